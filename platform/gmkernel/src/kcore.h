@@ -1,0 +1,201 @@
+// Internal core of the kernel layer: the entity table, partitions and the
+// accessors every group of GM_* functions is written against. Private to
+// platform/gmkernel/src; never included outside this directory.
+//
+// Model
+// - Every entity has an int tag from one session-wide counter; tags are
+//   never reused, also not after a rollback.
+// - A partition owns its entities in a table of shared, copy-on-write
+//   records. A rollback mark keeps a copy of that table (pointer copies
+//   only); going back to the mark puts the copy back, so the same tags
+//   answer the same entities, attributes and geometry. Records are never
+//   changed in place while a mark shares them: use mut(), which clones a
+//   shared record first.
+// - OCCT shapes are never modified in place either: operations build new
+//   shapes and hand them to setBodyShape() with their history.
+// - A body's topology (regions, shells, faces, loops, fins, edges, vertices,
+//   and the curve and surface entities attached to edges and faces) is
+//   derived from its OCCT shape by rebuildTopology(); seam edges of OCCT are
+//   not edges of the model, and a closed edge whose only vertex is shared
+//   with nothing but itself and seams is a ring edge without vertices.
+#pragma once
+
+#include <BRepTools_History.hxx>
+#include <Geom_Curve.hxx>
+#include <Geom_Surface.hxx>
+#include <Standard_Failure.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Trsf.hxx>
+#include <gp_Vec.hxx>
+#include <gp_XYZ.hxx>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gmkernel/gm_types.h"
+
+namespace gmk {
+
+// ---- attributes ------------------------------------------------------------
+
+enum class FieldType : int { Int = 1, Real = 2, String = 3, Vector = 4, Position = 5, Direction = 6, Axis = 7 };
+
+struct AttdefData {
+    std::string name;
+    std::vector<int> ownerClasses;     // classes that may carry it
+    std::vector<FieldType> fields;
+    int copyRule = 0;                  // what happens on copy/split/merge (see attrib.cpp)
+};
+
+struct AttribField {
+    std::vector<int> ints;
+    std::vector<double> reals;        // reals, and vectors/positions as triples
+    std::string text;
+};
+
+struct AttribData {
+    int attdef = 0;
+    std::vector<AttribField> fields;  // one per field of the definition
+};
+
+// ---- topology derived from a body's shape -----------------------------------
+
+struct BodyTopology;  // defined in topology.h (kernel core)
+
+// ---- the entity record ------------------------------------------------------
+
+struct Entity {
+    int tag = 0;
+    int cls = 0;          // class token (GM_CLASS_*)
+    int partition = 0;    // owning partition
+    int owner = 0;        // topology: owning body; attached geometry: its edge
+                          // or face; attribute: the entity it is attached to
+
+    // Payload; which members are used depends on the class.
+    TopoDS_Shape shape;                       // body: whole shape; face, edge, vertex, shell,
+                                              // region: that sub-shape of the body's shape
+    Handle(Geom_Curve) curve;                 // curve classes (3D, located)
+    Handle(Geom_Surface) surface;             // surface classes (located)
+    gp_Pnt point;                             // point
+    gp_Trsf trsf;                             // transform
+    int bodyType = 0;                         // body: GM_BODY_type_*
+    std::shared_ptr<const BodyTopology> topo; // body: derived topology
+    std::shared_ptr<const AttribData> attrib; // attribute
+    std::shared_ptr<const AttdefData> attdef; // attribute definition
+    std::vector<int> attribs;                 // attributes attached to this entity
+    std::vector<int> members;                 // group members; loop fins
+};
+
+using EntityPtr = std::shared_ptr<const Entity>;
+using EntityTable = std::unordered_map<int, EntityPtr>;
+
+struct Partition {
+    int tag = 0;
+    EntityTable entities;
+    std::vector<int> bodies;   // kernel order: creation order
+    std::vector<int> geoms;    // free (orphan) geometry, creation order
+    std::vector<int> attdefs;
+};
+
+struct PMark {
+    int tag = 0;
+    int partition = 0;
+    Partition state;           // the partition as it was (shared records)
+};
+
+struct Session {
+    int nextTag = 1;
+    int current = 0;                          // current partition
+    std::map<int, Partition> partitions;      // by tag
+    std::map<int, PMark> marks;               // by tag
+    bool generalTopology = false;
+    std::map<int, int> softwareOptions;       // e.g. 4204
+};
+
+Session& session();
+
+// ---- tags and records ---------------------------------------------------------
+
+int newTag();
+// The partition an entity lives in (0 when the tag answers no entity).
+int partitionOf(int tag);
+// The record of a live entity, or nullptr (the caller answers GM_ERR_bad_tag).
+const Entity* find(int tag);
+// A writable record: clones it first when a mark or another table shares it.
+Entity* mut(int tag);
+// Creates a record with a fresh tag in the given partition (0: current;
+// when there is none, a default partition is created).
+Entity* create(int cls, int partition = 0);
+// Removes an entity together with what hangs on it (its attributes; for a
+// body its whole topology and attached geometry).
+void erase(int tag);
+int classOf(int tag);  // 0 when gone
+Partition* currentPartition();
+
+// ---- geometry entities ------------------------------------------------------------
+
+int classOfCurve(const Handle(Geom_Curve)& c);
+int classOfSurface(const Handle(Geom_Surface)& s);
+int newCurve(const Handle(Geom_Curve)& c, int partition = 0);
+int newSurface(const Handle(Geom_Surface)& s, int partition = 0);
+int newPoint(const gp_Pnt& p, int partition = 0);
+int newTransf(const gp_Trsf& t, int partition = 0);
+// Each returns GM_ERR_OK, GM_ERR_bad_tag (gone) or GM_ERR_wrong_class.
+int curveOf(int tag, Handle(Geom_Curve)& out);    // a curve entity, or an edge's curve
+int surfaceOf(int tag, Handle(Geom_Surface)& out); // a surface entity, or a face's surface
+int pointOf(int tag, gp_Pnt& out);                 // a point entity, or a vertex's point
+int transfOf(int tag, gp_Trsf& out);
+
+// ---- bodies and their topology ------------------------------------------------
+
+// Makes a body of the shape (type from its content) with fresh tags for all
+// its topology, in the given partition (0: current).
+int newBody(const TopoDS_Shape& shape, int partition = 0);
+// Gives a body a new shape. Topology that survives (same sub-shape, or the
+// single image of one in the history) keeps its tag and attributes; when the
+// history splits one entity into several, the first image keeps the tag and
+// the others get new tags with attributes copied as their definitions say;
+// deleted topology's tags die. history may be null: then only sub-shapes
+// present in both shapes keep tags.
+int setBodyShape(int body, const TopoDS_Shape& shape, const Handle(BRepTools_History)& history);
+// The OCCT shape of a body or of a topological entity (face, edge, vertex,
+// shell, region, loop as a wire, fin as the oriented edge).
+int shapeOf(int tag, TopoDS_Shape& out);
+// The tag of a sub-shape of a body (face, edge, vertex, shell, solid), 0 when
+// the body has no such sub-shape (orientation is ignored).
+int tagOf(int body, const TopoDS_Shape& sub);
+// The owning body of a topological entity (the body itself for a body).
+int bodyOf(int tag);
+const BodyTopology* topologyOf(int body);
+
+// ---- conversions ------------------------------------------------------------------
+
+inline gp_Pnt toPnt(const GM_vector_t& v) { return gp_Pnt(v.coord[0], v.coord[1], v.coord[2]); }
+inline gp_Vec toVec(const GM_vector_t& v) { return gp_Vec(v.coord[0], v.coord[1], v.coord[2]); }
+inline GM_vector_t toGM(const gp_XYZ& x) { return GM_vector_t{{x.X(), x.Y(), x.Z()}}; }
+inline GM_vector_t toGM(const gp_Pnt& p) { return toGM(p.XYZ()); }
+inline GM_vector_t toGM(const gp_Vec& v) { return toGM(v.XYZ()); }
+
+// Copies n values into a new kernel array (GM_MEMORY_alloc); n == 0 gives null.
+template <class T>
+int handOut(const T* values, int n, T** out);
+template <class T>
+int handOut(const std::vector<T>& values, T** out) { return handOut(values.data(), (int)values.size(), out); }
+
+}  // namespace gmk
+
+// Every GM_* function body runs inside GM_GUARD so that an OCCT exception
+// never crosses the C boundary: it becomes GM_ERR_general.
+#define GM_GUARD_BEGIN try {
+#define GM_GUARD_END                         \
+    }                                        \
+    catch (const Standard_Failure&) {        \
+        return GM_ERR_general;               \
+    }                                        \
+    catch (const std::bad_alloc&) {          \
+        return GM_ERR_general;               \
+    }
