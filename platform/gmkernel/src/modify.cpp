@@ -258,7 +258,9 @@ int GM_BODY_transform(GM_tag_t body, GM_tag_t transf, double tolerance, const vo
     st = transfOf(transf, trsf);
     if (st) return st;
     GM_GUARD_BEGIN
-    BRepBuilderAPI_Transform mover(shape, trsf, true);
+    // A rigid motion only moves the shape (its sub-shapes are shared, never
+    // changed); OCCT copies by itself for a scale or a mirror.
+    BRepBuilderAPI_Transform mover(shape, trsf, false);
     if (!mover.IsDone()) return GM_ERR_general;
     TopTools_ListOfShape args;
     args.Append(shape);
