@@ -107,7 +107,9 @@ int GM_ELLIPSE_create(const GM_ELLIPSE_sf_t* sf, int* ellipse);
 int GM_PLANE_ask(int plane, GM_PLANE_sf_t* sf);
 int GM_PLANE_create(const GM_PLANE_sf_t* sf, int* plane);
 int GM_CYL_ask(int cyl, GM_CYL_sf_t* sf);
+int GM_CYL_create(const GM_CYL_sf_t* sf, int* cyl);
 int GM_CONE_ask(int cone, GM_CONE_sf_t* sf);
+int GM_CONE_create(const GM_CONE_sf_t* sf, int* cone);
 int GM_SPHERE_ask(int sphere, GM_SPHERE_sf_t* sf);
 int GM_TORUS_ask(int torus, GM_TORUS_sf_t* sf);
 
