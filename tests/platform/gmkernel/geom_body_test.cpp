@@ -317,6 +317,21 @@ TEST_F(BlockTest, EdgeIntervalsEndTangentsAndPlanarity) {
         ASSERT_EQ(GM_EDGE_is_planar(e, &planar, nullptr), GM_ERR_OK);
         EXPECT_EQ(planar, 1);
     }
+    // A reversed edge starts at the other end; its interval stays the curve's.
+    int e0 = edges(block)[0];
+    GM_vector_t s0, t0, f0, u0, s1, t1, f1, u1;
+    GM_interval_t iv0, iv1;
+    ASSERT_EQ(GM_EDGE_find_end_tangents(e0, &s0, &t0, &f0, &u0), GM_ERR_OK);
+    ASSERT_EQ(GM_EDGE_find_interval(e0, &iv0), GM_ERR_OK);
+    ASSERT_EQ(GM_EDGE_reverse(e0), GM_ERR_OK);
+    ASSERT_EQ(GM_EDGE_find_end_tangents(e0, &s1, &t1, &f1, &u1), GM_ERR_OK);
+    ASSERT_EQ(GM_EDGE_find_interval(e0, &iv1), GM_ERR_OK);
+    expectNear(s1, f0);
+    expectNear(f1, s0);
+    expectNear(t1, V(-t0.coord[0], -t0.coord[1], -t0.coord[2]));
+    EXPECT_DOUBLE_EQ(iv1.value[0], iv0.value[0]);
+    EXPECT_DOUBLE_EQ(iv1.value[1], iv0.value[1]);
+
     int top = faceAt(block, V(1, 1.5, 4));
     GM_interval_t iv;
     EXPECT_EQ(GM_EDGE_find_interval(top, &iv), GM_ERR_wrong_class);
