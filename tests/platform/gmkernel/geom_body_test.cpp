@@ -403,6 +403,11 @@ TEST(GeomBody, CylinderSphereAndTorusMeasuresAndCurvatures) {
     ASSERT_EQ(GM_SURF_eval_curvature(surf, GM_uv_t{{0.3, 0.2}}, &n, &p1, &p2, &k1, &k2), GM_ERR_OK);
     EXPECT_NEAR(k1, 0.5, 1e-12);
     EXPECT_NEAR(k2, 0.5, 1e-12);
+    GM_uv_t suv;
+    ASSERT_EQ(GM_SURF_parameterise_vector(surf, V(0, 0, 2), &suv), GM_ERR_OK);  // the pole
+    ASSERT_EQ(GM_TOPOL_range_vector(sphere, V(3, 4, 0), &ro, &result, &r), GM_ERR_OK);
+    EXPECT_NEAR(r.distance, 3.0, 1e-9);
+    expectNear(r.end[0].vector, V(1.2, 1.6, 0), 1e-9);
     int inside = 0;
     ASSERT_EQ(GM_BODY_contains_vector(sphere, V(1, 1, 1), &inside), GM_ERR_OK);
     EXPECT_EQ(inside, GM_CLASSIFY_inside);
