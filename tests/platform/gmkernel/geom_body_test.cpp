@@ -380,6 +380,18 @@ TEST(GeomBody, CylinderSphereAndTorusMeasuresAndCurvatures) {
     EXPECT_EQ(slots[0], side);
     EXPECT_EQ(classOf(slots[1]), GM_CLASS_edge);
     EXPECT_EQ(slots[2], 0);
+    // A line across the side face meets it twice, once on its seam.
+    GM_LINE_sf_t lsf{{V(-5, 0, 1), V(1, 0, 0)}};
+    int line = 0, nx = 0;
+    ASSERT_EQ(GM_LINE_create(&lsf, &line), GM_ERR_OK);
+    GM_intersection_t* x = nullptr;
+    ASSERT_EQ(GM_FACE_intersect_curve(side, line, GM_interval_t{{0, 500}}, nullptr, &nx, &x), GM_ERR_OK);
+    ASSERT_EQ(nx, 2);
+    EXPECT_NEAR(x[0].parameter[0], 4.0, 1e-9);
+    EXPECT_NEAR(x[1].parameter[0], 6.0, 1e-9);
+    EXPECT_EQ(x[0].topology, side);
+    EXPECT_EQ(x[1].topology, side);
+    GM_MEMORY_free(x);
     // The circular edges are planar, with the axis as their plane's normal.
     for (int e : edges(cyl)) {
         GM_logical_t planar = 0;
