@@ -607,7 +607,20 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
     if (!splitter.IsDone() || splitter.HasErrors()) return GM_ERR_general;
     Handle(BRepTools_History) h = splitter.History();
     const TopoDS_Shape before = n->shape;
+    // the piece from the edge's start keeps the edge's tag
+    const TopoDS_Vertex startVertex = edgeReversed(edge) ? TopExp::LastVertex(e) : TopExp::FirstVertex(e);
+    session().preferredImages.clear();
+    if (!h.IsNull())
+        for (const TopoDS_Shape& img : h->Modified(before)) {
+            TopoDS_Vertex a, b;
+            TopExp::Vertices(TopoDS::Edge(img), a, b);
+            if ((edgeReversed(edge) ? b : a).IsSame(startVertex)) {
+                session().preferredImages.push_back(img);
+                break;
+            }
+        }
     st = setBodyShape(body, splitter.Shape(), h);
+    session().preferredImages.clear();
     if (st) return st;
     // the new vertex: the one at the point that was not there before
     const BodyTopology* nt = topologyOf(body);
