@@ -298,6 +298,8 @@ TEST(CoreDiagnostics, PrivateDirectoryAndSafeCreation) {
     DWORD n = GetTempPathA(sizeof buf, buf);
     EXPECT_EQ(std::string(buf, n), dir + "/");
     EXPECT_EQ(GetTempPathA(2, buf), n + 1);
+
+    for (const char* f : {"report.txt", "link.txt", "times.log"}) std::filesystem::remove(dir + "/" + f);
 }
 
 struct IWidget : IUnknown {
