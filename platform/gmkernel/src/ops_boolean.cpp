@@ -141,7 +141,6 @@ struct Outcome {
     Handle(BRepTools_History) history;
     Failure failure = Failure::None;
     bool missed = false;
-    int report = 0;
 };
 
 // Faces of a result that are not inside a solid become shells (a sheet
@@ -191,7 +190,6 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
             split.Build();
             if (split.HasErrors() || !split.IsDone()) {
                 out.failure = Failure::Intersection;
-                out.report = GM_boolean_report_intersect;
                 return out;
             }
             out.history = split.History();
@@ -223,14 +221,12 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
         op->Build();
         if (op->HasErrors() || !op->IsDone()) {
             out.failure = Failure::Intersection;
-            out.report = GM_boolean_report_intersect;
             return out;
         }
         out.history = op->History();
         out.result = tidyResult(op->Shape());
     } catch (const Standard_Failure&) {
         out.failure = Failure::Build;
-        out.report = GM_boolean_report_build;
         return out;
     }
 
@@ -303,7 +299,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
     if (int err = readOptions(options, o)) return err;
     TopoDS_Shape targetShape;
     if (int err = bodyShape(target, targetShape)) {
-        setReport(results, GM_boolean_report_bad_input);
+        setReport(results, err);
         return err;
     }
     if (nTools < 0 || (nTools > 0 && !tools)) return GM_ERR_bad_argument;
@@ -311,7 +307,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
     for (int i = 0; i < nTools; ++i) {
         TopoDS_Shape s;
         if (int err = bodyShape(tools[i], s)) {
-            setReport(results, GM_boolean_report_bad_input);
+            setReport(results, err);
             return err;
         }
         if (tools[i] == target || std::count(tools, tools + i, tools[i]) > 0) return GM_ERR_bad_argument;
@@ -333,13 +329,13 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
 
     Outcome out = compute(targetShape, toolShapes, o);
     if (out.failure != Failure::None) {
-        setReport(results, out.report);
+        setReport(results, statusOf(OpKind::Boolean, out.failure));
         return statusOf(OpKind::Boolean, out.failure);
     }
     applyRegionSelection(out, o.region);
     const bool empty = out.result.IsNull() || !hasEdge(out.result);
     if (!empty && o.check && !isValidShape(out.result)) {
-        setReport(results, GM_boolean_report_invalid);
+        setReport(results, statusOf(OpKind::Boolean, Failure::Invalid));
         return statusOf(OpKind::Boolean, Failure::Invalid);
     }
 
@@ -368,7 +364,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
         erase(target);
     } else {
         if (int err = setBodyShape(target, out.result, out.history)) {
-            setReport(results, GM_boolean_report_build);
+            setReport(results, err);
             return err;
         }
         TopTools_IndexedMapOfShape newFaces;

@@ -66,14 +66,6 @@ enum {
     GM_boolean_result_none = 21652,    // nothing to do (empty tool list)
     GM_boolean_result_failed = 21653,  // failed; the report says why
 
-    // report entry codes of a failed boolean
-    GM_boolean_report_general = 21600,
-    GM_boolean_report_intersect = 21601,   // face-face intersection failed
-    GM_boolean_report_build = 21602,       // result could not be built
-    GM_boolean_report_invalid = 21603,     // result fails the validity check
-    GM_boolean_report_match = 21604,       // a topology match record is inconsistent
-    GM_boolean_report_not_connected = 21605, // faces of a face set are not connected
-    GM_boolean_report_bad_input = 21606,   // a target or tool is not a usable body
 };
 
 // Tracking record kinds.
@@ -194,7 +186,7 @@ typedef struct GM_boolean_face_group_s {
 } GM_boolean_face_group_t;
 
 typedef struct GM_boolean_report_s {
-    int code;                 // GM_boolean_report_*
+    int code;                 // the kernel error of the failure (5059, 5060, ...)
     GM_tag_t entity;          // an entity involved, or 0
 } GM_boolean_report_t;
 
