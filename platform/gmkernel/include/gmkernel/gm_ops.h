@@ -274,15 +274,14 @@ int GM_BODY_imprint_curve(GM_tag_t body, GM_tag_t curve, GM_interval_t interval,
 // Imprint option record, version 3.
 typedef struct GM_imprint_o_s {
     int o_t_version;          // 3
-    char imprint_target;      // 1: imprint on the target side
-    char imprint_tool;        // 1: imprint on the tool side as well
-    char flag_c;
+    char flag_a, flag_b, flag_c; // not interpreted: both sides are always imprinted
     int reserved;
     int tokens[4];            // 22780, 22790, 22780, 22790
 } GM_imprint_o_t;
 
-// Imprints two sets of faces on each other; tracking receives the common
-// edges and vertices (target side first). 1067 when the sets do not meet.
+// Imprints two sets of faces on each other (each set within one body);
+// tracking receives the common edges and vertices (target k matches tool k).
+// 1067 when the sets do not meet.
 int GM_FACE_imprint_faces(int n_targets, const GM_tag_t* targets, int n_tools, const GM_tag_t* tools,
                           const GM_imprint_o_t* options, GM_TOPOL_track_r_t* tracking);
 // Imprints two bodies on each other; 5072 when they do not meet.
@@ -322,7 +321,7 @@ typedef struct GM_TOPOL_clash_o_s {
 } GM_TOPOL_clash_o_t;
 
 enum {
-    GM_TOPOL_clash_containment = 1,    // one lies wholly inside the other
+    GM_TOPOL_clash_containment = 1,    // the first body lies wholly inside the second
     GM_TOPOL_clash_touch = 2,          // they touch without sharing volume
     GM_TOPOL_clash_interference = 3,   // they share volume
 };
