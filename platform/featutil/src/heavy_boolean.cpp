@@ -26,7 +26,7 @@ int FuBodyBoolean(int target, int nTools, const int* tools, const void* options,
     return err;
 }
 
-int FuBodyBoolean2(int target, int nTools, const int* tools, const void* options, GM_TOPOL_track_r_t* tracking,
+int FuBodyBoolean2(int target, int nTools, const int* tools, const void* options, GM_track_r_t* tracking,
                    GM_boolean_r_t* report) {
     fu::KernelCall call("FuBodyBoolean2");
     const int err = GM_BODY_boolean(target, nTools, tools, options, tracking, report);
@@ -34,7 +34,7 @@ int FuBodyBoolean2(int target, int nTools, const int* tools, const void* options
     return err;
 }
 
-int FuBodyImprintBody(int target, int tool, const GM_imprint_o_t* options, GM_TOPOL_track_r_t* tracking) {
+int FuBodyImprintBody(int target, int tool, const GM_imprint_o_t* options, GM_track_r_t* tracking) {
     fu::KernelCall call("FuBodyImprintBody");
     return GM_BODY_imprint_body(target, tool, options, tracking);
 }
@@ -45,12 +45,12 @@ int FuCheckBody(int body, int* nFaults, GM_check_fault_t** faults) {
 }
 
 int FuFaceReplaceSurfs3(int n, const int* faces, const int* surfaces, const char* senses, double tolerance,
-                        const void* options, GM_TOPOL_track_r_t* tracking, GM_replace_r_t* results) {
+                        const void* options, GM_track_r_t* tracking, GM_replace_r_t* results) {
     fu::KernelCall call("FuFaceReplaceSurfs3");
     return GM_FACE_replace_surfs(n, faces, surfaces, senses, tolerance, options, tracking, results);
 }
 
-int FuFaceReplaceWithSheet(int n, const int* faces, int sheet, const void* options, GM_TOPOL_track_r_t* tracking,
+int FuFaceReplaceWithSheet(int n, const int* faces, int sheet, const void* options, GM_track_r_t* tracking,
                            GM_replace_r_t* results) {
     fu::KernelCall call("FuFaceReplaceWithSheet");
     return GM_FACE_replace_with_sheet(n, faces, sheet, options, tracking, results);

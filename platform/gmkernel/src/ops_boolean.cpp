@@ -293,7 +293,7 @@ int setReport(GM_boolean_r_t* results, int code) {
 }  // namespace
 
 // The boolean itself, shared by every entry point.
-int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_TOPOL_track_r_t* tracking,
+int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_track_r_t* tracking,
                   GM_boolean_r_t* results) {
     BoolOptions o;
     if (int err = readOptions(options, o)) return err;
@@ -360,7 +360,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
     std::vector<int> bodies;
     if (empty) {
         for (int k = 0; k < (int)oldFaceTags.size(); ++k)
-            track.add(GM_TOPOL_track_delete, GM_CLASS_face, {oldFaceTags[k]}, {});
+            track.add(GM_track_deleted, GM_CLASS_face, {oldFaceTags[k]}, {});
         erase(target);
     } else {
         if (int err = setBodyShape(target, out.result, out.history)) {
@@ -375,11 +375,11 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
                 imagesOf(out.history, oldFaces(k), newFaces, images);
                 const int old = oldFaceTags[k - 1];
                 if (images.empty()) {
-                    track.add(GM_TOPOL_track_delete, GM_CLASS_face, {old}, {});
+                    track.add(GM_track_deleted, GM_CLASS_face, {old}, {});
                 } else if (images.size() > 1 || !images.front().IsSame(oldFaces(k))) {
                     std::vector<int> products;
                     for (const auto& im : images) products.push_back(tagOf(target, im));
-                    track.add(GM_TOPOL_track_modify, GM_CLASS_face, {old}, products);
+                    track.add(images.size() > 1 ? GM_track_split : GM_track_modified, GM_CLASS_face, {old}, products);
                 }
             }
         }
@@ -393,7 +393,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
                 products.push_back(tag);
             }
             for (size_t k = 0; k < products.size(); ++k) transferAttributes(tf.tag, products[k], k + 1 == products.size());
-            if (!products.empty()) track.add(GM_TOPOL_track_derive, GM_CLASS_face, {tf.tag}, products);
+            if (!products.empty()) track.add(GM_track_created, GM_CLASS_face, {tf.tag}, products);
         }
         bodies.push_back(target);
     }
@@ -464,7 +464,7 @@ int shorthand(int function, GM_tag_t target, int n, const GM_tag_t* tools, int* 
 extern "C" {
 
 int GM_BODY_boolean(GM_tag_t target, int n_tools, const GM_tag_t* tools, const void* options,
-                    GM_TOPOL_track_r_t* tracking, GM_boolean_r_t* results) {
+                    GM_track_r_t* tracking, GM_boolean_r_t* results) {
     GM_GUARD_BEGIN
     return booleanBodies(target, n_tools, tools, options, tracking, results);
     GM_GUARD_END

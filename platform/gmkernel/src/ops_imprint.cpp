@@ -136,7 +136,7 @@ int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& n
 // Imprints two shapes (face sets of one or two bodies) on each other along
 // their section; fills the common edge and vertex pairs.
 int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Shape& partB, bool onA, bool onB,
-                OpKind kind, GM_TOPOL_track_r_t* tracking) {
+                OpKind kind, GM_track_r_t* tracking) {
     TopoDS_Shape shapeA, shapeB;
     if (int err = bodyShape(bodyA, shapeA)) return err;
     if (int err = bodyShape(bodyB, shapeB)) return err;
@@ -274,7 +274,7 @@ int GM_BODY_imprint_curve(GM_tag_t body, GM_tag_t curve, GM_interval_t interval,
 }
 
 int GM_FACE_imprint_faces(int n_targets, const GM_tag_t* targets, int n_tools, const GM_tag_t* tools,
-                          const GM_imprint_o_t* options, GM_TOPOL_track_r_t* tracking) {
+                          const GM_imprint_o_t* options, GM_track_r_t* tracking) {
     GM_GUARD_BEGIN
     int bodyA = 0, bodyB = 0;
     TopoDS_Shape a, b;
@@ -286,7 +286,7 @@ int GM_FACE_imprint_faces(int n_targets, const GM_tag_t* targets, int n_tools, c
 }
 
 int GM_BODY_imprint_body(GM_tag_t target, GM_tag_t tool, const GM_imprint_o_t* options,
-                         GM_TOPOL_track_r_t* tracking) {
+                         GM_track_r_t* tracking) {
     GM_GUARD_BEGIN
     (void)options;
     TopoDS_Shape a, b;

@@ -68,12 +68,14 @@ enum {
 
 };
 
-// Tracking record kinds.
+// Kinds of track entries.
 enum {
-    GM_TOPOL_track_modify = 21501,   // products are originals changed (or split)
-    GM_TOPOL_track_derive = 21502,   // products are new and lie on the originals
-    GM_TOPOL_track_delete = 21503,   // originals are gone
-    GM_TOPOL_track_merge = 21504,    // products replace several originals
+    GM_track_modified = 21501,   // the product is the original, changed
+    GM_track_created = 21502,    // products are new and lie on the originals
+                                 // (faces of a consumed tool in a boolean result)
+    GM_track_split = 21503,      // the original became several products
+    GM_track_merged = 21504,     // several originals became one product
+    GM_track_deleted = 21505,    // the originals are gone
 };
 
 // Boolean option record, version 10: the form every body boolean takes.
@@ -150,20 +152,20 @@ typedef struct GM_boolean_o14_s {
     char flag_f;
 } GM_boolean_o14_t;
 
-// Tracking record. The leading blocks are the common edges and vertices
+// Tracking record of the heavy operations. The leading blocks are the common edges and vertices
 // that an imprint of one body on another found (target entity k matches tool
 // entity k); the track entries tell, for every entity an operation changed,
 // where it came from.
-typedef struct GM_TOPOL_track_entry_s {
-    int track;                // GM_TOPOL_track_*
+typedef struct GM_track_entry_s {
+    int track;                // GM_track_*
     int cls;                  // class of the products (or of the originals for a delete)
     int n_originals;
     GM_tag_t* originals;
     int n_products;
     GM_tag_t* products;
-} GM_TOPOL_track_entry_t;
+} GM_track_entry_t;
 
-typedef struct GM_TOPOL_track_r_s {
+typedef struct GM_track_r_s {
     GM_tag_t* target_edges;
     int n_target_edges;
     GM_tag_t* tool_edges;
@@ -173,11 +175,11 @@ typedef struct GM_TOPOL_track_r_s {
     GM_tag_t* tool_vertices;
     int n_tool_vertices;
     int n_entries;
-    GM_TOPOL_track_entry_t* entries;
-} GM_TOPOL_track_r_t;
+    GM_track_entry_t* entries;
+} GM_track_r_t;
 
 // Frees what the record owns and clears it (a zeroed record is empty).
-int GM_TOPOL_track_r_f(GM_TOPOL_track_r_t* record);
+int GM_track_r_f(GM_track_r_t* record);
 
 // Boolean result record.
 typedef struct GM_boolean_face_group_s {
@@ -221,7 +223,7 @@ int GM_boolean_r_f(GM_boolean_r_t* record);
 // the tools are unchanged and results->status is GM_boolean_result_failed
 // with the reasons in its report.
 int GM_BODY_boolean(GM_tag_t target, int n_tools, const GM_tag_t* tools, const void* options,
-                    GM_TOPOL_track_r_t* tracking, GM_boolean_r_t* results);
+                    GM_track_r_t* tracking, GM_boolean_r_t* results);
 
 // Shorthands: the resulting bodies of a subtract or intersect (the target
 // first, or none).
@@ -283,10 +285,10 @@ typedef struct GM_imprint_o_s {
 // tracking receives the common edges and vertices (target k matches tool k).
 // 1067 when the sets do not meet.
 int GM_FACE_imprint_faces(int n_targets, const GM_tag_t* targets, int n_tools, const GM_tag_t* tools,
-                          const GM_imprint_o_t* options, GM_TOPOL_track_r_t* tracking);
+                          const GM_imprint_o_t* options, GM_track_r_t* tracking);
 // Imprints two bodies on each other; 5072 when they do not meet.
 int GM_BODY_imprint_body(GM_tag_t target, GM_tag_t tool, const GM_imprint_o_t* options,
-                         GM_TOPOL_track_r_t* tracking);
+                         GM_track_r_t* tracking);
 
 // ---- sections and splitting -----------------------------------------------------
 
@@ -386,12 +388,12 @@ typedef struct GM_replace_r_s {
 // reversed) and recomputes the edges with the neighbouring faces. The faces
 // keep their tags. options may be null.
 int GM_FACE_replace_surfs(int n_faces, const GM_tag_t* faces, const GM_tag_t* surfaces, const char* senses,
-                          double tolerance, const void* options, GM_TOPOL_track_r_t* tracking,
+                          double tolerance, const void* options, GM_track_r_t* tracking,
                           GM_replace_r_t* results);
 // Gives the faces the surface of the sheet body's face below them (the sheet
 // is left as it is).
 int GM_FACE_replace_with_sheet(int n_faces, const GM_tag_t* faces, GM_tag_t sheet, const void* options,
-                               GM_TOPOL_track_r_t* tracking, GM_replace_r_t* results);
+                               GM_track_r_t* tracking, GM_replace_r_t* results);
 
 // ---- sewing -----------------------------------------------------------------------
 
