@@ -3,6 +3,7 @@
 // tangents and planarity.
 #include "geom_util.h"
 
+#include "ops.h"
 #include "topology.h"
 
 #include <BRepAlgoAPI_Section.hxx>
@@ -331,7 +332,8 @@ int GM_EDGE_find_end_tangents(int edge, GM_vector_t* start, GM_vector_t* start_t
     if (c.IsNull()) return GM_ERR_wrong_class;
     double f, l;
     BRep_Tool::Range(e, f, l);
-    bool rev = e.Orientation() == TopAbs_REVERSED;
+    // The edge's own direction: its OCCT orientation, turned by GM_EDGE_reverse.
+    bool rev = (e.Orientation() == TopAbs_REVERSED) != edgeReversed(edge);
     double ts = rev ? l : f, te = rev ? f : l, sign = rev ? -1.0 : 1.0;
     auto tangent = [&](double t) {
         gp_Pnt p;
