@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "gmkernel/gm.h"
-#include "gmkernel/gm_test.h"
+#include "gmkernel/testkit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gmkernel/gm_entity.h>
 #include <gmkernel/gm_ops.h>
 #include <gmkernel/gm_ops_test.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 
 #include <vector>
 

@@ -34,8 +34,8 @@ std::vector<int> attribsOf(int entity, int attdef) {
 
 namespace {
 
-bool isSurfaceClass(int cls) { return cls >= 4001 && cls <= 4010; }
-bool isCurveClass(int cls) { return cls >= 3001 && cls <= 3010; }
+bool isSurfaceClass(int cls) { return GM_CLASS_is_surface(cls); }
+bool isCurveClass(int cls) { return GM_CLASS_is_curve(cls); }
 
 const AttdefData* attdefOf(int attdef) {
     const Entity* e = find(attdef);

@@ -26,7 +26,7 @@ using namespace gmk::geo;
 
 namespace {
 
-bool isGeometry(int cls) { return (cls >= 3001 && cls <= 3010) || (cls >= 4001 && cls <= 4010) || cls == GM_CLASS_point; }
+bool isGeometry(int cls) { return GM_CLASS_is_curve(cls) || GM_CLASS_is_surface(cls) || cls == GM_CLASS_point; }
 
 // Parameters of a point on an entity: the curve parameter of an edge or
 // curve, the surface parameters of a face or surface; zeros otherwise.
@@ -34,7 +34,7 @@ void parametersOn(int tag, const gp_Pnt& p, double params[2]) {
     params[0] = params[1] = 0.0;
     const Entity* e = find(tag);
     if (!e) return;
-    if (e->cls == GM_CLASS_edge || (e->cls >= 3001 && e->cls <= 3010)) {
+    if (e->cls == GM_CLASS_edge || GM_CLASS_is_curve(e->cls)) {
         Handle(Geom_Curve) c;
         if (curveOf(tag, c)) return;
         double f, l, t, d;
@@ -46,7 +46,7 @@ void parametersOn(int tag, const gp_Pnt& p, double params[2]) {
             curveRange(c, f, l);
         }
         if (projectOnCurve(c, p, f, l, t, d)) params[0] = t;
-    } else if (e->cls == GM_CLASS_face || (e->cls >= 4001 && e->cls <= 4010)) {
+    } else if (e->cls == GM_CLASS_face || GM_CLASS_is_surface(e->cls)) {
         Handle(Geom_Surface) s;
         if (surfaceOf(tag, s)) return;
         double u0, u1, v0, v1, u, v, d;
@@ -113,13 +113,13 @@ std::vector<GM_range_t> localRanges(int tag, const gp_Pnt& p) {
         r.end[1].vector = toGM(p);
         out.push_back(r);
     };
-    if (e->cls >= 3001 && e->cls <= 3010) {
+    if (GM_CLASS_is_curve(e->cls)) {
         double f, l;
         curveRange(e->curve, f, l);
         for (const Foot& ft : curveFeet(e->curve, p, f, l)) add(ft.p, ft.dist, ft.a, 0);
         return out;
     }
-    if (e->cls >= 4001 && e->cls <= 4010) {
+    if (GM_CLASS_is_surface(e->cls)) {
         double u0, u1, v0, v1;
         surfaceBox(e->surface, u0, u1, v0, v1);
         for (const Foot& ft : surfaceFeet(e->surface, p, u0, u1, v0, v1)) add(ft.p, ft.dist, ft.a, ft.b);
@@ -153,14 +153,14 @@ std::vector<GM_range_t> localRanges(int tag, const gp_Pnt& p) {
 bool samplesOf(int tag, std::vector<gp_Pnt>& pts, Handle(Geom_Curve)& c, Handle(Geom_Surface)& s) {
     const Entity* e = find(tag);
     if (!e) return false;
-    if (e->cls == GM_CLASS_edge || (e->cls >= 3001 && e->cls <= 3010)) {
+    if (e->cls == GM_CLASS_edge || GM_CLASS_is_curve(e->cls)) {
         if (curveOf(tag, c)) return false;
         double f, l;
         curveRange(c, f, l);
         for (int i = 0; i <= 8; ++i) pts.push_back(c->Value(f + (l - f) * i / 8.0));
         return true;
     }
-    if (e->cls == GM_CLASS_face || (e->cls >= 4001 && e->cls <= 4010)) {
+    if (e->cls == GM_CLASS_face || GM_CLASS_is_surface(e->cls)) {
         if (surfaceOf(tag, s)) return false;
         double u0, u1, v0, v1;
         surfaceBox(s, u0, u1, v0, v1);

@@ -55,7 +55,7 @@ double onTolerance(int tag) {
     const Entity* e = find(tag);
     if (!e) return tol;
     int topTag = tag;
-    if ((e->cls >= 3001 && e->cls <= 3010) || (e->cls >= 4001 && e->cls <= 4010)) topTag = e->owner;
+    if (GM_CLASS_is_curve(e->cls) || GM_CLASS_is_surface(e->cls)) topTag = e->owner;
     TopoDS_Shape s;
     if (!topTag || shapeOf(topTag, s) != GM_ERR_OK || s.IsNull()) return tol;
     switch (s.ShapeType()) {
@@ -231,7 +231,7 @@ int shapeForEntity(int tag, TopoDS_Shape& shape) {
     int cls = e->cls;
     if (cls == GM_CLASS_body || (cls >= GM_CLASS_vertex && cls <= GM_CLASS_region))
         return shapeOf(tag, shape);
-    if (cls >= 3001 && cls <= 3010) {
+    if (GM_CLASS_is_curve(cls)) {
         if (e->curve.IsNull()) return GM_ERR_wrong_class;
         double f, l;
         curveRange(e->curve, f, l);
@@ -240,7 +240,7 @@ int shapeForEntity(int tag, TopoDS_Shape& shape) {
         shape = me.Edge();
         return GM_ERR_OK;
     }
-    if (cls >= 4001 && cls <= 4010) {
+    if (GM_CLASS_is_surface(cls)) {
         if (e->surface.IsNull()) return GM_ERR_wrong_class;
         double u0, u1, v0, v1;
         surfaceBox(e->surface, u0, u1, v0, v1);

@@ -20,6 +20,7 @@
 #include <Geom_SurfaceOfLinearExtrusion.hxx>
 #include <Geom_SurfaceOfRevolution.hxx>
 #include <Geom_ToroidalSurface.hxx>
+#include <Geom_OffsetCurve.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <TopoDS.hxx>
 
@@ -208,6 +209,7 @@ int classOfCurve(const Handle(Geom_Curve)& c) {
     if (c->IsKind(STANDARD_TYPE(Geom_BSplineCurve)) || c->IsKind(STANDARD_TYPE(Geom_BezierCurve)))
         return GM_CLASS_bcurve;
     if (c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) return GM_CLASS_trcurve;
+    if (c->IsKind(STANDARD_TYPE(Geom_OffsetCurve))) return GM_CLASS_ocurve;
     return GM_CLASS_curve_other;
 }
 
@@ -229,8 +231,8 @@ int classOfSurface(const Handle(Geom_Surface)& s0) {
     return GM_CLASS_surf_other;
 }
 
-static bool isCurveClass(int cls) { return cls >= 3001 && cls <= 3010; }
-static bool isSurfaceClass(int cls) { return cls >= 4001 && cls <= 4010; }
+static bool isCurveClass(int cls) { return GM_CLASS_is_curve(cls); }
+static bool isSurfaceClass(int cls) { return GM_CLASS_is_surface(cls); }
 
 int newCurve(const Handle(Geom_Curve)& c, int partition) {
     if (c.IsNull()) return 0;

@@ -636,7 +636,7 @@ int GM_SURF_ask_faces(GM_tag_t surf, int* n, GM_tag_t** out) {
     if (!n) return GM_ERR_bad_argument;
     const Entity* s = find(surf);
     if (!s) return GM_ERR_bad_tag;
-    if (s->cls < 4001 || s->cls > 4010) return GM_ERR_wrong_class;
+    if (!GM_CLASS_is_surface(s->cls)) return GM_ERR_wrong_class;
     std::vector<int> faces;
     if (s->owner) {
         const Entity* o = find(s->owner);

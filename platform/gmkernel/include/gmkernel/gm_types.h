@@ -31,28 +31,33 @@ enum {
     GM_CLASS_sphere = 4004,
     GM_CLASS_torus = 4005,
     GM_CLASS_bsurf = 4006,
-    GM_CLASS_offset = 4007,
-    GM_CLASS_swept = 4008,
-    GM_CLASS_spun = 4009,
-    GM_CLASS_surf_other = 4010,  // any other surface OCCT may give
+    GM_CLASS_blendsf = 4007,     // rolling-ball blend surface (never made here)
+    GM_CLASS_offset = 4008,
+    GM_CLASS_swept = 4009,
+    GM_CLASS_spun = 4010,
+    GM_CLASS_surf_other = 4011,  // foreign surface: any other surface OCCT may give
 
     GM_CLASS_line = 3001,
     GM_CLASS_circle = 3002,
     GM_CLASS_ellipse = 3003,
-    GM_CLASS_bcurve = 3004,
-    GM_CLASS_icurve = 3005,      // intersection curve
+    GM_CLASS_icurve = 3004,      // intersection curve
+    GM_CLASS_bcurve = 3005,
     GM_CLASS_fcurve = 3006,      // curve on a surface
-    GM_CLASS_trcurve = 3007,     // trimmed curve
+    GM_CLASS_ocurve = 3007,      // offset curve
+    GM_CLASS_trcurve = 3009,     // trimmed curve
     GM_CLASS_curve_other = 3010,
 
-    GM_CLASS_point = 2001,
-    GM_CLASS_transf = 2002,
+    GM_CLASS_point = 2501,
+    GM_CLASS_transf = 2502,
     GM_CLASS_partition = 6001,
     GM_CLASS_pmark = 6002,
     GM_CLASS_attrib = 6003,
     GM_CLASS_attdef = 6004,
     GM_CLASS_group = 6005,
 };
+
+inline constexpr bool GM_CLASS_is_curve(int cls) { return cls >= GM_CLASS_line && cls <= GM_CLASS_curve_other; }
+inline constexpr bool GM_CLASS_is_surface(int cls) { return cls >= GM_CLASS_plane && cls <= GM_CLASS_surf_other; }
 
 // Body types.
 enum {
