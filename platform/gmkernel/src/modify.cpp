@@ -54,6 +54,15 @@ TopoDS_Shape copyWithHistory(const TopoDS_Shape& s, Handle(BRepTools_History)& h
     return copier.Shape();
 }
 
+// The copy of a sub-shape made by a copier, null when it copied no such shape.
+TopoDS_Shape copied(const BRepBuilderAPI_Copy& copier, const TopoDS_Shape& s) {
+    try {
+        return copier.ModifiedShape(s);
+    } catch (const Standard_Failure&) {
+        return TopoDS_Shape();
+    }
+}
+
 // Copies attributes and edge directions from the topology of one body to the
 // matching topology of another (matched through copy, which maps source
 // sub-shapes to their copies).
@@ -171,7 +180,7 @@ int sheetOfFaces(int body, const std::vector<int>& faces, std::vector<int>* copi
     for (TopoDS_Iterator it(copier.Shape()); it.More(); it.Next()) bb.Add(shell, it.Value());
     shell.Closed(BRep_Tool::IsClosed(shell));
     const int sheet = newBody(shell, find(body)->partition);
-    carryOver(body, sheet, [&](const TopoDS_Shape& s) { return copier.ModifiedShape(s); }, nullptr);
+    carryOver(body, sheet, [&](const TopoDS_Shape& s) { return copied(copier, s); }, nullptr);
     // the copied body's own attributes and region are not the sheet's: drop
     // what carryOver put on the body and regions
     for (int a : attribsOf(sheet, 0)) erase(a);
@@ -179,7 +188,7 @@ int sheetOfFaces(int body, const std::vector<int>& faces, std::vector<int>* copi
         for (int a : attribsOf(r, 0)) erase(a);
     if (copies) {
         copies->clear();
-        for (int f : faces) copies->push_back(tagOf(sheet, copier.ModifiedShape(t->node(f)->shape)));
+        for (int f : faces) copies->push_back(tagOf(sheet, copied(copier, t->node(f)->shape)));
     }
     return sheet;
 }
@@ -202,6 +211,14 @@ int trackCreated(const std::vector<std::pair<int, int>>& pairs, GM_TOPOL_track_r
     return handOut(recs, &tracking->track_records);
 }
 
+// Clears the hints for the next rebuild on every way out of an operation.
+struct RebuildHints {
+    ~RebuildHints() {
+        session().pendingGeometry.clear();
+        session().preferredImages.clear();
+    }
+};
+
 double tolOf(const TopoDS_Shape& s) {
     if (s.ShapeType() == TopAbs_EDGE) return std::max(BRep_Tool::Tolerance(TopoDS::Edge(s)), Precision::Confusion());
     if (s.ShapeType() == TopAbs_VERTEX) return std::max(BRep_Tool::Tolerance(TopoDS::Vertex(s)), Precision::Confusion());
@@ -219,13 +236,13 @@ int copyBody(int body, int partition, std::map<int, int>* copyOf) {
     BRepBuilderAPI_Copy copier(e->shape, true, false);
     const int copy = newBody(copier.Shape(), partition);
     if (!copy) return 0;
-    carryOver(body, copy, [&](const TopoDS_Shape& s) { return copier.ModifiedShape(s); }, copyOf);
+    carryOver(body, copy, [&](const TopoDS_Shape& s) { return copied(copier, s); }, copyOf);
     // vertices imprinted on ring edges stay vertices in the copy
     const Entity* src = find(body);
     if (!src->realVertices.empty()) {
         std::vector<TopoDS_Shape> real;
         for (const TopoDS_Shape& v : src->realVertices)
-            if (copier.IsDone()) real.push_back(copier.ModifiedShape(v));
+            real.push_back(copied(copier, v));
         mut(copy)->realVertices = real;
         TopoDS_Shape s = find(copy)->shape;
         setBodyShape(copy, s, Handle(BRepTools_History)());
@@ -249,7 +266,9 @@ int GM_BODY_transform(GM_tag_t body, GM_tag_t transf, double tolerance, const vo
     st = transfOf(transf, trsf);
     if (st) return st;
     GM_GUARD_BEGIN
-    BRepBuilderAPI_Transform mover(shape, trsf, true);
+    // A rigid motion only moves the shape (its sub-shapes are shared, never
+    // changed); OCCT copies by itself for a scale or a mirror.
+    BRepBuilderAPI_Transform mover(shape, trsf, false);
     if (!mover.IsDone()) return GM_ERR_general;
     TopTools_ListOfShape args;
     args.Append(shape);
@@ -517,6 +536,7 @@ int GM_EDGE_attach_curves(int n_edges, const GM_tag_t* edges, const GM_tag_t* cu
         body = bodyOf(edges[i]);
     }
     GM_GUARD_BEGIN
+    RebuildHints hints;
     Handle(BRepTools_History) h;
     const TopoDS_Shape copy = copyWithHistory(find(body)->shape, h);
     BRep_Builder bb;
@@ -541,9 +561,7 @@ int GM_EDGE_attach_curves(int n_edges, const GM_tag_t* edges, const GM_tag_t* cu
         BRepLib::SameParameter(ce, tol, true);
         session().pendingGeometry[edges[i]] = curves[i];
     }
-    int st = setBodyShape(body, copy, h);
-    for (int i = 0; i < n_edges; ++i) session().pendingGeometry.erase(edges[i]);
-    return st;
+    return setBodyShape(body, copy, h);
     GM_GUARD_END
 }
 
@@ -596,6 +614,18 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
     if (!splitter.IsDone() || splitter.HasErrors()) return GM_ERR_general;
     Handle(BRepTools_History) h = splitter.History();
     const TopoDS_Shape before = n->shape;
+    // the piece from the edge's start keeps the edge's tag
+    const TopoDS_Vertex startVertex = edgeReversed(edge) ? TopExp::LastVertex(e) : TopExp::FirstVertex(e);
+    RebuildHints hints;
+    if (!h.IsNull())
+        for (const TopoDS_Shape& img : h->Modified(before)) {
+            TopoDS_Vertex a, b;
+            TopExp::Vertices(TopoDS::Edge(img), a, b);
+            if ((edgeReversed(edge) ? b : a).IsSame(startVertex)) {
+                session().preferredImages.push_back(img);
+                break;
+            }
+        }
     st = setBodyShape(body, splitter.Shape(), h);
     if (st) return st;
     // the new vertex: the one at the point that was not there before
