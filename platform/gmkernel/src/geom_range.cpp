@@ -66,7 +66,9 @@ GM_range_end_t endFor(int tag, const TopoDS_Shape& support, const gp_Pnt& p) {
     end.vector = toGM(p);
     const Entity* e = find(tag);
     if (e && !isGeometry(e->cls) && !support.IsNull()) {
-        int t = tagOf(bodyOf(tag), support);
+        TopoDS_Shape within;
+        shapeOf(tag, within);
+        int t = modelTagOf(bodyOf(tag), within, support);
         end.topology = (t == tag) ? 0 : t;
     }
     int paramOwner = end.topology ? end.topology : tag;
@@ -256,10 +258,12 @@ int GM_TOPOL_range_local_vector(int topol, GM_vector_t vector, const GM_range_lo
     *ranges = nullptr;
     if (!find(topol)) return GM_ERR_bad_tag;
     std::vector<GM_range_t> rs = localRanges(topol, toPnt(vector));
-    if (options && options->have_max)
+    if (!rs.empty() && !(options && options->find_all)) {
+        double nearest = rs[0].distance;
         rs.erase(std::remove_if(rs.begin(), rs.end(),
-                                [&](const GM_range_t& r) { return r.distance > options->tolerance; }),
+                                [&](const GM_range_t& r) { return r.distance > nearest + GM_LINEAR_TOLERANCE; }),
                  rs.end());
+    }
     return handOutVec(rs, n_ranges, ranges);
     GM_GUARD_END
 }
@@ -325,7 +329,8 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
     GM_GUARD_BEGIN
     (void)accuracy;
     if (n_topols <= 0 || !topols) return GM_ERR_bad_argument;
-    // Properties by dimension: the highest dimension met decides.
+    // Properties by dimension: the highest dimension met decides. (OCCT's
+    // property functions start their output afresh, so each piece is added.)
     GProp_GProps props[4];
     GProp_GProps bound;
     bool have[4] = {false, false, false, false};
@@ -340,12 +345,19 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
         TopExp::MapShapes(s, TopAbs_EDGE, edges);
         if (solids.Extent()) {
             for (int k = 1; k <= solids.Extent(); ++k) {
-                BRepGProp::VolumeProperties(solids(k), props[3]);
-                BRepGProp::SurfaceProperties(solids(k), bound);
+                GProp_GProps v, a;
+                BRepGProp::VolumeProperties(solids(k), v);
+                BRepGProp::SurfaceProperties(solids(k), a);
+                props[3].Add(v);
+                bound.Add(a);
             }
             have[3] = haveBound = true;
         } else if (faces.Extent()) {
-            for (int k = 1; k <= faces.Extent(); ++k) BRepGProp::SurfaceProperties(faces(k), props[2]);
+            for (int k = 1; k <= faces.Extent(); ++k) {
+                GProp_GProps a;
+                BRepGProp::SurfaceProperties(faces(k), a);
+                props[2].Add(a);
+            }
             have[2] = true;
             // The boundary of a sheet: edges used by one face only.
             TopTools_IndexedDataMapOfShapeListOfShape ef;
@@ -353,13 +365,19 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
             for (int k = 1; k <= ef.Extent(); ++k) {
                 const TopoDS_Edge& e = TopoDS::Edge(ef.FindKey(k));
                 if (ef(k).Extent() == 1 && !BRep_Tool::Degenerated(e)) {
-                    BRepGProp::LinearProperties(e, bound);
+                    GProp_GProps l;
+                    BRepGProp::LinearProperties(e, l);
+                    bound.Add(l);
                     haveBound = true;
                 }
             }
         } else if (edges.Extent()) {
-            for (int k = 1; k <= edges.Extent(); ++k)
-                if (!BRep_Tool::Degenerated(TopoDS::Edge(edges(k)))) BRepGProp::LinearProperties(edges(k), props[1]);
+            for (int k = 1; k <= edges.Extent(); ++k) {
+                if (BRep_Tool::Degenerated(TopoDS::Edge(edges(k)))) continue;
+                GProp_GProps l;
+                BRepGProp::LinearProperties(edges(k), l);
+                props[1].Add(l);
+            }
             have[1] = true;
         } else {
             for (TopExp_Explorer x(s, TopAbs_VERTEX); x.More(); x.Next())

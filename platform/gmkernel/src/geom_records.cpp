@@ -213,6 +213,27 @@ int GM_CYL_ask(int cyl, GM_CYL_sf_t* sf) {
     GM_GUARD_END
 }
 
+int GM_CYL_create(const GM_CYL_sf_t* sf, int* cyl) {
+    GM_GUARD_BEGIN
+    if (!sf || !cyl) return GM_ERR_bad_argument;
+    gp_Ax2 ax;
+    if (!toAx2(sf->basis_set, ax) || !(sf->radius > 0)) return GM_ERR_bad_argument;
+    return created(newSurface(new Geom_CylindricalSurface(gp_Ax3(ax), sf->radius)), cyl);
+    GM_GUARD_END
+}
+
+int GM_CONE_create(const GM_CONE_sf_t* sf, int* cone) {
+    GM_GUARD_BEGIN
+    if (!sf || !cone) return GM_ERR_bad_argument;
+    gp_Ax2 ax;
+    double angle = std::atan2(sf->sin_half_angle, sf->cos_half_angle);
+    if (!toAx2(sf->basis_set, ax) || !(sf->radius >= 0) || !(std::fabs(angle) > 1e-12) ||
+        !(std::fabs(angle) < M_PI / 2 - 1e-12))
+        return GM_ERR_bad_argument;
+    return created(newSurface(new Geom_ConicalSurface(gp_Ax3(ax), angle, sf->radius)), cone);
+    GM_GUARD_END
+}
+
 int GM_CONE_ask(int cone, GM_CONE_sf_t* sf) {
     GM_GUARD_BEGIN
     if (!sf) return GM_ERR_bad_argument;
