@@ -144,3 +144,56 @@ TEST(OpsReplace, TopFaceOntoTiltedPlaneKeepsItsTag) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CallbackSeen {
+    int body = 0;
+    int n = 0;
+};
+
+int noteCallback(void* context, int body, int n, int* /*faces*/) {
+    auto* seen = static_cast<CallbackSeen*>(context);
+    seen->body = body;
+    seen->n = n;
+    return 0;
+}
+
+TEST(OpsSweep, ExtrudeFromToRunsBetweenTheLimits) {
+    // limits: the bottom (z = 2) and top (z = 5) faces of a slab beside the profile's plane
+    const GM_tag_t slab = box(-5, -5, 2, 20, 20, 3);
+    int from = faceAt(slab, 5, 5, 2), to = faceAt(slab, 5, 5, 5);
+    const double n[3] = {0, 0, 1};
+    for (double z : {0.0, 10.0}) {  // the profile below and above both limits
+        const GM_vector_t pts[5] = {{{1, 1, z}}, {{3, 1, z}}, {{3, 3, z}}, {{1, 3, z}}, {{1, 1, z}}};
+        GM_tag_t profile = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(5, pts, &profile), GM_ERR_OK);
+        int target = 0, featureError = 0;
+        CallbackSeen seen;
+        ASSERT_EQ(FsExtrudeFromTo(&target, &profile, nullptr, &from, &to, reinterpret_cast<const tagGUnitVector*>(n),
+                                  2, 1, nullptr, 1, &featureError, 1, noteCallback, &seen),
+                  GM_ERR_OK);
+        EXPECT_EQ(featureError, 0);
+        EXPECT_NEAR(amount(profile), 2 * 2 * 3, 1e-6);
+        EXPECT_NEAR(centre(profile).coord[2], 3.5, 1e-6);
+        EXPECT_EQ(seen.body, profile);
+        EXPECT_EQ(seen.n, 4);
+        EXPECT_EQ(nFaults(profile), 0);
+    }
+    // a to limit beside the sweep: 220, the profile unchanged
+    const GM_tag_t aside = box(100, 100, 0, 1, 1, 1);
+    int far = faceAt(aside, 100.5, 100.5, 1);
+    const GM_vector_t pts[5] = {{{1, 1, 0}}, {{3, 1, 0}}, {{3, 3, 0}}, {{1, 3, 0}}, {{1, 1, 0}}};
+    GM_tag_t profile = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, pts, &profile), GM_ERR_OK);
+    int target = 0, featureError = 0;
+    EXPECT_EQ(FsExtrudeFromTo(&target, &profile, nullptr, &from, &far, reinterpret_cast<const tagGUnitVector*>(n), 2,
+                              1, nullptr, 1, &featureError, 1, nullptr, nullptr),
+              GM_ERR_sweep_failed);
+    EXPECT_EQ(featureError, 220);
+    int type = 0;
+    ASSERT_EQ(GM_BODY_ask_type(profile, &type), GM_ERR_OK);
+    EXPECT_EQ(type, GM_BODY_type_wire);
+}
+
+}  // namespace

@@ -297,6 +297,15 @@ int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record);
 // full turn, which has no caps).
 int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* record);
 
+// Sweeps a body in place along a direction between two limits (each a sheet
+// body, a solid's face or a body whose faces are used): the tool runs from
+// the from limit to the to limit, whatever side of them the body lies on.
+// start_cap is the face on the from limit, end_cap the one on the to limit.
+// limit_missed: 0, or 1 when the from limit does not cross the sweep, 2 when
+// the to limit does not (the body is then unchanged and the answer is 1010).
+int GM_BODY_sweep_between(GM_tag_t body, GM_vector_t direction, GM_tag_t from_limit, GM_tag_t to_limit,
+                          GM_sweep_r_t* record, int* limit_missed);
+
 // ---- imprints ---------------------------------------------------------------------
 
 // Imprints a curve over an interval on a face: the face is split where the
