@@ -2,6 +2,7 @@
 // replacement.
 
 #include <featsvc/fs_extrude.h>
+#include <featutil/fu_heavy.h>
 
 #include "ops_fixture.h"
 
@@ -194,6 +195,74 @@ TEST(OpsSweep, ExtrudeFromToRunsBetweenTheLimits) {
     int type = 0;
     ASSERT_EQ(GM_BODY_ask_type(profile, &type), GM_ERR_OK);
     EXPECT_EQ(type, GM_BODY_type_wire);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpsSweep, PartialSpinHasCapsAtBothEnds) {
+    const GM_vector_t pts[5] = {{{1, 0, 0}}, {{2, 0, 0}}, {{2, 0, 1}}, {{1, 0, 1}}, {{1, 0, 0}}};
+    GM_tag_t profile = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, pts, &profile), GM_ERR_OK);
+    GM_sweep_r_t rec{};
+    ASSERT_EQ(GM_BODY_spin(profile, GM_axis1_t{{{0, 0, 0}}, {{0, 0, 1}}}, M_PI / 2, &rec), GM_ERR_OK);
+    EXPECT_NEAR(amount(profile), M_PI * 3 / 4, 1e-6);  // a quarter of the full ring
+    EXPECT_NE(rec.start_cap, 0);
+    EXPECT_NE(rec.end_cap, 0);
+    EXPECT_NEAR(amount(rec.start_cap), 1.0, 1e-9);
+    EXPECT_NEAR(centre(rec.end_cap).coord[1], 1.5, 1e-9);  // the profile turned to the y axis
+    EXPECT_EQ(rec.n_side_faces, 4);
+    EXPECT_EQ(faces(profile).size(), 6u);
+    GM_sweep_r_f(&rec);
+}
+
+TEST(OpsImprint, FaceSetsOnEachOtherGiveCommonEdgesOr1067) {
+    const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+    // a vertical sheet x = 4 through the block
+    const GM_vector_t pts[2] = {{{4, -1, 2}}, {{4, 11, 2}}};
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(2, pts, &sheet), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_sweep(sheet, GM_vector_t{{0, 0, 12}}, nullptr), GM_ERR_OK);
+    GM_tag_t top = faceAt(block, 5, 5, 10);
+    const GM_tag_t sheetFace = faces(sheet)[0];
+    GM_imprint_o_t o{};
+    o.o_t_version = 3;
+    GM_track_r_t track{};
+    ASSERT_EQ(GM_FACE_imprint_faces(1, &top, 1, &sheetFace, &o, &track), GM_ERR_OK);
+    EXPECT_EQ(track.n_target_edges, 1);
+    EXPECT_EQ(track.n_tool_edges, 1);
+    EXPECT_EQ(faces(block).size(), 7u);
+    EXPECT_TRUE(alive(top));
+    EXPECT_EQ(nFaults(block), 0);
+    GM_track_r_f(&track);
+    // the bottom face lies below the sheet's reach
+    GM_tag_t bottom = faceAt(block, 5, 5, 0);
+    EXPECT_EQ(GM_FACE_imprint_faces(1, &bottom, 1, &sheetFace, &o, nullptr), GM_ERR_faces_do_not_meet);
+}
+
+TEST(OpsBooleanSheets, SheetsUniteIntoOneSheet) {
+    GM_sweep_r_t rec{};
+    const GM_tag_t block = box(0, 0, 0, 2, 2, 2, &rec);
+    const GM_tag_t top = rec.end_cap;
+    const GM_tag_t side = faceAt(block, 1, 0, 1);
+    GM_tag_t a = 0, b = 0;
+    ASSERT_EQ(GM_FACE_make_sheet_body(1, &top, &a), GM_ERR_OK);
+    ASSERT_EQ(GM_FACE_make_sheet_body(1, &side, &b), GM_ERR_OK);
+    GM_boolean_o10_t o = options10(GM_boolean_unite);
+    o.check_result = 0;
+    GM_track_r_t track{};
+    GM_boolean_r_t res{};
+    ASSERT_EQ(FuBodyBoolean2(a, 1, &b, &o, &track, &res), GM_ERR_OK);
+    EXPECT_EQ(res.status, GM_boolean_result_done);
+    int type = 0;
+    ASSERT_EQ(GM_BODY_ask_type(a, &type), GM_ERR_OK);
+    EXPECT_EQ(type, GM_BODY_type_sheet);
+    EXPECT_EQ(faces(a).size(), 2u);
+    EXPECT_NEAR(amount(faces(a)[0]) + amount(faces(a)[1]), 8.0, 1e-9);
+    GM_track_r_f(&track);
+    GM_boolean_r_f(&res);
+    GM_sweep_r_f(&rec);
 }
 
 }  // namespace
