@@ -349,9 +349,24 @@ typedef struct GM_section_r_s {
 } GM_section_r_t;
 int GM_section_r_f(GM_section_r_t* record);
 
+// Section option record, version 4 (its values are not interpreted).
+typedef struct GM_section_o_s {
+    int o_t_version;          // 4
+    int token_a;              // 18202
+    int reserved;
+    char flag_a, flag_b, flag_c;
+    int token_b;              // 21811
+    double tolerance;         // 1e-5
+    double tolerance_b;
+    char flag_d, flag_e;
+} GM_section_o_t;
+
 // Cuts a body with a surface (a plane: all of it; another surface: as far as
-// it reaches). The body is consumed: every piece is a new body.
-int GM_BODY_section_with_surf(GM_tag_t body, GM_tag_t surface, GM_section_r_t* result);
+// it reaches). The body lives on as the first front piece (or the first
+// piece when none lies in front); every other piece is a new body carrying
+// the attributes of the faces it was cut from. options may be null.
+int GM_BODY_section_with_surf(GM_tag_t body, GM_tag_t surface, const GM_section_o_t* options,
+                              GM_section_r_t* result);
 
 // Splits a body into one body per connected piece (solid, shell or wire).
 // The first piece stays the body itself (its entities keep their tags); the
