@@ -11,6 +11,7 @@
 #include <BRepBuilderAPI_Transform.hxx>
 #include <Bnd_Box.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepClass_FaceClassifier.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
@@ -78,18 +79,48 @@ int profileOf(const TopoDS_Shape& body, TopoDS_Shape& profile, bool& solidResult
         profile = body;  // open wires sweep into a sheet
         return GM_ERR_OK;
     }
+    // Loops nest: a loop inside an outer loop is a hole of its face, a loop
+    // inside a hole starts a face of its own (an island).
     std::sort(closed.begin(), closed.end(),
               [](const TopoDS_Wire& a, const TopoDS_Wire& b) { return wireArea(a) > wireArea(b); });
-    BRepBuilderAPI_MakeFace mf(closed.front(), Standard_True);
-    if (!mf.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
-    for (size_t i = 1; i < closed.size(); ++i) mf.Add(closed[i]);
-    TopoDS_Face face = mf.Face();
-    if (closed.size() > 1) {
-        ShapeFix_Face fix(face);
-        fix.FixOrientation();
-        face = fix.Face();
+    struct Loop {
+        TopoDS_Face plain;  // the face the loop bounds alone
+        int parent = -1;    // the smallest earlier loop containing it
+        int depth = 0;
+        std::vector<TopoDS_Wire> holes;
+    };
+    std::vector<Loop> loops(closed.size());
+    for (size_t i = 0; i < closed.size(); ++i) {
+        BRepBuilderAPI_MakeFace mf(closed[i], Standard_True);
+        if (!mf.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+        loops[i].plain = mf.Face();
+        const gp_Pnt p = BRep_Tool::Pnt(TopExp::FirstVertex(TopoDS::Edge(TopExp_Explorer(closed[i], TopAbs_EDGE).Current())));
+        for (size_t j = i; j-- > 0;) {
+            BRepClass_FaceClassifier cls(loops[j].plain, p, Precision::Confusion());
+            if (cls.State() == TopAbs_IN) {
+                loops[i].parent = (int)j;
+                loops[i].depth = loops[j].depth + 1;
+                break;
+            }
+        }
     }
-    profile = face;
+    std::vector<TopoDS_Shape> faces;
+    for (size_t i = 0; i < closed.size(); ++i)
+        if (loops[i].depth % 2 == 1) loops[loops[i].parent].holes.push_back(closed[i]);
+    for (size_t i = 0; i < closed.size(); ++i) {
+        if (loops[i].depth % 2 == 1) continue;
+        if (loops[i].holes.empty()) {
+            faces.push_back(loops[i].plain);
+            continue;
+        }
+        BRepBuilderAPI_MakeFace mf(closed[i], Standard_True);
+        for (const auto& h : loops[i].holes) mf.Add(h);
+        if (!mf.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+        ShapeFix_Face fix(mf.Face());
+        fix.FixOrientation();
+        faces.push_back(fix.Face());
+    }
+    profile = faces.size() == 1 ? faces.front() : compoundOf(faces);
     solidResult = true;
     return GM_ERR_OK;
 }

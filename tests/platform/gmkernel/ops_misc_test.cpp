@@ -4,6 +4,8 @@
 #include <featsvc/fs_extrude.h>
 #include <featutil/fu_heavy.h>
 
+#include <array>
+
 #include "ops_fixture.h"
 
 using namespace opsfx;
@@ -263,6 +265,46 @@ TEST(OpsBooleanSheets, SheetsUniteIntoOneSheet) {
     GM_track_r_f(&track);
     GM_boolean_r_f(&res);
     GM_sweep_r_f(&rec);
+}
+
+}  // namespace
+
+namespace {
+
+void addCircle(GM_tag_t wire, double x, double y, double r) {
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{x, y, 0}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    sf.radius = r;
+    GM_tag_t circle = 0;
+    ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* made = nullptr;
+    ASSERT_EQ(GM_BODY_imprint_curve(wire, circle, GM_interval_t{{0, 2 * M_PI}}, &n, &made), GM_ERR_OK);
+    EXPECT_EQ(handed(n, made).size(), 1u);
+}
+
+TEST(OpsSweep, NestedLoopsGiveHolesAndIslands) {
+    struct Case {
+        std::vector<std::array<double, 3>> circles;  // x, y, r
+        double area;
+        int pieces;
+    };
+    for (const Case& c : {Case{{{5, 5, 2}}, 100 - 4 * M_PI, 1},                // a hole
+                          Case{{{5, 5, 2}, {5, 5, 1}}, 100 - 4 * M_PI + M_PI, 2},  // a hole with an island
+                          Case{{{20, 5, 1}}, 100 + M_PI, 2}}) {                 // a second profile beside
+        const GM_vector_t pts[5] = {{{0, 0, 0}}, {{10, 0, 0}}, {{10, 10, 0}}, {{0, 10, 0}}, {{0, 0, 0}}};
+        GM_tag_t wire = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(5, pts, &wire), GM_ERR_OK);
+        for (const auto& k : c.circles) addCircle(wire, k[0], k[1], k[2]);
+        ASSERT_EQ(GM_BODY_sweep(wire, GM_vector_t{{0, 0, 2}}, nullptr), GM_ERR_OK);
+        EXPECT_NEAR(amount(wire), 2 * c.area, 1e-6);
+        int n = 0;
+        GM_tag_t* bodies = nullptr;
+        ASSERT_EQ(GM_BODY_make_manifold_bodies(wire, &n, &bodies), GM_ERR_OK);
+        EXPECT_EQ(handed(n, bodies).size(), (size_t)c.pieces);
+    }
 }
 
 }  // namespace
