@@ -308,3 +308,59 @@ TEST(OpsSweep, NestedLoopsGiveHolesAndIslands) {
 }
 
 }  // namespace
+
+namespace {
+
+GM_tag_t tiltedPlane() {
+    // z = 6 + 0.2 x
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{0, 0, 6}};
+    const double k = 1.0 / std::sqrt(1.04);
+    sf.basis_set.axis = GM_vector_t{{-0.2 * k, 0, k}};
+    sf.basis_set.ref_direction = GM_vector_t{{k, 0, 0.2 * k}};
+    GM_tag_t plane = 0;
+    EXPECT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+    return plane;
+}
+
+TEST(OpsReplace, FaceOntoTheSurfaceOfASheet) {
+    GM_sweep_r_t rec{};
+    const GM_tag_t block = box(0, 0, 0, 10, 10, 10, &rec);
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_SURF_make_sheet_body(tiltedPlane(), GM_uvbox_t{{-20, -20, 20, 20}}, &sheet), GM_ERR_OK);
+    GM_replace_r_t res{};
+    ASSERT_EQ(FuFaceReplaceWithSheet(1, &rec.end_cap, sheet, nullptr, nullptr, &res), GM_ERR_OK);
+    EXPECT_EQ(res.status, GM_replace_done);
+    EXPECT_NEAR(amount(block), 700.0, 1e-6);
+    EXPECT_TRUE(alive(rec.end_cap));
+    EXPECT_TRUE(alive(sheet));  // the sheet is left as it is
+    EXPECT_EQ(nFaults(block), 0);
+    GM_sweep_r_f(&rec);
+}
+
+TEST(OpsClean, PlanarSplineFaceBecomesAPlane) {
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    GM_tag_t plane = 0, bsurf = 0, sheet = 0;
+    ASSERT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+    GM_logical_t exact = 0;
+    ASSERT_EQ(GM_SURF_make_bsurf(plane, GM_uvbox_t{{0, 0, 2, 3}}, 1e-8, &bsurf, &exact), GM_ERR_OK);
+    ASSERT_EQ(GM_SURF_make_sheet_body(bsurf, GM_uvbox_t{{0, 0, 1, 1}}, &sheet), GM_ERR_OK);
+    const GM_tag_t face = faces(sheet)[0];
+    auto surfClass = [&]() {
+        GM_tag_t surf = 0;
+        int cls = 0;
+        EXPECT_EQ(GM_FACE_ask_surf(face, &surf), GM_ERR_OK);
+        EXPECT_EQ(GM_ENTITY_ask_class(surf, &cls), GM_ERR_OK);
+        return cls;
+    };
+    ASSERT_EQ(surfClass(), GM_CLASS_bsurf);
+    ASSERT_EQ(GM_BODY_simplify_geom(sheet), GM_ERR_OK);
+    EXPECT_TRUE(alive(face));
+    EXPECT_EQ(surfClass(), GM_CLASS_plane);
+    EXPECT_EQ(nFaults(sheet), 0);
+}
+
+}  // namespace
