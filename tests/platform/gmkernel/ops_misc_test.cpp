@@ -393,3 +393,43 @@ TEST(OpsOffset, SheetMovesAndSolidGrowsKeepingFaceTags) {
 }
 
 }  // namespace
+
+namespace {
+
+GM_tag_t squareSheet(double x0, double y0, double d) {
+    const GM_vector_t pts[2] = {{{x0, y0, 0}}, {{x0 + d, y0, 0}}};
+    GM_tag_t sheet = 0;
+    EXPECT_EQ(GM_TEST_make_polyline(2, pts, &sheet), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_sweep(sheet, GM_vector_t{{0, d, 0}}, nullptr), GM_ERR_OK);
+    return sheet;
+}
+
+// Whether one of the edge's fins lies in an inner loop.
+bool bordersHole(GM_tag_t edge) {
+    int n = 0;
+    GM_tag_t* fins = nullptr;
+    EXPECT_EQ(GM_EDGE_ask_fins(edge, &n, &fins), GM_ERR_OK);
+    bool hole = false;
+    for (GM_tag_t fin : handed(n, fins)) {
+        GM_tag_t loop = 0;
+        int type = 0;
+        if (GM_FIN_ask_loop(fin, &loop) == GM_ERR_OK && GM_LOOP_ask_type(loop, &type) == GM_ERR_OK)
+            hole = hole || type == GM_LOOP_type_inner;
+    }
+    return hole;
+}
+
+TEST(OpsImprint, RegionInsideAnotherImprintsAsAHole) {
+    const GM_tag_t outer = squareSheet(0, 0, 10), inner = squareSheet(4, 4, 2);
+    GM_imprint_o_t o{};
+    o.o_t_version = 3;
+    GM_track_r_t track{};
+    ASSERT_EQ(FuBodyImprintBody(outer, inner, &o, &track), GM_ERR_OK);
+    ASSERT_EQ(track.n_target_edges, 4);
+    EXPECT_TRUE(bordersHole(track.target_edges[0]));   // the inner square is a hole of the outer sheet
+    EXPECT_FALSE(bordersHole(track.tool_edges[0]));
+    EXPECT_EQ(faces(outer).size(), 2u);
+    GM_imprint_r_f(&track);
+}
+
+}  // namespace
