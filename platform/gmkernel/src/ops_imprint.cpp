@@ -141,6 +141,7 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
     if (int err = bodyShape(bodyA, shapeA)) return err;
     if (int err = bodyShape(bodyB, shapeB)) return err;
     BRepAlgoAPI_Section section(partA, partB, Standard_False);
+    section.SetNonDestructive(Standard_True);
     section.Approximation(Standard_False);
     section.ComputePCurveOn1(Standard_False);
     section.Build();
