@@ -147,10 +147,13 @@ struct Outcome {
 // result); the rest is kept as OCCT gives it.
 TopoDS_Shape tidyResult(const TopoDS_Shape& r) {
     if (hasSolid(r)) {
-        std::vector<TopoDS_Shape> solids;
-        for (TopExp_Explorer e(r, TopAbs_SOLID); e.More(); e.Next()) solids.push_back(e.Current());
-        if (solids.size() == 1) return solids.front();
-        return compoundOf(solids);
+        std::vector<TopoDS_Shape> parts;
+        for (TopExp_Explorer e(r, TopAbs_SOLID); e.More(); e.Next()) parts.push_back(e.Current());
+        // sheets and wires left beside the solids (a general body) stay
+        for (TopExp_Explorer e(r, TopAbs_FACE, TopAbs_SOLID); e.More(); e.Next()) parts.push_back(e.Current());
+        for (TopExp_Explorer e(r, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next()) parts.push_back(e.Current());
+        if (parts.size() == 1) return parts.front();
+        return compoundOf(parts);
     }
     if (hasFace(r)) {
         // faces of a sheet result: one shell of all faces (kcore splits it
