@@ -74,8 +74,8 @@ enum {
     GM_boolean_report_build = 21602,         // the cells could not be built
     GM_boolean_report_invalid = 21603,       // the result fails the validity check
     GM_boolean_report_bad_input = 21604,     // faces of no body, or of two bodies on one side
-    GM_boolean_report_not_connected = 21605, // the result would fall into pieces
-
+    GM_boolean_report_not_connected = 21605, // faces not connected (callers read it; this
+                                             // layer does not report it)
 };
 
 // Kinds of track entries.
