@@ -125,3 +125,35 @@ TEST(OpsFaceSets, FacesOfTwoBodiesOnOneSideFail) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OpsFaceSets, FaceBooleanWithoutSelectionIsAPlainBoolean) {
+    struct Case {
+        int function;
+        double volume;
+        int status;
+    };
+    for (const Case& c : {Case{GM_boolean_unite, 1500.0, GM_ERR_OK}, Case{GM_boolean_subtract, 500.0, GM_ERR_OK},
+                          Case{GM_boolean_intersect, 500.0, GM_ERR_OK}}) {
+        const GM_tag_t a = box(0, 0, 0, 10, 10, 10), b = box(5, 0, 0, 10, 10, 10);
+        const std::vector<GM_tag_t> fa = faces(a), fb = faces(b);
+        GM_boolean_o10_t o = options10(c.function);
+        int n = 0;
+        int* result = nullptr;
+        EXPECT_EQ(FuFaceBoolean((int)fa.size(), fa.data(), (int)fb.size(), fb.data(), &o, &n, &result), c.status);
+        EXPECT_EQ(handed(n, result).size(), faces(a).size());
+        EXPECT_NEAR(amount(a), c.volume, 1e-6);
+        EXPECT_FALSE(alive(b));
+        EXPECT_EQ(nFaults(a), 0);
+    }
+    // a tool apart from the target: nothing chosen changes it
+    const GM_tag_t a = box(0, 0, 0, 1, 1, 1), b = box(5, 5, 5, 1, 1, 1);
+    const std::vector<GM_tag_t> fa = faces(a), fb = faces(b);
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    EXPECT_EQ(FuFaceBoolean((int)fa.size(), fa.data(), (int)fb.size(), fb.data(), &o, nullptr, nullptr),
+              GM_ERR_bool_accepted);
+    EXPECT_NEAR(amount(a), 1.0, 1e-9);
+}
+
+}  // namespace
