@@ -89,6 +89,8 @@ TEST(OpsFaceSets, CutStopsAtTheFirstPlate) {
     EXPECT_EQ(res.status, GM_boolean_result_done);
     EXPECT_FALSE(alive(im.tool));
     EXPECT_NEAR(amount(im.target), 2 * 200.0 - 4 * 4 * 2, 1e-6);  // only the first plate is cut
+    // the hole's four walls; no trace of the imprint is left on the second plate
+    EXPECT_EQ(faces(im.target).size(), 6u + 4u + 6u);
     EXPECT_EQ(nFaults(im.target), 0);
     GM_boolean_r_f(&res);
     GM_boolean_r_f(&im.sets);
@@ -104,6 +106,7 @@ TEST(OpsFaceSets, ProtrusionReachesTheNextPlateOnly) {
     ASSERT_EQ(runFaceBoolean(im, GM_boolean_unite, chosen, &res), GM_ERR_OK);
     EXPECT_EQ(res.status, GM_boolean_result_done);
     EXPECT_NEAR(amount(im.target), 2 * 200.0 + 4 * 4 * 4, 1e-6);
+    EXPECT_EQ(faces(im.target).size(), 6u + 6u + 4u);  // the plates and the column's walls
     EXPECT_EQ(nFaults(im.target), 0);
     GM_boolean_r_f(&res);
     GM_boolean_r_f(&im.sets);
