@@ -43,6 +43,7 @@ struct BoolOptions {
     int side = GM_boolean_keep_both;
     bool check = false;
     bool separate = false;
+    bool mergeImprinted = false;
     const GM_boolean_match_region_t* region = nullptr;
 };
 
@@ -55,12 +56,14 @@ int readOptions(const void* options, BoolOptions& o) {
         o.side = r->side;
         o.check = r->check_result != 0;
         o.separate = r->separate_pieces != 0;
+        o.mergeImprinted = r->selective != 0;
     } else if (version == 14) {
         const auto* r = static_cast<const GM_boolean_o14_t*>(options);
         o.function = r->function;
         o.side = r->side;
         o.check = r->check_result != 0;
         o.region = r->matched_region;
+        o.mergeImprinted = true;
     } else {
         return GM_ERR_bad_argument;
     }
@@ -147,10 +150,13 @@ struct Outcome {
 // result); the rest is kept as OCCT gives it.
 TopoDS_Shape tidyResult(const TopoDS_Shape& r) {
     if (hasSolid(r)) {
-        std::vector<TopoDS_Shape> solids;
-        for (TopExp_Explorer e(r, TopAbs_SOLID); e.More(); e.Next()) solids.push_back(e.Current());
-        if (solids.size() == 1) return solids.front();
-        return compoundOf(solids);
+        std::vector<TopoDS_Shape> parts;
+        for (TopExp_Explorer e(r, TopAbs_SOLID); e.More(); e.Next()) parts.push_back(e.Current());
+        // sheets and wires left beside the solids (a general body) stay
+        for (TopExp_Explorer e(r, TopAbs_FACE, TopAbs_SOLID); e.More(); e.Next()) parts.push_back(e.Current());
+        for (TopExp_Explorer e(r, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next()) parts.push_back(e.Current());
+        if (parts.size() == 1) return parts.front();
+        return compoundOf(parts);
     }
     if (hasFace(r)) {
         // faces of a sheet result: one shell of all faces (kcore splits it
@@ -232,7 +238,8 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
 
     // Did the operands meet at all?
     bool targetTouched = false;
-    for (TopExp_Explorer e(target, TopAbs_FACE); e.More() && !targetTouched; e.Next())
+    const TopAbs_ShapeEnum targetKind = hasFace(target) ? TopAbs_FACE : TopAbs_EDGE;  // wire targets by edges
+    for (TopExp_Explorer e(target, targetKind); e.More() && !targetTouched; e.Next())
         targetTouched = out.history->IsRemoved(e.Current()) || !out.history->Modified(e.Current()).IsEmpty();
     bool toolTouched = false;
     bool toolInResult = false;
@@ -276,6 +283,8 @@ void applyRegionSelection(Outcome& out, const GM_boolean_match_region_t* region)
     else out.result = kept.size() == 1 ? kept.front() : compoundOf(kept);
 }
 
+}  // namespace
+
 int setReport(GM_boolean_r_t* results, int code) {
     if (!results) return GM_ERR_OK;
     void* p = nullptr;
@@ -289,8 +298,6 @@ int setReport(GM_boolean_r_t* results, int code) {
     results->n_reports = 1;
     return GM_ERR_OK;
 }
-
-}  // namespace
 
 // The boolean itself, shared by every entry point.
 int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_track_r_t* tracking,
@@ -333,13 +340,22 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
         return statusOf(OpKind::Boolean, out.failure);
     }
     applyRegionSelection(out, o.region);
+    if (o.mergeImprinted) mergeImprinted(target, targetShape, nTools, tools, toolShapes, out.result, out.history);
     const bool empty = out.result.IsNull() || !hasEdge(out.result);
     if (!empty && o.check && !isValidShape(out.result)) {
         setReport(results, statusOf(OpKind::Boolean, Failure::Invalid));
         return statusOf(OpKind::Boolean, Failure::Invalid);
     }
 
-    // From here on entities change.
+    return applyOutcome(target, targetShape, nTools, tools, toolShapes, out.result, out.history, out.missed,
+                        o.separate, tracking, results);
+}
+
+int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const GM_tag_t* tools,
+                 const std::vector<TopoDS_Shape>& toolShapes, const TopoDS_Shape& result,
+                 const Handle(BRepTools_History)& history, bool missed, bool separate, GM_track_r_t* tracking,
+                 GM_boolean_r_t* results) {
+    const bool empty = result.IsNull() || !hasEdge(result);
     TrackBuilder track;
     TopTools_IndexedMapOfShape oldFaces, oldEdges;
     std::vector<int> oldFaceTags, oldEdgeTags;
@@ -363,16 +379,16 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
             track.add(GM_track_deleted, GM_CLASS_face, {oldFaceTags[k]}, {});
         erase(target);
     } else {
-        if (int err = setBodyShape(target, out.result, out.history)) {
+        if (int err = setBodyShape(target, result, history)) {
             setReport(results, err);
             return err;
         }
         TopTools_IndexedMapOfShape newFaces;
-        TopExp::MapShapes(out.result, TopAbs_FACE, newFaces);
+        TopExp::MapShapes(result, TopAbs_FACE, newFaces);
         std::vector<TopoDS_Shape> images;
         if (tracking) {
             for (int k = 1; k <= oldFaces.Extent(); ++k) {
-                imagesOf(out.history, oldFaces(k), newFaces, images);
+                imagesOf(history, oldFaces(k), newFaces, images);
                 const int old = oldFaceTags[k - 1];
                 if (images.empty()) {
                     track.add(GM_track_deleted, GM_CLASS_face, {old}, {});
@@ -384,7 +400,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
             }
         }
         for (const auto& tf : toolFaces) {
-            imagesOf(out.history, tf.shape, newFaces, images);
+            imagesOf(history, tf.shape, newFaces, images);
             if (images.empty()) continue;
             std::vector<int> products;
             for (size_t k = 0; k < images.size(); ++k) {
@@ -399,7 +415,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
     }
     for (int i = 0; i < nTools; ++i) erase(tools[i]);
 
-    if (!empty && o.separate) {
+    if (!empty && separate) {
         std::vector<int> pieces;
         if (int err = separatePieces(target, pieces)) return err;
         bodies = pieces;
@@ -407,7 +423,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
 
     int err = track.handOutTo(tracking);
     if (results && err == GM_ERR_OK) {
-        results->status = GM_boolean_result_done;
+        results->status = missed ? GM_boolean_result_warning : GM_boolean_result_done;
         err = appendTags(results->bodies, results->n_bodies, bodies);
         if (err == GM_ERR_OK && !empty) {
             std::unordered_set<int> old(oldEdgeTags.begin(), oldEdgeTags.end());
@@ -426,7 +442,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
         }
     }
     if (err != GM_ERR_OK) return err;
-    return out.missed ? (int)GM_ERR_bool_accepted : (int)GM_ERR_OK;
+    return missed ? (int)GM_ERR_bool_accepted : (int)GM_ERR_OK;
 }
 
 }  // namespace gmk::ops

@@ -8,6 +8,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <unordered_set>
 #include <vector>
 
 #include "gmkernel/gm_ops.h"
@@ -80,9 +81,34 @@ int sideOfPoint(const TopoDS_Shape& sheet, const gp_Pnt& p);
 // A point strictly inside a solid.
 gp_Pnt insidePoint(const TopoDS_Shape& solid);
 
+// Edges that an imprint of one body (or face set) on another made. Tags are
+// never reused, so the set only grows; dead tags in it are harmless.
+std::unordered_set<int>& imprintedEdges();
+// Notes the edges of a body that are not among the old edge tags as imprinted.
+void noteImprinted(int body, const std::vector<int>& oldEdgeTags);
+// Removes from a boolean's result the imprinted edges of target and tools
+// that separate faces of one surface (the faces merge); the history grows by
+// the merge.
+void mergeImprinted(int target, const TopoDS_Shape& targetShape, int nTools, const GM_tag_t* tools,
+                    const std::vector<TopoDS_Shape>& toolShapes, TopoDS_Shape& result,
+                    Handle(BRepTools_History)& history);
+
 // The boolean behind GM_BODY_boolean and the shorthands.
 int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_track_r_t* tracking,
                   GM_boolean_r_t* results);
+
+// Gives the target its new shape after a boolean-like operation: tags of
+// surviving target entities stay (history), faces of the tools that end up
+// in the result take the tool faces' attributes and are tracked as created
+// from them, the tools are deleted, the result record gets the bodies and
+// the edges made. An empty result deletes the target. Answers 5072 when
+// missed, else 0 (or the error of a step).
+int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const GM_tag_t* tools,
+                 const std::vector<TopoDS_Shape>& toolShapes, const TopoDS_Shape& result,
+                 const Handle(BRepTools_History)& history, bool missed, bool separate, GM_track_r_t* tracking,
+                 GM_boolean_r_t* results);
+// Records one failure report in a result record (status failed).
+int setReport(GM_boolean_r_t* results, int code);
 
 // The connected pieces of a shape (solids; shells and loose faces grouped by
 // shared edges; wires grouped by shared vertices).
