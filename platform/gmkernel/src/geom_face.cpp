@@ -290,6 +290,7 @@ int GM_FACE_intersect_face(int face_1, int face_2, const GM_FACE_intersect_face_
     if (int err = faceArg(face_2, f2)) return err;
     BRepAlgoAPI_Section sec(f1, f2, false);
     sec.Approximation(true);
+    sec.SetNonDestructive(true);  // the faces' shapes are shared with their bodies and marks
     sec.Build();
     if (!sec.IsDone()) return GM_ERR_general;
     std::vector<int> tags;

@@ -188,7 +188,7 @@ typedef struct GM_CURVE_make_wire_body_o_s {
     double tolerance;         // +8   gaps up to this close
     GM_byte_t allow_disjoint; // +16  several wires in one body
     GM_byte_t allow_general;  // +17  branching (non-manifold) wires
-    GM_byte_t check;          // +18  check the curves for self-intersection
+    GM_byte_t check;          // +18  check the result (pieces are joined exactly; no further check is made)
     GM_byte_t want_edges;     // +19  hand out the new edges
     int reserved_token;       // +20  0
 } GM_CURVE_make_wire_body_o_t;
