@@ -62,9 +62,19 @@ enum {
     GM_boolean_relax_on = 21991,
     GM_boolean_region_token = 21001,
 
-    GM_boolean_result_done = 21651,    // the boolean ran and gave its bodies
+    GM_boolean_result_done = 21650,    // the boolean ran and gave its bodies
+    GM_boolean_result_warning = 21651, // done, with a warning: a tool did not meet
+                                       // the target (the call answers 5072)
     GM_boolean_result_none = 21652,    // nothing to do (empty tool list)
     GM_boolean_result_failed = 21653,  // failed; the report says why
+
+    // report entry codes of a failed face boolean
+    GM_boolean_report_general = 21600,
+    GM_boolean_report_intersect = 21601,     // face-face intersection failed
+    GM_boolean_report_build = 21602,         // the cells could not be built
+    GM_boolean_report_invalid = 21603,       // the result fails the validity check
+    GM_boolean_report_bad_input = 21604,     // faces of no body, or of two bodies on one side
+    GM_boolean_report_not_connected = 21605, // the result would fall into pieces
 
 };
 
@@ -188,7 +198,8 @@ typedef struct GM_boolean_face_group_s {
 } GM_boolean_face_group_t;
 
 typedef struct GM_boolean_report_s {
-    int code;                 // the kernel error of the failure (5059, 5060, ...)
+    int code;                 // body boolean: the kernel error of the failure
+                              // (5059, 5060, ...); face boolean: GM_boolean_report_*
     GM_tag_t entity;          // an entity involved, or 0
 } GM_boolean_report_t;
 
