@@ -245,6 +245,33 @@ int GM_BODY_intersect_bodies(GM_tag_t target, int n_tools, const GM_tag_t* tools
 int GM_BODY_unite_bodies(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_bodies,
                          GM_tag_t** bodies);
 
+// ---- face sets and the face boolean ---------------------------------------------
+
+// The face sets of an imprinted target and tool: each body's faces grouped
+// across every edge but the common ones (target_edges[k] on the target
+// matches tool_edges[k] on the tool). results receives the tool's face sets
+// (groups_a), the target's face sets inside the tool (groups_b), the
+// target's other face sets (groups_c) and the common target edges
+// (entities). Nothing changes.
+int GM_BODY_identify_facesets(GM_tag_t target, GM_tag_t tool, int n_edges, const GM_tag_t* target_edges,
+                              const GM_tag_t* tool_edges, GM_boolean_r_t* results);
+
+// The boolean of the body of the target faces with the body of the tool
+// faces (each set within one body), under a version-14 (or version-10)
+// option record. Target and tool are split into cells; a cell counts as
+// chosen when the matched-region record has no faces, or when the cell's
+// boundary holds a piece of one of its faces (15906; 15905: when it holds
+// none). Unite keeps the target's cells and the chosen cells of the tool
+// outside it; subtract removes the chosen cells of the tool inside the
+// target; intersect keeps the chosen cells inside both. The tool is
+// consumed; tracking and the result record as for GM_BODY_boolean. The
+// answer is 0 whenever the record tells the outcome: results->status
+// 21650 done, 21651 done with a warning (no chosen cell changed the
+// target), 21653 failed with the report's codes (216xx; the bodies are as
+// they were).
+int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const GM_tag_t* tools, const void* options,
+                    GM_track_r_t* tracking, GM_boolean_r_t* results);
+
 // ---- sweeps and spins -------------------------------------------------------------
 
 // Sweep record: what a sweep or spin made of its profile.
@@ -269,6 +296,15 @@ int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record);
 // Spins a body in place about an axis by an angle (radians; 2 pi or more: a
 // full turn, which has no caps).
 int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* record);
+
+// Sweeps a body in place along a direction between two limits (each a sheet
+// body, a solid's face or a body whose faces are used): the tool runs from
+// the from limit to the to limit, whatever side of them the body lies on.
+// start_cap is the face on the from limit, end_cap the one on the to limit.
+// limit_missed: 0, or 1 when the from limit does not cross the sweep, 2 when
+// the to limit does not (the body is then unchanged and the answer is 1010).
+int GM_BODY_sweep_between(GM_tag_t body, GM_vector_t direction, GM_tag_t from_limit, GM_tag_t to_limit,
+                          GM_sweep_r_t* record, int* limit_missed);
 
 // ---- imprints ---------------------------------------------------------------------
 
@@ -313,9 +349,24 @@ typedef struct GM_section_r_s {
 } GM_section_r_t;
 int GM_section_r_f(GM_section_r_t* record);
 
+// Section option record, version 4 (its values are not interpreted).
+typedef struct GM_section_o_s {
+    int o_t_version;          // 4
+    int token_a;              // 18202
+    int reserved;
+    char flag_a, flag_b, flag_c;
+    int token_b;              // 21811
+    double tolerance;         // 1e-5
+    double tolerance_b;
+    char flag_d, flag_e;
+} GM_section_o_t;
+
 // Cuts a body with a surface (a plane: all of it; another surface: as far as
-// it reaches). The body is consumed: every piece is a new body.
-int GM_BODY_section_with_surf(GM_tag_t body, GM_tag_t surface, GM_section_r_t* result);
+// it reaches). The body lives on as the first front piece (or the first
+// piece when none lies in front); every other piece is a new body carrying
+// the attributes of the faces it was cut from. options may be null.
+int GM_BODY_section_with_surf(GM_tag_t body, GM_tag_t surface, const GM_section_o_t* options,
+                              GM_section_r_t* result);
 
 // Splits a body into one body per connected piece (solid, shell or wire).
 // The first piece stays the body itself (its entities keep their tags); the
