@@ -3,7 +3,7 @@
 #include "frame/GeometryQueries.h"
 
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 #include <gtest/gtest.h>

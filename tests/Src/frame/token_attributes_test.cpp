@@ -6,7 +6,7 @@
 
 #include <coreutil/errors.h>
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 #include <gtest/gtest.h>
