@@ -433,3 +433,24 @@ TEST(OpsImprint, RegionInsideAnotherImprintsAsAHole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OpsSweep, SheetWithAHoleSweepsIntoASolidKeepingItsFace) {
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(4, 4, 1, &sheet), GM_ERR_OK);
+    const GM_tag_t face = faces(sheet)[0];
+    GM_sweep_r_t rec{};
+    ASSERT_EQ(GM_BODY_sweep(sheet, GM_vector_t{{0, 0, -3}}, &rec), GM_ERR_OK);
+    int type = 0;
+    ASSERT_EQ(GM_BODY_ask_type(sheet, &type), GM_ERR_OK);
+    EXPECT_EQ(type, GM_BODY_type_solid);
+    EXPECT_NEAR(amount(sheet), 3 * (16 - M_PI), 1e-6);
+    EXPECT_EQ(rec.start_cap, face);  // the sheet's face is the start of the solid
+    EXPECT_EQ(rec.n_side_faces, 5);   // four sides and the hole's wall
+    EXPECT_EQ(faces(sheet).size(), 7u);
+    EXPECT_EQ(nFaults(sheet), 0);
+    GM_sweep_r_f(&rec);
+}
+
+}  // namespace
