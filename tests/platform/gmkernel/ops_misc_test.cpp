@@ -91,7 +91,15 @@ TEST(OpsImprint, LineAcrossFaceSplitsItAndOnePieceKeepsTheTag) {
         sf.basis_set.location = GM_vector_t{{c.x, -1, c.z}};
         ASSERT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
         EXPECT_EQ(GM_FACE_imprint_curve(top, line, GM_interval_t{{0, 12}}, &n, &made), c.status);
+        EXPECT_TRUE(alive(line));  // a curve that was not imprinted stays
     }
+    // the curve of an edge cannot be imprinted itself
+    int ne = 0;
+    GM_tag_t* edges = nullptr;
+    ASSERT_EQ(GM_FACE_ask_edges(top, &ne, &edges), GM_ERR_OK);
+    GM_tag_t edgeCurve = 0;
+    ASSERT_EQ(GM_EDGE_ask_curve(handed(ne, edges)[0], &edgeCurve), GM_ERR_OK);
+    EXPECT_EQ(GM_FACE_imprint_curve(top, edgeCurve, GM_interval_t{{0, 1}}, &n, &made), GM_ERR_curve_in_use);
     GM_sweep_r_f(&rec);
 }
 
