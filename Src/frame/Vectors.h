@@ -21,6 +21,9 @@ inline tagGVector VectorSum(const tagGVector& a, const tagGVector& b) {
     tagGVector r;
     return *VectorSum(&r, a, b);
 }
+// The same sum under the name some features use.
+inline tagGVector* VectorSum3(tagGVector* r, const tagGVector& a, const tagGVector& b) { return VectorSum(r, a, b); }
+inline tagGVector VectorSum3(const tagGVector& a, const tagGVector& b) { return VectorSum(a, b); }
 inline tagGVector* VectorDifference(tagGVector* r, const tagGVector& a, const tagGVector& b) {
     *r = McMakeVector(a.x - b.x, a.y - b.y, a.z - b.z);
     return r;
@@ -100,16 +103,6 @@ inline bool IsDifferentVector(const tagGVector& a, const tagGVector& b) { return
 inline bool IsSameDirection(const tagGUnitVector& a, const tagGUnitVector& b) { return McUnitVectorEquals(a, b); }
 inline bool IsDifferentDirection(const tagGUnitVector& a, const tagGUnitVector& b) {
     return !McUnitVectorEquals(a, b);
-}
-
-// Conversions to and from the kernel's raw vectors.
-inline tagGPosition* BuildMathPosition(tagGPosition* r, const double* v) {
-    *r = McMakePosition(v[0], v[1], v[2]);
-    return r;
-}
-inline tagGUnitVector* BuildMathUnitVector(tagGUnitVector* r, const double* v) {
-    *r = McMakeUnitVector(v[0], v[1], v[2]);
-    return r;
 }
 
 // ---- transforms ----
