@@ -24,12 +24,15 @@
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <Standard_Failure.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
 #include <gp_XYZ.hxx>
 
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,7 +51,14 @@ struct AttdefData {
     std::string name;
     std::vector<int> ownerClasses;     // classes that may carry it
     std::vector<FieldType> fields;
-    int copyRule = 0;                  // what happens on copy/split/merge (see attrib.cpp)
+    int copyRule = 0;                  // ATTDEF_copy_*: what happens on copy and split
+};
+
+// Copy rules of attribute definitions.
+enum {
+    ATTDEF_copy_always = 0,    // copies of the owner and split pieces carry it
+    ATTDEF_copy_on_copy = 1,   // copies carry it, split pieces do not
+    ATTDEF_copy_never = 2,     // stays with the original entity only
 };
 
 struct AttribField {
@@ -88,6 +98,11 @@ struct Entity {
     std::shared_ptr<const AttdefData> attdef; // attribute definition
     std::vector<int> attribs;                 // attributes attached to this entity
     std::vector<int> members;                 // group members; loop fins
+    // Attached geometry: the unlocated OCCT geometry and the location it was
+    // taken with, so that a rebuild can tell whether it changed.
+    Handle(Standard_Transient) geomSource;
+    TopLoc_Location geomLocation;
+    int identifier = 0;                       // small persistent id (bodies)
 };
 
 using EntityPtr = std::shared_ptr<const Entity>;
@@ -109,6 +124,9 @@ struct PMark {
 
 struct Session {
     int nextTag = 1;
+    std::vector<int> partitionOfTag;          // by tag; 0 for session-wide entities
+    EntityTable global;                       // partitions, marks, attribute definitions
+    int nextIdentifier = 1;
     int current = 0;                          // current partition
     std::map<int, Partition> partitions;      // by tag
     std::map<int, PMark> marks;               // by tag
@@ -134,7 +152,10 @@ Entity* create(int cls, int partition = 0);
 // body its whole topology and attached geometry).
 void erase(int tag);
 int classOf(int tag);  // 0 when gone
+// The current partition; a default partition is created when there is none.
 Partition* currentPartition();
+// Makes a new empty partition (not made current) and returns its tag.
+int createPartition();
 
 // ---- geometry entities ------------------------------------------------------------
 
@@ -182,7 +203,16 @@ inline GM_vector_t toGM(const gp_Vec& v) { return toGM(v.XYZ()); }
 
 // Copies n values into a new kernel array (GM_MEMORY_alloc); n == 0 gives null.
 template <class T>
-int handOut(const T* values, int n, T** out);
+int handOut(const T* values, int n, T** out) {
+    if (!out) return GM_ERR_bad_argument;
+    *out = nullptr;
+    if (n <= 0) return GM_ERR_OK;
+    void* p = nullptr;
+    if (GM_MEMORY_alloc(sizeof(T) * (size_t)n, &p) != GM_ERR_OK) return GM_ERR_general;
+    std::memcpy(p, values, sizeof(T) * (size_t)n);
+    *out = static_cast<T*>(p);
+    return GM_ERR_OK;
+}
 template <class T>
 int handOut(const std::vector<T>& values, T** out) { return handOut(values.data(), (int)values.size(), out); }
 

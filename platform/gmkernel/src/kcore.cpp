@@ -1,0 +1,401 @@
+// The entity table, partitions and the accessors of the kernel layer.
+#include "kcore.h"
+
+#include "topology.h"
+
+#include <BRep_Tool.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_BezierCurve.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Ellipse.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_OffsetSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <Geom_SurfaceOfLinearExtrusion.hxx>
+#include <Geom_SurfaceOfRevolution.hxx>
+#include <Geom_ToroidalSurface.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <TopoDS.hxx>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace gmk {
+
+Session& session() {
+    static Session s;
+    return s;
+}
+
+// ---- tags and records ---------------------------------------------------------
+
+int newTag() {
+    Session& s = session();
+    int tag = s.nextTag++;
+    if ((int)s.partitionOfTag.size() <= tag) s.partitionOfTag.resize((size_t)tag + 1024, -1);
+    return tag;
+}
+
+static EntityTable* tableOf(int partition) {
+    Session& s = session();
+    if (partition == 0) return &s.global;
+    auto it = s.partitions.find(partition);
+    return it == s.partitions.end() ? nullptr : &it->second.entities;
+}
+
+static EntityPtr* slotOf(int tag) {
+    Session& s = session();
+    if (tag <= 0 || tag >= (int)s.partitionOfTag.size()) return nullptr;
+    int p = s.partitionOfTag[(size_t)tag];
+    if (p < 0) return nullptr;
+    EntityTable* t = tableOf(p);
+    if (!t) return nullptr;
+    auto it = t->find(tag);
+    return it == t->end() ? nullptr : &it->second;
+}
+
+int partitionOf(int tag) {
+    const Entity* e = find(tag);
+    if (!e) return 0;
+    if (e->cls == GM_CLASS_partition) return e->tag;
+    return e->partition;
+}
+
+const Entity* find(int tag) {
+    EntityPtr* p = slotOf(tag);
+    return p ? p->get() : nullptr;
+}
+
+Entity* mut(int tag) {
+    EntityPtr* p = slotOf(tag);
+    if (!p) return nullptr;
+    if (p->use_count() > 1) *p = std::make_shared<Entity>(**p);
+    return const_cast<Entity*>(p->get());
+}
+
+static int makePartition() {
+    Session& s = session();
+    int tag = newTag();
+    Partition& part = s.partitions[tag];
+    part.tag = tag;
+    auto e = std::make_shared<Entity>();
+    e->tag = tag;
+    e->cls = GM_CLASS_partition;
+    e->partition = tag;
+    s.global[tag] = e;
+    s.partitionOfTag[(size_t)tag] = 0;
+    return tag;
+}
+
+int createPartition() { return makePartition(); }
+
+Partition* currentPartition() {
+    Session& s = session();
+    if (s.current == 0 || !s.partitions.count(s.current)) s.current = makePartition();
+    return &s.partitions[s.current];
+}
+
+Entity* create(int cls, int partition) {
+    Session& s = session();
+    if (partition == 0 && cls != GM_CLASS_attdef && cls != GM_CLASS_pmark) partition = currentPartition()->tag;
+    bool global = (cls == GM_CLASS_attdef || cls == GM_CLASS_pmark);
+    EntityTable* t = global ? &s.global : tableOf(partition);
+    if (!t) return nullptr;
+    int tag = newTag();
+    auto e = std::make_shared<Entity>();
+    e->tag = tag;
+    e->cls = cls;
+    e->partition = global ? 0 : partition;
+    (*t)[tag] = e;
+    s.partitionOfTag[(size_t)tag] = global ? 0 : partition;
+    return const_cast<Entity*>(e.get());
+}
+
+static void removeFromList(std::vector<int>& v, int tag) {
+    auto it = std::find(v.begin(), v.end(), tag);
+    if (it != v.end()) v.erase(it);
+}
+
+static void dropRecord(int tag) {
+    Session& s = session();
+    if (tag <= 0 || tag >= (int)s.partitionOfTag.size()) return;
+    EntityTable* t = tableOf(s.partitionOfTag[(size_t)tag]);
+    if (t) t->erase(tag);
+}
+
+// Erases an entity's attributes (the records only; the owner's list is left
+// to the caller).
+static void dropAttribs(const Entity& e) {
+    for (int a : e.attribs) dropRecord(a);
+}
+
+void erase(int tag) {
+    const Entity* e = find(tag);
+    if (!e) return;
+    EntityPtr keep = *slotOf(tag);  // keeps the record alive while we work
+    const Entity& rec = *keep;
+    switch (rec.cls) {
+    case GM_CLASS_attrib: {
+        if (Entity* owner = mut(rec.owner)) removeFromList(owner->attribs, tag);
+        dropRecord(tag);
+        return;
+    }
+    case GM_CLASS_body: {
+        if (rec.topo) {
+            for (auto& [t, n] : rec.topo->nodes) {
+                if (const Entity* te = find(t)) dropAttribs(*te);
+                dropRecord(t);
+                if (n.geom) {
+                    if (const Entity* ge = find(n.geom)) dropAttribs(*ge);
+                    dropRecord(n.geom);
+                }
+            }
+        }
+        if (Partition* p = &session().partitions[rec.partition]) removeFromList(p->bodies, tag);
+        break;
+    }
+    case GM_CLASS_partition:
+        return;  // partitions go through their own deletion
+    default:
+        if (rec.owner == 0 && rec.partition) {
+            auto it = session().partitions.find(rec.partition);
+            if (it != session().partitions.end()) removeFromList(it->second.geoms, tag);
+        }
+        break;
+    }
+    dropAttribs(rec);
+    dropRecord(tag);
+}
+
+int classOf(int tag) {
+    const Entity* e = find(tag);
+    return e ? e->cls : 0;
+}
+
+// ---- geometry entities ------------------------------------------------------------
+
+int classOfCurve(const Handle(Geom_Curve)& c) {
+    if (c.IsNull()) return 0;
+    if (c->IsKind(STANDARD_TYPE(Geom_Line))) return GM_CLASS_line;
+    if (c->IsKind(STANDARD_TYPE(Geom_Circle))) return GM_CLASS_circle;
+    if (c->IsKind(STANDARD_TYPE(Geom_Ellipse))) return GM_CLASS_ellipse;
+    if (c->IsKind(STANDARD_TYPE(Geom_BSplineCurve)) || c->IsKind(STANDARD_TYPE(Geom_BezierCurve)))
+        return GM_CLASS_bcurve;
+    if (c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) return GM_CLASS_trcurve;
+    return GM_CLASS_curve_other;
+}
+
+int classOfSurface(const Handle(Geom_Surface)& s0) {
+    if (s0.IsNull()) return 0;
+    Handle(Geom_Surface) s = s0;
+    while (s->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
+        s = Handle(Geom_RectangularTrimmedSurface)::DownCast(s)->BasisSurface();
+    if (s->IsKind(STANDARD_TYPE(Geom_Plane))) return GM_CLASS_plane;
+    if (s->IsKind(STANDARD_TYPE(Geom_CylindricalSurface))) return GM_CLASS_cyl;
+    if (s->IsKind(STANDARD_TYPE(Geom_ConicalSurface))) return GM_CLASS_cone;
+    if (s->IsKind(STANDARD_TYPE(Geom_SphericalSurface))) return GM_CLASS_sphere;
+    if (s->IsKind(STANDARD_TYPE(Geom_ToroidalSurface))) return GM_CLASS_torus;
+    if (s->IsKind(STANDARD_TYPE(Geom_BSplineSurface)) || s->IsKind(STANDARD_TYPE(Geom_BezierSurface)))
+        return GM_CLASS_bsurf;
+    if (s->IsKind(STANDARD_TYPE(Geom_OffsetSurface))) return GM_CLASS_offset;
+    if (s->IsKind(STANDARD_TYPE(Geom_SurfaceOfLinearExtrusion))) return GM_CLASS_swept;
+    if (s->IsKind(STANDARD_TYPE(Geom_SurfaceOfRevolution))) return GM_CLASS_spun;
+    return GM_CLASS_surf_other;
+}
+
+static bool isCurveClass(int cls) { return cls >= 3001 && cls <= 3010; }
+static bool isSurfaceClass(int cls) { return cls >= 4001 && cls <= 4010; }
+
+int newCurve(const Handle(Geom_Curve)& c, int partition) {
+    if (c.IsNull()) return 0;
+    Entity* e = create(classOfCurve(c), partition);
+    if (!e) return 0;
+    e->curve = c;
+    int tag = e->tag;
+    session().partitions[e->partition].geoms.push_back(tag);
+    return tag;
+}
+
+int newSurface(const Handle(Geom_Surface)& s, int partition) {
+    if (s.IsNull()) return 0;
+    Entity* e = create(classOfSurface(s), partition);
+    if (!e) return 0;
+    e->surface = s;
+    int tag = e->tag;
+    session().partitions[e->partition].geoms.push_back(tag);
+    return tag;
+}
+
+int newPoint(const gp_Pnt& p, int partition) {
+    Entity* e = create(GM_CLASS_point, partition);
+    if (!e) return 0;
+    e->point = p;
+    int tag = e->tag;
+    session().partitions[e->partition].geoms.push_back(tag);
+    return tag;
+}
+
+int newTransf(const gp_Trsf& t, int partition) {
+    Entity* e = create(GM_CLASS_transf, partition);
+    if (!e) return 0;
+    e->trsf = t;
+    int tag = e->tag;
+    session().partitions[e->partition].geoms.push_back(tag);
+    return tag;
+}
+
+int curveOf(int tag, Handle(Geom_Curve)& out) {
+    const Entity* e = find(tag);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls == GM_CLASS_edge || e->cls == GM_CLASS_fin) {
+        const TNode* n = nodeOf(tag);
+        if (!n) return GM_ERR_bad_tag;
+        if (e->cls == GM_CLASS_fin) n = nodeOf(n->edge);
+        if (!n || !n->geom) return GM_ERR_wrong_class;
+        e = find(n->geom);
+        if (!e) return GM_ERR_bad_tag;
+    }
+    if (!isCurveClass(e->cls) || e->curve.IsNull()) return GM_ERR_wrong_class;
+    out = e->curve;
+    return GM_ERR_OK;
+}
+
+int surfaceOf(int tag, Handle(Geom_Surface)& out) {
+    const Entity* e = find(tag);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls == GM_CLASS_face) {
+        const TNode* n = nodeOf(tag);
+        if (!n) return GM_ERR_bad_tag;
+        if (!n->geom) return GM_ERR_wrong_class;
+        e = find(n->geom);
+        if (!e) return GM_ERR_bad_tag;
+    }
+    if (!isSurfaceClass(e->cls) || e->surface.IsNull()) return GM_ERR_wrong_class;
+    out = e->surface;
+    return GM_ERR_OK;
+}
+
+int pointOf(int tag, gp_Pnt& out) {
+    const Entity* e = find(tag);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls == GM_CLASS_point) {
+        out = e->point;
+        return GM_ERR_OK;
+    }
+    if (e->cls == GM_CLASS_vertex) {
+        const TNode* n = nodeOf(tag);
+        if (!n) return GM_ERR_bad_tag;
+        out = BRep_Tool::Pnt(TopoDS::Vertex(n->shape));
+        return GM_ERR_OK;
+    }
+    return GM_ERR_wrong_class;
+}
+
+int transfOf(int tag, gp_Trsf& out) {
+    const Entity* e = find(tag);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_transf) return GM_ERR_wrong_class;
+    out = e->trsf;
+    return GM_ERR_OK;
+}
+
+// ---- bodies and their topology ------------------------------------------------
+
+int newBody(const TopoDS_Shape& shape, int partition) {
+    Entity* e = create(GM_CLASS_body, partition);
+    if (!e) return 0;
+    int tag = e->tag;
+    int part = e->partition;
+    e->shape = shape;
+    e->identifier = session().nextIdentifier++;
+    session().partitions[part].bodies.push_back(tag);
+    auto topo = rebuildTopology(tag, part, shape, nullptr, Handle(BRepTools_History)());
+    Entity* b = mut(tag);
+    b->topo = topo;
+    b->bodyType = topo->type;
+    return tag;
+}
+
+int setBodyShape(int body, const TopoDS_Shape& shape, const Handle(BRepTools_History)& history) {
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    std::shared_ptr<const BodyTopology> old = e->topo;  // keeps the old topology alive
+    int part = e->partition;
+    auto topo = rebuildTopology(body, part, shape, old.get(), history);
+    Entity* b = mut(body);
+    b->shape = shape;
+    b->topo = topo;
+    b->bodyType = topo->type;
+    return GM_ERR_OK;
+}
+
+int shapeOf(int tag, TopoDS_Shape& out) {
+    const Entity* e = find(tag);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls == GM_CLASS_body) {
+        out = e->shape;
+        return GM_ERR_OK;
+    }
+    const TNode* n = nodeOf(tag);
+    if (!n) return GM_ERR_wrong_class;
+    out = n->shape;
+    return GM_ERR_OK;
+}
+
+int tagOf(int body, const TopoDS_Shape& sub) {
+    const BodyTopology* t = topologyOf(body);
+    if (!t || sub.IsNull()) return 0;
+    const int* tag = t->tagOfShape.Seek(sub);
+    return tag ? *tag : 0;
+}
+
+int bodyOf(int tag) {
+    const Entity* e = find(tag);
+    if (!e) return 0;
+    if (e->cls == GM_CLASS_body) return tag;
+    switch (e->cls) {
+    case GM_CLASS_vertex: case GM_CLASS_edge: case GM_CLASS_loop: case GM_CLASS_face:
+    case GM_CLASS_shell: case GM_CLASS_fin: case GM_CLASS_region:
+        return e->owner;
+    default:
+        if (e->owner && (isCurveClass(e->cls) || isSurfaceClass(e->cls))) return bodyOf(e->owner);
+        return 0;
+    }
+}
+
+const BodyTopology* topologyOf(int body) {
+    const Entity* e = find(body);
+    if (!e || e->cls != GM_CLASS_body) return nullptr;
+    return e->topo.get();
+}
+
+const TNode* nodeOf(int tag, const BodyTopology** topo) {
+    const Entity* e = find(tag);
+    if (!e) return nullptr;
+    const BodyTopology* t = topologyOf(e->owner);
+    if (!t) return nullptr;
+    if (topo) *topo = t;
+    return t->node(tag);
+}
+
+}  // namespace gmk
+
+// ---- memory ---------------------------------------------------------------------
+
+extern "C" int GM_MEMORY_alloc(size_t nbytes, void** pointer) {
+    if (!pointer) return GM_ERR_bad_argument;
+    *pointer = std::malloc(nbytes ? nbytes : 1);
+    return *pointer ? GM_ERR_OK : GM_ERR_general;
+}
+
+extern "C" int GM_MEMORY_free(void* pointer) {
+    std::free(pointer);
+    return GM_ERR_OK;
+}

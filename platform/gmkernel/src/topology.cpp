@@ -1,0 +1,560 @@
+// Derivation of a body's model topology from its OCCT shape, and the
+// carrying of tags through a change of shape.
+#include "topology.h"
+
+#include <BRepTools.hxx>
+#include <BRepTools_WireExplorer.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <unordered_set>
+
+namespace gmk {
+
+Handle(Geom_Curve) edgeCurve(const TopoDS_Shape& s, Handle(Standard_Transient)* source, TopLoc_Location* loc) {
+    TopLoc_Location l;
+    double f = 0, la = 0;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(s), l, f, la);
+    if (source) *source = c;
+    if (loc) *loc = l;
+    if (c.IsNull() || l.IsIdentity()) return c;
+    return Handle(Geom_Curve)::DownCast(c->Transformed(l.Transformation()));
+}
+
+Handle(Geom_Surface) faceSurface(const TopoDS_Shape& s, Handle(Standard_Transient)* source, TopLoc_Location* loc) {
+    TopLoc_Location l;
+    Handle(Geom_Surface) g = BRep_Tool::Surface(TopoDS::Face(s), l);
+    if (source) *source = g;
+    if (loc) *loc = l;
+    if (g.IsNull() || l.IsIdentity()) return g;
+    return Handle(Geom_Surface)::DownCast(g->Transformed(l.Transformation()));
+}
+
+namespace {
+
+struct LoopDraft {
+    int face = 0;                     // index into the face list
+    std::vector<TopoDS_Shape> edges;  // oriented as used by the face
+    int type = LOOP_outer;
+};
+
+struct Rebuild {
+    int body;
+    int partition;
+    const TopoDS_Shape& shape;
+    const BodyTopology* old;
+    const Handle(BRepTools_History)& history;
+    BodyTopology& topo;
+
+    std::unordered_set<int> claimed;  // old tags taken over by the new topology
+
+    // Creates the record of a new tag, or refreshes the record of a kept one.
+    int record(int keep, int cls, const TopoDS_Shape& s, int splitFrom) {
+        if (keep) {
+            claimed.insert(keep);
+            const Entity* e = find(keep);
+            if (e && !e->shape.IsEqual(s)) mut(keep)->shape = s;
+            return keep;
+        }
+        Entity* e = create(cls, partition);
+        e->owner = body;
+        e->shape = s;
+        int tag = e->tag;
+        if (splitFrom) copyAttribs(splitFrom, tag, true);
+        return tag;
+    }
+
+    // Tags for a list of sub-shapes of one class in kernel order: the same
+    // sub-shape keeps its tag, then images in the history take the tags of
+    // their sources (the first image of a split keeps the tag, the others
+    // are new with attributes copied).
+    std::vector<int> assign(const std::vector<TopoDS_Shape>& news, int cls, const std::vector<int>* oldList) {
+        std::vector<int> keep(news.size(), 0), splitFrom(news.size(), 0);
+        if (old) {
+            for (size_t i = 0; i < news.size(); ++i) {
+                const int* t = old->tagOfShape.Seek(news[i]);
+                if (!t || claimed.count(*t)) continue;
+                const TNode* n = old->node(*t);
+                if (!n || n->cls != cls) continue;
+                keep[i] = *t;
+                claimed.insert(*t);
+            }
+            if (!history.IsNull() && oldList) {
+                ShapeTagMap index;
+                for (size_t i = 0; i < news.size(); ++i) index.Bind(news[i], (int)i);
+                std::vector<std::vector<int>> sources(news.size());
+                for (int t : *oldList) {
+                    if (claimed.count(t)) continue;
+                    const TNode* n = old->node(t);
+                    if (!n || n->shape.IsNull()) continue;
+                    if (history->IsRemoved(n->shape)) continue;
+                    for (const TopoDS_Shape& img : history->Modified(n->shape)) {
+                        const int* k = index.Seek(img);
+                        if (k && !keep[(size_t)*k]) sources[(size_t)*k].push_back(t);
+                    }
+                }
+                for (size_t i = 0; i < news.size(); ++i) {
+                    if (keep[i] || sources[i].empty()) continue;
+                    for (int t : sources[i]) {
+                        if (!claimed.count(t)) {
+                            keep[i] = t;
+                            claimed.insert(t);
+                            break;
+                        }
+                    }
+                    if (!keep[i]) splitFrom[i] = sources[i].front();
+                }
+            }
+        }
+        std::vector<int> tags(news.size());
+        for (size_t i = 0; i < news.size(); ++i) tags[i] = record(keep[i], cls, news[i], splitFrom[i]);
+        return tags;
+    }
+
+    TNode& node(int tag, int cls, const TopoDS_Shape& s) {
+        TNode& n = topo.nodes[tag];
+        n.tag = tag;
+        n.cls = cls;
+        n.shape = s;
+        return n;
+    }
+
+    // The attached geometry of a face or an edge: kept with its owner when
+    // the owner keeps its tag, refreshed when OCCT's geometry changed.
+    int attachGeom(int owner, const TopoDS_Shape& s, bool isFace) {
+        Handle(Standard_Transient) src;
+        TopLoc_Location loc;
+        Handle(Geom_Curve) c;
+        Handle(Geom_Surface) g;
+        if (isFace)
+            g = faceSurface(s, &src, &loc);
+        else
+            c = edgeCurve(s, &src, &loc);
+        if (src.IsNull()) return 0;
+        int keep = 0;
+        if (old) {
+            const TNode* on = old->node(owner);
+            if (on && on->geom && !claimed.count(on->geom) && find(on->geom)) keep = on->geom;
+        }
+        if (keep) {
+            claimed.insert(keep);
+            const Entity* e = find(keep);
+            if (e->geomSource != src || !(e->geomLocation == loc)) {
+                Entity* m = mut(keep);
+                m->geomSource = src;
+                m->geomLocation = loc;
+                if (isFace) {
+                    m->surface = g;
+                    m->cls = classOfSurface(g);
+                } else {
+                    m->curve = c;
+                    m->cls = classOfCurve(c);
+                }
+            }
+            return keep;
+        }
+        Entity* e = create(isFace ? classOfSurface(g) : classOfCurve(c), partition);
+        e->owner = owner;
+        e->geomSource = src;
+        e->geomLocation = loc;
+        if (isFace)
+            e->surface = g;
+        else
+            e->curve = c;
+        return e->tag;
+    }
+
+    void run();
+};
+
+void Rebuild::run() {
+    TopTools_IndexedMapOfShape fmap, emap, vmap, solidMap;
+    TopExp::MapShapes(shape, TopAbs_FACE, fmap);
+    TopExp::MapShapes(shape, TopAbs_EDGE, emap);
+    TopExp::MapShapes(shape, TopAbs_VERTEX, vmap);
+    TopExp::MapShapes(shape, TopAbs_SOLID, solidMap);
+    TopTools_IndexedDataMapOfShapeListOfShape efmap, vemap;
+    TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, efmap);
+    TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vemap);
+
+    // Model edges: not degenerated, and not a seam of every face using it.
+    const int ne = emap.Extent();
+    std::vector<char> modelEdge((size_t)ne + 1, 0);
+    for (int i = 1; i <= ne; ++i) {
+        const TopoDS_Edge& e = TopoDS::Edge(emap(i));
+        if (BRep_Tool::Degenerated(e)) continue;
+        const int k = efmap.FindIndex(e);
+        if (k == 0 || efmap(k).IsEmpty()) {
+            modelEdge[(size_t)i] = 1;
+            continue;
+        }
+        for (const TopoDS_Shape& f : efmap(k))
+            if (!BRep_Tool::IsClosed(e, TopoDS::Face(f))) {
+                modelEdge[(size_t)i] = 1;
+                break;
+            }
+    }
+    // Model vertices: alone, or at a model edge other than a lone closed one.
+    const int nv = vmap.Extent();
+    std::vector<char> modelVertex((size_t)nv + 1, 0);
+    for (int i = 1; i <= nv; ++i) {
+        const int k = vemap.FindIndex(vmap(i));
+        if (k == 0 || vemap(k).IsEmpty()) {
+            modelVertex[(size_t)i] = 1;
+            continue;
+        }
+        std::vector<TopoDS_Edge> at;
+        for (const TopoDS_Shape& e : vemap(k))
+            if (modelEdge[(size_t)emap.FindIndex(e)]) at.push_back(TopoDS::Edge(e));
+        if (at.empty()) continue;  // only seams and degenerated edges
+        if (at.size() == 1) {
+            TopoDS_Vertex a, b;
+            TopExp::Vertices(at[0], a, b);
+            if (!a.IsNull() && a.IsSame(b)) continue;  // a ring
+        }
+        modelVertex[(size_t)i] = 1;
+    }
+
+    // ---- tags of faces, edges, vertices ----
+    std::vector<TopoDS_Shape> faces, edges, verts;
+    for (int i = 1; i <= fmap.Extent(); ++i) faces.push_back(fmap(i));
+    std::vector<int> edgeIndex, vertIndex;
+    for (int i = 1; i <= ne; ++i)
+        if (modelEdge[(size_t)i]) {
+            edges.push_back(emap(i).Oriented(TopAbs_FORWARD));
+            edgeIndex.push_back(i);
+        }
+    for (int i = 1; i <= nv; ++i)
+        if (modelVertex[(size_t)i]) {
+            verts.push_back(vmap(i).Oriented(TopAbs_FORWARD));
+            vertIndex.push_back(i);
+        }
+    topo.faces = assign(faces, GM_CLASS_face, old ? &old->faces : nullptr);
+    topo.edges = assign(edges, GM_CLASS_edge, old ? &old->edges : nullptr);
+    topo.vertices = assign(verts, GM_CLASS_vertex, old ? &old->vertices : nullptr);
+
+    std::vector<int> tagOfVertexIndex((size_t)nv + 1, 0), tagOfEdgeIndex((size_t)ne + 1, 0);
+    for (size_t i = 0; i < verts.size(); ++i) {
+        node(topo.vertices[i], GM_CLASS_vertex, verts[i]);
+        topo.tagOfShape.Bind(verts[i], topo.vertices[i]);
+        tagOfVertexIndex[(size_t)vertIndex[i]] = topo.vertices[i];
+    }
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const int tag = topo.edges[i];
+        TNode& n = node(tag, GM_CLASS_edge, edges[i]);
+        topo.tagOfShape.Bind(edges[i], tag);
+        tagOfEdgeIndex[(size_t)edgeIndex[i]] = tag;
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(TopoDS::Edge(edges[i]), a, b);
+        const int ta = a.IsNull() ? 0 : tagOfVertexIndex[(size_t)vmap.FindIndex(a)];
+        const int tb = b.IsNull() ? 0 : tagOfVertexIndex[(size_t)vmap.FindIndex(b)];
+        if (ta == 0 || tb == 0) {
+            n.kind = EDGE_ring;
+        } else {
+            n.vertex[0] = ta;
+            n.vertex[1] = tb;
+            n.kind = (ta == tb) ? EDGE_closed : EDGE_open;
+        }
+    }
+    for (size_t i = 0; i < verts.size(); ++i) {
+        TNode& n = topo.nodes[topo.vertices[i]];
+        const int k = vemap.FindIndex(vmap(vertIndex[i]));
+        if (k == 0) continue;
+        for (const TopoDS_Shape& e : vemap(k)) {
+            int t = tagOfEdgeIndex[(size_t)emap.FindIndex(e)];
+            if (t && std::find(n.edges.begin(), n.edges.end(), t) == n.edges.end()) n.edges.push_back(t);
+        }
+        // kernel order of the edges at a vertex
+        std::sort(n.edges.begin(), n.edges.end(), [&](int x, int y) {
+            return emap.FindIndex(topo.nodes[x].shape) < emap.FindIndex(topo.nodes[y].shape);
+        });
+    }
+
+    // ---- faces, loops and fins ----
+    struct FinDraft {
+        int edge;
+        bool positive;
+        TopoDS_Shape used;
+    };
+    std::vector<std::vector<std::vector<FinDraft>>> faceLoops(faces.size());
+    std::vector<std::vector<int>> faceLoopTypes(faces.size());
+    for (size_t fi = 0; fi < faces.size(); ++fi) {
+        const TopoDS_Face& face = TopoDS::Face(faces[fi]);
+        TopoDS_Wire outer;
+        int nWires = 0;
+        for (TopoDS_Iterator it(face); it.More(); it.Next())
+            if (it.Value().ShapeType() == TopAbs_WIRE) ++nWires;
+        if (nWires > 1) outer = BRepTools::OuterWire(face);
+        for (TopoDS_Iterator it(face); it.More(); it.Next()) {
+            if (it.Value().ShapeType() != TopAbs_WIRE) continue;
+            const TopoDS_Wire& w = TopoDS::Wire(it.Value());
+            std::vector<TopoDS_Edge> used;
+            int count = 0;
+            for (TopoDS_Iterator c(w); c.More(); c.Next()) ++count;
+            for (BRepTools_WireExplorer x(w, face); x.More(); x.Next()) used.push_back(x.Current());
+            if ((int)used.size() != count) {
+                used.clear();
+                for (TopoDS_Iterator c(w); c.More(); c.Next())
+                    if (c.Value().ShapeType() == TopAbs_EDGE) used.push_back(TopoDS::Edge(c.Value()));
+            }
+            bool seam = false;
+            std::vector<FinDraft> fins;
+            for (const TopoDS_Edge& e : used) {
+                const int idx = emap.FindIndex(e);
+                if (idx == 0) continue;
+                if (!modelEdge[(size_t)idx]) {
+                    if (!BRep_Tool::Degenerated(e)) seam = true;
+                    continue;
+                }
+                fins.push_back({tagOfEdgeIndex[(size_t)idx], e.Orientation() == TopAbs_FORWARD, e});
+            }
+            if (fins.empty()) continue;
+            // split into connected chains (by shared model vertices)
+            std::vector<int> comp(fins.size());
+            std::iota(comp.begin(), comp.end(), 0);
+            std::function<int(int)> root = [&](int i) { return comp[(size_t)i] == i ? i : comp[(size_t)i] = root(comp[(size_t)i]); };
+            std::map<int, int> vertexOwner;
+            for (size_t i = 0; i < fins.size(); ++i) {
+                const TNode& en = topo.nodes[fins[i].edge];
+                for (int v : en.vertex) {
+                    if (!v) continue;
+                    auto [it2, fresh] = vertexOwner.emplace(v, (int)i);
+                    if (!fresh) comp[(size_t)root((int)i)] = root(it2->second);
+                }
+            }
+            std::vector<int> order;
+            std::map<int, size_t> loopOfRoot;
+            std::vector<std::vector<FinDraft>> loops;
+            for (size_t i = 0; i < fins.size(); ++i) {
+                int r = root((int)i);
+                auto it2 = loopOfRoot.find(r);
+                if (it2 == loopOfRoot.end()) {
+                    it2 = loopOfRoot.emplace(r, loops.size()).first;
+                    loops.emplace_back();
+                }
+                loops[it2->second].push_back(fins[i]);
+            }
+            int type = seam ? LOOP_winding : (nWires <= 1 || w.IsSame(outer)) ? LOOP_outer : LOOP_inner;
+            for (auto& l : loops) {
+                faceLoops[fi].push_back(std::move(l));
+                faceLoopTypes[fi].push_back(type);
+            }
+        }
+    }
+
+    // Fins of the old topology by (edge, face, sense), for keeping their tags.
+    std::map<std::tuple<int, int, bool>, std::vector<int>> oldFins;
+    if (old)
+        for (int f : old->fins) {
+            const TNode* n = old->node(f);
+            if (n) oldFins[{n->edge, n->face, n->positive}].push_back(f);
+        }
+
+    BRep_Builder bb;
+    for (size_t fi = 0; fi < faces.size(); ++fi) {
+        const int ftag = topo.faces[fi];
+        node(ftag, GM_CLASS_face, faces[fi]);
+        topo.tagOfShape.Bind(faces[fi], ftag);
+        const TNode* oldFace = old ? old->node(ftag) : nullptr;
+        std::vector<int> loopTags;
+        for (size_t li = 0; li < faceLoops[fi].size(); ++li) {
+            auto& fins = faceLoops[fi][li];
+            TopoDS_Wire wire;
+            bb.MakeWire(wire);
+            for (auto& fd : fins) bb.Add(wire, fd.used);
+            int keep = 0;
+            if (oldFace) {
+                for (int ol : oldFace->children) {
+                    if (claimed.count(ol)) continue;
+                    const TNode* on = old->node(ol);
+                    if (!on) continue;
+                    bool shares = false;
+                    for (int of : on->children) {
+                        const TNode* ofn = old->node(of);
+                        for (auto& fd : fins)
+                            if (ofn && ofn->edge == fd.edge) shares = true;
+                    }
+                    if (shares) {
+                        keep = ol;
+                        break;
+                    }
+                }
+            }
+            int ltag = record(keep, GM_CLASS_loop, wire, 0);
+            loopTags.push_back(ltag);
+            topo.loops.push_back(ltag);
+            std::vector<int> finTags;
+            for (auto& fd : fins) {
+                int fkeep = 0;
+                auto it = oldFins.find({fd.edge, ftag, fd.positive});
+                if (it != oldFins.end())
+                    for (int of : it->second)
+                        if (!claimed.count(of)) {
+                            fkeep = of;
+                            break;
+                        }
+                int fin = record(fkeep, GM_CLASS_fin, fd.used, 0);
+                TNode& finNode = node(fin, GM_CLASS_fin, fd.used);
+                finNode.edge = fd.edge;
+                finNode.face = ftag;
+                finNode.positive = fd.positive;
+                finNode.parent = ltag;
+                finTags.push_back(fin);
+                topo.fins.push_back(fin);
+                topo.nodes[fd.edge].fins.push_back(fin);
+            }
+            TNode& ln = node(ltag, GM_CLASS_loop, wire);
+            ln.parent = ftag;
+            ln.face = ftag;
+            ln.children = std::move(finTags);
+            ln.loopType = faceLoopTypes[fi][li];
+        }
+        TNode& fn = topo.nodes[ftag];
+        fn.children = std::move(loopTags);
+        fn.face = ftag;
+    }
+
+    // ---- regions and shells ----
+    std::vector<TopoDS_Shape> solids, shells;
+    for (int i = 1; i <= solidMap.Extent(); ++i) solids.push_back(solidMap(i));
+    TopTools_IndexedMapOfShape shellMap, freeShellMap;
+    TopExp::MapShapes(shape, TopAbs_SHELL, shellMap);
+    for (TopExp_Explorer x(shape, TopAbs_SHELL, TopAbs_SOLID); x.More(); x.Next()) freeShellMap.Add(x.Current());
+    std::vector<int> freeFaces;
+    for (TopExp_Explorer x(shape, TopAbs_FACE, TopAbs_SHELL); x.More(); x.Next()) {
+        int k = fmap.FindIndex(x.Current());
+        if (k && std::find(freeFaces.begin(), freeFaces.end(), k) == freeFaces.end()) freeFaces.push_back(k);
+    }
+    bool freeEdges = false, freeVerts = false;
+    for (TopExp_Explorer x(shape, TopAbs_EDGE, TopAbs_FACE); x.More(); x.Next()) {
+        int k = emap.FindIndex(x.Current());
+        if (k && modelEdge[(size_t)k]) {
+            freeEdges = true;
+            int t = tagOfEdgeIndex[(size_t)k];
+            if (std::find(topo.wireEdges.begin(), topo.wireEdges.end(), t) == topo.wireEdges.end())
+                topo.wireEdges.push_back(t);
+        }
+    }
+    int nFreeVerts = 0;
+    for (TopExp_Explorer x(shape, TopAbs_VERTEX, TopAbs_EDGE); x.More(); x.Next()) {
+        freeVerts = true;
+        ++nFreeVerts;
+    }
+    for (int i = 1; i <= shellMap.Extent(); ++i) shells.push_back(shellMap(i));
+
+    bool nonManifold = false;
+    for (int e : topo.edges)
+        if (topo.nodes[e].fins.size() > 2) nonManifold = true;
+    const bool sheetPart = freeShellMap.Extent() > 0 || !freeFaces.empty();
+    if (!solids.empty())
+        topo.type = (sheetPart || freeEdges || nonManifold) ? GM_BODY_type_general : GM_BODY_type_solid;
+    else if (sheetPart)
+        topo.type = (freeEdges || nonManifold) ? GM_BODY_type_general : GM_BODY_type_sheet;
+    else if (freeEdges)
+        topo.type = GM_BODY_type_wire;
+    else if (freeVerts)
+        topo.type = nFreeVerts == 1 ? GM_BODY_type_minimum : GM_BODY_type_general;
+    else
+        topo.type = GM_BODY_type_empty;
+
+    // regions: void first, then solids
+    int voidKeep = (old && !old->regions.empty()) ? old->regions.front() : 0;
+    if (voidKeep && claimed.count(voidKeep)) voidKeep = 0;
+    const int voidRegion = record(voidKeep, GM_CLASS_region, TopoDS_Shape(), 0);
+    topo.regions.push_back(voidRegion);
+    node(voidRegion, GM_CLASS_region, TopoDS_Shape());
+    std::vector<int> oldSolidRegions;
+    if (old) oldSolidRegions.assign(old->regions.begin() + (old->regions.empty() ? 0 : 1), old->regions.end());
+    std::vector<int> solidTags = assign(solids, GM_CLASS_region, old ? &oldSolidRegions : nullptr);
+    std::vector<int> shellTags = assign(shells, GM_CLASS_shell, old ? &old->shells : nullptr);
+    ShapeTagMap shellTagOf;
+    for (size_t i = 0; i < shells.size(); ++i) {
+        shellTagOf.Bind(shells[i], shellTags[i]);
+        topo.tagOfShape.Bind(shells[i], shellTags[i]);
+        TNode& sn = node(shellTags[i], GM_CLASS_shell, shells[i]);
+        for (TopExp_Explorer x(shells[i], TopAbs_FACE); x.More(); x.Next()) {
+            int k = fmap.FindIndex(x.Current());
+            if (!k) continue;
+            int ft = topo.faces[(size_t)k - 1];
+            if (std::find(sn.children.begin(), sn.children.end(), ft) == sn.children.end()) {
+                sn.children.push_back(ft);
+                if (!topo.nodes[ft].parent) topo.nodes[ft].parent = sn.tag;
+            }
+        }
+    }
+    for (size_t i = 0; i < solids.size(); ++i) {
+        topo.regions.push_back(solidTags[i]);
+        topo.tagOfShape.Bind(solids[i], solidTags[i]);
+        TNode& rn = node(solidTags[i], GM_CLASS_region, solids[i]);
+        for (TopoDS_Iterator it(solids[i]); it.More(); it.Next()) {
+            const int* st = shellTagOf.Seek(it.Value());
+            if (!st) continue;
+            rn.children.push_back(*st);
+            topo.nodes[*st].parent = rn.tag;
+        }
+    }
+    std::vector<int> voidShells;
+    for (int i = 1; i <= freeShellMap.Extent(); ++i)
+        if (const int* st = shellTagOf.Seek(freeShellMap(i))) voidShells.push_back(*st);
+    if (!freeFaces.empty() || freeEdges || freeVerts) {
+        // one shell holding what lies in no OCCT shell
+        int keep = 0;
+        if (old)
+            for (int s : old->shells) {
+                const TNode* n = old->node(s);
+                if (n && n->shape.IsNull() && !claimed.count(s)) {
+                    keep = s;
+                    break;
+                }
+            }
+        int loose = record(keep, GM_CLASS_shell, TopoDS_Shape(), 0);
+        TNode& sn = node(loose, GM_CLASS_shell, TopoDS_Shape());
+        for (int k : freeFaces) {
+            int ft = topo.faces[(size_t)k - 1];
+            sn.children.push_back(ft);
+            if (!topo.nodes[ft].parent) topo.nodes[ft].parent = loose;
+        }
+        shellTags.push_back(loose);
+        voidShells.push_back(loose);
+    }
+    topo.shells = shellTags;
+    for (int s : voidShells) topo.nodes[s].parent = voidRegion;
+    if (solids.empty()) topo.nodes[voidRegion].children = voidShells;
+
+    // ---- attached geometry ----
+    for (size_t i = 0; i < faces.size(); ++i) topo.nodes[topo.faces[i]].geom = attachGeom(topo.faces[i], faces[i], true);
+    for (size_t i = 0; i < edges.size(); ++i) topo.nodes[topo.edges[i]].geom = attachGeom(topo.edges[i], edges[i], false);
+
+    // ---- entities of the old topology that did not survive ----
+    if (old) {
+        for (auto& [t, n] : old->nodes) {
+            if (!claimed.count(t)) erase(t);
+            if (n.geom && !claimed.count(n.geom)) erase(n.geom);
+        }
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, const TopoDS_Shape& shape,
+                                                    const BodyTopology* old,
+                                                    const Handle(BRepTools_History)& history) {
+    auto topo = std::make_shared<BodyTopology>();
+    topo->body = body;
+    Rebuild r{body, partition, shape, old, history, *topo, {}};
+    r.run();
+    return topo;
+}
+
+}  // namespace gmk

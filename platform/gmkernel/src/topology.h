@@ -1,0 +1,112 @@
+// The topology of a body as the kernel layer presents it, derived from the
+// body's OCCT shape. Private to platform/gmkernel/src.
+//
+// - Faces, edges and vertices keep the order in which TopExp maps them from
+//   the body's shape (the kernel order of every list).
+// - Seam and degenerated edges of OCCT are not edges of the model. A closed
+//   edge whose vertex touches no other model edge is a ring edge without
+//   vertices; such a vertex, and vertices touched only by seams, are not
+//   vertices of the model.
+// - A face's loops come from its OCCT wires with the seams taken out; what
+//   stays splits into connected chains, one loop each (a full cylinder side
+//   gives two loops of one ring edge each).
+// - A fin is one use of an edge by a face; it is positive when the edge's
+//   own direction agrees with the direction of the loop (material on the
+//   left looking down the face's outward normal).
+// - Regions: a solid body has its outer void region first, then one solid
+//   region per OCCT solid; every other body has one void region.
+#pragma once
+
+#include "kcore.h"
+
+#include <NCollection_DataMap.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
+#include <TopoDS_Wire.hxx>
+
+namespace gmk {
+
+// Loop types.
+enum {
+    LOOP_vertex = 5410,
+    LOOP_wire = 5411,
+    LOOP_outer = 5412,
+    LOOP_inner = 5413,
+    LOOP_winding = 5414,  // runs round a periodic face (across its seam)
+};
+
+// Edge type record tokens.
+enum {
+    EDGE_open = 3650,        // two vertices
+    EDGE_ring = 3651,        // closed, no vertices
+    EDGE_ring_other = 3652,  // closed without vertices, degenerate curve
+    EDGE_closed = 3653,      // closed at one vertex
+    EDGE_fins_none = 3700,   // wire edge
+    EDGE_fins_laminar = 3701,
+    EDGE_fins_normal = 3702,
+    EDGE_fins_more = 3703,   // non-manifold
+};
+
+struct TNode {
+    int tag = 0;
+    int cls = 0;
+    TopoDS_Shape shape;          // region: solid (null for the void region); shell: shell
+                                 // (null for the shell of loose faces/edges); face: as
+                                 // oriented in the body; loop: wire of its edges; fin: the
+                                 // edge as used by the face; edge: FORWARD; vertex
+    int parent = 0;              // shell: region; face: shell; loop: face; fin: loop
+    std::vector<int> children;   // region: shells; shell: faces; face: loops; loop: fins
+    // fins
+    int edge = 0;
+    int face = 0;
+    bool positive = true;
+    // edges
+    std::vector<int> fins;       // in face order
+    int vertex[2] = {0, 0};      // start, end (0, 0 for a ring edge)
+    int kind = EDGE_open;
+    // loops
+    int loopType = LOOP_outer;
+    // edges and faces: attached curve or surface entity
+    int geom = 0;
+    // vertices: model edges meeting there (kernel order)
+    std::vector<int> edges;
+};
+
+using ShapeTagMap = NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>;
+
+struct BodyTopology {
+    int body = 0;
+    int type = 0;
+    std::vector<int> regions, shells, faces, loops, fins, edges, vertices;
+    std::vector<int> wireEdges;   // edges without faces, kernel order
+    std::unordered_map<int, TNode> nodes;
+    ShapeTagMap tagOfShape;       // faces, edges, vertices, shells, solids
+
+    const TNode* node(int tag) const {
+        auto it = nodes.find(tag);
+        return it == nodes.end() ? nullptr : &it->second;
+    }
+};
+
+// Derives the topology of a body's shape. Tags of the old topology are
+// kept for surviving sub-shapes (same sub-shape, or an image in history);
+// records of dead tags are erased, records of new tags created (attributes
+// of split pieces copied from their source). old may be null (a new body).
+std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, const TopoDS_Shape& shape,
+                                                    const BodyTopology* old,
+                                                    const Handle(BRepTools_History)& history);
+
+// The node of a topological entity with its body's topology, or nullptr.
+const TNode* nodeOf(int tag, const BodyTopology** topo = nullptr);
+
+// Copies the attributes of one entity onto another as their definitions'
+// copy rules allow (split pieces, copies of bodies).
+void copyAttribs(int from, int to, bool isSplit);
+
+// The located 3D curve of an edge and the located surface of a face, built
+// from OCCT; null when there is none.
+Handle(Geom_Curve) edgeCurve(const TopoDS_Shape& edge, Handle(Standard_Transient)* source = nullptr,
+                             TopLoc_Location* loc = nullptr);
+Handle(Geom_Surface) faceSurface(const TopoDS_Shape& face, Handle(Standard_Transient)* source = nullptr,
+                                 TopLoc_Location* loc = nullptr);
+
+}  // namespace gmk
