@@ -1,0 +1,413 @@
+// Heavy operations of the kernel layer: booleans, sweeps and spins,
+// imprints, sections and splitting, clean-up and checks, surface
+// replacement and sewing.
+//
+// Conventions (as for every GM_* function): the return value is the kernel
+// error code (GM_ERR_OK on success); arrays handed out are allocated with
+// GM_MEMORY_alloc and freed by the caller with GM_MEMORY_free; records that
+// own arrays have a *_r_f function that frees what they own and clears them.
+//
+// Identity through change: every operation that changes a body keeps the
+// tags and attributes of the faces, edges and vertices that survive it (a
+// face split in two keeps its tag on one piece; the other piece gets a new
+// tag and copies of the attributes). Tool bodies consumed by a boolean are
+// deleted; faces of a tool that end up in the result carry the tool face's
+// attributes and are reported in the tracking record as derived from it.
+// An operation that fails leaves its bodies exactly as they were.
+#pragma once
+
+#include "gmkernel/gm_types.h"
+
+extern "C" {
+
+// ---- statuses of the heavy operations -----------------------------------------
+
+enum {
+    GM_ERR_bool_accepted = 5072,      // boolean done, with a warning: a tool did
+                                      // not meet the target (nothing to imprint
+                                      // or cut, or a disjoint union); the
+                                      // bodies are valid and count as success
+    GM_ERR_bool_failed = 5059,        // the boolean could not be computed
+                                      // (face-face intersection or building
+                                      // failed); worth a retry without match data
+    GM_ERR_bool_bad_result = 5060,    // the boolean computed a body that fails
+                                      // the validity check; worth a retry
+    GM_ERR_imprint_missed = 54,       // the curve does not meet the face(s)
+    GM_ERR_curve_not_on_surf = 915,   // the curve does not lie on the face's surface
+    GM_ERR_curve_in_use = 921,        // the curve belongs to an edge: imprint a copy
+    GM_ERR_faces_do_not_meet = 1067,  // face sets to imprint do not touch
+    GM_ERR_bad_body_type = 919,       // the operation needs another type of body
+    GM_ERR_sew_failed = 1025,         // the sheets could not be sewn
+    GM_ERR_sweep_failed = 1010,       // sweep or spin failed (degenerate profile or path)
+    GM_ERR_replace_failed = 1030,     // faces could not be put onto the new surfaces
+    GM_ERR_check_failed = 1040,       // the validity check itself could not run
+};
+
+// Boolean functions and sides.
+enum {
+    GM_boolean_intersect = 15901,
+    GM_boolean_subtract = 15902,
+    GM_boolean_unite = 15903,
+
+    GM_boolean_select_exclude = 15905, // matched regions: drop the regions of the faces
+    GM_boolean_select_include = 15906, // matched regions: keep the regions of the faces
+
+    GM_boolean_keep_front = 18210,     // a sheet tool cuts a solid: keep the pieces on
+                                       // the side the sheet's normal points to
+    GM_boolean_keep_back = 18211,      // keep the pieces behind the sheet
+    GM_boolean_keep_both = 18212,      // keep every piece
+
+    GM_boolean_match_style = 18253,    // a topology match of a common edge or vertex
+    GM_boolean_relax_off = 21990,
+    GM_boolean_relax_on = 21991,
+    GM_boolean_region_token = 21001,
+
+    GM_boolean_result_done = 21651,    // the boolean ran and gave its bodies
+    GM_boolean_result_none = 21652,    // nothing to do (empty tool list)
+    GM_boolean_result_failed = 21653,  // failed; the report says why
+
+    // report entry codes of a failed boolean
+    GM_boolean_report_general = 21600,
+    GM_boolean_report_intersect = 21601,   // face-face intersection failed
+    GM_boolean_report_build = 21602,       // result could not be built
+    GM_boolean_report_invalid = 21603,     // result fails the validity check
+    GM_boolean_report_match = 21604,       // a topology match record is inconsistent
+    GM_boolean_report_not_connected = 21605, // faces of a face set are not connected
+    GM_boolean_report_bad_input = 21606,   // a target or tool is not a usable body
+};
+
+// Tracking record kinds.
+enum {
+    GM_TOPOL_track_modify = 21501,   // products are originals changed (or split)
+    GM_TOPOL_track_derive = 21502,   // products are new and lie on the originals
+    GM_TOPOL_track_delete = 21503,   // originals are gone
+    GM_TOPOL_track_merge = 21504,    // products replace several originals
+};
+
+// Boolean option record, version 10: the form every body boolean takes.
+// Field order as the callers fill it.
+typedef struct GM_boolean_o10_s {
+    int o_t_version;          // 10
+    int function;             // GM_boolean_intersect / subtract / unite
+    int reserved_int[2];      // 0, 0
+    char check_result;        // 1: validate the result (failure: 5060)
+    char flag_b, flag_c;      // not interpreted
+    int side;                 // GM_boolean_keep_*: for a sheet tool of a subtract
+    char selective;           // not interpreted
+    char separate_pieces;     // 1: each connected piece of the result becomes
+                              // a body of its own (the target keeps the first);
+                              // 0: the pieces stay regions of the target
+    int token_b;              // 21801
+    double tolerance;         // 1e-5: geometry closer than this counts as touching
+    double tolerance_b;       // 0.0
+    char flag_d, flag_e, flag_f;
+    int tokens[6];            // 22780, 22780, 22832, 22832, 22922, 23160
+} GM_boolean_o10_t;
+static_assert(sizeof(GM_boolean_o10_t) == 80, "boolean option record v10");
+
+// Matched-region record, version 3: faces whose regions the boolean keeps
+// (or drops).
+typedef struct GM_boolean_match_region_s {
+    int o_t_version;          // 3
+    int selection;            // GM_boolean_select_include / exclude
+    int n_faces;
+    GM_tag_t* faces;
+    int* tokens;              // GM_boolean_region_token once per face
+    int reserved[2];
+} GM_boolean_match_region_t;
+
+// A topology match of one common edge or vertex pair of an imprint.
+typedef struct GM_boolean_match_s {
+    int o_t_version;          // 1
+    GM_tag_t target;
+    GM_tag_t tool;
+    int match_type;           // GM_boolean_match_style
+    double tolerance;         // 1e-8
+} GM_boolean_match_t;
+static_assert(sizeof(GM_boolean_match_t) == 24, "match record");
+
+// Topology-match record, version 3.
+typedef struct GM_boolean_match_topol_s {
+    int o_t_version;          // 3
+    int n_matches;            // common edge pairs (the array may hold vertex pairs after them)
+    GM_boolean_match_t* matches;
+    char flag;
+    double tolerance;
+    int relax;                // GM_boolean_relax_off / on
+} GM_boolean_match_topol_t;
+
+// Boolean option record, version 14: the face boolean with tracking.
+typedef struct GM_boolean_o14_s {
+    int o_t_version;          // 14
+    int function;
+    int reserved_int;
+    GM_boolean_match_region_t* matched_region;
+    GM_boolean_match_topol_t* topology_match;
+    char flags[4];            // [3]: 1 when the target is no sheet-metal part
+    int side;                 // 18212
+    char check_result;        // 1
+    char flag_b;
+    int token_b;              // 21801 (21800 on the tracked route)
+    int unset;
+    double tolerance;         // 1e-5
+    double tolerance_b;
+    char flag_c, flag_d;
+    int tokens[5];            // 22780, 22780, 22832, 22832, 22922
+    char flag_e;
+    int token_c;              // 23160
+    char flag_f;
+} GM_boolean_o14_t;
+
+// Tracking record. The leading blocks are the common edges and vertices
+// that an imprint of one body on another found (target entity k matches tool
+// entity k); the track entries tell, for every entity an operation changed,
+// where it came from.
+typedef struct GM_TOPOL_track_entry_s {
+    int track;                // GM_TOPOL_track_*
+    int cls;                  // class of the products (or of the originals for a delete)
+    int n_originals;
+    GM_tag_t* originals;
+    int n_products;
+    GM_tag_t* products;
+} GM_TOPOL_track_entry_t;
+
+typedef struct GM_TOPOL_track_r_s {
+    GM_tag_t* target_edges;
+    int n_target_edges;
+    GM_tag_t* tool_edges;
+    int n_tool_edges;
+    GM_tag_t* target_vertices;
+    int n_target_vertices;
+    GM_tag_t* tool_vertices;
+    int n_tool_vertices;
+    int n_entries;
+    GM_TOPOL_track_entry_t* entries;
+} GM_TOPOL_track_r_t;
+
+// Frees what the record owns and clears it (a zeroed record is empty).
+int GM_TOPOL_track_r_f(GM_TOPOL_track_r_t* record);
+
+// Boolean result record.
+typedef struct GM_boolean_face_group_s {
+    GM_tag_t* faces;
+    int n_faces;
+} GM_boolean_face_group_t;
+
+typedef struct GM_boolean_report_s {
+    int code;                 // GM_boolean_report_*
+    GM_tag_t entity;          // an entity involved, or 0
+} GM_boolean_report_t;
+
+typedef struct GM_boolean_r_s {
+    int status;               // GM_boolean_result_*
+    int n_reports;
+    int n_groups_a;           // face groups of the target's regions (face sets)
+    GM_boolean_face_group_t* groups_a;
+    int n_groups_b;           // face groups of the target outside the tool
+    GM_boolean_face_group_t* groups_b;
+    int n_groups_c;           // face groups of the tool's regions
+    GM_boolean_face_group_t* groups_c;
+    GM_boolean_report_t* reports;
+    int reserved;
+    GM_tag_t* entities;       // the edges the operation made
+    int n_entities;
+    int n_bodies;             // the resulting bodies (the target first)
+    GM_tag_t* bodies;
+} GM_boolean_r_t;
+
+int GM_boolean_r_f(GM_boolean_r_t* record);
+
+// ---- booleans -------------------------------------------------------------------
+
+// The boolean of a target with tool bodies. options points at a version-10
+// or version-14 option record (its first int says which; null: unite with
+// defaults). The target keeps its tag (when it is used up, by a subtract
+// that removes everything or an intersect that meets nothing, it is deleted
+// and the result has no body); the tools are deleted. tracking and results
+// may be null. The result code is GM_ERR_OK, GM_ERR_bool_accepted (see
+// above; the bodies are the result) or a failure, after which the target and
+// the tools are unchanged and results->status is GM_boolean_result_failed
+// with the reasons in its report.
+int GM_BODY_boolean(GM_tag_t target, int n_tools, const GM_tag_t* tools, const void* options,
+                    GM_TOPOL_track_r_t* tracking, GM_boolean_r_t* results);
+
+// Shorthands: the resulting bodies of a subtract or intersect (the target
+// first, or none).
+int GM_BODY_subtract_bodies(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_bodies,
+                            GM_tag_t** bodies);
+int GM_BODY_intersect_bodies(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_bodies,
+                             GM_tag_t** bodies);
+int GM_BODY_unite_bodies(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_bodies,
+                         GM_tag_t** bodies);
+
+// ---- sweeps and spins -------------------------------------------------------------
+
+// Sweep record: what a sweep or spin made of its profile.
+typedef struct GM_sweep_r_s {
+    GM_tag_t start_cap;       // face at the profile's place (solid sweeps), or 0
+    GM_tag_t end_cap;         // face at the far end, or 0
+    int n_side_faces;
+    GM_tag_t* side_faces;     // one per swept profile edge
+    GM_tag_t* source_edges;   // the profile edge each side face was swept from
+                              // (tags of the profile before the sweep)
+    int n_lateral_edges;
+    GM_tag_t* lateral_edges;  // edges swept from profile vertices
+    GM_tag_t* source_vertices;// the profile vertex of each lateral edge
+} GM_sweep_r_t;
+
+int GM_sweep_r_f(GM_sweep_r_t* record);
+
+// Sweeps a body in place along a vector: a wire body becomes a sheet, a
+// sheet (or a closed planar wire, filled first) becomes a solid. The body
+// keeps its tag. record may be null.
+int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record);
+// Spins a body in place about an axis by an angle (radians; 2 pi or more: a
+// full turn, which has no caps).
+int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* record);
+
+// ---- imprints ---------------------------------------------------------------------
+
+// Imprints a curve over an interval on a face: the face is split where the
+// curve crosses it (one piece keeps the face's tag). The curve entity is
+// consumed (deleted) on success. new_edges may be null. 54 when the curve
+// does not meet the face, 915 when it does not lie on its surface, 921 when
+// the curve belongs to an edge.
+int GM_FACE_imprint_curve(GM_tag_t face, GM_tag_t curve, GM_interval_t interval, int* n_new_edges,
+                          GM_tag_t** new_edges);
+// The same on a whole body; on a wire or minimum body (or an empty one) the
+// curve's piece is added as a wire edge.
+int GM_BODY_imprint_curve(GM_tag_t body, GM_tag_t curve, GM_interval_t interval, int* n_new_edges,
+                          GM_tag_t** new_edges);
+
+// Imprint option record, version 3.
+typedef struct GM_imprint_o_s {
+    int o_t_version;          // 3
+    char imprint_target;      // 1: imprint on the target side
+    char imprint_tool;        // 1: imprint on the tool side as well
+    char flag_c;
+    int reserved;
+    int tokens[4];            // 22780, 22790, 22780, 22790
+} GM_imprint_o_t;
+
+// Imprints two sets of faces on each other; tracking receives the common
+// edges and vertices (target side first). 1067 when the sets do not meet.
+int GM_FACE_imprint_faces(int n_targets, const GM_tag_t* targets, int n_tools, const GM_tag_t* tools,
+                          const GM_imprint_o_t* options, GM_TOPOL_track_r_t* tracking);
+// Imprints two bodies on each other; 5072 when they do not meet.
+int GM_BODY_imprint_body(GM_tag_t target, GM_tag_t tool, const GM_imprint_o_t* options,
+                         GM_TOPOL_track_r_t* tracking);
+
+// ---- sections and splitting -----------------------------------------------------
+
+// Section result: the pieces on either side of the surface (front: the side
+// its normal points to).
+typedef struct GM_section_r_s {
+    int n_front;
+    GM_tag_t* front;
+    int n_back;
+    GM_tag_t* back;
+} GM_section_r_t;
+int GM_section_r_f(GM_section_r_t* record);
+
+// Cuts a body with a surface (a plane: all of it; another surface: as far as
+// it reaches). The body is consumed: every piece is a new body.
+int GM_BODY_section_with_surf(GM_tag_t body, GM_tag_t surface, GM_section_r_t* result);
+
+// Splits a body into one body per connected piece (solid, shell or wire).
+// The first piece stays the body itself (its entities keep their tags); the
+// others are new bodies whose entities carry the attributes of the entities
+// they were.
+int GM_BODY_make_manifold_bodies(GM_tag_t body, int* n_bodies, GM_tag_t** bodies);
+
+// Puts the pieces of the bodies into the region's body as further regions
+// (no boolean: they are assumed apart). The bodies are consumed.
+int GM_REGION_combine_bodies(GM_tag_t region, int n_bodies, const GM_tag_t* bodies);
+
+// Clash option record and result.
+typedef struct GM_TOPOL_clash_o_s {
+    int o_t_version;          // 2
+    int reserved[7];
+} GM_TOPOL_clash_o_t;
+
+enum {
+    GM_TOPOL_clash_containment = 1,    // one lies wholly inside the other
+    GM_TOPOL_clash_touch = 2,          // they touch without sharing volume
+    GM_TOPOL_clash_interference = 3,   // they share volume
+};
+
+typedef struct GM_TOPOL_clash_s {
+    int type;                 // GM_TOPOL_clash_*
+    GM_tag_t topol_a;         // the first body (or entity) involved
+    GM_tag_t topol_b;
+} GM_TOPOL_clash_t;
+
+// Finds the clashes between the entities (bodies) of a and those of b.
+// Transforms (one per entity, or null) are not supported and must be null.
+int GM_TOPOL_clash(int n_a, const GM_tag_t* a, const GM_tag_t* transforms_a, int n_b, const GM_tag_t* b,
+                   const GM_tag_t* transforms_b, const GM_TOPOL_clash_o_t* options, int* n_clashes,
+                   GM_TOPOL_clash_t** clashes);
+
+// ---- clean-up and checks --------------------------------------------------------
+
+// Merges faces that lie on the same surface and edges that lie on the same
+// curve (across an edge or vertex that separates nothing). The body (or the
+// owning body of a face, edge or vertex given) keeps its tag; the merged
+// entity keeps the tag of one of the originals.
+int GM_TOPOL_delete_redundant(GM_tag_t topol);
+
+typedef struct GM_check_fault_s {
+    int state;                // GM_check_*
+    GM_tag_t entity;          // the faulty entity (or the body)
+} GM_check_fault_t;
+
+enum {
+    GM_check_ok = 0,
+    GM_check_bad_face = 21100,
+    GM_check_bad_edge = 21101,
+    GM_check_bad_vertex = 21102,
+    GM_check_bad_loop = 21103,
+    GM_check_bad_shell = 21104,
+    GM_check_bad_geometry = 21105,
+    GM_check_self_intersecting = 21106,
+    GM_check_bad_body = 21107,
+};
+
+// Checks a body; the faults are handed out (none: a valid body).
+int GM_BODY_check(GM_tag_t body, int* n_faults, GM_check_fault_t** faults);
+
+// Replaces geometry of the body's faces and edges by simpler forms where it
+// is one (planes, cylinders, cones, spheres, tori, lines, circles). Tags stay.
+int GM_BODY_simplify_geom(GM_tag_t body);
+
+// ---- surface replacement ----------------------------------------------------------
+
+enum {
+    GM_replace_done = 21450,
+    GM_replace_done_changed = 21451,  // neighbours had to change as well
+    GM_replace_failed = 21452,
+};
+
+typedef struct GM_replace_r_s {
+    int status;               // GM_replace_*
+} GM_replace_r_t;
+
+// Gives each face its new surface (senses: 1 same sense as the surface, 0
+// reversed) and recomputes the edges with the neighbouring faces. The faces
+// keep their tags. options may be null.
+int GM_FACE_replace_surfs(int n_faces, const GM_tag_t* faces, const GM_tag_t* surfaces, const char* senses,
+                          double tolerance, const void* options, GM_TOPOL_track_r_t* tracking,
+                          GM_replace_r_t* results);
+// Gives the faces the surface of the sheet body's face below them (the sheet
+// is left as it is).
+int GM_FACE_replace_with_sheet(int n_faces, const GM_tag_t* faces, GM_tag_t sheet, const void* options,
+                               GM_TOPOL_track_r_t* tracking, GM_replace_r_t* results);
+
+// ---- sewing -----------------------------------------------------------------------
+
+// Sews sheet bodies along their open edges within the gap; the result is the
+// first body (solid when closed). The other bodies are consumed. Bodies that
+// could not be joined are handed out as they are (unsewn may be null).
+int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double gap, GM_tag_t* sewn, int* n_unsewn,
+                       GM_tag_t** unsewn);
+
+}  // extern "C"

@@ -1,0 +1,496 @@
+// Booleans of a target body with tool bodies (OCCT's Boolean Operations,
+// non-destructive, with history).
+//
+// The target keeps its tag; its faces, edges and vertices that survive keep
+// theirs (setBodyShape with the operation's history). Tool faces that end up
+// in the result take the tool face's attributes and are reported in the
+// tracking record as derived from it; the tools are deleted afterwards.
+// Everything is computed before the first entity changes, so a failure
+// leaves target and tools as they were.
+
+#include <BOPAlgo_Alerts.hxx>
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepGProp.hxx>
+#include <BRepGProp_Face.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Shell.hxx>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+
+#include "ops_common.h"
+
+namespace gmk::ops {
+namespace {
+
+struct BoolOptions {
+    int function = GM_boolean_unite;
+    int side = GM_boolean_keep_both;
+    bool check = false;
+    bool separate = false;
+    const GM_boolean_match_region_t* region = nullptr;
+};
+
+int readOptions(const void* options, BoolOptions& o) {
+    if (!options) return GM_ERR_OK;
+    const int version = *static_cast<const int*>(options);
+    if (version == 10) {
+        const auto* r = static_cast<const GM_boolean_o10_t*>(options);
+        o.function = r->function;
+        o.side = r->side;
+        o.check = r->check_result != 0;
+        o.separate = r->separate_pieces != 0;
+    } else if (version == 14) {
+        const auto* r = static_cast<const GM_boolean_o14_t*>(options);
+        o.function = r->function;
+        o.side = r->side;
+        o.check = r->check_result != 0;
+        o.region = r->matched_region;
+    } else {
+        return GM_ERR_bad_argument;
+    }
+    if (o.function != GM_boolean_unite && o.function != GM_boolean_subtract && o.function != GM_boolean_intersect)
+        return GM_ERR_bad_argument;
+    if (o.side == 0) o.side = GM_boolean_keep_both;
+    return GM_ERR_OK;
+}
+
+}  // namespace
+
+bool hasSolid(const TopoDS_Shape& s) { return TopExp_Explorer(s, TopAbs_SOLID).More(); }
+bool hasFace(const TopoDS_Shape& s) { return TopExp_Explorer(s, TopAbs_FACE).More(); }
+bool hasEdge(const TopoDS_Shape& s) { return TopExp_Explorer(s, TopAbs_EDGE).More(); }
+
+TopoDS_Shape compoundOf(const std::vector<TopoDS_Shape>& shapes) {
+    BRep_Builder b;
+    TopoDS_Compound c;
+    b.MakeCompound(c);
+    for (const auto& s : shapes) b.Add(c, s);
+    return c;
+}
+
+// Front (+1) or back (-1) of a point against a sheet: the side its nearest
+// face's outward normal points to.
+int sideOfPoint(const TopoDS_Shape& sheet, const gp_Pnt& p) {
+    BRep_Builder b;
+    TopoDS_Vertex v;
+    b.MakeVertex(v, p, Precision::Confusion());
+    BRepExtrema_DistShapeShape dist(v, sheet);
+    if (!dist.IsDone() || dist.NbSolution() == 0) return 0;
+    for (int i = 1; i <= dist.NbSolution(); ++i) {
+        if (dist.SupportTypeShape2(i) != BRepExtrema_IsInFace) continue;
+        const TopoDS_Face face = TopoDS::Face(dist.SupportOnShape2(i));
+        double u = 0, v2 = 0;
+        dist.ParOnFaceS2(i, u, v2);
+        BRepGProp_Face prop(face);
+        gp_Pnt q;
+        gp_Vec n;
+        prop.Normal(u, v2, q, n);  // accounts for the face's orientation
+        const double d = gp_Vec(q, p).Dot(n);
+        if (std::abs(d) > Precision::Confusion()) return d > 0 ? 1 : -1;
+    }
+    // nearest on an edge or vertex: fall back to the first face's plane
+    return 0;
+}
+
+// A point inside a solid: its centre of mass when that lies inside, else
+// a point found on a line through the solid's box.
+gp_Pnt insidePoint(const TopoDS_Shape& solid) {
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(solid, props);
+    gp_Pnt c = props.CentreOfMass();
+    BRepClass3d_SolidClassifier cls(solid, c, Precision::Confusion());
+    if (cls.State() == TopAbs_IN) return c;
+    for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
+        BRepGProp_Face prop(TopoDS::Face(f.Current()));
+        double u0, u1, v0, v1;
+        prop.Bounds(u0, u1, v0, v1);
+        gp_Pnt q;
+        gp_Vec n;
+        prop.Normal((u0 + u1) / 2, (v0 + v1) / 2, q, n);
+        if (n.Magnitude() < 1e-12) continue;
+        n.Normalize();
+        for (double step : {1e-4, 1e-3, 1e-2}) {
+            gp_Pnt t = q.Translated(-step * n);
+            BRepClass3d_SolidClassifier c2(solid, t, Precision::Confusion());
+            if (c2.State() == TopAbs_IN) return t;
+        }
+    }
+    return c;
+}
+
+namespace {
+
+struct Outcome {
+    TopoDS_Shape result;
+    Handle(BRepTools_History) history;
+    Failure failure = Failure::None;
+    bool missed = false;
+    int report = 0;
+};
+
+// Faces of a result that are not inside a solid become shells (a sheet
+// result); the rest is kept as OCCT gives it.
+TopoDS_Shape tidyResult(const TopoDS_Shape& r) {
+    if (hasSolid(r)) {
+        std::vector<TopoDS_Shape> solids;
+        for (TopExp_Explorer e(r, TopAbs_SOLID); e.More(); e.Next()) solids.push_back(e.Current());
+        if (solids.size() == 1) return solids.front();
+        return compoundOf(solids);
+    }
+    if (hasFace(r)) {
+        // faces of a sheet result: one shell of all faces (kcore splits it
+        // into connected shells when it derives the topology)
+        std::vector<TopoDS_Shape> shells;
+        for (TopExp_Explorer e(r, TopAbs_SHELL); e.More(); e.Next()) shells.push_back(e.Current());
+        BRep_Builder b;
+        TopoDS_Shell loose;
+        b.MakeShell(loose);
+        bool any = false;
+        for (TopExp_Explorer e(r, TopAbs_FACE, TopAbs_SHELL); e.More(); e.Next()) {
+            b.Add(loose, e.Current());
+            any = true;
+        }
+        if (any) shells.push_back(loose);
+        if (shells.size() == 1) return shells.front();
+        return compoundOf(shells);
+    }
+    return r;
+}
+
+Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& tools, const BoolOptions& o) {
+    Outcome out;
+    TopTools_ListOfShape args, toolList;
+    args.Append(target);
+    for (const auto& t : tools) toolList.Append(t);
+
+    const bool sheetCut = o.function == GM_boolean_subtract && hasSolid(target) &&
+                          std::none_of(tools.begin(), tools.end(), hasSolid);
+    try {
+        if (sheetCut) {
+            // A sheet tool splits the solid; the side token says which pieces stay.
+            BRepAlgoAPI_Splitter split;
+            split.SetArguments(args);
+            split.SetTools(toolList);
+            split.SetNonDestructive(Standard_True);
+            split.Build();
+            if (split.HasErrors() || !split.IsDone()) {
+                out.failure = Failure::Intersection;
+                out.report = GM_boolean_report_intersect;
+                return out;
+            }
+            out.history = split.History();
+            std::vector<TopoDS_Shape> kept;
+            const TopoDS_Shape sheet = tools.size() == 1 ? tools.front() : compoundOf(tools);
+            int pieces = 0;
+            for (TopExp_Explorer e(split.Shape(), TopAbs_SOLID); e.More(); e.Next()) {
+                ++pieces;
+                if (o.side == GM_boolean_keep_both) {
+                    kept.push_back(e.Current());
+                    continue;
+                }
+                const int s = sideOfPoint(sheet, insidePoint(e.Current()));
+                if ((s > 0 && o.side == GM_boolean_keep_front) || (s < 0 && o.side == GM_boolean_keep_back))
+                    kept.push_back(e.Current());
+            }
+            out.missed = pieces <= 1 && o.side == GM_boolean_keep_both;
+            out.result = kept.empty() ? TopoDS_Shape() : (kept.size() == 1 ? kept.front() : compoundOf(kept));
+            return out;
+        }
+
+        std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
+        if (o.function == GM_boolean_unite) op = std::make_unique<BRepAlgoAPI_Fuse>();
+        else if (o.function == GM_boolean_subtract) op = std::make_unique<BRepAlgoAPI_Cut>();
+        else op = std::make_unique<BRepAlgoAPI_Common>();
+        op->SetArguments(args);
+        op->SetTools(toolList);
+        op->SetNonDestructive(Standard_True);
+        op->Build();
+        if (op->HasErrors() || !op->IsDone()) {
+            out.failure = Failure::Intersection;
+            out.report = GM_boolean_report_intersect;
+            return out;
+        }
+        out.history = op->History();
+        out.result = tidyResult(op->Shape());
+    } catch (const Standard_Failure&) {
+        out.failure = Failure::Build;
+        out.report = GM_boolean_report_build;
+        return out;
+    }
+
+    // Did the operands meet at all?
+    bool targetTouched = false;
+    for (TopExp_Explorer e(target, TopAbs_FACE); e.More() && !targetTouched; e.Next())
+        targetTouched = out.history->IsRemoved(e.Current()) || !out.history->Modified(e.Current()).IsEmpty();
+    bool toolTouched = false;
+    bool toolInResult = false;
+    TopTools_IndexedMapOfShape resultFaces;
+    if (!out.result.IsNull()) TopExp::MapShapes(out.result, TopAbs_FACE, resultFaces);
+    for (const auto& t : tools) {
+        for (TopExp_Explorer e(t, TopAbs_FACE); e.More(); e.Next()) {
+            if (out.history->IsRemoved(e.Current()) || !out.history->Modified(e.Current()).IsEmpty()) toolTouched = true;
+            std::vector<TopoDS_Shape> images;
+            imagesOf(out.history, e.Current(), resultFaces, images);
+            if (!images.empty()) toolInResult = true;
+        }
+    }
+    if (o.function == GM_boolean_unite) out.missed = !targetTouched && !toolTouched;
+    else if (o.function == GM_boolean_subtract) out.missed = !targetTouched && !toolInResult;
+    else out.missed = resultFaces.IsEmpty() && !(hasEdge(out.result));
+    return out;
+}
+
+// Keeps (or drops) the solids of the result that hold images of the given faces.
+void applyRegionSelection(Outcome& out, const GM_boolean_match_region_t* region) {
+    if (!region || region->n_faces <= 0 || !region->faces || out.result.IsNull()) return;
+    TopTools_IndexedMapOfShape resultFaces;
+    TopExp::MapShapes(out.result, TopAbs_FACE, resultFaces);
+    TopTools_IndexedMapOfShape marked;
+    for (int i = 0; i < region->n_faces; ++i) {
+        TopoDS_Shape f;
+        if (shapeOf(region->faces[i], f) != GM_ERR_OK) continue;
+        std::vector<TopoDS_Shape> images;
+        imagesOf(out.history, f, resultFaces, images);
+        for (const auto& im : images) marked.Add(im);
+    }
+    std::vector<TopoDS_Shape> kept;
+    for (TopExp_Explorer s(out.result, TopAbs_SOLID); s.More(); s.Next()) {
+        bool holds = false;
+        for (TopExp_Explorer f(s.Current(), TopAbs_FACE); f.More() && !holds; f.Next()) holds = marked.Contains(f.Current());
+        const bool keep = region->selection == GM_boolean_select_exclude ? !holds : holds;
+        if (keep) kept.push_back(s.Current());
+    }
+    if (kept.empty()) out.result = TopoDS_Shape();
+    else out.result = kept.size() == 1 ? kept.front() : compoundOf(kept);
+}
+
+int setReport(GM_boolean_r_t* results, int code) {
+    if (!results) return GM_ERR_OK;
+    void* p = nullptr;
+    const int err = GM_MEMORY_alloc(sizeof(GM_boolean_report_t), &p);
+    if (err != GM_ERR_OK) return err;
+    auto* rep = static_cast<GM_boolean_report_t*>(p);
+    rep->code = code;
+    rep->entity = 0;
+    results->status = GM_boolean_result_failed;
+    results->reports = rep;
+    results->n_reports = 1;
+    return GM_ERR_OK;
+}
+
+}  // namespace
+
+// The boolean itself, shared by every entry point.
+int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_TOPOL_track_r_t* tracking,
+                  GM_boolean_r_t* results) {
+    BoolOptions o;
+    if (int err = readOptions(options, o)) return err;
+    TopoDS_Shape targetShape;
+    if (int err = bodyShape(target, targetShape)) {
+        setReport(results, GM_boolean_report_bad_input);
+        return err;
+    }
+    if (nTools < 0 || (nTools > 0 && !tools)) return GM_ERR_bad_argument;
+    std::vector<TopoDS_Shape> toolShapes;
+    for (int i = 0; i < nTools; ++i) {
+        TopoDS_Shape s;
+        if (int err = bodyShape(tools[i], s)) {
+            setReport(results, GM_boolean_report_bad_input);
+            return err;
+        }
+        if (tools[i] == target || std::count(tools, tools + i, tools[i]) > 0) return GM_ERR_bad_argument;
+        toolShapes.push_back(s);
+    }
+    if (results) {
+        results->status = GM_boolean_result_none;
+    }
+    if (nTools == 0) {
+        if (results) {
+            GM_tag_t* b = nullptr;
+            int n = 0;
+            appendTags(b, n, {target});
+            results->bodies = b;
+            results->n_bodies = n;
+        }
+        return GM_ERR_OK;
+    }
+
+    Outcome out = compute(targetShape, toolShapes, o);
+    if (out.failure != Failure::None) {
+        setReport(results, out.report);
+        return statusOf(OpKind::Boolean, out.failure);
+    }
+    applyRegionSelection(out, o.region);
+    const bool empty = out.result.IsNull() || !hasEdge(out.result);
+    if (!empty && o.check && !isValidShape(out.result)) {
+        setReport(results, GM_boolean_report_invalid);
+        return statusOf(OpKind::Boolean, Failure::Invalid);
+    }
+
+    // From here on entities change.
+    TrackBuilder track;
+    TopTools_IndexedMapOfShape oldFaces, oldEdges;
+    std::vector<int> oldFaceTags, oldEdgeTags;
+    subTags(target, targetShape, TopAbs_FACE, oldFaces, oldFaceTags);
+    if (results) subTags(target, targetShape, TopAbs_EDGE, oldEdges, oldEdgeTags);
+    struct ToolFace {
+        int tag;
+        TopoDS_Shape shape;
+    };
+    std::vector<ToolFace> toolFaces;
+    for (int i = 0; i < nTools; ++i) {
+        TopTools_IndexedMapOfShape m;
+        std::vector<int> tags;
+        subTags(tools[i], toolShapes[i], TopAbs_FACE, m, tags);
+        for (int k = 1; k <= m.Extent(); ++k) toolFaces.push_back({tags[k - 1], m(k)});
+    }
+
+    std::vector<int> bodies;
+    if (empty) {
+        for (int k = 0; k < (int)oldFaceTags.size(); ++k)
+            track.add(GM_TOPOL_track_delete, GM_CLASS_face, {oldFaceTags[k]}, {});
+        erase(target);
+    } else {
+        if (int err = setBodyShape(target, out.result, out.history)) {
+            setReport(results, GM_boolean_report_build);
+            return err;
+        }
+        TopTools_IndexedMapOfShape newFaces;
+        TopExp::MapShapes(out.result, TopAbs_FACE, newFaces);
+        std::vector<TopoDS_Shape> images;
+        if (tracking) {
+            for (int k = 1; k <= oldFaces.Extent(); ++k) {
+                imagesOf(out.history, oldFaces(k), newFaces, images);
+                const int old = oldFaceTags[k - 1];
+                if (images.empty()) {
+                    track.add(GM_TOPOL_track_delete, GM_CLASS_face, {old}, {});
+                } else if (images.size() > 1 || !images.front().IsSame(oldFaces(k))) {
+                    std::vector<int> products;
+                    for (const auto& im : images) products.push_back(tagOf(target, im));
+                    track.add(GM_TOPOL_track_modify, GM_CLASS_face, {old}, products);
+                }
+            }
+        }
+        for (const auto& tf : toolFaces) {
+            imagesOf(out.history, tf.shape, newFaces, images);
+            if (images.empty()) continue;
+            std::vector<int> products;
+            for (size_t k = 0; k < images.size(); ++k) {
+                const int tag = tagOf(target, images[k]);
+                if (!tag) continue;
+                products.push_back(tag);
+            }
+            for (size_t k = 0; k < products.size(); ++k) transferAttributes(tf.tag, products[k], k + 1 == products.size());
+            if (!products.empty()) track.add(GM_TOPOL_track_derive, GM_CLASS_face, {tf.tag}, products);
+        }
+        bodies.push_back(target);
+    }
+    for (int i = 0; i < nTools; ++i) erase(tools[i]);
+
+    if (!empty && o.separate) {
+        std::vector<int> pieces;
+        if (int err = separatePieces(target, pieces)) return err;
+        bodies = pieces;
+    }
+
+    int err = track.handOutTo(tracking);
+    if (results && err == GM_ERR_OK) {
+        results->status = GM_boolean_result_done;
+        err = appendTags(results->bodies, results->n_bodies, bodies);
+        if (err == GM_ERR_OK && !empty) {
+            std::unordered_set<int> old(oldEdgeTags.begin(), oldEdgeTags.end());
+            std::vector<int> made;
+            for (int b : bodies) {
+                TopoDS_Shape s;
+                if (shapeOf(b, s) != GM_ERR_OK) continue;
+                TopTools_IndexedMapOfShape edges;
+                TopExp::MapShapes(s, TopAbs_EDGE, edges);
+                for (int k = 1; k <= edges.Extent(); ++k) {
+                    const int tag = tagOf(b, edges(k));
+                    if (tag && !old.count(tag)) made.push_back(tag);
+                }
+            }
+            err = appendTags(results->entities, results->n_entities, made);
+        }
+    }
+    if (err != GM_ERR_OK) return err;
+    return out.missed ? (int)GM_ERR_bool_accepted : (int)GM_ERR_OK;
+}
+
+}  // namespace gmk::ops
+
+using namespace gmk;
+using namespace gmk::ops;
+
+namespace {
+
+int shorthand(int function, GM_tag_t target, int n, const GM_tag_t* tools, int* nBodies, GM_tag_t** bodies) {
+    if (nBodies) *nBodies = 0;
+    if (bodies) *bodies = nullptr;
+    GM_boolean_o10_t o{};
+    o.o_t_version = 10;
+    o.function = function;
+    o.side = GM_boolean_keep_both;
+    o.separate_pieces = 1;
+    o.tolerance = 1e-5;
+    GM_boolean_r_t r{};
+    const int err = booleanBodies(target, n, tools, &o, nullptr, &r);
+    if ((err == GM_ERR_OK || err == GM_ERR_bool_accepted) && r.n_bodies > 0) {
+        if (nBodies) *nBodies = r.n_bodies;
+        if (bodies) {
+            *bodies = r.bodies;
+            r.bodies = nullptr;
+            r.n_bodies = 0;
+        }
+    }
+    GM_boolean_r_f(&r);
+    return err;
+}
+
+}  // namespace
+
+extern "C" {
+
+int GM_BODY_boolean(GM_tag_t target, int n_tools, const GM_tag_t* tools, const void* options,
+                    GM_TOPOL_track_r_t* tracking, GM_boolean_r_t* results) {
+    GM_GUARD_BEGIN
+    return booleanBodies(target, n_tools, tools, options, tracking, results);
+    GM_GUARD_END
+}
+
+int GM_BODY_subtract_bodies(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_bodies, GM_tag_t** bodies) {
+    GM_GUARD_BEGIN
+    return shorthand(GM_boolean_subtract, target, n_tools, tools, n_bodies, bodies);
+    GM_GUARD_END
+}
+
+int GM_BODY_intersect_bodies(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_bodies,
+                             GM_tag_t** bodies) {
+    GM_GUARD_BEGIN
+    return shorthand(GM_boolean_intersect, target, n_tools, tools, n_bodies, bodies);
+    GM_GUARD_END
+}
+
+int GM_BODY_unite_bodies(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_bodies, GM_tag_t** bodies) {
+    GM_GUARD_BEGIN
+    return shorthand(GM_boolean_unite, target, n_tools, tools, n_bodies, bodies);
+    GM_GUARD_END
+}
+
+}  // extern "C"

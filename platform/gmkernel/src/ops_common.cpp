@@ -1,0 +1,210 @@
+// Shared pieces of the heavy operations: the status table, body access,
+// attribute transfer and tracking records.
+
+#include "ops_common.h"
+
+#include <BRepCheck_Analyzer.hxx>
+#include <TopExp.hxx>
+
+#include <cstring>
+
+namespace gmk::ops {
+
+// The status each operation answers for each kind of OCCT failure. OCCT
+// gives no codes of its own for most of these; the codes are the ones the
+// callers treat as that failure:
+//
+// | failure          | boolean | body imprint | face imprint | curve imprint | sweep/spin | sew  | replace | section | check |
+// |------------------|---------|--------------|--------------|---------------|------------|------|---------|---------|-------|
+// | bad input        | 3       | 3            | 3            | 3             | 3          | 3    | 3       | 3       | 3     |
+// | intersection     | 5059    | 5059         | 5059         | 54            | 1010       | 1025 | 1030    | 5059    | 1040  |
+// | build            | 5059    | 5059         | 5059         | 5059          | 1010       | 1025 | 1030    | 5059    | 1040  |
+// | invalid result   | 5060    | 5060         | 5060         | 5060          | 1010       | 1025 | 1030    | 5060    | -     |
+// | operands missed  | 5072    | 5072         | 1067         | 54            | -          | 1025 | -       | 5072    | -     |
+// | not on surface   | -       | -            | -            | 915           | -          | -    | -       | -       | -     |
+//
+// 5072 is a warning (the result is valid and counts as success); 5059 and
+// 5060 are failures after which a caller may retry without match data.
+int statusOf(OpKind op, Failure f) {
+    switch (f) {
+    case Failure::None: return GM_ERR_OK;
+    case Failure::BadInput: return GM_ERR_bad_argument;
+    case Failure::NotOnSurface: return GM_ERR_curve_not_on_surf;
+    default: break;
+    }
+    switch (op) {
+    case OpKind::Sweep: return GM_ERR_sweep_failed;
+    case OpKind::Sew: return GM_ERR_sew_failed;
+    case OpKind::Replace: return GM_ERR_replace_failed;
+    case OpKind::Check: return GM_ERR_check_failed;
+    default: break;
+    }
+    switch (f) {
+    case Failure::Intersection:
+        return op == OpKind::CurveImprint ? GM_ERR_imprint_missed : GM_ERR_bool_failed;
+    case Failure::Build: return GM_ERR_bool_failed;
+    case Failure::Invalid: return GM_ERR_bool_bad_result;
+    case Failure::Missed:
+        if (op == OpKind::FaceImprint) return GM_ERR_faces_do_not_meet;
+        if (op == OpKind::CurveImprint) return GM_ERR_imprint_missed;
+        return GM_ERR_bool_accepted;
+    default: return GM_ERR_general;
+    }
+}
+
+int bodyShape(int body, TopoDS_Shape& shape) {
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    shape = e->shape;
+    return GM_ERR_OK;
+}
+
+bool isValidShape(const TopoDS_Shape& shape) {
+    if (shape.IsNull()) return false;
+    BRepCheck_Analyzer analyzer(shape, Standard_True);
+    return analyzer.IsValid() == Standard_True;
+}
+
+void subTags(int body, const TopoDS_Shape& shape, TopAbs_ShapeEnum type, TopTools_IndexedMapOfShape& map,
+             std::vector<int>& tags) {
+    map.Clear();
+    TopExp::MapShapes(shape, type, map);
+    tags.assign(map.Extent(), 0);
+    for (int i = 1; i <= map.Extent(); ++i) tags[i - 1] = tagOf(body, map(i));
+}
+
+void transferAttributes(int from, int to, bool move) {
+    const Entity* src = find(from);
+    if (!src || src->attribs.empty() || !find(to)) return;
+    std::vector<int> attribs = src->attribs;
+    const int partition = find(to)->partition;
+    std::vector<int> added;
+    for (int a : attribs) {
+        const Entity* att = find(a);
+        if (!att) continue;
+        if (move) {
+            Entity* m = mut(a);
+            m->owner = to;
+            added.push_back(a);
+        } else {
+            std::shared_ptr<const AttribData> data = att->attrib;
+            Entity* copy = create(GM_CLASS_attrib, partition);
+            copy->owner = to;
+            copy->attrib = data;
+            added.push_back(copy->tag);
+        }
+    }
+    if (move) mut(from)->attribs.clear();
+    Entity* dst = mut(to);
+    dst->attribs.insert(dst->attribs.end(), added.begin(), added.end());
+}
+
+namespace {
+template <class T>
+int allocArray(size_t n, T** out) {
+    *out = nullptr;
+    if (n == 0) return GM_ERR_OK;
+    void* p = nullptr;
+    const int err = GM_MEMORY_alloc(n * sizeof(T), &p);
+    if (err != GM_ERR_OK) return err;
+    *out = static_cast<T*>(p);
+    return GM_ERR_OK;
+}
+}  // namespace
+
+int appendTags(GM_tag_t*& array, int& count, const std::vector<int>& more) {
+    if (more.empty()) return GM_ERR_OK;
+    GM_tag_t* grown = nullptr;
+    const int err = allocArray<GM_tag_t>(count + more.size(), &grown);
+    if (err != GM_ERR_OK) return err;
+    if (count > 0) std::memcpy(grown, array, sizeof(GM_tag_t) * count);
+    std::memcpy(grown + count, more.data(), sizeof(GM_tag_t) * more.size());
+    if (array) GM_MEMORY_free(array);
+    array = grown;
+    count += (int)more.size();
+    return GM_ERR_OK;
+}
+
+int TrackBuilder::handOutTo(GM_TOPOL_track_r_t* record) const {
+    if (!record || entries.empty()) return GM_ERR_OK;
+    GM_TOPOL_track_entry_t* grown = nullptr;
+    const size_t n = record->n_entries + entries.size();
+    int err = allocArray<GM_TOPOL_track_entry_t>(n, &grown);
+    if (err != GM_ERR_OK) return err;
+    std::memset(grown, 0, sizeof(GM_TOPOL_track_entry_t) * n);
+    if (record->n_entries > 0) std::memcpy(grown, record->entries, sizeof(GM_TOPOL_track_entry_t) * record->n_entries);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        GM_TOPOL_track_entry_t& out = grown[record->n_entries + i];
+        out.track = entries[i].track;
+        out.cls = entries[i].cls;
+        if (err == GM_ERR_OK) err = appendTags(out.originals, out.n_originals, entries[i].originals);
+        if (err == GM_ERR_OK) err = appendTags(out.products, out.n_products, entries[i].products);
+    }
+    if (record->entries) GM_MEMORY_free(record->entries);
+    record->entries = grown;
+    record->n_entries = (int)n;
+    return err;
+}
+
+void imagesOf(const Handle(BRepTools_History)& history, const TopoDS_Shape& s, const TopTools_IndexedMapOfShape& in,
+              std::vector<TopoDS_Shape>& out) {
+    out.clear();
+    if (history.IsNull()) {
+        if (in.Contains(s)) out.push_back(s);
+        return;
+    }
+    if (history->IsRemoved(s)) return;
+    const TopTools_ListOfShape& mod = history->Modified(s);
+    if (mod.IsEmpty()) {
+        if (in.Contains(s)) out.push_back(s);
+        return;
+    }
+    for (TopTools_ListOfShape::Iterator it(mod); it.More(); it.Next())
+        if (in.Contains(it.Value())) out.push_back(it.Value());
+}
+
+}  // namespace gmk::ops
+
+using namespace gmk;
+using namespace gmk::ops;
+
+namespace {
+void release(void* p) {
+    if (p) GM_MEMORY_free(p);
+}
+}  // namespace
+
+extern "C" {
+
+int GM_TOPOL_track_r_f(GM_TOPOL_track_r_t* r) {
+    if (!r) return GM_ERR_bad_argument;
+    release(r->target_edges);
+    release(r->tool_edges);
+    release(r->target_vertices);
+    release(r->tool_vertices);
+    for (int i = 0; i < r->n_entries; ++i) {
+        release(r->entries[i].originals);
+        release(r->entries[i].products);
+    }
+    release(r->entries);
+    std::memset(r, 0, sizeof(*r));
+    return GM_ERR_OK;
+}
+
+int GM_boolean_r_f(GM_boolean_r_t* r) {
+    if (!r) return GM_ERR_bad_argument;
+    GM_boolean_face_group_t* blocks[3] = {r->groups_a, r->groups_b, r->groups_c};
+    const int counts[3] = {r->n_groups_a, r->n_groups_b, r->n_groups_c};
+    for (int b = 0; b < 3; ++b) {
+        for (int i = 0; i < counts[b]; ++i) release(blocks[b][i].faces);
+        release(blocks[b]);
+    }
+    release(r->reports);
+    release(r->entities);
+    release(r->bodies);
+    std::memset(r, 0, sizeof(*r));
+    return GM_ERR_OK;
+}
+
+}  // extern "C"

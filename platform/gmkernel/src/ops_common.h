@@ -1,0 +1,95 @@
+// Shared pieces of the heavy operations (ops_*.cpp): the status table that
+// maps OCCT's failures onto the layer's codes, body access, identity
+// transfer from consumed tools, and the tracking record builder.
+#pragma once
+
+#include <BRepTools_History.hxx>
+#include <Message_Report.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include <vector>
+
+#include "gmkernel/gm_ops.h"
+#include "kcore.h"
+
+namespace gmk::ops {
+
+// What went wrong inside OCCT, in the terms of the layer. Every heavy
+// operation turns its OCCT failure into one of these and the table in
+// ops_common.cpp gives the status each operation answers with.
+enum class Failure {
+    None,
+    BadInput,        // an argument is not a usable body/face/curve
+    Intersection,    // OCCT's intersection or splitting step reported errors
+    Build,           // OCCT could not build the result (null shape, exception)
+    Invalid,         // the result fails BRepCheck_Analyzer
+    Missed,          // the operands do not meet
+    NotOnSurface,    // a curve does not lie on the face's surface
+};
+
+enum class OpKind { Boolean, Imprint, FaceImprint, CurveImprint, Sweep, Sew, Replace, Section, Check };
+
+// The one status table of the layer (see ops_common.cpp).
+int statusOf(OpKind op, Failure f);
+
+// The body's shape; GM_ERR_bad_tag / GM_ERR_wrong_class when tag is no body.
+int bodyShape(int body, TopoDS_Shape& shape);
+
+// Whether the shape passes OCCT's validity check.
+bool isValidShape(const TopoDS_Shape& shape);
+
+// The tags of the sub-shapes of one type of a body's shape, in map order.
+void subTags(int body, const TopoDS_Shape& shape, TopAbs_ShapeEnum type, TopTools_IndexedMapOfShape& map,
+             std::vector<int>& tags);
+
+// Moves the attributes of entity `from` onto entity `to` (copies when
+// `move` is false). Used when a tool is consumed but its faces live on.
+void transferAttributes(int from, int to, bool move);
+
+// Collects track entries and hands them out into a GM_TOPOL_track_r_t.
+struct TrackBuilder {
+    struct Entry {
+        int track;
+        int cls;
+        std::vector<int> originals;
+        std::vector<int> products;
+    };
+    std::vector<Entry> entries;
+    void add(int track, int cls, std::vector<int> originals, std::vector<int> products) {
+        entries.push_back(Entry{track, cls, std::move(originals), std::move(products)});
+    }
+    // Appends the entries to the record's (the record keeps what it had).
+    int handOutTo(GM_TOPOL_track_r_t* record) const;
+};
+
+// Images of a shape through a history (the shape itself when untouched,
+// nothing when deleted), restricted to the shapes of `in`.
+void imagesOf(const Handle(BRepTools_History)& history, const TopoDS_Shape& s, const TopTools_IndexedMapOfShape& in,
+              std::vector<TopoDS_Shape>& out);
+
+// Appends an int array to a record field allocated with GM_MEMORY_alloc.
+int appendTags(GM_tag_t*& array, int& count, const std::vector<int>& more);
+
+bool hasSolid(const TopoDS_Shape& s);
+bool hasFace(const TopoDS_Shape& s);
+bool hasEdge(const TopoDS_Shape& s);
+TopoDS_Shape compoundOf(const std::vector<TopoDS_Shape>& shapes);
+// Front (+1), back (-1) or undecided (0) of a point against a sheet.
+int sideOfPoint(const TopoDS_Shape& sheet, const gp_Pnt& p);
+// A point strictly inside a solid.
+gp_Pnt insidePoint(const TopoDS_Shape& solid);
+
+// The boolean behind GM_BODY_boolean and the shorthands.
+int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_TOPOL_track_r_t* tracking,
+                  GM_boolean_r_t* results);
+
+// The connected pieces of a shape (solids; shells and loose faces grouped by
+// shared edges; wires grouped by shared vertices).
+void connectedPieces(const TopoDS_Shape& shape, std::vector<TopoDS_Shape>& pieces);
+
+// Splits a body into one body per connected piece; the body keeps the first
+// piece. bodies receives the body and the new ones.
+int separatePieces(int body, std::vector<int>& bodies);
+
+}  // namespace gmk::ops

@@ -1,0 +1,219 @@
+// Sweeps along a vector and spins about an axis (BRepPrimAPI_MakePrism and
+// BRepPrimAPI_MakeRevol), in place: the body keeps its tag, the profile's
+// edges and vertices live on in the tool (the start of the sweep), and the
+// record tells which side face came from which profile edge.
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+#include <BRepTools_WireExplorer.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
+#include <ShapeAnalysis_FreeBounds.hxx>
+#include <ShapeFix_Face.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_HSequenceOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Ax1.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ops_common.h"
+
+namespace gmk::ops {
+namespace {
+
+double wireArea(const TopoDS_Wire& w) {
+    BRepBuilderAPI_MakeFace mf(w, Standard_True);
+    if (!mf.IsDone()) return 0;
+    GProp_GProps p;
+    BRepGProp::SurfaceProperties(mf.Face(), p);
+    return std::abs(p.Mass());
+}
+
+// The shape a body is swept as: its faces (a sheet), its closed wires filled
+// into one planar face (outer loop and the loops inside it), or its open
+// wires as they are.
+int profileOf(const TopoDS_Shape& body, TopoDS_Shape& profile, bool& solidResult) {
+    solidResult = false;
+    if (hasSolid(body)) return GM_ERR_bad_body_type;
+    if (hasFace(body)) {
+        std::vector<TopoDS_Shape> faces;
+        for (TopExp_Explorer e(body, TopAbs_FACE); e.More(); e.Next()) faces.push_back(e.Current());
+        // a whole shell sweeps into a solid only when it is one face or planar sheet
+        profile = faces.size() == 1 ? faces.front() : body;
+        solidResult = true;
+        return GM_ERR_OK;
+    }
+    if (!hasEdge(body)) return GM_ERR_bad_body_type;
+    // Chain the edges into wires, keeping the body's own edges.
+    Handle(TopTools_HSequenceOfShape) edges = new TopTools_HSequenceOfShape;
+    for (TopExp_Explorer e(body, TopAbs_EDGE); e.More(); e.Next()) edges->Append(e.Current());
+    Handle(TopTools_HSequenceOfShape) wires;
+    ShapeAnalysis_FreeBounds::ConnectEdgesToWires(edges, Precision::Confusion(), Standard_True, wires);
+    std::vector<TopoDS_Wire> closed;
+    bool anyOpen = false;
+    for (int i = 1; i <= wires->Length(); ++i) {
+        const TopoDS_Wire w = TopoDS::Wire(wires->Value(i));
+        if (BRep_Tool::IsClosed(w)) closed.push_back(w);
+        else anyOpen = true;
+    }
+    if (anyOpen || closed.empty()) {
+        profile = body;  // open wires sweep into a sheet
+        return GM_ERR_OK;
+    }
+    std::sort(closed.begin(), closed.end(),
+              [](const TopoDS_Wire& a, const TopoDS_Wire& b) { return wireArea(a) > wireArea(b); });
+    BRepBuilderAPI_MakeFace mf(closed.front(), Standard_True);
+    if (!mf.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+    for (size_t i = 1; i < closed.size(); ++i) mf.Add(closed[i]);
+    TopoDS_Face face = mf.Face();
+    if (closed.size() > 1) {
+        ShapeFix_Face fix(face);
+        fix.FixOrientation();
+        face = fix.Face();
+    }
+    profile = face;
+    solidResult = true;
+    return GM_ERR_OK;
+}
+
+struct SweepFaces {
+    TopoDS_Shape startCap, endCap;
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> sides;     // (face, profile edge)
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> laterals;  // (edge, profile vertex)
+};
+
+template <class Maker>
+void collect(Maker& mk, const TopoDS_Shape& profile, bool caps, SweepFaces& out) {
+    if (caps) {
+        out.startCap = mk.FirstShape();
+        out.endCap = mk.LastShape();
+        // caps are faces of the result
+        if (!out.startCap.IsNull() && out.startCap.ShapeType() != TopAbs_FACE) {
+            TopExp_Explorer f(out.startCap, TopAbs_FACE);
+            out.startCap = f.More() ? f.Current() : TopoDS_Shape();
+        }
+        if (!out.endCap.IsNull() && out.endCap.ShapeType() != TopAbs_FACE) {
+            TopExp_Explorer f(out.endCap, TopAbs_FACE);
+            out.endCap = f.More() ? f.Current() : TopoDS_Shape();
+        }
+    }
+    TopTools_IndexedMapOfShape edges, vertices;
+    TopExp::MapShapes(profile, TopAbs_EDGE, edges);
+    TopExp::MapShapes(profile, TopAbs_VERTEX, vertices);
+    for (int i = 1; i <= edges.Extent(); ++i) {
+        const TopTools_ListOfShape& gen = mk.Generated(edges(i));
+        for (TopTools_ListOfShape::Iterator it(gen); it.More(); it.Next())
+            if (it.Value().ShapeType() == TopAbs_FACE) out.sides.emplace_back(it.Value(), edges(i));
+    }
+    for (int i = 1; i <= vertices.Extent(); ++i) {
+        const TopTools_ListOfShape& gen = mk.Generated(vertices(i));
+        for (TopTools_ListOfShape::Iterator it(gen); it.More(); it.Next())
+            if (it.Value().ShapeType() == TopAbs_EDGE) out.laterals.emplace_back(it.Value(), vertices(i));
+    }
+}
+
+// Gives the body its swept shape and fills the record. The tags of the
+// profile's edges and vertices are read before the shape changes (they keep
+// their tags when the sweep keeps them as the tool's start).
+int finish(int body, const TopoDS_Shape& before, const TopoDS_Shape& result, const SweepFaces& faces,
+           GM_sweep_r_t* record) {
+    std::vector<int> srcEdges, srcVertices;
+    for (const auto& s : faces.sides) srcEdges.push_back(tagOf(body, s.second));
+    for (const auto& l : faces.laterals) srcVertices.push_back(tagOf(body, l.second));
+    (void)before;
+    if (int err = setBodyShape(body, result, Handle(BRepTools_History)())) return err;
+    if (!record) return GM_ERR_OK;
+    std::memset(record, 0, sizeof(*record));
+    if (!faces.startCap.IsNull()) record->start_cap = tagOf(body, faces.startCap);
+    if (!faces.endCap.IsNull()) record->end_cap = tagOf(body, faces.endCap);
+    std::vector<int> sides, laterals;
+    for (const auto& s : faces.sides) sides.push_back(tagOf(body, s.first));
+    for (const auto& l : faces.laterals) laterals.push_back(tagOf(body, l.first));
+    int n = 0;
+    if (int err = appendTags(record->side_faces, record->n_side_faces, sides)) return err;
+    if (int err = appendTags(record->source_edges, n, srcEdges)) return err;
+    if (int err = appendTags(record->lateral_edges, record->n_lateral_edges, laterals)) return err;
+    n = 0;
+    return appendTags(record->source_vertices, n, srcVertices);
+}
+
+TopoDS_Shape solidsOrShells(const TopoDS_Shape& s, bool solid) {
+    std::vector<TopoDS_Shape> parts;
+    for (TopExp_Explorer e(s, solid ? TopAbs_SOLID : TopAbs_SHELL); e.More(); e.Next()) parts.push_back(e.Current());
+    if (parts.empty()) return s;
+    return parts.size() == 1 ? parts.front() : compoundOf(parts);
+}
+
+}  // namespace
+}  // namespace gmk::ops
+
+using namespace gmk;
+using namespace gmk::ops;
+
+extern "C" {
+
+int GM_sweep_r_f(GM_sweep_r_t* r) {
+    if (!r) return GM_ERR_bad_argument;
+    for (GM_tag_t* p : {r->side_faces, r->source_edges, r->lateral_edges, r->source_vertices})
+        if (p) GM_MEMORY_free(p);
+    std::memset(r, 0, sizeof(*r));
+    return GM_ERR_OK;
+}
+
+int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record) {
+    GM_GUARD_BEGIN
+    if (record) std::memset(record, 0, sizeof(*record));
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    const gp_Vec v = toVec(path);
+    if (v.Magnitude() <= Precision::Confusion()) return GM_ERR_bad_argument;
+    TopoDS_Shape profile;
+    bool solid = false;
+    if (int err = profileOf(shape, profile, solid)) return err;
+    BRepPrimAPI_MakePrism prism(profile, v, Standard_False, Standard_True);
+    if (!prism.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+    const TopoDS_Shape result = solidsOrShells(prism.Shape(), solid);
+    if (!isValidShape(result)) return statusOf(OpKind::Sweep, Failure::Invalid);
+    SweepFaces faces;
+    collect(prism, profile, solid, faces);
+    return finish(body, shape, result, faces, record);
+    GM_GUARD_END
+}
+
+int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* record) {
+    GM_GUARD_BEGIN
+    if (record) std::memset(record, 0, sizeof(*record));
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    const gp_Vec dir = toVec(axis.axis);
+    if (dir.Magnitude() <= Precision::Confusion() || std::abs(angle) <= GM_ANGULAR_PRECISION)
+        return GM_ERR_bad_argument;
+    TopoDS_Shape profile;
+    bool solid = false;
+    if (int err = profileOf(shape, profile, solid)) return err;
+    const gp_Ax1 ax(toPnt(axis.location), gp_Dir(dir));
+    const bool full = std::abs(angle) >= 2 * M_PI - GM_ANGULAR_PRECISION;
+    std::unique_ptr<BRepPrimAPI_MakeRevol> revol =
+        full ? std::make_unique<BRepPrimAPI_MakeRevol>(profile, ax, Standard_False)
+             : std::make_unique<BRepPrimAPI_MakeRevol>(profile, ax, angle, Standard_False);
+    if (!revol->IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+    const TopoDS_Shape result = solidsOrShells(revol->Shape(), solid);
+    if (!isValidShape(result)) return statusOf(OpKind::Sweep, Failure::Invalid);
+    SweepFaces faces;
+    collect(*revol, profile, solid && !full, faces);
+    return finish(body, shape, result, faces, record);
+    GM_GUARD_END
+}
+
+}  // extern "C"
