@@ -1,0 +1,343 @@
+// COM interfaces of the part-modelling host that recompute functions call.
+//
+// An interface's "operation n" is its virtual slot n: slots 0-2 are
+// IUnknown's, and every slot a caller does not use is filled by a reserved
+// operation so that the used ones land on their numbers. The identifiers are
+// this project's own (the host stand-ins in platform/host implement them).
+//
+// Geometry records handed across these interfaces are plain structs declared
+// here; value types (tagGPosition, tagGUnitVector) are those of the math
+// library.
+#pragma once
+
+#include <com/com.h>
+
+#include <cstdint>
+
+struct tagGPosition;
+struct tagGUnitVector;
+class TAG_LIST;
+struct ReObjectKey;
+
+// A reserved operation: keeps the slot numbering of an interface.
+#define TB_HOST_RESERVED_SLOT(n) \
+    virtual HRESULT Reserved##n() { return E_NOTIMPL; }
+
+// Plane record of the host's plane interfaces (IJPlane operation 5 and 6,
+// IJRefPlane operation 4): a point of the plane, its unit normal, its unit
+// reference direction, two ints and two flag bytes, then room for further
+// data of the plane interface. Callers that keep a plane copy it whole.
+struct HostPlaneRecord {
+    double origin[3];
+    double normal[3];
+    double xDirection[3];
+    std::int32_t value0;
+    std::int32_t value1;
+    std::uint8_t flag0;
+    std::uint8_t flag1;
+    std::uint8_t reserved[38];
+};
+static_assert(sizeof(HostPlaneRecord) == 120);
+
+// Arc record handed to a dimension (IJArc operation 6): centre, unit normal,
+// unit direction of the zero angle, radius and the angular interval.
+struct HostArcRecord {
+    double center[3];
+    double normal[3];
+    double xDirection[3];
+    double radius;
+    double startAngle;
+    double endAngle;
+};
+static_assert(sizeof(HostArcRecord) == 96);
+
+// One element of a profile sketch: a line segment or a circular arc, with
+// its key (unique within the profile). An arc runs from start to end
+// counter-clockwise about the profile normal around center.
+enum : std::int32_t { HostCurveLine = 1, HostCurveArc = 2 };
+struct HostCurveRecord {
+    std::int32_t type;   // HostCurveLine or HostCurveArc
+    std::int32_t key;
+    double start[3];
+    double end[3];
+    double center[3];    // arcs only
+};
+static_assert(sizeof(HostCurveRecord) == 80);
+
+// Geometry record of a profile object (profile object operation 5): the
+// elements in profile order and the profile plane. Allocated by the host
+// with malloc; the receiver frees it with std::free (one block).
+struct HostProfileGeometry {
+    std::int32_t count;
+    std::int32_t closed;       // 1 when the elements form a closed loop
+    HostPlaneRecord plane;
+    HostCurveRecord elements[1];  // count elements (at least room for one)
+};
+
+// ---- numeric inputs ----------------------------------------------------------
+
+struct IJValue : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e001");
+    virtual HRESULT SetValue(double value) = 0;   // 3
+    virtual HRESULT GetValue(double* value) = 0;  // 4
+};
+
+struct IJDirectedDistance : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e002");
+    TB_HOST_RESERVED_SLOT(3)
+    // The distance and the unit direction in which it was measured.
+    virtual HRESULT GetDistance(double* distance, tagGUnitVector* direction) = 0;  // 4
+};
+
+// ---- features -------------------------------------------------------------------
+
+struct IJFeatureVersion : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e003");
+    virtual HRESULT SetVersion(int version) = 0;   // 3
+    virtual HRESULT GetVersion(int* version) = 0;  // 4
+};
+
+// A feature object of the host: its domain, type, naming id, name and
+// moniker table.
+struct IJFeature : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e014");
+    virtual HRESULT GetDomain(IUnknown** domain) = 0;       // 3
+    virtual HRESULT GetFeatureType(int* type) = 0;          // 4
+    virtual HRESULT GetNamingId(int* id) = 0;               // 5
+    virtual HRESULT GetMonikerTable(IUnknown** table) = 0;  // 6 (S_FALSE, null when none)
+    virtual HRESULT GetName(const char** name) = 0;         // 7
+};
+
+struct IJFeatureErrorStatus : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e004");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    TB_HOST_RESERVED_SLOT(5)
+    virtual HRESULT SetErrorStatus(int featureError, int flags) = 0;  // 6
+};
+
+// The domain of a feature: owns the part's kernel body and partition.
+struct IJPartBody : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e005");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    TB_HOST_RESERVED_SLOT(5)
+    TB_HOST_RESERVED_SLOT(6)
+    TB_HOST_RESERVED_SLOT(7)
+    TB_HOST_RESERVED_SLOT(8)
+    TB_HOST_RESERVED_SLOT(9)
+    // The part's kernel entity: its body, or, for a part without a body yet,
+    // an entity of the part's partition (the partition itself).
+    virtual HRESULT GetBody(int* entity) = 0;  // 10
+    // S_OK when the part's kernel data is ready for a recompute.
+    virtual HRESULT CheckReady() = 0;  // 11
+};
+
+// The feature context of a domain: object keys of its features.
+struct IJFeatureContext : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e006");
+    TB_HOST_RESERVED_SLOT(3)
+    virtual HRESULT GetObjectKey(IUnknown* feature, ReObjectKey* key) = 0;  // 4
+};
+
+// ---- relation output ---------------------------------------------------------------
+
+struct IJAssocOutput : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e007");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    // Records the object (referenced under iid) as the relation's output.
+    virtual HRESULT RecordOutput(IUnknown* object, const IID* iid) = 0;  // 5
+};
+
+// ---- bodies and selections ---------------------------------------------------------
+
+// Kinds of IJBodyOwner::GetBodies.
+enum : int { HostBodiesOwn = 1, HostBodiesCopy = 2, HostBodiesTarget = 4 };
+
+struct IJBodyOwner : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e008");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    TB_HOST_RESERVED_SLOT(5)
+    TB_HOST_RESERVED_SLOT(6)
+    TB_HOST_RESERVED_SLOT(7)
+    TB_HOST_RESERVED_SLOT(8)
+    TB_HOST_RESERVED_SLOT(9)
+    // Appends the object's kernel bodies of the given kind to the list.
+    virtual HRESULT GetBodies(int kind, TAG_LIST* bodies) = 0;  // 10
+};
+
+// An input that stands for a construction body; it also answers IJBodyOwner.
+struct IJConstructionBody : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e009");
+    TB_HOST_RESERVED_SLOT(3)
+};
+
+// A selection of kernel topology.
+struct IJTopoProxy : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e00a");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    // The feature that owns the selected entities (a reference is added).
+    virtual HRESULT GetOwningFeature(IUnknown** feature) = 0;  // 5
+    TB_HOST_RESERVED_SLOT(6)
+    TB_HOST_RESERVED_SLOT(7)
+    TB_HOST_RESERVED_SLOT(8)
+    TB_HOST_RESERVED_SLOT(9)
+    TB_HOST_RESERVED_SLOT(10)
+    TB_HOST_RESERVED_SLOT(11)
+    TB_HOST_RESERVED_SLOT(12)
+    TB_HOST_RESERVED_SLOT(13)
+    TB_HOST_RESERVED_SLOT(14)
+    TB_HOST_RESERVED_SLOT(15)
+    TB_HOST_RESERVED_SLOT(16)
+    TB_HOST_RESERVED_SLOT(17)
+    TB_HOST_RESERVED_SLOT(18)
+    TB_HOST_RESERVED_SLOT(19)
+    TB_HOST_RESERVED_SLOT(20)
+    TB_HOST_RESERVED_SLOT(21)
+    TB_HOST_RESERVED_SLOT(22)
+    TB_HOST_RESERVED_SLOT(23)
+    TB_HOST_RESERVED_SLOT(24)
+    TB_HOST_RESERVED_SLOT(25)
+    TB_HOST_RESERVED_SLOT(26)
+    TB_HOST_RESERVED_SLOT(27)
+    TB_HOST_RESERVED_SLOT(28)
+    TB_HOST_RESERVED_SLOT(29)
+    TB_HOST_RESERVED_SLOT(30)
+    TB_HOST_RESERVED_SLOT(31)
+    TB_HOST_RESERVED_SLOT(32)
+    TB_HOST_RESERVED_SLOT(33)
+    // Appends the selected kernel entities to the list. The second and third
+    // arguments are reserved (null and 0).
+    virtual HRESULT GetEntities(TAG_LIST* entities, void* reserved, int flags) = 0;  // 34
+};
+
+// Reaches the topology proxy held by an input.
+struct IJProxyHolder : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e00b");
+    virtual HRESULT GetProxy(IJTopoProxy** proxy) = 0;  // 3
+};
+
+// ---- reference geometry ------------------------------------------------------------
+
+struct IJPlane : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e00c");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    // A new plane record (malloc; the caller frees it with std::free).
+    virtual HRESULT GetPlane(HostPlaneRecord** plane) = 0;  // 5
+    virtual HRESULT SetPlane(const HostPlaneRecord* plane) = 0;  // 6
+};
+
+struct IJRefPlane : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e00d");
+    TB_HOST_RESERVED_SLOT(3)
+    // Fills the caller's plane record; the second argument is reserved.
+    virtual HRESULT GetPlane(HostPlaneRecord* plane, void* reserved) = 0;  // 4
+};
+
+struct IJLine : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e00e");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    // A point of the line and its unit direction.
+    virtual HRESULT GetLine(tagGPosition* point, tagGUnitVector* direction) = 0;  // 5
+};
+
+struct IJArc : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e00f");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    virtual HRESULT GetArc(HostArcRecord* arc) = 0;        // 5
+    virtual HRESULT SetArc(const HostArcRecord* arc) = 0;  // 6
+};
+
+// ---- profiles ----------------------------------------------------------------------
+
+// The sketch view of a profile.
+struct IJProfile : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e010");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    // Copies up to capacity elements (profile order); *count gets the number copied.
+    virtual HRESULT GetCurves(int capacity, HostCurveRecord* curves, int* count) = 0;  // 5
+    TB_HOST_RESERVED_SLOT(6)
+    virtual HRESULT GetCurveCount(int* count) = 0;  // 7
+    // *open is 1 for an open profile, 0 for a closed one.
+    virtual HRESULT GetClosure(int* open) = 0;  // 8
+    virtual HRESULT GetKeys(int capacity, int* keys, int* count) = 0;  // 9
+    TB_HOST_RESERVED_SLOT(10)
+    TB_HOST_RESERVED_SLOT(11)
+    TB_HOST_RESERVED_SLOT(12)
+    TB_HOST_RESERVED_SLOT(13)
+    TB_HOST_RESERVED_SLOT(14)
+    TB_HOST_RESERVED_SLOT(15)
+    TB_HOST_RESERVED_SLOT(16)
+    TB_HOST_RESERVED_SLOT(17)
+    // The elements as one connected chain (each element's end is the next
+    // element's start), starting at the profile's start.
+    virtual HRESULT GetCurveChain(int capacity, HostCurveRecord* curves, int* count) = 0;  // 18
+    TB_HOST_RESERVED_SLOT(19)
+    TB_HOST_RESERVED_SLOT(20)
+    TB_HOST_RESERVED_SLOT(21)
+    // Point profiles: a profile that is a single point has no curves.
+    virtual HRESULT GetPointCount(int* count) = 0;  // 22
+    virtual HRESULT GetPoints(int capacity, tagGPosition* points, int* count) = 0;  // 23
+    virtual HRESULT GetPointKeys(int capacity, int* keys, int* count) = 0;  // 24
+};
+
+// The profile object as inputs reference it.
+struct IJProfileObject : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e011");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    // A new geometry record of the profile (malloc; freed with std::free).
+    virtual HRESULT GetGeometry(HostProfileGeometry** geometry) = 0;  // 5
+    TB_HOST_RESERVED_SLOT(6)
+    TB_HOST_RESERVED_SLOT(7)
+    // 1 keeps the profile out of the nesting tests of profile preparation.
+    virtual HRESULT GetNestingExclusion(std::uint8_t* exclude) = 0;  // 8
+};
+
+// ---- documents -----------------------------------------------------------------------
+
+struct IJDocument : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e012");
+    // The document's file name (owned by the document; empty when unsaved).
+    virtual HRESULT GetFileName(const char** name) = 0;  // 3
+    // A numeric document variable; S_FALSE and 0.0 when it is not defined.
+    virtual HRESULT GetVariable(const char* name, double* value) = 0;  // 4
+    // The document's boolean-feature target value (0 when not set).
+    virtual HRESULT GetBooleanTargetValue(int* value) = 0;  // 5
+};
+
+// The document manager: persistent ids of the objects of one document.
+struct IJDocumentManager : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e013");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    TB_HOST_RESERVED_SLOT(5)
+    TB_HOST_RESERVED_SLOT(6)
+    TB_HOST_RESERVED_SLOT(7)
+    TB_HOST_RESERVED_SLOT(8)
+    TB_HOST_RESERVED_SLOT(9)
+    TB_HOST_RESERVED_SLOT(10)
+    TB_HOST_RESERVED_SLOT(11)
+    TB_HOST_RESERVED_SLOT(12)
+    TB_HOST_RESERVED_SLOT(13)
+    TB_HOST_RESERVED_SLOT(14)
+    TB_HOST_RESERVED_SLOT(15)
+    TB_HOST_RESERVED_SLOT(16)
+    TB_HOST_RESERVED_SLOT(17)
+    TB_HOST_RESERVED_SLOT(18)
+    // The persistent id of an object of the document; opens a use of the id
+    // that ClosePersistentId ends.
+    virtual HRESULT GetPersistentId(IUnknown* object, int* id, int flags) = 0;  // 19
+    virtual HRESULT ClosePersistentId(int id, int flags) = 0;                   // 20
+    // The object of a persistent id (also a feature's naming id), queried for iid.
+    virtual HRESULT ObjectFromId(int id, const IID* iid, void** object) = 0;    // 21
+};
+
+#undef TB_HOST_RESERVED_SLOT

@@ -1,0 +1,129 @@
+// Part services: a feature's domain, version, type and context; the change
+// bracket on a kernel partition; posting of results and feature errors; the
+// mapping of kernel errors; body checks and diagnostic saves; feature names,
+// moniker tables and document variables.
+//
+// Host objects answer the part services through the interfaces of
+// <tarnbrook/host_interfaces.h> and <featsvc/fs_feature.h>.
+#pragma once
+
+#include <com/com.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FeatureResultBody;
+struct ReObjectKey;
+class TAG_LIST;
+
+extern "C" {
+
+// ---- feature context -----------------------------------------------------------------
+
+// The domain that owns the feature's part body and partition (a reference is
+// added). The flags argument is reserved (1).
+HRESULT FsGetFeatureDomain(IUnknown* feature, IUnknown** domain, int flags);
+// The feature's stored version, as IJFeatureVersion operation 4 answers it.
+// The flags argument is reserved (0).
+HRESULT FsGetFeatureVersion(IUnknown* feature, int* version, int flags);
+// The feature's type code.
+HRESULT FsGetFeatureType(IUnknown* feature, int* type);
+// Makes the feature current: its type and version become the feature
+// utilities' current pair (FuAskVersionPair). Must succeed before a bracket.
+HRESULT FsEnterFeatureContext(IUnknown* feature);
+// Makes an object's document context current when there is no feature
+// (the current feature pair is cleared).
+HRESULT FsEnterObjectContext(IUnknown* object);
+
+// ---- change bracket ---------------------------------------------------------------------
+
+// Opens a change bracket on a kernel partition: a rollback mark of the
+// partition as it is now (the start mark, written to *startMark when given).
+// recompute is 1 for a recompute and 0 for a read-only bracket.
+HRESULT FsBeginPartitionEdit(int partition, int recompute, int* startMark = nullptr);
+// Tidies the partition before the bracket closes: the partition must still
+// exist. Kernel data of the part is kept as it is.
+HRESULT FsTidyPartition(int partition);
+// Closes the bracket opened with startMark (0: the partition's innermost
+// open bracket). With discard set the partition goes back to the start mark,
+// both marks are released and *endMark (optional) becomes 0. Otherwise the
+// change is kept: *endMark (optional) gets a mark of the partition as it is
+// now; a read-only bracket (recompute 0) without an end-mark pointer keeps
+// the change without a mark. A non-zero end mark means the change was kept.
+HRESULT FsEndPartitionEdit(int partition, int* endMark, int recompute, int discard, int startMark);
+// Releases a mark given out by the bracket (start or end mark).
+HRESULT FsReleasePartitionMark(int mark);
+// The start mark of the bracket that gave the end mark (0 when unknown).
+int FsAskBracketStartMark(int endMark);
+
+// ---- posting ------------------------------------------------------------------------------
+
+// Posts a recompute's result records and feature error. When *status is a
+// failure and the bracket left an end mark, the partition goes back to the
+// bracket's start mark, so a failed recompute leaves the part exactly as it
+// was, and *endMark becomes 0. A failed rollback makes *status E_FAIL.
+// Every call is recorded (FsGetPostings). input1 and input0 may be null;
+// count 0 takes a null array.
+void FsPostFeatureResult(HRESULT* status, IUnknown* input1, IUnknown* input0, int count,
+                         FeatureResultBody* records, int* endMark, int featureError, int flags);
+
+// Kernel error → feature error (documented in featsvc/src/errors.cpp):
+// 0 → 0; a negative code or GM_ERR_general (1) → 3 (generic failure);
+// every other code is posted as it stands (the library's own kernel-level
+// codes, 3, 35, 51, 99, 948 and 9999 among them, keep their values).
+int FsFeatureErrorFromKernelError(int kernelError);
+
+// ---- checks and diagnostics ------------------------------------------------------------
+
+// Non-zero when the body exists and passes the kernel's validity check.
+// With debug flag 3 the body is also saved under the name in the private
+// diagnostics directory.
+int FsDebugCheckBody(int body, const char* name);
+// Saves the entities (bodies) of a list under a name when diagnostics are on
+// (debug flag 3). Returns 0, or a kernel error.
+int FsDebugSaveEntityList(TAG_LIST* entities, const char* name);
+
+// ---- names, tables, documents -------------------------------------------------------------
+
+// "<feature name>_<naming id>" for journals and labels; with add set (1) the
+// text is appended to *name, otherwise it replaces it.
+HRESULT FsGetFeatureDebugName(IUnknown* domain, int featureId, std::string* name, int add);
+// The moniker table of the feature with the given key (a reference is added;
+// null with S_FALSE when the feature has none yet). The flags are reserved (1).
+HRESULT FsGetFeatureMonikerTable(IUnknown* feature, const ReObjectKey* key, int flags, IUnknown** table);
+// A numeric document variable (S_FALSE and 0.0 when not defined).
+HRESULT FsGetDocumentVariable(IUnknown* document, const char* name, double* value);
+// The document's boolean-feature target value (0 when not set). Flags reserved.
+HRESULT FsGetBooleanTargetData(IUnknown* document, int* value, int flags);
+// The document of an object, queried for iid.
+HRESULT JMGetDocument(IUnknown* object, REFIID iid, void** document);
+
+}  // extern "C"
+
+// ---- posting record ------------------------------------------------------------------------
+
+// What one FsPostFeatureResult call posted.
+struct FsPostedRecord {
+    int entity;
+    int kind;
+    int namingMode;
+    std::intptr_t namingValue;
+};
+
+struct FsPosting {
+    HRESULT statusIn;       // *status as passed
+    HRESULT statusOut;      // *status as left
+    IUnknown* input0;       // identity pointers (no reference held)
+    IUnknown* input1;
+    std::vector<FsPostedRecord> records;
+    int endMarkIn;
+    int endMarkOut;
+    int featureError;
+    int flags;
+    bool rolledBack;
+};
+
+// Every posting since the last clear, in order.
+std::vector<FsPosting> FsGetPostings();
+void FsClearPostings();

@@ -1,0 +1,161 @@
+// Naming services: persistent names of kernel entities and the paths that
+// find them again after a regeneration.
+//
+// Names live on the entities as kernel attributes, so they travel with the
+// kernel's identity through change (a split face keeps the names on both
+// pieces, a surviving face keeps its names through a boolean).
+//
+// A generated name is (feature id, role, key, subkey): the feature that
+// made the entity, what the entity is for the feature (result body, top or
+// bottom cap, side face of a profile element, profile edge, modified face,
+// copied body, named entity) and the profile element or index that made it.
+// A regeneration of the same feature with changed values names the
+// corresponding entities alike, so a path taken before resolves to them.
+// A bound name is (feature id, bind-function name, key bytes): a name that
+// a feature's own rule resolves; the naming services compare it whole.
+//
+// Every name has a name id: a positive number derived from the name itself,
+// so the same name gets the same id in every regeneration.
+#pragma once
+
+#include <com/com.h>
+
+#include <cstdint>
+
+class TAG_LIST;
+struct NmCheckResult;
+
+// Roles of generated names.
+enum NmRole : int {
+    NmRoleResultBody = 1,
+    NmRoleTopCap = 2,
+    NmRoleBottomCap = 3,
+    NmRoleSideFace = 4,
+    NmRoleProfileEdge = 5,
+    NmRoleModifiedFace = 6,
+    NmRoleCopiedBody = 7,
+    NmRoleEntity = 8,
+    NmRoleBound = 9,  // the kind of a bound name
+};
+
+// A persistent path (opaque).
+struct NmPath;
+
+extern "C" {
+
+// ---- features and bodies ------------------------------------------------------------
+
+// The feature's naming id (IJFeature operation 5).
+HRESULT NmGetFeatureId(IUnknown* feature, int* id);
+// The body that owns a face, edge or vertex (the body itself for a body);
+// 0 when the entity is none of these.
+int NmGetOwningBody(int entity);
+
+// ---- naming ---------------------------------------------------------------------------
+
+// Names the body as the feature's result, and every face, edge and vertex
+// of it that has no name yet as an entity of the feature (keyed by the
+// names of its neighbours, so the key survives a regeneration). Negative on
+// failure.
+HRESULT NmNameResultBody(IUnknown* domain, int body, int featureId, int faces, int edges);
+// The profile as a wire body whose edges are named as the profile's
+// elements (role profile edge, key = element key). The profile answers
+// IJProfile (its elements) and, for the wire, its elements are built as
+// kernel lines and arcs. Negative on failure.
+HRESULT NmCreateNamedProfileWire(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire,
+                                 int flags, int reserved1, int reserved2, int reserved3);
+HRESULT NmNameTopCap(IUnknown* domain, int face, int featureId, int namingBody);
+HRESULT NmNameBottomCap(IUnknown* domain, int face, int featureId, int namingBody);
+// Names a face as the side face swept from a profile edge: the key is the
+// profile edge's element key (from its profile-edge name).
+HRESULT NmNameSideFace(IUnknown* domain, int profileEdge, int face, int featureId, int namingBody);
+// Names an edge as the profile edge with the given key.
+HRESULT NmNameProfileEdge(IUnknown* domain, int edge, int key, int featureId);
+// Marks an entity as modified by the feature (keyed by the first name id of
+// the source entity).
+HRESULT NmNameModifiedFace(IUnknown* domain, int entity, int source, int featureId, int flags, int body);
+// Names the lateral faces (by the profile edges they came from) and the caps
+// of a swept tool. Caps may be 0.
+HRESULT NmNameEntities(IUnknown* domain, int count, const int* faces, const int* edges, int startCap,
+                       int endCap, int featureId, int namingBody);
+// Names a copied body for the feature: the body as a copied body, and each
+// face, edge and vertex keyed by the name ids it carried when copied.
+HRESULT NmNameCopiedBody(int body, int flag, IUnknown* domain, int* featureId, int otherBody, int reserved);
+// Brackets the naming of a copied body: Prepare notes the names the body's
+// entities carry; Finish removes the names noted by Prepare that the
+// entities still carry and that were not made by the feature stamped since.
+HRESULT NmPrepareBodyNames(int body);
+HRESULT NmFinishBodyNames(int body);
+// Gives every name of the entity (a body: of every entity of it) the
+// feature id; mode is reserved (0, 1 or 2).
+HRESULT NmStampNamesWithFeature(int entity, int featureId, int mode);
+// Names the entity as an entity of the feature (keyed by its own first name
+// id when it has one).
+HRESULT NmSetEntityFeatureId(int entity, int featureId);
+// Links a derived entity to its parent entity. Negative on failure.
+int NmAddPtdAttribute(int entity, int parent, int reserved);
+// The parent linked by NmAddPtdAttribute (0 when none).
+int NmAskPtdParent(int entity);
+// A bound name: key bytes under a bind-function name. Negative on failure.
+HRESULT NmCreateBoundName(IUnknown* domain, int entity, const char* bindFunction, const GUID& server,
+                          int featureId, int keyLength, const unsigned char* key, int flags, int body);
+// Removes every name of the entity (flags reserved, 1).
+HRESULT NmRemoveNames(int entity, int flags);
+// Removes the names of every entity of the class in the body.
+HRESULT NmRemoveNamesOfClass(int body, int cls, int flags);
+
+// ---- enquiries -------------------------------------------------------------------------
+
+// The entity's name ids: up to capacity into ids; with firstOnly only the
+// first. When there are more than capacity, *overflow (when given) gets a
+// new array of all of them (NmFreeIdArray) and ids holds the first capacity.
+// *count gets the number of ids. Returns 0, or a negative value on failure.
+int NmAskNameIds(int entity, int* ids, int capacity, int firstOnly, int** overflow, int* count);
+void NmFreeIdArray(int* ids);
+// The role of the entity's first name (0 when unnamed). Returns 0 or negative.
+int NmAskNameKind(int entity, int* kind);
+// Whether the entity carries a name (any name; usable: a generated or bound
+// name with a positive feature id).
+int NmIsNamed(int entity);
+int NmHasUsableName(int entity);
+// Appends the faces (or all entities) of the body that carry a name of the
+// feature. Negative on failure.
+HRESULT NmAskFacesOfFeature(int body, int featureId, TAG_LIST* faces);
+HRESULT NmAskEntitiesOfFeature(int body, int featureId, TAG_LIST* entities);
+// One item per face of the bodies: valid when the face carries a usable
+// name; the item's names are the face's names. Options are reserved.
+HRESULT NmValidateBodyNames(TAG_LIST* bodies, int options, IUnknown* domain, NmCheckResult* result);
+// Frees what NmValidateBodyNames put into a result.
+void NmFreeCheckResult(NmCheckResult* result);
+
+// ---- paths --------------------------------------------------------------------------------
+
+// The persistent path of an entity: its own names, or, for an edge or
+// vertex without names of its own, the names of the faces around it.
+// aux is reserved (may be null). E_FAIL when the entity has no names to
+// build a path from.
+HRESULT NmCreateEntityPath(int entity, int owningBody, IUnknown* domain, NmPath** path, void** aux, int flags);
+// A compound path: the union of several paths.
+HRESULT NmCreateCompoundPath(NmPath** path);
+HRESULT NmAddToCompoundPath(NmPath* compound, const NmPath* path);
+// The byte form of a path (a new array; NmFreePathBytes).
+HRESULT NmGetPathBytes(const NmPath* path, int* length, unsigned char** bytes);
+void NmFreePathBytes(unsigned char* bytes);
+// A path from its byte form. The bytes come from stored files and are
+// checked strictly: a wrong header, a count or length out of range, an
+// unknown class, role or name kind, or bytes left over give E_INVALIDARG
+// (E_POINTER for null bytes with a non-zero length) and no path.
+HRESULT NmLoadPath(int length, const unsigned char* bytes, IUnknown* domain, NmPath** path, int reserved1,
+                   int reserved2);
+void NmFreePath(NmPath* path);
+// Every name of the path is made the given feature's (used when a feature's
+// names move to another domain and naming id).
+HRESULT NmRetargetPath(NmPath* path, int featureId);
+// Appends to the list the entities of the given bodies that the path names
+// (S_FALSE when none). The reserved arguments are 0.
+HRESULT NmResolvePath(const NmPath* path, TAG_LIST* bodies, IUnknown* domain, TAG_LIST* entities, int r1,
+                      int r2, int r3, int r4, int r5, int resolutionFlag);
+// A moniker's bytes as key bytes (a new array of length bytes, delete[]).
+HRESULT NmCopyMonikerToKey(int length, const unsigned char* bytes, unsigned char** key);
+
+}  // extern "C"

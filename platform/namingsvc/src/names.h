@@ -1,0 +1,68 @@
+// Internal forms of names and paths of the naming services.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nm {
+
+// Name kinds inside a path.
+enum : std::uint8_t { KindGenerated = 1, KindBound = 2 };
+
+struct Name {
+    std::uint8_t kind = KindGenerated;
+    std::int32_t featureId = 0;
+    std::int32_t role = 0;       // generated names
+    std::int32_t key = 0;
+    std::int32_t subkey = 0;
+    std::string bindFunction;    // bound names
+    std::vector<std::uint8_t> keyBytes;
+
+    bool operator==(const Name& o) const {
+        return kind == o.kind && featureId == o.featureId && role == o.role && key == o.key &&
+               subkey == o.subkey && bindFunction == o.bindFunction && keyBytes == o.keyBytes;
+    }
+};
+
+// The positive id of a name, derived from the name alone.
+std::int32_t nameId(const Name& n);
+
+// Term modes.
+enum : std::uint8_t { ModeOwn = 0, ModeAdjacentFaces = 1 };
+
+// One entity description: its class and either its own names (one group)
+// or, per adjacent face, the names that face carries (two or more groups).
+struct Term {
+    std::int32_t cls = 0;
+    std::uint8_t mode = ModeOwn;
+    std::vector<std::vector<Name>> groups;
+};
+
+}  // namespace nm
+
+struct NmPath {
+    std::vector<nm::Term> terms;
+};
+
+namespace nm {
+
+// Byte form (little-endian, no padding):
+//   "TBNP", u16 format version (1), u16 term count (1..64), then per term:
+//   u32 entity class (vertex, edge, face or body), u8 mode, u16 group count
+//   (mode 0: exactly 1; mode 1: 2..16), per group u16 name count (1..64) and
+//   per name: u8 kind; generated: i32 feature id, i32 role (1..8), i32 key,
+//   i32 subkey; bound: i32 feature id, u16 bind-function length (1..255,
+//   printable ASCII) and its bytes, u16 key length (0..4096) and the key.
+std::vector<std::uint8_t> encode(const NmPath& path);
+// False (and path untouched) for any byte sequence that is not exactly one
+// well-formed path.
+bool decode(const std::uint8_t* bytes, std::size_t length, NmPath* path);
+
+constexpr int kMaxTerms = 64;
+constexpr int kMaxGroups = 16;
+constexpr int kMaxNames = 64;
+constexpr int kMaxBindFunction = 255;
+constexpr int kMaxKeyBytes = 4096;
+
+}  // namespace nm

@@ -1,0 +1,186 @@
+// Byte form of paths and name ids.
+#include "names.h"
+
+#include <gmkernel/gm_types.h>
+
+namespace nm {
+
+std::int32_t nameId(const Name& n) {
+    // FNV-1a over the name's fields, folded to a positive 31-bit value.
+    std::uint32_t h = 2166136261u;
+    auto mix = [&h](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            h ^= (v >> (8 * i)) & 0xffu;
+            h *= 16777619u;
+        }
+    };
+    mix(n.kind);
+    mix(static_cast<std::uint32_t>(n.featureId));
+    if (n.kind == KindGenerated) {
+        mix(static_cast<std::uint32_t>(n.role));
+        mix(static_cast<std::uint32_t>(n.key));
+        mix(static_cast<std::uint32_t>(n.subkey));
+    } else {
+        for (char c : n.bindFunction) mix(static_cast<unsigned char>(c));
+        mix(0xffffffffu);
+        for (std::uint8_t b : n.keyBytes) mix(b);
+        mix(static_cast<std::uint32_t>(n.keyBytes.size()));
+    }
+    std::int32_t id = static_cast<std::int32_t>(h & 0x7fffffffu);
+    return id == 0 ? 1 : id;
+}
+
+namespace {
+
+struct Writer {
+    std::vector<std::uint8_t> out;
+    void u8(std::uint8_t v) { out.push_back(v); }
+    void u16(std::uint16_t v) {
+        out.push_back(std::uint8_t(v));
+        out.push_back(std::uint8_t(v >> 8));
+    }
+    void u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+    }
+    void bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        out.insert(out.end(), b, b + n);
+    }
+};
+
+struct Reader {
+    const std::uint8_t* p;
+    std::size_t left;
+    bool u8(std::uint8_t* v) {
+        if (left < 1) return false;
+        *v = *p++;
+        --left;
+        return true;
+    }
+    bool u16(std::uint16_t* v) {
+        if (left < 2) return false;
+        *v = std::uint16_t(p[0] | (p[1] << 8));
+        p += 2;
+        left -= 2;
+        return true;
+    }
+    bool u32(std::uint32_t* v) {
+        if (left < 4) return false;
+        *v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+        p += 4;
+        left -= 4;
+        return true;
+    }
+    bool i32(std::int32_t* v) {
+        std::uint32_t u;
+        if (!u32(&u)) return false;
+        *v = static_cast<std::int32_t>(u);
+        return true;
+    }
+    bool take(std::size_t n, const std::uint8_t** at) {
+        if (left < n) return false;
+        *at = p;
+        p += n;
+        left -= n;
+        return true;
+    }
+};
+
+bool validClass(std::int32_t c) {
+    return c == GM_CLASS_vertex || c == GM_CLASS_edge || c == GM_CLASS_face || c == GM_CLASS_body;
+}
+
+bool readName(Reader& r, Name* n) {
+    if (!r.u8(&n->kind)) return false;
+    if (!r.i32(&n->featureId)) return false;
+    if (n->kind == KindGenerated) {
+        if (!r.i32(&n->role) || !r.i32(&n->key) || !r.i32(&n->subkey)) return false;
+        return n->role >= 1 && n->role <= 8;
+    }
+    if (n->kind != KindBound) return false;
+    std::uint16_t fl = 0, kl = 0;
+    const std::uint8_t* at = nullptr;
+    if (!r.u16(&fl) || fl < 1 || fl > kMaxBindFunction || !r.take(fl, &at)) return false;
+    for (std::uint16_t i = 0; i < fl; ++i)
+        if (at[i] < 0x20 || at[i] > 0x7e) return false;
+    n->bindFunction.assign(reinterpret_cast<const char*>(at), fl);
+    if (!r.u16(&kl) || kl > kMaxKeyBytes || !r.take(kl, &at)) return false;
+    n->keyBytes.assign(at, at + kl);
+    n->role = 9;  // the role of a bound name
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode(const NmPath& path) {
+    Writer w;
+    w.bytes("TBNP", 4);
+    w.u16(1);
+    w.u16(static_cast<std::uint16_t>(path.terms.size()));
+    for (const Term& t : path.terms) {
+        w.u32(static_cast<std::uint32_t>(t.cls));
+        w.u8(t.mode);
+        w.u16(static_cast<std::uint16_t>(t.groups.size()));
+        for (const auto& g : t.groups) {
+            w.u16(static_cast<std::uint16_t>(g.size()));
+            for (const Name& n : g) {
+                w.u8(n.kind);
+                w.u32(static_cast<std::uint32_t>(n.featureId));
+                if (n.kind == KindGenerated) {
+                    w.u32(static_cast<std::uint32_t>(n.role));
+                    w.u32(static_cast<std::uint32_t>(n.key));
+                    w.u32(static_cast<std::uint32_t>(n.subkey));
+                } else {
+                    w.u16(static_cast<std::uint16_t>(n.bindFunction.size()));
+                    w.bytes(n.bindFunction.data(), n.bindFunction.size());
+                    w.u16(static_cast<std::uint16_t>(n.keyBytes.size()));
+                    w.bytes(n.keyBytes.data(), n.keyBytes.size());
+                }
+            }
+        }
+    }
+    return w.out;
+}
+
+bool decode(const std::uint8_t* bytes, std::size_t length, NmPath* path) {
+    if (!bytes || !path) return false;
+    Reader r{bytes, length};
+    const std::uint8_t* magic = nullptr;
+    if (!r.take(4, &magic) || magic[0] != 'T' || magic[1] != 'B' || magic[2] != 'N' || magic[3] != 'P') return false;
+    std::uint16_t version = 0, nterms = 0;
+    if (!r.u16(&version) || version != 1) return false;
+    if (!r.u16(&nterms) || nterms < 1 || nterms > kMaxTerms) return false;
+    NmPath out;
+    out.terms.reserve(nterms);
+    for (int t = 0; t < nterms; ++t) {
+        Term term;
+        std::uint32_t cls = 0;
+        std::uint16_t ngroups = 0;
+        if (!r.u32(&cls) || !validClass(static_cast<std::int32_t>(cls))) return false;
+        term.cls = static_cast<std::int32_t>(cls);
+        if (!r.u8(&term.mode)) return false;
+        if (!r.u16(&ngroups)) return false;
+        if (term.mode == ModeOwn) {
+            if (ngroups != 1) return false;
+        } else if (term.mode == ModeAdjacentFaces) {
+            if (ngroups < 2 || ngroups > kMaxGroups) return false;
+            if (term.cls != GM_CLASS_edge && term.cls != GM_CLASS_vertex) return false;
+        } else {
+            return false;
+        }
+        for (int g = 0; g < ngroups; ++g) {
+            std::uint16_t nnames = 0;
+            if (!r.u16(&nnames) || nnames < 1 || nnames > kMaxNames) return false;
+            std::vector<Name> group(nnames);
+            for (auto& n : group)
+                if (!readName(r, &n)) return false;
+            term.groups.push_back(std::move(group));
+        }
+        out.terms.push_back(std::move(term));
+    }
+    if (r.left != 0) return false;
+    *path = std::move(out);
+    return true;
+}
+
+}  // namespace nm

@@ -1,0 +1,200 @@
+// Document managers, object registration, class ids, object kinds and the
+// persistent-object base.
+#include <relengine/relengine.h>
+
+#include <tarnbrook/host_interfaces.h>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct ObjectEntry {
+    IJDocumentManager* document = nullptr;
+    CLSID classId{};
+};
+
+struct Registry {
+    std::mutex lock;
+    std::map<IUnknown*, ObjectEntry> objects;        // by identity
+    std::map<int, IJDocumentManager*> documents;     // by document id
+    std::map<int, ReObjectFactory> kinds;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+// The identity of an object: its IUnknown answer (no reference kept).
+IUnknown* identity(IUnknown* object) {
+    if (!object) return nullptr;
+    IUnknown* id = nullptr;
+    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&id))) || !id) return object;
+    id->Release();
+    return id;
+}
+
+}  // namespace
+
+extern "C" HRESULT ReRegisterObject(IUnknown* object, IJDocumentManager* document, REFCLSID classId) {
+    if (!object) return E_POINTER;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    r.objects[identity(object)] = ObjectEntry{document, classId};
+    return S_OK;
+}
+
+extern "C" void ReUnregisterObject(IUnknown* object) {
+    if (!object) return;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    // The object may be half destroyed: look it up by the pointer given
+    // first, which objects pass as their own identity.
+    if (r.objects.erase(object) == 0) r.objects.erase(identity(object));
+}
+
+extern "C" HRESULT ReRegisterDocument(IJDocumentManager* document, int documentId) {
+    if (!document) return E_POINTER;
+    if (documentId == 0) return E_INVALIDARG;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    r.documents[documentId] = document;
+    return S_OK;
+}
+
+extern "C" void ReUnregisterDocument(IJDocumentManager* document) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    for (auto it = r.documents.begin(); it != r.documents.end();)
+        it = it->second == document ? r.documents.erase(it) : std::next(it);
+    for (auto& [obj, e] : r.objects)
+        if (e.document == document) e.document = nullptr;
+}
+
+extern "C" HRESULT ReGetOwningDocument(IUnknown* object, IJDocumentManager** document) {
+    if (!document) return E_POINTER;
+    *document = nullptr;
+    if (!object) return E_POINTER;
+    IUnknown* id = identity(object);
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    auto it = r.objects.find(id);
+    if (it == r.objects.end() || !it->second.document) return E_FAIL;
+    *document = it->second.document;
+    (*document)->AddRef();
+    return S_OK;
+}
+
+extern "C" HRESULT ReGetObjectClassId(IUnknown* object, CLSID* classId) {
+    if (!classId) return E_POINTER;
+    *classId = GUID_NULL;
+    if (!object) return E_POINTER;
+    IUnknown* id = identity(object);
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    auto it = r.objects.find(id);
+    if (it == r.objects.end()) return E_FAIL;
+    *classId = it->second.classId;
+    return S_OK;
+}
+
+extern "C" HRESULT ReObjectKeyFromObject(IUnknown* object, ReObjectKey* key) {
+    if (!key) return E_POINTER;
+    *key = ReObjectKey{0, 0};
+    IJDocumentManager* doc = nullptr;
+    HRESULT hr = ReGetOwningDocument(object, &doc);
+    if (FAILED(hr)) return hr;
+    int documentId = 0;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> g(r.lock);
+        for (auto& [id, d] : r.documents)
+            if (d == doc) documentId = id;
+    }
+    int objectId = 0;
+    hr = doc->GetPersistentId(object, &objectId, 0);
+    if (SUCCEEDED(hr)) doc->ClosePersistentId(objectId, 0);
+    doc->Release();
+    if (FAILED(hr)) return hr;
+    if (documentId == 0 || objectId == 0) return E_FAIL;
+    *key = ReObjectKey{documentId, objectId};
+    return S_OK;
+}
+
+extern "C" HRESULT ReObjectFromKey(const ReObjectKey* key, REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!ReObjectKeyIsSet(key)) return E_INVALIDARG;
+    IJDocumentManager* doc = nullptr;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> g(r.lock);
+        auto it = r.documents.find(key->documentId);
+        if (it == r.documents.end()) return E_FAIL;
+        doc = it->second;
+        doc->AddRef();
+    }
+    HRESULT hr = doc->ObjectFromId(key->objectId, &iid, object);
+    doc->Release();
+    return hr;
+}
+
+extern "C" void ReRegisterObjectKind(int kind, ReObjectFactory factory) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> g(r.lock);
+    if (factory)
+        r.kinds[kind] = factory;
+    else
+        r.kinds.erase(kind);
+}
+
+extern "C" HRESULT ReCreateObjectOfKind(int kind, IUnknown* outer, int, REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    ReObjectFactory f = nullptr;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> g(r.lock);
+        auto it = r.kinds.find(kind);
+        if (it != r.kinds.end()) f = it->second;
+    }
+    if (!f) return E_NOTIMPL;
+    return f(outer, iid, object);
+}
+
+// ---- CPersistObject ---------------------------------------------------------------
+
+CPersistObject::CPersistObject(IUnknown* outer) : outer_(outer) { own_.self = this; }
+
+CPersistObject::~CPersistObject() = default;
+
+HRESULT CPersistObject::InternalQueryInterface(REFIID iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown) {
+        *object = &own_;
+        InternalAddRef();
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+ULONG CPersistObject::InternalAddRef() { return ++refs_; }
+
+ULONG CPersistObject::InternalRelease() {
+    ULONG n = --refs_;
+    if (n == 0) {
+        refs_ = 1;  // guards against re-entry while the object dies
+        delete this;
+    }
+    return n;
+}
+
+HRESULT CPersistObject::ExternalQueryInterface(REFIID iid, void** object) {
+    return GetControllingUnknown()->QueryInterface(iid, object);
+}
+
+ULONG CPersistObject::ExternalAddRef() { return GetControllingUnknown()->AddRef(); }
+
+ULONG CPersistObject::ExternalRelease() { return GetControllingUnknown()->Release(); }
