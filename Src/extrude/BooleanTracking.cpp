@@ -27,15 +27,6 @@ bool AnyHas(const std::vector<int>& faces, int def) {
     }
     return false;
 }
-bool AllHave(const std::vector<int>& faces, int def) {
-    if (faces.empty()) return false;
-    for (int f : faces) {
-        bool h = false;
-        if (xp::EntityHasAttribute(f, def, &h) != 0 || !h) return false;
-    }
-    return true;
-}
-
 struct VersionGate {
     int type;
     unsigned newRoute;

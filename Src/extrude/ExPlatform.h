@@ -13,6 +13,9 @@
 
 namespace xp {
 
+// Whether every platform operation the extrusion road calls is present.
+bool PlatformComplete();
+
 // Status returned by a call whose platform operation is missing in this build.
 inline constexpr int kKernelUnavailable = 3;
 

@@ -27,7 +27,6 @@ int MoveBackHalf(int body, const tagGUnitVector& normal, double distance, Extent
 }
 
 bool AcceptedClosedHalf(int r) { return r == 0 || r == 206 || r == 215 || r == 216 || r == 217; }
-bool AcceptedOpenHalf(int r) { return r == 0 || r == 206 || r == 215; }
 
 }  // namespace
 

@@ -3,42 +3,18 @@
 // involves as kernel text files beside it, so a harness can replay it.
 #include "extrude/TestCaseJournal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
+
+#include <coreutil/diagnostics.h>
 
 #include "extrude/ExtrudeInternal.h"
 
 namespace tbx {
 
-const std::string& DiagnosticsDirectory() {
-    static const std::string dir = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/tarnbrook-diag-XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        if (!mkdtemp(buf.data())) return std::string();
-        chmod(buf.data(), 0700);
-        return std::string(buf.data());
-    }();
-    return dir;
-}
+const std::string& DiagnosticsDirectory() { return JDiagnosticsDirectory(); }
 
-std::FILE* OpenDiagnosticFile(const std::string& name) {
-    const std::string& dir = DiagnosticsDirectory();
-    if (dir.empty() || name.find('/') != std::string::npos) return nullptr;
-    std::string path = dir + "/" + name;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    std::FILE* f = fdopen(fd, "w");
-    if (!f) close(fd);
-    return f;
-}
+std::FILE* OpenDiagnosticFile(const std::string& name) { return JCreateDiagnosticFile(name.c_str()); }
 
 namespace {
 
@@ -205,9 +181,10 @@ extern "C" int QX_Generate_ATP_input(int targetBody, int profileWire, tagGUnitVe
     std::FILE* f = nullptr;
     int number = 1;
     for (; number < 1000 && !f; ++number) {
+        errno = 0;
         f = tbx::OpenDiagnosticFile(tbx::ATPJournalName(kind, category, number));
-        if (!f && errno != EEXIST) return 0;
         if (f) break;
+        if (errno != EEXIST) return 0;
     }
     if (!f) return 0;
     CopyPath(journalPath, dir + "/" + tbx::ATPJournalName(kind, category, number));
