@@ -2,6 +2,7 @@
 #pragma once
 
 #include "extrude/ExPlatform.h"
+#include "extrude/ExtrudeEntries.h"
 #include "extrude/ExtrudeRecords.h"
 #include "extrude/NestedProfiles.h"
 
@@ -59,6 +60,8 @@ int CleanTrackedSheetMetalBodies(const xp::TrackPairs& pairs);
 int FixTrackedSheetMetalEntities(const xp::TrackPairs& pairs);
 void JournalBodyFaceSets(int target, int tool, const xp::TrackPairs& pairs, int function, int fence,
                          int checkManifold);
+// Which recorded face groups are nearest to the reference plane (indices).
+std::vector<int> ChooseNearestGroups(const std::vector<double>& distances, const std::vector<int>& forced);
 // Reading of failure reports of a face boolean (547, 21653).
 int ReadFaceBooleanReports(const std::vector<int>& reports, bool analyse);
 
