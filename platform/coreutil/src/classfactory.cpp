@@ -1,5 +1,8 @@
 #include <coreutil/classfactory.h>
 
+#include <map>
+#include <mutex>
+
 JClassFactory::JClassFactory(LockFunction lockIncrement, LockFunction lockDecrement, int allowAggregation,
                              int, int)
     : lockIncrement_(lockIncrement), lockDecrement_(lockDecrement), allowAggregation_(allowAggregation != 0) {}
@@ -40,4 +43,52 @@ HRESULT JClassFactory::LockServer(BOOL lock) {
     LockFunction f = lock ? lockIncrement_ : lockDecrement_;
     if (f) f();
     return S_OK;
+}
+
+namespace {
+
+std::mutex g_registryMutex;
+std::map<CLSID, IClassFactory*>& Registry() {
+    static std::map<CLSID, IClassFactory*> registry;
+    return registry;
+}
+
+}  // namespace
+
+HRESULT JCoRegisterClassObject(REFCLSID clsid, IClassFactory* factory) {
+    if (!factory) return E_POINTER;
+    std::lock_guard lock(g_registryMutex);
+    auto [it, added] = Registry().emplace(clsid, factory);
+    if (!added) return E_FAIL;
+    factory->AddRef();
+    return S_OK;
+}
+
+HRESULT JCoRevokeClassObject(REFCLSID clsid) {
+    IClassFactory* factory = nullptr;
+    {
+        std::lock_guard lock(g_registryMutex);
+        auto it = Registry().find(clsid);
+        if (it == Registry().end()) return S_FALSE;
+        factory = it->second;
+        Registry().erase(it);
+    }
+    factory->Release();
+    return S_OK;
+}
+
+HRESULT JCoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD, REFIID riid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    IClassFactory* factory = nullptr;
+    {
+        std::lock_guard lock(g_registryMutex);
+        auto it = Registry().find(clsid);
+        if (it == Registry().end()) return REGDB_E_CLASSNOTREG;
+        factory = it->second;
+        factory->AddRef();  // kept while creating, outside the lock
+    }
+    HRESULT hr = factory->CreateInstance(outer, riid, out);
+    factory->Release();
+    return hr;
 }

@@ -21,6 +21,13 @@ bool ValidName(const char* name) {
 
 std::string PathOf(const char* name) { return JDiagnosticsDirectory() + "/" + name; }
 
+// A directory that received no file is removed at exit; one holding
+// diagnostics stays for the user to read.
+void RemoveIfEmpty() {
+    const std::string& dir = JDiagnosticsDirectory();
+    if (!dir.empty()) ::rmdir(dir.c_str());
+}
+
 }  // namespace
 
 const std::string& JDiagnosticsDirectory() {
@@ -35,6 +42,7 @@ const std::string& JDiagnosticsDirectory() {
         buf.push_back('\0');
         if (mkdtemp(buf.data())) {  // mkdtemp creates it with mode 0700
             dir = buf.data();
+            std::atexit(RemoveIfEmpty);
         } else {
             HRerrEx(E_FAIL, "cannot create the diagnostics directory", __FILE__, __LINE__,
                     "JDiagnosticsDirectory");

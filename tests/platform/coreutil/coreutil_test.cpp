@@ -298,6 +298,8 @@ TEST(CoreDiagnostics, PrivateDirectoryAndSafeCreation) {
     DWORD n = GetTempPathA(sizeof buf, buf);
     EXPECT_EQ(std::string(buf, n), dir + "/");
     EXPECT_EQ(GetTempPathA(2, buf), n + 1);
+
+    for (const char* f : {"report.txt", "link.txt", "times.log"}) std::filesystem::remove(dir + "/" + f);
 }
 
 struct IWidget : IUnknown {
@@ -347,7 +349,19 @@ TEST(CoreClassFactory, CreatesLocksAndAnswersItsInterfaces) {
     f->LockServer(FALSE);
     EXPECT_EQ(g_locks, 1);
     f->LockServer(FALSE);
-    EXPECT_EQ(f->Release(), 0u);
+
+    // Through the class registry.
+    constexpr CLSID kWidgetClass = MakeGuid("0badc0de-0000-4000-8000-000000000001");
+    void* obj = &obj;
+    EXPECT_EQ(JCoCreateInstance(kWidgetClass, nullptr, 1, IWidget::iid, &obj), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(obj, nullptr);
+    ASSERT_EQ(JCoRegisterClassObject(kWidgetClass, f), S_OK);
+    EXPECT_EQ(JCoRegisterClassObject(kWidgetClass, f), E_FAIL);
+    ASSERT_EQ(JCoCreateInstance(kWidgetClass, nullptr, 1, IWidget::iid, &obj), S_OK);
+    static_cast<IWidget*>(obj)->Release();
+    EXPECT_EQ(f->Release(), 1u);  // the registry still holds it
+    EXPECT_EQ(JCoRevokeClassObject(kWidgetClass), S_OK);  // last reference: the factory goes
+    EXPECT_EQ(JCoRevokeClassObject(kWidgetClass), S_FALSE);
 }
 
 }  // namespace

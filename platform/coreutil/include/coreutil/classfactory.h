@@ -44,3 +44,18 @@ public:
     using JClassFactory::JClassFactory;
     HRESULT OnCreateInstance(IUnknown* outer, void** out) override;
 };
+
+// The process's class registry: CLSID -> class factory. Objects of a class
+// are made through the factory registered for it, as the host's object
+// creation does.
+//
+// Registers `factory` (a reference is added) for `clsid`; E_POINTER for a null
+// factory, E_FAIL when the class is registered already.
+HRESULT JCoRegisterClassObject(REFCLSID clsid, IClassFactory* factory);
+// Drops the registration (and its reference); S_FALSE when there was none.
+HRESULT JCoRevokeClassObject(REFCLSID clsid);
+// Makes an object of class `clsid` through its factory and asks it for
+// `riid`. E_POINTER for a null out; otherwise *out is nulled first, and an
+// unregistered class gives REGDB_E_CLASSNOTREG. The context value is
+// accepted for the callers' sake (everything is in-process).
+HRESULT JCoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** out);

@@ -1,0 +1,29 @@
+// Geometry library: point operations on planes and fitting. Every operation
+// reports through an int status: 0 success, otherwise one of the GC_STATUS
+// values, with the outputs left untouched.
+#pragma once
+
+#include <mathcore/mathcore.h>
+
+enum : int {
+    GC_STATUS_OK = 0,
+    GC_STATUS_BAD_ARGUMENT = 1,  // null pointer, unknown mode, too few points
+    GC_STATUS_DEGENERATE = 2,    // null direction, coincident or collinear points
+};
+
+// Projection modes of GcProjectPoint.
+enum : int {
+    GC_PROJECT_ONTO_PLANE = 1,  // orthogonally onto the plane through origin with normal direction
+};
+
+// Projects `point` as the mode says and writes the projection to *out.
+// Returns the status (also written to *status when given).
+int GcProjectPoint(int mode, const tagGPosition& point, const tagGPosition& origin,
+                   const tagGUnitVector& direction, tagGPosition* out, int* status);
+
+// The least-squares plane through `count` points: *origin is their centroid,
+// *normal the unit normal of the plane (the direction of least spread; its
+// sense makes the largest component positive). Three or more points not all
+// on one line are needed. Returns the status (also written to *status).
+int GcFitPlane(int count, const tagGPosition* points, tagGPosition* origin, tagGUnitVector* normal,
+               int* status);
