@@ -1,0 +1,322 @@
+// B-curve and B-surface standard records, knot insertion, joining and
+// matching of B-curves.
+#include "geom_util.h"
+
+#include <BSplCLib.hxx>
+#include <GeomConvert.hxx>
+#include <GeomConvert_CompCurveToBSplineCurve.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_BezierCurve.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColStd_Array2OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+using namespace gmk;
+using namespace gmk::geo;
+
+namespace {
+
+int bsplineArg(int tag, Handle(Geom_BSplineCurve)& b) {
+    Handle(Geom_Curve) c;
+    if (int err = curveOf(tag, c)) return err;
+    while (c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) {
+        Handle(Geom_TrimmedCurve) t = Handle(Geom_TrimmedCurve)::DownCast(c);
+        if (!t->BasisCurve()->IsKind(STANDARD_TYPE(Geom_BSplineCurve))) break;
+        c = Handle(Geom_Curve)::DownCast(t->BasisCurve()->Copy());
+        Handle(Geom_BSplineCurve)::DownCast(c)->Segment(t->FirstParameter(), t->LastParameter());
+    }
+    if (auto z = Handle(Geom_BezierCurve)::DownCast(c)) c = GeomConvert::CurveToBSplineCurve(z);
+    b = Handle(Geom_BSplineCurve)::DownCast(c);
+    return b.IsNull() ? GM_ERR_wrong_class : GM_ERR_OK;
+}
+
+template <class T>
+int alloc(int n, T** out) {
+    *out = nullptr;
+    if (n <= 0) return GM_ERR_OK;
+    void* p = nullptr;
+    if (GM_MEMORY_alloc(sizeof(T) * (size_t)n, &p)) return GM_ERR_general;
+    *out = static_cast<T*>(p);
+    return GM_ERR_OK;
+}
+
+// Knots and multiplicities of a record; false when they do not fit the
+// degree and vertex count.
+bool knotsOf(int n_knots, const int* mult, const double* knot, int degree, int n_vertices, bool periodic,
+             TColStd_Array1OfReal& k, TColStd_Array1OfInteger& m) {
+    if (n_knots < 2 || !mult || !knot || degree < 1) return false;
+    k.Resize(1, n_knots, false);
+    m.Resize(1, n_knots, false);
+    int sum = 0;
+    for (int i = 0; i < n_knots; ++i) {
+        if (mult[i] < 1 || mult[i] > degree + 1 || !std::isfinite(knot[i])) return false;
+        if (i > 0 && !(knot[i] > knot[i - 1])) return false;
+        k.SetValue(i + 1, knot[i]);
+        m.SetValue(i + 1, mult[i]);
+        sum += mult[i];
+    }
+    if (periodic) return sum - mult[n_knots - 1] == n_vertices && mult[0] == mult[n_knots - 1];
+    return sum == n_vertices + degree + 1;
+}
+
+int created(int tag, int* out) {
+    if (!tag) return GM_ERR_general;
+    *out = tag;
+    return GM_ERR_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+int GM_BCURVE_ask(int bcurve, GM_BCURVE_sf_t* sf) {
+    GM_GUARD_BEGIN
+    if (!sf) return GM_ERR_bad_argument;
+    Handle(Geom_BSplineCurve) b;
+    if (int err = bsplineArg(bcurve, b)) return err;
+    *sf = GM_BCURVE_sf_t{};
+    sf->degree = b->Degree();
+    sf->n_vertices = b->NbPoles();
+    sf->is_rational = b->IsRational() ? 1 : 0;
+    sf->vertex_dim = sf->is_rational ? 4 : 3;
+    sf->form = GM_BCURVE_form_arbitrary_c;
+    sf->n_knots = b->NbKnots();
+    sf->knot_type = GM_KNOT_unset_c;
+    sf->is_periodic = b->IsPeriodic() ? 1 : 0;
+    sf->is_closed = b->IsClosed() ? 1 : 0;
+    sf->self_intersecting = GM_SELF_INT_unset_c;
+    if (alloc(sf->n_vertices * sf->vertex_dim, &sf->vertex) || alloc(sf->n_knots, &sf->knot_mult) ||
+        alloc(sf->n_knots, &sf->knot)) {
+        GM_MEMORY_free(sf->vertex);
+        GM_MEMORY_free(sf->knot_mult);
+        GM_MEMORY_free(sf->knot);
+        *sf = GM_BCURVE_sf_t{};
+        return GM_ERR_general;
+    }
+    for (int i = 0; i < sf->n_vertices; ++i) {
+        gp_Pnt p = b->Pole(i + 1);
+        double w = sf->is_rational ? b->Weight(i + 1) : 1.0;
+        double* v = sf->vertex + (size_t)i * (size_t)sf->vertex_dim;
+        v[0] = p.X() * w;
+        v[1] = p.Y() * w;
+        v[2] = p.Z() * w;
+        if (sf->is_rational) v[3] = w;
+    }
+    for (int i = 0; i < sf->n_knots; ++i) {
+        sf->knot[i] = b->Knot(i + 1);
+        sf->knot_mult[i] = b->Multiplicity(i + 1);
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_BCURVE_create(const GM_BCURVE_sf_t* sf, int* bcurve) {
+    GM_GUARD_BEGIN
+    if (!sf || !bcurve || sf->degree < 1 || sf->n_vertices < 2 || !sf->vertex) return GM_ERR_bad_argument;
+    bool rational = sf->is_rational != 0;
+    if (sf->vertex_dim != (rational ? 4 : 3)) return GM_ERR_bad_argument;
+    TColStd_Array1OfReal k;
+    TColStd_Array1OfInteger m;
+    if (!knotsOf(sf->n_knots, sf->knot_mult, sf->knot, sf->degree, sf->n_vertices, sf->is_periodic != 0, k, m))
+        return GM_ERR_bad_argument;
+    TColgp_Array1OfPnt poles(1, sf->n_vertices);
+    TColStd_Array1OfReal weights(1, sf->n_vertices);
+    for (int i = 0; i < sf->n_vertices; ++i) {
+        const double* v = sf->vertex + (size_t)i * (size_t)sf->vertex_dim;
+        double w = rational ? v[3] : 1.0;
+        if (!(w > 0)) return GM_ERR_bad_argument;
+        poles.SetValue(i + 1, gp_Pnt(v[0] / w, v[1] / w, v[2] / w));
+        weights.SetValue(i + 1, w);
+    }
+    Handle(Geom_BSplineCurve) b = rational
+        ? new Geom_BSplineCurve(poles, weights, k, m, sf->degree, sf->is_periodic != 0)
+        : new Geom_BSplineCurve(poles, k, m, sf->degree, sf->is_periodic != 0);
+    return created(newCurve(b), bcurve);
+    GM_GUARD_END
+}
+
+int GM_BCURVE_add_knot(int bcurve, double knot) {
+    GM_GUARD_BEGIN
+    const Entity* e = find(bcurve);
+    if (!e) return GM_ERR_bad_tag;
+    // Geometry attached to an edge stays as the edge has it.
+    if (e->owner) return GM_ERR_bad_argument;
+    Handle(Geom_BSplineCurve) b;
+    if (int err = bsplineArg(bcurve, b)) return err;
+    if (!(knot >= b->FirstParameter() && knot <= b->LastParameter())) return GM_ERR_bad_argument;
+    Handle(Geom_BSplineCurve) copy = Handle(Geom_BSplineCurve)::DownCast(b->Copy());
+    int i1 = 0, i2 = 0;
+    copy->LocateU(knot, Precision::PConfusion(), i1, i2);
+    int current = (i1 == i2) ? copy->Multiplicity(i1) : 0;
+    if (current < copy->Degree()) copy->InsertKnot(knot, current + 1, Precision::PConfusion(), true);
+    Entity* w = mut(bcurve);
+    if (!w) return GM_ERR_bad_tag;
+    w->curve = copy;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_BCURVE_combine(int n_bcurves, const int* bcurves, int* bcurve) {
+    GM_GUARD_BEGIN
+    if (n_bcurves < 1 || !bcurves || !bcurve) return GM_ERR_bad_argument;
+    Handle(Geom_BSplineCurve) first;
+    if (int err = bsplineArg(bcurves[0], first)) return err;
+    GeomConvert_CompCurveToBSplineCurve comp(first);
+    for (int i = 1; i < n_bcurves; ++i) {
+        Handle(Geom_BSplineCurve) b;
+        if (int err = bsplineArg(bcurves[i], b)) return err;
+        if (!comp.Add(b, 1e-6, true, false, 0)) return GM_ERR_bad_argument;
+    }
+    return created(newCurve(comp.BSplineCurve()), bcurve);
+    GM_GUARD_END
+}
+
+int GM_BCURVE_make_matched(int n_bcurves, const int* bcurves, const GM_BCURVE_make_matched_o_t* options,
+                           int* matched) {
+    GM_GUARD_BEGIN
+    (void)options;
+    if (n_bcurves < 1 || !bcurves || !matched) return GM_ERR_bad_argument;
+    // Copies over [0, 1], clamped, raised to the highest degree.
+    std::vector<Handle(Geom_BSplineCurve)> cs;
+    int degree = 1;
+    for (int i = 0; i < n_bcurves; ++i) {
+        Handle(Geom_BSplineCurve) b;
+        if (int err = bsplineArg(bcurves[i], b)) return err;
+        b = Handle(Geom_BSplineCurve)::DownCast(b->Copy());
+        if (b->IsPeriodic()) b->SetNotPeriodic();
+        TColStd_Array1OfReal k(1, b->NbKnots());
+        b->Knots(k);
+        BSplCLib::Reparametrize(0.0, 1.0, k);
+        b->SetKnots(k);
+        degree = std::max(degree, b->Degree());
+        cs.push_back(b);
+    }
+    for (auto& b : cs)
+        if (b->Degree() < degree) b->IncreaseDegree(degree);
+    // The union of all knots, each with the highest multiplicity met.
+    std::map<double, int> all;
+    auto merge = [&](double u, int m) {
+        for (auto& [k, mm] : all)
+            if (std::fabs(k - u) <= 1e-10) {
+                mm = std::max(mm, m);
+                return;
+            }
+        all[u] = m;
+    };
+    for (auto& b : cs)
+        for (int i = 1; i <= b->NbKnots(); ++i) merge(b->Knot(i), b->Multiplicity(i));
+    for (auto& b : cs)
+        for (auto& [u, m] : all) b->InsertKnot(u, m, 1e-10, false);
+    std::vector<int> tags;
+    for (auto& b : cs) {
+        int t = newCurve(b);
+        if (!t) return GM_ERR_general;
+        tags.push_back(t);
+    }
+    std::copy(tags.begin(), tags.end(), matched);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_BSURF_ask(int bsurf, GM_BSURF_sf_t* sf) {
+    GM_GUARD_BEGIN
+    if (!sf) return GM_ERR_bad_argument;
+    Handle(Geom_Surface) s;
+    if (int err = surfaceOf(bsurf, s)) return err;
+    if (auto z = Handle(Geom_BezierSurface)::DownCast(s)) s = GeomConvert::SurfaceToBSplineSurface(z);
+    Handle(Geom_BSplineSurface) b = Handle(Geom_BSplineSurface)::DownCast(s);
+    if (b.IsNull()) return GM_ERR_wrong_class;
+    *sf = GM_BSURF_sf_t{};
+    sf->u_degree = b->UDegree();
+    sf->v_degree = b->VDegree();
+    sf->n_u_vertices = b->NbUPoles();
+    sf->n_v_vertices = b->NbVPoles();
+    sf->is_rational = (b->IsURational() || b->IsVRational()) ? 1 : 0;
+    sf->vertex_dim = sf->is_rational ? 4 : 3;
+    sf->form = GM_BSURF_form_unset_c;
+    sf->n_u_knots = b->NbUKnots();
+    sf->n_v_knots = b->NbVKnots();
+    sf->u_knot_type = sf->v_knot_type = GM_KNOT_unset_c;
+    sf->is_u_periodic = b->IsUPeriodic() ? 1 : 0;
+    sf->is_v_periodic = b->IsVPeriodic() ? 1 : 0;
+    sf->is_u_closed = b->IsUClosed() ? 1 : 0;
+    sf->is_v_closed = b->IsVClosed() ? 1 : 0;
+    sf->self_intersecting = GM_SELF_INT_unset_c;
+    sf->convexity = GM_CONVEXITY_unset_c;
+    int nv = sf->n_u_vertices * sf->n_v_vertices;
+    if (alloc(nv * sf->vertex_dim, &sf->vertex) || alloc(sf->n_u_knots, &sf->u_knot_mult) ||
+        alloc(sf->n_v_knots, &sf->v_knot_mult) || alloc(sf->n_u_knots, &sf->u_knot) ||
+        alloc(sf->n_v_knots, &sf->v_knot)) {
+        for (void* p : {(void*)sf->vertex, (void*)sf->u_knot_mult, (void*)sf->v_knot_mult, (void*)sf->u_knot,
+                        (void*)sf->v_knot})
+            GM_MEMORY_free(p);
+        *sf = GM_BSURF_sf_t{};
+        return GM_ERR_general;
+    }
+    for (int i = 0; i < sf->n_u_vertices; ++i)
+        for (int j = 0; j < sf->n_v_vertices; ++j) {
+            gp_Pnt p = b->Pole(i + 1, j + 1);
+            double w = sf->is_rational ? b->Weight(i + 1, j + 1) : 1.0;
+            double* v = sf->vertex + ((size_t)i * (size_t)sf->n_v_vertices + (size_t)j) * (size_t)sf->vertex_dim;
+            v[0] = p.X() * w;
+            v[1] = p.Y() * w;
+            v[2] = p.Z() * w;
+            if (sf->is_rational) v[3] = w;
+        }
+    for (int i = 0; i < sf->n_u_knots; ++i) {
+        sf->u_knot[i] = b->UKnot(i + 1);
+        sf->u_knot_mult[i] = b->UMultiplicity(i + 1);
+    }
+    for (int i = 0; i < sf->n_v_knots; ++i) {
+        sf->v_knot[i] = b->VKnot(i + 1);
+        sf->v_knot_mult[i] = b->VMultiplicity(i + 1);
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_BSURF_create(const GM_BSURF_sf_t* sf, int* bsurf) {
+    GM_GUARD_BEGIN
+    if (!sf || !bsurf || !sf->vertex || sf->u_degree < 1 || sf->v_degree < 1 || sf->n_u_vertices < 2 ||
+        sf->n_v_vertices < 2)
+        return GM_ERR_bad_argument;
+    bool rational = sf->is_rational != 0;
+    if (sf->vertex_dim != (rational ? 4 : 3)) return GM_ERR_bad_argument;
+    TColStd_Array1OfReal uk, vk;
+    TColStd_Array1OfInteger um, vm;
+    if (!knotsOf(sf->n_u_knots, sf->u_knot_mult, sf->u_knot, sf->u_degree, sf->n_u_vertices,
+                 sf->is_u_periodic != 0, uk, um) ||
+        !knotsOf(sf->n_v_knots, sf->v_knot_mult, sf->v_knot, sf->v_degree, sf->n_v_vertices,
+                 sf->is_v_periodic != 0, vk, vm))
+        return GM_ERR_bad_argument;
+    TColgp_Array2OfPnt poles(1, sf->n_u_vertices, 1, sf->n_v_vertices);
+    TColStd_Array2OfReal weights(1, sf->n_u_vertices, 1, sf->n_v_vertices);
+    for (int i = 0; i < sf->n_u_vertices; ++i)
+        for (int j = 0; j < sf->n_v_vertices; ++j) {
+            const double* v =
+                sf->vertex + ((size_t)i * (size_t)sf->n_v_vertices + (size_t)j) * (size_t)sf->vertex_dim;
+            double w = rational ? v[3] : 1.0;
+            if (!(w > 0)) return GM_ERR_bad_argument;
+            poles.SetValue(i + 1, j + 1, gp_Pnt(v[0] / w, v[1] / w, v[2] / w));
+            weights.SetValue(i + 1, j + 1, w);
+        }
+    Handle(Geom_BSplineSurface) b =
+        rational ? new Geom_BSplineSurface(poles, weights, uk, vk, um, vm, sf->u_degree, sf->v_degree,
+                                           sf->is_u_periodic != 0, sf->is_v_periodic != 0)
+                 : new Geom_BSplineSurface(poles, uk, vk, um, vm, sf->u_degree, sf->v_degree,
+                                           sf->is_u_periodic != 0, sf->is_v_periodic != 0);
+    return created(newSurface(b), bsurf);
+    GM_GUARD_END
+}
+
+}  // extern "C"

@@ -1,0 +1,320 @@
+// Geometric enquiries on faces and edges: uv boxes, extreme points,
+// point containment, curve and face intersections, edge intervals, end
+// tangents and planarity.
+#include "geom_util.h"
+
+#include "topology.h"
+
+#include <BRepAlgoAPI_Section.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepLib_FindSurface.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <gp_Pln.hxx>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+using namespace gmk;
+using namespace gmk::geo;
+
+namespace gmk::geo {
+std::vector<GM_intersection_t> intersectCurveSurface(const Handle(Geom_Curve)& c, double t0, double t1,
+                                                     const Handle(Geom_Surface)& s, double tol);
+}
+
+namespace {
+
+int faceArg(int tag, TopoDS_Face& f) {
+    const Entity* e = find(tag);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_face) return GM_ERR_wrong_class;
+    TopoDS_Shape s;
+    if (int err = shapeOf(tag, s)) return err;
+    if (s.IsNull() || s.ShapeType() != TopAbs_FACE) return GM_ERR_wrong_class;
+    f = TopoDS::Face(s);
+    return GM_ERR_OK;
+}
+
+int edgeArg(int tag, TopoDS_Edge& ed) {
+    const Entity* e = find(tag);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_edge) return GM_ERR_wrong_class;
+    TopoDS_Shape s;
+    if (int err = shapeOf(tag, s)) return err;
+    if (s.IsNull() || s.ShapeType() != TopAbs_EDGE) return GM_ERR_wrong_class;
+    ed = TopoDS::Edge(s);
+    return GM_ERR_OK;
+}
+
+// What of a face contains a point: the face, one of its edges or vertices
+// (model tags), or 0.
+int faceContains(int faceTag, const TopoDS_Face& face, const gp_Pnt& p, const gp_Pnt2d* uvIn, double tol) {
+    int body = bodyOf(faceTag);
+    Handle(Geom_Surface) s = BRep_Tool::Surface(face);
+    gp_Pnt2d uv;
+    if (uvIn) {
+        uv = *uvIn;
+    } else {
+        double u0, u1, v0, v1;
+        BRepTools::UVBounds(face, u0, u1, v0, v1);
+        double du = (u1 - u0) * 0.01 + 1e-9, dv = (v1 - v0) * 0.01 + 1e-9;
+        double su0, su1, sv0, sv1;
+        surfaceBox(s, su0, su1, sv0, sv1);
+        double u, v, d;
+        if (!projectOnSurface(s, p, std::max(su0, u0 - du), std::min(su1, u1 + du), std::max(sv0, v0 - dv),
+                              std::min(sv1, v1 + dv), u, v, d) ||
+            d > tol)
+            return 0;
+        uv = gp_Pnt2d(u, v);
+    }
+    gp_Pnt q = uvIn ? s->Value(uv.X(), uv.Y()) : p;
+    TopTools_IndexedMapOfShape verts, edges;
+    TopExp::MapShapes(face, TopAbs_VERTEX, verts);
+    TopExp::MapShapes(face, TopAbs_EDGE, edges);
+    for (int i = 1; i <= verts.Extent(); ++i) {
+        const TopoDS_Vertex& v = TopoDS::Vertex(verts(i));
+        int t = tagOf(body, v);
+        if (t && BRep_Tool::Pnt(v).Distance(q) <= std::max(tol, BRep_Tool::Tolerance(v))) return t;
+    }
+    for (int i = 1; i <= edges.Extent(); ++i) {
+        const TopoDS_Edge& e = TopoDS::Edge(edges(i));
+        int t = tagOf(body, e);
+        if (!t || BRep_Tool::Degenerated(e)) continue;
+        double f, l, w, d;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+        if (c.IsNull()) continue;
+        Handle(Geom_Curve) cl = edgeCurve(e);
+        if (projectOnCurve(cl, q, f, l, w, d) && d <= std::max(tol, BRep_Tool::Tolerance(e))) return t;
+    }
+    BRepClass_FaceClassifier fc(face, uv, tol);
+    TopAbs_State st = fc.State();
+    return (st == TopAbs_IN || st == TopAbs_ON) ? faceTag : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int GM_FACE_find_uvbox(int face, GM_uvbox_t* uvbox) {
+    GM_GUARD_BEGIN
+    if (!uvbox) return GM_ERR_bad_argument;
+    TopoDS_Face f;
+    if (int err = faceArg(face, f)) return err;
+    double u0, u1, v0, v1;
+    BRepTools::UVBounds(f, u0, u1, v0, v1);
+    *uvbox = GM_uvbox_t{{u0, v0, u1, v1}};
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_FACE_find_extreme(int face, GM_vector_t direction_1, GM_vector_t direction_2, GM_vector_t direction_3,
+                         GM_vector_t* position, int* topology) {
+    GM_GUARD_BEGIN
+    if (!position || !topology) return GM_ERR_bad_argument;
+    TopoDS_Face f;
+    if (int err = faceArg(face, f)) return err;
+    gp_Dir d1;
+    if (!toDir(direction_1, d1)) return GM_ERR_bad_argument;
+    gp_Vec d2 = toVec(direction_2), d3 = toVec(direction_3);
+    // The points of the face nearest a plane square to the direction beyond
+    // the face are its extreme points along the direction.
+    Bnd_Box box;
+    BRepBndLib::Add(f, box);
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    gp_Pnt c((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
+    double r = gp_Pnt(x0, y0, z0).Distance(gp_Pnt(x1, y1, z1)) + 1.0;
+    gp_Pnt o = c.Translated(gp_Vec(d1) * (2 * r));
+    TopoDS_Face far = BRepBuilderAPI_MakeFace(gp_Pln(o, d1), -2 * r, 2 * r, -2 * r, 2 * r).Face();
+    BRepExtrema_DistShapeShape dss(f, far, Extrema_ExtFlag_MIN);
+    if (!dss.IsDone() || dss.NbSolution() < 1) return GM_ERR_general;
+    int best = 1;
+    auto key = [&](int i) {
+        gp_Vec p(dss.PointOnShape1(i).XYZ());
+        return std::array<double, 3>{p.Dot(gp_Vec(d1)), p.Dot(d2), p.Dot(d3)};
+    };
+    for (int i = 2; i <= dss.NbSolution(); ++i) {
+        auto a = key(i), b = key(best);
+        bool better = false;
+        for (int k = 0; k < 3; ++k) {
+            if (a[(size_t)k] > b[(size_t)k] + 1e-9) { better = true; break; }
+            if (a[(size_t)k] < b[(size_t)k] - 1e-9) break;
+        }
+        if (better) best = i;
+    }
+    *position = toGM(dss.PointOnShape1(best));
+    int body = bodyOf(face);
+    int t = tagOf(body, dss.SupportOnShape1(best));
+    *topology = t ? t : face;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_FACE_contains_vectors(int face, const GM_FACE_contains_vectors_o_t* options, int* topols) {
+    GM_GUARD_BEGIN
+    if (!options || !topols || options->n_uvs < 0 || options->n_vectors < 0) return GM_ERR_bad_argument;
+    if ((options->n_uvs && !options->uvs) || (options->n_vectors && !options->vectors)) return GM_ERR_bad_argument;
+    TopoDS_Face f;
+    if (int err = faceArg(face, f)) return err;
+    double tol = options->have_tolerance ? std::max(options->tolerance, Precision::Confusion()) : onTolerance(face);
+    int k = 0;
+    for (int i = 0; i < options->n_uvs; ++i) {
+        gp_Pnt2d uv(options->uvs[i].param[0], options->uvs[i].param[1]);
+        topols[k++] = faceContains(face, f, gp_Pnt(), &uv, tol);
+    }
+    for (int i = 0; i < options->n_vectors; ++i) topols[k++] = faceContains(face, f, toPnt(options->vectors[i]), nullptr, tol);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_FACE_intersect_curve(int face, int curve, GM_interval_t interval, const GM_intersect_o_t* options,
+                            int* n_intersections, GM_intersection_t** intersections) {
+    GM_GUARD_BEGIN
+    if (!n_intersections || !intersections) return GM_ERR_bad_argument;
+    *n_intersections = 0;
+    *intersections = nullptr;
+    TopoDS_Face f;
+    if (int err = faceArg(face, f)) return err;
+    Handle(Geom_Curve) c;
+    if (int err = curveOf(curve, c)) return err;
+    Handle(Geom_Surface) s;
+    if (int err = surfaceOf(face, s)) return err;
+    double t0 = interval.value[0], t1 = interval.value[1];
+    if (options && options->unbounded) curveRange(c, t0, t1);
+    if (!std::isfinite(t0) || !std::isfinite(t1) || t0 > t1) return GM_ERR_bad_argument;
+    double tol = std::max(onTolerance(face), onTolerance(curve));
+    std::vector<GM_intersection_t> hits;
+    for (GM_intersection_t x : intersectCurveSurface(c, t0, t1, s, tol)) {
+        int t = faceContains(face, f, toPnt(x.vector), nullptr, tol);
+        if (!t) continue;
+        x.topology = t;
+        switch (x.type) {
+        case GM_INTERSECT_tangent: x.type = GM_INTERSECT_face_tangent; break;
+        case GM_INTERSECT_coi_start: x.type = GM_INTERSECT_face_coi_start; break;
+        case GM_INTERSECT_coi_end: x.type = GM_INTERSECT_face_coi_end; break;
+        default: x.type = GM_INTERSECT_face_simple; break;
+        }
+        hits.push_back(x);
+    }
+    return handOutVec(hits, n_intersections, intersections);
+    GM_GUARD_END
+}
+
+int GM_FACE_intersect_face(int face_1, int face_2, const GM_FACE_intersect_face_o_t* options, int* n_curves,
+                           int** curves, GM_interval_t** bounds) {
+    GM_GUARD_BEGIN
+    (void)options;
+    if (!n_curves || !curves) return GM_ERR_bad_argument;
+    *n_curves = 0;
+    *curves = nullptr;
+    if (bounds) *bounds = nullptr;
+    TopoDS_Face f1, f2;
+    if (int err = faceArg(face_1, f1)) return err;
+    if (int err = faceArg(face_2, f2)) return err;
+    BRepAlgoAPI_Section sec(f1, f2, false);
+    sec.Approximation(true);
+    sec.Build();
+    if (!sec.IsDone()) return GM_ERR_general;
+    std::vector<int> tags;
+    std::vector<GM_interval_t> ivs;
+    for (TopExp_Explorer x(sec.Shape(), TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& e = TopoDS::Edge(x.Current());
+        double f, l;
+        if (BRep_Tool::Curve(e, f, l).IsNull()) continue;
+        Handle(Geom_Curve) c = edgeCurve(e);
+        int t = newCurve(c);
+        if (!t) return GM_ERR_general;
+        tags.push_back(t);
+        ivs.push_back(GM_interval_t{{f, l}});
+    }
+    if (int err = handOutVec(tags, n_curves, curves)) return err;
+    if (bounds)
+        if (int err = handOut(ivs, bounds)) return err;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_EDGE_find_interval(int edge, GM_interval_t* interval) {
+    GM_GUARD_BEGIN
+    if (!interval) return GM_ERR_bad_argument;
+    TopoDS_Edge e;
+    if (int err = edgeArg(edge, e)) return err;
+    double f, l;
+    BRep_Tool::Range(e, f, l);
+    *interval = GM_interval_t{{f, l}};
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_EDGE_find_end_tangents(int edge, GM_vector_t* start, GM_vector_t* start_tangent, GM_vector_t* end,
+                              GM_vector_t* end_tangent) {
+    GM_GUARD_BEGIN
+    TopoDS_Edge e;
+    if (int err = edgeArg(edge, e)) return err;
+    Handle(Geom_Curve) c = edgeCurve(e);
+    if (c.IsNull()) return GM_ERR_wrong_class;
+    double f, l;
+    BRep_Tool::Range(e, f, l);
+    bool rev = e.Orientation() == TopAbs_REVERSED;
+    double ts = rev ? l : f, te = rev ? f : l, sign = rev ? -1.0 : 1.0;
+    auto tangent = [&](double t) {
+        gp_Pnt p;
+        gp_Vec d1, d2;
+        c->D2(t, p, d1, d2);
+        gp_Vec d = d1.Magnitude() > gp::Resolution() ? d1 : d2;
+        if (d.Magnitude() <= gp::Resolution()) return GM_vector_t{{0, 0, 0}};
+        return toGM(d.Normalized() * sign);
+    };
+    if (start) *start = toGM(c->Value(ts));
+    if (end) *end = toGM(c->Value(te));
+    if (start_tangent) *start_tangent = tangent(ts);
+    if (end_tangent) *end_tangent = tangent(te);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_EDGE_is_planar(int edge, GM_logical_t* is_planar, GM_vector_t* normal) {
+    GM_GUARD_BEGIN
+    if (!is_planar) return GM_ERR_bad_argument;
+    TopoDS_Edge e;
+    if (int err = edgeArg(edge, e)) return err;
+    *is_planar = 0;
+    Handle(Geom_Curve) c = edgeCurve(e);
+    if (c.IsNull()) return GM_ERR_wrong_class;
+    if (auto line = Handle(Geom_Line)::DownCast(c)) {
+        // A straight edge lies in every plane through it.
+        *is_planar = 1;
+        if (normal) {
+            gp_Dir d = line->Position().Direction();
+            gp_Dir n = std::fabs(d.Z()) < 0.9 ? d.Crossed(gp::DZ()) : d.Crossed(gp::DX());
+            *normal = toGM(n.XYZ());
+        }
+        return GM_ERR_OK;
+    }
+    BRepLib_FindSurface fs(e, std::max(onTolerance(edge), GM_LINEAR_TOLERANCE), true);
+    if (!fs.Found()) return GM_ERR_OK;
+    Handle(Geom_Plane) pl = Handle(Geom_Plane)::DownCast(fs.Surface());
+    if (pl.IsNull()) return GM_ERR_OK;
+    *is_planar = 1;
+    if (normal) {
+        gp_Dir n = pl->Position().Direction();
+        if (!fs.Location().IsIdentity()) n.Transform(fs.Location().Transformation());
+        *normal = toGM(n.XYZ());
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+}  // extern "C"

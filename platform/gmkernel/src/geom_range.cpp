@@ -1,0 +1,436 @@
+// Closest points between entities (range), coincidence of geometry,
+// bounding boxes, mass properties and point containment.
+#include "geom_util.h"
+
+#include "topology.h"
+
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace gmk;
+using namespace gmk::geo;
+
+namespace {
+
+bool isGeometry(int cls) { return (cls >= 3001 && cls <= 3010) || (cls >= 4001 && cls <= 4010) || cls == GM_CLASS_point; }
+
+// Parameters of a point on an entity: the curve parameter of an edge or
+// curve, the surface parameters of a face or surface; zeros otherwise.
+void parametersOn(int tag, const gp_Pnt& p, double params[2]) {
+    params[0] = params[1] = 0.0;
+    const Entity* e = find(tag);
+    if (!e) return;
+    if (e->cls == GM_CLASS_edge || (e->cls >= 3001 && e->cls <= 3010)) {
+        Handle(Geom_Curve) c;
+        if (curveOf(tag, c)) return;
+        double f, l, t, d;
+        if (e->cls == GM_CLASS_edge) {
+            TopoDS_Shape s;
+            shapeOf(tag, s);
+            BRep_Tool::Range(TopoDS::Edge(s), f, l);
+        } else {
+            curveRange(c, f, l);
+        }
+        if (projectOnCurve(c, p, f, l, t, d)) params[0] = t;
+    } else if (e->cls == GM_CLASS_face || (e->cls >= 4001 && e->cls <= 4010)) {
+        Handle(Geom_Surface) s;
+        if (surfaceOf(tag, s)) return;
+        double u0, u1, v0, v1, u, v, d;
+        surfaceBox(s, u0, u1, v0, v1);
+        if (projectOnSurface(s, p, u0, u1, v0, v1, u, v, d)) {
+            params[0] = u;
+            params[1] = v;
+        }
+    }
+}
+
+// One end of an answer: the entity asked about, the face, edge or vertex of
+// it at the minimum (0 when that is the entity itself or it has no topology).
+GM_range_end_t endFor(int tag, const TopoDS_Shape& support, const gp_Pnt& p) {
+    GM_range_end_t end{};
+    end.entity = tag;
+    end.vector = toGM(p);
+    const Entity* e = find(tag);
+    if (e && !isGeometry(e->cls) && !support.IsNull()) {
+        int t = tagOf(bodyOf(tag), support);
+        end.topology = (t == tag) ? 0 : t;
+    }
+    int paramOwner = end.topology ? end.topology : tag;
+    const Entity* pe = find(paramOwner);
+    if (pe && pe->cls == GM_CLASS_vertex && e && (e->cls == GM_CLASS_edge || e->cls == GM_CLASS_face))
+        paramOwner = tag;  // a vertex of an edge or face: its parameters on that entity
+    parametersOn(paramOwner, p, end.parameters);
+    return end;
+}
+
+// Minimum between two shapes standing for entities (tag2 0: shape2 is a position).
+int rangeShapes(int tag1, const TopoDS_Shape& s1, int tag2, const TopoDS_Shape& s2, const GM_range_o_t* o,
+                int* result, GM_range_t* range) {
+    *result = GM_RANGE_not_found;
+    *range = GM_range_t{};
+    BRepExtrema_DistShapeShape dss(s1, s2, Extrema_ExtFlag_MIN);
+    if (!dss.IsDone() || dss.NbSolution() < 1) return GM_ERR_OK;
+    double d = dss.Value();
+    if (o && o->have_max && d > o->max_distance) return GM_ERR_OK;
+    range->distance = d;
+    range->end[0] = endFor(tag1, dss.SupportOnShape1(1), dss.PointOnShape1(1));
+    if (tag2)
+        range->end[1] = endFor(tag2, dss.SupportOnShape2(1), dss.PointOnShape2(1));
+    else
+        range->end[1].vector = toGM(dss.PointOnShape2(1));
+    *result = GM_RESULT_range_found;
+    return GM_ERR_OK;
+}
+
+// Local minima between an entity and a position, nearest first.
+std::vector<GM_range_t> localRanges(int tag, const gp_Pnt& p) {
+    std::vector<GM_range_t> out;
+    const Entity* e = find(tag);
+    if (!e) return out;
+    auto add = [&](const gp_Pnt& q, double d, double a, double b) {
+        GM_range_t r{};
+        r.distance = d;
+        r.end[0].entity = tag;
+        r.end[0].vector = toGM(q);
+        r.end[0].parameters[0] = a;
+        r.end[0].parameters[1] = b;
+        r.end[1].vector = toGM(p);
+        out.push_back(r);
+    };
+    if (e->cls >= 3001 && e->cls <= 3010) {
+        double f, l;
+        curveRange(e->curve, f, l);
+        for (const Foot& ft : curveFeet(e->curve, p, f, l)) add(ft.p, ft.dist, ft.a, 0);
+        return out;
+    }
+    if (e->cls >= 4001 && e->cls <= 4010) {
+        double u0, u1, v0, v1;
+        surfaceBox(e->surface, u0, u1, v0, v1);
+        for (const Foot& ft : surfaceFeet(e->surface, p, u0, u1, v0, v1)) add(ft.p, ft.dist, ft.a, ft.b);
+        return out;
+    }
+    if (e->cls == GM_CLASS_point) {
+        add(e->point, e->point.Distance(p), 0, 0);
+        return out;
+    }
+    TopoDS_Shape s;
+    if (shapeForEntity(tag, s) || s.IsNull()) return out;
+    BRepExtrema_DistShapeShape dss(s, BRepBuilderAPI_MakeVertex(p).Vertex(), Extrema_ExtFlag_MIN);
+    if (!dss.IsDone()) return out;
+    for (int i = 1; i <= dss.NbSolution(); ++i) {
+        GM_range_t r{};
+        r.distance = dss.Value();
+        r.end[0] = endFor(tag, dss.SupportOnShape1(i), dss.PointOnShape1(i));
+        r.end[1].vector = toGM(p);
+        bool dup = false;
+        for (const GM_range_t& x : out)
+            if (x.end[0].topology == r.end[0].topology &&
+                toPnt(x.end[0].vector).Distance(toPnt(r.end[0].vector)) <= GM_LINEAR_TOLERANCE)
+                dup = true;
+        if (!dup) out.push_back(r);
+    }
+    return out;
+}
+
+// Sample points of a curve or surface (a face stands for its surface, an
+// edge for its curve) over its clipped range.
+bool samplesOf(int tag, std::vector<gp_Pnt>& pts, Handle(Geom_Curve)& c, Handle(Geom_Surface)& s) {
+    const Entity* e = find(tag);
+    if (!e) return false;
+    if (e->cls == GM_CLASS_edge || (e->cls >= 3001 && e->cls <= 3010)) {
+        if (curveOf(tag, c)) return false;
+        double f, l;
+        curveRange(c, f, l);
+        for (int i = 0; i <= 8; ++i) pts.push_back(c->Value(f + (l - f) * i / 8.0));
+        return true;
+    }
+    if (e->cls == GM_CLASS_face || (e->cls >= 4001 && e->cls <= 4010)) {
+        if (surfaceOf(tag, s)) return false;
+        double u0, u1, v0, v1;
+        surfaceBox(s, u0, u1, v0, v1);
+        for (int i = 0; i <= 4; ++i)
+            for (int j = 0; j <= 4; ++j) pts.push_back(s->Value(u0 + (u1 - u0) * i / 4.0, v0 + (v1 - v0) * j / 4.0));
+        return true;
+    }
+    return false;
+}
+
+bool allOn(const std::vector<gp_Pnt>& pts, const Handle(Geom_Curve)& c, const Handle(Geom_Surface)& s,
+           double tol) {
+    for (const gp_Pnt& p : pts) {
+        double a, b, d;
+        if (!c.IsNull()) {
+            double f, l;
+            curveRange(c, f, l);
+            if (!projectOnCurve(c, p, f, l, a, d) || d > tol) return false;
+        } else {
+            double u0, u1, v0, v1;
+            surfaceBox(s, u0, u1, v0, v1);
+            if (!projectOnSurface(s, p, u0, u1, v0, v1, a, b, d) || d > tol) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int GM_TOPOL_range(int topol_1, int topol_2, const GM_range_o_t* options, int* result, GM_range_t* range) {
+    GM_GUARD_BEGIN
+    if (!result || !range) return GM_ERR_bad_argument;
+    TopoDS_Shape s1, s2;
+    if (int err = shapeForEntity(topol_1, s1)) return err;
+    if (int err = shapeForEntity(topol_2, s2)) return err;
+    return rangeShapes(topol_1, s1, topol_2, s2, options, result, range);
+    GM_GUARD_END
+}
+
+int GM_TOPOL_range_vector(int topol, GM_vector_t vector, const GM_range_o_t* options, int* result,
+                          GM_range_t* range) {
+    GM_GUARD_BEGIN
+    if (!result || !range) return GM_ERR_bad_argument;
+    TopoDS_Shape s;
+    if (int err = shapeForEntity(topol, s)) return err;
+    return rangeShapes(topol, s, 0, BRepBuilderAPI_MakeVertex(toPnt(vector)).Vertex(), options, result, range);
+    GM_GUARD_END
+}
+
+int GM_TOPOL_range_array(int n_topols, const int* topols, int topol, const GM_range_o_t* options, int* result,
+                         GM_range_t* range) {
+    GM_GUARD_BEGIN
+    if (n_topols < 0 || (n_topols && !topols) || !result || !range) return GM_ERR_bad_argument;
+    *result = GM_RANGE_not_found;
+    *range = GM_range_t{};
+    for (int i = 0; i < n_topols; ++i) {
+        int r = 0;
+        GM_range_t g;
+        if (int err = GM_TOPOL_range(topols[i], topol, options, &r, &g)) return err;
+        if (r == GM_RESULT_range_found && (*result != GM_RESULT_range_found || g.distance < range->distance)) {
+            *result = r;
+            *range = g;
+        }
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_TOPOL_range_array_vector(int n_topols, const int* topols, GM_vector_t vector, const GM_range_o_t* options,
+                                int* result, GM_range_t* range) {
+    GM_GUARD_BEGIN
+    if (n_topols < 0 || (n_topols && !topols) || !result || !range) return GM_ERR_bad_argument;
+    *result = GM_RANGE_not_found;
+    *range = GM_range_t{};
+    for (int i = 0; i < n_topols; ++i) {
+        int r = 0;
+        GM_range_t g;
+        if (int err = GM_TOPOL_range_vector(topols[i], vector, options, &r, &g)) return err;
+        if (r == GM_RESULT_range_found && (*result != GM_RESULT_range_found || g.distance < range->distance)) {
+            *result = r;
+            *range = g;
+        }
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_TOPOL_range_local_vector(int topol, GM_vector_t vector, const GM_range_local_o_t* options, int* n_ranges,
+                                GM_range_t** ranges) {
+    GM_GUARD_BEGIN
+    if (!n_ranges || !ranges) return GM_ERR_bad_argument;
+    *n_ranges = 0;
+    *ranges = nullptr;
+    if (!find(topol)) return GM_ERR_bad_tag;
+    std::vector<GM_range_t> rs = localRanges(topol, toPnt(vector));
+    if (options && options->have_max)
+        rs.erase(std::remove_if(rs.begin(), rs.end(),
+                                [&](const GM_range_t& r) { return r.distance > options->tolerance; }),
+                 rs.end());
+    return handOutVec(rs, n_ranges, ranges);
+    GM_GUARD_END
+}
+
+int GM_GEOM_range_vector(int geom, GM_vector_t vector, const GM_range_o_t* options, int* result,
+                         GM_range_t* range) {
+    GM_GUARD_BEGIN
+    if (!result || !range) return GM_ERR_bad_argument;
+    const Entity* e = find(geom);
+    if (!e) return GM_ERR_bad_tag;
+    if (!isGeometry(e->cls)) return GM_TOPOL_range_vector(geom, vector, options, result, range);
+    *result = GM_RANGE_not_found;
+    *range = GM_range_t{};
+    std::vector<GM_range_t> rs = localRanges(geom, toPnt(vector));
+    if (rs.empty()) return GM_ERR_OK;
+    if (options && options->have_max && rs[0].distance > options->max_distance) return GM_ERR_OK;
+    *range = rs[0];
+    *result = GM_RESULT_range_found;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_GEOM_range_local_vector(int geom, GM_vector_t vector, const GM_range_local_o_t* options, int* n_ranges,
+                               GM_range_t** ranges) {
+    GM_GUARD_BEGIN
+    return GM_TOPOL_range_local_vector(geom, vector, options, n_ranges, ranges);
+    GM_GUARD_END
+}
+
+int GM_GEOM_is_coincident(int geom_1, int geom_2, GM_logical_t* is_coincident) {
+    GM_GUARD_BEGIN
+    if (!is_coincident) return GM_ERR_bad_argument;
+    *is_coincident = 0;
+    if (!find(geom_1) || !find(geom_2)) return GM_ERR_bad_tag;
+    std::vector<gp_Pnt> p1, p2;
+    Handle(Geom_Curve) c1, c2;
+    Handle(Geom_Surface) s1, s2;
+    if (!samplesOf(geom_1, p1, c1, s1) || !samplesOf(geom_2, p2, c2, s2)) return GM_ERR_wrong_class;
+    if (c1.IsNull() != c2.IsNull()) return GM_ERR_OK;
+    double tol = std::max(onTolerance(geom_1), onTolerance(geom_2));
+    // Each carries the other's samples (both ways, so that a part does not
+    // count as the whole).
+    *is_coincident = (allOn(p1, c2, s2, tol) && allOn(p2, c1, s1, tol)) ? 1 : 0;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_TOPOL_find_box(int topol, GM_box_t* box) {
+    GM_GUARD_BEGIN
+    if (!box) return GM_ERR_bad_argument;
+    TopoDS_Shape s;
+    if (int err = shapeForEntity(topol, s)) return err;
+    Bnd_Box b;
+    BRepBndLib::AddOptimal(s, b, false, false);
+    if (b.IsVoid()) return GM_ERR_general;
+    b.Get(box->coord[0], box->coord[1], box->coord[2], box->coord[3], box->coord[4], box->coord[5]);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, const GM_mass_props_o_t* options,
+                             double* amount, double* mass, GM_vector_t* c_of_g, double* m_of_i, double* periphery) {
+    GM_GUARD_BEGIN
+    (void)accuracy;
+    if (n_topols <= 0 || !topols) return GM_ERR_bad_argument;
+    // Properties by dimension: the highest dimension met decides. (OCCT's
+    // property functions start their output afresh, so each piece is added.)
+    GProp_GProps props[4];
+    GProp_GProps bound;
+    bool have[4] = {false, false, false, false};
+    bool haveBound = false;
+    std::vector<gp_Pnt> points;
+    for (int i = 0; i < n_topols; ++i) {
+        TopoDS_Shape s;
+        if (int err = shapeForEntity(topols[i], s)) return err;
+        TopTools_IndexedMapOfShape solids, faces, edges;
+        TopExp::MapShapes(s, TopAbs_SOLID, solids);
+        TopExp::MapShapes(s, TopAbs_FACE, faces);
+        TopExp::MapShapes(s, TopAbs_EDGE, edges);
+        if (solids.Extent()) {
+            for (int k = 1; k <= solids.Extent(); ++k) {
+                GProp_GProps v, a;
+                BRepGProp::VolumeProperties(solids(k), v);
+                BRepGProp::SurfaceProperties(solids(k), a);
+                props[3].Add(v);
+                bound.Add(a);
+            }
+            have[3] = haveBound = true;
+        } else if (faces.Extent()) {
+            for (int k = 1; k <= faces.Extent(); ++k) {
+                GProp_GProps a;
+                BRepGProp::SurfaceProperties(faces(k), a);
+                props[2].Add(a);
+            }
+            have[2] = true;
+            // The boundary of a sheet: edges used by one face only.
+            TopTools_IndexedDataMapOfShapeListOfShape ef;
+            TopExp::MapShapesAndAncestors(s, TopAbs_EDGE, TopAbs_FACE, ef);
+            for (int k = 1; k <= ef.Extent(); ++k) {
+                const TopoDS_Edge& e = TopoDS::Edge(ef.FindKey(k));
+                if (ef(k).Extent() == 1 && !BRep_Tool::Degenerated(e)) {
+                    GProp_GProps l;
+                    BRepGProp::LinearProperties(e, l);
+                    bound.Add(l);
+                    haveBound = true;
+                }
+            }
+        } else if (edges.Extent()) {
+            for (int k = 1; k <= edges.Extent(); ++k) {
+                if (BRep_Tool::Degenerated(TopoDS::Edge(edges(k)))) continue;
+                GProp_GProps l;
+                BRepGProp::LinearProperties(edges(k), l);
+                props[1].Add(l);
+            }
+            have[1] = true;
+        } else {
+            for (TopExp_Explorer x(s, TopAbs_VERTEX); x.More(); x.Next())
+                points.push_back(BRep_Tool::Pnt(TopoDS::Vertex(x.Current())));
+            have[0] = true;
+        }
+    }
+    int dim = have[3] ? 3 : have[2] ? 2 : have[1] ? 1 : 0;
+    double m = 0.0;
+    gp_Pnt g;
+    gp_Mat inertia;
+    if (dim > 0) {
+        m = props[dim].Mass();
+        if (m > 0) g = props[dim].CentreOfMass();
+        inertia = props[dim].MatrixOfInertia();
+    } else if (!points.empty()) {
+        gp_XYZ sum;
+        for (const gp_Pnt& p : points) sum += p.XYZ();
+        g = gp_Pnt(sum / (double)points.size());
+    }
+    bool wantAmount = !options || options->mass != GM_MASS_no;
+    if (amount && wantAmount) *amount = m;
+    if (mass && wantAmount) *mass = m;
+    if (c_of_g && (!options || options->c_of_g == GM_MASS_c_of_g_yes)) *c_of_g = toGM(g);
+    if (m_of_i && options && options->m_of_i == GM_MASS_m_of_i_yes)
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) m_of_i[r * 3 + c] = inertia.Value(r + 1, c + 1);
+    if (periphery && (!options || options->periphery)) *periphery = haveBound ? bound.Mass() : 0.0;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_BODY_contains_vector(int body, GM_vector_t vector, int* result) {
+    GM_GUARD_BEGIN
+    if (!result) return GM_ERR_bad_argument;
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    gp_Pnt p = toPnt(vector);
+    *result = GM_CLASSIFY_outside;
+    TopTools_IndexedMapOfShape solids;
+    TopExp::MapShapes(e->shape, TopAbs_SOLID, solids);
+    for (int k = 1; k <= solids.Extent(); ++k) {
+        BRepClass3d_SolidClassifier sc(solids(k), p, GM_LINEAR_TOLERANCE);
+        if (sc.State() == TopAbs_IN) {
+            *result = GM_CLASSIFY_inside;
+            return GM_ERR_OK;
+        }
+        if (sc.State() == TopAbs_ON) *result = GM_CLASSIFY_on;
+    }
+    if (*result == GM_CLASSIFY_outside && !e->shape.IsNull()) {
+        // Sheets, wires and points hold no inside: a point on them is on.
+        BRepExtrema_DistShapeShape dss(e->shape, BRepBuilderAPI_MakeVertex(p).Vertex(), Extrema_ExtFlag_MIN);
+        if (dss.IsDone() && dss.NbSolution() > 0 && dss.Value() <= onTolerance(body)) *result = GM_CLASSIFY_on;
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+}  // extern "C"

@@ -1,0 +1,239 @@
+// Surfaces of the kernel layer: records, evaluation with derivatives,
+// normals and curvatures, inversion, intersections, B-surfaces and sheets.
+#include <gtest/gtest.h>
+
+#include "gmkernel/gm_geom.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+GM_vector_t V(double x, double y, double z) { return GM_vector_t{{x, y, z}}; }
+
+void expectNear(const GM_vector_t& a, const GM_vector_t& b, double tol = 1e-9) {
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.coord[k], b.coord[k], tol) << "component " << k;
+}
+
+double dot(const GM_vector_t& a, const GM_vector_t& b) {
+    return a.coord[0] * b.coord[0] + a.coord[1] * b.coord[1] + a.coord[2] * b.coord[2];
+}
+
+int makePlane(GM_vector_t at, GM_vector_t normal, GM_vector_t x) {
+    GM_PLANE_sf_t sf{{at, normal, x}};
+    int p = 0;
+    EXPECT_EQ(GM_PLANE_create(&sf, &p), GM_ERR_OK);
+    return p;
+}
+
+int makeCyl(double r) {
+    GM_CYL_sf_t sf{{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)}, r};
+    int c = 0;
+    EXPECT_EQ(GM_CYL_create(&sf, &c), GM_ERR_OK);
+    return c;
+}
+
+TEST(GeomSurf, PlaneRecordEvaluationAndInversion) {
+    int p = makePlane(V(1, 1, 1), V(0, 0, 2), V(1, 0, 0.5));  // reference made square to the axis
+    GM_PLANE_sf_t sf;
+    ASSERT_EQ(GM_PLANE_ask(p, &sf), GM_ERR_OK);
+    expectNear(sf.basis_set.location, V(1, 1, 1));
+    expectNear(sf.basis_set.axis, V(0, 0, 1));
+    expectNear(sf.basis_set.ref_direction, V(1, 0, 0));
+
+    // Rectangular array: P, Su, Sv, Suv for one derivative each way.
+    GM_vector_t d[4];
+    ASSERT_EQ(GM_SURF_eval(p, GM_uv_t{{2, 3}}, 1, 1, 0, d), GM_ERR_OK);
+    expectNear(d[0], V(3, 4, 1));
+    expectNear(d[1], V(1, 0, 0));
+    expectNear(d[2], V(0, 1, 0));
+    expectNear(d[3], V(0, 0, 0));
+    // Triangular array: P, Su, Sv.
+    GM_vector_t t[3], n;
+    ASSERT_EQ(GM_SURF_eval_with_normal(p, GM_uv_t{{2, 3}}, 1, 1, 1, t, &n), GM_ERR_OK);
+    expectNear(t[2], V(0, 1, 0));
+    expectNear(n, V(0, 0, 1));
+
+    GM_uv_t uv;
+    ASSERT_EQ(GM_SURF_parameterise_vector(p, V(-4, 6, 1), &uv), GM_ERR_OK);
+    EXPECT_NEAR(uv.param[0], -5, 1e-9);
+    EXPECT_NEAR(uv.param[1], 5, 1e-9);
+    EXPECT_EQ(GM_SURF_parameterise_vector(p, V(-4, 6, 1.01), &uv), GM_ERR_not_on_curve);
+
+    GM_uvbox_t box;
+    ASSERT_EQ(GM_SURF_ask_uvbox(p, &box), GM_ERR_OK);
+    EXPECT_DOUBLE_EQ(box.param[0], -GM_SIZE_BOX);
+    EXPECT_DOUBLE_EQ(box.param[3], GM_SIZE_BOX);
+
+    GM_CYL_sf_t c;
+    EXPECT_EQ(GM_CYL_ask(p, &c), GM_ERR_wrong_class);
+}
+
+TEST(GeomSurf, CylinderCurvatureIsZeroAlongTheAxisAndOneOverRadiusAround) {
+    const double r = 2.0;
+    int cyl = makeCyl(r);
+    GM_CYL_sf_t sf;
+    ASSERT_EQ(GM_CYL_ask(cyl, &sf), GM_ERR_OK);
+    EXPECT_DOUBLE_EQ(sf.radius, r);
+    expectNear(sf.basis_set.axis, V(0, 0, 1));
+
+    const double u = 0.3;
+    GM_vector_t n, p1, p2;
+    double k1 = 0, k2 = 0;
+    ASSERT_EQ(GM_SURF_eval_curvature(cyl, GM_uv_t{{u, 0.5}}, &n, &p1, &p2, &k1, &k2), GM_ERR_OK);
+    expectNear(n, V(std::cos(u), std::sin(u), 0));  // pointing out of the axis
+    // k1 along p1 (around the axis), k2 along p2 (the axis).
+    EXPECT_NEAR(k1, 1.0 / r, 1e-12);
+    EXPECT_NEAR(std::fabs(dot(p1, V(-std::sin(u), std::cos(u), 0))), 1.0, 1e-12);
+    EXPECT_NEAR(k2, 0.0, 1e-12);
+    EXPECT_NEAR(std::fabs(p2.coord[2]), 1.0, 1e-12);
+
+    // Inversion onto the cylinder, inside the period.
+    GM_uv_t uv;
+    ASSERT_EQ(GM_SURF_parameterise_vector(cyl, V(0, -2, 7), &uv), GM_ERR_OK);
+    EXPECT_NEAR(uv.param[0], 1.5 * kPi, 1e-9);
+    EXPECT_NEAR(uv.param[1], 7, 1e-9);
+    EXPECT_EQ(GM_SURF_parameterise_vector(cyl, V(0, -2.5, 7), &uv), GM_ERR_not_on_curve);
+
+    // A reversed copy of the surface turns its normal (and curvature) round.
+    int rev = cyl;
+    int ifail = -1;
+    NEGENT(&rev, &ifail);
+    ASSERT_EQ(ifail, GM_ERR_OK);
+    GM_vector_t pos, nr;
+    ASSERT_EQ(GM_SURF_parameterise_vector(rev, V(2, 0, 1), &uv), GM_ERR_OK);
+    ASSERT_EQ(GM_SURF_eval_with_normal(rev, uv, 0, 0, 0, &pos, &nr), GM_ERR_OK);
+    expectNear(nr, V(-1, 0, 0));
+    int cls = 0, nv = 0, ni = 0, sense = 0;
+    double values[12];
+    OUTSUR(&rev, &cls, values, &nv, &ni, nullptr, &sense, &ifail);
+    EXPECT_EQ(ifail, GM_ERR_OK);
+    EXPECT_EQ(cls, GM_CLASS_cyl);
+    EXPECT_EQ(nv, 10);
+    EXPECT_DOUBLE_EQ(values[9], r);
+    EXPECT_EQ(sense, 1);
+}
+
+TEST(GeomSurf, ConeRecordRoundTrips) {
+    GM_CONE_sf_t sf{{V(0, 0, 1), V(0, 0, 1), V(1, 0, 0)}, 1.0, std::sin(0.25), std::cos(0.25)};
+    int cone = 0;
+    ASSERT_EQ(GM_CONE_create(&sf, &cone), GM_ERR_OK);
+    GM_CONE_sf_t back;
+    ASSERT_EQ(GM_CONE_ask(cone, &back), GM_ERR_OK);
+    EXPECT_NEAR(back.radius, 1.0, 1e-15);
+    EXPECT_NEAR(back.sin_half_angle, std::sin(0.25), 1e-15);
+    // The v range stops at the apex.
+    GM_uvbox_t box;
+    ASSERT_EQ(GM_SURF_ask_uvbox(cone, &box), GM_ERR_OK);
+    EXPECT_NEAR(box.param[1], -1.0 / std::sin(0.25), 1e-9);
+}
+
+TEST(GeomSurf, CurveAndSurfaceIntersections) {
+    int plane = makePlane(V(0, 0, 1), V(0, 0, 1), V(1, 0, 0));
+    GM_LINE_sf_t lsf{{V(0, 0, 0), V(0, 0, 1)}};
+    int line = 0;
+    ASSERT_EQ(GM_LINE_create(&lsf, &line), GM_ERR_OK);
+    GM_intersect_o_t o{1, 0};
+    int n = 0;
+    GM_intersection_t* x = nullptr;
+    ASSERT_EQ(GM_SURF_intersect_curve(plane, line, GM_interval_t{{-10, 10}}, &o, &n, &x), GM_ERR_OK);
+    ASSERT_EQ(n, 1);
+    EXPECT_NEAR(x[0].parameter[0], 1.0, 1e-9);
+    expectNear(x[0].vector, V(0, 0, 1));
+    EXPECT_EQ(x[0].type, GM_INTERSECT_simple);
+    GM_MEMORY_free(x);
+    ASSERT_EQ(GM_SURF_intersect_curve(plane, line, GM_interval_t{{2, 10}}, &o, &n, &x), GM_ERR_OK);
+    EXPECT_EQ(n, 0);
+
+    // A plane square to a cylinder's axis cuts it in a circle of its radius.
+    int cyl = makeCyl(3.0);
+    GM_SURF_intersect_surf_o_t so{1};
+    int* curves = nullptr;
+    GM_interval_t* bounds = nullptr;
+    ASSERT_EQ(GM_SURF_intersect_surf(plane, cyl, &so, &n, &curves, &bounds), GM_ERR_OK);
+    ASSERT_EQ(n, 1);
+    GM_CIRCLE_sf_t c;
+    ASSERT_EQ(GM_CIRCLE_ask(curves[0], &c), GM_ERR_OK);
+    EXPECT_NEAR(c.radius, 3.0, 1e-9);
+    EXPECT_NEAR(c.basis_set.location.coord[2], 1.0, 1e-9);
+    EXPECT_NEAR(bounds[0].value[1] - bounds[0].value[0], 2 * kPi, 1e-9);
+    GM_MEMORY_free(curves);
+    GM_MEMORY_free(bounds);
+}
+
+TEST(GeomSurf, BSurfaceCopiesAndSheetsOverABox) {
+    int cyl = makeCyl(1.5);
+    GM_uvbox_t box{{0, 0, kPi / 2, 2}};
+    int bs = 0;
+    GM_logical_t exact = 0;
+    ASSERT_EQ(GM_SURF_make_bsurf(cyl, box, 1e-11, &bs, &exact), GM_ERR_OK);
+    EXPECT_EQ(exact, 1);
+    GM_uvbox_t bbox;
+    ASSERT_EQ(GM_SURF_ask_uvbox(bs, &bbox), GM_ERR_OK);
+    for (int i = 0; i <= 4; ++i) {
+        double u = bbox.param[0] + (bbox.param[2] - bbox.param[0]) * i / 4.0;
+        GM_vector_t p;
+        ASSERT_EQ(GM_SURF_eval(bs, GM_uv_t{{u, bbox.param[1]}}, 0, 0, 0, &p), GM_ERR_OK);
+        EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), 1.5, 1e-12);
+    }
+    // Its standard record builds the same surface again.
+    GM_BSURF_sf_t sf{};
+    ASSERT_EQ(GM_BSURF_ask(bs, &sf), GM_ERR_OK);
+    EXPECT_EQ(sf.is_rational, 1);
+    int again = 0;
+    ASSERT_EQ(GM_BSURF_create(&sf, &again), GM_ERR_OK);
+    GM_vector_t a, b;
+    GM_SURF_eval(bs, GM_uv_t{{0.3, 0.7}}, 0, 0, 0, &a);
+    GM_SURF_eval(again, GM_uv_t{{0.3, 0.7}}, 0, 0, 0, &b);
+    expectNear(a, b, 1e-12);
+    for (void* p : {(void*)sf.vertex, (void*)sf.u_knot_mult, (void*)sf.v_knot_mult, (void*)sf.u_knot,
+                    (void*)sf.v_knot})
+        GM_MEMORY_free(p);
+
+    // A sheet over part of a plane has the box's area.
+    int plane = makePlane(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0));
+    int sheet = 0;
+    ASSERT_EQ(GM_SURF_make_sheet_body(plane, GM_uvbox_t{{0, 0, 2, 3}}, &sheet), GM_ERR_OK);
+    GM_mass_props_o_t mo{2, GM_MASS_amount, GM_MASS_c_of_g_yes, GM_MASS_m_of_i_no, 1, 0};
+    double area = 0, periphery = 0;
+    GM_vector_t g;
+    ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &sheet, 0.0, &mo, &area, nullptr, &g, nullptr, &periphery), GM_ERR_OK);
+    EXPECT_NEAR(area, 6.0, 1e-9);
+    EXPECT_NEAR(periphery, 10.0, 1e-9);
+    expectNear(g, V(1, 1.5, 0));
+    EXPECT_EQ(GM_SURF_make_sheet_body(plane, GM_uvbox_t{{1, 0, 1, 3}}, &sheet), GM_ERR_bad_argument);
+}
+
+TEST(GeomSurf, RangeToGeometryAndCoincidence) {
+    int cyl = makeCyl(1.0);
+    GM_range_o_t o{};
+    o.o_t_version = 1;
+    o.bound_1 = GM_RANGE_bound_none;
+    int result = 0;
+    GM_range_t r;
+    ASSERT_EQ(GM_GEOM_range_vector(cyl, V(3, 0, 5), &o, &result, &r), GM_ERR_OK);
+    EXPECT_EQ(result, GM_RESULT_range_found);
+    EXPECT_NEAR(r.distance, 2.0, 1e-9);
+    expectNear(r.end[0].vector, V(1, 0, 5));
+    EXPECT_EQ(r.end[0].entity, cyl);
+    EXPECT_EQ(r.end[0].topology, 0);
+    EXPECT_NEAR(r.end[0].parameters[1], 5.0, 1e-9);
+
+    GM_range_local_o_t lo{1, 1, 1e-6, 0, 0, 0};
+    int n = 0;
+    GM_range_t* rs = nullptr;
+    ASSERT_EQ(GM_GEOM_range_local_vector(cyl, V(3, 0, 5), &lo, &n, &rs), GM_ERR_OK);
+    ASSERT_GE(n, 1);
+    EXPECT_NEAR(rs[0].distance, 2.0, 1e-9);
+    GM_MEMORY_free(rs);
+
+    // The same cylinder made twice is coincident; a wider one is not.
+    GM_logical_t co = 0;
+    ASSERT_EQ(GM_GEOM_is_coincident(cyl, makeCyl(1.0), &co), GM_ERR_OK);
+    EXPECT_EQ(co, 1);
+    ASSERT_EQ(GM_GEOM_is_coincident(cyl, makeCyl(1.1), &co), GM_ERR_OK);
+    EXPECT_EQ(co, 0);
+}
+
+}  // namespace
