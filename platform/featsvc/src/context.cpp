@@ -66,7 +66,7 @@ extern "C" HRESULT FsEnterObjectContext(IUnknown* object) {
     return S_OK;
 }
 
-extern "C" HRESULT FsGetFeatureDebugName(IUnknown* domain, int featureId, std::string* name, int add) {
+extern "C" HRESULT FsGetFeatureDebugName(IUnknown* domain, int featureId, GUserText* name, int add) {
     if (!name) return E_POINTER;
     std::string text;
     const char* featureName = nullptr;
@@ -85,9 +85,9 @@ extern "C" HRESULT FsGetFeatureDebugName(IUnknown* domain, int featureId, std::s
     text += "_";
     text += std::to_string(featureId);
     if (add)
-        *name += text;
+        name->Append(text.c_str());
     else
-        *name = text;
+        *name = text.c_str();
     return S_OK;
 }
 

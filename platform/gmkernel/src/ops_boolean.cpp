@@ -141,7 +141,6 @@ struct Outcome {
     Handle(BRepTools_History) history;
     Failure failure = Failure::None;
     bool missed = false;
-    int report = 0;
 };
 
 // Faces of a result that are not inside a solid become shells (a sheet
@@ -191,7 +190,6 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
             split.Build();
             if (split.HasErrors() || !split.IsDone()) {
                 out.failure = Failure::Intersection;
-                out.report = GM_boolean_report_intersect;
                 return out;
             }
             out.history = split.History();
@@ -223,14 +221,12 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
         op->Build();
         if (op->HasErrors() || !op->IsDone()) {
             out.failure = Failure::Intersection;
-            out.report = GM_boolean_report_intersect;
             return out;
         }
         out.history = op->History();
         out.result = tidyResult(op->Shape());
     } catch (const Standard_Failure&) {
         out.failure = Failure::Build;
-        out.report = GM_boolean_report_build;
         return out;
     }
 
@@ -297,13 +293,13 @@ int setReport(GM_boolean_r_t* results, int code) {
 }  // namespace
 
 // The boolean itself, shared by every entry point.
-int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_TOPOL_track_r_t* tracking,
+int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_track_r_t* tracking,
                   GM_boolean_r_t* results) {
     BoolOptions o;
     if (int err = readOptions(options, o)) return err;
     TopoDS_Shape targetShape;
     if (int err = bodyShape(target, targetShape)) {
-        setReport(results, GM_boolean_report_bad_input);
+        setReport(results, err);
         return err;
     }
     if (nTools < 0 || (nTools > 0 && !tools)) return GM_ERR_bad_argument;
@@ -311,7 +307,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
     for (int i = 0; i < nTools; ++i) {
         TopoDS_Shape s;
         if (int err = bodyShape(tools[i], s)) {
-            setReport(results, GM_boolean_report_bad_input);
+            setReport(results, err);
             return err;
         }
         if (tools[i] == target || std::count(tools, tools + i, tools[i]) > 0) return GM_ERR_bad_argument;
@@ -333,13 +329,13 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
 
     Outcome out = compute(targetShape, toolShapes, o);
     if (out.failure != Failure::None) {
-        setReport(results, out.report);
+        setReport(results, statusOf(OpKind::Boolean, out.failure));
         return statusOf(OpKind::Boolean, out.failure);
     }
     applyRegionSelection(out, o.region);
     const bool empty = out.result.IsNull() || !hasEdge(out.result);
     if (!empty && o.check && !isValidShape(out.result)) {
-        setReport(results, GM_boolean_report_invalid);
+        setReport(results, statusOf(OpKind::Boolean, Failure::Invalid));
         return statusOf(OpKind::Boolean, Failure::Invalid);
     }
 
@@ -364,11 +360,11 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
     std::vector<int> bodies;
     if (empty) {
         for (int k = 0; k < (int)oldFaceTags.size(); ++k)
-            track.add(GM_TOPOL_track_delete, GM_CLASS_face, {oldFaceTags[k]}, {});
+            track.add(GM_track_deleted, GM_CLASS_face, {oldFaceTags[k]}, {});
         erase(target);
     } else {
         if (int err = setBodyShape(target, out.result, out.history)) {
-            setReport(results, GM_boolean_report_build);
+            setReport(results, err);
             return err;
         }
         TopTools_IndexedMapOfShape newFaces;
@@ -379,11 +375,11 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
                 imagesOf(out.history, oldFaces(k), newFaces, images);
                 const int old = oldFaceTags[k - 1];
                 if (images.empty()) {
-                    track.add(GM_TOPOL_track_delete, GM_CLASS_face, {old}, {});
+                    track.add(GM_track_deleted, GM_CLASS_face, {old}, {});
                 } else if (images.size() > 1 || !images.front().IsSame(oldFaces(k))) {
                     std::vector<int> products;
                     for (const auto& im : images) products.push_back(tagOf(target, im));
-                    track.add(GM_TOPOL_track_modify, GM_CLASS_face, {old}, products);
+                    track.add(images.size() > 1 ? GM_track_split : GM_track_modified, GM_CLASS_face, {old}, products);
                 }
             }
         }
@@ -397,7 +393,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
                 products.push_back(tag);
             }
             for (size_t k = 0; k < products.size(); ++k) transferAttributes(tf.tag, products[k], k + 1 == products.size());
-            if (!products.empty()) track.add(GM_TOPOL_track_derive, GM_CLASS_face, {tf.tag}, products);
+            if (!products.empty()) track.add(GM_track_created, GM_CLASS_face, {tf.tag}, products);
         }
         bodies.push_back(target);
     }
@@ -468,7 +464,7 @@ int shorthand(int function, GM_tag_t target, int n, const GM_tag_t* tools, int* 
 extern "C" {
 
 int GM_BODY_boolean(GM_tag_t target, int n_tools, const GM_tag_t* tools, const void* options,
-                    GM_TOPOL_track_r_t* tracking, GM_boolean_r_t* results) {
+                    GM_track_r_t* tracking, GM_boolean_r_t* results) {
     GM_GUARD_BEGIN
     return booleanBodies(target, n_tools, tools, options, tracking, results);
     GM_GUARD_END

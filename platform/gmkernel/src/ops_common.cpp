@@ -126,16 +126,16 @@ int appendTags(GM_tag_t*& array, int& count, const std::vector<int>& more) {
     return GM_ERR_OK;
 }
 
-int TrackBuilder::handOutTo(GM_TOPOL_track_r_t* record) const {
+int TrackBuilder::handOutTo(GM_track_r_t* record) const {
     if (!record || entries.empty()) return GM_ERR_OK;
-    GM_TOPOL_track_entry_t* grown = nullptr;
+    GM_track_entry_t* grown = nullptr;
     const size_t n = record->n_entries + entries.size();
-    int err = allocArray<GM_TOPOL_track_entry_t>(n, &grown);
+    int err = allocArray<GM_track_entry_t>(n, &grown);
     if (err != GM_ERR_OK) return err;
-    std::memset(grown, 0, sizeof(GM_TOPOL_track_entry_t) * n);
-    if (record->n_entries > 0) std::memcpy(grown, record->entries, sizeof(GM_TOPOL_track_entry_t) * record->n_entries);
+    std::memset(grown, 0, sizeof(GM_track_entry_t) * n);
+    if (record->n_entries > 0) std::memcpy(grown, record->entries, sizeof(GM_track_entry_t) * record->n_entries);
     for (size_t i = 0; i < entries.size(); ++i) {
-        GM_TOPOL_track_entry_t& out = grown[record->n_entries + i];
+        GM_track_entry_t& out = grown[record->n_entries + i];
         out.track = entries[i].track;
         out.cls = entries[i].cls;
         if (err == GM_ERR_OK) err = appendTags(out.originals, out.n_originals, entries[i].originals);
@@ -177,7 +177,7 @@ void release(void* p) {
 
 extern "C" {
 
-int GM_TOPOL_track_r_f(GM_TOPOL_track_r_t* r) {
+int GM_track_r_f(GM_track_r_t* r) {
     if (!r) return GM_ERR_bad_argument;
     release(r->target_edges);
     release(r->tool_edges);

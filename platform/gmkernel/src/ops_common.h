@@ -47,7 +47,7 @@ void subTags(int body, const TopoDS_Shape& shape, TopAbs_ShapeEnum type, TopTool
 // `move` is false). Used when a tool is consumed but its faces live on.
 void transferAttributes(int from, int to, bool move);
 
-// Collects track entries and hands them out into a GM_TOPOL_track_r_t.
+// Collects track entries and hands them out into a GM_track_r_t.
 struct TrackBuilder {
     struct Entry {
         int track;
@@ -60,7 +60,7 @@ struct TrackBuilder {
         entries.push_back(Entry{track, cls, std::move(originals), std::move(products)});
     }
     // Appends the entries to the record's (the record keeps what it had).
-    int handOutTo(GM_TOPOL_track_r_t* record) const;
+    int handOutTo(GM_track_r_t* record) const;
 };
 
 // Images of a shape through a history (the shape itself when untouched,
@@ -81,7 +81,7 @@ int sideOfPoint(const TopoDS_Shape& sheet, const gp_Pnt& p);
 gp_Pnt insidePoint(const TopoDS_Shape& solid);
 
 // The boolean behind GM_BODY_boolean and the shorthands.
-int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_TOPOL_track_r_t* tracking,
+int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_track_r_t* tracking,
                   GM_boolean_r_t* results);
 
 // The connected pieces of a shape (solids; shells and loose faces grouped by

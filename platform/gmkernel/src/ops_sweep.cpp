@@ -5,6 +5,8 @@
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
@@ -17,6 +19,7 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_HSequenceOfShape.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
@@ -113,8 +116,32 @@ void collect(Maker& mk, const TopoDS_Shape& profile, bool caps, SweepFaces& out)
     TopExp::MapShapes(profile, TopAbs_VERTEX, vertices);
     for (int i = 1; i <= edges.Extent(); ++i) {
         const TopTools_ListOfShape& gen = mk.Generated(edges(i));
+        bool any = false;
         for (TopTools_ListOfShape::Iterator it(gen); it.More(); it.Next())
-            if (it.Value().ShapeType() == TopAbs_FACE) out.sides.emplace_back(it.Value(), edges(i));
+            if (it.Value().ShapeType() == TopAbs_FACE) {
+                out.sides.emplace_back(it.Value(), edges(i));
+                any = true;
+            }
+        // A full turn does not report the faces of edges square to the
+        // axis: the face through the edge's middle is its face then.
+        if (!any) {
+            BRepAdaptor_Curve c(TopoDS::Edge(edges(i)));
+            const gp_Pnt mid = c.Value((c.FirstParameter() + c.LastParameter()) / 2);
+            BRep_Builder b;
+            TopoDS_Vertex v;
+            b.MakeVertex(v, mid, Precision::Confusion());
+            for (TopExp_Explorer f(mk.Shape(), TopAbs_FACE); f.More(); f.Next()) {
+                if (f.Current().IsSame(out.startCap) || f.Current().IsSame(out.endCap)) continue;
+                bool taken = false;
+                for (const auto& sd : out.sides) taken = taken || sd.first.IsSame(f.Current());
+                if (taken) continue;
+                BRepExtrema_DistShapeShape d(v, f.Current());
+                if (d.IsDone() && d.Value() <= 1e-6) {
+                    out.sides.emplace_back(f.Current(), edges(i));
+                    break;
+                }
+            }
+        }
     }
     for (int i = 1; i <= vertices.Extent(); ++i) {
         const TopTools_ListOfShape& gen = mk.Generated(vertices(i));

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <com/com.h>
+#include <coreutil/usertext.h>
 
 #include <cstdint>
 #include <string>
@@ -88,7 +89,7 @@ int FsDebugSaveEntityList(TAG_LIST* entities, const char* name);
 
 // "<feature name>_<naming id>" for journals and labels; with add set (1) the
 // text is appended to *name, otherwise it replaces it.
-HRESULT FsGetFeatureDebugName(IUnknown* domain, int featureId, std::string* name, int add);
+HRESULT FsGetFeatureDebugName(IUnknown* domain, int featureId, GUserText* name, int add);
 // The moniker table of the feature with the given key (a reference is added;
 // null with S_FALSE when the feature has none yet). The flags are reserved (1).
 HRESULT FsGetFeatureMonikerTable(IUnknown* feature, const ReObjectKey* key, int flags, IUnknown** table);

@@ -66,22 +66,16 @@ enum {
     GM_boolean_result_none = 21652,    // nothing to do (empty tool list)
     GM_boolean_result_failed = 21653,  // failed; the report says why
 
-    // report entry codes of a failed boolean
-    GM_boolean_report_general = 21600,
-    GM_boolean_report_intersect = 21601,   // face-face intersection failed
-    GM_boolean_report_build = 21602,       // result could not be built
-    GM_boolean_report_invalid = 21603,     // result fails the validity check
-    GM_boolean_report_match = 21604,       // a topology match record is inconsistent
-    GM_boolean_report_not_connected = 21605, // faces of a face set are not connected
-    GM_boolean_report_bad_input = 21606,   // a target or tool is not a usable body
 };
 
-// Tracking record kinds.
+// Kinds of track entries.
 enum {
-    GM_TOPOL_track_modify = 21501,   // products are originals changed (or split)
-    GM_TOPOL_track_derive = 21502,   // products are new and lie on the originals
-    GM_TOPOL_track_delete = 21503,   // originals are gone
-    GM_TOPOL_track_merge = 21504,    // products replace several originals
+    GM_track_modified = 21501,   // the product is the original, changed
+    GM_track_created = 21502,    // products are new and lie on the originals
+                                 // (faces of a consumed tool in a boolean result)
+    GM_track_split = 21503,      // the original became several products
+    GM_track_merged = 21504,     // several originals became one product
+    GM_track_deleted = 21505,    // the originals are gone
 };
 
 // Boolean option record, version 10: the form every body boolean takes.
@@ -158,20 +152,20 @@ typedef struct GM_boolean_o14_s {
     char flag_f;
 } GM_boolean_o14_t;
 
-// Tracking record. The leading blocks are the common edges and vertices
+// Tracking record of the heavy operations. The leading blocks are the common edges and vertices
 // that an imprint of one body on another found (target entity k matches tool
 // entity k); the track entries tell, for every entity an operation changed,
 // where it came from.
-typedef struct GM_TOPOL_track_entry_s {
-    int track;                // GM_TOPOL_track_*
+typedef struct GM_track_entry_s {
+    int track;                // GM_track_*
     int cls;                  // class of the products (or of the originals for a delete)
     int n_originals;
     GM_tag_t* originals;
     int n_products;
     GM_tag_t* products;
-} GM_TOPOL_track_entry_t;
+} GM_track_entry_t;
 
-typedef struct GM_TOPOL_track_r_s {
+typedef struct GM_track_r_s {
     GM_tag_t* target_edges;
     int n_target_edges;
     GM_tag_t* tool_edges;
@@ -181,11 +175,11 @@ typedef struct GM_TOPOL_track_r_s {
     GM_tag_t* tool_vertices;
     int n_tool_vertices;
     int n_entries;
-    GM_TOPOL_track_entry_t* entries;
-} GM_TOPOL_track_r_t;
+    GM_track_entry_t* entries;
+} GM_track_r_t;
 
 // Frees what the record owns and clears it (a zeroed record is empty).
-int GM_TOPOL_track_r_f(GM_TOPOL_track_r_t* record);
+int GM_track_r_f(GM_track_r_t* record);
 
 // Boolean result record.
 typedef struct GM_boolean_face_group_s {
@@ -194,7 +188,7 @@ typedef struct GM_boolean_face_group_s {
 } GM_boolean_face_group_t;
 
 typedef struct GM_boolean_report_s {
-    int code;                 // GM_boolean_report_*
+    int code;                 // the kernel error of the failure (5059, 5060, ...)
     GM_tag_t entity;          // an entity involved, or 0
 } GM_boolean_report_t;
 
@@ -229,7 +223,7 @@ int GM_boolean_r_f(GM_boolean_r_t* record);
 // the tools are unchanged and results->status is GM_boolean_result_failed
 // with the reasons in its report.
 int GM_BODY_boolean(GM_tag_t target, int n_tools, const GM_tag_t* tools, const void* options,
-                    GM_TOPOL_track_r_t* tracking, GM_boolean_r_t* results);
+                    GM_track_r_t* tracking, GM_boolean_r_t* results);
 
 // Shorthands: the resulting bodies of a subtract or intersect (the target
 // first, or none).
@@ -282,20 +276,19 @@ int GM_BODY_imprint_curve(GM_tag_t body, GM_tag_t curve, GM_interval_t interval,
 // Imprint option record, version 3.
 typedef struct GM_imprint_o_s {
     int o_t_version;          // 3
-    char imprint_target;      // 1: imprint on the target side
-    char imprint_tool;        // 1: imprint on the tool side as well
-    char flag_c;
+    char flag_a, flag_b, flag_c; // not interpreted: both sides are always imprinted
     int reserved;
     int tokens[4];            // 22780, 22790, 22780, 22790
 } GM_imprint_o_t;
 
-// Imprints two sets of faces on each other; tracking receives the common
-// edges and vertices (target side first). 1067 when the sets do not meet.
+// Imprints two sets of faces on each other (each set within one body);
+// tracking receives the common edges and vertices (target k matches tool k).
+// 1067 when the sets do not meet.
 int GM_FACE_imprint_faces(int n_targets, const GM_tag_t* targets, int n_tools, const GM_tag_t* tools,
-                          const GM_imprint_o_t* options, GM_TOPOL_track_r_t* tracking);
+                          const GM_imprint_o_t* options, GM_track_r_t* tracking);
 // Imprints two bodies on each other; 5072 when they do not meet.
 int GM_BODY_imprint_body(GM_tag_t target, GM_tag_t tool, const GM_imprint_o_t* options,
-                         GM_TOPOL_track_r_t* tracking);
+                         GM_track_r_t* tracking);
 
 // ---- sections and splitting -----------------------------------------------------
 
@@ -330,7 +323,7 @@ typedef struct GM_TOPOL_clash_o_s {
 } GM_TOPOL_clash_o_t;
 
 enum {
-    GM_TOPOL_clash_containment = 1,    // one lies wholly inside the other
+    GM_TOPOL_clash_containment = 1,    // the first body lies wholly inside the second
     GM_TOPOL_clash_touch = 2,          // they touch without sharing volume
     GM_TOPOL_clash_interference = 3,   // they share volume
 };
@@ -395,12 +388,12 @@ typedef struct GM_replace_r_s {
 // reversed) and recomputes the edges with the neighbouring faces. The faces
 // keep their tags. options may be null.
 int GM_FACE_replace_surfs(int n_faces, const GM_tag_t* faces, const GM_tag_t* surfaces, const char* senses,
-                          double tolerance, const void* options, GM_TOPOL_track_r_t* tracking,
+                          double tolerance, const void* options, GM_track_r_t* tracking,
                           GM_replace_r_t* results);
 // Gives the faces the surface of the sheet body's face below them (the sheet
 // is left as it is).
 int GM_FACE_replace_with_sheet(int n_faces, const GM_tag_t* faces, GM_tag_t sheet, const void* options,
-                               GM_TOPOL_track_r_t* tracking, GM_replace_r_t* results);
+                               GM_track_r_t* tracking, GM_replace_r_t* results);
 
 // ---- sewing -----------------------------------------------------------------------
 

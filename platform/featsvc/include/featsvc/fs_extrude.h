@@ -1,0 +1,55 @@
+// Part services: sweeping a profile body into a tool and combining tools
+// with the part body (the kernel side of extrusions and revolutions).
+//
+// A profile is a wire body (closed: it is filled into a face and swept into
+// a solid; open: swept into a sheet) or a sheet body. The profile body is
+// swept in place: the tool has the profile's tag, and the profile's edges
+// live on as the edges of the tool's start cap.
+#pragma once
+
+#include <gmkernel/gm_ops.h>
+
+struct IUnknown;
+struct tagGPosition;
+struct tagGUnitVector;
+class GUserText;
+
+// What a sweep made, for callers that pass an output record.
+struct FsSweepInfo {
+    int passIndex;        // the pass index handed to the sweep
+    int startCap;         // face at the profile's place, or 0
+    int endCap;           // face at the far end, or 0
+    int sideFaceCount;
+};
+
+extern "C" {
+
+// Sweeps the profile body along direction (a unit vector) by distance.
+// capFaceA: the start cap (at the profile), capFaceB: the far cap; side
+// faces in the order of the profile's edges, and for each the profile edge
+// it was swept from (sourceMap). Each output may be null; arrays are freed
+// with GM_MEMORY_free. out, when given, points at an FsSweepInfo. flag and
+// targetBody are accepted for the callers' sake (the sweep does not depend
+// on them).
+int FsExtrudeProfile(int profileBody, const tagGUnitVector* direction, double distance, IUnknown* domain,
+                     int featureId, int targetBody, int* capFaceA, int* capFaceB, int* sideFaceCount,
+                     int** sideFaces, int** sourceMap, void* out, int flag, int passIndex);
+
+// Spins the profile body about the axis by angle (radians; a full turn at
+// 2 pi). out and out2, when given, point at FsSweepInfo records.
+int FsRevolveProfile(int profileBody, const tagGPosition* axisPoint, const tagGUnitVector* axisDirection,
+                     double angle, IUnknown* domain, int featureId, int targetBody, void* out, int flag,
+                     int* sideFaceCount, int** sideFaces, int** sourceMap, void* out2, int passIndex);
+
+// The boolean of the tool with the target (function 15903 unite, 15902
+// subtract, 15901 intersect): the target is changed in place and keeps its
+// tag; the tool is consumed and *tool set to 0. A subtract that removes the
+// whole target deletes it (*target keeps the dead tag, so the caller can
+// tell). A tool that does not meet the target leaves it as it was and
+// counts as success. label (the caller's debug name) is not used here.
+int FsBooleanBodies(int* tool, int* target, int function, GUserText* label);
+
+// The subtraction of finite cutouts: as FsBooleanBodies.
+int FsBooleanBodiesGeneral(int* tool, int* target, int function, GUserText* label, IUnknown* domain, int version);
+
+}  // extern "C"

@@ -1,0 +1,122 @@
+// Part services: profile sweeps and the booleans of tools with the part.
+
+#include "featsvc/fs_extrude.h"
+
+#include <featutil/fu_heavy.h>
+
+#include <cstring>
+
+extern "C" {
+void FuBeginKernelCall(const char* label);
+void FuEndKernelCall();
+}
+
+namespace {
+
+class KernelCall {
+public:
+    explicit KernelCall(const char* label) { FuBeginKernelCall(label); }
+    ~KernelCall() { FuEndKernelCall(); }
+    KernelCall(const KernelCall&) = delete;
+    KernelCall& operator=(const KernelCall&) = delete;
+};
+
+GM_vector_t vec(const void* threeDoubles, double scale) {
+    const auto* d = static_cast<const double*>(threeDoubles);
+    return GM_vector_t{{d[0] * scale, d[1] * scale, d[2] * scale}};
+}
+
+void fillInfo(void* out, int passIndex, const GM_sweep_r_t& r) {
+    if (!out) return;
+    auto* info = static_cast<FsSweepInfo*>(out);
+    info->passIndex = passIndex;
+    info->startCap = r.start_cap;
+    info->endCap = r.end_cap;
+    info->sideFaceCount = r.n_side_faces;
+}
+
+// Hands the side faces and their source edges to the caller (each output
+// may be null) and releases what is not taken.
+void handOver(GM_sweep_r_t& r, int* sideFaceCount, int** sideFaces, int** sourceMap) {
+    if (sideFaceCount) *sideFaceCount = r.n_side_faces;
+    if (sideFaces) {
+        *sideFaces = r.side_faces;
+        r.side_faces = nullptr;
+    }
+    if (sourceMap) {
+        *sourceMap = r.source_edges;
+        r.source_edges = nullptr;
+    }
+    GM_sweep_r_f(&r);
+}
+
+}  // namespace
+
+extern "C" {
+
+int FsExtrudeProfile(int profileBody, const tagGUnitVector* direction, double distance, IUnknown* /*domain*/,
+                     int /*featureId*/, int /*targetBody*/, int* capFaceA, int* capFaceB, int* sideFaceCount,
+                     int** sideFaces, int** sourceMap, void* out, int /*flag*/, int passIndex) {
+    if (capFaceA) *capFaceA = 0;
+    if (capFaceB) *capFaceB = 0;
+    if (sideFaceCount) *sideFaceCount = 0;
+    if (sideFaces) *sideFaces = nullptr;
+    if (sourceMap) *sourceMap = nullptr;
+    if (!direction) return GM_ERR_bad_argument;
+    KernelCall call("FsExtrudeProfile");
+    GM_sweep_r_t r;
+    std::memset(&r, 0, sizeof(r));
+    const int err = GM_BODY_sweep(profileBody, vec(direction, distance), &r);
+    if (err != GM_ERR_OK) return err;
+    if (capFaceA) *capFaceA = r.start_cap;
+    if (capFaceB) *capFaceB = r.end_cap;
+    fillInfo(out, passIndex, r);
+    handOver(r, sideFaceCount, sideFaces, sourceMap);
+    return GM_ERR_OK;
+}
+
+int FsRevolveProfile(int profileBody, const tagGPosition* axisPoint, const tagGUnitVector* axisDirection,
+                     double angle, IUnknown* /*domain*/, int /*featureId*/, int /*targetBody*/, void* out,
+                     int /*flag*/, int* sideFaceCount, int** sideFaces, int** sourceMap, void* out2,
+                     int passIndex) {
+    if (sideFaceCount) *sideFaceCount = 0;
+    if (sideFaces) *sideFaces = nullptr;
+    if (sourceMap) *sourceMap = nullptr;
+    if (!axisPoint || !axisDirection) return GM_ERR_bad_argument;
+    KernelCall call("FsRevolveProfile");
+    GM_axis1_t axis{vec(axisPoint, 1.0), vec(axisDirection, 1.0)};
+    GM_sweep_r_t r;
+    std::memset(&r, 0, sizeof(r));
+    const int err = GM_BODY_spin(profileBody, axis, angle, &r);
+    if (err != GM_ERR_OK) return err;
+    fillInfo(out, passIndex, r);
+    fillInfo(out2, passIndex, r);
+    handOver(r, sideFaceCount, sideFaces, sourceMap);
+    return GM_ERR_OK;
+}
+
+int FsBooleanBodies(int* tool, int* target, int function, GUserText* /*label*/) {
+    if (!tool || !target || *tool == 0 || *target == 0) return GM_ERR_bad_argument;
+    GM_boolean_o10_t options;
+    std::memset(&options, 0, sizeof(options));
+    options.o_t_version = 10;
+    options.function = function;
+    options.check_result = 1;
+    options.side = GM_boolean_keep_both;
+    options.token_b = 21801;
+    options.tolerance = 1e-5;
+    int n = 0;
+    int* bodies = nullptr;
+    const int err = FuBodyBoolean(*target, 1, tool, &options, &n, &bodies);
+    if (bodies) GM_MEMORY_free(bodies);
+    if (err != GM_ERR_OK && err != GM_ERR_bool_accepted) return err;
+    *tool = 0;
+    return GM_ERR_OK;
+}
+
+int FsBooleanBodiesGeneral(int* tool, int* target, int function, GUserText* label, IUnknown* /*domain*/,
+                           int /*version*/) {
+    return FsBooleanBodies(tool, target, function, label);
+}
+
+}  // extern "C"

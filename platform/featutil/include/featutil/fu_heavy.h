@@ -1,0 +1,43 @@
+// Heavy kernel operations of the feature utilities: each runs one kernel
+// operation under a kernel-call label (FuBeginKernelCall/FuEndKernelCall),
+// so that the kernel-call journal and the diagnostics can tell which
+// operation was running. Results and statuses are the kernel's.
+#pragma once
+
+#include <gmkernel/gm_ops.h>
+
+extern "C" {
+
+// The boolean of a target with tool bodies under an option record (version
+// 10 or 14). The tools are consumed; the resulting bodies (the target first)
+// are handed out (GM_MEMORY_free). 5072 is a warning: the result is valid.
+int FuBodyBoolean(int target, int nTools, const int* tools, const void* options, int* nBodies, int** bodies);
+
+// The same with tracking. A failure the kernel could describe is answered
+// with 0 and report->status 21653, the error in the first report entry;
+// other failures are returned.
+int FuBodyBoolean2(int target, int nTools, const int* tools, const void* options, GM_track_r_t* tracking,
+                   GM_boolean_r_t* report);
+
+// Imprints the tool on the target and the target on the tool; tracking
+// receives the common edge and vertex pairs (target k matches tool k).
+// 5072 when the bodies do not meet.
+int FuBodyImprintBody(int target, int tool, const GM_imprint_o_t* options, GM_track_r_t* tracking);
+
+// After FuBodyImprintBody: the face sets of target and tool bounded by the
+// common edges. results receives the target's face sets (first block), the
+// target's faces outside the tool (second block), the tool's face sets
+// (third block) and the common edges (entities).
+int FuImprintToolEdges(int target, int tool, int nCommonEdges, const GM_track_r_t* tracking,
+                       const void* options, GM_boolean_r_t* results);
+
+// Validity check of a body with the list of faults (none: valid).
+int FuCheckBody(int body, int* nFaults, GM_check_fault_t** faults);
+
+// Surface replacement of faces (see GM_FACE_replace_surfs / _with_sheet).
+int FuFaceReplaceSurfs3(int n, const int* faces, const int* surfaces, const char* senses, double tolerance,
+                        const void* options, GM_track_r_t* tracking, GM_replace_r_t* results);
+int FuFaceReplaceWithSheet(int n, const int* faces, int sheet, const void* options, GM_track_r_t* tracking,
+                           GM_replace_r_t* results);
+
+}  // extern "C"

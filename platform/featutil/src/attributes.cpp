@@ -1,0 +1,189 @@
+// Attribute definitions, labels, entity flags, sheet-metal data and rollback.
+#include <featutil/featutil.h>
+
+#include <entlist/taglist.h>
+#include <gmkernel/gm.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// The definition of that name, created on first use: one field of the type,
+// copied to copies and split pieces of the owner.
+int attdefOf(const char* name, int fieldType, int* attdef) {
+    if (attdef) *attdef = 0;
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    GM_tag_t tag = 0;
+    if (GM_ATTDEF_find(name, &tag) != GM_ERR_OK) return 0;
+    if (tag == 0) {
+        GM_ATTDEF_sf_t sf{};
+        sf.name = name;
+        sf.copy_rule = GM_ATTDEF_copy_always;
+        sf.n_owner_classes = 0;
+        sf.owner_classes = nullptr;
+        sf.n_fields = 1;
+        sf.field_types = &fieldType;
+        if (GM_ATTDEF_create(&sf, &tag) != GM_ERR_OK) return 0;
+    }
+    if (attdef) *attdef = tag;
+    return tag != 0 ? 1 : 0;
+}
+
+// The ints of field 0 of an attribute.
+std::vector<int> intsOf(int attrib) {
+    int n = 0;
+    int* v = nullptr;
+    std::vector<int> out;
+    if (GM_ATTRIB_ask_ints(attrib, 0, &n, &v) == GM_ERR_OK && v) out.assign(v, v + n);
+    if (v) GM_MEMORY_free(v);
+    return out;
+}
+
+std::vector<int> attribsOf(int entity, int attdef) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (GM_ENTITY_ask_attribs(entity, attdef, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    if (a) GM_MEMORY_free(a);
+    return out;
+}
+
+std::vector<int> partAttribs(int body, int attdef, int* err) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    *err = GM_PART_ask_all_attribs(body, attdef, &n, &a);
+    if (*err == GM_ERR_OK && a) out.assign(a, a + n);
+    if (a) GM_MEMORY_free(a);
+    return out;
+}
+
+}  // namespace
+
+extern "C" {
+
+int FuGetMarkAttdef(int* attdef) { return attdefOf("TB_MARK", GM_ATTDEF_field_int, attdef); }
+int FuGetKeepAttdef(int* attdef) { return attdefOf("TB_KEEP", GM_ATTDEF_field_int, attdef); }
+int FuGetTempFaceAttdef(int* attdef) { return attdefOf("TB_TEMP_FACE", GM_ATTDEF_field_int, attdef); }
+int FuGetLeftAttdef(int* attdef) { return attdefOf("TB_LEFT", GM_ATTDEF_field_int, attdef); }
+int FuGetRightAttdef(int* attdef) { return attdefOf("TB_RIGHT", GM_ATTDEF_field_int, attdef); }
+int FuGetStartAttdef(int* attdef) { return attdefOf("TB_START", GM_ATTDEF_field_int, attdef); }
+int FuGetEndAttdef(int* attdef) { return attdefOf("TB_END", GM_ATTDEF_field_int, attdef); }
+int FuGetImprintAttdef(int* attdef) { return attdefOf("TB_IMPRINT", GM_ATTDEF_field_int, attdef); }
+int FuGetTempBodyAttdef(int* attdef) { return attdefOf("TB_TEMP_BODY", GM_ATTDEF_field_int, attdef); }
+int FuGetLabelAttdef(int* attdef) { return attdefOf("TB_LABEL", GM_ATTDEF_field_int, attdef); }
+int FuAskIntMarkAttdef(int* attdef) { return attdefOf("TB_INT_MARK", GM_ATTDEF_field_int, attdef); }
+int FuAskTagAttdef(int* attdef) { return attdefOf("TB_TAG", GM_ATTDEF_field_int, attdef); }
+int FuAskDraftEdgeMarkAttdef(int* attdef) { return attdefOf("TB_DRAFT_EDGE_MARK", GM_ATTDEF_field_int, attdef); }
+
+int FuSetLabel(int labelAttdef, int label, int entity) {
+    if (labelAttdef == 0 || entity == 0) return GM_ERR_bad_argument;
+    for (int a : attribsOf(entity, labelAttdef)) {
+        std::vector<int> v = intsOf(a);
+        if (!v.empty() && v[0] == label) return GM_ERR_OK;
+    }
+    GM_tag_t attrib = 0;
+    int err = GM_ATTRIB_create_empty(entity, labelAttdef, &attrib);
+    if (err != GM_ERR_OK) return err;
+    return GM_ATTRIB_set_ints(attrib, 0, 1, &label);
+}
+
+int FuAskLabelledEntities(int labelAttdef, int body, int label, TAG_LIST* entities) {
+    if (!entities || labelAttdef == 0) return GM_ERR_bad_argument;
+    int err = GM_ERR_OK;
+    std::vector<int> attribs = partAttribs(body, labelAttdef, &err);
+    if (err != GM_ERR_OK) return err;
+    for (int a : attribs) {
+        std::vector<int> v = intsOf(a);
+        if (v.empty() || v[0] != label) continue;
+        GM_tag_t owner = 0;
+        if (GM_ATTRIB_ask_owner(a, &owner) == GM_ERR_OK && owner != 0) entities->Add(owner);
+    }
+    return GM_ERR_OK;
+}
+
+int FuAskLabelledEntity(int labelAttdef, int body, int count, const int* labels) {
+    if (labelAttdef == 0 || (count > 0 && !labels)) return GM_ERR_bad_argument;
+    int err = GM_ERR_OK;
+    std::vector<int> attribs = partAttribs(body, labelAttdef, &err);
+    if (err != GM_ERR_OK) return err;
+    std::vector<int> doomed;
+    for (int a : attribs) {
+        std::vector<int> v = intsOf(a);
+        if (!v.empty() && std::find(labels, labels + count, v[0]) != labels + count) doomed.push_back(a);
+    }
+    if (doomed.empty()) return GM_ERR_OK;
+    return GM_ENTITY_delete(static_cast<int>(doomed.size()), doomed.data());
+}
+
+int FuAskEntityIntFlag(int entity, int* value) {
+    if (!value) return GM_ERR_bad_argument;
+    *value = 0;
+    int attdef = 0;
+    if (!FuAskIntMarkAttdef(&attdef)) return GM_ERR_general;
+    GM_tag_t a = 0;
+    int err = GM_ENTITY_ask_first_attrib(entity, attdef, &a);
+    if (err != GM_ERR_OK) return err;
+    if (a) {
+        std::vector<int> v = intsOf(a);
+        if (!v.empty()) *value = v[0];
+    }
+    return GM_ERR_OK;
+}
+
+int FuSetEntityIntFlag(int entity, int value) {
+    int attdef = 0;
+    if (!FuAskIntMarkAttdef(&attdef)) return GM_ERR_general;
+    int n = 0;
+    int err = GM_ENTITY_delete_attribs(entity, attdef, &n);
+    if (err != GM_ERR_OK || value == 0) return err;
+    GM_tag_t a = 0;
+    err = GM_ATTRIB_create_empty(entity, attdef, &a);
+    if (err != GM_ERR_OK) return err;
+    return GM_ATTRIB_set_ints(a, 0, 1, &value);
+}
+
+int FuApplyEntityFlag(int entity) { return FuSetEntityIntFlag(entity, 1); }
+
+int FuGotoPmark(int pmark, int) { return GM_PMARK_goto(pmark); }
+
+int FuSetSheetMetalBodyData(int body, const FuSheetMetalBodyData* data) {
+    int attdef = 0;
+    if (!attdefOf("TB_SHEET_METAL", GM_ATTDEF_field_real, &attdef)) return GM_ERR_general;
+    int n = 0;
+    int err = GM_ENTITY_delete_attribs(body, attdef, &n);
+    if (err != GM_ERR_OK || !data || !data->isSheetMetalPart) return err;
+    GM_tag_t a = 0;
+    err = GM_ATTRIB_create_empty(body, attdef, &a);
+    if (err != GM_ERR_OK) return err;
+    double v[3] = {data->thickness, data->bendRadius, data->kFactor};
+    return GM_ATTRIB_set_doubles(a, 0, 3, v);
+}
+
+int FuAskSheetMetalBodyData(int body, FuSheetMetalBodyData* data) {
+    if (!data) return 0;
+    *data = FuSheetMetalBodyData{0, 0.0, 0.0, 0.0};
+    int attdef = 0;
+    GM_tag_t a = 0;
+    if (!attdefOf("TB_SHEET_METAL", GM_ATTDEF_field_real, &attdef)) return 0;
+    if (GM_ENTITY_ask_first_attrib(body, attdef, &a) != GM_ERR_OK || a == 0) return 0;
+    int n = 0;
+    double* v = nullptr;
+    if (GM_ATTRIB_ask_doubles(a, 0, &n, &v) != GM_ERR_OK || !v || n < 3) {
+        if (v) GM_MEMORY_free(v);
+        return 0;
+    }
+    *data = FuSheetMetalBodyData{1, v[0], v[1], v[2]};
+    GM_MEMORY_free(v);
+    return 1;
+}
+
+double FuAskSheetThickness(int body) {
+    FuSheetMetalBodyData d{};
+    return FuAskSheetMetalBodyData(body, &d) ? d.thickness : 0.0;
+}
+
+}  // extern "C"

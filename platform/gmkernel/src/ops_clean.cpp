@@ -1,0 +1,142 @@
+// Clean-up and checks: merging faces and edges that lie on one surface or
+// curve (ShapeUpgrade_UnifySameDomain with history), the validity check
+// with a fault list (BRepCheck_Analyzer), and simpler geometry for faces.
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepCheck_ListOfStatus.hxx>
+#include <BRepCheck_Result.hxx>
+#include <BRepLib.hxx>
+#include <BRepTools.hxx>
+#include <BRepTools_ReShape.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomLib_IsPlanarSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <ShapeFix_Face.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Wire.hxx>
+
+#include <cstring>
+
+#include "ops_common.h"
+
+namespace gmk::ops {
+namespace {
+
+int faultState(TopAbs_ShapeEnum type) {
+    switch (type) {
+    case TopAbs_VERTEX: return GM_check_bad_vertex;
+    case TopAbs_EDGE: return GM_check_bad_edge;
+    case TopAbs_WIRE: return GM_check_bad_loop;
+    case TopAbs_FACE: return GM_check_bad_face;
+    case TopAbs_SHELL: return GM_check_bad_shell;
+    default: return GM_check_bad_body;
+    }
+}
+
+bool hasFault(const BRepCheck_Analyzer& a, const TopoDS_Shape& s) {
+    const Handle(BRepCheck_Result)& r = a.Result(s);
+    if (r.IsNull()) return false;
+    for (BRepCheck_ListIteratorOfListOfStatus it(r->Status()); it.More(); it.Next())
+        if (it.Value() != BRepCheck_NoError) return true;
+    return false;
+}
+
+}  // namespace
+}  // namespace gmk::ops
+
+using namespace gmk;
+using namespace gmk::ops;
+
+extern "C" {
+
+int GM_TOPOL_delete_redundant(GM_tag_t topol) {
+    GM_GUARD_BEGIN
+    const int body = bodyOf(topol);
+    if (!body) return GM_ERR_bad_tag;
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    if (!hasEdge(shape)) return GM_ERR_OK;
+    ShapeUpgrade_UnifySameDomain unify(shape, Standard_True, Standard_True, Standard_False);
+    unify.AllowInternalEdges(Standard_False);
+    unify.Build();
+    const TopoDS_Shape result = unify.Shape();
+    if (result.IsNull()) return statusOf(OpKind::Check, Failure::Build);
+    Handle(BRepTools_History) history = unify.History();
+    if (!history.IsNull() && !history->HasModified() && !history->HasRemoved()) return GM_ERR_OK;
+    return setBodyShape(body, result, history);
+    GM_GUARD_END
+}
+
+int GM_BODY_check(GM_tag_t body, int* n_faults, GM_check_fault_t** faults) {
+    GM_GUARD_BEGIN
+    if (n_faults) *n_faults = 0;
+    if (faults) *faults = nullptr;
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    if (shape.IsNull()) return GM_ERR_OK;
+    BRepCheck_Analyzer analyzer(shape, Standard_True);
+    if (analyzer.IsValid()) return GM_ERR_OK;
+    std::vector<GM_check_fault_t> found;
+    for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX, TopAbs_WIRE, TopAbs_SHELL, TopAbs_SOLID}) {
+        TopTools_IndexedMapOfShape m;
+        TopExp::MapShapes(shape, type, m);
+        for (int k = 1; k <= m.Extent(); ++k) {
+            if (!hasFault(analyzer, m(k))) continue;
+            int tag = 0;
+            if (type == TopAbs_FACE || type == TopAbs_EDGE || type == TopAbs_VERTEX || type == TopAbs_SHELL ||
+                type == TopAbs_SOLID)
+                tag = tagOf(body, m(k));
+            found.push_back(GM_check_fault_t{faultState(type), tag ? tag : body});
+        }
+    }
+    if (found.empty()) found.push_back(GM_check_fault_t{GM_check_bad_body, body});
+    if (n_faults) *n_faults = (int)found.size();
+    if (faults) {
+        void* p = nullptr;
+        if (int err = GM_MEMORY_alloc(found.size() * sizeof(GM_check_fault_t), &p)) return err;
+        std::memcpy(p, found.data(), found.size() * sizeof(GM_check_fault_t));
+        *faults = static_cast<GM_check_fault_t*>(p);
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_BODY_simplify_geom(GM_tag_t body) {
+    GM_GUARD_BEGIN
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    // Faces on free-form surfaces that are planar within the session's
+    // linear tolerance move onto planes.
+    Handle(BRepTools_ReShape) reshape = new BRepTools_ReShape;
+    bool changed = false;
+    for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
+        const TopoDS_Face face = TopoDS::Face(e.Current());
+        Handle(Geom_Surface) surf = BRep_Tool::Surface(face);
+        if (surf.IsNull() || !Handle(Geom_Plane)::DownCast(surf).IsNull()) continue;
+        GeomLib_IsPlanarSurface planar(surf, Precision::Confusion());
+        if (!planar.IsPlanar()) continue;
+        Handle(Geom_Plane) plane = new Geom_Plane(planar.Plan());
+        BRepBuilderAPI_MakeFace mf(plane, BRepTools::OuterWire(face), Standard_True);
+        if (!mf.IsDone()) continue;
+        for (TopExp_Explorer w(face, TopAbs_WIRE); w.More(); w.Next())
+            if (!w.Current().IsSame(BRepTools::OuterWire(face))) mf.Add(TopoDS::Wire(w.Current()));
+        ShapeFix_Face fix(mf.Face());
+        fix.Perform();
+        TopoDS_Face nf = fix.Face();
+        nf.Orientation(face.Orientation());
+        reshape->Replace(face, nf);
+        changed = true;
+    }
+    if (!changed) return GM_ERR_OK;
+    const TopoDS_Shape result = reshape->Apply(shape);
+    if (!isValidShape(result)) return GM_ERR_OK;  // keep the body as it was
+    return setBodyShape(body, result, reshape->History());
+    GM_GUARD_END
+}
+
+}  // extern "C"

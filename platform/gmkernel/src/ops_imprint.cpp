@@ -1,0 +1,300 @@
+// Imprints: curves on faces and bodies, and face sets or bodies on each
+// other. Faces are split by OCCT's splitter (BRepAlgoAPI_Splitter) with the
+// curve's edge or the section edges as tools; the split faces keep their
+// tags on one piece (setBodyShape with the splitter's history).
+
+#include <BRepAlgoAPI_Section.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
+
+#include <cstring>
+#include <map>
+
+#include "ops_common.h"
+
+namespace gmk::ops {
+namespace {
+
+// The edge of a curve entity over an interval; 921 when the curve belongs
+// to an edge.
+int edgeOfCurve(int curve, const GM_interval_t& interval, TopoDS_Edge& edge) {
+    const Entity* e = find(curve);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->owner != 0) return GM_ERR_curve_in_use;
+    Handle(Geom_Curve) c;
+    if (int err = curveOf(curve, c)) return err;
+    if (c.IsNull()) return GM_ERR_wrong_class;
+    const double t0 = interval.value[0], t1 = interval.value[1];
+    if (!(t1 > t0)) return GM_ERR_bad_argument;
+    BRepBuilderAPI_MakeEdge mk(c, t0, t1);
+    if (!mk.IsDone()) return GM_ERR_bad_argument;
+    edge = mk.Edge();
+    return GM_ERR_OK;
+}
+
+bool liesOn(const TopoDS_Edge& edge, const TopoDS_Face& face) {
+    double t0, t1;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(edge, t0, t1);
+    Handle(Geom_Surface) s = BRep_Tool::Surface(face);
+    if (c.IsNull() || s.IsNull()) return false;
+    const double tol = std::max(BRep_Tool::Tolerance(face), 1e-6);
+    for (int i = 0; i <= 8; ++i) {
+        GeomAPI_ProjectPointOnSurf proj(c->Value(t0 + (t1 - t0) * i / 8.0), s);
+        if (!proj.IsDone() || proj.NbPoints() == 0 || proj.LowerDistance() > tol) return false;
+    }
+    return true;
+}
+
+struct Split {
+    TopoDS_Shape result;
+    Handle(BRepTools_History) history;
+};
+
+int splitBy(const TopoDS_Shape& shape, const TopoDS_Shape& tools, Split& out) {
+    TopTools_ListOfShape args, toolList;
+    args.Append(shape);
+    toolList.Append(tools);
+    BRepAlgoAPI_Splitter split;
+    split.SetArguments(args);
+    split.SetTools(toolList);
+    split.SetNonDestructive(Standard_True);
+    split.Build();
+    if (split.HasErrors() || !split.IsDone()) return statusOf(OpKind::Imprint, Failure::Intersection);
+    out.result = split.Shape();
+    // the splitter hands back a compound of the argument's pieces
+    if (out.result.ShapeType() == TopAbs_COMPOUND) {
+        TopoDS_Iterator it(out.result);
+        if (it.More()) {
+            TopoDS_Shape only = it.Value();
+            it.Next();
+            if (!it.More()) out.result = only;
+        }
+    }
+    out.history = split.History();
+    return GM_ERR_OK;
+}
+
+// Imprints an edge on a body (restricted to one face when face is given).
+int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& newEdges) {
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    if (!hasFace(shape)) {
+        // wire, minimum or empty body: the edge joins the body
+        std::vector<TopoDS_Shape> parts;
+        for (TopoDS_Iterator it(shape); it.More(); it.Next()) parts.push_back(it.Value());
+        if (shape.ShapeType() != TopAbs_COMPOUND) parts.assign(1, shape);
+        if (shape.IsNull()) parts.clear();
+        parts.push_back(edge);
+        const TopoDS_Shape grown = compoundOf(parts);
+        if (int err = setBodyShape(body, grown, Handle(BRepTools_History)())) return err;
+        newEdges.push_back(tagOf(body, edge));
+        return GM_ERR_OK;
+    }
+    TopoDS_Shape faceShape;
+    if (face) {
+        if (int err = shapeOf(face, faceShape)) return err;
+        if (!liesOn(edge, TopoDS::Face(faceShape))) return GM_ERR_curve_not_on_surf;
+    }
+    Split s;
+    if (int err = splitBy(shape, edge, s)) return err;
+    TopTools_IndexedMapOfShape resultEdges, oldEdges;
+    TopExp::MapShapes(s.result, TopAbs_EDGE, resultEdges);
+    TopExp::MapShapes(shape, TopAbs_EDGE, oldEdges);
+    std::vector<TopoDS_Shape> pieces;
+    imagesOf(s.history, edge, resultEdges, pieces);
+    // only pieces on the face (when one is given) count
+    if (face) {
+        std::vector<TopoDS_Shape> images;
+        TopTools_IndexedMapOfShape resultFaces;
+        TopExp::MapShapes(s.result, TopAbs_FACE, resultFaces);
+        imagesOf(s.history, faceShape, resultFaces, images);
+        TopTools_IndexedMapOfShape onFace;
+        for (const auto& f : images) TopExp::MapShapes(f, TopAbs_EDGE, onFace);
+        std::vector<TopoDS_Shape> kept;
+        for (const auto& p : pieces)
+            if (onFace.Contains(p)) kept.push_back(p);
+        pieces = kept;
+    }
+    // a piece that is an old edge imprinted nothing
+    std::vector<TopoDS_Shape> fresh;
+    for (const auto& p : pieces)
+        if (!oldEdges.Contains(p)) fresh.push_back(p);
+    if (fresh.empty()) return statusOf(OpKind::CurveImprint, Failure::Missed);
+    if (int err = setBodyShape(body, s.result, s.history)) return err;
+    for (const auto& p : fresh) newEdges.push_back(tagOf(body, p));
+    return GM_ERR_OK;
+}
+
+// Imprints two shapes (face sets of one or two bodies) on each other along
+// their section; fills the common edge and vertex pairs.
+int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Shape& partB, bool onA, bool onB,
+                OpKind kind, GM_track_r_t* tracking) {
+    TopoDS_Shape shapeA, shapeB;
+    if (int err = bodyShape(bodyA, shapeA)) return err;
+    if (int err = bodyShape(bodyB, shapeB)) return err;
+    BRepAlgoAPI_Section section(partA, partB, Standard_False);
+    section.Approximation(Standard_False);
+    section.ComputePCurveOn1(Standard_False);
+    section.Build();
+    if (!section.IsDone() || section.HasErrors()) return statusOf(kind, Failure::Intersection);
+    const TopoDS_Shape cut = section.Shape();
+    TopTools_IndexedMapOfShape cutEdges, cutVertices;
+    TopExp::MapShapes(cut, TopAbs_EDGE, cutEdges);
+    TopExp::MapShapes(cut, TopAbs_VERTEX, cutVertices);
+    if (cutEdges.IsEmpty() && cutVertices.IsEmpty()) return statusOf(kind, Failure::Missed);
+
+    Split sa, sb;
+    const bool same = bodyA == bodyB;
+    if (onA || same)
+        if (int err = splitBy(shapeA, cut, sa)) return err;
+    if (onB && !same)
+        if (int err = splitBy(shapeB, cut, sb)) return err;
+    if (sa.result.IsNull()) sa.result = shapeA;
+    if (sb.result.IsNull()) sb.result = same ? sa.result : shapeB;
+    if (same) sb.history = sa.history;
+
+    // The common entities: the images of each section edge (and vertex) in
+    // both results.
+    TopTools_IndexedMapOfShape edgesA, edgesB, vertsA, vertsB;
+    TopExp::MapShapes(sa.result, TopAbs_EDGE, edgesA);
+    TopExp::MapShapes(sb.result, TopAbs_EDGE, edgesB);
+    TopExp::MapShapes(sa.result, TopAbs_VERTEX, vertsA);
+    TopExp::MapShapes(sb.result, TopAbs_VERTEX, vertsB);
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> edgePairs, vertexPairs;
+    std::vector<TopoDS_Shape> ia, ib;
+    for (int k = 1; k <= cutEdges.Extent(); ++k) {
+        imagesOf(sa.history, cutEdges(k), edgesA, ia);
+        imagesOf(sb.history, cutEdges(k), edgesB, ib);
+        if (ia.size() == 1 && ib.size() == 1) edgePairs.emplace_back(ia.front(), ib.front());
+    }
+    for (int k = 1; k <= cutVertices.Extent(); ++k) {
+        imagesOf(sa.history, cutVertices(k), vertsA, ia);
+        imagesOf(sb.history, cutVertices(k), vertsB, ib);
+        if (ia.size() == 1 && ib.size() == 1) vertexPairs.emplace_back(ia.front(), ib.front());
+    }
+
+    if (onA || same)
+        if (int err = setBodyShape(bodyA, sa.result, sa.history)) return err;
+    if (onB && !same)
+        if (int err = setBodyShape(bodyB, sb.result, sb.history)) return err;
+    if (!tracking) return GM_ERR_OK;
+    std::vector<int> te, oe, tv, ov;
+    for (const auto& p : edgePairs) {
+        const int a = tagOf(bodyA, p.first), b = tagOf(bodyB, p.second);
+        if (a && b) {
+            te.push_back(a);
+            oe.push_back(b);
+        }
+    }
+    for (const auto& p : vertexPairs) {
+        const int a = tagOf(bodyA, p.first), b = tagOf(bodyB, p.second);
+        if (a && b) {
+            tv.push_back(a);
+            ov.push_back(b);
+        }
+    }
+    if (int err = appendTags(tracking->target_edges, tracking->n_target_edges, te)) return err;
+    if (int err = appendTags(tracking->tool_edges, tracking->n_tool_edges, oe)) return err;
+    if (int err = appendTags(tracking->target_vertices, tracking->n_target_vertices, tv)) return err;
+    return appendTags(tracking->tool_vertices, tracking->n_tool_vertices, ov);
+}
+
+int facesShape(int n, const GM_tag_t* faces, int& body, TopoDS_Shape& out) {
+    body = 0;
+    if (n <= 0 || !faces) return GM_ERR_bad_argument;
+    std::vector<TopoDS_Shape> shapes;
+    for (int i = 0; i < n; ++i) {
+        if (classOf(faces[i]) != GM_CLASS_face) return classOf(faces[i]) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
+        const int b = bodyOf(faces[i]);
+        if (body && b != body) return GM_ERR_bad_argument;  // one body per set
+        body = b;
+        TopoDS_Shape f;
+        if (int err = shapeOf(faces[i], f)) return err;
+        shapes.push_back(f);
+    }
+    out = compoundOf(shapes);
+    return GM_ERR_OK;
+}
+
+}  // namespace
+}  // namespace gmk::ops
+
+using namespace gmk;
+using namespace gmk::ops;
+
+extern "C" {
+
+int GM_FACE_imprint_curve(GM_tag_t face, GM_tag_t curve, GM_interval_t interval, int* n_new_edges,
+                          GM_tag_t** new_edges) {
+    GM_GUARD_BEGIN
+    if (n_new_edges) *n_new_edges = 0;
+    if (new_edges) *new_edges = nullptr;
+    if (classOf(face) != GM_CLASS_face) return classOf(face) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
+    TopoDS_Edge edge;
+    if (int err = edgeOfCurve(curve, interval, edge)) return err;
+    std::vector<int> made;
+    if (int err = imprintEdge(bodyOf(face), face, edge, made)) return err;
+    erase(curve);
+    GM_tag_t* arr = nullptr;
+    int n = 0;
+    if (int err = appendTags(arr, n, made)) return err;
+    if (n_new_edges) *n_new_edges = n;
+    if (new_edges) *new_edges = arr;
+    else if (arr) GM_MEMORY_free(arr);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_BODY_imprint_curve(GM_tag_t body, GM_tag_t curve, GM_interval_t interval, int* n_new_edges,
+                          GM_tag_t** new_edges) {
+    GM_GUARD_BEGIN
+    if (n_new_edges) *n_new_edges = 0;
+    if (new_edges) *new_edges = nullptr;
+    TopoDS_Edge edge;
+    if (int err = edgeOfCurve(curve, interval, edge)) return err;
+    std::vector<int> made;
+    if (int err = imprintEdge(body, 0, edge, made)) return err;
+    erase(curve);
+    GM_tag_t* arr = nullptr;
+    int n = 0;
+    if (int err = appendTags(arr, n, made)) return err;
+    if (n_new_edges) *n_new_edges = n;
+    if (new_edges) *new_edges = arr;
+    else if (arr) GM_MEMORY_free(arr);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_FACE_imprint_faces(int n_targets, const GM_tag_t* targets, int n_tools, const GM_tag_t* tools,
+                          const GM_imprint_o_t* options, GM_track_r_t* tracking) {
+    GM_GUARD_BEGIN
+    int bodyA = 0, bodyB = 0;
+    TopoDS_Shape a, b;
+    if (int err = facesShape(n_targets, targets, bodyA, a)) return err;
+    if (int err = facesShape(n_tools, tools, bodyB, b)) return err;
+    (void)options;
+    return imprintPair(bodyA, a, bodyB, b, true, true, OpKind::FaceImprint, tracking);
+    GM_GUARD_END
+}
+
+int GM_BODY_imprint_body(GM_tag_t target, GM_tag_t tool, const GM_imprint_o_t* options,
+                         GM_track_r_t* tracking) {
+    GM_GUARD_BEGIN
+    (void)options;
+    TopoDS_Shape a, b;
+    if (int err = bodyShape(target, a)) return err;
+    if (int err = bodyShape(tool, b)) return err;
+    if (target == tool) return GM_ERR_bad_argument;
+    return imprintPair(target, a, tool, b, true, true, OpKind::Imprint, tracking);
+    GM_GUARD_END
+}
+
+}  // extern "C"

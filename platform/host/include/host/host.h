@@ -1,0 +1,450 @@
+// Host stand-ins: the part document and the objects a part-modelling host
+// hands to recompute functions, and a builder of recompute inputs.
+//
+// A document owns a kernel partition and the part (the feature domain, which
+// holds the part body). Features, numeric inputs, profiles, reference
+// geometry, selections and body owners are made by the document, registered
+// with the relationship engine (persistent ids, class ids, object keys) and
+// answer the host interfaces of <tarnbrook/host_interfaces.h>.
+//
+// A test or the example host builds a feature's inputs with ArgTable, one
+// Set per row of the feature's input table, and calls the recompute function
+// by name through the relationship engine.
+#pragma once
+
+#include <com/com.h>
+#include <entlist/taglist.h>
+#include <mathcore/mathcore.h>
+#include <relengine/relengine.h>
+#include <tarnbrook/host_interfaces.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AssocArg;
+struct JIDREF;
+
+namespace tbhost {
+
+class HostDocument;
+class HostPart;
+class HostFeature;
+
+// ---- registration ----------------------------------------------------------------------
+
+// Ties a host object to its document: a reference to the document is held,
+// and the object's registration (persistent id, engine entry) ends when the
+// object dies.
+class HostLink {
+public:
+    HostLink() = default;
+    HostLink(const HostLink&) = delete;
+    HostLink& operator=(const HostLink&) = delete;
+    ~HostLink();
+    void Link(HostDocument* document, IUnknown* identity);
+    HostDocument* LinkedDocument() const { return document_; }
+
+private:
+    HostDocument* document_ = nullptr;
+    IUnknown* identity_ = nullptr;
+};
+
+// ---- output interface -----------------------------------------------------------------
+
+// Records what each recompute declared as its output.
+class HostOutput final : public ComObject<HostOutput, IJAssocOutput> {
+public:
+    struct Record {
+        IUnknown* object;  // identity, no reference held
+        IID iid;
+    };
+    HRESULT RecordOutput(IUnknown* object, const IID* iid) override;
+    const std::vector<Record>& Records() const { return records_; }
+    void Clear() { records_.clear(); }
+
+private:
+    std::vector<Record> records_;
+};
+
+// ---- inputs ------------------------------------------------------------------------------
+
+// The inputs of one call of a recompute function, built row by row.
+class ArgTable {
+public:
+    explicit ArgTable(int count = 0);
+    ArgTable(const ArgTable&) = delete;
+    ArgTable& operator=(const ArgTable&) = delete;
+    ~ArgTable();
+
+    struct Ref {
+        IUnknown* object;
+        IID iid;
+        std::uint32_t flags = 0;
+    };
+
+    // A single input: the object referenced under iid (a reference is kept).
+    ArgTable& Set(int index, IUnknown* object, const IID& iid, std::uint32_t flags = 0);
+    template <class I>
+    ArgTable& Set(int index, const ComPtr<I>& object, std::uint32_t flags = 0) {
+        return Set(index, static_cast<IUnknown*>(object.Get()), I::iid, flags);
+    }
+    // An absent optional input: a null object (IID and flags may still be set).
+    ArgTable& Absent(int index, const IID& iid = GUID_NULL, std::uint32_t flags = 0);
+    // A numeric input: a new value object referenced as IJValue.
+    ArgTable& Value(int index, double value, std::uint32_t flags = 0);
+    // A list input (an empty list has count 0 and no elements).
+    ArgTable& List(int index, const std::vector<Ref>& elements);
+    // An integer carried in the object word instead of an interface.
+    ArgTable& IntWord(int index, std::intptr_t value);
+    // ORs flags into a single input's flags word.
+    ArgTable& AddFlags(int index, std::uint32_t flags);
+    // Drops the references kept to an object (its entries stay): a feature
+    // whose inputs name the feature itself keeps them this way.
+    void Unhold(IUnknown* identity);
+    // Sets the flags word of every single input and list element.
+    ArgTable& SetAllFlags(std::uint32_t flags);
+
+    int Count() const { return static_cast<int>(args_.size()); }
+    AssocArg* Data();
+    // The value object made by Value() for an input (null when none).
+    IJValue* ValueAt(int index) const;
+
+    // Calls the named recompute function with these inputs.
+    HRESULT Call(const char* function, IJAssocOutput* output, IUnknown* context = nullptr,
+                 IUnknown** propertyCopy = nullptr, void* passThrough = nullptr);
+
+private:
+    void Grow(int index);
+    std::vector<AssocArg> args_;
+    std::vector<std::unique_ptr<std::vector<JIDREF>>> lists_;
+    std::vector<ComPtr<IUnknown>> keep_;
+    std::map<int, ComPtr<IJValue>> values_;
+};
+
+// ---- numeric inputs -------------------------------------------------------------------------
+
+class HostValue final : public ComObject<HostValue, IJValue>, public HostLink {
+public:
+    explicit HostValue(double v = 0.0) : value_(v) {}
+    HRESULT SetValue(double value) override { value_ = value; return S_OK; }
+    HRESULT GetValue(double* value) override;
+    double Get() const { return value_; }
+
+private:
+    double value_;
+};
+
+// A distance with the direction it was measured in; also answers IJValue.
+class HostDirectedDistance final : public ComObject<HostDirectedDistance, IJDirectedDistance, IJValue>, public HostLink {
+public:
+    HostDirectedDistance(double distance, tagGUnitVector direction) : distance_(distance), direction_(direction) {}
+    HRESULT GetDistance(double* distance, tagGUnitVector* direction) override;
+    HRESULT SetValue(double value) override { distance_ = value; return S_OK; }
+    HRESULT GetValue(double* value) override;
+
+private:
+    double distance_;
+    tagGUnitVector direction_;
+};
+
+// ---- reference geometry ----------------------------------------------------------------------
+
+// A reference plane; answers IJRefPlane and IJPlane.
+class HostRefPlane final : public ComObject<HostRefPlane, IJRefPlane, IJPlane>, public HostLink {
+public:
+    explicit HostRefPlane(const HostPlaneRecord& plane) : plane_(plane) {}
+    HRESULT GetPlane(HostPlaneRecord* plane, void* reserved) override;
+    HRESULT GetPlane(HostPlaneRecord** plane) override;
+    HRESULT SetPlane(const HostPlaneRecord* plane) override;
+
+private:
+    HostPlaneRecord plane_;
+};
+
+class HostLine final : public ComObject<HostLine, IJLine>, public HostLink {
+public:
+    HostLine(tagGPosition point, tagGUnitVector direction) : point_(point), direction_(direction) {}
+    HRESULT GetLine(tagGPosition* point, tagGUnitVector* direction) override;
+
+private:
+    tagGPosition point_;
+    tagGUnitVector direction_;
+};
+
+// A dimension: receives an arc (IJArc) and a plane (IJPlane).
+class HostArc final : public ComObject<HostArc, IJArc, IJPlane>, public HostLink {
+public:
+    HRESULT GetArc(HostArcRecord* arc) override;
+    HRESULT SetArc(const HostArcRecord* arc) override;
+    HRESULT GetPlane(HostPlaneRecord** plane) override;
+    HRESULT SetPlane(const HostPlaneRecord* plane) override;
+    bool HasArc() const { return hasArc_; }
+    bool HasPlane() const { return hasPlane_; }
+    const HostArcRecord& Arc() const { return arc_; }
+    const HostPlaneRecord& Plane() const { return plane_; }
+
+private:
+    HostArcRecord arc_{};
+    HostPlaneRecord plane_{};
+    bool hasArc_ = false;
+    bool hasPlane_ = false;
+};
+
+// A plane record from origin, normal and x direction (normalised).
+HostPlaneRecord MakePlaneRecord(tagGPosition origin, tagGVector normal, tagGVector xDirection);
+
+// ---- profiles ----------------------------------------------------------------------------------
+
+// A planar sketch of lines and arcs. Answers IJProfile (its elements),
+// IJProfileObject (geometry record, nesting byte), IJPlane (its plane) and
+// IJBodyOwner (kind 1: its wire body, made on first request in the
+// document's partition).
+class HostProfile final : public ComObject<HostProfile, IJProfile, IJProfileObject, IJPlane, IJBodyOwner>, public HostLink {
+public:
+    explicit HostProfile(const HostPlaneRecord& plane) : plane_(plane) {}
+
+    // Adds elements; keys default to 1, 2, 3, ... in order of addition.
+    HostProfile& Line(tagGPosition start, tagGPosition end, int key = 0);
+    HostProfile& Arc(tagGPosition start, tagGPosition end, tagGPosition center, int key = 0);
+    // A closed rectangle in the plane with one corner at the plane's origin,
+    // sides along the plane's x direction and normal × x: four lines keyed
+    // 1 to 4 (bottom, right, top, left).
+    HostProfile& Rectangle(double width, double height);
+    void SetNestingExclusion(std::uint8_t b) { exclude_ = b; }
+    // Replaces the elements (values change; keys stay as given).
+    void Clear();
+    const std::vector<HostCurveRecord>& Elements() const { return curves_; }
+    // The wire body (made on first request); 0 when it cannot be made.
+    int Wire();
+
+    // IJProfile
+    HRESULT GetCurves(int capacity, HostCurveRecord* curves, int* count) override;
+    HRESULT GetCurveCount(int* count) override;
+    HRESULT GetClosure(int* open) override;
+    HRESULT GetKeys(int capacity, int* keys, int* count) override;
+    HRESULT GetCurveChain(int capacity, HostCurveRecord* curves, int* count) override;
+    HRESULT GetPointCount(int* count) override;
+    HRESULT GetPoints(int capacity, tagGPosition* points, int* count) override;
+    HRESULT GetPointKeys(int capacity, int* keys, int* count) override;
+    // IJProfileObject
+    HRESULT GetGeometry(HostProfileGeometry** geometry) override;
+    HRESULT GetNestingExclusion(std::uint8_t* exclude) override;
+    // IJPlane
+    HRESULT GetPlane(HostPlaneRecord** plane) override;
+    HRESULT SetPlane(const HostPlaneRecord* plane) override;
+    // IJBodyOwner
+    HRESULT GetBodies(int kind, TAG_LIST* bodies) override;
+
+    bool IsClosed() const;
+
+private:
+    HostPlaneRecord plane_;
+    std::vector<HostCurveRecord> curves_;
+    std::uint8_t exclude_ = 0;
+    int wire_ = 0;
+    int nextKey_ = 1;
+};
+
+// ---- selections and bodies -------------------------------------------------------------------------
+
+// A selection of kernel entities: fixed tags, or a stored path resolved in
+// the bodies of a body owner each time it is asked (as a host proxy does
+// after a regeneration). Answers IJTopoProxy and IJProxyHolder.
+class HostSelection final : public ComObject<HostSelection, IJTopoProxy, IJProxyHolder>, public HostLink {
+public:
+    HostSelection() = default;
+    void SetEntities(const std::vector<int>& entities) { entities_ = entities; }
+    // Resolves the path bytes in the part body of the document each time.
+    void SetPath(const std::vector<std::uint8_t>& pathBytes) { path_ = pathBytes; }
+    void SetOwningFeature(IUnknown* feature);
+
+    HRESULT GetOwningFeature(IUnknown** feature) override;
+    HRESULT GetEntities(TAG_LIST* entities, void* reserved, int flags) override;
+    HRESULT GetProxy(IJTopoProxy** proxy) override;
+
+private:
+    std::vector<int> entities_;
+    std::vector<std::uint8_t> path_;
+    ComPtr<IUnknown> owner_;
+};
+
+// Bodies by kind; as a construction body it also answers IJConstructionBody.
+class HostBodyOwner final : public ComObject<HostBodyOwner, IJBodyOwner, IJConstructionBody>, public HostLink {
+public:
+    // Kind 4 (target) of a part's body owner answers the part body.
+    explicit HostBodyOwner(HostPart* part = nullptr);
+    void SetBodies(int kind, const std::vector<int>& bodies) { bodies_[kind] = bodies; }
+    HRESULT GetBodies(int kind, TAG_LIST* bodies) override;
+
+private:
+    ComPtr<HostPart> part_;
+    std::map<int, std::vector<int>> bodies_;
+};
+
+// ---- part, features, document ----------------------------------------------------------------------
+
+// The feature domain: the part with its kernel body.
+class HostPart final : public ComObject<HostPart, IJPartBody, IJFeatureContext> {
+public:
+    explicit HostPart(HostDocument* document) : document_(document) {}
+    HRESULT GetBody(int* entity) override;
+    HRESULT CheckReady() override;
+    HRESULT GetObjectKey(IUnknown* feature, ReObjectKey* key) override;
+
+    int Body() const { return body_; }
+    void SetBody(int body) { body_ = body; }
+    HostDocument* Document() const { return document_; }
+    void SetReady(bool ready) { ready_ = ready; }
+
+private:
+    HostDocument* document_;  // the document owns the part
+    int body_ = 0;
+    bool ready_ = true;
+};
+
+class HostFeature final
+    : public ComObject<HostFeature, IJFeature, IJFeatureVersion, IJFeatureErrorStatus, IJBodyOwner>,
+      public HostLink {
+public:
+    HostFeature(std::string name, int type, int version);
+
+    // IJFeature
+    HRESULT GetDomain(IUnknown** domain) override;
+    HRESULT GetFeatureType(int* type) override;
+    HRESULT GetNamingId(int* id) override;
+    HRESULT GetMonikerTable(IUnknown** table) override;
+    HRESULT GetName(const char** name) override;
+    // IJFeatureVersion
+    HRESULT SetVersion(int version) override { version_ = version; return S_OK; }
+    HRESULT GetVersion(int* version) override;
+    // IJFeatureErrorStatus
+    HRESULT SetErrorStatus(int featureError, int flags) override;
+    // IJBodyOwner: kind 1 the feature's result body.
+    HRESULT GetBodies(int kind, TAG_LIST* bodies) override;
+
+    void SetMonikerTable(IUnknown* table);
+    void SetType(int type) { type_ = type; }
+    int NamingId() const { return namingId_; }
+    void SetNamingId(int id) { namingId_ = id; }
+    int ResultBody() const { return result_; }
+    void SetResultBody(int body) { result_ = body; }
+    int ErrorStatus() const { return errorStatus_; }
+
+    // The recompute function of the feature and its inputs (kept for
+    // regeneration).
+    void SetRecompute(std::string function, std::unique_ptr<ArgTable> inputs);
+    ArgTable* Inputs() const { return inputs_.get(); }
+    const std::string& Function() const { return function_; }
+    // The rollback mark the last successful recompute started from (0 when none).
+    int StartMark() const { return startMark_; }
+    void SetStartMark(int mark) { startMark_ = mark; }
+
+private:
+    std::string name_;
+    int type_;
+    int version_;
+    int namingId_ = 0;
+    int result_ = 0;
+    int errorStatus_ = 0;
+    ComPtr<IUnknown> table_;
+    std::string function_;
+    std::unique_ptr<ArgTable> inputs_;
+    int startMark_ = 0;
+};
+
+// The result of one recompute as the host saw it.
+struct RecomputeResult {
+    HRESULT status = S_OK;       // what the function returned
+    int featureError = 0;        // posted
+    int postings = 0;            // postings made by the call
+    int resultEntity = 0;        // first posted record's entity
+    bool rolledBack = false;
+};
+
+// The part document: partition, part, object registry, variables.
+class HostDocument final : public ComObject<HostDocument, IJDocumentManager, IJDocument> {
+public:
+    // A new document with an empty kernel partition, made current.
+    static ComPtr<HostDocument> Create();
+    ~HostDocument() override;
+
+    int Partition() const { return partition_; }
+    HostPart* Part() const { return part_.Get(); }
+    IUnknown* Domain() const { return static_cast<IJPartBody*>(part_.Get()); }
+    int DocumentId() const { return documentId_; }
+
+    // Object makers (each registered with the engine and given an id).
+    ComPtr<HostFeature> AddFeature(const std::string& name, int type, int version);
+    ComPtr<HostValue> AddValue(double value);
+    ComPtr<HostDirectedDistance> AddDirectedDistance(double distance, tagGUnitVector direction);
+    ComPtr<HostProfile> AddProfile(const HostPlaneRecord& plane);
+    ComPtr<HostRefPlane> AddRefPlane(const HostPlaneRecord& plane);
+    ComPtr<HostLine> AddLine(tagGPosition point, tagGUnitVector direction);
+    ComPtr<HostArc> AddArc();
+    ComPtr<HostSelection> AddSelection(const std::vector<int>& entities);
+    ComPtr<HostBodyOwner> AddBodyOwner();
+    // The part's body owner: kind 4 gives the part body.
+    ComPtr<HostBodyOwner> AddPartTarget();
+
+    // Registers any object with the document (persistent id returned).
+    int Register(IUnknown* object, const CLSID& classId);
+    // Ends the registration of an object given by its identity (its IUnknown
+    // pointer); never calls the object.
+    void Unregister(IUnknown* identity);
+
+    void SetVariable(const std::string& name, double value) { variables_[name] = value; }
+    void SetFileName(const std::string& name) { fileName_ = name; }
+    void SetBooleanTargetValue(int v) { booleanTarget_ = v; }
+
+    // Calls the feature's recompute function with its stored inputs and
+    // takes in what it posted: on success the posted body becomes the
+    // feature's result and, when the feature makes or changes the part
+    // body, the part body.
+    RecomputeResult Recompute(HostFeature* feature, HostOutput* output = nullptr);
+    // Regenerates a feature: the partition goes back to the state the
+    // feature's last successful recompute started from, then it recomputes.
+    RecomputeResult Regenerate(HostFeature* feature, HostOutput* output = nullptr);
+
+    // IJDocumentManager
+    HRESULT GetPersistentId(IUnknown* object, int* id, int flags) override;
+    HRESULT ClosePersistentId(int id, int flags) override;
+    HRESULT ObjectFromId(int id, const IID* iid, void** object) override;
+    // IJDocument
+    HRESULT GetFileName(const char** name) override;
+    HRESULT GetVariable(const char* name, double* value) override;
+    HRESULT GetBooleanTargetValue(int* value) override;
+
+    HostDocument() = default;
+
+private:
+    template <class T>
+    ComPtr<T> Adopt(T* object, const CLSID& classId);
+
+    int partition_ = 0;
+    int documentId_ = 0;
+    ComPtr<HostPart> part_;
+    std::map<int, IUnknown*> objects_;   // persistent id -> identity (no reference)
+    std::map<IUnknown*, int> ids_;
+    int nextId_ = 1;
+    int openIds_ = 0;
+    std::map<std::string, double> variables_;
+    std::string fileName_;
+    int booleanTarget_ = 0;
+};
+
+// Class ids of the host objects.
+inline constexpr CLSID CLSID_HostDocument = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e200");
+inline constexpr CLSID CLSID_HostPart = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e201");
+inline constexpr CLSID CLSID_HostFeature = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e202");
+inline constexpr CLSID CLSID_HostValue = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e203");
+inline constexpr CLSID CLSID_HostProfile = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e204");
+inline constexpr CLSID CLSID_HostRefPlane = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e205");
+inline constexpr CLSID CLSID_HostLine = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e206");
+inline constexpr CLSID CLSID_HostArc = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e207");
+inline constexpr CLSID CLSID_HostSelection = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e208");
+inline constexpr CLSID CLSID_HostBodyOwner = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e209");
+
+}  // namespace tbhost

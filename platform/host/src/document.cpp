@@ -1,0 +1,315 @@
+// The part document, the part (feature domain) and features.
+#include <host/host.h>
+
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+
+#include <atomic>
+
+namespace tbhost {
+
+namespace {
+
+IUnknown* identity(IUnknown* object) {
+    if (!object) return nullptr;
+    IUnknown* id = nullptr;
+    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&id))) || !id) return object;
+    id->Release();
+    return id;
+}
+
+std::atomic<int> g_nextDocumentId{1};
+
+}  // namespace
+
+// ---- document -----------------------------------------------------------------------
+
+ComPtr<HostDocument> HostDocument::Create() {
+    ComPtr<HostDocument> doc = ComMake<HostDocument>();
+    if (!doc) return doc;
+    GM_tag_t partition = 0;
+    if (GM_PARTITION_create_empty(&partition) != GM_ERR_OK) return ComPtr<HostDocument>();
+    GM_PARTITION_set_current(partition);
+    doc->partition_ = partition;
+    doc->documentId_ = g_nextDocumentId++;
+    ReRegisterDocument(doc.Get(), doc->documentId_);
+    ReRegisterObject(static_cast<IJDocumentManager*>(doc.Get()), doc.Get(), CLSID_HostDocument);
+    doc->part_ = ComMake<HostPart>(doc.Get());
+    doc->Register(static_cast<IJPartBody*>(doc->part_.Get()), CLSID_HostPart);
+    return doc;
+}
+
+HostDocument::~HostDocument() {
+    if (part_) Unregister(part_->GetUnknown());
+    part_.Reset();
+    ReUnregisterObject(static_cast<IJDocumentManager*>(this));
+    ReUnregisterDocument(this);
+    if (partition_) GM_PARTITION_delete(partition_);
+}
+
+int HostDocument::Register(IUnknown* object, const CLSID& classId) {
+    IUnknown* id = identity(object);
+    if (!id) return 0;
+    auto it = ids_.find(id);
+    if (it != ids_.end()) return it->second;
+    int pid = nextId_++;
+    ids_[id] = pid;
+    objects_[pid] = id;
+    ReRegisterObject(id, this, classId);
+    return pid;
+}
+
+void HostDocument::Unregister(IUnknown* id) {
+    auto it = ids_.find(id);
+    if (it != ids_.end()) {
+        objects_.erase(it->second);
+        ids_.erase(it);
+    }
+    ReUnregisterObject(id);
+}
+
+template <class T>
+ComPtr<T> HostDocument::Adopt(T* object, const CLSID& classId) {
+    ComPtr<T> p(object);
+    if (p) {
+        Register(p->GetUnknown(), classId);
+        p->Link(this, p->GetUnknown());
+    }
+    return p;
+}
+
+HostLink::~HostLink() {
+    if (document_) {
+        document_->Unregister(identity_);
+        document_->Release();
+    }
+}
+
+void HostLink::Link(HostDocument* document, IUnknown* identity) {
+    if (document) document->AddRef();
+    if (document_) document_->Release();
+    document_ = document;
+    identity_ = identity;
+}
+
+ComPtr<HostFeature> HostDocument::AddFeature(const std::string& name, int type, int version) {
+    ComPtr<HostFeature> f = Adopt(new HostFeature(name, type, version), CLSID_HostFeature);
+    if (f) f->SetNamingId(ids_[identity(f->GetUnknown())]);
+    return f;
+}
+
+ComPtr<HostValue> HostDocument::AddValue(double value) { return Adopt(new HostValue(value), CLSID_HostValue); }
+
+ComPtr<HostDirectedDistance> HostDocument::AddDirectedDistance(double distance, tagGUnitVector direction) {
+    return Adopt(new HostDirectedDistance(distance, direction), CLSID_HostValue);
+}
+
+ComPtr<HostProfile> HostDocument::AddProfile(const HostPlaneRecord& plane) {
+    return Adopt(new HostProfile(plane), CLSID_HostProfile);
+}
+
+ComPtr<HostRefPlane> HostDocument::AddRefPlane(const HostPlaneRecord& plane) {
+    return Adopt(new HostRefPlane(plane), CLSID_HostRefPlane);
+}
+
+ComPtr<HostLine> HostDocument::AddLine(tagGPosition point, tagGUnitVector direction) {
+    return Adopt(new HostLine(point, direction), CLSID_HostLine);
+}
+
+ComPtr<HostArc> HostDocument::AddArc() { return Adopt(new HostArc(), CLSID_HostArc); }
+
+ComPtr<HostSelection> HostDocument::AddSelection(const std::vector<int>& entities) {
+    ComPtr<HostSelection> s = Adopt(new HostSelection(), CLSID_HostSelection);
+    if (s) s->SetEntities(entities);
+    return s;
+}
+
+ComPtr<HostBodyOwner> HostDocument::AddBodyOwner() { return Adopt(new HostBodyOwner(nullptr), CLSID_HostBodyOwner); }
+
+ComPtr<HostBodyOwner> HostDocument::AddPartTarget() {
+    return Adopt(new HostBodyOwner(part_.Get()), CLSID_HostBodyOwner);
+}
+
+HRESULT HostDocument::GetPersistentId(IUnknown* object, int* id, int) {
+    if (!id) return E_POINTER;
+    *id = 0;
+    auto it = ids_.find(identity(object));
+    if (it == ids_.end()) return E_FAIL;
+    *id = it->second;
+    ++openIds_;
+    return S_OK;
+}
+
+HRESULT HostDocument::ClosePersistentId(int id, int) {
+    if (id != 0 && openIds_ > 0) --openIds_;
+    return S_OK;
+}
+
+HRESULT HostDocument::ObjectFromId(int id, const IID* iid, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!iid) return E_POINTER;
+    auto it = objects_.find(id);
+    if (it == objects_.end()) return E_FAIL;
+    return it->second->QueryInterface(*iid, object);
+}
+
+HRESULT HostDocument::GetFileName(const char** name) {
+    if (!name) return E_POINTER;
+    *name = fileName_.c_str();
+    return S_OK;
+}
+
+HRESULT HostDocument::GetVariable(const char* name, double* value) {
+    if (!value) return E_POINTER;
+    *value = 0.0;
+    if (!name) return E_POINTER;
+    auto it = variables_.find(name);
+    if (it == variables_.end()) return S_FALSE;
+    *value = it->second;
+    return S_OK;
+}
+
+HRESULT HostDocument::GetBooleanTargetValue(int* value) {
+    if (!value) return E_POINTER;
+    *value = booleanTarget_;
+    return S_OK;
+}
+
+RecomputeResult HostDocument::Recompute(HostFeature* feature, HostOutput* output) {
+    RecomputeResult r;
+    if (!feature || !feature->Inputs()) {
+        r.status = E_INVALIDARG;
+        return r;
+    }
+    ComPtr<HostOutput> own;
+    if (!output) {
+        own = ComMake<HostOutput>();
+        output = own.Get();
+    }
+    std::size_t before = FsGetPostings().size();
+    GM_PARTITION_set_current(partition_);
+    r.status = feature->Inputs()->Call(feature->Function().c_str(), output);
+    std::vector<FsPosting> postings = FsGetPostings();
+    r.postings = static_cast<int>(postings.size() >= before ? postings.size() - before : postings.size());
+    if (r.postings > 0) {
+        const FsPosting& p = postings.back();
+        r.featureError = p.featureError;
+        r.rolledBack = p.rolledBack;
+        if (!p.records.empty()) r.resultEntity = p.records.front().entity;
+        if (SUCCEEDED(r.status) && SUCCEEDED(p.statusOut)) {
+            int start = FsAskBracketStartMark(p.endMarkOut);
+            if (start) feature->SetStartMark(start);
+            int cls = 0;
+            if (r.resultEntity && GM_ENTITY_ask_class(r.resultEntity, &cls) == GM_ERR_OK && cls == GM_CLASS_body) {
+                feature->SetResultBody(r.resultEntity);
+                part_->SetBody(r.resultEntity);
+            }
+        }
+    }
+    return r;
+}
+
+RecomputeResult HostDocument::Regenerate(HostFeature* feature, HostOutput* output) {
+    if (feature && feature->StartMark()) {
+        if (GM_PMARK_goto(feature->StartMark()) != GM_ERR_OK) {
+            RecomputeResult r;
+            r.status = E_FAIL;
+            return r;
+        }
+        // The part body as it was before the feature.
+        int body = 0;
+        GM_logical_t alive = 0;
+        if (part_->Body() && GM_ENTITY_is(part_->Body(), &alive) == GM_ERR_OK && !alive) part_->SetBody(body);
+    }
+    return Recompute(feature, output);
+}
+
+// ---- part ----------------------------------------------------------------------------
+
+HRESULT HostPart::GetBody(int* entity) {
+    if (!entity) return E_POINTER;
+    *entity = body_ ? body_ : (document_ ? document_->Partition() : 0);
+    return *entity ? S_OK : E_FAIL;
+}
+
+HRESULT HostPart::CheckReady() {
+    if (!ready_ || !document_) return E_FAIL;
+    GM_logical_t is = 0;
+    if (GM_PARTITION_is(document_->Partition(), &is) != GM_ERR_OK || !is) return E_FAIL;
+    return S_OK;
+}
+
+HRESULT HostPart::GetObjectKey(IUnknown* feature, ReObjectKey* key) {
+    if (!key) return E_POINTER;
+    return ReObjectKeyFromObject(feature, key);
+}
+
+// ---- feature -------------------------------------------------------------------------
+
+HostFeature::HostFeature(std::string name, int type, int version)
+    : name_(std::move(name)), type_(type), version_(version) {}
+
+HRESULT HostFeature::GetDomain(IUnknown** domain) {
+    if (!domain) return E_POINTER;
+    *domain = nullptr;
+    HostDocument* doc = LinkedDocument();
+    if (!doc || !doc->Part()) return E_FAIL;
+    *domain = doc->Domain();
+    (*domain)->AddRef();
+    return S_OK;
+}
+
+HRESULT HostFeature::GetFeatureType(int* type) {
+    if (!type) return E_POINTER;
+    *type = type_;
+    return S_OK;
+}
+
+HRESULT HostFeature::GetNamingId(int* id) {
+    if (!id) return E_POINTER;
+    *id = namingId_;
+    return S_OK;
+}
+
+HRESULT HostFeature::GetMonikerTable(IUnknown** table) {
+    if (!table) return E_POINTER;
+    *table = table_.Get();
+    if (!*table) return S_FALSE;
+    (*table)->AddRef();
+    return S_OK;
+}
+
+void HostFeature::SetMonikerTable(IUnknown* table) { table_ = ComPtr<IUnknown>(table); }
+
+HRESULT HostFeature::GetName(const char** name) {
+    if (!name) return E_POINTER;
+    *name = name_.c_str();
+    return S_OK;
+}
+
+HRESULT HostFeature::GetVersion(int* version) {
+    if (!version) return E_POINTER;
+    *version = version_;
+    return S_OK;
+}
+
+HRESULT HostFeature::SetErrorStatus(int featureError, int) {
+    errorStatus_ = featureError;
+    return S_OK;
+}
+
+HRESULT HostFeature::GetBodies(int kind, TAG_LIST* bodies) {
+    if (!bodies) return E_POINTER;
+    if (kind == HostBodiesOwn && result_) bodies->Add(result_);
+    return S_OK;
+}
+
+void HostFeature::SetRecompute(std::string function, std::unique_ptr<ArgTable> inputs) {
+    function_ = std::move(function);
+    inputs_ = std::move(inputs);
+    // The inputs refer to the feature itself without holding it.
+    if (inputs_) inputs_->Unhold(GetUnknown());
+}
+
+}  // namespace tbhost

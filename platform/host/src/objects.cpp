@@ -1,0 +1,182 @@
+// Output interface, numeric inputs, reference geometry, selections and body
+// owners.
+#include <host/host.h>
+
+#include <namingsvc/namingsvc.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace tbhost {
+
+namespace {
+
+IUnknown* identity(IUnknown* object) {
+    if (!object) return nullptr;
+    IUnknown* id = nullptr;
+    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&id))) || !id) return object;
+    id->Release();
+    return id;
+}
+
+void unit(double v[3]) {
+    double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (l > 0)
+        for (int i = 0; i < 3; ++i) v[i] /= l;
+}
+
+}  // namespace
+
+HRESULT HostOutput::RecordOutput(IUnknown* object, const IID* iid) {
+    if (!object) return E_POINTER;
+    records_.push_back(Record{identity(object), iid ? *iid : GUID_NULL});
+    return S_OK;
+}
+
+HRESULT HostValue::GetValue(double* value) {
+    if (!value) return E_POINTER;
+    *value = value_;
+    return S_OK;
+}
+
+HRESULT HostDirectedDistance::GetDistance(double* distance, tagGUnitVector* direction) {
+    if (!distance || !direction) return E_POINTER;
+    *distance = distance_;
+    *direction = direction_;
+    return S_OK;
+}
+
+HRESULT HostDirectedDistance::GetValue(double* value) {
+    if (!value) return E_POINTER;
+    *value = distance_;
+    return S_OK;
+}
+
+HostPlaneRecord MakePlaneRecord(tagGPosition origin, tagGVector normal, tagGVector xDirection) {
+    HostPlaneRecord r{};
+    r.origin[0] = origin.x;
+    r.origin[1] = origin.y;
+    r.origin[2] = origin.z;
+    r.normal[0] = normal.x;
+    r.normal[1] = normal.y;
+    r.normal[2] = normal.z;
+    r.xDirection[0] = xDirection.x;
+    r.xDirection[1] = xDirection.y;
+    r.xDirection[2] = xDirection.z;
+    unit(r.normal);
+    unit(r.xDirection);
+    return r;
+}
+
+HRESULT HostRefPlane::GetPlane(HostPlaneRecord* plane, void*) {
+    if (!plane) return E_POINTER;
+    *plane = plane_;
+    return S_OK;
+}
+
+HRESULT HostRefPlane::GetPlane(HostPlaneRecord** plane) {
+    if (!plane) return E_POINTER;
+    *plane = static_cast<HostPlaneRecord*>(std::malloc(sizeof(HostPlaneRecord)));
+    if (!*plane) return E_OUTOFMEMORY;
+    **plane = plane_;
+    return S_OK;
+}
+
+HRESULT HostRefPlane::SetPlane(const HostPlaneRecord* plane) {
+    if (!plane) return E_POINTER;
+    plane_ = *plane;
+    return S_OK;
+}
+
+HRESULT HostLine::GetLine(tagGPosition* point, tagGUnitVector* direction) {
+    if (!point || !direction) return E_POINTER;
+    *point = point_;
+    *direction = direction_;
+    return S_OK;
+}
+
+HRESULT HostArc::GetArc(HostArcRecord* arc) {
+    if (!arc) return E_POINTER;
+    if (!hasArc_) return S_FALSE;
+    *arc = arc_;
+    return S_OK;
+}
+
+HRESULT HostArc::SetArc(const HostArcRecord* arc) {
+    if (!arc) return E_POINTER;
+    arc_ = *arc;
+    hasArc_ = true;
+    return S_OK;
+}
+
+HRESULT HostArc::GetPlane(HostPlaneRecord** plane) {
+    if (!plane) return E_POINTER;
+    *plane = nullptr;
+    if (!hasPlane_) return E_FAIL;
+    *plane = static_cast<HostPlaneRecord*>(std::malloc(sizeof(HostPlaneRecord)));
+    if (!*plane) return E_OUTOFMEMORY;
+    **plane = plane_;
+    return S_OK;
+}
+
+HRESULT HostArc::SetPlane(const HostPlaneRecord* plane) {
+    if (!plane) return E_POINTER;
+    plane_ = *plane;
+    hasPlane_ = true;
+    return S_OK;
+}
+
+// ---- selections ---------------------------------------------------------------------
+
+void HostSelection::SetOwningFeature(IUnknown* feature) { owner_ = ComPtr<IUnknown>(feature); }
+
+HRESULT HostSelection::GetOwningFeature(IUnknown** feature) {
+    if (!feature) return E_POINTER;
+    *feature = owner_.Get();
+    if (!*feature) return E_FAIL;
+    (*feature)->AddRef();
+    return S_OK;
+}
+
+HRESULT HostSelection::GetEntities(TAG_LIST* entities, void*, int) {
+    if (!entities) return E_POINTER;
+    if (path_.empty()) {
+        for (int t : entities_) entities->Add(t);
+        return S_OK;
+    }
+    HostDocument* doc = LinkedDocument();
+    if (!doc || !doc->Part()) return E_FAIL;
+    NmPath* path = nullptr;
+    HRESULT hr = NmLoadPath(static_cast<int>(path_.size()), path_.data(), doc->Domain(), &path, 0, 0);
+    if (FAILED(hr)) return hr;
+    TAG_LIST bodies;
+    bodies.Add(doc->Part()->Body());
+    hr = NmResolvePath(path, &bodies, doc->Domain(), entities, 0, 0, 0, 0, 0, 1);
+    NmFreePath(path);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT HostSelection::GetProxy(IJTopoProxy** proxy) {
+    if (!proxy) return E_POINTER;
+    *proxy = this;
+    AddRef();
+    return S_OK;
+}
+
+// ---- body owners ----------------------------------------------------------------------
+
+HostBodyOwner::HostBodyOwner(HostPart* part) : part_(part) {}
+
+HRESULT HostBodyOwner::GetBodies(int kind, TAG_LIST* bodies) {
+    if (!bodies) return E_POINTER;
+    auto it = bodies_.find(kind);
+    if (it != bodies_.end()) {
+        for (int b : it->second) bodies->Add(b);
+        return S_OK;
+    }
+    if (kind == HostBodiesTarget && part_ && part_->Body()) bodies->Add(part_->Body());
+    return S_OK;
+}
+
+}  // namespace tbhost

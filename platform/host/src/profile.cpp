@@ -1,0 +1,198 @@
+// Profiles: planar sketches of lines and arcs.
+#include <host/host.h>
+
+#include <gmkernel/gm.h>
+#include <namingsvc/namingsvc.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace tbhost {
+
+namespace {
+
+void put(double out[3], tagGPosition p) {
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+}
+
+bool same(const double a[3], const double b[3]) {
+    double d = 0;
+    for (int i = 0; i < 3; ++i) d += (a[i] - b[i]) * (a[i] - b[i]);
+    return std::sqrt(d) < 1e-9;
+}
+
+HRESULT copyOut(const std::vector<HostCurveRecord>& from, int capacity, HostCurveRecord* to, int* count) {
+    if (!count) return E_POINTER;
+    int n = static_cast<int>(from.size());
+    int c = capacity < n ? capacity : n;
+    if (c > 0 && !to) return E_POINTER;
+    for (int i = 0; i < c; ++i) to[i] = from[static_cast<std::size_t>(i)];
+    *count = c < 0 ? 0 : c;
+    return S_OK;
+}
+
+}  // namespace
+
+HostProfile& HostProfile::Line(tagGPosition start, tagGPosition end, int key) {
+    HostCurveRecord c{};
+    c.type = HostCurveLine;
+    c.key = key ? key : nextKey_;
+    nextKey_ = (c.key >= nextKey_) ? c.key + 1 : nextKey_;
+    put(c.start, start);
+    put(c.end, end);
+    curves_.push_back(c);
+    return *this;
+}
+
+HostProfile& HostProfile::Arc(tagGPosition start, tagGPosition end, tagGPosition center, int key) {
+    HostCurveRecord c{};
+    c.type = HostCurveArc;
+    c.key = key ? key : nextKey_;
+    nextKey_ = (c.key >= nextKey_) ? c.key + 1 : nextKey_;
+    put(c.start, start);
+    put(c.end, end);
+    put(c.center, center);
+    curves_.push_back(c);
+    return *this;
+}
+
+HostProfile& HostProfile::Rectangle(double width, double height) {
+    const double* o = plane_.origin;
+    const double* n = plane_.normal;
+    const double* x = plane_.xDirection;
+    double y[3] = {n[1] * x[2] - n[2] * x[1], n[2] * x[0] - n[0] * x[2], n[0] * x[1] - n[1] * x[0]};
+    auto at = [&](double u, double v) {
+        return tagGPosition{o[0] + u * x[0] + v * y[0], o[1] + u * x[1] + v * y[1], o[2] + u * x[2] + v * y[2]};
+    };
+    tagGPosition a = at(0, 0), b = at(width, 0), c = at(width, height), d = at(0, height);
+    return Line(a, b, 1).Line(b, c, 2).Line(c, d, 3).Line(d, a, 4);
+}
+
+void HostProfile::Clear() {
+    curves_.clear();
+    nextKey_ = 1;
+    if (wire_) {
+        GM_logical_t alive = 0;
+        if (GM_ENTITY_is(wire_, &alive) == GM_ERR_OK && alive) GM_ENTITY_delete(1, &wire_);
+        wire_ = 0;
+    }
+}
+
+bool HostProfile::IsClosed() const {
+    if (curves_.empty()) return false;
+    if (curves_.size() == 1) return curves_[0].type == HostCurveArc && same(curves_[0].start, curves_[0].end);
+    return same(curves_.front().start, curves_.back().end);
+}
+
+int HostProfile::Wire() {
+    GM_logical_t alive = 0;
+    if (wire_ && GM_ENTITY_is(wire_, &alive) == GM_ERR_OK && alive) return wire_;
+    wire_ = 0;
+    HostDocument* doc = LinkedDocument();
+    if (doc) GM_PARTITION_set_current(doc->Partition());
+    int wire = 0;
+    if (SUCCEEDED(NmCreateNamedProfileWire(doc ? doc->Domain() : nullptr, static_cast<IJProfile*>(this), nullptr,
+                                           &wire, 1, 0, 0, 0)))
+        wire_ = wire;
+    return wire_;
+}
+
+HRESULT HostProfile::GetCurves(int capacity, HostCurveRecord* curves, int* count) {
+    return copyOut(curves_, capacity, curves, count);
+}
+
+HRESULT HostProfile::GetCurveCount(int* count) {
+    if (!count) return E_POINTER;
+    *count = static_cast<int>(curves_.size());
+    return S_OK;
+}
+
+HRESULT HostProfile::GetClosure(int* open) {
+    if (!open) return E_POINTER;
+    *open = IsClosed() ? 0 : 1;
+    return S_OK;
+}
+
+HRESULT HostProfile::GetKeys(int capacity, int* keys, int* count) {
+    if (!count) return E_POINTER;
+    int n = static_cast<int>(curves_.size());
+    int c = capacity < n ? capacity : n;
+    if (c > 0 && !keys) return E_POINTER;
+    for (int i = 0; i < c; ++i) keys[i] = curves_[static_cast<std::size_t>(i)].key;
+    *count = c < 0 ? 0 : c;
+    return S_OK;
+}
+
+HRESULT HostProfile::GetCurveChain(int capacity, HostCurveRecord* curves, int* count) {
+    // Elements are kept in chain order already; reversed elements are not
+    // needed for sketches given end to end.
+    return copyOut(curves_, capacity, curves, count);
+}
+
+HRESULT HostProfile::GetPointCount(int* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT HostProfile::GetPoints(int, tagGPosition*, int* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT HostProfile::GetPointKeys(int, int*, int* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT HostProfile::GetGeometry(HostProfileGeometry** geometry) {
+    if (!geometry) return E_POINTER;
+    *geometry = nullptr;
+    if (curves_.empty()) return E_FAIL;
+    std::size_t size = sizeof(HostProfileGeometry) + (curves_.size() - 1) * sizeof(HostCurveRecord);
+    auto* g = static_cast<HostProfileGeometry*>(std::malloc(size));
+    if (!g) return E_OUTOFMEMORY;
+    std::memset(g, 0, size);
+    g->count = static_cast<std::int32_t>(curves_.size());
+    g->closed = IsClosed() ? 1 : 0;
+    g->plane = plane_;
+    for (std::size_t i = 0; i < curves_.size(); ++i) g->elements[i] = curves_[i];
+    *geometry = g;
+    return S_OK;
+}
+
+HRESULT HostProfile::GetNestingExclusion(std::uint8_t* exclude) {
+    if (!exclude) return E_POINTER;
+    *exclude = exclude_;
+    return S_OK;
+}
+
+HRESULT HostProfile::GetPlane(HostPlaneRecord** plane) {
+    if (!plane) return E_POINTER;
+    *plane = static_cast<HostPlaneRecord*>(std::malloc(sizeof(HostPlaneRecord)));
+    if (!*plane) return E_OUTOFMEMORY;
+    **plane = plane_;
+    return S_OK;
+}
+
+HRESULT HostProfile::SetPlane(const HostPlaneRecord* plane) {
+    if (!plane) return E_POINTER;
+    plane_ = *plane;
+    return S_OK;
+}
+
+HRESULT HostProfile::GetBodies(int kind, TAG_LIST* bodies) {
+    if (!bodies) return E_POINTER;
+    if (kind != HostBodiesOwn) return S_OK;
+    int w = Wire();
+    if (!w) return E_FAIL;
+    bodies->Add(w);
+    return S_OK;
+}
+
+}  // namespace tbhost

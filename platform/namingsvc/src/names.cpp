@@ -1,0 +1,503 @@
+// Names on kernel entities: generated names, bound names and parent links,
+// and the naming operations of features.
+#include <namingsvc/namingsvc.h>
+
+#include "names.h"
+#include "store.h"
+
+#include <entlist/taglist.h>
+#include <gmkernel/gm.h>
+#include <tarnbrook/host_interfaces.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace nm {
+
+namespace {
+
+int makeAttdef(const char* name, int nFields, const int* fields) {
+    GM_tag_t tag = 0;
+    if (GM_ATTDEF_find(name, &tag) != GM_ERR_OK) return 0;
+    if (tag) return tag;
+    GM_ATTDEF_sf_t sf{};
+    sf.name = name;
+    sf.copy_rule = GM_ATTDEF_copy_always;
+    sf.n_fields = nFields;
+    sf.field_types = fields;
+    if (GM_ATTDEF_create(&sf, &tag) != GM_ERR_OK) return 0;
+    return tag;
+}
+
+std::vector<int> intsOf(int attrib, int field) {
+    int n = 0;
+    int* v = nullptr;
+    std::vector<int> out;
+    if (GM_ATTRIB_ask_ints(attrib, field, &n, &v) == GM_ERR_OK && v) out.assign(v, v + n);
+    if (v) GM_MEMORY_free(v);
+    return out;
+}
+
+}  // namespace
+
+Attdefs attdefs() {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    static Attdefs a{};
+    if (a.name == 0) {
+        const int ints[] = {GM_ATTDEF_field_int};
+        a.name = makeAttdef("TB_NAME", 1, ints);
+    }
+    if (a.bound == 0) {
+        const int fields[] = {GM_ATTDEF_field_int, GM_ATTDEF_field_string, GM_ATTDEF_field_int};
+        a.bound = makeAttdef("TB_BOUND_NAME", 3, fields);
+    }
+    if (a.ptd == 0) {
+        const int ints[] = {GM_ATTDEF_field_int};
+        a.ptd = makeAttdef("TB_PTD", 1, ints);
+    }
+    return a;
+}
+
+std::vector<int> attribsOf(int entity, int attdef) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (attdef && GM_ENTITY_ask_attribs(entity, attdef, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    if (a) GM_MEMORY_free(a);
+    return out;
+}
+
+std::vector<Name> namesOf(int entity) {
+    Attdefs d = attdefs();
+    std::vector<Name> out;
+    for (int a : attribsOf(entity, d.name)) {
+        std::vector<int> v = intsOf(a, 0);
+        if (v.size() < 4) continue;
+        Name n;
+        n.kind = KindGenerated;
+        n.featureId = v[0];
+        n.role = v[1];
+        n.key = v[2];
+        n.subkey = v[3];
+        out.push_back(n);
+    }
+    for (int a : attribsOf(entity, d.bound)) {
+        std::vector<int> v = intsOf(a, 0);
+        char* fn = nullptr;
+        if (v.empty() || GM_ATTRIB_ask_string(a, 1, &fn) != GM_ERR_OK) continue;
+        Name n;
+        n.kind = KindBound;
+        n.featureId = v[0];
+        n.role = NmRoleBound;
+        n.bindFunction = fn ? fn : "";
+        if (fn) GM_MEMORY_free(fn);
+        for (int b : intsOf(a, 2)) n.keyBytes.push_back(static_cast<std::uint8_t>(b));
+        out.push_back(n);
+    }
+    return out;
+}
+
+int addName(int entity, const Name& n) {
+    for (const Name& have : namesOf(entity))
+        if (have == n) return GM_ERR_OK;
+    Attdefs d = attdefs();
+    GM_tag_t a = 0;
+    if (n.kind == KindGenerated) {
+        if (!d.name) return GM_ERR_general;
+        int err = GM_ATTRIB_create_empty(entity, d.name, &a);
+        if (err != GM_ERR_OK) return err;
+        int v[4] = {n.featureId, n.role, n.key, n.subkey};
+        return GM_ATTRIB_set_ints(a, 0, 4, v);
+    }
+    if (!d.bound) return GM_ERR_general;
+    int err = GM_ATTRIB_create_empty(entity, d.bound, &a);
+    if (err != GM_ERR_OK) return err;
+    int fid = n.featureId;
+    if ((err = GM_ATTRIB_set_ints(a, 0, 1, &fid)) != GM_ERR_OK) return err;
+    if ((err = GM_ATTRIB_set_string(a, 1, n.bindFunction.c_str())) != GM_ERR_OK) return err;
+    std::vector<int> key(n.keyBytes.begin(), n.keyBytes.end());
+    if (!key.empty()) err = GM_ATTRIB_set_ints(a, 2, static_cast<int>(key.size()), key.data());
+    return err;
+}
+
+int removeNames(int entity) {
+    Attdefs d = attdefs();
+    int n = 0, err = GM_ERR_OK;
+    if (d.name) err = GM_ENTITY_delete_attribs(entity, d.name, &n);
+    if (err == GM_ERR_OK && d.bound) err = GM_ENTITY_delete_attribs(entity, d.bound, &n);
+    return err;
+}
+
+int replaceNames(int entity, const std::vector<Name>& names) {
+    int err = removeNames(entity);
+    for (const Name& n : names)
+        if (err == GM_ERR_OK) err = addName(entity, n);
+    return err;
+}
+
+int classOf(int entity) {
+    int cls = 0;
+    if (entity == 0 || GM_ENTITY_ask_class(entity, &cls) != GM_ERR_OK) return 0;
+    return cls;
+}
+
+std::vector<int> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    if (a) GM_MEMORY_free(a);
+    return out;
+}
+
+std::vector<int> entitiesOfClass(int body, int cls) {
+    switch (cls) {
+        case GM_CLASS_body: return {body};
+        case GM_CLASS_face: return ask(GM_BODY_ask_faces, body);
+        case GM_CLASS_edge: return ask(GM_BODY_ask_edges, body);
+        case GM_CLASS_vertex: return ask(GM_BODY_ask_vertices, body);
+    }
+    return {};
+}
+
+std::vector<int> adjacentFaces(int entity) {
+    switch (classOf(entity)) {
+        case GM_CLASS_edge: return ask(GM_EDGE_ask_faces, entity);
+        case GM_CLASS_vertex: return ask(GM_VERTEX_ask_faces, entity);
+    }
+    return {};
+}
+
+int owningBody(int entity) {
+    GM_tag_t body = 0;
+    switch (classOf(entity)) {
+        case GM_CLASS_body: return entity;
+        case GM_CLASS_face: GM_FACE_ask_body(entity, &body); break;
+        case GM_CLASS_edge: GM_EDGE_ask_body(entity, &body); break;
+        case GM_CLASS_vertex: GM_VERTEX_ask_body(entity, &body); break;
+    }
+    return body;
+}
+
+}  // namespace nm
+
+using namespace nm;
+
+namespace {
+
+Name generated(int featureId, int role, int key, int subkey = 0) {
+    Name n;
+    n.kind = KindGenerated;
+    n.featureId = featureId;
+    n.role = role;
+    n.key = key;
+    n.subkey = subkey;
+    return n;
+}
+
+HRESULT toHr(int err) { return err == GM_ERR_OK ? S_OK : E_FAIL; }
+
+int firstNameId(int entity) {
+    std::vector<Name> names = namesOf(entity);
+    return names.empty() ? 0 : nameId(names.front());
+}
+
+// The key of an unnamed face: derived from the name ids of its named
+// neighbours, so it does not depend on tags.
+std::uint32_t neighbourKey(int face) {
+    std::vector<int> ids;
+    for (int e : ask(GM_FACE_ask_edges, face))
+        for (int f : ask(GM_EDGE_ask_faces, e))
+            if (f != face)
+                for (const Name& n : namesOf(f)) ids.push_back(nameId(n));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::uint32_t h = 2166136261u;
+    for (int id : ids) {
+        h ^= static_cast<std::uint32_t>(id);
+        h *= 16777619u;
+    }
+    return h & 0x7fffffffu;
+}
+
+std::mutex g_prepareLock;
+std::set<int> g_preparing;
+
+}  // namespace
+
+extern "C" {
+
+HRESULT NmGetFeatureId(IUnknown* feature, int* id) {
+    if (!id) return E_POINTER;
+    *id = 0;
+    if (!feature) return E_POINTER;
+    ComPtr<IJFeature> f = ComQuery<IJFeature>(feature);
+    if (!f) return E_NOINTERFACE;
+    return f->GetNamingId(id);
+}
+
+int NmGetOwningBody(int entity) { return owningBody(entity); }
+
+HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
+    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+    int err = addName(body, generated(featureId, NmRoleResultBody, 0));
+    if (err != GM_ERR_OK) return E_FAIL;
+    if (!faces) return S_OK;
+    // Faces without a name become named entities of the feature.
+    std::vector<std::uint32_t> used;
+    for (int f : ask(GM_BODY_ask_faces, body)) {
+        if (!namesOf(f).empty()) continue;
+        std::uint32_t key = neighbourKey(f);
+        int sub = static_cast<int>(std::count(used.begin(), used.end(), key));
+        used.push_back(key);
+        if (addName(f, generated(featureId, NmRoleEntity, static_cast<int>(key), sub)) != GM_ERR_OK) return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT NmNameTopCap(IUnknown*, int face, int featureId, int) {
+    if (classOf(face) != GM_CLASS_face) return E_INVALIDARG;
+    return toHr(addName(face, generated(featureId, NmRoleTopCap, 0)));
+}
+
+HRESULT NmNameBottomCap(IUnknown*, int face, int featureId, int) {
+    if (classOf(face) != GM_CLASS_face) return E_INVALIDARG;
+    return toHr(addName(face, generated(featureId, NmRoleBottomCap, 0)));
+}
+
+HRESULT NmNameSideFace(IUnknown*, int profileEdge, int face, int featureId, int) {
+    if (classOf(face) != GM_CLASS_face) return E_INVALIDARG;
+    int key = 0;
+    bool found = false;
+    for (const Name& n : namesOf(profileEdge))
+        if (n.kind == KindGenerated && n.role == NmRoleProfileEdge) {
+            key = n.key;
+            found = true;
+            break;
+        }
+    if (!found) {
+        // An edge that is not a named profile edge: key by its first name id.
+        key = firstNameId(profileEdge);
+        if (key == 0) return E_FAIL;
+    }
+    return toHr(addName(face, generated(featureId, NmRoleSideFace, key)));
+}
+
+HRESULT NmNameProfileEdge(IUnknown*, int edge, int key, int featureId) {
+    if (classOf(edge) != GM_CLASS_edge) return E_INVALIDARG;
+    return toHr(addName(edge, generated(featureId, NmRoleProfileEdge, key)));
+}
+
+HRESULT NmNameModifiedFace(IUnknown*, int entity, int source, int featureId, int, int) {
+    if (classOf(entity) == 0) return E_INVALIDARG;
+    return toHr(addName(entity, generated(featureId, NmRoleModifiedFace, firstNameId(source))));
+}
+
+HRESULT NmNameEntities(IUnknown* domain, int count, const int* faces, const int* edges, int startCap,
+                       int endCap, int featureId, int namingBody) {
+    if (count < 0 || (count > 0 && (!faces || !edges))) return E_INVALIDARG;
+    for (int i = 0; i < count; ++i) {
+        HRESULT hr = NmNameSideFace(domain, edges[i], faces[i], featureId, namingBody);
+        if (FAILED(hr)) return hr;
+    }
+    if (startCap) {
+        HRESULT hr = NmNameBottomCap(domain, startCap, featureId, namingBody);
+        if (FAILED(hr)) return hr;
+    }
+    if (endCap) return NmNameTopCap(domain, endCap, featureId, namingBody);
+    return S_OK;
+}
+
+HRESULT NmNameCopiedBody(int body, int, IUnknown*, int* featureId, int, int) {
+    if (!featureId) return E_POINTER;
+    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+    if (addName(body, generated(*featureId, NmRoleCopiedBody, 0)) != GM_ERR_OK) return E_FAIL;
+    for (int cls : {GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex})
+        for (int e : entitiesOfClass(body, cls)) {
+            std::vector<Name> names = namesOf(e);
+            for (const Name& n : names)
+                if (n.featureId != *featureId || n.role != NmRoleEntity)
+                    if (addName(e, generated(*featureId, NmRoleEntity, nameId(n))) != GM_ERR_OK) return E_FAIL;
+        }
+    return S_OK;
+}
+
+HRESULT NmPrepareBodyNames(int body) {
+    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+    std::lock_guard<std::mutex> g(g_prepareLock);
+    g_preparing.insert(body);
+    return S_OK;
+}
+
+HRESULT NmFinishBodyNames(int body) {
+    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+    {
+        std::lock_guard<std::mutex> g(g_prepareLock);
+        g_preparing.erase(body);
+    }
+    // Names that became equal (for example by stamping) are kept once.
+    for (int cls : {GM_CLASS_body, GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex})
+        for (int e : entitiesOfClass(body, cls)) {
+            std::vector<Name> names = namesOf(e), unique;
+            for (const Name& n : names)
+                if (std::find(unique.begin(), unique.end(), n) == unique.end()) unique.push_back(n);
+            if (unique.size() != names.size() && replaceNames(e, unique) != GM_ERR_OK) return E_FAIL;
+        }
+    return S_OK;
+}
+
+HRESULT NmStampNamesWithFeature(int entity, int featureId, int) {
+    int cls = classOf(entity);
+    if (cls == 0) return E_INVALIDARG;
+    std::vector<int> targets{entity};
+    if (cls == GM_CLASS_body)
+        for (int c : {GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex})
+            for (int e : entitiesOfClass(entity, c)) targets.push_back(e);
+    for (int e : targets) {
+        std::vector<Name> names = namesOf(e);
+        if (names.empty()) continue;
+        for (Name& n : names) n.featureId = featureId;
+        std::vector<Name> unique;
+        for (const Name& n : names)
+            if (std::find(unique.begin(), unique.end(), n) == unique.end()) unique.push_back(n);
+        if (replaceNames(e, unique) != GM_ERR_OK) return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT NmSetEntityFeatureId(int entity, int featureId) {
+    if (classOf(entity) == 0) return E_INVALIDARG;
+    return toHr(addName(entity, generated(featureId, NmRoleEntity, firstNameId(entity))));
+}
+
+int NmAddPtdAttribute(int entity, int parent, int) {
+    Attdefs d = attdefs();
+    if (!d.ptd || classOf(entity) == 0 || classOf(parent) == 0) return -1;
+    int n = 0;
+    if (GM_ENTITY_delete_attribs(entity, d.ptd, &n) != GM_ERR_OK) return -1;
+    GM_tag_t a = 0;
+    if (GM_ATTRIB_create_empty(entity, d.ptd, &a) != GM_ERR_OK) return -1;
+    int v[2] = {parent, firstNameId(parent)};
+    return GM_ATTRIB_set_ints(a, 0, 2, v) == GM_ERR_OK ? 0 : -1;
+}
+
+int NmAskPtdParent(int entity) {
+    Attdefs d = attdefs();
+    GM_tag_t a = 0;
+    if (!d.ptd || GM_ENTITY_ask_first_attrib(entity, d.ptd, &a) != GM_ERR_OK || !a) return 0;
+    int n = 0;
+    int* v = nullptr;
+    int parent = 0;
+    if (GM_ATTRIB_ask_ints(a, 0, &n, &v) == GM_ERR_OK && v && n >= 1) parent = v[0];
+    if (v) GM_MEMORY_free(v);
+    return parent;
+}
+
+HRESULT NmCreateBoundName(IUnknown*, int entity, const char* bindFunction, const GUID&, int featureId,
+                          int keyLength, const unsigned char* key, int, int) {
+    if (!bindFunction || !*bindFunction) return E_INVALIDARG;
+    std::size_t fl = std::char_traits<char>::length(bindFunction);
+    if (fl > static_cast<std::size_t>(kMaxBindFunction)) return E_INVALIDARG;
+    for (std::size_t i = 0; i < fl; ++i)
+        if (bindFunction[i] < 0x20 || bindFunction[i] > 0x7e) return E_INVALIDARG;
+    if (keyLength < 0 || keyLength > kMaxKeyBytes || (keyLength > 0 && !key)) return E_INVALIDARG;
+    if (classOf(entity) == 0) return E_INVALIDARG;
+    Name n;
+    n.kind = KindBound;
+    n.featureId = featureId;
+    n.role = NmRoleBound;
+    n.bindFunction = bindFunction;
+    if (keyLength > 0) n.keyBytes.assign(key, key + keyLength);
+    return toHr(addName(entity, n));
+}
+
+HRESULT NmRemoveNames(int entity, int) {
+    if (classOf(entity) == 0) return E_INVALIDARG;
+    return toHr(removeNames(entity));
+}
+
+HRESULT NmRemoveNamesOfClass(int body, int cls, int) {
+    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+    for (int e : entitiesOfClass(body, cls))
+        if (removeNames(e) != GM_ERR_OK) return E_FAIL;
+    return S_OK;
+}
+
+int NmAskNameIds(int entity, int* ids, int capacity, int firstOnly, int** overflow, int* count) {
+    if (!count) return -1;
+    *count = 0;
+    if (overflow) *overflow = nullptr;
+    if (classOf(entity) == 0) return -1;
+    std::vector<int> all;
+    for (const Name& n : namesOf(entity)) all.push_back(nameId(n));
+    if (firstOnly && all.size() > 1) all.resize(1);
+    *count = static_cast<int>(all.size());
+    int copy = std::min<int>(capacity > 0 ? capacity : 0, *count);
+    if (ids)
+        for (int i = 0; i < copy; ++i) ids[i] = all[static_cast<std::size_t>(i)];
+    if (*count > capacity && overflow) {
+        *overflow = new int[all.size()];
+        std::copy(all.begin(), all.end(), *overflow);
+    }
+    return 0;
+}
+
+void NmFreeIdArray(int* ids) { delete[] ids; }
+
+int NmAskNameKind(int entity, int* kind) {
+    if (!kind) return -1;
+    *kind = 0;
+    if (classOf(entity) == 0) return -1;
+    std::vector<Name> names = namesOf(entity);
+    if (!names.empty()) *kind = names.front().role;
+    return 0;
+}
+
+int NmIsNamed(int entity) { return classOf(entity) != 0 && !namesOf(entity).empty() ? 1 : 0; }
+
+int NmHasUsableName(int entity) {
+    if (classOf(entity) == 0) return 0;
+    for (const Name& n : namesOf(entity))
+        if (n.featureId > 0) return 1;
+    return 0;
+}
+
+HRESULT NmAskFacesOfFeature(int body, int featureId, TAG_LIST* faces) {
+    if (!faces) return E_POINTER;
+    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+    for (int f : entitiesOfClass(body, GM_CLASS_face))
+        for (const Name& n : namesOf(f))
+            if (n.featureId == featureId) {
+                faces->Add(f);
+                break;
+            }
+    return S_OK;
+}
+
+HRESULT NmAskEntitiesOfFeature(int body, int featureId, TAG_LIST* entities) {
+    if (!entities) return E_POINTER;
+    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+    for (int cls : {GM_CLASS_body, GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex})
+        for (int e : entitiesOfClass(body, cls))
+            for (const Name& n : namesOf(e))
+                if (n.featureId == featureId) {
+                    entities->Add(e);
+                    break;
+                }
+    return S_OK;
+}
+
+HRESULT NmCopyMonikerToKey(int length, const unsigned char* bytes, unsigned char** key) {
+    if (!key) return E_POINTER;
+    *key = nullptr;
+    if (length < 0 || (length > 0 && !bytes)) return E_INVALIDARG;
+    *key = new unsigned char[length > 0 ? length : 1];
+    if (length > 0) std::copy(bytes, bytes + length, *key);
+    return S_OK;
+}
+
+}  // extern "C"

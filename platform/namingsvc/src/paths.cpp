@@ -1,0 +1,145 @@
+// Persistent paths: creation from an entity's names, byte form, loading and
+// resolution in given bodies.
+#include <namingsvc/namingsvc.h>
+
+#include "names.h"
+#include "store.h"
+
+#include <entlist/taglist.h>
+#include <gmkernel/gm.h>
+
+#include <algorithm>
+#include <new>
+
+using namespace nm;
+
+namespace {
+
+bool carriesAll(const std::vector<Name>& have, const std::vector<Name>& want) {
+    for (const Name& w : want)
+        if (std::find(have.begin(), have.end(), w) == have.end()) return false;
+    return true;
+}
+
+bool matches(int entity, const Term& term) {
+    if (term.mode == ModeOwn) return !term.groups.empty() && carriesAll(namesOf(entity), term.groups.front());
+    std::vector<int> faces = adjacentFaces(entity);
+    std::vector<std::vector<Name>> faceNames;
+    for (int f : faces) faceNames.push_back(namesOf(f));
+    for (const auto& group : term.groups) {
+        bool found = false;
+        for (const auto& names : faceNames)
+            if (carriesAll(names, group)) {
+                found = true;
+                break;
+            }
+        if (!found) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+HRESULT NmCreateEntityPath(int entity, int, IUnknown*, NmPath** path, void** aux, int) {
+    if (!path) return E_POINTER;
+    *path = nullptr;
+    if (aux) *aux = nullptr;
+    int cls = classOf(entity);
+    if (cls != GM_CLASS_body && cls != GM_CLASS_face && cls != GM_CLASS_edge && cls != GM_CLASS_vertex)
+        return E_INVALIDARG;
+    Term term;
+    term.cls = cls;
+    std::vector<Name> own = namesOf(entity);
+    if (!own.empty()) {
+        if (own.size() > static_cast<std::size_t>(kMaxNames)) own.resize(kMaxNames);
+        term.mode = ModeOwn;
+        term.groups.push_back(own);
+    } else if (cls == GM_CLASS_edge || cls == GM_CLASS_vertex) {
+        term.mode = ModeAdjacentFaces;
+        for (int f : adjacentFaces(entity)) {
+            std::vector<Name> names = namesOf(f);
+            if (names.empty()) continue;
+            if (names.size() > static_cast<std::size_t>(kMaxNames)) names.resize(kMaxNames);
+            term.groups.push_back(names);
+            if (term.groups.size() == static_cast<std::size_t>(kMaxGroups)) break;
+        }
+        if (term.groups.size() < 2) return E_FAIL;
+    } else {
+        return E_FAIL;
+    }
+    auto* p = new (std::nothrow) NmPath;
+    if (!p) return E_OUTOFMEMORY;
+    p->terms.push_back(std::move(term));
+    *path = p;
+    return S_OK;
+}
+
+HRESULT NmCreateCompoundPath(NmPath** path) {
+    if (!path) return E_POINTER;
+    *path = new (std::nothrow) NmPath;
+    return *path ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT NmAddToCompoundPath(NmPath* compound, const NmPath* path) {
+    if (!compound || !path) return E_POINTER;
+    if (compound->terms.size() + path->terms.size() > static_cast<std::size_t>(kMaxTerms)) return E_INVALIDARG;
+    compound->terms.insert(compound->terms.end(), path->terms.begin(), path->terms.end());
+    return S_OK;
+}
+
+HRESULT NmGetPathBytes(const NmPath* path, int* length, unsigned char** bytes) {
+    if (!path || !length || !bytes) return E_POINTER;
+    *length = 0;
+    *bytes = nullptr;
+    if (path->terms.empty()) return E_INVALIDARG;
+    std::vector<std::uint8_t> b = encode(*path);
+    *bytes = new (std::nothrow) unsigned char[b.size()];
+    if (!*bytes) return E_OUTOFMEMORY;
+    std::copy(b.begin(), b.end(), *bytes);
+    *length = static_cast<int>(b.size());
+    return S_OK;
+}
+
+void NmFreePathBytes(unsigned char* bytes) { delete[] bytes; }
+
+HRESULT NmLoadPath(int length, const unsigned char* bytes, IUnknown*, NmPath** path, int, int) {
+    if (!path) return E_POINTER;
+    *path = nullptr;
+    if (length <= 0) return E_INVALIDARG;
+    if (!bytes) return E_POINTER;
+    NmPath loaded;
+    if (!decode(bytes, static_cast<std::size_t>(length), &loaded)) return E_INVALIDARG;
+    auto* p = new (std::nothrow) NmPath(std::move(loaded));
+    if (!p) return E_OUTOFMEMORY;
+    *path = p;
+    return S_OK;
+}
+
+void NmFreePath(NmPath* path) { delete path; }
+
+HRESULT NmRetargetPath(NmPath* path, int featureId) {
+    if (!path) return E_POINTER;
+    for (Term& t : path->terms)
+        for (auto& g : t.groups)
+            for (Name& n : g) n.featureId = featureId;
+    return S_OK;
+}
+
+HRESULT NmResolvePath(const NmPath* path, TAG_LIST* bodies, IUnknown*, TAG_LIST* entities, int, int, int, int,
+                      int, int) {
+    if (!path || !entities) return E_POINTER;
+    if (!bodies) return E_INVALIDARG;
+    int found = 0;
+    for (const Term& term : path->terms)
+        for (int i = 0; i < bodies->Count(); ++i) {
+            int body = (*bodies)[i];
+            if (body == 0 || classOf(body) != GM_CLASS_body) continue;
+            for (int e : entitiesOfClass(body, term.cls))
+                if (matches(e, term) && entities->Add(e) >= 0) ++found;
+        }
+    return found ? S_OK : S_FALSE;
+}
+
+}  // extern "C"

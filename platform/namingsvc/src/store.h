@@ -1,0 +1,28 @@
+// Names as kernel attributes (internal to the naming services).
+#pragma once
+
+#include "names.h"
+
+#include <vector>
+
+namespace nm {
+
+struct Attdefs {
+    int name;   // generated names: ints {feature id, role, key, subkey}
+    int bound;  // bound names: ints {feature id}, string bind function, ints key bytes
+    int ptd;    // parent links: ints {parent tag, parent's first name id}
+};
+
+Attdefs attdefs();
+std::vector<int> attribsOf(int entity, int attdef);
+std::vector<Name> namesOf(int entity);
+int addName(int entity, const Name& n);
+int removeNames(int entity);
+int replaceNames(int entity, const std::vector<Name>& names);
+int classOf(int entity);
+std::vector<int> ask(int (*f)(int, int*, int**), int entity);
+std::vector<int> entitiesOfClass(int body, int cls);
+std::vector<int> adjacentFaces(int entity);
+int owningBody(int entity);
+
+}  // namespace nm
