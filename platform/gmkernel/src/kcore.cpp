@@ -72,9 +72,19 @@ const Entity* find(int tag) {
     return p ? p->get() : nullptr;
 }
 
+static void touch(int tag) {
+    Session& s = session();
+    int p = s.partitionOfTag[(size_t)tag];
+    if (p > 0) {
+        auto it = s.partitions.find(p);
+        if (it != s.partitions.end()) it->second.changed = true;
+    }
+}
+
 Entity* mut(int tag) {
     EntityPtr* p = slotOf(tag);
     if (!p) return nullptr;
+    touch(tag);
     if (p->use_count() > 1) *p = std::make_shared<Entity>(**p);
     return const_cast<Entity*>(p->get());
 }
@@ -114,6 +124,7 @@ Entity* create(int cls, int partition) {
     e->partition = global ? 0 : partition;
     (*t)[tag] = e;
     s.partitionOfTag[(size_t)tag] = global ? 0 : partition;
+    touch(tag);
     return const_cast<Entity*>(e.get());
 }
 
@@ -127,6 +138,7 @@ static void dropRecord(int tag) {
     if (tag <= 0 || tag >= (int)s.partitionOfTag.size()) return;
     EntityTable* t = tableOf(s.partitionOfTag[(size_t)tag]);
     if (t) t->erase(tag);
+    touch(tag);
 }
 
 // Erases an entity's attributes (the records only; the owner's list is left
@@ -152,16 +164,24 @@ void erase(int tag) {
                 if (const Entity* te = find(t)) dropAttribs(*te);
                 dropRecord(t);
                 if (n.geom) {
-                    if (const Entity* ge = find(n.geom)) dropAttribs(*ge);
-                    dropRecord(n.geom);
+                    const Entity* ge = find(n.geom);
+                    if (ge && ge->owner == t) {  // detached geometry lives on
+                        dropAttribs(*ge);
+                        dropRecord(n.geom);
+                    }
                 }
             }
         }
-        if (Partition* p = &session().partitions[rec.partition]) removeFromList(p->bodies, tag);
+        auto it = session().partitions.find(rec.partition);
+        if (it != session().partitions.end()) removeFromList(it->second.bodies, tag);
+        for (int g : rec.members) erase(g);  // geometry added to the part
         break;
     }
     case GM_CLASS_partition:
         return;  // partitions go through their own deletion
+    case GM_CLASS_vertex:
+        for (int g : rec.members) erase(g);  // its point entity
+        break;
     default:
         if (rec.owner == 0 && rec.partition) {
             auto it = session().partitions.find(rec.partition);

@@ -103,6 +103,8 @@ struct Entity {
     Handle(Standard_Transient) geomSource;
     TopLoc_Location geomLocation;
     int identifier = 0;                       // small persistent id (bodies)
+    bool reversed = false;                    // edge: runs against its OCCT edge
+    std::vector<TopoDS_Shape> realVertices;   // body: vertices imprinted on ring edges
 };
 
 using EntityPtr = std::shared_ptr<const Entity>;
@@ -114,6 +116,8 @@ struct Partition {
     std::vector<int> bodies;   // kernel order: creation order
     std::vector<int> geoms;    // free (orphan) geometry, creation order
     std::vector<int> attdefs;
+    int currentMark = 0;       // latest mark made or gone to
+    bool changed = false;      // something changed since currentMark
 };
 
 struct PMark {
@@ -132,6 +136,10 @@ struct Session {
     std::map<int, PMark> marks;               // by tag
     bool generalTopology = false;
     std::map<int, int> softwareOptions;       // e.g. 4204
+    std::map<std::string, int> attdefByName;
+    // Geometry to attach to edges or faces in the next rebuild (owner tag ->
+    // geometry tag), set by operations that give topology given geometry.
+    std::map<int, int> pendingGeometry;
 };
 
 Session& session();

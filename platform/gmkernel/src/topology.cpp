@@ -71,7 +71,10 @@ struct Rebuild {
         e->owner = body;
         e->shape = s;
         int tag = e->tag;
-        if (splitFrom) copyAttribs(splitFrom, tag, true);
+        if (splitFrom) {
+            if (const Entity* src = find(splitFrom)) e->reversed = src->reversed;
+            copyAttribs(splitFrom, tag, true);
+        }
         return tag;
     }
 
@@ -79,7 +82,8 @@ struct Rebuild {
     // sub-shape keeps its tag, then images in the history take the tags of
     // their sources (the first image of a split keeps the tag, the others
     // are new with attributes copied).
-    std::vector<int> assign(const std::vector<TopoDS_Shape>& news, int cls, const std::vector<int>* oldList) {
+    std::vector<int> assign(const std::vector<TopoDS_Shape>& news, int cls, const std::vector<int>* oldList,
+                            const std::vector<int>* hints = nullptr) {
         std::vector<int> keep(news.size(), 0), splitFrom(news.size(), 0);
         if (old) {
             for (size_t i = 0; i < news.size(); ++i) {
@@ -117,6 +121,14 @@ struct Rebuild {
                 }
             }
         }
+        if (hints)
+            for (size_t i = 0; i < news.size(); ++i) {
+                const int h = (*hints)[i];
+                if (!keep[i] && h && !claimed.count(h)) {
+                    keep[i] = h;
+                    claimed.insert(h);
+                }
+            }
         std::vector<int> tags(news.size());
         for (size_t i = 0; i < news.size(); ++i) tags[i] = record(keep[i], cls, news[i], splitFrom[i]);
         return tags;
@@ -143,9 +155,31 @@ struct Rebuild {
             c = edgeCurve(s, &src, &loc);
         if (src.IsNull()) return 0;
         int keep = 0;
-        if (old) {
+        auto pending = session().pendingGeometry.find(owner);
+        if (pending != session().pendingGeometry.end()) {
+            keep = pending->second;
+            session().pendingGeometry.erase(pending);
+            const Entity* ge = find(keep);
+            if (!ge) {
+                keep = 0;
+            } else if (ge->owner != owner) {
+                Entity* m = mut(keep);
+                if (m->owner == 0) {
+                    auto pit = session().partitions.find(m->partition);
+                    if (pit != session().partitions.end()) {
+                        auto& g = pit->second.geoms;
+                        g.erase(std::remove(g.begin(), g.end(), keep), g.end());
+                    }
+                }
+                m->owner = owner;
+                m->geomSource.Nullify();
+            }
+        } else if (old) {
             const TNode* on = old->node(owner);
-            if (on && on->geom && !claimed.count(on->geom) && find(on->geom)) keep = on->geom;
+            if (on && on->geom && !claimed.count(on->geom)) {
+                const Entity* ge = find(on->geom);
+                if (ge && ge->owner == owner) keep = on->geom;
+            }
         }
         if (keep) {
             claimed.insert(keep);
@@ -218,7 +252,11 @@ void Rebuild::run() {
         for (const TopoDS_Shape& e : vemap(k))
             if (modelEdge[(size_t)emap.FindIndex(e)]) at.push_back(TopoDS::Edge(e));
         if (at.empty()) continue;  // only seams and degenerated edges
-        if (at.size() == 1) {
+        bool real = false;
+        if (const Entity* be = find(body))
+            for (const TopoDS_Shape& rv : be->realVertices)
+                if (rv.IsSame(vmap(i))) real = true;
+        if (at.size() == 1 && !real) {
             TopoDS_Vertex a, b;
             TopExp::Vertices(at[0], a, b);
             if (!a.IsNull() && a.IsSame(b)) continue;  // a ring
@@ -354,11 +392,11 @@ void Rebuild::run() {
     }
 
     // Fins of the old topology by (edge, face, sense), for keeping their tags.
-    std::map<std::tuple<int, int, bool>, std::vector<int>> oldFins;
+    std::map<std::pair<int, int>, std::vector<int>> oldFins;  // (edge, face) -> fins
     if (old)
         for (int f : old->fins) {
             const TNode* n = old->node(f);
-            if (n) oldFins[{n->edge, n->face, n->positive}].push_back(f);
+            if (n) oldFins[{n->edge, n->face}].push_back(f);
         }
 
     BRep_Builder bb;
@@ -397,13 +435,16 @@ void Rebuild::run() {
             std::vector<int> finTags;
             for (auto& fd : fins) {
                 int fkeep = 0;
-                auto it = oldFins.find({fd.edge, ftag, fd.positive});
-                if (it != oldFins.end())
-                    for (int of : it->second)
-                        if (!claimed.count(of)) {
-                            fkeep = of;
-                            break;
-                        }
+                auto it = oldFins.find({fd.edge, ftag});
+                if (it != oldFins.end()) {
+                    // the fin of the same sense first, else any (a face turned over)
+                    for (int pass = 0; pass < 2 && !fkeep; ++pass)
+                        for (int of : it->second)
+                            if (!claimed.count(of) && (pass == 1 || old->node(of)->positive == fd.positive)) {
+                                fkeep = of;
+                                break;
+                            }
+                }
                 int fin = record(fkeep, GM_CLASS_fin, fd.used, 0);
                 TNode& finNode = node(fin, GM_CLASS_fin, fd.used);
                 finNode.edge = fd.edge;
@@ -461,23 +502,29 @@ void Rebuild::run() {
         topo.type = (sheetPart || freeEdges || nonManifold) ? GM_BODY_type_general : GM_BODY_type_solid;
     else if (sheetPart)
         topo.type = (freeEdges || nonManifold) ? GM_BODY_type_general : GM_BODY_type_sheet;
-    else if (freeEdges)
+    else if (freeEdges) {
         topo.type = GM_BODY_type_wire;
+        for (int v : topo.vertices)
+            if (topo.nodes[v].edges.size() > 2) topo.type = GM_BODY_type_general;
+    }
     else if (freeVerts)
         topo.type = nFreeVerts == 1 ? GM_BODY_type_minimum : GM_BODY_type_general;
     else
         topo.type = GM_BODY_type_empty;
 
-    // regions: void first, then solids
-    int voidKeep = (old && !old->regions.empty()) ? old->regions.front() : 0;
-    if (voidKeep && claimed.count(voidKeep)) voidKeep = 0;
-    const int voidRegion = record(voidKeep, GM_CLASS_region, TopoDS_Shape(), 0);
-    topo.regions.push_back(voidRegion);
-    node(voidRegion, GM_CLASS_region, TopoDS_Shape());
-    std::vector<int> oldSolidRegions;
-    if (old) oldSolidRegions.assign(old->regions.begin() + (old->regions.empty() ? 0 : 1), old->regions.end());
-    std::vector<int> solidTags = assign(solids, GM_CLASS_region, old ? &oldSolidRegions : nullptr);
-    std::vector<int> shellTags = assign(shells, GM_CLASS_shell, old ? &old->shells : nullptr);
+    // shells first: regions follow their shells
+    std::vector<int> shellKeepHint(shells.size(), 0);
+    if (old)
+        for (size_t i = 0; i < shells.size(); ++i) {
+            if (old->tagOfShape.IsBound(shells[i])) continue;
+            TopExp_Explorer x(shells[i], TopAbs_FACE);
+            if (!x.More()) continue;
+            const int k = fmap.FindIndex(x.Current());
+            const TNode* of = k ? old->node(topo.faces[(size_t)k - 1]) : nullptr;
+            if (of && of->parent && old->node(of->parent) && !old->node(of->parent)->shape.IsNull())
+                shellKeepHint[i] = of->parent;
+        }
+    std::vector<int> shellTags = assign(shells, GM_CLASS_shell, old ? &old->shells : nullptr, &shellKeepHint);
     ShapeTagMap shellTagOf;
     for (size_t i = 0; i < shells.size(); ++i) {
         shellTagOf.Bind(shells[i], shellTags[i]);
@@ -491,17 +538,6 @@ void Rebuild::run() {
                 sn.children.push_back(ft);
                 if (!topo.nodes[ft].parent) topo.nodes[ft].parent = sn.tag;
             }
-        }
-    }
-    for (size_t i = 0; i < solids.size(); ++i) {
-        topo.regions.push_back(solidTags[i]);
-        topo.tagOfShape.Bind(solids[i], solidTags[i]);
-        TNode& rn = node(solidTags[i], GM_CLASS_region, solids[i]);
-        for (TopoDS_Iterator it(solids[i]); it.More(); it.Next()) {
-            const int* st = shellTagOf.Seek(it.Value());
-            if (!st) continue;
-            rn.children.push_back(*st);
-            topo.nodes[*st].parent = rn.tag;
         }
     }
     std::vector<int> voidShells;
@@ -529,8 +565,88 @@ void Rebuild::run() {
         voidShells.push_back(loose);
     }
     topo.shells = shellTags;
+
+    // A region that is not matched by its own shape takes the region its
+    // first shell used to bound (a solid made void and back keeps its tag).
+    auto regionOfShell = [&](int shellTag) -> int {
+        if (!old) return 0;
+        const TNode* on = old->node(shellTag);
+        if (!on || !on->parent || claimed.count(on->parent)) return 0;
+        if (!old->regions.empty() && on->parent == old->regions.front()) return 0;
+        const TNode* rn = old->node(on->parent);
+        return (rn && rn->cls == GM_CLASS_region) ? on->parent : 0;
+    };
+
+    // regions: the outer void first, then solids, then enclosed voids
+    int voidKeep = (old && !old->regions.empty()) ? old->regions.front() : 0;
+    if (voidKeep && claimed.count(voidKeep)) voidKeep = 0;
+    const int voidRegion = record(voidKeep, GM_CLASS_region, TopoDS_Shape(), 0);
+    topo.regions.push_back(voidRegion);
+    node(voidRegion, GM_CLASS_region, TopoDS_Shape());
+    std::vector<int> oldSolidRegions;
+    if (old) oldSolidRegions.assign(old->regions.begin() + (old->regions.empty() ? 0 : 1), old->regions.end());
+    std::vector<std::vector<int>> solidShells(solids.size());
+    for (size_t i = 0; i < solids.size(); ++i)
+        for (TopoDS_Iterator it(solids[i]); it.More(); it.Next())
+            if (const int* st = shellTagOf.Seek(it.Value())) solidShells[i].push_back(*st);
+    // (assign only matches same solids and history images; the fallback
+    // below takes the region of the solid's first shell)
+    std::vector<int> solidKeep(solids.size(), 0);
+    if (old) {
+        for (size_t i = 0; i < solids.size(); ++i) {
+            const int* t = old->tagOfShape.Seek(solids[i]);
+            if (t && !claimed.count(*t)) {
+                solidKeep[i] = *t;
+                claimed.insert(*t);
+            }
+        }
+        if (!history.IsNull())
+            for (size_t i = 0; i < solids.size(); ++i) {
+                if (solidKeep[i]) continue;
+                for (int t : oldSolidRegions) {
+                    const TNode* n = old->node(t);
+                    if (!n || n->shape.IsNull() || claimed.count(t)) continue;
+                    for (const TopoDS_Shape& img : history->Modified(n->shape))
+                        if (img.IsSame(solids[i])) {
+                            solidKeep[i] = t;
+                            break;
+                        }
+                    if (solidKeep[i]) {
+                        claimed.insert(t);
+                        break;
+                    }
+                }
+            }
+        for (size_t i = 0; i < solids.size(); ++i)
+            if (!solidKeep[i] && !solidShells[i].empty()) {
+                solidKeep[i] = regionOfShell(solidShells[i].front());
+                if (solidKeep[i]) claimed.insert(solidKeep[i]);
+            }
+    }
+    for (size_t i = 0; i < solids.size(); ++i) {
+        const int rt = record(solidKeep[i], GM_CLASS_region, solids[i], 0);
+        topo.regions.push_back(rt);
+        topo.tagOfShape.Bind(solids[i], rt);
+        TNode& rn = node(rt, GM_CLASS_region, solids[i]);
+        rn.children = solidShells[i];
+        for (int st : solidShells[i]) topo.nodes[st].parent = rt;
+    }
     for (int s : voidShells) topo.nodes[s].parent = voidRegion;
-    if (solids.empty()) topo.nodes[voidRegion].children = voidShells;
+    if (solids.empty()) {
+        topo.nodes[voidRegion].children = voidShells;
+        // each closed shell of a sheet encloses a void region of its own
+        for (int st : voidShells) {
+            TNode& sn = topo.nodes[st];
+            if (sn.shape.IsNull() || !BRep_Tool::IsClosed(sn.shape)) continue;
+            const int keep = regionOfShell(st);
+            if (keep) claimed.insert(keep);
+            const int rt = record(keep, GM_CLASS_region, TopoDS_Shape(), 0);
+            topo.regions.push_back(rt);
+            TNode& rn = node(rt, GM_CLASS_region, TopoDS_Shape());
+            rn.children = {st};
+            topo.nodes[st].parent = rt;
+        }
+    }
 
     // ---- attached geometry ----
     for (size_t i = 0; i < faces.size(); ++i) topo.nodes[topo.faces[i]].geom = attachGeom(topo.faces[i], faces[i], true);
@@ -540,7 +656,10 @@ void Rebuild::run() {
     if (old) {
         for (auto& [t, n] : old->nodes) {
             if (!claimed.count(t)) erase(t);
-            if (n.geom && !claimed.count(n.geom)) erase(n.geom);
+            if (n.geom && !claimed.count(n.geom)) {
+                const Entity* ge = find(n.geom);
+                if (ge && ge->owner == t) erase(n.geom);
+            }
         }
     }
 }

@@ -1,0 +1,45 @@
+// Session, partitions and rollback marks of the kernel layer.
+//
+// A partition holds bodies and free geometry; one partition is current and
+// receives what is created. A rollback mark records a partition's complete
+// state; going back to it restores the partition exactly: the same tags
+// answer the same entities with the same attributes and geometry, and
+// entities created after the mark answer GM_ERR_bad_tag. Tags are never
+// reused within a session.
+#pragma once
+
+#include "gmkernel/gm_types.h"
+
+extern "C" {
+
+// Software option numbers.
+enum {
+    GM_SOFTWARE_OPTION_keep_planar_faces = 4204,  // keep coplanar faces unmerged (0 off, 1 on)
+};
+
+int GM_SESSION_ask_curr_partition(GM_tag_t* partition);
+int GM_SESSION_ask_general_topology(GM_logical_t* general_topology);
+int GM_SESSION_set_general_topology(GM_logical_t general_topology);
+int GM_SESSION_ask_kernel_version(int* major, int* minor, int* revision);
+int GM_SESSION_ask_software_option(int option, int* value);
+int GM_SESSION_set_software_option(int option, int value);
+int GM_SESSION_ask_precision(double* precision);
+
+int GM_PARTITION_is(GM_tag_t entity, GM_logical_t* is_partition);
+int GM_PARTITION_set_current(GM_tag_t partition);
+int GM_PARTITION_create_empty(GM_tag_t* partition);
+// Deletes the partition with everything in it and its marks. When it was
+// current, no partition is current until one is set or needed.
+int GM_PARTITION_delete(GM_tag_t partition);
+// Bodies of a partition in creation order.
+int GM_PARTITION_ask_bodies(GM_tag_t partition, int* n_bodies, GM_tag_t** bodies);
+
+int GM_PARTITION_make_pmark(GM_tag_t partition, GM_tag_t* pmark);
+// The partition's latest mark (made or gone to; 0 when none) and whether
+// nothing changed in the partition since.
+int GM_PARTITION_ask_pmark(GM_tag_t partition, GM_tag_t* pmark, GM_logical_t* is_at_pmark);
+int GM_PMARK_goto(GM_tag_t pmark);
+int GM_PMARK_ask_partition(GM_tag_t pmark, GM_tag_t* partition);
+int GM_PMARK_delete(GM_tag_t pmark);
+
+}  // extern "C"

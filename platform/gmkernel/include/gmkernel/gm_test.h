@@ -1,0 +1,34 @@
+// Fixtures of the kernel layer for tests and benchmarks: simple bodies
+// built directly, and raw OCCT enquiries to compare the layer against.
+#pragma once
+
+#include "gmkernel/gm_types.h"
+
+extern "C" {
+
+// A block with one corner at the origin.
+int GM_TEST_make_block(double dx, double dy, double dz, GM_tag_t* body);
+// A cylinder on the z axis from z = 0 to z = height.
+int GM_TEST_make_cylinder(double radius, double height, GM_tag_t* body);
+int GM_TEST_make_torus(double major_radius, double minor_radius, GM_tag_t* body);
+int GM_TEST_make_sphere(double radius, GM_tag_t* body);
+// A regular prism with n_sides side faces (n_sides + 2 faces in all).
+int GM_TEST_make_prism(int n_sides, double radius, double height, GM_tag_t* body);
+// A rectangular sheet in the xy plane, normal +z; with hole_radius > 0 a
+// round hole at its centre.
+int GM_TEST_make_sheet(double dx, double dy, double hole_radius, GM_tag_t* body);
+// An open polyline wire body through the points.
+int GM_TEST_make_polyline(int n_points, const GM_vector_t* points, GM_tag_t* body);
+// A full circle wire body in the xy plane about the origin.
+int GM_TEST_make_circle_wire(double radius, GM_tag_t* body);
+int GM_TEST_make_point_body(GM_vector_t position, GM_tag_t* body);
+// Volume (solid) or area (sheet) of a body; whether OCCT finds it valid.
+int GM_TEST_ask_mass(GM_tag_t body, double* mass);
+int GM_TEST_check_body(GM_tag_t body, GM_logical_t* valid);
+// Raw OCCT work on the body's shape, for comparison in benchmarks: the
+// number of faces of TopExp::MapShapes; the number of edges of the first
+// face by a TopExp_Explorer.
+int GM_TEST_raw_count_faces(GM_tag_t body, int* n_faces);
+int GM_TEST_raw_first_face_edges(GM_tag_t body, int* n_edges);
+
+}  // extern "C"

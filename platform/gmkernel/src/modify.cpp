@@ -1,0 +1,731 @@
+// Copies of bodies and the light modifiers: transforms, orientation, regions,
+// sheet bodies from faces, face and loop deletion, edge direction, edge
+// geometry, point imprints, wire bodies from edges and precision resets.
+//
+// OCCT shapes are never changed in place: a shape that a mark or another
+// body may share is copied first (BRepBuilderAPI_Copy, with a history that
+// maps every sub-shape to its copy) or rebuilt by a non-destructive
+// algorithm, and the body takes the new shape through setBodyShape.
+#include "gmkernel/gm_topol.h"
+
+#include "ops.h"
+
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepGProp.hxx>
+#include <BRepLib.hxx>
+#include <BRepTools_ReShape.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Precision.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
+#include <TopoDS_Wire.hxx>
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <set>
+
+using namespace gmk;
+
+namespace {
+
+// A copy of a shape with a history mapping each sub-shape to its copy.
+TopoDS_Shape copyWithHistory(const TopoDS_Shape& s, Handle(BRepTools_History)& history) {
+    BRepBuilderAPI_Copy copier(s, true, false);
+    history = new BRepTools_History();
+    for (TopAbs_ShapeEnum type : {TopAbs_VERTEX, TopAbs_EDGE, TopAbs_FACE, TopAbs_SOLID}) {
+        TopTools_IndexedMapOfShape m;
+        TopExp::MapShapes(s, type, m);
+        for (int i = 1; i <= m.Extent(); ++i) history->AddModified(m(i), copier.ModifiedShape(m(i)));
+    }
+    return copier.Shape();
+}
+
+// Copies attributes and edge directions from the topology of one body to the
+// matching topology of another (matched through copy, which maps source
+// sub-shapes to their copies).
+void carryOver(int from, int to, const std::function<TopoDS_Shape(const TopoDS_Shape&)>& copy,
+               std::map<int, int>* copyOf) {
+    const BodyTopology* src = topologyOf(from);
+    const BodyTopology* dst = topologyOf(to);
+    if (!src || !dst) return;
+    std::map<int, int> map;
+    for (const auto* list : {&src->faces, &src->edges, &src->vertices, &src->shells}) {
+        for (int t : *list) {
+            const TNode* n = src->node(t);
+            if (!n || n->shape.IsNull()) continue;
+            const TopoDS_Shape c = copy(n->shape);
+            const int ct = c.IsNull() ? 0 : tagOf(to, c);
+            if (ct) map[t] = ct;
+        }
+    }
+    for (size_t i = 0; i < src->regions.size() && i < dst->regions.size(); ++i) map[src->regions[i]] = dst->regions[i];
+    // loops by position in their face, fins by (edge, face)
+    for (int f : src->faces) {
+        auto it = map.find(f);
+        if (it == map.end()) continue;
+        const TNode* sf = src->node(f);
+        const TNode* df = dst->node(it->second);
+        for (size_t i = 0; i < sf->children.size() && i < df->children.size(); ++i)
+            map[sf->children[i]] = df->children[i];
+    }
+    for (int fin : src->fins) {
+        const TNode* sn = src->node(fin);
+        auto e = map.find(sn->edge);
+        auto f = map.find(sn->face);
+        if (e == map.end() || f == map.end()) continue;
+        for (int df : dst->node(e->second)->fins)
+            if (dst->node(df)->face == f->second) {
+                map[fin] = df;
+                break;
+            }
+    }
+    map[from] = to;
+    for (auto [s, d] : map) {
+        copyAttribs(s, d, false);
+        if (edgeReversed(s) != edgeReversed(d)) mut(d)->reversed = edgeReversed(s);
+        const TNode* sn = src->node(s);
+        const TNode* dn = dst->node(d);
+        if (sn && dn && sn->geom && dn->geom) copyAttribs(sn->geom, dn->geom, false);
+    }
+    if (copyOf) *copyOf = std::move(map);
+}
+
+int bodyShape(int body, TopoDS_Shape& out) {
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    out = e->shape;
+    return GM_ERR_OK;
+}
+
+// Groups faces of one body into sets connected through shared edges; each
+// set keeps the order of the input.
+std::vector<std::vector<int>> connectedSets(const BodyTopology& t, const std::vector<int>& faces) {
+    std::vector<int> comp(faces.size());
+    std::iota(comp.begin(), comp.end(), 0);
+    std::function<int(int)> root = [&](int i) { return comp[(size_t)i] == i ? i : comp[(size_t)i] = root(comp[(size_t)i]); };
+    std::map<int, int> edgeOwner;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const TNode* f = t.node(faces[i]);
+        for (int l : f->children)
+            for (int fin : t.node(l)->children) {
+                const int e = t.node(fin)->edge;
+                auto [it, fresh] = edgeOwner.emplace(e, (int)i);
+                if (!fresh) comp[(size_t)root((int)i)] = root(it->second);
+            }
+    }
+    std::map<int, size_t> setOf;
+    std::vector<std::vector<int>> sets;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const int r = root((int)i);
+        auto it = setOf.find(r);
+        if (it == setOf.end()) {
+            it = setOf.emplace(r, sets.size()).first;
+            sets.emplace_back();
+        }
+        sets[it->second].push_back(faces[i]);
+    }
+    return sets;
+}
+
+// Checks that all tags are faces of one body and gives that body.
+int facesOfOneBody(int n, const GM_tag_t* faces, int* body) {
+    if (n <= 0 || !faces) return GM_ERR_bad_argument;
+    *body = 0;
+    for (int i = 0; i < n; ++i) {
+        int st = checkClass(faces[i], GM_CLASS_face);
+        if (st) return st;
+        const int b = bodyOf(faces[i]);
+        if (*body && b != *body) return GM_ERR_bad_argument;
+        *body = b;
+    }
+    return GM_ERR_OK;
+}
+
+// A sheet body of copies of one connected set of faces; its faces, edges and
+// vertices carry the attributes of their sources. copies receives, per
+// source face, its copy.
+int sheetOfFaces(int body, const std::vector<int>& faces, std::vector<int>* copies) {
+    const BodyTopology* t = topologyOf(body);
+    TopoDS_Compound comp;
+    BRep_Builder bb;
+    bb.MakeCompound(comp);
+    for (int f : faces) bb.Add(comp, t->node(f)->shape);
+    BRepBuilderAPI_Copy copier(comp, true, false);
+    TopoDS_Shell shell;
+    bb.MakeShell(shell);
+    for (TopoDS_Iterator it(copier.Shape()); it.More(); it.Next()) bb.Add(shell, it.Value());
+    shell.Closed(BRep_Tool::IsClosed(shell));
+    const int sheet = newBody(shell, find(body)->partition);
+    carryOver(body, sheet, [&](const TopoDS_Shape& s) { return copier.ModifiedShape(s); }, nullptr);
+    // the copied body's own attributes and region are not the sheet's: drop
+    // what carryOver put on the body and regions
+    for (int a : attribsOf(sheet, 0)) erase(a);
+    for (int r : topologyOf(sheet)->regions)
+        for (int a : attribsOf(r, 0)) erase(a);
+    if (copies) {
+        copies->clear();
+        for (int f : faces) copies->push_back(tagOf(sheet, copier.ModifiedShape(t->node(f)->shape)));
+    }
+    return sheet;
+}
+
+int trackCreated(const std::vector<std::pair<int, int>>& pairs, GM_TOPOL_track_r_t* tracking) {
+    if (!tracking) return GM_ERR_OK;
+    tracking->n_track_records = 0;
+    tracking->track_records = nullptr;
+    std::vector<GM_TOPOL_track_t> recs(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        GM_TOPOL_track_t& r = recs[i];
+        r.track = GM_TRACK_created;
+        r.n_original_topols = 1;
+        r.unused = 0;
+        r.n_product_topols = 1;
+        if (handOut(&pairs[i].first, 1, &r.original_topols) || handOut(&pairs[i].second, 1, &r.product_topols))
+            return GM_ERR_general;
+    }
+    tracking->n_track_records = (int)recs.size();
+    return handOut(recs, &tracking->track_records);
+}
+
+double tolOf(const TopoDS_Shape& s) {
+    if (s.ShapeType() == TopAbs_EDGE) return std::max(BRep_Tool::Tolerance(TopoDS::Edge(s)), Precision::Confusion());
+    if (s.ShapeType() == TopAbs_VERTEX) return std::max(BRep_Tool::Tolerance(TopoDS::Vertex(s)), Precision::Confusion());
+    return Precision::Confusion();
+}
+
+}  // namespace
+
+namespace gmk {
+
+int copyBody(int body, int partition, std::map<int, int>* copyOf) {
+    const Entity* e = find(body);
+    if (!e || e->cls != GM_CLASS_body) return 0;
+    if (!partition) partition = e->partition;
+    BRepBuilderAPI_Copy copier(e->shape, true, false);
+    const int copy = newBody(copier.Shape(), partition);
+    if (!copy) return 0;
+    carryOver(body, copy, [&](const TopoDS_Shape& s) { return copier.ModifiedShape(s); }, copyOf);
+    // vertices imprinted on ring edges stay vertices in the copy
+    const Entity* src = find(body);
+    if (!src->realVertices.empty()) {
+        std::vector<TopoDS_Shape> real;
+        for (const TopoDS_Shape& v : src->realVertices)
+            if (copier.IsDone()) real.push_back(copier.ModifiedShape(v));
+        mut(copy)->realVertices = real;
+        TopoDS_Shape s = find(copy)->shape;
+        setBodyShape(copy, s, Handle(BRepTools_History)());
+    }
+    return copy;
+}
+
+}  // namespace gmk
+
+extern "C" {
+
+int GM_BODY_transform(GM_tag_t body, GM_tag_t transf, double tolerance, const void* options,
+                      GM_TOPOL_track_r_t* tracking) {
+    (void)tolerance;
+    (void)options;
+    if (tracking) *tracking = GM_TOPOL_track_r_t{0, nullptr};
+    TopoDS_Shape shape;
+    int st = bodyShape(body, shape);
+    if (st) return st;
+    gp_Trsf trsf;
+    st = transfOf(transf, trsf);
+    if (st) return st;
+    GM_GUARD_BEGIN
+    BRepBuilderAPI_Transform mover(shape, trsf, true);
+    if (!mover.IsDone()) return GM_ERR_general;
+    TopTools_ListOfShape args;
+    args.Append(shape);
+    Handle(BRepTools_History) h = new BRepTools_History(args, mover);
+    std::vector<TopoDS_Shape> real;
+    for (const TopoDS_Shape& v : find(body)->realVertices) real.push_back(mover.ModifiedShape(v));
+    if (!real.empty()) mut(body)->realVertices = real;
+    return setBodyShape(body, mover.Shape(), h);
+    GM_GUARD_END
+}
+
+int GM_BODY_reverse_orientation(GM_tag_t body) {
+    TopoDS_Shape shape;
+    int st = bodyShape(body, shape);
+    if (st) return st;
+    GM_GUARD_BEGIN
+    return setBodyShape(body, shape.Reversed(), Handle(BRepTools_History)());
+    GM_GUARD_END
+}
+
+int GM_REGION_make_void(GM_tag_t region) {
+    int st = checkClass(region, GM_CLASS_region);
+    if (st) return st;
+    const BodyTopology* t = nullptr;
+    const TNode* r = nodeOf(region, &t);
+    if (!r) return GM_ERR_bad_tag;
+    if (r->shape.IsNull() || r->shape.ShapeType() != TopAbs_SOLID) return GM_ERR_OK;  // void already
+    GM_GUARD_BEGIN
+    const int body = t->body;
+    const TopoDS_Shape solid = r->shape;
+    TopoDS_Shape shape = find(body)->shape;
+    BRep_Builder bb;
+    TopoDS_Compound comp;
+    bb.MakeCompound(comp);
+    std::function<void(const TopoDS_Shape&)> add = [&](const TopoDS_Shape& s) {
+        if (s.IsSame(solid)) {
+            for (TopoDS_Iterator it(s); it.More(); it.Next()) bb.Add(comp, it.Value());
+        } else if (s.ShapeType() == TopAbs_COMPOUND || s.ShapeType() == TopAbs_COMPSOLID) {
+            for (TopoDS_Iterator it(s); it.More(); it.Next()) add(it.Value());
+        } else {
+            bb.Add(comp, s);
+        }
+    };
+    add(shape);
+    return setBodyShape(body, comp, Handle(BRepTools_History)());
+    GM_GUARD_END
+}
+
+int GM_REGION_make_solid(GM_tag_t region) {
+    int st = checkClass(region, GM_CLASS_region);
+    if (st) return st;
+    const BodyTopology* t = nullptr;
+    const TNode* r = nodeOf(region, &t);
+    if (!r) return GM_ERR_bad_tag;
+    if (!r->shape.IsNull()) return GM_ERR_OK;                                // solid already
+    if (t->regions.empty() || t->regions.front() == region) return GM_ERR_OK;  // the outer void stays void
+    if (r->children.size() != 1) return GM_ERR_general;
+    GM_GUARD_BEGIN
+    const int body = t->body;
+    const TopoDS_Shape shell = t->node(r->children.front())->shape;
+    BRep_Builder bb;
+    TopoDS_Solid solid;
+    bb.MakeSolid(solid);
+    bb.Add(solid, shell);
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(solid, props);
+    if (props.Mass() < 0) {
+        bb.MakeSolid(solid);
+        bb.Add(solid, shell.Reversed());
+    }
+    TopoDS_Compound comp;
+    bb.MakeCompound(comp);
+    std::function<void(const TopoDS_Shape&)> add = [&](const TopoDS_Shape& s) {
+        if (s.IsSame(shell))
+            bb.Add(comp, solid);
+        else if (s.ShapeType() == TopAbs_COMPOUND)
+            for (TopoDS_Iterator it(s); it.More(); it.Next()) add(it.Value());
+        else
+            bb.Add(comp, s);
+    };
+    add(find(body)->shape);
+    return setBodyShape(body, comp, Handle(BRepTools_History)());
+    GM_GUARD_END
+}
+
+int GM_FACE_make_sheet_body(int n_faces, const GM_tag_t* faces, GM_tag_t* body) {
+    if (!body) return GM_ERR_bad_argument;
+    *body = 0;
+    int src = 0;
+    int st = facesOfOneBody(n_faces, faces, &src);
+    if (st) return st;
+    GM_GUARD_BEGIN
+    std::vector<int> list;
+    for (int i = 0; i < n_faces; ++i)
+        if (std::find(list.begin(), list.end(), faces[i]) == list.end()) list.push_back(faces[i]);
+    if (connectedSets(*topologyOf(src), list).size() != 1) return GM_ERR_not_connected;
+    *body = sheetOfFaces(src, list, nullptr);
+    return *body ? GM_ERR_OK : GM_ERR_general;
+    GM_GUARD_END
+}
+
+int GM_FACE_make_sheet_bodies(int n_faces, const GM_tag_t* faces, const GM_FACE_make_sheet_bodies_o_t* options,
+                              int* n_bodies, GM_tag_t** bodies, GM_TOPOL_track_r_t* tracking) {
+    if (!n_bodies) return GM_ERR_bad_argument;
+    *n_bodies = 0;
+    if (bodies) *bodies = nullptr;
+    if (tracking) *tracking = GM_TOPOL_track_r_t{0, nullptr};
+    int src = 0;
+    int st = facesOfOneBody(n_faces, faces, &src);
+    if (st) return st;
+    GM_GUARD_BEGIN
+    std::vector<int> list;
+    for (int i = 0; i < n_faces; ++i)
+        if (std::find(list.begin(), list.end(), faces[i]) == list.end()) list.push_back(faces[i]);
+    auto sets = connectedSets(*topologyOf(src), list);
+    const bool disjoint = options ? options->allow_disjoint != 0 : true;
+    if (sets.size() > 1 && !disjoint) return GM_ERR_not_connected;
+    std::vector<int> made;
+    std::vector<std::pair<int, int>> pairs;
+    for (const auto& set : sets) {
+        std::vector<int> copies;
+        made.push_back(sheetOfFaces(src, set, &copies));
+        for (size_t i = 0; i < set.size(); ++i) pairs.emplace_back(set[i], copies[i]);
+    }
+    *n_bodies = (int)made.size();
+    if (bodies && (st = handOut(made, bodies))) return st;
+    return trackCreated(pairs, tracking);
+    GM_GUARD_END
+}
+
+int GM_FACE_delete_from_sheet_body(int n_faces, const GM_tag_t* faces) {
+    int body = 0;
+    int st = facesOfOneBody(n_faces, faces, &body);
+    if (st) return st;
+    const BodyTopology* t = topologyOf(body);
+    if (t->type != GM_BODY_type_sheet && t->type != GM_BODY_type_general) return GM_ERR_wrong_class;
+    GM_GUARD_BEGIN
+    std::vector<int> keep;
+    for (int f : t->faces)
+        if (std::find(faces, faces + n_faces, f) == faces + n_faces) keep.push_back(f);
+    BRep_Builder bb;
+    TopoDS_Compound comp;
+    bb.MakeCompound(comp);
+    if (!keep.empty()) {
+        for (const auto& set : connectedSets(*t, keep)) {
+            TopoDS_Shell shell;
+            bb.MakeShell(shell);
+            for (int f : set) bb.Add(shell, t->node(f)->shape);
+            shell.Closed(BRep_Tool::IsClosed(shell));
+            bb.Add(comp, shell);
+        }
+    } else {
+        // no face left: the sheet's boundary stays as a wire
+        TopoDS_Wire wire;
+        bb.MakeWire(wire);
+        for (int e : t->edges)
+            if (t->node(e)->fins.size() == 1) bb.Add(wire, t->node(e)->shape);
+        bb.Add(comp, wire);
+    }
+    return setBodyShape(body, comp, Handle(BRepTools_History)());
+    GM_GUARD_END
+}
+
+int GM_LOOP_delete_from_sheet_body(int n_loops, const GM_tag_t* loops) {
+    if (n_loops <= 0 || !loops) return GM_ERR_bad_argument;
+    int body = 0;
+    for (int i = 0; i < n_loops; ++i) {
+        int st = checkClass(loops[i], GM_CLASS_loop);
+        if (st) return st;
+        if (body && bodyOf(loops[i]) != body) return GM_ERR_bad_argument;
+        body = bodyOf(loops[i]);
+    }
+    const BodyTopology* t = topologyOf(body);
+    if (t->type != GM_BODY_type_sheet && t->type != GM_BODY_type_general) return GM_ERR_wrong_class;
+    // Only holes can go: inner loops whose edges bound nothing else.
+    std::map<int, std::vector<TopoDS_Shape>> wiresOfFace;  // face -> OCCT wires to drop
+    for (int i = 0; i < n_loops; ++i) {
+        const TNode* l = t->node(loops[i]);
+        if (l->loopType != GM_LOOP_type_inner) return GM_ERR_bad_argument;
+        const TNode* f = t->node(l->parent);
+        const TopoDS_Shape firstEdge = t->node(l->children.front())->shape;
+        for (int fin : l->children)
+            if (t->node(t->node(fin)->edge)->fins.size() != 1) return GM_ERR_bad_argument;
+        for (TopoDS_Iterator it(f->shape); it.More(); it.Next())
+            for (TopExp_Explorer x(it.Value(), TopAbs_EDGE); x.More(); x.Next())
+                if (x.Current().IsSame(firstEdge)) wiresOfFace[l->parent].push_back(it.Value());
+    }
+    GM_GUARD_BEGIN
+    Handle(BRepTools_ReShape) reshape = new BRepTools_ReShape();
+    BRep_Builder bb;
+    for (auto& [ftag, drop] : wiresOfFace) {
+        const TopoDS_Face face = TopoDS::Face(t->node(ftag)->shape);
+        TopoDS_Face nf = TopoDS::Face(face.Oriented(TopAbs_FORWARD).EmptyCopied());
+        for (TopoDS_Iterator it(face.Oriented(TopAbs_FORWARD)); it.More(); it.Next()) {
+            bool dropped = false;
+            for (const TopoDS_Shape& w : drop) dropped = dropped || w.IsSame(it.Value());
+            if (!dropped) bb.Add(nf, it.Value());
+        }
+        reshape->Replace(face.Oriented(TopAbs_FORWARD), nf);
+    }
+    const TopoDS_Shape result = reshape->Apply(find(body)->shape);
+    return setBodyShape(body, result, reshape->History());
+    GM_GUARD_END
+}
+
+int GM_EDGE_reverse(GM_tag_t edge) {
+    int st = checkClass(edge, GM_CLASS_edge);
+    if (st) return st;
+    Entity* e = mut(edge);
+    e->reversed = !e->reversed;
+    return GM_ERR_OK;
+}
+
+int GM_EDGE_propagate_orientation(GM_tag_t edge) {
+    int st = checkClass(edge, GM_CLASS_edge);
+    if (st) return st;
+    const BodyTopology* t = nullptr;
+    const TNode* start = nodeOf(edge, &t);
+    if (!start) return GM_ERR_bad_tag;
+    // Edges that form chains: wire edges, or laminar edges of a sheet.
+    const size_t maxFins = start->fins.size() <= 1 ? 1 : 0;
+    auto inChain = [&](int e) { return t->node(e)->fins.size() <= maxFins; };
+    auto ends = [&](int e, int out[2]) {
+        const TNode* n = t->node(e);
+        const bool rev = edgeReversed(e);
+        out[0] = rev ? n->vertex[1] : n->vertex[0];
+        out[1] = rev ? n->vertex[0] : n->vertex[1];
+    };
+    std::set<int> done{edge};
+    // forwards from the end, then backwards from the start
+    for (int dir = 0; dir < 2; ++dir) {
+        int cur = edge;
+        while (true) {
+            int v[2];
+            ends(cur, v);
+            const int at = dir == 0 ? v[1] : v[0];
+            if (!at) break;
+            const TNode* vn = t->node(at);
+            std::vector<int> next;
+            for (int e : vn->edges)
+                if (e != cur && inChain(e)) next.push_back(e);
+            if (next.size() != 1 || done.count(next.front())) break;
+            const int n = next.front();
+            int w[2];
+            ends(n, w);
+            // forwards the next edge must start here; backwards it must end here
+            if ((dir == 0 && w[0] != at) || (dir == 1 && w[1] != at)) mut(n)->reversed = !edgeReversed(n);
+            done.insert(n);
+            cur = n;
+        }
+    }
+    return GM_ERR_OK;
+}
+
+int GM_EDGE_attach_curves(int n_edges, const GM_tag_t* edges, const GM_tag_t* curves) {
+    if (n_edges <= 0 || !edges || !curves) return GM_ERR_bad_argument;
+    int body = 0;
+    for (int i = 0; i < n_edges; ++i) {
+        int st = checkClass(edges[i], GM_CLASS_edge);
+        if (st) return st;
+        const Entity* c = find(curves[i]);
+        if (!c) return GM_ERR_bad_tag;
+        if (c->cls < 3001 || c->cls > 3010 || c->owner) return GM_ERR_wrong_class;
+        if (body && bodyOf(edges[i]) != body) return GM_ERR_bad_argument;
+        body = bodyOf(edges[i]);
+    }
+    GM_GUARD_BEGIN
+    Handle(BRepTools_History) h;
+    const TopoDS_Shape copy = copyWithHistory(find(body)->shape, h);
+    BRep_Builder bb;
+    for (int i = 0; i < n_edges; ++i) {
+        const TNode* n = nodeOf(edges[i]);
+        const TopoDS_Edge ce = TopoDS::Edge(h->Modified(n->shape).First());
+        Handle(Geom_Curve) c = find(curves[i])->curve;
+        const double tol = tolOf(ce);
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(ce, a, b);
+        double f = c->FirstParameter(), l = c->LastParameter();
+        if (!a.IsSame(b) || !c->IsClosed()) {
+            GeomAPI_ProjectPointOnCurve pa(BRep_Tool::Pnt(a), c), pb(BRep_Tool::Pnt(b), c);
+            if (pa.NbPoints() == 0 || pb.NbPoints() == 0) return GM_ERR_not_on_curve;
+            if (pa.LowerDistance() > 10 * tolOf(a) || pb.LowerDistance() > 10 * tolOf(b)) return GM_ERR_not_on_curve;
+            f = pa.LowerDistanceParameter();
+            l = pb.LowerDistanceParameter();
+            if (f >= l) return GM_ERR_bad_argument;  // the curve runs against the edge
+        }
+        bb.UpdateEdge(ce, c, tol);
+        bb.Range(ce, f, l, true);
+        BRepLib::SameParameter(ce, tol, true);
+        session().pendingGeometry[edges[i]] = curves[i];
+    }
+    int st = setBodyShape(body, copy, h);
+    for (int i = 0; i < n_edges; ++i) session().pendingGeometry.erase(edges[i]);
+    return st;
+    GM_GUARD_END
+}
+
+int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, GM_tag_t* new_edge) {
+    if (new_vertex) *new_vertex = 0;
+    if (new_edge) *new_edge = 0;
+    int st = checkClass(edge, GM_CLASS_edge);
+    if (st) return st;
+    gp_Pnt p;
+    st = pointOf(point, p);
+    if (st) return st;
+    GM_GUARD_BEGIN
+    const BodyTopology* t = nullptr;
+    const TNode* n = nodeOf(edge, &t);
+    const int body = t->body;
+    const TopoDS_Edge e = TopoDS::Edge(n->shape);
+    const double tol = tolOf(e);
+    for (int v : n->vertex) {
+        if (!v) continue;
+        const TopoDS_Vertex vs = TopoDS::Vertex(t->node(v)->shape);
+        if (BRep_Tool::Pnt(vs).Distance(p) <= std::max(tol, tolOf(vs))) return GM_ERR_at_vertex;
+    }
+    double f = 0, l = 0;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+    if (c.IsNull()) return GM_ERR_general;
+    GeomAPI_ProjectPointOnCurve proj(p, c, f, l);
+    if (proj.NbPoints() == 0 || proj.LowerDistance() > tol) return GM_ERR_not_on_curve;
+    const std::vector<int> oldVertices = t->vertices;
+    if (n->kind == GM_EDGE_ring) {
+        // A ring edge at its own (hidden) vertex: that vertex becomes real.
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(e, a, b);
+        if (!a.IsNull() && BRep_Tool::Pnt(a).Distance(p) <= std::max(tol, tolOf(a))) {
+            mut(body)->realVertices.push_back(a);
+            st = setBodyShape(body, find(body)->shape, Handle(BRepTools_History)());
+            if (st) return st;
+            if (new_vertex) *new_vertex = tagOf(body, a);
+            return GM_ERR_OK;
+        }
+    }
+    TopTools_ListOfShape args, tools;
+    args.Append(find(body)->shape);
+    const TopoDS_Vertex pv = BRepBuilderAPI_MakeVertex(proj.NearestPoint());
+    tools.Append(pv);
+    BRepAlgoAPI_Splitter splitter;
+    splitter.SetArguments(args);
+    splitter.SetTools(tools);
+    splitter.SetNonDestructive(true);
+    splitter.Build();
+    if (!splitter.IsDone() || splitter.HasErrors()) return GM_ERR_general;
+    Handle(BRepTools_History) h = splitter.History();
+    const TopoDS_Shape before = n->shape;
+    st = setBodyShape(body, splitter.Shape(), h);
+    if (st) return st;
+    // the new vertex: the one at the point that was not there before
+    const BodyTopology* nt = topologyOf(body);
+    for (int v : nt->vertices) {
+        if (std::find(oldVertices.begin(), oldVertices.end(), v) != oldVertices.end()) continue;
+        if (BRep_Tool::Pnt(TopoDS::Vertex(nt->node(v)->shape)).Distance(p) <= 2 * tol) {
+            if (new_vertex) *new_vertex = v;
+            break;
+        }
+    }
+    if (new_edge && !h.IsNull())
+        for (const TopoDS_Shape& img : h->Modified(before)) {
+            const int et = tagOf(body, img);
+            if (et && et != edge) *new_edge = et;
+        }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_EDGE_make_wire_body(int n_edges, const GM_tag_t* edges, const GM_EDGE_make_wire_body_o_t* options,
+                           GM_tag_t* body, GM_TOPOL_track_r_t* tracking) {
+    if (!body || n_edges <= 0 || !edges) return GM_ERR_bad_argument;
+    *body = 0;
+    if (tracking) *tracking = GM_TOPOL_track_r_t{0, nullptr};
+    for (int i = 0; i < n_edges; ++i) {
+        int st = checkClass(edges[i], GM_CLASS_edge);
+        if (st) return st;
+    }
+    const double tolerance = std::max(options ? options->tolerance : 1e-5, Precision::Confusion());
+    const bool disjoint = options ? options->allow_disjoint != 0 : true;
+    const bool general = (options ? options->allow_general != 0 : false) || session().generalTopology;
+    GM_GUARD_BEGIN
+    // vertices closer than the tolerance become one
+    std::vector<gp_Pnt> reps;
+    std::vector<TopoDS_Vertex> repVertex;
+    auto vertexAt = [&](const gp_Pnt& p) {
+        for (size_t i = 0; i < reps.size(); ++i)
+            if (reps[i].Distance(p) <= tolerance) return repVertex[i];
+        reps.push_back(p);
+        repVertex.push_back(BRepBuilderAPI_MakeVertex(p));
+        return repVertex.back();
+    };
+    std::vector<TopoDS_Edge> made;
+    std::vector<int> src;
+    std::vector<bool> rev;
+    for (int i = 0; i < n_edges; ++i) {
+        if (std::find(edges, edges + i, edges[i]) != edges + i) continue;
+        const TNode* n = nodeOf(edges[i]);
+        const TopoDS_Edge e = TopoDS::Edge(n->shape);
+        double f = 0, l = 0;
+        Handle(Geom_Curve) c = edgeCurve(e);
+        BRep_Tool::Range(e, f, l);
+        if (c.IsNull()) return GM_ERR_general;
+        c = Handle(Geom_Curve)::DownCast(c->Copy());
+        TopoDS_Edge ne;
+        if (n->kind == GM_EDGE_ring) {
+            ne = BRepBuilderAPI_MakeEdge(c, f, l);
+        } else {
+            const TopoDS_Vertex a = vertexAt(c->Value(f)), b = vertexAt(c->Value(l));
+            BRepBuilderAPI_MakeEdge me(c, a, b, f, l);
+            if (!me.IsDone()) return GM_ERR_general;
+            ne = me.Edge();
+        }
+        made.push_back(ne);
+        src.push_back(edges[i]);
+        rev.push_back(edgeReversed(edges[i]));
+    }
+    // connected pieces and branching
+    std::vector<int> comp(made.size());
+    std::iota(comp.begin(), comp.end(), 0);
+    std::function<int(int)> root = [&](int i) { return comp[(size_t)i] == i ? i : comp[(size_t)i] = root(comp[(size_t)i]); };
+    std::map<const void*, std::vector<int>> at;
+    for (size_t i = 0; i < made.size(); ++i) {
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(made[i], a, b);
+        if (a.IsNull()) continue;
+        at[a.TShape().get()].push_back((int)i);
+        if (!b.IsSame(a)) at[b.TShape().get()].push_back((int)i);
+    }
+    for (auto& [v, list] : at) {
+        if (list.size() > 2 && !general) return GM_ERR_bad_argument;
+        for (int i : list) comp[(size_t)root(i)] = root(list.front());
+    }
+    std::map<int, std::vector<int>> pieces;
+    for (size_t i = 0; i < made.size(); ++i) pieces[root((int)i)].push_back((int)i);
+    if (pieces.size() > 1 && !disjoint) return GM_ERR_not_connected;
+    BRep_Builder bb;
+    TopoDS_Compound all;
+    bb.MakeCompound(all);
+    for (auto& [r, list] : pieces) {
+        TopoDS_Wire w;
+        bb.MakeWire(w);
+        for (int i : list) bb.Add(w, made[(size_t)i]);
+        bb.Add(all, w);
+    }
+    const TopoDS_Shape shape = pieces.size() == 1 ? TopoDS_Iterator(all).Value() : TopoDS_Shape(all);
+    *body = newBody(shape, find(src.front())->partition);
+    std::vector<std::pair<int, int>> pairs;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const int ne = tagOf(*body, made[i]);
+        if (!ne) continue;
+        if (rev[i]) mut(ne)->reversed = true;
+        copyAttribs(src[i], ne, false);
+        pairs.emplace_back(src[i], ne);
+    }
+    return trackCreated(pairs, tracking);
+    GM_GUARD_END
+}
+
+int GM_EDGE_reset_precision(GM_tag_t edge, int* result) {
+    if (result) *result = 0;
+    int st = checkClass(edge, GM_CLASS_edge);
+    if (st) return st;
+    GM_GUARD_BEGIN
+    const TNode* n = nodeOf(edge);
+    const int body = bodyOf(edge);
+    if (BRep_Tool::Tolerance(TopoDS::Edge(n->shape)) > Precision::Confusion() * (1.0 + 1e-9)) {
+        Handle(BRepTools_History) h;
+        const TopoDS_Shape copy = copyWithHistory(find(body)->shape, h);
+        TopoDS_Edge ce = TopoDS::Edge(h->Modified(n->shape).First());
+        BRep_Builder bb;
+        bb.UpdateEdge(ce, Precision::Confusion());
+        BRepLib::SameParameter(ce, Precision::Confusion(), true);  // raises it to what the geometry needs
+        st = setBodyShape(body, copy, h);
+        if (st) return st;
+    }
+    if (result) *result = GM_RESULT_precision_reset;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+}  // extern "C"

@@ -1,0 +1,37 @@
+// Internal operations shared by several groups of GM_* functions.
+#pragma once
+
+#include "kcore.h"
+#include "topology.h"
+
+#include <vector>
+
+namespace gmk {
+
+// Tags of the topology of a body in kernel order, all classes together
+// (body first, then regions, shells, faces, loops, fins, edges, vertices).
+std::vector<int> allTopology(const BodyTopology& t);
+
+// A deep copy of a body in the given partition (0: the body's own) with its
+// attributes and edge directions. copyOf, when given, receives for every
+// topological tag of the source the tag of its copy.
+int copyBody(int body, int partition, std::map<int, int>* copyOf = nullptr);
+
+// Attributes of an entity of one definition (0: all).
+std::vector<int> attribsOf(int entity, int attdef);
+
+// Whether an edge runs against its OCCT edge (GM_EDGE_reverse).
+inline bool edgeReversed(int edge) {
+    const Entity* e = find(edge);
+    return e && e->reversed;
+}
+
+// The status of an enquiry on a tag that should be of class cls: OK when it
+// is, GM_ERR_bad_tag when the tag answers nothing, GM_ERR_wrong_class else.
+inline int checkClass(int tag, int cls) {
+    const Entity* e = find(tag);
+    if (!e) return GM_ERR_bad_tag;
+    return e->cls == cls ? GM_ERR_OK : GM_ERR_wrong_class;
+}
+
+}  // namespace gmk

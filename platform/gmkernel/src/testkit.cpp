@@ -1,0 +1,167 @@
+// Fixtures for tests and benchmarks of the kernel layer.
+#include "gmkernel/gm_test.h"
+
+#include "kcore.h"
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
+#include <GProp_GProps.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_Plane.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <gp_Circ.hxx>
+
+#include <cmath>
+
+using namespace gmk;
+
+namespace {
+
+int made(const TopoDS_Shape& s, GM_tag_t* body) {
+    if (!body) return GM_ERR_bad_argument;
+    *body = newBody(s);
+    return *body ? GM_ERR_OK : GM_ERR_general;
+}
+
+}  // namespace
+
+extern "C" {
+
+int GM_TEST_make_block(double dx, double dy, double dz, GM_tag_t* body) {
+    GM_GUARD_BEGIN
+    return made(BRepPrimAPI_MakeBox(dx, dy, dz).Shape(), body);
+    GM_GUARD_END
+}
+
+int GM_TEST_make_cylinder(double radius, double height, GM_tag_t* body) {
+    GM_GUARD_BEGIN
+    return made(BRepPrimAPI_MakeCylinder(radius, height).Shape(), body);
+    GM_GUARD_END
+}
+
+int GM_TEST_make_torus(double major_radius, double minor_radius, GM_tag_t* body) {
+    GM_GUARD_BEGIN
+    return made(BRepPrimAPI_MakeTorus(major_radius, minor_radius).Shape(), body);
+    GM_GUARD_END
+}
+
+int GM_TEST_make_sphere(double radius, GM_tag_t* body) {
+    GM_GUARD_BEGIN
+    return made(BRepPrimAPI_MakeSphere(radius).Shape(), body);
+    GM_GUARD_END
+}
+
+int GM_TEST_make_prism(int n_sides, double radius, double height, GM_tag_t* body) {
+    if (n_sides < 3) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    BRepBuilderAPI_MakePolygon poly;
+    for (int i = 0; i < n_sides; ++i) {
+        const double a = 2 * M_PI * i / n_sides;
+        poly.Add(gp_Pnt(radius * std::cos(a), radius * std::sin(a), 0));
+    }
+    poly.Close();
+    TopoDS_Face base = BRepBuilderAPI_MakeFace(poly.Wire(), true);
+    return made(BRepPrimAPI_MakePrism(base, gp_Vec(0, 0, height)).Shape(), body);
+    GM_GUARD_END
+}
+
+int GM_TEST_make_sheet(double dx, double dy, double hole_radius, GM_tag_t* body) {
+    GM_GUARD_BEGIN
+    BRepBuilderAPI_MakePolygon poly(gp_Pnt(0, 0, 0), gp_Pnt(dx, 0, 0), gp_Pnt(dx, dy, 0), gp_Pnt(0, dy, 0), true);
+    BRepBuilderAPI_MakeFace mf(new Geom_Plane(gp::XOY()), poly.Wire());
+    if (hole_radius > 0) {
+        gp_Circ c(gp_Ax2(gp_Pnt(dx / 2, dy / 2, 0), gp::DZ()), hole_radius);
+        TopoDS_Edge e = BRepBuilderAPI_MakeEdge(c);
+        TopoDS_Wire w = BRepBuilderAPI_MakeWire(e);
+        w.Reverse();  // a hole runs clockwise
+        mf.Add(w);
+    }
+    return made(mf.Face(), body);
+    GM_GUARD_END
+}
+
+int GM_TEST_make_polyline(int n_points, const GM_vector_t* points, GM_tag_t* body) {
+    if (n_points < 2 || !points) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    BRepBuilderAPI_MakePolygon poly;
+    for (int i = 0; i < n_points; ++i) poly.Add(toPnt(points[i]));
+    return made(poly.Wire(), body);
+    GM_GUARD_END
+}
+
+int GM_TEST_make_circle_wire(double radius, GM_tag_t* body) {
+    GM_GUARD_BEGIN
+    gp_Circ c(gp::XOY(), radius);
+    return made(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(c)).Wire(), body);
+    GM_GUARD_END
+}
+
+int GM_TEST_make_point_body(GM_vector_t position, GM_tag_t* body) {
+    GM_GUARD_BEGIN
+    return made(BRepBuilderAPI_MakeVertex(toPnt(position)).Vertex(), body);
+    GM_GUARD_END
+}
+
+int GM_TEST_ask_mass(GM_tag_t body, double* mass) {
+    if (!mass) return GM_ERR_bad_argument;
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    GM_GUARD_BEGIN
+    GProp_GProps props;
+    if (e->bodyType == GM_BODY_type_solid)
+        BRepGProp::VolumeProperties(e->shape, props);
+    else if (e->bodyType == GM_BODY_type_sheet)
+        BRepGProp::SurfaceProperties(e->shape, props);
+    else
+        BRepGProp::LinearProperties(e->shape, props);
+    *mass = props.Mass();
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_TEST_check_body(GM_tag_t body, GM_logical_t* valid) {
+    if (!valid) return GM_ERR_bad_argument;
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    GM_GUARD_BEGIN
+    *valid = BRepCheck_Analyzer(e->shape).IsValid() ? 1 : 0;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_TEST_raw_count_faces(GM_tag_t body, int* n_faces) {
+    const Entity* e = find(body);
+    if (!e || !n_faces) return GM_ERR_bad_tag;
+    TopTools_IndexedMapOfShape m;
+    TopExp::MapShapes(e->shape, TopAbs_FACE, m);
+    *n_faces = m.Extent();
+    return GM_ERR_OK;
+}
+
+int GM_TEST_raw_first_face_edges(GM_tag_t body, int* n_edges) {
+    const Entity* e = find(body);
+    if (!e || !n_edges) return GM_ERR_bad_tag;
+    int n = 0;
+    TopExp_Explorer f(e->shape, TopAbs_FACE);
+    if (f.More())
+        for (TopExp_Explorer x(f.Current(), TopAbs_EDGE); x.More(); x.Next()) ++n;
+    *n_edges = n;
+    return GM_ERR_OK;
+}
+
+}  // extern "C"

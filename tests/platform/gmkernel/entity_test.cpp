@@ -1,0 +1,311 @@
+// Entities, attributes, partitions and rollback marks of the kernel layer.
+#include "gm_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace gmtest;
+
+namespace {
+
+GM_tag_t intAttdef(const char* name, int copyRule = GM_ATTDEF_copy_always) {
+    GM_tag_t d = 0;
+    GM_ATTDEF_find(name, &d);
+    if (d) return d;
+    const int fields[] = {GM_ATTDEF_field_int};
+    GM_ATTDEF_sf_t sf{name, copyRule, 0, nullptr, 1, fields};
+    EXPECT_EQ(GM_ATTDEF_create(&sf, &d), GM_ERR_OK);
+    return d;
+}
+
+GM_tag_t tagWith(GM_tag_t owner, GM_tag_t attdef, int value) {
+    GM_tag_t a = 0;
+    EXPECT_EQ(GM_ATTRIB_create_empty(owner, attdef, &a), GM_ERR_OK);
+    EXPECT_EQ(GM_ATTRIB_set_ints(a, 0, 1, &value), GM_ERR_OK);
+    return a;
+}
+
+// The int of the entity's first attribute of the definition; -1 without one.
+int valueOf(GM_tag_t owner, GM_tag_t attdef) {
+    GM_tag_t a = 0;
+    if (GM_ENTITY_ask_first_attrib(owner, attdef, &a) != GM_ERR_OK || !a) return -1;
+    int n = 0;
+    int* v = nullptr;
+    if (GM_ATTRIB_ask_ints(a, 0, &n, &v) != GM_ERR_OK) return -1;
+    auto vals = take(n, v);
+    return vals.size() == 1 ? vals[0] : -1;
+}
+
+GM_tag_t freshPartition() {
+    GM_tag_t p = 0;
+    EXPECT_EQ(GM_PARTITION_create_empty(&p), GM_ERR_OK);
+    EXPECT_EQ(GM_PARTITION_set_current(p), GM_ERR_OK);
+    return p;
+}
+
+}  // namespace
+
+TEST(GmEntity, ClassesPartitionsAndDeadTags) {
+    GM_tag_t part = freshPartition();
+    GM_tag_t current = 0;
+    GM_SESSION_ask_curr_partition(&current);
+    EXPECT_EQ(current, part);
+    GM_logical_t is = 0;
+    GM_PARTITION_is(part, &is);
+    EXPECT_EQ(is, 1);
+    EXPECT_EQ(cls(part), GM_CLASS_partition);
+
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    GM_PARTITION_is(block, &is);
+    EXPECT_EQ(is, 0);
+    GM_tag_t owner = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(block, &owner), GM_ERR_OK);
+    EXPECT_EQ(owner, part);
+    auto faces = list(GM_BODY_ask_faces, block);
+    ASSERT_EQ(GM_ENTITY_ask_partition(faces[0], &owner), GM_ERR_OK);
+    EXPECT_EQ(owner, part);
+    EXPECT_EQ(cls(block), GM_CLASS_body);
+
+    // a deleted body takes its topology and geometry with it
+    GM_tag_t surf = 0;
+    GM_FACE_ask_surf(faces[0], &surf);
+    ASSERT_EQ(GM_ENTITY_delete(1, &block), GM_ERR_OK);
+    for (GM_tag_t dead : {block, faces[0], surf}) {
+        int c = 0;
+        EXPECT_EQ(GM_ENTITY_ask_class(dead, &c), GM_ERR_bad_tag);
+        GM_ENTITY_is(dead, &is);
+        EXPECT_EQ(is, 0);
+    }
+    int n = 0;
+    EXPECT_EQ(GM_BODY_ask_faces(block, &n, nullptr), GM_ERR_bad_tag);
+    EXPECT_EQ(GM_FACE_ask_body(faces[1], &owner), GM_ERR_bad_tag);
+    // topology cannot be deleted on its own
+    GM_tag_t other = 0;
+    GM_TEST_make_block(1, 1, 1, &other);
+    auto f2 = list(GM_BODY_ask_faces, other);
+    EXPECT_EQ(GM_ENTITY_delete(1, &f2[0]), GM_ERR_wrong_class);
+    EXPECT_EQ(GM_ENTITY_delete(1, &block), GM_ERR_bad_tag);
+}
+
+TEST(GmEntity, SessionSettings) {
+    GM_logical_t g = 7;
+    GM_SESSION_ask_general_topology(&g);
+    EXPECT_EQ(g, 0);
+    GM_SESSION_set_general_topology(1);
+    GM_SESSION_ask_general_topology(&g);
+    EXPECT_EQ(g, 1);
+    GM_SESSION_set_general_topology(0);
+    int v = -1;
+    GM_SESSION_ask_software_option(GM_SOFTWARE_OPTION_keep_planar_faces, &v);
+    EXPECT_EQ(v, 0);
+    GM_SESSION_set_software_option(GM_SOFTWARE_OPTION_keep_planar_faces, 1);
+    GM_SESSION_ask_software_option(GM_SOFTWARE_OPTION_keep_planar_faces, &v);
+    EXPECT_EQ(v, 1);
+    GM_SESSION_set_software_option(GM_SOFTWARE_OPTION_keep_planar_faces, 0);
+    int major = 0, minor = -1, rev = -1;
+    ASSERT_EQ(GM_SESSION_ask_kernel_version(&major, &minor, &rev), GM_ERR_OK);
+    EXPECT_GT(major, 0);
+    EXPECT_GE(minor, 0);
+}
+
+TEST(GmEntity, AttributesReadBackAndCheckTheirFields) {
+    freshPartition();
+    const int fields[] = {GM_ATTDEF_field_int, GM_ATTDEF_field_real, GM_ATTDEF_field_string};
+    const int owners[] = {GM_CLASS_face};
+    GM_ATTDEF_sf_t sf{"test/mixed", GM_ATTDEF_copy_always, 1, owners, 3, fields};
+    GM_tag_t d = 0;
+    ASSERT_EQ(GM_ATTDEF_create(&sf, &d), GM_ERR_OK);
+    GM_tag_t found = 0;
+    GM_ATTDEF_find("test/mixed", &found);
+    EXPECT_EQ(found, d);
+    GM_ATTDEF_find("test/none", &found);
+    EXPECT_EQ(found, 0);
+    GM_tag_t again = 0;
+    EXPECT_NE(GM_ATTDEF_create(&sf, &again), GM_ERR_OK);  // names are unique
+
+    GM_tag_t block = 0;
+    GM_TEST_make_block(1, 1, 1, &block);
+    auto faces = list(GM_BODY_ask_faces, block);
+    GM_tag_t a = 0;
+    EXPECT_EQ(GM_ATTRIB_create_empty(block, d, &a), GM_ERR_wrong_class);  // faces only
+    ASSERT_EQ(GM_ATTRIB_create_empty(faces[2], d, &a), GM_ERR_OK);
+    const int ints[] = {4, 5};
+    const double reals[] = {1.5};
+    EXPECT_EQ(GM_ATTRIB_set_ints(a, 0, 2, ints), GM_ERR_OK);
+    EXPECT_EQ(GM_ATTRIB_set_doubles(a, 1, 1, reals), GM_ERR_OK);
+    EXPECT_EQ(GM_ATTRIB_set_string(a, 2, "hello"), GM_ERR_OK);
+    EXPECT_EQ(GM_ATTRIB_set_ints(a, 1, 2, ints), GM_ERR_bad_argument);  // a real field
+    EXPECT_EQ(GM_ATTRIB_set_ints(a, 3, 2, ints), GM_ERR_bad_argument);  // no such field
+    int n = 0;
+    int* iv = nullptr;
+    ASSERT_EQ(GM_ATTRIB_ask_ints(a, 0, &n, &iv), GM_ERR_OK);
+    EXPECT_EQ(take(n, iv), (std::vector<int>{4, 5}));
+    double* dv = nullptr;
+    ASSERT_EQ(GM_ATTRIB_ask_doubles(a, 1, &n, &dv), GM_ERR_OK);
+    EXPECT_EQ(take(n, dv), (std::vector<double>{1.5}));
+    char* text = nullptr;
+    ASSERT_EQ(GM_ATTRIB_ask_string(a, 2, &text), GM_ERR_OK);
+    EXPECT_STREQ(text, "hello");
+    GM_MEMORY_free(text);
+    GM_tag_t owner = 0;
+    GM_ATTRIB_ask_owner(a, &owner);
+    EXPECT_EQ(owner, faces[2]);
+
+    // part-wide enquiry and deletion by definition
+    GM_tag_t a2 = 0;
+    GM_ATTRIB_create_empty(faces[4], d, &a2);
+    auto all = list([](GM_tag_t b, int* k, GM_tag_t** v) { return GM_PART_ask_all_attribs(b, 0, k, v); }, block);
+    EXPECT_EQ(all.size(), 2u);
+    int deleted = 0;
+    ASSERT_EQ(GM_ENTITY_delete_attribs(faces[2], d, &deleted), GM_ERR_OK);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(cls(a), -GM_ERR_bad_tag);
+    GM_tag_t first = -1;
+    GM_ENTITY_ask_first_attrib(faces[2], d, &first);
+    EXPECT_EQ(first, 0);
+}
+
+TEST(GmEntity, CopyCarriesAttributesAndKeepsTheOriginal) {
+    freshPartition();
+    GM_tag_t d = intAttdef("test/copy");
+    GM_tag_t noCopy = intAttdef("test/nocopy", GM_ATTDEF_copy_never);
+    GM_tag_t block = 0;
+    GM_TEST_make_block(1, 2, 3, &block);
+    auto faces = list(GM_BODY_ask_faces, block);
+    auto edges = list(GM_BODY_ask_edges, block);
+    tagWith(faces[3], d, 33);
+    tagWith(edges[5], d, 55);
+    tagWith(block, d, 1);
+    tagWith(faces[3], noCopy, 9);
+
+    GM_tag_t copy = 0;
+    ASSERT_EQ(GM_ENTITY_copy(block, &copy), GM_ERR_OK);
+    EXPECT_NE(copy, block);
+    auto cf = list(GM_BODY_ask_faces, copy);
+    auto ce = list(GM_BODY_ask_edges, copy);
+    ASSERT_EQ(cf.size(), faces.size());
+    ASSERT_EQ(ce.size(), edges.size());
+    EXPECT_EQ(valueOf(cf[3], d), 33);  // same kernel order in the copy
+    EXPECT_EQ(valueOf(ce[5], d), 55);
+    EXPECT_EQ(valueOf(copy, d), 1);
+    EXPECT_EQ(valueOf(cf[3], noCopy), -1);
+    EXPECT_EQ(valueOf(faces[3], noCopy), 9);
+    for (size_t i = 0; i < faces.size(); ++i) EXPECT_NE(cf[i], faces[i]);
+    double v0 = 0, v1 = 0;
+    GM_TEST_ask_mass(block, &v0);
+    GM_TEST_ask_mass(copy, &v1);
+    EXPECT_NEAR(v1, 6.0, 1e-9);
+    EXPECT_NEAR(v0, 6.0, 1e-9);
+    // the copy is independent
+    GM_ENTITY_delete(1, &block);
+    EXPECT_EQ(valueOf(cf[3], d), 33);
+    EXPECT_EQ(list(GM_BODY_ask_faces, copy).size(), 6u);
+}
+
+TEST(GmEntity, RollbackRestoresTagsAttributesAndGeometry) {
+    GM_tag_t part = freshPartition();
+    GM_tag_t d = intAttdef("test/mark");
+    GM_tag_t kept = 0, changed = 0, doomed = 0;
+    GM_TEST_make_block(1, 1, 1, &kept);
+    GM_TEST_make_block(2, 2, 2, &changed);
+    GM_TEST_make_cylinder(1, 3, &doomed);
+    auto keptFaces = list(GM_BODY_ask_faces, kept);
+    auto changedFaces = list(GM_BODY_ask_faces, changed);
+    auto doomedEdges = list(GM_BODY_ask_edges, doomed);
+    GM_tag_t attr = tagWith(keptFaces[0], d, 10);
+    GM_tag_t surf = 0;
+    GM_FACE_ask_surf(changedFaces[0], &surf);
+
+    GM_tag_t mark = 0;
+    ASSERT_EQ(GM_PARTITION_make_pmark(part, &mark), GM_ERR_OK);
+    EXPECT_EQ(cls(mark), GM_CLASS_pmark);
+    GM_tag_t asked = 0;
+    GM_logical_t at = 0;
+    GM_PARTITION_ask_pmark(part, &asked, &at);
+    EXPECT_EQ(asked, mark);
+    EXPECT_EQ(at, 1);
+
+    // after the mark: change an attribute, move a body, delete one, create one
+    const int eleven = 11;
+    GM_ATTRIB_set_ints(attr, 0, 1, &eleven);
+    tagWith(keptFaces[1], d, 12);
+    GM_tag_t shift = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &shift), GM_ERR_OK);  // a new body
+    GM_ENTITY_delete(1, &doomed);
+    GM_EDGE_reverse(list(GM_BODY_ask_edges, kept)[0]);
+    GM_PARTITION_ask_pmark(part, &asked, &at);
+    EXPECT_EQ(at, 0);
+    double before = 0;
+    GM_TEST_ask_mass(changed, &before);
+    GM_tag_t anEdge = list(GM_BODY_ask_edges, changed)[0];
+    GM_tag_t pt = 0;
+    // split an edge of the changed body: its topology changes
+    GM_tag_t v = 0, ne = 0;
+    GM_vector_t ends[2];
+    GM_EDGE_ask_geometry(anEdge, 1, nullptr, nullptr, ends, nullptr, nullptr);
+    // a point entity at the middle of the edge: the vertex point of a point body
+    GM_tag_t mid = 0;
+    GM_TEST_make_point_body(GM_vector_t{{(ends[0].coord[0] + ends[1].coord[0]) / 2,
+                                         (ends[0].coord[1] + ends[1].coord[1]) / 2,
+                                         (ends[0].coord[2] + ends[1].coord[2]) / 2}},
+                            &mid);
+    GM_VERTEX_ask_point(list(GM_BODY_ask_vertices, mid)[0], &pt);
+    ASSERT_EQ(GM_EDGE_imprint_point(anEdge, pt, &v, &ne), GM_ERR_OK);
+    EXPECT_NE(ne, 0);
+    EXPECT_EQ(list(GM_BODY_ask_edges, changed).size(), 13u);
+
+    ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+    EXPECT_EQ(valueOf(keptFaces[0], d), 10);
+    EXPECT_EQ(valueOf(keptFaces[1], d), -1);
+    EXPECT_EQ(list(GM_BODY_ask_faces, kept), keptFaces);
+    EXPECT_EQ(list(GM_BODY_ask_faces, changed), changedFaces);
+    EXPECT_EQ(list(GM_BODY_ask_edges, changed).size(), 12u);
+    EXPECT_EQ(list(GM_BODY_ask_edges, doomed), doomedEdges);
+    for (GM_tag_t gone : {shift, ne, v, mid}) EXPECT_EQ(cls(gone), -GM_ERR_bad_tag);
+    GM_tag_t surfAgain = 0;
+    GM_FACE_ask_surf(changedFaces[0], &surfAgain);
+    EXPECT_EQ(surfAgain, surf);
+    double after = 0;
+    GM_TEST_ask_mass(changed, &after);
+    EXPECT_DOUBLE_EQ(after, before);
+    GM_logical_t positive = 0, positiveAgain = 0;
+    GM_tag_t fin = list(GM_EDGE_ask_fins, list(GM_BODY_ask_edges, kept)[0])[0];
+    GM_FIN_is_positive(fin, &positive);
+    GM_PARTITION_ask_pmark(part, &asked, &at);
+    EXPECT_EQ(at, 1);
+
+    // the mark can be gone to again after more changes; new tags stay fresh
+    GM_tag_t later = 0;
+    GM_TEST_make_block(1, 1, 1, &later);
+    EXPECT_GT(later, shift);
+    GM_ENTITY_delete(1, &kept);
+    ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+    EXPECT_EQ(cls(kept), GM_CLASS_body);
+    EXPECT_EQ(cls(later), -GM_ERR_bad_tag);
+    GM_FIN_is_positive(fin, &positiveAgain);
+    EXPECT_EQ(positive, positiveAgain);
+    ASSERT_EQ(GM_PMARK_delete(mark), GM_ERR_OK);
+    EXPECT_EQ(GM_PMARK_goto(mark), GM_ERR_bad_tag);
+}
+
+TEST(GmEntity, IdentifiersAndSurfaceTest) {
+    freshPartition();
+    GM_tag_t a = 0, b = 0;
+    GM_TEST_make_block(1, 1, 1, &a);
+    GM_TEST_make_block(1, 1, 1, &b);
+    int ia = 0, ib = 0;
+    GM_ENTITY_ask_identifier(a, &ia);
+    GM_ENTITY_ask_identifier(b, &ib);
+    EXPECT_GT(ia, 0);
+    EXPECT_NE(ia, ib);
+    GM_tag_t f = 0, s = 0;
+    GM_BODY_ask_first_face(a, &f);
+    GM_FACE_ask_surf(f, &s);
+    GM_logical_t is = 0;
+    GM_ENTITY_is_surf(s, &is);
+    EXPECT_EQ(is, 1);
+    GM_ENTITY_is_surf(f, &is);
+    EXPECT_EQ(is, 0);
+}
