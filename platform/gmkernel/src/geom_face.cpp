@@ -16,6 +16,9 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <Geom_Line.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
 #include <Geom_Plane.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -103,6 +106,90 @@ int faceContains(int faceTag, const TopoDS_Face& face, const gp_Pnt& p, const gp
     return (st == TopAbs_IN || st == TopAbs_ON) ? faceTag : 0;
 }
 
+// The points of a shape nearest a plane square to the direction, placed
+// beyond the shape, are its extreme points along the direction.
+bool extremaAlong(const TopoDS_Shape& shape, const gp_Vec& dir, BRepExtrema_DistShapeShape& dss) {
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    if (box.IsVoid()) return false;
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    gp_Pnt c((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
+    double r = gp_Pnt(x0, y0, z0).Distance(gp_Pnt(x1, y1, z1)) + 1.0;
+    gp_Dir d(dir);
+    gp_Pnt o = c.Translated(gp_Vec(d) * (2 * r));
+    TopoDS_Face far = BRepBuilderAPI_MakeFace(gp_Pln(o, d), -2 * r, 2 * r, -2 * r, 2 * r).Face();
+    dss.LoadS1(shape);
+    dss.LoadS2(far);
+    dss.SetFlag(Extrema_ExtFlag_MIN);
+    dss.Perform();
+    return dss.IsDone() && dss.NbSolution() > 0;
+}
+
+// The extreme point of a shape along dirs[k], ties broken along the later
+// directions. A planar face square to the direction ties over its whole
+// area: the search goes on over its edges with the next direction. The
+// shape's vertices join the candidates, so a straight edge square to the
+// direction gives way to its better end.
+bool extremeOf(const TopoDS_Shape& shape, const std::vector<gp_Vec>& dirs, size_t k, gp_Pnt& at,
+               TopoDS_Shape& support) {
+    while (k < dirs.size() && dirs[k].Magnitude() <= gp::Resolution()) ++k;
+    if (k >= dirs.size()) {
+        TopExp_Explorer x(shape, TopAbs_VERTEX);
+        if (!x.More()) return false;
+        support = x.Current();
+        at = BRep_Tool::Pnt(TopoDS::Vertex(support));
+        return true;
+    }
+    gp_Dir d(dirs[k]);
+    if (shape.ShapeType() == TopAbs_FACE && k + 1 < dirs.size()) {
+        Handle(Geom_Surface) s = BRep_Tool::Surface(TopoDS::Face(shape));
+        while (!s.IsNull() && s->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
+            s = Handle(Geom_RectangularTrimmedSurface)::DownCast(s)->BasisSurface();
+        Handle(Geom_Plane) pl = Handle(Geom_Plane)::DownCast(s);
+        if (!pl.IsNull()) {
+            gp_Dir n = pl->Position().Direction();
+            TopLoc_Location loc;
+            BRep_Tool::Surface(TopoDS::Face(shape), loc);
+            if (!loc.IsIdentity()) n.Transform(loc.Transformation());
+            if (n.IsParallel(d, 1e-12)) {
+                TopoDS_Compound edges;
+                BRep_Builder bb;
+                bb.MakeCompound(edges);
+                for (TopExp_Explorer x(shape, TopAbs_EDGE); x.More(); x.Next())
+                    if (!BRep_Tool::Degenerated(TopoDS::Edge(x.Current()))) bb.Add(edges, x.Current());
+                return extremeOf(edges, dirs, k + 1, at, support);
+            }
+        }
+    }
+    BRepExtrema_DistShapeShape dss;
+    if (!extremaAlong(shape, dirs[k], dss)) return false;
+    struct Cand {
+        gp_Pnt p;
+        TopoDS_Shape s;
+    };
+    std::vector<Cand> cands;
+    for (int i = 1; i <= dss.NbSolution(); ++i) cands.push_back({dss.PointOnShape1(i), dss.SupportOnShape1(i)});
+    for (TopExp_Explorer x(shape, TopAbs_VERTEX); x.More(); x.Next())
+        cands.push_back({BRep_Tool::Pnt(TopoDS::Vertex(x.Current())), x.Current()});
+    auto key = [&](const Cand& c) {
+        std::vector<double> v;
+        for (size_t j = k; j < dirs.size(); ++j) v.push_back(gp_Vec(c.p.XYZ()).Dot(dirs[j]));
+        return v;
+    };
+    size_t best = 0;
+    for (size_t i = 1; i < cands.size(); ++i) {
+        auto a = key(cands[i]), b = key(cands[best]);
+        for (size_t j = 0; j < a.size(); ++j) {
+            if (a[j] > b[j] + 1e-9) { best = i; break; }
+            if (a[j] < b[j] - 1e-9) break;
+        }
+    }
+    at = cands[best].p;
+    support = cands[best].s;
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -127,36 +214,13 @@ int GM_FACE_find_extreme(int face, GM_vector_t direction_1, GM_vector_t directio
     if (int err = faceArg(face, f)) return err;
     gp_Dir d1;
     if (!toDir(direction_1, d1)) return GM_ERR_bad_argument;
-    gp_Vec d2 = toVec(direction_2), d3 = toVec(direction_3);
-    // The points of the face nearest a plane square to the direction beyond
-    // the face are its extreme points along the direction.
-    Bnd_Box box;
-    BRepBndLib::Add(f, box);
-    double x0, y0, z0, x1, y1, z1;
-    box.Get(x0, y0, z0, x1, y1, z1);
-    gp_Pnt c((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
-    double r = gp_Pnt(x0, y0, z0).Distance(gp_Pnt(x1, y1, z1)) + 1.0;
-    gp_Pnt o = c.Translated(gp_Vec(d1) * (2 * r));
-    TopoDS_Face far = BRepBuilderAPI_MakeFace(gp_Pln(o, d1), -2 * r, 2 * r, -2 * r, 2 * r).Face();
-    BRepExtrema_DistShapeShape dss(f, far, Extrema_ExtFlag_MIN);
-    if (!dss.IsDone() || dss.NbSolution() < 1) return GM_ERR_general;
-    int best = 1;
-    auto key = [&](int i) {
-        gp_Vec p(dss.PointOnShape1(i).XYZ());
-        return std::array<double, 3>{p.Dot(gp_Vec(d1)), p.Dot(d2), p.Dot(d3)};
-    };
-    for (int i = 2; i <= dss.NbSolution(); ++i) {
-        auto a = key(i), b = key(best);
-        bool better = false;
-        for (int k = 0; k < 3; ++k) {
-            if (a[(size_t)k] > b[(size_t)k] + 1e-9) { better = true; break; }
-            if (a[(size_t)k] < b[(size_t)k] - 1e-9) break;
-        }
-        if (better) best = i;
-    }
-    *position = toGM(dss.PointOnShape1(best));
+    std::vector<gp_Vec> dirs{gp_Vec(d1), toVec(direction_2), toVec(direction_3)};
+    gp_Pnt at;
+    TopoDS_Shape support;
+    if (!extremeOf(f, dirs, 0, at, support)) return GM_ERR_general;
+    *position = toGM(at);
     int body = bodyOf(face);
-    int t = tagOf(body, dss.SupportOnShape1(best));
+    int t = tagOf(body, support);
     *topology = t ? t : face;
     return GM_ERR_OK;
     GM_GUARD_END
