@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <coreutil/errors.h>
@@ -35,6 +37,7 @@
 #else
 #define TB_HAVE_FS_EXTRUDE 0
 #endif
+#define TB_HAVE_FS_HELPERS 0
 
 
 // Platform operations whose stand-ins may be missing from a partial build:
@@ -288,7 +291,8 @@ int AskAllAttribs(int body, int attdef, std::vector<int>& attribs) {
 int TransmitBody(int body, const std::string& path) {
     GM_PART_transmit_o_t options{};
     options.o_t_version = 2;
-    options.format = 18220;
+    options.transmit_format = GM_transmit_format_text;
+    options.with_attributes = 1;
     return GM_PART_transmit(1, &body, path.c_str(), &options);
 }
 int AskKernelOption(int option, int* value) { return GM_SESSION_ask_software_option(option, value); }
@@ -387,13 +391,14 @@ int FaceMidPoint(int face, double point[3]) {
     if (err) return err;
     GM_range_o_t options{};
     options.o_t_version = 1;
+    options.have_tolerance = 0;
     options.tolerance = 1e-5;
-    options.bound = 18260;
+    options.bound_1 = GM_RANGE_bound_none;
     int result = 0;
-    GM_range_1_r_t range{};
+    GM_range_t range{};
     err = GM_TOPOL_range_vector(face, p, &options, &result, &range);
     if (err) return err;
-    std::memcpy(point, range.end.vector.coord, sizeof(double) * 3);
+    std::memcpy(point, range.end[0].vector.coord, sizeof(double) * 3);
     return 0;
 }
 int FaceAskPlane(int face, bool* planar, ExtentProfilePlane* plane, bool* reversed) {
@@ -424,7 +429,7 @@ int FaceContainsPoints(int face, const std::vector<tagGPosition>& points, bool* 
     std::vector<GM_vector_t> vs;
     for (const auto& p : points) vs.push_back(V(p));
     GM_FACE_contains_vectors_o_t options{};
-    options.o_t_version = 1;
+    options.o_t_version = 2;
     options.n_vectors = int(vs.size());
     options.vectors = vs.data();
     std::vector<int> topols(vs.size(), 0);
@@ -529,25 +534,51 @@ void DebugSaveEntityList(const std::vector<int>& entities, const char* name) {
 
 HRESULT PostFeatureResult(HRESULT* status, IUnknown* target, IUnknown* feature, int entity, int kind,
                           int namingMode, int namingValue, int* endMark, int featureError) {
-#if !__has_include(<tarnbrook/records.h>)
-    (void)entity;
-    (void)kind;
-    (void)namingMode;
-    (void)namingValue;
-    FsPostFeatureResult(status, target, feature, 0, nullptr, endMark, featureError, 0);
-    return *status;
-#else
     FeatureResultBody record;
-    record.entity = entity;
-    record.kind = kind;
-    record.namingMode = static_cast<std::uint8_t>(namingMode);
-    record.namingValue = namingValue;
+    record.resultEntity = entity;
+    record.resultKind = kind;
+    if (namingMode == kNamingFeatureId) record.SetNamingId(namingValue);
     FsPostFeatureResult(status, target, feature, 1, &record, endMark, featureError, 0);
     return *status;
-#endif
 }
 
 #if TB_HAVE_FS_EXTRUDE
+int ExtrudeProfile(int profile, const tagGUnitVector* direction, double distance, IUnknown* domain, int featureId,
+                   int target, int* capA, int* capB, std::vector<int>& sideFaces, int flag, int passIndex) {
+    int n = 0;
+    int* faces = nullptr;
+    int err = FsExtrudeProfile(profile, direction, distance, domain, featureId, target, capA, capB, &n, &faces,
+                               nullptr, nullptr, flag, passIndex);
+    return Take(err, n, faces, sideFaces);
+}
+int RevolveProfile(int profile, const tagGPosition* axisPoint, const tagGUnitVector* axisDirection, double angle,
+                   IUnknown* domain, int featureId, int target, int passIndex) {
+    return FsRevolveProfile(profile, axisPoint, axisDirection, angle, domain, featureId, target, nullptr, 0,
+                            nullptr, nullptr, nullptr, nullptr, passIndex);
+}
+int BooleanBodies(int* tool, int* target, int function, const std::string* label) {
+    GUserText text(label ? label->c_str() : "");
+    return FsBooleanBodies(tool, target, function, label ? &text : nullptr);
+}
+int BooleanBodiesGeneral(int* tool, int* target, int function, const std::string& label, IUnknown* domain,
+                         int version) {
+    GUserText text(label.c_str());
+    return FsBooleanBodiesGeneral(tool, target, function, &text, domain, version);
+}
+#else
+int ExtrudeProfile(int, const tagGUnitVector*, double, IUnknown*, int, int, int*, int*, std::vector<int>& v, int,
+                   int) {
+    v.clear();
+    return kUnavailable;
+}
+int RevolveProfile(int, const tagGPosition*, const tagGUnitVector*, double, IUnknown*, int, int, int) {
+    return kUnavailable;
+}
+int BooleanBodies(int*, int*, int, const std::string*) { return kUnavailable; }
+int BooleanBodiesGeneral(int*, int*, int, const std::string&, IUnknown*, int) { return kUnavailable; }
+#endif
+
+#if TB_HAVE_FS_HELPERS
 int WireIsOpen(int body, int* isOpen, int* vertexA, int* vertexB) {
     *isOpen = 1;
     return QX_WIRE_is_open(body, isOpen, vertexA, vertexB);
@@ -567,26 +598,6 @@ int CheckProfileAgainstAxis(const tagGPosition* point, const tagGUnitVector* axi
     return FsCheckProfileAgainstAxis(point, axis, profile, v);
 }
 int AskVertexPosition(int vertex, tagGPosition* p) { return FsAskVertexPosition(vertex, p); }
-int ExtrudeProfile(int profile, const tagGUnitVector* direction, double distance, IUnknown* domain, int featureId,
-                   int target, int* capA, int* capB, std::vector<int>& sideFaces, int flag, int passIndex) {
-    int n = 0;
-    int* faces = nullptr;
-    int err = FsExtrudeProfile(profile, direction, distance, domain, featureId, target, capA, capB, &n, &faces,
-                               nullptr, nullptr, flag, passIndex);
-    return Take(err, n, faces, sideFaces);
-}
-int RevolveProfile(int profile, const tagGPosition* axisPoint, const tagGUnitVector* axisDirection, double angle,
-                   IUnknown* domain, int featureId, int target, int passIndex) {
-    return FsRevolveProfile(profile, axisPoint, axisDirection, angle, domain, featureId, target, nullptr, 0,
-                            nullptr, nullptr, nullptr, nullptr, passIndex);
-}
-int BooleanBodies(int* tool, int* target, int function, const std::string* label) {
-    return FsBooleanBodies(tool, target, function, label);
-}
-int BooleanBodiesGeneral(int* tool, int* target, int function, const std::string& label, IUnknown* domain,
-                         int version) {
-    return FsBooleanBodiesGeneral(tool, target, function, &label, domain, version);
-}
 HRESULT AskProfileFrame(void* geometry, ExtentProfileFrame* frame) {
     return FsAskProfilePlaneEx(geometry, frame, nullptr, 0);
 }
@@ -602,23 +613,13 @@ int ComputeExtentToTarget(int, int*, int, ExtentProfileFrame*, const tagGUnitVec
 }
 int CheckProfileAgainstAxis(const tagGPosition*, const tagGUnitVector*, int, tagGUnitVector*) { return kUnavailable; }
 int AskVertexPosition(int, tagGPosition*) { return kUnavailable; }
-int ExtrudeProfile(int, const tagGUnitVector*, double, IUnknown*, int, int, int*, int*, std::vector<int>& v, int,
-                   int) {
-    v.clear();
-    return kUnavailable;
-}
-int RevolveProfile(int, const tagGPosition*, const tagGUnitVector*, double, IUnknown*, int, int, int) {
-    return kUnavailable;
-}
-int BooleanBodies(int*, int*, int, const std::string*) { return kUnavailable; }
-int BooleanBodiesGeneral(int*, int*, int, const std::string&, IUnknown*, int) { return kUnavailable; }
 HRESULT AskProfileFrame(void*, ExtentProfileFrame*) { return E_NOTIMPL; }
 #endif
 
 std::string FeatureDebugName(IUnknown* domain, int featureId) {
-    std::string name;
+    GUserText name;
     FsGetFeatureDebugName(domain, featureId, &name, 1);
-    return name;
+    return name.c_str();
 }
 
 HRESULT ReportFeatureWithoutEffect(IUnknown* feature, IUnknown* domain, const std::vector<IUnknown*>& profiles) {
@@ -708,8 +709,8 @@ namespace {
 GM_imprint_o_t ImprintOptions() {
     GM_imprint_o_t o{};
     o.o_t_version = 3;
-    o.imprint_target = 1;
-    o.imprint_tool = 1;
+    o.flag_a = 1;
+    o.flag_b = 1;
     o.flag_c = 0;
     o.reserved = 0;
     o.tokens[0] = 22780;
@@ -718,7 +719,7 @@ GM_imprint_o_t ImprintOptions() {
     o.tokens[3] = 22790;
     return o;
 }
-void PairsFrom(const GM_TOPOL_track_r_t& t, TrackPairs* pairs) {
+void PairsFrom(const GM_track_r_t& t, TrackPairs* pairs) {
     pairs->targetEdges.assign(t.target_edges, t.target_edges + t.n_target_edges);
     pairs->toolEdges.assign(t.tool_edges, t.tool_edges + t.n_tool_edges);
     pairs->targetVertices.assign(t.target_vertices, t.target_vertices + t.n_target_vertices);
@@ -727,19 +728,19 @@ void PairsFrom(const GM_TOPOL_track_r_t& t, TrackPairs* pairs) {
 }  // namespace
 int ImprintBodies(int a, int b, ImprintResult* result) {
     GM_imprint_o_t o = ImprintOptions();
-    GM_TOPOL_track_r_t t{};
+    GM_track_r_t t{};
     int err = FuBodyImprintBody(a, b, &o, &t);
     result->first.assign(t.target_edges, t.target_edges + t.n_target_edges);
     result->second.assign(t.tool_edges, t.tool_edges + t.n_tool_edges);
-    GM_TOPOL_track_r_f(&t);
+    GM_track_r_f(&t);
     return err == GM_ERR_bool_accepted ? 0 : err;
 }
 int ImprintBodiesTracked(int target, int tool, TrackPairs* pairs, bool* accepted) {
     GM_imprint_o_t o = ImprintOptions();
-    GM_TOPOL_track_r_t t{};
+    GM_track_r_t t{};
     int err = FuBodyImprintBody(target, tool, &o, &t);
     PairsFrom(t, pairs);
-    GM_TOPOL_track_r_f(&t);
+    GM_track_r_f(&t);
     *accepted = err == GM_ERR_bool_accepted;
     return err;
 }

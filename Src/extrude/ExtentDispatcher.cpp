@@ -82,7 +82,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
         if (profileCount > 1) profileSide = kProfileSideSeveral;
 
         // A face limit on another body is a construction limit.
-        if (limits->fromKind == kLimitFace && fromBody != *targetBody) {
+        if (limits->fromKind == kLimitTargetFace && fromBody != *targetBody) {
             if (fromSeveral) {
                 limits->fromKind = kLimitConstructionBody;
                 limits->fromLimit = &fromBody;
@@ -90,7 +90,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
                 limits->fromKind = kLimitConstructionFace;
             }
         }
-        if (limits->toKind == kLimitFace && toBody != *targetBody) {
+        if (limits->toKind == kLimitTargetFace && toBody != *targetBody) {
             if (toSeveral) {
                 limits->toKind = kLimitConstructionBody;
                 limits->toLimit = &toBody;
@@ -107,14 +107,14 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
         if (!baseFeature) xp::BodyAskFaces(*targetBody, facesBefore);
 
         // Labels of face limits.
-        if (limits->fromKind == kLimitFace || limits->toKind == kLimitFace) {
+        if (limits->fromKind == kLimitTargetFace || limits->toKind == kLimitTargetFace) {
             if (!xp::GetAttdef(xp::Attdef::Label)) { setError(kFeNamedEntities); break; }
-            if (limits->fromKind == kLimitFace &&
+            if (limits->fromKind == kLimitTargetFace &&
                 xp::SetLabel(*static_cast<int*>(limits->fromLimit), kLabelFromFace) != 0) {
                 setError(kFeNamedEntities);
                 break;
             }
-            if (limits->toKind == kLimitFace &&
+            if (limits->toKind == kLimitTargetFace &&
                 xp::SetLabel(*static_cast<int*>(limits->toLimit), kLabelToFace) != 0) {
                 setError(kFeNamedEntities);
                 break;
@@ -139,7 +139,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
 
         // Offsets on face limits need limit sheets.
         bool fromOffsetGiven = fromOffset->offset != 0.0 || toOffset->offset != 0.0;
-        if (fromOffsetGiven && (limits->fromKind == kLimitFace || limits->toKind == kLimitFace)) {
+        if (fromOffsetGiven && (limits->fromKind == kLimitTargetFace || limits->toKind == kLimitTargetFace)) {
             setError(UnavailableRoute("DeleteInnerLoopsOfLimitSheet"));
             break;
         }
@@ -202,7 +202,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
                         pass.limits.fromLimit = limits->fromLimit;
                         pass.fromOffset = *fromOffset;
                         if (passes == 2) {
-                            pass.limits.toKind = kLimitPlane;
+                            pass.limits.toKind = kLimitReferencePlane;
                             pass.limits.toLimit = &plane;
                         } else {
                             pass.limits.toKind = limits->toKind;
@@ -222,7 +222,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
                     pass.sideValue = secondSideValue;
                     pass.passIndex = 1;
                     if (secondExtent == kExtentFromTo) {
-                        pass.limits.fromKind = kLimitPlane;
+                        pass.limits.fromKind = kLimitReferencePlane;
                         pass.limits.fromLimit = &plane;
                         pass.limits.toKind = limits->toKind;
                         pass.limits.toLimit = limits->toLimit;
@@ -241,7 +241,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
                                       baseFeature ? ATPBaseLinear : ATPLinear, pass.side, pass.distance, limits,
                                       nullptr, nullptr, nullptr, nullptr, version);
 
-                if (pass.extent == kExtentDirectedFinite) {
+                if (pass.extent == kExtentFiniteDirected) {
                     if (pass.side == kSideSymmetric || pass.side == kSideBoth) {
                         pass.distance *= 2.0;
                     } else {

@@ -65,7 +65,7 @@ int ClassifyLimitEntities(const std::vector<int>& entities, bool negateReversed,
     int cls = 0;
     if (xp::AskClass(entities[0], &cls) != 0) return tbx::kFeLimitEntities;
     if (cls == 5004) {
-        lim.kind = tbx::kLimitFace;
+        lim.kind = kLimitTargetFace;
         lim.face = entities[0];
         lim.body = xp::GetOwningBody(entities[0]);
         lim.several = entities.size() > 1;
@@ -84,11 +84,11 @@ int ClassifyLimitEntities(const std::vector<int>& entities, bool negateReversed,
                 pl.ints[0] = pl.ints[1] = 0;
                 pl.flags[0] = pl.flags[1] = 0;
                 lim.plane = pl;
-                lim.kind = tbx::kLimitPlane;
+                lim.kind = kLimitReferencePlane;
                 return 0;
             }
         }
-        lim.kind = tbx::kLimitConstructionBody;
+        lim.kind = kLimitConstructionBody;
         return 0;
     }
     return tbx::kFeLimitEntities;
@@ -156,10 +156,10 @@ extern "C" HRESULT QXLinearAMRMFunction(
     IUnknown* secondSideValue = nullptr;
     int featureId = -1, version = 0, featureType = 0;
     std::vector<NestedProfileRecord> profiles;
-    int extent = 0, side = tbx::kSideRight, profileSide = tbx::kProfileSideRight, sheetMetalOption = 0;
+    int extent = 0, side = kSideRight, profileSide = tbx::kProfileSideRight, sheetMetalOption = 0;
     double distance = 0.0, secondDistance = 0.0;
     tagGUnitVector direction{0, 0, 0}, secondDirection{0, 0, 0};
-    int secondExtent = tbx::kExtentNone, secondSide = tbx::kSideNone;
+    int secondExtent = kExtentNone, secondSide = kSideNone;
     FromToLimits limits;
     LimitState fromLim, toLim;
     FromToOffsetValues fromOffset, toOffset;
@@ -276,7 +276,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
                 else {
                     ExtentProfilePlane pl{};
                     if (FAILED(xp::ReadRefPlane(obj, &pl))) e = tbx::kFeFromPlaneRecord;
-                    else { fromLim = LimitState{}; fromLim.kind = tbx::kLimitPlane; fromLim.plane = pl; }
+                    else { fromLim = LimitState{}; fromLim.kind = kLimitReferencePlane; fromLim.plane = pl; }
                     obj->Release();
                 }
             }
@@ -286,7 +286,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
                 else {
                     ExtentProfilePlane pl{};
                     if (FAILED(xp::ReadRefPlane(obj, &pl))) e = tbx::kFeToPlaneRecord;
-                    else { toLim = LimitState{}; toLim.kind = tbx::kLimitPlane; toLim.plane = pl; }
+                    else { toLim = LimitState{}; toLim.kind = kLimitReferencePlane; toLim.plane = pl; }
                     obj->Release();
                 }
             }
@@ -376,12 +376,12 @@ extern "C" HRESULT QXLinearAMRMFunction(
         if (!wiresOk) break;
 
         limits.fromKind = fromLim.kind;
-        limits.fromLimit = fromLim.kind == tbx::kLimitPlane ? static_cast<void*>(&fromLim.plane)
-                           : fromLim.kind == tbx::kLimitFace ? static_cast<void*>(&fromLim.face)
+        limits.fromLimit = fromLim.kind == kLimitReferencePlane ? static_cast<void*>(&fromLim.plane)
+                           : fromLim.kind == kLimitTargetFace ? static_cast<void*>(&fromLim.face)
                            : fromLim.kind ? static_cast<void*>(&fromLim.body) : nullptr;
         limits.toKind = toLim.kind;
-        limits.toLimit = toLim.kind == tbx::kLimitPlane ? static_cast<void*>(&toLim.plane)
-                         : toLim.kind == tbx::kLimitFace ? static_cast<void*>(&toLim.face)
+        limits.toLimit = toLim.kind == kLimitReferencePlane ? static_cast<void*>(&toLim.plane)
+                         : toLim.kind == kLimitTargetFace ? static_cast<void*>(&toLim.face)
                          : toLim.kind ? static_cast<void*>(&toLim.body) : nullptr;
 
         HRESULT hr = tbx::DispatchExtentDriver(

@@ -12,33 +12,13 @@
 
 namespace tbx {
 
-// ExtentCode
-inline constexpr int kExtentFinite = 13;
-inline constexpr int kExtentDirectedFinite = 72;  // distance read with its direction; per side
-inline constexpr int kExtentToNext = 14;
-inline constexpr int kExtentThroughAll = 16;
-inline constexpr int kExtentFromTo = 15;
-inline constexpr int kExtentFullTurn = 17;
-inline constexpr int kExtentNone = 44;
-
-// SweepSide
-inline constexpr int kSideLeft = 1;       // along the negated profile normal
-inline constexpr int kSideRight = 2;      // along the profile normal
-inline constexpr int kSideSymmetric = 3;
-inline constexpr int kSideBoth = 6;
-inline constexpr int kSideNone = 44;
-
 // ProfileSide
 inline constexpr int kProfileSideLeft = 1;
 inline constexpr int kProfileSideRight = 2;
 inline constexpr int kProfileSideSeveral = 4;  // the feature has more than one profile
 
-// FromToLimitKind; a kind with the value 4 set is a construction limit.
+// A limit kind with the value 4 set is a construction limit.
 inline constexpr int kLimitNone = 0;
-inline constexpr int kLimitPlane = 1;
-inline constexpr int kLimitFace = 2;
-inline constexpr int kLimitConstructionFace = 4;
-inline constexpr int kLimitConstructionBody = 12;
 constexpr bool IsConstructionLimit(int kind) { return (kind & 4) != 0; }
 
 // Face labels of from-to limits.

@@ -122,7 +122,7 @@ void NumberLine(std::FILE* f, double x, double y, double z) {
 
 // Writes a from or to limit; false when a query or transmit failed.
 bool WriteLimit(std::FILE* f, bool from, int kind, void* limit, ATPSweepKind k, int category, int number) {
-    if (kind == tbx::kLimitPlane) {
+    if (kind == kLimitReferencePlane) {
         auto* p = static_cast<ExtentProfilePlane*>(limit);
         std::fprintf(f, "%s\n", from ? "FromRefPlane" : "ToRefPlane");
         NumberLine(f, p->origin.x, p->origin.y, p->origin.z);
@@ -130,7 +130,7 @@ bool WriteLimit(std::FILE* f, bool from, int kind, void* limit, ATPSweepKind k, 
         NumberLine(f, p->xDirection.x, p->xDirection.y, p->xDirection.z);
         return true;
     }
-    if (kind == tbx::kLimitFace) {
+    if (kind == kLimitTargetFace) {
         int id = 0;
         if (xp::AskIdentifier(*static_cast<int*>(limit), &id) != 0) return false;
         std::fprintf(f, "%s\n%d\nBlankLine\nBlankLine\n", from ? "FromFace" : "ToFace", id);
