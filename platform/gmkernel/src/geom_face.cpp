@@ -220,7 +220,7 @@ int GM_FACE_find_extreme(int face, GM_vector_t direction_1, GM_vector_t directio
     if (!extremeOf(f, dirs, 0, at, support)) return GM_ERR_general;
     *position = toGM(at);
     int body = bodyOf(face);
-    int t = tagOf(body, support);
+    int t = modelTagOf(body, f, support);
     *topology = t ? t : face;
     return GM_ERR_OK;
     GM_GUARD_END

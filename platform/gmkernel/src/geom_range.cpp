@@ -66,7 +66,9 @@ GM_range_end_t endFor(int tag, const TopoDS_Shape& support, const gp_Pnt& p) {
     end.vector = toGM(p);
     const Entity* e = find(tag);
     if (e && !isGeometry(e->cls) && !support.IsNull()) {
-        int t = tagOf(bodyOf(tag), support);
+        TopoDS_Shape within;
+        shapeOf(tag, within);
+        int t = modelTagOf(bodyOf(tag), within, support);
         end.topology = (t == tag) ? 0 : t;
     }
     int paramOwner = end.topology ? end.topology : tag;

@@ -208,6 +208,23 @@ bool projectOnSurface(const Handle(Geom_Surface)& s, const gp_Pnt& p, double u0,
     return true;
 }
 
+int modelTagOf(int body, const TopoDS_Shape& within, const TopoDS_Shape& sub) {
+    if (sub.IsNull()) return 0;
+    if (int t = tagOf(body, sub)) return t;
+    if (within.IsNull()) return 0;
+    for (TopAbs_ShapeEnum kind : {TopAbs_EDGE, TopAbs_FACE}) {
+        if (sub.ShapeType() < kind) continue;  // only shapes that can hold it
+        for (TopExp_Explorer x(within, kind); x.More(); x.Next()) {
+            bool holds = false;
+            for (TopExp_Explorer y(x.Current(), sub.ShapeType()); y.More() && !holds; y.Next())
+                holds = y.Current().IsSame(sub);
+            if (!holds) continue;
+            if (int t = tagOf(body, x.Current())) return t;
+        }
+    }
+    return 0;
+}
+
 int shapeForEntity(int tag, TopoDS_Shape& shape) {
     const Entity* e = find(tag);
     if (!e) return GM_ERR_bad_tag;

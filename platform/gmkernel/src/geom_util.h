@@ -62,6 +62,11 @@ double intoPeriod(double t, double first, double period);
 // a surface over its clipped box; a vertex for a point. Null for other classes.
 int shapeForEntity(int tag, TopoDS_Shape& shape);
 
+// The model tag of a sub-shape of a body's shape: its own tag, or for OCCT
+// topology the model does not show (seam edges, the vertex of a ring edge)
+// the first edge, else face, of `within` that carries it. 0 when none does.
+int modelTagOf(int body, const TopoDS_Shape& within, const TopoDS_Shape& sub);
+
 // Hands out a vector of records, or null for an empty one.
 template <class T>
 int handOutVec(const std::vector<T>& v, int* n, T** out) {

@@ -1,0 +1,412 @@
+// Geometric enquiries on bodies and their faces and edges: closest points
+// with the entity at the minimum, mass properties, boxes, containment,
+// extreme points, face intersections, edge intervals and tangents.
+#include <gtest/gtest.h>
+
+#include "gmkernel/gm_entity.h"
+#include "gmkernel/gm_geom.h"
+#include "gmkernel/gm_test.h"
+#include "gmkernel/gm_topol.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+GM_vector_t V(double x, double y, double z) { return GM_vector_t{{x, y, z}}; }
+
+void expectNear(const GM_vector_t& a, const GM_vector_t& b, double tol = 1e-7) {
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.coord[k], b.coord[k], tol) << "component " << k;
+}
+
+int classOf(int tag) {
+    int cls = 0;
+    EXPECT_EQ(GM_ENTITY_ask_class(tag, &cls), GM_ERR_OK);
+    return cls;
+}
+
+std::vector<int> faces(int body) {
+    int n = 0;
+    int* f = nullptr;
+    EXPECT_EQ(GM_BODY_ask_faces(body, &n, &f), GM_ERR_OK);
+    std::vector<int> v(f, f + n);
+    GM_MEMORY_free(f);
+    return v;
+}
+
+std::vector<int> edges(int body) {
+    int n = 0;
+    int* e = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(body, &n, &e), GM_ERR_OK);
+    std::vector<int> v(e, e + n);
+    GM_MEMORY_free(e);
+    return v;
+}
+
+// The face of a body whose surface carries the point.
+int faceAt(int body, GM_vector_t p) {
+    for (int f : faces(body)) {
+        int s = 0;
+        GM_uv_t uv;
+        if (GM_FACE_ask_surf(f, &s) == GM_ERR_OK && GM_SURF_parameterise_vector(s, p, &uv) == GM_ERR_OK) {
+            GM_FACE_contains_vectors_o_t o{2, 0, nullptr, 1, &p, 0, 0.0, 0};
+            int t = 0;
+            if (GM_FACE_contains_vectors(f, &o, &t) == GM_ERR_OK && t == f) return f;
+        }
+    }
+    return 0;
+}
+
+GM_range_o_t rangeOptions() {
+    GM_range_o_t o{};
+    o.o_t_version = 1;
+    o.bound_1 = GM_RANGE_bound_none;
+    return o;
+}
+
+class BlockTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(GM_TEST_make_block(2, 3, 4, &block), GM_ERR_OK); }
+    int block = 0;
+};
+
+TEST_F(BlockTest, RangeFromAPointNamesTheFaceEdgeOrVertexAtTheMinimum) {
+    struct Case {
+        GM_vector_t from;
+        double distance;
+        int cls;
+        GM_vector_t nearest;
+    } cases[] = {
+        {V(1, 1.5, 10), 6.0, GM_CLASS_face, V(1, 1.5, 4)},
+        {V(3, 1.5, 5), std::sqrt(2.0), GM_CLASS_edge, V(2, 1.5, 4)},
+        {V(3, 4, 5), std::sqrt(3.0), GM_CLASS_vertex, V(2, 3, 4)},
+        {V(-1, 1, 1), 1.0, GM_CLASS_face, V(0, 1, 1)},
+    };
+    GM_range_o_t o = rangeOptions();
+    for (const Case& c : cases) {
+        int result = 0;
+        GM_range_t r;
+        ASSERT_EQ(GM_TOPOL_range_vector(block, c.from, &o, &result, &r), GM_ERR_OK);
+        ASSERT_EQ(result, GM_RESULT_range_found);
+        EXPECT_NEAR(r.distance, c.distance, 1e-9);
+        EXPECT_EQ(r.end[0].entity, block);
+        ASSERT_NE(r.end[0].topology, 0);
+        EXPECT_EQ(classOf(r.end[0].topology), c.cls);
+        expectNear(r.end[0].vector, c.nearest, 1e-9);
+        expectNear(r.end[1].vector, c.from, 1e-12);
+        if (c.cls == GM_CLASS_vertex) {
+            int point = 0;
+            GM_POINT_sf_t sf;
+            ASSERT_EQ(GM_VERTEX_ask_point(r.end[0].topology, &point), GM_ERR_OK);
+            ASSERT_EQ(GM_POINT_ask(point, &sf), GM_ERR_OK);
+            expectNear(sf.position, V(2, 3, 4), 1e-12);
+        }
+    }
+
+    // Asking a face directly: inside it the minimum lies in the face itself
+    // (topology 0) and the parameters are its surface's; at its rim an edge.
+    int top = faceAt(block, V(1, 1.5, 4));
+    ASSERT_NE(top, 0);
+    int result = 0;
+    GM_range_t r;
+    ASSERT_EQ(GM_TOPOL_range_vector(top, V(0.5, 1, 7), &o, &result, &r), GM_ERR_OK);
+    EXPECT_EQ(r.end[0].entity, top);
+    EXPECT_EQ(r.end[0].topology, 0);
+    int surf = 0;
+    ASSERT_EQ(GM_FACE_ask_surf(top, &surf), GM_ERR_OK);
+    GM_vector_t p;
+    ASSERT_EQ(GM_SURF_eval(surf, GM_uv_t{{r.end[0].parameters[0], r.end[0].parameters[1]}}, 0, 0, 0, &p),
+              GM_ERR_OK);
+    expectNear(p, V(0.5, 1, 4), 1e-9);
+    ASSERT_EQ(GM_TOPOL_range_vector(top, V(0.5, 5, 7), &o, &result, &r), GM_ERR_OK);
+    EXPECT_EQ(classOf(r.end[0].topology), GM_CLASS_edge);
+
+    // A maximum distance that the minimum exceeds gives no answer.
+    o.have_max = 1;
+    o.max_distance = 1.0;
+    ASSERT_EQ(GM_TOPOL_range_vector(block, V(1, 1.5, 10), &o, &result, &r), GM_ERR_OK);
+    EXPECT_EQ(result, GM_RANGE_not_found);
+}
+
+TEST_F(BlockTest, RangeBetweenEntitiesArraysAndLocalMinima) {
+    // A line beside the block, and a point body below it.
+    GM_LINE_sf_t lsf{{V(5, 0, 0), V(0, 0, 1)}};
+    int line = 0;
+    ASSERT_EQ(GM_LINE_create(&lsf, &line), GM_ERR_OK);
+    GM_range_o_t o = rangeOptions();
+    int result = 0;
+    GM_range_t r;
+    ASSERT_EQ(GM_TOPOL_range(block, line, &o, &result, &r), GM_ERR_OK);
+    ASSERT_EQ(result, GM_RESULT_range_found);
+    EXPECT_NEAR(r.distance, 3.0, 1e-9);
+    EXPECT_EQ(r.end[1].entity, line);
+    EXPECT_EQ(r.end[1].topology, 0);
+
+    GM_POINT_sf_t psf{V(1, 1.5, -2)};
+    int point = 0, minimum = 0;
+    ASSERT_EQ(GM_POINT_create(&psf, &point), GM_ERR_OK);
+    ASSERT_EQ(GM_POINT_make_minimum_body(point, &minimum), GM_ERR_OK);
+    int type = 0;
+    ASSERT_EQ(GM_BODY_ask_type(minimum, &type), GM_ERR_OK);
+    EXPECT_EQ(type, GM_BODY_type_minimum);
+    ASSERT_EQ(GM_TOPOL_range(minimum, block, &o, &result, &r), GM_ERR_OK);
+    EXPECT_NEAR(r.distance, 2.0, 1e-9);
+    EXPECT_EQ(classOf(r.end[0].topology), GM_CLASS_vertex);
+    EXPECT_EQ(classOf(r.end[1].topology), GM_CLASS_face);
+
+    // The nearest of several edges.
+    std::vector<int> es = edges(block);
+    ASSERT_EQ(es.size(), 12u);
+    ASSERT_EQ(GM_TOPOL_range_array_vector((int)es.size(), es.data(), V(1, -1, -1), &o, &result, &r), GM_ERR_OK);
+    ASSERT_EQ(result, GM_RESULT_range_found);
+    EXPECT_NEAR(r.distance, std::sqrt(2.0), 1e-9);
+    EXPECT_EQ(classOf(r.end[0].entity), GM_CLASS_edge);
+    EXPECT_EQ(r.end[0].topology, 0);
+    EXPECT_NEAR(r.end[0].parameters[0], 1.0, 1e-9);  // the x-axis edge, parameter along it
+    ASSERT_EQ(GM_TOPOL_range_array(2, es.data(), minimum, &o, &result, &r), GM_ERR_OK);
+    EXPECT_EQ(result, GM_RESULT_range_found);
+
+    // Local minima against the body, as the callers filter them.
+    GM_range_local_o_t lo{2, 0, 0.0, GM_RANGE_topology_all, 0, 0};
+    int n = 0;
+    GM_range_t* rs = nullptr;
+    ASSERT_EQ(GM_TOPOL_range_local_vector(block, V(2, 1, 1), &lo, &n, &rs), GM_ERR_OK);
+    ASSERT_GE(n, 1);
+    EXPECT_NEAR(rs[0].distance, 0.0, 1e-9);
+    EXPECT_EQ(rs[0].end[0].entity, block);
+    EXPECT_EQ(classOf(rs[0].end[0].topology), GM_CLASS_face);
+    GM_MEMORY_free(rs);
+}
+
+TEST_F(BlockTest, MassPropertiesBoxAndContainment) {
+    GM_mass_props_o_t o{2, GM_MASS_amount, GM_MASS_c_of_g_yes, GM_MASS_m_of_i_yes, 1, 0};
+    double volume = 0, mass = 0, periphery = 0, inertia[9];
+    GM_vector_t g;
+    ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &block, 0.0, &o, &volume, &mass, &g, inertia, &periphery), GM_ERR_OK);
+    EXPECT_NEAR(volume, 24.0, 1e-9);
+    EXPECT_NEAR(mass, 24.0, 1e-9);
+    EXPECT_NEAR(periphery, 52.0, 1e-9);
+    expectNear(g, V(1, 1.5, 2), 1e-9);
+    // About the centre: Ixx = m (b^2 + c^2) / 12.
+    EXPECT_NEAR(inertia[0], 24.0 * (9 + 16) / 12.0, 1e-7);
+    EXPECT_NEAR(inertia[1], 0.0, 1e-7);
+
+    // One face: its area; one edge: its length.
+    int top = faceAt(block, V(1, 1.5, 4));
+    double area = 0;
+    ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &top, 0.0, &o, &area, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    EXPECT_NEAR(area, 6.0, 1e-9);
+
+    GM_box_t box;
+    ASSERT_EQ(GM_TOPOL_find_box(block, &box), GM_ERR_OK);
+    const double want[6] = {0, 0, 0, 2, 3, 4};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], want[k], 1e-6);
+
+    struct {
+        GM_vector_t p;
+        int answer;
+    } cases[] = {{V(1, 1, 1), GM_CLASSIFY_inside},
+                 {V(5, 5, 5), GM_CLASSIFY_outside},
+                 {V(1, 1, -1e-3), GM_CLASSIFY_outside},
+                 {V(0, 1, 1), GM_CLASSIFY_on},
+                 {V(2, 3, 4), GM_CLASSIFY_on}};
+    for (const auto& c : cases) {
+        int answer = 0;
+        ASSERT_EQ(GM_BODY_contains_vector(block, c.p, &answer), GM_ERR_OK);
+        EXPECT_EQ(answer, c.answer) << c.p.coord[0] << " " << c.p.coord[1] << " " << c.p.coord[2];
+    }
+    int answer = 0;
+    EXPECT_EQ(GM_BODY_contains_vector(top, V(0, 0, 0), &answer), GM_ERR_wrong_class);
+}
+
+TEST_F(BlockTest, FaceContainmentExtremesAndIntersections) {
+    int top = faceAt(block, V(1, 1.5, 4));
+    ASSERT_NE(top, 0);
+    GM_vector_t pts[5] = {V(1, 1.5, 4), V(2, 1.5, 4), V(2, 3, 4), V(5, 5, 4), V(1, 1.5, 3)};
+    GM_FACE_contains_vectors_o_t o{2, 0, nullptr, 5, pts, 0, 0.0, 0};
+    int slots[5];
+    ASSERT_EQ(GM_FACE_contains_vectors(top, &o, slots), GM_ERR_OK);
+    EXPECT_EQ(slots[0], top);
+    EXPECT_EQ(classOf(slots[1]), GM_CLASS_edge);
+    EXPECT_EQ(classOf(slots[2]), GM_CLASS_vertex);
+    EXPECT_EQ(slots[3], 0);
+    EXPECT_EQ(slots[4], 0);
+
+    GM_uvbox_t uvbox;
+    ASSERT_EQ(GM_FACE_find_uvbox(top, &uvbox), GM_ERR_OK);
+    EXPECT_NEAR((uvbox.param[2] - uvbox.param[0]) * (uvbox.param[3] - uvbox.param[1]), 6.0, 1e-9);
+
+    // The top face is flat: the highest point is decided by the tie-breakers.
+    GM_vector_t at;
+    int topol = 0;
+    ASSERT_EQ(GM_FACE_find_extreme(top, V(0, 0, 1), V(1, 0, 0), V(0, 1, 0), &at, &topol), GM_ERR_OK);
+    expectNear(at, V(2, 3, 4));
+    EXPECT_EQ(classOf(topol), GM_CLASS_vertex);
+    ASSERT_EQ(GM_FACE_find_extreme(top, V(0, 0, 1), V(-1, 0, 0), V(0, -1, 0), &at, &topol), GM_ERR_OK);
+    expectNear(at, V(0, 0, 4));
+    // Along x the face's extreme is an edge side, broken by y.
+    ASSERT_EQ(GM_FACE_find_extreme(top, V(1, 0, 0), V(0, 1, 0), V(0, 0, 1), &at, &topol), GM_ERR_OK);
+    expectNear(at, V(2, 3, 4));
+
+    // A vertical line through the face hits it once, inside.
+    GM_LINE_sf_t lsf{{V(1, 1.5, -1), V(0, 0, 1)}};
+    int line = 0;
+    ASSERT_EQ(GM_LINE_create(&lsf, &line), GM_ERR_OK);
+    int n = 0;
+    GM_intersection_t* x = nullptr;
+    ASSERT_EQ(GM_FACE_intersect_curve(top, line, GM_interval_t{{0, 500}}, nullptr, &n, &x), GM_ERR_OK);
+    ASSERT_EQ(n, 1);
+    EXPECT_NEAR(x[0].parameter[0], 5.0, 1e-9);
+    EXPECT_EQ(x[0].topology, top);
+    EXPECT_EQ(x[0].type, GM_INTERSECT_face_simple);
+    GM_MEMORY_free(x);
+    // A line that meets the face's plane outside the face does not hit it.
+    lsf.basis_set.location = V(7, 1.5, -1);
+    ASSERT_EQ(GM_LINE_create(&lsf, &line), GM_ERR_OK);
+    ASSERT_EQ(GM_FACE_intersect_curve(top, line, GM_interval_t{{0, 500}}, nullptr, &n, &x), GM_ERR_OK);
+    EXPECT_EQ(n, 0);
+
+    // The top face against a vertical sheet through x = 1: a segment of length 3.
+    GM_PLANE_sf_t psf{{V(1, 0, 0), V(1, 0, 0), V(0, 1, 0)}};
+    int plane = 0, sheet = 0;
+    ASSERT_EQ(GM_PLANE_create(&psf, &plane), GM_ERR_OK);
+    ASSERT_EQ(GM_SURF_make_sheet_body(plane, GM_uvbox_t{{-10, -10, 10, 10}}, &sheet), GM_ERR_OK);
+    std::vector<int> sf = faces(sheet);
+    ASSERT_EQ(sf.size(), 1u);
+    int* curves = nullptr;
+    GM_interval_t* bounds = nullptr;
+    ASSERT_EQ(GM_FACE_intersect_face(top, sf[0], nullptr, &n, &curves, &bounds), GM_ERR_OK);
+    ASSERT_EQ(n, 1);
+    double len = 0;
+    ASSERT_EQ(GM_CURVE_find_length(curves[0], bounds[0], &len), GM_ERR_OK);
+    EXPECT_NEAR(len, 3.0, 1e-7);
+    GM_MEMORY_free(curves);
+    GM_MEMORY_free(bounds);
+
+    // Opposite faces lie on different planes; a face and its surface coincide.
+    int bottom = faceAt(block, V(1, 1.5, 0));
+    int topSurf = 0;
+    ASSERT_EQ(GM_FACE_ask_surf(top, &topSurf), GM_ERR_OK);
+    GM_logical_t co = 1;
+    ASSERT_EQ(GM_GEOM_is_coincident(top, bottom, &co), GM_ERR_OK);
+    EXPECT_EQ(co, 0);
+    ASSERT_EQ(GM_GEOM_is_coincident(top, topSurf, &co), GM_ERR_OK);
+    EXPECT_EQ(co, 1);
+}
+
+TEST_F(BlockTest, EdgeIntervalsEndTangentsAndPlanarity) {
+    GM_mass_props_o_t o{2, GM_MASS_amount, GM_MASS_c_of_g_no, GM_MASS_m_of_i_no, 0, 0};
+    for (int e : edges(block)) {
+        GM_interval_t iv;
+        ASSERT_EQ(GM_EDGE_find_interval(e, &iv), GM_ERR_OK);
+        GM_vector_t s, ts, f, tf;
+        ASSERT_EQ(GM_EDGE_find_end_tangents(e, &s, &ts, &f, &tf), GM_ERR_OK);
+        double length = 0;
+        ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &e, 0.0, &o, &length, nullptr, nullptr, nullptr, nullptr),
+                  GM_ERR_OK);
+        GM_vector_t d = V(f.coord[0] - s.coord[0], f.coord[1] - s.coord[1], f.coord[2] - s.coord[2]);
+        double chord = std::sqrt(d.coord[0] * d.coord[0] + d.coord[1] * d.coord[1] + d.coord[2] * d.coord[2]);
+        EXPECT_NEAR(chord, length, 1e-9);
+        EXPECT_NEAR(iv.value[1] - iv.value[0], length, 1e-9);
+        // The tangents run from the start to the end.
+        expectNear(ts, V(d.coord[0] / chord, d.coord[1] / chord, d.coord[2] / chord), 1e-12);
+        expectNear(tf, ts, 1e-12);
+        GM_logical_t planar = 0;
+        ASSERT_EQ(GM_EDGE_is_planar(e, &planar, nullptr), GM_ERR_OK);
+        EXPECT_EQ(planar, 1);
+    }
+    int top = faceAt(block, V(1, 1.5, 4));
+    GM_interval_t iv;
+    EXPECT_EQ(GM_EDGE_find_interval(top, &iv), GM_ERR_wrong_class);
+}
+
+TEST(GeomBody, CylinderSphereAndTorusMeasuresAndCurvatures) {
+    int cyl = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(1.0, 2.0, &cyl), GM_ERR_OK);
+    GM_mass_props_o_t o{2, GM_MASS_amount, GM_MASS_c_of_g_yes, GM_MASS_m_of_i_no, 1, 0};
+    double volume = 0, area = 0;
+    GM_vector_t g;
+    ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &cyl, 0.0, &o, &volume, nullptr, &g, nullptr, &area), GM_ERR_OK);
+    EXPECT_NEAR(volume, 2 * kPi, 1e-9);
+    EXPECT_NEAR(area, 6 * kPi, 1e-9);
+    expectNear(g, V(0, 0, 1), 1e-9);
+
+    // The side face: its surface is the cylinder; the range finds it.
+    GM_range_o_t ro = rangeOptions();
+    int result = 0;
+    GM_range_t r;
+    ASSERT_EQ(GM_TOPOL_range_vector(cyl, V(3, 0, 1), &ro, &result, &r), GM_ERR_OK);
+    EXPECT_NEAR(r.distance, 2.0, 1e-9);
+    int side = r.end[0].topology;
+    ASSERT_EQ(classOf(side), GM_CLASS_face);
+    int surf = 0;
+    ASSERT_EQ(GM_FACE_ask_surf(side, &surf), GM_ERR_OK);
+    GM_CYL_sf_t csf;
+    ASSERT_EQ(GM_CYL_ask(surf, &csf), GM_ERR_OK);
+    EXPECT_DOUBLE_EQ(csf.radius, 1.0);
+    GM_vector_t n, p1, p2;
+    double k1, k2;
+    ASSERT_EQ(GM_SURF_eval_curvature(surf, GM_uv_t{{0.4, 1.0}}, &n, &p1, &p2, &k1, &k2), GM_ERR_OK);
+    EXPECT_NEAR(k1, 1.0, 1e-12);
+    EXPECT_NEAR(k2, 0.0, 1e-12);
+    // The circular edges are planar, with the axis as their plane's normal.
+    for (int e : edges(cyl)) {
+        GM_logical_t planar = 0;
+        GM_vector_t normal;
+        ASSERT_EQ(GM_EDGE_is_planar(e, &planar, &normal), GM_ERR_OK);
+        EXPECT_EQ(planar, 1);
+        EXPECT_NEAR(std::fabs(normal.coord[2]), 1.0, 1e-9);
+    }
+
+    int sphere = 0;
+    ASSERT_EQ(GM_TEST_make_sphere(2.0, &sphere), GM_ERR_OK);
+    ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &sphere, 0.0, &o, &volume, nullptr, &g, nullptr, &area), GM_ERR_OK);
+    EXPECT_NEAR(volume, 4.0 / 3.0 * kPi * 8.0, 1e-8);
+    EXPECT_NEAR(area, 16 * kPi, 1e-8);
+    std::vector<int> sf = faces(sphere);
+    ASSERT_EQ(sf.size(), 1u);
+    ASSERT_EQ(GM_FACE_ask_surf(sf[0], &surf), GM_ERR_OK);
+    GM_SPHERE_sf_t ssf;
+    ASSERT_EQ(GM_SPHERE_ask(surf, &ssf), GM_ERR_OK);
+    EXPECT_DOUBLE_EQ(ssf.radius, 2.0);
+    ASSERT_EQ(GM_SURF_eval_curvature(surf, GM_uv_t{{0.3, 0.2}}, &n, &p1, &p2, &k1, &k2), GM_ERR_OK);
+    EXPECT_NEAR(k1, 0.5, 1e-12);
+    EXPECT_NEAR(k2, 0.5, 1e-12);
+    int inside = 0;
+    ASSERT_EQ(GM_BODY_contains_vector(sphere, V(1, 1, 1), &inside), GM_ERR_OK);
+    EXPECT_EQ(inside, GM_CLASSIFY_inside);
+    ASSERT_EQ(GM_BODY_contains_vector(sphere, V(1.2, 1.2, 1.2), &inside), GM_ERR_OK);
+    EXPECT_EQ(inside, GM_CLASSIFY_outside);
+
+    const double R = 3.0, rr = 1.0;
+    int torus = 0;
+    ASSERT_EQ(GM_TEST_make_torus(R, rr, &torus), GM_ERR_OK);
+    ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &torus, 0.0, &o, &volume, nullptr, &g, nullptr, &area), GM_ERR_OK);
+    EXPECT_NEAR(volume, 2 * kPi * kPi * R * rr * rr, 1e-8);
+    EXPECT_NEAR(area, 4 * kPi * kPi * R * rr, 1e-8);
+    sf = faces(torus);
+    ASSERT_EQ(sf.size(), 1u);
+    ASSERT_EQ(GM_FACE_ask_surf(sf[0], &surf), GM_ERR_OK);
+    GM_TORUS_sf_t tsf;
+    ASSERT_EQ(GM_TORUS_ask(surf, &tsf), GM_ERR_OK);
+    EXPECT_DOUBLE_EQ(tsf.major_radius, R);
+    EXPECT_DOUBLE_EQ(tsf.minor_radius, rr);
+    // On the outer equator: 1/r round the tube, 1/(R + r) round the axis.
+    GM_uv_t uv;
+    ASSERT_EQ(GM_SURF_parameterise_vector(surf, V(R + rr, 0, 0), &uv), GM_ERR_OK);
+    ASSERT_EQ(GM_SURF_eval_curvature(surf, uv, &n, &p1, &p2, &k1, &k2), GM_ERR_OK);
+    expectNear(n, V(1, 0, 0), 1e-12);
+    EXPECT_NEAR(k1, 1.0 / rr, 1e-12);
+    EXPECT_NEAR(std::fabs(p1.coord[2]), 1.0, 1e-12);
+    EXPECT_NEAR(k2, 1.0 / (R + rr), 1e-12);
+    EXPECT_NEAR(std::fabs(p2.coord[1]), 1.0, 1e-12);
+    // On the inner equator the surface is saddle-shaped.
+    ASSERT_EQ(GM_SURF_parameterise_vector(surf, V(R - rr, 0, 0), &uv), GM_ERR_OK);
+    ASSERT_EQ(GM_SURF_eval_curvature(surf, uv, &n, &p1, &p2, &k1, &k2), GM_ERR_OK);
+    EXPECT_NEAR(k1, 1.0 / rr, 1e-12);
+    EXPECT_NEAR(k2, -1.0 / (R - rr), 1e-12);
+}
+
+}  // namespace
