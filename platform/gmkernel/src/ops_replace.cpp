@@ -1,0 +1,223 @@
+// Surface replacement: faces are put onto new surfaces and their
+// neighbours meet them again. OCCT has no direct operation for it; each face
+// is done in three steps on the body's shape:
+//   1. the body grows by the face swept outwards well beyond the new surface
+//      (so that the neighbours reach it wherever it lies);
+//   2. the grown body is split by a large face on the new surface and the
+//      pieces on the outer side of it are dropped;
+//   3. faces left on one surface are merged again (the neighbours and their
+//      swept extensions).
+// The neighbours therefore extend along the sweep direction; this is exact
+// for neighbours square to the replaced face (blocks, prisms) and a close
+// stand-in elsewhere. The replaced face keeps its tag on its piece on the
+// new surface; the other faces keep theirs through the steps' histories.
+// Nothing changes when any face fails.
+
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepGProp_Face.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <Bnd_Box.hxx>
+#include <ElSLib.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_Plane.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+
+#include <cstring>
+
+#include "ops_common.h"
+
+namespace gmk::ops {
+namespace {
+
+// Follows the current shapes through one step's history.
+void follow(const Handle(BRepTools_History)& h, const TopoDS_Shape& result,
+            std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track) {
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(result, TopAbs_FACE, faces);
+    std::vector<TopoDS_Shape> images;
+    for (auto& [orig, cur] : track) {
+        if (cur.IsNull()) continue;
+        imagesOf(h, cur, faces, images);
+        cur = images.empty() ? TopoDS_Shape() : images.front();
+    }
+}
+
+int replaceOne(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& surf, bool sense,
+               std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track) {
+    const TopoDS_Face f = TopoDS::Face(track[index].second);
+    BRepGProp_Face prop(f);
+    double u0, u1, v0, v1;
+    prop.Bounds(u0, u1, v0, v1);
+    gp_Pnt c;
+    gp_Vec n;
+    prop.Normal((u0 + u1) / 2, (v0 + v1) / 2, c, n);
+    if (n.Magnitude() < 1e-12) return statusOf(OpKind::Replace, Failure::BadInput);
+    n.Normalize();
+    Bnd_Box box;
+    BRepBndLib::Add(work, box);
+    GeomAPI_ProjectPointOnSurf onNew(c, surf);
+    const double reach = std::sqrt(box.SquareExtent()) + (onNew.NbPoints() ? onNew.LowerDistance() : 0.0);
+    const double L = 2.0 * reach + 1.0;
+
+    // 1. grow
+    BRepPrimAPI_MakePrism prism(f, n * L, Standard_True);
+    if (!prism.IsDone()) return statusOf(OpKind::Replace, Failure::Build);
+    BRepAlgoAPI_Fuse fuse(work, prism.Shape());
+    if (!fuse.IsDone() || fuse.HasErrors()) return statusOf(OpKind::Replace, Failure::Intersection);
+    TopoDS_Shape grown = fuse.Shape();
+    follow(fuse.History(), grown, track);
+
+    // 2. split by the new surface and drop what lies outside
+    TopoDS_Shape cutter;
+    Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surf);
+    if (!plane.IsNull()) {
+        double u, v;
+        ElSLib::Parameters(plane->Pln(), c, u, v);
+        const double s = 2.0 * L + std::sqrt(box.SquareExtent());
+        cutter = BRepBuilderAPI_MakeFace(plane, u - s, u + s, v - s, v + s, Precision::Confusion()).Shape();
+    } else {
+        double a0, a1, b0, b1;
+        surf->Bounds(a0, a1, b0, b1);
+        if (Precision::IsInfinite(a0) || Precision::IsInfinite(a1) || Precision::IsInfinite(b0) ||
+            Precision::IsInfinite(b1))
+            return statusOf(OpKind::Replace, Failure::BadInput);
+        cutter = BRepBuilderAPI_MakeFace(surf, Precision::Confusion()).Shape();
+    }
+    TopTools_ListOfShape args, tools;
+    args.Append(grown);
+    tools.Append(cutter);
+    BRepAlgoAPI_Splitter split;
+    split.SetArguments(args);
+    split.SetTools(tools);
+    split.Build();
+    if (split.HasErrors() || !split.IsDone()) return statusOf(OpKind::Replace, Failure::Intersection);
+    std::vector<TopoDS_Shape> kept;
+    for (TopExp_Explorer s(split.Shape(), TopAbs_SOLID); s.More(); s.Next()) {
+        const gp_Pnt p = insidePoint(s.Current());
+        GeomAPI_ProjectPointOnSurf proj(p, surf);
+        if (!proj.NbPoints()) continue;
+        double pu, pv;
+        proj.LowerDistanceParameters(pu, pv);
+        gp_Pnt q;
+        gp_Vec du, dv;
+        surf->D1(pu, pv, q, du, dv);
+        gp_Vec sn = du.Crossed(dv);
+        if (!sense) sn.Reverse();
+        if (gp_Vec(q, p).Dot(sn) < 0) kept.push_back(s.Current());
+    }
+    if (kept.empty()) return statusOf(OpKind::Replace, Failure::Build);
+    TopoDS_Shape trimmed = kept.size() == 1 ? kept.front() : compoundOf(kept);
+    follow(split.History(), trimmed, track);
+    // the new face: the piece of the cutter left in the body
+    TopTools_IndexedMapOfShape trimmedFaces;
+    TopExp::MapShapes(trimmed, TopAbs_FACE, trimmedFaces);
+    std::vector<TopoDS_Shape> newFaces;
+    imagesOf(split.History(), cutter, trimmedFaces, newFaces);
+    if (newFaces.empty()) return statusOf(OpKind::Replace, Failure::Build);
+
+    // 3. merge faces of one surface again
+    ShapeUpgrade_UnifySameDomain unify(trimmed, Standard_True, Standard_True, Standard_False);
+    unify.Build();
+    const TopoDS_Shape result = unify.Shape();
+    follow(unify.History(), result, track);
+    TopTools_IndexedMapOfShape resultFaces;
+    TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
+    std::vector<TopoDS_Shape> img;
+    imagesOf(unify.History(), newFaces.front(), resultFaces, img);
+    if (img.empty()) return statusOf(OpKind::Replace, Failure::Build);
+    // the replaced face lives on as the face on the new surface
+    track[index].second = img.front();
+    work = result;
+    return GM_ERR_OK;
+}
+
+}  // namespace
+}  // namespace gmk::ops
+
+using namespace gmk;
+using namespace gmk::ops;
+
+extern "C" {
+
+int GM_FACE_replace_surfs(int n_faces, const GM_tag_t* faces, const GM_tag_t* surfaces, const char* senses,
+                          double tolerance, const void* options, GM_track_r_t* tracking, GM_replace_r_t* results) {
+    GM_GUARD_BEGIN
+    (void)tolerance;
+    (void)options;
+    if (results) results->status = GM_replace_failed;
+    if (n_faces <= 0 || !faces || !surfaces || !senses) return GM_ERR_bad_argument;
+    int body = 0;
+    for (int i = 0; i < n_faces; ++i) {
+        if (classOf(faces[i]) != GM_CLASS_face) return classOf(faces[i]) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
+        if (body && bodyOf(faces[i]) != body) return GM_ERR_bad_argument;
+        body = bodyOf(faces[i]);
+    }
+    TopoDS_Shape work;
+    if (int err = bodyShape(body, work)) return err;
+    if (!hasSolid(work)) return GM_ERR_bad_body_type;
+    // every face of the body, followed through the steps
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> track;
+    std::vector<int> tags;
+    for (TopExp_Explorer f(work, TopAbs_FACE); f.More(); f.Next()) {
+        bool seen = false;
+        for (const auto& t : track) seen = seen || t.first.IsSame(f.Current());
+        if (seen) continue;
+        track.emplace_back(f.Current(), f.Current());
+        tags.push_back(tagOf(body, f.Current()));
+    }
+    for (int i = 0; i < n_faces; ++i) {
+        Handle(Geom_Surface) surf;
+        if (int err = surfaceOf(surfaces[i], surf)) return err;
+        TopoDS_Shape orig;
+        if (int err = shapeOf(faces[i], orig)) return err;
+        size_t index = track.size();
+        for (size_t k = 0; k < track.size(); ++k)
+            if (track[k].first.IsSame(orig)) index = k;
+        if (index == track.size() || track[index].second.IsNull()) return statusOf(OpKind::Replace, Failure::Build);
+        if (int err = replaceOne(work, index, surf, senses[i] != 0, track)) return err;
+    }
+    if (!isValidShape(work)) return statusOf(OpKind::Replace, Failure::Invalid);
+
+    Handle(BRepTools_History) history = new BRepTools_History;
+    TrackBuilder tb;
+    for (const auto& [orig, cur] : track) {
+        if (cur.IsNull()) history->Remove(orig);
+        else if (!cur.IsSame(orig)) history->AddModified(orig, cur);
+    }
+    if (int err = setBodyShape(body, work, history)) return err;
+    for (size_t k = 0; k < track.size(); ++k) {
+        const int t = tags[k];
+        if (track[k].second.IsNull()) tb.add(GM_track_deleted, GM_CLASS_face, {t}, {});
+        else if (!track[k].second.IsSame(track[k].first))
+            tb.add(GM_track_modified, GM_CLASS_face, {t}, {tagOf(body, track[k].second)});
+    }
+    if (int err = tb.handOutTo(tracking)) return err;
+    if (results) results->status = GM_replace_done;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_FACE_replace_with_sheet(int n_faces, const GM_tag_t* faces, GM_tag_t sheet, const void* options,
+                               GM_track_r_t* tracking, GM_replace_r_t* results) {
+    GM_GUARD_BEGIN
+    if (results) results->status = GM_replace_failed;
+    TopoDS_Shape s;
+    if (int err = bodyShape(sheet, s)) return err;
+    TopExp_Explorer f(s, TopAbs_FACE);
+    if (!f.More() || n_faces <= 0 || !faces) return GM_ERR_bad_argument;
+    // the surface of the sheet's face, with the sheet's face sense
+    const int sheetFace = tagOf(sheet, f.Current());
+    std::vector<GM_tag_t> surfs(n_faces, sheetFace);
+    std::vector<char> senses(n_faces, f.Current().Orientation() == TopAbs_REVERSED ? 0 : 1);
+    return GM_FACE_replace_surfs(n_faces, faces, surfs.data(), senses.data(), 1e-6, options, tracking, results);
+    GM_GUARD_END
+}
+
+}  // extern "C"

@@ -1,0 +1,76 @@
+// Sewing of sheet bodies along their open edges (BRepBuilderAPI_Sewing).
+// The first body becomes the result and keeps its tag and the tags of its
+// faces; faces of the other bodies take their attributes along.
+
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepLib.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
+
+#include "ops_common.h"
+
+using namespace gmk;
+using namespace gmk::ops;
+
+extern "C" int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double gap, GM_tag_t* sewn, int* n_unsewn,
+                                  GM_tag_t** unsewn) {
+    GM_GUARD_BEGIN
+    if (sewn) *sewn = 0;
+    if (n_unsewn) *n_unsewn = 0;
+    if (unsewn) *unsewn = nullptr;
+    if (n_bodies <= 0 || !bodies || !(gap > 0)) return GM_ERR_bad_argument;
+    std::vector<TopoDS_Shape> shapes;
+    for (int i = 0; i < n_bodies; ++i) {
+        TopoDS_Shape s;
+        if (int err = bodyShape(bodies[i], s)) return err;
+        if (hasSolid(s) || !hasFace(s)) return GM_ERR_bad_body_type;
+        shapes.push_back(s);
+    }
+    BRepBuilderAPI_Sewing sewing(gap);
+    for (const auto& s : shapes) sewing.Add(s);
+    sewing.Perform();
+    TopoDS_Shape result = sewing.SewedShape();
+    if (result.IsNull()) return statusOf(OpKind::Sew, Failure::Build);
+
+    // Faces of the inputs and their images in the sewn shape.
+    Handle(BRepTools_History) history = new BRepTools_History;
+    std::vector<std::vector<std::pair<int, TopoDS_Shape>>> images(n_bodies);
+    for (int i = 0; i < n_bodies; ++i) {
+        for (TopExp_Explorer f(shapes[i], TopAbs_FACE); f.More(); f.Next()) {
+            const TopoDS_Shape img = sewing.IsModified(f.Current()) ? sewing.Modified(f.Current()) : f.Current();
+            if (!img.IsSame(f.Current())) history->AddModified(f.Current(), img);
+            images[i].emplace_back(tagOf(bodies[i], f.Current()), img);
+        }
+    }
+    // A closed shell becomes a solid.
+    std::vector<TopoDS_Shape> shells;
+    for (TopExp_Explorer s(result, TopAbs_SHELL); s.More(); s.Next()) shells.push_back(s.Current());
+    if (shells.size() == 1 && BRep_Tool::IsClosed(shells.front())) {
+        BRepBuilderAPI_MakeSolid mk(TopoDS::Shell(shells.front()));
+        if (mk.IsDone()) {
+            TopoDS_Solid solid = mk.Solid();
+            BRepLib::OrientClosedSolid(solid);
+            result = solid;
+        }
+    } else if (shells.size() == 1) {
+        result = shells.front();
+    }
+    if (!isValidShape(result)) return statusOf(OpKind::Sew, Failure::Invalid);
+
+    if (int err = setBodyShape(bodies[0], result, history)) return err;
+    for (int i = 1; i < n_bodies; ++i) {
+        for (const auto& [tag, img] : images[i]) {
+            const int to = tagOf(bodies[0], img);
+            if (tag && to) transferAttributes(tag, to, true);
+        }
+        erase(bodies[i]);
+    }
+    if (sewn) *sewn = bodies[0];
+    return GM_ERR_OK;
+    GM_GUARD_END
+}

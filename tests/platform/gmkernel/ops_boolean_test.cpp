@@ -1,0 +1,218 @@
+// Booleans with tracking: identity of surviving faces, tool faces reported
+// as the origin of new faces, pieces, misses and failures.
+
+#include <featsvc/fs_extrude.h>
+#include <featutil/fu_heavy.h>
+
+#include "ops_fixture.h"
+
+using namespace opsfx;
+
+namespace {
+
+TEST(OpsBoolean, PocketKeepsUntouchedTagsAndReportsToolFaces) {
+    GM_sweep_r_t blockRec{};
+    const GM_tag_t block = box(0, 0, 0, 10, 10, 10, &blockRec);
+    const std::vector<GM_tag_t> before = faces(block);
+    ASSERT_EQ(before.size(), 6u);
+    const GM_tag_t top = blockRec.end_cap;
+
+    GM_sweep_r_t toolRec{};
+    const GM_tag_t tool = box(3, 3, 5, 4, 4, 10, &toolRec);
+    std::vector<GM_tag_t> toolSides(toolRec.side_faces, toolRec.side_faces + toolRec.n_side_faces);
+    const GM_tag_t floorSource = toolRec.start_cap;   // z = 5: becomes the pocket's floor
+    const GM_tag_t farCap = toolRec.end_cap;          // z = 15: outside the block
+
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    GM_track_r_t track{};
+    GM_boolean_r_t res{};
+    ASSERT_EQ(GM_BODY_boolean(block, 1, &tool, &o, &track, &res), GM_ERR_OK);
+    EXPECT_EQ(res.status, GM_boolean_result_done);
+    ASSERT_EQ(res.n_bodies, 1);
+    EXPECT_EQ(res.bodies[0], block);
+    EXPECT_FALSE(alive(tool));
+
+    // 1000 - 4 x 4 x 5
+    EXPECT_NEAR(amount(block), 920.0, 1e-6);
+    const std::vector<GM_tag_t> after = faces(block);
+    EXPECT_EQ(after.size(), 11u);  // 6 + floor + 4 walls
+    for (GM_tag_t f : before) EXPECT_TRUE(contains(after, f)) << "face " << f << " lost its tag";
+    EXPECT_NEAR(amount(top), 100.0 - 16.0, 1e-6);  // the top face has the pocket's opening
+
+    // every new face is reported with the tool face it lies on
+    std::vector<GM_tag_t> origins, products;
+    for (int i = 0; i < track.n_entries; ++i) {
+        const GM_track_entry_t& e = track.entries[i];
+        if (e.track != GM_track_created) continue;
+        ASSERT_EQ(e.n_originals, 1);
+        for (int k = 0; k < e.n_products; ++k) {
+            origins.push_back(e.originals[0]);
+            products.push_back(e.products[k]);
+        }
+    }
+    ASSERT_EQ(products.size(), 5u);
+    for (GM_tag_t p : products) EXPECT_TRUE(contains(after, p) && !contains(before, p));
+    for (GM_tag_t s : toolSides) EXPECT_TRUE(contains(origins, s));
+    EXPECT_TRUE(contains(origins, floorSource));
+    EXPECT_FALSE(contains(origins, farCap));
+    // the edges the cut made: 4 round the opening, 4 round the floor, 4 vertical
+    EXPECT_EQ(res.n_entities, 12);
+    EXPECT_EQ(nFaults(block), 0);
+
+    GM_track_r_f(&track);
+    GM_boolean_r_f(&res);
+    GM_sweep_r_f(&blockRec);
+    GM_sweep_r_f(&toolRec);
+}
+
+TEST(OpsBoolean, ToolFaceAttributesTravelIntoTheResult) {
+    const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+    GM_sweep_r_t toolRec{};
+    const GM_tag_t tool = box(3, 3, 5, 4, 4, 10, &toolRec);
+    GM_ATTDEF_sf_t def{};
+    def.name = "ops test mark";
+    GM_tag_t attdef = 0;
+    ASSERT_EQ(GM_ATTDEF_create(&def, &attdef), GM_ERR_OK);
+    GM_tag_t attrib = 0;
+    ASSERT_EQ(GM_ATTRIB_create_empty(toolRec.start_cap, attdef, &attrib), GM_ERR_OK);
+
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    ASSERT_EQ(GM_BODY_boolean(block, 1, &tool, &o, nullptr, nullptr), GM_ERR_OK);
+    const GM_tag_t floor = faceAt(block, 5, 5, 5);
+    int n = 0;
+    GM_tag_t* attribs = nullptr;
+    ASSERT_EQ(GM_ENTITY_ask_attribs(floor, attdef, &n, &attribs), GM_ERR_OK);
+    EXPECT_EQ(n, 1);
+    if (attribs) GM_MEMORY_free(attribs);
+    GM_sweep_r_f(&toolRec);
+}
+
+TEST(OpsBoolean, CutThroughGivesTwoLumpsThatSeparate) {
+    const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+    const GM_tag_t slab = box(-1, 4, -1, 12, 2, 12);
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    ASSERT_EQ(FuBodyBoolean(block, 1, &slab, &o, &n, &bodies), GM_ERR_OK);
+    EXPECT_EQ(handed(n, bodies), std::vector<GM_tag_t>{block});
+    EXPECT_NEAR(amount(block), 800.0, 1e-6);
+
+    int nb = 0;
+    GM_tag_t* pieces = nullptr;
+    ASSERT_EQ(GM_BODY_make_manifold_bodies(block, &nb, &pieces), GM_ERR_OK);
+    const std::vector<GM_tag_t> p = handed(nb, pieces);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0], block);
+    for (GM_tag_t b : p) {
+        EXPECT_NEAR(amount(b), 400.0, 1e-6);
+        EXPECT_EQ(faces(b).size(), 6u);
+        EXPECT_EQ(nFaults(b), 0);
+    }
+}
+
+TEST(OpsBoolean, SeparatePiecesOptionHandsOutEachPiece) {
+    const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+    const GM_tag_t slab = box(-1, 4, -1, 12, 2, 12);
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    ASSERT_EQ(GM_BODY_subtract_bodies(block, 1, &slab, &n, &bodies), GM_ERR_OK);
+    const std::vector<GM_tag_t> b = handed(n, bodies);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0], block);
+    EXPECT_NEAR(amount(b[0]) + amount(b[1]), 800.0, 1e-6);
+}
+
+TEST(OpsBoolean, ToolThatMissesIsAcceptedWithTheTargetUnchanged) {
+    struct Case {
+        int function;
+        double volume;     // of the target afterwards
+        bool targetAlive;
+    };
+    // subtract and unite keep the target (unite: as a body of two lumps);
+    // intersect leaves nothing
+    for (const Case& c : {Case{GM_boolean_subtract, 1000.0, true}, Case{GM_boolean_unite, 1008.0, true},
+                          Case{GM_boolean_intersect, 0.0, false}}) {
+        const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+        const std::vector<GM_tag_t> before = faces(block);
+        const GM_tag_t far = box(20, 20, 20, 2, 2, 2);
+        GM_boolean_o10_t o = options10(c.function);
+        EXPECT_EQ(GM_BODY_boolean(block, 1, &far, &o, nullptr, nullptr), GM_ERR_bool_accepted) << c.function;
+        EXPECT_FALSE(alive(far));
+        EXPECT_EQ(alive(block), c.targetAlive);
+        if (c.targetAlive) {
+            EXPECT_NEAR(amount(block), c.volume, 1e-6);
+            for (GM_tag_t f : before) EXPECT_TRUE(alive(f));
+        }
+    }
+    // the part services count it as success and clear the tool
+    GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+    GM_tag_t far = box(20, 20, 20, 2, 2, 2);
+    EXPECT_EQ(FsBooleanBodies(&far, &block, GM_boolean_subtract, nullptr), GM_ERR_OK);
+    EXPECT_EQ(far, 0);
+    EXPECT_NEAR(amount(block), 1000.0, 1e-6);
+}
+
+TEST(OpsBoolean, SubtractOfEverythingDeletesTheTarget) {
+    GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+    GM_tag_t big = box(-1, -1, -1, 12, 12, 12);
+    EXPECT_EQ(FsBooleanBodies(&big, &block, GM_boolean_subtract, nullptr), GM_ERR_OK);
+    int cls = 0;
+    EXPECT_EQ(GM_ENTITY_ask_class(block, &cls), GM_ERR_bad_tag);
+}
+
+TEST(OpsBoolean, UniteAndIntersectVolumes) {
+    // two overlapping boxes: 1000 + 1000 - 5 x 10 x 10
+    GM_tag_t a = box(0, 0, 0, 10, 10, 10);
+    GM_tag_t b = box(5, 0, 0, 10, 10, 10);
+    EXPECT_EQ(FsBooleanBodies(&b, &a, GM_boolean_unite, nullptr), GM_ERR_OK);
+    EXPECT_NEAR(amount(a), 1500.0, 1e-6);
+    EXPECT_EQ(nFaults(a), 0);
+    GM_tag_t c = box(0, 0, 0, 10, 10, 10);
+    GM_tag_t d = box(5, 5, 5, 10, 10, 10);
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    ASSERT_EQ(GM_BODY_intersect_bodies(c, 1, &d, &n, &bodies), GM_ERR_OK);
+    EXPECT_EQ(handed(n, bodies).size(), 1u);
+    EXPECT_NEAR(amount(c), 125.0, 1e-6);
+}
+
+TEST(OpsBoolean, BadInputLeavesBodiesAsTheyWere) {
+    const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+    const GM_tag_t tool = box(3, 3, 5, 4, 4, 10);
+    const GM_tag_t dead = box(0, 0, 0, 1, 1, 1);
+    ASSERT_EQ(GM_ENTITY_delete(1, &dead), GM_ERR_OK);
+    const GM_tag_t tools[2] = {tool, dead};
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    GM_boolean_r_t res{};
+    EXPECT_EQ(GM_BODY_boolean(block, 2, tools, &o, nullptr, &res), GM_ERR_bad_tag);
+    EXPECT_EQ(res.status, GM_boolean_result_failed);
+    ASSERT_EQ(res.n_reports, 1);
+    EXPECT_EQ(res.reports[0].code, GM_ERR_bad_tag);
+    GM_boolean_r_f(&res);
+    EXPECT_TRUE(alive(tool));
+    EXPECT_NEAR(amount(block), 1000.0, 1e-6);
+    // an option record of an unknown version
+    GM_boolean_o10_t bad = o;
+    bad.o_t_version = 7;
+    EXPECT_EQ(GM_BODY_boolean(block, 1, &tool, &bad, nullptr, nullptr), GM_ERR_bad_argument);
+    EXPECT_TRUE(alive(tool));
+}
+
+TEST(OpsBoolean, SheetToolCutsAndKeepsTheChosenSide) {
+    // a vertical sheet x = 4 across the block; its normal points to +x or -x
+    for (int side : {GM_boolean_keep_front, GM_boolean_keep_back}) {
+        const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+        const GM_vector_t pts[2] = {{{4, -1, -1}}, {{4, 11, -1}}};
+        GM_tag_t sheet = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(2, pts, &sheet), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_sweep(sheet, GM_vector_t{{0, 0, 12}}, nullptr), GM_ERR_OK);
+        GM_boolean_o10_t o = options10(GM_boolean_subtract);
+        o.side = side;
+        ASSERT_EQ(GM_BODY_boolean(block, 1, &sheet, &o, nullptr, nullptr), GM_ERR_OK);
+        const double v = amount(block);
+        EXPECT_TRUE(std::abs(v - 400.0) < 1e-6 || std::abs(v - 600.0) < 1e-6) << v;
+        EXPECT_EQ(nFaults(block), 0);
+    }
+}
+
+}  // namespace

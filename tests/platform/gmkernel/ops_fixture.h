@@ -1,0 +1,115 @@
+// Small helpers of the heavy-operation tests: bodies made by sweeping
+// polylines, volumes, face centres and face lists.
+#pragma once
+
+#include <gmkernel/gm_entity.h>
+#include <gmkernel/gm_geom.h>
+#include <gmkernel/gm_ops.h>
+#include <gmkernel/gm_test.h>
+#include <gmkernel/gm_topol.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace opsfx {
+
+inline std::vector<GM_tag_t> handed(int n, GM_tag_t* a) {
+    std::vector<GM_tag_t> v(a, a + n);
+    if (a) GM_MEMORY_free(a);
+    return v;
+}
+
+inline std::vector<GM_tag_t> faces(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* f = nullptr;
+    EXPECT_EQ(GM_BODY_ask_faces(body, &n, &f), GM_ERR_OK);
+    return handed(n, f);
+}
+
+inline bool contains(const std::vector<GM_tag_t>& v, GM_tag_t t) { return std::find(v.begin(), v.end(), t) != v.end(); }
+
+inline bool alive(GM_tag_t t) {
+    GM_logical_t is = 0;
+    return GM_ENTITY_is(t, &is) == GM_ERR_OK && is;
+}
+
+// Volume of a body (all its lumps), area of a face.
+inline double amount(GM_tag_t topol) {
+    int cls = 0;
+    if (GM_ENTITY_ask_class(topol, &cls) == GM_ERR_OK && cls == GM_CLASS_body) {
+        double v = 0;
+        EXPECT_EQ(GM_TEST_ask_mass(topol, &v), GM_ERR_OK);
+        return v;
+    }
+    GM_mass_props_o_t o{};
+    o.o_t_version = 2;
+    o.mass = GM_MASS_amount;
+    o.c_of_g = GM_MASS_c_of_g_no;
+    o.m_of_i = GM_MASS_m_of_i_no;
+    double a = 0, m = 0;
+    EXPECT_EQ(GM_TOPOL_eval_mass_props(1, &topol, 0.999, &o, &a, &m, nullptr, nullptr, nullptr), GM_ERR_OK);
+    return a;
+}
+
+inline GM_vector_t centre(GM_tag_t topol) {
+    GM_mass_props_o_t o{};
+    o.o_t_version = 2;
+    o.mass = GM_MASS_amount;
+    o.c_of_g = GM_MASS_c_of_g_yes;
+    o.m_of_i = GM_MASS_m_of_i_no;
+    double a = 0, m = 0;
+    GM_vector_t c{};
+    EXPECT_EQ(GM_TOPOL_eval_mass_props(1, &topol, 0.999, &o, &a, &m, &c, nullptr, nullptr), GM_ERR_OK);
+    return c;
+}
+
+// The face of a body whose centre is nearest the point.
+inline GM_tag_t faceAt(GM_tag_t body, double x, double y, double z) {
+    GM_tag_t best = 0;
+    double bestD = 1e300;
+    for (GM_tag_t f : faces(body)) {
+        const GM_vector_t c = centre(f);
+        const double d = std::hypot(c.coord[0] - x, c.coord[1] - y, c.coord[2] - z);
+        if (d < bestD) {
+            bestD = d;
+            best = f;
+        }
+    }
+    return best;
+}
+
+// A box [x0, x0+dx] x [y0, y0+dy] x [z0, z0+dz], made by sweeping its
+// bottom rectangle up; record (optional) says which face is which.
+inline GM_tag_t box(double x0, double y0, double z0, double dx, double dy, double dz, GM_sweep_r_t* record = nullptr) {
+    const GM_vector_t pts[5] = {{{x0, y0, z0}}, {{x0 + dx, y0, z0}}, {{x0 + dx, y0 + dy, z0}}, {{x0, y0 + dy, z0}},
+                                {{x0, y0, z0}}};
+    GM_tag_t body = 0;
+    EXPECT_EQ(GM_TEST_make_polyline(5, pts, &body), GM_ERR_OK);
+    GM_sweep_r_t r{};
+    EXPECT_EQ(GM_BODY_sweep(body, GM_vector_t{{0, 0, dz}}, record ? record : &r), GM_ERR_OK);
+    if (!record) GM_sweep_r_f(&r);
+    return body;
+}
+
+inline int nFaults(GM_tag_t body) {
+    int n = 0;
+    GM_check_fault_t* f = nullptr;
+    EXPECT_EQ(GM_BODY_check(body, &n, &f), GM_ERR_OK);
+    if (f) GM_MEMORY_free(f);
+    return n;
+}
+
+inline GM_boolean_o10_t options10(int function) {
+    GM_boolean_o10_t o{};
+    o.o_t_version = 10;
+    o.function = function;
+    o.check_result = 1;
+    o.side = GM_boolean_keep_both;
+    o.token_b = 21801;
+    o.tolerance = 1e-5;
+    return o;
+}
+
+}  // namespace opsfx
