@@ -147,8 +147,10 @@ extern "C" void FsPostFeatureResult(HRESULT* status, IUnknown* input1, IUnknown*
     if (records && count > 0)
         for (int i = 0; i < count; ++i) {
             const FeatureResultBody& r = records[i];
-            p.records.push_back(FsPostedRecord{r.resultEntity, r.resultKind, r.namingMode,
-                                               static_cast<std::intptr_t>(r.namingValue)});
+            std::intptr_t value = r.namingMode == kNamingBodyIdentity
+                                      ? reinterpret_cast<std::intptr_t>(r.namingValue.namingRecord)
+                                      : static_cast<std::intptr_t>(r.namingValue.namingId);
+            p.records.push_back(FsPostedRecord{r.resultEntity, r.resultKind, r.namingMode, value});
         }
     p.endMarkIn = endMark ? *endMark : 0;
     p.featureError = featureError;

@@ -34,7 +34,7 @@ ComPtr<HostDocument> HostDocument::Create() {
     doc->documentId_ = g_nextDocumentId++;
     ReRegisterDocument(doc.Get(), doc->documentId_);
     ReRegisterObject(static_cast<IJDocumentManager*>(doc.Get()), doc.Get(), CLSID_HostDocument);
-    doc->part_ = ComMake<HostPart>(doc.Get());
+    doc->part_.Attach(ComMake<HostPart>(doc.Get()).Detach());
     doc->Register(static_cast<IJPartBody*>(doc->part_.Get()), CLSID_HostPart);
     return doc;
 }
@@ -184,7 +184,7 @@ RecomputeResult HostDocument::Recompute(HostFeature* feature, HostOutput* output
     }
     ComPtr<HostOutput> own;
     if (!output) {
-        own = ComMake<HostOutput>();
+        own.Attach(ComMake<HostOutput>().Detach());
         output = own.Get();
     }
     std::size_t before = FsGetPostings().size();
@@ -280,7 +280,10 @@ HRESULT HostFeature::GetMonikerTable(IUnknown** table) {
     return S_OK;
 }
 
-void HostFeature::SetMonikerTable(IUnknown* table) { table_ = ComPtr<IUnknown>(table); }
+void HostFeature::SetMonikerTable(IUnknown* table) {
+    if (table) table->AddRef();
+    table_.Attach(table);
+}
 
 HRESULT HostFeature::GetName(const char** name) {
     if (!name) return E_POINTER;

@@ -129,7 +129,10 @@ HRESULT HostArc::SetPlane(const HostPlaneRecord* plane) {
 
 // ---- selections ---------------------------------------------------------------------
 
-void HostSelection::SetOwningFeature(IUnknown* feature) { owner_ = ComPtr<IUnknown>(feature); }
+void HostSelection::SetOwningFeature(IUnknown* feature) {
+    if (feature) feature->AddRef();
+    owner_.Attach(feature);
+}
 
 HRESULT HostSelection::GetOwningFeature(IUnknown** feature) {
     if (!feature) return E_POINTER;

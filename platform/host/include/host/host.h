@@ -17,15 +17,13 @@
 #include <mathcore/mathcore.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/records.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-struct AssocArg;
-struct JIDREF;
 
 namespace tbhost {
 
@@ -120,7 +118,7 @@ private:
     void Grow(int index);
     std::vector<AssocArg> args_;
     std::vector<std::unique_ptr<std::vector<JIDREF>>> lists_;
-    std::vector<ComPtr<IUnknown>> keep_;
+    std::vector<IUnknown*> keep_;  // references held
     std::map<int, ComPtr<IJValue>> values_;
 };
 

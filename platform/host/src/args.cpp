@@ -1,0 +1,134 @@
+// The builder of recompute inputs.
+#include <host/host.h>
+
+#include <tarnbrook/records.h>
+
+#include <cstring>
+
+namespace tbhost {
+
+namespace {
+
+JIDREF makeRef(IUnknown* object, const IID& iid, std::uint32_t flags) {
+    JIDREF r{};
+    r.object = object;
+    r.iid = iid;
+    r.flags = flags;
+    return r;
+}
+
+AssocArg emptyArg() {
+    AssocArg a;
+    std::memset(&a, 0, sizeof a);
+    return a;
+}
+
+}  // namespace
+
+ArgTable::ArgTable(int count) {
+    if (count > 0) args_.assign(static_cast<std::size_t>(count), emptyArg());
+}
+
+ArgTable::~ArgTable() {
+    for (IUnknown* p : keep_) p->Release();
+}
+
+void ArgTable::Grow(int index) {
+    if (index >= Count()) args_.resize(static_cast<std::size_t>(index) + 1, emptyArg());
+}
+
+ArgTable& ArgTable::Set(int index, IUnknown* object, const IID& iid, std::uint32_t flags) {
+    if (index < 0) return *this;
+    Grow(index);
+    args_[static_cast<std::size_t>(index)].ref = makeRef(object, iid, flags);
+    if (object) {
+        object->AddRef();
+        keep_.push_back(object);
+    }
+    return *this;
+}
+
+ArgTable& ArgTable::Absent(int index, const IID& iid, std::uint32_t flags) {
+    return Set(index, nullptr, iid, flags);
+}
+
+ArgTable& ArgTable::Value(int index, double value, std::uint32_t flags) {
+    ComPtr<HostValue> v = ComMake<HostValue>(value);
+    ComPtr<IJValue> iv(static_cast<IJValue*>(v.Get()));
+    values_[index] = iv;
+    return Set(index, iv.Get(), IJValue::iid, flags);
+}
+
+ArgTable& ArgTable::List(int index, const std::vector<Ref>& elements) {
+    if (index < 0) return *this;
+    Grow(index);
+    auto list = std::make_unique<std::vector<JIDREF>>();
+    for (const Ref& e : elements) {
+        list->push_back(makeRef(e.object, e.iid, e.flags));
+        if (e.object) {
+            e.object->AddRef();
+            keep_.push_back(e.object);
+        }
+    }
+    AssocArg& a = args_[static_cast<std::size_t>(index)];
+    a = emptyArg();
+    a.list.count = static_cast<std::int32_t>(list->size());
+    a.list.elements = list->empty() ? nullptr : list->data();
+    lists_.push_back(std::move(list));
+    return *this;
+}
+
+ArgTable& ArgTable::IntWord(int index, std::intptr_t value) {
+    if (index < 0) return *this;
+    Grow(index);
+    args_[static_cast<std::size_t>(index)].ref = makeRef(reinterpret_cast<IUnknown*>(value), GUID_NULL, 0);
+    return *this;
+}
+
+ArgTable& ArgTable::AddFlags(int index, std::uint32_t flags) {
+    if (index >= 0 && index < Count()) args_[static_cast<std::size_t>(index)].ref.flags |= flags;
+    return *this;
+}
+
+ArgTable& ArgTable::SetAllFlags(std::uint32_t flags) {
+    for (AssocArg& a : args_) {
+        bool isList = false;
+        for (const auto& l : lists_)
+            if (a.list.elements == l->data() && !l->empty()) {
+                for (JIDREF& e : *l) e.flags = flags;
+                isList = true;
+            }
+        if (!isList) a.ref.flags = flags;
+    }
+    return *this;
+}
+
+void ArgTable::Unhold(IUnknown* identity) {
+    std::vector<IUnknown*> still;
+    for (IUnknown* p : keep_) {
+        IUnknown* id = nullptr;
+        if (SUCCEEDED(p->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&id))) && id) {
+            id->Release();
+            if (id == identity) {
+                p->Release();
+                continue;
+            }
+        }
+        still.push_back(p);
+    }
+    keep_.swap(still);
+}
+
+AssocArg* ArgTable::Data() { return args_.empty() ? nullptr : args_.data(); }
+
+IJValue* ArgTable::ValueAt(int index) const {
+    auto it = values_.find(index);
+    return it == values_.end() ? nullptr : it->second.Get();
+}
+
+HRESULT ArgTable::Call(const char* function, IJAssocOutput* output, IUnknown* context, IUnknown** propertyCopy,
+                       void* passThrough) {
+    return ReCallComputeFunction(function, Count(), Data(), context, output, propertyCopy, passThrough);
+}
+
+}  // namespace tbhost

@@ -1,0 +1,83 @@
+// Name checks of result bodies.
+#include <namingsvc/namingsvc.h>
+
+#include "names.h"
+#include "store.h"
+
+#include <gmkernel/gm.h>
+#include <tarnbrook/records.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+using namespace nm;
+
+namespace {
+
+const char* roleText(int role) {
+    switch (role) {
+        case NmRoleResultBody: return "result body";
+        case NmRoleTopCap: return "top cap";
+        case NmRoleBottomCap: return "bottom cap";
+        case NmRoleSideFace: return "side face";
+        case NmRoleProfileEdge: return "profile edge";
+        case NmRoleModifiedFace: return "modified face";
+        case NmRoleCopiedBody: return "copied body";
+        case NmRoleEntity: return "entity";
+        case NmRoleBound: return "bound name";
+    }
+    return "";
+}
+
+}  // namespace
+
+extern "C" HRESULT NmValidateBodyNames(TAG_LIST* bodies, int, IUnknown*, NmCheckResult* result) {
+    if (!bodies || !result) return E_POINTER;
+    result->items = nullptr;
+    result->count = 0;
+    std::vector<int> faces;
+    for (int i = 0; i < bodies->Count(); ++i) {
+        int body = (*bodies)[i];
+        if (body == 0) continue;
+        if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+        for (int f : entitiesOfClass(body, GM_CLASS_face)) faces.push_back(f);
+    }
+    if (faces.empty()) return S_OK;
+    auto* items = new (std::nothrow) NmCheckResultItem[faces.size()];
+    if (!items) return E_OUTOFMEMORY;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        NmCheckResultItem& item = items[i];
+        std::vector<Name> names = namesOf(faces[i]);
+        item.value0 = faces[i];
+        item.value1 = static_cast<std::int32_t>(names.size());
+        item.entities.Add(faces[i]);
+        bool usable = false;
+        for (const Name& n : names) {
+            NmCheckResultName r;
+            r.nameId = nameId(n);
+            r.first = roleText(n.role);
+            if (n.kind == KindBound) {
+                r.second = n.bindFunction.c_str();
+                if (!n.keyBytes.empty()) {
+                    r.buffer = new std::uint8_t[n.keyBytes.size()];
+                    std::copy(n.keyBytes.begin(), n.keyBytes.end(), r.buffer);
+                    r.length = static_cast<std::int32_t>(n.keyBytes.size());
+                }
+            }
+            item.names.push_back(r);
+            if (n.featureId > 0) usable = true;
+        }
+        item.valid = usable ? 1 : 0;
+    }
+    result->items = items;
+    result->count = static_cast<std::int32_t>(faces.size());
+    return S_OK;
+}
+
+extern "C" void NmFreeCheckResult(NmCheckResult* result) {
+    if (!result) return;
+    delete[] result->items;
+    result->items = nullptr;
+    result->count = 0;
+}

@@ -1,0 +1,207 @@
+#include <featsvc/featsvc.h>
+#include <featutil/featutil.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_test.h>
+#include <host/host.h>
+
+#include "test_features.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+// Everything about a body that a rollback must restore: its tags, their
+// attributes' count, and its volume.
+struct Snapshot {
+    std::vector<int> faces, edges, vertices;
+    int labels = 0;
+    double volume = 0;
+    bool operator==(const Snapshot&) const = default;
+};
+
+std::vector<int> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (f(body, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    if (a) GM_MEMORY_free(a);
+    return out;
+}
+
+Snapshot snapshot(int body) {
+    Snapshot s;
+    s.faces = ask(GM_BODY_ask_faces, body);
+    s.edges = ask(GM_BODY_ask_edges, body);
+    s.vertices = ask(GM_BODY_ask_vertices, body);
+    int label = 0;
+    FuGetLabelAttdef(&label);
+    TAG_LIST labelled;
+    FuAskLabelledEntities(label, body, 99, &labelled);
+    s.labels = labelled.ValidCount();
+    GM_TEST_ask_mass(body, &s.volume);
+    return s;
+}
+
+class FeatSvc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterTestFeatures();
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &body_), GM_ERR_OK);
+        doc_->Part()->SetBody(body_);
+        FsClearPostings();
+    }
+    ComPtr<HostDocument> doc_;
+    int body_ = 0;
+};
+
+TEST_F(FeatSvc, KernelErrorsMapToFeatureErrors) {
+    struct Case {
+        int kernel, feature;
+    } cases[] = {{0, 0}, {1, 3}, {-5, 3}, {3, 3}, {22, 22}, {51, 51}, {948, 948}, {9999, 9999}, {5059, 5059}};
+    for (const Case& c : cases) EXPECT_EQ(FsFeatureErrorFromKernelError(c.kernel), c.feature) << c.kernel;
+}
+
+TEST_F(FeatSvc, FeatureVersionTypeAndContext) {
+    ComPtr<HostFeature> f = doc_->AddFeature("Protrusion", 3, 8);
+    IUnknown* unk = f->GetUnknown();
+    int version = -1, type = -1;
+    ASSERT_EQ(FsGetFeatureVersion(unk, &version, 0), S_OK);
+    ComPtr<IJFeatureVersion> fv = ComQuery<IJFeatureVersion>(unk);
+    int viaOp4 = -1;
+    ASSERT_EQ(fv->GetVersion(&viaOp4), S_OK);
+    EXPECT_EQ(version, 8);
+    EXPECT_EQ(viaOp4, version);  // the same stored value both ways
+    fv->SetVersion(9);
+    FsGetFeatureVersion(unk, &version, 0);
+    EXPECT_EQ(version, 9);
+    ASSERT_EQ(FsGetFeatureType(unk, &type), S_OK);
+    EXPECT_EQ(type, 3);
+
+    IUnknown* domain = nullptr;
+    ASSERT_EQ(FsGetFeatureDomain(unk, &domain, 1), S_OK);
+    ComPtr<IJPartBody> part = ComQuery<IJPartBody>(domain);
+    ASSERT_TRUE(part);
+    int entity = 0;
+    EXPECT_EQ(part->CheckReady(), S_OK);
+    EXPECT_EQ(part->GetBody(&entity), S_OK);
+    EXPECT_EQ(entity, body_);
+    domain->Release();
+
+    ASSERT_EQ(FsEnterFeatureContext(unk), S_OK);
+    int t = 0, v = 0;
+    EXPECT_EQ(FuAskVersionPair(&t, &v), 0);
+    EXPECT_EQ(t, 3);
+    EXPECT_EQ(v, 9);
+    EXPECT_EQ(FsEnterFeatureContext(nullptr), E_POINTER);
+
+    GUserText name("x:");
+    EXPECT_EQ(FsGetFeatureDebugName(doc_->Domain(), f->NamingId(), &name, 1), S_OK);
+    EXPECT_EQ(name.str(), "x:Protrusion_" + std::to_string(f->NamingId()));
+}
+
+TEST_F(FeatSvc, FailedRecomputeLeavesThePartExactlyAsItWas) {
+    ComPtr<HostFeature> f = doc_->AddFeature("Breaker", 1, 0);
+    for (int what : {1, 2, 3}) {
+        Snapshot before = snapshot(body_);
+        auto args = std::make_unique<ArgTable>(2);
+        args->Set(0, f->GetUnknown(), IJFeature::iid).Value(1, what);
+        f->SetRecompute("TestFailAfterChangeFunction", std::move(args));
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED) << what;
+        EXPECT_EQ(r.postings, 1) << what;
+        EXPECT_TRUE(r.rolledBack) << what;
+        EXPECT_EQ(r.featureError, 22) << what;
+        GM_logical_t alive = 0;
+        ASSERT_EQ(GM_ENTITY_is(body_, &alive), GM_ERR_OK);
+        ASSERT_TRUE(alive) << what;
+        EXPECT_TRUE(snapshot(body_) == before) << what;
+        EXPECT_EQ(doc_->Part()->Body(), body_);
+    }
+}
+
+TEST_F(FeatSvc, BracketDiscardAndKeep) {
+    int partition = doc_->Partition();
+    int start = 0, end = 0;
+    ASSERT_EQ(FsBeginPartitionEdit(partition, 0, &start), S_OK);
+    int extra = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &extra), GM_ERR_OK);
+    ASSERT_EQ(FsEndPartitionEdit(partition, nullptr, 0, 1, start), S_OK);
+    GM_logical_t alive = 1;
+    GM_ENTITY_is(extra, &alive);
+    EXPECT_FALSE(alive);  // discarded
+
+    ASSERT_EQ(FsBeginPartitionEdit(partition, 1, &start), S_OK);
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &extra), GM_ERR_OK);
+    EXPECT_EQ(FsTidyPartition(partition), S_OK);
+    ASSERT_EQ(FsEndPartitionEdit(partition, &end, 1, 0, start), S_OK);
+    EXPECT_NE(end, 0);  // kept
+    EXPECT_EQ(FsAskBracketStartMark(end), start);
+    GM_ENTITY_is(extra, &alive);
+    EXPECT_TRUE(alive);
+    EXPECT_EQ(FsReleasePartitionMark(end), S_OK);
+    EXPECT_EQ(FsAskBracketStartMark(end), 0);
+
+    EXPECT_EQ(FsBeginPartitionEdit(0, 1, &start), E_INVALIDARG);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(FsEndPartitionEdit(partition, &end, 1, 0, 12345), E_INVALIDARG);
+}
+
+TEST_F(FeatSvc, PostingsAreRecordedAsPosted) {
+    HRESULT hr = S_OK;
+    int end = 0;
+    FsPostFeatureResult(&hr, nullptr, nullptr, 0, nullptr, &end, 0, 8);
+    FeatureResultBody r[2];
+    r[0].resultEntity = body_;
+    r[0].resultKind = 0x10000;
+    r[0].SetNamingId(17);
+    r[1].SetPairedEntity(body_);
+    hr = S_OK;
+    FsPostFeatureResult(&hr, nullptr, doc_->Domain(), 2, r, &end, 137, 0);
+    std::vector<FsPosting> p = FsGetPostings();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].flags, 8);
+    EXPECT_TRUE(p[0].records.empty());
+    ASSERT_EQ(p[1].records.size(), 2u);
+    EXPECT_EQ(p[1].records[0].entity, body_);
+    EXPECT_EQ(p[1].records[0].kind, 0x10000);
+    EXPECT_EQ(p[1].records[0].namingMode, 1);
+    EXPECT_EQ(p[1].records[0].namingValue, 17);
+    EXPECT_EQ(p[1].records[1].namingMode, 4);
+    EXPECT_EQ(p[1].featureError, 137);
+    EXPECT_EQ(p[1].statusOut, S_OK);
+    EXPECT_FALSE(p[1].rolledBack);
+}
+
+TEST_F(FeatSvc, DebugCheckBodyAndDocumentQueries) {
+    EXPECT_EQ(FsDebugCheckBody(body_, "block"), 1);
+    EXPECT_EQ(FsDebugCheckBody(0, "none"), 0);
+    EXPECT_EQ(FsDebugCheckBody(doc_->Partition(), "partition"), 0);
+
+    doc_->SetVariable("QXMergePlanarFacesOptionOff", 1.0);
+    double v = -1;
+    IUnknown* document = static_cast<IJDocument*>(doc_.Get());
+    EXPECT_EQ(FsGetDocumentVariable(document, "QXMergePlanarFacesOptionOff", &v), S_OK);
+    EXPECT_EQ(v, 1.0);
+    EXPECT_EQ(FsGetDocumentVariable(document, "Unset", &v), S_FALSE);
+    EXPECT_EQ(v, 0.0);
+
+    ComPtr<HostFeature> f = doc_->AddFeature("F", 1, 0);
+    IJDocument* viaObject = nullptr;
+    ASSERT_EQ(JMGetDocument(f->GetUnknown(), IJDocument::iid, reinterpret_cast<void**>(&viaObject)), S_OK);
+    EXPECT_EQ(viaObject, static_cast<IJDocument*>(doc_.Get()));
+    viaObject->Release();
+    doc_->SetBooleanTargetValue(2);
+    int target = 0;
+    EXPECT_EQ(FsGetBooleanTargetData(document, &target, 0), S_OK);
+    EXPECT_EQ(target, 2);
+}
+
+}  // namespace

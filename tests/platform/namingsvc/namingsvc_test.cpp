@@ -1,0 +1,295 @@
+#include <namingsvc/namingsvc.h>
+
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_test.h>
+#include <host/host.h>
+
+#include "test_features.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+std::vector<int> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    if (a) GM_MEMORY_free(a);
+    return out;
+}
+
+// The planar face of the body whose plane passes through x = value with
+// its normal along x (0 when none).
+int faceAtX(int body, double x) {
+    for (int f : ask(GM_BODY_ask_faces, body)) {
+        GM_tag_t surf = 0;
+        GM_PLANE_sf_t sf{};
+        if (GM_FACE_ask_surf(f, &surf) != GM_ERR_OK || GM_PLANE_ask(surf, &sf) != GM_ERR_OK) continue;
+        const double* n = sf.basis_set.axis.coord;
+        if (std::fabs(std::fabs(n[0]) - 1) < 1e-9 && std::fabs(sf.basis_set.location.coord[0] - x) < 1e-9) return f;
+    }
+    return 0;
+}
+
+std::vector<std::uint8_t> pathBytesOf(int entity) {
+    NmPath* path = nullptr;
+    EXPECT_EQ(NmCreateEntityPath(entity, NmGetOwningBody(entity), nullptr, &path, nullptr, 1), S_OK);
+    int length = 0;
+    unsigned char* bytes = nullptr;
+    EXPECT_EQ(NmGetPathBytes(path, &length, &bytes), S_OK);
+    std::vector<std::uint8_t> out(bytes, bytes + length);
+    NmFreePathBytes(bytes);
+    NmFreePath(path);
+    return out;
+}
+
+std::vector<int> resolve(const std::vector<std::uint8_t>& bytes, int body) {
+    NmPath* path = nullptr;
+    EXPECT_EQ(NmLoadPath(static_cast<int>(bytes.size()), bytes.data(), nullptr, &path, 0, 0), S_OK);
+    TAG_LIST bodies, found;
+    bodies.Add(body);
+    NmResolvePath(path, &bodies, nullptr, &found, 0, 0, 0, 0, 0, 1);
+    NmFreePath(path);
+    return std::vector<int>(found.Data(), found.Data() + found.Count());
+}
+
+class Naming : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterTestFeatures();
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        FsClearPostings();
+    }
+    ComPtr<HostDocument> doc_;
+};
+
+// An extruded block: a 10 x 20 rectangle in the xy plane, extruded by
+// distance along +z, as a base feature.
+struct Block {
+    ComPtr<HostFeature> feature;
+    ComPtr<HostProfile> profile;
+    IJValue* distance = nullptr;
+};
+
+Block makeBlock(HostDocument* doc, double distance) {
+    Block b;
+    b.feature = doc->AddFeature("Extrude", 3, 8);
+    b.profile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    b.profile->Rectangle(10, 20);
+    auto args = std::make_unique<ArgTable>(kTestExtrudeInputs);
+    args->Set(0, b.feature->GetUnknown(), IJFeature::iid)
+        .Absent(1, IJBodyOwner::iid)
+        .Set(2, static_cast<IJProfile*>(b.profile.Get()), IJProfile::iid)
+        .Value(3, distance);
+    b.distance = args->ValueAt(3);
+    b.feature->SetRecompute("TestExtrudeFunction", std::move(args));
+    return b;
+}
+
+TEST_F(Naming, SideFacePathSurvivesRegenerationWithANewDistance) {
+    Block b = makeBlock(doc_.Get(), 5.0);
+    RecomputeResult r = doc_->Recompute(b.feature.Get());
+    ASSERT_EQ(r.status, S_OK);
+    ASSERT_EQ(r.postings, 1);
+    int body = doc_->Part()->Body();
+    ASSERT_NE(body, 0);
+    double volume = 0;
+    GM_TEST_ask_mass(body, &volume);
+    EXPECT_NEAR(volume, 10 * 20 * 5, 1e-6);
+
+    // The side face swept from the rectangle's right side (x = 10).
+    int side = faceAtX(body, 10);
+    ASSERT_NE(side, 0);
+    std::vector<std::uint8_t> stored = pathBytesOf(side);
+
+    // The stored bytes load back unchanged.
+    {
+        NmPath* path = nullptr;
+        ASSERT_EQ(NmLoadPath(static_cast<int>(stored.size()), stored.data(), nullptr, &path, 0, 0), S_OK);
+        int length = 0;
+        unsigned char* bytes = nullptr;
+        ASSERT_EQ(NmGetPathBytes(path, &length, &bytes), S_OK);
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + length), stored);
+        NmFreePathBytes(bytes);
+        NmFreePath(path);
+    }
+    EXPECT_EQ(resolve(stored, body), std::vector<int>{side});
+
+    // The distance changes and the feature regenerates: a new body.
+    ASSERT_EQ(b.distance->SetValue(8.0), S_OK);
+    r = doc_->Regenerate(b.feature.Get());
+    ASSERT_EQ(r.status, S_OK);
+    int body2 = doc_->Part()->Body();
+    GM_TEST_ask_mass(body2, &volume);
+    EXPECT_NEAR(volume, 10 * 20 * 8, 1e-6);
+    int side2 = faceAtX(body2, 10);
+    ASSERT_NE(side2, 0);
+    EXPECT_EQ(resolve(stored, body2), std::vector<int>{side2});
+    // Other sides are other faces: the path names one face only.
+    EXPECT_NE(resolve(pathBytesOf(faceAtX(body2, 0)), body2), std::vector<int>{side2});
+}
+
+TEST_F(Naming, EdgePathByItsFacesSurvivesRegeneration) {
+    Block b = makeBlock(doc_.Get(), 5.0);
+    ASSERT_EQ(doc_->Recompute(b.feature.Get()).status, S_OK);
+    int body = doc_->Part()->Body();
+    int side = faceAtX(body, 10);
+    // An edge without names of its own: described by the faces around it.
+    int edge = 0;
+    for (int e : ask(GM_FACE_ask_edges, side)) {
+        NmRemoveNames(e, 1);
+        if (!edge) edge = e;
+    }
+    ASSERT_NE(edge, 0);
+    std::vector<int> faces = ask(GM_EDGE_ask_faces, edge);
+    ASSERT_EQ(faces.size(), 2u);
+    std::vector<std::uint8_t> stored = pathBytesOf(edge);
+    EXPECT_EQ(resolve(stored, body), std::vector<int>{edge});
+
+    b.distance->SetValue(3.0);
+    ASSERT_EQ(doc_->Regenerate(b.feature.Get()).status, S_OK);
+    int body2 = doc_->Part()->Body();
+    std::vector<int> again = resolve(stored, body2);
+    ASSERT_EQ(again.size(), 1u);
+    // The edge found lies between the regenerated side face and the face
+    // that corresponds to the other one.
+    std::vector<int> faces2 = ask(GM_EDGE_ask_faces, again[0]);
+    EXPECT_NE(std::find(faces2.begin(), faces2.end(), faceAtX(body2, 10)), faces2.end());
+}
+
+TEST_F(Naming, NamesOfAFeatureAndTheirIds) {
+    Block b = makeBlock(doc_.Get(), 2.0);
+    ASSERT_EQ(doc_->Recompute(b.feature.Get()).status, S_OK);
+    int body = doc_->Part()->Body();
+    int fid = b.feature->NamingId();
+    TAG_LIST faces;
+    ASSERT_EQ(NmAskFacesOfFeature(body, fid, &faces), S_OK);
+    EXPECT_EQ(faces.ValidCount(), 6);  // four sides and two caps
+    int side = faceAtX(body, 10);
+    int kind = 0;
+    EXPECT_EQ(NmAskNameKind(side, &kind), 0);
+    EXPECT_EQ(kind, NmRoleSideFace);
+    int ids[1] = {0}, count = 0;
+    int* overflow = nullptr;
+    EXPECT_EQ(NmAskNameIds(side, ids, 1, 0, &overflow, &count), 0);
+    EXPECT_GE(count, 1);
+    EXPECT_GT(ids[0], 0);
+    if (count > 1) {
+        ASSERT_NE(overflow, nullptr);
+        EXPECT_EQ(overflow[0], ids[0]);
+    }
+    NmFreeIdArray(overflow);
+    EXPECT_TRUE(NmIsNamed(side));
+    EXPECT_TRUE(NmHasUsableName(side));
+    EXPECT_EQ(NmGetOwningBody(side), body);
+
+    // All faces are named: the check passes; a face stripped of its names fails.
+    TAG_LIST bodies;
+    bodies.Add(body);
+    NmCheckResult check;
+    ASSERT_EQ(NmValidateBodyNames(&bodies, 3, doc_->Domain(), &check), S_OK);
+    ASSERT_EQ(check.count, 6);
+    for (int i = 0; i < check.count; ++i) EXPECT_EQ(check.items[i].valid, 1);
+    NmFreeCheckResult(&check);
+    NmRemoveNames(side, 1);
+    ASSERT_EQ(NmValidateBodyNames(&bodies, 3, doc_->Domain(), &check), S_OK);
+    int invalid = 0;
+    for (int i = 0; i < check.count; ++i) invalid += check.items[i].valid == 0;
+    EXPECT_EQ(invalid, 1);
+    NmFreeCheckResult(&check);
+}
+
+TEST_F(Naming, BoundNamesAndParentLinks) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    std::vector<int> f = ask(GM_BODY_ask_faces, block);
+    const unsigned char key[] = {0x01, 0x02, 5, 0, 0, 0};
+    EXPECT_EQ(NmCreateBoundName(nullptr, f[0], "DraftBndFunc", GUID_NULL, 7, 6, key, 1, block), S_OK);
+    EXPECT_LT(NmCreateBoundName(nullptr, f[0], "", GUID_NULL, 7, 6, key, 1, block), 0);
+    EXPECT_LT(NmCreateBoundName(nullptr, f[0], "X", GUID_NULL, 7, -1, key, 1, block), 0);
+    std::vector<std::uint8_t> bytes = pathBytesOf(f[0]);
+    EXPECT_EQ(resolve(bytes, block), std::vector<int>{f[0]});
+    // Another key names nothing.
+    NmRemoveNames(f[0], 1);
+    const unsigned char other[] = {0x01, 0x02, 6, 0, 0, 0};
+    NmCreateBoundName(nullptr, f[0], "DraftBndFunc", GUID_NULL, 7, 6, other, 1, block);
+    EXPECT_TRUE(resolve(bytes, block).empty());
+
+    EXPECT_EQ(NmAddPtdAttribute(f[1], f[0], 0), 0);
+    EXPECT_EQ(NmAskPtdParent(f[1]), f[0]);
+    EXPECT_LT(NmAddPtdAttribute(f[1], 0, 0), 0);
+}
+
+// A valid path's bytes for the corruption table.
+std::vector<std::uint8_t> samplePath() {
+    // "TBNP", version 1, one term: face, own names, one group of two names:
+    // a generated name and a bound name.
+    std::vector<std::uint8_t> b = {'T', 'B', 'N', 'P', 1, 0, 1, 0};
+    auto u32 = [&b](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    u32(GM_CLASS_face);
+    b.push_back(0);              // mode own
+    b.insert(b.end(), {1, 0});   // one group
+    b.insert(b.end(), {2, 0});   // two names
+    b.push_back(1);              // generated
+    u32(7);
+    u32(NmRoleSideFace);
+    u32(2);
+    u32(0);
+    b.push_back(2);              // bound
+    u32(7);
+    b.insert(b.end(), {3, 0, 'A', 'b', 'c'});
+    b.insert(b.end(), {2, 0, 0xff, 0x00});
+    return b;
+}
+
+TEST(NamingBytes, LoadRejectsCorruptBytes) {
+    std::vector<std::uint8_t> good = samplePath();
+    NmPath* path = nullptr;
+    ASSERT_EQ(NmLoadPath(static_cast<int>(good.size()), good.data(), nullptr, &path, 0, 0), S_OK);
+    int length = 0;
+    unsigned char* bytes = nullptr;
+    ASSERT_EQ(NmGetPathBytes(path, &length, &bytes), S_OK);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + length), good);
+    NmFreePathBytes(bytes);
+    NmFreePath(path);
+
+    struct Case {
+        const char* what;
+        std::size_t offset;
+        int value;  // -1: truncate at offset; -2: append a byte
+    } cases[] = {
+        {"magic", 0, 'X'},          {"version", 4, 2},          {"no terms", 6, 0},
+        {"too many terms", 7, 1},   {"class", 8, 0x99},         {"mode", 12, 5},
+        {"own with two groups", 13, 2}, {"no names", 15, 0},    {"name kind", 17, 9},
+        {"role", 22, 0},            {"role high", 22, 10},      {"bind length 0", 39, 0},
+        {"bind text", 41, 0x07},    {"key length", 44, 0xff},   {"trailing", 0, -2},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> b = good;
+        if (c.value == -2)
+            b.push_back(0);
+        else
+            b[c.offset] = static_cast<std::uint8_t>(c.value);
+        path = reinterpret_cast<NmPath*>(1);
+        EXPECT_EQ(NmLoadPath(static_cast<int>(b.size()), b.data(), nullptr, &path, 0, 0), E_INVALIDARG) << c.what;
+        EXPECT_EQ(path, nullptr) << c.what;
+    }
+    // Every truncation fails.
+    for (std::size_t n = 1; n < good.size(); ++n)
+        EXPECT_EQ(NmLoadPath(static_cast<int>(n), good.data(), nullptr, &path, 0, 0), E_INVALIDARG) << n;
+    EXPECT_EQ(NmLoadPath(0, good.data(), nullptr, &path, 0, 0), E_INVALIDARG);
+    EXPECT_EQ(NmLoadPath(5, nullptr, nullptr, &path, 0, 0), E_POINTER);
+}
+
+}  // namespace
