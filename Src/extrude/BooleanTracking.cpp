@@ -54,8 +54,11 @@ void FillBooleanMatchRecords(const xp::TrackPairs& pairs, std::vector<BooleanMat
         out.push_back({1, pairs.targetVertices[k], pairs.toolVertices[k], 18253, 1e-8});
 }
 
-int BooleanWithTracking(const std::vector<int>& targetFaces, const std::vector<int>& toolFaces,
-                        xp::FaceBooleanOptions& options, std::vector<int>& results) {
+int BooleanWithTracking(int target, int tool, const std::vector<int>& targetFaces,
+                        const std::vector<int>& toolFaces, xp::FaceBooleanOptions& options,
+                        std::vector<int>& results) {
+    (void)targetFaces;
+    (void)toolFaces;
     int type = 0, version = 0;
     xp::AskVersionPair(&type, &version);
     bool newRoute = false, analyse = false;
@@ -67,7 +70,7 @@ int BooleanWithTracking(const std::vector<int>& targetFaces, const std::vector<i
     options.newRoute = newRoute;
     int status = 0;
     std::vector<int> reports;
-    int err = xp::FaceBoolean(targetFaces, toolFaces, options, &status, &reports, results);
+    int err = xp::FaceBoolean(target, tool, options, &status, &reports, results);
     if (!newRoute) return err;
     if (status == 21651) return 5072;
     if (status == 21653) {

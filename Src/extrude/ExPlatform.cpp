@@ -761,22 +761,103 @@ int BodyBoolean(int target, int* tool, int function, bool firstFlag, std::vector
     if (err == 0 || err == GM_ERR_bool_accepted) *tool = 0;
     return Take(err, n, bodies, results);
 }
+namespace {
+// A tracking record that lends the pairs' arrays (never freed through it).
+GM_track_r_t LentTracking(const TrackPairs& p) {
+    GM_track_r_t t{};
+    t.target_edges = const_cast<int*>(p.targetEdges.data());
+    t.n_target_edges = int(p.targetEdges.size());
+    t.tool_edges = const_cast<int*>(p.toolEdges.data());
+    t.n_tool_edges = int(p.toolEdges.size());
+    t.target_vertices = const_cast<int*>(p.targetVertices.data());
+    t.n_target_vertices = int(p.targetVertices.size());
+    t.tool_vertices = const_cast<int*>(p.toolVertices.data());
+    t.n_tool_vertices = int(p.toolVertices.size());
+    return t;
+}
+void Groups(int n, const GM_boolean_face_group_t* g, std::vector<FaceGroup>& out) {
+    out.clear();
+    for (int i = 0; g && i < n; ++i) out.push_back(FaceGroup{std::vector<int>(g[i].faces, g[i].faces + g[i].n_faces)});
+}
+}  // namespace
+int ImprintToolEdges(int target, int tool, const TrackPairs& pairs, int function, BooleanResults* r) {
+    *r = {};
+    GM_track_r_t t = LentTracking(pairs);
+    GM_boolean_o10_t o{};
+    o.o_t_version = 10;
+    o.function = function;
+    GM_boolean_r_t res{};
+    int err = FuImprintToolEdges(target, tool, int(pairs.targetEdges.size()), &t, &o, &res);
+    if (err == 0) {
+        Groups(res.n_groups_a, res.groups_a, r->first);
+        Groups(res.n_groups_b, res.groups_b, r->second);
+        Groups(res.n_groups_c, res.groups_c, r->third);
+        if (res.entities) r->newEdges.assign(res.entities, res.entities + res.n_entities);
+    }
+    GM_boolean_r_f(&res);
+    return err;
+}
+int FaceBoolean(int target, int tool, const FaceBooleanOptions& options, int* status, std::vector<int>* reports,
+                std::vector<int>& results) {
+    *status = 0;
+    if (reports) reports->clear();
+    results.clear();
+    std::vector<int> tokens(options.selectedFaces.size(), GM_boolean_region_token);
+    GM_boolean_match_region_t region{};
+    region.o_t_version = 3;
+    region.selection = options.selection;
+    region.n_faces = int(options.selectedFaces.size());
+    region.faces = region.n_faces ? const_cast<int*>(options.selectedFaces.data()) : nullptr;
+    region.tokens = region.n_faces ? tokens.data() : nullptr;
+    std::vector<GM_boolean_match_t> matches;
+    if (options.matches)
+        for (const auto& m : *options.matches)
+            matches.push_back(GM_boolean_match_t{m.one, m.targetEntity, m.toolEntity, m.matchType, m.tolerance});
+    GM_boolean_match_topol_t topology{};
+    topology.o_t_version = 3;
+    topology.n_matches = options.commonEdgePairs;
+    topology.matches = matches.empty() ? nullptr : matches.data();
+    topology.relax = options.relax ? GM_boolean_relax_on : GM_boolean_relax_off;
+    GM_boolean_o14_t o{};
+    o.o_t_version = 14;
+    o.function = options.function;
+    o.matched_region = region.n_faces ? &region : nullptr;
+    o.topology_match = options.matches ? &topology : nullptr;
+    o.flags[3] = options.notSheetMetal ? 1 : 0;
+    o.side = GM_boolean_keep_both;
+    o.check_result = 1;
+    o.token_b = options.newRoute ? 21800 : 21801;
+    o.tolerance = 1e-5;
+    const int tk[5] = {22780, 22780, 22832, 22832, 22922};
+    std::memcpy(o.tokens, tk, sizeof tk);
+    o.token_c = 23160;
+    GM_track_r_t track{};
+    GM_boolean_r_t report{};
+    int toolTag = tool;
+    int err = FuBodyBoolean2(target, 1, &toolTag, &o, &track, &report);
+    *status = report.status;
+    if (reports)
+        for (int i = 0; i < report.n_reports && report.reports; ++i) reports->push_back(report.reports[i].code);
+    if (report.bodies) results.assign(report.bodies, report.bodies + report.n_bodies);
+    GM_track_r_f(&track);
+    GM_boolean_r_f(&report);
+    return err;
+}
 #else
 int ImprintBodies(int, int, ImprintResult* r) { *r = {}; return kUnavailable; }
 int ImprintBodiesTracked(int, int, TrackPairs* p, bool* a) { *p = {}; *a = false; return kUnavailable; }
 int BodyBoolean(int, int*, int, bool, std::vector<int>& v) { v.clear(); return kUnavailable; }
-#endif
 int ImprintToolEdges(int, int, const TrackPairs&, int, BooleanResults* r) {
     *r = {};
     return kUnavailable;
 }
-int FaceBoolean(const std::vector<int>&, const std::vector<int>&, const FaceBooleanOptions&, int* status,
-                std::vector<int>* reports, std::vector<int>& results) {
+int FaceBoolean(int, int, const FaceBooleanOptions&, int* status, std::vector<int>* reports, std::vector<int>& results) {
     *status = 0;
     if (reports) reports->clear();
     results.clear();
     return kUnavailable;
 }
+#endif
 bool AskVersionPair(int* type, int* version) { return FuAskVersionPair(type, version) == 0; }
 int FaceMakeSheetBody(int, int* sheet) {
     *sheet = 0;
