@@ -31,6 +31,7 @@
 #include <gp_Vec.hxx>
 #include <gp_XYZ.hxx>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -227,11 +228,13 @@ int handOut(const std::vector<T>& values, T** out) { return handOut(values.data(
 }  // namespace gmk
 
 // Every GM_* function body runs inside GM_GUARD so that an OCCT exception
-// never crosses the C boundary: it becomes GM_ERR_general.
+// never crosses the C boundary: it becomes GM_ERR_general (with GMK_DEBUG
+// set in the environment, the exception is named on stderr).
 #define GM_GUARD_BEGIN try {
 #define GM_GUARD_END                         \
     }                                        \
-    catch (const Standard_Failure&) {        \
+    catch (const Standard_Failure& ex_) {   \
+        if (getenv("GMK_DEBUG")) fprintf(stderr, "gmk: %s %s\n", ex_.DynamicType()->Name(), ex_.GetMessageString()); \
         return GM_ERR_general;               \
     }                                        \
     catch (const std::bad_alloc&) {          \

@@ -54,6 +54,15 @@ TopoDS_Shape copyWithHistory(const TopoDS_Shape& s, Handle(BRepTools_History)& h
     return copier.Shape();
 }
 
+// The copy of a sub-shape made by a copier, null when it copied no such shape.
+TopoDS_Shape copied(const BRepBuilderAPI_Copy& copier, const TopoDS_Shape& s) {
+    try {
+        return copier.ModifiedShape(s);
+    } catch (const Standard_Failure&) {
+        return TopoDS_Shape();
+    }
+}
+
 // Copies attributes and edge directions from the topology of one body to the
 // matching topology of another (matched through copy, which maps source
 // sub-shapes to their copies).
@@ -171,7 +180,7 @@ int sheetOfFaces(int body, const std::vector<int>& faces, std::vector<int>* copi
     for (TopoDS_Iterator it(copier.Shape()); it.More(); it.Next()) bb.Add(shell, it.Value());
     shell.Closed(BRep_Tool::IsClosed(shell));
     const int sheet = newBody(shell, find(body)->partition);
-    carryOver(body, sheet, [&](const TopoDS_Shape& s) { return copier.ModifiedShape(s); }, nullptr);
+    carryOver(body, sheet, [&](const TopoDS_Shape& s) { return copied(copier, s); }, nullptr);
     // the copied body's own attributes and region are not the sheet's: drop
     // what carryOver put on the body and regions
     for (int a : attribsOf(sheet, 0)) erase(a);
@@ -179,7 +188,7 @@ int sheetOfFaces(int body, const std::vector<int>& faces, std::vector<int>* copi
         for (int a : attribsOf(r, 0)) erase(a);
     if (copies) {
         copies->clear();
-        for (int f : faces) copies->push_back(tagOf(sheet, copier.ModifiedShape(t->node(f)->shape)));
+        for (int f : faces) copies->push_back(tagOf(sheet, copied(copier, t->node(f)->shape)));
     }
     return sheet;
 }
@@ -219,13 +228,13 @@ int copyBody(int body, int partition, std::map<int, int>* copyOf) {
     BRepBuilderAPI_Copy copier(e->shape, true, false);
     const int copy = newBody(copier.Shape(), partition);
     if (!copy) return 0;
-    carryOver(body, copy, [&](const TopoDS_Shape& s) { return copier.ModifiedShape(s); }, copyOf);
+    carryOver(body, copy, [&](const TopoDS_Shape& s) { return copied(copier, s); }, copyOf);
     // vertices imprinted on ring edges stay vertices in the copy
     const Entity* src = find(body);
     if (!src->realVertices.empty()) {
         std::vector<TopoDS_Shape> real;
         for (const TopoDS_Shape& v : src->realVertices)
-            if (copier.IsDone()) real.push_back(copier.ModifiedShape(v));
+            real.push_back(copied(copier, v));
         mut(copy)->realVertices = real;
         TopoDS_Shape s = find(copy)->shape;
         setBodyShape(copy, s, Handle(BRepTools_History)());

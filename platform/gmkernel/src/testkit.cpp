@@ -115,6 +115,16 @@ int GM_TEST_make_point_body(GM_vector_t position, GM_tag_t* body) {
     GM_GUARD_END
 }
 
+int GM_TEST_make_translation(GM_vector_t by, GM_tag_t* transf) {
+    if (!transf) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    gp_Trsf t;
+    t.SetTranslation(toVec(by));
+    *transf = newTransf(t);
+    return *transf ? GM_ERR_OK : GM_ERR_general;
+    GM_GUARD_END
+}
+
 int GM_TEST_ask_mass(GM_tag_t body, double* mass) {
     if (!mass) return GM_ERR_bad_argument;
     const Entity* e = find(body);

@@ -22,6 +22,8 @@ int GM_TEST_make_polyline(int n_points, const GM_vector_t* points, GM_tag_t* bod
 // A full circle wire body in the xy plane about the origin.
 int GM_TEST_make_circle_wire(double radius, GM_tag_t* body);
 int GM_TEST_make_point_body(GM_vector_t position, GM_tag_t* body);
+// A translation transform entity.
+int GM_TEST_make_translation(GM_vector_t by, GM_tag_t* transf);
 // Volume (solid) or area (sheet) of a body; whether OCCT finds it valid.
 int GM_TEST_ask_mass(GM_tag_t body, double* mass);
 int GM_TEST_check_body(GM_tag_t body, GM_logical_t* valid);
