@@ -439,20 +439,45 @@ int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval
     }
     if (nGroups > 1 && !allowDisjoint) return GM_ERR_bad_argument;
     std::vector<TopoDS_Wire> wires((size_t)nGroups);
-    std::vector<int> lastVertex((size_t)nGroups, -1);
     for (auto& w : wires) bb.MakeWire(w);
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        size_t g = (size_t)group[i];
-        TopoDS_Edge e = edges[i];
-        // Keep the chain running on: an edge that starts where the wire ends
-        // goes in as it is, one that ends there goes in reversed.
-        if (lastVertex[g] >= 0 && pieces[i].v[1] == lastVertex[g] && pieces[i].v[0] != lastVertex[g]) {
-            e.Reverse();
-            lastVertex[g] = pieces[i].v[0];
-        } else {
-            lastVertex[g] = pieces[i].v[1];
+    for (int g = 0; g < nGroups; ++g) {
+        std::vector<size_t> members;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (group[i] == g) members.push_back(i);
+        // A chain is walked from a free end (or from its first piece when it
+        // is closed), each piece turned to run on from the one before.
+        // Branching wires keep the given order and directions.
+        bool branching = false;
+        for (size_t i : members)
+            for (int k = 0; k < 2; ++k)
+                if (degree[(size_t)pieces[i].v[k]] > 2) branching = true;
+        if (branching) {
+            for (size_t i : members) bb.Add(wires[(size_t)g], edges[i]);
+            continue;
         }
-        bb.Add(wires[g], e);
+        size_t first = members[0];
+        bool startReversed = false;
+        for (size_t i : members) {
+            if (degree[(size_t)pieces[i].v[0]] == 1) { first = i; startReversed = false; break; }
+            if (degree[(size_t)pieces[i].v[1]] == 1) { first = i; startReversed = true; break; }
+        }
+        std::vector<bool> used(pieces.size(), false);
+        size_t cur = first;
+        bool rev = startReversed;
+        for (size_t n = 0; n < members.size(); ++n) {
+            used[cur] = true;
+            TopoDS_Edge e = edges[cur];
+            if (rev) e.Reverse();
+            bb.Add(wires[(size_t)g], e);
+            int endV = rev ? pieces[cur].v[0] : pieces[cur].v[1];
+            bool found = false;
+            for (size_t j : members) {
+                if (used[j]) continue;
+                if (pieces[j].v[0] == endV) { cur = j; rev = false; found = true; break; }
+                if (pieces[j].v[1] == endV) { cur = j; rev = true; found = true; break; }
+            }
+            if (!found) break;
+        }
     }
     TopoDS_Shape shape;
     if (nGroups == 1) {

@@ -351,6 +351,20 @@ TEST(GeomBody, CylinderSphereAndTorusMeasuresAndCurvatures) {
     ASSERT_EQ(GM_SURF_eval_curvature(surf, GM_uv_t{{0.4, 1.0}}, &n, &p1, &p2, &k1, &k2), GM_ERR_OK);
     EXPECT_NEAR(k1, 1.0, 1e-12);
     EXPECT_NEAR(k2, 0.0, 1e-12);
+    // Along x the side's extreme is its seam line; the tie goes to the top,
+    // where the ring edge holds the point. Points on the seam are in the face.
+    GM_vector_t at;
+    int topol = 0;
+    ASSERT_EQ(GM_FACE_find_extreme(side, V(1, 0, 0), V(0, 0, 1), V(0, 1, 0), &at, &topol), GM_ERR_OK);
+    expectNear(at, V(1, 0, 2));
+    EXPECT_EQ(classOf(topol), GM_CLASS_edge);
+    GM_vector_t pts[3] = {V(1, 0, 1), V(0, 1, 2), V(0, 1, 2.5)};
+    GM_FACE_contains_vectors_o_t co{2, 0, nullptr, 3, pts, 0, 0.0, 0};
+    int slots[3];
+    ASSERT_EQ(GM_FACE_contains_vectors(side, &co, slots), GM_ERR_OK);
+    EXPECT_EQ(slots[0], side);
+    EXPECT_EQ(classOf(slots[1]), GM_CLASS_edge);
+    EXPECT_EQ(slots[2], 0);
     // The circular edges are planar, with the axis as their plane's normal.
     for (int e : edges(cyl)) {
         GM_logical_t planar = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "gmkernel/gm_geom.h"
+#include "gmkernel/gm_test.h"
+#include "gmkernel/gm_topol.h"
 
 #include <cmath>
 #include <vector>
@@ -354,6 +356,38 @@ TEST(GeomCurve, WireBodiesFromCurvesJoinAtTheirEnds) {
     ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &arc, 0.0, &mo, &length, nullptr, &g, nullptr, nullptr), GM_ERR_OK);
     EXPECT_NEAR(length, kPi, 1e-9);
     expectNear(g, V(0, 2 / kPi, 0), 1e-9);
+}
+
+TEST(GeomCurve, WireBodiesChainPiecesWhateverTheirDirections) {
+    // (0,0,0) -> (1,0,0), then a piece given from (2,0,0) back to (1,0,0),
+    // then (2,0,0) -> (2,1,0): one open chain of three edges, four vertices.
+    int a = makeLine(V(0, 0, 0), V(1, 0, 0));
+    int b = makeLine(V(2, 0, 0), V(-1, 0, 0));
+    int c = makeLine(V(2, 0, 0), V(0, 1, 0));
+    int curves[3] = {a, b, c};
+    GM_interval_t ivs[3] = {{{0, 1}}, {{0, 1}}, {{0, 1}}};
+    GM_CURVE_make_wire_body_o_t o{};
+    o.o_t_version = 1;
+    o.tolerance = 1e-6;
+    int body = 0;
+    ASSERT_EQ(GM_CURVE_make_wire_body_2(3, curves, ivs, &o, &body, nullptr, nullptr, nullptr), GM_ERR_OK);
+    int type = 0, n = 0;
+    ASSERT_EQ(GM_BODY_ask_type(body, &type), GM_ERR_OK);
+    EXPECT_EQ(type, GM_BODY_type_wire);
+    int* verts = nullptr;
+    ASSERT_EQ(GM_BODY_ask_vertices(body, &n, &verts), GM_ERR_OK);
+    EXPECT_EQ(n, 4);
+    GM_MEMORY_free(verts);
+    GM_logical_t valid = 0;
+    ASSERT_EQ(GM_TEST_check_body(body, &valid), GM_ERR_OK);
+    EXPECT_EQ(valid, 1);
+
+    // Three pieces meeting at one point branch: only with general topology.
+    int d = makeLine(V(1, 0, 0), V(0, 0, 1));
+    int branch[3] = {a, b, d};
+    EXPECT_EQ(GM_CURVE_make_wire_body_2(3, branch, ivs, &o, &body, nullptr, nullptr, nullptr), GM_ERR_bad_argument);
+    o.allow_general = 1;
+    EXPECT_EQ(GM_CURVE_make_wire_body_2(3, branch, ivs, &o, &body, nullptr, nullptr, nullptr), GM_ERR_OK);
 }
 
 TEST(GeomCurve, TransformsAndVectors) {
