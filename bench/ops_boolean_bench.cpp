@@ -66,7 +66,7 @@ void BM_LayerBlockMinus100Cylinders(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LayerBlockMinus100Cylinders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerBlockMinus100Cylinders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_RawOcctBlockMinus100Cylinders(benchmark::State& state) {
     GM_tag_t block = 0;
@@ -80,7 +80,7 @@ void BM_RawOcctBlockMinus100Cylinders(benchmark::State& state) {
     }
     deleteAll(block, tools);
 }
-BENCHMARK(BM_RawOcctBlockMinus100Cylinders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawOcctBlockMinus100Cylinders)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 
