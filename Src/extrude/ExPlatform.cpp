@@ -42,7 +42,8 @@
 
 // Platform operations whose stand-ins may be missing from a partial build:
 // referenced weakly, and PlatformComplete() tells whether all are there.
-#define TB_PENDING_PLATFORM(X) X(FsBeginPartitionEdit) X(FsDebugCheckBody) X(FsDebugSaveEntityList) X(FsEndPartitionEdit) X(FsPostFeatureResult) X(FsTidyPartition) X(FuApplyEntityFlag) X(FuAskDraftEdgeMarkAttdef) X(FuAskEntityIntFlag) X(FuAskLabelledEntities) X(FuAskSheetMetalBodyData) X(FuAskSheetThickness) X(FuAskTopolOfClass) X(FuGetEndAttdef) X(FuGetImprintAttdef) X(FuGetKeepAttdef) X(FuGetLabelAttdef) X(FuGetLeftAttdef) X(FuGetMarkAttdef) X(FuGetRightAttdef) X(FuGetStartAttdef) X(FuGetTempBodyAttdef) X(FuGetTempFaceAttdef) X(FuGotoPmark) X(FuSetLabel) X(NmAddPtdAttribute) X(NmAskEntitiesOfFeature) X(NmAskFacesOfFeature) X(NmAskNameIds) X(NmCreateNamedProfileWire) X(NmGetFeatureId) X(NmGetOwningBody) X(NmNameResultBody)
+#define TB_PENDING_PLATFORM(X) X(FuImprintToolEdges) X(FsBeginPartitionEdit) X(FsDebugCheckBody) X(FsDebugSaveEntityList) X(FsEndPartitionEdit) X(FsPostFeatureResult) X(FsTidyPartition) X(FuApplyEntityFlag) X(FuAskDraftEdgeMarkAttdef) X(FuAskEntityIntFlag) X(FuAskLabelledEntities) X(FuAskSheetMetalBodyData) X(FuAskSheetThickness) X(FuAskTopolOfClass) X(FuGetEndAttdef) X(FuGetImprintAttdef) X(FuGetKeepAttdef) X(FuGetLabelAttdef) X(FuGetLeftAttdef) X(FuGetMarkAttdef) X(FuGetRightAttdef) X(FuGetStartAttdef) X(FuGetTempBodyAttdef) X(FuGetTempFaceAttdef) X(FuGotoPmark) X(FuSetLabel) X(NmAddPtdAttribute) X(NmAskEntitiesOfFeature) X(NmAskFacesOfFeature) X(NmAskNameIds) X(NmCreateNamedProfileWire) X(NmGetFeatureId) X(NmGetOwningBody) X(NmNameResultBody)
+#pragma weak FuImprintToolEdges
 #pragma weak FsBeginPartitionEdit
 #pragma weak FsDebugCheckBody
 #pragma weak FsDebugSaveEntityList
