@@ -409,6 +409,49 @@ int GM_PART_delete_attribs(GM_tag_t part, GM_tag_t attdef, int* n_deleted) {
     return GM_ERR_OK;
 }
 
+int GM_PART_ask_attrib_owners(GM_tag_t part, GM_tag_t attdef, int* n_owners, GM_tag_t** owners) {
+    if (!n_owners) return GM_ERR_bad_argument;
+    int n = 0;
+    GM_tag_t* list = nullptr;
+    int st = GM_PART_ask_all_attribs(part, attdef, &n, &list);
+    if (st) return st;
+    std::vector<int> out;
+    for (int i = 0; i < n; ++i) {
+        const int o = find(list[i])->owner;
+        if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
+    }
+    GM_MEMORY_free(list);
+    *n_owners = (int)out.size();
+    return owners ? handOut(out, owners) : GM_ERR_OK;
+}
+
+int GM_TOPOL_ask_entities_by_attdef(GM_tag_t body, int entity_class, GM_logical_t with_attrib, GM_tag_t attdef,
+                                    int* n_entities, GM_tag_t** entities) {
+    if (!n_entities) return GM_ERR_bad_argument;
+    int st = checkClass(body, GM_CLASS_body);
+    if (st) return st;
+    if (!attdefOf(attdef)) return find(attdef) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
+    const BodyTopology& t = *topologyOf(body);
+    const std::vector<int>* list = nullptr;
+    std::vector<int> self{body};
+    switch (entity_class) {
+    case GM_CLASS_body: list = &self; break;
+    case GM_CLASS_region: list = &t.regions; break;
+    case GM_CLASS_shell: list = &t.shells; break;
+    case GM_CLASS_face: list = &t.faces; break;
+    case GM_CLASS_loop: list = &t.loops; break;
+    case GM_CLASS_fin: list = &t.fins; break;
+    case GM_CLASS_edge: list = &t.edges; break;
+    case GM_CLASS_vertex: list = &t.vertices; break;
+    default: return GM_ERR_bad_argument;
+    }
+    std::vector<int> out;
+    for (int e : *list)
+        if (attribsOf(e, attdef).empty() != (with_attrib != 0)) out.push_back(e);
+    *n_entities = (int)out.size();
+    return entities ? handOut(out, entities) : GM_ERR_OK;
+}
+
 int GM_PART_add_geoms(GM_tag_t part, int n_geoms, const GM_tag_t* geoms) {
     if (n_geoms < 0 || (n_geoms > 0 && !geoms)) return GM_ERR_bad_argument;
     int st = checkClass(part, GM_CLASS_body);

@@ -277,9 +277,13 @@ int curveOf(int tag, Handle(Geom_Curve)& out) {
         const TNode* n = nodeOf(tag);
         if (!n) return GM_ERR_bad_tag;
         if (e->cls == GM_CLASS_fin) n = nodeOf(n->edge);
-        if (!n || !n->geom) return GM_ERR_wrong_class;
-        e = find(n->geom);
-        if (!e) return GM_ERR_bad_tag;
+        if (!n) return GM_ERR_bad_tag;
+        const Entity* g = n->geom ? find(n->geom) : nullptr;
+        if (!g || g->owner != n->tag) {  // detached: the edge's own OCCT curve
+            out = edgeCurve(n->shape);
+            return out.IsNull() ? GM_ERR_wrong_class : GM_ERR_OK;
+        }
+        e = g;
     }
     if (!isCurveClass(e->cls) || e->curve.IsNull()) return GM_ERR_wrong_class;
     out = e->curve;
@@ -292,9 +296,12 @@ int surfaceOf(int tag, Handle(Geom_Surface)& out) {
     if (e->cls == GM_CLASS_face) {
         const TNode* n = nodeOf(tag);
         if (!n) return GM_ERR_bad_tag;
-        if (!n->geom) return GM_ERR_wrong_class;
-        e = find(n->geom);
-        if (!e) return GM_ERR_bad_tag;
+        const Entity* g = n->geom ? find(n->geom) : nullptr;
+        if (!g || g->owner != n->tag) {  // detached: the face's own OCCT surface
+            out = faceSurface(n->shape);
+            return out.IsNull() ? GM_ERR_wrong_class : GM_ERR_OK;
+        }
+        e = g;
     }
     if (!isSurfaceClass(e->cls) || e->surface.IsNull()) return GM_ERR_wrong_class;
     out = e->surface;

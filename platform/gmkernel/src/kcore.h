@@ -141,6 +141,9 @@ struct Session {
     // Geometry to attach to edges or faces in the next rebuild (owner tag ->
     // geometry tag), set by operations that give topology given geometry.
     std::map<int, int> pendingGeometry;
+    // Images that keep their source's tag when a history splits it (the
+    // next rebuild takes them before the other images).
+    std::vector<TopoDS_Shape> preferredImages;
 };
 
 Session& session();

@@ -258,7 +258,9 @@ int GM_BODY_transform(GM_tag_t body, GM_tag_t transf, double tolerance, const vo
     st = transfOf(transf, trsf);
     if (st) return st;
     GM_GUARD_BEGIN
-    BRepBuilderAPI_Transform mover(shape, trsf, true);
+    // A rigid motion only moves the shape (its sub-shapes are shared, never
+    // changed); OCCT copies by itself for a scale or a mirror.
+    BRepBuilderAPI_Transform mover(shape, trsf, false);
     if (!mover.IsDone()) return GM_ERR_general;
     TopTools_ListOfShape args;
     args.Append(shape);
@@ -605,7 +607,20 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
     if (!splitter.IsDone() || splitter.HasErrors()) return GM_ERR_general;
     Handle(BRepTools_History) h = splitter.History();
     const TopoDS_Shape before = n->shape;
+    // the piece from the edge's start keeps the edge's tag
+    const TopoDS_Vertex startVertex = edgeReversed(edge) ? TopExp::LastVertex(e) : TopExp::FirstVertex(e);
+    session().preferredImages.clear();
+    if (!h.IsNull())
+        for (const TopoDS_Shape& img : h->Modified(before)) {
+            TopoDS_Vertex a, b;
+            TopExp::Vertices(TopoDS::Edge(img), a, b);
+            if ((edgeReversed(edge) ? b : a).IsSame(startVertex)) {
+                session().preferredImages.push_back(img);
+                break;
+            }
+        }
     st = setBodyShape(body, splitter.Shape(), h);
+    session().preferredImages.clear();
     if (st) return st;
     // the new vertex: the one at the point that was not there before
     const BodyTopology* nt = topologyOf(body);

@@ -3,6 +3,7 @@
 
 #include "kcore.h"
 
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -172,6 +173,15 @@ int GM_TEST_raw_first_face_edges(GM_tag_t body, int* n_edges) {
         for (TopExp_Explorer x(f.Current(), TopAbs_EDGE); x.More(); x.Next()) ++n;
     *n_edges = n;
     return GM_ERR_OK;
+}
+
+int GM_TEST_raw_copy_shape(GM_tag_t body) {
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    GM_GUARD_BEGIN
+    BRepBuilderAPI_Copy copier(e->shape, true, false);
+    return copier.Shape().IsNull() ? GM_ERR_general : GM_ERR_OK;
+    GM_GUARD_END
 }
 
 }  // extern "C"

@@ -108,8 +108,12 @@ struct Rebuild {
                         if (k && !keep[(size_t)*k]) sources[(size_t)*k].push_back(t);
                     }
                 }
-                for (size_t i = 0; i < news.size(); ++i) {
-                    if (keep[i] || sources[i].empty()) continue;
+                std::vector<size_t> order;
+                for (const TopoDS_Shape& pref : session().preferredImages)
+                    if (const int* k = index.Seek(pref)) order.push_back((size_t)*k);
+                for (size_t i = 0; i < news.size(); ++i) order.push_back(i);
+                for (size_t i : order) {
+                    if (keep[i] || splitFrom[i] || sources[i].empty()) continue;
                     for (int t : sources[i]) {
                         if (!claimed.count(t)) {
                             keep[i] = t;

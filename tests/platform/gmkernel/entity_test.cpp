@@ -165,6 +165,49 @@ TEST(GmEntity, AttributesReadBackAndCheckTheirFields) {
     GM_tag_t first = -1;
     GM_ENTITY_ask_first_attrib(faces[2], d, &first);
     EXPECT_EQ(first, 0);
+
+    // faces with and without the attribute; owners of the part's attributes
+    int k = 0;
+    GM_tag_t* with = nullptr;
+    ASSERT_EQ(GM_TOPOL_ask_entities_by_attdef(block, GM_CLASS_face, 1, d, &k, &with), GM_ERR_OK);
+    EXPECT_EQ(take(k, with), std::vector<GM_tag_t>{faces[4]});
+    ASSERT_EQ(GM_TOPOL_ask_entities_by_attdef(block, GM_CLASS_face, 0, d, &k, nullptr), GM_ERR_OK);
+    EXPECT_EQ(k, 5);
+    auto holders = list([](GM_tag_t b, int* m, GM_tag_t** v) { return GM_PART_ask_attrib_owners(b, 0, m, v); }, block);
+    EXPECT_EQ(holders, std::vector<GM_tag_t>{faces[4]});
+}
+
+TEST(GmEntity, PartitionsKeepTheirOwnEntities) {
+    GM_tag_t p1 = freshPartition();
+    GM_tag_t b1 = 0;
+    GM_TEST_make_block(1, 1, 1, &b1);
+    GM_tag_t p2 = freshPartition();
+    GM_tag_t b2 = 0;
+    GM_TEST_make_sphere(1, &b2);
+    GM_tag_t owner = 0;
+    GM_ENTITY_ask_partition(b1, &owner);
+    EXPECT_EQ(owner, p1);
+    GM_ENTITY_ask_partition(b2, &owner);
+    EXPECT_EQ(owner, p2);
+    GM_ENTITY_ask_partition(p1, &owner);
+    EXPECT_EQ(owner, p1);
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    ASSERT_EQ(GM_PARTITION_ask_bodies(p1, &n, &bodies), GM_ERR_OK);
+    EXPECT_EQ(take(n, bodies), std::vector<GM_tag_t>{b1});
+    // a mark of one partition leaves the other alone
+    GM_tag_t mark = 0;
+    GM_PARTITION_make_pmark(p1, &mark);
+    GM_tag_t b3 = 0;
+    GM_TEST_make_block(1, 1, 1, &b3);  // in p2, the current one
+    GM_PMARK_goto(mark);
+    EXPECT_EQ(cls(b3), GM_CLASS_body);
+    // deleting a partition kills what is in it and its marks
+    ASSERT_EQ(GM_PARTITION_delete(p1), GM_ERR_OK);
+    EXPECT_EQ(cls(b1), -GM_ERR_bad_tag);
+    EXPECT_EQ(cls(mark), -GM_ERR_bad_tag);
+    EXPECT_EQ(GM_PARTITION_set_current(p1), GM_ERR_bad_tag);
+    EXPECT_EQ(cls(b2), GM_CLASS_body);
 }
 
 TEST(GmEntity, CopyCarriesAttributesAndKeepsTheOriginal) {

@@ -47,6 +47,8 @@ TEST(GmModify, ImprintPointSplitsAnEdgeAndKeepsItsTag) {
     ASSERT_EQ(GM_EDGE_ask_geometry(edge, 1, nullptr, nullptr, ends, nullptr, nullptr), GM_ERR_OK);
 
     // not on the edge; at a vertex
+    GM_tag_t ends0[2];
+    GM_EDGE_ask_vertices(edge, ends0);
     GM_tag_t nv = 0, ne = 0;
     EXPECT_EQ(GM_EDGE_imprint_point(edge, pointAt(5, 5, 5), &nv, &ne), GM_ERR_not_on_curve);
     EXPECT_EQ(GM_EDGE_imprint_point(edge, pointAt(ends[0].coord[0], ends[0].coord[1], ends[0].coord[2]), &nv, &ne),
@@ -82,8 +84,10 @@ TEST(GmModify, ImprintPointSplitsAnEdgeAndKeepsItsTag) {
     GM_tag_t v1[2], v2[2];
     GM_EDGE_ask_vertices(edge, v1);
     GM_EDGE_ask_vertices(ne, v2);
-    EXPECT_TRUE(v1[0] == nv || v1[1] == nv);
-    EXPECT_TRUE(v2[0] == nv || v2[1] == nv);
+    EXPECT_EQ(v1[0], ends0[0]);  // the piece from the start keeps the tag
+    EXPECT_EQ(v1[1], nv);
+    EXPECT_EQ(v2[0], nv);
+    EXPECT_EQ(v2[1], ends0[1]);
     GM_logical_t valid = 0;
     GM_TEST_check_body(block, &valid);
     EXPECT_EQ(valid, 1);
@@ -91,6 +95,35 @@ TEST(GmModify, ImprintPointSplitsAnEdgeAndKeepsItsTag) {
     GM_TEST_ask_mass(block, &vol);
     EXPECT_NEAR(vol, 8.0, 1e-9);
     EXPECT_EQ(list(GM_EDGE_ask_faces, ne).size(), 2u);
+}
+
+TEST(GmModify, ImprintOnAReversedEdgeKeepsTheTagFromItsStart) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(2, 2, 2, &block), GM_ERR_OK);
+    for (int which : {0, 5}) {
+        GM_tag_t edge = list(GM_BODY_ask_edges, block)[(size_t)which];
+        ASSERT_EQ(GM_EDGE_reverse(edge), GM_ERR_OK);
+        GM_tag_t ends0[2];
+        GM_EDGE_ask_vertices(edge, ends0);
+        GM_vector_t ends[2];
+        GM_EDGE_ask_geometry(edge, 1, nullptr, nullptr, ends, nullptr, nullptr);
+        // a quarter of the way along the curve: nearer the edge's end
+        GM_tag_t nv = 0, ne = 0;
+        ASSERT_EQ(GM_EDGE_imprint_point(edge,
+                                        pointAt(0.75 * ends[0].coord[0] + 0.25 * ends[1].coord[0],
+                                                0.75 * ends[0].coord[1] + 0.25 * ends[1].coord[1],
+                                                0.75 * ends[0].coord[2] + 0.25 * ends[1].coord[2]),
+                                        &nv, &ne),
+                  GM_ERR_OK);
+        GM_tag_t v1[2];
+        GM_EDGE_ask_vertices(edge, v1);
+        EXPECT_EQ(v1[0], ends0[0]);
+        EXPECT_EQ(v1[1], nv);
+        GM_tag_t v2[2];
+        GM_EDGE_ask_vertices(ne, v2);
+        EXPECT_EQ(v2[0], nv);  // the new piece runs on in the same direction
+        EXPECT_EQ(v2[1], ends0[1]);
+    }
 }
 
 TEST(GmModify, ImprintOnARingEdgeGivesItAVertex) {

@@ -70,6 +70,13 @@ int GM_ATTRIB_ask_vectors(GM_tag_t attrib, int field, int* n_values, GM_vector_t
 // kernel order (body, regions, shells, faces, loops, fins, edges, vertices).
 int GM_PART_ask_all_attribs(GM_tag_t part, GM_tag_t attdef, int* n_attribs, GM_tag_t** attribs);
 int GM_PART_delete_attribs(GM_tag_t part, GM_tag_t attdef, int* n_deleted);
+// The owners of the part's attributes of one definition, each once, in the
+// order of GM_PART_ask_all_attribs.
+int GM_PART_ask_attrib_owners(GM_tag_t part, GM_tag_t attdef, int* n_owners, GM_tag_t** owners);
+// The topology of one class in the body (kernel order) that carries
+// (with_attrib 1) or does not carry (0) an attribute of the definition.
+int GM_TOPOL_ask_entities_by_attdef(GM_tag_t body, int entity_class, GM_logical_t with_attrib, GM_tag_t attdef,
+                                    int* n_entities, GM_tag_t** entities);
 // Attaches free geometry to a body so that it travels with it when the body
 // is transmitted; the geometry keeps its tags.
 int GM_PART_add_geoms(GM_tag_t part, int n_geoms, const GM_tag_t* geoms);

@@ -32,5 +32,8 @@ int GM_TEST_check_body(GM_tag_t body, GM_logical_t* valid);
 // face by a TopExp_Explorer.
 int GM_TEST_raw_count_faces(GM_tag_t body, int* n_faces);
 int GM_TEST_raw_first_face_edges(GM_tag_t body, int* n_edges);
+// A deep copy of the body's shape by BRepBuilderAPI_Copy, thrown away: what
+// a rollback mark would cost if it copied the shape.
+int GM_TEST_raw_copy_shape(GM_tag_t body);
 
 }  // extern "C"
