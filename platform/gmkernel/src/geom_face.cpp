@@ -3,6 +3,7 @@
 // tangents and planarity.
 #include "geom_util.h"
 
+#include "ops.h"
 #include "topology.h"
 
 #include <BRepAlgoAPI_Section.hxx>
@@ -289,6 +290,7 @@ int GM_FACE_intersect_face(int face_1, int face_2, const GM_FACE_intersect_face_
     if (int err = faceArg(face_2, f2)) return err;
     BRepAlgoAPI_Section sec(f1, f2, false);
     sec.Approximation(true);
+    sec.SetNonDestructive(true);  // the faces' shapes are shared with their bodies and marks
     sec.Build();
     if (!sec.IsDone()) return GM_ERR_general;
     std::vector<int> tags;
@@ -331,7 +333,8 @@ int GM_EDGE_find_end_tangents(int edge, GM_vector_t* start, GM_vector_t* start_t
     if (c.IsNull()) return GM_ERR_wrong_class;
     double f, l;
     BRep_Tool::Range(e, f, l);
-    bool rev = e.Orientation() == TopAbs_REVERSED;
+    // The edge's own direction: its OCCT orientation, turned by GM_EDGE_reverse.
+    bool rev = (e.Orientation() == TopAbs_REVERSED) != edgeReversed(edge);
     double ts = rev ? l : f, te = rev ? f : l, sign = rev ? -1.0 : 1.0;
     auto tangent = [&](double t) {
         gp_Pnt p;

@@ -258,10 +258,12 @@ int GM_TOPOL_range_local_vector(int topol, GM_vector_t vector, const GM_range_lo
     *ranges = nullptr;
     if (!find(topol)) return GM_ERR_bad_tag;
     std::vector<GM_range_t> rs = localRanges(topol, toPnt(vector));
-    if (options && options->have_max)
+    if (!rs.empty() && !(options && options->find_all)) {
+        double nearest = rs[0].distance;
         rs.erase(std::remove_if(rs.begin(), rs.end(),
-                                [&](const GM_range_t& r) { return r.distance > options->tolerance; }),
+                                [&](const GM_range_t& r) { return r.distance > nearest + GM_LINEAR_TOLERANCE; }),
                  rs.end());
+    }
     return handOutVec(rs, n_ranges, ranges);
     GM_GUARD_END
 }

@@ -317,6 +317,21 @@ TEST_F(BlockTest, EdgeIntervalsEndTangentsAndPlanarity) {
         ASSERT_EQ(GM_EDGE_is_planar(e, &planar, nullptr), GM_ERR_OK);
         EXPECT_EQ(planar, 1);
     }
+    // A reversed edge starts at the other end; its interval stays the curve's.
+    int e0 = edges(block)[0];
+    GM_vector_t s0, t0, f0, u0, s1, t1, f1, u1;
+    GM_interval_t iv0, iv1;
+    ASSERT_EQ(GM_EDGE_find_end_tangents(e0, &s0, &t0, &f0, &u0), GM_ERR_OK);
+    ASSERT_EQ(GM_EDGE_find_interval(e0, &iv0), GM_ERR_OK);
+    ASSERT_EQ(GM_EDGE_reverse(e0), GM_ERR_OK);
+    ASSERT_EQ(GM_EDGE_find_end_tangents(e0, &s1, &t1, &f1, &u1), GM_ERR_OK);
+    ASSERT_EQ(GM_EDGE_find_interval(e0, &iv1), GM_ERR_OK);
+    expectNear(s1, f0);
+    expectNear(f1, s0);
+    expectNear(t1, V(-t0.coord[0], -t0.coord[1], -t0.coord[2]));
+    EXPECT_DOUBLE_EQ(iv1.value[0], iv0.value[0]);
+    EXPECT_DOUBLE_EQ(iv1.value[1], iv0.value[1]);
+
     int top = faceAt(block, V(1, 1.5, 4));
     GM_interval_t iv;
     EXPECT_EQ(GM_EDGE_find_interval(top, &iv), GM_ERR_wrong_class);
@@ -365,6 +380,18 @@ TEST(GeomBody, CylinderSphereAndTorusMeasuresAndCurvatures) {
     EXPECT_EQ(slots[0], side);
     EXPECT_EQ(classOf(slots[1]), GM_CLASS_edge);
     EXPECT_EQ(slots[2], 0);
+    // A line across the side face meets it twice, once on its seam.
+    GM_LINE_sf_t lsf{{V(-5, 0, 1), V(1, 0, 0)}};
+    int line = 0, nx = 0;
+    ASSERT_EQ(GM_LINE_create(&lsf, &line), GM_ERR_OK);
+    GM_intersection_t* x = nullptr;
+    ASSERT_EQ(GM_FACE_intersect_curve(side, line, GM_interval_t{{0, 500}}, nullptr, &nx, &x), GM_ERR_OK);
+    ASSERT_EQ(nx, 2);
+    EXPECT_NEAR(x[0].parameter[0], 4.0, 1e-9);
+    EXPECT_NEAR(x[1].parameter[0], 6.0, 1e-9);
+    EXPECT_EQ(x[0].topology, side);
+    EXPECT_EQ(x[1].topology, side);
+    GM_MEMORY_free(x);
     // The circular edges are planar, with the axis as their plane's normal.
     for (int e : edges(cyl)) {
         GM_logical_t planar = 0;
@@ -388,6 +415,11 @@ TEST(GeomBody, CylinderSphereAndTorusMeasuresAndCurvatures) {
     ASSERT_EQ(GM_SURF_eval_curvature(surf, GM_uv_t{{0.3, 0.2}}, &n, &p1, &p2, &k1, &k2), GM_ERR_OK);
     EXPECT_NEAR(k1, 0.5, 1e-12);
     EXPECT_NEAR(k2, 0.5, 1e-12);
+    GM_uv_t suv;
+    ASSERT_EQ(GM_SURF_parameterise_vector(surf, V(0, 0, 2), &suv), GM_ERR_OK);  // the pole
+    ASSERT_EQ(GM_TOPOL_range_vector(sphere, V(3, 4, 0), &ro, &result, &r), GM_ERR_OK);
+    EXPECT_NEAR(r.distance, 3.0, 1e-9);
+    expectNear(r.end[0].vector, V(1.2, 1.6, 0), 1e-9);
     int inside = 0;
     ASSERT_EQ(GM_BODY_contains_vector(sphere, V(1, 1, 1), &inside), GM_ERR_OK);
     EXPECT_EQ(inside, GM_CLASSIFY_inside);

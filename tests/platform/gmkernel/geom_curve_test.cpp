@@ -309,6 +309,34 @@ TEST(GeomCurve, ConversionToBCurveIsExactForConicsAndMatchingEqualisesKnots) {
     }
 }
 
+TEST(GeomCurve, BCurvesThatMeetCombineIntoOne) {
+    // Two quarter arcs of the unit circle as B-curves, end to start.
+    int c = makeCircle(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 1.0);
+    GM_CURVE_make_bcurve_o_t o{1, 0};
+    int a = 0, b = 0;
+    GM_logical_t exact = 0;
+    ASSERT_EQ(GM_CURVE_make_bcurve(c, GM_interval_t{{0, kPi / 2}}, &o, 1e-6, &a, &exact), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_make_bcurve(c, GM_interval_t{{kPi / 2, kPi}}, &o, 1e-6, &b, &exact), GM_ERR_OK);
+    int both[2] = {a, b}, joined = 0;
+    ASSERT_EQ(GM_BCURVE_combine(2, both, &joined), GM_ERR_OK);
+    GM_interval_t iv;
+    ASSERT_EQ(GM_CURVE_ask_interval(joined, &iv), GM_ERR_OK);
+    GM_vector_t s, e;
+    GM_CURVE_eval(joined, iv.value[0], 0, &s);
+    GM_CURVE_eval(joined, iv.value[1], 0, &e);
+    expectNear(s, V(1, 0, 0));
+    expectNear(e, V(-1, 0, 0));
+    double len = 0;
+    ASSERT_EQ(GM_CURVE_find_length(joined, iv, &len), GM_ERR_OK);
+    EXPECT_NEAR(len, kPi, 1e-9);
+    // Curves that do not meet are refused.
+    int l = makeLine(V(5, 5, 5), V(1, 0, 0));
+    int far = 0;
+    ASSERT_EQ(GM_CURVE_make_bcurve(l, GM_interval_t{{0, 1}}, &o, 1e-6, &far, &exact), GM_ERR_OK);
+    int apart[2] = {a, far};
+    EXPECT_EQ(GM_BCURVE_combine(2, apart, &joined), GM_ERR_bad_argument);
+}
+
 TEST(GeomCurve, WireBodiesFromCurvesJoinAtTheirEnds) {
     // A right triangle of three line pieces.
     int l1 = makeLine(V(0, 0, 0), V(1, 0, 0));

@@ -228,6 +228,23 @@ TEST(GeomSurf, RangeToGeometryAndCoincidence) {
     EXPECT_NEAR(rs[0].distance, 2.0, 1e-9);
     GM_MEMORY_free(rs);
 
+    // An ellipse has two local minima from a point on its minor axis; only
+    // the nearest unless all are asked for.
+    GM_ELLIPSE_sf_t esf{{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)}, 3.0, 1.0};
+    int ellipse = 0;
+    ASSERT_EQ(GM_ELLIPSE_create(&esf, &ellipse), GM_ERR_OK);
+    ASSERT_EQ(GM_GEOM_range_local_vector(ellipse, V(0, 0.5, 0), &lo, &n, &rs), GM_ERR_OK);
+    ASSERT_EQ(n, 1);
+    expectNear(rs[0].end[0].vector, V(0, 1, 0));
+    GM_MEMORY_free(rs);
+    lo.find_all = 1;
+    ASSERT_EQ(GM_GEOM_range_local_vector(ellipse, V(0, 0.5, 0), &lo, &n, &rs), GM_ERR_OK);
+    ASSERT_EQ(n, 2);
+    EXPECT_NEAR(rs[0].distance, 0.5, 1e-9);
+    EXPECT_NEAR(rs[1].distance, 1.5, 1e-9);
+    expectNear(rs[1].end[0].vector, V(0, -1, 0));
+    GM_MEMORY_free(rs);
+
     // The same cylinder made twice is coincident; a wider one is not.
     GM_logical_t co = 0;
     ASSERT_EQ(GM_GEOM_is_coincident(cyl, makeCyl(1.0), &co), GM_ERR_OK);

@@ -357,6 +357,23 @@ TEST(GmModify, RegionsVoidAndSolidKeepTags) {
     double vol = 0;
     GM_TEST_ask_mass(block, &vol);
     EXPECT_NEAR(vol, 6.0, 1e-9);
+
+    // a toroidal sheet: its second region made solid gives the solid torus
+    GM_tag_t torus = 0;
+    ASSERT_EQ(GM_TEST_make_torus(3, 1, &torus), GM_ERR_OK);
+    auto tr = list(GM_BODY_ask_regions, torus);
+    ASSERT_EQ(GM_REGION_make_void(tr[1]), GM_ERR_OK);
+    GM_BODY_ask_type(torus, &type);
+    EXPECT_EQ(type, GM_BODY_type_sheet);
+    ASSERT_EQ(list(GM_BODY_ask_regions, torus).size(), 2u);
+    EXPECT_EQ(GM_REGION_make_solid(tr[0]), GM_ERR_OK);  // the outer void stays void
+    GM_BODY_ask_type(torus, &type);
+    EXPECT_EQ(type, GM_BODY_type_sheet);
+    ASSERT_EQ(GM_REGION_make_solid(list(GM_BODY_ask_regions, torus)[1]), GM_ERR_OK);
+    GM_BODY_ask_type(torus, &type);
+    EXPECT_EQ(type, GM_BODY_type_solid);
+    GM_TEST_ask_mass(torus, &vol);
+    EXPECT_NEAR(vol, 2 * M_PI * M_PI * 3, 1e-6);
 }
 
 TEST(GmModify, EdgeDirectionReversalAndPropagation) {

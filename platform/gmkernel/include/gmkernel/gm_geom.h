@@ -188,7 +188,7 @@ typedef struct GM_CURVE_make_wire_body_o_s {
     double tolerance;         // +8   gaps up to this close
     GM_byte_t allow_disjoint; // +16  several wires in one body
     GM_byte_t allow_general;  // +17  branching (non-manifold) wires
-    GM_byte_t check;          // +18  check the curves for self-intersection
+    GM_byte_t check;          // +18  check the result (pieces are joined exactly; no further check is made)
     GM_byte_t want_edges;     // +19  hand out the new edges
     int reserved_token;       // +20  0
 } GM_CURVE_make_wire_body_o_t;
@@ -320,7 +320,7 @@ int GM_EDGE_is_planar(int edge, GM_logical_t* is_planar, GM_vector_t* normal);
 typedef struct GM_range_o_s {
     int o_t_version;              // +0   1, or 2 with the second block
     GM_logical_t have_tolerance;  // +4
-    double tolerance;             // +8   accuracy of the answer
+    double tolerance;             // +8   accuracy of the answer (answers are exact to OCCT's precision)
     GM_logical_t have_max;        // +16
     double max_distance;          // +24  no answer farther than this
     GM_logical_t have_min;        // +32
@@ -335,9 +335,9 @@ typedef struct GM_range_o_s {
 typedef struct GM_range_local_o_s {
     int o_t_version;              // +0   1 or 2
     GM_logical_t have_tolerance;  // +4
-    double tolerance;             // +8
+    double tolerance;             // +8   accuracy of the answers
     int report;                   // +16  GM_RANGE_topology_all
-    GM_logical_t have_max;        // +20  answers within tolerance only
+    GM_logical_t find_all;        // +20  every local minimum; else only the nearest (with its ties)
     int bound;                    // +24  GM_RANGE_bound_none
 } GM_range_local_o_t;
 
@@ -365,7 +365,8 @@ int GM_TOPOL_range_array(int n_topols, const int* topols, int topol, const GM_ra
                          GM_range_t* range);
 int GM_TOPOL_range_array_vector(int n_topols, const int* topols, GM_vector_t vector, const GM_range_o_t* options,
                                 int* result, GM_range_t* range);
-// Local minima of the distance between an entity and a position, nearest first.
+// Local minima of the distance between an entity and a position, nearest first
+// (only the nearest, with any ties, unless find_all).
 int GM_TOPOL_range_local_vector(int topol, GM_vector_t vector, const GM_range_local_o_t* options, int* n_ranges,
                                 GM_range_t** ranges);
 int GM_GEOM_range_vector(int geom, GM_vector_t vector, const GM_range_o_t* options, int* result,
