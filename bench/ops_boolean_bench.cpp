@@ -84,4 +84,3 @@ BENCHMARK(BM_RawOcctBlockMinus100Cylinders)->Unit(benchmark::kMillisecond)->MinT
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -2,14 +2,10 @@
 
 #include "featsvc/fs_extrude.h"
 
+#include <featutil/featutil.h>
 #include <featutil/fu_heavy.h>
 
 #include <cstring>
-
-extern "C" {
-void FuBeginKernelCall(const char* label);
-void FuEndKernelCall();
-}
 
 namespace {
 

@@ -1,20 +1,31 @@
-// The kernel-call bracket of the heavy wrappers.
+// The kernel-call bracket of the heavy wrappers: a label for the duration
+// of the call and, under debug flag 17, one line per call in the kernel-call
+// journal ("kernel_calls.txt" in the diagnostics directory) with the label,
+// the inputs and the kernel's answer.
 #pragma once
 
-extern "C" {
-void FuBeginKernelCall(const char* label);
-void FuEndKernelCall();
-}
+#include <featutil/featutil.h>
+
+#include <string>
 
 namespace fu {
 
-// Opens a labelled kernel call for the lifetime of the object.
 class KernelCall {
 public:
-    explicit KernelCall(const char* label) { FuBeginKernelCall(label); }
-    ~KernelCall() { FuEndKernelCall(); }
+    explicit KernelCall(const char* label);
+    ~KernelCall();
     KernelCall(const KernelCall&) = delete;
     KernelCall& operator=(const KernelCall&) = delete;
+    // Notes an input (entity tags, counts, tokens) for the journal.
+    KernelCall& note(const char* name, int value);
+    KernelCall& note(const char* name, int n, const int* values);
+    // Notes the answer; returns it.
+    int done(int status);
+
+private:
+    const char* label_;
+    bool journal_;
+    std::string line_;
 };
 
 }  // namespace fu

@@ -42,7 +42,8 @@ extern "C" int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double g
     std::vector<std::vector<std::pair<int, TopoDS_Shape>>> images(n_bodies);
     for (int i = 0; i < n_bodies; ++i) {
         for (TopExp_Explorer f(shapes[i], TopAbs_FACE); f.More(); f.Next()) {
-            const TopoDS_Shape img = sewing.IsModified(f.Current()) ? sewing.Modified(f.Current()) : f.Current();
+            const TopoDS_Shape img = sewing.IsModifiedSubShape(f.Current()) ? sewing.ModifiedSubShape(f.Current())
+                                                                       : f.Current();
             if (!img.IsSame(f.Current())) history->AddModified(f.Current(), img);
             images[i].emplace_back(tagOf(bodies[i], f.Current()), img);
         }

@@ -12,6 +12,7 @@
 #include <com/hresult.h>
 
 #include <atomic>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -54,7 +55,7 @@ public:
         return *this;
     }
     ComPtr& operator=(ComPtr&& o) noexcept {
-        if (this != &o) { Reset(); p_ = std::exchange(o.p_, nullptr); }
+        if (this != std::addressof(o)) { Reset(); p_ = std::exchange(o.p_, nullptr); }
         return *this;
     }
     ComPtr& operator=(std::nullptr_t) noexcept { Reset(); return *this; }
