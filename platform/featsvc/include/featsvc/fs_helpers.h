@@ -1,0 +1,118 @@
+// Part services: the extrusion helpers that are not heavy kernel operations
+// (profile frames, through-all lengths, covering sheets, line curves, axis
+// and extent checks), point and vector conversions, attribute presence
+// tests, and the boolean option, result and tracking records.
+//
+// Records of the extrusion code are passed as untyped pointers with these
+// layouts (the library's own record types match them):
+//   profile frame:  tagGPosition start, tagGUnitVector tangent, int[4];
+//   plane record:   tagGPosition origin, tagGUnitVector normal,
+//                   tagGUnitVector x direction, ... (HostPlaneRecord);
+//   box:            six doubles, low corner then high corner.
+#pragma once
+
+#include <com/com.h>
+#include <gmkernel/gm_ops.h>
+#include <gmkernel/gm_types.h>
+#include <mathcore/mathcore.h>
+
+// The profile frame record as the part services fill it.
+struct FsProfileFrame {
+    tagGPosition start;       // start point of the profile
+    tagGUnitVector tangent;   // unit tangent at the start
+    int ints[4];              // element count, closed flag (1 closed), first key, 0
+};
+static_assert(sizeof(FsProfileFrame) == 64);
+
+extern "C" {
+
+// ---- profiles -----------------------------------------------------------------------
+
+// The frame of a profile geometry record (HostProfileGeometry, the profile
+// object's operation 5). xDirection (optional, tagGUnitVector*) receives the
+// profile plane's x direction. E_INVALIDARG for a record without elements.
+HRESULT FsAskProfilePlaneEx(const void* geometry, void* frame, void* xDirection, int flags);
+// The same for a profile object (IJProfileObject).
+HRESULT FsAskProfilePlane(IUnknown* profile, void* frame, void* xDirection, int flags);
+// Whether a wire body is open: its free end vertices (edges meeting at no
+// other edge) in *vertexA and *vertexB (0 when closed). A body that is not
+// a wire counts as closed. Kernel error.
+int QX_WIRE_is_open(int body, int* isOpen, int* vertexA, int* vertexB);
+// Fits the geometry of a profile: a sheet gets the simplest forms of its
+// geometry; a closed planar wire stays a wire (the sweep fills it). Kernel
+// error (GM_ERR_bad_argument for an open or non-planar wire).
+int QX_SHEET_fit_geometry(int body);
+
+// ---- extents ---------------------------------------------------------------------------
+
+// A length that carries a tool swept from the profile through the whole
+// target: twice the diagonal of the box of both. box (optional) receives
+// that box. Kernel error.
+int FsAskThroughAllDistance(int profile, int target, double* length, GM_box_t* box);
+// Checks the profile against the target along direction: *sideFacesFlag is
+// 1 when the profile reaches beyond the target's extent across the
+// direction (the profile's box is not inside the target's box seen along
+// the direction), so that the side faces to be treated must be filtered;
+// 0 otherwise. Kernel error.
+int FsComputeExtentToTarget(int target, int* profile, int profileSide, void* frame, const tagGUnitVector* normal,
+                            const tagGUnitVector* direction, IUnknown* domain, int featureId, int* sideFacesFlag);
+// Checks a profile against a revolve axis: the axis must not cross the
+// profile (all of it on one side of the axis in the profile plane) and
+// must lie in the profile's plane. *v is the unit normal of the plane
+// spanned by the axis and the profile (axis × (centre − axis point)): the
+// angle is reversed when it points against the sweep direction. Kernel
+// error (GM_ERR_bad_argument when the axis crosses the profile or is not in
+// its plane).
+int FsCheckProfileAgainstAxis(const tagGPosition* axisPoint, const tagGUnitVector* axisDirection, int profile,
+                              tagGUnitVector* v);
+// A planar sheet body in the plane (plane record) covering the box: a
+// rectangle about the projection of the box centre, each side factor
+// times the box diagonal. Kernel error.
+int FsMakeSheetCoveringBox(const void* plane, const void* box, double factor, int* sheet);
+// The direction from the from plane towards the to face (the plane's
+// normal, turned to point at the face) and the extra length beyond L that
+// the tool needs to pass the whole face: the distance from the plane to the
+// face's farthest point. gate is reserved. Kernel error.
+int FsMakeFromToTool(int gate, int toFace, const void* fromPlane, const tagGUnitVector* normal,
+                     tagGUnitVector* direction, double* length);
+// The direction along which two limit faces are compared: normal, turned
+// to point from the from face towards the to face. Kernel error.
+int FsAttachExtentFaceData(int fromFace, int toFace, const tagGUnitVector* normal, tagGUnitVector* direction);
+// A kernel line through the point along the unit direction, parameterised
+// by distance from the point; 0 on failure.
+int FsMakeLineCurve(const tagGPosition* point, const tagGUnitVector* direction);
+
+// ---- points and vectors ------------------------------------------------------------------
+
+// A point of a planar face and its normal (oriented with the face). Kernel error.
+int FsAskFacePointAndNormal(int face, tagGPosition* point, tagGUnitVector* normal);
+int FsAskVertexPosition(int vertex, tagGPosition* position);
+// The position of a vertex or point entity. Kernel error.
+int FsAskPointOfEntity(int entity, tagGPosition* position);
+GM_vector_t FsBuildGMPosition(const tagGPosition* position);
+GM_vector_t FsBuildGMUnitVector(const tagGUnitVector* vector);
+// Non-zero when the unit vectors point the same way (within the angular
+// tolerance of the math library).
+int FsAreVectorsParallel(const tagGUnitVector* a, const tagGUnitVector* b);
+
+// ---- attribute presence ------------------------------------------------------------------
+
+// The first entity of the array that carries an attribute of the
+// definition, or 0. Kernel error.
+int FsEntitiesCarryAttribute(int count, const int* entities, int attdef, int* entity);
+// *found is 1 when any (all) of the entities carries an attribute of the
+// definition. An empty array: any 0, all 1. Kernel error.
+int FsAnyEntityHasAttribute(const int* entities, int count, int attdef, int* found);
+int FsAllEntitiesHaveAttribute(const int* entities, int count, int attdef, int* all);
+
+// ---- boolean records -----------------------------------------------------------------------
+
+// The extrusion boolean's option record (version 10) with the given function
+// token and the values the tool builders start from.
+void FsInitBooleanOptions(GM_boolean_o10_t* options, int function);
+void FsInitBooleanResults(GM_boolean_r_t* results);
+int FsFreeBooleanResults(GM_boolean_r_t* results);
+void FsInitTrackRecord(GM_track_r_t* tracking);
+int FsFreeTrackRecord(GM_track_r_t* tracking);
+
+}  // extern "C"

@@ -1,0 +1,427 @@
+// Extrusion helpers, conversions, attribute presence tests and boolean
+// records of the part services.
+#include <featsvc/fs_helpers.h>
+
+#include <gmkernel/gm.h>
+#include <tarnbrook/host_interfaces.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+struct V {
+    double x = 0, y = 0, z = 0;
+};
+V operator-(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V operator*(V a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V cross(V a, V b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double norm(V a) { return std::sqrt(dot(a, a)); }
+V unit(V a) {
+    double l = norm(a);
+    return l > 0 ? a * (1.0 / l) : a;
+}
+V fromD(const double* d) { return {d[0], d[1], d[2]}; }
+V fromGM(const GM_vector_t& g) { return {g.coord[0], g.coord[1], g.coord[2]}; }
+GM_vector_t toGM(V v) { return GM_vector_t{{v.x, v.y, v.z}}; }
+V fromP(const tagGPosition& p) { return {p.x, p.y, p.z}; }
+V fromU(const tagGUnitVector& u) { return {u.x, u.y, u.z}; }
+tagGPosition toP(V v) { return {v.x, v.y, v.z}; }
+tagGUnitVector toU(V v) { return {v.x, v.y, v.z}; }
+
+// A unit vector perpendicular to a.
+V perpendicular(V a) {
+    V t = std::fabs(a.x) < 0.9 ? V{1, 0, 0} : V{0, 1, 0};
+    return unit(cross(a, t));
+}
+
+std::vector<V> corners(const GM_box_t& b) {
+    std::vector<V> out;
+    for (int i = 0; i < 8; ++i)
+        out.push_back(V{b.coord[(i & 1) ? 3 : 0], b.coord[(i & 2) ? 4 : 1], b.coord[(i & 4) ? 5 : 2]});
+    return out;
+}
+
+V centre(const GM_box_t& b) {
+    return V{(b.coord[0] + b.coord[3]) / 2, (b.coord[1] + b.coord[4]) / 2, (b.coord[2] + b.coord[5]) / 2};
+}
+
+double diagonal(const GM_box_t& b) {
+    return norm(V{b.coord[3] - b.coord[0], b.coord[4] - b.coord[1], b.coord[5] - b.coord[2]});
+}
+
+std::vector<int> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity, int* err) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    *err = f(entity, &n, &a);
+    if (*err == GM_ERR_OK && a) out.assign(a, a + n);
+    if (a) GM_MEMORY_free(a);
+    return out;
+}
+
+int vertexPosition(int vertex, V* p) {
+    GM_tag_t point = 0;
+    int err = GM_VERTEX_ask_point(vertex, &point);
+    if (err != GM_ERR_OK) return err;
+    GM_POINT_sf_t sf{};
+    err = GM_POINT_ask(point, &sf);
+    if (err == GM_ERR_OK) *p = fromGM(sf.position);
+    return err;
+}
+
+// The plane record's origin, normal and x direction.
+void planeOf(const void* plane, V* origin, V* normal, V* x) {
+    const auto* r = static_cast<const HostPlaneRecord*>(plane);
+    *origin = fromD(r->origin);
+    *normal = unit(fromD(r->normal));
+    *x = unit(fromD(r->xDirection));
+}
+
+// Start tangent of a profile element (arcs run counter-clockwise about the
+// plane normal).
+V startTangent(const HostCurveRecord& c, V normal) {
+    if (c.type == HostCurveArc) return unit(cross(normal, fromD(c.start) - fromD(c.center)));
+    return unit(fromD(c.end) - fromD(c.start));
+}
+
+int hasAttribute(int entity, int attdef, bool* has) {
+    GM_tag_t a = 0;
+    int err = GM_ENTITY_ask_first_attrib(entity, attdef, &a);
+    *has = err == GM_ERR_OK && a != 0;
+    return err;
+}
+
+}  // namespace
+
+extern "C" {
+
+HRESULT FsAskProfilePlaneEx(const void* geometry, void* frame, void* xDirection, int) {
+    if (!geometry || !frame) return E_POINTER;
+    const auto* g = static_cast<const HostProfileGeometry*>(geometry);
+    if (g->count <= 0) return E_INVALIDARG;
+    V normal = unit(fromD(g->plane.normal));
+    const HostCurveRecord& first = g->elements[0];
+    FsProfileFrame f{};
+    f.start = toP(fromD(first.start));
+    f.tangent = toU(startTangent(first, normal));
+    f.ints[0] = g->count;
+    f.ints[1] = g->closed;
+    f.ints[2] = first.key;
+    f.ints[3] = 0;
+    std::memcpy(frame, &f, sizeof f);
+    if (xDirection) *static_cast<tagGUnitVector*>(xDirection) = toU(unit(fromD(g->plane.xDirection)));
+    return S_OK;
+}
+
+HRESULT FsAskProfilePlane(IUnknown* profile, void* frame, void* xDirection, int flags) {
+    if (!profile || !frame) return E_POINTER;
+    ComPtr<IJProfileObject> p = ComQuery<IJProfileObject>(profile);
+    if (!p) return E_NOINTERFACE;
+    HostProfileGeometry* g = nullptr;
+    HRESULT hr = p->GetGeometry(&g);
+    if (FAILED(hr)) return hr;
+    if (!g) return E_FAIL;
+    hr = FsAskProfilePlaneEx(g, frame, xDirection, flags);
+    std::free(g);
+    return hr;
+}
+
+int QX_WIRE_is_open(int body, int* isOpen, int* vertexA, int* vertexB) {
+    if (isOpen) *isOpen = 0;
+    if (vertexA) *vertexA = 0;
+    if (vertexB) *vertexB = 0;
+    int type = 0;
+    int err = GM_BODY_ask_type(body, &type);
+    if (err != GM_ERR_OK) return err;
+    if (type != GM_BODY_type_wire) return GM_ERR_OK;
+    std::vector<int> edges = ask(GM_BODY_ask_edges, body, &err);
+    if (err != GM_ERR_OK) return err;
+    std::map<int, int> uses;
+    std::vector<int> order;
+    for (int e : edges) {
+        GM_tag_t v[2] = {0, 0};
+        if ((err = GM_EDGE_ask_vertices(e, v)) != GM_ERR_OK) return err;
+        for (int t : v)
+            if (t) {
+                if (uses[t]++ == 0) order.push_back(t);
+            }
+    }
+    std::vector<int> free;
+    for (int t : order)
+        if (uses[t] == 1) free.push_back(t);
+    if (isOpen) *isOpen = free.empty() ? 0 : 1;
+    if (vertexA && free.size() >= 1) *vertexA = free[0];
+    if (vertexB && free.size() >= 2) *vertexB = free[1];
+    return GM_ERR_OK;
+}
+
+int QX_SHEET_fit_geometry(int body) {
+    int type = 0;
+    int err = GM_BODY_ask_type(body, &type);
+    if (err != GM_ERR_OK) return err;
+    if (type == GM_BODY_type_sheet) return GM_BODY_simplify_geom(body);
+    if (type != GM_BODY_type_wire) return GM_ERR_bad_argument;
+    int open = 0;
+    if ((err = QX_WIRE_is_open(body, &open, nullptr, nullptr)) != GM_ERR_OK) return err;
+    return open ? GM_ERR_bad_argument : GM_ERR_OK;
+}
+
+int FsAskThroughAllDistance(int profile, int target, double* length, GM_box_t* box) {
+    if (!length) return GM_ERR_bad_argument;
+    *length = 0;
+    GM_box_t a{}, b{};
+    int err = GM_TOPOL_find_box(profile, &a);
+    if (err != GM_ERR_OK) return err;
+    if (target) {
+        if ((err = GM_TOPOL_find_box(target, &b)) != GM_ERR_OK) return err;
+        for (int i = 0; i < 3; ++i) {
+            a.coord[i] = std::min(a.coord[i], b.coord[i]);
+            a.coord[i + 3] = std::max(a.coord[i + 3], b.coord[i + 3]);
+        }
+    }
+    *length = 2.0 * diagonal(a);
+    if (*length < 1e-6) *length = 1e-6;
+    if (box) *box = a;
+    return GM_ERR_OK;
+}
+
+int FsComputeExtentToTarget(int target, int* profile, int, void*, const tagGUnitVector* normal,
+                            const tagGUnitVector* direction, IUnknown*, int, int* sideFacesFlag) {
+    if (!profile || !sideFacesFlag) return GM_ERR_bad_argument;
+    *sideFacesFlag = 0;
+    const tagGUnitVector* d = direction ? direction : normal;
+    if (!d) return GM_ERR_bad_argument;
+    GM_box_t pb{}, tb{};
+    int err = GM_TOPOL_find_box(*profile, &pb);
+    if (err != GM_ERR_OK) return err;
+    if ((err = GM_TOPOL_find_box(target, &tb)) != GM_ERR_OK) return err;
+    V dir = unit(fromU(*d));
+    V u = perpendicular(dir), w = cross(dir, u);
+    const double tol = 1e-6 * (1.0 + diagonal(tb));
+    for (V axis : {u, w}) {
+        double plo = 1e300, phi = -1e300, tlo = 1e300, thi = -1e300;
+        for (V c : corners(pb)) plo = std::min(plo, dot(c, axis)), phi = std::max(phi, dot(c, axis));
+        for (V c : corners(tb)) tlo = std::min(tlo, dot(c, axis)), thi = std::max(thi, dot(c, axis));
+        if (plo < tlo - tol || phi > thi + tol) *sideFacesFlag = 1;
+    }
+    return GM_ERR_OK;
+}
+
+int FsCheckProfileAgainstAxis(const tagGPosition* axisPoint, const tagGUnitVector* axisDirection, int profile,
+                              tagGUnitVector* v) {
+    if (!axisPoint || !axisDirection || !v) return GM_ERR_bad_argument;
+    GM_box_t box{};
+    int err = GM_TOPOL_find_box(profile, &box);
+    if (err != GM_ERR_OK) return err;
+    std::vector<V> points;
+    for (int vx : ask(GM_BODY_ask_vertices, profile, &err)) {
+        V p;
+        if (vertexPosition(vx, &p) == GM_ERR_OK) points.push_back(p);
+    }
+    V c = centre(box);
+    points.push_back(c);
+    V p0 = fromP(*axisPoint), a = unit(fromU(*axisDirection));
+    auto radial = [&](V q) {
+        V w = q - p0;
+        return w - a * dot(w, a);
+    };
+    V rc = radial(c);
+    double size = diagonal(box);
+    double tol = 1e-6 * (1.0 + size);
+    if (norm(rc) < tol) return GM_ERR_bad_argument;  // the axis runs through the profile's middle
+    V rdir = unit(rc);
+    V n = unit(cross(a, rdir));
+    for (V q : points) {
+        if (dot(radial(q), rdir) < -tol) return GM_ERR_bad_argument;  // profile on both sides of the axis
+        if (std::fabs(dot(q - p0, n)) > tol) return GM_ERR_bad_argument;  // axis not in the profile plane
+    }
+    *v = toU(n);
+    return GM_ERR_OK;
+}
+
+int FsMakeSheetCoveringBox(const void* plane, const void* box, double factor, int* sheet) {
+    if (!plane || !box || !sheet) return GM_ERR_bad_argument;
+    *sheet = 0;
+    V o, n, x;
+    planeOf(plane, &o, &n, &x);
+    if (norm(n) < 0.5 || norm(x) < 0.5) return GM_ERR_bad_argument;
+    x = unit(x - n * dot(x, n));
+    V y = cross(n, x);
+    GM_box_t b{};
+    std::memcpy(b.coord, box, sizeof b.coord);
+    V c = centre(b);
+    double side = factor * diagonal(b);
+    if (side < 1e-6) side = 1e-6;
+    double uc = dot(c - o, x), vc = dot(c - o, y);
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.location = toGM(o);
+    sf.basis_set.axis = toGM(n);
+    sf.basis_set.ref_direction = toGM(x);
+    GM_tag_t surf = 0;
+    int err = GM_PLANE_create(&sf, &surf);
+    if (err != GM_ERR_OK) return err;
+    GM_uvbox_t uv{{uc - side / 2, vc - side / 2, uc + side / 2, vc + side / 2}};
+    return GM_SURF_make_sheet_body(surf, uv, sheet);
+}
+
+int FsMakeFromToTool(int, int toFace, const void* fromPlane, const tagGUnitVector* normal, tagGUnitVector* direction,
+                     double* length) {
+    if (!fromPlane || !direction || !length) return GM_ERR_bad_argument;
+    V o, n, x;
+    planeOf(fromPlane, &o, &n, &x);
+    if (normal) n = unit(fromU(*normal));
+    GM_box_t fb{};
+    int err = GM_TOPOL_find_box(toFace, &fb);
+    if (err != GM_ERR_OK) return err;
+    V d = dot(centre(fb) - o, n) >= 0 ? n : n * -1.0;
+    double far = 0;
+    for (V c : corners(fb)) far = std::max(far, dot(c - o, d));
+    *direction = toU(d);
+    *length = far;
+    return GM_ERR_OK;
+}
+
+int FsAttachExtentFaceData(int fromFace, int toFace, const tagGUnitVector* normal, tagGUnitVector* direction) {
+    if (!normal || !direction) return GM_ERR_bad_argument;
+    GM_box_t a{}, b{};
+    int err = GM_TOPOL_find_box(fromFace, &a);
+    if (err != GM_ERR_OK) return err;
+    if ((err = GM_TOPOL_find_box(toFace, &b)) != GM_ERR_OK) return err;
+    V n = unit(fromU(*normal));
+    *direction = toU(dot(centre(b) - centre(a), n) >= 0 ? n : n * -1.0);
+    return GM_ERR_OK;
+}
+
+int FsMakeLineCurve(const tagGPosition* point, const tagGUnitVector* direction) {
+    if (!point || !direction) return 0;
+    V d = unit(fromU(*direction));
+    if (norm(d) < 0.5) return 0;
+    GM_LINE_sf_t sf{};
+    sf.basis_set.location = toGM(fromP(*point));
+    sf.basis_set.axis = toGM(d);
+    GM_tag_t line = 0;
+    return GM_LINE_create(&sf, &line) == GM_ERR_OK ? line : 0;
+}
+
+int FsAskFacePointAndNormal(int face, tagGPosition* point, tagGUnitVector* normal) {
+    if (!point || !normal) return GM_ERR_bad_argument;
+    GM_tag_t surf = 0;
+    GM_logical_t sense = 1;
+    int err = GM_FACE_ask_oriented_surf(face, &surf, &sense);
+    if (err != GM_ERR_OK) return err;
+    int cls = 0;
+    if ((err = GM_ENTITY_ask_class(surf, &cls)) != GM_ERR_OK) return err;
+    if (cls != GM_CLASS_plane) return GM_ERR_wrong_class;
+    GM_PLANE_sf_t sf{};
+    if ((err = GM_PLANE_ask(surf, &sf)) != GM_ERR_OK) return err;
+    V n = fromGM(sf.basis_set.axis);
+    *point = toP(fromGM(sf.basis_set.location));
+    *normal = toU(sense ? n : n * -1.0);
+    return GM_ERR_OK;
+}
+
+int FsAskVertexPosition(int vertex, tagGPosition* position) {
+    if (!position) return GM_ERR_bad_argument;
+    V p;
+    int err = vertexPosition(vertex, &p);
+    if (err == GM_ERR_OK) *position = toP(p);
+    return err;
+}
+
+int FsAskPointOfEntity(int entity, tagGPosition* position) {
+    if (!position) return GM_ERR_bad_argument;
+    int cls = 0;
+    int err = GM_ENTITY_ask_class(entity, &cls);
+    if (err != GM_ERR_OK) return err;
+    if (cls == GM_CLASS_vertex) return FsAskVertexPosition(entity, position);
+    if (cls != GM_CLASS_point) return GM_ERR_wrong_class;
+    GM_POINT_sf_t sf{};
+    if ((err = GM_POINT_ask(entity, &sf)) == GM_ERR_OK) *position = toP(fromGM(sf.position));
+    return err;
+}
+
+GM_vector_t FsBuildGMPosition(const tagGPosition* position) {
+    return position ? GM_vector_t{{position->x, position->y, position->z}} : GM_vector_t{{0, 0, 0}};
+}
+
+GM_vector_t FsBuildGMUnitVector(const tagGUnitVector* vector) {
+    return vector ? toGM(unit(fromU(*vector))) : GM_vector_t{{0, 0, 0}};
+}
+
+int FsAreVectorsParallel(const tagGUnitVector* a, const tagGUnitVector* b) {
+    if (!a || !b) return 0;
+    V ua = unit(fromU(*a)), ub = unit(fromU(*b));
+    return norm(cross(ua, ub)) < 1e-9 && dot(ua, ub) > 0 ? 1 : 0;
+}
+
+int FsEntitiesCarryAttribute(int count, const int* entities, int attdef, int* entity) {
+    if (!entity) return GM_ERR_bad_argument;
+    *entity = 0;
+    if (count > 0 && !entities) return GM_ERR_bad_argument;
+    for (int i = 0; i < count; ++i) {
+        bool has = false;
+        int err = hasAttribute(entities[i], attdef, &has);
+        if (err != GM_ERR_OK) return err;
+        if (has) {
+            *entity = entities[i];
+            break;
+        }
+    }
+    return GM_ERR_OK;
+}
+
+int FsAnyEntityHasAttribute(const int* entities, int count, int attdef, int* found) {
+    if (!found) return GM_ERR_bad_argument;
+    int first = 0;
+    int err = FsEntitiesCarryAttribute(count, entities, attdef, &first);
+    *found = first != 0 ? 1 : 0;
+    return err;
+}
+
+int FsAllEntitiesHaveAttribute(const int* entities, int count, int attdef, int* all) {
+    if (!all) return GM_ERR_bad_argument;
+    *all = 1;
+    if (count > 0 && !entities) return GM_ERR_bad_argument;
+    for (int i = 0; i < count; ++i) {
+        bool has = false;
+        int err = hasAttribute(entities[i], attdef, &has);
+        if (err != GM_ERR_OK) return err;
+        if (!has) {
+            *all = 0;
+            break;
+        }
+    }
+    return GM_ERR_OK;
+}
+
+void FsInitBooleanOptions(GM_boolean_o10_t* o, int function) {
+    if (!o) return;
+    std::memset(o, 0, sizeof *o);
+    o->o_t_version = 10;
+    o->function = function;
+    o->side = GM_boolean_keep_both;
+    o->token_b = 21801;
+    o->tolerance = 1e-5;
+    const int tokens[6] = {22780, 22780, 22832, 22832, 22922, 23160};
+    std::copy(tokens, tokens + 6, o->tokens);
+}
+
+void FsInitBooleanResults(GM_boolean_r_t* results) {
+    if (results) std::memset(results, 0, sizeof *results);
+}
+
+int FsFreeBooleanResults(GM_boolean_r_t* results) { return results ? GM_boolean_r_f(results) : GM_ERR_OK; }
+
+void FsInitTrackRecord(GM_track_r_t* tracking) {
+    if (tracking) std::memset(tracking, 0, sizeof *tracking);
+}
+
+int FsFreeTrackRecord(GM_track_r_t* tracking) { return tracking ? GM_track_r_f(tracking) : GM_ERR_OK; }
+
+}  // extern "C"

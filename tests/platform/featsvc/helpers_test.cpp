@@ -1,0 +1,185 @@
+#include <featsvc/fs_helpers.h>
+
+#include <featutil/featutil.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_test.h>
+#include <host/host.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+class Helpers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+    }
+    // A rectangle profile in the xy plane with corners (x0, y0) and (x1, y1).
+    ComPtr<HostProfile> rectangle(double x0, double y0, double x1, double y1) {
+        ComPtr<HostProfile> p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({x0, y0, 0}, {x1, y0, 0}).Line({x1, y0, 0}, {x1, y1, 0}).Line({x1, y1, 0}, {x0, y1, 0}).Line({x0, y1, 0}, {x0, y0, 0});
+        return p;
+    }
+    ComPtr<HostDocument> doc_;
+};
+
+TEST_F(Helpers, ProfileFrameIsStartPointAndStartTangent) {
+    ComPtr<HostProfile> p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    p->Arc({1, 0, 0}, {-1, 0, 0}, {0, 0, 0}).Line({-1, 0, 0}, {1, 0, 0});
+    FsProfileFrame frame{};
+    tagGUnitVector x{};
+    ASSERT_EQ(FsAskProfilePlane(static_cast<IJProfileObject*>(p.Get()), &frame, &x, 0), S_OK);
+    EXPECT_DOUBLE_EQ(frame.start.x, 1.0);
+    EXPECT_NEAR(frame.tangent.y, 1.0, 1e-12);  // counter-clockwise about +z
+    EXPECT_EQ(frame.ints[0], 2);
+    EXPECT_EQ(frame.ints[1], 1);
+    EXPECT_DOUBLE_EQ(x.x, 1.0);
+    ComPtr<HostProfile> empty = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    EXPECT_TRUE(FAILED(FsAskProfilePlane(static_cast<IJProfileObject*>(empty.Get()), &frame, nullptr, 0)));
+}
+
+TEST_F(Helpers, WireOpennessAndEndVertices) {
+    ComPtr<HostProfile> closed = rectangle(0, 0, 1, 1);
+    int open = -1, a = -1, b = -1;
+    ASSERT_EQ(QX_WIRE_is_open(closed->Wire(), &open, &a, &b), GM_ERR_OK);
+    EXPECT_EQ(open, 0);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(QX_SHEET_fit_geometry(closed->Wire()), GM_ERR_OK);
+
+    GM_vector_t pts[3] = {{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}};
+    GM_tag_t poly = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(3, pts, &poly), GM_ERR_OK);
+    ASSERT_EQ(QX_WIRE_is_open(poly, &open, &a, &b), GM_ERR_OK);
+    EXPECT_EQ(open, 1);
+    tagGPosition pa{}, pb{};
+    ASSERT_EQ(FsAskVertexPosition(a, &pa), GM_ERR_OK);
+    ASSERT_EQ(FsAskVertexPosition(b, &pb), GM_ERR_OK);
+    EXPECT_NEAR(std::fabs(pa.x - pb.x) + std::fabs(pa.y - pb.y), 2.0, 1e-9);  // (0,0) and (1,1)
+    EXPECT_NE(QX_SHEET_fit_geometry(poly), GM_ERR_OK);
+}
+
+TEST_F(Helpers, ThroughAllLengthAndCoveringSheet) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);
+    ComPtr<HostProfile> p = rectangle(0, 0, 1, 1);
+    double length = 0;
+    GM_box_t box{};
+    ASSERT_EQ(FsAskThroughAllDistance(p->Wire(), block, &length, &box), GM_ERR_OK);
+    EXPECT_GE(length, 2 * std::sqrt(1 + 4 + 9) - 1e-6);
+    EXPECT_NEAR(box.coord[5], 3, 1e-6);
+
+    HostPlaneRecord plane = MakePlaneRecord({0, 0, 1.5}, {0, 0, 1}, {1, 0, 0});
+    int sheet = 0;
+    ASSERT_EQ(FsMakeSheetCoveringBox(&plane, box.coord, 2.0, &sheet), GM_ERR_OK);
+    int type = 0;
+    GM_BODY_ask_type(sheet, &type);
+    EXPECT_EQ(type, GM_BODY_type_sheet);
+    GM_box_t sb{};
+    ASSERT_EQ(GM_TOPOL_find_box(sheet, &sb), GM_ERR_OK);
+    EXPECT_LE(sb.coord[0], box.coord[0]);
+    EXPECT_LE(sb.coord[1], box.coord[1]);
+    EXPECT_GE(sb.coord[3], box.coord[3]);
+    EXPECT_GE(sb.coord[4], box.coord[4]);
+    EXPECT_NEAR(sb.coord[2], 1.5, 1e-6);
+    EXPECT_NEAR(sb.coord[5], 1.5, 1e-6);
+}
+
+TEST_F(Helpers, ProfileAgainstAxisAndTarget) {
+    ComPtr<HostProfile> p = rectangle(1, 0, 2, 1);
+    tagGPosition origin{0, 0, 0};
+    tagGUnitVector yAxis{0, 1, 0};
+    tagGUnitVector v{};
+    ASSERT_EQ(FsCheckProfileAgainstAxis(&origin, &yAxis, p->Wire(), &v), GM_ERR_OK);
+    EXPECT_NEAR(std::fabs(v.z), 1.0, 1e-12);
+    tagGPosition through{1.5, 0, 0};
+    EXPECT_NE(FsCheckProfileAgainstAxis(&through, &yAxis, p->Wire(), &v), GM_ERR_OK);
+    tagGPosition above{0, 0, 1};
+    EXPECT_NE(FsCheckProfileAgainstAxis(&above, &yAxis, p->Wire(), &v), GM_ERR_OK);  // not in the plane
+
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(4, 4, 4, &block), GM_ERR_OK);
+    tagGUnitVector z{0, 0, 1};
+    int wire = p->Wire(), flag = -1;
+    ASSERT_EQ(FsComputeExtentToTarget(block, &wire, 1, nullptr, &z, &z, nullptr, 0, &flag), GM_ERR_OK);
+    EXPECT_EQ(flag, 0);
+    ComPtr<HostProfile> wide = rectangle(-1, 0, 5, 1);
+    wire = wide->Wire();
+    ASSERT_EQ(FsComputeExtentToTarget(block, &wire, 1, nullptr, &z, &z, nullptr, 0, &flag), GM_ERR_OK);
+    EXPECT_EQ(flag, 1);
+}
+
+TEST_F(Helpers, FaceDataLinesAndAttributes) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* faces = nullptr;
+    ASSERT_EQ(GM_BODY_ask_faces(block, &n, &faces), GM_ERR_OK);
+    std::vector<int> f(faces, faces + n);
+    GM_MEMORY_free(faces);
+    int top = 0, bottom = 0;
+    for (int face : f) {
+        tagGPosition p{};
+        tagGUnitVector nrm{};
+        ASSERT_EQ(FsAskFacePointAndNormal(face, &p, &nrm), GM_ERR_OK);
+        if (nrm.z > 0.5) top = face;
+        if (nrm.z < -0.5) bottom = face;
+    }
+    ASSERT_TRUE(top && bottom);
+    HostPlaneRecord from = MakePlaneRecord({0, 0, -1}, {0, 0, -1}, {1, 0, 0});
+    tagGUnitVector dir{};
+    double extra = 0;
+    ASSERT_EQ(FsMakeFromToTool(0, top, &from, nullptr, &dir, &extra), GM_ERR_OK);
+    EXPECT_NEAR(dir.z, 1.0, 1e-12);   // turned towards the face
+    EXPECT_NEAR(extra, 4.0, 1e-6);    // from z = -1 to the face at z = 3
+    tagGUnitVector up{0, 0, -1};
+    ASSERT_EQ(FsAttachExtentFaceData(bottom, top, &up, &dir), GM_ERR_OK);
+    EXPECT_NEAR(dir.z, 1.0, 1e-12);
+
+    tagGPosition p{1, 2, 3};
+    tagGUnitVector d{0, 1, 0};
+    int line = FsMakeLineCurve(&p, &d);
+    ASSERT_NE(line, 0);
+    GM_vector_t at{};
+    ASSERT_EQ(GM_CURVE_eval(line, 2.0, 0, &at), GM_ERR_OK);
+    EXPECT_NEAR(at.coord[1], 4.0, 1e-12);  // parameterised by distance
+
+    int mark = 0;
+    ASSERT_TRUE(FuGetMarkAttdef(&mark));
+    int carrier = -1, any = -1, all = -1;
+    ASSERT_EQ(FsEntitiesCarryAttribute(n, f.data(), mark, &carrier), GM_ERR_OK);
+    EXPECT_EQ(carrier, 0);
+    GM_tag_t a = 0;
+    ASSERT_EQ(GM_ATTRIB_create_empty(f[2], mark, &a), GM_ERR_OK);
+    FsEntitiesCarryAttribute(n, f.data(), mark, &carrier);
+    EXPECT_EQ(carrier, f[2]);
+    FsAnyEntityHasAttribute(f.data(), n, mark, &any);
+    FsAllEntitiesHaveAttribute(f.data(), n, mark, &all);
+    EXPECT_EQ(any, 1);
+    EXPECT_EQ(all, 0);
+    FsAllEntitiesHaveAttribute(&f[2], 1, mark, &all);
+    EXPECT_EQ(all, 1);
+
+    tagGUnitVector u1{0, 0, 1}, u2{0, 0, -1};
+    EXPECT_EQ(FsAreVectorsParallel(&u1, &u1), 1);
+    EXPECT_EQ(FsAreVectorsParallel(&u1, &u2), 0);
+
+    GM_boolean_o10_t o{};
+    FsInitBooleanOptions(&o, 15902);
+    EXPECT_EQ(o.o_t_version, 10);
+    EXPECT_EQ(o.function, 15902);
+    EXPECT_EQ(o.tokens[5], 23160);
+    GM_boolean_r_t r;
+    FsInitBooleanResults(&r);
+    EXPECT_EQ(FsFreeBooleanResults(&r), GM_ERR_OK);
+    GM_track_r_t t;
+    FsInitTrackRecord(&t);
+    EXPECT_EQ(FsFreeTrackRecord(&t), GM_ERR_OK);
+}
+
+}  // namespace
