@@ -1,0 +1,129 @@
+#include "frame/KernelHelpers.h"
+
+#include <featutil/featutil.h>
+#include <gmkernel/gm.h>
+
+namespace tb::frame {
+
+namespace {
+
+// Frees a kernel array on every exit.
+struct KernelArray {
+    void* p = nullptr;
+    ~KernelArray() { if (p) GM_MEMORY_free(p); }
+};
+
+bool g_kernelTouched = false;
+
+}  // namespace
+
+void TouchKernelOnce() {
+    if (g_kernelTouched) return;
+    g_kernelTouched = true;
+    GM_tag_t current = 0;
+    GM_SESSION_ask_curr_partition(&current);
+    GM_tag_t partition = 0;
+    if (GM_PARTITION_create_empty(&partition) != GM_ERR_OK || !partition) return;
+    GM_tag_t mark = 0;
+    GM_PARTITION_make_pmark(partition, &mark);
+    GM_PARTITION_delete(partition);
+    GM_tag_t now = 0;
+    GM_SESSION_ask_curr_partition(&now);
+    if (current && now != current) GM_PARTITION_set_current(current);
+}
+
+int SwitchToEntityPartition(int entity, int* previous) {
+    TouchKernelOnce();
+    GM_tag_t current = 0;
+    GM_SESSION_ask_curr_partition(&current);
+    GM_tag_t target = 0;
+    GM_logical_t isPartition = 0;
+    if (GM_PARTITION_is(entity, &isPartition) == GM_ERR_OK && isPartition) {
+        target = entity;
+    } else if (GM_ENTITY_ask_partition(entity, &target) != GM_ERR_OK) {
+        target = 0;
+    }
+    if (target == current) return target;
+    if (previous) *previous = current;
+    GM_PARTITION_set_current(target);
+    return target;
+}
+
+int IsEntityOfClass(int entity, int classToken) {
+    int cls = 0;
+    if (GM_ENTITY_ask_class(entity, &cls) != GM_ERR_OK) return 0;
+    return cls == classToken ? 1 : 0;
+}
+
+GeneralTopologyScope::GeneralTopologyScope(bool set) {
+    GM_logical_t v = 0;
+    GM_SESSION_ask_general_topology(&v);
+    saved_ = v;
+    if (set) GM_SESSION_set_general_topology(1);
+}
+GeneralTopologyScope::~GeneralTopologyScope() { GM_SESSION_set_general_topology(saved_); }
+
+SoftwareOptionGuard::SoftwareOptionGuard(bool set) {
+    int v = 0;
+    GM_SESSION_ask_software_option(GM_SOFTWARE_OPTION_keep_planar_faces, &v);
+    saved_ = v;
+    if (set && v == 0) GM_SESSION_set_software_option(GM_SOFTWARE_OPTION_keep_planar_faces, 1);
+}
+SoftwareOptionGuard::~SoftwareOptionGuard() {
+    GM_SESSION_set_software_option(GM_SOFTWARE_OPTION_keep_planar_faces, saved_);
+}
+
+void KernelCallScope::EnterKernelCallScope(const char* name) {
+    const char* now = FuAskKernelCallScope();
+    saved_ = now ? now : "";
+    FuSetKernelCallScope(name);
+    active_ = true;
+}
+void KernelCallScope::LeaveKernelCallScope() {
+    if (!active_) return;
+    active_ = false;
+    FuSetKernelCallScope(saved_.c_str());
+    saved_.Empty();
+}
+
+}  // namespace tb::frame
+
+extern "C" int JMMakeEntityPartitionCurrent(int entity, int* previous) {
+    return tb::frame::SwitchToEntityPartition(entity, previous);
+}
+
+extern "C" int JMIsRingEdge(int edge) {
+    GM_EDGE_type_t type{};
+    if (GM_EDGE_ask_type(edge, &type) != GM_ERR_OK) return 0;
+    return (type.vertex_type == GM_EDGE_ring || type.vertex_type == GM_EDGE_ring_degenerate) ? 1 : 0;
+}
+
+namespace {
+bool ResetOne(int edge) {
+    int result = 0;
+    return GM_EDGE_reset_precision(edge, &result) == GM_ERR_OK && result == GM_RESULT_precision_reset;
+}
+}  // namespace
+
+extern "C" int JMResetEdgePrecision(int edge) {
+    GM_tag_t vertices[2] = {0, 0};
+    if (GM_EDGE_ask_vertices(edge, vertices) != GM_ERR_OK) return 0;
+    if (!ResetOne(edge)) return 0;
+    for (int slot = 0; slot < 2; ++slot) {
+        GM_tag_t v = vertices[slot];
+        if (slot == 0 && v == 0) continue;                   // ring edge
+        if (slot == 1 && (v == 0 || v == vertices[0])) continue;  // closed at one vertex
+        double precision = 0;
+        if (GM_VERTEX_ask_precision(v, &precision) != GM_ERR_OK) return 0;
+        if (precision <= 1e-8) continue;
+        int n = 0;
+        tb::frame::KernelArray edges, senses;
+        if (GM_VERTEX_ask_oriented_edges(v, &n, reinterpret_cast<GM_tag_t**>(&edges.p),
+                                         reinterpret_cast<GM_logical_t**>(&senses.p)) != GM_ERR_OK)
+            return 0;
+        const GM_tag_t* list = static_cast<const GM_tag_t*>(edges.p);
+        for (int i = 0; i < n; ++i)
+            if (list[i] != edge && !ResetOne(list[i])) return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,194 @@
+// The recompute frame on the host stand-ins: count checks, absent inputs,
+// the bracket and the partition on failing paths, one posting per call.
+#include "frame/RecomputeFrame.h"
+
+#include <coreutil/errors.h>
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_test.h>
+#include <host/host.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace tb::frame;
+using tbhost::ArgTable;
+using tbhost::HostDocument;
+using tbhost::HostFeature;
+using tbhost::HostOutput;
+
+namespace {
+
+class TestFrame : public RecomputeFrame {
+public:
+    using RecomputeFrame::RecomputeFrame;
+    std::function<HRESULT(TestFrame&)> work;
+    int workCalls = 0;
+    HRESULT Work() override {
+        ++workCalls;
+        return work ? work(*this) : S_OK;
+    }
+    int Partition() const { return partition_; }
+    int FeatureId() const { return featureId_; }
+    void SetResult(int body) { resultBody_ = body; }
+    void SetKernelStatus(int s) { kernelStatus_ = s; }
+};
+
+int CurrentPartition() {
+    GM_tag_t p = 0;
+    GM_SESSION_ask_curr_partition(&p);
+    return p;
+}
+
+struct FrameTest : ::testing::Test {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ComPtr<HostFeature> feature = doc->AddFeature("FrameTest", 1, 1);
+    ComPtr<HostOutput> output = ComMake<HostOutput>();
+    RecomputeOptions options;
+    FrameTest() {
+        options.function = "JMFrameTestFunction";
+        options.inputCount = 2;
+        FsClearPostings();
+    }
+    void SetFeature(ArgTable& args) {
+        args.Set(0, static_cast<IUnknown*>(static_cast<IJFeature*>(feature.Get())), IJFeature::iid);
+    }
+};
+
+}  // namespace
+
+TEST_F(FrameTest, CountMismatchOfAFunctionWithItsOwnBodyPostsOnceAndFails) {
+    for (int count : {1, 3}) {
+        FsClearPostings();
+        ArgTable args(count);
+        SetFeature(args);
+        JLogCapture log;
+        TestFrame f(options, count, args.Data(), nullptr, output, nullptr, nullptr);
+        EXPECT_EQ(f.Run(), JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(f.workCalls, 0);
+        EXPECT_TRUE(log.Contains("Wrong number of inputs to JMFrameTestFunction!"));
+        auto posts = FsGetPostings();
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].featureError, 0);
+        EXPECT_TRUE(output->Records().empty());
+    }
+}
+
+TEST_F(FrameTest, CountMismatchVariantsWithoutPosting) {
+    options.postOnCountMismatch = false;
+    options.countMismatchStatus = E_INVALIDARG;
+    ArgTable args(3);
+    SetFeature(args);
+    TestFrame f(options, 3, args.Data(), nullptr, output, nullptr, nullptr);
+    EXPECT_EQ(f.Run(), E_INVALIDARG);
+    EXPECT_TRUE(FsGetPostings().empty());
+    // A forwarding entry checks and returns at once.
+    JLogCapture log;
+    EXPECT_EQ(CheckInputCount(20, 21, "JMForwardingEntry", __FILE__, __LINE__), E_INVALIDARG);
+    EXPECT_TRUE(log.Contains("Wrong number of inputs to JMForwardingEntry!"));
+    EXPECT_EQ(CheckInputCount(21, 21, "JMForwardingEntry", __FILE__, __LINE__), S_OK);
+}
+
+TEST_F(FrameTest, AbsentInputsPostTheirFeatureErrors) {
+    {
+        ArgTable args(2);
+        args.Absent(0, IJFeature::iid).Absent(1);
+        TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+        EXPECT_EQ(f.Run(), JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(f.workCalls, 0);
+    }
+    {
+        options.requireInput1 = true;
+        ArgTable args(2);
+        SetFeature(args);
+        args.Absent(1, IJFeature::iid, AssocArgModified);  // IID and flags set, object null
+        TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+        EXPECT_EQ(f.Run(), JM_E_RECOMPUTE_FAILED);
+    }
+    auto posts = FsGetPostings();
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].featureError, kFeatureErrorInput0);
+    EXPECT_EQ(posts[1].featureError, kFeatureErrorInput1);
+}
+
+TEST_F(FrameTest, SuccessNamesRecordsAndPostsTheResult) {
+    ArgTable args(2);
+    SetFeature(args);
+    args.Absent(1);
+    TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+    int block = 0;
+    f.work = [&](TestFrame& t) {
+        EXPECT_EQ(CurrentPartition(), t.Partition());
+        EXPECT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);
+        t.SetResult(block);
+        return S_OK;
+    };
+    EXPECT_EQ(f.Run(), S_OK);
+    auto posts = FsGetPostings();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].featureError, 0);
+    ASSERT_EQ(posts[0].records.size(), 1u);
+    EXPECT_EQ(posts[0].records[0].entity, block);
+    EXPECT_EQ(posts[0].records[0].kind, kResultKindSolid);
+    EXPECT_EQ(posts[0].records[0].namingMode, kNamingFeatureId);
+    EXPECT_EQ(posts[0].records[0].namingValue, f.FeatureId());
+    EXPECT_NE(posts[0].endMarkIn, 0);  // the bracket was closed with an end mark
+    ASSERT_EQ(output->Records().size(), 1u);
+    EXPECT_EQ(output->Records()[0].iid, IJFeature::iid);
+}
+
+TEST_F(FrameTest, FailureAfterTheBracketClosesItRestoresThePartitionAndPostsOnce) {
+    GM_tag_t other = 0;
+    ASSERT_EQ(GM_PARTITION_create_empty(&other), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_set_current(other), GM_ERR_OK);
+    ArgTable args(2);
+    SetFeature(args);
+    args.Absent(1);
+    TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+    f.work = [&](TestFrame& t) {
+        EXPECT_EQ(CurrentPartition(), doc->Partition());
+        int block = 0;
+        GM_TEST_make_block(1, 1, 1, &block);
+        t.SetResult(block);
+        t.SetKernelStatus(GM_ERR_general);
+        return S_OK;
+    };
+    EXPECT_EQ(f.Run(), JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(CurrentPartition(), other);
+    auto posts = FsGetPostings();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].featureError, FsFeatureErrorFromKernelError(GM_ERR_general));
+    EXPECT_LT(posts[0].statusIn, 0);
+    EXPECT_TRUE(posts[0].rolledBack);  // the part goes back to where the bracket began
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    ASSERT_EQ(GM_PARTITION_ask_bodies(doc->Partition(), &n, &bodies), GM_ERR_OK);
+    EXPECT_EQ(n, 0);
+    if (bodies) GM_MEMORY_free(bodies);
+    GM_PARTITION_set_current(doc->Partition());
+    GM_PARTITION_delete(other);
+}
+
+namespace {
+struct ISome : IUnknown {
+    static constexpr IID iid = MakeGuid("0e3c3f10-0000-4000-8000-000000000002");
+};
+struct Some : ComObject<Some, ISome> {};
+}  // namespace
+
+TEST(GetInterfaceFromLPJIDREF, ErrorPaths) {
+    void* out = reinterpret_cast<void*>(1);
+    JLogCapture log;
+    EXPECT_EQ(GetInterfaceFromLPJIDREF(nullptr, &ISome::iid, &out), E_POINTER);
+    EXPECT_EQ(out, nullptr);
+    JIDREF ref{nullptr, ISome::iid, 0};
+    EXPECT_EQ(GetInterfaceFromLPJIDREF(&ref, &ISome::iid, &out), E_POINTER);
+    auto obj = ComMake<Some>();
+    ref.object = obj->GetUnknown();
+    EXPECT_EQ(GetInterfaceFromLPJIDREF(&ref, &IJFeature::iid, &out), E_NOINTERFACE);
+    EXPECT_EQ(log.Count(), 3u);
+    ref.iid = IJFeature::iid;  // the stored IID is not the one asked for
+    ASSERT_EQ(GetInterfaceFromLPJIDREF(&ref, &ISome::iid, &out), S_OK);
+    EXPECT_EQ(out, static_cast<ISome*>(obj.Get()));
+    static_cast<IUnknown*>(out)->Release();
+}

@@ -1,0 +1,181 @@
+// Token attributes written through a feature's moniker table, the table's
+// lazy resolution through the naming services after a save and load, and
+// the name-set helpers.
+#include "frame/MonikerTable.h"
+#include "frame/TokenAttributes.h"
+
+#include <coreutil/errors.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_test.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using tbhost::HostDocument;
+using tbhost::HostFeature;
+
+namespace {
+
+std::vector<int> Faces(int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    EXPECT_EQ(GM_BODY_ask_faces(body, &n, &a), GM_ERR_OK);
+    std::vector<int> v(a, a + n);
+    if (a) GM_MEMORY_free(a);
+    return v;
+}
+
+ComPtr<IJMLoftSweepMonikerTableImp> NewTable() {
+    ComPtr<IClassFactory> factory;
+    EXPECT_EQ(DllGetClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut()), S_OK);
+    ComPtr<IJMLoftSweepMonikerTableImp> t;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IJMLoftSweepMonikerTableImp::iid, t.AsOut()), S_OK);
+    return t;
+}
+
+JMonikerTable* Obj(IJMLoftSweepMonikerTableImp* t) {
+    JMonikerTable* o = nullptr;
+    t->GetTableObject(&o);
+    return o;
+}
+
+struct NamedBlock : ::testing::Test {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ComPtr<HostFeature> feature = doc->AddFeature("Loft", 1, 1);
+    IUnknown* featureUnk = static_cast<IJFeature*>(feature.Get());
+    GM_tag_t block = 0;
+    std::vector<int> faces;
+    void SetUp() override {
+        GM_PARTITION_set_current(doc->Partition());
+        ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);
+        doc->Part()->SetBody(block);
+        int id = 0;
+        ASSERT_EQ(NmGetFeatureId(featureUnk, &id), S_OK);
+        ASSERT_GE(NmNameResultBody(doc->Domain(), block, id, 1, 1), 0);
+        faces = Faces(block);
+    }
+};
+
+}  // namespace
+
+TEST_F(NamedBlock, TableEntriesAndTokenAttributes) {
+    auto table = NewTable();
+    TAG_LIST ents;
+    ents.Add(faces[0]);
+    ents.Add(faces[1]);
+    int token = -1, tagged = -1;
+    EXPECT_EQ(JMAttributeHasTokenAttribute(faces[0], &token, &tagged), 1);
+    EXPECT_EQ(token, -1);
+    EXPECT_EQ(tagged, -1);
+
+    EXPECT_EQ(JMMonikerTableUpdateAndAttributeEntities(nullptr, featureUnk, doc->Domain(), &ents), E_INVALIDARG);
+    ASSERT_EQ(JMMonikerTableUpdateAndAttributeEntities(table, featureUnk, doc->Domain(), &ents), S_OK);
+    EXPECT_EQ(Obj(table)->EntryCount(), 2);
+    EXPECT_EQ(Obj(table)->DomainContext(), nullptr);  // resolution reset
+    ASSERT_EQ(JMAttributeHasTokenAttribute(faces[0], &token, &tagged), 0);
+    EXPECT_EQ(token, 1);
+    EXPECT_EQ(tagged, faces[0]);
+    ASSERT_EQ(JMAttributeHasTokenAttribute(faces[1], &token, nullptr), 0);
+    EXPECT_EQ(token, 2);
+
+    // Known entities get no new entry: the stored names resolve to them again.
+    ents.Add(faces[2]);
+    ASSERT_EQ(JMMonikerTableUpdateAndAttributeEntities(table, featureUnk, doc->Domain(), &ents), S_OK);
+    EXPECT_EQ(Obj(table)->EntryCount(), 3);
+    ASSERT_EQ(JMAttributeHasTokenAttribute(faces[2], &token, nullptr), 0);
+    EXPECT_EQ(token, 3);
+
+    // Saved and loaded, the table finds the faces by their stored names.
+    ReStream out;
+    out.flags = ReStreamSave;
+    ASSERT_EQ(ComQuery<IJPersist>(table)->Serialize(&out), S_OK);
+    auto loaded = NewTable();
+    ReStream in;
+    in.flags = ReStreamLoad;
+    in.bytes = out.bytes;
+    ASSERT_EQ(ComQuery<IJPersist>(loaded)->Serialize(&in), S_OK);
+    TAG_LIST bodies;
+    bodies.Add(block);
+    loaded->SetDomainContext(doc->Domain());
+    MonikerTableEntry* entry = nullptr;
+    ASSERT_EQ(loaded->FindPath(&entry, nullptr, nullptr, featureUnk, faces[1], &bodies), S_OK);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->token, 2);
+    EXPECT_EQ(loaded->FindPath(&entry, nullptr, nullptr, featureUnk, faces[4], &bodies), S_FALSE);
+    loaded->ResetResolution();
+
+    // Copy, delete.
+    EXPECT_EQ(JMMonikerTableCopyAttributes(faces[0], faces[5]), 0);
+    ASSERT_EQ(JMAttributeHasTokenAttribute(faces[5], &token, &tagged), 0);
+    EXPECT_EQ(token, 1);
+    EXPECT_EQ(tagged, faces[0]);
+    EXPECT_EQ(JMMonikerTableCopyAttributes(faces[4], faces[3]), 1);
+    EXPECT_EQ(JMDeleteTemporaryAttributeTokens(block), S_OK);
+    EXPECT_EQ(JMAttributeHasTokenAttribute(faces[0], &token, nullptr), 1);
+}
+
+TEST_F(NamedBlock, NameSetsOrderAndBoundNames) {
+    auto table = NewTable();
+    TAG_LIST ents;
+    for (int f : faces) ents.Add(f);
+    ASSERT_EQ(JMMonikerTableUpdateAndAttributeEntities(table, featureUnk, doc->Domain(), &ents), S_OK);
+
+    TAG_LIST a, b;
+    a.Add(faces[0]);
+    a.Add(faces[1]);
+    b.Add(faces[1]);
+    b.Add(faces[0]);
+    EXPECT_EQ(JMDoEntityNameSetsDiffer(&a, &b), 0);  // same tokens, other order
+    b.Add(faces[2]);
+    EXPECT_EQ(JMDoEntityNameSetsDiffer(&a, &b), 1);
+    TAG_LIST empty;
+    EXPECT_EQ(JMDoEntityNameSetsDiffer(&a, &empty), 1);
+
+    const int x[] = {4, 7}, y[] = {7, 4}, z[] = {4, 9, 7}, w[] = {4, 7};
+    EXPECT_EQ(JMAreEntitiesOutOfOrder(2, 2, x, y), 1);
+    EXPECT_EQ(JMAreEntitiesOutOfOrder(3, 2, z, w), 0);
+
+    int id = 0;
+    NmGetFeatureId(featureUnk, &id);
+    {
+        JLogCapture log;
+        TokenList none;
+        EXPECT_EQ(JMCreateTokenBasedUnknownAttribute(doc->Domain(), faces[0], id, nullptr, nullptr, "OffSurfTokenBndFunc",
+                                                     false),
+                  E_FAIL);
+        EXPECT_EQ(log.Count(), 0u);
+        EXPECT_EQ(JMCreateTokenBasedUnknownAttribute(doc->Domain(), faces[0], id, &none, nullptr, "OffSurfTokenBndFunc",
+                                                     false),
+                  E_FAIL);
+        EXPECT_EQ(log.Count(), 1u);
+    }
+    TokenList tokens;
+    tokens.AddTail(5);
+    EXPECT_GE(JMCreateTokenBasedUnknownAttribute(doc->Domain(), faces[0], id, &tokens, nullptr, "OffSurfTokenBndFunc",
+                                                 true),
+              0);
+    const int sources[] = {faces[1], faces[2]};
+    EXPECT_GE(JMCreateUnknownEntityPathFromSources(doc->Domain(), faces[3], 2, sources, id, block), 0);
+    EXPECT_EQ(JMHasTokenOrNameId(faces[3]), 0);
+    EXPECT_EQ(JMHasTokenOrNameId(0), 1);
+
+    // An unknown kind still cleans the body's edge tokens.
+    TAG_LIST edges;
+    int edge = 0;
+    {
+        int n = 0;
+        GM_tag_t* e = nullptr;
+        GM_BODY_ask_edges(block, &n, &e);
+        edge = e[0];
+        GM_MEMORY_free(e);
+    }
+    edges.Add(edge);
+    ASSERT_EQ(JMMonikerTableUpdateAndAttributeEntities(table, featureUnk, doc->Domain(), &edges), S_OK);
+    int token = 0;
+    ASSERT_EQ(JMAttributeHasTokenAttribute(edge, &token, nullptr), 0);
+    tagJMFaceToEdgeMap map;
+    EXPECT_EQ(JMMonikerTableAttributeSecondarySolid(featureUnk, block, &map, 2, 0, nullptr, 0, nullptr, block), E_FAIL);
+    EXPECT_EQ(JMAttributeHasTokenAttribute(edge, &token, nullptr), 1);
+}
