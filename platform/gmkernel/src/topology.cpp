@@ -61,10 +61,10 @@ struct Rebuild {
 
     // Creates the record of a new tag, or refreshes the record of a kept one.
     int record(int keep, int cls, const TopoDS_Shape& s, int splitFrom) {
-        if (keep) {
+        if (keep && find(keep)) {
             claimed.insert(keep);
             const Entity* e = find(keep);
-            if (e && !e->shape.IsEqual(s)) mut(keep)->shape = s;
+            if (!e->shape.IsEqual(s)) mut(keep)->shape = s;
             return keep;
         }
         Entity* e = create(cls, partition);
@@ -331,6 +331,7 @@ void Rebuild::run() {
     };
     std::vector<std::vector<std::vector<FinDraft>>> faceLoops(faces.size());
     std::vector<std::vector<int>> faceLoopTypes(faces.size());
+    std::vector<std::vector<TopoDS_Shape>> faceLoopWires(faces.size());  // the OCCT wire when whole
     for (size_t fi = 0; fi < faces.size(); ++fi) {
         const TopoDS_Face& face = TopoDS::Face(faces[fi]);
         TopoDS_Wire outer;
@@ -391,6 +392,8 @@ void Rebuild::run() {
             for (auto& l : loops) {
                 faceLoops[fi].push_back(std::move(l));
                 faceLoopTypes[fi].push_back(type);
+                faceLoopWires[fi].push_back((loops.size() == 1 && !seam && fins.size() == used.size()) ? TopoDS_Shape(w)
+                                                                                                      : TopoDS_Shape());
             }
         }
     }
@@ -412,9 +415,13 @@ void Rebuild::run() {
         std::vector<int> loopTags;
         for (size_t li = 0; li < faceLoops[fi].size(); ++li) {
             auto& fins = faceLoops[fi][li];
-            TopoDS_Wire wire;
-            bb.MakeWire(wire);
-            for (auto& fd : fins) bb.Add(wire, fd.used);
+            TopoDS_Shape wire = faceLoopWires[fi][li];
+            if (wire.IsNull()) {  // a wire of its own for a piece of an OCCT wire
+                TopoDS_Wire w;
+                bb.MakeWire(w);
+                for (auto& fd : fins) bb.Add(w, fd.used);
+                wire = w;
+            }
             int keep = 0;
             if (oldFace) {
                 for (int ol : oldFace->children) {

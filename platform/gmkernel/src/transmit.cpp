@@ -11,12 +11,25 @@
 //                   <field types...> <name length> <name>
 //     then per field: I <n> <ints...> | R <n> <reals...> | S <length> <text>
 //   reversed edge item: V <edge index>
+//   geometry added to the part: GEOMS <bytes> / BRep text of a compound of
+//   one edge per curve, one face per surface, one vertex per point, in order
 #include "gmkernel/gm_entity.h"
 
 #include "ops.h"
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Precision.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <TopoDS_Iterator.hxx>
 
 #include <cstdio>
 #include <fstream>
@@ -153,6 +166,53 @@ bool readData(std::istream& in, int body) {
     return (in >> word) && word == "END";
 }
 
+// Geometry added to a part, as a compound of carriers: an edge per curve and
+// a face per surface (unbounded ones cut to a large box), a vertex per point.
+TopoDS_Compound geometryCarriers(const std::vector<int>& geoms) {
+    const double big = 1e6;
+    BRep_Builder bb;
+    TopoDS_Compound comp;
+    bb.MakeCompound(comp);
+    for (int g : geoms) {
+        const Entity* e = find(g);
+        if (!e) continue;
+        if (!e->curve.IsNull()) {
+            const double f = std::max(e->curve->FirstParameter(), -big), l = std::min(e->curve->LastParameter(), big);
+            bb.Add(comp, BRepBuilderAPI_MakeEdge(e->curve, f, l).Edge());
+        } else if (!e->surface.IsNull()) {
+            double u0, u1, v0, v1;
+            e->surface->Bounds(u0, u1, v0, v1);
+            bb.Add(comp, BRepBuilderAPI_MakeFace(e->surface, std::max(u0, -big), std::min(u1, big), std::max(v0, -big),
+                                                 std::min(v1, big), Precision::Confusion())
+                             .Face());
+        } else if (e->cls == GM_CLASS_point) {
+            bb.Add(comp, BRepBuilderAPI_MakeVertex(e->point).Vertex());
+        }
+    }
+    return comp;
+}
+
+// Free geometry entities from the carriers, attached to the body.
+void geometryFromCarriers(const TopoDS_Shape& comp, int body) {
+    std::vector<int> made;
+    for (TopoDS_Iterator it(comp); it.More(); it.Next()) {
+        const TopoDS_Shape& c = it.Value();
+        int g = 0;
+        if (c.ShapeType() == TopAbs_EDGE) {
+            double f, l;
+            Handle(Geom_Curve) curve = BRep_Tool::Curve(TopoDS::Edge(c), f, l);
+            if (!curve.IsNull()) g = newCurve(curve);
+        } else if (c.ShapeType() == TopAbs_FACE) {
+            Handle(Geom_Surface) surf = BRep_Tool::Surface(TopoDS::Face(c));
+            if (!surf.IsNull()) g = newSurface(surf);
+        } else if (c.ShapeType() == TopAbs_VERTEX) {
+            g = newPoint(BRep_Tool::Pnt(TopoDS::Vertex(c)));
+        }
+        if (g) made.push_back(g);
+    }
+    if (!made.empty()) GM_PART_add_geoms(body, (int)made.size(), made.data());
+}
+
 }  // namespace
 
 extern "C" {
@@ -199,6 +259,9 @@ int GM_PART_transmit(int n_parts, const GM_tag_t* parts, const char* path, const
                 ++items;
             }
         out << "DATA " << items << '\n' << data.str() << "END\n";
+        std::ostringstream geoms;
+        if (!b->members.empty()) BRepTools::Write(geometryCarriers(b->members), geoms);
+        out << "GEOMS " << geoms.str().size() << '\n' << geoms.str() << '\n';
     }
     return out.good() ? GM_ERR_OK : GM_ERR_general;
     GM_GUARD_END
@@ -215,7 +278,7 @@ int GM_PART_receive(const char* path, int* n_parts, GM_tag_t** parts) {
     int version = 0, n = 0;
     if (!(in >> word) || word != kMagic || !(in >> version) || version != 1) return GM_ERR_bad_argument;
     if (!(in >> word) || word != "BODIES" || !(in >> n) || n < 0 || n > 100000) return GM_ERR_bad_argument;
-    std::vector<int> made;
+    std::vector<int> made, done;
     for (int i = 0; i < n; ++i) {
         size_t bytes = 0;
         if (!(in >> word) || word != "BREP" || !(in >> bytes) || bytes > (size_t(1) << 31)) break;
@@ -230,8 +293,20 @@ int GM_PART_receive(const char* path, int* n_parts, GM_tag_t** parts) {
         const int body = newBody(shape);
         made.push_back(body);
         if (!readData(in, body)) break;
+        size_t gbytes = 0;
+        if (!(in >> word) || word != "GEOMS" || !(in >> gbytes) || gbytes > (size_t(1) << 31)) break;
+        in.get();
+        if (gbytes) {
+            std::string gtext(gbytes, '\0');
+            if (!in.read(gtext.data(), (std::streamsize)gbytes)) break;
+            std::istringstream gin(gtext);
+            TopoDS_Shape carriers;
+            BRepTools::Read(carriers, gin, builder);
+            if (!carriers.IsNull()) geometryFromCarriers(carriers, body);
+        }
+        done.push_back(body);
     }
-    if ((int)made.size() != n) {
+    if ((int)done.size() != n) {
         for (int b : made) erase(b);
         return GM_ERR_bad_argument;
     }

@@ -31,6 +31,12 @@ TEST(GmTransmit, BodiesComeBackWithAttributesAndEdgeSenses) {
     GM_ATTRIB_set_doubles(a, 1, 2, reals);
     GM_ATTRIB_set_string(a, 2, "two words");
     GM_EDGE_reverse(list(GM_BODY_ask_edges, wire)[1]);
+    // a free line added to the wire's part travels with it
+    GM_tag_t line = 0;
+    GM_EDGE_ask_curve(list(GM_BODY_ask_edges, wire)[0], &line);
+    GM_tag_t freeLine = 0;
+    ASSERT_EQ(GM_ENTITY_copy(line, &freeLine), GM_ERR_OK);
+    ASSERT_EQ(GM_PART_add_geoms(wire, 1, &freeLine), GM_ERR_OK);
 
     GM_tag_t both[2] = {cyl, wire};
     GM_PART_transmit_o_t opts{2, GM_transmit_format_text, 1, 0, 0};
