@@ -57,8 +57,8 @@ void FillBooleanMatchRecords(const xp::TrackPairs& pairs, std::vector<BooleanMat
 int BooleanWithTracking(int target, int tool, const std::vector<int>& targetFaces,
                         const std::vector<int>& toolFaces, xp::FaceBooleanOptions& options,
                         std::vector<int>& results) {
-    (void)targetFaces;
-    (void)toolFaces;
+    (void)target;
+    (void)tool;
     int type = 0, version = 0;
     xp::AskVersionPair(&type, &version);
     bool newRoute = false, analyse = false;
@@ -70,7 +70,7 @@ int BooleanWithTracking(int target, int tool, const std::vector<int>& targetFace
     options.newRoute = newRoute;
     int status = 0;
     std::vector<int> reports;
-    int err = xp::FaceBoolean(target, tool, options, &status, &reports, results);
+    int err = xp::FaceBoolean(targetFaces, toolFaces, options, &status, &reports, results);
     if (!newRoute) return err;
     if (status == 21651) return 5072;
     if (status == 21653) {

@@ -37,13 +37,17 @@
 #else
 #define TB_HAVE_FS_EXTRUDE 0
 #endif
+#if __has_include(<featsvc/fs_helpers.h>)
+#include <featsvc/fs_helpers.h>
+#define TB_HAVE_FS_HELPERS 1
+#else
 #define TB_HAVE_FS_HELPERS 0
+#endif
 
 
 // Platform operations whose stand-ins may be missing from a partial build:
 // referenced weakly, and PlatformComplete() tells whether all are there.
-#define TB_PENDING_PLATFORM(X) X(FuImprintToolEdges) X(FsBeginPartitionEdit) X(FsDebugCheckBody) X(FsDebugSaveEntityList) X(FsEndPartitionEdit) X(FsPostFeatureResult) X(FsTidyPartition) X(FuApplyEntityFlag) X(FuAskDraftEdgeMarkAttdef) X(FuAskEntityIntFlag) X(FuAskLabelledEntities) X(FuAskSheetMetalBodyData) X(FuAskSheetThickness) X(FuAskTopolOfClass) X(FuGetEndAttdef) X(FuGetImprintAttdef) X(FuGetKeepAttdef) X(FuGetLabelAttdef) X(FuGetLeftAttdef) X(FuGetMarkAttdef) X(FuGetRightAttdef) X(FuGetStartAttdef) X(FuGetTempBodyAttdef) X(FuGetTempFaceAttdef) X(FuGotoPmark) X(FuSetLabel) X(NmAddPtdAttribute) X(NmAskEntitiesOfFeature) X(NmAskFacesOfFeature) X(NmAskNameIds) X(NmCreateNamedProfileWire) X(NmGetFeatureId) X(NmGetOwningBody) X(NmNameResultBody)
-#pragma weak FuImprintToolEdges
+#define TB_PENDING_PLATFORM(X) X(FsBeginPartitionEdit) X(FsDebugCheckBody) X(FsDebugSaveEntityList) X(FsEndPartitionEdit) X(FsPostFeatureResult) X(FsTidyPartition) X(FuApplyEntityFlag) X(FuAskDraftEdgeMarkAttdef) X(FuAskEntityIntFlag) X(FuAskLabelledEntities) X(FuAskSheetMetalBodyData) X(FuAskSheetThickness) X(FuAskTopolOfClass) X(FuGetEndAttdef) X(FuGetImprintAttdef) X(FuGetKeepAttdef) X(FuGetLabelAttdef) X(FuGetLeftAttdef) X(FuGetMarkAttdef) X(FuGetRightAttdef) X(FuGetStartAttdef) X(FuGetTempBodyAttdef) X(FuGetTempFaceAttdef) X(FuGotoPmark) X(FuSetLabel) X(NmAddPtdAttribute) X(NmAskEntitiesOfFeature) X(NmAskFacesOfFeature) X(NmAskNameIds) X(NmCreateNamedProfileWire) X(NmGetFeatureId) X(NmGetOwningBody) X(NmNameResultBody)
 #pragma weak FsBeginPartitionEdit
 #pragma weak FsDebugCheckBody
 #pragma weak FsDebugSaveEntityList
@@ -763,19 +767,6 @@ int BodyBoolean(int target, int* tool, int function, bool firstFlag, std::vector
     return Take(err, n, bodies, results);
 }
 namespace {
-// A tracking record that lends the pairs' arrays (never freed through it).
-GM_track_r_t LentTracking(const TrackPairs& p) {
-    GM_track_r_t t{};
-    t.target_edges = const_cast<int*>(p.targetEdges.data());
-    t.n_target_edges = int(p.targetEdges.size());
-    t.tool_edges = const_cast<int*>(p.toolEdges.data());
-    t.n_tool_edges = int(p.toolEdges.size());
-    t.target_vertices = const_cast<int*>(p.targetVertices.data());
-    t.n_target_vertices = int(p.targetVertices.size());
-    t.tool_vertices = const_cast<int*>(p.toolVertices.data());
-    t.n_tool_vertices = int(p.toolVertices.size());
-    return t;
-}
 void Groups(int n, const GM_boolean_face_group_t* g, std::vector<FaceGroup>& out) {
     out.clear();
     for (int i = 0; g && i < n; ++i) out.push_back(FaceGroup{std::vector<int>(g[i].faces, g[i].faces + g[i].n_faces)});
@@ -783,12 +774,12 @@ void Groups(int n, const GM_boolean_face_group_t* g, std::vector<FaceGroup>& out
 }  // namespace
 int ImprintToolEdges(int target, int tool, const TrackPairs& pairs, int function, BooleanResults* r) {
     *r = {};
-    GM_track_r_t t = LentTracking(pairs);
     GM_boolean_o10_t o{};
-    o.o_t_version = 10;
-    o.function = function;
+    FsInitBooleanOptions(&o, function);
     GM_boolean_r_t res{};
-    int err = FuImprintToolEdges(target, tool, int(pairs.targetEdges.size()), &t, &o, &res);
+    int err = FuImprintToolEdges(target, tool, int(pairs.targetEdges.size()), pairs.targetEdges.data(),
+                                 pairs.toolEdges.data(), int(pairs.targetVertices.size()),
+                                 pairs.targetVertices.data(), pairs.toolVertices.data(), &o, &res);
     if (err == 0) {
         Groups(res.n_groups_a, res.groups_a, r->first);
         Groups(res.n_groups_b, res.groups_b, r->second);
@@ -798,8 +789,8 @@ int ImprintToolEdges(int target, int tool, const TrackPairs& pairs, int function
     GM_boolean_r_f(&res);
     return err;
 }
-int FaceBoolean(int target, int tool, const FaceBooleanOptions& options, int* status, std::vector<int>* reports,
-                std::vector<int>& results) {
+int FaceBoolean(const std::vector<int>& targetFaces, const std::vector<int>& toolFaces,
+                const FaceBooleanOptions& options, int* status, std::vector<int>* reports, std::vector<int>& results) {
     *status = 0;
     if (reports) reports->clear();
     results.clear();
@@ -832,10 +823,17 @@ int FaceBoolean(int target, int tool, const FaceBooleanOptions& options, int* st
     const int tk[5] = {22780, 22780, 22832, 22832, 22922};
     std::memcpy(o.tokens, tk, sizeof tk);
     o.token_c = 23160;
+    if (!options.newRoute) {
+        int n = 0;
+        int* ents = nullptr;
+        int err = FuFaceBoolean(int(targetFaces.size()), targetFaces.data(), int(toolFaces.size()),
+                                toolFaces.data(), &o, &n, &ents);
+        return Take(err, n, ents, results);
+    }
     GM_track_r_t track{};
     GM_boolean_r_t report{};
-    int toolTag = tool;
-    int err = FuBodyBoolean2(target, 1, &toolTag, &o, &track, &report);
+    int err = FuFaceBoolean2(int(targetFaces.size()), targetFaces.data(), int(toolFaces.size()), toolFaces.data(),
+                             &o, &track, &report);
     *status = report.status;
     if (reports)
         for (int i = 0; i < report.n_reports && report.reports; ++i) reports->push_back(report.reports[i].code);
@@ -852,7 +850,8 @@ int ImprintToolEdges(int, int, const TrackPairs&, int, BooleanResults* r) {
     *r = {};
     return kUnavailable;
 }
-int FaceBoolean(int, int, const FaceBooleanOptions&, int* status, std::vector<int>* reports, std::vector<int>& results) {
+int FaceBoolean(const std::vector<int>&, const std::vector<int>&, const FaceBooleanOptions&, int* status,
+                std::vector<int>* reports, std::vector<int>& results) {
     *status = 0;
     if (reports) reports->clear();
     results.clear();

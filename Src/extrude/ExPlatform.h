@@ -150,10 +150,10 @@ struct BooleanResults {
     std::vector<int> newEdges;
 };
 int ImprintToolEdges(int target, int tool, const TrackPairs& pairs, int function, BooleanResults* results);
-// The tracked face boolean of the extrusion builders: the version-14 record
-// with its matched-region and topology-match records, run on the target and
-// the tool (FuBodyBoolean2); gives the kernel result, the status token and the
-// report codes.
+// The face boolean of the extrusion builders (FuFaceBoolean, or on the new
+// route FuFaceBoolean2) under the version-14 record with its matched-region
+// and topology-match records; gives the kernel result, the status token and
+// the report codes.
 struct FaceBooleanOptions {
     int function = 15902;
     std::vector<int> selectedFaces;  // matched-region record; empty when cleared
@@ -164,8 +164,8 @@ struct FaceBooleanOptions {
     bool relax = false;
     bool newRoute = false;
 };
-int FaceBoolean(int target, int tool, const FaceBooleanOptions& options, int* status, std::vector<int>* reports,
-                std::vector<int>& results);
+int FaceBoolean(const std::vector<int>& targetFaces, const std::vector<int>& toolFaces,
+                const FaceBooleanOptions& options, int* status, std::vector<int>* reports, std::vector<int>& results);
 int BodyBoolean(int target, int* tool, int function, bool firstFlag, std::vector<int>& results);  // FuBodyBoolean
 bool AskVersionPair(int* type, int* version);                            // FuAskVersionPair
 
