@@ -96,7 +96,8 @@ namespace {
 constexpr int kUnavailable = kKernelUnavailable;
 
 // Copies a kernel array into a vector and frees it.
-[[maybe_unused]] int Take(int err, int n, int* arr, std::vector<int>& out) {
+// The array is read after the call that filled it (references, not copies).
+[[maybe_unused]] int Take(int err, const int& n, int* const& arr, std::vector<int>& out) {
     out.clear();
     if (err == 0 && arr) out.assign(arr, arr + n);
     if (arr) GM_MEMORY_free(arr);
@@ -460,6 +461,19 @@ int BodyRotate(int body, const tagGPosition& point, const tagGUnitVector& axis, 
     if (t) GM_ENTITY_delete(1, &t);
     return err;
 }
+int MakeRegionSheet(int wire, const tagGUnitVector& normal, int* sheet) {
+    *sheet = 0;
+    int solid = 0;
+    int err = GM_ENTITY_copy(wire, &solid);
+    if (err) return err;
+    GM_sweep_r_t r{};
+    err = GM_BODY_sweep(solid, V(normal), &r);
+    if (!err && !r.start_cap) err = GM_ERR_general;
+    if (!err) err = GM_FACE_make_sheet_body(1, &r.start_cap, sheet);
+    GM_sweep_r_f(&r);
+    GM_ENTITY_delete(1, &solid);
+    return err;
+}
 int BodyImprintLine(int body, const tagGPosition& p1, const tagGPosition& p2) {
     double d[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
     double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -490,6 +504,7 @@ int BodyContainsPoint(int, const double*, int* c) { *c = 0; return kUnavailable;
 int BodyTranslate(int, const tagGVector&) { return kUnavailable; }
 int BodyRotate(int, const tagGPosition&, const tagGUnitVector&, double) { return kUnavailable; }
 int BodyImprintLine(int, const tagGPosition&, const tagGPosition&) { return kUnavailable; }
+int MakeRegionSheet(int, const tagGUnitVector&, int* sheet) { *sheet = 0; return kUnavailable; }
 #endif
 
 int GotoPmark(int mark) { return FuGotoPmark(mark, 0); }
@@ -552,8 +567,26 @@ int ExtrudeProfile(int profile, const tagGUnitVector* direction, double distance
                    int target, int* capA, int* capB, std::vector<int>& sideFaces, int flag, int passIndex) {
     int n = 0;
     int* faces = nullptr;
-    int err = FsExtrudeProfile(profile, direction, distance, domain, featureId, target, capA, capB, &n, &faces,
-                               nullptr, nullptr, flag, passIndex);
+    int* sources = nullptr;
+    int startCap = 0, endCap = 0;
+    int err = FsExtrudeProfile(profile, direction, distance, domain, featureId, target, &startCap, &endCap, &n,
+                               &faces, &sources, nullptr, flag, passIndex);
+    if (capA) *capA = startCap;
+    if (capB) *capB = endCap;
+    // The tool's faces carry names from the profile's elements, so the faces
+    // they leave in the part are known as the feature's.
+    if (err == 0 && n > 0 && faces && sources) {
+        int ids[1] = {0}, count = 0;
+        NmAskNameIds(faces[0], ids, 1, 1, nullptr, &count);
+        if (count == 0) {
+            // A side face whose profile edge carries no name stays for the
+            // result's naming.
+            for (int i = 0; i < n; ++i) NmNameSideFace(domain, sources[i], faces[i], featureId, profile);
+            if (startCap) NmNameBottomCap(domain, startCap, featureId, profile);
+            if (endCap) NmNameTopCap(domain, endCap, featureId, profile);
+        }
+    }
+    if (sources) GM_MEMORY_free(sources);
     return Take(err, n, faces, sideFaces);
 }
 int RevolveProfile(int profile, const tagGPosition* axisPoint, const tagGUnitVector* axisDirection, double angle,

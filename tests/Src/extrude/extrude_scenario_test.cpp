@@ -190,7 +190,7 @@ TEST_P(ExtrudeCuts, OnABlock) {
     ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
     int before = Body();
     ComPtr<HostProfile> profile;
-    if (std::string(c.name).find("split") != std::string::npos)
+    if (std::string(c.name).find("Split") != std::string::npos)
         profile = Rectangle(15, -5, 10, 40, c.z, c.nz);
     else if (std::string(c.name).find("all") != std::string::npos)
         profile = Rectangle(-5, -5, 50, 40, c.z, c.nz);
