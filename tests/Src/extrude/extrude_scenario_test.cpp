@@ -96,7 +96,7 @@ protected:
         if (!sheetMetal) {
             if (e.secondExtent) args->Value(12, e.secondExtent);
             if (e.secondSide) args->Value(13, e.secondSide);
-            if (e.secondExtent == 13) args->Value(14, e.secondDistance);
+            if (e.secondExtent == 13 && e.secondDistance > 0.0) args->Value(14, e.secondDistance);
         }
         f->SetRecompute(function, std::move(args));
         return f;
@@ -216,19 +216,77 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"throughAllHole", 16, 1, 0.0, 10.0, 1.0, 12000.0 - kPi * 25.0 * 10.0, 0, true},
         CutCase{"toNextHole", 14, 1, 0.0, 10.0, 1.0, 12000.0 - kPi * 25.0 * 10.0, 0, true},
         CutCase{"throughAllBothSidesHole", 16, 6, 0.0, 5.0, 1.0, 12000.0 - kPi * 25.0 * 10.0, 0, true},
-        CutCase{"finiteSplitWarns137", 13, 1, 10.0, 10.0, 1.0, 12000.0 - 10.0 * 30.0 * 10.0, 137, true},
+        CutCase{"finiteSplit", 13, 1, 10.0, 10.0, 1.0, 12000.0 - 10.0 * 30.0 * 10.0, 0, true},
         CutCase{"finiteRemovesall216", 13, 1, 20.0, 10.0, 1.0, 0.0, 216, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ExtrudeScenario, ToNextAndThroughAllProtrusions) {
-    // Two blocks apart along z; a to-next boss from the lower one stops at the upper.
+TEST_F(ExtrudeScenario, CutThroughOnePieceOfASplitBodyWarns137) {
     auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
     ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    // A slot across the block leaves two pieces of 15 x 30 x 10.
+    auto slot = Feature("JMCutoutFunction", true, {Rectangle(15, -5, 10, 40, 10.0)}, {13, 1, 10.0});
+    RecomputeResult r = doc_->Recompute(slot.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 9000.0, 1e-6);
+    int n = 0;
+    int* regions = nullptr;
+    ASSERT_EQ(GM_BODY_ask_regions(Body(), &n, &regions), 0);
+    GM_MEMORY_free(regions);
+    // A cut that takes the whole first piece separates it from the rest.
+    auto cut = Feature("JMCutoutFunction", true, {Rectangle(-5, -5, 22, 40, 10.0)}, {13, 1, 10.0});
+    r = doc_->Recompute(cut.Get());
+    EXPECT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 137);
+    EXPECT_NEAR(Volume(Body()), 4500.0, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+}
+
+// A U-shaped part: a plate with two walls; a boss on the inner face of the
+// left wall runs across the gap and stops at the right wall: a through-all
+// protrusion keeps nothing beyond the far face.
+class ExtrudeUntilWall : public ExtrudeScenario, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExtrudeUntilWall, StopsAtTheNextFace) {
+    auto plate = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 5.0});
+    ASSERT_EQ(doc_->Recompute(plate.Get()).status, S_OK);
+    auto left = Feature("JMProtrusionFunction", true, {Rectangle(0, 0, 5, 30, 5.0)}, {13, 2, 20.0});
+    ASSERT_EQ(doc_->Recompute(left.Get()).status, S_OK);
+    auto right = Feature("JMProtrusionFunction", true, {Rectangle(35, 0, 5, 30, 5.0)}, {13, 2, 20.0});
+    ASSERT_EQ(doc_->Recompute(right.Get()).status, S_OK);
+    const double before = 40.0 * 30.0 * 5.0 + 2 * 5.0 * 30.0 * 20.0;
+    ASSERT_NEAR(Volume(Body()), before, 1e-6);
+
+    // Profile on the plane x = 5 (normal +x): y 10..20, z 8..15.
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{5, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    p->Line({5, 10, 8}, {5, 20, 8});
+    p->Line({5, 20, 8}, {5, 20, 15});
+    p->Line({5, 20, 15}, {5, 10, 15});
+    p->Line({5, 10, 15}, {5, 10, 8});
+    auto boss = Feature("JMProtrusionFunction", true, {p}, {GetParam(), 2, 0.0});
+    RecomputeResult r = doc_->Recompute(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(Volume(Body()), before + 30.0 * 10.0 * 7.0, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+    GM_box_t box{};
+    ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), 0);
+    EXPECT_NEAR(box.coord[3], 40.0, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extents, ExtrudeUntilWall, ::testing::Values(16),
+                         [](const auto&) { return "throughAll"; });
+
+TEST_F(ExtrudeScenario, ToNextProtrusionWithNothingAheadFailsAndChangesNothing) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    int before = Body();
     auto boss = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 10, 10, 10.0)}, {14, 2, 0.0});
     RecomputeResult r = doc_->Recompute(boss.Get());
-    // Nothing above the top face to stop at.
-    EXPECT_NE(r.status, S_OK);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 0);
+    EXPECT_EQ(Body(), before);
     EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), 6);
 }
 
 TEST_F(ExtrudeScenario, SideFaceKeepsItsNameWhenTheDistanceChanges) {
