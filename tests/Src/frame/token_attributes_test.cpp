@@ -179,3 +179,46 @@ TEST_F(NamedBlock, NameSetsOrderAndBoundNames) {
     EXPECT_EQ(JMMonikerTableAttributeSecondarySolid(featureUnk, block, &map, 2, 0, nullptr, 0, nullptr, block), E_FAIL);
     EXPECT_EQ(JMAttributeHasTokenAttribute(edge, &token, nullptr), 1);
 }
+
+TEST_F(NamedBlock, SecondarySolidNamesLateralFacesFromSourceTokensAndCaps) {
+    auto table = NewTable();
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(block, &n, &e), GM_ERR_OK);
+    std::vector<int> edges(e, e + n);
+    GM_MEMORY_free(e);
+    TAG_LIST sources;
+    sources.Add(edges[0]);
+    sources.Add(edges[1]);
+    ASSERT_EQ(JMMonikerTableUpdateAndAttributeEntities(table, featureUnk, doc->Domain(), &sources), S_OK);
+
+    // The swept result: a fresh, unnamed body.
+    GM_tag_t swept = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &swept), GM_ERR_OK);
+    std::vector<int> sf = Faces(swept);
+    int src[2] = {edges[0], edges[1]};
+    int* srcs[1] = {src};
+    int face[1] = {sf[0]};
+    int counts[1] = {2};
+    tagJMFaceToEdgeMap map;
+    map.count = 1;
+    map.faces = face;
+    map.edgeCounts = counts;
+    map.edges = srcs;
+    TAG_LIST top, bottom;
+    top.Add(sf[1]);
+    bottom.Add(sf[2]);
+    ASSERT_EQ(JMMonikerTableAttributeSecondarySolid(featureUnk, block, &map, 0, 3, &top, 3, &bottom, swept), S_OK);
+    int kind = 0;
+    ASSERT_EQ(NmAskNameKind(sf[0], &kind), 0);
+    EXPECT_EQ(kind, NmRoleBound);
+    ASSERT_EQ(NmAskNameKind(sf[1], &kind), 0);
+    EXPECT_EQ(kind, NmRoleTopCap);
+    ASSERT_EQ(NmAskNameKind(sf[2], &kind), 0);
+    EXPECT_EQ(kind, NmRoleBottomCap);
+    int token = 0;
+    EXPECT_EQ(JMAttributeHasTokenAttribute(edges[0], &token, nullptr), 1);  // edge tokens cleaned
+    map.faces = nullptr;  // the arrays are the test's
+    map.edgeCounts = nullptr;
+    map.edges = nullptr;
+}
