@@ -4,7 +4,7 @@
 // finding that face.
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>

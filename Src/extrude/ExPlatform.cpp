@@ -298,7 +298,7 @@ int TransmitBody(int body, const std::string& path) {
     GM_PART_transmit_o_t options{};
     options.o_t_version = 2;
     options.transmit_format = GM_transmit_format_text;
-    options.with_attributes = 1;
+    options.option1 = 1;
     return GM_PART_transmit(1, &body, path.c_str(), &options);
 }
 int AskKernelOption(int option, int* value) { return GM_SESSION_ask_software_option(option, value); }
