@@ -265,3 +265,27 @@ TEST(OpsBoolean, MatchedRegionKeepsOnlyTheChosenPiece) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OpsBoolean, WireMinusSolidKeepsThePiecesOutside) {
+    const GM_vector_t pts[2] = {{{-5, 5, 5}}, {{15, 5, 5}}};
+    GM_tag_t wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(2, pts, &wire), GM_ERR_OK);
+    const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    ASSERT_EQ(GM_BODY_subtract_bodies(wire, 1, &block, &n, &bodies), GM_ERR_OK);
+    const std::vector<GM_tag_t> b = handed(n, bodies);
+    ASSERT_EQ(b.size(), 2u);  // separate pieces come out as bodies
+    for (GM_tag_t w : b) {
+        int m = 0;
+        GM_tag_t* edges = nullptr;
+        ASSERT_EQ(GM_BODY_ask_edges(w, &m, &edges), GM_ERR_OK);
+        const std::vector<GM_tag_t> e = handed(m, edges);
+        ASSERT_EQ(e.size(), 1u);
+        EXPECT_NEAR(amount(e[0]), 5.0, 1e-9);
+    }
+}
+
+}  // namespace

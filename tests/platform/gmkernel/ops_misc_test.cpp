@@ -364,3 +364,72 @@ TEST(OpsClean, PlanarSplineFaceBecomesAPlane) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OpsOffset, SheetMovesAndSolidGrowsKeepingFaceTags) {
+    // a horizontal square sheet at z = 0, offset along its normal
+    const GM_vector_t pts[2] = {{{0, 0, 0}}, {{4, 0, 0}}};
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(2, pts, &sheet), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_sweep(sheet, GM_vector_t{{0, 4, 0}}, nullptr), GM_ERR_OK);
+    const GM_tag_t face = faces(sheet)[0];
+    const double z0 = centre(face).coord[2];
+    GM_TOPOL_local_r_t report{};
+    GM_track_r_t track{};
+    ASSERT_EQ(GM_BODY_offset_2(sheet, 1.5, 1e-5, nullptr, &track, &report), GM_ERR_OK);
+    EXPECT_EQ(report.status, GM_replace_done);
+    EXPECT_TRUE(alive(face));
+    EXPECT_NEAR(std::abs(centre(face).coord[2] - z0), 1.5, 1e-9);
+    EXPECT_NEAR(amount(face), 16.0, 1e-9);
+    GM_track_r_f(&track);
+    GM_TOPOL_local_r_f(&report);
+
+    const GM_tag_t block = box(0, 0, 0, 2, 2, 2);
+    const std::vector<GM_tag_t> before = faces(block);
+    ASSERT_EQ(GM_BODY_offset_2(block, 1.0, 1e-5, nullptr, nullptr, &report), GM_ERR_OK);
+    EXPECT_NEAR(amount(block), 64.0, 1e-6);  // sharp corners: a 4 x 4 x 4 block
+    for (GM_tag_t f : before) EXPECT_TRUE(alive(f));
+}
+
+}  // namespace
+
+namespace {
+
+GM_tag_t squareSheet(double x0, double y0, double d) {
+    const GM_vector_t pts[2] = {{{x0, y0, 0}}, {{x0 + d, y0, 0}}};
+    GM_tag_t sheet = 0;
+    EXPECT_EQ(GM_TEST_make_polyline(2, pts, &sheet), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_sweep(sheet, GM_vector_t{{0, d, 0}}, nullptr), GM_ERR_OK);
+    return sheet;
+}
+
+// Whether one of the edge's fins lies in an inner loop.
+bool bordersHole(GM_tag_t edge) {
+    int n = 0;
+    GM_tag_t* fins = nullptr;
+    EXPECT_EQ(GM_EDGE_ask_fins(edge, &n, &fins), GM_ERR_OK);
+    bool hole = false;
+    for (GM_tag_t fin : handed(n, fins)) {
+        GM_tag_t loop = 0;
+        int type = 0;
+        if (GM_FIN_ask_loop(fin, &loop) == GM_ERR_OK && GM_LOOP_ask_type(loop, &type) == GM_ERR_OK)
+            hole = hole || type == GM_LOOP_type_inner;
+    }
+    return hole;
+}
+
+TEST(OpsImprint, RegionInsideAnotherImprintsAsAHole) {
+    const GM_tag_t outer = squareSheet(0, 0, 10), inner = squareSheet(4, 4, 2);
+    GM_imprint_o_t o{};
+    o.o_t_version = 3;
+    GM_track_r_t track{};
+    ASSERT_EQ(FuBodyImprintBody(outer, inner, &o, &track), GM_ERR_OK);
+    ASSERT_EQ(track.n_target_edges, 4);
+    EXPECT_TRUE(bordersHole(track.target_edges[0]));   // the inner square is a hole of the outer sheet
+    EXPECT_FALSE(bordersHole(track.tool_edges[0]));
+    EXPECT_EQ(faces(outer).size(), 2u);
+    GM_imprint_r_f(&track);
+}
+
+}  // namespace

@@ -190,6 +190,8 @@ typedef struct GM_track_r_s {
 
 // Frees what the record owns and clears it (a zeroed record is empty).
 int GM_track_r_f(GM_track_r_t* record);
+// The same, for the record an imprint filled.
+int GM_imprint_r_f(GM_track_r_t* record);
 
 // Boolean result record.
 typedef struct GM_boolean_face_group_s {
@@ -445,6 +447,20 @@ enum {
 typedef struct GM_replace_r_s {
     int status;               // GM_replace_*
 } GM_replace_r_t;
+
+// The report of the local operations (surface replacement, offsets): the
+// same record; 21450 and 21451 are success.
+typedef GM_replace_r_t GM_TOPOL_local_r_t;
+// Clears the record (it owns nothing).
+int GM_TOPOL_local_r_f(GM_TOPOL_local_r_t* report);
+
+// Offsets the faces of a body by a distance along their normals (a sheet
+// moves, a solid grows or shrinks). The faces keep their tags. tolerance: the
+// accuracy asked of the offset surfaces; options (an offset option record)
+// are not interpreted. report->status: 21450 done, 21452 failed (the body is
+// then unchanged and the answer is 1010).
+int GM_BODY_offset_2(GM_tag_t body, double distance, double tolerance, const void* options, GM_track_r_t* tracking,
+                     GM_TOPOL_local_r_t* report);
 
 // Gives each face its new surface (senses: 1 same sense as the surface, 0
 // reversed) and recomputes the edges with the neighbouring faces. The faces
