@@ -274,6 +274,25 @@ struct IJProxyHolder : IUnknown {
     virtual HRESULT GetProxy(IJTopoProxy** proxy) = 0;  // 3
 };
 
+// The feature behind a proxy or a domain.
+struct IJTopoProxyResolver : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e019");
+    virtual HRESULT GetFeature(int reserved, IUnknown** feature) = 0;  // 3
+};
+
+// The compute context a few pattern and group functions query.
+struct IJComputeContext : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e01a");
+    TB_HOST_RESERVED_SLOT(3)
+};
+
+// The data object of a lofted or swept feature (vertex maps are recorded
+// against it).
+struct IJLoftSweepData : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e01b");
+    TB_HOST_RESERVED_SLOT(3)
+};
+
 // ---- reference geometry ------------------------------------------------------------
 
 struct IJPlane : IUnknown {
