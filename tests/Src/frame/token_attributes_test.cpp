@@ -6,11 +6,12 @@
 
 #include <coreutil/errors.h>
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 using tbhost::HostDocument;
@@ -221,4 +222,53 @@ TEST_F(NamedBlock, SecondarySolidNamesLateralFacesFromSourceTokensAndCaps) {
     map.faces = nullptr;  // the arrays are the test's
     map.edgeCounts = nullptr;
     map.edges = nullptr;
+}
+
+namespace {
+void Int(std::vector<std::uint8_t>& b, std::int32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+}
+std::vector<std::uint8_t> PathBytes(int entity, int body, IUnknown* domain) {
+    NmPath* path = nullptr;
+    EXPECT_EQ(NmCreateEntityPath(entity, body, domain, &path, nullptr, 1), S_OK);
+    int n = 0;
+    unsigned char* bytes = nullptr;
+    EXPECT_EQ(NmGetPathBytes(path, &n, &bytes), S_OK);
+    std::vector<std::uint8_t> v(bytes, bytes + n);
+    NmFreePathBytes(bytes);
+    NmFreePath(path);
+    return v;
+}
+}  // namespace
+
+TEST_F(NamedBlock, LazyResolutionKeepsToTheQueryDomainAndTheEarliestEntry) {
+    auto a = PathBytes(faces[0], block, doc->Domain());
+    auto b = PathBytes(faces[1], block, doc->Domain());
+    // Entries: token 1 face 0 (any domain), token 2 face 1 (another
+    // document's domain), token 3 face 0 again (any domain).
+    std::vector<std::uint8_t> s;
+    Int(s, 3); Int(s, 4); Int(s, 1); Int(s, 0); Int(s, 0); Int(s, 3);
+    for (auto [token, bytes, domain] : {std::tuple{1, &a, 0}, std::tuple{2, &b, 424242}, std::tuple{3, &a, 0}}) {
+        Int(s, token);
+        Int(s, static_cast<int>(bytes->size()));
+        s.insert(s.end(), bytes->begin(), bytes->end());
+        Int(s, domain);
+    }
+    auto table = NewTable();
+    ReStream in;
+    in.flags = ReStreamLoad;
+    in.bytes = s;
+    ASSERT_EQ(ComQuery<IJPersist>(table)->Serialize(&in), S_OK);
+    TAG_LIST bodies;
+    bodies.Add(block);
+    table->SetDomainContext(doc->Domain());
+    MonikerTableEntry* entry = nullptr;
+    ASSERT_EQ(table->FindPath(&entry, nullptr, nullptr, featureUnk, faces[0], &bodies), S_OK);
+    EXPECT_EQ(entry->token, 1);  // the earlier of two entries naming the face
+    EXPECT_EQ(table->FindPath(&entry, nullptr, nullptr, featureUnk, faces[1], &bodies), S_FALSE);
+    int state = -1;
+    for (MonikerTableEntry* e : Obj(table)->Entries())
+        if (e->token == 2) state = e->resolutionState;
+    EXPECT_EQ(state, kEntryUnresolved);  // another domain's entry is left alone
+    table->ResetResolution();
 }
