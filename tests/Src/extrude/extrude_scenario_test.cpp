@@ -3,11 +3,15 @@
 // through the relationship engine, results checked on the kernel bodies.
 #include <gtest/gtest.h>
 
+#include <coreutil/diagnostics.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <host/host.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -321,6 +325,93 @@ TEST_F(ExtrudeScenario, SideFaceKeepsItsNameWhenTheDistanceChanges) {
     int idAfter = 0;
     ASSERT_EQ(xp::AskFirstNameId(faceAfter, &idAfter), 0);
     EXPECT_EQ(idAfter, idBefore);
+}
+
+TEST_F(ExtrudeScenario, JournalOfABaseExtrusionUnderDebugFlag5) {
+    setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10)}, {13, 2, 2.5});
+    RecomputeResult r = doc_->Recompute(base.Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::string& dir = JDiagnosticsDirectory();
+    ASSERT_FALSE(dir.empty());
+    std::string text;
+    for (int n = 999; n >= 1 && text.empty(); --n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/MB01%03d.in", n);
+        std::ifstream in(dir + name);
+        if (in) {
+            std::stringstream ss;
+            ss << in.rdbuf();
+            text = ss.str();
+        }
+    }
+    ASSERT_FALSE(text.empty());
+    std::istringstream lines(text);
+    std::vector<std::string> l;
+    for (std::string line; std::getline(lines, line);) l.push_back(line);
+    ASSERT_GE(l.size(), 12u);
+    EXPECT_EQ(l[0], "BaseFeature");
+    EXPECT_EQ(l[1].rfind("bodies\\MB01", 0), 0u);
+    EXPECT_EQ(l[2].rfind("ProfileNormal: ", 0), 0u);
+    EXPECT_EQ(l[5], "LeftSide");
+    EXPECT_EQ(l[6], "Linear");
+    EXPECT_EQ(l[7], "Protrusion");
+    EXPECT_EQ(l[8], "RightSweep");
+    EXPECT_EQ(l[9], "Finite");
+    EXPECT_NEAR(std::stod(l[10]), 2.5, 1e-12);
+    EXPECT_EQ(l.back(), "ATPCategory: stdb001");
+}
+
+// Routes whose drivers this library does not have yet fail cleanly: a
+// posted failure and the part as it was.
+TEST_F(ExtrudeScenario, UnbuiltRoutesFailWithoutChangingThePart) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    const int body = Body();
+
+    // From one reference plane to another.
+    auto fromTo = Feature("JMCutoutFunction", true, {Rectangle(5, 5, 5, 5, 10.0)}, {15, 1, 0.0});
+    auto from = doc_->AddRefPlane(Plane(10.0));
+    auto to = doc_->AddRefPlane(Plane(4.0));
+    fromTo->Inputs()->Set(9, static_cast<IJRefPlane*>(from.Get()), IJRefPlane::iid);
+    fromTo->Inputs()->Set(10, static_cast<IJRefPlane*>(to.Get()), IJRefPlane::iid);
+    RecomputeResult r = doc_->Recompute(fromTo.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 3);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), 6);
+
+    // A draft on the start of a boss.
+    auto drafted = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 5, 5, 10.0)}, {13, 2, 3.0});
+    auto type = doc_->AddValue(173), angle = doc_->AddValue(0.1), code = doc_->AddValue(5);
+    drafted->Inputs()->List(17, {{static_cast<IJValue*>(type.Get()), IJValue::iid},
+                                 {static_cast<IJValue*>(angle.Get()), IJValue::iid},
+                                 {static_cast<IJValue*>(code.Get()), IJValue::iid}});
+    r = doc_->Recompute(drafted.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 3302);
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), 6);
+}
+
+TEST_F(ExtrudeScenario, KernelOption4204IsRestoredOnEveryPath) {
+    int before = 0;
+    ASSERT_EQ(GM_SESSION_ask_software_option(4204, &before), 0);
+    // An old feature in a document that keeps planar faces unmerged.
+    doc_->SetVariable("QXMergePlanarFacesOptionOff", 1.0);
+    auto old = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10)}, {13, 2, 1.0}, 1, 2);
+    EXPECT_EQ(doc_->Recompute(old.Get()).status, S_OK);
+    int after = -1;
+    ASSERT_EQ(GM_SESSION_ask_software_option(4204, &after), 0);
+    EXPECT_EQ(after, before);
+    auto bad = Feature("JMProtrusionFunction", true, {Rectangle(0, 0, 10, 10, 1.0)}, {13, 2, 0.0}, 1, 2);
+    EXPECT_EQ(doc_->Recompute(bad.Get()).status, JM_E_RECOMPUTE_FAILED);
+    ASSERT_EQ(GM_SESSION_ask_software_option(4204, &after), 0);
+    EXPECT_EQ(after, before);
 }
 
 struct InputCase {
