@@ -8,6 +8,7 @@
 #include <string>
 
 int RunProtrusionScenario(const char* libraryPath);
+int RunExtrudeScenario(const char* libraryPath);
 
 int main(int argc, char** argv) {
     const char* path = argc > 1 ? argv[1] : TB_LIBRARY_FILE;
@@ -18,5 +19,7 @@ int main(int argc, char** argv) {
     }
     std::printf("loaded %s\n", path);
     dlclose(lib);
-    return RunProtrusionScenario(path);
+    int rc = RunProtrusionScenario(path);
+    if (rc == 0) rc = RunExtrudeScenario(path);
+    return rc;
 }

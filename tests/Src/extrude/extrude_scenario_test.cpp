@@ -1,0 +1,530 @@
+// Extruded protrusions and cutouts driven as a host drives them: inputs built
+// from the feature's input table, the recompute function called by name
+// through the relationship engine, results checked on the kernel bodies.
+#include <gtest/gtest.h>
+
+#include <coreutil/diagnostics.h>
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/host.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "extrude/ExPlatform.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double Volume(int body) {
+    GM_mass_props_o_t o{};
+    o.o_t_version = 2;
+    o.mass = GM_MASS_amount;
+    double amount = 0.0;
+    if (GM_TOPOL_eval_mass_props(1, &body, 0.99, &o, &amount, nullptr, nullptr, nullptr, nullptr) != 0) return -1.0;
+    return amount;
+}
+
+int FaceCount(int body) {
+    int n = 0;
+    int* faces = nullptr;
+    if (GM_BODY_ask_faces(body, &n, &faces) != 0) return -1;
+    GM_MEMORY_free(faces);
+    return n;
+}
+
+bool Valid(int body) { return xp::DebugCheckBody(body, "test"); }
+
+HostPlaneRecord Plane(double z, double nz = 1.0) {
+    return MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, nz}, tagGVector{1, 0, 0});
+}
+
+// Inputs of one extruded feature, row by row as its input table reads.
+struct Extent {
+    int extent = 13;
+    int side = 2;
+    double distance = 0.0;
+    int profileSide = 0;       // 0: input absent
+    int secondExtent = 0;      // 0: input absent
+    int secondSide = 0;
+    double secondDistance = 0.0;
+};
+
+class ExtrudeScenario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+    }
+
+    ComPtr<HostProfile> Rectangle(double x0, double y0, double w, double h, double z = 0.0, double nz = 1.0) {
+        auto p = doc_->AddProfile(Plane(z, nz));
+        p->Line({x0, y0, z}, {x0 + w, y0, z});
+        p->Line({x0 + w, y0, z}, {x0 + w, y0 + h, z});
+        p->Line({x0 + w, y0 + h, z}, {x0, y0 + h, z});
+        p->Line({x0, y0 + h, z}, {x0, y0, z});
+        return p;
+    }
+    ComPtr<HostProfile> Circle(double cx, double cy, double r, double z = 0.0, double nz = 1.0) {
+        auto p = doc_->AddProfile(Plane(z, nz));
+        p->Arc({cx + r, cy, z}, {cx - r, cy, z}, {cx, cy, z});
+        p->Arc({cx - r, cy, z}, {cx + r, cy, z}, {cx, cy, z});
+        return p;
+    }
+
+    ComPtr<HostFeature> Feature(const char* function, bool withTarget, std::vector<ComPtr<HostProfile>> profiles,
+                                const Extent& e, int type = 1, int version = 13) {
+        auto f = doc_->AddFeature(function, type, version);
+        bool sheetMetal = std::string(function) == "JMSheetMetalCutoutFunction";
+        auto args = std::make_unique<ArgTable>(sheetMetal ? 14 : 21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        if (withTarget) {
+            auto target = doc_->AddPartTarget();
+            args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        }
+        std::vector<ArgTable::Ref> refs;
+        for (auto& p : profiles) refs.push_back({static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0});
+        args->List(2, refs);
+        args->Value(3, e.extent);
+        args->Value(4, e.side);
+        if (e.profileSide) args->Value(5, e.profileSide);
+        if (e.extent == 13) args->Value(6, e.distance);
+        if (!sheetMetal) {
+            if (e.secondExtent) args->Value(12, e.secondExtent);
+            if (e.secondSide) args->Value(13, e.secondSide);
+            if (e.secondExtent == 13 && e.secondDistance > 0.0) args->Value(14, e.secondDistance);
+        }
+        f->SetRecompute(function, std::move(args));
+        return f;
+    }
+
+    int Body() const { return doc_->Part()->Body(); }
+
+    ComPtr<HostDocument> doc_;
+};
+
+TEST_F(ExtrudeScenario, BaseBlockBossAndPocket) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    RecomputeResult r = doc_->Recompute(base.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    ASSERT_NE(Body(), 0);
+    EXPECT_NEAR(Volume(Body()), 40.0 * 30.0 * 10.0, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), 6);
+    EXPECT_TRUE(Valid(Body()));
+
+    auto boss = Feature("JMProtrusionFunction", true, {Rectangle(10, 10, 10, 5, 10.0)}, {13, 2, 4.0});
+    r = doc_->Recompute(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 12000.0 + 10.0 * 5.0 * 4.0, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), 11);
+    EXPECT_TRUE(Valid(Body()));
+
+    // A pocket from the top face down into the block.
+    auto pocket = Feature("JMCutoutFunction", true, {Rectangle(25, 5, 10, 20, 10.0)}, {13, 1, 3.0});
+    r = doc_->Recompute(pocket.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(Volume(Body()), 12200.0 - 10.0 * 20.0 * 3.0, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), 16);
+    EXPECT_TRUE(Valid(Body()));
+}
+
+TEST_F(ExtrudeScenario, SymmetricExtrusionIsCentredOnTheProfilePlane) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10, 5.0)}, {13, 3, 8.0});
+    RecomputeResult r = doc_->Recompute(base.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 800.0, 1e-6);
+    GM_box_t box{};
+    ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), 0);
+    EXPECT_NEAR(box.coord[2], 1.0, 1e-6);
+    EXPECT_NEAR(box.coord[5], 9.0, 1e-6);
+}
+
+TEST_F(ExtrudeScenario, TwoPassExtrusionAddsBothSides) {
+    Extent e{13, 2, 4.0};
+    e.secondExtent = 13;
+    e.secondSide = 1;
+    e.secondDistance = 6.0;
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10)}, e);
+    RecomputeResult r = doc_->Recompute(base.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 1000.0, 1e-6);
+    GM_box_t box{};
+    ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), 0);
+    EXPECT_NEAR(box.coord[2], -6.0, 1e-6);
+    EXPECT_NEAR(box.coord[5], 4.0, 1e-6);
+}
+
+TEST_F(ExtrudeScenario, RectangleWithCircularHoleIsOneProfile) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 40), Circle(20, 20, 5)}, {13, 2, 10.0});
+    RecomputeResult r = doc_->Recompute(base.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 40.0 * 40.0 * 10.0 - kPi * 25.0 * 10.0, 1e-3);
+    EXPECT_EQ(FaceCount(Body()), 7);
+    EXPECT_TRUE(Valid(Body()));
+}
+
+struct CutCase {
+    const char* name;
+    int extent;
+    int side;
+    double distance;
+    double z;       // profile plane
+    double nz;      // profile normal
+    double volume;  // expected volume after the cut
+    int featureError;
+    bool succeeds;
+};
+
+class ExtrudeCuts : public ExtrudeScenario, public ::testing::WithParamInterface<CutCase> {};
+
+// A 40 x 30 x 10 block; the cuts stand on its top face (z = 10).
+TEST_P(ExtrudeCuts, OnABlock) {
+    const CutCase& c = GetParam();
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    int before = Body();
+    ComPtr<HostProfile> profile;
+    if (std::string(c.name).find("Split") != std::string::npos)
+        profile = Rectangle(15, -5, 10, 40, c.z, c.nz);
+    else if (std::string(c.name).find("all") != std::string::npos)
+        profile = Rectangle(-5, -5, 50, 40, c.z, c.nz);
+    else
+        profile = Circle(20, 15, 5, c.z, c.nz);
+    auto cut = Feature("JMCutoutFunction", true, {profile}, {c.extent, c.side, c.distance});
+    RecomputeResult r = doc_->Recompute(cut.Get());
+    EXPECT_EQ(r.featureError, c.featureError);
+    EXPECT_EQ(r.status == S_OK, c.succeeds) << std::hex << r.status;
+    if (c.succeeds) {
+        EXPECT_NEAR(Volume(Body()), c.volume, 1e-3);
+        EXPECT_TRUE(Valid(Body()));
+    } else {
+        EXPECT_EQ(Body(), before);
+        EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+        EXPECT_EQ(FaceCount(Body()), 6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtrudeCuts,
+    ::testing::Values(
+        CutCase{"throughAllHole", 16, 1, 0.0, 10.0, 1.0, 12000.0 - kPi * 25.0 * 10.0, 0, true},
+        CutCase{"toNextHole", 14, 1, 0.0, 10.0, 1.0, 12000.0 - kPi * 25.0 * 10.0, 0, true},
+        CutCase{"throughAllBothSidesHole", 16, 6, 0.0, 5.0, 1.0, 12000.0 - kPi * 25.0 * 10.0, 0, true},
+        CutCase{"finiteSplit", 13, 1, 10.0, 10.0, 1.0, 12000.0 - 10.0 * 30.0 * 10.0, 0, true},
+        CutCase{"finiteRemovesall216", 13, 1, 20.0, 10.0, 1.0, 0.0, 216, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExtrudeScenario, CutThroughOnePieceOfASplitBodyWarns137) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    // A slot across the block leaves two pieces of 15 x 30 x 10.
+    auto slot = Feature("JMCutoutFunction", true, {Rectangle(15, -5, 10, 40, 10.0)}, {13, 1, 10.0});
+    RecomputeResult r = doc_->Recompute(slot.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 9000.0, 1e-6);
+    int n = 0;
+    int* regions = nullptr;
+    ASSERT_EQ(GM_BODY_ask_regions(Body(), &n, &regions), 0);
+    GM_MEMORY_free(regions);
+    // A cut that takes the whole first piece separates it from the rest.
+    auto cut = Feature("JMCutoutFunction", true, {Rectangle(-5, -5, 22, 40, 10.0)}, {13, 1, 10.0});
+    r = doc_->Recompute(cut.Get());
+    EXPECT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 137);
+    EXPECT_NEAR(Volume(Body()), 4500.0, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+}
+
+// A U-shaped part: a plate with two walls; a boss on the inner face of the
+// left wall runs across the gap and stops at the right wall: a through-all
+// protrusion keeps nothing beyond the far face.
+class ExtrudeUntilWall : public ExtrudeScenario, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExtrudeUntilWall, StopsAtTheNextFace) {
+    auto plate = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 5.0});
+    ASSERT_EQ(doc_->Recompute(plate.Get()).status, S_OK);
+    auto left = Feature("JMProtrusionFunction", true, {Rectangle(0, 0, 5, 30, 5.0)}, {13, 2, 20.0});
+    ASSERT_EQ(doc_->Recompute(left.Get()).status, S_OK);
+    auto right = Feature("JMProtrusionFunction", true, {Rectangle(35, 0, 5, 30, 5.0)}, {13, 2, 20.0});
+    ASSERT_EQ(doc_->Recompute(right.Get()).status, S_OK);
+    const double before = 40.0 * 30.0 * 5.0 + 2 * 5.0 * 30.0 * 20.0;
+    ASSERT_NEAR(Volume(Body()), before, 1e-6);
+
+    // Profile on the plane x = 5 (normal +x): y 10..20, z 8..15.
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{5, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    p->Line({5, 10, 8}, {5, 20, 8});
+    p->Line({5, 20, 8}, {5, 20, 15});
+    p->Line({5, 20, 15}, {5, 10, 15});
+    p->Line({5, 10, 15}, {5, 10, 8});
+    auto boss = Feature("JMProtrusionFunction", true, {p}, {GetParam(), 2, 0.0});
+    RecomputeResult r = doc_->Recompute(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(Volume(Body()), before + 30.0 * 10.0 * 7.0, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+    GM_box_t box{};
+    ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), 0);
+    EXPECT_NEAR(box.coord[3], 40.0, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extents, ExtrudeUntilWall, ::testing::Values(16),
+                         [](const auto&) { return "throughAll"; });
+
+TEST_F(ExtrudeScenario, ToNextProtrusionWithNothingAheadFailsAndChangesNothing) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    int before = Body();
+    auto boss = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 10, 10, 10.0)}, {14, 2, 0.0});
+    RecomputeResult r = doc_->Recompute(boss.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 0);
+    EXPECT_EQ(Body(), before);
+    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), 6);
+}
+
+TEST_F(ExtrudeScenario, SideFaceKeepsItsNameWhenTheDistanceChanges) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    // The side face swept from the first profile edge: the face at y = 0.
+    auto faceAtY0 = [&](int body) {
+        int n = 0;
+        int* faces = nullptr;
+        GM_BODY_ask_faces(body, &n, &faces);
+        int found = 0;
+        for (int i = 0; i < n && !found; ++i) {
+            GM_box_t b{};
+            if (GM_TOPOL_find_box(faces[i], &b) == 0 && std::fabs(b.coord[1]) < 1e-9 && std::fabs(b.coord[4]) < 1e-9)
+                found = faces[i];
+        }
+        GM_MEMORY_free(faces);
+        return found;
+    };
+    int face = faceAtY0(Body());
+    ASSERT_NE(face, 0);
+    int idBefore = 0;
+    ASSERT_EQ(xp::AskFirstNameId(face, &idBefore), 0);
+    ASSERT_NE(idBefore, 0);
+
+    base->Inputs()->ValueAt(6)->SetValue(25.0);
+    RecomputeResult r = doc_->Regenerate(base.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 40.0 * 30.0 * 25.0, 1e-6);
+    int faceAfter = faceAtY0(Body());
+    ASSERT_NE(faceAfter, 0);
+    int idAfter = 0;
+    ASSERT_EQ(xp::AskFirstNameId(faceAfter, &idAfter), 0);
+    EXPECT_EQ(idAfter, idBefore);
+}
+
+TEST_F(ExtrudeScenario, JournalOfABaseExtrusionUnderDebugFlag5) {
+    setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10)}, {13, 2, 2.5});
+    RecomputeResult r = doc_->Recompute(base.Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::string& dir = JDiagnosticsDirectory();
+    ASSERT_FALSE(dir.empty());
+    std::string text;
+    for (int n = 999; n >= 1 && text.empty(); --n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/MB01%03d.in", n);
+        std::ifstream in(dir + name);
+        if (in) {
+            std::stringstream ss;
+            ss << in.rdbuf();
+            text = ss.str();
+        }
+    }
+    ASSERT_FALSE(text.empty());
+    std::istringstream lines(text);
+    std::vector<std::string> l;
+    for (std::string line; std::getline(lines, line);) l.push_back(line);
+    ASSERT_GE(l.size(), 12u);
+    EXPECT_EQ(l[0], "BaseFeature");
+    EXPECT_EQ(l[1].rfind("bodies\\MB01", 0), 0u);
+    EXPECT_EQ(l[2].rfind("ProfileNormal: ", 0), 0u);
+    EXPECT_EQ(l[5], "LeftSide");
+    EXPECT_EQ(l[6], "Linear");
+    EXPECT_EQ(l[7], "Protrusion");
+    EXPECT_EQ(l[8], "RightSweep");
+    EXPECT_EQ(l[9], "Finite");
+    EXPECT_NEAR(std::stod(l[10]), 2.5, 1e-12);
+    EXPECT_EQ(l.back(), "ATPCategory: stdb001");
+}
+
+// Routes whose drivers this library does not have yet fail cleanly: a
+// posted failure and the part as it was.
+TEST_F(ExtrudeScenario, UnbuiltRoutesFailWithoutChangingThePart) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    const int body = Body();
+
+    // From one reference plane to another.
+    auto fromTo = Feature("JMCutoutFunction", true, {Rectangle(5, 5, 5, 5, 10.0)}, {15, 1, 0.0});
+    auto from = doc_->AddRefPlane(Plane(10.0));
+    auto to = doc_->AddRefPlane(Plane(4.0));
+    fromTo->Inputs()->Set(9, static_cast<IJRefPlane*>(from.Get()), IJRefPlane::iid);
+    fromTo->Inputs()->Set(10, static_cast<IJRefPlane*>(to.Get()), IJRefPlane::iid);
+    RecomputeResult r = doc_->Recompute(fromTo.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 3);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), 6);
+
+    // A draft on the start of a boss.
+    auto drafted = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 5, 5, 10.0)}, {13, 2, 3.0});
+    auto type = doc_->AddValue(173), angle = doc_->AddValue(0.1), code = doc_->AddValue(5);
+    drafted->Inputs()->List(17, {{static_cast<IJValue*>(type.Get()), IJValue::iid},
+                                 {static_cast<IJValue*>(angle.Get()), IJValue::iid},
+                                 {static_cast<IJValue*>(code.Get()), IJValue::iid}});
+    r = doc_->Recompute(drafted.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 3302);
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), 6);
+}
+
+TEST_F(ExtrudeScenario, KernelOption4204IsRestoredOnEveryPath) {
+    int before = 0;
+    ASSERT_EQ(GM_SESSION_ask_software_option(4204, &before), 0);
+    // An old feature in a document that keeps planar faces unmerged.
+    doc_->SetVariable("QXMergePlanarFacesOptionOff", 1.0);
+    auto old = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10)}, {13, 2, 1.0}, 1, 2);
+    EXPECT_EQ(doc_->Recompute(old.Get()).status, S_OK);
+    int after = -1;
+    ASSERT_EQ(GM_SESSION_ask_software_option(4204, &after), 0);
+    EXPECT_EQ(after, before);
+    auto bad = Feature("JMProtrusionFunction", true, {Rectangle(0, 0, 10, 10, 1.0)}, {13, 2, 0.0}, 1, 2);
+    EXPECT_EQ(doc_->Recompute(bad.Get()).status, JM_E_RECOMPUTE_FAILED);
+    ASSERT_EQ(GM_SESSION_ask_software_option(4204, &after), 0);
+    EXPECT_EQ(after, before);
+}
+
+// The base drivers called directly, as other features call them: a
+// rectangle in the xz plane revolved about the z axis, and a symmetric base
+// extrusion of a square.
+struct BaseRevolveCase {
+    const char* name;
+    double angle;
+    int side;
+    double volume;
+};
+
+class BaseRevolve : public ExtrudeScenario, public ::testing::WithParamInterface<BaseRevolveCase> {};
+
+TEST_P(BaseRevolve, MakesTheSolidOfRevolution) {
+    const BaseRevolveCase& c = GetParam();
+    const GM_vector_t pts[5] = {{{5, 0, 0}}, {{10, 0, 0}}, {{10, 0, 10}}, {{5, 0, 10}}, {{5, 0, 0}}};
+    int wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, pts, &wire), 0);
+    tagGUnitVector normal{0, -1, 0};
+    tagGPosition axisPoint{0, 0, 0};
+    tagGUnitVector axis{0, 0, 1};
+    ASSERT_EQ(QX_base_revolve_finite(wire, c.angle, &normal, &axisPoint, &axis, c.side, nullptr, doc_->Domain(), 0), 0);
+    EXPECT_NEAR(Volume(wire), c.volume, 1e-3);
+    EXPECT_TRUE(Valid(wire));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BaseRevolve,
+    ::testing::Values(BaseRevolveCase{"fullTurn", 2 * kPi, 2, kPi * 75.0 * 10.0},
+                      BaseRevolveCase{"quarter", kPi / 2, 2, kPi * 75.0 * 10.0 / 4},
+                      BaseRevolveCase{"symmetricHalf", kPi, 3, kPi * 75.0 * 10.0 / 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct InputCase {
+    const char* name;
+    int extent;
+    int side;
+    double distance;
+    int profileSide;
+    int secondExtent;
+    int secondSide;
+    int featureError;
+};
+
+class ExtrudeInputs : public ExtrudeScenario, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(ExtrudeInputs, AreValidated) {
+    const InputCase& c = GetParam();
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10)}, {13, 2, 5.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    int before = Body();
+    double volume = Volume(before);
+    Extent e{c.extent, c.side, c.distance, c.profileSide, c.secondExtent, c.secondSide, 0.0};
+    auto f = Feature("JMProtrusionFunction", true, {Rectangle(2, 2, 2, 2, 5.0)}, e);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, c.featureError);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(Body(), before);
+    EXPECT_NEAR(Volume(Body()), volume, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtrudeInputs,
+    ::testing::Values(InputCase{"extentOutOfSet", 12, 2, 1.0, 0, 0, 0, 20},
+                      InputCase{"sideOutOfSet", 13, 4, 1.0, 0, 0, 0, 22},
+                      InputCase{"zeroDistance", 13, 2, 0.0, 0, 0, 0, 18},
+                      InputCase{"negativeDistance", 13, 2, -1.0, 0, 0, 0, 18},
+                      InputCase{"profileSideOutOfSet", 13, 2, 1.0, 3, 0, 0, 209},
+                      InputCase{"secondExtentOutOfSet", 13, 2, 1.0, 0, 17, 0, 20},
+                      InputCase{"secondSideOutOfSet", 13, 2, 1.0, 0, 13, 3, 22},
+                      InputCase{"secondDistanceMissing", 13, 2, 1.0, 0, 13, 1, 17},
+                      InputCase{"fromToWithoutLimits", 15, 2, 0.0, 0, 0, 0, 48}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExtrudeScenario, MissingInputsPostTheirCodes) {
+    auto f = doc_->AddFeature("Missing", 1, 13);
+    {
+        ArgTable args(21);
+        args.Value(3, 13).Value(6, 1.0);
+        HostOutput out;
+        EXPECT_EQ(args.Call("JMProtrusionFunction", &out), JM_E_RECOMPUTE_FAILED);
+        auto postings = FsGetPostings();
+        ASSERT_FALSE(postings.empty());
+        EXPECT_EQ(postings.back().featureError, 14);
+    }
+    {
+        ArgTable args(21);
+        args.Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid).Value(3, 13).Value(6, 1.0);
+        HostOutput out;
+        EXPECT_EQ(args.Call("JMProtrusionFunction", &out), JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(FsGetPostings().back().featureError, 16);
+    }
+    {
+        // A cutout without a target body fails without a feature error.
+        auto cut = Feature("JMCutoutFunction", false, {Rectangle(0, 0, 1, 1)}, {13, 2, 1.0});
+        RecomputeResult r = doc_->Recompute(cut.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 0);
+    }
+    {
+        // A base feature needs a closed profile.
+        auto open = doc_->AddProfile(Plane(0));
+        open->Line({0, 0, 0}, {5, 0, 0});
+        open->Line({5, 0, 0}, {5, 5, 0});
+        auto base = Feature("JMProtrusionFunction", false, {open}, {13, 2, 1.0});
+        RecomputeResult r = doc_->Recompute(base.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 218);
+        EXPECT_EQ(Body(), 0);
+    }
+}
+
+}  // namespace
