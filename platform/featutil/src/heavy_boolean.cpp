@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "featutil/fu_heavy.h"
+
+#include <gmkernel/gm_topol.h>
 #include "heavy_call.h"
 
 namespace {
@@ -58,6 +60,54 @@ int FuBodyImprintBody(int target, int tool, const GM_imprint_o_t* options, GM_tr
     call.note("target", target).note("tool", tool);
     const int err = GM_BODY_imprint_body(target, tool, options, tracking);
     if (tracking) call.note("common_edges", tracking->n_target_edges).note("common_vertices", tracking->n_target_vertices);
+    return call.done(err);
+}
+
+int FuImprintToolEdges(int target, int tool, int nCommonEdges, const int* targetEdges, const int* toolEdges,
+                       int nCommonVertices, const int* /*targetVertices*/, const int* /*toolVertices*/,
+                       const void* /*options*/, GM_boolean_r_t* results) {
+    fu::KernelCall call("FuImprintToolEdges");
+    call.note("target", target).note("tool", tool).note("common_edges", nCommonEdges).note("common_vertices",
+                                                                                          nCommonVertices);
+    const int err = GM_BODY_identify_facesets(target, tool, nCommonEdges, targetEdges, toolEdges, results);
+    if (err == GM_ERR_OK && results)
+        call.note("sets", results->n_groups_a).note("inside", results->n_groups_b).note("outside", results->n_groups_c);
+    return call.done(err);
+}
+
+int FuFaceBoolean(int nTargets, const int* targets, int nTools, const int* tools, const void* options, int* count,
+                  int** entities) {
+    fu::KernelCall call("FuFaceBoolean");
+    call.note("targets", nTargets, targets).note("tools", nTools, tools).note("function", functionOf(options));
+    if (count) *count = 0;
+    if (entities) *entities = nullptr;
+    GM_boolean_r_t results;
+    std::memset(&results, 0, sizeof(results));
+    int err = GM_FACE_boolean(nTargets, targets, nTools, tools, options, nullptr, &results);
+    if (err == GM_ERR_OK) {
+        if (results.status == GM_boolean_result_failed)
+            err = results.n_reports > 0 ? results.reports[0].code : (int)GM_boolean_result_failed;
+        else if (results.status == GM_boolean_result_warning)
+            err = GM_ERR_bool_accepted;
+    }
+    if ((err == GM_ERR_OK || err == GM_ERR_bool_accepted) && results.n_bodies > 0) {
+        int n = 0;
+        GM_tag_t* faces = nullptr;
+        GM_BODY_ask_faces(results.bodies[0], &n, &faces);
+        if (count) *count = n;
+        if (entities) *entities = faces;
+        else if (faces) GM_MEMORY_free(faces);
+    }
+    GM_boolean_r_f(&results);
+    return call.done(err);
+}
+
+int FuFaceBoolean2(int nTargets, const int* targets, int nTools, const int* tools, const void* options,
+                   GM_track_r_t* tracking, GM_boolean_r_t* results) {
+    fu::KernelCall call("FuFaceBoolean2");
+    call.note("targets", nTargets, targets).note("tools", nTools, tools).note("function", functionOf(options));
+    const int err = GM_FACE_boolean(nTargets, targets, nTools, tools, options, tracking, results);
+    if (results) call.note("status", results->status);
     return call.done(err);
 }
 

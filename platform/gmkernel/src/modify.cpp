@@ -211,6 +211,14 @@ int trackCreated(const std::vector<std::pair<int, int>>& pairs, GM_TOPOL_track_r
     return handOut(recs, &tracking->track_records);
 }
 
+// Clears the hints for the next rebuild on every way out of an operation.
+struct RebuildHints {
+    ~RebuildHints() {
+        session().pendingGeometry.clear();
+        session().preferredImages.clear();
+    }
+};
+
 double tolOf(const TopoDS_Shape& s) {
     if (s.ShapeType() == TopAbs_EDGE) return std::max(BRep_Tool::Tolerance(TopoDS::Edge(s)), Precision::Confusion());
     if (s.ShapeType() == TopAbs_VERTEX) return std::max(BRep_Tool::Tolerance(TopoDS::Vertex(s)), Precision::Confusion());
@@ -528,6 +536,7 @@ int GM_EDGE_attach_curves(int n_edges, const GM_tag_t* edges, const GM_tag_t* cu
         body = bodyOf(edges[i]);
     }
     GM_GUARD_BEGIN
+    RebuildHints hints;
     Handle(BRepTools_History) h;
     const TopoDS_Shape copy = copyWithHistory(find(body)->shape, h);
     BRep_Builder bb;
@@ -552,9 +561,7 @@ int GM_EDGE_attach_curves(int n_edges, const GM_tag_t* edges, const GM_tag_t* cu
         BRepLib::SameParameter(ce, tol, true);
         session().pendingGeometry[edges[i]] = curves[i];
     }
-    int st = setBodyShape(body, copy, h);
-    for (int i = 0; i < n_edges; ++i) session().pendingGeometry.erase(edges[i]);
-    return st;
+    return setBodyShape(body, copy, h);
     GM_GUARD_END
 }
 
@@ -609,7 +616,7 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
     const TopoDS_Shape before = n->shape;
     // the piece from the edge's start keeps the edge's tag
     const TopoDS_Vertex startVertex = edgeReversed(edge) ? TopExp::LastVertex(e) : TopExp::FirstVertex(e);
-    session().preferredImages.clear();
+    RebuildHints hints;
     if (!h.IsNull())
         for (const TopoDS_Shape& img : h->Modified(before)) {
             TopoDS_Vertex a, b;
@@ -620,7 +627,6 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
             }
         }
     st = setBodyShape(body, splitter.Shape(), h);
-    session().preferredImages.clear();
     if (st) return st;
     // the new vertex: the one at the point that was not there before
     const BodyTopology* nt = topologyOf(body);

@@ -276,6 +276,8 @@ void applyRegionSelection(Outcome& out, const GM_boolean_match_region_t* region)
     else out.result = kept.size() == 1 ? kept.front() : compoundOf(kept);
 }
 
+}  // namespace
+
 int setReport(GM_boolean_r_t* results, int code) {
     if (!results) return GM_ERR_OK;
     void* p = nullptr;
@@ -289,8 +291,6 @@ int setReport(GM_boolean_r_t* results, int code) {
     results->n_reports = 1;
     return GM_ERR_OK;
 }
-
-}  // namespace
 
 // The boolean itself, shared by every entry point.
 int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_track_r_t* tracking,
@@ -339,7 +339,15 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
         return statusOf(OpKind::Boolean, Failure::Invalid);
     }
 
-    // From here on entities change.
+    return applyOutcome(target, targetShape, nTools, tools, toolShapes, out.result, out.history, out.missed,
+                        o.separate, tracking, results);
+}
+
+int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const GM_tag_t* tools,
+                 const std::vector<TopoDS_Shape>& toolShapes, const TopoDS_Shape& result,
+                 const Handle(BRepTools_History)& history, bool missed, bool separate, GM_track_r_t* tracking,
+                 GM_boolean_r_t* results) {
+    const bool empty = result.IsNull() || !hasEdge(result);
     TrackBuilder track;
     TopTools_IndexedMapOfShape oldFaces, oldEdges;
     std::vector<int> oldFaceTags, oldEdgeTags;
@@ -363,16 +371,16 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
             track.add(GM_track_deleted, GM_CLASS_face, {oldFaceTags[k]}, {});
         erase(target);
     } else {
-        if (int err = setBodyShape(target, out.result, out.history)) {
+        if (int err = setBodyShape(target, result, history)) {
             setReport(results, err);
             return err;
         }
         TopTools_IndexedMapOfShape newFaces;
-        TopExp::MapShapes(out.result, TopAbs_FACE, newFaces);
+        TopExp::MapShapes(result, TopAbs_FACE, newFaces);
         std::vector<TopoDS_Shape> images;
         if (tracking) {
             for (int k = 1; k <= oldFaces.Extent(); ++k) {
-                imagesOf(out.history, oldFaces(k), newFaces, images);
+                imagesOf(history, oldFaces(k), newFaces, images);
                 const int old = oldFaceTags[k - 1];
                 if (images.empty()) {
                     track.add(GM_track_deleted, GM_CLASS_face, {old}, {});
@@ -384,7 +392,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
             }
         }
         for (const auto& tf : toolFaces) {
-            imagesOf(out.history, tf.shape, newFaces, images);
+            imagesOf(history, tf.shape, newFaces, images);
             if (images.empty()) continue;
             std::vector<int> products;
             for (size_t k = 0; k < images.size(); ++k) {
@@ -399,7 +407,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
     }
     for (int i = 0; i < nTools; ++i) erase(tools[i]);
 
-    if (!empty && o.separate) {
+    if (!empty && separate) {
         std::vector<int> pieces;
         if (int err = separatePieces(target, pieces)) return err;
         bodies = pieces;
@@ -407,7 +415,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
 
     int err = track.handOutTo(tracking);
     if (results && err == GM_ERR_OK) {
-        results->status = GM_boolean_result_done;
+        results->status = missed ? GM_boolean_result_warning : GM_boolean_result_done;
         err = appendTags(results->bodies, results->n_bodies, bodies);
         if (err == GM_ERR_OK && !empty) {
             std::unordered_set<int> old(oldEdgeTags.begin(), oldEdgeTags.end());
@@ -426,7 +434,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
         }
     }
     if (err != GM_ERR_OK) return err;
-    return out.missed ? (int)GM_ERR_bool_accepted : (int)GM_ERR_OK;
+    return missed ? (int)GM_ERR_bool_accepted : (int)GM_ERR_OK;
 }
 
 }  // namespace gmk::ops

@@ -84,6 +84,19 @@ gp_Pnt insidePoint(const TopoDS_Shape& solid);
 int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_track_r_t* tracking,
                   GM_boolean_r_t* results);
 
+// Gives the target its new shape after a boolean-like operation: tags of
+// surviving target entities stay (history), faces of the tools that end up
+// in the result take the tool faces' attributes and are tracked as created
+// from them, the tools are deleted, the result record gets the bodies and
+// the edges made. An empty result deletes the target. Answers 5072 when
+// missed, else 0 (or the error of a step).
+int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const GM_tag_t* tools,
+                 const std::vector<TopoDS_Shape>& toolShapes, const TopoDS_Shape& result,
+                 const Handle(BRepTools_History)& history, bool missed, bool separate, GM_track_r_t* tracking,
+                 GM_boolean_r_t* results);
+// Records one failure report in a result record (status failed).
+int setReport(GM_boolean_r_t* results, int code);
+
 // The connected pieces of a shape (solids; shells and loose faces grouped by
 // shared edges; wires grouped by shared vertices).
 void connectedPieces(const TopoDS_Shape& shape, std::vector<TopoDS_Shape>& pieces);

@@ -61,10 +61,10 @@ struct Rebuild {
 
     // Creates the record of a new tag, or refreshes the record of a kept one.
     int record(int keep, int cls, const TopoDS_Shape& s, int splitFrom) {
-        if (keep) {
+        if (keep && find(keep)) {
             claimed.insert(keep);
             const Entity* e = find(keep);
-            if (e && !e->shape.IsEqual(s)) mut(keep)->shape = s;
+            if (!e->shape.IsEqual(s)) mut(keep)->shape = s;
             return keep;
         }
         Entity* e = create(cls, partition);

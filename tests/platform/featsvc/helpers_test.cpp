@@ -183,3 +183,35 @@ TEST_F(Helpers, FaceDataLinesAndAttributes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Helpers, HostNotesAndFaceFrames) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(2, 2, 1, &block), GM_ERR_OK);
+    ComPtr<HostProfile> onTop = doc_->AddProfile(MakePlaneRecord({0, 0, 1}, {0, 0, 1}, {1, 0, 0}));
+    onTop->Line({0.5, 0.5, 1}, {1, 0.5, 1}).Line({1, 0.5, 1}, {1, 1, 1}).Line({1, 1, 1}, {0.5, 0.5, 1});
+    HostProfileGeometry* g = nullptr;
+    ASSERT_EQ(static_cast<IJProfileObject*>(onTop.Get())->GetGeometry(&g), S_OK);
+    tagGUnitVector up{0, 0, 1}, down{0, 0, -1};
+    EXPECT_EQ(FsAskFaceFrame(block, g, &up), 1);
+    EXPECT_EQ(FsAskFaceFrame(block, g, &down), 0);
+    std::free(g);
+    EXPECT_EQ(FsCanAcceptStatus(6, nullptr), 1);
+    EXPECT_EQ(FsCanAcceptStatus(0, nullptr), 0);
+
+    FsClearFeatureNotes();
+    ComPtr<HostFeature> f = doc_->AddFeature("Cut", 4, 1);
+    std::set<int> ids{7, 3};
+    EXPECT_EQ(FsUpdateFeatureFaceData(f->GetUnknown(), &ids, 0), S_OK);
+    FsNoteFeatureFallback(f->GetUnknown());
+    std::vector<FsFeatureNote> notes = FsGetFeatureNotes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].kind, FsFeatureNote::FaceData);
+    EXPECT_EQ(notes[0].ids, (std::vector<int>{3, 7}));
+    EXPECT_EQ(notes[1].kind, FsFeatureNote::Fallback);
+    EXPECT_EQ(notes[1].feature, f->GetUnknown());
+    EXPECT_EQ(QX_BODY_post_process(block), GM_ERR_OK);
+}
+
+}  // namespace

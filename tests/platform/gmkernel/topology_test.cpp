@@ -155,6 +155,30 @@ TEST(GmTopology, BlockFinsAndVerticesAgree) {
             EXPECT_EQ(a[1], b[0]);
         }
     }
+    // a fin runs along the curve when it agrees with an edge that does (or
+    // disagrees with one that does not); edge ends come in curve order
+    for (GM_tag_t fin : list(GM_BODY_ask_fins, block)) {
+        GM_tag_t e = 0, curve = 0, edgeCurve = 0;
+        GM_logical_t pos = 0, finSense = 0, edgeSense = 0;
+        GM_FIN_ask_edge(fin, &e);
+        GM_FIN_is_positive(fin, &pos);
+        ASSERT_EQ(GM_FIN_ask_oriented_curve(fin, &curve, &finSense), GM_ERR_OK);
+        ASSERT_EQ(GM_EDGE_ask_oriented_curve(e, &edgeCurve, &edgeSense), GM_ERR_OK);
+        EXPECT_EQ(curve, edgeCurve);
+        EXPECT_EQ(finSense, pos == edgeSense ? 1 : 0);
+    }
+    for (GM_tag_t e : list(GM_BODY_ask_edges, block)) {
+        GM_vector_t ends[2];
+        GM_interval_t iv{};
+        GM_logical_t sense = 0;
+        int curveClass = 0;
+        ASSERT_EQ(GM_EDGE_ask_geometry(e, 1, nullptr, &curveClass, ends, &iv, &sense), GM_ERR_OK);
+        EXPECT_EQ(curveClass, GM_CLASS_line);
+        EXPECT_NEAR(iv.value[1] - iv.value[0], 1.0, 1e-12);
+        double len = 0;
+        for (int k = 0; k < 3; ++k) len += (ends[1].coord[k] - ends[0].coord[k]) * (ends[1].coord[k] - ends[0].coord[k]);
+        EXPECT_NEAR(len, 1.0, 1e-12);
+    }
     // three edges and three faces at every vertex
     for (GM_tag_t v : list(GM_BODY_ask_vertices, block)) {
         EXPECT_EQ(list(GM_VERTEX_ask_edges, v).size(), 3u);

@@ -16,6 +16,9 @@
 #include <gmkernel/gm_types.h>
 #include <mathcore/mathcore.h>
 
+#include <set>
+#include <vector>
+
 // The profile frame record as the part services fill it.
 struct FsProfileFrame {
     tagGPosition start;       // start point of the profile
@@ -114,5 +117,35 @@ void FsInitBooleanResults(GM_boolean_r_t* results);
 int FsFreeBooleanResults(GM_boolean_r_t* results);
 void FsInitTrackRecord(GM_track_r_t* tracking);
 int FsFreeTrackRecord(GM_track_r_t* tracking);
+
+}  // extern "C"
+
+// ---- reports to the host besides the results ------------------------------------------------
+
+// What a recompute told the part services besides its posting.
+struct FsFeatureNote {
+    enum Kind { FaceData = 1, Fallback = 2 } kind;
+    IUnknown* feature;       // identity, no reference held
+    std::vector<int> ids;    // FaceData: the persistent ids handed over
+};
+std::vector<FsFeatureNote> FsGetFeatureNotes();
+void FsClearFeatureNotes();
+
+extern "C" {
+
+// 1 when a "did not meet the target" status can be accepted without naming
+// the profiles: the part had faces before the feature. 0 otherwise.
+int FsCanAcceptStatus(int facesBefore, const void* geometry);
+// 1 when a planar face of the body holds the profile (geometry record: its
+// start point lies in the face's plane) and faces the given normal.
+int FsAskFaceFrame(int body, const void* geometry, const tagGUnitVector* normal);
+// Hands the persistent ids of objects that made a feature fail (or have no
+// effect) to the host. Recorded as a note.
+HRESULT FsUpdateFeatureFaceData(IUnknown* feature, const std::set<int>* ids, int flags);
+// Notes that a feature fell back to another way of building its result.
+void FsNoteFeatureFallback(IUnknown* feature);
+// Final preparation of a tool body before its boolean: its geometry is
+// replaced by the simplest forms (tags stay). Kernel error.
+int QX_BODY_post_process(int body);
 
 }  // extern "C"

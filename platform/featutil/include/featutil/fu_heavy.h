@@ -24,12 +24,25 @@ int FuBodyBoolean2(int target, int nTools, const int* tools, const void* options
 // 5072 when the bodies do not meet.
 int FuBodyImprintBody(int target, int tool, const GM_imprint_o_t* options, GM_track_r_t* tracking);
 
-// After FuBodyImprintBody: the face sets of target and tool bounded by the
-// common edges. results receives the target's face sets (first block), the
-// target's faces outside the tool (second block), the tool's face sets
-// (third block) and the common edges (entities).
-int FuImprintToolEdges(int target, int tool, int nCommonEdges, const GM_track_r_t* tracking,
-                       const void* options, GM_boolean_r_t* results);
+// After FuBodyImprintBody: the face sets of target and tool fenced by the
+// common edges (see GM_BODY_identify_facesets): the tool's face sets in the
+// first block, the target's face sets inside the tool in the second, the
+// target's other face sets in the third, the common target edges as the
+// entities. The common vertices and the option block are accepted for the
+// callers' sake.
+int FuImprintToolEdges(int target, int tool, int nCommonEdges, const int* targetEdges, const int* toolEdges,
+                       int nCommonVertices, const int* targetVertices, const int* toolVertices, const void* options,
+                       GM_boolean_r_t* results);
+
+// The face boolean (see GM_FACE_boolean): the resulting faces are handed
+// out (count, entities); 5072 when the status is a warning, the first report
+// code when it failed.
+int FuFaceBoolean(int nTargets, const int* targets, int nTools, const int* tools, const void* options, int* count,
+                  int** entities);
+// The same with tracking and the whole result record (the status tells
+// the outcome; the answer is the kernel error of the call).
+int FuFaceBoolean2(int nTargets, const int* targets, int nTools, const int* tools, const void* options,
+                   GM_track_r_t* tracking, GM_boolean_r_t* results);
 
 // Validity check of a body with the list of faults (none: valid).
 int FuCheckBody(int body, int* nFaults, GM_check_fault_t** faults);

@@ -62,9 +62,19 @@ enum {
     GM_boolean_relax_on = 21991,
     GM_boolean_region_token = 21001,
 
-    GM_boolean_result_done = 21651,    // the boolean ran and gave its bodies
+    GM_boolean_result_done = 21650,    // the boolean ran and gave its bodies
+    GM_boolean_result_warning = 21651, // done, with a warning: a tool did not meet
+                                       // the target (the call answers 5072)
     GM_boolean_result_none = 21652,    // nothing to do (empty tool list)
     GM_boolean_result_failed = 21653,  // failed; the report says why
+
+    // report entry codes of a failed face boolean
+    GM_boolean_report_general = 21600,
+    GM_boolean_report_intersect = 21601,     // face-face intersection failed
+    GM_boolean_report_build = 21602,         // the cells could not be built
+    GM_boolean_report_invalid = 21603,       // the result fails the validity check
+    GM_boolean_report_bad_input = 21604,     // faces of no body, or of two bodies on one side
+    GM_boolean_report_not_connected = 21605, // the result would fall into pieces
 
 };
 
@@ -188,7 +198,8 @@ typedef struct GM_boolean_face_group_s {
 } GM_boolean_face_group_t;
 
 typedef struct GM_boolean_report_s {
-    int code;                 // the kernel error of the failure (5059, 5060, ...)
+    int code;                 // body boolean: the kernel error of the failure
+                              // (5059, 5060, ...); face boolean: GM_boolean_report_*
     GM_tag_t entity;          // an entity involved, or 0
 } GM_boolean_report_t;
 
@@ -233,6 +244,33 @@ int GM_BODY_intersect_bodies(GM_tag_t target, int n_tools, const GM_tag_t* tools
                              GM_tag_t** bodies);
 int GM_BODY_unite_bodies(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_bodies,
                          GM_tag_t** bodies);
+
+// ---- face sets and the face boolean ---------------------------------------------
+
+// The face sets of an imprinted target and tool: each body's faces grouped
+// across every edge but the common ones (target_edges[k] on the target
+// matches tool_edges[k] on the tool). results receives the tool's face sets
+// (groups_a), the target's face sets inside the tool (groups_b), the
+// target's other face sets (groups_c) and the common target edges
+// (entities). Nothing changes.
+int GM_BODY_identify_facesets(GM_tag_t target, GM_tag_t tool, int n_edges, const GM_tag_t* target_edges,
+                              const GM_tag_t* tool_edges, GM_boolean_r_t* results);
+
+// The boolean of the body of the target faces with the body of the tool
+// faces (each set within one body), under a version-14 (or version-10)
+// option record. Target and tool are split into cells; a cell counts as
+// chosen when the matched-region record has no faces, or when the cell's
+// boundary holds a piece of one of its faces (15906; 15905: when it holds
+// none). Unite keeps the target's cells and the chosen cells of the tool
+// outside it; subtract removes the chosen cells of the tool inside the
+// target; intersect keeps the chosen cells inside both. The tool is
+// consumed; tracking and the result record as for GM_BODY_boolean. The
+// answer is 0 whenever the record tells the outcome: results->status
+// 21650 done, 21651 done with a warning (no chosen cell changed the
+// target), 21653 failed with the report's codes (216xx; the bodies are as
+// they were).
+int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const GM_tag_t* tools, const void* options,
+                    GM_track_r_t* tracking, GM_boolean_r_t* results);
 
 // ---- sweeps and spins -------------------------------------------------------------
 

@@ -1,0 +1,452 @@
+// Boolean tracking and result-face selection of the extrusion booleans: the
+// face boolean with its version gates and failure reading, the match records
+// of an imprint, the face choices of the extents, marking, containment of a
+// tool against the target, and the face-set journal.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "extrude/ExMath.h"
+#include "extrude/ExtrudeInternal.h"
+#include "extrude/TestCaseJournal.h"
+
+namespace tbx {
+
+namespace {
+
+bool Has(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
+bool AnyHas(const std::vector<int>& faces, int def) {
+    for (int f : faces) {
+        bool h = false;
+        if (xp::EntityHasAttribute(f, def, &h) == 0 && h) return true;
+    }
+    return false;
+}
+struct VersionGate {
+    int type;
+    unsigned newRoute;
+    unsigned analysis;
+};
+constexpr VersionGate kFaceBooleanGates[] = {
+    {1, 8, 11}, {3, 7, 11}, {55, 4, 7}, {5, 3, 5}, {2, 4, 6}, {4, 3, 5}, {51, 9, 13}, {52, 9, 13},
+};
+
+}  // namespace
+
+int ReadFaceBooleanReports(const std::vector<int>& reports, bool analyse) {
+    if (!analyse || reports.empty()) return 21653;
+    if (reports.size() == 1) return reports[0] == 21605 ? 547 : 21653;
+    std::map<int, int> perCode;
+    for (int c : reports) ++perCode[c];
+    return perCode.size() == 1 && perCode.begin()->first == 21605 ? 547 : 21653;
+}
+
+void FillBooleanMatchRecords(const xp::TrackPairs& pairs, std::vector<BooleanMatchRecord>& out) {
+    out.clear();
+    for (size_t k = 0; k < pairs.targetEdges.size() && k < pairs.toolEdges.size(); ++k)
+        out.push_back({1, pairs.targetEdges[k], pairs.toolEdges[k], 18253, 1e-8});
+    for (size_t k = 0; k < pairs.targetVertices.size() && k < pairs.toolVertices.size(); ++k)
+        out.push_back({1, pairs.targetVertices[k], pairs.toolVertices[k], 18253, 1e-8});
+}
+
+int BooleanWithTracking(int target, int tool, const std::vector<int>& targetFaces,
+                        const std::vector<int>& toolFaces, xp::FaceBooleanOptions& options,
+                        std::vector<int>& results) {
+    (void)target;
+    (void)tool;
+    int type = 0, version = 0;
+    xp::AskVersionPair(&type, &version);
+    bool newRoute = false, analyse = false;
+    for (const auto& g : kFaceBooleanGates)
+        if (g.type == type) {
+            newRoute = static_cast<unsigned>(version) >= g.newRoute;
+            analyse = static_cast<unsigned>(version) >= g.analysis;
+        }
+    options.newRoute = newRoute;
+    int status = 0;
+    std::vector<int> reports;
+    int err = xp::FaceBoolean(targetFaces, toolFaces, options, &status, &reports, results);
+    if (!newRoute) return err;
+    if (status == 21651) return 5072;
+    if (status == 21653) {
+        results.clear();
+        return ReadFaceBooleanReports(reports, analyse);
+    }
+    return err;
+}
+
+int AllRegionsMarked(const xp::BooleanResults& results, int* ok) {
+    *ok = 1;
+    int keep = xp::GetAttdef(xp::Attdef::Keep), temp = xp::GetAttdef(xp::Attdef::TempFace);
+    if (!keep || !temp) return 99;
+    for (const auto& g : results.first)
+        if (!AnyHas(g.faces, keep) && !AnyHas(g.faces, temp)) {
+            *ok = 0;
+            break;
+        }
+    return 0;
+}
+
+int SelectToNextFaces(const xp::BooleanResults& results, bool protrusion, std::vector<int>& out,
+                      int* featureError) {
+    out.clear();
+    *featureError = 0;
+    if (results.first.empty()) return 0;
+    int keep = xp::GetAttdef(xp::Attdef::Keep), temp = xp::GetAttdef(xp::Attdef::TempFace);
+    if (!keep || !temp) return 99;
+    std::vector<int> listA, listB;
+    bool keptGroup = false;
+    for (const auto& g : results.first)
+        if (AnyHas(g.faces, keep)) {
+            keptGroup = true;
+            listA.insert(listA.end(), g.faces.begin(), g.faces.end());
+        }
+    for (const auto& g : results.third)
+        if (AnyHas(g.faces, keep)) {
+            auto& l = protrusion ? listB : listA;
+            l.insert(l.end(), g.faces.begin(), g.faces.end());
+        }
+    for (const auto& g : results.first) {
+        if (AnyHas(g.faces, temp)) continue;
+        for (int f : g.faces) {
+            if (Has(listA, f)) {
+                out.push_back(f);
+                continue;
+            }
+            std::vector<int> around;
+            if (xp::AskTopolOfClass(f, 5004, around) != 0 || around.empty()) {
+                out.clear();
+                return E_FAIL;
+            }
+            for (int g2 : around) {
+                bool take = false;
+                if (!protrusion) take = Has(listA, g2);
+                else if (Has(listB, g2)) {
+                    bool h = false;
+                    take = xp::EntityHasAttribute(g2, keep, &h) == 0 && h;
+                }
+                if (take) {
+                    out.push_back(f);
+                    break;
+                }
+            }
+        }
+    }
+    if (!keptGroup && out.empty()) *featureError = kFeNothingChosen;
+    return 0;
+}
+
+// Which of the recorded groups are nearest to the reference plane: the forced
+// groups when there are any, else every group within 1e-8 of the best
+// distance.
+std::vector<int> ChooseNearestGroups(const std::vector<double>& distances, const std::vector<int>& forced) {
+    std::vector<int> chosen;
+    bool anyForced = false;
+    for (size_t k = 0; k < forced.size(); ++k)
+        if (forced[k]) {
+            anyForced = true;
+            chosen.push_back(int(k));
+        }
+    if (anyForced) return chosen;
+    double best = DBL_MAX;
+    for (double d : distances) best = std::min(best, d);
+    for (size_t k = 0; k < distances.size(); ++k)
+        if (std::fabs(distances[k] - best) <= 1e-8) chosen.push_back(int(k));
+    return chosen;
+}
+
+namespace {
+
+int SelectNearestFaceGroups(const std::vector<int>& marked, const std::vector<int>& groups,
+                            const std::vector<int>& forced, const xp::BooleanResults& results,
+                            std::vector<int>& out) {
+    out.clear();
+    if (groups.empty()) return 0;
+    int keep = xp::GetAttdef(xp::Attdef::Keep);
+    if (!keep) return 99;
+    bool anyForced = std::find(forced.begin(), forced.end(), 1) != forced.end();
+    std::vector<double> dist(groups.size(), DBL_MAX);
+    if (!anyForced) {
+        ExtentProfilePlane plane{};
+        bool havePlane = false;
+        for (int f : marked) {
+            bool h = false;
+            if (xp::EntityHasAttribute(f, keep, &h) == 0 && h) {
+                bool planar = false, reversed = false;
+                if (xp::FaceAskPlane(f, &planar, &plane, &reversed) != 0 || !planar) return 9999;
+                havePlane = true;
+                break;
+            }
+        }
+        if (havePlane) {
+            for (size_t k = 0; k < groups.size(); ++k) {
+                for (int f : results.first[size_t(groups[k])].faces) {
+                    std::vector<int> edges;
+                    if (xp::AskTopolOfClass(f, 5002, edges) != 0 || edges.empty()) return 9999;
+                    for (int e : edges) {
+                        if (!Has(results.newEdges, e)) continue;
+                        std::vector<tagGPosition> pts;
+                        if (xp::EdgeVertexPoints(e, pts) != 0) return 9999;
+                        for (const auto& p : pts) {
+                            double d = std::fabs((p.x - plane.origin.x) * plane.normal.x +
+                                                 (p.y - plane.origin.y) * plane.normal.y +
+                                                 (p.z - plane.origin.z) * plane.normal.z);
+                            dist[k] = std::min(dist[k], d);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    for (int k : ChooseNearestGroups(dist, forced)) {
+        const auto& faces = results.first[size_t(groups[size_t(k)])].faces;
+        if (!faces.empty()) out.push_back(faces[0]);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int SelectExtentFaces(const xp::BooleanResults& results, int extentCode, bool keepForces, std::vector<int>& out,
+                      bool singleFaceKeep) {
+    out.clear();
+    if (results.first.empty()) return 0;
+    int keep = xp::GetAttdef(xp::Attdef::Keep), mark = xp::GetAttdef(xp::Attdef::Mark);
+    if (!keep || !mark) return 99;
+    std::vector<int> marked;
+    for (const auto& g : results.first)
+        for (int f : g.faces) {
+            bool h = false;
+            if (xp::EntityHasAttribute(f, mark, &h) == 0 && h) marked.push_back(f);
+        }
+    if (marked.empty())
+        for (const auto& g : results.third)
+            for (int f : g.faces) {
+                bool h = false;
+                if (xp::EntityHasAttribute(f, mark, &h) == 0 && h) marked.push_back(f);
+            }
+    std::vector<int> groups, forced;
+    for (size_t j = 0; j < results.first.size(); ++j) {
+        const auto& faces = results.first[j].faces;
+        int chosen = -1;
+        if (keepForces && AnyHas(faces, keep)) chosen = 1;
+        std::vector<int> neighbours;
+        if (chosen < 0) {
+            for (int f : faces) {
+                if (Has(marked, f)) {
+                    chosen = 1;
+                    break;
+                }
+                std::vector<int> around;
+                xp::AskTopolOfClass(f, 5004, around);
+                if (singleFaceKeep && faces.size() == 1 && around.size() == 1) {
+                    bool h = false;
+                    if (xp::EntityHasAttribute(around[0], keep, &h) == 0 && h) {
+                        chosen = 1;
+                        break;
+                    }
+                }
+                for (int a : around)
+                    if (!Has(neighbours, a)) neighbours.push_back(a);
+            }
+        }
+        if (chosen < 0) {
+            for (int a : neighbours)
+                if (Has(marked, a)) {
+                    chosen = 0;
+                    break;
+                }
+            if (chosen < 0 && (extentCode == 13 || extentCode == 15 || extentCode == 16) && AnyHas(faces, mark))
+                chosen = 0;
+        }
+        if (chosen < 0) continue;
+        if (extentCode == kExtentToNext) {
+            groups.push_back(int(j));
+            forced.push_back(chosen);
+        } else if (!faces.empty()) {
+            out.push_back(faces[0]);
+        }
+    }
+    if (extentCode == kExtentToNext) return SelectNearestFaceGroups(marked, groups, forced, results, out);
+    return 0;
+}
+
+int MarkEdges(const std::vector<int>& edges, int attdef) {
+    for (int e : edges) {
+        int at = 0;
+        int err = xp::MarkEntity(e, attdef, &at);
+        if (err) {
+            if (at) xp::Delete(at);
+            return err;
+        }
+    }
+    return 0;
+}
+
+int CheckFeatureEdges(int body, int featureId) {
+    std::vector<int> ents;
+    if (FAILED(xp::AskEntitiesOfFeature(body, featureId, ents))) return 19;
+    std::vector<int> edges;
+    for (int e : ents) {
+        int cls = 0;
+        int err = xp::AskClass(e, &cls);
+        if (err) return err;
+        if (cls == 5004) {
+            std::vector<int> fe;
+            err = xp::FaceAskEdges(e, fe);
+            if (err) return err;
+            for (int x : fe)
+                if (!Has(edges, x)) edges.push_back(x);
+        } else if (!Has(edges, e)) {
+            edges.push_back(e);
+        }
+    }
+    return 0;
+}
+
+int CleanTrackedSheetMetalBodies(const xp::TrackPairs& pairs) {
+    for (const auto* list : {&pairs.targetEdges, &pairs.toolEdges})
+        for (int e : *list) {
+            int v = 0;
+            if (!xp::IsEntity(e) || !xp::AskEntityIntFlag(e, &v) || v != 0) continue;
+            int err = xp::TopolDeleteRedundant(e);
+            if (err) return err;
+        }
+    return 0;
+}
+
+int FixTrackedSheetMetalEntities(const xp::TrackPairs& pairs) {
+    for (size_t k = 0; k < pairs.targetEdges.size() && k < pairs.toolEdges.size(); ++k) {
+        int v = 0;
+        if (xp::AskEntityIntFlag(pairs.targetEdges[k], &v) && v != 0) {
+            int err = xp::ApplyEntityFlag(pairs.toolEdges[k]);
+            if (err) return err;
+        }
+    }
+    return 0;
+}
+
+// Containment of a tool against the target, judged at one point of the first
+// face of each solid region of the target.
+int ClassifyBodyContainment(int tool, int target, bool* severalRegions) {
+    *severalRegions = false;
+    std::vector<int> regions;
+    if (xp::BodyAskRegions(target, regions) != 0) return 3;
+    int kept = 0, last = 0, solidCount = 0;
+    bool mixed = false, agree = false;
+    for (int r : regions) {
+        bool solid = false;
+        if (xp::RegionIsSolid(r, &solid) != 0) return 3;
+        if (!solid) continue;
+        ++solidCount;
+        int face = 0;
+        double p[3];
+        int token = 0;
+        if (xp::RegionAskFirstShellFirstFace(r, &face) != 0 || xp::FaceMidPoint(face, p) != 0 ||
+            xp::BodyContainsPoint(tool, p, &token) != 0)
+            return 3;
+        last = token;
+        if (!kept) {
+            kept = token;
+            continue;
+        }
+        if (kept == 5702) {
+            if (token != kept) {
+                mixed = true;
+                break;
+            }
+            agree = true;
+        } else if (kept == 5701) {
+            if (token != kept) {
+                mixed = true;
+                break;
+            }
+            agree = false;
+            kept = token;
+        }
+    }
+    *severalRegions = solidCount > 1;
+    if ((last == 5702 && solidCount == 1) || (agree && !mixed)) return 1;
+    if (last == 5701 && solidCount == 1) return 0;
+    if (!agree) return mixed ? 2 : 0;
+    return 2;
+}
+
+int AddTreatment(int toolBody, const std::vector<int>& sideFaces, ExtentProfilePlane* plane, int side,
+                 TreatmentValues* start, TreatmentValues* end, ExtentProfileFrame* frame) {
+    (void)toolBody;
+    (void)sideFaces;
+    (void)plane;
+    (void)side;
+    (void)frame;
+    if (!HasTreatment(start) && !HasTreatment(end)) return 0;
+    UnavailableRoute("QXAddTreatment");
+    return kFeTreatment;
+}
+
+void JournalBodyFaceSets(int target, int tool, const xp::TrackPairs& pairs, int function, int fence,
+                         int checkManifold) {
+    static int counter = 0;
+    int n = counter++;
+    std::string name = "BodyFsets" + std::to_string(n) + ".txt";
+    std::FILE* f = OpenDiagnosticFile(name);
+    if (!f) return;
+    std::fprintf(f, "AMRM Features\n\n");
+    std::fprintf(f, "Function Called : GM_BODY_identify_facesets\n\n");
+    std::fprintf(f, "Function Input  : \n");
+    std::string tname = "BodyFset" + std::to_string(n) + "_Target";
+    std::fprintf(f, "\t Target body File name :  %s.(kxt or kxt_txt)\n", tname.c_str());
+    xp::DebugCheckBody(target, tname.c_str());
+    std::string oname = "BodyFset" + std::to_string(n) + "_Tool";
+    std::fprintf(f, "\t Tool body File name :  %s.(kxt or kxt_txt)\n", oname.c_str());
+    xp::DebugCheckBody(tool, oname.c_str());
+    auto ids = [&](const char* label, const std::vector<int>& ents) {
+        std::fprintf(f, "%s", label);
+        for (int e : ents) {
+            int id = 0;
+            xp::AskIdentifier(e, &id);
+            std::fprintf(f, "%d ", id);
+        }
+        std::fprintf(f, "\n");
+    };
+    std::fprintf(f, "\t No of Common edges :  %d\n", int(pairs.targetEdges.size()));
+    ids("\t Target Edge ids :  ", pairs.targetEdges);
+    ids("\t Tool Edge ids :  ", pairs.toolEdges);
+    std::fprintf(f, "\t No of Common vertices :  %d\n", int(pairs.targetVertices.size()));
+    ids("\t Target Vertex ids :  ", pairs.targetVertices);
+    ids("\t Tool Vertex ids :  ", pairs.toolVertices);
+    std::fprintf(f, "\t Options :\n");
+    std::fprintf(f, "\t Options.function : %d\n", function);
+    std::fprintf(f, "\t Options.fence : %d\n", fence);
+    std::fprintf(f, "\t Options.check_manifold : %d\n\n", checkManifold & 0xff);
+    std::fprintf(f, "The common edges and vertices are the result from GM_BODY_imprint_body function.\n\n");
+    std::fclose(f);
+}
+
+}  // namespace tbx
+
+extern "C" int QX_FindEdgeMidPoints(int n, const int* edges, double** points) {
+    *points = nullptr;
+    if (n <= 0) return 0;
+    void* block = nullptr;
+    int err = xp::MemoryAlloc(sizeof(double) * 3 * size_t(n), &block);
+    if (err) return err;
+    double* p = static_cast<double*>(block);
+    *points = p;
+    for (int i = 0; i < n; ++i) {
+        err = xp::EdgeMidPoint(edges[i], p + 3 * i);
+        if (err) return err;
+    }
+    return 0;
+}
+
+extern "C" int TreatmentCallback(TreatmentCallbackData* data, int body, int n, int* faces) {
+    if (!data || n == 0 || !faces) return 0;
+    std::vector<int> list(faces, faces + n);
+    return tbx::AddTreatment(body, list, data->plane, data->side, data->start, data->end, data->frame);
+}

@@ -1,0 +1,541 @@
+// Closed-profile tool builders: a closed profile swept into a finite,
+// through-all or revolved tool, treated, and united with or subtracted from
+// the part body.
+#include <vector>
+
+#include "extrude/ExMath.h"
+#include "extrude/ExtrudeInternal.h"
+
+namespace {
+
+using namespace tbx;
+
+int Mapped(int kernelError) { return xp::FeatureErrorFromKernelError(kernelError); }
+
+// Version gates of the tracked boolean's retries.
+void RetryGates(IUnknown* feature, int version, bool* on21653, bool* onAny) {
+    *on21653 = *onAny = false;
+    if (!feature) return;
+    int type = 0;
+    xp::GetFeatureType(feature, &type);
+    unsigned v = static_cast<unsigned>(version);
+    unsigned g1 = 0, g2 = 0;
+    if (type == 1 || type == 3) { g1 = 10; g2 = 13; }
+    else if (type == 5) { g1 = 4; g2 = 7; }
+    else if (type == 33 || type == 55) { g1 = 6; g2 = 8; }
+    else return;
+    *on21653 = v >= g1;
+    *onAny = v >= g2;
+}
+
+// The side faces the treatments work on.
+void TreatmentFaces(const std::vector<int>& sideFaces, bool filter, std::vector<int>& out) {
+    out.clear();
+    for (int f : sideFaces) {
+        if (filter) {
+            int id = 0;
+            xp::AskFirstNameId(f, &id);
+            if (id == 3) continue;
+        }
+        out.push_back(f);
+    }
+}
+
+// Counts solid regions of a body, stopping at two.
+int SolidRegionCount(int body) {
+    std::vector<int> regions;
+    if (xp::BodyAskRegions(body, regions) != 0) return 0;
+    int n = 0;
+    for (int r : regions) {
+        bool solid = false;
+        if (xp::RegionIsSolid(r, &solid) == 0 && solid && ++n == 2) break;
+    }
+    return n;
+}
+
+bool TargetGone(int target) {
+    int cls = 0;
+    return xp::AskClass(target, &cls) == 22;
+}
+
+}  // namespace
+
+extern "C" bool BodiesClash(int a, int b, int* clashType) {
+    bool clash = false;
+    int type = 0;
+    if (xp::TopolClash(a, b, &clash, &type) != 0 || !clash) return false;
+    if (clashType) *clashType = type;
+    return true;
+}
+
+extern "C" int SubtractFromManifoldPieces(int* target, int* tool, int* bodyCount, int** bodies) {
+    *bodyCount = 0;
+    *bodies = nullptr;
+    int copy = 0;
+    int err = xp::Copy(*target, &copy);
+    if (err) return err;
+    std::vector<int> pieces, kept;
+    err = xp::BodyMakeManifoldBodies(copy, pieces);
+    if (err) return err;
+    for (int piece : pieces) {
+        if (BodiesClash(piece, *tool, nullptr)) {
+            std::vector<int> results;
+            int toolCopy = *tool;
+            err = xp::BodySubtractBodies(piece, &toolCopy, results);
+            if (err) return err;
+            for (int r : results)
+                if (xp::IsEntity(r)) {
+                    xp::DebugCheckBody(r, "wire_body");
+                    kept.push_back(r);
+                }
+        } else {
+            xp::DebugCheckBody(piece, "wire_body");
+            kept.push_back(piece);
+        }
+    }
+    if (!kept.empty()) {
+        if (kept.size() > 1) {
+            std::vector<int> regions;
+            err = xp::BodyAskRegions(kept[0], regions);
+            if (err) return err;
+            for (size_t k = 1; k < kept.size() && !regions.empty(); ++k) {
+                err = xp::RegionCombineBodies(regions[0], kept[k]);
+                if (err) return err;
+            }
+            xp::DebugCheckBody(kept[0], "wire_body");
+        }
+        int* out = new int[1];
+        out[0] = kept[0];
+        *bodies = out;
+        *bodyCount = 1;
+    }
+    // Without a kept piece the count stays 0 and no slot is handed out.
+    xp::Delete(*target);
+    *target = 0;
+    return 0;
+}
+
+extern "C" HRESULT hMarkEdgesBeforeDraftCut(int body) {
+    int def = xp::GetAttdef(xp::Attdef::DraftEdgeMark);
+    if (!def) {
+        xp::ReportError(E_UNEXPECTED, "no draft-cut mark definition", "closedtools", __LINE__,
+                        "hMarkEdgesBeforeDraftCut");
+        return E_UNEXPECTED;
+    }
+    int type = 0;
+    if (xp::BodyAskType(body, &type) != 0 || type != 5602) return S_FALSE;
+    std::vector<int> edges;
+    if (xp::BodyFindLaminarEdges(body, edges) != 0) {
+        xp::ReportError(E_FAIL, "laminar edges", "closedtools", __LINE__, "hMarkEdgesBeforeDraftCut");
+        return E_FAIL;
+    }
+    if (edges.empty()) return S_FALSE;
+    HRESULT hr = S_OK;
+    for (int e : edges) {
+        int at = 0;
+        if (xp::MarkEntity(e, def, &at) != 0) hr = E_FAIL;
+    }
+    return hr;
+}
+
+extern "C" HRESULT hAddMonikerAttributesToUnmarkedEdgesAfterCut(int body) {
+    int def = xp::GetAttdef(xp::Attdef::DraftEdgeMark);
+    if (!def) {
+        xp::ReportError(E_UNEXPECTED, "no draft-cut mark definition", "closedtools", __LINE__,
+                        "hAddMonikerAttributesToUnmarkedEdgesAfterCut");
+        return E_UNEXPECTED;
+    }
+    int type = 0;
+    if (xp::BodyAskType(body, &type) != 0 || type != 5602) return S_FALSE;
+    std::vector<int> edges;
+    if (xp::BodyFindLaminarEdges(body, edges) != 0) return E_FAIL;
+    if (edges.empty()) return S_FALSE;
+    HRESULT hr = S_OK;
+    for (int e : edges) {
+        bool has = false;
+        if (xp::EntityHasAttribute(e, def, &has) != 0) hr = E_FAIL;
+    }
+    return hr;
+}
+
+namespace {
+
+// The own-boolean subtraction of the finite builder.
+int OwnBooleanRoute(int* targetBody, int* profileBody, unsigned flags, bool* done) {
+    *done = false;
+    bool general = false;
+    xp::AskGeneralTopology(&general);
+    struct Restore {
+        bool value;
+        ~Restore() { xp::SetGeneralTopology(value); }
+    } restore{general};
+    bool firstFlag = (flags & kFlagClearFirstBooleanFlag) == 0;
+    if (flags & kFlagClashTestOnly) {
+        int t = 0;
+        BodiesClash(*targetBody, *profileBody, &t);
+        *done = true;
+        return t == 3 ? 0 : t == 1 ? kFeRemovedAll : t == 0 ? kFeToolMissesCut : 3;
+    }
+    int type = 0;
+    int err = xp::BodyAskType(*targetBody, &type);
+    if (err) return Mapped(err);
+    if (flags & kFlagMarkSheetEdges) hMarkEdgesBeforeDraftCut(*targetBody);
+    std::vector<int> results;
+    if (type != 5604 && type != 5605) {
+        err = xp::BodyBoolean(*targetBody, profileBody, kBoolSubtract, firstFlag, results);
+    } else {
+        if (type == 5605) xp::SetGeneralTopology(true);
+        if (!BodiesClash(*targetBody, *profileBody, nullptr)) {
+            *done = true;
+            return kFeToolMissesCut;
+        }
+        if (type == 5605) {
+            int count = 0;
+            int* bodies = nullptr;
+            err = SubtractFromManifoldPieces(targetBody, profileBody, &count, &bodies);
+            if (!err) {
+                for (int k = 0; k < count; ++k) results.push_back(bodies[k]);
+                *targetBody = count ? bodies[0] : 0;
+            }
+            delete[] bodies;
+        } else {
+            err = xp::BodySubtractBodies(*targetBody, profileBody, results);
+        }
+        if (!err && results.size() > 1) {
+            std::vector<int> regions;
+            err = xp::BodyAskRegions(results[0], regions);
+            for (size_t k = 1; !err && k < results.size() && !regions.empty(); ++k)
+                err = xp::RegionCombineBodies(regions[0], results[k]);
+            if (err) return Mapped(err);
+        }
+    }
+    if (flags & kFlagMarkSheetEdges) hAddMonikerAttributesToUnmarkedEdgesAfterCut(*targetBody);
+    if (err == 5072) err = 0;
+    if (err) return Mapped(err);
+    if (type == 5604) {
+        if (results.empty()) {
+            *done = true;
+            return kFeRemovedAll;
+        }
+    } else if (type == 5605) {
+        *profileBody = 0;
+        if (results.empty()) {
+            *done = true;
+            return kFeRemovedAll;
+        }
+    } else {
+        *profileBody = 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int QX_finite_linear_closed(int* targetBody, int* profileBody, double distance,
+                                       ExtentProfilePlane* profilePlane, tagGUnitVector* direction,
+                                       ExtentProfileFrame* profileFrame, int profileSide, int isProtrusion,
+                                       int sheetMetalOption, IUnknown* feature, IUnknown* domain, int featureId,
+                                       int* featureError, int* rollbackMark, int version, unsigned flags,
+                                       int passIndex, int* side, TreatmentValues* startTreatment,
+                                       TreatmentValues* endTreatment) {
+    (void)rollbackMark;
+    xp::ToolBooleanStopWatch watch(feature);
+    watch.StartTool();
+    bool separateSideFaces = false;
+    if (!isProtrusion && profileSide != kProfileSideSeveral) {
+        int f = 0;
+        int err = xp::ComputeExtentToTarget(*targetBody, profileBody, profileSide, profileFrame,
+                                            &profilePlane->normal, direction, domain, featureId, &f);
+        if (err) return Mapped(err);
+        separateSideFaces = f != 0;
+    }
+    std::vector<int> sideFaces;
+    int capA = 0;
+    int err = xp::ExtrudeProfile(*profileBody, direction, distance, domain, featureId, *targetBody, &capA, nullptr,
+                                 sideFaces, 0, passIndex);
+    if (err) return Mapped(err);
+    if (side && startTreatment && endTreatment && (HasTreatment(startTreatment) || HasTreatment(endTreatment))) {
+        std::vector<int> faces;
+        TreatmentFaces(sideFaces, separateSideFaces && startTreatment->sideFace, faces);
+        int r = AddTreatment(*profileBody, faces, profilePlane, *side, startTreatment, endTreatment, profileFrame);
+        if (r) return r;
+    }
+    if (sheetMetalOption == 0) {
+        err = xp::TopolDeleteRedundant(*profileBody);
+        if (err) return Mapped(err);
+    }
+    watch.StopTool();
+    if (!xp::DebugCheckBody(*profileBody, "body2")) return E_FAIL;
+    watch.StartBoolean();
+
+    if (isProtrusion == 1) {
+        std::string label = xp::FeatureDebugName(domain, featureId);
+        err = xp::BooleanBodies(profileBody, targetBody, kBoolUnite, &label);
+        if (err) return Mapped(err);
+        watch.StopBoolean();
+        watch.LogTimes();
+        return 0;
+    }
+    if (sheetMetalOption) {
+        int data = 0;
+        if (!xp::AskSheetMetalBodyData(*targetBody, &data) || data == 0) return Mapped(3);
+        return UnavailableRoute("SheetMetalCutTool");
+    }
+    std::string label = xp::FeatureDebugName(domain, featureId);
+    int cls = 3;
+    bool several = false;
+    if (SolidRegionCount(*targetBody) >= 2) cls = ClassifyBodyContainment(*profileBody, *targetBody, &several);
+    if (flags & kFlagOwnBoolean) {
+        bool done = false;
+        int r = OwnBooleanRoute(targetBody, profileBody, flags, &done);
+        if (done || r) return r;
+    } else {
+        err = xp::BooleanBodiesGeneral(profileBody, targetBody, kBoolSubtract, label, domain, version);
+        if (err) {
+            if (TargetGone(*targetBody)) return kFeRemovedAll;
+            return Mapped(err);
+        }
+    }
+    if (cls == 2 && several && featureError) *featureError = kFeSeparated;
+    if (!*targetBody || TargetGone(*targetBody)) return kFeRemovedAll;
+    watch.StopBoolean();
+    watch.LogTimes();
+    return 0;
+}
+
+extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, ExtentProfilePlane* profilePlane,
+                                         ExtentProfileFrame* profileFrame, int profileSide, tagGUnitVector direction,
+                                         int extentCode, int isProtrusion, int sheetMetalOption, int* rollbackMark,
+                                         int version, int* featureError, IUnknown* feature, IUnknown* domain,
+                                         int featureId, int passIndex, int* side, TreatmentValues* startTreatment,
+                                         TreatmentValues* endTreatment) {
+    xp::ToolBooleanStopWatch watch(feature);
+    bool g1 = false, g2 = false;
+    RetryGates(feature, version, &g1, &g2);
+    watch.StartTool();
+
+    int sheetData = 0;
+    bool sheetMetalPart = false;
+    if (sheetMetalOption) {
+        sheetMetalPart = xp::AskSheetMetalBodyData(*targetBody, &sheetData) && sheetData;
+        if (sheetMetalPart) return UnavailableRoute("SheetMetalCutTool");
+    }
+
+    double length = 0.0;
+    int err = xp::AskThroughAllDistance(*profileBody, *targetBody, &length);
+    if (err) return Mapped(err);
+
+    bool separateSideFaces = false;
+    if (!isProtrusion) {
+        if (profileSide != kProfileSideSeveral) {
+            int f = 0;
+            err = xp::ComputeExtentToTarget(*targetBody, profileBody, profileSide, profileFrame,
+                                            &profilePlane->normal, &direction, domain, featureId, &f);
+            if (err) return Mapped(err);
+            separateSideFaces = f != 0;
+        }
+        int mark = xp::GetAttdef(xp::Attdef::Mark);
+        if (!mark) return Mapped(948);
+        std::vector<int> edges;
+        err = xp::BodyAskEdges(*profileBody, edges);
+        if (!err) err = MarkEdges(edges, mark);
+        if (err) return Mapped(err);
+    }
+
+    std::vector<int> sideFaces;
+    int capA = 0, farCap = 0;
+    err = xp::ExtrudeProfile(*profileBody, &direction, length, domain, featureId, *targetBody, &capA, &farCap,
+                             sideFaces, 1, passIndex);
+    if (err) return Mapped(err);
+    if (side && startTreatment && endTreatment && (HasTreatment(startTreatment) || HasTreatment(endTreatment))) {
+        std::vector<int> faces;
+        TreatmentFaces(sideFaces, separateSideFaces && startTreatment->sideFace, faces);
+        int r = AddTreatment(*profileBody, faces, profilePlane, *side, startTreatment, endTreatment, profileFrame);
+        if (r) return r;
+    }
+    xp::TopolDeleteRedundant(*profileBody);
+    xp::DebugCheckBody(*profileBody, "body2");
+    watch.StopTool();
+    watch.StartBoolean();
+
+    const int function = isProtrusion ? kBoolUnite : kBoolSubtract;
+    xp::TrackPairs pairs;
+    bool accepted = false;
+    int r = xp::ImprintBodiesTracked(*targetBody, *profileBody, &pairs, &accepted);
+    xp::DebugCheckBody(*targetBody, "blank_after_imprint");
+    xp::DebugCheckBody(*profileBody, "tool_after_imprint");
+    bool checked = false;
+    bool noCommon = pairs.targetEdges.empty() && pairs.targetVertices.empty();
+    if (noCommon || r == 5072) {
+        if (isProtrusion) {
+            std::string label = xp::FeatureDebugName(domain, featureId);
+            err = xp::BooleanBodies(profileBody, targetBody, function, &label);
+            if (err) return Mapped(err);
+            checked = true;
+        } else {
+            bool several = false;
+            int cls = ClassifyBodyContainment(*profileBody, *targetBody, &several);
+            if (cls == 0) return kFeRemovedAll;
+            if (cls == 1) return kFeToolMissesCut;
+            if (cls == 2 && several) {
+                err = xp::BooleanBodies(profileBody, targetBody, kBoolSubtract, nullptr);
+                if (err) return Mapped(err);
+                if (featureError) *featureError = kFeSeparated;
+            }
+            watch.StopBoolean();
+            watch.LogTimes();
+            return 0;
+        }
+    } else if (r) {
+        return Mapped(r);
+    }
+
+    int data = 0;
+    if (!xp::AskSheetMetalBodyData(*targetBody, &data)) return kFeNamedEntities;
+    if (data) {
+        err = FixTrackedSheetMetalEntities(pairs);
+        if (err) return Mapped(err);
+    }
+
+    xp::FaceBooleanOptions options;
+    options.function = function;
+    options.notSheetMetal = data == 0;
+    options.relax = xp::NamedOption("RELAX_OPTION") != 0;
+    std::vector<int> selected;
+    if (*profileBody) {
+        if (xp::DebugFlag(3)) JournalBodyFaceSets(*targetBody, *profileBody, pairs, function, 0, 0);
+        xp::BooleanResults results;
+        err = xp::ImprintToolEdges(*targetBody, *profileBody, pairs, function, &results);
+        if (err) return Mapped(err);
+        if (extentCode == kExtentToNext) {
+            int fe = 0;
+            if (isProtrusion) {
+                err = SelectToNextFaces(results, true, selected, &fe);
+            } else if (version != 0 && version != -1) {
+                err = SelectExtentFaces(results, kExtentToNext, false, selected, true);
+            } else {
+                err = SelectToNextFaces(results, false, selected, &fe);
+            }
+            if (xp::DebugFlag(3)) {
+                std::vector<int> sheets;
+                if (xp::FacesMakeSheetBodies(selected, sheets) == 0) xp::DebugSaveEntityList(sheets, "FaceSet");
+            }
+            if (fe) return fe;
+            if (isProtrusion && selected.empty()) return kFeToolMissesProtrusion;
+            if (err) return Mapped(err);
+            options.selectedFaces = selected;
+            options.selection = 15906;
+        } else if (extentCode == kExtentThroughAll) {
+            if (isProtrusion) {
+                if (!*profileBody) return kFeToolMissesProtrusion;
+                options.selectedFaces = {farCap};
+                options.selection = 15905;
+            }
+        }
+        if (isProtrusion && extentCode != kExtentThroughAll) {
+            int ok = 1;
+            err = AllRegionsMarked(results, &ok);
+            if (err) return Mapped(err);
+            if (!ok) return kFeNoStopFace;
+        }
+    } else {
+        // The tool met the target nowhere and was consumed by the plain
+        // unite: there is no face to stop at.
+        return kFeToolMissesProtrusion;
+    }
+
+    std::vector<int> targetFaces, toolFaces;
+    err = xp::BodyAskFaces(*targetBody, targetFaces);
+    if (!err) err = xp::BodyAskFaces(*profileBody, toolFaces);
+    if (err) return Mapped(err);
+    std::vector<BooleanMatchRecord> matches;
+    FillBooleanMatchRecords(pairs, matches);
+    options.matches = &matches;
+    options.commonEdgePairs = int(pairs.targetEdges.size());
+    err = xp::BodyPostProcess(*profileBody);
+    if (err) return Mapped(err);
+
+    int partition = 0;
+    err = xp::AskPartition(*targetBody, &partition);
+    if (!err) {
+        if (*rollbackMark) xp::DeletePmark(*rollbackMark);
+        *rollbackMark = 0;
+        err = xp::MakePmark(partition, rollbackMark);
+    }
+    if (err) return Mapped(err);
+
+    std::vector<int> out;
+    r = BooleanWithTracking(*targetBody, *profileBody, targetFaces, toolFaces, options, out);
+    bool retry = g2 ? r != 0 : (r == 5060 || (r == 21653 && g1));
+    if (!retry && r != 0 && r != 5072) return Mapped(r);
+    if (retry) {
+        options.matches = nullptr;
+        if (r == 21653) options.selectedFaces.clear();
+        err = xp::GotoPmark(*rollbackMark);
+        if (err) return Mapped(err);
+        // The target and the tool are as they were at the mark.
+        targetFaces.clear();
+        toolFaces.clear();
+        xp::BodyAskFaces(*targetBody, targetFaces);
+        xp::BodyAskFaces(*profileBody, toolFaces);
+        out.clear();
+        r = BooleanWithTracking(*targetBody, *profileBody, targetFaces, toolFaces, options, out);
+        if (r != 0 && r != 5072) return Mapped(r);
+    }
+    *profileBody = 0;
+    if (TargetGone(*targetBody)) return kFeRemovedAll;
+    if (checked || !options.selectedFaces.empty()) {
+        err = CheckFeatureEdges(*targetBody, featureId);
+        if (err) return Mapped(err);
+    }
+    if (data) {
+        err = CleanTrackedSheetMetalBodies(pairs);
+        if (err) return Mapped(err);
+    }
+    watch.StopBoolean();
+    watch.LogTimes();
+    return 0;
+}
+
+extern "C" int QX_finite_revolved_closed(int* targetBody, int* profileBody, tagGUnitVector* unitNormal,
+                                         tagGUnitVector* direction, ExtentProfileFrame* profileFrame,
+                                         tagGPosition* axisPoint, tagGUnitVector* axisDirection, double angle,
+                                         int isProtrusion, IUnknown* feature, IUnknown* domain, int featureId,
+                                         int* revolveFlags, int featureType, int version, int passIndex) {
+    (void)unitNormal;
+    (void)direction;
+    (void)profileFrame;
+    (void)revolveFlags;
+    (void)featureType;
+    (void)version;
+    xp::ToolBooleanStopWatch watch(feature);
+    watch.StartTool();
+    int err = xp::RevolveProfile(*profileBody, axisPoint, axisDirection, angle, domain, featureId, *targetBody,
+                                 passIndex);
+    if (err) return Mapped(err);
+    if (!xp::DebugCheckBody(*profileBody, "body2")) return E_FAIL;
+    err = xp::BodyPostProcess(*profileBody);
+    if (err) return Mapped(err);
+    xp::FeatureDebugName(domain, featureId);
+    watch.StopTool();
+    watch.StartBoolean();
+    int function = isProtrusion == 1 ? kBoolUnite : kBoolSubtract;
+    int result = 0;
+    if (isProtrusion) {
+        err = xp::BooleanBodies(profileBody, targetBody, function, nullptr);
+        if (err) return Mapped(err);
+    } else {
+        int cls = 3;
+        bool several = false;
+        if (SolidRegionCount(*targetBody) >= 2) cls = ClassifyBodyContainment(*profileBody, *targetBody, &several);
+        err = xp::BooleanBodies(profileBody, targetBody, function, nullptr);
+        if (!err && cls == 2 && several) result = kFeSeparated;
+        if (TargetGone(*targetBody)) return kFeRemovedAll;
+        if (err) return Mapped(err);
+    }
+    err = CheckFeatureEdges(*targetBody, featureId);
+    if (err) return Mapped(err);
+    watch.StopBoolean();
+    watch.LogTimes();
+    return result;
+}

@@ -1,0 +1,367 @@
+// The extent dispatcher: prepares profiles and limits, runs the extent driver
+// of every profile and pass, checks what the feature did to the target and
+// cleans up the temporary attributes and the profile wires.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "extrude/ExMath.h"
+#include "extrude/ExtrudeInternal.h"
+
+namespace tbx {
+
+int UnavailableRoute(const char* driver) {
+    char msg[256];
+    std::snprintf(msg, sizeof msg, "the extent route through %s is not available in this build", driver);
+    xp::ReportError(E_NOTIMPL, msg, "extent", 0, driver);
+    return 3;
+}
+
+namespace {
+
+struct PassSetup {
+    double distance = 0.0;
+    int* wire = nullptr;
+    int extent = 0;
+    int side = 0;
+    tagGUnitVector* direction = nullptr;
+    IUnknown* sideValue = nullptr;
+    int passIndex = 0;
+    FromToLimits limits;
+    FromToOffsetValues fromOffset, toOffset;
+    TreatmentValues* first = nullptr;
+    TreatmentValues* second = nullptr;
+};
+
+// The from-to drivers are not part of this library yet: every pair of limit
+// kinds that has a driver reports the route as unavailable.
+int FromToRoute(const PassSetup& pass, bool baseFeature) {
+    if (baseFeature) return UnavailableRoute("QX_base_extrude_from_to");
+    int f = pass.limits.fromKind, t = pass.limits.toKind;
+    bool fc = IsConstructionLimit(f), tc = IsConstructionLimit(t);
+    if (f == 1 && t == 1) return UnavailableRoute("QX_from_RP_to_RP");
+    if ((f == 1 && t == 2) || (f == 2 && t == 1)) return UnavailableRoute("QX_FromPlaneToFace");
+    if (f == 2 && t == 2) return UnavailableRoute("QX_FromFaceToFace");
+    if (fc && tc) return UnavailableRoute("QX_FromCSGToCSG");
+    if ((fc && t == 1) || (f == 1 && tc)) return UnavailableRoute("QX_FromCSGToRP");
+    if ((fc && t == 2) || (f == 2 && tc)) return UnavailableRoute("QX_FromCSGToFace");
+    return 0;  // no driver for this pair: the pass counts as done
+}
+
+}  // namespace
+
+HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMaterial, int sheetMetal,
+                             bool fromSeveral, bool toSeveral, int* targetBody, bool baseFeature,
+                             unsigned profileCount, NestedProfileRecord* profiles, void* /*currentPlane*/,
+                             int extent, int side, int profileSide, int sheetMetalOption, double distance,
+                             int secondExtent, int secondSide, double secondDistance,
+                             tagGUnitVector* firstDirection, tagGUnitVector* secondDirection,
+                             IUnknown* sideValue, IUnknown* secondSideValue, int* featureError,
+                             FromToLimits* limits, int fromBody, int toBody, FromToOffsetValues* fromOffset,
+                             FromToOffsetValues* toOffset, TreatmentValues* startTreatment,
+                             TreatmentValues* endTreatment, int featureType, int featureId, int version) {
+    (void)sheetMetal;
+    bool failed = false;
+    bool passSucceeded = false, pass206 = false;
+    std::vector<int> facesBefore;
+    void* geometry = nullptr;
+    ExtentProfilePlane plane{};
+    tagGUnitVector profileNormal{0, 0, 0}, firstNormal{0, 0, 0};
+    bool haveFirstNormal = false;
+    int rollbackMark = 0;
+    std::vector<IUnknown*> profileObjects;
+    for (unsigned i = 0; i < profileCount; ++i)
+        if (profiles[i].profile) profileObjects.push_back(profiles[i].profile);
+
+    auto setError = [&](int code) {
+        *featureError = code;
+        failed = true;
+    };
+
+    do {
+        if (profileCount > 1) profileSide = kProfileSideSeveral;
+
+        // A face limit on another body is a construction limit.
+        if (limits->fromKind == kLimitTargetFace && fromBody != *targetBody) {
+            if (fromSeveral) {
+                limits->fromKind = kLimitConstructionBody;
+                limits->fromLimit = &fromBody;
+            } else {
+                limits->fromKind = kLimitConstructionFace;
+            }
+        }
+        if (limits->toKind == kLimitTargetFace && toBody != *targetBody) {
+            if (toSeveral) {
+                limits->toKind = kLimitConstructionBody;
+                limits->toLimit = &toBody;
+            } else {
+                limits->toKind = kLimitConstructionFace;
+            }
+        }
+
+        if (featureType == 3 && static_cast<unsigned>(version) >= 8u) {
+            startTreatment->sideFace = 1;
+            endTreatment->sideFace = 1;
+        }
+
+        if (!baseFeature) xp::BodyAskFaces(*targetBody, facesBefore);
+
+        // Labels of face limits.
+        if (limits->fromKind == kLimitTargetFace || limits->toKind == kLimitTargetFace) {
+            if (!xp::GetAttdef(xp::Attdef::Label)) { setError(kFeNamedEntities); break; }
+            if (limits->fromKind == kLimitTargetFace &&
+                xp::SetLabel(*static_cast<int*>(limits->fromLimit), kLabelFromFace) != 0) {
+                setError(kFeNamedEntities);
+                break;
+            }
+            if (limits->toKind == kLimitTargetFace &&
+                xp::SetLabel(*static_cast<int*>(limits->toLimit), kLabelToFace) != 0) {
+                setError(kFeNamedEntities);
+                break;
+            }
+        }
+
+        if (profileCount > 1 && FAILED(ResolveNestedProfiles(profileCount, profiles, true))) {
+            setError(kFeProfileWire);
+            break;
+        }
+
+        // Symmetric extrusions with end treatments become two passes.
+        if ((HasTreatment(startTreatment) || HasTreatment(endTreatment)) && (extent == 13 || extent == 72) &&
+            (side == kSideBoth || side == kSideSymmetric)) {
+            if (extent == 13) distance *= 0.5;
+            extent = 13;
+            side = kSideRight;
+            secondExtent = 13;
+            secondSide = kSideLeft;
+            secondDistance = distance;
+        }
+
+        // Offsets on face limits need limit sheets.
+        bool fromOffsetGiven = fromOffset->offset != 0.0 || toOffset->offset != 0.0;
+        if (fromOffsetGiven && (limits->fromKind == kLimitTargetFace || limits->toKind == kLimitTargetFace)) {
+            setError(UnavailableRoute("DeleteInnerLoopsOfLimitSheet"));
+            break;
+        }
+
+        for (unsigned r = 0; r < profileCount && !failed; ++r) {
+            NestedProfileRecord& rec = profiles[r];
+            if (!rec.regionBody) continue;
+            if (geometry) {
+                xp::FreeProfileGeometry(geometry);
+                geometry = nullptr;
+            }
+            startTreatment->reverse = 0;
+            endTreatment->reverse = 0;
+            if (FAILED(xp::AskProfileGeometry(rec.profile, &geometry))) { failed = true; break; }
+
+            if (HasTreatment(startTreatment) || HasTreatment(endTreatment)) {
+                tagGUnitVector n{0, 0, 0};
+                if (SUCCEEDED(xp::CurveChainPlaneNormal(geometry, &n))) {
+                    if (!haveFirstNormal) {
+                        firstNormal = n;
+                        haveFirstNormal = true;
+                    } else if (!IsNullVector(firstNormal) && AngleBetween(firstNormal, n) > 1.5707963267948966) {
+                        startTreatment->reverse = 1;
+                        endTreatment->reverse = 1;
+                    }
+                }
+            }
+
+            int passes = 1;
+            int wireCopy = 0;
+            if (secondExtent != 0 && secondExtent != kExtentNone) {
+                if (xp::Copy(rec.regionBody, &wireCopy) != 0) { failed = true; break; }
+                passes = 2;
+            }
+            if (startTreatment->type == kTreatmentCrown)
+                if (xp::Copy(rec.regionBody, &startTreatment->crown.wireBody) != 0) { failed = true; break; }
+            if (endTreatment->type == kTreatmentCrown)
+                if (xp::Copy(rec.regionBody, &endTreatment->crown.wireBody) != 0) { failed = true; break; }
+
+            ExtentProfileFrame frame{};
+            if (FAILED(xp::AskProfileFrame(geometry, &frame)) || FAILED(xp::ReadProfilePlane(rec.profile, &plane))) {
+                if (wireCopy) xp::Delete(wireCopy);
+                failed = true;
+                break;
+            }
+            profileNormal = plane.normal;
+
+            for (int p = 0; p < passes && !failed; ++p) {
+                PassSetup pass;
+                if (p == 0) {
+                    pass.distance = distance;
+                    pass.wire = &rec.regionBody;
+                    pass.extent = extent;
+                    pass.side = side;
+                    pass.direction = firstDirection;
+                    pass.sideValue = sideValue;
+                    pass.passIndex = 0;
+                    if (extent == kExtentFromTo) {
+                        pass.limits.fromKind = limits->fromKind;
+                        pass.limits.fromLimit = limits->fromLimit;
+                        pass.fromOffset = *fromOffset;
+                        if (passes == 2) {
+                            pass.limits.toKind = kLimitReferencePlane;
+                            pass.limits.toLimit = &plane;
+                        } else {
+                            pass.limits.toKind = limits->toKind;
+                            pass.limits.toLimit = limits->toLimit;
+                            pass.toOffset = *toOffset;
+                        }
+                    }
+                    bool swap = extent == kExtentFromTo && side == kSideLeft;
+                    pass.first = swap ? endTreatment : startTreatment;
+                    pass.second = swap ? startTreatment : endTreatment;
+                } else {
+                    pass.distance = secondDistance;
+                    pass.wire = &wireCopy;
+                    pass.extent = secondExtent;
+                    pass.side = secondSide;
+                    pass.direction = secondDirection;
+                    pass.sideValue = secondSideValue;
+                    pass.passIndex = 1;
+                    if (secondExtent == kExtentFromTo) {
+                        pass.limits.fromKind = kLimitReferencePlane;
+                        pass.limits.fromLimit = &plane;
+                        pass.limits.toKind = limits->toKind;
+                        pass.limits.toLimit = limits->toLimit;
+                        pass.toOffset = *toOffset;
+                        bool swap = side == kSideLeft;
+                        pass.first = swap ? endTreatment : startTreatment;
+                        pass.second = swap ? startTreatment : endTreatment;
+                    } else {
+                        pass.first = endTreatment;
+                        pass.second = startTreatment;
+                    }
+                }
+
+                QX_Generate_ATP_input(baseFeature ? 0 : *targetBody, *pass.wire, &profileNormal, &frame,
+                                      baseFeature ? 1 : profileSide, addMaterial, pass.extent,
+                                      baseFeature ? ATPBaseLinear : ATPLinear, pass.side, pass.distance, limits,
+                                      nullptr, nullptr, nullptr, nullptr, version);
+
+                if (pass.extent == kExtentFiniteDirected) {
+                    if (pass.side == kSideSymmetric || pass.side == kSideBoth) {
+                        pass.distance *= 2.0;
+                    } else {
+                        int newSide = (pass.direction && UnitVectorEquals(*pass.direction, profileNormal))
+                                          ? kSideRight
+                                          : kSideLeft;
+                        if (newSide != pass.side) {
+                            pass.side = newSide;
+                            if (pass.sideValue) xp::WriteValue(pass.sideValue, double(newSide));
+                        }
+                    }
+                }
+
+                int result = 0;
+                if (pass.extent == 13 || pass.extent == 72) {
+                    if (baseFeature && !*targetBody) {
+                        result = QX_base_extrude_finite(*pass.wire, pass.distance, &plane, pass.side, feature, domain,
+                                                        featureId, &frame, pass.first, pass.second);
+                        if (result != 0) {
+                            setError(result);
+                            break;
+                        }
+                        *targetBody = *pass.wire;
+                        *pass.wire = 0;
+                        passSucceeded = true;
+                        continue;
+                    }
+                    result = QX_finite_linear(targetBody, pass.wire, &plane, &frame, pass.side, pass.distance,
+                                              profileSide, addMaterial, sheetMetalOption, feature, domain, featureId,
+                                              &rollbackMark, featureError, version, pass.passIndex, pass.first,
+                                              pass.second);
+                } else if (pass.extent == kExtentToNext || pass.extent == kExtentThroughAll) {
+                    result = QX_infinite_linear(targetBody, pass.wire, &plane, &frame, pass.side, profileSide,
+                                                pass.extent, addMaterial, sheetMetalOption, feature, domain, featureId,
+                                                &rollbackMark, featureError, version, pass.passIndex, pass.first,
+                                                pass.second);
+                } else if (pass.extent == kExtentFromTo) {
+                    result = FromToRoute(pass, baseFeature && !*targetBody);
+                    if (result != 0 && baseFeature && !*targetBody) {
+                        if (*featureError == 0) *featureError = result;
+                        failed = true;
+                        break;
+                    }
+                }
+
+                if (result == 0) {
+                    passSucceeded = true;
+                } else if (result == kFeToolMissesCut) {
+                    pass206 = true;
+                } else {
+                    setError(result);
+                    break;
+                }
+                if (*featureError == kFeLimitFrom || *featureError == kFeLimitTo) {
+                    failed = true;
+                    break;
+                }
+            }
+            if (wireCopy) {
+                xp::Delete(wireCopy);
+                wireCopy = 0;
+            }
+        }
+        if (failed) break;
+
+        if (!passSucceeded && pass206) {
+            setError(kFeToolMissesCut);
+            break;
+        }
+
+        if (!baseFeature) {
+            std::vector<int> named, facesAfter;
+            if (FAILED(xp::AskFacesOfFeature(*targetBody, featureId, named))) {
+                setError(kFeNamedEntities);
+                break;
+            }
+            xp::BodyAskFaces(*targetBody, facesAfter);
+            if (*featureError == 0 && named.empty() && facesAfter.size() != facesBefore.size())
+                *featureError = kFeSeparated;
+        }
+    } while (false);
+
+    // Ending, on every path.
+    std::vector<int> facesAfter;
+    if (*targetBody) xp::BodyAskFaces(*targetBody, facesAfter);
+    bool noEffect = true;
+    if (!facesBefore.empty()) {
+        if (facesAfter.size() == facesBefore.size()) {
+            std::vector<int> ents;
+            noEffect = SUCCEEDED(xp::AskEntitiesOfFeature(*targetBody, featureId, ents)) && ents.empty();
+        } else {
+            noEffect = false;
+        }
+    }
+    int fe = *featureError;
+    if (fe == kFeToolMissesProtrusion || fe == kFeToolMissesCut || fe == kFeRemovedAll || noEffect) {
+        bool collect = false;
+        if ((fe == kFeToolMissesProtrusion || fe == kFeToolMissesCut) &&
+            xp::CanAcceptStatus(int(facesBefore.size()), geometry)) {
+            collect = true;
+        } else if (fe == kFeRemovedAll || noEffect) {
+            tagGUnitVector n = side == kSideLeft ? Negated(profileNormal) : profileNormal;
+            int body = 0;
+            if (!facesBefore.empty()) xp::FaceAskBody(facesBefore[0], &body);
+            collect = !body || (!xp::FaceFrameFound(body, geometry, n) && !xp::FaceFrameFound(body, geometry, Negated(n)));
+        }
+        if (collect) xp::ReportFeatureWithoutEffect(feature, domain, profileObjects);
+    } else if (fe == 52) {
+        xp::NoteFeatureFallback(feature);
+    }
+    if (*targetBody) DeleteAMRMTemporaryAttributes(*targetBody);
+    for (unsigned i = 0; i < profileCount; ++i)
+        if (profiles[i].regionBody) {
+            xp::Delete(profiles[i].regionBody);
+            profiles[i].regionBody = 0;
+        }
+    if (*targetBody) xp::DebugCheckBody(*targetBody, "amout");
+    if (geometry) xp::FreeProfileGeometry(geometry);
+    if (rollbackMark) xp::DeletePmark(rollbackMark);
+    return failed ? JM_E_RECOMPUTE_FAILED : S_OK;
+}
+
+}  // namespace tbx

@@ -1,0 +1,225 @@
+// Finite, through-all, to-next and revolved extent drivers, with and without
+// a target body. A driver turns one prepared profile into a tool, has it
+// treated and combined with the target, and returns a feature error code.
+#include <cmath>
+#include <vector>
+
+#include "extrude/ExMath.h"
+#include "extrude/ExtrudeInternal.h"
+
+namespace {
+
+using namespace tbx;
+
+constexpr double kTwoPi = 6.283185307179586;
+
+int Mapped(int kernelError) { return xp::FeatureErrorFromKernelError(kernelError); }
+
+bool IsFullTurn(double angle) { return std::fabs(std::fabs(angle) - kTwoPi) < 1e-11; }
+
+// Moves a profile back by half the distance along the normal, so that the
+// full distance along the normal is centred on the profile plane.
+int MoveBackHalf(int body, const tagGUnitVector& normal, double distance, ExtentProfileFrame* frame) {
+    tagGVector v = Scaled(normal, -0.5 * distance);
+    int err = xp::BodyTranslate(body, v);
+    if (err == 0 && frame) TranslateInPlace(frame->start, v);
+    return err;
+}
+
+bool AcceptedClosedHalf(int r) { return r == 0 || r == 206 || r == 215 || r == 216 || r == 217; }
+
+}  // namespace
+
+extern "C" int QX_finite_linear(int* targetBody, int* profileBody, ExtentProfilePlane* profilePlane,
+                                ExtentProfileFrame* profileFrame, int side, double distance, int profileSide,
+                                int isProtrusion, int sheetMetalOption, IUnknown* feature, IUnknown* domain,
+                                int featureId, int* rollbackMark, int* featureError, int version, int passIndex,
+                                TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    int isOpen = 1, a = 0, b = 0;
+    int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
+    if (err) return Mapped(err);
+    // A both-sides finite extrusion without treatments is centred like a
+    // symmetric one: the distance given counts for both sides together.
+    if (side == kSideBoth) side = kSideSymmetric;
+    tagGUnitVector d = profilePlane->normal;
+    if (side == kSideLeft) {
+        d = Negated(profilePlane->normal);
+    } else if (side == kSideSymmetric) {
+        if (!isOpen) {
+            err = xp::SheetFitGeometry(*profileBody);
+            if (err) return Mapped(err);
+        }
+        err = MoveBackHalf(*profileBody, profilePlane->normal, distance, profileFrame);
+        if (err) return Mapped(err);
+    }
+    if (isOpen) {
+        (void)a;
+        (void)b;
+        return UnavailableRoute("QX_linear_open");
+    }
+    return QX_finite_linear_closed(targetBody, profileBody, distance, profilePlane, &d, profileFrame, profileSide,
+                                   isProtrusion, sheetMetalOption, feature, domain, featureId, featureError,
+                                   rollbackMark, version, 0, passIndex, &side, startTreatment, endTreatment);
+}
+
+extern "C" int QX_infinite_linear(int* targetBody, int* profileBody, ExtentProfilePlane* profilePlane,
+                                  ExtentProfileFrame* profileFrame, int side, int profileSide, int extentCode,
+                                  int isProtrusion, int sheetMetalOption, IUnknown* feature, IUnknown* domain,
+                                  int featureId, int* rollbackMark, int* featureError, int version, int passIndex,
+                                  TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    int isOpen = 1, a = 0, b = 0;
+    int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
+    if (err) return Mapped(err);
+    // A symmetric through-all extrusion goes through the target on both sides.
+    if (side == kSideSymmetric) side = kSideBoth;
+    const tagGUnitVector n = profilePlane->normal;
+    if (side == kSideLeft || side == kSideRight) {
+        tagGUnitVector d = side == kSideLeft ? Negated(n) : n;
+        if (isOpen) return UnavailableRoute("QX_linear_open");
+        return QX_infinite_linear_closed(targetBody, profileBody, profilePlane, profileFrame, profileSide, d,
+                                         extentCode, isProtrusion, sheetMetalOption, rollbackMark, version,
+                                         featureError, feature, domain, featureId, passIndex, &side, startTreatment,
+                                         endTreatment);
+    }
+    if (side != kSideBoth) return 3;
+    if (!isProtrusion && sheetMetalOption) return UnavailableRoute("QX_infinite_linear_both_sides");
+    if (isOpen) return UnavailableRoute("QX_linear_open");
+
+    int copy = 0;
+    err = xp::Copy(*profileBody, &copy);
+    if (err) return Mapped(err);
+    int localSide = kSideRight;
+    int r1 = QX_infinite_linear_closed(targetBody, &copy, profilePlane, profileFrame, profileSide, n, extentCode,
+                                       isProtrusion, sheetMetalOption, rollbackMark, version, featureError, feature,
+                                       domain, featureId, passIndex, &localSide, startTreatment, endTreatment);
+    int result = 0;
+    if (!AcceptedClosedHalf(r1)) {
+        result = r1;
+    } else if (r1 == kFeRemovedAll) {
+        // The first half removed the whole target: there is nothing left for
+        // the second half to cut.
+        result = r1;
+    } else {
+        localSide = kSideLeft;
+        int r2 = QX_infinite_linear_closed(targetBody, profileBody, profilePlane, profileFrame, profileSide,
+                                           Negated(n), extentCode, isProtrusion, sheetMetalOption, rollbackMark,
+                                           version, featureError, feature, domain, featureId, passIndex, &localSide,
+                                           endTreatment, startTreatment);
+        if (!AcceptedClosedHalf(r2)) result = r2;
+        else if (r1 == 0 || r2 == 0) result = 0;
+        else if (r1 == r2) result = r1;
+        else if (r1 == 217 || r2 == 217) result = 217;
+        else result = 0;
+    }
+    if (copy && xp::IsEntity(copy)) xp::Delete(copy);
+    return result;
+}
+
+extern "C" int QX_finite_revolved(int* targetBody, int* profileBody, tagGUnitVector* unitNormal,
+                                  ExtentProfileFrame* profileFrame, int side, double angle, int profileSide,
+                                  tagGPosition* axisPoint, tagGUnitVector* axisDirection, int isProtrusion,
+                                  IUnknown* feature, IUnknown* domain, int featureId, int* revolveFlags,
+                                  int featureType, int version, int passIndex) {
+    (void)profileSide;
+    bool full = IsFullTurn(angle);
+    int err = xp::SheetFitGeometry(*profileBody);
+    if (err) return Mapped(err);
+    tagGUnitVector v{0, 0, 0};
+    err = xp::CheckProfileAgainstAxis(axisPoint, axisDirection, *profileBody, &v);
+    if (err) return Mapped(err);
+    tagGUnitVector d = *unitNormal;
+    if (!full && side == kSideLeft) d = Negated(d);
+    if (Dot(v, d) < -1e-11) angle = -angle;
+    if (side == kSideSymmetric) {
+        double turn = -0.5 * angle;
+        err = xp::BodyRotate(*profileBody, *axisPoint, *axisDirection, turn);
+        if (err) return Mapped(err);
+        RotateUnitVectorInPlace(d, *axisDirection, turn);
+        RotatePositionInPlace(profileFrame->start, *axisPoint, *axisDirection, turn);
+        RotateUnitVectorInPlace(profileFrame->tangent, *axisDirection, turn);
+        RotateUnitVectorInPlace(*unitNormal, *axisDirection, turn);
+    }
+    int isOpen = 1, a = 0, b = 0;
+    err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
+    if (err) return Mapped(err);
+    if (isOpen) return UnavailableRoute("QX_finite_revolved_open");
+    // The builder works on the caller's tags: a boolean that consumes the
+    // profile or replaces the target is seen by the caller.
+    return QX_finite_revolved_closed(targetBody, profileBody, unitNormal, &d, profileFrame, axisPoint, axisDirection,
+                                     angle, isProtrusion, feature, domain, featureId, revolveFlags, featureType,
+                                     version, passIndex);
+}
+
+extern "C" int QX_base_extrude_finite(int profileBody, double distance, ExtentProfilePlane* profilePlane, int side,
+                                      IUnknown* feature, IUnknown* domain, int featureId,
+                                      ExtentProfileFrame* profileFrame, TreatmentValues* startTreatment,
+                                      TreatmentValues* endTreatment) {
+    xp::ToolBooleanStopWatch watch(feature);
+    watch.StartTool();
+    int isOpen = 1, a = 0, b = 0;
+    int err = xp::WireIsOpen(profileBody, &isOpen, &a, &b);
+    if (err) return Mapped(err);
+    if (side == kSideBoth) side = kSideSymmetric;
+    tagGUnitVector d = profilePlane->normal;
+    if (side == kSideLeft) {
+        d = Negated(d);
+    } else if (side == kSideSymmetric) {
+        err = xp::SheetFitGeometry(profileBody);
+        if (!err) err = MoveBackHalf(profileBody, profilePlane->normal, distance, nullptr);
+        if (err) return Mapped(err);
+    }
+    std::vector<int> sideFaces;
+    err = xp::ExtrudeProfile(profileBody, &d, distance, domain, featureId, 0, nullptr, nullptr, sideFaces, 0, 0);
+    if (err) return Mapped(err);
+    if (startTreatment && endTreatment && (HasTreatment(startTreatment) || HasTreatment(endTreatment))) {
+        int r = AddTreatment(profileBody, sideFaces, profilePlane, side, startTreatment, endTreatment, profileFrame);
+        if (r) return r;
+    }
+    err = xp::TopolDeleteRedundant(profileBody);
+    if (err) return Mapped(err);
+    watch.StopTool();
+    watch.LogTimes();
+    return 0;
+}
+
+extern "C" int QX_base_revolve_finite(int profileBody, double angle, tagGUnitVector* unitNormal,
+                                      tagGPosition* axisPoint, tagGUnitVector* axisDirection, int side,
+                                      IUnknown* feature, IUnknown* domain, int featureId) {
+    xp::ToolBooleanStopWatch watch(feature);
+    bool full = IsFullTurn(angle);
+    watch.StartTool();
+    int err = xp::SheetFitGeometry(profileBody);
+    if (err) return Mapped(err);
+    tagGUnitVector v{0, 0, 0};
+    err = xp::CheckProfileAgainstAxis(axisPoint, axisDirection, profileBody, &v);
+    if (err) return Mapped(err);
+    tagGUnitVector d = *unitNormal;
+    if (!full && side == kSideLeft) d = Negated(d);
+    if (Dot(v, d) < -1e-11) angle = -angle;
+    if (side == kSideSymmetric && !full) {
+        err = xp::BodyRotate(profileBody, *axisPoint, *axisDirection, -0.5 * angle);
+        if (err) return Mapped(err);
+        RotateUnitVectorInPlace(d, *axisDirection, -0.5 * angle);
+    }
+    int isOpen = 1, a = 0, b = 0;
+    err = xp::WireIsOpen(profileBody, &isOpen, &a, &b);
+    if (err) return Mapped(err);
+    if (isOpen) {
+        tagGPosition p1{}, p2{};
+        err = xp::AskVertexPosition(a, &p1);
+        if (!err) err = xp::AskVertexPosition(b, &p2);
+        if (err) return Mapped(err);
+        tagGVector v1{p1.x - axisPoint->x, p1.y - axisPoint->y, p1.z - axisPoint->z};
+        tagGVector v2{p2.x - axisPoint->x, p2.y - axisPoint->y, p2.z - axisPoint->z};
+        if (!VectorIsParallel(v1, *axisDirection) || !VectorIsParallel(v2, *axisDirection)) return kFeNamedEntities;
+        err = xp::BodyImprintLine(profileBody, p1, p2);
+        if (err) return Mapped(err);
+    }
+    err = xp::RevolveProfile(profileBody, axisPoint, axisDirection, angle, domain, featureId, 0, 0);
+    if (err) return Mapped(err);
+    err = xp::TopolDeleteRedundant(profileBody);
+    if (err) return Mapped(err);
+    watch.StopTool();
+    watch.LogTimes();
+    return 0;
+}

@@ -1,0 +1,457 @@
+// Recompute functions of extruded protrusions, cutouts and sheet-metal
+// cutouts, and the common add-material / remove-material function they share.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "extrude/ExtrudeInternal.h"
+
+namespace {
+
+const char* const kSource = "Qxprtfun";
+constexpr int kOption4204 = 4204;
+
+// A single input as the worker takes it: its reference, or null when absent.
+JIDREF* SingleInput(AssocArg* args, int i) { return args[i].ref.object ? &args[i].ref : nullptr; }
+JIDREF* ListInput(AssocArg* args, int i, int* count) {
+    *count = args[i].list.count;
+    return *count ? args[i].list.elements : nullptr;
+}
+
+// Queries a reference under its own IID.
+HRESULT QueryOwn(JIDREF* ref, IUnknown** out) {
+    *out = nullptr;
+    if (!ref || !ref->object) return E_POINTER;
+    void* p = nullptr;
+    HRESULT hr = ref->object->QueryInterface(ref->iid, &p);
+    if (FAILED(hr)) return hr;
+    if (!p) return E_POINTER;
+    *out = static_cast<IUnknown*>(p);
+    return S_OK;
+}
+
+struct Releaser {
+    std::vector<IUnknown*> held;
+    IUnknown* Keep(IUnknown* p) {
+        if (p) held.push_back(p);
+        return p;
+    }
+    ~Releaser() {
+        for (auto it = held.rbegin(); it != held.rend(); ++it) (*it)->Release();
+    }
+};
+
+bool VersionBelow(int version, unsigned threshold) { return static_cast<unsigned>(version) < threshold; }
+
+// Whether a plane taken from a reversed face gets the negated normal.
+bool NegateReversedPlanes(int type, int version) {
+    if (type == 1 && VersionBelow(version, 9)) return false;
+    if (type == 3 && VersionBelow(version, 9)) return false;
+    if (type == 55 && VersionBelow(version, 5)) return false;
+    return true;
+}
+
+struct LimitState {
+    int kind = 0;
+    int face = 0;
+    int body = 0;
+    bool several = false;
+    ExtentProfilePlane plane{};
+};
+
+// Classifies the first entity of a limit selection (face or body) into a
+// limit of kind 2, 1 or 12. Returns 0 or the feature error to post.
+int ClassifyLimitEntities(const std::vector<int>& entities, bool negateReversed, LimitState& lim) {
+    int cls = 0;
+    if (xp::AskClass(entities[0], &cls) != 0) return tbx::kFeLimitEntities;
+    if (cls == 5004) {
+        lim.kind = kLimitTargetFace;
+        lim.face = entities[0];
+        lim.body = xp::GetOwningBody(entities[0]);
+        lim.several = entities.size() > 1;
+        return 0;
+    }
+    if (cls == 5006) {
+        lim.body = entities[0];
+        std::vector<int> faces;
+        if (xp::AskTopolOfClass(lim.body, 5004, faces) != 0 || faces.empty()) return tbx::kFeLimitEntities;
+        if (faces.size() == 1) {
+            bool planar = false, reversed = false;
+            ExtentProfilePlane pl{};
+            if (xp::FaceAskPlane(faces[0], &planar, &pl, &reversed) != 0) return tbx::kFeLimitEntities;
+            if (planar) {
+                if (reversed && negateReversed) pl.normal = {-pl.normal.x, -pl.normal.y, -pl.normal.z};
+                pl.ints[0] = pl.ints[1] = 0;
+                pl.flags[0] = pl.flags[1] = 0;
+                lim.plane = pl;
+                lim.kind = kLimitReferencePlane;
+                return 0;
+            }
+        }
+        lim.kind = kLimitConstructionBody;
+        return 0;
+    }
+    return tbx::kFeLimitEntities;
+}
+
+// Reads a from or to limit input (topology selection or construction body).
+int ReadLimitInput(JIDREF* ref, bool negateReversed, int queryCode, int emptyCode, LimitState& lim) {
+    if (!ref || !ref->object) return queryCode;
+    bool topo = xp::IsTopoProxyIID(ref->iid);
+    bool csg = !topo && xp::IsConstructionBodyIID(ref->iid);
+    if (!topo && !csg) return queryCode;
+    IUnknown* obj = nullptr;
+    if (FAILED(QueryOwn(ref, &obj))) return queryCode;
+    Releaser rel;
+    rel.Keep(obj);
+    std::vector<int> entities;
+    if (topo) {
+        if (FAILED(xp::AskSelectionEntities(obj, entities)) || entities.empty()) return emptyCode;
+    } else {
+        if (FAILED(xp::AskOwnerBodies(obj, 1, entities))) return emptyCode;
+        if (entities.empty()) return emptyCode;
+        entities.resize(1);
+    }
+    return ClassifyLimitEntities(entities, negateReversed, lim);
+}
+
+// Reads a value input as a code or a distance.
+HRESULT ReadValueInput(JIDREF* ref, double* v) {
+    IUnknown* obj = nullptr;
+    HRESULT hr = QueryOwn(ref, &obj);
+    if (FAILED(hr)) return hr;
+    hr = xp::ReadValue(obj, v);
+    obj->Release();
+    return hr;
+}
+
+}  // namespace
+
+extern "C" bool IsMergePlanarFacesOptionOff(IUnknown* object) {
+    double v = 0.0;
+    if (!object || FAILED(xp::AskDocumentVariable(object, "QXMergePlanarFacesOptionOff", &v))) return false;
+    return v != 0.0;
+}
+
+extern "C" HRESULT QXLinearAMRMFunction(
+    int addMaterial, int sheetMetal, JIDREF* featureRef, JIDREF* targetRef, int profileCount, JIDREF* profileRefs,
+    JIDREF* extentRef, JIDREF* sideRef, JIDREF* profileSideRef, JIDREF* distanceRef, JIDREF* fromLimitRef,
+    JIDREF* toLimitRef, JIDREF* fromPlaneRef, JIDREF* toPlaneRef, JIDREF* sheetMetalOptionRef,
+    JIDREF* secondExtentRef, JIDREF* secondSideRef, JIDREF* secondDistanceRef, int fromOffsetCount,
+    JIDREF* fromOffsetRefs, int toOffsetCount, JIDREF* toOffsetRefs, int startCount, JIDREF* startRefs,
+    int endCount, JIDREF* endRefs, IUnknown* output) {
+    if (!xp::PlatformComplete()) {
+        xp::ReportError(E_NOTIMPL, "the part services are incomplete in this build", kSource, __LINE__,
+                        "QXLinearAMRMFunction");
+        return JM_E_RECOMPUTE_FAILED;
+    }
+    int featureError = 0;
+    HRESULT status = S_OK;
+    Releaser rel;
+    IUnknown* featureTyped = nullptr;
+    IUnknown* feature = nullptr;
+    IUnknown* domain = nullptr;
+    IUnknown* target = nullptr;
+    IUnknown* sideValue = nullptr;
+    IUnknown* secondSideValue = nullptr;
+    int featureId = -1, version = 0, featureType = 0;
+    std::vector<NestedProfileRecord> profiles;
+    int extent = 0, side = kSideRight, profileSide = tbx::kProfileSideRight, sheetMetalOption = 0;
+    double distance = 0.0, secondDistance = 0.0;
+    tagGUnitVector direction{0, 0, 0}, secondDirection{0, 0, 0};
+    int secondExtent = kExtentNone, secondSide = kSideNone;
+    FromToLimits limits;
+    LimitState fromLim, toLim;
+    FromToOffsetValues fromOffset, toOffset;
+    TreatmentValues startTreatment, endTreatment;
+    int targetBody = 0, partitionEntity = 0, partition = 0, previous = 0, startMark = 0, endMark = 0;
+    bool baseFeature = false, bracketOpen = false, switched = false;
+    int savedOption = 0;
+    xp::AskKernelOption(kOption4204, &savedOption);
+
+    auto fail = [&](int code) {
+        if (code) featureError = code;
+        status = E_FAIL;
+    };
+
+    do {
+        // Feature and target.
+        if (!featureRef || !featureRef->object) { fail(tbx::kFeNoFeature); break; }
+        if (targetRef && !targetRef->object) { fail(tbx::kFeTarget); break; }
+        if (FAILED(QueryOwn(featureRef, &featureTyped))) { fail(0); break; }
+        rel.Keep(featureTyped);
+        {
+            void* p = nullptr;
+            if (FAILED(featureRef->object->QueryInterface(IID_IUnknown, &p)) || !p) { fail(0); break; }
+            feature = rel.Keep(static_cast<IUnknown*>(p));
+        }
+        if (FAILED(xp::GetFeatureDomain(feature, &domain)) || !domain) { fail(0); break; }
+        rel.Keep(domain);
+        if (FAILED(xp::GetFeatureId(feature, &featureId))) { fail(0); break; }
+        if (FAILED(xp::AskFeatureVersion(feature, &version))) { fail(0); break; }
+        xp::GetFeatureType(feature, &featureType);
+        if (targetRef) {
+            if (FAILED(QueryOwn(targetRef, &target))) { fail(tbx::kFeTarget); break; }
+            rel.Keep(target);
+        }
+
+        // Profiles.
+        if (!profileRefs || profileCount <= 0) { fail(tbx::kFeProfiles); break; }
+        profiles = std::vector<NestedProfileRecord>(static_cast<size_t>(profileCount));
+        bool profilesOk = true;
+        for (int i = 0; i < profileCount && profilesOk; ++i) {
+            if (!profileRefs[i].object) continue;
+            if (FAILED(QueryOwn(&profileRefs[i], &profiles[i].profile))) profilesOk = false;
+        }
+        if (!profilesOk) { fail(tbx::kFeProfiles); break; }
+
+        // Extents and sides.
+        double v = 0.0;
+        if (!extentRef || FAILED(ReadValueInput(extentRef, &v))) { fail(tbx::kFeExtentInput); break; }
+        extent = tbx::TruncatedCode(v);
+        if (extent != 13 && extent != 72 && extent != 15 && extent != 16 && extent != 14) {
+            fail(tbx::kFeExtentCode);
+            break;
+        }
+        if (secondExtentRef) {
+            if (FAILED(ReadValueInput(secondExtentRef, &v))) { fail(tbx::kFeExtentInput); break; }
+            secondExtent = tbx::TruncatedCode(v);
+            if (secondExtent != 44 && secondExtent != 13 && secondExtent != 72 && secondExtent != 16 &&
+                secondExtent != 14 && secondExtent != 15) {
+                fail(tbx::kFeExtentCode);
+                break;
+            }
+        }
+        if (sideRef) {
+            if (FAILED(QueryOwn(sideRef, &sideValue))) { fail(tbx::kFeSideInput); break; }
+            rel.Keep(sideValue);
+            if (FAILED(xp::ReadValue(sideValue, &v))) { fail(tbx::kFeSideInput); break; }
+            side = tbx::TruncatedCode(v);
+            if (side != 1 && side != 2 && side != 3 && side != 6) { fail(tbx::kFeSideCode); break; }
+        }
+        if (secondSideRef) {
+            if (FAILED(QueryOwn(secondSideRef, &secondSideValue))) { fail(tbx::kFeSideInput); break; }
+            rel.Keep(secondSideValue);
+            if (FAILED(xp::ReadValue(secondSideValue, &v))) { fail(tbx::kFeSideInput); break; }
+            secondSide = tbx::TruncatedCode(v);
+            if (secondSide != 44 && secondSide != 1 && secondSide != 2) { fail(tbx::kFeSideCode); break; }
+        }
+        if (profileSideRef) {
+            if (FAILED(ReadValueInput(profileSideRef, &v))) { fail(tbx::kFeProfileSideInput); break; }
+            profileSide = tbx::TruncatedCode(v);
+            if (profileSide != 1 && profileSide != 2) { fail(tbx::kFeProfileSideCode); break; }
+        }
+        if (sheetMetalOptionRef) {
+            if (FAILED(ReadValueInput(sheetMetalOptionRef, &v))) { fail(tbx::kFeExtentInput); break; }
+            sheetMetalOption = tbx::TruncatedCode(v);
+        }
+
+        // Distance of the first extent.
+        auto readDistance = [&](JIDREF* ref, int code, double* d, tagGUnitVector* dir) -> int {
+            if (!ref) return tbx::kFeNoDistance;
+            IUnknown* obj = nullptr;
+            if (FAILED(QueryOwn(ref, &obj))) return tbx::kFeNoDistance;
+            HRESULT hr = code == 72 ? xp::ReadDirectedDistance(obj, d, dir) : xp::ReadValue(obj, d);
+            obj->Release();
+            return FAILED(hr) ? tbx::kFeBadDistance : 0;
+        };
+        if (extent == 13 || extent == 72) {
+            int e = readDistance(distanceRef, extent, &distance, &direction);
+            if (e) { fail(e); break; }
+            if (!(distance >= 1e-8)) { fail(tbx::kFeBadDistance); break; }
+        }
+
+        // From-to limits.
+        bool negateReversed = NegateReversedPlanes(featureType, version);
+        if (extent == 15 || secondExtent == 15) {
+            int e = 0;
+            if (fromLimitRef) e = ReadLimitInput(fromLimitRef, negateReversed, tbx::kFeFromLimitInput,
+                                                 tbx::kFeLimitEntities, fromLim);
+            if (!e && toLimitRef)
+                e = ReadLimitInput(toLimitRef, negateReversed, tbx::kFeToLimitInput, tbx::kFeToLimitEntities,
+                                   toLim);
+            if (!e && fromPlaneRef) {
+                IUnknown* obj = nullptr;
+                if (FAILED(QueryOwn(fromPlaneRef, &obj))) e = tbx::kFeFromPlane;
+                else {
+                    ExtentProfilePlane pl{};
+                    if (FAILED(xp::ReadRefPlane(obj, &pl))) e = tbx::kFeFromPlaneRecord;
+                    else { fromLim = LimitState{}; fromLim.kind = kLimitReferencePlane; fromLim.plane = pl; }
+                    obj->Release();
+                }
+            }
+            if (!e && toPlaneRef) {
+                IUnknown* obj = nullptr;
+                if (FAILED(QueryOwn(toPlaneRef, &obj))) e = tbx::kFeToPlane;
+                else {
+                    ExtentProfilePlane pl{};
+                    if (FAILED(xp::ReadRefPlane(obj, &pl))) e = tbx::kFeToPlaneRecord;
+                    else { toLim = LimitState{}; toLim.kind = kLimitReferencePlane; toLim.plane = pl; }
+                    obj->Release();
+                }
+            }
+            if (!e && FAILED(GetFromToOffsetValues(fromOffsetCount, fromOffsetRefs, &fromOffset)))
+                e = tbx::kFeOffsetValues;
+            if (!e && FAILED(GetFromToOffsetValues(toOffsetCount, toOffsetRefs, &toOffset)))
+                e = tbx::kFeOffsetValues;
+            if (!e) {
+                bool anyFrom = fromLimitRef || fromPlaneRef, anyTo = toLimitRef || toPlaneRef;
+                if (!anyFrom && !anyTo) e = tbx::kFeNoLimit;
+                else if (extent == 15) {
+                    if (!anyFrom) e = tbx::kFeFromPlane;
+                    else if ((secondExtent == 44 || secondExtent == 15) && !anyTo) e = tbx::kFeToPlane;
+                } else if (secondExtent == 15 && !anyTo) e = tbx::kFeToPlane;
+            }
+            if (e) { fail(e); break; }
+        }
+
+        // Second distance.
+        if (secondExtent == 13 || secondExtent == 72) {
+            int e = readDistance(secondDistanceRef, secondExtent, &secondDistance, &secondDirection);
+            if (e) { fail(e); break; }
+        }
+
+        // End treatments.
+        if (FAILED(GetTreatmentValues(startCount, startRefs, &startTreatment)) ||
+            FAILED(GetTreatmentValues(endCount, endRefs, &endTreatment))) {
+            fail(tbx::kFeTreatmentValues);
+            break;
+        }
+
+        if (FAILED(xp::RecordOutput(output, featureRef->object, featureRef->iid))) { fail(0); break; }
+
+        // Target body, or a base feature.
+        if (target) {
+            std::vector<int> bodies;
+            if (SUCCEEDED(xp::AskOwnerBodies(target, 4, bodies)) && !bodies.empty()) targetBody = bodies[0];
+        }
+        if (!targetBody) {
+            if (addMaterial && !sheetMetal) {
+                baseFeature = true;
+            } else {
+                xp::ReportError(E_FAIL, "a cutout needs a target body", kSource, __LINE__, "QXLinearAMRMFunction");
+                fail(0);
+                break;
+            }
+        }
+        if (baseFeature) {
+            if (FAILED(xp::AskPartPartitionEntity(domain, &partitionEntity)) || !partitionEntity) { fail(0); break; }
+        }
+
+        // Merged planar faces of old features.
+        if (((featureType == 1 && VersionBelow(version, 3)) || (featureType == 3 && VersionBelow(version, 4)) ||
+             (featureType == 55 && version == 0)) &&
+            IsMergePlanarFacesOptionOff(feature))
+            xp::SetKernelOption(kOption4204, 1);
+
+        if (FAILED(xp::EnterFeatureContext(feature))) { fail(0); break; }
+
+        // Change bracket on the target's partition.
+        if (xp::SwitchToEntityPartition(baseFeature ? partitionEntity : targetBody, &partition, &previous) != 0) {
+            fail(tbx::kFeBracket);
+            break;
+        }
+        switched = true;
+        if (FAILED(xp::BeginPartitionEdit(partition, &startMark))) { fail(tbx::kFeBracket); break; }
+        bracketOpen = true;
+
+        // Named profile wires.
+        bool wiresOk = true;
+        for (auto& rec : profiles) {
+            if (!rec.profile) continue;
+            if (FAILED(xp::CreateNamedProfileWire(domain, rec.profile, feature, &rec.regionBody))) {
+                fail(tbx::kFeProfileWire);
+                wiresOk = false;
+                break;
+            }
+            if (baseFeature) {
+                int open = 1, a = 0, b = 0;
+                if (xp::WireIsOpen(rec.regionBody, &open, &a, &b) != 0 || open) {
+                    fail(tbx::kFeOpenBaseProfile);
+                    wiresOk = false;
+                    break;
+                }
+            }
+        }
+        if (!wiresOk) break;
+
+        limits.fromKind = fromLim.kind;
+        limits.fromLimit = fromLim.kind == kLimitReferencePlane ? static_cast<void*>(&fromLim.plane)
+                           : fromLim.kind == kLimitTargetFace ? static_cast<void*>(&fromLim.face)
+                           : fromLim.kind ? static_cast<void*>(&fromLim.body) : nullptr;
+        limits.toKind = toLim.kind;
+        limits.toLimit = toLim.kind == kLimitReferencePlane ? static_cast<void*>(&toLim.plane)
+                         : toLim.kind == kLimitTargetFace ? static_cast<void*>(&toLim.face)
+                         : toLim.kind ? static_cast<void*>(&toLim.body) : nullptr;
+
+        HRESULT hr = tbx::DispatchExtentDriver(
+            feature, domain, addMaterial, sheetMetal, fromLim.several, toLim.several, &targetBody, baseFeature,
+            static_cast<unsigned>(profiles.size()), profiles.data(), nullptr, extent, side, profileSide,
+            sheetMetalOption, distance, secondExtent, secondSide, secondDistance, &direction, &secondDirection,
+            sideValue, secondSideValue, &featureError, &limits, fromLim.body, toLim.body, &fromOffset, &toOffset,
+            &startTreatment, &endTreatment, featureType, featureId, version);
+        if (FAILED(hr)) { fail(0); break; }
+
+        if (FAILED(xp::NameResultBody(domain, targetBody, featureId))) { fail(tbx::kFeNaming); break; }
+    } while (false);
+
+    if (bracketOpen) {
+        xp::TidyPartition(partition);
+        xp::EndPartitionEdit(partition, &endMark, startMark);
+    }
+    if (switched) xp::RestorePartition(previous);
+
+    // Posting, on every path.
+    xp::PostFeatureResult(&status, target, featureTyped, targetBody, baseFeature ? 0x10000 : 0,
+                          baseFeature ? 1 : 0, baseFeature ? featureId : 0, &endMark, featureError);
+    profiles.clear();
+    xp::SetKernelOption(kOption4204, savedOption);
+    return FAILED(status) ? JM_E_RECOMPUTE_FAILED : S_OK;
+}
+
+namespace {
+
+HRESULT ForwardExtruded(const char* name, int expected, int count, AssocArg* args, IUnknown* output, int add,
+                        int sheetMetal) {
+    if (count != expected || !args) {
+        std::string msg = std::string("Wrong number of inputs to ") + name + "!";
+        xp::ReportError(E_INVALIDARG, msg.c_str(), kSource, __LINE__, name);
+        return E_INVALIDARG;
+    }
+    int nProfiles = 0, nFrom = 0, nTo = 0, nStart = 0, nEnd = 0;
+    JIDREF* profiles = ListInput(args, 2, &nProfiles);
+    if (sheetMetal) {
+        return QXLinearAMRMFunction(add, 1, SingleInput(args, 0), SingleInput(args, 1), nProfiles, profiles,
+                                    SingleInput(args, 3), SingleInput(args, 4), SingleInput(args, 5),
+                                    SingleInput(args, 6), SingleInput(args, 7), SingleInput(args, 8),
+                                    SingleInput(args, 9), SingleInput(args, 10), SingleInput(args, 12), nullptr,
+                                    nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, output);
+    }
+    JIDREF* from = ListInput(args, 15, &nFrom);
+    JIDREF* to = ListInput(args, 16, &nTo);
+    JIDREF* start = ListInput(args, 17, &nStart);
+    JIDREF* end = ListInput(args, 18, &nEnd);
+    return QXLinearAMRMFunction(add, 0, SingleInput(args, 0), SingleInput(args, 1), nProfiles, profiles,
+                                SingleInput(args, 3), SingleInput(args, 4), SingleInput(args, 5),
+                                SingleInput(args, 6), SingleInput(args, 7), SingleInput(args, 8),
+                                SingleInput(args, 9), SingleInput(args, 10), nullptr, SingleInput(args, 12),
+                                SingleInput(args, 13), SingleInput(args, 14), nFrom, from, nTo, to, nStart, start,
+                                nEnd, end, output);
+}
+
+}  // namespace
+
+extern "C" HRESULT JMProtrusionFunction(int count, AssocArg* args, IUnknown* /*context*/, IUnknown* output,
+                                        IUnknown** /*propertyCopy*/, void* /*spare*/) {
+    return ForwardExtruded("JMProtrusionFunction", 21, count, args, output, 1, 0);
+}
+
+extern "C" HRESULT JMCutoutFunction(int count, AssocArg* args, IUnknown* /*context*/, IUnknown* output,
+                                    IUnknown** /*propertyCopy*/, void* /*spare*/) {
+    return ForwardExtruded("JMCutoutFunction", 21, count, args, output, 0, 0);
+}
+
+extern "C" HRESULT JMSheetMetalCutoutFunction(int count, AssocArg* args, IUnknown* /*context*/, IUnknown* output,
+                                              IUnknown** /*propertyCopy*/, void* /*spare*/) {
+    return ForwardExtruded("JMSheetMetalCutoutFunction", 14, count, args, output, 0, 1);
+}

@@ -1,0 +1,69 @@
+// Functions the parts of the extrusion road call on each other.
+#pragma once
+
+#include "extrude/ExPlatform.h"
+#include "extrude/ExtrudeEntries.h"
+#include "extrude/ExtrudeRecords.h"
+#include "extrude/NestedProfiles.h"
+
+extern "C" {
+HRESULT GetFromToOffsetValues(int count, JIDREF* refs, FromToOffsetValues* out);
+HRESULT GetTreatmentValues(int count, JIDREF* refs, TreatmentValues* out);
+int DeleteAMRMTemporaryAttributes(int body);
+int ComputeATPCategory(int profileWire, int profileSide, int addMaterial, int extentCode, ATPSweepKind kind,
+                       int side, FromToLimits* limits, int* category);
+}
+
+namespace tbx {
+
+// The category number of a test-case journal, from what the wire query told.
+// Returns false when the kind and extent have no category.
+bool ATPCategory(bool openProfile, int profileSide, int addMaterial, int extentCode, ATPSweepKind kind, int side,
+                 const FromToLimits* limits, int* category);
+
+// A route of the dispatcher whose driver is not part of this library yet:
+// reports it and gives the feature error posted for it.
+int UnavailableRoute(const char* driver);
+
+// Reading of numeric host values: a value's double truncated toward zero.
+inline int TruncatedCode(double v) { return static_cast<int>(v); }
+
+HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMaterial, int sheetMetal,
+                             bool fromSeveral, bool toSeveral, int* targetBody, bool baseFeature,
+                             unsigned profileCount, NestedProfileRecord* profiles, void* currentPlane,
+                             int extent, int side, int profileSide, int sheetMetalOption, double distance,
+                             int secondExtent, int secondSide, double secondDistance,
+                             tagGUnitVector* firstDirection, tagGUnitVector* secondDirection,
+                             IUnknown* sideValue, IUnknown* secondSideValue, int* featureError,
+                             FromToLimits* limits, int fromBody, int toBody, FromToOffsetValues* fromOffset,
+                             FromToOffsetValues* toOffset, TreatmentValues* startTreatment,
+                             TreatmentValues* endTreatment, int featureType, int featureId, int version);
+
+// End treatments of a tool's side faces.
+int AddTreatment(int toolBody, const std::vector<int>& sideFaces, ExtentProfilePlane* plane, int side,
+                 TreatmentValues* start, TreatmentValues* end, ExtentProfileFrame* frame);
+inline bool HasTreatment(const TreatmentValues* t) { return t && t->type != 44; }
+
+// Boolean tracking helpers used by the closed-profile builders.
+int ClassifyBodyContainment(int tool, int target, bool* severalRegions);
+int CheckFeatureEdges(int body, int featureId);
+int MarkEdges(const std::vector<int>& edges, int attdef);
+int AllRegionsMarked(const xp::BooleanResults& results, int* ok);
+int SelectToNextFaces(const xp::BooleanResults& results, bool protrusion, std::vector<int>& faces,
+                      int* featureError);
+int SelectExtentFaces(const xp::BooleanResults& results, int extentCode, bool keepForces, std::vector<int>& faces,
+                      bool singleFaceKeep);
+void FillBooleanMatchRecords(const xp::TrackPairs& pairs, std::vector<BooleanMatchRecord>& out);
+int BooleanWithTracking(int target, int tool, const std::vector<int>& targetFaces,
+                        const std::vector<int>& toolFaces, xp::FaceBooleanOptions& options,
+                        std::vector<int>& results);
+int CleanTrackedSheetMetalBodies(const xp::TrackPairs& pairs);
+int FixTrackedSheetMetalEntities(const xp::TrackPairs& pairs);
+void JournalBodyFaceSets(int target, int tool, const xp::TrackPairs& pairs, int function, int fence,
+                         int checkManifold);
+// Which recorded face groups are nearest to the reference plane (indices).
+std::vector<int> ChooseNearestGroups(const std::vector<double>& distances, const std::vector<int>& forced);
+// Reading of failure reports of a face boolean (547, 21653).
+int ReadFaceBooleanReports(const std::vector<int>& reports, bool analyse);
+
+}  // namespace tbx

@@ -1,0 +1,70 @@
+// Readers of the offset and end-treatment values of a feature's list inputs,
+// and the clean-up of the temporary attributes of one extrusion.
+#include <cstring>
+
+#include "extrude/ExtrudeInternal.h"
+
+namespace {
+const char* const kSource = "Qxprtfun";
+}
+
+extern "C" HRESULT GetFromToOffsetValues(int count, JIDREF* refs, FromToOffsetValues* out) {
+    if (count <= 0 || !refs || !out) return S_OK;
+    for (int i = 0; i < count; ++i) {
+        if (!refs[i].object) continue;
+        double v = 0.0;
+        HRESULT hr = xp::ReadValue(refs[i].object, &v);
+        if (FAILED(hr)) {
+            xp::ReportError(hr, "reading an offset value failed", kSource, 80, "GetFromToOffsetValues");
+            return hr;
+        }
+        if (i == 0) out->offset = v;
+        else if (i == 1) out->sideCode = tbx::TruncatedCode(v);
+    }
+    return S_OK;
+}
+
+extern "C" HRESULT GetTreatmentValues(int count, JIDREF* refs, TreatmentValues* out) {
+    if (count <= 0 || !refs || !out) return S_OK;
+    for (int i = 0; i < count; ++i) {
+        if (!refs[i].object) continue;
+        double v = 0.0;
+        HRESULT hr = xp::ReadValue(refs[i].object, &v);
+        if (FAILED(hr)) {
+            xp::ReportError(hr, "reading a treatment value failed", kSource, 118, "GetTreatmentValues");
+            return hr;
+        }
+        if (i == 0) {
+            out->type = tbx::TruncatedCode(v);
+        } else if (out->type == tbx::kTreatmentDraft) {
+            if (i == 1) out->draft.angle = v;
+            else if (i == 2) out->draft.directionCode = tbx::TruncatedCode(v);
+        } else if (out->type == tbx::kTreatmentCrown) {
+            switch (i) {
+                case 1: out->crown.kind = tbx::TruncatedCode(v); break;
+                case 2: out->crown.sideCode = tbx::TruncatedCode(v); break;
+                case 3: out->crown.value = v; break;
+                case 4: out->crown.secondValue = v; break;
+                case 5: out->crown.secondCode = tbx::TruncatedCode(v); break;
+                default: break;
+            }
+        }
+    }
+    if (out->crown.secondCode == 44) out->crown.secondCode = out->crown.sideCode == 4 ? 4 : 5;
+    return S_OK;
+}
+
+extern "C" int DeleteAMRMTemporaryAttributes(int body) {
+    using xp::Attdef;
+    static const Attdef kOrder[] = {Attdef::Mark, Attdef::Keep,    Attdef::TempFace, Attdef::Left,
+                                    Attdef::Right, Attdef::Start,  Attdef::End,      Attdef::Imprint,
+                                    Attdef::TempBody, Attdef::Label};
+    for (Attdef a : kOrder) {
+        int def = xp::GetAttdef(a);
+        if (!def) continue;
+        std::vector<int> attribs;
+        if (xp::AskAllAttribs(body, def, attribs) != 0) continue;
+        for (int at : attribs) xp::Delete(at);
+    }
+    return 0;
+}

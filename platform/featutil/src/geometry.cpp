@@ -1,0 +1,391 @@
+// Geometry helpers, conversions, edge chains and sheet-metal faces.
+#include <featutil/featutil.h>
+#include <featutil/fu_geometry.h>
+
+#include <entlist/taglist.h>
+#include <gmkernel/gm.h>
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct V {
+    double x = 0, y = 0, z = 0;
+};
+double dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V cross(V a, V b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double norm(V a) { return std::sqrt(dot(a, a)); }
+V scale(V a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+V unit(V a) {
+    double l = norm(a);
+    return l > 0 ? scale(a, 1.0 / l) : a;
+}
+V fromGM(const GM_vector_t& g) { return {g.coord[0], g.coord[1], g.coord[2]}; }
+GM_vector_t toGM(const tagGPosition& p) { return GM_vector_t{{p.x, p.y, p.z}}; }
+tagGPosition toP(V v) { return {v.x, v.y, v.z}; }
+tagGUnitVector toU(V v) { return {v.x, v.y, v.z}; }
+
+std::vector<int> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    if (a) GM_MEMORY_free(a);
+    return out;
+}
+
+// The curve parameter of the edge point nearest to p.
+int nearestOnEdge(int edge, const tagGPosition& p, V* at, double* t) {
+    GM_range_o_t o{};
+    o.o_t_version = 1;
+    int result = 0;
+    GM_range_t r{};
+    int err = GM_TOPOL_range_vector(edge, toGM(p), &o, &result, &r);
+    if (err != GM_ERR_OK) return err;
+    if (at) *at = fromGM(r.end[0].vector);
+    if (t) *t = r.end[0].parameters[0];
+    return GM_ERR_OK;
+}
+
+// Edge tangent (along the edge) at a curve parameter.
+int tangentAt(int edge, double t, V* tangent) {
+    GM_tag_t curve = 0;
+    GM_logical_t sense = 1;
+    int err = GM_EDGE_ask_oriented_curve(edge, &curve, &sense);
+    if (err != GM_ERR_OK) return err;
+    GM_vector_t p{}, d{};
+    if ((err = GM_CURVE_eval_with_tangent(curve, t, 0, &p, &d)) != GM_ERR_OK) return err;
+    V u = unit(fromGM(d));
+    *tangent = sense ? u : scale(u, -1.0);
+    return GM_ERR_OK;
+}
+
+int faceNormalAt(int face, const tagGPosition* p, V* point, V* normal, int* surfOut, int* senseOut) {
+    GM_tag_t surf = 0;
+    GM_logical_t sense = 1;
+    int err = GM_FACE_ask_oriented_surf(face, &surf, &sense);
+    if (err != GM_ERR_OK) return err;
+    GM_uv_t uv{{0, 0}};
+    if (p) {
+        // The face point nearest to the position, then its surface parameters.
+        GM_range_o_t o{};
+        o.o_t_version = 1;
+        int result = 0;
+        GM_range_t r{};
+        if ((err = GM_TOPOL_range_vector(face, toGM(*p), &o, &result, &r)) != GM_ERR_OK) return err;
+        if ((err = GM_SURF_parameterise_vector(surf, r.end[0].vector, &uv)) != GM_ERR_OK) return err;
+    }
+    GM_vector_t at[1] = {}, n{};
+    if ((err = GM_SURF_eval_with_normal(surf, uv, 0, 0, 0, at, &n)) != GM_ERR_OK) return err;
+    if (point) *point = fromGM(at[0]);
+    if (normal) *normal = sense ? unit(fromGM(n)) : scale(unit(fromGM(n)), -1.0);
+    if (surfOut) *surfOut = surf;
+    if (senseOut) *senseOut = sense ? 1 : 0;
+    return GM_ERR_OK;
+}
+
+int sheetFaceAttdef() {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    GM_tag_t tag = 0;
+    if (GM_ATTDEF_find("TB_SHEET_METAL_FACE", &tag) != GM_ERR_OK) return 0;
+    if (tag) return tag;
+    int field = GM_ATTDEF_field_int;
+    GM_ATTDEF_sf_t sf{};
+    sf.name = "TB_SHEET_METAL_FACE";
+    sf.copy_rule = GM_ATTDEF_copy_always;
+    sf.n_fields = 1;
+    sf.field_types = &field;
+    if (GM_ATTDEF_create(&sf, &tag) != GM_ERR_OK) return 0;
+    return tag;
+}
+
+// {kind, side} of a sheet-metal face; {0, 0} when unmarked.
+std::pair<int, int> sheetFace(int face) {
+    int def = sheetFaceAttdef();
+    GM_tag_t a = 0;
+    if (!def || GM_ENTITY_ask_first_attrib(face, def, &a) != GM_ERR_OK || !a) return {0, 0};
+    int n = 0;
+    int* v = nullptr;
+    std::pair<int, int> out{0, 0};
+    if (GM_ATTRIB_ask_ints(a, 0, &n, &v) == GM_ERR_OK && v && n >= 2) out = {v[0], v[1]};
+    if (v) GM_MEMORY_free(v);
+    return out;
+}
+
+bool endsMeet(int a, int b, double tolerance, bool* aEndToBStart) {
+    tagGPosition as{}, ae{}, bs{}, be{};
+    if (FuEdgeEndPositions(a, &as, &ae) != GM_ERR_OK || FuEdgeEndPositions(b, &bs, &be) != GM_ERR_OK) return false;
+    auto close = [tolerance](const tagGPosition& p, const tagGPosition& q) {
+        return std::hypot(p.x - q.x, p.y - q.y, p.z - q.z) <= tolerance;
+    };
+    if (close(ae, bs) || close(ae, be)) {
+        *aEndToBStart = true;
+        return true;
+    }
+    if (close(as, bs) || close(as, be)) {
+        *aEndToBStart = false;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+int FuEdgeMidPoint(int edge, tagGPosition* point) {
+    if (!point) return GM_ERR_bad_argument;
+    GM_interval_t iv{};
+    GM_tag_t curve = 0;
+    int err = GM_EDGE_find_interval(edge, &iv);
+    if (err == GM_ERR_OK) err = GM_EDGE_ask_curve(edge, &curve);
+    if (err != GM_ERR_OK) return err;
+    GM_vector_t p{};
+    if ((err = GM_CURVE_eval(curve, 0.5 * (iv.value[0] + iv.value[1]), 0, &p)) == GM_ERR_OK) *point = toP(fromGM(p));
+    return err;
+}
+
+int FuEdgeEndPositions(int edge, tagGPosition* start, tagGPosition* end) {
+    GM_vector_t s{}, st{}, e{}, et{};
+    int err = GM_EDGE_find_end_tangents(edge, &s, &st, &e, &et);
+    if (err != GM_ERR_OK) return err;
+    if (start) *start = toP(fromGM(s));
+    if (end) *end = toP(fromGM(e));
+    return GM_ERR_OK;
+}
+
+int FuEdgeTangentAtPoint(int edge, const tagGPosition* point, tagGUnitVector* tangent) {
+    if (!point || !tangent) return GM_ERR_bad_argument;
+    double t = 0;
+    int err = nearestOnEdge(edge, *point, nullptr, &t);
+    V d;
+    if (err == GM_ERR_OK) err = tangentAt(edge, t, &d);
+    if (err == GM_ERR_OK) *tangent = toU(d);
+    return err;
+}
+
+int FuEdgeTangentAtVertex(int edge, int vertex, tagGUnitVector* tangent) {
+    if (!tangent) return GM_ERR_bad_argument;
+    GM_tag_t v[2] = {0, 0};
+    int err = GM_EDGE_ask_vertices(edge, v);
+    if (err != GM_ERR_OK) return err;
+    GM_vector_t s{}, st{}, e{}, et{};
+    if ((err = GM_EDGE_find_end_tangents(edge, &s, &st, &e, &et)) != GM_ERR_OK) return err;
+    if (vertex == v[0]) *tangent = toU(unit(fromGM(st)));
+    else if (vertex == v[1]) *tangent = toU(unit(fromGM(et)));
+    else return GM_ERR_bad_argument;
+    return GM_ERR_OK;
+}
+
+int FuProjectPointOnEdge(int edge, const tagGPosition* point, tagGPosition* onEdge, double* parameter) {
+    if (!point) return GM_ERR_bad_argument;
+    V at;
+    double t = 0;
+    int err = nearestOnEdge(edge, *point, &at, &t);
+    if (err != GM_ERR_OK) return err;
+    if (onEdge) *onEdge = toP(at);
+    if (parameter) *parameter = t;
+    return GM_ERR_OK;
+}
+
+int FuAskEdgeConvexity(int edge, int* convexity) {
+    if (!convexity) return GM_ERR_bad_argument;
+    *convexity = 0;
+    std::vector<int> fins = ask(GM_EDGE_ask_fins, edge);
+    if (fins.size() < 2) return GM_ERR_OK;
+    tagGPosition mid{};
+    int err = FuEdgeMidPoint(edge, &mid);
+    if (err != GM_ERR_OK) return err;
+    // The first fin's face lies on the left of the fin's direction (seen
+    // from its normal side); the edge is convex when the second face's
+    // normal turns away from the first face.
+    GM_tag_t f1 = 0, f2 = 0;
+    GM_logical_t positive = 1;
+    if ((err = GM_FIN_ask_face(fins[0], &f1)) != GM_ERR_OK) return err;
+    if ((err = GM_FIN_ask_face(fins[1], &f2)) != GM_ERR_OK) return err;
+    if ((err = GM_FIN_is_positive(fins[0], &positive)) != GM_ERR_OK) return err;
+    V n1, n2, t;
+    if ((err = faceNormalAt(f1, &mid, nullptr, &n1, nullptr, nullptr)) != GM_ERR_OK) return err;
+    if ((err = faceNormalAt(f2, &mid, nullptr, &n2, nullptr, nullptr)) != GM_ERR_OK) return err;
+    tagGUnitVector tu{};
+    if ((err = FuEdgeTangentAtPoint(edge, &mid, &tu)) != GM_ERR_OK) return err;
+    t = V{tu.x, tu.y, tu.z};
+    if (!positive) t = scale(t, -1.0);
+    double s = dot(cross(n1, n2), t);
+    if (std::fabs(s) < 1e-9) return GM_ERR_OK;
+    // Along the fin of the first face: n1 × n2 runs with the fin at a convex edge.
+    *convexity = s > 0 ? 1 : -1;
+    return GM_ERR_OK;
+}
+
+int FuIsLinearEdge(int edge) {
+    GM_tag_t curve = 0;
+    int cls = 0;
+    return GM_EDGE_ask_curve(edge, &curve) == GM_ERR_OK && GM_ENTITY_ask_class(curve, &cls) == GM_ERR_OK &&
+                   cls == GM_CLASS_line
+               ? 1
+               : 0;
+}
+
+int FuFaceNormalAtPoint(int face, const tagGPosition* point, tagGUnitVector* normal) {
+    if (!point || !normal) return GM_ERR_bad_argument;
+    V n;
+    int err = faceNormalAt(face, point, nullptr, &n, nullptr, nullptr);
+    if (err == GM_ERR_OK) *normal = toU(n);
+    return err;
+}
+
+int FuAskNormalAtPosition(int face, const tagGPosition* position, tagGUnitVector* normal) {
+    return FuFaceNormalAtPoint(face, position, normal);
+}
+
+int FuEvaluateFaceAtPosition(int face, const tagGPosition* position, int* surface, tagGPosition* point,
+                             tagGUnitVector* normal, int* sense) {
+    V p, n;
+    int err = faceNormalAt(face, position, &p, &n, surface, sense);
+    if (err != GM_ERR_OK) return err;
+    if (point) *point = toP(p);
+    if (normal) *normal = toU(n);
+    return GM_ERR_OK;
+}
+
+int FuIsPlanarFace(int face) {
+    GM_tag_t surf = 0;
+    int cls = 0;
+    return GM_FACE_ask_surf(face, &surf) == GM_ERR_OK && GM_ENTITY_ask_class(surf, &cls) == GM_ERR_OK &&
+                   cls == GM_CLASS_plane
+               ? 1
+               : 0;
+}
+
+int FuVertexPosition(int vertex, tagGPosition* position) {
+    if (!position) return GM_ERR_bad_argument;
+    GM_tag_t point = 0;
+    int err = GM_VERTEX_ask_point(vertex, &point);
+    GM_POINT_sf_t sf{};
+    if (err == GM_ERR_OK) err = GM_POINT_ask(point, &sf);
+    if (err == GM_ERR_OK) *position = toP(fromGM(sf.position));
+    return err;
+}
+
+tagGPosition FuPositionFromVector(GM_vector_t v) { return {v.coord[0], v.coord[1], v.coord[2]}; }
+
+tagGVector FuVectorFromKernelVector(GM_vector_t v) { return {v.coord[0], v.coord[1], v.coord[2]}; }
+
+tagGBox FuBoxFromKernelBox(const GM_box_t* box) {
+    if (!box) return tagGBox{{0, 0, 0}, {0, 0, 0}};
+    return tagGBox{{box->coord[0], box->coord[1], box->coord[2]}, {box->coord[3], box->coord[4], box->coord[5]}};
+}
+
+int FuExtractEdgeChain(TAG_LIST* edges, TAG_LIST* chain, int, double tolerance) {
+    if (!edges || !chain) return 0;
+    edges->Purge();
+    if (edges->Count() == 0) return 0;
+    int first = (*edges)[0];
+    edges->Remove(first);
+    std::vector<int> ordered{first};
+    bool grown = true;
+    while (grown) {
+        grown = false;
+        for (int i = 0; i < edges->Count(); ++i) {
+            int e = (*edges)[i];
+            if (!e) continue;
+            bool atEnd = false;
+            if (endsMeet(ordered.back(), e, tolerance, &atEnd) && atEnd) {
+                ordered.push_back(e);
+            } else if (endsMeet(ordered.front(), e, tolerance, &atEnd) && !atEnd) {
+                ordered.insert(ordered.begin(), e);
+            } else {
+                continue;
+            }
+            edges->Remove(e);
+            grown = true;
+        }
+    }
+    edges->Purge();
+    for (int e : ordered) chain->Add(e);
+    return static_cast<int>(ordered.size());
+}
+
+int FuChainConnectedEdges(int edge, int forward, TAG_LIST* candidates, TAG_LIST* chain, int, int) {
+    if (!candidates || !chain) return 0;
+    int added = 0, current = edge;
+    bool found = true;
+    while (found) {
+        found = false;
+        tagGPosition s{}, e{};
+        if (FuEdgeEndPositions(current, &s, &e) != GM_ERR_OK) break;
+        const tagGPosition& tip = forward ? e : s;
+        for (int i = 0; i < candidates->Count(); ++i) {
+            int c = (*candidates)[i];
+            if (!c || c == current) continue;
+            tagGPosition cs{}, ce{};
+            if (FuEdgeEndPositions(c, &cs, &ce) != GM_ERR_OK) continue;
+            auto near = [&tip](const tagGPosition& q) { return std::hypot(q.x - tip.x, q.y - tip.y, q.z - tip.z) < 1e-6; };
+            if (near(cs) || near(ce)) {
+                chain->Add(c);
+                candidates->Remove(c);
+                current = c;
+                ++added;
+                found = true;
+                break;
+            }
+        }
+    }
+    candidates->Purge();
+    return added;
+}
+
+int FuEdgeMakeWireBody(int count, const int* edges, const GM_EDGE_make_wire_body_o_t* options, int* body,
+                       GM_TOPOL_track_r_t* tracking) {
+    FuBeginKernelCall("_makewire");
+    int err = GM_EDGE_make_wire_body(count, edges, options, body, tracking);
+    FuEndKernelCall();
+    return err;
+}
+
+int FuFaceMakeSheetBody(int count, const int* faces, int* body) { return GM_FACE_make_sheet_body(count, faces, body); }
+
+int FuPrepareToolBody(int tool) {
+    int type = 0;
+    int err = GM_BODY_ask_type(tool, &type);
+    if (err != GM_ERR_OK) return err;
+    return type == GM_BODY_type_solid || type == GM_BODY_type_sheet ? GM_ERR_OK : GM_ERR_bad_argument;
+}
+
+int FuSetSheetMetalFace(int face, int kind, int side) {
+    int def = sheetFaceAttdef();
+    if (!def) return GM_ERR_general;
+    int n = 0;
+    int err = GM_ENTITY_delete_attribs(face, def, &n);
+    if (err != GM_ERR_OK) return err;
+    GM_tag_t a = 0;
+    if ((err = GM_ATTRIB_create_empty(face, def, &a)) != GM_ERR_OK) return err;
+    int v[2] = {kind, side};
+    return GM_ATTRIB_set_ints(a, 0, 2, v);
+}
+
+int FuAskSideFaces(int side, int body, TAG_LIST* faces) {
+    if (!faces) return 0;
+    int added = 0;
+    for (int f : ask(GM_BODY_ask_faces, body))
+        if (sheetFace(f).second == side && sheetFace(f).first != 0 && faces->Add(f) >= 0) ++added;
+    return added;
+}
+
+int FuAskWallFaceAttrib(int face) { return sheetFace(face).first == FuSheetFaceWall ? 1 : 0; }
+
+int FuAskBendFaceAttrib(int face) { return sheetFace(face).first == FuSheetFaceBend ? 1 : 0; }
+
+int FuIsTaggableFace(int edge) {
+    for (int f : ask(GM_EDGE_ask_faces, edge)) {
+        auto k = sheetFace(f);
+        if (k.first != 0 && (k.second == 1 || k.second == 2)) return 1;
+    }
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,276 @@
+// Face sets of two imprinted bodies and the face boolean that keeps chosen
+// cells.
+//
+// After one body was imprinted on another (GM_BODY_imprint_body), their
+// common edges fence each body's faces into face sets. The face boolean
+// then splits target and tool into cells (OCCT's General Fuse) and keeps
+// the cells the function and the matched-region record choose: a cell is
+// chosen when its boundary holds a piece of one of the record's faces.
+
+#include <BRepAlgoAPI_BuilderAlgo.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepGProp_Face.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+
+#include <cstring>
+#include <numeric>
+#include <set>
+
+#include "ops_common.h"
+
+namespace gmk::ops {
+namespace {
+
+// Groups the faces of a shape that meet across edges other than the fence.
+std::vector<std::vector<TopoDS_Shape>> faceSets(const TopoDS_Shape& shape, const TopTools_IndexedMapOfShape& fence) {
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    std::vector<int> parent(faces.Extent());
+    std::iota(parent.begin(), parent.end(), 0);
+    auto root = [&](int i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    for (int k = 1; k <= edgeFaces.Extent(); ++k) {
+        if (fence.Contains(edgeFaces.FindKey(k))) continue;
+        int first = -1;
+        for (TopTools_ListOfShape::Iterator it(edgeFaces(k)); it.More(); it.Next()) {
+            const int i = faces.FindIndex(it.Value()) - 1;
+            if (i < 0) continue;
+            if (first < 0) first = i;
+            else parent[root(i)] = root(first);
+        }
+    }
+    std::vector<std::vector<TopoDS_Shape>> sets;
+    std::vector<int> slot(faces.Extent(), -1);
+    for (int i = 0; i < faces.Extent(); ++i) {
+        const int r = root(i);
+        if (slot[r] < 0) {
+            slot[r] = (int)sets.size();
+            sets.emplace_back();
+        }
+        sets[slot[r]].push_back(faces(i + 1));
+    }
+    return sets;
+}
+
+// A point inside a face (not on its boundary).
+gp_Pnt pointInFace(const TopoDS_Face& face) {
+    BRepGProp_Face prop(face);
+    double u0, u1, v0, v1;
+    prop.Bounds(u0, u1, v0, v1);
+    BRepTopAdaptor_FClass2d cls(face, Precision::PConfusion());
+    for (int n = 1; n <= 8; n *= 2)
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const double u = u0 + (u1 - u0) * (i + 0.5) / n, v = v0 + (v1 - v0) * (j + 0.5) / n;
+                if (cls.Perform(gp_Pnt2d(u, v)) == TopAbs_IN) {
+                    gp_Pnt p;
+                    gp_Vec nrm;
+                    prop.Normal(u, v, p, nrm);
+                    return p;
+                }
+            }
+    gp_Pnt p;
+    gp_Vec nrm;
+    prop.Normal((u0 + u1) / 2, (v0 + v1) / 2, p, nrm);
+    return p;
+}
+
+int handOutGroups(const std::vector<std::vector<int>>& groups, int& count, GM_boolean_face_group_t*& out) {
+    count = 0;
+    out = nullptr;
+    if (groups.empty()) return GM_ERR_OK;
+    void* p = nullptr;
+    if (int err = GM_MEMORY_alloc(groups.size() * sizeof(GM_boolean_face_group_t), &p)) return err;
+    out = static_cast<GM_boolean_face_group_t*>(p);
+    std::memset(out, 0, groups.size() * sizeof(GM_boolean_face_group_t));
+    count = (int)groups.size();
+    for (size_t g = 0; g < groups.size(); ++g)
+        if (int err = appendTags(out[g].faces, out[g].n_faces, groups[g])) return err;
+    return GM_ERR_OK;
+}
+
+// The one body of a set of faces.
+int bodyOfFaces(int n, const GM_tag_t* faces, int& body) {
+    body = 0;
+    if (n <= 0 || !faces) return GM_ERR_bad_argument;
+    for (int i = 0; i < n; ++i) {
+        const int cls = classOf(faces[i]);
+        if (cls != GM_CLASS_face) return cls ? GM_ERR_wrong_class : GM_ERR_bad_tag;
+        const int b = bodyOf(faces[i]);
+        if (body && b != body) return GM_ERR_bad_argument;
+        body = b;
+    }
+    return GM_ERR_OK;
+}
+
+}  // namespace
+}  // namespace gmk::ops
+
+using namespace gmk;
+using namespace gmk::ops;
+
+extern "C" {
+
+int GM_BODY_identify_facesets(GM_tag_t target, GM_tag_t tool, int n_edges, const GM_tag_t* target_edges,
+                              const GM_tag_t* tool_edges, GM_boolean_r_t* results) {
+    GM_GUARD_BEGIN
+    if (!results || n_edges < 0 || (n_edges > 0 && (!target_edges || !tool_edges))) return GM_ERR_bad_argument;
+    std::memset(results, 0, sizeof(*results));
+    TopoDS_Shape t, s;
+    if (int err = bodyShape(target, t)) return err;
+    if (int err = bodyShape(tool, s)) return err;
+    TopTools_IndexedMapOfShape fenceT, fenceS;
+    for (int i = 0; i < n_edges; ++i) {
+        TopoDS_Shape e;
+        if (shapeOf(target_edges[i], e) == GM_ERR_OK) fenceT.Add(e);
+        if (shapeOf(tool_edges[i], e) == GM_ERR_OK) fenceS.Add(e);
+    }
+    std::vector<std::vector<int>> toolSets, inside, outside;
+    for (const auto& set : faceSets(s, fenceS)) {
+        std::vector<int> tags;
+        for (const auto& f : set) tags.push_back(tagOf(tool, f));
+        toolSets.push_back(tags);
+    }
+    const bool toolSolid = hasSolid(s);
+    for (const auto& set : faceSets(t, fenceT)) {
+        std::vector<int> tags;
+        for (const auto& f : set) tags.push_back(tagOf(target, f));
+        bool in = false;
+        if (toolSolid) {
+            BRepClass3d_SolidClassifier cls(s, pointInFace(TopoDS::Face(set.front())), Precision::Confusion());
+            in = cls.State() == TopAbs_IN;
+        }
+        (in ? inside : outside).push_back(tags);
+    }
+    if (int err = handOutGroups(toolSets, results->n_groups_a, results->groups_a)) return err;
+    if (int err = handOutGroups(inside, results->n_groups_b, results->groups_b)) return err;
+    if (int err = handOutGroups(outside, results->n_groups_c, results->groups_c)) return err;
+    std::vector<int> fence(target_edges, target_edges + n_edges);
+    if (int err = appendTags(results->entities, results->n_entities, fence)) return err;
+    results->status = GM_boolean_result_done;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const GM_tag_t* tools, const void* options,
+                    GM_track_r_t* tracking, GM_boolean_r_t* results) {
+    GM_GUARD_BEGIN
+    if (results) std::memset(results, 0, sizeof(*results));
+    int target = 0, tool = 0;
+    if (bodyOfFaces(n_targets, targets, target) != GM_ERR_OK || bodyOfFaces(n_tools, tools, tool) != GM_ERR_OK ||
+        target == tool) {
+        setReport(results, GM_boolean_report_bad_input);
+        return GM_ERR_OK;
+    }
+    int function = GM_boolean_unite;
+    const GM_boolean_match_region_t* region = nullptr;
+    bool check = false;
+    if (options) {
+        const int version = *static_cast<const int*>(options);
+        if (version == 14) {
+            const auto* o = static_cast<const GM_boolean_o14_t*>(options);
+            function = o->function;
+            region = o->matched_region;
+            check = o->check_result != 0;
+        } else if (version == 10) {
+            const auto* o = static_cast<const GM_boolean_o10_t*>(options);
+            function = o->function;
+            check = o->check_result != 0;
+        } else {
+            return GM_ERR_bad_argument;
+        }
+    }
+    TopoDS_Shape t, s;
+    if (int err = bodyShape(target, t)) return err;
+    if (int err = bodyShape(tool, s)) return err;
+
+    // Cells of target and tool together.
+    TopTools_ListOfShape args;
+    args.Append(t);
+    args.Append(s);
+    BRepAlgoAPI_BuilderAlgo gf;
+    gf.SetArguments(args);
+    gf.SetNonDestructive(Standard_True);
+    gf.Build();
+    if (gf.HasErrors() || !gf.IsDone()) {
+        setReport(results, GM_boolean_report_intersect);
+        return GM_ERR_OK;
+    }
+    Handle(BRepTools_History) history = gf.History();
+    TopTools_IndexedMapOfShape cellFaces;
+    TopExp::MapShapes(gf.Shape(), TopAbs_FACE, cellFaces);
+    TopTools_IndexedMapOfShape marked;
+    const bool selecting = region && region->n_faces > 0 && region->faces;
+    if (selecting) {
+        for (int i = 0; i < region->n_faces; ++i) {
+            TopoDS_Shape f;
+            if (shapeOf(region->faces[i], f) != GM_ERR_OK) continue;
+            std::vector<TopoDS_Shape> images;
+            imagesOf(history, f, cellFaces, images);
+            for (const auto& im : images) marked.Add(im);
+        }
+    }
+    const bool exclude = selecting && region->selection == GM_boolean_select_exclude;
+    std::vector<TopoDS_Shape> kept;
+    bool toolDidSomething = false;
+    for (TopExp_Explorer c(gf.Shape(), TopAbs_SOLID); c.More(); c.Next()) {
+        const gp_Pnt p = insidePoint(c.Current());
+        const bool inT = BRepClass3d_SolidClassifier(t, p, Precision::Confusion()).State() == TopAbs_IN;
+        const bool inS = BRepClass3d_SolidClassifier(s, p, Precision::Confusion()).State() == TopAbs_IN;
+        bool holds = false;
+        for (TopExp_Explorer f(c.Current(), TopAbs_FACE); f.More() && !holds; f.Next()) holds = marked.Contains(f.Current());
+        const bool chosen = !selecting || (exclude ? !holds : holds);
+        bool keep = false;
+        if (function == GM_boolean_unite) keep = inT || (inS && chosen);
+        else if (function == GM_boolean_subtract) keep = inT && !(inS && chosen);
+        else keep = inT && inS && chosen;
+        if (inS && chosen && (function == GM_boolean_unite ? !inT : inT)) toolDidSomething = true;
+        if (keep) kept.push_back(c.Current());
+    }
+
+    // The kept cells become one shape.
+    TopoDS_Shape result;
+    if (kept.size() == 1) {
+        result = kept.front();
+    } else if (kept.size() > 1) {
+        TopTools_ListOfShape first, rest;
+        first.Append(kept.front());
+        for (size_t i = 1; i < kept.size(); ++i) rest.Append(kept[i]);
+        BRepAlgoAPI_Fuse fuse;
+        fuse.SetArguments(first);
+        fuse.SetTools(rest);
+        fuse.Build();
+        if (fuse.HasErrors() || !fuse.IsDone()) {
+            setReport(results, GM_boolean_report_build);
+            return GM_ERR_OK;
+        }
+        result = fuse.Shape();
+        std::vector<TopoDS_Shape> solids;
+        for (TopExp_Explorer e(result, TopAbs_SOLID); e.More(); e.Next()) solids.push_back(e.Current());
+        result = solids.size() == 1 ? solids.front() : compoundOf(solids);
+        history->Merge(fuse.History());
+    }
+    if (!result.IsNull() && check && !isValidShape(result)) {
+        setReport(results, GM_boolean_report_invalid);
+        return GM_ERR_OK;
+    }
+    std::vector<TopoDS_Shape> toolShapes{s};
+    const int err = applyOutcome(target, t, 1, &tool, toolShapes, result, history, !toolDidSomething, false,
+                                 tracking, results);
+    if (err == GM_ERR_bool_accepted || err == GM_ERR_OK) return GM_ERR_OK;  // the status says which
+    return err;
+    GM_GUARD_END
+}
+
+}  // extern "C"
