@@ -107,7 +107,7 @@ protected:
 struct BodyCase {
     const char* name;
     double operation;
-    bool withCube;
+    const char* tools;  // p: the post, c: the cube, f: a cube far from the part
     double volume;
 };
 
@@ -126,8 +126,9 @@ TEST_P(BooleanBodies, CombineThePartWithTheTools) {
         postBody = l[0];
     }
     int before = Body();
-    std::vector<IUnknown*> tools{U(post)};
-    if (c.withCube) tools.push_back(U(cube));
+    auto far = Tool(100, 100, 100, 10, 10, 10);
+    std::vector<IUnknown*> tools;
+    for (const char* t = c.tools; *t; ++t) tools.push_back(*t == 'p' ? U(post) : *t == 'c' ? U(cube) : U(far));
     auto f = Feature(tools, c.operation, kAbsent);
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
@@ -142,11 +143,13 @@ TEST_P(BooleanBodies, CombineThePartWithTheTools) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BooleanBodies,
-    ::testing::Values(BodyCase{"subtract", 130.0, true, 12000.0 - 1000.0 - 500.0},
-                      BodyCase{"unite", 131.0, true, 12000.0 + 1000.0 + 500.0},
+    ::testing::Values(BodyCase{"subtract", 130.0, "pc", 12000.0 - 1000.0 - 500.0},
+                      BodyCase{"unite", 131.0, "pc", 12000.0 + 1000.0 + 500.0},
                       // Any other operation, the absent value among them, intersects.
-                      BodyCase{"intersect", 7.0, false, 1000.0},
-                      BodyCase{"intersectAbsent", kAbsent, false, 1000.0}),
+                      BodyCase{"intersect", 7.0, "p", 1000.0},
+                      // A tool apart from the part: the kernel's warning counts as success.
+                      BodyCase{"subtractMissing", 130.0, "f", 12000.0},
+                      BodyCase{"intersectAbsent", kAbsent, "p", 1000.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BooleanFeature, ToolListWithAnAbsentElement) {
@@ -257,6 +260,24 @@ TEST_F(BooleanFeature, DocumentValueTwoKeepsRedundantTopology) {
     SetUp();  // a new document with the block
     int kept = extend(2);
     EXPECT_GT(kept, 6);
+}
+
+// A version-0 feature keeps redundant topology too. With the document's
+// planar-face merge option off it runs under kernel option 4204 set, and the
+// option has its old value afterwards.
+TEST_F(BooleanFeature, VersionZeroKeepsRedundantTopologyAndTheKernelOption) {
+    doc_->SetVariable("QXMergePlanarFacesOptionOff", 1.0);
+    int before = -1;
+    ASSERT_EQ(GM_SESSION_ask_software_option(4204, &before), 0);
+    auto tool = Tool(40, 0, 0, 10, 30, 10);
+    auto f = FeatureOf({{U(tool), IJBodyOwner::iid, 0}}, 131.0, kAbsent, 0);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 15000.0, 1e-6);
+    EXPECT_GT(FaceCount(Body()), 6);
+    int after = -1;
+    ASSERT_EQ(GM_SESSION_ask_software_option(4204, &after), 0);
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(BooleanFeature, WrongInputCountPostsEmptyResults) {

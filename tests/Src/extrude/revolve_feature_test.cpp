@@ -89,13 +89,14 @@ protected:
         return f;
     }
 
-    // A 40 x 40 x 10 block from an extrusion.
-    void Block() {
+    // A block from an extrusion, 10 high: by default 40 x 40 with a corner
+    // at the origin.
+    void Block(double x0 = 0, double y0 = 0, double dx = 40, double dy = 40) {
         auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-        p->Line({0, 0, 0}, {40, 0, 0});
-        p->Line({40, 0, 0}, {40, 40, 0});
-        p->Line({40, 40, 0}, {0, 40, 0});
-        p->Line({0, 40, 0}, {0, 0, 0});
+        p->Line({x0, y0, 0}, {x0 + dx, y0, 0});
+        p->Line({x0 + dx, y0, 0}, {x0 + dx, y0 + dy, 0});
+        p->Line({x0 + dx, y0 + dy, 0}, {x0, y0 + dy, 0});
+        p->Line({x0, y0 + dy, 0}, {x0, y0, 0});
         auto f = doc_->AddFeature("JMProtrusionFunction", 1, 13);
         auto args = std::make_unique<ArgTable>(21);
         args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
@@ -104,7 +105,7 @@ protected:
         f->SetRecompute("JMProtrusionFunction", std::move(args));
         RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-        ASSERT_NEAR(Volume(Body()), 16000.0, 1e-6);
+        ASSERT_NEAR(Volume(Body()), dx * dy * 10.0, 1e-6);
     }
 
     int Body() const { return doc_->Part()->Body(); }
@@ -192,6 +193,27 @@ TEST_F(RevolveScenario, BossRevolvedOntoABlock) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_NEAR(Volume(Body()), 16000.0 + 0.5 * kPi * 25.0 * 4.0, 1e-3);
     EXPECT_TRUE(Valid(Body()));
+}
+
+// Two profiles on either side of the axis turn the same way about it: the
+// second one's side is swapped, so it sweeps away from the profile normal.
+// Stored version 0 makes no such check and both sweep along the normal.
+TEST_F(RevolveScenario, ProfilesOnEitherSideOfTheAxisTurnTogether) {
+    const double quarterRing = 0.25 * kPi * (100.0 - 25.0) * 6.0;
+    for (int version : {5, 0}) {
+        SCOPED_TRACE(version);
+        SetUp();
+        // The block lies behind the plane y = 0, the profiles' plane, whose
+        // normal (-y) points into it.
+        Block(-20, -20, 40, 20);
+        auto cut = Feature("JMRevolvedCutoutFunction", true, {Section(5, 10, 2, 8), Section(-10, -5, 2, 8)},
+                           {13, 2, kPi / 2}, tagGPosition{0, 0, 0}, version);
+        RecomputeResult r = doc_->Recompute(cut.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        double removed = 8000.0 - Volume(Body());
+        EXPECT_NEAR(removed, version == 0 ? 2.0 * quarterRing : quarterRing, 1e-3);
+        EXPECT_TRUE(Valid(Body()));
+    }
 }
 
 struct FailureCase {
