@@ -314,9 +314,14 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
                     ok = false;
                 }
             }
-            tagGUnitVector normal = plane.normal;
+            const tagGUnitVector profileNormal = plane.normal;
+            const ExtentProfileFrame profileFrame = frame;
 
             for (int p = 0; p < passes && ok; ++p) {
+                // A symmetric pass turns the normal and the frame with the
+                // profile: each pass starts from the profile's own.
+                tagGUnitVector normal = profileNormal;
+                frame = profileFrame;
                 int* wire = p == 0 ? &rec.regionBody : &copy;
                 int passExtent = p == 0 ? extent : secondExtent;
                 int passSide = p == 0 ? side : secondSide;

@@ -6,6 +6,7 @@
 #include <coreutil/errors.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
+#include <featutil/fu_geometry.h>
 #include <gmkernel/gm_test.h>
 #include <host/host.h>
 
@@ -241,6 +242,43 @@ TEST_F(BooleanFeature, FailedBooleansLeaveThePartAsItWas) {
         EXPECT_EQ(FaceCount(Body()), 6);
         EXPECT_TRUE(Valid(Body()));
     }
+}
+
+// A sheet tool of a unite is tried once more facing the other way after a
+// roll back; when the kernel still refuses it the part stays as it was.
+TEST_F(BooleanFeature, SheetUniteIsRetriedThenLeavesThePart) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), 0);
+    ASSERT_EQ(xp::BodyTranslate(block, tagGVector{5, 5, 5}), 0);
+    int n = 0;
+    int* faces = nullptr;
+    ASSERT_EQ(GM_BODY_ask_faces(block, &n, &faces), 0);
+    int sheet = 0;
+    ASSERT_EQ(FuFaceMakeSheetBody(1, faces, &sheet), 0);
+    GM_MEMORY_free(faces);
+    int type = 0;
+    ASSERT_EQ(GM_BODY_ask_type(sheet, &type), 0);
+    ASSERT_EQ(type, GM_BODY_type_sheet);
+    auto owner = doc_->AddBodyOwner();
+    owner->SetBodies(HostBodiesOwn, {sheet});
+
+    int before = Body();
+    auto f = Feature({U(owner)}, 131.0, kAbsent);
+    JLogCapture log;
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 0);
+    int booleans = 0;
+    for (const auto& e : log.Entries())
+        if (e.kind == JLogKind::Kernel && e.function == "JMApiBoolean") ++booleans;
+    EXPECT_EQ(booleans, 2);
+    EXPECT_EQ(Body(), before);
+    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), 6);
+    // The tool's own sheet is untouched.
+    ASSERT_TRUE(Alive(sheet));
+    EXPECT_EQ(FaceCount(sheet), 1);
 }
 
 TEST_F(BooleanFeature, DocumentValueTwoKeepsRedundantTopology) {
