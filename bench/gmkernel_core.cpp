@@ -1,7 +1,7 @@
 // The kernel layer's common enquiries and its rollback marks on a body with
 // 1,000 faces, beside the raw OCCT work they stand for.
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 
 #include <benchmark/benchmark.h>
 

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <string>
 
+int RunProtrusionScenario(const char* libraryPath);
+int RunExtrudeScenario(const char* libraryPath);
+
 int main(int argc, char** argv) {
     const char* path = argc > 1 ? argv[1] : TB_LIBRARY_FILE;
     void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
@@ -16,5 +19,7 @@ int main(int argc, char** argv) {
     }
     std::printf("loaded %s\n", path);
     dlclose(lib);
-    return 0;
+    int rc = RunProtrusionScenario(path);
+    if (rc == 0) rc = RunExtrudeScenario(path);
+    return rc;
 }

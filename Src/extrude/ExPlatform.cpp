@@ -3,12 +3,12 @@
 // interfaces.
 #include "extrude/ExPlatform.h"
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include <coreutil/errors.h>
 #include <coreutil/stopwatch.h>
@@ -16,87 +16,26 @@
 #include <featsvc/featsvc.h>
 #include <featutil/featutil.h>
 #include <namingsvc/namingsvc.h>
+#include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
 
-#if __has_include(<gmkernel/gm.h>)
 #include <gmkernel/gm.h>
-#define TB_HAVE_GM 1
-#else
-#define TB_HAVE_GM 0
-#endif
 #include <gmkernel/gm_ops.h>
-#if __has_include(<featutil/fu_heavy.h>)
 #include <featutil/fu_heavy.h>
-#define TB_HAVE_FU_HEAVY 1
-#else
-#define TB_HAVE_FU_HEAVY 0
-#endif
-#if __has_include(<featsvc/fs_extrude.h>)
 #include <featsvc/fs_extrude.h>
-#define TB_HAVE_FS_EXTRUDE 1
-#else
-#define TB_HAVE_FS_EXTRUDE 0
-#endif
-#if __has_include(<featsvc/fs_helpers.h>)
 #include <featsvc/fs_helpers.h>
-#define TB_HAVE_FS_HELPERS 1
-#else
-#define TB_HAVE_FS_HELPERS 0
-#endif
 
 
-// Platform operations whose stand-ins may be missing from a partial build:
-// referenced weakly, and PlatformComplete() tells whether all are there.
-#define TB_PENDING_PLATFORM(X) X(FsBeginPartitionEdit) X(FsDebugCheckBody) X(FsDebugSaveEntityList) X(FsEndPartitionEdit) X(FsPostFeatureResult) X(FsTidyPartition) X(FuApplyEntityFlag) X(FuAskDraftEdgeMarkAttdef) X(FuAskEntityIntFlag) X(FuAskLabelledEntities) X(FuAskSheetMetalBodyData) X(FuAskSheetThickness) X(FuAskTopolOfClass) X(FuGetEndAttdef) X(FuGetImprintAttdef) X(FuGetKeepAttdef) X(FuGetLabelAttdef) X(FuGetLeftAttdef) X(FuGetMarkAttdef) X(FuGetRightAttdef) X(FuGetStartAttdef) X(FuGetTempBodyAttdef) X(FuGetTempFaceAttdef) X(FuGotoPmark) X(FuSetLabel) X(NmAddPtdAttribute) X(NmAskEntitiesOfFeature) X(NmAskFacesOfFeature) X(NmAskNameIds) X(NmCreateNamedProfileWire) X(NmGetFeatureId) X(NmGetOwningBody) X(NmNameResultBody)
-#pragma weak FsBeginPartitionEdit
-#pragma weak FsDebugCheckBody
-#pragma weak FsDebugSaveEntityList
-#pragma weak FsEndPartitionEdit
-#pragma weak FsPostFeatureResult
-#pragma weak FsTidyPartition
-#pragma weak FuApplyEntityFlag
-#pragma weak FuAskDraftEdgeMarkAttdef
-#pragma weak FuAskEntityIntFlag
-#pragma weak FuAskLabelledEntities
-#pragma weak FuAskSheetMetalBodyData
-#pragma weak FuAskSheetThickness
-#pragma weak FuAskTopolOfClass
-#pragma weak FuGetEndAttdef
-#pragma weak FuGetImprintAttdef
-#pragma weak FuGetKeepAttdef
-#pragma weak FuGetLabelAttdef
-#pragma weak FuGetLeftAttdef
-#pragma weak FuGetMarkAttdef
-#pragma weak FuGetRightAttdef
-#pragma weak FuGetStartAttdef
-#pragma weak FuGetTempBodyAttdef
-#pragma weak FuGetTempFaceAttdef
-#pragma weak FuGotoPmark
-#pragma weak FuSetLabel
-#pragma weak NmAddPtdAttribute
-#pragma weak NmAskEntitiesOfFeature
-#pragma weak NmAskFacesOfFeature
-#pragma weak NmAskNameIds
-#pragma weak NmCreateNamedProfileWire
-#pragma weak NmGetFeatureId
-#pragma weak NmGetOwningBody
-#pragma weak NmNameResultBody
 
 namespace xp {
 
-bool PlatformComplete() {
-#define TB_CHECK(name) if (!&name) return false;
-    TB_PENDING_PLATFORM(TB_CHECK)
-#undef TB_CHECK
-    return true;
-}
 
 namespace {
 
-constexpr int kUnavailable = kKernelUnavailable;
 
 // Copies a kernel array into a vector and frees it.
-[[maybe_unused]] int Take(int err, int n, int* arr, std::vector<int>& out) {
+// The array is read after the call that filled it (references, not copies).
+[[maybe_unused]] int Take(int err, const int& n, int* const& arr, std::vector<int>& out) {
     out.clear();
     if (err == 0 && arr) out.assign(arr, arr + n);
     if (arr) GM_MEMORY_free(arr);
@@ -143,7 +82,6 @@ void ReportKernelError(int error, const char* source, int line, const char* func
 
 int MemoryAlloc(size_t bytes, void** block) { return GM_MEMORY_alloc(bytes, block); }
 
-#if TB_HAVE_GM
 int AskClass(int entity, int* cls) { return GM_ENTITY_ask_class(entity, cls); }
 bool IsEntity(int entity) {
     GM_logical_t is = 0;
@@ -297,49 +235,13 @@ int TransmitBody(int body, const std::string& path) {
     GM_PART_transmit_o_t options{};
     options.o_t_version = 2;
     options.transmit_format = GM_transmit_format_text;
-    options.with_attributes = 1;
+    options.option1 = 1;
     return GM_PART_transmit(1, &body, path.c_str(), &options);
 }
 int AskKernelOption(int option, int* value) { return GM_SESSION_ask_software_option(option, value); }
 int SetKernelOption(int option, int value) { return GM_SESSION_set_software_option(option, value); }
 int WireIsOpenKernel(int body, int* isOpen, int* vertexA, int* vertexB);
-#else
-int AskClass(int, int* cls) { *cls = 0; return kUnavailable; }
-bool IsEntity(int) { return false; }
-int Copy(int, int* copy) { *copy = 0; return kUnavailable; }
-int Delete(int) { return kUnavailable; }
-int AskIdentifier(int, int* id) { *id = 0; return kUnavailable; }
-int AskPartition(int, int* p) { *p = 0; return kUnavailable; }
-int BodyAskType(int, int* t) { *t = 0; return kUnavailable; }
-int BodyAskFaces(int, std::vector<int>& v) { v.clear(); return kUnavailable; }
-int BodyAskEdges(int, std::vector<int>& v) { v.clear(); return kUnavailable; }
-int BodyAskRegions(int, std::vector<int>& v) { v.clear(); return kUnavailable; }
-int BodyFindLaminarEdges(int, std::vector<int>& v) { v.clear(); return kUnavailable; }
-int RegionIsSolid(int, bool* s) { *s = false; return kUnavailable; }
-int RegionAskFirstShellFirstFace(int, int* f) { *f = 0; return kUnavailable; }
-int RegionCombineBodies(int, int) { return kUnavailable; }
-int EdgeAskFaces(int, std::vector<int>& v) { v.clear(); return kUnavailable; }
-int EdgeAskFins(int, std::vector<int>& v) { v.clear(); return kUnavailable; }
-int FinAskLoopType(int, int* t) { *t = 0; return kUnavailable; }
-int FaceAskBody(int, int* b) { *b = 0; return kUnavailable; }
-int FaceAskEdges(int, std::vector<int>& v) { v.clear(); return kUnavailable; }
-int FaceDeleteFromSheet(int) { return kUnavailable; }
-int FacesMakeSheetBodies(const std::vector<int>&, std::vector<int>& v) { v.clear(); return kUnavailable; }
-int BodySubtractBodies(int, int*, std::vector<int>& v) { v.clear(); return kUnavailable; }
-int BodyMakeManifoldBodies(int, std::vector<int>& v) { v.clear(); return kUnavailable; }
-int TopolDeleteRedundant(int) { return kUnavailable; }
-int TopolClash(int, int, bool* c, int*) { *c = false; return kUnavailable; }
-int AskGeneralTopology(bool* on) { *on = false; return kUnavailable; }
-int SetGeneralTopology(bool) { return kUnavailable; }
-int MakePmark(int, int* m) { *m = 0; return kUnavailable; }
-int DeletePmark(int) { return kUnavailable; }
-int AskAllAttribs(int, int, std::vector<int>& v) { v.clear(); return kUnavailable; }
-int TransmitBody(int, const std::string&) { return kUnavailable; }
-int AskKernelOption(int, int* v) { *v = 0; return kUnavailable; }
-int SetKernelOption(int, int) { return kUnavailable; }
-#endif
 
-#if TB_HAVE_GM && __has_include(<gmkernel/gm_geom.h>)
 namespace {
 GM_vector_t V(const tagGPosition& p) { return GM_vector_t{{p.x, p.y, p.z}}; }
 GM_vector_t V(const tagGUnitVector& p) { return GM_vector_t{{p.x, p.y, p.z}}; }
@@ -460,6 +362,19 @@ int BodyRotate(int body, const tagGPosition& point, const tagGUnitVector& axis, 
     if (t) GM_ENTITY_delete(1, &t);
     return err;
 }
+int MakeRegionSheet(int wire, const tagGUnitVector& normal, int* sheet) {
+    *sheet = 0;
+    int solid = 0;
+    int err = GM_ENTITY_copy(wire, &solid);
+    if (err) return err;
+    GM_sweep_r_t r{};
+    err = GM_BODY_sweep(solid, V(normal), &r);
+    if (!err && !r.start_cap) err = GM_ERR_general;
+    if (!err) err = GM_FACE_make_sheet_body(1, &r.start_cap, sheet);
+    GM_sweep_r_f(&r);
+    GM_ENTITY_delete(1, &solid);
+    return err;
+}
 int BodyImprintLine(int body, const tagGPosition& p1, const tagGPosition& p2) {
     double d[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
     double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -477,20 +392,6 @@ int BodyImprintLine(int body, const tagGPosition& p1, const tagGPosition& p2) {
     if (edges) GM_MEMORY_free(edges);
     return err;
 }
-#else
-int EdgeMidPoint(int, double*) { return kUnavailable; }
-int EdgeVertexPoints(int, std::vector<tagGPosition>& v) { v.clear(); return kUnavailable; }
-int FaceMidPoint(int, double*) { return kUnavailable; }
-int FaceAskPlane(int, bool* planar, ExtentProfilePlane*, bool* reversed) {
-    *planar = *reversed = false;
-    return kUnavailable;
-}
-int FaceContainsPoints(int, const std::vector<tagGPosition>&, bool* all) { *all = false; return kUnavailable; }
-int BodyContainsPoint(int, const double*, int* c) { *c = 0; return kUnavailable; }
-int BodyTranslate(int, const tagGVector&) { return kUnavailable; }
-int BodyRotate(int, const tagGPosition&, const tagGUnitVector&, double) { return kUnavailable; }
-int BodyImprintLine(int, const tagGPosition&, const tagGPosition&) { return kUnavailable; }
-#endif
 
 int GotoPmark(int mark) { return FuGotoPmark(mark, 0); }
 
@@ -500,7 +401,6 @@ HRESULT GetFeatureDomain(IUnknown* feature, IUnknown** domain) { return FsGetFea
 HRESULT GetFeatureType(IUnknown* feature, int* type) { return FsGetFeatureType(feature, type); }
 HRESULT EnterFeatureContext(IUnknown* feature) { return FsEnterFeatureContext(feature); }
 
-#if TB_HAVE_GM
 int SwitchToEntityPartition(int entity, int* partition, int* previous) {
     *partition = 0;
     *previous = 0;
@@ -517,13 +417,6 @@ int SwitchToEntityPartition(int entity, int* partition, int* previous) {
 void RestorePartition(int previous) {
     if (previous) GM_PARTITION_set_current(previous);
 }
-#else
-int SwitchToEntityPartition(int, int* partition, int* previous) {
-    *partition = *previous = 0;
-    return kUnavailable;
-}
-void RestorePartition(int) {}
-#endif
 
 HRESULT BeginPartitionEdit(int partition, int* startMark) { return FsBeginPartitionEdit(partition, 1, startMark); }
 HRESULT TidyPartition(int partition) { return FsTidyPartition(partition); }
@@ -547,13 +440,30 @@ HRESULT PostFeatureResult(HRESULT* status, IUnknown* target, IUnknown* feature, 
     return *status;
 }
 
-#if TB_HAVE_FS_EXTRUDE
 int ExtrudeProfile(int profile, const tagGUnitVector* direction, double distance, IUnknown* domain, int featureId,
                    int target, int* capA, int* capB, std::vector<int>& sideFaces, int flag, int passIndex) {
     int n = 0;
     int* faces = nullptr;
-    int err = FsExtrudeProfile(profile, direction, distance, domain, featureId, target, capA, capB, &n, &faces,
-                               nullptr, nullptr, flag, passIndex);
+    int* sources = nullptr;
+    int startCap = 0, endCap = 0;
+    int err = FsExtrudeProfile(profile, direction, distance, domain, featureId, target, &startCap, &endCap, &n,
+                               &faces, &sources, nullptr, flag, passIndex);
+    if (capA) *capA = startCap;
+    if (capB) *capB = endCap;
+    // The tool's faces carry names from the profile's elements, so the faces
+    // they leave in the part are known as the feature's.
+    if (err == 0 && n > 0 && faces && sources) {
+        int ids[1] = {0}, count = 0;
+        NmAskNameIds(faces[0], ids, 1, 1, nullptr, &count);
+        if (count == 0) {
+            // A side face whose profile edge carries no name stays for the
+            // result's naming.
+            for (int i = 0; i < n; ++i) NmNameSideFace(domain, sources[i], faces[i], featureId, profile);
+            if (startCap) NmNameBottomCap(domain, startCap, featureId, profile);
+            if (endCap) NmNameTopCap(domain, endCap, featureId, profile);
+        }
+    }
+    if (sources) GM_MEMORY_free(sources);
     return Take(err, n, faces, sideFaces);
 }
 int RevolveProfile(int profile, const tagGPosition* axisPoint, const tagGUnitVector* axisDirection, double angle,
@@ -570,20 +480,7 @@ int BooleanBodiesGeneral(int* tool, int* target, int function, const std::string
     GUserText text(label.c_str());
     return FsBooleanBodiesGeneral(tool, target, function, &text, domain, version);
 }
-#else
-int ExtrudeProfile(int, const tagGUnitVector*, double, IUnknown*, int, int, int*, int*, std::vector<int>& v, int,
-                   int) {
-    v.clear();
-    return kUnavailable;
-}
-int RevolveProfile(int, const tagGPosition*, const tagGUnitVector*, double, IUnknown*, int, int, int) {
-    return kUnavailable;
-}
-int BooleanBodies(int*, int*, int, const std::string*) { return kUnavailable; }
-int BooleanBodiesGeneral(int*, int*, int, const std::string&, IUnknown*, int) { return kUnavailable; }
-#endif
 
-#if TB_HAVE_FS_HELPERS
 int WireIsOpen(int body, int* isOpen, int* vertexA, int* vertexB) {
     *isOpen = 1;
     return QX_WIRE_is_open(body, isOpen, vertexA, vertexB);
@@ -606,20 +503,6 @@ int AskVertexPosition(int vertex, tagGPosition* p) { return FsAskVertexPosition(
 HRESULT AskProfileFrame(void* geometry, ExtentProfileFrame* frame) {
     return FsAskProfilePlaneEx(geometry, frame, nullptr, 0);
 }
-#else
-int WireIsOpen(int, int* isOpen, int*, int*) { *isOpen = 1; return kUnavailable; }
-int SheetFitGeometry(int) { return kUnavailable; }
-int BodyPostProcess(int) { return kUnavailable; }
-int AskThroughAllDistance(int, int, double* l) { *l = 0; return kUnavailable; }
-int ComputeExtentToTarget(int, int*, int, ExtentProfileFrame*, const tagGUnitVector*, const tagGUnitVector*,
-                          IUnknown*, int, int* f) {
-    *f = 0;
-    return kUnavailable;
-}
-int CheckProfileAgainstAxis(const tagGPosition*, const tagGUnitVector*, int, tagGUnitVector*) { return kUnavailable; }
-int AskVertexPosition(int, tagGPosition*) { return kUnavailable; }
-HRESULT AskProfileFrame(void*, ExtentProfileFrame*) { return E_NOTIMPL; }
-#endif
 
 std::string FeatureDebugName(IUnknown* domain, int featureId) {
     GUserText name;
@@ -627,15 +510,29 @@ std::string FeatureDebugName(IUnknown* domain, int featureId) {
     return name.c_str();
 }
 
-HRESULT ReportFeatureWithoutEffect(IUnknown* feature, IUnknown* domain, const std::vector<IUnknown*>& profiles) {
-    (void)feature;
-    (void)domain;
-    (void)profiles;
-    return S_FALSE;
+HRESULT ReportFeatureWithoutEffect(IUnknown* feature, IUnknown* domain, const std::vector<IUnknown*>& profiles,
+                                   bool collectProfiles) {
+    IJDocumentManager* doc = nullptr;
+    HRESULT hr = ReGetOwningDocument(domain, &doc);
+    if (FAILED(hr) || !doc) return FAILED(hr) ? hr : E_FAIL;
+    std::set<int> ids;
+    if (collectProfiles)
+        for (IUnknown* p : profiles) {
+            int id = 0;
+            if (SUCCEEDED(doc->GetPersistentId(p, &id, 0))) {
+                doc->ClosePersistentId(id, 0);
+                ids.insert(id);
+            }
+        }
+    hr = FsUpdateFeatureFaceData(feature, &ids, 0);
+    doc->Release();
+    return hr;
 }
-bool CanAcceptStatus(int, void*) { return false; }
-bool FaceFrameFound(int, void*, const tagGUnitVector&) { return false; }
-void NoteFeatureFallback(IUnknown*) {}
+bool CanAcceptStatus(int facesBefore, void* geometry) { return FsCanAcceptStatus(facesBefore, geometry) == 0; }
+bool FaceFrameFound(int body, void* geometry, const tagGUnitVector& normal) {
+    return FsAskFaceFrame(body, geometry, &normal) != 0;
+}
+void NoteFeatureFallback(IUnknown* feature) { FsNoteFeatureFallback(feature); }
 
 // ---- feature utilities --------------------------------------------------------
 
@@ -673,7 +570,6 @@ int AskLabelledEntities(int body, int label, std::vector<int>& entities) {
     return err;
 }
 
-#if TB_HAVE_GM
 int MarkEntity(int entity, int attdef, int* attrib) {
     *attrib = 0;
     return GM_ATTRIB_create_empty(entity, attdef, attrib);
@@ -684,10 +580,6 @@ int EntityHasAttribute(int entity, int attdef, bool* has) {
     *has = err == 0 && at != 0;
     return err;
 }
-#else
-int MarkEntity(int, int, int* attrib) { *attrib = 0; return kUnavailable; }
-int EntityHasAttribute(int, int, bool* has) { *has = false; return kUnavailable; }
-#endif
 
 int AskTopolOfClass(int entity, int cls, std::vector<int>& out) {
     TAG_LIST list;
@@ -709,7 +601,6 @@ int AskSheetThickness(int body, double* thickness) {
 bool AskEntityIntFlag(int entity, int* value) { return FuAskEntityIntFlag(entity, value) == 0; }
 int ApplyEntityFlag(int entity) { return FuApplyEntityFlag(entity); }
 
-#if TB_HAVE_FU_HEAVY
 namespace {
 GM_imprint_o_t ImprintOptions() {
     GM_imprint_o_t o{};
@@ -842,27 +733,7 @@ int FaceBoolean(const std::vector<int>& targetFaces, const std::vector<int>& too
     GM_boolean_r_f(&report);
     return err;
 }
-#else
-int ImprintBodies(int, int, ImprintResult* r) { *r = {}; return kUnavailable; }
-int ImprintBodiesTracked(int, int, TrackPairs* p, bool* a) { *p = {}; *a = false; return kUnavailable; }
-int BodyBoolean(int, int*, int, bool, std::vector<int>& v) { v.clear(); return kUnavailable; }
-int ImprintToolEdges(int, int, const TrackPairs&, int, BooleanResults* r) {
-    *r = {};
-    return kUnavailable;
-}
-int FaceBoolean(const std::vector<int>&, const std::vector<int>&, const FaceBooleanOptions&, int* status,
-                std::vector<int>* reports, std::vector<int>& results) {
-    *status = 0;
-    if (reports) reports->clear();
-    results.clear();
-    return kUnavailable;
-}
-#endif
 bool AskVersionPair(int* type, int* version) { return FuAskVersionPair(type, version) == 0; }
-int FaceMakeSheetBody(int, int* sheet) {
-    *sheet = 0;
-    return kUnavailable;
-}
 
 // ---- naming services -----------------------------------------------------------
 

@@ -13,12 +13,6 @@
 
 namespace xp {
 
-// Whether every platform operation the extrusion road calls is present.
-bool PlatformComplete();
-
-// Status returned by a call whose platform operation is missing in this build.
-inline constexpr int kKernelUnavailable = 3;
-
 // ---- reports ----------------------------------------------------------------
 // HRerrEx: an HRESULT failure with message, source, line and function.
 void ReportError(HRESULT hr, const char* message, const char* source, int line, const char* function);
@@ -56,6 +50,9 @@ int FacesMakeSheetBodies(const std::vector<int>& faces, std::vector<int>& sheets
 int BodyContainsPoint(int body, const double point[3], int* classification);           // GM_BODY_contains_vector
 int BodyTranslate(int body, const tagGVector& v);           // GM_TRANSF_create_translation, GM_BODY_transform
 int BodyRotate(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle);  // _create_rotation
+// The planar sheet region a closed planar wire bounds (a new body; the wire
+// stays): the start cap of a sweep of a copy, made a sheet.
+int MakeRegionSheet(int wire, const tagGUnitVector& normal, int* sheet);
 int BodyImprintLine(int body, const tagGPosition& p1, const tagGPosition& p2);  // GM_LINE_create, _imprint_curve
 int BodySubtractBodies(int target, int* tool, std::vector<int>& results);       // GM_BODY_subtract_bodies
 int BodyMakeManifoldBodies(int body, std::vector<int>& pieces);                 // GM_BODY_make_manifold_bodies
@@ -109,10 +106,11 @@ std::string FeatureDebugName(IUnknown* domain, int featureId);           // FsGe
 HRESULT AskProfileFrame(void* geometry, ExtentProfileFrame* frame);      // FsAskProfilePlaneEx(g, f, x, 0)
 // The no-effect report to the host: profile ids collected through the
 // document (operations 19, 20) and handed to FsUpdateFeatureFaceData.
-HRESULT ReportFeatureWithoutEffect(IUnknown* feature, IUnknown* domain, const std::vector<IUnknown*>& profiles);
-// FsCanAcceptStatus(faces before, geometry) == 0
+HRESULT ReportFeatureWithoutEffect(IUnknown* feature, IUnknown* domain, const std::vector<IUnknown*>& profiles,
+                                   bool collectProfiles);
+// FsCanAcceptStatus(faces before, geometry) gives 0
 bool CanAcceptStatus(int facesBefore, void* geometry);
-// FsAskFaceFrame(body, geometry, normal) == 0
+// FsAskFaceFrame(body, geometry, normal) finds a face
 bool FaceFrameFound(int body, void* geometry, const tagGUnitVector& normal);
 void NoteFeatureFallback(IUnknown* feature);                             // FsNoteFeatureFallback
 
@@ -130,7 +128,6 @@ bool AskSheetMetalBodyData(int body, int* data);                         // FuAs
 int AskSheetThickness(int body, double* thickness);                      // FuAskSheetThickness
 bool AskEntityIntFlag(int entity, int* value);                           // FuAskEntityIntFlag
 int ApplyEntityFlag(int entity);                                         // FuApplyEntityFlag
-int FaceMakeSheetBody(int face, int* sheet);                             // FuFaceMakeSheetBody(1, face, sheet)
 // FuBodyImprintBody with the imprint option record {3, 1, 0/1, 0, 22780, 22790, 22780, 22790}.
 struct ImprintResult {
     std::vector<int> first, second;  // imprinted entities of each body

@@ -348,7 +348,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
             if (!facesBefore.empty()) xp::FaceAskBody(facesBefore[0], &body);
             collect = !body || (!xp::FaceFrameFound(body, geometry, n) && !xp::FaceFrameFound(body, geometry, Negated(n)));
         }
-        if (collect) xp::ReportFeatureWithoutEffect(feature, domain, profileObjects);
+        xp::ReportFeatureWithoutEffect(feature, domain, profileObjects, collect);
     } else if (fe == 52) {
         xp::NoteFeatureFallback(feature);
     }

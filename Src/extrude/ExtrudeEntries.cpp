@@ -140,11 +140,6 @@ extern "C" HRESULT QXLinearAMRMFunction(
     JIDREF* secondExtentRef, JIDREF* secondSideRef, JIDREF* secondDistanceRef, int fromOffsetCount,
     JIDREF* fromOffsetRefs, int toOffsetCount, JIDREF* toOffsetRefs, int startCount, JIDREF* startRefs,
     int endCount, JIDREF* endRefs, IUnknown* output) {
-    if (!xp::PlatformComplete()) {
-        xp::ReportError(E_NOTIMPL, "the part services are incomplete in this build", kSource, __LINE__,
-                        "QXLinearAMRMFunction");
-        return JM_E_RECOMPUTE_FAILED;
-    }
     int featureError = 0;
     HRESULT status = S_OK;
     Releaser rel;

@@ -20,7 +20,19 @@ void Remove(std::vector<int>& v, int x) { v.erase(std::remove(v.begin(), v.end()
 
 class KernelNestingOps final : public NestingOps {
 public:
-    void FitSheet(int body) override { xp::SheetFitGeometry(body); }
+    void FitSheet(IUnknown* profile, int& body) override {
+        xp::SheetFitGeometry(body);
+        int type = 0;
+        if (xp::BodyAskType(body, &type) != 0 || type != 5604) return;
+        // The platform's fit leaves a closed wire a wire: fill it into its region.
+        ExtentProfilePlane plane{};
+        if (!profile || FAILED(xp::ReadProfilePlane(profile, &plane))) return;
+        int sheet = 0;
+        if (xp::MakeRegionSheet(body, plane.normal, &sheet) == 0 && sheet) {
+            xp::Delete(body);
+            body = sheet;
+        }
+    }
     bool KeptOut(IUnknown* profile) override { return profile && xp::ProfileKeptOutOfNesting(profile); }
     bool IsSheet(int body) override {
         int type = 0;
@@ -55,7 +67,7 @@ HRESULT ResolveNestedProfilesWith(unsigned n, NestedProfileRecord* rec, bool mer
     if (n == 0 || !rec) return E_INVALIDARG;
     HRESULT hr = S_OK;
     for (unsigned i = 0; i < n; ++i) {
-        if (rec[i].regionBody) ops.FitSheet(rec[i].regionBody);
+        if (rec[i].regionBody) ops.FitSheet(rec[i].profile, rec[i].regionBody);
         rec[i].parent = -1;
     }
     // Pairwise nesting.

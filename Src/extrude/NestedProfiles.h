@@ -26,7 +26,9 @@ struct NestedProfileRecord {
 class NestingOps {
 public:
     virtual ~NestingOps() = default;
-    virtual void FitSheet(int body) = 0;
+    // Turns a closed planar profile into its planar sheet region; the body
+    // may be replaced.
+    virtual void FitSheet(IUnknown* profile, int& body) = 0;
     virtual bool KeptOut(IUnknown* profile) = 0;
     virtual bool IsSheet(int body) = 0;
     // 1: b inside a; 2: a inside b; -1 neither. Returns a kernel error.

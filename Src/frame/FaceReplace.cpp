@@ -152,6 +152,12 @@ int JMGetFaceNormalAtPosition(int face, const double* position, tagGUnitVector* 
     return GM_ERR_OK;
 }
 
+int JMGetFaceNormalAtPosition(int face, const tagGPosition* position, tagGUnitVector* out) {
+    if (!position) return JMGetFaceNormalAtPosition(face, static_cast<const double*>(nullptr), out);
+    const double p[3] = {position->x, position->y, position->z};
+    return JMGetFaceNormalAtPosition(face, p, out);
+}
+
 int JMGetReplaceSurfaceAndSense(int face, int replacing, char* sense, int* surface, bool averageNormals) {
     static const char* const kFn = "JMGetReplaceSurfaceAndSense";
     GM_tag_t surf = 0;

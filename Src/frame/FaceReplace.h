@@ -18,6 +18,7 @@ int JMIndexOfSmallestAbsoluteValue(int n, const double* values);
 // normal); the result is 0.
 int JMAverageSurfaceNormal(const double* uvbox, int surface, double* out);
 int JMGetFaceNormalAtPosition(int face, const double* position, tagGUnitVector* out);
+int JMGetFaceNormalAtPosition(int face, const tagGPosition* position, tagGUnitVector* out);
 int JMGetReplaceSurfaceAndSense(int face, int replacing, char* sense, int* surface, bool averageNormals);
 int JMFaceReplaceSurface2(IUnknown* domain, int body, int featureId, TAG_LIST* faces, TAG_LIST* replacing,
                           int* sheetBody, unsigned version, int* done);

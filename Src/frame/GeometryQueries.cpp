@@ -96,6 +96,17 @@ int JMProjectToSurf(const double* point, int surface, double* foot, double* norm
     return GM_ERR_OK;
 }
 
+int JMProjectToSurf(const tagGPosition& point, int surface, tagGPosition* foot, tagGUnitVector* normal, double* uv,
+                    double* du, double* dv) {
+    const double p[3] = {point.x, point.y, point.z};
+    double f[3], n[3];
+    int err = JMProjectToSurf(p, surface, f, n, uv, du, dv);
+    if (err != GM_ERR_OK) return err;
+    if (foot) *foot = McMakePosition(f[0], f[1], f[2]);
+    if (normal) *normal = McMakeUnitVector(n[0], n[1], n[2]);
+    return GM_ERR_OK;
+}
+
 extern "C" int JMFaceNormal(int face, const double* point, double* normal) {
     GM_tag_t surf = 0;
     GM_logical_t sense = 1;

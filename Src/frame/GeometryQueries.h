@@ -35,6 +35,8 @@ tagGUnitVector* JMGetFaceNormal(tagGUnitVector* out, int face, const tagGPositio
 // 3 when no nearest point is found.
 int JMProjectToSurf(const double* point, int surface, double* foot, double* normal, double* uv, double* du,
                     double* dv);
+int JMProjectToSurf(const tagGPosition& point, int surface, tagGPosition* foot, tagGUnitVector* normal, double* uv,
+                    double* du, double* dv);
 int JMParametrizeVector(int curve, const double* point, double* parameter);
 int JMCurveDerivativeAtPoint(int curve, const double* point, double* derivative, double* parameter);
 tagGPosition* JMCurvePointAtParameter(tagGPosition* out, int curve, double parameter);

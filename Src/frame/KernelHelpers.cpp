@@ -1,5 +1,6 @@
 #include "frame/KernelHelpers.h"
 
+#include <coreutil/errors.h>
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
 
@@ -25,7 +26,9 @@ void TouchKernelOnce() {
     GM_tag_t partition = 0;
     if (GM_PARTITION_create_empty(&partition) != GM_ERR_OK || !partition) return;
     GM_tag_t mark = 0;
-    GM_PARTITION_make_pmark(partition, &mark);
+    int err = GM_PARTITION_make_pmark(partition, &mark);
+    if (err != GM_ERR_OK) GMerr(err, "rollback mark of the process partition", __FILE__, __LINE__,
+                                "CPipePenetration::CreateProcessPartition");
     GM_PARTITION_delete(partition);
     GM_tag_t now = 0;
     GM_SESSION_ask_curr_partition(&now);

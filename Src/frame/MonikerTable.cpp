@@ -493,17 +493,4 @@ void DecrementLockCount() { --g_locks; }
 int ObjectCount() { return g_objects; }
 int LockCount() { return g_locks; }
 
-HRESULT CreateMonikerTable(IUnknown* outer, REFIID iid, void** object) {
-    if (!object) return E_INVALIDARG;
-    *object = nullptr;
-    // An aggregated object hands its own unknown to the outer object only.
-    if (outer && iid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
-    auto* t = new (std::nothrow) JMonikerTable(outer);
-    if (!t) return E_OUTOFMEMORY;
-    IUnknown* own = t->GetOwnUnknown();
-    own->AddRef();
-    HRESULT hr = own->QueryInterface(iid, object);
-    own->Release();
-    return hr;
-}
 }  // namespace tb::frame

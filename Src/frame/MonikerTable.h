@@ -131,6 +131,4 @@ void IncrementLockCount();
 void DecrementLockCount();
 int ObjectCount();
 int LockCount();
-// Makes a table (aggregated when outer is given) and queries it for iid.
-HRESULT CreateMonikerTable(IUnknown* outer, REFIID iid, void** object);
 }  // namespace tb::frame

@@ -184,7 +184,7 @@ HRESULT JMDeleteTemporaryAttributeTokens(int body) {
     return S_OK;
 }
 
-extern "C" HRESULT JMDeleteTemporaryAttributeTokensOnBody(int* body) {
+extern "C" HRESULT JMDeleteTemporaryAttributeTokensOnBody(int* body, int) {
     if (!body) return E_FAIL;
     int tokenDef = TokenAttdef();
     int markDef = 0;

@@ -18,7 +18,9 @@ int JMMonikerTableGetAttribDef(int* attdef);
 
 int JMAttributeHasTokenAttribute(int entity, int* token, int* taggedEntity);
 int JMMonikerTableCopyAttributes(int fromEntity, int toEntity);
-HRESULT JMDeleteTemporaryAttributeTokensOnBody(int* body);
+// Deletes every token and temporary mark attribute in the whole part of the
+// body (the second argument is reserved, 0).
+HRESULT JMDeleteTemporaryAttributeTokensOnBody(int* body, int reserved = 0);
 HRESULT JMMonikerTableUpdateAndAttributeEntities(IUnknown* table, IUnknown* feature, IUnknown* domain,
                                                  TAG_LIST* entities);
 HRESULT JMCreateUnknownEntityPath(IUnknown* domain, int entity, int featureId, int body, TokenList* tokens,

@@ -102,16 +102,6 @@ inline bool IsDifferentDirection(const tagGUnitVector& a, const tagGUnitVector& 
     return !McUnitVectorEquals(a, b);
 }
 
-// Conversions to and from the kernel's raw vectors.
-inline tagGPosition* BuildMathPosition(tagGPosition* r, const double* v) {
-    *r = McMakePosition(v[0], v[1], v[2]);
-    return r;
-}
-inline tagGUnitVector* BuildMathUnitVector(tagGUnitVector* r, const double* v) {
-    *r = McMakeUnitVector(v[0], v[1], v[2]);
-    return r;
-}
-
 // ---- transforms ----
 GMatrix3x3* MakeIdentityMatrix3x3(GMatrix3x3* r);
 GMatrix3x3* BuildIdentityMatrix3x3(GMatrix3x3* r);

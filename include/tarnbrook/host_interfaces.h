@@ -133,11 +133,49 @@ struct IJPartBody : IUnknown {
     virtual HRESULT CheckReady() = 0;  // 11
 };
 
-// The feature context of a domain: object keys of its features.
+// An enumerator of objects.
+struct IEnumUnknown : IUnknown {
+    static constexpr IID iid = MakeGuid("00000100-0000-0000-c000-000000000046");
+    // Up to count objects (references added); *fetched (optional) gets the
+    // number given. S_FALSE when fewer than count were left.
+    virtual HRESULT Next(ULONG count, IUnknown** objects, ULONG* fetched) = 0;  // 3
+    virtual HRESULT Skip(ULONG count) = 0;                                      // 4
+    virtual HRESULT Reset() = 0;                                                // 5
+    virtual HRESULT Clone(IEnumUnknown** copy) = 0;                             // 6
+};
+
+// The feature context of a domain (the container of its features): object
+// keys of its features and its property items.
 struct IJFeatureContext : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e006");
     TB_HOST_RESERVED_SLOT(3)
     virtual HRESULT GetObjectKey(IUnknown* feature, ReObjectKey* key) = 0;  // 4
+    // The property items (custom properties and styles) of the container.
+    virtual HRESULT EnumProperties(IEnumUnknown** items) = 0;  // 5
+};
+
+// A property item: its attributes (1: the item is a style; 2: the item's
+// attribute 2).
+struct IJPropertyStore : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e015");
+    virtual HRESULT GetAttribute(int which, int* value) = 0;  // 3
+};
+
+// The topology references of a property item: a VARIANT holding a
+// SAFEARRAY of IUnknown (element type 13).
+struct IJPropertyReferences : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e016");
+    // *references receives a new array (the caller clears the VARIANT).
+    virtual HRESULT GetReferences(int* count, VARIANT* references) = 0;  // 3
+    virtual HRESULT SetReferences(int count, const VARIANT* references) = 0;  // 4
+};
+
+// Items whose references a recompute changed, handed back to the host.
+struct IJPropertyCopyRecord : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e017");
+    virtual HRESULT AddItem(IUnknown* item) = 0;   // 3
+    virtual HRESULT HasItems(int* any) = 0;        // 4
+    virtual HRESULT GetCount(int* count) = 0;      // 5
 };
 
 // ---- relation output ---------------------------------------------------------------
@@ -209,15 +247,50 @@ struct IJTopoProxy : IUnknown {
     TB_HOST_RESERVED_SLOT(31)
     TB_HOST_RESERVED_SLOT(32)
     TB_HOST_RESERVED_SLOT(33)
-    // Appends the selected kernel entities to the list. The second and third
-    // arguments are reserved (null and 0).
-    virtual HRESULT GetEntities(TAG_LIST* entities, void* reserved, int flags) = 0;  // 34
+    // Appends the selected kernel entities to the list, within the given
+    // bodies (null: the part's). The flags are reserved (0).
+    virtual HRESULT GetEntities(TAG_LIST* entities, TAG_LIST* bodies, int flags) = 0;  // 34
+};
+
+// Makes topology proxies of a feature.
+struct IJProxyFactory : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e018");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    TB_HOST_RESERVED_SLOT(5)
+    TB_HOST_RESERVED_SLOT(6)
+    TB_HOST_RESERVED_SLOT(7)
+    TB_HOST_RESERVED_SLOT(8)
+    // A proxy of the entities of a list in a body (the three last arguments
+    // are reserved, 0).
+    virtual HRESULT CreateProxy(TAG_LIST* entities, int body, IUnknown** proxy, int r1, int r2, int r3) = 0;  // 9
+    // A proxy of what a naming-service path's bytes name.
+    virtual HRESULT CreateProxyFromPath(int length, const unsigned char* bytes, IUnknown** proxy) = 0;  // 10
 };
 
 // Reaches the topology proxy held by an input.
 struct IJProxyHolder : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e00b");
     virtual HRESULT GetProxy(IJTopoProxy** proxy) = 0;  // 3
+};
+
+// The feature behind a proxy or a domain.
+struct IJTopoProxyResolver : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e019");
+    virtual HRESULT GetFeature(int reserved, IUnknown** feature) = 0;  // 3
+};
+
+// The compute context a few pattern and group functions query.
+struct IJComputeContext : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e01a");
+    TB_HOST_RESERVED_SLOT(3)
+};
+
+// The data object of a lofted or swept feature (vertex maps are recorded
+// against it).
+struct IJLoftSweepData : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e01b");
+    TB_HOST_RESERVED_SLOT(3)
 };
 
 // ---- reference geometry ------------------------------------------------------------

@@ -29,8 +29,11 @@ ExportList readExports() {
         line = line.substr(b);
         if (line == "[c++]") { cxx = true; continue; }
         if (line == "[c]") { cxx = false; continue; }
-        auto cut = line.find_first_of(" \t");
-        if (cut != std::string::npos) line.resize(cut);
+        // Drop an " @ordinal" and trailing blanks; C++ names may hold blanks
+        // ("Class::operator=(Class const&)").
+        auto at = line.find('@');
+        if (at != std::string::npos) line.resize(at);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
         (cxx ? list.cxxNames : list.cNames).push_back(line);
     }
     return list;

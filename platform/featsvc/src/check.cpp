@@ -13,10 +13,6 @@
 #include <string>
 #include <vector>
 
-// The kernel's body writer may be absent from a kernel build without
-// transmit support; diagnostics are then skipped.
-#pragma weak GM_PART_transmit
-
 namespace {
 
 // A diagnostics file name from a caller's name: letters, digits, '.', '_'
@@ -38,7 +34,6 @@ std::string diagnosticName(const char* name) {
 // Writes the bodies to a new file of the private diagnostics directory.
 int saveBodies(const std::vector<int>& bodies, const char* name) {
     if (bodies.empty()) return GM_ERR_OK;
-    if (!&GM_PART_transmit) return GM_ERR_general;
     std::string file = diagnosticName(name);
     int fd = JCreateDiagnosticFd(file.c_str());
     if (fd < 0) return GM_ERR_general;

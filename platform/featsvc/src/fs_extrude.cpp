@@ -91,6 +91,27 @@ int FsRevolveProfile(int profileBody, const tagGPosition* axisPoint, const tagGU
     return GM_ERR_OK;
 }
 
+int FsExtrudeFromTo(int* /*targetBody*/, int* profileBody, const ExtentProfileFrame* /*frame*/, int* fromLimit,
+                    int* toLimit, const tagGUnitVector* normal, int /*profileSide*/, int /*isProtrusion*/,
+                    IUnknown* /*domain*/, int /*featureId*/, int* featureError, int /*flag*/,
+                    FsExtrudeCallback callback, void* context) {
+    if (!profileBody || !fromLimit || !toLimit || !normal) return GM_ERR_bad_argument;
+    KernelCall call("FsExtrudeFromTo");
+    GM_sweep_r_t r;
+    std::memset(&r, 0, sizeof(r));
+    int missed = 0;
+    const int err = GM_BODY_sweep_between(*profileBody, vec(normal, 1.0), *fromLimit, *toLimit, &r, &missed);
+    if (err != GM_ERR_OK) {
+        if (missed && featureError) *featureError = missed == 1 ? 219 : 220;
+        GM_sweep_r_f(&r);
+        return err;
+    }
+    int result = GM_ERR_OK;
+    if (callback) result = callback(context, *profileBody, r.n_side_faces, r.side_faces);
+    GM_sweep_r_f(&r);
+    return result;
+}
+
 int FsBooleanBodies(int* tool, int* target, int function, GUserText* /*label*/) {
     if (!tool || !target || *tool == 0 || *target == 0) return GM_ERR_bad_argument;
     GM_boolean_o10_t options;

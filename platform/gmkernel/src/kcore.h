@@ -87,8 +87,10 @@ struct Entity {
                           // or face; attribute: the entity it is attached to
 
     // Payload; which members are used depends on the class.
-    TopoDS_Shape shape;                       // body: whole shape; face, edge, vertex, shell,
-                                              // region: that sub-shape of the body's shape
+    TopoDS_Shape shape;                       // body: whole shape; topology: its shape as
+                                              // shapeOf() gives it (kept in step by rebuilds)
+    // Geometry objects are shared with shapes and with marks: never change
+    // one in place, give the record a new one through mut().
     Handle(Geom_Curve) curve;                 // curve classes (3D, located)
     Handle(Geom_Surface) surface;             // surface classes (located)
     gp_Pnt point;                             // point
@@ -98,7 +100,8 @@ struct Entity {
     std::shared_ptr<const AttribData> attrib; // attribute
     std::shared_ptr<const AttdefData> attdef; // attribute definition
     std::vector<int> attribs;                 // attributes attached to this entity
-    std::vector<int> members;                 // group members; loop fins
+    std::vector<int> members;                 // body: geometry added to the part;
+                                              // vertex: its point entity
     // Attached geometry: the unlocated OCCT geometry and the location it was
     // taken with, so that a rebuild can tell whether it changed.
     Handle(Standard_Transient) geomSource;

@@ -17,7 +17,6 @@
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
-#include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
@@ -442,7 +441,7 @@ int GM_LOOP_delete_from_sheet_body(int n_loops, const GM_tag_t* loops) {
         body = bodyOf(loops[i]);
     }
     const BodyTopology* t = topologyOf(body);
-    if (t->type != GM_BODY_type_sheet && t->type != GM_BODY_type_general) return GM_ERR_wrong_class;
+    if (t->type != GM_BODY_type_sheet) return GM_ERR_wrong_class;
     // Only holes can go: inner loops whose edges bound nothing else.
     std::map<int, std::vector<TopoDS_Shape>> wiresOfFace;  // face -> OCCT wires to drop
     for (int i = 0; i < n_loops; ++i) {
@@ -457,20 +456,38 @@ int GM_LOOP_delete_from_sheet_body(int n_loops, const GM_tag_t* loops) {
                 if (x.Current().IsSame(firstEdge)) wiresOfFace[l->parent].push_back(it.Value());
     }
     GM_GUARD_BEGIN
-    Handle(BRepTools_ReShape) reshape = new BRepTools_ReShape();
+    // Each face loses the wires; the sheet is put together again from its
+    // faces as they sit in the body, shell by shell.
+    Handle(BRepTools_History) h = new BRepTools_History();
+    std::map<int, TopoDS_Shape> newFace;
     BRep_Builder bb;
     for (auto& [ftag, drop] : wiresOfFace) {
-        const TopoDS_Face face = TopoDS::Face(t->node(ftag)->shape);
-        TopoDS_Face nf = TopoDS::Face(face.Oriented(TopAbs_FORWARD).EmptyCopied());
-        for (TopoDS_Iterator it(face.Oriented(TopAbs_FORWARD)); it.More(); it.Next()) {
+        const TopoDS_Shape face = t->node(ftag)->shape;  // located in the body
+        TopoDS_Shape bare = face.Located(TopLoc_Location()).Oriented(TopAbs_FORWARD);
+        TopoDS_Face nf = TopoDS::Face(bare.EmptyCopied());
+        for (TopoDS_Iterator it(bare, false, false); it.More(); it.Next()) {
             bool dropped = false;
-            for (const TopoDS_Shape& w : drop) dropped = dropped || w.IsSame(it.Value());
+            for (const TopoDS_Shape& w : drop) dropped = dropped || w.IsPartner(it.Value());
             if (!dropped) bb.Add(nf, it.Value());
         }
-        reshape->Replace(face.Oriented(TopAbs_FORWARD), nf);
+        nf.Location(face.Location());
+        nf.Orientation(face.Orientation());
+        newFace[ftag] = nf;
+        h->AddModified(face, nf);
     }
-    const TopoDS_Shape result = reshape->Apply(find(body)->shape);
-    return setBodyShape(body, result, reshape->History());
+    TopoDS_Compound comp;
+    bb.MakeCompound(comp);
+    for (int st : t->shells) {
+        TopoDS_Shell shell;
+        bb.MakeShell(shell);
+        for (int f : t->node(st)->children) {
+            auto it = newFace.find(f);
+            bb.Add(shell, it == newFace.end() ? t->node(f)->shape : it->second);
+        }
+        shell.Closed(BRep_Tool::IsClosed(shell));
+        bb.Add(comp, shell);
+    }
+    return setBodyShape(body, comp, h);
     GM_GUARD_END
 }
 

@@ -232,7 +232,8 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
 
     // Did the operands meet at all?
     bool targetTouched = false;
-    for (TopExp_Explorer e(target, TopAbs_FACE); e.More() && !targetTouched; e.Next())
+    const TopAbs_ShapeEnum targetKind = hasFace(target) ? TopAbs_FACE : TopAbs_EDGE;  // wire targets by edges
+    for (TopExp_Explorer e(target, targetKind); e.More() && !targetTouched; e.Next())
         targetTouched = out.history->IsRemoved(e.Current()) || !out.history->Modified(e.Current()).IsEmpty();
     bool toolTouched = false;
     bool toolInResult = false;

@@ -192,6 +192,14 @@ int GM_track_r_f(GM_track_r_t* r) {
     return GM_ERR_OK;
 }
 
+int GM_imprint_r_f(GM_track_r_t* r) { return GM_track_r_f(r); }
+
+int GM_TOPOL_local_r_f(GM_TOPOL_local_r_t* r) {
+    if (!r) return GM_ERR_bad_argument;
+    std::memset(r, 0, sizeof(*r));
+    return GM_ERR_OK;
+}
+
 int GM_boolean_r_f(GM_boolean_r_t* r) {
     if (!r) return GM_ERR_bad_argument;
     GM_boolean_face_group_t* blocks[3] = {r->groups_a, r->groups_b, r->groups_c};

@@ -181,8 +181,10 @@ int GM_BODY_make_manifold_bodies(GM_tag_t body, int* n_bodies, GM_tag_t** bodies
     GM_GUARD_END
 }
 
-int GM_BODY_section_with_surf(GM_tag_t body, GM_tag_t surface, GM_section_r_t* result) {
+int GM_BODY_section_with_surf(GM_tag_t body, GM_tag_t surface, const GM_section_o_t* options,
+                              GM_section_r_t* result) {
     GM_GUARD_BEGIN
+    (void)options;
     if (!result) return GM_ERR_bad_argument;
     std::memset(result, 0, sizeof(*result));
     TopoDS_Shape shape;

@@ -6,7 +6,12 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <Bnd_Box.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepClass_FaceClassifier.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
@@ -74,18 +79,48 @@ int profileOf(const TopoDS_Shape& body, TopoDS_Shape& profile, bool& solidResult
         profile = body;  // open wires sweep into a sheet
         return GM_ERR_OK;
     }
+    // Loops nest: a loop inside an outer loop is a hole of its face, a loop
+    // inside a hole starts a face of its own (an island).
     std::sort(closed.begin(), closed.end(),
               [](const TopoDS_Wire& a, const TopoDS_Wire& b) { return wireArea(a) > wireArea(b); });
-    BRepBuilderAPI_MakeFace mf(closed.front(), Standard_True);
-    if (!mf.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
-    for (size_t i = 1; i < closed.size(); ++i) mf.Add(closed[i]);
-    TopoDS_Face face = mf.Face();
-    if (closed.size() > 1) {
-        ShapeFix_Face fix(face);
-        fix.FixOrientation();
-        face = fix.Face();
+    struct Loop {
+        TopoDS_Face plain;  // the face the loop bounds alone
+        int parent = -1;    // the smallest earlier loop containing it
+        int depth = 0;
+        std::vector<TopoDS_Wire> holes;
+    };
+    std::vector<Loop> loops(closed.size());
+    for (size_t i = 0; i < closed.size(); ++i) {
+        BRepBuilderAPI_MakeFace mf(closed[i], Standard_True);
+        if (!mf.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+        loops[i].plain = mf.Face();
+        const gp_Pnt p = BRep_Tool::Pnt(TopExp::FirstVertex(TopoDS::Edge(TopExp_Explorer(closed[i], TopAbs_EDGE).Current())));
+        for (size_t j = i; j-- > 0;) {
+            BRepClass_FaceClassifier cls(loops[j].plain, p, Precision::Confusion());
+            if (cls.State() == TopAbs_IN) {
+                loops[i].parent = (int)j;
+                loops[i].depth = loops[j].depth + 1;
+                break;
+            }
+        }
     }
-    profile = face;
+    std::vector<TopoDS_Shape> faces;
+    for (size_t i = 0; i < closed.size(); ++i)
+        if (loops[i].depth % 2 == 1) loops[loops[i].parent].holes.push_back(closed[i]);
+    for (size_t i = 0; i < closed.size(); ++i) {
+        if (loops[i].depth % 2 == 1) continue;
+        if (loops[i].holes.empty()) {
+            faces.push_back(loops[i].plain);
+            continue;
+        }
+        BRepBuilderAPI_MakeFace mf(closed[i], Standard_True);
+        for (const auto& h : loops[i].holes) mf.Add(h);
+        if (!mf.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+        ShapeFix_Face fix(mf.Face());
+        fix.FixOrientation();
+        faces.push_back(fix.Face());
+    }
+    profile = faces.size() == 1 ? faces.front() : compoundOf(faces);
     solidResult = true;
     return GM_ERR_OK;
 }
@@ -244,3 +279,130 @@ int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* rec
 }
 
 }  // extern "C"
+
+namespace gmk::ops {
+namespace {
+
+// The faces of a limit: a face itself, or all faces of a body.
+int limitShape(int limit, TopoDS_Shape& out) {
+    const int cls = classOf(limit);
+    if (cls == GM_CLASS_face) return shapeOf(limit, out);
+    if (cls == GM_CLASS_body) {
+        TopoDS_Shape s;
+        if (int err = bodyShape(limit, s)) return err;
+        std::vector<TopoDS_Shape> faces;
+        for (TopExp_Explorer e(s, TopAbs_FACE); e.More(); e.Next()) faces.push_back(e.Current());
+        if (faces.empty()) return GM_ERR_bad_argument;
+        out = compoundOf(faces);
+        return GM_ERR_OK;
+    }
+    return cls ? GM_ERR_wrong_class : GM_ERR_bad_tag;
+}
+
+bool touches(const TopoDS_Shape& piece, const Handle(BRepTools_History)& h, const TopoDS_Shape& limit,
+             std::vector<TopoDS_Shape>* images = nullptr) {
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(piece, TopAbs_FACE, faces);
+    bool any = false;
+    for (TopExp_Explorer e(limit, TopAbs_FACE); e.More(); e.Next()) {
+        for (TopTools_ListOfShape::Iterator it(h->Modified(e.Current())); it.More(); it.Next())
+            if (faces.Contains(it.Value())) {
+                any = true;
+                if (images) images->push_back(it.Value());
+            }
+    }
+    return any;
+}
+
+}  // namespace
+}  // namespace gmk::ops
+
+extern "C" int GM_BODY_sweep_between(GM_tag_t body, GM_vector_t direction, GM_tag_t from_limit, GM_tag_t to_limit,
+                                     GM_sweep_r_t* record, int* limit_missed) {
+    GM_GUARD_BEGIN
+    if (record) std::memset(record, 0, sizeof(*record));
+    if (limit_missed) *limit_missed = 0;
+    TopoDS_Shape shape, from, to;
+    if (int err = bodyShape(body, shape)) return err;
+    if (int err = limitShape(from_limit, from)) return err;
+    if (int err = limitShape(to_limit, to)) return err;
+    gp_Vec d = toVec(direction);
+    if (d.Magnitude() <= Precision::Confusion()) return GM_ERR_bad_argument;
+    d.Normalize();
+    TopoDS_Shape profile;
+    bool solid = false;
+    if (int err = profileOf(shape, profile, solid)) return err;
+
+    // A tool long enough to pass both limits on either side.
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    BRepBndLib::Add(from, box);
+    BRepBndLib::Add(to, box);
+    const double H = 2.0 * std::sqrt(box.SquareExtent()) + 1.0;
+    gp_Trsf back;
+    back.SetTranslation(-H * d);
+    BRepBuilderAPI_Transform moved(profile, back, Standard_True);
+    if (!moved.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+    BRepPrimAPI_MakePrism prism(moved.Shape(), 2 * H * d, Standard_False, Standard_True);
+    if (!prism.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+    const TopoDS_Shape longTool = solidsOrShells(prism.Shape(), solid);
+
+    TopTools_ListOfShape args, tools;
+    args.Append(longTool);
+    tools.Append(from);
+    tools.Append(to);
+    BRepAlgoAPI_Splitter split;
+    split.SetArguments(args);
+    split.SetTools(tools);
+    split.Build();
+    if (split.HasErrors() || !split.IsDone()) return statusOf(OpKind::Sweep, Failure::Intersection);
+    Handle(BRepTools_History) h = split.History();
+    std::vector<TopoDS_Shape> pieces;
+    connectedPieces(split.Shape(), pieces);
+    std::vector<TopoDS_Shape> kept;
+    bool anyFrom = false, anyTo = false;
+    for (const auto& p : pieces) {
+        const bool f = touches(p, h, from), t = touches(p, h, to);
+        anyFrom = anyFrom || f;
+        anyTo = anyTo || t;
+        if (f && t) kept.push_back(p);
+    }
+    if (kept.empty()) {
+        if (limit_missed) *limit_missed = !anyFrom ? 1 : (!anyTo ? 2 : 1);
+        return statusOf(OpKind::Sweep, Failure::Missed);
+    }
+    const TopoDS_Shape result = kept.size() == 1 ? kept.front() : compoundOf(kept);
+    if (!isValidShape(result)) return statusOf(OpKind::Sweep, Failure::Invalid);
+
+    // Side faces of the kept tool and the profile edges they come from.
+    TopTools_IndexedMapOfShape resultFaces;
+    TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
+    TopTools_IndexedMapOfShape movedEdges, edges;
+    TopExp::MapShapes(profile, TopAbs_EDGE, edges);
+    std::vector<std::pair<TopoDS_Shape, int>> sides;  // face, profile edge tag
+    for (int i = 1; i <= edges.Extent(); ++i) {
+        const TopoDS_Shape movedEdge = moved.ModifiedShape(edges(i));
+        const int tag = tagOf(body, edges(i));
+        for (TopTools_ListOfShape::Iterator g(prism.Generated(movedEdge)); g.More(); g.Next()) {
+            std::vector<TopoDS_Shape> images;
+            imagesOf(h, g.Value(), resultFaces, images);
+            for (const auto& im : images) sides.emplace_back(im, tag);
+        }
+    }
+    std::vector<TopoDS_Shape> fromFaces, toFaces;
+    touches(result, h, from, &fromFaces);
+    touches(result, h, to, &toFaces);
+    if (int err = setBodyShape(body, result, Handle(BRepTools_History)())) return err;
+    if (!record) return GM_ERR_OK;
+    if (!fromFaces.empty()) record->start_cap = tagOf(body, fromFaces.front());
+    if (!toFaces.empty()) record->end_cap = tagOf(body, toFaces.front());
+    std::vector<int> sideTags, srcTags;
+    for (const auto& [f, t] : sides) {
+        sideTags.push_back(tagOf(body, f));
+        srcTags.push_back(t);
+    }
+    int n = 0;
+    if (int err = appendTags(record->side_faces, record->n_side_faces, sideTags)) return err;
+    return appendTags(record->source_edges, n, srcTags);
+    GM_GUARD_END
+}

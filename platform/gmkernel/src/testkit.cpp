@@ -1,5 +1,5 @@
 // Fixtures for tests and benchmarks of the kernel layer.
-#include "gmkernel/gm_test.h"
+#include "gmkernel/testkit.h"
 
 #include "kcore.h"
 

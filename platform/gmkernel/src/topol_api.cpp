@@ -595,11 +595,15 @@ int GM_VERTEX_ask_point(GM_tag_t vertex, GM_tag_t* point) {
                 return GM_ERR_OK;
             }
         }
+        // An enquiry: the point entity it makes is no change of the model.
+        Partition& part = session().partitions[e->partition];
+        const bool changed = part.changed;
         Entity* pe = create(GM_CLASS_point, e->partition);
         pe->point = p;
         pe->owner = vertex;
         const int pt = pe->tag;
         mut(vertex)->members = {pt};
+        part.changed = changed;
         *point = pt;
         return GM_ERR_OK;
     });

@@ -219,8 +219,8 @@ extern "C" {
 
 int GM_PART_transmit(int n_parts, const GM_tag_t* parts, const char* path, const GM_PART_transmit_o_t* options) {
     if (n_parts <= 0 || !parts || !path || !*path) return GM_ERR_bad_argument;
-    if (options && options->transmit_format != GM_transmit_format_text) return GM_ERR_bad_argument;
-    const bool withAttribs = options ? options->with_attributes != 0 : true;
+    if (options && options->transmit_format != GM_transmit_format_text && options->transmit_format != 0)
+        return GM_ERR_bad_argument;
     for (int i = 0; i < n_parts; ++i) {
         int st = checkClass(parts[i], GM_CLASS_body);
         if (st) return st;
@@ -238,20 +238,18 @@ int GM_PART_transmit(int n_parts, const GM_tag_t* parts, const char* path, const
         const BodyTopology& t = *b->topo;
         std::ostringstream data;
         int items = 0;
-        if (withAttribs) {
-            for (int a : b->attribs) {
-                writeAttrib(data, 0, 0, a);
-                ++items;
-            }
-            for (int kind = 1; kind <= 7; ++kind) {
-                const std::vector<int>& list = *ownerList(t, kind);
-                for (size_t k = 0; k < list.size(); ++k)
-                    if (const Entity* e = find(list[k]))
-                        for (int a : e->attribs) {
-                            writeAttrib(data, kind, (int)k, a);
-                            ++items;
-                        }
-            }
+        for (int a : b->attribs) {
+            writeAttrib(data, 0, 0, a);
+            ++items;
+        }
+        for (int kind = 1; kind <= 7; ++kind) {
+            const std::vector<int>& list = *ownerList(t, kind);
+            for (size_t k = 0; k < list.size(); ++k)
+                if (const Entity* e = find(list[k]))
+                    for (int a : e->attribs) {
+                        writeAttrib(data, kind, (int)k, a);
+                        ++items;
+                    }
         }
         for (size_t k = 0; k < t.edges.size(); ++k)
             if (edgeReversed(t.edges[k])) {

@@ -24,7 +24,19 @@ std::atomic<int> g_nextDocumentId{1};
 
 // ---- document -----------------------------------------------------------------------
 
+namespace {
+
+HRESULT makePropertyCopyRecord(IUnknown* outer, REFIID iid, void** object) {
+    if (outer) return CLASS_E_NOAGGREGATION;
+    ComPtr<HostPropertyCopyRecord> r = ComMake<HostPropertyCopyRecord>();
+    if (!r) return E_OUTOFMEMORY;
+    return r->QueryInterface(iid, object);
+}
+
+}  // namespace
+
 ComPtr<HostDocument> HostDocument::Create() {
+    ReRegisterObjectKind(ReKindPropertyCopyRecord, makePropertyCopyRecord);
     ComPtr<HostDocument> doc = ComMake<HostDocument>();
     if (!doc) return doc;
     GM_tag_t partition = 0;
@@ -128,6 +140,12 @@ ComPtr<HostBodyOwner> HostDocument::AddBodyOwner() { return Adopt(new HostBodyOw
 
 ComPtr<HostBodyOwner> HostDocument::AddPartTarget() {
     return Adopt(new HostBodyOwner(part_.Get()), CLSID_HostBodyOwner);
+}
+
+ComPtr<HostPropertyItem> HostDocument::AddPropertyItem(bool style, int attribute2) {
+    ComPtr<HostPropertyItem> item = Adopt(new HostPropertyItem(style, attribute2), CLSID_HostPropertyItem);
+    if (item) part_->AddPropertyItem(item->GetUnknown());
+    return item;
 }
 
 HRESULT HostDocument::GetPersistentId(IUnknown* object, int* id, int) {
@@ -245,6 +263,20 @@ HRESULT HostPart::GetObjectKey(IUnknown* feature, ReObjectKey* key) {
     return ReObjectKeyFromObject(feature, key);
 }
 
+HRESULT HostPart::EnumProperties(IEnumUnknown** items) {
+    if (!items) return E_POINTER;
+    std::vector<IUnknown*> list;
+    for (const auto& p : items_) list.push_back(p.Get());
+    ComPtr<HostEnum> e = ComMake<HostEnum>(list);
+    if (!e) return E_OUTOFMEMORY;
+    *items = e.Detach();
+    return S_OK;
+}
+
+void HostPart::AddPropertyItem(IUnknown* item) {
+    if (item) items_.emplace_back(item);
+}
+
 // ---- feature -------------------------------------------------------------------------
 
 HostFeature::HostFeature(std::string name, int type, int version)
@@ -304,7 +336,37 @@ HRESULT HostFeature::SetErrorStatus(int featureError, int) {
 
 HRESULT HostFeature::GetBodies(int kind, TAG_LIST* bodies) {
     if (!bodies) return E_POINTER;
-    if (kind == HostBodiesOwn && result_) bodies->Add(result_);
+    if ((kind == HostBodiesOwn || kind == HostBodiesCopy) && result_) bodies->Add(result_);
+    return S_OK;
+}
+
+HRESULT HostFeature::CreateProxy(TAG_LIST* entities, int, IUnknown** proxy, int, int, int) {
+    if (!proxy) return E_POINTER;
+    *proxy = nullptr;
+    if (!entities) return E_POINTER;
+    HostDocument* doc = LinkedDocument();
+    if (!doc) return E_FAIL;
+    std::vector<int> tags;
+    for (int i = 0; i < entities->Count(); ++i)
+        if ((*entities)[i]) tags.push_back((*entities)[i]);
+    ComPtr<HostSelection> s = doc->AddSelection(tags);
+    if (!s) return E_OUTOFMEMORY;
+    s->SetOwningFeature(GetUnknown());
+    *proxy = static_cast<IJTopoProxy*>(s.Detach());
+    return S_OK;
+}
+
+HRESULT HostFeature::CreateProxyFromPath(int length, const unsigned char* bytes, IUnknown** proxy) {
+    if (!proxy) return E_POINTER;
+    *proxy = nullptr;
+    if (length <= 0 || !bytes) return E_INVALIDARG;
+    HostDocument* doc = LinkedDocument();
+    if (!doc) return E_FAIL;
+    ComPtr<HostSelection> s = doc->AddSelection({});
+    if (!s) return E_OUTOFMEMORY;
+    s->SetPath(std::vector<std::uint8_t>(bytes, bytes + length));
+    s->SetOwningFeature(GetUnknown());
+    *proxy = static_cast<IJTopoProxy*>(s.Detach());
     return S_OK;
 }
 

@@ -142,10 +142,11 @@ HRESULT HostSelection::GetOwningFeature(IUnknown** feature) {
     return S_OK;
 }
 
-HRESULT HostSelection::GetEntities(TAG_LIST* entities, void*, int) {
+HRESULT HostSelection::GetEntities(TAG_LIST* entities, TAG_LIST* within, int) {
     if (!entities) return E_POINTER;
     if (path_.empty()) {
-        for (int t : entities_) entities->Add(t);
+        for (int t : entities_)
+            if (!within || within->Contains(NmGetOwningBody(t))) entities->Add(t);
         return S_OK;
     }
     HostDocument* doc = LinkedDocument();
@@ -154,7 +155,10 @@ HRESULT HostSelection::GetEntities(TAG_LIST* entities, void*, int) {
     HRESULT hr = NmLoadPath(static_cast<int>(path_.size()), path_.data(), doc->Domain(), &path, 0, 0);
     if (FAILED(hr)) return hr;
     TAG_LIST bodies;
-    bodies.Add(doc->Part()->Body());
+    if (within)
+        bodies = *within;
+    else
+        bodies.Add(doc->Part()->Body());
     hr = NmResolvePath(path, &bodies, doc->Domain(), entities, 0, 0, 0, 0, 0, 1);
     NmFreePath(path);
     return FAILED(hr) ? hr : S_OK;

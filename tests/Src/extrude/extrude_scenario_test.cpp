@@ -3,11 +3,15 @@
 // through the relationship engine, results checked on the kernel bodies.
 #include <gtest/gtest.h>
 
+#include <coreutil/diagnostics.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <host/host.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,7 +100,7 @@ protected:
         if (!sheetMetal) {
             if (e.secondExtent) args->Value(12, e.secondExtent);
             if (e.secondSide) args->Value(13, e.secondSide);
-            if (e.secondExtent == 13) args->Value(14, e.secondDistance);
+            if (e.secondExtent == 13 && e.secondDistance > 0.0) args->Value(14, e.secondDistance);
         }
         f->SetRecompute(function, std::move(args));
         return f;
@@ -190,7 +194,7 @@ TEST_P(ExtrudeCuts, OnABlock) {
     ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
     int before = Body();
     ComPtr<HostProfile> profile;
-    if (std::string(c.name).find("split") != std::string::npos)
+    if (std::string(c.name).find("Split") != std::string::npos)
         profile = Rectangle(15, -5, 10, 40, c.z, c.nz);
     else if (std::string(c.name).find("all") != std::string::npos)
         profile = Rectangle(-5, -5, 50, 40, c.z, c.nz);
@@ -216,19 +220,77 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"throughAllHole", 16, 1, 0.0, 10.0, 1.0, 12000.0 - kPi * 25.0 * 10.0, 0, true},
         CutCase{"toNextHole", 14, 1, 0.0, 10.0, 1.0, 12000.0 - kPi * 25.0 * 10.0, 0, true},
         CutCase{"throughAllBothSidesHole", 16, 6, 0.0, 5.0, 1.0, 12000.0 - kPi * 25.0 * 10.0, 0, true},
-        CutCase{"finiteSplitWarns137", 13, 1, 10.0, 10.0, 1.0, 12000.0 - 10.0 * 30.0 * 10.0, 137, true},
+        CutCase{"finiteSplit", 13, 1, 10.0, 10.0, 1.0, 12000.0 - 10.0 * 30.0 * 10.0, 0, true},
         CutCase{"finiteRemovesall216", 13, 1, 20.0, 10.0, 1.0, 0.0, 216, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ExtrudeScenario, ToNextAndThroughAllProtrusions) {
-    // Two blocks apart along z; a to-next boss from the lower one stops at the upper.
+TEST_F(ExtrudeScenario, CutThroughOnePieceOfASplitBodyWarns137) {
     auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
     ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    // A slot across the block leaves two pieces of 15 x 30 x 10.
+    auto slot = Feature("JMCutoutFunction", true, {Rectangle(15, -5, 10, 40, 10.0)}, {13, 1, 10.0});
+    RecomputeResult r = doc_->Recompute(slot.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 9000.0, 1e-6);
+    int n = 0;
+    int* regions = nullptr;
+    ASSERT_EQ(GM_BODY_ask_regions(Body(), &n, &regions), 0);
+    GM_MEMORY_free(regions);
+    // A cut that takes the whole first piece separates it from the rest.
+    auto cut = Feature("JMCutoutFunction", true, {Rectangle(-5, -5, 22, 40, 10.0)}, {13, 1, 10.0});
+    r = doc_->Recompute(cut.Get());
+    EXPECT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 137);
+    EXPECT_NEAR(Volume(Body()), 4500.0, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+}
+
+// A U-shaped part: a plate with two walls; a boss on the inner face of the
+// left wall runs across the gap and stops at the right wall: a through-all
+// protrusion keeps nothing beyond the far face.
+class ExtrudeUntilWall : public ExtrudeScenario, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExtrudeUntilWall, StopsAtTheNextFace) {
+    auto plate = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 5.0});
+    ASSERT_EQ(doc_->Recompute(plate.Get()).status, S_OK);
+    auto left = Feature("JMProtrusionFunction", true, {Rectangle(0, 0, 5, 30, 5.0)}, {13, 2, 20.0});
+    ASSERT_EQ(doc_->Recompute(left.Get()).status, S_OK);
+    auto right = Feature("JMProtrusionFunction", true, {Rectangle(35, 0, 5, 30, 5.0)}, {13, 2, 20.0});
+    ASSERT_EQ(doc_->Recompute(right.Get()).status, S_OK);
+    const double before = 40.0 * 30.0 * 5.0 + 2 * 5.0 * 30.0 * 20.0;
+    ASSERT_NEAR(Volume(Body()), before, 1e-6);
+
+    // Profile on the plane x = 5 (normal +x): y 10..20, z 8..15.
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{5, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    p->Line({5, 10, 8}, {5, 20, 8});
+    p->Line({5, 20, 8}, {5, 20, 15});
+    p->Line({5, 20, 15}, {5, 10, 15});
+    p->Line({5, 10, 15}, {5, 10, 8});
+    auto boss = Feature("JMProtrusionFunction", true, {p}, {GetParam(), 2, 0.0});
+    RecomputeResult r = doc_->Recompute(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(Volume(Body()), before + 30.0 * 10.0 * 7.0, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+    GM_box_t box{};
+    ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), 0);
+    EXPECT_NEAR(box.coord[3], 40.0, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extents, ExtrudeUntilWall, ::testing::Values(16),
+                         [](const auto&) { return "throughAll"; });
+
+TEST_F(ExtrudeScenario, ToNextProtrusionWithNothingAheadFailsAndChangesNothing) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    int before = Body();
     auto boss = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 10, 10, 10.0)}, {14, 2, 0.0});
     RecomputeResult r = doc_->Recompute(boss.Get());
-    // Nothing above the top face to stop at.
-    EXPECT_NE(r.status, S_OK);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 0);
+    EXPECT_EQ(Body(), before);
     EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), 6);
 }
 
 TEST_F(ExtrudeScenario, SideFaceKeepsItsNameWhenTheDistanceChanges) {
@@ -263,6 +325,93 @@ TEST_F(ExtrudeScenario, SideFaceKeepsItsNameWhenTheDistanceChanges) {
     int idAfter = 0;
     ASSERT_EQ(xp::AskFirstNameId(faceAfter, &idAfter), 0);
     EXPECT_EQ(idAfter, idBefore);
+}
+
+TEST_F(ExtrudeScenario, JournalOfABaseExtrusionUnderDebugFlag5) {
+    setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10)}, {13, 2, 2.5});
+    RecomputeResult r = doc_->Recompute(base.Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::string& dir = JDiagnosticsDirectory();
+    ASSERT_FALSE(dir.empty());
+    std::string text;
+    for (int n = 999; n >= 1 && text.empty(); --n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/MB01%03d.in", n);
+        std::ifstream in(dir + name);
+        if (in) {
+            std::stringstream ss;
+            ss << in.rdbuf();
+            text = ss.str();
+        }
+    }
+    ASSERT_FALSE(text.empty());
+    std::istringstream lines(text);
+    std::vector<std::string> l;
+    for (std::string line; std::getline(lines, line);) l.push_back(line);
+    ASSERT_GE(l.size(), 12u);
+    EXPECT_EQ(l[0], "BaseFeature");
+    EXPECT_EQ(l[1].rfind("bodies\\MB01", 0), 0u);
+    EXPECT_EQ(l[2].rfind("ProfileNormal: ", 0), 0u);
+    EXPECT_EQ(l[5], "LeftSide");
+    EXPECT_EQ(l[6], "Linear");
+    EXPECT_EQ(l[7], "Protrusion");
+    EXPECT_EQ(l[8], "RightSweep");
+    EXPECT_EQ(l[9], "Finite");
+    EXPECT_NEAR(std::stod(l[10]), 2.5, 1e-12);
+    EXPECT_EQ(l.back(), "ATPCategory: stdb001");
+}
+
+// Routes whose drivers this library does not have yet fail cleanly: a
+// posted failure and the part as it was.
+TEST_F(ExtrudeScenario, UnbuiltRoutesFailWithoutChangingThePart) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    const int body = Body();
+
+    // From one reference plane to another.
+    auto fromTo = Feature("JMCutoutFunction", true, {Rectangle(5, 5, 5, 5, 10.0)}, {15, 1, 0.0});
+    auto from = doc_->AddRefPlane(Plane(10.0));
+    auto to = doc_->AddRefPlane(Plane(4.0));
+    fromTo->Inputs()->Set(9, static_cast<IJRefPlane*>(from.Get()), IJRefPlane::iid);
+    fromTo->Inputs()->Set(10, static_cast<IJRefPlane*>(to.Get()), IJRefPlane::iid);
+    RecomputeResult r = doc_->Recompute(fromTo.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 3);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), 6);
+
+    // A draft on the start of a boss.
+    auto drafted = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 5, 5, 10.0)}, {13, 2, 3.0});
+    auto type = doc_->AddValue(173), angle = doc_->AddValue(0.1), code = doc_->AddValue(5);
+    drafted->Inputs()->List(17, {{static_cast<IJValue*>(type.Get()), IJValue::iid},
+                                 {static_cast<IJValue*>(angle.Get()), IJValue::iid},
+                                 {static_cast<IJValue*>(code.Get()), IJValue::iid}});
+    r = doc_->Recompute(drafted.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 3302);
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), 6);
+}
+
+TEST_F(ExtrudeScenario, KernelOption4204IsRestoredOnEveryPath) {
+    int before = 0;
+    ASSERT_EQ(GM_SESSION_ask_software_option(4204, &before), 0);
+    // An old feature in a document that keeps planar faces unmerged.
+    doc_->SetVariable("QXMergePlanarFacesOptionOff", 1.0);
+    auto old = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10)}, {13, 2, 1.0}, 1, 2);
+    EXPECT_EQ(doc_->Recompute(old.Get()).status, S_OK);
+    int after = -1;
+    ASSERT_EQ(GM_SESSION_ask_software_option(4204, &after), 0);
+    EXPECT_EQ(after, before);
+    auto bad = Feature("JMProtrusionFunction", true, {Rectangle(0, 0, 10, 10, 1.0)}, {13, 2, 0.0}, 1, 2);
+    EXPECT_EQ(doc_->Recompute(bad.Get()).status, JM_E_RECOMPUTE_FAILED);
+    ASSERT_EQ(GM_SESSION_ask_software_option(4204, &after), 0);
+    EXPECT_EQ(after, before);
 }
 
 struct InputCase {

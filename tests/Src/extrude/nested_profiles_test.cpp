@@ -20,7 +20,7 @@ public:
     std::vector<std::pair<int, int>> merges;
     std::vector<int> outerKept, deleted;
 
-    void FitSheet(int) override {}
+    void FitSheet(IUnknown*, int&) override {}
     bool KeptOut(IUnknown*) override { return false; }
     bool IsSheet(int body) override { return !keptOut.count(body); }
     int Nestedness(int a, int b, int* out) override {

@@ -3,11 +3,12 @@
 #include "frame/GeometryQueries.h"
 
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -105,4 +106,25 @@ TEST_F(ReplaceTest, SenseFromAPlaneTheLineMisses) {
     EXPECT_EQ(JMGetReplaceSurfaceAndSense(top, plane, &sense, &surface, false), GM_ERR_OK);
     EXPECT_EQ(surface, plane);
     EXPECT_TRUE(sense == 0 || sense == 1);
+}
+
+TEST_F(ReplaceTest, NormalsAtPositionAndAveraged) {
+    tagGUnitVector n{};
+    ASSERT_EQ(JMGetFaceNormalAtPosition(top, static_cast<const double*>(nullptr), &n), GM_ERR_OK);
+    EXPECT_NEAR(n.z, 1.0, 1e-9);
+    const tagGPosition far{0.2, 0.3, 7.0};  // nearest face point is used
+    ASSERT_EQ(JMGetFaceNormalAtPosition(top, &far, &n), GM_ERR_OK);
+    EXPECT_NEAR(n.z, 1.0, 1e-9);
+
+    GM_tag_t surf = 0;
+    ASSERT_EQ(GM_FACE_ask_surf(top, &surf), GM_ERR_OK);
+    GM_uvbox_t box{};
+    ASSERT_EQ(GM_FACE_find_uvbox(top, &box), GM_ERR_OK);
+    double avg[3] = {9, 9, 9};
+    EXPECT_EQ(JMAverageSurfaceNormal(box.param, surf, avg), 0);
+    EXPECT_NEAR(std::fabs(avg[2]), 1.0, 1e-9);
+    double stale[3] = {9, 9, 9};
+    EXPECT_EQ(JMAverageSurfaceNormal(box.param, 0, stale), 0);  // no surface: null, not stale
+    EXPECT_EQ(stale[0], 0.0);
+    EXPECT_EQ(stale[2], 0.0);
 }

@@ -3,7 +3,7 @@
 #include "frame/RawVector.h"
 
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 #include <gtest/gtest.h>
 
 #include <cmath>

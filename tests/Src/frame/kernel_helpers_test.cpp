@@ -7,7 +7,7 @@
 #include <coreutil/diagnostics.h>
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 #include <gtest/gtest.h>
 
 #include <fstream>

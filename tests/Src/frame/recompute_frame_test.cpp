@@ -5,7 +5,7 @@
 #include <coreutil/errors.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 #include <gtest/gtest.h>
 

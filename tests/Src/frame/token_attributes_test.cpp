@@ -6,11 +6,12 @@
 
 #include <coreutil/errors.h>
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 using tbhost::HostDocument;
@@ -178,4 +179,96 @@ TEST_F(NamedBlock, NameSetsOrderAndBoundNames) {
     tagJMFaceToEdgeMap map;
     EXPECT_EQ(JMMonikerTableAttributeSecondarySolid(featureUnk, block, &map, 2, 0, nullptr, 0, nullptr, block), E_FAIL);
     EXPECT_EQ(JMAttributeHasTokenAttribute(edge, &token, nullptr), 1);
+}
+
+TEST_F(NamedBlock, SecondarySolidNamesLateralFacesFromSourceTokensAndCaps) {
+    auto table = NewTable();
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(block, &n, &e), GM_ERR_OK);
+    std::vector<int> edges(e, e + n);
+    GM_MEMORY_free(e);
+    TAG_LIST sources;
+    sources.Add(edges[0]);
+    sources.Add(edges[1]);
+    ASSERT_EQ(JMMonikerTableUpdateAndAttributeEntities(table, featureUnk, doc->Domain(), &sources), S_OK);
+
+    // The swept result: a fresh, unnamed body.
+    GM_tag_t swept = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &swept), GM_ERR_OK);
+    std::vector<int> sf = Faces(swept);
+    int src[2] = {edges[0], edges[1]};
+    int* srcs[1] = {src};
+    int face[1] = {sf[0]};
+    int counts[1] = {2};
+    tagJMFaceToEdgeMap map;
+    map.count = 1;
+    map.faces = face;
+    map.edgeCounts = counts;
+    map.edges = srcs;
+    TAG_LIST top, bottom;
+    top.Add(sf[1]);
+    bottom.Add(sf[2]);
+    ASSERT_EQ(JMMonikerTableAttributeSecondarySolid(featureUnk, block, &map, 0, 3, &top, 3, &bottom, swept), S_OK);
+    int kind = 0;
+    ASSERT_EQ(NmAskNameKind(sf[0], &kind), 0);
+    EXPECT_EQ(kind, NmRoleBound);
+    ASSERT_EQ(NmAskNameKind(sf[1], &kind), 0);
+    EXPECT_EQ(kind, NmRoleTopCap);
+    ASSERT_EQ(NmAskNameKind(sf[2], &kind), 0);
+    EXPECT_EQ(kind, NmRoleBottomCap);
+    int token = 0;
+    EXPECT_EQ(JMAttributeHasTokenAttribute(edges[0], &token, nullptr), 1);  // edge tokens cleaned
+    map.faces = nullptr;  // the arrays are the test's
+    map.edgeCounts = nullptr;
+    map.edges = nullptr;
+}
+
+namespace {
+void Int(std::vector<std::uint8_t>& b, std::int32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+}
+std::vector<std::uint8_t> PathBytes(int entity, int body, IUnknown* domain) {
+    NmPath* path = nullptr;
+    EXPECT_EQ(NmCreateEntityPath(entity, body, domain, &path, nullptr, 1), S_OK);
+    int n = 0;
+    unsigned char* bytes = nullptr;
+    EXPECT_EQ(NmGetPathBytes(path, &n, &bytes), S_OK);
+    std::vector<std::uint8_t> v(bytes, bytes + n);
+    NmFreePathBytes(bytes);
+    NmFreePath(path);
+    return v;
+}
+}  // namespace
+
+TEST_F(NamedBlock, LazyResolutionKeepsToTheQueryDomainAndTheEarliestEntry) {
+    auto a = PathBytes(faces[0], block, doc->Domain());
+    auto b = PathBytes(faces[1], block, doc->Domain());
+    // Entries: token 1 face 0 (any domain), token 2 face 1 (another
+    // document's domain), token 3 face 0 again (any domain).
+    std::vector<std::uint8_t> s;
+    Int(s, 3); Int(s, 4); Int(s, 1); Int(s, 0); Int(s, 0); Int(s, 3);
+    for (auto [token, bytes, domain] : {std::tuple{1, &a, 0}, std::tuple{2, &b, 424242}, std::tuple{3, &a, 0}}) {
+        Int(s, token);
+        Int(s, static_cast<int>(bytes->size()));
+        s.insert(s.end(), bytes->begin(), bytes->end());
+        Int(s, domain);
+    }
+    auto table = NewTable();
+    ReStream in;
+    in.flags = ReStreamLoad;
+    in.bytes = s;
+    ASSERT_EQ(ComQuery<IJPersist>(table)->Serialize(&in), S_OK);
+    TAG_LIST bodies;
+    bodies.Add(block);
+    table->SetDomainContext(doc->Domain());
+    MonikerTableEntry* entry = nullptr;
+    ASSERT_EQ(table->FindPath(&entry, nullptr, nullptr, featureUnk, faces[0], &bodies), S_OK);
+    EXPECT_EQ(entry->token, 1);  // the earlier of two entries naming the face
+    EXPECT_EQ(table->FindPath(&entry, nullptr, nullptr, featureUnk, faces[1], &bodies), S_FALSE);
+    int state = -1;
+    for (MonikerTableEntry* e : Obj(table)->Entries())
+        if (e->token == 2) state = e->resolutionState;
+    EXPECT_EQ(state, kEntryUnresolved);  // another domain's entry is left alone
+    table->ResetResolution();
 }

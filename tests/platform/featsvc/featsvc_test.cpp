@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <coreutil/diagnostics.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -202,6 +205,32 @@ TEST_F(FeatSvc, DebugCheckBodyAndDocumentQueries) {
     int target = 0;
     EXPECT_EQ(FsGetBooleanTargetData(document, &target, 0), S_OK);
     EXPECT_EQ(target, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FeatSvcDiagnostics, CheckedBodiesAreSavedUnderDebugFlag3) {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    setenv("TARNBROOK_DEBUG_FLAGS", "3", 1);
+    EXPECT_EQ(FsDebugCheckBody(block, "../escape/body2"), 1);
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    const std::string& dir = JDiagnosticsDirectory();
+    ASSERT_FALSE(dir.empty());
+    bool found = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        std::string name = e.path().filename().string();
+        if (name.find("body2") != std::string::npos) {
+            found = true;
+            EXPECT_EQ(name.find('/'), std::string::npos);
+            EXPECT_GT(std::filesystem::file_size(e.path()), 0u);
+            std::filesystem::remove(e.path());
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

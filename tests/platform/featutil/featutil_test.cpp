@@ -57,7 +57,7 @@ TEST(FeatUtil, NamedOptionsComeFromTheEnvironment) {
         ScopedEnv e("TARNBROOK_OPTION_RELAX_OPTION", c.value);
         EXPECT_EQ(FuAskNamedOption("RELAX_OPTION", 0, 0), c.expected) << (c.value ? c.value : "(unset)");
     }
-    EXPECT_EQ(FuAskNamedOption("VORNAK_HELIX", 7, 0), 7);
+    EXPECT_EQ(FuAskNamedOption("DOME_SHAPE", 7, 0), 7);
     EXPECT_EQ(FuAskNamedOption(nullptr, 3, 0), 3);
 }
 

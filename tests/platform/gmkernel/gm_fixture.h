@@ -2,7 +2,7 @@
 #pragma once
 
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 
 #include <vector>
 

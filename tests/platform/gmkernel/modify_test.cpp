@@ -196,6 +196,35 @@ TEST(GmModify, TransformKeepsEveryTag) {
     double vol = 0;
     GM_TEST_ask_mass(cyl, &vol);
     EXPECT_NEAR(vol, 2 * M_PI, 1e-6);
+
+    // a moved body takes further changes where it is now
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(block, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    GM_tag_t edge = list(GM_BODY_ask_edges, block)[0], curve = 0;
+    GM_EDGE_ask_geometry(edge, 1, &curve, nullptr, ends, nullptr, nullptr);
+    GM_tag_t nv = 0, ne = 0;
+    ASSERT_EQ(GM_EDGE_imprint_point(edge,
+                                    pointAt((ends[0].coord[0] + ends[1].coord[0]) / 2,
+                                            (ends[0].coord[1] + ends[1].coord[1]) / 2,
+                                            (ends[0].coord[2] + ends[1].coord[2]) / 2),
+                                    &nv, &ne),
+              GM_ERR_OK);
+    GM_tag_t e2 = list(GM_BODY_ask_edges, block)[3];
+    GM_tag_t c2 = 0, copy = 0;
+    GM_EDGE_ask_curve(e2, &c2);
+    ASSERT_EQ(GM_ENTITY_copy(c2, &copy), GM_ERR_OK);
+    ASSERT_EQ(GM_TOPOL_detach_geom(1, &e2), GM_ERR_OK);
+    ASSERT_EQ(GM_EDGE_attach_curves(1, &e2, &copy), GM_ERR_OK);
+    GM_logical_t valid = 0;
+    GM_TEST_check_body(block, &valid);
+    EXPECT_EQ(valid, 1);
+    GM_TEST_ask_mass(block, &vol);
+    EXPECT_NEAR(vol, 1.0, 1e-9);
+    for (GM_tag_t e : list(GM_BODY_ask_edges, block)) {
+        GM_EDGE_ask_geometry(e, 1, nullptr, nullptr, ends, nullptr, nullptr);
+        EXPECT_GE(ends[0].coord[2], 5 - 1e-9);
+    }
 }
 
 TEST(GmModify, ReverseOrientationFlipsFacesAndFinsButKeepsTags) {
@@ -310,6 +339,9 @@ TEST(GmModify, DeletingFacesAndLoopsOfSheets) {
     // an inner loop deleted fills the hole; the face keeps its tag
     GM_tag_t holed = 0;
     ASSERT_EQ(GM_TEST_make_sheet(4, 4, 1, &holed), GM_ERR_OK);
+    GM_tag_t move = 0;  // a moved sheet: its faces sit at a location
+    ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{1, 2, 3}}, &move), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(holed, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
     GM_tag_t face = 0;
     GM_BODY_ask_first_face(holed, &face);
     double area0 = 0, area1 = 0;
@@ -329,6 +361,12 @@ TEST(GmModify, DeletingFacesAndLoopsOfSheets) {
     GM_TEST_ask_mass(holed, &area1);
     EXPECT_NEAR(area0, 16 - M_PI, 1e-6);
     EXPECT_NEAR(area1, 16, 1e-9);
+    GM_vector_t ends[2];
+    GM_EDGE_ask_geometry(list(GM_BODY_ask_edges, holed)[0], 1, nullptr, nullptr, ends, nullptr, nullptr);
+    EXPECT_NEAR(ends[0].coord[2], 3.0, 1e-12);  // still where the move put it
+    GM_logical_t valid = 0;
+    GM_TEST_check_body(holed, &valid);
+    EXPECT_EQ(valid, 1);
 }
 
 TEST(GmModify, RegionsVoidAndSolidKeepTags) {

@@ -216,3 +216,76 @@ TEST(OpsBoolean, SheetToolCutsAndKeepsTheChosenSide) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OpsBoolean, RollbackToAMarkRestoresTargetToolsAndTags) {
+    GM_sweep_r_t rec{};
+    const GM_tag_t block = box(0, 0, 0, 10, 10, 10, &rec);
+    const GM_tag_t tool = box(3, 3, 5, 4, 4, 10);
+    const std::vector<GM_tag_t> before = faces(block);
+    GM_tag_t partition = 0, mark = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(block, &partition), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    ASSERT_EQ(GM_BODY_boolean(block, 1, &tool, &o, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+    EXPECT_TRUE(alive(tool));
+    EXPECT_NEAR(amount(block), 1000.0, 1e-6);
+    EXPECT_NEAR(amount(tool), 160.0, 1e-6);
+    EXPECT_EQ(faces(block), before);
+    EXPECT_NEAR(amount(rec.end_cap), 100.0, 1e-6);
+    GM_PMARK_delete(mark);
+    GM_sweep_r_f(&rec);
+}
+
+TEST(OpsBoolean, MatchedRegionKeepsOnlyTheChosenPiece) {
+    // a slab cuts the block in two; the record keeps the piece holding the
+    // block's face at y = 0 (include) or drops it (exclude)
+    for (int selection : {GM_boolean_select_include, GM_boolean_select_exclude}) {
+        const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+        const GM_tag_t slab = box(-1, 3, -1, 12, 2, 12);
+        GM_tag_t front = faceAt(block, 5, 0, 5);
+        GM_boolean_match_region_t region{};
+        region.o_t_version = 3;
+        region.selection = selection;
+        region.n_faces = 1;
+        region.faces = &front;
+        GM_boolean_o14_t o{};
+        o.o_t_version = 14;
+        o.function = GM_boolean_subtract;
+        o.matched_region = &region;
+        o.side = GM_boolean_keep_both;
+        o.check_result = 1;
+        ASSERT_EQ(GM_BODY_boolean(block, 1, &slab, &o, nullptr, nullptr), GM_ERR_OK);
+        // y in [0, 3] holds the face: 300; y in [5, 10]: 500
+        EXPECT_NEAR(amount(block), selection == GM_boolean_select_include ? 300.0 : 500.0, 1e-6);
+        EXPECT_EQ(alive(front), selection == GM_boolean_select_include);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpsBoolean, WireMinusSolidKeepsThePiecesOutside) {
+    const GM_vector_t pts[2] = {{{-5, 5, 5}}, {{15, 5, 5}}};
+    GM_tag_t wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(2, pts, &wire), GM_ERR_OK);
+    const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    ASSERT_EQ(GM_BODY_subtract_bodies(wire, 1, &block, &n, &bodies), GM_ERR_OK);
+    const std::vector<GM_tag_t> b = handed(n, bodies);
+    ASSERT_EQ(b.size(), 2u);  // separate pieces come out as bodies
+    for (GM_tag_t w : b) {
+        int m = 0;
+        GM_tag_t* edges = nullptr;
+        ASSERT_EQ(GM_BODY_ask_edges(w, &m, &edges), GM_ERR_OK);
+        const std::vector<GM_tag_t> e = handed(m, edges);
+        ASSERT_EQ(e.size(), 1u);
+        EXPECT_NEAR(amount(e[0]), 5.0, 1e-9);
+    }
+}
+
+}  // namespace

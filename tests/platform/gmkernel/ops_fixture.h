@@ -5,6 +5,7 @@
 #include <gmkernel/gm_entity.h>
 #include <gmkernel/gm_geom.h>
 #include <gmkernel/gm_ops.h>
+#include <gmkernel/gm_session.h>
 #include <gmkernel/gm_test.h>
 #include <gmkernel/gm_topol.h>
 #include <gtest/gtest.h>

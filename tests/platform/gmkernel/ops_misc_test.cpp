@@ -2,6 +2,9 @@
 // replacement.
 
 #include <featsvc/fs_extrude.h>
+#include <featutil/fu_heavy.h>
+
+#include <array>
 
 #include "ops_fixture.h"
 
@@ -141,6 +144,292 @@ TEST(OpsReplace, TopFaceOntoTiltedPlaneKeepsItsTag) {
     EXPECT_NEAR(amount(top), 100.0 * std::sqrt(1.04), 1e-6);
     EXPECT_EQ(nFaults(block), 0);
     GM_sweep_r_f(&rec);
+}
+
+}  // namespace
+
+namespace {
+
+struct CallbackSeen {
+    int body = 0;
+    int n = 0;
+};
+
+int noteCallback(void* context, int body, int n, int* /*faces*/) {
+    auto* seen = static_cast<CallbackSeen*>(context);
+    seen->body = body;
+    seen->n = n;
+    return 0;
+}
+
+TEST(OpsSweep, ExtrudeFromToRunsBetweenTheLimits) {
+    // limits: the bottom (z = 2) and top (z = 5) faces of a slab beside the profile's plane
+    const GM_tag_t slab = box(-5, -5, 2, 20, 20, 3);
+    int from = faceAt(slab, 5, 5, 2), to = faceAt(slab, 5, 5, 5);
+    const double n[3] = {0, 0, 1};
+    for (double z : {0.0, 10.0}) {  // the profile below and above both limits
+        const GM_vector_t pts[5] = {{{1, 1, z}}, {{3, 1, z}}, {{3, 3, z}}, {{1, 3, z}}, {{1, 1, z}}};
+        GM_tag_t profile = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(5, pts, &profile), GM_ERR_OK);
+        int target = 0, featureError = 0;
+        CallbackSeen seen;
+        ASSERT_EQ(FsExtrudeFromTo(&target, &profile, nullptr, &from, &to, reinterpret_cast<const tagGUnitVector*>(n),
+                                  2, 1, nullptr, 1, &featureError, 1, noteCallback, &seen),
+                  GM_ERR_OK);
+        EXPECT_EQ(featureError, 0);
+        EXPECT_NEAR(amount(profile), 2 * 2 * 3, 1e-6);
+        EXPECT_NEAR(centre(profile).coord[2], 3.5, 1e-6);
+        EXPECT_EQ(seen.body, profile);
+        EXPECT_EQ(seen.n, 4);
+        EXPECT_EQ(nFaults(profile), 0);
+    }
+    // a to limit beside the sweep: 220, the profile unchanged
+    const GM_tag_t aside = box(100, 100, 0, 1, 1, 1);
+    int far = faceAt(aside, 100.5, 100.5, 1);
+    const GM_vector_t pts[5] = {{{1, 1, 0}}, {{3, 1, 0}}, {{3, 3, 0}}, {{1, 3, 0}}, {{1, 1, 0}}};
+    GM_tag_t profile = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, pts, &profile), GM_ERR_OK);
+    int target = 0, featureError = 0;
+    EXPECT_EQ(FsExtrudeFromTo(&target, &profile, nullptr, &from, &far, reinterpret_cast<const tagGUnitVector*>(n), 2,
+                              1, nullptr, 1, &featureError, 1, nullptr, nullptr),
+              GM_ERR_sweep_failed);
+    EXPECT_EQ(featureError, 220);
+    int type = 0;
+    ASSERT_EQ(GM_BODY_ask_type(profile, &type), GM_ERR_OK);
+    EXPECT_EQ(type, GM_BODY_type_wire);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpsSweep, PartialSpinHasCapsAtBothEnds) {
+    const GM_vector_t pts[5] = {{{1, 0, 0}}, {{2, 0, 0}}, {{2, 0, 1}}, {{1, 0, 1}}, {{1, 0, 0}}};
+    GM_tag_t profile = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, pts, &profile), GM_ERR_OK);
+    GM_sweep_r_t rec{};
+    ASSERT_EQ(GM_BODY_spin(profile, GM_axis1_t{{{0, 0, 0}}, {{0, 0, 1}}}, M_PI / 2, &rec), GM_ERR_OK);
+    EXPECT_NEAR(amount(profile), M_PI * 3 / 4, 1e-6);  // a quarter of the full ring
+    EXPECT_NE(rec.start_cap, 0);
+    EXPECT_NE(rec.end_cap, 0);
+    EXPECT_NEAR(amount(rec.start_cap), 1.0, 1e-9);
+    EXPECT_NEAR(centre(rec.end_cap).coord[1], 1.5, 1e-9);  // the profile turned to the y axis
+    EXPECT_EQ(rec.n_side_faces, 4);
+    EXPECT_EQ(faces(profile).size(), 6u);
+    GM_sweep_r_f(&rec);
+}
+
+TEST(OpsImprint, FaceSetsOnEachOtherGiveCommonEdgesOr1067) {
+    const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+    // a vertical sheet x = 4 through the block
+    const GM_vector_t pts[2] = {{{4, -1, 2}}, {{4, 11, 2}}};
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(2, pts, &sheet), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_sweep(sheet, GM_vector_t{{0, 0, 12}}, nullptr), GM_ERR_OK);
+    GM_tag_t top = faceAt(block, 5, 5, 10);
+    const GM_tag_t sheetFace = faces(sheet)[0];
+    GM_imprint_o_t o{};
+    o.o_t_version = 3;
+    GM_track_r_t track{};
+    ASSERT_EQ(GM_FACE_imprint_faces(1, &top, 1, &sheetFace, &o, &track), GM_ERR_OK);
+    EXPECT_EQ(track.n_target_edges, 1);
+    EXPECT_EQ(track.n_tool_edges, 1);
+    EXPECT_EQ(faces(block).size(), 7u);
+    EXPECT_TRUE(alive(top));
+    EXPECT_EQ(nFaults(block), 0);
+    GM_track_r_f(&track);
+    // the bottom face lies below the sheet's reach
+    GM_tag_t bottom = faceAt(block, 5, 5, 0);
+    EXPECT_EQ(GM_FACE_imprint_faces(1, &bottom, 1, &sheetFace, &o, nullptr), GM_ERR_faces_do_not_meet);
+}
+
+TEST(OpsBooleanSheets, SheetsUniteIntoOneSheet) {
+    GM_sweep_r_t rec{};
+    const GM_tag_t block = box(0, 0, 0, 2, 2, 2, &rec);
+    const GM_tag_t top = rec.end_cap;
+    const GM_tag_t side = faceAt(block, 1, 0, 1);
+    GM_tag_t a = 0, b = 0;
+    ASSERT_EQ(GM_FACE_make_sheet_body(1, &top, &a), GM_ERR_OK);
+    ASSERT_EQ(GM_FACE_make_sheet_body(1, &side, &b), GM_ERR_OK);
+    GM_boolean_o10_t o = options10(GM_boolean_unite);
+    o.check_result = 0;
+    GM_track_r_t track{};
+    GM_boolean_r_t res{};
+    ASSERT_EQ(FuBodyBoolean2(a, 1, &b, &o, &track, &res), GM_ERR_OK);
+    EXPECT_EQ(res.status, GM_boolean_result_done);
+    int type = 0;
+    ASSERT_EQ(GM_BODY_ask_type(a, &type), GM_ERR_OK);
+    EXPECT_EQ(type, GM_BODY_type_sheet);
+    EXPECT_EQ(faces(a).size(), 2u);
+    EXPECT_NEAR(amount(faces(a)[0]) + amount(faces(a)[1]), 8.0, 1e-9);
+    GM_track_r_f(&track);
+    GM_boolean_r_f(&res);
+    GM_sweep_r_f(&rec);
+}
+
+}  // namespace
+
+namespace {
+
+void addCircle(GM_tag_t wire, double x, double y, double r) {
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{x, y, 0}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    sf.radius = r;
+    GM_tag_t circle = 0;
+    ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* made = nullptr;
+    ASSERT_EQ(GM_BODY_imprint_curve(wire, circle, GM_interval_t{{0, 2 * M_PI}}, &n, &made), GM_ERR_OK);
+    EXPECT_EQ(handed(n, made).size(), 1u);
+}
+
+TEST(OpsSweep, NestedLoopsGiveHolesAndIslands) {
+    struct Case {
+        std::vector<std::array<double, 3>> circles;  // x, y, r
+        double area;
+        int pieces;
+    };
+    for (const Case& c : {Case{{{5, 5, 2}}, 100 - 4 * M_PI, 1},                // a hole
+                          Case{{{5, 5, 2}, {5, 5, 1}}, 100 - 4 * M_PI + M_PI, 2},  // a hole with an island
+                          Case{{{20, 5, 1}}, 100 + M_PI, 2}}) {                 // a second profile beside
+        const GM_vector_t pts[5] = {{{0, 0, 0}}, {{10, 0, 0}}, {{10, 10, 0}}, {{0, 10, 0}}, {{0, 0, 0}}};
+        GM_tag_t wire = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(5, pts, &wire), GM_ERR_OK);
+        for (const auto& k : c.circles) addCircle(wire, k[0], k[1], k[2]);
+        ASSERT_EQ(GM_BODY_sweep(wire, GM_vector_t{{0, 0, 2}}, nullptr), GM_ERR_OK);
+        EXPECT_NEAR(amount(wire), 2 * c.area, 1e-6);
+        int n = 0;
+        GM_tag_t* bodies = nullptr;
+        ASSERT_EQ(GM_BODY_make_manifold_bodies(wire, &n, &bodies), GM_ERR_OK);
+        EXPECT_EQ(handed(n, bodies).size(), (size_t)c.pieces);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+GM_tag_t tiltedPlane() {
+    // z = 6 + 0.2 x
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{0, 0, 6}};
+    const double k = 1.0 / std::sqrt(1.04);
+    sf.basis_set.axis = GM_vector_t{{-0.2 * k, 0, k}};
+    sf.basis_set.ref_direction = GM_vector_t{{k, 0, 0.2 * k}};
+    GM_tag_t plane = 0;
+    EXPECT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+    return plane;
+}
+
+TEST(OpsReplace, FaceOntoTheSurfaceOfASheet) {
+    GM_sweep_r_t rec{};
+    const GM_tag_t block = box(0, 0, 0, 10, 10, 10, &rec);
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_SURF_make_sheet_body(tiltedPlane(), GM_uvbox_t{{-20, -20, 20, 20}}, &sheet), GM_ERR_OK);
+    GM_replace_r_t res{};
+    ASSERT_EQ(FuFaceReplaceWithSheet(1, &rec.end_cap, sheet, nullptr, nullptr, &res), GM_ERR_OK);
+    EXPECT_EQ(res.status, GM_replace_done);
+    EXPECT_NEAR(amount(block), 700.0, 1e-6);
+    EXPECT_TRUE(alive(rec.end_cap));
+    EXPECT_TRUE(alive(sheet));  // the sheet is left as it is
+    EXPECT_EQ(nFaults(block), 0);
+    GM_sweep_r_f(&rec);
+}
+
+TEST(OpsClean, PlanarSplineFaceBecomesAPlane) {
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    GM_tag_t plane = 0, bsurf = 0, sheet = 0;
+    ASSERT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+    GM_logical_t exact = 0;
+    ASSERT_EQ(GM_SURF_make_bsurf(plane, GM_uvbox_t{{0, 0, 2, 3}}, 1e-8, &bsurf, &exact), GM_ERR_OK);
+    ASSERT_EQ(GM_SURF_make_sheet_body(bsurf, GM_uvbox_t{{0, 0, 1, 1}}, &sheet), GM_ERR_OK);
+    const GM_tag_t face = faces(sheet)[0];
+    auto surfClass = [&]() {
+        GM_tag_t surf = 0;
+        int cls = 0;
+        EXPECT_EQ(GM_FACE_ask_surf(face, &surf), GM_ERR_OK);
+        EXPECT_EQ(GM_ENTITY_ask_class(surf, &cls), GM_ERR_OK);
+        return cls;
+    };
+    ASSERT_EQ(surfClass(), GM_CLASS_bsurf);
+    ASSERT_EQ(GM_BODY_simplify_geom(sheet), GM_ERR_OK);
+    EXPECT_TRUE(alive(face));
+    EXPECT_EQ(surfClass(), GM_CLASS_plane);
+    EXPECT_EQ(nFaults(sheet), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpsOffset, SheetMovesAndSolidGrowsKeepingFaceTags) {
+    // a horizontal square sheet at z = 0, offset along its normal
+    const GM_vector_t pts[2] = {{{0, 0, 0}}, {{4, 0, 0}}};
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(2, pts, &sheet), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_sweep(sheet, GM_vector_t{{0, 4, 0}}, nullptr), GM_ERR_OK);
+    const GM_tag_t face = faces(sheet)[0];
+    const double z0 = centre(face).coord[2];
+    GM_TOPOL_local_r_t report{};
+    GM_track_r_t track{};
+    ASSERT_EQ(GM_BODY_offset_2(sheet, 1.5, 1e-5, nullptr, &track, &report), GM_ERR_OK);
+    EXPECT_EQ(report.status, GM_replace_done);
+    EXPECT_TRUE(alive(face));
+    EXPECT_NEAR(std::abs(centre(face).coord[2] - z0), 1.5, 1e-9);
+    EXPECT_NEAR(amount(face), 16.0, 1e-9);
+    GM_track_r_f(&track);
+    GM_TOPOL_local_r_f(&report);
+
+    const GM_tag_t block = box(0, 0, 0, 2, 2, 2);
+    const std::vector<GM_tag_t> before = faces(block);
+    ASSERT_EQ(GM_BODY_offset_2(block, 1.0, 1e-5, nullptr, nullptr, &report), GM_ERR_OK);
+    EXPECT_NEAR(amount(block), 64.0, 1e-6);  // sharp corners: a 4 x 4 x 4 block
+    for (GM_tag_t f : before) EXPECT_TRUE(alive(f));
+}
+
+}  // namespace
+
+namespace {
+
+GM_tag_t squareSheet(double x0, double y0, double d) {
+    const GM_vector_t pts[2] = {{{x0, y0, 0}}, {{x0 + d, y0, 0}}};
+    GM_tag_t sheet = 0;
+    EXPECT_EQ(GM_TEST_make_polyline(2, pts, &sheet), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_sweep(sheet, GM_vector_t{{0, d, 0}}, nullptr), GM_ERR_OK);
+    return sheet;
+}
+
+// Whether one of the edge's fins lies in an inner loop.
+bool bordersHole(GM_tag_t edge) {
+    int n = 0;
+    GM_tag_t* fins = nullptr;
+    EXPECT_EQ(GM_EDGE_ask_fins(edge, &n, &fins), GM_ERR_OK);
+    bool hole = false;
+    for (GM_tag_t fin : handed(n, fins)) {
+        GM_tag_t loop = 0;
+        int type = 0;
+        if (GM_FIN_ask_loop(fin, &loop) == GM_ERR_OK && GM_LOOP_ask_type(loop, &type) == GM_ERR_OK)
+            hole = hole || type == GM_LOOP_type_inner;
+    }
+    return hole;
+}
+
+TEST(OpsImprint, RegionInsideAnotherImprintsAsAHole) {
+    const GM_tag_t outer = squareSheet(0, 0, 10), inner = squareSheet(4, 4, 2);
+    GM_imprint_o_t o{};
+    o.o_t_version = 3;
+    GM_track_r_t track{};
+    ASSERT_EQ(FuBodyImprintBody(outer, inner, &o, &track), GM_ERR_OK);
+    ASSERT_EQ(track.n_target_edges, 4);
+    EXPECT_TRUE(bordersHole(track.target_edges[0]));   // the inner square is a hole of the outer sheet
+    EXPECT_FALSE(bordersHole(track.tool_edges[0]));
+    EXPECT_EQ(faces(outer).size(), 2u);
+    GM_imprint_r_f(&track);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ GM_tag_t planeAt(double x0, double y0, double z0, double nx, double ny, double n
 TEST(OpsSection, PlaneCutsBlockIntoPiecesOnEitherSide) {
     const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
     GM_section_r_t res{};
-    ASSERT_EQ(GM_BODY_section_with_surf(block, planeAt(0, 0, 3, 0, 0, 1), &res), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_section_with_surf(block, planeAt(0, 0, 3, 0, 0, 1), nullptr, &res), GM_ERR_OK);
     ASSERT_EQ(res.n_front, 1);
     ASSERT_EQ(res.n_back, 1);
     EXPECT_EQ(res.front[0], block);  // the body lives on as its front piece
@@ -34,7 +34,7 @@ TEST(OpsSection, PlaneCutsBlockIntoPiecesOnEitherSide) {
 
     // a plane that misses the body leaves it whole on one side
     const GM_tag_t other = box(0, 0, 0, 10, 10, 10);
-    ASSERT_EQ(GM_BODY_section_with_surf(other, planeAt(0, 0, 20, 0, 0, 1), &res), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_section_with_surf(other, planeAt(0, 0, 20, 0, 0, 1), nullptr, &res), GM_ERR_OK);
     EXPECT_EQ(res.n_front, 0);
     ASSERT_EQ(res.n_back, 1);
     EXPECT_NEAR(amount(res.back[0]), 1000.0, 1e-6);

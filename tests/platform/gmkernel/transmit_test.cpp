@@ -39,7 +39,7 @@ TEST(GmTransmit, BodiesComeBackWithAttributesAndEdgeSenses) {
     ASSERT_EQ(GM_PART_add_geoms(wire, 1, &freeLine), GM_ERR_OK);
 
     GM_tag_t both[2] = {cyl, wire};
-    GM_PART_transmit_o_t opts{2, GM_transmit_format_text, 1, 0, 0};
+    GM_PART_transmit_o_t opts{2, GM_transmit_format_text, 0, 0, 0};
     ASSERT_EQ(GM_PART_transmit(2, both, path.c_str(), &opts), GM_ERR_OK);
     EXPECT_EQ(access((path + ".kxt_txt").c_str(), R_OK), 0);
 

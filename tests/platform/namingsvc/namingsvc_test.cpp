@@ -224,6 +224,31 @@ TEST_F(Naming, BoundNamesAndParentLinks) {
     NmCreateBoundName(nullptr, f[0], "DraftBndFunc", GUID_NULL, 7, 6, other, 1, block);
     EXPECT_TRUE(resolve(bytes, block).empty());
 
+    // A compound path names the union; retargeting moves its names to
+    // another feature.
+    NmNameTopCap(nullptr, f[2], 7, block);
+    NmNameBottomCap(nullptr, f[3], 7, block);
+    NmPath* compound = nullptr;
+    ASSERT_EQ(NmCreateCompoundPath(&compound), S_OK);
+    for (int face : {f[2], f[3]}) {
+        NmPath* p = nullptr;
+        ASSERT_EQ(NmCreateEntityPath(face, block, nullptr, &p, nullptr, 1), S_OK);
+        ASSERT_EQ(NmAddToCompoundPath(compound, p), S_OK);
+        NmFreePath(p);
+    }
+    TAG_LIST bodies, both;
+    bodies.Add(block);
+    ASSERT_EQ(NmResolvePath(compound, &bodies, nullptr, &both, 0, 0, 0, 0, 0, 1), S_OK);
+    EXPECT_EQ(both.ValidCount(), 2);
+    ASSERT_EQ(NmRetargetPath(compound, 8), S_OK);
+    TAG_LIST none;
+    EXPECT_EQ(NmResolvePath(compound, &bodies, nullptr, &none, 0, 0, 0, 0, 0, 1), S_FALSE);
+    NmStampNamesWithFeature(block, 8, 1);
+    TAG_LIST again;
+    EXPECT_EQ(NmResolvePath(compound, &bodies, nullptr, &again, 0, 0, 0, 0, 0, 1), S_OK);
+    EXPECT_EQ(again.ValidCount(), 2);
+    NmFreePath(compound);
+
     EXPECT_EQ(NmAddPtdAttribute(f[1], f[0], 0), 0);
     EXPECT_EQ(NmAskPtdParent(f[1]), f[0]);
     EXPECT_LT(NmAddPtdAttribute(f[1], 0, 0), 0);

@@ -99,6 +99,20 @@ HRESULT FsGetDocumentVariable(IUnknown* document, const char* name, double* valu
 HRESULT FsGetBooleanTargetData(IUnknown* document, int* value, int flags);
 // The document of an object, queried for iid.
 HRESULT JMGetDocument(IUnknown* object, REFIID iid, void** document);
+// The container of an object (for a feature: its domain, which holds the
+// property items), queried for iid.
+HRESULT FsGetObjectContainer(IUnknown* object, REFIID iid, void** container);
+
+// ---- typed arrays ----------------------------------------------------------------------------
+
+// The elements of a one-dimensional SAFEARRAY as a new array (array new).
+// Only element type 13 (IUnknown) is supported: each element gets a reference.
+HRESULT FsSafeArrayToArray(SAFEARRAY* array, int elementType, int* count, void** elements);
+// A new SAFEARRAY of the elements (element type 13; references added).
+HRESULT FsArrayToSafeArray(int count, void* elements, int elementType, SAFEARRAY** array);
+// Frees an array of FsSafeArrayToArray (releasing its references).
+HRESULT FsFreeTypedArray(void* elements, int count, int elementType);
+HRESULT FsDestroySafeArray(SAFEARRAY* array);
 
 }  // extern "C"
 

@@ -14,6 +14,13 @@ struct tagGPosition;
 struct tagGUnitVector;
 class GUserText;
 
+struct ExtentProfileFrame;
+
+// The callback FsExtrudeFromTo calls with the finished tool and its side
+// faces: (context, tool body, side face count, side faces) -> 0 or an error
+// that FsExtrudeFromTo hands back.
+typedef int (*FsExtrudeCallback)(void* context, int body, int n, int* faces);
+
 // What a sweep made, for callers that pass an output record.
 struct FsSweepInfo {
     int passIndex;        // the pass index handed to the sweep
@@ -40,6 +47,19 @@ int FsExtrudeProfile(int profileBody, const tagGUnitVector* direction, double di
 int FsRevolveProfile(int profileBody, const tagGPosition* axisPoint, const tagGUnitVector* axisDirection,
                      double angle, IUnknown* domain, int featureId, int targetBody, void* out, int flag,
                      int* sideFaceCount, int** sideFaces, int** sourceMap, void* out2, int passIndex);
+
+// Sweeps the profile body in place along the profile normal into the tool
+// bounded by the two limits (each a sheet body, a face, or a body whose
+// faces bound). The tool reaches from the from limit to the to limit
+// whichever side of them the profile lies. With a callback, it is called
+// with the tool and its side faces before the sweep returns, and a non-zero
+// answer is returned. When a limit does not cross the sweep, featureError
+// receives 219 (from limit) or 220 (to limit), the profile is unchanged and
+// the answer is 1010. target, frame, profileSide, isProtrusion, domain,
+// featureId and flag are accepted for the callers' sake.
+int FsExtrudeFromTo(int* targetBody, int* profileBody, const ExtentProfileFrame* frame, int* fromLimit, int* toLimit,
+                    const tagGUnitVector* normal, int profileSide, int isProtrusion, IUnknown* domain, int featureId,
+                    int* featureError, int flag, FsExtrudeCallback callback, void* context);
 
 // The boolean of the tool with the target (function 15903 unite, 15902
 // subtract, 15901 intersect): the target is changed in place and keeps its

@@ -84,14 +84,15 @@ int GM_PART_add_geoms(GM_tag_t part, int n_geoms, const GM_tag_t* geoms);
 enum { GM_transmit_format_text = 18220 };
 typedef struct GM_PART_transmit_o_s {
     int o_t_version;             // 2
-    int transmit_format;         // GM_transmit_format_text
-    GM_logical_t with_attributes;
-    int transmit_version;        // 0: current
-    GM_logical_t compress;       // ignored: text only
+    int transmit_format;         // GM_transmit_format_text (0 reads as text)
+    GM_logical_t option1;        // accepted, not used
+    int option2;                 // accepted, not used
+    GM_logical_t option3;        // accepted, not used
 } GM_PART_transmit_o_t;
-// Writes the bodies to a text file at path (OCCT's BRep text followed by the
-// layer's attributes). path is used as given; when it has no extension,
-// ".kxt_txt" is added.
+// Writes the bodies to a text file at path: OCCT's BRep text followed by the
+// layer's own data (attributes, edge directions, geometry added to the
+// part). When the file name has no extension, ".kxt_txt" is added.
+// options may be null.
 int GM_PART_transmit(int n_parts, const GM_tag_t* parts, const char* path, const GM_PART_transmit_o_t* options);
 // Reads bodies written by GM_PART_transmit into the current partition.
 int GM_PART_receive(const char* path, int* n_parts, GM_tag_t** parts);

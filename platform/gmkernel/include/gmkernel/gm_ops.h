@@ -190,6 +190,8 @@ typedef struct GM_track_r_s {
 
 // Frees what the record owns and clears it (a zeroed record is empty).
 int GM_track_r_f(GM_track_r_t* record);
+// The same, for the record an imprint filled.
+int GM_imprint_r_f(GM_track_r_t* record);
 
 // Boolean result record.
 typedef struct GM_boolean_face_group_s {
@@ -297,6 +299,15 @@ int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record);
 // full turn, which has no caps).
 int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* record);
 
+// Sweeps a body in place along a direction between two limits (each a sheet
+// body, a solid's face or a body whose faces are used): the tool runs from
+// the from limit to the to limit, whatever side of them the body lies on.
+// start_cap is the face on the from limit, end_cap the one on the to limit.
+// limit_missed: 0, or 1 when the from limit does not cross the sweep, 2 when
+// the to limit does not (the body is then unchanged and the answer is 1010).
+int GM_BODY_sweep_between(GM_tag_t body, GM_vector_t direction, GM_tag_t from_limit, GM_tag_t to_limit,
+                          GM_sweep_r_t* record, int* limit_missed);
+
 // ---- imprints ---------------------------------------------------------------------
 
 // Imprints a curve over an interval on a face: the face is split where the
@@ -340,9 +351,24 @@ typedef struct GM_section_r_s {
 } GM_section_r_t;
 int GM_section_r_f(GM_section_r_t* record);
 
+// Section option record, version 4 (its values are not interpreted).
+typedef struct GM_section_o_s {
+    int o_t_version;          // 4
+    int token_a;              // 18202
+    int reserved;
+    char flag_a, flag_b, flag_c;
+    int token_b;              // 21811
+    double tolerance;         // 1e-5
+    double tolerance_b;
+    char flag_d, flag_e;
+} GM_section_o_t;
+
 // Cuts a body with a surface (a plane: all of it; another surface: as far as
-// it reaches). The body is consumed: every piece is a new body.
-int GM_BODY_section_with_surf(GM_tag_t body, GM_tag_t surface, GM_section_r_t* result);
+// it reaches). The body lives on as the first front piece (or the first
+// piece when none lies in front); every other piece is a new body carrying
+// the attributes of the faces it was cut from. options may be null.
+int GM_BODY_section_with_surf(GM_tag_t body, GM_tag_t surface, const GM_section_o_t* options,
+                              GM_section_r_t* result);
 
 // Splits a body into one body per connected piece (solid, shell or wire).
 // The first piece stays the body itself (its entities keep their tags); the
@@ -421,6 +447,20 @@ enum {
 typedef struct GM_replace_r_s {
     int status;               // GM_replace_*
 } GM_replace_r_t;
+
+// The report of the local operations (surface replacement, offsets): the
+// same record; 21450 and 21451 are success.
+typedef GM_replace_r_t GM_TOPOL_local_r_t;
+// Clears the record (it owns nothing).
+int GM_TOPOL_local_r_f(GM_TOPOL_local_r_t* report);
+
+// Offsets the faces of a body by a distance along their normals (a sheet
+// moves, a solid grows or shrinks). The faces keep their tags. tolerance: the
+// accuracy asked of the offset surfaces; options (an offset option record)
+// are not interpreted. report->status: 21450 done, 21452 failed (the body is
+// then unchanged and the answer is 1010).
+int GM_BODY_offset_2(GM_tag_t body, double distance, double tolerance, const void* options, GM_track_r_t* tracking,
+                     GM_TOPOL_local_r_t* report);
 
 // Gives each face its new surface (senses: 1 same sense as the surface, 0
 // reversed) and recomputes the edges with the neighbouring faces. The faces

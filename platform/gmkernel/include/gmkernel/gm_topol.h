@@ -192,8 +192,11 @@ int GM_EDGE_reverse(GM_tag_t edge);
 // Orients the edges of the wire the edge belongs to so that each runs on
 // from the end of the one before, keeping the given edge's direction.
 int GM_EDGE_propagate_orientation(GM_tag_t edge);
-// Gives edges new curves (the curves become the edges' geometry; the
-// edges keep their vertices and tags).
+// Gives edges new curves: each curve must be free (not attached) and run the
+// same way as its edge through the edge's vertices (GM_ERR_not_on_curve when
+// a vertex is off it, GM_ERR_bad_argument when it runs the other way). The
+// curves become the edges' geometry with their own tags; the edges keep
+// their vertices and tags.
 int GM_EDGE_attach_curves(int n_edges, const GM_tag_t* edges, const GM_tag_t* curves);
 // Splits the edge at a point entity: the edge keeps its tag on the piece
 // from its start, new_edge is the other piece. GM_ERR_not_on_curve when the
@@ -226,9 +229,10 @@ int GM_VERTEX_ask_precision(GM_tag_t vertex, double* precision);
 // ---- geometry and topology ----
 int GM_CURVE_ask_edges(GM_tag_t curve, int* n_edges, GM_tag_t** edges);
 int GM_SURF_ask_faces(GM_tag_t surf, int* n_faces, GM_tag_t** faces);
-// Detaches geometry from edges or faces: the geometry becomes a free
-// copy-on-demand entity no longer tied to the topology (the topology keeps
-// OCCT's geometry).
+// Detaches the geometry of edges or faces: each curve or surface entity
+// becomes free geometry (GM_CURVE_ask_edges then lists nothing and it can
+// be deleted); the edge or face answers no curve or surface until one is
+// attached, while its shape keeps the geometry it had.
 int GM_TOPOL_detach_geom(int n_topols, const GM_tag_t* topols);
 
 }  // extern "C"

@@ -260,7 +260,7 @@ public:
     void SetOwningFeature(IUnknown* feature);
 
     HRESULT GetOwningFeature(IUnknown** feature) override;
-    HRESULT GetEntities(TAG_LIST* entities, void* reserved, int flags) override;
+    HRESULT GetEntities(TAG_LIST* entities, TAG_LIST* bodies, int flags) override;
     HRESULT GetProxy(IJTopoProxy** proxy) override;
 
 private:
@@ -282,6 +282,55 @@ private:
     std::map<int, std::vector<int>> bodies_;
 };
 
+// ---- properties -------------------------------------------------------------------------------
+
+// A custom property or style of a container, referring to topology proxies.
+class HostPropertyItem final : public ComObject<HostPropertyItem, IJPropertyStore, IJPropertyReferences>,
+                               public HostLink {
+public:
+    HostPropertyItem(bool style, int attribute2) : style_(style), attribute2_(attribute2) {}
+    HRESULT GetAttribute(int which, int* value) override;
+    HRESULT GetReferences(int* count, VARIANT* references) override;
+    HRESULT SetReferences(int count, const VARIANT* references) override;
+    void AddReference(IUnknown* proxy);
+    int ReferenceCount() const { return static_cast<int>(refs_.size()); }
+    IUnknown* Reference(int i) const { return refs_[static_cast<std::size_t>(i)]; }
+    ~HostPropertyItem() override;
+
+private:
+    bool style_;
+    int attribute2_;
+    std::vector<IUnknown*> refs_;  // references held
+};
+
+// An enumerator over a fixed list of objects.
+class HostEnum final : public ComObject<HostEnum, IEnumUnknown> {
+public:
+    explicit HostEnum(const std::vector<IUnknown*>& objects);
+    ~HostEnum() override;
+    HRESULT Next(ULONG count, IUnknown** objects, ULONG* fetched) override;
+    HRESULT Skip(ULONG count) override;
+    HRESULT Reset() override { at_ = 0; return S_OK; }
+    HRESULT Clone(IEnumUnknown** copy) override;
+
+private:
+    std::vector<IUnknown*> objects_;  // references held
+    std::size_t at_ = 0;
+};
+
+// The record of items whose references a recompute changed (object kind 10
+// of the relationship engine).
+class HostPropertyCopyRecord final : public ComObject<HostPropertyCopyRecord, IJPropertyCopyRecord> {
+public:
+    ~HostPropertyCopyRecord() override;
+    HRESULT AddItem(IUnknown* item) override;
+    HRESULT HasItems(int* any) override;
+    HRESULT GetCount(int* count) override;
+
+private:
+    std::vector<IUnknown*> items_;  // references held
+};
+
 // ---- part, features, document ----------------------------------------------------------------------
 
 // The feature domain: the part with its kernel body.
@@ -291,7 +340,9 @@ public:
     HRESULT GetBody(int* entity) override;
     HRESULT CheckReady() override;
     HRESULT GetObjectKey(IUnknown* feature, ReObjectKey* key) override;
+    HRESULT EnumProperties(IEnumUnknown** items) override;
 
+    void AddPropertyItem(IUnknown* item);
     int Body() const { return body_; }
     void SetBody(int body) { body_ = body; }
     HostDocument* Document() const { return document_; }
@@ -299,12 +350,13 @@ public:
 
 private:
     HostDocument* document_;  // the document owns the part
+    std::vector<ComPtr<IUnknown>> items_;
     int body_ = 0;
     bool ready_ = true;
 };
 
 class HostFeature final
-    : public ComObject<HostFeature, IJFeature, IJFeatureVersion, IJFeatureErrorStatus, IJBodyOwner>,
+    : public ComObject<HostFeature, IJFeature, IJFeatureVersion, IJFeatureErrorStatus, IJBodyOwner, IJProxyFactory>,
       public HostLink {
 public:
     HostFeature(std::string name, int type, int version);
@@ -320,8 +372,11 @@ public:
     HRESULT GetVersion(int* version) override;
     // IJFeatureErrorStatus
     HRESULT SetErrorStatus(int featureError, int flags) override;
-    // IJBodyOwner: kind 1 the feature's result body.
+    // IJBodyOwner: kinds 1 and 2 the feature's result body.
     HRESULT GetBodies(int kind, TAG_LIST* bodies) override;
+    // IJProxyFactory: selections registered with the feature's document.
+    HRESULT CreateProxy(TAG_LIST* entities, int body, IUnknown** proxy, int r1, int r2, int r3) override;
+    HRESULT CreateProxyFromPath(int length, const unsigned char* bytes, IUnknown** proxy) override;
 
     void SetMonikerTable(IUnknown* table);
     void SetType(int type) { type_ = type; }
@@ -386,6 +441,8 @@ public:
     ComPtr<HostBodyOwner> AddBodyOwner();
     // The part's body owner: kind 4 gives the part body.
     ComPtr<HostBodyOwner> AddPartTarget();
+    // A property item of the part's container.
+    ComPtr<HostPropertyItem> AddPropertyItem(bool style, int attribute2 = 0);
 
     // Registers any object with the document (persistent id returned).
     int Register(IUnknown* object, const CLSID& classId);
@@ -444,5 +501,6 @@ inline constexpr CLSID CLSID_HostLine = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0
 inline constexpr CLSID CLSID_HostArc = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e207");
 inline constexpr CLSID CLSID_HostSelection = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e208");
 inline constexpr CLSID CLSID_HostBodyOwner = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e209");
+inline constexpr CLSID CLSID_HostPropertyItem = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e20a");
 
 }  // namespace tbhost

@@ -1,0 +1,112 @@
+// Scenario of the example host: an extruded protrusion on the host
+// stand-ins, recomputed through the relationship engine, then regenerated
+// with a new distance while a stored path to one of its side faces keeps
+// finding that face.
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <relengine/relengine.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+void report(const char* what, const RecomputeResult& r, int body) {
+    double volume = 0;
+    if (body) GM_TEST_ask_mass(body, &volume);
+    std::printf("%s: status 0x%08x, feature error %d, %d posting(s), body %d, volume %.3f\n", what,
+                static_cast<unsigned>(r.status), r.featureError, r.postings, body, volume);
+}
+
+// The face of the body on the plane x = value (0 when none).
+int faceAtX(int body, double x) {
+    int n = 0;
+    GM_tag_t* faces = nullptr;
+    if (GM_BODY_ask_faces(body, &n, &faces) != GM_ERR_OK) return 0;
+    int found = 0;
+    for (int i = 0; i < n && !found; ++i) {
+        GM_tag_t surf = 0;
+        GM_PLANE_sf_t sf{};
+        if (GM_FACE_ask_surf(faces[i], &surf) == GM_ERR_OK && GM_PLANE_ask(surf, &sf) == GM_ERR_OK &&
+            std::fabs(std::fabs(sf.basis_set.axis.coord[0]) - 1) < 1e-9 &&
+            std::fabs(sf.basis_set.location.coord[0] - x) < 1e-9)
+            found = faces[i];
+    }
+    GM_MEMORY_free(faces);
+    return found;
+}
+
+}  // namespace
+
+// Runs the scenario with the library's JMProtrusionFunction; returns 0 when
+// it ran (or the library has no such function yet), 1 on a failure.
+int RunProtrusionScenario(const char* libraryPath) {
+    if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMProtrusionFunction")) {
+        std::printf("JMProtrusionFunction is not in this build of the library\n");
+        return 0;
+    }
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+    ComPtr<HostFeature> feature = doc->AddFeature("Protrusion", 3, 8);
+    ComPtr<HostProfile> profile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    profile->Rectangle(10, 20);
+
+    // The protrusion's input table: a finite extent of 5 to the right of
+    // the profile, no target (a base feature), no second extent.
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, feature->GetUnknown(), IJFeature::iid)
+        .Absent(1, IJBodyOwner::iid)
+        .List(2, {{static_cast<IJProfileObject*>(profile.Get()), IJProfileObject::iid}})
+        .Value(3, 13)
+        .Value(4, 2)
+        .Value(5, 1)
+        .Value(6, 5.0)
+        .Value(12, 44)
+        .Value(13, 44)
+        .List(15, {})
+        .List(16, {})
+        .List(17, {})
+        .List(18, {});
+    IJValue* distance = args->ValueAt(6);
+    feature->SetRecompute("JMProtrusionFunction", std::move(args));
+
+    RecomputeResult r = doc->Recompute(feature.Get());
+    int body = doc->Part()->Body();
+    report("recompute", r, body);
+    if (FAILED(r.status) || !body) return 1;
+
+    int side = faceAtX(body, 10);
+    NmPath* path = nullptr;
+    std::vector<std::uint8_t> stored;
+    if (side && SUCCEEDED(NmCreateEntityPath(side, body, doc->Domain(), &path, nullptr, 1))) {
+        int length = 0;
+        unsigned char* bytes = nullptr;
+        if (SUCCEEDED(NmGetPathBytes(path, &length, &bytes))) stored.assign(bytes, bytes + length);
+        NmFreePathBytes(bytes);
+        NmFreePath(path);
+    }
+
+    distance->SetValue(8.0);
+    r = doc->Regenerate(feature.Get());
+    body = doc->Part()->Body();
+    report("regenerate with distance 8", r, body);
+    if (FAILED(r.status) || !body) return 1;
+
+    if (!stored.empty()) {
+        ComPtr<HostSelection> selection = doc->AddSelection({});
+        selection->SetPath(stored);
+        TAG_LIST found;
+        selection->GetEntities(&found, nullptr, 0);
+        std::printf("stored side-face path: %d face(s), %s\n", found.ValidCount(),
+                    found.ValidCount() == 1 && found[0] == faceAtX(body, 10) ? "the regenerated side face"
+                                                                              : "not the side face");
+    }
+    ReUnloadFeatureLibrary();
+    return 0;
+}
