@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <gmkernel/gm_entity.h>
 #include <gmkernel/gm_ops.h>
-#include <gmkernel/gm_ops_test.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
 
 #include <vector>
 

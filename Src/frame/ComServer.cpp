@@ -44,9 +44,7 @@ extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
     if (!factory) return E_OUTOFMEMORY;
     factory->AddRef();
     *out = static_cast<IClassFactory*>(factory);
-    HRESULT hr = S_OK;
-    if (SUCCEEDED(hr) && !*out) hr = E_OUTOFMEMORY;
-    return hr;
+    return S_OK;
 }
 
 extern "C" HRESULT DllCanUnloadNow() { return (ObjectCount() > 0 || LockCount() > 0) ? S_FALSE : S_OK; }

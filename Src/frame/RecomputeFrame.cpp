@@ -94,6 +94,22 @@ HRESULT RecomputeFrame::Begin() {
 
 HRESULT RecomputeFrame::NameResult() {
     if (!options_.nameResult || !resultBody_) return S_OK;
+    if (options_.validateNames) {
+        TAG_LIST bodies;
+        bodies.Add(resultBody_);
+        NmCheckResult check;
+        HRESULT hr = NmValidateBodyNames(&bodies, 0, domain_, &check);
+        bool valid = SUCCEEDED(hr);
+        for (int i = 0; valid && i < check.count; ++i) {
+            NmCheckResultItem item = check.items[i];  // the items are walked by copy
+            valid = item.valid != 0;
+        }
+        NmFreeCheckResult(&check);
+        if (!valid) {
+            featureError_ = kFeatureErrorNaming;
+            return E_FAIL;
+        }
+    }
     if (FAILED(NmNameResultBody(domain_, resultBody_, featureId_, 1, 1))) {
         featureError_ = kFeatureErrorNaming;
         return E_FAIL;

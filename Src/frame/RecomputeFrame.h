@@ -53,6 +53,10 @@ struct RecomputeOptions {
     bool recordNamingId = true;
     // Name the result body (NmNameResultBody); feature error 12 on failure.
     bool nameResult = true;
+    // Check the names of the result body first (NmValidateBodyNames): an
+    // item that fails the check gives feature error 12 and the body is not
+    // named.
+    bool validateNames = false;
     // FsDebugCheckBody name of the result (null: no check).
     const char* debugName = nullptr;
     int postFlags = 0;

@@ -21,6 +21,9 @@ inline tagGVector VectorSum(const tagGVector& a, const tagGVector& b) {
     tagGVector r;
     return *VectorSum(&r, a, b);
 }
+// The same sum under the name some features use.
+inline tagGVector* VectorSum3(tagGVector* r, const tagGVector& a, const tagGVector& b) { return VectorSum(r, a, b); }
+inline tagGVector VectorSum3(const tagGVector& a, const tagGVector& b) { return VectorSum(a, b); }
 inline tagGVector* VectorDifference(tagGVector* r, const tagGVector& a, const tagGVector& b) {
     *r = McMakeVector(a.x - b.x, a.y - b.y, a.z - b.z);
     return r;

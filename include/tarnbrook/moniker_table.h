@@ -59,14 +59,6 @@ struct IJPersist : IPersist {
     virtual HRESULT Reserved9(void* a, void* b) = 0;                      // 9: 0
 };
 
-// The host's resolver of topology proxies: the object of an old domain id
-// answers it when its monikers are re-targeted to a new domain.
-struct IJTopoProxyResolver : IUnknown {
-    static constexpr IID iid = MakeGuid("3c8e6a54-71d4-4f0b-9e27-d5a0b3c46f18");
-    // The feature whose topology the resolver resolves (a reference is added).
-    virtual HRESULT GetFeature(int reserved, IUnknown** feature) = 0;  // 3
-};
-
 extern "C" {
 // In-process COM server of the library.
 HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);

@@ -4,7 +4,7 @@
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 
-#include "gmkernel/gm_ops_test.h"
+#include "gmkernel/ops_testkit.h"
 #include "ops_common.h"
 
 using namespace gmk;

@@ -192,3 +192,21 @@ TEST(GetInterfaceFromLPJIDREF, ErrorPaths) {
     EXPECT_EQ(out, static_cast<ISome*>(obj.Get()));
     static_cast<IUnknown*>(out)->Release();
 }
+
+TEST_F(FrameTest, ANameCheckThatFailsPostsTwelveAndLeavesTheBodyUnnamed) {
+    options.validateNames = true;
+    ArgTable args(2);
+    SetFeature(args);
+    args.Absent(1);
+    TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+    int block = 0;
+    f.work = [&](TestFrame& t) {
+        GM_TEST_make_block(1, 1, 1, &block);  // a new body: its faces carry no names
+        t.SetResult(block);
+        return S_OK;
+    };
+    EXPECT_EQ(f.Run(), JM_E_RECOMPUTE_FAILED);
+    auto posts = FsGetPostings();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].featureError, kFeatureErrorNaming);
+}

@@ -4,7 +4,7 @@
 #include <coreutil/diagnostics.h>
 #include <featutil/featutil.h>
 #include <featutil/fu_heavy.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>

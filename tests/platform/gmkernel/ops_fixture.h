@@ -6,7 +6,7 @@
 #include <gmkernel/gm_geom.h>
 #include <gmkernel/gm_ops.h>
 #include <gmkernel/gm_session.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 #include <gmkernel/gm_topol.h>
 #include <gtest/gtest.h>
 
