@@ -399,8 +399,17 @@ extern "C" HRESULT JMBooleanFunction(int count, AssocArg* args, IUnknown* /*cont
                 fail(0);
                 break;
             }
+            GM_section_o_t sectionOptions{};
+            sectionOptions.o_t_version = 4;
+            sectionOptions.token_a = 18202;
+            sectionOptions.reserved = 0;
+            sectionOptions.flag_a = sectionOptions.flag_b = sectionOptions.flag_c = 1;
+            sectionOptions.token_b = 21811;
+            sectionOptions.tolerance = 1e-5;
+            sectionOptions.tolerance_b = 0.0;
+            sectionOptions.flag_d = sectionOptions.flag_e = 0;
             GM_section_r_t section{};
-            err = GM_BODY_section_with_surf(target, plane, &section);
+            err = GM_BODY_section_with_surf(target, plane, &sectionOptions, &section);
             if (Alive(plane)) DeleteEntity(plane);
             if (err) {
                 HRerrEx(E_FAIL, "GM_BODY_section_with_surf() failed!", kSource, __LINE__, kFunction);

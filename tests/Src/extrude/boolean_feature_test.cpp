@@ -7,7 +7,7 @@
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <featutil/fu_geometry.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 
 #include <memory>
