@@ -127,8 +127,9 @@ int FaceCount(int body) {
 }
 
 // A tool element's body: its own body as a body owner, or the first entity
-// of its selection. noBody is set for a reference plane, which has none.
-HRESULT ToolBodyOf(IUnknown* object, int* body, bool* noBody) {
+// of its selection. noBody is set for a reference plane as the first
+// element, which has none (the plane cut takes its plane instead).
+HRESULT ToolBodyOf(IUnknown* object, bool first, int* body, bool* noBody) {
     *body = 0;
     *noBody = false;
     TAG_LIST list;
@@ -144,7 +145,7 @@ HRESULT ToolBodyOf(IUnknown* object, int* body, bool* noBody) {
         hr = object->QueryInterface(IJTopoProxy::iid, proxy.AsOut());
         if (SUCCEEDED(hr) && proxy) hr = proxy->GetEntities(&list, nullptr, 0);
         else if (SUCCEEDED(hr)) hr = E_NOINTERFACE;
-        if (hr == E_NOINTERFACE && ComQuery<IJRefPlane>(object)) {
+        if (hr == E_NOINTERFACE && first && ComQuery<IJRefPlane>(object)) {
             *noBody = true;
             return S_OK;
         }
@@ -321,7 +322,7 @@ extern "C" HRESULT JMBooleanFunction(int count, AssocArg* args, IUnknown* /*cont
             if (!toolRefs[i].object) continue;
             int body = 0;
             bool noBody = false;
-            if (FAILED(ToolBodyOf(toolRefs[i].object, &body, &noBody))) {
+            if (FAILED(ToolBodyOf(toolRefs[i].object, i == 0, &body, &noBody))) {
                 toolsOk = false;
                 break;
             }

@@ -151,8 +151,12 @@ TEST_P(RevolveAngles, GiveTheirShareOfTheTurn) {
         EXPECT_NEAR(box.coord[1], -box.coord[4], 1e-6);
         EXPECT_GT(box.coord[4], 1.0);
     } else if (std::string(c.name) == "quarter") {
-        // All on one side of the profile plane.
-        EXPECT_TRUE(box.coord[1] > -1e-6 || box.coord[4] < 1e-6);
+        // Side 2 turns towards the profile normal (-y).
+        EXPECT_NEAR(box.coord[4], 0.0, 1e-6);
+        EXPECT_NEAR(box.coord[1], -10.0, 1e-6);
+    } else if (std::string(c.name) == "quarterLeft") {
+        EXPECT_NEAR(box.coord[1], 0.0, 1e-6);
+        EXPECT_NEAR(box.coord[4], 10.0, 1e-6);
     }
 }
 
