@@ -267,6 +267,27 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"axisCrossesProfile", "JMRevolvedCutoutFunction", true, {17, 2, 1.0}, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A target whose owner has no body: a protrusion becomes a base feature, a
+// cutout fails without a feature error.
+TEST_F(RevolveScenario, TargetWithoutBody) {
+    for (const char* function : {"JMRevolvedCutoutFunction", "JMRevolvedProtrusionFunction"}) {
+        SCOPED_TRACE(function);
+        auto f = Feature(function, false, {Section(6, 10, 0, 5)}, {17, 2, 1.0});
+        auto empty = doc_->AddBodyOwner();
+        f->Inputs()->Set(1, static_cast<IJBodyOwner*>(empty.Get()), IJBodyOwner::iid);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_EQ(r.postings, 1);
+        if (std::string(function) == "JMRevolvedCutoutFunction") {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(Body(), 0);
+        } else {
+            ASSERT_EQ(r.status, S_OK);
+            EXPECT_NEAR(Volume(Body()), kPi * 64.0 * 5.0, 1e-3);
+        }
+    }
+}
+
 TEST_F(RevolveScenario, MissingInputsAndWrongCount) {
     {
         ArgTable args(19);
