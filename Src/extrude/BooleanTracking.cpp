@@ -54,11 +54,8 @@ void FillBooleanMatchRecords(const xp::TrackPairs& pairs, std::vector<BooleanMat
         out.push_back({1, pairs.targetVertices[k], pairs.toolVertices[k], 18253, 1e-8});
 }
 
-int BooleanWithTracking(int target, int tool, const std::vector<int>& targetFaces,
-                        const std::vector<int>& toolFaces, xp::FaceBooleanOptions& options,
-                        std::vector<int>& results) {
-    (void)target;
-    (void)tool;
+int BooleanWithTracking(const std::vector<int>& targetFaces, const std::vector<int>& toolFaces,
+                        xp::FaceBooleanOptions& options, std::vector<int>& results) {
     int type = 0, version = 0;
     xp::AskVersionPair(&type, &version);
     bool newRoute = false, analyse = false;

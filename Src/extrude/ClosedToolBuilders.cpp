@@ -465,7 +465,7 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
     if (err) return Mapped(err);
 
     std::vector<int> out;
-    r = BooleanWithTracking(*targetBody, *profileBody, targetFaces, toolFaces, options, out);
+    r = BooleanWithTracking(targetFaces, toolFaces, options, out);
     bool retry = g2 ? r != 0 : (r == 5060 || (r == 21653 && g1));
     if (!retry && r != 0 && r != 5072) return Mapped(r);
     if (retry) {
@@ -479,7 +479,7 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
         xp::BodyAskFaces(*targetBody, targetFaces);
         xp::BodyAskFaces(*profileBody, toolFaces);
         out.clear();
-        r = BooleanWithTracking(*targetBody, *profileBody, targetFaces, toolFaces, options, out);
+        r = BooleanWithTracking(targetFaces, toolFaces, options, out);
         if (r != 0 && r != 5072) return Mapped(r);
     }
     *profileBody = 0;

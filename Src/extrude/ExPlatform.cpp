@@ -2,6 +2,7 @@
 // part services, the feature utilities, the naming services and the host's
 // interfaces.
 #include "extrude/ExPlatform.h"
+#include "frame/KernelHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,9 +239,6 @@ int TransmitBody(int body, const std::string& path) {
     options.option1 = 1;
     return GM_PART_transmit(1, &body, path.c_str(), &options);
 }
-int AskKernelOption(int option, int* value) { return GM_SESSION_ask_software_option(option, value); }
-int SetKernelOption(int option, int value) { return GM_SESSION_set_software_option(option, value); }
-int WireIsOpenKernel(int body, int* isOpen, int* vertexA, int* vertexB);
 
 namespace {
 GM_vector_t V(const tagGPosition& p) { return GM_vector_t{{p.x, p.y, p.z}}; }
@@ -402,17 +400,9 @@ HRESULT GetFeatureType(IUnknown* feature, int* type) { return FsGetFeatureType(f
 HRESULT EnterFeatureContext(IUnknown* feature) { return FsEnterFeatureContext(feature); }
 
 int SwitchToEntityPartition(int entity, int* partition, int* previous) {
-    *partition = 0;
     *previous = 0;
-    GM_logical_t isPartition = 0;
-    int err = GM_PARTITION_is(entity, &isPartition);
-    if (err == 0 && isPartition) *partition = entity;
-    else err = GM_ENTITY_ask_partition(entity, partition);
-    if (err) return err;
-    err = GM_SESSION_ask_curr_partition(previous);
-    if (err) return err;
-    if (*previous != *partition) err = GM_PARTITION_set_current(*partition);
-    return err;
+    *partition = tb::frame::SwitchToEntityPartition(entity, previous);
+    return *partition ? 0 : GM_ERR_bad_tag;
 }
 void RestorePartition(int previous) {
     if (previous) GM_PARTITION_set_current(previous);

@@ -65,14 +65,12 @@ int DeletePmark(int mark);                                  // GM_PMARK_delete
 int GotoPmark(int mark);                                    // FuGotoPmark(mark, 0)
 int AskAllAttribs(int body, int attdef, std::vector<int>& attribs);  // GM_PART_ask_all_attribs
 int TransmitBody(int body, const std::string& path);        // GM_PART_transmit, text format
-int AskKernelOption(int option, int* value);                // kernel software option
-int SetKernelOption(int option, int value);
 
 // ---- part services ----------------------------------------------------------
 HRESULT GetFeatureDomain(IUnknown* feature, IUnknown** domain);          // FsGetFeatureDomain(f, d, 1)
 HRESULT GetFeatureType(IUnknown* feature, int* type);                    // FsGetFeatureType
 HRESULT EnterFeatureContext(IUnknown* feature);                          // FsEnterFeatureContext
-int SwitchToEntityPartition(int entity, int* partition, int* previous);  // make current, keep previous
+int SwitchToEntityPartition(int entity, int* partition, int* previous);  // make current, keep previous (0: unchanged)
 void RestorePartition(int previous);
 HRESULT BeginPartitionEdit(int partition, int* startMark);               // FsBeginPartitionEdit(p, 1, m)
 HRESULT TidyPartition(int partition);                                    // FsTidyPartition

@@ -1,22 +1,17 @@
 // Recompute functions of extruded protrusions, cutouts and sheet-metal
 // cutouts, and the common add-material / remove-material function they share.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "extrude/ExtrudeInternal.h"
+#include "frame/KernelHelpers.h"
+#include "frame/RecomputeFrame.h"
 
 namespace {
 
 const char* const kSource = "Qxprtfun";
-constexpr int kOption4204 = 4204;
-
-// A single input as the worker takes it: its reference, or null when absent.
-JIDREF* SingleInput(AssocArg* args, int i) { return args[i].ref.object ? &args[i].ref : nullptr; }
-JIDREF* ListInput(AssocArg* args, int i, int* count) {
-    *count = args[i].list.count;
-    return *count ? args[i].list.elements : nullptr;
-}
 
 // Queries a reference under its own IID.
 HRESULT QueryOwn(JIDREF* ref, IUnknown** out) {
@@ -161,8 +156,9 @@ extern "C" HRESULT QXLinearAMRMFunction(
     TreatmentValues startTreatment, endTreatment;
     int targetBody = 0, partitionEntity = 0, partition = 0, previous = 0, startMark = 0, endMark = 0;
     bool baseFeature = false, bracketOpen = false, switched = false;
-    int savedOption = 0;
-    xp::AskKernelOption(kOption4204, &savedOption);
+    // Kernel software option 4204 is written back on every exit.
+    tb::frame::SoftwareOptionGuard keepOption(false);
+    std::optional<tb::frame::SoftwareOptionGuard> mergeOption;
 
     auto fail = [&](int code) {
         if (code) featureError = code;
@@ -337,7 +333,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
         if (((featureType == 1 && VersionBelow(version, 3)) || (featureType == 3 && VersionBelow(version, 4)) ||
              (featureType == 55 && version == 0)) &&
             IsMergePlanarFacesOptionOff(feature))
-            xp::SetKernelOption(kOption4204, 1);
+            mergeOption.emplace(true);
 
         if (FAILED(xp::EnterFeatureContext(feature))) { fail(0); break; }
 
@@ -400,7 +396,6 @@ extern "C" HRESULT QXLinearAMRMFunction(
     xp::PostFeatureResult(&status, target, featureTyped, targetBody, baseFeature ? 0x10000 : 0,
                           baseFeature ? 1 : 0, baseFeature ? featureId : 0, &endMark, featureError);
     profiles.clear();
-    xp::SetKernelOption(kOption4204, savedOption);
     return FAILED(status) ? JM_E_RECOMPUTE_FAILED : S_OK;
 }
 
@@ -408,13 +403,11 @@ namespace {
 
 HRESULT ForwardExtruded(const char* name, int expected, int count, AssocArg* args, IUnknown* output, int add,
                         int sheetMetal) {
-    if (count != expected || !args) {
-        std::string msg = std::string("Wrong number of inputs to ") + name + "!";
-        xp::ReportError(E_INVALIDARG, msg.c_str(), kSource, __LINE__, name);
-        return E_INVALIDARG;
-    }
+    if (FAILED(tb::frame::CheckInputCount(count, expected, name, kSource, __LINE__)) || !args) return E_INVALIDARG;
+    using tb::frame::ListInput;
+    auto SingleInput = [count](AssocArg* a, int i) { return tb::frame::SingleInput(a, count, i); };
     int nProfiles = 0, nFrom = 0, nTo = 0, nStart = 0, nEnd = 0;
-    JIDREF* profiles = ListInput(args, 2, &nProfiles);
+    JIDREF* profiles = ListInput(args, count, 2, &nProfiles);
     if (sheetMetal) {
         return QXLinearAMRMFunction(add, 1, SingleInput(args, 0), SingleInput(args, 1), nProfiles, profiles,
                                     SingleInput(args, 3), SingleInput(args, 4), SingleInput(args, 5),
@@ -422,10 +415,10 @@ HRESULT ForwardExtruded(const char* name, int expected, int count, AssocArg* arg
                                     SingleInput(args, 9), SingleInput(args, 10), SingleInput(args, 12), nullptr,
                                     nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, output);
     }
-    JIDREF* from = ListInput(args, 15, &nFrom);
-    JIDREF* to = ListInput(args, 16, &nTo);
-    JIDREF* start = ListInput(args, 17, &nStart);
-    JIDREF* end = ListInput(args, 18, &nEnd);
+    JIDREF* from = ListInput(args, count, 15, &nFrom);
+    JIDREF* to = ListInput(args, count, 16, &nTo);
+    JIDREF* start = ListInput(args, count, 17, &nStart);
+    JIDREF* end = ListInput(args, count, 18, &nEnd);
     return QXLinearAMRMFunction(add, 0, SingleInput(args, 0), SingleInput(args, 1), nProfiles, profiles,
                                 SingleInput(args, 3), SingleInput(args, 4), SingleInput(args, 5),
                                 SingleInput(args, 6), SingleInput(args, 7), SingleInput(args, 8),

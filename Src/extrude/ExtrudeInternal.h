@@ -54,9 +54,8 @@ int SelectToNextFaces(const xp::BooleanResults& results, bool protrusion, std::v
 int SelectExtentFaces(const xp::BooleanResults& results, int extentCode, bool keepForces, std::vector<int>& faces,
                       bool singleFaceKeep);
 void FillBooleanMatchRecords(const xp::TrackPairs& pairs, std::vector<BooleanMatchRecord>& out);
-int BooleanWithTracking(int target, int tool, const std::vector<int>& targetFaces,
-                        const std::vector<int>& toolFaces, xp::FaceBooleanOptions& options,
-                        std::vector<int>& results);
+int BooleanWithTracking(const std::vector<int>& targetFaces, const std::vector<int>& toolFaces,
+                        xp::FaceBooleanOptions& options, std::vector<int>& results);
 int CleanTrackedSheetMetalBodies(const xp::TrackPairs& pairs);
 int FixTrackedSheetMetalEntities(const xp::TrackPairs& pairs);
 void JournalBodyFaceSets(int target, int tool, const xp::TrackPairs& pairs, int function, int fence,

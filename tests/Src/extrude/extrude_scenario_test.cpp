@@ -6,6 +6,7 @@
 #include <coreutil/diagnostics.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 
 #include <cmath>
@@ -413,6 +414,38 @@ TEST_F(ExtrudeScenario, KernelOption4204IsRestoredOnEveryPath) {
     ASSERT_EQ(GM_SESSION_ask_software_option(4204, &after), 0);
     EXPECT_EQ(after, before);
 }
+
+// The base drivers called directly, as other features call them: a
+// rectangle in the xz plane revolved about the z axis, and a symmetric base
+// extrusion of a square.
+struct BaseRevolveCase {
+    const char* name;
+    double angle;
+    int side;
+    double volume;
+};
+
+class BaseRevolve : public ExtrudeScenario, public ::testing::WithParamInterface<BaseRevolveCase> {};
+
+TEST_P(BaseRevolve, MakesTheSolidOfRevolution) {
+    const BaseRevolveCase& c = GetParam();
+    const GM_vector_t pts[5] = {{{5, 0, 0}}, {{10, 0, 0}}, {{10, 0, 10}}, {{5, 0, 10}}, {{5, 0, 0}}};
+    int wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, pts, &wire), 0);
+    tagGUnitVector normal{0, -1, 0};
+    tagGPosition axisPoint{0, 0, 0};
+    tagGUnitVector axis{0, 0, 1};
+    ASSERT_EQ(QX_base_revolve_finite(wire, c.angle, &normal, &axisPoint, &axis, c.side, nullptr, doc_->Domain(), 0), 0);
+    EXPECT_NEAR(Volume(wire), c.volume, 1e-3);
+    EXPECT_TRUE(Valid(wire));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BaseRevolve,
+    ::testing::Values(BaseRevolveCase{"fullTurn", 2 * kPi, 2, kPi * 75.0 * 10.0},
+                      BaseRevolveCase{"quarter", kPi / 2, 2, kPi * 75.0 * 10.0 / 4},
+                      BaseRevolveCase{"symmetricHalf", kPi, 3, kPi * 75.0 * 10.0 / 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct InputCase {
     const char* name;
