@@ -3,6 +3,7 @@
 // called by name; results checked on the kernel bodies.
 #include <gtest/gtest.h>
 
+#include <coreutil/diagnostics.h>
 #include <coreutil/errors.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
@@ -10,7 +11,11 @@
 #include <gmkernel/testkit.h>
 #include <host/host.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -316,6 +321,32 @@ TEST_F(BooleanFeature, VersionZeroKeepsRedundantTopologyAndTheKernelOption) {
     int after = -1;
     ASSERT_EQ(GM_SESSION_ask_software_option(4204, &after), 0);
     EXPECT_EQ(after, before);
+}
+
+// Under debug flag 5 the kernel boolean's inputs and outcome are journalled
+// in the private diagnostics directory.
+TEST_F(BooleanFeature, JournalUnderDebugFlag) {
+    auto post = Tool(5, 5, -5, 10, 10, 20);
+    auto f = Feature({U(post)}, 130.0, kAbsent);
+    ASSERT_EQ(setenv("TARNBROOK_DEBUG_FLAGS", "5", 1), 0);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::string& dir = JDiagnosticsDirectory();
+    ASSERT_FALSE(dir.empty());
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() > 16 && name.compare(name.size() - 16, 16, "JMApiBoolean.txt") == 0) {
+            std::ifstream in(entry.path());
+            std::stringstream ss;
+            ss << in.rdbuf();
+            text += ss.str();
+        }
+    }
+    EXPECT_NE(text.find("target " + std::to_string(Body())), std::string::npos) << text;
+    EXPECT_NE(text.find("function 15902"), std::string::npos) << text;
+    EXPECT_NE(text.find("result 0"), std::string::npos) << text;
 }
 
 TEST_F(BooleanFeature, WrongInputCountPostsEmptyResults) {
