@@ -158,6 +158,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"intersectAbsent", kAbsent, "p", 1000.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A regeneration starts again from the part as it was before the feature.
+TEST_F(BooleanFeature, RegeneratesWithANewOperation) {
+    auto post = Tool(5, 5, -5, 10, 10, 20);
+    auto f = Feature({U(post)}, 130.0, kAbsent);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    EXPECT_NEAR(Volume(Body()), 11000.0, 1e-6);
+    f->Inputs()->ValueAt(4)->SetValue(131.0);
+    RecomputeResult r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 13000.0, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+}
+
 TEST_F(BooleanFeature, ToolListWithAnAbsentElement) {
     auto post = Tool(5, 5, -5, 10, 10, 20);
     auto cube = Tool(35, 10, 0, 10, 10, 10);

@@ -188,6 +188,19 @@ TEST_F(RevolveScenario, GrooveCutIntoABlock) {
     EXPECT_TRUE(Valid(Body()));
 }
 
+TEST_F(RevolveScenario, RegeneratesWithANewAngle) {
+    Block();
+    auto boss = Feature("JMRevolvedProtrusionFunction", true, {Section(20, 25, 10, 14, 20)}, {13, 2, kPi / 2},
+                        tagGPosition{20, 20, 0});
+    ASSERT_EQ(doc_->Recompute(boss.Get()).status, S_OK);
+    EXPECT_NEAR(Volume(Body()), 16000.0 + 0.25 * kPi * 25.0 * 4.0, 1e-3);
+    boss->Inputs()->ValueAt(7)->SetValue(kPi);
+    RecomputeResult r = doc_->Regenerate(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 16000.0 + 0.5 * kPi * 25.0 * 4.0, 1e-3);
+    EXPECT_TRUE(Valid(Body()));
+}
+
 TEST_F(RevolveScenario, BossRevolvedOntoABlock) {
     Block();
     // A half-turn boss on the top face about the vertical axis through (20, 20).
