@@ -43,6 +43,7 @@ struct BoolOptions {
     int side = GM_boolean_keep_both;
     bool check = false;
     bool separate = false;
+    bool mergeImprinted = false;
     const GM_boolean_match_region_t* region = nullptr;
 };
 
@@ -55,12 +56,14 @@ int readOptions(const void* options, BoolOptions& o) {
         o.side = r->side;
         o.check = r->check_result != 0;
         o.separate = r->separate_pieces != 0;
+        o.mergeImprinted = r->selective != 0;
     } else if (version == 14) {
         const auto* r = static_cast<const GM_boolean_o14_t*>(options);
         o.function = r->function;
         o.side = r->side;
         o.check = r->check_result != 0;
         o.region = r->matched_region;
+        o.mergeImprinted = true;
     } else {
         return GM_ERR_bad_argument;
     }
@@ -147,10 +150,13 @@ struct Outcome {
 // result); the rest is kept as OCCT gives it.
 TopoDS_Shape tidyResult(const TopoDS_Shape& r) {
     if (hasSolid(r)) {
-        std::vector<TopoDS_Shape> solids;
-        for (TopExp_Explorer e(r, TopAbs_SOLID); e.More(); e.Next()) solids.push_back(e.Current());
-        if (solids.size() == 1) return solids.front();
-        return compoundOf(solids);
+        std::vector<TopoDS_Shape> parts;
+        for (TopExp_Explorer e(r, TopAbs_SOLID); e.More(); e.Next()) parts.push_back(e.Current());
+        // sheets and wires left beside the solids (a general body) stay
+        for (TopExp_Explorer e(r, TopAbs_FACE, TopAbs_SOLID); e.More(); e.Next()) parts.push_back(e.Current());
+        for (TopExp_Explorer e(r, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next()) parts.push_back(e.Current());
+        if (parts.size() == 1) return parts.front();
+        return compoundOf(parts);
     }
     if (hasFace(r)) {
         // faces of a sheet result: one shell of all faces (kcore splits it
@@ -334,6 +340,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
         return statusOf(OpKind::Boolean, out.failure);
     }
     applyRegionSelection(out, o.region);
+    if (o.mergeImprinted) mergeImprinted(target, targetShape, nTools, tools, toolShapes, out.result, out.history);
     const bool empty = out.result.IsNull() || !hasEdge(out.result);
     if (!empty && o.check && !isValidShape(out.result)) {
         setReport(results, statusOf(OpKind::Boolean, Failure::Invalid));

@@ -4,6 +4,7 @@
 #include "ops_common.h"
 
 #include <BRepCheck_Analyzer.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 
 #include <cstring>
@@ -162,6 +163,53 @@ void imagesOf(const Handle(BRepTools_History)& history, const TopoDS_Shape& s, c
     }
     for (TopTools_ListOfShape::Iterator it(mod); it.More(); it.Next())
         if (in.Contains(it.Value())) out.push_back(it.Value());
+}
+
+std::unordered_set<int>& imprintedEdges() {
+    static std::unordered_set<int> edges;
+    return edges;
+}
+
+void noteImprinted(int body, const std::vector<int>& oldEdgeTags) {
+    TopoDS_Shape shape;
+    if (bodyShape(body, shape) != GM_ERR_OK) return;
+    std::unordered_set<int> old(oldEdgeTags.begin(), oldEdgeTags.end());
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+    for (int k = 1; k <= edges.Extent(); ++k) {
+        const int tag = tagOf(body, edges(k));
+        if (tag && !old.count(tag)) imprintedEdges().insert(tag);
+    }
+}
+
+void mergeImprinted(int target, const TopoDS_Shape& targetShape, int nTools, const GM_tag_t* tools,
+                    const std::vector<TopoDS_Shape>& toolShapes, TopoDS_Shape& result,
+                    Handle(BRepTools_History)& history) {
+    if (result.IsNull() || imprintedEdges().empty()) return;
+    TopTools_IndexedMapOfShape resultEdges;
+    TopExp::MapShapes(result, TopAbs_EDGE, resultEdges);
+    TopTools_IndexedMapOfShape candidates;
+    auto collect = [&](int body, const TopoDS_Shape& shape) {
+        TopTools_IndexedMapOfShape edges;
+        TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+        std::vector<TopoDS_Shape> images;
+        for (int k = 1; k <= edges.Extent(); ++k) {
+            if (!imprintedEdges().count(tagOf(body, edges(k)))) continue;
+            imagesOf(history, edges(k), resultEdges, images);
+            for (const auto& im : images) candidates.Add(im);
+        }
+    };
+    collect(target, targetShape);
+    for (int i = 0; i < nTools; ++i) collect(tools[i], toolShapes[i]);
+    if (candidates.IsEmpty()) return;
+    ShapeUpgrade_UnifySameDomain unify(result, Standard_True, Standard_True, Standard_False);
+    for (int k = 1; k <= resultEdges.Extent(); ++k)
+        if (!candidates.Contains(resultEdges(k))) unify.KeepShape(resultEdges(k));
+    unify.Build();
+    if (unify.Shape().IsNull()) return;
+    result = unify.Shape();
+    if (history.IsNull()) history = unify.History();
+    else history->Merge(unify.History());
 }
 
 }  // namespace gmk::ops

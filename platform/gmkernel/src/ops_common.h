@@ -8,6 +8,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <unordered_set>
 #include <vector>
 
 #include "gmkernel/gm_ops.h"
@@ -79,6 +80,18 @@ TopoDS_Shape compoundOf(const std::vector<TopoDS_Shape>& shapes);
 int sideOfPoint(const TopoDS_Shape& sheet, const gp_Pnt& p);
 // A point strictly inside a solid.
 gp_Pnt insidePoint(const TopoDS_Shape& solid);
+
+// Edges that an imprint of one body (or face set) on another made. Tags are
+// never reused, so the set only grows; dead tags in it are harmless.
+std::unordered_set<int>& imprintedEdges();
+// Notes the edges of a body that are not among the old edge tags as imprinted.
+void noteImprinted(int body, const std::vector<int>& oldEdgeTags);
+// Removes from a boolean's result the imprinted edges of target and tools
+// that separate faces of one surface (the faces merge); the history grows by
+// the merge.
+void mergeImprinted(int target, const TopoDS_Shape& targetShape, int nTools, const GM_tag_t* tools,
+                    const std::vector<TopoDS_Shape>& toolShapes, TopoDS_Shape& result,
+                    Handle(BRepTools_History)& history);
 
 // The boolean behind GM_BODY_boolean and the shorthands.
 int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_track_r_t* tracking,

@@ -261,11 +261,12 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
         result = solids.size() == 1 ? solids.front() : compoundOf(solids);
         history->Merge(fuse.History());
     }
+    std::vector<TopoDS_Shape> toolShapes{s};
+    mergeImprinted(target, t, 1, &tool, toolShapes, result, history);
     if (!result.IsNull() && check && !isValidShape(result)) {
         setReport(results, GM_boolean_report_invalid);
         return GM_ERR_OK;
     }
-    std::vector<TopoDS_Shape> toolShapes{s};
     const int err = applyOutcome(target, t, 1, &tool, toolShapes, result, history, !toolDidSomething, false,
                                  tracking, results);
     if (err == GM_ERR_bool_accepted || err == GM_ERR_OK) return GM_ERR_OK;  // the status says which

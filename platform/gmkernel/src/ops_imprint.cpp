@@ -141,6 +141,7 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
     if (int err = bodyShape(bodyA, shapeA)) return err;
     if (int err = bodyShape(bodyB, shapeB)) return err;
     BRepAlgoAPI_Section section(partA, partB, Standard_False);
+    section.SetNonDestructive(Standard_True);
     section.Approximation(Standard_False);
     section.ComputePCurveOn1(Standard_False);
     section.Build();
@@ -181,10 +182,20 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
         if (ia.size() == 1 && ib.size() == 1) vertexPairs.emplace_back(ia.front(), ib.front());
     }
 
-    if (onA || same)
+    std::vector<int> oldA, oldB;
+    {
+        TopTools_IndexedMapOfShape m;
+        subTags(bodyA, shapeA, TopAbs_EDGE, m, oldA);
+        subTags(bodyB, shapeB, TopAbs_EDGE, m, oldB);
+    }
+    if (onA || same) {
         if (int err = setBodyShape(bodyA, sa.result, sa.history)) return err;
-    if (onB && !same)
+        noteImprinted(bodyA, oldA);
+    }
+    if (onB && !same) {
         if (int err = setBodyShape(bodyB, sb.result, sb.history)) return err;
+        noteImprinted(bodyB, oldB);
+    }
     if (!tracking) return GM_ERR_OK;
     std::vector<int> te, oe, tv, ov;
     for (const auto& p : edgePairs) {

@@ -69,7 +69,16 @@ int replaceOne(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& sur
     // 1. grow
     BRepPrimAPI_MakePrism prism(f, n * L, Standard_True);
     if (!prism.IsDone()) return statusOf(OpKind::Replace, Failure::Build);
-    BRepAlgoAPI_Fuse fuse(work, prism.Shape());
+    BRepAlgoAPI_Fuse fuse;
+    {
+        TopTools_ListOfShape a, b;
+        a.Append(work);
+        b.Append(prism.Shape());
+        fuse.SetArguments(a);
+        fuse.SetTools(b);
+        fuse.SetNonDestructive(Standard_True);
+        fuse.Build();
+    }
     if (!fuse.IsDone() || fuse.HasErrors()) return statusOf(OpKind::Replace, Failure::Intersection);
     TopoDS_Shape grown = fuse.Shape();
     follow(fuse.History(), grown, track);
@@ -96,6 +105,7 @@ int replaceOne(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& sur
     BRepAlgoAPI_Splitter split;
     split.SetArguments(args);
     split.SetTools(tools);
+    split.SetNonDestructive(Standard_True);
     split.Build();
     if (split.HasErrors() || !split.IsDone()) return statusOf(OpKind::Replace, Failure::Intersection);
     std::vector<TopoDS_Shape> kept;

@@ -335,7 +335,16 @@ int GM_TOPOL_clash(int n_a, const GM_tag_t* a, const GM_tag_t* transforms_a, int
             TopoDS_Shape sb;
             if (int err = bodyShape(b[j], sb)) return err;
             // Shared volume (or shared length for wires, area for sheets).
-            BRepAlgoAPI_Common common(sa, sb);
+            BRepAlgoAPI_Common common;
+            {
+                TopTools_ListOfShape a1, b1;
+                a1.Append(sa);
+                b1.Append(sb);
+                common.SetArguments(a1);
+                common.SetTools(b1);
+                common.SetNonDestructive(Standard_True);
+                common.Build();
+            }
             int type = 0;
             if (common.IsDone() && !common.HasErrors() && hasEdge(common.Shape())) {
                 type = GM_TOPOL_clash_interference;

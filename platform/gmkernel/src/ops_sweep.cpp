@@ -354,6 +354,7 @@ extern "C" int GM_BODY_sweep_between(GM_tag_t body, GM_vector_t direction, GM_ta
     BRepAlgoAPI_Splitter split;
     split.SetArguments(args);
     split.SetTools(tools);
+    split.SetNonDestructive(Standard_True);
     split.Build();
     if (split.HasErrors() || !split.IsDone()) return statusOf(OpKind::Sweep, Failure::Intersection);
     Handle(BRepTools_History) h = split.History();

@@ -4,6 +4,7 @@
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace tbhost {
@@ -52,7 +53,12 @@ ComPtr<HostDocument> HostDocument::Create() {
 }
 
 HostDocument::~HostDocument() {
-    if (part_) Unregister(part_->GetUnknown());
+    for (HostLink* l : links_) l->document_ = nullptr;
+    links_.clear();
+    if (part_) {
+        Unregister(part_->GetUnknown());
+        part_->DetachDocument();
+    }
     part_.Reset();
     ReUnregisterObject(static_cast<IJDocumentManager*>(this));
     ReUnregisterDocument(this);
@@ -93,15 +99,19 @@ ComPtr<T> HostDocument::Adopt(T* object, const CLSID& classId) {
 HostLink::~HostLink() {
     if (document_) {
         document_->Unregister(identity_);
-        document_->Release();
+        auto& l = document_->links_;
+        l.erase(std::remove(l.begin(), l.end(), this), l.end());
     }
 }
 
 void HostLink::Link(HostDocument* document, IUnknown* identity) {
-    if (document) document->AddRef();
-    if (document_) document_->Release();
+    if (document_) {
+        auto& l = document_->links_;
+        l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    }
     document_ = document;
     identity_ = identity;
+    if (document_) document_->links_.push_back(this);
 }
 
 ComPtr<HostFeature> HostDocument::AddFeature(const std::string& name, int type, int version) {

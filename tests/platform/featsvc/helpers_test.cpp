@@ -2,7 +2,7 @@
 
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +185,40 @@ TEST_F(FeatUtilKernel, SheetMetalDataOfAPartBody) {
     EXPECT_EQ(FuAskSheetMetalBodyData(block_, &d), 1);
     EXPECT_EQ(d.isSheetMetalPart, 1);
     EXPECT_DOUBLE_EQ(FuAskSheetThickness(block_), 0.002);
+}
+
+}  // namespace
+
+#include <featutil/fu_journal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+TEST(FeatUtil, KernelCallJournalFollowsDebugFlag17) {
+    {
+        ScopedEnv off("TARNBROOK_DEBUG_FLAGS", "3");
+        FuJournalBooleanResult(0, "quiet");
+    }
+    ScopedEnv on("TARNBROOK_DEBUG_FLAGS", "17");
+    FuBeginKernelCall("_bool1");
+    int target = 11, tools[2] = {12, 13};
+    int options[2] = {10, 15903};
+    FuJournalBooleanInputsN(&target, 2, tools, options, "Protrusion_4");
+    FuJournalBooleanResult(5072, "Protrusion_4");
+    FuEndKernelCall();
+    std::string path = FuJournalPath();
+    ASSERT_FALSE(path.empty());
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().find("quiet"), std::string::npos);
+    EXPECT_NE(text.str().find("boolean label=\"_bool1\" name=\"Protrusion_4\" target=11 tools=[12,13] options=v10/f15903"),
+              std::string::npos);
+    EXPECT_NE(text.str().find("status=5072"), std::string::npos);
+    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_ops.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 
 #include <gtest/gtest.h>
 

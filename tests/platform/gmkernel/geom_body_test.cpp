@@ -5,7 +5,7 @@
 
 #include "gmkernel/gm_entity.h"
 #include "gmkernel/gm_geom.h"
-#include "gmkernel/gm_test.h"
+#include "gmkernel/testkit.h"
 #include "gmkernel/gm_topol.h"
 
 #include <cmath>

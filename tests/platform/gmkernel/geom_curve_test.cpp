@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gmkernel/gm_geom.h"
-#include "gmkernel/gm_test.h"
+#include "gmkernel/testkit.h"
 #include "gmkernel/gm_topol.h"
 
 #include <cmath>

@@ -89,6 +89,8 @@ TEST(OpsFaceSets, CutStopsAtTheFirstPlate) {
     EXPECT_EQ(res.status, GM_boolean_result_done);
     EXPECT_FALSE(alive(im.tool));
     EXPECT_NEAR(amount(im.target), 2 * 200.0 - 4 * 4 * 2, 1e-6);  // only the first plate is cut
+    // the hole's four walls; no trace of the imprint is left on the second plate
+    EXPECT_EQ(faces(im.target).size(), 6u + 4u + 6u);
     EXPECT_EQ(nFaults(im.target), 0);
     GM_boolean_r_f(&res);
     GM_boolean_r_f(&im.sets);
@@ -104,6 +106,7 @@ TEST(OpsFaceSets, ProtrusionReachesTheNextPlateOnly) {
     ASSERT_EQ(runFaceBoolean(im, GM_boolean_unite, chosen, &res), GM_ERR_OK);
     EXPECT_EQ(res.status, GM_boolean_result_done);
     EXPECT_NEAR(amount(im.target), 2 * 200.0 + 4 * 4 * 4, 1e-6);
+    EXPECT_EQ(faces(im.target).size(), 6u + 6u + 4u);  // the plates and the column's walls
     EXPECT_EQ(nFaults(im.target), 0);
     GM_boolean_r_f(&res);
     GM_boolean_r_f(&im.sets);
@@ -122,6 +125,38 @@ TEST(OpsFaceSets, FacesOfTwoBodiesOnOneSideFail) {
     EXPECT_EQ(res.reports[0].code, GM_boolean_report_bad_input);
     GM_boolean_r_f(&res);
     EXPECT_TRUE(alive(c));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpsFaceSets, FaceBooleanWithoutSelectionIsAPlainBoolean) {
+    struct Case {
+        int function;
+        double volume;
+        int status;
+    };
+    for (const Case& c : {Case{GM_boolean_unite, 1500.0, GM_ERR_OK}, Case{GM_boolean_subtract, 500.0, GM_ERR_OK},
+                          Case{GM_boolean_intersect, 500.0, GM_ERR_OK}}) {
+        const GM_tag_t a = box(0, 0, 0, 10, 10, 10), b = box(5, 0, 0, 10, 10, 10);
+        const std::vector<GM_tag_t> fa = faces(a), fb = faces(b);
+        GM_boolean_o10_t o = options10(c.function);
+        int n = 0;
+        int* result = nullptr;
+        EXPECT_EQ(FuFaceBoolean((int)fa.size(), fa.data(), (int)fb.size(), fb.data(), &o, &n, &result), c.status);
+        EXPECT_EQ(handed(n, result).size(), faces(a).size());
+        EXPECT_NEAR(amount(a), c.volume, 1e-6);
+        EXPECT_FALSE(alive(b));
+        EXPECT_EQ(nFaults(a), 0);
+    }
+    // a tool apart from the target: nothing chosen changes it
+    const GM_tag_t a = box(0, 0, 0, 1, 1, 1), b = box(5, 5, 5, 1, 1, 1);
+    const std::vector<GM_tag_t> fa = faces(a), fb = faces(b);
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    EXPECT_EQ(FuFaceBoolean((int)fa.size(), fa.data(), (int)fb.size(), fb.data(), &o, nullptr, nullptr),
+              GM_ERR_bool_accepted);
+    EXPECT_NEAR(amount(a), 1.0, 1e-9);
 }
 
 }  // namespace

@@ -91,7 +91,15 @@ TEST(OpsImprint, LineAcrossFaceSplitsItAndOnePieceKeepsTheTag) {
         sf.basis_set.location = GM_vector_t{{c.x, -1, c.z}};
         ASSERT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
         EXPECT_EQ(GM_FACE_imprint_curve(top, line, GM_interval_t{{0, 12}}, &n, &made), c.status);
+        EXPECT_TRUE(alive(line));  // a curve that was not imprinted stays
     }
+    // the curve of an edge cannot be imprinted itself
+    int ne = 0;
+    GM_tag_t* edges = nullptr;
+    ASSERT_EQ(GM_FACE_ask_edges(top, &ne, &edges), GM_ERR_OK);
+    GM_tag_t edgeCurve = 0;
+    ASSERT_EQ(GM_EDGE_ask_curve(handed(ne, edges)[0], &edgeCurve), GM_ERR_OK);
+    EXPECT_EQ(GM_FACE_imprint_curve(top, edgeCurve, GM_interval_t{{0, 1}}, &n, &made), GM_ERR_curve_in_use);
     GM_sweep_r_f(&rec);
 }
 
@@ -430,6 +438,27 @@ TEST(OpsImprint, RegionInsideAnotherImprintsAsAHole) {
     EXPECT_FALSE(bordersHole(track.tool_edges[0]));
     EXPECT_EQ(faces(outer).size(), 2u);
     GM_imprint_r_f(&track);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpsSweep, SheetWithAHoleSweepsIntoASolidKeepingItsFace) {
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(4, 4, 1, &sheet), GM_ERR_OK);
+    const GM_tag_t face = faces(sheet)[0];
+    GM_sweep_r_t rec{};
+    ASSERT_EQ(GM_BODY_sweep(sheet, GM_vector_t{{0, 0, -3}}, &rec), GM_ERR_OK);
+    int type = 0;
+    ASSERT_EQ(GM_BODY_ask_type(sheet, &type), GM_ERR_OK);
+    EXPECT_EQ(type, GM_BODY_type_solid);
+    EXPECT_NEAR(amount(sheet), 3 * (16 - M_PI), 1e-6);
+    EXPECT_EQ(rec.start_cap, face);  // the sheet's face is the start of the solid
+    EXPECT_EQ(rec.n_side_faces, 5);   // four sides and the hole's wall
+    EXPECT_EQ(faces(sheet).size(), 7u);
+    EXPECT_EQ(nFaults(sheet), 0);
+    GM_sweep_r_f(&rec);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_test.h>
+#include <gmkernel/testkit.h>
 #include <namingsvc/namingsvc.h>
 
 #include <gtest/gtest.h>

@@ -74,8 +74,8 @@ enum {
     GM_boolean_report_build = 21602,         // the cells could not be built
     GM_boolean_report_invalid = 21603,       // the result fails the validity check
     GM_boolean_report_bad_input = 21604,     // faces of no body, or of two bodies on one side
-    GM_boolean_report_not_connected = 21605, // the result would fall into pieces
-
+    GM_boolean_report_not_connected = 21605, // faces not connected (callers read it; this
+                                             // layer does not report it)
 };
 
 // Kinds of track entries.
@@ -97,7 +97,9 @@ typedef struct GM_boolean_o10_s {
     char check_result;        // 1: validate the result (failure: 5060)
     char flag_b, flag_c;      // not interpreted
     int side;                 // GM_boolean_keep_*: for a sheet tool of a subtract
-    char selective;           // not interpreted
+    char selective;           // 1: edges that an imprint of these bodies on each
+                              // other left are removed where they separate faces
+                              // of one surface (the faces merge); other edges stay
     char separate_pieces;     // 1: each connected piece of the result becomes
                               // a body of its own (the target keeps the first);
                               // 0: the pieces stay regions of the target
@@ -149,7 +151,10 @@ typedef struct GM_boolean_o14_s {
     GM_boolean_match_topol_t* topology_match;
     char flags[4];            // [3]: 1 when the target is no sheet-metal part
     int side;                 // 18212
-    char check_result;        // 1
+    char check_result;        // 1: validate the result (failure: 5060). Edges
+                              // left by an imprint of the bodies on each other
+                              // are always removed where they separate faces of
+                              // one surface
     char flag_b;
     int token_b;              // 21801 (21800 on the tracked route)
     int unset;

@@ -33,9 +33,11 @@ class HostFeature;
 
 // ---- registration ----------------------------------------------------------------------
 
-// Ties a host object to its document: a reference to the document is held,
-// and the object's registration (persistent id, engine entry) ends when the
-// object dies.
+// Ties a host object to its document without holding it (documents own
+// their parts, parts their property items, and items refer to proxies: a
+// reference back would keep them all alive). The object's registration
+// (persistent id, engine entry) ends when the object dies; when the document
+// dies first, the object is left without a document.
 class HostLink {
 public:
     HostLink() = default;
@@ -46,6 +48,7 @@ public:
     HostDocument* LinkedDocument() const { return document_; }
 
 private:
+    friend class HostDocument;
     HostDocument* document_ = nullptr;
     IUnknown* identity_ = nullptr;
 };
@@ -347,6 +350,8 @@ public:
     void SetBody(int body) { body_ = body; }
     HostDocument* Document() const { return document_; }
     void SetReady(bool ready) { ready_ = ready; }
+    // The document is gone: the part answers as not ready.
+    void DetachDocument() { document_ = nullptr; }
 
 private:
     HostDocument* document_;  // the document owns the part
@@ -481,6 +486,8 @@ private:
     int partition_ = 0;
     int documentId_ = 0;
     ComPtr<HostPart> part_;
+    friend class HostLink;
+    std::vector<HostLink*> links_;       // objects tied to the document
     std::map<int, IUnknown*> objects_;   // persistent id -> identity (no reference)
     std::map<IUnknown*, int> ids_;
     int nextId_ = 1;

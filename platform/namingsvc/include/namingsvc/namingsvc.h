@@ -53,10 +53,10 @@ int NmGetOwningBody(int entity);
 
 // ---- naming ---------------------------------------------------------------------------
 
-// Names the body as the feature's result, and every face, edge and vertex
-// of it that has no name yet as an entity of the feature (keyed by the
-// names of its neighbours, so the key survives a regeneration). Negative on
-// failure.
+// Names the body as the feature's result and, with faces set, every face of
+// it that has no name yet as an entity of the feature (keyed by the names of
+// its neighbours, so the key survives a regeneration). Edges and vertices
+// are found through the faces around them. Negative on failure.
 HRESULT NmNameResultBody(IUnknown* domain, int body, int featureId, int faces, int edges);
 // The profile as a wire body whose edges are named as the profile's
 // elements (role profile edge, key = element key). The profile answers
@@ -81,9 +81,9 @@ HRESULT NmNameEntities(IUnknown* domain, int count, const int* faces, const int*
 // Names a copied body for the feature: the body as a copied body, and each
 // face, edge and vertex keyed by the name ids it carried when copied.
 HRESULT NmNameCopiedBody(int body, int flag, IUnknown* domain, int* featureId, int otherBody, int reserved);
-// Brackets the naming of a copied body: Prepare notes the names the body's
-// entities carry; Finish removes the names noted by Prepare that the
-// entities still carry and that were not made by the feature stamped since.
+// Brackets the naming of a copied body: Prepare marks the body as being
+// named; Finish ends that and keeps each name of an entity once (stamping
+// can make two names equal).
 HRESULT NmPrepareBodyNames(int body);
 HRESULT NmFinishBodyNames(int body);
 // Gives every name of the entity (a body: of every entity of it) the
