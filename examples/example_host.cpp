@@ -9,6 +9,7 @@
 
 int RunProtrusionScenario(const char* libraryPath);
 int RunExtrudeScenario(const char* libraryPath);
+int RunRevolveBooleanScenario(const char* libraryPath);
 
 int main(int argc, char** argv) {
     const char* path = argc > 1 ? argv[1] : TB_LIBRARY_FILE;
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
     dlclose(lib);
     int rc = RunProtrusionScenario(path);
     if (rc == 0) rc = RunExtrudeScenario(path);
+    if (rc == 0) rc = RunRevolveBooleanScenario(path);
     return rc;
 }
