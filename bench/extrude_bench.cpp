@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_ops_test.h>
+#include <gmkernel/gm_ops.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 #include <relengine/relengine.h>
 
