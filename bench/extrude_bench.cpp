@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_ops_test.h>
+#include <gmkernel/gm_ops.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 #include <relengine/relengine.h>
 
@@ -134,6 +136,7 @@ void BM_PocketOnBlockWithNPockets(benchmark::State& state) {
                           5, 13, 1, 2);
     for (auto _ : state) benchmark::DoNotOptimize(part.doc->Regenerate(extra.Get()).status);
 }
-BENCHMARK(BM_PocketOnBlockWithNPockets)->Arg(10)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+// N = 1000 takes tens of minutes to set up with the current cost per feature.
+BENCHMARK(BM_PocketOnBlockWithNPockets)->Arg(10)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The boolean feature: the part's body combined with tool bodies of other
 // part members (subtract, unite or intersect), or cut by a reference plane
 // keeping one side; and the kernel boolean it issues.
-#include <coreutil/diagnostics.h>
 #include <coreutil/errors.h>
 #include <coreutil/stopwatch.h>
 #include <coreutil/usertext.h>
@@ -11,6 +10,7 @@
 #include <featutil/featutil.h>
 #include <featutil/fu_geometry.h>
 #include <featutil/fu_heavy.h>
+#include <featutil/fu_journal.h>
 #include <gmkernel/gm.h>
 #include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
@@ -71,26 +71,6 @@ int SideTokenOf(double operation, double side) {
     if (side == 1.0) return GM_boolean_keep_front;
     if (side == 2.0) return GM_boolean_keep_back;
     return GM_boolean_keep_both;
-}
-
-// The boolean journal under debug flag 5: one text file per feature name in
-// the private diagnostics directory, inputs first, then the outcome.
-void JournalBooleanInputs(const int* target, int toolCount, const int* tools, const GM_boolean_o10_t* o,
-                          const std::string& name) {
-    std::FILE* f = JOpenDiagnosticFileAppend((name + ".txt").c_str());
-    if (!f) return;
-    std::fprintf(f, "target %d\ntools %d:", target ? *target : 0, toolCount);
-    for (int i = 0; i < toolCount; ++i) std::fprintf(f, " %d", tools ? tools[i] : 0);
-    std::fprintf(f, "\nfunction %d side %d separate %d tolerance %.17g\n", o->function, o->side, o->separate_pieces,
-                 o->tolerance);
-    std::fclose(f);
-}
-
-void JournalBooleanResult(int error, const std::string& name) {
-    std::FILE* f = JOpenDiagnosticFileAppend((name + ".txt").c_str());
-    if (!f) return;
-    std::fprintf(f, "result %d\n", error);
-    std::fclose(f);
 }
 
 // Part-service steps around a reference-plane cut. The cut needs the tool
@@ -179,14 +159,14 @@ HRESULT JMApiBoolean(IUnknown* domain, int target, int toolCount, int* tools, do
         GUserText text;
         FsGetFeatureDebugName(domain, featureId, &text, 1);
         name = std::string(text.c_str()) + "JMApiBoolean";
-        JournalBooleanInputs(&target, toolCount, tools, &options, name);
+        FuJournalBooleanInputsN(&target, toolCount, tools, &options, name.c_str());
     }
 
     int bodyCount = 0;
     int* bodies = nullptr;
     int err = FuBodyBoolean(target, toolCount, tools, &options, &bodyCount, &bodies);
     if (bodies) GM_MEMORY_free(bodies);
-    if (journal) JournalBooleanResult(err, name);
+    if (journal) FuJournalBooleanResult(err, name.c_str());
 
     if (err == GM_ERR_bool_accepted) err = 0;
     if (err) {

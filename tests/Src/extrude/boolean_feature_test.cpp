@@ -3,19 +3,17 @@
 // called by name; results checked on the kernel bodies.
 #include <gtest/gtest.h>
 
-#include <coreutil/diagnostics.h>
 #include <coreutil/errors.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <featutil/fu_geometry.h>
+#include <featutil/fu_journal.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -336,30 +334,28 @@ TEST_F(BooleanFeature, VersionZeroKeepsRedundantTopologyAndTheKernelOption) {
     EXPECT_EQ(after, before);
 }
 
-// Under debug flag 5 the kernel boolean's inputs and outcome are journalled
-// in the private diagnostics directory.
+// Under debug flag 5 the kernel boolean's inputs and outcome go to the
+// feature utilities' kernel-call journal (written while its own flag, 17,
+// is set too).
 TEST_F(BooleanFeature, JournalUnderDebugFlag) {
     auto post = Tool(5, 5, -5, 10, 10, 20);
     auto f = Feature({U(post)}, 130.0, kAbsent);
-    ASSERT_EQ(setenv("TARNBROOK_DEBUG_FLAGS", "5", 1), 0);
+    ASSERT_EQ(setenv("TARNBROOK_DEBUG_FLAGS", "5,17", 1), 0);
     RecomputeResult r = doc_->Recompute(f.Get());
     unsetenv("TARNBROOK_DEBUG_FLAGS");
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    const std::string& dir = JDiagnosticsDirectory();
-    ASSERT_FALSE(dir.empty());
-    std::string text;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        std::string name = entry.path().filename().string();
-        if (name.size() > 16 && name.compare(name.size() - 16, 16, "JMApiBoolean.txt") == 0) {
-            std::ifstream in(entry.path());
-            std::stringstream ss;
-            ss << in.rdbuf();
-            text += ss.str();
-        }
+    std::ifstream in(FuJournalPath());
+    std::string line;
+    bool inputs = false, result = false;
+    while (std::getline(in, line)) {
+        if (line.find("JMApiBoolean\"") == std::string::npos) continue;
+        if (line.rfind("boolean ", 0) == 0 && line.find("target=" + std::to_string(Body())) != std::string::npos &&
+            line.find("options=v10/f15902") != std::string::npos)
+            inputs = true;
+        if (line.rfind("boolean-result ", 0) == 0 && line.find("status=0") != std::string::npos) result = true;
     }
-    EXPECT_NE(text.find("target " + std::to_string(Body())), std::string::npos) << text;
-    EXPECT_NE(text.find("function 15902"), std::string::npos) << text;
-    EXPECT_NE(text.find("result 0"), std::string::npos) << text;
+    EXPECT_TRUE(inputs);
+    EXPECT_TRUE(result);
 }
 
 TEST_F(BooleanFeature, WrongInputCountPostsEmptyResults) {
