@@ -133,9 +133,15 @@ int GM_TEST_ask_mass(GM_tag_t body, double* mass) {
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
     GM_GUARD_BEGIN
     GProp_GProps props;
-    if (e->bodyType == GM_BODY_type_solid)
-        BRepGProp::VolumeProperties(e->shape, props);
-    else if (e->bodyType == GM_BODY_type_sheet)
+    if (e->bodyType == GM_BODY_type_solid) {
+        // Solid by solid: pieces that share a face would otherwise cancel
+        // each other's contribution through the shared face.
+        for (TopExp_Explorer x(e->shape, TopAbs_SOLID); x.More(); x.Next()) {
+            GProp_GProps piece;
+            BRepGProp::VolumeProperties(x.Current(), piece);
+            props.Add(piece);
+        }
+    } else if (e->bodyType == GM_BODY_type_sheet)
         BRepGProp::SurfaceProperties(e->shape, props);
     else
         BRepGProp::LinearProperties(e->shape, props);
