@@ -2,9 +2,10 @@
 # Installs what building and testing need on a Debian machine (as root, or
 # through sudo when it is there). Does nothing when everything is present.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ clang ccache binutils pkg-config
+pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev ccache binutils pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
-      libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev)
+      libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
+      libocct-data-exchange-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
