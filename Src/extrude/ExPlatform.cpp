@@ -75,9 +75,6 @@ void ReportError(HRESULT hr, const char* message, const char* source, int line, 
     HRerrEx(hr, message, source, line, function);
 }
 
-void ReportKernelError(int error, const char* source, int line, const char* function) {
-    GMerr(error, "kernel error", source, line, function);
-}
 
 // ---- kernel layer -----------------------------------------------------------
 
@@ -329,20 +326,6 @@ int FaceAskPlane(int face, bool* planar, ExtentProfilePlane* plane, bool* revers
     plane->xDirection = {b.ref_direction.coord[0], b.ref_direction.coord[1], b.ref_direction.coord[2]};
     return 0;
 }
-int FaceContainsPoints(int face, const std::vector<tagGPosition>& points, bool* all) {
-    *all = false;
-    std::vector<GM_vector_t> vs;
-    for (const auto& p : points) vs.push_back(V(p));
-    GM_FACE_contains_vectors_o_t options{};
-    options.o_t_version = 2;
-    options.n_vectors = int(vs.size());
-    options.vectors = vs.data();
-    std::vector<int> topols(vs.size(), 0);
-    int err = GM_FACE_contains_vectors(face, &options, topols.data());
-    if (err) return err;
-    *all = std::all_of(topols.begin(), topols.end(), [](int t) { return t != 0; });
-    return 0;
-}
 int BodyContainsPoint(int body, const double point[3], int* classification) {
     return GM_BODY_contains_vector(body, GM_vector_t{{point[0], point[1], point[2]}}, classification);
 }
@@ -551,14 +534,6 @@ int SetLabel(int entity, int label) {
     int def = GetAttdef(Attdef::Label);
     return def ? FuSetLabel(def, label, entity) : 99;
 }
-int AskLabelledEntities(int body, int label, std::vector<int>& entities) {
-    int def = GetAttdef(Attdef::Label);
-    if (!def) return 99;
-    TAG_LIST list;
-    int err = FuAskLabelledEntities(def, body, label, &list);
-    entities = FromList(list);
-    return err;
-}
 
 int MarkEntity(int entity, int attdef, int* attrib) {
     *attrib = 0;
@@ -583,10 +558,6 @@ bool AskSheetMetalBodyData(int body, int* data) {
     *data = d.isSheetMetalPart;
     // A body that is not a sheet-metal part's answers with zeroed data.
     return ok || d.isSheetMetalPart == 0;
-}
-int AskSheetThickness(int body, double* thickness) {
-    *thickness = FuAskSheetThickness(body);
-    return 0;
 }
 bool AskEntityIntFlag(int entity, int* value) { return FuAskEntityIntFlag(entity, value) == 0; }
 int ApplyEntityFlag(int entity) { return FuApplyEntityFlag(entity); }
