@@ -9,6 +9,7 @@
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -69,18 +70,60 @@ void BM_LayerBlockMinus100Cylinders(benchmark::State& state) {
 BENCHMARK(BM_LayerBlockMinus100Cylinders)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_RawOcctBlockMinus100Cylinders(benchmark::State& state) {
-    GM_tag_t block = 0;
-    std::vector<GM_tag_t> tools;
-    makeBodies(block, tools);
     for (auto _ : state) {
+        // fresh bodies each time, as for the layer: OCCT keeps no caches
+        // between runs that the layer's runs would not have
+        state.PauseTiming();
+        GM_tag_t block = 0;
+        std::vector<GM_tag_t> tools;
+        makeBodies(block, tools);
         int faces = 0;
+        state.ResumeTiming();
         if (GM_TEST_raw_subtract(block, (int)tools.size(), tools.data(), &faces) != GM_ERR_OK)
             state.SkipWithError("raw cut failed");
         benchmark::DoNotOptimize(faces);
+        state.PauseTiming();
+        deleteAll(block, tools);
+        state.ResumeTiming();
     }
-    deleteAll(block, tools);
 }
 BENCHMARK(BM_RawOcctBlockMinus100Cylinders)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-}  // namespace
+// Both in every iteration, on fresh bodies each, in alternating order: the
+// counters give the mean times and their ratio, free of drift between runs.
+void BM_PairedLayerOverRaw(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    double raw = 0, layer = 0;
+    int round = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const bool rawTurn = (k == 0) == (round % 2 == 0);
+            GM_tag_t block = 0;
+            std::vector<GM_tag_t> tools;
+            makeBodies(block, tools);
+            GM_boolean_o10_t o{};
+            o.o_t_version = 10;
+            o.function = GM_boolean_subtract;
+            o.side = GM_boolean_keep_both;
+            GM_track_r_t track{};
+            GM_boolean_r_t results{};
+            int faces = 0;
+            const auto t0 = clock::now();
+            const int err = rawTurn ? GM_TEST_raw_subtract(block, (int)tools.size(), tools.data(), &faces)
+                                    : GM_BODY_boolean(block, (int)tools.size(), tools.data(), &o, &track, &results);
+            const double ms = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+            if (err != GM_ERR_OK) state.SkipWithError("subtraction failed");
+            (rawTurn ? raw : layer) += ms;
+            GM_track_r_f(&track);
+            GM_boolean_r_f(&results);
+            deleteAll(block, tools);
+        }
+        ++round;
+    }
+    state.counters["raw_ms"] = raw / round;
+    state.counters["layer_ms"] = layer / round;
+    state.counters["ratio"] = raw > 0 ? layer / raw : 0;
+}
+BENCHMARK(BM_PairedLayerOverRaw)->Unit(benchmark::kMillisecond)->Iterations(12);
 
+}  // namespace

@@ -89,7 +89,10 @@ void transferAttributes(int from, int to, bool move) {
             m->owner = to;
             added.push_back(a);
         } else {
+            // a split piece carries a copy only when the definition says so
             std::shared_ptr<const AttribData> data = att->attrib;
+            const Entity* def = data ? find(data->attdef) : nullptr;
+            if (def && def->attdef && def->attdef->copyRule != ATTDEF_copy_always) continue;
             Entity* copy = create(GM_CLASS_attrib, partition);
             copy->owner = to;
             copy->attrib = data;

@@ -44,8 +44,9 @@ bool isValidShape(const TopoDS_Shape& shape);
 void subTags(int body, const TopoDS_Shape& shape, TopAbs_ShapeEnum type, TopTools_IndexedMapOfShape& map,
              std::vector<int>& tags);
 
-// Moves the attributes of entity `from` onto entity `to` (copies when
-// `move` is false). Used when a tool is consumed but its faces live on.
+// Moves the attributes of entity `from` onto entity `to`; with `move`
+// false, copies those whose definition lets split pieces carry them. Used
+// when a tool is consumed but its faces live on, and for split pieces.
 void transferAttributes(int from, int to, bool move);
 
 // Collects track entries and hands them out into a GM_track_r_t.

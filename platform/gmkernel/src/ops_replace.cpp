@@ -1,19 +1,25 @@
 // Surface replacement: faces are put onto new surfaces and their
-// neighbours meet them again. OCCT has no direct operation for it; each face
-// is done in three steps on the body's shape:
-//   1. the body grows by the face swept outwards well beyond the new surface
-//      (so that the neighbours reach it wherever it lies);
-//   2. the grown body is split by a large face on the new surface and the
-//      pieces on the outer side of it are dropped;
-//   3. faces left on one surface are merged again (the neighbours and their
-//      swept extensions).
-// The neighbours therefore extend along the sweep direction; this is exact
-// for neighbours square to the replaced face (blocks, prisms) and a close
-// stand-in elsewhere. The replaced face keeps its tag on its piece on the
-// new surface; the other faces keep theirs through the steps' histories.
-// Nothing changes when any face fails.
+// neighbours meet them again. OCCT has no direct operation for it. Each face
+// is done on the body's shape by cells: the body, a box round everything,
+// a large face on the new surface and large faces on the neighbours'
+// surfaces are split against each other (General Fuse); the cells inside
+// the body and behind the new surface stay, and so do the cells outside the
+// body that lie behind the new surface, in front of the old face and inside
+// every neighbour (so the neighbours reach the new surface along their own
+// surfaces); faces left on one surface merge again. When that cannot decide
+// (an unbounded neighbour surface, no cell), the face is swept outwards well
+// beyond the new surface, the grown body is split by the new surface and the
+// outer pieces dropped: exact for neighbours square to the face.
+// The replaced face keeps its tag on its piece on the new surface; the other
+// faces keep theirs through the steps' histories. Nothing changes when any
+// face fails.
 
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <BRep_Tool.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepAlgoAPI_BuilderAlgo.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -47,6 +53,156 @@ void follow(const Handle(BRepTools_History)& h, const TopoDS_Shape& result,
         imagesOf(h, cur, faces, images);
         cur = images.empty() ? TopoDS_Shape() : images.front();
     }
+}
+
+// A large face on a surface (planes: well beyond `size` around `near`;
+// other surfaces: their whole finite extent). Null when unbounded.
+TopoDS_Shape bigFace(const Handle(Geom_Surface)& surf, const gp_Pnt& near, double size) {
+    Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surf);
+    if (!plane.IsNull()) {
+        double u, v;
+        ElSLib::Parameters(plane->Pln(), near, u, v);
+        return BRepBuilderAPI_MakeFace(plane, u - size, u + size, v - size, v + size, Precision::Confusion()).Shape();
+    }
+    double a0, a1, b0, b1;
+    surf->Bounds(a0, a1, b0, b1);
+    if (Precision::IsInfinite(a0) || Precision::IsInfinite(a1) || Precision::IsInfinite(b0) ||
+        Precision::IsInfinite(b1))
+        return TopoDS_Shape();
+    return BRepBuilderAPI_MakeFace(surf, Precision::Confusion()).Shape();
+}
+
+// The signed distance of a point from a face's surface, positive on the side
+// the face's outward normal points to.
+double sideOf(const TopoDS_Face& face, const gp_Pnt& p) {
+    Handle(Geom_Surface) s = BRep_Tool::Surface(face);
+    GeomAPI_ProjectPointOnSurf proj(p, s);
+    if (!proj.NbPoints()) return 0;
+    double u, v;
+    proj.LowerDistanceParameters(u, v);
+    gp_Pnt q;
+    gp_Vec du, dv;
+    s->D1(u, v, q, du, dv);
+    gp_Vec n = du.Crossed(dv);
+    if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+    return gp_Vec(q, p).Dot(n);
+}
+
+// Neighbours meet the new surface along their own surfaces: the body is
+// cut into cells together with a box round everything, the new surface and
+// the neighbours' surfaces; the cells inside the body and behind the new
+// surface stay, and so do the cells outside it that lie behind the new
+// surface, in front of the old face and inside every neighbour. Answers
+// GM_ERR_general when it cannot decide (the caller falls back).
+int replaceAcrossNeighbours(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& surf, bool sense,
+                            std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track) {
+    const TopoDS_Face f = TopoDS::Face(track[index].second);
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(work, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    std::vector<TopoDS_Face> neighbours;
+    for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next()) {
+        if (!edgeFaces.Contains(e.Current())) continue;
+        for (TopTools_ListOfShape::Iterator it(edgeFaces.FindFromKey(e.Current())); it.More(); it.Next()) {
+            if (it.Value().IsSame(f)) continue;
+            bool seen = false;
+            for (const auto& n : neighbours) seen = seen || n.IsSame(it.Value());
+            if (!seen) neighbours.push_back(TopoDS::Face(it.Value()));
+        }
+    }
+    Bnd_Box box;
+    BRepBndLib::Add(work, box);
+    const double size = 4.0 * std::sqrt(box.SquareExtent()) + 1.0;
+    gp_Pnt c;
+    {
+        BRepGProp_Face prop(f);
+        double u0, u1, v0, v1;
+        prop.Bounds(u0, u1, v0, v1);
+        gp_Vec n;
+        prop.Normal((u0 + u1) / 2, (v0 + v1) / 2, c, n);
+    }
+    const TopoDS_Shape cutter = bigFace(surf, c, size);
+    if (cutter.IsNull()) return GM_ERR_general;
+    TopTools_ListOfShape args;
+    args.Append(work);
+    args.Append(cutter);
+    for (const auto& n : neighbours) {
+        const TopoDS_Shape big = bigFace(BRep_Tool::Surface(n), c, size);
+        if (big.IsNull()) return GM_ERR_general;
+        args.Append(big);
+    }
+    Bnd_Box all;
+    BRepBndLib::Add(work, all);
+    all.Enlarge(size / 4);
+    double x0, y0, z0, x1, y1, z1;
+    all.Get(x0, y0, z0, x1, y1, z1);
+    const TopoDS_Shape room = BRepPrimAPI_MakeBox(gp_Pnt(x0, y0, z0), gp_Pnt(x1, y1, z1)).Shape();
+    args.Append(room);
+    BRepAlgoAPI_BuilderAlgo gf;
+    gf.SetArguments(args);
+    gf.SetNonDestructive(Standard_True);
+    gf.Build();
+    if (gf.HasErrors() || !gf.IsDone()) return GM_ERR_general;
+    Handle(BRepTools_History) history = gf.History();
+
+    auto behindNew = [&](const gp_Pnt& p) {
+        GeomAPI_ProjectPointOnSurf proj(p, surf);
+        if (!proj.NbPoints()) return false;
+        double u, v;
+        proj.LowerDistanceParameters(u, v);
+        gp_Pnt q;
+        gp_Vec du, dv;
+        surf->D1(u, v, q, du, dv);
+        gp_Vec n = du.Crossed(dv);
+        if (!sense) n.Reverse();
+        return gp_Vec(q, p).Dot(n) < 0;
+    };
+    std::vector<TopoDS_Shape> kept;
+    for (TopExp_Explorer cell(gf.Shape(), TopAbs_SOLID); cell.More(); cell.Next()) {
+        const gp_Pnt p = insidePoint(cell.Current());
+        if (!behindNew(p)) continue;
+        const bool inBody = BRepClass3d_SolidClassifier(work, p, Precision::Confusion()).State() == TopAbs_IN;
+        if (!inBody) {
+            if (sideOf(f, p) <= 0) continue;
+            bool inside = true;
+            for (const auto& n : neighbours) inside = inside && sideOf(n, p) < 0;
+            if (!inside) continue;
+        }
+        kept.push_back(cell.Current());
+    }
+    if (kept.empty()) return GM_ERR_general;
+    TopoDS_Shape result = kept.front();
+    if (kept.size() > 1) {
+        TopTools_ListOfShape first, rest;
+        first.Append(kept.front());
+        for (size_t i = 1; i < kept.size(); ++i) rest.Append(kept[i]);
+        BRepAlgoAPI_Fuse fuse;
+        fuse.SetArguments(first);
+        fuse.SetTools(rest);
+        fuse.Build();
+        if (fuse.HasErrors() || !fuse.IsDone()) return GM_ERR_general;
+        std::vector<TopoDS_Shape> solids;
+        for (TopExp_Explorer e(fuse.Shape(), TopAbs_SOLID); e.More(); e.Next()) solids.push_back(e.Current());
+        if (solids.size() != 1) return GM_ERR_general;
+        result = solids.front();
+        history->Merge(fuse.History());
+    }
+    ShapeUpgrade_UnifySameDomain unify(result, Standard_True, Standard_True, Standard_False);
+    unify.Build();
+    if (unify.Shape().IsNull()) return GM_ERR_general;
+    history->Merge(unify.History());
+    result = unify.Shape();
+    if (!isValidShape(result)) return GM_ERR_general;
+    TopTools_IndexedMapOfShape resultFaces;
+    TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
+    std::vector<TopoDS_Shape> onNew;
+    imagesOf(history, cutter, resultFaces, onNew);
+    if (onNew.empty()) return GM_ERR_general;
+    auto trial = track;
+    follow(history, result, trial);
+    trial[index].second = onNew.front();
+    track = trial;
+    work = result;
+    return GM_ERR_OK;
 }
 
 int replaceOne(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& surf, bool sense,
@@ -191,7 +347,8 @@ int GM_FACE_replace_surfs(int n_faces, const GM_tag_t* faces, const GM_tag_t* su
         for (size_t k = 0; k < track.size(); ++k)
             if (track[k].first.IsSame(orig)) index = k;
         if (index == track.size() || track[index].second.IsNull()) return statusOf(OpKind::Replace, Failure::Build);
-        if (int err = replaceOne(work, index, surf, senses[i] != 0, track)) return err;
+        if (replaceAcrossNeighbours(work, index, surf, senses[i] != 0, track) != GM_ERR_OK)
+            if (int err = replaceOne(work, index, surf, senses[i] != 0, track)) return err;
     }
     if (!isValidShape(work)) return statusOf(OpKind::Replace, Failure::Invalid);
 

@@ -257,24 +257,28 @@ int GM_BODY_section_with_surf(GM_tag_t body, GM_tag_t surface, const GM_section_
         if (nb <= 0) return GM_ERR_general;
         tags[i] = nb;
     }
-    // new pieces take the attributes of the faces they came from
+    // New pieces take the attributes of the faces and edges they came from:
+    // an entity that lies wholly in a new piece moves there with them; the
+    // pieces of a cut one get copies as the definitions allow.
     Handle(BRepTools_History) history = split.History();
     for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE}) {
+        std::vector<TopTools_IndexedMapOfShape> in(pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i) TopExp::MapShapes(pieces[i], type, in[i]);
         TopTools_IndexedMapOfShape old;
         TopExp::MapShapes(shape, type, old);
         for (int k = 1; k <= old.Extent(); ++k) {
             const int from = tagOf(body, old(k));
             if (!from) continue;
+            std::vector<std::pair<size_t, TopoDS_Shape>> all;
             for (size_t i = 0; i < pieces.size(); ++i) {
-                if (i == keep) continue;
-                TopTools_IndexedMapOfShape in;
-                TopExp::MapShapes(pieces[i], type, in);
                 std::vector<TopoDS_Shape> images;
-                imagesOf(history, old(k), in, images);
-                for (const auto& im : images) {
-                    const int to = tagOf(tags[i], im);
-                    if (to) transferAttributes(from, to, false);
-                }
+                imagesOf(history, old(k), in[i], images);
+                for (const auto& im : images) all.emplace_back(i, im);
+            }
+            for (const auto& [i, im] : all) {
+                if (i == keep) continue;
+                const int to = tagOf(tags[i], im);
+                if (to) transferAttributes(from, to, all.size() == 1);
             }
         }
     }

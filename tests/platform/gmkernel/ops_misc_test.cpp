@@ -462,3 +462,80 @@ TEST(OpsSweep, SheetWithAHoleSweepsIntoASolidKeepingItsFace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OpsReplace, NewSurfaceBelowOrAcrossTheOldFace) {
+    struct Case {
+        double z0, slope;   // the plane z = z0 + slope x
+        double volume;
+    };
+    for (const Case& c : {Case{5, 0, 500}, Case{8, 0.4, 1000}, Case{12, -0.2, 1100}}) {
+        GM_sweep_r_t rec{};
+        const GM_tag_t block = box(0, 0, 0, 10, 10, 10, &rec);
+        std::vector<GM_tag_t> before = faces(block);
+        std::sort(before.begin(), before.end());
+        GM_PLANE_sf_t sf{};
+        sf.basis_set.location = GM_vector_t{{0, 0, c.z0}};
+        const double k = 1.0 / std::sqrt(1 + c.slope * c.slope);
+        sf.basis_set.axis = GM_vector_t{{-c.slope * k, 0, k}};
+        sf.basis_set.ref_direction = GM_vector_t{{k, 0, c.slope * k}};
+        GM_tag_t plane = 0;
+        ASSERT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+        const char sense = 1;
+        GM_replace_r_t res{};
+        GM_track_r_t track{};
+        ASSERT_EQ(FuFaceReplaceSurfs3(1, &rec.end_cap, &plane, &sense, 1e-8, nullptr, &track, &res), GM_ERR_OK);
+        EXPECT_NEAR(amount(block), c.volume, 1e-6) << c.z0;
+        std::vector<GM_tag_t> after = faces(block);
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+        // the top is reported as modified, and the walls with it
+        int modified = 0;
+        bool top = false;
+        for (int i = 0; i < track.n_entries; ++i)
+            if (track.entries[i].track == GM_track_modified) {
+                ++modified;
+                top = top || track.entries[i].originals[0] == rec.end_cap;
+            }
+        EXPECT_TRUE(top);
+        EXPECT_GE(modified, 5);
+        EXPECT_EQ(nFaults(block), 0);
+        GM_track_r_f(&track);
+        GM_sweep_r_f(&rec);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpsReplace, SlopedNeighboursReachTheNewSurfaceAlongTheirSlopes) {
+    // a prism with a trapezoid section: walls x = 0.2 z and x = 10 - 0.2 z
+    const GM_vector_t pts[5] = {{{0, 0, 0}}, {{10, 0, 0}}, {{8, 0, 10}}, {{2, 0, 10}}, {{0, 0, 0}}};
+    GM_tag_t body = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, pts, &body), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_sweep(body, GM_vector_t{{0, 10, 0}}, nullptr), GM_ERR_OK);
+    ASSERT_NEAR(amount(body), 800.0, 1e-6);
+    const GM_tag_t top = faceAt(body, 5, 5, 10);
+    std::vector<GM_tag_t> before = faces(body);
+    std::sort(before.begin(), before.end());
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{0, 0, 12}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    GM_tag_t plane = 0;
+    ASSERT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+    const char sense = 1;
+    GM_replace_r_t res{};
+    ASSERT_EQ(GM_FACE_replace_surfs(1, &top, &plane, &sense, 1e-8, nullptr, nullptr, &res), GM_ERR_OK);
+    // the walls carry on to z = 12: the top runs from x = 2.4 to 7.6
+    EXPECT_NEAR(amount(body), (10 + 5.2) / 2 * 12 * 10, 1e-6);
+    EXPECT_NEAR(amount(top), 5.2 * 10, 1e-6);
+    std::vector<GM_tag_t> after = faces(body);
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(nFaults(body), 0);
+}
+
+}  // namespace

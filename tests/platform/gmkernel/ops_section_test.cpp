@@ -21,6 +21,12 @@ GM_tag_t planeAt(double x0, double y0, double z0, double nx, double ny, double n
 
 TEST(OpsSection, PlaneCutsBlockIntoPiecesOnEitherSide) {
     const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+    // a mark on the bottom face, which ends up wholly in the back piece
+    GM_ATTDEF_sf_t def{};
+    def.name = "ops section mark";
+    GM_tag_t attdef = 0, attrib = 0;
+    ASSERT_EQ(GM_ATTDEF_create(&def, &attdef), GM_ERR_OK);
+    ASSERT_EQ(GM_ATTRIB_create_empty(faceAt(block, 5, 5, 0), attdef, &attrib), GM_ERR_OK);
     GM_section_r_t res{};
     ASSERT_EQ(GM_BODY_section_with_surf(block, planeAt(0, 0, 3, 0, 0, 1), nullptr, &res), GM_ERR_OK);
     ASSERT_EQ(res.n_front, 1);
@@ -28,6 +34,10 @@ TEST(OpsSection, PlaneCutsBlockIntoPiecesOnEitherSide) {
     EXPECT_EQ(res.front[0], block);  // the body lives on as its front piece
     EXPECT_NEAR(amount(res.front[0]), 700.0, 1e-6);
     EXPECT_NEAR(amount(res.back[0]), 300.0, 1e-6);
+    int n = 0;
+    GM_tag_t* attribs = nullptr;
+    ASSERT_EQ(GM_ENTITY_ask_attribs(faceAt(res.back[0], 5, 5, 0), attdef, &n, &attribs), GM_ERR_OK);
+    EXPECT_EQ(handed(n, attribs), std::vector<GM_tag_t>{attrib});  // the same attribute moved along
     EXPECT_EQ(nFaults(res.front[0]), 0);
     EXPECT_EQ(nFaults(res.back[0]), 0);
     GM_section_r_f(&res);
