@@ -247,8 +247,8 @@ TEST_F(ExtrudeScenario, CutThroughOnePieceOfASplitBodyWarns137) {
 }
 
 // A U-shaped part: a plate with two walls; a boss on the inner face of the
-// left wall runs across the gap and stops at the right wall: a through-all
-// protrusion keeps nothing beyond the far face.
+// left wall runs across the gap and stops at the right wall: through all
+// keeps nothing beyond the far face.
 class ExtrudeUntilWall : public ExtrudeScenario, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ExtrudeUntilWall, StopsAtTheNextFace) {
@@ -280,6 +280,16 @@ TEST_P(ExtrudeUntilWall, StopsAtTheNextFace) {
 
 INSTANTIATE_TEST_SUITE_P(Extents, ExtrudeUntilWall, ::testing::Values(16),
                          [](const auto&) { return "throughAll"; });
+
+TEST_F(ExtrudeScenario, ToNextProtrusionComesDownToTheTopFace) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    auto boss = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 10, 10, 20.0)}, {14, 1, 0.0});
+    RecomputeResult r = doc_->Recompute(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 12000.0 + 1000.0, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+}
 
 TEST_F(ExtrudeScenario, ToNextProtrusionWithNothingAheadFailsAndChangesNothing) {
     auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
