@@ -289,3 +289,49 @@ TEST(OpsBoolean, WireMinusSolidKeepsThePiecesOutside) {
 }
 
 }  // namespace
+
+namespace {
+
+// The version-10 record as the boolean feature fills it: flags 1, 0, 0;
+// side token; flags 1 and `separate`; 21801; 1e-5; 0.0; 0, 0, 0; six tokens.
+GM_boolean_o10_t featureRecord(int function, char separate) {
+    GM_boolean_o10_t o{};
+    o.o_t_version = 10;
+    o.function = function;
+    o.check_result = 1;
+    o.side = GM_boolean_keep_both;
+    o.selective = 1;
+    o.separate_pieces = separate;
+    o.token_b = 21801;
+    o.tolerance = 1e-5;
+    const int tokens[6] = {22780, 22780, 22832, 22832, 22922, 23160};
+    for (int i = 0; i < 6; ++i) o.tokens[i] = tokens[i];
+    return o;
+}
+
+TEST(OpsBoolean, FeatureRecordsGivePiecesAsBodiesOrAsRegions) {
+    // the feature's subtract hands out each piece of a separating cut
+    {
+        const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+        const GM_tag_t slab = box(-1, 4, -1, 12, 2, 12);
+        GM_boolean_o10_t o = featureRecord(GM_boolean_subtract, 1);
+        int n = 0;
+        int* bodies = nullptr;
+        ASSERT_EQ(FuBodyBoolean(block, 1, &slab, &o, &n, &bodies), GM_ERR_OK);
+        EXPECT_EQ(handed(n, bodies).size(), 2u);
+    }
+    // uniting the pieces of one side of a plane cut keeps them in one body
+    {
+        const GM_tag_t a = box(0, 0, 0, 1, 1, 1);
+        const GM_tag_t b = box(5, 0, 0, 1, 1, 1);
+        GM_boolean_o10_t o = featureRecord(GM_boolean_unite, 0);
+        int n = 0;
+        int* bodies = nullptr;
+        ASSERT_EQ(FuBodyBoolean(a, 1, &b, &o, &n, &bodies), GM_ERR_bool_accepted);
+        EXPECT_EQ(handed(n, bodies), std::vector<GM_tag_t>{a});
+        EXPECT_NEAR(amount(a), 2.0, 1e-9);
+        EXPECT_FALSE(alive(b));
+    }
+}
+
+}  // namespace
