@@ -437,12 +437,13 @@ int ExtrudeProfile(int profile, const tagGUnitVector* direction, double distance
         }
     }
     // A sweep for the tracked boolean (flag 1) marks the cap at the profile
-    // as the face to keep and the far cap as a temporary face.
+    // and the side faces as faces to keep and the far cap as a temporary face.
     if (err == 0 && flag == 1) {
         int keep = 0, temp = 0, at = 0;
         FuGetKeepAttdef(&keep);
         FuGetTempFaceAttdef(&temp);
         if (startCap && keep) GM_ATTRIB_create_empty(startCap, keep, &at);
+        for (int i = 0; keep && faces && i < n; ++i) GM_ATTRIB_create_empty(faces[i], keep, &at);
         if (endCap && temp) GM_ATTRIB_create_empty(endCap, temp, &at);
     }
     if (sources) GM_MEMORY_free(sources);

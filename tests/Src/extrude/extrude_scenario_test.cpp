@@ -247,8 +247,8 @@ TEST_F(ExtrudeScenario, CutThroughOnePieceOfASplitBodyWarns137) {
 }
 
 // A U-shaped part: a plate with two walls; a boss on the inner face of the
-// left wall runs across the gap and stops at the right wall: through all
-// keeps nothing beyond the far face.
+// left wall runs across the gap and stops at the right wall, to next and
+// through all alike (through all keeps nothing beyond the far face).
 class ExtrudeUntilWall : public ExtrudeScenario, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ExtrudeUntilWall, StopsAtTheNextFace) {
@@ -278,8 +278,8 @@ TEST_P(ExtrudeUntilWall, StopsAtTheNextFace) {
     EXPECT_NEAR(box.coord[3], 40.0, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Extents, ExtrudeUntilWall, ::testing::Values(16),
-                         [](const auto&) { return "throughAll"; });
+INSTANTIATE_TEST_SUITE_P(Extents, ExtrudeUntilWall, ::testing::Values(14, 16),
+                         [](const auto& info) { return info.param == 14 ? "toNext" : "throughAll"; });
 
 TEST_F(ExtrudeScenario, ToNextProtrusionComesDownToTheTopFace) {
     auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
