@@ -104,7 +104,7 @@ int RunExtrudeScenario(const char* libraryPath) {
         {"boss", "JMProtrusionFunction", true, {{10, 10, 20, 15}}, 20.0, 13, 2, 10.0, {}},
         {"pocket", "JMCutoutFunction", true, {{45, 10, 25, 30}}, 20.0, 13, 1, 8.0, {}},
         {"through-all hole", "JMCutoutFunction", true, {{20, 38, 6}}, 20.0, 16, 1, 0.0, {}},
-        {"to-next boss", "JMProtrusionFunction", true, {{50, 15, 10, 10}}, 12.0, 14, 2, 0.0, {}},
+        {"to-next boss", "JMProtrusionFunction", true, {{60, 42, 8, 6}}, 50.0, 14, 1, 0.0, {}},
         {"symmetric rib", "JMProtrusionFunction", true, {{0, 22, 80, 6}}, 20.0, 13, 3, 6.0, {}},
     };
     for (auto& s : steps) Build(doc.Get(), s);

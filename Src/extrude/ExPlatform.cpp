@@ -75,9 +75,6 @@ void ReportError(HRESULT hr, const char* message, const char* source, int line, 
     HRerrEx(hr, message, source, line, function);
 }
 
-void ReportKernelError(int error, const char* source, int line, const char* function) {
-    GMerr(error, "kernel error", source, line, function);
-}
 
 // ---- kernel layer -----------------------------------------------------------
 
@@ -329,20 +326,6 @@ int FaceAskPlane(int face, bool* planar, ExtentProfilePlane* plane, bool* revers
     plane->xDirection = {b.ref_direction.coord[0], b.ref_direction.coord[1], b.ref_direction.coord[2]};
     return 0;
 }
-int FaceContainsPoints(int face, const std::vector<tagGPosition>& points, bool* all) {
-    *all = false;
-    std::vector<GM_vector_t> vs;
-    for (const auto& p : points) vs.push_back(V(p));
-    GM_FACE_contains_vectors_o_t options{};
-    options.o_t_version = 2;
-    options.n_vectors = int(vs.size());
-    options.vectors = vs.data();
-    std::vector<int> topols(vs.size(), 0);
-    int err = GM_FACE_contains_vectors(face, &options, topols.data());
-    if (err) return err;
-    *all = std::all_of(topols.begin(), topols.end(), [](int t) { return t != 0; });
-    return 0;
-}
 int BodyContainsPoint(int body, const double point[3], int* classification) {
     return GM_BODY_contains_vector(body, GM_vector_t{{point[0], point[1], point[2]}}, classification);
 }
@@ -453,6 +436,16 @@ int ExtrudeProfile(int profile, const tagGUnitVector* direction, double distance
             if (endCap) NmNameTopCap(domain, endCap, featureId, profile);
         }
     }
+    // A sweep for the tracked boolean (flag 1) marks the cap at the profile
+    // and the side faces as faces to keep and the far cap as a temporary face.
+    if (err == 0 && flag == 1) {
+        int keep = 0, temp = 0, at = 0;
+        FuGetKeepAttdef(&keep);
+        FuGetTempFaceAttdef(&temp);
+        if (startCap && keep) GM_ATTRIB_create_empty(startCap, keep, &at);
+        for (int i = 0; keep && faces && i < n; ++i) GM_ATTRIB_create_empty(faces[i], keep, &at);
+        if (endCap && temp) GM_ATTRIB_create_empty(endCap, temp, &at);
+    }
     if (sources) GM_MEMORY_free(sources);
     return Take(err, n, faces, sideFaces);
 }
@@ -551,14 +544,6 @@ int SetLabel(int entity, int label) {
     int def = GetAttdef(Attdef::Label);
     return def ? FuSetLabel(def, label, entity) : 99;
 }
-int AskLabelledEntities(int body, int label, std::vector<int>& entities) {
-    int def = GetAttdef(Attdef::Label);
-    if (!def) return 99;
-    TAG_LIST list;
-    int err = FuAskLabelledEntities(def, body, label, &list);
-    entities = FromList(list);
-    return err;
-}
 
 int MarkEntity(int entity, int attdef, int* attrib) {
     *attrib = 0;
@@ -583,10 +568,6 @@ bool AskSheetMetalBodyData(int body, int* data) {
     *data = d.isSheetMetalPart;
     // A body that is not a sheet-metal part's answers with zeroed data.
     return ok || d.isSheetMetalPart == 0;
-}
-int AskSheetThickness(int body, double* thickness) {
-    *thickness = FuAskSheetThickness(body);
-    return 0;
 }
 bool AskEntityIntFlag(int entity, int* value) { return FuAskEntityIntFlag(entity, value) == 0; }
 int ApplyEntityFlag(int entity) { return FuApplyEntityFlag(entity); }
@@ -662,7 +643,23 @@ int ImprintToolEdges(int target, int tool, const TrackPairs& pairs, int function
                                  pairs.toolEdges.data(), int(pairs.targetVertices.size()),
                                  pairs.targetVertices.data(), pairs.toolVertices.data(), &o, &res);
     if (err == 0) {
-        Groups(res.n_groups_a, res.groups_a, r->first);
+        // The first block holds the tool's face sets that change the target:
+        // outside it for a unite, inside it for a subtraction.
+        std::vector<FaceGroup> toolSets;
+        Groups(res.n_groups_a, res.groups_a, toolSets);
+        const int wanted = function == GM_boolean_unite ? GM_CLASSIFY_outside : GM_CLASSIFY_inside;
+        for (auto& g : toolSets) {
+            int where = 0;
+            for (int f : g.faces) {
+                double p[3];
+                int c = 0;
+                if (FaceMidPoint(f, p) == 0 && BodyContainsPoint(target, p, &c) == 0 && c != GM_CLASSIFY_on) {
+                    where = c;
+                    break;
+                }
+            }
+            if (where == wanted) r->first.push_back(std::move(g));
+        }
         Groups(res.n_groups_b, res.groups_b, r->second);
         Groups(res.n_groups_c, res.groups_c, r->third);
         if (res.entities) r->newEdges.assign(res.entities, res.entities + res.n_entities);

@@ -16,8 +16,6 @@ namespace xp {
 // ---- reports ----------------------------------------------------------------
 // HRerrEx: an HRESULT failure with message, source, line and function.
 void ReportError(HRESULT hr, const char* message, const char* source, int line, const char* function);
-// GMerr: a kernel failure.
-void ReportKernelError(int error, const char* source, int line, const char* function);
 
 // ---- kernel layer -----------------------------------------------------------
 int MemoryAlloc(size_t bytes, void** block);                // GM_MEMORY_alloc; freed with GM_MEMORY_free
@@ -45,7 +43,6 @@ int FaceAskEdges(int face, std::vector<int>& edges);        // GM_FACE_ask_edges
 int FaceMidPoint(int face, double point[3]);                // middle of the uv box, nearest face point
 int FaceAskPlane(int face, bool* planar, ExtentProfilePlane* plane, bool* reversed);  // oriented surf, GM_PLANE_ask
 int FaceDeleteFromSheet(int face);                          // GM_FACE_delete_from_sheet_body
-int FaceContainsPoints(int face, const std::vector<tagGPosition>& points, bool* all);  // GM_FACE_contains_vectors
 int FacesMakeSheetBodies(const std::vector<int>& faces, std::vector<int>& sheets);     // GM_FACE_make_sheet_bodies
 int BodyContainsPoint(int body, const double point[3], int* classification);           // GM_BODY_contains_vector
 int BodyTranslate(int body, const tagGVector& v);           // GM_TRANSF_create_translation, GM_BODY_transform
@@ -118,12 +115,10 @@ int NamedOption(const char* name);                                       // FuAs
 enum class Attdef { Mark, Keep, TempFace, Left, Right, Start, End, Imprint, TempBody, Label, DraftEdgeMark };
 int GetAttdef(Attdef which);                                             // Fu*Attdef; 0 when missing
 int SetLabel(int entity, int label);                                     // FuSetLabel
-int AskLabelledEntities(int body, int label, std::vector<int>& entities);// FuAskLabelledEntities
 int MarkEntity(int entity, int attdef, int* attrib);                     // empty attribute of a definition
 int EntityHasAttribute(int entity, int attdef, bool* has);
 int AskTopolOfClass(int entity, int cls, std::vector<int>& out);         // FuAskTopolOfClass
 bool AskSheetMetalBodyData(int body, int* data);                         // FuAskSheetMetalBodyData
-int AskSheetThickness(int body, double* thickness);                      // FuAskSheetThickness
 bool AskEntityIntFlag(int entity, int* value);                           // FuAskEntityIntFlag
 int ApplyEntityFlag(int entity);                                         // FuApplyEntityFlag
 // FuBodyImprintBody with the imprint option record {3, 1, 0/1, 0, 22780, 22790, 22780, 22790}.

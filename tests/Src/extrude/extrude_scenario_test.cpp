@@ -247,8 +247,8 @@ TEST_F(ExtrudeScenario, CutThroughOnePieceOfASplitBodyWarns137) {
 }
 
 // A U-shaped part: a plate with two walls; a boss on the inner face of the
-// left wall runs across the gap and stops at the right wall: a through-all
-// protrusion keeps nothing beyond the far face.
+// left wall runs across the gap and stops at the right wall, to next and
+// through all alike (through all keeps nothing beyond the far face).
 class ExtrudeUntilWall : public ExtrudeScenario, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ExtrudeUntilWall, StopsAtTheNextFace) {
@@ -278,8 +278,18 @@ TEST_P(ExtrudeUntilWall, StopsAtTheNextFace) {
     EXPECT_NEAR(box.coord[3], 40.0, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Extents, ExtrudeUntilWall, ::testing::Values(16),
-                         [](const auto&) { return "throughAll"; });
+INSTANTIATE_TEST_SUITE_P(Extents, ExtrudeUntilWall, ::testing::Values(14, 16),
+                         [](const auto& info) { return info.param == 14 ? "toNext" : "throughAll"; });
+
+TEST_F(ExtrudeScenario, ToNextProtrusionComesDownToTheTopFace) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    auto boss = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 10, 10, 20.0)}, {14, 1, 0.0});
+    RecomputeResult r = doc_->Recompute(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 12000.0 + 1000.0, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+}
 
 TEST_F(ExtrudeScenario, ToNextProtrusionWithNothingAheadFailsAndChangesNothing) {
     auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
@@ -418,6 +428,42 @@ TEST_F(ExtrudeScenario, KernelOption4204IsRestoredOnEveryPath) {
 // The base drivers called directly, as other features call them: a
 // rectangle in the xz plane revolved about the z axis, and a symmetric base
 // extrusion of a square.
+// Extent 72: the distance comes with the direction it was measured in.
+struct DirectedCase {
+    const char* name;
+    int side;
+    double dz;         // direction of the measured distance
+    double volume;
+    double zmin, zmax;
+    int sideAfter;     // the side input after the recompute
+};
+
+class DirectedDistance : public ExtrudeScenario, public ::testing::WithParamInterface<DirectedCase> {};
+
+TEST_P(DirectedDistance, SetsTheSideOrDoublesTheDistance) {
+    const DirectedCase& c = GetParam();
+    auto f = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10)}, {72, c.side, 0.0});
+    auto d = doc_->AddDirectedDistance(4.0, tagGUnitVector{0, 0, c.dz});
+    f->Inputs()->Set(6, static_cast<IJDirectedDistance*>(d.Get()), IJDirectedDistance::iid);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), c.volume, 1e-6);
+    GM_box_t box{};
+    ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), 0);
+    EXPECT_NEAR(box.coord[2], c.zmin, 1e-6);
+    EXPECT_NEAR(box.coord[5], c.zmax, 1e-6);
+    double side = 0.0;
+    ASSERT_EQ(f->Inputs()->ValueAt(4)->GetValue(&side), S_OK);
+    EXPECT_EQ(int(side), c.sideAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirectedDistance,
+    ::testing::Values(DirectedCase{"alongTheNormal", 1, 1.0, 400.0, 0.0, 4.0, 2},
+                      DirectedCase{"againstTheNormal", 2, -1.0, 400.0, -4.0, 0.0, 1},
+                      DirectedCase{"bothSidesPerSide", 6, 1.0, 800.0, -4.0, 4.0, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct BaseRevolveCase {
     const char* name;
     double angle;
