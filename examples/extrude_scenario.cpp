@@ -28,6 +28,7 @@ struct Step {
     int extent, side;
     double distance;
     ComPtr<HostFeature> feature;
+    std::vector<ComPtr<HostProfile>> profiles;
 };
 
 double Volume(int body) {
@@ -47,8 +48,12 @@ int Faces(int body) {
     return n;
 }
 
-ComPtr<HostProfile> Profile(HostDocument* doc, const std::vector<double>& loop, double z) {
-    auto p = doc->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+// Draws one loop of a sketch on the plane z (keys follow the drawing order,
+// so a redrawn sketch keeps its element keys and the names made from them).
+void Draw(HostProfile* p, const std::vector<double>& loop, double z) {
+    HostPlaneRecord plane = MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0});
+    p->SetPlane(&plane);
+    p->Clear();
     if (loop.size() == 4) {
         double x = loop[0], y = loop[1], w = loop[2], h = loop[3];
         p->Line({x, y, z}, {x + w, y, z}).Line({x + w, y, z}, {x + w, y + h, z});
@@ -57,6 +62,11 @@ ComPtr<HostProfile> Profile(HostDocument* doc, const std::vector<double>& loop, 
         double x = loop[0], y = loop[1], r = loop[2];
         p->Arc({x + r, y, z}, {x - r, y, z}, {x, y, z}).Arc({x - r, y, z}, {x + r, y, z}, {x, y, z});
     }
+}
+
+ComPtr<HostProfile> Profile(HostDocument* doc, const std::vector<double>& loop, double z) {
+    auto p = doc->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+    Draw(p.Get(), loop, z);
     return p;
 }
 
@@ -68,11 +78,10 @@ void Build(HostDocument* doc, Step& s) {
         auto owner = doc->AddPartTarget();
         args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
     }
-    std::vector<ComPtr<HostProfile>> profiles;
     std::vector<ArgTable::Ref> refs;
     for (const auto& loop : s.loops) {
-        profiles.push_back(Profile(doc, loop, s.z));
-        refs.push_back({static_cast<IJProfileObject*>(profiles.back().Get()), IJProfileObject::iid});
+        s.profiles.push_back(Profile(doc, loop, s.z));
+        refs.push_back({static_cast<IJProfileObject*>(s.profiles.back().Get()), IJProfileObject::iid});
     }
     args->List(2, refs).Value(3, s.extent).Value(4, s.side);
     if (s.extent == 13) args->Value(6, s.distance);
@@ -100,20 +109,27 @@ int RunExtrudeScenario(const char* libraryPath) {
     ComPtr<HostDocument> doc = HostDocument::Create();
     if (!doc) return 1;
     std::vector<Step> steps = {
-        {"base block", "JMProtrusionFunction", false, {{0, 0, 80, 50}}, 0.0, 13, 2, 20.0, {}},
-        {"boss", "JMProtrusionFunction", true, {{10, 10, 20, 15}}, 20.0, 13, 2, 10.0, {}},
-        {"pocket", "JMCutoutFunction", true, {{45, 10, 25, 30}}, 20.0, 13, 1, 8.0, {}},
-        {"through-all hole", "JMCutoutFunction", true, {{20, 38, 6}}, 20.0, 16, 1, 0.0, {}},
-        {"to-next boss", "JMProtrusionFunction", true, {{60, 42, 8, 6}}, 50.0, 14, 1, 0.0, {}},
-        {"symmetric rib", "JMProtrusionFunction", true, {{0, 22, 80, 6}}, 20.0, 13, 3, 6.0, {}},
+        {"base block", "JMProtrusionFunction", false, {{0, 0, 80, 50}}, 0.0, 13, 2, 20.0, {}, {}},
+        {"boss", "JMProtrusionFunction", true, {{10, 10, 20, 15}}, 20.0, 13, 2, 10.0, {}, {}},
+        {"pocket", "JMCutoutFunction", true, {{45, 10, 25, 30}}, 20.0, 13, 1, 8.0, {}, {}},
+        {"through-all hole", "JMCutoutFunction", true, {{20, 38, 6}}, 20.0, 16, 1, 0.0, {}, {}},
+        {"to-next boss", "JMProtrusionFunction", true, {{60, 42, 8, 6}}, 50.0, 14, 1, 0.0, {}, {}},
+        {"symmetric rib", "JMProtrusionFunction", true, {{0, 22, 80, 6}}, 20.0, 13, 3, 6.0, {}, {}},
     };
     for (auto& s : steps) Build(doc.Get(), s);
 
     std::printf("regeneration:\n");
     for (auto& s : steps) Run(doc.Get(), s, false);
 
-    // The base block gets taller; every feature regenerates in order.
-    steps[0].feature->Inputs()->ValueAt(6)->SetValue(30.0);
+    // The base block gets taller; the sketches on its top face move up with
+    // it, and every feature regenerates in order.
+    const double oldTop = steps[0].distance, newTop = 30.0;
+    steps[0].feature->Inputs()->ValueAt(6)->SetValue(newTop);
+    for (auto& s : steps) {
+        if (s.z != oldTop) continue;
+        s.z = newTop;
+        for (size_t i = 0; i < s.profiles.size(); ++i) Draw(s.profiles[i].Get(), s.loops[i], s.z);
+    }
     std::printf("base block height 30:\n");
     Run(doc.Get(), steps[0], true);
     for (size_t i = 1; i < steps.size(); ++i) Run(doc.Get(), steps[i], false);
