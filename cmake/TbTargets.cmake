@@ -15,7 +15,8 @@ endif()
 set(TB_OCCT_INCLUDE_DIR /usr/include/opencascade)
 set(TB_OCCT_LIBRARIES
     TKernel TKMath TKG2d TKG3d TKGeomBase TKBRep TKGeomAlgo TKTopAlgo
-    TKPrim TKBO TKBool TKShHealing TKFillet TKOffset TKFeat)
+    TKPrim TKBO TKBool TKShHealing TKFillet TKOffset TKFeat
+    TKXSBase TKSTEPBase TKSTEPAttr TKSTEP209 TKSTEP)
 
 # tb_platform_library(<name> [DEPS lib...] [PRIVATE_DEPS lib...])
 # A stand-in of one platform library: platform/<name>/src/*.cpp built as a

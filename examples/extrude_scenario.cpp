@@ -137,12 +137,8 @@ int RunExtrudeScenario(const char* libraryPath) {
     int body = doc->Part()->Body();
     const std::string& dir = JDiagnosticsDirectory();
     if (body && !dir.empty()) {
-        std::string path = dir + "/example_part.kxt_txt";
-        GM_PART_transmit_o_t o{};
-        o.o_t_version = 2;
-        o.transmit_format = GM_transmit_format_text;
-        o.option1 = 1;
-        if (GM_PART_transmit(1, &body, path.c_str(), &o) == 0) std::printf("final body written to %s\n", path.c_str());
+        std::string path = dir + "/example_part.step";
+        if (GM_PART_export_step(1, &body, path.c_str()) == 0) std::printf("final body written to %s\n", path.c_str());
     }
     ReUnloadFeatureLibrary();
     return 0;

@@ -96,5 +96,10 @@ typedef struct GM_PART_transmit_o_s {
 int GM_PART_transmit(int n_parts, const GM_tag_t* parts, const char* path, const GM_PART_transmit_o_t* options);
 // Reads bodies written by GM_PART_transmit into the current partition.
 int GM_PART_receive(const char* path, int* n_parts, GM_tag_t** parts);
+// Writes bodies as one STEP file (AP214, metres) that CAD viewers open. The
+// file is created new: an existing file or a link at the path is refused
+// (GM_ERR_bad_argument); a body that cannot be translated answers
+// GM_ERR_general and leaves no file behind.
+int GM_PART_export_step(int n_parts, const GM_tag_t* parts, const char* path);
 
 }  // extern "C"

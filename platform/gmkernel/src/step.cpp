@@ -1,0 +1,49 @@
+// STEP export of bodies, for hosts and examples that hand a part to other
+// CAD systems.
+#include "gmkernel/gm_entity.h"
+#include "kcore.h"
+
+#include <BRep_Builder.hxx>
+#include <IFSelect_ReturnStatus.hxx>
+#include <Interface_Static.hxx>
+#include <STEPControl_Writer.hxx>
+#include <TopoDS_Compound.hxx>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+using namespace gmk;
+
+int GM_PART_export_step(int n_parts, const GM_tag_t* parts, const char* path) {
+    if (n_parts <= 0 || !parts || !path || !*path) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Compound all;
+    BRep_Builder builder;
+    builder.MakeCompound(all);
+    for (int i = 0; i < n_parts; ++i) {
+        const Entity* e = find(parts[i]);
+        if (!e) return GM_ERR_bad_tag;
+        if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+        builder.Add(all, e->shape);
+    }
+    // Claim the name first: exclusive creation, never through a link. The
+    // writer then fills the file we own.
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return GM_ERR_bad_argument;
+    ::close(fd);
+
+    STEPControl_Writer writer;
+    Interface_Static::SetCVal("write.step.unit", "M");
+    Interface_Static::SetCVal("write.step.schema", "AP214IS");
+    bool ok = writer.Transfer(all, STEPControl_AsIs) == IFSelect_RetDone &&
+              writer.Write(path) == IFSelect_RetDone;
+    if (!ok) {
+        std::remove(path);
+        return GM_ERR_general;
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
