@@ -5,6 +5,9 @@
 
 #include <BRep_Builder.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_Printer.hxx>
 #include <Interface_Static.hxx>
 #include <STEPControl_Writer.hxx>
 #include <TopoDS_Compound.hxx>
@@ -14,8 +17,32 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace gmk;
+
+namespace {
+
+// The translator reports its statistics through OCCT's default messenger;
+// a library call keeps quiet, so only failures get through while it runs.
+class QuietMessenger {
+public:
+    QuietMessenger() {
+        const Message_SequenceOfPrinters& printers = Message::DefaultMessenger()->Printers();
+        for (Message_SequenceOfPrinters::Iterator it(printers); it.More(); it.Next()) {
+            saved_.emplace_back(it.Value(), it.Value()->GetTraceLevel());
+            it.Value()->SetTraceLevel(Message_Fail);
+        }
+    }
+    ~QuietMessenger() {
+        for (auto& [printer, level] : saved_) printer->SetTraceLevel(level);
+    }
+
+private:
+    std::vector<std::pair<Handle(Message_Printer), Message_Gravity>> saved_;
+};
+
+}  // namespace
 
 int GM_PART_export_step(int n_parts, const GM_tag_t* parts, const char* path) {
     if (n_parts <= 0 || !parts || !path || !*path) return GM_ERR_bad_argument;
@@ -35,6 +62,7 @@ int GM_PART_export_step(int n_parts, const GM_tag_t* parts, const char* path) {
     if (fd < 0) return GM_ERR_bad_argument;
     ::close(fd);
 
+    QuietMessenger quiet;
     STEPControl_Writer writer;
     Interface_Static::SetCVal("write.step.unit", "M");
     Interface_Static::SetCVal("write.step.schema", "AP214IS");
