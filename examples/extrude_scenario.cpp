@@ -4,6 +4,7 @@
 // regenerated, then regenerated again after the base block's height changed.
 // Each feature's status, feature error, face count, volume and time are
 // printed; the final body is written as a kernel text file.
+#include <host/body_facts.h>
 #include <coreutil/diagnostics.h>
 #include <gmkernel/gm.h>
 #include <host/host.h>
@@ -31,22 +32,9 @@ struct Step {
     std::vector<ComPtr<HostProfile>> profiles;
 };
 
-double Volume(int body) {
-    GM_mass_props_o_t o{};
-    o.o_t_version = 2;
-    o.mass = GM_MASS_amount;
-    double v = 0.0;
-    if (!body || GM_TOPOL_eval_mass_props(1, &body, 0.99, &o, &v, nullptr, nullptr, nullptr, nullptr) != 0) return 0.0;
-    return v;
-}
+double Volume(int body) { return tbhost::BodyVolume(body); }
 
-int Faces(int body) {
-    int n = 0;
-    int* faces = nullptr;
-    if (!body || GM_BODY_ask_faces(body, &n, &faces) != 0) return 0;
-    GM_MEMORY_free(faces);
-    return n;
-}
+int Faces(int body) { return tbhost::BodyFaceCount(body); }
 
 // Draws one loop of a sketch on the plane z (keys follow the drawing order,
 // so a redrawn sketch keeps its element keys and the names made from them).

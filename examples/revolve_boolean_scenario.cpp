@@ -5,6 +5,7 @@
 // reference plane cuts the part, keeping the side its normal points to.
 // Each feature's status, feature error, face count and volume are printed,
 // with the volume expected from the dimensions.
+#include <host/body_facts.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
@@ -21,19 +22,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double Volume(int body) {
-    double v = 0.0;
-    if (!body || GM_TEST_ask_mass(body, &v) != 0) return 0.0;
-    return v;
-}
+double Volume(int body) { return tbhost::BodyVolume(body); }
 
-int Faces(int body) {
-    int n = 0;
-    int* faces = nullptr;
-    if (!body || GM_BODY_ask_faces(body, &n, &faces) != 0) return 0;
-    GM_MEMORY_free(faces);
-    return n;
-}
+int Faces(int body) { return tbhost::BodyFaceCount(body); }
 
 // A closed polygon in the plane y = 0 (normal -y), points given as (x, z).
 ComPtr<HostProfile> Section(HostDocument* doc, const std::vector<std::pair<double, double>>& points) {

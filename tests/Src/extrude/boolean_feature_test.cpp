@@ -1,6 +1,7 @@
 // The boolean feature driven as a host drives it: a part body from an
 // extrusion, tool bodies owned by other members, the recompute function
 // called by name; results checked on the kernel bodies.
+#include <host/body_facts.h>
 #include <gtest/gtest.h>
 
 #include <coreutil/errors.h>
@@ -23,22 +24,9 @@ using namespace tbhost;
 
 namespace {
 
-double Volume(int body) {
-    GM_mass_props_o_t o{};
-    o.o_t_version = 2;
-    o.mass = GM_MASS_amount;
-    double amount = 0.0;
-    if (GM_TOPOL_eval_mass_props(1, &body, 0.99, &o, &amount, nullptr, nullptr, nullptr, nullptr) != 0) return -1.0;
-    return amount;
-}
+double Volume(int body) { return tbhost::BodyVolume(body); }
 
-int FaceCount(int body) {
-    int n = 0;
-    int* faces = nullptr;
-    if (GM_BODY_ask_faces(body, &n, &faces) != 0) return -1;
-    GM_MEMORY_free(faces);
-    return n;
-}
+int FaceCount(int body) { return tbhost::BodyFaceCount(body); }
 
 bool Alive(int entity) {
     GM_logical_t is = 0;

@@ -1,6 +1,7 @@
 // Extruded protrusions and cutouts driven as a host drives them: inputs built
 // from the feature's input table, the recompute function called by name
 // through the relationship engine, results checked on the kernel bodies.
+#include <host/body_facts.h>
 #include <gtest/gtest.h>
 
 #include <coreutil/diagnostics.h>
@@ -25,22 +26,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double Volume(int body) {
-    GM_mass_props_o_t o{};
-    o.o_t_version = 2;
-    o.mass = GM_MASS_amount;
-    double amount = 0.0;
-    if (GM_TOPOL_eval_mass_props(1, &body, 0.99, &o, &amount, nullptr, nullptr, nullptr, nullptr) != 0) return -1.0;
-    return amount;
-}
+double Volume(int body) { return tbhost::BodyVolume(body); }
 
-int FaceCount(int body) {
-    int n = 0;
-    int* faces = nullptr;
-    if (GM_BODY_ask_faces(body, &n, &faces) != 0) return -1;
-    GM_MEMORY_free(faces);
-    return n;
-}
+int FaceCount(int body) { return tbhost::BodyFaceCount(body); }
 
 bool Valid(int body) { return xp::DebugCheckBody(body, "test"); }
 

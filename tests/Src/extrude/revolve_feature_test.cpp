@@ -1,6 +1,7 @@
 // Revolved protrusions and cutouts driven as a host drives them: inputs
 // built row by row, the recompute function called by name through the
 // relationship engine, results checked on the kernel bodies.
+#include <host/body_facts.h>
 #include <gtest/gtest.h>
 
 #include <coreutil/errors.h>
@@ -21,20 +22,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double Volume(int body) {
-    GM_mass_props_o_t o{};
-    o.o_t_version = 2;
-    o.mass = GM_MASS_amount;
-    double amount = 0.0;
-    if (GM_TOPOL_eval_mass_props(1, &body, 0.99, &o, &amount, nullptr, nullptr, nullptr, nullptr) != 0) return -1.0;
-    return amount;
-}
+double Volume(int body) { return tbhost::BodyVolume(body); }
 
-GM_box_t Box(int body) {
-    GM_box_t box{};
-    EXPECT_EQ(GM_TOPOL_find_box(body, &box), 0);
-    return box;
-}
+GM_box_t Box(int body) { return tbhost::BodyBox(body); }
 
 // Inputs of one revolved feature.
 struct Revolve {
