@@ -71,12 +71,16 @@ std::vector<int> attribsOf(int entity, int attdef) {
     return out;
 }
 
+// Name attributes may come from a part file: one whose fields do not have
+// the shape addName gives them (four ints; one feature id, a function name
+// of 1 to kMaxBindFunction characters, at most kMaxKeyBytes key bytes) is no
+// name and is passed over.
 std::vector<Name> namesOf(int entity) {
     Attdefs d = attdefs();
     std::vector<Name> out;
     for (int a : attribsOf(entity, d.name)) {
         std::vector<int> v = intsOf(a, 0);
-        if (v.size() < 4) continue;
+        if (v.size() != 4) continue;
         Name n;
         n.kind = KindGenerated;
         n.featureId = v[0];
@@ -87,15 +91,20 @@ std::vector<Name> namesOf(int entity) {
     }
     for (int a : attribsOf(entity, d.bound)) {
         std::vector<int> v = intsOf(a, 0);
+        const std::vector<int> key = intsOf(a, 2);
+        if (v.size() != 1 || key.size() > static_cast<std::size_t>(kMaxKeyBytes) ||
+            std::any_of(key.begin(), key.end(), [](int b) { return b < 0 || b > 0xff; }))
+            continue;
         char* fn = nullptr;
-        if (v.empty() || GM_ATTRIB_ask_string(a, 1, &fn) != GM_ERR_OK) continue;
+        if (GM_ATTRIB_ask_string(a, 1, &fn) != GM_ERR_OK) continue;
         Name n;
         n.kind = KindBound;
         n.featureId = v[0];
         n.role = NmRoleBound;
         n.bindFunction = fn ? fn : "";
         if (fn) GM_MEMORY_free(fn);
-        for (int b : intsOf(a, 2)) n.keyBytes.push_back(static_cast<std::uint8_t>(b));
+        if (n.bindFunction.empty() || n.bindFunction.size() > static_cast<std::size_t>(kMaxBindFunction)) continue;
+        for (int b : key) n.keyBytes.push_back(static_cast<std::uint8_t>(b));
         out.push_back(n);
     }
     return out;
