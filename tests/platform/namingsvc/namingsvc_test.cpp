@@ -289,9 +289,12 @@ TEST(NamingAttributes, MalformedNameAttributesAreNoNames) {
         {"two feature ids", false, {7, 8}, "F", {1}, 0},
         {"empty function", false, {7}, "", {1}, 0},
         {"function too long", false, {7}, longFunction, {1}, 0},
+        {"control character in the function", false, {7}, "F\tG", {1}, 0},
         {"sound generated name", true, {7, NmRoleSideFace, 2, 0}, "", {}, 1},
         {"generated name short", true, {7, NmRoleSideFace, 2}, "", {}, 0},
         {"generated name long", true, {7, NmRoleSideFace, 2, 0, 9}, "", {}, 0},
+        {"no such role", true, {7, 0, 2, 0}, "", {}, 0},
+        {"bound role on a generated name", true, {7, NmRoleBound, 2, 0}, "", {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
