@@ -1,8 +1,8 @@
 // The data section of a received part (attributes with their definitions,
 // reversed edges) read onto a fixed block. Only our own section is fed
 // arbitrary bytes: the shape text of a part file goes to OCCT's BRep reader,
-// which is not hardened against damaged input (its release build reads
-// indices without range checks), so the harness holds the shape fixed and
+// which is not hardened against damaged input (damaged geometry references
+// make it dereference null handles), so the harness holds the shape fixed and
 // fuzzes what our reader parses. A section is either refused with the block
 // left untouched, or attached.
 #include "transmit.h"

@@ -156,6 +156,21 @@ private:
     std::streampos end_{};
 };
 
+// OCCT's BRep text reader on a part of the file. A damaged text must not
+// leave it reading on: it loops on extractions from a failed stream (a
+// count read as before, again and again), so the stream throws on its first
+// failed extraction and the shape is refused.
+bool readShapeText(const std::string& text, const BRep_Builder& builder, TopoDS_Shape& shape) {
+    std::istringstream in(text);
+    in.exceptions(std::ios::failbit | std::ios::badbit);
+    try {
+        BRepTools::Read(shape, in, builder);
+    } catch (const std::ios_base::failure&) {
+        shape.Nullify();
+    }
+    return !shape.IsNull();
+}
+
 struct AttribItem {
     int owner = 0;
     int rule = 0;
@@ -432,18 +447,12 @@ int GM_PART_receive(const char* path, int* n_parts, GM_tag_t** parts) {
         size_t bytes = 0;
         std::string text;
         if (!r.expect("BREP") || !r.count(bytes, 1) || !r.bytes(bytes, '\n', text)) return GM_ERR_bad_argument;
-        std::istringstream brep(text);
         TopoDS_Shape shape;
-        BRepTools::Read(shape, brep, builder);
-        if (shape.IsNull()) return GM_ERR_bad_argument;
+        if (!readShapeText(text, builder, shape)) return GM_ERR_bad_argument;
         made.push_back(newBody(shape));
         if (!readData(r, made.back(), data[i], pending)) return GM_ERR_bad_argument;
         if (!r.expect("GEOMS") || !r.count(bytes, 1) || !r.bytes(bytes, '\n', text)) return GM_ERR_bad_argument;
-        if (bytes) {
-            std::istringstream gin(text);
-            BRepTools::Read(carriers[i], gin, builder);
-            if (carriers[i].IsNull()) return GM_ERR_bad_argument;
-        }
+        if (bytes && !readShapeText(text, builder, carriers[i])) return GM_ERR_bad_argument;
     }
     if (!r.atEnd()) return GM_ERR_bad_argument;
     for (size_t i = 0; i < n; ++i) {

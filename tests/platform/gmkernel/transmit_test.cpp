@@ -109,6 +109,14 @@ TEST(GmTransmit, DamagedFilesAreRefusedWithoutTrace) {
     const std::string shape = whole.substr(from, to - from);  // "BREP <n>\n<text>\n"
     const std::string head = "GMK-TEXT 1\nBODIES 1\n";
     auto body = [&](const std::string& data) { return shape + data + "GEOMS 0\n\n"; };
+    // the shape text with a stray comma in an edge's representations, where
+    // OCCT's reader would otherwise read a failed stream for ever
+    std::string stray = shape;
+    const size_t edge = stray.find("\nEd\n", stray.find("TShapes"));
+    ASSERT_NE(edge, std::string::npos);
+    const size_t rep = stray.find("\n2  ", edge);
+    ASSERT_NE(rep, std::string::npos);
+    stray[rep + 2] = ',';
     const int existingFields[] = {GM_ATTDEF_field_int};
     GM_ATTDEF_sf_t sf{"transmit/existing", GM_ATTDEF_copy_always, 0, nullptr, 1, existingFields};
     GM_tag_t existing = 0;
@@ -142,6 +150,7 @@ TEST(GmTransmit, DamagedFilesAreRefusedWithoutTrace) {
         {"second body damaged", "GMK-TEXT 1\nBODIES 2\n" + body(good) + body("DATA 1\nV -1\nEND\n")},
         {"words after the last body", head + body(good) + "BREP 0\n"},
         {"missing END", head + shape + "DATA 0\nGEOMS 0\n\n"},
+        {"shape text cut short by a stray character", head + stray + "DATA 0\nEND\nGEOMS 0\n\n"},
     };
     const std::string bad = std::string(dir) + "/bad";
     auto write = [&](const std::string& text) {
