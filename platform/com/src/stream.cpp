@@ -16,7 +16,7 @@ public:
         if (pos_ < data_.size()) {
             std::size_t avail = data_.size() - static_cast<std::size_t>(pos_);
             n = static_cast<ULONG>(avail < cb ? avail : cb);
-            std::memcpy(pv, data_.data() + pos_, n);
+            if (n) std::memcpy(pv, data_.data() + pos_, n);  // pv may be null when cb is 0
             pos_ += n;
         }
         if (pcbRead) *pcbRead = n;

@@ -16,6 +16,7 @@
 #include "gmkernel/gm_entity.h"
 
 #include "ops.h"
+#include "transmit.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -31,8 +32,10 @@
 #include <TopoDS_Vertex.hxx>
 #include <TopoDS_Iterator.hxx>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -97,73 +100,207 @@ void writeAttrib(std::ostream& out, int kind, int index, int attrib) {
     }
 }
 
-int attdefFor(const std::string& name, int rule, const std::vector<int>& types) {
+// ---- reading --------------------------------------------------------------
+//
+// A received file is untrusted: every count and length is bounded by the
+// bytes that remain, every index by the body it addresses, and the whole file
+// is read and checked before anything it describes is attached, so that a
+// refused file leaves neither bodies nor attributes behind.
+
+// Reads the words, numbers and byte runs of a transmit file, knowing how
+// many bytes remain.
+class TextReader {
+public:
+    explicit TextReader(std::istream& in) : in_(in) {
+        const std::streampos pos = in.tellg();
+        in.seekg(0, std::ios::end);
+        end_ = in.tellg();
+        in.seekg(pos);
+        if (pos < 0 || end_ < pos) in.setstate(std::ios::failbit);
+    }
+
+    size_t left() {
+        const std::streampos pos = in_.tellg();
+        return pos < 0 || pos > end_ ? 0 : (size_t)(end_ - pos);
+    }
+    bool word(std::string& w) { return (bool)(in_ >> w); }
+    bool expect(const char* w) {
+        std::string got;
+        return word(got) && got == w;
+    }
+    template <class T>
+    bool number(T& v) {
+        return (bool)(in_ >> v);
+    }
+    // A count of items that each take at least `itemBytes` of what is left.
+    bool count(size_t& n, size_t itemBytes) {
+        long long v = -1;
+        if (!(in_ >> v) || v < 0) return false;
+        n = (size_t)v;
+        return n <= left() / itemBytes;
+    }
+    // `n` raw bytes after exactly one separator character `sep`.
+    bool bytes(size_t n, char sep, std::string& out) {
+        if (in_.get() != sep || n > left()) return false;
+        out.assign(n, '\0');
+        return n == 0 || (bool)in_.read(out.data(), (std::streamsize)n);
+    }
+    // Only white space up to the end.
+    bool atEnd() {
+        std::string w;
+        return !(in_ >> w) && in_.eof();
+    }
+
+private:
+    std::istream& in_;
+    std::streampos end_{};
+};
+
+// OCCT's BRep text reader on a part of the file. A damaged text must not
+// leave it reading on: it loops on extractions from a failed stream (a
+// count read as before, again and again), so the stream throws on its first
+// failed extraction and the shape is refused.
+bool readShapeText(const std::string& text, const BRep_Builder& builder, TopoDS_Shape& shape) {
+    std::istringstream in(text);
+    in.exceptions(std::ios::failbit | std::ios::badbit);
+    try {
+        BRepTools::Read(shape, in, builder);
+    } catch (const std::ios_base::failure&) {
+        shape.Nullify();
+    }
+    return !shape.IsNull();
+}
+
+struct AttribItem {
+    int owner = 0;
+    int rule = 0;
+    std::vector<int> types;
+    std::string name;
+    std::vector<AttribField> fields;
+};
+
+struct BodyData {
+    std::vector<AttribItem> attribs;
+    std::vector<int> reversed;
+};
+
+bool realLike(int type) { return type != (int)FieldType::Int && type != (int)FieldType::String; }
+
+// Whether a definition of this name can take the item: an existing one must
+// have the same fields and admit the owner's class; one defined earlier in the
+// same file must have the same fields.
+bool definitionFits(const AttribItem& item, std::map<std::string, std::vector<int>>& pending) {
     int tag = 0;
-    GM_ATTDEF_find(name.c_str(), &tag);
+    GM_ATTDEF_find(item.name.c_str(), &tag);
+    if (tag) {
+        const Entity* d = find(tag);
+        if (!d || !d->attdef) return false;
+        const AttdefData& def = *d->attdef;
+        if (def.fields.size() != item.types.size()) return false;
+        for (size_t i = 0; i < def.fields.size(); ++i)
+            if ((int)def.fields[i] != item.types[i]) return false;
+        const Entity* o = find(item.owner);
+        return o && (def.ownerClasses.empty() || std::find(def.ownerClasses.begin(), def.ownerClasses.end(),
+                                                           o->cls) != def.ownerClasses.end());
+    }
+    auto [it, added] = pending.emplace(item.name, item.types);
+    return added || it->second == item.types;
+}
+
+bool readAttrib(TextReader& r, int body, const BodyTopology& t, AttribItem& item) {
+    int kind = 0, index = 0;
+    size_t nf = 0;
+    if (!r.number(kind) || !r.number(index) || !r.number(item.rule) || !r.count(nf, 2)) return false;
+    if (item.rule < GM_ATTDEF_copy_always || item.rule > GM_ATTDEF_copy_never) return false;
+    if (kind == 0) {
+        if (index != 0) return false;
+        item.owner = body;
+    } else {
+        const std::vector<int>* list = ownerList(t, kind);
+        if (!list || index < 0 || index >= (int)list->size()) return false;
+        item.owner = (*list)[(size_t)index];
+    }
+    item.types.resize(nf);
+    for (int& ft : item.types)
+        if (!r.number(ft) || ft < GM_ATTDEF_field_int || ft > GM_ATTDEF_field_vector) return false;
+    size_t len = 0;
+    if (!r.count(len, 1) || len == 0 || len > 4096 || !r.bytes(len, ' ', item.name)) return false;
+    if (item.name.find('\0') != std::string::npos) return false;
+    item.fields.resize(nf);
+    for (size_t i = 0; i < nf; ++i) {
+        std::string tag;
+        size_t n = 0;
+        const int type = item.types[i];
+        AttribField& f = item.fields[i];
+        if (!r.word(tag)) return false;
+        if (tag == "S" && type == GM_ATTDEF_field_string) {
+            if (!r.count(n, 1) || !r.bytes(n, ' ', f.text) || f.text.find('\0') != std::string::npos) return false;
+        } else if (tag == "I" && type == GM_ATTDEF_field_int) {
+            if (!r.count(n, 2)) return false;
+            f.ints.resize(n);
+            for (int& x : f.ints)
+                if (!r.number(x)) return false;
+        } else if (tag == "R" && realLike(type)) {
+            if (!r.count(n, 2)) return false;
+            f.reals.resize(n);
+            for (double& x : f.reals)
+                if (!r.number(x)) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads one body's data items (DATA <n> ... END) without attaching them.
+bool readData(TextReader& r, int body, BodyData& out, std::map<std::string, std::vector<int>>& pending) {
+    size_t items = 0;
+    if (!r.expect("DATA") || !r.count(items, 2)) return false;
+    const BodyTopology* t = topologyOf(body);
+    if (!t) return false;
+    for (size_t k = 0; k < items; ++k) {
+        std::string word;
+        if (!r.word(word)) return false;
+        if (word == "V") {
+            int index = 0;
+            if (!r.number(index) || index < 0 || index >= (int)t->edges.size()) return false;
+            out.reversed.push_back(t->edges[(size_t)index]);
+            continue;
+        }
+        AttribItem item;
+        if (word != "A" || !readAttrib(r, body, *t, item) || !definitionFits(item, pending)) return false;
+        out.attribs.push_back(std::move(item));
+    }
+    return r.expect("END");
+}
+
+int attdefFor(const AttribItem& item) {
+    int tag = 0;
+    GM_ATTDEF_find(item.name.c_str(), &tag);
     if (tag) return tag;
-    GM_ATTDEF_sf_t sf{name.c_str(), rule, 0, nullptr, (int)types.size(), types.data()};
+    GM_ATTDEF_sf_t sf{item.name.c_str(), item.rule, 0, nullptr, (int)item.types.size(), item.types.data()};
     return GM_ATTDEF_create(&sf, &tag) == GM_ERR_OK ? tag : 0;
 }
 
-// Reads one body's data items; returns false on malformed input.
-bool readData(std::istream& in, int body) {
-    std::string word;
-    int items = 0;
-    if (!(in >> word) || word != "DATA" || !(in >> items) || items < 0) return false;
-    const BodyTopology* t = topologyOf(body);
-    for (int k = 0; k < items; ++k) {
-        if (!(in >> word)) return false;
-        if (word == "V") {
-            int index = 0;
-            if (!(in >> index) || index < 0 || index >= (int)t->edges.size()) return false;
-            mut(t->edges[(size_t)index])->reversed = true;
-            continue;
+// Attaches what readData read.
+int applyData(const BodyData& data) {
+    for (int edge : data.reversed) mut(edge)->reversed = true;
+    for (const AttribItem& item : data.attribs) {
+        const int attdef = attdefFor(item);
+        int attrib = 0, st = attdef ? GM_ATTRIB_create_empty(item.owner, attdef, &attrib) : GM_ERR_general;
+        for (size_t i = 0; st == GM_ERR_OK && i < item.fields.size(); ++i) {
+            const AttribField& f = item.fields[i];
+            const int type = item.types[i];
+            if (type == GM_ATTDEF_field_int)
+                st = GM_ATTRIB_set_ints(attrib, (int)i, (int)f.ints.size(), f.ints.data());
+            else if (type == GM_ATTDEF_field_string)
+                st = GM_ATTRIB_set_string(attrib, (int)i, f.text.c_str());
+            else
+                st = GM_ATTRIB_set_doubles(attrib, (int)i, (int)f.reals.size(), f.reals.data());
         }
-        if (word != "A") return false;
-        int kind = 0, index = 0, rule = 0, nf = 0;
-        if (!(in >> kind >> index >> rule >> nf) || nf < 0 || nf > 1000) return false;
-        std::vector<int> types((size_t)nf);
-        for (int& ft : types)
-            if (!(in >> ft)) return false;
-        size_t len = 0;
-        if (!(in >> len) || len > 4096) return false;
-        in.get();
-        std::string name(len, '\0');
-        if (!in.read(name.data(), (std::streamsize)len)) return false;
-        int owner = body;
-        if (kind != 0) {
-            const std::vector<int>* list = ownerList(*t, kind);
-            if (!list || index < 0 || index >= (int)list->size()) return false;
-            owner = (*list)[(size_t)index];
-        }
-        const int attdef = attdefFor(name, rule, types);
-        int attrib = 0;
-        if (!attdef || GM_ATTRIB_create_empty(owner, attdef, &attrib) != GM_ERR_OK) return false;
-        for (int i = 0; i < nf; ++i) {
-            std::string tag;
-            size_t n = 0;
-            if (!(in >> tag >> n) || n > (1u << 24)) return false;
-            if (tag == "I") {
-                std::vector<int> v(n);
-                for (int& x : v)
-                    if (!(in >> x)) return false;
-                GM_ATTRIB_set_ints(attrib, i, (int)n, v.data());
-            } else if (tag == "R") {
-                std::vector<double> v(n);
-                for (double& x : v)
-                    if (!(in >> x)) return false;
-                GM_ATTRIB_set_doubles(attrib, i, (int)n, v.data());
-            } else if (tag == "S") {
-                in.get();
-                std::string text(n, '\0');
-                if (!in.read(text.data(), (std::streamsize)n)) return false;
-                GM_ATTRIB_set_string(attrib, i, text.c_str());
-            } else {
-                return false;
-            }
-        }
+        if (st != GM_ERR_OK) return st;
     }
-    return (in >> word) && word == "END";
+    return GM_ERR_OK;
 }
 
 // Geometry added to a part, as a compound of carriers: an edge per curve and
@@ -214,6 +351,21 @@ void geometryFromCarriers(const TopoDS_Shape& comp, int body) {
 }
 
 }  // namespace
+
+namespace gmk {
+
+int receiveBodyData(std::istream& in, int body) {
+    if (!topologyOf(body)) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TextReader r(in);
+    BodyData data;
+    std::map<std::string, std::vector<int>> pending;
+    if (!readData(r, body, data, pending)) return GM_ERR_bad_argument;
+    return applyData(data);
+    GM_GUARD_END
+}
+
+}  // namespace gmk
 
 extern "C" {
 
@@ -269,47 +421,49 @@ int GM_PART_receive(const char* path, int* n_parts, GM_tag_t** parts) {
     if (!path || !n_parts) return GM_ERR_bad_argument;
     *n_parts = 0;
     if (parts) *parts = nullptr;
+    std::vector<int> made;  // erased again unless the whole file is accepted
+    struct Undo {
+        std::vector<int>& bodies;
+        bool keep = false;
+        ~Undo() {
+            if (!keep)
+                for (int b : bodies) erase(b);
+        }
+    } undo{made};
     GM_GUARD_BEGIN
     std::ifstream in(withExtension(path), std::ios::binary);
     if (!in) return GM_ERR_general;
-    std::string word;
-    int version = 0, n = 0;
-    if (!(in >> word) || word != kMagic || !(in >> version) || version != 1) return GM_ERR_bad_argument;
-    if (!(in >> word) || word != "BODIES" || !(in >> n) || n < 0 || n > 100000) return GM_ERR_bad_argument;
-    std::vector<int> made, done;
-    for (int i = 0; i < n; ++i) {
+    TextReader r(in);
+    int version = 0;
+    size_t n = 0;
+    // a body takes at least its BREP, DATA, END and GEOMS words
+    if (!r.expect(kMagic) || !r.number(version) || version != 1) return GM_ERR_bad_argument;
+    if (!r.expect("BODIES") || !r.count(n, 20) || n > 100000) return GM_ERR_bad_argument;
+    std::vector<BodyData> data(n);
+    std::vector<TopoDS_Shape> carriers(n);
+    std::map<std::string, std::vector<int>> pending;
+    BRep_Builder builder;
+    for (size_t i = 0; i < n; ++i) {
         size_t bytes = 0;
-        if (!(in >> word) || word != "BREP" || !(in >> bytes) || bytes > (size_t(1) << 31)) break;
-        in.get();
-        std::string text(bytes, '\0');
-        if (!in.read(text.data(), (std::streamsize)bytes)) break;
-        std::istringstream brep(text);
+        std::string text;
+        if (!r.expect("BREP") || !r.count(bytes, 1) || !r.bytes(bytes, '\n', text)) return GM_ERR_bad_argument;
         TopoDS_Shape shape;
-        BRep_Builder builder;
-        BRepTools::Read(shape, brep, builder);
-        if (shape.IsNull()) break;
-        const int body = newBody(shape);
-        made.push_back(body);
-        if (!readData(in, body)) break;
-        size_t gbytes = 0;
-        if (!(in >> word) || word != "GEOMS" || !(in >> gbytes) || gbytes > (size_t(1) << 31)) break;
-        in.get();
-        if (gbytes) {
-            std::string gtext(gbytes, '\0');
-            if (!in.read(gtext.data(), (std::streamsize)gbytes)) break;
-            std::istringstream gin(gtext);
-            TopoDS_Shape carriers;
-            BRepTools::Read(carriers, gin, builder);
-            if (!carriers.IsNull()) geometryFromCarriers(carriers, body);
-        }
-        done.push_back(body);
+        if (!readShapeText(text, builder, shape)) return GM_ERR_bad_argument;
+        made.push_back(newBody(shape));
+        if (!readData(r, made.back(), data[i], pending)) return GM_ERR_bad_argument;
+        if (!r.expect("GEOMS") || !r.count(bytes, 1) || !r.bytes(bytes, '\n', text)) return GM_ERR_bad_argument;
+        if (bytes && !readShapeText(text, builder, carriers[i])) return GM_ERR_bad_argument;
     }
-    if ((int)done.size() != n) {
-        for (int b : made) erase(b);
-        return GM_ERR_bad_argument;
+    if (!r.atEnd()) return GM_ERR_bad_argument;
+    for (size_t i = 0; i < n; ++i) {
+        if (int st = applyData(data[i])) return st;
+        if (!carriers[i].IsNull()) geometryFromCarriers(carriers[i], made[i]);
     }
-    *n_parts = n;
-    return parts ? handOut(made, parts) : GM_ERR_OK;
+    const int st = parts ? handOut(made, parts) : GM_ERR_OK;
+    if (st != GM_ERR_OK) return st;
+    undo.keep = true;
+    *n_parts = (int)n;
+    return GM_ERR_OK;
     GM_GUARD_END
 }
 

@@ -71,12 +71,16 @@ std::vector<int> attribsOf(int entity, int attdef) {
     return out;
 }
 
+// Name attributes may come from a part file: one whose fields do not have
+// the shape addName gives them (four ints with a generated role; one feature
+// id, a valid function name, at most kMaxKeyBytes key bytes) is no name and
+// is passed over.
 std::vector<Name> namesOf(int entity) {
     Attdefs d = attdefs();
     std::vector<Name> out;
     for (int a : attribsOf(entity, d.name)) {
         std::vector<int> v = intsOf(a, 0);
-        if (v.size() < 4) continue;
+        if (v.size() != 4 || !validGeneratedRole(v[1])) continue;
         Name n;
         n.kind = KindGenerated;
         n.featureId = v[0];
@@ -87,15 +91,20 @@ std::vector<Name> namesOf(int entity) {
     }
     for (int a : attribsOf(entity, d.bound)) {
         std::vector<int> v = intsOf(a, 0);
+        const std::vector<int> key = intsOf(a, 2);
+        if (v.size() != 1 || key.size() > static_cast<std::size_t>(kMaxKeyBytes) ||
+            std::any_of(key.begin(), key.end(), [](int b) { return b < 0 || b > 0xff; }))
+            continue;
         char* fn = nullptr;
-        if (v.empty() || GM_ATTRIB_ask_string(a, 1, &fn) != GM_ERR_OK) continue;
+        if (GM_ATTRIB_ask_string(a, 1, &fn) != GM_ERR_OK) continue;
         Name n;
         n.kind = KindBound;
         n.featureId = v[0];
         n.role = NmRoleBound;
         n.bindFunction = fn ? fn : "";
         if (fn) GM_MEMORY_free(fn);
-        for (int b : intsOf(a, 2)) n.keyBytes.push_back(static_cast<std::uint8_t>(b));
+        if (!validBindFunction(n.bindFunction.data(), n.bindFunction.size())) continue;
+        for (int b : key) n.keyBytes.push_back(static_cast<std::uint8_t>(b));
         out.push_back(n);
     }
     return out;
@@ -399,11 +408,8 @@ int NmAskPtdParent(int entity) {
 
 HRESULT NmCreateBoundName(IUnknown*, int entity, const char* bindFunction, const GUID&, int featureId,
                           int keyLength, const unsigned char* key, int, int) {
-    if (!bindFunction || !*bindFunction) return E_INVALIDARG;
-    std::size_t fl = std::char_traits<char>::length(bindFunction);
-    if (fl > static_cast<std::size_t>(kMaxBindFunction)) return E_INVALIDARG;
-    for (std::size_t i = 0; i < fl; ++i)
-        if (bindFunction[i] < 0x20 || bindFunction[i] > 0x7e) return E_INVALIDARG;
+    if (!bindFunction || !validBindFunction(bindFunction, std::char_traits<char>::length(bindFunction)))
+        return E_INVALIDARG;
     if (keyLength < 0 || keyLength > kMaxKeyBytes || (keyLength > 0 && !key)) return E_INVALIDARG;
     if (classOf(entity) == 0) return E_INVALIDARG;
     Name n;

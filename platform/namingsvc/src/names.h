@@ -1,6 +1,9 @@
 // Internal forms of names and paths of the naming services.
 #pragma once
 
+#include <namingsvc/namingsvc.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,5 +67,15 @@ constexpr int kMaxGroups = 16;
 constexpr int kMaxNames = 64;
 constexpr int kMaxBindFunction = 255;
 constexpr int kMaxKeyBytes = 4096;
+
+// The roles a generated name can have.
+inline bool validGeneratedRole(int role) { return role >= NmRoleResultBody && role <= NmRoleEntity; }
+// A bind function's name: 1 to kMaxBindFunction printable ASCII characters.
+inline bool validBindFunction(const char* text, std::size_t length) {
+    if (length < 1 || length > static_cast<std::size_t>(kMaxBindFunction)) return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (text[i] < 0x20 || text[i] > 0x7e) return false;
+    return true;
+}
 
 }  // namespace nm

@@ -95,14 +95,12 @@ bool readName(Reader& r, Name* n) {
     if (!r.i32(&n->featureId)) return false;
     if (n->kind == KindGenerated) {
         if (!r.i32(&n->role) || !r.i32(&n->key) || !r.i32(&n->subkey)) return false;
-        return n->role >= 1 && n->role <= 8;
+        return validGeneratedRole(n->role);
     }
     if (n->kind != KindBound) return false;
     std::uint16_t fl = 0, kl = 0;
     const std::uint8_t* at = nullptr;
-    if (!r.u16(&fl) || fl < 1 || fl > kMaxBindFunction || !r.take(fl, &at)) return false;
-    for (std::uint16_t i = 0; i < fl; ++i)
-        if (at[i] < 0x20 || at[i] > 0x7e) return false;
+    if (!r.u16(&fl) || !r.take(fl, &at) || !validBindFunction(reinterpret_cast<const char*>(at), fl)) return false;
     n->bindFunction.assign(reinterpret_cast<const char*>(at), fl);
     if (!r.u16(&kl) || kl > kMaxKeyBytes || !r.take(kl, &at)) return false;
     n->keyBytes.assign(at, at + kl);

@@ -262,4 +262,25 @@ TEST(ComStream, MemoryStreamReadWriteSeek) {
     EXPECT_EQ(MemoryStreamContents(s).size(), 3u);
 }
 
+// Zero-byte reads into no buffer, anywhere in or past the data: nothing is
+// copied and the position stays.
+TEST(ComStream, MemoryStreamEmptyReadsTouchNothing) {
+    ComPtr<IStream> s = CreateMemoryStream({'a', 'b', 'c'});
+    const struct {
+        LONGLONG at;
+        DWORD origin;
+    } places[] = {{0, STREAM_SEEK_SET}, {1, STREAM_SEEK_SET}, {0, STREAM_SEEK_END}, {5, STREAM_SEEK_END}};
+    for (const auto& p : places) {
+        ULONGLONG pos = 0, after = 0;
+        ASSERT_EQ(s->Seek(p.at, p.origin, &pos), S_OK);
+        ULONG n = 7;
+        EXPECT_EQ(s->Read(nullptr, 0, &n), S_OK);
+        EXPECT_EQ(n, 0u);
+        ASSERT_EQ(s->Seek(0, STREAM_SEEK_CUR, &after), S_OK);
+        EXPECT_EQ(after, pos);
+    }
+    EXPECT_EQ(s->Read(nullptr, 1, nullptr), E_POINTER);
+    EXPECT_EQ(MemoryStreamContents(s), (std::vector<BYTE>{'a', 'b', 'c'}));
+}
+
 }  // namespace

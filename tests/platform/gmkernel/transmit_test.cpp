@@ -82,3 +82,112 @@ TEST(GmTransmit, BodiesComeBackWithAttributesAndEdgeSenses) {
     unlink((path + ".kxt_txt").c_str());
     rmdir(dir);
 }
+
+// Damaged part files: each is refused as a whole, leaves no body and defines
+// no attribute definition of its own. The shape text is a real block's, so
+// every case reaches the layer's own data section.
+TEST(GmTransmit, DamagedFilesAreRefusedWithoutTrace) {
+    char dir[] = "/tmp/gmk-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/part";
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);
+    GM_PART_transmit_o_t opts{2, GM_transmit_format_text, 0, 0, 0};
+    ASSERT_EQ(GM_PART_transmit(1, &block, path.c_str(), &opts), GM_ERR_OK);
+    GM_ENTITY_delete(1, &block);
+    std::string whole;
+    {
+        FILE* f = fopen((path + ".kxt_txt").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        char buf[4096];
+        for (size_t got; (got = fread(buf, 1, sizeof buf, f)) > 0;) whole.append(buf, got);
+        fclose(f);
+    }
+    const size_t from = whole.find("BREP "), to = whole.find("DATA ");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    const std::string shape = whole.substr(from, to - from);  // "BREP <n>\n<text>\n"
+    const std::string head = "GMK-TEXT 1\nBODIES 1\n";
+    auto body = [&](const std::string& data) { return shape + data + "GEOMS 0\n\n"; };
+    // the shape text with a stray comma in an edge's representations, where
+    // OCCT's reader would otherwise read a failed stream for ever
+    std::string stray = shape;
+    const size_t edge = stray.find("\nEd\n", stray.find("TShapes"));
+    ASSERT_NE(edge, std::string::npos);
+    const size_t rep = stray.find("\n2  ", edge);
+    ASSERT_NE(rep, std::string::npos);
+    stray[rep + 2] = ',';
+    const int existingFields[] = {GM_ATTDEF_field_int};
+    GM_ATTDEF_sf_t sf{"transmit/existing", GM_ATTDEF_copy_always, 0, nullptr, 1, existingFields};
+    GM_tag_t existing = 0;
+    ASSERT_EQ(GM_ATTDEF_create(&sf, &existing), GM_ERR_OK);
+
+    // a sound file first: the same frame with a good section is accepted
+    const std::string good = "DATA 1\nA 3 0 0 1 1 15 transmit/fresh\nI 1 4\nEND\n";
+    static const char nulName[] = "DATA 1\nA 3 0 0 1 1 15 transmit/f\0esh\nI 1 4\nEND\n";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"shape length past the end", head + "BREP 2147483647\nxx\n"},
+        {"negative body count", "GMK-TEXT 1\nBODIES -1\n"},
+        {"more bodies than bytes", "GMK-TEXT 1\nBODIES 99999\n" + body(good)},
+        {"int count past the end", head + body("DATA 1\nA 3 0 0 1 1 15 transmit/fresh\nI 16777215 1 2\nEND\n")},
+        {"string length past the end", head + body("DATA 1\nA 3 0 0 1 3 15 transmit/fresh\nS 900 abc\nEND\n")},
+        {"item count past the end", head + body("DATA 2147483647\nV 0\nEND\n")},
+        {"reals in an int field", head + body("DATA 1\nA 3 0 0 1 1 15 transmit/fresh\nR 1 0.5\nEND\n")},
+        {"unknown field type", head + body("DATA 1\nA 3 0 0 1 9 15 transmit/fresh\nI 1 4\nEND\n")},
+        {"unknown copy rule", head + body("DATA 1\nA 3 0 7 1 1 15 transmit/fresh\nI 1 4\nEND\n")},
+        {"NUL in the name", head + body(std::string(nulName, sizeof nulName - 1))},
+        {"existing definition, other fields",
+         head + body("DATA 2\nA 3 0 0 1 1 15 transmit/fresh\nI 1 4\nA 3 0 0 1 3 17 transmit/existing\nS 1 x\nEND\n")},
+        {"one new name, two field lists",
+         head + body("DATA 2\nA 3 0 0 1 1 15 transmit/fresh\nI 1 4\nA 3 1 0 1 2 15 transmit/fresh\nR 0\nEND\n")},
+        {"face index past the block", head + body("DATA 1\nA 3 6 0 1 1 15 transmit/fresh\nI 1 4\nEND\n")},
+        {"body owner with an index", head + body("DATA 1\nA 0 3 0 1 1 15 transmit/fresh\nI 1 4\nEND\n")},
+        {"edge index past the block", head + body("DATA 1\nV 12\nEND\n")},
+        {"second body damaged", "GMK-TEXT 1\nBODIES 2\n" + body(good) + body("DATA 1\nV -1\nEND\n")},
+        {"words after the last body", head + body(good) + "BREP 0\n"},
+        {"missing END", head + shape + "DATA 0\nGEOMS 0\n\n"},
+        {"shape text cut short by a stray character", head + stray + "DATA 0\nEND\nGEOMS 0\n\n"},
+    };
+    const std::string bad = std::string(dir) + "/bad";
+    auto write = [&](const std::string& text) {
+        FILE* f = fopen((bad + ".kxt_txt").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    };
+    GM_tag_t partition = 0;
+    ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    const size_t bodiesBefore = list(GM_PARTITION_ask_bodies, partition).size();
+    int n = 0;
+    GM_tag_t* got = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(c.text);
+        EXPECT_EQ(GM_PART_receive(bad.c_str(), &n, &got), GM_ERR_bad_argument);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(got, nullptr);
+        GM_tag_t fresh = -1;
+        EXPECT_EQ(GM_ATTDEF_find("transmit/fresh", &fresh), GM_ERR_OK);
+        EXPECT_EQ(fresh, 0);
+        EXPECT_EQ(list(GM_PARTITION_ask_bodies, partition).size(), bodiesBefore);
+    }
+
+    write(head + body(good));
+    ASSERT_EQ(GM_PART_receive(bad.c_str(), &n, &got), GM_ERR_OK);
+    auto bodies = take(n, got);
+    ASSERT_EQ(bodies.size(), 1u);
+    GM_tag_t fresh = 0, attrib = 0;
+    ASSERT_EQ(GM_ATTDEF_find("transmit/fresh", &fresh), GM_ERR_OK);
+    ASSERT_EQ(GM_ENTITY_ask_first_attrib(list(GM_BODY_ask_faces, bodies[0])[0], fresh, &attrib), GM_ERR_OK);
+    int* iv = nullptr;
+    ASSERT_EQ(GM_ATTRIB_ask_ints(attrib, 0, &n, &iv), GM_ERR_OK);
+    EXPECT_EQ(take(n, iv), std::vector<int>{4});
+    GM_ENTITY_delete(1, bodies.data());
+    unlink((bad + ".kxt_txt").c_str());
+    unlink((path + ".kxt_txt").c_str());
+    rmdir(dir);
+}

@@ -254,6 +254,78 @@ TEST_F(Naming, BoundNamesAndParentLinks) {
     EXPECT_LT(NmAddPtdAttribute(f[1], 0, 0), 0);
 }
 
+// Name attributes read back from a part file are taken only in the shape the
+// naming service writes them; malformed ones name nothing, and the names
+// that are taken give a path that loads back.
+TEST(NamingAttributes, MalformedNameAttributesAreNoNames) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    std::vector<int> f = ask(GM_BODY_ask_faces, block);
+    const unsigned char good[] = {0x01, 0x02, 5, 0, 0, 0};
+    ASSERT_EQ(NmCreateBoundName(nullptr, f[0], "DraftBndFunc", GUID_NULL, 7, 6, good, 1, block), S_OK);
+    GM_tag_t bound = 0, generated = 0;
+    ASSERT_EQ(GM_ATTDEF_find("TB_BOUND_NAME", &bound), GM_ERR_OK);
+    ASSERT_EQ(GM_ATTDEF_find("TB_NAME", &generated), GM_ERR_OK);
+    ASSERT_NE(bound, 0);
+    ASSERT_NE(generated, 0);
+
+    const std::vector<int> longKey(4097, 1), fullKey(4096, 0xff);
+    const std::string longFunction(256, 'F');
+    struct Case {
+        const char* what;
+        bool generatedName;
+        std::vector<int> ints;  // feature id (bound) or the four ints (generated)
+        std::string function;
+        std::vector<int> key;
+        int names;
+    };
+    const Case cases[] = {
+        {"sound bound name", false, {7}, "F", {1, 2, 0}, 1},
+        {"longest key", false, {7}, "F", fullKey, 1},
+        {"key byte above 255", false, {7}, "F", {1, 256}, 0},
+        {"negative key byte", false, {7}, "F", {-1}, 0},
+        {"key too long", false, {7}, "F", longKey, 0},
+        {"no feature id", false, {}, "F", {1}, 0},
+        {"two feature ids", false, {7, 8}, "F", {1}, 0},
+        {"empty function", false, {7}, "", {1}, 0},
+        {"function too long", false, {7}, longFunction, {1}, 0},
+        {"control character in the function", false, {7}, "F\tG", {1}, 0},
+        {"sound generated name", true, {7, NmRoleSideFace, 2, 0}, "", {}, 1},
+        {"generated name short", true, {7, NmRoleSideFace, 2}, "", {}, 0},
+        {"generated name long", true, {7, NmRoleSideFace, 2, 0, 9}, "", {}, 0},
+        {"no such role", true, {7, 0, 2, 0}, "", {}, 0},
+        {"bound role on a generated name", true, {7, NmRoleBound, 2, 0}, "", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int face = f[1];
+        NmRemoveNames(face, 1);
+        GM_tag_t a = 0;
+        ASSERT_EQ(GM_ATTRIB_create_empty(face, c.generatedName ? generated : bound, &a), GM_ERR_OK);
+        ASSERT_EQ(GM_ATTRIB_set_ints(a, 0, static_cast<int>(c.ints.size()), c.ints.data()), GM_ERR_OK);
+        if (!c.generatedName) {
+            ASSERT_EQ(GM_ATTRIB_set_string(a, 1, c.function.c_str()), GM_ERR_OK);
+            ASSERT_EQ(GM_ATTRIB_set_ints(a, 2, static_cast<int>(c.key.size()), c.key.data()), GM_ERR_OK);
+        }
+        int count = -1;
+        ASSERT_EQ(NmAskNameIds(face, nullptr, 0, 0, nullptr, &count), 0);
+        EXPECT_EQ(count, c.names);
+        if (c.names) {
+            NmPath* path = nullptr;
+            ASSERT_EQ(NmCreateEntityPath(face, block, nullptr, &path, nullptr, 1), S_OK);
+            int length = 0;
+            unsigned char* bytes = nullptr;
+            ASSERT_EQ(NmGetPathBytes(path, &length, &bytes), S_OK);
+            NmPath* loaded = nullptr;
+            EXPECT_EQ(NmLoadPath(length, bytes, nullptr, &loaded, 0, 0), S_OK);
+            NmFreePath(loaded);
+            NmFreePathBytes(bytes);
+            NmFreePath(path);
+        }
+    }
+    GM_ENTITY_delete(1, &block);
+}
+
 // A valid path's bytes for the corruption table.
 std::vector<std::uint8_t> samplePath() {
     // "TBNP", version 1, one term: face, own names, one group of two names:
