@@ -61,10 +61,39 @@ int bodyShape(int body, TopoDS_Shape& shape) {
     return GM_ERR_OK;
 }
 
+namespace {
+// Shapes that passed the full check lately. OCCT shapes are never changed in
+// place here, so a shape that passed once passes again: the same result (the
+// result of a boolean, the target of the next feature) is not checked twice.
+// The entries hold their shapes, so an address is never taken for another.
+std::vector<TopoDS_Shape>& validShapes() {
+    static std::vector<TopoDS_Shape> shapes;
+    return shapes;
+}
+constexpr size_t kValidShapesKept = 16;
+}  // namespace
+
+bool knownValid(const TopoDS_Shape& shape) {
+    if (shape.IsNull()) return false;
+    for (const TopoDS_Shape& s : validShapes())
+        if (s.IsEqual(shape)) return true;
+    return false;
+}
+
+void noteValid(const TopoDS_Shape& shape) {
+    if (shape.IsNull() || knownValid(shape)) return;
+    auto& shapes = validShapes();
+    if (shapes.size() >= kValidShapesKept) shapes.erase(shapes.begin());
+    shapes.push_back(shape);
+}
+
 bool isValidShape(const TopoDS_Shape& shape) {
     if (shape.IsNull()) return false;
+    if (knownValid(shape)) return true;
     BRepCheck_Analyzer analyzer(shape, Standard_True);
-    return analyzer.IsValid() == Standard_True;
+    if (analyzer.IsValid() != Standard_True) return false;
+    noteValid(shape);
+    return true;
 }
 
 void subTags(int body, const TopoDS_Shape& shape, TopAbs_ShapeEnum type, TopTools_IndexedMapOfShape& map,
