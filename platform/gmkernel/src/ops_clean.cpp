@@ -78,9 +78,12 @@ int GM_BODY_check(GM_tag_t body, int* n_faults, GM_check_fault_t** faults) {
     if (faults) *faults = nullptr;
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
-    if (shape.IsNull()) return GM_ERR_OK;
+    if (shape.IsNull() || knownValid(shape)) return GM_ERR_OK;
     BRepCheck_Analyzer analyzer(shape, Standard_True);
-    if (analyzer.IsValid()) return GM_ERR_OK;
+    if (analyzer.IsValid()) {
+        noteValid(shape);
+        return GM_ERR_OK;
+    }
     std::vector<GM_check_fault_t> found;
     for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX, TopAbs_WIRE, TopAbs_SHELL, TopAbs_SOLID}) {
         TopTools_IndexedMapOfShape m;

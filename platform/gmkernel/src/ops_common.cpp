@@ -4,10 +4,26 @@
 #include "ops_common.h"
 
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepCheck_ListIteratorOfListOfStatus.hxx>
+#include <BRepCheck_Shell.hxx>
+#include <BRepCheck_Solid.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_TEdge.hxx>
+#include <BRep_TVertex.hxx>
+#include <BRep_Tool.hxx>
+#include <NCollection_DataMap.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 
 #include <cstring>
+#include <memory>
 
 namespace gmk::ops {
 
@@ -61,10 +77,179 @@ int bodyShape(int body, TopoDS_Shape& shape) {
     return GM_ERR_OK;
 }
 
+namespace {
+
+// What an edge's own checks read besides its curves and points: a change of
+// tolerance or representations shows that it is not the edge that passed.
+struct EdgePrint {
+    double tolerance = 0;
+    int curves = 0;
+    double vertexTolerance[2] = {0, 0};
+    int vertexPoints[2] = {0, 0};
+    bool operator==(const EdgePrint& o) const {
+        return tolerance == o.tolerance && curves == o.curves && vertexTolerance[0] == o.vertexTolerance[0] &&
+               vertexTolerance[1] == o.vertexTolerance[1] && vertexPoints[0] == o.vertexPoints[0] &&
+               vertexPoints[1] == o.vertexPoints[1];
+    }
+};
+
+EdgePrint printOf(const TopoDS_Edge& e) {
+    EdgePrint p;
+    p.tolerance = BRep_Tool::Tolerance(e);
+    if (Handle(BRep_TEdge) te = Handle(BRep_TEdge)::DownCast(e.TShape())) p.curves = te->Curves().Extent();
+    TopoDS_Vertex v[2];
+    TopExp::Vertices(e, v[0], v[1]);
+    for (int i = 0; i < 2; ++i) {
+        if (v[i].IsNull()) continue;
+        p.vertexTolerance[i] = BRep_Tool::Tolerance(v[i]);
+        if (Handle(BRep_TVertex) tv = Handle(BRep_TVertex)::DownCast(v[i].TShape()))
+            p.vertexPoints[i] = tv->Points().Extent();
+    }
+    return p;
+}
+
+// A shape that passed the full check, with its faces (as oriented in it)
+// and the prints of its edges.
+struct ValidShape {
+    TopoDS_Shape shape;
+    NCollection_DataMap<TopoDS_Shape, TopAbs_Orientation, TopTools_ShapeMapHasher> faces;
+    NCollection_DataMap<TopoDS_Shape, EdgePrint, TopTools_ShapeMapHasher> edges;
+};
+
+// Shapes that passed the check lately. OCCT shapes are never changed in
+// place here, so a shape that passed once passes again: the same result (the
+// result of a boolean, the target of the next feature) is not checked twice.
+// The entries hold their shapes, so an address is never taken for another.
+std::vector<std::shared_ptr<const ValidShape>>& validShapes() {
+    static std::vector<std::shared_ptr<const ValidShape>> shapes;
+    return shapes;
+}
+constexpr size_t kValidShapesKept = 8;
+
+// Whether a face of a shape is a face of a shape that passed, oriented the
+// same way, with edges that are still what they were.
+bool facePassed(const TopoDS_Shape& face) {
+    for (const auto& v : validShapes()) {
+        const TopAbs_Orientation* o = v->faces.Seek(face);
+        if (!o || *o != face.Orientation()) continue;
+        bool same = true;
+        for (TopExp_Explorer x(face, TopAbs_EDGE); x.More() && same; x.Next()) {
+            const EdgePrint* p = v->edges.Seek(x.Current());
+            same = p && *p == printOf(TopoDS::Edge(x.Current()));
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+bool statusOk(const BRepCheck_ListOfStatus& list) {
+    for (BRepCheck_ListIteratorOfListOfStatus it(list); it.More(); it.Next())
+        if (it.Value() != BRepCheck_NoError) return false;
+    return true;
+}
+
+// The check of a solid (or a compound of solids) whose faces have mostly
+// passed before in the same form: OCCT's analyzer on the other faces (their
+// wires, edges and vertices, alone and in the face), and each shell and
+// solid checked whole. Every check of a face, of its wires and of its edges
+// and vertices reads only the face and what lies below it, so a face that
+// passed before passes again; shells and solids, which see all their faces,
+// are always checked. Answers false when the shape has no such form or no
+// face that passed (the caller runs the full check).
+bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
+    if (validShapes().empty()) return false;
+    std::vector<TopoDS_Shape> solids;
+    if (shape.ShapeType() == TopAbs_SOLID) {
+        solids.push_back(shape);
+    } else if (shape.ShapeType() == TopAbs_COMPOUND || shape.ShapeType() == TopAbs_COMPSOLID) {
+        for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
+            if (it.Value().ShapeType() != TopAbs_SOLID) return false;
+            solids.push_back(it.Value());
+        }
+    } else {
+        return false;
+    }
+    if (solids.empty()) return false;
+    for (const auto& solid : solids)
+        for (TopoDS_Iterator it(solid); it.More(); it.Next()) {
+            if (it.Value().ShapeType() != TopAbs_SHELL) return false;
+            for (TopoDS_Iterator f(it.Value()); f.More(); f.Next())
+                if (f.Value().ShapeType() != TopAbs_FACE) return false;
+        }
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    BRep_Builder bb;
+    TopoDS_Compound changed;
+    bb.MakeCompound(changed);
+    int nChanged = 0;
+    for (int i = 1; i <= faces.Extent(); ++i)
+        if (!facePassed(faces(i))) {
+            bb.Add(changed, faces(i));
+            ++nChanged;
+        }
+    if (nChanged == faces.Extent()) return false;
+    valid = true;
+    if (nChanged > 0) {
+        BRepCheck_Analyzer analyzer(changed, Standard_True);
+        valid = analyzer.IsValid() == Standard_True;
+    }
+    NCollection_DataMap<TopoDS_Shape, Handle(BRepCheck_Shell), TopTools_ShapeMapHasher> shells;
+    for (const auto& solid : solids) {
+        if (!valid) break;
+        Handle(BRepCheck_Solid) rs = new BRepCheck_Solid(TopoDS::Solid(solid));
+        if (!rs->Status().IsEmpty() && rs->Status().First() != BRepCheck_NoError) valid = false;
+        for (TopoDS_Iterator it(solid); it.More() && valid; it.Next()) {
+            Handle(BRepCheck_Shell) r;
+            if (const Handle(BRepCheck_Shell)* known = shells.Seek(it.Value())) {
+                r = *known;
+            } else {
+                r = new BRepCheck_Shell(TopoDS::Shell(it.Value()));
+                shells.Bind(it.Value(), r);
+                if (!r->Status().IsEmpty() && r->Status().First() != BRepCheck_NoError) valid = false;
+            }
+            if (!valid) break;
+            r->InContext(solid);
+            if (r->IsStatusOnShape(solid) && !statusOk(r->StatusOnShape(solid))) valid = false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool knownValid(const TopoDS_Shape& shape) {
+    if (shape.IsNull()) return false;
+    for (const auto& v : validShapes())
+        if (v->shape.IsEqual(shape)) return true;
+    return false;
+}
+
+void noteValid(const TopoDS_Shape& shape) {
+    if (shape.IsNull() || knownValid(shape)) return;
+    auto v = std::make_shared<ValidShape>();
+    v->shape = shape;
+    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next())
+        if (!v->faces.IsBound(x.Current())) v->faces.Bind(x.Current(), x.Current().Orientation());
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+    for (int i = 1; i <= edges.Extent(); ++i) v->edges.Bind(edges(i), printOf(TopoDS::Edge(edges(i))));
+    auto& shapes = validShapes();
+    if (shapes.size() >= kValidShapesKept) shapes.erase(shapes.begin());
+    shapes.push_back(std::move(v));
+}
+
 bool isValidShape(const TopoDS_Shape& shape) {
     if (shape.IsNull()) return false;
-    BRepCheck_Analyzer analyzer(shape, Standard_True);
-    return analyzer.IsValid() == Standard_True;
+    if (knownValid(shape)) return true;
+    bool valid = false;
+    if (!checkChangedFaces(shape, valid) || !valid) {
+        // (a failed partial check is repeated whole, so a fault is always
+        // the full check's answer)
+        BRepCheck_Analyzer analyzer(shape, Standard_True);
+        valid = analyzer.IsValid() == Standard_True;
+    }
+    if (valid) noteValid(shape);
+    return valid;
 }
 
 void subTags(int body, const TopoDS_Shape& shape, TopAbs_ShapeEnum type, TopTools_IndexedMapOfShape& map,

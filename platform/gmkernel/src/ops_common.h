@@ -39,6 +39,10 @@ int bodyShape(int body, TopoDS_Shape& shape);
 
 // Whether the shape passes OCCT's validity check.
 bool isValidShape(const TopoDS_Shape& shape);
+// Whether the shape passed the full check lately (then isValidShape answers
+// without checking again), and noting one that did.
+bool knownValid(const TopoDS_Shape& shape);
+void noteValid(const TopoDS_Shape& shape);
 
 // The tags of the sub-shapes of one type of a body's shape, in map order.
 void subTags(int body, const TopoDS_Shape& shape, TopAbs_ShapeEnum type, TopTools_IndexedMapOfShape& map,
