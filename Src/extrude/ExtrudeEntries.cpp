@@ -13,29 +13,6 @@ namespace {
 
 const char* const kSource = "Qxprtfun";
 
-// Queries a reference under its own IID.
-HRESULT QueryOwn(JIDREF* ref, IUnknown** out) {
-    *out = nullptr;
-    if (!ref || !ref->object) return E_POINTER;
-    void* p = nullptr;
-    HRESULT hr = ref->object->QueryInterface(ref->iid, &p);
-    if (FAILED(hr)) return hr;
-    if (!p) return E_POINTER;
-    *out = static_cast<IUnknown*>(p);
-    return S_OK;
-}
-
-struct Releaser {
-    std::vector<IUnknown*> held;
-    IUnknown* Keep(IUnknown* p) {
-        if (p) held.push_back(p);
-        return p;
-    }
-    ~Releaser() {
-        for (auto it = held.rbegin(); it != held.rend(); ++it) (*it)->Release();
-    }
-};
-
 bool VersionBelow(int version, unsigned threshold) { return static_cast<unsigned>(version) < threshold; }
 
 // Whether a plane taken from a reversed face gets the negated normal.
@@ -96,8 +73,8 @@ int ReadLimitInput(JIDREF* ref, bool negateReversed, int queryCode, int emptyCod
     bool csg = !topo && xp::IsConstructionBodyIID(ref->iid);
     if (!topo && !csg) return queryCode;
     IUnknown* obj = nullptr;
-    if (FAILED(QueryOwn(ref, &obj))) return queryCode;
-    Releaser rel;
+    if (FAILED(tb::frame::QueryOwn(ref, &obj))) return queryCode;
+    tb::frame::HeldInterfaces rel;
     rel.Keep(obj);
     std::vector<int> entities;
     if (topo) {
@@ -113,7 +90,7 @@ int ReadLimitInput(JIDREF* ref, bool negateReversed, int queryCode, int emptyCod
 // Reads a value input as a code or a distance.
 HRESULT ReadValueInput(JIDREF* ref, double* v) {
     IUnknown* obj = nullptr;
-    HRESULT hr = QueryOwn(ref, &obj);
+    HRESULT hr = tb::frame::QueryOwn(ref, &obj);
     if (FAILED(hr)) return hr;
     hr = xp::ReadValue(obj, v);
     obj->Release();
@@ -137,7 +114,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
     int endCount, JIDREF* endRefs, IUnknown* output) {
     int featureError = 0;
     HRESULT status = S_OK;
-    Releaser rel;
+    tb::frame::HeldInterfaces rel;
     IUnknown* featureTyped = nullptr;
     IUnknown* feature = nullptr;
     IUnknown* domain = nullptr;
@@ -169,7 +146,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
         // Feature and target.
         if (!featureRef || !featureRef->object) { fail(tbx::kFeNoFeature); break; }
         if (targetRef && !targetRef->object) { fail(tbx::kFeTarget); break; }
-        if (FAILED(QueryOwn(featureRef, &featureTyped))) { fail(0); break; }
+        if (FAILED(tb::frame::QueryOwn(featureRef, &featureTyped))) { fail(0); break; }
         rel.Keep(featureTyped);
         {
             void* p = nullptr;
@@ -182,7 +159,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
         if (FAILED(xp::AskFeatureVersion(feature, &version))) { fail(0); break; }
         xp::GetFeatureType(feature, &featureType);
         if (targetRef) {
-            if (FAILED(QueryOwn(targetRef, &target))) { fail(tbx::kFeTarget); break; }
+            if (FAILED(tb::frame::QueryOwn(targetRef, &target))) { fail(tbx::kFeTarget); break; }
             rel.Keep(target);
         }
 
@@ -192,7 +169,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
         bool profilesOk = true;
         for (int i = 0; i < profileCount && profilesOk; ++i) {
             if (!profileRefs[i].object) continue;
-            if (FAILED(QueryOwn(&profileRefs[i], &profiles[i].profile))) profilesOk = false;
+            if (FAILED(tb::frame::QueryOwn(&profileRefs[i], &profiles[i].profile))) profilesOk = false;
         }
         if (!profilesOk) { fail(tbx::kFeProfiles); break; }
 
@@ -214,14 +191,14 @@ extern "C" HRESULT QXLinearAMRMFunction(
             }
         }
         if (sideRef) {
-            if (FAILED(QueryOwn(sideRef, &sideValue))) { fail(tbx::kFeSideInput); break; }
+            if (FAILED(tb::frame::QueryOwn(sideRef, &sideValue))) { fail(tbx::kFeSideInput); break; }
             rel.Keep(sideValue);
             if (FAILED(xp::ReadValue(sideValue, &v))) { fail(tbx::kFeSideInput); break; }
             side = tbx::TruncatedCode(v);
             if (side != 1 && side != 2 && side != 3 && side != 6) { fail(tbx::kFeSideCode); break; }
         }
         if (secondSideRef) {
-            if (FAILED(QueryOwn(secondSideRef, &secondSideValue))) { fail(tbx::kFeSideInput); break; }
+            if (FAILED(tb::frame::QueryOwn(secondSideRef, &secondSideValue))) { fail(tbx::kFeSideInput); break; }
             rel.Keep(secondSideValue);
             if (FAILED(xp::ReadValue(secondSideValue, &v))) { fail(tbx::kFeSideInput); break; }
             secondSide = tbx::TruncatedCode(v);
@@ -241,7 +218,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
         auto readDistance = [&](JIDREF* ref, int code, double* d, tagGUnitVector* dir) -> int {
             if (!ref) return tbx::kFeNoDistance;
             IUnknown* obj = nullptr;
-            if (FAILED(QueryOwn(ref, &obj))) return tbx::kFeNoDistance;
+            if (FAILED(tb::frame::QueryOwn(ref, &obj))) return tbx::kFeNoDistance;
             HRESULT hr = code == 72 ? xp::ReadDirectedDistance(obj, d, dir) : xp::ReadValue(obj, d);
             obj->Release();
             return FAILED(hr) ? tbx::kFeBadDistance : 0;
@@ -263,7 +240,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
                                    toLim);
             if (!e && fromPlaneRef) {
                 IUnknown* obj = nullptr;
-                if (FAILED(QueryOwn(fromPlaneRef, &obj))) e = tbx::kFeFromPlane;
+                if (FAILED(tb::frame::QueryOwn(fromPlaneRef, &obj))) e = tbx::kFeFromPlane;
                 else {
                     ExtentProfilePlane pl{};
                     if (FAILED(xp::ReadRefPlane(obj, &pl))) e = tbx::kFeFromPlaneRecord;
@@ -273,7 +250,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
             }
             if (!e && toPlaneRef) {
                 IUnknown* obj = nullptr;
-                if (FAILED(QueryOwn(toPlaneRef, &obj))) e = tbx::kFeToPlane;
+                if (FAILED(tb::frame::QueryOwn(toPlaneRef, &obj))) e = tbx::kFeToPlane;
                 else {
                     ExtentProfilePlane pl{};
                     if (FAILED(xp::ReadRefPlane(obj, &pl))) e = tbx::kFeToPlaneRecord;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "extrude/ExMath.h"
+#include "frame/RecomputeFrame.h"
 #include "extrude/ExtrudeInternal.h"
 #include "extrude/RevolvedBooleanEntries.h"
 
@@ -28,30 +29,6 @@ constexpr int kFeAxisGeometry = 34;
 constexpr int kFeAngleInput = 35;
 constexpr int kFeAngleTooSmall = 36;
 
-// Queries a reference under its own IID; a null interface counts as failure.
-HRESULT QueryOwn(JIDREF* ref, IUnknown** out) {
-    *out = nullptr;
-    if (!ref || !ref->object) return E_POINTER;
-    void* p = nullptr;
-    HRESULT hr = ref->object->QueryInterface(ref->iid, &p);
-    if (FAILED(hr)) return hr;
-    if (!p) return E_POINTER;
-    *out = static_cast<IUnknown*>(p);
-    return S_OK;
-}
-
-// The interfaces a call holds, released when it ends.
-struct Held {
-    std::vector<IUnknown*> items;
-    IUnknown* Keep(IUnknown* p) {
-        if (p) items.push_back(p);
-        return p;
-    }
-    ~Held() {
-        for (auto it = items.rbegin(); it != items.rend(); ++it) (*it)->Release();
-    }
-};
-
 // Outcome of reading a numeric input: whether it was there, whether the
 // query of its interface succeeded, and the value read.
 enum class ValueRead { Absent, NullObject, QueryFailed, ReadFailed, Ok };
@@ -60,7 +37,7 @@ ValueRead ReadNumber(JIDREF* ref, double* value) {
     if (!ref) return ValueRead::Absent;
     if (!ref->object) return ValueRead::NullObject;
     IUnknown* obj = nullptr;
-    if (FAILED(QueryOwn(ref, &obj))) return ValueRead::QueryFailed;
+    if (FAILED(tb::frame::QueryOwn(ref, &obj))) return ValueRead::QueryFailed;
     HRESULT hr = xp::ReadValue(obj, value);
     obj->Release();
     return FAILED(hr) ? ValueRead::ReadFailed : ValueRead::Ok;
@@ -96,7 +73,7 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
                                              IUnknown* output, JIDREF* targetRef) {
     int featureError = 0;
     HRESULT status = S_OK;
-    Held held;
+    tb::frame::HeldInterfaces held;
     IUnknown* featureTyped = nullptr;
     IUnknown* feature = nullptr;
     IUnknown* domain = nullptr;
@@ -125,7 +102,7 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
     do {
         // 1. The feature.
         if (!featureRef || !featureRef->object) { fail(tbx::kFeNoFeature); break; }
-        if (FAILED(QueryOwn(featureRef, &featureTyped))) { fail(0); break; }
+        if (FAILED(tb::frame::QueryOwn(featureRef, &featureTyped))) { fail(0); break; }
         held.Keep(featureTyped);
         {
             void* p = nullptr;
@@ -139,7 +116,7 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
 
         // 2. The target.
         if (targetRef) {
-            if (FAILED(QueryOwn(targetRef, &target))) { fail(0); break; }
+            if (FAILED(tb::frame::QueryOwn(targetRef, &target))) { fail(0); break; }
             held.Keep(target);
         }
 
@@ -148,7 +125,7 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
         profiles = std::vector<NestedProfileRecord>(static_cast<size_t>(profileCount));
         bool profilesOk = true;
         for (int i = 0; i < profileCount && profilesOk; ++i)
-            if (FAILED(QueryOwn(&profileRefs[i], &profiles[i].profile))) profilesOk = false;
+            if (FAILED(tb::frame::QueryOwn(&profileRefs[i], &profiles[i].profile))) profilesOk = false;
         if (!profilesOk) { fail(tbx::kFeProfiles); break; }
 
         // 4. Extent.
@@ -213,7 +190,7 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
 
         // 9. Axis.
         if (!axisRef || !axisRef->object) { fail(kFeAxisInput); break; }
-        if (FAILED(QueryOwn(axisRef, &axis))) { fail(0); break; }
+        if (FAILED(tb::frame::QueryOwn(axisRef, &axis))) { fail(0); break; }
         held.Keep(axis);
 
         // 10. First angle.

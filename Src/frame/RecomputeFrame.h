@@ -24,6 +24,36 @@ HRESULT CheckInputCount(int count, int expected, const char* function, const cha
 
 // The input as a reference, or null when absent (null object).
 JIDREF* SingleInput(AssocArg* inputs, int count, int index);
+
+// Queries a reference under its own IID; a null object or a query that gives
+// no interface answers E_POINTER. Reports nothing: callers map the failure to
+// their own feature error.
+inline HRESULT QueryOwn(JIDREF* ref, IUnknown** out) {
+    *out = nullptr;
+    if (!ref || !ref->object) return E_POINTER;
+    void* p = nullptr;
+    HRESULT hr = ref->object->QueryInterface(ref->iid, &p);
+    if (FAILED(hr)) return hr;
+    if (!p) return E_POINTER;
+    *out = static_cast<IUnknown*>(p);
+    return S_OK;
+}
+
+// The interfaces a recompute has queried, released in reverse order when it
+// ends.
+struct HeldInterfaces {
+    std::vector<IUnknown*> items;
+    HeldInterfaces() = default;
+    HeldInterfaces(const HeldInterfaces&) = delete;
+    HeldInterfaces& operator=(const HeldInterfaces&) = delete;
+    IUnknown* Keep(IUnknown* p) {
+        if (p) items.push_back(p);
+        return p;
+    }
+    ~HeldInterfaces() {
+        for (auto it = items.rbegin(); it != items.rend(); ++it) (*it)->Release();
+    }
+};
 // The elements of a list input, or null when the list is empty.
 JIDREF* ListInput(AssocArg* inputs, int count, int index, int* elements);
 
