@@ -204,6 +204,15 @@ HRESULT HostDocument::GetBooleanTargetValue(int* value) {
     return S_OK;
 }
 
+HRESULT HostDocument::CreateValue(double value, IUnknown** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    ComPtr<HostValue> v = AddValue(value);
+    if (!v) return E_OUTOFMEMORY;
+    *object = static_cast<IJValue*>(v.Detach());
+    return S_OK;
+}
+
 RecomputeResult HostDocument::Recompute(HostFeature* feature, HostOutput* output) {
     RecomputeResult r;
     if (!feature || !feature->Inputs()) {
@@ -377,6 +386,21 @@ HRESULT HostFeature::CreateProxyFromPath(int length, const unsigned char* bytes,
     s->SetPath(std::vector<std::uint8_t>(bytes, bytes + length));
     s->SetOwningFeature(GetUnknown());
     *proxy = static_cast<IJTopoProxy*>(s.Detach());
+    return S_OK;
+}
+
+HRESULT HostFeature::GetArgument(int argumentId, int* position, IUnknown** object, IID* iid) {
+    if (!position || !object || !iid) return E_POINTER;
+    *position = -1;
+    *object = nullptr;
+    *iid = GUID_NULL;
+    auto it = argumentIds_.find(argumentId);
+    if (it == argumentIds_.end() || !inputs_ || it->second < 0 || it->second >= inputs_->Count()) return E_INVALIDARG;
+    const JIDREF& ref = inputs_->Data()[it->second].ref;
+    *position = it->second;
+    *iid = ref.iid;
+    *object = ref.object;
+    if (*object) (*object)->AddRef();
     return S_OK;
 }
 

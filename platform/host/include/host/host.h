@@ -361,7 +361,8 @@ private:
 };
 
 class HostFeature final
-    : public ComObject<HostFeature, IJFeature, IJFeatureVersion, IJFeatureErrorStatus, IJBodyOwner, IJProxyFactory>,
+    : public ComObject<HostFeature, IJFeature, IJFeatureVersion, IJFeatureErrorStatus, IJBodyOwner, IJProxyFactory,
+                       IJFeatureArguments>,
       public HostLink {
 public:
     HostFeature(std::string name, int type, int version);
@@ -382,8 +383,13 @@ public:
     // IJProxyFactory: selections registered with the feature's document.
     HRESULT CreateProxy(TAG_LIST* entities, int body, IUnknown** proxy, int r1, int r2, int r3) override;
     HRESULT CreateProxyFromPath(int length, const unsigned char* bytes, IUnknown** proxy) override;
+    // IJFeatureArguments: the single inputs of the stored recompute inputs,
+    // by the argument ids given with SetArgumentId.
+    HRESULT GetArgument(int argumentId, int* position, IUnknown** object, IID* iid) override;
 
     void SetMonikerTable(IUnknown* table);
+    // Names input `position` of the feature's recompute inputs by an argument id.
+    void SetArgumentId(int argumentId, int position) { argumentIds_[argumentId] = position; }
     void SetType(int type) { type_ = type; }
     int NamingId() const { return namingId_; }
     void SetNamingId(int id) { namingId_ = id; }
@@ -410,6 +416,7 @@ private:
     ComPtr<IUnknown> table_;
     std::string function_;
     std::unique_ptr<ArgTable> inputs_;
+    std::map<int, int> argumentIds_;  // argument id -> input position
     int startMark_ = 0;
 };
 
@@ -423,7 +430,7 @@ struct RecomputeResult {
 };
 
 // The part document: partition, part, object registry, variables.
-class HostDocument final : public ComObject<HostDocument, IJDocumentManager, IJDocument> {
+class HostDocument final : public ComObject<HostDocument, IJDocumentManager, IJDocument, IJObjectFactory> {
 public:
     // A new document with an empty kernel partition, made current.
     static ComPtr<HostDocument> Create();
@@ -476,6 +483,8 @@ public:
     HRESULT GetFileName(const char** name) override;
     HRESULT GetVariable(const char* name, double* value) override;
     HRESULT GetBooleanTargetValue(int* value) override;
+    // IJObjectFactory: a value object of this document.
+    HRESULT CreateValue(double value, IUnknown** object) override;
 
     HostDocument() = default;
 

@@ -1,0 +1,237 @@
+// Closing off open profiles: the reach of a closing circle round the
+// target, and the rebuild of a closed profile on its other side.
+#include <featsvc/fs_helpers.h>
+#include <featsvc/fs_topology.h>
+
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_ops.h>
+#include <mathcore/mathcore.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct V {
+    double x = 0, y = 0, z = 0;
+};
+V operator+(V a, V b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V operator-(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V operator*(V a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V cross(V a, V b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double norm(V a) { return std::sqrt(dot(a, a)); }
+V unit(V a) {
+    const double l = norm(a);
+    return l > 0 ? a * (1.0 / l) : a;
+}
+V fromP(const tagGPosition& p) { return {p.x, p.y, p.z}; }
+V fromU(const tagGUnitVector& u) { return {u.x, u.y, u.z}; }
+GM_vector_t toGM(V v) { return GM_vector_t{{v.x, v.y, v.z}}; }
+
+// The margin by which a closing circle or square passes round what it must
+// enclose, as a fraction of its size.
+constexpr double kMargin = 0.1;
+// Gaps closed when edges are joined into the rebuilt outline.
+constexpr double kGap = 1e-6;
+
+// The box of the profile, grown by the target's when there is one.
+int unionBox(int profile, int target, GM_box_t* box) {
+    int err = GM_TOPOL_find_box(profile, box);
+    if (err != GM_ERR_OK) return err;
+    if (!target) return GM_ERR_OK;
+    GM_box_t t{};
+    if ((err = GM_TOPOL_find_box(target, &t)) != GM_ERR_OK) return err;
+    for (int i = 0; i < 3; ++i) {
+        box->coord[i] = std::min(box->coord[i], t.coord[i]);
+        box->coord[i + 3] = std::max(box->coord[i + 3], t.coord[i + 3]);
+    }
+    return GM_ERR_OK;
+}
+
+std::vector<V> corners(const GM_box_t& b) {
+    std::vector<V> out;
+    for (int i = 0; i < 8; ++i)
+        out.push_back(V{b.coord[(i & 1) ? 3 : 0], b.coord[(i & 2) ? 4 : 1], b.coord[(i & 4) ? 5 : 2]});
+    return out;
+}
+
+// Kernel arrays and temporary entities released on every exit.
+struct Scratch {
+    std::vector<int> entities;
+    ~Scratch() {
+        for (int e : entities) {
+            GM_logical_t is = 0;
+            if (e && GM_ENTITY_is(e, &is) == GM_ERR_OK && is) GM_ENTITY_delete(1, &e);
+        }
+    }
+};
+
+// The edges of the body's outline: a one-face-boundary sheet's laminar
+// edges, or the edges of a closed wire. An open wire (from p1 to p2) is
+// closed by a chord from p2 to p1, whose edge (a temporary wire body) is
+// added to the list.
+int outlineEdges(int body, V p1, V p2, std::vector<int>& edges, Scratch& scratch) {
+    int type = 0;
+    int err = GM_BODY_ask_type(body, &type);
+    if (err != GM_ERR_OK) return err;
+    if (type == GM_BODY_type_sheet) {
+        int nLoops = 0;
+        GM_edge_loop_t* loops = nullptr;
+        if ((err = GM_BODY_find_laminar_edges(body, &nLoops, &loops)) != GM_ERR_OK) return err;
+        if (nLoops == 1) edges.assign(loops[0].edges, loops[0].edges + loops[0].n_edges);
+        for (int i = 0; i < nLoops; ++i) GM_MEMORY_free(loops[i].edges);
+        GM_MEMORY_free(loops);
+        return nLoops == 1 ? GM_ERR_OK : GM_ERR_bad_argument;
+    }
+    if (type != GM_BODY_type_wire) return GM_ERR_bad_body_type;
+    int n = 0;
+    GM_tag_t* all = nullptr;
+    if ((err = GM_BODY_ask_edges(body, &n, &all)) != GM_ERR_OK) return err;
+    edges.assign(all, all + n);
+    GM_MEMORY_free(all);
+    int open = 0;
+    if ((err = QX_WIRE_is_open(body, &open, nullptr, nullptr)) != GM_ERR_OK) return err;
+    if (!open) return GM_ERR_OK;
+    const double chord = norm(p1 - p2);
+    if (chord <= kGap) return GM_ERR_bad_argument;
+    GM_LINE_sf_t sf{};
+    sf.basis_set.location = toGM(p2);
+    sf.basis_set.axis = toGM(unit(p1 - p2));
+    GM_tag_t line = 0;
+    if ((err = GM_LINE_create(&sf, &line)) != GM_ERR_OK) return err;
+    scratch.entities.push_back(line);
+    GM_tag_t wire = 0;
+    if ((err = GM_CURVE_make_wire_body(line, GM_interval_t{{0.0, chord}}, &wire)) != GM_ERR_OK) return err;
+    scratch.entities.push_back(wire);
+    GM_tag_t edge = 0;
+    if ((err = GM_BODY_ask_first_edge(wire, &edge)) != GM_ERR_OK) return err;
+    edges.push_back(edge);
+    return GM_ERR_OK;
+}
+
+// A closed square of four line edges in the plane (centre c, axes x and y),
+// half a side h, as a temporary wire body.
+int squareWire(V c, V x, V y, double h, std::vector<int>& edges, Scratch& scratch) {
+    const V corner[4] = {c - x * h - y * h, c + x * h - y * h, c + x * h + y * h, c - x * h + y * h};
+    GM_tag_t lines[4] = {0, 0, 0, 0};
+    GM_interval_t intervals[4];
+    for (int i = 0; i < 4; ++i) {
+        GM_LINE_sf_t sf{};
+        sf.basis_set.location = toGM(corner[i]);
+        sf.basis_set.axis = toGM(unit(corner[(i + 1) % 4] - corner[i]));
+        int err = GM_LINE_create(&sf, &lines[i]);
+        if (err != GM_ERR_OK) return err;
+        scratch.entities.push_back(lines[i]);
+        intervals[i] = GM_interval_t{{0.0, 2 * h}};
+    }
+    GM_CURVE_make_wire_body_o_t o{};
+    o.o_t_version = 1;
+    o.tolerance = kGap;
+    GM_tag_t wire = 0;
+    int err = GM_CURVE_make_wire_body_2(4, lines, intervals, &o, &wire, nullptr, nullptr, nullptr);
+    if (err != GM_ERR_OK) return err;
+    scratch.entities.push_back(wire);
+    int n = 0;
+    GM_tag_t* all = nullptr;
+    if ((err = GM_BODY_ask_edges(wire, &n, &all)) != GM_ERR_OK) return err;
+    edges.insert(edges.end(), all, all + n);
+    GM_MEMORY_free(all);
+    return n == 4 ? GM_ERR_OK : GM_ERR_general;
+}
+
+// The planar sheet that a closed wire body (loops nested inside an outer
+// loop) bounds: the start cap of the wire swept along -normal, taken out
+// as a sheet of its own with the attributes of its edges, facing normal.
+int fillWire(int wire, V normal, double depth, int* sheet, Scratch& scratch) {
+    *sheet = 0;
+    GM_sweep_r_t record{};
+    int err = GM_BODY_sweep(wire, toGM(normal * -depth), &record);
+    const GM_tag_t cap = record.start_cap;
+    GM_sweep_r_f(&record);
+    if (err != GM_ERR_OK) return err;
+    if (!cap) return GM_ERR_general;
+    if ((err = GM_FACE_make_sheet_body(1, &cap, sheet)) != GM_ERR_OK) return err;
+    GM_tag_t face = 0;
+    if ((err = GM_BODY_ask_first_face(*sheet, &face)) != GM_ERR_OK || !face) {
+        scratch.entities.push_back(*sheet);
+        *sheet = 0;
+        return err != GM_ERR_OK ? err : GM_ERR_general;
+    }
+    tagGPosition p{};
+    tagGUnitVector n{};
+    if ((err = FsAskFacePointAndNormal(face, &p, &n)) == GM_ERR_OK && dot(fromU(n), normal) < 0)
+        err = GM_BODY_reverse_orientation(*sheet);
+    if (err != GM_ERR_OK) {
+        scratch.entities.push_back(*sheet);
+        *sheet = 0;
+    }
+    return err;
+}
+
+}  // namespace
+
+extern "C" {
+
+int FsExtendAndCloseByArc(int target, int profile, const tagGPosition* centre, const tagGUnitVector* normal,
+                          double* length) {
+    if (!length) return GM_ERR_bad_argument;
+    *length = 0;
+    if (!centre || !normal || norm(fromU(*normal)) < 0.5) return GM_ERR_bad_argument;
+    GM_box_t box{};
+    int err = unionBox(profile, target, &box);
+    if (err != GM_ERR_OK) return err;
+    const V m = fromP(*centre);
+    double reach = 0;
+    for (V c : corners(box)) reach = std::max(reach, norm(c - m));
+    *length = std::max(reach * (1 + kMargin), kGap);
+    return GM_ERR_OK;
+}
+
+int FsExtendAndCloseByLine(int target, int* profile, const tagGPosition* P1, const tagGPosition* P2,
+                           const tagGUnitVector* normal, IUnknown*, int) {
+    if (!profile || !P1 || !P2 || !normal) return GM_ERR_bad_argument;
+    const V n = unit(fromU(*normal));
+    if (norm(n) < 0.5) return GM_ERR_bad_argument;
+    const V p1 = fromP(*P1), p2 = fromP(*P2);
+    Scratch scratch;
+
+    std::vector<int> edges;
+    int err = outlineEdges(*profile, p1, p2, edges, scratch);
+    if (err != GM_ERR_OK) return err;
+    if (edges.empty()) return GM_ERR_bad_argument;
+
+    // The square: in the plane through P1, about the middle of the box of
+    // the target and the old region, far enough out to pass round both.
+    GM_box_t box{};
+    if ((err = unionBox(*profile, target, &box)) != GM_ERR_OK) return err;
+    const V mid{(box.coord[0] + box.coord[3]) / 2, (box.coord[1] + box.coord[4]) / 2, (box.coord[2] + box.coord[5]) / 2};
+    const V c = mid - n * dot(mid - p1, n);
+    const double diagonal = norm(V{box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]});
+    const double h = std::max(diagonal * (0.5 + kMargin), 1e-5);
+    const V x = unit(cross(n, std::fabs(n.x) < 0.9 ? V{1, 0, 0} : V{0, 1, 0}));
+    const V y = cross(n, x);
+    std::vector<int> all;
+    if ((err = squareWire(c, x, y, h, all, scratch)) != GM_ERR_OK) return err;
+    all.insert(all.end(), edges.begin(), edges.end());
+
+    // The square and the old outline in one wire of copies (attributes
+    // kept), filled into the new region.
+    GM_EDGE_make_wire_body_o_t o{};
+    o.o_t_version = 1;
+    o.allow_disjoint = 1;
+    o.tolerance = kGap;
+    GM_tag_t wire = 0;
+    if ((err = GM_EDGE_make_wire_body(static_cast<int>(all.size()), all.data(), &o, &wire, nullptr)) != GM_ERR_OK)
+        return err;
+    scratch.entities.push_back(wire);
+    GM_tag_t sheet = 0;
+    if ((err = fillWire(wire, n, h, &sheet, scratch)) != GM_ERR_OK) return err;
+
+    scratch.entities.push_back(*profile);
+    *profile = sheet;
+    return GM_ERR_OK;
+}
+
+}  // extern "C"
