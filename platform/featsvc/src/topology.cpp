@@ -50,8 +50,7 @@ int FsReplaceFaceBySheet(int face, int, IUnknown*) {
     if (err != GM_ERR_OK) return err;
     if (cls != GM_CLASS_face) return GM_ERR_wrong_class;
     int keep = 0;
-    if ((err = FuGetKeepAttdef(&keep)) != GM_ERR_OK) return err;
-    if (!keep) return GM_ERR_general;
+    if (!FuGetKeepAttdef(&keep) || !keep) return GM_ERR_general;
     GM_tag_t attrib = 0;
     if ((err = GM_ENTITY_ask_first_attrib(face, keep, &attrib)) != GM_ERR_OK) return err;
     if (attrib) return GM_ERR_OK;
