@@ -1,4 +1,5 @@
 #include <featsvc/featsvc.h>
+#include <featsvc/fs_extrude.h>
 #include <featsvc/fs_helpers.h>
 #include <featsvc/fs_topology.h>
 
@@ -244,6 +245,23 @@ TEST(AddEdgeToWire, EndsJoinWithinTheJoinToleranceOnly) {
     }
 }
 
+TEST(AddEdgeToWire, RollbackTakesTheWireBackWhole) {
+    const std::vector<int> source = squareEdges();
+    const int wire = minimumBody();
+    ASSERT_EQ(FsAddEdgeToWireBody(wire, source[0], 1, 0, nullptr), 1);
+    const std::vector<int> before = ask(GM_BODY_ask_edges, wire);
+    GM_tag_t partition = 0, mark = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(wire, &partition), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    int added = 0;
+    ASSERT_EQ(FsAddEdgeToWireBody(wire, source[1], 1, 0, &added), 1);
+    ASSERT_EQ(ask(GM_BODY_ask_edges, wire).size(), 2u);
+    ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+    EXPECT_EQ(ask(GM_BODY_ask_edges, wire), before);
+    EXPECT_FALSE(alive(added));
+    EXPECT_EQ(ask(GM_BODY_ask_vertices, wire).size(), 2u);
+}
+
 TEST(AddEdgeToWire, RingEdgeMakesAClosedWire) {
     GM_tag_t circle = 0;
     ASSERT_EQ(GM_TEST_make_circle_wire(2.0, &circle), GM_ERR_OK);
@@ -415,6 +433,19 @@ TEST_F(CloseByLine, OpenProfileIsClosedByTheChordFirst) {
     ASSERT_EQ(FsExtendAndCloseByLine(target_, &wire, &P1, &P2, &normal, nullptr, 0), GM_ERR_OK);
     expectRebuilt(wire, 1.0, 2, gv(1, -0.5, 0), gv(1, -2, 0));
     EXPECT_EQ(ask(GM_BODY_ask_edges, wire).size(), 4u + 3u);
+
+    // swept up through the top half of the target and subtracted, the new
+    // profile takes away all of that half but the prism over the triangle
+    const tagGUnitVector up{0, 0, 1};
+    int capA = 0, capB = 0, sides = 0;
+    ASSERT_EQ(FsExtrudeProfile(wire, &up, 3.0, nullptr, 0, target_, &capA, &capB, &sides, nullptr, nullptr, nullptr,
+                               0, 0),
+              GM_ERR_OK);
+    EXPECT_EQ(typeOf(wire), GM_BODY_type_solid);
+    int tool = wire;
+    int target = target_;
+    ASSERT_EQ(FsBooleanBodies(&tool, &target, 15902, nullptr), GM_ERR_OK);
+    EXPECT_NEAR(massOf(target_), 10 * 10 * 4 - (100 - 1) * 2, 1e-6);
 }
 
 TEST_F(CloseByLine, RefusalsLeaveTheProfileAsItWas) {
