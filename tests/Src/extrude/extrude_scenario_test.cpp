@@ -210,7 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"toNextHole", 14, 1, 0.0, 10.0, 1.0, 12000.0 - kPi * 25.0 * 10.0, 0, true},
         CutCase{"throughAllBothSidesHole", 16, 6, 0.0, 5.0, 1.0, 12000.0 - kPi * 25.0 * 10.0, 0, true},
         CutCase{"finiteSplit", 13, 1, 10.0, 10.0, 1.0, 12000.0 - 10.0 * 30.0 * 10.0, 0, true},
-        CutCase{"finiteRemovesall216", 13, 1, 20.0, 10.0, 1.0, 0.0, 216, false}),
+        CutCase{"finiteRemovesall216", 13, 1, 20.0, 10.0, 1.0, 0.0, 216, false},
+        CutCase{"throughAllRemovesall216", 16, 1, 0.0, 10.0, 1.0, 0.0, 216, false},
+        CutCase{"toNextRemovesall216", 14, 1, 0.0, 10.0, 1.0, 0.0, 216, false},
+        CutCase{"throughAllBothSidesRemovesall216", 16, 6, 0.0, 5.0, 1.0, 0.0, 216, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExtrudeScenario, CutThroughOnePieceOfASplitBodyWarns137) {
@@ -648,4 +651,47 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"toOffsetSideCode", "JMProtrusionFunction", 15, 0, 16, 1, 3301},
         UnreadableCase{"toOffsetOfSecondExtent", "JMProtrusionFunction", 13, 15, 16, 0, 3301},
         UnreadableCase{"offsetsOfAFiniteExtentAreNotRead", "JMProtrusionFunction", 13, 0, 15, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+
+// To-next and through-all bosses on a 40 x 30 x 10 block whose tool meets
+// nothing: 215 and the part as it was. On both sides, the half that meets
+// nothing adds nothing while the other half comes down to the top face.
+struct MissCase {
+    const char* name;
+    int extent;
+    int side;
+    double z;  // profile plane
+    int featureError;
+    double volume;
+};
+
+class ProtrusionMisses : public ExtrudeScenario, public ::testing::WithParamInterface<MissCase> {};
+
+TEST_P(ProtrusionMisses, AddsNothingOnTheMissingSide) {
+    const MissCase& c = GetParam();
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    const int before = Body();
+    auto boss = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 10, 10, c.z)}, {c.extent, c.side, 0.0});
+    RecomputeResult r = doc_->Recompute(boss.Get());
+    EXPECT_EQ(r.featureError, c.featureError);
+    EXPECT_EQ(r.status, c.featureError ? JM_E_RECOMPUTE_FAILED : S_OK);
+    EXPECT_NEAR(Volume(Body()), c.volume, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+    if (c.featureError) {
+        EXPECT_EQ(Body(), before);
+        EXPECT_EQ(FaceCount(Body()), 6);
+    } else {
+        EXPECT_NEAR(BodyBox(Body()).coord[5], c.z, 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProtrusionMisses,
+    ::testing::Values(MissCase{"toNextAwayFromTheTopFace", 14, 2, 10.0, 215, 12000.0},
+                      MissCase{"toNextFromAbove", 14, 2, 20.0, 215, 12000.0},
+                      MissCase{"throughAllFromAbove", 16, 2, 20.0, 215, 12000.0},
+                      MissCase{"toNextBothSides", 14, 6, 20.0, 0, 13000.0},
+                      MissCase{"throughAllBothSides", 16, 6, 20.0, 0, 13000.0}),
     [](const auto& info) { return std::string(info.param.name); });
