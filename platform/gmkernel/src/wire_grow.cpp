@@ -6,6 +6,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_TVertex.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -17,6 +18,7 @@
 #include <TopoDS_Wire.hxx>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "gmkernel/gm_geom.h"
@@ -60,18 +62,42 @@ int nearestEnd(const std::vector<FreeEnd>& ends, const gp_Pnt& p, double tol) {
     return best;
 }
 
+// Precisions of joined vertices raised for the new edge; they are put back
+// unless the operation keeps its result.
+class RaisedPrecisions {
+public:
+    RaisedPrecisions() = default;
+    RaisedPrecisions(const RaisedPrecisions&) = delete;
+    RaisedPrecisions& operator=(const RaisedPrecisions&) = delete;
+    ~RaisedPrecisions() {
+        if (keep_) return;
+        for (const auto& [v, tolerance] : raised_) {
+            Handle(BRep_TVertex) tv = Handle(BRep_TVertex)::DownCast(v.TShape());
+            if (!tv.IsNull()) tv->Tolerance(tolerance);
+        }
+    }
+    void raise(const TopoDS_Vertex& v, double tolerance) {
+        raised_.emplace_back(v, BRep_Tool::Tolerance(v));
+        BRep_Builder().UpdateVertex(v, tolerance);
+    }
+    void keep() { keep_ = true; }
+
+private:
+    std::vector<std::pair<TopoDS_Vertex, double>> raised_;
+    bool keep_ = false;
+};
+
 // The vertex an end of the new edge starts on: the joined free end (its
 // precision raised to the gap when the gap is larger), or a new vertex.
-TopoDS_Vertex endVertex(const std::vector<FreeEnd>& ends, int joined, const gp_Pnt& p) {
-    BRep_Builder bb;
+TopoDS_Vertex endVertex(const std::vector<FreeEnd>& ends, int joined, const gp_Pnt& p, RaisedPrecisions& raised) {
     if (joined < 0) {
         TopoDS_Vertex v;
-        bb.MakeVertex(v, p, Precision::Confusion());
+        BRep_Builder().MakeVertex(v, p, Precision::Confusion());
         return v;
     }
     const TopoDS_Vertex& v = ends[(size_t)joined].vertex;
     const double gap = ends[(size_t)joined].point.Distance(p);
-    if (gap > BRep_Tool::Tolerance(v)) bb.UpdateVertex(v, gap * 1.001);
+    if (gap > BRep_Tool::Tolerance(v)) raised.raise(v, gap * 1.001);
     return v;
 }
 
@@ -197,7 +223,8 @@ extern "C" int GM_BODY_add_curve_to_wire(GM_tag_t body, GM_tag_t curve, GM_inter
     if (ja < 0 && jb < 0) return GM_ERR_not_connected;
     if (ja == jb) return GM_ERR_bad_argument;  // both ends on one vertex: not a manifold wire
 
-    BRepBuilderAPI_MakeEdge me(c, endVertex(ends, ja, a), endVertex(ends, jb, b), t0, t1);
+    RaisedPrecisions raised;
+    BRepBuilderAPI_MakeEdge me(c, endVertex(ends, ja, a, raised), endVertex(ends, jb, b, raised), t0, t1);
     if (!me.IsDone()) return GM_ERR_bad_argument;
     const TopoDS_Edge edge = me.Edge();
 
@@ -235,6 +262,7 @@ extern "C" int GM_BODY_add_curve_to_wire(GM_tag_t body, GM_tag_t curve, GM_inter
     }
 
     if (int err = setBodyShape(body, result, Handle(BRepTools_History)())) return err;
+    raised.keep();
     if (freeCurve) erase(curve);
 
     const int edgeTag = tagOf(body, edge);

@@ -183,6 +183,33 @@ TEST_F(ResultEntities, RestOfAnEdgesOwnCircleClosesIt) {
     EXPECT_NE(still, 0);
 }
 
+// An end within 1e-6 of a free end joins it (the sheet is valid); one
+// farther off leaves a new free end.
+TEST_F(ResultEntities, NearEndsJoinWithinTheTolerance) {
+    struct Case {
+        double offset;
+        int type;
+        size_t vertices;
+    } cases[] = {{5e-7, GM_BODY_type_sheet, 4}, {2e-6, GM_BODY_type_wire, 5}};
+    for (const Case& c : cases) {
+        const GM_vector_t pts[4] = {{{0, 0, 0}}, {{10, 0, 0}}, {{10, 10, 0}}, {{0, 10, 0}}};
+        GM_tag_t wire = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(4, pts, &wire), GM_ERR_OK);
+        double iv[2];
+        int closing = line(GM_vector_t{{0, 10, 0}}, GM_vector_t{{c.offset, 0, 0}}, iv);
+        int n = 0;
+        int* edges = nullptr;
+        ASSERT_EQ(FuMakeResultEntities(wire, closing, iv, &n, &edges, nullptr, nullptr), GM_ERR_OK) << c.offset;
+        handed(n, edges);
+        EXPECT_EQ(bodyType(wire), c.type) << c.offset;
+        EXPECT_EQ(ask(GM_BODY_ask_vertices, wire).size(), c.vertices) << c.offset;
+        if (c.type == GM_BODY_type_sheet) {
+            EXPECT_TRUE(valid(wire));
+            EXPECT_NEAR(mass(wire), 100.0, 1e-5);
+        }
+    }
+}
+
 // Failures leave the profile and the curve as they were.
 TEST_F(ResultEntities, FailuresChangeNothing) {
     const GM_vector_t pts[4] = {{{0, 0, 0}}, {{10, 0, 0}}, {{10, 10, 0}}, {{0, 10, 5}}};
