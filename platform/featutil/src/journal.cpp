@@ -16,7 +16,10 @@ std::string g_path;
 void write(const std::string& line) {
     if (!FuAskDebugFlag(17)) return;
     std::lock_guard<std::mutex> g(g_lock);
-    std::FILE* f = JOpenDiagnosticFileAppend("kernel_calls.journal");
+    // The journal is created new (exclusively) by the first entry of the
+    // process; later entries append to it.
+    std::FILE* f = g_path.empty() ? JCreateDiagnosticFile("kernel_calls.journal")
+                                  : JOpenDiagnosticFileAppend("kernel_calls.journal");
     if (!f) return;
     std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
