@@ -85,7 +85,6 @@ TEST_F(Proxies, DomainResolvesToTheFeatureBeingRecomputed) {
     ComPtr<HostFeature> f = doc_->AddFeature("Protrusion", 1, 9);
     auto args = std::make_unique<ArgTable>(1);
     args->Set(0, f->GetUnknown(), IJFeature::iid);
-    args->Unhold(f->GetUnknown());
     f->SetRecompute("AskDomainForCurrentObject", std::move(args));
     RecomputeResult result = doc_->Recompute(f.Get());
     ASSERT_EQ(result.status, S_OK);
