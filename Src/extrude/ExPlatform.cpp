@@ -417,36 +417,8 @@ int ExtrudeProfile(int profile, const tagGUnitVector* direction, double distance
                    int target, int* capA, int* capB, std::vector<int>& sideFaces, int flag, int passIndex) {
     int n = 0;
     int* faces = nullptr;
-    int* sources = nullptr;
-    int startCap = 0, endCap = 0;
-    int err = FsExtrudeProfile(profile, direction, distance, domain, featureId, target, &startCap, &endCap, &n,
-                               &faces, &sources, nullptr, flag, passIndex);
-    if (capA) *capA = startCap;
-    if (capB) *capB = endCap;
-    // The tool's faces carry names from the profile's elements, so the faces
-    // they leave in the part are known as the feature's.
-    if (err == 0 && n > 0 && faces && sources) {
-        int ids[1] = {0}, count = 0;
-        NmAskNameIds(faces[0], ids, 1, 1, nullptr, &count);
-        if (count == 0) {
-            // A side face whose profile edge carries no name stays for the
-            // result's naming.
-            for (int i = 0; i < n; ++i) NmNameSideFace(domain, sources[i], faces[i], featureId, profile);
-            if (startCap) NmNameBottomCap(domain, startCap, featureId, profile);
-            if (endCap) NmNameTopCap(domain, endCap, featureId, profile);
-        }
-    }
-    // A sweep for the tracked boolean (flag 1) marks the cap at the profile
-    // and the side faces as faces to keep and the far cap as a temporary face.
-    if (err == 0 && flag == 1) {
-        int keep = 0, temp = 0, at = 0;
-        FuGetKeepAttdef(&keep);
-        FuGetTempFaceAttdef(&temp);
-        if (startCap && keep) GM_ATTRIB_create_empty(startCap, keep, &at);
-        for (int i = 0; keep && faces && i < n; ++i) GM_ATTRIB_create_empty(faces[i], keep, &at);
-        if (endCap && temp) GM_ATTRIB_create_empty(endCap, temp, &at);
-    }
-    if (sources) GM_MEMORY_free(sources);
+    int err = FsExtrudeProfile(profile, direction, distance, domain, featureId, target, capA, capB, &n, &faces,
+                               nullptr, nullptr, flag, passIndex);
     return Take(err, n, faces, sideFaces);
 }
 int RevolveProfile(int profile, const tagGPosition* axisPoint, const tagGUnitVector* axisDirection, double angle,

@@ -108,6 +108,17 @@ int FsEntitiesCarryAttribute(int count, const int* entities, int attdef, int* en
 int FsAnyEntityHasAttribute(const int* entities, int count, int attdef, int* found);
 int FsAllEntitiesHaveAttribute(const int* entities, int count, int attdef, int* all);
 
+// ---- plane cut of a boolean feature ---------------------------------------------------------
+
+// Before a boolean feature cuts the part with a reference plane: the tool
+// object must be a reference plane (IJRefPlane). first and second
+// (optional) receive 0. E_POINTER for a null object, E_NOINTERFACE for an
+// object that is not a plane.
+HRESULT FsBooleanPrepare(IUnknown* toolObject, int* first, int* second);
+// After the cut: the piece kept must be a body of the feature's domain.
+// E_POINTER without a domain, E_FAIL when the piece is no body.
+HRESULT FsBooleanFinish(int piece, IUnknown* domain, int featureId);
+
 // ---- boolean records -----------------------------------------------------------------------
 
 // The extrusion boolean's option record (version 10) with the given function
