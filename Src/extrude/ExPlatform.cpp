@@ -615,23 +615,7 @@ int ImprintToolEdges(int target, int tool, const TrackPairs& pairs, int function
                                  pairs.toolEdges.data(), int(pairs.targetVertices.size()),
                                  pairs.targetVertices.data(), pairs.toolVertices.data(), &o, &res);
     if (err == 0) {
-        // The first block holds the tool's face sets that change the target:
-        // outside it for a unite, inside it for a subtraction.
-        std::vector<FaceGroup> toolSets;
-        Groups(res.n_groups_a, res.groups_a, toolSets);
-        const int wanted = function == GM_boolean_unite ? GM_CLASSIFY_outside : GM_CLASSIFY_inside;
-        for (auto& g : toolSets) {
-            int where = 0;
-            for (int f : g.faces) {
-                double p[3];
-                int c = 0;
-                if (FaceMidPoint(f, p) == 0 && BodyContainsPoint(target, p, &c) == 0 && c != GM_CLASSIFY_on) {
-                    where = c;
-                    break;
-                }
-            }
-            if (where == wanted) r->first.push_back(std::move(g));
-        }
+        Groups(res.n_groups_a, res.groups_a, r->first);
         Groups(res.n_groups_b, res.groups_b, r->second);
         Groups(res.n_groups_c, res.groups_c, r->third);
         if (res.entities) r->newEdges.assign(res.entities, res.entities + res.n_entities);

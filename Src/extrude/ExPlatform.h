@@ -131,7 +131,9 @@ struct TrackPairs {
     std::vector<int> targetEdges, toolEdges, targetVertices, toolVertices;
 };
 int ImprintBodiesTracked(int target, int tool, TrackPairs* pairs, bool* accepted5072);
-// FuImprintToolEdges: the boolean results of the tracked extrusion boolean.
+// FuImprintToolEdges: the boolean results of the tracked extrusion boolean:
+// the tool's face sets that change the target, the target's face sets inside
+// the tool, the tool's other face sets, and the common target edges.
 struct FaceGroup {
     std::vector<int> faces;
 };
