@@ -343,19 +343,6 @@ int BodyRotate(int body, const tagGPosition& point, const tagGUnitVector& axis, 
     if (t) GM_ENTITY_delete(1, &t);
     return err;
 }
-int MakeRegionSheet(int wire, const tagGUnitVector& normal, int* sheet) {
-    *sheet = 0;
-    int solid = 0;
-    int err = GM_ENTITY_copy(wire, &solid);
-    if (err) return err;
-    GM_sweep_r_t r{};
-    err = GM_BODY_sweep(solid, V(normal), &r);
-    if (!err && !r.start_cap) err = GM_ERR_general;
-    if (!err) err = GM_FACE_make_sheet_body(1, &r.start_cap, sheet);
-    GM_sweep_r_f(&r);
-    GM_ENTITY_delete(1, &solid);
-    return err;
-}
 int BodyImprintLine(int body, const tagGPosition& p1, const tagGPosition& p2) {
     double d[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
     double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);

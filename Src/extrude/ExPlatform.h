@@ -47,9 +47,6 @@ int FacesMakeSheetBodies(const std::vector<int>& faces, std::vector<int>& sheets
 int BodyContainsPoint(int body, const double point[3], int* classification);           // GM_BODY_contains_vector
 int BodyTranslate(int body, const tagGVector& v);           // GM_TRANSF_create_translation, GM_BODY_transform
 int BodyRotate(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle);  // _create_rotation
-// The planar sheet region a closed planar wire bounds (a new body; the wire
-// stays): the start cap of a sweep of a copy, made a sheet.
-int MakeRegionSheet(int wire, const tagGUnitVector& normal, int* sheet);
 int BodyImprintLine(int body, const tagGPosition& p1, const tagGPosition& p2);  // GM_LINE_create, _imprint_curve
 int BodySubtractBodies(int target, int* tool, std::vector<int>& results);       // GM_BODY_subtract_bodies
 int BodyMakeManifoldBodies(int body, std::vector<int>& pieces);                 // GM_BODY_make_manifold_bodies

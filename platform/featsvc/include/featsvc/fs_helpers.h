@@ -42,8 +42,10 @@ HRESULT FsAskProfilePlane(IUnknown* profile, void* frame, void* xDirection, int 
 // a wire counts as closed. Kernel error.
 int QX_WIRE_is_open(int body, int* isOpen, int* vertexA, int* vertexB);
 // Fits the geometry of a profile: a sheet gets the simplest forms of its
-// geometry; a closed planar wire stays a wire (the sweep fills it). Kernel
-// error (GM_ERR_bad_argument for an open or non-planar wire).
+// geometry; a closed planar wire becomes, in place, the planar sheet region
+// its loops bound (a loop inside another is a hole, a loop inside a hole an
+// island of its own; the body, its edges and vertices keep their tags).
+// Kernel error (GM_ERR_bad_argument for an open or non-planar wire).
 int QX_SHEET_fit_geometry(int body);
 
 // ---- extents ---------------------------------------------------------------------------
