@@ -85,7 +85,9 @@ int ComputeExtentToTarget(int target, int* profile, int profileSide, ExtentProfi
 int CheckProfileAgainstAxis(const tagGPosition* point, const tagGUnitVector* axis, int profile,
                             tagGUnitVector* v);                          // FsCheckProfileAgainstAxis
 int AskVertexPosition(int vertex, tagGPosition* p);                      // FsAskVertexPosition
-// FsExtrudeProfile: the profile body becomes the swept tool.
+// FsExtrudeProfile: the profile body becomes the swept tool, its faces named
+// from the profile; flag 1 marks it for the tracked boolean (KEEP on the start
+// cap and the side faces, temporary face on the far cap).
 int ExtrudeProfile(int profile, const tagGUnitVector* direction, double distance, IUnknown* domain, int featureId,
                    int target, int* capA, int* capB, std::vector<int>& sideFaces, int flag, int passIndex);
 // FsRevolveProfile

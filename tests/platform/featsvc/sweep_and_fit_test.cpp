@@ -203,6 +203,12 @@ TEST_F(SweepAndFit, FitFillsClosedLoopsIntoTheirRegion) {
     ASSERT_EQ(QX_SHEET_fit_geometry(wire), GM_ERR_OK);
     EXPECT_EQ(Faces(wire).size(), 1u);
     EXPECT_NEAR(Mass(wire), kPi * 4.0, 1e-6);
+    // One closed edge without vertices.
+    GM_tag_t ring = 0;
+    ASSERT_EQ(GM_TEST_make_circle_wire(3.0, &ring), GM_ERR_OK);
+    ASSERT_EQ(QX_SHEET_fit_geometry(ring), GM_ERR_OK);
+    EXPECT_EQ(Faces(ring).size(), 1u);
+    EXPECT_NEAR(Mass(ring), kPi * 9.0, 1e-6);
 }
 
 TEST_F(SweepAndFit, FitRejectsOpenAndNonPlanarWires) {
