@@ -73,24 +73,6 @@ int SideTokenOf(double operation, double side) {
     return GM_boolean_keep_both;
 }
 
-// Part-service steps around a reference-plane cut. The cut needs the tool
-// object to be a reference plane; the piece kept must be a body of the part.
-HRESULT BooleanPrepare(IUnknown* toolObject, int* first, int* second) {
-    *first = 0;
-    *second = 0;
-    if (!toolObject) return E_POINTER;
-    ComPtr<IJRefPlane> plane = ComQuery<IJRefPlane>(toolObject);
-    return plane ? S_OK : E_NOINTERFACE;
-}
-
-HRESULT BooleanFinish(int piece, IUnknown* domain, int featureId) {
-    (void)featureId;
-    if (!domain) return E_POINTER;
-    int cls = 0;
-    if (GM_ENTITY_ask_class(piece, &cls) != GM_ERR_OK || cls != GM_CLASS_body) return E_FAIL;
-    return S_OK;
-}
-
 void DeleteEntity(int entity) { GM_ENTITY_delete(1, &entity); }
 
 bool Alive(int entity) {
@@ -402,7 +384,7 @@ extern "C" HRESULT JMBooleanFunction(int count, AssocArg* args, IUnknown* /*cont
             GM_section_r_f(&section);
 
             int a = 0, b = 0;
-            if (FAILED(BooleanPrepare(toolRefs[0].object, &a, &b))) { fail(0); break; }
+            if (FAILED(FsBooleanPrepare(toolRefs[0].object, &a, &b))) { fail(0); break; }
 
             GM_boolean_o10_t unite;
             FillBooleanOptions(&unite, GM_boolean_unite, GM_boolean_keep_both, false);
@@ -437,7 +419,7 @@ extern "C" HRESULT JMBooleanFunction(int count, AssocArg* args, IUnknown* /*cont
                 fail(kFeNoResultBody);
                 break;
             }
-            if (FAILED(BooleanFinish(kept, domain.Get(), featureId))) { fail(0); break; }
+            if (FAILED(FsBooleanFinish(kept, domain.Get(), featureId))) { fail(0); break; }
             featureError = 137;
             watch.StopBooleanTiming();
             resultBody = kept;

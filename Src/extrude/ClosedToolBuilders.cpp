@@ -364,14 +364,14 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
     int r = xp::ImprintBodiesTracked(*targetBody, *profileBody, &pairs, &accepted);
     xp::DebugCheckBody(*targetBody, "blank_after_imprint");
     xp::DebugCheckBody(*profileBody, "tool_after_imprint");
-    bool checked = false;
     bool noCommon = pairs.targetEdges.empty() && pairs.targetVertices.empty();
     if (noCommon || r == 5072) {
         if (isProtrusion) {
-            std::string label = xp::FeatureDebugName(domain, featureId);
-            err = xp::BooleanBodies(profileBody, targetBody, function, &label);
-            if (err) return Mapped(err);
-            checked = true;
+            // Nothing of the tool is tracked on the target: there is no face
+            // to stop at. The tool is not united first: a detached tool would
+            // stay in the part when the other half of a both-sides extrusion
+            // succeeds.
+            return kFeToolMissesProtrusion;
         } else {
             bool several = false;
             int cls = ClassifyBodyContainment(*profileBody, *targetBody, &several);
@@ -484,7 +484,7 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
     }
     *profileBody = 0;
     if (TargetGone(*targetBody)) return kFeRemovedAll;
-    if (checked || !options.selectedFaces.empty()) {
+    if (!options.selectedFaces.empty()) {
         err = CheckFeatureEdges(*targetBody, featureId);
         if (err) return Mapped(err);
     }

@@ -343,19 +343,6 @@ int BodyRotate(int body, const tagGPosition& point, const tagGUnitVector& axis, 
     if (t) GM_ENTITY_delete(1, &t);
     return err;
 }
-int MakeRegionSheet(int wire, const tagGUnitVector& normal, int* sheet) {
-    *sheet = 0;
-    int solid = 0;
-    int err = GM_ENTITY_copy(wire, &solid);
-    if (err) return err;
-    GM_sweep_r_t r{};
-    err = GM_BODY_sweep(solid, V(normal), &r);
-    if (!err && !r.start_cap) err = GM_ERR_general;
-    if (!err) err = GM_FACE_make_sheet_body(1, &r.start_cap, sheet);
-    GM_sweep_r_f(&r);
-    GM_ENTITY_delete(1, &solid);
-    return err;
-}
 int BodyImprintLine(int body, const tagGPosition& p1, const tagGPosition& p2) {
     double d[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
     double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -417,36 +404,8 @@ int ExtrudeProfile(int profile, const tagGUnitVector* direction, double distance
                    int target, int* capA, int* capB, std::vector<int>& sideFaces, int flag, int passIndex) {
     int n = 0;
     int* faces = nullptr;
-    int* sources = nullptr;
-    int startCap = 0, endCap = 0;
-    int err = FsExtrudeProfile(profile, direction, distance, domain, featureId, target, &startCap, &endCap, &n,
-                               &faces, &sources, nullptr, flag, passIndex);
-    if (capA) *capA = startCap;
-    if (capB) *capB = endCap;
-    // The tool's faces carry names from the profile's elements, so the faces
-    // they leave in the part are known as the feature's.
-    if (err == 0 && n > 0 && faces && sources) {
-        int ids[1] = {0}, count = 0;
-        NmAskNameIds(faces[0], ids, 1, 1, nullptr, &count);
-        if (count == 0) {
-            // A side face whose profile edge carries no name stays for the
-            // result's naming.
-            for (int i = 0; i < n; ++i) NmNameSideFace(domain, sources[i], faces[i], featureId, profile);
-            if (startCap) NmNameBottomCap(domain, startCap, featureId, profile);
-            if (endCap) NmNameTopCap(domain, endCap, featureId, profile);
-        }
-    }
-    // A sweep for the tracked boolean (flag 1) marks the cap at the profile
-    // and the side faces as faces to keep and the far cap as a temporary face.
-    if (err == 0 && flag == 1) {
-        int keep = 0, temp = 0, at = 0;
-        FuGetKeepAttdef(&keep);
-        FuGetTempFaceAttdef(&temp);
-        if (startCap && keep) GM_ATTRIB_create_empty(startCap, keep, &at);
-        for (int i = 0; keep && faces && i < n; ++i) GM_ATTRIB_create_empty(faces[i], keep, &at);
-        if (endCap && temp) GM_ATTRIB_create_empty(endCap, temp, &at);
-    }
-    if (sources) GM_MEMORY_free(sources);
+    int err = FsExtrudeProfile(profile, direction, distance, domain, featureId, target, capA, capB, &n, &faces,
+                               nullptr, nullptr, flag, passIndex);
     return Take(err, n, faces, sideFaces);
 }
 int RevolveProfile(int profile, const tagGPosition* axisPoint, const tagGUnitVector* axisDirection, double angle,
@@ -643,23 +602,7 @@ int ImprintToolEdges(int target, int tool, const TrackPairs& pairs, int function
                                  pairs.toolEdges.data(), int(pairs.targetVertices.size()),
                                  pairs.targetVertices.data(), pairs.toolVertices.data(), &o, &res);
     if (err == 0) {
-        // The first block holds the tool's face sets that change the target:
-        // outside it for a unite, inside it for a subtraction.
-        std::vector<FaceGroup> toolSets;
-        Groups(res.n_groups_a, res.groups_a, toolSets);
-        const int wanted = function == GM_boolean_unite ? GM_CLASSIFY_outside : GM_CLASSIFY_inside;
-        for (auto& g : toolSets) {
-            int where = 0;
-            for (int f : g.faces) {
-                double p[3];
-                int c = 0;
-                if (FaceMidPoint(f, p) == 0 && BodyContainsPoint(target, p, &c) == 0 && c != GM_CLASSIFY_on) {
-                    where = c;
-                    break;
-                }
-            }
-            if (where == wanted) r->first.push_back(std::move(g));
-        }
+        Groups(res.n_groups_a, res.groups_a, r->first);
         Groups(res.n_groups_b, res.groups_b, r->second);
         Groups(res.n_groups_c, res.groups_c, r->third);
         if (res.entities) r->newEdges.assign(res.entities, res.entities + res.n_entities);

@@ -47,9 +47,6 @@ int FacesMakeSheetBodies(const std::vector<int>& faces, std::vector<int>& sheets
 int BodyContainsPoint(int body, const double point[3], int* classification);           // GM_BODY_contains_vector
 int BodyTranslate(int body, const tagGVector& v);           // GM_TRANSF_create_translation, GM_BODY_transform
 int BodyRotate(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle);  // _create_rotation
-// The planar sheet region a closed planar wire bounds (a new body; the wire
-// stays): the start cap of a sweep of a copy, made a sheet.
-int MakeRegionSheet(int wire, const tagGUnitVector& normal, int* sheet);
 int BodyImprintLine(int body, const tagGPosition& p1, const tagGPosition& p2);  // GM_LINE_create, _imprint_curve
 int BodySubtractBodies(int target, int* tool, std::vector<int>& results);       // GM_BODY_subtract_bodies
 int BodyMakeManifoldBodies(int body, std::vector<int>& pieces);                 // GM_BODY_make_manifold_bodies
@@ -88,7 +85,9 @@ int ComputeExtentToTarget(int target, int* profile, int profileSide, ExtentProfi
 int CheckProfileAgainstAxis(const tagGPosition* point, const tagGUnitVector* axis, int profile,
                             tagGUnitVector* v);                          // FsCheckProfileAgainstAxis
 int AskVertexPosition(int vertex, tagGPosition* p);                      // FsAskVertexPosition
-// FsExtrudeProfile: the profile body becomes the swept tool.
+// FsExtrudeProfile: the profile body becomes the swept tool, its faces named
+// from the profile; flag 1 marks it for the tracked boolean (KEEP on the start
+// cap and the side faces, temporary face on the far cap).
 int ExtrudeProfile(int profile, const tagGUnitVector* direction, double distance, IUnknown* domain, int featureId,
                    int target, int* capA, int* capB, std::vector<int>& sideFaces, int flag, int passIndex);
 // FsRevolveProfile
@@ -131,7 +130,9 @@ struct TrackPairs {
     std::vector<int> targetEdges, toolEdges, targetVertices, toolVertices;
 };
 int ImprintBodiesTracked(int target, int tool, TrackPairs* pairs, bool* accepted5072);
-// FuImprintToolEdges: the boolean results of the tracked extrusion boolean.
+// FuImprintToolEdges: the boolean results of the tracked extrusion boolean:
+// the tool's face sets that change the target, the target's face sets inside
+// the tool, the tool's other face sets, and the common target edges.
 struct FaceGroup {
     std::vector<int> faces;
 };

@@ -106,6 +106,7 @@ extern "C" int QX_infinite_linear(int* targetBody, int* profileBody, ExtentProfi
                                            version, featureError, feature, domain, featureId, passIndex, &localSide,
                                            endTreatment, startTreatment);
         if (!AcceptedClosedHalf(r2)) result = r2;
+        else if (r2 == kFeRemovedAll) result = r2;  // nothing is left of the target
         else if (r1 == 0 || r2 == 0) result = 0;
         else if (r1 == r2) result = r1;
         else if (r1 == 217 || r2 == 217) result = 217;

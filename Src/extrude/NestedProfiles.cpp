@@ -20,19 +20,8 @@ void Remove(std::vector<int>& v, int x) { v.erase(std::remove(v.begin(), v.end()
 
 class KernelNestingOps final : public NestingOps {
 public:
-    void FitSheet(IUnknown* profile, int& body) override {
-        xp::SheetFitGeometry(body);
-        int type = 0;
-        if (xp::BodyAskType(body, &type) != 0 || type != 5604) return;
-        // The platform's fit leaves a closed wire a wire: fill it into its region.
-        ExtentProfilePlane plane{};
-        if (!profile || FAILED(xp::ReadProfilePlane(profile, &plane))) return;
-        int sheet = 0;
-        if (xp::MakeRegionSheet(body, plane.normal, &sheet) == 0 && sheet) {
-            xp::Delete(body);
-            body = sheet;
-        }
-    }
+    // The closed planar wire becomes its sheet region.
+    void FitSheet(IUnknown*, int& body) override { xp::SheetFitGeometry(body); }
     bool KeptOut(IUnknown* profile) override { return profile && xp::ProfileKeptOutOfNesting(profile); }
     bool IsSheet(int body) override {
         int type = 0;

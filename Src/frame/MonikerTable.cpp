@@ -256,7 +256,7 @@ HRESULT JMonikerTable::FixupMonikersAndDomains(const std::vector<std::int32_t>* 
             ComPtr<IJTopoProxyResolver> resolver = ComQuery<IJTopoProxyResolver>(object);
             if (!resolver) return TB_REPORT(E_NOINTERFACE, nullptr, kFn);
             ComPtr<IUnknown> feature;
-            hr = resolver->GetFeature(0, &feature);
+            hr = resolver->GetCurrentObject(0, &feature);
             if (SUCCEEDED(hr) && !feature) hr = E_POINTER;
             int featureId = 0;
             if (SUCCEEDED(hr)) hr = NmGetFeatureId(feature, &featureId);

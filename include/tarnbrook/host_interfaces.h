@@ -274,10 +274,44 @@ struct IJProxyHolder : IUnknown {
     virtual HRESULT GetProxy(IJTopoProxy** proxy) = 0;  // 3
 };
 
-// The feature behind a proxy or a domain.
+// The object behind a topology proxy or a feature domain: for a proxy, the
+// feature that owns the selected entities; for a domain, the feature being
+// computed in it. E_FAIL and null when there is none.
 struct IJTopoProxyResolver : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e019");
-    virtual HRESULT GetFeature(int reserved, IUnknown** feature) = 0;  // 3
+    // The object (a reference is added); the first argument is reserved (0).
+    virtual HRESULT GetCurrentObject(int reserved, IUnknown** object) = 0;  // 3
+};
+
+// The points of a topology proxy (a vertex selected, a point entity), as
+// objects that answer IJProxyGeometry. Reset reads the proxy's points
+// afresh; Next hands out up to count point objects (references added),
+// *fetched (optional) getting the number given, and answers S_FALSE when
+// fewer than count were left.
+struct IJPointProxy : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e030");
+    virtual HRESULT Next(ULONG count, IUnknown** objects, ULONG* fetched) = 0;  // 3
+    virtual HRESULT Skip(ULONG count) = 0;                                      // 4
+    virtual HRESULT Reset() = 0;                                                // 5
+};
+
+// Geometry object of a proxy's entity (IJProxyGeometry operation 4): a type
+// byte and the data of that type. A point object carries its position.
+enum : std::uint8_t { HostGeometryPoint = 40 };
+struct HostGeometryObject {
+    std::uint8_t type;  // HostGeometryPoint
+    std::uint8_t reserved[7];
+    double position[3];
+};
+static_assert(sizeof(HostGeometryObject) == 32);
+
+// The geometry behind a proxy object.
+struct IJProxyGeometry : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e031");
+    TB_HOST_RESERVED_SLOT(3)
+    // A new array of *count geometry objects (malloc, one block; the caller
+    // frees it with std::free). The last two arguments are reserved (1, 0).
+    virtual HRESULT GetGeometry(int* count, HostGeometryObject** objects, int flags, int reserved) = 0;  // 4
 };
 
 // The compute context a few pattern and group functions query.

@@ -4,6 +4,8 @@
 
 #include <featutil/featutil.h>
 #include <featutil/fu_heavy.h>
+#include <gmkernel/gm.h>
+#include <namingsvc/namingsvc.h>
 
 #include <cstring>
 
@@ -46,13 +48,42 @@ void handOver(GM_sweep_r_t& r, int* sideFaceCount, int** sideFaces, int** source
     GM_sweep_r_f(&r);
 }
 
+// A tool whose side faces carry no name yet is named from its profile: each
+// side face after the profile edge it was swept from, the start cap as the
+// bottom cap and the far cap as the top cap. The faces the tool leaves in
+// the part are then known as the feature's.
+void nameToolFaces(const GM_sweep_r_t& r, IUnknown* domain, int featureId, int profileBody) {
+    if (r.n_side_faces <= 0 || !r.side_faces || !r.source_edges) return;
+    int ids[1] = {0}, count = 0;
+    NmAskNameIds(r.side_faces[0], ids, 1, 1, nullptr, &count);
+    if (count != 0) return;
+    // A side face whose profile edge has no name stays for the result's naming.
+    for (int i = 0; i < r.n_side_faces; ++i)
+        NmNameSideFace(domain, r.source_edges[i], r.side_faces[i], featureId, profileBody);
+    if (r.start_cap) NmNameBottomCap(domain, r.start_cap, featureId, profileBody);
+    if (r.end_cap) NmNameTopCap(domain, r.end_cap, featureId, profileBody);
+}
+
+// The sweep made for the tracked boolean: the start cap and the side faces
+// are faces to keep, the far cap is a temporary face.
+void markTrackedTool(const GM_sweep_r_t& r) {
+    int keep = 0, temp = 0, at = 0;
+    FuGetKeepAttdef(&keep);
+    FuGetTempFaceAttdef(&temp);
+    if (keep) {
+        if (r.start_cap) GM_ATTRIB_create_empty(r.start_cap, keep, &at);
+        for (int i = 0; r.side_faces && i < r.n_side_faces; ++i) GM_ATTRIB_create_empty(r.side_faces[i], keep, &at);
+    }
+    if (temp && r.end_cap) GM_ATTRIB_create_empty(r.end_cap, temp, &at);
+}
+
 }  // namespace
 
 extern "C" {
 
-int FsExtrudeProfile(int profileBody, const tagGUnitVector* direction, double distance, IUnknown* /*domain*/,
-                     int /*featureId*/, int /*targetBody*/, int* capFaceA, int* capFaceB, int* sideFaceCount,
-                     int** sideFaces, int** sourceMap, void* out, int /*flag*/, int passIndex) {
+int FsExtrudeProfile(int profileBody, const tagGUnitVector* direction, double distance, IUnknown* domain,
+                     int featureId, int /*targetBody*/, int* capFaceA, int* capFaceB, int* sideFaceCount,
+                     int** sideFaces, int** sourceMap, void* out, int flag, int passIndex) {
     if (capFaceA) *capFaceA = 0;
     if (capFaceB) *capFaceB = 0;
     if (sideFaceCount) *sideFaceCount = 0;
@@ -64,6 +95,8 @@ int FsExtrudeProfile(int profileBody, const tagGUnitVector* direction, double di
     std::memset(&r, 0, sizeof(r));
     const int err = GM_BODY_sweep(profileBody, vec(direction, distance), &r);
     if (err != GM_ERR_OK) return err;
+    nameToolFaces(r, domain, featureId, profileBody);
+    if (flag == 1) markTrackedTool(r);
     if (capFaceA) *capFaceA = r.start_cap;
     if (capFaceB) *capFaceB = r.end_cap;
     fillInfo(out, passIndex, r);

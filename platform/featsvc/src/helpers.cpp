@@ -169,7 +169,8 @@ int QX_SHEET_fit_geometry(int body) {
     if (type != GM_BODY_type_wire) return GM_ERR_bad_argument;
     int open = 0;
     if ((err = QX_WIRE_is_open(body, &open, nullptr, nullptr)) != GM_ERR_OK) return err;
-    return open ? GM_ERR_bad_argument : GM_ERR_OK;
+    if (open) return GM_ERR_bad_argument;
+    return GM_BODY_fill_planar_wire(body);
 }
 
 int FsAskThroughAllDistance(int profile, int target, double* length, GM_box_t* box) {

@@ -2,9 +2,11 @@
 // utilities.
 
 #include <cstring>
+#include <vector>
 
 #include "featutil/fu_heavy.h"
 
+#include <gmkernel/gm.h>
 #include <gmkernel/gm_topol.h>
 #include "heavy_call.h"
 
@@ -16,6 +18,92 @@ int functionOf(const void* options) {
     if (version == 10) return static_cast<const GM_boolean_o10_t*>(options)->function;
     if (version == 14) return static_cast<const GM_boolean_o14_t*>(options)->function;
     return 0;
+}
+
+// A point of the face: the point of its surface at the middle of its
+// parameter box, moved to the nearest point of the face.
+int facePoint(int face, GM_vector_t* point) {
+    GM_uvbox_t box{};
+    int surf = 0;
+    int err = GM_FACE_find_uvbox(face, &box);
+    if (!err) err = GM_FACE_ask_surf(face, &surf);
+    if (err) return err;
+    GM_uv_t uv{{(box.param[0] + box.param[2]) * 0.5, (box.param[1] + box.param[3]) * 0.5}};
+    GM_vector_t p{};
+    if ((err = GM_SURF_eval(surf, uv, 0, 0, 0, &p))) return err;
+    GM_range_o_t options{};
+    options.o_t_version = 1;
+    options.have_tolerance = 0;
+    options.tolerance = 1e-5;
+    options.bound_1 = GM_RANGE_bound_none;
+    int result = 0;
+    GM_range_t range{};
+    if ((err = GM_TOPOL_range_vector(face, p, &options, &result, &range))) return err;
+    *point = range.end[0].vector;
+    return GM_ERR_OK;
+}
+
+// Where a face set of the tool lies against the target: the classification
+// of the first of its faces whose point is not on the target's boundary;
+// 0 when every face's point is on it (or cannot be found).
+int sideOfSet(int target, const GM_boolean_face_group_t& set) {
+    for (int k = 0; k < set.n_faces; ++k) {
+        GM_vector_t p{};
+        int c = 0;
+        if (facePoint(set.faces[k], &p) == GM_ERR_OK && GM_BODY_contains_vector(target, p, &c) == GM_ERR_OK &&
+            c != GM_CLASSIFY_on)
+            return c;
+    }
+    return 0;
+}
+
+// A block of face groups in kernel memory, taking over the groups' face
+// arrays.
+int handOut(const std::vector<GM_boolean_face_group_t>& groups, int* count, GM_boolean_face_group_t** block) {
+    *count = 0;
+    *block = nullptr;
+    if (groups.empty()) return GM_ERR_OK;
+    void* p = nullptr;
+    if (int err = GM_MEMORY_alloc(groups.size() * sizeof(GM_boolean_face_group_t), &p)) return err;
+    *block = static_cast<GM_boolean_face_group_t*>(p);
+    std::memcpy(*block, groups.data(), groups.size() * sizeof(GM_boolean_face_group_t));
+    *count = int(groups.size());
+    return GM_ERR_OK;
+}
+
+// Orders the face sets of an imprinted target and tool as the extrusion
+// booleans read them: the first block the tool's face sets that change the
+// target (outside it for a unite, inside it for a subtract or an
+// intersect), the second the target's face sets inside the tool, the third
+// the tool's other face sets. The target's face sets outside the tool are
+// dropped.
+int orderFaceSets(int target, int function, GM_boolean_r_t* results) {
+    const int wanted = function == GM_boolean_unite ? GM_CLASSIFY_outside : GM_CLASSIFY_inside;
+    std::vector<GM_boolean_face_group_t> changing, others;
+    for (int g = 0; g < results->n_groups_a; ++g)
+        (sideOfSet(target, results->groups_a[g]) == wanted ? changing : others).push_back(results->groups_a[g]);
+    GM_boolean_face_group_t* tool = results->groups_a;
+    GM_boolean_face_group_t* outside = results->groups_c;
+    const int nOutside = results->n_groups_c;
+    results->groups_a = results->groups_c = nullptr;
+    results->n_groups_a = results->n_groups_c = 0;
+    // The tool's face arrays now belong to the two lists.
+    int err = handOut(changing, &results->n_groups_a, &results->groups_a);
+    if (!err) err = handOut(others, &results->n_groups_c, &results->groups_c);
+    if (err) {
+        for (auto* list : {&changing, &others})
+            for (const auto& g : *list) GM_MEMORY_free(g.faces);
+        if (results->groups_a) {
+            GM_MEMORY_free(results->groups_a);
+            results->groups_a = nullptr;
+            results->n_groups_a = 0;
+        }
+    }
+    if (tool) GM_MEMORY_free(tool);
+    for (int g = 0; g < nOutside; ++g)
+        if (outside[g].faces) GM_MEMORY_free(outside[g].faces);
+    if (outside) GM_MEMORY_free(outside);
+    return err;
 }
 
 }  // namespace
@@ -65,13 +153,18 @@ int FuBodyImprintBody(int target, int tool, const GM_imprint_o_t* options, GM_tr
 
 int FuImprintToolEdges(int target, int tool, int nCommonEdges, const int* targetEdges, const int* toolEdges,
                        int nCommonVertices, const int* /*targetVertices*/, const int* /*toolVertices*/,
-                       const void* /*options*/, GM_boolean_r_t* results) {
+                       const void* options, GM_boolean_r_t* results) {
     fu::KernelCall call("FuImprintToolEdges");
     call.note("target", target).note("tool", tool).note("common_edges", nCommonEdges).note("common_vertices",
                                                                                           nCommonVertices);
-    const int err = GM_BODY_identify_facesets(target, tool, nCommonEdges, targetEdges, toolEdges, results);
+    int err = GM_BODY_identify_facesets(target, tool, nCommonEdges, targetEdges, toolEdges, results);
+    if (err == GM_ERR_OK && results && options) {
+        err = orderFaceSets(target, static_cast<const int*>(options)[1], results);
+        if (err) GM_boolean_r_f(results);
+    }
     if (err == GM_ERR_OK && results)
-        call.note("sets", results->n_groups_a).note("inside", results->n_groups_b).note("outside", results->n_groups_c);
+        call.note("changing", results->n_groups_a).note("inside", results->n_groups_b).note("other",
+                                                                                           results->n_groups_c);
     return call.done(err);
 }
 

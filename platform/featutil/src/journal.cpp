@@ -16,7 +16,10 @@ std::string g_path;
 void write(const std::string& line) {
     if (!FuAskDebugFlag(17)) return;
     std::lock_guard<std::mutex> g(g_lock);
-    std::FILE* f = JOpenDiagnosticFileAppend("kernel_calls.journal");
+    // The journal is created new (exclusively) by the first entry of the
+    // process; later entries append to it.
+    std::FILE* f = g_path.empty() ? JCreateDiagnosticFile("kernel_calls.journal")
+                                  : JOpenDiagnosticFileAppend("kernel_calls.journal");
     if (!f) return;
     std::fprintf(f, "%s\n", line.c_str());
     std::fclose(f);
@@ -46,6 +49,18 @@ std::string record(const void* options) {
     if (!options) return " options=none";
     const int* o = static_cast<const int*>(options);
     return " options=v" + std::to_string(o[0]) + "/f" + std::to_string(o[1]);
+}
+
+std::string version(const void* options) {
+    if (!options) return " options=none";
+    return " options=v" + std::to_string(*static_cast<const int*>(options));
+}
+
+// A double written so that reading it back gives the same value.
+std::string real(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
 }
 
 }  // namespace
@@ -84,6 +99,40 @@ void FuJournalImprintInputs(int target, int tool, const void* options) {
 void FuJournalImprintResult(int result, int target, int tool) {
     write(head("imprint-result", nullptr) + " result=" + std::to_string(result) + " target=" +
           std::to_string(target) + " tool=" + std::to_string(tool));
+}
+
+void FuJournalThickenInputs(int body, double front, double back, double tolerance, const void* options,
+                            const char* name, const char* function, const void*) {
+    write(head("thicken", name) + " function=\"" + (function ? function : "") + "\" body=" + std::to_string(body) +
+          " front=" + real(front) + " back=" + real(back) + " tolerance=" + real(tolerance) + version(options));
+}
+
+void FuJournalThickenResult(int status, const char* name) {
+    write(head("thicken-result", name) + " status=" + std::to_string(status));
+}
+
+void FuJournalLoftInputs(int count, const int* bodies, const int* startVertices, const void* options,
+                         const char* name, const int* vertexCounts, const int* const* vertexArrays) {
+    if (count < 0) count = 0;
+    std::string vertices = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i) vertices += ",";
+        const int n = vertexCounts ? vertexCounts[i] : 0;
+        vertices += tags(n, vertexArrays ? vertexArrays[i] : nullptr);
+    }
+    vertices += "]";
+    write(head("loft", name) + " sections=" + tags(count, bodies) + " starts=" + tags(count, startVertices) +
+          version(options) + " vertices=" + vertices);
+}
+
+void FuJournalMakeWireInputs(int count, const int* edges, const GM_EDGE_make_wire_body_o_t* options,
+                             const char* name) {
+    std::string o = " options=none";
+    if (options)
+        o = " options=v" + std::to_string(options->o_t_version) + " disjoint=" +
+            std::to_string(options->allow_disjoint) + " general=" + std::to_string(options->allow_general) +
+            " option3=" + std::to_string(options->option3) + " tolerance=" + real(options->tolerance);
+    write(head("make-wire", name) + " edges=" + tags(count, edges) + o);
 }
 
 const char* FuJournalPath() {

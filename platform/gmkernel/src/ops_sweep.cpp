@@ -28,6 +28,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Shell.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Ax1.hxx>
 
@@ -275,6 +276,32 @@ int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* rec
     SweepFaces faces;
     collect(*revol, profile, solid && !full, faces);
     return finish(body, shape, result, faces, record);
+    GM_GUARD_END
+}
+
+int GM_BODY_fill_planar_wire(GM_tag_t body) {
+    GM_GUARD_BEGIN
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    if (hasSolid(shape) || hasFace(shape) || !hasEdge(shape)) return GM_ERR_bad_body_type;
+    TopoDS_Shape profile;
+    bool filled = false;
+    const int err = profileOf(shape, profile, filled);
+    // open loops, and loops that bound no plane, give no sheet
+    if (err == statusOf(OpKind::Sweep, Failure::Build) || (err == GM_ERR_OK && !filled)) return GM_ERR_bad_argument;
+    if (err) return err;
+    BRep_Builder bb;
+    std::vector<TopoDS_Shape> shells;
+    for (TopExp_Explorer f(profile, TopAbs_FACE); f.More(); f.Next()) {
+        TopoDS_Shell shell;
+        bb.MakeShell(shell);
+        bb.Add(shell, f.Current());
+        shells.push_back(shell);
+    }
+    if (shells.empty()) return GM_ERR_bad_argument;
+    const TopoDS_Shape sheet = shells.size() == 1 ? shells.front() : compoundOf(shells);
+    if (!isValidShape(sheet)) return statusOf(OpKind::Sweep, Failure::Invalid);
+    return setBodyShape(body, sheet, Handle(BRepTools_History)());
     GM_GUARD_END
 }
 

@@ -226,7 +226,11 @@ RecomputeResult HostDocument::Recompute(HostFeature* feature, HostOutput* output
     }
     std::size_t before = FsGetPostings().size();
     GM_PARTITION_set_current(partition_);
+    // The part answers the feature being recomputed while the call runs.
+    ComPtr<IUnknown> previous(part_->CurrentObject());
+    part_->SetCurrentObject(static_cast<IJFeature*>(feature));
     r.status = feature->Inputs()->Call(feature->Function().c_str(), output);
+    part_->SetCurrentObject(previous.Get());
     std::vector<FsPosting> postings = FsGetPostings();
     r.postings = static_cast<int>(postings.size() >= before ? postings.size() - before : postings.size());
     if (r.postings > 0) {

@@ -210,7 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"toNextHole", 14, 1, 0.0, 10.0, 1.0, 12000.0 - kPi * 25.0 * 10.0, 0, true},
         CutCase{"throughAllBothSidesHole", 16, 6, 0.0, 5.0, 1.0, 12000.0 - kPi * 25.0 * 10.0, 0, true},
         CutCase{"finiteSplit", 13, 1, 10.0, 10.0, 1.0, 12000.0 - 10.0 * 30.0 * 10.0, 0, true},
-        CutCase{"finiteRemovesall216", 13, 1, 20.0, 10.0, 1.0, 0.0, 216, false}),
+        CutCase{"finiteRemovesall216", 13, 1, 20.0, 10.0, 1.0, 0.0, 216, false},
+        CutCase{"throughAllRemovesall216", 16, 1, 0.0, 10.0, 1.0, 0.0, 216, false},
+        CutCase{"toNextRemovesall216", 14, 1, 0.0, 10.0, 1.0, 0.0, 216, false},
+        CutCase{"throughAllBothSidesRemovesall216", 16, 6, 0.0, 5.0, 1.0, 0.0, 216, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExtrudeScenario, CutThroughOnePieceOfASplitBodyWarns137) {
@@ -562,3 +565,133 @@ TEST_F(ExtrudeScenario, MissingInputsPostTheirCodes) {
 }
 
 }  // namespace
+
+// Value inputs that cannot be read: the profile side (a single value input)
+// and the elements of the offset and end-treatment lists. An element that is
+// not a value stops the reading; the feature fails before anything is built.
+struct UnreadableCase {
+    const char* name;
+    const char* function;
+    int extent;
+    int secondExtent;  // 0: input absent
+    int input;         // the input that holds something other than a value
+    int element;       // its position in a list input (-1 for a single input)
+    int featureError;  // 0: the input is not read and the feature succeeds
+};
+
+class UnreadableValues : public ExtrudeScenario, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableValues, PostTheirCodesAndLeaveThePart) {
+    const UnreadableCase& c = GetParam();
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10)}, {13, 2, 5.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    const int before = Body();
+    const double volume = Volume(before);
+    const int faces = FaceCount(before);
+
+    const bool protrusion = std::string(c.function) == "JMProtrusionFunction";
+    Extent e{c.extent, protrusion ? 2 : 1, 1.0};
+    e.secondExtent = c.secondExtent;
+    e.secondSide = c.secondExtent ? 2 : 0;
+    auto f = Feature(c.function, true, {Rectangle(2, 2, 2, 2, 5.0)}, e);
+    ArgTable* in = f->Inputs();
+    if (c.extent == 15 || c.secondExtent == 15) {
+        auto from = doc_->AddRefPlane(Plane(5.0));
+        auto to = doc_->AddRefPlane(Plane(protrusion ? 8.0 : 3.0));
+        if (c.extent == 15) in->Set(9, static_cast<IJRefPlane*>(from.Get()), IJRefPlane::iid);
+        in->Set(10, static_cast<IJRefPlane*>(to.Get()), IJRefPlane::iid);
+    }
+
+    // A line answers no value interface.
+    auto line = doc_->AddLine(tagGPosition{0, 0, 0}, tagGUnitVector{1, 0, 0});
+    IUnknown* notAValue = static_cast<IJLine*>(line.Get());
+    if (c.element < 0) {
+        in->Set(c.input, notAValue, IJValue::iid);
+    } else {
+        // Offsets: offset and side code; treatments: a draft's type, angle
+        // and direction code.
+        std::vector<double> values = c.input >= 17 ? std::vector<double>{173, 0.1, 5} : std::vector<double>{0.5, 1};
+        std::vector<ComPtr<HostValue>> held;
+        std::vector<ArgTable::Ref> refs;
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (int(i) == c.element) {
+                refs.push_back({notAValue, IJValue::iid, 0});
+                continue;
+            }
+            held.push_back(doc_->AddValue(values[i]));
+            refs.push_back({static_cast<IJValue*>(held.back().Get()), IJValue::iid, 0});
+        }
+        in->List(c.input, refs);
+    }
+
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(r.featureError, c.featureError);
+    if (c.featureError) {
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(Body(), before);
+        EXPECT_NEAR(Volume(Body()), volume, 1e-9);
+        EXPECT_EQ(FaceCount(Body()), faces);
+    } else {
+        EXPECT_EQ(r.status, S_OK);
+        EXPECT_NEAR(Volume(Body()), volume + 4.0, 1e-6);
+    }
+    EXPECT_TRUE(Valid(Body()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableValues,
+    ::testing::Values(
+        UnreadableCase{"profileSideProtrusion", "JMProtrusionFunction", 13, 0, 5, -1, 208},
+        UnreadableCase{"profileSideCutout", "JMCutoutFunction", 13, 0, 5, -1, 208},
+        UnreadableCase{"profileSideSheetMetalCutout", "JMSheetMetalCutoutFunction", 13, 0, 5, -1, 208},
+        UnreadableCase{"startTreatmentType", "JMProtrusionFunction", 13, 0, 17, 0, 3300},
+        UnreadableCase{"endTreatmentDirectionCode", "JMCutoutFunction", 13, 0, 18, 2, 3300},
+        UnreadableCase{"fromOffset", "JMCutoutFunction", 15, 0, 15, 0, 3301},
+        UnreadableCase{"toOffsetSideCode", "JMProtrusionFunction", 15, 0, 16, 1, 3301},
+        UnreadableCase{"toOffsetOfSecondExtent", "JMProtrusionFunction", 13, 15, 16, 0, 3301},
+        UnreadableCase{"offsetsOfAFiniteExtentAreNotRead", "JMProtrusionFunction", 13, 0, 15, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+
+// To-next and through-all bosses on a 40 x 30 x 10 block whose tool meets
+// nothing: 215 and the part as it was. On both sides, the half that meets
+// nothing adds nothing while the other half comes down to the top face.
+struct MissCase {
+    const char* name;
+    int extent;
+    int side;
+    double z;  // profile plane
+    int featureError;
+    double volume;
+};
+
+class ProtrusionMisses : public ExtrudeScenario, public ::testing::WithParamInterface<MissCase> {};
+
+TEST_P(ProtrusionMisses, AddsNothingOnTheMissingSide) {
+    const MissCase& c = GetParam();
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    const int before = Body();
+    auto boss = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 10, 10, c.z)}, {c.extent, c.side, 0.0});
+    RecomputeResult r = doc_->Recompute(boss.Get());
+    EXPECT_EQ(r.featureError, c.featureError);
+    EXPECT_EQ(r.status, c.featureError ? JM_E_RECOMPUTE_FAILED : S_OK);
+    EXPECT_NEAR(Volume(Body()), c.volume, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+    if (c.featureError) {
+        EXPECT_EQ(Body(), before);
+        EXPECT_EQ(FaceCount(Body()), 6);
+    } else {
+        EXPECT_NEAR(BodyBox(Body()).coord[5], c.z, 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProtrusionMisses,
+    ::testing::Values(MissCase{"toNextAwayFromTheTopFace", 14, 2, 10.0, 215, 12000.0},
+                      MissCase{"toNextFromAbove", 14, 2, 20.0, 215, 12000.0},
+                      MissCase{"throughAllFromAbove", 16, 2, 20.0, 215, 12000.0},
+                      MissCase{"toNextBothSides", 14, 6, 20.0, 0, 13000.0},
+                      MissCase{"throughAllBothSides", 16, 6, 20.0, 0, 13000.0}),
+    [](const auto& info) { return std::string(info.param.name); });

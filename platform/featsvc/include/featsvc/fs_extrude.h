@@ -35,9 +35,15 @@ extern "C" {
 // capFaceA: the start cap (at the profile), capFaceB: the far cap; side
 // faces in the order of the profile's edges, and for each the profile edge
 // it was swept from (sourceMap). Each output may be null; arrays are freed
-// with GM_MEMORY_free. out, when given, points at an FsSweepInfo. flag and
-// targetBody are accepted for the callers' sake (the sweep does not depend
-// on them).
+// with GM_MEMORY_free. out, when given, points at an FsSweepInfo.
+// When the sweep left the side faces unnamed, the tool's faces are named
+// for featureId from the profile: each side face after its profile edge
+// (NmNameSideFace; a face whose edge has no name stays unnamed), the start
+// cap as the bottom cap and the far cap as the top cap.
+// flag 1 (the sweep of the tracked boolean) also marks the start cap and
+// the side faces with an empty KEEP attribute (FuGetKeepAttdef) and the far
+// cap with an empty temporary-face attribute (FuGetTempFaceAttdef).
+// targetBody is accepted for the callers' sake.
 int FsExtrudeProfile(int profileBody, const tagGUnitVector* direction, double distance, IUnknown* domain,
                      int featureId, int targetBody, int* capFaceA, int* capFaceB, int* sideFaceCount,
                      int** sideFaces, int** sourceMap, void* out, int flag, int passIndex);

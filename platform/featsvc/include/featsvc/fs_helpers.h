@@ -42,8 +42,10 @@ HRESULT FsAskProfilePlane(IUnknown* profile, void* frame, void* xDirection, int 
 // a wire counts as closed. Kernel error.
 int QX_WIRE_is_open(int body, int* isOpen, int* vertexA, int* vertexB);
 // Fits the geometry of a profile: a sheet gets the simplest forms of its
-// geometry; a closed planar wire stays a wire (the sweep fills it). Kernel
-// error (GM_ERR_bad_argument for an open or non-planar wire).
+// geometry; a closed planar wire becomes, in place, the planar sheet region
+// its loops bound (a loop inside another is a hole, a loop inside a hole an
+// island of its own; the body, its edges and vertices keep their tags).
+// Kernel error (GM_ERR_bad_argument for an open or non-planar wire).
 int QX_SHEET_fit_geometry(int body);
 
 // ---- extents ---------------------------------------------------------------------------
@@ -107,6 +109,17 @@ int FsEntitiesCarryAttribute(int count, const int* entities, int attdef, int* en
 // definition. An empty array: any 0, all 1. Kernel error.
 int FsAnyEntityHasAttribute(const int* entities, int count, int attdef, int* found);
 int FsAllEntitiesHaveAttribute(const int* entities, int count, int attdef, int* all);
+
+// ---- plane cut of a boolean feature ---------------------------------------------------------
+
+// Before a boolean feature cuts the part with a reference plane: the tool
+// object must be a reference plane (IJRefPlane). first and second
+// (optional) receive 0. E_POINTER for a null object, E_NOINTERFACE for an
+// object that is not a plane.
+HRESULT FsBooleanPrepare(IUnknown* toolObject, int* first, int* second);
+// After the cut: the piece kept must be a body of the feature's domain.
+// E_POINTER without a domain, E_FAIL when the piece is no body.
+HRESULT FsBooleanFinish(int piece, IUnknown* domain, int featureId);
 
 // ---- boolean records -----------------------------------------------------------------------
 

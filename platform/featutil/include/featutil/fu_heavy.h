@@ -25,11 +25,19 @@ int FuBodyBoolean2(int target, int nTools, const int* tools, const void* options
 int FuBodyImprintBody(int target, int tool, const GM_imprint_o_t* options, GM_track_r_t* tracking);
 
 // After FuBodyImprintBody: the face sets of target and tool fenced by the
-// common edges (see GM_BODY_identify_facesets): the tool's face sets in the
-// first block, the target's face sets inside the tool in the second, the
-// target's other face sets in the third, the common target edges as the
-// entities. The common vertices and the option block are accepted for the
-// callers' sake.
+// common edges (see GM_BODY_identify_facesets), in three blocks:
+//   first  (groups_a): the tool's face sets that change the target: those
+//          outside the target for a unite, inside it for a subtract or an
+//          intersect;
+//   second (groups_b): the target's face sets inside the tool;
+//   third  (groups_c): the tool's other face sets (a set whose faces all lie
+//          on the target's boundary is one of them);
+// and the common target edges as the entities. A tool set lies where the
+// first of its faces not on the target's boundary lies. The function is the
+// second int of the option block (the boolean option record, as
+// FsInitBooleanOptions fills it); without an option block every tool face
+// set is in the first block and the third holds the target's face sets
+// outside the tool. The common vertices are accepted for the callers' sake.
 int FuImprintToolEdges(int target, int tool, int nCommonEdges, const int* targetEdges, const int* toolEdges,
                        int nCommonVertices, const int* targetVertices, const int* toolVertices, const void* options,
                        GM_boolean_r_t* results);

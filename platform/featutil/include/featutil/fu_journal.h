@@ -6,6 +6,8 @@
 // written. Names may be null.
 #pragma once
 
+#include <gmkernel/gm_topol.h>
+
 extern "C" {
 
 // Boolean of a target with one tool (pointers to the tags) under an option
@@ -22,6 +24,24 @@ void FuJournalFaceBooleanResult(int result, const char* name);
 // Imprint of a tool on a target under an option record.
 void FuJournalImprintInputs(int target, int tool, const void* options);
 void FuJournalImprintResult(int result, int target, int tool);
+
+// Thickening of a sheet body by front and back offsets under an option
+// record whose first int is its version (null: none); function names the
+// kernel operation ("GM_BODY_thicken", "GM_BODY_thicken_3"). The last
+// argument is reserved (null).
+void FuJournalThickenInputs(int body, double front, double back, double tolerance, const void* options,
+                            const char* name, const char* function, const void* reserved);
+void FuJournalThickenResult(int status, const char* name);
+// A loft of count section bodies from their start vertices under a loft
+// option record whose first int is its version; for each section the
+// vertices in order along it (vertexCounts[i] of vertexArrays[i]; either
+// array may be null, a section's array may be null when its count is 0).
+void FuJournalLoftInputs(int count, const int* bodies, const int* startVertices, const void* options,
+                         const char* name, const int* vertexCounts, const int* const* vertexArrays);
+// A wire body made of copies of edges under the make-wire options (null:
+// none).
+void FuJournalMakeWireInputs(int count, const int* edges, const GM_EDGE_make_wire_body_o_t* options,
+                             const char* name);
 
 // The journal file's path ("" until something was written).
 const char* FuJournalPath();

@@ -304,6 +304,14 @@ int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record);
 // full turn, which has no caps).
 int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* record);
 
+// Fills a closed planar wire body in place into the planar sheet its loops
+// bound, as a sweep fills it: a loop inside another is a hole of that
+// loop's face, a loop inside a hole starts a face of its own. The body keeps
+// its tag, its edges and vertices keep theirs. GM_ERR_bad_argument for an
+// open wire or loops that bound no plane; GM_ERR_bad_body_type for a body
+// that is not a wire.
+int GM_BODY_fill_planar_wire(GM_tag_t body);
+
 // Sweeps a body in place along a direction between two limits (each a sheet
 // body, a solid's face or a body whose faces are used): the tool runs from
 // the from limit to the to limit, whatever side of them the body lies on.

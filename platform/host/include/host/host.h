@@ -253,8 +253,12 @@ private:
 
 // A selection of kernel entities: fixed tags, or a stored path resolved in
 // the bodies of a body owner each time it is asked (as a host proxy does
-// after a regeneration). Answers IJTopoProxy and IJProxyHolder.
-class HostSelection final : public ComObject<HostSelection, IJTopoProxy, IJProxyHolder>, public HostLink {
+// after a regeneration). Answers IJTopoProxy and IJProxyHolder, and
+// IJTopoProxyResolver (its owning feature) and IJPointProxy (the points of
+// its vertices and point entities, in selection order).
+class HostSelection final
+    : public ComObject<HostSelection, IJTopoProxy, IJProxyHolder, IJTopoProxyResolver, IJPointProxy>,
+      public HostLink {
 public:
     HostSelection() = default;
     void SetEntities(const std::vector<int>& entities) { entities_ = entities; }
@@ -265,11 +269,20 @@ public:
     HRESULT GetOwningFeature(IUnknown** feature) override;
     HRESULT GetEntities(TAG_LIST* entities, TAG_LIST* bodies, int flags) override;
     HRESULT GetProxy(IJTopoProxy** proxy) override;
+    // IJTopoProxyResolver
+    HRESULT GetCurrentObject(int reserved, IUnknown** object) override;
+    // IJPointProxy
+    HRESULT Next(ULONG count, IUnknown** objects, ULONG* fetched) override;
+    HRESULT Skip(ULONG count) override;
+    HRESULT Reset() override;
 
 private:
     std::vector<int> entities_;
     std::vector<std::uint8_t> path_;
     ComPtr<IUnknown> owner_;
+    std::vector<tagGPosition> points_;  // read by Reset (or the first Next)
+    std::size_t pointAt_ = 0;
+    bool pointsRead_ = false;
 };
 
 // Bodies by kind; as a construction body it also answers IJConstructionBody.
@@ -336,14 +349,21 @@ private:
 
 // ---- part, features, document ----------------------------------------------------------------------
 
-// The feature domain: the part with its kernel body.
-class HostPart final : public ComObject<HostPart, IJPartBody, IJFeatureContext> {
+// The feature domain: the part with its kernel body. As a resolver it
+// answers the feature being recomputed in the document.
+class HostPart final : public ComObject<HostPart, IJPartBody, IJFeatureContext, IJTopoProxyResolver> {
 public:
     explicit HostPart(HostDocument* document) : document_(document) {}
     HRESULT GetBody(int* entity) override;
     HRESULT CheckReady() override;
     HRESULT GetObjectKey(IUnknown* feature, ReObjectKey* key) override;
     HRESULT EnumProperties(IEnumUnknown** items) override;
+    HRESULT GetCurrentObject(int reserved, IUnknown** object) override;
+
+    // The feature being recomputed (null: none); the document sets it
+    // around each recompute.
+    void SetCurrentObject(IUnknown* object);
+    IUnknown* CurrentObject() const { return current_.Get(); }
 
     void AddPropertyItem(IUnknown* item);
     int Body() const { return body_; }
@@ -358,6 +378,7 @@ private:
     std::vector<ComPtr<IUnknown>> items_;
     int body_ = 0;
     bool ready_ = true;
+    ComPtr<IUnknown> current_;
 };
 
 class HostFeature final

@@ -1,0 +1,32 @@
+// Growing wire bodies: a curve piece added at the free ends of a wire, and
+// the closed wire filled into a planar sheet.
+#pragma once
+
+#include "gmkernel/gm_types.h"
+
+extern "C" {
+
+// Adds the piece of the curve over the interval to a wire body as one new
+// edge. Each end of the piece that lies within the join tolerance of a free
+// end vertex of the wire (a vertex with one edge) is joined to that vertex;
+// at least one end must join (GM_ERR_not_connected otherwise), and the two
+// ends may not join the same vertex. The join tolerance is the larger of
+// `tolerance` and GM_LINEAR_TOLERANCE; a vertex whose precision is tighter
+// than the gap it closes takes the gap as its precision. An end that joins
+// nothing becomes a new free end vertex.
+//
+// With fill set, a body that the new edge leaves as one closed planar wire
+// becomes a sheet body of one planar face bounded by it (GM_ERR_bad_argument
+// when the closed wire is not planar). The body keeps its tag, and its
+// edges and vertices keep their tags and attributes.
+//
+// A free curve is consumed (deleted) on success; a curve that belongs to an
+// edge is used as it is and stays with its edge. new_edges (the new edge)
+// and new_faces (the face when the wire was filled, else none) are handed
+// out in kernel memory; any of the four outputs may be null. On failure
+// nothing changes. GM_ERR_bad_body_type when the body is not a wire body.
+int GM_BODY_add_curve_to_wire(GM_tag_t body, GM_tag_t curve, GM_interval_t interval, double tolerance,
+                              GM_logical_t fill, int* n_new_edges, GM_tag_t** new_edges, int* n_new_faces,
+                              GM_tag_t** new_faces);
+
+}  // extern "C"

@@ -1,0 +1,246 @@
+// What the part services' profile sweep leaves on its tool (names from the
+// profile, the tracked boolean's KEEP and temporary-face marks), the sheet
+// region a closed profile wire is fitted into, and the plane-cut steps of
+// the boolean feature.
+#include <featsvc/fs_extrude.h>
+#include <featsvc/fs_helpers.h>
+
+#include <entlist/taglist.h>
+#include <featutil/featutil.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<int> Faces(int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    EXPECT_EQ(GM_BODY_ask_faces(body, &n, &a), GM_ERR_OK);
+    std::vector<int> v(a, a + n);
+    if (a) GM_MEMORY_free(a);
+    return v;
+}
+
+std::vector<int> Edges(int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(body, &n, &a), GM_ERR_OK);
+    std::vector<int> v(a, a + n);
+    if (a) GM_MEMORY_free(a);
+    return v;
+}
+
+bool Carries(int entity, int attdef) {
+    GM_tag_t at = 0;
+    return GM_ENTITY_ask_first_attrib(entity, attdef, &at) == GM_ERR_OK && at != 0;
+}
+
+int FirstNameId(int entity) {
+    int id = 0, count = 0;
+    NmAskNameIds(entity, &id, 1, 1, nullptr, &count);
+    return count ? id : 0;
+}
+
+double Mass(int body) {
+    double m = 0.0;
+    EXPECT_EQ(GM_TEST_ask_mass(body, &m), GM_ERR_OK);
+    return m;
+}
+
+class SweepAndFit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+    }
+    ComPtr<HostProfile> Profile() { return doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0})); }
+    // A square loop with corners (x0, y0) and (x0 + a, y0 + a), counter-clockwise.
+    static void Square(HostProfile& p, double x0, double y0, double a) {
+        p.Line({x0, y0, 0}, {x0 + a, y0, 0})
+            .Line({x0 + a, y0, 0}, {x0 + a, y0 + a, 0})
+            .Line({x0 + a, y0 + a, 0}, {x0, y0 + a, 0})
+            .Line({x0, y0 + a, 0}, {x0, y0, 0});
+    }
+    ComPtr<HostDocument> doc_;
+};
+
+// One wire body of square loops (corner offset, side each).
+int SquareLoops(const std::vector<std::pair<double, double>>& squares) {
+    std::vector<int> edges;
+    for (const auto& [at, side] : squares) {
+        const GM_vector_t c[5] = {{{at, at, 0}}, {{at + side, at, 0}}, {{at + side, at + side, 0}},
+                                  {{at, at + side, 0}}, {{at, at, 0}}};
+        GM_tag_t loop = 0;
+        EXPECT_EQ(GM_TEST_make_polyline(5, c, &loop), GM_ERR_OK);
+        for (int e : Edges(loop)) edges.push_back(e);
+    }
+    GM_EDGE_make_wire_body_o_t o{};
+    o.o_t_version = 1;
+    o.allow_disjoint = 1;
+    o.tolerance = 1e-6;
+    GM_tag_t wire = 0;
+    EXPECT_EQ(GM_EDGE_make_wire_body(int(edges.size()), edges.data(), &o, &wire, nullptr), GM_ERR_OK);
+    return wire;
+}
+
+constexpr int kFeatureId = 7;
+
+// The sweep of the tracked boolean (flag 1): the start cap and the side
+// faces are kept, the far cap is temporary; every face is named for the
+// feature, each side face after its own profile edge.
+TEST_F(SweepAndFit, TrackedSweepMarksAndNamesTheTool) {
+    int keep = 0, temp = 0;
+    ASSERT_TRUE(FuGetKeepAttdef(&keep));
+    ASSERT_TRUE(FuGetTempFaceAttdef(&temp));
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        ComPtr<HostProfile> p = Profile();
+        Square(*p, 0, 0, 2);
+        const int wire = p->Wire();
+        ASSERT_NE(wire, 0);
+        const tagGUnitVector up{0, 0, 1};
+        int capA = 0, capB = 0, n = 0;
+        int* sides = nullptr;
+        ASSERT_EQ(FsExtrudeProfile(wire, &up, 3.0, doc_->Domain(), kFeatureId, 0, &capA, &capB, &n, &sides, nullptr,
+                                   nullptr, flag, 0),
+                  GM_ERR_OK);
+        const std::vector<int> side(sides, sides + n);
+        GM_MEMORY_free(sides);
+        ASSERT_EQ(n, 4);
+        EXPECT_NEAR(Mass(wire), 12.0, 1e-9);
+        tagGPosition pa{}, pb{};
+        tagGUnitVector na{}, nb{};
+        ASSERT_EQ(FsAskFacePointAndNormal(capA, &pa, &na), GM_ERR_OK);
+        ASSERT_EQ(FsAskFacePointAndNormal(capB, &pb, &nb), GM_ERR_OK);
+        EXPECT_NEAR(pa.z, 0.0, 1e-9);  // the start cap lies at the profile
+        EXPECT_NEAR(pb.z, 3.0, 1e-9);
+
+        for (int f : Faces(wire)) {
+            EXPECT_EQ(Carries(f, keep), flag == 1 && f != capB) << f;
+            EXPECT_EQ(Carries(f, temp), flag == 1 && f == capB) << f;
+        }
+        TAG_LIST named;
+        ASSERT_EQ(NmAskFacesOfFeature(wire, kFeatureId, &named), S_OK);
+        EXPECT_EQ(named.Count(), 6);
+        std::set<int> ids;
+        for (int f : side) ids.insert(FirstNameId(f));
+        ids.insert(FirstNameId(capA));
+        ids.insert(FirstNameId(capB));
+        EXPECT_EQ(ids.count(0), 0u);
+        EXPECT_EQ(ids.size(), 6u);  // each face has a name of its own
+    }
+}
+
+// Side faces of edges without names stay unnamed (the result's naming sees
+// to them); the caps are still named.
+TEST_F(SweepAndFit, SidesOfUnnamedEdgesStayUnnamed) {
+    const GM_vector_t pts[5] = {{{0, 0, 0}}, {{2, 0, 0}}, {{2, 1, 0}}, {{0, 1, 0}}, {{0, 0, 0}}};
+    GM_tag_t wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, pts, &wire), GM_ERR_OK);
+    const tagGUnitVector up{0, 0, 1};
+    int capA = 0, capB = 0, n = 0;
+    int* sides = nullptr;
+    ASSERT_EQ(FsExtrudeProfile(wire, &up, 1.0, doc_->Domain(), kFeatureId, 0, &capA, &capB, &n, &sides, nullptr,
+                               nullptr, 0, 0),
+              GM_ERR_OK);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(FirstNameId(sides[i]), 0);
+    GM_MEMORY_free(sides);
+    EXPECT_NE(FirstNameId(capA), 0);
+    EXPECT_NE(FirstNameId(capB), 0);
+}
+
+// A closed planar wire is fitted into the sheet its loops bound, in place:
+// the body and its edges keep their tags, a loop inside another is a hole,
+// a loop inside a hole an island.
+TEST_F(SweepAndFit, FitFillsClosedLoopsIntoTheirRegion) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> squares;  // corner offset, side
+        size_t faces;
+        double area;
+    };
+    const Case cases[] = {
+        {"one loop", {{0, 10}}, 1, 100.0},
+        {"loop with a hole", {{0, 10}, {3, 4}}, 1, 100.0 - 16.0},
+        {"island in the hole", {{0, 10}, {2, 6}, {4, 2}}, 2, 100.0 - 36.0 + 4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int wire = SquareLoops(c.squares);
+        ASSERT_NE(wire, 0);
+        std::vector<int> before = Edges(wire);
+        ASSERT_EQ(QX_SHEET_fit_geometry(wire), GM_ERR_OK);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(wire, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_sheet);
+        EXPECT_EQ(Faces(wire).size(), c.faces);
+        EXPECT_NEAR(Mass(wire), c.area, 1e-6);
+        std::vector<int> after = Edges(wire);
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+        GM_logical_t valid = 0;
+        ASSERT_EQ(GM_TEST_check_body(wire, &valid), GM_ERR_OK);
+        EXPECT_TRUE(valid);
+    }
+    // A circle: the disc.
+    ComPtr<HostProfile> p = Profile();
+    p->Arc({7, 5, 0}, {3, 5, 0}, {5, 5, 0}).Arc({3, 5, 0}, {7, 5, 0}, {5, 5, 0});
+    const int wire = p->Wire();
+    ASSERT_EQ(QX_SHEET_fit_geometry(wire), GM_ERR_OK);
+    EXPECT_EQ(Faces(wire).size(), 1u);
+    EXPECT_NEAR(Mass(wire), kPi * 4.0, 1e-6);
+    // One closed edge without vertices.
+    GM_tag_t ring = 0;
+    ASSERT_EQ(GM_TEST_make_circle_wire(3.0, &ring), GM_ERR_OK);
+    ASSERT_EQ(QX_SHEET_fit_geometry(ring), GM_ERR_OK);
+    EXPECT_EQ(Faces(ring).size(), 1u);
+    EXPECT_NEAR(Mass(ring), kPi * 9.0, 1e-6);
+}
+
+TEST_F(SweepAndFit, FitRejectsOpenAndNonPlanarWires) {
+    const GM_vector_t open[3] = {{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}};
+    const GM_vector_t bent[5] = {{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 1}}, {{0, 1, 0}}, {{0, 0, 0}}};
+    for (const auto& [n, pts] : {std::pair{3, open}, std::pair{5, bent}}) {
+        GM_tag_t wire = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(n, pts, &wire), GM_ERR_OK);
+        EXPECT_EQ(QX_SHEET_fit_geometry(wire), GM_ERR_bad_argument);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(wire, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_wire);  // left as it was
+    }
+}
+
+TEST_F(SweepAndFit, PlaneCutStepsOfTheBooleanFeature) {
+    ComPtr<HostRefPlane> plane = doc_->AddRefPlane(MakePlaneRecord({0, 0, 1}, {0, 0, 1}, {1, 0, 0}));
+    ComPtr<HostProfile> profile = Profile();
+    int a = -1, b = -1;
+    EXPECT_EQ(FsBooleanPrepare(static_cast<IJRefPlane*>(plane.Get()), &a, &b), S_OK);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(FsBooleanPrepare(static_cast<IJProfile*>(profile.Get()), &a, &b), E_NOINTERFACE);
+    EXPECT_EQ(FsBooleanPrepare(nullptr, &a, &b), E_POINTER);
+
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    EXPECT_EQ(FsBooleanFinish(block, doc_->Domain(), kFeatureId), S_OK);
+    EXPECT_EQ(FsBooleanFinish(Faces(block)[0], doc_->Domain(), kFeatureId), E_FAIL);
+    EXPECT_EQ(FsBooleanFinish(block, nullptr, kFeatureId), E_POINTER);
+    GM_ENTITY_delete(1, &block);
+    EXPECT_EQ(FsBooleanFinish(block, doc_->Domain(), kFeatureId), E_FAIL);  // no longer there
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include <featutil/fu_journal.h>
+
+#include <featutil/featutil.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string journalText() {
+    std::ifstream in(FuJournalPath());
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
+
+// The thicken, loft and make-wire entries go to the kernel-call journal
+// under debug flag 17 only, one line each, in the private directory.
+TEST(FeatUtilJournal, ThickenLoftAndMakeWireEntries) {
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    FuJournalThickenInputs(5, 0.0, 1.0, 1e-6, nullptr, "quiet", "GM_BODY_thicken", nullptr);
+    setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+    FuJournalMakeWireInputs(0, nullptr, nullptr, "quiet");  // flag 5 alone writes nothing either
+    setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+
+    const int thickenOptions[2] = {7, 0};
+    FuBeginKernelCall("_thicken");
+    FuJournalThickenInputs(41, 0.0, 0.0001, 1e-6, thickenOptions, "JMCreateCapSheets", "GM_BODY_thicken_3",
+                           nullptr);
+    FuJournalThickenResult(21450, "JMCreateCapSheets");
+    FuEndKernelCall();
+
+    const int bodies[2] = {10, 20}, starts[2] = {11, 21}, counts[2] = {3, 0};
+    const int first[3] = {11, 12, 13};
+    const int* arrays[2] = {first, nullptr};
+    const int loftOptions[2] = {15, 0};
+    FuJournalLoftInputs(2, bodies, starts, loftOptions, "Loft_2", counts, arrays);
+
+    GM_EDGE_make_wire_body_o_t wire{1, 0, 1, 1, 1e-5};
+    const int edges[3] = {7, 8, 9};
+    FuJournalMakeWireInputs(3, edges, &wire, "QXIsEdgeSetManifold");
+    FuJournalMakeWireInputs(1, edges, nullptr, nullptr);
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+
+    const std::string path = FuJournalPath();
+    ASSERT_FALSE(path.empty());
+    struct stat dir {};
+    ASSERT_EQ(stat(std::filesystem::path(path).parent_path().c_str(), &dir), 0);
+    EXPECT_EQ(dir.st_mode & 0777, 0700u);
+    const std::string text = journalText();
+    EXPECT_EQ(text.find("quiet"), std::string::npos);
+    EXPECT_TRUE(has(text,
+                    "thicken label=\"_thicken\" name=\"JMCreateCapSheets\" function=\"GM_BODY_thicken_3\" body=41 "
+                    "front=0 back=0.0001 tolerance=9.9999999999999995e-07 options=v7"))
+        << text;
+    EXPECT_TRUE(has(text, "thicken-result label=\"_thicken\" name=\"JMCreateCapSheets\" status=21450"));
+    EXPECT_TRUE(has(text,
+                    "loft label=\"\" name=\"Loft_2\" sections=[10,20] starts=[11,21] options=v15 "
+                    "vertices=[[11,12,13],[]]"));
+    EXPECT_TRUE(has(text,
+                    "make-wire label=\"\" name=\"QXIsEdgeSetManifold\" edges=[7,8,9] options=v1 disjoint=0 "
+                    "general=1 option3=1 tolerance=1.0000000000000001e-05"));
+    EXPECT_TRUE(has(text, "make-wire label=\"\" name=\"\" edges=[7] options=none"));
+    std::filesystem::remove(path);
+}
+
+}  // namespace
