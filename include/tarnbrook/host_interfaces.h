@@ -326,18 +326,20 @@ struct IJLoftSweepData : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e01b");
     TB_HOST_RESERVED_SLOT(3)
 };
+
 // The arguments of the relation that computes a feature, by argument id.
 struct IJFeatureArguments : IUnknown {
-    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e030");
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e040");
     // The position of the argument among the relation's inputs and its input
     // object (a reference is added; null for an absent input) with the
     // interface it is referenced under. E_INVALIDARG for an id the feature's
     // relation does not have.
     virtual HRESULT GetArgument(int argumentId, int* position, IUnknown** object, IID* iid) = 0;  // 3
 };
+
 // Makes data objects in a document (registered with it).
 struct IJObjectFactory : IUnknown {
-    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e031");
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e041");
     // A new value object holding the value, answering IJValue (a reference
     // is added for the caller).
     virtual HRESULT CreateValue(double value, IUnknown** object) = 0;  // 3

@@ -4,7 +4,6 @@
 #include <featsvc/fs_topology.h>
 
 #include <gmkernel/gm.h>
-#include <gmkernel/gm_ops.h>
 #include <mathcore/mathcore.h>
 
 #include <algorithm>
@@ -141,33 +140,18 @@ int squareWire(V c, V x, V y, double h, std::vector<int>& edges, Scratch& scratc
     return n == 4 ? GM_ERR_OK : GM_ERR_general;
 }
 
-// The planar sheet that a closed wire body (loops nested inside an outer
-// loop) bounds: the start cap of the wire swept along -normal, taken out
-// as a sheet of its own with the attributes of its edges, facing normal.
-int fillWire(int wire, V normal, double depth, int* sheet, Scratch& scratch) {
-    *sheet = 0;
-    GM_sweep_r_t record{};
-    int err = GM_BODY_sweep(wire, toGM(normal * -depth), &record);
-    const GM_tag_t cap = record.start_cap;
-    GM_sweep_r_f(&record);
+// Fills a closed wire body (a square with the old outline inside it) in
+// place into its planar sheet region, facing normal.
+int fillWire(int wire, V normal) {
+    int err = QX_SHEET_fit_geometry(wire);
     if (err != GM_ERR_OK) return err;
-    if (!cap) return GM_ERR_general;
-    if ((err = GM_FACE_make_sheet_body(1, &cap, sheet)) != GM_ERR_OK) return err;
     GM_tag_t face = 0;
-    if ((err = GM_BODY_ask_first_face(*sheet, &face)) != GM_ERR_OK || !face) {
-        scratch.entities.push_back(*sheet);
-        *sheet = 0;
-        return err != GM_ERR_OK ? err : GM_ERR_general;
-    }
+    if ((err = GM_BODY_ask_first_face(wire, &face)) != GM_ERR_OK) return err;
+    if (!face) return GM_ERR_general;
     tagGPosition p{};
     tagGUnitVector n{};
-    if ((err = FsAskFacePointAndNormal(face, &p, &n)) == GM_ERR_OK && dot(fromU(n), normal) < 0)
-        err = GM_BODY_reverse_orientation(*sheet);
-    if (err != GM_ERR_OK) {
-        scratch.entities.push_back(*sheet);
-        *sheet = 0;
-    }
-    return err;
+    if ((err = FsAskFacePointAndNormal(face, &p, &n)) != GM_ERR_OK) return err;
+    return dot(fromU(n), normal) < 0 ? GM_BODY_reverse_orientation(wire) : GM_ERR_OK;
 }
 
 }  // namespace
@@ -226,11 +210,10 @@ int FsExtendAndCloseByLine(int target, int* profile, const tagGPosition* P1, con
     if ((err = GM_EDGE_make_wire_body(static_cast<int>(all.size()), all.data(), &o, &wire, nullptr)) != GM_ERR_OK)
         return err;
     scratch.entities.push_back(wire);
-    GM_tag_t sheet = 0;
-    if ((err = fillWire(wire, n, h, &sheet, scratch)) != GM_ERR_OK) return err;
+    if ((err = fillWire(wire, n)) != GM_ERR_OK) return err;
 
-    scratch.entities.push_back(*profile);
-    *profile = sheet;
+    scratch.entities.back() = *profile;  // the new profile stays, the old one goes
+    *profile = wire;
     return GM_ERR_OK;
 }
 

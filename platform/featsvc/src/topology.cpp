@@ -4,6 +4,7 @@
 
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_wire.h>
 #include <mathcore/mathcore.h>
 
 #include <algorithm>

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "gmkernel/gm_topol.h"
+#include "gmkernel/gm_wire.h"
 #include "ops.h"
 #include "ops_common.h"
 

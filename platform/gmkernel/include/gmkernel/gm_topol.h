@@ -214,18 +214,6 @@ typedef struct GM_EDGE_make_wire_body_o_s {
 // edge pairs it with its copy. options and tracking may be null.
 int GM_EDGE_make_wire_body(int n_edges, const GM_tag_t* edges, const GM_EDGE_make_wire_body_o_t* options,
                            GM_tag_t* body, GM_TOPOL_track_r_t* tracking);
-// Adds a copy of an edge of another body to a wire, minimum or empty body,
-// in place: the body keeps its tag and its edges and vertices keep theirs.
-// The copy runs the way the edge runs and carries none of its attributes.
-// An end of the copy that lies within tolerance (or within the vertex's own
-// tolerance) of a vertex of the body shares that vertex; with join_both 0
-// only the first end that meets a vertex (its start first) is joined, so the
-// copy never closes a loop. Joining at a vertex that already has two edges
-// makes the body general. The lone vertex of a minimum body goes when the
-// first edge comes. new_edge (may be null) receives the copy.
-// GM_ERR_bad_body_type for a body with faces; GM_ERR_bad_argument for an
-// edge of the body itself.
-int GM_BODY_add_edge(GM_tag_t body, GM_tag_t edge, double tolerance, GM_logical_t join_both, GM_tag_t* new_edge);
 
 // ---- vertices ----
 int GM_VERTEX_ask_body(GM_tag_t vertex, GM_tag_t* body);

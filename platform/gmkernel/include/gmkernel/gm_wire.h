@@ -1,5 +1,6 @@
 // Growing wire bodies: a curve piece added at the free ends of a wire, and
-// the closed wire filled into a planar sheet.
+// the closed wire filled into a planar sheet; a copy of an edge added to a
+// wire (or to a minimum body that becomes one).
 #pragma once
 
 #include "gmkernel/gm_types.h"
@@ -28,5 +29,18 @@ extern "C" {
 int GM_BODY_add_curve_to_wire(GM_tag_t body, GM_tag_t curve, GM_interval_t interval, double tolerance,
                               GM_logical_t fill, int* n_new_edges, GM_tag_t** new_edges, int* n_new_faces,
                               GM_tag_t** new_faces);
+
+// Adds a copy of an edge of another body to a wire, minimum or empty body,
+// in place: the body keeps its tag and its edges and vertices keep theirs.
+// The copy runs the way the edge runs and carries none of its attributes.
+// An end of the copy that lies within tolerance (or within the vertex's own
+// tolerance) of a vertex of the body shares that vertex; with join_both 0
+// only the first end that meets a vertex (its start first) is joined, so the
+// copy never closes a loop. Joining at a vertex that already has two edges
+// makes the body general. The lone vertex of a minimum body goes when the
+// first edge comes. new_edge (may be null) receives the copy.
+// GM_ERR_bad_body_type for a body with faces; GM_ERR_bad_argument for an
+// edge of the body itself.
+int GM_BODY_add_edge(GM_tag_t body, GM_tag_t edge, double tolerance, GM_logical_t join_both, GM_tag_t* new_edge);
 
 }  // extern "C"
