@@ -332,6 +332,65 @@ TEST(CloseByArc, CircleOfTheCloseOffPassesRoundTargetAndProfile) {
     EXPECT_NE(FsExtendAndCloseByArc(0, minimumBody(), nullptr, &normal, &R), GM_ERR_OK);
 }
 
+// The close-off of a U-shaped profile as the extrusion builds it: both ends
+// extended along their end tangents, closed by the arc of the circle whose
+// reach FsExtendAndCloseByArc gives, the long way round (material outside
+// the U). The closed region holds the whole target outside the U's slot.
+TEST(CloseByArc, ClosedRegionPassesRoundTheTarget) {
+    int wire = 0;
+    polylineEdges({gv(0, 0, 0), gv(0, 2, 0), gv(2, 2, 0), gv(2, 0, 0)}, &wire);
+    GM_tag_t target = 0, move = 0;
+    ASSERT_EQ(GM_TEST_make_block(8, 8, 2, &target), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_translation(gv(-3, -5, -1), &move), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(target, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    const tagGPosition m{1, 0, 0};
+    const tagGUnitVector normal{0, 0, 1};
+    double R = 0;
+    ASSERT_EQ(FsExtendAndCloseByArc(target, wire, &m, &normal, &R), GM_ERR_OK);
+    const double r = 1.0 + R;  // |P1 - M| + R
+
+    auto addPiece = [&](int curve, double t0, double t1, int closing) {
+        GM_tag_t piece = 0;
+        ASSERT_EQ(GM_CURVE_make_wire_body(curve, GM_interval_t{{t0, t1}}, &piece), GM_ERR_OK);
+        ASSERT_EQ(FsAddEdgeToWireBody(wire, ask(GM_BODY_ask_edges, piece).at(0), 0, closing, nullptr), 1);
+    };
+    // extensions from P1 (0,0) and P2 (2,0) along -y to the circle
+    const tagGUnitVector down{0, -1, 0};
+    const tagGPosition p1{0, 0, 0}, p2{2, 0, 0};
+    addPiece(FsMakeLineCurve(&p1, &down), 0, r, 0);
+    addPiece(FsMakeLineCurve(&p2, &down), 0, r, 0);
+    // the circle about M through X1 = (0, -r), from X2 = (2, -r) back to X1 over the top
+    GM_CIRCLE_sf_t c{};
+    c.basis_set.location = gv(1, 0, 0);
+    c.basis_set.axis = gv(0, 0, 1);
+    c.basis_set.ref_direction = gv(-1 / std::hypot(1, r), -r / std::hypot(1, r), 0);
+    c.radius = std::hypot(1, r);
+    GM_tag_t circle = 0;
+    ASSERT_EQ(GM_CIRCLE_create(&c, &circle), GM_ERR_OK);
+    double tc = 0;
+    ASSERT_EQ(GM_CURVE_parameterise_vector(circle, gv(2, -r, 0), &tc), GM_ERR_OK);
+    addPiece(circle, tc, 2 * M_PI, 1);
+
+    int open = -1;
+    ASSERT_EQ(QX_WIRE_is_open(wire, &open, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(open, 0);
+    ASSERT_EQ(QX_SHEET_fit_geometry(wire), GM_ERR_OK);
+    ASSERT_EQ(typeOf(wire), GM_BODY_type_sheet);
+    const int face = ask(GM_BODY_ask_faces, wire).at(0);
+    for (int v : ask(GM_BODY_ask_vertices, target)) {
+        tagGPosition q{};
+        FsAskVertexPosition(v, &q);
+        EXPECT_NE(faceHolds(face, gv(q.x, q.y, 0)), 0) << q.x << "," << q.y;
+    }
+    EXPECT_EQ(faceHolds(face, gv(1, 1, 0)), 0);   // inside the U
+    EXPECT_EQ(faceHolds(face, gv(1, -1, 0)), 0);  // the slot below it
+    // area: the disc less the slot [0, 2] x [-r, 2] and the segment below its chord
+    const double rho = std::hypot(1, r), theta = 2 * std::atan(1 / r);
+    const double area = M_PI * rho * rho - 2 * (2 + r) - rho * rho / 2 * (theta - std::sin(theta));
+    EXPECT_NEAR(massOf(wire), area, 1e-6 * area);
+    EXPECT_NE(FsDebugCheckBody(wire, "arc_close_off"), 0);
+}
+
 class CloseByLine : public ::testing::Test {
 protected:
     void SetUp() override {
