@@ -52,8 +52,9 @@ int FsExtendAndCloseByArc(int target, int profile, const tagGPosition* centre, c
 // Rebuilds a closed-off profile on the other side: the material lies away
 // from the region the profile was closed into (seen from the profile's
 // start P1, on the side facing away from its other end P2). *profile is the
-// closed profile (a sheet, a closed wire, or an open wire from P1 to P2,
-// which is first closed by the chord from P2 to P1). The new profile is a
+// closed profile (a sheet with one outline, a closed wire, or an open wire
+// from P1 to P2, which is first closed by the chord from P2 to P1;
+// GM_ERR_bad_argument for a sheet with holes). The new profile is a
 // planar sheet of one face, normal along the given normal: a square in the
 // plane through P1 that covers the target and the old region with a margin,
 // with the old region taken out. The edges round the hole are copies of the
