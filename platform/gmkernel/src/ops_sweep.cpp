@@ -6,6 +6,7 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -292,10 +293,22 @@ int GM_BODY_fill_planar_wire(GM_tag_t body) {
     if (err) return err;
     BRep_Builder bb;
     std::vector<TopoDS_Shape> shells;
+    // Each face takes the side its own loop runs round; the faces of one
+    // region all face the way the first (outermost) one does.
+    gp_Dir side;
+    bool haveSide = false;
     for (TopExp_Explorer f(profile, TopAbs_FACE); f.More(); f.Next()) {
+        TopoDS_Face face = TopoDS::Face(f.Current());
+        BRepAdaptor_Surface surface(face, Standard_False);
+        if (surface.GetType() == GeomAbs_Plane) {
+            gp_Dir normal = surface.Plane().Axis().Direction();
+            if (face.Orientation() == TopAbs_REVERSED) normal.Reverse();
+            if (!haveSide) side = normal, haveSide = true;
+            else if (normal.Dot(side) < 0) face.Reverse();
+        }
         TopoDS_Shell shell;
         bb.MakeShell(shell);
-        bb.Add(shell, f.Current());
+        bb.Add(shell, face);
         shells.push_back(shell);
     }
     if (shells.empty()) return GM_ERR_bad_argument;

@@ -77,12 +77,15 @@ protected:
     ComPtr<HostDocument> doc_;
 };
 
-// One wire body of square loops (corner offset, side each).
-int SquareLoops(const std::vector<std::pair<double, double>>& squares) {
+// One wire body of square loops (corner offset, side each), counter-clockwise
+// about +z; the loops whose index is in `clockwise` run the other way.
+int SquareLoops(const std::vector<std::pair<double, double>>& squares, const std::set<size_t>& clockwise = {}) {
     std::vector<int> edges;
-    for (const auto& [at, side] : squares) {
-        const GM_vector_t c[5] = {{{at, at, 0}}, {{at + side, at, 0}}, {{at + side, at + side, 0}},
-                                  {{at, at + side, 0}}, {{at, at, 0}}};
+    for (size_t i = 0; i < squares.size(); ++i) {
+        const auto& [at, side] = squares[i];
+        GM_vector_t c[5] = {{{at, at, 0}}, {{at + side, at, 0}}, {{at + side, at + side, 0}},
+                            {{at, at + side, 0}}, {{at, at, 0}}};
+        if (clockwise.count(i)) std::swap(c[1], c[3]);
         GM_tag_t loop = 0;
         EXPECT_EQ(GM_TEST_make_polyline(5, c, &loop), GM_ERR_OK);
         for (int e : Edges(loop)) edges.push_back(e);
@@ -209,6 +212,31 @@ TEST_F(SweepAndFit, FitFillsClosedLoopsIntoTheirRegion) {
     ASSERT_EQ(QX_SHEET_fit_geometry(ring), GM_ERR_OK);
     EXPECT_EQ(Faces(ring).size(), 1u);
     EXPECT_NEAR(Mass(ring), kPi * 9.0, 1e-6);
+}
+
+// However its loops run, the region's faces all face one way: an island
+// drawn against its outer loop faces the way the outer face does, and the
+// region reversed as a whole turns every face.
+TEST_F(SweepAndFit, FittedRegionFacesOneWay) {
+    for (const std::set<size_t>& clockwise : {std::set<size_t>{2}, std::set<size_t>{0, 1}, std::set<size_t>{1}}) {
+        const int wire = SquareLoops({{0, 10}, {2, 6}, {4, 2}}, clockwise);
+        ASSERT_NE(wire, 0);
+        ASSERT_EQ(QX_SHEET_fit_geometry(wire), GM_ERR_OK);
+        for (bool reversed : {false, true}) {
+            if (reversed) {
+                ASSERT_EQ(GM_BODY_reverse_orientation(wire), GM_ERR_OK);
+            }
+            const std::vector<int> faces = Faces(wire);
+            ASSERT_EQ(faces.size(), 2u);
+            tagGPosition p{};
+            tagGUnitVector first{}, second{};
+            ASSERT_EQ(FsAskFacePointAndNormal(faces[0], &p, &first), GM_ERR_OK);
+            ASSERT_EQ(FsAskFacePointAndNormal(faces[1], &p, &second), GM_ERR_OK);
+            EXPECT_NEAR(std::fabs(first.z), 1.0, 1e-12);
+            EXPECT_NEAR(first.z, second.z, 1e-12);
+        }
+        EXPECT_NEAR(Mass(wire), 100.0 - 36.0 + 4.0, 1e-6);
+    }
 }
 
 TEST_F(SweepAndFit, FitRejectsOpenAndNonPlanarWires) {
