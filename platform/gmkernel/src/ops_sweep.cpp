@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gmkernel/gm_geom.h"
 #include "ops_common.h"
 
 namespace gmk::ops {
@@ -294,17 +295,33 @@ int GM_BODY_fill_planar_wire(GM_tag_t body) {
     BRep_Builder bb;
     std::vector<TopoDS_Shape> shells;
     // Each face takes the side its own loop runs round; the faces of one
-    // region all face the way the first (outermost) one does.
+    // region all face the way the first (outermost) one does, and all lie
+    // in its plane: loops in different planes bound no planar region.
+    gp_Pln plane;
     gp_Dir side;
     bool haveSide = false;
     for (TopExp_Explorer f(profile, TopAbs_FACE); f.More(); f.Next()) {
         TopoDS_Face face = TopoDS::Face(f.Current());
         BRepAdaptor_Surface surface(face, Standard_False);
-        if (surface.GetType() == GeomAbs_Plane) {
-            gp_Dir normal = surface.Plane().Axis().Direction();
-            if (face.Orientation() == TopAbs_REVERSED) normal.Reverse();
-            if (!haveSide) side = normal, haveSide = true;
-            else if (normal.Dot(side) < 0) face.Reverse();
+        if (surface.GetType() != GeomAbs_Plane) return GM_ERR_bad_argument;
+        gp_Dir normal = surface.Plane().Axis().Direction();
+        if (face.Orientation() == TopAbs_REVERSED) normal.Reverse();
+        if (!haveSide) {
+            plane = surface.Plane();
+            side = normal;
+            haveSide = true;
+        } else {
+            if (!normal.IsParallel(side, 1e-8)) return GM_ERR_bad_argument;
+            for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+                const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+                double first = 0, last = 0;
+                const Handle(Geom_Curve) c = BRep_Tool::Curve(edge, first, last);
+                if (c.IsNull()) continue;
+                const double reach = std::max(GM_LINEAR_TOLERANCE, BRep_Tool::Tolerance(edge));
+                for (double t : {first, 0.5 * (first + last), last})
+                    if (plane.Distance(c->Value(t)) > reach) return GM_ERR_bad_argument;
+            }
+            if (normal.Dot(side) < 0) face.Reverse();
         }
         TopoDS_Shell shell;
         bb.MakeShell(shell);

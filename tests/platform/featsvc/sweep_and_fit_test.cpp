@@ -250,6 +250,29 @@ TEST_F(SweepAndFit, FitRejectsOpenAndNonPlanarWires) {
         ASSERT_EQ(GM_BODY_ask_type(wire, &type), GM_ERR_OK);
         EXPECT_EQ(type, GM_BODY_type_wire);  // left as it was
     }
+    // Closed loops, each planar, that do not share one plane.
+    const GM_vector_t low[5] = {{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}, {{0, 1, 0}}, {{0, 0, 0}}};
+    const GM_vector_t high[5] = {{{0, 0, 5}}, {{1, 0, 5}}, {{1, 1, 5}}, {{0, 1, 5}}, {{0, 0, 5}}};
+    const GM_vector_t upright[5] = {{{3, 0, 0}}, {{4, 0, 0}}, {{4, 0, 1}}, {{3, 0, 1}}, {{3, 0, 0}}};
+    for (const GM_vector_t* other : {high, upright}) {
+        std::vector<int> edges;
+        for (const GM_vector_t* loop : {low, other}) {
+            GM_tag_t body = 0;
+            ASSERT_EQ(GM_TEST_make_polyline(5, loop, &body), GM_ERR_OK);
+            for (int e : Edges(body)) edges.push_back(e);
+        }
+        GM_EDGE_make_wire_body_o_t o{};
+        o.o_t_version = 1;
+        o.allow_disjoint = 1;
+        o.tolerance = 1e-6;
+        GM_tag_t wire = 0;
+        ASSERT_EQ(GM_EDGE_make_wire_body(int(edges.size()), edges.data(), &o, &wire, nullptr), GM_ERR_OK);
+        EXPECT_EQ(QX_SHEET_fit_geometry(wire), GM_ERR_bad_argument);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(wire, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_wire);
+        EXPECT_EQ(Edges(wire).size(), 8u);
+    }
 }
 
 TEST_F(SweepAndFit, PlaneCutStepsOfTheBooleanFeature) {
