@@ -20,9 +20,10 @@ int functionOf(const void* options) {
     return 0;
 }
 
-// A point of the face: the point of its surface at the middle of its
-// parameter box, moved to the nearest point of the face.
+// A point of the face: a point inside it, or else the point of its surface
+// at the middle of its parameter box, moved to the nearest point of the face.
 int facePoint(int face, GM_vector_t* point) {
+    if (GM_FACE_find_interior_point(face, point) == GM_ERR_OK) return GM_ERR_OK;
     GM_uvbox_t box{};
     int surf = 0;
     int err = GM_FACE_find_uvbox(face, &box);

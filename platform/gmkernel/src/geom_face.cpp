@@ -6,7 +6,9 @@
 #include "ops.h"
 #include "topology.h"
 
+#include <BOPTools_AlgoTools3D.hxx>
 #include <BRepAlgoAPI_Section.hxx>
+#include <IntTools_Context.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -203,6 +205,20 @@ int GM_FACE_find_uvbox(int face, GM_uvbox_t* uvbox) {
     double u0, u1, v0, v1;
     BRepTools::UVBounds(f, u0, u1, v0, v1);
     *uvbox = GM_uvbox_t{{u0, v0, u1, v1}};
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_FACE_find_interior_point(int face, GM_vector_t* point) {
+    GM_GUARD_BEGIN
+    if (!point) return GM_ERR_bad_argument;
+    TopoDS_Face f;
+    if (int err = faceArg(face, f)) return err;
+    gp_Pnt p;
+    gp_Pnt2d uv;
+    Handle(IntTools_Context) context = new IntTools_Context();
+    if (BOPTools_AlgoTools3D::PointInFace(f, p, uv, context) != 0) return GM_ERR_general;
+    *point = toGM(p);
     return GM_ERR_OK;
     GM_GUARD_END
 }

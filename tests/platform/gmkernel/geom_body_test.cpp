@@ -8,6 +8,7 @@
 #include "gmkernel/testkit.h"
 #include "gmkernel/gm_topol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -453,6 +454,40 @@ TEST(GeomBody, CylinderSphereAndTorusMeasuresAndCurvatures) {
     ASSERT_EQ(GM_SURF_eval_curvature(surf, uv, &n, &p1, &p2, &k1, &k2), GM_ERR_OK);
     EXPECT_NEAR(k1, 1.0 / rr, 1e-12);
     EXPECT_NEAR(k2, -1.0 / (R - rr), 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// A point strictly inside a face: on the face, away from its edges, also
+// where the middle of the face's parameter box falls into a hole.
+TEST(GeomBody, InteriorPointOfAFaceAvoidsItsHoleAndEdges) {
+    struct Case {
+        double holeRadius;
+    } cases[] = {{0.0}, {4.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holeRadius);
+        int sheet = 0;
+        ASSERT_EQ(GM_TEST_make_sheet(10, 10, c.holeRadius, &sheet), GM_ERR_OK);
+        int n = 0;
+        int* faces = nullptr;
+        ASSERT_EQ(GM_BODY_ask_faces(sheet, &n, &faces), GM_ERR_OK);
+        ASSERT_EQ(n, 1);
+        int face = faces[0];
+        GM_MEMORY_free(faces);
+        GM_vector_t p{};
+        ASSERT_EQ(GM_FACE_find_interior_point(face, &p), GM_ERR_OK);
+        EXPECT_NEAR(p.coord[2], 0.0, 1e-9);
+        const double margin = std::min({p.coord[0], p.coord[1], 10 - p.coord[0], 10 - p.coord[1]});
+        EXPECT_GT(margin, 1e-3);
+        const double fromCentre = std::hypot(p.coord[0] - 5, p.coord[1] - 5);
+        if (c.holeRadius > 0) {
+            EXPECT_GT(fromCentre, c.holeRadius + 1e-3);
+        }
+    }
+    GM_vector_t p{};
+    EXPECT_EQ(GM_FACE_find_interior_point(0, &p), GM_ERR_bad_tag);
 }
 
 }  // namespace

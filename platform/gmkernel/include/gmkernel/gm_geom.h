@@ -283,6 +283,9 @@ int GM_SURF_make_sheet_body(int surf, GM_uvbox_t uvbox, int* body);
 // ---- faces and edges (geometric enquiries) -------------------------------------------
 
 int GM_FACE_find_uvbox(int face, GM_uvbox_t* uvbox);
+// A point strictly inside the face (away from its edges), for classifying
+// the face against another body.
+int GM_FACE_find_interior_point(int face, GM_vector_t* point);
 // The point of the face farthest along direction_1; ties are broken along
 // direction_2, then direction_3. topology: the face, edge or vertex at it.
 int GM_FACE_find_extreme(int face, GM_vector_t direction_1, GM_vector_t direction_2, GM_vector_t direction_3,
