@@ -12,6 +12,7 @@
 #include <BRep_TVertex.hxx>
 #include <BRep_Tool.hxx>
 #include <NCollection_DataMap.hxx>
+#include <NCollection_Map.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
@@ -126,12 +127,53 @@ std::vector<std::shared_ptr<const ValidShape>>& validShapes() {
 }
 constexpr size_t kValidShapesKept = 8;
 
-// Whether a face of a shape is a face of a shape that passed, oriented the
-// same way, with edges that are still what they were.
+// Whether the checks of a face, of its wires and of its edges and vertices
+// in it come out the same with the face turned over. They read the face
+// turned forward, or read only the curves of its edges on its surface,
+// except where an edge has two such curves (a seam: the orientation says
+// which curve is which) and where a wire passes a vertex more than once (the
+// way round decides which edge follows which). So: no edge lies on the face
+// twice or is closed on its surface, every wire is a simple loop (each of its
+// vertices ends exactly two of its edges), and no edge is degenerated or
+// internal.
+bool sameEitherWay(const TopoDS_Face& face) {
+    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> edges;
+    for (TopoDS_Iterator w(face); w.More(); w.Next()) {
+        if (w.Value().ShapeType() != TopAbs_WIRE) return false;
+        NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> ends;
+        for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) {
+            if (e.Value().ShapeType() != TopAbs_EDGE) return false;
+            const TopoDS_Edge& edge = TopoDS::Edge(e.Value());
+            const TopAbs_Orientation o = edge.Orientation();
+            if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || !edges.Add(edge) || BRep_Tool::Degenerated(edge) ||
+                BRep_Tool::IsClosed(edge, face))
+                return false;
+            TopoDS_Vertex v[2];
+            TopExp::Vertices(edge, v[0], v[1]);
+            for (const TopoDS_Vertex& x : v) {
+                if (x.IsNull()) return false;
+                if (int* n = ends.ChangeSeek(x)) ++*n;
+                else ends.Bind(x, 1);
+            }
+        }
+        for (NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>::Iterator it(ends); it.More(); it.Next())
+            if (it.Value() != 2) return false;
+    }
+    return true;
+}
+
+// Whether a face of a shape is a face of a shape that passed, with edges
+// that are still what they were, oriented the same way or turned over where
+// that changes none of its checks.
 bool facePassed(const TopoDS_Shape& face) {
+    int eitherWay = -1;  // not yet known
     for (const auto& v : validShapes()) {
         const TopAbs_Orientation* o = v->faces.Seek(face);
-        if (!o || *o != face.Orientation()) continue;
+        if (!o) continue;
+        if (*o != face.Orientation()) {
+            if (eitherWay < 0) eitherWay = sameEitherWay(TopoDS::Face(face)) ? 1 : 0;
+            if (eitherWay == 0) continue;
+        }
         bool same = true;
         for (TopExp_Explorer x(face, TopAbs_EDGE); x.More() && same; x.Next()) {
             const EdgePrint* p = v->edges.Seek(x.Current());
