@@ -142,11 +142,17 @@ void BM_PocketOnBlockWithNPockets(benchmark::State& state) {
     Part part;
     auto base = part.Add("JMProtrusionFunction", false, 0, 0, side, side, 0, 13, 2, kBlockHeight);
     part.doc->Recompute(base.Get());
-    if (GM_TEST_cut_pocket_grid(part.doc->Part()->Body(), n, columns, kPitch, 1, kPocketSize, kBlockHeight,
-                                kPocketDepth) != GM_ERR_OK) {
+    const int block = part.doc->Part()->Body();
+    if (GM_TEST_cut_pocket_grid(block, n, columns, kPitch, 1, kPocketSize, kBlockHeight, kPocketDepth) !=
+        GM_ERR_OK) {
         state.SkipWithError("pocket grid failed");
         return;
     }
+    // The last of N pocket features would have checked the block.
+    int faults = 0;
+    GM_check_fault_t* found = nullptr;
+    GM_BODY_check(block, &faults, &found);
+    if (found) GM_MEMORY_free(found);
     auto extra = part.Add("JMCutoutFunction", true, CellCorner(n, columns, false), CellCorner(n, columns, true),
                           kPocketSize, kPocketSize, kBlockHeight, 13, 1, kPocketDepth);
     for (auto _ : state) benchmark::DoNotOptimize(part.doc->Regenerate(extra.Get()).status);
