@@ -9,6 +9,9 @@
 #include <BRepCheck_Shell.hxx>
 #include <BRepCheck_Solid.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_CurveOnSurface.hxx>
+#include <BRep_GCurve.hxx>
+#include <BRep_ListIteratorOfListOfCurveRepresentation.hxx>
 #include <BRep_TEdge.hxx>
 #include <BRep_TFace.hxx>
 #include <Bnd_Box.hxx>
@@ -264,6 +267,180 @@ bool sameLoop(const TopoDS_Shape& a, const TopoDS_Shape& b) {
     return na == nb;
 }
 
+// Pairs of vertices (or edges) that stand for one another, one to one.
+struct Pairing {
+    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> to, from;
+    // whether a and b may stand for one another (already do, or neither
+    // stands for anything yet)
+    bool fits(const TopoDS_Shape& a, const TopoDS_Shape& b) const {
+        const TopoDS_Shape* x = to.Seek(a);
+        const TopoDS_Shape* y = from.Seek(b);
+        if (x || y) return x && y && x->IsSame(b) && y->IsSame(a);
+        return true;
+    }
+    void pair(const TopoDS_Shape& a, const TopoDS_Shape& b) {
+        if (to.IsBound(a)) return;
+        to.Bind(a, b);
+        from.Bind(b, a);
+    }
+};
+
+// Vertices as they lie in their edges (located and oriented there).
+bool sameVertexContent(const TopoDS_Shape& a, const TopoDS_Shape& b, const Pairing& vertices) {
+    if (a.ShapeType() != TopAbs_VERTEX || b.ShapeType() != TopAbs_VERTEX || a.Orientation() != b.Orientation())
+        return false;
+    Handle(BRep_TVertex) ta = Handle(BRep_TVertex)::DownCast(a.TShape());
+    Handle(BRep_TVertex) tb = Handle(BRep_TVertex)::DownCast(b.TShape());
+    if (ta.IsNull() || tb.IsNull() || ta->Tolerance() != tb->Tolerance() || !ta->Points().IsEmpty() ||
+        !tb->Points().IsEmpty() ||
+        !BRep_Tool::Pnt(TopoDS::Vertex(a)).IsEqual(BRep_Tool::Pnt(TopoDS::Vertex(b)), 0.0))
+        return false;
+    return vertices.fits(a, b);
+}
+
+// Whether two edges, as used in their faces, hold the same content: the
+// same tolerance and flags, the same curves (the same geometry objects,
+// locations and ranges, in the same order), and vertices of the same point
+// and tolerance at the same ends. The checks of an edge, of its vertices and
+// of the edge in a face read nothing else.
+bool sameEdgeContent(const TopoDS_Shape& a, const TopoDS_Shape& b, Pairing& vertices) {
+    // (vertices pair up only when the whole edge matches)
+    if (a.ShapeType() != TopAbs_EDGE || b.ShapeType() != TopAbs_EDGE || a.Orientation() != b.Orientation() ||
+        !a.Location().IsEqual(b.Location()))
+        return false;
+    Handle(BRep_TEdge) ta = Handle(BRep_TEdge)::DownCast(a.TShape());
+    Handle(BRep_TEdge) tb = Handle(BRep_TEdge)::DownCast(b.TShape());
+    if (ta.IsNull() || tb.IsNull() || a.Closed() != b.Closed() || ta->Tolerance() != tb->Tolerance() ||
+        ta->SameParameter() != tb->SameParameter() ||
+        ta->SameRange() != tb->SameRange() || ta->Degenerated() != tb->Degenerated() ||
+        ta->Curves().Extent() != tb->Curves().Extent())
+        return false;
+    BRep_ListIteratorOfListOfCurveRepresentation x(ta->Curves()), y(tb->Curves());
+    for (; x.More() && y.More(); x.Next(), y.Next()) {
+        Handle(BRep_GCurve) ga = Handle(BRep_GCurve)::DownCast(x.Value());
+        Handle(BRep_GCurve) gb = Handle(BRep_GCurve)::DownCast(y.Value());
+        if (ga.IsNull() || gb.IsNull() || ga->DynamicType() != gb->DynamicType() ||
+            !ga->Location().IsEqual(gb->Location()) || ga->First() != gb->First() || ga->Last() != gb->Last())
+            return false;
+        if (ga->IsCurve3D()) {
+            if (ga->Curve3D() != gb->Curve3D()) return false;
+        } else if (ga->IsCurveOnSurface()) {
+            Handle(BRep_CurveOnSurface) sa = Handle(BRep_CurveOnSurface)::DownCast(ga);
+            Handle(BRep_CurveOnSurface) sb = Handle(BRep_CurveOnSurface)::DownCast(gb);
+            if (sa.IsNull() || sb.IsNull() || sa->Surface() != sb->Surface() || sa->PCurve() != sb->PCurve() ||
+                ga->IsCurveOnClosedSurface() || gb->IsCurveOnClosedSurface())
+                return false;
+            gp_Pnt2d p[4];
+            sa->UVPoints(p[0], p[1]);
+            sb->UVPoints(p[2], p[3]);
+            if (!p[0].IsEqual(p[2], 0.0) || !p[1].IsEqual(p[3], 0.0)) return false;
+        } else {
+            return false;
+        }
+    }
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> ends;
+    TopoDS_Iterator va(a), vb(b);
+    for (; va.More() && vb.More(); va.Next(), vb.Next()) {
+        if (!sameVertexContent(va.Value(), vb.Value(), vertices)) return false;
+        for (const auto& [x, y] : ends)  // a closed edge meets one vertex twice
+            if (x.IsSame(va.Value()) != y.IsSame(vb.Value())) return false;
+        ends.push_back({va.Value(), vb.Value()});
+    }
+    if (va.More() || vb.More()) return false;
+    for (const auto& [x, y] : ends) vertices.pair(x, y);
+    return true;
+}
+
+// Whether a face holds the same content as a face that passed: one plane,
+// located, oriented (or turned over where that changes none of its checks)
+// and toleranced alike, and its loops simple loops of edges that hold the
+// same content as the other face's, meeting at vertices that stand for the
+// other face's one to one. A boolean copies edges and vertices it leaves as
+// they were when it gives a face new neighbours; every check of a face, its
+// loops, edges and vertices reads their content, never which objects hold
+// it, so such a face passes as the other did.
+bool faceLikePassed(const TopoDS_Shape& shape) {
+    const TopoDS_Face& face = TopoDS::Face(shape);
+    TopLoc_Location loc;
+    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
+    if (Handle(Geom_Plane)::DownCast(surface).IsNull()) return false;
+    const std::vector<TopoDS_Shape> wires = wiresOf(face);
+    if (wires.empty()) return false;
+    for (const auto& w : wires)
+        if (w.ShapeType() != TopAbs_WIRE || !simpleLoop(w)) return false;
+    Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(face.TShape());
+    int eitherWay = -1;
+    for (const auto& v : validShapes()) {
+        auto found = v->planeFaces.find(surface.get());
+        if (found == v->planeFaces.end()) continue;
+        for (const TopoDS_Face& old : found->second) {
+            Handle(BRep_TFace) otf = Handle(BRep_TFace)::DownCast(old.TShape());
+            if (!old.Location().IsEqual(face.Location()) || otf->Tolerance() != tf->Tolerance() ||
+                old.Closed() != face.Closed() ||
+                otf->NaturalRestriction() != tf->NaturalRestriction() || !otf->Location().IsEqual(tf->Location()) ||
+                old.Infinite() != face.Infinite())
+                continue;
+            const bool turned = old.Orientation() != face.Orientation();
+            if (turned) {
+                if (eitherWay < 0) eitherWay = sameEitherWay(face) ? 1 : 0;
+                if (eitherWay == 0) continue;
+            }
+            const std::vector<TopoDS_Shape> oldWires = wiresOf(old);
+            if (oldWires.size() != wires.size()) continue;
+            // the old face's edges (as used in their loops) by their curves
+            std::unordered_map<const Standard_Transient*, std::vector<std::pair<size_t, TopoDS_Shape>>> byCurve;
+            bool usable = true;
+            for (size_t k = 0; k < oldWires.size() && usable; ++k) {
+                usable = simpleLoop(oldWires[k]);
+                for (TopoDS_Iterator e(oldWires[k]); e.More() && usable; e.Next()) {
+                    double f = 0, l = 0;
+                    TopLoc_Location el;
+                    Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(e.Value()), el, f, l);
+                    usable = !c.IsNull();
+                    if (usable) byCurve[c.get()].push_back({k, e.Value()});
+                }
+            }
+            if (!usable) continue;
+            // turned over, a face's loops and their edges run the other way round
+            auto flip = [&](const TopoDS_Shape& s) { return turned ? s.Reversed() : s; };
+            Pairing vertices, edges;
+            std::vector<int> loopOf(wires.size(), -1);
+            std::vector<char> loopTaken(oldWires.size(), 0);
+            bool same = true;
+            for (size_t i = 0; i < wires.size() && same; ++i) {
+                int n = 0;
+                for (TopoDS_Iterator e(wires[i]); e.More() && same; e.Next(), ++n) {
+                    double f = 0, l = 0;
+                    TopLoc_Location el;
+                    Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(e.Value()), el, f, l);
+                    auto at = c.IsNull() ? byCurve.end() : byCurve.find(c.get());
+                    same = false;
+                    if (at == byCurve.end()) break;
+                    for (const auto& [k, oe] : at->second) {
+                        if (loopOf[i] >= 0 && (size_t)loopOf[i] != k) continue;
+                        if (loopOf[i] < 0 && loopTaken[k]) continue;
+                        if (!edges.fits(e.Value(), oe) || !sameEdgeContent(flip(e.Value()), oe, vertices)) continue;
+                        edges.pair(e.Value(), oe);
+                        if (loopOf[i] < 0) {
+                            loopOf[i] = (int)k;
+                            loopTaken[k] = 1;
+                        }
+                        same = true;
+                        break;
+                    }
+                }
+                if (!same) break;
+                int m = 0;
+                for (TopoDS_Iterator e(oldWires[(size_t)loopOf[i]]); e.More(); e.Next()) ++m;
+                same = m == n && flip(wires[i]).Orientation() == oldWires[(size_t)loopOf[i]].Orientation() &&
+                       wires[i].Closed() == oldWires[(size_t)loopOf[i]].Closed();
+            }
+            if (same) return true;
+        }
+    }
+    return false;
+}
+
 // For a face on a plane that is a face which passed with some of its loops
 // changed (loops cut in or taken out, the rest as they were), a face that
 // answers the check for it: the same plane with the new loops, the outer
@@ -367,7 +544,8 @@ bool statusOk(const BRepCheck_ListOfStatus& list) {
 }
 
 // The check of a solid (or a compound of solids) whose faces have mostly
-// passed before in the same form: OCCT's analyzer on the other faces (their
+// passed before in the same form (or whose content is that of a face that
+// passed, see faceLikePassed): OCCT's analyzer on the other faces (their
 // wires, edges and vertices, alone and in the face; for a plane face that
 // passed with other loops, see faceToCheck), and each shell and
 // solid checked whole. Every check of a face, of its wires and of its edges
@@ -402,7 +580,7 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
     bb.MakeCompound(changed);
     int nChanged = 0;
     for (int i = 1; i <= faces.Extent(); ++i)
-        if (!facePassed(faces(i))) {
+        if (!facePassed(faces(i)) && !faceLikePassed(faces(i))) {
             bb.Add(changed, faceToCheck(faces(i)));
             ++nChanged;
         }
