@@ -157,7 +157,8 @@ void BM_PocketOnBlockWithNPockets(benchmark::State& state) {
                           kPocketSize, kPocketSize, kBlockHeight, 13, 1, kPocketDepth);
     for (auto _ : state) benchmark::DoNotOptimize(part.doc->Regenerate(extra.Get()).status);
 }
-BENCHMARK(BM_PocketOnBlockWithNPockets)->Arg(10)->Arg(100)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketOnBlockWithNPockets)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketOnBlockWithNPockets)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The same pocket on the same block, swept on the kernel layer and
 // subtracted directly in OCCT.
@@ -189,11 +190,7 @@ void BM_PocketDirectOnBlockWithNPockets(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PocketDirectOnBlockWithNPockets)
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketDirectOnBlockWithNPockets)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketDirectOnBlockWithNPockets)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
