@@ -1,7 +1,7 @@
 // Extruded features through the relationship engine: regenerating a sample
 // part; one pocket feature beside the same prism and subtraction done on the
 // kernel layer with the subtraction run directly in OCCT; and one pocket on
-// a block that already carries N pockets.
+// a block that already carries N pockets, beside the same done directly.
 #include <benchmark/benchmark.h>
 
 #include <gmkernel/gm.h>
@@ -113,30 +113,84 @@ void BM_PocketDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_PocketDirect)->Unit(benchmark::kMillisecond);
 
-// One more pocket on a block that already has N of them.
+// A block with N pockets in its top face, on a grid of 4 by 4 cells: the
+// block is made by a protrusion feature; the N pockets, 2 by 2 and 2 deep,
+// are cut into it at once on the kernel layer (making them one pocket
+// feature after another would take far too long for N = 1000). The next
+// pocket goes into the first free cell.
+constexpr double kPitch = 4.0;
+constexpr double kPocketSize = 2.0;
+constexpr double kBlockHeight = 5.0;
+constexpr double kPocketDepth = 2.0;
+
+int GridColumns(int n) {
+    int columns = 1;
+    while (columns * columns < n + 1) ++columns;
+    return columns;
+}
+
+double CellCorner(int k, int columns, bool y) { return (y ? k / columns : k % columns) * kPitch + 1; }
+
 void BM_PocketOnBlockWithNPockets(benchmark::State& state) {
     if (!LoadLibrary()) {
         state.SkipWithError("libtarnbrook.so not found");
         return;
     }
     const int n = static_cast<int>(state.range(0));
+    const int columns = GridColumns(n);
+    const double side = columns * kPitch;
     Part part;
-    int columns = 1;
-    while (columns * columns < n + 1) ++columns;
-    const double pitch = 4.0;
-    auto base = part.Add("JMProtrusionFunction", false, 0, 0, columns * pitch, columns * pitch, 0, 13, 2, 5);
+    auto base = part.Add("JMProtrusionFunction", false, 0, 0, side, side, 0, 13, 2, kBlockHeight);
     part.doc->Recompute(base.Get());
-    for (int i = 0; i < n; ++i) {
-        auto f = part.Add("JMCutoutFunction", true, (i % columns) * pitch + 1, (i / columns) * pitch + 1, 2, 2, 5,
-                          13, 1, 2);
-        part.doc->Recompute(f.Get());
+    const int block = part.doc->Part()->Body();
+    if (GM_TEST_cut_pocket_grid(block, n, columns, kPitch, 1, kPocketSize, kBlockHeight, kPocketDepth) !=
+        GM_ERR_OK) {
+        state.SkipWithError("pocket grid failed");
+        return;
     }
-    const int last = n;
-    auto extra = part.Add("JMCutoutFunction", true, (last % columns) * pitch + 1, (last / columns) * pitch + 1, 2, 2,
-                          5, 13, 1, 2);
+    // The last of N pocket features would have checked the block.
+    int faults = 0;
+    GM_check_fault_t* found = nullptr;
+    GM_BODY_check(block, &faults, &found);
+    if (found) GM_MEMORY_free(found);
+    auto extra = part.Add("JMCutoutFunction", true, CellCorner(n, columns, false), CellCorner(n, columns, true),
+                          kPocketSize, kPocketSize, kBlockHeight, 13, 1, kPocketDepth);
     for (auto _ : state) benchmark::DoNotOptimize(part.doc->Regenerate(extra.Get()).status);
 }
-// N = 1000 takes tens of minutes to set up with the current cost per feature.
-BENCHMARK(BM_PocketOnBlockWithNPockets)->Arg(10)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketOnBlockWithNPockets)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketOnBlockWithNPockets)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The same pocket on the same block, swept on the kernel layer and
+// subtracted directly in OCCT.
+void BM_PocketDirectOnBlockWithNPockets(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int columns = GridColumns(n);
+    const double side = columns * kPitch;
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    GM_tag_t block = 0;
+    GM_TEST_make_block(side, side, kBlockHeight, &block);
+    if (GM_TEST_cut_pocket_grid(block, n, columns, kPitch, 1, kPocketSize, kBlockHeight, kPocketDepth) !=
+        GM_ERR_OK) {
+        state.SkipWithError("pocket grid failed");
+        return;
+    }
+    const double x = CellCorner(n, columns, false), y = CellCorner(n, columns, true), z = kBlockHeight;
+    const double w = kPocketSize;
+    const GM_vector_t outline[5] = {{{x, y, z}}, {{x + w, y, z}}, {{x + w, y + w, z}}, {{x, y + w, z}}, {{x, y, z}}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        GM_tag_t tool = 0;
+        GM_TEST_make_polyline(5, outline, &tool);
+        state.ResumeTiming();
+        GM_BODY_sweep(tool, GM_vector_t{{0, 0, -kPocketDepth}}, nullptr);
+        int faces = 0;
+        benchmark::DoNotOptimize(GM_TEST_raw_subtract(block, 1, &tool, &faces));
+        state.PauseTiming();
+        GM_ENTITY_delete(1, &tool);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PocketDirectOnBlockWithNPockets)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketDirectOnBlockWithNPockets)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

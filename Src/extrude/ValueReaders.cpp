@@ -1,6 +1,10 @@
 // Readers of the offset and end-treatment values of a feature's list inputs,
 // and the clean-up of the temporary attributes of one extrusion.
+#include <gmkernel/gm.h>
+
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "extrude/ExtrudeInternal.h"
 
@@ -56,15 +60,21 @@ extern "C" HRESULT GetTreatmentValues(int count, JIDREF* refs, TreatmentValues* 
 
 extern "C" int DeleteAMRMTemporaryAttributes(int body) {
     using xp::Attdef;
-    static const Attdef kOrder[] = {Attdef::Mark, Attdef::Keep,    Attdef::TempFace, Attdef::Left,
-                                    Attdef::Right, Attdef::Start,  Attdef::End,      Attdef::Imprint,
-                                    Attdef::TempBody, Attdef::Label};
-    for (Attdef a : kOrder) {
-        int def = xp::GetAttdef(a);
-        if (!def) continue;
-        std::vector<int> attribs;
-        if (xp::AskAllAttribs(body, def, attribs) != 0) continue;
-        for (int at : attribs) xp::Delete(at);
+    static const Attdef kTemporary[] = {Attdef::Mark,  Attdef::Keep,  Attdef::TempFace, Attdef::Left,
+                                        Attdef::Right, Attdef::Start, Attdef::End,      Attdef::Imprint,
+                                        Attdef::TempBody, Attdef::Label};
+    std::vector<int> defs;
+    for (Attdef a : kTemporary)
+        if (int def = xp::GetAttdef(a)) defs.push_back(def);
+    if (defs.empty()) return 0;
+    // One look at the body and each of its faces, edges and vertices finds
+    // the attributes of every temporary definition.
+    std::vector<int> attribs;
+    if (xp::AskAllAttribs(body, 0, attribs) != 0) return 0;
+    for (int at : attribs) {
+        int def = 0;
+        if (GM_ATTRIB_ask_attdef(at, &def) == GM_ERR_OK && std::find(defs.begin(), defs.end(), def) != defs.end())
+            xp::Delete(at);
     }
     return 0;
 }

@@ -16,11 +16,16 @@
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Wire.hxx>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "ops_common.h"
 
@@ -36,6 +41,46 @@ int faultState(TopAbs_ShapeEnum type) {
     case TopAbs_SHELL: return GM_check_bad_shell;
     default: return GM_check_bad_body;
     }
+}
+
+// Whether merging faces and edges that lie on one surface or curve is sure
+// to leave the shape as it is, by facts that are quicker to see than the
+// merge itself: faces merge only across an edge between two faces of one
+// surface, and edges merge only into chains along one pair of faces (or
+// along the free edges of one face), through vertices where only those two
+// edges meet. So nothing merges when every edge joins two plane faces that
+// meet at an angle, no two faces share more than one edge, no edge lies
+// outside the faces and at least three edges meet at every vertex. Any
+// other shape is left to the merge itself.
+bool nothingToMerge(const TopoDS_Shape& shape) {
+    if (!hasFace(shape) || TopExp_Explorer(shape, TopAbs_EDGE, TopAbs_FACE).More()) return false;
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    std::vector<gp_Dir> normals(static_cast<size_t>(faces.Extent()) + 1);
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        TopLoc_Location loc;
+        Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(TopoDS::Face(faces(i)), loc));
+        if (plane.IsNull()) return false;
+        normals[(size_t)i] = plane->Axis().Direction().Transformed(loc.Transformation());
+    }
+    TopTools_IndexedDataMapOfShapeListOfShape vertexEdges;
+    TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vertexEdges);
+    for (int i = 1; i <= vertexEdges.Extent(); ++i)
+        if (vertexEdges(i).Extent() < 3) return false;
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    std::set<std::pair<int, int>> joined;
+    for (int i = 1; i <= edgeFaces.Extent(); ++i) {
+        if (BRep_Tool::Degenerated(TopoDS::Edge(edgeFaces.FindKey(i)))) return false;
+        const TopTools_ListOfShape& at = edgeFaces(i);
+        if (at.Extent() != 2) return false;
+        int a = faces.FindIndex(at.First()), b = faces.FindIndex(at.Last());
+        if (a == 0 || b == 0 || a == b) return false;
+        // near-parallel planes may be one plane within the merge's tolerance
+        if (normals[(size_t)a].XYZ().Crossed(normals[(size_t)b].XYZ()).Modulus() < 1e-3) return false;
+        if (!joined.insert({std::min(a, b), std::max(a, b)}).second) return false;
+    }
+    return true;
 }
 
 bool hasFault(const BRepCheck_Analyzer& a, const TopoDS_Shape& s) {
@@ -60,7 +105,7 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
     if (!body) return GM_ERR_bad_tag;
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
-    if (!hasEdge(shape)) return GM_ERR_OK;
+    if (!hasEdge(shape) || nothingToMerge(shape)) return GM_ERR_OK;
     ShapeUpgrade_UnifySameDomain unify(shape, Standard_True, Standard_True, Standard_False);
     unify.AllowInternalEdges(Standard_False);
     unify.Build();

@@ -3,15 +3,26 @@
 
 #include "ops_common.h"
 
+#include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepCheck_ListIteratorOfListOfStatus.hxx>
 #include <BRepCheck_Shell.hxx>
 #include <BRepCheck_Solid.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_CurveOnSurface.hxx>
+#include <BRep_GCurve.hxx>
+#include <BRep_ListIteratorOfListOfCurveRepresentation.hxx>
 #include <BRep_TEdge.hxx>
+#include <BRep_TFace.hxx>
+#include <Bnd_Box.hxx>
+#include <Bnd_Box2d.hxx>
+#include <ElSLib.hxx>
+#include <Geom_Plane.hxx>
+#include <gp_Pln.hxx>
 #include <BRep_TVertex.hxx>
 #include <BRep_Tool.hxx>
 #include <NCollection_DataMap.hxx>
+#include <NCollection_Map.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
@@ -24,6 +35,7 @@
 
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace gmk::ops {
 
@@ -114,6 +126,8 @@ struct ValidShape {
     TopoDS_Shape shape;
     NCollection_DataMap<TopoDS_Shape, TopAbs_Orientation, TopTools_ShapeMapHasher> faces;
     NCollection_DataMap<TopoDS_Shape, EdgePrint, TopTools_ShapeMapHasher> edges;
+    // its faces on planes (as oriented in it) by plane
+    std::unordered_map<const Geom_Surface*, std::vector<TopoDS_Face>> planeFaces;
 };
 
 // Shapes that passed the check lately. OCCT shapes are never changed in
@@ -126,12 +140,53 @@ std::vector<std::shared_ptr<const ValidShape>>& validShapes() {
 }
 constexpr size_t kValidShapesKept = 8;
 
-// Whether a face of a shape is a face of a shape that passed, oriented the
-// same way, with edges that are still what they were.
+// Whether the checks of a face, of its wires and of its edges and vertices
+// in it come out the same with the face turned over. They read the face
+// turned forward, or read only the curves of its edges on its surface,
+// except where an edge has two such curves (a seam: the orientation says
+// which curve is which) and where a wire passes a vertex more than once (the
+// way round decides which edge follows which). So: no edge lies on the face
+// twice or is closed on its surface, every wire is a simple loop (each of its
+// vertices ends exactly two of its edges), and no edge is degenerated or
+// internal.
+bool sameEitherWay(const TopoDS_Face& face) {
+    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> edges;
+    for (TopoDS_Iterator w(face); w.More(); w.Next()) {
+        if (w.Value().ShapeType() != TopAbs_WIRE) return false;
+        NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> ends;
+        for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) {
+            if (e.Value().ShapeType() != TopAbs_EDGE) return false;
+            const TopoDS_Edge& edge = TopoDS::Edge(e.Value());
+            const TopAbs_Orientation o = edge.Orientation();
+            if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || !edges.Add(edge) || BRep_Tool::Degenerated(edge) ||
+                BRep_Tool::IsClosed(edge, face))
+                return false;
+            TopoDS_Vertex v[2];
+            TopExp::Vertices(edge, v[0], v[1]);
+            for (const TopoDS_Vertex& x : v) {
+                if (x.IsNull()) return false;
+                if (int* n = ends.ChangeSeek(x)) ++*n;
+                else ends.Bind(x, 1);
+            }
+        }
+        for (NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>::Iterator it(ends); it.More(); it.Next())
+            if (it.Value() != 2) return false;
+    }
+    return true;
+}
+
+// Whether a face of a shape is a face of a shape that passed, with edges
+// that are still what they were, oriented the same way or turned over where
+// that changes none of its checks.
 bool facePassed(const TopoDS_Shape& face) {
+    int eitherWay = -1;  // not yet known
     for (const auto& v : validShapes()) {
         const TopAbs_Orientation* o = v->faces.Seek(face);
-        if (!o || *o != face.Orientation()) continue;
+        if (!o) continue;
+        if (*o != face.Orientation()) {
+            if (eitherWay < 0) eitherWay = sameEitherWay(TopoDS::Face(face)) ? 1 : 0;
+            if (eitherWay == 0) continue;
+        }
         bool same = true;
         for (TopExp_Explorer x(face, TopAbs_EDGE); x.More() && same; x.Next()) {
             const EdgePrint* p = v->edges.Seek(x.Current());
@@ -142,6 +197,346 @@ bool facePassed(const TopoDS_Shape& face) {
     return false;
 }
 
+// The box in the plane's (u, v) of a wire on a plane face: the corners of
+// the edges' 3D boxes (widened by their tolerances) taken into the plane.
+// It holds every box the face check draws round the wire's edges on the
+// plane, which are the edges' curves taken into the plane.
+Bnd_Box2d planeBox(const TopoDS_Shape& wire, const gp_Pln& plane) {
+    Bnd_Box box3d;
+    for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next()) BRepBndLib::Add(e.Current(), box3d, false);
+    Bnd_Box2d box;
+    if (box3d.IsVoid()) return box;
+    double x[2], y[2], z[2];
+    box3d.Get(x[0], y[0], z[0], x[1], y[1], z[1]);
+    for (int i = 0; i < 8; ++i) {
+        double u = 0, v = 0;
+        ElSLib::Parameters(plane, gp_Pnt(x[i & 1], y[(i >> 1) & 1], z[(i >> 2) & 1]), u, v);
+        box.Add(gp_Pnt2d(u, v));
+    }
+    box.Enlarge(1e-6);
+    return box;
+}
+
+// The wires of a face in their order, as the checks see them (located and
+// oriented in the face).
+std::vector<TopoDS_Shape> wiresOf(const TopoDS_Shape& face) {
+    std::vector<TopoDS_Shape> wires;
+    for (TopoDS_Iterator w(face); w.More(); w.Next()) wires.push_back(w.Value());
+    return wires;
+}
+
+// Whether a wire is a simple loop: no edge twice, none degenerated or
+// internal, and each of its vertices ends exactly two of its edges.
+bool simpleLoop(const TopoDS_Shape& wire) {
+    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> edges;
+    NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> ends;
+    for (TopoDS_Iterator e(wire); e.More(); e.Next()) {
+        if (e.Value().ShapeType() != TopAbs_EDGE) return false;
+        const TopoDS_Edge& edge = TopoDS::Edge(e.Value());
+        const TopAbs_Orientation o = edge.Orientation();
+        if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || !edges.Add(edge) || BRep_Tool::Degenerated(edge))
+            return false;
+        TopoDS_Vertex v[2];
+        TopExp::Vertices(edge, v[0], v[1]);
+        for (const TopoDS_Vertex& x : v) {
+            if (x.IsNull()) return false;
+            if (int* n = ends.ChangeSeek(x)) ++*n;
+            else ends.Bind(x, 1);
+        }
+    }
+    for (NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>::Iterator it(ends); it.More(); it.Next())
+        if (it.Value() != 2) return false;
+    return !edges.IsEmpty();
+}
+
+// Whether two simple loops on one plane are the same loop: the same edges,
+// each used the same way round, the loops oriented alike. Where the list of
+// a simple loop starts does not matter to its checks on a plane: they
+// follow the loop from vertex to vertex, try every pair of its edges for
+// crossing, and its first and last vertex are one vertex.
+bool sameLoop(const TopoDS_Shape& a, const TopoDS_Shape& b) {
+    if (a.Orientation() != b.Orientation() || !simpleLoop(a) || !simpleLoop(b)) return false;
+    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> inB;
+    int nb = 0;
+    for (TopoDS_Iterator e(b); e.More(); e.Next(), ++nb) inB.Bind(e.Value(), e.Value());
+    int na = 0;
+    for (TopoDS_Iterator e(a); e.More(); e.Next(), ++na) {
+        const TopoDS_Shape* same = inB.Seek(e.Value());
+        if (!same || !same->IsEqual(e.Value())) return false;
+    }
+    return na == nb;
+}
+
+// Pairs of vertices (or edges) that stand for one another, one to one.
+struct Pairing {
+    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> to, from;
+    // whether a and b may stand for one another (already do, or neither
+    // stands for anything yet)
+    bool fits(const TopoDS_Shape& a, const TopoDS_Shape& b) const {
+        const TopoDS_Shape* x = to.Seek(a);
+        const TopoDS_Shape* y = from.Seek(b);
+        if (x || y) return x && y && x->IsSame(b) && y->IsSame(a);
+        return true;
+    }
+    void pair(const TopoDS_Shape& a, const TopoDS_Shape& b) {
+        if (to.IsBound(a)) return;
+        to.Bind(a, b);
+        from.Bind(b, a);
+    }
+};
+
+// Vertices as they lie in their edges (located and oriented there).
+bool sameVertexContent(const TopoDS_Shape& a, const TopoDS_Shape& b, const Pairing& vertices) {
+    if (a.ShapeType() != TopAbs_VERTEX || b.ShapeType() != TopAbs_VERTEX || a.Orientation() != b.Orientation())
+        return false;
+    Handle(BRep_TVertex) ta = Handle(BRep_TVertex)::DownCast(a.TShape());
+    Handle(BRep_TVertex) tb = Handle(BRep_TVertex)::DownCast(b.TShape());
+    if (ta.IsNull() || tb.IsNull() || ta->Tolerance() != tb->Tolerance() || !ta->Points().IsEmpty() ||
+        !tb->Points().IsEmpty() ||
+        !BRep_Tool::Pnt(TopoDS::Vertex(a)).IsEqual(BRep_Tool::Pnt(TopoDS::Vertex(b)), 0.0))
+        return false;
+    return vertices.fits(a, b);
+}
+
+// Whether two edges, as used in their faces, hold the same content: the
+// same tolerance and flags, the same curves (the same geometry objects,
+// locations and ranges, in the same order), and vertices of the same point
+// and tolerance at the same ends. The checks of an edge, of its vertices and
+// of the edge in a face read nothing else.
+bool sameEdgeContent(const TopoDS_Shape& a, const TopoDS_Shape& b, Pairing& vertices) {
+    // (vertices pair up only when the whole edge matches)
+    if (a.ShapeType() != TopAbs_EDGE || b.ShapeType() != TopAbs_EDGE || a.Orientation() != b.Orientation() ||
+        !a.Location().IsEqual(b.Location()))
+        return false;
+    Handle(BRep_TEdge) ta = Handle(BRep_TEdge)::DownCast(a.TShape());
+    Handle(BRep_TEdge) tb = Handle(BRep_TEdge)::DownCast(b.TShape());
+    if (ta.IsNull() || tb.IsNull() || a.Closed() != b.Closed() || ta->Tolerance() != tb->Tolerance() ||
+        ta->SameParameter() != tb->SameParameter() ||
+        ta->SameRange() != tb->SameRange() || ta->Degenerated() != tb->Degenerated() ||
+        ta->Curves().Extent() != tb->Curves().Extent())
+        return false;
+    BRep_ListIteratorOfListOfCurveRepresentation x(ta->Curves()), y(tb->Curves());
+    for (; x.More() && y.More(); x.Next(), y.Next()) {
+        Handle(BRep_GCurve) ga = Handle(BRep_GCurve)::DownCast(x.Value());
+        Handle(BRep_GCurve) gb = Handle(BRep_GCurve)::DownCast(y.Value());
+        if (ga.IsNull() || gb.IsNull() || ga->DynamicType() != gb->DynamicType() ||
+            !ga->Location().IsEqual(gb->Location()) || ga->First() != gb->First() || ga->Last() != gb->Last())
+            return false;
+        if (ga->IsCurve3D()) {
+            if (ga->Curve3D() != gb->Curve3D()) return false;
+        } else if (ga->IsCurveOnSurface()) {
+            Handle(BRep_CurveOnSurface) sa = Handle(BRep_CurveOnSurface)::DownCast(ga);
+            Handle(BRep_CurveOnSurface) sb = Handle(BRep_CurveOnSurface)::DownCast(gb);
+            if (sa.IsNull() || sb.IsNull() || sa->Surface() != sb->Surface() || sa->PCurve() != sb->PCurve() ||
+                ga->IsCurveOnClosedSurface() || gb->IsCurveOnClosedSurface())
+                return false;
+            gp_Pnt2d p[4];
+            sa->UVPoints(p[0], p[1]);
+            sb->UVPoints(p[2], p[3]);
+            if (!p[0].IsEqual(p[2], 0.0) || !p[1].IsEqual(p[3], 0.0)) return false;
+        } else {
+            return false;
+        }
+    }
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> ends;
+    TopoDS_Iterator va(a), vb(b);
+    for (; va.More() && vb.More(); va.Next(), vb.Next()) {
+        if (!sameVertexContent(va.Value(), vb.Value(), vertices)) return false;
+        for (const auto& [x, y] : ends)  // a closed edge meets one vertex twice
+            if (x.IsSame(va.Value()) != y.IsSame(vb.Value())) return false;
+        ends.push_back({va.Value(), vb.Value()});
+    }
+    if (va.More() || vb.More()) return false;
+    for (const auto& [x, y] : ends) vertices.pair(x, y);
+    return true;
+}
+
+// Whether a face holds the same content as a face that passed: one plane,
+// located, oriented (or turned over where that changes none of its checks)
+// and toleranced alike, and its loops simple loops of edges that hold the
+// same content as the other face's, meeting at vertices that stand for the
+// other face's one to one. A boolean copies edges and vertices it leaves as
+// they were when it gives a face new neighbours; every check of a face, its
+// loops, edges and vertices reads their content, never which objects hold
+// it, so such a face passes as the other did.
+bool faceLikePassed(const TopoDS_Shape& shape) {
+    const TopoDS_Face& face = TopoDS::Face(shape);
+    TopLoc_Location loc;
+    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
+    if (Handle(Geom_Plane)::DownCast(surface).IsNull()) return false;
+    const std::vector<TopoDS_Shape> wires = wiresOf(face);
+    if (wires.empty()) return false;
+    for (const auto& w : wires)
+        if (w.ShapeType() != TopAbs_WIRE || !simpleLoop(w)) return false;
+    Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(face.TShape());
+    int eitherWay = -1;
+    for (const auto& v : validShapes()) {
+        auto found = v->planeFaces.find(surface.get());
+        if (found == v->planeFaces.end()) continue;
+        for (const TopoDS_Face& old : found->second) {
+            Handle(BRep_TFace) otf = Handle(BRep_TFace)::DownCast(old.TShape());
+            if (!old.Location().IsEqual(face.Location()) || otf->Tolerance() != tf->Tolerance() ||
+                old.Closed() != face.Closed() ||
+                otf->NaturalRestriction() != tf->NaturalRestriction() || !otf->Location().IsEqual(tf->Location()) ||
+                old.Infinite() != face.Infinite())
+                continue;
+            const bool turned = old.Orientation() != face.Orientation();
+            if (turned) {
+                if (eitherWay < 0) eitherWay = sameEitherWay(face) ? 1 : 0;
+                if (eitherWay == 0) continue;
+            }
+            const std::vector<TopoDS_Shape> oldWires = wiresOf(old);
+            if (oldWires.size() != wires.size()) continue;
+            // the old face's edges (as used in their loops) by their curves
+            std::unordered_map<const Standard_Transient*, std::vector<std::pair<size_t, TopoDS_Shape>>> byCurve;
+            bool usable = true;
+            for (size_t k = 0; k < oldWires.size() && usable; ++k) {
+                usable = simpleLoop(oldWires[k]);
+                for (TopoDS_Iterator e(oldWires[k]); e.More() && usable; e.Next()) {
+                    double f = 0, l = 0;
+                    TopLoc_Location el;
+                    Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(e.Value()), el, f, l);
+                    usable = !c.IsNull();
+                    if (usable) byCurve[c.get()].push_back({k, e.Value()});
+                }
+            }
+            if (!usable) continue;
+            // turned over, a face's loops and their edges run the other way round
+            auto flip = [&](const TopoDS_Shape& s) { return turned ? s.Reversed() : s; };
+            Pairing vertices, edges;
+            std::vector<int> loopOf(wires.size(), -1);
+            std::vector<char> loopTaken(oldWires.size(), 0);
+            bool same = true;
+            for (size_t i = 0; i < wires.size() && same; ++i) {
+                int n = 0;
+                for (TopoDS_Iterator e(wires[i]); e.More() && same; e.Next(), ++n) {
+                    double f = 0, l = 0;
+                    TopLoc_Location el;
+                    Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(e.Value()), el, f, l);
+                    auto at = c.IsNull() ? byCurve.end() : byCurve.find(c.get());
+                    same = false;
+                    if (at == byCurve.end()) break;
+                    for (const auto& [k, oe] : at->second) {
+                        if (loopOf[i] >= 0 && (size_t)loopOf[i] != k) continue;
+                        if (loopOf[i] < 0 && loopTaken[k]) continue;
+                        if (!edges.fits(e.Value(), oe) || !sameEdgeContent(flip(e.Value()), oe, vertices)) continue;
+                        edges.pair(e.Value(), oe);
+                        if (loopOf[i] < 0) {
+                            loopOf[i] = (int)k;
+                            loopTaken[k] = 1;
+                        }
+                        same = true;
+                        break;
+                    }
+                }
+                if (!same) break;
+                int m = 0;
+                for (TopoDS_Iterator e(oldWires[(size_t)loopOf[i]]); e.More(); e.Next()) ++m;
+                same = m == n && flip(wires[i]).Orientation() == oldWires[(size_t)loopOf[i]].Orientation() &&
+                       wires[i].Closed() == oldWires[(size_t)loopOf[i]].Closed();
+            }
+            if (same) return true;
+        }
+    }
+    return false;
+}
+
+// For a face on a plane that is a face which passed with some of its loops
+// changed (loops cut in or taken out, the rest as they were), a face that
+// answers the check for it: the same plane with the new loops, the outer
+// loop and the old loops whose boxes meet a new loop's box. Every check of a
+// loop, of its edges and of its vertices reads only that loop on the plane;
+// loops are tried against each other for crossing only where their boxes
+// meet, and for lying inside each other only where one's box holds a point
+// of the other. What the old loops did among themselves passed with the old
+// face. Answers the face itself when it is no such face or nothing is left
+// out.
+TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
+    const TopoDS_Face& face = TopoDS::Face(shape);
+    TopLoc_Location loc;
+    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
+    Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surface);
+    if (plane.IsNull()) return shape;
+    const std::vector<TopoDS_Shape> wires = wiresOf(face);
+    if (wires.size() < 3) return shape;
+    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> distinct;
+    for (const auto& w : wires)
+        if (w.ShapeType() != TopAbs_WIRE || !distinct.Add(w)) return shape;
+    const Handle(BRep_TFace)& tf = Handle(BRep_TFace)::DownCast(face.TShape());
+    for (const auto& v : validShapes()) {
+        auto found = v->planeFaces.find(surface.get());
+        if (found == v->planeFaces.end()) continue;
+        for (const TopoDS_Face& old : found->second) {
+            const Handle(BRep_TFace)& otf = Handle(BRep_TFace)::DownCast(old.TShape());
+            if (old.Orientation() != face.Orientation() || !old.Location().IsEqual(face.Location()) ||
+                otf->Tolerance() != tf->Tolerance() || otf->NaturalRestriction() != tf->NaturalRestriction() ||
+                !otf->Location().IsEqual(tf->Location()) || old.Infinite() != face.Infinite())
+                continue;
+            // the old face's loops by their edges
+            NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> byEdge;
+            for (const auto& w : wiresOf(old))
+                for (TopoDS_Iterator e(w); e.More(); e.Next()) byEdge.Bind(e.Value(), w);
+            std::vector<char> isOld(wires.size(), 0);
+            bool edgesSame = true;
+            for (size_t i = 0; i < wires.size() && edgesSame; ++i) {
+                TopoDS_Iterator e(wires[i]);
+                if (!e.More()) continue;
+                const TopoDS_Shape* w = byEdge.Seek(e.Value());
+                if (!w || !sameLoop(wires[i], *w)) continue;
+                for (TopExp_Explorer x(wires[i], TopAbs_EDGE); x.More() && edgesSame; x.Next()) {
+                    const EdgePrint* p = v->edges.Seek(x.Current());
+                    edgesSame = p && *p == printOf(TopoDS::Edge(x.Current()));
+                }
+                isOld[i] = 1;
+            }
+            if (!edgesSame) continue;
+            const gp_Pln pln = plane->Pln().Transformed(loc.Transformation());
+            std::vector<Bnd_Box2d> boxes(wires.size());
+            for (size_t i = 0; i < wires.size(); ++i) boxes[i] = planeBox(wires[i], pln);
+            // the outer loop: the old loop of the largest box, which must
+            // hold every other old loop's box
+            int outer = -1;
+            for (size_t i = 0; i < wires.size(); ++i) {
+                if (!isOld[i] || boxes[i].IsVoid()) continue;
+                if (outer < 0 || boxes[i].SquareExtent() > boxes[(size_t)outer].SquareExtent()) outer = (int)i;
+            }
+            if (outer < 0) continue;
+            double u0, v0, u1, v1;
+            boxes[(size_t)outer].Get(u0, v0, u1, v1);
+            bool holdsAll = true;
+            for (size_t i = 0; i < wires.size() && holdsAll; ++i) {
+                if (!isOld[i] || (int)i == outer) continue;
+                double a0, b0, a1, b1;
+                boxes[i].Get(a0, b0, a1, b1);
+                holdsAll = a0 >= u0 && b0 >= v0 && a1 <= u1 && b1 <= v1;
+            }
+            if (!holdsAll) continue;
+            std::vector<char> keep(wires.size(), 0);
+            keep[(size_t)outer] = 1;
+            size_t kept = 1;
+            for (size_t i = 0; i < wires.size(); ++i) {
+                if (isOld[i]) continue;
+                keep[i] = 1;
+                ++kept;
+            }
+            for (size_t i = 0; i < wires.size(); ++i) {
+                if (!isOld[i] || keep[i]) continue;
+                for (size_t k = 0; k < wires.size() && !keep[i]; ++k)
+                    if (!isOld[k] && (boxes[k].IsVoid() || !boxes[k].IsOut(boxes[i]))) keep[i] = 1;
+                if (keep[i]) ++kept;
+            }
+            if (kept >= wires.size()) return shape;
+            TopoDS_Shape reduced = face.EmptyCopied();
+            BRep_Builder bb;
+            size_t i = 0;
+            for (TopoDS_Iterator w(face, Standard_False, Standard_False); w.More(); w.Next(), ++i)
+                if (keep[i]) bb.Add(reduced, w.Value());
+            return reduced;
+        }
+    }
+    return shape;
+}
+
 bool statusOk(const BRepCheck_ListOfStatus& list) {
     for (BRepCheck_ListIteratorOfListOfStatus it(list); it.More(); it.Next())
         if (it.Value() != BRepCheck_NoError) return false;
@@ -149,8 +544,10 @@ bool statusOk(const BRepCheck_ListOfStatus& list) {
 }
 
 // The check of a solid (or a compound of solids) whose faces have mostly
-// passed before in the same form: OCCT's analyzer on the other faces (their
-// wires, edges and vertices, alone and in the face), and each shell and
+// passed before in the same form (or whose content is that of a face that
+// passed, see faceLikePassed): OCCT's analyzer on the other faces (their
+// wires, edges and vertices, alone and in the face; for a plane face that
+// passed with other loops, see faceToCheck), and each shell and
 // solid checked whole. Every check of a face, of its wires and of its edges
 // and vertices reads only the face and what lies below it, so a face that
 // passed before passes again; shells and solids, which see all their faces,
@@ -183,8 +580,8 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
     bb.MakeCompound(changed);
     int nChanged = 0;
     for (int i = 1; i <= faces.Extent(); ++i)
-        if (!facePassed(faces(i))) {
-            bb.Add(changed, faces(i));
+        if (!facePassed(faces(i)) && !faceLikePassed(faces(i))) {
+            bb.Add(changed, faceToCheck(faces(i)));
             ++nChanged;
         }
     if (nChanged == faces.Extent()) return false;
@@ -228,8 +625,14 @@ void noteValid(const TopoDS_Shape& shape) {
     if (shape.IsNull() || knownValid(shape)) return;
     auto v = std::make_shared<ValidShape>();
     v->shape = shape;
-    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next())
-        if (!v->faces.IsBound(x.Current())) v->faces.Bind(x.Current(), x.Current().Orientation());
+    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) {
+        if (v->faces.IsBound(x.Current())) continue;
+        v->faces.Bind(x.Current(), x.Current().Orientation());
+        const TopoDS_Face& face = TopoDS::Face(x.Current());
+        TopLoc_Location loc;
+        const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
+        if (!Handle(Geom_Plane)::DownCast(surface).IsNull()) v->planeFaces[surface.get()].push_back(face);
+    }
     TopTools_IndexedMapOfShape edges;
     TopExp::MapShapes(shape, TopAbs_EDGE, edges);
     for (int i = 1; i <= edges.Extent(); ++i) v->edges.Bind(edges(i), printOf(TopoDS::Edge(edges(i))));

@@ -1,8 +1,10 @@
 // Raw OCCT counterparts of the heavy operations (benchmarks only).
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Iterator.hxx>
 
 #include "gmkernel/ops_testkit.h"
 #include "ops_common.h"
@@ -31,5 +33,36 @@ extern "C" int GM_TEST_raw_subtract(GM_tag_t target, int n_tools, const GM_tag_t
     TopExp::MapShapes(cut.Shape(), TopAbs_FACE, faces);
     if (n_faces) *n_faces = faces.Extent();
     return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_cut_pocket_grid(GM_tag_t body, int n, int columns, double pitch, double offset, double size,
+                                       double top, double depth) {
+    if (n < 0 || columns < 1 || size <= 0 || depth <= 0) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Shape t;
+    if (int err = bodyShape(body, t)) return err;
+    if (n == 0) return GM_ERR_OK;
+    TopTools_ListOfShape args, tools;
+    args.Append(t);
+    for (int k = 0; k < n; ++k) {
+        const gp_Pnt corner(offset + (k % columns) * pitch, offset + (k / columns) * pitch, top - depth);
+        tools.Append(BRepPrimAPI_MakeBox(corner, size, size, depth).Shape());
+    }
+    BRepAlgoAPI_Cut cut;
+    cut.SetArguments(args);
+    cut.SetTools(tools);
+    cut.SetNonDestructive(Standard_True);
+    cut.Build();
+    if (cut.HasErrors() || !cut.IsDone() || cut.Shape().IsNull()) return GM_ERR_bool_failed;
+    TopoDS_Shape result = cut.Shape();
+    // one solid comes back as a compound of one solid
+    TopoDS_Iterator it(result);
+    if (result.ShapeType() == TopAbs_COMPOUND && it.More()) {
+        const TopoDS_Shape first = it.Value();
+        it.Next();
+        if (!it.More()) result = first;
+    }
+    return setBodyShape(body, result, cut.History());
     GM_GUARD_END
 }

@@ -4,6 +4,9 @@
 
 #include <tarnbrook/host_interfaces.h>
 
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+
 #include <vector>
 
 #include "extrude/ExtrudeInternal.h"
@@ -148,6 +151,50 @@ TEST(ExtrudeReaders, TreatmentReadFailureStopsAndIsReturned) {
     EXPECT_EQ(GetTreatmentValues(0, nullptr, &empty), S_OK);
     EXPECT_EQ(empty.type, 44);
     EXPECT_EQ(empty.crown.secondCode, 44);
+}
+
+}  // namespace
+
+namespace {
+
+int AttribCount(int entity, int attdef) {
+    int n = 0;
+    return GM_ENTITY_ask_attribs(entity, attdef, &n, nullptr) == GM_ERR_OK ? n : -1;
+}
+
+// The clean-up of an extrusion takes the temporary attributes of every kind
+// off the body and all its faces, edges and vertices, and leaves the rest.
+TEST(ExtrudeReaders, TemporaryAttributesLeaveTheWholeBody) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(3, 2, 1, &block), GM_ERR_OK);
+    std::vector<int> faces, edges;
+    ASSERT_EQ(xp::BodyAskFaces(block, faces), 0);
+    ASSERT_EQ(xp::BodyAskEdges(block, edges), 0);
+    int nVertices = 0;
+    GM_tag_t* vertexArray = nullptr;
+    ASSERT_EQ(GM_BODY_ask_vertices(block, &nVertices, &vertexArray), GM_ERR_OK);
+    const std::vector<int> vertices(vertexArray, vertexArray + nVertices);
+    GM_MEMORY_free(vertexArray);
+    const struct {
+        xp::Attdef def;
+        int entity;
+        bool temporary;
+    } marks[] = {
+        {xp::Attdef::Keep, block, true},          {xp::Attdef::Mark, faces[0], true},
+        {xp::Attdef::Mark, faces[5], true},       {xp::Attdef::TempFace, faces[2], true},
+        {xp::Attdef::Imprint, edges[3], true},    {xp::Attdef::Start, vertices[1], true},
+        {xp::Attdef::TempBody, block, true},      {xp::Attdef::DraftEdgeMark, edges[3], false},
+        {xp::Attdef::DraftEdgeMark, faces[0], false},
+    };
+    for (const auto& m : marks) {
+        const int def = xp::GetAttdef(m.def);
+        ASSERT_NE(def, 0);
+        int attrib = 0;
+        ASSERT_EQ(xp::MarkEntity(m.entity, def, &attrib), 0);
+    }
+    EXPECT_EQ(DeleteAMRMTemporaryAttributes(block), 0);
+    for (const auto& m : marks)
+        EXPECT_EQ(AttribCount(m.entity, xp::GetAttdef(m.def)), m.temporary ? 0 : 1);
 }
 
 }  // namespace

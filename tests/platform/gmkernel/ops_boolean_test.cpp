@@ -4,6 +4,10 @@
 #include <featsvc/fs_extrude.h>
 #include <featutil/fu_heavy.h>
 
+#include <gmkernel/ops_testkit.h>
+
+#include <cmath>
+
 #include "ops_fixture.h"
 
 using namespace opsfx;
@@ -63,6 +67,80 @@ TEST(OpsBoolean, PocketKeepsUntouchedTagsAndReportsToolFaces) {
     GM_boolean_r_f(&res);
     GM_sweep_r_f(&blockRec);
     GM_sweep_r_f(&toolRec);
+}
+
+// A pocket's floor is a face of the tool turned over, its walls are new.
+// The validity check the boolean asks for looks again only at faces that
+// did not pass before as they stand; whatever it takes over, its answer is
+// the one OCCT's full check gives the result.
+TEST(OpsBoolean, CheckedPocketsAgreeWithTheFullCheck) {
+    struct Case {
+        const char* name;
+        GM_tag_t (*tool)();
+        double volume;
+        size_t faces;
+    };
+    const Case cases[] = {
+        {"square pocket", [] { return box(2, 2, 6, 3, 3, 4); }, 1000.0 - 36.0, 11},
+        {"pocket from below", [] { return box(2, 2, -1, 3, 3, 4); }, 1000.0 - 27.0, 11},
+        {"round notch at a corner",
+         [] {
+             GM_tag_t c = 0;
+             EXPECT_EQ(GM_TEST_make_cylinder(2, 20, &c), GM_ERR_OK);  // z = 0 .. 20 about the block's corner
+             return c;
+         },
+         1000.0 - M_PI * 4 * 10 / 4, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+        const GM_tag_t tool = c.tool();
+        GM_boolean_o10_t o = options10(GM_boolean_subtract);
+        GM_boolean_r_t res{};
+        ASSERT_EQ(GM_BODY_boolean(block, 1, &tool, &o, nullptr, &res), GM_ERR_OK);
+        EXPECT_EQ(res.status, GM_boolean_result_done);
+        GM_boolean_r_f(&res);
+        EXPECT_NEAR(amount(block), c.volume, 1e-6);
+        EXPECT_EQ(faces(block).size(), c.faces);
+        GM_logical_t valid = 0;
+        ASSERT_EQ(GM_TEST_check_body(block, &valid), GM_ERR_OK);
+        EXPECT_TRUE(valid);
+    }
+}
+
+// A block whose top face carries many pocket loops: a new pocket's check
+// looks at the loops near the new one; its answer is still the full check's,
+// also where the new pocket runs into old ones or swallows one.
+TEST(OpsBoolean, CheckedPocketsInAFaceOfManyLoopsAgreeWithTheFullCheck) {
+    struct Case {
+        const char* name;
+        double x, y, w;      // new pocket: corner and width (2 deep)
+        double removed;      // volume the new pocket takes
+        size_t faces;
+    };
+    // a 4 x 4 grid of 2 x 2 pockets, 2 deep, at 1 + 4k; the block is 16 x 16 x 5
+    const Case cases[] = {
+        {"in a free spot", 13.5, 13.5, 1, 2, 6 + 5 * 15 + 5},
+        {"running into a pocket", 2, 2, 2, 8 - 2, 6 + 5 * 15 + 6},
+        {"around a pocket", 4.5, 4.5, 3, 18 - 8, 6 + 5 * 15 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GM_tag_t block = box(0, 0, 0, 16, 16, 5);
+        ASSERT_EQ(GM_TEST_cut_pocket_grid(block, 15, 4, 4, 1, 2, 5, 2), GM_ERR_OK);
+        EXPECT_EQ(nFaults(block), 0);  // checked whole once
+        const GM_tag_t tool = box(c.x, c.y, 3, c.w, c.w, 4);
+        GM_boolean_o10_t o = options10(GM_boolean_subtract);
+        GM_boolean_r_t res{};
+        ASSERT_EQ(GM_BODY_boolean(block, 1, &tool, &o, nullptr, &res), GM_ERR_OK);
+        EXPECT_EQ(res.status, GM_boolean_result_done);
+        GM_boolean_r_f(&res);
+        EXPECT_NEAR(amount(block), 16.0 * 16.0 * 5.0 - 15 * 8.0 - c.removed, 1e-6);
+        EXPECT_EQ(faces(block).size(), c.faces);
+        GM_logical_t valid = 0;
+        ASSERT_EQ(GM_TEST_check_body(block, &valid), GM_ERR_OK);
+        EXPECT_TRUE(valid);
+    }
 }
 
 TEST(OpsBoolean, ToolFaceAttributesTravelIntoTheResult) {

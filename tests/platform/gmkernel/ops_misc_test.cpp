@@ -128,6 +128,43 @@ TEST(OpsClean, RedundantTopologyMergesCoplanarFaces) {
     EXPECT_EQ(nFaults(a), 0);
 }
 
+// Prisms of closed polylines: faces that share a plane merge, a prism with
+// nothing to merge keeps its shape and every face tag.
+TEST(OpsClean, RedundantTopologyOfSweptProfiles) {
+    struct Case {
+        const char* name;
+        std::vector<GM_vector_t> outline;
+        size_t facesBefore, facesAfter;
+        double volume;
+    };
+    const std::vector<Case> cases = {
+        {"rectangle", {{{0, 0, 0}}, {{4, 0, 0}}, {{4, 2, 0}}, {{0, 2, 0}}, {{0, 0, 0}}}, 6, 6, 16.0},
+        {"L shape", {{{0, 0, 0}}, {{4, 0, 0}}, {{4, 1, 0}}, {{1, 1, 0}}, {{1, 3, 0}}, {{0, 3, 0}}, {{0, 0, 0}}},
+         8, 8, 12.0},
+        {"point on a side", {{{0, 0, 0}}, {{2, 0, 0}}, {{4, 0, 0}}, {{4, 2, 0}}, {{0, 2, 0}}, {{0, 0, 0}}}, 7, 6,
+         16.0},
+        // two side faces a hair off one plane stay two faces
+        {"slight bend", {{{0, 0, 0}}, {{2, 1e-9, 0}}, {{4, 0, 0}}, {{4, 2, 0}}, {{0, 2, 0}}, {{0, 0, 0}}}, 7, 7,
+         16.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GM_tag_t body = 0;
+        ASSERT_EQ(GM_TEST_make_polyline((int)c.outline.size(), c.outline.data(), &body), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_sweep(body, GM_vector_t{{0, 0, 2}}, nullptr), GM_ERR_OK);
+        const std::vector<GM_tag_t> before = faces(body);
+        ASSERT_EQ(before.size(), c.facesBefore);
+        ASSERT_EQ(GM_TOPOL_delete_redundant(body), GM_ERR_OK);
+        const std::vector<GM_tag_t> after = faces(body);
+        EXPECT_EQ(after.size(), c.facesAfter);
+        if (c.facesAfter == c.facesBefore) {
+            EXPECT_EQ(after, before);
+        }
+        EXPECT_NEAR(amount(body), c.volume, 1e-6);
+        EXPECT_EQ(nFaults(body), 0);
+    }
+}
+
 TEST(OpsReplace, TopFaceOntoTiltedPlaneKeepsItsTag) {
     GM_sweep_r_t rec{};
     const GM_tag_t block = box(0, 0, 0, 10, 10, 10, &rec);

@@ -11,4 +11,14 @@ extern "C" {
 // in the entity table changes. n_faces receives the face count of the result.
 int GM_TEST_raw_subtract(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces);
 
+// Cuts a grid of n square pockets into a body in one OCCT subtraction of
+// all the pockets at once, so that a part with many pockets is made in
+// about the time of one boolean. Pocket k is size by size across, its
+// corner at (offset + (k % columns) * pitch, offset + (k / columns) * pitch)
+// in x and y, and runs from z = top down by depth. The body keeps its tag
+// and its surviving faces, edges and vertices keep theirs, as after
+// GM_BODY_boolean; the pocket faces are new.
+int GM_TEST_cut_pocket_grid(GM_tag_t body, int n, int columns, double pitch, double offset, double size, double top,
+                            double depth);
+
 }  // extern "C"
