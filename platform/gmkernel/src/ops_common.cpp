@@ -140,6 +140,30 @@ std::vector<std::shared_ptr<const ValidShape>>& validShapes() {
 }
 constexpr size_t kValidShapesKept = 8;
 
+// Whether a wire is a simple loop: no edge twice, none degenerated or
+// internal, and each of its vertices ends exactly two of its edges.
+bool simpleLoop(const TopoDS_Shape& wire) {
+    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> edges;
+    NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> ends;
+    for (TopoDS_Iterator e(wire); e.More(); e.Next()) {
+        if (e.Value().ShapeType() != TopAbs_EDGE) return false;
+        const TopoDS_Edge& edge = TopoDS::Edge(e.Value());
+        const TopAbs_Orientation o = edge.Orientation();
+        if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || !edges.Add(edge) || BRep_Tool::Degenerated(edge))
+            return false;
+        TopoDS_Vertex v[2];
+        TopExp::Vertices(edge, v[0], v[1]);
+        for (const TopoDS_Vertex& x : v) {
+            if (x.IsNull()) return false;
+            if (int* n = ends.ChangeSeek(x)) ++*n;
+            else ends.Bind(x, 1);
+        }
+    }
+    for (NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>::Iterator it(ends); it.More(); it.Next())
+        if (it.Value() != 2) return false;
+    return !edges.IsEmpty();
+}
+
 // Whether the checks of a face, of its wires and of its edges and vertices
 // in it come out the same with the face turned over. They read the face
 // turned forward, or read only the curves of its edges on its surface,
@@ -152,25 +176,9 @@ constexpr size_t kValidShapesKept = 8;
 bool sameEitherWay(const TopoDS_Face& face) {
     NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> edges;
     for (TopoDS_Iterator w(face); w.More(); w.Next()) {
-        if (w.Value().ShapeType() != TopAbs_WIRE) return false;
-        NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> ends;
-        for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) {
-            if (e.Value().ShapeType() != TopAbs_EDGE) return false;
-            const TopoDS_Edge& edge = TopoDS::Edge(e.Value());
-            const TopAbs_Orientation o = edge.Orientation();
-            if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || !edges.Add(edge) || BRep_Tool::Degenerated(edge) ||
-                BRep_Tool::IsClosed(edge, face))
-                return false;
-            TopoDS_Vertex v[2];
-            TopExp::Vertices(edge, v[0], v[1]);
-            for (const TopoDS_Vertex& x : v) {
-                if (x.IsNull()) return false;
-                if (int* n = ends.ChangeSeek(x)) ++*n;
-                else ends.Bind(x, 1);
-            }
-        }
-        for (NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>::Iterator it(ends); it.More(); it.Next())
-            if (it.Value() != 2) return false;
+        if (w.Value().ShapeType() != TopAbs_WIRE || !simpleLoop(w.Value())) return false;
+        for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
+            if (!edges.Add(e.Value()) || BRep_Tool::IsClosed(TopoDS::Edge(e.Value()), face)) return false;
     }
     return true;
 }
@@ -223,30 +231,6 @@ std::vector<TopoDS_Shape> wiresOf(const TopoDS_Shape& face) {
     std::vector<TopoDS_Shape> wires;
     for (TopoDS_Iterator w(face); w.More(); w.Next()) wires.push_back(w.Value());
     return wires;
-}
-
-// Whether a wire is a simple loop: no edge twice, none degenerated or
-// internal, and each of its vertices ends exactly two of its edges.
-bool simpleLoop(const TopoDS_Shape& wire) {
-    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> edges;
-    NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> ends;
-    for (TopoDS_Iterator e(wire); e.More(); e.Next()) {
-        if (e.Value().ShapeType() != TopAbs_EDGE) return false;
-        const TopoDS_Edge& edge = TopoDS::Edge(e.Value());
-        const TopAbs_Orientation o = edge.Orientation();
-        if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || !edges.Add(edge) || BRep_Tool::Degenerated(edge))
-            return false;
-        TopoDS_Vertex v[2];
-        TopExp::Vertices(edge, v[0], v[1]);
-        for (const TopoDS_Vertex& x : v) {
-            if (x.IsNull()) return false;
-            if (int* n = ends.ChangeSeek(x)) ++*n;
-            else ends.Bind(x, 1);
-        }
-    }
-    for (NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>::Iterator it(ends); it.More(); it.Next())
-        if (it.Value() != 2) return false;
-    return !edges.IsEmpty();
 }
 
 // Whether two simple loops on one plane are the same loop: the same edges,
