@@ -24,3 +24,11 @@ bool ComSameObject(IUnknown* a, IUnknown* b) {
     if (ub) ub->Release();
     return same;
 }
+
+IUnknown* ComIdentity(IUnknown* object) {
+    if (!object) return nullptr;
+    IUnknown* id = nullptr;
+    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&id))) || !id) return object;
+    id->Release();
+    return id;
+}

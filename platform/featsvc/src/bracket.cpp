@@ -40,14 +40,6 @@ bool isPartition(int partition) {
     return partition != 0 && GM_PARTITION_is(partition, &is) == GM_ERR_OK && is;
 }
 
-IUnknown* identity(IUnknown* object) {
-    if (!object) return nullptr;
-    IUnknown* id = nullptr;
-    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&id))) || !id) return object;
-    id->Release();
-    return id;
-}
-
 }  // namespace
 
 extern "C" HRESULT FsBeginPartitionEdit(int partition, int recompute, int* startMark) {
@@ -142,8 +134,8 @@ extern "C" void FsPostFeatureResult(HRESULT* status, IUnknown* input1, IUnknown*
                                     FeatureResultBody* records, int* endMark, int featureError, int flags) {
     FsPosting p{};
     p.statusIn = status ? *status : S_OK;
-    p.input0 = identity(input0);
-    p.input1 = identity(input1);
+    p.input0 = ComIdentity(input0);
+    p.input1 = ComIdentity(input1);
     if (records && count > 0)
         for (int i = 0; i < count; ++i) {
             const FeatureResultBody& r = records[i];

@@ -19,14 +19,6 @@ Notes& notes() {
     return n;
 }
 
-IUnknown* identity(IUnknown* object) {
-    if (!object) return nullptr;
-    IUnknown* id = nullptr;
-    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&id))) || !id) return object;
-    id->Release();
-    return id;
-}
-
 void add(FsFeatureNote n) {
     Notes& s = notes();
     std::lock_guard<std::mutex> g(s.lock);
@@ -74,13 +66,13 @@ int FsAskFaceFrame(int body, const void* geometry, const tagGUnitVector* normal)
 
 HRESULT FsUpdateFeatureFaceData(IUnknown* feature, const std::set<int>* ids, int) {
     if (!feature) return E_POINTER;
-    FsFeatureNote n{FsFeatureNote::FaceData, identity(feature), {}};
+    FsFeatureNote n{FsFeatureNote::FaceData, ComIdentity(feature), {}};
     if (ids) n.ids.assign(ids->begin(), ids->end());
     add(std::move(n));
     return S_OK;
 }
 
-void FsNoteFeatureFallback(IUnknown* feature) { add(FsFeatureNote{FsFeatureNote::Fallback, identity(feature), {}}); }
+void FsNoteFeatureFallback(IUnknown* feature) { add(FsFeatureNote{FsFeatureNote::Fallback, ComIdentity(feature), {}}); }
 
 int QX_BODY_post_process(int body) {
     int type = 0;

@@ -11,14 +11,6 @@ namespace tbhost {
 
 namespace {
 
-IUnknown* identity(IUnknown* object) {
-    if (!object) return nullptr;
-    IUnknown* id = nullptr;
-    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&id))) || !id) return object;
-    id->Release();
-    return id;
-}
-
 std::atomic<int> g_nextDocumentId{1};
 
 }  // namespace
@@ -66,7 +58,7 @@ HostDocument::~HostDocument() {
 }
 
 int HostDocument::Register(IUnknown* object, const CLSID& classId) {
-    IUnknown* id = identity(object);
+    IUnknown* id = ComIdentity(object);
     if (!id) return 0;
     auto it = ids_.find(id);
     if (it != ids_.end()) return it->second;
@@ -116,7 +108,7 @@ void HostLink::Link(HostDocument* document, IUnknown* identity) {
 
 ComPtr<HostFeature> HostDocument::AddFeature(const std::string& name, int type, int version) {
     ComPtr<HostFeature> f = Adopt(new HostFeature(name, type, version), CLSID_HostFeature);
-    if (f) f->SetNamingId(ids_[identity(f->GetUnknown())]);
+    if (f) f->SetNamingId(ids_[ComIdentity(f->GetUnknown())]);
     return f;
 }
 
@@ -161,7 +153,7 @@ ComPtr<HostPropertyItem> HostDocument::AddPropertyItem(bool style, int attribute
 HRESULT HostDocument::GetPersistentId(IUnknown* object, int* id, int) {
     if (!id) return E_POINTER;
     *id = 0;
-    auto it = ids_.find(identity(object));
+    auto it = ids_.find(ComIdentity(object));
     if (it == ids_.end()) return E_FAIL;
     *id = it->second;
     ++openIds_;

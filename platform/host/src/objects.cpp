@@ -12,14 +12,6 @@ namespace tbhost {
 
 namespace {
 
-IUnknown* identity(IUnknown* object) {
-    if (!object) return nullptr;
-    IUnknown* id = nullptr;
-    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&id))) || !id) return object;
-    id->Release();
-    return id;
-}
-
 void unit(double v[3]) {
     double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (l > 0)
@@ -30,7 +22,7 @@ void unit(double v[3]) {
 
 HRESULT HostOutput::RecordOutput(IUnknown* object, const IID* iid) {
     if (!object) return E_POINTER;
-    records_.push_back(Record{identity(object), iid ? *iid : GUID_NULL});
+    records_.push_back(Record{ComIdentity(object), iid ? *iid : GUID_NULL});
     return S_OK;
 }
 

@@ -26,22 +26,13 @@ Registry& registry() {
     return r;
 }
 
-// The identity of an object: its IUnknown answer (no reference kept).
-IUnknown* identity(IUnknown* object) {
-    if (!object) return nullptr;
-    IUnknown* id = nullptr;
-    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&id))) || !id) return object;
-    id->Release();
-    return id;
-}
-
 }  // namespace
 
 extern "C" HRESULT ReRegisterObject(IUnknown* object, IJDocumentManager* document, REFCLSID classId) {
     if (!object) return E_POINTER;
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
-    r.objects[identity(object)] = ObjectEntry{document, classId};
+    r.objects[ComIdentity(object)] = ObjectEntry{document, classId};
     return S_OK;
 }
 
@@ -51,7 +42,7 @@ extern "C" void ReUnregisterObject(IUnknown* object) {
     std::lock_guard<std::mutex> g(r.lock);
     // The object may be half destroyed: look it up by the pointer given
     // first, which objects pass as their own identity.
-    if (r.objects.erase(object) == 0) r.objects.erase(identity(object));
+    if (r.objects.erase(object) == 0) r.objects.erase(ComIdentity(object));
 }
 
 extern "C" HRESULT ReRegisterDocument(IJDocumentManager* document, int documentId) {
@@ -76,7 +67,7 @@ extern "C" HRESULT ReGetOwningDocument(IUnknown* object, IJDocumentManager** doc
     if (!document) return E_POINTER;
     *document = nullptr;
     if (!object) return E_POINTER;
-    IUnknown* id = identity(object);
+    IUnknown* id = ComIdentity(object);
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
     auto it = r.objects.find(id);
@@ -90,7 +81,7 @@ extern "C" HRESULT ReGetObjectClassId(IUnknown* object, CLSID* classId) {
     if (!classId) return E_POINTER;
     *classId = GUID_NULL;
     if (!object) return E_POINTER;
-    IUnknown* id = identity(object);
+    IUnknown* id = ComIdentity(object);
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
     auto it = r.objects.find(id);

@@ -16,14 +16,6 @@
 
 namespace {
 
-IUnknown* identity(IUnknown* object) {
-    if (!object) return nullptr;
-    IUnknown* id = nullptr;
-    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&id))) || !id) return object;
-    id->Release();
-    return id;
-}
-
 struct Modified {
     std::mutex lock;
     std::set<IUnknown*> objects;
@@ -38,7 +30,7 @@ bool takeModified(IUnknown* object) {
     if (!object) return false;
     Modified& m = modified();
     std::lock_guard<std::mutex> g(m.lock);
-    return m.objects.count(identity(object)) != 0;
+    return m.objects.count(ComIdentity(object)) != 0;
 }
 
 // Records outputs for a relation.
@@ -46,7 +38,7 @@ class Recorder final : public ComObject<Recorder, IJAssocOutput> {
 public:
     HRESULT RecordOutput(IUnknown* object, const IID*) override {
         if (!object) return E_POINTER;
-        outputs.push_back(identity(object));
+        outputs.push_back(ComIdentity(object));
         return S_OK;
     }
     std::vector<IUnknown*> outputs;
@@ -91,7 +83,7 @@ public:
             for (JIDREF& r : lists[i])
                 if (!args_[i].isOutput && takeModified(r.object)) {
                     r.flags |= AssocArgModified;
-                    consumed.insert(identity(r.object));
+                    consumed.insert(ComIdentity(r.object));
                 }
             if (args_[i].isList) {
                 args[i].list.count = static_cast<std::int32_t>(lists[i].size());
@@ -201,7 +193,7 @@ extern "C" HRESULT ReNotifyModify(IUnknown* object) {
     if (!object) return E_POINTER;
     Modified& m = modified();
     std::lock_guard<std::mutex> g(m.lock);
-    m.objects.insert(identity(object));
+    m.objects.insert(ComIdentity(object));
     return S_OK;
 }
 

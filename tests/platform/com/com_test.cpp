@@ -87,6 +87,10 @@ TEST(ComObject, QueryInterfaceRulesAndLifetime) {
         ASSERT_EQ(bar->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&u2)), S_OK);
         EXPECT_EQ(u1, u2);
         EXPECT_TRUE(ComSameObject(foo, bar));
+        // The identity keeps no reference; null stays null.
+        EXPECT_EQ(ComIdentity(bar), u1);
+        EXPECT_EQ(t->RefCount(), 5u);
+        EXPECT_EQ(ComIdentity(nullptr), nullptr);
         u1->Release();
         u2->Release();
 

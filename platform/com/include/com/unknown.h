@@ -105,6 +105,11 @@ ComPtr<I> ComQuery(IUnknown* from) {
 // IUnknown answers are the same pointer.
 bool ComSameObject(IUnknown* a, IUnknown* b);
 
+// The identity of an object: its IUnknown answer, with no reference kept.
+// An object that does not answer IUnknown passes as its own identity; null
+// gives null.
+IUnknown* ComIdentity(IUnknown* object);
+
 // Helper base for objects. Derive as
 //     class Thing : public ComObject<Thing, IFoo, IBar> { ... };
 // and QueryInterface answers IUnknown (through the first interface) and each
