@@ -5,11 +5,15 @@
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
 
+#include "kernel_lists.h"
+
 #include <cmath>
 #include <mutex>
 #include <vector>
 
 namespace {
+
+using fu::ask;
 
 struct V {
     double x = 0, y = 0, z = 0;
@@ -26,15 +30,6 @@ V fromGM(const GM_vector_t& g) { return {g.coord[0], g.coord[1], g.coord[2]}; }
 GM_vector_t toGM(const tagGPosition& p) { return GM_vector_t{{p.x, p.y, p.z}}; }
 tagGPosition toP(V v) { return {v.x, v.y, v.z}; }
 tagGUnitVector toU(V v) { return {v.x, v.y, v.z}; }
-
-std::vector<int> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
-    if (a) GM_MEMORY_free(a);
-    return out;
-}
 
 // The curve parameter of the edge point nearest to p.
 int nearestOnEdge(int edge, const tagGPosition& p, V* at, double* t) {

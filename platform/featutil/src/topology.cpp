@@ -4,21 +4,14 @@
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
 
+#include "kernel_lists.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-using Ask = int (*)(GM_tag_t, int*, GM_tag_t**);
-
-std::vector<int> ask(Ask f, int entity) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
-    if (a) GM_MEMORY_free(a);
-    return out;
-}
+using fu::ask;
 
 std::vector<int> edgeVertices(int edge) {
     GM_tag_t v[2] = {0, 0};
