@@ -4,6 +4,7 @@
 #include <gmkernel/testkit.h>
 #include <host/host.h>
 
+#include "tag_lists.h"
 #include "test_features.h"
 
 #include <gtest/gtest.h>
@@ -28,20 +29,11 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-std::vector<int> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int body) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    if (f(body, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
-    if (a) GM_MEMORY_free(a);
-    return out;
-}
-
 Snapshot snapshot(int body) {
     Snapshot s;
-    s.faces = ask(GM_BODY_ask_faces, body);
-    s.edges = ask(GM_BODY_ask_edges, body);
-    s.vertices = ask(GM_BODY_ask_vertices, body);
+    s.faces = AskTags(GM_BODY_ask_faces, body);
+    s.edges = AskTags(GM_BODY_ask_edges, body);
+    s.vertices = AskTags(GM_BODY_ask_vertices, body);
     int label = 0;
     FuGetLabelAttdef(&label);
     TAG_LIST labelled;

@@ -9,6 +9,8 @@
 #include <gmkernel/testkit.h>
 #include <host/host.h>
 
+#include "tag_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,15 +22,6 @@
 using namespace tbhost;
 
 namespace {
-
-std::vector<int> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
-    if (a) GM_MEMORY_free(a);
-    return out;
-}
 
 bool alive(int tag) {
     GM_logical_t is = 0;
@@ -54,7 +47,7 @@ GM_vector_t gv(double x, double y, double z) { return GM_vector_t{{x, y, z}}; }
 std::vector<int> polylineEdges(std::vector<GM_vector_t> points, int* body) {
     *body = 0;
     if (GM_TEST_make_polyline(static_cast<int>(points.size()), points.data(), body) != GM_ERR_OK) return {};
-    std::vector<int> edges = ask(GM_BODY_ask_edges, *body);
+    std::vector<int> edges = AskTags(GM_BODY_ask_edges, *body);
     // kernel order is not promised to be polyline order: sort by start point
     std::vector<std::pair<int, int>> keyed;
     for (int e : edges) {
@@ -95,7 +88,8 @@ int minimumBody(double x = 0, double y = 0, double z = 0) {
 // Vertices of a wire with the number of the wire's edges at each.
 std::vector<int> edgesPerVertex(int wire) {
     std::vector<int> counts;
-    for (int v : ask(GM_BODY_ask_vertices, wire)) counts.push_back(static_cast<int>(ask(GM_VERTEX_ask_edges, v).size()));
+    for (int v : AskTags(GM_BODY_ask_vertices, wire))
+        counts.push_back(static_cast<int>(AskTags(GM_VERTEX_ask_edges, v).size()));
     std::sort(counts.begin(), counts.end());
     return counts;
 }
@@ -140,7 +134,7 @@ TEST(AddEdgeToWire, GrowsAWireInPlaceFromAMinimumBody) {
         const std::vector<int> source = squareEdges();
         ASSERT_EQ(source.size(), 4u);
         const int wire = minimumBody(5, 5, 5);
-        const int acorn = ask(GM_BODY_ask_vertices, wire).at(0);
+        const int acorn = AskTags(GM_BODY_ask_vertices, wire).at(0);
         std::vector<int> made;
         for (size_t k = 0; k < c.order.size(); ++k) {
             const bool last = k + 1 == c.order.size();
@@ -152,10 +146,10 @@ TEST(AddEdgeToWire, GrowsAWireInPlaceFromAMinimumBody) {
         EXPECT_FALSE(alive(acorn));  // the lone vertex went with the first edge
         EXPECT_EQ(typeOf(wire), GM_BODY_type_wire);
         // every copy made on the way is still an edge of the wire (tags kept)
-        std::vector<int> edges = ask(GM_BODY_ask_edges, wire);
+        std::vector<int> edges = AskTags(GM_BODY_ask_edges, wire);
         ASSERT_EQ(edges.size(), 4u);
         for (int e : made) EXPECT_NE(std::find(edges.begin(), edges.end(), e), edges.end());
-        EXPECT_EQ(ask(GM_BODY_ask_vertices, wire).size(), static_cast<size_t>(c.vertices));
+        EXPECT_EQ(AskTags(GM_BODY_ask_vertices, wire).size(), static_cast<size_t>(c.vertices));
         int open = -1;
         ASSERT_EQ(QX_WIRE_is_open(wire, &open, nullptr, nullptr), GM_ERR_OK);
         EXPECT_EQ(open, c.closed ? 0 : 1);
@@ -202,16 +196,16 @@ TEST(AddEdgeToWire, BranchMakesAGeneralBodyAndRefusalsLeaveTheWire) {
     // refusals: not an edge, a body with faces, an edge of the wire itself, a dead tag
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
-    const int face = ask(GM_BODY_ask_faces, block).at(0);
-    const int blockEdge = ask(GM_BODY_ask_edges, block).at(0);
+    const int face = AskTags(GM_BODY_ask_faces, block).at(0);
+    const int blockEdge = AskTags(GM_BODY_ask_edges, block).at(0);
     int out = -1;
     EXPECT_EQ(FsAddEdgeToWireBody(wire, face, 1, 0, &out), 0);
     EXPECT_EQ(out, 0);
     EXPECT_EQ(FsAddEdgeToWireBody(block, chain[0], 1, 0, &out), 0);
-    EXPECT_EQ(FsAddEdgeToWireBody(wire, ask(GM_BODY_ask_edges, wire).at(0), 1, 0, &out), 0);
+    EXPECT_EQ(FsAddEdgeToWireBody(wire, AskTags(GM_BODY_ask_edges, wire).at(0), 1, 0, &out), 0);
     EXPECT_EQ(FsAddEdgeToWireBody(wire, 999999, 1, 0, &out), 0);
-    EXPECT_EQ(ask(GM_BODY_ask_edges, wire).size(), 2u);
-    EXPECT_EQ(ask(GM_BODY_ask_edges, block).size(), 12u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, wire).size(), 2u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, block).size(), 12u);
 
     // a third edge at the middle vertex branches the wire
     std::vector<int> spur = polylineEdges({gv(1, 0, 0), gv(1, 1, 0)}, &body);
@@ -240,7 +234,7 @@ TEST(AddEdgeToWire, EndsJoinWithinTheJoinToleranceOnly) {
         const int wire = minimumBody();
         ASSERT_EQ(FsAddEdgeToWireBody(wire, first[0], 1, 0, nullptr), 1);
         ASSERT_EQ(FsAddEdgeToWireBody(wire, second[0], 1, 0, nullptr), 1);
-        EXPECT_EQ(ask(GM_BODY_ask_vertices, wire).size(), c.vertices);
+        EXPECT_EQ(AskTags(GM_BODY_ask_vertices, wire).size(), c.vertices);
         EXPECT_NE(FsDebugCheckBody(wire, "joined_wire"), 0);
     }
 }
@@ -249,17 +243,17 @@ TEST(AddEdgeToWire, RollbackTakesTheWireBackWhole) {
     const std::vector<int> source = squareEdges();
     const int wire = minimumBody();
     ASSERT_EQ(FsAddEdgeToWireBody(wire, source[0], 1, 0, nullptr), 1);
-    const std::vector<int> before = ask(GM_BODY_ask_edges, wire);
+    const std::vector<int> before = AskTags(GM_BODY_ask_edges, wire);
     GM_tag_t partition = 0, mark = 0;
     ASSERT_EQ(GM_ENTITY_ask_partition(wire, &partition), GM_ERR_OK);
     ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
     int added = 0;
     ASSERT_EQ(FsAddEdgeToWireBody(wire, source[1], 1, 0, &added), 1);
-    ASSERT_EQ(ask(GM_BODY_ask_edges, wire).size(), 2u);
+    ASSERT_EQ(AskTags(GM_BODY_ask_edges, wire).size(), 2u);
     ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
-    EXPECT_EQ(ask(GM_BODY_ask_edges, wire), before);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, wire), before);
     EXPECT_FALSE(alive(added));
-    EXPECT_EQ(ask(GM_BODY_ask_vertices, wire).size(), 2u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_vertices, wire).size(), 2u);
 }
 
 TEST(AddEdgeToWire, RingEdgeMakesAClosedWire) {
@@ -267,9 +261,9 @@ TEST(AddEdgeToWire, RingEdgeMakesAClosedWire) {
     ASSERT_EQ(GM_TEST_make_circle_wire(2.0, &circle), GM_ERR_OK);
     const int wire = minimumBody();
     int ring = 0;
-    ASSERT_EQ(FsAddEdgeToWireBody(wire, ask(GM_BODY_ask_edges, circle).at(0), 0, 1, &ring), 1);
+    ASSERT_EQ(FsAddEdgeToWireBody(wire, AskTags(GM_BODY_ask_edges, circle).at(0), 0, 1, &ring), 1);
     EXPECT_EQ(typeOf(wire), GM_BODY_type_wire);
-    EXPECT_TRUE(ask(GM_BODY_ask_vertices, wire).empty());
+    EXPECT_TRUE(AskTags(GM_BODY_ask_vertices, wire).empty());
     EXPECT_NEAR(massOf(wire), 4 * M_PI, 1e-7);
     int open = -1;
     ASSERT_EQ(QX_WIRE_is_open(wire, &open, nullptr, nullptr), GM_ERR_OK);
@@ -301,13 +295,13 @@ TEST(CloseByArc, CircleOfTheCloseOffPassesRoundTargetAndProfile) {
             GM_tag_t move = 0;
             ASSERT_EQ(GM_TEST_make_translation(gv(c.tx, c.ty, -1), &move), GM_ERR_OK);
             ASSERT_EQ(GM_BODY_transform(target, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
-            for (int v : ask(GM_BODY_ask_vertices, target)) {
+            for (int v : AskTags(GM_BODY_ask_vertices, target)) {
                 tagGPosition p{};
                 FsAskVertexPosition(v, &p);
                 corners.push_back(gv(p.x, p.y, p.z));
             }
         }
-        for (int v : ask(GM_BODY_ask_vertices, profile)) {
+        for (int v : AskTags(GM_BODY_ask_vertices, profile)) {
             tagGPosition p{};
             FsAskVertexPosition(v, &p);
             corners.push_back(gv(p.x, p.y, p.z));
@@ -352,7 +346,7 @@ TEST(CloseByArc, ClosedRegionPassesRoundTheTarget) {
     auto addPiece = [&](int curve, double t0, double t1, int closing) {
         GM_tag_t piece = 0;
         ASSERT_EQ(GM_CURVE_make_wire_body(curve, GM_interval_t{{t0, t1}}, &piece), GM_ERR_OK);
-        ASSERT_EQ(FsAddEdgeToWireBody(wire, ask(GM_BODY_ask_edges, piece).at(0), 0, closing, nullptr), 1);
+        ASSERT_EQ(FsAddEdgeToWireBody(wire, AskTags(GM_BODY_ask_edges, piece).at(0), 0, closing, nullptr), 1);
     };
     // extensions from P1 (0,0) and P2 (2,0) along -y to the circle
     const tagGUnitVector down{0, -1, 0};
@@ -376,8 +370,8 @@ TEST(CloseByArc, ClosedRegionPassesRoundTheTarget) {
     ASSERT_EQ(open, 0);
     ASSERT_EQ(QX_SHEET_fit_geometry(wire), GM_ERR_OK);
     ASSERT_EQ(typeOf(wire), GM_BODY_type_sheet);
-    const int face = ask(GM_BODY_ask_faces, wire).at(0);
-    for (int v : ask(GM_BODY_ask_vertices, target)) {
+    const int face = AskTags(GM_BODY_ask_faces, wire).at(0);
+    for (int v : AskTags(GM_BODY_ask_vertices, target)) {
         tagGPosition q{};
         FsAskVertexPosition(v, &q);
         EXPECT_NE(faceHolds(face, gv(q.x, q.y, 0)), 0) << q.x << "," << q.y;
@@ -401,14 +395,14 @@ protected:
         mark_ = attdef(FuGetMarkAttdef);
     }
     void markAll(int body) {
-        for (int e : ask(GM_BODY_ask_edges, body)) {
+        for (int e : AskTags(GM_BODY_ask_edges, body)) {
             GM_tag_t a = 0;
             GM_ATTRIB_create_empty(e, mark_, &a);
         }
     }
     int marked(int body) {
         int n = 0;
-        for (int e : ask(GM_BODY_ask_edges, body)) {
+        for (int e : AskTags(GM_BODY_ask_edges, body)) {
             GM_tag_t a = 0;
             GM_ENTITY_ask_first_attrib(e, mark_, &a);
             n += a ? 1 : 0;
@@ -419,9 +413,9 @@ protected:
     // round the target, the old region (area) taken out as a hole.
     void expectRebuilt(int sheet, double oldArea, int markedEdges, GM_vector_t inOld, GM_vector_t onMaterialSide) {
         ASSERT_EQ(typeOf(sheet), GM_BODY_type_sheet);
-        std::vector<int> faces = ask(GM_BODY_ask_faces, sheet);
+        std::vector<int> faces = AskTags(GM_BODY_ask_faces, sheet);
         ASSERT_EQ(faces.size(), 1u);
-        EXPECT_EQ(ask(GM_FACE_ask_loops, faces[0]).size(), 2u);
+        EXPECT_EQ(AskTags(GM_FACE_ask_loops, faces[0]).size(), 2u);
         tagGPosition p{};
         tagGUnitVector n{};
         ASSERT_EQ(FsAskFacePointAndNormal(faces[0], &p, &n), GM_ERR_OK);
@@ -477,7 +471,7 @@ TEST_F(CloseByLine, SheetRegionIsTakenOutAndNormalFollowsTheGivenNormal) {
     ASSERT_EQ(FsExtendAndCloseByLine(target_, &other, &P1, &P2, &down, nullptr, 0), GM_ERR_OK);
     tagGPosition p{};
     tagGUnitVector n{};
-    ASSERT_EQ(FsAskFacePointAndNormal(ask(GM_BODY_ask_faces, other).at(0), &p, &n), GM_ERR_OK);
+    ASSERT_EQ(FsAskFacePointAndNormal(AskTags(GM_BODY_ask_faces, other).at(0), &p, &n), GM_ERR_OK);
     EXPECT_NEAR(n.z, -1.0, 1e-12);
 }
 
@@ -491,7 +485,7 @@ TEST_F(CloseByLine, OpenProfileIsClosedByTheChordFirst) {
     const tagGUnitVector normal{0, 0, 1};
     ASSERT_EQ(FsExtendAndCloseByLine(target_, &wire, &P1, &P2, &normal, nullptr, 0), GM_ERR_OK);
     expectRebuilt(wire, 1.0, 2, gv(1, -0.5, 0), gv(1, -2, 0));
-    EXPECT_EQ(ask(GM_BODY_ask_edges, wire).size(), 4u + 3u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, wire).size(), 4u + 3u);
 
     // swept up through the top half of the target and subtracted, the new
     // profile takes away all of that half but the prism over the triangle
@@ -536,7 +530,7 @@ TEST_F(CloseByLine, RefusalsLeaveTheProfileAsItWas) {
 TEST(ReplaceFaceBySheet, KeepsTheFaceOnce) {
     GM_tag_t sheet = 0;
     ASSERT_EQ(GM_TEST_make_sheet(1, 1, 0, &sheet), GM_ERR_OK);
-    const int face = ask(GM_BODY_ask_faces, sheet).at(0);
+    const int face = AskTags(GM_BODY_ask_faces, sheet).at(0);
     const int keep = attdef(FuGetKeepAttdef);
     ASSERT_EQ(FsReplaceFaceBySheet(face, 7, nullptr), GM_ERR_OK);
     ASSERT_EQ(FsReplaceFaceBySheet(face, 7, nullptr), GM_ERR_OK);
@@ -545,8 +539,8 @@ TEST(ReplaceFaceBySheet, KeepsTheFaceOnce) {
     ASSERT_EQ(GM_ENTITY_ask_attribs(face, keep, &n, &atts), GM_ERR_OK);
     GM_MEMORY_free(atts);
     EXPECT_EQ(n, 1);
-    EXPECT_EQ(ask(GM_BODY_ask_faces, sheet).size(), 1u);
-    EXPECT_EQ(FsReplaceFaceBySheet(ask(GM_BODY_ask_edges, sheet).at(0), 7, nullptr), GM_ERR_wrong_class);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, sheet).size(), 1u);
+    EXPECT_EQ(FsReplaceFaceBySheet(AskTags(GM_BODY_ask_edges, sheet).at(0), 7, nullptr), GM_ERR_wrong_class);
     EXPECT_EQ(FsReplaceFaceBySheet(999999, 7, nullptr), GM_ERR_bad_tag);
 }
 
@@ -555,15 +549,15 @@ TEST(AreFacesTangent, EntityTouchesVertex) {
     ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
     // the vertex at the origin, its edges and faces, and the opposite face
     int origin = 0;
-    for (int v : ask(GM_BODY_ask_vertices, block)) {
+    for (int v : AskTags(GM_BODY_ask_vertices, block)) {
         tagGPosition p{};
         FsAskVertexPosition(v, &p);
         if (std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) < 1e-12) origin = v;
     }
     ASSERT_NE(origin, 0);
-    const std::vector<int> faces = ask(GM_VERTEX_ask_faces, origin);
+    const std::vector<int> faces = AskTags(GM_VERTEX_ask_faces, origin);
     int far = 0;
-    for (int f : ask(GM_BODY_ask_faces, block))
+    for (int f : AskTags(GM_BODY_ask_faces, block))
         if (std::find(faces.begin(), faces.end(), f) == faces.end()) far = f;
     struct Case {
         const char* name;
@@ -572,7 +566,7 @@ TEST(AreFacesTangent, EntityTouchesVertex) {
     };
     const Case cases[] = {
         {"the vertex itself", origin, 1},
-        {"an edge at it", ask(GM_VERTEX_ask_edges, origin).at(0), 1},
+        {"an edge at it", AskTags(GM_VERTEX_ask_edges, origin).at(0), 1},
         {"a face at it", faces.at(0), 1},
         {"a face away from it", far, 0},
         {"a point body at its place", minimumBody(0, 0, 0), 1},
@@ -609,7 +603,7 @@ TEST(AskEdgePoint, EndsInTheEdgesDirection) {
 
     GM_tag_t circle = 0;
     ASSERT_EQ(GM_TEST_make_circle_wire(2.0, &circle), GM_ERR_OK);
-    ASSERT_EQ(FsAskEdgePoint(ask(GM_BODY_ask_edges, circle).at(0), &a, &b), GM_ERR_OK);
+    ASSERT_EQ(FsAskEdgePoint(AskTags(GM_BODY_ask_edges, circle).at(0), &a, &b), GM_ERR_OK);
     EXPECT_NEAR(std::hypot(a.x, a.y), 2.0, 1e-9);
     EXPECT_NEAR(std::hypot(a.x - b.x, a.y - b.y), 0.0, 1e-9);
 
@@ -620,7 +614,7 @@ TEST(AskEdgePoint, EndsInTheEdgesDirection) {
 TEST(EntitiesCarryAttributeEx, ListsCarriersInOrderAndAgreesWithSiblings) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
-    const std::vector<int> faces = ask(GM_BODY_ask_faces, block);
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, block);
     ASSERT_EQ(faces.size(), 6u);
     const int mark = attdef(FuGetMarkAttdef);
     for (int i : {1, 3, 4}) {

@@ -6,6 +6,9 @@
 #include <gmkernel/gm_ops.h>
 #include <gmkernel/testkit.h>
 
+#include "partition_fixture.h"
+#include "tag_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<int> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
-    if (a) GM_MEMORY_free(a);
-    return out;
-}
 
 std::vector<int> handed(int n, int* a) {
     std::vector<int> out;
@@ -76,15 +70,7 @@ bool valid(int body) {
     return GM_TEST_check_body(body, &v) == GM_ERR_OK && v;
 }
 
-class ResultEntities : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(GM_PARTITION_create_empty(&partition_), GM_ERR_OK);
-        ASSERT_EQ(GM_PARTITION_set_current(partition_), GM_ERR_OK);
-    }
-    void TearDown() override { GM_PARTITION_delete(partition_); }
-    GM_tag_t partition_ = 0;
-};
+class ResultEntities : public PartitionTest {};
 
 // An L-shaped open profile is extended at one end and then closed: the
 // first piece leaves a wire, the second fills the square.
@@ -92,7 +78,7 @@ TEST_F(ResultEntities, ExtensionThenClosingFillsTheProfile) {
     const GM_vector_t pts[3] = {{{0, 0, 0}}, {{10, 0, 0}}, {{10, 10, 0}}};
     GM_tag_t wire = 0;
     ASSERT_EQ(GM_TEST_make_polyline(3, pts, &wire), GM_ERR_OK);
-    const std::vector<int> original = ask(GM_BODY_ask_edges, wire);
+    const std::vector<int> original = AskTags(GM_BODY_ask_edges, wire);
     ASSERT_EQ(original.size(), 2u);
     int mark = 0, attrib = 0;
     ASSERT_NE(FuGetMarkAttdef(&mark), 0);
@@ -109,13 +95,13 @@ TEST_F(ResultEntities, ExtensionThenClosingFillsTheProfile) {
     EXPECT_EQ(first.size(), 1u);
     EXPECT_EQ(handed(nf, faces).size(), 0u);
     EXPECT_EQ(bodyType(wire), GM_BODY_type_wire);
-    EXPECT_EQ(ask(GM_BODY_ask_edges, wire).size(), 3u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, wire).size(), 3u);
     EXPECT_FALSE(alive(c1));  // consumed
     // The new edge shares the profile's end vertex: four vertices, not five.
-    EXPECT_EQ(ask(GM_BODY_ask_vertices, wire).size(), 4u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_vertices, wire).size(), 4u);
     int open = 0;
-    std::vector<int> vs = ask(GM_BODY_ask_vertices, wire);
-    for (int v : vs) open += ask(GM_VERTEX_ask_edges, v).size() == 1 ? 1 : 0;
+    std::vector<int> vs = AskTags(GM_BODY_ask_vertices, wire);
+    for (int v : vs) open += AskTags(GM_VERTEX_ask_edges, v).size() == 1 ? 1 : 0;
     EXPECT_EQ(open, 2);
 
     int c2 = line(GM_vector_t{{0, 10, 0}}, GM_vector_t{{0, 0, 0}}, iv);
@@ -129,14 +115,14 @@ TEST_F(ResultEntities, ExtensionThenClosingFillsTheProfile) {
     EXPECT_NEAR(mass(wire), 100.0, 1e-9);
     EXPECT_TRUE(FuIsPlanarFace(made[0]));
     // Every edge keeps its tag and the marked edge its attribute.
-    std::vector<int> now = ask(GM_BODY_ask_edges, wire);
+    std::vector<int> now = AskTags(GM_BODY_ask_edges, wire);
     EXPECT_EQ(now.size(), 4u);
     for (int e : {original[0], original[1], first[0], second[0]})
         EXPECT_NE(std::find(now.begin(), now.end(), e), now.end()) << e;
     int found = 0;
     ASSERT_EQ(GM_ENTITY_ask_first_attrib(original[0], mark, &found), GM_ERR_OK);
     EXPECT_EQ(found, attrib);
-    EXPECT_EQ(ask(GM_FACE_ask_edges, made[0]).size(), 4u);
+    EXPECT_EQ(AskTags(GM_FACE_ask_edges, made[0]).size(), 4u);
     tagGPosition s1{}, e1{};  // and its direction
     ASSERT_EQ(FuEdgeEndPositions(original[1], &s1, &e1), GM_ERR_OK);
     EXPECT_NEAR(s1.y, s0.y, 1e-12);
@@ -166,7 +152,7 @@ TEST_F(ResultEntities, RestOfAnEdgesOwnCircleClosesIt) {
     int c = circle(4.0);
     GM_tag_t wire = 0;
     ASSERT_EQ(GM_CURVE_make_wire_body(c, GM_interval_t{{0.0, M_PI / 2}}, &wire), GM_ERR_OK);
-    std::vector<int> edges0 = ask(GM_BODY_ask_edges, wire);
+    std::vector<int> edges0 = AskTags(GM_BODY_ask_edges, wire);
     ASSERT_EQ(edges0.size(), 1u);
     int own = 0;
     ASSERT_EQ(GM_EDGE_ask_curve(edges0[0], &own), GM_ERR_OK);
@@ -202,7 +188,7 @@ TEST_F(ResultEntities, NearEndsJoinWithinTheTolerance) {
         ASSERT_EQ(FuMakeResultEntities(wire, closing, iv, &n, &edges, nullptr, nullptr), GM_ERR_OK) << c.offset;
         handed(n, edges);
         EXPECT_EQ(bodyType(wire), c.type) << c.offset;
-        EXPECT_EQ(ask(GM_BODY_ask_vertices, wire).size(), c.vertices) << c.offset;
+        EXPECT_EQ(AskTags(GM_BODY_ask_vertices, wire).size(), c.vertices) << c.offset;
         if (c.type == GM_BODY_type_sheet) {
             EXPECT_TRUE(valid(wire));
             EXPECT_NEAR(mass(wire), 100.0, 1e-5);
@@ -231,7 +217,7 @@ TEST_F(ResultEntities, FailuresChangeNothing) {
     EXPECT_EQ(FuMakeResultEntities(wire, skew, iv, &n, &edges, &nf, &faces), GM_ERR_bad_argument);
     EXPECT_TRUE(alive(skew));
     EXPECT_EQ(bodyType(wire), GM_BODY_type_wire);
-    EXPECT_EQ(ask(GM_BODY_ask_edges, wire).size(), 3u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, wire).size(), 3u);
 
     // Both ends on the same free vertex, an empty interval, a sheet body.
     int back = line(GM_vector_t{{0, 0, 0}}, GM_vector_t{{0, 0, 0.5}}, iv);
@@ -241,7 +227,7 @@ TEST_F(ResultEntities, FailuresChangeNothing) {
     ASSERT_EQ(GM_TEST_make_sheet(2, 2, 0, &sheet), GM_ERR_OK);
     EXPECT_EQ(FuMakeResultEntities(sheet, back, iv, &n, &edges, &nf, &faces), GM_ERR_bad_body_type);
     EXPECT_EQ(FuMakeResultEntities(wire, back, nullptr, &n, &edges, &nf, &faces), GM_ERR_bad_argument);
-    EXPECT_EQ(ask(GM_BODY_ask_edges, wire).size(), 3u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, wire).size(), 3u);
 }
 
 // ---- crown profiles --------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 
+#include "partition_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,20 +91,18 @@ TEST(FeatUtil, VersionPairFollowsTheCurrentFeature) {
     FuClearCurrentFeature();
 }
 
-class FeatUtilKernel : public ::testing::Test {
+class FeatUtilKernel : public PartitionTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(GM_PARTITION_create_empty(&partition_), GM_ERR_OK);
-        ASSERT_EQ(GM_PARTITION_set_current(partition_), GM_ERR_OK);
+        PartitionTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block_), GM_ERR_OK);
     }
-    void TearDown() override { GM_PARTITION_delete(partition_); }
     std::vector<int> faces() {
         TAG_LIST l;
         FuAskTopolOfClass(block_, GM_CLASS_face, &l);
         return std::vector<int>(l.Data(), l.Data() + l.Count());
     }
-    GM_tag_t partition_ = 0;
     GM_tag_t block_ = 0;
 };
 

@@ -6,6 +6,9 @@
 #include <gmkernel/gm_ops.h>
 #include <gmkernel/testkit.h>
 
+#include "partition_fixture.h"
+#include "tag_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,29 +16,12 @@
 
 namespace {
 
-std::vector<int> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
-    if (a) GM_MEMORY_free(a);
-    return out;
-}
-
-class Geometry : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(GM_PARTITION_create_empty(&partition_), GM_ERR_OK);
-        ASSERT_EQ(GM_PARTITION_set_current(partition_), GM_ERR_OK);
-    }
-    void TearDown() override { GM_PARTITION_delete(partition_); }
-    GM_tag_t partition_ = 0;
-};
+class Geometry : public PartitionTest {};
 
 TEST_F(Geometry, BlockEdgesAreConvexAndLinear) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);
-    for (int e : ask(GM_BODY_ask_edges, block)) {
+    for (int e : AskTags(GM_BODY_ask_edges, block)) {
         int c = 0;
         ASSERT_EQ(FuAskEdgeConvexity(e, &c), GM_ERR_OK);
         EXPECT_EQ(c, 1);
@@ -50,7 +36,7 @@ TEST_F(Geometry, BlockEdgesAreConvexAndLinear) {
         double l = std::hypot(t.x - s.x, t.y - s.y, t.z - s.z);
         EXPECT_NEAR(tan.x, (t.x - s.x) / l, 1e-9);  // along the edge
     }
-    for (int f : ask(GM_BODY_ask_faces, block)) EXPECT_TRUE(FuIsPlanarFace(f));
+    for (int f : AskTags(GM_BODY_ask_faces, block)) EXPECT_TRUE(FuIsPlanarFace(f));
 }
 
 TEST_F(Geometry, InnerCornerOfAStepIsConcave) {
@@ -64,7 +50,7 @@ TEST_F(Geometry, InnerCornerOfAStepIsConcave) {
     ASSERT_EQ(GM_BODY_unite_bodies(base, 1, &step, &n, &bodies), GM_ERR_OK);
     GM_MEMORY_free(bodies);
     int concave = 0, convex = 0;
-    for (int e : ask(GM_BODY_ask_edges, base)) {
+    for (int e : AskTags(GM_BODY_ask_edges, base)) {
         int c = 0;
         ASSERT_EQ(FuAskEdgeConvexity(e, &c), GM_ERR_OK);
         concave += c == -1;
@@ -84,7 +70,7 @@ TEST_F(Geometry, CylinderFaceNormalsAndRims) {
     GM_tag_t cyl = 0;
     ASSERT_EQ(GM_TEST_make_cylinder(1, 2, &cyl), GM_ERR_OK);
     int curved = 0;
-    for (int f : ask(GM_BODY_ask_faces, cyl))
+    for (int f : AskTags(GM_BODY_ask_faces, cyl))
         if (!FuIsPlanarFace(f)) curved = f;
     ASSERT_NE(curved, 0);
     tagGPosition p{3, 0, 1}, at{};
@@ -94,7 +80,7 @@ TEST_F(Geometry, CylinderFaceNormalsAndRims) {
     EXPECT_NEAR(n.x, 1, 1e-9);  // outward
 
     // The rims of a cylinder are convex.
-    for (int e : ask(GM_BODY_ask_edges, cyl)) {
+    for (int e : AskTags(GM_BODY_ask_edges, cyl)) {
         int c = 0;
         ASSERT_EQ(FuAskEdgeConvexity(e, &c), GM_ERR_OK);
         EXPECT_EQ(c, 1);
@@ -109,11 +95,11 @@ TEST_F(Geometry, EdgeChainsAndSheetMetalFaces) {
     GM_vector_t other[2] = {{{5, 5, 0}}, {{6, 5, 0}}};
     GM_tag_t apart = 0;
     ASSERT_EQ(GM_TEST_make_polyline(2, other, &apart), GM_ERR_OK);
-    std::vector<int> e = ask(GM_BODY_ask_edges, poly);
+    std::vector<int> e = AskTags(GM_BODY_ask_edges, poly);
     ASSERT_EQ(e.size(), 3u);
     TAG_LIST edges, chain;
     edges.Add(e[1]);
-    edges.Add(ask(GM_BODY_ask_edges, apart)[0]);
+    edges.Add(AskTags(GM_BODY_ask_edges, apart)[0]);
     edges.Add(e[2]);
     edges.Add(e[0]);
     EXPECT_EQ(FuExtractEdgeChain(&edges, &chain, 1, 1e-6), 3);
@@ -123,7 +109,7 @@ TEST_F(Geometry, EdgeChainsAndSheetMetalFaces) {
 
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 1, 0.1, &block), GM_ERR_OK);
-    std::vector<int> f = ask(GM_BODY_ask_faces, block);
+    std::vector<int> f = AskTags(GM_BODY_ask_faces, block);
     ASSERT_EQ(FuSetSheetMetalFace(f[0], FuSheetFaceWall, 1), GM_ERR_OK);
     ASSERT_EQ(FuSetSheetMetalFace(f[1], FuSheetFaceWall, 2), GM_ERR_OK);
     ASSERT_EQ(FuSetSheetMetalFace(f[2], FuSheetFaceBend, 1), GM_ERR_OK);
@@ -132,7 +118,7 @@ TEST_F(Geometry, EdgeChainsAndSheetMetalFaces) {
     EXPECT_TRUE(FuAskWallFaceAttrib(f[0]));
     EXPECT_FALSE(FuAskWallFaceAttrib(f[2]));
     EXPECT_TRUE(FuAskBendFaceAttrib(f[2]));
-    EXPECT_TRUE(FuIsTaggableFace(ask(GM_FACE_ask_edges, f[0])[0]));
+    EXPECT_TRUE(FuIsTaggableFace(AskTags(GM_FACE_ask_edges, f[0])[0]));
     GM_box_t kb{{1, 2, 3, 4, 5, 6}};
     tagGBox b = FuBoxFromKernelBox(&kb);
     EXPECT_EQ(b.high.x, 4);

@@ -5,6 +5,8 @@
 #include <gmkernel/testkit.h>
 #include <relengine/relengine.h>
 
+#include "tag_lists.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -49,14 +51,6 @@ protected:
         ReRegisterComputeFunction("AskDomainForCurrentObject", AskDomainForCurrentObject);
         doc_ = HostDocument::Create();
         ASSERT_TRUE(doc_);
-    }
-    std::vector<int> Ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
-        int n = 0;
-        GM_tag_t* a = nullptr;
-        std::vector<int> out;
-        if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
-        if (a) GM_MEMORY_free(a);
-        return out;
     }
     ComPtr<HostDocument> doc_;
 };
@@ -109,8 +103,8 @@ TEST_F(Proxies, SelectionEnumeratesItsPoints) {
     GM_PARTITION_set_current(doc_->Partition());
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);
-    std::vector<int> vertices = Ask(GM_BODY_ask_vertices, block);
-    std::vector<int> edges = Ask(GM_BODY_ask_edges, block);
+    std::vector<int> vertices = AskTags(GM_BODY_ask_vertices, block);
+    std::vector<int> edges = AskTags(GM_BODY_ask_edges, block);
     ASSERT_GE(vertices.size(), 2u);
     GM_POINT_sf_t psf{};
     psf.position = GM_vector_t{{7, 8, 9}};

@@ -5,6 +5,7 @@
 #include <gmkernel/testkit.h>
 #include <host/host.h>
 
+#include "tag_lists.h"
 #include "test_features.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,10 @@ using namespace tbhost;
 
 namespace {
 
-std::vector<int> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
-    if (a) GM_MEMORY_free(a);
-    return out;
-}
-
 // The planar face of the body whose plane passes through x = value with
 // its normal along x (0 when none).
 int faceAtX(int body, double x) {
-    for (int f : ask(GM_BODY_ask_faces, body)) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
         GM_tag_t surf = 0;
         GM_PLANE_sf_t sf{};
         if (GM_FACE_ask_surf(f, &surf) != GM_ERR_OK || GM_PLANE_ask(surf, &sf) != GM_ERR_OK) continue;
@@ -145,12 +137,12 @@ TEST_F(Naming, EdgePathByItsFacesSurvivesRegeneration) {
     int side = faceAtX(body, 10);
     // An edge without names of its own: described by the faces around it.
     int edge = 0;
-    for (int e : ask(GM_FACE_ask_edges, side)) {
+    for (int e : AskTags(GM_FACE_ask_edges, side)) {
         NmRemoveNames(e, 1);
         if (!edge) edge = e;
     }
     ASSERT_NE(edge, 0);
-    std::vector<int> faces = ask(GM_EDGE_ask_faces, edge);
+    std::vector<int> faces = AskTags(GM_EDGE_ask_faces, edge);
     ASSERT_EQ(faces.size(), 2u);
     std::vector<std::uint8_t> stored = pathBytesOf(edge);
     EXPECT_EQ(resolve(stored, body), std::vector<int>{edge});
@@ -162,7 +154,7 @@ TEST_F(Naming, EdgePathByItsFacesSurvivesRegeneration) {
     ASSERT_EQ(again.size(), 1u);
     // The edge found lies between the regenerated side face and the face
     // that corresponds to the other one.
-    std::vector<int> faces2 = ask(GM_EDGE_ask_faces, again[0]);
+    std::vector<int> faces2 = AskTags(GM_EDGE_ask_faces, again[0]);
     EXPECT_NE(std::find(faces2.begin(), faces2.end(), faceAtX(body2, 10)), faces2.end());
 }
 
@@ -211,7 +203,7 @@ TEST_F(Naming, NamesOfAFeatureAndTheirIds) {
 TEST_F(Naming, BoundNamesAndParentLinks) {
     int block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
-    std::vector<int> f = ask(GM_BODY_ask_faces, block);
+    std::vector<int> f = AskTags(GM_BODY_ask_faces, block);
     const unsigned char key[] = {0x01, 0x02, 5, 0, 0, 0};
     EXPECT_EQ(NmCreateBoundName(nullptr, f[0], "DraftBndFunc", GUID_NULL, 7, 6, key, 1, block), S_OK);
     EXPECT_LT(NmCreateBoundName(nullptr, f[0], "", GUID_NULL, 7, 6, key, 1, block), 0);
@@ -260,7 +252,7 @@ TEST_F(Naming, BoundNamesAndParentLinks) {
 TEST(NamingAttributes, MalformedNameAttributesAreNoNames) {
     int block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
-    std::vector<int> f = ask(GM_BODY_ask_faces, block);
+    std::vector<int> f = AskTags(GM_BODY_ask_faces, block);
     const unsigned char good[] = {0x01, 0x02, 5, 0, 0, 0};
     ASSERT_EQ(NmCreateBoundName(nullptr, f[0], "DraftBndFunc", GUID_NULL, 7, 6, good, 1, block), S_OK);
     GM_tag_t bound = 0, generated = 0;
