@@ -6,28 +6,15 @@
 #include <gmkernel/gm.h>
 #include <mathcore/mathcore.h>
 
+#include "vec3.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-namespace {
+using namespace fs;
 
-struct V {
-    double x = 0, y = 0, z = 0;
-};
-V operator+(V a, V b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V operator-(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V operator*(V a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V cross(V a, V b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double norm(V a) { return std::sqrt(dot(a, a)); }
-V unit(V a) {
-    const double l = norm(a);
-    return l > 0 ? a * (1.0 / l) : a;
-}
-V fromP(const tagGPosition& p) { return {p.x, p.y, p.z}; }
-V fromU(const tagGUnitVector& u) { return {u.x, u.y, u.z}; }
-GM_vector_t toGM(V v) { return GM_vector_t{{v.x, v.y, v.z}}; }
+namespace {
 
 // The margin by which a closing circle or square passes round what it must
 // enclose, as a fraction of its size.
@@ -47,13 +34,6 @@ int unionBox(int profile, int target, GM_box_t* box) {
         box->coord[i + 3] = std::max(box->coord[i + 3], t.coord[i + 3]);
     }
     return GM_ERR_OK;
-}
-
-std::vector<V> corners(const GM_box_t& b) {
-    std::vector<V> out;
-    for (int i = 0; i < 8; ++i)
-        out.push_back(V{b.coord[(i & 1) ? 3 : 0], b.coord[(i & 2) ? 4 : 1], b.coord[(i & 4) ? 5 : 2]});
-    return out;
 }
 
 // Kernel arrays and temporary entities released on every exit.
@@ -190,11 +170,10 @@ int FsExtendAndCloseByLine(int target, int* profile, const tagGPosition* P1, con
     // the target and the old region, far enough out to pass round both.
     GM_box_t box{};
     if ((err = unionBox(*profile, target, &box)) != GM_ERR_OK) return err;
-    const V mid{(box.coord[0] + box.coord[3]) / 2, (box.coord[1] + box.coord[4]) / 2, (box.coord[2] + box.coord[5]) / 2};
+    const V mid = centre(box);
     const V c = mid - n * dot(mid - p1, n);
-    const double diagonal = norm(V{box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]});
-    const double h = std::max(diagonal * (0.5 + kMargin), 1e-5);
-    const V x = unit(cross(n, std::fabs(n.x) < 0.9 ? V{1, 0, 0} : V{0, 1, 0}));
+    const double h = std::max(diagonal(box) * (0.5 + kMargin), 1e-5);
+    const V x = perpendicular(n);
     const V y = cross(n, x);
     std::vector<int> all;
     if ((err = squareWire(c, x, y, h, all, scratch)) != GM_ERR_OK) return err;
