@@ -2,6 +2,7 @@
 // records of the part services.
 #include <featsvc/fs_helpers.h>
 
+#include <featutil/fu_geometry.h>
 #include <gmkernel/gm.h>
 #include <tarnbrook/host_interfaces.h>
 
@@ -26,16 +27,6 @@ std::vector<int> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity, int* err)
     if (*err == GM_ERR_OK && a) out.assign(a, a + n);
     if (a) GM_MEMORY_free(a);
     return out;
-}
-
-int vertexPosition(int vertex, V* p) {
-    GM_tag_t point = 0;
-    int err = GM_VERTEX_ask_point(vertex, &point);
-    if (err != GM_ERR_OK) return err;
-    GM_POINT_sf_t sf{};
-    err = GM_POINT_ask(point, &sf);
-    if (err == GM_ERR_OK) *p = fromGM(sf.position);
-    return err;
 }
 
 // The plane record's origin, normal and x direction.
@@ -185,8 +176,8 @@ int FsCheckProfileAgainstAxis(const tagGPosition* axisPoint, const tagGUnitVecto
     if (err != GM_ERR_OK) return err;
     std::vector<V> points;
     for (int vx : ask(GM_BODY_ask_vertices, profile, &err)) {
-        V p;
-        if (vertexPosition(vx, &p) == GM_ERR_OK) points.push_back(p);
+        tagGPosition p{};
+        if (FuVertexPosition(vx, &p) == GM_ERR_OK) points.push_back(fromP(p));
     }
     V c = centre(box);
     points.push_back(c);
@@ -290,13 +281,7 @@ int FsAskFacePointAndNormal(int face, tagGPosition* point, tagGUnitVector* norma
     return GM_ERR_OK;
 }
 
-int FsAskVertexPosition(int vertex, tagGPosition* position) {
-    if (!position) return GM_ERR_bad_argument;
-    V p;
-    int err = vertexPosition(vertex, &p);
-    if (err == GM_ERR_OK) *position = toP(p);
-    return err;
-}
+int FsAskVertexPosition(int vertex, tagGPosition* position) { return FuVertexPosition(vertex, position); }
 
 int FsAskPointOfEntity(int entity, tagGPosition* position) {
     if (!position) return GM_ERR_bad_argument;
