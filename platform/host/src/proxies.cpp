@@ -3,6 +3,7 @@
 // with their geometry (IJProxyGeometry).
 #include <host/host.h>
 
+#include <featsvc/fs_helpers.h>
 #include <gmkernel/gm.h>
 
 #include <cstdlib>
@@ -31,22 +32,6 @@ public:
 private:
     tagGPosition at_;
 };
-
-// The position of a vertex or a point entity; false for any other entity.
-bool pointOf(int entity, tagGPosition* at) {
-    int cls = 0;
-    if (GM_ENTITY_ask_class(entity, &cls) != GM_ERR_OK) return false;
-    int point = entity;
-    if (cls == GM_CLASS_vertex) {
-        if (GM_VERTEX_ask_point(entity, &point) != GM_ERR_OK || !point) return false;
-    } else if (cls != GM_CLASS_point) {
-        return false;
-    }
-    GM_POINT_sf_t sf{};
-    if (GM_POINT_ask(point, &sf) != GM_ERR_OK) return false;
-    *at = tagGPosition{sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]};
-    return true;
-}
 
 HRESULT handOut(IUnknown* object, IUnknown** out) {
     if (!out) return E_POINTER;
@@ -77,7 +62,8 @@ HRESULT HostSelection::Reset() {
     if (FAILED(hr)) return hr;
     for (int i = 0; i < entities.Count(); ++i) {
         tagGPosition at{};
-        if (pointOf(entities[i], &at)) points_.push_back(at);
+        // Vertices and point entities give a point; other entities none.
+        if (FsAskPointOfEntity(entities[i], &at) == GM_ERR_OK) points_.push_back(at);
     }
     return S_OK;
 }
