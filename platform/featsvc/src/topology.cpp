@@ -3,6 +3,7 @@
 #include <featsvc/fs_topology.h>
 
 #include <featutil/featutil.h>
+#include <featutil/fu_geometry.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_wire.h>
 #include <mathcore/mathcore.h>
@@ -22,8 +23,6 @@ int classOf(int entity, int* cls) {
     *cls = 0;
     return GM_ENTITY_ask_class(entity, cls);
 }
-
-tagGPosition toPosition(const GM_vector_t& v) { return {v.coord[0], v.coord[1], v.coord[2]}; }
 
 }  // namespace
 
@@ -92,11 +91,7 @@ int FsAskEdgePoint(int edge, tagGPosition* first, tagGPosition* second) {
     int err = classOf(edge, &cls);
     if (err != GM_ERR_OK) return err;
     if (cls != GM_CLASS_edge) return GM_ERR_wrong_class;
-    GM_vector_t start{}, startTangent{}, end{}, endTangent{};
-    if ((err = GM_EDGE_find_end_tangents(edge, &start, &startTangent, &end, &endTangent)) != GM_ERR_OK) return err;
-    *first = toPosition(start);
-    *second = toPosition(end);
-    return GM_ERR_OK;
+    return FuEdgeEndPositions(edge, first, second);
 }
 
 int FsEntitiesCarryAttributeEx(int count, const int* entities, int attdef, int capacity, int* found, int* carrying) {
