@@ -7,20 +7,11 @@
 
 #include <string>
 
-namespace {
-
-template <class I>
-ComPtr<I> query(IUnknown* object) {
-    return ComQuery<I>(object);
-}
-
-}  // namespace
-
 extern "C" HRESULT FsGetFeatureDomain(IUnknown* feature, IUnknown** domain, int) {
     if (!domain) return E_POINTER;
     *domain = nullptr;
     if (!feature) return E_POINTER;
-    ComPtr<IJFeature> f = query<IJFeature>(feature);
+    ComPtr<IJFeature> f = ComQuery<IJFeature>(feature);
     if (!f) return E_NOINTERFACE;
     HRESULT hr = f->GetDomain(domain);
     if (FAILED(hr)) return hr;
@@ -32,7 +23,7 @@ extern "C" HRESULT FsGetFeatureVersion(IUnknown* feature, int* version, int) {
     *version = 0;
     if (!feature) return E_POINTER;
     // The same stored value that IJFeatureVersion operation 4 answers.
-    ComPtr<IJFeatureVersion> v = query<IJFeatureVersion>(feature);
+    ComPtr<IJFeatureVersion> v = ComQuery<IJFeatureVersion>(feature);
     if (!v) return E_NOINTERFACE;
     return v->GetVersion(version);
 }
@@ -41,7 +32,7 @@ extern "C" HRESULT FsGetFeatureType(IUnknown* feature, int* type) {
     if (!type) return E_POINTER;
     *type = 0;
     if (!feature) return E_POINTER;
-    ComPtr<IJFeature> f = query<IJFeature>(feature);
+    ComPtr<IJFeature> f = ComQuery<IJFeature>(feature);
     if (!f) return E_NOINTERFACE;
     return f->GetFeatureType(type);
 }
@@ -101,7 +92,7 @@ extern "C" HRESULT FsGetFeatureMonikerTable(IUnknown* feature, const ReObjectKey
         if (FAILED(hr)) return hr;
         f.Attach(p);
     } else if (feature) {
-        f.Attach(query<IJFeature>(feature).Detach());
+        f = ComQuery<IJFeature>(feature);
     }
     if (!f) return E_INVALIDARG;
     HRESULT hr = f->GetMonikerTable(table);
@@ -113,7 +104,7 @@ extern "C" HRESULT FsGetDocumentVariable(IUnknown* document, const char* name, d
     if (!value) return E_POINTER;
     *value = 0.0;
     if (!document || !name) return E_POINTER;
-    ComPtr<IJDocument> d = query<IJDocument>(document);
+    ComPtr<IJDocument> d = ComQuery<IJDocument>(document);
     if (!d) return E_NOINTERFACE;
     return d->GetVariable(name, value);
 }
@@ -122,7 +113,7 @@ extern "C" HRESULT FsGetBooleanTargetData(IUnknown* document, int* value, int) {
     if (!value) return E_POINTER;
     *value = 0;
     if (!document) return E_POINTER;
-    ComPtr<IJDocument> d = query<IJDocument>(document);
+    ComPtr<IJDocument> d = ComQuery<IJDocument>(document);
     if (!d) return E_NOINTERFACE;
     return d->GetBooleanTargetValue(value);
 }
