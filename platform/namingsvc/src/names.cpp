@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -231,6 +232,21 @@ std::uint32_t neighbourKey(int face) {
         h *= 16777619u;
     }
     return h & 0x7fffffffu;
+}
+
+// Adds to `out` the entities of the body, class by class, that carry a name
+// of the feature.
+HRESULT addEntitiesOfFeature(int body, int featureId, std::initializer_list<int> classes, TAG_LIST* out) {
+    if (!out) return E_POINTER;
+    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+    for (int cls : classes)
+        for (int e : entitiesOfClass(body, cls))
+            for (const Name& n : namesOf(e))
+                if (n.featureId == featureId) {
+                    out->Add(e);
+                    break;
+                }
+    return S_OK;
 }
 
 std::mutex g_prepareLock;
@@ -473,28 +489,12 @@ int NmHasUsableName(int entity) {
 }
 
 HRESULT NmAskFacesOfFeature(int body, int featureId, TAG_LIST* faces) {
-    if (!faces) return E_POINTER;
-    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
-    for (int f : entitiesOfClass(body, GM_CLASS_face))
-        for (const Name& n : namesOf(f))
-            if (n.featureId == featureId) {
-                faces->Add(f);
-                break;
-            }
-    return S_OK;
+    return addEntitiesOfFeature(body, featureId, {GM_CLASS_face}, faces);
 }
 
 HRESULT NmAskEntitiesOfFeature(int body, int featureId, TAG_LIST* entities) {
-    if (!entities) return E_POINTER;
-    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
-    for (int cls : {GM_CLASS_body, GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex})
-        for (int e : entitiesOfClass(body, cls))
-            for (const Name& n : namesOf(e))
-                if (n.featureId == featureId) {
-                    entities->Add(e);
-                    break;
-                }
-    return S_OK;
+    return addEntitiesOfFeature(body, featureId, {GM_CLASS_body, GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex},
+                                entities);
 }
 
 HRESULT NmCopyMonikerToKey(int length, const unsigned char* bytes, unsigned char** key) {
