@@ -5,6 +5,7 @@
 
 #include "extrude/ExMath.h"
 #include "extrude/ExtrudeInternal.h"
+#include "frame/KernelHelpers.h"
 
 namespace {
 
@@ -163,12 +164,9 @@ namespace {
 // The own-boolean subtraction of the finite builder.
 int OwnBooleanRoute(int* targetBody, int* profileBody, unsigned flags, bool* done) {
     *done = false;
-    bool general = false;
-    xp::AskGeneralTopology(&general);
-    struct Restore {
-        bool value;
-        ~Restore() { xp::SetGeneralTopology(value); }
-    } restore{general};
+    // The session's general-topology setting comes back at the end; a
+    // non-manifold target turns it on below.
+    tb::frame::GeneralTopologyScope restoreGeneralTopology(false);
     bool firstFlag = (flags & kFlagClearFirstBooleanFlag) == 0;
     if (flags & kFlagClashTestOnly) {
         int t = 0;

@@ -201,12 +201,6 @@ int TopolClash(int a, int b, bool* clash, int* firstType) {
     if (clashes) GM_MEMORY_free(clashes);
     return err;
 }
-int AskGeneralTopology(bool* on) {
-    GM_logical_t v = 0;
-    int err = GM_SESSION_ask_general_topology(&v);
-    *on = v != 0;
-    return err;
-}
 int SetGeneralTopology(bool on) { return GM_SESSION_set_general_topology(on ? 1 : 0); }
 int MakePmark(int partition, int* mark) { return GM_PARTITION_make_pmark(partition, mark); }
 int DeletePmark(int mark) { return GM_PMARK_delete(mark); }
