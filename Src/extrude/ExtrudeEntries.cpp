@@ -99,6 +99,26 @@ HRESULT ReadValueInput(JIDREF* ref, double* v) {
 
 }  // namespace
 
+namespace tbx {
+
+int ChangeBracket::Open(int entity) {
+    if (xp::SwitchToEntityPartition(entity, &partition, &previous) != 0) return kFeBracket;
+    switched = true;
+    if (FAILED(xp::BeginPartitionEdit(partition, &startMark))) return kFeBracket;
+    open = true;
+    return 0;
+}
+
+void ChangeBracket::Close() {
+    if (open) {
+        xp::TidyPartition(partition);
+        xp::EndPartitionEdit(partition, &endMark, startMark);
+    }
+    if (switched) xp::RestorePartition(previous);
+}
+
+}  // namespace tbx
+
 extern "C" bool IsMergePlanarFacesOptionOff(IUnknown* object) {
     double v = 0.0;
     if (!object || FAILED(xp::AskDocumentVariable(object, "QXMergePlanarFacesOptionOff", &v))) return false;
@@ -131,8 +151,9 @@ extern "C" HRESULT QXLinearAMRMFunction(
     LimitState fromLim, toLim;
     FromToOffsetValues fromOffset, toOffset;
     TreatmentValues startTreatment, endTreatment;
-    int targetBody = 0, partitionEntity = 0, partition = 0, previous = 0, startMark = 0, endMark = 0;
-    bool baseFeature = false, bracketOpen = false, switched = false;
+    int targetBody = 0, partitionEntity = 0;
+    bool baseFeature = false;
+    tbx::ChangeBracket bracket;
     // Kernel software option 4204 is written back on every exit.
     tb::frame::SoftwareOptionGuard keepOption(false);
     std::optional<tb::frame::SoftwareOptionGuard> mergeOption;
@@ -315,13 +336,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
         if (FAILED(xp::EnterFeatureContext(feature))) { fail(0); break; }
 
         // Change bracket on the target's partition.
-        if (xp::SwitchToEntityPartition(baseFeature ? partitionEntity : targetBody, &partition, &previous) != 0) {
-            fail(tbx::kFeBracket);
-            break;
-        }
-        switched = true;
-        if (FAILED(xp::BeginPartitionEdit(partition, &startMark))) { fail(tbx::kFeBracket); break; }
-        bracketOpen = true;
+        if (int e = bracket.Open(baseFeature ? partitionEntity : targetBody)) { fail(e); break; }
 
         // Named profile wires.
         bool wiresOk = true;
@@ -363,15 +378,11 @@ extern "C" HRESULT QXLinearAMRMFunction(
         if (FAILED(xp::NameResultBody(domain, targetBody, featureId))) { fail(tbx::kFeNaming); break; }
     } while (false);
 
-    if (bracketOpen) {
-        xp::TidyPartition(partition);
-        xp::EndPartitionEdit(partition, &endMark, startMark);
-    }
-    if (switched) xp::RestorePartition(previous);
+    bracket.Close();
 
     // Posting, on every path.
-    xp::PostFeatureResult(&status, target, featureTyped, targetBody, baseFeature ? 0x10000 : 0,
-                          baseFeature ? 1 : 0, baseFeature ? featureId : 0, &endMark, featureError);
+    xp::PostFeatureResult(&status, target, featureTyped, targetBody, baseFeature ? kResultKindSolid : 0,
+                          baseFeature ? kNamingFeatureId : 0, baseFeature ? featureId : 0, &bracket.endMark, featureError);
     profiles.clear();
     return FAILED(status) ? JM_E_RECOMPUTE_FAILED : S_OK;
 }
