@@ -62,7 +62,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
                              TreatmentValues* endTreatment, int featureType, int featureId, int version) {
     (void)sheetMetal;
     bool failed = false;
-    bool passSucceeded = false, pass206 = false;
+    bool passSucceeded = false, pass206 = false, namedNoFace = false;
     std::vector<int> facesBefore;
     void* geometry = nullptr;
     ExtentProfilePlane plane{};
@@ -313,20 +313,21 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
         }
 
         if (!baseFeature) {
-            std::vector<int> named, facesAfter;
+            std::vector<int> named;
             if (FAILED(xp::AskFacesOfFeature(*targetBody, featureId, named))) {
                 setError(kFeNamedEntities);
                 break;
             }
-            xp::BodyAskFaces(*targetBody, facesAfter);
-            if (*featureError == 0 && named.empty() && facesAfter.size() != facesBefore.size())
-                *featureError = kFeSeparated;
+            // A feature that names no face of the target but changes its
+            // face count has separated it (the faces are counted below).
+            namedNoFace = named.empty();
         }
     } while (false);
 
     // Ending, on every path.
     std::vector<int> facesAfter;
     if (*targetBody) xp::BodyAskFaces(*targetBody, facesAfter);
+    if (namedNoFace && *featureError == 0 && facesAfter.size() != facesBefore.size()) *featureError = kFeSeparated;
     bool noEffect = true;
     if (!facesBefore.empty()) {
         if (facesAfter.size() == facesBefore.size()) {
