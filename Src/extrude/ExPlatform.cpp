@@ -3,9 +3,9 @@
 // interfaces.
 #include "extrude/ExPlatform.h"
 #include "frame/KernelHelpers.h"
+#include "frame/Vectors.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -338,12 +338,12 @@ int BodyRotate(int body, const tagGPosition& point, const tagGUnitVector& axis, 
     return err;
 }
 int BodyImprintLine(int body, const tagGPosition& p1, const tagGPosition& p2) {
-    double d[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
-    double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const tagGVector d = tb::frame::VectorDifference(p2, p1);
+    const double l = tb::frame::VectorLength(d);
     if (l <= 0.0) return GM_ERR_bad_argument;
     GM_LINE_sf_t sf{};
     sf.basis_set.location = V(p1);
-    sf.basis_set.axis = GM_vector_t{{d[0] / l, d[1] / l, d[2] / l}};
+    sf.basis_set.axis = GM_vector_t{{d.x / l, d.y / l, d.z / l}};
     int line = 0;
     int err = GM_LINE_create(&sf, &line);
     if (err) return err;
