@@ -81,23 +81,19 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
     do {
         if (profileCount > 1) profileSide = kProfileSideSeveral;
 
-        // A face limit on another body is a construction limit.
-        if (limits->fromKind == kLimitTargetFace && fromBody != *targetBody) {
-            if (fromSeveral) {
-                limits->fromKind = kLimitConstructionBody;
-                limits->fromLimit = &fromBody;
+        // A face limit on another body is a construction limit: the body
+        // when several faces were selected, else the face.
+        auto onAnotherBody = [&](int& kind, void*& limit, int& body, bool several) {
+            if (kind != kLimitTargetFace || body == *targetBody) return;
+            if (several) {
+                kind = kLimitConstructionBody;
+                limit = &body;
             } else {
-                limits->fromKind = kLimitConstructionFace;
+                kind = kLimitConstructionFace;
             }
-        }
-        if (limits->toKind == kLimitTargetFace && toBody != *targetBody) {
-            if (toSeveral) {
-                limits->toKind = kLimitConstructionBody;
-                limits->toLimit = &toBody;
-            } else {
-                limits->toKind = kLimitConstructionFace;
-            }
-        }
+        };
+        onAnotherBody(limits->fromKind, limits->fromLimit, fromBody, fromSeveral);
+        onAnotherBody(limits->toKind, limits->toLimit, toBody, toSeveral);
 
         if (featureType == 3 && static_cast<unsigned>(version) >= 8u) {
             startTreatment->sideFace = 1;
