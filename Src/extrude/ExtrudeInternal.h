@@ -54,7 +54,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
 // End treatments of a tool's side faces.
 int AddTreatment(int toolBody, const std::vector<int>& sideFaces, ExtentProfilePlane* plane, int side,
                  TreatmentValues* start, TreatmentValues* end, ExtentProfileFrame* frame);
-inline bool HasTreatment(const TreatmentValues* t) { return t && t->type != 44; }
+inline bool HasTreatment(const TreatmentValues* t) { return t && t->type != kTreatmentNone; }
 
 // Boolean tracking helpers used by the closed-profile builders.
 int ClassifyBodyContainment(int tool, int target, bool* severalRegions);
