@@ -87,6 +87,23 @@ int ReadLimitInput(JIDREF* ref, bool negateReversed, int queryCode, int emptyCod
     return ClassifyLimitEntities(entities, negateReversed, lim);
 }
 
+// Reads a from or to reference plane input; the limit becomes that plane.
+int ReadPlaneLimitInput(JIDREF* ref, int queryCode, int recordCode, LimitState& lim) {
+    IUnknown* obj = nullptr;
+    if (FAILED(tb::frame::QueryOwn(ref, &obj))) return queryCode;
+    ExtentProfilePlane pl{};
+    int e = 0;
+    if (FAILED(xp::ReadRefPlane(obj, &pl))) {
+        e = recordCode;
+    } else {
+        lim = LimitState{};
+        lim.kind = kLimitReferencePlane;
+        lim.plane = pl;
+    }
+    obj->Release();
+    return e;
+}
+
 // Reads a value input as a code or a distance.
 HRESULT ReadValueInput(JIDREF* ref, double* v) {
     IUnknown* obj = nullptr;
@@ -259,26 +276,9 @@ extern "C" HRESULT QXLinearAMRMFunction(
             if (!e && toLimitRef)
                 e = ReadLimitInput(toLimitRef, negateReversed, tbx::kFeToLimitInput, tbx::kFeToLimitEntities,
                                    toLim);
-            if (!e && fromPlaneRef) {
-                IUnknown* obj = nullptr;
-                if (FAILED(tb::frame::QueryOwn(fromPlaneRef, &obj))) e = tbx::kFeFromPlane;
-                else {
-                    ExtentProfilePlane pl{};
-                    if (FAILED(xp::ReadRefPlane(obj, &pl))) e = tbx::kFeFromPlaneRecord;
-                    else { fromLim = LimitState{}; fromLim.kind = kLimitReferencePlane; fromLim.plane = pl; }
-                    obj->Release();
-                }
-            }
-            if (!e && toPlaneRef) {
-                IUnknown* obj = nullptr;
-                if (FAILED(tb::frame::QueryOwn(toPlaneRef, &obj))) e = tbx::kFeToPlane;
-                else {
-                    ExtentProfilePlane pl{};
-                    if (FAILED(xp::ReadRefPlane(obj, &pl))) e = tbx::kFeToPlaneRecord;
-                    else { toLim = LimitState{}; toLim.kind = kLimitReferencePlane; toLim.plane = pl; }
-                    obj->Release();
-                }
-            }
+            if (!e && fromPlaneRef)
+                e = ReadPlaneLimitInput(fromPlaneRef, tbx::kFeFromPlane, tbx::kFeFromPlaneRecord, fromLim);
+            if (!e && toPlaneRef) e = ReadPlaneLimitInput(toPlaneRef, tbx::kFeToPlane, tbx::kFeToPlaneRecord, toLim);
             if (!e && FAILED(GetFromToOffsetValues(fromOffsetCount, fromOffsetRefs, &fromOffset)))
                 e = tbx::kFeOffsetValues;
             if (!e && FAILED(GetFromToOffsetValues(toOffsetCount, toOffsetRefs, &toOffset)))
@@ -382,7 +382,8 @@ extern "C" HRESULT QXLinearAMRMFunction(
 
     // Posting, on every path.
     xp::PostFeatureResult(&status, target, featureTyped, targetBody, baseFeature ? kResultKindSolid : 0,
-                          baseFeature ? kNamingFeatureId : 0, baseFeature ? featureId : 0, &bracket.endMark, featureError);
+                          baseFeature ? kNamingFeatureId : 0, baseFeature ? featureId : 0, &bracket.endMark,
+                          featureError);
     profiles.clear();
     return FAILED(status) ? JM_E_RECOMPUTE_FAILED : S_OK;
 }
