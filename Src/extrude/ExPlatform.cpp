@@ -36,7 +36,7 @@ namespace {
 
 // Copies a kernel array into a vector and frees it.
 // The array is read after the call that filled it (references, not copies).
-[[maybe_unused]] int Take(int err, const int& n, int* const& arr, std::vector<int>& out) {
+int Take(int err, const int& n, int* const& arr, std::vector<int>& out) {
     out.clear();
     if (err == 0 && arr) out.assign(arr, arr + n);
     if (arr) GM_MEMORY_free(arr);
