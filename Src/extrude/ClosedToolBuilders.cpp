@@ -170,7 +170,7 @@ namespace {
 int OwnBooleanRoute(int* targetBody, int* profileBody, unsigned flags, bool* done) {
     *done = false;
     // The session's general-topology setting comes back at the end; a
-    // non-manifold target turns it on below.
+    // general-body target turns it on below.
     tb::frame::GeneralTopologyScope restoreGeneralTopology(false);
     bool firstFlag = (flags & kFlagClearFirstBooleanFlag) == 0;
     if (flags & kFlagClashTestOnly) {
