@@ -5,6 +5,7 @@
 
 #include "extrude/ExMath.h"
 #include "extrude/ExtrudeInternal.h"
+#include "frame/KernelHelpers.h"
 
 namespace {
 
@@ -115,22 +116,35 @@ extern "C" int SubtractFromManifoldPieces(int* target, int* tool, int* bodyCount
     return 0;
 }
 
-extern "C" HRESULT hMarkEdgesBeforeDraftCut(int body) {
-    int def = xp::GetAttdef(xp::Attdef::DraftEdgeMark);
-    if (!def) {
-        xp::ReportError(E_UNEXPECTED, "no draft-cut mark definition", "closedtools", __LINE__,
-                        "hMarkEdgesBeforeDraftCut");
+namespace {
+
+// The common start of the two draft-cut entries: the draft-cut mark
+// definition (E_UNEXPECTED, reported, without it) and the laminar edges of a
+// sheet body (S_FALSE for another body type or no laminar edge; E_FAIL when
+// they cannot be found, reported when reportEdgeFailure). S_OK leaves the
+// definition and the edges to work on.
+HRESULT DraftCutEdges(int body, const char* function, bool reportEdgeFailure, int* def, std::vector<int>& edges) {
+    *def = xp::GetAttdef(xp::Attdef::DraftEdgeMark);
+    if (!*def) {
+        xp::ReportError(E_UNEXPECTED, "no draft-cut mark definition", "closedtools", __LINE__, function);
         return E_UNEXPECTED;
     }
     int type = 0;
     if (xp::BodyAskType(body, &type) != 0 || type != 5602) return S_FALSE;
-    std::vector<int> edges;
     if (xp::BodyFindLaminarEdges(body, edges) != 0) {
-        xp::ReportError(E_FAIL, "laminar edges", "closedtools", __LINE__, "hMarkEdgesBeforeDraftCut");
+        if (reportEdgeFailure) xp::ReportError(E_FAIL, "laminar edges", "closedtools", __LINE__, function);
         return E_FAIL;
     }
-    if (edges.empty()) return S_FALSE;
-    HRESULT hr = S_OK;
+    return edges.empty() ? S_FALSE : S_OK;
+}
+
+}  // namespace
+
+extern "C" HRESULT hMarkEdgesBeforeDraftCut(int body) {
+    int def = 0;
+    std::vector<int> edges;
+    HRESULT hr = DraftCutEdges(body, "hMarkEdgesBeforeDraftCut", true, &def, edges);
+    if (hr != S_OK) return hr;
     for (int e : edges) {
         int at = 0;
         if (xp::MarkEntity(e, def, &at) != 0) hr = E_FAIL;
@@ -139,18 +153,10 @@ extern "C" HRESULT hMarkEdgesBeforeDraftCut(int body) {
 }
 
 extern "C" HRESULT hAddMonikerAttributesToUnmarkedEdgesAfterCut(int body) {
-    int def = xp::GetAttdef(xp::Attdef::DraftEdgeMark);
-    if (!def) {
-        xp::ReportError(E_UNEXPECTED, "no draft-cut mark definition", "closedtools", __LINE__,
-                        "hAddMonikerAttributesToUnmarkedEdgesAfterCut");
-        return E_UNEXPECTED;
-    }
-    int type = 0;
-    if (xp::BodyAskType(body, &type) != 0 || type != 5602) return S_FALSE;
+    int def = 0;
     std::vector<int> edges;
-    if (xp::BodyFindLaminarEdges(body, edges) != 0) return E_FAIL;
-    if (edges.empty()) return S_FALSE;
-    HRESULT hr = S_OK;
+    HRESULT hr = DraftCutEdges(body, "hAddMonikerAttributesToUnmarkedEdgesAfterCut", false, &def, edges);
+    if (hr != S_OK) return hr;
     for (int e : edges) {
         bool has = false;
         if (xp::EntityHasAttribute(e, def, &has) != 0) hr = E_FAIL;
@@ -163,12 +169,9 @@ namespace {
 // The own-boolean subtraction of the finite builder.
 int OwnBooleanRoute(int* targetBody, int* profileBody, unsigned flags, bool* done) {
     *done = false;
-    bool general = false;
-    xp::AskGeneralTopology(&general);
-    struct Restore {
-        bool value;
-        ~Restore() { xp::SetGeneralTopology(value); }
-    } restore{general};
+    // The session's general-topology setting comes back at the end; a
+    // general-body target turns it on below.
+    tb::frame::GeneralTopologyScope restoreGeneralTopology(false);
     bool firstFlag = (flags & kFlagClearFirstBooleanFlag) == 0;
     if (flags & kFlagClashTestOnly) {
         int t = 0;

@@ -3,9 +3,9 @@
 // interfaces.
 #include "extrude/ExPlatform.h"
 #include "frame/KernelHelpers.h"
+#include "frame/Vectors.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +36,7 @@ namespace {
 
 // Copies a kernel array into a vector and frees it.
 // The array is read after the call that filled it (references, not copies).
-[[maybe_unused]] int Take(int err, const int& n, int* const& arr, std::vector<int>& out) {
+int Take(int err, const int& n, int* const& arr, std::vector<int>& out) {
     out.clear();
     if (err == 0 && arr) out.assign(arr, arr + n);
     if (arr) GM_MEMORY_free(arr);
@@ -201,12 +201,6 @@ int TopolClash(int a, int b, bool* clash, int* firstType) {
     if (clashes) GM_MEMORY_free(clashes);
     return err;
 }
-int AskGeneralTopology(bool* on) {
-    GM_logical_t v = 0;
-    int err = GM_SESSION_ask_general_topology(&v);
-    *on = v != 0;
-    return err;
-}
 int SetGeneralTopology(bool on) { return GM_SESSION_set_general_topology(on ? 1 : 0); }
 int MakePmark(int partition, int* mark) { return GM_PARTITION_make_pmark(partition, mark); }
 int DeletePmark(int mark) { return GM_PMARK_delete(mark); }
@@ -344,12 +338,12 @@ int BodyRotate(int body, const tagGPosition& point, const tagGUnitVector& axis, 
     return err;
 }
 int BodyImprintLine(int body, const tagGPosition& p1, const tagGPosition& p2) {
-    double d[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
-    double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const tagGVector d = tb::frame::VectorDifference(p2, p1);
+    const double l = tb::frame::VectorLength(d);
     if (l <= 0.0) return GM_ERR_bad_argument;
     GM_LINE_sf_t sf{};
     sf.basis_set.location = V(p1);
-    sf.basis_set.axis = GM_vector_t{{d[0] / l, d[1] / l, d[2] / l}};
+    sf.basis_set.axis = GM_vector_t{{d.x / l, d.y / l, d.z / l}};
     int line = 0;
     int err = GM_LINE_create(&sf, &line);
     if (err) return err;

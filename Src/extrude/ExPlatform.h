@@ -52,7 +52,6 @@ int BodySubtractBodies(int target, int* tool, std::vector<int>& results);       
 int BodyMakeManifoldBodies(int body, std::vector<int>& pieces);                 // GM_BODY_make_manifold_bodies
 int TopolDeleteRedundant(int entity);                       // GM_TOPOL_delete_redundant
 int TopolClash(int a, int b, bool* clash, int* firstType);  // GM_TOPOL_clash, option record version 2
-int AskGeneralTopology(bool* on);                           // GM_SESSION_ask_general_topology
 int SetGeneralTopology(bool on);                            // GM_SESSION_set_general_topology
 int MakePmark(int partition, int* mark);                    // GM_PARTITION_make_pmark
 int DeletePmark(int mark);                                  // GM_PMARK_delete

@@ -62,7 +62,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
                              TreatmentValues* endTreatment, int featureType, int featureId, int version) {
     (void)sheetMetal;
     bool failed = false;
-    bool passSucceeded = false, pass206 = false;
+    bool passSucceeded = false, pass206 = false, namedNoFace = false;
     std::vector<int> facesBefore;
     void* geometry = nullptr;
     ExtentProfilePlane plane{};
@@ -81,23 +81,19 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
     do {
         if (profileCount > 1) profileSide = kProfileSideSeveral;
 
-        // A face limit on another body is a construction limit.
-        if (limits->fromKind == kLimitTargetFace && fromBody != *targetBody) {
-            if (fromSeveral) {
-                limits->fromKind = kLimitConstructionBody;
-                limits->fromLimit = &fromBody;
+        // A face limit on another body is a construction limit: the body
+        // when several faces were selected, else the face.
+        auto onAnotherBody = [&](int& kind, void*& limit, int& body, bool several) {
+            if (kind != kLimitTargetFace || body == *targetBody) return;
+            if (several) {
+                kind = kLimitConstructionBody;
+                limit = &body;
             } else {
-                limits->fromKind = kLimitConstructionFace;
+                kind = kLimitConstructionFace;
             }
-        }
-        if (limits->toKind == kLimitTargetFace && toBody != *targetBody) {
-            if (toSeveral) {
-                limits->toKind = kLimitConstructionBody;
-                limits->toLimit = &toBody;
-            } else {
-                limits->toKind = kLimitConstructionFace;
-            }
-        }
+        };
+        onAnotherBody(limits->fromKind, limits->fromLimit, fromBody, fromSeveral);
+        onAnotherBody(limits->toKind, limits->toLimit, toBody, toSeveral);
 
         if (featureType == 3 && static_cast<unsigned>(version) >= 8u) {
             startTreatment->sideFace = 1;
@@ -313,20 +309,21 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
         }
 
         if (!baseFeature) {
-            std::vector<int> named, facesAfter;
+            std::vector<int> named;
             if (FAILED(xp::AskFacesOfFeature(*targetBody, featureId, named))) {
                 setError(kFeNamedEntities);
                 break;
             }
-            xp::BodyAskFaces(*targetBody, facesAfter);
-            if (*featureError == 0 && named.empty() && facesAfter.size() != facesBefore.size())
-                *featureError = kFeSeparated;
+            // A feature that names no face of the target but changes its
+            // face count has separated it (the faces are counted below).
+            namedNoFace = named.empty();
         }
     } while (false);
 
     // Ending, on every path.
     std::vector<int> facesAfter;
     if (*targetBody) xp::BodyAskFaces(*targetBody, facesAfter);
+    if (namedNoFace && *featureError == 0 && facesAfter.size() != facesBefore.size()) *featureError = kFeSeparated;
     bool noEffect = true;
     if (!facesBefore.empty()) {
         if (facesAfter.size() == facesBefore.size()) {

@@ -87,6 +87,23 @@ int ReadLimitInput(JIDREF* ref, bool negateReversed, int queryCode, int emptyCod
     return ClassifyLimitEntities(entities, negateReversed, lim);
 }
 
+// Reads a from or to reference plane input; the limit becomes that plane.
+int ReadPlaneLimitInput(JIDREF* ref, int queryCode, int recordCode, LimitState& lim) {
+    IUnknown* obj = nullptr;
+    if (FAILED(tb::frame::QueryOwn(ref, &obj))) return queryCode;
+    ExtentProfilePlane pl{};
+    int e = 0;
+    if (FAILED(xp::ReadRefPlane(obj, &pl))) {
+        e = recordCode;
+    } else {
+        lim = LimitState{};
+        lim.kind = kLimitReferencePlane;
+        lim.plane = pl;
+    }
+    obj->Release();
+    return e;
+}
+
 // Reads a value input as a code or a distance.
 HRESULT ReadValueInput(JIDREF* ref, double* v) {
     IUnknown* obj = nullptr;
@@ -98,6 +115,26 @@ HRESULT ReadValueInput(JIDREF* ref, double* v) {
 }
 
 }  // namespace
+
+namespace tbx {
+
+int ChangeBracket::Open(int entity) {
+    if (xp::SwitchToEntityPartition(entity, &partition, &previous) != 0) return kFeBracket;
+    switched = true;
+    if (FAILED(xp::BeginPartitionEdit(partition, &startMark))) return kFeBracket;
+    open = true;
+    return 0;
+}
+
+void ChangeBracket::Close() {
+    if (open) {
+        xp::TidyPartition(partition);
+        xp::EndPartitionEdit(partition, &endMark, startMark);
+    }
+    if (switched) xp::RestorePartition(previous);
+}
+
+}  // namespace tbx
 
 extern "C" bool IsMergePlanarFacesOptionOff(IUnknown* object) {
     double v = 0.0;
@@ -131,8 +168,9 @@ extern "C" HRESULT QXLinearAMRMFunction(
     LimitState fromLim, toLim;
     FromToOffsetValues fromOffset, toOffset;
     TreatmentValues startTreatment, endTreatment;
-    int targetBody = 0, partitionEntity = 0, partition = 0, previous = 0, startMark = 0, endMark = 0;
-    bool baseFeature = false, bracketOpen = false, switched = false;
+    int targetBody = 0, partitionEntity = 0;
+    bool baseFeature = false;
+    tbx::ChangeBracket bracket;
     // Kernel software option 4204 is written back on every exit.
     tb::frame::SoftwareOptionGuard keepOption(false);
     std::optional<tb::frame::SoftwareOptionGuard> mergeOption;
@@ -238,26 +276,9 @@ extern "C" HRESULT QXLinearAMRMFunction(
             if (!e && toLimitRef)
                 e = ReadLimitInput(toLimitRef, negateReversed, tbx::kFeToLimitInput, tbx::kFeToLimitEntities,
                                    toLim);
-            if (!e && fromPlaneRef) {
-                IUnknown* obj = nullptr;
-                if (FAILED(tb::frame::QueryOwn(fromPlaneRef, &obj))) e = tbx::kFeFromPlane;
-                else {
-                    ExtentProfilePlane pl{};
-                    if (FAILED(xp::ReadRefPlane(obj, &pl))) e = tbx::kFeFromPlaneRecord;
-                    else { fromLim = LimitState{}; fromLim.kind = kLimitReferencePlane; fromLim.plane = pl; }
-                    obj->Release();
-                }
-            }
-            if (!e && toPlaneRef) {
-                IUnknown* obj = nullptr;
-                if (FAILED(tb::frame::QueryOwn(toPlaneRef, &obj))) e = tbx::kFeToPlane;
-                else {
-                    ExtentProfilePlane pl{};
-                    if (FAILED(xp::ReadRefPlane(obj, &pl))) e = tbx::kFeToPlaneRecord;
-                    else { toLim = LimitState{}; toLim.kind = kLimitReferencePlane; toLim.plane = pl; }
-                    obj->Release();
-                }
-            }
+            if (!e && fromPlaneRef)
+                e = ReadPlaneLimitInput(fromPlaneRef, tbx::kFeFromPlane, tbx::kFeFromPlaneRecord, fromLim);
+            if (!e && toPlaneRef) e = ReadPlaneLimitInput(toPlaneRef, tbx::kFeToPlane, tbx::kFeToPlaneRecord, toLim);
             if (!e && FAILED(GetFromToOffsetValues(fromOffsetCount, fromOffsetRefs, &fromOffset)))
                 e = tbx::kFeOffsetValues;
             if (!e && FAILED(GetFromToOffsetValues(toOffsetCount, toOffsetRefs, &toOffset)))
@@ -315,13 +336,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
         if (FAILED(xp::EnterFeatureContext(feature))) { fail(0); break; }
 
         // Change bracket on the target's partition.
-        if (xp::SwitchToEntityPartition(baseFeature ? partitionEntity : targetBody, &partition, &previous) != 0) {
-            fail(tbx::kFeBracket);
-            break;
-        }
-        switched = true;
-        if (FAILED(xp::BeginPartitionEdit(partition, &startMark))) { fail(tbx::kFeBracket); break; }
-        bracketOpen = true;
+        if (int e = bracket.Open(baseFeature ? partitionEntity : targetBody)) { fail(e); break; }
 
         // Named profile wires.
         bool wiresOk = true;
@@ -363,15 +378,12 @@ extern "C" HRESULT QXLinearAMRMFunction(
         if (FAILED(xp::NameResultBody(domain, targetBody, featureId))) { fail(tbx::kFeNaming); break; }
     } while (false);
 
-    if (bracketOpen) {
-        xp::TidyPartition(partition);
-        xp::EndPartitionEdit(partition, &endMark, startMark);
-    }
-    if (switched) xp::RestorePartition(previous);
+    bracket.Close();
 
     // Posting, on every path.
-    xp::PostFeatureResult(&status, target, featureTyped, targetBody, baseFeature ? 0x10000 : 0,
-                          baseFeature ? 1 : 0, baseFeature ? featureId : 0, &endMark, featureError);
+    xp::PostFeatureResult(&status, target, featureTyped, targetBody, baseFeature ? kResultKindSolid : 0,
+                          baseFeature ? kNamingFeatureId : 0, baseFeature ? featureId : 0, &bracket.endMark,
+                          featureError);
     profiles.clear();
     return FAILED(status) ? JM_E_RECOMPUTE_FAILED : S_OK;
 }

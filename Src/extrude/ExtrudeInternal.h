@@ -25,6 +25,18 @@ bool ATPCategory(bool openProfile, int profileSide, int addMaterial, int extentC
 // reports it and gives the feature error posted for it.
 int UnavailableRoute(const char* driver);
 
+// The change bracket of a feature entry: Open makes the partition of an
+// entity current and begins the partition edit; Close tidies and ends the
+// edit when it was begun (endMark receives its end mark) and makes the
+// previous partition current again when it was changed.
+struct ChangeBracket {
+    int partition = 0, previous = 0, startMark = 0, endMark = 0;
+    bool switched = false, open = false;
+    // 0, or kFeBracket when the partition cannot be made current or edited.
+    int Open(int entity);
+    void Close();
+};
+
 // Reading of numeric host values: a value's double truncated toward zero.
 inline int TruncatedCode(double v) { return static_cast<int>(v); }
 
@@ -42,7 +54,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
 // End treatments of a tool's side faces.
 int AddTreatment(int toolBody, const std::vector<int>& sideFaces, ExtentProfilePlane* plane, int side,
                  TreatmentValues* start, TreatmentValues* end, ExtentProfileFrame* frame);
-inline bool HasTreatment(const TreatmentValues* t) { return t && t->type != 44; }
+inline bool HasTreatment(const TreatmentValues* t) { return t && t->type != kTreatmentNone; }
 
 // Boolean tracking helpers used by the closed-profile builders.
 int ClassifyBodyContainment(int tool, int target, bool* severalRegions);

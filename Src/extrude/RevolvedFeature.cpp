@@ -89,9 +89,10 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
     FromToLimits limits;
     tagGUnitVector firstCheck{0, 0, 0};
     bool haveFirstCheck = false;
-    int targetBody = 0, partitionEntity = 0, partition = 0, previous = 0, startMark = 0, endMark = 0;
+    int targetBody = 0, partitionEntity = 0;
     int facesBefore = 0;
-    bool baseFeature = false, bracketOpen = false, switched = false;
+    bool baseFeature = false;
+    tbx::ChangeBracket bracket;
     char journal[260] = {}, targetPath[260] = {}, wirePath[260] = {};
 
     auto fail = [&](int code) {
@@ -241,13 +242,7 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
 
         // 15. Context and change bracket.
         if (FAILED(xp::EnterFeatureContext(feature))) { fail(0); break; }
-        if (xp::SwitchToEntityPartition(baseFeature ? partitionEntity : targetBody, &partition, &previous) != 0) {
-            fail(tbx::kFeBracket);
-            break;
-        }
-        switched = true;
-        if (FAILED(xp::BeginPartitionEdit(partition, &startMark))) { fail(tbx::kFeBracket); break; }
-        bracketOpen = true;
+        if (int e = bracket.Open(baseFeature ? partitionEntity : targetBody)) { fail(e); break; }
         if (!baseFeature) facesBefore = FaceCount(targetBody);
 
         // 16. Named profile wires, nested when there are several.
@@ -383,18 +378,15 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
             xp::Delete(rec.regionBody);
         rec.regionBody = 0;
     }
-    if (bracketOpen && !xp::DebugCheckBody(targetBody, "amout")) status = E_FAIL;
+    if (bracket.open && !xp::DebugCheckBody(targetBody, "amout")) status = E_FAIL;
 
     // 21. The bracket is closed and the previous partition made current.
-    if (bracketOpen) {
-        xp::TidyPartition(partition);
-        xp::EndPartitionEdit(partition, &endMark, startMark);
-    }
-    if (switched) xp::RestorePartition(previous);
+    bracket.Close();
 
     // 22. Posting, on every path.
     xp::PostFeatureResult(&status, target, featureTyped, targetBody, baseFeature ? kResultKindSolid : 0,
-                          baseFeature ? kNamingFeatureId : 0, baseFeature ? featureId : 0, &endMark, featureError);
+                          baseFeature ? kNamingFeatureId : 0, baseFeature ? featureId : 0, &bracket.endMark,
+                          featureError);
     profiles.clear();
     return FAILED(status) ? JM_E_RECOMPUTE_FAILED : status;
 }

@@ -2,6 +2,7 @@
 
 #include "frame/FrameReport.h"
 #include "frame/GeometryQueries.h"
+#include "frame/KernelArray.h"
 #include "frame/KernelHelpers.h"
 #include "frame/RawVector.h"
 
@@ -18,17 +19,7 @@ namespace {
 constexpr int kInvalidInput = 120;
 constexpr int kUnsupported = 9999;
 
-struct KernelArray {
-    void* p = nullptr;
-    KernelArray() = default;
-    KernelArray(const KernelArray&) = delete;
-    KernelArray& operator=(const KernelArray&) = delete;
-    ~KernelArray() { if (p) GM_MEMORY_free(p); }
-    template <class T>
-    T** As() { return reinterpret_cast<T**>(&p); }
-    template <class T>
-    T* Get() const { return static_cast<T*>(p); }
-};
+using tb::frame::KernelArray;
 
 // Deletes a kernel entity made for the length of a scope.
 struct TempEntity {

@@ -1,6 +1,7 @@
 #include "frame/GeometryQueries.h"
 
 #include "frame/FrameReport.h"
+#include "frame/KernelArray.h"
 #include "frame/KernelHelpers.h"
 #include "frame/RawVector.h"
 
@@ -12,17 +13,7 @@
 
 namespace {
 
-struct KernelArray {
-    void* p = nullptr;
-    KernelArray() = default;
-    KernelArray(const KernelArray&) = delete;
-    KernelArray& operator=(const KernelArray&) = delete;
-    ~KernelArray() { if (p) GM_MEMORY_free(p); }
-    template <class T>
-    T** As() { return reinterpret_cast<T**>(&p); }
-    template <class T>
-    const T* Get() const { return static_cast<const T*>(p); }
-};
+using tb::frame::KernelArray;
 
 GM_vector_t Vec(const double* v) { return GM_vector_t{{v[0], v[1], v[2]}}; }
 void Put(double* out, const GM_vector_t& v) {

@@ -1,5 +1,7 @@
 #include "frame/KernelHelpers.h"
 
+#include "frame/KernelArray.h"
+
 #include <coreutil/errors.h>
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
@@ -7,12 +9,6 @@
 namespace tb::frame {
 
 namespace {
-
-// Frees a kernel array on every exit.
-struct KernelArray {
-    void* p = nullptr;
-    ~KernelArray() { if (p) GM_MEMORY_free(p); }
-};
 
 bool g_kernelTouched = false;
 

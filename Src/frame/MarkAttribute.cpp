@@ -1,5 +1,7 @@
 #include "frame/MarkAttribute.h"
 
+#include "frame/KernelArray.h"
+
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
 
@@ -7,14 +9,7 @@
 
 namespace {
 
-struct KernelArray {
-    void* p = nullptr;
-    ~KernelArray() { if (p) GM_MEMORY_free(p); }
-    template <class T>
-    T** As() { return reinterpret_cast<T**>(&p); }
-    template <class T>
-    const T* Get() const { return static_cast<const T*>(p); }
-};
+using tb::frame::KernelArray;
 
 int MarkAttdef() {
     int def = 0;

@@ -1,6 +1,7 @@
 #include "frame/TokenAttributes.h"
 
 #include "frame/FrameReport.h"
+#include "frame/KernelArray.h"
 #include "frame/MonikerTable.h"
 
 #include <featsvc/featsvc.h>
@@ -18,14 +19,7 @@ namespace {
 constexpr const char* kLoftAndSweepBindFunc = "JMLoftAndSweepBindFunc";
 constexpr const char* kSurfByBoundaryBindFunc = "SurfByBoundaryTokenBndFunc";
 
-struct KernelArray {
-    void* p = nullptr;
-    ~KernelArray() { if (p) GM_MEMORY_free(p); }
-    template <class T>
-    T** As() { return reinterpret_cast<T**>(&p); }
-    template <class T>
-    const T* Get() const { return static_cast<const T*>(p); }
-};
+using tb::frame::KernelArray;
 
 // The attributes of one definition on an entity, first first.
 int AttribsOf(int entity, int attdef, std::vector<int>* out) {

@@ -695,3 +695,45 @@ INSTANTIATE_TEST_SUITE_P(
                       MissCase{"toNextBothSides", 14, 6, 20.0, 0, 13000.0},
                       MissCase{"throughAllBothSides", 16, 6, 20.0, 0, 13000.0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct PlaneInputCase {
+    const char* name;
+    int input;         // 9 from, 10 to
+    bool underPlane;   // referenced under the plane interface (the line has none)
+    int featureError;
+};
+
+class ExtrudePlaneInputs : public ExtrudeScenario, public ::testing::WithParamInterface<PlaneInputCase> {};
+
+// A from or to reference-plane input that is a line: its own interface is
+// missing, or the plane record cannot be read. Either posts once and leaves
+// the part as it was.
+TEST_P(ExtrudePlaneInputs, ThatAreNoPlanesPostTheirCodes) {
+    const PlaneInputCase& c = GetParam();
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    const int before = Body();
+
+    auto f = Feature("JMCutoutFunction", true, {Rectangle(5, 5, 5, 5, 10.0)}, {15, 1, 0.0});
+    auto from = doc_->AddRefPlane(Plane(10.0));
+    auto to = doc_->AddRefPlane(Plane(4.0));
+    f->Inputs()->Set(9, static_cast<IJRefPlane*>(from.Get()), IJRefPlane::iid);
+    f->Inputs()->Set(10, static_cast<IJRefPlane*>(to.Get()), IJRefPlane::iid);
+    auto line = doc_->AddLine(tagGPosition{0, 0, 0}, tagGUnitVector{1, 0, 0});
+    f->Inputs()->Set(c.input, static_cast<IJLine*>(line.Get()), c.underPlane ? IJRefPlane::iid : IID_IUnknown);
+
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, c.featureError);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(Body(), before);
+    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExtrudePlaneInputs,
+                         ::testing::Values(PlaneInputCase{"fromWithoutPlaneInterface", 9, true, 29},
+                                           PlaneInputCase{"fromWithoutPlaneRecord", 9, false, 30},
+                                           PlaneInputCase{"toWithoutPlaneInterface", 10, true, 31},
+                                           PlaneInputCase{"toWithoutPlaneRecord", 10, false, 32}),
+                         [](const auto& info) { return std::string(info.param.name); });
+

@@ -1,6 +1,7 @@
 // Surface replacement of block faces.
 #include "frame/FaceReplace.h"
 #include "frame/GeometryQueries.h"
+#include "frame_test_kit.h"
 
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -13,14 +14,7 @@
 
 namespace {
 
-std::vector<int> Faces(int body) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    EXPECT_EQ(GM_BODY_ask_faces(body, &n, &a), GM_ERR_OK);
-    std::vector<int> v(a, a + n);
-    if (a) GM_MEMORY_free(a);
-    return v;
-}
+using frametest::Faces;
 
 int Plane(double z, double nz) {
     GM_PLANE_sf_t sf{};

@@ -1,6 +1,7 @@
 // Geometry queries on block, cylinder, torus and wire fixtures.
 #include "frame/GeometryQueries.h"
 #include "frame/RawVector.h"
+#include "frame_test_kit.h"
 
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -13,14 +14,7 @@ using namespace tb::frame;
 
 namespace {
 
-std::vector<int> Tags(int (*ask)(GM_tag_t, int*, GM_tag_t**), int owner) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    EXPECT_EQ(ask(owner, &n, &a), GM_ERR_OK);
-    std::vector<int> v(a, a + n);
-    if (a) GM_MEMORY_free(a);
-    return v;
-}
+using frametest::Tags;
 
 // The face of a body whose normal at p is n.
 int FaceWithNormal(int body, const double* p, const double* n) {

@@ -3,6 +3,7 @@
 #include "frame/DebugReport.h"
 #include "frame/KernelHelpers.h"
 #include "frame/MarkAttribute.h"
+#include "frame_test_kit.h"
 
 #include <coreutil/diagnostics.h>
 #include <featutil/featutil.h>
@@ -20,14 +21,7 @@ using namespace tb::frame;
 
 namespace {
 
-std::vector<int> Tags(int (*ask)(GM_tag_t, int*, GM_tag_t**), int owner) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    EXPECT_EQ(ask(owner, &n, &a), GM_ERR_OK);
-    std::vector<int> v(a, a + n);
-    if (a) GM_MEMORY_free(a);
-    return v;
-}
+using frametest::Tags;
 
 int Current() {
     GM_tag_t p = 0;

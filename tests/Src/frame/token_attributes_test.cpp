@@ -3,6 +3,7 @@
 // the name-set helpers.
 #include "frame/MonikerTable.h"
 #include "frame/TokenAttributes.h"
+#include "frame_test_kit.h"
 
 #include <coreutil/errors.h>
 #include <gmkernel/gm.h>
@@ -19,14 +20,7 @@ using tbhost::HostFeature;
 
 namespace {
 
-std::vector<int> Faces(int body) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    EXPECT_EQ(GM_BODY_ask_faces(body, &n, &a), GM_ERR_OK);
-    std::vector<int> v(a, a + n);
-    if (a) GM_MEMORY_free(a);
-    return v;
-}
+using frametest::Faces;
 
 ComPtr<IJMLoftSweepMonikerTableImp> NewTable() {
     ComPtr<IClassFactory> factory;
