@@ -2,6 +2,7 @@
 // attribute transfer and tracking records.
 
 #include "ops_common.h"
+#include "ops.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
@@ -86,6 +87,20 @@ int bodyShape(int body, TopoDS_Shape& shape) {
     if (!e) return GM_ERR_bad_tag;
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
     shape = e->shape;
+    return GM_ERR_OK;
+}
+
+int facesOfOneBody(int n, const GM_tag_t* faces, int* body) {
+    *body = 0;
+    if (n <= 0 || !faces) return GM_ERR_bad_argument;
+    int found = 0;
+    for (int i = 0; i < n; ++i) {
+        if (int st = checkClass(faces[i], GM_CLASS_face)) return st;
+        const int b = bodyOf(faces[i]);
+        if (found && b != found) return GM_ERR_bad_argument;
+        found = b;
+    }
+    *body = found;
     return GM_ERR_OK;
 }
 

@@ -37,6 +37,11 @@ int statusOf(OpKind op, Failure f);
 // The body's shape; GM_ERR_bad_tag / GM_ERR_wrong_class when tag is no body.
 int bodyShape(int body, TopoDS_Shape& shape);
 
+// Checks that all n tags are faces of one body and gives that body (0 on
+// failure): GM_ERR_bad_argument for an empty list or faces of several
+// bodies, GM_ERR_bad_tag / GM_ERR_wrong_class for a tag that is no face.
+int facesOfOneBody(int n, const GM_tag_t* faces, int* body);
+
 // Whether the shape passes OCCT's validity check.
 bool isValidShape(const TopoDS_Shape& shape);
 // Whether the shape passed the full check lately (then isValidShape answers

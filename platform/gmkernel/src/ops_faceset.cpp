@@ -100,20 +100,6 @@ int handOutGroups(const std::vector<std::vector<int>>& groups, int& count, GM_bo
     return GM_ERR_OK;
 }
 
-// The one body of a set of faces.
-int bodyOfFaces(int n, const GM_tag_t* faces, int& body) {
-    body = 0;
-    if (n <= 0 || !faces) return GM_ERR_bad_argument;
-    for (int i = 0; i < n; ++i) {
-        const int cls = classOf(faces[i]);
-        if (cls != GM_CLASS_face) return cls ? GM_ERR_wrong_class : GM_ERR_bad_tag;
-        const int b = bodyOf(faces[i]);
-        if (body && b != body) return GM_ERR_bad_argument;
-        body = b;
-    }
-    return GM_ERR_OK;
-}
-
 }  // namespace
 }  // namespace gmk::ops
 
@@ -168,7 +154,8 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
     GM_GUARD_BEGIN
     if (results) std::memset(results, 0, sizeof(*results));
     int target = 0, tool = 0;
-    if (bodyOfFaces(n_targets, targets, target) != GM_ERR_OK || bodyOfFaces(n_tools, tools, tool) != GM_ERR_OK ||
+    if (facesOfOneBody(n_targets, targets, &target) != GM_ERR_OK ||
+        facesOfOneBody(n_tools, tools, &tool) != GM_ERR_OK ||
         target == tool) {
         setReport(results, GM_boolean_report_bad_input);
         return GM_ERR_OK;

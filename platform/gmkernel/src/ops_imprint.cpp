@@ -219,14 +219,9 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
 }
 
 int facesShape(int n, const GM_tag_t* faces, int& body, TopoDS_Shape& out) {
-    body = 0;
-    if (n <= 0 || !faces) return GM_ERR_bad_argument;
+    if (int err = facesOfOneBody(n, faces, &body)) return err;
     std::vector<TopoDS_Shape> shapes;
     for (int i = 0; i < n; ++i) {
-        if (classOf(faces[i]) != GM_CLASS_face) return classOf(faces[i]) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
-        const int b = bodyOf(faces[i]);
-        if (body && b != body) return GM_ERR_bad_argument;  // one body per set
-        body = b;
         TopoDS_Shape f;
         if (int err = shapeOf(faces[i], f)) return err;
         shapes.push_back(f);

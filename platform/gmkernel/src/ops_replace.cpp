@@ -320,11 +320,7 @@ int GM_FACE_replace_surfs(int n_faces, const GM_tag_t* faces, const GM_tag_t* su
     if (results) results->status = GM_replace_failed;
     if (n_faces <= 0 || !faces || !surfaces || !senses) return GM_ERR_bad_argument;
     int body = 0;
-    for (int i = 0; i < n_faces; ++i) {
-        if (classOf(faces[i]) != GM_CLASS_face) return classOf(faces[i]) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
-        if (body && bodyOf(faces[i]) != body) return GM_ERR_bad_argument;
-        body = bodyOf(faces[i]);
-    }
+    if (int err = facesOfOneBody(n_faces, faces, &body)) return err;
     TopoDS_Shape work;
     if (int err = bodyShape(body, work)) return err;
     if (!hasSolid(work)) return GM_ERR_bad_body_type;
