@@ -72,10 +72,10 @@ TopoDS_Shape bigFace(const Handle(Geom_Surface)& surf, const gp_Pnt& near, doubl
     return BRepBuilderAPI_MakeFace(surf, Precision::Confusion()).Shape();
 }
 
-// The signed distance of a point from a face's surface, positive on the side
-// the face's outward normal points to.
-double sideOf(const TopoDS_Face& face, const gp_Pnt& p) {
-    Handle(Geom_Surface) s = BRep_Tool::Surface(face);
+// The signed distance of a point from a surface, positive on the side its
+// normal points to (against it when sense is false); 0 when the point does
+// not project onto the surface.
+double sideOf(const Handle(Geom_Surface)& s, bool sense, const gp_Pnt& p) {
     GeomAPI_ProjectPointOnSurf proj(p, s);
     if (!proj.NbPoints()) return 0;
     double u, v;
@@ -84,8 +84,14 @@ double sideOf(const TopoDS_Face& face, const gp_Pnt& p) {
     gp_Vec du, dv;
     s->D1(u, v, q, du, dv);
     gp_Vec n = du.Crossed(dv);
-    if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+    if (!sense) n.Reverse();
     return gp_Vec(q, p).Dot(n);
+}
+
+// The same for a face's surface, positive on the side the face's outward
+// normal points to.
+double sideOf(const TopoDS_Face& face, const gp_Pnt& p) {
+    return sideOf(BRep_Tool::Surface(face), face.Orientation() != TopAbs_REVERSED, p);
 }
 
 // Neighbours meet the new surface along their own surfaces: the body is
@@ -144,22 +150,11 @@ int replaceAcrossNeighbours(TopoDS_Shape& work, size_t index, const Handle(Geom_
     if (gf.HasErrors() || !gf.IsDone()) return GM_ERR_general;
     Handle(BRepTools_History) history = gf.History();
 
-    auto behindNew = [&](const gp_Pnt& p) {
-        GeomAPI_ProjectPointOnSurf proj(p, surf);
-        if (!proj.NbPoints()) return false;
-        double u, v;
-        proj.LowerDistanceParameters(u, v);
-        gp_Pnt q;
-        gp_Vec du, dv;
-        surf->D1(u, v, q, du, dv);
-        gp_Vec n = du.Crossed(dv);
-        if (!sense) n.Reverse();
-        return gp_Vec(q, p).Dot(n) < 0;
-    };
     std::vector<TopoDS_Shape> kept;
     for (TopExp_Explorer cell(gf.Shape(), TopAbs_SOLID); cell.More(); cell.Next()) {
         const gp_Pnt p = insidePoint(cell.Current());
-        if (!behindNew(p)) continue;
+        const bool behindNew = sideOf(surf, sense, p) < 0;
+        if (!behindNew) continue;
         const bool inBody = BRepClass3d_SolidClassifier(work, p, Precision::Confusion()).State() == TopAbs_IN;
         if (!inBody) {
             if (sideOf(f, p) <= 0) continue;
@@ -240,21 +235,8 @@ int replaceOne(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& sur
     follow(fuse.History(), grown, track);
 
     // 2. split by the new surface and drop what lies outside
-    TopoDS_Shape cutter;
-    Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surf);
-    if (!plane.IsNull()) {
-        double u, v;
-        ElSLib::Parameters(plane->Pln(), c, u, v);
-        const double s = 2.0 * L + std::sqrt(box.SquareExtent());
-        cutter = BRepBuilderAPI_MakeFace(plane, u - s, u + s, v - s, v + s, Precision::Confusion()).Shape();
-    } else {
-        double a0, a1, b0, b1;
-        surf->Bounds(a0, a1, b0, b1);
-        if (Precision::IsInfinite(a0) || Precision::IsInfinite(a1) || Precision::IsInfinite(b0) ||
-            Precision::IsInfinite(b1))
-            return statusOf(OpKind::Replace, Failure::BadInput);
-        cutter = BRepBuilderAPI_MakeFace(surf, Precision::Confusion()).Shape();
-    }
+    const TopoDS_Shape cutter = bigFace(surf, c, 2.0 * L + std::sqrt(box.SquareExtent()));
+    if (cutter.IsNull()) return statusOf(OpKind::Replace, Failure::BadInput);
     TopTools_ListOfShape args, tools;
     args.Append(grown);
     tools.Append(cutter);
@@ -266,17 +248,7 @@ int replaceOne(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& sur
     if (split.HasErrors() || !split.IsDone()) return statusOf(OpKind::Replace, Failure::Intersection);
     std::vector<TopoDS_Shape> kept;
     for (TopExp_Explorer s(split.Shape(), TopAbs_SOLID); s.More(); s.Next()) {
-        const gp_Pnt p = insidePoint(s.Current());
-        GeomAPI_ProjectPointOnSurf proj(p, surf);
-        if (!proj.NbPoints()) continue;
-        double pu, pv;
-        proj.LowerDistanceParameters(pu, pv);
-        gp_Pnt q;
-        gp_Vec du, dv;
-        surf->D1(pu, pv, q, du, dv);
-        gp_Vec sn = du.Crossed(dv);
-        if (!sense) sn.Reverse();
-        if (gp_Vec(q, p).Dot(sn) < 0) kept.push_back(s.Current());
+        if (sideOf(surf, sense, insidePoint(s.Current())) < 0) kept.push_back(s.Current());
     }
     if (kept.empty()) return statusOf(OpKind::Replace, Failure::Build);
     TopoDS_Shape trimmed = kept.size() == 1 ? kept.front() : compoundOf(kept);
