@@ -67,12 +67,4 @@ int shapeForEntity(int tag, TopoDS_Shape& shape);
 // the first edge, else face, of `within` that carries it. 0 when none does.
 int modelTagOf(int body, const TopoDS_Shape& within, const TopoDS_Shape& sub);
 
-// Hands out a vector of records, or null for an empty one.
-template <class T>
-int handOutVec(const std::vector<T>& v, int* n, T** out) {
-    if (n) *n = (int)v.size();
-    if (!out) return GM_ERR_OK;
-    return handOut(v, out);
-}
-
 }  // namespace gmk::geo

@@ -230,6 +230,14 @@ int handOut(const T* values, int n, T** out) {
 }
 template <class T>
 int handOut(const std::vector<T>& values, T** out) { return handOut(values.data(), (int)values.size(), out); }
+// Hands out a vector and its length; either may be null when the caller
+// does not want it. An empty vector gives a null array.
+template <class T>
+int handOutVec(const std::vector<T>& v, int* n, T** out) {
+    if (n) *n = (int)v.size();
+    if (!out) return GM_ERR_OK;
+    return handOut(v, out);
+}
 
 }  // namespace gmk
 

@@ -171,13 +171,7 @@ int GM_BODY_make_manifold_bodies(GM_tag_t body, int* n_bodies, GM_tag_t** bodies
     if (bodies) *bodies = nullptr;
     std::vector<int> out;
     if (int err = separatePieces(body, out)) return err;
-    GM_tag_t* arr = nullptr;
-    int n = 0;
-    if (int err = appendTags(arr, n, out)) return err;
-    if (n_bodies) *n_bodies = n;
-    if (bodies) *bodies = arr;
-    else if (arr) GM_MEMORY_free(arr);
-    return GM_ERR_OK;
+    return handOutVec(out, n_bodies, bodies);
     GM_GUARD_END
 }
 
