@@ -86,6 +86,11 @@ bool hasSolid(const TopoDS_Shape& s);
 bool hasFace(const TopoDS_Shape& s);
 bool hasEdge(const TopoDS_Shape& s);
 TopoDS_Shape compoundOf(const std::vector<TopoDS_Shape>& shapes);
+// Fuses cells (solids of one cell decomposition) and gives the solids of
+// the result; one cell is its own result. The history grows by the fuse.
+// False when the fuse fails.
+bool fuseCells(const std::vector<TopoDS_Shape>& cells, std::vector<TopoDS_Shape>& solids,
+               const Handle(BRepTools_History)& history);
 // Front (+1), back (-1) or undecided (0) of a point against a sheet.
 int sideOfPoint(const TopoDS_Shape& sheet, const gp_Pnt& p);
 // A point strictly inside a solid.

@@ -8,7 +8,6 @@
 // chosen when its boundary holds a piece of one of the record's faces.
 
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
-#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepTopAdaptor_FClass2d.hxx>
@@ -228,25 +227,13 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
 
     // The kept cells become one shape.
     TopoDS_Shape result;
-    if (kept.size() == 1) {
-        result = kept.front();
-    } else if (kept.size() > 1) {
-        TopTools_ListOfShape first, rest;
-        first.Append(kept.front());
-        for (size_t i = 1; i < kept.size(); ++i) rest.Append(kept[i]);
-        BRepAlgoAPI_Fuse fuse;
-        fuse.SetArguments(first);
-        fuse.SetTools(rest);
-        fuse.Build();
-        if (fuse.HasErrors() || !fuse.IsDone()) {
+    if (!kept.empty()) {
+        std::vector<TopoDS_Shape> solids;
+        if (!fuseCells(kept, solids, history)) {
             setReport(results, GM_boolean_report_build);
             return GM_ERR_OK;
         }
-        result = fuse.Shape();
-        std::vector<TopoDS_Shape> solids;
-        for (TopExp_Explorer e(result, TopAbs_SOLID); e.More(); e.Next()) solids.push_back(e.Current());
         result = solids.size() == 1 ? solids.front() : compoundOf(solids);
-        history->Merge(fuse.History());
     }
     std::vector<TopoDS_Shape> toolShapes{s};
     mergeImprinted(target, t, 1, &tool, toolShapes, result, history);

@@ -165,22 +165,9 @@ int replaceAcrossNeighbours(TopoDS_Shape& work, size_t index, const Handle(Geom_
         kept.push_back(cell.Current());
     }
     if (kept.empty()) return GM_ERR_general;
-    TopoDS_Shape result = kept.front();
-    if (kept.size() > 1) {
-        TopTools_ListOfShape first, rest;
-        first.Append(kept.front());
-        for (size_t i = 1; i < kept.size(); ++i) rest.Append(kept[i]);
-        BRepAlgoAPI_Fuse fuse;
-        fuse.SetArguments(first);
-        fuse.SetTools(rest);
-        fuse.Build();
-        if (fuse.HasErrors() || !fuse.IsDone()) return GM_ERR_general;
-        std::vector<TopoDS_Shape> solids;
-        for (TopExp_Explorer e(fuse.Shape(), TopAbs_SOLID); e.More(); e.Next()) solids.push_back(e.Current());
-        if (solids.size() != 1) return GM_ERR_general;
-        result = solids.front();
-        history->Merge(fuse.History());
-    }
+    std::vector<TopoDS_Shape> solids;
+    if (!fuseCells(kept, solids, history) || solids.size() != 1) return GM_ERR_general;
+    TopoDS_Shape result = solids.front();
     ShapeUpgrade_UnifySameDomain unify(result, Standard_True, Standard_True, Standard_False);
     unify.Build();
     if (unify.Shape().IsNull()) return GM_ERR_general;
