@@ -69,12 +69,6 @@ bool knotsOf(int n_knots, const int* mult, const double* knot, int degree, int n
     return sum == n_vertices + degree + 1;
 }
 
-int created(int tag, int* out) {
-    if (!tag) return GM_ERR_general;
-    *out = tag;
-    return GM_ERR_OK;
-}
-
 }  // namespace
 
 extern "C" {

@@ -60,12 +60,6 @@ Handle(Geom_BSplineCurve) asBSpline(const Handle(Geom_Curve)& c) {
     return Handle(Geom_BSplineCurve)();
 }
 
-int created(int tag, int* out) {
-    if (!tag) return GM_ERR_general;
-    *out = tag;
-    return GM_ERR_OK;
-}
-
 }  // namespace
 
 namespace gmk::geo {

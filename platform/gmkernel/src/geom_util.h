@@ -19,6 +19,14 @@
 
 namespace gmk::geo {
 
+// Hands out the tag of a newly created entity; 0 (creation failed) gives
+// GM_ERR_general.
+inline int created(int tag, int* out) {
+    if (!tag) return GM_ERR_general;
+    *out = tag;
+    return GM_ERR_OK;
+}
+
 // A direction from a kernel vector; false for a null vector.
 bool toDir(const GM_vector_t& v, gp_Dir& d);
 // A right-handed frame from a kernel basis set (the reference direction is
