@@ -691,19 +691,6 @@ void transferAttributes(int from, int to, bool move) {
     dst->attribs.insert(dst->attribs.end(), added.begin(), added.end());
 }
 
-namespace {
-template <class T>
-int allocArray(size_t n, T** out) {
-    *out = nullptr;
-    if (n == 0) return GM_ERR_OK;
-    void* p = nullptr;
-    const int err = GM_MEMORY_alloc(n * sizeof(T), &p);
-    if (err != GM_ERR_OK) return err;
-    *out = static_cast<T*>(p);
-    return GM_ERR_OK;
-}
-}  // namespace
-
 int appendTags(GM_tag_t*& array, int& count, const std::vector<int>& more) {
     if (more.empty()) return GM_ERR_OK;
     GM_tag_t* grown = nullptr;
