@@ -5,6 +5,7 @@
 #include "ops.h"
 
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepCheck_ListIteratorOfListOfStatus.hxx>
 #include <BRepCheck_Shell.hxx>
@@ -31,6 +32,7 @@
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <TopoDS_Iterator.hxx>
+#include <Precision.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 
@@ -88,6 +90,21 @@ int bodyShape(int body, TopoDS_Shape& shape) {
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
     shape = e->shape;
     return GM_ERR_OK;
+}
+
+TopoDS_Shape bigFace(const Handle(Geom_Surface)& surf, const gp_Pnt& near, double size) {
+    Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surf);
+    if (!plane.IsNull()) {
+        double u, v;
+        ElSLib::Parameters(plane->Pln(), near, u, v);
+        return BRepBuilderAPI_MakeFace(plane, u - size, u + size, v - size, v + size, Precision::Confusion()).Shape();
+    }
+    double a0, a1, b0, b1;
+    surf->Bounds(a0, a1, b0, b1);
+    if (Precision::IsInfinite(a0) || Precision::IsInfinite(a1) || Precision::IsInfinite(b0) ||
+        Precision::IsInfinite(b1))
+        return TopoDS_Shape();
+    return BRepBuilderAPI_MakeFace(surf, Precision::Confusion()).Shape();
 }
 
 int facesOfOneBody(int n, const GM_tag_t* faces, int* body) {

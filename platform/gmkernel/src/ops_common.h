@@ -86,6 +86,9 @@ bool hasSolid(const TopoDS_Shape& s);
 bool hasFace(const TopoDS_Shape& s);
 bool hasEdge(const TopoDS_Shape& s);
 TopoDS_Shape compoundOf(const std::vector<TopoDS_Shape>& shapes);
+// A large face on a surface (planes: well beyond `size` around `near`;
+// other surfaces: their whole finite extent). Null when unbounded.
+TopoDS_Shape bigFace(const Handle(Geom_Surface)& surf, const gp_Pnt& near, double size);
 // Fuses cells (solids of one cell decomposition) and gives the solids of
 // the result; one cell is its own result. The history grows by the fuse.
 // False when the fuse fails.

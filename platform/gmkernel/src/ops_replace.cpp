@@ -22,13 +22,10 @@
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
-#include <ElSLib.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
-#include <Geom_Plane.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -53,23 +50,6 @@ void follow(const Handle(BRepTools_History)& h, const TopoDS_Shape& result,
         imagesOf(h, cur, faces, images);
         cur = images.empty() ? TopoDS_Shape() : images.front();
     }
-}
-
-// A large face on a surface (planes: well beyond `size` around `near`;
-// other surfaces: their whole finite extent). Null when unbounded.
-TopoDS_Shape bigFace(const Handle(Geom_Surface)& surf, const gp_Pnt& near, double size) {
-    Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surf);
-    if (!plane.IsNull()) {
-        double u, v;
-        ElSLib::Parameters(plane->Pln(), near, u, v);
-        return BRepBuilderAPI_MakeFace(plane, u - size, u + size, v - size, v + size, Precision::Confusion()).Shape();
-    }
-    double a0, a1, b0, b1;
-    surf->Bounds(a0, a1, b0, b1);
-    if (Precision::IsInfinite(a0) || Precision::IsInfinite(a1) || Precision::IsInfinite(b0) ||
-        Precision::IsInfinite(b1))
-        return TopoDS_Shape();
-    return BRepBuilderAPI_MakeFace(surf, Precision::Confusion()).Shape();
 }
 
 // The signed distance of a point from a surface, positive on the side its
