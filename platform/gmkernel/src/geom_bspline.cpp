@@ -40,16 +40,6 @@ int bsplineArg(int tag, Handle(Geom_BSplineCurve)& b) {
     return b.IsNull() ? GM_ERR_wrong_class : GM_ERR_OK;
 }
 
-template <class T>
-int alloc(int n, T** out) {
-    *out = nullptr;
-    if (n <= 0) return GM_ERR_OK;
-    void* p = nullptr;
-    if (GM_MEMORY_alloc(sizeof(T) * (size_t)n, &p)) return GM_ERR_general;
-    *out = static_cast<T*>(p);
-    return GM_ERR_OK;
-}
-
 // Knots and multiplicities of a record; false when they do not fit the
 // degree and vertex count.
 bool knotsOf(int n_knots, const int* mult, const double* knot, int degree, int n_vertices, bool periodic,
@@ -67,12 +57,6 @@ bool knotsOf(int n_knots, const int* mult, const double* knot, int degree, int n
     }
     if (periodic) return sum - mult[n_knots - 1] == n_vertices && mult[0] == mult[n_knots - 1];
     return sum == n_vertices + degree + 1;
-}
-
-int created(int tag, int* out) {
-    if (!tag) return GM_ERR_general;
-    *out = tag;
-    return GM_ERR_OK;
 }
 
 }  // namespace
@@ -95,8 +79,8 @@ int GM_BCURVE_ask(int bcurve, GM_BCURVE_sf_t* sf) {
     sf->is_periodic = b->IsPeriodic() ? 1 : 0;
     sf->is_closed = b->IsClosed() ? 1 : 0;
     sf->self_intersecting = GM_SELF_INT_unset_c;
-    if (alloc(sf->n_vertices * sf->vertex_dim, &sf->vertex) || alloc(sf->n_knots, &sf->knot_mult) ||
-        alloc(sf->n_knots, &sf->knot)) {
+    if (allocArray(sf->n_vertices * sf->vertex_dim, &sf->vertex) || allocArray(sf->n_knots, &sf->knot_mult) ||
+        allocArray(sf->n_knots, &sf->knot)) {
         GM_MEMORY_free(sf->vertex);
         GM_MEMORY_free(sf->knot_mult);
         GM_MEMORY_free(sf->knot);
@@ -254,9 +238,9 @@ int GM_BSURF_ask(int bsurf, GM_BSURF_sf_t* sf) {
     sf->self_intersecting = GM_SELF_INT_unset_c;
     sf->convexity = GM_CONVEXITY_unset_c;
     int nv = sf->n_u_vertices * sf->n_v_vertices;
-    if (alloc(nv * sf->vertex_dim, &sf->vertex) || alloc(sf->n_u_knots, &sf->u_knot_mult) ||
-        alloc(sf->n_v_knots, &sf->v_knot_mult) || alloc(sf->n_u_knots, &sf->u_knot) ||
-        alloc(sf->n_v_knots, &sf->v_knot)) {
+    if (allocArray(nv * sf->vertex_dim, &sf->vertex) || allocArray(sf->n_u_knots, &sf->u_knot_mult) ||
+        allocArray(sf->n_v_knots, &sf->v_knot_mult) || allocArray(sf->n_u_knots, &sf->u_knot) ||
+        allocArray(sf->n_v_knots, &sf->v_knot)) {
         for (void* p : {(void*)sf->vertex, (void*)sf->u_knot_mult, (void*)sf->v_knot_mult, (void*)sf->u_knot,
                         (void*)sf->v_knot})
             GM_MEMORY_free(p);

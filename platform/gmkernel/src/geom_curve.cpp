@@ -39,8 +39,6 @@ std::vector<GM_intersection_t> intersectCurves(const Handle(Geom_Curve)& c1, dou
 
 namespace {
 
-int curveArg(int tag, Handle(Geom_Curve)& c) { return curveOf(tag, c); }
-
 bool validInterval(const GM_interval_t& i) {
     return std::isfinite(i.value[0]) && std::isfinite(i.value[1]) && i.value[0] <= i.value[1];
 }
@@ -58,12 +56,6 @@ Handle(Geom_BSplineCurve) asBSpline(const Handle(Geom_Curve)& c) {
     if (auto b = Handle(Geom_BSplineCurve)::DownCast(c)) return b;
     if (auto z = Handle(Geom_BezierCurve)::DownCast(c)) return GeomConvert::CurveToBSplineCurve(z);
     return Handle(Geom_BSplineCurve)();
-}
-
-int created(int tag, int* out) {
-    if (!tag) return GM_ERR_general;
-    *out = tag;
-    return GM_ERR_OK;
 }
 
 }  // namespace
@@ -142,7 +134,7 @@ int GM_CURVE_ask_interval(int curve, GM_interval_t* interval) {
     GM_GUARD_BEGIN
     if (!interval) return GM_ERR_bad_argument;
     Handle(Geom_Curve) c;
-    if (int err = curveArg(curve, c)) return err;
+    if (int err = curveOf(curve, c)) return err;
     curveRange(c, interval->value[0], interval->value[1]);
     return GM_ERR_OK;
     GM_GUARD_END
@@ -152,7 +144,7 @@ int GM_CURVE_ask_param(int curve, GM_CURVE_param_sf_t* param) {
     GM_GUARD_BEGIN
     if (!param) return GM_ERR_bad_argument;
     Handle(Geom_Curve) c;
-    if (int err = curveArg(curve, c)) return err;
+    if (int err = curveOf(curve, c)) return err;
     *param = GM_CURVE_param_sf_t{};
     param->low_bound = isInfinite(c->FirstParameter()) ? GM_PARAM_bound_infinite : GM_PARAM_bound_finite;
     param->high_bound = isInfinite(c->LastParameter()) ? GM_PARAM_bound_infinite : GM_PARAM_bound_finite;
@@ -168,7 +160,7 @@ int GM_CURVE_eval(int curve, double t, int n_derivs, GM_vector_t* p) {
     GM_GUARD_BEGIN
     if (!p || n_derivs < 0) return GM_ERR_bad_argument;
     Handle(Geom_Curve) c;
-    if (int err = curveArg(curve, c)) return err;
+    if (int err = curveOf(curve, c)) return err;
     p[0] = toGM(c->Value(t));
     for (int k = 1; k <= n_derivs; ++k) p[k] = toGM(c->DN(t, k));
     return GM_ERR_OK;
@@ -180,7 +172,7 @@ int GM_CURVE_eval_with_tangent(int curve, double t, int n_derivs, GM_vector_t* p
     if (!p || !tangent || n_derivs < 0) return GM_ERR_bad_argument;
     if (int err = GM_CURVE_eval(curve, t, n_derivs, p)) return err;
     Handle(Geom_Curve) c;
-    curveArg(curve, c);
+    curveOf(curve, c);
     *tangent = toGM(tangentAt(c, t));
     return GM_ERR_OK;
     GM_GUARD_END
@@ -190,7 +182,7 @@ int GM_CURVE_parameterise_vector(int curve, GM_vector_t vector, double* t) {
     GM_GUARD_BEGIN
     if (!t) return GM_ERR_bad_argument;
     Handle(Geom_Curve) c;
-    if (int err = curveArg(curve, c)) return err;
+    if (int err = curveOf(curve, c)) return err;
     double f, l, s, d;
     curveRange(c, f, l);
     if (!projectOnCurve(c, toPnt(vector), f, l, s, d) || d > onTolerance(curve)) return GM_ERR_not_on_curve;
@@ -204,7 +196,7 @@ int GM_CURVE_find_length(int curve, GM_interval_t interval, double* length) {
     GM_GUARD_BEGIN
     if (!length) return GM_ERR_bad_argument;
     Handle(Geom_Curve) c;
-    if (int err = curveArg(curve, c)) return err;
+    if (int err = curveOf(curve, c)) return err;
     double a = std::min(interval.value[0], interval.value[1]);
     double b = std::max(interval.value[0], interval.value[1]);
     if (!std::isfinite(a) || !std::isfinite(b)) return GM_ERR_bad_argument;
@@ -218,7 +210,7 @@ int GM_CURVE_find_vector_interval(int curve, GM_vector_t start, GM_vector_t end,
     GM_GUARD_BEGIN
     if (!interval) return GM_ERR_bad_argument;
     Handle(Geom_Curve) c;
-    if (int err = curveArg(curve, c)) return err;
+    if (int err = curveOf(curve, c)) return err;
     double t0, t1;
     if (int err = GM_CURVE_parameterise_vector(curve, start, &t0)) return err;
     if (int err = GM_CURVE_parameterise_vector(curve, end, &t1)) return err;
@@ -240,7 +232,7 @@ int GM_CURVE_convert_parm_to_gm(int curve, double legacy_t, double* t) {
     GM_GUARD_BEGIN
     if (!t) return GM_ERR_bad_argument;
     Handle(Geom_Curve) c;
-    if (int err = curveArg(curve, c)) return err;
+    if (int err = curveOf(curve, c)) return err;
     // Both interfaces share one parameterisation.
     *t = legacy_t;
     return GM_ERR_OK;
@@ -255,8 +247,8 @@ int GM_CURVE_intersect_curve(int curve_1, GM_interval_t interval_1, int curve_2,
     *n_intersections = 0;
     *intersections = nullptr;
     Handle(Geom_Curve) c1, c2;
-    if (int err = curveArg(curve_1, c1)) return err;
-    if (int err = curveArg(curve_2, c2)) return err;
+    if (int err = curveOf(curve_1, c1)) return err;
+    if (int err = curveOf(curve_2, c2)) return err;
     double a0 = interval_1.value[0], a1 = interval_1.value[1];
     double b0 = interval_2.value[0], b1 = interval_2.value[1];
     if (options && options->unbounded) {
@@ -276,7 +268,7 @@ int GM_CURVE_make_bcurve(int curve, GM_interval_t interval, const GM_CURVE_make_
     if (!bcurve || !exact || !validInterval(interval) || interval.value[0] == interval.value[1])
         return GM_ERR_bad_argument;
     Handle(Geom_Curve) c;
-    if (int err = curveArg(curve, c)) return err;
+    if (int err = curveOf(curve, c)) return err;
     double t0 = interval.value[0], t1 = interval.value[1];
     bool nonRational = options && options->force_non_rational;
     Handle(Geom_BSplineCurve) b;
@@ -319,7 +311,7 @@ int GM_CURVE_make_curve_reversed(int curve, int* reversed) {
     GM_GUARD_BEGIN
     if (!reversed) return GM_ERR_bad_argument;
     Handle(Geom_Curve) c;
-    if (int err = curveArg(curve, c)) return err;
+    if (int err = curveOf(curve, c)) return err;
     return created(newCurve(c->Reversed()), reversed);
     GM_GUARD_END
 }
@@ -357,7 +349,7 @@ int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval
     std::vector<Piece> pieces;
     for (int i = 0; i < n_curves; ++i) {
         Handle(Geom_Curve) c;
-        if (int err = curveArg(curves[i], c)) return err;
+        if (int err = curveOf(curves[i], c)) return err;
         GM_interval_t iv = intervals[i];
         if (!validInterval(iv)) return GM_ERR_bad_argument;
         if (iv.value[1] - iv.value[0] <= Precision::PConfusion()) continue;

@@ -42,24 +42,24 @@ std::vector<GM_intersection_t> intersectCurveSurface(const Handle(Geom_Curve)& c
 
 namespace {
 
-int faceArg(int tag, TopoDS_Face& f) {
-    const Entity* e = find(tag);
-    if (!e) return GM_ERR_bad_tag;
-    if (e->cls != GM_CLASS_face) return GM_ERR_wrong_class;
-    TopoDS_Shape s;
+// The shape of a topology argument of class cls, which must be an OCCT
+// shape of the given type.
+int topolArg(int tag, int cls, TopAbs_ShapeEnum type, TopoDS_Shape& s) {
+    if (int err = checkClass(tag, cls)) return err;
     if (int err = shapeOf(tag, s)) return err;
-    if (s.IsNull() || s.ShapeType() != TopAbs_FACE) return GM_ERR_wrong_class;
+    return s.IsNull() || s.ShapeType() != type ? GM_ERR_wrong_class : GM_ERR_OK;
+}
+
+int faceArg(int tag, TopoDS_Face& f) {
+    TopoDS_Shape s;
+    if (int err = topolArg(tag, GM_CLASS_face, TopAbs_FACE, s)) return err;
     f = TopoDS::Face(s);
     return GM_ERR_OK;
 }
 
 int edgeArg(int tag, TopoDS_Edge& ed) {
-    const Entity* e = find(tag);
-    if (!e) return GM_ERR_bad_tag;
-    if (e->cls != GM_CLASS_edge) return GM_ERR_wrong_class;
     TopoDS_Shape s;
-    if (int err = shapeOf(tag, s)) return err;
-    if (s.IsNull() || s.ShapeType() != TopAbs_EDGE) return GM_ERR_wrong_class;
+    if (int err = topolArg(tag, GM_CLASS_edge, TopAbs_EDGE, s)) return err;
     ed = TopoDS::Edge(s);
     return GM_ERR_OK;
 }

@@ -188,6 +188,25 @@ bool allOn(const std::vector<gp_Pnt>& pts, const Handle(Geom_Curve)& c, const Ha
     return true;
 }
 
+// The nearest of the ranges that rangeOne finds from each of n topols: the
+// first found at the least distance; GM_RANGE_not_found when none is.
+template <class RangeOne>
+int nearestOf(int n_topols, const int* topols, int* result, GM_range_t* range, RangeOne rangeOne) {
+    if (n_topols < 0 || (n_topols && !topols) || !result || !range) return GM_ERR_bad_argument;
+    *result = GM_RANGE_not_found;
+    *range = GM_range_t{};
+    for (int i = 0; i < n_topols; ++i) {
+        int r = 0;
+        GM_range_t g;
+        if (int err = rangeOne(topols[i], &r, &g)) return err;
+        if (r == GM_RESULT_range_found && (*result != GM_RESULT_range_found || g.distance < range->distance)) {
+            *result = r;
+            *range = g;
+        }
+    }
+    return GM_ERR_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -215,38 +234,18 @@ int GM_TOPOL_range_vector(int topol, GM_vector_t vector, const GM_range_o_t* opt
 int GM_TOPOL_range_array(int n_topols, const int* topols, int topol, const GM_range_o_t* options, int* result,
                          GM_range_t* range) {
     GM_GUARD_BEGIN
-    if (n_topols < 0 || (n_topols && !topols) || !result || !range) return GM_ERR_bad_argument;
-    *result = GM_RANGE_not_found;
-    *range = GM_range_t{};
-    for (int i = 0; i < n_topols; ++i) {
-        int r = 0;
-        GM_range_t g;
-        if (int err = GM_TOPOL_range(topols[i], topol, options, &r, &g)) return err;
-        if (r == GM_RESULT_range_found && (*result != GM_RESULT_range_found || g.distance < range->distance)) {
-            *result = r;
-            *range = g;
-        }
-    }
-    return GM_ERR_OK;
+    return nearestOf(n_topols, topols, result, range, [&](int t, int* r, GM_range_t* g) {
+        return GM_TOPOL_range(t, topol, options, r, g);
+    });
     GM_GUARD_END
 }
 
 int GM_TOPOL_range_array_vector(int n_topols, const int* topols, GM_vector_t vector, const GM_range_o_t* options,
                                 int* result, GM_range_t* range) {
     GM_GUARD_BEGIN
-    if (n_topols < 0 || (n_topols && !topols) || !result || !range) return GM_ERR_bad_argument;
-    *result = GM_RANGE_not_found;
-    *range = GM_range_t{};
-    for (int i = 0; i < n_topols; ++i) {
-        int r = 0;
-        GM_range_t g;
-        if (int err = GM_TOPOL_range_vector(topols[i], vector, options, &r, &g)) return err;
-        if (r == GM_RESULT_range_found && (*result != GM_RESULT_range_found || g.distance < range->distance)) {
-            *result = r;
-            *range = g;
-        }
-    }
-    return GM_ERR_OK;
+    return nearestOf(n_topols, topols, result, range, [&](int t, int* r, GM_range_t* g) {
+        return GM_TOPOL_range_vector(t, vector, options, r, g);
+    });
     GM_GUARD_END
 }
 

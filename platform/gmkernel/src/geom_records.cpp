@@ -67,12 +67,6 @@ GM_axis2_t basisOf(const gp_Ax3& a) {
     return b;
 }
 
-int created(int tag, int* out) {
-    if (!tag) return GM_ERR_general;
-    *out = tag;
-    return GM_ERR_OK;
-}
-
 }  // namespace
 
 extern "C" {

@@ -90,12 +90,6 @@ std::vector<GM_intersection_t> intersectCurveSurface(const Handle(Geom_Curve)& c
 
 namespace {
 
-int created(int tag, int* out) {
-    if (!tag) return GM_ERR_general;
-    *out = tag;
-    return GM_ERR_OK;
-}
-
 // Fills the derivative array of GM_SURF_eval.
 void evalInto(const Handle(Geom_Surface)& s, double u, double v, int nu, int nv, bool triangular,
               GM_vector_t* p) {

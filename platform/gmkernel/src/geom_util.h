@@ -19,6 +19,14 @@
 
 namespace gmk::geo {
 
+// Hands out the tag of a newly created entity; 0 (creation failed) gives
+// GM_ERR_general.
+inline int created(int tag, int* out) {
+    if (!tag) return GM_ERR_general;
+    *out = tag;
+    return GM_ERR_OK;
+}
+
 // A direction from a kernel vector; false for a null vector.
 bool toDir(const GM_vector_t& v, gp_Dir& d);
 // A right-handed frame from a kernel basis set (the reference direction is
@@ -66,13 +74,5 @@ int shapeForEntity(int tag, TopoDS_Shape& shape);
 // topology the model does not show (seam edges, the vertex of a ring edge)
 // the first edge, else face, of `within` that carries it. 0 when none does.
 int modelTagOf(int body, const TopoDS_Shape& within, const TopoDS_Shape& sub);
-
-// Hands out a vector of records, or null for an empty one.
-template <class T>
-int handOutVec(const std::vector<T>& v, int* n, T** out) {
-    if (n) *n = (int)v.size();
-    if (!out) return GM_ERR_OK;
-    return handOut(v, out);
-}
 
 }  // namespace gmk::geo

@@ -31,6 +31,7 @@
 #include <gp_Vec.hxx>
 #include <gp_XYZ.hxx>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -216,20 +217,35 @@ inline GM_vector_t toGM(const gp_XYZ& x) { return GM_vector_t{{x.X(), x.Y(), x.Z
 inline GM_vector_t toGM(const gp_Pnt& p) { return toGM(p.XYZ()); }
 inline GM_vector_t toGM(const gp_Vec& v) { return toGM(v.XYZ()); }
 
-// Copies n values into a new kernel array (GM_MEMORY_alloc); n == 0 gives null.
+// A new kernel array (GM_MEMORY_alloc) of n values; n <= 0 gives null.
 template <class T>
-int handOut(const T* values, int n, T** out) {
-    if (!out) return GM_ERR_bad_argument;
+int allocArray(std::ptrdiff_t n, T** out) {
     *out = nullptr;
     if (n <= 0) return GM_ERR_OK;
     void* p = nullptr;
     if (GM_MEMORY_alloc(sizeof(T) * (size_t)n, &p) != GM_ERR_OK) return GM_ERR_general;
-    std::memcpy(p, values, sizeof(T) * (size_t)n);
     *out = static_cast<T*>(p);
+    return GM_ERR_OK;
+}
+
+// Copies n values into a new kernel array; n == 0 gives null.
+template <class T>
+int handOut(const T* values, int n, T** out) {
+    if (!out) return GM_ERR_bad_argument;
+    if (int err = allocArray(n, out)) return err;
+    if (n > 0) std::memcpy(*out, values, sizeof(T) * (size_t)n);
     return GM_ERR_OK;
 }
 template <class T>
 int handOut(const std::vector<T>& values, T** out) { return handOut(values.data(), (int)values.size(), out); }
+// Hands out a vector and its length; either may be null when the caller
+// does not want it. An empty vector gives a null array.
+template <class T>
+int handOutVec(const std::vector<T>& v, int* n, T** out) {
+    if (n) *n = (int)v.size();
+    if (!out) return GM_ERR_OK;
+    return handOut(v, out);
+}
 
 }  // namespace gmk
 

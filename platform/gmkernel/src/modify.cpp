@@ -9,6 +9,7 @@
 #include "gmkernel/gm_topol.h"
 
 #include "ops.h"
+#include "ops_common.h"
 
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -38,6 +39,8 @@
 #include <set>
 
 using namespace gmk;
+using gmk::ops::bodyShape;
+using gmk::ops::facesOfOneBody;
 
 namespace {
 
@@ -112,14 +115,6 @@ void carryOver(int from, int to, const std::function<TopoDS_Shape(const TopoDS_S
     if (copyOf) *copyOf = std::move(map);
 }
 
-int bodyShape(int body, TopoDS_Shape& out) {
-    const Entity* e = find(body);
-    if (!e) return GM_ERR_bad_tag;
-    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
-    out = e->shape;
-    return GM_ERR_OK;
-}
-
 // Groups faces of one body into sets connected through shared edges; each
 // set keeps the order of the input.
 std::vector<std::vector<int>> connectedSets(const BodyTopology& t, const std::vector<int>& faces) {
@@ -148,20 +143,6 @@ std::vector<std::vector<int>> connectedSets(const BodyTopology& t, const std::ve
         sets[it->second].push_back(faces[i]);
     }
     return sets;
-}
-
-// Checks that all tags are faces of one body and gives that body.
-int facesOfOneBody(int n, const GM_tag_t* faces, int* body) {
-    if (n <= 0 || !faces) return GM_ERR_bad_argument;
-    *body = 0;
-    for (int i = 0; i < n; ++i) {
-        int st = checkClass(faces[i], GM_CLASS_face);
-        if (st) return st;
-        const int b = bodyOf(faces[i]);
-        if (*body && b != *body) return GM_ERR_bad_argument;
-        *body = b;
-    }
-    return GM_ERR_OK;
 }
 
 // A sheet body of copies of one connected set of faces; its faces, edges and

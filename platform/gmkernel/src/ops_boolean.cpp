@@ -87,6 +87,26 @@ TopoDS_Shape compoundOf(const std::vector<TopoDS_Shape>& shapes) {
     return c;
 }
 
+bool fuseCells(const std::vector<TopoDS_Shape>& cells, std::vector<TopoDS_Shape>& solids,
+               const Handle(BRepTools_History)& history) {
+    solids.clear();
+    if (cells.size() <= 1) {
+        solids = cells;
+        return true;
+    }
+    TopTools_ListOfShape first, rest;
+    first.Append(cells.front());
+    for (size_t i = 1; i < cells.size(); ++i) rest.Append(cells[i]);
+    BRepAlgoAPI_Fuse fuse;
+    fuse.SetArguments(first);
+    fuse.SetTools(rest);
+    fuse.Build();
+    if (fuse.HasErrors() || !fuse.IsDone()) return false;
+    for (TopExp_Explorer e(fuse.Shape(), TopAbs_SOLID); e.More(); e.Next()) solids.push_back(e.Current());
+    history->Merge(fuse.History());
+    return true;
+}
+
 // Front (+1) or back (-1) of a point against a sheet: the side its nearest
 // face's outward normal points to.
 int sideOfPoint(const TopoDS_Shape& sheet, const gp_Pnt& p) {

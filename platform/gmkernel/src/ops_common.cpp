@@ -2,8 +2,10 @@
 // attribute transfer and tracking records.
 
 #include "ops_common.h"
+#include "ops.h"
 
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepCheck_ListIteratorOfListOfStatus.hxx>
 #include <BRepCheck_Shell.hxx>
@@ -30,6 +32,7 @@
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <TopoDS_Iterator.hxx>
+#include <Precision.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 
@@ -86,6 +89,35 @@ int bodyShape(int body, TopoDS_Shape& shape) {
     if (!e) return GM_ERR_bad_tag;
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
     shape = e->shape;
+    return GM_ERR_OK;
+}
+
+TopoDS_Shape bigFace(const Handle(Geom_Surface)& surf, const gp_Pnt& near, double size) {
+    Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surf);
+    if (!plane.IsNull()) {
+        double u, v;
+        ElSLib::Parameters(plane->Pln(), near, u, v);
+        return BRepBuilderAPI_MakeFace(plane, u - size, u + size, v - size, v + size, Precision::Confusion()).Shape();
+    }
+    double a0, a1, b0, b1;
+    surf->Bounds(a0, a1, b0, b1);
+    if (Precision::IsInfinite(a0) || Precision::IsInfinite(a1) || Precision::IsInfinite(b0) ||
+        Precision::IsInfinite(b1))
+        return TopoDS_Shape();
+    return BRepBuilderAPI_MakeFace(surf, Precision::Confusion()).Shape();
+}
+
+int facesOfOneBody(int n, const GM_tag_t* faces, int* body) {
+    *body = 0;
+    if (n <= 0 || !faces) return GM_ERR_bad_argument;
+    int found = 0;
+    for (int i = 0; i < n; ++i) {
+        if (int st = checkClass(faces[i], GM_CLASS_face)) return st;
+        const int b = bodyOf(faces[i]);
+        if (found && b != found) return GM_ERR_bad_argument;
+        found = b;
+    }
+    *body = found;
     return GM_ERR_OK;
 }
 
@@ -675,19 +707,6 @@ void transferAttributes(int from, int to, bool move) {
     Entity* dst = mut(to);
     dst->attribs.insert(dst->attribs.end(), added.begin(), added.end());
 }
-
-namespace {
-template <class T>
-int allocArray(size_t n, T** out) {
-    *out = nullptr;
-    if (n == 0) return GM_ERR_OK;
-    void* p = nullptr;
-    const int err = GM_MEMORY_alloc(n * sizeof(T), &p);
-    if (err != GM_ERR_OK) return err;
-    *out = static_cast<T*>(p);
-    return GM_ERR_OK;
-}
-}  // namespace
 
 int appendTags(GM_tag_t*& array, int& count, const std::vector<int>& more) {
     if (more.empty()) return GM_ERR_OK;

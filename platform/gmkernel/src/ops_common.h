@@ -37,6 +37,11 @@ int statusOf(OpKind op, Failure f);
 // The body's shape; GM_ERR_bad_tag / GM_ERR_wrong_class when tag is no body.
 int bodyShape(int body, TopoDS_Shape& shape);
 
+// Checks that all n tags are faces of one body and gives that body (0 on
+// failure): GM_ERR_bad_argument for an empty list or faces of several
+// bodies, GM_ERR_bad_tag / GM_ERR_wrong_class for a tag that is no face.
+int facesOfOneBody(int n, const GM_tag_t* faces, int* body);
+
 // Whether the shape passes OCCT's validity check.
 bool isValidShape(const TopoDS_Shape& shape);
 // Whether the shape passed the full check lately (then isValidShape answers
@@ -81,6 +86,14 @@ bool hasSolid(const TopoDS_Shape& s);
 bool hasFace(const TopoDS_Shape& s);
 bool hasEdge(const TopoDS_Shape& s);
 TopoDS_Shape compoundOf(const std::vector<TopoDS_Shape>& shapes);
+// A large face on a surface (planes: well beyond `size` around `near`;
+// other surfaces: their whole finite extent). Null when unbounded.
+TopoDS_Shape bigFace(const Handle(Geom_Surface)& surf, const gp_Pnt& near, double size);
+// Fuses cells (solids of one cell decomposition) and gives the solids of
+// the result; one cell is its own result. The history grows by the fuse.
+// False when the fuse fails.
+bool fuseCells(const std::vector<TopoDS_Shape>& cells, std::vector<TopoDS_Shape>& solids,
+               const Handle(BRepTools_History)& history);
 // Front (+1), back (-1) or undecided (0) of a point against a sheet.
 int sideOfPoint(const TopoDS_Shape& sheet, const gp_Pnt& p);
 // A point strictly inside a solid.

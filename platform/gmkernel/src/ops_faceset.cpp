@@ -8,7 +8,6 @@
 // chosen when its boundary holds a piece of one of the record's faces.
 
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
-#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepTopAdaptor_FClass2d.hxx>
@@ -100,20 +99,6 @@ int handOutGroups(const std::vector<std::vector<int>>& groups, int& count, GM_bo
     return GM_ERR_OK;
 }
 
-// The one body of a set of faces.
-int bodyOfFaces(int n, const GM_tag_t* faces, int& body) {
-    body = 0;
-    if (n <= 0 || !faces) return GM_ERR_bad_argument;
-    for (int i = 0; i < n; ++i) {
-        const int cls = classOf(faces[i]);
-        if (cls != GM_CLASS_face) return cls ? GM_ERR_wrong_class : GM_ERR_bad_tag;
-        const int b = bodyOf(faces[i]);
-        if (body && b != body) return GM_ERR_bad_argument;
-        body = b;
-    }
-    return GM_ERR_OK;
-}
-
 }  // namespace
 }  // namespace gmk::ops
 
@@ -168,7 +153,8 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
     GM_GUARD_BEGIN
     if (results) std::memset(results, 0, sizeof(*results));
     int target = 0, tool = 0;
-    if (bodyOfFaces(n_targets, targets, target) != GM_ERR_OK || bodyOfFaces(n_tools, tools, tool) != GM_ERR_OK ||
+    if (facesOfOneBody(n_targets, targets, &target) != GM_ERR_OK ||
+        facesOfOneBody(n_tools, tools, &tool) != GM_ERR_OK ||
         target == tool) {
         setReport(results, GM_boolean_report_bad_input);
         return GM_ERR_OK;
@@ -241,25 +227,13 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
 
     // The kept cells become one shape.
     TopoDS_Shape result;
-    if (kept.size() == 1) {
-        result = kept.front();
-    } else if (kept.size() > 1) {
-        TopTools_ListOfShape first, rest;
-        first.Append(kept.front());
-        for (size_t i = 1; i < kept.size(); ++i) rest.Append(kept[i]);
-        BRepAlgoAPI_Fuse fuse;
-        fuse.SetArguments(first);
-        fuse.SetTools(rest);
-        fuse.Build();
-        if (fuse.HasErrors() || !fuse.IsDone()) {
+    if (!kept.empty()) {
+        std::vector<TopoDS_Shape> solids;
+        if (!fuseCells(kept, solids, history)) {
             setReport(results, GM_boolean_report_build);
             return GM_ERR_OK;
         }
-        result = fuse.Shape();
-        std::vector<TopoDS_Shape> solids;
-        for (TopExp_Explorer e(result, TopAbs_SOLID); e.More(); e.Next()) solids.push_back(e.Current());
         result = solids.size() == 1 ? solids.front() : compoundOf(solids);
-        history->Merge(fuse.History());
     }
     std::vector<TopoDS_Shape> toolShapes{s};
     mergeImprinted(target, t, 1, &tool, toolShapes, result, history);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 
+#include "ops.h"
 #include "ops_common.h"
 
 namespace gmk::ops {
@@ -218,15 +219,22 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
     return appendTags(tracking->tool_vertices, tracking->n_tool_vertices, ov);
 }
 
+// Imprints a curve over an interval on a body (face 0) or on one of its
+// faces; the curve is used up and the edges made are handed out.
+int imprintCurve(int body, int face, GM_tag_t curve, GM_interval_t interval, int* n_new_edges,
+                 GM_tag_t** new_edges) {
+    TopoDS_Edge edge;
+    if (int err = edgeOfCurve(curve, interval, edge)) return err;
+    std::vector<int> made;
+    if (int err = imprintEdge(body, face, edge, made)) return err;
+    erase(curve);
+    return handOutVec(made, n_new_edges, new_edges);
+}
+
 int facesShape(int n, const GM_tag_t* faces, int& body, TopoDS_Shape& out) {
-    body = 0;
-    if (n <= 0 || !faces) return GM_ERR_bad_argument;
+    if (int err = facesOfOneBody(n, faces, &body)) return err;
     std::vector<TopoDS_Shape> shapes;
     for (int i = 0; i < n; ++i) {
-        if (classOf(faces[i]) != GM_CLASS_face) return classOf(faces[i]) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
-        const int b = bodyOf(faces[i]);
-        if (body && b != body) return GM_ERR_bad_argument;  // one body per set
-        body = b;
         TopoDS_Shape f;
         if (int err = shapeOf(faces[i], f)) return err;
         shapes.push_back(f);
@@ -248,19 +256,8 @@ int GM_FACE_imprint_curve(GM_tag_t face, GM_tag_t curve, GM_interval_t interval,
     GM_GUARD_BEGIN
     if (n_new_edges) *n_new_edges = 0;
     if (new_edges) *new_edges = nullptr;
-    if (classOf(face) != GM_CLASS_face) return classOf(face) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
-    TopoDS_Edge edge;
-    if (int err = edgeOfCurve(curve, interval, edge)) return err;
-    std::vector<int> made;
-    if (int err = imprintEdge(bodyOf(face), face, edge, made)) return err;
-    erase(curve);
-    GM_tag_t* arr = nullptr;
-    int n = 0;
-    if (int err = appendTags(arr, n, made)) return err;
-    if (n_new_edges) *n_new_edges = n;
-    if (new_edges) *new_edges = arr;
-    else if (arr) GM_MEMORY_free(arr);
-    return GM_ERR_OK;
+    if (int err = checkClass(face, GM_CLASS_face)) return err;
+    return imprintCurve(bodyOf(face), face, curve, interval, n_new_edges, new_edges);
     GM_GUARD_END
 }
 
@@ -269,18 +266,7 @@ int GM_BODY_imprint_curve(GM_tag_t body, GM_tag_t curve, GM_interval_t interval,
     GM_GUARD_BEGIN
     if (n_new_edges) *n_new_edges = 0;
     if (new_edges) *new_edges = nullptr;
-    TopoDS_Edge edge;
-    if (int err = edgeOfCurve(curve, interval, edge)) return err;
-    std::vector<int> made;
-    if (int err = imprintEdge(body, 0, edge, made)) return err;
-    erase(curve);
-    GM_tag_t* arr = nullptr;
-    int n = 0;
-    if (int err = appendTags(arr, n, made)) return err;
-    if (n_new_edges) *n_new_edges = n;
-    if (new_edges) *new_edges = arr;
-    else if (arr) GM_MEMORY_free(arr);
-    return GM_ERR_OK;
+    return imprintCurve(body, 0, curve, interval, n_new_edges, new_edges);
     GM_GUARD_END
 }
 

@@ -22,13 +22,10 @@
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
-#include <ElSLib.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
-#include <Geom_Plane.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -55,27 +52,10 @@ void follow(const Handle(BRepTools_History)& h, const TopoDS_Shape& result,
     }
 }
 
-// A large face on a surface (planes: well beyond `size` around `near`;
-// other surfaces: their whole finite extent). Null when unbounded.
-TopoDS_Shape bigFace(const Handle(Geom_Surface)& surf, const gp_Pnt& near, double size) {
-    Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surf);
-    if (!plane.IsNull()) {
-        double u, v;
-        ElSLib::Parameters(plane->Pln(), near, u, v);
-        return BRepBuilderAPI_MakeFace(plane, u - size, u + size, v - size, v + size, Precision::Confusion()).Shape();
-    }
-    double a0, a1, b0, b1;
-    surf->Bounds(a0, a1, b0, b1);
-    if (Precision::IsInfinite(a0) || Precision::IsInfinite(a1) || Precision::IsInfinite(b0) ||
-        Precision::IsInfinite(b1))
-        return TopoDS_Shape();
-    return BRepBuilderAPI_MakeFace(surf, Precision::Confusion()).Shape();
-}
-
-// The signed distance of a point from a face's surface, positive on the side
-// the face's outward normal points to.
-double sideOf(const TopoDS_Face& face, const gp_Pnt& p) {
-    Handle(Geom_Surface) s = BRep_Tool::Surface(face);
+// The signed distance of a point from a surface, positive on the side its
+// normal points to (against it when sense is false); 0 when the point does
+// not project onto the surface.
+double sideOf(const Handle(Geom_Surface)& s, bool sense, const gp_Pnt& p) {
     GeomAPI_ProjectPointOnSurf proj(p, s);
     if (!proj.NbPoints()) return 0;
     double u, v;
@@ -84,8 +64,14 @@ double sideOf(const TopoDS_Face& face, const gp_Pnt& p) {
     gp_Vec du, dv;
     s->D1(u, v, q, du, dv);
     gp_Vec n = du.Crossed(dv);
-    if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+    if (!sense) n.Reverse();
     return gp_Vec(q, p).Dot(n);
+}
+
+// The same for a face's surface, positive on the side the face's outward
+// normal points to.
+double sideOf(const TopoDS_Face& face, const gp_Pnt& p) {
+    return sideOf(BRep_Tool::Surface(face), face.Orientation() != TopAbs_REVERSED, p);
 }
 
 // Neighbours meet the new surface along their own surfaces: the body is
@@ -144,22 +130,11 @@ int replaceAcrossNeighbours(TopoDS_Shape& work, size_t index, const Handle(Geom_
     if (gf.HasErrors() || !gf.IsDone()) return GM_ERR_general;
     Handle(BRepTools_History) history = gf.History();
 
-    auto behindNew = [&](const gp_Pnt& p) {
-        GeomAPI_ProjectPointOnSurf proj(p, surf);
-        if (!proj.NbPoints()) return false;
-        double u, v;
-        proj.LowerDistanceParameters(u, v);
-        gp_Pnt q;
-        gp_Vec du, dv;
-        surf->D1(u, v, q, du, dv);
-        gp_Vec n = du.Crossed(dv);
-        if (!sense) n.Reverse();
-        return gp_Vec(q, p).Dot(n) < 0;
-    };
     std::vector<TopoDS_Shape> kept;
     for (TopExp_Explorer cell(gf.Shape(), TopAbs_SOLID); cell.More(); cell.Next()) {
         const gp_Pnt p = insidePoint(cell.Current());
-        if (!behindNew(p)) continue;
+        const bool behindNew = sideOf(surf, sense, p) < 0;
+        if (!behindNew) continue;
         const bool inBody = BRepClass3d_SolidClassifier(work, p, Precision::Confusion()).State() == TopAbs_IN;
         if (!inBody) {
             if (sideOf(f, p) <= 0) continue;
@@ -170,22 +145,9 @@ int replaceAcrossNeighbours(TopoDS_Shape& work, size_t index, const Handle(Geom_
         kept.push_back(cell.Current());
     }
     if (kept.empty()) return GM_ERR_general;
-    TopoDS_Shape result = kept.front();
-    if (kept.size() > 1) {
-        TopTools_ListOfShape first, rest;
-        first.Append(kept.front());
-        for (size_t i = 1; i < kept.size(); ++i) rest.Append(kept[i]);
-        BRepAlgoAPI_Fuse fuse;
-        fuse.SetArguments(first);
-        fuse.SetTools(rest);
-        fuse.Build();
-        if (fuse.HasErrors() || !fuse.IsDone()) return GM_ERR_general;
-        std::vector<TopoDS_Shape> solids;
-        for (TopExp_Explorer e(fuse.Shape(), TopAbs_SOLID); e.More(); e.Next()) solids.push_back(e.Current());
-        if (solids.size() != 1) return GM_ERR_general;
-        result = solids.front();
-        history->Merge(fuse.History());
-    }
+    std::vector<TopoDS_Shape> solids;
+    if (!fuseCells(kept, solids, history) || solids.size() != 1) return GM_ERR_general;
+    TopoDS_Shape result = solids.front();
     ShapeUpgrade_UnifySameDomain unify(result, Standard_True, Standard_True, Standard_False);
     unify.Build();
     if (unify.Shape().IsNull()) return GM_ERR_general;
@@ -240,21 +202,8 @@ int replaceOne(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& sur
     follow(fuse.History(), grown, track);
 
     // 2. split by the new surface and drop what lies outside
-    TopoDS_Shape cutter;
-    Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surf);
-    if (!plane.IsNull()) {
-        double u, v;
-        ElSLib::Parameters(plane->Pln(), c, u, v);
-        const double s = 2.0 * L + std::sqrt(box.SquareExtent());
-        cutter = BRepBuilderAPI_MakeFace(plane, u - s, u + s, v - s, v + s, Precision::Confusion()).Shape();
-    } else {
-        double a0, a1, b0, b1;
-        surf->Bounds(a0, a1, b0, b1);
-        if (Precision::IsInfinite(a0) || Precision::IsInfinite(a1) || Precision::IsInfinite(b0) ||
-            Precision::IsInfinite(b1))
-            return statusOf(OpKind::Replace, Failure::BadInput);
-        cutter = BRepBuilderAPI_MakeFace(surf, Precision::Confusion()).Shape();
-    }
+    const TopoDS_Shape cutter = bigFace(surf, c, 2.0 * L + std::sqrt(box.SquareExtent()));
+    if (cutter.IsNull()) return statusOf(OpKind::Replace, Failure::BadInput);
     TopTools_ListOfShape args, tools;
     args.Append(grown);
     tools.Append(cutter);
@@ -266,17 +215,7 @@ int replaceOne(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& sur
     if (split.HasErrors() || !split.IsDone()) return statusOf(OpKind::Replace, Failure::Intersection);
     std::vector<TopoDS_Shape> kept;
     for (TopExp_Explorer s(split.Shape(), TopAbs_SOLID); s.More(); s.Next()) {
-        const gp_Pnt p = insidePoint(s.Current());
-        GeomAPI_ProjectPointOnSurf proj(p, surf);
-        if (!proj.NbPoints()) continue;
-        double pu, pv;
-        proj.LowerDistanceParameters(pu, pv);
-        gp_Pnt q;
-        gp_Vec du, dv;
-        surf->D1(pu, pv, q, du, dv);
-        gp_Vec sn = du.Crossed(dv);
-        if (!sense) sn.Reverse();
-        if (gp_Vec(q, p).Dot(sn) < 0) kept.push_back(s.Current());
+        if (sideOf(surf, sense, insidePoint(s.Current())) < 0) kept.push_back(s.Current());
     }
     if (kept.empty()) return statusOf(OpKind::Replace, Failure::Build);
     TopoDS_Shape trimmed = kept.size() == 1 ? kept.front() : compoundOf(kept);
@@ -320,11 +259,7 @@ int GM_FACE_replace_surfs(int n_faces, const GM_tag_t* faces, const GM_tag_t* su
     if (results) results->status = GM_replace_failed;
     if (n_faces <= 0 || !faces || !surfaces || !senses) return GM_ERR_bad_argument;
     int body = 0;
-    for (int i = 0; i < n_faces; ++i) {
-        if (classOf(faces[i]) != GM_CLASS_face) return classOf(faces[i]) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
-        if (body && bodyOf(faces[i]) != body) return GM_ERR_bad_argument;
-        body = bodyOf(faces[i]);
-    }
+    if (int err = facesOfOneBody(n_faces, faces, &body)) return err;
     TopoDS_Shape work;
     if (int err = bodyShape(body, work)) return err;
     if (!hasSolid(work)) return GM_ERR_bad_body_type;

@@ -5,7 +5,6 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Builder.hxx>
@@ -13,7 +12,6 @@
 #include <GProp_GProps.hxx>
 #include <Geom_Plane.hxx>
 #include <gp_Pln.hxx>
-#include <ElSLib.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -171,13 +169,7 @@ int GM_BODY_make_manifold_bodies(GM_tag_t body, int* n_bodies, GM_tag_t** bodies
     if (bodies) *bodies = nullptr;
     std::vector<int> out;
     if (int err = separatePieces(body, out)) return err;
-    GM_tag_t* arr = nullptr;
-    int n = 0;
-    if (int err = appendTags(arr, n, out)) return err;
-    if (n_bodies) *n_bodies = n;
-    if (bodies) *bodies = arr;
-    else if (arr) GM_MEMORY_free(arr);
-    return GM_ERR_OK;
+    return handOutVec(out, n_bodies, bodies);
     GM_GUARD_END
 }
 
@@ -194,27 +186,20 @@ int GM_BODY_section_with_surf(GM_tag_t body, GM_tag_t surface, const GM_section_
     if (surf.IsNull()) return GM_ERR_bad_argument;
 
     // The cutting sheet: a plane is bounded well beyond the body's box.
-    TopoDS_Shape sheet;
-    Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surf);
+    const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surf);
+    gp_Pnt mid;
+    double size = 0;
     if (!plane.IsNull()) {
         Bnd_Box box;
         BRepBndLib::Add(shape, box);
         if (box.IsVoid()) return GM_ERR_bad_argument;
-        const double size = 2.0 * std::sqrt(box.SquareExtent()) + 1.0;
-        double u, v;
+        size = 2.0 * std::sqrt(box.SquareExtent()) + 1.0;
         double x0, y0, z0, x1, y1, z1;
         box.Get(x0, y0, z0, x1, y1, z1);
-        const gp_Pnt mid((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
-        ElSLib::Parameters(plane->Pln(), mid, u, v);
-        sheet = BRepBuilderAPI_MakeFace(plane, u - size, u + size, v - size, v + size, Precision::Confusion()).Shape();
-    } else {
-        double u0, u1, v0, v1;
-        surf->Bounds(u0, u1, v0, v1);
-        if (Precision::IsInfinite(u0) || Precision::IsInfinite(u1) || Precision::IsInfinite(v0) ||
-            Precision::IsInfinite(v1))
-            return GM_ERR_bad_argument;
-        sheet = BRepBuilderAPI_MakeFace(surf, Precision::Confusion()).Shape();
+        mid = gp_Pnt((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
     }
+    const TopoDS_Shape sheet = bigFace(surf, mid, size);
+    if (sheet.IsNull()) return GM_ERR_bad_argument;
 
     TopTools_ListOfShape args, tools;
     args.Append(shape);

@@ -40,9 +40,7 @@ int withBody(int tag, F f) {
 
 int listOut(const std::vector<int>& v, int* n, GM_tag_t** out) {
     if (!n) return GM_ERR_bad_argument;
-    *n = (int)v.size();
-    if (!out) return GM_ERR_OK;
-    return handOut(v, out);
+    return handOutVec(v, n, out);
 }
 
 void addUnique(std::vector<int>& v, int x) {

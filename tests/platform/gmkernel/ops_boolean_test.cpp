@@ -373,15 +373,9 @@ namespace {
 // The version-10 record as the boolean feature fills it: flags 1, 0, 0;
 // side token; flags 1 and `separate`; 21801; 1e-5; 0.0; 0, 0, 0; six tokens.
 GM_boolean_o10_t featureRecord(int function, char separate) {
-    GM_boolean_o10_t o{};
-    o.o_t_version = 10;
-    o.function = function;
-    o.check_result = 1;
-    o.side = GM_boolean_keep_both;
+    GM_boolean_o10_t o = options10(function);
     o.selective = 1;
     o.separate_pieces = separate;
-    o.token_b = 21801;
-    o.tolerance = 1e-5;
     const int tokens[6] = {22780, 22780, 22832, 22832, 22922, 23160};
     for (int i = 0; i < 6; ++i) o.tokens[i] = tokens[i];
     return o;

@@ -36,6 +36,16 @@ inline bool alive(GM_tag_t t) {
     return GM_ENTITY_is(t, &is) == GM_ERR_OK && is;
 }
 
+// Mass-property options asking for the amount, and the centre when cofg.
+inline GM_mass_props_o_t massOptions(bool cofg) {
+    GM_mass_props_o_t o{};
+    o.o_t_version = 2;
+    o.mass = GM_MASS_amount;
+    o.c_of_g = cofg ? GM_MASS_c_of_g_yes : GM_MASS_c_of_g_no;
+    o.m_of_i = GM_MASS_m_of_i_no;
+    return o;
+}
+
 // Volume of a body (all its lumps), area of a face.
 inline double amount(GM_tag_t topol) {
     int cls = 0;
@@ -44,22 +54,14 @@ inline double amount(GM_tag_t topol) {
         EXPECT_EQ(GM_TEST_ask_mass(topol, &v), GM_ERR_OK);
         return v;
     }
-    GM_mass_props_o_t o{};
-    o.o_t_version = 2;
-    o.mass = GM_MASS_amount;
-    o.c_of_g = GM_MASS_c_of_g_no;
-    o.m_of_i = GM_MASS_m_of_i_no;
+    const GM_mass_props_o_t o = massOptions(false);
     double a = 0, m = 0;
     EXPECT_EQ(GM_TOPOL_eval_mass_props(1, &topol, 0.999, &o, &a, &m, nullptr, nullptr, nullptr), GM_ERR_OK);
     return a;
 }
 
 inline GM_vector_t centre(GM_tag_t topol) {
-    GM_mass_props_o_t o{};
-    o.o_t_version = 2;
-    o.mass = GM_MASS_amount;
-    o.c_of_g = GM_MASS_c_of_g_yes;
-    o.m_of_i = GM_MASS_m_of_i_no;
+    const GM_mass_props_o_t o = massOptions(true);
     double a = 0, m = 0;
     GM_vector_t c{};
     EXPECT_EQ(GM_TOPOL_eval_mass_props(1, &topol, 0.999, &o, &a, &m, &c, nullptr, nullptr), GM_ERR_OK);
