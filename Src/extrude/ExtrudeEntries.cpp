@@ -35,22 +35,23 @@ struct LimitState {
 // limit of kind 2, 1 or 12. Returns 0 or the feature error to post.
 int ClassifyLimitEntities(const std::vector<int>& entities, bool negateReversed, LimitState& lim) {
     int cls = 0;
-    if (xp::AskClass(entities[0], &cls) != 0) return tbx::kFeLimitEntities;
-    if (cls == 5004) {
+    if (pf::AskClass(entities[0], &cls) != 0) return tbx::kFeLimitEntities;
+    if (cls == GM_CLASS_face) {
         lim.kind = kLimitTargetFace;
         lim.face = entities[0];
-        lim.body = xp::GetOwningBody(entities[0]);
+        lim.body = pf::GetOwningBody(entities[0]);
         lim.several = entities.size() > 1;
         return 0;
     }
-    if (cls == 5006) {
+    if (cls == GM_CLASS_body) {
         lim.body = entities[0];
         std::vector<int> faces;
-        if (xp::AskTopolOfClass(lim.body, 5004, faces) != 0 || faces.empty()) return tbx::kFeLimitEntities;
+        if (pf::AskTopolOfClass(lim.body, GM_CLASS_face, faces) != 0 || faces.empty()) return tbx::kFeLimitEntities;
         if (faces.size() == 1) {
             bool planar = false, reversed = false;
-            ExtentProfilePlane pl{};
-            if (xp::FaceAskPlane(faces[0], &planar, &pl, &reversed) != 0) return tbx::kFeLimitEntities;
+            pf::FacePlane facePlane;
+            if (pf::FaceAskPlane(faces[0], &planar, &facePlane, &reversed) != 0) return tbx::kFeLimitEntities;
+            ExtentProfilePlane pl = xp::ProfilePlaneOf(facePlane);
             if (planar) {
                 if (reversed && negateReversed) pl.normal = {-pl.normal.x, -pl.normal.y, -pl.normal.z};
                 pl.ints[0] = pl.ints[1] = 0;
@@ -69,8 +70,8 @@ int ClassifyLimitEntities(const std::vector<int>& entities, bool negateReversed,
 // Reads a from or to limit input (topology selection or construction body).
 int ReadLimitInput(JIDREF* ref, bool negateReversed, int queryCode, int emptyCode, LimitState& lim) {
     if (!ref || !ref->object) return queryCode;
-    bool topo = xp::IsTopoProxyIID(ref->iid);
-    bool csg = !topo && xp::IsConstructionBodyIID(ref->iid);
+    bool topo = pf::IsTopoProxyIID(ref->iid);
+    bool csg = !topo && pf::IsConstructionBodyIID(ref->iid);
     if (!topo && !csg) return queryCode;
     IUnknown* obj = nullptr;
     if (FAILED(tb::frame::QueryOwn(ref, &obj))) return queryCode;
@@ -78,9 +79,9 @@ int ReadLimitInput(JIDREF* ref, bool negateReversed, int queryCode, int emptyCod
     rel.Keep(obj);
     std::vector<int> entities;
     if (topo) {
-        if (FAILED(xp::AskSelectionEntities(obj, entities)) || entities.empty()) return emptyCode;
+        if (FAILED(pf::AskSelectionEntities(obj, entities)) || entities.empty()) return emptyCode;
     } else {
-        if (FAILED(xp::AskOwnerBodies(obj, 1, entities))) return emptyCode;
+        if (FAILED(pf::AskOwnerBodies(obj, 1, entities))) return emptyCode;
         if (entities.empty()) return emptyCode;
         entities.resize(1);
     }
@@ -91,14 +92,14 @@ int ReadLimitInput(JIDREF* ref, bool negateReversed, int queryCode, int emptyCod
 int ReadPlaneLimitInput(JIDREF* ref, int queryCode, int recordCode, LimitState& lim) {
     IUnknown* obj = nullptr;
     if (FAILED(tb::frame::QueryOwn(ref, &obj))) return queryCode;
-    ExtentProfilePlane pl{};
+    HostPlaneRecord record{};
     int e = 0;
-    if (FAILED(xp::ReadRefPlane(obj, &pl))) {
+    if (FAILED(pf::ReadRefPlane(obj, &record))) {
         e = recordCode;
     } else {
         lim = LimitState{};
         lim.kind = kLimitReferencePlane;
-        lim.plane = pl;
+        lim.plane = xp::ProfilePlaneOf(record);
     }
     obj->Release();
     return e;
@@ -109,7 +110,7 @@ HRESULT ReadValueInput(JIDREF* ref, double* v) {
     IUnknown* obj = nullptr;
     HRESULT hr = tb::frame::QueryOwn(ref, &obj);
     if (FAILED(hr)) return hr;
-    hr = xp::ReadValue(obj, v);
+    hr = pf::ReadValue(obj, v);
     obj->Release();
     return hr;
 }
@@ -119,26 +120,26 @@ HRESULT ReadValueInput(JIDREF* ref, double* v) {
 namespace tbx {
 
 int ChangeBracket::Open(int entity) {
-    if (xp::SwitchToEntityPartition(entity, &partition, &previous) != 0) return kFeBracket;
+    if (pf::SwitchToEntityPartition(entity, &partition, &previous) != 0) return kFeBracket;
     switched = true;
-    if (FAILED(xp::BeginPartitionEdit(partition, &startMark))) return kFeBracket;
+    if (FAILED(pf::BeginPartitionEdit(partition, &startMark))) return kFeBracket;
     open = true;
     return 0;
 }
 
 void ChangeBracket::Close() {
     if (open) {
-        xp::TidyPartition(partition);
-        xp::EndPartitionEdit(partition, &endMark, startMark);
+        pf::TidyPartition(partition);
+        pf::EndPartitionEdit(partition, &endMark, startMark);
     }
-    if (switched) xp::RestorePartition(previous);
+    if (switched) pf::RestorePartition(previous);
 }
 
 }  // namespace tbx
 
 extern "C" bool IsMergePlanarFacesOptionOff(IUnknown* object) {
     double v = 0.0;
-    if (!object || FAILED(xp::AskDocumentVariable(object, "QXMergePlanarFacesOptionOff", &v))) return false;
+    if (!object || FAILED(pf::AskDocumentVariable(object, "QXMergePlanarFacesOptionOff", &v))) return false;
     return v != 0.0;
 }
 
@@ -191,11 +192,11 @@ extern "C" HRESULT QXLinearAMRMFunction(
             if (FAILED(featureRef->object->QueryInterface(IID_IUnknown, &p)) || !p) { fail(0); break; }
             feature = rel.Keep(static_cast<IUnknown*>(p));
         }
-        if (FAILED(xp::GetFeatureDomain(feature, &domain)) || !domain) { fail(0); break; }
+        if (FAILED(pf::GetFeatureDomain(feature, &domain)) || !domain) { fail(0); break; }
         rel.Keep(domain);
-        if (FAILED(xp::GetFeatureId(feature, &featureId))) { fail(0); break; }
-        if (FAILED(xp::AskFeatureVersion(feature, &version))) { fail(0); break; }
-        xp::GetFeatureType(feature, &featureType);
+        if (FAILED(pf::GetFeatureId(feature, &featureId))) { fail(0); break; }
+        if (FAILED(pf::AskFeatureVersion(feature, &version))) { fail(0); break; }
+        pf::GetFeatureType(feature, &featureType);
         if (targetRef) {
             if (FAILED(tb::frame::QueryOwn(targetRef, &target))) { fail(tbx::kFeTarget); break; }
             rel.Keep(target);
@@ -231,14 +232,14 @@ extern "C" HRESULT QXLinearAMRMFunction(
         if (sideRef) {
             if (FAILED(tb::frame::QueryOwn(sideRef, &sideValue))) { fail(tbx::kFeSideInput); break; }
             rel.Keep(sideValue);
-            if (FAILED(xp::ReadValue(sideValue, &v))) { fail(tbx::kFeSideInput); break; }
+            if (FAILED(pf::ReadValue(sideValue, &v))) { fail(tbx::kFeSideInput); break; }
             side = tbx::TruncatedCode(v);
             if (side != 1 && side != 2 && side != 3 && side != 6) { fail(tbx::kFeSideCode); break; }
         }
         if (secondSideRef) {
             if (FAILED(tb::frame::QueryOwn(secondSideRef, &secondSideValue))) { fail(tbx::kFeSideInput); break; }
             rel.Keep(secondSideValue);
-            if (FAILED(xp::ReadValue(secondSideValue, &v))) { fail(tbx::kFeSideInput); break; }
+            if (FAILED(pf::ReadValue(secondSideValue, &v))) { fail(tbx::kFeSideInput); break; }
             secondSide = tbx::TruncatedCode(v);
             if (secondSide != 44 && secondSide != 1 && secondSide != 2) { fail(tbx::kFeSideCode); break; }
         }
@@ -257,7 +258,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
             if (!ref) return tbx::kFeNoDistance;
             IUnknown* obj = nullptr;
             if (FAILED(tb::frame::QueryOwn(ref, &obj))) return tbx::kFeNoDistance;
-            HRESULT hr = code == 72 ? xp::ReadDirectedDistance(obj, d, dir) : xp::ReadValue(obj, d);
+            HRESULT hr = code == 72 ? pf::ReadDirectedDistance(obj, d, dir) : pf::ReadValue(obj, d);
             obj->Release();
             return FAILED(hr) ? tbx::kFeBadDistance : 0;
         };
@@ -307,24 +308,24 @@ extern "C" HRESULT QXLinearAMRMFunction(
             break;
         }
 
-        if (FAILED(xp::RecordOutput(output, featureRef->object, featureRef->iid))) { fail(0); break; }
+        if (FAILED(pf::RecordOutput(output, featureRef->object, featureRef->iid))) { fail(0); break; }
 
         // Target body, or a base feature.
         if (target) {
             std::vector<int> bodies;
-            if (SUCCEEDED(xp::AskOwnerBodies(target, 4, bodies)) && !bodies.empty()) targetBody = bodies[0];
+            if (SUCCEEDED(pf::AskOwnerBodies(target, 4, bodies)) && !bodies.empty()) targetBody = bodies[0];
         }
         if (!targetBody) {
             if (addMaterial && !sheetMetal) {
                 baseFeature = true;
             } else {
-                xp::ReportError(E_FAIL, "a cutout needs a target body", kSource, __LINE__, "QXLinearAMRMFunction");
+                pf::ReportError(E_FAIL, "a cutout needs a target body", kSource, __LINE__, "QXLinearAMRMFunction");
                 fail(0);
                 break;
             }
         }
         if (baseFeature) {
-            if (FAILED(xp::AskPartPartitionEntity(domain, &partitionEntity)) || !partitionEntity) { fail(0); break; }
+            if (FAILED(pf::AskPartPartitionEntity(domain, &partitionEntity)) || !partitionEntity) { fail(0); break; }
         }
 
         // Merged planar faces of old features.
@@ -333,7 +334,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
             IsMergePlanarFacesOptionOff(feature))
             mergeOption.emplace(true);
 
-        if (FAILED(xp::EnterFeatureContext(feature))) { fail(0); break; }
+        if (FAILED(pf::EnterFeatureContext(feature))) { fail(0); break; }
 
         // Change bracket on the target's partition.
         if (int e = bracket.Open(baseFeature ? partitionEntity : targetBody)) { fail(e); break; }
@@ -342,7 +343,7 @@ extern "C" HRESULT QXLinearAMRMFunction(
         bool wiresOk = true;
         for (auto& rec : profiles) {
             if (!rec.profile) continue;
-            if (FAILED(xp::CreateNamedProfileWire(domain, rec.profile, feature, &rec.regionBody))) {
+            if (FAILED(pf::CreateNamedProfileWire(domain, rec.profile, feature, &rec.regionBody))) {
                 fail(tbx::kFeProfileWire);
                 wiresOk = false;
                 break;
@@ -375,13 +376,13 @@ extern "C" HRESULT QXLinearAMRMFunction(
             &startTreatment, &endTreatment, featureType, featureId, version);
         if (FAILED(hr)) { fail(0); break; }
 
-        if (FAILED(xp::NameResultBody(domain, targetBody, featureId))) { fail(tbx::kFeNaming); break; }
+        if (FAILED(pf::NameResultBody(domain, targetBody, featureId))) { fail(tbx::kFeNaming); break; }
     } while (false);
 
     bracket.Close();
 
     // Posting, on every path.
-    xp::PostFeatureResult(&status, target, featureTyped, targetBody, baseFeature ? kResultKindSolid : 0,
+    pf::PostFeatureResult(&status, target, featureTyped, targetBody, baseFeature ? kResultKindSolid : 0,
                           baseFeature ? kNamingFeatureId : 0, baseFeature ? featureId : 0, &bracket.endMark,
                           featureError);
     profiles.clear();

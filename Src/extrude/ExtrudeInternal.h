@@ -74,7 +74,7 @@ void JournalBodyFaceSets(int target, int tool, const xp::TrackPairs& pairs, int 
                          int checkManifold);
 // Which recorded face groups are nearest to the reference plane (indices).
 std::vector<int> ChooseNearestGroups(const std::vector<double>& distances, const std::vector<int>& forced);
-// Reading of failure reports of a face boolean (547, 21653).
+// Reading of failure reports of a face boolean (GM_ERR_not_connected, GM_boolean_result_failed).
 int ReadFaceBooleanReports(const std::vector<int>& reports, bool analyse);
 
 }  // namespace tbx

@@ -38,7 +38,7 @@ ValueRead ReadNumber(JIDREF* ref, double* value) {
     if (!ref->object) return ValueRead::NullObject;
     IUnknown* obj = nullptr;
     if (FAILED(tb::frame::QueryOwn(ref, &obj))) return ValueRead::QueryFailed;
-    HRESULT hr = xp::ReadValue(obj, value);
+    HRESULT hr = pf::ReadValue(obj, value);
     obj->Release();
     return FAILED(hr) ? ValueRead::ReadFailed : ValueRead::Ok;
 }
@@ -59,7 +59,7 @@ HRESULT ReadAxis(IUnknown* axis, ATPAxisRecord* record, bool* queryFailed) {
 
 int FaceCount(int body) {
     std::vector<int> faces;
-    return xp::BodyAskFaces(body, faces) == 0 ? int(faces.size()) : -1;
+    return pf::BodyAskFaces(body, faces) == 0 ? int(faces.size()) : -1;
 }
 
 int SwappedSide(int side) { return side == kSideLeft ? kSideRight : side == kSideRight ? kSideLeft : side; }
@@ -110,9 +110,9 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
             if (FAILED(featureRef->object->QueryInterface(IID_IUnknown, &p)) || !p) { fail(0); break; }
             feature = held.Keep(static_cast<IUnknown*>(p));
         }
-        xp::AskFeatureVersion(feature, &version);
-        xp::GetFeatureType(feature, &featureType);
-        if (FAILED(xp::GetFeatureDomain(feature, &domain)) || !domain) { fail(0); break; }
+        pf::AskFeatureVersion(feature, &version);
+        pf::GetFeatureType(feature, &featureType);
+        if (FAILED(pf::GetFeatureDomain(feature, &domain)) || !domain) { fail(0); break; }
         held.Keep(domain);
 
         // 2. The target.
@@ -211,24 +211,24 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
         }
 
         // 12. The feature is the relationship's output.
-        if (FAILED(xp::RecordOutput(output, featureRef->object, featureRef->iid))) { fail(0); break; }
+        if (FAILED(pf::RecordOutput(output, featureRef->object, featureRef->iid))) { fail(0); break; }
 
         // 13. Target body. A cutout has nothing to cut without a target
         // input: it fails as a missing target instead of making material.
         if (target) {
             std::vector<int> bodies;
-            if (FAILED(xp::AskOwnerBodies(target, 4, bodies))) { fail(0); break; }
+            if (FAILED(pf::AskOwnerBodies(target, 4, bodies))) { fail(0); break; }
             if (!bodies.empty()) {
                 targetBody = bodies[0];
             } else if (!addMaterial) {
-                xp::ReportError(E_FAIL, nullptr, kSource, __LINE__, kWorker);
+                pf::ReportError(E_FAIL, nullptr, kSource, __LINE__, kWorker);
                 fail(0);
                 break;
             } else {
                 baseFeature = true;
             }
         } else if (!addMaterial) {
-            xp::ReportError(E_FAIL, "a revolved cutout needs a target", kSource, __LINE__, kWorker);
+            pf::ReportError(E_FAIL, "a revolved cutout needs a target", kSource, __LINE__, kWorker);
             fail(tbx::kFeTarget);
             break;
         } else {
@@ -237,19 +237,19 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
 
         // 14. The partition of a part without a body.
         if (baseFeature) {
-            if (FAILED(xp::AskPartPartitionEntity(domain, &partitionEntity)) || !partitionEntity) { fail(0); break; }
+            if (FAILED(pf::AskPartPartitionEntity(domain, &partitionEntity)) || !partitionEntity) { fail(0); break; }
         }
 
         // 15. Context and change bracket.
-        if (FAILED(xp::EnterFeatureContext(feature))) { fail(0); break; }
+        if (FAILED(pf::EnterFeatureContext(feature))) { fail(0); break; }
         if (int e = bracket.Open(baseFeature ? partitionEntity : targetBody)) { fail(e); break; }
         if (!baseFeature) facesBefore = FaceCount(targetBody);
 
         // 16. Named profile wires, nested when there are several.
-        if (FAILED(xp::GetFeatureId(feature, &featureId))) { fail(0); break; }
+        if (FAILED(pf::GetFeatureId(feature, &featureId))) { fail(0); break; }
         bool wiresOk = true;
         for (auto& rec : profiles) {
-            if (FAILED(xp::CreateNamedProfileWire(domain, rec.profile, feature, &rec.regionBody))) {
+            if (FAILED(pf::CreateNamedProfileWire(domain, rec.profile, feature, &rec.regionBody))) {
                 wiresOk = false;
                 break;
             }
@@ -265,7 +265,7 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
         for (auto& rec : profiles) {
             if (!rec.regionBody) continue;
             int copy = 0;
-            if (passes == 2 && xp::Copy(rec.regionBody, &copy) != 0) {
+            if (passes == 2 && pf::Copy(rec.regionBody, &copy) != 0) {
                 fail(0);
                 loopFailed = true;
                 break;
@@ -276,10 +276,11 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
             if (FAILED(hr)) {
                 status = hr;
                 ok = false;
-            } else if (FAILED(xp::ReadProfilePlane(rec.profile, &plane))) {
+            } else if (HostPlaneRecord record{}; FAILED(pf::ReadProfilePlane(rec.profile, &record))) {
                 fail(0);
                 ok = false;
             } else {
+                plane = xp::ProfilePlaneOf(record);
                 bool queryFailed = false;
                 if (FAILED(ReadAxis(axis, &axisRecord, &queryFailed))) {
                     fail(queryFailed ? 0 : kFeAxisGeometry);
@@ -306,7 +307,7 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
                     if (err) {
                         // The axis check answers a kernel error: it is posted
                         // as the feature error it maps to.
-                        fail(xp::FeatureErrorFromKernelError(err));
+                        fail(pf::FeatureErrorFromKernelError(err));
                         ok = false;
                         break;
                     }
@@ -352,7 +353,7 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
                     ok = false;
                 }
             }
-            if (copy && xp::IsEntity(copy)) xp::Delete(copy);
+            if (copy && pf::IsEntity(copy)) pf::Delete(copy);
             if (!ok) {
                 if (SUCCEEDED(status)) status = E_FAIL;
                 loopFailed = true;
@@ -362,29 +363,29 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
         if (loopFailed) break;
 
         // 18. Names of the result.
-        if (FAILED(xp::NameResultBody(domain, targetBody, featureId))) { fail(tbx::kFeNaming); break; }
+        if (FAILED(pf::NameResultBody(domain, targetBody, featureId))) { fail(tbx::kFeNaming); break; }
 
         // 19. A change of the face count with no face named for the feature.
         if (!baseFeature && featureError == 0) {
             std::vector<int> faces;
-            if (FAILED(xp::AskFacesOfFeature(targetBody, featureId, faces))) { fail(tbx::kFeNamedEntities); break; }
+            if (FAILED(pf::AskFacesOfFeature(targetBody, featureId, faces))) { fail(tbx::kFeNamedEntities); break; }
             if (faces.empty() && FaceCount(targetBody) != facesBefore) featureError = tbx::kFeSeparated;
         }
     } while (false);
 
     // 20. Wires still held are deleted; the result is checked.
     for (auto& rec : profiles) {
-        if (rec.regionBody && rec.regionBody != targetBody && xp::IsEntity(rec.regionBody))
-            xp::Delete(rec.regionBody);
+        if (rec.regionBody && rec.regionBody != targetBody && pf::IsEntity(rec.regionBody))
+            pf::Delete(rec.regionBody);
         rec.regionBody = 0;
     }
-    if (bracket.open && !xp::DebugCheckBody(targetBody, "amout")) status = E_FAIL;
+    if (bracket.open && !pf::DebugCheckBody(targetBody, "amout")) status = E_FAIL;
 
     // 21. The bracket is closed and the previous partition made current.
     bracket.Close();
 
     // 22. Posting, on every path.
-    xp::PostFeatureResult(&status, target, featureTyped, targetBody, baseFeature ? kResultKindSolid : 0,
+    pf::PostFeatureResult(&status, target, featureTyped, targetBody, baseFeature ? kResultKindSolid : 0,
                           baseFeature ? kNamingFeatureId : 0, baseFeature ? featureId : 0, &bracket.endMark,
                           featureError);
     profiles.clear();
@@ -396,7 +397,7 @@ namespace {
 HRESULT ForwardRevolved(const char* name, int line, int add, int count, AssocArg* args, IUnknown* output) {
     if (count != kInputCount || !args) {
         std::string msg = std::string("Wrong number of inputs to ") + name + "!";
-        xp::ReportError(E_INVALIDARG, msg.c_str(), kSource, line, name);
+        pf::ReportError(E_INVALIDARG, msg.c_str(), kSource, line, name);
         return E_INVALIDARG;
     }
     auto single = [&](int i) { return args[i].ref.object ? &args[i].ref : nullptr; };
