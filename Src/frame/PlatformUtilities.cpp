@@ -55,9 +55,11 @@ int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& o
     int n = 0;
     KernelArray bodies;
     int err = FuBodyBoolean(target, toolCount, tools, &options, &n, bodies.As<int>());
-    if (err == GM_ERR_OK || err == GM_ERR_bool_accepted)
+    const bool done = err == GM_ERR_OK || err == GM_ERR_bool_accepted;
+    if (done)
         for (int i = 0; i < toolCount; ++i) tools[i] = 0;
-    return TagsOf(err, n, bodies, results);
+    TagsOf(done ? GM_ERR_OK : err, n, bodies, results);
+    return err;
 }
 
 }  // namespace pf

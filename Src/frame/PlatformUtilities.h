@@ -28,7 +28,8 @@ int ApplyEntityFlag(int entity);                                         // FuAp
 // FuBodyBoolean of a target with tools under an option record (see
 // pf::BodyBooleanOptions); the tools are consumed when it succeeds
 // (GM_ERR_bool_accepted counts as success), and the tool array is then
-// cleared to zeros. results: the bodies the boolean gave.
+// cleared to zeros. results: the bodies the boolean gave (also with
+// GM_ERR_bool_accepted).
 int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& options, std::vector<int>& results);
 
 }  // namespace pf

@@ -195,7 +195,7 @@ HRESULT RecomputeFrame::Run(const std::source_location& caller) {
             if (SUCCEEDED(hr)) hr = CheckResult();
         }
     }
-    Cleanup();
+    Cleanup(hr);
     Close(&hr);
     Post(&hr, false);
     return FinalStatus(hr);

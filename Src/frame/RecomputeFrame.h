@@ -123,7 +123,7 @@ struct RecomputeOptions {
 //   9. when the work succeeded (a feature error set with a success status is
 //      a warning, e.g. 137, and does not stop it): NameResult() [hook],
 //      CheckNamedFaces() [hook], CheckResult() [hook]
-//  10. Cleanup()           temporary entities, marks     [hook; every path,
+//  10. Cleanup(status)     temporary entities, marks     [hook; every path,
 //                                                         bracket still open]
 //  11. the bracket closed, the previous partition current again; a kernel
 //      status without a feature error is mapped (FsFeatureErrorFromKernelError)
@@ -172,8 +172,8 @@ protected:
     virtual HRESULT CheckNamedFaces();
     // Checks (and under diagnostics saves) the result body.
     virtual HRESULT CheckResult();
-    // Every path, before the bracket closes.
-    virtual void Cleanup() {}
+    // Every path, before the bracket closes, with the status so far.
+    virtual void Cleanup(HRESULT /*status*/) {}
     // How many result records are posted (1 by default) and their contents
     // (by default: the result body, the kind and the naming id).
     virtual int RecordCount() const { return 1; }
