@@ -25,18 +25,6 @@ bool ATPCategory(bool openProfile, int profileSide, int addMaterial, int extentC
 // reports it and gives the feature error posted for it.
 int UnavailableRoute(const char* driver);
 
-// The change bracket of a feature entry: Open makes the partition of an
-// entity current and begins the partition edit; Close tidies and ends the
-// edit when it was begun (endMark receives its end mark) and makes the
-// previous partition current again when it was changed.
-struct ChangeBracket {
-    int partition = 0, previous = 0, startMark = 0, endMark = 0;
-    bool switched = false, open = false;
-    // 0, or kFeBracket when the partition cannot be made current or edited.
-    int Open(int entity);
-    void Close();
-};
-
 // Reading of numeric host values: a value's double truncated toward zero.
 inline int TruncatedCode(double v) { return static_cast<int>(v); }
 

@@ -81,14 +81,7 @@ HRESULT RecomputeFrame::Begin() {
         return E_FAIL;
     }
     HRESULT hr = S_OK;
-    if (!options_.inputsAfterContext && FAILED(hr = CheckInputs())) return hr;
-
-    hr = pf::RecordOutput(output_, in0->object, options_.outputIid ? *options_.outputIid : in0->iid);
-    if (FAILED(hr)) {
-        TB_REPORT(hr, output_ ? "the output argument is not an output interface" : "no output interface",
-                  options_.function);
-        return E_FAIL;
-    }
+    if (!options_.inputsAfterContext && (FAILED(hr = CheckInputs()) || FAILED(hr = RecordOutput()))) return hr;
 
     if (FAILED(GetDomain(domain_.ReleaseAndGetAddressOf())) || !domain_) return E_FAIL;
     // The part's readiness is checked before its body is read.
@@ -96,7 +89,7 @@ HRESULT RecomputeFrame::Begin() {
     if (FAILED(pf::GetFeatureId(feature_.Get(), &featureId_))) return E_FAIL;
     if (FAILED(pf::GetFeatureVersion(feature_.Get(), &version_))) return E_FAIL;
     if (options_.needFeatureType && FAILED(pf::GetFeatureType(feature_.Get(), &featureType_))) return E_FAIL;
-    if (options_.inputsAfterContext && FAILED(hr = CheckInputs())) return hr;
+    if (options_.inputsAfterContext && (FAILED(hr = CheckInputs()) || FAILED(hr = RecordOutput()))) return hr;
 
     if (FAILED(hr = PrepareWork())) return hr;
     if (FAILED(pf::EnterFeatureContext(feature_.Get()))) return E_FAIL;
@@ -105,6 +98,19 @@ HRESULT RecomputeFrame::Begin() {
     partition_ = bracket_.Partition();
     if (FAILED(opened)) {
         featureError_ = kFeatureErrorBracket;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+// The output argument is queried for its interface, never cast: a null or
+// foreign object is a reported failure before anything is changed.
+HRESULT RecomputeFrame::RecordOutput() {
+    JIDREF* in0 = featureRef_;
+    HRESULT hr = pf::RecordOutput(output_, in0->object, options_.outputIid ? *options_.outputIid : in0->iid);
+    if (FAILED(hr)) {
+        TB_REPORT(hr, output_ ? "the output argument is not an output interface" : "no output interface",
+                  options_.function);
         return E_FAIL;
     }
     return S_OK;

@@ -114,8 +114,7 @@ struct RecomputeOptions {
 //      input 0; a null or foreign output is a reported failure
 //   5. context: GetDomain() [hook], the part's readiness check and then its
 //      body (every feature), the naming id, the version, the type (when
-//      needFeatureType)
-//      CheckInputs()        (when inputsAfterContext)
+//      needFeatureType); with inputsAfterContext, steps 3 and 4 come here
 //   6. PrepareWork()       what must be known before the bracket [hook]
 //   7. FsEnterFeatureContext; the partition of PartitionEntity() [hook;
 //      default the part body] made current; the change bracket opened (11)
@@ -217,6 +216,7 @@ protected:
 
 private:
     HRESULT Begin();
+    HRESULT RecordOutput();
     HRESULT CountMismatch();
     void Close(HRESULT* hr);
     void Post(HRESULT* hr, bool asConstructed);
