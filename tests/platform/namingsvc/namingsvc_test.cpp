@@ -305,6 +305,21 @@ TEST_F(Naming, UnnamedAndNonElementIds) {
     EXPECT_GE(firstId(block, &count), NmFirstNonElementId);
 }
 
+// Element keys become name ids, so a profile whose keys leave the element
+// range makes no named wire.
+TEST_F(Naming, ProfileKeysOutsideTheElementRangeAreRefused) {
+    for (int key : {-1, static_cast<int>(NmFirstNonElementId)}) {
+        SCOPED_TRACE(key);
+        ComPtr<HostProfile> p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({0, 0, 0}, {1, 0, 0}, key).Line({1, 0, 0}, {0, 1, 0}).Line({0, 1, 0}, {0, 0, 0});
+        int wire = 0;
+        EXPECT_EQ(NmCreateNamedProfileWire(doc_->Domain(), static_cast<IJProfile*>(p.Get()), nullptr, &wire, 1, 0,
+                                           0, 0),
+                  E_INVALIDARG);
+        EXPECT_EQ(wire, 0);
+    }
+}
+
 // A bound name whose key lists the name ids of the faces an edge was made
 // from is made alike in the next regeneration, so a stored path to it finds
 // the regenerated edge.

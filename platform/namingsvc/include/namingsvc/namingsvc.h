@@ -80,8 +80,10 @@ int NmGetOwningBody(int entity);
 // ---- naming ---------------------------------------------------------------------------
 
 // Names the body as the feature's result and, with faces set, every face of
-// it that has no name yet as an entity of the feature (keyed by the names of
-// its neighbours, so the key survives a regeneration). Edges and vertices
+// it that has no name yet as an entity of the feature: keyed by the kind of
+// its surface and the names its neighbours had before this call, faces with
+// equal keys told apart by where they lie, so neither the key nor the
+// subkey depends on the order of the faces, and both survive a regeneration. Edges and vertices
 // are found through the faces around them. Negative on failure.
 HRESULT NmNameResultBody(IUnknown* domain, int body, int featureId, int faces, int edges);
 // The profile as a wire body whose edges are named as the profile's
