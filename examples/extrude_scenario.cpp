@@ -36,12 +36,9 @@ double Volume(int body) { return tbhost::BodyVolume(body); }
 
 int Faces(int body) { return tbhost::BodyFaceCount(body); }
 
-// Draws one loop of a sketch on the plane z (keys follow the drawing order,
-// so a redrawn sketch keeps its element keys and the names made from them).
+// Draws one loop of a sketch on the plane z; each element gets its id when
+// it is drawn and keeps it through later edits of the sketch.
 void Draw(HostProfile* p, const std::vector<double>& loop, double z) {
-    HostPlaneRecord plane = MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0});
-    p->SetPlane(&plane);
-    p->Clear();
     if (loop.size() == 4) {
         double x = loop[0], y = loop[1], w = loop[2], h = loop[3];
         p->Line({x, y, z}, {x + w, y, z}).Line({x + w, y, z}, {x + w, y + h, z});
@@ -110,13 +107,14 @@ int RunExtrudeScenario(const char* libraryPath) {
     for (auto& s : steps) Run(doc.Get(), s, false);
 
     // The base block gets taller; the sketches on its top face move up with
-    // it, and every feature regenerates in order.
+    // it (their elements keep their ids, so the faces named from them keep
+    // their names), and every feature regenerates in order.
     const double oldTop = steps[0].distance, newTop = 30.0;
     steps[0].feature->Inputs()->ValueAt(6)->SetValue(newTop);
     for (auto& s : steps) {
         if (s.z != oldTop) continue;
         s.z = newTop;
-        for (size_t i = 0; i < s.profiles.size(); ++i) Draw(s.profiles[i].Get(), s.loops[i], s.z);
+        for (auto& p : s.profiles) p->Translate({0, 0, newTop - oldTop});
     }
     std::printf("base block height 30:\n");
     Run(doc.Get(), steps[0], true);

@@ -1,7 +1,10 @@
 // Scenario of the example host: an extruded protrusion on the host
 // stand-ins, recomputed through the relationship engine, then regenerated
-// with a new distance while a stored path to one of its side faces keeps
-// finding that face.
+// with a new distance and again after a notch is cut into its sketch, while
+// a stored path to one of its side faces keeps finding that face (the
+// sketch's elements keep their ids through the edit). A sketch drawn anew
+// has new ids: the stored path then finds nothing and the selection reports
+// it as not found.
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -98,15 +101,37 @@ int RunProtrusionScenario(const char* libraryPath) {
     report("regenerate with distance 8", r, body);
     if (FAILED(r.status) || !body) return 1;
 
-    if (!stored.empty()) {
-        ComPtr<HostSelection> selection = doc->AddSelection({});
-        selection->SetPath(stored);
+    ComPtr<HostSelection> selection = doc->AddSelection({});
+    selection->SetPath(stored);
+    auto show = [&](const char* when, int expectedFaces) {
         TAG_LIST found;
-        selection->GetEntities(&found, nullptr, 0);
-        std::printf("stored side-face path: %d face(s), %s\n", found.ValidCount(),
-                    found.ValidCount() == 1 && found[0] == faceAtX(body, 10) ? "the regenerated side face"
-                                                                              : "not the side face");
-    }
+        HRESULT hr = selection->GetEntities(&found, nullptr, 0);
+        const bool ok = expectedFaces == 1 ? hr == S_OK && found.ValidCount() == 1 && found[0] == faceAtX(body, 10)
+                                           : hr == E_NOT_FOUND && found.ValidCount() == 0;
+        std::printf("stored side-face path %s: status 0x%08x, %d face(s) (expected %d)%s\n", when,
+                    static_cast<unsigned>(hr), found.ValidCount(), expectedFaces, ok ? "" : "  <-- FAILED");
+        return ok;
+    };
+    if (stored.empty() || !show("after distance 8", 1)) return 1;
+
+    // A notch 2 wide and 3 deep in the bottom side (element 1): the side is
+    // shortened and four new lines follow it; the right side keeps its id.
+    profile->Reshape(1, {0, 0, 0}, {4, 0, 0});
+    int after = 1;
+    const tagGPosition notch[] = {{4, 0, 0}, {4, 3, 0}, {6, 3, 0}, {6, 0, 0}, {10, 0, 0}};
+    for (int i = 0; i < 4; ++i) after = profile->InsertLineAfter(after, notch[i], notch[i + 1]);
+    r = doc->Regenerate(feature.Get());
+    body = doc->Part()->Body();
+    report("regenerate with a notch (expected volume 1552.000)", r, body);
+    if (FAILED(r.status) || !body || !show("after the notch", 1)) return 1;
+
+    // The sketch drawn anew: new elements with new ids.
+    profile->Clear();
+    profile->Rectangle(10, 20);
+    r = doc->Regenerate(feature.Get());
+    body = doc->Part()->Body();
+    report("regenerate with the sketch drawn anew", r, body);
+    if (FAILED(r.status) || !body || !show("after the sketch was drawn anew", 0)) return 1;
     ReUnloadFeatureLibrary();
     return 0;
 }

@@ -29,17 +29,16 @@ void RetryGates(IUnknown* feature, int version, bool* on21653, bool* onAny) {
     *onAny = v >= g2;
 }
 
-// The side faces the treatments work on.
+// The side faces the treatments work on: with the filter, those of
+// SelectTreatmentFaces.
 void TreatmentFaces(const std::vector<int>& sideFaces, bool filter, std::vector<int>& out) {
-    out.clear();
-    for (int f : sideFaces) {
-        if (filter) {
-            int id = 0;
-            pf::AskFirstNameId(f, &id);
-            if (id == 3) continue;
-        }
-        out.push_back(f);
+    if (!filter) {
+        out = sideFaces;
+        return;
     }
+    TAG_LIST list;
+    SelectTreatmentFaces(static_cast<int>(sideFaces.size()), sideFaces.data(), &list);
+    out.assign(list.Data(), list.Data() + list.Count());
 }
 
 // Counts solid regions of a body, stopping at two.
@@ -60,6 +59,14 @@ bool TargetGone(int target) {
 }
 
 }  // namespace
+
+void tbx::SelectTreatmentFaces(int n, const int* faces, TAG_LIST* out) {
+    for (int i = 0; i < n; ++i) {
+        int id = 0;
+        pf::AskFirstNameId(faces[i], &id);
+        if (id != 3) out->Add(faces[i]);
+    }
+}
 
 extern "C" bool BodiesClash(int a, int b, int* clashType) {
     bool clash = false;

@@ -39,6 +39,10 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
                              FromToOffsetValues* toOffset, TreatmentValues* startTreatment,
                              TreatmentValues* endTreatment, int featureType, int featureId, int version);
 
+// Adds to out the side faces the end treatments work on: every face whose
+// first name id is not 3 (an unnamed face counts, its id being -1).
+void SelectTreatmentFaces(int n, const int* faces, TAG_LIST* out);
+
 // End treatments of a tool's side faces.
 int AddTreatment(int toolBody, const std::vector<int>& sideFaces, ExtentProfilePlane* plane, int side,
                  TreatmentValues* start, TreatmentValues* end, ExtentProfileFrame* frame);

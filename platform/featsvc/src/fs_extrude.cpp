@@ -8,6 +8,7 @@
 #include <namingsvc/namingsvc.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -48,18 +49,59 @@ void handOver(GM_sweep_r_t& r, int* sideFaceCount, int** sideFaces, int** source
     GM_sweep_r_f(&r);
 }
 
+std::vector<int> edgesOf(int body) {
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    std::vector<int> out;
+    if (GM_BODY_ask_edges(body, &n, &edges) == GM_ERR_OK && edges) out.assign(edges, edges + n);
+    if (edges) GM_MEMORY_free(edges);
+    return out;
+}
+
+// A copy of the profile taken before a sweep that may leave none of the
+// profile's edges in the tool (a full turn): a swept-away profile edge is
+// named after through its copy.
+class ProfileCopy {
+public:
+    explicit ProfileCopy(int profileBody) : before_(edgesOf(profileBody)) {
+        if (GM_ENTITY_copy(profileBody, &copy_) != GM_ERR_OK) copy_ = 0;
+        if (copy_) copied_ = edgesOf(copy_);
+        if (copied_.size() != before_.size()) copied_.clear();
+    }
+    ~ProfileCopy() {
+        if (copy_) GM_ENTITY_delete(1, &copy_);
+    }
+    ProfileCopy(const ProfileCopy&) = delete;
+    ProfileCopy& operator=(const ProfileCopy&) = delete;
+    // The edge whose names stand for a profile edge after the sweep.
+    int NameSource(int edge) const {
+        GM_logical_t alive = 0;
+        if (GM_ENTITY_is(edge, &alive) == GM_ERR_OK && alive) return edge;
+        for (std::size_t i = 0; i < copied_.size(); ++i)
+            if (before_[i] == edge) return copied_[i];
+        return edge;
+    }
+
+private:
+    std::vector<int> before_, copied_;
+    int copy_ = 0;
+};
+
 // A tool whose side faces carry no name yet is named from its profile: each
 // side face after the profile edge it was swept from, the start cap as the
 // bottom cap and the far cap as the top cap. The faces the tool leaves in
 // the part are then known as the feature's.
-void nameToolFaces(const GM_sweep_r_t& r, IUnknown* domain, int featureId, int profileBody) {
+void nameToolFaces(const GM_sweep_r_t& r, IUnknown* domain, int featureId, int profileBody,
+                   const ProfileCopy* profile = nullptr) {
     if (r.n_side_faces <= 0 || !r.side_faces || !r.source_edges) return;
     int ids[1] = {0}, count = 0;
     NmAskNameIds(r.side_faces[0], ids, 1, 1, nullptr, &count);
     if (count != 0) return;
     // A side face whose profile edge has no name stays for the result's naming.
-    for (int i = 0; i < r.n_side_faces; ++i)
-        NmNameSideFace(domain, r.source_edges[i], r.side_faces[i], featureId, profileBody);
+    for (int i = 0; i < r.n_side_faces; ++i) {
+        const int edge = profile ? profile->NameSource(r.source_edges[i]) : r.source_edges[i];
+        NmNameSideFace(domain, edge, r.side_faces[i], featureId, profileBody);
+    }
     if (r.start_cap) NmNameBottomCap(domain, r.start_cap, featureId, profileBody);
     if (r.end_cap) NmNameTopCap(domain, r.end_cap, featureId, profileBody);
 }
@@ -105,7 +147,7 @@ int FsExtrudeProfile(int profileBody, const tagGUnitVector* direction, double di
 }
 
 int FsRevolveProfile(int profileBody, const tagGPosition* axisPoint, const tagGUnitVector* axisDirection,
-                     double angle, IUnknown* /*domain*/, int /*featureId*/, int /*targetBody*/, void* out,
+                     double angle, IUnknown* domain, int featureId, int /*targetBody*/, void* out,
                      int /*flag*/, int* sideFaceCount, int** sideFaces, int** sourceMap, void* out2,
                      int passIndex) {
     if (sideFaceCount) *sideFaceCount = 0;
@@ -116,8 +158,10 @@ int FsRevolveProfile(int profileBody, const tagGPosition* axisPoint, const tagGU
     GM_axis1_t axis{vec(axisPoint, 1.0), vec(axisDirection, 1.0)};
     GM_sweep_r_t r;
     std::memset(&r, 0, sizeof(r));
+    const ProfileCopy profile(profileBody);
     const int err = GM_BODY_spin(profileBody, axis, angle, &r);
     if (err != GM_ERR_OK) return err;
+    nameToolFaces(r, domain, featureId, profileBody, &profile);
     fillInfo(out, passIndex, r);
     fillInfo(out2, passIndex, r);
     handOver(r, sideFaceCount, sideFaces, sourceMap);

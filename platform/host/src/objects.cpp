@@ -136,10 +136,13 @@ HRESULT HostSelection::GetOwningFeature(IUnknown** feature) {
 
 HRESULT HostSelection::GetEntities(TAG_LIST* entities, TAG_LIST* within, int) {
     if (!entities) return E_POINTER;
+    // A selection that finds nothing answers E_NOT_FOUND: a lost reference
+    // is reported, never taken for an empty success.
     if (path_.empty()) {
+        int found = 0;
         for (int t : entities_)
-            if (!within || within->Contains(NmGetOwningBody(t))) entities->Add(t);
-        return S_OK;
+            if (!within || within->Contains(NmGetOwningBody(t))) found += entities->Add(t) >= 0;
+        return found ? S_OK : E_NOT_FOUND;
     }
     HostDocument* doc = LinkedDocument();
     if (!doc || !doc->Part()) return E_FAIL;
@@ -153,7 +156,8 @@ HRESULT HostSelection::GetEntities(TAG_LIST* entities, TAG_LIST* within, int) {
         bodies.Add(doc->Part()->Body());
     hr = NmResolvePath(path, &bodies, doc->Domain(), entities, 0, 0, 0, 0, 0, 1);
     NmFreePath(path);
-    return FAILED(hr) ? hr : S_OK;
+    if (FAILED(hr)) return hr;
+    return hr == S_FALSE ? E_NOT_FOUND : S_OK;
 }
 
 HRESULT HostSelection::GetProxy(IJTopoProxy** proxy) {

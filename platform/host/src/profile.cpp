@@ -36,26 +36,46 @@ HRESULT copyOut(const std::vector<HostCurveRecord>& from, int capacity, HostCurv
 
 }  // namespace
 
+int HostProfile::TakeKey(int key) {
+    if (key == 0) key = nextKey_;
+    if (key >= nextKey_) nextKey_ = key + 1;
+    lastKey_ = key;
+    return key;
+}
+
+HostCurveRecord* HostProfile::Find(int key) {
+    for (HostCurveRecord& c : curves_)
+        if (c.key == key) return &c;
+    return nullptr;
+}
+
+void HostProfile::DropWire() {
+    if (!wire_) return;
+    GM_logical_t alive = 0;
+    if (GM_ENTITY_is(wire_, &alive) == GM_ERR_OK && alive) GM_ENTITY_delete(1, &wire_);
+    wire_ = 0;
+}
+
 HostProfile& HostProfile::Line(tagGPosition start, tagGPosition end, int key) {
     HostCurveRecord c{};
     c.type = HostCurveLine;
-    c.key = key ? key : nextKey_;
-    nextKey_ = (c.key >= nextKey_) ? c.key + 1 : nextKey_;
+    c.key = TakeKey(key);
     put(c.start, start);
     put(c.end, end);
     curves_.push_back(c);
+    DropWire();
     return *this;
 }
 
 HostProfile& HostProfile::Arc(tagGPosition start, tagGPosition end, tagGPosition center, int key) {
     HostCurveRecord c{};
     c.type = HostCurveArc;
-    c.key = key ? key : nextKey_;
-    nextKey_ = (c.key >= nextKey_) ? c.key + 1 : nextKey_;
+    c.key = TakeKey(key);
     put(c.start, start);
     put(c.end, end);
     put(c.center, center);
     curves_.push_back(c);
+    DropWire();
     return *this;
 }
 
@@ -68,17 +88,56 @@ HostProfile& HostProfile::Rectangle(double width, double height) {
         return tagGPosition{o[0] + u * x[0] + v * y[0], o[1] + u * x[1] + v * y[1], o[2] + u * x[2] + v * y[2]};
     };
     tagGPosition a = at(0, 0), b = at(width, 0), c = at(width, height), d = at(0, height);
-    return Line(a, b, 1).Line(b, c, 2).Line(c, d, 3).Line(d, a, 4);
+    return Line(a, b).Line(b, c).Line(c, d).Line(d, a);
+}
+
+bool HostProfile::Reshape(int key, tagGPosition start, tagGPosition end, tagGPosition center) {
+    HostCurveRecord* c = Find(key);
+    if (!c) return false;
+    put(c->start, start);
+    put(c->end, end);
+    if (c->type == HostCurveArc) put(c->center, center);
+    DropWire();
+    return true;
+}
+
+int HostProfile::InsertLineAfter(int key, tagGPosition start, tagGPosition end) {
+    HostCurveRecord* at = Find(key);
+    if (!at) return 0;
+    const auto where = curves_.begin() + (at - curves_.data()) + 1;
+    HostCurveRecord c{};
+    c.type = HostCurveLine;
+    c.key = TakeKey(0);
+    put(c.start, start);
+    put(c.end, end);
+    curves_.insert(where, c);
+    DropWire();
+    return c.key;
+}
+
+bool HostProfile::Remove(int key) {
+    HostCurveRecord* c = Find(key);
+    if (!c) return false;
+    curves_.erase(curves_.begin() + (c - curves_.data()));
+    DropWire();
+    return true;
+}
+
+void HostProfile::Translate(tagGVector by) {
+    const double d[3] = {by.x, by.y, by.z};
+    for (HostCurveRecord& c : curves_)
+        for (int i = 0; i < 3; ++i) {
+            c.start[i] += d[i];
+            c.end[i] += d[i];
+            c.center[i] += d[i];
+        }
+    for (int i = 0; i < 3; ++i) plane_.origin[i] += d[i];
+    DropWire();
 }
 
 void HostProfile::Clear() {
     curves_.clear();
-    nextKey_ = 1;
-    if (wire_) {
-        GM_logical_t alive = 0;
-        if (GM_ENTITY_is(wire_, &alive) == GM_ERR_OK && alive) GM_ENTITY_delete(1, &wire_);
-        wire_ = 0;
-    }
+    DropWire();
 }
 
 bool HostProfile::IsClosed() const {

@@ -211,13 +211,20 @@ Name generated(int featureId, int role, int key, int subkey = 0) {
 
 HRESULT toHr(int err) { return err == GM_ERR_OK ? S_OK : E_FAIL; }
 
+// The entity's first name id; NmNoNameId when it has no name.
 int firstNameId(int entity) {
     std::vector<Name> names = namesOf(entity);
-    return names.empty() ? 0 : nameId(names.front());
+    return names.empty() ? NmNoNameId : nameId(names.front());
 }
 
-// The key of an unnamed face: derived from the name ids of its named
-// neighbours, so it does not depend on tags.
+int surfaceClass(int face) {
+    GM_tag_t surf = 0;
+    return GM_FACE_ask_surf(face, &surf) == GM_ERR_OK ? classOf(surf) : 0;
+}
+
+// The key of an unnamed face: from the kind of its surface and the name ids
+// its neighbours carry, so it depends neither on tags nor on the order in
+// which faces are named (the caller computes every key before it names).
 std::uint32_t neighbourKey(int face) {
     std::vector<int> ids;
     for (int e : ask(GM_FACE_ask_edges, face))
@@ -227,11 +234,31 @@ std::uint32_t neighbourKey(int face) {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     std::uint32_t h = 2166136261u;
-    for (int id : ids) {
-        h ^= static_cast<std::uint32_t>(id);
+    auto mix = [&h](std::uint32_t v) {
+        h ^= v;
         h *= 16777619u;
-    }
+    };
+    mix(static_cast<std::uint32_t>(surfaceClass(face)));
+    for (int id : ids) mix(static_cast<std::uint32_t>(id));
     return h & 0x7fffffffu;
+}
+
+// Where a face lies, for telling apart faces that share a key: the centre of
+// its box on a 1e-7 grid (x, then y, then z), so the subkey does not follow
+// enumeration order.
+struct Place {
+    long long at[3];
+    bool operator<(const Place& o) const {
+        return std::lexicographical_compare(at, at + 3, o.at, o.at + 3);
+    }
+};
+
+int placeOf(int face, Place* place) {
+    GM_box_t box{};
+    int err = GM_TOPOL_find_box(face, &box);
+    if (err != GM_ERR_OK) return err;
+    for (int i = 0; i < 3; ++i) place->at[i] = std::llround(0.5 * (box.coord[i] + box.coord[i + 3]) * 1e7);
+    return GM_ERR_OK;
 }
 
 // Adds to `out` the entities of the body, class by class, that carry a name
@@ -272,14 +299,29 @@ HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
     int err = addName(body, generated(featureId, NmRoleResultBody, 0));
     if (err != GM_ERR_OK) return E_FAIL;
     if (!faces) return S_OK;
-    // Faces without a name become named entities of the feature.
-    std::vector<std::uint32_t> used;
+    // Faces without a name become named entities of the feature. Every key is
+    // taken before any of them is named, from names the faces around them
+    // already had; faces with equal keys are told apart by where they lie.
+    struct Unnamed {
+        int face;
+        std::uint32_t key;
+        Place place;
+    };
+    std::vector<Unnamed> unnamed;
     for (int f : ask(GM_BODY_ask_faces, body)) {
         if (!namesOf(f).empty()) continue;
-        std::uint32_t key = neighbourKey(f);
-        int sub = static_cast<int>(std::count(used.begin(), used.end(), key));
-        used.push_back(key);
-        if (addName(f, generated(featureId, NmRoleEntity, static_cast<int>(key), sub)) != GM_ERR_OK) return E_FAIL;
+        Unnamed u{f, neighbourKey(f), Place{}};
+        if (placeOf(f, &u.place) != GM_ERR_OK) return E_FAIL;
+        unnamed.push_back(u);
+    }
+    std::stable_sort(unnamed.begin(), unnamed.end(), [](const Unnamed& a, const Unnamed& b) {
+        return a.key != b.key ? a.key < b.key : a.place < b.place;
+    });
+    int sub = 0;
+    for (std::size_t i = 0; i < unnamed.size(); ++i) {
+        sub = (i > 0 && unnamed[i - 1].key == unnamed[i].key) ? sub + 1 : 0;
+        const Name n = generated(featureId, NmRoleEntity, static_cast<int>(unnamed[i].key), sub);
+        if (addName(unnamed[i].face, n) != GM_ERR_OK) return E_FAIL;
     }
     return S_OK;
 }
@@ -307,13 +349,13 @@ HRESULT NmNameSideFace(IUnknown*, int profileEdge, int face, int featureId, int)
     if (!found) {
         // An edge that is not a named profile edge: key by its first name id.
         key = firstNameId(profileEdge);
-        if (key == 0) return E_FAIL;
+        if (key == NmNoNameId) return E_FAIL;
     }
     return toHr(addName(face, generated(featureId, NmRoleSideFace, key)));
 }
 
 HRESULT NmNameProfileEdge(IUnknown*, int edge, int key, int featureId) {
-    if (classOf(edge) != GM_CLASS_edge) return E_INVALIDARG;
+    if (classOf(edge) != GM_CLASS_edge || key < 0) return E_INVALIDARG;
     return toHr(addName(edge, generated(featureId, NmRoleProfileEdge, key)));
 }
 
@@ -396,7 +438,7 @@ HRESULT NmStampNamesWithFeature(int entity, int featureId, int) {
 
 HRESULT NmSetEntityFeatureId(int entity, int featureId) {
     if (classOf(entity) == 0) return E_INVALIDARG;
-    return toHr(addName(entity, generated(featureId, NmRoleEntity, firstNameId(entity))));
+    return toHr(addName(entity, generated(featureId, NmRoleEntity, std::max(0, firstNameId(entity)))));
 }
 
 int NmAddPtdAttribute(int entity, int parent, int) {
@@ -458,6 +500,7 @@ int NmAskNameIds(int entity, int* ids, int capacity, int firstOnly, int** overfl
     for (const Name& n : namesOf(entity)) all.push_back(nameId(n));
     if (firstOnly && all.size() > 1) all.resize(1);
     *count = static_cast<int>(all.size());
+    if (all.empty() && ids && capacity > 0) ids[0] = NmNoNameId;
     int copy = std::min<int>(capacity > 0 ? capacity : 0, *count);
     if (ids)
         for (int i = 0; i < copy; ++i) ids[i] = all[static_cast<std::size_t>(i)];

@@ -28,7 +28,8 @@ struct Name {
     }
 };
 
-// The positive id of a name, derived from the name alone.
+// The id of a name, derived from the name alone (see the name-id contract
+// in namingsvc.h).
 std::int32_t nameId(const Name& n);
 
 // Term modes.

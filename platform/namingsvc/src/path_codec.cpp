@@ -6,7 +6,14 @@
 namespace nm {
 
 std::int32_t nameId(const Name& n) {
-    // FNV-1a over the name's fields, folded to a positive 31-bit value.
+    // Names made from a profile element carry the element's id; caps the cap
+    // id. A negative key (only from a damaged part file) is no element id.
+    if (n.kind == KindGenerated) {
+        if ((n.role == NmRoleProfileEdge || n.role == NmRoleSideFace) && n.key >= 0) return n.key;
+        if (n.role == NmRoleTopCap || n.role == NmRoleBottomCap) return NmCapNameId;
+    }
+    // Every other name: FNV-1a over its fields, folded into the non-element
+    // range.
     std::uint32_t h = 2166136261u;
     auto mix = [&h](std::uint32_t v) {
         for (int i = 0; i < 4; ++i) {
@@ -26,8 +33,8 @@ std::int32_t nameId(const Name& n) {
         for (std::uint8_t b : n.keyBytes) mix(b);
         mix(static_cast<std::uint32_t>(n.keyBytes.size()));
     }
-    std::int32_t id = static_cast<std::int32_t>(h & 0x7fffffffu);
-    return id == 0 ? 1 : id;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(NmFirstNonElementId) |
+                                     (h & static_cast<std::uint32_t>(NmLastElementId)));
 }
 
 namespace {

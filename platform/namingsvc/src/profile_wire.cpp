@@ -80,6 +80,9 @@ extern "C" HRESULT NmCreateNamedProfileWire(IUnknown*, IUnknown* profile, IUnkno
     std::vector<HostCurveRecord> curves(static_cast<std::size_t>(count));
     int got = 0;
     if (FAILED(p->GetCurves(count, curves.data(), &got)) || got != count) return E_FAIL;
+    // Element keys become name ids: they must lie in the element range.
+    for (const HostCurveRecord& c : curves)
+        if (c.key < 0 || c.key > NmLastElementId) return E_INVALIDARG;
     V3 normal{0, 0, 1};
     if (ComPtr<IJPlane> plane = ComQuery<IJPlane>(profile)) {
         HostPlaneRecord* rec = nullptr;

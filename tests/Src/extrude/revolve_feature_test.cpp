@@ -8,8 +8,10 @@
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +202,87 @@ TEST_F(RevolveScenario, BossRevolvedOntoABlock) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_NEAR(Volume(Body()), 16000.0 + 0.5 * kPi * 25.0 * 4.0, 1e-3);
     EXPECT_TRUE(Valid(Body()));
+}
+
+namespace {
+
+// Where a face of a turned hub lies: "cylinder r" or "plane z", else "other".
+std::string Where(int face) {
+    GM_tag_t surf = 0;
+    int cls = 0;
+    if (GM_FACE_ask_surf(face, &surf) != GM_ERR_OK || GM_ENTITY_ask_class(surf, &cls) != GM_ERR_OK) return "none";
+    char text[64] = "other";
+    if (cls == GM_CLASS_cyl) {
+        GM_CYL_sf_t sf{};
+        if (GM_CYL_ask(surf, &sf) == GM_ERR_OK) std::snprintf(text, sizeof text, "cylinder %g", sf.radius);
+    } else if (cls == GM_CLASS_plane) {
+        GM_PLANE_sf_t sf{};
+        if (GM_PLANE_ask(surf, &sf) == GM_ERR_OK) std::snprintf(text, sizeof text, "plane %g", sf.basis_set.location.coord[2]);
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> StoredPath(int face) {
+    NmPath* path = nullptr;
+    EXPECT_EQ(NmCreateEntityPath(face, NmGetOwningBody(face), nullptr, &path, nullptr, 1), S_OK);
+    int length = 0;
+    unsigned char* bytes = nullptr;
+    EXPECT_EQ(NmGetPathBytes(path, &length, &bytes), S_OK);
+    std::vector<std::uint8_t> out(bytes, bytes + length);
+    NmFreePathBytes(bytes);
+    NmFreePath(path);
+    return out;
+}
+
+std::vector<int> Resolve(const std::vector<std::uint8_t>& bytes, int body) {
+    NmPath* path = nullptr;
+    EXPECT_EQ(NmLoadPath(static_cast<int>(bytes.size()), bytes.data(), nullptr, &path, 0, 0), S_OK);
+    TAG_LIST bodies, found;
+    bodies.Add(body);
+    NmResolvePath(path, &bodies, nullptr, &found, 0, 0, 0, 0, 0, 1);
+    NmFreePath(path);
+    return std::vector<int>(found.Data(), found.Data() + found.Count());
+}
+
+}  // namespace
+
+// The faces of a turned hub are named from its section's elements: when the
+// section gains a chamfer, references stored on the hub's faces find the same
+// faces again.
+TEST_F(RevolveScenario, HubReferencesHoldWhenTheSectionGainsAChamfer) {
+    // Ring section x 6 .. 10, z 0 .. 5 in the plane y = 0: elements 1 bottom,
+    // 2 outside, 3 top, 4 inside.
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+    p->Line({6, 0, 0}, {10, 0, 0}, 1).Line({10, 0, 0}, {10, 0, 5}, 2);
+    p->Line({10, 0, 5}, {6, 0, 5}, 3).Line({6, 0, 5}, {6, 0, 0}, 4);
+    auto hub = Feature("JMRevolvedProtrusionFunction", false, {p}, {17, 2, 1.0});
+    ASSERT_EQ(doc_->Recompute(hub.Get()).status, S_OK);
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> stored;
+    int n = 0;
+    GM_tag_t* faces = nullptr;
+    ASSERT_EQ(GM_BODY_ask_faces(Body(), &n, &faces), GM_ERR_OK);
+    for (int i = 0; i < n; ++i) {
+        int kind = 0;
+        EXPECT_EQ(NmAskNameKind(faces[i], &kind), 0);
+        EXPECT_EQ(kind, NmRoleSideFace);  // named after its element
+        stored.push_back({Where(faces[i]), StoredPath(faces[i])});
+    }
+    GM_MEMORY_free(faces);
+    ASSERT_EQ(stored.size(), 4u);
+
+    // A 1 x 1 chamfer on the outer top corner, element 5 between 2 and 3.
+    p->Clear();
+    p->Line({6, 0, 0}, {10, 0, 0}, 1).Line({10, 0, 0}, {10, 0, 4}, 2).Line({10, 0, 4}, {9, 0, 5}, 5);
+    p->Line({9, 0, 5}, {6, 0, 5}, 3).Line({6, 0, 5}, {6, 0, 0}, 4);
+    RecomputeResult r = doc_->Regenerate(hub.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(tbhost::BodyFaceCount(Body()), 5);
+    for (const auto& [where, bytes] : stored) {
+        SCOPED_TRACE(where);
+        std::vector<int> found = Resolve(bytes, Body());
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(Where(found[0]), where);
+    }
 }
 
 // Two profiles on either side of the axis turn the same way about it: the

@@ -266,3 +266,53 @@ TEST_F(NamedBlock, LazyResolutionKeepsToTheQueryDomainAndTheEarliestEntry) {
     EXPECT_EQ(state, kEntryUnresolved);  // another domain's entry is left alone
     table->ResetResolution();
 }
+
+// Name ids read through the token helpers are the element ids the names were
+// made from; an unnamed entity has none, and token keys list the element ids.
+TEST_F(NamedBlock, NameIdsAreElementIdsInTokenKeys) {
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(block, &n, &e), GM_ERR_OK);
+    std::vector<int> edges(e, e + n);
+    GM_MEMORY_free(e);
+    int fid = 0;
+    ASSERT_EQ(NmGetFeatureId(featureUnk, &fid), S_OK);
+    // Two faces named as the side faces of elements 2 and 3.
+    GM_tag_t swept = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &swept), GM_ERR_OK);
+    std::vector<int> sf = Faces(swept);
+    for (int k : {0, 1}) {
+        ASSERT_EQ(NmNameProfileEdge(doc->Domain(), edges[static_cast<size_t>(k)], 2 + k, fid), S_OK);
+        ASSERT_EQ(NmNameSideFace(doc->Domain(), edges[static_cast<size_t>(k)], sf[static_cast<size_t>(k)], fid, swept),
+                  S_OK);
+    }
+    int id = -7;
+    EXPECT_EQ(JMGetEntityNameId(sf[0], &id), 0);
+    EXPECT_EQ(id, 2);
+    char kind = 0;
+    int value = 0;
+    EXPECT_EQ(JMGetEntityTokenOrNameId(sf[1], &kind, &value), 0);
+    EXPECT_EQ(kind, 1);
+    EXPECT_EQ(value, 3);
+    // sf[2] has no name: no id, the out value untouched.
+    id = -7;
+    EXPECT_EQ(JMGetEntityNameId(sf[2], &id), 1);
+    EXPECT_EQ(id, -7);
+    EXPECT_EQ(JMGetEntityTokenOrNameId(sf[2], &kind, &value), 1);
+    EXPECT_EQ(JMHasTokenOrNameId(sf[2]), 1);
+    EXPECT_EQ(JMHasTokenOrNameId(sf[0]), 0);
+
+    // The key of a face made from the three: the two element ids, nothing
+    // for the unnamed one.
+    const int sources[] = {sf[0], sf[2], sf[1]};
+    ASSERT_GE(JMCreateUnknownEntityPathFromSources(doc->Domain(), sf[3], 3, sources, fid, swept), 0);
+    GM_tag_t boundDef = 0, attrib = 0;
+    ASSERT_EQ(GM_ATTDEF_find("TB_BOUND_NAME", &boundDef), GM_ERR_OK);
+    ASSERT_EQ(GM_ENTITY_ask_first_attrib(sf[3], boundDef, &attrib), GM_ERR_OK);
+    ASSERT_NE(attrib, 0);
+    int length = 0;
+    int* key = nullptr;
+    ASSERT_EQ(GM_ATTRIB_ask_ints(attrib, 2, &length, &key), GM_ERR_OK);
+    EXPECT_EQ(std::vector<int>(key, key + length), (std::vector<int>{1, 1, 2, 0, 0, 0, 1, 3, 0, 0, 0}));
+    GM_MEMORY_free(key);
+}

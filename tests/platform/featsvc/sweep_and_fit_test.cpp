@@ -48,10 +48,17 @@ bool Carries(int entity, int attdef) {
     return GM_ENTITY_ask_first_attrib(entity, attdef, &at) == GM_ERR_OK && at != 0;
 }
 
+// The first name id (NmNoNameId when unnamed).
 int FirstNameId(int entity) {
     int id = 0, count = 0;
-    NmAskNameIds(entity, &id, 1, 1, nullptr, &count);
-    return count ? id : 0;
+    EXPECT_EQ(NmAskNameIds(entity, &id, 1, 1, nullptr, &count), 0);
+    return count ? id : NmNoNameId;
+}
+
+int NameKind(int entity) {
+    int kind = 0;
+    EXPECT_EQ(NmAskNameKind(entity, &kind), 0);
+    return kind;
 }
 
 double Mass(int body) {
@@ -138,12 +145,73 @@ TEST_F(SweepAndFit, TrackedSweepMarksAndNamesTheTool) {
         TAG_LIST named;
         ASSERT_EQ(NmAskFacesOfFeature(wire, kFeatureId, &named), S_OK);
         EXPECT_EQ(named.Count(), 6);
-        std::set<int> ids;
-        for (int f : side) ids.insert(FirstNameId(f));
-        ids.insert(FirstNameId(capA));
-        ids.insert(FirstNameId(capB));
-        EXPECT_EQ(ids.count(0), 0u);
-        EXPECT_EQ(ids.size(), 6u);  // each face has a name of its own
+        // Each side face answers the id of the element it was swept from
+        // (1 to 4 in drawing order), the caps the cap id.
+        std::vector<int> ids;
+        for (int f : side) ids.push_back(FirstNameId(f));
+        EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(FirstNameId(capA), NmCapNameId);
+        EXPECT_EQ(FirstNameId(capB), NmCapNameId);
+        EXPECT_EQ(NameKind(capA), NmRoleBottomCap);
+        EXPECT_EQ(NameKind(capB), NmRoleTopCap);
+    }
+}
+
+// The revolved tool is named from its profile as the extruded one is: side
+// faces after their elements, the caps of a partial turn as bottom and top.
+// A full turn has no caps.
+TEST_F(SweepAndFit, RevolvedToolIsNamedFromItsProfile) {
+    for (double angle : {2 * kPi, kPi / 2}) {
+        SCOPED_TRACE(angle);
+        // A rectangle in the xz plane, x from 2 to 3 and z from 0 to 1, about z.
+        ComPtr<HostProfile> p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, -1, 0}, {1, 0, 0}));
+        p->Line({2, 0, 0}, {3, 0, 0}, 11).Line({3, 0, 0}, {3, 0, 1}, 12);
+        p->Line({3, 0, 1}, {2, 0, 1}, 13).Line({2, 0, 1}, {2, 0, 0}, 14);
+        const int wire = p->Wire();
+        ASSERT_NE(wire, 0);
+        const tagGPosition origin{0, 0, 0};
+        const tagGUnitVector axis{0, 0, 1};
+        int n = 0;
+        int* sides = nullptr;
+        int* sources = nullptr;
+        FsSweepInfo info{};
+        ASSERT_EQ(FsRevolveProfile(wire, &origin, &axis, angle, doc_->Domain(), kFeatureId, 0, &info, 0, &n, &sides,
+                                   &sources, nullptr, 0),
+                  GM_ERR_OK);
+        std::vector<int> ids;
+        for (int i = 0; i < n; ++i) {
+            const int id = FirstNameId(sides[i]);
+            ids.push_back(id);
+            EXPECT_EQ(NameKind(sides[i]), NmRoleSideFace);
+            // Elements 12 and 14 (x = 3 and x = 2) sweep cylinders of their
+            // radius, 11 and 13 (z = 0 and z = 1) planes at their height.
+            GM_tag_t surf = 0;
+            int cls = 0;
+            ASSERT_EQ(GM_FACE_ask_surf(sides[i], &surf), GM_ERR_OK);
+            ASSERT_EQ(GM_ENTITY_ask_class(surf, &cls), GM_ERR_OK);
+            if (id == 12 || id == 14) {
+                GM_CYL_sf_t cyl{};
+                ASSERT_EQ(GM_CYL_ask(surf, &cyl), GM_ERR_OK) << id;
+                EXPECT_NEAR(cyl.radius, id == 12 ? 3.0 : 2.0, 1e-9);
+            } else {
+                GM_PLANE_sf_t plane{};
+                ASSERT_EQ(GM_PLANE_ask(surf, &plane), GM_ERR_OK) << id;
+                EXPECT_NEAR(plane.basis_set.location.coord[2], id == 11 ? 0.0 : 1.0, 1e-9);
+            }
+        }
+        GM_MEMORY_free(sides);
+        GM_MEMORY_free(sources);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (std::vector<int>{11, 12, 13, 14}));
+        if (angle < 2 * kPi) {
+            ASSERT_NE(info.startCap, 0);
+            ASSERT_NE(info.endCap, 0);
+            EXPECT_EQ(NameKind(info.startCap), NmRoleBottomCap);
+            EXPECT_EQ(NameKind(info.endCap), NmRoleTopCap);
+        }
+        TAG_LIST named;
+        ASSERT_EQ(NmAskFacesOfFeature(wire, kFeatureId, &named), S_OK);
+        EXPECT_EQ(named.Count(), static_cast<int>(Faces(wire).size()));  // every face is the feature's
     }
 }
 
@@ -159,10 +227,10 @@ TEST_F(SweepAndFit, SidesOfUnnamedEdgesStayUnnamed) {
     ASSERT_EQ(FsExtrudeProfile(wire, &up, 1.0, doc_->Domain(), kFeatureId, 0, &capA, &capB, &n, &sides, nullptr,
                                nullptr, 0, 0),
               GM_ERR_OK);
-    for (int i = 0; i < n; ++i) EXPECT_EQ(FirstNameId(sides[i]), 0);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(FirstNameId(sides[i]), NmNoNameId);
     GM_MEMORY_free(sides);
-    EXPECT_NE(FirstNameId(capA), 0);
-    EXPECT_NE(FirstNameId(capB), 0);
+    EXPECT_EQ(NameKind(capA), NmRoleBottomCap);
+    EXPECT_EQ(NameKind(capB), NmRoleTopCap);
 }
 
 // A closed planar wire is fitted into the sheet its loops bound, in place:

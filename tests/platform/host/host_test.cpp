@@ -2,13 +2,17 @@
 
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
+#include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
 
 #include "test_features.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 using namespace tbhost;
 
@@ -182,3 +186,113 @@ TEST_F(Host, EachRecomputePostsOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> KeysOf(HostProfile* p) {
+    std::vector<int> keys;
+    for (const HostCurveRecord& c : p->Elements()) keys.push_back(c.key);
+    return keys;
+}
+
+// The planar face of the body on the plane x = value with its normal along x.
+int FaceAtX(int body, double x) {
+    int n = 0;
+    GM_tag_t* faces = nullptr;
+    if (GM_BODY_ask_faces(body, &n, &faces) != GM_ERR_OK) return 0;
+    int found = 0;
+    for (int i = 0; i < n && !found; ++i) {
+        GM_tag_t surf = 0;
+        GM_PLANE_sf_t sf{};
+        if (GM_FACE_ask_surf(faces[i], &surf) == GM_ERR_OK && GM_PLANE_ask(surf, &sf) == GM_ERR_OK &&
+            std::fabs(std::fabs(sf.basis_set.axis.coord[0]) - 1) < 1e-9 &&
+            std::fabs(sf.basis_set.location.coord[0] - x) < 1e-9)
+            found = faces[i];
+    }
+    GM_MEMORY_free(faces);
+    return found;
+}
+
+std::vector<std::uint8_t> StoredPath(int entity) {
+    NmPath* path = nullptr;
+    EXPECT_EQ(NmCreateEntityPath(entity, NmGetOwningBody(entity), nullptr, &path, nullptr, 1), S_OK);
+    int length = 0;
+    unsigned char* bytes = nullptr;
+    EXPECT_EQ(NmGetPathBytes(path, &length, &bytes), S_OK);
+    std::vector<std::uint8_t> out(bytes, bytes + length);
+    NmFreePathBytes(bytes);
+    NmFreePath(path);
+    return out;
+}
+
+}  // namespace
+
+// Sketch elements keep the id they were created with through edits of
+// themselves and of other elements, and an id is never given twice.
+TEST_F(Host, ProfileElementsKeepTheirIdsThroughEdits) {
+    ComPtr<HostProfile> p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    p->Rectangle(10, 20);
+    EXPECT_EQ(KeysOf(p.Get()), (std::vector<int>{1, 2, 3, 4}));
+    // A notch in the bottom side: the side is shortened and four new lines
+    // follow it; the right, top and left sides keep 2, 3 and 4.
+    ASSERT_TRUE(p->Reshape(1, {0, 0, 0}, {4, 0, 0}));
+    int after = 1;
+    const tagGPosition notch[] = {{4, 0, 0}, {4, 3, 0}, {6, 3, 0}, {6, 0, 0}, {10, 0, 0}};
+    for (int i = 0; i < 4; ++i) after = p->InsertLineAfter(after, notch[i], notch[i + 1]);
+    EXPECT_EQ(KeysOf(p.Get()), (std::vector<int>{1, 5, 6, 7, 8, 2, 3, 4}));
+    EXPECT_EQ(p->LastKey(), 8);
+    EXPECT_TRUE(p->IsClosed());
+    EXPECT_FALSE(p->Reshape(99, {0, 0, 0}, {1, 0, 0}));
+    EXPECT_EQ(p->InsertLineAfter(99, {0, 0, 0}, {1, 0, 0}), 0);
+    ASSERT_TRUE(p->Remove(6));
+    EXPECT_FALSE(p->Remove(6));
+    p->Translate({0, 0, 5});
+    EXPECT_EQ(p->Elements().back().start[2], 5.0);
+    // Drawn anew after Clear, elements get ids not given before; a host id
+    // is taken as it stands.
+    p->Clear();
+    p->Line({0, 0, 0}, {1, 0, 0}).Line({1, 0, 0}, {0, 0, 0}, 40).Line({0, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(KeysOf(p.Get()), (std::vector<int>{9, 40, 41}));
+}
+
+// A stored reference to the side face of element 2 still finds that face
+// after a notch is cut into element 1; a sketch drawn anew (new ids) leaves
+// the reference lost, and the selection says so.
+TEST_F(Host, NotchKeepsReferencesAndALostReferenceIsNotFound) {
+    ComPtr<HostFeature> f = doc_->AddFeature("Extrude", 3, 8);
+    ComPtr<HostProfile> p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    p->Rectangle(10, 20);
+    auto args = std::make_unique<ArgTable>(kTestExtrudeInputs);
+    args->Set(0, f->GetUnknown(), IJFeature::iid)
+        .Absent(1, IJBodyOwner::iid)
+        .Set(2, static_cast<IJProfile*>(p.Get()), IJProfile::iid)
+        .Value(3, 5.0);
+    f->SetRecompute("TestExtrudeFunction", std::move(args));
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    ComPtr<HostSelection> selection = doc_->AddSelection({});
+    selection->SetPath(StoredPath(FaceAtX(doc_->Part()->Body(), 10)));
+
+    ASSERT_TRUE(p->Reshape(1, {0, 0, 0}, {4, 0, 0}));
+    int after = 1;
+    const tagGPosition notch[] = {{4, 0, 0}, {4, 3, 0}, {6, 3, 0}, {6, 0, 0}, {10, 0, 0}};
+    for (int i = 0; i < 4; ++i) after = p->InsertLineAfter(after, notch[i], notch[i + 1]);
+    ASSERT_EQ(doc_->Regenerate(f.Get()).status, S_OK);
+    TAG_LIST found;
+    ASSERT_EQ(selection->GetEntities(&found, nullptr, 0), S_OK);
+    ASSERT_EQ(found.Count(), 1);
+    EXPECT_EQ(found[0], FaceAtX(doc_->Part()->Body(), 10));
+
+    p->Clear();
+    p->Rectangle(10, 20);
+    ASSERT_EQ(doc_->Regenerate(f.Get()).status, S_OK);
+    TAG_LIST lost;
+    EXPECT_EQ(selection->GetEntities(&lost, nullptr, 0), E_NOT_FOUND);
+    EXPECT_EQ(lost.Count(), 0);
+
+    // Fixed entities none of which lies in the bodies asked: not found.
+    ComPtr<HostSelection> fixed = doc_->AddSelection({FaceAtX(doc_->Part()->Body(), 10)});
+    TAG_LIST elsewhere, none;
+    elsewhere.Add(p->Wire());
+    EXPECT_EQ(fixed->GetEntities(&none, &elsewhere, 0), E_NOT_FOUND);
+    EXPECT_EQ(fixed->GetEntities(&none, nullptr, 0), S_OK);
+}

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace tbhost;
@@ -198,6 +199,199 @@ TEST_F(Naming, NamesOfAFeatureAndTheirIds) {
     for (int i = 0; i < check.count; ++i) invalid += check.items[i].valid == 0;
     EXPECT_EQ(invalid, 1);
     NmFreeCheckResult(&check);
+}
+
+namespace {
+
+// The planar face of the body that lies in the plane coordinate[axis] = value
+// with its normal along that axis (0 when none).
+int faceOnPlane(int body, int axis, double value) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        GM_tag_t surf = 0;
+        GM_PLANE_sf_t sf{};
+        if (GM_FACE_ask_surf(f, &surf) != GM_ERR_OK || GM_PLANE_ask(surf, &sf) != GM_ERR_OK) continue;
+        if (std::fabs(std::fabs(sf.basis_set.axis.coord[axis]) - 1) < 1e-9 &&
+            std::fabs(sf.basis_set.location.coord[axis] - value) < 1e-9)
+            return f;
+    }
+    return 0;
+}
+
+// The first name id as the callers ask it (capacity 1, first only); the
+// count goes to *count.
+int firstId(int entity, int* count) {
+    int id = 12345;
+    EXPECT_EQ(NmAskNameIds(entity, &id, 1, 1, nullptr, count), 0);
+    return id;
+}
+
+}  // namespace
+
+// The faces of a block swept from the rectangle's elements 1 to 4 (bottom,
+// right, top, left) answer those element ids, its caps the cap id, before
+// and after a regeneration with another distance; names that are not made
+// from an element answer ids from the other range.
+TEST_F(Naming, NameIdsAreTheElementIdsTheNamesWereMadeFrom) {
+    Block b = makeBlock(doc_.Get(), 5.0);
+    struct Row {
+        const char* face;
+        int axis;
+        double at;  // < 0: the far cap, at the distance
+        int id;
+    };
+    const Row rows[] = {
+        {"side of element 1", 1, 0.0, 1},   {"side of element 2", 0, 10.0, 2}, {"side of element 3", 1, 20.0, 3},
+        {"side of element 4", 0, 0.0, 4},   {"bottom cap", 2, 0.0, NmCapNameId}, {"top cap", 2, -1.0, NmCapNameId},
+    };
+    for (double distance : {5.0, 8.0}) {
+        if (distance != 5.0) {
+            ASSERT_EQ(b.distance->SetValue(distance), S_OK);
+            ASSERT_EQ(doc_->Regenerate(b.feature.Get()).status, S_OK);
+        } else {
+            ASSERT_EQ(doc_->Recompute(b.feature.Get()).status, S_OK);
+        }
+        const int body = doc_->Part()->Body();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(::testing::Message() << row.face << ", distance " << distance);
+            const int face = faceOnPlane(body, row.axis, row.at < 0 ? distance : row.at);
+            ASSERT_NE(face, 0);
+            int count = 0;
+            EXPECT_EQ(firstId(face, &count), row.id);
+            EXPECT_EQ(count, 1);
+        }
+        // The result body's name is no element's.
+        int count = 0;
+        EXPECT_GE(firstId(body, &count), NmFirstNonElementId);
+    }
+}
+
+TEST_F(Naming, UnnamedAndNonElementIds) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    const std::vector<int> f = AskTags(GM_BODY_ask_faces, block);
+    const std::vector<int> e = AskTags(GM_BODY_ask_edges, block);
+
+    // Unnamed: no ids and -1 where the first would go; no room: untouched.
+    int count = 7;
+    EXPECT_EQ(firstId(e[0], &count), NmNoNameId);
+    EXPECT_EQ(count, 0);
+    int untouched = 12345;
+    EXPECT_EQ(NmAskNameIds(e[0], &untouched, 0, 1, nullptr, &count), 0);
+    EXPECT_EQ(untouched, 12345);
+    EXPECT_LT(NmAskNameIds(0, &untouched, 1, 1, nullptr, &count), 0);
+
+    // A profile edge answers the id it was given, 0 and carried ids included;
+    // a negative id would read as "unnamed" and is refused.
+    for (int id : {3, 0, NmFirstNonElementId + 5}) {
+        NmRemoveNames(e[1], 1);
+        ASSERT_EQ(NmNameProfileEdge(nullptr, e[1], id, 7), S_OK);
+        EXPECT_EQ(firstId(e[1], &count), id);
+    }
+    EXPECT_EQ(NmNameProfileEdge(nullptr, e[2], -1, 7), E_INVALIDARG);
+    // A side face named from that edge answers the same id.
+    ASSERT_EQ(NmNameSideFace(nullptr, e[1], f[0], 7, block), S_OK);
+    EXPECT_EQ(firstId(f[0], &count), NmFirstNonElementId + 5);
+    // An edge without any name names no side face.
+    EXPECT_LT(NmNameSideFace(nullptr, e[3], f[1], 7, block), 0);
+
+    // Bound, modified and copied names take ids outside the element range.
+    const unsigned char key[] = {0x01, 0x01, 3, 0, 0, 0};
+    ASSERT_EQ(NmCreateBoundName(nullptr, f[2], "JMLoftAndSweepBindFunc", GUID_NULL, 7, 6, key, 1, block), S_OK);
+    EXPECT_GE(firstId(f[2], &count), NmFirstNonElementId);
+    ASSERT_EQ(NmNameModifiedFace(nullptr, f[3], f[0], 7, 1, block), S_OK);
+    EXPECT_GE(firstId(f[3], &count), NmFirstNonElementId);
+    int copyFeature = 9;
+    ASSERT_EQ(NmNameCopiedBody(block, 0, nullptr, &copyFeature, 0, 0), S_OK);
+    EXPECT_GE(firstId(block, &count), NmFirstNonElementId);
+}
+
+// Element keys become name ids, so a profile whose keys leave the element
+// range makes no named wire.
+TEST_F(Naming, ProfileKeysOutsideTheElementRangeAreRefused) {
+    for (int key : {-1, static_cast<int>(NmFirstNonElementId)}) {
+        SCOPED_TRACE(key);
+        ComPtr<HostProfile> p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({0, 0, 0}, {1, 0, 0}, key).Line({1, 0, 0}, {0, 1, 0}).Line({0, 1, 0}, {0, 0, 0});
+        int wire = 0;
+        EXPECT_EQ(NmCreateNamedProfileWire(doc_->Domain(), static_cast<IJProfile*>(p.Get()), nullptr, &wire, 1, 0,
+                                           0, 0),
+                  E_INVALIDARG);
+        EXPECT_EQ(wire, 0);
+    }
+}
+
+// A bound name whose key lists the name ids of the faces an edge was made
+// from is made alike in the next regeneration, so a stored path to it finds
+// the regenerated edge.
+TEST_F(Naming, BoundNameFromNameIdsResolvesAfterRegeneration) {
+    Block b = makeBlock(doc_.Get(), 5.0);
+    ASSERT_EQ(doc_->Recompute(b.feature.Get()).status, S_OK);
+    const int fid = b.feature->NamingId();
+    // The edge between the sides of elements 1 and 2, named from their ids.
+    auto nameCorner = [&](int body) {
+        const int a = faceOnPlane(body, 1, 0.0), c = faceOnPlane(body, 0, 10.0);
+        std::vector<unsigned char> key{0x01};
+        for (int face : {a, c}) {
+            int count = 0;
+            const int id = firstId(face, &count);
+            key.push_back(0x01);
+            for (int i = 0; i < 4; ++i) key.push_back(static_cast<unsigned char>(static_cast<unsigned>(id) >> (8 * i)));
+        }
+        for (int edge : AskTags(GM_FACE_ask_edges, a)) {
+            std::vector<int> faces = AskTags(GM_EDGE_ask_faces, edge);
+            if (std::find(faces.begin(), faces.end(), c) == faces.end()) continue;
+            NmRemoveNames(edge, 1);
+            EXPECT_EQ(NmCreateBoundName(doc_->Domain(), edge, "JMLoftAndSweepBindFunc", GUID_NULL, fid,
+                                        static_cast<int>(key.size()), key.data(), 1, body),
+                      S_OK);
+            return edge;
+        }
+        return 0;
+    };
+    const int edge = nameCorner(doc_->Part()->Body());
+    ASSERT_NE(edge, 0);
+    const std::vector<std::uint8_t> stored = pathBytesOf(edge);
+    ASSERT_EQ(b.distance->SetValue(8.0), S_OK);
+    ASSERT_EQ(doc_->Regenerate(b.feature.Get()).status, S_OK);
+    const int body2 = doc_->Part()->Body();
+    const int edge2 = nameCorner(body2);
+    ASSERT_NE(edge2, 0);
+    EXPECT_EQ(resolve(stored, body2), std::vector<int>{edge2});
+}
+
+// Faces the naming gives fallback names are keyed by the names their
+// neighbours had before, whatever order the faces come in: the four sides of
+// a block whose top alone is named share one key and are told apart by
+// where they lie.
+TEST(NamingFallback, KeysOfUnnamedFacesDoNotFollowTheirOrder) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);  // x, y, z from 0 to 1
+    const int top = faceOnPlane(block, 2, 1.0), bottom = faceOnPlane(block, 2, 0.0);
+    ASSERT_EQ(NmNameTopCap(nullptr, top, 7, block), S_OK);
+    ASSERT_EQ(NmNameResultBody(nullptr, block, 7, 1, 1), S_OK);
+    GM_tag_t def = 0;
+    ASSERT_EQ(GM_ATTDEF_find("TB_NAME", &def), GM_ERR_OK);
+    auto keyOf = [&](int face) {
+        GM_tag_t a = 0;
+        EXPECT_EQ(GM_ENTITY_ask_first_attrib(face, def, &a), GM_ERR_OK);
+        int n = 0;
+        int* v = nullptr;
+        EXPECT_EQ(GM_ATTRIB_ask_ints(a, 0, &n, &v), GM_ERR_OK);
+        std::pair<int, int> k = n == 4 && v[1] == NmRoleEntity ? std::make_pair(v[2], v[3]) : std::make_pair(-1, -1);
+        GM_MEMORY_free(v);
+        return k;
+    };
+    // Sides in the order of their box centres: x, then y.
+    const int sides[] = {faceOnPlane(block, 0, 0.0), faceOnPlane(block, 1, 0.0), faceOnPlane(block, 1, 1.0),
+                         faceOnPlane(block, 0, 1.0)};
+    const int key = keyOf(sides[0]).first;
+    ASSERT_GE(key, 0);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(keyOf(sides[i]), std::make_pair(key, i));
+    }
+    EXPECT_NE(keyOf(bottom).first, key);
+    EXPECT_EQ(keyOf(bottom).second, 0);
 }
 
 TEST_F(Naming, BoundNamesAndParentLinks) {

@@ -18,6 +18,8 @@ inline constexpr HRESULT E_FAIL = MakeHresult(0x80004005u);
 inline constexpr HRESULT E_UNEXPECTED = MakeHresult(0x8000FFFFu);
 inline constexpr HRESULT E_INVALIDARG = MakeHresult(0x80070057u);
 inline constexpr HRESULT E_OUTOFMEMORY = MakeHresult(0x8007000Eu);
+// What was asked for is not there (a stored reference that finds nothing).
+inline constexpr HRESULT E_NOT_FOUND = MakeHresult(0x80070490u);
 inline constexpr HRESULT CLASS_E_NOAGGREGATION = MakeHresult(0x80040110u);
 inline constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = MakeHresult(0x80040111u);
 inline constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHresult(0x80040154u);

@@ -49,7 +49,9 @@ int FsExtrudeProfile(int profileBody, const tagGUnitVector* direction, double di
                      int** sideFaces, int** sourceMap, void* out, int flag, int passIndex);
 
 // Spins the profile body about the axis by angle (radians; a full turn at
-// 2 pi). out and out2, when given, point at FsSweepInfo records.
+// 2 pi). The tool's faces are named from the profile as FsExtrudeProfile
+// names them (a full turn has no caps). out and out2, when given, point at
+// FsSweepInfo records.
 int FsRevolveProfile(int profileBody, const tagGPosition* axisPoint, const tagGUnitVector* axisDirection,
                      double angle, IUnknown* domain, int featureId, int targetBody, void* out, int flag,
                      int* sideFaceCount, int** sideFaces, int** sourceMap, void* out2, int passIndex);

@@ -207,15 +207,30 @@ class HostProfile final : public ComObject<HostProfile, IJProfile, IJProfileObje
 public:
     explicit HostProfile(const HostPlaneRecord& plane) : plane_(plane) {}
 
-    // Adds elements; keys default to 1, 2, 3, ... in order of addition.
+    // Every element carries a stable id (its key), as a modeller keeps one
+    // per sketch element: given when the element is created, kept through
+    // every edit of it or of other elements, and never given again in this
+    // profile. Line and Arc append an element with the host's id, or with 0
+    // the next id the profile has not given (1, 2, 3, ... on a new profile).
     HostProfile& Line(tagGPosition start, tagGPosition end, int key = 0);
     HostProfile& Arc(tagGPosition start, tagGPosition end, tagGPosition center, int key = 0);
+    // The id of the element added or inserted last (0 before any).
+    int LastKey() const { return lastKey_; }
     // A closed rectangle in the plane with one corner at the plane's origin,
-    // sides along the plane's x direction and normal × x: four lines keyed
-    // 1 to 4 (bottom, right, top, left).
+    // sides along the plane's x direction and normal × x: four lines with new
+    // ids (bottom, right, top, left; 1 to 4 on a new profile).
     HostProfile& Rectangle(double width, double height);
     void SetNestingExclusion(std::uint8_t b) { exclude_ = b; }
-    // Replaces the elements (values change; keys stay as given).
+    // Edits that keep every id: new ends (an arc also a new centre) for the
+    // element with the key; a new line inserted after it (returns the new
+    // line's id); the element removed; every element and the plane moved by a
+    // vector. False or 0 when no element has the key.
+    bool Reshape(int key, tagGPosition start, tagGPosition end, tagGPosition center = {});
+    int InsertLineAfter(int key, tagGPosition start, tagGPosition end);
+    bool Remove(int key);
+    void Translate(tagGVector by);
+    // Removes every element; their ids are not given again, so a sketch drawn
+    // anew does not take over the names of the old one.
     void Clear();
     const std::vector<HostCurveRecord>& Elements() const { return curves_; }
     // The wire body (made on first request); 0 when it cannot be made.
@@ -247,6 +262,14 @@ private:
     std::uint8_t exclude_ = 0;
     int wire_ = 0;
     int nextKey_ = 1;
+    int lastKey_ = 0;
+
+    // The element with the key (null when none).
+    HostCurveRecord* Find(int key);
+    // Takes the host's key or the next new one, and remembers it.
+    int TakeKey(int key);
+    // The wire no longer matches the elements: it is made again when asked.
+    void DropWire();
 };
 
 // ---- selections and bodies -------------------------------------------------------------------------
@@ -255,7 +278,8 @@ private:
 // the bodies of a body owner each time it is asked (as a host proxy does
 // after a regeneration). Answers IJTopoProxy and IJProxyHolder, and
 // IJTopoProxyResolver (its owning feature) and IJPointProxy (the points of
-// its vertices and point entities, in selection order).
+// its vertices and point entities, in selection order). A selection that
+// finds no entity answers E_NOT_FOUND.
 class HostSelection final
     : public ComObject<HostSelection, IJTopoProxy, IJProxyHolder, IJTopoProxyResolver, IJPointProxy>,
       public HostLink {

@@ -14,8 +14,26 @@
 // A bound name is (feature id, bind-function name, key bytes): a name that
 // a feature's own rule resolves; the naming services compare it whole.
 //
-// Every name has a name id: a positive number derived from the name itself,
-// so the same name gets the same id in every regeneration.
+// Name ids. Every name has a 32-bit name id; an entity's first name id is
+// the id of its first name. Callers select entities by it (the side faces of
+// profile element 3, the faces a feature named from its shaft circle), so the
+// ids follow one contract:
+//  - element ids: a name made from a profile element (a profile edge named by
+//    NmCreateNamedProfileWire or NmNameProfileEdge, a side face named by
+//    NmNameSideFace or NmNameEntities, the side faces the profile sweeps name)
+//    has the element's id exactly as the caller gave it (the host's element
+//    key, or the id handed to NmNameProfileEdge). Hosts key their elements
+//    with ids from 1 to NmLastElementId; 0 means "no element".
+//  - caps: a top or bottom cap name has id NmCapNameId (0), the id the
+//    callers read as "the profile itself, no element".
+//  - every other name (result bodies, modified faces, copied bodies, entities
+//    named by their neighbours, bound names) has an id from
+//    NmFirstNonElementId to INT32_MAX, derived from the whole name, so it
+//    never equals an element id or a cap id.
+//  - an entity without a name has no ids: NmAskNameIds answers a count of 0
+//    and puts NmNoNameId (-1) in ids[0] when there is room for it.
+// The same name gets the same id in every regeneration. Ids only select:
+// persistent identity and resolution use the whole name.
 #pragma once
 
 #include <com/com.h>
@@ -38,6 +56,14 @@ enum NmRole : int {
     NmRoleBound = 9,  // the kind of a bound name
 };
 
+// The name-id ranges (see above).
+enum : int {
+    NmNoNameId = -1,
+    NmCapNameId = 0,
+    NmLastElementId = 0x3fffffff,
+    NmFirstNonElementId = 0x40000000,
+};
+
 // A persistent path (opaque).
 struct NmPath;
 
@@ -54,22 +80,29 @@ int NmGetOwningBody(int entity);
 // ---- naming ---------------------------------------------------------------------------
 
 // Names the body as the feature's result and, with faces set, every face of
-// it that has no name yet as an entity of the feature (keyed by the names of
-// its neighbours, so the key survives a regeneration). Edges and vertices
+// it that has no name yet as an entity of the feature: keyed by the kind of
+// its surface and the names its neighbours had before this call, faces with
+// equal keys told apart by where they lie, so neither the key nor the
+// subkey depends on the order of the faces, and both survive a regeneration. Edges and vertices
 // are found through the faces around them. Negative on failure.
 HRESULT NmNameResultBody(IUnknown* domain, int body, int featureId, int faces, int edges);
 // The profile as a wire body whose edges are named as the profile's
-// elements (role profile edge, key = element key). The profile answers
+// elements (role profile edge, key and name id = element key; a key outside
+// 0..NmLastElementId gives E_INVALIDARG). The profile answers
 // IJProfile (its elements) and, for the wire, its elements are built as
 // kernel lines and arcs. Negative on failure.
 HRESULT NmCreateNamedProfileWire(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire,
                                  int flags, int reserved1, int reserved2, int reserved3);
 HRESULT NmNameTopCap(IUnknown* domain, int face, int featureId, int namingBody);
 HRESULT NmNameBottomCap(IUnknown* domain, int face, int featureId, int namingBody);
-// Names a face as the side face swept from a profile edge: the key is the
-// profile edge's element key (from its profile-edge name).
+// Names a face as the side face swept from a profile edge: the key (and the
+// face's name id) is the profile edge's element key (from its profile-edge
+// name), or the edge's first name id when it is no named profile edge; an
+// edge without names gives E_FAIL.
 HRESULT NmNameSideFace(IUnknown* domain, int profileEdge, int face, int featureId, int namingBody);
-// Names an edge as the profile edge with the given key.
+// Names an edge as the profile edge with the given key, which becomes its
+// name id: an element id, or an id read from another entity to carry it on.
+// A negative key gives E_INVALIDARG.
 HRESULT NmNameProfileEdge(IUnknown* domain, int edge, int key, int featureId);
 // Marks an entity as modified by the feature (keyed by the first name id of
 // the source entity).
@@ -106,10 +139,12 @@ HRESULT NmRemoveNamesOfClass(int body, int cls, int flags);
 
 // ---- enquiries -------------------------------------------------------------------------
 
-// The entity's name ids: up to capacity into ids; with firstOnly only the
-// first. When there are more than capacity, *overflow (when given) gets a
-// new array of all of them (NmFreeIdArray) and ids holds the first capacity.
-// *count gets the number of ids. Returns 0, or a negative value on failure.
+// The entity's name ids (first name first): up to capacity into ids; with
+// firstOnly only the first. When there are more than capacity, *overflow
+// (when given) gets a new array of all of them (NmFreeIdArray) and ids holds
+// the first capacity. *count gets the number of ids; an unnamed entity gives
+// 0 and ids[0] = NmNoNameId (capacity at least 1). Returns 0, or a negative
+// value on failure (no entity).
 int NmAskNameIds(int entity, int* ids, int capacity, int firstOnly, int** overflow, int* count);
 void NmFreeIdArray(int* ids);
 // The role of the entity's first name (0 when unnamed). Returns 0 or negative.
