@@ -1,7 +1,10 @@
 // Scenario of the example host: an extruded protrusion on the host
 // stand-ins, recomputed through the relationship engine, then regenerated
 // with a new distance while a stored path to one of its side faces keeps
-// finding that face.
+// finding that face. The regenerated body is written as STEP and as a
+// drawing.
+#include "example_output.h"
+
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -11,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace tbhost;
@@ -46,7 +50,7 @@ int faceAtX(int body, double x) {
 
 // Runs the scenario with the library's JMProtrusionFunction; returns 0 when
 // it ran (or the library has no such function yet), 1 on a failure.
-int RunProtrusionScenario(const char* libraryPath) {
+int RunProtrusionScenario(const char* libraryPath, const std::string& outDir) {
     if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMProtrusionFunction")) {
         std::printf("JMProtrusionFunction is not in this build of the library\n");
         return 0;
@@ -107,6 +111,7 @@ int RunProtrusionScenario(const char* libraryPath) {
                     found.ValidCount() == 1 && found[0] == faceAtX(body, 10) ? "the regenerated side face"
                                                                               : "not the side face");
     }
+    const bool saved = SaveBody(outDir, "protrusion", body);
     ReUnloadFeatureLibrary();
-    return 0;
+    return saved ? 0 : 1;
 }
