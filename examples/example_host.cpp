@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         } else if (!arg.empty() && arg[0] != '-' && library.empty()) {
             library = arg;
         } else {
+            std::fprintf(stderr, "tarnbrook-example: unexpected argument %s\n\n", arg.c_str());
             Usage(stderr);
             return 2;
         }
