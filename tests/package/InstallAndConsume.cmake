@@ -34,8 +34,12 @@ foreach(f include/tarnbrook/host_interfaces.h include/com/com.h include/host/hos
 endforeach()
 
 set(env ${CMAKE_COMMAND} -E env --unset=TARNBROOK_LIBDIR PKG_CONFIG_PATH=${libdir}/pkgconfig)
+set(launcher "")
+if(LAUNCHER)
+  set(launcher -DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER})
+endif()
 run(${env} ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/build -G ${GENERATOR}
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} ${launcher}
     "-DCMAKE_CXX_FLAGS=${FLAGS}" -DCMAKE_BUILD_TYPE=Debug)
 run(${CMAKE_COMMAND} --build ${WORK}/build)
 run(${env} ${WORK}/build/linked)
