@@ -16,7 +16,7 @@ set(TB_OCCT_INCLUDE_DIR /usr/include/opencascade)
 set(TB_OCCT_LIBRARIES
     TKernel TKMath TKG2d TKG3d TKGeomBase TKBRep TKGeomAlgo TKTopAlgo
     TKPrim TKBO TKBool TKShHealing TKFillet TKOffset TKFeat
-    TKXSBase TKSTEPBase TKSTEPAttr TKSTEP209 TKSTEP)
+    TKHLR TKXSBase TKSTEPBase TKSTEPAttr TKSTEP209 TKSTEP)
 
 # tb_platform_library(<name> [DEPS lib...] [PRIVATE_DEPS lib...])
 # A stand-in of one platform library: platform/<name>/src/*.cpp built as a
@@ -29,10 +29,13 @@ function(tb_platform_library name)
   endif()
   add_library(${name} SHARED ${srcs})
   target_include_directories(${name} PUBLIC
-      ${CMAKE_CURRENT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/include)
+      $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_options(${name} PRIVATE ${TB_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
+  install(TARGETS ${name} EXPORT TarnbrookTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endfunction()
 
 # tb_test(<name> DIR <dir> LIBS lib...): one GoogleTest program from the

@@ -1,27 +1,120 @@
-// Example host: loads libtarnbrook.so the way the relationship engine does
-// and reports what it offers. Feature scenarios join here as they land.
-#include <dlfcn.h>
+// Example host: loads libtarnbrook.so the way the relationship engine does,
+// runs each scenario and writes the bodies it built into the output
+// directory.
+#include "example_output.h"
 
+#include <gmkernel/gm.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
-int RunProtrusionScenario(const char* libraryPath);
-int RunExtrudeScenario(const char* libraryPath);
-int RunRevolveBooleanScenario(const char* libraryPath);
+int RunProtrusionScenario(const char* libraryPath, const std::string& outDir);
+int RunExtrudeScenario(const char* libraryPath, const std::string& outDir);
+int RunRevolveBooleanScenario(const char* libraryPath, const std::string& outDir);
+
+namespace {
+
+void Usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: tarnbrook-example [--out DIR] [LIBRARY]\n"
+                 "\n"
+                 "Drives the feature library the way a part-modelling host does: an extruded\n"
+                 "protrusion regenerated with a stored face path, a sample part of extruded\n"
+                 "features regenerated after a change, a turned hub with a groove, a keyway and\n"
+                 "a facing cut. Prints per feature the status, feature error, face count and\n"
+                 "volume, and writes each scenario's final body as STEP and as an SVG drawing\n"
+                 "(isometric view, hidden edges dashed).\n"
+                 "\n"
+                 "  --out DIR   where the files go (default: tarnbrook-example in the working\n"
+                 "              directory; created when missing, files of the same names replaced)\n"
+                 "  --help      this text\n"
+                 "  LIBRARY     the libtarnbrook.so to load (default: $TARNBROOK_LIBDIR/libtarnbrook.so\n"
+                 "              when TARNBROOK_LIBDIR is set, else the one of this build)\n");
+}
+
+}  // namespace
+
+bool SaveBody(const std::string& dir, const char* name, int body) {
+    if (!body) {
+        std::printf("%s: no body to write\n", name);
+        return false;
+    }
+    bool ok = true;
+    for (const char* ext : {".step", ".svg"}) {
+        const std::string path = dir + "/" + name + ext;
+        // The kernel layer creates its files new; an earlier run's file of
+        // that name is replaced (a link is removed, never followed).
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            std::printf("cannot replace %s: %s\n", path.c_str(), std::strerror(errno));
+            ok = false;
+            continue;
+        }
+        const int rc = std::strcmp(ext, ".step") == 0 ? GM_PART_export_step(1, &body, path.c_str())
+                                                      : GM_PART_export_svg(1, &body, path.c_str());
+        if (rc == GM_ERR_OK) {
+            std::printf("wrote %s\n", path.c_str());
+        } else {
+            std::printf("cannot write %s (kernel error %d)\n", path.c_str(), rc);
+            ok = false;
+        }
+    }
+    return ok;
+}
 
 int main(int argc, char** argv) {
-    const char* path = argc > 1 ? argv[1] : TB_LIBRARY_FILE;
-    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
+    std::string out = "tarnbrook-example", library;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (arg == "--out" && i + 1 < argc) {
+            out = argv[++i];
+        } else if (arg.rfind("--out=", 0) == 0) {
+            out = arg.substr(6);
+        } else if (!arg.empty() && arg[0] != '-' && library.empty()) {
+            library = arg;
+        } else {
+            std::fprintf(stderr, "tarnbrook-example: unexpected argument %s\n\n", arg.c_str());
+            Usage(stderr);
+            return 2;
+        }
+    }
+    if (library.empty()) {
+        const char* dir = std::getenv("TARNBROOK_LIBDIR");
+        library = dir && *dir ? std::string(dir) + "/libtarnbrook.so" : std::string(TB_LIBRARY_FILE);
+    }
+
+    // The relationship engine loads by absolute path only.
+    std::error_code ec;
+    library = std::filesystem::absolute(library, ec).lexically_normal().string();
+    std::filesystem::path outDir = std::filesystem::absolute(out, ec).lexically_normal();
+    if (!ec) std::filesystem::create_directories(outDir, ec);
+    if (ec || !std::filesystem::is_directory(outDir)) {
+        std::fprintf(stderr, "cannot make the output directory %s: %s\n", out.c_str(),
+                     ec ? ec.message().c_str() : "not a directory");
         return 1;
     }
-    std::printf("loaded %s\n", path);
+    const std::string dir = outDir.string();
+
+    void* lib = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "cannot load %s: %s\n", library.c_str(), dlerror());
+        return 1;
+    }
+    std::printf("loaded %s\n", library.c_str());
     dlclose(lib);
-    int rc = RunProtrusionScenario(path);
-    if (rc == 0) rc = RunExtrudeScenario(path);
-    if (rc == 0) rc = RunRevolveBooleanScenario(path);
+    int rc = RunProtrusionScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunExtrudeScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunRevolveBooleanScenario(library.c_str(), dir);
+    std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

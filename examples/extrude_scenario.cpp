@@ -3,9 +3,10 @@
 // through-all cut by a circle, a to-next protrusion, a symmetric extrusion),
 // regenerated, then regenerated again after the base block's height changed.
 // Each feature's status, feature error, face count, volume and time are
-// printed; the final body is written as a kernel text file.
+// printed; the final body is written as STEP and as a drawing.
+#include "example_output.h"
+
 #include <host/body_facts.h>
-#include <coreutil/diagnostics.h>
 #include <gmkernel/gm.h>
 #include <host/host.h>
 #include <relengine/relengine.h>
@@ -85,7 +86,7 @@ void Run(HostDocument* doc, Step& s, bool regenerate) {
 }  // namespace
 
 // Returns 0 when the scenario ran (or the library lacks the functions).
-int RunExtrudeScenario(const char* libraryPath) {
+int RunExtrudeScenario(const char* libraryPath, const std::string& outDir) {
     if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMProtrusionFunction") ||
         !ReFindExport("JMCutoutFunction")) {
         std::printf("the extruded features are not in this build of the library\n");
@@ -120,12 +121,7 @@ int RunExtrudeScenario(const char* libraryPath) {
     Run(doc.Get(), steps[0], true);
     for (size_t i = 1; i < steps.size(); ++i) Run(doc.Get(), steps[i], false);
 
-    int body = doc->Part()->Body();
-    const std::string& dir = JDiagnosticsDirectory();
-    if (body && !dir.empty()) {
-        std::string path = dir + "/example_part.step";
-        if (GM_PART_export_step(1, &body, path.c_str()) == 0) std::printf("final body written to %s\n", path.c_str());
-    }
+    const bool saved = SaveBody(outDir, "sample-part", doc->Part()->Body());
     ReUnloadFeatureLibrary();
-    return 0;
+    return saved ? 0 : 1;
 }

@@ -4,7 +4,9 @@
 // a stored path to one of its side faces keeps finding that face (the
 // sketch's elements keep their ids through the edit). A sketch drawn anew
 // has new ids: the stored path then finds nothing and the selection reports
-// it as not found.
+// it as not found. The last body is written as STEP and as a drawing.
+#include "example_output.h"
+
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace tbhost;
@@ -49,7 +52,7 @@ int faceAtX(int body, double x) {
 
 // Runs the scenario with the library's JMProtrusionFunction; returns 0 when
 // it ran (or the library has no such function yet), 1 on a failure.
-int RunProtrusionScenario(const char* libraryPath) {
+int RunProtrusionScenario(const char* libraryPath, const std::string& outDir) {
     if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMProtrusionFunction")) {
         std::printf("JMProtrusionFunction is not in this build of the library\n");
         return 0;
@@ -132,6 +135,7 @@ int RunProtrusionScenario(const char* libraryPath) {
     body = doc->Part()->Body();
     report("regenerate with the sketch drawn anew", r, body);
     if (FAILED(r.status) || !body || !show("after the sketch was drawn anew", 0)) return 1;
+    const bool saved = SaveBody(outDir, "protrusion", body);
     ReUnloadFeatureLibrary();
-    return 0;
+    return saved ? 0 : 1;
 }

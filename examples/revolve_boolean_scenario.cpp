@@ -4,7 +4,10 @@
 // another member is subtracted with the boolean feature, and finally a
 // reference plane cuts the part, keeping the side its normal points to.
 // Each feature's status, feature error, face count and volume are printed,
-// with the volume expected from the dimensions.
+// with the volume expected from the dimensions; the final body is written
+// as STEP and as a drawing.
+#include "example_output.h"
+
 #include <host/body_facts.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -14,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace tbhost;
@@ -76,7 +80,7 @@ std::unique_ptr<ArgTable> BooleanInputs(HostDocument* doc, HostFeature* feature,
 
 // Runs the scenario; returns 0 when it ran as expected (or the library has
 // no revolved or boolean feature yet), 1 on a failure.
-int RunRevolveBooleanScenario(const char* libraryPath) {
+int RunRevolveBooleanScenario(const char* libraryPath, const std::string& outDir) {
     if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMRevolvedProtrusionFunction") ||
         !ReFindExport("JMBooleanFunction")) {
         std::printf("the revolved and boolean features are not in this build of the library\n");
@@ -131,5 +135,6 @@ int RunRevolveBooleanScenario(const char* libraryPath) {
     volume -= kPi * (625.0 - 25.0) * 3.0 - 6.0 * 6.0 * 3.0;
     ok &= Report("facing", r, doc->Part()->Body(), volume);
 
+    ok &= SaveBody(outDir, "turned-hub", doc->Part()->Body());
     return ok ? 0 : 1;
 }

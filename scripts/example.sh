@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs the example host: installs what it needs, builds, regenerates the
-# example part.
+# example parts. The STEP files and drawings go to tarnbrook-example/ in the
+# working directory (or --out DIR); the host prints each file it writes.
 set -euo pipefail
+here="$PWD"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/deps.sh
 bash scripts/build.sh build
-./build/bin/tarnbrook-example "$@"
+cd "$here"
+"$root/build/bin/tarnbrook-example" "$@"

@@ -101,5 +101,13 @@ int GM_PART_receive(const char* path, int* n_parts, GM_tag_t** parts);
 // (GM_ERR_bad_argument); a body that cannot be translated answers
 // GM_ERR_general and leaves no file behind.
 int GM_PART_export_step(int n_parts, const GM_tag_t* parts, const char* path);
+// Writes a line drawing of the bodies as one SVG file, a diagnostic view for
+// people: an isometric view (the eye above the front right corner, z up)
+// with OCCT's exact hidden-line removal; visible edges and silhouettes are
+// solid black paths (group "visible"), hidden ones dashed grey paths (group
+// "hidden"), one path per edge, scaled to about 600 pixels. The file is
+// created new like a STEP file: an existing file or a link at the path is
+// refused (GM_ERR_bad_argument); a failed write leaves no file behind.
+int GM_PART_export_svg(int n_parts, const GM_tag_t* parts, const char* path);
 
 }  // extern "C"
