@@ -13,6 +13,7 @@
 // mark or go back to it, on a body of 50 faces and on one of 5,000.
 #include <benchmark/benchmark.h>
 
+#include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
@@ -126,6 +127,7 @@ struct PocketedBlock {
         if (FAILED(doc->Regenerate(features.front().Get()).status)) return false;
         for (size_t i = 1; i < features.size(); ++i)
             if (FAILED(doc->Recompute(features[i].Get()).status)) return false;
+        FsClearPostings();  // the stand-in's log of postings (for tests) is no part of a host
         return true;
     }
     int Faces() {
