@@ -50,15 +50,18 @@ static EntityTable* tableOf(int partition) {
     return it == s.partitions.end() ? nullptr : &it->second.entities;
 }
 
-static EntityPtr* slotOf(int tag) {
+// The table holding a tag's record, or nullptr.
+static EntityTable* tableOfTag(int tag) {
     Session& s = session();
     if (tag <= 0 || tag >= (int)s.partitionOfTag.size()) return nullptr;
     int p = s.partitionOfTag[(size_t)tag];
     if (p < 0) return nullptr;
-    EntityTable* t = tableOf(p);
-    if (!t) return nullptr;
-    auto it = t->find(tag);
-    return it == t->end() ? nullptr : &it->second;
+    return tableOf(p);
+}
+
+static const EntityPtr* recordOf(int tag) {
+    EntityTable* t = tableOfTag(tag);
+    return t ? t->find(tag) : nullptr;
 }
 
 int partitionOf(int tag) {
@@ -69,7 +72,7 @@ int partitionOf(int tag) {
 }
 
 const Entity* find(int tag) {
-    EntityPtr* p = slotOf(tag);
+    const EntityPtr* p = recordOf(tag);
     return p ? p->get() : nullptr;
 }
 
@@ -83,7 +86,8 @@ static void touch(int tag) {
 }
 
 Entity* mut(int tag) {
-    EntityPtr* p = slotOf(tag);
+    EntityTable* t = tableOfTag(tag);
+    EntityPtr* p = t ? t->slot(tag) : nullptr;
     if (!p) return nullptr;
     touch(tag);
     if (p->use_count() > 1) *p = std::make_shared<Entity>(**p);
@@ -99,7 +103,7 @@ static int makePartition() {
     e->tag = tag;
     e->cls = GM_CLASS_partition;
     e->partition = tag;
-    s.global[tag] = e;
+    s.global.set(tag, e);
     s.partitionOfTag[(size_t)tag] = 0;
     return tag;
 }
@@ -123,7 +127,7 @@ Entity* create(int cls, int partition) {
     e->tag = tag;
     e->cls = cls;
     e->partition = global ? 0 : partition;
-    (*t)[tag] = e;
+    t->set(tag, e);
     s.partitionOfTag[(size_t)tag] = global ? 0 : partition;
     touch(tag);
     return const_cast<Entity*>(e.get());
@@ -137,8 +141,7 @@ static void removeFromList(std::vector<int>& v, int tag) {
 static void dropRecord(int tag) {
     Session& s = session();
     if (tag <= 0 || tag >= (int)s.partitionOfTag.size()) return;
-    EntityTable* t = tableOf(s.partitionOfTag[(size_t)tag]);
-    if (t) t->erase(tag);
+    if (EntityTable* t = tableOf(s.partitionOfTag[(size_t)tag])) t->erase(tag);
     touch(tag);
 }
 
@@ -151,7 +154,7 @@ static void dropAttribs(const Entity& e) {
 void erase(int tag) {
     const Entity* e = find(tag);
     if (!e) return;
-    EntityPtr keep = *slotOf(tag);  // keeps the record alive while we work
+    EntityPtr keep = *recordOf(tag);  // keeps the record alive while we work
     const Entity& rec = *keep;
     switch (rec.cls) {
     case GM_CLASS_attrib: {
@@ -161,17 +164,17 @@ void erase(int tag) {
     }
     case GM_CLASS_body: {
         if (rec.topo) {
-            for (auto& [t, n] : rec.topo->nodes) {
+            rec.topo->nodes.forEach([](int t, const NodePtr& n) {
                 if (const Entity* te = find(t)) dropAttribs(*te);
                 dropRecord(t);
-                if (n.geom) {
-                    const Entity* ge = find(n.geom);
+                if (n->geom) {
+                    const Entity* ge = find(n->geom);
                     if (ge && ge->owner == t) {  // detached geometry lives on
                         dropAttribs(*ge);
-                        dropRecord(n.geom);
+                        dropRecord(n->geom);
                     }
                 }
-            }
+            });
         }
         auto it = session().partitions.find(rec.partition);
         if (it != session().partitions.end()) removeFromList(it->second.bodies, tag);
@@ -358,6 +361,7 @@ int setBodyShape(int body, const TopoDS_Shape& shape, const Handle(BRepTools_His
     std::shared_ptr<const BodyTopology> old = e->topo;  // keeps the old topology alive
     int part = e->partition;
     auto topo = rebuildTopology(body, part, shape, old.get(), history);
+    if (old) old->dropShapeIndex();  // rebuilt on demand should a mark bring it back
     Entity* b = mut(body);
     b->shape = shape;
     b->topo = topo;
@@ -381,8 +385,7 @@ int shapeOf(int tag, TopoDS_Shape& out) {
 int tagOf(int body, const TopoDS_Shape& sub) {
     const BodyTopology* t = topologyOf(body);
     if (!t || sub.IsNull()) return 0;
-    const int* tag = t->tagOfShape.Seek(sub);
-    return tag ? *tag : 0;
+    return t->tagOfShape(sub);
 }
 
 int bodyOf(int tag) {

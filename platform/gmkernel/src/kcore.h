@@ -5,12 +5,13 @@
 // Model
 // - Every entity has an int tag from one session-wide counter; tags are
 //   never reused, also not after a rollback.
-// - A partition owns its entities in a table of shared, copy-on-write
-//   records. A rollback mark keeps a copy of that table (pointer copies
-//   only); going back to the mark puts the copy back, so the same tags
-//   answer the same entities, attributes and geometry. Records are never
-//   changed in place while a mark shares them: use mut(), which clones a
-//   shared record first.
+// - A partition owns its entities in a persistent table (PMap) of shared,
+//   copy-on-write records. A rollback mark keeps a copy of that table, which
+//   shares all its nodes: making a mark costs nothing, and what it holds
+//   afterwards is what changed since. Going back to the mark puts the copy
+//   back, so the same tags answer the same entities, attributes and
+//   geometry. Records are never changed in place while a mark shares them:
+//   use mut(), which clones a shared record first.
 // - OCCT shapes are never modified in place either: operations build new
 //   shapes and hand them to setBodyShape() with their history.
 // - A body's topology (regions, shells, faces, loops, fins, edges, vertices,
@@ -42,6 +43,7 @@
 #include <vector>
 
 #include "gmkernel/gm_types.h"
+#include "pmap.h"
 
 namespace gmk {
 
@@ -113,7 +115,7 @@ struct Entity {
 };
 
 using EntityPtr = std::shared_ptr<const Entity>;
-using EntityTable = std::unordered_map<int, EntityPtr>;
+using EntityTable = PMap<EntityPtr>;
 
 struct Partition {
     int tag = 0;

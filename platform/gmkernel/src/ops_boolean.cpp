@@ -9,6 +9,7 @@
 // leaves target and tools as they were.
 
 #include <BOPAlgo_Alerts.hxx>
+#include <BOPTools_AlgoTools.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -198,6 +199,15 @@ TopoDS_Shape tidyResult(const TopoDS_Shape& r) {
     return r;
 }
 
+// A solid (or compound of solids) that passed the validity check lately,
+// none of whose solids is inverted (bounds all space outside a shell).
+bool knownOrientedSolid(const TopoDS_Shape& s) {
+    if (!hasSolid(s) || !knownValid(s)) return false;
+    for (TopExp_Explorer x(s, TopAbs_SOLID); x.More(); x.Next())
+        if (BOPTools_AlgoTools::IsInvertedSolid(TopoDS::Solid(x.Current()))) return false;
+    return !TopExp_Explorer(s, TopAbs_FACE, TopAbs_SOLID).More();  // no sheets beside
+}
+
 Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& tools, const BoolOptions& o) {
     Outcome out;
     TopTools_ListOfShape args, toolList;
@@ -243,7 +253,13 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
         else op = std::make_unique<BRepAlgoAPI_Common>();
         op->SetArguments(args);
         op->SetTools(toolList);
+        // Arguments are shared with marks and other bodies: never changed.
         op->SetNonDestructive(Standard_True);
+        // OCCT's check for inverted solids makes it classify every face
+        // against every solid without its box filter; solids that passed the
+        // validity check and are not inverted give the same result without it.
+        if (knownOrientedSolid(target) && std::all_of(tools.begin(), tools.end(), knownOrientedSolid))
+            op->SetCheckInverted(Standard_False);
         op->Build();
         if (op->HasErrors() || !op->IsDone()) {
             out.failure = Failure::Intersection;

@@ -66,3 +66,23 @@ extern "C" int GM_TEST_cut_pocket_grid(GM_tag_t body, int n, int columns, double
     return setBodyShape(body, result, cut.History());
     GM_GUARD_END
 }
+
+extern "C" int GM_TEST_raw_pocket_sequence(double side, double height, int n, int columns, double pitch,
+                                           double offset, double size, double depth, int* n_faces) {
+    if (n < 0 || columns < 1 || side <= 0 || height <= 0 || size <= 0 || depth <= 0) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Shape part = BRepPrimAPI_MakeBox(side, side, height).Shape();
+    for (int k = 0; k < n; ++k) {
+        const gp_Pnt corner(offset + (k % columns) * pitch, offset + (k / columns) * pitch, height - depth);
+        BRepAlgoAPI_Cut cut(part, BRepPrimAPI_MakeBox(corner, size, size, depth).Shape());
+        if (cut.HasErrors() || !cut.IsDone() || cut.Shape().IsNull()) return GM_ERR_bool_failed;
+        part = cut.Shape();
+    }
+    if (n_faces) {
+        TopTools_IndexedMapOfShape faces;
+        TopExp::MapShapes(part, TopAbs_FACE, faces);
+        *n_faces = faces.Extent();
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}

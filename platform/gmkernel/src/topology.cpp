@@ -58,6 +58,7 @@ struct Rebuild {
     BodyTopology& topo;
 
     std::unordered_set<int> claimed;  // old tags taken over by the new topology
+    std::unordered_map<int, TNode> work;  // the nodes as derived, published at the end
 
     // Creates the record of a new tag, or refreshes the record of a kept one.
     int record(int keep, int cls, const TopoDS_Shape& s, int splitFrom) {
@@ -87,12 +88,12 @@ struct Rebuild {
         std::vector<int> keep(news.size(), 0), splitFrom(news.size(), 0);
         if (old) {
             for (size_t i = 0; i < news.size(); ++i) {
-                const int* t = old->tagOfShape.Seek(news[i]);
-                if (!t || claimed.count(*t)) continue;
-                const TNode* n = old->node(*t);
+                const int t = old->tagOfShape(news[i]);
+                if (!t || claimed.count(t)) continue;
+                const TNode* n = old->node(t);
                 if (!n || n->cls != cls) continue;
-                keep[i] = *t;
-                claimed.insert(*t);
+                keep[i] = t;
+                claimed.insert(t);
             }
             if (!history.IsNull() && oldList) {
                 ShapeTagMap index;
@@ -139,7 +140,7 @@ struct Rebuild {
     }
 
     TNode& node(int tag, int cls, const TopoDS_Shape& s) {
-        TNode& n = topo.nodes[tag];
+        TNode& n = work[tag];
         n.tag = tag;
         n.cls = cls;
         n.shape = s;
@@ -214,6 +215,7 @@ struct Rebuild {
     }
 
     void run();
+    void publish();
 };
 
 void Rebuild::run() {
@@ -289,13 +291,13 @@ void Rebuild::run() {
     std::vector<int> tagOfVertexIndex((size_t)nv + 1, 0), tagOfEdgeIndex((size_t)ne + 1, 0);
     for (size_t i = 0; i < verts.size(); ++i) {
         node(topo.vertices[i], GM_CLASS_vertex, verts[i]);
-        topo.tagOfShape.Bind(verts[i], topo.vertices[i]);
+        topo.bindShape(verts[i], topo.vertices[i]);
         tagOfVertexIndex[(size_t)vertIndex[i]] = topo.vertices[i];
     }
     for (size_t i = 0; i < edges.size(); ++i) {
         const int tag = topo.edges[i];
         TNode& n = node(tag, GM_CLASS_edge, edges[i]);
-        topo.tagOfShape.Bind(edges[i], tag);
+        topo.bindShape(edges[i], tag);
         tagOfEdgeIndex[(size_t)edgeIndex[i]] = tag;
         TopoDS_Vertex a, b;
         TopExp::Vertices(TopoDS::Edge(edges[i]), a, b);
@@ -310,7 +312,7 @@ void Rebuild::run() {
         }
     }
     for (size_t i = 0; i < verts.size(); ++i) {
-        TNode& n = topo.nodes[topo.vertices[i]];
+        TNode& n = work[topo.vertices[i]];
         const int k = vemap.FindIndex(vmap(vertIndex[i]));
         if (k == 0) continue;
         for (const TopoDS_Shape& e : vemap(k)) {
@@ -319,7 +321,7 @@ void Rebuild::run() {
         }
         // kernel order of the edges at a vertex
         std::sort(n.edges.begin(), n.edges.end(), [&](int x, int y) {
-            return emap.FindIndex(topo.nodes[x].shape) < emap.FindIndex(topo.nodes[y].shape);
+            return emap.FindIndex(work[x].shape) < emap.FindIndex(work[y].shape);
         });
     }
 
@@ -369,7 +371,7 @@ void Rebuild::run() {
             std::function<int(int)> root = [&](int i) { return comp[(size_t)i] == i ? i : comp[(size_t)i] = root(comp[(size_t)i]); };
             std::map<int, int> vertexOwner;
             for (size_t i = 0; i < fins.size(); ++i) {
-                const TNode& en = topo.nodes[fins[i].edge];
+                const TNode& en = work[fins[i].edge];
                 for (int v : en.vertex) {
                     if (!v) continue;
                     auto [it2, fresh] = vertexOwner.emplace(v, (int)i);
@@ -410,7 +412,7 @@ void Rebuild::run() {
     for (size_t fi = 0; fi < faces.size(); ++fi) {
         const int ftag = topo.faces[fi];
         node(ftag, GM_CLASS_face, faces[fi]);
-        topo.tagOfShape.Bind(faces[fi], ftag);
+        topo.bindShape(faces[fi], ftag);
         const TNode* oldFace = old ? old->node(ftag) : nullptr;
         std::vector<int> loopTags;
         for (size_t li = 0; li < faceLoops[fi].size(); ++li) {
@@ -464,7 +466,7 @@ void Rebuild::run() {
                 finNode.parent = ltag;
                 finTags.push_back(fin);
                 topo.fins.push_back(fin);
-                topo.nodes[fd.edge].fins.push_back(fin);
+                work[fd.edge].fins.push_back(fin);
             }
             TNode& ln = node(ltag, GM_CLASS_loop, wire);
             ln.parent = ftag;
@@ -472,7 +474,7 @@ void Rebuild::run() {
             ln.children = std::move(finTags);
             ln.loopType = faceLoopTypes[fi][li];
         }
-        TNode& fn = topo.nodes[ftag];
+        TNode& fn = work[ftag];
         fn.children = std::move(loopTags);
         fn.face = ftag;
     }
@@ -507,7 +509,7 @@ void Rebuild::run() {
 
     bool nonManifold = false;
     for (int e : topo.edges)
-        if (topo.nodes[e].fins.size() > 2) nonManifold = true;
+        if (work[e].fins.size() > 2) nonManifold = true;
     const bool sheetPart = freeShellMap.Extent() > 0 || !freeFaces.empty();
     if (!solids.empty())
         topo.type = (sheetPart || freeEdges || nonManifold) ? GM_BODY_type_general : GM_BODY_type_solid;
@@ -516,7 +518,7 @@ void Rebuild::run() {
     else if (freeEdges) {
         topo.type = GM_BODY_type_wire;
         for (int v : topo.vertices)
-            if (topo.nodes[v].edges.size() > 2) topo.type = GM_BODY_type_general;
+            if (work[v].edges.size() > 2) topo.type = GM_BODY_type_general;
     }
     else if (freeVerts)
         topo.type = nFreeVerts == 1 ? GM_BODY_type_minimum : GM_BODY_type_general;
@@ -527,7 +529,7 @@ void Rebuild::run() {
     std::vector<int> shellKeepHint(shells.size(), 0);
     if (old)
         for (size_t i = 0; i < shells.size(); ++i) {
-            if (old->tagOfShape.IsBound(shells[i])) continue;
+            if (old->tagOfShape(shells[i])) continue;
             TopExp_Explorer x(shells[i], TopAbs_FACE);
             if (!x.More()) continue;
             const int k = fmap.FindIndex(x.Current());
@@ -539,7 +541,7 @@ void Rebuild::run() {
     ShapeTagMap shellTagOf;
     for (size_t i = 0; i < shells.size(); ++i) {
         shellTagOf.Bind(shells[i], shellTags[i]);
-        topo.tagOfShape.Bind(shells[i], shellTags[i]);
+        topo.bindShape(shells[i], shellTags[i]);
         TNode& sn = node(shellTags[i], GM_CLASS_shell, shells[i]);
         for (TopExp_Explorer x(shells[i], TopAbs_FACE); x.More(); x.Next()) {
             int k = fmap.FindIndex(x.Current());
@@ -547,7 +549,7 @@ void Rebuild::run() {
             int ft = topo.faces[(size_t)k - 1];
             if (std::find(sn.children.begin(), sn.children.end(), ft) == sn.children.end()) {
                 sn.children.push_back(ft);
-                if (!topo.nodes[ft].parent) topo.nodes[ft].parent = sn.tag;
+                if (!work[ft].parent) work[ft].parent = sn.tag;
             }
         }
     }
@@ -570,7 +572,7 @@ void Rebuild::run() {
         for (int k : freeFaces) {
             int ft = topo.faces[(size_t)k - 1];
             sn.children.push_back(ft);
-            if (!topo.nodes[ft].parent) topo.nodes[ft].parent = loose;
+            if (!work[ft].parent) work[ft].parent = loose;
         }
         shellTags.push_back(loose);
         voidShells.push_back(loose);
@@ -605,10 +607,10 @@ void Rebuild::run() {
     std::vector<int> solidKeep(solids.size(), 0);
     if (old) {
         for (size_t i = 0; i < solids.size(); ++i) {
-            const int* t = old->tagOfShape.Seek(solids[i]);
-            if (t && !claimed.count(*t)) {
-                solidKeep[i] = *t;
-                claimed.insert(*t);
+            const int t = old->tagOfShape(solids[i]);
+            if (t && !claimed.count(t)) {
+                solidKeep[i] = t;
+                claimed.insert(t);
             }
         }
         if (!history.IsNull())
@@ -637,17 +639,17 @@ void Rebuild::run() {
     for (size_t i = 0; i < solids.size(); ++i) {
         const int rt = record(solidKeep[i], GM_CLASS_region, solids[i], 0);
         topo.regions.push_back(rt);
-        topo.tagOfShape.Bind(solids[i], rt);
+        topo.bindShape(solids[i], rt);
         TNode& rn = node(rt, GM_CLASS_region, solids[i]);
         rn.children = solidShells[i];
-        for (int st : solidShells[i]) topo.nodes[st].parent = rt;
+        for (int st : solidShells[i]) work[st].parent = rt;
     }
-    for (int s : voidShells) topo.nodes[s].parent = voidRegion;
+    for (int s : voidShells) work[s].parent = voidRegion;
     if (solids.empty()) {
-        topo.nodes[voidRegion].children = voidShells;
+        work[voidRegion].children = voidShells;
         // each closed shell of a sheet encloses a void region of its own
         for (int st : voidShells) {
-            TNode& sn = topo.nodes[st];
+            TNode& sn = work[st];
             if (sn.shape.IsNull() || !BRep_Tool::IsClosed(sn.shape)) continue;
             const int keep = regionOfShell(st);
             if (keep) claimed.insert(keep);
@@ -655,34 +657,76 @@ void Rebuild::run() {
             topo.regions.push_back(rt);
             TNode& rn = node(rt, GM_CLASS_region, TopoDS_Shape());
             rn.children = {st};
-            topo.nodes[st].parent = rt;
+            work[st].parent = rt;
         }
     }
 
     // ---- attached geometry ----
-    for (size_t i = 0; i < faces.size(); ++i) topo.nodes[topo.faces[i]].geom = attachGeom(topo.faces[i], faces[i], true);
-    for (size_t i = 0; i < edges.size(); ++i) topo.nodes[topo.edges[i]].geom = attachGeom(topo.edges[i], edges[i], false);
+    for (size_t i = 0; i < faces.size(); ++i) work[topo.faces[i]].geom = attachGeom(topo.faces[i], faces[i], true);
+    for (size_t i = 0; i < edges.size(); ++i) work[topo.edges[i]].geom = attachGeom(topo.edges[i], edges[i], false);
 
     // ---- entities of the old topology that did not survive ----
     if (old) {
-        for (auto& [t, n] : old->nodes) {
+        old->nodes.forEach([&](int t, const NodePtr& n) {
             if (!claimed.count(t)) erase(t);
-            if (n.geom && !claimed.count(n.geom)) {
-                const Entity* ge = find(n.geom);
-                if (ge && ge->owner == t) erase(n.geom);
+            if (n->geom && !claimed.count(n->geom)) {
+                const Entity* ge = find(n->geom);
+                if (ge && ge->owner == t) erase(n->geom);
             }
-        }
+        });
     }
+    publish();
+}
+
+// The derived nodes go into the new topology's map, which starts as the old
+// one: unchanged nodes stay shared with the old topology.
+void Rebuild::publish() {
+    if (old) {
+        topo.nodes = old->nodes;
+        std::vector<int> gone;
+        old->nodes.forEach([&](int t, const NodePtr&) {
+            if (!work.count(t)) gone.push_back(t);
+        });
+        for (int t : gone) topo.nodes.erase(t);
+    }
+    for (auto& [t, n] : work) {
+        const NodePtr* was = topo.nodes.find(t);
+        if (was && **was == n) continue;
+        topo.nodes.set(t, std::make_shared<const TNode>(std::move(n)));
+    }
+    work.clear();
 }
 
 }  // namespace
+
+int BodyTopology::tagOfShape(const TopoDS_Shape& s) const {
+    if (s.IsNull()) return 0;
+    if (!indexed_) {
+        for (const auto* list : {&vertices, &edges, &faces, &shells, &regions})
+            for (int t : *list)
+                if (const TNode* n = node(t); n && !n->shape.IsNull()) shapeIndex_.Bind(n->shape, t);
+        indexed_ = true;
+    }
+    const int* t = shapeIndex_.Seek(s);
+    return t ? *t : 0;
+}
+
+void BodyTopology::bindShape(const TopoDS_Shape& s, int tag) const {
+    shapeIndex_.Bind(s, tag);
+    indexed_ = true;
+}
+
+void BodyTopology::dropShapeIndex() const {
+    shapeIndex_.Clear(Standard_True);
+    indexed_ = false;
+}
 
 std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, const TopoDS_Shape& shape,
                                                     const BodyTopology* old,
                                                     const Handle(BRepTools_History)& history) {
     auto topo = std::make_shared<BodyTopology>();
     topo->body = body;
-    Rebuild r{body, partition, shape, old, history, *topo, {}};
+    Rebuild r{body, partition, shape, old, history, *topo, {}, {}};
     r.run();
     return topo;
 }

@@ -69,7 +69,17 @@ struct TNode {
     int geom = 0;
     // vertices: model edges meeting there (kernel order)
     std::vector<int> edges;
+
+    bool operator==(const TNode& o) const {
+        return tag == o.tag && cls == o.cls && shape.IsEqual(o.shape) && parent == o.parent &&
+               children == o.children && edge == o.edge && face == o.face && positive == o.positive &&
+               fins == o.fins && vertex[0] == o.vertex[0] && vertex[1] == o.vertex[1] && kind == o.kind &&
+               loopType == o.loopType && geom == o.geom && edges == o.edges;
+    }
+    bool operator!=(const TNode& o) const { return !(*this == o); }
 };
+
+using NodePtr = std::shared_ptr<const TNode>;
 
 using ShapeTagMap = NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>;
 
@@ -78,13 +88,26 @@ struct BodyTopology {
     int type = 0;
     std::vector<int> regions, shells, faces, loops, fins, edges, vertices;
     std::vector<int> wireEdges;   // edges without faces, kernel order
-    std::unordered_map<int, TNode> nodes;
-    ShapeTagMap tagOfShape;       // faces, edges, vertices, shells, solids
+    // The nodes by tag. A rebuild starts from the nodes of the topology it
+    // replaces and changes only what changed, so the versions of a body's
+    // topology that rollback marks keep share their unchanged nodes.
+    PMap<NodePtr> nodes;
 
     const TNode* node(int tag) const {
-        auto it = nodes.find(tag);
-        return it == nodes.end() ? nullptr : &it->second;
+        const NodePtr* p = nodes.find(tag);
+        return p ? p->get() : nullptr;
     }
+
+    // The tag of a face, edge, vertex, shell or solid of the body (orientation
+    // ignored), 0 when the body has no such sub-shape. The index behind it is
+    // built on first use and dropped when the topology is replaced.
+    int tagOfShape(const TopoDS_Shape& s) const;
+    void bindShape(const TopoDS_Shape& s, int tag) const;
+    void dropShapeIndex() const;
+
+private:
+    mutable ShapeTagMap shapeIndex_;  // faces, edges, vertices, shells, solids
+    mutable bool indexed_ = false;
 };
 
 // Derives the topology of a body's shape. Tags of the old topology are

@@ -232,7 +232,14 @@ RecomputeResult HostDocument::Recompute(HostFeature* feature, HostOutput* output
         if (!p.records.empty()) r.resultEntity = p.records.front().entity;
         if (SUCCEEDED(r.status) && SUCCEEDED(p.statusOut)) {
             int start = FsAskBracketStartMark(p.endMarkOut);
-            if (start) feature->SetStartMark(start);
+            if (start) {
+                // The marks of the result this one replaces are no longer
+                // needed: a regeneration starts from the new start mark.
+                if (feature->EndMark() && feature->EndMark() != p.endMarkOut)
+                    FsReleasePartitionMark(feature->EndMark());
+                feature->SetStartMark(start);
+                feature->SetEndMark(p.endMarkOut);
+            }
             int cls = 0;
             if (r.resultEntity && GM_ENTITY_ask_class(r.resultEntity, &cls) == GM_ERR_OK && cls == GM_CLASS_body) {
                 feature->SetResultBody(r.resultEntity);

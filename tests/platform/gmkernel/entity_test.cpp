@@ -1,8 +1,11 @@
 // Entities, attributes, partitions and rollback marks of the kernel layer.
 #include "gm_fixture.h"
 
+#include <gmkernel/ops_testkit.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace gmtest;
@@ -331,6 +334,74 @@ TEST(GmEntity, RollbackRestoresTagsAttributesAndGeometry) {
     EXPECT_EQ(positive, positiveAgain);
     ASSERT_EQ(GM_PMARK_delete(mark), GM_ERR_OK);
     EXPECT_EQ(GM_PMARK_goto(mark), GM_ERR_bad_tag);
+}
+
+// Marks taken between operations that change a body's topology: each can
+// be gone to in any order, the body comes back exactly as it was at that mark
+// (tags, attributes, volume), and an operation after going back carries the
+// tags of that state forward as it would have before.
+TEST(GmEntity, MarksBetweenOperationsRestoreEachStateInAnyOrder) {
+    GM_tag_t part = freshPartition();
+    GM_tag_t d = intAttdef("test/marks");
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
+    const auto facesA = list(GM_BODY_ask_faces, block);
+    const auto edgesA = list(GM_BODY_ask_edges, block);
+    GM_tag_t attr = tagWith(facesA[0], d, 1);
+    GM_tag_t markA = 0, markB = 0, markC = 0;
+    ASSERT_EQ(GM_PARTITION_make_pmark(part, &markA), GM_ERR_OK);
+
+    ASSERT_EQ(GM_TEST_cut_pocket_grid(block, 1, 1, 4, 1, 2, 10, 3), GM_ERR_OK);
+    const int two = 2;
+    GM_ATTRIB_set_ints(attr, 0, 1, &two);
+    const auto facesB = list(GM_BODY_ask_faces, block);
+    ASSERT_EQ(facesB.size(), 11u);
+    ASSERT_EQ(GM_PARTITION_make_pmark(part, &markB), GM_ERR_OK);
+
+    ASSERT_EQ(GM_TEST_cut_pocket_grid(block, 1, 1, 4, 5, 2, 10, 3), GM_ERR_OK);
+    const auto facesC = list(GM_BODY_ask_faces, block);
+    ASSERT_EQ(facesC.size(), 16u);
+    ASSERT_EQ(GM_PARTITION_make_pmark(part, &markC), GM_ERR_OK);
+    const GM_tag_t newest = facesC.back();
+
+    double mass = 0;
+    ASSERT_EQ(GM_PMARK_goto(markA), GM_ERR_OK);
+    EXPECT_EQ(list(GM_BODY_ask_faces, block), facesA);
+    EXPECT_EQ(list(GM_BODY_ask_edges, block), edgesA);
+    EXPECT_EQ(valueOf(facesA[0], d), 1);
+    GM_TEST_ask_mass(block, &mass);
+    EXPECT_NEAR(mass, 1000.0, 1e-6);
+    EXPECT_EQ(cls(newest), -GM_ERR_bad_tag);
+
+    ASSERT_EQ(GM_PMARK_goto(markC), GM_ERR_OK);  // forward again
+    EXPECT_EQ(list(GM_BODY_ask_faces, block), facesC);
+    EXPECT_EQ(cls(newest), GM_CLASS_face);
+    GM_TEST_ask_mass(block, &mass);
+    EXPECT_NEAR(mass, 1000.0 - 24.0, 1e-6);
+
+    ASSERT_EQ(GM_PMARK_goto(markB), GM_ERR_OK);
+    EXPECT_EQ(list(GM_BODY_ask_faces, block), facesB);
+    EXPECT_EQ(valueOf(facesA[0], d), 2);
+    EXPECT_EQ(cls(newest), -GM_ERR_bad_tag);
+    // An operation from the state gone back to keeps that state's tags.
+    ASSERT_EQ(GM_TEST_cut_pocket_grid(block, 1, 1, 4, 5, 2, 10, 3), GM_ERR_OK);
+    const auto again = list(GM_BODY_ask_faces, block);
+    ASSERT_EQ(again.size(), 16u);
+    for (GM_tag_t f : facesB) EXPECT_NE(std::find(again.begin(), again.end(), f), again.end()) << f;
+    for (GM_tag_t f : again) {  // the new faces have new tags: never reused
+        if (std::find(facesB.begin(), facesB.end(), f) == facesB.end()) {
+            EXPECT_GT(f, newest);
+        }
+    }
+
+    // Deleting marks leaves the others exact.
+    ASSERT_EQ(GM_PMARK_delete(markB), GM_ERR_OK);
+    ASSERT_EQ(GM_PMARK_delete(markC), GM_ERR_OK);
+    ASSERT_EQ(GM_PMARK_goto(markA), GM_ERR_OK);
+    EXPECT_EQ(list(GM_BODY_ask_faces, block), facesA);
+    EXPECT_EQ(valueOf(facesA[0], d), 1);
+    EXPECT_EQ(GM_PMARK_goto(markC), GM_ERR_bad_tag);
+    GM_PMARK_delete(markA);
 }
 
 TEST(GmEntity, IdentifiersAndSurfaceTest) {

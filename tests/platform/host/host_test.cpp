@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <malloc.h>
+
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -183,6 +185,51 @@ TEST_F(Host, EachRecomputePostsOnce) {
     std::size_t before = FsGetPostings().size();
     EXPECT_EQ(wrong.Call("TestExtrudeFunction", out.Get()), JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(FsGetPostings().size(), before + 1);
+}
+
+// Each regeneration replaces the feature's marks: the host releases the
+// ones it no longer needs, so the live marks and the heap stay flat however
+// often the part is regenerated.
+TEST_F(Host, RegenerationReleasesTheMarksItReplaces) {
+    ComPtr<HostFeature> f = doc_->AddFeature("Extrude", 3, 8);
+    ComPtr<HostProfile> p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    p->Rectangle(2, 3);
+    auto args = std::make_unique<ArgTable>(kTestExtrudeInputs);
+    args->Set(0, f->GetUnknown(), IJFeature::iid)
+        .Absent(1, IJBodyOwner::iid)
+        .Set(2, static_cast<IJProfile*>(p.Get()), IJProfile::iid)
+        .Value(3, 1.0);
+    f->SetRecompute("TestExtrudeFunction", std::move(args));
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    std::vector<int> marks{f->StartMark(), f->EndMark()};
+    ASSERT_NE(marks[0], 0);
+    ASSERT_NE(marks[1], 0);
+    auto live = [&] {
+        int n = 0;
+        for (int m : marks) {
+            GM_logical_t is = 0;
+            if (GM_ENTITY_is(m, &is) == GM_ERR_OK && is) ++n;
+        }
+        return n;
+    };
+    std::size_t heapBefore = 0;
+    const int rounds = 300;
+    for (int i = 1; i <= rounds; ++i) {
+        ASSERT_EQ(doc_->Regenerate(f.Get()).status, S_OK);
+        FsClearPostings();
+        marks.push_back(f->StartMark());
+        marks.push_back(f->EndMark());
+        ASSERT_EQ(live(), 2) << "round " << i;  // the latest start and end mark only
+        if (i == 50) heapBefore = mallinfo2().uordblks;
+    }
+    GM_tag_t* bodies = nullptr;
+    int n = 0;
+    ASSERT_EQ(GM_PARTITION_ask_bodies(doc_->Partition(), &n, &bodies), GM_ERR_OK);
+    GM_MEMORY_free(bodies);
+    EXPECT_EQ(n, 1);
+    // Far below the size of one more copy of the part per regeneration.
+    const std::size_t heapAfter = mallinfo2().uordblks;
+    EXPECT_LT(heapAfter, heapBefore + (rounds - 50) * 512) << heapBefore << " -> " << heapAfter;
 }
 
 }  // namespace

@@ -21,4 +21,12 @@ int GM_TEST_raw_subtract(GM_tag_t target, int n_tools, const GM_tag_t* tools, in
 int GM_TEST_cut_pocket_grid(GM_tag_t body, int n, int columns, double pitch, double offset, double size, double top,
                             double depth);
 
+// The block and pockets of GM_TEST_cut_pocket_grid made directly in OCCT,
+// with nothing in the entity table: a box side by side by height from the
+// origin, then the n pockets (reaching down from the top) cut one after
+// another, each by BRepAlgoAPI_Cut with its default options, keeping only
+// the latest result. n_faces receives the face count of the result.
+int GM_TEST_raw_pocket_sequence(double side, double height, int n, int columns, double pitch, double offset,
+                                double size, double depth, int* n_faces);
+
 }  // extern "C"

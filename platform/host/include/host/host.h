@@ -450,6 +450,11 @@ public:
     // The rollback mark the last successful recompute started from (0 when none).
     int StartMark() const { return startMark_; }
     void SetStartMark(int mark) { startMark_ = mark; }
+    // The end mark of the last successful recompute (0 when none); the
+    // document releases it, with its start mark, when a later recompute of
+    // the feature replaces them.
+    int EndMark() const { return endMark_; }
+    void SetEndMark(int mark) { endMark_ = mark; }
 
 private:
     std::string name_;
@@ -463,6 +468,7 @@ private:
     std::unique_ptr<ArgTable> inputs_;
     std::map<int, int> argumentIds_;  // argument id -> input position
     int startMark_ = 0;
+    int endMark_ = 0;
 };
 
 // The result of one recompute as the host saw it.

@@ -1,0 +1,276 @@
+// Whole-part regeneration and rollback marks.
+//
+// The part: a block 20 high with N square pockets 4 by 4 and 5 deep in its
+// top face, each a pocket feature, regenerated whole through the host (the
+// block feature first, then every pocket in order) beside the same block and
+// the same cuts done one after another directly in OCCT with its default
+// options. Memory figures come from the process (peak and current resident
+// size, heap in use), so run one benchmark per process, e.g.
+//   bench_regen_bench --benchmark_filter='BM_RegenerationMemory/300$'
+// (scripts/bench_regen.sh runs each in a process of its own).
+//
+// Marks: make a mark, change one face (an attribute on it), then delete the
+// mark or go back to it, on a body of 50 faces and on one of 5,000.
+#include <benchmark/benchmark.h>
+
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
+#include <host/host.h>
+#include <relengine/relengine.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+bool LoadLibrary() {
+    static bool loaded = [] {
+        char exe[4096] = {0};
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+        dir = dir.substr(0, dir.rfind('/'));
+        std::string path = dir + "/../lib/libtarnbrook.so";
+        return SUCCEEDED(ReLoadFeatureLibrary(path.c_str()));
+    }();
+    return loaded;
+}
+
+// ---- process memory ----------------------------------------------------------------
+
+// A field of /proc/self/status in MiB ("VmHWM", "VmRSS"), 0 when unknown.
+double StatusMiB(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kib = 0;
+    const size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
+            kib = std::atof(line + n + 1);
+            break;
+        }
+    std::fclose(f);
+    return kib / 1024.0;
+}
+
+double HeapMiB() {
+    struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+// ---- the part ---------------------------------------------------------------------------
+
+constexpr double kHeight = 20.0;
+constexpr double kPocket = 4.0;
+constexpr double kDepth = 5.0;
+constexpr double kPitch = 8.0;
+constexpr double kOffset = 2.0;
+
+int Columns(int n) {
+    int c = 1;
+    while (c * c < n) ++c;
+    return c;
+}
+
+struct PocketedBlock {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    std::vector<ComPtr<HostFeature>> features;
+    std::vector<ComPtr<HostProfile>> profiles;
+
+    ComPtr<HostFeature> Add(const char* function, bool target, double x, double y, double w, double z, int side,
+                            double distance) {
+        auto p = doc->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({x, y, z}, {x + w, y, z}).Line({x + w, y, z}, {x + w, y + w, z});
+        p->Line({x + w, y + w, z}, {x, y + w, z}).Line({x, y + w, z}, {x, y, z});
+        profiles.push_back(p);
+        auto f = doc->AddFeature(function, 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, f->GetUnknown(), IJFeature::iid);
+        if (target) {
+            auto owner = doc->AddPartTarget();
+            args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        }
+        args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid}});
+        args->Value(3, 13).Value(4, side).Value(6, distance);
+        f->SetRecompute(function, std::move(args));
+        features.push_back(f);
+        return f;
+    }
+
+    explicit PocketedBlock(int n) {
+        const int columns = Columns(n);
+        Add("JMProtrusionFunction", false, 0, 0, columns * kPitch, 0, 2, kHeight);
+        for (int k = 0; k < n; ++k)
+            Add("JMCutoutFunction", true, kOffset + (k % columns) * kPitch, kOffset + (k / columns) * kPitch, kPocket,
+                kHeight, 1, kDepth);
+    }
+
+    // The first build: every feature recomputed in order.
+    bool Build() {
+        for (auto& f : features)
+            if (FAILED(doc->Recompute(f.Get()).status)) return false;
+        return true;
+    }
+    // A whole regeneration: back to the start of the first feature, then
+    // every feature recomputed in order.
+    bool Regenerate() {
+        if (FAILED(doc->Regenerate(features.front().Get()).status)) return false;
+        for (size_t i = 1; i < features.size(); ++i)
+            if (FAILED(doc->Recompute(features[i].Get()).status)) return false;
+        FsClearPostings();  // the stand-in's log of postings (for tests) is no part of a host
+        return true;
+    }
+    int Faces() {
+        int n = 0;
+        GM_BODY_ask_faces(doc->Part()->Body(), &n, nullptr);
+        return n;
+    }
+};
+
+void BM_RegeneratePocketedBlock(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    PocketedBlock part(n);
+    if (!part.Build()) {
+        state.SkipWithError("first build failed");
+        return;
+    }
+    for (auto _ : state)
+        if (!part.Regenerate()) state.SkipWithError("regeneration failed");
+    state.counters["faces"] = part.Faces();
+}
+BENCHMARK(BM_RegeneratePocketedBlock)->Arg(10)->Iterations(5)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RegeneratePocketedBlock)->Arg(100)->Iterations(2)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RegeneratePocketedBlock)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_RawOcctPocketSequence(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int columns = Columns(n);
+    int faces = 0;
+    for (auto _ : state)
+        if (GM_TEST_raw_pocket_sequence(columns * kPitch, kHeight, n, columns, kPitch, kOffset, kPocket, kDepth,
+                                        &faces) != GM_ERR_OK)
+            state.SkipWithError("raw cut failed");
+    state.counters["faces"] = faces;
+    state.counters["peak_MiB"] = StatusMiB("VmHWM");
+}
+BENCHMARK(BM_RawOcctPocketSequence)->Arg(10)->Iterations(5)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RawOcctPocketSequence)->Arg(100)->Iterations(2)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RawOcctPocketSequence)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Peak resident size after the first build and after three regenerations,
+// and the heap in use after the first and the last regeneration (flat when
+// the marks of replaced results are released and marks cost what changed):
+// ten regenerations, four from N = 300 on (each takes minutes there).
+void BM_RegenerationMemory(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    const int rounds = n >= 300 ? 4 : 10;
+    for (auto _ : state) {
+        PocketedBlock part(n);
+        if (!part.Build()) {
+            state.SkipWithError("first build failed");
+            return;
+        }
+        state.counters["peak_build_MiB"] = StatusMiB("VmHWM");
+        for (int r = 1; r <= rounds; ++r) {
+            if (!part.Regenerate()) {
+                state.SkipWithError("regeneration failed");
+                return;
+            }
+            malloc_trim(0);
+            if (r == 1) {
+                state.counters["heap_regen1_MiB"] = HeapMiB();
+                state.counters["rss_regen1_MiB"] = StatusMiB("VmRSS");
+            }
+            if (r == 3) state.counters["peak_regen3_MiB"] = StatusMiB("VmHWM");
+            if (r == rounds) {
+                state.counters["heap_last_MiB"] = HeapMiB();
+                state.counters["rss_last_MiB"] = StatusMiB("VmRSS");
+                state.counters["regens"] = rounds;
+            }
+        }
+        state.counters["faces"] = part.Faces();
+    }
+}
+BENCHMARK(BM_RegenerationMemory)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RegenerationMemory)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RegenerationMemory)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
+
+// ---- marks -------------------------------------------------------------------------------
+
+// A block with pockets cut at once: 6 + 5 * pockets faces.
+GM_tag_t BlockWithFaces(int faces) {
+    const int pockets = (faces - 6) / 5;
+    const int columns = Columns(pockets);
+    GM_tag_t block = 0;
+    GM_TEST_make_block(columns * kPitch, columns * kPitch, kHeight, &block);
+    GM_TEST_cut_pocket_grid(block, pockets, columns, kPitch, kOffset, kPocket, kHeight, kDepth);
+    return block;
+}
+
+GM_tag_t MarkAttdef() {
+    GM_tag_t d = 0;
+    GM_ATTDEF_find("bench/mark", &d);
+    if (d) return d;
+    const int fields[] = {GM_ATTDEF_field_int};
+    GM_ATTDEF_sf_t sf{"bench/mark", GM_ATTDEF_copy_always, 0, nullptr, 1, fields};
+    GM_ATTDEF_create(&sf, &d);
+    return d;
+}
+
+// Make a mark, change one face (attach an attribute), then either delete the
+// mark and take the attribute off again, or go back to the mark (the change
+// goes) and delete it.
+void MarkChange(benchmark::State& state, bool goBack) {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    const GM_tag_t body = BlockWithFaces(static_cast<int>(state.range(0)));
+    int n = 0;
+    GM_tag_t* faces = nullptr;
+    GM_BODY_ask_faces(body, &n, &faces);
+    if (n == 0) {
+        state.SkipWithError("no body");
+        return;
+    }
+    const GM_tag_t face = faces[n / 2];
+    GM_MEMORY_free(faces);
+    const GM_tag_t attdef = MarkAttdef();
+    GM_tag_t partition = 0;
+    GM_SESSION_ask_curr_partition(&partition);
+    int value = 0;
+    for (auto _ : state) {
+        GM_tag_t mark = 0, attrib = 0;
+        GM_PARTITION_make_pmark(partition, &mark);
+        GM_ATTRIB_create_empty(face, attdef, &attrib);
+        ++value;
+        GM_ATTRIB_set_ints(attrib, 0, 1, &value);
+        if (goBack) GM_PMARK_goto(mark);
+        GM_PMARK_delete(mark);
+        if (!goBack) GM_ENTITY_delete(1, &attrib);  // the face as it was for the next round
+    }
+    state.counters["faces"] = n;
+}
+
+void BM_MarkChangeDelete(benchmark::State& state) { MarkChange(state, false); }
+BENCHMARK(BM_MarkChangeDelete)->Arg(51)->Arg(5001)->Unit(benchmark::kMicrosecond);
+
+void BM_MarkChangeGoBack(benchmark::State& state) { MarkChange(state, true); }
+BENCHMARK(BM_MarkChangeGoBack)->Arg(51)->Arg(5001)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

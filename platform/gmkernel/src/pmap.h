@@ -1,0 +1,152 @@
+// A persistent map from positive int keys to values. Private to
+// platform/gmkernel/src.
+//
+// Copying a map is one pointer copy: the copies share every node. A change
+// copies only the nodes on the path to the changed slot that another copy
+// still shares, and changes nodes it owns alone in place. So a rollback mark
+// that keeps a copy costs nothing when made, and afterwards costs the paths
+// of what changed since, whatever the size of the map.
+//
+// The map is a 32-way trie on the key's bits, seven levels deep; a node has
+// a bitmap of the slots in use and holds only those (children, or values at
+// the last level). Iteration runs in key order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace gmk {
+
+template <class V>
+class PMap {
+public:
+    // The value of a key, or nullptr.
+    const V* find(int key) const {
+        if (key < 0) return nullptr;
+        const Node* n = root_.get();
+        for (int shift = kTopShift; n; shift -= kBits) {
+            const std::uint32_t bit = bitOf(key, shift);
+            if (!(n->bits & bit)) return nullptr;
+            const int i = indexOf(n->bits, bit);
+            if (shift == 0) return &n->values[(size_t)i];
+            n = n->kids[(size_t)i].get();
+        }
+        return nullptr;
+    }
+    bool contains(int key) const { return find(key) != nullptr; }
+
+    // The writable slot of a present key (nodes shared with a copy are
+    // copied first), or nullptr. The pointer holds until the next change.
+    V* slot(int key) {
+        if (!find(key)) return nullptr;
+        Node* n = own(root_);
+        for (int shift = kTopShift;; shift -= kBits) {
+            const std::uint32_t bit = bitOf(key, shift);
+            const int i = indexOf(n->bits, bit);
+            if (shift == 0) return &n->values[(size_t)i];
+            n = own(n->kids[(size_t)i]);
+        }
+    }
+
+    // Inserts or replaces the value of a key (key >= 0).
+    void set(int key, V value) {
+        Node* n = own(root_);
+        for (int shift = kTopShift;; shift -= kBits) {
+            const std::uint32_t bit = bitOf(key, shift);
+            const int i = indexOf(n->bits, bit);
+            if (shift == 0) {
+                if (n->bits & bit) {
+                    n->values[(size_t)i] = std::move(value);
+                } else {
+                    n->values.insert(n->values.begin() + i, std::move(value));
+                    n->bits |= bit;
+                    ++size_;
+                }
+                return;
+            }
+            if (!(n->bits & bit)) {
+                n->kids.insert(n->kids.begin() + i, std::make_shared<Node>());
+                n->bits |= bit;
+            }
+            n = own(n->kids[(size_t)i]);
+        }
+    }
+
+    // Removes a key; false when it was not there. Nodes left empty go.
+    bool erase(int key) {
+        if (!find(key)) return false;
+        eraseIn(root_, key, kTopShift);
+        if (root_ && root_->bits == 0) root_.reset();
+        --size_;
+        return true;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+    // Calls f(key, value) for every entry in key order.
+    template <class F>
+    void forEach(F&& f) const {
+        if (root_) walk(*root_, 0, kTopShift, f);
+    }
+
+private:
+    static constexpr int kBits = 5;
+    static constexpr int kTopShift = 30;  // levels at shifts 30, 25, ..., 0
+
+    struct Node {
+        std::uint32_t bits = 0;
+        std::vector<std::shared_ptr<Node>> kids;  // inner levels
+        std::vector<V> values;                    // last level
+    };
+
+    static std::uint32_t bitOf(int key, int shift) {
+        return std::uint32_t(1) << (((unsigned)key >> shift) & 31u);
+    }
+    static int indexOf(std::uint32_t bits, std::uint32_t bit) { return __builtin_popcount(bits & (bit - 1)); }
+
+    // The node behind p, made this map's own (copied when shared).
+    static Node* own(std::shared_ptr<Node>& p) {
+        if (!p)
+            p = std::make_shared<Node>();
+        else if (p.use_count() > 1)
+            p = std::make_shared<Node>(*p);
+        return p.get();
+    }
+
+    static void eraseIn(std::shared_ptr<Node>& p, int key, int shift) {
+        Node* n = own(p);
+        const std::uint32_t bit = bitOf(key, shift);
+        const int i = indexOf(n->bits, bit);
+        if (shift == 0) {
+            n->values.erase(n->values.begin() + i);
+            n->bits &= ~bit;
+            return;
+        }
+        eraseIn(n->kids[(size_t)i], key, shift - kBits);
+        if (n->kids[(size_t)i]->bits == 0) {
+            n->kids.erase(n->kids.begin() + i);
+            n->bits &= ~bit;
+        }
+    }
+
+    template <class F>
+    static void walk(const Node& n, unsigned prefix, int shift, F& f) {
+        int i = 0;
+        for (unsigned slot = 0; slot < 32; ++slot) {
+            if (!(n.bits & (std::uint32_t(1) << slot))) continue;
+            const unsigned key = prefix | (slot << shift);
+            if (shift == 0)
+                f((int)key, n.values[(size_t)i]);
+            else
+                walk(*n.kids[(size_t)i], key, shift - kBits, f);
+            ++i;
+        }
+    }
+
+    std::shared_ptr<Node> root_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace gmk
