@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "extrude/ExPlatform.h"
+#include "extrude/RevolvedBooleanEntries.h"
 
 using namespace tbhost;
 
@@ -360,6 +361,22 @@ TEST_F(BooleanFeature, WrongInputCountPostsEmptyResults) {
     EXPECT_TRUE(log.Contains("Wrong number of inputs to JMBooleanFunction!"));
     // Reported, never a break into the debugger.
     for (const auto& e : log.Entries()) EXPECT_NE(e.kind, JLogKind::DebugBreak);
+}
+
+TEST_F(BooleanFeature, AnOutputThatIsNoOutputInterfaceFailsAndLeavesThePart) {
+    auto tool = Tool(5, 5, -5, 10, 10, 20);
+    auto f = Feature({U(tool)}, 130.0, kAbsent);
+    const int body = Body();
+    const double volume = Volume(body);
+    JLogCapture log;
+    // The feature object stands in for an output argument it is not.
+    IUnknown* notAnOutput = static_cast<IJFeature*>(f.Get());
+    EXPECT_EQ(JMBooleanFunction(8, f->Inputs()->Data(), nullptr, notAnOutput, nullptr, nullptr),
+              JM_E_RECOMPUTE_FAILED);
+    EXPECT_TRUE(log.Contains("the output argument is not an output interface"));
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(Volume(Body()), volume, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
 }
 
 TEST_F(BooleanFeature, MissingFeatureTargetOrTools) {

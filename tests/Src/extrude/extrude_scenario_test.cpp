@@ -127,6 +127,22 @@ TEST_F(ExtrudeScenario, BaseBlockBossAndPocket) {
     EXPECT_TRUE(Valid(Body()));
 }
 
+TEST_F(ExtrudeScenario, AFeatureOnAPartThatIsNotReadyFailsAndLeavesThePart) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    const int body = Body();
+    const double volume = Volume(body);
+    doc_->Part()->SetReady(false);
+    for (const char* function : {"JMProtrusionFunction", "JMCutoutFunction"}) {
+        auto f = Feature(function, true, {Rectangle(10, 10, 10, 5, 10.0)}, {13, 2, 4.0});
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED) << function;
+        EXPECT_EQ(Body(), body) << function;
+        EXPECT_NEAR(Volume(Body()), volume, 1e-6) << function;
+    }
+    doc_->Part()->SetReady(true);
+}
+
 TEST_F(ExtrudeScenario, SymmetricExtrusionIsCentredOnTheProfilePlane) {
     auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10, 5.0)}, {13, 3, 8.0});
     RecomputeResult r = doc_->Recompute(base.Get());
