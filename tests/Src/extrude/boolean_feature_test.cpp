@@ -4,6 +4,8 @@
 #include <host/body_facts.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <coreutil/errors.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
@@ -103,6 +105,8 @@ struct BodyCase {
     const char* tools;  // p: the post, c: the cube, f: a cube far from the part
     double volume;
 };
+// A failing row reads as its case.
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
 
 class BooleanBodies : public BooleanFeature, public ::testing::WithParamInterface<BodyCase> {};
 
@@ -187,6 +191,8 @@ struct PlaneCase {
     int featureError;
     double volume;
 };
+// A failing row reads as its case.
+void PrintTo(const PlaneCase& c, std::ostream* os) { *os << c.name; }
 
 class BooleanPlaneCut : public BooleanFeature, public ::testing::WithParamInterface<PlaneCase> {};
 

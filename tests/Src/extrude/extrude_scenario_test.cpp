@@ -4,6 +4,8 @@
 #include <host/body_facts.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <coreutil/diagnostics.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
@@ -189,6 +191,8 @@ struct CutCase {
     int featureError;
     bool succeeds;
 };
+// A failing row reads as its case.
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class ExtrudeCuts : public ExtrudeScenario, public ::testing::WithParamInterface<CutCase> {};
 
@@ -444,6 +448,8 @@ struct DirectedCase {
     double zmin, zmax;
     int sideAfter;     // the side input after the recompute
 };
+// A failing row reads as its case.
+void PrintTo(const DirectedCase& c, std::ostream* os) { *os << c.name; }
 
 class DirectedDistance : public ExtrudeScenario, public ::testing::WithParamInterface<DirectedCase> {};
 
@@ -477,6 +483,8 @@ struct BaseRevolveCase {
     int side;
     double volume;
 };
+// A failing row reads as its case.
+void PrintTo(const BaseRevolveCase& c, std::ostream* os) { *os << c.name; }
 
 class BaseRevolve : public ExtrudeScenario, public ::testing::WithParamInterface<BaseRevolveCase> {};
 
@@ -510,6 +518,8 @@ struct InputCase {
     int secondSide;
     int featureError;
 };
+// A failing row reads as its case.
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
 class ExtrudeInputs : public ExtrudeScenario, public ::testing::WithParamInterface<InputCase> {};
 
@@ -594,6 +604,8 @@ struct UnreadableCase {
     int element;       // its position in a list input (-1 for a single input)
     int featureError;  // 0: the input is not read and the feature succeeds
 };
+// A failing row reads as its case.
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 
 class UnreadableValues : public ExtrudeScenario, public ::testing::WithParamInterface<UnreadableCase> {};
 
@@ -681,6 +693,8 @@ struct MissCase {
     int featureError;
     double volume;
 };
+// A failing row reads as its case.
+void PrintTo(const MissCase& c, std::ostream* os) { *os << c.name; }
 
 class ProtrusionMisses : public ExtrudeScenario, public ::testing::WithParamInterface<MissCase> {};
 
@@ -718,6 +732,8 @@ struct PlaneInputCase {
     bool underPlane;   // referenced under the plane interface (the line has none)
     int featureError;
 };
+// A failing row reads as its case.
+void PrintTo(const PlaneInputCase& c, std::ostream* os) { *os << c.name; }
 
 class ExtrudePlaneInputs : public ExtrudeScenario, public ::testing::WithParamInterface<PlaneInputCase> {};
 
