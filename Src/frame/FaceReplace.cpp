@@ -376,8 +376,7 @@ int JMFaceReplaceSurface2(IUnknown* domain, int body, int featureId, TAG_LIST* f
 
     for (int i = 0; i < affected.Count(); ++i) {
         int f = affected[i];
-        GM_logical_t alive = 0;
-        if (!f || GM_ENTITY_is(f, &alive) != GM_ERR_OK || !alive) continue;
+        if (!pf::IsEntity(f)) continue;
         HRESULT hr = NmNameModifiedFace(domain, f, f, featureId, 1, body);
         if (FAILED(hr)) return hr;
     }
@@ -387,8 +386,7 @@ int JMFaceReplaceSurface2(IUnknown* domain, int body, int featureId, TAG_LIST* f
             if (t.cls != GM_CLASS_face) continue;
             for (int j = 0; j < t.n_products; ++j) {
                 int f = t.products[j];
-                GM_logical_t alive = 0;
-                if (!f || affected.Find(f) >= 0 || GM_ENTITY_is(f, &alive) != GM_ERR_OK || !alive) continue;
+                if (!f || affected.Find(f) >= 0 || !pf::IsEntity(f)) continue;
                 HRESULT hr = NmNameModifiedFace(domain, f, f, featureId, 1, body);
                 if (FAILED(hr)) return TB_REPORT(hr, "renaming a changed face", kFn);
             }

@@ -1,6 +1,7 @@
 #include "frame/PropertyCopy.h"
 
 #include "frame/FrameReport.h"
+#include "frame/PlatformKernel.h"
 
 #include <com/variant.h>
 #include <featsvc/featsvc.h>
@@ -16,10 +17,7 @@ namespace {
 constexpr const char* kWorker = "QXCopyCustomAndStylePropertiesTemplate";
 constexpr int kUnknownElements = VT_UNKNOWN;
 
-bool IsEntity(int tag) {
-    GM_logical_t is = 0;
-    return tag && GM_ENTITY_is(tag, &is) == GM_ERR_OK && is;
-}
+using pf::IsEntity;
 
 // The references of a property item, as owned interface pointers.
 HRESULT ReadReferences(IJPropertyReferences* refs, std::vector<ComPtr<IUnknown>>* out) {

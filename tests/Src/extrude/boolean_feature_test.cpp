@@ -4,6 +4,8 @@
 #include <host/body_facts.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <coreutil/errors.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "extrude/ExPlatform.h"
+#include "extrude/RevolvedBooleanEntries.h"
 
 using namespace tbhost;
 
@@ -102,6 +105,8 @@ struct BodyCase {
     const char* tools;  // p: the post, c: the cube, f: a cube far from the part
     double volume;
 };
+// A failing row reads as its case.
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
 
 class BooleanBodies : public BooleanFeature, public ::testing::WithParamInterface<BodyCase> {};
 
@@ -186,6 +191,8 @@ struct PlaneCase {
     int featureError;
     double volume;
 };
+// A failing row reads as its case.
+void PrintTo(const PlaneCase& c, std::ostream* os) { *os << c.name; }
 
 class BooleanPlaneCut : public BooleanFeature, public ::testing::WithParamInterface<PlaneCase> {};
 
@@ -360,6 +367,22 @@ TEST_F(BooleanFeature, WrongInputCountPostsEmptyResults) {
     EXPECT_TRUE(log.Contains("Wrong number of inputs to JMBooleanFunction!"));
     // Reported, never a break into the debugger.
     for (const auto& e : log.Entries()) EXPECT_NE(e.kind, JLogKind::DebugBreak);
+}
+
+TEST_F(BooleanFeature, AnOutputThatIsNoOutputInterfaceFailsAndLeavesThePart) {
+    auto tool = Tool(5, 5, -5, 10, 10, 20);
+    auto f = Feature({U(tool)}, 130.0, kAbsent);
+    const int body = Body();
+    const double volume = Volume(body);
+    JLogCapture log;
+    // The feature object stands in for an output argument it is not.
+    IUnknown* notAnOutput = static_cast<IJFeature*>(f.Get());
+    EXPECT_EQ(JMBooleanFunction(8, f->Inputs()->Data(), nullptr, notAnOutput, nullptr, nullptr),
+              JM_E_RECOMPUTE_FAILED);
+    EXPECT_TRUE(log.Contains("the output argument is not an output interface"));
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(Volume(Body()), volume, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
 }
 
 TEST_F(BooleanFeature, MissingFeatureTargetOrTools) {

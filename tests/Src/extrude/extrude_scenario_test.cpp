@@ -4,6 +4,8 @@
 #include <host/body_facts.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <coreutil/diagnostics.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
@@ -127,6 +129,22 @@ TEST_F(ExtrudeScenario, BaseBlockBossAndPocket) {
     EXPECT_TRUE(Valid(Body()));
 }
 
+TEST_F(ExtrudeScenario, AFeatureOnAPartThatIsNotReadyFailsAndLeavesThePart) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    const int body = Body();
+    const double volume = Volume(body);
+    doc_->Part()->SetReady(false);
+    for (const char* function : {"JMProtrusionFunction", "JMCutoutFunction"}) {
+        auto f = Feature(function, true, {Rectangle(10, 10, 10, 5, 10.0)}, {13, 2, 4.0});
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED) << function;
+        EXPECT_EQ(Body(), body) << function;
+        EXPECT_NEAR(Volume(Body()), volume, 1e-6) << function;
+    }
+    doc_->Part()->SetReady(true);
+}
+
 TEST_F(ExtrudeScenario, SymmetricExtrusionIsCentredOnTheProfilePlane) {
     auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10, 5.0)}, {13, 3, 8.0});
     RecomputeResult r = doc_->Recompute(base.Get());
@@ -173,6 +191,8 @@ struct CutCase {
     int featureError;
     bool succeeds;
 };
+// A failing row reads as its case.
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 class ExtrudeCuts : public ExtrudeScenario, public ::testing::WithParamInterface<CutCase> {};
 
@@ -428,6 +448,8 @@ struct DirectedCase {
     double zmin, zmax;
     int sideAfter;     // the side input after the recompute
 };
+// A failing row reads as its case.
+void PrintTo(const DirectedCase& c, std::ostream* os) { *os << c.name; }
 
 class DirectedDistance : public ExtrudeScenario, public ::testing::WithParamInterface<DirectedCase> {};
 
@@ -461,6 +483,8 @@ struct BaseRevolveCase {
     int side;
     double volume;
 };
+// A failing row reads as its case.
+void PrintTo(const BaseRevolveCase& c, std::ostream* os) { *os << c.name; }
 
 class BaseRevolve : public ExtrudeScenario, public ::testing::WithParamInterface<BaseRevolveCase> {};
 
@@ -494,6 +518,8 @@ struct InputCase {
     int secondSide;
     int featureError;
 };
+// A failing row reads as its case.
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
 class ExtrudeInputs : public ExtrudeScenario, public ::testing::WithParamInterface<InputCase> {};
 
@@ -578,6 +604,8 @@ struct UnreadableCase {
     int element;       // its position in a list input (-1 for a single input)
     int featureError;  // 0: the input is not read and the feature succeeds
 };
+// A failing row reads as its case.
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 
 class UnreadableValues : public ExtrudeScenario, public ::testing::WithParamInterface<UnreadableCase> {};
 
@@ -665,6 +693,8 @@ struct MissCase {
     int featureError;
     double volume;
 };
+// A failing row reads as its case.
+void PrintTo(const MissCase& c, std::ostream* os) { *os << c.name; }
 
 class ProtrusionMisses : public ExtrudeScenario, public ::testing::WithParamInterface<MissCase> {};
 
@@ -702,6 +732,8 @@ struct PlaneInputCase {
     bool underPlane;   // referenced under the plane interface (the line has none)
     int featureError;
 };
+// A failing row reads as its case.
+void PrintTo(const PlaneInputCase& c, std::ostream* os) { *os << c.name; }
 
 class ExtrudePlaneInputs : public ExtrudeScenario, public ::testing::WithParamInterface<PlaneInputCase> {};
 

@@ -2,6 +2,8 @@
 // end-treatment records from a feature's list inputs.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <tarnbrook/host_interfaces.h>
 
 #include <gmkernel/gm.h>
@@ -104,6 +106,8 @@ struct TreatmentCase {
     int crownKind, crownSide, crownSecond;
     double crownValue, crownSecondValue;
 };
+// A failing row reads as its case.
+void PrintTo(const TreatmentCase& c, std::ostream* os) { *os << c.name; }
 
 class TreatmentReader : public ::testing::TestWithParam<TreatmentCase> {};
 

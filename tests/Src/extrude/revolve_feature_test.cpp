@@ -4,6 +4,8 @@
 #include <host/body_facts.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <coreutil/errors.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
@@ -127,6 +129,8 @@ struct AngleCase {
     Revolve revolve;
     double fraction;  // of the full turn's volume
 };
+// A failing row reads as its case.
+void PrintTo(const AngleCase& c, std::ostream* os) { *os << c.name; }
 
 class RevolveAngles : public RevolveScenario, public ::testing::WithParamInterface<AngleCase> {};
 
@@ -313,6 +317,8 @@ struct FailureCase {
     Revolve revolve;
     int featureError;
 };
+// A failing row reads as its case.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class RevolveFailures : public RevolveScenario, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -2,6 +2,8 @@
 // journal's categories and names.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 
 #include "extrude/ExtrudeInternal.h"
@@ -35,6 +37,8 @@ struct CategoryCase {
     bool has;
     int category;
 };
+// A failing row reads as its case.
+void PrintTo(const CategoryCase& c, std::ostream* os) { *os << c.name; }
 
 class ATPCategories : public ::testing::TestWithParam<CategoryCase> {};
 

@@ -5,8 +5,10 @@
 #include <coreutil/errors.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
+#include <entlist/taglist.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -32,6 +34,7 @@ public:
     int FeatureId() const { return featureId_; }
     void SetResult(int body) { resultBody_ = body; }
     void SetKernelStatus(int s) { kernelStatus_ = s; }
+    void SetFeatureError(int e) { featureError_ = e; }
 };
 
 int CurrentPartition() {
@@ -209,4 +212,93 @@ TEST_F(FrameTest, ANameCheckThatFailsPostsTwelveAndLeavesTheBodyUnnamed) {
     auto posts = FsGetPostings();
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].featureError, kFeatureErrorNaming);
+}
+
+// ---- the frame's own mends ------------------------------------------------------
+
+TEST_F(FrameTest, AWarningSetByTheWorkStillNamesAndPostsTheResult) {
+    ArgTable args(2);
+    SetFeature(args);
+    args.Absent(1);
+    TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+    int block = 0;
+    f.work = [&](TestFrame& t) {
+        GM_TEST_make_block(1, 1, 1, &block);
+        t.SetResult(block);
+        t.SetFeatureError(kFeatureErrorNamedFaceCountChanged);
+        return S_OK;
+    };
+    EXPECT_EQ(f.Run(), S_OK);
+    auto posts = FsGetPostings();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].featureError, kFeatureErrorNamedFaceCountChanged);
+    ASSERT_EQ(posts[0].records.size(), 1u);
+    EXPECT_EQ(posts[0].records[0].entity, block);
+    // Every face of the new body carries a name of this feature.
+    TAG_LIST faces;
+    ASSERT_EQ(NmAskFacesOfFeature(block, f.FeatureId(), &faces), S_OK);
+    EXPECT_EQ(faces.Count(), 6);
+}
+
+TEST_F(FrameTest, ACountMismatchIsReportedAtTheCallersFileAndLine) {
+    ArgTable args(3);
+    SetFeature(args);
+    JLogCapture log;
+    TestFrame f(options, 3, args.Data(), nullptr, output, nullptr, nullptr);
+    const int line = __LINE__ + 1;
+    EXPECT_EQ(f.Run(), JM_E_RECOMPUTE_FAILED);
+    auto entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "Wrong number of inputs to JMFrameTestFunction!");
+    EXPECT_EQ(entries[0].file, __FILE__);
+    EXPECT_EQ(entries[0].line, line);
+    EXPECT_EQ(entries[0].function, "JMFrameTestFunction");
+}
+
+namespace {
+// An object that is no output interface.
+struct NotAnOutput : ComObject<NotAnOutput, ISome> {};
+}  // namespace
+
+TEST_F(FrameTest, ANullOrForeignOutputIsAReportedFailureThatLeavesThePart) {
+    auto foreign = ComMake<NotAnOutput>();
+    for (IUnknown* out : {static_cast<IUnknown*>(nullptr), foreign->GetUnknown()}) {
+        FsClearPostings();
+        ArgTable args(2);
+        SetFeature(args);
+        args.Absent(1);
+        JLogCapture log;
+        TestFrame f(options, 2, args.Data(), nullptr, out, nullptr, nullptr);
+        f.work = [](TestFrame& t) {
+            int block = 0;
+            GM_TEST_make_block(1, 1, 1, &block);
+            t.SetResult(block);
+            return S_OK;
+        };
+        EXPECT_EQ(f.Run(), JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(f.workCalls, 0);
+        EXPECT_TRUE(log.Contains(out ? "the output argument is not an output interface" : "no output interface"));
+        auto posts = FsGetPostings();
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_LT(posts[0].statusIn, 0);
+        int n = 0;
+        GM_tag_t* bodies = nullptr;
+        ASSERT_EQ(GM_PARTITION_ask_bodies(doc->Partition(), &n, &bodies), GM_ERR_OK);
+        EXPECT_EQ(n, 0);
+        if (bodies) GM_MEMORY_free(bodies);
+    }
+}
+
+TEST_F(FrameTest, APartThatIsNotReadyFailsBeforeItsBodyIsRead) {
+    doc->Part()->SetReady(false);
+    ArgTable args(2);
+    SetFeature(args);
+    args.Absent(1);
+    TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+    EXPECT_EQ(f.Run(), JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(f.workCalls, 0);
+    auto posts = FsGetPostings();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].endMarkIn, 0);  // no bracket was opened
+    doc->Part()->SetReady(true);
 }
