@@ -52,6 +52,7 @@ struct Part {
     ComPtr<HostFeature> block;
     ComPtr<HostFeature> draft;
     IJValue* height = nullptr;
+    std::vector<ComPtr<IUnknown>> keep;  // the selections and values of the inputs
 };
 
 bool Report(const char* name, const RecomputeResult& r, int body, double expected, int faces, double ms) {
@@ -101,6 +102,7 @@ bool MakePart(Part& p, const char* name, double planeZ, double side, double spli
         if (!PathOf(p.doc.Get(), all[i], path)) continue;
         auto sel = p.doc->AddSelection({});
         sel->SetPath(path);
+        p.keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(sel.Get())));
         sides.push_back({static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, 0});
     }
     GM_MEMORY_free(all);
@@ -123,6 +125,10 @@ bool MakePart(Part& p, const char* name, double planeZ, double side, double spli
     auto plane = p.doc->AddRefPlane(MakePlaneRecord({0, 0, planeZ}, {0, 0, 1}, {1, 0, 0}));
     d->Set(5, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
     auto kind = p.doc->AddValue(86), type = p.doc->AddValue(splitCode), order = p.doc->AddValue(91);
+    for (IJValue* v : {static_cast<IJValue*>(angle.Get()), static_cast<IJValue*>(second.Get()),
+                       static_cast<IJValue*>(kind.Get()), static_cast<IJValue*>(type.Get()),
+                       static_cast<IJValue*>(order.Get())})
+        p.keep.push_back(ComPtr<IUnknown>(v));
     d->List(8, {{static_cast<IJValue*>(kind.Get()), IJValue::iid, 0},
                 {static_cast<IJValue*>(type.Get()), IJValue::iid, 0},
                 {static_cast<IJValue*>(order.Get()), IJValue::iid, 0}});

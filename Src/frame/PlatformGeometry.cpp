@@ -148,7 +148,8 @@ int FaceIntersectFace(int face, int otherFace, std::vector<BoundedCurve>& curves
     int n = 0;
     Handed<int> c;
     Handed<GM_interval_t> b;
-    return CurvesOut(GM_FACE_intersect_face(face, otherFace, &o, &n, &c.p, &b.p), n, c, b, curves);
+    const int err = GM_FACE_intersect_face(face, otherFace, &o, &n, &c.p, &b.p);
+    return CurvesOut(err, n, c, b, curves);
 }
 
 int FaceIntersectFaceOrSurface(int face, int other, std::vector<BoundedCurve>& curves) {
@@ -157,7 +158,8 @@ int FaceIntersectFaceOrSurface(int face, int other, std::vector<BoundedCurve>& c
     int n = 0;
     Handed<int> c;
     Handed<GM_interval_t> b;
-    return CurvesOut(FuFaceIntersectFace(face, other, &o, &n, &c.p, &b.p), n, c, b, curves);
+    const int err = FuFaceIntersectFace(face, other, &o, &n, &c.p, &b.p);
+    return CurvesOut(err, n, c, b, curves);
 }
 
 int SurfIntersectSurf(int surface, int other, std::vector<BoundedCurve>& curves) {
@@ -165,7 +167,8 @@ int SurfIntersectSurf(int surface, int other, std::vector<BoundedCurve>& curves)
     int n = 0;
     Handed<int> c;
     Handed<GM_interval_t> b;
-    return CurvesOut(GM_SURF_intersect_surf(surface, other, &o, &n, &c.p, &b.p), n, c, b, curves);
+    const int err = GM_SURF_intersect_surf(surface, other, &o, &n, &c.p, &b.p);
+    return CurvesOut(err, n, c, b, curves);
 }
 
 int FaceImprintCurve(int face, int curve, const GM_interval_t& interval, std::vector<int>& newEdges) {

@@ -1,0 +1,500 @@
+// The draft features driven as a host drives them: a 40 x 30 x 10 block
+// made by an extrusion, the draft's inputs built row by row (face sets as
+// selections, angles and options as values, the draft plane as a reference
+// plane), the recompute function called by name; results checked on the
+// kernel body.
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_ops.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "extrude/Draft.h"
+
+using namespace tbhost;
+
+namespace {
+
+const double kDeg = M_PI / 180.0;
+const double kTan5 = std::tan(5 * kDeg);
+
+// Volume of the block with its sides drafted outwards by k per unit height
+// from z0 over the heights z in [a, b] (k < 0: inwards).
+double Frustum(double k, double a, double b, double z0 = 0) {
+    auto prim = [&](double z) {
+        const double s = z - z0;
+        return 1200 * s + 2 * k * 70 * s * s / 2 + 4 * k * k * s * s * s / 3;
+    };
+    return prim(b) - prim(a);
+}
+
+std::vector<int> Faces(int body) {
+    int n = 0;
+    GM_tag_t* f = nullptr;
+    EXPECT_EQ(GM_BODY_ask_faces(body, &n, &f), GM_ERR_OK);
+    std::vector<int> v(f, f + n);
+    GM_MEMORY_free(f);
+    return v;
+}
+
+std::vector<int> Edges(int face) {
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    EXPECT_EQ(GM_FACE_ask_edges(face, &n, &e), GM_ERR_OK);
+    std::vector<int> v(e, e + n);
+    GM_MEMORY_free(e);
+    return v;
+}
+
+// The normal of a planar face (oriented with the face); zero when not planar.
+GM_vector_t Normal(int face) {
+    GM_tag_t surf = 0;
+    GM_logical_t sense = 1;
+    GM_PLANE_sf_t sf{};
+    if (GM_FACE_ask_oriented_surf(face, &surf, &sense) != GM_ERR_OK || GM_PLANE_ask(surf, &sf) != GM_ERR_OK)
+        return GM_vector_t{{0, 0, 0}};
+    GM_vector_t n = sf.basis_set.axis;
+    if (!sense)
+        for (double& c : n.coord) c = -c;
+    return n;
+}
+
+bool BodyIsValid(int body) {
+    int n = 0;
+    GM_check_fault_t* faults = nullptr;
+    if (GM_BODY_check(body, &n, &faults) != GM_ERR_OK) return false;
+    GM_MEMORY_free(faults);
+    return n == 0;
+}
+
+bool Alive(int entity) {
+    GM_logical_t is = 0;
+    return entity && GM_ENTITY_is(entity, &is) == GM_ERR_OK && is;
+}
+
+class Draft : public ::testing::Test {
+public:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        profile_ = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        profile_->Rectangle(40, 30);
+        block_ = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(block_.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(profile_.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+        height_ = args->ValueAt(6);
+        block_->SetRecompute("JMProtrusionFunction", std::move(args));
+        RecomputeResult r = doc_->Recompute(block_.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
+    }
+
+    int Body() const { return doc_->Part()->Body(); }
+
+    // The side faces of the body (horizontal normals), in x-, x+, y-, y+ order.
+    std::vector<int> Sides(int body = 0) const {
+        std::vector<int> sides(4, 0);
+        for (int f : Faces(body ? body : Body())) {
+            const GM_vector_t n = Normal(f);
+            if (std::abs(n.coord[2]) > 1e-9) continue;
+            if (n.coord[0] < -0.5) sides[0] = f;
+            if (n.coord[0] > 0.5) sides[1] = f;
+            if (n.coord[1] < -0.5) sides[2] = f;
+            if (n.coord[1] > 0.5) sides[3] = f;
+        }
+        return sides;
+    }
+
+    // The bottom edges of the sides.
+    std::vector<int> BottomEdges() const {
+        std::vector<int> out;
+        for (int f : Sides())
+            for (int e : Edges(f)) {
+                GM_box_t box{};
+                if (GM_TOPOL_find_box(e, &box) == GM_ERR_OK && std::abs(box.coord[5]) < 1e-9) out.push_back(e);
+            }
+        return out;
+    }
+
+    ComPtr<HostRefPlane> PlaneAt(double z, double nz = 1) {
+        return doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, nz}, tagGVector{1, 0, 0}));
+    }
+
+    ArgTable::Ref Sel(const std::vector<int>& entities) {
+        auto s = doc_->AddSelection(entities);
+        keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
+        return {static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid, 0};
+    }
+    ArgTable::Ref Val(double v) {
+        auto h = doc_->AddValue(v);
+        keep_.push_back(ComPtr<IUnknown>(static_cast<IJValue*>(h.Get())));
+        return {static_cast<IJValue*>(h.Get()), IJValue::iid, 0};
+    }
+
+    // What a draft call is made of.
+    struct Spec {
+        std::vector<std::vector<int>> sets;
+        std::vector<double> angles;
+        std::vector<double> second;
+        double side = 5.0;
+        double planeZ = 0;
+        std::vector<int> parting;  // input 7 when not empty
+        std::vector<double> options{86, 44, 91};
+        int inputs = 12;
+    };
+
+    std::unique_ptr<ArgTable> Args(HostFeature* f, const Spec& s) {
+        auto a = std::make_unique<ArgTable>(s.inputs);
+        a->Set(0, static_cast<IJFeature*>(f), IJFeature::iid);
+        a->Set(1, static_cast<IJFeature*>(block_.Get()), IJFeature::iid);
+        std::vector<ArgTable::Ref> angles, sets, second, options;
+        for (double v : s.angles) angles.push_back(Val(v));
+        for (const auto& set : s.sets) sets.push_back(Sel(set));
+        for (double v : s.second) second.push_back(Val(v));
+        for (double v : s.options) options.push_back(Val(v));
+        a->List(2, angles).List(3, sets);
+        if (s.side != 0) a->Value(4, s.side);
+        auto plane = PlaneAt(s.planeZ);
+        a->Set(5, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+        if (s.inputs > 6) a->List(6, second);
+        if (!s.parting.empty() && s.inputs > 7) {
+            const ArgTable::Ref p = Sel(s.parting);
+            a->Set(7, p.object, p.iid);
+        }
+        if (s.inputs > 8) a->List(8, options);
+        return a;
+    }
+
+    RecomputeResult Run(const Spec& s, ComPtr<HostFeature>* out = nullptr) {
+        auto f = doc_->AddFeature("Draft", 70, -1);
+        f->SetRecompute("JMAddDraftAssocFuntionEx", Args(f.Get(), s));
+        RecomputeResult r = doc_->Recompute(f.Get());
+        if (out) *out = f;
+        return r;
+    }
+
+    ComPtr<HostDocument> doc_;
+    ComPtr<HostProfile> profile_;
+    ComPtr<HostFeature> block_;
+    IJValue* height_ = nullptr;
+    std::vector<ComPtr<IUnknown>> keep_;
+};
+
+// ---- volumes --------------------------------------------------------------------------
+
+struct VolumeCase {
+    const char* name;
+    double side;
+    double planeZ;
+    std::vector<double> options;
+    double angle, second;
+    double volume;
+    int faces;
+};
+
+class DraftVolumes : public Draft, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(DraftVolumes, FourSidesOfTheBlock) {
+    const VolumeCase& c = GetParam();
+    Spec s;
+    s.sets = {Sides()};
+    s.angles = {c.angle};
+    s.second = {c.second};
+    s.side = c.side;
+    s.planeZ = c.planeZ;
+    s.options = c.options;
+    const std::vector<int> before = Sides();
+    RecomputeResult r = Run(s);
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-3);
+    EXPECT_EQ(BodyFaceCount(Body()), c.faces);
+    EXPECT_TRUE(BodyIsValid(Body()));
+    for (int f : before) EXPECT_TRUE(Alive(f));  // drafted faces keep their tags
+}
+
+const double kNarrow = 11397.785, kWide = 12622.626, kSplitUp = 12308.762, kSplitDown = 11696.341;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DraftVolumes,
+    ::testing::Values(
+        VolumeCase{"plain_along_normal", 5.0, 0, {86, 44, 91}, 5 * kDeg, 0, kNarrow, 6},
+        VolumeCase{"plain_against_normal", 4.0, 0, {86, 44, 91}, 5 * kDeg, 0, kWide, 6},
+        VolumeCase{"unknown_type_is_plain", 5.0, 0, {86, 55, 91}, 5 * kDeg, 0, kNarrow, 6},
+        VolumeCase{"split_along_normal", 5.0, 5, {86, 90, 91}, 5 * kDeg, 5 * kDeg, kSplitUp, 10},
+        VolumeCase{"split_against_normal", 4.0, 5, {86, 90, 91}, 5 * kDeg, 5 * kDeg, kSplitDown, 10},
+        // one side only: the upper halves (second group, along -D) keep their
+        // angle 0; the lower halves widen away from the plane
+        VolumeCase{"split_one_side", 5.0, 5, {86, 90, 91}, 5 * kDeg, 0.0,
+                   (6000 + 2 * kTan5 * 70 * 12.5 + 4 * kTan5 * kTan5 * 125 / 3) + 6000, 10},
+        VolumeCase{"split_swapped", 5.0, 5, {86, 90, 92}, 0.0, 5 * kDeg,
+                   (6000 + 2 * kTan5 * 70 * 12.5 + 4 * kTan5 * kTan5 * 125 / 3) + 6000, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Draft, EdgesAsPartingGiveThePlaneDraft) {
+    Spec s;
+    s.sets = {Sides()};
+    s.angles = {5 * kDeg};
+    s.parting = BottomEdges();
+    ASSERT_EQ(s.parting.size(), 4u);
+    s.options = {88, 44, 91};
+    RecomputeResult r = Run(s);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kNarrow, 1e-3);
+    EXPECT_TRUE(BodyIsValid(Body()));
+}
+
+// ---- input codes ---------------------------------------------------------------------------
+
+struct CodeCase {
+    const char* name;
+    std::function<void(Draft::Spec&, std::vector<int> sides, std::vector<int> edges)> change;
+    std::function<void(ArgTable&, Draft&)> patch;
+    int code;
+};
+
+class DraftCodes : public Draft, public ::testing::WithParamInterface<CodeCase> {};
+
+TEST_P(DraftCodes, FailWithTheirCodeAndLeaveThePart) {
+    const CodeCase& c = GetParam();
+    Spec s;
+    s.sets = {Sides()};
+    s.angles = {5 * kDeg};
+    if (c.change) c.change(s, Sides(), BottomEdges());
+    const int body = Body();
+    const std::vector<int> faces = Faces(body);
+    auto f = doc_->AddFeature("Draft", 70, -1);
+    auto args = Args(f.Get(), s);
+    if (c.patch) c.patch(*args, *this);
+    f->SetRecompute("JMAddDraftAssocFuntionEx", std::move(args));
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, c.code);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(Body(), body);
+    EXPECT_EQ(Faces(body), faces);
+    EXPECT_NEAR(BodyVolume(body), 12000.0, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DraftCodes,
+    ::testing::Values(
+        CodeCase{"input0_missing", nullptr, [](ArgTable& a, Draft&) { a.Absent(0); }, 14},
+        CodeCase{"input1_missing", nullptr, [](ArgTable& a, Draft&) { a.Absent(1); }, 15},
+        CodeCase{"draw_side_missing", [](Draft::Spec& s, auto, auto) { s.side = 0; }, nullptr, 702},
+        CodeCase{"draw_side_4_5", [](Draft::Spec& s, auto, auto) { s.side = 4.5; }, nullptr, 703},
+        CodeCase{"plane_missing", nullptr, [](ArgTable& a, Draft&) { a.Absent(5); }, 704},
+        CodeCase{"plane_unreadable", nullptr,
+                 [](ArgTable& a, Draft& d) {
+                     auto v = d.Val(3.0);
+                     a.Set(5, v.object, v.iid);  // answers its own interface, but is no plane
+                 },
+                 705},
+        CodeCase{"angle_unreadable", nullptr,
+                 [](ArgTable& a, Draft& d) { a.List(2, {d.Sel({})}); }, 706},
+        CodeCase{"angle_zero", [](Draft::Spec& s, auto, auto) { s.angles = {0.0}; }, nullptr, 707},
+        CodeCase{"split_both_angles_zero",
+                 [](Draft::Spec& s, auto, auto) {
+                     s.angles = {0.0};
+                     s.second = {0.0};
+                     s.options = {86, 90, 91};
+                 },
+                 nullptr, 707},
+        CodeCase{"face_set_unreadable", nullptr, [](ArgTable& a, Draft& d) { a.List(3, {d.Val(1.0)}); }, 708},
+        CodeCase{"face_set_is_an_edge",
+                 [](Draft::Spec& s, auto, std::vector<int> edges) { s.sets = {{edges[0]}}; }, nullptr, 709},
+        CodeCase{"face_set_empty", [](Draft::Spec& s, auto, auto) { s.sets = {{}}; }, nullptr, 709},
+        CodeCase{"angle_count_differs", [](Draft::Spec& s, auto, auto) { s.angles = {0.1, 0.1}; }, nullptr, 710},
+        CodeCase{"no_angles", [](Draft::Spec& s, auto, auto) { s.angles = {}; }, nullptr, 710},
+        CodeCase{"split_second_count_differs",
+                 [](Draft::Spec& s, auto, auto) {
+                     s.options = {86, 90, 91};
+                     s.second = {};
+                 },
+                 nullptr, 710},
+        CodeCase{"parting_unreadable", nullptr,
+                 [](ArgTable& a, Draft& d) {
+                     auto v = d.Val(1.0);
+                     a.Set(7, v.object, IJTopoProxy::iid);
+                 },
+                 713},
+        CodeCase{"parting_empty", nullptr,
+                 [](ArgTable& a, Draft& d) {
+                     auto p = d.Sel({});
+                     a.Set(7, p.object, p.iid);
+                 },
+                 714},
+        CodeCase{"option_unreadable", nullptr, [](ArgTable& a, Draft& d) { a.List(8, {d.Sel({})}); }, 715}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Draft, ElevenInputsPostOnceWithoutRecords) {
+    Spec s;
+    s.sets = {Sides()};
+    s.angles = {5 * kDeg};
+    s.inputs = 11;
+    const std::size_t before = FsGetPostings().size();
+    RecomputeResult r = Run(s);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 0);
+    ASSERT_EQ(FsGetPostings().size(), before + 1);
+    EXPECT_TRUE(FsGetPostings().back().records.empty());
+    EXPECT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
+}
+
+// A taper the kernel refuses: the sides would cross inside the block.
+TEST_F(Draft, RefusedTaperLeavesThePartAsItWas) {
+    Spec s;
+    s.sets = {Sides()};
+    s.angles = {70 * kDeg};
+    const int body = Body();
+    const std::vector<int> faces = Faces(body);
+    RecomputeResult r = Run(s);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 0);
+    EXPECT_EQ(Body(), body);
+    EXPECT_EQ(Faces(body), faces);
+    EXPECT_NEAR(BodyVolume(body), 12000.0, 1e-6);
+}
+
+TEST_F(Draft, TwoSetsOnTwoBodiesPostTwoRecords) {
+    int other = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &other), GM_ERR_OK);
+    GM_tag_t t = 0;
+    ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{100, 0, 0}}, &t), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(other, t, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    Spec s;
+    s.sets = {Sides(), Sides(other)};
+    s.angles = {5 * kDeg, 5 * kDeg};
+    RecomputeResult r = Run(s);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    ASSERT_EQ(FsGetPostings().back().records.size(), 2u);
+    EXPECT_NEAR(BodyVolume(Body()), kNarrow, 1e-3);
+    EXPECT_NEAR(BodyVolume(other), kNarrow, 1e-3);
+}
+
+// ---- the legacy draft ---------------------------------------------------------------------------
+
+TEST_F(Draft, LegacyDraftDecidesTheSenseFromTheFaces) {
+    const std::vector<int> sides = Sides();
+    // the side faces lie above a plane at z = -5: reversed; below one at 15: not
+    for (auto [z, reversed] : {std::pair<double, int>{-5, 1}, {15, 0}}) {
+        ExtentProfilePlane p{};
+        p.origin = tagGPosition{0, 0, z};
+        p.normal = tagGUnitVector{0, 0, 1};
+        p.xDirection = tagGUnitVector{1, 0, 0};
+        TAG_LIST faces;
+        for (int f : sides) faces.Add(f);
+        EXPECT_EQ(IsDraftPlaneReversedForFaces(&p, &faces), reversed) << z;
+        // a face parallel to the plane decides nothing
+        TAG_LIST top;
+        for (int f : Faces(Body()))
+            if (Normal(f).coord[2] > 0.5) top.Add(f);
+        EXPECT_EQ(IsDraftPlaneReversedForFaces(&p, &top), 0);
+    }
+    EXPECT_EQ(Faces(Body()).size(), 6u);  // nothing left behind
+
+    auto f = doc_->AddFeature("Draft", 70, -1);
+    auto a = std::make_unique<ArgTable>(7);
+    a->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    a->Set(1, static_cast<IJFeature*>(block_.Get()), IJFeature::iid);
+    a->List(2, {Val(5 * kDeg)}).List(3, {Sel(sides)}).Value(4, 5.0);
+    auto plane = PlaneAt(-5);
+    a->Set(5, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+    f->SetRecompute("JMAddDraftAssocFuntion", std::move(a));
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    // reversed: drawn against the normal, so the sides widen upwards about z = -5
+    EXPECT_NEAR(BodyVolume(Body()), Frustum(kTan5, 0, 10, -5), 1e-3);
+
+    auto g = doc_->AddFeature("Draft", 70, -1);
+    auto six = std::make_unique<ArgTable>(6);
+    six->Set(0, static_cast<IJFeature*>(g.Get()), IJFeature::iid);
+    g->SetRecompute("JMAddDraftAssocFuntion", std::move(six));
+    r = doc_->Recompute(g.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 0);
+}
+
+// ---- pivot curve and auto-dimension ----------------------------------------------------------------
+
+TEST_F(Draft, PivotCurveLeavesThePartAndGivesLineAndLeg) {
+    const int body = Body();
+    const std::vector<int> faces = Faces(body);
+    const int x0 = Sides()[0];  // normal -x
+    auto plane = PlaneAt(-5);  // below the face: the face lies against -N
+    for (int type : {44, 90, 108, 156}) {
+        SCOPED_TRACE(type);
+        auto sel = doc_->AddSelection({x0});
+        GcLineRecord pivot{}, leg{};
+        GcGeometryHandle curve{};
+        int side = -1;
+        ASSERT_EQ(JMGetDraftPivotCurve(static_cast<IJRefPlane*>(plane.Get()), nullptr,
+                                       static_cast<IJTopoProxy*>(sel.Get()), 86, type, &pivot, &leg, &curve, &side),
+                  S_OK);
+        // (-N) x n with N = +z and n = -x: +y
+        EXPECT_NEAR(pivot.direction.y, 1.0, 1e-9);
+        EXPECT_NEAR(pivot.point.z, -5.0, 1e-9);
+        EXPECT_NEAR(leg.direction.z, -1.0, 1e-12);
+        const double l = leg.end;
+        EXPECT_GE(l, 15.0 - 1e-9);
+        EXPECT_NEAR(leg.start, (type == 90 || type == 108) ? 0.0 : -l, 1e-12);
+        EXPECT_EQ(curve.type, GcRecordLine);
+        EXPECT_EQ(side, 0);
+        EXPECT_EQ(JMFreeDraftPivotCurve(curve), S_OK);
+    }
+    EXPECT_EQ(Faces(body), faces);
+    EXPECT_NEAR(BodyVolume(body), 12000, 1e-9);
+    EXPECT_EQ(JMGetDraftPivotCurve(nullptr, nullptr, nullptr, 86, 44, nullptr, nullptr, nullptr, nullptr),
+              E_INVALIDARG);
+}
+
+TEST_F(Draft, AutoDimensionWritesArcAndPlane) {
+    auto dim = doc_->AddArc();
+    auto plane = PlaneAt(0);
+    const int x0 = Sides()[0];
+    auto make = [&](double angle, std::uint32_t flags) {
+        auto a = std::make_unique<ArgTable>(9);
+        a->Set(0, static_cast<IJArc*>(dim.Get()), IJArc::iid);
+        const ArgTable::Ref set = Sel({x0});
+        a->Set(1, set.object, set.iid, flags);
+        a->Set(2, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid, flags);
+        a->Value(3, 5.0, flags).Value(4, angle, flags);
+        a->List(6, {Val(86), Val(44), Val(91)});
+        a->IntWord(8, 0);
+        return a;
+    };
+    auto out = ComMake<HostOutput>();
+    // nothing modified: nothing is called
+    EXPECT_EQ(make(5 * kDeg, 0)->Call("JMCreateAngularAutoDimensionForDraft", out.Get()), S_OK);
+    EXPECT_FALSE(dim->HasArc());
+    EXPECT_EQ(make(5 * kDeg, AssocArgModified)->Call("JMCreateAngularAutoDimensionForDraft", out.Get()), S_OK);
+    ASSERT_TRUE(dim->HasArc());
+    ASSERT_TRUE(dim->HasPlane());
+    double sweep = std::abs(dim->Arc().endAngle - dim->Arc().startAngle);
+    sweep = std::min(sweep, 2 * M_PI - sweep);
+    EXPECT_NEAR(sweep, 5 * kDeg, 1e-9);
+    EXPECT_GT(dim->Arc().radius, 0.0);
+    // an angle below 1e-11: both ends at A
+    EXPECT_EQ(make(0.0, AssocArgModified)->Call("JMCreateAngularAutoDimensionForDraft", out.Get()), S_OK);
+    EXPECT_NEAR(dim->Arc().startAngle, dim->Arc().endAngle, 1e-12);
+    // a parent that failed
+    EXPECT_EQ(make(5 * kDeg, AssocArgModified | AssocArgParentFailed)
+                  ->Call("JMCreateAngularAutoDimensionForDraft", out.Get()),
+              JM_E_RECOMPUTE_FAILED);
+    ArgTable eight(8);
+    EXPECT_EQ(eight.Call("JMCreateAngularAutoDimensionForDraft", out.Get()), E_INVALIDARG);
+}
+
+}  // namespace
