@@ -3,7 +3,9 @@
 // selections, angles and options as values, the draft plane as a reference
 // plane), the recompute function called by name; results checked on the
 // kernel body.
+#include <coreutil/diagnostics.h>
 #include <featsvc/featsvc.h>
+#include <namingsvc/namingsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_ops.h>
 #include <gmkernel/testkit.h>
@@ -13,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -137,6 +143,22 @@ public:
         keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
         return {static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid, 0};
     }
+    // A selection of one entity by its persistent path (resolved afresh each
+    // time, as after a regeneration).
+    ArgTable::Ref PathSel(int entity) {
+        NmPath* path = nullptr;
+        EXPECT_EQ(NmCreateEntityPath(entity, Body(), doc_->Domain(), &path, nullptr, 1), S_OK);
+        int length = 0;
+        unsigned char* bytes = nullptr;
+        EXPECT_EQ(NmGetPathBytes(path, &length, &bytes), S_OK);
+        std::vector<std::uint8_t> stored(bytes, bytes + length);
+        NmFreePathBytes(bytes);
+        NmFreePath(path);
+        auto sel = doc_->AddSelection({});
+        sel->SetPath(stored);
+        keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(sel.Get())));
+        return {static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, 0};
+    }
     ArgTable::Ref Val(double v) {
         auto h = doc_->AddValue(v);
         keep_.push_back(ComPtr<IUnknown>(static_cast<IJValue*>(h.Get())));
@@ -153,6 +175,7 @@ public:
         std::vector<int> parting;  // input 7 when not empty
         std::vector<double> options{86, 44, 91};
         int inputs = 12;
+        bool byPath = false;  // one face set per face, selected by path
     };
 
     std::unique_ptr<ArgTable> Args(HostFeature* f, const Spec& s) {
@@ -161,7 +184,7 @@ public:
         a->Set(1, static_cast<IJFeature*>(block_.Get()), IJFeature::iid);
         std::vector<ArgTable::Ref> angles, sets, second, options;
         for (double v : s.angles) angles.push_back(Val(v));
-        for (const auto& set : s.sets) sets.push_back(Sel(set));
+        for (const auto& set : s.sets) sets.push_back(s.byPath ? PathSel(set.front()) : Sel(set));
         for (double v : s.second) second.push_back(Val(v));
         for (double v : s.options) options.push_back(Val(v));
         a->List(2, angles).List(3, sets);
@@ -338,6 +361,200 @@ INSTANTIATE_TEST_SUITE_P(
                  714},
         CodeCase{"option_unreadable", nullptr, [](ArgTable& a, Draft& d) { a.List(8, {d.Sel({})}); }, 715}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A sheet whose face is the plane z = 5 over the block, and a wire around
+// the block at z = 5 (on its sides).
+int SheetAtZ5() {
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{-10, -10, 5}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    GM_tag_t plane = 0, sheet = 0;
+    EXPECT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+    EXPECT_EQ(GM_SURF_make_sheet_body(plane, GM_uvbox_t{{0, 0, 60, 50}}, &sheet), GM_ERR_OK);
+    return Faces(sheet).front();
+}
+
+std::vector<int> WireEdgesAtZ5() {
+    const GM_vector_t pts[5] = {{{0, 0, 5}}, {{40, 0, 5}}, {{40, 30, 5}}, {{0, 30, 5}}, {{0, 0, 5}}};
+    GM_tag_t wire = 0;
+    EXPECT_EQ(GM_TEST_make_polyline(5, pts, &wire), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(wire, &n, &e), GM_ERR_OK);
+    std::vector<int> v(e, e + n);
+    GM_MEMORY_free(e);
+    return v;
+}
+
+// Kind 87 (a parting surface) and kind 89 (a parting curve) split the sides
+// at z = 5 and draft the halves as the split draft about the plane does.
+TEST_F(Draft, PartingSurfaceAndCurveSplitTheSides) {
+    for (int kind : {87, 89}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        Spec s;
+        s.sets = {Sides()};
+        s.angles = {5 * kDeg};
+        s.second = {5 * kDeg};
+        s.planeZ = 5;
+        s.options = {double(kind), 90, 91};
+        s.parting = kind == 87 ? std::vector<int>{SheetAtZ5()} : WireEdgesAtZ5();
+        RecomputeResult r = Run(s);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), kSplitUp, 1e-3);
+        EXPECT_EQ(BodyFaceCount(Body()), 10);
+        EXPECT_TRUE(BodyIsValid(Body()));
+    }
+}
+
+// The parting list of one face, directly.
+TEST_F(Draft, PartingListOfOneFace) {
+    const int side = Sides()[0];
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    // a plane that misses the face: the plane itself, nothing split
+    sf.basis_set.location = GM_vector_t{{0, 0, 20}};
+    GM_tag_t far = 0;
+    ASSERT_EQ(GM_PLANE_create(&sf, &far), GM_ERR_OK);
+    TAG_LIST parting, refs, used, split;
+    parting.Add(far);
+    int copied = 0;
+    ASSERT_EQ(JMGetPartingGeomList(side, &parting, 86, 1, &refs, &used, &split, &copied), 0);
+    EXPECT_EQ(refs.ValidCount(), 1);
+    EXPECT_EQ(refs[0], far);
+    EXPECT_TRUE(split.IsEmpty());
+    EXPECT_EQ(BodyFaceCount(Body()), 6);
+    // an edge that is not the face's gives no reference
+    TAG_LIST other, refs2, used2, split2;
+    other.Add(Edges(Sides()[1])[0]);
+    ASSERT_EQ(JMGetPartingGeomList(side, &other, 88, 1, &refs2, &used2, &split2, &copied), 0);
+    EXPECT_TRUE(refs2.IsEmpty());
+    // a plane across the face: split in two, the imprinted edge the reference
+    sf.basis_set.location = GM_vector_t{{0, 0, 4}};
+    GM_tag_t across = 0;
+    ASSERT_EQ(GM_PLANE_create(&sf, &across), GM_ERR_OK);
+    TAG_LIST p3, refs3, used3, split3;
+    p3.Add(across);
+    ASSERT_EQ(JMGetPartingGeomList(side, &p3, 86, 1, &refs3, &used3, &split3, &copied), 0);
+    ASSERT_EQ(refs3.ValidCount(), 1);
+    EXPECT_TRUE(IsDraftReferenceOfFace(refs3[0], side));
+    EXPECT_EQ(split3.ValidCount(), 1);
+    EXPECT_EQ(copied, 0);
+    EXPECT_EQ(BodyFaceCount(Body()), 7);
+    // a missing face or an empty parting list
+    TAG_LIST empty;
+    EXPECT_EQ(JMGetPartingGeomList(0, &p3, 86, 1, &refs3, &used3, &split3, &copied), 9999);
+    EXPECT_EQ(JMGetPartingGeomList(side, &empty, 86, 1, &refs3, &used3, &split3, &copied), 9999);
+}
+
+// A drafted face selected by its path resolves to the new drafted face
+// after the block is made higher and the part regenerates.
+TEST_F(Draft, DraftedFaceKeepsItsNameThroughRegeneration) {
+    Spec s;
+    for (int f : Sides()) s.sets.push_back({f});
+    s.angles = std::vector<double>(4, 5 * kDeg);
+    s.byPath = true;
+    ComPtr<HostFeature> draft;
+    ASSERT_EQ(Run(s, std::addressof(draft)).status, S_OK);
+    // the face at x = 0 after the draft, selected by its path
+    int face = 0;
+    for (int f : Faces(Body()))
+        if (Normal(f).coord[0] < -0.5) face = f;
+    ASSERT_NE(face, 0);
+    const ArgTable::Ref sel = PathSel(face);
+
+    height_->SetValue(12.0);
+    ASSERT_EQ(doc_->Regenerate(block_.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(draft.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 14400 - 2 * kTan5 * 70 * 72 + 4 * kTan5 * kTan5 * 1728 / 3, 1e-3);
+    TAG_LIST found;
+    ASSERT_EQ(static_cast<IJTopoProxy*>(sel.object)->GetEntities(&found, nullptr, 0), S_OK);
+    ASSERT_EQ(found.ValidCount(), 1);
+    const GM_vector_t n = Normal(found[0]);
+    EXPECT_NEAR(n.coord[0], -std::cos(5 * kDeg), 1e-9);
+    GM_box_t box{};
+    ASSERT_EQ(GM_TOPOL_find_box(found[0], &box), GM_ERR_OK);
+    EXPECT_NEAR(box.coord[5], 12.0, 1e-9);  // a face of the new, higher part
+}
+
+// Under debug flag 5 the report, the body dumps and the "FAILED" file go to
+// the private diagnostics directory.
+TEST_F(Draft, ReportUnderDebugFlag5) {
+    ASSERT_EQ(setenv("TARNBROOK_DEBUG_FLAGS", "5", 1), 0);
+    Spec s;
+    s.sets = {Sides()};
+    s.angles = {70 * kDeg};  // refused: the report ends in FAILED
+    RecomputeResult r = Run(s);
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    const std::string& dir = JDiagnosticsDirectory();
+    ASSERT_FALSE(dir.empty());
+    bool report = false, failed = false, dump = false;
+    std::string text;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("taper", 0) != 0) continue;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".Rep") {
+            report = true;
+            std::ifstream in(e.path());
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        failed = failed || name.find(".RepFAILED") != std::string::npos;
+        dump = dump || name.find(".kxt_txt") != std::string::npos;
+    }
+    EXPECT_TRUE(report);
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(dump);
+    EXPECT_NE(text.find("FUNCTION NAME : GM_FACE_taper"), std::string::npos);
+    EXPECT_NE(text.find("Draft/Taper FAILED with ERROR code"), std::string::npos);
+    EXPECT_NE(text.find("\tmethod : GM_taper_method_isocline_c"), std::string::npos);
+}
+
+// More than 1024 faces in one group: a comb of 513 fins.
+TEST_F(Draft, CombOfMoreThan1024FacesIsDrafted) {
+    std::vector<GM_vector_t> pts;
+    const int fins = 513;
+    const double width = 2.0 * fins + 1.0;
+    pts.push_back({{0, 0, 0}});
+    pts.push_back({{width, 0, 0}});
+    pts.push_back({{width, 0, 1}});
+    for (int i = fins - 1; i >= 0; --i) {
+        const double x = 2.0 * i + 1.0;
+        pts.push_back({{x + 1, 0, 1}});
+        pts.push_back({{x + 1, 0, 6}});
+        pts.push_back({{x, 0, 6}});
+        pts.push_back({{x, 0, 1}});
+    }
+    pts.push_back({{0, 0, 1}});
+    pts.push_back({{0, 0, 0}});
+    GM_tag_t comb = 0;
+    ASSERT_EQ(GM_TEST_make_polyline((int)pts.size(), pts.data(), &comb), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_sweep(comb, GM_vector_t{{0, 2, 0}}, nullptr), GM_ERR_OK);
+    TAG_LIST sides;
+    for (int f : Faces(comb)) {
+        const GM_vector_t n = Normal(f);
+        GM_box_t box{};
+        GM_TOPOL_find_box(f, &box);
+        if (std::abs(std::abs(n.coord[0]) - 1) < 1e-9 && box.coord[2] > 1 - 1e-9) sides.Add(f);
+    }
+    ASSERT_EQ(sides.ValidCount(), 2 * fins);
+    DraftFaceSet set[1];
+    set[0].angle = 1 * kDeg;
+    set[0].faces = sides;
+    ExtentProfilePlane plane{};
+    plane.origin = tagGPosition{0, 0, 1};
+    plane.normal = tagGUnitVector{0, 0, 1};
+    plane.xDirection = tagGUnitVector{1, 0, 0};
+    const double before = BodyVolume(comb);
+    TAG_LIST modified;
+    ASSERT_EQ(JMApplyDraftToFaces(doc_->Domain(), comb, 1, set, &plane, 1, nullptr, 86, 44, 44, 0, 0, 1, &modified), 0);
+    // each fin narrows by tan(1 deg) * 5 at its top on both sides
+    EXPECT_NEAR(BodyVolume(comb), before - fins * 2 * (std::tan(1 * kDeg) * 25 / 2) * 2, 1e-3);
+    EXPECT_TRUE(BodyIsValid(comb));
+    EXPECT_GE(modified.ValidCount(), 2 * fins);
+}
 
 TEST_F(Draft, ElevenInputsPostOnceWithoutRecords) {
     Spec s;
