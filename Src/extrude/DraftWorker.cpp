@@ -264,7 +264,8 @@ bool IsDraftReferenceOfFace(int reference, int face) {
 
 HRESULT JMAttributeDraftFace(IUnknown* domain, int featureId, int face, int referenceEdge) {
     int token = 0, tagged = 0;
-    if (!JMAttributeHasTokenAttribute(referenceEdge, &token, &tagged)) return 1;
+    // 0: the edge carries a token (the query answers 0 yes, 1 no, negative on error)
+    if (JMAttributeHasTokenAttribute(referenceEdge, &token, &tagged) != 0) return 1;
     unsigned char key[6];
     DraftBoundNameKey(token, key);
     const HRESULT hr = pf::CreateBoundName(domain, face, kBindFunction, GUID_NULL, featureId, 6, key, 1,
@@ -455,7 +456,7 @@ int JMTaperDraftFaces(TAG_LIST* faces, IUnknown* domain, int featureId, int step
                 for (int o = 0; o < t.n_originals; ++o) {
                     const int origin = t.originals[o];
                     int token = 0, tagged = 0;
-                    if (!referenceList.Contains(origin) || !JMAttributeHasTokenAttribute(origin, &token, &tagged))
+                    if (!referenceList.Contains(origin) || JMAttributeHasTokenAttribute(origin, &token, &tagged) != 0)
                         continue;
                     if (JMAttributeDraftFace(domain, featureId, face, origin) < 0) {
                         err = kOwnFailure;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "extrude/Draft.h"
+#include "frame/TokenAttributes.h"
 
 using namespace tbhost;
 
@@ -554,6 +555,31 @@ TEST_F(Draft, CombOfMoreThan1024FacesIsDrafted) {
     EXPECT_NEAR(BodyVolume(comb), before - fins * 2 * (std::tan(1 * kDeg) * 25 / 2) * 2, 1e-3);
     EXPECT_TRUE(BodyIsValid(comb));
     EXPECT_GE(modified.ValidCount(), 2 * fins);
+}
+
+// A face made at a reference edge that carries a persistent-name token is
+// bound-named "DraftBndFunc" with the key {1, 2, token little-endian}; an
+// edge without a token leaves the face alone.
+TEST_F(Draft, BoundNameOfAFaceAtATokenEdge) {
+    unsigned char key[6];
+    DraftBoundNameKey(0x0a0b0c0d, key);
+    const unsigned char expected[6] = {1, 2, 0x0d, 0x0c, 0x0b, 0x0a};
+    EXPECT_TRUE(std::equal(key, key + 6, expected));
+
+    const int face = Sides()[0];
+    const int edge = Edges(face)[0];
+    EXPECT_EQ(JMAttributeDraftFace(doc_->Domain(), block_->NamingId(), face, edge), 1);  // no token
+    int attdef = 0;
+    ASSERT_NE(JMMonikerTableGetAttribDef(&attdef), 0);
+    GM_tag_t attrib = 0;
+    ASSERT_EQ(GM_ATTRIB_create_empty(edge, attdef, &attrib), GM_ERR_OK);
+    const int values[2] = {edge, 0x0a0b0c0d};
+    ASSERT_EQ(GM_ATTRIB_set_ints(attrib, 0, 2, values), GM_ERR_OK);
+    NmRemoveNames(face, 1);
+    ASSERT_EQ(JMAttributeDraftFace(doc_->Domain(), 7, face, edge), S_OK);
+    int kind = 0;
+    ASSERT_EQ(NmAskNameKind(face, &kind), 0);
+    EXPECT_EQ(kind, NmRoleBound);
 }
 
 TEST_F(Draft, ElevenInputsPostOnceWithoutRecords) {
