@@ -736,6 +736,19 @@ TEST_F(Draft, AutoDimensionWritesArcAndPlane) {
     EXPECT_EQ(make(5 * kDeg, AssocArgModified | AssocArgParentFailed)
                   ->Call("JMCreateAngularAutoDimensionForDraft", out.Get()),
               JM_E_RECOMPUTE_FAILED);
+    // kinds 20 and 21: the profile gives the lines; the leg along its normal
+    auto profiled = std::make_unique<ArgTable>(9);
+    profiled->Set(0, static_cast<IJArc*>(dim.Get()), IJArc::iid, AssocArgForceCompute);
+    profiled->Set(2, static_cast<IJProfile*>(profile_.Get()), IJProfile::iid);
+    profiled->Value(4, 5 * kDeg);
+    profiled->Value(5, 1.0);  // direction flag 1: the normal reversed
+    profiled->IntWord(8, 20);
+    EXPECT_EQ(profiled->Call("JMCreateAngularAutoDimensionForDraft", out.Get()), S_OK);
+    EXPECT_NEAR(dim->Plane().origin[0], 0.0, 1e-12);  // the profile's start
+    EXPECT_NEAR(dim->Arc().radius, 40.0 / 3, 1e-9);   // a third of the profile's extent
+    // a dimension kind that does not fit an int is refused
+    profiled->IntWord(8, std::intptr_t(1) << 40);
+    EXPECT_EQ(profiled->Call("JMCreateAngularAutoDimensionForDraft", out.Get()), E_INVALIDARG);
     ArgTable eight(8);
     EXPECT_EQ(eight.Call("JMCreateAngularAutoDimensionForDraft", out.Get()), E_INVALIDARG);
 }
