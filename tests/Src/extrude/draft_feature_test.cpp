@@ -444,6 +444,23 @@ TEST_F(Draft, PartingListOfOneFace) {
     EXPECT_EQ(split3.ValidCount(), 1);
     EXPECT_EQ(copied, 0);
     EXPECT_EQ(BodyFaceCount(Body()), 7);
+    // kind 89: a parting curve's token goes to every edge imprinted from it
+    const int front = Sides()[2];  // y = 0
+    const int curveEdge = WireEdgesAtZ5()[0];  // (0, 0, 5) to (40, 0, 5)
+    int attdef = 0;
+    ASSERT_NE(JMMonikerTableGetAttribDef(&attdef), 0);
+    GM_tag_t attrib = 0;
+    ASSERT_EQ(GM_ATTRIB_create_empty(curveEdge, attdef, &attrib), GM_ERR_OK);
+    const int values[2] = {curveEdge, 4711};
+    ASSERT_EQ(GM_ATTRIB_set_ints(attrib, 0, 2, values), GM_ERR_OK);
+    TAG_LIST p4, refs4, used4, split4;
+    p4.Add(curveEdge);
+    ASSERT_EQ(JMGetPartingGeomList(front, &p4, 89, 1, &refs4, &used4, &split4, &copied), 0);
+    ASSERT_EQ(refs4.ValidCount(), 1);
+    EXPECT_EQ(split4.ValidCount(), 1);
+    int token = 0, tagged = 0;
+    EXPECT_EQ(JMAttributeHasTokenAttribute(refs4[0], &token, &tagged), 0);
+    EXPECT_EQ(token, 4711);
     // a missing face or an empty parting list
     TAG_LIST empty;
     EXPECT_EQ(JMGetPartingGeomList(0, &p3, 86, 1, &refs3, &used3, &split3, &copied), 9999);
