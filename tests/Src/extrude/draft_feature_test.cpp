@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "extrude/Draft.h"
+#include "frame/ComServer.h"
 #include "frame/TokenAttributes.h"
+#include <tarnbrook/moniker_table.h>
 
 using namespace tbhost;
 
@@ -74,6 +76,15 @@ GM_vector_t Normal(int face) {
     if (!sense)
         for (double& c : n.coord) c = -c;
     return n;
+}
+
+// A new moniker table of the library's COM class.
+ComPtr<IUnknown> NewTable() {
+    ComPtr<IClassFactory> factory;
+    EXPECT_EQ(DllGetClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut()), S_OK);
+    ComPtr<IUnknown> t;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, t.AsOut()), S_OK);
+    return t;
 }
 
 bool BodyIsValid(int body) {
@@ -597,6 +608,51 @@ TEST_F(Draft, BoundNameOfAFaceAtATokenEdge) {
     int kind = 0;
     ASSERT_EQ(NmAskNameKind(face, &kind), 0);
     EXPECT_EQ(kind, NmRoleBound);
+}
+
+// Step drafts about the edges where the sides were split at z = 5: each
+// piece turns about its parting edge, the pieces behind the plane (below
+// it) along the draw direction by the set's angle; the others keep their
+// second angle, 0 here.
+TEST_F(Draft, StepDraftAboutPartingEdges) {
+    for (int step : {108, 156}) {
+        SCOPED_TRACE(step);
+        SetUp();
+        GM_track_r_t imp{};
+        int sheet = 0;
+        ASSERT_EQ(GM_FACE_ask_body(SheetAtZ5(), &sheet), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_imprint_body(Body(), sheet, nullptr, &imp), GM_ERR_OK);
+        GM_imprint_r_f(&imp);
+        ASSERT_EQ(BodyFaceCount(Body()), 10);
+        std::vector<int> pieces, parting;
+        for (int f : Faces(Body())) {
+            if (std::abs(Normal(f).coord[2]) > 0.5) continue;
+            pieces.push_back(f);
+            for (int e : Edges(f)) {
+                GM_box_t box{};
+                GM_TOPOL_find_box(e, &box);
+                if (std::abs(box.coord[2] - 5) < 1e-9 && std::abs(box.coord[5] - 5) < 1e-9 &&
+                    std::find(parting.begin(), parting.end(), e) == parting.end())
+                    parting.push_back(e);
+            }
+        }
+        ASSERT_EQ(pieces.size(), 8u);
+        ASSERT_EQ(parting.size(), 4u);
+        auto table = NewTable();
+        Spec s;
+        s.sets = {pieces};
+        s.angles = {5 * kDeg};
+        s.parting = parting;
+        s.options = {88, double(step), 91};
+        ComPtr<HostFeature> f = doc_->AddFeature("Draft", 70, -1);
+        f->SetMonikerTable(table.Get());
+        f->SetRecompute("JMAddDraftAssocFuntionEx", Args(f.Get(), s));
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), 6000 + 6000 + 2 * kTan5 * 70 * 12.5 + 4 * kTan5 * kTan5 * 125 / 3, 1e-3);
+        EXPECT_EQ(BodyFaceCount(Body()), 10);
+        EXPECT_TRUE(BodyIsValid(Body()));
+    }
 }
 
 TEST_F(Draft, ElevenInputsPostOnceWithoutRecords) {
