@@ -216,16 +216,6 @@ int GM_FACE_taper(int n_faces, const GM_tag_t* faces, const GM_tag_t* references
     std::vector<std::vector<TopoDS_Shape>> products(oldFaces.Extent() + 1);
     for (int k = 1; k <= oldFaces.Extent(); ++k) imagesOf(history, oldFaces(k), resultFaces, products[k]);
     std::set<int> taperedSet(taperedIndex.begin(), taperedIndex.end());
-    // the neighbours of tapered faces (their boundaries moved)
-    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
-    TopExp::MapShapesAndAncestors(work, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
-    std::set<int> moved;
-    for (int index : taperedIndex) {
-        std::vector<TopoDS_Shape> nb;
-        neighboursOf(work, oldFaces(index), edgeFaces, nb);
-        for (const auto& n : nb) moved.insert(oldFaces.FindIndex(n));
-    }
-
     if (int err = setBodyShape(body, result, history)) return err;
 
     TrackBuilder tb;
@@ -246,7 +236,7 @@ int GM_FACE_taper(int n_faces, const GM_tag_t* faces, const GM_tag_t* references
             continue;
         }
         const int k = (int)(std::find(oldTags.begin(), oldTags.end(), origins.front()) - oldTags.begin()) + 1;
-        if (products[k].size() == 1 && (taperedSet.count(k) || moved.count(k)))
+        if (products[k].size() == 1 && taperedSet.count(k))
             tb.add(GM_track_modified, GM_CLASS_face, {origins.front()}, {product});
     }
     // faces the taper made: from the reference of a tapered neighbour

@@ -655,6 +655,34 @@ TEST_F(Draft, StepDraftAboutPartingEdges) {
     }
 }
 
+// The worker as holes and threads call it: one set, a split draft about
+// the plane, draft level 1 (the vertex form of the side test, tolerance
+// 1e-5), the modified faces handed back.
+TEST_F(Draft, WorkerAtLevelOneHandsBackTheModifiedFaces) {
+    for (int reverse : {0, 1}) {
+        SCOPED_TRACE(reverse);
+        SetUp();
+        DraftFaceSet set[1];
+        set[0].angle = set[0].secondAngle = 5 * kDeg;
+        for (int f : Sides()) set[0].faces.Add(f);
+        ExtentProfilePlane plane{};
+        plane.origin = tagGPosition{0, 0, 5};
+        plane.normal = tagGUnitVector{0, 0, 1};
+        plane.xDirection = tagGUnitVector{1, 0, 0};
+        TAG_LIST modified;
+        ASSERT_EQ(JMApplyDraftToFaces(doc_->Domain(), Body(), 1, set, &plane, 1, nullptr, 86, 90, 44,
+                                      block_->NamingId(), reverse, 1, &modified),
+                  0);
+        EXPECT_NEAR(BodyVolume(Body()), reverse ? kSplitDown : kSplitUp, 1e-3);
+        EXPECT_EQ(BodyFaceCount(Body()), 10);
+        EXPECT_EQ(modified.ValidCount(), 8);  // the eight halves; neighbours only at level 0
+        EXPECT_TRUE(BodyIsValid(Body()));
+    }
+    DraftFaceSet none[1];
+    EXPECT_EQ(JMApplyDraftToFaces(doc_->Domain(), Body(), 0, none, nullptr, 1, nullptr, 86, 44, 44, 0, 0, 1, nullptr),
+              9999);
+}
+
 TEST_F(Draft, ElevenInputsPostOnceWithoutRecords) {
     Spec s;
     s.sets = {Sides()};

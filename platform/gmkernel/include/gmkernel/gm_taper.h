@@ -64,10 +64,11 @@ typedef struct GM_FACE_taper_o_s {
 // direction (the faces lean inwards going along it); a negative angle widens
 // it. A face listed more than once is tapered about its first reference.
 // The faces keep their tags; faces, edges and vertices that survive keep
-// theirs. tracking (may be null) receives, per face that changed:
-// GM_track_modified (21501), GM_track_created (21502; the originals include
-// the reference of the tapered neighbour), GM_track_split (21503),
-// GM_track_merged (21504). results->status is GM_replace_done (21450) on
+// theirs. tracking (may be null) receives GM_track_modified (21501) for
+// every tapered face (its neighbours, whose boundaries moved, are not
+// reported), GM_track_created (21502) for faces the taper made (the
+// originals include the reference of the tapered neighbour),
+// GM_track_split (21503) and GM_track_merged (21504). results->status is GM_replace_done (21450) on
 // success and GM_replace_failed on failure. tolerance: the accuracy asked
 // (1e-5 or 1e-6); options may be null (version-7 defaults).
 // Statuses: GM_ERR_bad_argument for an empty list, a non-finite or out of
