@@ -798,6 +798,25 @@ TEST_F(Draft, PivotCurveLeavesThePartAndGivesLineAndLeg) {
         EXPECT_EQ(side, 0);
         EXPECT_EQ(JMFreeDraftPivotCurve(curve), S_OK);
     }
+    // kind 88: the face's straight parting edge is the pivot, G its middle
+    int bottom = 0;
+    for (int e : BottomEdges())
+        for (int g : Edges(x0))
+            if (e == g) bottom = e;
+    ASSERT_NE(bottom, 0);
+    auto sel = doc_->AddSelection({x0});
+    auto edges = doc_->AddSelection({bottom});
+    GcLineRecord pivot{}, leg{};
+    GcGeometryHandle curve{};
+    ASSERT_EQ(JMGetDraftPivotCurve(static_cast<IJRefPlane*>(plane.Get()), static_cast<IJTopoProxy*>(edges.Get()),
+                                   static_cast<IJTopoProxy*>(sel.Get()), 88, 108, &pivot, &leg, &curve, nullptr),
+              S_OK);
+    EXPECT_NEAR(pivot.point.x, 0.0, 1e-9);
+    EXPECT_NEAR(pivot.point.y, 15.0, 1e-6);
+    EXPECT_NEAR(pivot.point.z, 0.0, 1e-9);
+    EXPECT_NEAR(leg.end, 15.0, 1e-6);
+    EXPECT_NEAR(leg.start, 0.0, 1e-12);
+    EXPECT_EQ(JMFreeDraftPivotCurve(curve), S_OK);
     EXPECT_EQ(Faces(body), faces);
     EXPECT_NEAR(BodyVolume(body), 12000, 1e-9);
     EXPECT_EQ(JMGetDraftPivotCurve(nullptr, nullptr, nullptr, 86, 44, nullptr, nullptr, nullptr, nullptr),
