@@ -49,7 +49,11 @@ RecomputeOptions DraftOptions(const char* function, int inputs) {
     o.inputCount = inputs;
     o.postOnCountMismatch = true;  // with no records: nothing was read yet
     o.requireInput1 = true;
-    o.postMissingOnQueryFailure = true;
+    o.input0QueryError = kFeatureErrorInput0;
+    o.input1QueryError = kFeatureErrorInput1;
+    // the draw side, plane, angles and face sets are read once the output is
+    // recorded and the context (version, domain, naming id) is known
+    o.inputsAfterContext = true;
     o.resultKind = 0;
     o.recordNamingId = false;
     return o;
@@ -176,6 +180,15 @@ protected:
         return S_OK;
     }
 
+    // The domain of the feature that owns the body (input 1).
+    HRESULT GetDomain(IUnknown** domain) override {
+        JIDREF* in1 = Input(1);
+        return in1 ? pf::GetFeatureDomain(in1->object, domain) : E_FAIL;
+    }
+
+    // The bracket is opened on the partition of the first drafted body.
+    int PartitionEntity() const override { return bodies_.ValidCount() ? bodies_[0] : targetEntity_; }
+
     HeldInterfaces held_;
     JMLocalFeatureStopWatch watch_;
     ExtentProfilePlane plane_{};
@@ -211,7 +224,7 @@ protected:
         const bool swapped = values[2] == kAngleOrderSwapped;
         if (HRESULT hr = ReadSets(split_ == kDraftSplit, true); FAILED(hr)) return hr;
         if (step_ != kDraftNone) {
-            if (FAILED(pf::GetFeatureMonikerTable(domainOfInput1(), feature_.Get(), table_.ReleaseAndGetAddressOf())) ||
+            if (FAILED(pf::GetFeatureMonikerTable(domain_.Get(), feature_.Get(), table_.ReleaseAndGetAddressOf())) ||
                 !table_)
                 return E_FAIL;
         }
@@ -249,14 +262,6 @@ protected:
     }
 
 private:
-    IUnknown* domainOfInput1() {
-        if (!input1Domain_) {
-            JIDREF* in1 = Input(1);
-            if (in1) pf::GetFeatureDomain(in1->object, input1Domain_.ReleaseAndGetAddressOf());
-        }
-        return input1Domain_.Get();
-    }
-
     int kind_ = kPartingPlane;
     int split_ = kDraftNone;
     int step_ = kDraftNone;
@@ -264,7 +269,6 @@ private:
     ComPtr<IUnknown> table_;
     ComPtr<IUnknown> partingFeature_;
     ComPtr<IUnknown> partingDomain_;
-    ComPtr<IUnknown> input1Domain_;
 };
 
 // ---- the legacy draft -------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "frame/PlatformGeometry.h"
+#include "frame/PlatformKernel.h"
 
 #include <featutil/fu_draft.h>
 #include <featutil/fu_geometry.h>
@@ -9,21 +10,12 @@
 namespace pf {
 namespace {
 
-// Owner of a block the kernel hands out.
-template <class T>
-struct Handed {
-    T* p = nullptr;
-    ~Handed() {
-        if (p) GM_MEMORY_free(p);
-    }
-};
-
-int CurvesOut(int err, int n, const Handed<int>& curves, const Handed<GM_interval_t>& bounds,
-              std::vector<BoundedCurve>& out) {
+int CurvesOut(int err, int n, const KernelArray& curves, const KernelArray& bounds, std::vector<BoundedCurve>& out) {
     out.clear();
     if (err) return err;
-    for (int i = 0; i < n && curves.p; ++i)
-        out.push_back(BoundedCurve{curves.p[i], bounds.p ? bounds.p[i] : GM_interval_t{}});
+    const int* c = curves.Get<int>();
+    const GM_interval_t* b = bounds.Get<GM_interval_t>();
+    for (int i = 0; i < n && c; ++i) out.push_back(BoundedCurve{c[i], b ? b[i] : GM_interval_t{}});
     return GM_ERR_OK;
 }
 
@@ -102,10 +94,8 @@ int EdgeAskVertices(int edge, int vertices[2]) { return GM_EDGE_ask_vertices(edg
 int FaceAskVertices(int face, std::vector<int>& vertices) {
     vertices.clear();
     int n = 0;
-    Handed<GM_tag_t> a;
-    const int err = GM_FACE_ask_vertices(face, &n, &a.p);
-    if (!err && a.p) vertices.assign(a.p, a.p + n);
-    return err;
+    KernelArray a;
+    return TagsOf(GM_FACE_ask_vertices(face, &n, a.As<GM_tag_t>()), n, a, vertices);
 }
 
 int VertexPosition(int vertex, tagGPosition* position) {
@@ -146,9 +136,8 @@ int TopolFindBox(int topol, tagGPosition* low, tagGPosition* high) {
 int FaceIntersectFace(int face, int otherFace, std::vector<BoundedCurve>& curves) {
     GM_FACE_intersect_face_o_t o{1};
     int n = 0;
-    Handed<int> c;
-    Handed<GM_interval_t> b;
-    const int err = GM_FACE_intersect_face(face, otherFace, &o, &n, &c.p, &b.p);
+    KernelArray c, b;
+    const int err = GM_FACE_intersect_face(face, otherFace, &o, &n, c.As<int>(), b.As<GM_interval_t>());
     return CurvesOut(err, n, c, b, curves);
 }
 
@@ -156,28 +145,24 @@ int FaceIntersectFaceOrSurface(int face, int other, std::vector<BoundedCurve>& c
     FuIntersectOptions o{};
     o.o_t_version = 1;
     int n = 0;
-    Handed<int> c;
-    Handed<GM_interval_t> b;
-    const int err = FuFaceIntersectFace(face, other, &o, &n, &c.p, &b.p);
+    KernelArray c, b;
+    const int err = FuFaceIntersectFace(face, other, &o, &n, c.As<int>(), b.As<GM_interval_t>());
     return CurvesOut(err, n, c, b, curves);
 }
 
 int SurfIntersectSurf(int surface, int other, std::vector<BoundedCurve>& curves) {
     GM_SURF_intersect_surf_o_t o{1};
     int n = 0;
-    Handed<int> c;
-    Handed<GM_interval_t> b;
-    const int err = GM_SURF_intersect_surf(surface, other, &o, &n, &c.p, &b.p);
+    KernelArray c, b;
+    const int err = GM_SURF_intersect_surf(surface, other, &o, &n, c.As<int>(), b.As<GM_interval_t>());
     return CurvesOut(err, n, c, b, curves);
 }
 
 int FaceImprintCurve(int face, int curve, const GM_interval_t& interval, std::vector<int>& newEdges) {
     newEdges.clear();
     int n = 0;
-    Handed<GM_tag_t> a;
-    const int err = GM_FACE_imprint_curve(face, curve, interval, &n, &a.p);
-    if (!err && a.p) newEdges.assign(a.p, a.p + n);
-    return err;
+    KernelArray a;
+    return TagsOf(GM_FACE_imprint_curve(face, curve, interval, &n, a.As<GM_tag_t>()), n, a, newEdges);
 }
 
 int FaceFindExtreme(int face, const tagGVector& d1, const tagGVector& d2, const tagGVector& d3,
