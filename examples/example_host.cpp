@@ -19,6 +19,7 @@
 int RunProtrusionScenario(const char* libraryPath, const std::string& outDir);
 int RunExtrudeScenario(const char* libraryPath, const std::string& outDir);
 int RunRevolveBooleanScenario(const char* libraryPath, const std::string& outDir);
+int RunDraftScenario(const char* libraryPath, const std::string& outDir);
 
 namespace {
 
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
     int rc = RunProtrusionScenario(library.c_str(), dir);
     if (rc == 0) rc = RunExtrudeScenario(library.c_str(), dir);
     if (rc == 0) rc = RunRevolveBooleanScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunDraftScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

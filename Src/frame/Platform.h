@@ -1,6 +1,11 @@
 // The platform facade: every call the library makes of the platform goes
 // through these headers (namespace pf), one per platform library:
 //
+//   frame/PlatformGeometry.h   kernel geometry and local operations (GM_*
+//                              with their feature utilities and records):
+//                              planes, lines, surfaces and curves,
+//                              intersections and curve imprints, extreme and
+//                              nearest points, the taper, curve records
 //   frame/PlatformKernel.h     kernel layer (GM_*): KernelArray, PartitionMark,
 //                              TempEntity, entity and topology enquiries,
 //                              transforms, imprints, subtract, clash, the
@@ -27,6 +32,7 @@
 // with that subsystem.
 #pragma once
 
+#include "frame/PlatformGeometry.h"
 #include "frame/PlatformHost.h"
 #include "frame/PlatformKernel.h"
 #include "frame/PlatformNaming.h"

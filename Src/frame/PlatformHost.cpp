@@ -2,6 +2,7 @@
 #include "frame/PlatformHost.h"
 
 #include <entlist/taglist.h>
+#include <featsvc/fs_helpers.h>
 
 #include "frame/PlatformKernel.h"
 
@@ -123,6 +124,40 @@ HRESULT RecordOutput(IUnknown* output, IUnknown* object, const IID& iid) {
     ComPtr<IJAssocOutput> o;
     HRESULT hr = QueryAs(output, &o);
     return FAILED(hr) ? hr : o->RecordOutput(object, &iid);
+}
+
+
+HRESULT AskOwningFeature(IUnknown* proxy, IUnknown** feature) {
+    ComPtr<IJTopoProxy> p;
+    HRESULT hr = QueryAs(proxy, p.ReleaseAndGetAddressOf());
+    return FAILED(hr) ? hr : p->GetOwningFeature(feature);
+}
+
+HRESULT AskProfileStart(const HostProfileGeometry* geometry, tagGPosition* start, tagGUnitVector* tangent) {
+    FsProfileFrame frame{};
+    HRESULT hr = FsAskProfilePlaneEx(geometry, &frame, nullptr, 0);
+    if (FAILED(hr)) return hr;
+    if (start) *start = frame.start;
+    if (tangent) *tangent = frame.tangent;
+    return S_OK;
+}
+
+HRESULT WriteArc(IUnknown* object, const HostArcRecord& arc) {
+    ComPtr<IJArc> a;
+    HRESULT hr = QueryAs(object, a.ReleaseAndGetAddressOf());
+    return FAILED(hr) ? hr : a->SetArc(&arc);
+}
+
+HRESULT WritePlane(IUnknown* object, const HostPlaneRecord& plane) {
+    ComPtr<IJPlane> p;
+    HRESULT hr = QueryAs(object, p.ReleaseAndGetAddressOf());
+    return FAILED(hr) ? hr : p->SetPlane(&plane);
+}
+
+HRESULT TellFeatureErrorStatus(IUnknown* feature, int featureError, int flags) {
+    ComPtr<IJFeatureErrorStatus> s;
+    HRESULT hr = QueryAs(feature, s.ReleaseAndGetAddressOf());
+    return FAILED(hr) ? hr : s->SetErrorStatus(featureError, flags);
 }
 
 }  // namespace pf

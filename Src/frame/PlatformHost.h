@@ -61,4 +61,12 @@ HRESULT CurveChainPlaneNormal(const void* geometry, tagGUnitVector* normal);  //
 // call through the wrong table.
 HRESULT RecordOutput(IUnknown* output, IUnknown* object, const IID& iid);
 
+// ---- drafts and dimensions ---------------------------------------------------------------
+HRESULT AskOwningFeature(IUnknown* proxy, IUnknown** feature);                // IJTopoProxy op 5
+// FsAskProfilePlaneEx: the profile's start point and start tangent.
+HRESULT AskProfileStart(const HostProfileGeometry* geometry, tagGPosition* start, tagGUnitVector* tangent);
+HRESULT WriteArc(IUnknown* object, const HostArcRecord& arc);                 // IJArc op 6
+HRESULT WritePlane(IUnknown* object, const HostPlaneRecord& plane);           // IJPlane op 6
+HRESULT TellFeatureErrorStatus(IUnknown* feature, int featureError, int flags);  // IJFeatureErrorStatus op 6
+
 }  // namespace pf

@@ -49,4 +49,14 @@ int AskFirstNameId(int entity, int* id) {
     return NmAskNameIds(entity, id, 1, 1, nullptr, &count);
 }
 
+
+HRESULT NameModifiedFace(IUnknown* domain, int face, int source, int featureId, int flags, int body) {
+    return NmNameModifiedFace(domain, face, source, featureId, flags, body);
+}
+HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, const GUID& server, int featureId,
+                        int keyLength, const unsigned char* key, int flags, int body) {
+    return NmCreateBoundName(domain, entity, bindFunction, server, featureId, keyLength, key, flags, body);
+}
+bool IsNamed(int entity) { return NmIsNamed(entity) != 0; }
+
 }  // namespace pf

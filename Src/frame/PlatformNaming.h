@@ -22,4 +22,9 @@ HRESULT AskFacesOfFeature(int body, int featureId, std::vector<int>& faces);    
 HRESULT AskEntitiesOfFeature(int body, int featureId, std::vector<int>& entities);  // NmAskEntitiesOfFeature
 int AskFirstNameId(int entity, int* id);                                 // NmAskNameIds(e, ids, 1, 1, 0, &n)
 
+HRESULT NameModifiedFace(IUnknown* domain, int face, int source, int featureId, int flags, int body);
+                                                                         // NmNameModifiedFace
+HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, const GUID& server, int featureId,
+                        int keyLength, const unsigned char* key, int flags, int body);  // NmCreateBoundName
+bool IsNamed(int entity);                                                // NmIsNamed
 }  // namespace pf

@@ -3,10 +3,13 @@
 
 #include "frame/KernelHelpers.h"
 
+#include <coreutil/diagnostics.h>
 #include <coreutil/errors.h>
 #include <coreutil/usertext.h>
 #include <entlist/taglist.h>
 #include <featsvc/featsvc.h>
+#include <relengine/relengine.h>
+#include <tarnbrook/host_interfaces.h>
 #include <gmkernel/gm.h>
 
 namespace pf {
@@ -99,6 +102,52 @@ bool DebugCheckBody(int body, const char* name) { return FsDebugCheckBody(body, 
 void DebugSaveEntityList(const std::vector<int>& entities, const char* name) {
     TAG_LIST list(int(entities.size()), entities.data());
     FsDebugSaveEntityList(&list, name);
+}
+
+HRESULT GetFeatureMonikerTable(IUnknown* domain, IUnknown* feature, IUnknown** table) {
+    if (!table) return E_POINTER;
+    *table = nullptr;
+    ComPtr<IJFeatureContext> context = ComQuery<IJFeatureContext>(domain);
+    if (!context) return E_FAIL;
+    ReObjectKey key{};
+    if (FAILED(context->GetObjectKey(feature, &key)) || (key.documentId == 0 && key.objectId == 0)) return E_FAIL;
+    const HRESULT hr = FsGetFeatureMonikerTable(feature, &key, 1, table);
+    if (FAILED(hr) || !*table) return E_FAIL;
+    return S_OK;
+}
+
+HRESULT ReadOnlyBracket::Open(int entity) {
+    Close();
+    partition_ = tb::frame::SwitchToEntityPartition(entity, &previous_);
+    if (!partition_) return E_FAIL;
+    if (FAILED(FsBeginPartitionEdit(partition_, 0, &startMark_))) {
+        if (previous_) GM_PARTITION_set_current(previous_);
+        previous_ = 0;
+        return E_FAIL;
+    }
+    open_ = true;
+    return S_OK;
+}
+
+void ReadOnlyBracket::Close() {
+    if (open_) FsEndPartitionEdit(partition_, nullptr, 0, 1, startMark_);
+    open_ = false;
+    if (previous_) GM_PARTITION_set_current(previous_);
+    previous_ = 0;
+}
+
+std::FILE* CreateDiagnosticFile(const char* name) { return JCreateDiagnosticFile(name); }
+std::FILE* AppendDiagnosticFile(const char* name) { return JOpenDiagnosticFileAppend(name); }
+
+int TransmitDiagnosticBody(int body, const std::string& name) {
+    const std::string& dir = JDiagnosticsDirectory();
+    if (dir.empty() || name.empty() || name.find('/') != std::string::npos) return GM_ERR_bad_argument;
+    GM_PART_transmit_o_t options{};
+    options.o_t_version = 2;
+    options.transmit_format = GM_transmit_format_text;
+    options.option1 = 1;
+    const std::string path = dir + "/" + name;
+    return GM_PART_transmit(1, &body, path.c_str(), &options);
 }
 
 }  // namespace pf

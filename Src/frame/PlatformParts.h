@@ -8,6 +8,7 @@
 #include <coreutil/stopwatch.h>
 #include <tarnbrook/records.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -87,5 +88,34 @@ HRESULT PostFeatureResult(HRESULT* status, IUnknown* target, IUnknown* feature, 
 // ---- checks and diagnostics --------------------------------------------------------------
 bool DebugCheckBody(int body, const char* name);                         // FsDebugCheckBody
 void DebugSaveEntityList(const std::vector<int>& entities, const char* name);  // FsDebugSaveEntityList
+
+// The moniker table of a feature: the domain's IJFeatureContext op 4 gives
+// the feature's key, FsGetFeatureMonikerTable(feature, key, 1) the table.
+// E_FAIL when the key is not set or the feature has no table.
+HRESULT GetFeatureMonikerTable(IUnknown* domain, IUnknown* feature, IUnknown** table);
+
+// A read-only bracket on the partition of an entity: the partition is made
+// current, FsBeginPartitionEdit(partition, 0) opens the bracket, and closing
+// discards every change (FsEndPartitionEdit(partition, no end mark, 0,
+// discard, start mark)) and makes the previous partition current again.
+class ReadOnlyBracket {
+public:
+    ReadOnlyBracket() = default;
+    ReadOnlyBracket(const ReadOnlyBracket&) = delete;
+    ReadOnlyBracket& operator=(const ReadOnlyBracket&) = delete;
+    ~ReadOnlyBracket() { Close(); }
+    HRESULT Open(int entity);
+    void Close();
+
+private:
+    int partition_ = 0, previous_ = 0, startMark_ = 0;
+    bool open_ = false;
+};
+
+// Files in the private diagnostics directory (core utility).
+std::FILE* CreateDiagnosticFile(const char* name);                       // JCreateDiagnosticFile
+std::FILE* AppendDiagnosticFile(const char* name);                       // JOpenDiagnosticFileAppend
+// GM_PART_transmit of a body (text format) as "<name>.kxt_txt" there.
+int TransmitDiagnosticBody(int body, const std::string& name);
 
 }  // namespace pf

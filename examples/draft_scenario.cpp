@@ -1,0 +1,174 @@
+// Scenario of the example host: drafts. A 40 x 30 x 10 block is extruded
+// and its four sides drafted 5 degrees about the plane z = 0, drawn along
+// the plane normal (11397.785, 6 faces); a second block gets a split draft
+// about the plane z = 5, drawn against the normal (11696.341, 10 faces).
+// Then the first block is made 12 high and both parts regenerate (the faces
+// are selected by their persistent paths). Each feature's status, feature
+// error, faces, volume (with the expected one) and time are printed, and
+// both drafted bodies are written as STEP and as a drawing.
+#include "example_output.h"
+
+#include <gmkernel/gm.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <relengine/relengine.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The volume of a 40 x 30 block of height h whose sides lean out by k per
+// unit height from z0 (k < 0: in), over z in [a, b].
+double Frustum(double k, double a, double b, double z0) {
+    auto prim = [&](double z) {
+        const double s = z - z0;
+        return 1200 * s + 70 * k * s * s + 4 * k * k * s * s * s / 3;
+    };
+    return prim(b) - prim(a);
+}
+
+// The byte form of an entity's persistent path.
+bool PathOf(HostDocument* doc, int entity, std::vector<std::uint8_t>& bytes) {
+    NmPath* path = nullptr;
+    if (FAILED(NmCreateEntityPath(entity, doc->Part()->Body(), doc->Domain(), &path, nullptr, 1)) || !path)
+        return false;
+    int length = 0;
+    unsigned char* data = nullptr;
+    const bool ok = SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data;
+    if (ok) bytes.assign(data, data + length);
+    NmFreePathBytes(data);
+    NmFreePath(path);
+    return ok;
+}
+
+struct Part {
+    ComPtr<HostDocument> doc;
+    ComPtr<HostFeature> block;
+    ComPtr<HostFeature> draft;
+    IJValue* height = nullptr;
+    std::vector<ComPtr<IUnknown>> keep;  // the selections and values of the inputs
+};
+
+bool Report(const char* name, const RecomputeResult& r, int body, double expected, int faces, double ms) {
+    const double v = BodyVolume(body);
+    const int n = BodyFaceCount(body);
+    const bool ok = SUCCEEDED(r.status) && std::fabs(v - expected) < 1e-3 && n == faces;
+    std::printf("%-22s status 0x%08x, feature error %3d, %2d faces, volume %10.3f (expected %10.3f), %7.2f ms%s\n",
+                name, static_cast<unsigned>(r.status), r.featureError, n, v, expected, ms, ok ? "" : "  <-- FAILED");
+    return ok;
+}
+
+template <class F>
+RecomputeResult Timed(double* ms, F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    RecomputeResult r = f();
+    *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return r;
+}
+
+// A block 40 x 30 x 10 by an extrusion, and a draft of its four sides
+// (selected by their persistent paths) about the plane z = planeZ.
+bool MakePart(Part& p, const char* name, double planeZ, double side, double splitCode, double expected, int faces) {
+    p.doc = HostDocument::Create();
+    auto profile = p.doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    profile->Rectangle(40, 30);
+    p.block = p.doc->AddFeature("Block", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(p.block.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    p.height = args->ValueAt(6);
+    p.block->SetRecompute("JMProtrusionFunction", std::move(args));
+    double ms = 0;
+    RecomputeResult r = Timed(&ms, [&] { return p.doc->Recompute(p.block.Get()); });
+    if (!Report("  block", r, p.doc->Part()->Body(), 12000.0, 6, ms)) return false;
+
+    // the side faces, selected by path
+    std::vector<ArgTable::Ref> sides;
+    int n = 0;
+    int* all = nullptr;
+    GM_BODY_ask_faces(p.doc->Part()->Body(), &n, &all);
+    for (int i = 0; i < n; ++i) {
+        GM_box_t box{};
+        GM_TOPOL_find_box(all[i], &box);
+        if (std::fabs(box.coord[5] - box.coord[2]) < 1e-9) continue;  // top and bottom
+        std::vector<std::uint8_t> path;
+        if (!PathOf(p.doc.Get(), all[i], path)) continue;
+        auto sel = p.doc->AddSelection({});
+        sel->SetPath(path);
+        p.keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(sel.Get())));
+        sides.push_back({static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, 0});
+    }
+    GM_MEMORY_free(all);
+
+    p.draft = p.doc->AddFeature(name, 70, -1);
+    auto d = std::make_unique<ArgTable>(12);
+    d->Set(0, static_cast<IJFeature*>(p.draft.Get()), IJFeature::iid);
+    d->Set(1, static_cast<IJFeature*>(p.block.Get()), IJFeature::iid);
+    auto angle = p.doc->AddValue(5 * kPi / 180);
+    auto second = p.doc->AddValue(5 * kPi / 180);
+    d->List(2, {{static_cast<IJValue*>(angle.Get()), IJValue::iid, 0}});
+    d->List(3, sides);  // one set per side face
+    if (sides.size() > 1) {
+        std::vector<ArgTable::Ref> angles(sides.size(), {static_cast<IJValue*>(angle.Get()), IJValue::iid, 0});
+        d->List(2, angles);
+    }
+    std::vector<ArgTable::Ref> seconds(sides.size(), {static_cast<IJValue*>(second.Get()), IJValue::iid, 0});
+    d->List(6, seconds);
+    d->Value(4, side);
+    auto plane = p.doc->AddRefPlane(MakePlaneRecord({0, 0, planeZ}, {0, 0, 1}, {1, 0, 0}));
+    d->Set(5, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+    auto kind = p.doc->AddValue(86), type = p.doc->AddValue(splitCode), order = p.doc->AddValue(91);
+    for (IJValue* v : {static_cast<IJValue*>(angle.Get()), static_cast<IJValue*>(second.Get()),
+                       static_cast<IJValue*>(kind.Get()), static_cast<IJValue*>(type.Get()),
+                       static_cast<IJValue*>(order.Get())})
+        p.keep.push_back(ComPtr<IUnknown>(v));
+    d->List(8, {{static_cast<IJValue*>(kind.Get()), IJValue::iid, 0},
+                {static_cast<IJValue*>(type.Get()), IJValue::iid, 0},
+                {static_cast<IJValue*>(order.Get()), IJValue::iid, 0}});
+    p.draft->SetRecompute("JMAddDraftAssocFuntionEx", std::move(d));
+    r = Timed(&ms, [&] { return p.doc->Recompute(p.draft.Get()); });
+    return Report(name, r, p.doc->Part()->Body(), expected, faces, ms);
+}
+
+bool Regenerate(Part& p, const char* name, double expected, int faces) {
+    p.height->SetValue(12.0);
+    double ms = 0;
+    RecomputeResult r = Timed(&ms, [&] { return p.doc->Regenerate(p.block.Get()); });
+    if (!Report("  block (12 high)", r, p.doc->Part()->Body(), 14400.0, 6, ms)) return false;
+    r = Timed(&ms, [&] { return p.doc->Recompute(p.draft.Get()); });
+    return Report(name, r, p.doc->Part()->Body(), expected, faces, ms);
+}
+
+}  // namespace
+
+// Runs the scenario; returns 0 when it ran as expected (or the library has
+// no draft feature yet), 1 on a failure.
+int RunDraftScenario(const char* libraryPath, const std::string& outDir) {
+    if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMAddDraftAssocFuntionEx") ||
+        !ReFindExport("JMProtrusionFunction")) {
+        std::printf("draft scenario: no draft feature in the library yet\n");
+        return 0;
+    }
+    std::printf("draft scenario:\n");
+    const double k = std::tan(5 * kPi / 180);
+    bool ok = true;
+    Part plain, split;
+    ok = ok && MakePart(plain, "draft (plain, 5.0)", 0, 5.0, 44, Frustum(-k, 0, 10, 0), 6);
+    ok = ok && MakePart(split, "draft (split, 4.0)", 5, 4.0, 90,
+                        Frustum(-k, 5, 10, 5) + Frustum(k, 0, 5, 5), 10);
+    ok = ok && Regenerate(plain, "draft (plain, 12 high)", Frustum(-k, 0, 12, 0), 6);
+    ok = ok && Regenerate(split, "draft (split, 12 high)", Frustum(-k, 5, 12, 5) + Frustum(k, 0, 5, 5), 10);
+    ok = ok && SaveBody(outDir, "draft-plain", plain.doc->Part()->Body());
+    ok = ok && SaveBody(outDir, "draft-split", split.doc->Part()->Body());
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,104 @@
+// Geometry library: line and arc records and the operations on them that
+// dimensions and pivot curves use. Statuses as in geomcore.h.
+#pragma once
+
+#include <geomcore/geomcore.h>
+
+// A bounded line: point, unit direction and the parameter interval along it
+// (the point at parameter t is point + t * direction).
+struct GcLineRecord {
+    tagGPosition point;
+    tagGUnitVector direction;
+    double start;
+    double end;
+};
+static_assert(sizeof(GcLineRecord) == 64);
+
+// A circular (ratio 1) or elliptic arc: centre, unit normal of its plane,
+// unit direction of angle 0, radius along that direction, the ratio of the
+// other radius to it, and the angular interval (counter-clockwise about the
+// normal).
+struct GcArcRecord {
+    tagGPosition center;
+    tagGUnitVector normal;
+    tagGUnitVector xDirection;
+    double radius;
+    double ratio;
+    double startAngle;
+    double endAngle;
+};
+
+// A profile's geometry as the host hands it (HostProfileGeometry).
+struct HostProfileGeometry;
+
+// The arc about the axis through `center` along `normal`, from `from` to
+// `to` (both projected into the plane of the arc): its zero direction points
+// at `from`, its radius is the distance of `from` from the axis, its angles
+// run from 0 to the angle of `to`. DEGENERATE for a null normal or a point on
+// the axis.
+int GcMakeArc(const tagGPosition& center, const tagGUnitVector& normal, const tagGPosition& from,
+              const tagGPosition& to, GcArcRecord* arc);
+// The whole arc of a circle (ratio 1) or an ellipse (ratio = minor / major
+// radius) given by its centre, normal, major direction and major radius.
+int GcMakeArcFromConic(const tagGPosition& center, const tagGUnitVector& normal, const tagGUnitVector& xDirection,
+                       double radius, double ratio, GcArcRecord* arc);
+// The angle (in [0, 2 pi)) of a point about the arc's axis, measured from
+// its zero direction counter-clockwise about its normal. DEGENERATE for a
+// point on the axis.
+int GcArcParamOfPoint(const GcArcRecord& arc, const tagGPosition& point, double* angle);
+// Moves a line record by a transform (point and direction; the interval
+// keeps its values, scaled by the transform's scale).
+int GcTransformCurve(const GTransform& transform, GcLineRecord* line);
+// The dimension leg length of a profile: the largest side of the box round
+// the profile's elements (start, end and, for arcs, the circle's extremes).
+// BAD_ARGUMENT for a profile without elements.
+int GcOp204(const HostProfileGeometry* profile, double* length);
+
+// ---- geometry records held by a handle -------------------------------------------
+
+// Types of the records a GcGeometryHandle holds.
+enum : unsigned char {
+    GcRecordLine = 3,      // GcLineRecord
+    GcRecordSegment = 4,   // GcSegmentRecord (subtype GcSegmentTwoPoints)
+    GcRecordArc = 15,      // GcArcRecord
+    GcRecordBCurve = 20,   // GcBCurveRecord
+};
+enum : unsigned char { GcSegmentTwoPoints = 3 };
+
+struct GcGeometryHandle {
+    void* record;           // allocated with malloc (a B-curve: one block)
+    unsigned char type;     // GcRecord*
+    unsigned char subtype;
+};
+
+struct GcSegmentRecord {
+    tagGPosition start;
+    tagGPosition end;
+};
+
+// A B-spline curve: poles (x, y, z, weight), the full knot vector and the
+// parameter interval of the record. The arrays live in the same malloc
+// block as the record.
+struct GcBCurveRecord {
+    int degree;
+    int nPoles;
+    int nKnots;             // nPoles + degree + 1
+    int rational;
+    double* poles;          // 4 * nPoles
+    double* knots;          // nKnots, non-decreasing
+    double start;
+    double end;
+};
+
+// A new B-curve record (one malloc block) with room for its arrays; null
+// when the sizes are out of range.
+GcBCurveRecord* GcAllocBCurveRecord(int degree, int nPoles);
+// The point of a record at the middle of its parameter range (a line: of
+// its interval; a segment: its midpoint; an arc: its middle angle; a
+// B-curve: de Boor's evaluation). BAD_ARGUMENT for an unknown type.
+int GcOp213(const GcGeometryHandle& curve, tagGPosition* point);
+// The point of a B-curve record at parameter t (clamped to its knots).
+int GcEvalBCurve(const GcBCurveRecord& curve, double t, tagGPosition* point);
+// Frees the record of a handle and clears it; BAD_ARGUMENT for an unknown
+// type (the record is then left alone).
+int GcFreeGeometryHandle(GcGeometryHandle* handle);

@@ -1,0 +1,201 @@
+// Line and arc records (gc_curves.h).
+
+#include <geomcore/gc_curves.h>
+#include <tarnbrook/host_interfaces.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <vector>
+#include <cmath>
+
+namespace {
+
+tagGVector vec(const tagGUnitVector& u) { return McMakeVector(u.x, u.y, u.z); }
+
+bool finite(const tagGPosition& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool finite(const tagGUnitVector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// The component of v square to the unit vector n.
+tagGVector across(const tagGVector& v, const tagGVector& n) {
+    const double d = McDotProduct(v, n);
+    return McMakeVector(v.x - d * n.x, v.y - d * n.y, v.z - d * n.z);
+}
+
+tagGUnitVector unitOf(const tagGVector& v) { return McMakeUnitVector(v.x, v.y, v.z); }
+
+}  // namespace
+
+int GcMakeArc(const tagGPosition& center, const tagGUnitVector& normal, const tagGPosition& from,
+              const tagGPosition& to, GcArcRecord* arc) {
+    if (!arc || !finite(center) || !finite(normal) || !finite(from) || !finite(to)) return GC_STATUS_BAD_ARGUMENT;
+    const tagGUnitVector n = unitOf(vec(normal));
+    if (McUnitVectorIsNull(n)) return GC_STATUS_DEGENERATE;
+    const tagGVector d = McPositionDifference(center, from);
+    const tagGVector r = across(d, vec(n));
+    const double radius = McVectorLength(r);
+    if (radius <= McGetDistanceTolerance()) return GC_STATUS_DEGENERATE;
+    GcArcRecord a{};
+    // the centre in the plane of `from`
+    a.center = McPositionPlusVector(center, McMakeVector(d.x - r.x, d.y - r.y, d.z - r.z));
+    a.normal = n;
+    a.xDirection = unitOf(r);
+    a.radius = radius;
+    a.ratio = 1.0;
+    a.startAngle = 0.0;
+    double end = 0.0;
+    const tagGVector s = across(McPositionDifference(a.center, to), vec(n));
+    if (McVectorLength(s) > McGetDistanceTolerance()) GcArcParamOfPoint(a, to, &end);
+    a.endAngle = end;
+    *arc = a;
+    return GC_STATUS_OK;
+}
+
+int GcMakeArcFromConic(const tagGPosition& center, const tagGUnitVector& normal, const tagGUnitVector& xDirection,
+                       double radius, double ratio, GcArcRecord* arc) {
+    if (!arc || !finite(center) || !finite(normal) || !finite(xDirection) || !std::isfinite(radius) ||
+        !std::isfinite(ratio))
+        return GC_STATUS_BAD_ARGUMENT;
+    const tagGUnitVector n = unitOf(vec(normal));
+    const tagGUnitVector x = unitOf(across(vec(xDirection), vec(n)));
+    if (McUnitVectorIsNull(n) || McUnitVectorIsNull(x) || radius <= 0 || ratio <= 0) return GC_STATUS_DEGENERATE;
+    *arc = GcArcRecord{center, n, x, radius, ratio, 0.0, 2.0 * M_PI};
+    return GC_STATUS_OK;
+}
+
+int GcArcParamOfPoint(const GcArcRecord& arc, const tagGPosition& point, double* angle) {
+    if (!angle || !finite(point)) return GC_STATUS_BAD_ARGUMENT;
+    const tagGVector n = vec(arc.normal);
+    const tagGVector x = vec(arc.xDirection);
+    const tagGVector y = McCrossProduct(n, x);
+    const tagGVector d = across(McPositionDifference(arc.center, point), n);
+    if (McVectorLength(d) <= McGetDistanceTolerance()) return GC_STATUS_DEGENERATE;
+    const double ratio = arc.ratio > 0 ? arc.ratio : 1.0;
+    double a = std::atan2(McDotProduct(d, y) / ratio, McDotProduct(d, x));
+    if (a < 0) a += 2.0 * M_PI;
+    if (a >= 2.0 * M_PI) a = 0.0;
+    *angle = a;
+    return GC_STATUS_OK;
+}
+
+int GcTransformCurve(const GTransform& transform, GcLineRecord* line) {
+    if (!line) return GC_STATUS_BAD_ARGUMENT;
+    line->point = McTransformPosition(transform, line->point);
+    line->direction = McTransformUnitVector(transform, line->direction);
+    const double s = transform.scale == 0 ? 1.0 : std::abs(transform.scale);
+    line->start *= s;
+    line->end *= s;
+    return McUnitVectorIsNull(line->direction) ? GC_STATUS_DEGENERATE : GC_STATUS_OK;
+}
+
+int GcOp204(const HostProfileGeometry* profile, double* length) {
+    if (!profile || !length || profile->count <= 0) return GC_STATUS_BAD_ARGUMENT;
+    tagGBox box = McMakeEmptyBox();
+    auto add = [&box](const double p[3]) {
+        const tagGPosition q = McMakePosition(p[0], p[1], p[2]);
+        box = McBoxExtend(box, tagGBox{q, q});
+    };
+    for (int i = 0; i < profile->count; ++i) {
+        const HostCurveRecord& c = profile->elements[i];
+        add(c.start);
+        add(c.end);
+        if (c.type == HostCurveArc) {
+            const double r = std::hypot(c.start[0] - c.center[0], c.start[1] - c.center[1], c.start[2] - c.center[2]);
+            const double lo[3] = {c.center[0] - r, c.center[1] - r, c.center[2] - r};
+            const double hi[3] = {c.center[0] + r, c.center[1] + r, c.center[2] + r};
+            add(lo);
+            add(hi);
+        }
+    }
+    *length = std::max({box.high.x - box.low.x, box.high.y - box.low.y, box.high.z - box.low.z});
+    return GC_STATUS_OK;
+}
+
+GcBCurveRecord* GcAllocBCurveRecord(int degree, int nPoles) {
+    if (degree < 1 || degree > 25 || nPoles < degree + 1 || nPoles > 1000000) return nullptr;
+    const int nKnots = nPoles + degree + 1;
+    const std::size_t bytes = sizeof(GcBCurveRecord) + sizeof(double) * (4 * (std::size_t)nPoles + nKnots);
+    auto* r = static_cast<GcBCurveRecord*>(std::calloc(1, bytes));
+    if (!r) return nullptr;
+    r->degree = degree;
+    r->nPoles = nPoles;
+    r->nKnots = nKnots;
+    r->poles = reinterpret_cast<double*>(r + 1);
+    r->knots = r->poles + 4 * nPoles;
+    return r;
+}
+
+int GcEvalBCurve(const GcBCurveRecord& c, double t, tagGPosition* point) {
+    if (!point || !std::isfinite(t) || c.degree < 1 || c.nPoles < c.degree + 1 ||
+        c.nKnots != c.nPoles + c.degree + 1 || !c.poles || !c.knots)
+        return GC_STATUS_BAD_ARGUMENT;
+    const int p = c.degree;
+    t = std::clamp(t, c.knots[p], c.knots[c.nPoles]);
+    int span = p;
+    while (span < c.nPoles - 1 && t >= c.knots[span + 1]) ++span;
+    // de Boor in homogeneous coordinates
+    std::vector<std::array<double, 4>> d(p + 1);
+    for (int j = 0; j <= p; ++j) {
+        const double* q = c.poles + 4 * (span - p + j);
+        const double w = c.rational ? q[3] : 1.0;
+        d[j] = {q[0] * w, q[1] * w, q[2] * w, w};
+    }
+    for (int r = 1; r <= p; ++r)
+        for (int j = p; j >= r; --j) {
+            const int i = span - p + j;
+            const double den = c.knots[i + p - r + 1] - c.knots[i];
+            const double a = den > 0 ? (t - c.knots[i]) / den : 0.0;
+            for (int k = 0; k < 4; ++k) d[j][k] = (1 - a) * d[j - 1][k] + a * d[j][k];
+        }
+    if (std::abs(d[p][3]) < 1e-300) return GC_STATUS_DEGENERATE;
+    *point = McMakePosition(d[p][0] / d[p][3], d[p][1] / d[p][3], d[p][2] / d[p][3]);
+    return GC_STATUS_OK;
+}
+
+int GcOp213(const GcGeometryHandle& curve, tagGPosition* point) {
+    if (!point || !curve.record) return GC_STATUS_BAD_ARGUMENT;
+    switch (curve.type) {
+    case GcRecordLine: {
+        const auto& l = *static_cast<const GcLineRecord*>(curve.record);
+        const double t = (l.start + l.end) / 2;
+        *point = McPositionPlusVector(l.point, McMakeVector(l.direction.x * t, l.direction.y * t, l.direction.z * t));
+        return GC_STATUS_OK;
+    }
+    case GcRecordSegment: {
+        const auto& s = *static_cast<const GcSegmentRecord*>(curve.record);
+        *point = McInterpolatePositions(s.start, s.end, 0.5);
+        return GC_STATUS_OK;
+    }
+    case GcRecordArc: {
+        const auto& a = *static_cast<const GcArcRecord*>(curve.record);
+        const double t = (a.startAngle + a.endAngle) / 2;
+        const tagGVector x = vec(a.xDirection);
+        const tagGVector y = McCrossProduct(vec(a.normal), x);
+        const double ca = a.radius * std::cos(t), sa = a.radius * (a.ratio > 0 ? a.ratio : 1.0) * std::sin(t);
+        *point = McPositionPlusVector(a.center, McMakeVector(ca * x.x + sa * y.x, ca * x.y + sa * y.y,
+                                                             ca * x.z + sa * y.z));
+        return GC_STATUS_OK;
+    }
+    case GcRecordBCurve: {
+        const auto& b = *static_cast<const GcBCurveRecord*>(curve.record);
+        return GcEvalBCurve(b, (b.start + b.end) / 2, point);
+    }
+    default:
+        return GC_STATUS_BAD_ARGUMENT;
+    }
+}
+
+int GcFreeGeometryHandle(GcGeometryHandle* handle) {
+    if (!handle) return GC_STATUS_BAD_ARGUMENT;
+    switch (handle->type) {
+    case GcRecordLine:
+    case GcRecordSegment:
+    case GcRecordArc:
+    case GcRecordBCurve:
+        std::free(handle->record);
+        *handle = GcGeometryHandle{nullptr, 0, 0};
+        return GC_STATUS_OK;
+    default:
+        return handle->record ? GC_STATUS_BAD_ARGUMENT : GC_STATUS_OK;
+    }
+}

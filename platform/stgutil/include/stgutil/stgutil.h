@@ -1,0 +1,19 @@
+// Geometry records of kernel entities: the bridge between the kernel
+// layer's curves and the geometry library's records (gc_curves.h).
+#pragma once
+
+#include <geomcore/gc_curves.h>
+
+extern "C" {
+
+// A B-curve record (GcRecordBCurve) of the edge's curve over the edge's
+// interval, exact where the curve has a B-spline form, else within
+// tolerance. Answers the kernel error (0 success); *record is cleared first.
+int SgCurveRecordFromEdge(int edge, double tolerance, GcGeometryHandle* record);
+
+// Frees a geometry record made by this library or the geometry library and
+// clears the handle. 0, or a non-zero status for a record of an unknown
+// type (left alone).
+int SgFreeGeometryRecord(GcGeometryHandle* record);
+
+}  // extern "C"

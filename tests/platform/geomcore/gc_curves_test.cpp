@@ -1,0 +1,94 @@
+// Line and arc records: arcs through two points, angles of points, moved
+// lines, the leg length of a profile, evaluation of B-curve records.
+
+#include <geomcore/gc_curves.h>
+#include <tarnbrook/host_interfaces.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+tagGPosition P(double x, double y, double z) { return McMakePosition(x, y, z); }
+tagGUnitVector U(double x, double y, double z) { return McMakeUnitVector(x, y, z); }
+
+}  // namespace
+
+TEST(GcCurves, ArcFromTwoPointsAndAnglesOfPoints) {
+    GcArcRecord arc{};
+    // about the z axis through (1, 1, 5), from a point at radius 2 along x to one along y
+    ASSERT_EQ(GcMakeArc(P(1, 1, 0), U(0, 0, 1), P(3, 1, 5), P(1, 4, 5), &arc), GC_STATUS_OK);
+    EXPECT_NEAR(arc.radius, 2.0, 1e-12);
+    EXPECT_NEAR(arc.center.z, 5.0, 1e-12);  // the centre lies in the plane of the start point
+    EXPECT_NEAR(arc.xDirection.x, 1.0, 1e-12);
+    EXPECT_NEAR(arc.startAngle, 0.0, 1e-12);
+    EXPECT_NEAR(arc.endAngle, M_PI / 2, 1e-12);
+    double a = 0;
+    ASSERT_EQ(GcArcParamOfPoint(arc, P(0, 1, 5), &a), GC_STATUS_OK);
+    EXPECT_NEAR(a, M_PI, 1e-12);
+    ASSERT_EQ(GcArcParamOfPoint(arc, P(1, 0, 7), &a), GC_STATUS_OK);  // off the plane: projected
+    EXPECT_NEAR(a, 3 * M_PI / 2, 1e-12);
+    // degenerate: a start point on the axis, a null normal, a point on the axis
+    EXPECT_EQ(GcMakeArc(P(0, 0, 0), U(0, 0, 1), P(0, 0, 3), P(1, 0, 0), &arc), GC_STATUS_DEGENERATE);
+    EXPECT_EQ(GcMakeArc(P(0, 0, 0), tagGUnitVector{0, 0, 0}, P(1, 0, 0), P(0, 1, 0), &arc), GC_STATUS_DEGENERATE);
+    EXPECT_EQ(GcArcParamOfPoint(arc, P(1, 1, 9), &a), GC_STATUS_DEGENERATE);
+    EXPECT_EQ(GcMakeArc(P(0, 0, 0), U(0, 0, 1), P(NAN, 0, 0), P(0, 1, 0), &arc), GC_STATUS_BAD_ARGUMENT);
+}
+
+TEST(GcCurves, TransformedLineAndMidPoints) {
+    GcLineRecord line{P(1, 0, 0), U(0, 0, -1), 0.0, 3.0};
+    // a quarter turn about the y axis through the line's point
+    const GTransform t = McMakeRotationAboutLine(M_PI / 2, U(0, 1, 0), P(1, 0, 0));
+    ASSERT_EQ(GcTransformCurve(t, &line), GC_STATUS_OK);
+    EXPECT_NEAR(line.point.x, 1.0, 1e-12);
+    EXPECT_NEAR(line.direction.x, -1.0, 1e-12);
+    EXPECT_NEAR(line.end, 3.0, 1e-12);
+    tagGPosition mid{};
+    GcGeometryHandle h{&line, GcRecordLine, 0};
+    ASSERT_EQ(GcOp213(h, &mid), GC_STATUS_OK);
+    EXPECT_NEAR(mid.x, -0.5, 1e-12);
+    GcSegmentRecord seg{P(0, 0, 0), P(2, 4, 6)};
+    ASSERT_EQ(GcOp213(GcGeometryHandle{&seg, GcRecordSegment, GcSegmentTwoPoints}, &mid), GC_STATUS_OK);
+    EXPECT_NEAR(mid.y, 2.0, 1e-12);
+    EXPECT_EQ(GcOp213(GcGeometryHandle{&seg, 99, 0}, &mid), GC_STATUS_BAD_ARGUMENT);
+}
+
+TEST(GcCurves, BCurveRecordEvaluatesByDeBoor) {
+    // a rational quadratic quarter circle of radius 1
+    GcGeometryHandle h{GcAllocBCurveRecord(2, 3), GcRecordBCurve, 0};
+    ASSERT_NE(h.record, nullptr);
+    auto* c = static_cast<GcBCurveRecord*>(h.record);
+    const double w = std::sqrt(0.5);
+    const double poles[12] = {1, 0, 0, 1, 1, 1, 0, w, 0, 1, 0, 1};
+    std::copy(poles, poles + 12, c->poles);
+    const double knots[6] = {0, 0, 0, 1, 1, 1};
+    std::copy(knots, knots + 6, c->knots);
+    c->rational = 1;
+    c->start = 0;
+    c->end = 1;
+    tagGPosition mid{};
+    ASSERT_EQ(GcOp213(h, &mid), GC_STATUS_OK);
+    EXPECT_NEAR(std::hypot(mid.x, mid.y), 1.0, 1e-12);
+    EXPECT_NEAR(mid.x, mid.y, 1e-12);
+    EXPECT_EQ(GcAllocBCurveRecord(0, 3), nullptr);
+    EXPECT_EQ(GcFreeGeometryHandle(&h), GC_STATUS_OK);
+    EXPECT_EQ(h.record, nullptr);
+}
+
+TEST(GcCurves, LegLengthIsTheLargestSideOfTheProfileBox) {
+    const std::size_t bytes = sizeof(HostProfileGeometry) + sizeof(HostCurveRecord);
+    auto* g = static_cast<HostProfileGeometry*>(std::calloc(1, bytes));
+    ASSERT_NE(g, nullptr);
+    g->count = 2;
+    g->elements[0] = HostCurveRecord{HostCurveLine, 1, {0, 0, 0}, {7, 0, 0}, {0, 0, 0}};
+    g->elements[1] = HostCurveRecord{HostCurveArc, 2, {7, 0, 0}, {7, 0, 0}, {7, 5, 0}};  // full circle r 5
+    double length = 0;
+    ASSERT_EQ(GcOp204(g, &length), GC_STATUS_OK);
+    EXPECT_NEAR(length, 12.0, 1e-12);  // x from 0 to 12
+    g->count = 0;
+    EXPECT_EQ(GcOp204(g, &length), GC_STATUS_BAD_ARGUMENT);
+    std::free(g);
+}

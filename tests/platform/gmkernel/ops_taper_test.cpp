@@ -1,0 +1,185 @@
+// Tapering faces: the sense convention, references (plane, hinge edge),
+// tags and tracking, statuses, and re-sharing of curves.
+
+#include <gmkernel/gm_taper.h>
+
+#include "ops_fixture.h"
+
+using namespace opsfx;
+
+namespace {
+
+const double kDeg = M_PI / 180.0;
+
+GM_tag_t plane(double z) {
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{0, 0, z}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    GM_tag_t p = 0;
+    EXPECT_EQ(GM_PLANE_create(&sf, &p), GM_ERR_OK);
+    return p;
+}
+
+// The four side faces of a block 40 x 30 x 10 at the origin.
+std::vector<GM_tag_t> sides(GM_tag_t block) {
+    return {faceAt(block, 0, 15, 5), faceAt(block, 40, 15, 5), faceAt(block, 20, 0, 5), faceAt(block, 20, 30, 5)};
+}
+
+// The edge of a face whose centre lies at height z.
+GM_tag_t edgeAtZ(GM_tag_t face, double z) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    EXPECT_EQ(GM_FACE_ask_edges(face, &n, &a), GM_ERR_OK);
+    for (GM_tag_t e : handed(n, a))
+        if (std::abs(centre(e).coord[2] - z) < 1e-9) return e;
+    return 0;
+}
+
+GM_FACE_taper_o_t options() {
+    GM_FACE_taper_o_t o{};
+    o.o_t_version = 7;
+    o.merge_face = 1;
+    o.check_fa_fa = GM_check_fa_fa_yes_c;
+    o.method = GM_taper_method_isocline_c;
+    o.token_a = GM_taper_token_a;
+    o.token_b = GM_taper_token_b;
+    o.token_c = GM_taper_token_c;
+    return o;
+}
+
+int taper(const std::vector<GM_tag_t>& faces, const std::vector<GM_tag_t>& refs, double dz, double angle,
+          GM_track_r_t* tracking = nullptr, int* status = nullptr) {
+    const GM_FACE_taper_o_t o = options();
+    GM_TOPOL_local_r_t r{};
+    const int err = GM_FACE_taper((int)faces.size(), faces.data(), refs.data(), GM_vector_t{{0, 0, dz}}, angle, 1e-6,
+                                  &o, tracking, &r);
+    if (status) *status = r.status;
+    return err;
+}
+
+}  // namespace
+
+// A positive angle narrows the body along the direction; a negative one,
+// or the opposite direction, widens it.
+TEST(OpsTaper, SenseConventionOnABlock) {
+    const double k = std::tan(5 * kDeg);
+    const double narrow = 12000 - 2 * k * 70 * 50 + 4 * k * k * 1000 / 3;  // 11397.785
+    const double wide = 12000 + 2 * k * 70 * 50 + 4 * k * k * 1000 / 3;    // 12622.626
+    struct Case {
+        const char* name;
+        double dz, angle, volume;
+    } cases[] = {{"up_positive", 1, 5 * kDeg, narrow}, {"down_positive", -1, 5 * kDeg, wide},
+                 {"up_negative", 1, -5 * kDeg, wide}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GM_tag_t block = 0;
+        ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &block), GM_ERR_OK);
+        const auto f = sides(block);
+        const GM_tag_t p = plane(0);
+        int status = 0;
+        GM_track_r_t tr{};
+        ASSERT_EQ(taper(f, {p, p, p, p}, c.dz, c.angle, &tr, &status), GM_ERR_OK);
+        EXPECT_EQ(status, GM_replace_done);
+        EXPECT_NEAR(amount(block), c.volume, 1e-3);
+        EXPECT_NEAR(narrow, 11397.785, 1e-3);
+        EXPECT_EQ(nFaults(block), 0);
+        const auto now = faces(block);
+        EXPECT_EQ(now.size(), 6u);
+        for (GM_tag_t t : f) EXPECT_TRUE(contains(now, t));  // the faces keep their tags
+        // every tapered face is reported modified
+        int modified = 0;
+        for (int i = 0; i < tr.n_entries; ++i)
+            if (tr.entries[i].track == GM_track_modified && contains(f, tr.entries[i].products[0])) ++modified;
+        EXPECT_EQ(modified, 4);
+        GM_track_r_f(&tr);
+    }
+}
+
+// Faces split at z = 5: the halves tapered opposite ways about the plane
+// z = 5 in two calls, and about their hinge edges.
+TEST(OpsTaper, SplitHalvesAboutPlaneAndHingeEdges) {
+    const double k = std::tan(5 * kDeg);
+    for (bool byEdges : {false, true}) {
+        SCOPED_TRACE(byEdges ? "edges" : "plane");
+        GM_tag_t block = 0;
+        ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
+        // split the four sides at z = 5
+        GM_tag_t cutter = plane(5);
+        GM_tag_t sheet = 0;
+        ASSERT_EQ(GM_SURF_make_sheet_body(cutter, GM_uvbox_t{{-50, -50, 50, 50}}, &sheet), GM_ERR_OK);
+        GM_track_r_t imp{};
+        ASSERT_EQ(GM_BODY_imprint_body(block, sheet, nullptr, &imp), GM_ERR_OK);
+        GM_imprint_r_f(&imp);
+        ASSERT_EQ(faces(block).size(), 10u);
+        std::vector<GM_tag_t> low, high, lowRef, highRef;
+        const GM_tag_t p = plane(5);
+        for (GM_tag_t f : faces(block)) {
+            const GM_vector_t c = centre(f);
+            if (std::abs(c.coord[2] - 2.5) < 1e-6) low.push_back(f);
+            if (std::abs(c.coord[2] - 7.5) < 1e-6) high.push_back(f);
+        }
+        ASSERT_EQ(low.size(), 4u);
+        ASSERT_EQ(high.size(), 4u);
+        for (GM_tag_t f : low) lowRef.push_back(byEdges ? edgeAtZ(f, 5) : p);
+        for (GM_tag_t f : high) highRef.push_back(byEdges ? edgeAtZ(f, 5) : p);
+        // each half narrows away from the plane
+        ASSERT_EQ(taper(low, lowRef, -1, 5 * kDeg), GM_ERR_OK);
+        ASSERT_EQ(taper(high, highRef, 1, 5 * kDeg), GM_ERR_OK);
+        const double half = 5 * 100 - 2 * k * 20 * 12.5 + 4 * k * k * 125 / 3;
+        EXPECT_NEAR(amount(block), 2 * half, 1e-3);  // 915.063
+        EXPECT_NEAR(2 * half, 915.063, 1e-3);
+        EXPECT_EQ(nFaults(block), 0);
+        for (GM_tag_t t : low) EXPECT_TRUE(alive(t));
+    }
+}
+
+// Statuses, and a failed taper leaves the body as it was.
+TEST(OpsTaper, StatusesAndFailureLeavesBody) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &block), GM_ERR_OK);
+    const auto f = sides(block);
+    const GM_tag_t p = plane(0);
+    const std::vector<GM_tag_t> refs{p, p, p, p};
+    EXPECT_EQ(taper(f, refs, 1, std::nan("")), GM_ERR_bad_argument);
+    EXPECT_EQ(taper(f, refs, 1, M_PI / 2), GM_ERR_bad_argument);
+    EXPECT_EQ(taper(f, refs, 0, 5 * kDeg), GM_ERR_bad_argument);
+    EXPECT_EQ(taper({}, {}, 1, 5 * kDeg), GM_ERR_bad_argument);
+    // a cylinder as reference is no neutral plane
+    GM_CYL_sf_t cs{};
+    cs.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    cs.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    cs.radius = 3;
+    GM_tag_t cyl = 0;
+    ASSERT_EQ(GM_CYL_create(&cs, &cyl), GM_ERR_OK);
+    EXPECT_EQ(taper({f[0]}, {cyl}, 1, 5 * kDeg), GM_ERR_taper_reference);
+    // a vertical edge is no hinge for a vertical draw
+    const GM_tag_t vertical = edgeAtZ(f[0], 5);
+    ASSERT_NE(vertical, 0);
+    EXPECT_EQ(taper({f[0]}, {vertical}, 1, 5 * kDeg), GM_ERR_taper_reference);
+    // a thin fin whose sides would cross: refused, body unchanged
+    GM_tag_t fin = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 30, 40, &fin), GM_ERR_OK);
+    const std::vector<GM_tag_t> finSides{faceAt(fin, 0, 15, 20), faceAt(fin, 1, 15, 20)};
+    const auto before = faces(fin);
+    const double v = amount(fin);
+    int status = 0;
+    EXPECT_NE(taper(finSides, {plane(0), plane(0)}, 1, 10 * kDeg, nullptr, &status), GM_ERR_OK);
+    EXPECT_EQ(status, GM_replace_failed);
+    EXPECT_EQ(faces(fin), before);
+    EXPECT_NEAR(amount(fin), v, 1e-9);
+}
+
+// Edges made on copies of one curve share one curve object again; the body
+// stays valid and keeps its tags.
+TEST(OpsTaper, ShareGeomKeepsBodyAndTags) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
+    const auto before = faces(block);
+    int shared = -1;
+    ASSERT_EQ(GM_BODY_share_geom(block, 1, &shared), GM_ERR_OK);
+    EXPECT_GE(shared, 0);
+    EXPECT_EQ(faces(block), before);
+    EXPECT_NEAR(amount(block), 1000, 1e-9);
+    EXPECT_EQ(nFaults(block), 0);
+}
