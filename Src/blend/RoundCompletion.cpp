@@ -52,47 +52,6 @@ std::vector<int> listOf(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
     return out;
 }
 
-// Fix-blends options by feature type and version.
-GM_BODY_fix_blends_o_t fixOptions(unsigned version, int type, const RoundSetbacks& setbacks, const int* fourth,
-                                  bool* newNaming) {
-    GM_BODY_fix_blends_o_t o{};
-    GM_BODY_fix_blends_o_init(&o);
-    o.n_setbacks = static_cast<int>(setbacks.count);
-    o.setback_edges = setbacks.edges;
-    o.setback_ends = setbacks.ends;
-    o.setback_distances = setbacks.distances;
-    o.vertex_blend = fourth && *fourth == 153 ? 1 : 0;
-    o.n_vertices = 0;
-    // update: 22190, 22193, 22194, 22195 below the versions of each column
-    struct Gate {
-        int type;
-        unsigned v0, v3, v4, v5;  // 0: no such column
-    };
-    static const Gate gates[] = {{10, 2, 7, 9, 12}, {88, 1, 4, 5, 8},  {58, 4, 8, 9, 11}, {51, 4, 8, 10, 12},
-                                 {52, 4, 8, 10, 12}, {24, 2, 5, 6, 8},  {9, 2, 7, 8, 10},  {85, 0, 1, 0, 3},
-                                 {119, 0, 0, 0, 3},  {114, 0, 0, 0, 2}};
-    o.update = GM_blend_edge_update_default_c;
-    for (const Gate& g : gates) {
-        if (g.type != type) continue;
-        if (g.v0 && version < g.v0) o.update = GM_blend_edge_update_0_c;
-        else if (g.v3 && version < g.v3) o.update = GM_blend_edge_update_3_c;
-        else if (g.v4 && version < g.v4) o.update = GM_blend_edge_update_4_c;
-        else if (g.v5 && version < g.v5) o.update = GM_blend_edge_update_5_c;
-        break;
-    }
-    const bool old108 = (type == 10 && version < 6) || (type == 88 && version < 2) ||
-                        ((type == 58 || type == 51 || type == 52) && version < 5) || (type == 24 && version < 3) ||
-                        (type == 9 && version < 4);
-    o.token_108 = old108 ? 22710 : 22711;
-    const bool old188 = (type == 10 && version < 13) || (type == 88 && version < 9) || (type == 58 && version < 12) ||
-                        ((type == 51 || type == 52) && version < 13) || (type == 24 && version < 9) ||
-                        (type == 9 && version < 11) || (type == 85 && version < 4) || (type == 119 && version < 5) ||
-                        (type == 114 && version < 3);
-    o.token_188 = old188 ? 23340 : 23341;
-    *newNaming = !old188;
-    return o;
-}
-
 void l_WriteFixBlendsOptions(const GM_BODY_fix_blends_o_t& o) {
     if (RoundReportName().empty()) return;
     char line[128];
@@ -152,6 +111,47 @@ HRESULT featureOf(IUnknown* domain, int featureId, IUnknown** feature) {
 
 }  // namespace
 
+// Fix-blends options by feature type and version.
+GM_BODY_fix_blends_o_t RoundFixBlendsOptions(unsigned version, int type, const RoundSetbacks& setbacks, const int* fourth,
+                                  bool* newNaming) {
+    GM_BODY_fix_blends_o_t o{};
+    GM_BODY_fix_blends_o_init(&o);
+    o.n_setbacks = static_cast<int>(setbacks.count);
+    o.setback_edges = setbacks.edges;
+    o.setback_ends = setbacks.ends;
+    o.setback_distances = setbacks.distances;
+    o.vertex_blend = fourth && *fourth == 153 ? 1 : 0;
+    o.n_vertices = 0;
+    // update: 22190, 22193, 22194, 22195 below the versions of each column
+    struct Gate {
+        int type;
+        unsigned v0, v3, v4, v5;  // 0: no such column
+    };
+    static const Gate gates[] = {{10, 2, 7, 9, 12}, {88, 1, 4, 5, 8},  {58, 4, 8, 9, 11}, {51, 4, 8, 10, 12},
+                                 {52, 4, 8, 10, 12}, {24, 2, 5, 6, 8},  {9, 2, 7, 8, 10},  {85, 0, 1, 0, 3},
+                                 {119, 0, 0, 0, 3},  {114, 0, 0, 0, 2}};
+    o.update = GM_blend_edge_update_default_c;
+    for (const Gate& g : gates) {
+        if (g.type != type) continue;
+        if (g.v0 && version < g.v0) o.update = GM_blend_edge_update_0_c;
+        else if (g.v3 && version < g.v3) o.update = GM_blend_edge_update_3_c;
+        else if (g.v4 && version < g.v4) o.update = GM_blend_edge_update_4_c;
+        else if (g.v5 && version < g.v5) o.update = GM_blend_edge_update_5_c;
+        break;
+    }
+    const bool old108 = (type == 10 && version < 6) || (type == 88 && version < 2) ||
+                        ((type == 58 || type == 51 || type == 52) && version < 5) || (type == 24 && version < 3) ||
+                        (type == 9 && version < 4);
+    o.token_108 = old108 ? 22710 : 22711;
+    const bool old188 = (type == 10 && version < 13) || (type == 88 && version < 9) || (type == 58 && version < 12) ||
+                        ((type == 51 || type == 52) && version < 13) || (type == 24 && version < 9) ||
+                        (type == 9 && version < 11) || (type == 85 && version < 4) || (type == 119 && version < 5) ||
+                        (type == 114 && version < 3);
+    o.token_188 = old188 ? 23340 : 23341;
+    *newNaming = !old188;
+    return o;
+}
+
 HRESULT l_CreateTokenFinSenseAttribute(IUnknown* domain, int entity, int featureId, bool positive, int token) {
     std::vector<unsigned char> key{1, 0, static_cast<unsigned char>(positive ? 1 : 0)};
     putInt(key, token);
@@ -190,7 +190,7 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
     const std::string label = debugName.str() + suffix;
 
     bool newNaming = false;
-    const GM_BODY_fix_blends_o_t options = fixOptions(version, type, setbacks, fourthOption, &newNaming);
+    const GM_BODY_fix_blends_o_t options = RoundFixBlendsOptions(version, type, setbacks, fourthOption, &newNaming);
     const bool naming = domain && featureId != -1;
 
     auto finish = [&](int r) {

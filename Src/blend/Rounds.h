@@ -5,6 +5,7 @@
 
 #include <com/com.h>
 #include <entlist/taglist.h>
+#include <gmkernel/gm_ops.h>
 #include <mathcore/mathcore.h>
 
 #include <cstdint>
@@ -131,6 +132,12 @@ public:
 };
 // Writes a "FAILED" companion file of the report with the error.
 void WriteRoundFailedFile(int error);
+
+// The fix-blends options of a completion: gates by feature type and version,
+// the setbacks, vertex blends for the fourth option 153; newNaming says
+// whether faces without a captured edge are named as patches.
+GM_BODY_fix_blends_o_t RoundFixBlendsOptions(unsigned version, int type, const RoundSetbacks& setbacks,
+                                             const int* fourthOption, bool* newNaming);
 
 extern "C" {
 
