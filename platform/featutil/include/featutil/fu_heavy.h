@@ -90,3 +90,10 @@ int FuBodyFixBlends(const char* label, int body, const GM_BODY_fix_blends_o_t* o
 int FuIsWarningStatus(int status);
 
 }  // extern "C"
+
+extern "C" {
+// Imprints curves on faces along their normals (GM_FACE_imprint_cus_normal)
+// under a kernel-call label.
+int FuFaceImprintCurves(int nFaces, const int* faces, int nCurves, const int* curves, const GM_interval_t* intervals,
+                        double tolerance, const GM_imprint_normal_o_t* options, GM_imprint_normal_r_t** results);
+}

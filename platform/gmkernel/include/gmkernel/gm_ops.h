@@ -663,3 +663,40 @@ typedef struct GM_FACE_check_o_s {
 int GM_FACE_check(GM_tag_t face, const GM_FACE_check_o_t* options, int* n_faults, GM_check_fault_t** faults);
 
 }  // extern "C"
+
+// ---- imprints along face normals ---------------------------------------------------
+
+extern "C" {
+
+// Imprint options of the normal imprints (version 4; the tokens are not
+// interpreted).
+typedef struct GM_imprint_normal_o_s {
+    int o_t_version;          // 4
+    int tokens[3];            // 22780, 23330, 23430
+} GM_imprint_normal_o_t;
+
+// What one curve's imprint made.
+typedef struct GM_imprint_normal_r_s {
+    int n_entities;
+    GM_tag_t* entities;       // the new edges
+} GM_imprint_normal_r_t;
+// Frees the records' arrays and the record array.
+int GM_imprint_normal_r_f(int n, GM_imprint_normal_r_t* records);
+
+// Imprints curves (over their intervals; null intervals: the whole curve)
+// on faces of one body: a curve lying on a face is imprinted as it is, one
+// off it is projected along the face's normals first. The curves are left
+// as they are. One record per curve (results may be null). The faces keep
+// their tags on one piece each.
+int GM_FACE_imprint_cus_normal(int n_faces, const GM_tag_t* faces, int n_curves, const GM_tag_t* curves,
+                               const GM_interval_t* intervals, double tolerance, const GM_imprint_normal_o_t* options,
+                               GM_imprint_normal_r_t** results);
+// The same on every face of a body.
+int GM_BODY_imprint_cus_normal(GM_tag_t body, int n_curves, const GM_tag_t* curves, const GM_interval_t* intervals,
+                               double tolerance, const GM_imprint_normal_o_t* options,
+                               GM_imprint_normal_r_t** results);
+// Whole curves on a body; the new edges of all curves together.
+int GM_BODY_imprint_curves_normal(GM_tag_t body, int n_curves, const GM_tag_t* curves, double tolerance,
+                                  int* n_new_edges, GM_tag_t** new_edges);
+
+}  // extern "C"
