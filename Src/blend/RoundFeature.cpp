@@ -5,6 +5,7 @@
 #include "blend/Rounds.h"
 
 #include "frame/FrameReport.h"
+#include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
 
 #include <coreutil/stopwatch.h>
@@ -28,11 +29,7 @@ HRESULT readElement(JIDREF* ref, double* value, bool* present) {
     *present = ref && ref->object;
     *value = 0.0;
     if (!*present) return S_OK;
-    ComPtr<IUnknown> own;
-    if (FAILED(QueryOwn(ref, &own))) return E_FAIL;
-    ComPtr<IJValue> v = ComQuery<IJValue>(own);
-    if (!v) return E_FAIL;
-    return v->GetValue(value);
+    return pf::ReadValueInput(ref, value);
 }
 
 // The first point of a point proxy: its position.
@@ -67,14 +64,24 @@ public:
             r.inputCount = 13;
             r.postOnCountMismatch = true;
             r.requireInput1 = true;
-            r.postMissingOnQueryFailure = true;
-            r.nameResult = false;  // the bodies are named by the round itself
+            r.input0QueryError = 14;
+            r.input1QueryError = 15;
+            r.inputsAfterContext = true;  // the edge sets are tested against the domain
+            r.nameResult = false;         // the bodies are named by the round itself
             return r;
         }();
         return o;
     }
 
 protected:
+    // The domain of the part input (input 1).
+    HRESULT GetDomain(IUnknown** domain) override { return pf::GetFeatureDomain(input1Typed_.Get(), domain); }
+    // The bracket is opened on the partition of the first body rounded.
+    int PartitionEntity() const override {
+        for (int i = 0; i < bodies_.Count(); ++i)
+            if (bodies_[i]) return bodies_[i];
+        return targetEntity_;
+    }
     HRESULT CheckInputs() override;
     HRESULT Work() override;
     int RecordCount() const override { return bodies_.ValidCount(); }
@@ -109,7 +116,7 @@ private:
 };
 
 HRESULT RoundRecompute::CheckInputs() {
-    if (FAILED(FsGetFeatureDomain(input1Typed_, &inputDomain_, 1)) || !inputDomain_) return E_FAIL;
+    inputDomain_ = domain_;
 
     // Edge sets.
     int n = 0, nKinds = 0, nRadii = 0;
@@ -124,18 +131,17 @@ HRESULT RoundRecompute::CheckInputs() {
     for (int i = 0; i < n; ++i) {
         ComPtr<IUnknown> proxy;
         if (FAILED(QueryOwn(&sets[i], &proxy))) return fail(501);
-        if (!FsTestProxyForFeature(inputDomain_, proxy)) continue;
+        if (!pf::TestProxyForFeature(inputDomain_.Get(), proxy.Get())) continue;
         ++tested;
-        ComPtr<IJTopoProxy> topo = ComQuery<IJTopoProxy>(proxy);
-        TAG_LIST entities;
-        if (!topo || FAILED(topo->GetEntities(&entities, nullptr, 0)) || entities.IsEmpty()) {
+        std::vector<int> entities;
+        if (FAILED(pf::AskSelectionEntities(proxy.Get(), entities)) || entities.empty()) {
             ++failedSets_;
             continue;
         }
-        sets_[(size_t)i] = entities;
-        for (int k = 0; k < entities.Count(); ++k)
-            if (entities[k])
-                if (int b = NmGetOwningBody(entities[k])) bodies_.Add(b);
+        for (int e : entities) {
+            sets_[(size_t)i].Add(e);
+            if (int b = pf::GetOwningBody(e)) bodies_.Add(b);
+        }
     }
     if (tested > 0 && failedSets_ == tested) return fail(502);
 
@@ -208,10 +214,10 @@ HRESULT RoundRecompute::CheckInputs() {
         if (!lists[i].object) continue;
         ComPtr<IUnknown> proxy;
         if (FAILED(QueryOwn(&lists[i], &proxy))) return fail(501);
-        if (!FsTestProxyForFeature(inputDomain_, proxy)) continue;
-        ComPtr<IJTopoProxy> topo = ComQuery<IJTopoProxy>(proxy);
-        TAG_LIST entities;
-        if (topo && SUCCEEDED(topo->GetEntities(&entities, nullptr, 0))) lists_[(size_t)i] = entities;
+        if (!pf::TestProxyForFeature(inputDomain_.Get(), proxy.Get())) continue;
+        std::vector<int> entities;
+        if (SUCCEEDED(pf::AskSelectionEntities(proxy.Get(), entities)))
+            for (int e : entities) lists_[(size_t)i].Add(e);
     }
     setbackValues_.assign(static_cast<size_t>(c), 0.0);
     for (int i = 0; i < c; ++i) {
@@ -251,15 +257,17 @@ HRESULT RoundRecompute::Work() {
                             lists_.data(), static_cast<int>(setbackValues_.size()), setbackValues_.data(), &excluded_,
                             nullptr, &fourth_, &fifth, &lastMark);
     // The last group's mark holds a copy of the partition: it goes now.
-    if (lastMark) GM_PMARK_delete(lastMark);
+    pf::PartitionMark last;
+    *last.Slot() = lastMark;
+    last.Delete();
     if (FAILED(hr)) return hr;
     watch.StopLocalTiming();
     watch.LogTimes();
     for (int i = 0; i < bodies_.Count(); ++i)
-        if (bodies_[i] && FAILED(NmNameResultBody(domain_, bodies_[i], featureId_, 1, 1))) return fail(12);
+        if (bodies_[i] && FAILED(pf::NameResultBody(domain_.Get(), bodies_[i], featureId_))) return fail(12);
     if (warning == 0 && failedSets_ > 0) warning = 579;
     if (featureError_ == 0 && warning) featureError_ = warning;
-    if (featureError_ && !FuIsWarningStatus(featureError_)) return E_FAIL;
+    if (featureError_ && !pf::IsWarningStatus(featureError_)) return E_FAIL;
     resultBody_ = firstBody;
     return S_OK;
 }
@@ -268,7 +276,6 @@ HRESULT RoundRecompute::Work() {
 
 extern "C" HRESULT JMRoundFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
                                    IUnknown** propertyCopy, void* spare) {
-    ComPtr<IJAssocOutput> out = ComQuery<IJAssocOutput>(output);
-    RoundRecompute frame(RoundRecompute::Options(), count, inputs, context, out.Get(), propertyCopy, spare);
+    RoundRecompute frame(RoundRecompute::Options(), count, inputs, context, output, propertyCopy, spare);
     return frame.Run();
 }

@@ -7,6 +7,7 @@
 #include <coreutil/usertext.h>
 #include <entlist/taglist.h>
 #include <featsvc/featsvc.h>
+#include <featsvc/fs_helpers.h>
 #include <gmkernel/gm.h>
 
 namespace pf {
@@ -100,5 +101,7 @@ void DebugSaveEntityList(const std::vector<int>& entities, const char* name) {
     TAG_LIST list(int(entities.size()), entities.data());
     FsDebugSaveEntityList(&list, name);
 }
+
+bool TestProxyForFeature(IUnknown* domain, IUnknown* proxy) { return FsTestProxyForFeature(domain, proxy) != 0; }
 
 }  // namespace pf

@@ -87,5 +87,7 @@ HRESULT PostFeatureResult(HRESULT* status, IUnknown* target, IUnknown* feature, 
 // ---- checks and diagnostics --------------------------------------------------------------
 bool DebugCheckBody(int body, const char* name);                         // FsDebugCheckBody
 void DebugSaveEntityList(const std::vector<int>& entities, const char* name);  // FsDebugSaveEntityList
+// Whether a selection takes part in the domain's feature (FsTestProxyForFeature).
+bool TestProxyForFeature(IUnknown* domain, IUnknown* proxy);
 
 }  // namespace pf
