@@ -10,6 +10,7 @@
 #include <featsvc/featsvc.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
+#include <featsvc/fs_helpers.h>
 #include <gmkernel/gm.h>
 
 namespace pf {
@@ -149,5 +150,6 @@ int TransmitDiagnosticBody(int body, const std::string& name) {
     const std::string path = dir + "/" + name;
     return GM_PART_transmit(1, &body, path.c_str(), &options);
 }
+bool TestProxyForFeature(IUnknown* domain, IUnknown* proxy) { return FsTestProxyForFeature(domain, proxy) != 0; }
 
 }  // namespace pf

@@ -88,6 +88,8 @@ HRESULT PostFeatureResult(HRESULT* status, IUnknown* target, IUnknown* feature, 
 // ---- checks and diagnostics --------------------------------------------------------------
 bool DebugCheckBody(int body, const char* name);                         // FsDebugCheckBody
 void DebugSaveEntityList(const std::vector<int>& entities, const char* name);  // FsDebugSaveEntityList
+// Whether a selection takes part in the domain's feature (FsTestProxyForFeature).
+bool TestProxyForFeature(IUnknown* domain, IUnknown* proxy);
 
 // The moniker table of a feature: the domain's IJFeatureContext op 4 gives
 // the feature's key, FsGetFeatureMonikerTable(feature, key, 1) the table.

@@ -62,4 +62,6 @@ int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& o
     return err;
 }
 
+bool IsWarningStatus(int status) { return FuIsWarningStatus(status) != 0; }
+
 }  // namespace pf

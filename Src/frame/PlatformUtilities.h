@@ -32,4 +32,7 @@ int ApplyEntityFlag(int entity);                                         // FuAp
 // GM_ERR_bool_accepted).
 int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& options, std::vector<int>& results);
 
+// Whether a feature status is a warning whose result stands (FuIsWarningStatus).
+bool IsWarningStatus(int status);
+
 }  // namespace pf

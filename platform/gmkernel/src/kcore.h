@@ -79,6 +79,7 @@ struct AttribData {
 // ---- topology derived from a body's shape -----------------------------------
 
 struct BodyTopology;  // defined in topology.h (kernel core)
+struct BlendDefinition;  // defined in blend_store.h (pending blends of edges)
 
 // ---- the entity record ------------------------------------------------------
 
@@ -112,6 +113,7 @@ struct Entity {
     int identifier = 0;                       // small persistent id (bodies)
     bool reversed = false;                    // edge: runs against its OCCT edge
     std::vector<TopoDS_Shape> realVertices;   // body: vertices imprinted on ring edges
+    std::shared_ptr<const BlendDefinition> blend;  // edge: pending blend (dies with the edge)
 };
 
 using EntityPtr = std::shared_ptr<const Entity>;

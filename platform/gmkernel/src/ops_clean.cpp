@@ -17,6 +17,7 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Wire.hxx>
@@ -108,6 +109,21 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
     if (!hasEdge(shape) || nothingToMerge(shape)) return GM_ERR_OK;
     ShapeUpgrade_UnifySameDomain unify(shape, Standard_True, Standard_True, Standard_False);
     unify.AllowInternalEdges(Standard_False);
+    // An edge or vertex given: merge across it only; every other edge and
+    // vertex of the body stays.
+    if (int cls = classOf(topol); cls == GM_CLASS_edge || cls == GM_CLASS_vertex) {
+        TopoDS_Shape local;
+        if (int err = shapeOf(topol, local)) return err;
+        TopTools_MapOfShape keep;
+        for (TopAbs_ShapeEnum type : {TopAbs_EDGE, TopAbs_VERTEX})
+            for (TopExp_Explorer x(shape, type); x.More(); x.Next())
+                if (!x.Current().IsSame(local)) keep.Add(x.Current());
+        if (cls == GM_CLASS_vertex)
+            for (TopExp_Explorer x(shape, TopAbs_EDGE); x.More(); x.Next())
+                for (TopExp_Explorer v(x.Current(), TopAbs_VERTEX); v.More(); v.Next())
+                    if (v.Current().IsSame(local)) keep.Remove(x.Current());
+        unify.KeepShapes(keep);
+    }
     unify.Build();
     const TopoDS_Shape result = unify.Shape();
     if (result.IsNull()) return statusOf(OpKind::Check, Failure::Build);

@@ -7,7 +7,9 @@
 #include <gmkernel/gm.h>
 #include <tarnbrook/records.h>
 
+#include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,12 +48,30 @@ extern "C" HRESULT NmValidateBodyNames(TAG_LIST* bodies, int, IUnknown*, NmCheck
     if (faces.empty()) return S_OK;
     auto* items = new (std::nothrow) NmCheckResultItem[faces.size()];
     if (!items) return E_OUTOFMEMORY;
+    // Faces by the names they carry: a name on more than one face does not
+    // tell them apart.
+    std::vector<std::vector<Name>> namesOfFace;
+    std::map<std::int32_t, std::vector<int>> facesOfName;
+    for (int f : faces) {
+        namesOfFace.push_back(namesOf(f));
+        std::set<std::int32_t> ids;
+        for (const Name& n : namesOfFace.back()) ids.insert(nameId(n));
+        for (std::int32_t id : ids) facesOfName[id].push_back(f);
+    }
     for (std::size_t i = 0; i < faces.size(); ++i) {
         NmCheckResultItem& item = items[i];
-        std::vector<Name> names = namesOf(faces[i]);
+        const std::vector<Name>& names = namesOfFace[i];
         item.value0 = faces[i];
         item.value1 = static_cast<std::int32_t>(names.size());
-        item.entities.Add(faces[i]);
+        // The entities that share a name of this face with another one (empty
+        // when its names are its own).
+        std::set<int> sharing;
+        for (const Name& n : names) {
+            const std::vector<int>& with = facesOfName[nameId(n)];
+            if (with.size() > 1) sharing.insert(with.begin(), with.end());
+        }
+        for (int f : faces)
+            if (sharing.count(f)) item.entities.Add(f);
         bool usable = false;
         for (const Name& n : names) {
             NmCheckResultName r;

@@ -576,3 +576,76 @@ TEST(NamingBytes, LoadRejectsCorruptBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NamingCheck, ItemsListTheFacesThatShareAName) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    int n = 0;
+    int* faces = nullptr;
+    ASSERT_EQ(GM_BODY_ask_faces(block, &n, &faces), GM_ERR_OK);
+    const unsigned char a[] = {1}, b[] = {2};
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(NmCreateBoundName(nullptr, faces[i], "X", GUID_NULL, 5, 1, i < 2 ? a : b + 0, 1, block), S_OK);
+    // faces 2.. all share name b; faces 0 and 1 share name a
+    const unsigned char own[] = {9};
+    NmRemoveNames(faces[n - 1], 1);
+    ASSERT_EQ(NmCreateBoundName(nullptr, faces[n - 1], "X", GUID_NULL, 5, 1, own, 1, block), S_OK);
+    TAG_LIST bodies;
+    bodies.Add(block);
+    NmCheckResult check;
+    ASSERT_EQ(NmValidateBodyNames(&bodies, 3, nullptr, &check), S_OK);
+    ASSERT_EQ(check.count, n);
+    for (int i = 0; i < check.count; ++i) {
+        NmCheckResultItem item = check.items[i];
+        if (item.value0 == faces[n - 1]) {
+            EXPECT_TRUE(item.entities.IsEmpty());
+        } else if (item.value0 == faces[0] || item.value0 == faces[1]) {
+            EXPECT_EQ(item.entities.ValidCount(), 2);
+        } else {
+            EXPECT_EQ(item.entities.ValidCount(), n - 3);
+        }
+    }
+    NmFreeCheckResult(&check);
+    GM_MEMORY_free(faces);
+}
+
+TEST(NamingCapture, ACapturedEdgeNamesTheFacesMadeFromIt) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    int n = 0;
+    int* faces = nullptr;
+    ASSERT_EQ(GM_BODY_ask_faces(block, &n, &faces), GM_ERR_OK);
+    int ne = 0;
+    int* edges = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(block, &ne, &edges), GM_ERR_OK);
+    NmCapturedName* c = nullptr;
+    EXPECT_EQ(NmCaptureEntityName(nullptr, 0, edges[0], 5, &c, block), E_FAIL);  // nothing named yet
+    for (int i = 0; i < n; ++i) {
+        const unsigned char k[] = {static_cast<unsigned char>(i)};
+        ASSERT_EQ(NmCreateBoundName(nullptr, faces[i], "F", GUID_NULL, 5, 1, k, 1, block), S_OK);
+    }
+    ASSERT_EQ(NmCaptureEntityName(nullptr, 0, edges[0], 5, &c, block), S_OK);
+    int id = 0;
+    EXPECT_EQ(NmGetCapturedName(c, &id), S_OK);
+    EXPECT_NE(id, 0);
+    // Two faces from one edge get distinct names; the same capture again the same ones.
+    ASSERT_EQ(NmApplyCapturedName(faces[0], 7, c), S_OK);
+    ASSERT_EQ(NmApplyCapturedName(faces[1], 7, c), S_OK);
+    int ids[2][8] = {};
+    int counts[2] = {0, 0};
+    NmAskNameIds(faces[0], ids[0], 8, 0, nullptr, &counts[0]);
+    NmAskNameIds(faces[1], ids[1], 8, 0, nullptr, &counts[1]);
+    EXPECT_NE(ids[0][counts[0] - 1], ids[1][counts[1] - 1]);
+    int count = 0;
+    int* ints = nullptr;
+    ASSERT_EQ(NmAskEntityNameInts(faces[0], &count, &ints), S_OK);
+    EXPECT_EQ(count, counts[0]);
+    NmFreeNameInts(ints);
+    NmFreeCapturedName(c);
+    GM_MEMORY_free(faces);
+    GM_MEMORY_free(edges);
+}
+
+}  // namespace

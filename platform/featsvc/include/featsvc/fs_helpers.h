@@ -162,3 +162,35 @@ void FsNoteFeatureFallback(IUnknown* feature);
 int QX_BODY_post_process(int body);
 
 }  // extern "C"
+
+// ---- blends --------------------------------------------------------------------
+
+// The frame of a rounded edge between its two faces, for dimensions: the
+// wall edge (the edge itself), the corner point P (the edge's middle), the
+// unit tangent T along the edge, its two fins and their faces, the outward
+// unit normals N1, N2 of the faces at P and the unit directions B1, B2 in
+// each face away from the edge (Ni x T for a positive fin, Ni x -T else).
+struct FsEdgeDimensionData {
+    int wallEdge;
+    tagGPosition corner;
+    tagGUnitVector tangent;
+    int fins[2];
+    int faces[2];
+    tagGUnitVector normals[2];
+    tagGUnitVector inFace[2];
+};
+
+extern "C" {
+// E_FAIL for an edge without two faces or when a kernel enquiry fails.
+HRESULT FsAskEdgeDimensionData(int edge, FsEdgeDimensionData* data);
+// The first edge of the list with two faces (E_FAIL when none).
+HRESULT FsPickDimensionEdge(int count, const int* edges, int* edge);
+// Non-zero when the proxy takes part in the domain's feature: it is
+// registered with the domain's document.
+int FsTestProxyForFeature(IUnknown* domain, IUnknown* proxy);
+}  // extern "C"
+
+class TAG_LIST;
+// FsUpdateFeatureFaceData with the entities at fault (kernel tags) instead
+// of persistent ids.
+HRESULT FsUpdateFeatureFaceData(IUnknown* feature, int flags, TAG_LIST* entities);

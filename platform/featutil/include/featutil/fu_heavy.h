@@ -62,3 +62,38 @@ int FuFaceReplaceWithSheet(int n, const int* faces, int sheet, const void* optio
                            GM_replace_r_t* results);
 
 }  // extern "C"
+
+extern "C" {
+
+// ---- blends ----------------------------------------------------------------------
+
+// Blend definitions on edges (GM_EDGE_set_blend_constant / _variable): the
+// edges that received one are handed out (GM_MEMORY_free).
+int FuEdgeSetBlendConstant(int nEdges, const int* edges, double radius, const GM_EDGE_set_blend_constant_o_t* options,
+                           int* nBlendEdges, int** blendEdges);
+int FuEdgeSetBlendVariable(int edge, int nPoints, const double* radii, const double* radii2, const double* params,
+                           const GM_vector_t* positions, const GM_EDGE_set_blend_variable_o_t* options,
+                           int* nBlendEdges, int** blendEdges);
+// Makes every pending blend of the body (GM_BODY_fix_blends) under the
+// label: the blend faces with, per face, its underlying faces
+// (GM_blend_underlying_f) and its source topology; the fault token and its
+// two entities.
+int FuBodyFixBlends(const char* label, int body, const GM_BODY_fix_blends_o_t* options, int* nBlends, int** blends,
+                    GM_blend_underlying_t** underlying, int** sources, int* fault, int faultEntities[2]);
+
+// ---- statuses --------------------------------------------------------------------
+
+// Non-zero when a feature status is a warning (the feature's result stands):
+// 576 (a blend surface failed its check), 577 (a variable round with too few
+// radius points), 578 (a radius point off the edges), 579 (not everything
+// was rounded), 510.
+int FuIsWarningStatus(int status);
+
+}  // extern "C"
+
+extern "C" {
+// Imprints curves on faces along their normals (GM_FACE_imprint_cus_normal)
+// under a kernel-call label.
+int FuFaceImprintCurves(int nFaces, const int* faces, int nCurves, const int* curves, const GM_interval_t* intervals,
+                        double tolerance, const GM_imprint_normal_o_t* options, GM_imprint_normal_r_t** results);
+}

@@ -510,3 +510,207 @@ int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double gap, GM_tag_
                        GM_tag_t** unsewn);
 
 }  // extern "C"
+
+// ---- blends ------------------------------------------------------------------------
+//
+// A blend is set on edges first (a pending blend definition kept with the
+// edge: rollback marks restore it and it dies with the edge) and made into
+// faces later, for every pending blend of a body at once, by
+// GM_BODY_fix_blends.
+
+extern "C" {
+
+enum {
+    GM_blend_type_none_c = 18400,
+    GM_blend_type_constant_c = 18401,
+    GM_blend_type_variable_c = 18402,
+
+    GM_blend_propagate_no_c = 18410,   // exactly the given edges
+    GM_blend_propagate_yes_c = 18411,  // the whole smooth chain of each edge
+    GM_blend_vary_unset_c = 18420,
+    GM_blend_vary_linear_c = 18421,
+    GM_blend_render_rib_no_c = 18430,
+    GM_blend_ov_smooth_no_c = 18440,
+    GM_blend_ov_smooth_diff_c = 18441,
+    GM_blend_ov_smooth_any_c = 18442,
+    GM_blend_ov_cliff_no_c = 18450,
+    GM_blend_ov_cliff_unset_c = 18451,
+    GM_blend_ov_cliff_any_c = 18452,
+    GM_blend_ov_cliff_end_no_c = 18460,
+    GM_blend_ov_cliff_end_yes_c = 18461,
+    GM_blend_ov_notch_yes_c = 18471,
+    GM_blend_variable_points_c = 22850,  // token of the variable option record
+
+    GM_blend_transfer_topol_no_c = 21770,
+    GM_blend_transfer_topol_yes_c = 21771,
+    GM_blend_edge_update_0_c = 22190,
+    GM_blend_edge_update_1_c = 22191,
+    GM_blend_edge_update_default_c = 22192,
+    GM_blend_edge_update_3_c = 22193,
+    GM_blend_edge_update_4_c = 22194,
+    GM_blend_edge_update_5_c = 22195,
+
+    // Faults of GM_BODY_fix_blends (the body is left as it was).
+    GM_blend_fault_none_c = 18391,
+    GM_blend_fault_unknown_c = 18392,        // the blend could not be built
+    GM_blend_fault_too_large_c = 18393,      // the radius does not fit the faces
+    GM_blend_fault_partial_chain_c = 18394,  // a smooth chain is blended only in part
+                                             // (entity: the first edge left out)
+    GM_blend_fault_setback_c = 18395,        // a setback the corner cannot honour
+    GM_blend_fault_radius_jump_c = 18396,    // radii of one chain disagree at a vertex
+    GM_blend_fault_invalid_c = 18397,        // the result fails the validity check
+    GM_blend_fault_no_edge_c = 18398,        // a definition on an edge without two faces
+};
+
+// The blend options copied into the blend-setting records (48 bytes).
+typedef struct GM_blend_options_s {
+    int propagate;            // GM_blend_propagate_*
+    int vary;                 // GM_blend_vary_*
+    int render_rib;
+    int draw_fix;             // logical in a 32-bit slot
+    int ov_smooth;
+    int ov_cliff;
+    int ov_cliff_end;
+    int ov_notch;
+    double tolerance;
+    double reserved;
+} GM_blend_options_t;
+
+typedef struct GM_EDGE_set_blend_constant_o_s {
+    int o_t_version;          // 1
+    GM_blend_options_t blend;
+} GM_EDGE_set_blend_constant_o_t;
+
+typedef struct GM_EDGE_set_blend_variable_o_s {
+    int o_t_version;          // 2
+    GM_blend_options_t blend;
+    int token;                // GM_blend_variable_points_c
+    int reserved;
+} GM_EDGE_set_blend_variable_o_t;
+
+// Sets a constant blend of the radius on the edges (with propagation
+// GM_blend_propagate_yes_c on every edge of their smooth chains). The edges
+// that received the definition are handed out. GM_ERR_bad_argument for a
+// radius that is not finite and positive or an edge without two faces.
+int GM_EDGE_set_blend_constant(int n_edges, const GM_tag_t* edges, double radius,
+                               const GM_EDGE_set_blend_constant_o_t* options, int* n_blend_edges,
+                               GM_tag_t** blend_edges);
+// Sets a variable blend on one edge through n points (radius at a position;
+// radii2 must equal radii, params are not read): the radius varies linearly
+// with arc length between the points along the edge's chain.
+int GM_EDGE_set_blend_variable(GM_tag_t edge, int n_points, const double* radii, const double* radii2,
+                               const double* params, const GM_vector_t* positions,
+                               const GM_EDGE_set_blend_variable_o_t* options, int* n_blend_edges,
+                               GM_tag_t** blend_edges);
+// The type of the pending blend of an edge (GM_blend_type_none_c: none); the
+// options it was set with when asked for and a blend is set.
+int GM_EDGE_ask_blend(GM_tag_t edge, int* type, GM_blend_options_t* options);
+int GM_EDGE_remove_blend(GM_tag_t edge);
+
+// The option record of GM_BODY_fix_blends.
+typedef struct GM_BODY_fix_blends_o_s {
+    int o_t_version;              // 17
+    char logical_4, logical_5;
+    int token_8, token_12, token_16;  // 21040, 21050, 21060
+    int n_setbacks;               // setbacks: at the edge's first (end 0) or second (1)
+    const GM_tag_t* setback_edges;    // vertex, the blend ends this far from it
+    const char* setback_ends;
+    const double* setback_distances;
+    int transfer;                 // GM_blend_transfer_topol_*
+    GM_logical_t logical_40;
+    double angle;                 // 5 degrees
+    int int_56, int_60;
+    GM_logical_t vertex_blend;    // vx_blend_data.vertex_blend
+    int n_vertices;               // vx_blend_data.n_vertices
+    int int_72;
+    GM_logical_t logical_76;
+    int int_80, int_84;
+    GM_logical_t logical_88;
+    int update;                   // GM_blend_edge_update_*
+    double tolerance;
+    int token_104;                // 22380
+    int token_108;                // 22710 / 22711
+    int token_112;                // 22720
+    char reserved_116[24];
+    int token_140, token_144;     // 22991, 23124
+    int int_148[3];
+    int token_160;                // 23130
+    int int_164[3];
+    int ov_smooth;                // 18440
+    int ov_notch;                 // 18471
+    int token_184;                // 23123
+    int token_188;                // 23340 / 23341
+} GM_BODY_fix_blends_o_t;
+
+// Fills the record with the values above (token_108 22711, token_188
+// 23341, update GM_blend_edge_update_default_c, no setbacks).
+void GM_BODY_fix_blends_o_init(GM_BODY_fix_blends_o_t* options);
+
+typedef struct GM_blend_underlying_s {
+    int n_faces;
+    GM_tag_t* faces;
+} GM_blend_underlying_t;
+
+// Makes every pending blend of the body. Per blend face (edge blends in
+// definition order, then corner patches): its underlying faces (the two
+// faces of the rounded edge; the faces at the vertex of a corner patch) and
+// its source topology (the rounded edge or the corner vertex: tags from
+// before the fix, now dead). Faces and edges that survive keep their tags.
+// A fault (fault != GM_blend_fault_none_c) answers GM_ERR_OK with no faces,
+// the fault entities set and the body unchanged. options may be null.
+int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int* n_blends, GM_tag_t** blends,
+                       GM_blend_underlying_t** underlying, GM_tag_t** sources, int* fault,
+                       GM_tag_t fault_entities[2]);
+// Frees the per-face arrays and the array of underlying faces.
+int GM_blend_underlying_f(int n, GM_blend_underlying_t* underlying);
+
+// ---- face check -------------------------------------------------------------------
+
+typedef struct GM_FACE_check_o_s {
+    int o_t_version;          // 1
+    int max_faults;
+    int tokens[6];            // which checks; not read (every check runs)
+} GM_FACE_check_o_t;
+
+// Checks one face (geometry, edges, loops); up to max_faults faults are
+// handed out (none: a valid face).
+int GM_FACE_check(GM_tag_t face, const GM_FACE_check_o_t* options, int* n_faults, GM_check_fault_t** faults);
+
+}  // extern "C"
+
+// ---- imprints along face normals ---------------------------------------------------
+
+extern "C" {
+
+// Imprint options of the normal imprints (version 4; the tokens are not
+// interpreted).
+typedef struct GM_imprint_normal_o_s {
+    int o_t_version;          // 4
+    int tokens[3];            // 22780, 23330, 23430
+} GM_imprint_normal_o_t;
+
+// What one curve's imprint made.
+typedef struct GM_imprint_normal_r_s {
+    int n_entities;
+    GM_tag_t* entities;       // the new edges
+} GM_imprint_normal_r_t;
+// Frees the records' arrays and the record array.
+int GM_imprint_normal_r_f(int n, GM_imprint_normal_r_t* records);
+
+// Imprints curves (over their intervals; null intervals: the whole curve)
+// on faces of one body: a curve lying on a face is imprinted as it is, one
+// off it is projected along the face's normals first. The curves are left
+// as they are. One record per curve (results may be null). The faces keep
+// their tags on one piece each.
+int GM_FACE_imprint_cus_normal(int n_faces, const GM_tag_t* faces, int n_curves, const GM_tag_t* curves,
+                               const GM_interval_t* intervals, double tolerance, const GM_imprint_normal_o_t* options,
+                               GM_imprint_normal_r_t** results);
+// The same on every face of a body.
+int GM_BODY_imprint_cus_normal(GM_tag_t body, int n_curves, const GM_tag_t* curves, const GM_interval_t* intervals,
+                               double tolerance, const GM_imprint_normal_o_t* options,
+                               GM_imprint_normal_r_t** results);
+// Whole curves on a body; the new edges of all curves together.
+int GM_BODY_imprint_curves_normal(GM_tag_t body, int n_curves, const GM_tag_t* curves, double tolerance,
+                                  int* n_new_edges, GM_tag_t** new_edges);
+
+}  // extern "C"

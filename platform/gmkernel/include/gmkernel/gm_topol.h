@@ -238,3 +238,11 @@ int GM_SURF_ask_faces(GM_tag_t surf, int* n_faces, GM_tag_t** faces);
 int GM_TOPOL_detach_geom(int n_topols, const GM_tag_t* topols);
 
 }  // extern "C"
+
+extern "C" {
+// The curve of a fin's edge and its interval, oriented by the fin: for a
+// negative fin the interval of the edge's curve runs reversed
+// (value[0] > value[1]).
+int GM_FIN_ask_curve(GM_tag_t fin, GM_tag_t* curve);
+int GM_FIN_find_interval(GM_tag_t fin, GM_interval_t* interval);
+}

@@ -30,3 +30,10 @@ int GM_TEST_raw_pocket_sequence(double side, double height, int n, int columns, 
                                 double size, double depth, int* n_faces);
 
 }  // extern "C"
+
+extern "C" {
+// The fillet of the edges with one radius done directly in OCCT
+// (BRepFilletAPI_MakeFillet) on the body's shape; nothing in the entity
+// table changes. n_faces receives the face count of the result.
+int GM_TEST_raw_fillet(GM_tag_t body, int n_edges, const GM_tag_t* edges, double radius, int* n_faces);
+}

@@ -194,3 +194,42 @@ HRESULT NmResolvePath(const NmPath* path, TAG_LIST* bodies, IUnknown* domain, TA
 HRESULT NmCopyMonikerToKey(int length, const unsigned char* bytes, unsigned char** key);
 
 }  // extern "C"
+
+// ---- names moved from one entity to another, name integers, naming mode ----------------
+
+// The identity of an entity captured before an operation replaces it (opaque).
+struct NmCapturedName;
+
+extern "C" {
+
+// The naming mode bit of NmAskBodyNamingFlags.
+enum { NmBodyNamingModeFlag = 0x20000 };
+// The naming flags of a body in the domain's document: NmBodyNamingModeFlag
+// unless the document variable "NamingModeOff" is non-zero.
+HRESULT NmAskBodyNamingFlags(IUnknown* domain, int body, int* flags);
+
+// Captures the identity of an entity (its own names, else the names of the
+// faces around it, as NmCreateEntityPath takes them) before it is replaced.
+// E_FAIL when there is nothing to capture; *captured is then null.
+HRESULT NmCaptureEntityName(IUnknown* domain, int reserved, int entity, int featureId, NmCapturedName** captured,
+                            int body);
+// The name id the captured identity gives (0 with S_FALSE when none).
+HRESULT NmGetCapturedName(const NmCapturedName* captured, int* nameId);
+// Names an entity made from the captured one with the feature id: the same
+// capture gives the same name in every regeneration; entities named from one
+// capture in turn (a replaced edge split into several faces) get distinct
+// names by that order.
+HRESULT NmApplyCapturedName(int entity, int featureId, NmCapturedName* captured);
+void NmFreeCapturedName(NmCapturedName* captured);
+
+// The name ids of an entity as a new array (NmFreeNameInts); *count 0 and a
+// null array when it has none.
+HRESULT NmAskEntityNameInts(int entity, int* count, int** ints);
+void NmFreeNameInts(int* ints);
+
+// Names a face from its one neighbour that already carries a name of the
+// feature: keyed by that neighbour's first name id. E_FAIL when no
+// neighbour carries one.
+HRESULT NmNameRoundFaceFromSingleSource(IUnknown* domain, int face, int featureId, int body);
+
+}  // extern "C"

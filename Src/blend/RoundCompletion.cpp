@@ -1,0 +1,441 @@
+// Round completion: every pending blend of the body is made in one kernel
+// call; the blend faces are checked and named (names captured from the
+// rounded edges move to the faces made from them, corner patches are named
+// from their restored neighbours, boundary edges get token names), the
+// names are verified and redundant topology next to the blends is removed.
+
+#include "blend/BlendNaming.h"
+#include "blend/Rounds.h"
+
+#include "frame/FrameReport.h"
+#include "frame/TokenAttributes.h"
+
+#include <coreutil/usertext.h>
+#include <featsvc/featsvc.h>
+#include <featsvc/fs_helpers.h>
+#include <featutil/featutil.h>
+#include <featutil/fu_heavy.h>
+#include <gmkernel/gm.h>
+#include <namingsvc/namingsvc.h>
+#include <relengine/relengine.h>
+#include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/records.h>
+
+#include <cstdio>
+#include <map>
+#include <utility>
+
+namespace {
+
+constexpr const char* kFile = "Jmblends";
+constexpr const char* kBlendEdgeFunction = "SurfEdgeBlendFunc";
+constexpr const char* kPatchFunction = "JMRoundPatchBindFunction";
+int g_labelCounter = 0;
+
+void putInt(std::vector<unsigned char>& key, int v) {
+    for (int i = 0; i < 4; ++i) key.push_back(static_cast<unsigned char>((static_cast<unsigned>(v) >> (8 * i)) & 0xff));
+}
+
+HRESULT bind(IUnknown* domain, int entity, int featureId, const std::vector<unsigned char>& key, const char* fn) {
+    HRESULT hr = NmCreateBoundName(domain, entity, kBlendEdgeFunction, GUID_NULL, featureId,
+                                   static_cast<int>(key.size()), key.data(), 1, 0);
+    if (FAILED(hr)) HRerrEx(hr, nullptr, kFile, __LINE__, fn);
+    return hr;
+}
+
+std::vector<int> listOf(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+void l_WriteFixBlendsOptions(const GM_BODY_fix_blends_o_t& o) {
+    if (RoundReportName().empty()) return;
+    char line[128];
+    if (o.vertex_blend) {
+        AppendRoundReport("Setting vx_blend_data.vertex_blend to GM_LOGICAL_true\n");
+        std::snprintf(line, sizeof line, "Setting vx_blend_data.n_vertices : %d\n", o.n_vertices);
+        AppendRoundReport(line);
+    } else {
+        AppendRoundReport("Setting vx_blend_data.vertex_blend to GM_LOGICAL_false\n");
+    }
+    AppendRoundReport(o.transfer == GM_blend_transfer_topol_yes_c ? "Setting transfer to GM_blend_transfer_topol_yes_c\n"
+                                                                   : "Setting transfer to GM_blend_transfer_topol_no_c\n");
+    AppendRoundReport(o.update == GM_blend_edge_update_0_c   ? "Setting update to GM_blend_edge_update_0_c\n"
+                      : o.update == GM_blend_edge_update_1_c ? "Setting update to GM_blend_edge_update_1_c\n"
+                                                             : "Setting update to GM_blend_edge_update_default_c\n");
+}
+
+struct CapturedEdgeName {
+    int edge = 0;
+    NmCapturedName* name = nullptr;
+};
+
+int l_FindCapturedEdge(int edge, const std::vector<CapturedEdgeName>& records) {
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i].edge == edge) return static_cast<int>(i);
+    return -1;
+}
+
+struct FinSense {
+    int token = 0;
+    bool positive = false;
+};
+
+// What the completion holds until it returns.
+struct Held {
+    std::vector<CapturedEdgeName> captured;
+    ComPtr<IUnknown> feature, table;
+    ~Held() {
+        for (auto& c : captured) NmFreeCapturedName(c.name);
+    }
+};
+
+// The feature object of the naming id, through the domain's document.
+HRESULT featureOf(IUnknown* domain, int featureId, IUnknown** feature) {
+    *feature = nullptr;
+    IJDocumentManager* doc = nullptr;
+    HRESULT hr = ReGetOwningDocument(domain, &doc);
+    if (FAILED(hr) || !doc) return FAILED(hr) ? hr : E_POINTER;
+    IUnknown* f = nullptr;
+    hr = doc->ObjectFromId(featureId, &IID_IUnknown, reinterpret_cast<void**>(&f));
+    doc->Release();
+    if (FAILED(hr)) return hr;
+    if (!f) return E_POINTER;
+    *feature = f;
+    return S_OK;
+}
+
+}  // namespace
+
+// Fix-blends options by feature type and version.
+GM_BODY_fix_blends_o_t RoundFixBlendsOptions(unsigned version, int type, const RoundSetbacks& setbacks, const int* fourth,
+                                  bool* newNaming) {
+    GM_BODY_fix_blends_o_t o{};
+    GM_BODY_fix_blends_o_init(&o);
+    o.n_setbacks = static_cast<int>(setbacks.count);
+    o.setback_edges = setbacks.edges;
+    o.setback_ends = setbacks.ends;
+    o.setback_distances = setbacks.distances;
+    o.vertex_blend = fourth && *fourth == 153 ? 1 : 0;
+    o.n_vertices = 0;
+    // update: 22190, 22193, 22194, 22195 below the versions of each column
+    struct Gate {
+        int type;
+        unsigned v0, v3, v4, v5;  // 0: no such column
+    };
+    static const Gate gates[] = {{10, 2, 7, 9, 12}, {88, 1, 4, 5, 8},  {58, 4, 8, 9, 11}, {51, 4, 8, 10, 12},
+                                 {52, 4, 8, 10, 12}, {24, 2, 5, 6, 8},  {9, 2, 7, 8, 10},  {85, 0, 1, 0, 3},
+                                 {119, 0, 0, 0, 3},  {114, 0, 0, 0, 2}};
+    o.update = GM_blend_edge_update_default_c;
+    for (const Gate& g : gates) {
+        if (g.type != type) continue;
+        if (g.v0 && version < g.v0) o.update = GM_blend_edge_update_0_c;
+        else if (g.v3 && version < g.v3) o.update = GM_blend_edge_update_3_c;
+        else if (g.v4 && version < g.v4) o.update = GM_blend_edge_update_4_c;
+        else if (g.v5 && version < g.v5) o.update = GM_blend_edge_update_5_c;
+        break;
+    }
+    const bool old108 = (type == 10 && version < 6) || (type == 88 && version < 2) ||
+                        ((type == 58 || type == 51 || type == 52) && version < 5) || (type == 24 && version < 3) ||
+                        (type == 9 && version < 4);
+    o.token_108 = old108 ? 22710 : 22711;
+    const bool old188 = (type == 10 && version < 13) || (type == 88 && version < 9) || (type == 58 && version < 12) ||
+                        ((type == 51 || type == 52) && version < 13) || (type == 24 && version < 9) ||
+                        (type == 9 && version < 11) || (type == 85 && version < 4) || (type == 119 && version < 5) ||
+                        (type == 114 && version < 3);
+    o.token_188 = old188 ? 23340 : 23341;
+    *newNaming = !old188;
+    return o;
+}
+
+HRESULT l_CreateTokenFinSenseAttribute(IUnknown* domain, int entity, int featureId, bool positive, int token) {
+    std::vector<unsigned char> key{1, 0, static_cast<unsigned char>(positive ? 1 : 0)};
+    putInt(key, token);
+    NmRemoveNames(entity, 1);
+    return bind(domain, entity, featureId, key, "l_CreateTokenFinSenseAttribute");
+}
+
+HRESULT l_CreateTokenBasedAttribute(IUnknown* domain, int entity, int featureId, bool fromSources,
+                                    const std::vector<int>* tokens) {
+    std::vector<unsigned char> key{1, 1, static_cast<unsigned char>(fromSources ? 1 : 0)};
+    if (tokens)
+        for (int t : *tokens) putInt(key, t);
+    NmRemoveNames(entity, 1);
+    return bind(domain, entity, featureId, key, "l_CreateTokenBasedAttribute");
+}
+
+HRESULT l_CreateTokenUVMinMaxAttribute(IUnknown* domain, int entity, int featureId, bool v, bool max, int token) {
+    std::vector<unsigned char> key{1, 2, static_cast<unsigned char>((v ? 2 : 0) + (max ? 1 : 0))};
+    putInt(key, token);
+    return bind(domain, entity, featureId, key, "l_CreateTokenUVMinMaxAttribute");
+}
+
+extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int featureId, int* warning,
+                               RoundSetbacks setbacks, unsigned int version, int type, TAG_LIST* blendFaces,
+                               int* fourthOption, int* /*unused*/) {
+    static const char* const kFn = "JMCompleteRound";
+    Held held;
+    bool namingStarted = false;
+    int result = 0;
+
+    // Label of the kernel call.
+    GUserText debugName;
+    FsGetFeatureDebugName(domain, featureId, &debugName, 1);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "_%d", g_labelCounter++);
+    const std::string label = debugName.str() + suffix;
+
+    bool newNaming = false;
+    const GM_BODY_fix_blends_o_t options = RoundFixBlendsOptions(version, type, setbacks, fourthOption, &newNaming);
+    const bool naming = domain && featureId != -1;
+
+    auto finish = [&](int r) {
+        if (r == 0) AppendRoundReport("ROUND Succeeds\n\n");
+        else {
+            char line[96];
+            std::snprintf(line, sizeof line,
+                          namingStarted ? "ROUND Monikerisation Failed with error: %d\n\n" : "ROUND Failed with error: %d\n\n",
+                          r);
+            AppendRoundReport(line);
+            WriteRoundFailedFile(r);
+        }
+        return r;
+    };
+
+    int flags = 0;
+    NmAskBodyNamingFlags(domain, body, &flags);
+    const bool namingMode = (flags & NmBodyNamingModeFlag) != 0;
+    if (namingMode && naming) {
+        // The rounded edges get tokens of the feature's moniker table.
+        HRESULT hr = featureOf(domain, featureId, &held.feature);
+        if (SUCCEEDED(hr)) hr = QX_GetMonikerTableForTheGivenFeature(domain, held.feature, &held.table);
+        if (SUCCEEDED(hr) && !held.table) hr = E_POINTER;
+        if (SUCCEEDED(hr)) hr = JMMonikerTableUpdateAndAttributeEntities(held.table, held.feature, domain, edges);
+        if (FAILED(hr)) {
+            HRerrEx(hr, nullptr, kFile, __LINE__, kFn);
+            return finish(9999);  // nothing fixed: the group rolls back
+        }
+    }
+
+    // Capture the identities of the rounded edges and the senses of their fins.
+    std::map<std::pair<int, int>, FinSense> finMap;
+    if (edges)
+        for (int k = 0; k < edges->Count(); ++k) {
+            const int edge = (*edges)[k];
+            if (!edge) continue;
+            CapturedEdgeName rec{edge, nullptr};
+            if (naming && NmGetOwningBody(edge) == body) {
+                HRESULT hr = NmCaptureEntityName(domain, 0, edge, featureId, &rec.name, body);
+                if (FAILED(hr)) {
+                    held.captured.push_back(rec);
+                    return finish(9999);
+                }
+                if (namingMode) {
+                    int token = 0;
+                    JMAttributeHasTokenAttribute(edge, &token, nullptr);
+                    for (int fin : listOf(GM_EDGE_ask_fins, edge)) {
+                        int face = 0;
+                        GM_logical_t positive = 0;
+                        GM_FIN_ask_face(fin, &face);
+                        GM_FIN_is_positive(fin, &positive);
+                        finMap[{edge, face}] = FinSense{token, positive != 0};
+                    }
+                }
+            }
+            held.captured.push_back(rec);
+        }
+
+    l_WriteFixBlendsOptions(options);
+
+    // Fix.
+    int nBlends = 0, fault = 0;
+    int* blends = nullptr;
+    int* sources = nullptr;
+    int faultEntities[2] = {0, 0};
+    GM_blend_underlying_t* under = nullptr;
+    result = FuBodyFixBlends(label.c_str(), body, &options, &nBlends, &blends, &under, &sources, &fault, faultEntities);
+    struct Free {
+        int n;
+        int*& a;
+        int*& b;
+        GM_blend_underlying_t*& u;
+        ~Free() {
+            GM_MEMORY_free(a);
+            GM_MEMORY_free(b);
+            GM_blend_underlying_f(n, u);
+        }
+    } freeArrays{nBlends, blends, sources, under};
+    {
+        char line[128];
+        if (result == 0 && fault == GM_blend_fault_none_c)
+            AppendRoundReport(nBlends ? "GM_BODY_fix_blends Succeeds\n\n" : "GM_BODY_fix_blends Returned Zero blend faces\n\n");
+        else {
+            std::snprintf(line, sizeof line, "GM_BODY_fix_blends Failed with error: %d, Fault : %d\n\n", result, fault);
+            AppendRoundReport(line);
+        }
+    }
+    if (result) return finish(result);
+    if (fault != GM_blend_fault_none_c) {
+        TAG_LIST at;
+        at.Add(faultEntities[0]);
+        at.Add(faultEntities[1]);
+        ComPtr<IUnknown> feature;
+        if (domain && SUCCEEDED(featureOf(domain, featureId, &feature))) FsUpdateFeatureFaceData(feature, 0, &at);
+        return finish(fault);
+    }
+    if (nBlends == 0) return finish(9999);
+    namingStarted = true;
+
+    if (blendFaces) FuAddTagsToList(nBlends, blends, blendFaces, 1);
+    // Free-form blend surfaces are checked; a fault is a warning.
+    for (int i = 0; i < nBlends; ++i) {
+        int surf = 0, cls = 0;
+        if (GM_FACE_ask_surf(blends[i], &surf) || GM_ENTITY_ask_class(surf, &cls)) continue;
+        if (cls != GM_CLASS_bsurf && cls != GM_CLASS_blendsf) continue;
+        GM_FACE_check_o_t co{1, 5, {18282, 18291, 18303, 18311, 18321, 18331}};
+        int nf = 0;
+        GM_check_fault_t* faults = nullptr;
+        if (GM_FACE_check(blends[i], &co, &nf, &faults) == GM_ERR_OK && nf > 0 && warning) *warning = 576;
+        GM_MEMORY_free(faults);
+    }
+
+    if (naming) {
+        // Restored names.
+        TAG_LIST restored, patches;
+        for (int i = 0; i < nBlends; ++i) {
+            if (under[i].n_faces >= 3) {
+                patches.Add(blends[i]);
+                continue;
+            }
+            const int k = l_FindCapturedEdge(sources[i], held.captured);
+            if (k < 0) {
+                if (!newNaming) return finish(9999);
+                patches.Add(blends[i]);
+                continue;
+            }
+            int id = 0;
+            if (!held.captured[(size_t)k].name || NmGetCapturedName(held.captured[(size_t)k].name, &id) != S_OK || !id)
+                return finish(9999);
+            HRESULT hr = NmApplyCapturedName(blends[i], featureId, held.captured[(size_t)k].name);
+            if (FAILED(hr)) return finish(static_cast<int>(hr));
+            restored.Add(blends[i]);
+        }
+        // Patch names.
+        for (int p = 0; p < patches.Count(); ++p) {
+            const int F = patches[p];
+            TAG_LIST around;
+            FuAskTopolOfClass(F, GM_CLASS_face, &around);
+            std::vector<int> srcs;
+            for (int i = 0; i < around.Count(); ++i)
+                if (restored.Contains(around[i])) srcs.push_back(around[i]);
+            if (srcs.empty() && around.Count() == 0) return finish(5016);
+            if (srcs.size() < 2) {
+                HRESULT hr = NmNameRoundFaceFromSingleSource(domain, F, featureId, body);
+                if (FAILED(hr)) return finish(9999);
+                continue;
+            }
+            std::vector<unsigned char> key;
+            putInt(key, 1);
+            for (int s : srcs) {
+                int n = 0;
+                int* ints = nullptr;
+                if (SUCCEEDED(NmAskEntityNameInts(s, &n, &ints)))
+                    for (int i = 0; i < n; ++i) putInt(key, ints[i]);
+                NmFreeNameInts(ints);
+            }
+            if (FAILED(NmCreateBoundName(domain, F, kPatchFunction, GUID_NULL, featureId, static_cast<int>(key.size()),
+                                         key.data(), 1, body)))
+                return finish(9999);
+        }
+        if (namingMode) {
+            // Boundary edges along the walls: named by the fin of the rounded edge.
+            TAG_LIST finSense, unnamed;
+            for (int i = 0; i < nBlends; ++i)
+                for (int E : listOf(GM_FACE_ask_edges, blends[i])) {
+                    if (finSense.Contains(E) || unnamed.Contains(E)) continue;
+                    std::vector<int> faces = listOf(GM_EDGE_ask_faces, E);
+                    bool named = false;
+                    if (faces.size() > 1)
+                        for (int f : faces) {
+                            auto it = finMap.find({sources[i], f});
+                            if (it == finMap.end()) continue;
+                            HRESULT hr = l_CreateTokenFinSenseAttribute(domain, E, featureId, it->second.positive,
+                                                                        it->second.token);
+                            if (FAILED(hr)) return finish(static_cast<int>(hr));
+                            finSense.Add(E);
+                            named = true;
+                            break;
+                        }
+                    if (!named) unnamed.Add(E);
+                }
+            // Other boundary edges: named from the tokens of their sources.
+            if (!unnamed.IsEmpty()) {
+                TAG_LIST blendEdges, surviving;
+                for (int i = 0; i < nBlends; ++i) FuAskTopolOfClass(blends[i], GM_CLASS_edge, &blendEdges);
+                for (const auto& [key, sense] : finMap) {
+                    GM_logical_t is = 0;
+                    if (GM_ENTITY_is(key.first, &is) || !is) continue;
+                    TAG_LIST given;
+                    FuAskTopolOfClass(key.first, GM_CLASS_edge, &given);
+                    for (int i = 0; i < given.Count(); ++i)
+                        if (!blendEdges.Contains(given[i])) surviving.Add(given[i]);
+                }
+                for (int u = 0; u < unnamed.Count(); ++u) {
+                    const int E = unnamed[u];
+                    TAG_LIST given, srcs;
+                    FuAskTopolOfClass(E, GM_CLASS_edge, &given);
+                    bool fromSources = true;
+                    for (int i = 0; i < given.Count(); ++i)
+                        if (surviving.Contains(given[i])) srcs.Add(given[i]);
+                    if (srcs.IsEmpty())
+                        for (int i = 0; i < given.Count(); ++i)
+                            if (finSense.Contains(given[i])) srcs.Add(given[i]);
+                    if (srcs.IsEmpty()) {
+                        srcs = given;
+                        fromSources = false;
+                    }
+                    HRESULT hr = JMMonikerTableUpdateAndAttributeEntities(held.table, held.feature, domain, &srcs);
+                    if (FAILED(hr)) return finish(9999);
+                    std::vector<int> tokens;
+                    for (int i = 0; i < srcs.Count(); ++i) {
+                        int token = 0;
+                        if (srcs[i] && JMAttributeHasTokenAttribute(srcs[i], &token, nullptr) == 0) tokens.push_back(token);
+                    }
+                    hr = l_CreateTokenBasedAttribute(domain, E, featureId, fromSources, &tokens);
+                    if (FAILED(hr)) return finish(9999);
+                }
+            }
+            // Verification.
+            TAG_LIST bodies;
+            bodies.Add(body);
+            NmCheckResult check;
+            HRESULT hr = NmValidateBodyNames(&bodies, 3, domain, &check);
+            if (FAILED(hr)) return finish(9999);
+            int bad = 0;
+            for (int i = 0; i < check.count && !bad; ++i) {
+                NmCheckResultItem item = check.items[i];
+                if (!item.entities.IsEmpty()) {
+                    HRerrEx(E_FAIL, "Multiple entities have the same name!", kFile, __LINE__, kFn);
+                    bad = 1;
+                } else if (item.valid == 0) {
+                    HRerrEx(E_FAIL, "Found an unnamed entity!", kFile, __LINE__, kFn);
+                    bad = 1;
+                }
+            }
+            NmFreeCheckResult(&check);
+            if (bad) return finish(9999);  // broken names: the group rolls back
+        }
+    }
+
+    // Clean-up next to the blends; errors are passed over.
+    for (int i = 0; i < nBlends; ++i)
+        for (int E : listOf(GM_FACE_ask_edges, blends[i])) {
+            GM_logical_t is = 0;
+            if (GM_ENTITY_is(E, &is) == GM_ERR_OK && is) GM_TOPOL_delete_redundant(E);
+        }
+    return finish(0);
+}

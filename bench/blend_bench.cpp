@@ -1,0 +1,125 @@
+// Rounds: the kernel layer's blend setting and fix (definitions kept with
+// the edges, tags through the builder's history, blend faces with their
+// underlying faces and sources) beside the same fillet done directly in
+// OCCT on the same shape, in the same run: the 12 edges of a 40 x 30 x 10
+// block, and one edge of a block with N pockets (how cost grows with the part).
+
+#include <benchmark/benchmark.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_ops.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<GM_tag_t> edgesOf(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    GM_BODY_ask_edges(body, &n, &e);
+    std::vector<GM_tag_t> out(e, e + n);
+    GM_MEMORY_free(e);
+    return out;
+}
+
+// A block 10 * columns + 10 wide with n square pockets from its top.
+GM_tag_t pocketBlock(int n) {
+    const int columns = n <= 10 ? n : 10;
+    GM_tag_t b = 0;
+    GM_TEST_make_block(10.0 * columns + 10, 10.0 * ((n + columns - 1) / columns) + 10, 10, &b);
+    if (n > 0) GM_TEST_cut_pocket_grid(b, n, columns, 10, 7, 6, 10, 4);
+    return b;
+}
+
+// The vertical edge at the origin.
+GM_tag_t cornerEdge(GM_tag_t body) {
+    for (GM_tag_t e : edgesOf(body)) {
+        int v[2] = {0, 0};
+        GM_EDGE_ask_vertices(e, v);
+        GM_vector_t a{}, b{};
+        GM_tag_t pa = 0, pb = 0;
+        if (!v[0] || !v[1] || GM_VERTEX_ask_point(v[0], &pa) || GM_VERTEX_ask_point(v[1], &pb)) continue;
+        GM_POINT_sf_t sa{}, sb{};
+        GM_POINT_ask(pa, &sa);
+        GM_POINT_ask(pb, &sb);
+        a = sa.position;
+        b = sb.position;
+        if (a.coord[0] == 0 && a.coord[1] == 0 && b.coord[0] == 0 && b.coord[1] == 0) return e;
+    }
+    return 0;
+}
+
+void layerFix(GM_tag_t body, const std::vector<GM_tag_t>& edges, benchmark::State& state) {
+    int n = 0, fault = 0;
+    GM_tag_t* out = nullptr;
+    GM_EDGE_set_blend_constant((int)edges.size(), edges.data(), 2.0, nullptr, &n, &out);
+    GM_MEMORY_free(out);
+    GM_tag_t *faces = nullptr, *sources = nullptr;
+    GM_blend_underlying_t* under = nullptr;
+    GM_tag_t at[2] = {0, 0};
+    if (GM_BODY_fix_blends(body, nullptr, &n, &faces, &under, &sources, &fault, at) || fault != GM_blend_fault_none_c)
+        state.SkipWithError("fix failed");
+    GM_blend_underlying_f(n, under);
+    GM_MEMORY_free(faces);
+    GM_MEMORY_free(sources);
+}
+
+void BM_LayerRoundTwelveEdges(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        GM_tag_t b = 0;
+        GM_TEST_make_block(40, 30, 10, &b);
+        const std::vector<GM_tag_t> edges = edgesOf(b);
+        state.ResumeTiming();
+        layerFix(b, edges, state);
+        state.PauseTiming();
+        GM_ENTITY_delete(1, &b);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LayerRoundTwelveEdges)->Unit(benchmark::kMillisecond);
+
+void BM_OcctFilletTwelveEdges(benchmark::State& state) {
+    GM_tag_t b = 0;
+    GM_TEST_make_block(40, 30, 10, &b);
+    const std::vector<GM_tag_t> edges = edgesOf(b);
+    for (auto _ : state) {
+        int faces = 0;
+        if (GM_TEST_raw_fillet(b, (int)edges.size(), edges.data(), 2.0, &faces)) state.SkipWithError("fillet failed");
+        benchmark::DoNotOptimize(faces);
+    }
+    GM_ENTITY_delete(1, &b);
+}
+BENCHMARK(BM_OcctFilletTwelveEdges)->Unit(benchmark::kMillisecond);
+
+void BM_LayerRoundOneEdgeOfPocketedBlock(benchmark::State& state) {
+    const int pockets = (int)state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const GM_tag_t b = pocketBlock(pockets);
+        const std::vector<GM_tag_t> edges{cornerEdge(b)};
+        state.ResumeTiming();
+        layerFix(b, edges, state);
+        state.PauseTiming();
+        GM_tag_t del = b;
+        GM_ENTITY_delete(1, &del);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LayerRoundOneEdgeOfPocketedBlock)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_OcctFilletOneEdgeOfPocketedBlock(benchmark::State& state) {
+    const GM_tag_t b = pocketBlock((int)state.range(0));
+    const GM_tag_t e = cornerEdge(b);
+    for (auto _ : state) {
+        int faces = 0;
+        if (GM_TEST_raw_fillet(b, 1, &e, 2.0, &faces)) state.SkipWithError("fillet failed");
+        benchmark::DoNotOptimize(faces);
+    }
+    GM_tag_t del = b;
+    GM_ENTITY_delete(1, &del);
+}
+BENCHMARK(BM_OcctFilletOneEdgeOfPocketedBlock)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,499 @@
+// Blends of edges: definitions kept with the edges (blend_store.h) and made
+// into faces for a whole body at once by BRepFilletAPI_MakeFillet. Faces and
+// edges that survive keep their tags through the builder's history; blend
+// faces come back with the faces they roll on and the edge or vertex they
+// replace. A blend the builder cannot make leaves the body as it was and is
+// answered with a fault token and the entities at fault.
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepCheck_ListOfStatus.hxx>
+#include <BRepCheck_Result.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRep_Tool.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <TColgp_Array1OfPnt2d.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopoDS.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "blend_store.h"
+#include "gmkernel/gm_topol.h"
+#include "ops_common.h"
+#include "ops.h"
+#include "topology.h"
+
+namespace gmk::ops {
+namespace {
+
+long g_blendOrder = 0;
+
+GM_blend_options_t defaultBlendOptions() {
+    GM_blend_options_t o{};
+    o.propagate = GM_blend_propagate_no_c;
+    o.vary = GM_blend_vary_linear_c;
+    o.render_rib = GM_blend_render_rib_no_c;
+    o.draw_fix = 1;
+    o.ov_smooth = GM_blend_ov_smooth_any_c;
+    o.ov_cliff = GM_blend_ov_cliff_any_c;
+    o.ov_cliff_end = GM_blend_ov_cliff_end_no_c;
+    o.ov_notch = GM_blend_ov_notch_yes_c;
+    o.tolerance = 1e-5;
+    o.reserved = 0.0;
+    return o;
+}
+
+// Largest radius accepted: well beyond any part, small enough for OCCT.
+constexpr double kMaxRadius = 1e6;
+
+bool finiteRadius(double r, bool zeroAllowed) {
+    return std::isfinite(r) && (zeroAllowed ? r >= 0.0 : r > 0.0) && r <= kMaxRadius;
+}
+
+// An edge of a body between two distinct faces.
+int blendableEdge(int edge) {
+    const BodyTopology* t = nullptr;
+    if (int st = checkClass(edge, GM_CLASS_edge)) return st;
+    const TNode* n = nodeOf(edge, &t);
+    if (!n || !t) return GM_ERR_bad_tag;
+    std::set<int> faces;
+    for (int f : n->fins) faces.insert(t->node(f)->face);
+    return faces.size() == 2 ? GM_ERR_OK : GM_ERR_bad_argument;
+}
+
+// The edges of the smooth chain of an edge (OCCT's fillet contour).
+std::vector<int> smoothChain(int edge) {
+    std::vector<int> out;
+    const int body = bodyOf(edge);
+    TopoDS_Shape shape, e;
+    if (bodyShape(body, shape) || shapeOf(edge, e)) return {edge};
+    BRepFilletAPI_MakeFillet probe(shape);
+    probe.Add(TopoDS::Edge(e));
+    if (probe.NbContours() < 1) return {edge};
+    for (int i = 1; i <= probe.NbEdges(1); ++i)
+        if (int t = tagOf(body, probe.Edge(1, i))) out.push_back(t);
+    if (std::find(out.begin(), out.end(), edge) == out.end()) out.insert(out.begin(), edge);
+    return out;
+}
+
+void setDefinition(int edge, const BlendDefinition& def) {
+    if (Entity* e = mut(edge)) e->blend = std::make_shared<const BlendDefinition>(def);
+}
+
+// Arc length along an edge's curve from its first parameter to the foot of p.
+bool footLength(const TopoDS_Edge& edge, const gp_Pnt& p, double* along, double* total) {
+    BRepAdaptor_Curve c(edge);
+    const double f = c.FirstParameter(), l = c.LastParameter();
+    double t = f;
+    Standard_Real cf, cl;
+    Handle(Geom_Curve) g = BRep_Tool::Curve(edge, cf, cl);
+    if (g.IsNull()) return false;
+    GeomAPI_ProjectPointOnCurve proj(p.Transformed(edge.Location().Transformation().Inverted()), g, cf, cl);
+    if (proj.NbPoints() > 0)
+        t = proj.LowerDistanceParameter();
+    else
+        t = p.Distance(c.Value(f)) <= p.Distance(c.Value(l)) ? f : l;
+    *total = GCPnts_AbscissaPoint::Length(c, f, l);
+    *along = GCPnts_AbscissaPoint::Length(c, f, std::clamp(t, f, l));
+    return true;
+}
+
+struct Fault {
+    int token = GM_blend_fault_none_c;
+    int entity[2] = {0, 0};
+};
+
+// The OCCT builder's faults as the layer's tokens.
+Fault faultOfBuilder(BRepFilletAPI_MakeFillet& mk, int body) {
+    Fault f;
+    f.token = GM_blend_fault_unknown_c;
+    if (mk.NbFaultyContours() > 0) {
+        const int ic = mk.FaultyContour(1);
+        f.token = GM_blend_fault_too_large_c;
+        if (mk.NbEdges(ic) > 0) f.entity[0] = tagOf(body, mk.Edge(ic, 1));
+    }
+    if (mk.NbFaultyVertices() > 0) {
+        if (f.token == GM_blend_fault_unknown_c) f.token = GM_blend_fault_too_large_c;
+        f.entity[1] = tagOf(body, mk.FaultyVertex(1));
+    }
+    return f;
+}
+
+bool hasFaultOn(const BRepCheck_Analyzer& a, const TopoDS_Shape& s) {
+    const Handle(BRepCheck_Result)& r = a.Result(s);
+    if (r.IsNull()) return false;
+    for (BRepCheck_ListIteratorOfListOfStatus it(r->Status()); it.More(); it.Next())
+        if (it.Value() != BRepCheck_NoError) return true;
+    return false;
+}
+
+}  // namespace
+}  // namespace gmk::ops
+
+using namespace gmk;
+using namespace gmk::ops;
+
+extern "C" {
+
+int GM_EDGE_set_blend_constant(int n_edges, const GM_tag_t* edges, double radius,
+                               const GM_EDGE_set_blend_constant_o_t* options, int* n_blend_edges,
+                               GM_tag_t** blend_edges) {
+    GM_GUARD_BEGIN
+    if (n_blend_edges) *n_blend_edges = 0;
+    if (blend_edges) *blend_edges = nullptr;
+    if (n_edges < 0 || (n_edges > 0 && !edges)) return GM_ERR_bad_argument;
+    if (!finiteRadius(radius, false)) return GM_ERR_bad_argument;
+    for (int i = 0; i < n_edges; ++i)
+        if (int st = blendableEdge(edges[i])) return st;
+    BlendDefinition def;
+    def.type = GM_blend_type_constant_c;
+    def.radius = radius;
+    def.options = options ? options->blend : defaultBlendOptions();
+    std::vector<int> done;
+    for (int i = 0; i < n_edges; ++i) {
+        std::vector<int> chain = def.options.propagate == GM_blend_propagate_yes_c ? smoothChain(edges[i])
+                                                                                  : std::vector<int>{edges[i]};
+        for (int e : chain) {
+            if (std::find(done.begin(), done.end(), e) != done.end()) continue;
+            def.order = ++g_blendOrder;
+            setDefinition(e, def);
+            done.push_back(e);
+        }
+    }
+    return handOutVec(done, n_blend_edges, blend_edges);
+    GM_GUARD_END
+}
+
+int GM_EDGE_set_blend_variable(GM_tag_t edge, int n_points, const double* radii, const double* radii2,
+                               const double* params, const GM_vector_t* positions,
+                               const GM_EDGE_set_blend_variable_o_t* options, int* n_blend_edges,
+                               GM_tag_t** blend_edges) {
+    GM_GUARD_BEGIN
+    (void)params;
+    if (n_blend_edges) *n_blend_edges = 0;
+    if (blend_edges) *blend_edges = nullptr;
+    if (n_points < 1 || !radii || !positions) return GM_ERR_bad_argument;
+    if (int st = blendableEdge(edge)) return st;
+    BlendDefinition def;
+    def.type = GM_blend_type_variable_c;
+    def.options = options ? options->blend : defaultBlendOptions();
+    for (int i = 0; i < n_points; ++i) {
+        if (!finiteRadius(radii[i], true)) return GM_ERR_bad_argument;
+        if (radii2 && radii2[i] != radii[i]) return GM_ERR_bad_argument;  // asymmetric blends: not supported
+        for (double c : positions[i].coord)
+            if (!std::isfinite(c) || std::abs(c) > 1e7) return GM_ERR_bad_argument;
+        def.radii.push_back(radii[i]);
+        def.points.push_back(toPnt(positions[i]));
+    }
+    def.order = ++g_blendOrder;
+    setDefinition(edge, def);
+    std::vector<int> done{edge};
+    return handOutVec(done, n_blend_edges, blend_edges);
+    GM_GUARD_END
+}
+
+int GM_EDGE_ask_blend(GM_tag_t edge, int* type, GM_blend_options_t* options) {
+    GM_GUARD_BEGIN
+    if (!type) return GM_ERR_bad_argument;
+    if (int st = checkClass(edge, GM_CLASS_edge)) return st;
+    const Entity* e = find(edge);
+    *type = e->blend ? e->blend->type : GM_blend_type_none_c;
+    if (options && e->blend) *options = e->blend->options;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_EDGE_remove_blend(GM_tag_t edge) {
+    GM_GUARD_BEGIN
+    if (int st = checkClass(edge, GM_CLASS_edge)) return st;
+    if (find(edge)->blend) mut(edge)->blend.reset();
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+void GM_BODY_fix_blends_o_init(GM_BODY_fix_blends_o_t* o) {
+    if (!o) return;
+    *o = GM_BODY_fix_blends_o_t{};
+    o->o_t_version = 17;
+    o->token_8 = 21040;
+    o->token_12 = 21050;
+    o->token_16 = 21060;
+    o->transfer = GM_blend_transfer_topol_yes_c;
+    o->logical_40 = 1;
+    o->angle = 0.08726646259971647;
+    o->update = GM_blend_edge_update_default_c;
+    o->tolerance = 1e-5;
+    o->token_104 = 22380;
+    o->token_108 = 22711;
+    o->token_112 = 22720;
+    o->token_140 = 22991;
+    o->token_144 = 23124;
+    o->token_160 = 23130;
+    o->ov_smooth = GM_blend_ov_smooth_no_c;
+    o->ov_notch = GM_blend_ov_notch_yes_c;
+    o->token_184 = 23123;
+    o->token_188 = 23341;
+}
+
+int GM_blend_underlying_f(int n, GM_blend_underlying_t* underlying) {
+    if (!underlying) return GM_ERR_OK;
+    for (int i = 0; i < n; ++i) GM_MEMORY_free(underlying[i].faces);
+    GM_MEMORY_free(underlying);
+    return GM_ERR_OK;
+}
+
+int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int* n_blends, GM_tag_t** blends,
+                       GM_blend_underlying_t** underlying, GM_tag_t** sources, int* fault,
+                       GM_tag_t fault_entities[2]) {
+    GM_GUARD_BEGIN
+    if (n_blends) *n_blends = 0;
+    if (blends) *blends = nullptr;
+    if (underlying) *underlying = nullptr;
+    if (sources) *sources = nullptr;
+    if (fault) *fault = GM_blend_fault_none_c;
+    if (fault_entities) fault_entities[0] = fault_entities[1] = 0;
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    const BodyTopology* topo = topologyOf(body);
+    if (!topo) return GM_ERR_bad_tag;
+
+    // The pending blends of the body, in definition order.
+    std::vector<std::pair<int, std::shared_ptr<const BlendDefinition>>> defs;
+    for (int e : topo->edges)
+        if (const Entity* rec = find(e); rec && rec->blend) defs.emplace_back(e, rec->blend);
+    if (defs.empty()) return GM_ERR_OK;
+    std::stable_sort(defs.begin(), defs.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
+    std::map<int, const BlendDefinition*> defOf;
+    for (const auto& [e, d] : defs) defOf[e] = d.get();
+
+    auto answerFault = [&](int token, int a, int b) {
+        if (fault) *fault = token;
+        if (fault_entities) {
+            fault_entities[0] = a;
+            fault_entities[1] = b;
+        }
+        return GM_ERR_OK;
+    };
+
+    // Setbacks: the builder ends every blend at its corner; a setback away
+    // from the corner cannot be honoured.
+    if (options && options->n_setbacks > 0) {
+        if (!options->setback_edges || !options->setback_distances) return GM_ERR_bad_argument;
+        for (int i = 0; i < options->n_setbacks; ++i) {
+            const double d = options->setback_distances[i];
+            if (!std::isfinite(d) || d < 0.0) return GM_ERR_bad_argument;
+            if (d > 1e-8 && defOf.count(options->setback_edges[i]))
+                return answerFault(GM_blend_fault_setback_c, options->setback_edges[i], 0);
+        }
+    }
+
+    BRepFilletAPI_MakeFillet mk(shape);
+    std::map<int, int> contourOf;  // edge tag -> contour index
+    for (const auto& [edgeTag, def] : defs) {
+        if (contourOf.count(edgeTag)) continue;
+        TopoDS_Shape es;
+        if (int err = shapeOf(edgeTag, es)) return err;
+        if (blendableEdge(edgeTag)) return answerFault(GM_blend_fault_no_edge_c, edgeTag, 0);
+        const int before = mk.NbContours();
+        mk.Add(TopoDS::Edge(es));
+        const int ic = mk.NbContours();
+        if (ic == before) return answerFault(GM_blend_fault_unknown_c, edgeTag, 0);
+        // The whole smooth chain is blended: every edge of it must carry a
+        // definition, else the blend would reach beyond what was asked.
+        for (int i = 1; i <= mk.NbEdges(ic); ++i) {
+            const int t = tagOf(body, mk.Edge(ic, i));
+            if (!defOf.count(t)) return answerFault(GM_blend_fault_partial_chain_c, t, edgeTag);
+            contourOf[t] = ic;
+        }
+        // Radii along the contour, edge by edge, in the contour's direction.
+        TopoDS_Vertex running = mk.FirstVertex(ic);
+        for (int i = 1; i <= mk.NbEdges(ic); ++i) {
+            const TopoDS_Edge& e = mk.Edge(ic, i);
+            const BlendDefinition* d = defOf[tagOf(body, e)];
+            TopoDS_Vertex v1 = TopExp::FirstVertex(e), v2 = TopExp::LastVertex(e);
+            bool forward = v1.IsSame(running);
+            if (v1.IsSame(v2)) forward = e.Orientation() != TopAbs_REVERSED;
+            running = forward ? v2 : v1;
+            if (d->type == GM_blend_type_constant_c) {
+                mk.SetRadius(d->radius, ic, i);
+                continue;
+            }
+            std::vector<std::pair<double, double>> ur;
+            for (size_t k = 0; k < d->points.size(); ++k) {
+                double along = 0, total = 0;
+                if (!footLength(e, d->points[k], &along, &total) || total <= 0) continue;
+                double u = along / total;
+                if (!forward) u = 1.0 - u;
+                ur.emplace_back(std::clamp(u, 0.0, 1.0), d->radii[k]);
+            }
+            if (ur.empty()) return answerFault(GM_blend_fault_unknown_c, tagOf(body, e), 0);
+            std::sort(ur.begin(), ur.end());
+            // Points at one place must agree; the ends take the nearest radius.
+            std::vector<std::pair<double, double>> pts;
+            for (const auto& p : ur) {
+                if (!pts.empty() && p.first - pts.back().first < 1e-9) {
+                    if (std::abs(p.second - pts.back().second) > 1e-9)
+                        return answerFault(GM_blend_fault_radius_jump_c, tagOf(body, e), 0);
+                    continue;
+                }
+                pts.push_back(p);
+            }
+            if (pts.front().first > 1e-9) pts.insert(pts.begin(), {0.0, pts.front().second});
+            if (pts.back().first < 1.0 - 1e-9) pts.push_back({1.0, pts.back().second});
+            for (const auto& p : pts)
+                if (p.second <= 1e-8) return answerFault(GM_blend_fault_too_large_c, tagOf(body, e), 0);
+            TColgp_Array1OfPnt2d arr(1, (int)pts.size());
+            for (size_t k = 0; k < pts.size(); ++k) arr.SetValue((int)k + 1, gp_Pnt2d(pts[k].first, pts[k].second));
+            mk.SetRadius(arr, ic, i);
+        }
+    }
+
+    try {
+        mk.Build();
+    } catch (const Standard_Failure&) {
+        return answerFault(GM_blend_fault_unknown_c, defs.front().first, 0);
+    }
+    if (!mk.IsDone()) {
+        Fault f = faultOfBuilder(mk, body);
+        return answerFault(f.token, f.entity[0] ? f.entity[0] : defs.front().first, f.entity[1]);
+    }
+    TopoDS_Shape result = mk.Shape();
+    if (TopExp_Explorer(result, TopAbs_SOLID).More() && hasSolid(shape)) {
+        std::vector<TopoDS_Shape> solids;
+        for (TopExp_Explorer x(result, TopAbs_SOLID); x.More(); x.Next()) solids.push_back(x.Current());
+        if (solids.size() == 1) result = solids.front();
+    }
+    if (!isValidShape(result)) return answerFault(GM_blend_fault_invalid_c, defs.front().first, 0);
+
+    // What the blend faces stand on, from the topology before the fix.
+    struct Made {
+        TopoDS_Shape face;
+        std::vector<int> under;
+        int source;
+    };
+    std::vector<Made> made;
+    TopTools_IndexedMapOfShape resultFaces;
+    TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
+    std::set<int> taken;
+    auto facesAt = [&](int tag) {
+        std::vector<int> out;
+        const BodyTopology* t = nullptr;
+        const TNode* n = nodeOf(tag, &t);
+        if (!n) return out;
+        std::vector<int> edges = n->cls == GM_CLASS_vertex ? n->edges : std::vector<int>{tag};
+        for (int e : edges)
+            for (int f : t->node(e)->fins) {
+                const int face = t->node(f)->face;
+                if (std::find(out.begin(), out.end(), face) == out.end()) out.push_back(face);
+            }
+        return out;
+    };
+    auto collect = [&](const TopoDS_Shape& from, int sourceTag) {
+        for (TopTools_ListOfShape::Iterator it(mk.Generated(from)); it.More(); it.Next()) {
+            const int idx = resultFaces.FindIndex(it.Value());
+            if (idx == 0 || !taken.insert(idx).second) continue;
+            made.push_back(Made{resultFaces(idx), facesAt(sourceTag), sourceTag});
+        }
+    };
+    for (const auto& [edgeTag, def] : defs) {
+        TopoDS_Shape es;
+        shapeOf(edgeTag, es);
+        collect(es, edgeTag);
+    }
+    for (int v : topo->vertices) {
+        TopoDS_Shape vs;
+        if (shapeOf(v, vs) == GM_ERR_OK) collect(vs, v);
+    }
+
+    // Walls keep their tags through the builder's history.
+    Handle(BRepTools_History) history = new BRepTools_History;
+    for (int f : topo->faces) {
+        TopoDS_Shape fs;
+        if (shapeOf(f, fs)) continue;
+        if (resultFaces.Contains(fs)) continue;
+        const TopTools_ListOfShape& mod = mk.Modified(fs);
+        if (mod.IsEmpty()) {
+            if (mk.IsDeleted(fs)) history->Remove(fs);
+            continue;
+        }
+        for (TopTools_ListOfShape::Iterator it(mod); it.More(); it.Next())
+            if (resultFaces.Contains(it.Value())) history->AddModified(fs, it.Value());
+    }
+    if (int err = setBodyShape(body, result, history)) return err;
+
+    std::vector<int> faceTags, sourceTags;
+    std::vector<GM_blend_underlying_t> unders;
+    for (const Made& m : made) {
+        const int t = tagOf(body, m.face);
+        if (!t) continue;
+        faceTags.push_back(t);
+        sourceTags.push_back(m.source);
+        GM_blend_underlying_t u{(int)m.under.size(), nullptr};
+        if (int err = handOut(m.under, &u.faces)) return err;
+        unders.push_back(u);
+    }
+    if (n_blends) *n_blends = (int)faceTags.size();
+    if (int err = handOutVec(faceTags, nullptr, blends)) return err;
+    if (int err = handOutVec(sourceTags, nullptr, sources)) return err;
+    if (underlying) {
+        if (int err = handOut(unders, underlying)) return err;
+    } else {
+        for (auto& u : unders) GM_MEMORY_free(u.faces);
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_FACE_check(GM_tag_t face, const GM_FACE_check_o_t* options, int* n_faults, GM_check_fault_t** faults) {
+    GM_GUARD_BEGIN
+    if (n_faults) *n_faults = 0;
+    if (faults) *faults = nullptr;
+    if (int st = checkClass(face, GM_CLASS_face)) return st;
+    TopoDS_Shape fs;
+    if (int err = shapeOf(face, fs)) return err;
+    const int body = bodyOf(face);
+    const int most = options && options->max_faults > 0 ? options->max_faults : 5;
+    BRepCheck_Analyzer analyzer(fs, Standard_True);
+    std::vector<GM_check_fault_t> found;
+    if (!analyzer.IsValid()) {
+        const std::pair<TopAbs_ShapeEnum, int> kinds[] = {{TopAbs_FACE, GM_check_bad_face},
+                                                           {TopAbs_WIRE, GM_check_bad_loop},
+                                                           {TopAbs_EDGE, GM_check_bad_edge},
+                                                           {TopAbs_VERTEX, GM_check_bad_vertex}};
+        for (const auto& [type, state] : kinds) {
+            TopTools_IndexedMapOfShape m;
+            TopExp::MapShapes(fs, type, m);
+            for (int k = 1; k <= m.Extent() && (int)found.size() < most; ++k) {
+                if (!hasFaultOn(analyzer, m(k))) continue;
+                const int tag = type == TopAbs_WIRE ? 0 : tagOf(body, m(k));
+                found.push_back(GM_check_fault_t{state, tag ? tag : face});
+            }
+        }
+        if (found.empty()) found.push_back(GM_check_fault_t{GM_check_bad_face, face});
+    }
+    if (n_faults) *n_faults = (int)found.size();
+    return handOutVec(found, nullptr, faults);
+    GM_GUARD_END
+}
+
+int GM_FIN_ask_curve(GM_tag_t fin, GM_tag_t* curve) {
+    return GM_FIN_ask_geometry(fin, 0, curve, nullptr, nullptr, nullptr, nullptr);
+}
+
+int GM_FIN_find_interval(GM_tag_t fin, GM_interval_t* interval) {
+    if (!interval) return GM_ERR_bad_argument;
+    GM_logical_t sense = 1;
+    GM_tag_t curve = 0;
+    if (int err = GM_FIN_ask_geometry(fin, 1, &curve, nullptr, nullptr, interval, &sense)) return err;
+    if (!sense) std::swap(interval->value[0], interval->value[1]);
+    return GM_ERR_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,195 @@
+// The round feature on a named block, driven as a host drives it: volumes
+// of the rounded block, face counts, valid bodies, names, errors and
+// warnings, and a failing round that leaves the part as it was.
+
+#include "round_fixture.h"
+
+#include <featutil/fu_heavy.h>
+#include <tarnbrook/codes.h>
+
+using namespace roundfx;
+
+namespace {
+
+constexpr double kOneEdgeR2 = 12000 - 10 * (4 - kPi);
+
+struct BodyState {
+    std::vector<int> faces;
+    double volume;
+};
+BodyState StateOf(int body) { return {Ask(GM_BODY_ask_faces, body), BodyVolume(body)}; }
+
+bool AllFacesNamedOnce(int body) {
+    TAG_LIST bodies;
+    bodies.Add(body);
+    NmCheckResult check;
+    if (FAILED(NmValidateBodyNames(&bodies, 3, nullptr, &check))) return false;
+    bool ok = true;
+    for (int i = 0; i < check.count; ++i) {
+        NmCheckResultItem item = check.items[i];
+        ok = ok && item.valid && item.entities.IsEmpty();
+    }
+    NmFreeCheckResult(&check);
+    return ok;
+}
+
+int SurfaceClass(int face) {
+    int surf = 0, cls = 0;
+    GM_FACE_ask_surf(face, &surf);
+    GM_ENTITY_ask_class(surf, &cls);
+    return cls;
+}
+
+TEST_F(RoundScenario, OneVerticalEdgeRoundedAndNamed) {
+    const int e = EdgeAt(Body(), 40, 0, 5);
+    auto round = Round({{{{e}, 1.0, 2.0}}});
+    RecomputeResult r = doc_->Recompute(round.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), kOneEdgeR2, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 7);
+    int valid = 0;
+    EXPECT_EQ(GM_TEST_check_body(Body(), &valid), GM_ERR_OK);
+    EXPECT_TRUE(valid);
+    EXPECT_TRUE(AllFacesNamedOnce(Body()));
+    int cylinders = 0;
+    for (int f : Ask(GM_BODY_ask_faces, Body())) cylinders += SurfaceClass(f) == GM_CLASS_cyl;
+    EXPECT_EQ(cylinders, 1);
+}
+
+TEST_F(RoundScenario, AllTwelveEdgesGiveNamedCornerPatches) {
+    auto round = Round({{{Ask(GM_BODY_ask_edges, Body()), 1.0, 2.0}}});
+    RecomputeResult r = doc_->Recompute(round.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 11736.024, 1e-3);
+    EXPECT_EQ(BodyFaceCount(Body()), 26);
+    EXPECT_TRUE(AllFacesNamedOnce(Body()));
+    int spheres = 0;
+    for (int f : Ask(GM_BODY_ask_faces, Body())) spheres += SurfaceClass(f) == GM_CLASS_sphere;
+    EXPECT_EQ(spheres, 8);
+}
+
+TEST_F(RoundScenario, TwoRadiusVariableRoundLiesBetweenItsRadii) {
+    const int e = EdgeAt(Body(), 40, 0, 5);
+    const int v = VertexAt(Body(), 40, 0, 0);
+    RoundInputs in{{{{e, v}, 2.0, 1.0}}};
+    in.pointRadii = {3.0};
+    auto round = Round(in);
+    RecomputeResult r = doc_->Recompute(round.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    const double vol = BodyVolume(Body());
+    EXPECT_LT(vol, 12000 - 10 * 1 * (1 - kPi / 4));
+    EXPECT_GT(vol, 12000 - 10 * 9 * (1 - kPi / 4));
+    int valid = 0;
+    GM_TEST_check_body(Body(), &valid);
+    EXPECT_TRUE(valid);
+    int free = 0;
+    for (int f : Ask(GM_BODY_ask_faces, Body())) free += SurfaceClass(f) == GM_CLASS_bsurf;
+    EXPECT_EQ(free, 1);
+}
+
+struct InputCase {
+    const char* name;
+    int featureError;
+};
+
+TEST_F(RoundScenario, InputErrorsPostTheirCodesAndLeaveThePart) {
+    const int e = EdgeAt(Body(), 40, 0, 5);
+    const BodyState before = StateOf(Body());
+    struct Row {
+        const char* name;
+        RoundInputs in;
+        int featureError;
+    };
+    std::vector<Row> rows = {
+        {"noSets", RoundInputs{}, 501},
+        {"kindCountDiffers", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.kindCount = 2; return i; }(), 503},
+        {"unknownKind", RoundInputs{{{{e}, 3.0, 2.0}}}, 504},
+        {"radiusAbsent", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.sets[0].radiusAbsent = true; return i; }(), 505},
+        {"constantRadiusZero", RoundInputs{{{{e}, 1.0, 0.0}}}, 506},
+        {"negativePointRadius", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.pointRadii = {-1.0}; return i; }(), 508},
+        {"firstLetterA", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.options = {65}; return i; }(), 508},
+        {"secondLetterF", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.options = {66, 70}; return i; }(), 508},
+        {"setbackHeaderCount", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.vertexLists = {{}}; i.setbackValues = {1.0, 2.0, 0.0, 115, 119, 0.5}; return i; }(), 503},
+        {"setbackFourValues", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.vertexLists = {{}}; i.setbackValues = {1.0, 1.0, 0.0, 115}; return i; }(), 503},
+    };
+    for (const Row& row : rows) {
+        auto round = Round(row.in);
+        RecomputeResult r = doc_->Recompute(round.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED) << row.name;
+        EXPECT_EQ(r.featureError, row.featureError) << row.name;
+        const BodyState after = StateOf(Body());
+        EXPECT_EQ(after.faces, before.faces) << row.name;
+        EXPECT_NEAR(after.volume, before.volume, 1e-9) << row.name;
+    }
+}
+
+TEST_F(RoundScenario, VariableSetOfRadiusZeroPassesTheInputCheck) {
+    const int e = EdgeAt(Body(), 40, 0, 5);
+    const int v = VertexAt(Body(), 40, 0, 0);
+    RoundInputs in{{{{e, v}, 2.0, 0.0}}};
+    in.pointRadii = {2.0};
+    auto round = Round(in);
+    RecomputeResult r = doc_->Recompute(round.Get());
+    EXPECT_NE(r.featureError, 506);
+}
+
+TEST_F(RoundScenario, OneGroupTooLargeIsRolledBackTheOtherKept) {
+    const int small = EdgeAt(Body(), 40, 0, 5), large = EdgeAt(Body(), 0, 30, 5);
+    auto round = Round({{{{small}, 1.0, 2.0}, {{large}, 1.0, 35.0}}});
+    RecomputeResult r = doc_->Recompute(round.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, 579);
+    EXPECT_NEAR(BodyVolume(Body()), kOneEdgeR2, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 7);
+}
+
+TEST_F(RoundScenario, EveryGroupFailingLeavesThePartExactly) {
+    const BodyState before = StateOf(Body());
+    const int large = EdgeAt(Body(), 0, 30, 5);
+    auto round = Round({{{{large}, 1.0, 35.0}}});
+    RecomputeResult r = doc_->Recompute(round.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 0);
+    const BodyState after = StateOf(Body());
+    EXPECT_EQ(after.faces, before.faces);
+    EXPECT_NEAR(after.volume, 12000, 1e-9);
+    int type = 0;
+    EXPECT_EQ(GM_EDGE_ask_blend(large, &type, nullptr), GM_ERR_OK);
+    EXPECT_EQ(type, GM_blend_type_none_c);
+
+    // Without the map-errors gate (version 5) the same round is a success.
+    RoundInputs in{{{{large}, 1.0, 35.0}}};
+    in.version = 5;
+    auto old = Round(in);
+    r = doc_->Recompute(old.Get());
+    EXPECT_EQ(r.status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 12000, 1e-9);
+}
+
+TEST_F(RoundScenario, RegeneratedWithAnotherRadiusKeepsTheBlendFaceName) {
+    const int e = EdgeAt(Body(), 40, 0, 5);
+    RoundInputs in{{{{e}, 1.0, 2.0}}};
+    auto round = Round(in);
+    ASSERT_EQ(doc_->Recompute(round.Get()).status, S_OK);
+    auto blendNameIds = [&] {
+        std::vector<int> ids;
+        for (int f : Ask(GM_BODY_ask_faces, Body()))
+            if (SurfaceClass(f) == GM_CLASS_cyl) {
+                int id[4] = {0};
+                int n = 0;
+                NmAskNameIds(f, id, 4, 1, nullptr, &n);
+                ids.push_back(id[0]);
+            }
+        return ids;
+    };
+    const std::vector<int> first = blendNameIds();
+    ASSERT_EQ(first.size(), 1u);
+    values_[1]->SetValue(3.0);  // the radius
+    RecomputeResult r = doc_->Regenerate(round.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 12000 - 10 * 9 * (1 - kPi / 4), 1e-6);
+    EXPECT_EQ(blendNameIds(), first);
+}
+
+}  // namespace
