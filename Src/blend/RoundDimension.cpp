@@ -10,6 +10,7 @@
 
 #include <featsvc/featsvc.h>
 #include <featsvc/fs_helpers.h>
+#include <geomcore/gc_curves.h>
 #include <geomcore/geomcore.h>
 #include <gmkernel/gm.h>
 #include <tarnbrook/host_interfaces.h>
@@ -147,11 +148,17 @@ HRESULT GetBlendRadiusDimensionGeometry(int edge, const tagGPosition* point, dou
                 V3 axis = unit(cross(P1 - C, P2 - C));
                 if (radius == 0.0) axis = unit(cross(B1, B2));
                 const V3 ref = P1 - C;
-                GcArcRecord a{pos(C), uvec(axis), tagGVector{ref.x, ref.y, ref.z}, 1.0, 0.0, 0.0};
+                GcArcRecord a{};
                 double s = 0, e = 0;
-                if (radius == 0.0 ||
-                    (GcArcParamOfPoint(&a, pos(P1), &s, nullptr) == GC_STATUS_OK &&
-                     GcArcParamOfPoint(&a, pos(P2), &e, nullptr) == GC_STATUS_OK)) {
+                if (radius != 0.0) {
+                    a.center = pos(C);
+                    a.normal = uvec(axis);
+                    a.xDirection = uvec(unit(ref));
+                    a.radius = len(ref);
+                    a.ratio = 1.0;
+                }
+                if (radius == 0.0 || (GcArcParamOfPoint(a, pos(P1), &s) == GC_STATUS_OK &&
+                                      GcArcParamOfPoint(a, pos(P2), &e) == GC_STATUS_OK)) {
                     if (e - s > M_PI) std::swap(s, e);
                     *arc = HostArcRecord{{C.x, C.y, C.z}, {axis.x, axis.y, axis.z}, {ref.x, ref.y, ref.z}, 1.0, s, e};
                     *plane = HostPlaneRecord{};

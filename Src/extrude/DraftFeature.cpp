@@ -115,7 +115,9 @@ protected:
             std::vector<int> entities;
             if (FAILED(QueryOwn(&faceSets[i], &proxy))) return Fail(kDraftErrorFaceSetUnreadable);
             held_.Keep(proxy);
-            if (FAILED(pf::AskSelectionEntities(proxy, entities))) return Fail(kDraftErrorFaceSetUnreadable);
+            // A set whose references resolve to nothing holds no faces.
+            const HRESULT read = pf::AskSelectionEntities(proxy, entities);
+            if (FAILED(read) && read != E_NOT_FOUND) return Fail(kDraftErrorFaceSetUnreadable);
             if (entities.empty()) notFaces = true;
             for (int e : entities) {
                 if (!pf::IsOfClass(e, GM_CLASS_face)) {
@@ -233,7 +235,8 @@ protected:
             std::vector<int> refs;
             if (FAILED(QueryOwn(in7, &proxy))) return Fail(kDraftErrorPartingMissing);
             held_.Keep(proxy);
-            if (FAILED(pf::AskSelectionEntities(proxy, refs))) return Fail(kDraftErrorPartingMissing);
+            const HRESULT read = pf::AskSelectionEntities(proxy, refs);
+            if (FAILED(read) && read != E_NOT_FOUND) return Fail(kDraftErrorPartingMissing);
             if (refs.empty()) return Fail(kDraftErrorPartingEmpty);
             for (int r : refs) parting_.Add(r);
             if (SUCCEEDED(pf::AskOwningFeature(proxy, partingFeature_.ReleaseAndGetAddressOf())) && partingFeature_)

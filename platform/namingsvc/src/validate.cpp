@@ -11,6 +11,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace nm;
@@ -51,12 +52,21 @@ extern "C" HRESULT NmValidateBodyNames(TAG_LIST* bodies, int, IUnknown*, NmCheck
     // Faces by the names they carry: a name on more than one face does not
     // tell them apart.
     std::vector<std::vector<Name>> namesOfFace;
-    std::map<std::int32_t, std::vector<int>> facesOfName;
+    // Names are compared whole: a name id alone does not tell names apart
+    // (the two caps of a sweep share id 0).
+    std::vector<std::pair<Name, std::vector<int>>> facesOfName;
+    auto facesWith = [&](const Name& n) -> std::vector<int>& {
+        for (auto& entry : facesOfName)
+            if (entry.first == n) return entry.second;
+        facesOfName.emplace_back(n, std::vector<int>{});
+        return facesOfName.back().second;
+    };
     for (int f : faces) {
         namesOfFace.push_back(namesOf(f));
-        std::set<std::int32_t> ids;
-        for (const Name& n : namesOfFace.back()) ids.insert(nameId(n));
-        for (std::int32_t id : ids) facesOfName[id].push_back(f);
+        for (const Name& n : namesOfFace.back()) {
+            std::vector<int>& with = facesWith(n);
+            if (with.empty() || with.back() != f) with.push_back(f);
+        }
     }
     for (std::size_t i = 0; i < faces.size(); ++i) {
         NmCheckResultItem& item = items[i];
@@ -67,7 +77,7 @@ extern "C" HRESULT NmValidateBodyNames(TAG_LIST* bodies, int, IUnknown*, NmCheck
         // when its names are its own).
         std::set<int> sharing;
         for (const Name& n : names) {
-            const std::vector<int>& with = facesOfName[nameId(n)];
+            const std::vector<int>& with = facesWith(n);
             if (with.size() > 1) sharing.insert(with.begin(), with.end());
         }
         for (int f : faces)

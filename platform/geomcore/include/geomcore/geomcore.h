@@ -28,22 +28,4 @@ int GcProjectPoint(int mode, const tagGPosition& point, const tagGPosition& orig
 int GcFitPlane(int count, const tagGPosition* points, tagGPosition* origin, tagGUnitVector* normal,
                int* status);
 
-// ---- arcs ---------------------------------------------------------------------
-
-// An arc record (96 bytes): centre, unit axis, reference vector from the
-// centre to the start point (need not be unit), a scale (1.0), start and end
-// angles (radians about the axis from the reference vector).
-struct GcArcRecord {
-    tagGPosition center;
-    tagGUnitVector axis;
-    tagGVector reference;
-    double scale;
-    double startAngle;
-    double endAngle;
-};
-static_assert(sizeof(GcArcRecord) == 96);
-
-// The angle of a point about the arc's axis, measured from the reference
-// vector towards axis x reference, in [0, 2 pi). DEGENERATE for a zero axis
-// or reference or a point on the axis.
-int GcArcParamOfPoint(const GcArcRecord* arc, const tagGPosition& point, double* angle, int* status);
+// Arc records and the angle of a point on an arc: geomcore/gc_curves.h.
