@@ -110,6 +110,9 @@ struct Entity {
     int identifier = 0;                       // small persistent id (bodies)
     bool reversed = false;                    // edge: runs against its OCCT edge
     std::vector<TopoDS_Shape> realVertices;   // body: vertices imprinted on ring edges
+    // B-curve made rational with all weights equal: that weight (OCCT keeps
+    // such a curve non-rational; the standard record still reports it rational).
+    double uniformWeight = 0;
 };
 
 using EntityPtr = std::shared_ptr<const Entity>;
