@@ -9,7 +9,12 @@
 #include <featutil/fu_journal.h>
 #include <featutil/fu_loft.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_wire.h>
 #include <namingsvc/namingsvc.h>
+#include <stgutil/sg_curve.h>
+#include <tarnbrook/host_interfaces.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -412,4 +417,132 @@ extern "C" HRESULT QXMakeWireFromEdges(TAG_LIST* edges, IUnknown* domain, int fe
         *wireEdges = wireOut.release();
     }
     return result;
+}
+
+namespace loft {
+
+HRESULT JMCreateAttributedWireCSFromProfile(IUnknown* profile, IUnknown* feature, int* wire, bool openAllowed,
+                                            bool mustBeClosed) {
+    static const char kFn[] = "JMCreateAttributedWireCSFromProfile";
+    IUnknown* domain = nullptr;
+    HRESULT hr = FsGetFeatureDomain(feature, &domain, 1);
+    if (FAILED(hr)) return TB_REPORT(hr, "the feature has no naming domain", kFn);
+    hr = NmCreateNamedProfileWire(domain, profile, feature, wire, 1, 1, 0, 0);
+    if (FAILED(hr)) {
+        TB_REPORT(hr, "the profile wire could not be made", kFn);
+    } else if (!openAllowed && mustBeClosed) {
+        int open = 0, a = 0, b = 0;
+        if (QX_WIRE_is_open(*wire, &open, &a, &b) != GM_ERR_OK || open) hr = E_FAIL;
+    }
+    if (domain) domain->Release();
+    return hr;
+}
+
+}  // namespace loft
+
+namespace {
+
+// Kernel curves of the profile's elements (arcs about the profile's normal).
+int profileCurves(IJProfile* p, int count, std::vector<int>& curves, std::vector<GM_interval_t>& intervals) {
+    std::vector<HostCurveRecord> records((size_t)count);
+    int got = 0;
+    if (FAILED(p->GetCurves(count, records.data(), &got)) || got != count) return kOwnFailure;
+    double normal[3] = {0, 0, 1};
+    if (ComPtr<IJPlane> plane = ComQuery<IJPlane>(p)) {
+        HostPlaneRecord* rec = nullptr;
+        if (SUCCEEDED(plane->GetPlane(&rec)) && rec)
+            for (int c = 0; c < 3; ++c) normal[c] = rec->normal[c];
+        std::free(rec);
+    }
+    for (const HostCurveRecord& r : records) {
+        int curve = 0;
+        GM_interval_t interval{};
+        if (int err = SgMakeKernelCurveOfElement(r.type, r.start, r.end, r.center, normal, &curve, &interval)) {
+            if (!curves.empty()) GM_ENTITY_delete((int)curves.size(), curves.data());
+            curves.clear();
+            return err;
+        }
+        curves.push_back(curve);
+        intervals.push_back(interval);
+    }
+    return GM_ERR_OK;
+}
+
+}  // namespace
+
+extern "C" int JMCreateUnattributedWireBodyFromProfile(IJProfile* profile, bool fromCurves, bool* isPoint) {
+    static const char kFn[] = "JMCreateUnattributedWireBodyFromProfile";
+    if (!profile) {
+        TB_REPORT(E_POINTER, "no profile", kFn);
+        return 0;
+    }
+    tb::frame::GeneralTopologyScope general(true);
+    int count = 0;
+    if (FAILED(profile->GetCurveCount(&count))) {
+        TB_REPORT(E_FAIL, "the profile's curves could not be counted", kFn);
+        return 0;
+    }
+    if (count == 0) {
+        int points = 0;
+        if (FAILED(profile->GetPointCount(&points)) || points != 1) return 0;
+        int key = 0, got = 0;
+        tagGPosition at{};
+        if (FAILED(profile->GetPointKeys(1, &key, &got)) || FAILED(profile->GetPoints(1, &at, &got)) || got != 1) {
+            TB_REPORT(E_FAIL, "the profile's point could not be read", kFn);
+            return 0;
+        }
+        GM_POINT_sf_t sf{{{at.x, at.y, at.z}}};
+        int point = 0, body = 0;
+        if (int err = GM_POINT_create(&sf, &point)) {
+            TB_KERNEL_REPORT(err, "no point", kFn);
+            return 0;
+        }
+        if (int err = GM_POINT_make_minimum_body(point, &body)) {
+            TB_KERNEL_REPORT(err, "no point body", kFn);
+            GM_ENTITY_delete(1, &point);
+            return 0;
+        }
+        int n = 0;
+        GM_tag_t* v = nullptr;
+        if (isPoint && GM_BODY_ask_vertices(body, &n, &v) == GM_ERR_OK && n > 0) *isPoint = true;
+        if (v) GM_MEMORY_free(v);
+        return body;
+    }
+    std::vector<int> curves;
+    std::vector<GM_interval_t> intervals;
+    if (int err = profileCurves(profile, count, curves, intervals)) {
+        TB_KERNEL_REPORT(err, "the profile's curves could not be converted", kFn);
+        return 0;
+    }
+    int body = 0;
+    if (fromCurves) {
+        GM_CURVE_make_wire_body_o_t o{};
+        o.o_t_version = 1;
+        o.tolerance = 1e-6;
+        if (int err = GM_CURVE_make_wire_body_2(count, curves.data(), intervals.data(), &o, &body, nullptr, nullptr,
+                                                nullptr)) {
+            TB_KERNEL_REPORT(err, "the profile wire could not be made", kFn);
+            body = 0;
+        }
+        GM_ENTITY_delete((int)curves.size(), curves.data());
+        return body;
+    }
+    int keys = 0;
+    std::vector<int> keyList((size_t)count);
+    profile->GetKeys(count, keyList.data(), &keys);
+    // The curves one by one: the first makes the wire, each further one is
+    // joined at the wire's free ends.
+    int err = GM_CURVE_make_wire_body(curves[0], intervals[0], &body);
+    for (size_t i = 1; i < curves.size() && !err; ++i) {
+        err = GM_BODY_add_curve_to_wire(body, curves[i], intervals[i], 1e-6, 0, nullptr, nullptr, nullptr, nullptr);
+        if (!err) curves[i] = 0;  // consumed
+    }
+    for (int& c : curves)
+        if (c) GM_ENTITY_delete(1, &c);
+    if (err) {
+        TB_KERNEL_REPORT(err, "the profile's curves could not be put on the wire", kFn);
+        if (body) GM_ENTITY_delete(1, &body);
+        return 0;
+    }
+    return body;
 }

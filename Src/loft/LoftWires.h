@@ -8,6 +8,10 @@
 struct IJProfile;
 
 extern "C" {
+// A wire (or, for a profile of one point, a point body) of the profile's
+// elements without names; 0 on failure. fromCurves: one wire made from all
+// curves at once, else the curves imprinted one by one on a minimum body.
+int JMCreateUnattributedWireBodyFromProfile(IJProfile* profile, bool fromCurves, bool* isPoint);
 // A wire body of copies of the listed edges (0 on failure).
 int JMCreateUnAttributedWireFromEntityList(TAG_LIST* edges);
 // A wire of the edges; the caller's list comes back holding the wire's
@@ -25,6 +29,11 @@ int JMCopyThickenTrackAttributes(int from, int to);
 }
 
 namespace loft {
+
+// The named wire of a profile of the feature; an open wire gives E_FAIL when
+// it must be closed and open ones are not allowed.
+HRESULT JMCreateAttributedWireCSFromProfile(IUnknown* profile, IUnknown* feature, int* wire, bool openAllowed,
+                                            bool mustBeClosed);
 
 inline constexpr int kNoBodyForFace = 9999;
 

@@ -200,4 +200,45 @@ int SgCurveParameterAtDistance(int curve, const GM_interval_t* interval, double 
     return GM_ERR_OK;
 }
 
+int SgMakeKernelCurveOfElement(int type, const double* start, const double* end, const double* centre,
+                               const double* normal, int* curve, GM_interval_t* interval) {
+    if (!start || !end || !curve || !interval) return GM_ERR_bad_argument;
+    *curve = 0;
+    auto sub = [](const double* a, const double* b, double* out) {
+        for (int c = 0; c < 3; ++c) out[c] = a[c] - b[c];
+    };
+    auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    constexpr double kTiny = 1e-9;
+    if (type == SG_ELEMENT_line) {
+        double d[3];
+        sub(end, start, d);
+        const double l = std::sqrt(dot(d, d));
+        if (!(l >= kTiny)) return GM_ERR_bad_argument;
+        GM_LINE_sf_t sf{};
+        sf.basis_set.location = GM_vector_t{{start[0], start[1], start[2]}};
+        sf.basis_set.axis = GM_vector_t{{d[0] / l, d[1] / l, d[2] / l}};
+        *interval = GM_interval_t{{0.0, l}};
+        return GM_LINE_create(&sf, curve);
+    }
+    if (type != SG_ELEMENT_arc || !centre || !normal) return GM_ERR_bad_argument;
+    double rs[3], re[3];
+    sub(start, centre, rs);
+    sub(end, centre, re);
+    const double r = std::sqrt(dot(rs, rs)), nl = std::sqrt(dot(normal, normal));
+    if (!(r >= kTiny) || !(nl >= kTiny) || std::fabs(std::sqrt(dot(re, re)) - r) > 1e-6 * (1.0 + r))
+        return GM_ERR_bad_argument;
+    const double n[3] = {normal[0] / nl, normal[1] / nl, normal[2] / nl};
+    const double x[3] = {rs[0] / r, rs[1] / r, rs[2] / r};
+    const double y[3] = {n[1] * x[2] - n[2] * x[1], n[2] * x[0] - n[0] * x[2], n[0] * x[1] - n[1] * x[0]};
+    double angle = std::atan2(dot(re, y), dot(re, x));
+    if (angle <= kTiny) angle += 2.0 * M_PI;
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{centre[0], centre[1], centre[2]}};
+    sf.basis_set.axis = GM_vector_t{{n[0], n[1], n[2]}};
+    sf.basis_set.ref_direction = GM_vector_t{{x[0], x[1], x[2]}};
+    sf.radius = r;
+    *interval = GM_interval_t{{0.0, angle}};
+    return GM_CIRCLE_create(&sf, curve);
+}
+
 }  // extern "C"

@@ -51,4 +51,17 @@ int SgAskCurveLength(int curve, const GM_interval_t* interval, double* length);
 // 0. A distance beyond the interval's length gives GM_ERR_bad_argument.
 int SgCurveParameterAtDistance(int curve, const GM_interval_t* interval, double distance, int forward, double* t);
 
+// Elements of a planar profile: a line, or a circular arc from start to end
+// about the centre, counter-clockwise about the plane's normal (equal ends
+// give a full circle).
+enum {
+    SG_ELEMENT_line = 1,
+    SG_ELEMENT_arc = 2,
+};
+// A kernel line or circle of the element with its interval (a line's runs
+// over [0, length], an arc's over [0, angle] from the start). Returns a
+// kernel error; a degenerate element gives GM_ERR_bad_argument.
+int SgMakeKernelCurveOfElement(int type, const double* start, const double* end, const double* centre,
+                               const double* normal, int* curve, GM_interval_t* interval);
+
 }  // extern "C"
