@@ -10,6 +10,7 @@
 int RunProtrusionScenario(const char* libraryPath);
 int RunExtrudeScenario(const char* libraryPath);
 int RunRevolveBooleanScenario(const char* libraryPath);
+int RunSkinningScenario(const char* libraryPath);
 
 int main(int argc, char** argv) {
     const char* path = argc > 1 ? argv[1] : TB_LIBRARY_FILE;
@@ -23,5 +24,6 @@ int main(int argc, char** argv) {
     int rc = RunProtrusionScenario(path);
     if (rc == 0) rc = RunExtrudeScenario(path);
     if (rc == 0) rc = RunRevolveBooleanScenario(path);
+    if (rc == 0) rc = RunSkinningScenario(path);
     return rc;
 }
