@@ -230,14 +230,13 @@ int QX_SHEET_fit_geometry_new1(int* sheet, IUnknown* domain, int featureId, doub
         FsDebugCheckBody(fitted, "filledhole");
         return GM_ERR_OK;
     }
-    if (status >= GM_FILL_HOLE_not_closed && status <= GM_FILL_HOLE_bad_result) {
-        TB_KERNEL_REPORT(status, "the sheet could not be fitted", "QX_SHEET_fit_geometry_new1");
-        if (made) GM_ENTITY_delete(1, &made);
-        return status;
-    }
     TB_KERNEL_REPORT(status, "the sheet could not be fitted", "QX_SHEET_fit_geometry_new1");
     if (made) GM_ENTITY_delete(1, &made);
-    return GM_FILL_HOLE_failed;
+    return FillFailureResult(status);
+}
+
+int FillFailureResult(int status) {
+    return status >= GM_FILL_HOLE_not_closed && status <= GM_FILL_HOLE_bad_result ? status : GM_FILL_HOLE_failed;
 }
 
 }  // namespace loft

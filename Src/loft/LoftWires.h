@@ -40,6 +40,8 @@ inline constexpr int kNoBodyForFace = 9999;
 // Replaces a sheet whose faces lack surfaces by a new sheet fitted through
 // its edges; the new sheet goes back in *sheet (the old one is deleted).
 int QX_SHEET_fit_geometry_new1(int* sheet, IUnknown* namingDomain, int featureNamingId, double* vertexTolerance);
+// What a failed fill answers: 22091 to 22094 as they are, any other status 22090.
+int FillFailureResult(int status);
 HRESULT JMCopyEntityMoniker(int oldEntity, int newEntity, IUnknown* namingDomain, int featureNamingId);
 int TransferTempVertexAttrs(int oldBody, int newBody, double* tolerance);
 int JMNameFittedSheetEdges(int oldBody, int newBody, IUnknown* namingDomain, int featureNamingId);

@@ -175,3 +175,12 @@ TEST(LoftWires, EdgeListOpenness) {
     EXPECT_NE(b, 0);
     EXPECT_NE(a, b);
 }
+
+TEST(LoftWires, FillFailuresMapToTheirStatuses) {
+    struct Case {
+        int status, result;
+    };
+    for (const Case c : {Case{22091, 22091}, Case{22094, 22094}, Case{22095, 22090}, Case{22090, 22090},
+                         Case{12345, 22090}})
+        EXPECT_EQ(FillFailureResult(c.status), c.result) << c.status;
+}
