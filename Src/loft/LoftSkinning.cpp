@@ -567,10 +567,8 @@ extern "C" int JMCreateLoftBody(int n, QX_PROFILE_CVS* S, int closed, QX_SKIN_OU
         int err = GM_SURF_ask_uvbox(surface, &box);
         if (!err) err = GM_SURF_make_sheet_body(surface, box, &sheet);
         if (FuAskDebugFlag(kDebugSurfaceFlag)) writeDebugSurface(surface);
-        if (err) {
-            GM_ENTITY_delete(1, &surface);
-            return fail(err);
-        }
+        GM_ENTITY_delete(1, &surface);  // the sheet has its own
+        if (err) return fail(err);
         sheets.push_back(sheet);
         pending->sheet = sheet;
         int zero = 0, one = 1;

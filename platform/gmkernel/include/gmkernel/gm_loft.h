@@ -16,7 +16,8 @@ extern "C" {
 // shared_loop: the faces share one loop of the wire (only one face is made
 // here either way). A planar wire gets a plane face; any other wire gets a
 // face on a provisional surface that the kernel does not hand out: the face
-// answers "no surface" (GM_FACE_ask_surf gives 0) until one is attached.
+// answers "no surface" (GM_FACE_ask_surf gives 0) until one is attached (any
+// later change of the body attaches the provisional surface).
 int GM_EDGE_make_faces_from_wire(GM_tag_t edge, GM_logical_t sense, GM_logical_t shared_loop, int* n_faces,
                                  GM_tag_t** faces);
 
