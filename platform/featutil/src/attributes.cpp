@@ -1,5 +1,6 @@
 // Attribute definitions, labels, entity flags, sheet-metal data and rollback.
 #include <featutil/featutil.h>
+#include <featutil/fu_loft.h>
 
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
@@ -78,6 +79,7 @@ int FuGetLabelAttdef(int* attdef) { return attdefOf("TB_LABEL", GM_ATTDEF_field_
 int FuAskIntMarkAttdef(int* attdef) { return attdefOf("TB_INT_MARK", GM_ATTDEF_field_int, attdef); }
 int FuAskTagAttdef(int* attdef) { return attdefOf("TB_TAG", GM_ATTDEF_field_int, attdef); }
 int FuAskDraftEdgeMarkAttdef(int* attdef) { return attdefOf("TB_DRAFT_EDGE_MARK", GM_ATTDEF_field_int, attdef); }
+int FuAskLoftVertexAttdef(int* attdef) { return attdefOf("TB_LOFT_VERTEX", GM_ATTDEF_field_int, attdef); }
 
 int FuSetLabel(int labelAttdef, int label, int entity) {
     if (labelAttdef == 0 || entity == 0) return GM_ERR_bad_argument;

@@ -144,6 +144,7 @@ int GM_ENTITY_copy(GM_tag_t entity, GM_tag_t* copy) {
     }
     if (isCurveClass(e->cls)) {
         *copy = newCurve(Handle(Geom_Curve)::DownCast(e->curve->Copy()), part);
+        if (*copy && e->uniformWeight > 0) mut(*copy)->uniformWeight = e->uniformWeight;
     } else if (isSurfaceClass(e->cls)) {
         *copy = newSurface(Handle(Geom_Surface)::DownCast(e->surface->Copy()), part);
     } else if (e->cls == GM_CLASS_point) {

@@ -59,6 +59,21 @@ bool knotsOf(int n_knots, const int* mult, const double* knot, int degree, int n
     return sum == n_vertices + degree + 1;
 }
 
+// The weight a curve entity was made rational with when OCCT keeps it
+// non-rational (all weights equal), else 0.
+double uniformWeightOf(int tag) {
+    const Entity* e = find(tag);
+    return (e && e->cls == GM_CLASS_bcurve) ? e->uniformWeight : 0.0;
+}
+
+// Whether knots and multiplicities sum up to a clamped (open) knot vector.
+bool clampedForm(int n_knots, const int* mult, int degree, int n_vertices) {
+    if (n_knots < 2 || !mult) return false;
+    int sum = 0;
+    for (int i = 0; i < n_knots; ++i) sum += mult[i];
+    return sum == n_vertices + degree + 1 && mult[0] == degree + 1 && mult[n_knots - 1] == degree + 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -69,9 +84,10 @@ int GM_BCURVE_ask(int bcurve, GM_BCURVE_sf_t* sf) {
     Handle(Geom_BSplineCurve) b;
     if (int err = bsplineArg(bcurve, b)) return err;
     *sf = GM_BCURVE_sf_t{};
+    const double uniform = b->IsRational() ? 0.0 : uniformWeightOf(bcurve);
     sf->degree = b->Degree();
     sf->n_vertices = b->NbPoles();
-    sf->is_rational = b->IsRational() ? 1 : 0;
+    sf->is_rational = (b->IsRational() || uniform > 0) ? 1 : 0;
     sf->vertex_dim = sf->is_rational ? 4 : 3;
     sf->form = GM_BCURVE_form_arbitrary_c;
     sf->n_knots = b->NbKnots();
@@ -89,7 +105,7 @@ int GM_BCURVE_ask(int bcurve, GM_BCURVE_sf_t* sf) {
     }
     for (int i = 0; i < sf->n_vertices; ++i) {
         gp_Pnt p = b->Pole(i + 1);
-        double w = sf->is_rational ? b->Weight(i + 1) : 1.0;
+        double w = !sf->is_rational ? 1.0 : uniform > 0 ? uniform : b->Weight(i + 1);
         double* v = sf->vertex + (size_t)i * (size_t)sf->vertex_dim;
         v[0] = p.X() * w;
         v[1] = p.Y() * w;
@@ -125,7 +141,9 @@ int GM_BCURVE_create(const GM_BCURVE_sf_t* sf, int* bcurve) {
     Handle(Geom_BSplineCurve) b = rational
         ? new Geom_BSplineCurve(poles, weights, k, m, sf->degree, sf->is_periodic != 0)
         : new Geom_BSplineCurve(poles, k, m, sf->degree, sf->is_periodic != 0);
-    return created(newCurve(b), bcurve);
+    int st = created(newCurve(b), bcurve);
+    if (st == GM_ERR_OK && rational && !b->IsRational()) mut(*bcurve)->uniformWeight = weights(1);
+    return st;
     GM_GUARD_END
 }
 
@@ -170,12 +188,17 @@ int GM_BCURVE_make_matched(int n_bcurves, const int* bcurves, const GM_BCURVE_ma
     GM_GUARD_BEGIN
     (void)options;
     if (n_bcurves < 1 || !bcurves || !matched) return GM_ERR_bad_argument;
-    // Copies over [0, 1], clamped, raised to the highest degree.
+    // Copies over [0, 1], clamped, raised to the highest degree. When one
+    // curve is rational all come out rational (one vertex dimension).
     std::vector<Handle(Geom_BSplineCurve)> cs;
+    std::vector<double> uniform;
+    bool anyRational = false;
     int degree = 1;
     for (int i = 0; i < n_bcurves; ++i) {
         Handle(Geom_BSplineCurve) b;
         if (int err = bsplineArg(bcurves[i], b)) return err;
+        uniform.push_back(b->IsRational() ? 0.0 : uniformWeightOf(bcurves[i]));
+        anyRational = anyRational || b->IsRational() || uniform.back() > 0;
         b = Handle(Geom_BSplineCurve)::DownCast(b->Copy());
         if (b->IsPeriodic()) b->SetNotPeriodic();
         TColStd_Array1OfReal k(1, b->NbKnots());
@@ -202,9 +225,10 @@ int GM_BCURVE_make_matched(int n_bcurves, const int* bcurves, const GM_BCURVE_ma
     for (auto& b : cs)
         for (auto& [u, m] : all) b->InsertKnot(u, m, 1e-10, false);
     std::vector<int> tags;
-    for (auto& b : cs) {
-        int t = newCurve(b);
+    for (size_t i = 0; i < cs.size(); ++i) {
+        int t = newCurve(cs[i]);
         if (!t) return GM_ERR_general;
+        if (anyRational && !cs[i]->IsRational()) mut(t)->uniformWeight = uniform[i] > 0 ? uniform[i] : 1.0;
         tags.push_back(t);
     }
     std::copy(tags.begin(), tags.end(), matched);
@@ -276,12 +300,16 @@ int GM_BSURF_create(const GM_BSURF_sf_t* sf, int* bsurf) {
         return GM_ERR_bad_argument;
     bool rational = sf->is_rational != 0;
     if (sf->vertex_dim != (rational ? 4 : 3)) return GM_ERR_bad_argument;
+    // A direction flagged periodic but given with clamped knots is built
+    // clamped: its first and last rows coincide and the surface is closed there.
+    const bool uPeriodic = sf->is_u_periodic && !clampedForm(sf->n_u_knots, sf->u_knot_mult, sf->u_degree,
+                                                             sf->n_u_vertices);
+    const bool vPeriodic = sf->is_v_periodic && !clampedForm(sf->n_v_knots, sf->v_knot_mult, sf->v_degree,
+                                                             sf->n_v_vertices);
     TColStd_Array1OfReal uk, vk;
     TColStd_Array1OfInteger um, vm;
-    if (!knotsOf(sf->n_u_knots, sf->u_knot_mult, sf->u_knot, sf->u_degree, sf->n_u_vertices,
-                 sf->is_u_periodic != 0, uk, um) ||
-        !knotsOf(sf->n_v_knots, sf->v_knot_mult, sf->v_knot, sf->v_degree, sf->n_v_vertices,
-                 sf->is_v_periodic != 0, vk, vm))
+    if (!knotsOf(sf->n_u_knots, sf->u_knot_mult, sf->u_knot, sf->u_degree, sf->n_u_vertices, uPeriodic, uk, um) ||
+        !knotsOf(sf->n_v_knots, sf->v_knot_mult, sf->v_knot, sf->v_degree, sf->n_v_vertices, vPeriodic, vk, vm))
         return GM_ERR_bad_argument;
     TColgp_Array2OfPnt poles(1, sf->n_u_vertices, 1, sf->n_v_vertices);
     TColStd_Array2OfReal weights(1, sf->n_u_vertices, 1, sf->n_v_vertices);
@@ -295,10 +323,9 @@ int GM_BSURF_create(const GM_BSURF_sf_t* sf, int* bsurf) {
             weights.SetValue(i + 1, j + 1, w);
         }
     Handle(Geom_BSplineSurface) b =
-        rational ? new Geom_BSplineSurface(poles, weights, uk, vk, um, vm, sf->u_degree, sf->v_degree,
-                                           sf->is_u_periodic != 0, sf->is_v_periodic != 0)
-                 : new Geom_BSplineSurface(poles, uk, vk, um, vm, sf->u_degree, sf->v_degree,
-                                           sf->is_u_periodic != 0, sf->is_v_periodic != 0);
+        rational ? new Geom_BSplineSurface(poles, weights, uk, vk, um, vm, sf->u_degree, sf->v_degree, uPeriodic,
+                                           vPeriodic)
+                 : new Geom_BSplineSurface(poles, uk, vk, um, vm, sf->u_degree, sf->v_degree, uPeriodic, vPeriodic);
     return created(newSurface(b), bsurf);
     GM_GUARD_END
 }

@@ -114,6 +114,9 @@ struct Entity {
     bool reversed = false;                    // edge: runs against its OCCT edge
     std::vector<TopoDS_Shape> realVertices;   // body: vertices imprinted on ring edges
     std::shared_ptr<const BlendDefinition> blend;  // edge: pending blend (dies with the edge)
+    // B-curve made rational with all weights equal: that weight (OCCT keeps
+    // such a curve non-rational; the standard record still reports it rational).
+    double uniformWeight = 0;
 };
 
 using EntityPtr = std::shared_ptr<const Entity>;

@@ -8,3 +8,4 @@
 #if __has_include("gmkernel/gm_geom.h")
 #include "gmkernel/gm_geom.h"
 #endif
+#include "gmkernel/gm_loft.h"

@@ -509,6 +509,51 @@ int GM_FACE_replace_with_sheet(int n_faces, const GM_tag_t* faces, GM_tag_t shee
 int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double gap, GM_tag_t* sewn, int* n_unsewn,
                        GM_tag_t** unsewn);
 
+
+// ---- multi-profile sweep options ------------------------------------------------------
+
+// Option record (version 6) of the kernel's sweep of several profiles along
+// paths, in the kernel's field order (native pointers; the reserved fields
+// stay zero). The loft code fills it; the sweep reads it.
+typedef struct GM_BODY_sweep_o6_s {
+    int o_t_version;                  // 6
+    int alignment;                    // 21560 .. 21563
+    int path_kind;                    // 21520
+    int twist;                        // 21830 .. 21832
+    int n_path_vertices;              // interior path vertices
+    const GM_tag_t* path_vertices;
+    int n_vertex_matches;             // profile vertex matches
+    const GM_tag_t* vertex_matches;
+    int start_condition;              // 21570
+    int start_reserved[5];
+    int start_magnitude_kind;         // 1
+    int start_reserved_2[5];
+    int start_knot_type;              // 8500
+    unsigned char start_flag_1;
+    unsigned char start_flag_2;
+    int end_condition;                // 21570
+    int end_reserved[5];
+    int end_magnitude_kind;           // 1
+    int end_reserved_2[5];
+    int end_knot_type;                // 8500
+    unsigned char end_flag_1;
+    unsigned char end_flag_2;
+    int output_kind;                  // 22542
+    int output_reserved[7];
+    double tolerance;                 // 1e-5
+    unsigned char simplify;               // 1
+    unsigned char repair;                 // 1
+    unsigned char guides_given;           // set by the loft call
+    unsigned char have_direction;         // 1 when direction holds the fixed direction
+    GM_vector_t direction;
+    int scale;                        // 23150, 23151
+    int n_guides;                     // set by the loft call
+    const GM_tag_t* guides;
+    int guide_method;
+    int update;                       // 23250
+    int profile_law;                  // 23290
+} GM_BODY_sweep_o6_t;
+
 }  // extern "C"
 
 // ---- blends ------------------------------------------------------------------------

@@ -29,6 +29,11 @@ int GM_TEST_cut_pocket_grid(GM_tag_t body, int n, int columns, double pitch, dou
 int GM_TEST_raw_pocket_sequence(double side, double height, int n, int columns, double pitch, double offset,
                                 double size, double depth, int* n_faces);
 
+// A loft through the wire bodies' shapes done directly in OCCT
+// (BRepOffsetAPI_ThruSections, ruled or smoothed, as a shell); nothing in the
+// entity table changes. n_faces receives the face count of the result.
+int GM_TEST_raw_loft(int n_wires, const GM_tag_t* wires, GM_logical_t ruled, int* n_faces);
+
 }  // extern "C"
 
 extern "C" {

@@ -1,0 +1,117 @@
+// Kernel multi-sweep route.
+#include "loft/MultiSweep.h"
+
+#include <mathcore/mathcore.h>
+#include <tarnbrook/host_interfaces.h>
+
+#include <cmath>
+
+#include "frame/FrameReport.h"
+#include "frame/RecomputeFrame.h"
+
+namespace loft {
+namespace {
+
+struct Token {
+    int code;
+    int token;
+};
+constexpr Token kAlignmentTokens[] = {
+    {kAlignmentCode126, 21561}, {kAlignmentCode127, 21560}, {kAlignmentCode195, 21562}, {kAlignmentCode196, 21563}};
+constexpr Token kFirstOptionTokens[] = {{200, 23150}, {201, 23151}};
+constexpr Token kSecondOptionTokens[] = {{197, 21832}, {198, 21831}, {199, 21830}};
+
+int tokenOf(const Token* table, size_t n, int code, int fallback) {
+    for (size_t i = 0; i < n; ++i)
+        if (table[i].code == code) return table[i].token;
+    return fallback;
+}
+
+// The option value as an integer (truncated); S_FALSE when the input is
+// absent or no numeric value.
+HRESULT optionCode(JIDREF* ref, int* code, const char* fn) {
+    if (!ref || !ref->object) return S_FALSE;
+    ComPtr<IJValue> value = ComQuery<IJValue>(ref->object);
+    if (!value) return S_FALSE;
+    double v = 0;
+    const HRESULT hr = value->GetValue(&v);
+    if (FAILED(hr)) return TB_REPORT(hr, "the option value could not be read", fn);
+    if (!std::isfinite(v) || std::fabs(v) > 1e9) return S_FALSE;
+    *code = (int)v;
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT FillMultiSweepOptions(int alignmentCode, JIDREF* firstOption, JIDREF* secondOption, JIDREF* directionLine,
+                              GM_BODY_sweep_o6_t* o) {
+    static const char kFn[] = "JMVornakMultiSweep";
+    if (!o) return E_POINTER;
+    *o = GM_BODY_sweep_o6_t{};
+    o->o_t_version = 6;
+    o->alignment = tokenOf(kAlignmentTokens, std::size(kAlignmentTokens), alignmentCode, 21560);
+    o->path_kind = 21520;
+    o->twist = 21832;
+    o->start_condition = 21570;
+    o->start_magnitude_kind = 1;
+    o->start_knot_type = 8500;
+    o->end_condition = 21570;
+    o->end_magnitude_kind = 1;
+    o->end_knot_type = 8500;
+    o->output_kind = 22542;
+    o->tolerance = 1e-5;
+    o->simplify = 1;
+    o->repair = 1;
+    o->scale = 23150;
+    o->update = 23250;
+    o->profile_law = 23290;
+    int code = 0;
+    HRESULT hr = optionCode(firstOption, &code, kFn);
+    if (FAILED(hr)) return hr;
+    if (hr == S_OK) o->scale = tokenOf(kFirstOptionTokens, std::size(kFirstOptionTokens), code, 23150);
+    hr = optionCode(secondOption, &code, kFn);
+    if (FAILED(hr)) return hr;
+    if (hr == S_OK) o->twist = tokenOf(kSecondOptionTokens, std::size(kSecondOptionTokens), code, 21832);
+    if (directionLine && directionLine->object) {
+        IJLine* line = nullptr;
+        hr = GetInterfaceFromLPJIDREF(directionLine, &IJLine::iid, reinterpret_cast<void**>(&line));
+        if (FAILED(hr)) return hr;
+        if (!line) return TB_REPORT(E_POINTER, "no direction line", kFn);
+        tagGPosition point{};
+        tagGUnitVector dir{};
+        hr = line->GetLine(&point, &dir);
+        line->Release();
+        if (FAILED(hr)) return TB_REPORT(hr, "the direction line could not be read", kFn);
+        if (dir.x != 0 || dir.y != 0 || dir.z != 0) {
+            o->have_direction = 1;
+            o->direction = GM_vector_t{{dir.x, dir.y, dir.z}};
+        }
+    }
+    return S_OK;
+}
+
+HRESULT QXGetDoubleValueFromLPJIDREF(JIDREF* input, double* value) {
+    static const char kFn[] = "QXGetDoubleValueFromLPJIDREF";
+    IJValue* v = nullptr;
+    HRESULT hr = GetInterfaceFromLPJIDREF(input, &IJValue::iid, reinterpret_cast<void**>(&v));
+    if (FAILED(hr)) return TB_REPORT(hr, "the input is no value", kFn);
+    if (!v) return TB_REPORT(E_POINTER, "the input is no value", kFn);
+    hr = v->GetValue(value);
+    v->Release();
+    if (FAILED(hr)) TB_REPORT(hr, "the value could not be read", kFn);
+    return hr;
+}
+
+}  // namespace loft
+
+extern "C" HRESULT JMVornakMultiSweep(JIDREF* input1, JIDREF* input2, int pathCount, JIDREF* paths, int sectionCount,
+                                      JIDREF* sections, int furtherCount, JIDREF* further, int alignmentCode,
+                                      JIDREF* firstOption, JIDREF* secondOption, JIDREF* directionLine,
+                                      int booleanOperation, JIDREF* passThrough, IUnknown* output) {
+    (void)input1, (void)input2, (void)pathCount, (void)paths, (void)sectionCount, (void)sections;
+    (void)furtherCount, (void)further, (void)booleanOperation, (void)passThrough, (void)output;
+    GM_BODY_sweep_o6_t options{};
+    const HRESULT hr = loft::FillMultiSweepOptions(alignmentCode, firstOption, secondOption, directionLine, &options);
+    if (FAILED(hr)) return hr;
+    return TB_REPORT(E_NOTIMPL, "the lofted-feature function is not available yet", "JMVornakMultiSweep");
+}

@@ -1,0 +1,148 @@
+// Sweep path points and planes.
+#include "loft/SweepPathPoints.h"
+
+#include <cmath>
+#include <limits>
+
+#include "frame/Vectors.h"
+#include "loft/BCurveOps.h"
+
+using namespace tb::frame;
+
+namespace loft {
+namespace {
+
+constexpr double kFar = std::numeric_limits<double>::max();
+
+int vertexPosition(int vertex, tagGPosition* p) {
+    GM_tag_t point = 0;
+    if (int err = GM_VERTEX_ask_point(vertex, &point)) return err;
+    GM_POINT_sf_t sf{};
+    if (int err = GM_POINT_ask(point, &sf)) return err;
+    *p = McMakePosition(sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]);
+    return GM_ERR_OK;
+}
+
+double planeDistance(const tagGPosition& p, const SweepProfilePlane& plane) {
+    const tagGVector d = VectorDifference(p, plane.origin);
+    return std::fabs(d.x * plane.normal.x + d.y * plane.normal.y + d.z * plane.normal.z);
+}
+
+}  // namespace
+
+bool IsVertexOnPlane(int vertex, const SweepProfilePlane& plane) {
+    tagGPosition p;
+    if (vertexPosition(vertex, &p) != GM_ERR_OK) return false;
+    return planeDistance(p, plane) < McGetDistanceTolerance();
+}
+
+int FindPathVertexNearestPlane(const SweepProfilePlane& plane, int n, const int* edges, int* vertex) {
+    int status = GM_ERR_OK;
+    double best = kFar;
+    bool found = false;
+    for (int i = 0; i < n; ++i) {
+        GM_tag_t v[2] = {0, 0};
+        status = GM_EDGE_ask_vertices(edges[i], v);
+        if (status) return status;
+        for (int x : v) {
+            if (!x) continue;
+            tagGPosition p;
+            status = vertexPosition(x, &p);
+            if (status) return status;
+            const double d = planeDistance(p, plane);
+            if (d < best) {
+                best = d;
+                *vertex = x;
+                found = true;
+            }
+        }
+    }
+    if (!found && n >= 2) return kOwnFailure;
+    return status;
+}
+
+int IntersectPlaneWithCurve(int curve, const GM_interval_t& interval, int kernelPlane, int* count,
+                            GM_vector_t** points) {
+    *count = 0;
+    *points = nullptr;
+    GM_intersect_o_t o{1, 0};
+    int n = 0;
+    GM_intersection_t* hits = nullptr;
+    if (int err = GM_SURF_intersect_curve(kernelPlane, curve, interval, &o, &n, &hits)) return err;
+    int err = GM_ERR_OK;
+    if (n > 0) {
+        void* p = nullptr;
+        err = GM_MEMORY_alloc(sizeof(GM_vector_t) * (size_t)n, &p);
+        if (!err) {
+            *points = static_cast<GM_vector_t*>(p);
+            for (int i = 0; i < n; ++i) (*points)[i] = hits[i].vector;
+            *count = n;
+        }
+    }
+    if (hits) GM_MEMORY_free(hits);
+    return err;
+}
+
+}  // namespace loft
+
+using namespace loft;
+
+extern "C" int JMGetPathVertexNearestProfile(int n, const int* edges, const SweepProfilePlane& plane, int* vertex) {
+    // The plane's reference direction only has to be perpendicular to its normal.
+    const tagGVector nv = McMakeVector(plane.normal.x, plane.normal.y, plane.normal.z);
+    const tagGVector any = std::fabs(nv.x) < 0.9 ? McMakeVector(1, 0, 0) : McMakeVector(0, 1, 0);
+    const tagGUnitVector ref = UnitVectorFromVector(CrossProduct(nv, any));
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{plane.origin.x, plane.origin.y, plane.origin.z}};
+    sf.basis_set.axis = GM_vector_t{{nv.x, nv.y, nv.z}};
+    sf.basis_set.ref_direction = GM_vector_t{{ref.x, ref.y, ref.z}};
+    int kernelPlane = 0;
+    if (int err = GM_PLANE_create(&sf, &kernelPlane)) return err;
+    struct Deleter {
+        int& plane;
+        ~Deleter() { GM_ENTITY_delete(1, &plane); }
+    } deleter{kernelPlane};
+    double best = kFar;
+    int held = 0;
+    auto consider = [&](int v, double d) {
+        if (!held || d < best) {
+            held = v;
+            best = d;
+        }
+    };
+    for (int i = 0; i < n; ++i) {
+        GM_tag_t v[2] = {0, 0};
+        if (int err = GM_EDGE_ask_vertices(edges[i], v)) return err;
+        tagGPosition p[2];
+        for (int k = 0; k < 2; ++k)
+            if (v[k])
+                if (int err = vertexPosition(v[k], &p[k])) return err;
+        bool anyOn = false;
+        for (int k = 0; k < 2; ++k)
+            if (v[k] && IsVertexOnPlane(v[k], plane)) {
+                consider(v[k], VectorLength(VectorDifference(p[k], plane.origin)));
+                anyOn = true;
+            }
+        if (v[0] && v[1] && !anyOn) {
+            GM_tag_t curve = 0;
+            GM_interval_t interval{};
+            if (int err = GM_EDGE_ask_geometry(edges[i], 1, &curve, nullptr, nullptr, &interval, nullptr)) return err;
+            int count = 0;
+            GM_vector_t* pts = nullptr;
+            if (int err = IntersectPlaneWithCurve(curve, interval, kernelPlane, &count, &pts)) return err;
+            for (int j = 0; j < count; ++j) {
+                const tagGPosition x = McMakePosition(pts[j].coord[0], pts[j].coord[1], pts[j].coord[2]);
+                const double d = VectorLength(VectorDifference(x, plane.origin));
+                if (!held || d < best) {
+                    const double d0 = VectorLength(VectorDifference(p[0], x)), d1 = VectorLength(VectorDifference(p[1], x));
+                    held = d1 <= d0 ? v[1] : v[0];
+                    best = d;
+                }
+            }
+            if (pts) GM_MEMORY_free(pts);
+        }
+    }
+    if (best == kFar) return FindPathVertexNearestPlane(plane, n, edges, vertex);
+    *vertex = held;
+    return GM_ERR_OK;
+}

@@ -1,0 +1,19 @@
+// Feature utilities of the loft code: the loft vertex attribute and the
+// filling of a sheet's hole with a fitted sheet.
+#pragma once
+
+#include <gmkernel/gm_loft.h>
+
+extern "C" {
+
+// The loft vertex attribute definition: on vertices, one field of two ints
+// {edge, code}; copies and split pieces of the vertex carry it. Returns 1
+// when the definition is available (attdef set), 0 otherwise.
+int FuAskLoftVertexAttdef(int* attdef);
+
+// A new sheet through the sheet's edges (GM_BODY_fill_hole). status: 22080
+// success, 22090 .. 22094 failures. reserved receives 0.
+int FuBodyFillHole(int sheet, int n_edges, const int* edges, double tolerance, const GM_BODY_fill_hole_o_t* options,
+                   GM_track_r_t* tracking, int* status, int* new_body, int* reserved);
+
+}  // extern "C"
