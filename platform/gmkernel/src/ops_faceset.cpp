@@ -23,6 +23,7 @@
 #include <set>
 
 #include "ops_common.h"
+#include "numbers.h"
 
 namespace gmk::ops {
 namespace {
@@ -156,6 +157,10 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
     if (facesOfOneBody(n_targets, targets, &target) != GM_ERR_OK ||
         facesOfOneBody(n_tools, tools, &tool) != GM_ERR_OK ||
         target == tool) {
+        setReport(results, GM_boolean_report_bad_input);
+        return GM_ERR_OK;
+    }
+    if (checkBooleanOptions(options) != GM_ERR_OK || samePartition(target, 1, &tool) != GM_ERR_OK) {
         setReport(results, GM_boolean_report_bad_input);
         return GM_ERR_OK;
     }

@@ -21,6 +21,21 @@ extern "C" {
 
 #define GM_SIZE_BOX 1000.0
 #define GM_LINEAR_TOLERANCE 1e-7
+// The longest segment inside the model box (its diagonal).
+#define GM_SIZE_DIAGONAL (2.0 * 1.7320508075688772 * GM_SIZE_BOX)
+// The longest length the layer takes (twice the box's diagonal: a tool that
+// starts anywhere in the box and passes all of it).
+#define GM_SIZE_LENGTH (2.0 * GM_SIZE_DIAGONAL)
+// The largest tolerance the layer takes.
+#define GM_SIZE_TOLERANCE 1.0
+
+// Numbers handed to the layer. Every constructor, sweep, spin, transform,
+// boolean option and query refuses with GM_ERR_bad_argument, before any
+// geometry is made or changed, a number that is not finite, a position
+// outside the model box (a coordinate beyond +/- GM_SIZE_BOX), a length,
+// radius, distance, sweep vector or curve parameter longer than
+// GM_SIZE_LENGTH, a tolerance that is negative or above GM_SIZE_TOLERANCE,
+// and a direction that is null.
 
 typedef unsigned char GM_byte_t;  // byte-sized flags of standard records
 
