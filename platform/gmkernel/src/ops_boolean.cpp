@@ -34,6 +34,7 @@
 #include <unordered_set>
 
 #include "ops_common.h"
+#include "gmkernel/gm_session.h"
 #include "numbers.h"
 
 namespace gmk::ops {
@@ -357,6 +358,12 @@ int checkBooleanOptions(const void* options) {
     return GM_ERR_bad_argument;
 }
 
+bool keepPlanarFaces() {
+    const auto& o = session().softwareOptions;
+    const auto it = o.find(GM_SOFTWARE_OPTION_keep_planar_faces);
+    return it != o.end() && it->second != 0;
+}
+
 int samePartition(int first, int n, const GM_tag_t* others) {
     const int p = partitionOf(first);
     for (int i = 0; i < n; ++i)
@@ -423,7 +430,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
         return statusOf(OpKind::Boolean, out.failure);
     }
     applyRegionSelection(out, o.region);
-    if (o.mergeImprinted) mergeImprinted(target, targetShape, nTools, tools, toolShapes, out.result, out.history);
+    if (o.mergeImprinted && !keepPlanarFaces()) mergeImprinted(target, targetShape, nTools, tools, toolShapes, out.result, out.history);
     const bool empty = out.result.IsNull() || !hasEdge(out.result);
     if (!empty && o.check && !isValidShape(out.result)) {
         setReport(results, statusOf(OpKind::Boolean, Failure::Invalid));

@@ -128,6 +128,10 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
 // Records one failure report in a result record (status failed).
 int setReport(GM_boolean_r_t* results, int code);
 
+// Whether session option 4204 asks booleans to keep coplanar faces
+// unmerged (the edges an imprint left between faces of one surface stay).
+bool keepPlanarFaces();
+
 // Checks a version-10 or version-14 boolean option record (null passes):
 // known version, function and side tokens, finite tolerances in range,
 // matched-region and topology-match records that hold what they say.

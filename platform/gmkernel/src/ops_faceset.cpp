@@ -241,7 +241,7 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
         result = solids.size() == 1 ? solids.front() : compoundOf(solids);
     }
     std::vector<TopoDS_Shape> toolShapes{s};
-    mergeImprinted(target, t, 1, &tool, toolShapes, result, history);
+    if (!keepPlanarFaces()) mergeImprinted(target, t, 1, &tool, toolShapes, result, history);
     if (!result.IsNull() && check && !isValidShape(result)) {
         setReport(results, GM_boolean_report_invalid);
         return GM_ERR_OK;

@@ -99,7 +99,8 @@ typedef struct GM_boolean_o10_s {
     int side;                 // GM_boolean_keep_*: for a sheet tool of a subtract
     char selective;           // 1: edges that an imprint of these bodies on each
                               // other left are removed where they separate faces
-                              // of one surface (the faces merge); other edges stay
+                              // of one surface (the faces merge; not while
+                              // software option 4204 is on); other edges stay
     char separate_pieces;     // 1: each connected piece of the result becomes
                               // a body of its own (the target keeps the first);
                               // 0: the pieces stay regions of the target
@@ -153,8 +154,8 @@ typedef struct GM_boolean_o14_s {
     int side;                 // 18212
     char check_result;        // 1: validate the result (failure: 5060). Edges
                               // left by an imprint of the bodies on each other
-                              // are always removed where they separate faces of
-                              // one surface
+                              // are removed where they separate faces of one
+                              // surface (not while software option 4204 is on)
     char flag_b;
     int token_b;              // 21801 (21800 on the tracked route)
     int unset;
