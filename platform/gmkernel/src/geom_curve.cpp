@@ -359,6 +359,22 @@ int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval
         pieces.push_back(p);
     }
     if (pieces.empty()) return GM_ERR_bad_argument;
+    // Pieces that run along each other over a stretch (coincident edges)
+    // make no wire: two points inside one piece lying on another say so (a
+    // piece that only crosses another meets it in one point).
+    for (size_t i = 0; i < pieces.size(); ++i)
+        for (size_t j = 0; j < pieces.size(); ++j) {
+            if (j == i) continue;
+            const Piece& a = pieces[i];
+            const Piece& b = pieces[j];
+            int on = 0;
+            for (double f : {0.25, 0.5, 0.75}) {
+                const gp_Pnt q = a.c->Value(a.t0 + f * (a.t1 - a.t0));
+                double t = 0, d = 0;
+                if (projectOnCurve(b.c, q, b.t0, b.t1, t, d) && d <= gap) ++on;
+            }
+            if (on >= 2) return GM_ERR_bad_argument;
+        }
 
     // Shared vertices: end points closer than the gap tolerance meet.
     struct Vx {

@@ -208,7 +208,9 @@ typedef struct GM_CURVE_make_wire_body_o_s {
     int reserved_token;       // +20  0
 } GM_CURVE_make_wire_body_o_t;
 // A wire body from several curves over their intervals. With want_edges the
-// new edges come out (new_edges[i] made from curve edge_index[i]).
+// new edges come out (new_edges[i] made from curve edge_index[i]). Pieces
+// that run along each other over a stretch (coincident edges) give
+// GM_ERR_bad_argument.
 int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval_t* intervals,
                               const GM_CURVE_make_wire_body_o_t* options, int* body, int* n_new_edges,
                               int** new_edges, int** edge_index);
