@@ -35,7 +35,8 @@ int GcFitPlane(int count, const tagGPosition* points, tagGPosition* origin, tagG
 // the record's plane gives). The plane is the one through the chain's
 // points (element ends and points along the arcs); its normal points the way
 // the chain runs round counter-clockwise (the right-hand rule over the
-// chain, closed from its last end to its first start). GC_STATUS_DEGENERATE when the curves span no plane (a single
-// line) or their points are not finite; then *normal is
-// untouched. Returns the status (also written to *status).
+// chain, closed from its last end to its first start).
+// GC_STATUS_DEGENERATE when the curves span no plane (a lone line) or their
+// points are not finite; then *normal is untouched. Returns the status (also
+// written to *status).
 int GcCurveChainPlaneNormal(const void* geometry, tagGUnitVector* normal, int* status);
