@@ -421,7 +421,8 @@ int GM_TOPOL_clash(int n_a, const GM_tag_t* a, const GM_tag_t* transforms_a, int
 // ---- clean-up and checks --------------------------------------------------------
 
 // Merges faces that lie on the same surface and edges that lie on the same
-// curve (across an edge or vertex that separates nothing). The body (or the
+// curve (across an edge or vertex that separates nothing); while software
+// option 4204 is on, faces on a common plane stay apart. The body (or the
 // owning body of a face, edge or vertex given) keeps its tag; the merged
 // entity keeps the tag of one of the originals.
 int GM_TOPOL_delete_redundant(GM_tag_t topol);
