@@ -23,7 +23,7 @@ bool Has(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end()
 bool AnyHas(const std::vector<int>& faces, int def) {
     for (int f : faces) {
         bool h = false;
-        if (xp::EntityHasAttribute(f, def, &h) == 0 && h) return true;
+        if (pf::EntityHasAttribute(f, def, &h) == 0 && h) return true;
     }
     return false;
 }
@@ -39,25 +39,25 @@ constexpr VersionGate kFaceBooleanGates[] = {
 }  // namespace
 
 int ReadFaceBooleanReports(const std::vector<int>& reports, bool analyse) {
-    if (!analyse || reports.empty()) return 21653;
-    if (reports.size() == 1) return reports[0] == 21605 ? 547 : 21653;
+    if (!analyse || reports.empty()) return GM_boolean_result_failed;
+    if (reports.size() == 1) return reports[0] == GM_boolean_report_not_connected ? int(GM_ERR_not_connected) : int(GM_boolean_result_failed);
     std::map<int, int> perCode;
     for (int c : reports) ++perCode[c];
-    return perCode.size() == 1 && perCode.begin()->first == 21605 ? 547 : 21653;
+    return perCode.size() == 1 && perCode.begin()->first == GM_boolean_report_not_connected ? int(GM_ERR_not_connected) : int(GM_boolean_result_failed);
 }
 
 void FillBooleanMatchRecords(const xp::TrackPairs& pairs, std::vector<BooleanMatchRecord>& out) {
     out.clear();
     for (size_t k = 0; k < pairs.targetEdges.size() && k < pairs.toolEdges.size(); ++k)
-        out.push_back({1, pairs.targetEdges[k], pairs.toolEdges[k], 18253, 1e-8});
+        out.push_back({1, pairs.targetEdges[k], pairs.toolEdges[k], GM_boolean_match_style, 1e-8});
     for (size_t k = 0; k < pairs.targetVertices.size() && k < pairs.toolVertices.size(); ++k)
-        out.push_back({1, pairs.targetVertices[k], pairs.toolVertices[k], 18253, 1e-8});
+        out.push_back({1, pairs.targetVertices[k], pairs.toolVertices[k], GM_boolean_match_style, 1e-8});
 }
 
 int BooleanWithTracking(const std::vector<int>& targetFaces, const std::vector<int>& toolFaces,
                         xp::FaceBooleanOptions& options, std::vector<int>& results) {
     int type = 0, version = 0;
-    xp::AskVersionPair(&type, &version);
+    pf::AskVersionPair(&type, &version);
     bool newRoute = false, analyse = false;
     for (const auto& g : kFaceBooleanGates)
         if (g.type == type) {
@@ -69,8 +69,8 @@ int BooleanWithTracking(const std::vector<int>& targetFaces, const std::vector<i
     std::vector<int> reports;
     int err = xp::FaceBoolean(targetFaces, toolFaces, options, &status, &reports, results);
     if (!newRoute) return err;
-    if (status == 21651) return 5072;
-    if (status == 21653) {
+    if (status == GM_boolean_result_warning) return GM_ERR_bool_accepted;
+    if (status == GM_boolean_result_failed) {
         results.clear();
         return ReadFaceBooleanReports(reports, analyse);
     }
@@ -79,7 +79,7 @@ int BooleanWithTracking(const std::vector<int>& targetFaces, const std::vector<i
 
 int AllRegionsMarked(const xp::BooleanResults& results, int* ok) {
     *ok = 1;
-    int keep = xp::GetAttdef(xp::Attdef::Keep), temp = xp::GetAttdef(xp::Attdef::TempFace);
+    int keep = pf::GetAttdef(pf::Attdef::Keep), temp = pf::GetAttdef(pf::Attdef::TempFace);
     if (!keep || !temp) return 99;
     for (const auto& g : results.first)
         if (!AnyHas(g.faces, keep) && !AnyHas(g.faces, temp)) {
@@ -94,7 +94,7 @@ int SelectToNextFaces(const xp::BooleanResults& results, bool protrusion, std::v
     out.clear();
     *featureError = 0;
     if (results.first.empty()) return 0;
-    int keep = xp::GetAttdef(xp::Attdef::Keep), temp = xp::GetAttdef(xp::Attdef::TempFace);
+    int keep = pf::GetAttdef(pf::Attdef::Keep), temp = pf::GetAttdef(pf::Attdef::TempFace);
     if (!keep || !temp) return 99;
     std::vector<int> listA, listB;
     bool keptGroup = false;
@@ -116,7 +116,7 @@ int SelectToNextFaces(const xp::BooleanResults& results, bool protrusion, std::v
                 continue;
             }
             std::vector<int> around;
-            if (xp::AskTopolOfClass(f, 5004, around) != 0 || around.empty()) {
+            if (pf::AskTopolOfClass(f, GM_CLASS_face, around) != 0 || around.empty()) {
                 out.clear();
                 return E_FAIL;
             }
@@ -125,7 +125,7 @@ int SelectToNextFaces(const xp::BooleanResults& results, bool protrusion, std::v
                 if (!protrusion) take = Has(listA, g2);
                 else if (Has(listB, g2)) {
                     bool h = false;
-                    take = xp::EntityHasAttribute(g2, keep, &h) == 0 && h;
+                    take = pf::EntityHasAttribute(g2, keep, &h) == 0 && h;
                 }
                 if (take) {
                     out.push_back(f);
@@ -164,7 +164,7 @@ int SelectNearestFaceGroups(const std::vector<int>& marked, const std::vector<in
                             std::vector<int>& out) {
     out.clear();
     if (groups.empty()) return 0;
-    int keep = xp::GetAttdef(xp::Attdef::Keep);
+    int keep = pf::GetAttdef(pf::Attdef::Keep);
     if (!keep) return 99;
     bool anyForced = std::find(forced.begin(), forced.end(), 1) != forced.end();
     std::vector<double> dist(groups.size(), DBL_MAX);
@@ -173,9 +173,11 @@ int SelectNearestFaceGroups(const std::vector<int>& marked, const std::vector<in
         bool havePlane = false;
         for (int f : marked) {
             bool h = false;
-            if (xp::EntityHasAttribute(f, keep, &h) == 0 && h) {
+            if (pf::EntityHasAttribute(f, keep, &h) == 0 && h) {
                 bool planar = false, reversed = false;
-                if (xp::FaceAskPlane(f, &planar, &plane, &reversed) != 0 || !planar) return 9999;
+                pf::FacePlane facePlane;
+                if (pf::FaceAskPlane(f, &planar, &facePlane, &reversed) != 0 || !planar) return 9999;
+                plane = xp::ProfilePlaneOf(facePlane);
                 havePlane = true;
                 break;
             }
@@ -184,11 +186,11 @@ int SelectNearestFaceGroups(const std::vector<int>& marked, const std::vector<in
             for (size_t k = 0; k < groups.size(); ++k) {
                 for (int f : results.first[size_t(groups[k])].faces) {
                     std::vector<int> edges;
-                    if (xp::AskTopolOfClass(f, 5002, edges) != 0 || edges.empty()) return 9999;
+                    if (pf::AskTopolOfClass(f, GM_CLASS_edge, edges) != 0 || edges.empty()) return 9999;
                     for (int e : edges) {
                         if (!Has(results.newEdges, e)) continue;
                         std::vector<tagGPosition> pts;
-                        if (xp::EdgeVertexPoints(e, pts) != 0) return 9999;
+                        if (pf::EdgeVertexPoints(e, pts) != 0) return 9999;
                         for (const auto& p : pts) {
                             double d = std::fabs((p.x - plane.origin.x) * plane.normal.x +
                                                  (p.y - plane.origin.y) * plane.normal.y +
@@ -213,19 +215,19 @@ int SelectExtentFaces(const xp::BooleanResults& results, int extentCode, bool ke
                       bool singleFaceKeep) {
     out.clear();
     if (results.first.empty()) return 0;
-    int keep = xp::GetAttdef(xp::Attdef::Keep), mark = xp::GetAttdef(xp::Attdef::Mark);
+    int keep = pf::GetAttdef(pf::Attdef::Keep), mark = pf::GetAttdef(pf::Attdef::Mark);
     if (!keep || !mark) return 99;
     std::vector<int> marked;
     for (const auto& g : results.first)
         for (int f : g.faces) {
             bool h = false;
-            if (xp::EntityHasAttribute(f, mark, &h) == 0 && h) marked.push_back(f);
+            if (pf::EntityHasAttribute(f, mark, &h) == 0 && h) marked.push_back(f);
         }
     if (marked.empty())
         for (const auto& g : results.third)
             for (int f : g.faces) {
                 bool h = false;
-                if (xp::EntityHasAttribute(f, mark, &h) == 0 && h) marked.push_back(f);
+                if (pf::EntityHasAttribute(f, mark, &h) == 0 && h) marked.push_back(f);
             }
     std::vector<int> groups, forced;
     for (size_t j = 0; j < results.first.size(); ++j) {
@@ -240,10 +242,10 @@ int SelectExtentFaces(const xp::BooleanResults& results, int extentCode, bool ke
                     break;
                 }
                 std::vector<int> around;
-                xp::AskTopolOfClass(f, 5004, around);
+                pf::AskTopolOfClass(f, GM_CLASS_face, around);
                 if (singleFaceKeep && faces.size() == 1 && around.size() == 1) {
                     bool h = false;
-                    if (xp::EntityHasAttribute(around[0], keep, &h) == 0 && h) {
+                    if (pf::EntityHasAttribute(around[0], keep, &h) == 0 && h) {
                         chosen = 1;
                         break;
                     }
@@ -276,9 +278,9 @@ int SelectExtentFaces(const xp::BooleanResults& results, int extentCode, bool ke
 int MarkEdges(const std::vector<int>& edges, int attdef) {
     for (int e : edges) {
         int at = 0;
-        int err = xp::MarkEntity(e, attdef, &at);
+        int err = pf::MarkEntity(e, attdef, &at);
         if (err) {
-            if (at) xp::Delete(at);
+            if (at) pf::Delete(at);
             return err;
         }
     }
@@ -287,15 +289,15 @@ int MarkEdges(const std::vector<int>& edges, int attdef) {
 
 int CheckFeatureEdges(int body, int featureId) {
     std::vector<int> ents;
-    if (FAILED(xp::AskEntitiesOfFeature(body, featureId, ents))) return 19;
+    if (FAILED(pf::AskEntitiesOfFeature(body, featureId, ents))) return 19;
     std::vector<int> edges;
     for (int e : ents) {
         int cls = 0;
-        int err = xp::AskClass(e, &cls);
+        int err = pf::AskClass(e, &cls);
         if (err) return err;
-        if (cls == 5004) {
+        if (cls == GM_CLASS_face) {
             std::vector<int> fe;
-            err = xp::FaceAskEdges(e, fe);
+            err = pf::FaceAskEdges(e, fe);
             if (err) return err;
             for (int x : fe)
                 if (!Has(edges, x)) edges.push_back(x);
@@ -310,8 +312,8 @@ int CleanTrackedSheetMetalBodies(const xp::TrackPairs& pairs) {
     for (const auto* list : {&pairs.targetEdges, &pairs.toolEdges})
         for (int e : *list) {
             int v = 0;
-            if (!xp::IsEntity(e) || !xp::AskEntityIntFlag(e, &v) || v != 0) continue;
-            int err = xp::TopolDeleteRedundant(e);
+            if (!pf::IsEntity(e) || !pf::AskEntityIntFlag(e, &v) || v != 0) continue;
+            int err = pf::TopolDeleteRedundant(e);
             if (err) return err;
         }
     return 0;
@@ -320,8 +322,8 @@ int CleanTrackedSheetMetalBodies(const xp::TrackPairs& pairs) {
 int FixTrackedSheetMetalEntities(const xp::TrackPairs& pairs) {
     for (size_t k = 0; k < pairs.targetEdges.size() && k < pairs.toolEdges.size(); ++k) {
         int v = 0;
-        if (xp::AskEntityIntFlag(pairs.targetEdges[k], &v) && v != 0) {
-            int err = xp::ApplyEntityFlag(pairs.toolEdges[k]);
+        if (pf::AskEntityIntFlag(pairs.targetEdges[k], &v) && v != 0) {
+            int err = pf::ApplyEntityFlag(pairs.toolEdges[k]);
             if (err) return err;
         }
     }
@@ -333,32 +335,32 @@ int FixTrackedSheetMetalEntities(const xp::TrackPairs& pairs) {
 int ClassifyBodyContainment(int tool, int target, bool* severalRegions) {
     *severalRegions = false;
     std::vector<int> regions;
-    if (xp::BodyAskRegions(target, regions) != 0) return 3;
+    if (pf::BodyAskRegions(target, regions) != 0) return 3;
     int kept = 0, last = 0, solidCount = 0;
     bool mixed = false, agree = false;
     for (int r : regions) {
         bool solid = false;
-        if (xp::RegionIsSolid(r, &solid) != 0) return 3;
+        if (pf::RegionIsSolid(r, &solid) != 0) return 3;
         if (!solid) continue;
         ++solidCount;
         int face = 0;
         double p[3];
         int token = 0;
-        if (xp::RegionAskFirstShellFirstFace(r, &face) != 0 || xp::FaceMidPoint(face, p) != 0 ||
-            xp::BodyContainsPoint(tool, p, &token) != 0)
+        if (pf::RegionAskFirstShellFirstFace(r, &face) != 0 || pf::FaceMidPoint(face, p) != 0 ||
+            pf::BodyContainsPoint(tool, p, &token) != 0)
             return 3;
         last = token;
         if (!kept) {
             kept = token;
             continue;
         }
-        if (kept == 5702) {
+        if (kept == GM_CLASSIFY_outside) {
             if (token != kept) {
                 mixed = true;
                 break;
             }
             agree = true;
-        } else if (kept == 5701) {
+        } else if (kept == GM_CLASSIFY_inside) {
             if (token != kept) {
                 mixed = true;
                 break;
@@ -368,8 +370,8 @@ int ClassifyBodyContainment(int tool, int target, bool* severalRegions) {
         }
     }
     *severalRegions = solidCount > 1;
-    if ((last == 5702 && solidCount == 1) || (agree && !mixed)) return 1;
-    if (last == 5701 && solidCount == 1) return 0;
+    if ((last == GM_CLASSIFY_outside && solidCount == 1) || (agree && !mixed)) return 1;
+    if (last == GM_CLASSIFY_inside && solidCount == 1) return 0;
     if (!agree) return mixed ? 2 : 0;
     return 2;
 }
@@ -398,15 +400,15 @@ void JournalBodyFaceSets(int target, int tool, const xp::TrackPairs& pairs, int 
     std::fprintf(f, "Function Input  : \n");
     std::string tname = "BodyFset" + std::to_string(n) + "_Target";
     std::fprintf(f, "\t Target body File name :  %s.(kxt or kxt_txt)\n", tname.c_str());
-    xp::DebugCheckBody(target, tname.c_str());
+    pf::DebugCheckBody(target, tname.c_str());
     std::string oname = "BodyFset" + std::to_string(n) + "_Tool";
     std::fprintf(f, "\t Tool body File name :  %s.(kxt or kxt_txt)\n", oname.c_str());
-    xp::DebugCheckBody(tool, oname.c_str());
+    pf::DebugCheckBody(tool, oname.c_str());
     auto ids = [&](const char* label, const std::vector<int>& ents) {
         std::fprintf(f, "%s", label);
         for (int e : ents) {
             int id = 0;
-            xp::AskIdentifier(e, &id);
+            pf::AskIdentifier(e, &id);
             std::fprintf(f, "%d ", id);
         }
         std::fprintf(f, "\n");
@@ -431,12 +433,12 @@ extern "C" int QX_FindEdgeMidPoints(int n, const int* edges, double** points) {
     *points = nullptr;
     if (n <= 0) return 0;
     void* block = nullptr;
-    int err = xp::MemoryAlloc(sizeof(double) * 3 * size_t(n), &block);
+    int err = pf::MemoryAlloc(sizeof(double) * 3 * size_t(n), &block);
     if (err) return err;
     double* p = static_cast<double*>(block);
     *points = p;
     for (int i = 0; i < n; ++i) {
-        err = xp::EdgeMidPoint(edges[i], p + 3 * i);
+        err = pf::EdgeMidPoint(edges[i], p + 3 * i);
         if (err) return err;
     }
     return 0;

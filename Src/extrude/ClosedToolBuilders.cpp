@@ -11,14 +11,14 @@ namespace {
 
 using namespace tbx;
 
-int Mapped(int kernelError) { return xp::FeatureErrorFromKernelError(kernelError); }
+int Mapped(int kernelError) { return pf::FeatureErrorFromKernelError(kernelError); }
 
 // Version gates of the tracked boolean's retries.
 void RetryGates(IUnknown* feature, int version, bool* on21653, bool* onAny) {
     *on21653 = *onAny = false;
     if (!feature) return;
     int type = 0;
-    xp::GetFeatureType(feature, &type);
+    pf::GetFeatureType(feature, &type);
     unsigned v = static_cast<unsigned>(version);
     unsigned g1 = 0, g2 = 0;
     if (type == 1 || type == 3) { g1 = 10; g2 = 13; }
@@ -35,7 +35,7 @@ void TreatmentFaces(const std::vector<int>& sideFaces, bool filter, std::vector<
     for (int f : sideFaces) {
         if (filter) {
             int id = 0;
-            xp::AskFirstNameId(f, &id);
+            pf::AskFirstNameId(f, &id);
             if (id == 3) continue;
         }
         out.push_back(f);
@@ -45,18 +45,18 @@ void TreatmentFaces(const std::vector<int>& sideFaces, bool filter, std::vector<
 // Counts solid regions of a body, stopping at two.
 int SolidRegionCount(int body) {
     std::vector<int> regions;
-    if (xp::BodyAskRegions(body, regions) != 0) return 0;
+    if (pf::BodyAskRegions(body, regions) != 0) return 0;
     int n = 0;
     for (int r : regions) {
         bool solid = false;
-        if (xp::RegionIsSolid(r, &solid) == 0 && solid && ++n == 2) break;
+        if (pf::RegionIsSolid(r, &solid) == 0 && solid && ++n == 2) break;
     }
     return n;
 }
 
 bool TargetGone(int target) {
     int cls = 0;
-    return xp::AskClass(target, &cls) == 22;
+    return pf::AskClass(target, &cls) == 22;
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ bool TargetGone(int target) {
 extern "C" bool BodiesClash(int a, int b, int* clashType) {
     bool clash = false;
     int type = 0;
-    if (xp::TopolClash(a, b, &clash, &type) != 0 || !clash) return false;
+    if (pf::TopolClash(a, b, &clash, &type) != 0 || !clash) return false;
     if (clashType) *clashType = type;
     return true;
 }
@@ -73,37 +73,37 @@ extern "C" int SubtractFromManifoldPieces(int* target, int* tool, int* bodyCount
     *bodyCount = 0;
     *bodies = nullptr;
     int copy = 0;
-    int err = xp::Copy(*target, &copy);
+    int err = pf::Copy(*target, &copy);
     if (err) return err;
     std::vector<int> pieces, kept;
-    err = xp::BodyMakeManifoldBodies(copy, pieces);
+    err = pf::BodyMakeManifoldBodies(copy, pieces);
     if (err) return err;
     for (int piece : pieces) {
         if (BodiesClash(piece, *tool, nullptr)) {
             std::vector<int> results;
             int toolCopy = *tool;
-            err = xp::BodySubtractBodies(piece, &toolCopy, results);
+            err = pf::BodySubtractBodies(piece, &toolCopy, results);
             if (err) return err;
             for (int r : results)
-                if (xp::IsEntity(r)) {
-                    xp::DebugCheckBody(r, "wire_body");
+                if (pf::IsEntity(r)) {
+                    pf::DebugCheckBody(r, "wire_body");
                     kept.push_back(r);
                 }
         } else {
-            xp::DebugCheckBody(piece, "wire_body");
+            pf::DebugCheckBody(piece, "wire_body");
             kept.push_back(piece);
         }
     }
     if (!kept.empty()) {
         if (kept.size() > 1) {
             std::vector<int> regions;
-            err = xp::BodyAskRegions(kept[0], regions);
+            err = pf::BodyAskRegions(kept[0], regions);
             if (err) return err;
             for (size_t k = 1; k < kept.size() && !regions.empty(); ++k) {
-                err = xp::RegionCombineBodies(regions[0], kept[k]);
+                err = pf::RegionCombineBodies(regions[0], kept[k]);
                 if (err) return err;
             }
-            xp::DebugCheckBody(kept[0], "wire_body");
+            pf::DebugCheckBody(kept[0], "wire_body");
         }
         int* out = new int[1];
         out[0] = kept[0];
@@ -111,7 +111,7 @@ extern "C" int SubtractFromManifoldPieces(int* target, int* tool, int* bodyCount
         *bodyCount = 1;
     }
     // Without a kept piece the count stays 0 and no slot is handed out.
-    xp::Delete(*target);
+    pf::Delete(*target);
     *target = 0;
     return 0;
 }
@@ -124,15 +124,15 @@ namespace {
 // they cannot be found, reported when reportEdgeFailure). S_OK leaves the
 // definition and the edges to work on.
 HRESULT DraftCutEdges(int body, const char* function, bool reportEdgeFailure, int* def, std::vector<int>& edges) {
-    *def = xp::GetAttdef(xp::Attdef::DraftEdgeMark);
+    *def = pf::GetAttdef(pf::Attdef::DraftEdgeMark);
     if (!*def) {
-        xp::ReportError(E_UNEXPECTED, "no draft-cut mark definition", "closedtools", __LINE__, function);
+        pf::ReportError(E_UNEXPECTED, "no draft-cut mark definition", "closedtools", __LINE__, function);
         return E_UNEXPECTED;
     }
     int type = 0;
-    if (xp::BodyAskType(body, &type) != 0 || type != 5602) return S_FALSE;
-    if (xp::BodyFindLaminarEdges(body, edges) != 0) {
-        if (reportEdgeFailure) xp::ReportError(E_FAIL, "laminar edges", "closedtools", __LINE__, function);
+    if (pf::BodyAskType(body, &type) != 0 || type != GM_BODY_type_sheet) return S_FALSE;
+    if (pf::BodyFindLaminarEdges(body, edges) != 0) {
+        if (reportEdgeFailure) pf::ReportError(E_FAIL, "laminar edges", "closedtools", __LINE__, function);
         return E_FAIL;
     }
     return edges.empty() ? S_FALSE : S_OK;
@@ -147,7 +147,7 @@ extern "C" HRESULT hMarkEdgesBeforeDraftCut(int body) {
     if (hr != S_OK) return hr;
     for (int e : edges) {
         int at = 0;
-        if (xp::MarkEntity(e, def, &at) != 0) hr = E_FAIL;
+        if (pf::MarkEntity(e, def, &at) != 0) hr = E_FAIL;
     }
     return hr;
 }
@@ -159,7 +159,7 @@ extern "C" HRESULT hAddMonikerAttributesToUnmarkedEdgesAfterCut(int body) {
     if (hr != S_OK) return hr;
     for (int e : edges) {
         bool has = false;
-        if (xp::EntityHasAttribute(e, def, &has) != 0) hr = E_FAIL;
+        if (pf::EntityHasAttribute(e, def, &has) != 0) hr = E_FAIL;
     }
     return hr;
 }
@@ -180,19 +180,19 @@ int OwnBooleanRoute(int* targetBody, int* profileBody, unsigned flags, bool* don
         return t == 3 ? 0 : t == 1 ? kFeRemovedAll : t == 0 ? kFeToolMissesCut : 3;
     }
     int type = 0;
-    int err = xp::BodyAskType(*targetBody, &type);
+    int err = pf::BodyAskType(*targetBody, &type);
     if (err) return Mapped(err);
     if (flags & kFlagMarkSheetEdges) hMarkEdgesBeforeDraftCut(*targetBody);
     std::vector<int> results;
-    if (type != 5604 && type != 5605) {
+    if (type != GM_BODY_type_wire && type != GM_BODY_type_general) {
         err = xp::BodyBoolean(*targetBody, profileBody, kBoolSubtract, firstFlag, results);
     } else {
-        if (type == 5605) xp::SetGeneralTopology(true);
+        if (type == GM_BODY_type_general) pf::SetGeneralTopology(true);
         if (!BodiesClash(*targetBody, *profileBody, nullptr)) {
             *done = true;
             return kFeToolMissesCut;
         }
-        if (type == 5605) {
+        if (type == GM_BODY_type_general) {
             int count = 0;
             int* bodies = nullptr;
             err = SubtractFromManifoldPieces(targetBody, profileBody, &count, &bodies);
@@ -202,25 +202,25 @@ int OwnBooleanRoute(int* targetBody, int* profileBody, unsigned flags, bool* don
             }
             delete[] bodies;
         } else {
-            err = xp::BodySubtractBodies(*targetBody, profileBody, results);
+            err = pf::BodySubtractBodies(*targetBody, profileBody, results);
         }
         if (!err && results.size() > 1) {
             std::vector<int> regions;
-            err = xp::BodyAskRegions(results[0], regions);
+            err = pf::BodyAskRegions(results[0], regions);
             for (size_t k = 1; !err && k < results.size() && !regions.empty(); ++k)
-                err = xp::RegionCombineBodies(regions[0], results[k]);
+                err = pf::RegionCombineBodies(regions[0], results[k]);
             if (err) return Mapped(err);
         }
     }
     if (flags & kFlagMarkSheetEdges) hAddMonikerAttributesToUnmarkedEdgesAfterCut(*targetBody);
-    if (err == 5072) err = 0;
+    if (err == GM_ERR_bool_accepted) err = 0;
     if (err) return Mapped(err);
-    if (type == 5604) {
+    if (type == GM_BODY_type_wire) {
         if (results.empty()) {
             *done = true;
             return kFeRemovedAll;
         }
-    } else if (type == 5605) {
+    } else if (type == GM_BODY_type_general) {
         *profileBody = 0;
         if (results.empty()) {
             *done = true;
@@ -242,7 +242,7 @@ extern "C" int QX_finite_linear_closed(int* targetBody, int* profileBody, double
                                        int passIndex, int* side, TreatmentValues* startTreatment,
                                        TreatmentValues* endTreatment) {
     (void)rollbackMark;
-    xp::ToolBooleanStopWatch watch(feature);
+    pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
     bool separateSideFaces = false;
     if (!isProtrusion && profileSide != kProfileSideSeveral) {
@@ -264,15 +264,15 @@ extern "C" int QX_finite_linear_closed(int* targetBody, int* profileBody, double
         if (r) return r;
     }
     if (sheetMetalOption == 0) {
-        err = xp::TopolDeleteRedundant(*profileBody);
+        err = pf::TopolDeleteRedundant(*profileBody);
         if (err) return Mapped(err);
     }
     watch.StopTool();
-    if (!xp::DebugCheckBody(*profileBody, "body2")) return E_FAIL;
+    if (!pf::DebugCheckBody(*profileBody, "body2")) return E_FAIL;
     watch.StartBoolean();
 
     if (isProtrusion == 1) {
-        std::string label = xp::FeatureDebugName(domain, featureId);
+        std::string label = pf::FeatureDebugName(domain, featureId);
         err = xp::BooleanBodies(profileBody, targetBody, kBoolUnite, &label);
         if (err) return Mapped(err);
         watch.StopBoolean();
@@ -281,10 +281,10 @@ extern "C" int QX_finite_linear_closed(int* targetBody, int* profileBody, double
     }
     if (sheetMetalOption) {
         int data = 0;
-        if (!xp::AskSheetMetalBodyData(*targetBody, &data) || data == 0) return Mapped(3);
+        if (!pf::AskSheetMetalBodyData(*targetBody, &data) || data == 0) return Mapped(3);
         return UnavailableRoute("SheetMetalCutTool");
     }
-    std::string label = xp::FeatureDebugName(domain, featureId);
+    std::string label = pf::FeatureDebugName(domain, featureId);
     int cls = 3;
     bool several = false;
     if (SolidRegionCount(*targetBody) >= 2) cls = ClassifyBodyContainment(*profileBody, *targetBody, &several);
@@ -312,7 +312,7 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
                                          int version, int* featureError, IUnknown* feature, IUnknown* domain,
                                          int featureId, int passIndex, int* side, TreatmentValues* startTreatment,
                                          TreatmentValues* endTreatment) {
-    xp::ToolBooleanStopWatch watch(feature);
+    pf::ToolBooleanStopWatch watch(feature);
     bool g1 = false, g2 = false;
     RetryGates(feature, version, &g1, &g2);
     watch.StartTool();
@@ -320,7 +320,7 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
     int sheetData = 0;
     bool sheetMetalPart = false;
     if (sheetMetalOption) {
-        sheetMetalPart = xp::AskSheetMetalBodyData(*targetBody, &sheetData) && sheetData;
+        sheetMetalPart = pf::AskSheetMetalBodyData(*targetBody, &sheetData) && sheetData;
         if (sheetMetalPart) return UnavailableRoute("SheetMetalCutTool");
     }
 
@@ -337,10 +337,10 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
             if (err) return Mapped(err);
             separateSideFaces = f != 0;
         }
-        int mark = xp::GetAttdef(xp::Attdef::Mark);
+        int mark = pf::GetAttdef(pf::Attdef::Mark);
         if (!mark) return Mapped(948);
         std::vector<int> edges;
-        err = xp::BodyAskEdges(*profileBody, edges);
+        err = pf::BodyAskEdges(*profileBody, edges);
         if (!err) err = MarkEdges(edges, mark);
         if (err) return Mapped(err);
     }
@@ -356,8 +356,8 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
         int r = AddTreatment(*profileBody, faces, profilePlane, *side, startTreatment, endTreatment, profileFrame);
         if (r) return r;
     }
-    xp::TopolDeleteRedundant(*profileBody);
-    xp::DebugCheckBody(*profileBody, "body2");
+    pf::TopolDeleteRedundant(*profileBody);
+    pf::DebugCheckBody(*profileBody, "body2");
     watch.StopTool();
     watch.StartBoolean();
 
@@ -365,10 +365,10 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
     xp::TrackPairs pairs;
     bool accepted = false;
     int r = xp::ImprintBodiesTracked(*targetBody, *profileBody, &pairs, &accepted);
-    xp::DebugCheckBody(*targetBody, "blank_after_imprint");
-    xp::DebugCheckBody(*profileBody, "tool_after_imprint");
+    pf::DebugCheckBody(*targetBody, "blank_after_imprint");
+    pf::DebugCheckBody(*profileBody, "tool_after_imprint");
     bool noCommon = pairs.targetEdges.empty() && pairs.targetVertices.empty();
-    if (noCommon || r == 5072) {
+    if (noCommon || r == GM_ERR_bool_accepted) {
         if (isProtrusion) {
             // Nothing of the tool is tracked on the target: there is no face
             // to stop at. The tool is not united first: a detached tool would
@@ -394,7 +394,7 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
     }
 
     int data = 0;
-    if (!xp::AskSheetMetalBodyData(*targetBody, &data)) return kFeNamedEntities;
+    if (!pf::AskSheetMetalBodyData(*targetBody, &data)) return kFeNamedEntities;
     if (data) {
         err = FixTrackedSheetMetalEntities(pairs);
         if (err) return Mapped(err);
@@ -403,10 +403,10 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
     xp::FaceBooleanOptions options;
     options.function = function;
     options.notSheetMetal = data == 0;
-    options.relax = xp::NamedOption("RELAX_OPTION") != 0;
+    options.relax = pf::NamedOption("RELAX_OPTION") != 0;
     std::vector<int> selected;
     if (*profileBody) {
-        if (xp::DebugFlag(3)) JournalBodyFaceSets(*targetBody, *profileBody, pairs, function, 0, 0);
+        if (pf::DebugFlag(3)) JournalBodyFaceSets(*targetBody, *profileBody, pairs, function, 0, 0);
         xp::BooleanResults results;
         err = xp::ImprintToolEdges(*targetBody, *profileBody, pairs, function, &results);
         if (err) return Mapped(err);
@@ -419,20 +419,20 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
             } else {
                 err = SelectToNextFaces(results, false, selected, &fe);
             }
-            if (xp::DebugFlag(3)) {
+            if (pf::DebugFlag(3)) {
                 std::vector<int> sheets;
-                if (xp::FacesMakeSheetBodies(selected, sheets) == 0) xp::DebugSaveEntityList(sheets, "FaceSet");
+                if (pf::FacesMakeSheetBodies(selected, sheets) == 0) pf::DebugSaveEntityList(sheets, "FaceSet");
             }
             if (fe) return fe;
             if (isProtrusion && selected.empty()) return kFeToolMissesProtrusion;
             if (err) return Mapped(err);
             options.selectedFaces = selected;
-            options.selection = 15906;
+            options.selection = GM_boolean_select_include;
         } else if (extentCode == kExtentThroughAll) {
             if (isProtrusion) {
                 if (!*profileBody) return kFeToolMissesProtrusion;
                 options.selectedFaces = {farCap};
-                options.selection = 15905;
+                options.selection = GM_boolean_select_exclude;
             }
         }
         if (isProtrusion && extentCode != kExtentThroughAll) {
@@ -448,8 +448,8 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
     }
 
     std::vector<int> targetFaces, toolFaces;
-    err = xp::BodyAskFaces(*targetBody, targetFaces);
-    if (!err) err = xp::BodyAskFaces(*profileBody, toolFaces);
+    err = pf::BodyAskFaces(*targetBody, targetFaces);
+    if (!err) err = pf::BodyAskFaces(*profileBody, toolFaces);
     if (err) return Mapped(err);
     std::vector<BooleanMatchRecord> matches;
     FillBooleanMatchRecords(pairs, matches);
@@ -459,31 +459,29 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
     if (err) return Mapped(err);
 
     int partition = 0;
-    err = xp::AskPartition(*targetBody, &partition);
+    err = pf::AskPartition(*targetBody, &partition);
     if (!err) {
-        if (*rollbackMark) xp::DeletePmark(*rollbackMark);
-        *rollbackMark = 0;
-        err = xp::MakePmark(partition, rollbackMark);
+        err = pf::MakePmark(partition, rollbackMark);
     }
     if (err) return Mapped(err);
 
     std::vector<int> out;
     r = BooleanWithTracking(targetFaces, toolFaces, options, out);
-    bool retry = g2 ? r != 0 : (r == 5060 || (r == 21653 && g1));
-    if (!retry && r != 0 && r != 5072) return Mapped(r);
+    bool retry = g2 ? r != 0 : (r == GM_ERR_bool_bad_result || (r == GM_boolean_result_failed && g1));
+    if (!retry && r != 0 && r != GM_ERR_bool_accepted) return Mapped(r);
     if (retry) {
         options.matches = nullptr;
-        if (r == 21653) options.selectedFaces.clear();
-        err = xp::GotoPmark(*rollbackMark);
+        if (r == GM_boolean_result_failed) options.selectedFaces.clear();
+        err = pf::GotoPmark(*rollbackMark);
         if (err) return Mapped(err);
         // The target and the tool are as they were at the mark.
         targetFaces.clear();
         toolFaces.clear();
-        xp::BodyAskFaces(*targetBody, targetFaces);
-        xp::BodyAskFaces(*profileBody, toolFaces);
+        pf::BodyAskFaces(*targetBody, targetFaces);
+        pf::BodyAskFaces(*profileBody, toolFaces);
         out.clear();
         r = BooleanWithTracking(targetFaces, toolFaces, options, out);
-        if (r != 0 && r != 5072) return Mapped(r);
+        if (r != 0 && r != GM_ERR_bool_accepted) return Mapped(r);
     }
     *profileBody = 0;
     if (TargetGone(*targetBody)) return kFeRemovedAll;
@@ -511,15 +509,15 @@ extern "C" int QX_finite_revolved_closed(int* targetBody, int* profileBody, tagG
     (void)revolveFlags;
     (void)featureType;
     (void)version;
-    xp::ToolBooleanStopWatch watch(feature);
+    pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
     int err = xp::RevolveProfile(*profileBody, axisPoint, axisDirection, angle, domain, featureId, *targetBody,
                                  passIndex);
     if (err) return Mapped(err);
-    if (!xp::DebugCheckBody(*profileBody, "body2")) return E_FAIL;
+    if (!pf::DebugCheckBody(*profileBody, "body2")) return E_FAIL;
     err = xp::BodyPostProcess(*profileBody);
     if (err) return Mapped(err);
-    xp::FeatureDebugName(domain, featureId);
+    pf::FeatureDebugName(domain, featureId);
     watch.StopTool();
     watch.StartBoolean();
     int function = isProtrusion == 1 ? kBoolUnite : kBoolSubtract;

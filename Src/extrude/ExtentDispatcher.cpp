@@ -13,7 +13,7 @@ namespace tbx {
 int UnavailableRoute(const char* driver) {
     char msg[256];
     std::snprintf(msg, sizeof msg, "the extent route through %s is not available in this build", driver);
-    xp::ReportError(E_NOTIMPL, msg, "extent", 0, driver);
+    pf::ReportError(E_NOTIMPL, msg, "extent", 0, driver);
     return 3;
 }
 
@@ -64,11 +64,11 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
     bool failed = false;
     bool passSucceeded = false, pass206 = false, namedNoFace = false;
     std::vector<int> facesBefore;
-    void* geometry = nullptr;
+    HostProfileGeometry* geometry = nullptr;
     ExtentProfilePlane plane{};
     tagGUnitVector profileNormal{0, 0, 0}, firstNormal{0, 0, 0};
     bool haveFirstNormal = false;
-    int rollbackMark = 0;
+    pf::PartitionMark rollbackMark;
     std::vector<IUnknown*> profileObjects;
     for (unsigned i = 0; i < profileCount; ++i)
         if (profiles[i].profile) profileObjects.push_back(profiles[i].profile);
@@ -100,18 +100,18 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
             endTreatment->sideFace = 1;
         }
 
-        if (!baseFeature) xp::BodyAskFaces(*targetBody, facesBefore);
+        if (!baseFeature) pf::BodyAskFaces(*targetBody, facesBefore);
 
         // Labels of face limits.
         if (limits->fromKind == kLimitTargetFace || limits->toKind == kLimitTargetFace) {
-            if (!xp::GetAttdef(xp::Attdef::Label)) { setError(kFeNamedEntities); break; }
+            if (!pf::GetAttdef(pf::Attdef::Label)) { setError(kFeNamedEntities); break; }
             if (limits->fromKind == kLimitTargetFace &&
-                xp::SetLabel(*static_cast<int*>(limits->fromLimit), kLabelFromFace) != 0) {
+                pf::SetLabel(*static_cast<int*>(limits->fromLimit), kLabelFromFace) != 0) {
                 setError(kFeNamedEntities);
                 break;
             }
             if (limits->toKind == kLimitTargetFace &&
-                xp::SetLabel(*static_cast<int*>(limits->toLimit), kLabelToFace) != 0) {
+                pf::SetLabel(*static_cast<int*>(limits->toLimit), kLabelToFace) != 0) {
                 setError(kFeNamedEntities);
                 break;
             }
@@ -144,16 +144,16 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
             NestedProfileRecord& rec = profiles[r];
             if (!rec.regionBody) continue;
             if (geometry) {
-                xp::FreeProfileGeometry(geometry);
+                pf::FreeProfileGeometry(geometry);
                 geometry = nullptr;
             }
             startTreatment->reverse = 0;
             endTreatment->reverse = 0;
-            if (FAILED(xp::AskProfileGeometry(rec.profile, &geometry))) { failed = true; break; }
+            if (FAILED(pf::AskProfileGeometry(rec.profile, &geometry))) { failed = true; break; }
 
             if (HasTreatment(startTreatment) || HasTreatment(endTreatment)) {
                 tagGUnitVector n{0, 0, 0};
-                if (SUCCEEDED(xp::CurveChainPlaneNormal(geometry, &n))) {
+                if (SUCCEEDED(pf::CurveChainPlaneNormal(geometry, &n))) {
                     if (!haveFirstNormal) {
                         firstNormal = n;
                         haveFirstNormal = true;
@@ -167,20 +167,23 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
             int passes = 1;
             int wireCopy = 0;
             if (secondExtent != 0 && secondExtent != kExtentNone) {
-                if (xp::Copy(rec.regionBody, &wireCopy) != 0) { failed = true; break; }
+                if (pf::Copy(rec.regionBody, &wireCopy) != 0) { failed = true; break; }
                 passes = 2;
             }
             if (startTreatment->type == kTreatmentCrown)
-                if (xp::Copy(rec.regionBody, &startTreatment->crown.wireBody) != 0) { failed = true; break; }
+                if (pf::Copy(rec.regionBody, &startTreatment->crown.wireBody) != 0) { failed = true; break; }
             if (endTreatment->type == kTreatmentCrown)
-                if (xp::Copy(rec.regionBody, &endTreatment->crown.wireBody) != 0) { failed = true; break; }
+                if (pf::Copy(rec.regionBody, &endTreatment->crown.wireBody) != 0) { failed = true; break; }
 
             ExtentProfileFrame frame{};
-            if (FAILED(xp::AskProfileFrame(geometry, &frame)) || FAILED(xp::ReadProfilePlane(rec.profile, &plane))) {
-                if (wireCopy) xp::Delete(wireCopy);
+            HostPlaneRecord planeRecord{};
+            if (FAILED(xp::AskProfileFrame(geometry, &frame)) ||
+                FAILED(pf::ReadProfilePlane(rec.profile, &planeRecord))) {
+                if (wireCopy) pf::Delete(wireCopy);
                 failed = true;
                 break;
             }
+            plane = xp::ProfilePlaneOf(planeRecord);
             profileNormal = plane.normal;
 
             for (int p = 0; p < passes && !failed; ++p) {
@@ -246,7 +249,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
                                           : kSideLeft;
                         if (newSide != pass.side) {
                             pass.side = newSide;
-                            if (pass.sideValue) xp::WriteValue(pass.sideValue, double(newSide));
+                            if (pass.sideValue) pf::WriteValue(pass.sideValue, double(newSide));
                         }
                     }
                 }
@@ -267,12 +270,12 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
                     }
                     result = QX_finite_linear(targetBody, pass.wire, &plane, &frame, pass.side, pass.distance,
                                               profileSide, addMaterial, sheetMetalOption, feature, domain, featureId,
-                                              &rollbackMark, featureError, version, pass.passIndex, pass.first,
+                                              rollbackMark.Slot(), featureError, version, pass.passIndex, pass.first,
                                               pass.second);
                 } else if (pass.extent == kExtentToNext || pass.extent == kExtentThroughAll) {
                     result = QX_infinite_linear(targetBody, pass.wire, &plane, &frame, pass.side, profileSide,
                                                 pass.extent, addMaterial, sheetMetalOption, feature, domain, featureId,
-                                                &rollbackMark, featureError, version, pass.passIndex, pass.first,
+                                                rollbackMark.Slot(), featureError, version, pass.passIndex, pass.first,
                                                 pass.second);
                 } else if (pass.extent == kExtentFromTo) {
                     result = FromToRoute(pass, baseFeature && !*targetBody);
@@ -297,7 +300,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
                 }
             }
             if (wireCopy) {
-                xp::Delete(wireCopy);
+                pf::Delete(wireCopy);
                 wireCopy = 0;
             }
         }
@@ -310,7 +313,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
 
         if (!baseFeature) {
             std::vector<int> named;
-            if (FAILED(xp::AskFacesOfFeature(*targetBody, featureId, named))) {
+            if (FAILED(pf::AskFacesOfFeature(*targetBody, featureId, named))) {
                 setError(kFeNamedEntities);
                 break;
             }
@@ -322,13 +325,13 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
 
     // Ending, on every path.
     std::vector<int> facesAfter;
-    if (*targetBody) xp::BodyAskFaces(*targetBody, facesAfter);
+    if (*targetBody) pf::BodyAskFaces(*targetBody, facesAfter);
     if (namedNoFace && *featureError == 0 && facesAfter.size() != facesBefore.size()) *featureError = kFeSeparated;
     bool noEffect = true;
     if (!facesBefore.empty()) {
         if (facesAfter.size() == facesBefore.size()) {
             std::vector<int> ents;
-            noEffect = SUCCEEDED(xp::AskEntitiesOfFeature(*targetBody, featureId, ents)) && ents.empty();
+            noEffect = SUCCEEDED(pf::AskEntitiesOfFeature(*targetBody, featureId, ents)) && ents.empty();
         } else {
             noEffect = false;
         }
@@ -342,7 +345,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
         } else if (fe == kFeRemovedAll || noEffect) {
             tagGUnitVector n = side == kSideLeft ? Negated(profileNormal) : profileNormal;
             int body = 0;
-            if (!facesBefore.empty()) xp::FaceAskBody(facesBefore[0], &body);
+            if (!facesBefore.empty()) pf::FaceAskBody(facesBefore[0], &body);
             collect = !body || (!xp::FaceFrameFound(body, geometry, n) && !xp::FaceFrameFound(body, geometry, Negated(n)));
         }
         xp::ReportFeatureWithoutEffect(feature, domain, profileObjects, collect);
@@ -352,12 +355,11 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
     if (*targetBody) DeleteAMRMTemporaryAttributes(*targetBody);
     for (unsigned i = 0; i < profileCount; ++i)
         if (profiles[i].regionBody) {
-            xp::Delete(profiles[i].regionBody);
+            pf::Delete(profiles[i].regionBody);
             profiles[i].regionBody = 0;
         }
-    if (*targetBody) xp::DebugCheckBody(*targetBody, "amout");
-    if (geometry) xp::FreeProfileGeometry(geometry);
-    if (rollbackMark) xp::DeletePmark(rollbackMark);
+    if (*targetBody) pf::DebugCheckBody(*targetBody, "amout");
+    if (geometry) pf::FreeProfileGeometry(geometry);
     return failed ? JM_E_RECOMPUTE_FAILED : S_OK;
 }
 

@@ -13,7 +13,7 @@ using namespace tbx;
 
 constexpr double kTwoPi = 6.283185307179586;
 
-int Mapped(int kernelError) { return xp::FeatureErrorFromKernelError(kernelError); }
+int Mapped(int kernelError) { return pf::FeatureErrorFromKernelError(kernelError); }
 
 bool IsFullTurn(double angle) { return std::fabs(std::fabs(angle) - kTwoPi) < 1e-11; }
 
@@ -21,7 +21,7 @@ bool IsFullTurn(double angle) { return std::fabs(std::fabs(angle) - kTwoPi) < 1e
 // full distance along the normal is centred on the profile plane.
 int MoveBackHalf(int body, const tagGUnitVector& normal, double distance, ExtentProfileFrame* frame) {
     tagGVector v = Scaled(normal, -0.5 * distance);
-    int err = xp::BodyTranslate(body, v);
+    int err = pf::BodyTranslate(body, v);
     if (err == 0 && frame) TranslateInPlace(frame->start, v);
     return err;
 }
@@ -86,7 +86,7 @@ extern "C" int QX_infinite_linear(int* targetBody, int* profileBody, ExtentProfi
     if (isOpen) return UnavailableRoute("QX_linear_open");
 
     int copy = 0;
-    err = xp::Copy(*profileBody, &copy);
+    err = pf::Copy(*profileBody, &copy);
     if (err) return Mapped(err);
     int localSide = kSideRight;
     int r1 = QX_infinite_linear_closed(targetBody, &copy, profilePlane, profileFrame, profileSide, n, extentCode,
@@ -112,7 +112,7 @@ extern "C" int QX_infinite_linear(int* targetBody, int* profileBody, ExtentProfi
         else if (r1 == 217 || r2 == 217) result = 217;
         else result = 0;
     }
-    if (copy && xp::IsEntity(copy)) xp::Delete(copy);
+    if (copy && pf::IsEntity(copy)) pf::Delete(copy);
     return result;
 }
 
@@ -133,7 +133,7 @@ extern "C" int QX_finite_revolved(int* targetBody, int* profileBody, tagGUnitVec
     if (Dot(v, d) < -1e-11) angle = -angle;
     if (side == kSideSymmetric) {
         double turn = -0.5 * angle;
-        err = xp::BodyRotate(*profileBody, *axisPoint, *axisDirection, turn);
+        err = pf::BodyRotate(*profileBody, *axisPoint, *axisDirection, turn);
         if (err) return Mapped(err);
         RotateUnitVectorInPlace(d, *axisDirection, turn);
         RotatePositionInPlace(profileFrame->start, *axisPoint, *axisDirection, turn);
@@ -155,7 +155,7 @@ extern "C" int QX_base_extrude_finite(int profileBody, double distance, ExtentPr
                                       IUnknown* feature, IUnknown* domain, int featureId,
                                       ExtentProfileFrame* profileFrame, TreatmentValues* startTreatment,
                                       TreatmentValues* endTreatment) {
-    xp::ToolBooleanStopWatch watch(feature);
+    pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
     int isOpen = 1, a = 0, b = 0;
     int err = xp::WireIsOpen(profileBody, &isOpen, &a, &b);
@@ -176,7 +176,7 @@ extern "C" int QX_base_extrude_finite(int profileBody, double distance, ExtentPr
         int r = AddTreatment(profileBody, sideFaces, profilePlane, side, startTreatment, endTreatment, profileFrame);
         if (r) return r;
     }
-    err = xp::TopolDeleteRedundant(profileBody);
+    err = pf::TopolDeleteRedundant(profileBody);
     if (err) return Mapped(err);
     watch.StopTool();
     watch.LogTimes();
@@ -186,7 +186,7 @@ extern "C" int QX_base_extrude_finite(int profileBody, double distance, ExtentPr
 extern "C" int QX_base_revolve_finite(int profileBody, double angle, tagGUnitVector* unitNormal,
                                       tagGPosition* axisPoint, tagGUnitVector* axisDirection, int side,
                                       IUnknown* feature, IUnknown* domain, int featureId) {
-    xp::ToolBooleanStopWatch watch(feature);
+    pf::ToolBooleanStopWatch watch(feature);
     bool full = IsFullTurn(angle);
     watch.StartTool();
     int err = xp::SheetFitGeometry(profileBody);
@@ -198,7 +198,7 @@ extern "C" int QX_base_revolve_finite(int profileBody, double angle, tagGUnitVec
     if (!full && side == kSideLeft) d = Negated(d);
     if (Dot(v, d) < -1e-11) angle = -angle;
     if (side == kSideSymmetric && !full) {
-        err = xp::BodyRotate(profileBody, *axisPoint, *axisDirection, -0.5 * angle);
+        err = pf::BodyRotate(profileBody, *axisPoint, *axisDirection, -0.5 * angle);
         if (err) return Mapped(err);
         RotateUnitVectorInPlace(d, *axisDirection, -0.5 * angle);
     }
@@ -213,12 +213,12 @@ extern "C" int QX_base_revolve_finite(int profileBody, double angle, tagGUnitVec
         tagGVector v1{p1.x - axisPoint->x, p1.y - axisPoint->y, p1.z - axisPoint->z};
         tagGVector v2{p2.x - axisPoint->x, p2.y - axisPoint->y, p2.z - axisPoint->z};
         if (!VectorIsParallel(v1, *axisDirection) || !VectorIsParallel(v2, *axisDirection)) return kFeNamedEntities;
-        err = xp::BodyImprintLine(profileBody, p1, p2);
+        err = pf::BodyImprintLine(profileBody, p1, p2);
         if (err) return Mapped(err);
     }
     err = xp::RevolveProfile(profileBody, axisPoint, axisDirection, angle, domain, featureId, 0, 0);
     if (err) return Mapped(err);
-    err = xp::TopolDeleteRedundant(profileBody);
+    err = pf::TopolDeleteRedundant(profileBody);
     if (err) return Mapped(err);
     watch.StopTool();
     watch.LogTimes();

@@ -35,22 +35,23 @@ struct LimitState {
 // limit of kind 2, 1 or 12. Returns 0 or the feature error to post.
 int ClassifyLimitEntities(const std::vector<int>& entities, bool negateReversed, LimitState& lim) {
     int cls = 0;
-    if (xp::AskClass(entities[0], &cls) != 0) return tbx::kFeLimitEntities;
-    if (cls == 5004) {
+    if (pf::AskClass(entities[0], &cls) != 0) return tbx::kFeLimitEntities;
+    if (cls == GM_CLASS_face) {
         lim.kind = kLimitTargetFace;
         lim.face = entities[0];
-        lim.body = xp::GetOwningBody(entities[0]);
+        lim.body = pf::GetOwningBody(entities[0]);
         lim.several = entities.size() > 1;
         return 0;
     }
-    if (cls == 5006) {
+    if (cls == GM_CLASS_body) {
         lim.body = entities[0];
         std::vector<int> faces;
-        if (xp::AskTopolOfClass(lim.body, 5004, faces) != 0 || faces.empty()) return tbx::kFeLimitEntities;
+        if (pf::AskTopolOfClass(lim.body, GM_CLASS_face, faces) != 0 || faces.empty()) return tbx::kFeLimitEntities;
         if (faces.size() == 1) {
             bool planar = false, reversed = false;
-            ExtentProfilePlane pl{};
-            if (xp::FaceAskPlane(faces[0], &planar, &pl, &reversed) != 0) return tbx::kFeLimitEntities;
+            pf::FacePlane facePlane;
+            if (pf::FaceAskPlane(faces[0], &planar, &facePlane, &reversed) != 0) return tbx::kFeLimitEntities;
+            ExtentProfilePlane pl = xp::ProfilePlaneOf(facePlane);
             if (planar) {
                 if (reversed && negateReversed) pl.normal = {-pl.normal.x, -pl.normal.y, -pl.normal.z};
                 pl.ints[0] = pl.ints[1] = 0;
@@ -69,8 +70,8 @@ int ClassifyLimitEntities(const std::vector<int>& entities, bool negateReversed,
 // Reads a from or to limit input (topology selection or construction body).
 int ReadLimitInput(JIDREF* ref, bool negateReversed, int queryCode, int emptyCode, LimitState& lim) {
     if (!ref || !ref->object) return queryCode;
-    bool topo = xp::IsTopoProxyIID(ref->iid);
-    bool csg = !topo && xp::IsConstructionBodyIID(ref->iid);
+    bool topo = pf::IsTopoProxyIID(ref->iid);
+    bool csg = !topo && pf::IsConstructionBodyIID(ref->iid);
     if (!topo && !csg) return queryCode;
     IUnknown* obj = nullptr;
     if (FAILED(tb::frame::QueryOwn(ref, &obj))) return queryCode;
@@ -78,9 +79,9 @@ int ReadLimitInput(JIDREF* ref, bool negateReversed, int queryCode, int emptyCod
     rel.Keep(obj);
     std::vector<int> entities;
     if (topo) {
-        if (FAILED(xp::AskSelectionEntities(obj, entities)) || entities.empty()) return emptyCode;
+        if (FAILED(pf::AskSelectionEntities(obj, entities)) || entities.empty()) return emptyCode;
     } else {
-        if (FAILED(xp::AskOwnerBodies(obj, 1, entities))) return emptyCode;
+        if (FAILED(pf::AskOwnerBodies(obj, 1, entities))) return emptyCode;
         if (entities.empty()) return emptyCode;
         entities.resize(1);
     }
@@ -91,56 +92,257 @@ int ReadLimitInput(JIDREF* ref, bool negateReversed, int queryCode, int emptyCod
 int ReadPlaneLimitInput(JIDREF* ref, int queryCode, int recordCode, LimitState& lim) {
     IUnknown* obj = nullptr;
     if (FAILED(tb::frame::QueryOwn(ref, &obj))) return queryCode;
-    ExtentProfilePlane pl{};
+    HostPlaneRecord record{};
     int e = 0;
-    if (FAILED(xp::ReadRefPlane(obj, &pl))) {
+    if (FAILED(pf::ReadRefPlane(obj, &record))) {
         e = recordCode;
     } else {
         lim = LimitState{};
         lim.kind = kLimitReferencePlane;
-        lim.plane = pl;
+        lim.plane = xp::ProfilePlaneOf(record);
     }
     obj->Release();
     return e;
 }
 
-// Reads a value input as a code or a distance.
-HRESULT ReadValueInput(JIDREF* ref, double* v) {
-    IUnknown* obj = nullptr;
-    HRESULT hr = tb::frame::QueryOwn(ref, &obj);
-    if (FAILED(hr)) return hr;
-    hr = xp::ReadValue(obj, v);
-    obj->Release();
-    return hr;
-}
-
 }  // namespace
 
-namespace tbx {
-
-int ChangeBracket::Open(int entity) {
-    if (xp::SwitchToEntityPartition(entity, &partition, &previous) != 0) return kFeBracket;
-    switched = true;
-    if (FAILED(xp::BeginPartitionEdit(partition, &startMark))) return kFeBracket;
-    open = true;
-    return 0;
-}
-
-void ChangeBracket::Close() {
-    if (open) {
-        xp::TidyPartition(partition);
-        xp::EndPartitionEdit(partition, &endMark, startMark);
-    }
-    if (switched) xp::RestorePartition(previous);
-}
-
-}  // namespace tbx
 
 extern "C" bool IsMergePlanarFacesOptionOff(IUnknown* object) {
     double v = 0.0;
-    if (!object || FAILED(xp::AskDocumentVariable(object, "QXMergePlanarFacesOptionOff", &v))) return false;
+    if (!object || FAILED(pf::AskDocumentVariable(object, "QXMergePlanarFacesOptionOff", &v))) return false;
     return v != 0.0;
 }
+
+namespace {
+
+const tb::frame::RecomputeOptions& LinearOptions() {
+    static const tb::frame::RecomputeOptions options = [] {
+        tb::frame::RecomputeOptions o;
+        o.function = "QXLinearAMRMFunction";
+        o.input1QueryError = tbx::kFeTarget;
+        o.needFeatureType = true;
+        o.inputsAfterContext = true;  // the limit readers depend on the version and type
+        return o;
+    }();
+    return options;
+}
+
+// An extruded protrusion, cutout or sheet-metal cutout on the recompute
+// frame: reads and checks its inputs, finds the target (or makes a base
+// feature), turns the profiles into named wires and hands them to the
+// extent dispatcher.
+class LinearFeature : public tb::frame::RecomputeFrame {
+public:
+    struct Inputs {
+        int addMaterial, sheetMetal;
+        int profileCount;
+        JIDREF *profiles, *extent, *side, *profileSide, *distance, *fromLimit, *toLimit, *fromPlane, *toPlane,
+            *sheetMetalOption, *secondExtent, *secondSide, *secondDistance;
+        int fromOffsetCount;
+        JIDREF* fromOffsets;
+        int toOffsetCount;
+        JIDREF* toOffsets;
+        int startCount;
+        JIDREF* starts;
+        int endCount;
+        JIDREF* ends;
+    };
+    LinearFeature(const Inputs& in, JIDREF* featureRef, JIDREF* targetRef, IUnknown* output)
+        : RecomputeFrame(LinearOptions(), featureRef, targetRef, output), in_(in) {}
+
+protected:
+    HRESULT CheckInputs() override;
+    HRESULT PrepareWork() override;
+    int PartitionEntity() const override { return baseFeature_ ? targetEntity_ : targetBody_; }
+    HRESULT Work() override;
+    void FillRecords(FeatureResultBody* records, int count) override {
+        if (count < 1) return;
+        records[0].resultEntity = targetBody_;
+        records[0].resultKind = baseFeature_ ? kResultKindSolid : 0;
+        if (baseFeature_) records[0].SetNamingId(featureId_);
+    }
+    HRESULT FinalStatus(HRESULT hr) override { return FAILED(hr) ? JM_E_RECOMPUTE_FAILED : S_OK; }
+
+private:
+    HRESULT Fail(int code) {
+        if (code) featureError_ = code;
+        return E_FAIL;
+    }
+
+    const Inputs in_;
+    // Kernel software option 4204 is written back when the recompute ends.
+    tb::frame::SoftwareOptionGuard keepOption_{false};
+    std::optional<tb::frame::SoftwareOptionGuard> mergeOption_;
+    tb::frame::HeldInterfaces held_;
+    IUnknown* sideValue_ = nullptr;
+    IUnknown* secondSideValue_ = nullptr;
+    std::vector<NestedProfileRecord> profiles_;
+    int extent_ = 0, side_ = kSideRight, profileSide_ = tbx::kProfileSideRight, sheetMetalOption_ = 0;
+    double distance_ = 0.0, secondDistance_ = 0.0;
+    tagGUnitVector direction_{0, 0, 0}, secondDirection_{0, 0, 0};
+    int secondExtent_ = kExtentNone, secondSide_ = kSideNone;
+    FromToLimits limits_;
+    LimitState fromLim_, toLim_;
+    FromToOffsetValues fromOffset_, toOffset_;
+    TreatmentValues startTreatment_, endTreatment_;
+    int targetBody_ = 0;
+    bool baseFeature_ = false;
+};
+
+HRESULT LinearFeature::CheckInputs() {
+    // Profiles.
+    if (!in_.profiles || in_.profileCount <= 0) return Fail(tbx::kFeProfiles);
+    profiles_ = std::vector<NestedProfileRecord>(static_cast<size_t>(in_.profileCount));
+    for (int i = 0; i < in_.profileCount; ++i) {
+        if (!in_.profiles[i].object) continue;
+        if (FAILED(tb::frame::QueryOwn(&in_.profiles[i], &profiles_[i].profile))) return Fail(tbx::kFeProfiles);
+    }
+
+    // Extents and sides.
+    double v = 0.0;
+    if (!in_.extent || FAILED(pf::ReadValueInput(in_.extent, &v))) return Fail(tbx::kFeExtentInput);
+    extent_ = tbx::TruncatedCode(v);
+    if (extent_ != 13 && extent_ != 72 && extent_ != 15 && extent_ != 16 && extent_ != 14)
+        return Fail(tbx::kFeExtentCode);
+    if (in_.secondExtent) {
+        if (FAILED(pf::ReadValueInput(in_.secondExtent, &v))) return Fail(tbx::kFeExtentInput);
+        secondExtent_ = tbx::TruncatedCode(v);
+        if (secondExtent_ != 44 && secondExtent_ != 13 && secondExtent_ != 72 && secondExtent_ != 16 &&
+            secondExtent_ != 14 && secondExtent_ != 15)
+            return Fail(tbx::kFeExtentCode);
+    }
+    if (in_.side) {
+        if (FAILED(tb::frame::QueryOwn(in_.side, &sideValue_))) return Fail(tbx::kFeSideInput);
+        held_.Keep(sideValue_);
+        if (FAILED(pf::ReadValue(sideValue_, &v))) return Fail(tbx::kFeSideInput);
+        side_ = tbx::TruncatedCode(v);
+        if (side_ != 1 && side_ != 2 && side_ != 3 && side_ != 6) return Fail(tbx::kFeSideCode);
+    }
+    if (in_.secondSide) {
+        if (FAILED(tb::frame::QueryOwn(in_.secondSide, &secondSideValue_))) return Fail(tbx::kFeSideInput);
+        held_.Keep(secondSideValue_);
+        if (FAILED(pf::ReadValue(secondSideValue_, &v))) return Fail(tbx::kFeSideInput);
+        secondSide_ = tbx::TruncatedCode(v);
+        if (secondSide_ != 44 && secondSide_ != 1 && secondSide_ != 2) return Fail(tbx::kFeSideCode);
+    }
+    if (in_.profileSide) {
+        if (FAILED(pf::ReadValueInput(in_.profileSide, &v))) return Fail(tbx::kFeProfileSideInput);
+        profileSide_ = tbx::TruncatedCode(v);
+        if (profileSide_ != 1 && profileSide_ != 2) return Fail(tbx::kFeProfileSideCode);
+    }
+    if (in_.sheetMetalOption) {
+        if (FAILED(pf::ReadValueInput(in_.sheetMetalOption, &v))) return Fail(tbx::kFeExtentInput);
+        sheetMetalOption_ = tbx::TruncatedCode(v);
+    }
+
+    // Distance of the first extent.
+    auto readDistance = [&](JIDREF* ref, int code, double* d, tagGUnitVector* dir) -> int {
+        if (!ref) return tbx::kFeNoDistance;
+        IUnknown* obj = nullptr;
+        if (FAILED(tb::frame::QueryOwn(ref, &obj))) return tbx::kFeNoDistance;
+        HRESULT hr = code == 72 ? pf::ReadDirectedDistance(obj, d, dir) : pf::ReadValue(obj, d);
+        obj->Release();
+        return FAILED(hr) ? tbx::kFeBadDistance : 0;
+    };
+    if (extent_ == 13 || extent_ == 72) {
+        if (int e = readDistance(in_.distance, extent_, &distance_, &direction_)) return Fail(e);
+        if (!(distance_ >= 1e-8)) return Fail(tbx::kFeBadDistance);
+    }
+
+    // From-to limits.
+    bool negateReversed = NegateReversedPlanes(featureType_, version_);
+    if (extent_ == 15 || secondExtent_ == 15) {
+        int e = 0;
+        if (in_.fromLimit)
+            e = ReadLimitInput(in_.fromLimit, negateReversed, tbx::kFeFromLimitInput, tbx::kFeLimitEntities, fromLim_);
+        if (!e && in_.toLimit)
+            e = ReadLimitInput(in_.toLimit, negateReversed, tbx::kFeToLimitInput, tbx::kFeToLimitEntities, toLim_);
+        if (!e && in_.fromPlane)
+            e = ReadPlaneLimitInput(in_.fromPlane, tbx::kFeFromPlane, tbx::kFeFromPlaneRecord, fromLim_);
+        if (!e && in_.toPlane) e = ReadPlaneLimitInput(in_.toPlane, tbx::kFeToPlane, tbx::kFeToPlaneRecord, toLim_);
+        if (!e && FAILED(GetFromToOffsetValues(in_.fromOffsetCount, in_.fromOffsets, &fromOffset_)))
+            e = tbx::kFeOffsetValues;
+        if (!e && FAILED(GetFromToOffsetValues(in_.toOffsetCount, in_.toOffsets, &toOffset_)))
+            e = tbx::kFeOffsetValues;
+        if (!e) {
+            bool anyFrom = in_.fromLimit || in_.fromPlane, anyTo = in_.toLimit || in_.toPlane;
+            if (!anyFrom && !anyTo) e = tbx::kFeNoLimit;
+            else if (extent_ == 15) {
+                if (!anyFrom) e = tbx::kFeFromPlane;
+                else if ((secondExtent_ == 44 || secondExtent_ == 15) && !anyTo) e = tbx::kFeToPlane;
+            } else if (secondExtent_ == 15 && !anyTo) e = tbx::kFeToPlane;
+        }
+        if (e) return Fail(e);
+    }
+
+    // Second distance.
+    if (secondExtent_ == 13 || secondExtent_ == 72)
+        if (int e = readDistance(in_.secondDistance, secondExtent_, &secondDistance_, &secondDirection_)) return Fail(e);
+
+    // End treatments.
+    if (FAILED(GetTreatmentValues(in_.startCount, in_.starts, &startTreatment_)) ||
+        FAILED(GetTreatmentValues(in_.endCount, in_.ends, &endTreatment_)))
+        return Fail(tbx::kFeTreatmentValues);
+    return S_OK;
+}
+
+// The target body, or a base feature; the merged planar faces of old
+// features.
+HRESULT LinearFeature::PrepareWork() {
+    if (input1Typed_) {
+        std::vector<int> bodies;
+        if (SUCCEEDED(pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies)) && !bodies.empty()) targetBody_ = bodies[0];
+    }
+    if (!targetBody_) {
+        if (!in_.addMaterial || in_.sheetMetal) {
+            pf::ReportError(E_FAIL, "a cutout needs a target body", kSource, __LINE__, "QXLinearAMRMFunction");
+            return Fail(0);
+        }
+        baseFeature_ = true;
+    }
+    if (((featureType_ == 1 && VersionBelow(version_, 3)) || (featureType_ == 3 && VersionBelow(version_, 4)) ||
+         (featureType_ == 55 && version_ == 0)) &&
+        IsMergePlanarFacesOptionOff(feature_.Get()))
+        mergeOption_.emplace(true);
+    return S_OK;
+}
+
+HRESULT LinearFeature::Work() {
+    // Named profile wires.
+    for (auto& rec : profiles_) {
+        if (!rec.profile) continue;
+        if (FAILED(pf::CreateNamedProfileWire(domain_.Get(), rec.profile, feature_.Get(), &rec.regionBody)))
+            return Fail(tbx::kFeProfileWire);
+        if (baseFeature_) {
+            int open = 1, a = 0, b = 0;
+            if (xp::WireIsOpen(rec.regionBody, &open, &a, &b) != 0 || open) return Fail(tbx::kFeOpenBaseProfile);
+        }
+    }
+
+    limits_.fromKind = fromLim_.kind;
+    limits_.fromLimit = fromLim_.kind == kLimitReferencePlane ? static_cast<void*>(&fromLim_.plane)
+                        : fromLim_.kind == kLimitTargetFace  ? static_cast<void*>(&fromLim_.face)
+                        : fromLim_.kind                      ? static_cast<void*>(&fromLim_.body)
+                                                             : nullptr;
+    limits_.toKind = toLim_.kind;
+    limits_.toLimit = toLim_.kind == kLimitReferencePlane ? static_cast<void*>(&toLim_.plane)
+                      : toLim_.kind == kLimitTargetFace  ? static_cast<void*>(&toLim_.face)
+                      : toLim_.kind                      ? static_cast<void*>(&toLim_.body)
+                                                         : nullptr;
+
+    HRESULT hr = tbx::DispatchExtentDriver(
+        feature_.Get(), domain_.Get(), in_.addMaterial, in_.sheetMetal, fromLim_.several, toLim_.several,
+        &targetBody_, baseFeature_, static_cast<unsigned>(profiles_.size()), profiles_.data(), nullptr, extent_,
+        side_, profileSide_, sheetMetalOption_, distance_, secondExtent_, secondSide_, secondDistance_, &direction_,
+        &secondDirection_, sideValue_, secondSideValue_, &featureError_, &limits_, fromLim_.body, toLim_.body,
+        &fromOffset_, &toOffset_, &startTreatment_, &endTreatment_, featureType_, featureId_, version_);
+    if (FAILED(hr)) return E_FAIL;
+    resultBody_ = targetBody_;
+    return S_OK;
+}
+
+}  // namespace
 
 extern "C" HRESULT QXLinearAMRMFunction(
     int addMaterial, int sheetMetal, JIDREF* featureRef, JIDREF* targetRef, int profileCount, JIDREF* profileRefs,
@@ -149,243 +351,14 @@ extern "C" HRESULT QXLinearAMRMFunction(
     JIDREF* secondExtentRef, JIDREF* secondSideRef, JIDREF* secondDistanceRef, int fromOffsetCount,
     JIDREF* fromOffsetRefs, int toOffsetCount, JIDREF* toOffsetRefs, int startCount, JIDREF* startRefs,
     int endCount, JIDREF* endRefs, IUnknown* output) {
-    int featureError = 0;
-    HRESULT status = S_OK;
-    tb::frame::HeldInterfaces rel;
-    IUnknown* featureTyped = nullptr;
-    IUnknown* feature = nullptr;
-    IUnknown* domain = nullptr;
-    IUnknown* target = nullptr;
-    IUnknown* sideValue = nullptr;
-    IUnknown* secondSideValue = nullptr;
-    int featureId = -1, version = 0, featureType = 0;
-    std::vector<NestedProfileRecord> profiles;
-    int extent = 0, side = kSideRight, profileSide = tbx::kProfileSideRight, sheetMetalOption = 0;
-    double distance = 0.0, secondDistance = 0.0;
-    tagGUnitVector direction{0, 0, 0}, secondDirection{0, 0, 0};
-    int secondExtent = kExtentNone, secondSide = kSideNone;
-    FromToLimits limits;
-    LimitState fromLim, toLim;
-    FromToOffsetValues fromOffset, toOffset;
-    TreatmentValues startTreatment, endTreatment;
-    int targetBody = 0, partitionEntity = 0;
-    bool baseFeature = false;
-    tbx::ChangeBracket bracket;
-    // Kernel software option 4204 is written back on every exit.
-    tb::frame::SoftwareOptionGuard keepOption(false);
-    std::optional<tb::frame::SoftwareOptionGuard> mergeOption;
-
-    auto fail = [&](int code) {
-        if (code) featureError = code;
-        status = E_FAIL;
-    };
-
-    do {
-        // Feature and target.
-        if (!featureRef || !featureRef->object) { fail(tbx::kFeNoFeature); break; }
-        if (targetRef && !targetRef->object) { fail(tbx::kFeTarget); break; }
-        if (FAILED(tb::frame::QueryOwn(featureRef, &featureTyped))) { fail(0); break; }
-        rel.Keep(featureTyped);
-        {
-            void* p = nullptr;
-            if (FAILED(featureRef->object->QueryInterface(IID_IUnknown, &p)) || !p) { fail(0); break; }
-            feature = rel.Keep(static_cast<IUnknown*>(p));
-        }
-        if (FAILED(xp::GetFeatureDomain(feature, &domain)) || !domain) { fail(0); break; }
-        rel.Keep(domain);
-        if (FAILED(xp::GetFeatureId(feature, &featureId))) { fail(0); break; }
-        if (FAILED(xp::AskFeatureVersion(feature, &version))) { fail(0); break; }
-        xp::GetFeatureType(feature, &featureType);
-        if (targetRef) {
-            if (FAILED(tb::frame::QueryOwn(targetRef, &target))) { fail(tbx::kFeTarget); break; }
-            rel.Keep(target);
-        }
-
-        // Profiles.
-        if (!profileRefs || profileCount <= 0) { fail(tbx::kFeProfiles); break; }
-        profiles = std::vector<NestedProfileRecord>(static_cast<size_t>(profileCount));
-        bool profilesOk = true;
-        for (int i = 0; i < profileCount && profilesOk; ++i) {
-            if (!profileRefs[i].object) continue;
-            if (FAILED(tb::frame::QueryOwn(&profileRefs[i], &profiles[i].profile))) profilesOk = false;
-        }
-        if (!profilesOk) { fail(tbx::kFeProfiles); break; }
-
-        // Extents and sides.
-        double v = 0.0;
-        if (!extentRef || FAILED(ReadValueInput(extentRef, &v))) { fail(tbx::kFeExtentInput); break; }
-        extent = tbx::TruncatedCode(v);
-        if (extent != 13 && extent != 72 && extent != 15 && extent != 16 && extent != 14) {
-            fail(tbx::kFeExtentCode);
-            break;
-        }
-        if (secondExtentRef) {
-            if (FAILED(ReadValueInput(secondExtentRef, &v))) { fail(tbx::kFeExtentInput); break; }
-            secondExtent = tbx::TruncatedCode(v);
-            if (secondExtent != 44 && secondExtent != 13 && secondExtent != 72 && secondExtent != 16 &&
-                secondExtent != 14 && secondExtent != 15) {
-                fail(tbx::kFeExtentCode);
-                break;
-            }
-        }
-        if (sideRef) {
-            if (FAILED(tb::frame::QueryOwn(sideRef, &sideValue))) { fail(tbx::kFeSideInput); break; }
-            rel.Keep(sideValue);
-            if (FAILED(xp::ReadValue(sideValue, &v))) { fail(tbx::kFeSideInput); break; }
-            side = tbx::TruncatedCode(v);
-            if (side != 1 && side != 2 && side != 3 && side != 6) { fail(tbx::kFeSideCode); break; }
-        }
-        if (secondSideRef) {
-            if (FAILED(tb::frame::QueryOwn(secondSideRef, &secondSideValue))) { fail(tbx::kFeSideInput); break; }
-            rel.Keep(secondSideValue);
-            if (FAILED(xp::ReadValue(secondSideValue, &v))) { fail(tbx::kFeSideInput); break; }
-            secondSide = tbx::TruncatedCode(v);
-            if (secondSide != 44 && secondSide != 1 && secondSide != 2) { fail(tbx::kFeSideCode); break; }
-        }
-        if (profileSideRef) {
-            if (FAILED(ReadValueInput(profileSideRef, &v))) { fail(tbx::kFeProfileSideInput); break; }
-            profileSide = tbx::TruncatedCode(v);
-            if (profileSide != 1 && profileSide != 2) { fail(tbx::kFeProfileSideCode); break; }
-        }
-        if (sheetMetalOptionRef) {
-            if (FAILED(ReadValueInput(sheetMetalOptionRef, &v))) { fail(tbx::kFeExtentInput); break; }
-            sheetMetalOption = tbx::TruncatedCode(v);
-        }
-
-        // Distance of the first extent.
-        auto readDistance = [&](JIDREF* ref, int code, double* d, tagGUnitVector* dir) -> int {
-            if (!ref) return tbx::kFeNoDistance;
-            IUnknown* obj = nullptr;
-            if (FAILED(tb::frame::QueryOwn(ref, &obj))) return tbx::kFeNoDistance;
-            HRESULT hr = code == 72 ? xp::ReadDirectedDistance(obj, d, dir) : xp::ReadValue(obj, d);
-            obj->Release();
-            return FAILED(hr) ? tbx::kFeBadDistance : 0;
-        };
-        if (extent == 13 || extent == 72) {
-            int e = readDistance(distanceRef, extent, &distance, &direction);
-            if (e) { fail(e); break; }
-            if (!(distance >= 1e-8)) { fail(tbx::kFeBadDistance); break; }
-        }
-
-        // From-to limits.
-        bool negateReversed = NegateReversedPlanes(featureType, version);
-        if (extent == 15 || secondExtent == 15) {
-            int e = 0;
-            if (fromLimitRef) e = ReadLimitInput(fromLimitRef, negateReversed, tbx::kFeFromLimitInput,
-                                                 tbx::kFeLimitEntities, fromLim);
-            if (!e && toLimitRef)
-                e = ReadLimitInput(toLimitRef, negateReversed, tbx::kFeToLimitInput, tbx::kFeToLimitEntities,
-                                   toLim);
-            if (!e && fromPlaneRef)
-                e = ReadPlaneLimitInput(fromPlaneRef, tbx::kFeFromPlane, tbx::kFeFromPlaneRecord, fromLim);
-            if (!e && toPlaneRef) e = ReadPlaneLimitInput(toPlaneRef, tbx::kFeToPlane, tbx::kFeToPlaneRecord, toLim);
-            if (!e && FAILED(GetFromToOffsetValues(fromOffsetCount, fromOffsetRefs, &fromOffset)))
-                e = tbx::kFeOffsetValues;
-            if (!e && FAILED(GetFromToOffsetValues(toOffsetCount, toOffsetRefs, &toOffset)))
-                e = tbx::kFeOffsetValues;
-            if (!e) {
-                bool anyFrom = fromLimitRef || fromPlaneRef, anyTo = toLimitRef || toPlaneRef;
-                if (!anyFrom && !anyTo) e = tbx::kFeNoLimit;
-                else if (extent == 15) {
-                    if (!anyFrom) e = tbx::kFeFromPlane;
-                    else if ((secondExtent == 44 || secondExtent == 15) && !anyTo) e = tbx::kFeToPlane;
-                } else if (secondExtent == 15 && !anyTo) e = tbx::kFeToPlane;
-            }
-            if (e) { fail(e); break; }
-        }
-
-        // Second distance.
-        if (secondExtent == 13 || secondExtent == 72) {
-            int e = readDistance(secondDistanceRef, secondExtent, &secondDistance, &secondDirection);
-            if (e) { fail(e); break; }
-        }
-
-        // End treatments.
-        if (FAILED(GetTreatmentValues(startCount, startRefs, &startTreatment)) ||
-            FAILED(GetTreatmentValues(endCount, endRefs, &endTreatment))) {
-            fail(tbx::kFeTreatmentValues);
-            break;
-        }
-
-        if (FAILED(xp::RecordOutput(output, featureRef->object, featureRef->iid))) { fail(0); break; }
-
-        // Target body, or a base feature.
-        if (target) {
-            std::vector<int> bodies;
-            if (SUCCEEDED(xp::AskOwnerBodies(target, 4, bodies)) && !bodies.empty()) targetBody = bodies[0];
-        }
-        if (!targetBody) {
-            if (addMaterial && !sheetMetal) {
-                baseFeature = true;
-            } else {
-                xp::ReportError(E_FAIL, "a cutout needs a target body", kSource, __LINE__, "QXLinearAMRMFunction");
-                fail(0);
-                break;
-            }
-        }
-        if (baseFeature) {
-            if (FAILED(xp::AskPartPartitionEntity(domain, &partitionEntity)) || !partitionEntity) { fail(0); break; }
-        }
-
-        // Merged planar faces of old features.
-        if (((featureType == 1 && VersionBelow(version, 3)) || (featureType == 3 && VersionBelow(version, 4)) ||
-             (featureType == 55 && version == 0)) &&
-            IsMergePlanarFacesOptionOff(feature))
-            mergeOption.emplace(true);
-
-        if (FAILED(xp::EnterFeatureContext(feature))) { fail(0); break; }
-
-        // Change bracket on the target's partition.
-        if (int e = bracket.Open(baseFeature ? partitionEntity : targetBody)) { fail(e); break; }
-
-        // Named profile wires.
-        bool wiresOk = true;
-        for (auto& rec : profiles) {
-            if (!rec.profile) continue;
-            if (FAILED(xp::CreateNamedProfileWire(domain, rec.profile, feature, &rec.regionBody))) {
-                fail(tbx::kFeProfileWire);
-                wiresOk = false;
-                break;
-            }
-            if (baseFeature) {
-                int open = 1, a = 0, b = 0;
-                if (xp::WireIsOpen(rec.regionBody, &open, &a, &b) != 0 || open) {
-                    fail(tbx::kFeOpenBaseProfile);
-                    wiresOk = false;
-                    break;
-                }
-            }
-        }
-        if (!wiresOk) break;
-
-        limits.fromKind = fromLim.kind;
-        limits.fromLimit = fromLim.kind == kLimitReferencePlane ? static_cast<void*>(&fromLim.plane)
-                           : fromLim.kind == kLimitTargetFace ? static_cast<void*>(&fromLim.face)
-                           : fromLim.kind ? static_cast<void*>(&fromLim.body) : nullptr;
-        limits.toKind = toLim.kind;
-        limits.toLimit = toLim.kind == kLimitReferencePlane ? static_cast<void*>(&toLim.plane)
-                         : toLim.kind == kLimitTargetFace ? static_cast<void*>(&toLim.face)
-                         : toLim.kind ? static_cast<void*>(&toLim.body) : nullptr;
-
-        HRESULT hr = tbx::DispatchExtentDriver(
-            feature, domain, addMaterial, sheetMetal, fromLim.several, toLim.several, &targetBody, baseFeature,
-            static_cast<unsigned>(profiles.size()), profiles.data(), nullptr, extent, side, profileSide,
-            sheetMetalOption, distance, secondExtent, secondSide, secondDistance, &direction, &secondDirection,
-            sideValue, secondSideValue, &featureError, &limits, fromLim.body, toLim.body, &fromOffset, &toOffset,
-            &startTreatment, &endTreatment, featureType, featureId, version);
-        if (FAILED(hr)) { fail(0); break; }
-
-        if (FAILED(xp::NameResultBody(domain, targetBody, featureId))) { fail(tbx::kFeNaming); break; }
-    } while (false);
-
-    bracket.Close();
-
-    // Posting, on every path.
-    xp::PostFeatureResult(&status, target, featureTyped, targetBody, baseFeature ? kResultKindSolid : 0,
-                          baseFeature ? kNamingFeatureId : 0, baseFeature ? featureId : 0, &bracket.endMark,
-                          featureError);
-    profiles.clear();
-    return FAILED(status) ? JM_E_RECOMPUTE_FAILED : S_OK;
+    const LinearFeature::Inputs in{addMaterial,     sheetMetal,     profileCount,   profileRefs,     extentRef,
+                                   sideRef,         profileSideRef, distanceRef,    fromLimitRef,    toLimitRef,
+                                   fromPlaneRef,    toPlaneRef,     sheetMetalOptionRef, secondExtentRef,
+                                   secondSideRef,   secondDistanceRef, fromOffsetCount, fromOffsetRefs,
+                                   toOffsetCount,   toOffsetRefs,   startCount,     startRefs,       endCount,
+                                   endRefs};
+    LinearFeature feature(in, featureRef, targetRef, output);
+    return feature.Run();
 }
 
 namespace {

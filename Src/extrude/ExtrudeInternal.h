@@ -25,18 +25,6 @@ bool ATPCategory(bool openProfile, int profileSide, int addMaterial, int extentC
 // reports it and gives the feature error posted for it.
 int UnavailableRoute(const char* driver);
 
-// The change bracket of a feature entry: Open makes the partition of an
-// entity current and begins the partition edit; Close tidies and ends the
-// edit when it was begun (endMark receives its end mark) and makes the
-// previous partition current again when it was changed.
-struct ChangeBracket {
-    int partition = 0, previous = 0, startMark = 0, endMark = 0;
-    bool switched = false, open = false;
-    // 0, or kFeBracket when the partition cannot be made current or edited.
-    int Open(int entity);
-    void Close();
-};
-
 // Reading of numeric host values: a value's double truncated toward zero.
 inline int TruncatedCode(double v) { return static_cast<int>(v); }
 
@@ -74,7 +62,7 @@ void JournalBodyFaceSets(int target, int tool, const xp::TrackPairs& pairs, int 
                          int checkManifold);
 // Which recorded face groups are nearest to the reference plane (indices).
 std::vector<int> ChooseNearestGroups(const std::vector<double>& distances, const std::vector<int>& forced);
-// Reading of failure reports of a face boolean (547, 21653).
+// Reading of failure reports of a face boolean (GM_ERR_not_connected, GM_boolean_result_failed).
 int ReadFaceBooleanReports(const std::vector<int>& reports, bool analyse);
 
 }  // namespace tbx

@@ -9,7 +9,7 @@
 
 NestedProfileRecord::~NestedProfileRecord() {
     if (profile) profile->Release();
-    if (regionBody) xp::Delete(regionBody);
+    if (regionBody) pf::Delete(regionBody);
     region2d = nullptr;
 }
 
@@ -22,10 +22,10 @@ class KernelNestingOps final : public NestingOps {
 public:
     // The closed planar wire becomes its sheet region.
     void FitSheet(IUnknown*, int& body) override { xp::SheetFitGeometry(body); }
-    bool KeptOut(IUnknown* profile) override { return profile && xp::ProfileKeptOutOfNesting(profile); }
+    bool KeptOut(IUnknown* profile) override { return profile && pf::ProfileKeptOutOfNesting(profile); }
     bool IsSheet(int body) override {
         int type = 0;
-        return xp::BodyAskType(body, &type) == 0 && type == 5602;
+        return pf::BodyAskType(body, &type) == 0 && type == GM_BODY_type_sheet;
     }
     int Nestedness(int a, int b, int* out) override { return FindNestednessFlagByImprint(a, b, out); }
     HRESULT Merge(int bodyI, int bodyJ) override {
@@ -33,21 +33,21 @@ public:
         if (xp::ImprintBodies(bodyI, bodyJ, &r) != 0) return E_FAIL;
         if (!r.first.empty() && r.first.size() == r.second.size())
             for (size_t k = 0; k < r.first.size(); ++k)
-                if (FAILED(xp::AddPtdAttribute(r.second[k], r.first[k]))) return E_FAIL;
+                if (FAILED(pf::AddPtdAttribute(r.second[k], r.first[k]))) return E_FAIL;
         return S_OK;
     }
     HRESULT KeepOuterFace(int body) override {
         std::vector<int> laminar;
-        if (xp::BodyFindLaminarEdges(body, laminar) != 0) return E_FAIL;
+        if (pf::BodyFindLaminarEdges(body, laminar) != 0) return E_FAIL;
         if (laminar.empty()) return S_OK;
         std::vector<int> edgeFaces, faces;
-        if (xp::EdgeAskFaces(laminar[0], edgeFaces) != 0 || edgeFaces.empty()) return E_FAIL;
-        if (xp::BodyAskFaces(body, faces) != 0) return E_FAIL;
+        if (pf::EdgeAskFaces(laminar[0], edgeFaces) != 0 || edgeFaces.empty()) return E_FAIL;
+        if (pf::BodyAskFaces(body, faces) != 0) return E_FAIL;
         for (int f : faces)
-            if (f != edgeFaces[0] && xp::FaceDeleteFromSheet(f) != 0) return E_FAIL;
+            if (f != edgeFaces[0] && pf::FaceDeleteFromSheet(f) != 0) return E_FAIL;
         return S_OK;
     }
-    void DeleteBody(int body) override { xp::Delete(body); }
+    void DeleteBody(int body) override { pf::Delete(body); }
 };
 
 }  // namespace
@@ -140,21 +140,21 @@ extern "C" HRESULT ResolveNestedProfiles(unsigned count, NestedProfileRecord* re
 
 extern "C" int JMIsFinPartOfAHole(int fin) {
     int type = 0;
-    xp::FinAskLoopType(fin, &type);
-    return (type == 5413 || type == 5417) ? 1 : 0;
+    pf::FinAskLoopType(fin, &type);
+    return (type == GM_LOOP_type_inner || type == GM_LOOP_type_inner_singular) ? 1 : 0;
 }
 
 extern "C" int FindNestednessFlagByImprint(int a, int b, int* out) {
     *out = -1;
     int ca = 0, cb = 0;
-    int err = xp::Copy(a, &ca);
-    if (err == 0) err = xp::Copy(b, &cb);
+    int err = pf::Copy(a, &ca);
+    if (err == 0) err = pf::Copy(b, &cb);
     if (err == 0) {
         xp::ImprintResult r;
         err = xp::ImprintBodies(ca, cb, &r);
         auto holeAt = [](int edge) {
             std::vector<int> fins;
-            if (xp::EdgeAskFins(edge, fins) != 0) return false;
+            if (pf::EdgeAskFins(edge, fins) != 0) return false;
             for (int f : fins)
                 if (JMIsFinPartOfAHole(f)) return true;
             return false;
@@ -168,7 +168,7 @@ extern "C" int FindNestednessFlagByImprint(int a, int b, int* out) {
             }
         }
     }
-    if (ca) xp::Delete(ca);
-    if (cb) xp::Delete(cb);
+    if (ca) pf::Delete(ca);
+    if (cb) pf::Delete(cb);
     return err;
 }

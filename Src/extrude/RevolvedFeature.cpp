@@ -38,31 +38,286 @@ ValueRead ReadNumber(JIDREF* ref, double* value) {
     if (!ref->object) return ValueRead::NullObject;
     IUnknown* obj = nullptr;
     if (FAILED(tb::frame::QueryOwn(ref, &obj))) return ValueRead::QueryFailed;
-    HRESULT hr = xp::ReadValue(obj, value);
+    HRESULT hr = pf::ReadValue(obj, value);
     obj->Release();
     return FAILED(hr) ? ValueRead::ReadFailed : ValueRead::Ok;
 }
 
-// The axis of a revolution (the line's operation 5).
-HRESULT ReadAxis(IUnknown* axis, ATPAxisRecord* record, bool* queryFailed) {
-    *queryFailed = false;
-    IJLine* line = nullptr;
-    HRESULT hr = axis ? axis->QueryInterface(IJLine::iid, reinterpret_cast<void**>(&line)) : E_POINTER;
-    if (FAILED(hr) || !line) {
-        *queryFailed = true;
-        return FAILED(hr) ? hr : E_NOINTERFACE;
-    }
-    hr = line->GetLine(&record->root, &record->direction);
-    line->Release();
-    return hr;
-}
-
-int FaceCount(int body) {
-    std::vector<int> faces;
-    return xp::BodyAskFaces(body, faces) == 0 ? int(faces.size()) : -1;
-}
-
 int SwappedSide(int side) { return side == kSideLeft ? kSideRight : side == kSideRight ? kSideLeft : side; }
+
+
+const tb::frame::RecomputeOptions& RevolvedOptions() {
+    static const tb::frame::RecomputeOptions options = [] {
+        tb::frame::RecomputeOptions o;
+        o.function = kWorker;
+        o.needFeatureType = true;
+        return o;
+    }();
+    return options;
+}
+
+// A revolved protrusion or cutout on the recompute frame: reads and checks
+// its inputs, finds the target (or makes a base feature), turns each profile
+// into a named wire and revolves it about the axis onto the target.
+class RevolvedFeature : public tb::frame::RecomputeFrame {
+public:
+    RevolvedFeature(int addMaterial, JIDREF* featureRef, int profileCount, JIDREF* profileRefs, JIDREF* extentRef,
+                    JIDREF* sideRef, JIDREF* profileSideRef, JIDREF* axisRef, JIDREF* angleRef,
+                    JIDREF* secondExtentRef, JIDREF* secondSideRef, JIDREF* secondAngleRef, IUnknown* output,
+                    JIDREF* targetRef)
+        : RecomputeFrame(RevolvedOptions(), featureRef, targetRef, output), addMaterial_(addMaterial),
+          profileCount_(profileCount), profileRefs_(profileRefs), extentRef_(extentRef), sideRef_(sideRef),
+          profileSideRef_(profileSideRef), axisRef_(axisRef), angleRef_(angleRef), secondExtentRef_(secondExtentRef),
+          secondSideRef_(secondSideRef), secondAngleRef_(secondAngleRef) {}
+
+protected:
+    HRESULT CheckInputs() override;
+    HRESULT PrepareWork() override;
+    int PartitionEntity() const override { return baseFeature_ ? targetEntity_ : targetBody_; }
+    HRESULT Work() override;
+    HRESULT CheckResult() override {
+        return pf::DebugCheckBody(resultBody_, "amout") ? S_OK : E_FAIL;
+    }
+    void Cleanup(HRESULT) override {
+        // Wires still held are deleted.
+        for (auto& rec : profiles_) {
+            if (rec.regionBody && rec.regionBody != targetBody_) pf::DeleteIfAlive(rec.regionBody);
+            rec.regionBody = 0;
+        }
+    }
+    void FillRecords(FeatureResultBody* records, int count) override {
+        if (count < 1) return;
+        records[0].resultEntity = targetBody_;
+        records[0].resultKind = baseFeature_ ? kResultKindSolid : 0;
+        if (baseFeature_) records[0].SetNamingId(featureId_);
+    }
+
+private:
+    HRESULT Fail(int code) {
+        if (code) featureError_ = code;
+        return E_FAIL;
+    }
+    HRESULT RevolveProfile(NestedProfileRecord& rec, int passes);
+
+    const int addMaterial_;
+    const int profileCount_;
+    JIDREF* const profileRefs_;
+    JIDREF *const extentRef_, *const sideRef_, *const profileSideRef_, *const axisRef_, *const angleRef_;
+    JIDREF *const secondExtentRef_, *const secondSideRef_, *const secondAngleRef_;
+
+    std::vector<NestedProfileRecord> profiles_;
+    ComPtr<IUnknown> axis_;
+    int extent_ = 0, side_ = 0, profileSide_ = 0, secondExtent_ = 0, secondSide_ = 0;
+    double angle_ = 0.0, secondAngle_ = 0.0;
+    ATPAxisRecord axisRecord_{};
+    FromToLimits limits_;
+    tagGUnitVector firstCheck_{0, 0, 0};
+    bool haveFirstCheck_ = false;
+    int targetBody_ = 0;
+    bool baseFeature_ = false;
+    char journal_[260] = {}, targetPath_[260] = {}, wirePath_[260] = {};
+};
+
+HRESULT RevolvedFeature::CheckInputs() {
+    // The profiles.
+    if (!profileRefs_ || profileCount_ <= 0) return Fail(tbx::kFeProfiles);
+    profiles_ = std::vector<NestedProfileRecord>(static_cast<size_t>(profileCount_));
+    for (int i = 0; i < profileCount_; ++i)
+        if (FAILED(tb::frame::QueryOwn(&profileRefs_[i], &profiles_[i].profile))) return Fail(tbx::kFeProfiles);
+
+    // Extent.
+    double v = 0.0;
+    ValueRead r = ReadNumber(extentRef_, &v);
+    if (r == ValueRead::Absent || r == ValueRead::NullObject) return Fail(tbx::kFeExtentInput);
+    if (r != ValueRead::Ok) return Fail(0);
+    extent_ = tbx::TruncatedCode(v);
+    if (extent_ != kExtentFullTurn && extent_ != kExtentFinite && extent_ != kExtentFromTo &&
+        extent_ != kExtentToNext && extent_ != kExtentFiniteDirected)
+        return Fail(tbx::kFeExtentCode);
+
+    // Second extent.
+    r = ReadNumber(secondExtentRef_, &v);
+    if (r != ValueRead::Absent) {
+        if (r != ValueRead::Ok) return Fail(tbx::kFeExtentInput);
+        secondExtent_ = tbx::TruncatedCode(v);
+        if (secondExtent_ != kExtentNone && secondExtent_ != kExtentFinite && secondExtent_ != kExtentFiniteDirected)
+            return Fail(tbx::kFeExtentCode);
+    }
+
+    // Side.
+    r = ReadNumber(sideRef_, &v);
+    if (r != ValueRead::Absent) {
+        if (r == ValueRead::NullObject) return Fail(tbx::kFeSideInput);
+        if (r != ValueRead::Ok) return Fail(0);
+        side_ = tbx::TruncatedCode(v);
+        if (side_ != kSideLeft && side_ != kSideRight && side_ != kSideSymmetric && side_ != kSideBoth)
+            return Fail(tbx::kFeSideCode);
+    }
+
+    // Second side.
+    r = ReadNumber(secondSideRef_, &v);
+    if (r != ValueRead::Absent) {
+        if (r != ValueRead::Ok) return Fail(tbx::kFeSideInput);
+        secondSide_ = tbx::TruncatedCode(v);
+        if (secondSide_ != kSideNone && secondSide_ != kSideLeft && secondSide_ != kSideRight)
+            return Fail(tbx::kFeSideCode);
+    }
+
+    // Profile side.
+    r = ReadNumber(profileSideRef_, &v);
+    if (r != ValueRead::Absent) {
+        if (r == ValueRead::NullObject) return Fail(tbx::kFeProfileSideInput);
+        if (r != ValueRead::Ok) return Fail(0);
+        profileSide_ = tbx::TruncatedCode(v);
+        if (profileSide_ != tbx::kProfileSideLeft && profileSide_ != tbx::kProfileSideRight)
+            return Fail(tbx::kFeProfileSideCode);
+    }
+    if (profileCount_ > 1) profileSide_ = tbx::kProfileSideSeveral;
+
+    // Axis.
+    if (!axisRef_ || !axisRef_->object) return Fail(kFeAxisInput);
+    if (FAILED(tb::frame::QueryOwn(axisRef_, axis_.ReleaseAndGetAddressOf()))) return Fail(0);
+
+    // First angle.
+    if (extent_ == kExtentFinite || extent_ == kExtentFullTurn || extent_ == kExtentFiniteDirected) {
+        r = ReadNumber(angleRef_, &angle_);
+        if (r == ValueRead::Absent || r == ValueRead::NullObject) return Fail(kFeAngleInput);
+        if (r != ValueRead::Ok) return Fail(0);
+        if (angle_ < kSmallestAngle) return Fail(kFeAngleTooSmall);
+        if (extent_ == kExtentFiniteDirected && (side_ == kSideSymmetric || side_ == kSideBoth)) angle_ *= 2.0;
+    }
+
+    // Second angle (no lower bound).
+    if (secondExtent_ == kExtentFinite || secondExtent_ == kExtentFiniteDirected) {
+        r = ReadNumber(secondAngleRef_, &secondAngle_);
+        if (r == ValueRead::Absent || r == ValueRead::NullObject) return Fail(kFeAngleInput);
+        if (r != ValueRead::Ok) return Fail(0);
+    }
+    return S_OK;
+}
+
+// The target body. A cutout has nothing to cut without a target input: it
+// fails as a missing target instead of making material.
+HRESULT RevolvedFeature::PrepareWork() {
+    if (input1Typed_) {
+        std::vector<int> bodies;
+        if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies))) return Fail(0);
+        if (!bodies.empty()) {
+            targetBody_ = bodies[0];
+        } else if (!addMaterial_) {
+            pf::ReportError(E_FAIL, nullptr, kSource, __LINE__, kWorker);
+            return Fail(0);
+        } else {
+            baseFeature_ = true;
+        }
+    } else if (!addMaterial_) {
+        pf::ReportError(E_FAIL, "a revolved cutout needs a target", kSource, __LINE__, kWorker);
+        return Fail(tbx::kFeTarget);
+    } else {
+        baseFeature_ = true;
+    }
+    return S_OK;
+}
+
+HRESULT RevolvedFeature::Work() {
+    if (!baseFeature_) NoteFaceCountBefore(targetBody_);
+
+    // Named profile wires, nested when there are several.
+    bool wiresOk = true;
+    for (auto& rec : profiles_) {
+        if (FAILED(pf::CreateNamedProfileWire(domain_.Get(), rec.profile, feature_.Get(), &rec.regionBody))) {
+            wiresOk = false;
+            break;
+        }
+    }
+    if (wiresOk && profiles_.size() > 1 &&
+        FAILED(ResolveNestedProfiles(static_cast<unsigned>(profiles_.size()), profiles_.data(), true)))
+        wiresOk = false;
+    if (!wiresOk) return Fail(tbx::kFeProfileWire);
+
+    // Revolve each profile, one or two passes.
+    const int passes = (secondExtent_ != 0 && secondExtent_ != kExtentNone) ? 2 : 1;
+    for (auto& rec : profiles_) {
+        if (!rec.regionBody) continue;
+        HRESULT hr = RevolveProfile(rec, passes);
+        if (FAILED(hr)) return hr;
+    }
+    resultBody_ = targetBody_;
+    return S_OK;
+}
+
+HRESULT RevolvedFeature::RevolveProfile(NestedProfileRecord& rec, int passes) {
+    pf::TempEntity copy;
+    if (passes == 2 && pf::Copy(rec.regionBody, copy.Out()) != 0) return Fail(0);
+    ExtentProfileFrame frame{};
+    ExtentProfilePlane plane{};
+    tagGUnitVector spare{0, 0, 0};
+    HRESULT hr = FsAskProfilePlane(rec.profile, &frame, &spare, 0);
+    if (FAILED(hr)) return hr;
+    HostPlaneRecord record{};
+    if (FAILED(pf::ReadProfilePlane(rec.profile, &record))) return Fail(0);
+    plane = xp::ProfilePlaneOf(record);
+    bool queryFailed = false;
+    if (FAILED(pf::ReadLine(axis_.Get(), &axisRecord_.root, &axisRecord_.direction, &queryFailed)))
+        return Fail(queryFailed ? 0 : kFeAxisGeometry);
+    const tagGUnitVector profileNormal = plane.normal;
+    const ExtentProfileFrame profileFrame = frame;
+
+    for (int p = 0; p < passes; ++p) {
+        // A symmetric pass turns the normal and the frame with the profile:
+        // each pass starts from the profile's own.
+        tagGUnitVector normal = profileNormal;
+        frame = profileFrame;
+        int wireCopy = copy.Tag();
+        int* wire = p == 0 ? &rec.regionBody : &wireCopy;
+        int passExtent = p == 0 ? extent_ : secondExtent_;
+        int passSide = p == 0 ? side_ : secondSide_;
+        double passAngle = p == 0 ? angle_ : secondAngle_;
+        int revolveFlags = p == 0 ? 0 : tbx::kRevolveSecondPass;
+
+        if (version_ != 0) {
+            tagGUnitVector check{0, 0, 0};
+            int err = xp::CheckProfileAgainstAxis(&axisRecord_.root, &axisRecord_.direction, *wire, &check);
+            // The axis check answers a kernel error: it is posted as the
+            // feature error it maps to.
+            if (err) return Fail(pf::FeatureErrorFromKernelError(err));
+            if (!haveFirstCheck_) {
+                firstCheck_ = check;
+                haveFirstCheck_ = true;
+            } else if (McUnitVectorEquals(check, McNegateUnitVector(firstCheck_))) {
+                passSide = SwappedSide(passSide);
+            }
+        }
+
+        QX_Generate_ATP_input(targetBody_, *wire, &normal, &frame, baseFeature_ ? 1 : profileSide_,
+                              baseFeature_ ? 1 : addMaterial_, passExtent, baseFeature_ ? ATPBaseAngular : ATPAngular,
+                              passSide, passAngle, &limits_, &axisRecord_, journal_, targetPath_, wirePath_, -1);
+
+        if (passExtent == kExtentToNext || passExtent == kExtentFromTo) return E_NOTIMPL;
+        if (passExtent == kExtentFullTurn) passAngle = kFullTurn;
+
+        int result = 0;
+        if (targetBody_) {
+            result = QX_finite_revolved(&targetBody_, wire, &normal, &frame, passSide, passAngle, profileSide_,
+                                        &axisRecord_.root, &axisRecord_.direction, addMaterial_, feature_.Get(),
+                                        domain_.Get(), featureId_, &revolveFlags, featureType_, version_, p);
+            if (result == tbx::kFeSeparated) {
+                featureError_ = result;  // a warning: the result is still named
+                result = 0;
+            }
+        } else {
+            result = QX_base_revolve_finite(*wire, passAngle, &normal, &axisRecord_.root, &axisRecord_.direction,
+                                            passSide, feature_.Get(), domain_.Get(), featureId_);
+            if (result == 0) {
+                targetBody_ = *wire;
+                *wire = 0;
+            }
+        }
+        if (p == 1 && wireCopy != copy.Tag()) copy.Release();  // consumed or taken over
+        if (result) return Fail(result);
+    }
+    return S_OK;
+}
 
 }  // namespace
 
@@ -71,324 +326,9 @@ extern "C" HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* featureRef
                                              JIDREF* profileSideRef, JIDREF* axisRef, JIDREF* angleRef,
                                              JIDREF* secondExtentRef, JIDREF* secondSideRef, JIDREF* secondAngleRef,
                                              IUnknown* output, JIDREF* targetRef) {
-    int featureError = 0;
-    HRESULT status = S_OK;
-    tb::frame::HeldInterfaces held;
-    IUnknown* featureTyped = nullptr;
-    IUnknown* feature = nullptr;
-    IUnknown* domain = nullptr;
-    IUnknown* target = nullptr;
-    IUnknown* axis = nullptr;
-    int featureId = 0, version = 0, featureType = 0;
-    std::vector<NestedProfileRecord> profiles;
-    int extent = 0, side = 0, profileSide = 0, secondExtent = 0, secondSide = 0;
-    double angle = 0.0, secondAngle = 0.0;
-    ATPAxisRecord axisRecord{};
-    ExtentProfilePlane plane{};
-    ExtentProfileFrame frame{};
-    FromToLimits limits;
-    tagGUnitVector firstCheck{0, 0, 0};
-    bool haveFirstCheck = false;
-    int targetBody = 0, partitionEntity = 0;
-    int facesBefore = 0;
-    bool baseFeature = false;
-    tbx::ChangeBracket bracket;
-    char journal[260] = {}, targetPath[260] = {}, wirePath[260] = {};
-
-    auto fail = [&](int code) {
-        if (code) featureError = code;
-        status = E_FAIL;
-    };
-
-    do {
-        // 1. The feature.
-        if (!featureRef || !featureRef->object) { fail(tbx::kFeNoFeature); break; }
-        if (FAILED(tb::frame::QueryOwn(featureRef, &featureTyped))) { fail(0); break; }
-        held.Keep(featureTyped);
-        {
-            void* p = nullptr;
-            if (FAILED(featureRef->object->QueryInterface(IID_IUnknown, &p)) || !p) { fail(0); break; }
-            feature = held.Keep(static_cast<IUnknown*>(p));
-        }
-        xp::AskFeatureVersion(feature, &version);
-        xp::GetFeatureType(feature, &featureType);
-        if (FAILED(xp::GetFeatureDomain(feature, &domain)) || !domain) { fail(0); break; }
-        held.Keep(domain);
-
-        // 2. The target.
-        if (targetRef) {
-            if (FAILED(tb::frame::QueryOwn(targetRef, &target))) { fail(0); break; }
-            held.Keep(target);
-        }
-
-        // 3. The profiles.
-        if (!profileRefs || profileCount <= 0) { fail(tbx::kFeProfiles); break; }
-        profiles = std::vector<NestedProfileRecord>(static_cast<size_t>(profileCount));
-        bool profilesOk = true;
-        for (int i = 0; i < profileCount && profilesOk; ++i)
-            if (FAILED(tb::frame::QueryOwn(&profileRefs[i], &profiles[i].profile))) profilesOk = false;
-        if (!profilesOk) { fail(tbx::kFeProfiles); break; }
-
-        // 4. Extent.
-        double v = 0.0;
-        ValueRead r = ReadNumber(extentRef, &v);
-        if (r == ValueRead::Absent || r == ValueRead::NullObject) { fail(tbx::kFeExtentInput); break; }
-        if (r != ValueRead::Ok) { fail(0); break; }
-        extent = tbx::TruncatedCode(v);
-        if (extent != kExtentFullTurn && extent != kExtentFinite && extent != kExtentFromTo &&
-            extent != kExtentToNext && extent != kExtentFiniteDirected) {
-            fail(tbx::kFeExtentCode);
-            break;
-        }
-
-        // 5. Second extent.
-        r = ReadNumber(secondExtentRef, &v);
-        if (r != ValueRead::Absent) {
-            if (r != ValueRead::Ok) { fail(tbx::kFeExtentInput); break; }
-            secondExtent = tbx::TruncatedCode(v);
-            if (secondExtent != kExtentNone && secondExtent != kExtentFinite &&
-                secondExtent != kExtentFiniteDirected) {
-                fail(tbx::kFeExtentCode);
-                break;
-            }
-        }
-
-        // 6. Side.
-        r = ReadNumber(sideRef, &v);
-        if (r != ValueRead::Absent) {
-            if (r == ValueRead::NullObject) { fail(tbx::kFeSideInput); break; }
-            if (r != ValueRead::Ok) { fail(0); break; }
-            side = tbx::TruncatedCode(v);
-            if (side != kSideLeft && side != kSideRight && side != kSideSymmetric && side != kSideBoth) {
-                fail(tbx::kFeSideCode);
-                break;
-            }
-        }
-
-        // 7. Second side.
-        r = ReadNumber(secondSideRef, &v);
-        if (r != ValueRead::Absent) {
-            if (r != ValueRead::Ok) { fail(tbx::kFeSideInput); break; }
-            secondSide = tbx::TruncatedCode(v);
-            if (secondSide != kSideNone && secondSide != kSideLeft && secondSide != kSideRight) {
-                fail(tbx::kFeSideCode);
-                break;
-            }
-        }
-
-        // 8. Profile side.
-        r = ReadNumber(profileSideRef, &v);
-        if (r != ValueRead::Absent) {
-            if (r == ValueRead::NullObject) { fail(tbx::kFeProfileSideInput); break; }
-            if (r != ValueRead::Ok) { fail(0); break; }
-            profileSide = tbx::TruncatedCode(v);
-            if (profileSide != tbx::kProfileSideLeft && profileSide != tbx::kProfileSideRight) {
-                fail(tbx::kFeProfileSideCode);
-                break;
-            }
-        }
-        if (profileCount > 1) profileSide = tbx::kProfileSideSeveral;
-
-        // 9. Axis.
-        if (!axisRef || !axisRef->object) { fail(kFeAxisInput); break; }
-        if (FAILED(tb::frame::QueryOwn(axisRef, &axis))) { fail(0); break; }
-        held.Keep(axis);
-
-        // 10. First angle.
-        if (extent == kExtentFinite || extent == kExtentFullTurn || extent == kExtentFiniteDirected) {
-            r = ReadNumber(angleRef, &angle);
-            if (r == ValueRead::Absent || r == ValueRead::NullObject) { fail(kFeAngleInput); break; }
-            if (r != ValueRead::Ok) { fail(0); break; }
-            if (angle < kSmallestAngle) { fail(kFeAngleTooSmall); break; }
-            if (extent == kExtentFiniteDirected && (side == kSideSymmetric || side == kSideBoth)) angle *= 2.0;
-        }
-
-        // 11. Second angle (no lower bound).
-        if (secondExtent == kExtentFinite || secondExtent == kExtentFiniteDirected) {
-            r = ReadNumber(secondAngleRef, &secondAngle);
-            if (r == ValueRead::Absent || r == ValueRead::NullObject) { fail(kFeAngleInput); break; }
-            if (r != ValueRead::Ok) { fail(0); break; }
-        }
-
-        // 12. The feature is the relationship's output.
-        if (FAILED(xp::RecordOutput(output, featureRef->object, featureRef->iid))) { fail(0); break; }
-
-        // 13. Target body. A cutout has nothing to cut without a target
-        // input: it fails as a missing target instead of making material.
-        if (target) {
-            std::vector<int> bodies;
-            if (FAILED(xp::AskOwnerBodies(target, 4, bodies))) { fail(0); break; }
-            if (!bodies.empty()) {
-                targetBody = bodies[0];
-            } else if (!addMaterial) {
-                xp::ReportError(E_FAIL, nullptr, kSource, __LINE__, kWorker);
-                fail(0);
-                break;
-            } else {
-                baseFeature = true;
-            }
-        } else if (!addMaterial) {
-            xp::ReportError(E_FAIL, "a revolved cutout needs a target", kSource, __LINE__, kWorker);
-            fail(tbx::kFeTarget);
-            break;
-        } else {
-            baseFeature = true;
-        }
-
-        // 14. The partition of a part without a body.
-        if (baseFeature) {
-            if (FAILED(xp::AskPartPartitionEntity(domain, &partitionEntity)) || !partitionEntity) { fail(0); break; }
-        }
-
-        // 15. Context and change bracket.
-        if (FAILED(xp::EnterFeatureContext(feature))) { fail(0); break; }
-        if (int e = bracket.Open(baseFeature ? partitionEntity : targetBody)) { fail(e); break; }
-        if (!baseFeature) facesBefore = FaceCount(targetBody);
-
-        // 16. Named profile wires, nested when there are several.
-        if (FAILED(xp::GetFeatureId(feature, &featureId))) { fail(0); break; }
-        bool wiresOk = true;
-        for (auto& rec : profiles) {
-            if (FAILED(xp::CreateNamedProfileWire(domain, rec.profile, feature, &rec.regionBody))) {
-                wiresOk = false;
-                break;
-            }
-        }
-        if (wiresOk && profiles.size() > 1 &&
-            FAILED(ResolveNestedProfiles(static_cast<unsigned>(profiles.size()), profiles.data(), true)))
-            wiresOk = false;
-        if (!wiresOk) { fail(tbx::kFeProfileWire); break; }
-
-        // 17. Revolve each profile, one or two passes.
-        int passes = (secondExtent != 0 && secondExtent != kExtentNone) ? 2 : 1;
-        bool loopFailed = false;
-        for (auto& rec : profiles) {
-            if (!rec.regionBody) continue;
-            int copy = 0;
-            if (passes == 2 && xp::Copy(rec.regionBody, &copy) != 0) {
-                fail(0);
-                loopFailed = true;
-                break;
-            }
-            tagGUnitVector spare{0, 0, 0};
-            HRESULT hr = FsAskProfilePlane(rec.profile, &frame, &spare, 0);
-            bool ok = true;
-            if (FAILED(hr)) {
-                status = hr;
-                ok = false;
-            } else if (FAILED(xp::ReadProfilePlane(rec.profile, &plane))) {
-                fail(0);
-                ok = false;
-            } else {
-                bool queryFailed = false;
-                if (FAILED(ReadAxis(axis, &axisRecord, &queryFailed))) {
-                    fail(queryFailed ? 0 : kFeAxisGeometry);
-                    ok = false;
-                }
-            }
-            const tagGUnitVector profileNormal = plane.normal;
-            const ExtentProfileFrame profileFrame = frame;
-
-            for (int p = 0; p < passes && ok; ++p) {
-                // A symmetric pass turns the normal and the frame with the
-                // profile: each pass starts from the profile's own.
-                tagGUnitVector normal = profileNormal;
-                frame = profileFrame;
-                int* wire = p == 0 ? &rec.regionBody : &copy;
-                int passExtent = p == 0 ? extent : secondExtent;
-                int passSide = p == 0 ? side : secondSide;
-                double passAngle = p == 0 ? angle : secondAngle;
-                int revolveFlags = p == 0 ? 0 : tbx::kRevolveSecondPass;
-
-                if (version != 0) {
-                    tagGUnitVector check{0, 0, 0};
-                    int err = xp::CheckProfileAgainstAxis(&axisRecord.root, &axisRecord.direction, *wire, &check);
-                    if (err) {
-                        // The axis check answers a kernel error: it is posted
-                        // as the feature error it maps to.
-                        fail(xp::FeatureErrorFromKernelError(err));
-                        ok = false;
-                        break;
-                    }
-                    if (!haveFirstCheck) {
-                        firstCheck = check;
-                        haveFirstCheck = true;
-                    } else {
-                        if (McUnitVectorEquals(check, McNegateUnitVector(firstCheck))) passSide = SwappedSide(passSide);
-                    }
-                }
-
-                QX_Generate_ATP_input(targetBody, *wire, &normal, &frame, baseFeature ? 1 : profileSide,
-                                      baseFeature ? 1 : addMaterial, passExtent,
-                                      baseFeature ? ATPBaseAngular : ATPAngular, passSide, passAngle, &limits,
-                                      &axisRecord, journal, targetPath, wirePath, -1);
-
-                if (passExtent == kExtentToNext || passExtent == kExtentFromTo) {
-                    status = E_NOTIMPL;
-                    ok = false;
-                    break;
-                }
-                if (passExtent == kExtentFullTurn) passAngle = kFullTurn;
-
-                int result = 0;
-                if (targetBody) {
-                    result = QX_finite_revolved(&targetBody, wire, &normal, &frame, passSide, passAngle, profileSide,
-                                                &axisRecord.root, &axisRecord.direction, addMaterial, feature,
-                                                domain, featureId, &revolveFlags, featureType, version, p);
-                    if (result == tbx::kFeSeparated) {
-                        featureError = result;
-                        result = 0;
-                    }
-                } else {
-                    result = QX_base_revolve_finite(*wire, passAngle, &normal, &axisRecord.root,
-                                                    &axisRecord.direction, passSide, feature, domain, featureId);
-                    if (result == 0) {
-                        targetBody = *wire;
-                        *wire = 0;
-                    }
-                }
-                if (result) {
-                    fail(result);
-                    ok = false;
-                }
-            }
-            if (copy && xp::IsEntity(copy)) xp::Delete(copy);
-            if (!ok) {
-                if (SUCCEEDED(status)) status = E_FAIL;
-                loopFailed = true;
-                break;
-            }
-        }
-        if (loopFailed) break;
-
-        // 18. Names of the result.
-        if (FAILED(xp::NameResultBody(domain, targetBody, featureId))) { fail(tbx::kFeNaming); break; }
-
-        // 19. A change of the face count with no face named for the feature.
-        if (!baseFeature && featureError == 0) {
-            std::vector<int> faces;
-            if (FAILED(xp::AskFacesOfFeature(targetBody, featureId, faces))) { fail(tbx::kFeNamedEntities); break; }
-            if (faces.empty() && FaceCount(targetBody) != facesBefore) featureError = tbx::kFeSeparated;
-        }
-    } while (false);
-
-    // 20. Wires still held are deleted; the result is checked.
-    for (auto& rec : profiles) {
-        if (rec.regionBody && rec.regionBody != targetBody && xp::IsEntity(rec.regionBody))
-            xp::Delete(rec.regionBody);
-        rec.regionBody = 0;
-    }
-    if (bracket.open && !xp::DebugCheckBody(targetBody, "amout")) status = E_FAIL;
-
-    // 21. The bracket is closed and the previous partition made current.
-    bracket.Close();
-
-    // 22. Posting, on every path.
-    xp::PostFeatureResult(&status, target, featureTyped, targetBody, baseFeature ? kResultKindSolid : 0,
-                          baseFeature ? kNamingFeatureId : 0, baseFeature ? featureId : 0, &bracket.endMark,
-                          featureError);
-    profiles.clear();
-    return FAILED(status) ? JM_E_RECOMPUTE_FAILED : status;
+    RevolvedFeature feature(addMaterial, featureRef, profileCount, profileRefs, extentRef, sideRef, profileSideRef,
+                            axisRef, angleRef, secondExtentRef, secondSideRef, secondAngleRef, output, targetRef);
+    return feature.Run();
 }
 
 namespace {
@@ -396,7 +336,7 @@ namespace {
 HRESULT ForwardRevolved(const char* name, int line, int add, int count, AssocArg* args, IUnknown* output) {
     if (count != kInputCount || !args) {
         std::string msg = std::string("Wrong number of inputs to ") + name + "!";
-        xp::ReportError(E_INVALIDARG, msg.c_str(), kSource, line, name);
+        pf::ReportError(E_INVALIDARG, msg.c_str(), kSource, line, name);
         return E_INVALIDARG;
     }
     auto single = [&](int i) { return args[i].ref.object ? &args[i].ref : nullptr; };

@@ -132,7 +132,7 @@ bool WriteLimit(std::FILE* f, bool from, int kind, void* limit, ATPSweepKind k, 
     }
     if (kind == kLimitTargetFace) {
         int id = 0;
-        if (xp::AskIdentifier(*static_cast<int*>(limit), &id) != 0) return false;
+        if (pf::AskIdentifier(*static_cast<int*>(limit), &id) != 0) return false;
         std::fprintf(f, "%s\n%d\nBlankLine\nBlankLine\n", from ? "FromFace" : "ToFace", id);
         return true;
     }
@@ -142,12 +142,12 @@ bool WriteLimit(std::FILE* f, bool from, int kind, void* limit, ATPSweepKind k, 
         std::fprintf(f, "%s\n", from ? "FromCSG" : "ToCSG");
         std::fprintf(f, "bodies\\%s\n", name.c_str());
         int cls = 0;
-        if (xp::AskClass(entity, &cls) != 0) return false;
+        if (pf::AskClass(entity, &cls) != 0) return false;
         int body = entity;
-        if (cls != 5006 && xp::FaceAskBody(entity, &body) != 0) return false;
-        if (xp::TransmitBody(body, tbx::DiagnosticsDirectory() + "/" + name) != 0) return false;
+        if (cls != GM_CLASS_body && pf::FaceAskBody(entity, &body) != 0) return false;
+        if (pf::TransmitBody(body, tbx::DiagnosticsDirectory() + "/" + name) != 0) return false;
         int id = 0;
-        if (xp::AskIdentifier(entity, &id) != 0) return false;
+        if (pf::AskIdentifier(entity, &id) != 0) return false;
         std::fprintf(f, "%d\nBlankLine\n", id);
         return true;
     }
@@ -167,7 +167,7 @@ extern "C" int QX_Generate_ATP_input(int targetBody, int profileWire, tagGUnitVe
                                      int extentCode, ATPSweepKind kind, int side, double distance,
                                      FromToLimits* limits, ATPAxisRecord* axis, char* journalPath, char* targetPath,
                                      char* wirePath, int version) {
-    if (!xp::DebugFlag(5)) return 1;
+    if (!pf::DebugFlag(5)) return 1;
     int category = 0;
     if (ComputeATPCategory(profileWire, profileSide, addMaterial, extentCode, kind, side, limits, &category) != 0)
         return 0;
@@ -190,11 +190,11 @@ extern "C" int QX_Generate_ATP_input(int targetBody, int profileWire, tagGUnitVe
     CopyPath(journalPath, dir + "/" + tbx::ATPJournalName(kind, category, number));
     std::string wireName = tbx::ATPBodyName(kind, category, number, 'W');
     CopyPath(wirePath, dir + "/" + wireName);
-    bool ok = xp::TransmitBody(profileWire, dir + "/" + wireName) == 0;
+    bool ok = pf::TransmitBody(profileWire, dir + "/" + wireName) == 0;
     if (ok && !base) {
         std::string targetName = tbx::ATPBodyName(kind, category, number, 'B');
         CopyPath(targetPath, dir + "/" + targetName);
-        ok = xp::TransmitBody(targetBody, dir + "/" + targetName) == 0;
+        ok = pf::TransmitBody(targetBody, dir + "/" + targetName) == 0;
         if (ok) std::fprintf(f, "bodies\\%s\n", targetName.c_str());
     } else if (ok) {
         std::fprintf(f, "BaseFeature\n");

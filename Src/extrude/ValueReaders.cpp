@@ -17,9 +17,9 @@ extern "C" HRESULT GetFromToOffsetValues(int count, JIDREF* refs, FromToOffsetVa
     for (int i = 0; i < count; ++i) {
         if (!refs[i].object) continue;
         double v = 0.0;
-        HRESULT hr = xp::ReadValue(refs[i].object, &v);
+        HRESULT hr = pf::ReadValue(refs[i].object, &v);
         if (FAILED(hr)) {
-            xp::ReportError(hr, "reading an offset value failed", kSource, 80, "GetFromToOffsetValues");
+            pf::ReportError(hr, "reading an offset value failed", kSource, 80, "GetFromToOffsetValues");
             return hr;
         }
         if (i == 0) out->offset = v;
@@ -33,9 +33,9 @@ extern "C" HRESULT GetTreatmentValues(int count, JIDREF* refs, TreatmentValues* 
     for (int i = 0; i < count; ++i) {
         if (!refs[i].object) continue;
         double v = 0.0;
-        HRESULT hr = xp::ReadValue(refs[i].object, &v);
+        HRESULT hr = pf::ReadValue(refs[i].object, &v);
         if (FAILED(hr)) {
-            xp::ReportError(hr, "reading a treatment value failed", kSource, 118, "GetTreatmentValues");
+            pf::ReportError(hr, "reading a treatment value failed", kSource, 118, "GetTreatmentValues");
             return hr;
         }
         if (i == 0) {
@@ -59,22 +59,22 @@ extern "C" HRESULT GetTreatmentValues(int count, JIDREF* refs, TreatmentValues* 
 }
 
 extern "C" int DeleteAMRMTemporaryAttributes(int body) {
-    using xp::Attdef;
+    using pf::Attdef;
     static const Attdef kTemporary[] = {Attdef::Mark,  Attdef::Keep,  Attdef::TempFace, Attdef::Left,
                                         Attdef::Right, Attdef::Start, Attdef::End,      Attdef::Imprint,
                                         Attdef::TempBody, Attdef::Label};
     std::vector<int> defs;
     for (Attdef a : kTemporary)
-        if (int def = xp::GetAttdef(a)) defs.push_back(def);
+        if (int def = pf::GetAttdef(a)) defs.push_back(def);
     if (defs.empty()) return 0;
     // One look at the body and each of its faces, edges and vertices finds
     // the attributes of every temporary definition.
     std::vector<int> attribs;
-    if (xp::AskAllAttribs(body, 0, attribs) != 0) return 0;
+    if (pf::AskAllAttribs(body, 0, attribs) != 0) return 0;
     for (int at : attribs) {
         int def = 0;
         if (GM_ATTRIB_ask_attdef(at, &def) == GM_ERR_OK && std::find(defs.begin(), defs.end(), def) != defs.end())
-            xp::Delete(at);
+            pf::Delete(at);
     }
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include "frame/FrameReport.h"
 #include "frame/GeometryQueries.h"
-#include "frame/KernelArray.h"
+#include "frame/PlatformKernel.h"
 #include "frame/KernelHelpers.h"
 #include "frame/RawVector.h"
 
@@ -19,13 +19,9 @@ namespace {
 constexpr int kInvalidInput = 120;
 constexpr int kUnsupported = 9999;
 
-using tb::frame::KernelArray;
+using pf::KernelArray;
 
-// Deletes a kernel entity made for the length of a scope.
-struct TempEntity {
-    GM_tag_t tag = 0;
-    ~TempEntity() { if (tag) GM_ENTITY_delete(1, &tag); }
-};
+using pf::TempEntity;
 
 // The record handed to the face replacement, in the kernel's field order.
 struct FaceReplaceOptions {
@@ -182,10 +178,10 @@ int JMGetReplaceSurfaceAndSense(int face, int replacing, char* sense, int* surfa
     lsf.basis_set.location = p;
     const double k = faceSense ? 1.0 : -1.0;
     lsf.basis_set.axis = GM_vector_t{{k * n[0], k * n[1], k * n[2]}};
-    err = GM_LINE_create(&lsf, &line.tag);
+    err = GM_LINE_create(&lsf, line.Out());
     if (err != GM_ERR_OK) return TB_KERNEL_REPORT(err, nullptr, kFn);
     GM_interval_t iv{};
-    err = GM_CURVE_ask_interval(line.tag, &iv);
+    err = GM_CURVE_ask_interval(line.Tag(), &iv);
     if (err != GM_ERR_OK) return TB_KERNEL_REPORT(err, nullptr, kFn);
 
     int rcls = 0;
@@ -198,7 +194,7 @@ int JMGetReplaceSurfaceAndSense(int face, int replacing, char* sense, int* surfa
         replacingSurface = replacing;
         int nHits = 0;
         KernelArray hits;
-        err = GM_SURF_intersect_curve(replacing, line.tag, iv, &io, &nHits, hits.As<GM_intersection_t>());
+        err = GM_SURF_intersect_curve(replacing, line.Tag(), iv, &io, &nHits, hits.As<GM_intersection_t>());
         if (err != GM_ERR_OK) return TB_KERNEL_REPORT(err, nullptr, kFn);
         if (nHits > 0) {
             const GM_intersection_t& x = hits.Get<GM_intersection_t>()[0];
@@ -223,7 +219,7 @@ int JMGetReplaceSurfaceAndSense(int face, int replacing, char* sense, int* surfa
         replacingSurface = s;
         int nHits = 0;
         KernelArray hits;
-        err = GM_FACE_intersect_curve(w, line.tag, iv, &io, &nHits, hits.As<GM_intersection_t>());
+        err = GM_FACE_intersect_curve(w, line.Tag(), iv, &io, &nHits, hits.As<GM_intersection_t>());
         if (err != GM_ERR_OK) return TB_KERNEL_REPORT(err, nullptr, kFn);
         bool found = false;
         if (nHits > 0) {
@@ -236,7 +232,7 @@ int JMGetReplaceSurfaceAndSense(int face, int replacing, char* sense, int* surfa
         } else {
             int nSurf = 0;
             KernelArray shits;
-            err = GM_SURF_intersect_curve(s, line.tag, iv, &io, &nSurf, shits.As<GM_intersection_t>());
+            err = GM_SURF_intersect_curve(s, line.Tag(), iv, &io, &nSurf, shits.As<GM_intersection_t>());
             if (err != GM_ERR_OK) return TB_KERNEL_REPORT(err, nullptr, kFn);
             GM_box_t wb{};
             err = GM_TOPOL_find_box(w, &wb);
@@ -340,11 +336,11 @@ int JMFaceReplaceSurface2(IUnknown* domain, int body, int featureId, TAG_LIST* f
             FuAskTopolOfClass(list[0], GM_CLASS_edge, &edges);
             const int ne = edges.Count();
             if (ne > 0) {
-                err = GM_MEMORY_alloc(sizeof(GM_tag_t) * ne, &edgeArr.p);
-                if (err == GM_ERR_OK) err = GM_MEMORY_alloc(sizeof(GM_tag_t) * ne, &curveArr.p);
-                if (err == GM_ERR_OK) err = GM_MEMORY_alloc(sizeof(double) * ne, &precArr.p);
+                err = edgeArr.Alloc(sizeof(GM_tag_t) * ne);
+                if (err == GM_ERR_OK) err = curveArr.Alloc(sizeof(GM_tag_t) * ne);
+                if (err == GM_ERR_OK) err = precArr.Alloc(sizeof(double) * ne);
                 if (err != GM_ERR_OK) return TB_KERNEL_REPORT(err, nullptr, kFn);
-                if (!edgeArr.p || !curveArr.p || !precArr.p) return kUnsupported;
+                if (!edgeArr || !curveArr || !precArr) return kUnsupported;
                 for (int i = 0; i < ne; ++i) {
                     edgeArr.Get<GM_tag_t>()[i] = edges[i];
                     int curve = 0;

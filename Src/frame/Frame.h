@@ -9,6 +9,7 @@
 #include "frame/GeometryQueries.h"
 #include "frame/KernelHelpers.h"
 #include "frame/MarkAttribute.h"
+#include "frame/Platform.h"
 #include "frame/PropertyCopy.h"
 #include "frame/RawVector.h"
 #include "frame/RecomputeFrame.h"

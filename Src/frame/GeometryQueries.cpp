@@ -1,7 +1,7 @@
 #include "frame/GeometryQueries.h"
 
 #include "frame/FrameReport.h"
-#include "frame/KernelArray.h"
+#include "frame/PlatformKernel.h"
 #include "frame/KernelHelpers.h"
 #include "frame/RawVector.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using tb::frame::KernelArray;
+using pf::KernelArray;
 
 GM_vector_t Vec(const double* v) { return GM_vector_t{{v[0], v[1], v[2]}}; }
 void Put(double* out, const GM_vector_t& v) {

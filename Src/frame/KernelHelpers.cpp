@@ -1,6 +1,6 @@
 #include "frame/KernelHelpers.h"
 
-#include "frame/KernelArray.h"
+#include "frame/PlatformKernel.h"
 
 #include <coreutil/errors.h>
 #include <featutil/featutil.h>
@@ -116,11 +116,11 @@ extern "C" int JMResetEdgePrecision(int edge) {
         if (GM_VERTEX_ask_precision(v, &precision) != GM_ERR_OK) return 0;
         if (precision <= 1e-8) continue;
         int n = 0;
-        tb::frame::KernelArray edges, senses;
-        if (GM_VERTEX_ask_oriented_edges(v, &n, reinterpret_cast<GM_tag_t**>(&edges.p),
-                                         reinterpret_cast<GM_logical_t**>(&senses.p)) != GM_ERR_OK)
+        pf::KernelArray edges, senses;
+        if (GM_VERTEX_ask_oriented_edges(v, &n, edges.As<GM_tag_t>(),
+                                         senses.As<GM_logical_t>()) != GM_ERR_OK)
             return 0;
-        const GM_tag_t* list = static_cast<const GM_tag_t*>(edges.p);
+        const GM_tag_t* list = edges.Get<const GM_tag_t>();
         for (int i = 0; i < n; ++i)
             if (list[i] != edge && !ResetOne(list[i])) return 0;
     }

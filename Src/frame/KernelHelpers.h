@@ -69,7 +69,7 @@ private:
 extern "C" {
 // The same as tb::frame::SwitchToEntityPartition (the name some features use).
 int JMMakeEntityPartitionCurrent(int entity, int* previous);
-// 1 for a ring edge (kernel edge type 3651 or 3652), else 0 (also on error).
+// 1 for a ring edge (kernel edge type GM_EDGE_ring or GM_EDGE_ring_degenerate), else 0 (also on error).
 int JMIsRingEdge(int edge);
 // Resets the precision of the edge and, at vertices whose precision exceeds
 // 1e-8, of the other edges there; 1 on success, 0 on the first failure.

@@ -1,6 +1,6 @@
 #include "frame/MarkAttribute.h"
 
-#include "frame/KernelArray.h"
+#include "frame/PlatformKernel.h"
 
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
@@ -9,7 +9,7 @@
 
 namespace {
 
-using tb::frame::KernelArray;
+using pf::KernelArray;
 
 int MarkAttdef() {
     int def = 0;

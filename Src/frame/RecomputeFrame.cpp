@@ -3,9 +3,7 @@
 #include "frame/FrameReport.h"
 #include "frame/KernelHelpers.h"
 
-#include <featsvc/featsvc.h>
-#include <gmkernel/gm.h>
-#include <namingsvc/namingsvc.h>
+#include "frame/Platform.h"
 
 #include <memory>
 #include <new>
@@ -34,10 +32,21 @@ JIDREF* ListInput(AssocArg* inputs, int count, int index, int* elements) {
 }
 
 RecomputeFrame::RecomputeFrame(const RecomputeOptions& options, int count, AssocArg* inputs,
-                               IUnknown* computeContext, IJAssocOutput* output, IUnknown** propertyCopy,
+                               IUnknown* computeContext, IUnknown* output, IUnknown** propertyCopy,
                                void* passThrough)
     : options_(options), count_(count), inputs_(inputs), computeContext_(computeContext), output_(output),
-      propertyCopy_(propertyCopy), passThrough_(passThrough) {}
+      propertyCopy_(propertyCopy), passThrough_(passThrough), counted_(true),
+      featureRef_(SingleInput(inputs, count, 0)), input1Ref_(SingleInput(inputs, count, 1)) {}
+
+RecomputeFrame::RecomputeFrame(const RecomputeOptions& options, int count, AssocArg* inputs,
+                               IUnknown* computeContext, IJAssocOutput* output, IUnknown** propertyCopy,
+                               void* passThrough)
+    : RecomputeFrame(options, count, inputs, computeContext, static_cast<IUnknown*>(output), propertyCopy,
+                     passThrough) {}
+
+RecomputeFrame::RecomputeFrame(const RecomputeOptions& options, JIDREF* feature, JIDREF* input1, IUnknown* output)
+    : options_(options), count_(0), inputs_(nullptr), computeContext_(nullptr), output_(output),
+      propertyCopy_(nullptr), passThrough_(nullptr), counted_(false), featureRef_(feature), input1Ref_(input1) {}
 
 RecomputeFrame::~RecomputeFrame() = default;
 
@@ -48,77 +57,98 @@ HRESULT RecomputeFrame::CountMismatch() {
     return options_.countMismatchStatus;
 }
 
-// Steps 2 to 6: inputs, output, context, partition and bracket.
+HRESULT RecomputeFrame::GetDomain(IUnknown** domain) { return pf::GetFeatureDomain(feature_.Get(), domain); }
+
+// Steps 2 to 7: inputs, output, context, partition and bracket.
 HRESULT RecomputeFrame::Begin() {
-    JIDREF* in0 = Input(0);
-    if (!in0) {
+    JIDREF* in0 = featureRef_;
+    if (!in0 || !in0->object) {
         featureError_ = kFeatureErrorInput0;
         return E_FAIL;
     }
-    if (FAILED(in0->object->QueryInterface(in0->iid, featureTyped_.AsOut())) || !featureTyped_ ||
+    if (FAILED(QueryOwn(in0, featureTyped_.ReleaseAndGetAddressOf())) ||
         FAILED(in0->object->QueryInterface(IID_IUnknown, feature_.AsOut())) || !feature_) {
-        if (options_.postMissingOnQueryFailure) featureError_ = kFeatureErrorInput0;
+        featureError_ = options_.input0QueryError;
         return E_FAIL;
     }
-    if (JIDREF* in1 = Input(1)) {
-        if (FAILED(in1->object->QueryInterface(in1->iid, input1Typed_.AsOut())) || !input1Typed_) {
-            if (options_.postMissingOnQueryFailure) featureError_ = kFeatureErrorInput1;
+    if (JIDREF* in1 = input1Ref_) {
+        if (FAILED(QueryOwn(in1, input1Typed_.ReleaseAndGetAddressOf()))) {
+            featureError_ = options_.input1QueryError;
             return E_FAIL;
         }
     } else if (options_.requireInput1) {
         featureError_ = kFeatureErrorInput1;
         return E_FAIL;
     }
-    HRESULT hr = CheckInputs();
-    if (FAILED(hr)) return hr;
+    HRESULT hr = S_OK;
+    if (!options_.inputsAfterContext && (FAILED(hr = CheckInputs()) || FAILED(hr = RecordOutput()))) return hr;
 
-    if (output_ && FAILED(output_->RecordOutput(in0->object, options_.outputIid ? options_.outputIid : &in0->iid)))
-        return E_FAIL;
+    if (FAILED(GetDomain(domain_.ReleaseAndGetAddressOf())) || !domain_) return E_FAIL;
+    // The part's readiness is checked before its body is read.
+    if (FAILED(pf::AskPartPartitionEntity(domain_.Get(), &targetEntity_)) || !targetEntity_) return E_FAIL;
+    if (FAILED(pf::GetFeatureId(feature_.Get(), &featureId_))) return E_FAIL;
+    if (FAILED(pf::GetFeatureVersion(feature_.Get(), &version_))) return E_FAIL;
+    if (options_.needFeatureType && FAILED(pf::GetFeatureType(feature_.Get(), &featureType_))) return E_FAIL;
+    if (options_.inputsAfterContext && (FAILED(hr = CheckInputs()) || FAILED(hr = RecordOutput()))) return hr;
 
-    if (FAILED(FsGetFeatureDomain(feature_, domain_.ReleaseAndGetAddressOf(), 1)) || !domain_) return E_FAIL;
-    ComPtr<IJPartBody> part = ComQuery<IJPartBody>(domain_);
-    if (!part || FAILED(part->GetBody(&targetEntity_)) || FAILED(part->CheckReady())) return E_FAIL;
-    if (FAILED(NmGetFeatureId(feature_, &featureId_))) return E_FAIL;
-    if (FAILED(FsGetFeatureVersion(feature_, &version_, 0))) return E_FAIL;
-    if (options_.needFeatureType && FAILED(FsGetFeatureType(feature_, &featureType_))) return E_FAIL;
-    if (FAILED(FsEnterFeatureContext(feature_))) return E_FAIL;
+    if (FAILED(hr = PrepareWork())) return hr;
+    if (FAILED(pf::EnterFeatureContext(feature_.Get()))) return E_FAIL;
 
-    partition_ = SwitchToEntityPartition(targetEntity_, &previousPartition_);
-    if (FAILED(FsBeginPartitionEdit(partition_, 1, &startMark_))) {
+    HRESULT opened = bracket_.Open(PartitionEntity());
+    partition_ = bracket_.Partition();
+    if (FAILED(opened)) {
         featureError_ = kFeatureErrorBracket;
         return E_FAIL;
     }
-    bracketOpen_ = true;
+    return S_OK;
+}
+
+// The output argument is queried for its interface, never cast: a null or
+// foreign object is a reported failure before anything is changed.
+HRESULT RecomputeFrame::RecordOutput() {
+    JIDREF* in0 = featureRef_;
+    HRESULT hr = pf::RecordOutput(output_, in0->object, options_.outputIid ? *options_.outputIid : in0->iid);
+    if (FAILED(hr)) {
+        TB_REPORT(hr, output_ ? "the output argument is not an output interface" : "no output interface",
+                  options_.function);
+        return E_FAIL;
+    }
     return S_OK;
 }
 
 HRESULT RecomputeFrame::NameResult() {
     if (!options_.nameResult || !resultBody_) return S_OK;
     if (options_.validateNames) {
-        TAG_LIST bodies;
-        bodies.Add(resultBody_);
-        NmCheckResult check;
-        HRESULT hr = NmValidateBodyNames(&bodies, 0, domain_, &check);
-        bool valid = SUCCEEDED(hr);
-        for (int i = 0; valid && i < check.count; ++i) {
-            NmCheckResultItem item = check.items[i];  // the items are walked by copy
-            valid = item.valid != 0;
-        }
-        NmFreeCheckResult(&check);
+        bool valid = false;
+        pf::ValidateBodyNames(domain_.Get(), resultBody_, &valid);
         if (!valid) {
             featureError_ = kFeatureErrorNaming;
             return E_FAIL;
         }
     }
-    if (FAILED(NmNameResultBody(domain_, resultBody_, featureId_, 1, 1))) {
+    if (FAILED(pf::NameResultBody(domain_.Get(), resultBody_, featureId_))) {
         featureError_ = kFeatureErrorNaming;
         return E_FAIL;
     }
     return S_OK;
 }
 
-void RecomputeFrame::CheckResult() {
-    if (options_.debugName && resultBody_) FsDebugCheckBody(resultBody_, options_.debugName);
+void RecomputeFrame::NoteFaceCountBefore(int body) { faceCountBefore_ = pf::BodyFaceCount(body); }
+
+HRESULT RecomputeFrame::CheckNamedFaces() {
+    if (faceCountBefore_ < 0 || featureError_ != 0 || !resultBody_) return S_OK;
+    std::vector<int> faces;
+    if (FAILED(pf::AskFacesOfFeature(resultBody_, featureId_, faces))) {
+        featureError_ = kFeatureErrorNamedFacesNotFound;
+        return E_FAIL;
+    }
+    if (faces.empty() && pf::BodyFaceCount(resultBody_) != faceCountBefore_) featureError_ = kFeatureErrorNamedFaceCountChanged;
+    return S_OK;
+}
+
+HRESULT RecomputeFrame::CheckResult() {
+    if (options_.debugName && resultBody_) pf::DebugCheckBody(resultBody_, options_.debugName);
+    return S_OK;
 }
 
 void RecomputeFrame::FillRecords(FeatureResultBody* records, int count) {
@@ -132,25 +162,17 @@ HRESULT RecomputeFrame::FinalStatus(HRESULT hr) {
     return (FAILED(hr) && options_.failureIsRecomputeFailed) ? JM_E_RECOMPUTE_FAILED : hr;
 }
 
-// Step 10: the bracket is closed and the previous partition made current
+// Step 11: the bracket is closed and the previous partition made current
 // again on every path once they were taken.
 void RecomputeFrame::Close(HRESULT* hr) {
-    if (bracketOpen_) {
-        FsTidyPartition(partition_);
-        FsEndPartitionEdit(partition_, &endMark_, 1, 0, startMark_);
-        bracketOpen_ = false;
-    }
-    if (previousPartition_) {
-        GM_PARTITION_set_current(previousPartition_);
-        previousPartition_ = 0;
-    }
+    bracket_.Close();
     if (kernelStatus_ != 0 && featureError_ == 0) {
-        featureError_ = FsFeatureErrorFromKernelError(kernelStatus_);
+        featureError_ = pf::FeatureErrorFromKernelError(kernelStatus_);
         if (SUCCEEDED(*hr)) *hr = E_FAIL;
     }
 }
 
-// Step 11: one posting on every path.
+// Step 12: one posting on every path.
 void RecomputeFrame::Post(HRESULT* hr, bool asConstructed) {
     const int n = RecordCount();
     std::unique_ptr<FeatureResultBody[]> records;
@@ -158,23 +180,28 @@ void RecomputeFrame::Post(HRESULT* hr, bool asConstructed) {
         records.reset(new FeatureResultBody[static_cast<std::size_t>(n)]);
         if (!asConstructed) FillRecords(records.get(), n);
     }
-    FsPostFeatureResult(hr, input1Typed_.Get(), featureTyped_.Get(), n, n > 0 ? records.get() : nullptr, &endMark_,
-                        asConstructed ? 0 : featureError_, options_.postFlags);
+    pf::PostFeatureResult(hr, input1Typed_.Get(), featureTyped_.Get(), n, records.get(), bracket_.EndMark(),
+                          asConstructed ? 0 : featureError_, options_.postFlags);
 }
 
-HRESULT RecomputeFrame::Run() {
-    if (count_ != options_.inputCount) {
-        CheckInputCount(count_, options_.inputCount, options_.function, __FILE__, __LINE__);
+HRESULT RecomputeFrame::Run(const std::source_location& caller) {
+    if (counted_ && count_ != options_.inputCount) {
+        CheckInputCount(count_, options_.inputCount, options_.function, caller.file_name(),
+                        static_cast<int>(caller.line()));
         return CountMismatch();
     }
     HRESULT hr = Begin();
     if (SUCCEEDED(hr)) {
         hr = Work();
-        if (SUCCEEDED(hr) && featureError_ == 0 && kernelStatus_ == 0) {
+        // A feature error set by a successful work is a warning: the result
+        // is still named and checked.
+        if (SUCCEEDED(hr) && kernelStatus_ == 0) {
             hr = NameResult();
-            if (SUCCEEDED(hr)) CheckResult();
+            if (SUCCEEDED(hr)) hr = CheckNamedFaces();
+            if (SUCCEEDED(hr)) hr = CheckResult();
         }
     }
+    Cleanup(hr);
     Close(&hr);
     Post(&hr, false);
     return FinalStatus(hr);

@@ -1,10 +1,7 @@
-// The common frame of a recompute function. A feature supplies its own
-// steps (its inputs beyond the feature object, its work, and where it
-// departs from the usual naming, check and records); the frame runs, in this
-// order: count check, inputs, output, context, partition, change bracket,
-// the feature's work, naming, check, closing of the bracket and restoring of
-// the partition, posting of the results (once, on every path), and the
-// returned status.
+// The common frame of a recompute function: the count check, inputs,
+// output, context, partition, change bracket, naming, check, closing,
+// posting and returned status that every recompute function shares, with
+// the points where a feature plugs in its own steps (see RecomputeFrame).
 #pragma once
 
 #include <com/com.h>
@@ -12,8 +9,11 @@
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
+#include <source_location>
 #include <string>
 #include <vector>
+
+#include "frame/PlatformParts.h"
 
 namespace tb::frame {
 
@@ -60,7 +60,7 @@ JIDREF* ListInput(AssocArg* inputs, int count, int index, int* elements);
 // What a feature declares of its recompute function.
 struct RecomputeOptions {
     const char* function = "";     // the exported name, for the count-check message
-    int inputCount = 0;
+    int inputCount = 0;            // checked only by frames built on the input array
 
     // Count mismatch. A function with a body of its own posts its records as
     // constructed with feature error 0 and returns countMismatchStatus; some
@@ -70,12 +70,17 @@ struct RecomputeOptions {
 
     // Input 1 must be present (feature error 15 otherwise).
     bool requireInput1 = false;
-    // A failing query of input 0 or 1 posts 14 or 15 as well.
-    bool postMissingOnQueryFailure = false;
+    // The feature errors posted when input 0 or 1 is there but does not
+    // answer the IID of its reference (0: none, the recompute just fails).
+    int input0QueryError = 0;
+    int input1QueryError = 0;
     // The IID recorded with the output (null: input 0's own IID).
     const IID* outputIid = nullptr;
     // Ask the feature's type for version gates.
     bool needFeatureType = false;
+    // The feature's own inputs are read once the context is complete (its
+    // checks depend on the version or type); otherwise before the output.
+    bool inputsAfterContext = false;
 
     // The usual single result record: kind and whether it carries the
     // feature's naming id.
@@ -95,28 +100,79 @@ struct RecomputeOptions {
     bool failureIsRecomputeFailed = true;
 };
 
+// The skeleton every recompute function of the library runs on. A feature
+// derives from it, declares its RecomputeOptions and plugs in only its own
+// steps; Run() does the rest in this order:
+//
+//   1. count check (frames built on the input array; the report names the
+//      file and line of the caller of Run)
+//   2. input 0 (the feature: 14 when absent) and input 1 (15 when required
+//      and absent), each queried under its reference's IID
+//   3. CheckInputs()       the feature's own inputs     [hook; here unless
+//                                                         inputsAfterContext]
+//   4. output: the output argument is queried for IJAssocOutput and records
+//      input 0; a null or foreign output is a reported failure
+//   5. context: GetDomain() [hook], the part's readiness check and then its
+//      body (every feature), the naming id, the version, the type (when
+//      needFeatureType); with inputsAfterContext, steps 3 and 4 come here
+//   6. PrepareWork()       what must be known before the bracket [hook]
+//   7. FsEnterFeatureContext; the partition of PartitionEntity() [hook;
+//      default the part body] made current; the change bracket opened (11)
+//   8. Work()              the feature's own steps        [hook; required]
+//   9. when the work succeeded (a feature error set with a success status is
+//      a warning, e.g. 137, and does not stop it): NameResult() [hook],
+//      CheckNamedFaces() [hook], CheckResult() [hook]
+//  10. Cleanup(status)     temporary entities, marks     [hook; every path,
+//                                                         bracket still open]
+//  11. the bracket closed, the previous partition current again; a kernel
+//      status without a feature error is mapped (FsFeatureErrorFromKernelError)
+//  12. RecordCount()/FillRecords() [hooks] posted once on every path
+//  13. FinalStatus()       [hook]: a failure returns JM_E_RECOMPUTE_FAILED
+//
+// A failure at any step still closes the bracket, posts and returns; the
+// part services roll the part back to where the bracket began.
 class RecomputeFrame {
 public:
+    // A recompute function's own frame on its input array.
+    RecomputeFrame(const RecomputeOptions& options, int count, AssocArg* inputs, IUnknown* computeContext,
+                   IUnknown* output, IUnknown** propertyCopy, void* passThrough);
     RecomputeFrame(const RecomputeOptions& options, int count, AssocArg* inputs, IUnknown* computeContext,
                    IJAssocOutput* output, IUnknown** propertyCopy, void* passThrough);
+    // The frame of a common worker whose forwarding entries checked the count
+    // and picked inputs 0 and 1 (a reference or null each).
+    RecomputeFrame(const RecomputeOptions& options, JIDREF* feature, JIDREF* input1, IUnknown* output);
     virtual ~RecomputeFrame();
     RecomputeFrame(const RecomputeFrame&) = delete;
     RecomputeFrame& operator=(const RecomputeFrame&) = delete;
 
     // Runs the whole recompute; the result is what the function returns.
-    HRESULT Run();
+    HRESULT Run(const std::source_location& caller = std::source_location::current());
 
 protected:
-    // The feature's checks of its further inputs, after the feature object,
-    // input 1 and the output (set featureError and return a failure to stop).
+    // The feature's checks of its further inputs (set featureError_ and
+    // return a failure to stop).
     virtual HRESULT CheckInputs() { return S_OK; }
-    // The feature's own work inside the change bracket. Set resultBody, and
-    // kernelStatus or featureError on failure.
+    // The part's domain; by default FsGetFeatureDomain of the feature.
+    virtual HRESULT GetDomain(IUnknown** domain);
+    // After the context, before the bracket: bodies to work on, session
+    // settings. Fail to stop (nothing is changed yet).
+    virtual HRESULT PrepareWork() { return S_OK; }
+    // The entity whose partition the bracket is opened on (the part body).
+    virtual int PartitionEntity() const { return targetEntity_; }
+    // The feature's own work inside the change bracket. Set resultBody_, and
+    // kernelStatus_ or featureError_ on failure.
     virtual HRESULT Work() = 0;
     // Names the result body; by default NmNameResultBody (12 on failure).
     virtual HRESULT NameResult();
+    // After naming: by default, when NoteFaceCountBefore was called and no
+    // feature error is set, 51 when the faces named for the feature cannot
+    // be asked and the warning 137 when none is named yet the face count
+    // changed.
+    virtual HRESULT CheckNamedFaces();
     // Checks (and under diagnostics saves) the result body.
-    virtual void CheckResult();
+    virtual HRESULT CheckResult();
+    // Every path, before the bracket closes, with the status so far.
+    virtual void Cleanup(HRESULT /*status*/) {}
     // How many result records are posted (1 by default) and their contents
     // (by default: the result body, the kind and the naming id).
     virtual int RecordCount() const { return 1; }
@@ -124,15 +180,20 @@ protected:
     // The status the function returns, from the status after posting.
     virtual HRESULT FinalStatus(HRESULT hr);
 
-    // Inputs.
+    // For CheckNamedFaces: the face count of the body the work changes.
+    void NoteFaceCountBefore(int body);
+
+    // Inputs (frames on the input array).
     JIDREF* Input(int index) const { return SingleInput(inputs_, count_, index); }
     JIDREF* List(int index, int* elements) const { return ListInput(inputs_, count_, index, elements); }
+    JIDREF* FeatureRef() const { return featureRef_; }
+    JIDREF* Input1Ref() const { return input1Ref_; }
 
     const RecomputeOptions& options_;
     const int count_;
     AssocArg* const inputs_;
     IUnknown* const computeContext_;
-    IJAssocOutput* const output_;
+    IUnknown* const output_;
     IUnknown** const propertyCopy_;
     void* const passThrough_;
 
@@ -141,15 +202,12 @@ protected:
     ComPtr<IUnknown> featureTyped_;  // input 0 under its reference's IID
     ComPtr<IUnknown> input1Typed_;   // input 1 under its IID (null when absent)
     ComPtr<IUnknown> domain_;
-    int targetEntity_ = 0;
+    int targetEntity_ = 0;           // the part body (its partition entity)
     int featureId_ = 0;
     int version_ = 0;
     int featureType_ = 0;
-    int partition_ = 0;
-    int previousPartition_ = 0;
-    int startMark_ = 0;
-    int endMark_ = 0;
-    bool bracketOpen_ = false;
+    int partition_ = 0;              // the partition the bracket is on
+    pf::ChangeBracket bracket_;
 
     // Results of the work.
     int resultBody_ = 0;
@@ -158,9 +216,15 @@ protected:
 
 private:
     HRESULT Begin();
+    HRESULT RecordOutput();
     HRESULT CountMismatch();
     void Close(HRESULT* hr);
     void Post(HRESULT* hr, bool asConstructed);
+
+    const bool counted_;
+    JIDREF* const featureRef_;
+    JIDREF* const input1Ref_;
+    int faceCountBefore_ = -1;
 };
 
 }  // namespace tb::frame

@@ -1,7 +1,7 @@
 #include "frame/TokenAttributes.h"
 
 #include "frame/FrameReport.h"
-#include "frame/KernelArray.h"
+#include "frame/PlatformKernel.h"
 #include "frame/MonikerTable.h"
 
 #include <featsvc/featsvc.h>
@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kLoftAndSweepBindFunc = "JMLoftAndSweepBindFunc";
 constexpr const char* kSurfByBoundaryBindFunc = "SurfByBoundaryTokenBndFunc";
 
-using tb::frame::KernelArray;
+using pf::KernelArray;
 
 // The attributes of one definition on an entity, first first.
 int AttribsOf(int entity, int attdef, std::vector<int>* out) {
@@ -505,7 +505,7 @@ int JMHasInnerLoop(TAG_LIST* faces, bool* out) {
         for (int k = 0; k < loops.Count(); ++k) {
             int type = 0;
             status = GM_LOOP_ask_type(loops[k], &type);
-            if (status == GM_ERR_OK && (type == GM_LOOP_type_inner || type == 5417)) {
+            if (status == GM_ERR_OK && (type == GM_LOOP_type_inner || type == GM_LOOP_type_inner_singular)) {
                 *out = true;
                 return status;
             }

@@ -61,7 +61,7 @@ protected:
     ComPtr<HostBodyOwner> Tool(double x, double y, double z, double dx, double dy, double dz) {
         int body = 0;
         EXPECT_EQ(GM_TEST_make_block(dx, dy, dz, &body), 0);
-        EXPECT_EQ(xp::BodyTranslate(body, tagGVector{x, y, z}), 0);
+        EXPECT_EQ(pf::BodyTranslate(body, tagGVector{x, y, z}), 0);
         auto owner = doc_->AddBodyOwner();
         owner->SetBodies(HostBodiesOwn, {body});
         return owner;
@@ -91,7 +91,7 @@ protected:
     static IUnknown* U(const ComPtr<HostBodyOwner>& o) { return static_cast<IJBodyOwner*>(o.Get()); }
 
     int Body() const { return doc_->Part()->Body(); }
-    bool Valid(int body) const { return xp::DebugCheckBody(body, "test"); }
+    bool Valid(int body) const { return pf::DebugCheckBody(body, "test"); }
 
     ComPtr<HostDocument> doc_;
 };
@@ -253,7 +253,7 @@ TEST_F(BooleanFeature, FailedBooleansLeaveThePartAsItWas) {
 TEST_F(BooleanFeature, SheetUniteIsRetriedThenLeavesThePart) {
     int block = 0;
     ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), 0);
-    ASSERT_EQ(xp::BodyTranslate(block, tagGVector{5, 5, 5}), 0);
+    ASSERT_EQ(pf::BodyTranslate(block, tagGVector{5, 5, 5}), 0);
     int n = 0;
     int* faces = nullptr;
     ASSERT_EQ(GM_BODY_ask_faces(block, &n, &faces), 0);

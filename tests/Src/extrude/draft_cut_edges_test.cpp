@@ -24,13 +24,13 @@ TEST(DraftCutEdges, SheetEdgesAreMarkedOnceAndOnlyAskedAfterTheCut) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(3, 2, 1, &block), GM_ERR_OK);
     std::vector<int> faces;
-    ASSERT_EQ(xp::BodyAskFaces(block, faces), 0);
+    ASSERT_EQ(pf::BodyAskFaces(block, faces), 0);
     GM_tag_t sheet = 0;
     ASSERT_EQ(GM_FACE_make_sheet_body(1, &faces[0], &sheet), GM_ERR_OK);
     std::vector<int> edges;
-    ASSERT_EQ(xp::BodyFindLaminarEdges(sheet, edges), 0);
+    ASSERT_EQ(pf::BodyFindLaminarEdges(sheet, edges), 0);
     ASSERT_EQ(edges.size(), 4u);
-    const int def = xp::GetAttdef(xp::Attdef::DraftEdgeMark);
+    const int def = pf::GetAttdef(pf::Attdef::DraftEdgeMark);
     ASSERT_NE(def, 0);
 
     EXPECT_EQ(hMarkEdgesBeforeDraftCut(sheet), S_OK);
@@ -40,7 +40,7 @@ TEST(DraftCutEdges, SheetEdgesAreMarkedOnceAndOnlyAskedAfterTheCut) {
 
     // A solid has no edge to mark: both entries answer S_FALSE and mark nothing.
     std::vector<int> blockEdges;
-    ASSERT_EQ(xp::BodyAskEdges(block, blockEdges), 0);
+    ASSERT_EQ(pf::BodyAskEdges(block, blockEdges), 0);
     EXPECT_EQ(hMarkEdgesBeforeDraftCut(block), S_FALSE);
     EXPECT_EQ(hAddMonikerAttributesToUnmarkedEdgesAfterCut(block), S_FALSE);
     for (int e : blockEdges) EXPECT_EQ(MarkCount(e, def), 0);

@@ -30,7 +30,7 @@ double Volume(int body) { return tbhost::BodyVolume(body); }
 
 int FaceCount(int body) { return tbhost::BodyFaceCount(body); }
 
-bool Valid(int body) { return xp::DebugCheckBody(body, "test"); }
+bool Valid(int body) { return pf::DebugCheckBody(body, "test"); }
 
 HostPlaneRecord Plane(double z, double nz = 1.0) {
     return MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, nz}, tagGVector{1, 0, 0});
@@ -315,7 +315,7 @@ TEST_F(ExtrudeScenario, SideFaceKeepsItsNameWhenTheDistanceChanges) {
     int face = faceAtY0(Body());
     ASSERT_NE(face, 0);
     int idBefore = 0;
-    ASSERT_EQ(xp::AskFirstNameId(face, &idBefore), 0);
+    ASSERT_EQ(pf::AskFirstNameId(face, &idBefore), 0);
     ASSERT_NE(idBefore, 0);
 
     base->Inputs()->ValueAt(6)->SetValue(25.0);
@@ -325,7 +325,7 @@ TEST_F(ExtrudeScenario, SideFaceKeepsItsNameWhenTheDistanceChanges) {
     int faceAfter = faceAtY0(Body());
     ASSERT_NE(faceAfter, 0);
     int idAfter = 0;
-    ASSERT_EQ(xp::AskFirstNameId(faceAfter, &idAfter), 0);
+    ASSERT_EQ(pf::AskFirstNameId(faceAfter, &idAfter), 0);
     EXPECT_EQ(idAfter, idBefore);
 }
 

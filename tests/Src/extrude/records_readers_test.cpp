@@ -168,33 +168,33 @@ TEST(ExtrudeReaders, TemporaryAttributesLeaveTheWholeBody) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(3, 2, 1, &block), GM_ERR_OK);
     std::vector<int> faces, edges;
-    ASSERT_EQ(xp::BodyAskFaces(block, faces), 0);
-    ASSERT_EQ(xp::BodyAskEdges(block, edges), 0);
+    ASSERT_EQ(pf::BodyAskFaces(block, faces), 0);
+    ASSERT_EQ(pf::BodyAskEdges(block, edges), 0);
     int nVertices = 0;
     GM_tag_t* vertexArray = nullptr;
     ASSERT_EQ(GM_BODY_ask_vertices(block, &nVertices, &vertexArray), GM_ERR_OK);
     const std::vector<int> vertices(vertexArray, vertexArray + nVertices);
     GM_MEMORY_free(vertexArray);
     const struct {
-        xp::Attdef def;
+        pf::Attdef def;
         int entity;
         bool temporary;
     } marks[] = {
-        {xp::Attdef::Keep, block, true},          {xp::Attdef::Mark, faces[0], true},
-        {xp::Attdef::Mark, faces[5], true},       {xp::Attdef::TempFace, faces[2], true},
-        {xp::Attdef::Imprint, edges[3], true},    {xp::Attdef::Start, vertices[1], true},
-        {xp::Attdef::TempBody, block, true},      {xp::Attdef::DraftEdgeMark, edges[3], false},
-        {xp::Attdef::DraftEdgeMark, faces[0], false},
+        {pf::Attdef::Keep, block, true},          {pf::Attdef::Mark, faces[0], true},
+        {pf::Attdef::Mark, faces[5], true},       {pf::Attdef::TempFace, faces[2], true},
+        {pf::Attdef::Imprint, edges[3], true},    {pf::Attdef::Start, vertices[1], true},
+        {pf::Attdef::TempBody, block, true},      {pf::Attdef::DraftEdgeMark, edges[3], false},
+        {pf::Attdef::DraftEdgeMark, faces[0], false},
     };
     for (const auto& m : marks) {
-        const int def = xp::GetAttdef(m.def);
+        const int def = pf::GetAttdef(m.def);
         ASSERT_NE(def, 0);
         int attrib = 0;
-        ASSERT_EQ(xp::MarkEntity(m.entity, def, &attrib), 0);
+        ASSERT_EQ(pf::MarkEntity(m.entity, def, &attrib), 0);
     }
     EXPECT_EQ(DeleteAMRMTemporaryAttributes(block), 0);
     for (const auto& m : marks)
-        EXPECT_EQ(AttribCount(m.entity, xp::GetAttdef(m.def)), m.temporary ? 0 : 1);
+        EXPECT_EQ(AttribCount(m.entity, pf::GetAttdef(m.def)), m.temporary ? 0 : 1);
 }
 
 }  // namespace

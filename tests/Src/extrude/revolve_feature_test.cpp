@@ -99,7 +99,7 @@ protected:
     }
 
     int Body() const { return doc_->Part()->Body(); }
-    bool Valid(int body) const { return xp::DebugCheckBody(body, "test"); }
+    bool Valid(int body) const { return pf::DebugCheckBody(body, "test"); }
 
     ComPtr<HostDocument> doc_;
 };

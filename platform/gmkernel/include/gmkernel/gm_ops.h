@@ -78,6 +78,20 @@ enum {
                                              // layer does not report it)
 };
 
+// The values callers put in the option records' fields that this layer
+// reads but does not interpret (they keep the records' exact contents).
+enum {
+    GM_boolean_token_b = 21801,          // GM_boolean_o10_t / _o14_t token_b
+    GM_boolean_token_b_tracked = 21800,  // token_b on the tracked face-boolean route
+    GM_option_token_a = 22780,           // tokens[0], [1] of the boolean records; [0], [2] of imprints
+    GM_option_token_b = 22790,           // tokens[1], [3] of the imprint record
+    GM_option_token_c = 22832,           // tokens[2], [3] of the boolean records
+    GM_option_token_d = 22922,           // tokens[4] of the boolean records
+    GM_option_token_e = 23160,           // tokens[5] (version 10) or token_c (version 14)
+    GM_section_token_a = 18202,          // GM_section_o_t token_a
+    GM_section_token_b = 21811,          // GM_section_o_t token_b
+};
+
 // Kinds of track entries.
 enum {
     GM_track_modified = 21501,   // the product is the original, changed

@@ -21,6 +21,8 @@ enum {
     GM_LOOP_type_outer = 5412,
     GM_LOOP_type_inner = 5413,
     GM_LOOP_type_winding = 5414,   // runs round a periodic face
+    GM_LOOP_type_inner_singular = 5417,  // an inner loop through a singular point of its
+                                         // surface (never made here; callers count it as inner)
 };
 
 // Edge type record.

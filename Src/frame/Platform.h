@@ -1,0 +1,34 @@
+// The platform facade: every call the library makes of the platform goes
+// through these headers (namespace pf), one per platform library:
+//
+//   frame/PlatformKernel.h     kernel layer (GM_*): KernelArray, PartitionMark,
+//                              TempEntity, entity and topology enquiries,
+//                              transforms, imprints, subtract, clash, the
+//                              body-boolean option record
+//   frame/PlatformParts.h      part services (Fs*): feature context, the
+//                              change bracket (ChangeBracket), postings, the
+//                              kernel-error mapping, body checks; the core
+//                              utility's reports and stopwatches
+//   frame/PlatformUtilities.h  feature utilities (Fu*): debug flags, named
+//                              options, attribute definitions and labels,
+//                              topology of a class, FuBodyBoolean
+//   frame/PlatformNaming.h     naming services (Nm*): feature ids, named
+//                              profile wires, result names and their check
+//   frame/PlatformHost.h       host interfaces: typed inputs and values,
+//                              selections, body owners, planes, lines,
+//                              profiles, the output interface, the part body
+//
+// Each wrapper names the platform operation it stands for and keeps its
+// status: a kernel error code for kernel-style calls, an HRESULT for the
+// services and the host. Arrays come back as vectors or owning types; the
+// caller frees nothing. A subsystem that needs a further generic call adds
+// it here, beside its kind, rather than writing an adapter of its own; what
+// only one subsystem calls (e.g. the profile sweeps of extrusions) stays
+// with that subsystem.
+#pragma once
+
+#include "frame/PlatformHost.h"
+#include "frame/PlatformKernel.h"
+#include "frame/PlatformNaming.h"
+#include "frame/PlatformParts.h"
+#include "frame/PlatformUtilities.h"

@@ -1,0 +1,128 @@
+// The host interfaces' calls.
+#include "frame/PlatformHost.h"
+
+#include <entlist/taglist.h>
+
+#include "frame/PlatformKernel.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace pf {
+
+// ---- inputs and values ---------------------------------------------------------------
+
+HRESULT AskFeatureVersion(IUnknown* feature, int* version) {
+    ComPtr<IJFeatureVersion> fv;
+    HRESULT hr = QueryAs(feature, &fv);
+    return FAILED(hr) ? hr : fv->GetVersion(version);
+}
+HRESULT ReadValue(IUnknown* object, double* value) {
+    ComPtr<IJValue> v;
+    HRESULT hr = QueryAs(object, &v);
+    return FAILED(hr) ? hr : v->GetValue(value);
+}
+HRESULT WriteValue(IUnknown* object, double value) {
+    ComPtr<IJValue> v;
+    HRESULT hr = QueryAs(object, &v);
+    return FAILED(hr) ? hr : v->SetValue(value);
+}
+HRESULT ReadValueInput(JIDREF* ref, double* value) {
+    if (!ref || !ref->object) return E_POINTER;
+    ComPtr<IUnknown> own;
+    HRESULT hr = ref->object->QueryInterface(ref->iid, own.AsOut());
+    if (FAILED(hr)) return hr;
+    if (!own) return E_POINTER;
+    return ReadValue(own.Get(), value);
+}
+HRESULT ReadDirectedDistance(IUnknown* object, double* distance, tagGUnitVector* direction) {
+    ComPtr<IJDirectedDistance> d;
+    HRESULT hr = QueryAs(object, &d);
+    return FAILED(hr) ? hr : d->GetDistance(distance, direction);
+}
+HRESULT ReadLine(IUnknown* object, tagGPosition* point, tagGUnitVector* direction, bool* queryFailed) {
+    ComPtr<IJLine> line;
+    HRESULT hr = QueryAs(object, &line);
+    *queryFailed = FAILED(hr);
+    return FAILED(hr) ? hr : line->GetLine(point, direction);
+}
+bool IsTopoProxyIID(const IID& iid) { return iid == IJTopoProxy::iid; }
+bool IsConstructionBodyIID(const IID& iid) { return iid == IJConstructionBody::iid; }
+
+// ---- selections and bodies -------------------------------------------------------------
+
+HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities) {
+    ComPtr<IJTopoProxy> p;
+    HRESULT hr = QueryAs(object, &p);
+    if (FAILED(hr)) return hr;
+    TAG_LIST list;
+    hr = p->GetEntities(&list, nullptr, 0);
+    entities = TagsOf(list);
+    return hr;
+}
+HRESULT AskOwnerBodies(IUnknown* object, int kind, std::vector<int>& bodies) {
+    ComPtr<IJBodyOwner> o;
+    HRESULT hr = QueryAs(object, &o);
+    if (FAILED(hr)) return hr;
+    TAG_LIST list;
+    hr = o->GetBodies(kind, &list);
+    bodies = TagsOf(list);
+    return hr;
+}
+HRESULT AskPartPartitionEntity(IUnknown* domain, int* entity) {
+    *entity = 0;
+    ComPtr<IJPartBody> pb;
+    HRESULT hr = QueryAs(domain, &pb);
+    if (FAILED(hr)) return hr;
+    hr = pb->CheckReady();
+    if (SUCCEEDED(hr)) hr = pb->GetBody(entity);
+    return hr;
+}
+
+// ---- planes and profiles -----------------------------------------------------------------
+
+HRESULT ReadRefPlane(IUnknown* object, HostPlaneRecord* plane) {
+    ComPtr<IJRefPlane> r;
+    HRESULT hr = QueryAs(object, &r);
+    return FAILED(hr) ? hr : r->GetPlane(plane, nullptr);
+}
+HRESULT ReadProfilePlane(IUnknown* profile, HostPlaneRecord* plane) {
+    ComPtr<IJPlane> p;
+    HRESULT hr = QueryAs(profile, &p);
+    if (FAILED(hr)) return hr;
+    HostPlaneRecord* rec = nullptr;
+    hr = p->GetPlane(&rec);
+    if (SUCCEEDED(hr) && !rec) hr = E_FAIL;
+    if (SUCCEEDED(hr)) *plane = *rec;
+    std::free(rec);
+    return hr;
+}
+HRESULT AskProfileGeometry(IUnknown* profile, HostProfileGeometry** geometry) {
+    *geometry = nullptr;
+    ComPtr<IJProfileObject> p;
+    HRESULT hr = QueryAs(profile, &p);
+    return FAILED(hr) ? hr : p->GetGeometry(geometry);
+}
+void FreeProfileGeometry(void* geometry) { std::free(geometry); }
+bool ProfileKeptOutOfNesting(IUnknown* profile) {
+    ComPtr<IJProfileObject> p;
+    if (FAILED(QueryAs(profile, &p))) return false;
+    std::uint8_t exclude = 0;
+    return SUCCEEDED(p->GetNestingExclusion(&exclude)) && exclude == 1;
+}
+HRESULT CurveChainPlaneNormal(const void* geometry, tagGUnitVector* normal) {
+    if (!geometry) return E_POINTER;
+    const auto* g = static_cast<const HostProfileGeometry*>(geometry);
+    *normal = {g->plane.normal[0], g->plane.normal[1], g->plane.normal[2]};
+    return S_OK;
+}
+
+// ---- output --------------------------------------------------------------------------------
+
+HRESULT RecordOutput(IUnknown* output, IUnknown* object, const IID& iid) {
+    ComPtr<IJAssocOutput> o;
+    HRESULT hr = QueryAs(output, &o);
+    return FAILED(hr) ? hr : o->RecordOutput(object, &iid);
+}
+
+}  // namespace pf

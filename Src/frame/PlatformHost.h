@@ -1,0 +1,64 @@
+// The library's calls of the host's COM interfaces (include/tarnbrook/
+// host_interfaces.h): typed inputs and their values, selections and body
+// owners, planes, lines and profiles, the output interface and the part
+// body. Each function names the interface operation it stands for and
+// returns its HRESULT; a query that gives no interface answers E_NOINTERFACE
+// (E_POINTER for a null object). Nothing here casts an object to an
+// interface it was not queried for.
+#pragma once
+
+#include <com/com.h>
+#include <mathcore/mathcore.h>
+#include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/records.h>
+
+#include <vector>
+
+namespace pf {
+
+// Queries an object for interface I (a reference is added to *out).
+template <class I>
+HRESULT QueryAs(IUnknown* object, I** out) {
+    *out = nullptr;
+    if (!object) return E_POINTER;
+    void* p = nullptr;
+    HRESULT hr = object->QueryInterface(I::iid, &p);
+    if (FAILED(hr)) return hr;
+    if (!p) return E_NOINTERFACE;
+    *out = static_cast<I*>(p);
+    return S_OK;
+}
+
+// ---- inputs and values ---------------------------------------------------------------
+HRESULT AskFeatureVersion(IUnknown* feature, int* version);              // IJFeatureVersion op 4
+HRESULT ReadValue(IUnknown* object, double* value);                      // IJValue op 4
+HRESULT WriteValue(IUnknown* object, double value);                      // IJValue op 3
+// A value input: the reference queried under its own IID, then IJValue op 4.
+HRESULT ReadValueInput(JIDREF* ref, double* value);
+HRESULT ReadDirectedDistance(IUnknown* object, double* distance, tagGUnitVector* direction);  // IJDirectedDistance op 4
+// IJLine op 5; *queryFailed tells a failed query from a failed read.
+HRESULT ReadLine(IUnknown* object, tagGPosition* point, tagGUnitVector* direction, bool* queryFailed);
+bool IsTopoProxyIID(const IID& iid);
+bool IsConstructionBodyIID(const IID& iid);
+
+// ---- selections and bodies -------------------------------------------------------------
+HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities);   // IJTopoProxy op 34
+HRESULT AskOwnerBodies(IUnknown* object, int kind, std::vector<int>& bodies); // IJBodyOwner op 10
+// IJPartBody: the readiness check (op 11) first, then the body (op 10).
+HRESULT AskPartPartitionEntity(IUnknown* domain, int* entity);
+
+// ---- planes and profiles -----------------------------------------------------------------
+HRESULT ReadRefPlane(IUnknown* object, HostPlaneRecord* plane);               // IJRefPlane op 4
+HRESULT ReadProfilePlane(IUnknown* profile, HostPlaneRecord* plane);          // IJPlane op 5 (record freed)
+HRESULT AskProfileGeometry(IUnknown* profile, HostProfileGeometry** geometry);  // IJProfileObject op 5
+void FreeProfileGeometry(void* geometry);                                     // GcFreeObject
+bool ProfileKeptOutOfNesting(IUnknown* profile);                              // IJProfileObject op 8 gives 1
+HRESULT CurveChainPlaneNormal(const void* geometry, tagGUnitVector* normal);  // GcCurveChainPlaneNormal
+
+// ---- output --------------------------------------------------------------------------------
+// IJAssocOutput op 5: the output is queried for IJAssocOutput first, so a
+// null or foreign object is a failure (E_POINTER, E_NOINTERFACE), never a
+// call through the wrong table.
+HRESULT RecordOutput(IUnknown* output, IUnknown* object, const IID& iid);
+
+}  // namespace pf

@@ -1,0 +1,339 @@
+// The kernel layer's calls, mapped onto GM_*.
+#include "frame/PlatformKernel.h"
+
+#include <entlist/taglist.h>
+#include <featutil/featutil.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace pf {
+
+namespace {
+
+GM_vector_t V(const tagGPosition& p) { return GM_vector_t{{p.x, p.y, p.z}}; }
+GM_vector_t V(const tagGUnitVector& p) { return GM_vector_t{{p.x, p.y, p.z}}; }
+GM_vector_t V(const tagGVector& p) { return GM_vector_t{{p.x, p.y, p.z}}; }
+
+// Runs a kernel enquiry that hands out a tag array and copies it.
+template <class Ask>
+int AskTags(Ask ask, int entity, std::vector<int>& out) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(ask(entity, &n, a.As<int>()), n, a, out);
+}
+
+int Transform(int body, int transform) {
+    TempEntity t(transform);
+    return GM_BODY_transform(body, t.Tag(), GM_SESSION_PRECISION, nullptr, nullptr);
+}
+
+}  // namespace
+
+// ---- owning types -------------------------------------------------------------
+
+int TagsOf(int err, const int& n, const KernelArray& array, std::vector<int>& out) {
+    out.clear();
+    if (err == GM_ERR_OK && array && n > 0) out.assign(array.Get<int>(), array.Get<int>() + n);
+    return err;
+}
+
+std::vector<int> TagsOf(const TAG_LIST& list) {
+    std::vector<int> out;
+    for (int i = 0; i < list.Count(); ++i)
+        if (list[i]) out.push_back(list[i]);
+    return out;
+}
+
+int PartitionMark::Make(int partition) { return MakePmark(partition, &tag_); }
+int PartitionMark::Goto() const { return GotoPmark(tag_); }
+int PartitionMark::Delete() {
+    if (!tag_) return GM_ERR_OK;
+    return GM_PMARK_delete(std::exchange(tag_, 0));
+}
+
+int MakePmark(int partition, int* mark) {
+    if (*mark) GM_PMARK_delete(std::exchange(*mark, 0));
+    return GM_PARTITION_make_pmark(partition, mark);
+}
+int GotoPmark(int mark) { return mark ? FuGotoPmark(mark, 0) : GM_ERR_bad_tag; }
+
+void TempEntity::Reset() { DeleteIfAlive(std::exchange(tag_, 0)); }
+
+// ---- entities -------------------------------------------------------------------
+
+int MemoryAlloc(size_t bytes, void** block) { return GM_MEMORY_alloc(bytes, block); }
+int AskClass(int entity, int* cls) { return GM_ENTITY_ask_class(entity, cls); }
+bool IsEntity(int entity) {
+    GM_logical_t is = 0;
+    return entity && GM_ENTITY_is(entity, &is) == GM_ERR_OK && is;
+}
+bool IsOfClass(int entity, int cls) {
+    int c = 0;
+    return GM_ENTITY_ask_class(entity, &c) == GM_ERR_OK && c == cls;
+}
+int Copy(int entity, int* copy) { return GM_ENTITY_copy(entity, copy); }
+int Delete(int entity) { return entity ? GM_ENTITY_delete(1, &entity) : GM_ERR_OK; }
+void DeleteIfAlive(int entity) {
+    if (IsEntity(entity)) GM_ENTITY_delete(1, &entity);
+}
+int AskIdentifier(int entity, int* id) { return GM_ENTITY_ask_identifier(entity, id); }
+int AskPartition(int entity, int* partition) { return GM_ENTITY_ask_partition(entity, partition); }
+int AskAllAttribs(int body, int attdef, std::vector<int>& attribs) {
+    attribs.clear();
+    auto add = [&](int entity) {
+        int n = 0;
+        KernelArray a;
+        std::vector<int> some;
+        if (TagsOf(GM_ENTITY_ask_attribs(entity, attdef, &n, a.As<int>()), n, a, some) == GM_ERR_OK)
+            attribs.insert(attribs.end(), some.begin(), some.end());
+    };
+    add(body);
+    for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices}) {
+        std::vector<int> entities;
+        if (AskTags(ask, body, entities) == GM_ERR_OK)
+            for (int e : entities) add(e);
+    }
+    return GM_ERR_OK;
+}
+int MarkEntity(int entity, int attdef, int* attrib) {
+    *attrib = 0;
+    return GM_ATTRIB_create_empty(entity, attdef, attrib);
+}
+int EntityHasAttribute(int entity, int attdef, bool* has) {
+    int at = 0;
+    int err = GM_ENTITY_ask_first_attrib(entity, attdef, &at);
+    *has = err == GM_ERR_OK && at != 0;
+    return err;
+}
+
+// ---- bodies and topology ------------------------------------------------------------
+
+int BodyAskType(int body, int* type) { return GM_BODY_ask_type(body, type); }
+int BodyAskFaces(int body, std::vector<int>& faces) { return AskTags(GM_BODY_ask_faces, body, faces); }
+int BodyFaceCount(int body) {
+    std::vector<int> faces;
+    return BodyAskFaces(body, faces) == GM_ERR_OK ? int(faces.size()) : -1;
+}
+int BodyAskEdges(int body, std::vector<int>& edges) { return AskTags(GM_BODY_ask_edges, body, edges); }
+int BodyAskVertices(int body, std::vector<int>& vertices) { return AskTags(GM_BODY_ask_vertices, body, vertices); }
+int BodyAskRegions(int body, std::vector<int>& regions) { return AskTags(GM_BODY_ask_regions, body, regions); }
+int BodyFindLaminarEdges(int body, std::vector<int>& edges) {
+    edges.clear();
+    int n = 0;
+    KernelArray loops;
+    int err = GM_BODY_find_laminar_edges(body, &n, loops.As<GM_edge_loop_t>());
+    for (int i = 0; loops && i < n; ++i) {
+        // Each loop's edge array is the caller's to free as well.
+        KernelArray loopEdges;
+        GM_edge_loop_t& loop = loops.Get<GM_edge_loop_t>()[i];
+        *loopEdges.As<int>() = loop.edges;
+        if (err == GM_ERR_OK && loop.edges) edges.insert(edges.end(), loop.edges, loop.edges + loop.n_edges);
+    }
+    return err;
+}
+int RegionIsSolid(int region, bool* solid) {
+    GM_logical_t s = 0;
+    int err = GM_REGION_is_solid(region, &s);
+    *solid = s != 0;
+    return err;
+}
+int RegionAskFirstShellFirstFace(int region, int* face) {
+    *face = 0;
+    std::vector<int> shells;
+    int err = AskTags(GM_REGION_ask_shells, region, shells);
+    if (err) return err;
+    if (shells.empty() || !shells[0]) return GM_ERR_general;
+    int nf = 0;
+    KernelArray faces, senses;
+    err = GM_SHELL_ask_oriented_faces(shells[0], &nf, faces.As<int>(), senses.As<GM_logical_t>());
+    if (err == GM_ERR_OK && nf > 0 && faces) *face = faces.Get<int>()[0];
+    if (!err && !*face) err = GM_ERR_general;
+    return err;
+}
+int RegionCombineBodies(int region, int body) { return GM_REGION_combine_bodies(region, 1, &body); }
+int EdgeAskFaces(int edge, std::vector<int>& faces) { return AskTags(GM_EDGE_ask_faces, edge, faces); }
+int EdgeAskFins(int edge, std::vector<int>& fins) { return AskTags(GM_EDGE_ask_fins, edge, fins); }
+int FinAskLoopType(int fin, int* loopType) {
+    int loop = 0;
+    int err = GM_FIN_ask_loop(fin, &loop);
+    if (err) return err;
+    return GM_LOOP_ask_type(loop, loopType);
+}
+int EdgeMidPoint(int edge, double point[3]) {
+    int curve = 0;
+    int err = GM_EDGE_ask_curve(edge, &curve);
+    if (err) return err;
+    GM_interval_t iv{};
+    err = GM_EDGE_find_interval(edge, &iv);
+    if (err) return err;
+    GM_vector_t p{};
+    err = GM_CURVE_eval(curve, (iv.value[0] + iv.value[1]) * 0.5, 0, &p);
+    if (!err) std::memcpy(point, p.coord, sizeof p.coord);
+    return err;
+}
+int EdgeVertexPoints(int edge, std::vector<tagGPosition>& points) {
+    points.clear();
+    int vs[2] = {0, 0};
+    int err = GM_EDGE_ask_vertices(edge, vs);
+    if (err) return err;
+    if (vs[0] && vs[1]) {
+        for (int v : vs) {
+            int pt = 0;
+            GM_POINT_sf_t sf{};
+            err = GM_VERTEX_ask_point(v, &pt);
+            if (!err) err = GM_POINT_ask(pt, &sf);
+            if (err) return err;
+            points.push_back({sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]});
+        }
+        return GM_ERR_OK;
+    }
+    int curve = 0;
+    err = GM_EDGE_ask_curve(edge, &curve);
+    GM_interval_t iv{};
+    if (!err) err = GM_EDGE_find_interval(edge, &iv);
+    for (int k = 0; !err && k < 2; ++k) {
+        GM_vector_t p{};
+        err = GM_CURVE_eval(curve, iv.value[k], 0, &p);
+        if (!err) points.push_back({p.coord[0], p.coord[1], p.coord[2]});
+    }
+    return err;
+}
+int FaceAskBody(int face, int* body) { return GM_FACE_ask_body(face, body); }
+int FaceAskEdges(int face, std::vector<int>& edges) { return AskTags(GM_FACE_ask_edges, face, edges); }
+int FaceMidPoint(int face, double point[3]) {
+    GM_uvbox_t box{};
+    int surf = 0;
+    int err = GM_FACE_find_uvbox(face, &box);
+    if (!err) err = GM_FACE_ask_surf(face, &surf);
+    if (err) return err;
+    GM_uv_t uv{{(box.param[0] + box.param[2]) * 0.5, (box.param[1] + box.param[3]) * 0.5}};
+    GM_vector_t p{};
+    err = GM_SURF_eval(surf, uv, 0, 0, 0, &p);
+    if (err) return err;
+    GM_range_o_t options{};
+    options.o_t_version = 1;
+    options.have_tolerance = 0;
+    options.tolerance = 1e-5;
+    options.bound_1 = GM_RANGE_bound_none;
+    int result = 0;
+    GM_range_t range{};
+    err = GM_TOPOL_range_vector(face, p, &options, &result, &range);
+    if (err) return err;
+    std::memcpy(point, range.end[0].vector.coord, sizeof(double) * 3);
+    return GM_ERR_OK;
+}
+int FaceAskPlane(int face, bool* planar, FacePlane* plane, bool* reversed) {
+    *planar = false;
+    *reversed = false;
+    int surf = 0;
+    GM_logical_t sense = 1;
+    int err = GM_FACE_ask_oriented_surf(face, &surf, &sense);
+    if (err) return err;
+    int cls = 0;
+    err = GM_ENTITY_ask_class(surf, &cls);
+    if (err) return err;
+    if (cls != GM_CLASS_plane) return GM_ERR_OK;
+    GM_PLANE_sf_t sf{};
+    err = GM_PLANE_ask(surf, &sf);
+    if (err) return err;
+    *planar = true;
+    *reversed = sense == 0;
+    const auto& b = sf.basis_set;
+    plane->origin = {b.location.coord[0], b.location.coord[1], b.location.coord[2]};
+    plane->normal = {b.axis.coord[0], b.axis.coord[1], b.axis.coord[2]};
+    plane->xDirection = {b.ref_direction.coord[0], b.ref_direction.coord[1], b.ref_direction.coord[2]};
+    return GM_ERR_OK;
+}
+
+// ---- operations ------------------------------------------------------------------
+
+int FaceDeleteFromSheet(int face) { return GM_FACE_delete_from_sheet_body(1, &face); }
+int FacesMakeSheetBodies(const std::vector<int>& faces, std::vector<int>& sheets) {
+    sheets.clear();
+    for (int f : faces) {
+        int body = 0;
+        int err = GM_FACE_make_sheet_body(1, &f, &body);
+        if (err) return err;
+        sheets.push_back(body);
+    }
+    return GM_ERR_OK;
+}
+int BodyContainsPoint(int body, const double point[3], int* classification) {
+    return GM_BODY_contains_vector(body, GM_vector_t{{point[0], point[1], point[2]}}, classification);
+}
+int BodyTranslate(int body, const tagGVector& v) {
+    int t = 0;
+    int err = GM_TRANSF_create_translation(V(v), &t);
+    return err ? err : Transform(body, t);
+}
+int BodyRotate(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle) {
+    int t = 0;
+    int err = GM_TRANSF_create_rotation(V(point), V(axis), angle, &t);
+    return err ? err : Transform(body, t);
+}
+int BodyImprintLine(int body, const tagGPosition& p1, const tagGPosition& p2) {
+    const double d[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
+    const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(l > 0.0)) return GM_ERR_bad_argument;
+    GM_LINE_sf_t sf{};
+    sf.basis_set.location = V(p1);
+    sf.basis_set.axis = GM_vector_t{{d[0] / l, d[1] / l, d[2] / l}};
+    int line = 0;
+    int err = GM_LINE_create(&sf, &line);
+    if (err) return err;
+    GM_interval_t iv{{0.0, l}};
+    int n = 0;
+    KernelArray edges;
+    return GM_BODY_imprint_curve(body, line, iv, &n, edges.As<int>());
+}
+int BodySubtractBodies(int target, int* tool, std::vector<int>& results) {
+    int n = 0;
+    KernelArray a;
+    int err = GM_BODY_subtract_bodies(target, 1, tool, &n, a.As<int>());
+    if (err == GM_ERR_OK || err == GM_ERR_bool_accepted) *tool = 0;
+    return TagsOf(err, n, a, results);
+}
+int BodyMakeManifoldBodies(int body, std::vector<int>& pieces) {
+    return AskTags(GM_BODY_make_manifold_bodies, body, pieces);
+}
+int TopolDeleteRedundant(int entity) { return GM_TOPOL_delete_redundant(entity); }
+int TopolClash(int a, int b, bool* clash, int* firstType) {
+    GM_TOPOL_clash_o_t options{};
+    options.o_t_version = 2;
+    int n = 0;
+    KernelArray clashes;
+    int err = GM_TOPOL_clash(1, &a, nullptr, 1, &b, nullptr, &options, &n, clashes.As<GM_TOPOL_clash_t>());
+    *clash = err == GM_ERR_OK && n > 0 && clashes;
+    if (*clash && firstType) *firstType = clashes.Get<GM_TOPOL_clash_t>()[0].type;
+    return err;
+}
+int TransmitBody(int body, const std::string& path) {
+    GM_PART_transmit_o_t options{};
+    options.o_t_version = 2;
+    options.transmit_format = GM_transmit_format_text;
+    options.option1 = 1;
+    return GM_PART_transmit(1, &body, path.c_str(), &options);
+}
+
+// ---- session and partitions ------------------------------------------------------
+
+int SetGeneralTopology(bool on) { return GM_SESSION_set_general_topology(on ? 1 : 0); }
+
+GM_boolean_o10_t BodyBooleanOptions(int function, int side, bool selective, bool checkResult, bool separatePieces) {
+    GM_boolean_o10_t o{};
+    o.o_t_version = 10;
+    o.function = function;
+    o.check_result = checkResult ? 1 : 0;
+    o.side = side;
+    o.selective = selective ? 1 : 0;
+    o.separate_pieces = separatePieces ? 1 : 0;
+    o.token_b = GM_boolean_token_b;
+    o.tolerance = 1e-5;
+    const int tokens[6] = {GM_option_token_a, GM_option_token_a, GM_option_token_c,
+                           GM_option_token_c, GM_option_token_d, GM_option_token_e};
+    std::memcpy(o.tokens, tokens, sizeof tokens);
+    return o;
+}
+
+}  // namespace pf

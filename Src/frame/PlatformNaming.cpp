@@ -1,0 +1,52 @@
+// The naming services' calls.
+#include "frame/PlatformNaming.h"
+
+#include <entlist/taglist.h>
+
+#include "frame/PlatformKernel.h"
+#include <namingsvc/namingsvc.h>
+#include <tarnbrook/records.h>
+
+namespace pf {
+
+HRESULT GetFeatureId(IUnknown* feature, int* id) { return NmGetFeatureId(feature, id); }
+HRESULT CreateNamedProfileWire(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire) {
+    return NmCreateNamedProfileWire(domain, profile, feature, wire, 1, 0, 0, 0);
+}
+HRESULT NameResultBody(IUnknown* domain, int body, int featureId) {
+    return NmNameResultBody(domain, body, featureId, 1, 1);
+}
+HRESULT ValidateBodyNames(IUnknown* domain, int body, bool* valid) {
+    TAG_LIST bodies;
+    bodies.Add(body);
+    NmCheckResult check;
+    HRESULT hr = NmValidateBodyNames(&bodies, 0, domain, &check);
+    *valid = SUCCEEDED(hr);
+    for (int i = 0; *valid && i < check.count; ++i) {
+        NmCheckResultItem item = check.items[i];  // the items are walked by copy
+        *valid = item.valid != 0;
+    }
+    NmFreeCheckResult(&check);
+    return hr;
+}
+int GetOwningBody(int entity) { return NmGetOwningBody(entity); }
+HRESULT AddPtdAttribute(int entity, int parent) { return NmAddPtdAttribute(entity, parent, 0) < 0 ? E_FAIL : S_OK; }
+HRESULT AskFacesOfFeature(int body, int featureId, std::vector<int>& faces) {
+    TAG_LIST list;
+    HRESULT hr = NmAskFacesOfFeature(body, featureId, &list);
+    faces = TagsOf(list);
+    return hr;
+}
+HRESULT AskEntitiesOfFeature(int body, int featureId, std::vector<int>& entities) {
+    TAG_LIST list;
+    HRESULT hr = NmAskEntitiesOfFeature(body, featureId, &list);
+    entities = TagsOf(list);
+    return hr;
+}
+int AskFirstNameId(int entity, int* id) {
+    int count = 0;
+    *id = 0;
+    return NmAskNameIds(entity, id, 1, 1, nullptr, &count);
+}
+
+}  // namespace pf

@@ -1,0 +1,25 @@
+// The library's calls of the naming services (Nm*): feature ids, named
+// profile wires, names of result bodies and their check, the entities a
+// feature named. Each function names the operation it stands for.
+#pragma once
+
+#include <com/com.h>
+
+#include <vector>
+
+namespace pf {
+
+HRESULT GetFeatureId(IUnknown* feature, int* id);                        // NmGetFeatureId
+HRESULT CreateNamedProfileWire(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire);
+                                                                         // NmCreateNamedProfileWire(d, p, f, w, 1, 0, 0, 0)
+HRESULT NameResultBody(IUnknown* domain, int body, int featureId);       // NmNameResultBody(d, b, id, 1, 1)
+// NmValidateBodyNames of one body: *valid is false when the check fails or
+// any item of it is not valid (the items are walked by copy, in order).
+HRESULT ValidateBodyNames(IUnknown* domain, int body, bool* valid);
+int GetOwningBody(int entity);                                           // NmGetOwningBody
+HRESULT AddPtdAttribute(int entity, int parent);                         // NmAddPtdAttribute(e, p, 0)
+HRESULT AskFacesOfFeature(int body, int featureId, std::vector<int>& faces);        // NmAskFacesOfFeature
+HRESULT AskEntitiesOfFeature(int body, int featureId, std::vector<int>& entities);  // NmAskEntitiesOfFeature
+int AskFirstNameId(int entity, int* id);                                 // NmAskNameIds(e, ids, 1, 1, 0, &n)
+
+}  // namespace pf

@@ -1,0 +1,35 @@
+// The library's calls of the feature utilities (Fu*): debug flags and named
+// options, attribute definitions and labels, entity flags, topology of a
+// class, sheet-metal data, the version pair and the body boolean with its
+// kernel-call record. Each function names the operation it stands for.
+#pragma once
+
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_ops.h>
+
+#include <vector>
+
+namespace pf {
+
+bool DebugFlag(int flag);                                                // FuAskDebugFlag
+int NamedOption(const char* name);                                       // FuAskNamedOption(name, 0, 0)
+bool AskVersionPair(int* type, int* version);                            // FuAskVersionPair
+
+// The attribute definitions of the feature utilities.
+enum class Attdef { Mark, Keep, TempFace, Left, Right, Start, End, Imprint, TempBody, Label, DraftEdgeMark };
+int GetAttdef(Attdef which);                                             // Fu*Attdef; 0 when missing
+int SetLabel(int entity, int label);                                     // FuSetLabel with the label definition
+
+int AskTopolOfClass(int entity, int cls, std::vector<int>& out);         // FuAskTopolOfClass (GM_CLASS_*)
+bool AskSheetMetalBodyData(int body, int* data);                         // FuAskSheetMetalBodyData
+bool AskEntityIntFlag(int entity, int* value);                           // FuAskEntityIntFlag
+int ApplyEntityFlag(int entity);                                         // FuApplyEntityFlag
+
+// FuBodyBoolean of a target with tools under an option record (see
+// pf::BodyBooleanOptions); the tools are consumed when it succeeds
+// (GM_ERR_bool_accepted counts as success), and the tool array is then
+// cleared to zeros. results: the bodies the boolean gave (also with
+// GM_ERR_bool_accepted).
+int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& options, std::vector<int>& results);
+
+}  // namespace pf
