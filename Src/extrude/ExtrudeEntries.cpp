@@ -82,7 +82,12 @@ int ReadLimitInput(JIDREF* ref, bool negateReversed, int queryCode, int emptyCod
     if (topo) {
         if (FAILED(pf::AskSelectionEntities(obj, entities)) || entities.empty()) return emptyCode;
     } else {
-        if (FAILED(pf::AskOwnerBodies(obj, 1, entities))) return emptyCode;
+        // A construction body that does not answer as a body owner is a
+        // limit that cannot be queried; one whose bodies cannot be read or
+        // has none gives the selection's code.
+        ComPtr<IJBodyOwner> owner = ComQuery<IJBodyOwner>(obj);
+        if (!owner) return queryCode;
+        if (FAILED(pf::AskOwnerBodies(owner.Get(), 1, entities))) return emptyCode;
         if (entities.empty()) return emptyCode;
         entities.resize(1);
     }

@@ -217,6 +217,23 @@ TEST_F(BadInputs, ATargetOrToolOfAnotherDocumentIsRefused) {
     ExpectUnchanged(before, "boolean tool");
 }
 
+// A construction body that does not answer as a body owner.
+class BareConstructionBody final : public ComObject<BareConstructionBody, IJConstructionBody> {};
+
+TEST_F(BadInputs, AConstructionLimitThatIsNoBodyOwnerCannotBeQueried) {
+    for (int input : {7, 8}) {
+        SetUp();
+        ComPtr<HostFeature> f;
+        auto args = Extruded(f, "JMProtrusionFunction", {Rectangle(0, 0, 10, 10)}, false);
+        args->Value(3, 15);
+        auto limit = ComMake<BareConstructionBody>();
+        args->Set(input, static_cast<IJConstructionBody*>(limit.Get()), IJConstructionBody::iid);
+        RecomputeResult r = Run(f, "JMProtrusionFunction", std::move(args));
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED) << input;
+        EXPECT_EQ(r.featureError, input == 7 ? 25 : 27) << input;
+    }
+}
+
 // ---- profiles ---------------------------------------------------------------------------------
 
 TEST_F(BadInputs, AProfileListOfNullElementsFailsLikeTheRevolvedFeatures) {
