@@ -217,6 +217,12 @@ HRESULT BooleanFeature::PrepareWork() {
         bool noBody = false;
         if (FAILED(ToolBodyOf(toolRefs_[i].object, i == 0, &body, &noBody))) return E_FAIL;
         if (noBody) continue;
+        // A tool of another document or partition is never combined with the part.
+        int mine = 0, theirs = 0;
+        if (pf::AskPartition(target_, &mine) != 0 || pf::AskPartition(body, &theirs) != 0 || mine != theirs) {
+            HRerrEx(E_FAIL, "A tool body belongs to another part.", kSource, __LINE__, kFunction);
+            return E_FAIL;
+        }
         pf::DebugCheckBody(body, "target");
         tools_.push_back(body);
     }

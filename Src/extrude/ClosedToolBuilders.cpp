@@ -1,6 +1,7 @@
 // Closed-profile tool builders: a closed profile swept into a finite,
 // through-all or revolved tool, treated, and united with or subtracted from
 // the part body.
+#include <algorithm>
 #include <vector>
 
 #include "extrude/ExMath.h"
@@ -79,20 +80,38 @@ extern "C" bool BodiesClash(int a, int b, int* clashType) {
 extern "C" int SubtractFromManifoldPieces(int* target, int* tool, int* bodyCount, int** bodies) {
     *bodyCount = 0;
     *bodies = nullptr;
+    // Bodies made here; on a failure they are deleted again and the target
+    // and the tool are left as they came.
+    std::vector<int> made;
+    auto failWith = [&made](int err) {
+        for (int b : made)
+            if (pf::IsEntity(b)) pf::Delete(b);
+        return err;
+    };
+    auto note = [&made](int b) {
+        if (std::find(made.begin(), made.end(), b) == made.end()) made.push_back(b);
+    };
     int copy = 0;
     int err = pf::Copy(*target, &copy);
     if (err) return err;
+    note(copy);
     std::vector<int> pieces, kept;
     err = pf::BodyMakeManifoldBodies(copy, pieces);
-    if (err) return err;
+    if (err) return failWith(err);
+    for (int piece : pieces) note(piece);
     for (int piece : pieces) {
         if (BodiesClash(piece, *tool, nullptr)) {
+            // A subtraction uses its tool up: every piece is cut by a copy.
+            int toolCopy = 0;
+            err = pf::Copy(*tool, &toolCopy);
+            if (err) return failWith(err);
+            note(toolCopy);
             std::vector<int> results;
-            int toolCopy = *tool;
             err = pf::BodySubtractBodies(piece, &toolCopy, results);
-            if (err) return err;
+            if (err) return failWith(err);
             for (int r : results)
                 if (pf::IsEntity(r)) {
+                    note(r);
                     pf::DebugCheckBody(r, "wire_body");
                     kept.push_back(r);
                 }
@@ -101,23 +120,26 @@ extern "C" int SubtractFromManifoldPieces(int* target, int* tool, int* bodyCount
             kept.push_back(piece);
         }
     }
-    if (!kept.empty()) {
-        if (kept.size() > 1) {
-            std::vector<int> regions;
-            err = pf::BodyAskRegions(kept[0], regions);
-            if (err) return err;
-            for (size_t k = 1; k < kept.size() && !regions.empty(); ++k) {
-                err = pf::RegionCombineBodies(regions[0], kept[k]);
-                if (err) return err;
-            }
-            pf::DebugCheckBody(kept[0], "wire_body");
+    if (kept.size() > 1) {
+        std::vector<int> regions;
+        err = pf::BodyAskRegions(kept[0], regions);
+        if (err) return failWith(err);
+        for (size_t k = 1; k < kept.size() && !regions.empty(); ++k) {
+            err = pf::RegionCombineBodies(regions[0], kept[k]);
+            if (err) return failWith(err);
         }
+        pf::DebugCheckBody(kept[0], "wire_body");
+    }
+    if (!kept.empty()) {
         int* out = new int[1];
         out[0] = kept[0];
         *bodies = out;
         *bodyCount = 1;
     }
-    // Without a kept piece the count stays 0 and no slot is handed out.
+    // Without a kept piece the count stays 0 and no slot is handed out. The
+    // target that came in and the tool are used up.
+    pf::Delete(*tool);
+    *tool = 0;
     pf::Delete(*target);
     *target = 0;
     return 0;

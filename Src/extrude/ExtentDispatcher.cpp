@@ -244,9 +244,16 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
                     if (pass.side == kSideSymmetric || pass.side == kSideBoth) {
                         pass.distance *= 2.0;
                     } else {
-                        int newSide = (pass.direction && UnitVectorEquals(*pass.direction, profileNormal))
-                                          ? kSideRight
-                                          : kSideLeft;
+                        // The measured direction decides the side by the sign of its
+                        // dot product with the profile normal; a direction that is
+                        // null, not finite or in the profile plane tells no side.
+                        const double along = pass.direction ? Dot(*pass.direction, profileNormal) : 0.0;
+                        const double size = pass.direction ? std::sqrt(Dot(*pass.direction, *pass.direction)) : 0.0;
+                        if (!std::isfinite(along) || !std::isfinite(size) || !(std::fabs(along) > 1e-12 * size)) {
+                            setError(kFeBadDistance);
+                            break;
+                        }
+                        int newSide = along > 0 ? kSideRight : kSideLeft;
                         if (newSide != pass.side) {
                             pass.side = newSide;
                             if (pass.sideValue) pf::WriteValue(pass.sideValue, double(newSide));

@@ -160,6 +160,9 @@ extern "C" int QX_base_extrude_finite(int profileBody, double distance, ExtentPr
     int isOpen = 1, a = 0, b = 0;
     int err = xp::WireIsOpen(profileBody, &isOpen, &a, &b);
     if (err) return Mapped(err);
+    // Both sides, as in QX_finite_linear: the tool is centred on the profile
+    // plane (extent 72 has already doubled the distance for it). Extruding
+    // the whole distance along the normal would build one side only.
     if (side == kSideBoth) side = kSideSymmetric;
     tagGUnitVector d = profilePlane->normal;
     if (side == kSideLeft) {

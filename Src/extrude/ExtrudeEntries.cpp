@@ -1,5 +1,6 @@
 // Recompute functions of extruded protrusions, cutouts and sheet-metal
 // cutouts, and the common add-material / remove-material function they share.
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -81,7 +82,12 @@ int ReadLimitInput(JIDREF* ref, bool negateReversed, int queryCode, int emptyCod
     if (topo) {
         if (FAILED(pf::AskSelectionEntities(obj, entities)) || entities.empty()) return emptyCode;
     } else {
-        if (FAILED(pf::AskOwnerBodies(obj, 1, entities))) return emptyCode;
+        // A construction body that does not answer as a body owner is a
+        // limit that cannot be queried; one whose bodies cannot be read or
+        // has none gives the selection's code.
+        ComPtr<IJBodyOwner> owner = ComQuery<IJBodyOwner>(obj);
+        if (!owner) return queryCode;
+        if (FAILED(pf::AskOwnerBodies(owner.Get(), 1, entities))) return emptyCode;
         if (entities.empty()) return emptyCode;
         entities.resize(1);
     }
@@ -194,10 +200,14 @@ HRESULT LinearFeature::CheckInputs() {
     // Profiles.
     if (!in_.profiles || in_.profileCount <= 0) return Fail(tbx::kFeProfiles);
     profiles_ = std::vector<NestedProfileRecord>(static_cast<size_t>(in_.profileCount));
+    bool anyProfile = false;
     for (int i = 0; i < in_.profileCount; ++i) {
         if (!in_.profiles[i].object) continue;
         if (FAILED(tb::frame::QueryOwn(&in_.profiles[i], &profiles_[i].profile))) return Fail(tbx::kFeProfiles);
+        anyProfile = true;
     }
+    // A list of null elements holds no profile: nothing could be built.
+    if (!anyProfile) return Fail(tbx::kFeProfiles);
 
     // Extents and sides.
     double v = 0.0;
@@ -233,17 +243,28 @@ HRESULT LinearFeature::CheckInputs() {
     }
     if (in_.sheetMetalOption) {
         if (FAILED(pf::ReadValueInput(in_.sheetMetalOption, &v))) return Fail(tbx::kFeExtentInput);
-        sheetMetalOption_ = tbx::TruncatedCode(v);
+        if (!tbx::CodeOf(v, &sheetMetalOption_)) return Fail(tbx::kFeExtentInput);
     }
 
-    // Distance of the first extent.
+    // Distance of the first extent. Extent 72 queries it as a directed
+    // distance (a failed query is a missing distance); a distance that is not
+    // finite or longer than the model, and a direction that is null or not
+    // finite, cannot be read.
     auto readDistance = [&](JIDREF* ref, int code, double* d, tagGUnitVector* dir) -> int {
         if (!ref) return tbx::kFeNoDistance;
         IUnknown* obj = nullptr;
         if (FAILED(tb::frame::QueryOwn(ref, &obj))) return tbx::kFeNoDistance;
-        HRESULT hr = code == 72 ? pf::ReadDirectedDistance(obj, d, dir) : pf::ReadValue(obj, d);
-        obj->Release();
-        return FAILED(hr) ? tbx::kFeBadDistance : 0;
+        held_.Keep(obj);
+        if (code == 72) {
+            ComPtr<IJDirectedDistance> directed = ComQuery<IJDirectedDistance>(obj);
+            if (!directed) return tbx::kFeNoDistance;
+            if (FAILED(directed->GetDistance(d, dir))) return tbx::kFeBadDistance;
+            const double n = std::sqrt(dir->x * dir->x + dir->y * dir->y + dir->z * dir->z);
+            if (!std::isfinite(n) || n < 1e-12) return tbx::kFeBadDistance;
+        } else if (FAILED(pf::ReadValue(obj, d))) {
+            return tbx::kFeBadDistance;
+        }
+        return tbx::ModelLength(*d) ? 0 : tbx::kFeBadDistance;
     };
     if (extent_ == 13 || extent_ == 72) {
         if (int e = readDistance(in_.distance, extent_, &distance_, &direction_)) return Fail(e);
@@ -291,8 +312,24 @@ HRESULT LinearFeature::CheckInputs() {
 // features.
 HRESULT LinearFeature::PrepareWork() {
     if (input1Typed_) {
+        // A target that does not answer as a body owner, or whose bodies
+        // cannot be asked, is a failure: only an owner without a body makes
+        // a base feature.
         std::vector<int> bodies;
-        if (SUCCEEDED(pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies)) && !bodies.empty()) targetBody_ = bodies[0];
+        if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies))) {
+            pf::ReportError(E_FAIL, "the target's bodies cannot be asked", kSource, __LINE__, "QXLinearAMRMFunction");
+            return Fail(0);
+        }
+        if (!bodies.empty()) targetBody_ = bodies[0];
+        // The target must be a body of this part: one of another document or
+        // partition is never changed by this feature.
+        int mine = 0, theirs = 0;
+        if (targetBody_ && (pf::AskPartition(targetEntity_, &mine) != 0 || pf::AskPartition(targetBody_, &theirs) != 0 ||
+                            mine != theirs)) {
+            pf::ReportError(E_FAIL, "the target body belongs to another part", kSource, __LINE__,
+                            "QXLinearAMRMFunction");
+            return Fail(tbx::kFeTarget);
+        }
     }
     if (!targetBody_) {
         if (!in_.addMaterial || in_.sheetMetal) {
@@ -338,6 +375,11 @@ HRESULT LinearFeature::Work() {
         &secondDirection_, sideValue_, secondSideValue_, &featureError_, &limits_, fromLim_.body, toLim_.body,
         &fromOffset_, &toOffset_, &startTreatment_, &endTreatment_, featureType_, featureId_, version_);
     if (FAILED(hr)) return E_FAIL;
+    // What a base feature made becomes the part only when it is a valid body.
+    if (baseFeature_ && !pf::DebugCheckBody(targetBody_, "base")) {
+        pf::ReportError(E_FAIL, "the base feature made no valid body", kSource, __LINE__, "QXLinearAMRMFunction");
+        return Fail(tbx::kFeNamedEntities);
+    }
     resultBody_ = targetBody_;
     return S_OK;
 }

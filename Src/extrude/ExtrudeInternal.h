@@ -1,6 +1,11 @@
 // Functions the parts of the extrusion road call on each other.
 #pragma once
 
+#include <climits>
+#include <cmath>
+
+#include <gmkernel/gm_geom.h>
+
 #include "extrude/ExPlatform.h"
 #include "extrude/ExtrudeEntries.h"
 #include "extrude/ExtrudeRecords.h"
@@ -25,8 +30,29 @@ bool ATPCategory(bool openProfile, int profileSide, int addMaterial, int extentC
 // reports it and gives the feature error posted for it.
 int UnavailableRoute(const char* driver);
 
-// Reading of numeric host values: a value's double truncated toward zero.
-inline int TruncatedCode(double v) { return static_cast<int>(v); }
+// Reading of numeric host values. A code is the value's double truncated
+// toward zero; a value that is not finite or lies outside the range of int
+// is no code: CodeOf answers false and the code is kNoCode, which lies in no
+// code set (so every set check refuses it with its own feature error).
+inline constexpr int kNoCode = INT_MIN;
+inline bool CodeOf(double v, int* code) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) {
+        *code = kNoCode;
+        return false;
+    }
+    *code = static_cast<int>(v);
+    return true;
+}
+inline int TruncatedCode(double v) {
+    int code = kNoCode;
+    CodeOf(v, &code);
+    return code;
+}
+// A length or distance a feature takes: finite and not longer than the
+// longest segment of the kernel layer's model box.
+inline bool ModelLength(double v) { return std::fabs(v) <= GM_SIZE_DIAGONAL; }
+// An angle a feature takes: finite.
+inline bool FiniteAngle(double v) { return std::isfinite(v); }
 
 HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMaterial, int sheetMetal,
                              bool fromSeveral, bool toSeveral, int* targetBody, bool baseFeature,

@@ -7,6 +7,7 @@
 #include <mathcore/mathcore.h>
 #include <tarnbrook/host_interfaces.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -183,7 +184,8 @@ HRESULT RevolvedFeature::CheckInputs() {
         r = ReadNumber(angleRef_, &angle_);
         if (r == ValueRead::Absent || r == ValueRead::NullObject) return Fail(kFeAngleInput);
         if (r != ValueRead::Ok) return Fail(0);
-        if (angle_ < kSmallestAngle) return Fail(kFeAngleTooSmall);
+        // An angle that is not finite is no angle (an infinite one is no full turn).
+        if (!tbx::FiniteAngle(angle_) || angle_ < kSmallestAngle) return Fail(kFeAngleTooSmall);
         if (extent_ == kExtentFiniteDirected && (side_ == kSideSymmetric || side_ == kSideBoth)) angle_ *= 2.0;
     }
 
@@ -192,6 +194,7 @@ HRESULT RevolvedFeature::CheckInputs() {
         r = ReadNumber(secondAngleRef_, &secondAngle_);
         if (r == ValueRead::Absent || r == ValueRead::NullObject) return Fail(kFeAngleInput);
         if (r != ValueRead::Ok) return Fail(0);
+        if (!tbx::FiniteAngle(secondAngle_)) return Fail(kFeAngleTooSmall);
     }
     return S_OK;
 }
@@ -201,9 +204,19 @@ HRESULT RevolvedFeature::CheckInputs() {
 HRESULT RevolvedFeature::PrepareWork() {
     if (input1Typed_) {
         std::vector<int> bodies;
-        if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies))) return Fail(0);
+        if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies))) {
+            pf::ReportError(E_FAIL, "the target's bodies cannot be asked", kSource, __LINE__, kWorker);
+            return Fail(0);
+        }
         if (!bodies.empty()) {
             targetBody_ = bodies[0];
+            // A body of another document or partition is never changed here.
+            int mine = 0, theirs = 0;
+            if (pf::AskPartition(targetEntity_, &mine) != 0 || pf::AskPartition(targetBody_, &theirs) != 0 ||
+                mine != theirs) {
+                pf::ReportError(E_FAIL, "the target body belongs to another part", kSource, __LINE__, kWorker);
+                return Fail(tbx::kFeTarget);
+            }
         } else if (!addMaterial_) {
             pf::ReportError(E_FAIL, nullptr, kSource, __LINE__, kWorker);
             return Fail(0);
@@ -242,6 +255,11 @@ HRESULT RevolvedFeature::Work() {
         HRESULT hr = RevolveProfile(rec, passes);
         if (FAILED(hr)) return hr;
     }
+    // What a base feature made becomes the part only when it is a valid body.
+    if (baseFeature_ && !pf::DebugCheckBody(targetBody_, "base")) {
+        pf::ReportError(E_FAIL, "the base feature made no valid body", kSource, __LINE__, kWorker);
+        return Fail(tbx::kFeNamedEntities);
+    }
     resultBody_ = targetBody_;
     return S_OK;
 }
@@ -260,6 +278,15 @@ HRESULT RevolvedFeature::RevolveProfile(NestedProfileRecord& rec, int passes) {
     bool queryFailed = false;
     if (FAILED(pf::ReadLine(axis_.Get(), &axisRecord_.root, &axisRecord_.direction, &queryFailed)))
         return Fail(queryFailed ? 0 : kFeAxisGeometry);
+    // An axis through a point outside the model, or along a direction that is
+    // null or not finite, is no axis.
+    {
+        const tagGPosition& p = axisRecord_.root;
+        const tagGUnitVector& d = axisRecord_.direction;
+        const double n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const bool inModel = std::fabs(p.x) <= GM_SIZE_BOX && std::fabs(p.y) <= GM_SIZE_BOX && std::fabs(p.z) <= GM_SIZE_BOX;
+        if (!inModel || !std::isfinite(n) || n < 1e-12) return Fail(kFeAxisGeometry);
+    }
     const tagGUnitVector profileNormal = plane.normal;
     const ExtentProfileFrame profileFrame = frame;
 

@@ -3,6 +3,7 @@
 #include <gmkernel/gm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -10,34 +11,62 @@
 
 namespace {
 const char* const kSource = "Qxprtfun";
+
+// Reads one element of a value list: queried as IJValue (a failure is
+// reported on queryLine), then read (a failure is reported on readLine). A
+// value that is no finite number is reported on readLine too and answers
+// E_INVALIDARG.
+HRESULT ReadListValue(JIDREF& ref, double* v, const char* function, int queryLine, int readLine) {
+    ComPtr<IJValue> value = ComQuery<IJValue>(ref.object);
+    if (!value) {
+        pf::ReportError(E_NOINTERFACE, "a list value cannot be queried", kSource, queryLine, function);
+        return E_NOINTERFACE;
+    }
+    HRESULT hr = value->GetValue(v);
+    if (FAILED(hr)) {
+        pf::ReportError(hr, "a list value cannot be read", kSource, readLine, function);
+        return hr;
+    }
+    if (!std::isfinite(*v)) {
+        pf::ReportError(E_INVALIDARG, "a list value is not a finite number", kSource, readLine, function);
+        return E_INVALIDARG;
+    }
+    return S_OK;
 }
+
+// A length of a list (an offset, a crown value): no longer than the model.
+HRESULT CheckLength(double v, const char* function, int line) {
+    if (tbx::ModelLength(v)) return S_OK;
+    pf::ReportError(E_INVALIDARG, "a length beyond the model", kSource, line, function);
+    return E_INVALIDARG;
+}
+
+}  // namespace
 
 extern "C" HRESULT GetFromToOffsetValues(int count, JIDREF* refs, FromToOffsetValues* out) {
     if (count <= 0 || !refs || !out) return S_OK;
+    static const char* const kFunction = "GetFromToOffsetValues";
     for (int i = 0; i < count; ++i) {
         if (!refs[i].object) continue;
         double v = 0.0;
-        HRESULT hr = pf::ReadValue(refs[i].object, &v);
-        if (FAILED(hr)) {
-            pf::ReportError(hr, "reading an offset value failed", kSource, 80, "GetFromToOffsetValues");
-            return hr;
+        if (HRESULT hr = ReadListValue(refs[i], &v, kFunction, 77, 80); FAILED(hr)) return hr;
+        if (i == 0) {
+            if (HRESULT hr = CheckLength(v, kFunction, 80); FAILED(hr)) return hr;
+            out->offset = v;
+        } else if (i == 1) {
+            out->sideCode = tbx::TruncatedCode(v);
         }
-        if (i == 0) out->offset = v;
-        else if (i == 1) out->sideCode = tbx::TruncatedCode(v);
     }
     return S_OK;
 }
 
 extern "C" HRESULT GetTreatmentValues(int count, JIDREF* refs, TreatmentValues* out) {
     if (count <= 0 || !refs || !out) return S_OK;
+    static const char* const kFunction = "GetTreatmentValues";
     for (int i = 0; i < count; ++i) {
         if (!refs[i].object) continue;
         double v = 0.0;
-        HRESULT hr = pf::ReadValue(refs[i].object, &v);
-        if (FAILED(hr)) {
-            pf::ReportError(hr, "reading a treatment value failed", kSource, 118, "GetTreatmentValues");
-            return hr;
-        }
+        if (HRESULT hr = ReadListValue(refs[i], &v, kFunction, 115, 118); FAILED(hr)) return hr;
         if (i == 0) {
             out->type = tbx::TruncatedCode(v);
         } else if (out->type == tbx::kTreatmentDraft) {
@@ -47,8 +76,11 @@ extern "C" HRESULT GetTreatmentValues(int count, JIDREF* refs, TreatmentValues* 
             switch (i) {
                 case 1: out->crown.kind = tbx::TruncatedCode(v); break;
                 case 2: out->crown.sideCode = tbx::TruncatedCode(v); break;
-                case 3: out->crown.value = v; break;
-                case 4: out->crown.secondValue = v; break;
+                case 3:
+                case 4:
+                    if (HRESULT hr = CheckLength(v, kFunction, 118); FAILED(hr)) return hr;
+                    (i == 3 ? out->crown.value : out->crown.secondValue) = v;
+                    break;
                 case 5: out->crown.secondCode = tbx::TruncatedCode(v); break;
                 default: break;
             }

@@ -3,6 +3,7 @@
 
 #include <entlist/taglist.h>
 #include <featsvc/fs_helpers.h>
+#include <geomcore/geomcore.h>
 
 #include "frame/PlatformKernel.h"
 
@@ -112,10 +113,9 @@ bool ProfileKeptOutOfNesting(IUnknown* profile) {
     return SUCCEEDED(p->GetNestingExclusion(&exclude)) && exclude == 1;
 }
 HRESULT CurveChainPlaneNormal(const void* geometry, tagGUnitVector* normal) {
-    if (!geometry) return E_POINTER;
-    const auto* g = static_cast<const HostProfileGeometry*>(geometry);
-    *normal = {g->plane.normal[0], g->plane.normal[1], g->plane.normal[2]};
-    return S_OK;
+    if (!geometry || !normal) return E_POINTER;
+    // Computed from the curves: the stored plane gives only the sense arcs turn in.
+    return GcCurveChainPlaneNormal(geometry, normal, nullptr) == GC_STATUS_OK ? S_OK : E_FAIL;
 }
 
 // ---- output --------------------------------------------------------------------------------

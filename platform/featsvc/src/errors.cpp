@@ -1,20 +1,60 @@
 // Kernel error → feature error.
 //
-// The table:
-//   kernel error             feature error
-//   0                        0 (no error)
-//   negative                 3 (generic failure)
-//   1 (GM_ERR_general)       3 (generic failure)
-//   any other code           the same code
-// The library's own kernel-level codes (3, 35, 51, 99, 948, 9999) therefore
-// reach the host unchanged, and so does every specific kernel code, which
-// the host shows as it stands.
+// A host shows a feature error as the feature's own: it never receives a raw
+// kernel status. Every status the kernel layer answers has its row in the
+// table below; the rows the features give a meaning of their own carry that
+// feature error, every other kernel failure is the generic failure (3).
+// Codes that are not kernel statuses are the library's own codes travelling
+// as kernel-level codes (3, 99, 948, 999, 9999) or a feature error a step has
+// already chosen (19, 206, 215, ...): they are posted as they stand. A
+// negative code is a failure of the caller's own and becomes 3.
 #include <featsvc/featsvc.h>
 
-#include <gmkernel/gm_types.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_ops.h>
+
+namespace {
+
+constexpr int kGeneric = 3;
+
+struct KernelRow {
+    int kernel;
+    int feature;
+};
+
+// Every status of the kernel layer (gm_types.h, gm_ops.h) with its feature error.
+constexpr KernelRow kKernelStatuses[] = {
+    {GM_ERR_OK, 0},
+    {GM_ERR_general, kGeneric},
+    {GM_ERR_bad_argument, kGeneric},
+    {GM_ERR_wrong_class, kGeneric},
+    {GM_ERR_bad_tag, kGeneric},
+    {GM_ERR_imprint_missed, kGeneric},
+    {GM_ERR_not_on_curve, kGeneric},
+    {GM_ERR_not_connected, kGeneric},
+    {GM_ERR_curve_not_on_surf, kGeneric},
+    {GM_ERR_bad_body_type, kGeneric},
+    {GM_ERR_curve_in_use, kGeneric},
+    {GM_ERR_at_vertex, kGeneric},
+    {GM_ERR_sweep_failed, kGeneric},
+    {GM_ERR_sew_failed, kGeneric},
+    {GM_ERR_replace_failed, kGeneric},
+    {GM_ERR_check_failed, kGeneric},
+    {GM_ERR_faces_do_not_meet, kGeneric},
+    {GM_ERR_bool_failed, kGeneric},
+    {GM_ERR_bool_bad_result, kGeneric},
+    // A boolean whose tool missed is success wherever the features look at
+    // it; one that still reaches the mapping is a failure of its caller.
+    {GM_ERR_bool_accepted, kGeneric},
+    {GM_ERR_no_solution, kGeneric},
+    {GM_boolean_result_failed, kGeneric},
+};
+
+}  // namespace
 
 extern "C" int FsFeatureErrorFromKernelError(int kernelError) {
-    if (kernelError == GM_ERR_OK) return 0;
-    if (kernelError < 0 || kernelError == GM_ERR_general) return 3;
+    if (kernelError < 0) return kGeneric;
+    for (const KernelRow& row : kKernelStatuses)
+        if (row.kernel == kernelError) return row.feature;
     return kernelError;
 }

@@ -44,6 +44,53 @@ V startTangent(const HostCurveRecord& c, V normal) {
     return unit(fromD(c.end) - fromD(c.start));
 }
 
+// Points of a profile body: its vertices and points spread along each edge.
+int profileSamples(int body, std::vector<V>& out) {
+    constexpr int kPerEdge = 8;
+    int err = GM_ERR_OK;
+    for (int e : ask(GM_BODY_ask_edges, body, &err)) {
+        GM_tag_t curve = 0;
+        GM_interval_t iv{};
+        if ((err = GM_EDGE_ask_curve(e, &curve)) != GM_ERR_OK) return err;
+        if ((err = GM_EDGE_find_interval(e, &iv)) != GM_ERR_OK) return err;
+        for (int k = 0; k <= kPerEdge; ++k) {
+            const double t = iv.value[0] + (iv.value[1] - iv.value[0]) * k / kPerEdge;
+            GM_vector_t p{};
+            if ((err = GM_CURVE_eval(curve, t, 0, &p)) != GM_ERR_OK) return err;
+            out.push_back(fromGM(p));
+        }
+    }
+    if (err != GM_ERR_OK) return err;
+    for (int v : ask(GM_BODY_ask_vertices, body, &err)) {
+        GM_tag_t point = 0;
+        GM_POINT_sf_t sf{};
+        if (GM_VERTEX_ask_point(v, &point) == GM_ERR_OK && GM_POINT_ask(point, &sf) == GM_ERR_OK)
+            out.push_back(fromGM(sf.position));
+    }
+    return err;
+}
+
+// Whether the line through p along dir meets the body (crossing or touching
+// its faces within tol).
+int lineMeetsBody(V p, V dir, int body, double tol, bool* meets) {
+    *meets = false;
+    GM_LINE_sf_t sf{};
+    sf.basis_set.location = toGM(p);
+    sf.basis_set.axis = toGM(dir);
+    GM_tag_t line = 0;
+    int err = GM_LINE_create(&sf, &line);
+    if (err != GM_ERR_OK) return err;
+    GM_range_o_t o{};
+    o.o_t_version = 1;
+    int result = 0;
+    GM_range_t range{};
+    err = GM_TOPOL_range(line, body, &o, &result, &range);
+    GM_ENTITY_delete(1, &line);
+    if (err != GM_ERR_OK) return err;
+    *meets = result == GM_RESULT_range_found && range.distance <= tol;
+    return GM_ERR_OK;
+}
+
 int hasAttribute(int entity, int attdef, bool* has) {
     GM_tag_t a = 0;
     int err = GM_ENTITY_ask_first_attrib(entity, attdef, &a);
@@ -152,18 +199,25 @@ int FsComputeExtentToTarget(int target, int* profile, int, void*, const tagGUnit
     *sideFacesFlag = 0;
     const tagGUnitVector* d = direction ? direction : normal;
     if (!d) return GM_ERR_bad_argument;
-    GM_box_t pb{}, tb{};
-    int err = GM_TOPOL_find_box(*profile, &pb);
+    V dir = fromU(*d);
+    if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || !std::isfinite(dir.z) || norm(dir) < 1e-12)
+        return GM_ERR_bad_argument;
+    dir = unit(dir);
+    GM_box_t tb{};
+    int err = GM_TOPOL_find_box(target, &tb);
     if (err != GM_ERR_OK) return err;
-    if ((err = GM_TOPOL_find_box(target, &tb)) != GM_ERR_OK) return err;
-    V dir = unit(fromU(*d));
-    V u = perpendicular(dir), w = cross(dir, u);
+    std::vector<V> samples;
+    if ((err = profileSamples(*profile, samples)) != GM_ERR_OK) return err;
+    // Each sample is carried along the direction: the line through it must
+    // meet the target's faces, else the profile reaches beyond the target.
     const double tol = 1e-6 * (1.0 + diagonal(tb));
-    for (V axis : {u, w}) {
-        double plo = 1e300, phi = -1e300, tlo = 1e300, thi = -1e300;
-        for (V c : corners(pb)) plo = std::min(plo, dot(c, axis)), phi = std::max(phi, dot(c, axis));
-        for (V c : corners(tb)) tlo = std::min(tlo, dot(c, axis)), thi = std::max(thi, dot(c, axis));
-        if (plo < tlo - tol || phi > thi + tol) *sideFacesFlag = 1;
+    for (V p : samples) {
+        bool meets = false;
+        if ((err = lineMeetsBody(p, dir, target, tol, &meets)) != GM_ERR_OK) return err;
+        if (!meets) {
+            *sideFacesFlag = 1;
+            break;
+        }
     }
     return GM_ERR_OK;
 }

@@ -1,7 +1,10 @@
 #include <geomcore/geomcore.h>
 
+#include <tarnbrook/host_interfaces.h>
+
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -96,5 +99,65 @@ int GcFitPlane(int count, const tagGPosition* points, tagGPosition* origin, tagG
     if (comps[big] < 0) n = McNegateUnitVector(n);
     *origin = McMakePosition(cx, cy, cz);
     *normal = n;
+    return Report(GC_STATUS_OK, status);
+}
+
+int GcCurveChainPlaneNormal(const void* geometry, tagGUnitVector* normal, int* status) {
+    if (!geometry || !normal) return Report(GC_STATUS_BAD_ARGUMENT, status);
+    const auto* g = static_cast<const HostProfileGeometry*>(geometry);
+    if (g->count <= 0) return Report(GC_STATUS_BAD_ARGUMENT, status);
+    auto pos = [](const double* d) { return McMakePosition(d[0], d[1], d[2]); };
+    // Arcs turn counter-clockwise about the record's normal: that sense is
+    // all the record's plane gives; the plane itself comes from the points.
+    double axis[3] = {g->plane.normal[0], g->plane.normal[1], g->plane.normal[2]};
+    const double axisLength = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    const bool haveAxis = std::isfinite(axisLength) && axisLength > 1e-12;
+    if (haveAxis)
+        for (double& a : axis) a /= axisLength;
+    // The chain as a polygon: each element's start, and for an arc points
+    // along it.
+    std::vector<tagGPosition> loop;
+    for (int i = 0; i < g->count; ++i) {
+        const HostCurveRecord& c = g->elements[i];
+        loop.push_back(pos(c.start));
+        if (c.type != HostCurveArc || !haveAxis) continue;
+        const double* n = axis;
+        const double r0[3] = {c.start[0] - c.center[0], c.start[1] - c.center[1], c.start[2] - c.center[2]};
+        const double r1[3] = {c.end[0] - c.center[0], c.end[1] - c.center[1], c.end[2] - c.center[2]};
+        const double y[3] = {n[1] * r0[2] - n[2] * r0[1], n[2] * r0[0] - n[0] * r0[2], n[0] * r0[1] - n[1] * r0[0]};
+        const double x0 = r1[0] * r0[0] + r1[1] * r0[1] + r1[2] * r0[2];
+        const double y0 = r1[0] * y[0] + r1[1] * y[1] + r1[2] * y[2];
+        double sweep = std::atan2(y0, x0);
+        if (sweep <= 1e-12) sweep += 2.0 * M_PI;  // equal ends: a full circle
+        for (int k = 1; k < 4; ++k) {
+            const double a = sweep * k / 4.0, ca = std::cos(a), sa = std::sin(a);
+            loop.push_back(McMakePosition(c.center[0] + ca * r0[0] + sa * y[0], c.center[1] + ca * r0[1] + sa * y[1],
+                                          c.center[2] + ca * r0[2] + sa * y[2]));
+        }
+    }
+    for (const tagGPosition& p : loop)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            return Report(GC_STATUS_DEGENERATE, status);
+    // The plane through the chain's points.
+    tagGPosition origin{};
+    tagGUnitVector fitted{};
+    if (loop.size() < 3 ||
+        GcFitPlane(static_cast<int>(loop.size()), loop.data(), &origin, &fitted, nullptr) != GC_STATUS_OK)
+        return Report(GC_STATUS_DEGENERATE, status);
+    // Newell's sum: twice the area vector of the closed polygon; its sense
+    // along the fitted normal is the way the chain turns.
+    double a[3] = {0, 0, 0};
+    for (size_t i = 0; i < loop.size(); ++i) {
+        const tagGPosition& p = loop[i];
+        const tagGPosition& q = loop[(i + 1) % loop.size()];
+        a[0] += (p.y - q.y) * (p.z + q.z);
+        a[1] += (p.z - q.z) * (p.x + q.x);
+        a[2] += (p.x - q.x) * (p.y + q.y);
+    }
+    const double along = a[0] * fitted.x + a[1] * fitted.y + a[2] * fitted.z;
+    const double tol = McGetDistanceTolerance();
+    if (std::fabs(along) <= tol * tol) return Report(GC_STATUS_DEGENERATE, status);
+    const double s = along < 0 ? -1.0 : 1.0;
+    *normal = McMakeUnitVector(s * fitted.x, s * fitted.y, s * fitted.z);
     return Report(GC_STATUS_OK, status);
 }

@@ -1,6 +1,7 @@
 // B-curve and B-surface standard records, knot insertion, joining and
 // matching of B-curves.
 #include "geom_util.h"
+#include "numbers.h"
 
 #include <BSplCLib.hxx>
 #include <GeomConvert.hxx>
@@ -49,7 +50,7 @@ bool knotsOf(int n_knots, const int* mult, const double* knot, int degree, int n
     m.Resize(1, n_knots, false);
     int sum = 0;
     for (int i = 0; i < n_knots; ++i) {
-        if (mult[i] < 1 || mult[i] > degree + 1 || !std::isfinite(knot[i])) return false;
+        if (mult[i] < 1 || mult[i] > degree + 1 || !gmk::num::length(knot[i])) return false;
         if (i > 0 && !(knot[i] > knot[i - 1])) return false;
         k.SetValue(i + 1, knot[i]);
         m.SetValue(i + 1, mult[i]);
@@ -134,7 +135,9 @@ int GM_BCURVE_create(const GM_BCURVE_sf_t* sf, int* bcurve) {
     for (int i = 0; i < sf->n_vertices; ++i) {
         const double* v = sf->vertex + (size_t)i * (size_t)sf->vertex_dim;
         double w = rational ? v[3] : 1.0;
-        if (!(w > 0)) return GM_ERR_bad_argument;
+        if (!(w > 0) || !num::length(w)) return GM_ERR_bad_argument;
+        const GM_vector_t pole{{v[0] / w, v[1] / w, v[2] / w}};
+        if (!num::position(pole)) return GM_ERR_bad_argument;
         poles.SetValue(i + 1, gp_Pnt(v[0] / w, v[1] / w, v[2] / w));
         weights.SetValue(i + 1, w);
     }
@@ -318,7 +321,9 @@ int GM_BSURF_create(const GM_BSURF_sf_t* sf, int* bsurf) {
             const double* v =
                 sf->vertex + ((size_t)i * (size_t)sf->n_v_vertices + (size_t)j) * (size_t)sf->vertex_dim;
             double w = rational ? v[3] : 1.0;
-            if (!(w > 0)) return GM_ERR_bad_argument;
+            if (!(w > 0) || !num::length(w)) return GM_ERR_bad_argument;
+            const GM_vector_t pole{{v[0] / w, v[1] / w, v[2] / w}};
+            if (!num::position(pole)) return GM_ERR_bad_argument;
             poles.SetValue(i + 1, j + 1, gp_Pnt(v[0] / w, v[1] / w, v[2] / w));
             weights.SetValue(i + 1, j + 1, w);
         }

@@ -1,6 +1,7 @@
 // Curves: intervals, evaluation, inversion, length, curve/curve
 // intersection, B-curve conversion and reversal, and wire bodies from curves.
 #include "geom_util.h"
+#include "numbers.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -39,9 +40,7 @@ std::vector<GM_intersection_t> intersectCurves(const Handle(Geom_Curve)& c1, dou
 
 namespace {
 
-bool validInterval(const GM_interval_t& i) {
-    return std::isfinite(i.value[0]) && std::isfinite(i.value[1]) && i.value[0] <= i.value[1];
-}
+bool validInterval(const GM_interval_t& i) { return gmk::num::interval(i); }
 
 gp_Vec tangentAt(const Handle(Geom_Curve)& c, double t) {
     gp_Pnt p;
@@ -158,7 +157,7 @@ int GM_CURVE_ask_param(int curve, GM_CURVE_param_sf_t* param) {
 
 int GM_CURVE_eval(int curve, double t, int n_derivs, GM_vector_t* p) {
     GM_GUARD_BEGIN
-    if (!p || n_derivs < 0) return GM_ERR_bad_argument;
+    if (!p || n_derivs < 0 || !num::length(t)) return GM_ERR_bad_argument;
     Handle(Geom_Curve) c;
     if (int err = curveOf(curve, c)) return err;
     p[0] = toGM(c->Value(t));
@@ -180,7 +179,7 @@ int GM_CURVE_eval_with_tangent(int curve, double t, int n_derivs, GM_vector_t* p
 
 int GM_CURVE_parameterise_vector(int curve, GM_vector_t vector, double* t) {
     GM_GUARD_BEGIN
-    if (!t) return GM_ERR_bad_argument;
+    if (!t || !num::position(vector)) return GM_ERR_bad_argument;
     Handle(Geom_Curve) c;
     if (int err = curveOf(curve, c)) return err;
     double f, l, s, d;
@@ -199,7 +198,7 @@ int GM_CURVE_find_length(int curve, GM_interval_t interval, double* length) {
     if (int err = curveOf(curve, c)) return err;
     double a = std::min(interval.value[0], interval.value[1]);
     double b = std::max(interval.value[0], interval.value[1]);
-    if (!std::isfinite(a) || !std::isfinite(b)) return GM_ERR_bad_argument;
+    if (!num::length(a) || !num::length(b)) return GM_ERR_bad_argument;
     GeomAdaptor_Curve ac(c);
     *length = b > a ? GCPnts_AbscissaPoint::Length(ac, a, b, 1e-10) : 0.0;
     return GM_ERR_OK;
@@ -265,7 +264,8 @@ int GM_CURVE_intersect_curve(int curve_1, GM_interval_t interval_1, int curve_2,
 int GM_CURVE_make_bcurve(int curve, GM_interval_t interval, const GM_CURVE_make_bcurve_o_t* options,
                          double tolerance, int* bcurve, GM_logical_t* exact) {
     GM_GUARD_BEGIN
-    if (!bcurve || !exact || !validInterval(interval) || interval.value[0] == interval.value[1])
+    if (!bcurve || !exact || !validInterval(interval) || interval.value[0] == interval.value[1] ||
+        !num::tolerance(tolerance))
         return GM_ERR_bad_argument;
     Handle(Geom_Curve) c;
     if (int err = curveOf(curve, c)) return err;
@@ -334,6 +334,7 @@ int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval
     if (n_new_edges) *n_new_edges = 0;
     if (new_edges) *new_edges = nullptr;
     if (edge_index) *edge_index = nullptr;
+    if (options && !num::tolerance(options->tolerance)) return GM_ERR_bad_argument;
     double gap = options ? std::max(options->tolerance, GM_LINEAR_TOLERANCE) : GM_LINEAR_TOLERANCE;
     bool allowDisjoint = options && options->allow_disjoint;
     bool allowGeneral = options && options->allow_general;
@@ -358,6 +359,22 @@ int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval
         pieces.push_back(p);
     }
     if (pieces.empty()) return GM_ERR_bad_argument;
+    // Pieces that run along each other over a stretch (coincident edges)
+    // make no wire: two points inside one piece lying on another say so (a
+    // piece that only crosses another meets it in one point).
+    for (size_t i = 0; i < pieces.size(); ++i)
+        for (size_t j = 0; j < pieces.size(); ++j) {
+            if (j == i) continue;
+            const Piece& a = pieces[i];
+            const Piece& b = pieces[j];
+            int on = 0;
+            for (double f : {0.25, 0.5, 0.75}) {
+                const gp_Pnt q = a.c->Value(a.t0 + f * (a.t1 - a.t0));
+                double t = 0, d = 0;
+                if (projectOnCurve(b.c, q, b.t0, b.t1, t, d) && d <= gap) ++on;
+            }
+            if (on >= 2) return GM_ERR_bad_argument;
+        }
 
     // Shared vertices: end points closer than the gap tolerance meet.
     struct Vx {

@@ -2,6 +2,7 @@
 // point containment, curve and face intersections, edge intervals, end
 // tangents and planarity.
 #include "geom_util.h"
+#include "numbers.h"
 
 #include "ops.h"
 #include "topology.h"
@@ -226,7 +227,9 @@ int GM_FACE_find_interior_point(int face, GM_vector_t* point) {
 int GM_FACE_find_extreme(int face, GM_vector_t direction_1, GM_vector_t direction_2, GM_vector_t direction_3,
                          GM_vector_t* position, int* topology) {
     GM_GUARD_BEGIN
-    if (!position || !topology) return GM_ERR_bad_argument;
+    if (!position || !topology || !num::finite(direction_1) || !num::finite(direction_2) ||
+        !num::finite(direction_3))
+        return GM_ERR_bad_argument;
     TopoDS_Face f;
     if (int err = faceArg(face, f)) return err;
     gp_Dir d1;
@@ -247,6 +250,11 @@ int GM_FACE_contains_vectors(int face, const GM_FACE_contains_vectors_o_t* optio
     GM_GUARD_BEGIN
     if (!options || !topols || options->n_uvs < 0 || options->n_vectors < 0) return GM_ERR_bad_argument;
     if ((options->n_uvs && !options->uvs) || (options->n_vectors && !options->vectors)) return GM_ERR_bad_argument;
+    if (options->have_tolerance && !num::tolerance(options->tolerance)) return GM_ERR_bad_argument;
+    for (int i = 0; i < options->n_uvs; ++i)
+        if (!num::uv(options->uvs[i])) return GM_ERR_bad_argument;
+    for (int i = 0; i < options->n_vectors; ++i)
+        if (!num::displacement(options->vectors[i])) return GM_ERR_bad_argument;
     TopoDS_Face f;
     if (int err = faceArg(face, f)) return err;
     double tol = options->have_tolerance ? std::max(options->tolerance, Precision::Confusion()) : onTolerance(face);

@@ -1,6 +1,7 @@
 // Closest points between entities (range), coincidence of geometry,
 // bounding boxes, mass properties and point containment.
 #include "geom_util.h"
+#include "numbers.h"
 
 #include "topology.h"
 
@@ -224,7 +225,7 @@ int GM_TOPOL_range(int topol_1, int topol_2, const GM_range_o_t* options, int* r
 int GM_TOPOL_range_vector(int topol, GM_vector_t vector, const GM_range_o_t* options, int* result,
                           GM_range_t* range) {
     GM_GUARD_BEGIN
-    if (!result || !range) return GM_ERR_bad_argument;
+    if (!result || !range || !num::displacement(vector)) return GM_ERR_bad_argument;
     TopoDS_Shape s;
     if (int err = shapeForEntity(topol, s)) return err;
     return rangeShapes(topol, s, 0, BRepBuilderAPI_MakeVertex(toPnt(vector)).Vertex(), options, result, range);
@@ -255,6 +256,7 @@ int GM_TOPOL_range_local_vector(int topol, GM_vector_t vector, const GM_range_lo
     if (!n_ranges || !ranges) return GM_ERR_bad_argument;
     *n_ranges = 0;
     *ranges = nullptr;
+    if (!num::displacement(vector)) return GM_ERR_bad_argument;
     if (!find(topol)) return GM_ERR_bad_tag;
     std::vector<GM_range_t> rs = localRanges(topol, toPnt(vector));
     if (!rs.empty() && !(options && options->find_all)) {
@@ -270,7 +272,7 @@ int GM_TOPOL_range_local_vector(int topol, GM_vector_t vector, const GM_range_lo
 int GM_GEOM_range_vector(int geom, GM_vector_t vector, const GM_range_o_t* options, int* result,
                          GM_range_t* range) {
     GM_GUARD_BEGIN
-    if (!result || !range) return GM_ERR_bad_argument;
+    if (!result || !range || !num::displacement(vector)) return GM_ERR_bad_argument;
     const Entity* e = find(geom);
     if (!e) return GM_ERR_bad_tag;
     if (!isGeometry(e->cls)) return GM_TOPOL_range_vector(geom, vector, options, result, range);
@@ -411,7 +413,7 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
 
 int GM_BODY_contains_vector(int body, GM_vector_t vector, int* result) {
     GM_GUARD_BEGIN
-    if (!result) return GM_ERR_bad_argument;
+    if (!result || !num::displacement(vector)) return GM_ERR_bad_argument;
     const Entity* e = find(body);
     if (!e) return GM_ERR_bad_tag;
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;

@@ -1,6 +1,7 @@
 // Analytic geometry records: points, lines, circles, ellipses, planes,
 // cylinders, cones, spheres, tori, transforms, and small vector tests.
 #include "geom_util.h"
+#include "numbers.h"
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <Geom_Circle.hxx>
@@ -83,7 +84,7 @@ int GM_POINT_ask(int point, GM_POINT_sf_t* sf) {
 
 int GM_POINT_create(const GM_POINT_sf_t* sf, int* point) {
     GM_GUARD_BEGIN
-    if (!sf || !point) return GM_ERR_bad_argument;
+    if (!sf || !point || !num::position(sf->position)) return GM_ERR_bad_argument;
     return created(newPoint(toPnt(sf->position)), point);
     GM_GUARD_END
 }
@@ -111,7 +112,7 @@ int GM_LINE_ask(int line, GM_LINE_sf_t* sf) {
 
 int GM_LINE_create(const GM_LINE_sf_t* sf, int* line) {
     GM_GUARD_BEGIN
-    if (!sf || !line) return GM_ERR_bad_argument;
+    if (!sf || !line || !num::axis(sf->basis_set)) return GM_ERR_bad_argument;
     gp_Dir d;
     if (!toDir(sf->basis_set.axis, d)) return GM_ERR_bad_argument;
     return created(newCurve(new Geom_Line(toPnt(sf->basis_set.location), d)), line);
@@ -132,9 +133,9 @@ int GM_CIRCLE_ask(int circle, GM_CIRCLE_sf_t* sf) {
 
 int GM_CIRCLE_create(const GM_CIRCLE_sf_t* sf, int* circle) {
     GM_GUARD_BEGIN
-    if (!sf || !circle) return GM_ERR_bad_argument;
+    if (!sf || !circle || !num::basis(sf->basis_set) || !num::size(sf->radius)) return GM_ERR_bad_argument;
     gp_Ax2 ax;
-    if (!toAx2(sf->basis_set, ax) || !(sf->radius > 0)) return GM_ERR_bad_argument;
+    if (!toAx2(sf->basis_set, ax)) return GM_ERR_bad_argument;
     return created(newCurve(new Geom_Circle(ax, sf->radius)), circle);
     GM_GUARD_END
 }
@@ -154,9 +155,10 @@ int GM_ELLIPSE_ask(int ellipse, GM_ELLIPSE_sf_t* sf) {
 
 int GM_ELLIPSE_create(const GM_ELLIPSE_sf_t* sf, int* ellipse) {
     GM_GUARD_BEGIN
-    if (!sf || !ellipse) return GM_ERR_bad_argument;
+    if (!sf || !ellipse || !num::basis(sf->basis_set) || !num::size(sf->R1) || !num::size(sf->R2))
+        return GM_ERR_bad_argument;
     gp_Ax2 ax;
-    if (!toAx2(sf->basis_set, ax) || !(sf->R1 > 0) || !(sf->R2 > 0)) return GM_ERR_bad_argument;
+    if (!toAx2(sf->basis_set, ax)) return GM_ERR_bad_argument;
     // OCCT wants the major radius along the reference direction; a record
     // with R2 > R1 turns the frame by a quarter turn and keeps the shape.
     if (sf->R1 >= sf->R2) return created(newCurve(new Geom_Ellipse(ax, sf->R1, sf->R2)), ellipse);
@@ -182,7 +184,7 @@ int GM_PLANE_ask(int plane, GM_PLANE_sf_t* sf) {
 
 int GM_PLANE_create(const GM_PLANE_sf_t* sf, int* plane) {
     GM_GUARD_BEGIN
-    if (!sf || !plane) return GM_ERR_bad_argument;
+    if (!sf || !plane || !num::basis(sf->basis_set)) return GM_ERR_bad_argument;
     gp_Ax2 ax;
     if (!toAx2(sf->basis_set, ax)) {
         // A reference direction parallel to the axis (or null) still gives a
@@ -209,16 +211,18 @@ int GM_CYL_ask(int cyl, GM_CYL_sf_t* sf) {
 
 int GM_CYL_create(const GM_CYL_sf_t* sf, int* cyl) {
     GM_GUARD_BEGIN
-    if (!sf || !cyl) return GM_ERR_bad_argument;
+    if (!sf || !cyl || !num::basis(sf->basis_set) || !num::size(sf->radius)) return GM_ERR_bad_argument;
     gp_Ax2 ax;
-    if (!toAx2(sf->basis_set, ax) || !(sf->radius > 0)) return GM_ERR_bad_argument;
+    if (!toAx2(sf->basis_set, ax)) return GM_ERR_bad_argument;
     return created(newSurface(new Geom_CylindricalSurface(gp_Ax3(ax), sf->radius)), cyl);
     GM_GUARD_END
 }
 
 int GM_CONE_create(const GM_CONE_sf_t* sf, int* cone) {
     GM_GUARD_BEGIN
-    if (!sf || !cone) return GM_ERR_bad_argument;
+    if (!sf || !cone || !num::basis(sf->basis_set) || !num::length(sf->radius) || !num::finite(sf->sin_half_angle) ||
+        !num::finite(sf->cos_half_angle))
+        return GM_ERR_bad_argument;
     gp_Ax2 ax;
     double angle = std::atan2(sf->sin_half_angle, sf->cos_half_angle);
     if (!toAx2(sf->basis_set, ax) || !(sf->radius >= 0) || !(std::fabs(angle) > 1e-12) ||
@@ -286,6 +290,11 @@ int GM_TRANSF_create(const GM_TRANSF_sf_t* sf, int* transf) {
     GM_GUARD_BEGIN
     if (!sf || !transf) return GM_ERR_bad_argument;
     const double(*m)[4] = sf->matrix;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (!num::finite(m[r][c])) return GM_ERR_bad_argument;
+    for (int r = 0; r < 3; ++r)
+        if (!num::length(m[r][3])) return GM_ERR_bad_argument;
     if (std::fabs(m[3][0]) > 1e-12 || std::fabs(m[3][1]) > 1e-12 || std::fabs(m[3][2]) > 1e-12 ||
         std::fabs(m[3][3] - 1.0) > 1e-12)
         return GM_ERR_bad_argument;
@@ -300,7 +309,7 @@ int GM_TRANSF_create(const GM_TRANSF_sf_t* sf, int* transf) {
 
 int GM_TRANSF_create_translation(GM_vector_t translation, int* transf) {
     GM_GUARD_BEGIN
-    if (!transf) return GM_ERR_bad_argument;
+    if (!transf || !num::displacement(translation)) return GM_ERR_bad_argument;
     gp_Trsf t;
     t.SetTranslation(toVec(translation));
     return created(newTransf(t), transf);
@@ -309,7 +318,8 @@ int GM_TRANSF_create_translation(GM_vector_t translation, int* transf) {
 
 int GM_TRANSF_create_rotation(GM_vector_t position, GM_vector_t axis, double angle, int* transf) {
     GM_GUARD_BEGIN
-    if (!transf) return GM_ERR_bad_argument;
+    if (!transf || !num::position(position) || !num::direction(axis) || !num::angle(angle))
+        return GM_ERR_bad_argument;
     gp_Dir d;
     if (!toDir(axis, d)) return GM_ERR_bad_argument;
     gp_Trsf t;
@@ -324,6 +334,7 @@ int GM_VECTOR_is_parallel(GM_vector_t vector_1, GM_vector_t vector_2, GM_logical
     GM_GUARD_BEGIN
     if (!is_parallel) return GM_ERR_bad_argument;
     *is_parallel = 0;
+    if (!num::finite(vector_1) || !num::finite(vector_2)) return GM_ERR_bad_argument;
     gp_Vec a = toVec(vector_1), b = toVec(vector_2);
     double la = a.Magnitude(), lb = b.Magnitude();
     if (la <= gp::Resolution() || lb <= gp::Resolution()) return GM_ERR_bad_argument;
@@ -335,7 +346,7 @@ int GM_VECTOR_is_parallel(GM_vector_t vector_1, GM_vector_t vector_2, GM_logical
 
 int GM_VECTOR_normalise(GM_vector_t vector, GM_vector_t* unit) {
     GM_GUARD_BEGIN
-    if (!unit) return GM_ERR_bad_argument;
+    if (!unit || !num::direction(vector)) return GM_ERR_bad_argument;
     gp_Dir d;
     if (!toDir(vector, d)) return GM_ERR_bad_argument;
     *unit = toGM(d.XYZ());

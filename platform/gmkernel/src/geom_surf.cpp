@@ -2,6 +2,7 @@
 // inversion, intersections with curves and surfaces, B-surface copies and
 // sheet bodies.
 #include "geom_util.h"
+#include "numbers.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRep_Builder.hxx>
@@ -206,7 +207,7 @@ int GM_SURF_intersect_curve(int surf, int curve, GM_interval_t interval, const G
     if (int err = curveOf(curve, c)) return err;
     double t0 = interval.value[0], t1 = interval.value[1];
     if (options && options->unbounded) curveRange(c, t0, t1);
-    if (!std::isfinite(t0) || !std::isfinite(t1) || t0 > t1) return GM_ERR_bad_argument;
+    if (!num::interval(GM_interval_t{{t0, t1}})) return GM_ERR_bad_argument;
     double tol = std::max(onTolerance(surf), onTolerance(curve));
     return handOutVec(intersectCurveSurface(c, t0, t1, s, tol), n_intersections, intersections);
     GM_GUARD_END
@@ -246,7 +247,7 @@ int GM_SURF_intersect_surf(int surf_1, int surf_2, const GM_SURF_intersect_surf_
 
 int GM_SURF_make_bsurf(int surf, GM_uvbox_t uvbox, double tolerance, int* bsurf, GM_logical_t* exact) {
     GM_GUARD_BEGIN
-    if (!bsurf) return GM_ERR_bad_argument;
+    if (!bsurf || !num::uvbox(uvbox) || !num::tolerance(tolerance)) return GM_ERR_bad_argument;
     const double* b = uvbox.param;
     if (!(b[0] < b[2]) || !(b[1] < b[3])) return GM_ERR_bad_argument;
     Handle(Geom_Surface) s;
@@ -273,7 +274,7 @@ int GM_SURF_make_bsurf(int surf, GM_uvbox_t uvbox, double tolerance, int* bsurf,
 
 int GM_SURF_make_sheet_body(int surf, GM_uvbox_t uvbox, int* body) {
     GM_GUARD_BEGIN
-    if (!body) return GM_ERR_bad_argument;
+    if (!body || !num::uvbox(uvbox)) return GM_ERR_bad_argument;
     const double* b = uvbox.param;
     if (!(b[0] < b[2]) || !(b[1] < b[3])) return GM_ERR_bad_argument;
     Handle(Geom_Surface) s;

@@ -1,6 +1,7 @@
 // Shared helpers of the geometry functions: frames, tolerances, clipped
 // parameter ranges, projections and shapes standing for entities.
 #include "geom_util.h"
+#include "numbers.h"
 
 #include "topology.h"
 
@@ -27,7 +28,11 @@
 namespace gmk::geo {
 
 bool toDir(const GM_vector_t& v, gp_Dir& d) {
+    if (!num::finite(v)) return false;
     gp_Vec w = toVec(v);
+    // Scaled first, so that a huge vector keeps its direction.
+    const double m = std::max({std::fabs(v.coord[0]), std::fabs(v.coord[1]), std::fabs(v.coord[2])});
+    if (m > 1.0) w /= m;
     if (w.Magnitude() <= gp::Resolution()) return false;
     d = gp_Dir(w);
     return true;

@@ -7,6 +7,7 @@
 // maps every sub-shape to its copy) or rebuilt by a non-destructive
 // algorithm, and the body takes the new shape through setBodyShape.
 #include "gmkernel/gm_topol.h"
+#include "numbers.h"
 
 #include "ops.h"
 #include "ops_common.h"
@@ -236,9 +237,9 @@ extern "C" {
 
 int GM_BODY_transform(GM_tag_t body, GM_tag_t transf, double tolerance, const void* options,
                       GM_TOPOL_track_r_t* tracking) {
-    (void)tolerance;
     (void)options;
     if (tracking) *tracking = GM_TOPOL_track_r_t{0, nullptr};
+    if (!num::tolerance(tolerance)) return GM_ERR_bad_argument;
     TopoDS_Shape shape;
     int st = bodyShape(body, shape);
     if (st) return st;
@@ -646,7 +647,8 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
 
 int GM_EDGE_make_wire_body(int n_edges, const GM_tag_t* edges, const GM_EDGE_make_wire_body_o_t* options,
                            GM_tag_t* body, GM_TOPOL_track_r_t* tracking) {
-    if (!body || n_edges <= 0 || !edges) return GM_ERR_bad_argument;
+    if (!body || n_edges <= 0 || !edges || (options && !num::tolerance(options->tolerance)))
+        return GM_ERR_bad_argument;
     *body = 0;
     if (tracking) *tracking = GM_TOPOL_track_r_t{0, nullptr};
     for (int i = 0; i < n_edges; ++i) {

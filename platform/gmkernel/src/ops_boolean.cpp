@@ -35,6 +35,8 @@
 #include <unordered_set>
 
 #include "ops_common.h"
+#include "gmkernel/gm_session.h"
+#include "numbers.h"
 
 namespace gmk::ops {
 namespace {
@@ -50,6 +52,7 @@ struct BoolOptions {
 
 int readOptions(const void* options, BoolOptions& o) {
     if (!options) return GM_ERR_OK;
+    if (int err = checkBooleanOptions(options)) return err;
     const int version = *static_cast<const int*>(options);
     if (version == 10) {
         const auto* r = static_cast<const GM_boolean_o10_t*>(options);
@@ -321,6 +324,69 @@ void applyRegionSelection(Outcome& out, const GM_boolean_match_region_t* region)
 
 }  // namespace
 
+namespace {
+
+bool sideToken(int side) {
+    return side == 0 || side == GM_boolean_keep_front || side == GM_boolean_keep_back || side == GM_boolean_keep_both;
+}
+
+bool functionToken(int function) {
+    return function == GM_boolean_unite || function == GM_boolean_subtract || function == GM_boolean_intersect;
+}
+
+int checkRegion(const GM_boolean_match_region_t* r) {
+    if (!r) return GM_ERR_OK;
+    if (r->n_faces < 0 || (r->n_faces > 0 && !r->faces)) return GM_ERR_bad_argument;
+    if (r->n_faces > 0 && r->selection != GM_boolean_select_include && r->selection != GM_boolean_select_exclude)
+        return GM_ERR_bad_argument;
+    return GM_ERR_OK;
+}
+
+int checkTopologyMatch(const GM_boolean_match_topol_t* m) {
+    if (!m) return GM_ERR_OK;
+    if (m->n_matches < 0 || (m->n_matches > 0 && !m->matches)) return GM_ERR_bad_argument;
+    if (!num::tolerance(m->tolerance)) return GM_ERR_bad_argument;
+    for (int i = 0; i < m->n_matches; ++i)
+        if (!num::tolerance(m->matches[i].tolerance)) return GM_ERR_bad_argument;
+    return GM_ERR_OK;
+}
+
+}  // namespace
+
+int checkBooleanOptions(const void* options) {
+    if (!options) return GM_ERR_OK;
+    const int version = *static_cast<const int*>(options);
+    if (version == 10) {
+        const auto* r = static_cast<const GM_boolean_o10_t*>(options);
+        if (!functionToken(r->function) || !sideToken(r->side) || !num::tolerance(r->tolerance) ||
+            !num::tolerance(r->tolerance_b))
+            return GM_ERR_bad_argument;
+        return GM_ERR_OK;
+    }
+    if (version == 14) {
+        const auto* r = static_cast<const GM_boolean_o14_t*>(options);
+        if (!functionToken(r->function) || !sideToken(r->side) || !num::tolerance(r->tolerance) ||
+            !num::tolerance(r->tolerance_b))
+            return GM_ERR_bad_argument;
+        if (int err = checkRegion(r->matched_region)) return err;
+        return checkTopologyMatch(r->topology_match);
+    }
+    return GM_ERR_bad_argument;
+}
+
+bool keepPlanarFaces() {
+    const auto& o = session().softwareOptions;
+    const auto it = o.find(GM_SOFTWARE_OPTION_keep_planar_faces);
+    return it != o.end() && it->second != 0;
+}
+
+int samePartition(int first, int n, const GM_tag_t* others) {
+    const int p = partitionOf(first);
+    for (int i = 0; i < n; ++i)
+        if (partitionOf(others[i]) != p) return GM_ERR_bad_argument;
+    return GM_ERR_OK;
+}
+
 int setReport(GM_boolean_r_t* results, int code) {
     if (!results) return GM_ERR_OK;
     void* p = nullptr;
@@ -356,6 +422,10 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
         if (tools[i] == target || std::count(tools, tools + i, tools[i]) > 0) return GM_ERR_bad_argument;
         toolShapes.push_back(s);
     }
+    if (int err = samePartition(target, nTools, tools)) {
+        setReport(results, err);
+        return err;
+    }
     if (results) {
         results->status = GM_boolean_result_none;
     }
@@ -376,7 +446,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
         return statusOf(OpKind::Boolean, out.failure);
     }
     applyRegionSelection(out, o.region);
-    if (o.mergeImprinted) mergeImprinted(target, targetShape, nTools, tools, toolShapes, out.result, out.history);
+    if (o.mergeImprinted && !keepPlanarFaces()) mergeImprinted(target, targetShape, nTools, tools, toolShapes, out.result, out.history);
     const bool empty = out.result.IsNull() || !hasEdge(out.result);
     if (!empty && o.check && !isValidShape(out.result)) {
         setReport(results, statusOf(OpKind::Boolean, Failure::Invalid));

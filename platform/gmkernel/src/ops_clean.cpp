@@ -124,6 +124,20 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
                     if (v.Current().IsSame(local)) keep.Remove(x.Current());
         unify.KeepShapes(keep);
     }
+    // Option 4204: the edges between two planar faces stay, so coplanar
+    // faces are not merged.
+    if (keepPlanarFaces()) {
+        TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+        TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+        for (int i = 1; i <= edgeFaces.Extent(); ++i) {
+            bool planar = edgeFaces(i).Extent() == 2;
+            for (const TopoDS_Shape& f : edgeFaces(i)) {
+                TopLoc_Location loc;
+                if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(TopoDS::Face(f), loc)).IsNull()) planar = false;
+            }
+            if (planar) unify.KeepShape(edgeFaces.FindKey(i));
+        }
+    }
     unify.Build();
     const TopoDS_Shape result = unify.Shape();
     if (result.IsNull()) return statusOf(OpKind::Check, Failure::Build);

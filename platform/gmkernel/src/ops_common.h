@@ -128,6 +128,20 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
 // Records one failure report in a result record (status failed).
 int setReport(GM_boolean_r_t* results, int code);
 
+// Whether session option 4204 asks booleans to keep coplanar faces
+// unmerged (the edges an imprint left between faces of one surface stay).
+bool keepPlanarFaces();
+
+// Checks a version-10 or version-14 boolean option record (null passes):
+// known version, function and side tokens, finite tolerances in range,
+// matched-region and topology-match records that hold what they say.
+// GM_ERR_bad_argument otherwise.
+int checkBooleanOptions(const void* options);
+
+// GM_ERR_bad_argument unless every body lives in the partition of the first:
+// an operation never joins or changes bodies of two partitions.
+int samePartition(int first, int n, const GM_tag_t* others);
+
 // The connected pieces of a shape (solids; shells and loose faces grouped by
 // shared edges; wires grouped by shared vertices).
 void connectedPieces(const TopoDS_Shape& shape, std::vector<TopoDS_Shape>& pieces);

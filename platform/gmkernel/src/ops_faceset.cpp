@@ -23,6 +23,7 @@
 #include <set>
 
 #include "ops_common.h"
+#include "numbers.h"
 
 namespace gmk::ops {
 namespace {
@@ -159,6 +160,10 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
         setReport(results, GM_boolean_report_bad_input);
         return GM_ERR_OK;
     }
+    if (checkBooleanOptions(options) != GM_ERR_OK || samePartition(target, 1, &tool) != GM_ERR_OK) {
+        setReport(results, GM_boolean_report_bad_input);
+        return GM_ERR_OK;
+    }
     int function = GM_boolean_unite;
     const GM_boolean_match_region_t* region = nullptr;
     bool check = false;
@@ -236,7 +241,7 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
         result = solids.size() == 1 ? solids.front() : compoundOf(solids);
     }
     std::vector<TopoDS_Shape> toolShapes{s};
-    mergeImprinted(target, t, 1, &tool, toolShapes, result, history);
+    if (!keepPlanarFaces()) mergeImprinted(target, t, 1, &tool, toolShapes, result, history);
     if (!result.IsNull() && check && !isValidShape(result)) {
         setReport(results, GM_boolean_report_invalid);
         return GM_ERR_OK;

@@ -19,6 +19,7 @@
 #include <map>
 
 #include "ops.h"
+#include "numbers.h"
 #include "ops_common.h"
 
 namespace gmk::ops {
@@ -223,6 +224,7 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
 // faces; the curve is used up and the edges made are handed out.
 int imprintCurve(int body, int face, GM_tag_t curve, GM_interval_t interval, int* n_new_edges,
                  GM_tag_t** new_edges) {
+    if (!num::interval(interval)) return GM_ERR_bad_argument;
     TopoDS_Edge edge;
     if (int err = edgeOfCurve(curve, interval, edge)) return err;
     std::vector<int> made;
@@ -289,7 +291,7 @@ int GM_BODY_imprint_body(GM_tag_t target, GM_tag_t tool, const GM_imprint_o_t* o
     TopoDS_Shape a, b;
     if (int err = bodyShape(target, a)) return err;
     if (int err = bodyShape(tool, b)) return err;
-    if (target == tool) return GM_ERR_bad_argument;
+    if (target == tool || samePartition(target, 1, &tool)) return GM_ERR_bad_argument;
     return imprintPair(target, a, tool, b, true, true, OpKind::Imprint, tracking);
     GM_GUARD_END
 }

@@ -6,6 +6,7 @@
 #include <TopExp_Explorer.hxx>
 
 #include "ops_common.h"
+#include "numbers.h"
 
 using namespace gmk;
 using namespace gmk::ops;
@@ -15,6 +16,7 @@ extern "C" int GM_BODY_offset_2(GM_tag_t body, double distance, double tolerance
     GM_GUARD_BEGIN
     (void)options;
     if (report) report->status = GM_replace_failed;
+    if (!num::length(distance) || !num::tolerance(tolerance)) return GM_ERR_bad_argument;
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
     if (!hasFace(shape)) return GM_ERR_bad_body_type;

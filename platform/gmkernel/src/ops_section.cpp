@@ -24,6 +24,7 @@
 #include <numeric>
 
 #include "ops_common.h"
+#include "numbers.h"
 
 namespace gmk::ops {
 namespace {
@@ -176,9 +177,10 @@ int GM_BODY_make_manifold_bodies(GM_tag_t body, int* n_bodies, GM_tag_t** bodies
 int GM_BODY_section_with_surf(GM_tag_t body, GM_tag_t surface, const GM_section_o_t* options,
                               GM_section_r_t* result) {
     GM_GUARD_BEGIN
-    (void)options;
     if (!result) return GM_ERR_bad_argument;
     std::memset(result, 0, sizeof(*result));
+    if (options && (!num::tolerance(options->tolerance) || !num::tolerance(options->tolerance_b)))
+        return GM_ERR_bad_argument;
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
     Handle(Geom_Surface) surf;

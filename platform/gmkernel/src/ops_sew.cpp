@@ -13,6 +13,7 @@
 #include <TopoDS_Solid.hxx>
 
 #include "ops_common.h"
+#include "numbers.h"
 
 using namespace gmk;
 using namespace gmk::ops;
@@ -23,7 +24,8 @@ extern "C" int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double g
     if (sewn) *sewn = 0;
     if (n_unsewn) *n_unsewn = 0;
     if (unsewn) *unsewn = nullptr;
-    if (n_bodies <= 0 || !bodies || !(gap > 0)) return GM_ERR_bad_argument;
+    if (n_bodies <= 0 || !bodies || !(gap > 0) || !num::tolerance(gap)) return GM_ERR_bad_argument;
+    if (samePartition(bodies[0], n_bodies - 1, bodies + 1)) return GM_ERR_bad_argument;
     std::vector<TopoDS_Shape> shapes;
     for (int i = 0; i < n_bodies; ++i) {
         TopoDS_Shape s;

@@ -38,7 +38,9 @@
 #include <cstring>
 
 #include "gmkernel/gm_geom.h"
+#include "numbers.h"
 #include "ops_common.h"
+#include "geom_util.h"
 
 namespace gmk::ops {
 namespace {
@@ -241,6 +243,7 @@ int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record) {
     if (record) std::memset(record, 0, sizeof(*record));
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
+    if (!num::displacement(path)) return GM_ERR_bad_argument;
     const gp_Vec v = toVec(path);
     if (v.Magnitude() <= Precision::Confusion()) return GM_ERR_bad_argument;
     TopoDS_Shape profile;
@@ -261,7 +264,10 @@ int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* rec
     if (record) std::memset(record, 0, sizeof(*record));
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
-    const gp_Vec dir = toVec(axis.axis);
+    if (!num::axis(axis) || !num::angle(angle)) return GM_ERR_bad_argument;
+    gp_Dir unitAxis;
+    if (!geo::toDir(axis.axis, unitAxis)) return GM_ERR_bad_argument;
+    const gp_Vec dir(unitAxis);
     if (dir.Magnitude() <= Precision::Confusion() || std::abs(angle) <= GM_ANGULAR_PRECISION)
         return GM_ERR_bad_argument;
     TopoDS_Shape profile;
@@ -383,7 +389,11 @@ extern "C" int GM_BODY_sweep_between(GM_tag_t body, GM_vector_t direction, GM_ta
     if (int err = bodyShape(body, shape)) return err;
     if (int err = limitShape(from_limit, from)) return err;
     if (int err = limitShape(to_limit, to)) return err;
-    gp_Vec d = toVec(direction);
+    if (!num::direction(direction)) return GM_ERR_bad_argument;
+    if (samePartition(body, 1, &from_limit) || samePartition(body, 1, &to_limit)) return GM_ERR_bad_argument;
+    gp_Dir unitDirection;
+    if (!geo::toDir(direction, unitDirection)) return GM_ERR_bad_argument;
+    gp_Vec d(unitDirection);
     if (d.Magnitude() <= Precision::Confusion()) return GM_ERR_bad_argument;
     d.Normalize();
     TopoDS_Shape profile;

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "gmkernel/gm_topol.h"
+#include "numbers.h"
 #include "gmkernel/gm_wire.h"
 #include "ops.h"
 #include "ops_common.h"
@@ -55,7 +56,7 @@ int GM_BODY_add_edge(GM_tag_t body, GM_tag_t edge, double tolerance, GM_logical_
     if (int st = checkClass(body, GM_CLASS_body)) return st;
     if (int st = checkClass(edge, GM_CLASS_edge)) return st;
     if (bodyOf(edge) == body) return GM_ERR_bad_argument;
-    if (!(tolerance >= 0)) return GM_ERR_bad_argument;
+    if (!num::tolerance(tolerance)) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;

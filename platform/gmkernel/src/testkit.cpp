@@ -1,5 +1,6 @@
 // Fixtures for tests and benchmarks of the kernel layer.
 #include "gmkernel/testkit.h"
+#include "numbers.h"
 
 #include "kcore.h"
 
@@ -42,31 +43,35 @@ int made(const TopoDS_Shape& s, GM_tag_t* body) {
 extern "C" {
 
 int GM_TEST_make_block(double dx, double dy, double dz, GM_tag_t* body) {
+    if (!num::size(dx) || !num::size(dy) || !num::size(dz)) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     return made(BRepPrimAPI_MakeBox(dx, dy, dz).Shape(), body);
     GM_GUARD_END
 }
 
 int GM_TEST_make_cylinder(double radius, double height, GM_tag_t* body) {
+    if (!num::size(radius) || !num::size(height)) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     return made(BRepPrimAPI_MakeCylinder(radius, height).Shape(), body);
     GM_GUARD_END
 }
 
 int GM_TEST_make_torus(double major_radius, double minor_radius, GM_tag_t* body) {
+    if (!num::size(major_radius) || !num::size(minor_radius)) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     return made(BRepPrimAPI_MakeTorus(major_radius, minor_radius).Shape(), body);
     GM_GUARD_END
 }
 
 int GM_TEST_make_sphere(double radius, GM_tag_t* body) {
+    if (!num::size(radius)) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     return made(BRepPrimAPI_MakeSphere(radius).Shape(), body);
     GM_GUARD_END
 }
 
 int GM_TEST_make_prism(int n_sides, double radius, double height, GM_tag_t* body) {
-    if (n_sides < 3) return GM_ERR_bad_argument;
+    if (n_sides < 3 || !num::size(radius) || !num::size(height)) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     BRepBuilderAPI_MakePolygon poly;
     for (int i = 0; i < n_sides; ++i) {
@@ -80,6 +85,7 @@ int GM_TEST_make_prism(int n_sides, double radius, double height, GM_tag_t* body
 }
 
 int GM_TEST_make_sheet(double dx, double dy, double hole_radius, GM_tag_t* body) {
+    if (!num::size(dx) || !num::size(dy) || !num::length(hole_radius)) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     BRepBuilderAPI_MakePolygon poly(gp_Pnt(0, 0, 0), gp_Pnt(dx, 0, 0), gp_Pnt(dx, dy, 0), gp_Pnt(0, dy, 0), true);
     BRepBuilderAPI_MakeFace mf(new Geom_Plane(gp::XOY()), poly.Wire());
@@ -96,6 +102,8 @@ int GM_TEST_make_sheet(double dx, double dy, double hole_radius, GM_tag_t* body)
 
 int GM_TEST_make_polyline(int n_points, const GM_vector_t* points, GM_tag_t* body) {
     if (n_points < 2 || !points) return GM_ERR_bad_argument;
+    for (int i = 0; i < n_points; ++i)
+        if (!num::position(points[i])) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     BRepBuilderAPI_MakePolygon poly;
     for (int i = 0; i < n_points; ++i) poly.Add(toPnt(points[i]));
@@ -104,6 +112,7 @@ int GM_TEST_make_polyline(int n_points, const GM_vector_t* points, GM_tag_t* bod
 }
 
 int GM_TEST_make_circle_wire(double radius, GM_tag_t* body) {
+    if (!num::size(radius)) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     gp_Circ c(gp::XOY(), radius);
     return made(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(c)).Wire(), body);
@@ -111,13 +120,14 @@ int GM_TEST_make_circle_wire(double radius, GM_tag_t* body) {
 }
 
 int GM_TEST_make_point_body(GM_vector_t position, GM_tag_t* body) {
+    if (!num::position(position)) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     return made(BRepBuilderAPI_MakeVertex(toPnt(position)).Vertex(), body);
     GM_GUARD_END
 }
 
 int GM_TEST_make_translation(GM_vector_t by, GM_tag_t* transf) {
-    if (!transf) return GM_ERR_bad_argument;
+    if (!transf || !num::displacement(by)) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     gp_Trsf t;
     t.SetTranslation(toVec(by));

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "gmkernel/gm_geom.h"
+#include "numbers.h"
 #include "gmkernel/gm_wire.h"
 #include "ops_common.h"
 #include "topology.h"
@@ -200,6 +201,7 @@ extern "C" int GM_BODY_add_curve_to_wire(GM_tag_t body, GM_tag_t curve, GM_inter
     if (new_edges) *new_edges = nullptr;
     if (n_new_faces) *n_new_faces = 0;
     if (new_faces) *new_faces = nullptr;
+    if (!num::interval(interval) || !num::tolerance(tolerance)) return GM_ERR_bad_argument;
 
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;

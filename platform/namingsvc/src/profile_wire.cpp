@@ -7,6 +7,7 @@
 #include <gmkernel/gm.h>
 #include <tarnbrook/host_interfaces.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -64,6 +65,27 @@ int makeCurve(const HostCurveRecord& c, V3 normal, int* curve, GM_interval_t* in
     return GM_ERR_bad_argument;
 }
 
+// Whether every point of the elements (ends and arc centres) lies on the
+// profile's plane: a profile is planar, or it makes no wire.
+bool onPlane(const std::vector<HostCurveRecord>& curves, V3 origin, V3 normal) {
+    const double nl = len(normal);
+    if (!std::isfinite(nl) || nl < kTiny) return false;
+    const V3 n = scale(normal, 1.0 / nl);
+    double size = 0;
+    for (const HostCurveRecord& c : curves)
+        for (const double* p : {c.start, c.end}) size = std::max(size, len(sub(v3(p), origin)));
+    const double tol = GM_LINEAR_TOLERANCE * (1.0 + size);
+    for (const HostCurveRecord& c : curves) {
+        std::vector<const double*> pts{c.start, c.end};
+        if (c.type == HostCurveArc) pts.push_back(c.center);
+        for (const double* p : pts) {
+            const double d = dot(sub(v3(p), origin), n);
+            if (!(std::fabs(d) <= tol)) return false;  // NaN too
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" HRESULT NmCreateNamedProfileWire(IUnknown*, IUnknown* profile, IUnknown* feature, int* wire, int, int,
@@ -86,8 +108,14 @@ extern "C" HRESULT NmCreateNamedProfileWire(IUnknown*, IUnknown* profile, IUnkno
     V3 normal{0, 0, 1};
     if (ComPtr<IJPlane> plane = ComQuery<IJPlane>(profile)) {
         HostPlaneRecord* rec = nullptr;
-        if (SUCCEEDED(plane->GetPlane(&rec)) && rec) normal = v3(rec->normal);
-        std::free(rec);
+        if (SUCCEEDED(plane->GetPlane(&rec)) && rec) {
+            normal = v3(rec->normal);
+            const bool planar = onPlane(curves, v3(rec->origin), normal);
+            std::free(rec);
+            if (!planar) return E_FAIL;
+        } else {
+            std::free(rec);
+        }
     }
     std::vector<int> kcurves(curves.size());
     std::vector<GM_interval_t> intervals(curves.size());

@@ -1,6 +1,7 @@
 #include <featsvc/featsvc.h>
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_ops.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
 
@@ -59,9 +60,31 @@ protected:
 
 TEST_F(FeatSvc, KernelErrorsMapToFeatureErrors) {
     struct Case {
+        const char* name;
         int kernel, feature;
-    } cases[] = {{0, 0}, {1, 3}, {-5, 3}, {3, 3}, {22, 22}, {51, 51}, {948, 948}, {9999, 9999}, {5059, 5059}};
-    for (const Case& c : cases) EXPECT_EQ(FsFeatureErrorFromKernelError(c.kernel), c.feature) << c.kernel;
+    } cases[] = {
+        {"success", GM_ERR_OK, 0},
+        {"general", GM_ERR_general, 3},
+        {"negative", -5, 3},
+        {"own generic", 3, 3},
+        {"own missing attribute definition", 99, 99},
+        {"own missing mark definition", 948, 948},
+        {"own validation", 9999, 9999},
+        {"feature error already chosen", 206, 206},
+        {"extent failure passed on", 19, 19},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FsFeatureErrorFromKernelError(c.kernel), c.feature) << c.name;
+}
+
+TEST_F(FeatSvc, NoKernelStatusReachesTheHostAsAFeatureError) {
+    const int statuses[] = {GM_ERR_bad_tag,          GM_ERR_wrong_class,      GM_ERR_not_on_curve,
+                            GM_ERR_at_vertex,        GM_ERR_not_connected,    GM_ERR_no_solution,
+                            GM_ERR_bool_accepted,    GM_ERR_bool_failed,      GM_ERR_bool_bad_result,
+                            GM_ERR_imprint_missed,   GM_ERR_curve_not_on_surf, GM_ERR_curve_in_use,
+                            GM_ERR_faces_do_not_meet, GM_ERR_bad_body_type,   GM_ERR_sew_failed,
+                            GM_ERR_sweep_failed,     GM_ERR_replace_failed,   GM_ERR_check_failed,
+                            GM_boolean_result_failed};
+    for (int s : statuses) EXPECT_EQ(FsFeatureErrorFromKernelError(s), 3) << s;
 }
 
 TEST_F(FeatSvc, FeatureVersionTypeAndContext) {
@@ -113,7 +136,7 @@ TEST_F(FeatSvc, FailedRecomputeLeavesThePartExactlyAsItWas) {
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED) << what;
         EXPECT_EQ(r.postings, 1) << what;
         EXPECT_TRUE(r.rolledBack) << what;
-        EXPECT_EQ(r.featureError, 22) << what;
+        EXPECT_EQ(r.featureError, 3) << what;  // the kernel's 22 is no feature error
         GM_logical_t alive = 0;
         ASSERT_EQ(GM_ENTITY_is(body_, &alive), GM_ERR_OK);
         ASSERT_TRUE(alive) << what;

@@ -114,6 +114,44 @@ TEST_F(Helpers, ProfileAgainstAxisAndTarget) {
     EXPECT_EQ(flag, 1);
 }
 
+TEST_F(Helpers, ExtentToTargetFollowsTheTargetsGeometryNotItsBox) {
+    // An L-shaped target: a 4 x 4 x 4 block without its corner x, y in [2, 4].
+    GM_tag_t block = 0, corner = 0, transf = 0;
+    ASSERT_EQ(GM_TEST_make_block(4, 4, 4, &block), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(2, 2, 6, &corner), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{2, 2, -1}}, &transf), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(corner, transf, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    ASSERT_EQ(GM_BODY_subtract_bodies(block, 1, &corner, &n, &bodies), GM_ERR_OK);
+    GM_MEMORY_free(bodies);
+
+    tagGUnitVector z{0, 0, 1};
+    struct Case {
+        const char* name;
+        double x0, y0, x1, y1;
+        int flag;
+    } cases[] = {
+        {"over the solid arm", 0.5, 0.5, 1.5, 3.5, 0},
+        {"on the arm's outline", 0, 0, 2, 4, 0},
+        {"over the missing corner, inside the box", 2.5, 2.5, 3.5, 3.5, 1},
+        {"reaching into the missing corner", 1, 1, 3, 3, 1},
+        {"beyond the box", -1, 0, 5, 1, 1},
+    };
+    for (const Case& c : cases) {
+        ComPtr<HostProfile> p = rectangle(c.x0, c.y0, c.x1, c.y1);
+        int wire = p->Wire(), flag = -1;
+        ASSERT_EQ(FsComputeExtentToTarget(block, &wire, 1, nullptr, &z, &z, nullptr, 0, &flag), GM_ERR_OK) << c.name;
+        EXPECT_EQ(flag, c.flag) << c.name;
+    }
+    ComPtr<HostProfile> p = rectangle(0.5, 0.5, 1.5, 1.5);
+    int wire = p->Wire(), flag = -1;
+    const double nan = std::nan("");
+    tagGUnitVector bad[] = {{0, 0, 0}, {nan, 0, 1}, {0, INFINITY, 0}};
+    for (const tagGUnitVector& d : bad)
+        EXPECT_EQ(FsComputeExtentToTarget(block, &wire, 1, nullptr, &d, &d, nullptr, 0, &flag), GM_ERR_bad_argument);
+}
+
 TEST_F(Helpers, FaceDataLinesAndAttributes) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);

@@ -69,10 +69,12 @@ int FsAskBracketStartMark(int endMark);
 void FsPostFeatureResult(HRESULT* status, IUnknown* input1, IUnknown* input0, int count,
                          FeatureResultBody* records, int* endMark, int featureError, int flags);
 
-// Kernel error → feature error (documented in featsvc/src/errors.cpp):
-// 0 → 0; a negative code or GM_ERR_general (1) → 3 (generic failure);
-// every other code is posted as it stands (the library's own kernel-level
-// codes, 3, 35, 51, 99, 948 and 9999 among them, keep their values).
+// Kernel error → feature error (the table is in featsvc/src/errors.cpp):
+// 0 → 0; every status of the kernel layer → the feature error of its row
+// (the generic failure 3 unless a row says otherwise), so a raw kernel
+// status never reaches a host; a negative code → 3; any other code is the
+// library's own (3, 99, 948, 999, 9999) or a feature error already chosen
+// and is posted as it stands.
 int FsFeatureErrorFromKernelError(int kernelError);
 
 // ---- checks and diagnostics ------------------------------------------------------------

@@ -56,9 +56,11 @@ int QX_SHEET_fit_geometry(int body);
 int FsAskThroughAllDistance(int profile, int target, double* length, GM_box_t* box);
 // Checks the profile against the target along direction: *sideFacesFlag is
 // 1 when the profile reaches beyond the target's extent across the
-// direction (the profile's box is not inside the target's box seen along
-// the direction), so that the side faces to be treated must be filtered;
-// 0 otherwise. Kernel error.
+// direction (a line along the direction through some point of the profile
+// meets none of the target's faces: the target's geometry decides, not its
+// box), so that the side faces to be treated must be filtered; 0
+// otherwise. Kernel error (GM_ERR_bad_argument for a null or non-finite
+// direction).
 int FsComputeExtentToTarget(int target, int* profile, int profileSide, void* frame, const tagGUnitVector* normal,
                             const tagGUnitVector* direction, IUnknown* domain, int featureId, int* sideFacesFlag);
 // Checks a profile against a revolve axis: the axis must not cross the

@@ -29,3 +29,16 @@ int GcFitPlane(int count, const tagGPosition* points, tagGPosition* origin, tagG
                int* status);
 
 // Arc records and the angle of a point on an arc: geomcore/gc_curves.h.
+
+// The unit normal of the plane of a profile's curves, computed from the
+// curves themselves: `geometry` is a profile geometry record
+// (HostProfileGeometry: elements in profile order, lines and arcs, arcs
+// running counter-clockwise about the record's plane normal, which is all
+// the record's plane gives). The plane is the one through the chain's
+// points (element ends and points along the arcs); its normal points the way
+// the chain runs round counter-clockwise (the right-hand rule over the
+// chain, closed from its last end to its first start).
+// GC_STATUS_DEGENERATE when the curves span no plane (a lone line) or their
+// points are not finite; then *normal is untouched. Returns the status (also
+// written to *status).
+int GcCurveChainPlaneNormal(const void* geometry, tagGUnitVector* normal, int* status);

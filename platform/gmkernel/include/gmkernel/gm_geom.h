@@ -21,6 +21,21 @@ extern "C" {
 
 #define GM_SIZE_BOX 1000.0
 #define GM_LINEAR_TOLERANCE 1e-7
+// The longest segment inside the model box (its diagonal).
+#define GM_SIZE_DIAGONAL (2.0 * 1.7320508075688772 * GM_SIZE_BOX)
+// The longest length the layer takes (twice the box's diagonal: a tool that
+// starts anywhere in the box and passes all of it).
+#define GM_SIZE_LENGTH (2.0 * GM_SIZE_DIAGONAL)
+// The largest tolerance the layer takes.
+#define GM_SIZE_TOLERANCE 1.0
+
+// Numbers handed to the layer. Every constructor, sweep, spin, transform,
+// boolean option and query refuses with GM_ERR_bad_argument, before any
+// geometry is made or changed, a number that is not finite, a position
+// outside the model box (a coordinate beyond +/- GM_SIZE_BOX), a length,
+// radius, distance, sweep vector or curve parameter longer than
+// GM_SIZE_LENGTH, a tolerance that is negative or above GM_SIZE_TOLERANCE,
+// and a direction that is null.
 
 typedef unsigned char GM_byte_t;  // byte-sized flags of standard records
 
@@ -193,7 +208,9 @@ typedef struct GM_CURVE_make_wire_body_o_s {
     int reserved_token;       // +20  0
 } GM_CURVE_make_wire_body_o_t;
 // A wire body from several curves over their intervals. With want_edges the
-// new edges come out (new_edges[i] made from curve edge_index[i]).
+// new edges come out (new_edges[i] made from curve edge_index[i]). Pieces
+// that run along each other over a stretch (coincident edges) give
+// GM_ERR_bad_argument.
 int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval_t* intervals,
                               const GM_CURVE_make_wire_body_o_t* options, int* body, int* n_new_edges,
                               int** new_edges, int** edge_index);

@@ -113,7 +113,8 @@ typedef struct GM_boolean_o10_s {
     int side;                 // GM_boolean_keep_*: for a sheet tool of a subtract
     char selective;           // 1: edges that an imprint of these bodies on each
                               // other left are removed where they separate faces
-                              // of one surface (the faces merge); other edges stay
+                              // of one surface (the faces merge; not while
+                              // software option 4204 is on); other edges stay
     char separate_pieces;     // 1: each connected piece of the result becomes
                               // a body of its own (the target keeps the first);
                               // 0: the pieces stay regions of the target
@@ -167,8 +168,8 @@ typedef struct GM_boolean_o14_s {
     int side;                 // 18212
     char check_result;        // 1: validate the result (failure: 5060). Edges
                               // left by an imprint of the bodies on each other
-                              // are always removed where they separate faces of
-                              // one surface
+                              // are removed where they separate faces of one
+                              // surface (not while software option 4204 is on)
     char flag_b;
     int token_b;              // 21801 (21800 on the tracked route)
     int unset;
@@ -434,7 +435,8 @@ int GM_TOPOL_clash(int n_a, const GM_tag_t* a, const GM_tag_t* transforms_a, int
 // ---- clean-up and checks --------------------------------------------------------
 
 // Merges faces that lie on the same surface and edges that lie on the same
-// curve (across an edge or vertex that separates nothing). The body (or the
+// curve (across an edge or vertex that separates nothing); while software
+// option 4204 is on, faces on a common plane stay apart. The body (or the
 // owning body of a face, edge or vertex given) keeps its tag; the merged
 // entity keeps the tag of one of the originals.
 int GM_TOPOL_delete_redundant(GM_tag_t topol);

@@ -14,7 +14,10 @@ extern "C" {
 
 // Software option numbers.
 enum {
-    GM_SOFTWARE_OPTION_keep_planar_faces = 4204,  // keep coplanar faces unmerged (0 off, 1 on)
+    GM_SOFTWARE_OPTION_keep_planar_faces = 4204,  // keep coplanar faces unmerged (0 off, 1 on): booleans
+                                                  // leave the edges an imprint made between faces of
+                                                  // one surface, and the removal of redundant
+                                                  // topology keeps coplanar faces apart
 };
 
 int GM_SESSION_ask_curr_partition(GM_tag_t* partition);
