@@ -546,18 +546,20 @@ TEST_F(Draft, CombOfMoreThan1024FacesIsDrafted) {
     std::vector<GM_vector_t> pts;
     const int fins = 513;
     const double width = 2.0 * fins + 1.0;
-    pts.push_back({{0, 0, 0}});
-    pts.push_back({{width, 0, 0}});
-    pts.push_back({{width, 0, 1}});
+    // centred on the origin so the comb stays inside the model box
+    const double o = -width / 2;
+    pts.push_back({{o, 0, 0}});
+    pts.push_back({{o + width, 0, 0}});
+    pts.push_back({{o + width, 0, 1}});
     for (int i = fins - 1; i >= 0; --i) {
-        const double x = 2.0 * i + 1.0;
+        const double x = o + 2.0 * i + 1.0;
         pts.push_back({{x + 1, 0, 1}});
         pts.push_back({{x + 1, 0, 6}});
         pts.push_back({{x, 0, 6}});
         pts.push_back({{x, 0, 1}});
     }
-    pts.push_back({{0, 0, 1}});
-    pts.push_back({{0, 0, 0}});
+    pts.push_back({{o, 0, 1}});
+    pts.push_back({{o, 0, 0}});
     GM_tag_t comb = 0;
     ASSERT_EQ(GM_TEST_make_polyline((int)pts.size(), pts.data(), &comb), GM_ERR_OK);
     ASSERT_EQ(GM_BODY_sweep(comb, GM_vector_t{{0, 2, 0}}, nullptr), GM_ERR_OK);
