@@ -108,6 +108,26 @@ int VertexPosition(int vertex, tagGPosition* position) {
     return GM_ERR_OK;
 }
 
+int VertexEdgeCount(int vertex) {
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    if (GM_VERTEX_ask_edges(vertex, &n, &edges) != GM_ERR_OK) return -1;
+    if (edges) GM_MEMORY_free(edges);
+    return n;
+}
+
+int EdgeImprintAtCurveStart(int edge) {
+    GM_tag_t curve = 0;
+    GM_interval_t interval{};
+    if (int err = GM_EDGE_ask_geometry(edge, 1, &curve, nullptr, nullptr, &interval, nullptr)) return err;
+    GM_POINT_sf_t sf{};
+    if (int err = GM_CURVE_eval(curve, interval.value[0], 0, &sf.position)) return err;
+    GM_tag_t point = 0, vertex = 0, piece = 0;
+    if (int err = GM_POINT_create(&sf, &point)) return err;
+    const int err = GM_EDGE_imprint_point(edge, point, &vertex, &piece);
+    return err == GM_ERR_at_vertex ? GM_ERR_OK : err;
+}
+
 int CurveEval(int curve, double t, tagGPosition* point) {
     GM_vector_t p{};
     const int err = GM_CURVE_eval(curve, t, 0, &p);

@@ -47,6 +47,10 @@ int EdgeFindInterval(int edge, GM_interval_t* interval);                // GM_ED
 int EdgeAskVertices(int edge, int vertices[2]);                         // GM_EDGE_ask_vertices
 int FaceAskVertices(int face, std::vector<int>& vertices);              // GM_FACE_ask_vertices
 int VertexPosition(int vertex, tagGPosition* position);                 // GM_VERTEX_ask_point, GM_POINT_ask
+int VertexEdgeCount(int vertex);                                        // GM_VERTEX_ask_edges; -1 on failure
+// A vertex at the start of the edge's curve (GM_EDGE_imprint_point); an edge
+// already holding a vertex there is left as it is.
+int EdgeImprintAtCurveStart(int edge);
 int CurveEval(int curve, double t, tagGPosition* point);                // GM_CURVE_eval
 // GM_CURVE_parameterise_vector: the parameter of a point on the curve.
 int CurveParameterOf(int curve, const tagGPosition& point, double* t);

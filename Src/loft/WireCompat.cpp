@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "frame/FrameReport.h"
+#include "frame/Platform.h"
 #include "frame/Vectors.h"
 #include "loft/BCurveOps.h"
 #include "loft/ProfileTraversal.h"
@@ -24,23 +25,6 @@ struct SplitRequest {
     int edge;
     double fraction;
 };
-
-int vertexPosition(int vertex, tagGPosition* p) {
-    GM_tag_t point = 0;
-    if (int err = GM_VERTEX_ask_point(vertex, &point)) return err;
-    GM_POINT_sf_t sf{};
-    if (int err = GM_POINT_ask(point, &sf)) return err;
-    *p = McMakePosition(sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]);
-    return GM_ERR_OK;
-}
-
-int incidentEdges(int vertex) {
-    int n = 0;
-    GM_tag_t* e = nullptr;
-    if (GM_VERTEX_ask_edges(vertex, &n, &e) != GM_ERR_OK) return -1;
-    if (e) GM_MEMORY_free(e);
-    return n;
-}
 
 bool isFinSection(const QX_PROFILE_CVS& s) { return s.count > 0 && EntityClass(s.curves[0]) == GM_CLASS_fin; }
 
@@ -119,18 +103,6 @@ int carryNearestToMiddles(const QX_PROFILE_CVS& from, QX_PROFILE_CVS& to, int wa
     return SplitProfileEdges(to, (int)edges.size(), edges.data(), fractions.data());
 }
 
-int imprintAtCurveStart(int edge) {
-    GM_tag_t curve = 0;
-    GM_interval_t interval{};
-    if (int err = GM_EDGE_ask_geometry(edge, 1, &curve, nullptr, nullptr, &interval, nullptr)) return err;
-    GM_POINT_sf_t psf{};
-    if (int err = GM_CURVE_eval(curve, interval.value[0], 0, &psf.position)) return err;
-    int point = 0, vertex = 0, piece = 0;
-    if (int err = GM_POINT_create(&psf, &point)) return err;
-    const int err = GM_EDGE_imprint_point(edge, point, &vertex, &piece);
-    return err == GM_ERR_at_vertex ? GM_ERR_OK : err;
-}
-
 bool countsDiffer(int n, const QX_PROFILE_CVS* s) {
     for (int i = 1; i < n; ++i)
         if (s[i].count != s[0].count) return true;
@@ -181,7 +153,7 @@ int EdgeEntryVertexInProfile(int edge, const QX_PROFILE_CVS& section, int* verte
             double precision = 1e-8;
             GM_VERTEX_ask_precision(v[k], &precision);
             tagGPosition q;
-            if (vertexPosition(v[k], &q) == GM_ERR_OK &&
+            if (pf::VertexPosition(v[k], &q) == GM_ERR_OK &&
                 VectorLength(VectorDifference(p, q)) <= std::max(precision, 1e-8)) {
                 *vertex = v[k];
                 return GM_ERR_OK;
@@ -193,7 +165,7 @@ int EdgeEntryVertexInProfile(int edge, const QX_PROFILE_CVS& section, int* verte
     GM_tag_t first[2] = {0, 0};
     if (int err = GM_EDGE_ask_vertices(section.curves[0], first)) return err;
     int at = first[0];
-    if (incidentEdges(first[0]) != 1 && incidentEdges(first[1]) == 1) at = first[1];
+    if (pf::VertexEdgeCount(first[0]) != 1 && pf::VertexEdgeCount(first[1]) == 1) at = first[1];
     for (int i = 0; i < section.count; ++i) {
         GM_tag_t w[2] = {0, 0};
         if (int err = GM_EDGE_ask_vertices(section.curves[i], w)) return err;
@@ -294,7 +266,7 @@ int SplitProfileEdges(QX_PROFILE_CVS& section, int m, const int* edges, const do
             // A ring edge first gets a vertex where its vertex parameter 0
             // lies (the start of its curve's interval), so that every split
             // point after it makes a new edge.
-            if (int err = imprintAtCurveStart(edges[r])) return err;
+            if (int err = pf::EdgeImprintAtCurveStart(edges[r])) return err;
             if (int err = GM_EDGE_ask_vertices(edges[r], v)) return err;
         }
         if (single && !fins)
