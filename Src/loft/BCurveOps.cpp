@@ -1,4 +1,5 @@
 // B-curve copies of edges and B-curve record operations.
+#include "frame/PlatformGeometry.h"
 #include "loft/BCurveOps.h"
 
 #include <stgutil/sg_curve.h>
@@ -81,17 +82,7 @@ int replaceFrom(GM_BCURVE_sf_t& r, int* curve) {
     return GM_ERR_OK;
 }
 
-tagGPosition pointOf(const GM_vector_t& v) { return McMakePosition(v.coord[0], v.coord[1], v.coord[2]); }
 GM_vector_t gmOf(const tagGPosition& p) { return GM_vector_t{{p.x, p.y, p.z}}; }
-
-int vertexPosition(int vertex, tagGPosition* p) {
-    GM_tag_t point = 0;
-    if (int err = GM_VERTEX_ask_point(vertex, &point)) return err;
-    GM_POINT_sf_t sf{};
-    if (int err = GM_POINT_ask(point, &sf)) return err;
-    *p = pointOf(sf.position);
-    return GM_ERR_OK;
-}
 
 tagGPosition endPoint(int curve, bool last) {
     Record r;
@@ -349,7 +340,7 @@ int JMMakeEdgeBCurve(int edge, bool reversed, int* curve, unsigned char* exact, 
     for (int k = 0; k < 2; ++k) {
         if (!vertices[k]) continue;
         double precision = GM_SESSION_PRECISION;
-        if (int err = vertexPosition(vertices[k], &ends[k])) return err;
+        if (int err = pf::VertexPosition(vertices[k], &ends[k])) return err;
         if (int err = GM_VERTEX_ask_precision(vertices[k], &precision)) return err;
         tagGVector t;
         if (int err = EdgeTangentAtPosition(edge, ends[k], &t, precision)) return err;

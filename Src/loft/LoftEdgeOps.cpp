@@ -1,4 +1,5 @@
 // Edge, curve and value operations of the loft code.
+#include "frame/PlatformGeometry.h"
 #include "loft/LoftEdgeOps.h"
 
 #include <featutil/featutil.h>
@@ -22,15 +23,6 @@ namespace {
 
 GM_vector_t gmOf(const tagGPosition& p) { return GM_vector_t{{p.x, p.y, p.z}}; }
 tagGPosition positionOf(const GM_vector_t& v) { return McMakePosition(v.coord[0], v.coord[1], v.coord[2]); }
-
-int vertexPosition(int vertex, tagGPosition* p) {
-    GM_tag_t point = 0;
-    if (int err = GM_VERTEX_ask_point(vertex, &point)) return err;
-    GM_POINT_sf_t sf{};
-    if (int err = GM_POINT_ask(point, &sf)) return err;
-    *p = positionOf(sf.position);
-    return GM_ERR_OK;
-}
 
 // The start and end vertices of a fin in its own direction.
 int finVertices(int fin, int* start, int* end) {
@@ -131,7 +123,7 @@ int QXGetPositionAtADistanceOnTheEdge(int vertex, int edge, double distance, tag
     if (int err = GM_EDGE_ask_geometry(edge, 1, &curve, nullptr, nullptr, &interval, &sense))
         return TB_KERNEL_REPORT(err, "the edge geometry could not be asked", "QXGetPositionAtADistanceOnTheEdge");
     tagGPosition p;
-    if (int err = vertexPosition(vertex, &p)) return err;
+    if (int err = pf::VertexPosition(vertex, &p)) return err;
     GM_vector_t s, e;
     GM_CURVE_eval(curve, interval.value[0], 0, &s);
     GM_CURVE_eval(curve, interval.value[1], 0, &e);

@@ -1,4 +1,5 @@
 // Own surface skinning.
+#include "frame/PlatformGeometry.h"
 #include "loft/LoftSkinning.h"
 
 #include <coreutil/diagnostics.h>
@@ -31,12 +32,6 @@ int pointPosition(int point, tagGPosition* p) {
     if (int err = GM_POINT_ask(point, &sf)) return err;
     *p = positionOf(sf.position);
     return GM_ERR_OK;
-}
-
-int vertexPosition(int vertex, tagGPosition* p) {
-    GM_tag_t point = 0;
-    if (int err = GM_VERTEX_ask_point(vertex, &point)) return err;
-    return pointPosition(point, p);
 }
 
 // Start and end points of a fin in its own direction.
@@ -177,7 +172,7 @@ int ProfileStartPosition(const QX_PROFILE_CVS& p, tagGPosition* position, int* v
         else if (edgeCount(v[0]) != 1 && edgeCount(v[1]) == 1)
             chosen = v[1];
         if (vertex) *vertex = chosen;
-        return vertexPosition(chosen, position);
+        return pf::VertexPosition(chosen, position);
     }
     case GM_CLASS_point: {
         if (int err = pointPosition(first, position)) return err;
@@ -187,7 +182,7 @@ int ProfileStartPosition(const QX_PROFILE_CVS& p, tagGPosition* position, int* v
             if (!edge || GM_EDGE_ask_vertices(edge, v) != GM_ERR_OK) return kOwnFailure;
             for (int k = 0; k < 2; ++k) {
                 tagGPosition q;
-                if (v[k] && vertexPosition(v[k], &q) == GM_ERR_OK && IsSamePosition(q, *position)) *vertex = v[k];
+                if (v[k] && pf::VertexPosition(v[k], &q) == GM_ERR_OK && IsSamePosition(q, *position)) *vertex = v[k];
             }
             if (!*vertex) return kOwnFailure;
         }

@@ -1,4 +1,5 @@
 // Wire bodies from edges and sheets fitted to them.
+#include "frame/PlatformGeometry.h"
 #include "loft/LoftWires.h"
 
 #include <featsvc/featsvc.h>
@@ -45,15 +46,6 @@ std::vector<int> tags(int (*ask)(GM_tag_t, int*, GM_tag_t**), int owner, int* er
     if (*err == GM_ERR_OK && a) out.assign(a, a + n);
     if (a) GM_MEMORY_free(a);
     return out;
-}
-
-int vertexPosition(int vertex, tagGPosition* p) {
-    GM_tag_t point = 0;
-    if (int err = GM_VERTEX_ask_point(vertex, &point)) return err;
-    GM_POINT_sf_t sf{};
-    if (int err = GM_POINT_ask(point, &sf)) return err;
-    *p = McMakePosition(sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]);
-    return GM_ERR_OK;
 }
 
 // The end points of an edge from its geometry and interval.
@@ -143,11 +135,11 @@ int TransferTempVertexAttrs(int oldBody, int newBody, double* tolerance) {
     if (err) return TB_KERNEL_REPORT(err, "the vertices could not be listed", "TransferTempVertexAttrs");
     for (int ov : oldVertices) {
         tagGPosition p;
-        if (int e = vertexPosition(ov, &p)) return TB_KERNEL_REPORT(e, "no vertex position", "TransferTempVertexAttrs");
+        if (int e = pf::VertexPosition(ov, &p)) return TB_KERNEL_REPORT(e, "no vertex position", "TransferTempVertexAttrs");
         int nv = 0;
         for (int cand : newVertices) {
             tagGPosition q;
-            if (vertexPosition(cand, &q) == GM_ERR_OK && VectorLength(VectorDifference(p, q)) <= tol) {
+            if (pf::VertexPosition(cand, &q) == GM_ERR_OK && VectorLength(VectorDifference(p, q)) <= tol) {
                 nv = cand;
                 break;
             }
@@ -166,13 +158,13 @@ int TransferTempVertexAttrs(int oldBody, int newBody, double* tolerance) {
             tagGPosition e0, e1;
             GM_tag_t ev[2] = {0, 0};
             if (GM_EDGE_ask_vertices(edges[i], ev) != GM_ERR_OK || !ev[0] || !ev[1] ||
-                vertexPosition(ev[0], &e0) != GM_ERR_OK || vertexPosition(ev[1], &e1) != GM_ERR_OK)
+                pf::VertexPosition(ev[0], &e0) != GM_ERR_OK || pf::VertexPosition(ev[1], &e1) != GM_ERR_OK)
                 continue;
             for (int ne : around) {
                 GM_tag_t w[2] = {0, 0};
                 tagGPosition w0, w1;
                 if (GM_EDGE_ask_vertices(ne, w) != GM_ERR_OK || !w[0] || !w[1] ||
-                    vertexPosition(w[0], &w0) != GM_ERR_OK || vertexPosition(w[1], &w1) != GM_ERR_OK)
+                    pf::VertexPosition(w[0], &w0) != GM_ERR_OK || pf::VertexPosition(w[1], &w1) != GM_ERR_OK)
                     continue;
                 const bool same = VectorLength(VectorDifference(w0, e0)) <= tol &&
                                   VectorLength(VectorDifference(w1, e1)) <= tol;

@@ -1,4 +1,5 @@
 // Speed matching along section chains.
+#include "frame/PlatformGeometry.h"
 #include "loft/SpeedMatching.h"
 
 #include <gmkernel/gm.h>
@@ -23,15 +24,6 @@ struct Record {
     GM_BCURVE_sf_t sf{};
     ~Record() { FreeBCurveRecord(&sf); }
 };
-
-int vertexPosition(int vertex, tagGPosition* p) {
-    GM_tag_t point = 0;
-    if (int err = GM_VERTEX_ask_point(vertex, &point)) return err;
-    GM_POINT_sf_t sf{};
-    if (int err = GM_POINT_ask(point, &sf)) return err;
-    *p = McMakePosition(sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]);
-    return GM_ERR_OK;
-}
 
 bool unused(int curve) {
     int n = 0;
@@ -115,7 +107,7 @@ struct Walk {
 
 int tangentAt(int edge, int vertex, tagGVector* t) {
     tagGPosition p;
-    if (int err = vertexPosition(vertex, &p)) return err;
+    if (int err = pf::VertexPosition(vertex, &p)) return err;
     return EdgeTangentAtPosition(edge, p, t, kTangentTolerance);
 }
 
@@ -295,8 +287,8 @@ int MatchSectionChainSpeeds(int n, QX_PROFILE_CVS* sections) {
             GM_tag_t v[2] = {0, 0};
             tagGPosition a, b;
             bool dE = true;
-            if (E && GM_EDGE_ask_vertices(E, v) == GM_ERR_OK && v[0] && v[1] && vertexPosition(v[0], &a) == 0 &&
-                vertexPosition(v[1], &b) == 0) {
+            if (E && GM_EDGE_ask_vertices(E, v) == GM_ERR_OK && v[0] && v[1] && pf::VertexPosition(v[0], &a) == 0 &&
+                pf::VertexPosition(v[1], &b) == 0) {
                 if (IsSamePosition(a, cp)) {
                     cp = b;
                 } else if (IsSamePosition(b, cp)) {
@@ -313,8 +305,8 @@ int MatchSectionChainSpeeds(int n, QX_PROFILE_CVS* sections) {
             if (Q) {
                 F = ProfileEdgeAt(*Q, j);
                 GM_tag_t w[2] = {0, 0};
-                if (F && GM_EDGE_ask_vertices(F, w) == GM_ERR_OK && w[0] && w[1] && vertexPosition(w[0], &a) == 0 &&
-                    vertexPosition(w[1], &b) == 0 && (IsSamePosition(a, cq) || IsSamePosition(b, cq))) {
+                if (F && GM_EDGE_ask_vertices(F, w) == GM_ERR_OK && w[0] && w[1] && pf::VertexPosition(w[0], &a) == 0 &&
+                    pf::VertexPosition(w[1], &b) == 0 && (IsSamePosition(a, cq) || IsSamePosition(b, cq))) {
                     dF = IsSamePosition(a, cq);
                     cq = dF ? b : a;
                 } else {

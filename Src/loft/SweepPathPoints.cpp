@@ -1,4 +1,5 @@
 // Sweep path points and planes.
+#include "frame/PlatformGeometry.h"
 #include "loft/SweepPathPoints.h"
 
 #include <cmath>
@@ -14,15 +15,6 @@ namespace {
 
 constexpr double kFar = std::numeric_limits<double>::max();
 
-int vertexPosition(int vertex, tagGPosition* p) {
-    GM_tag_t point = 0;
-    if (int err = GM_VERTEX_ask_point(vertex, &point)) return err;
-    GM_POINT_sf_t sf{};
-    if (int err = GM_POINT_ask(point, &sf)) return err;
-    *p = McMakePosition(sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]);
-    return GM_ERR_OK;
-}
-
 double planeDistance(const tagGPosition& p, const SweepProfilePlane& plane) {
     const tagGVector d = VectorDifference(p, plane.origin);
     return std::fabs(d.x * plane.normal.x + d.y * plane.normal.y + d.z * plane.normal.z);
@@ -32,7 +24,7 @@ double planeDistance(const tagGPosition& p, const SweepProfilePlane& plane) {
 
 bool IsVertexOnPlane(int vertex, const SweepProfilePlane& plane) {
     tagGPosition p;
-    if (vertexPosition(vertex, &p) != GM_ERR_OK) return false;
+    if (pf::VertexPosition(vertex, &p) != GM_ERR_OK) return false;
     return planeDistance(p, plane) < McGetDistanceTolerance();
 }
 
@@ -47,7 +39,7 @@ int FindPathVertexNearestPlane(const SweepProfilePlane& plane, int n, const int*
         for (int x : v) {
             if (!x) continue;
             tagGPosition p;
-            status = vertexPosition(x, &p);
+            status = pf::VertexPosition(x, &p);
             if (status) return status;
             const double d = planeDistance(p, plane);
             if (d < best) {
@@ -116,7 +108,7 @@ extern "C" int JMGetPathVertexNearestProfile(int n, const int* edges, const Swee
         tagGPosition p[2];
         for (int k = 0; k < 2; ++k)
             if (v[k])
-                if (int err = vertexPosition(v[k], &p[k])) return err;
+                if (int err = pf::VertexPosition(v[k], &p[k])) return err;
         bool anyOn = false;
         for (int k = 0; k < 2; ++k)
             if (v[k] && IsVertexOnPlane(v[k], plane)) {
