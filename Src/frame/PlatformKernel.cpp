@@ -3,6 +3,8 @@
 
 #include <entlist/taglist.h>
 #include <featutil/featutil.h>
+#include <featutil/fu_loft.h>
+#include <gmkernel/gm_loft.h>
 
 #include <cmath>
 #include <cstring>
@@ -334,6 +336,124 @@ GM_boolean_o10_t BodyBooleanOptions(int function, int side, bool selective, bool
                            GM_option_token_c, GM_option_token_d, GM_option_token_e};
     std::memcpy(o.tokens, tokens, sizeof tokens);
     return o;
+}
+
+// ---- loft sections and the loft through profiles ------------------------------
+
+int BodyAskFirstEdge(int body, int* edge) { return GM_BODY_ask_first_edge(body, edge); }
+int BodyReverseOrientation(int body) { return GM_BODY_reverse_orientation(body); }
+int BodySimplifyGeom(int body) { return GM_BODY_simplify_geom(body); }
+int EdgeReverse(int edge) { return GM_EDGE_reverse(edge); }
+int EdgePropagateOrientation(int edge) { return GM_EDGE_propagate_orientation(edge); }
+int EdgeAskFirstFin(int edge, int* fin) {
+    *fin = 0;
+    int n = 0;
+    KernelArray a;
+    const int err = GM_EDGE_ask_fins(edge, &n, a.As<int>());
+    if (!err && n > 0) *fin = a.Get<int>()[0];
+    return err;
+}
+int VertexAskOrientedEdges(int vertex, std::vector<int>& edges, std::vector<bool>& senses) {
+    edges.clear();
+    senses.clear();
+    int n = 0;
+    KernelArray e, s;
+    const int err = GM_VERTEX_ask_oriented_edges(vertex, &n, e.As<int>(), s.As<GM_logical_t>());
+    if (err) return err;
+    for (int i = 0; i < n; ++i) {
+        edges.push_back(e.Get<int>()[i]);
+        senses.push_back(s.Get<GM_logical_t>()[i] == 0);  // the kernel's 1: the edge starts here
+    }
+    return GM_ERR_OK;
+}
+int FinIsPositive(int fin, bool* positive) {
+    GM_logical_t p = 0;
+    const int err = GM_FIN_is_positive(fin, &p);
+    *positive = p != 0;
+    return err;
+}
+int FinAskEdge(int fin, int* edge) { return GM_FIN_ask_edge(fin, edge); }
+int FinAskFace(int fin, int* face) { return GM_FIN_ask_face(fin, face); }
+int FinAskNextOfEdge(int fin, int* next) { return GM_FIN_ask_next_of_edge(fin, next); }
+int VertexPrecision(int vertex, double* precision) { return GM_VERTEX_ask_precision(vertex, precision); }
+int CurveAskParam(int curve, GM_CURVE_param_sf_t* param) { return GM_CURVE_ask_param(curve, param); }
+int EdgeIsRing(int edge, bool* ring) {
+    GM_EDGE_type_t t{};
+    const int err = GM_EDGE_ask_type(edge, &t);
+    *ring = !err && t.vertex_type != GM_EDGE_open;
+    return err;
+}
+int TopolRange(int a, int b, bool* found, double* distance, tagGPosition* nearest, int* topology) {
+    GM_range_o_t o{};
+    o.o_t_version = 2;
+    o.bound_1 = o.bound_2 = GM_RANGE_bound_none;
+    int result = 0;
+    GM_range_t r{};
+    const int err = GM_TOPOL_range(a, b, &o, &result, &r);
+    *found = !err && result == GM_RESULT_range_found;
+    if (*found) {
+        if (distance) *distance = r.distance;
+        if (nearest) *nearest = tagGPosition{r.end[1].vector.coord[0], r.end[1].vector.coord[1], r.end[1].vector.coord[2]};
+        if (topology) *topology = r.end[1].topology;
+    }
+    return err;
+}
+int TopolRangeVector(int a, const tagGPosition& p, bool* found, double* distance, tagGPosition* nearest) {
+    GM_range_o_t o{};
+    o.o_t_version = 1;
+    o.bound_1 = o.bound_2 = GM_RANGE_bound_none;
+    int result = 0;
+    GM_range_t r{};
+    const int err = GM_TOPOL_range_vector(a, GM_vector_t{{p.x, p.y, p.z}}, &o, &result, &r);
+    *found = !err && result == GM_RESULT_range_found;
+    if (*found) {
+        if (distance) *distance = r.distance;
+        if (nearest) *nearest = tagGPosition{r.end[0].vector.coord[0], r.end[0].vector.coord[1], r.end[0].vector.coord[2]};
+    }
+    return err;
+}
+int PointCreate(const tagGPosition& p, int* point) {
+    GM_POINT_sf_t sf{{{p.x, p.y, p.z}}};
+    return GM_POINT_create(&sf, point);
+}
+int EdgeImprintPoint(int edge, int point, int* vertex, int* newEdge) {
+    return GM_EDGE_imprint_point(edge, point, vertex, newEdge);
+}
+int CurveTangentAt(int curve, const tagGPosition& p, tagGVector* tangent) {
+    double t = 0;
+    if (int err = GM_CURVE_parameterise_vector(curve, GM_vector_t{{p.x, p.y, p.z}}, &t)) return err;
+    GM_vector_t at{}, tan{};
+    if (int err = GM_CURVE_eval_with_tangent(curve, t, 0, &at, &tan)) return err;
+    *tangent = tagGVector{tan.coord[0], tan.coord[1], tan.coord[2]};
+    return GM_ERR_OK;
+}
+int ListTags(int list, std::vector<int>& tags) {
+    tags.clear();
+    int length = 0, fail = 0;
+    COLIST(&list, &length, &fail);
+    if (fail || length == 0) return fail;
+    tags.resize((size_t)length);
+    const int one = 1;
+    GTTGLI(&list, &one, &length, tags.data(), &fail);
+    if (fail) tags.clear();
+    return fail;
+}
+int SewBodies(const std::vector<int>& bodies, double gap, int* sewn) {
+    int nUnsewn = 0;
+    KernelArray unsewn;
+    const int err = GM_BODY_sew_bodies((int)bodies.size(), bodies.data(), gap, sewn, &nUnsewn, unsewn.As<int>());
+    if (err) return err;
+    return nUnsewn ? GM_ERR_general : GM_ERR_OK;
+}
+int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve) { return GM_BCURVE_create(&sf, curve); }
+int CurveMakeWholeWireBody(int curve, int* body) {
+    GM_interval_t iv{};
+    if (int err = GM_CURVE_ask_interval(curve, &iv)) return err;
+    return GM_CURVE_make_wire_body(curve, iv, body);
+}
+int BodyMakeLofted(int n, const int* profiles, const int* starts, const GM_BODY_make_lofted_body_o_t& options,
+                   GM_BODY_make_lofted_body_r_t* results) {
+    return FuBodyMakeLofted(n, profiles, starts, &options, results);
 }
 
 }  // namespace pf

@@ -191,6 +191,45 @@ int TopolDeleteRedundant(int entity);                        // GM_TOPOL_delete_
 int TopolClash(int a, int b, bool* clash, int* firstType);   // GM_TOPOL_clash, option record version 2
 int TransmitBody(int body, const std::string& path);         // GM_PART_transmit, text format
 
+// ---- loft sections and the loft through profiles ------------------------------
+int BodyAskFirstEdge(int body, int* edge);                   // GM_BODY_ask_first_edge
+int BodyReverseOrientation(int body);                        // GM_BODY_reverse_orientation
+int BodySimplifyGeom(int body);                              // GM_BODY_simplify_geom
+int EdgeReverse(int edge);                                   // GM_EDGE_reverse
+int EdgePropagateOrientation(int edge);                      // GM_EDGE_propagate_orientation
+int EdgeAskFirstFin(int edge, int* fin);                     // GM_EDGE_ask_fins: the first (0 when none)
+// GM_VERTEX_ask_oriented_edges: senses[k] true when edge k ends at the vertex.
+int VertexAskOrientedEdges(int vertex, std::vector<int>& edges, std::vector<bool>& senses);
+int FinIsPositive(int fin, bool* positive);                  // GM_FIN_is_positive
+int FinAskEdge(int fin, int* edge);                          // GM_FIN_ask_edge
+int FinAskFace(int fin, int* face);                          // GM_FIN_ask_face
+int FinAskNextOfEdge(int fin, int* next);                    // GM_FIN_ask_next_of_edge
+int VertexPrecision(int vertex, double* precision);          // GM_VERTEX_ask_precision
+int CurveAskParam(int curve, GM_CURVE_param_sf_t* param);    // GM_CURVE_ask_param
+int EdgeIsRing(int edge, bool* ring);                        // GM_EDGE_ask_type: not an open edge
+// The nearest point of one entity to another (GM_TOPOL_range, option record
+// version 2): found false when the kernel reports no minimum.
+int TopolRange(int a, int b, bool* found, double* distance, tagGPosition* nearest, int* topology);
+// The nearest point of an entity to a position (GM_TOPOL_range_vector, version 1).
+int TopolRangeVector(int a, const tagGPosition& p, bool* found, double* distance, tagGPosition* nearest);
+int PointCreate(const tagGPosition& p, int* point);         // GM_POINT_create
+int EdgeImprintPoint(int edge, int point, int* vertex, int* newEdge);  // GM_EDGE_imprint_point
+// The unit tangent of a curve at a position on it (GM_CURVE_parameterise_vector,
+// GM_CURVE_eval_with_tangent).
+int CurveTangentAt(int curve, const tagGPosition& p, tagGVector* tangent);
+// The tags of a kernel tag list (COLIST, GTTGLI).
+int ListTags(int list, std::vector<int>& tags);
+// GM_BODY_sew_bodies within the gap; a body left unsewn is a failure
+// (GM_ERR_general). sewn: the result body.
+int SewBodies(const std::vector<int>& bodies, double gap, int* sewn);
+int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve);      // GM_BCURVE_create
+// A wire body of the curve over its whole interval (GM_CURVE_ask_interval,
+// GM_CURVE_make_wire_body).
+int CurveMakeWholeWireBody(int curve, int* body);
+// FuBodyMakeLofted: the loft through profiles from their start vertices.
+int BodyMakeLofted(int n, const int* profiles, const int* starts, const GM_BODY_make_lofted_body_o_t& options,
+                   GM_BODY_make_lofted_body_r_t* results);
+
 // ---- session and partitions ------------------------------------------------------
 int SetGeneralTopology(bool on);                             // GM_SESSION_set_general_topology
 // The version-10 option record of a body boolean (FuBodyBoolean,

@@ -59,4 +59,7 @@ HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, 
 }
 bool IsNamed(int entity) { return NmIsNamed(entity) != 0; }
 
+// ---- loft sections ----
+HRESULT RemoveNamesOfClass(int body, int cls, int flags) { return NmRemoveNamesOfClass(body, cls, flags); }
+
 }  // namespace pf

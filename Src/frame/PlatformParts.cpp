@@ -152,4 +152,14 @@ int TransmitDiagnosticBody(int body, const std::string& name) {
 }
 bool TestProxyForFeature(IUnknown* domain, IUnknown* proxy) { return FsTestProxyForFeature(domain, proxy) != 0; }
 
+// ---- loft sections ----
+int WireIsOpen(int body, bool* open, int* end1, int* end2) {
+    int isOpen = 0, a = 0, b = 0;
+    const int err = QX_WIRE_is_open(body, &isOpen, &a, &b);
+    if (open) *open = isOpen != 0;
+    if (end1) *end1 = a;
+    if (end2) *end2 = b;
+    return err;
+}
+
 }  // namespace pf

@@ -120,4 +120,8 @@ std::FILE* AppendDiagnosticFile(const char* name);                       // JOpe
 // GM_PART_transmit of a body (text format) as "<name>.kxt_txt" there.
 int TransmitDiagnosticBody(int body, const std::string& name);
 
+// ---- loft sections ----
+// QX_WIRE_is_open: whether the wire body is open, with its two end vertices.
+int WireIsOpen(int body, bool* open, int* end1, int* end2);
+
 }  // namespace pf

@@ -6,6 +6,7 @@
 #include <entlist/taglist.h>
 #include <featutil/featutil.h>
 #include <featutil/fu_heavy.h>
+#include <featutil/fu_geometry.h>
 
 namespace pf {
 
@@ -63,5 +64,21 @@ int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& o
 }
 
 bool IsWarningStatus(int status) { return FuIsWarningStatus(status) != 0; }
+
+// ---- loft sections ----
+int ExtractEdgeChain(TAG_LIST* edges, TAG_LIST* chain, int flag, double tolerance) {
+    return FuExtractEdgeChain(edges, chain, flag, tolerance);
+}
+int EdgeMakeWireBody(const std::vector<int>& edges, const GM_EDGE_make_wire_body_o_t& options, int* body) {
+    return FuEdgeMakeWireBody((int)edges.size(), edges.data(), &options, body, nullptr);
+}
+int CheckBody(int body, int* faults) {
+    int n = 0;
+    GM_check_fault_t* f = nullptr;
+    const int err = FuCheckBody(body, &n, &f);
+    if (f) GM_MEMORY_free(f);
+    if (faults) *faults = n;
+    return err;
+}
 
 }  // namespace pf

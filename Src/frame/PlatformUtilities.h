@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class TAG_LIST;
+
 namespace pf {
 
 bool DebugFlag(int flag);                                                // FuAskDebugFlag
@@ -34,5 +36,14 @@ int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& o
 
 // Whether a feature status is a warning whose result stands (FuIsWarningStatus).
 bool IsWarningStatus(int status);
+
+// ---- loft sections ----
+// FuExtractEdgeChain: moves one connected chain of the edges into chain;
+// the number of edges moved.
+int ExtractEdgeChain(TAG_LIST* edges, TAG_LIST* chain, int flag, double tolerance);
+// FuCheckBody: the number of faults the check finds (faults freed).
+// FuEdgeMakeWireBody: a wire body of copies of the edges (tracking dropped).
+int EdgeMakeWireBody(const std::vector<int>& edges, const GM_EDGE_make_wire_body_o_t& options, int* body);
+int CheckBody(int body, int* faults);
 
 }  // namespace pf

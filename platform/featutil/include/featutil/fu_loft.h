@@ -16,4 +16,12 @@ int FuAskLoftVertexAttdef(int* attdef);
 int FuBodyFillHole(int sheet, int n_edges, const int* edges, double tolerance, const GM_BODY_fill_hole_o_t* options,
                    GM_track_r_t* tracking, int* status, int* new_body, int* reserved);
 
+// ---- the loft through profiles ----
+
+// The loft through n profiles from their start vertices
+// (GM_BODY_make_lofted_body), journalled under debug flag 17 with the
+// caller's kernel-call label.
+int FuBodyMakeLofted(int n, const int* profiles, const int* start_vertices, const GM_BODY_make_lofted_body_o_t* options,
+                     GM_BODY_make_lofted_body_r_t* results);
+
 }  // extern "C"

@@ -556,6 +556,124 @@ typedef struct GM_BODY_sweep_o6_s {
     int profile_law;                  // 23290
 } GM_BODY_sweep_o6_t;
 
+// ---- loft through profiles ---------------------------------------------------------
+
+// The vertex matches of a loft: one match per pair of consecutive profiles;
+// a match names the profile body and pairs (vertex of this profile, the
+// vertex of the next profile that joins it). The arrays are kernel memory.
+typedef struct GM_BODY_vertex_match_s {
+    GM_tag_t body;
+    int n_pairs;
+    GM_tag_t* pairs;  // 2 * n_pairs tags
+} GM_BODY_vertex_match_t;
+
+typedef struct GM_BODY_vertex_matches_s {
+    int n_matches;
+    GM_BODY_vertex_match_t* matches;
+} GM_BODY_vertex_matches_t;
+
+enum {
+    GM_LOFT_periodic_no = 18020,
+    GM_LOFT_periodic_yes = 18021,
+    GM_LOFT_clamp_default = 21531,
+    GM_LOFT_clamp_alternative = 21532,
+    GM_LOFT_derivative_none = 21540,
+    GM_LOFT_derivative_vectors = 21541,
+    GM_LOFT_derivative_faces = 21542,
+    GM_LOFT_derivative_plane_normal = 21543,
+    GM_LOFT_guide_method = 21520,
+    GM_LOFT_guide_method_old = 21521,
+    GM_LOFT_surface_unisurf = 21830,
+    GM_LOFT_surface_default = 21831,
+
+    // Statuses of the loft.
+    GM_LOFT_ok = 21550,
+    GM_LOFT_failed = 21551,            // OCCT could not build the lateral surface
+    GM_LOFT_unsupported = 21552,       // a constraint this layer does not build
+    GM_LOFT_bad_profile = 21553,       // a profile is not one chain (or a point inside)
+    GM_LOFT_invalid_result = 21554,    // the result fails the validity check
+    GM_LOFT_bad_matches = 21555,       // matches inconsistent, crossing or off the profiles
+    GM_LOFT_match_counts = 21556,      // matched vertices enclose unequal edge counts
+    GM_LOFT_caps_failed = 21557,       // the end faces could not be sewn to the sides
+    GM_LOFT_track_lateral = 21506,     // tracking kind: a lateral face (originals: edges)
+    GM_LOFT_track_cap = 21507,         // tracking kind: a cap face (original: the face)
+};
+
+// One end of the loft: its clamp and derivative conditions. vectors hold
+// one derivative per profile vertex (21541) or the plane normal (21543);
+// faces and edges the tangent faces along the profile edges (21542);
+// magnitudes one per vertex.
+typedef struct GM_BODY_loft_end_s {
+    int clamp;                     // GM_LOFT_clamp_*
+    int derivative;                // GM_LOFT_derivative_*
+    int n_vectors;
+    const GM_vector_t* vectors;
+    int n_magnitudes;
+    const double* magnitudes;
+    int n_faces;
+    const GM_tag_t* faces;
+    const GM_tag_t* edges;
+    double reserved[4];
+} GM_BODY_loft_end_t;
+
+// Option record of the loft through profiles, in the kernel's field order
+// (native pointers).
+typedef struct GM_BODY_make_lofted_body_o_s {
+    int o_t_version;               // 15
+    int periodic;                  // GM_LOFT_periodic_*
+    GM_BODY_loft_end_t start;
+    GM_BODY_loft_end_t end;
+    int n_guides;
+    const GM_tag_t* guides;        // guide wire bodies
+    int guide_method;              // 21520 (21521)
+    int surface_kind;              // 21830, 21831
+    GM_BODY_vertex_matches_t vertex_matches;
+    int reserved;
+    int n_clamps;                  // guide clamp records
+    const void* clamps;
+    const int* clamp_guides;
+    double tolerance;              // 1e-5 (1e-6 from feature version 5)
+    unsigned char tolerance_given;
+    int version_token_1;           // 22520 .. 22523
+    int version_token_2;           // 22770, 22771
+    unsigned char flag_1;
+    int update;                    // 23020, 23021
+    unsigned char flag_2;
+    unsigned char flag_3;
+} GM_BODY_make_lofted_body_o_t;
+
+// One tracking record of a loft or sweep: where product entities came from.
+typedef struct GM_BODY_tracking_s {
+    int track;                     // GM_LOFT_track_*
+    int n_sources;
+    GM_tag_t* sources;
+    int n_products;
+    GM_tag_t* products;
+} GM_BODY_tracking_t;
+
+// Result record of the loft.
+typedef struct GM_BODY_make_lofted_body_r_s {
+    int status;                    // GM_LOFT_ok or a failure status
+    int failure_entity;            // an entity that explains a failure, or 0
+    GM_tag_t body;                 // the lofted body (0 on failure)
+    int n_tracks;
+    GM_BODY_tracking_t* tracks;    // kernel memory
+    int reserved[3];
+} GM_BODY_make_lofted_body_r_t;
+
+// Lofts through n profile bodies (wire bodies; sheet bodies, whose faces cap
+// an end; minimum bodies for a point at either end), each taken from its
+// start vertex (0: its own first vertex). The profiles are left as they
+// are; the result is a new body: a solid when both ends are capped or
+// points, else a sheet. Answers a kernel error for bad arguments; otherwise
+// GM_ERR_OK with results->status saying whether the loft was made.
+// Tracking: one record per lateral face (originals: the profile edges of
+// its column) and per cap face (original: the profile face).
+int GM_BODY_make_lofted_body(int n_profiles, const GM_tag_t* profiles, const GM_tag_t* start_vertices,
+                             const GM_BODY_make_lofted_body_o_t* options, GM_BODY_make_lofted_body_r_t* results);
+// Frees the tracking arrays of the result record and clears them (the body stays).
+int GM_BODY_make_lofted_body_r_f(GM_BODY_make_lofted_body_r_t* results);
+
 }  // extern "C"
 
 // ---- blends ------------------------------------------------------------------------

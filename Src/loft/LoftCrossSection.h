@@ -1,0 +1,162 @@
+// The cross sections of a lofted or swept feature: one section
+// (JMLoftCrossSection: its bodies, its edges in chain order, its fins and
+// vertices in loop order, its start point and plane) and the ordered set of
+// them (JMLoftCrossSections) with the arrays and vertex matches the kernel
+// loft takes. Both classes are exported.
+#pragma once
+
+#include <com/com.h>
+#include <entlist/taglist.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_ops.h>
+#include <mathcore/mathcore.h>
+
+#include <tarnbrook/loft_records.h>
+
+#include <vector>
+
+#include "frame/FaceToEdgeMap.h"
+
+// Kernel body types as the sections test them.
+enum {
+    kLoftBodySheet = GM_BODY_type_sheet,
+    kLoftBodyMinimum = GM_BODY_type_minimum,
+    kLoftBodyWire = GM_BODY_type_wire,
+};
+
+class JMLoftCrossSection {
+public:
+    JMLoftCrossSection();
+    ~JMLoftCrossSection();
+    JMLoftCrossSection(const JMLoftCrossSection&) = delete;
+    JMLoftCrossSection& operator=(const JMLoftCrossSection&) = delete;
+
+    // Empties the section: deletes its bodies and the tangent sheets it
+    // owns, frees its arrays; every freed field is zeroed. 0.
+    int Clear();
+
+    // Sets the section from a body (the body itself, or a copy with the
+    // copy flag): a minimum body of one vertex is a point section; a wire or
+    // sheet gives the ordered edges, start point and plane point. 0 or E_FAIL.
+    HRESULT SetCrossSection(int body, int copy, unsigned long version, unsigned long type);
+
+    // The body in use: the face sheet body of a closed section picked on
+    // faces, else the working body.
+    int GetWorkingBody();
+    // The origin in use, by the same rule.
+    int GetWorkingOrigin() const;
+    void GetPlaneNormal(tagGUnitVector* normal) const { *normal = planeNormal; }
+    int GetEdges(TAG_LIST* out) const;
+    int GetOrderedEdgeCount() const { return orderedEdges.Count(); }
+    int ComputeStartPoint(tagGPosition* out) const;
+    // The plane point: the mean of points spread along the section's edges.
+    int ComputePlanePoint(tagGPosition* out) const;
+
+    // A new kernel array (GM_MEMORY_alloc, the caller frees it) of the fins
+    // in loop order from the start point; null on failure.
+    int* GetOrderedFins(bool makePositive);
+    // The vertex after v along the section, or 0.
+    int GetNextVertex(int vertex, int* edge, int* fin);
+    // The vertices in order from the origin into a new kernel array
+    // (*vertices is freed first). 0 or E_FAIL.
+    HRESULT GetOrderedVertices(int* count, int** vertices);
+
+    int Reverse();
+    int MakeFlowOutOfOrigin();
+    HRESULT MakeWireBody(bool* inside, int unused, unsigned long type);
+
+    // Fields, in order.
+    TAG_LIST faceTokens;
+    TAG_LIST tokenFaces;
+    TAG_LIST orderedEdges;
+    int workingBody = 0;
+    int faceSheetBody = 0;
+    TAG_LIST loopFins;
+    int* orderedFinCache = nullptr;
+    int originVertex = 0;
+    int faceBodyOriginVertex = 0;
+    int innerFin = 0;
+    int startFin = 0;
+    int reversed = 0;
+    int singlePeriodicEdge = 0;
+    int pointSection = 0;
+    tagGPosition startPoint{0, 0, 0};
+    tagGPosition planePoint{0, 0, 0};
+    tagGUnitVector planeNormal{0, 0, 0};
+    double (*vertexDirections)[3] = nullptr;
+    int vertexDirectionCount = 0;
+    int* tangentFaces = nullptr;
+    int* tangentEdges = nullptr;
+    int tangentCount = 0;
+    int closed = 1;
+    unsigned char ownsTangentBodies = 1;
+    int keepCopyTokens = 1;
+};
+
+// One vertex map: a vertex per section (0 where none is known yet).
+using LoftVertexMap = std::vector<int>;
+
+class JMLoftCrossSections {
+public:
+    JMLoftCrossSections() = default;
+    ~JMLoftCrossSections();
+    JMLoftCrossSections(const JMLoftCrossSections&) = delete;
+    JMLoftCrossSections& operator=(const JMLoftCrossSections&) = delete;
+
+    // Empties the set and makes n sections (n < 1: an empty set). 1, or 0
+    // when memory runs out.
+    int Init(long n);
+    // Destroys the sections, the spine and path curves, the vertex maps and
+    // the read-only caches.
+    void Reset();
+
+    long GetCount();
+    // The section at the index; -1 is the last one. An index out of range
+    // gives null (and asserts in debug builds).
+    JMLoftCrossSection* operator[](long index);
+    int* GetReadOnlyCrossSections();
+    int* GetReadOnlyOrigins();
+    int VerifyWireCrossSectionFlowOutOfOrigin();
+    HRESULT CollectFaceTokens(int body, TAG_LIST* tokens, TAG_LIST* faces);
+    HRESULT CollectEdgeTokens(int body, TAG_LIST* tokens, TAG_LIST* edges, int* unique);
+    int AreAllVertexMapsEqual(const int* vertices) const;
+    int SharesVertexWithFirstMap(const int* vertices) const;
+    int CreateVertexMatches(GM_BODY_vertex_matches_s* matches);
+    HRESULT MapLoftFacesAndCheckBody(GM_BODY_make_lofted_body_r_t* result, tagJMFaceToEdgeMap** map, int* body);
+    HRESULT CreateBodyAndAttributeSet(QX_SKIN_OUT* skin, int sectionCount, QX_PROFILE_CVS* sections, int pathCount,
+                                      QX_PROFILE_CVS* paths, tagJMFaceToEdgeMap** map, TAG_LIST* startCaps,
+                                      TAG_LIST* endCaps, int& body, int replaceCaps);
+
+    // Fields, in order.
+    long count = 0;
+    JMLoftCrossSection* sections = nullptr;
+    int* readOnlyBodies = nullptr;
+    int* readOnlyOrigins = nullptr;
+    int closed = 0;
+    int spine = 0;
+    int pathCurve = 0;
+    int spineGiven = 0;
+    int reserved = 0;
+    std::vector<LoftVertexMap> vertexMaps;
+    unsigned char option0 = 0;
+    unsigned char openToClosed = 0;
+    unsigned char singleSection = 0;
+};
+
+namespace loft {
+
+// Reverses one section body: a wire by its first edge and propagation, a
+// sheet by its orientation; other types are left. The kernel error.
+int ReverseSectionBody(int body);
+// Keeps the boundary wire of a sheet body, oriented as the boundary ran.
+int SheetBodyToWireBody(int sheet);
+// 1 when the entities belong to more than one body.
+int AreEntitiesOnSeveralBodies(const TAG_LIST& entities);
+
+}  // namespace loft
+
+extern "C" {
+// Frees the pair arrays and the match array of a vertex-match set; null is
+// ignored.
+void JMFreeVertexMatches(GM_BODY_vertex_matches_s* matches);
+}

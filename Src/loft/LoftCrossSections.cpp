@@ -1,0 +1,338 @@
+// The ordered set of loft cross sections: sizing, indexing, the read-only
+// arrays of the kernel loft, flow out of the origins, face and edge tokens,
+// vertex-map tests, the kernel vertex matches, and the body made from a
+// kernel loft or a skin output.
+#include "loft/LoftCrossSection.h"
+
+#include <cassert>
+#include <cstring>
+#include <new>
+
+#include "frame/FrameReport.h"
+#include "frame/Platform.h"
+#include "frame/TokenAttributes.h"
+#include "loft/CurveSimplify.h"
+#include "loft/LoftEdgeOps.h"
+#include "loft/LoftFaceMaps.h"
+
+namespace {
+
+// The body check of the loft code (debug flag 1): any fault is a failure.
+HRESULT checkAndSimplify(int body) {
+    if (pf::DebugFlag(1)) {
+        int faults = 0;
+        if (pf::CheckBody(body, &faults) || faults) return E_FAIL;
+    }
+    return pf::BodySimplifyGeom(body) == GM_ERR_OK ? S_OK : E_FAIL;
+}
+
+}  // namespace
+
+JMLoftCrossSections::~JMLoftCrossSections() { Reset(); }
+
+int JMLoftCrossSections::Init(long n) {
+    Reset();
+    if (n < 1) return 1;
+    sections = new (std::nothrow) JMLoftCrossSection[(size_t)n + 1];
+    if (!sections) return 0;
+    count = n;
+    return 1;
+}
+
+void JMLoftCrossSections::Reset() {
+    delete[] sections;
+    sections = nullptr;
+    count = 0;
+    if (pathCurve) pf::DeleteIfAlive(pathCurve);
+    pathCurve = 0;
+    if (spine) pf::DeleteIfAlive(spine);
+    spine = 0;
+    vertexMaps.clear();
+    delete[] readOnlyBodies;
+    readOnlyBodies = nullptr;
+    delete[] readOnlyOrigins;
+    readOnlyOrigins = nullptr;
+}
+
+long JMLoftCrossSections::GetCount() { return count; }
+
+JMLoftCrossSection* JMLoftCrossSections::operator[](long index) {
+    if (index == -1) index = count - 1;
+    assert(index >= 0 && index < count);
+    if (index < 0 || index >= count || !sections) return nullptr;
+    return &sections[index];
+}
+
+int* JMLoftCrossSections::GetReadOnlyCrossSections() {
+    if (readOnlyBodies) return readOnlyBodies;
+    readOnlyBodies = new (std::nothrow) int[(size_t)count + 1]();
+    if (!readOnlyBodies) return nullptr;
+    for (long i = 0; i < count; ++i) {
+        const int body = sections[i].GetWorkingBody();
+        pf::RemoveNamesOfClass(body, GM_CLASS_face, 1);
+        std::vector<int> faces;
+        if (pf::BodyAskFaces(body, faces) == GM_ERR_OK)
+            for (int f : faces) {
+                int surface = 0;
+                if (pf::FaceAskSurface(f, &surface) != GM_ERR_OK || !surface) pf::FaceDeleteFromSheet(f);
+            }
+        readOnlyBodies[i] = body;
+    }
+    return readOnlyBodies;
+}
+
+int* JMLoftCrossSections::GetReadOnlyOrigins() {
+    if (readOnlyOrigins) return readOnlyOrigins;
+    readOnlyOrigins = new (std::nothrow) int[(size_t)count + 1]();
+    if (!readOnlyOrigins) return nullptr;
+    for (long i = 0; i < count; ++i) readOnlyOrigins[i] = sections[i].GetWorkingOrigin();
+    return readOnlyOrigins;
+}
+
+int JMLoftCrossSections::VerifyWireCrossSectionFlowOutOfOrigin() {
+    int result = 1;
+    for (long i = 0; i < count; ++i) {
+        result = sections[i].MakeFlowOutOfOrigin();
+        if (!result) break;
+    }
+    return result;
+}
+
+HRESULT JMLoftCrossSections::CollectFaceTokens(int body, TAG_LIST* tokens, TAG_LIST* faces) {
+    tokens->Destroy();
+    faces->Destroy();
+    std::vector<int> all;
+    if (pf::BodyAskFaces(body, all)) return S_OK;
+    for (int f : all) {
+        int first = 0;
+        const int r = JMAttributeHasTokenAttribute(f, nullptr, &first);
+        if (r == 1) continue;
+        if (r != 0) break;
+        tokens->AddNoCheck(first);
+        faces->AddNoCheck(f);
+    }
+    return S_OK;
+}
+
+HRESULT JMLoftCrossSections::CollectEdgeTokens(int body, TAG_LIST* tokens, TAG_LIST* edges, int* unique) {
+    tokens->Destroy();
+    edges->Destroy();
+    if (unique) *unique = 1;
+    int attdef = 0;
+    if (!JMMonikerTableGetAttribDef(&attdef) || !attdef) return E_FAIL;
+    std::vector<int> all;
+    if (pf::BodyAskEdges(body, all)) return E_FAIL;
+    for (int e : all) {
+        int token = 0;
+        const int r = JMAttributeHasTokenAttribute(e, nullptr, &token);
+        if (r == 1) continue;
+        if (r != 0) return E_FAIL;
+        if (tokens->Contains(token) && unique) *unique = 0;
+        tokens->AddNoCheck(token);
+        edges->AddNoCheck(e);
+    }
+    return S_OK;
+}
+
+int JMLoftCrossSections::AreAllVertexMapsEqual(const int* vertices) const {
+    for (const LoftVertexMap& m : vertexMaps)
+        for (long i = 0; i < count && i < (long)m.size(); ++i)
+            if (m[(size_t)i] != vertices[i]) return 0;
+    return 1;
+}
+
+int JMLoftCrossSections::SharesVertexWithFirstMap(const int* vertices) const {
+    if (vertexMaps.empty()) return 0;
+    const LoftVertexMap& m = vertexMaps.front();
+    for (long i = 0; i < count && i < (long)m.size(); ++i)
+        if (m[(size_t)i] == vertices[i]) return 1;
+    return 0;
+}
+
+int JMLoftCrossSections::CreateVertexMatches(GM_BODY_vertex_matches_s* matches) {
+    if (!matches || count <= 1) return 1;
+    if (vertexMaps.size() == 1 && !singleSection) return 1;
+    const int n = closed ? (int)count : (int)count - 1;
+    void* block = nullptr;
+    if (pf::MemoryAlloc(sizeof(GM_BODY_vertex_match_t) * (size_t)n, &block) || !block) return 0;
+    matches->matches = static_cast<GM_BODY_vertex_match_t*>(block);
+    matches->n_matches = n;
+    std::memset(matches->matches, 0, sizeof(GM_BODY_vertex_match_t) * (size_t)n);
+    const size_t room = vertexMaps.size();
+    for (int i = 0; i < n; ++i) {
+        GM_BODY_vertex_match_t& m = matches->matches[i];
+        m.body = sections[i].GetWorkingBody();
+        void* pairs = nullptr;
+        if (room == 0 || pf::MemoryAlloc(sizeof(GM_tag_t) * 2 * room, &pairs) || !pairs) {
+            JMFreeVertexMatches(matches);
+            return 0;
+        }
+        m.pairs = static_cast<GM_tag_t*>(pairs);
+        const size_t partner = closed && i == n - 1 ? 0 : (size_t)i + 1;
+        for (const LoftVertexMap& map : vertexMaps) {
+            if (map.size() <= partner || map.size() <= (size_t)i || (size_t)m.n_pairs >= room) {
+                JMFreeVertexMatches(matches);
+                return 0;
+            }
+            const int a = map[(size_t)i], b = map[partner];
+            bool repeated = false;
+            for (int k = 0; k < m.n_pairs; ++k) repeated = repeated || (m.pairs[2 * k] == a && m.pairs[2 * k + 1] == b);
+            if (repeated) continue;
+            m.pairs[2 * m.n_pairs] = a;
+            m.pairs[2 * m.n_pairs + 1] = b;
+            ++m.n_pairs;
+        }
+        if (m.n_pairs == 0) {
+            JMFreeVertexMatches(matches);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+HRESULT JMLoftCrossSections::MapLoftFacesAndCheckBody(GM_BODY_make_lofted_body_r_t* result, tagJMFaceToEdgeMap** map,
+                                                      int* body) {
+    const HRESULT hr = JMFaceToEdgeMapFromLoftTracking(result, this, map);
+    if (FAILED(hr)) return hr;
+    *body = result->body;
+    if (FAILED(checkAndSimplify(*body))) return E_FAIL;
+    return hr;
+}
+
+HRESULT JMLoftCrossSections::CreateBodyAndAttributeSet(QX_SKIN_OUT* skin, int sectionCount, QX_PROFILE_CVS* sectionRecords,
+                                                       int pathCount, QX_PROFILE_CVS* paths, tagJMFaceToEdgeMap** map,
+                                                       TAG_LIST*, TAG_LIST* endCaps, int& body, int replaceCaps) {
+    TAG_LIST skinStart, skinEnd;
+    if (JMFaceToEdgeMapFromSkinOut(sectionCount, sectionRecords, pathCount, paths, skin, map, &skinStart, &skinEnd))
+        return E_FAIL;
+    int next = (*map)->count;
+    if (skin->sheetCount && skin->sheetList) {
+        std::vector<int> sheets;
+        if (pf::ListTags(skin->sheetList, sheets)) return E_FAIL;
+        if (sheets.empty()) return E_FAIL;  // no sheet: nothing to make a body of
+        const int length = (int)sheets.size();
+        int startSheet = -1, endSheet = -1;
+        for (int i = 0; i < length; ++i) {
+            JMSimplifyBodyBoundaries(sheets[(size_t)i]);
+            std::vector<int> faces;
+            if (pf::BodyAskFaces(sheets[(size_t)i], faces)) return E_FAIL;
+            if (faces.empty()) continue;
+            if (startSheet < 0 && skinStart.Contains(faces[0])) startSheet = i;
+            if (endSheet < 0 && skinEnd.Contains(faces[0])) endSheet = i;
+        }
+        // the faces of the end caps; only caps that are one face are mapped
+        int startFace = 0, endFace = 0;
+        bool endMapped = false;
+        if (!closed && replaceCaps) {
+            // caps of the sections themselves replace the skin's: the
+            // section sheets are copied, so a failed copy keeps the skin cap
+            for (int end = 0; end < 2; ++end) {
+                if (end == 1 && count < 2) break;
+                JMLoftCrossSection& s = sections[end == 0 ? 0 : count - 1];
+                int cap = 0;
+                const int source = s.GetWorkingBody();
+                int type = 0;
+                const bool sheet = pf::BodyAskType(source, &type) == GM_ERR_OK && type == kLoftBodySheet;
+                if (sheet && pf::Copy(source, &cap) == GM_ERR_OK && (end == 1 || !loft::ReverseSectionBody(cap))) {
+                    int& slot = end == 0 ? startSheet : endSheet;
+                    if (slot >= 0) {
+                        pf::DeleteIfAlive(sheets[(size_t)slot]);
+                        sheets[(size_t)slot] = cap;
+                    } else {
+                        sheets.push_back(cap);
+                        slot = (int)sheets.size() - 1;
+                    }
+                } else {
+                    pf::DeleteIfAlive(cap);
+                    if ((end == 0 ? startSheet : endSheet) < 0) return E_FAIL;
+                }
+                std::vector<int> faces;
+                if (pf::BodyAskFaces(sheets[(size_t)(end == 0 ? startSheet : endSheet)], faces)) return E_FAIL;
+                if (end == 0 && faces.size() == 1) startFace = faces[0];
+                if (end == 1) {
+                    endMapped = faces.size() == 1;
+                    if (endMapped) endFace = faces[0];
+                    else if (endCaps)
+                        for (int f : faces) endCaps->Add(f);
+                }
+            }
+        }
+        // sewing keeps the faces of the first sheet only: the others are
+        // known again by their middle points
+        std::vector<std::pair<int, tagGPosition>> middles;
+        for (int sheet : sheets) {
+            std::vector<int> faces;
+            if (pf::BodyAskFaces(sheet, faces)) return E_FAIL;
+            for (int f : faces) {
+                double m[3];
+                if (pf::FaceMidPoint(f, m)) return E_FAIL;
+                middles.emplace_back(f, tagGPosition{m[0], m[1], m[2]});
+            }
+        }
+        if (sheets.size() == 1) {
+            body = sheets[0];
+        } else {
+            int sewn = 0;
+            if (pf::SewBodies(sheets, 1e-5, &sewn)) return E_FAIL;
+            // one body is one shell: sheets that did not meet stay apart
+            std::vector<int> shells;
+            if (pf::AskTopolOfClass(sewn, GM_CLASS_shell, shells) || shells.size() != 1) {
+                body = sewn;
+                return E_FAIL;
+            }
+            body = sewn;
+            std::vector<int> faces;
+            if (pf::BodyAskFaces(body, faces)) return E_FAIL;
+            auto renamed = [&](int old) {
+                tagGPosition at{};
+                for (auto& [f, p] : middles)
+                    if (f == old) at = p;
+                for (int f : faces) {
+                    double m[3];
+                    if (pf::FaceMidPoint(f, m) == GM_ERR_OK && McDistance(tagGPosition{m[0], m[1], m[2]}, at) < 1e-6)
+                        return f;
+                }
+                return old;
+            };
+            for (int i = 0; i < (*map)->count; ++i) (*map)->faces[i] = renamed((*map)->faces[i]);
+            startFace = startFace ? renamed(startFace) : 0;
+            endFace = endFace ? renamed(endFace) : 0;
+            if (endCaps) {
+                std::vector<int> caps = pf::TagsOf(*endCaps);
+                endCaps->Destroy();
+                for (int f : caps) endCaps->Add(renamed(f));
+            }
+        }
+        for (int f : {startFace, endFace}) {
+            if (!f || (f == endFace && !endMapped)) continue;
+            std::vector<int> edges;
+            if (pf::FaceAskEdges(f, edges)) return E_FAIL;
+            tagJMFaceToEdgeMap* m = *map;
+            m->faces[next] = f;
+            m->edgeCounts[next] = (int)edges.size();
+            m->edges[next] = new (std::nothrow) int[edges.size() + 1]();
+            if (!m->edges[next]) return E_FAIL;
+            std::copy(edges.begin(), edges.end(), m->edges[next]);
+            m->count = ++next;
+        }
+    } else {
+        body = skin->body;
+        skin->body = 0;
+        const int err = JMMakeToroidSheetBodySolid(body);
+        if (err && err != loft::kNotTwoRegions) return E_FAIL;
+    }
+    return checkAndSimplify(body);
+}
+
+extern "C" void JMFreeVertexMatches(GM_BODY_vertex_matches_s* matches) {
+    if (!matches) return;
+    if (matches->matches) {
+        for (int i = 0; i < matches->n_matches; ++i) {
+            if (matches->matches[i].pairs) GM_MEMORY_free(matches->matches[i].pairs);
+            matches->matches[i].pairs = nullptr;
+        }
+        GM_MEMORY_free(matches->matches);
+    }
+    matches->matches = nullptr;
+    matches->n_matches = 0;
+}

@@ -1,0 +1,230 @@
+// Questions about candidate loft sections and guides, and the vertices of a
+// body at a point.
+#include "loft/LoftQueries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "frame/FrameReport.h"
+#include "frame/Platform.h"
+
+namespace {
+
+constexpr double kTouchDistance = 1e-5;
+constexpr double kDefaultVertexTolerance = 1e-8;
+constexpr int kNoVertex = 3;
+constexpr int kNoBody = 999;
+
+// A wire body of copies of the edges: one piece, no vertex with more than
+// two edges. 0 when it cannot be made.
+int makeWire(const std::vector<int>& edges, double tolerance) {
+    GM_EDGE_make_wire_body_o_t o{};
+    o.o_t_version = 1;
+    o.allow_disjoint = 0;
+    o.allow_general = 0;
+    o.option3 = 1;
+    o.tolerance = tolerance;
+    int body = 0;
+    if (pf::EdgeMakeWireBody(edges, o, &body) != GM_ERR_OK) {
+        pf::DeleteIfAlive(body);
+        return 0;
+    }
+    return body;
+}
+
+bool isClosedWire(int body) {
+    bool open = true;
+    return pf::WireIsOpen(body, &open, nullptr, nullptr) == GM_ERR_OK && !open;
+}
+
+}  // namespace
+
+extern "C" HRESULT JMIsEdgeSetValidCrossSection(int mustBeClosed, TAG_LIST* entities, unsigned char) {
+    if (!entities || entities->Count() == 0) return S_FALSE;
+    if (entities->Count() == 1 && pf::IsOfClass((*entities)[0], GM_CLASS_vertex)) return S_OK;
+    std::vector<int> edges;
+    for (int i = 0; i < entities->Count(); ++i) {
+        if (!pf::IsOfClass((*entities)[i], GM_CLASS_edge)) return S_FALSE;
+        edges.push_back((*entities)[i]);
+    }
+    // the temporary wire lives in the partition of the first edge
+    int partition = 0, previous = 0;
+    if (pf::SwitchToEntityPartition(edges[0], &partition, &previous)) return S_FALSE;
+    pf::TempEntity wire(makeWire(edges, kTouchDistance));
+    int type = 0;
+    HRESULT hr = S_FALSE;
+    if (wire.Tag() && pf::BodyAskType(wire.Tag(), &type) == GM_ERR_OK && type == GM_BODY_type_wire &&
+        (!mustBeClosed || isClosedWire(wire.Tag())))
+        hr = S_OK;
+    wire.Reset();
+    pf::RestorePartition(previous);
+    return hr;
+}
+
+extern "C" int QXIsEdgeSetManifold(TAG_LIST* edges, int mustBeClosed, double* tolerance) {
+    if (!edges) return 0;
+    const std::vector<int> list = pf::TagsOf(*edges);
+    if (list.empty()) return 0;
+    pf::TempEntity wire(makeWire(list, tolerance ? *tolerance : kTouchDistance));
+    if (!wire.Tag()) return 0;
+    pf::DebugCheckBody(wire.Tag(), "validationbody");
+    if (mustBeClosed && !isClosedWire(wire.Tag())) return 0;
+    return 1;
+}
+
+extern "C" HRESULT JMIsCrossSectionPeriodic(int body) {
+    std::vector<int> edges;
+    if (pf::BodyAskEdges(body, edges)) return E_FAIL;
+    if (edges.empty()) return S_FALSE;
+    int curve = 0;
+    GM_CURVE_param_sf_t p{};
+    if (pf::EdgeAskCurve(edges[0], &curve) || !curve || pf::CurveAskParam(curve, &p)) return E_FAIL;
+    return p.low_bound == GM_PARAM_bound_finite && edges.size() == 1 &&
+                   (p.periodic == GM_PARAM_periodic_yes || p.periodic == GM_PARAM_periodic_closed)
+               ? S_OK
+               : S_FALSE;
+}
+
+extern "C" int JMDoesLoftGuideWireIntersectGivenCrossSectionWire(int guide, int section, int sectionIsPoint,
+                                                                 tagGPosition* point, double* distance,
+                                                                 bool keepPoint) {
+    const tagGPosition unset{1e30, 1e30, 1e30};
+    if (point) *point = unset;
+    if (!guide || !section) return 0;
+    bool found = false;
+    double d = 0;
+    tagGPosition at{};
+    if (sectionIsPoint) {
+        std::vector<int> vertices;
+        if (pf::BodyAskVertices(section, vertices) || vertices.empty() || pf::VertexPosition(vertices[0], &at))
+            return 0;
+        if (pf::TopolRangeVector(guide, at, &found, &d, nullptr) || !found) return 0;
+    } else {
+        if (pf::TopolRange(section, guide, &found, &d, &at, nullptr) || !found) return 0;
+    }
+    if (point) *point = at;
+    if (distance) *distance = d;
+    const bool touches = d < kTouchDistance || d <= kDefaultVertexTolerance;
+    if (!touches && !keepPoint && point) *point = unset;
+    return touches ? 1 : 0;
+}
+
+extern "C" int JMGetVertexOnBody(int body, const tagGPosition* point, int* vertex, double* tolerance) {
+    if (vertex) *vertex = 0;
+    if (!point || !vertex) return GM_ERR_bad_argument;
+    const double tol = tolerance ? *tolerance : kDefaultVertexTolerance;
+    std::vector<int> vertices;
+    const int err = pf::BodyAskVertices(body, vertices);
+    if (err) return err;
+    for (int v : vertices) {
+        tagGPosition p{};
+        if (pf::VertexPosition(v, &p)) continue;
+        if (McDistance(p, *point) <= tol) {
+            *vertex = v;
+            break;
+        }
+    }
+    return GM_ERR_OK;
+}
+
+HRESULT JMEdgeSetIsSimpleChain(TAG_LIST* edges) {
+    if (!edges) return S_FALSE;
+    std::vector<int> vertices;
+    for (int i = 0; i < edges->Count(); ++i) {
+        int v[2] = {0, 0};
+        if (pf::EdgeAskVertices((*edges)[i], v)) return S_FALSE;
+        for (int x : v)
+            if (x && std::find(vertices.begin(), vertices.end(), x) == vertices.end()) vertices.push_back(x);
+    }
+    for (int v : vertices) {
+        std::vector<int> own;
+        if (pf::AskTopolOfClass(v, GM_CLASS_edge, own)) return S_FALSE;
+        int listed = 0;
+        for (int e : own) listed += edges->Contains(e) ? 1 : 0;
+        if (listed > 2) return S_FALSE;
+    }
+    return S_OK;
+}
+
+HRESULT JMIsEdgeListTangentContinuous(TAG_LIST* edges) {
+    if (!edges || edges->Count() == 0) return E_FAIL;
+    TAG_LIST all(*edges), chain;
+    if (pf::ExtractEdgeChain(&all, &chain, 1, McGetDistanceTolerance()) < 1) return E_FAIL;
+    for (int i = 0; i + 1 < chain.Count(); ++i) {
+        int a[2] = {0, 0}, b[2] = {0, 0};
+        if (pf::EdgeAskVertices(chain[i], a) || pf::EdgeAskVertices(chain[i + 1], b)) return S_FALSE;
+        if (!a[0] && !a[1]) return S_OK;  // a ring edge
+        int common = 0;
+        for (int x : a)
+            if (x && (x == b[0] || x == b[1])) common = x;
+        if (!common) return S_FALSE;
+        tagGPosition p{};
+        int ca = 0, cb = 0;
+        tagGVector ta{}, tb{};
+        if (pf::VertexPosition(common, &p) || pf::EdgeAskCurve(chain[i], &ca) || pf::EdgeAskCurve(chain[i + 1], &cb) ||
+            pf::CurveTangentAt(ca, p, &ta) || pf::CurveTangentAt(cb, p, &tb))
+            return S_FALSE;
+        const double la = std::sqrt(ta.x * ta.x + ta.y * ta.y + ta.z * ta.z);
+        const double lb = std::sqrt(tb.x * tb.x + tb.y * tb.y + tb.z * tb.z);
+        if (la == 0 || lb == 0) return S_FALSE;
+        const double cosine = (ta.x * tb.x + ta.y * tb.y + ta.z * tb.z) / (la * lb);
+        if (std::fabs(std::fabs(cosine) - 1) > 1e-11) return S_FALSE;
+    }
+    return S_OK;
+}
+
+int JMCollectTouchingGuideVertices(int n, const int* wires, bool closed, TAG_LIST* vertices) {
+    if (n < 2 || !wires || !vertices) return GM_ERR_OK;
+    const int reference = closed ? wires[0] : wires[n - 1];
+    int err = GM_ERR_OK;
+    for (int i = closed ? 1 : 0; i < (closed ? n : n - 1); ++i) {
+        bool found = false;
+        double d = 0;
+        int topology = 0;
+        // the range's second end lies on the other wire
+        err = pf::TopolRange(reference, wires[i], &found, &d, nullptr, &topology);
+        if (!err && found && d < 1e-6 && topology && pf::IsOfClass(topology, GM_CLASS_vertex)) vertices->Add(topology);
+    }
+    return err;
+}
+
+int GetOrImprintVertexOnBody(int body, tagGPosition point, int* vertex, bool project, bool* found, double* tolerance) {
+    if (vertex) *vertex = 0;
+    if (!body) return kNoBody;
+    if (!vertex) return GM_ERR_bad_argument;
+    if (found) *found = true;
+    if (int err = JMGetVertexOnBody(body, &point, vertex, tolerance)) return err;
+    if (*vertex) return GM_ERR_OK;
+    if (found) *found = false;
+    std::vector<int> edges;
+    if (int err = pf::BodyAskEdges(body, edges)) return err;
+    auto imprintAt = [&](const tagGPosition& at) {
+        pf::TempEntity p;
+        if (pf::PointCreate(at, p.Out())) return kNoVertex;
+        int last = kNoVertex;
+        for (int e : edges) {
+            int v = 0, ne = 0;
+            last = pf::EdgeImprintPoint(e, p.Tag(), &v, &ne);
+            if (last == GM_ERR_OK && v) {
+                *vertex = v;
+                return (int)GM_ERR_OK;
+            }
+        }
+        return kNoVertex;
+    };
+    int code = imprintAt(point);
+    if (code == GM_ERR_OK || !project) return code == GM_ERR_OK ? code : kNoVertex;
+    bool met = false;
+    tagGPosition nearest{};
+    if (int err = pf::TopolRangeVector(body, point, &met, nullptr, &nearest)) return err;
+    // no minimum: no vertex either (a failure, not a success without one)
+    if (!met) return kNoVertex;
+    if (int err = JMGetVertexOnBody(body, &nearest, vertex, tolerance)) return err;
+    if (*vertex) {
+        if (found) *found = true;
+        return GM_ERR_OK;
+    }
+    code = imprintAt(nearest);
+    return code;
+}

@@ -1,0 +1,40 @@
+// Questions about candidate loft sections and guides (is this edge set one
+// chain, a closed or open wire, one periodic curve; does a guide touch a
+// section) and the vertices of a body at a point. Each query keeps its own
+// answer convention: HRESULT style (0 yes, 1 no, negative an error) or plain
+// boolean (1 yes, 0 no).
+#pragma once
+
+#include <com/com.h>
+#include <entlist/taglist.h>
+#include <mathcore/mathcore.h>
+
+extern "C" {
+// 0 when the entities make a valid section (one vertex, or edges forming
+// one wire, closed when asked), 1 otherwise.
+HRESULT JMIsEdgeSetValidCrossSection(int mustBeClosed, TAG_LIST* entities, unsigned char matchPrecision);
+// 1 when the edges make one wire (closed when asked), 0 otherwise; the
+// join tolerance is 1e-5 unless given.
+int QXIsEdgeSetManifold(TAG_LIST* edges, int mustBeClosed, double* tolerance);
+// 0 when the body is one periodic (or closed) curve, 1 when not, E_FAIL.
+HRESULT JMIsCrossSectionPeriodic(int body);
+// 1 when the guide touches the section (distance below 1e-5), else 0; the
+// point is where (unset when it does not touch, unless keepPoint).
+int JMDoesLoftGuideWireIntersectGivenCrossSectionWire(int guide, int section, int sectionIsPoint,
+                                                      tagGPosition* point, double* distance, bool keepPoint);
+// The first vertex of the body within the tolerance (default 1e-8) of the
+// point, or 0; the kernel error of the enquiry.
+int JMGetVertexOnBody(int body, const tagGPosition* point, int* vertex, double* tolerance);
+}
+
+// 0 when no vertex joins more than two of the edges, 1 otherwise.
+HRESULT JMEdgeSetIsSimpleChain(TAG_LIST* edges);
+// 0 when every joint of the edge chain is tangent, 1 when not, E_FAIL.
+HRESULT JMIsEdgeListTangentContinuous(TAG_LIST* edges);
+// The vertices of the other wires that touch the reference wire (the first
+// of a closed set, else the last); the last kernel error.
+int JMCollectTouchingGuideVertices(int n, const int* wires, bool closed, TAG_LIST* vertices);
+// The body's vertex at the point: found, or imprinted on an edge (projected
+// to the nearest edge point when asked). 0 with a vertex; 999 for a null
+// body; 3 when no vertex could be found or made.
+int GetOrImprintVertexOnBody(int body, tagGPosition point, int* vertex, bool project, bool* found, double* tolerance);

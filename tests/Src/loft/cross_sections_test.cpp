@@ -1,0 +1,543 @@
+// Loft cross sections and their set: option records, accessors and order
+// along a section, indexing and the kernel loft's arrays, vertex matches,
+// face-to-edge maps, the kernel call with its status table, the body sewn
+// from a skin, and the section and guide queries.
+#include "loft_test_kit.h"
+
+#include <gmkernel/gm_loft.h>
+
+#include <cstring>
+
+#include "loft/LoftCrossSection.h"
+#include "loft/LoftFaceMaps.h"
+#include "loft/LoftKernelCall.h"
+#include "loft/LoftOptions.h"
+#include "loft/LoftQueries.h"
+#include "loft/LoftSkinning.h"
+#include "loft/SkinOut.h"
+
+using namespace lofttest;
+
+namespace {
+
+int PointBody(double x, double y, double z) {
+    GM_POINT_sf_t sf{V(x, y, z)};
+    int p = 0, b = 0;
+    EXPECT_EQ(GM_POINT_create(&sf, &p), GM_ERR_OK);
+    EXPECT_EQ(GM_POINT_make_minimum_body(p, &b), GM_ERR_OK);
+    return b;
+}
+
+// A square made a sheet body (its face bounded by the wire).
+int SquareSheet(double side, double z) {
+    const int w = SquareWire(side, z);
+    int n = 0;
+    GM_tag_t* f = nullptr;
+    EXPECT_EQ(GM_EDGE_make_faces_from_wire(FirstEdge(w), 1, 0, &n, &f), GM_ERR_OK);
+    if (f) GM_MEMORY_free(f);
+    return w;
+}
+
+double Volume(int body) {
+    double v = 0;
+    EXPECT_EQ(GM_TEST_ask_mass(body, &v), GM_ERR_OK);
+    return v;
+}
+
+int FaceCount(int body) { return (int)AskTags(GM_BODY_ask_faces, body).size(); }
+
+GM_BODY_make_lofted_body_o_t LoftRecord() {
+    GM_BODY_make_lofted_body_o_t o{};
+    o.o_t_version = 15;
+    o.periodic = GM_LOFT_periodic_no;
+    o.start.clamp = o.end.clamp = GM_LOFT_clamp_default;
+    o.start.derivative = o.end.derivative = GM_LOFT_derivative_none;
+    o.guide_method = GM_LOFT_guide_method;
+    o.surface_kind = GM_LOFT_surface_default;
+    o.tolerance = 1e-6;
+    return o;
+}
+
+double Frustum(double a, double b, double h) { return h / 3 * (a * a + b * b + a * b); }
+
+}  // namespace
+
+// ---- option records ----------------------------------------------------------------
+
+TEST(LoftOptionRecords, LoftOptionsByteForByte) {
+    LoftOptions o;
+    std::memset(&o, 0xAB, sizeof o);
+    ASSERT_EQ(JMInitLoftOptions(&o), &o);
+    unsigned char bytes[144];
+    std::memcpy(bytes, &o, sizeof bytes);
+    auto intAt = [&](int off) {
+        int v;
+        std::memcpy(&v, bytes + off, 4);
+        return v;
+    };
+    auto doubleAt = [&](int off) {
+        double v;
+        std::memcpy(&v, bytes + off, 8);
+        return v;
+    };
+    const int ints[][2] = {{0, 0},  {4, 0},  {8, 0},  {12, 0},  {16, 1},  {20, 0},  {72, 0},
+                           {76, 0}, {80, 2}, {84, 1}, {88, 3},  {92, 0},  {128, 1}, {132, 1},
+                           {136, 0}, {140, 0}};
+    for (auto [off, value] : ints) EXPECT_EQ(intAt(off), value) << off;
+    for (int off : {24, 32, 40, 48, 56, 64, 104}) EXPECT_EQ(doubleAt(off), 0.0) << off;
+    volatile double milli = 0.001;
+    const double product = milli * milli;
+    EXPECT_EQ(doubleAt(96), product);
+    EXPECT_EQ(doubleAt(112), product);
+    EXPECT_EQ(doubleAt(120), 1e-8);
+}
+
+TEST(LoftOptionRecords, SkinOptionsKeepTheCallersFields) {
+    SkinOptions o;
+    std::memset(&o, 0x5A, sizeof o);
+    QX_PROFILE_CVS records[2]{};
+    o.pathCount = 7;
+    o.paths = records;
+    o.sectionCount = 9;
+    o.sections = records + 1;
+    JMInitSkinOptions(&o);
+    EXPECT_EQ(o.pathCount, 7);
+    EXPECT_EQ(o.paths, records);
+    EXPECT_EQ(o.sectionCount, 9);
+    EXPECT_EQ(o.sections, records + 1);
+    EXPECT_EQ(o.i16, 1);
+    EXPECT_EQ(o.i28, 1);
+    EXPECT_EQ(o.i36, 4);
+    EXPECT_EQ(o.d64, 1.0);
+    EXPECT_EQ(o.d112, 1e-5);
+    EXPECT_EQ(o.d136, 1e-8);
+    EXPECT_EQ(o.i144, 1);
+    EXPECT_EQ(o.i152, 0);
+    for (unsigned char c : o.callerTail) EXPECT_EQ(c, 0x5A);
+}
+
+// ---- one section -------------------------------------------------------------------------
+
+TEST(LoftSection, NewSectionIsEmpty) {
+    JMLoftCrossSection s;
+    EXPECT_EQ(s.GetWorkingBody(), 0);
+    EXPECT_EQ(s.GetOrderedEdgeCount(), 0);
+    tagGUnitVector n{1, 1, 1};
+    s.GetPlaneNormal(&n);
+    EXPECT_EQ(n.x, 0);
+    EXPECT_EQ(n.y, 0);
+    EXPECT_EQ(n.z, 0);
+    EXPECT_EQ(s.closed, 1);
+    EXPECT_EQ(s.ownsTangentBodies, 1);
+}
+
+TEST(LoftSection, BodyInUseFollowsTheClosedFlag) {
+    JMLoftCrossSection s;
+    s.workingBody = SquareWire(4, 0);
+    s.faceSheetBody = SquareSheet(4, 0);
+    s.closed = 0;
+    EXPECT_EQ(s.GetWorkingBody(), s.workingBody);
+    s.closed = 1;
+    EXPECT_EQ(s.GetWorkingBody(), s.faceSheetBody);
+}
+
+TEST(LoftSection, PointSectionReversesOnlyItsNormal) {
+    JMLoftCrossSection s;
+    const int body = PointBody(1, 2, 3);
+    ASSERT_EQ(s.SetCrossSection(body, 0, (unsigned long)-1, 42), S_OK);
+    EXPECT_EQ(s.pointSection, 1);
+    EXPECT_LT(Dist(s.startPoint, P(1, 2, 3)), 1e-12);
+    s.planeNormal = tagGUnitVector{0, 0, 1};
+    const std::vector<int> before = AskTags(GM_BODY_ask_vertices, body);
+    s.Reverse();
+    s.Reverse();
+    EXPECT_EQ(s.reversed, 1);
+    EXPECT_EQ(s.planeNormal.z, 1);
+    EXPECT_EQ(AskTags(GM_BODY_ask_vertices, body), before);
+    EXPECT_EQ(s.MakeFlowOutOfOrigin(), 1);
+}
+
+TEST(LoftSection, SetFromClosedWireOrdersItsFinsOnce) {
+    JMLoftCrossSection s;
+    ASSERT_EQ(s.SetCrossSection(SquareWire(10, 0), 0, (unsigned long)-1, 42), S_OK);
+    EXPECT_EQ(s.closed, 1);
+    EXPECT_EQ(s.GetOrderedEdgeCount(), 4);
+    EXPECT_LT(Dist(s.planePoint, P(0, 0, 0)), 1e-9);
+    int* a = s.GetOrderedFins(true);
+    int* b = s.GetOrderedFins(true);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(0, std::memcmp(a, b, sizeof(int) * 4));
+    GM_MEMORY_free(a);
+    GM_MEMORY_free(b);
+    // the loop's vertices in order from the origin
+    int count = 0;
+    int* vertices = nullptr;
+    ASSERT_EQ(s.GetOrderedVertices(&count, &vertices), S_OK);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(vertices[0], s.originVertex);
+    GM_MEMORY_free(vertices);
+}
+
+TEST(LoftSection, OpenWireEndsAndStartsAtItsEnds) {
+    JMLoftCrossSection s;
+    const GM_vector_t pts[3] = {V(0, 0, 0), V(1, 0, 0), V(1, 1, 0)};
+    int wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(3, pts, &wire), GM_ERR_OK);
+    ASSERT_EQ(s.SetCrossSection(wire, 0, (unsigned long)-1, 42), S_OK);
+    EXPECT_EQ(s.closed, 0);
+    EXPECT_EQ(s.singlePeriodicEdge, 0);
+    // the walk from the first vertex; the last one has no next
+    std::vector<int> walk = {s.originVertex};
+    while (walk.size() < 4 && s.GetNextVertex(walk.back(), nullptr, nullptr))
+        walk.push_back(s.GetNextVertex(walk.back(), nullptr, nullptr));
+    ASSERT_EQ(walk.size(), 3u);
+    EXPECT_EQ(s.GetNextVertex(walk[2], nullptr, nullptr), 0);
+    // an origin at the far end lists the vertices from the other end
+    s.originVertex = walk[2];
+    int count = 0;
+    int* vertices = nullptr;
+    ASSERT_EQ(s.GetOrderedVertices(&count, &vertices), S_OK);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(vertices[0], walk[0]);
+    EXPECT_EQ(vertices[2], walk[2]);
+    GM_MEMORY_free(vertices);
+}
+
+TEST(LoftSection, SheetBecomesItsBoundaryWire) {
+    JMLoftCrossSection s;
+    ASSERT_EQ(s.SetCrossSection(SquareSheet(6, 0), 0, (unsigned long)-1, 42), S_OK);
+    bool inside = false;
+    ASSERT_EQ(s.MakeWireBody(&inside, 0, 42), S_OK);
+    int type = 0;
+    ASSERT_EQ(GM_BODY_ask_type(s.workingBody, &type), GM_ERR_OK);
+    EXPECT_EQ(type, GM_BODY_type_wire);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, s.workingBody).size(), 4u);
+}
+
+// ---- the set ---------------------------------------------------------------------------
+
+TEST(LoftSectionSet, IndexingAndReadOnlyArrays) {
+    JMLoftCrossSections set;
+    ASSERT_EQ(set.Init(3), 1);
+    for (long i = 0; i < 3; ++i) ASSERT_EQ(set[i]->SetCrossSection(SquareWire(4, (double)i), 0, -1, 42), S_OK);
+    EXPECT_EQ(set[-1], set[2]);
+    EXPECT_EQ(set.GetCount(), 3);
+#ifdef NDEBUG
+    EXPECT_EQ(set[3], nullptr);
+    JMLoftCrossSections empty;
+    EXPECT_EQ(empty[-1], nullptr);
+#endif
+    int* bodies = set.GetReadOnlyCrossSections();
+    ASSERT_NE(bodies, nullptr);
+    EXPECT_EQ(set.GetReadOnlyCrossSections(), bodies);
+    EXPECT_EQ(bodies[1], set[1]->workingBody);
+    int* origins = set.GetReadOnlyOrigins();
+    EXPECT_EQ(origins[2], set[2]->originVertex);
+    EXPECT_EQ(set.VerifyWireCrossSectionFlowOutOfOrigin(), 1);
+}
+
+TEST(LoftSectionSet, VertexMatchesOfAClosedSet) {
+    JMLoftCrossSections set;
+    ASSERT_EQ(set.Init(3), 1);
+    set.closed = 1;
+    for (long i = 0; i < 3; ++i) ASSERT_EQ(set[i]->SetCrossSection(SquareWire(4, (double)i), 0, -1, 42), S_OK);
+    std::vector<std::vector<int>> v;
+    for (long i = 0; i < 3; ++i) v.push_back(AskTags(GM_BODY_ask_vertices, set[i]->workingBody));
+    set.vertexMaps.push_back({v[0][0], v[1][0], v[2][0], v[0][0]});
+    set.vertexMaps.push_back({v[0][1], v[1][1], v[2][1], v[0][1]});
+    set.vertexMaps.push_back({v[0][0], v[1][0], v[2][0], v[0][0]});  // repeats the first map
+    GM_BODY_vertex_matches_t m{};
+    ASSERT_EQ(set.CreateVertexMatches(&m), 1);
+    ASSERT_EQ(m.n_matches, 3);
+    EXPECT_EQ(m.matches[0].n_pairs, 2);
+    EXPECT_EQ(m.matches[2].pairs[0], v[2][0]);
+    EXPECT_EQ(m.matches[2].pairs[1], v[0][0]);
+    EXPECT_EQ(set.AreAllVertexMapsEqual(set.vertexMaps[0].data()), 0);
+    EXPECT_EQ(set.SharesVertexWithFirstMap(set.vertexMaps[2].data()), 1);
+    JMFreeVertexMatches(&m);
+    EXPECT_EQ(m.matches, nullptr);
+    JMFreeVertexMatches(nullptr);
+    // one map without the single-map option: nothing to match
+    set.vertexMaps.resize(1);
+    GM_BODY_vertex_matches_t none{};
+    EXPECT_EQ(set.CreateVertexMatches(&none), 1);
+    EXPECT_EQ(none.n_matches, 0);
+    JMLoftCrossSections emptyMaps;
+    EXPECT_EQ(emptyMaps.AreAllVertexMapsEqual(nullptr), 1);
+}
+
+// ---- face-to-edge maps -------------------------------------------------------------------
+
+TEST(LoftFaceMap, TrackingSkipsEdgeProductsAndRejectsTwoProducts) {
+    const int body = SquareSheet(2, 0);
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, body), edges = AskTags(GM_BODY_ask_edges, body);
+    int s0[2] = {edges[0], edges[1]}, p0[1] = {faces[0]}, s1[1] = {edges[2]}, p1[1] = {edges[3]};
+    GM_BODY_tracking_t tracks[2] = {{GM_LOFT_track_lateral, 1, s1, 1, p1}, {GM_LOFT_track_lateral, 2, s0, 1, p0}};
+    GM_BODY_make_lofted_body_r_t r{};
+    r.n_tracks = 2;
+    r.tracks = tracks;
+    LoftCSRecord rec{body, s0, 2, 0};
+    tagJMFaceToEdgeMap* map = nullptr;
+    ASSERT_EQ(QX_LOFT_build_surface_dependency_list(&r, 1, &rec, &map), S_OK);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->count, 1);  // the edge product left no gap
+    EXPECT_EQ(map->faces[0], faces[0]);
+    EXPECT_EQ(map->edgeCounts[0], 2);
+    EXPECT_EQ(map->edges[0][1], edges[1]);
+    int two[2] = {faces[0], faces[0]};
+    tracks[1].n_products = 2;
+    tracks[1].products = two;
+    EXPECT_EQ(QX_LOFT_build_surface_dependency_list(&r, 1, &rec, &map), E_FAIL);
+    EXPECT_EQ(map, nullptr);
+    EXPECT_EQ(JMDeleteFaceToEdgeMap(&map), 0);
+}
+
+TEST(LoftFaceMap, SkinNodesInOrderWithFinsAsEdges) {
+    std::vector<int> wires = {SquareWire(4, 0), SquareWire(2, 3)};
+    std::vector<QX_PROFILE_CVS> s;
+    for (int w : wires) s.push_back(Section(ChainEdges(w)));
+    QX_SKIN_OUT out{};
+    ASSERT_EQ(JMCreateLoftBody(2, s.data(), 0, &out, 0), GM_ERR_OK);
+    int fin = 0;
+    {
+        int n = 0;
+        GM_tag_t* fins = nullptr;
+        ASSERT_EQ(GM_EDGE_ask_fins(s[0].curves[0], &n, &fins), GM_ERR_OK);
+        fin = n ? fins[0] : 0;
+        if (fins) GM_MEMORY_free(fins);
+    }
+    const int edge0 = s[0].curves[0];
+    if (fin) s[0].curves[0] = fin;
+    tagJMFaceToEdgeMap* map = nullptr;
+    TAG_LIST starts, ends;
+    ASSERT_EQ(JMFaceToEdgeMapFromSkinOut(2, s.data(), 0, nullptr, &out, &map, &starts, &ends), 0);
+    ASSERT_EQ(map->count, 4);
+    int k = 0;
+    for (SkinFaceNode* n = out.faces; n; n = n->next)
+        if (n->kind != kSkinFaceStartCap && n->kind != kSkinFaceEndCap) {
+            EXPECT_EQ(map->faces[k++], n->face);
+        }
+    EXPECT_EQ(map->edges[0][0], edge0);
+    JMDeleteFaceToEdgeMap(&map);
+    // an index beyond the records is refused
+    out.faces->profileIndices[0] = 5;
+    EXPECT_EQ(JMFaceToEdgeMapFromSkinOut(2, s.data(), 0, nullptr, &out, &map, nullptr, nullptr), 3);
+    EXPECT_EQ(map, nullptr);
+    s[0].curves[0] = edge0;
+    JMFreeSkinOut(&out);
+    FreeSections(s);
+}
+
+TEST(LoftSkinBody, OwnSkinningSewnWithCapsIsTheFrustum) {
+    JMLoftCrossSections set;
+    ASSERT_EQ(set.Init(2), 1);
+    ASSERT_EQ(set[0]->SetCrossSection(SquareSheet(40, 0), 0, -1, 43), S_OK);
+    ASSERT_EQ(set[1]->SetCrossSection(SquareSheet(20, 30), 0, -1, 43), S_OK);
+    std::vector<QX_PROFILE_CVS> s;
+    for (long i = 0; i < 2; ++i) {
+        int* fins = set[i]->GetOrderedFins(false);
+        ASSERT_NE(fins, nullptr);
+        std::vector<int> edges;
+        for (int k = 0; k < 4; ++k) {
+            int e = 0;
+            GM_FIN_ask_edge(fins[k], &e);
+            edges.push_back(e);
+        }
+        GM_MEMORY_free(fins);
+        s.push_back(Section(edges));
+    }
+    QX_SKIN_OUT out{};
+    ASSERT_EQ(JMCreateLoftBody(2, s.data(), 0, &out, 0), GM_ERR_OK);
+    tagJMFaceToEdgeMap* map = nullptr;
+    TAG_LIST starts, ends;
+    int body = 0;
+    ASSERT_EQ(set.CreateBodyAndAttributeSet(&out, 2, s.data(), 0, nullptr, &map, &starts, &ends, body, 1), S_OK);
+    EXPECT_NEAR(Volume(body), Frustum(40, 20, 30), 1e-6 * Frustum(40, 20, 30));
+    EXPECT_EQ(FaceCount(body), 6);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->count, 6);  // four sides and both caps mapped
+    JMDeleteFaceToEdgeMap(&map);
+    JMFreeSkinOut(&out);
+    FreeSections(s);
+}
+
+// ---- the kernel call ---------------------------------------------------------------------
+
+TEST(LoftKernelCall, VersionTokens) {
+    struct {
+        unsigned long version;
+        int first, second;
+    } rows[] = {{6, 22520, 22770}, {12, 22521, 22770}, {13, 22521, 22771}, {17, 22523, 22771}};
+    for (auto r : rows) {
+        GM_BODY_make_lofted_body_o_t o{};
+        loft::ApplyLoftVersionTokens(r.version, &o);
+        EXPECT_EQ(o.version_token_1, r.first) << r.version;
+        EXPECT_EQ(o.version_token_2, r.second) << r.version;
+    }
+}
+
+TEST(LoftKernelCall, SweepGuideRule) {
+    int first = -1, count = -1;
+    loft::SweepRouteGuides(2, &first, &count);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(count, 2);
+    loft::SweepRouteGuides(3, &first, &count);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(count, 2);
+    loft::SweepRouteGuides(1, &first, &count);
+    EXPECT_EQ(count, 0);
+}
+
+TEST(LoftKernelCall, StatusTable) {
+    const int rows[][3] = {{21550, 0, 0},   {21551, 116, 0}, {21581, 116, 0}, {21552, 191, 0}, {21553, 117, 0},
+                           {21554, 118, 0}, {21586, 118, 0}, {21555, 57, 1},  {21587, 57, 1},  {21556, 176, 1},
+                           {21588, 176, 1}, {21557, 174, 0}, {21589, 174, 0}, {21558, 177, 0}, {21559, 180, 1},
+                           {21595, 180, 1}, {21582, 106, 0}, {21583, 107, 0}, {21584, 120, 0}, {21585, 121, 0},
+                           {21590, 108, 0}, {21591, 124, 0}, {21592, 105, 0}, {21593, 122, 0}, {21594, 123, 0},
+                           {22000, 181, 0}, {22001, 186, 0}, {22002, 119, 0}, {22003, 182, 0}, {22004, 194, 0}};
+    for (auto& r : rows) {
+        bool show = false;
+        EXPECT_EQ(loft::LoftStatusFeatureError(r[0], &show), r[1]) << r[0];
+        EXPECT_EQ(show, r[2] == 1) << r[0];
+    }
+    EXPECT_EQ(loft::LoftStatusFeatureError(5072, nullptr), -1);
+}
+
+TEST(LoftKernelCall, LoftOfTwoSectionsAndItsFaceMap) {
+    JMLoftCrossSections set;
+    ASSERT_EQ(set.Init(2), 1);
+    ASSERT_EQ(set[0]->SetCrossSection(SquareSheet(40, 0), 0, -1, 42), S_OK);
+    ASSERT_EQ(set[1]->SetCrossSection(SquareSheet(20, 30), 0, -1, 42), S_OK);
+    GM_BODY_make_lofted_body_o_t o = LoftRecord();
+    GM_BODY_make_lofted_body_r_t r{};
+    int error = -7;
+    TAG_LIST errors;
+    const GUserText name("loft");
+    ASSERT_EQ(QXCreateLoftedBody(&name, 30, &error, 2, set.GetReadOnlyCrossSections(), set.GetReadOnlyOrigins(), &o,
+                                 &r, nullptr, 42, nullptr, nullptr, nullptr, &errors),
+              0);
+    EXPECT_EQ(error, -7);  // untouched on success
+    EXPECT_EQ(errors.Count(), 0);
+    tagJMFaceToEdgeMap* map = nullptr;
+    int body = 0;
+    ASSERT_EQ(set.MapLoftFacesAndCheckBody(&r, &map, &body), S_OK);
+    EXPECT_NEAR(Volume(body), Frustum(40, 20, 30), 1e-6 * Frustum(40, 20, 30));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->count, 6);
+    EXPECT_EQ(map->startCaps.Count(), 1);
+    EXPECT_EQ(map->endCaps.Count(), 1);
+    JMDeleteFaceToEdgeMap(&map);
+    GM_BODY_make_lofted_body_r_f(&r);
+}
+
+TEST(LoftKernelCall, MatchFailureShowsTheMatches) {
+    const int a = SquareWire(4, 0), b = LoopWire({V(0, 0, 3), V(1, 0, 3), V(0, 1, 3)});
+    const std::vector<int> va = AskTags(GM_BODY_ask_vertices, a), vb = AskTags(GM_BODY_ask_vertices, b);
+    GM_tag_t pairs[4] = {va[0], vb[0], va[1], vb[1]};
+    GM_BODY_vertex_match_t m{a, 2, pairs};
+    GM_BODY_make_lofted_body_o_t o = LoftRecord();
+    o.vertex_matches = GM_BODY_vertex_matches_t{1, &m};
+    int profiles[2] = {a, b};
+    GM_BODY_make_lofted_body_r_t r{};
+    int error = 0;
+    TAG_LIST errors;
+    EXPECT_EQ(QXCreateLoftedBody(nullptr, 30, &error, 2, profiles, nullptr, &o, &r, nullptr, 42, nullptr, nullptr,
+                                 nullptr, &errors),
+              GM_LOFT_match_counts);
+    EXPECT_EQ(error, 176);
+    int wires = 0, vertices = 0;
+    for (int i = 0; i < errors.Count(); ++i) {
+        int cls = 0;
+        GM_ENTITY_ask_class(errors[i], &cls);
+        wires += cls == GM_CLASS_body && errors[i] != a && errors[i] != b ? 1 : 0;
+        vertices += cls == GM_CLASS_vertex ? 1 : 0;
+    }
+    EXPECT_EQ(vertices, 4);
+    EXPECT_EQ(wires, 2);
+}
+
+// ---- queries -------------------------------------------------------------------------------
+
+TEST(LoftQueries, EdgeSetsAsSections) {
+    const int tri = LoopWire({V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)});
+    const std::vector<int> triEdges = AskTags(GM_BODY_ask_edges, tri);
+    TAG_LIST empty, one, triangle, tee;
+    one.Add(AskTags(GM_BODY_ask_vertices, tri)[0]);
+    for (int e : triEdges) triangle.Add(e);
+    // a T-junction: a third edge at one corner of an open pair
+    const int t = LoopWire({V(5, 0, 0), V(6, 0, 0), V(5, 1, 0), V(5, -1, 0)});
+    const std::vector<int> te = AskTags(GM_BODY_ask_edges, t);
+    const GM_vector_t stem[2] = {V(5, 0, 0), V(4, 0, 0)};
+    int stemWire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(2, stem, &stemWire), GM_ERR_OK);
+    for (int e : te) tee.Add(e);
+    tee.Add(AskTags(GM_BODY_ask_edges, stemWire)[0]);
+    EXPECT_EQ(JMIsEdgeSetValidCrossSection(1, &empty, 0), S_FALSE);
+    EXPECT_EQ(JMIsEdgeSetValidCrossSection(1, &one, 0), S_OK);
+    EXPECT_EQ(JMIsEdgeSetValidCrossSection(1, &triangle, 0), S_OK);
+    EXPECT_EQ(JMIsEdgeSetValidCrossSection(0, &tee, 0), S_FALSE);
+    EXPECT_EQ(QXIsEdgeSetManifold(&triangle, 1, nullptr), 1);
+    EXPECT_EQ(JMEdgeSetIsSimpleChain(&triangle), S_OK);
+}
+
+TEST(LoftQueries, PeriodicSectionAndTangentJoints) {
+    const int circle = CurveWire(Circle(P(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 2), 0, 2 * M_PI);
+    EXPECT_EQ(JMIsCrossSectionPeriodic(circle), S_OK);
+    EXPECT_EQ(JMIsCrossSectionPeriodic(SquareWire(2, 0)), S_FALSE);
+    const GM_vector_t straight[3] = {V(0, 0, 0), V(1, 0, 0), V(2, 0, 0)};
+    int line = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(3, straight, &line), GM_ERR_OK);
+    TAG_LIST joints, corner;
+    for (int e : AskTags(GM_BODY_ask_edges, line)) joints.Add(e);
+    for (int e : AskTags(GM_BODY_ask_edges, SquareWire(2, 0))) corner.Add(e);
+    EXPECT_EQ(JMIsEdgeListTangentContinuous(&joints), S_OK);
+    EXPECT_EQ(JMIsEdgeListTangentContinuous(&corner), S_FALSE);
+}
+
+TEST(LoftQueries, GuideTouchesWithinTheTolerance) {
+    const int section = SquareWire(2, 0);
+    struct {
+        const char* name;
+        double gap;
+        int touches;
+    } rows[] = {{"0.5e-5 away", 0.5e-5, 1}, {"2e-5 away", 2e-5, 0}};
+    for (auto r : rows) {
+        const GM_vector_t pts[2] = {V(1 + r.gap, 0, 0), V(3, 0, 5)};
+        int guide = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(2, pts, &guide), GM_ERR_OK);
+        tagGPosition at{};
+        double d = 0;
+        EXPECT_EQ(JMDoesLoftGuideWireIntersectGivenCrossSectionWire(guide, section, 0, &at, &d, false), r.touches)
+            << r.name;
+        if (!r.touches) {
+            EXPECT_EQ(at.x, 1e30) << r.name;
+        }
+    }
+}
+
+TEST(LoftQueries, VerticesOnBodies) {
+    const int wire = SquareWire(2, 0);
+    int v = 0;
+    double tol = 1e-3;
+    const tagGPosition near{1, 1 + 1e-3, 0};
+    EXPECT_EQ(JMGetVertexOnBody(wire, &near, &v, &tol), 0);
+    EXPECT_NE(v, 0);  // exactly at the tolerance distance
+    bool found = true;
+    EXPECT_EQ(GetOrImprintVertexOnBody(wire, P(1, 0, 0), &v, false, &found, nullptr), 0);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(AskTags(GM_BODY_ask_vertices, wire).size(), 5u);
+    EXPECT_EQ(GetOrImprintVertexOnBody(wire, P(3, 0, 0), &v, false, &found, nullptr), 3);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(GetOrImprintVertexOnBody(0, P(3, 0, 0), &v, false, &found, nullptr), 999);
+}
+
+TEST(LoftSpline, ThroughPointsInOrder) {
+    const tagGPosition pts[4] = {P(0, 0, 0), P(1, 1, 0), P(2, 0, 0), P(3, 1, 1)};
+    int curve = 0;
+    ASSERT_TRUE(JMCreateSplineThroughPoints(4, pts, nullptr, &curve));
+    for (const tagGPosition& p : pts) EXPECT_LT(DistanceTo(curve, V(p.x, p.y, p.z)), 1e-9);
+    EXPECT_FALSE(JMCreateSplineThroughPoints(1, pts, nullptr, &curve));
+    EXPECT_EQ(curve, 0);
+}

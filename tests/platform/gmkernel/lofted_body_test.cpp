@@ -1,0 +1,293 @@
+// The loft through profile bodies: frustums and pyramids against their
+// volumes, a middle section the surface passes through, vertex matches that
+// turn the next profile, tracking of lateral and cap faces, and failures
+// that leave the profiles as they were.
+#include "gm_fixture.h"
+#include "ops_fixture.h"
+
+#include <gmkernel/gm_loft.h>
+#include <gmkernel/testkit.h>
+
+#include <cmath>
+
+using namespace gmtest;
+using namespace opsfx;
+
+namespace {
+
+// A square of side a centred on the z axis at height z, turned by angle.
+std::vector<GM_vector_t> squarePoints(double a, double z, double angle = 0) {
+    std::vector<GM_vector_t> p;
+    const double r = a / std::sqrt(2.0);
+    for (int k = 0; k < 4; ++k) {
+        const double t = angle + M_PI / 4 + k * M_PI / 2;
+        p.push_back(GM_vector_t{{r * std::cos(t), r * std::sin(t), z}});
+    }
+    return p;
+}
+
+GM_tag_t squareWire(double a, double z, double angle = 0) {
+    std::vector<GM_vector_t> p = squarePoints(a, z, angle);
+    p.push_back(p.front());
+    GM_tag_t w = 0;
+    EXPECT_EQ(GM_TEST_make_polyline((int)p.size(), p.data(), &w), GM_ERR_OK);
+    return w;
+}
+
+// The same square as a sheet body (its face bounded by the wire).
+GM_tag_t squareSheet(double a, double z, double angle = 0) {
+    const GM_tag_t w = squareWire(a, z, angle);
+    const std::vector<GM_tag_t> e = list(GM_BODY_ask_edges, w);
+    int n = 0;
+    GM_tag_t* f = nullptr;
+    EXPECT_EQ(GM_EDGE_make_faces_from_wire(e.at(0), 1, 0, &n, &f), GM_ERR_OK);
+    if (f) GM_MEMORY_free(f);
+    return w;
+}
+
+GM_tag_t pointBody(double x, double y, double z) {
+    GM_POINT_sf_t sf{{{x, y, z}}};
+    GM_tag_t p = 0, b = 0;
+    EXPECT_EQ(GM_POINT_create(&sf, &p), GM_ERR_OK);
+    EXPECT_EQ(GM_POINT_make_minimum_body(p, &b), GM_ERR_OK);
+    return b;
+}
+
+GM_tag_t circleWire(double r, double z) {
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set = GM_axis2_t{{{0, 0, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    sf.radius = r;
+    GM_tag_t c = 0, w = 0;
+    EXPECT_EQ(GM_CIRCLE_create(&sf, &c), GM_ERR_OK);
+    EXPECT_EQ(GM_CURVE_make_wire_body(c, GM_interval_t{{0, 2 * M_PI}}, &w), GM_ERR_OK);
+    return w;
+}
+
+GM_BODY_make_lofted_body_o_t loftOptions() {
+    GM_BODY_make_lofted_body_o_t o{};
+    o.o_t_version = 15;
+    o.periodic = GM_LOFT_periodic_no;
+    o.start.clamp = o.end.clamp = GM_LOFT_clamp_default;
+    o.start.derivative = o.end.derivative = GM_LOFT_derivative_none;
+    o.guide_method = GM_LOFT_guide_method;
+    o.surface_kind = GM_LOFT_surface_default;
+    o.tolerance = 1e-5;
+    return o;
+}
+
+struct Loft {
+    GM_BODY_make_lofted_body_r_t r{};
+    int err = 0;
+    Loft(std::vector<GM_tag_t> profiles, const GM_BODY_make_lofted_body_o_t& o = loftOptions(),
+         const std::vector<GM_tag_t>& starts = {}) {
+        err = GM_BODY_make_lofted_body((int)profiles.size(), profiles.data(), starts.empty() ? nullptr : starts.data(),
+                                       &o, &r);
+    }
+    ~Loft() { GM_BODY_make_lofted_body_r_f(&r); }
+};
+
+double frustum(double a, double b, double h) { return h / 3 * (a * a + b * b + a * b); }
+
+GM_vector_t position(GM_tag_t vertex) {
+    GM_tag_t p = 0;
+    EXPECT_EQ(GM_VERTEX_ask_point(vertex, &p), GM_ERR_OK);
+    GM_POINT_sf_t sf{};
+    EXPECT_EQ(GM_POINT_ask(p, &sf), GM_ERR_OK);
+    return sf.position;
+}
+
+double distance(const GM_vector_t& a, const GM_vector_t& b) {
+    return std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]);
+}
+
+}  // namespace
+
+struct SolidCase {
+    const char* name;
+    double a, b, h;
+    bool pointTop;
+    double volume;
+    int faces;
+};
+
+TEST(LoftedBody, SolidsHaveTheirHandVolumes) {
+    const SolidCase cases[] = {
+        {"frustum 40 to 20", 40, 20, 30, false, frustum(40, 20, 30), 6},
+        {"prism 10", 10, 10, 5, false, 500, 6},
+        {"pyramid 12 high 9", 12, 0, 9, true, 12 * 12 * 9 / 3.0, 5},
+    };
+    for (const SolidCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GM_tag_t bottom = squareSheet(c.a, 0);
+        const GM_tag_t top = c.pointTop ? pointBody(0, 0, c.h) : squareSheet(c.b, c.h);
+        Loft l({bottom, top});
+        ASSERT_EQ(l.err, GM_ERR_OK);
+        ASSERT_EQ(l.r.status, GM_LOFT_ok);
+        EXPECT_EQ(nFaults(l.r.body), 0);
+        EXPECT_NEAR(amount(l.r.body), c.volume, 1e-6 * c.volume);
+        EXPECT_EQ((int)faces(l.r.body).size(), c.faces);
+        EXPECT_TRUE(alive(bottom) && alive(top));
+        EXPECT_EQ((int)faces(bottom).size(), 1);  // the profiles are left as they were
+    }
+}
+
+TEST(LoftedBody, TrackingNamesColumnsAndCaps) {
+    const GM_tag_t bottom = squareSheet(40, 0), top = squareSheet(20, 30);
+    Loft l({bottom, top});
+    ASSERT_EQ(l.r.status, GM_LOFT_ok);
+    const std::vector<GM_tag_t> made = faces(l.r.body);
+    ASSERT_EQ(l.r.n_tracks, 6);
+    int laterals = 0, caps = 0;
+    for (int i = 0; i < l.r.n_tracks; ++i) {
+        const GM_BODY_tracking_t& t = l.r.tracks[i];
+        ASSERT_EQ(t.n_products, 1);
+        EXPECT_TRUE(contains(made, t.products[0]));
+        if (t.track == GM_LOFT_track_lateral) {
+            ++laterals;
+            ASSERT_EQ(t.n_sources, 2);  // one edge of each square
+            EXPECT_TRUE(contains(list(GM_BODY_ask_edges, bottom), t.sources[0]));
+            EXPECT_TRUE(contains(list(GM_BODY_ask_edges, top), t.sources[1]));
+        } else {
+            ASSERT_EQ(t.track, GM_LOFT_track_cap);
+            ++caps;
+            ASSERT_EQ(t.n_sources, 1);
+            EXPECT_TRUE(t.sources[0] == faces(bottom)[0] || t.sources[0] == faces(top)[0]);
+        }
+    }
+    EXPECT_EQ(laterals, 4);
+    EXPECT_EQ(caps, 2);
+}
+
+TEST(LoftedBody, ThreeSectionsPassThroughTheMiddleOne) {
+    const GM_tag_t mid = circleWire(15, 10);
+    Loft l({squareSheet(40, 0), mid, squareSheet(20, 20)});
+    ASSERT_EQ(l.r.status, GM_LOFT_ok);
+    EXPECT_EQ(nFaults(l.r.body), 0);
+    GM_range_o_t ro{};
+    ro.o_t_version = 1;
+    for (int k = 0; k < 8; ++k) {
+        const double t = k * M_PI / 4 + 0.1;
+        const GM_vector_t p{{15 * std::cos(t), 15 * std::sin(t), 10}};
+        int result = 0;
+        GM_range_t rr{};
+        ASSERT_EQ(GM_TOPOL_range_vector(l.r.body, p, &ro, &result, &rr), GM_ERR_OK);
+        EXPECT_LT(rr.distance, 1e-6) << k;
+    }
+}
+
+TEST(LoftedBody, VertexMatchesJoinTheMatchedCorners) {
+    // The top square is turned 45 degrees: its corners lie over the middles
+    // of the bottom's sides. The match joins bottom corner 0 to top corner 1.
+    const GM_tag_t bottom = squareWire(40, 0), top = squareWire(40, 30, M_PI / 4);
+    const std::vector<GM_tag_t> vb = list(GM_BODY_ask_vertices, bottom), vt = list(GM_BODY_ask_vertices, top);
+    ASSERT_EQ(vb.size(), 4u);
+    ASSERT_EQ(vt.size(), 4u);
+    // the top vertex nearest to bottom vertex 0 turned on by a quarter
+    const GM_vector_t p0 = position(vb[0]);
+    GM_tag_t partner = 0;
+    double best = 1e300;
+    for (GM_tag_t v : vt) {
+        const GM_vector_t q = position(v);
+        // partner: 45 degrees ahead of p0 (counter-clockwise)
+        const double ang = std::atan2(q.coord[1], q.coord[0]) - std::atan2(p0.coord[1], p0.coord[0]);
+        const double d = std::fabs(std::remainder(ang - M_PI / 4, 2 * M_PI));
+        if (d < best) best = d, partner = v;
+    }
+    GM_tag_t pairs[2] = {vb[0], partner};
+    GM_BODY_vertex_match_t match{bottom, 1, pairs};
+    GM_BODY_make_lofted_body_o_t o = loftOptions();
+    o.vertex_matches = GM_BODY_vertex_matches_t{1, &match};
+    Loft l({bottom, top}, o, {vb[0], 0});
+    ASSERT_EQ(l.r.status, GM_LOFT_ok);
+    // a lateral edge joins the two matched corners
+    bool joined = false;
+    for (GM_tag_t e : list(GM_BODY_ask_edges, l.r.body)) {
+        GM_tag_t v[2] = {0, 0};
+        ASSERT_EQ(GM_EDGE_ask_vertices(e, v), GM_ERR_OK);
+        if (!v[0] || !v[1]) continue;
+        const GM_vector_t a = position(v[0]), b = position(v[1]);
+        const GM_vector_t q = position(partner);
+        if ((distance(a, p0) < 1e-6 && distance(b, q) < 1e-6) || (distance(b, p0) < 1e-6 && distance(a, q) < 1e-6))
+            joined = true;
+    }
+    EXPECT_TRUE(joined);
+}
+
+struct FailCase {
+    const char* name;
+    int status;
+};
+
+TEST(LoftedBody, FailuresLeaveTheProfilesAsTheyWere) {
+    const GM_tag_t bottom = squareWire(40, 0), top = squareWire(20, 30), tri = [] {
+        std::vector<GM_vector_t> p{{{0, 0, 50}}, {{10, 0, 50}}, {{0, 10, 50}}, {{0, 0, 50}}};
+        GM_tag_t w = 0;
+        EXPECT_EQ(GM_TEST_make_polyline(4, p.data(), &w), GM_ERR_OK);
+        return w;
+    }();
+    const std::vector<GM_tag_t> vb = list(GM_BODY_ask_vertices, bottom), vt = list(GM_BODY_ask_vertices, top);
+    const std::vector<GM_tag_t> vtri = list(GM_BODY_ask_vertices, tri);
+    const std::vector<GM_tag_t> edgesBefore = list(GM_BODY_ask_edges, bottom);
+
+    {  // a point in the middle of the loft
+        SCOPED_TRACE("point inside");
+        Loft l({bottom, pointBody(0, 0, 10), top});
+        EXPECT_EQ(l.r.status, GM_LOFT_bad_profile);
+        EXPECT_EQ(l.r.body, 0);
+    }
+    {  // a match naming a vertex of another profile
+        SCOPED_TRACE("match off its profile");
+        GM_tag_t pairs[2] = {vb[0], vb[1]};
+        GM_BODY_vertex_match_t m{bottom, 1, pairs};
+        GM_BODY_make_lofted_body_o_t o = loftOptions();
+        o.vertex_matches = GM_BODY_vertex_matches_t{1, &m};
+        Loft l({bottom, top}, o);
+        EXPECT_EQ(l.r.status, GM_LOFT_bad_matches);
+    }
+    {  // two matches that cross
+        SCOPED_TRACE("crossing matches");
+        GM_tag_t pairs[4] = {vb[0], vt[0], vb[1], vt[2]};
+        GM_BODY_vertex_match_t m{bottom, 2, pairs};
+        GM_BODY_make_lofted_body_o_t o = loftOptions();
+        o.vertex_matches = GM_BODY_vertex_matches_t{1, &m};
+        Loft l({bottom, top}, o);
+        EXPECT_EQ(l.r.status, GM_LOFT_bad_matches);
+    }
+    {  // matched profiles of 4 and 3 edges
+        SCOPED_TRACE("count mismatch");
+        GM_tag_t pairs[2] = {vt[0], vtri[0]};
+        GM_BODY_vertex_match_t m{top, 1, pairs};
+        GM_BODY_make_lofted_body_o_t o = loftOptions();
+        o.vertex_matches = GM_BODY_vertex_matches_t{1, &m};
+        Loft l({top, tri}, o);
+        EXPECT_EQ(l.r.status, GM_LOFT_match_counts);
+    }
+    {  // constraints this layer does not build
+        SCOPED_TRACE("guides");
+        GM_BODY_make_lofted_body_o_t o = loftOptions();
+        o.n_guides = 1;
+        o.guides = &tri;
+        Loft l({bottom, top}, o);
+        EXPECT_EQ(l.r.status, GM_LOFT_unsupported);
+    }
+    {  // bad arguments are kernel errors
+        SCOPED_TRACE("one profile");
+        Loft l({bottom});
+        EXPECT_EQ(l.err, GM_ERR_bad_argument);
+        GM_BODY_make_lofted_body_o_t o = loftOptions();
+        o.tolerance = std::nan("");
+        Loft l2({bottom, top}, o);
+        EXPECT_EQ(l2.err, GM_ERR_bad_argument);
+    }
+    EXPECT_EQ(list(GM_BODY_ask_edges, bottom), edgesBefore);
+    EXPECT_EQ(list(GM_BODY_ask_vertices, top), vt);
+}
+
+TEST(LoftedBody, UnequalProfilesAreMadeCompatible) {
+    // a square to a circle: OCCT splits the circle to match the square
+    const GM_tag_t bottom = squareWire(40, 0), top = circleWire(12, 30);
+    Loft l({bottom, top});
+    ASSERT_EQ(l.r.status, GM_LOFT_ok);
+    EXPECT_EQ(nFaults(l.r.body), 0);
+    EXPECT_GE((int)faces(l.r.body).size(), 4);
+}
