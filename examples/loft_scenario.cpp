@@ -1,9 +1,9 @@
 // Scenario of the example host: the kernel loft through profiles
 // (FuBodyMakeLofted). Two square sheets (sides 40 and 20, 30 apart) loft
 // into a frustum of 6 faces and volume h/3 (a^2 + b^2 + ab) = 28000; a
-// square sheet of side 40 lofts to a circle of radius 10, 30 above, into a
-// capped body of 5 faces whose volume lies between the cone's and the
-// prism's.
+// square sheet of side 40 lofts to a disc of radius 10, 30 above, into a
+// valid solid whose lateral faces follow the square's sides (the circle is
+// split to match them); its volume lies below the prism on the square.
 #include <featutil/fu_loft.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -40,6 +40,14 @@ int CircleWire(double r, double z) {
     int c = 0, w = 0;
     GM_CIRCLE_create(&sf, &c);
     GM_CURVE_make_wire_body(c, GM_interval_t{{0, 2 * M_PI}}, &w);
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    GM_BODY_ask_edges(w, &n, &edges);
+    GM_tag_t* faces = nullptr;
+    int nf = 0;
+    if (n > 0) GM_EDGE_make_faces_from_wire(edges[0], 1, 0, &nf, &faces);
+    GM_MEMORY_free(edges);
+    GM_MEMORY_free(faces);
     return w;
 }
 
@@ -89,10 +97,14 @@ int RunLoftScenario(const char* /*libraryPath*/, const std::string& outDir) {
     err = FuBodyMakeLofted(2, mixed, nullptr, &o, &r2);
     double v2 = 0;
     if (!err && r2.status == GM_LOFT_ok) GM_TEST_ask_mass(r2.body, &v2);
-    const double cone = 30.0 / 3 * (40.0 * 40 + M_PI * 100 + 40.0 * std::sqrt(M_PI * 100));
-    const bool good2 = !err && r2.status == GM_LOFT_ok && Faces(r2.body) == 5 && v2 > 0 && v2 < 30.0 * 1600;
-    std::printf("  status %d, %d faces, volume %.3f (frustum of equal areas %.3f)%s\n", r2.status,
-                r2.body ? Faces(r2.body) : 0, v2, cone, good2 ? "" : "  <-- FAILED");
+    int faults = -1;
+    GM_check_fault_t* f = nullptr;
+    if (r2.body) GM_BODY_check(r2.body, &faults, &f);
+    GM_MEMORY_free(f);
+    const double sameAreas = 30.0 / 3 * (40.0 * 40 + M_PI * 100 + 40.0 * std::sqrt(M_PI * 100));
+    const bool good2 = !err && r2.status == GM_LOFT_ok && faults == 0 && v2 > 0 && v2 < 30.0 * 1600;
+    std::printf("  status %d, %d faces, %d faults, volume %.3f (a frustum of the same end areas: %.3f)%s\n",
+                r2.status, r2.body ? Faces(r2.body) : 0, faults, v2, sameAreas, good2 ? "" : "  <-- FAILED");
     ok = ok && good2;
     if (r2.body) SaveBody(outDir, "loft_square_circle", r2.body);
     GM_BODY_make_lofted_body_r_f(&r2);
