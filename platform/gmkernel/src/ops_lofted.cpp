@@ -321,7 +321,8 @@ int loftProfiles(const std::vector<Profile>& ps, double tolerance, GM_BODY_make_
         return p.point || p.edges.size() == ps[ps[0].point ? 1 : 0].edges.size();
     });
     BRepOffsetAPI_ThruSections loft(Standard_False, Standard_False, 1e-6);
-    loft.SetSmoothing(Standard_True);
+    // no smoothing: OCCT's smoothing of the approximation costs seconds
+    // for ten sections and changes nothing the interpolation needs
     loft.SetParType(Approx_ChordLength);
     loft.CheckCompatibility(allEqual ? Standard_False : Standard_True);
     for (const Profile& p : ps) {
