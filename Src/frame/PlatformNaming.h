@@ -27,4 +27,12 @@ HRESULT NameModifiedFace(IUnknown* domain, int face, int source, int featureId, 
 HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, const GUID& server, int featureId,
                         int keyLength, const unsigned char* key, int flags, int body);  // NmCreateBoundName
 bool IsNamed(int entity);                                                // NmIsNamed
+// ---- loft geometry: names of profile edges ----
+// NmAskNameIds(e, ids, capacity, 1, 0, count): the first name ids (negative on failure).
+int AskNameIds(int entity, int* ids, int capacity, int* count);
+HRESULT NameProfileEdge(IUnknown* domain, int edge, int key, int featureId);  // NmNameProfileEdge
+HRESULT RemoveNames(int entity, int flags);                              // NmRemoveNames
+// NmCreateNamedProfileWire(d, p, f, w, 1, 1, 0, 0).
+HRESULT CreateNamedProfileWireOfLoft(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire);
+
 }  // namespace pf
