@@ -2,10 +2,12 @@
 #include "frame/PlatformKernel.h"
 
 #include <featutil/fu_draft.h>
+#include <gmkernel/gm_wire.h>
 #include <featutil/fu_geometry.h>
 #include <stgutil/stgutil.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace pf {
 namespace {
@@ -240,5 +242,111 @@ int CurveRecordFromEdge(int edge, double tolerance, GcGeometryHandle* record) {
 }
 
 int FreeGeometryRecord(GcGeometryHandle* record) { return SgFreeGeometryRecord(record); }
+
+// ---- loft geometry: edge curves, curves and B-curves, points, wires and sheets ----
+int EdgeAskGeometry(int edge, bool wantInterval, int* curve, int* curveClass, GM_vector_t ends[2],
+                    GM_interval_t* interval, GM_logical_t* sense) {
+    return GM_EDGE_ask_geometry(edge, wantInterval ? 1 : 0, curve, curveClass, ends, interval, sense);
+}
+int EdgeAskOrientedCurve(int edge, int* curve, GM_logical_t* sense) { return GM_EDGE_ask_oriented_curve(edge, curve, sense); }
+int EdgeFindEndTangents(int edge, GM_vector_t* start, GM_vector_t* startTangent, GM_vector_t* end,
+                        GM_vector_t* endTangent) {
+    return GM_EDGE_find_end_tangents(edge, start, startTangent, end, endTangent);
+}
+int EdgeIsPlanar(int edge, GM_logical_t* planar) { return GM_EDGE_is_planar(edge, planar, nullptr); }
+int EdgeImprintPoint(int edge, int point, int* newVertex, int* newEdge) {
+    return GM_EDGE_imprint_point(edge, point, newVertex, newEdge);
+}
+int EdgeMakeFacesFromWire(int edge, bool sense, bool sharedLoop, std::vector<int>& faces) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_EDGE_make_faces_from_wire(edge, sense ? 1 : 0, sharedLoop ? 1 : 0, &n, a.As<GM_tag_t>()), n, a,
+                  faces);
+}
+int FaceAttachSurfFitting(int face) { return GM_FACE_attach_surf_fitting(face); }
+int CurveEvalDerivatives(int curve, double t, int nDerivs, GM_vector_t* p) { return GM_CURVE_eval(curve, t, nDerivs, p); }
+int CurveAskInterval(int curve, GM_interval_t* interval) { return GM_CURVE_ask_interval(curve, interval); }
+int CurveFindVectorInterval(int curve, const GM_vector_t& start, const GM_vector_t& end, GM_interval_t* interval) {
+    return GM_CURVE_find_vector_interval(curve, start, end, interval);
+}
+int CurveMakeReversed(int curve, int* reversed) { return GM_CURVE_make_curve_reversed(curve, reversed); }
+int CurveMakeBCurve(int curve, const GM_interval_t& interval, const GM_CURVE_make_bcurve_o_t& options,
+                    double tolerance, int* bcurve, GM_logical_t* exact) {
+    return GM_CURVE_make_bcurve(curve, interval, &options, tolerance, bcurve, exact);
+}
+int CurveMakeWireBody(int curve, const GM_interval_t& interval, int* body) {
+    return GM_CURVE_make_wire_body(curve, interval, body);
+}
+int CurvesMakeWireBody(const std::vector<int>& curves, const std::vector<GM_interval_t>& intervals,
+                       const GM_CURVE_make_wire_body_o_t& options, int* body) {
+    if (curves.size() != intervals.size()) return GM_ERR_bad_argument;
+    return GM_CURVE_make_wire_body_2(static_cast<int>(curves.size()), curves.data(), intervals.data(), &options, body,
+                                     nullptr, nullptr, nullptr);
+}
+int BodyAddCurveToWire(int body, int curve, const GM_interval_t& interval, double tolerance) {
+    return GM_BODY_add_curve_to_wire(body, curve, interval, tolerance, 0, nullptr, nullptr, nullptr, nullptr);
+}
+int CircleCreate(const GM_CIRCLE_sf_t& sf, int* circle) { return GM_CIRCLE_create(&sf, circle); }
+int PointCreate(const tagGPosition& position, int* point) {
+    GM_POINT_sf_t sf{};
+    sf.position = KernelVector(position);
+    return GM_POINT_create(&sf, point);
+}
+int PointAsk(int point, tagGPosition* position) {
+    GM_POINT_sf_t sf{};
+    const int err = GM_POINT_ask(point, &sf);
+    if (!err && position) *position = PositionOf(sf.position);
+    return err;
+}
+int PointMakeMinimumBody(int point, int* body) { return GM_POINT_make_minimum_body(point, body); }
+int BCurveAsk(int curve, GM_BCURVE_sf_t* sf) { return GM_BCURVE_ask(curve, sf); }
+int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve) { return GM_BCURVE_create(&sf, curve); }
+int BCurveAddKnot(int curve, double knot) { return GM_BCURVE_add_knot(curve, knot); }
+int BCurveMakeMatched(const std::vector<int>& curves, const GM_BCURVE_make_matched_o_t& options,
+                      std::vector<int>& matched) {
+    matched.assign(curves.size(), 0);
+    return GM_BCURVE_make_matched(static_cast<int>(curves.size()), curves.data(), &options, matched.data());
+}
+int BSurfCreate(const GM_BSURF_sf_t& sf, int* surface) { return GM_BSURF_create(&sf, surface); }
+int SurfIntersectCurve(int surface, int curve, const GM_interval_t& interval, const GM_intersect_o_t& options,
+                       std::vector<GM_intersection_t>& hits) {
+    int n = 0;
+    KernelArray a;
+    hits.clear();
+    const int err = GM_SURF_intersect_curve(surface, curve, interval, &options, &n, a.As<GM_intersection_t>());
+    if (!err && a && n > 0) hits.assign(a.Get<GM_intersection_t>(), a.Get<GM_intersection_t>() + n);
+    return err;
+}
+int GeomRangeVector(int geometry, const GM_vector_t& vector, const GM_range_o_t& options, int* result,
+                    GM_range_t* range) {
+    return GM_GEOM_range_vector(geometry, vector, &options, result, range);
+}
+int PartAddGeom(int part, int geometry) { return GM_PART_add_geoms(part, 1, &geometry); }
+int CurveLength(int curve, const GM_interval_t& interval, double* length) {
+    return SgAskCurveLength(curve, &interval, length);
+}
+int CurveParameterAtDistance(int curve, const GM_interval_t& interval, double distance, bool forward, double* t) {
+    return SgCurveParameterAtDistance(curve, &interval, distance, forward ? 1 : 0, t);
+}
+int CurveRecordFromBCurve(int bcurve, SgCurveData* record) { return SgCurveRecordFromBCurve(bcurve, record); }
+int MakeKernelCurve(const SgCurveData& record, int type, int* curve) {
+    return SgMakeKernelCurve(&record, type, curve, nullptr);
+}
+int MakeKernelCurveOfElement(int type, const double* start, const double* end, const double* centre,
+                             const double* normal, int* curve, GM_interval_t* interval) {
+    return SgMakeKernelCurveOfElement(type, start, end, centre, normal, curve, interval);
+}
+SgCurveData* NewCurveRecord() {
+    void* block = GfAlloc(sizeof(SgCurveData));
+    if (!block) return nullptr;
+    std::memset(block, 0, sizeof(SgCurveData));
+    return static_cast<SgCurveData*>(block);
+}
+void FreeCurveRecord(SgCurveData* record) {
+    if (!record) return;
+    GcFreeCurveData(record);
+    GfFree(record);
+}
+
 
 }  // namespace pf

@@ -13,6 +13,7 @@
 #include <gmkernel/gm_ops.h>
 #include <gmkernel/gm_taper.h>
 #include <mathcore/mathcore.h>
+#include <stgutil/sg_curve.h>
 
 #include <vector>
 
@@ -98,5 +99,64 @@ int FindDraftPivotCurve(int face, const BoundedCurve& curve, bool* accepted);
 int CurveRecordFromEdge(int edge, double tolerance, GcGeometryHandle* record);
 // SgFreeGeometryRecord: 0, or non-zero when the record could not be freed.
 int FreeGeometryRecord(GcGeometryHandle* record);
+
+// ---- loft geometry: edge curves, curves and B-curves, points, wires and sheets ----
+// GM_EDGE_ask_geometry: the curve, its class, the end points, the interval
+// (asked when wantInterval) and the sense; any output may be null.
+int EdgeAskGeometry(int edge, bool wantInterval, int* curve, int* curveClass, GM_vector_t ends[2],
+                    GM_interval_t* interval, GM_logical_t* sense);
+int EdgeAskOrientedCurve(int edge, int* curve, GM_logical_t* sense);  // GM_EDGE_ask_oriented_curve
+int EdgeFindEndTangents(int edge, GM_vector_t* start, GM_vector_t* startTangent, GM_vector_t* end,
+                        GM_vector_t* endTangent);                    // GM_EDGE_find_end_tangents
+int EdgeIsPlanar(int edge, GM_logical_t* planar);                       // GM_EDGE_is_planar
+int EdgeImprintPoint(int edge, int point, int* newVertex, int* newEdge);  // GM_EDGE_imprint_point
+// GM_EDGE_make_faces_from_wire: the faces bounded by the closed wire of the edge.
+int EdgeMakeFacesFromWire(int edge, bool sense, bool sharedLoop, std::vector<int>& faces);
+int FaceAttachSurfFitting(int face);                                    // GM_FACE_attach_surf_fitting
+// GM_CURVE_eval: the point and nDerivs derivatives (p holds nDerivs + 1 vectors).
+int CurveEvalDerivatives(int curve, double t, int nDerivs, GM_vector_t* p);
+int CurveAskInterval(int curve, GM_interval_t* interval);               // GM_CURVE_ask_interval
+int CurveFindVectorInterval(int curve, const GM_vector_t& start, const GM_vector_t& end,
+                            GM_interval_t* interval);                   // GM_CURVE_find_vector_interval
+int CurveMakeReversed(int curve, int* reversed);                        // GM_CURVE_make_curve_reversed
+int CurveMakeBCurve(int curve, const GM_interval_t& interval, const GM_CURVE_make_bcurve_o_t& options,
+                    double tolerance, int* bcurve, GM_logical_t* exact);  // GM_CURVE_make_bcurve
+int CurveMakeWireBody(int curve, const GM_interval_t& interval, int* body);  // GM_CURVE_make_wire_body
+// GM_CURVE_make_wire_body_2 of the curves over their intervals (new edges not asked).
+int CurvesMakeWireBody(const std::vector<int>& curves, const std::vector<GM_interval_t>& intervals,
+                       const GM_CURVE_make_wire_body_o_t& options, int* body);
+// GM_BODY_add_curve_to_wire without filling (new edges and faces not asked).
+int BodyAddCurveToWire(int body, int curve, const GM_interval_t& interval, double tolerance);
+int CircleCreate(const GM_CIRCLE_sf_t& sf, int* circle);                // GM_CIRCLE_create
+int PointCreate(const tagGPosition& position, int* point);              // GM_POINT_create
+int PointAsk(int point, tagGPosition* position);                        // GM_POINT_ask
+int PointMakeMinimumBody(int point, int* body);                         // GM_POINT_make_minimum_body
+int BCurveAsk(int curve, GM_BCURVE_sf_t* sf);                           // GM_BCURVE_ask (arrays: GM_MEMORY_free)
+int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve);                 // GM_BCURVE_create
+int BCurveAddKnot(int curve, double knot);                              // GM_BCURVE_add_knot
+int BCurveMakeMatched(const std::vector<int>& curves, const GM_BCURVE_make_matched_o_t& options,
+                      std::vector<int>& matched);                       // GM_BCURVE_make_matched
+int BSurfCreate(const GM_BSURF_sf_t& sf, int* surface);                 // GM_BSURF_create
+// GM_SURF_intersect_curve: the intersections of the curve over the interval.
+int SurfIntersectCurve(int surface, int curve, const GM_interval_t& interval, const GM_intersect_o_t& options,
+                       std::vector<GM_intersection_t>& hits);
+// GM_GEOM_range_vector: result and the nearest point record.
+int GeomRangeVector(int geometry, const GM_vector_t& vector, const GM_range_o_t& options, int* result,
+                    GM_range_t* range);
+int PartAddGeom(int part, int geometry);                                // GM_PART_add_geoms of one
+// The spline library (stgutil): lengths, arc-length parameters and curve
+// records of kernel curves.
+int CurveLength(int curve, const GM_interval_t& interval, double* length);  // SgAskCurveLength
+// SgCurveParameterAtDistance: the parameter at an arc length from the
+// interval's start (forward) or end.
+int CurveParameterAtDistance(int curve, const GM_interval_t& interval, double distance, bool forward, double* t);
+int CurveRecordFromBCurve(int bcurve, SgCurveData* record);            // SgCurveRecordFromBCurve
+int MakeKernelCurve(const SgCurveData& record, int type, int* curve);   // SgMakeKernelCurve (interval not asked)
+// SgMakeKernelCurveOfElement: the kernel curve of a profile element.
+int MakeKernelCurveOfElement(int type, const double* start, const double* end, const double* centre,
+                             const double* normal, int* curve, GM_interval_t* interval);
+SgCurveData* NewCurveRecord();                                          // GfAlloc of an empty record
+void FreeCurveRecord(SgCurveData* record);                              // GcFreeCurveData, then GfFree
+
 
 }  // namespace pf

@@ -160,4 +160,39 @@ HRESULT TellFeatureErrorStatus(IUnknown* feature, int featureError, int flags) {
     return FAILED(hr) ? hr : s->SetErrorStatus(featureError, flags);
 }
 
+// ---- loft geometry: the elements and points of a profile ----
+HRESULT ProfileCurveCount(IJProfile* profile, int* count) {
+    if (!profile) return E_POINTER;
+    return profile->GetCurveCount(count);
+}
+HRESULT ProfileCurves(IJProfile* profile, int count, std::vector<HostCurveRecord>& curves) {
+    if (!profile) return E_POINTER;
+    curves.assign(static_cast<size_t>(count > 0 ? count : 0), HostCurveRecord{});
+    int got = 0;
+    const HRESULT hr = profile->GetCurves(count, curves.data(), &got);
+    if (FAILED(hr)) return hr;
+    return got == count ? S_OK : E_FAIL;
+}
+HRESULT ProfileKeys(IJProfile* profile, int count, std::vector<int>& keys) {
+    if (!profile) return E_POINTER;
+    keys.assign(static_cast<size_t>(count > 0 ? count : 0), 0);
+    int got = 0;
+    const HRESULT hr = profile->GetKeys(count, keys.data(), &got);
+    if (SUCCEEDED(hr)) keys.resize(static_cast<size_t>(got >= 0 && got <= count ? got : 0));
+    return hr;
+}
+HRESULT ProfilePointCount(IJProfile* profile, int* count) {
+    if (!profile) return E_POINTER;
+    return profile->GetPointCount(count);
+}
+HRESULT ProfileFirstPoint(IJProfile* profile, int* key, tagGPosition* point) {
+    if (!profile) return E_POINTER;
+    int got = 0;
+    HRESULT hr = profile->GetPointKeys(1, key, &got);
+    if (FAILED(hr)) return hr;
+    hr = profile->GetPoints(1, point, &got);
+    if (FAILED(hr)) return hr;
+    return got == 1 ? S_OK : E_FAIL;
+}
+
 }  // namespace pf

@@ -69,4 +69,13 @@ HRESULT WriteArc(IUnknown* object, const HostArcRecord& arc);                 //
 HRESULT WritePlane(IUnknown* object, const HostPlaneRecord& plane);           // IJPlane op 6
 HRESULT TellFeatureErrorStatus(IUnknown* feature, int featureError, int flags);  // IJFeatureErrorStatus op 6
 
+// ---- loft geometry: the elements and points of a profile ----
+HRESULT ProfileCurveCount(IJProfile* profile, int* count);                    // IJProfile GetCurveCount
+// IJProfile GetCurves: exactly count records, else E_FAIL.
+HRESULT ProfileCurves(IJProfile* profile, int count, std::vector<HostCurveRecord>& curves);
+HRESULT ProfileKeys(IJProfile* profile, int count, std::vector<int>& keys);    // IJProfile GetKeys
+HRESULT ProfilePointCount(IJProfile* profile, int* count);                    // IJProfile GetPointCount
+// IJProfile GetPointKeys and GetPoints of the profile's first point.
+HRESULT ProfileFirstPoint(IJProfile* profile, int* key, tagGPosition* point);
+
 }  // namespace pf

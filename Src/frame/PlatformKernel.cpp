@@ -456,4 +456,137 @@ int BodyMakeLofted(int n, const int* profiles, const int* starts, const GM_BODY_
     return FuBodyMakeLofted(n, profiles, starts, &options, results);
 }
 
+// ---- loft geometry: topology walks, attributes, regions, imprints, older tag lists ----
+void MemoryFree(void* block) {
+    if (block) GM_MEMORY_free(block);
+}
+void FreeTrack(GM_track_r_t* record) { GM_track_r_f(record); }
+void FreeTopolTrack(GM_TOPOL_track_r_t* record) { GM_TOPOL_track_r_f(record); }
+int DeleteEntities(const std::vector<int>& entities) {
+    return entities.empty() ? GM_ERR_OK : GM_ENTITY_delete(static_cast<int>(entities.size()), entities.data());
+}
+int BodyAskFirstEdge(int body, int* edge) { return GM_BODY_ask_first_edge(body, edge); }
+int BodyAskFirstFace(int body, int* face) { return GM_BODY_ask_first_face(body, face); }
+int FaceAskNextInBody(int face, int* next) { return GM_FACE_ask_next_in_body(face, next); }
+int EdgeAskBody(int edge, int* body) { return GM_EDGE_ask_body(edge, body); }
+int EdgeAskType(int edge, GM_EDGE_type_t* type) { return GM_EDGE_ask_type(edge, type); }
+int EdgeAskFirstFin(int edge, int* fin) { return GM_EDGE_ask_first_fin(edge, fin); }
+int EdgeReverse(int edge) { return GM_EDGE_reverse(edge); }
+int FinAskEdge(int fin, int* edge) { return GM_FIN_ask_edge(fin, edge); }
+int FinIsPositive(int fin, GM_logical_t* positive) { return GM_FIN_is_positive(fin, positive); }
+int FinAskFace(int fin, int* face) { return GM_FIN_ask_face(fin, face); }
+int FinAskNextOfEdge(int fin, int* next) { return GM_FIN_ask_next_of_edge(fin, next); }
+int FinAskLoop(int fin, int* loop) { return GM_FIN_ask_loop(fin, loop); }
+int LoopAskFace(int loop, int* face) { return GM_LOOP_ask_face(loop, face); }
+int FaceAskLoops(int face, std::vector<int>& loops) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_FACE_ask_loops(face, &n, a.As<GM_tag_t>()), n, a, loops);
+}
+int LoopAskFins(int loop, std::vector<int>& fins) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_LOOP_ask_fins(loop, &n, a.As<GM_tag_t>()), n, a, fins);
+}
+int VertexAskEdges(int vertex, std::vector<int>& edges) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_VERTEX_ask_edges(vertex, &n, a.As<GM_tag_t>()), n, a, edges);
+}
+int VertexAskOrientedEdges(int vertex, std::vector<int>& edges, std::vector<GM_logical_t>& senses) {
+    int n = 0;
+    KernelArray a, s;
+    const int err = GM_VERTEX_ask_oriented_edges(vertex, &n, a.As<GM_tag_t>(), s.As<GM_logical_t>());
+    senses.clear();
+    if (!err && s && n > 0) senses.assign(s.Get<GM_logical_t>(), s.Get<GM_logical_t>() + n);
+    return TagsOf(err, n, a, edges);
+}
+int VertexAskPrecision(int vertex, double* precision) { return GM_VERTEX_ask_precision(vertex, precision); }
+int CurveAskEdges(int curve, std::vector<int>& edges) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_CURVE_ask_edges(curve, &n, a.As<GM_tag_t>()), n, a, edges);
+}
+int TopolDetachGeom(int topol) { return GM_TOPOL_detach_geom(1, &topol); }
+int EdgeAttachCurve(int edge, int curve) { return GM_EDGE_attach_curves(1, &edge, &curve); }
+int BodySimplifyGeom(int body) { return GM_BODY_simplify_geom(body); }
+int BodyFindLaminarEdges(int body, std::vector<int>& edges, int* loopCount) {
+    edges.clear();
+    int n = 0;
+    KernelArray loops;
+    const int err = GM_BODY_find_laminar_edges(body, &n, loops.As<GM_edge_loop_t>());
+    for (int i = 0; loops && i < n; ++i) {
+        KernelArray loopEdges;
+        GM_edge_loop_t& loop = loops.Get<GM_edge_loop_t>()[i];
+        *loopEdges.As<int>() = loop.edges;
+        if (err == GM_ERR_OK && loop.edges) edges.insert(edges.end(), loop.edges, loop.edges + loop.n_edges);
+    }
+    if (loopCount) *loopCount = err == GM_ERR_OK ? n : 0;
+    return err;
+}
+int RegionMakeSolid(int region) { return GM_REGION_make_solid(region); }
+int TopolEvalAmount(int topol, double accuracy, double* amount) {
+    GM_mass_props_o_t o{2, GM_MASS_amount, GM_MASS_c_of_g_no, GM_MASS_m_of_i_no, 0, 0};
+    return GM_TOPOL_eval_mass_props(1, &topol, accuracy, &o, amount, nullptr, nullptr, nullptr, nullptr);
+}
+bool SessionGeneralTopology() {
+    GM_logical_t general = 0;
+    return GM_SESSION_ask_general_topology(&general) == GM_ERR_OK && general;
+}
+int EntityAskAttribs(int entity, int attdef, std::vector<int>& attribs) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_ENTITY_ask_attribs(entity, attdef, &n, a.As<GM_tag_t>()), n, a, attribs);
+}
+int AttribAskInts(int attrib, int field, std::vector<int>& values) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_ATTRIB_ask_ints(attrib, field, &n, a.As<int>()), n, a, values);
+}
+int AttribSetInts(int attrib, int field, const std::vector<int>& values) {
+    return GM_ATTRIB_set_ints(attrib, field, static_cast<int>(values.size()), values.data());
+}
+int EntityDeleteAttribs(int entity, int attdef, int* deleted) { return GM_ENTITY_delete_attribs(entity, attdef, deleted); }
+int BodyImprintCurve(int body, int curve, const GM_interval_t& interval, std::vector<int>& newEdges) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_BODY_imprint_curve(body, curve, interval, &n, a.As<GM_tag_t>()), n, a, newEdges);
+}
+int BodyImprintCurvesNormal(int body, const std::vector<int>& curves, double tolerance, std::vector<int>& newEdges) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_BODY_imprint_curves_normal(body, static_cast<int>(curves.size()), curves.data(), tolerance, &n,
+                                                a.As<GM_tag_t>()),
+                  n, a, newEdges);
+}
+int TagListCreate(int* list) {
+    const int type = GM_LIST_type_tag;
+    int ifail = 0;
+    CRLIST(&type, list, &ifail);
+    return ifail;
+}
+int TagListLength(int list, int* length) {
+    int ifail = 0;
+    COLIST(&list, length, &ifail);
+    return ifail;
+}
+int TagListGet(int list, int position, int* tag) {
+    const int one = 1;
+    int ifail = 0;
+    GTTGLI(&list, &position, &one, tag, &ifail);
+    return ifail;
+}
+int TagListPut(int list, int position, int tag) {
+    const int one = 1;
+    int ifail = 0;
+    PTTGLI(&list, &position, &one, &tag, &ifail);
+    return ifail;
+}
+int TagListDelete(int list) {
+    int ifail = 0;
+    DELIST(&list, &ifail);
+    return ifail;
+}
+
+
 }  // namespace pf

@@ -238,4 +238,57 @@ int SetGeneralTopology(bool on);                             // GM_SESSION_set_g
 // result is checked and whether separate pieces become bodies of their own.
 GM_boolean_o10_t BodyBooleanOptions(int function, int side, bool selective, bool checkResult, bool separatePieces);
 
+// ---- loft geometry: topology walks, attributes, regions, imprints, older tag lists ----
+void MemoryFree(void* block);                                // GM_MEMORY_free (null ignored)
+void FreeTrack(GM_track_r_t* record);                        // GM_track_r_f
+void FreeTopolTrack(GM_TOPOL_track_r_t* record);             // GM_TOPOL_track_r_f
+int DeleteEntities(const std::vector<int>& entities);        // GM_ENTITY_delete of several (none: nothing)
+int BodyAskFirstEdge(int body, int* edge);                   // GM_BODY_ask_first_edge
+int BodyAskFirstFace(int body, int* face);                   // GM_BODY_ask_first_face
+int FaceAskNextInBody(int face, int* next);                  // GM_FACE_ask_next_in_body
+int EdgeAskBody(int edge, int* body);                        // GM_EDGE_ask_body
+int EdgeAskType(int edge, GM_EDGE_type_t* type);             // GM_EDGE_ask_type
+int EdgeAskFirstFin(int edge, int* fin);                     // GM_EDGE_ask_first_fin
+int EdgeReverse(int edge);                                   // GM_EDGE_reverse
+int FinAskEdge(int fin, int* edge);                          // GM_FIN_ask_edge
+int FinIsPositive(int fin, GM_logical_t* positive);          // GM_FIN_is_positive
+int FinAskFace(int fin, int* face);                          // GM_FIN_ask_face
+int FinAskNextOfEdge(int fin, int* next);                    // GM_FIN_ask_next_of_edge
+int FinAskLoop(int fin, int* loop);                          // GM_FIN_ask_loop
+int LoopAskFace(int loop, int* face);                        // GM_LOOP_ask_face
+int FaceAskLoops(int face, std::vector<int>& loops);         // GM_FACE_ask_loops
+int LoopAskFins(int loop, std::vector<int>& fins);           // GM_LOOP_ask_fins
+int VertexAskEdges(int vertex, std::vector<int>& edges);     // GM_VERTEX_ask_edges
+int VertexAskOrientedEdges(int vertex, std::vector<int>& edges,
+                           std::vector<GM_logical_t>& senses);  // GM_VERTEX_ask_oriented_edges
+int VertexAskPrecision(int vertex, double* precision);       // GM_VERTEX_ask_precision
+int CurveAskEdges(int curve, std::vector<int>& edges);       // GM_CURVE_ask_edges
+int TopolDetachGeom(int topol);                              // GM_TOPOL_detach_geom of one entity
+int EdgeAttachCurve(int edge, int curve);                    // GM_EDGE_attach_curves of one edge
+int BodySimplifyGeom(int body);                              // GM_BODY_simplify_geom
+// GM_BODY_find_laminar_edges: the loops joined, and how many loops there are.
+int BodyFindLaminarEdges(int body, std::vector<int>& edges, int* loopCount);
+int RegionMakeSolid(int region);                             // GM_REGION_make_solid
+// GM_TOPOL_eval_mass_props of one entity: its amount (length, area or volume).
+int TopolEvalAmount(int topol, double accuracy, double* amount);
+bool SessionGeneralTopology();                               // GM_SESSION_ask_general_topology
+int EntityAskAttribs(int entity, int attdef, std::vector<int>& attribs);  // GM_ENTITY_ask_attribs
+int AttribAskInts(int attrib, int field, std::vector<int>& values);       // GM_ATTRIB_ask_ints
+int AttribSetInts(int attrib, int field, const std::vector<int>& values); // GM_ATTRIB_set_ints
+int EntityDeleteAttribs(int entity, int attdef, int* deleted);          // GM_ENTITY_delete_attribs
+// GM_BODY_imprint_curve: the curve is consumed on success; the new edges.
+int BodyImprintCurve(int body, int curve, const GM_interval_t& interval, std::vector<int>& newEdges);
+// GM_BODY_imprint_curves_normal: whole curves projected along the face
+// normals onto the body and imprinted (the curves stay); the new edges.
+int BodyImprintCurvesNormal(int body, const std::vector<int>& curves, double tolerance, std::vector<int>& newEdges);
+// The kernel's older tag lists (list type GM_LIST_type_tag): each answers
+// the call's ifail (0 success). Positions are 1-based; a put at position 0
+// appends. Deleting a list leaves its entities alone.
+int TagListCreate(int* list);                                // CRLIST
+int TagListLength(int list, int* length);                    // COLIST
+int TagListGet(int list, int position, int* tag);            // GTTGLI of one tag
+int TagListPut(int list, int position, int tag);             // PTTGLI of one tag
+int TagListDelete(int list);                                 // DELIST
+
+
 }  // namespace pf

@@ -61,5 +61,16 @@ bool IsNamed(int entity) { return NmIsNamed(entity) != 0; }
 
 // ---- loft sections ----
 HRESULT RemoveNamesOfClass(int body, int cls, int flags) { return NmRemoveNamesOfClass(body, cls, flags); }
+// ---- loft geometry: names of profile edges ----
+int AskNameIds(int entity, int* ids, int capacity, int* count) {
+    return NmAskNameIds(entity, ids, capacity, 1, nullptr, count);
+}
+HRESULT NameProfileEdge(IUnknown* domain, int edge, int key, int featureId) {
+    return NmNameProfileEdge(domain, edge, key, featureId);
+}
+HRESULT RemoveNames(int entity, int flags) { return NmRemoveNames(entity, flags); }
+HRESULT CreateNamedProfileWireOfLoft(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire) {
+    return NmCreateNamedProfileWire(domain, profile, feature, wire, 1, 1, 0, 0);
+}
 
 }  // namespace pf

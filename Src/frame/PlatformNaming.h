@@ -29,4 +29,12 @@ HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, 
 bool IsNamed(int entity);                                                // NmIsNamed
 // ---- loft sections ----
 HRESULT RemoveNamesOfClass(int body, int cls, int flags);               // NmRemoveNamesOfClass
+// ---- loft geometry: names of profile edges ----
+// NmAskNameIds(e, ids, capacity, 1, 0, count): the first name ids (negative on failure).
+int AskNameIds(int entity, int* ids, int capacity, int* count);
+HRESULT NameProfileEdge(IUnknown* domain, int edge, int key, int featureId);  // NmNameProfileEdge
+HRESULT RemoveNames(int entity, int flags);                              // NmRemoveNames
+// NmCreateNamedProfileWire(d, p, f, w, 1, 1, 0, 0).
+HRESULT CreateNamedProfileWireOfLoft(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire);
+
 }  // namespace pf

@@ -11,6 +11,7 @@
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
 #include <featsvc/fs_helpers.h>
+#include <featsvc/fs_topology.h>
 #include <gmkernel/gm.h>
 
 namespace pf {
@@ -138,6 +139,7 @@ void ReadOnlyBracket::Close() {
 }
 
 std::FILE* CreateDiagnosticFile(const char* name) { return JCreateDiagnosticFile(name); }
+std::string DiagnosticsDirectory() { return JDiagnosticsDirectory(); }
 std::FILE* AppendDiagnosticFile(const char* name) { return JOpenDiagnosticFileAppend(name); }
 
 int TransmitDiagnosticBody(int body, const std::string& name) {
@@ -160,6 +162,29 @@ int WireIsOpen(int body, bool* open, int* end1, int* end2) {
     if (end1) *end1 = a;
     if (end2) *end2 = b;
     return err;
+// ---- loft geometry: wires of edges, points, the parents of a curve selection ----
+bool AddEdgeToWireBody(int wire, int edge, bool joinAnyOrder, bool closing, int* newEdge) {
+    return FsAddEdgeToWireBody(wire, edge, joinAnyOrder ? 1 : 0, closing ? 1 : 0, newEdge) != 0;
+}
+int AskPointOfEntity(int entity, tagGPosition* position) { return FsAskPointOfEntity(entity, position); }
+HRESULT QueryCrossSection(IUnknown* curve, std::vector<ComPtr<IUnknown>>& parents) {
+    parents.clear();
+    int count = 0;
+    IUnknown** array = nullptr;
+    const HRESULT hr = FsQueryCrossSection(curve, &count, &array);
+    if (array) {
+        for (int i = 0; i < count; ++i) parents.emplace_back(array[i]);
+        FsFreeTypedArray(array, count, 13);
+    }
+    return hr;
+}
+HRESULT GetFeatureArgumentObject(IUnknown* feature, int argumentId, ComPtr<IUnknown>& object) {
+    object.Reset();
+    FsFeatureArgument argument{};
+    const HRESULT hr = FsGetFeatureArgument(feature, argumentId, &argument);
+    if (SUCCEEDED(hr)) object = ComPtr<IUnknown>(argument.object);
+    FsFreeFeatureArgument(&argument);
+    return hr;
 }
 
 }  // namespace pf

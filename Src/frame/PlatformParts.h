@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+struct tagGPosition;
+
 namespace pf {
 
 // ---- reports (core utility) -------------------------------------------------------
@@ -117,11 +119,22 @@ private:
 // Files in the private diagnostics directory (core utility).
 std::FILE* CreateDiagnosticFile(const char* name);                       // JCreateDiagnosticFile
 std::FILE* AppendDiagnosticFile(const char* name);                       // JOpenDiagnosticFileAppend
+std::string DiagnosticsDirectory();                                      // JDiagnosticsDirectory
 // GM_PART_transmit of a body (text format) as "<name>.kxt_txt" there.
 int TransmitDiagnosticBody(int body, const std::string& name);
 
 // ---- loft sections ----
 // QX_WIRE_is_open: whether the wire body is open, with its two end vertices.
 int WireIsOpen(int body, bool* open, int* end1, int* end2);
+// ---- loft geometry: wires of edges, points, the parents of a curve selection ----
+// FsAddEdgeToWireBody: true when a copy of the edge joined the wire.
+bool AddEdgeToWireBody(int wire, int edge, bool joinAnyOrder, bool closing, int* newEdge);
+int AskPointOfEntity(int entity, tagGPosition* position);                // FsAskPointOfEntity
+// FsQueryCrossSection: the features a curve selection was made from, each
+// held here (S_FALSE with none).
+HRESULT QueryCrossSection(IUnknown* curve, std::vector<ComPtr<IUnknown>>& parents);
+// FsGetFeatureArgument, FsFreeFeatureArgument: the input object of the
+// feature relation's argument with that id (null when absent).
+HRESULT GetFeatureArgumentObject(IUnknown* feature, int argumentId, ComPtr<IUnknown>& object);
 
 }  // namespace pf

@@ -5,8 +5,10 @@
 
 #include <entlist/taglist.h>
 #include <featutil/featutil.h>
-#include <featutil/fu_heavy.h>
 #include <featutil/fu_geometry.h>
+#include <featutil/fu_heavy.h>
+#include <featutil/fu_journal.h>
+#include <featutil/fu_loft.h>
 
 namespace pf {
 
@@ -28,6 +30,8 @@ int GetAttdef(Attdef which) {
         case Attdef::TempBody: FuGetTempBodyAttdef(&def); break;
         case Attdef::Label: FuGetLabelAttdef(&def); break;
         case Attdef::DraftEdgeMark: FuAskDraftEdgeMarkAttdef(&def); break;
+        case Attdef::LoftVertex: FuAskLoftVertexAttdef(&def); break;
+        case Attdef::Tag: FuAskTagAttdef(&def); break;
     }
     return def;
 }
@@ -69,9 +73,6 @@ bool IsWarningStatus(int status) { return FuIsWarningStatus(status) != 0; }
 int ExtractEdgeChain(TAG_LIST* edges, TAG_LIST* chain, int flag, double tolerance) {
     return FuExtractEdgeChain(edges, chain, flag, tolerance);
 }
-int EdgeMakeWireBody(const std::vector<int>& edges, const GM_EDGE_make_wire_body_o_t& options, int* body) {
-    return FuEdgeMakeWireBody((int)edges.size(), edges.data(), &options, body, nullptr);
-}
 int CheckBody(int body, int* faults) {
     int n = 0;
     GM_check_fault_t* f = nullptr;
@@ -79,6 +80,25 @@ int CheckBody(int body, int* faults) {
     if (f) GM_MEMORY_free(f);
     if (faults) *faults = n;
     return err;
+// ---- loft geometry: wires, sheets, chains, the hole fill ----
+int EdgeTangentAtVertex(int edge, int vertex, tagGUnitVector* tangent) {
+    return FuEdgeTangentAtVertex(edge, vertex, tangent);
+}
+int EdgeMakeWireBody(const std::vector<int>& edges, const GM_EDGE_make_wire_body_o_t& options, int* body,
+                     GM_TOPOL_track_r_t* tracking) {
+    return FuEdgeMakeWireBody(static_cast<int>(edges.size()), edges.data(), &options, body, tracking);
+}
+void JournalMakeWireInputs(const std::vector<int>& edges, const GM_EDGE_make_wire_body_o_t& options, const char* name) {
+    FuJournalMakeWireInputs(static_cast<int>(edges.size()), edges.data(), &options, name);
+}
+int FaceMakeSheetBody(const std::vector<int>& faces, int* body) {
+    return FuFaceMakeSheetBody(static_cast<int>(faces.size()), faces.data(), body);
+}
+int BodyFillHole(int sheet, const std::vector<int>& edges, double tolerance, const GM_BODY_fill_hole_o_t& options,
+                 GM_track_r_t* tracking, int* status, int* newBody) {
+    int reserved = 0;
+    return FuBodyFillHole(sheet, static_cast<int>(edges.size()), edges.data(), tolerance, &options, tracking, status,
+                          newBody, &reserved);
 }
 
 }  // namespace pf

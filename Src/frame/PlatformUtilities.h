@@ -5,11 +5,13 @@
 #pragma once
 
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_loft.h>
 #include <gmkernel/gm_ops.h>
 
 #include <vector>
 
 class TAG_LIST;
+struct tagGUnitVector;
 
 namespace pf {
 
@@ -18,7 +20,8 @@ int NamedOption(const char* name);                                       // FuAs
 bool AskVersionPair(int* type, int* version);                            // FuAskVersionPair
 
 // The attribute definitions of the feature utilities.
-enum class Attdef { Mark, Keep, TempFace, Left, Right, Start, End, Imprint, TempBody, Label, DraftEdgeMark };
+enum class Attdef { Mark, Keep, TempFace, Left, Right, Start, End, Imprint, TempBody, Label, DraftEdgeMark, LoftVertex,
+                    Tag };
 int GetAttdef(Attdef which);                                             // Fu*Attdef; 0 when missing
 int SetLabel(int entity, int label);                                     // FuSetLabel with the label definition
 
@@ -42,8 +45,19 @@ bool IsWarningStatus(int status);
 // the number of edges moved.
 int ExtractEdgeChain(TAG_LIST* edges, TAG_LIST* chain, int flag, double tolerance);
 // FuCheckBody: the number of faults the check finds (faults freed).
-// FuEdgeMakeWireBody: a wire body of copies of the edges (tracking dropped).
-int EdgeMakeWireBody(const std::vector<int>& edges, const GM_EDGE_make_wire_body_o_t& options, int* body);
 int CheckBody(int body, int* faults);
+// ---- loft geometry: wires, sheets, chains, the hole fill ----
+int EdgeTangentAtVertex(int edge, int vertex, tagGUnitVector* tangent);    // FuEdgeTangentAtVertex
+// FuEdgeMakeWireBody: a wire of copies of the edges; tracking (when asked
+// for) freed by the caller (GM_TOPOL_track_r_f).
+int EdgeMakeWireBody(const std::vector<int>& edges, const GM_EDGE_make_wire_body_o_t& options, int* body,
+                     GM_TOPOL_track_r_t* tracking = nullptr);
+// FuJournalMakeWireInputs: the inputs of a wire making, journalled under the name.
+void JournalMakeWireInputs(const std::vector<int>& edges, const GM_EDGE_make_wire_body_o_t& options, const char* name);
+int FaceMakeSheetBody(const std::vector<int>& faces, int* body);         // FuFaceMakeSheetBody
+// FuBodyFillHole: a new sheet through the sheet's edges; tracking freed by
+// the caller (GM_track_r_f); status a GM_FILL_HOLE_* code.
+int BodyFillHole(int sheet, const std::vector<int>& edges, double tolerance, const GM_BODY_fill_hole_o_t& options,
+                 GM_track_r_t* tracking, int* status, int* newBody);
 
 }  // namespace pf

@@ -1,14 +1,12 @@
 // B-curve copies of edges and B-curve record operations.
-#include "frame/PlatformGeometry.h"
 #include "loft/BCurveOps.h"
-
-#include <stgutil/sg_curve.h>
 
 #include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "frame/Platform.h"
 #include "frame/Vectors.h"
 
 using namespace tb::frame;
@@ -30,7 +28,7 @@ int allocKernel(int n, T** out) {
     void* p = nullptr;
     *out = nullptr;
     if (n <= 0) return GM_ERR_OK;
-    if (int err = GM_MEMORY_alloc(sizeof(T) * (size_t)n, &p)) return err;
+    if (int err = pf::MemoryAlloc(sizeof(T) * (size_t)n, &p)) return err;
     *out = static_cast<T*>(p);
     return GM_ERR_OK;
 }
@@ -46,7 +44,7 @@ int makeRational(GM_BCURVE_sf_t& r) {
         std::memcpy(v + 4 * i, r.vertex + 3 * i, 3 * sizeof(double));
         v[4 * i + 3] = 1.0;
     }
-    GM_MEMORY_free(r.vertex);
+    pf::MemoryFree(r.vertex);
     r.vertex = v;
     r.vertex_dim = 4;
     r.is_rational = 1;
@@ -70,23 +68,21 @@ int createFrom(GM_BCURVE_sf_t& r, int* curve) {
     r.form = GM_BCURVE_form_arbitrary_c;
     r.knot_type = GM_KNOT_unset_c;
     r.self_intersecting = GM_SELF_INT_unset_c;
-    return GM_BCURVE_create(&r, curve);
+    return pf::BCurveCreate(r, curve);
 }
 
 // Replaces *curve by a curve made from the record, deleting the old one.
 int replaceFrom(GM_BCURVE_sf_t& r, int* curve) {
     int made = 0;
     if (int err = createFrom(r, &made)) return err;
-    GM_ENTITY_delete(1, curve);
+    pf::Delete(*curve);
     *curve = made;
     return GM_ERR_OK;
 }
 
-GM_vector_t gmOf(const tagGPosition& p) { return GM_vector_t{{p.x, p.y, p.z}}; }
-
 tagGPosition endPoint(int curve, bool last) {
     Record r;
-    if (GM_BCURVE_ask(curve, &r.sf) != GM_ERR_OK || r.sf.n_vertices < 1) return McMakeUnsetPosition();
+    if (pf::BCurveAsk(curve, &r.sf) != GM_ERR_OK || r.sf.n_vertices < 1) return McMakeUnsetPosition();
     tagGPosition p;
     double w = 1;
     DehomogenizeVertex(vertexAt(r.sf, last ? r.sf.n_vertices - 1 : 0), r.sf.is_rational, &p, &w);
@@ -97,9 +93,9 @@ tagGPosition endPoint(int curve, bool last) {
 
 void FreeBCurveRecord(GM_BCURVE_sf_t* record) {
     if (!record) return;
-    if (record->vertex) GM_MEMORY_free(record->vertex);
-    if (record->knot_mult) GM_MEMORY_free(record->knot_mult);
-    if (record->knot) GM_MEMORY_free(record->knot);
+    pf::MemoryFree(record->vertex);
+    pf::MemoryFree(record->knot_mult);
+    pf::MemoryFree(record->knot);
     *record = GM_BCURVE_sf_t{};
 }
 
@@ -107,7 +103,7 @@ void FreeBSurfaceRecord(GM_BSURF_sf_t* record) {
     if (!record) return;
     for (void* p : {(void*)record->vertex, (void*)record->u_knot_mult, (void*)record->v_knot_mult,
                     (void*)record->u_knot, (void*)record->v_knot})
-        if (p) GM_MEMORY_free(p);
+        pf::MemoryFree(p);
     *record = GM_BSURF_sf_t{};
 }
 
@@ -123,7 +119,7 @@ tagGPosition BCurveEndPoint(int curve) { return endPoint(curve, true); }
 
 int ReverseBCurve(int curve, int* reversed) {
     Record r;
-    if (int err = GM_BCURVE_ask(curve, &r.sf)) return err;
+    if (int err = pf::BCurveAsk(curve, &r.sf)) return err;
     GM_BCURVE_sf_t& s = r.sf;
     normaliseKnots(s);
     const int dim = s.vertex_dim;
@@ -142,35 +138,34 @@ int ReverseBCurve(int curve, int* reversed) {
 
 int NormalizeBCurve(int* curve) {
     Record r;
-    if (int err = GM_BCURVE_ask(*curve, &r.sf)) return err;
+    if (int err = pf::BCurveAsk(*curve, &r.sf)) return err;
     GM_BCURVE_sf_t& s = r.sf;
     const int clamp = s.degree + 1;
     if (s.is_periodic && (s.knot_mult[0] < clamp || s.knot_mult[s.n_knots - 1] < clamp)) {
         // Rebuilt clamped through the spline library.
-        SgCurveData* data = static_cast<SgCurveData*>(GfAlloc(sizeof(SgCurveData)));
+        SgCurveData* data = pf::NewCurveRecord();
         if (!data) return 901;
-        int err = SgCurveRecordFromBCurve(*curve, data);
+        int err = pf::CurveRecordFromBCurve(*curve, data);
         int made = 0;
         if (err == GM_ERR_OK) {
-            GM_ENTITY_delete(1, curve);
+            pf::Delete(*curve);
             *curve = 0;
-            if (SgMakeKernelCurve(data, SG_CURVE_clamped_bspline, &made, nullptr) != GM_ERR_OK) err = kOwnFailure;
+            if (pf::MakeKernelCurve(*data, SG_CURVE_clamped_bspline, &made) != GM_ERR_OK) err = kOwnFailure;
         }
-        GcFreeCurveData(data);
-        GfFree(data);
+        pf::FreeCurveRecord(data);
         if (err) return err;
         *curve = made;
         FreeBCurveRecord(&s);
-        if (int e = GM_BCURVE_ask(*curve, &s)) return e;
+        if (int e = pf::BCurveAsk(*curve, &s)) return e;
     } else {
         for (bool last : {false, true}) {
             const int at = last ? s.n_knots - 1 : 0;
             const double knot = s.knot[at];
             for (int m = s.knot_mult[at]; m < clamp; ++m)
-                if (int err = GM_BCURVE_add_knot(*curve, knot)) return err;
+                if (int err = pf::BCurveAddKnot(*curve, knot)) return err;
         }
         FreeBCurveRecord(&s);
-        if (int err = GM_BCURVE_ask(*curve, &s)) return err;
+        if (int err = pf::BCurveAsk(*curve, &s)) return err;
     }
     normaliseKnots(s);
     if (int err = makeRational(s)) return err;
@@ -210,13 +205,13 @@ int MobiusReparametrize(GM_BCURVE_sf_t* record, double a) {
     aux.knot_type = GM_KNOT_unset_c;
     aux.self_intersecting = GM_SELF_INT_unset_c;
     int auxCurve = 0;
-    if (int err = GM_BCURVE_create(&aux, &auxCurve)) return err;
+    if (int err = pf::BCurveCreate(aux, &auxCurve)) return err;
     int err = GM_ERR_OK;
     for (int i = 1; i + 1 < s.n_knots && err == GM_ERR_OK; ++i)
-        for (int m = 0; m < s.knot_mult[i] && err == GM_ERR_OK; ++m) err = GM_BCURVE_add_knot(auxCurve, s.knot[i]);
+        for (int m = 0; m < s.knot_mult[i] && err == GM_ERR_OK; ++m) err = pf::BCurveAddKnot(auxCurve, s.knot[i]);
     Record refined;
-    if (err == GM_ERR_OK) err = GM_BCURVE_ask(auxCurve, &refined.sf);
-    GM_ENTITY_delete(1, &auxCurve);
+    if (err == GM_ERR_OK) err = pf::BCurveAsk(auxCurve, &refined.sf);
+    pf::Delete(auxCurve);
     if (err) return err;
     if (refined.sf.n_vertices != s.n_vertices) return kOwnFailure;
     if (int e = makeRational(s)) return e;
@@ -238,7 +233,7 @@ int MobiusReparametrizeParameter(GM_BCURVE_sf_t* record, double p, double q) {
 int SetBCurveEndWeights(int* curve, bool fixStart, double* startWeight, bool fixEnd, double* endWeight) {
     if (!curve || !startWeight || !endWeight) return kOwnFailure;
     Record r;
-    if (int err = GM_BCURVE_ask(*curve, &r.sf)) return err;
+    if (int err = pf::BCurveAsk(*curve, &r.sf)) return err;
     GM_BCURVE_sf_t& s = r.sf;
     if (!knotsRunZeroToOne(s)) return kOwnFailure;
     if (int err = makeRational(s)) return err;
@@ -292,7 +287,7 @@ int SnapBCurveEnds(GM_BCURVE_sf_t* record, const tagGPosition& start, const tagG
 
 int CurveDerivativeAtPosition(int curve, const tagGPosition& position, tagGVector* derivative, double tolerance) {
     double t = 0;
-    int err = GM_CURVE_parameterise_vector(curve, gmOf(position), &t);
+    int err = pf::CurveParameterOf(curve, position, &t);
     if (err == GM_ERR_not_on_curve) {
         GM_range_o_t o{};
         o.o_t_version = 1;
@@ -303,7 +298,7 @@ int CurveDerivativeAtPosition(int curve, const tagGPosition& position, tagGVecto
         o.bound_1 = GM_RANGE_bound_none;
         int result = 0;
         GM_range_t range{};
-        err = GM_GEOM_range_vector(curve, gmOf(position), &o, &result, &range);
+        err = pf::GeomRangeVector(curve, pf::KernelVector(position), o, &result, &range);
         if (err) return err;
         if (result != GM_RESULT_range_found) return GM_ERR_not_on_curve;
         t = range.end[0].parameters[0];
@@ -311,7 +306,7 @@ int CurveDerivativeAtPosition(int curve, const tagGPosition& position, tagGVecto
         return err;
     }
     GM_vector_t p[2];
-    if (int e = GM_CURVE_eval(curve, t, 1, p)) return e;
+    if (int e = pf::CurveEvalDerivatives(curve, t, 1, p)) return e;
     *derivative = McMakeVector(p[1].coord[0], p[1].coord[1], p[1].coord[2]);
     return GM_ERR_OK;
 }
@@ -319,7 +314,7 @@ int CurveDerivativeAtPosition(int curve, const tagGPosition& position, tagGVecto
 int EdgeTangentAtPosition(int edge, const tagGPosition& position, tagGVector* tangent, double tolerance) {
     GM_tag_t curve = 0;
     GM_logical_t sense = 1;
-    if (int err = GM_EDGE_ask_geometry(edge, 0, &curve, nullptr, nullptr, nullptr, &sense)) return err;
+    if (int err = pf::EdgeAskGeometry(edge, false, &curve, nullptr, nullptr, nullptr, &sense)) return err;
     if (int err = CurveDerivativeAtPosition(curve, position, tangent, tolerance)) return err;
     if (!sense) *tangent = NegateVector(*tangent);
     return GM_ERR_OK;
@@ -332,16 +327,16 @@ int JMMakeEdgeBCurve(int edge, bool reversed, int* curve, unsigned char* exact, 
     GM_tag_t edgeCurve = 0;
     GM_interval_t interval{};
     GM_logical_t sense = 1;
-    if (int err = GM_EDGE_ask_geometry(edge, 1, &edgeCurve, nullptr, nullptr, &interval, &sense)) return err;
+    if (int err = pf::EdgeAskGeometry(edge, true, &edgeCurve, nullptr, nullptr, &interval, &sense)) return err;
     GM_tag_t vertices[2] = {0, 0};
-    if (int err = GM_EDGE_ask_vertices(edge, vertices)) return err;
+    if (int err = pf::EdgeAskVertices(edge, vertices)) return err;
     tagGPosition ends[2];
     tagGUnitVector tangents[2];
     for (int k = 0; k < 2; ++k) {
         if (!vertices[k]) continue;
         double precision = GM_SESSION_PRECISION;
         if (int err = pf::VertexPosition(vertices[k], &ends[k])) return err;
-        if (int err = GM_VERTEX_ask_precision(vertices[k], &precision)) return err;
+        if (int err = pf::VertexAskPrecision(vertices[k], &precision)) return err;
         tagGVector t;
         if (int err = EdgeTangentAtPosition(edge, ends[k], &t, precision)) return err;
         tangents[k] = UnitVectorFromVector(t);
@@ -350,10 +345,10 @@ int JMMakeEdgeBCurve(int edge, bool reversed, int* curve, unsigned char* exact, 
     GM_CURVE_make_bcurve_o_t o{1, 0};
     GM_logical_t isExact = 0;
     int b = 0;
-    if (int err = GM_CURVE_make_bcurve(edgeCurve, interval, &o, 1.0000000000000002e-6, &b, &isExact)) return err;
+    if (int err = pf::CurveMakeBCurve(edgeCurve, interval, o, 1.0000000000000002e-6, &b, &isExact)) return err;
     *exact = isExact ? 1 : 0;
     auto fail = [&](int err) {
-        if (b) GM_ENTITY_delete(1, &b);
+        if (b) pf::Delete(b);
         return err;
     };
     if (!isExact || forceNormalise)
@@ -376,19 +371,19 @@ int JMMakeEdgeBCurve(int edge, bool reversed, int* curve, unsigned char* exact, 
     if (!along) {
         int r = 0;
         if (int err = ReverseBCurve(b, &r)) return fail(err);
-        GM_ENTITY_delete(1, &b);
+        pf::Delete(b);
         b = r;
     }
     if (!isExact && bothVertices) {
         Record rec;
-        if (int err = GM_BCURVE_ask(b, &rec.sf)) return fail(err);
+        if (int err = pf::BCurveAsk(b, &rec.sf)) return fail(err);
         if (int err = SnapBCurveEnds(&rec.sf, ends[0], tangents[0], ends[1], tangents[1])) return fail(err);
         if (int err = replaceFrom(rec.sf, &b)) return fail(err);
     }
     if (reversed) {
         int r = 0;
         if (int err = ReverseBCurve(b, &r)) return fail(err);
-        GM_ENTITY_delete(1, &b);
+        pf::Delete(b);
         b = r;
     }
     *curve = b;
@@ -413,13 +408,13 @@ int MakePointBCurve(const tagGPosition& position, int* curve) {
 int IsEdgeCurveStraight(int edge) {
     GM_tag_t curve = 0;
     GM_logical_t sense = 1;
-    if (GM_EDGE_ask_oriented_curve(edge, &curve, &sense) != GM_ERR_OK) return 0;
+    if (pf::EdgeAskOrientedCurve(edge, &curve, &sense) != GM_ERR_OK) return 0;
     int cls = 0;
-    if (GM_ENTITY_ask_class(curve, &cls) != GM_ERR_OK) return 0;
+    if (pf::AskClass(curve, &cls) != GM_ERR_OK) return 0;
     if (cls == GM_CLASS_line) return 1;
     if (cls != GM_CLASS_bcurve) return 0;
     Record r;
-    if (GM_BCURVE_ask(curve, &r.sf) != GM_ERR_OK || r.sf.n_vertices < 2) return 0;
+    if (pf::BCurveAsk(curve, &r.sf) != GM_ERR_OK || r.sf.n_vertices < 2) return 0;
     tagGPosition p0, p1;
     double w = 1;
     DehomogenizeVertex(vertexAt(r.sf, 0), r.sf.is_rational, &p0, &w);
@@ -438,13 +433,13 @@ int IsEdgeCurveStraight(int edge) {
 
 bool IsBCurveEntity(int entity) {
     int cls = 0;
-    return GM_ENTITY_ask_class(entity, &cls) == GM_ERR_OK && cls == GM_CLASS_bcurve;
+    return pf::AskClass(entity, &cls) == GM_ERR_OK && cls == GM_CLASS_bcurve;
 }
 
 bool IsOtherCurveEdge(int edge) {
     GM_tag_t curve = 0;
     int cls = 0;
-    if (GM_EDGE_ask_geometry(edge, 0, &curve, &cls, nullptr, nullptr, nullptr) != GM_ERR_OK) return false;
+    if (pf::EdgeAskGeometry(edge, false, &curve, &cls, nullptr, nullptr, nullptr) != GM_ERR_OK) return false;
     return cls != GM_CLASS_line && cls != GM_CLASS_circle && cls != GM_CLASS_ellipse && cls != GM_CLASS_bcurve;
 }
 

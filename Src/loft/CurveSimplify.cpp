@@ -4,8 +4,10 @@
 #include <gmkernel/gm.h>
 
 #include <cmath>
+#include <vector>
 
 #include "frame/KernelHelpers.h"
+#include "frame/Platform.h"
 #include "frame/Vectors.h"
 
 using namespace tb::frame;
@@ -19,11 +21,8 @@ tagGVector asVector(const tagGUnitVector& u) { return McMakeVector(u.x, u.y, u.z
 
 // Whether no edge uses the curve any more.
 bool unused(int curve) {
-    int n = 0;
-    GM_tag_t* edges = nullptr;
-    if (GM_CURVE_ask_edges(curve, &n, &edges) != GM_ERR_OK) return false;
-    if (edges) GM_MEMORY_free(edges);
-    return n == 0;
+    std::vector<int> edges;
+    return pf::CurveAskEdges(curve, edges) == GM_ERR_OK && edges.empty();
 }
 
 // The circle through the first three samples, or 0.
@@ -46,7 +45,7 @@ int circleThrough(const tagGPosition* p) {
     sf.basis_set.ref_direction = gmOf(UnitVectorFromVector(VectorDifference(p[0], c)));
     sf.radius = VectorLength(VectorDifference(c, p[0]));
     int circle = 0;
-    return GM_CIRCLE_create(&sf, &circle) == GM_ERR_OK ? circle : 0;
+    return pf::CircleCreate(sf, &circle) == GM_ERR_OK ? circle : 0;
 }
 
 }  // namespace
@@ -58,7 +57,8 @@ extern "C" int JMSimplifyCurve(int curve, const double* interval, int* simpler) 
     tagGPosition p[7];
     for (int i = 0; i < 7; ++i) {
         GM_vector_t v;
-        if (GM_CURVE_eval(curve, interval[0] + i * (interval[1] - interval[0]) / 6.0, 0, &v) != GM_ERR_OK) return 0;
+        if (pf::CurveEvalDerivatives(curve, interval[0] + i * (interval[1] - interval[0]) / 6.0, 0, &v) != GM_ERR_OK)
+            return 0;
         p[i] = positionOf(v);
     }
     // A line, when the ends differ and the samples lie on the chord.
@@ -70,11 +70,8 @@ extern "C" int JMSimplifyCurve(int curve, const double* interval, int* simpler) 
             straight = VectorLength(VectorDifference(off, ScalarTimesVector(DotProduct(off, d), d))) <= 1e-8;
         }
         if (straight) {
-            GM_LINE_sf_t sf{};
-            sf.basis_set.location = gmOf(p[0]);
-            sf.basis_set.axis = GM_vector_t{{d.x, d.y, d.z}};
             int line = 0;
-            if (GM_LINE_create(&sf, &line) != GM_ERR_OK) return 0;
+            if (pf::LineCreate(p[0], tagGUnitVector{d.x, d.y, d.z}, &line) != GM_ERR_OK) return 0;
             *simpler = line;
             return 1;
         }
@@ -84,10 +81,9 @@ extern "C" int JMSimplifyCurve(int curve, const double* interval, int* simpler) 
     for (int i = 1; i <= 6; ++i) {
         double t = 0;
         GM_vector_t v;
-        if (GM_CURVE_parameterise_vector(circle, gmOf(p[i]), &t) != GM_ERR_OK ||
-            GM_CURVE_eval(circle, t, 0, &v) != GM_ERR_OK || IsDifferentPosition(positionOf(v), p[i])) {
-            int dead = circle;
-            GM_ENTITY_delete(1, &dead);
+        if (pf::CurveParameterOf(circle, p[i], &t) != GM_ERR_OK ||
+            pf::CurveEvalDerivatives(circle, t, 0, &v) != GM_ERR_OK || IsDifferentPosition(positionOf(v), p[i])) {
+            pf::Delete(circle);
             return 0;
         }
     }
@@ -98,11 +94,11 @@ extern "C" int JMSimplifyCurve(int curve, const double* interval, int* simpler) 
 namespace loft {
 
 int SimplifyEdgeCurve(int edge) {
-    GM_tag_t curve = 0;
+    int curve = 0;
     int cls = 0;
     GM_interval_t interval{};
     GM_logical_t sense = 1;
-    if (GM_EDGE_ask_geometry(edge, 1, &curve, &cls, nullptr, &interval, &sense) != GM_ERR_OK) return 0;
+    if (pf::EdgeAskGeometry(edge, true, &curve, &cls, nullptr, &interval, &sense) != GM_ERR_OK) return 0;
     if (cls == GM_CLASS_line || cls == GM_CLASS_circle || cls == GM_CLASS_ellipse) {
         JMResetEdgePrecision(edge);
         return 0;
@@ -111,8 +107,8 @@ int SimplifyEdgeCurve(int edge) {
     if (!JMSimplifyCurve(curve, interval.value, &simple)) return 0;
     int replaced = 0;
     if (JMResetEdgePrecision(edge) &&
-        GM_EDGE_ask_geometry(edge, 1, &curve, &cls, nullptr, &interval, &sense) == GM_ERR_OK &&
-        GM_TOPOL_detach_geom(1, &edge) == GM_ERR_OK) {
+        pf::EdgeAskGeometry(edge, true, &curve, &cls, nullptr, &interval, &sense) == GM_ERR_OK &&
+        pf::TopolDetachGeom(edge) == GM_ERR_OK) {
         // Against its curve, the edge takes the reversed line; the kernel
         // keeps an attached curve in the direction of the edge's own
         // geometry, so when it refuses the reversed line the line itself
@@ -120,47 +116,45 @@ int SimplifyEdgeCurve(int edge) {
         bool attached = false;
         if (!sense) {
             int reversed = 0;
-            if (GM_CURVE_make_curve_reversed(simple, &reversed) == GM_ERR_OK) {
-                attached = GM_EDGE_attach_curves(1, &edge, &reversed) == GM_ERR_OK;
+            if (pf::CurveMakeReversed(simple, &reversed) == GM_ERR_OK) {
+                attached = pf::EdgeAttachCurve(edge, reversed) == GM_ERR_OK;
                 if (attached) {
-                    GM_ENTITY_delete(1, &simple);
+                    pf::Delete(simple);
                     simple = reversed;
                 } else {
-                    GM_ENTITY_delete(1, &reversed);
+                    pf::Delete(reversed);
                 }
             }
         }
-        if (!attached) attached = GM_EDGE_attach_curves(1, &edge, &simple) == GM_ERR_OK;
+        if (!attached) attached = pf::EdgeAttachCurve(edge, simple) == GM_ERR_OK;
         if (attached) {
             replaced = 1;
             simple = 0;
-            if (unused(curve)) GM_ENTITY_delete(1, &curve);
+            if (unused(curve)) pf::Delete(curve);
         } else {
             // The old curve goes back, in the direction the kernel keeps it.
-            if (GM_EDGE_attach_curves(1, &edge, &curve) != GM_ERR_OK && !sense) {
+            if (pf::EdgeAttachCurve(edge, curve) != GM_ERR_OK && !sense) {
                 int reversed = 0;
-                if (GM_CURVE_make_curve_reversed(curve, &reversed) == GM_ERR_OK &&
-                    GM_EDGE_attach_curves(1, &edge, &reversed) == GM_ERR_OK && unused(curve))
-                    GM_ENTITY_delete(1, &curve);
+                if (pf::CurveMakeReversed(curve, &reversed) == GM_ERR_OK &&
+                    pf::EdgeAttachCurve(edge, reversed) == GM_ERR_OK && unused(curve))
+                    pf::Delete(curve);
             }
         }
     }
-    if (simple) GM_ENTITY_delete(1, &simple);
+    if (simple) pf::Delete(simple);
     return replaced;
 }
 
 }  // namespace loft
 
 extern "C" int JMSimplifyBodyBoundaries(int body) {
-    int n = 0;
-    GM_tag_t* edges = nullptr;
-    int err = GM_BODY_ask_edges(body, &n, &edges);
+    std::vector<int> edges;
+    int err = pf::BodyAskEdges(body, edges);
     if (err == GM_ERR_OK)
-        for (int i = 0; i < n; ++i) loft::SimplifyEdgeCurve(edges[i]);
-    if (edges) GM_MEMORY_free(edges);
-    const int redundant = GM_TOPOL_delete_redundant(body);
+        for (int e : edges) loft::SimplifyEdgeCurve(e);
+    const int redundant = pf::TopolDeleteRedundant(body);
     if (err == GM_ERR_OK) err = redundant;
-    const int simplified = GM_BODY_simplify_geom(body);
+    const int simplified = pf::BodySimplifyGeom(body);
     if (err == GM_ERR_OK) err = simplified;
     return err;
 }

@@ -1,10 +1,6 @@
 // Sections given by intersection curves.
 #include "loft/IntersectionCurveSection.h"
 
-#include <featsvc/featsvc.h>
-#include <featsvc/fs_topology.h>
-#include <featutil/fu_geometry.h>
-#include <gmkernel/gm.h>
 #include <mathcore/mathcore.h>
 #include <tarnbrook/host_interfaces.h>
 
@@ -12,6 +8,7 @@
 #include <vector>
 
 #include "frame/FrameReport.h"
+#include "frame/Platform.h"
 #include "frame/GeometryQueries.h"
 #include "frame/TokenAttributes.h"
 #include "loft/BCurveOps.h"
@@ -22,36 +19,25 @@ namespace loft {
 namespace {
 
 // Feature types of the intersection curve's parent.
+// Curves imprinted along face normals land within this distance.
+constexpr double kNormalImprintTolerance = 1e-8;
+
 enum {
     kTypeIntersectionOfFaceSets = 36,  // operands in arguments 124 and 125
     kTypeIntersectionWithPlane = 40,   // first operand in argument 144
 };
 constexpr int kCurveOnlyTypes[] = {37, 62, 98, 105, 112, 113};
 
-std::vector<int> tags(int (*ask)(GM_tag_t, int*, GM_tag_t**), int owner, int* err) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    *err = ask(owner, &n, &a);
-    if (*err == GM_ERR_OK && a) out.assign(a, a + n);
-    if (a) GM_MEMORY_free(a);
-    return out;
-}
-
-bool alive(int tag) {
-    GM_logical_t is = 0;
-    return tag && GM_ENTITY_is(tag, &is) == GM_ERR_OK && is;
-}
-
 // Replaces every body of the list by its faces.
 void bodiesToFaces(TAG_LIST& list) {
     TAG_LIST out;
     for (int i = 0; i < list.Count(); ++i) {
         int cls = 0;
-        if (!list[i] || GM_ENTITY_ask_class(list[i], &cls) != GM_ERR_OK) continue;
+        if (!list[i] || pf::AskClass(list[i], &cls) != GM_ERR_OK) continue;
         if (cls == GM_CLASS_body) {
-            int err = 0;
-            for (int f : tags(GM_BODY_ask_faces, list[i], &err)) out.Add(f);
+            std::vector<int> faces;
+            pf::BodyAskFaces(list[i], faces);
+            for (int f : faces) out.Add(f);
         } else {
             out.Add(list[i]);
         }
@@ -62,14 +48,16 @@ void bodiesToFaces(TAG_LIST& list) {
 // Reads one operand object into the list or the plane record.
 HRESULT readOperand(IUnknown* object, TAG_LIST* entities, LoftPlaneRecord* plane, int* planeValid) {
     if (!object) return S_OK;
-    if (ComPtr<IJTopoProxy> proxy = ComQuery<IJTopoProxy>(object)) {
-        const HRESULT hr = proxy->GetEntities(entities, nullptr, 0);
+    std::vector<int> found;
+    HRESULT hr = pf::AskSelectionEntities(object, found);
+    if (hr != E_NOINTERFACE) {
         if (FAILED(hr)) TB_REPORT(hr, "the operand's entities could not be read", "JMExtractIntersectionCurveData");
+        for (int e : found) entities->Add(e);
         return hr;
     }
-    if (ComPtr<IJRefPlane> ref = ComQuery<IJRefPlane>(object)) {
-        HostPlaneRecord rec{};
-        const HRESULT hr = ref->GetPlane(&rec, nullptr);
+    HostPlaneRecord rec{};
+    hr = pf::ReadRefPlane(object, &rec);
+    if (hr != E_NOINTERFACE) {
         if (FAILED(hr)) return TB_REPORT(hr, "the operand's plane could not be read", "JMExtractIntersectionCurveData");
         const double* n = rec.normal;
         const double* x = rec.xDirection;
@@ -85,23 +73,23 @@ HRESULT readOperand(IUnknown* object, TAG_LIST* entities, LoftPlaneRecord* plane
 
 // The curve's copy along the edge and its interval between the edge's ends.
 int edgeCurveCopy(int edge, int* copy, GM_interval_t* interval) {
-    GM_tag_t curve = 0;
+    int curve = 0;
     GM_interval_t iv{};
     GM_logical_t sense = 1;
-    if (int err = GM_EDGE_ask_geometry(edge, 1, &curve, nullptr, nullptr, &iv, &sense)) return err;
+    if (int err = pf::EdgeAskGeometry(edge, true, &curve, nullptr, nullptr, &iv, &sense)) return err;
     GM_vector_t s, st, e, et;
-    if (int err = GM_EDGE_find_end_tangents(edge, &s, &st, &e, &et)) return err;
+    if (int err = pf::EdgeFindEndTangents(edge, &s, &st, &e, &et)) return err;
     int c = 0;
-    if (int err = sense ? GM_ENTITY_copy(curve, &c) : GM_CURVE_make_curve_reversed(curve, &c)) return err;
-    GM_tag_t v[2] = {0, 0};
-    GM_EDGE_ask_vertices(edge, v);
-    int err = v[0] && v[0] != v[1] ? GM_CURVE_find_vector_interval(c, s, e, interval) : GM_CURVE_ask_interval(c, interval);
+    if (int err = sense ? pf::Copy(curve, &c) : pf::CurveMakeReversed(curve, &c)) return err;
+    int v[2] = {0, 0};
+    pf::EdgeAskVertices(edge, v);
+    int err = v[0] && v[0] != v[1] ? pf::CurveFindVectorInterval(c, s, e, interval) : pf::CurveAskInterval(c, interval);
     if (!v[0] && !err && !sense) {
         // A ring edge runs over its whole (reversed) curve.
-        err = GM_CURVE_ask_interval(c, interval);
+        err = pf::CurveAskInterval(c, interval);
     }
     if (err) {
-        GM_ENTITY_delete(1, &c);
+        pf::Delete(c);
         return err;
     }
     *copy = c;
@@ -112,31 +100,36 @@ int edgeCurveCopy(int edge, int* copy, GM_interval_t* interval) {
 
 int JMImprintEdgeOnBody(int* body, int edge, int* newEdge) {
     *newEdge = 0;
-    int err = 0;
-    const std::vector<int> faces = tags(GM_BODY_ask_faces, *body, &err);
-    if (err) return err;
+    std::vector<int> faces;
+    if (int err = pf::BodyAskFaces(*body, faces)) return err;
+    // One new edge is the imprint sought; any other number is a failure.
+    auto oneEdge = [newEdge](const std::vector<int>& made) -> int {
+        if (made.size() != 1) return kOwnFailure;
+        *newEdge = made[0];
+        return GM_ERR_OK;
+    };
     bool onEdges = false;
-    int answer = GM_ERR_curve_not_on_surf;
     for (int face : faces) {
         int copy = 0;
         GM_interval_t interval{};
         if (int e = edgeCurveCopy(edge, &copy, &interval)) return e;
-        int n = 0;
-        GM_tag_t* made = nullptr;
-        const int st = GM_FACE_imprint_curve(face, copy, interval, &n, &made);
-        if (st == GM_ERR_OK) {
-            const int result = n == 1 ? GM_ERR_OK : kOwnFailure;
-            if (n == 1) *newEdge = made[0];
-            if (made) GM_MEMORY_free(made);
-            return result;
-        }
-        GM_ENTITY_delete(1, &copy);
-        if (made) GM_MEMORY_free(made);
-        if (st == GM_ERR_imprint_missed) onEdges = true;
+        std::vector<int> made;
+        const int st = pf::FaceImprintCurve(face, copy, interval, made);
+        if (st == GM_ERR_OK) return oneEdge(made);
+        pf::Delete(copy);
         if (st != GM_ERR_curve_not_on_surf && st != GM_ERR_imprint_missed) return st;
-        answer = st;
+        // Off this face, or only along its edges: a B-curve copy of the edge
+        // goes onto the whole body along the face normals.
+        int bcurve = 0;
+        unsigned char exact = 0;
+        if (JMMakeEdgeBCurve(edge, false, &bcurve, &exact, false) == GM_ERR_OK) {
+            std::vector<int> normal;
+            const int err = pf::BodyImprintCurvesNormal(*body, {bcurve}, kNormalImprintTolerance, normal);
+            pf::Delete(bcurve);
+            if (err == GM_ERR_OK && !normal.empty()) return oneEdge(normal);
+        }
+        if (st == GM_ERR_imprint_missed) onEdges = true;
     }
-    (void)answer;
     return onEdges ? kEdgeOnExistingEdges : GM_ERR_curve_not_on_surf;
 }
 
@@ -157,11 +150,11 @@ HRESULT JMTrimBodyToCurve(TAG_LIST* curveEdges, int* body, int* edgeCount, int* 
         if (FAILED(JMMonikerTableCopyAttributes(e, made))) return E_FAIL;
         loop.Add(made);
     }
-    FsDebugCheckBody(*body, "LoftICBodyWithImprintedEdges");
-    if (GM_BODY_simplify_geom(*body) != GM_ERR_OK) return E_FAIL;
-    FsDebugCheckBody(*body, "LoftICSimplifiedBodyWithImprintedEdges");
-    int err = 0;
-    const std::vector<int> bodyEdges = tags(GM_BODY_ask_edges, *body, &err);
+    pf::DebugCheckBody(*body, "LoftICBodyWithImprintedEdges");
+    if (pf::BodySimplifyGeom(*body) != GM_ERR_OK) return E_FAIL;
+    pf::DebugCheckBody(*body, "LoftICSimplifiedBodyWithImprintedEdges");
+    std::vector<int> bodyEdges;
+    pf::BodyAskEdges(*body, bodyEdges);
     for (int i = 0; i < aside.Count(); ++i)
         for (int be : bodyEdges) {
             int agree = 0;
@@ -171,7 +164,7 @@ HRESULT JMTrimBodyToCurve(TAG_LIST* curveEdges, int* body, int* edgeCount, int* 
             }
         }
     TAG_LIST chain;
-    FuExtractEdgeChain(&loop, &chain, 1, 1e-6);
+    pf::ExtractEdgeChain(&loop, &chain, 1, 1e-6);
     TAG_LIST faces;
     const HRESULT hr = JMGetFacesInsideEdgeLoop(&chain, &faces, false);
     if (hr == kLoopDoesNotSeparate || hr == kBothSidesEqual) return hr;
@@ -179,17 +172,11 @@ HRESULT JMTrimBodyToCurve(TAG_LIST* curveEdges, int* body, int* edgeCount, int* 
     if (!faces.IsEmpty()) {
         int sheet = 0;
         if (FAILED(JMCreateBodyFromFaceList(&faces, false, &sheet)) || !sheet) return E_FAIL;
-        GM_ENTITY_delete(1, body);
+        pf::Delete(*body);
         *body = sheet;
-        int nLoops = 0;
-        GM_edge_loop_t* laminar = nullptr;
-        if (GM_BODY_find_laminar_edges(sheet, &nLoops, &laminar) != GM_ERR_OK) return E_FAIL;
         std::vector<int> free;
-        for (int i = 0; i < nLoops; ++i) {
-            free.insert(free.end(), laminar[i].edges, laminar[i].edges + laminar[i].n_edges);
-            GM_MEMORY_free(laminar[i].edges);
-        }
-        if (laminar) GM_MEMORY_free(laminar);
+        int nLoops = 0;
+        if (pf::BodyFindLaminarEdges(sheet, free, &nLoops) != GM_ERR_OK) return E_FAIL;
         if (nLoops > 1 || (int)free.size() != chain.ValidCount())
             return TB_REPORT(E_FAIL, "the trimmed sheet does not end at the curve", kFn);
         chain.Clear();
@@ -197,11 +184,11 @@ HRESULT JMTrimBodyToCurve(TAG_LIST* curveEdges, int* body, int* edgeCount, int* 
     }
     if (int st = JMCountSingleFaceEdges(&chain, edgeCount, singleFaceEdgeCount)) return st == kEmptyEdgeList ? E_FAIL : E_FAIL;
     for (int i = 0; i < chain.Count(); ++i) {
-        GM_tag_t fin = 0;
+        int fin = 0;
         GM_logical_t positive = 1;
-        if (GM_EDGE_ask_first_fin(chain[i], &fin) == GM_ERR_OK && fin &&
-            GM_FIN_is_positive(fin, &positive) == GM_ERR_OK && !positive)
-            GM_EDGE_reverse(chain[i]);
+        if (pf::EdgeAskFirstFin(chain[i], &fin) == GM_ERR_OK && fin &&
+            pf::FinIsPositive(fin, &positive) == GM_ERR_OK && !positive)
+            pf::EdgeReverse(chain[i]);
     }
     *curveEdges = chain;
     return S_OK;
@@ -211,18 +198,9 @@ HRESULT JMExtractIntersectionCurveData(IUnknown* curveObject, TAG_LIST* curveEdg
     static const char kFn[] = "JMExtractIntersectionCurveData";
     if (!curveObject) return TB_REPORT(E_INVALIDARG, "no curve object", kFn);
     if (!curveEdges || !out) return TB_REPORT(E_POINTER, nullptr, kFn);
-    int count = 0;
-    IUnknown** parents = nullptr;
-    if (FAILED(FsQueryCrossSection(curveObject, &count, &parents))) return 1;
-    struct Release {
-        int n;
-        IUnknown** p;
-        ~Release() {
-            for (int i = 0; i < n; ++i)
-                if (p[i]) p[i]->Release();
-            std::free(p);
-        }
-    } release{count, parents};
+    std::vector<ComPtr<IUnknown>> parents;
+    if (FAILED(pf::QueryCrossSection(curveObject, parents))) return 1;
+    const size_t count = parents.size();
     if (count == 0) return TB_REPORT(E_INVALIDARG, "the curve has no parent", kFn);
     if (count > 1) {
         out->type = 0;
@@ -230,7 +208,7 @@ HRESULT JMExtractIntersectionCurveData(IUnknown* curveObject, TAG_LIST* curveEdg
         return S_OK;
     }
     int type = -1;
-    HRESULT hr = FsGetFeatureType(parents[0], &type);
+    HRESULT hr = pf::GetFeatureType(parents[0].Get(), &type);
     if (FAILED(hr)) return TB_REPORT(hr, "the parent's type could not be read", kFn);
     out->type = type;
     std::vector<int> argumentIds;
@@ -244,12 +222,11 @@ HRESULT JMExtractIntersectionCurveData(IUnknown* curveObject, TAG_LIST* curveEdg
             return S_OK;
     }
     for (size_t k = 0; k < argumentIds.size(); ++k) {
-        FsFeatureArgument arg{};
-        hr = FsGetFeatureArgument(parents[0], argumentIds[k], &arg);
+        ComPtr<IUnknown> operand;
+        hr = pf::GetFeatureArgumentObject(parents[0].Get(), argumentIds[k], operand);
         if (FAILED(hr)) return TB_REPORT(hr, "the parent's operand could not be read", kFn);
-        hr = k == 0 ? readOperand(arg.object, &out->operand1, &out->plane1, &out->plane1Valid)
-                    : readOperand(arg.object, &out->operand2, &out->plane2, &out->plane2Valid);
-        FsFreeFeatureArgument(&arg);
+        hr = k == 0 ? readOperand(operand.Get(), &out->operand1, &out->plane1, &out->plane1Valid)
+                    : readOperand(operand.Get(), &out->operand2, &out->plane2, &out->plane2Valid);
         if (FAILED(hr)) return hr;
     }
     bodiesToFaces(out->operand1);
@@ -267,7 +244,7 @@ HRESULT JMCreateBodyWithFacesFromIntersectionCurve(IntersectionCurveData* data, 
     std::vector<int> planeSheets;
     auto sideFaces = [&](TAG_LIST& operand, LoftPlaneRecord& plane, int valid, TAG_LIST* faces) {
         for (int i = 0; i < operand.Count(); ++i)
-            if (alive(operand[i])) faces->Add(operand[i]);
+            if (pf::IsEntity(operand[i])) faces->Add(operand[i]);
         if (faces->IsEmpty() && valid) {
             int sheet = 0;
             if (SUCCEEDED(JMMakePlaneSheet(&plane, faces, &sheet))) planeSheets.push_back(sheet);
@@ -289,21 +266,22 @@ HRESULT JMCreateBodyWithFacesFromIntersectionCurve(IntersectionCurveData* data, 
         for (int k = 0; k < 2; ++k) {
             if (sides[k]->IsEmpty()) continue;
             if (FAILED(JMCreateBodyFromFaceList(sides[k], removeNames, &sheets[k])) || !sheets[k]) continue;
-            FsDebugCheckBody(sheets[k], names[k][0]);
+            pf::DebugCheckBody(sheets[k], names[k][0]);
             loops[k] = *curveEdges;
             trims[k] = JMTrimBodyToCurve(&loops[k], &sheets[k], &counts[k], &singles[k]);
             if (trims[k] != S_OK) {
-                GM_ENTITY_delete(1, &sheets[k]);
+                pf::Delete(sheets[k]);
                 sheets[k] = 0;
                 continue;
             }
-            FsDebugCheckBody(sheets[k], names[k][1]);
+            pf::DebugCheckBody(sheets[k], names[k][1]);
         }
         int chosen = -1;
         if (sheets[0] && sheets[1]) {
-            int err = 0;
-            const size_t f0 = tags(GM_BODY_ask_faces, sheets[0], &err).size();
-            const size_t f1 = tags(GM_BODY_ask_faces, sheets[1], &err).size();
+            std::vector<int> faces0, faces1;
+            pf::BodyAskFaces(sheets[0], faces0);
+            pf::BodyAskFaces(sheets[1], faces1);
+            const size_t f0 = faces0.size(), f1 = faces1.size();
             const bool all0 = singles[0] == counts[0], all1 = singles[1] == counts[1];
             if (f0 != f1)
                 chosen = f0 < f1 ? 0 : 1;
@@ -319,7 +297,7 @@ HRESULT JMCreateBodyWithFacesFromIntersectionCurve(IntersectionCurveData* data, 
         if (chosen >= 0) {
             *body = sheets[chosen];
             *boundary = loops[chosen];
-            if (sheets[1 - chosen]) GM_ENTITY_delete(1, &sheets[1 - chosen]);
+            if (sheets[1 - chosen]) pf::Delete(sheets[1 - chosen]);
         } else if (trims[0] == kBothSidesEqual || trims[1] == kBothSidesEqual) {
             result = kBothSidesEqual;
         } else {
@@ -342,19 +320,19 @@ HRESULT JMCreateBodyWithFacesFromIntersectionCurve(IntersectionCurveData* data, 
         if (FAILED(result)) {
             TB_REPORT(result, "the section wire could not be made", kFn);
         } else {
-            int type = 0, err = 0;
-            GM_BODY_ask_type(*body, &type);
-            for (int e : tags(GM_BODY_ask_edges, *body, &err)) {
-                int n = 0;
-                GM_tag_t* fins = nullptr;
-                GM_EDGE_ask_fins(e, &n, &fins);
-                if (fins) GM_MEMORY_free(fins);
-                if (type != GM_BODY_type_sheet || n < 2) boundary->Add(e);
+            int type = 0;
+            pf::BodyAskType(*body, &type);
+            std::vector<int> edges;
+            pf::BodyAskEdges(*body, edges);
+            for (int e : edges) {
+                std::vector<int> fins;
+                pf::EdgeAskFins(e, fins);
+                if (type != GM_BODY_type_sheet || fins.size() < 2) boundary->Add(e);
             }
         }
     }
     for (int& s : planeSheets)
-        if (alive(s)) GM_ENTITY_delete(1, &s);
+        pf::DeleteIfAlive(s);
     return result;
 }
 

@@ -1,15 +1,13 @@
 // Own surface skinning.
-#include "frame/PlatformGeometry.h"
 #include "loft/LoftSkinning.h"
 
-#include <coreutil/diagnostics.h>
-#include <featutil/featutil.h>
 #include <gmkernel/gm.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "frame/Platform.h"
 #include "frame/Vectors.h"
 #include "loft/BCurveOps.h"
 #include "loft/CurveSimplify.h"
@@ -27,21 +25,16 @@ constexpr char kDebugSurfaceFile[] = "surf.kxt";
 
 tagGPosition positionOf(const GM_vector_t& v) { return McMakePosition(v.coord[0], v.coord[1], v.coord[2]); }
 
-int pointPosition(int point, tagGPosition* p) {
-    GM_POINT_sf_t sf{};
-    if (int err = GM_POINT_ask(point, &sf)) return err;
-    *p = positionOf(sf.position);
-    return GM_ERR_OK;
-}
+int pointPosition(int point, tagGPosition* p) { return pf::PointAsk(point, p); }
 
 // Start and end points of a fin in its own direction.
 int finEnds(int fin, tagGPosition* start, tagGPosition* end) {
     GM_tag_t edge = 0;
     GM_logical_t positive = 1;
-    if (int err = GM_FIN_ask_edge(fin, &edge)) return err;
-    if (int err = GM_FIN_is_positive(fin, &positive)) return err;
+    if (int err = pf::FinAskEdge(fin, &edge)) return err;
+    if (int err = pf::FinIsPositive(fin, &positive)) return err;
     GM_vector_t s, st, e, et;
-    if (int err = GM_EDGE_find_end_tangents(edge, &s, &st, &e, &et)) return err;
+    if (int err = pf::EdgeFindEndTangents(edge, &s, &st, &e, &et)) return err;
     *start = positionOf(positive ? s : e);
     *end = positionOf(positive ? e : s);
     return GM_ERR_OK;
@@ -56,11 +49,7 @@ int finTraversalEnds(const QX_PROFILE_CVS& p, int fin, tagGPosition* start, tagG
 
 // Number of edges at the vertex.
 int edgeCount(int vertex) {
-    int n = 0;
-    GM_tag_t* edges = nullptr;
-    if (GM_VERTEX_ask_edges(vertex, &n, &edges) != GM_ERR_OK) return -1;
-    if (edges) GM_MEMORY_free(edges);
-    return n;
+    return pf::VertexEdgeCount(vertex);
 }
 
 // The section curve of the entity at position k (fin, edge or point).
@@ -81,7 +70,7 @@ int sectionCurveAt(const QX_PROFILE_CVS& p, int k, int* curve, tagGPosition* cha
 int allocInts(int n, int** out) {
     void* p = nullptr;
     *out = nullptr;
-    if (int err = GM_MEMORY_alloc(sizeof(int) * (size_t)(n > 0 ? n : 1), &p)) return err;
+    if (int err = pf::MemoryAlloc(sizeof(int) * (size_t)(n > 0 ? n : 1), &p)) return err;
     *out = static_cast<int*>(p);
     return GM_ERR_OK;
 }
@@ -89,7 +78,7 @@ int allocInts(int n, int** out) {
 int newNode(int n, SkinFaceNode** out) {
     void* p = nullptr;
     *out = nullptr;
-    if (int err = GM_MEMORY_alloc(sizeof(SkinFaceNode), &p)) return err;
+    if (int err = pf::MemoryAlloc(sizeof(SkinFaceNode), &p)) return err;
     SkinFaceNode* node = static_cast<SkinFaceNode*>(p);
     *node = SkinFaceNode{};
     node->count = n;
@@ -107,33 +96,26 @@ int newNode(int n, SkinFaceNode** out) {
 // Writes the surface to the diagnostics directory on a minimum body; the
 // body is deleted afterwards.
 void writeDebugSurface(int surface) {
-    std::FILE* f = JCreateDiagnosticFile(kDebugSurfaceFile);
+    std::FILE* f = pf::CreateDiagnosticFile(kDebugSurfaceFile);
     if (!f) return;
     std::fclose(f);
-    GM_POINT_sf_t psf{};
     int point = 0, body = 0;
-    if (GM_POINT_create(&psf, &point) != GM_ERR_OK) return;
-    if (GM_POINT_make_minimum_body(point, &body) != GM_ERR_OK) {
-        GM_ENTITY_delete(1, &point);
+    if (pf::PointCreate(tagGPosition{0, 0, 0}, &point) != GM_ERR_OK) return;
+    if (pf::PointMakeMinimumBody(point, &body) != GM_ERR_OK) {
+        pf::Delete(point);
         return;
     }
     int copy = 0;
-    if (GM_ENTITY_copy(surface, &copy) == GM_ERR_OK && GM_PART_add_geoms(body, 1, &copy) == GM_ERR_OK) {
-        GM_PART_transmit_o_t o{};
-        o.o_t_version = 2;
-        o.transmit_format = GM_transmit_format_text;
-        o.option1 = 1;
-        const std::string path = JDiagnosticsDirectory() + "/" + kDebugSurfaceFile;
-        GM_PART_transmit(1, &body, path.c_str(), &o);
-    }
-    GM_ENTITY_delete(1, &body);
+    if (pf::Copy(surface, &copy) == GM_ERR_OK && pf::PartAddGeom(body, copy) == GM_ERR_OK)
+        pf::TransmitBody(body, pf::DiagnosticsDirectory() + "/" + kDebugSurfaceFile);
+    pf::Delete(body);
 }
 
 // Deletes the curves of a column.
 void deleteCurves(std::vector<int>& curves) {
     for (int& c : curves)
         if (c) {
-            GM_ENTITY_delete(1, &c);
+            pf::Delete(c);
             c = 0;
         }
 }
@@ -164,7 +146,7 @@ int ProfileStartPosition(const QX_PROFILE_CVS& p, tagGPosition* position, int* v
     }
     case GM_CLASS_edge: {
         GM_tag_t v[2] = {0, 0};
-        if (int err = GM_EDGE_ask_vertices(first, v)) return err;
+        if (int err = pf::EdgeAskVertices(first, v)) return err;
         if (!v[0] || !v[1]) return kOwnFailure;
         int chosen = v[0];
         if (p.count == 1)
@@ -179,7 +161,7 @@ int ProfileStartPosition(const QX_PROFILE_CVS& p, tagGPosition* position, int* v
         if (vertex) {
             const int edge = ProfileEdgeAt(p, 1);
             GM_tag_t v[2] = {0, 0};
-            if (!edge || GM_EDGE_ask_vertices(edge, v) != GM_ERR_OK) return kOwnFailure;
+            if (!edge || pf::EdgeAskVertices(edge, v) != GM_ERR_OK) return kOwnFailure;
             for (int k = 0; k < 2; ++k) {
                 tagGPosition q;
                 if (v[k] && pf::VertexPosition(v[k], &q) == GM_ERR_OK && IsSamePosition(q, *position)) *vertex = v[k];
@@ -201,15 +183,15 @@ int chainedCurve(int edge, bool reversed, int* curve, bool chainCheck, tagGPosit
     if (int err = JMMakeEdgeBCurve(edge, reversed, &b, &exact, false)) return err;
     if (chainCheck && IsDifferentPosition(*chain, BCurveStartPoint(b))) {
         if (IsDifferentPosition(*chain, BCurveEndPoint(b))) {
-            GM_ENTITY_delete(1, &b);
+            pf::Delete(b);
             return kOwnFailure;
         }
         int r = 0;
         if (int err = ReverseBCurve(b, &r)) {
-            GM_ENTITY_delete(1, &b);
+            pf::Delete(b);
             return err;
         }
-        GM_ENTITY_delete(1, &b);
+        pf::Delete(b);
         b = r;
     }
     *chain = BCurveEndPoint(b);
@@ -225,20 +207,20 @@ int EdgeSectionBCurve(int edge, bool profileReversed, int* curve, bool chainChec
 int FinSectionBCurve(int fin, bool profileReversed, int* curve, bool chainCheck, tagGPosition* chain) {
     GM_tag_t edge = 0;
     GM_logical_t positive = 1;
-    if (int err = GM_FIN_ask_edge(fin, &edge)) return err;
-    if (int err = GM_FIN_is_positive(fin, &positive)) return err;
+    if (int err = pf::FinAskEdge(fin, &edge)) return err;
+    if (int err = pf::FinIsPositive(fin, &positive)) return err;
     return chainedCurve(edge, profileReversed != !positive, curve, chainCheck, chain);
 }
 
 int MeanCurveDistance(int a, int b, double* distance) {
     GM_interval_t ia{}, ib{};
-    if (int err = GM_CURVE_ask_interval(a, &ia)) return err;
-    if (int err = GM_CURVE_ask_interval(b, &ib)) return err;
+    if (int err = pf::CurveAskInterval(a, &ia)) return err;
+    if (int err = pf::CurveAskInterval(b, &ib)) return err;
     double sum = 0;
     for (int i = 0; i <= 6; ++i) {
         GM_vector_t pa, pb;
-        if (int err = GM_CURVE_eval(a, ia.value[0] + (ia.value[1] - ia.value[0]) * i / 6.0, 0, &pa)) return err;
-        if (int err = GM_CURVE_eval(b, ib.value[0] + (ib.value[1] - ib.value[0]) * i / 6.0, 0, &pb)) return err;
+        if (int err = pf::CurveEvalDerivatives(a, ia.value[0] + (ia.value[1] - ia.value[0]) * i / 6.0, 0, &pa)) return err;
+        if (int err = pf::CurveEvalDerivatives(b, ib.value[0] + (ib.value[1] - ib.value[0]) * i / 6.0, 0, &pb)) return err;
         sum += VectorLength(VectorDifference(positionOf(pa), positionOf(pb)));
     }
     *distance = sum / 7.0;
@@ -259,7 +241,7 @@ int MeanSectionDistance(const QX_PROFILE_CVS& a, const QX_PROFILE_CVS& b, double
         double d = 0;
         if (!err) err = MeanCurveDistance(x, y, &d);
         for (int* c : {&x, &y})
-            if (*c) GM_ENTITY_delete(1, c);
+            if (*c) pf::Delete(*c);
         if (err) return err;
         sum += d;
     }
@@ -277,7 +259,7 @@ int FindProfileCurveIndex(const QX_PROFILE_CVS& profile, int entity, int* index)
 }
 
 void AddLoftKnots(int curve) {
-    for (double k : {0.05, 0.1, 0.9, 0.95}) GM_BCURVE_add_knot(curve, k);
+    for (double k : {0.05, 0.1, 0.9, 0.95}) pf::BCurveAddKnot(curve, k);
 }
 
 int InterpolateColumnControlPoints(int h, tagGPosition* P, double* W, const double* u, int step, bool closed) {
@@ -330,7 +312,7 @@ int SkinBSurfaceThroughCurves(int m, const int* curves, const double* v, bool cl
         }
     } release{rec};
     for (int j = 0; j < m; ++j)
-        if (int err = GM_BCURVE_ask(curves[j], &rec[(size_t)j])) return err;
+        if (int err = pf::BCurveAsk(curves[j], &rec[(size_t)j])) return err;
     const GM_BCURVE_sf_t& c0 = rec[0];
     const int nu = c0.n_vertices;
     for (const auto& r : rec)
@@ -443,7 +425,7 @@ int SkinBSurfaceThroughCurves(int m, const int* curves, const double* v, bool cl
     s.u_knot_type = s.v_knot_type = GM_KNOT_unset_c;
     s.self_intersecting = GM_SELF_INT_false_c;
     s.convexity = GM_CONVEXITY_unset_c;
-    if (GM_BSURF_create(&s, surface) != GM_ERR_OK) {
+    if (pf::BSurfCreate(s, surface) != GM_ERR_OK) {
         *surface = 0;
         return kOwnFailure;
     }
@@ -477,9 +459,8 @@ extern "C" int JMCreateLoftBody(int n, QX_PROFILE_CVS* S, int closed, QX_SKIN_OU
     if (!(v[(size_t)m - 1] > 0)) return kOwnFailure;
     for (double& x : v) x /= v[(size_t)m - 1];
 
-    int listType = GM_LIST_type_tag, ifail = 0, list = 0;
-    CRLIST(&listType, &list, &ifail);
-    if (ifail) return ifail;
+    int list = 0;
+    if (int ifail = pf::TagListCreate(&list)) return ifail;
     for (int& f : out->unused1) f = 0;
     for (int& f : out->unused8) f = 0;
     out->sheetCount = c;
@@ -498,7 +479,7 @@ extern "C" int JMCreateLoftBody(int n, QX_PROFILE_CVS* S, int closed, QX_SKIN_OU
         deleteCurves(matched);
         FreeSkinFaceNode(pending);
         out->faces = head;
-        for (int& s : sheets) GM_ENTITY_delete(1, &s);
+        for (int& s : sheets) pf::Delete(s);
         JMFreeSkinOut(out);
         return err;
     };
@@ -533,7 +514,7 @@ extern "C" int JMCreateLoftBody(int n, QX_PROFILE_CVS* S, int closed, QX_SKIN_OU
         if (m > 2)
             for (int s : slots) AddLoftKnots(s);
         GM_BCURVE_make_matched_o_t mo{1};
-        if (int err = GM_BCURVE_make_matched(m, slots.data(), &mo, matched.data())) return fail(err);
+        if (int err = pf::BCurveMakeMatched(slots, mo, matched)) return fail(err);
         if (m > 2) {
             for (int j = 0; j < m; ++j) {
                 double sw = 1.0, ew = 1.0;
@@ -559,18 +540,16 @@ extern "C" int JMCreateLoftBody(int n, QX_PROFILE_CVS* S, int closed, QX_SKIN_OU
             return fail(err);
         GM_uvbox_t box{};
         int sheet = 0;
-        int err = GM_SURF_ask_uvbox(surface, &box);
-        if (!err) err = GM_SURF_make_sheet_body(surface, box, &sheet);
-        if (FuAskDebugFlag(kDebugSurfaceFlag)) writeDebugSurface(surface);
-        GM_ENTITY_delete(1, &surface);  // the sheet has its own
+        int err = pf::SurfAskUvbox(surface, &box);
+        if (!err) err = pf::SurfMakeSheetBody(surface, box, &sheet);
+        if (pf::DebugFlag(kDebugSurfaceFlag)) writeDebugSurface(surface);
+        pf::Delete(surface);  // the sheet has its own
         if (err) return fail(err);
         sheets.push_back(sheet);
         pending->sheet = sheet;
-        int zero = 0, one = 1;
-        PTTGLI(&list, &zero, &one, &sheet, &ifail);
-        if (ifail) return fail(ifail);
+        if (int ifail = pf::TagListPut(list, 0, sheet)) return fail(ifail);
         GM_tag_t face = 0;
-        if (int e2 = GM_BODY_ask_first_face(sheet, &face)) return fail(e2);
+        if (int e2 = pf::BodyAskFirstFace(sheet, &face)) return fail(e2);
         pending->face = face;
         SkinFaceNode* model = pending;
         *tail = pending;
@@ -578,7 +557,7 @@ extern "C" int JMCreateLoftBody(int n, QX_PROFILE_CVS* S, int closed, QX_SKIN_OU
         pending = nullptr;
         for (;;) {
             GM_tag_t next = 0;
-            if (int e3 = GM_FACE_ask_next_in_body(face, &next)) return fail(e3);
+            if (int e3 = pf::FaceAskNextInBody(face, &next)) return fail(e3);
             if (!next) break;
             if (int e4 = newNode(model->count, &pending)) return fail(e4);
             pending->sheet = sheet;
@@ -600,10 +579,9 @@ extern "C" int JMCreateLoftBody(int n, QX_PROFILE_CVS* S, int closed, QX_SKIN_OU
     }
     out->faces = head;
     if (closed && c == 1) {
-        int pos = 1, one = 1, body = 0;
-        GTTGLI(&list, &pos, &one, &body, &ifail);
-        if (ifail) return fail(ifail);
-        DELIST(&list, &ifail);
+        int body = 0;
+        if (int ifail = pf::TagListGet(list, 1, &body)) return fail(ifail);
+        pf::TagListDelete(list);
         out->sheetCount = 0;
         out->sheetList = 0;
         out->body = body;

@@ -1,21 +1,9 @@
 // Wire bodies from edges and sheets fitted to them.
-#include "frame/PlatformGeometry.h"
 #include "loft/LoftWires.h"
 
-#include <featsvc/featsvc.h>
-#include <featsvc/fs_helpers.h>
-#include <featsvc/fs_topology.h>
-#include <featutil/featutil.h>
-#include <featutil/fu_geometry.h>
-#include <featutil/fu_journal.h>
-#include <featutil/fu_loft.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_wire.h>
-#include <namingsvc/namingsvc.h>
-#include <stgutil/sg_curve.h>
 #include <tarnbrook/host_interfaces.h>
-
-#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +12,7 @@
 #include <vector>
 
 #include "frame/FrameReport.h"
+#include "frame/Platform.h"
 #include "frame/KernelHelpers.h"
 #include "frame/TokenAttributes.h"
 #include "frame/Vectors.h"
@@ -38,20 +27,10 @@ namespace {
 constexpr int kJournalFlag = 17;
 constexpr int kMaxLoftVertexAttributes = 10;
 
-std::vector<int> tags(int (*ask)(GM_tag_t, int*, GM_tag_t**), int owner, int* err) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    *err = ask(owner, &n, &a);
-    if (*err == GM_ERR_OK && a) out.assign(a, a + n);
-    if (a) GM_MEMORY_free(a);
-    return out;
-}
-
 // The end points of an edge from its geometry and interval.
 int edgeEnds(int edge, tagGPosition* a, tagGPosition* b) {
     GM_vector_t ends[2];
-    if (int err = GM_EDGE_ask_geometry(edge, 1, nullptr, nullptr, ends, nullptr, nullptr)) return err;
+    if (int err = pf::EdgeAskGeometry(edge, true, nullptr, nullptr, ends, nullptr, nullptr)) return err;
     *a = McMakePosition(ends[0].coord[0], ends[0].coord[1], ends[0].coord[2]);
     *b = McMakePosition(ends[1].coord[0], ends[1].coord[1], ends[1].coord[2]);
     return GM_ERR_OK;
@@ -59,23 +38,17 @@ int edgeEnds(int edge, tagGPosition* a, tagGPosition* b) {
 
 int pointBodyAt(int vertex, int* body) {
     tagGPosition p;
-    if (int err = FsAskPointOfEntity(vertex, &p)) return err;
-    GM_POINT_sf_t sf{{{p.x, p.y, p.z}}};
+    if (int err = pf::AskPointOfEntity(vertex, &p)) return err;
     int point = 0;
-    if (int err = GM_POINT_create(&sf, &point)) return err;
-    return GM_POINT_make_minimum_body(point, body);
+    if (int err = pf::PointCreate(p, &point)) return err;
+    return pf::PointMakeMinimumBody(point, body);
 }
 
 // The faces of the body made from a closed wire: the sheet the kernel makes in place.
 int makeSheet(int body, std::vector<int>* faces) {
-    GM_tag_t first = 0;
-    if (int err = GM_BODY_ask_first_edge(body, &first)) return err;
-    int n = 0;
-    GM_tag_t* made = nullptr;
-    if (int err = GM_EDGE_make_faces_from_wire(first, 1, 1, &n, &made)) return err;
-    faces->assign(made, made + (made ? n : 0));
-    if (made) GM_MEMORY_free(made);
-    return GM_ERR_OK;
+    int first = 0;
+    if (int err = pf::BodyAskFirstEdge(body, &first)) return err;
+    return pf::EdgeMakeFacesFromWire(first, true, true, *faces);
 }
 
 }  // namespace
@@ -92,8 +65,8 @@ int JMEdgesShareEndPoints(int edgeA, int edgeB) {
 int JMHasFaceWithoutSurface(TAG_LIST* faces) {
     if (!faces) return 0;
     for (int i = 0; i < faces->Count(); ++i) {
-        GM_tag_t surf = 0;
-        if ((*faces)[i] && GM_FACE_ask_surf((*faces)[i], &surf) == GM_ERR_OK && !surf) return 1;
+        int surf = 0;
+        if ((*faces)[i] && pf::FaceAskSurface((*faces)[i], &surf) == GM_ERR_OK && !surf) return 1;
     }
     return 0;
 }
@@ -101,20 +74,17 @@ int JMHasFaceWithoutSurface(TAG_LIST* faces) {
 HRESULT JMCopyEntityMoniker(int oldEntity, int newEntity, IUnknown* domain, int featureId) {
     JMMonikerTableCopyAttributes(oldEntity, newEntity);
     int id = 0, count = 0;
-    const int st = NmAskNameIds(oldEntity, &id, 1, 1, nullptr, &count);
+    const int st = pf::AskNameIds(oldEntity, &id, 1, &count);
     if (st >= 0 && count > 0) {
-        if (FAILED(NmNameProfileEdge(domain, newEntity, id, featureId))) return E_FAIL;
+        if (FAILED(pf::NameProfileEdge(domain, newEntity, id, featureId))) return E_FAIL;
         return S_OK;
     }
     return st < 0 ? st : S_OK;
 }
 
 int JMNameFittedSheetEdges(int oldBody, int newBody, IUnknown* domain, int featureId) {
-    int err = 0;
-    const std::vector<int> oldEdges = tags(GM_BODY_ask_edges, oldBody, &err);
-    if (err) return kOwnFailure;
-    const std::vector<int> newEdges = tags(GM_BODY_ask_edges, newBody, &err);
-    if (err) return kOwnFailure;
+    std::vector<int> oldEdges, newEdges;
+    if (pf::BodyAskEdges(oldBody, oldEdges) || pf::BodyAskEdges(newBody, newEdges)) return kOwnFailure;
     std::vector<bool> matched(newEdges.size(), false);
     for (int e : oldEdges)
         for (size_t j = 0; j < newEdges.size(); ++j)
@@ -128,11 +98,11 @@ int JMNameFittedSheetEdges(int oldBody, int newBody, IUnknown* domain, int featu
 
 int TransferTempVertexAttrs(int oldBody, int newBody, double* tolerance) {
     const double tol = tolerance ? *tolerance : 1e-8;
-    int err = 0;
-    const std::vector<int> oldVertices = tags(GM_BODY_ask_vertices, oldBody, &err);
-    if (err) return TB_KERNEL_REPORT(err, "the vertices could not be listed", "TransferTempVertexAttrs");
-    const std::vector<int> newVertices = tags(GM_BODY_ask_vertices, newBody, &err);
-    if (err) return TB_KERNEL_REPORT(err, "the vertices could not be listed", "TransferTempVertexAttrs");
+    std::vector<int> oldVertices, newVertices;
+    if (int err = pf::BodyAskVertices(oldBody, oldVertices))
+        return TB_KERNEL_REPORT(err, "the vertices could not be listed", "TransferTempVertexAttrs");
+    if (int err = pf::BodyAskVertices(newBody, newVertices))
+        return TB_KERNEL_REPORT(err, "the vertices could not be listed", "TransferTempVertexAttrs");
     for (int ov : oldVertices) {
         tagGPosition p;
         if (int e = pf::VertexPosition(ov, &p)) return TB_KERNEL_REPORT(e, "no vertex position", "TransferTempVertexAttrs");
@@ -152,18 +122,18 @@ int TransferTempVertexAttrs(int oldBody, int newBody, double* tolerance) {
             return kOwnFailure;
         }
         if (count == 0) continue;
-        const std::vector<int> around = tags(GM_VERTEX_ask_edges, nv, &err);
-        if (err) return TB_KERNEL_REPORT(err, "the vertex edges could not be listed", "TransferTempVertexAttrs");
+        std::vector<int> around;
+        if (int err = pf::VertexAskEdges(nv, around)) return TB_KERNEL_REPORT(err, "the vertex edges could not be listed", "TransferTempVertexAttrs");
         for (int i = 0; i < count; ++i) {
             tagGPosition e0, e1;
-            GM_tag_t ev[2] = {0, 0};
-            if (GM_EDGE_ask_vertices(edges[i], ev) != GM_ERR_OK || !ev[0] || !ev[1] ||
+            int ev[2] = {0, 0};
+            if (pf::EdgeAskVertices(edges[i], ev) != GM_ERR_OK || !ev[0] || !ev[1] ||
                 pf::VertexPosition(ev[0], &e0) != GM_ERR_OK || pf::VertexPosition(ev[1], &e1) != GM_ERR_OK)
                 continue;
             for (int ne : around) {
-                GM_tag_t w[2] = {0, 0};
+                int w[2] = {0, 0};
                 tagGPosition w0, w1;
-                if (GM_EDGE_ask_vertices(ne, w) != GM_ERR_OK || !w[0] || !w[1] ||
+                if (pf::EdgeAskVertices(ne, w) != GM_ERR_OK || !w[0] || !w[1] ||
                     pf::VertexPosition(w[0], &w0) != GM_ERR_OK || pf::VertexPosition(w[1], &w1) != GM_ERR_OK)
                     continue;
                 const bool same = VectorLength(VectorDifference(w0, e0)) <= tol &&
@@ -185,20 +155,19 @@ int TransferTempVertexAttrs(int oldBody, int newBody, double* tolerance) {
 
 int QX_SHEET_fit_geometry_new1(int* sheet, IUnknown* domain, int featureId, double* vertexTolerance) {
     if (!sheet) return kOwnFailure;
-    int err = 0;
-    const std::vector<int> faces = tags(GM_BODY_ask_faces, *sheet, &err);
-    if (err) return kOwnFailure;
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(*sheet, faces)) return kOwnFailure;
     TAG_LIST faceList((int)faces.size(), faces.data());
     if (faces.empty() || !JMHasFaceWithoutSurface(&faceList)) return GM_ERR_OK;
-    std::vector<int> edges = tags(GM_BODY_ask_edges, *sheet, &err);
-    if (err) return err;
+    std::vector<int> edges;
+    if (int err = pf::BodyAskEdges(*sheet, edges)) return err;
     GM_BODY_fill_hole_o_t o{4, 22102, 0, 18341, 0, edges.data(), 0, 22370, 22613, 22740};
     GM_track_r_t track{};
-    int status = 0, made = 0, reserved = 0;
-    err = FuBodyFillHole(*sheet, (int)edges.size(), edges.data(), 1e-6, &o, &track, &status, &made, &reserved);
+    int status = 0, made = 0;
+    const int err = pf::BodyFillHole(*sheet, edges, 1e-6, o, &track, &status, &made);
     struct Release {
         GM_track_r_t& t;
-        ~Release() { GM_track_r_f(&t); }
+        ~Release() { pf::FreeTrack(&t); }
     } release{track};
     if (err) return err;
     if (status == GM_FILL_HOLE_ok) {
@@ -207,8 +176,8 @@ int QX_SHEET_fit_geometry_new1(int* sheet, IUnknown* domain, int featureId, doub
             const GM_track_entry_t& e = track.entries[i];
             if (e.track != GM_track_fill_face) continue;
             for (int k = 0; k < e.n_products; ++k) {
-                GM_tag_t body = 0;
-                if (GM_FACE_ask_body(e.products[k], &body) != GM_ERR_OK || !body)
+                int body = 0;
+                if (pf::FaceAskBody(e.products[k], &body) != GM_ERR_OK || !body)
                     return TB_KERNEL_REPORT(kNoBodyForFace, "a filled face has no body", "QX_SHEET_fit_geometry_new1");
                 if (std::find(bodies.begin(), bodies.end(), body) == bodies.end()) bodies.push_back(body);
             }
@@ -217,13 +186,13 @@ int QX_SHEET_fit_geometry_new1(int* sheet, IUnknown* domain, int featureId, doub
         const int fitted = bodies.front();
         if (int e = JMNameFittedSheetEdges(*sheet, fitted, domain, featureId)) return e;
         if (int e = TransferTempVertexAttrs(*sheet, fitted, vertexTolerance)) return e;
-        GM_ENTITY_delete(1, sheet);
+        pf::Delete(*sheet);
         *sheet = fitted;
-        FsDebugCheckBody(fitted, "filledhole");
+        pf::DebugCheckBody(fitted, "filledhole");
         return GM_ERR_OK;
     }
     TB_KERNEL_REPORT(status, "the sheet could not be fitted", "QX_SHEET_fit_geometry_new1");
-    if (made) GM_ENTITY_delete(1, &made);
+    if (made) pf::Delete(made);
     return FillFailureResult(status);
 }
 
@@ -236,40 +205,33 @@ int FillFailureResult(int status) {
 using namespace loft;
 
 extern "C" int JMCopyThickenTrackAttributes(int from, int to) {
-    int attdef = 0;
-    FuAskTagAttdef(&attdef);
+    const int attdef = pf::GetAttdef(pf::Attdef::Tag);
     if (!attdef) return TB_KERNEL_REPORT(GM_ERR_general, "no tag attribute definition", "JMCopyThickenTrackAttributes");
-    int n = 0;
-    GM_tag_t* attribs = nullptr;
-    if (int err = GM_ENTITY_ask_attribs(from, attdef, &n, &attribs))
+    std::vector<int> attribs;
+    if (int err = pf::EntityAskAttribs(from, attdef, attribs))
         return TB_KERNEL_REPORT(err, "the attributes could not be read", "JMCopyThickenTrackAttributes");
     int err = GM_ERR_OK;
-    for (int i = 0; i < n && !err; ++i) {
-        int m = 0;
-        int* values = nullptr;
-        err = GM_ATTRIB_ask_ints(attribs[i], 0, &m, &values);
-        GM_tag_t copy = 0;
-        if (!err) err = GM_ATTRIB_create_empty(to, attdef, &copy);
-        if (!err && m > 0) err = GM_ATTRIB_set_ints(copy, 0, m, values);
-        if (values) GM_MEMORY_free(values);
+    for (size_t i = 0; i < attribs.size() && !err; ++i) {
+        std::vector<int> values;
+        err = pf::AttribAskInts(attribs[i], 0, values);
+        int copy = 0;
+        if (!err) err = pf::MarkEntity(to, attdef, &copy);
+        if (!err && !values.empty()) err = pf::AttribSetInts(copy, 0, values);
         if (err) TB_KERNEL_REPORT(err, "the attribute could not be copied", "JMCopyThickenTrackAttributes");
     }
-    if (attribs) GM_MEMORY_free(attribs);
     return err;
 }
 
 extern "C" int JMCreateUnAttributedWireFromEntityList(TAG_LIST* edges) {
     if (!edges) return 0;
     tb::frame::GeneralTopologyScope general(true);
-    GM_POINT_sf_t origin{};
     int point = 0, body = 0;
-    if (GM_POINT_create(&origin, &point) != GM_ERR_OK || GM_POINT_make_minimum_body(point, &body) != GM_ERR_OK)
+    if (pf::PointCreate(tagGPosition{0, 0, 0}, &point) != GM_ERR_OK || pf::PointMakeMinimumBody(point, &body) != GM_ERR_OK)
         return 0;
     for (int i = 0; i < edges->Count(); ++i) {
-        int cls = 0;
-        if (GM_ENTITY_ask_class((*edges)[i], &cls) != GM_ERR_OK || cls != GM_CLASS_edge ||
-            !FsAddEdgeToWireBody(body, (*edges)[i], 1, 0, nullptr)) {
-            GM_ENTITY_delete(1, &body);
+        if (!pf::IsOfClass((*edges)[i], GM_CLASS_edge) ||
+            !pf::AddEdgeToWireBody(body, (*edges)[i], true, false, nullptr)) {
+            pf::Delete(body);
             return 0;
         }
     }
@@ -285,8 +247,7 @@ extern "C" HRESULT QXMakeWireFromEdges(TAG_LIST* edges, IUnknown* domain, int fe
     if (wireEdges) *wireEdges = nullptr;
     const int n = edges->Count();
     if (n == 1) {
-        int cls = 0;
-        if (GM_ENTITY_ask_class((*edges)[0], &cls) == GM_ERR_OK && cls == GM_CLASS_vertex) {
+        if (pf::IsOfClass((*edges)[0], GM_CLASS_vertex)) {
             int made = 0;
             if (int err = pointBodyAt((*edges)[0], &made)) {
                 TB_KERNEL_REPORT(err, "no point body at the vertex", kFn);
@@ -306,19 +267,19 @@ extern "C" HRESULT QXMakeWireFromEdges(TAG_LIST* edges, IUnknown* domain, int fe
         if (!srcOut || !wireOut) return E_OUTOFMEMORY;
     }
     const GM_EDGE_make_wire_body_o_t options{1, (unsigned char)(wireOption ? 1 : 0), 1, 1, 1e-6};
-    if (FuAskDebugFlag(kJournalFlag)) FuJournalMakeWireInputs(n, input.data(), &options, "ImprintedWire");
+    if (pf::DebugFlag(kJournalFlag)) pf::JournalMakeWireInputs(input, options, "ImprintedWire");
     int wire = 0;
     GM_TOPOL_track_r_t track{};
     struct Release {
         GM_TOPOL_track_r_t& t;
-        ~Release() { GM_TOPOL_track_r_f(&t); }
+        ~Release() { pf::FreeTopolTrack(&t); }
     } release{track};
-    if (int err = FuEdgeMakeWireBody(n, input.data(), &options, &wire, &track)) {
+    if (int err = pf::EdgeMakeWireBody(input, options, &wire, &track)) {
         TB_KERNEL_REPORT(err, "the wire could not be made", kFn);
         return E_FAIL;
     }
     auto fail = [&](HRESULT hr) {
-        GM_ENTITY_delete(1, &wire);
+        pf::Delete(wire);
         return hr;
     };
     HRESULT result = S_OK;
@@ -326,8 +287,7 @@ extern "C" HRESULT QXMakeWireFromEdges(TAG_LIST* edges, IUnknown* domain, int fe
         const GM_TOPOL_track_t& t = track.track_records[r];
         int edgeProducts = 0;
         for (int k = 0; k < t.n_product_topols; ++k) {
-            int cls = 0;
-            if (GM_ENTITY_ask_class(t.product_topols[k], &cls) != GM_ERR_OK || cls != GM_CLASS_edge) continue;
+            if (!pf::IsOfClass(t.product_topols[k], GM_CLASS_edge)) continue;
             if (++edgeProducts > 1) return fail(TB_REPORT(E_FAIL, "one edge made several wire edges", kFn));
             if (k >= t.n_original_topols) continue;
             const int source = t.original_topols[k], made = t.product_topols[k];
@@ -350,12 +310,11 @@ extern "C" HRESULT QXMakeWireFromEdges(TAG_LIST* edges, IUnknown* domain, int fe
         if (!e) return fail(TB_REPORT(E_FAIL, "an edge has no wire edge", kFn));
     edges->Clear();
     for (int e : replaced) edges->AddNoCheck(e);
-    FsDebugCheckBody(wire, "ImprintedWire");
-    GM_logical_t general = 0;
-    GM_SESSION_ask_general_topology(&general);
-    if (!general && makeSheetFlag) {
-        int open = 1, va = 0, vb = 0;
-        const bool closed = QX_WIRE_is_open(wire, &open, &va, &vb) == GM_ERR_OK && !open;
+    pf::DebugCheckBody(wire, "ImprintedWire");
+    if (!pf::SessionGeneralTopology() && makeSheetFlag) {
+        bool open = true;
+        int va = 0, vb = 0;
+        const bool closed = pf::WireIsOpen(wire, &open, &va, &vb) == GM_ERR_OK && !open;
         // An open wire stays as it is, also when fitting was asked for.
         if (closed) {
             std::vector<int> faces;
@@ -376,8 +335,8 @@ extern "C" HRESULT QXMakeWireFromEdges(TAG_LIST* edges, IUnknown* domain, int fe
                     }
                     err = QX_SHEET_fit_geometry_new1(&wire, domain, featureId, nullptr);
                     if (!err) {
-                        int e2 = 0;
-                        const std::vector<int> fitted = tags(GM_BODY_ask_edges, wire, &e2);
+                        std::vector<int> fitted;
+                        pf::BodyAskEdges(wire, fitted);
                         edges->Clear();
                         for (const auto& [a, b] : ends)
                             for (int e : fitted) {
@@ -392,13 +351,13 @@ extern "C" HRESULT QXMakeWireFromEdges(TAG_LIST* edges, IUnknown* domain, int fe
                     }
                 } else {
                     for (int f : faces)
-                        if (!err) err = GM_FACE_attach_surf_fitting(f);
+                        if (!err) err = pf::FaceAttachSurfFitting(f);
                 }
                 if (err) {
                     TB_KERNEL_REPORT(err, "no surface could be fitted", kFn);
                     return fail(E_FAIL);
                 }
-                FsDebugCheckBody(wire, "ImprintedWireWithGeom");
+                pf::DebugCheckBody(wire, "ImprintedWireWithGeom");
             }
         }
     }
@@ -416,14 +375,15 @@ HRESULT JMCreateAttributedWireCSFromProfile(IUnknown* profile, IUnknown* feature
                                             bool mustBeClosed) {
     static const char kFn[] = "JMCreateAttributedWireCSFromProfile";
     IUnknown* domain = nullptr;
-    HRESULT hr = FsGetFeatureDomain(feature, &domain, 1);
+    HRESULT hr = pf::GetFeatureDomain(feature, &domain);
     if (FAILED(hr)) return TB_REPORT(hr, "the feature has no naming domain", kFn);
-    hr = NmCreateNamedProfileWire(domain, profile, feature, wire, 1, 1, 0, 0);
+    hr = pf::CreateNamedProfileWireOfLoft(domain, profile, feature, wire);
     if (FAILED(hr)) {
         TB_REPORT(hr, "the profile wire could not be made", kFn);
     } else if (!openAllowed && mustBeClosed) {
-        int open = 0, a = 0, b = 0;
-        if (QX_WIRE_is_open(*wire, &open, &a, &b) != GM_ERR_OK || open) hr = E_FAIL;
+        bool open = false;
+        int a = 0, b = 0;
+        if (pf::WireIsOpen(*wire, &open, &a, &b) != GM_ERR_OK || open) hr = E_FAIL;
     }
     if (domain) domain->Release();
     return hr;
@@ -435,21 +395,17 @@ namespace {
 
 // Kernel curves of the profile's elements (arcs about the profile's normal).
 int profileCurves(IJProfile* p, int count, std::vector<int>& curves, std::vector<GM_interval_t>& intervals) {
-    std::vector<HostCurveRecord> records((size_t)count);
-    int got = 0;
-    if (FAILED(p->GetCurves(count, records.data(), &got)) || got != count) return kOwnFailure;
+    std::vector<HostCurveRecord> records;
+    if (FAILED(pf::ProfileCurves(p, count, records))) return kOwnFailure;
     double normal[3] = {0, 0, 1};
-    if (ComPtr<IJPlane> plane = ComQuery<IJPlane>(p)) {
-        HostPlaneRecord* rec = nullptr;
-        if (SUCCEEDED(plane->GetPlane(&rec)) && rec)
-            for (int c = 0; c < 3; ++c) normal[c] = rec->normal[c];
-        std::free(rec);
-    }
+    HostPlaneRecord plane{};
+    if (SUCCEEDED(pf::ReadProfilePlane(p, &plane)))
+        for (int c = 0; c < 3; ++c) normal[c] = plane.normal[c];
     for (const HostCurveRecord& r : records) {
         int curve = 0;
         GM_interval_t interval{};
-        if (int err = SgMakeKernelCurveOfElement(r.type, r.start, r.end, r.center, normal, &curve, &interval)) {
-            if (!curves.empty()) GM_ENTITY_delete((int)curves.size(), curves.data());
+        if (int err = pf::MakeKernelCurveOfElement(r.type, r.start, r.end, r.center, normal, &curve, &interval)) {
+            pf::DeleteEntities(curves);
             curves.clear();
             return err;
         }
@@ -469,34 +425,31 @@ extern "C" int JMCreateUnattributedWireBodyFromProfile(IJProfile* profile, bool 
     }
     tb::frame::GeneralTopologyScope general(true);
     int count = 0;
-    if (FAILED(profile->GetCurveCount(&count))) {
+    if (FAILED(pf::ProfileCurveCount(profile, &count))) {
         TB_REPORT(E_FAIL, "the profile's curves could not be counted", kFn);
         return 0;
     }
     if (count == 0) {
         int points = 0;
-        if (FAILED(profile->GetPointCount(&points)) || points != 1) return 0;
-        int key = 0, got = 0;
+        if (FAILED(pf::ProfilePointCount(profile, &points)) || points != 1) return 0;
+        int key = 0;
         tagGPosition at{};
-        if (FAILED(profile->GetPointKeys(1, &key, &got)) || FAILED(profile->GetPoints(1, &at, &got)) || got != 1) {
+        if (FAILED(pf::ProfileFirstPoint(profile, &key, &at))) {
             TB_REPORT(E_FAIL, "the profile's point could not be read", kFn);
             return 0;
         }
-        GM_POINT_sf_t sf{{{at.x, at.y, at.z}}};
         int point = 0, body = 0;
-        if (int err = GM_POINT_create(&sf, &point)) {
+        if (int err = pf::PointCreate(at, &point)) {
             TB_KERNEL_REPORT(err, "no point", kFn);
             return 0;
         }
-        if (int err = GM_POINT_make_minimum_body(point, &body)) {
+        if (int err = pf::PointMakeMinimumBody(point, &body)) {
             TB_KERNEL_REPORT(err, "no point body", kFn);
-            GM_ENTITY_delete(1, &point);
+            pf::Delete(point);
             return 0;
         }
-        int n = 0;
-        GM_tag_t* v = nullptr;
-        if (isPoint && GM_BODY_ask_vertices(body, &n, &v) == GM_ERR_OK && n > 0) *isPoint = true;
-        if (v) GM_MEMORY_free(v);
+        std::vector<int> vertices;
+        if (isPoint && pf::BodyAskVertices(body, vertices) == GM_ERR_OK && !vertices.empty()) *isPoint = true;
         return body;
     }
     std::vector<int> curves;
@@ -510,29 +463,27 @@ extern "C" int JMCreateUnattributedWireBodyFromProfile(IJProfile* profile, bool 
         GM_CURVE_make_wire_body_o_t o{};
         o.o_t_version = 1;
         o.tolerance = 1e-6;
-        if (int err = GM_CURVE_make_wire_body_2(count, curves.data(), intervals.data(), &o, &body, nullptr, nullptr,
-                                                nullptr)) {
+        if (int err = pf::CurvesMakeWireBody(curves, intervals, o, &body)) {
             TB_KERNEL_REPORT(err, "the profile wire could not be made", kFn);
             body = 0;
         }
-        GM_ENTITY_delete((int)curves.size(), curves.data());
+        pf::DeleteEntities(curves);
         return body;
     }
-    int keys = 0;
-    std::vector<int> keyList((size_t)count);
-    profile->GetKeys(count, keyList.data(), &keys);
+    std::vector<int> keyList;
+    pf::ProfileKeys(profile, count, keyList);
     // The curves one by one: the first makes the wire, each further one is
     // joined at the wire's free ends.
-    int err = GM_CURVE_make_wire_body(curves[0], intervals[0], &body);
+    int err = pf::CurveMakeWireBody(curves[0], intervals[0], &body);
     for (size_t i = 1; i < curves.size() && !err; ++i) {
-        err = GM_BODY_add_curve_to_wire(body, curves[i], intervals[i], 1e-6, 0, nullptr, nullptr, nullptr, nullptr);
+        err = pf::BodyAddCurveToWire(body, curves[i], intervals[i], 1e-6);
         if (!err) curves[i] = 0;  // consumed
     }
-    for (int& c : curves)
-        if (c) GM_ENTITY_delete(1, &c);
+    for (int c : curves)
+        if (c) pf::Delete(c);
     if (err) {
         TB_KERNEL_REPORT(err, "the profile's curves could not be put on the wire", kFn);
-        if (body) GM_ENTITY_delete(1, &body);
+        if (body) pf::Delete(body);
         return 0;
     }
     return body;

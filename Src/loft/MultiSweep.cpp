@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "frame/FrameReport.h"
+#include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
 
 namespace loft {
@@ -31,10 +32,9 @@ int tokenOf(const Token* table, size_t n, int code, int fallback) {
 // absent or no numeric value.
 HRESULT optionCode(JIDREF* ref, int* code, const char* fn) {
     if (!ref || !ref->object) return S_FALSE;
-    ComPtr<IJValue> value = ComQuery<IJValue>(ref->object);
-    if (!value) return S_FALSE;
     double v = 0;
-    const HRESULT hr = value->GetValue(&v);
+    const HRESULT hr = pf::ReadValue(ref->object, &v);
+    if (hr == E_NOINTERFACE) return S_FALSE;
     if (FAILED(hr)) return TB_REPORT(hr, "the option value could not be read", fn);
     if (!std::isfinite(v) || std::fabs(v) > 1e9) return S_FALSE;
     *code = (int)v;
@@ -73,14 +73,11 @@ HRESULT FillMultiSweepOptions(int alignmentCode, JIDREF* firstOption, JIDREF* se
     if (FAILED(hr)) return hr;
     if (hr == S_OK) o->twist = tokenOf(kSecondOptionTokens, std::size(kSecondOptionTokens), code, 21832);
     if (directionLine && directionLine->object) {
-        IJLine* line = nullptr;
-        hr = GetInterfaceFromLPJIDREF(directionLine, &IJLine::iid, reinterpret_cast<void**>(&line));
-        if (FAILED(hr)) return hr;
-        if (!line) return TB_REPORT(E_POINTER, "no direction line", kFn);
         tagGPosition point{};
         tagGUnitVector dir{};
-        hr = line->GetLine(&point, &dir);
-        line->Release();
+        bool noLine = false;
+        hr = pf::ReadLine(directionLine->object, &point, &dir, &noLine);
+        if (noLine) return hr;
         if (FAILED(hr)) return TB_REPORT(hr, "the direction line could not be read", kFn);
         if (dir.x != 0 || dir.y != 0 || dir.z != 0) {
             o->have_direction = 1;
@@ -92,12 +89,8 @@ HRESULT FillMultiSweepOptions(int alignmentCode, JIDREF* firstOption, JIDREF* se
 
 HRESULT QXGetDoubleValueFromLPJIDREF(JIDREF* input, double* value) {
     static const char kFn[] = "QXGetDoubleValueFromLPJIDREF";
-    IJValue* v = nullptr;
-    HRESULT hr = GetInterfaceFromLPJIDREF(input, &IJValue::iid, reinterpret_cast<void**>(&v));
-    if (FAILED(hr)) return TB_REPORT(hr, "the input is no value", kFn);
-    if (!v) return TB_REPORT(E_POINTER, "the input is no value", kFn);
-    hr = v->GetValue(value);
-    v->Release();
+    if (!input || !input->object) return TB_REPORT(E_POINTER, "the input is no value", kFn);
+    const HRESULT hr = pf::ReadValue(input->object, value);
     if (FAILED(hr)) TB_REPORT(hr, "the value could not be read", kFn);
     return hr;
 }

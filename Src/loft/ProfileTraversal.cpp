@@ -3,11 +3,15 @@
 
 #include <gmkernel/gm.h>
 
+#include <vector>
+
+#include "frame/Platform.h"
+
 namespace loft {
 
 int EntityClass(int entity) {
     int cls = 0;
-    return GM_ENTITY_ask_class(entity, &cls) == GM_ERR_OK ? cls : 0;
+    return pf::AskClass(entity, &cls) == GM_ERR_OK ? cls : 0;
 }
 
 int ProfileEntityAt(const QX_PROFILE_CVS& profile, int k) {
@@ -26,8 +30,8 @@ int ProfileEdgeAt(const QX_PROFILE_CVS& profile, int k) {
     case GM_CLASS_edge:
         return e;
     case GM_CLASS_fin: {
-        GM_tag_t edge = 0;
-        return GM_FIN_ask_edge(e, &edge) == GM_ERR_OK ? edge : 0;
+        int edge = 0;
+        return pf::FinAskEdge(e, &edge) == GM_ERR_OK ? edge : 0;
     }
     default:
         return 0;
@@ -35,19 +39,16 @@ int ProfileEdgeAt(const QX_PROFILE_CVS& profile, int k) {
 }
 
 int EdgeFinInLoop(int edge, int loop) {
-    int n = 0;
-    GM_tag_t* fins = nullptr;
-    if (GM_EDGE_ask_fins(edge, &n, &fins) != GM_ERR_OK) return 0;
-    int found = 0;
-    for (int i = 0; i < n && !found; ++i)
-        if (FinLoop(fins[i]) == loop) found = fins[i];
-    if (fins) GM_MEMORY_free(fins);
-    return found;
+    std::vector<int> fins;
+    if (pf::EdgeAskFins(edge, fins) != GM_ERR_OK) return 0;
+    for (int fin : fins)
+        if (FinLoop(fin) == loop) return fin;
+    return 0;
 }
 
 int FinLoop(int fin) {
-    GM_tag_t loop = 0;
-    return GM_FIN_ask_loop(fin, &loop) == GM_ERR_OK ? loop : 0;
+    int loop = 0;
+    return pf::FinAskLoop(fin, &loop) == GM_ERR_OK ? loop : 0;
 }
 
 }  // namespace loft

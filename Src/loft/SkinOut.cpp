@@ -1,15 +1,15 @@
 // Skin output records and their release.
 #include "loft/SkinOut.h"
 
-#include <gmkernel/gm.h>
+#include "frame/Platform.h"
 
 namespace loft {
 
 void FreeSkinFaceNode(SkinFaceNode* node) {
     if (!node) return;
     for (int* a : {node->profileSets, node->profileIndices, node->curveIndices})
-        if (a) GM_MEMORY_free(a);
-    GM_MEMORY_free(node);
+        pf::MemoryFree(a);
+    pf::MemoryFree(node);
 }
 
 }  // namespace loft
@@ -21,8 +21,7 @@ extern "C" void JMFreeSkinOut(QX_SKIN_OUT* record) {
     record->sheetCount = 0;
     record->body = 0;
     if (record->sheetList) {
-        int ifail = 0;
-        DELIST(&record->sheetList, &ifail);
+        pf::TagListDelete(record->sheetList);
         record->sheetList = 0;
     }
     for (SkinFaceNode* n = record->faces; n;) {

@@ -1,10 +1,12 @@
 // Speed matching along section chains.
-#include "frame/PlatformGeometry.h"
 #include "loft/SpeedMatching.h"
 
 #include <gmkernel/gm.h>
 
 #include <cmath>
+#include <vector>
+
+#include "frame/Platform.h"
 
 #include "frame/Vectors.h"
 #include "loft/BCurveOps.h"
@@ -26,38 +28,35 @@ struct Record {
 };
 
 bool unused(int curve) {
-    int n = 0;
-    GM_tag_t* edges = nullptr;
-    if (GM_CURVE_ask_edges(curve, &n, &edges) != GM_ERR_OK) return false;
-    if (edges) GM_MEMORY_free(edges);
-    return n == 0;
+    std::vector<int> edges;
+    return pf::CurveAskEdges(curve, edges) == GM_ERR_OK && edges.empty();
 }
 
 // Puts the curve on the edge in place of its old one (deleted when no edge
 // uses it); the old curve stays when the new one cannot be attached.
 int attachInPlace(int edge, int curve) {
     GM_tag_t old = 0;
-    if (int err = GM_EDGE_ask_curve(edge, &old)) return err;
-    if (int err = GM_TOPOL_detach_geom(1, &edge)) return err;
-    int err = GM_EDGE_attach_curves(1, &edge, &curve);
+    if (int err = pf::EdgeAskCurve(edge, &old)) return err;
+    if (int err = pf::TopolDetachGeom(edge)) return err;
+    int err = pf::EdgeAttachCurve(edge, curve);
     if (err) {
-        GM_EDGE_attach_curves(1, &edge, &old);
+        pf::EdgeAttachCurve(edge, old);
         return err;
     }
-    if (old && unused(old)) GM_ENTITY_delete(1, &old);
+    if (old && unused(old)) pf::Delete(old);
     return GM_ERR_OK;
 }
 
 // Inserts a knot into a record through a temporary curve.
 int insertKnot(GM_BCURVE_sf_t& r, double knot) {
     int c = 0;
-    if (int err = GM_BCURVE_create(&r, &c)) return err;
-    int err = GM_BCURVE_add_knot(c, knot);
+    if (int err = pf::BCurveCreate(r, &c)) return err;
+    int err = pf::BCurveAddKnot(c, knot);
     if (!err) {
         FreeBCurveRecord(&r);
-        err = GM_BCURVE_ask(c, &r);
+        err = pf::BCurveAsk(c, &r);
     }
-    GM_ENTITY_delete(1, &c);
+    pf::Delete(c);
     return err;
 }
 
@@ -69,7 +68,7 @@ bool tangent(const tagGVector& a, const tagGVector& b) {
 
 int edgeEnd(int edge, bool start, int* vertex) {
     GM_tag_t v[2] = {0, 0};
-    if (int err = GM_EDGE_ask_vertices(edge, v)) return err;
+    if (int err = pf::EdgeAskVertices(edge, v)) return err;
     *vertex = start ? v[0] : v[1];
     return *vertex ? GM_ERR_OK : kOwnFailure;
 }
@@ -77,24 +76,24 @@ int edgeEnd(int edge, bool start, int* vertex) {
 // Whether the edge's curve starts where the edge does.
 bool runsWithCurve(int edge) {
     GM_logical_t sense = 1;
-    GM_EDGE_ask_geometry(edge, 0, nullptr, nullptr, nullptr, nullptr, &sense);
+    pf::EdgeAskGeometry(edge, false, nullptr, nullptr, nullptr, nullptr, &sense);
     return sense != 0;
 }
 
 // The curve record of the edge's B-curve, with whether the vertex is at the
 // start of the curve.
 int curveRecordAt(int edge, bool atEdgeStart, Record& r, int* curve, bool* atCurveStart) {
-    if (int err = GM_EDGE_ask_curve(edge, curve)) return err;
-    if (int err = GM_BCURVE_ask(*curve, &r.sf)) return err;
+    if (int err = pf::EdgeAskCurve(edge, curve)) return err;
+    if (int err = pf::BCurveAsk(*curve, &r.sf)) return err;
     *atCurveStart = atEdgeStart == runsWithCurve(edge);
     return GM_ERR_OK;
 }
 
 int replaceFromRecord(int edge, GM_BCURVE_sf_t& r) {
     int made = 0;
-    if (int err = GM_BCURVE_create(&r, &made)) return err;
+    if (int err = pf::BCurveCreate(r, &made)) return err;
     int err = attachInPlace(edge, made);
-    if (err) GM_ENTITY_delete(1, &made);
+    if (err) pf::Delete(made);
     return err;
 }
 
@@ -140,7 +139,7 @@ int walkChain(Walk w, bool forward) {
             if (int err = tangentAt(N, V, &tN)) return err;
             const double ratio = VectorLength(tN) / VectorLength(tE);
             GM_tag_t eCurve = 0;
-            GM_EDGE_ask_curve(w.edge, &eCurve);
+            pf::EdgeAskCurve(w.edge, &eCurve);
             const bool eStraight = IsEdgeCurveStraight(w.edge) != 0, nStraight = IsEdgeCurveStraight(N) != 0;
             const bool common = tangent(tE, tN) && std::fabs(ratio - 1.0) > kSpeedTolerance && !veto &&
                                 !IsOtherCurveEdge(N);
@@ -155,7 +154,7 @@ int walkChain(Walk w, bool forward) {
                 if (int err = replaceFromRecord(w.edge, r.sf)) return err;
             } else if (!forward && common && (eStraight || nStraight)) {
                 GM_tag_t nCurve = 0;
-                GM_EDGE_ask_curve(N, &nCurve);
+                pf::EdgeAskCurve(N, &nCurve);
                 int target = 0;
                 double x = ratio;
                 bool atTargetStart = w.atStart;
@@ -200,7 +199,7 @@ int FindAdjacentProfileEdge(const QX_PROFILE_CVS& section, int vertex, int skip,
         const int e = ProfileEdgeAt(section, k);
         if (!e || e == skip) continue;
         GM_tag_t v[2] = {0, 0};
-        if (GM_EDGE_ask_vertices(e, v) != GM_ERR_OK) continue;
+        if (pf::EdgeAskVertices(e, v) != GM_ERR_OK) continue;
         if (v[0] == vertex || v[1] == vertex) {
             *edge = e;
             *atStart = v[0] == vertex;
@@ -253,7 +252,7 @@ int ReplaceEdgeCurveByBCurve(int edge) {
     unsigned char exact = 0;
     if (int err = JMMakeEdgeBCurve(edge, false, &b, &exact, true)) return err;
     if (!exact) {
-        GM_ENTITY_delete(1, &b);
+        pf::Delete(b);
         return GM_ERR_OK;
     }
     // The copy runs along the edge; the kernel keeps curves in the direction of
@@ -261,14 +260,14 @@ int ReplaceEdgeCurveByBCurve(int edge) {
     if (!runsWithCurve(edge)) {
         int r = 0;
         if (int err = ReverseBCurve(b, &r)) {
-            GM_ENTITY_delete(1, &b);
+            pf::Delete(b);
             return err;
         }
-        GM_ENTITY_delete(1, &b);
+        pf::Delete(b);
         b = r;
     }
     int err = attachInPlace(edge, b);
-    if (err) GM_ENTITY_delete(1, &b);
+    if (err) pf::Delete(b);
     return err;
 }
 
@@ -287,7 +286,7 @@ int MatchSectionChainSpeeds(int n, QX_PROFILE_CVS* sections) {
             GM_tag_t v[2] = {0, 0};
             tagGPosition a, b;
             bool dE = true;
-            if (E && GM_EDGE_ask_vertices(E, v) == GM_ERR_OK && v[0] && v[1] && pf::VertexPosition(v[0], &a) == 0 &&
+            if (E && pf::EdgeAskVertices(E, v) == GM_ERR_OK && v[0] && v[1] && pf::VertexPosition(v[0], &a) == 0 &&
                 pf::VertexPosition(v[1], &b) == 0) {
                 if (IsSamePosition(a, cp)) {
                     cp = b;
@@ -305,7 +304,7 @@ int MatchSectionChainSpeeds(int n, QX_PROFILE_CVS* sections) {
             if (Q) {
                 F = ProfileEdgeAt(*Q, j);
                 GM_tag_t w[2] = {0, 0};
-                if (F && GM_EDGE_ask_vertices(F, w) == GM_ERR_OK && w[0] && w[1] && pf::VertexPosition(w[0], &a) == 0 &&
+                if (F && pf::EdgeAskVertices(F, w) == GM_ERR_OK && w[0] && w[1] && pf::VertexPosition(w[0], &a) == 0 &&
                     pf::VertexPosition(w[1], &b) == 0 && (IsSamePosition(a, cq) || IsSamePosition(b, cq))) {
                     dF = IsSamePosition(a, cq);
                     cq = dF ? b : a;

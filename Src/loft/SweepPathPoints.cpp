@@ -1,10 +1,11 @@
 // Sweep path points and planes.
-#include "frame/PlatformGeometry.h"
 #include "loft/SweepPathPoints.h"
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
+#include "frame/Platform.h"
 #include "frame/Vectors.h"
 #include "loft/BCurveOps.h"
 
@@ -33,8 +34,8 @@ int FindPathVertexNearestPlane(const SweepProfilePlane& plane, int n, const int*
     double best = kFar;
     bool found = false;
     for (int i = 0; i < n; ++i) {
-        GM_tag_t v[2] = {0, 0};
-        status = GM_EDGE_ask_vertices(edges[i], v);
+        int v[2] = {0, 0};
+        status = pf::EdgeAskVertices(edges[i], v);
         if (status) return status;
         for (int x : v) {
             if (!x) continue;
@@ -58,20 +59,19 @@ int IntersectPlaneWithCurve(int curve, const GM_interval_t& interval, int kernel
     *count = 0;
     *points = nullptr;
     GM_intersect_o_t o{1, 0};
-    int n = 0;
-    GM_intersection_t* hits = nullptr;
-    if (int err = GM_SURF_intersect_curve(kernelPlane, curve, interval, &o, &n, &hits)) return err;
+    std::vector<GM_intersection_t> hits;
+    if (int err = pf::SurfIntersectCurve(kernelPlane, curve, interval, o, hits)) return err;
     int err = GM_ERR_OK;
+    const int n = static_cast<int>(hits.size());
     if (n > 0) {
         void* p = nullptr;
-        err = GM_MEMORY_alloc(sizeof(GM_vector_t) * (size_t)n, &p);
+        err = pf::MemoryAlloc(sizeof(GM_vector_t) * (size_t)n, &p);
         if (!err) {
             *points = static_cast<GM_vector_t*>(p);
-            for (int i = 0; i < n; ++i) (*points)[i] = hits[i].vector;
+            for (int i = 0; i < n; ++i) (*points)[i] = hits[(size_t)i].vector;
             *count = n;
         }
     }
-    if (hits) GM_MEMORY_free(hits);
     return err;
 }
 
@@ -84,16 +84,8 @@ extern "C" int JMGetPathVertexNearestProfile(int n, const int* edges, const Swee
     const tagGVector nv = McMakeVector(plane.normal.x, plane.normal.y, plane.normal.z);
     const tagGVector any = std::fabs(nv.x) < 0.9 ? McMakeVector(1, 0, 0) : McMakeVector(0, 1, 0);
     const tagGUnitVector ref = UnitVectorFromVector(CrossProduct(nv, any));
-    GM_PLANE_sf_t sf{};
-    sf.basis_set.location = GM_vector_t{{plane.origin.x, plane.origin.y, plane.origin.z}};
-    sf.basis_set.axis = GM_vector_t{{nv.x, nv.y, nv.z}};
-    sf.basis_set.ref_direction = GM_vector_t{{ref.x, ref.y, ref.z}};
-    int kernelPlane = 0;
-    if (int err = GM_PLANE_create(&sf, &kernelPlane)) return err;
-    struct Deleter {
-        int& plane;
-        ~Deleter() { GM_ENTITY_delete(1, &plane); }
-    } deleter{kernelPlane};
+    pf::TempEntity kernelPlane;
+    if (int err = pf::PlaneCreate(plane.origin, tagGUnitVector{nv.x, nv.y, nv.z}, ref, kernelPlane.Out())) return err;
     double best = kFar;
     int held = 0;
     auto consider = [&](int v, double d) {
@@ -103,8 +95,8 @@ extern "C" int JMGetPathVertexNearestProfile(int n, const int* edges, const Swee
         }
     };
     for (int i = 0; i < n; ++i) {
-        GM_tag_t v[2] = {0, 0};
-        if (int err = GM_EDGE_ask_vertices(edges[i], v)) return err;
+        int v[2] = {0, 0};
+        if (int err = pf::EdgeAskVertices(edges[i], v)) return err;
         tagGPosition p[2];
         for (int k = 0; k < 2; ++k)
             if (v[k])
@@ -116,12 +108,13 @@ extern "C" int JMGetPathVertexNearestProfile(int n, const int* edges, const Swee
                 anyOn = true;
             }
         if (v[0] && v[1] && !anyOn) {
-            GM_tag_t curve = 0;
+            int curve = 0;
             GM_interval_t interval{};
-            if (int err = GM_EDGE_ask_geometry(edges[i], 1, &curve, nullptr, nullptr, &interval, nullptr)) return err;
+            if (int err = pf::EdgeAskGeometry(edges[i], true, &curve, nullptr, nullptr, &interval, nullptr)) return err;
             int count = 0;
-            GM_vector_t* pts = nullptr;
-            if (int err = IntersectPlaneWithCurve(curve, interval, kernelPlane, &count, &pts)) return err;
+            pf::KernelArray hitPoints;
+            GM_vector_t*& pts = *hitPoints.As<GM_vector_t>();
+            if (int err = IntersectPlaneWithCurve(curve, interval, kernelPlane.Tag(), &count, &pts)) return err;
             for (int j = 0; j < count; ++j) {
                 const tagGPosition x = McMakePosition(pts[j].coord[0], pts[j].coord[1], pts[j].coord[2]);
                 const double d = VectorLength(VectorDifference(x, plane.origin));
@@ -131,7 +124,6 @@ extern "C" int JMGetPathVertexNearestProfile(int n, const int* edges, const Swee
                     best = d;
                 }
             }
-            if (pts) GM_MEMORY_free(pts);
         }
     }
     if (best == kFar) return FindPathVertexNearestPlane(plane, n, edges, vertex);

@@ -2,7 +2,6 @@
 #include "loft/WireCompat.h"
 
 #include <gmkernel/gm.h>
-#include <stgutil/sg_curve.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +31,7 @@ bool isFinSection(const QX_PROFILE_CVS& s) { return s.count > 0 && EntityClass(s
 int sectionFinOf(const QX_PROFILE_CVS& s, int edge) {
     for (int i = 0; i < s.count; ++i) {
         GM_tag_t e = 0;
-        if (GM_FIN_ask_edge(s.curves[i], &e) == GM_ERR_OK && e == edge) return s.curves[i];
+        if (pf::FinAskEdge(s.curves[i], &e) == GM_ERR_OK && e == edge) return s.curves[i];
     }
     return 0;
 }
@@ -119,8 +118,8 @@ int ProfileVertexParameters(const QX_PROFILE_CVS& section, std::vector<double>& 
         GM_tag_t curve = 0;
         GM_interval_t interval{};
         double len = 0;
-        if (!edge || GM_EDGE_ask_geometry(edge, 1, &curve, nullptr, nullptr, &interval, nullptr) != GM_ERR_OK ||
-            SgAskCurveLength(curve, &interval, &len) != GM_ERR_OK)
+        if (!edge || pf::EdgeAskGeometry(edge, true, &curve, nullptr, nullptr, &interval, nullptr) != GM_ERR_OK ||
+            pf::CurveLength(curve, interval, &len) != GM_ERR_OK)
             return kLengthFailure;
         total += len;
         values.push_back(total);
@@ -135,23 +134,23 @@ int EdgeEntryVertexInProfile(int edge, const QX_PROFILE_CVS& section, int* verte
     *vertex = 0;
     if (fin) *fin = 0;
     GM_tag_t v[2] = {0, 0};
-    if (int err = GM_EDGE_ask_vertices(edge, v)) return err;
+    if (int err = pf::EdgeAskVertices(edge, v)) return err;
     if (isFinSection(section)) {
         const int f = sectionFinOf(section, edge);
         if (!f) return kOwnFailure;
         if (fin) *fin = f;
         GM_logical_t positive = 1;
-        if (int err = GM_FIN_is_positive(f, &positive)) return err;
+        if (int err = pf::FinIsPositive(f, &positive)) return err;
         // The fin's start in traversal order.
         const bool atEdgeStart = (positive != 0) == (section.sense >= 0);
         GM_vector_t s, st, e, et;
-        if (int err = GM_EDGE_find_end_tangents(edge, &s, &st, &e, &et)) return err;
+        if (int err = pf::EdgeFindEndTangents(edge, &s, &st, &e, &et)) return err;
         const GM_vector_t& at = atEdgeStart ? s : e;
         const tagGPosition p = McMakePosition(at.coord[0], at.coord[1], at.coord[2]);
         for (int k = 0; k < 2; ++k) {
             if (!v[k]) continue;
             double precision = 1e-8;
-            GM_VERTEX_ask_precision(v[k], &precision);
+            pf::VertexAskPrecision(v[k], &precision);
             tagGPosition q;
             if (pf::VertexPosition(v[k], &q) == GM_ERR_OK &&
                 VectorLength(VectorDifference(p, q)) <= std::max(precision, 1e-8)) {
@@ -163,12 +162,12 @@ int EdgeEntryVertexInProfile(int edge, const QX_PROFILE_CVS& section, int* verte
     }
     // Edge sections: walk the stored edges from the free end of the first.
     GM_tag_t first[2] = {0, 0};
-    if (int err = GM_EDGE_ask_vertices(section.curves[0], first)) return err;
+    if (int err = pf::EdgeAskVertices(section.curves[0], first)) return err;
     int at = first[0];
     if (pf::VertexEdgeCount(first[0]) != 1 && pf::VertexEdgeCount(first[1]) == 1) at = first[1];
     for (int i = 0; i < section.count; ++i) {
         GM_tag_t w[2] = {0, 0};
-        if (int err = GM_EDGE_ask_vertices(section.curves[i], w)) return err;
+        if (int err = pf::EdgeAskVertices(section.curves[i], w)) return err;
         if (section.curves[i] == edge) {
             if (at != w[0] && at != w[1]) return kOwnFailure;
             // Taken backwards, the traversal enters the edge at the other end.
@@ -197,12 +196,12 @@ int InsertSplitEdgeIntoProfile(QX_PROFILE_CVS& section, int splitEdge, int newEd
     const auto it = std::find(order.begin(), order.end(), splitEntity);
     if (it == order.end()) return kOwnFailure;
     GM_tag_t v[2] = {0, 0};
-    if (int err = GM_EDGE_ask_vertices(splitEdge, v)) return err;
+    if (int err = pf::EdgeAskVertices(splitEdge, v)) return err;
     // The split edge keeps the piece from its start vertex.
     bool splitFirst = entryVertex == v[0];
     if (v[0] == v[1]) {
         GM_logical_t positive = 1;
-        if (fins) GM_FIN_is_positive(splitEntity, &positive);
+        if (fins) pf::FinIsPositive(splitEntity, &positive);
         splitFirst = (positive != 0) == (section.sense >= 0);
     }
     const size_t at = (size_t)(it - order.begin());
@@ -210,9 +209,9 @@ int InsertSplitEdgeIntoProfile(QX_PROFILE_CVS& section, int splitEdge, int newEd
     if ((int)order.size() != section.count + 1) return kOwnFailure;
     if (section.sense < 0) std::reverse(order.begin(), order.end());
     void* p = nullptr;
-    if (int err = GM_MEMORY_alloc(sizeof(int) * order.size(), &p)) return err;
+    if (int err = pf::MemoryAlloc(sizeof(int) * order.size(), &p)) return err;
     std::memcpy(p, order.data(), sizeof(int) * order.size());
-    if (section.curves) GM_MEMORY_free(section.curves);
+    pf::MemoryFree(section.curves);
     section.curves = static_cast<int*>(p);
     section.count = (int)order.size();
     return GM_ERR_OK;
@@ -227,19 +226,19 @@ int SplitProfileEdges(QX_PROFILE_CVS& section, int m, const int* edges, const do
         GM_tag_t curve = 0;
         GM_interval_t interval{};
         GM_logical_t sense = 1;
-        if (int err = GM_EDGE_ask_geometry(edges[r], 1, &curve, nullptr, nullptr, &interval, &sense)) return err;
+        if (int err = pf::EdgeAskGeometry(edges[r], true, &curve, nullptr, nullptr, &interval, &sense)) return err;
         double len = 0;
-        if (SgAskCurveLength(curve, &interval, &len) != GM_ERR_OK) return kLengthFailure;
+        if (pf::CurveLength(curve, interval, &len) != GM_ERR_OK) return kLengthFailure;
         if (!(fractions[r] < 1.0) || fractions[r] < 0) return kOwnFailure;
         const double d = fractions[r] * len;
         GM_tag_t v[2] = {0, 0};
-        if (int err = GM_EDGE_ask_vertices(edges[r], v)) return err;
-        int forward = 0;
+        if (int err = pf::EdgeAskVertices(edges[r], v)) return err;
+        bool forward = false;
         if (v[0] == v[1]) {  // a ring edge, or closed at one vertex
-            forward = sense ? 1 : 0;
+            forward = sense != 0;
             if (fins) {
                 GM_logical_t positive = 1;
-                GM_FIN_is_positive(sectionFinOf(section, edges[r]), &positive);
+                pf::FinIsPositive(sectionFinOf(section, edges[r]), &positive);
                 if (!positive) forward = !forward;
             }
             if (section.sense < 0) forward = !forward;
@@ -247,42 +246,41 @@ int SplitProfileEdges(QX_PROFILE_CVS& section, int m, const int* edges, const do
             int entry = 0;
             if (int err = EdgeEntryVertexInProfile(edges[r], section, &entry, nullptr)) return err;
             if (entry == v[0])
-                forward = sense ? 1 : 0;
+                forward = sense != 0;
             else if (entry == v[1])
-                forward = sense ? 0 : 1;
+                forward = sense == 0;
             else
                 return kOwnFailure;
         }
         double t = 0;
-        if (SgCurveParameterAtDistance(curve, &interval, d, forward, &t) != GM_ERR_OK) return kLengthFailure;
-        if (int err = GM_CURVE_eval(curve, t, 0, &points[(size_t)r])) return err;
+        if (pf::CurveParameterAtDistance(curve, interval, d, forward, &t) != GM_ERR_OK) return kLengthFailure;
+        if (int err = pf::CurveEvalDerivatives(curve, t, 0, &points[(size_t)r])) return err;
     }
     std::vector<int> splitEdges, newEdges;
     for (int r = 0; r < m; ++r) {
         int entry = 0;
         GM_tag_t v[2] = {0, 0};
-        if (int err = GM_EDGE_ask_vertices(edges[r], v)) return err;
+        if (int err = pf::EdgeAskVertices(edges[r], v)) return err;
         if (!v[0]) {
             // A ring edge first gets a vertex where its vertex parameter 0
             // lies (the start of its curve's interval), so that every split
             // point after it makes a new edge.
             if (int err = pf::EdgeImprintAtCurveStart(edges[r])) return err;
-            if (int err = GM_EDGE_ask_vertices(edges[r], v)) return err;
+            if (int err = pf::EdgeAskVertices(edges[r], v)) return err;
         }
         if (single && !fins)
             entry = v[0];
         else if (v[0] && v[0] != v[1])
             if (int err = EdgeEntryVertexInProfile(edges[r], section, &entry, nullptr)) return err;
-        GM_POINT_sf_t psf{points[(size_t)r]};
         int point = 0;
-        if (int err = GM_POINT_create(&psf, &point)) return err;
+        if (int err = pf::PointCreate(pf::PositionOf(points[(size_t)r]), &point)) return err;
         GM_tag_t newVertex = 0, newEdge = 0, splitEdge = edges[r];
-        int err = GM_EDGE_imprint_point(edges[r], point, &newVertex, &newEdge);
+        int err = pf::EdgeImprintPoint(edges[r], point, &newVertex, &newEdge);
         if (err == GM_ERR_at_vertex) continue;
         if (err == GM_ERR_not_on_curve) {
             if (std::find(splitEdges.begin(), splitEdges.end(), edges[r]) == splitEdges.end()) return kOwnFailure;
             for (int piece : newEdges) {
-                err = GM_EDGE_imprint_point(piece, point, &newVertex, &newEdge);
+                err = pf::EdgeImprintPoint(piece, point, &newVertex, &newEdge);
                 if (err == GM_ERR_OK) {
                     splitEdge = piece;
                     break;
@@ -323,9 +321,9 @@ extern "C" HRESULT JMMakeWiresCompatibleBothWays(int n, QX_PROFILE_CVS* S, int c
         if (int err = carryVertices(S[i - 1], S[i])) return compatFailure(err);
     if (closed && S[0].count != S[n - 1].count) {
         void* p = nullptr;
-        if (GM_MEMORY_alloc(sizeof(int) * (size_t)S[n - 1].count, &p) != GM_ERR_OK) return E_OUTOFMEMORY;
+        if (pf::MemoryAlloc(sizeof(int) * (size_t)S[n - 1].count, &p) != GM_ERR_OK) return E_OUTOFMEMORY;
         std::memcpy(p, S[n - 1].curves, sizeof(int) * (size_t)S[n - 1].count);
-        if (S[0].curves) GM_MEMORY_free(S[0].curves);
+        pf::MemoryFree(S[0].curves);
         S[0].curves = static_cast<int*>(p);
         S[0].count = S[n - 1].count;
     }

@@ -2,9 +2,13 @@
 // imprinted as it is; one off it is projected onto the face along its
 // normals (BRepAlgo_NormalProjection) and the projection imprinted. Each
 // imprint goes through GM_FACE_imprint_curve, so faces keep their tags.
+// Whole curves on a body (GM_BODY_imprint_curves_normal) go where they lie,
+// or else onto the faces nearest to them only, never through the body onto
+// its far side.
 
 #include <BRepAlgo_NormalProjection.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <TopExp_Explorer.hxx>
@@ -13,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "gmkernel/gm_entity.h"
 #include "gmkernel/gm_geom.h"
@@ -22,43 +28,62 @@
 namespace gmk::ops {
 namespace {
 
-// Imprints one curve piece on one face; the new edges are appended.
-int imprintOnFace(int face, int curve, const GM_interval_t& interval, std::vector<int>& made) {
+// Imprints a copy of one curve piece on one face as it lies; the new edges
+// are appended. GM_ERR_curve_not_on_surf when it is off the face's surface.
+int imprintAsItLies(int face, int curve, const GM_interval_t& interval, std::vector<int>& made) {
     GM_tag_t copy = 0;
     if (int err = GM_ENTITY_copy(curve, &copy)) return err;
     int n = 0;
     GM_tag_t* edges = nullptr;
-    int err = GM_FACE_imprint_curve(face, copy, interval, &n, &edges);
+    const int err = GM_FACE_imprint_curve(face, copy, interval, &n, &edges);
     if (err == GM_ERR_OK) {
         made.insert(made.end(), edges, edges + n);
         GM_MEMORY_free(edges);
         return GM_ERR_OK;
     }
     GM_ENTITY_delete(1, &copy);
-    if (err != GM_ERR_curve_not_on_surf) return err;
-    // Off the face: project along its normals.
+    return err;
+}
+
+// The projection of a curve piece onto a face along its normals: the
+// projected pieces, and how far the projection lies from the curve.
+struct Projection {
+    std::vector<std::pair<Handle(Geom_Curve), GM_interval_t>> pieces;
+    double distance = std::numeric_limits<double>::infinity();
+};
+
+int projectOnFace(int face, int curve, const GM_interval_t& interval, Projection& out) {
+    out = Projection{};
     Handle(Geom_Curve) c;
     TopoDS_Shape fs;
-    if (int e2 = curveOf(curve, c)) return e2;
-    if (int e2 = shapeOf(face, fs)) return e2;
-    TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(c, interval.value[0], interval.value[1]);
+    if (int err = curveOf(curve, c)) return err;
+    if (int err = shapeOf(face, fs)) return err;
+    const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(c, interval.value[0], interval.value[1]);
     BRepAlgo_NormalProjection proj(fs);
     proj.Add(edge);
     proj.Compute3d(Standard_True);
     proj.SetLimit(Standard_True);
     proj.Build();
     if (!proj.IsDone()) return GM_ERR_imprint_missed;
-    bool any = false;
     for (TopExp_Explorer x(proj.Projection(), TopAbs_EDGE); x.More(); x.Next()) {
         Standard_Real f, l;
         Handle(Geom_Curve) pc = BRep_Tool::Curve(TopoDS::Edge(x.Current()), f, l);
-        if (pc.IsNull()) continue;
-        const int projected = newCurve(pc);
+        if (!pc.IsNull()) out.pieces.emplace_back(pc, GM_interval_t{{f, l}});
+    }
+    if (out.pieces.empty()) return GM_ERR_imprint_missed;
+    BRepExtrema_DistShapeShape gap(proj.Projection(), edge);
+    if (gap.IsDone()) out.distance = gap.Value();
+    return GM_ERR_OK;
+}
+
+// Imprints the projected pieces on the face; the new edges are appended.
+int imprintProjection(int face, const Projection& projection, std::vector<int>& made) {
+    bool any = false;
+    for (const auto& [pc, iv] : projection.pieces) {
+        int projected = newCurve(pc);
         GM_tag_t* pieces = nullptr;
         int np = 0;
-        GM_interval_t iv{{f, l}};
-        const int e3 = GM_FACE_imprint_curve(face, projected, iv, &np, &pieces);
-        if (e3 != GM_ERR_OK) {
+        if (GM_FACE_imprint_curve(face, projected, iv, &np, &pieces) != GM_ERR_OK) {
             GM_ENTITY_delete(1, &projected);
             continue;
         }
@@ -70,8 +95,45 @@ int imprintOnFace(int face, int curve, const GM_interval_t& interval, std::vecto
     return GM_ERR_OK;
 }
 
+// Imprints one curve piece on one face: as it lies when it lies on the
+// face, else its projection along the face's normals.
+int imprintOnFace(int face, int curve, const GM_interval_t& interval, std::vector<int>& made) {
+    const int err = imprintAsItLies(face, curve, interval, made);
+    if (err != GM_ERR_curve_not_on_surf) return err;
+    Projection projection;
+    if (int e2 = projectOnFace(face, curve, interval, projection)) return e2;
+    return imprintProjection(face, projection, made);
+}
+
+// Faces split as curves are imprinted: the new pieces of a face's body join
+// the list after the call.
+void addNewFaces(int body, const std::vector<int>& before, std::vector<int>& faces) {
+    if (const BodyTopology* t = topologyOf(body))
+        for (int f : t->faces)
+            if (std::find(before.begin(), before.end(), f) == before.end() &&
+                std::find(faces.begin(), faces.end(), f) == faces.end())
+                faces.push_back(f);
+}
+
+std::vector<int> facesNow(int body) {
+    const BodyTopology* t = topologyOf(body);
+    return t ? t->faces : std::vector<int>{};
+}
+
+// Each edge once, in the order first made.
+void keepFirst(std::vector<int>& edges) {
+    std::vector<int> out;
+    for (int e : edges)
+        if (std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
+    edges.swap(out);
+}
+
+// nearestOnly: a curve that lies on a face is imprinted there and nowhere
+// else; one that lies on none goes, along the normals, onto the face (or
+// faces) it is nearest to. Otherwise every face takes the curve as it lies
+// or its projection.
 int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, const GM_interval_t* intervals,
-                  double tolerance, std::vector<std::vector<int>>& made) {
+                  double tolerance, bool nearestOnly, std::vector<std::vector<int>>& made) {
     if (n_curves < 0 || (n_curves > 0 && !curves)) return GM_ERR_bad_argument;
     if (!std::isfinite(tolerance) || tolerance < 0 || tolerance > 1.0) return GM_ERR_bad_argument;
     made.assign(static_cast<size_t>(n_curves), {});
@@ -80,23 +142,46 @@ int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, 
         if (intervals) iv = intervals[i];
         else if (int err = GM_CURVE_ask_interval(curves[i], &iv)) return err;
         if (!std::isfinite(iv.value[0]) || !std::isfinite(iv.value[1])) return GM_ERR_bad_argument;
-        // Faces split as curves are imprinted: the pieces of a face are
-        // faces of the list too.
+        std::vector<int>& out = made[(size_t)i];
+        if (!nearestOnly) {
+            for (size_t k = 0; k < faces.size(); ++k) {
+                if (!gmk::find(faces[k])) continue;
+                const int body = bodyOf(faces[k]);
+                const std::vector<int> before = facesNow(body);
+                const int err = imprintOnFace(faces[k], curves[i], iv, out);
+                if (err && err != GM_ERR_imprint_missed && err != GM_ERR_curve_not_on_surf) return err;
+                addNewFaces(body, before, faces);
+            }
+            keepFirst(out);
+            continue;
+        }
+        bool lies = false;
         for (size_t k = 0; k < faces.size(); ++k) {
             if (!gmk::find(faces[k])) continue;
             const int body = bodyOf(faces[k]);
-            std::vector<int> before;
-            if (const BodyTopology* t = topologyOf(body)) before = t->faces;
-            std::vector<int> here;
-            const int err = imprintOnFace(faces[k], curves[i], iv, here);
-            if (err && err != GM_ERR_imprint_missed && err != GM_ERR_curve_not_on_surf) return err;
-            made[(size_t)i].insert(made[(size_t)i].end(), here.begin(), here.end());
-            if (const BodyTopology* t = topologyOf(body))
-                for (int f : t->faces)
-                    if (std::find(before.begin(), before.end(), f) == before.end() &&
-                        std::find(faces.begin(), faces.end(), f) == faces.end())
-                        faces.push_back(f);
+            const std::vector<int> before = facesNow(body);
+            const int err = imprintAsItLies(faces[k], curves[i], iv, out);
+            if (err == GM_ERR_OK) lies = true;
+            else if (err != GM_ERR_imprint_missed && err != GM_ERR_curve_not_on_surf) return err;
+            addNewFaces(body, before, faces);
         }
+        if (!lies) {
+            std::vector<std::pair<int, Projection>> onto;
+            double nearest = std::numeric_limits<double>::infinity();
+            for (int f : faces) {
+                if (!gmk::find(f)) continue;
+                Projection p;
+                if (projectOnFace(f, curves[i], iv, p) != GM_ERR_OK) continue;
+                nearest = std::min(nearest, p.distance);
+                onto.emplace_back(f, std::move(p));
+            }
+            for (const auto& [f, p] : onto)
+                if (p.distance <= nearest + std::max(tolerance, 1e-9 * (1 + nearest))) {
+                    const int err = imprintProjection(f, p, out);
+                    if (err && err != GM_ERR_imprint_missed) return err;
+                }
+        }
+        keepFirst(out);
     }
     return GM_ERR_OK;
 }
@@ -135,7 +220,8 @@ int GM_FACE_imprint_cus_normal(int n_faces, const GM_tag_t* faces, int n_curves,
     int body = 0;
     if (int err = facesOfOneBody(n_faces, faces, &body)) return err;
     std::vector<std::vector<int>> made;
-    if (int err = imprintCurves(std::vector<int>(faces, faces + n_faces), n_curves, curves, intervals, tolerance, made))
+    if (int err = imprintCurves(std::vector<int>(faces, faces + n_faces), n_curves, curves, intervals, tolerance, false,
+                                made))
         return err;
     return handOutRecords(made, results);
     GM_GUARD_END
@@ -149,7 +235,7 @@ int GM_BODY_imprint_cus_normal(GM_tag_t body, int n_curves, const GM_tag_t* curv
     const BodyTopology* t = topologyOf(body);
     if (!t) return GM_ERR_bad_tag;
     std::vector<std::vector<int>> made;
-    if (int err = imprintCurves(t->faces, n_curves, curves, intervals, tolerance, made)) return err;
+    if (int err = imprintCurves(t->faces, n_curves, curves, intervals, tolerance, false, made)) return err;
     return handOutRecords(made, results);
     GM_GUARD_END
 }
@@ -163,7 +249,7 @@ int GM_BODY_imprint_curves_normal(GM_tag_t body, int n_curves, const GM_tag_t* c
     const BodyTopology* t = topologyOf(body);
     if (!t) return GM_ERR_bad_tag;
     std::vector<std::vector<int>> made;
-    if (int err = imprintCurves(t->faces, n_curves, curves, nullptr, tolerance, made)) return err;
+    if (int err = imprintCurves(t->faces, n_curves, curves, nullptr, tolerance, true, made)) return err;
     std::vector<int> all;
     for (const auto& m : made) all.insert(all.end(), m.begin(), m.end());
     return handOutVec(all, n_new_edges, new_edges);

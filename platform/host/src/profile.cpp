@@ -67,6 +67,13 @@ HostProfile& HostProfile::Line(tagGPosition start, tagGPosition end, int key) {
     return *this;
 }
 
+HostProfile& HostProfile::Point(tagGPosition at, int key) {
+    pointKeys_.push_back(TakeKey(key));
+    points_.push_back(at);
+    DropWire();
+    return *this;
+}
+
 HostProfile& HostProfile::Arc(tagGPosition start, tagGPosition end, tagGPosition center, int key) {
     HostCurveRecord c{};
     c.type = HostCurveArc;
@@ -137,6 +144,8 @@ void HostProfile::Translate(tagGVector by) {
 
 void HostProfile::Clear() {
     curves_.clear();
+    points_.clear();
+    pointKeys_.clear();
     DropWire();
 }
 
@@ -193,19 +202,23 @@ HRESULT HostProfile::GetCurveChain(int capacity, HostCurveRecord* curves, int* c
 
 HRESULT HostProfile::GetPointCount(int* count) {
     if (!count) return E_POINTER;
-    *count = 0;
+    *count = static_cast<int>(points_.size());
     return S_OK;
 }
 
-HRESULT HostProfile::GetPoints(int, tagGPosition*, int* count) {
+HRESULT HostProfile::GetPoints(int capacity, tagGPosition* points, int* count) {
     if (!count) return E_POINTER;
     *count = 0;
+    if (capacity > 0 && !points) return E_POINTER;
+    for (std::size_t i = 0; i < points_.size() && static_cast<int>(i) < capacity; ++i) points[(*count)++] = points_[i];
     return S_OK;
 }
 
-HRESULT HostProfile::GetPointKeys(int, int*, int* count) {
+HRESULT HostProfile::GetPointKeys(int capacity, int* keys, int* count) {
     if (!count) return E_POINTER;
     *count = 0;
+    if (capacity > 0 && !keys) return E_POINTER;
+    for (std::size_t i = 0; i < pointKeys_.size() && static_cast<int>(i) < capacity; ++i) keys[(*count)++] = pointKeys_[i];
     return S_OK;
 }
 

@@ -91,3 +91,41 @@ TEST(IntersectionCurve, WireRouteForOtherCurves) {
     EXPECT_NEAR(area(sheet), 4.0, 1e-9);
     EXPECT_EQ(boundary2.ValidCount(), 4);
 }
+
+// A curve edge that does not lie on the operand sheet (it hovers above it)
+// is imprinted along the face normals: one new edge on the sheet, and the
+// sheet trims to the disc it bounds.
+TEST(IntersectionCurve, CurveOffTheSheetIsImprintedAlongTheNormals) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(4, 4, 2, &block), GM_ERR_OK);
+    TAG_LIST top;
+    for (int f : AskTags(GM_BODY_ask_faces, block)) {
+        GM_vector_t p;
+        GM_FACE_find_interior_point(f, &p);
+        if (std::fabs(p.coord[2] - 2) < 1e-9) top.Add(f);
+    }
+    int sheet = 0;
+    ASSERT_EQ(JMCreateBodyFromFaceList(&top, false, &sheet), S_OK);
+    const int above = circleEdge(2, 2, 2.5, 1);
+    int made = 0;
+    ASSERT_EQ(JMImprintEdgeOnBody(&sheet, above, &made), GM_ERR_OK);
+    GM_tag_t owner = 0;
+    GM_EDGE_ask_body(made, &owner);
+    EXPECT_EQ(owner, sheet);
+    GM_mass_props_o_t o{2, GM_MASS_amount, GM_MASS_c_of_g_yes, GM_MASS_m_of_i_no, 0, 0};
+    double length = 0;
+    GM_vector_t c{};
+    ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &made, 0.0, &o, &length, nullptr, &c, nullptr, nullptr), GM_ERR_OK);
+    // The projection is an approximation of the circle.
+    EXPECT_NEAR(length, 2 * M_PI, 1e-4);
+    EXPECT_NEAR(c.coord[2], 2.0, 1e-9);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, sheet).size(), 2u);
+
+    int sheet2 = 0;
+    ASSERT_EQ(JMCreateBodyFromFaceList(&top, false, &sheet2), S_OK);
+    TAG_LIST curve;
+    curve.Add(circleEdge(2, 2, 2.5, 1));
+    int count = 0, single = 0;
+    ASSERT_EQ(JMTrimBodyToCurve(&curve, &sheet2, &count, &single), S_OK);
+    EXPECT_NEAR(area(sheet2), M_PI, 1e-3);
+}

@@ -62,3 +62,29 @@ TEST(ProfileWire, ElementCurves) {
     const double off[3] = {3, 0, 0};
     EXPECT_EQ(SgMakeKernelCurveOfElement(SG_ELEMENT_arc, s, off, c, n, &curve, &iv), GM_ERR_bad_argument);
 }
+
+// A profile of one point (a loft's apex) gives a point body at the point,
+// on both routes; a profile of two points gives nothing.
+TEST(ProfileWire, PointProfileGivesAPointBody) {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ASSERT_TRUE(doc);
+    ComPtr<HostProfile> p = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    p->Point({1, 2, 3});
+    for (bool fromCurves : {true, false}) {
+        SCOPED_TRACE(fromCurves ? "from curves" : "imprinted");
+        bool isPoint = false;
+        const int body = JMCreateUnattributedWireBodyFromProfile(p.Get(), fromCurves, &isPoint);
+        ASSERT_NE(body, 0);
+        EXPECT_TRUE(isPoint);
+        EXPECT_EQ(AskTags(GM_BODY_ask_edges, body).size(), 0u);
+        const std::vector<int> vertices = AskTags(GM_BODY_ask_vertices, body);
+        ASSERT_EQ(vertices.size(), 1u);
+        GM_tag_t point = 0;
+        ASSERT_EQ(GM_VERTEX_ask_point(vertices[0], &point), GM_ERR_OK);
+        GM_POINT_sf_t sf{};
+        ASSERT_EQ(GM_POINT_ask(point, &sf), GM_ERR_OK);
+        EXPECT_LT(Dist(sf.position, V(1, 2, 3)), 1e-12);
+    }
+    p->Point({4, 5, 6});
+    EXPECT_EQ(JMCreateUnattributedWireBodyFromProfile(p.Get(), true, nullptr), 0);
+}

@@ -281,3 +281,50 @@ TEST(LoftKernel, RawLoftCountsFacesWithoutTouchingTheTable) {
     EXPECT_EQ(n, 4);
     EXPECT_EQ(list(GM_BODY_ask_faces, w[0]).size(), 0u);
 }
+
+// Whole curves imprinted along face normals: a circle lying on a block's
+// top face and one hovering above it both leave one circular edge on the
+// top face, which splits in two; the curve itself stays.
+TEST(LoftKernel, CurvesImprintedAlongFaceNormalsLandOnTheFace) {
+    struct Row {
+        const char* name;
+        double height;
+    };
+    for (const Row& row : {Row{"on the face", 2.0}, Row{"above the face", 2.5}}) {
+        SCOPED_TRACE(row.name);
+        const GM_tag_t block = box(0, 0, 0, 4, 4, 2);
+        GM_CIRCLE_sf_t sf{};
+        sf.basis_set.location = GM_vector_t{{2, 2, row.height}};
+        sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+        sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+        sf.radius = 1;
+        GM_tag_t circle = 0;
+        ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+        int n = 0;
+        GM_tag_t* made = nullptr;
+        ASSERT_EQ(GM_BODY_imprint_curves_normal(block, 1, &circle, 1e-8, &n, &made), GM_ERR_OK);
+        const std::vector<GM_tag_t> edges = handed(n, made);
+        ASSERT_EQ(edges.size(), 1u);
+        EXPECT_NEAR(amount(edges[0]), 2 * M_PI, 1e-4);
+        EXPECT_NEAR(centre(edges[0]).coord[2], 2.0, 1e-9);
+        EXPECT_EQ(faces(block).size(), 7u);
+        EXPECT_NEAR(amount(block), 32.0, 1e-9);
+        EXPECT_EQ(nFaults(block), 0);
+        EXPECT_TRUE(alive(circle));
+    }
+}
+
+TEST(LoftKernel, NormalImprintRefusesWhatIsNoBodyOrNoNumber) {
+    const GM_tag_t block = box(0, 0, 0, 1, 1, 1);
+    GM_LINE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{0.5, 0, 1}};
+    sf.basis_set.axis = GM_vector_t{{0, 1, 0}};
+    GM_tag_t line = 0;
+    ASSERT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* made = nullptr;
+    EXPECT_EQ(GM_BODY_imprint_curves_normal(line, 1, &block, 1e-8, &n, &made), GM_ERR_wrong_class);
+    EXPECT_EQ(GM_BODY_imprint_curves_normal(block, 1, &line, std::nan(""), &n, &made), GM_ERR_bad_argument);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(faces(block).size(), 6u);
+}

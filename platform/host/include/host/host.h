@@ -214,6 +214,9 @@ public:
     // the next id the profile has not given (1, 2, 3, ... on a new profile).
     HostProfile& Line(tagGPosition start, tagGPosition end, int key = 0);
     HostProfile& Arc(tagGPosition start, tagGPosition end, tagGPosition center, int key = 0);
+    // A point element (a profile of one point: a loft's apex), with the
+    // host's id or the next new one.
+    HostProfile& Point(tagGPosition at, int key = 0);
     // The id of the element added or inserted last (0 before any).
     int LastKey() const { return lastKey_; }
     // A closed rectangle in the plane with one corner at the plane's origin,
@@ -259,6 +262,8 @@ public:
 private:
     HostPlaneRecord plane_;
     std::vector<HostCurveRecord> curves_;
+    std::vector<tagGPosition> points_;
+    std::vector<int> pointKeys_;
     std::uint8_t exclude_ = 0;
     int wire_ = 0;
     int nextKey_ = 1;
