@@ -165,6 +165,9 @@ int FinAskLoopType(int fin, int* loopType);                  // GM_FIN_ask_loop,
 int EdgeMidPoint(int edge, double point[3]);                 // GM_EDGE_ask_curve, _find_interval, GM_CURVE_eval
 int EdgeVertexPoints(int edge, std::vector<tagGPosition>& points);  // GM_VERTEX_ask_point, else curve ends
 int FaceAskBody(int face, int* body);                        // GM_FACE_ask_body
+// end treatments: the faces and edges at a vertex
+int VertexAskFaces(int vertex, std::vector<int>& faces);     // GM_VERTEX_ask_faces
+int VertexAskOrientedEdges(int vertex, std::vector<int>& edges);  // GM_VERTEX_ask_oriented_edges (edges only)
 int FaceAskEdges(int face, std::vector<int>& edges);         // GM_FACE_ask_edges
 int FaceMidPoint(int face, double point[3]);                 // middle of GM_FACE_find_uvbox, nearest face point
 
@@ -190,6 +193,30 @@ int BodyMakeManifoldBodies(int body, std::vector<int>& pieces);  // GM_BODY_make
 int TopolDeleteRedundant(int entity);                        // GM_TOPOL_delete_redundant
 int TopolClash(int a, int b, bool* clash, int* firstType);   // GM_TOPOL_clash, option record version 2
 int TransmitBody(int body, const std::string& path);         // GM_PART_transmit, text format
+
+// ---- sheet-metal cuts: face sheets, imprints, offsets, checks, loops, int attributes
+int FaceMakeSheetBody(const std::vector<int>& faces, int* sheet);  // GM_FACE_make_sheet_body (one sheet)
+// GM_FACE_imprint_faces under the imprint option record {3, 1, 0, 0, 0,
+// 22780, 22790, 22780, 22790}: the common edge and vertex pairs.
+struct ImprintPairs {
+    std::vector<int> targetEdges, toolEdges, targetVertices, toolVertices;
+};
+int FaceImprintFaces(const std::vector<int>& targets, const std::vector<int>& tools, ImprintPairs* pairs);
+// GM_BODY_offset_2 under the offset option record version 5; *status: the
+// report's status.
+int BodyOffset(int body, double distance, double tolerance, int* status);
+int BodyCheck(int body, int* faults);                       // GM_BODY_check: the number of faults
+// GM_TOPOL_range under the range option record version 2 (tolerance 1e-6,
+// unbounded, topology reported): the distance.
+int TopolRange(int a, int b, double* distance);
+int FaceAskLoops(int face, std::vector<int>& loops);       // GM_FACE_ask_first_loop, GM_LOOP_ask_next_in_face
+int LoopAskType(int loop, int* type);                      // GM_LOOP_ask_type
+int LoopDeleteFromSheet(int loop);                         // GM_LOOP_delete_from_sheet_body(1, loop)
+// GM_ATTRIB_create_empty and GM_ATTRIB_set_ints (field 0) with one integer.
+int AttribCreateInt(int entity, int attdef, int value);
+int AttribAskFirstInt(int attrib, int* value);             // GM_ATTRIB_ask_ints (field 0), first value
+int AttribAskOwner(int attrib, int* owner);                // GM_ATTRIB_ask_owner
+int PartAskAllAttribs(int partOrBody, int attdef, std::vector<int>& attribs);  // GM_PART_ask_all_attribs
 
 // ---- session and partitions ------------------------------------------------------
 int SetGeneralTopology(bool on);                             // GM_SESSION_set_general_topology

@@ -59,4 +59,15 @@ HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, 
 }
 bool IsNamed(int entity) { return NmIsNamed(entity) != 0; }
 
+// names of extruded results made from their profile elements
+HRESULT NameProfileEdge(IUnknown* domain, int edge, int key, int featureId) {
+    return NmNameProfileEdge(domain, edge, key, featureId);
+}
+HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body) {
+    return NmNameTopCap(domain, face, featureId, body);
+}
+HRESULT NameSideFace(IUnknown* domain, int edge, int face, int featureId, int body) {
+    return NmNameSideFace(domain, edge, face, featureId, body);
+}
+
 }  // namespace pf

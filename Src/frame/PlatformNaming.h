@@ -27,4 +27,8 @@ HRESULT NameModifiedFace(IUnknown* domain, int face, int source, int featureId, 
 HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, const GUID& server, int featureId,
                         int keyLength, const unsigned char* key, int flags, int body);  // NmCreateBoundName
 bool IsNamed(int entity);                                                // NmIsNamed
+// names of extruded results made from their profile elements
+HRESULT NameProfileEdge(IUnknown* domain, int edge, int key, int featureId);          // NmNameProfileEdge
+HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body);              // NmNameTopCap
+HRESULT NameSideFace(IUnknown* domain, int edge, int face, int featureId, int body);  // NmNameSideFace
 }  // namespace pf

@@ -5,7 +5,9 @@
 
 #include <entlist/taglist.h>
 #include <featutil/featutil.h>
+#include <featutil/fu_geometry.h>
 #include <featutil/fu_heavy.h>
+#include <featutil/fu_journal.h>
 
 namespace pf {
 
@@ -27,6 +29,7 @@ int GetAttdef(Attdef which) {
         case Attdef::TempBody: FuGetTempBodyAttdef(&def); break;
         case Attdef::Label: FuGetLabelAttdef(&def); break;
         case Attdef::DraftEdgeMark: FuAskDraftEdgeMarkAttdef(&def); break;
+        case Attdef::Tag: FuAskTagAttdef(&def); break;
     }
     return def;
 }
@@ -63,5 +66,29 @@ int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& o
 }
 
 bool IsWarningStatus(int status) { return FuIsWarningStatus(status) != 0; }
+
+// ---- sheet-metal parts and thickening
+int AskSideFaces(int side, int body, std::vector<int>& faces) {
+    TAG_LIST list;
+    FuAskSideFaces(side, body, &list);
+    faces = TagsOf(list);
+    return GM_ERR_OK;
+}
+double AskSheetThickness(int body) { return FuAskSheetThickness(body); }
+bool IsTaggableFace(int edge) { return FuIsTaggableFace(edge) != 0; }
+bool IsWallOrBendFace(int face) { return FuAskWallFaceAttrib(face) != 0 || FuAskBendFaceAttrib(face) != 0; }
+int PrepareToolBody(int tool) { return FuPrepareToolBody(tool); }
+int BodyThicken(int sheet, double front, double back, double tolerance, std::vector<int>& origins,
+                std::vector<int>& faces) {
+    int n = 0;
+    KernelArray o, f;
+    int err = FuBodyThicken(sheet, front, back, tolerance, nullptr, &n, o.As<int>(), f.As<int>());
+    TagsOf(err, n, o, origins);
+    return TagsOf(err, n, f, faces);
+}
+void JournalThickenInputs(int sheet, double front, double back, double tolerance, const char* name) {
+    FuJournalThickenInputs(sheet, front, back, tolerance, nullptr, name, "GM_BODY_thicken", nullptr);
+}
+void JournalThickenResult(int status, const char* name) { FuJournalThickenResult(status, name); }
 
 }  // namespace pf
