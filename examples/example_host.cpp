@@ -23,6 +23,7 @@ int RunDraftScenario(const char* libraryPath, const std::string& outDir);
 int RunRoundScenario(const char* libraryPath, const std::string& outDir);
 int RunSkinningScenario(const char* libraryPath, const std::string& outDir);
 int RunLoftScenario(const char* libraryPath, const std::string& outDir);
+int RunTreatmentScenario(const char* libraryPath, const std::string& outDir);
 
 namespace {
 
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunExtrudeScenario(library.c_str(), dir);
     if (rc == 0) rc = RunRevolveBooleanScenario(library.c_str(), dir);
     if (rc == 0) rc = RunDraftScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunTreatmentScenario(library.c_str(), dir);
     if (rc == 0) rc = RunRoundScenario(library.c_str(), dir);
     if (rc == 0) rc = RunSkinningScenario(library.c_str(), dir);
     if (rc == 0) rc = RunLoftScenario(library.c_str(), dir);

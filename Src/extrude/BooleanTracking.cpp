@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "extrude/ExMath.h"
+#include "extrude/EndTreatments.h"
 #include "extrude/ExtrudeInternal.h"
 #include "extrude/TestCaseJournal.h"
 
@@ -378,14 +379,9 @@ int ClassifyBodyContainment(int tool, int target, bool* severalRegions) {
 
 int AddTreatment(int toolBody, const std::vector<int>& sideFaces, ExtentProfilePlane* plane, int side,
                  TreatmentValues* start, TreatmentValues* end, ExtentProfileFrame* frame) {
-    (void)toolBody;
-    (void)sideFaces;
-    (void)plane;
-    (void)side;
-    (void)frame;
-    if (!HasTreatment(start) && !HasTreatment(end)) return 0;
-    UnavailableRoute("QXAddTreatment");
-    return kFeTreatment;
+    TAG_LIST list;
+    for (int f : sideFaces) list.Add(f);
+    return QXAddTreatment(toolBody, &list, plane, side, start, end, frame);
 }
 
 void JournalBodyFaceSets(int target, int tool, const xp::TrackPairs& pairs, int function, int fence,

@@ -6,6 +6,7 @@
 
 #include "extrude/ExMath.h"
 #include "extrude/ExtrudeInternal.h"
+#include "extrude/SheetMetalCut.h"
 #include "frame/KernelHelpers.h"
 
 namespace {
@@ -57,6 +58,26 @@ int SolidRegionCount(int body) {
 bool TargetGone(int target) {
     int cls = 0;
     return pf::AskClass(target, &cls) == 22;
+}
+
+// A cutout of a sheet-metal part: the tool cut square to the sheet. The
+// tool is not consumed by the cut: it goes when the cut ends.
+int SheetMetalCutRoute(int* targetBody, int* profileBody, int profileCopy, int profileSide, int extentCode,
+                       int sheetMetalOption, IUnknown* domain, int featureId, int* rollbackMark, unsigned version,
+                       pf::ToolBooleanStopWatch& watch) {
+    const double thickness = pf::AskSheetThickness(*targetBody);
+    int result = 0;
+    const int err = SheetMetalCutTool(*targetBody, *profileBody, profileCopy, profileSide, extentCode,
+                                      extentCode == kExtentToNext, thickness, sheetMetalOption, domain, featureId,
+                                      &result, rollbackMark, version);
+    pf::DeleteIfAlive(*profileBody);
+    *profileBody = 0;
+    if (TargetGone(*targetBody)) return kFeRemovedAll;
+    if (result) return result;
+    if (err) return Mapped(err);
+    watch.StopBoolean();
+    watch.LogTimes();
+    return 0;
 }
 
 }  // namespace
@@ -311,7 +332,8 @@ extern "C" int QX_finite_linear_closed(int* targetBody, int* profileBody, double
     if (sheetMetalOption) {
         int data = 0;
         if (!pf::AskSheetMetalBodyData(*targetBody, &data) || data == 0) return Mapped(3);
-        return UnavailableRoute("SheetMetalCutTool");
+        return SheetMetalCutRoute(targetBody, profileBody, 0, profileSide, kExtentFinite, sheetMetalOption, domain,
+                                  featureId, rollbackMark, ~0u, watch);
     }
     std::string label = pf::FeatureDebugName(domain, featureId);
     int cls = 3;
@@ -347,10 +369,12 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
     watch.StartTool();
 
     int sheetData = 0;
-    bool sheetMetalPart = false;
-    if (sheetMetalOption) {
-        sheetMetalPart = pf::AskSheetMetalBodyData(*targetBody, &sheetData) && sheetData;
-        if (sheetMetalPart) return UnavailableRoute("SheetMetalCutTool");
+    // The copy of the profile the sheet-metal cut measures its pieces from;
+    // deleted when the builder ends.
+    pf::TempEntity profileCopy;
+    if (sheetMetalOption && pf::AskSheetMetalBodyData(*targetBody, &sheetData) && sheetData) {
+        int err = pf::Copy(*profileBody, profileCopy.Out());
+        if (err) return err;
     }
 
     double length = 0.0;
@@ -389,6 +413,12 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
     pf::DebugCheckBody(*profileBody, "body2");
     watch.StopTool();
     watch.StartBoolean();
+    if (!isProtrusion && sheetMetalOption) {
+        if (sheetData != 1) return Mapped(3);
+        return SheetMetalCutRoute(targetBody, profileBody, profileCopy.Tag(), profileSide, extentCode,
+                                  sheetMetalOption, domain, featureId, rollbackMark, static_cast<unsigned>(version),
+                                  watch);
+    }
 
     const int function = isProtrusion ? kBoolUnite : kBoolSubtract;
     xp::TrackPairs pairs;

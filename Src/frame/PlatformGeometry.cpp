@@ -216,6 +216,22 @@ int EvaluateFaceAtPosition(int face, const tagGPosition* position, int* surface,
     return FuEvaluateFaceAtPosition(face, position, surface, point, normal, nullptr);
 }
 
+int TopolRangeLocalVector(int topol, const tagGPosition& position, std::vector<GM_range_t>& ranges) {
+    ranges.clear();
+    GM_range_local_o_t o{};
+    o.o_t_version = 2;
+    o.have_tolerance = 0;
+    o.tolerance = 0.0;
+    o.report = GM_RANGE_topology_all;
+    o.find_all = 0;
+    o.bound = GM_RANGE_bound_none;
+    int n = 0;
+    KernelArray a;
+    const int err = GM_TOPOL_range_local_vector(topol, KernelVector(position), &o, &n, a.As<GM_range_t>());
+    if (err == GM_ERR_OK && a) ranges.assign(a.Get<GM_range_t>(), a.Get<GM_range_t>() + n);
+    return err;
+}
+
 int FaceTaper(const std::vector<int>& faces, const std::vector<int>& references, const tagGUnitVector& direction,
               double angle, double tolerance, const GM_FACE_taper_o_t& options, GM_track_r_t* tracking,
               GM_TOPOL_local_r_t* report) {

@@ -82,6 +82,10 @@ int GeomNearestPoint(int geometry, const tagGPosition& point, tagGPosition* near
 // position, or at (0, 0) without one) and the face normal there.
 int EvaluateFaceAtPosition(int face, const tagGPosition* position, int* surface, tagGPosition* point,
                            tagGUnitVector* normal);
+// end treatments: the local minima of the distance from a position to an
+// entity, nearest first (GM_TOPOL_range_local_vector with the option record
+// {2, false, 0.0, GM_RANGE_topology_all, false}).
+int TopolRangeLocalVector(int topol, const tagGPosition& position, std::vector<GM_range_t>& ranges);
 
 // ---- local operations ------------------------------------------------------------------
 // FuFaceTaper: the taper of faces about their references (see gm_taper.h);

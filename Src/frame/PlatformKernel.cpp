@@ -156,6 +156,11 @@ int RegionAskFirstShellFirstFace(int region, int* face) {
 int RegionCombineBodies(int region, int body) { return GM_REGION_combine_bodies(region, 1, &body); }
 int EdgeAskFaces(int edge, std::vector<int>& faces) { return AskTags(GM_EDGE_ask_faces, edge, faces); }
 int EdgeAskFins(int edge, std::vector<int>& fins) { return AskTags(GM_EDGE_ask_fins, edge, fins); }
+int VertexAskFaces(int vertex, std::vector<int>& faces) { return AskTags(GM_VERTEX_ask_faces, vertex, faces); }
+int VertexAskOrientedEdges(int vertex, std::vector<int>& edges) {
+    std::vector<GM_logical_t> senses;
+    return VertexAskOrientedEdges(vertex, edges, senses);
+}
 int FinAskLoopType(int fin, int* loopType) {
     int loop = 0;
     int err = GM_FIN_ask_loop(fin, &loop);
@@ -322,6 +327,103 @@ int TransmitBody(int body, const std::string& path) {
 
 int SetGeneralTopology(bool on) { return GM_SESSION_set_general_topology(on ? 1 : 0); }
 
+// ---- sheet-metal cuts: face sheets, imprints, offsets, checks, loops, int attributes
+int KernelFaceMakeSheetBody(const std::vector<int>& faces, int* sheet) {
+    *sheet = 0;
+    return GM_FACE_make_sheet_body(static_cast<int>(faces.size()), faces.data(), sheet);
+}
+
+int FaceImprintFaces(const std::vector<int>& targets, const std::vector<int>& tools, ImprintPairs* pairs) {
+    *pairs = {};
+    GM_imprint_o_t o{};
+    o.o_t_version = 3;
+    o.flag_a = 1;
+    o.flag_b = 0;
+    o.flag_c = 0;
+    o.reserved = 0;
+    const int tokens[4] = {22780, 22790, 22780, 22790};
+    std::memcpy(o.tokens, tokens, sizeof tokens);
+    GM_track_r_t t{};
+    const int err = GM_FACE_imprint_faces(static_cast<int>(targets.size()), targets.data(),
+                                          static_cast<int>(tools.size()), tools.data(), &o, &t);
+    if (err == GM_ERR_OK) {
+        if (t.target_edges) pairs->targetEdges.assign(t.target_edges, t.target_edges + t.n_target_edges);
+        if (t.tool_edges) pairs->toolEdges.assign(t.tool_edges, t.tool_edges + t.n_tool_edges);
+        if (t.target_vertices)
+            pairs->targetVertices.assign(t.target_vertices, t.target_vertices + t.n_target_vertices);
+        if (t.tool_vertices) pairs->toolVertices.assign(t.tool_vertices, t.tool_vertices + t.n_tool_vertices);
+    }
+    GM_track_r_f(&t);
+    return err;
+}
+
+int BodyOffset(int body, double distance, double tolerance, int* status) {
+    // version 5; flag 0; 18341; three values 0; 22151; 22310; flag 0
+    struct {
+        int version, flag, check;
+        double values[3];
+        int tokenA, tokenB, flagB;
+    } o{5, 0, 18341, {0.0, 0.0, 0.0}, 22151, 22310, 0};
+    GM_track_r_t t{};
+    GM_TOPOL_local_r_t report{};
+    const int err = GM_BODY_offset_2(body, distance, tolerance, &o, &t, &report);
+    GM_track_r_f(&t);
+    *status = report.status;
+    return err;
+}
+
+int BodyCheck(int body, int* faults) {
+    int n = 0;
+    KernelArray a;
+    const int err = GM_BODY_check(body, &n, a.As<GM_check_fault_t>());
+    *faults = err ? 0 : n;
+    return err;
+}
+
+int TopolRange(int a, int b, double* distance) {
+    GM_range_o_t o{};
+    o.o_t_version = 2;
+    o.have_tolerance = 1;
+    o.tolerance = 1e-6;
+    o.have_max = 0;
+    o.max_distance = 0.0;
+    o.have_min = 0;
+    o.min_distance = 0.0;
+    o.bound_1 = GM_RANGE_bound_none;
+    o.bound_2 = GM_RANGE_bound_none;
+    o.report = GM_RANGE_topology_all;
+    int result = 0;
+    GM_range_t r{};
+    const int err = GM_TOPOL_range(a, b, &o, &result, &r);
+    *distance = r.distance;
+    if (err == GM_ERR_OK && result != GM_RESULT_range_found) return GM_ERR_general;
+    return err;
+}
+
+int LoopAskType(int loop, int* type) { return GM_LOOP_ask_type(loop, type); }
+int LoopDeleteFromSheet(int loop) { return GM_LOOP_delete_from_sheet_body(1, &loop); }
+
+int AttribCreateInt(int entity, int attdef, int value) {
+    int attrib = 0;
+    int err = GM_ATTRIB_create_empty(entity, attdef, &attrib);
+    if (err == GM_ERR_OK) err = GM_ATTRIB_set_ints(attrib, 0, 1, &value);
+    return err;
+}
+int AttribAskFirstInt(int attrib, int* value) {
+    int n = 0;
+    KernelArray a;
+    int err = GM_ATTRIB_ask_ints(attrib, 0, &n, a.As<int>());
+    if (err == GM_ERR_OK && (n < 1 || !a)) err = GM_ERR_general;
+    *value = err ? 0 : a.Get<int>()[0];
+    return err;
+}
+int AttribAskOwner(int attrib, int* owner) { return GM_ATTRIB_ask_owner(attrib, owner); }
+int PartAskAllAttribs(int partOrBody, int attdef, std::vector<int>& attribs) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_PART_ask_all_attribs(partOrBody, attdef, &n, a.As<int>()), n, a, attribs);
+}
+
 GM_boolean_o10_t BodyBooleanOptions(int function, int side, bool selective, bool checkResult, bool separatePieces) {
     GM_boolean_o10_t o{};
     o.o_t_version = 10;
@@ -340,42 +442,14 @@ GM_boolean_o10_t BodyBooleanOptions(int function, int side, bool selective, bool
 
 // ---- loft sections and the loft through profiles ------------------------------
 
-int BodyAskFirstEdge(int body, int* edge) { return GM_BODY_ask_first_edge(body, edge); }
 int BodyReverseOrientation(int body) { return GM_BODY_reverse_orientation(body); }
-int BodySimplifyGeom(int body) { return GM_BODY_simplify_geom(body); }
-int EdgeReverse(int edge) { return GM_EDGE_reverse(edge); }
 int EdgePropagateOrientation(int edge) { return GM_EDGE_propagate_orientation(edge); }
-int EdgeAskFirstFin(int edge, int* fin) {
-    *fin = 0;
-    int n = 0;
-    KernelArray a;
-    const int err = GM_EDGE_ask_fins(edge, &n, a.As<int>());
-    if (!err && n > 0) *fin = a.Get<int>()[0];
-    return err;
-}
-int VertexAskOrientedEdges(int vertex, std::vector<int>& edges, std::vector<bool>& senses) {
-    edges.clear();
-    senses.clear();
-    int n = 0;
-    KernelArray e, s;
-    const int err = GM_VERTEX_ask_oriented_edges(vertex, &n, e.As<int>(), s.As<GM_logical_t>());
-    if (err) return err;
-    for (int i = 0; i < n; ++i) {
-        edges.push_back(e.Get<int>()[i]);
-        senses.push_back(s.Get<GM_logical_t>()[i] == 0);  // the kernel's 1: the edge starts here
-    }
-    return GM_ERR_OK;
-}
 int FinIsPositive(int fin, bool* positive) {
     GM_logical_t p = 0;
     const int err = GM_FIN_is_positive(fin, &p);
     *positive = p != 0;
     return err;
 }
-int FinAskEdge(int fin, int* edge) { return GM_FIN_ask_edge(fin, edge); }
-int FinAskFace(int fin, int* face) { return GM_FIN_ask_face(fin, face); }
-int FinAskNextOfEdge(int fin, int* next) { return GM_FIN_ask_next_of_edge(fin, next); }
-int VertexPrecision(int vertex, double* precision) { return GM_VERTEX_ask_precision(vertex, precision); }
 int CurveAskParam(int curve, GM_CURVE_param_sf_t* param) { return GM_CURVE_ask_param(curve, param); }
 int EdgeIsRing(int edge, bool* ring) {
     GM_EDGE_type_t t{};
@@ -412,13 +486,6 @@ int TopolRangeVector(int a, const tagGPosition& p, bool* found, double* distance
     }
     return err;
 }
-int PointCreate(const tagGPosition& p, int* point) {
-    GM_POINT_sf_t sf{{{p.x, p.y, p.z}}};
-    return GM_POINT_create(&sf, point);
-}
-int EdgeImprintPoint(int edge, int point, int* vertex, int* newEdge) {
-    return GM_EDGE_imprint_point(edge, point, vertex, newEdge);
-}
 int CurveTangentAt(int curve, const tagGPosition& p, tagGVector* tangent) {
     double t = 0;
     if (int err = GM_CURVE_parameterise_vector(curve, GM_vector_t{{p.x, p.y, p.z}}, &t)) return err;
@@ -445,7 +512,6 @@ int SewBodies(const std::vector<int>& bodies, double gap, int* sewn) {
     if (err) return err;
     return nUnsewn ? GM_ERR_general : GM_ERR_OK;
 }
-int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve) { return GM_BCURVE_create(&sf, curve); }
 int CurveMakeWholeWireBody(int curve, int* body) {
     GM_interval_t iv{};
     if (int err = GM_CURVE_ask_interval(curve, &iv)) return err;

@@ -165,6 +165,9 @@ int FinAskLoopType(int fin, int* loopType);                  // GM_FIN_ask_loop,
 int EdgeMidPoint(int edge, double point[3]);                 // GM_EDGE_ask_curve, _find_interval, GM_CURVE_eval
 int EdgeVertexPoints(int edge, std::vector<tagGPosition>& points);  // GM_VERTEX_ask_point, else curve ends
 int FaceAskBody(int face, int* body);                        // GM_FACE_ask_body
+// end treatments: the faces and edges at a vertex
+int VertexAskFaces(int vertex, std::vector<int>& faces);     // GM_VERTEX_ask_faces
+int VertexAskOrientedEdges(int vertex, std::vector<int>& edges);  // GM_VERTEX_ask_oriented_edges (edges only)
 int FaceAskEdges(int face, std::vector<int>& edges);         // GM_FACE_ask_edges
 int FaceMidPoint(int face, double point[3]);                 // middle of GM_FACE_find_uvbox, nearest face point
 
@@ -192,18 +195,9 @@ int TopolClash(int a, int b, bool* clash, int* firstType);   // GM_TOPOL_clash, 
 int TransmitBody(int body, const std::string& path);         // GM_PART_transmit, text format
 
 // ---- loft sections and the loft through profiles ------------------------------
-int BodyAskFirstEdge(int body, int* edge);                   // GM_BODY_ask_first_edge
 int BodyReverseOrientation(int body);                        // GM_BODY_reverse_orientation
-int BodySimplifyGeom(int body);                              // GM_BODY_simplify_geom
-int EdgeReverse(int edge);                                   // GM_EDGE_reverse
 int EdgePropagateOrientation(int edge);                      // GM_EDGE_propagate_orientation
-int EdgeAskFirstFin(int edge, int* fin);                     // GM_EDGE_ask_fins: the first (0 when none)
-// GM_VERTEX_ask_oriented_edges: senses[k] true when edge k ends at the vertex.
-int VertexAskOrientedEdges(int vertex, std::vector<int>& edges, std::vector<bool>& senses);
 int FinIsPositive(int fin, bool* positive);                  // GM_FIN_is_positive
-int FinAskEdge(int fin, int* edge);                          // GM_FIN_ask_edge
-int FinAskFace(int fin, int* face);                          // GM_FIN_ask_face
-int FinAskNextOfEdge(int fin, int* next);                    // GM_FIN_ask_next_of_edge
 int VertexPrecision(int vertex, double* precision);          // GM_VERTEX_ask_precision
 int CurveAskParam(int curve, GM_CURVE_param_sf_t* param);    // GM_CURVE_ask_param
 int EdgeIsRing(int edge, bool* ring);                        // GM_EDGE_ask_type: not an open edge
@@ -212,8 +206,6 @@ int EdgeIsRing(int edge, bool* ring);                        // GM_EDGE_ask_type
 int TopolRange(int a, int b, bool* found, double* distance, tagGPosition* nearest, int* topology);
 // The nearest point of an entity to a position (GM_TOPOL_range_vector, version 1).
 int TopolRangeVector(int a, const tagGPosition& p, bool* found, double* distance, tagGPosition* nearest);
-int PointCreate(const tagGPosition& p, int* point);         // GM_POINT_create
-int EdgeImprintPoint(int edge, int point, int* vertex, int* newEdge);  // GM_EDGE_imprint_point
 // The unit tangent of a curve at a position on it (GM_CURVE_parameterise_vector,
 // GM_CURVE_eval_with_tangent).
 int CurveTangentAt(int curve, const tagGPosition& p, tagGVector* tangent);
@@ -222,13 +214,34 @@ int ListTags(int list, std::vector<int>& tags);
 // GM_BODY_sew_bodies within the gap; a body left unsewn is a failure
 // (GM_ERR_general). sewn: the result body.
 int SewBodies(const std::vector<int>& bodies, double gap, int* sewn);
-int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve);      // GM_BCURVE_create
 // A wire body of the curve over its whole interval (GM_CURVE_ask_interval,
 // GM_CURVE_make_wire_body).
 int CurveMakeWholeWireBody(int curve, int* body);
 // FuBodyMakeLofted: the loft through profiles from their start vertices.
 int BodyMakeLofted(int n, const int* profiles, const int* starts, const GM_BODY_make_lofted_body_o_t& options,
                    GM_BODY_make_lofted_body_r_t* results);
+// ---- sheet-metal cuts: face sheets, imprints, offsets, checks, loops, int attributes
+int KernelFaceMakeSheetBody(const std::vector<int>& faces, int* sheet);  // GM_FACE_make_sheet_body (one sheet)
+// GM_FACE_imprint_faces under the imprint option record {3, 1, 0, 0, 0,
+// 22780, 22790, 22780, 22790}: the common edge and vertex pairs.
+struct ImprintPairs {
+    std::vector<int> targetEdges, toolEdges, targetVertices, toolVertices;
+};
+int FaceImprintFaces(const std::vector<int>& targets, const std::vector<int>& tools, ImprintPairs* pairs);
+// GM_BODY_offset_2 under the offset option record version 5; *status: the
+// report's status.
+int BodyOffset(int body, double distance, double tolerance, int* status);
+int BodyCheck(int body, int* faults);                       // GM_BODY_check: the number of faults
+// GM_TOPOL_range under the range option record version 2 (tolerance 1e-6,
+// unbounded, topology reported): the distance.
+int TopolRange(int a, int b, double* distance);
+int LoopAskType(int loop, int* type);                      // GM_LOOP_ask_type
+int LoopDeleteFromSheet(int loop);                         // GM_LOOP_delete_from_sheet_body(1, loop)
+// GM_ATTRIB_create_empty and GM_ATTRIB_set_ints (field 0) with one integer.
+int AttribCreateInt(int entity, int attdef, int value);
+int AttribAskFirstInt(int attrib, int* value);             // GM_ATTRIB_ask_ints (field 0), first value
+int AttribAskOwner(int attrib, int* owner);                // GM_ATTRIB_ask_owner
+int PartAskAllAttribs(int partOrBody, int attdef, std::vector<int>& attribs);  // GM_PART_ask_all_attribs
 
 // ---- session and partitions ------------------------------------------------------
 int SetGeneralTopology(bool on);                             // GM_SESSION_set_general_topology

@@ -72,5 +72,12 @@ HRESULT RemoveNames(int entity, int flags) { return NmRemoveNames(entity, flags)
 HRESULT CreateNamedProfileWireOfLoft(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire) {
     return NmCreateNamedProfileWire(domain, profile, feature, wire, 1, 1, 0, 0);
 }
+// names of extruded results made from their profile elements
+HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body) {
+    return NmNameTopCap(domain, face, featureId, body);
+}
+HRESULT NameSideFace(IUnknown* domain, int edge, int face, int featureId, int body) {
+    return NmNameSideFace(domain, edge, face, featureId, body);
+}
 
 }  // namespace pf

@@ -37,4 +37,7 @@ HRESULT RemoveNames(int entity, int flags);                              // NmRe
 // NmCreateNamedProfileWire(d, p, f, w, 1, 1, 0, 0).
 HRESULT CreateNamedProfileWireOfLoft(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire);
 
+// names of extruded results made from their profile elements
+HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body);              // NmNameTopCap
+HRESULT NameSideFace(IUnknown* domain, int edge, int face, int featureId, int body);  // NmNameSideFace
 }  // namespace pf

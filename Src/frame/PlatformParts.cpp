@@ -162,6 +162,7 @@ int WireIsOpen(int body, bool* open, int* end1, int* end2) {
     if (end1) *end1 = a;
     if (end2) *end2 = b;
     return err;
+}
 // ---- loft geometry: wires of edges, points, the parents of a curve selection ----
 bool AddEdgeToWireBody(int wire, int edge, bool joinAnyOrder, bool closing, int* newEdge) {
     return FsAddEdgeToWireBody(wire, edge, joinAnyOrder ? 1 : 0, closing ? 1 : 0, newEdge) != 0;

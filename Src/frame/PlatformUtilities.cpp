@@ -80,6 +80,7 @@ int CheckBody(int body, int* faults) {
     if (f) GM_MEMORY_free(f);
     if (faults) *faults = n;
     return err;
+}
 // ---- loft geometry: wires, sheets, chains, the hole fill ----
 int EdgeTangentAtVertex(int edge, int vertex, tagGUnitVector* tangent) {
     return FuEdgeTangentAtVertex(edge, vertex, tangent);
@@ -100,5 +101,28 @@ int BodyFillHole(int sheet, const std::vector<int>& edges, double tolerance, con
     return FuBodyFillHole(sheet, static_cast<int>(edges.size()), edges.data(), tolerance, &options, tracking, status,
                           newBody, &reserved);
 }
+// ---- sheet-metal parts and thickening
+int AskSideFaces(int side, int body, std::vector<int>& faces) {
+    TAG_LIST list;
+    FuAskSideFaces(side, body, &list);
+    faces = TagsOf(list);
+    return GM_ERR_OK;
+}
+double AskSheetThickness(int body) { return FuAskSheetThickness(body); }
+bool IsTaggableFace(int edge) { return FuIsTaggableFace(edge) != 0; }
+bool IsWallOrBendFace(int face) { return FuAskWallFaceAttrib(face) != 0 || FuAskBendFaceAttrib(face) != 0; }
+int PrepareToolBody(int tool) { return FuPrepareToolBody(tool); }
+int BodyThicken(int sheet, double front, double back, double tolerance, std::vector<int>& origins,
+                std::vector<int>& faces) {
+    int n = 0;
+    KernelArray o, f;
+    int err = FuBodyThicken(sheet, front, back, tolerance, nullptr, &n, o.As<int>(), f.As<int>());
+    TagsOf(err, n, o, origins);
+    return TagsOf(err, n, f, faces);
+}
+void JournalThickenInputs(int sheet, double front, double back, double tolerance, const char* name) {
+    FuJournalThickenInputs(sheet, front, back, tolerance, nullptr, name, "GM_BODY_thicken", nullptr);
+}
+void JournalThickenResult(int status, const char* name) { FuJournalThickenResult(status, name); }
 
 }  // namespace pf

@@ -37,6 +37,19 @@ int ApplyEntityFlag(int entity);                                         // FuAp
 // GM_ERR_bool_accepted).
 int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& options, std::vector<int>& results);
 
+// ---- sheet-metal parts and thickening
+int AskSideFaces(int side, int body, std::vector<int>& faces);          // FuAskSideFaces (side 1 or 2)
+double AskSheetThickness(int body);                                      // FuAskSheetThickness
+bool IsTaggableFace(int edge);                                           // FuIsTaggableFace
+bool IsWallOrBendFace(int face);                                         // FuAskWallFaceAttrib, FuAskBendFaceAttrib
+int PrepareToolBody(int tool);                                           // FuPrepareToolBody
+// FuBodyThicken: the sheet becomes a solid; the new faces with their origins.
+int BodyThicken(int sheet, double front, double back, double tolerance, std::vector<int>& origins,
+                std::vector<int>& faces);
+// FuJournalThickenInputs / FuJournalThickenResult under a debug name.
+void JournalThickenInputs(int sheet, double front, double back, double tolerance, const char* name);
+void JournalThickenResult(int status, const char* name);
+
 // Whether a feature status is a warning whose result stands (FuIsWarningStatus).
 bool IsWarningStatus(int status);
 

@@ -228,10 +228,10 @@ int JMLoftCrossSection::GetNextVertex(int vertex, int* outEdge, int* outFin) {
     }
     if (type == kLoftBodyWire) {
         std::vector<int> edges;
-        std::vector<bool> senses;
+        std::vector<GM_logical_t> senses;  // the kernel's 1: the edge starts here
         if (pf::VertexAskOrientedEdges(vertex, edges, senses)) return 0;
         for (size_t k = 0; k < edges.size(); ++k) {
-            if (senses[k]) continue;  // the edge ends here
+            if (!senses[k]) continue;  // the edge ends here
             int v[2] = {0, 0};
             if (pf::EdgeAskVertices(edges[k], v)) return 0;
             if (outEdge) *outEdge = edges[k];
@@ -299,13 +299,13 @@ int JMLoftCrossSection::MakeFlowOutOfOrigin() {
     bool open = false;
     if (pf::WireIsOpen(body, &open, nullptr, nullptr)) return 0;
     std::vector<int> edges;
-    std::vector<bool> senses;
+    std::vector<GM_logical_t> senses;  // the kernel's 1: the edge starts here
     if (pf::VertexAskOrientedEdges(GetWorkingOrigin(), edges, senses) || edges.empty()) return 0;
     if (!open) {
-        const int edge = senses[0] && edges.size() > 1 ? edges[1] : edges[0];
+        const int edge = !senses[0] && edges.size() > 1 ? edges[1] : edges[0];
         return pf::EdgePropagateOrientation(edge) == GM_ERR_OK ? 1 : 0;
     }
-    if (senses[0] && pf::EdgeReverse(edges[0])) return 0;
+    if (!senses[0] && pf::EdgeReverse(edges[0])) return 0;
     return pf::EdgePropagateOrientation(edges[0]) == GM_ERR_OK ? 1 : 0;
 }
 

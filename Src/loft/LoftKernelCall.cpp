@@ -68,16 +68,16 @@ void addFacesAndEdges(int body, TAG_LIST* errors) {
 // A single profile flows away from its first path vertex.
 int orientSingleProfile(int vertex) {
     std::vector<int> edges;
-    std::vector<bool> senses;
+    std::vector<GM_logical_t> senses;  // the kernel's 1: the edge starts here
     if (int err = pf::VertexAskOrientedEdges(vertex, edges, senses)) return err;
     if (edges.size() == 1) {
-        if (senses[0])
+        if (!senses[0])
             if (int err = pf::EdgeReverse(edges[0])) return err;
         return pf::EdgePropagateOrientation(edges[0]);
     }
     if (edges.size() >= 2) {
-        if (senses[0] && senses[1]) return kOwnFailure;
-        return pf::EdgePropagateOrientation(senses[0] ? edges[1] : edges[0]);
+        if (!senses[0] && !senses[1]) return kOwnFailure;
+        return pf::EdgePropagateOrientation(!senses[0] ? edges[1] : edges[0]);
     }
     return GM_ERR_OK;
 }

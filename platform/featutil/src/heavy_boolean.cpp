@@ -229,4 +229,17 @@ int FuFaceReplaceWithSheet(int n, const int* faces, int sheet, const void* optio
     return call.done(GM_FACE_replace_with_sheet(n, faces, sheet, options, tracking, results));
 }
 
+int FuBodyThicken(int sheet, double front, double back, double tolerance, const void* options, int* nFaces,
+                  int** origins, int** faces) {
+    fu::KernelCall call("FuBodyThicken");
+    call.note("sheet", sheet);
+    return call.done(GM_BODY_thicken(sheet, front, back, tolerance, options, nFaces, origins, faces));
+}
+
+int FuBodyMakeSwept(int profile, int path, int startVertex, const void* options, GM_swept_body_r_t* results) {
+    fu::KernelCall call("FuBodyMakeSwept");
+    call.note("profile", profile).note("path", path).note("start", startVertex);
+    return call.done(GM_BODY_make_swept_body(profile, path, startVertex, options, results));
+}
+
 }  // extern "C"

@@ -1,12 +1,19 @@
 // Offsets of bodies (BRepOffsetAPI_MakeOffsetShape); faces keep their tags
 // through the offset's images.
 
+#include <BRepGProp.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <BRepOffset_MakeSimpleOffset.hxx>
+#include <GProp_GProps.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+
+#include <algorithm>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 
 #include "ops_common.h"
 #include "numbers.h"
+#include "topology.h"
 
 using namespace gmk;
 using namespace gmk::ops;
@@ -58,6 +65,137 @@ extern "C" int GM_BODY_offset_2(GM_tag_t body, double distance, double tolerance
     for (const auto& [tag, image] : moved) tb.add(GM_track_modified, GM_CLASS_face, {tag}, {tagOf(body, image)});
     if (int err = tb.handOutTo(tracking)) return err;
     if (report) report->status = GM_replace_done;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+// ---- thickening of sheets --------------------------------------------------------
+
+namespace {
+
+// The one shell (or single face) of a sheet body; null when the body holds
+// several pieces.
+TopoDS_Shape sheetPiece(const TopoDS_Shape& shape) {
+    TopoDS_Shape piece;
+    int shells = 0;
+    for (TopExp_Explorer e(shape, TopAbs_SHELL); e.More(); e.Next()) {
+        piece = e.Current();
+        ++shells;
+    }
+    if (shells == 1) {
+        TopTools_IndexedMapOfShape all, inShell;
+        TopExp::MapShapes(shape, TopAbs_FACE, all);
+        TopExp::MapShapes(piece, TopAbs_FACE, inShell);
+        return all.Extent() == inShell.Extent() ? piece : TopoDS_Shape();
+    }
+    if (shells > 1) return TopoDS_Shape();
+    int faces = 0;
+    for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
+        piece = e.Current();
+        ++faces;
+    }
+    return faces == 1 ? piece : TopoDS_Shape();
+}
+
+}  // namespace
+
+extern "C" int GM_BODY_thicken(GM_tag_t body, double front, double back, double tolerance, const void* options,
+                               int* n_faces, GM_tag_t** origins, GM_tag_t** faces) {
+    GM_GUARD_BEGIN
+    (void)options;
+    if (!n_faces || !origins || !faces) return GM_ERR_bad_argument;
+    *n_faces = 0;
+    *origins = nullptr;
+    *faces = nullptr;
+    if (!num::length(front) || !num::length(back) || !num::tolerance(tolerance) || front < 0.0 || back < 0.0 ||
+        !(front + back > 1e-9))
+        return GM_ERR_bad_argument;
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    const BodyTopology* topo = topologyOf(body);
+    if (!topo || topo->type != GM_BODY_type_sheet) return GM_ERR_bad_body_type;
+    const TopoDS_Shape sheet = sheetPiece(shape);
+    if (sheet.IsNull()) return GM_ERR_bad_body_type;
+
+    Handle(BRepTools_History) history = new BRepTools_History;
+    // The sheet's faces and edges: with a front distance they move to the
+    // front cap first.
+    TopTools_IndexedMapOfShape sheetFaces, sheetEdges;
+    TopExp::MapShapes(sheet, TopAbs_FACE, sheetFaces);
+    TopExp::MapShapes(sheet, TopAbs_EDGE, sheetEdges);
+    TopoDS_Shape base = sheet;
+    if (front > 0.0) {
+        BRepOffset_MakeSimpleOffset shift(sheet, front);
+        shift.SetTolerance(tolerance);
+        shift.Perform();
+        if (!shift.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+        base = shift.GetResultShape();
+        for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX})
+            for (TopExp_Explorer e(sheet, type); e.More(); e.Next()) {
+                const TopoDS_Shape image = shift.Generated(e.Current());
+                if (!image.IsNull()) history->AddModified(e.Current(), image);
+            }
+    }
+    BRepOffset_MakeSimpleOffset thick(base, -(front + back));
+    thick.SetTolerance(tolerance);
+    thick.SetBuildSolidFlag(Standard_True);
+    thick.Perform();
+    if (!thick.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+    TopoDS_Shape result = thick.GetResultShape();
+    for (TopExp_Explorer e(result, TopAbs_SOLID); e.More(); e.Next()) {
+        result = e.Current();
+        break;
+    }
+    if (result.ShapeType() != TopAbs_SOLID) return statusOf(OpKind::Sweep, Failure::Build);
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(result, props);
+    if (props.Mass() < 0.0) result.Reverse();
+    if (!isValidShape(result)) return statusOf(OpKind::Sweep, Failure::Invalid);
+
+    // The images of the sheet's faces and edges on the base cap.
+    auto onBase = [&](const TopoDS_Shape& s) {
+        if (front <= 0.0) return s;
+        const TopTools_ListOfShape& m = history->Modified(s);
+        return m.IsEmpty() ? TopoDS_Shape() : m.First();
+    };
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(result, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    TopTools_IndexedMapOfShape baseFaces;
+    TopExp::MapShapes(base, TopAbs_FACE, baseFaces);
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> made;  // origin, new face
+    for (int k = 1; k <= sheetFaces.Extent(); ++k) {
+        const TopoDS_Shape image = thick.Generated(onBase(sheetFaces(k)));
+        if (!image.IsNull()) made.emplace_back(sheetFaces(k), image);
+    }
+    for (int k = 1; k <= sheetEdges.Extent(); ++k) {
+        const TopoDS_Shape edge = onBase(sheetEdges(k));
+        if (edge.IsNull() || !edgeFaces.Contains(edge)) continue;
+        for (TopTools_ListOfShape::Iterator it(edgeFaces.FindFromKey(edge)); it.More(); it.Next())
+            if (!baseFaces.Contains(it.Value())) {
+                made.emplace_back(sheetEdges(k), it.Value());
+                break;
+            }
+    }
+    // Tags of the sheet's entities before the shape changes.
+    std::vector<int> originTags;
+    for (const auto& m : made) originTags.push_back(tagOf(body, m.first));
+    if (int err = setBodyShape(body, result, history)) return err;
+    std::vector<int> o, f;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const int tag = tagOf(body, made[i].second);
+        if (!tag) continue;
+        o.push_back(originTags[i]);
+        f.push_back(tag);
+    }
+    if (int err = allocArray(static_cast<std::ptrdiff_t>(f.size()), faces)) return err;
+    if (int err = allocArray(static_cast<std::ptrdiff_t>(o.size()), origins)) {
+        GM_MEMORY_free(*faces);
+        *faces = nullptr;
+        return err;
+    }
+    std::copy(f.begin(), f.end(), *faces);
+    std::copy(o.begin(), o.end(), *origins);
+    *n_faces = static_cast<int>(f.size());
     return GM_ERR_OK;
     GM_GUARD_END
 }

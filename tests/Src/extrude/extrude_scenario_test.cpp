@@ -406,13 +406,14 @@ TEST_F(ExtrudeScenario, UnbuiltRoutesFailWithoutChangingThePart) {
     EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
     EXPECT_EQ(FaceCount(Body()), 6);
 
-    // A draft on the start of a boss.
-    auto drafted = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 5, 5, 10.0)}, {13, 2, 3.0});
-    auto type = doc_->AddValue(173), angle = doc_->AddValue(0.1), code = doc_->AddValue(5);
-    drafted->Inputs()->List(17, {{static_cast<IJValue*>(type.Get()), IJValue::iid},
-                                 {static_cast<IJValue*>(angle.Get()), IJValue::iid},
-                                 {static_cast<IJValue*>(code.Get()), IJValue::iid}});
-    r = doc_->Recompute(drafted.Get());
+    // A crown on the start of a boss.
+    auto crowned = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 5, 5, 10.0)}, {13, 2, 3.0});
+    auto type = doc_->AddValue(174), kind = doc_->AddValue(1), code = doc_->AddValue(5), value = doc_->AddValue(0.5);
+    crowned->Inputs()->List(17, {{static_cast<IJValue*>(type.Get()), IJValue::iid},
+                                 {static_cast<IJValue*>(kind.Get()), IJValue::iid},
+                                 {static_cast<IJValue*>(code.Get()), IJValue::iid},
+                                 {static_cast<IJValue*>(value.Get()), IJValue::iid}});
+    r = doc_->Recompute(crowned.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 3302);
     EXPECT_EQ(Body(), body);

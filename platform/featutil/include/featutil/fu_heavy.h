@@ -52,6 +52,15 @@ int FuFaceBoolean(int nTargets, const int* targets, int nTools, const int* tools
 int FuFaceBoolean2(int nTargets, const int* targets, int nTools, const int* tools, const void* options,
                    GM_track_r_t* tracking, GM_boolean_r_t* results);
 
+// GM_BODY_thicken under the kernel-call label "FuBodyThicken": the sheet
+// becomes a solid in place; the new faces with their origins are handed out
+// (GM_MEMORY_free both arrays).
+int FuBodyThicken(int sheet, double front, double back, double tolerance, const void* options, int* nFaces,
+                  int** origins, int** faces);
+
+// GM_BODY_make_swept_body under the kernel-call label "FuBodyMakeSwept".
+int FuBodyMakeSwept(int profile, int path, int startVertex, const void* options, GM_swept_body_r_t* results);
+
 // Validity check of a body with the list of faults (none: valid).
 int FuCheckBody(int body, int* nFaults, GM_check_fault_t** faults);
 

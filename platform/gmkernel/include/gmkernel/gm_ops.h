@@ -327,6 +327,26 @@ int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* rec
 // that is not a wire.
 int GM_BODY_fill_planar_wire(GM_tag_t body);
 
+// Sweep of a profile wire along a path wire into a new sheet body. The
+// option record is version 8 (the kernel's field order; its values are
+// accepted and not interpreted: the profile keeps its attitude to the
+// path's tangent along the path). The profile is placed where it is; the
+// sweep runs from start_vertex (a vertex of the path; 0: the path's first
+// end) to the path's other end. Neither wire changes.
+enum {
+    GM_sweep_status_done = 21580,   // the sheet was made
+    GM_sweep_status_failed = 21581, // the sweep could not be built (the call answers 1010)
+};
+typedef struct GM_swept_body_r_s {
+    int status;               // GM_sweep_status_*
+    GM_tag_t body;            // the swept sheet, or 0
+    GM_track_r_t tracking;    // GM_track_created (21502): each swept face (product)
+                              // with the path edge it runs along (original)
+} GM_swept_body_r_t;
+int GM_swept_body_r_f(GM_swept_body_r_t* record);
+int GM_BODY_make_swept_body(GM_tag_t profile, GM_tag_t path, GM_tag_t start_vertex, const void* options,
+                            GM_swept_body_r_t* results);
+
 // Sweeps a body in place along a direction between two limits (each a sheet
 // body, a solid's face or a body whose faces are used): the tool runs from
 // the from limit to the to limit, whatever side of them the body lies on.
@@ -490,6 +510,20 @@ int GM_TOPOL_local_r_f(GM_TOPOL_local_r_t* report);
 // then unchanged and the answer is 1010).
 int GM_BODY_offset_2(GM_tag_t body, double distance, double tolerance, const void* options, GM_track_r_t* tracking,
                      GM_TOPOL_local_r_t* report);
+
+// Thickens a sheet body into a solid in place: the solid lies between the
+// sheet moved by `front` along its face normals and the sheet moved by
+// `back` against them (front + back > 0; front >= 0, back >= 0). The body
+// keeps its tag. With front 0 the sheet's faces stay as one cap and its
+// edges stay edges of the solid, with their tags and attributes; with a
+// front distance the faces and edges move to the front cap and keep their
+// tags there. Each new face is handed out (n_faces, faces; GM_MEMORY_free)
+// with its origin: the sheet edge a side face grew from, the sheet face an
+// offset cap lies over. options is accepted and not interpreted.
+// GM_ERR_bad_argument for bad distances, GM_ERR_bad_body_type for a body
+// that is no sheet, 1010 when the solid cannot be built.
+int GM_BODY_thicken(GM_tag_t body, double front, double back, double tolerance, const void* options,
+                    int* n_faces, GM_tag_t** origins, GM_tag_t** faces);
 
 // Gives each face its new surface (senses: 1 same sense as the surface, 0
 // reversed) and recomputes the edges with the neighbouring faces. The faces

@@ -1,0 +1,165 @@
+// End treatments and sheet-metal cuts through the relationship engine,
+// each beside the same shape made directly in OCCT: a 10 x 10 boss with a
+// 5 degree draft on a 40 x 30 x 10 block (prism, BRepOffsetAPI_DraftAngle
+// on its four sides, BRepAlgoAPI_Fuse); a 20 x 10 cut through a 100 x 50 x 2
+// sheet-metal plate (a prism cut of the plate); and the same cut on plates
+// that already carry N holes.
+#include <benchmark/benchmark.h>
+
+#include <featutil/featutil.h>
+#include <featutil/fu_geometry.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_ops.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
+#include <gmkernel/treatment_testkit.h>
+#include <host/host.h>
+#include <relengine/relengine.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kDraft = 5.0 * 3.14159265358979323846 / 180.0;
+
+bool LoadLibrary() {
+    static bool loaded = [] {
+        char exe[4096] = {0};
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+        dir = dir.substr(0, dir.rfind('/'));
+        std::string path = dir + "/../lib/libtarnbrook.so";
+        return SUCCEEDED(ReLoadFeatureLibrary(path.c_str()));
+    }();
+    return loaded;
+}
+
+struct Part {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    std::vector<ComPtr<IUnknown>> keep;
+
+    ComPtr<HostFeature> Add(const char* function, int args, bool target, double x, double y, double w, double h,
+                            double z, int extent, int side, double distance, double draft = 0.0) {
+        auto p = doc->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({x, y, z}, {x + w, y, z}).Line({x + w, y, z}, {x + w, y + h, z});
+        p->Line({x + w, y + h, z}, {x, y + h, z}).Line({x, y + h, z}, {x, y, z});
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJProfile*>(p.Get())));
+        auto f = doc->AddFeature(function, 1, 13);
+        auto a = std::make_unique<ArgTable>(args);
+        a->Set(0, f->GetUnknown(), IJFeature::iid);
+        if (target) {
+            auto owner = doc->AddPartTarget();
+            a->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        }
+        a->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid}});
+        a->Value(3, extent).Value(4, side);
+        if (extent == 13) a->Value(6, distance);
+        if (args == 14) a->Value(12, 1);
+        if (draft != 0.0) {
+            // Direction code 4: the draft narrows the boss.
+            auto type = doc->AddValue(173), angle = doc->AddValue(draft), code = doc->AddValue(4);
+            a->List(17, {{static_cast<IJValue*>(type.Get()), IJValue::iid},
+                         {static_cast<IJValue*>(angle.Get()), IJValue::iid},
+                         {static_cast<IJValue*>(code.Get()), IJValue::iid}});
+            for (IJValue* v : {static_cast<IJValue*>(type.Get()), static_cast<IJValue*>(angle.Get()),
+                               static_cast<IJValue*>(code.Get())})
+                keep.push_back(ComPtr<IUnknown>(v));
+        }
+        f->SetRecompute(function, std::move(a));
+        return f;
+    }
+
+    // Marks the part's body as a sheet-metal plate: top and bottom walls.
+    void MarkSheetMetal(double thickness) {
+        const int body = doc->Part()->Body();
+        FuSheetMetalBodyData data{1, thickness, 1.0, 0.44};
+        FuSetSheetMetalBodyData(body, &data);
+        int n = 0;
+        int* faces = nullptr;
+        GM_BODY_ask_faces(body, &n, &faces);
+        for (int i = 0; i < n; ++i) {
+            GM_box_t b{};
+            GM_TOPOL_find_box(faces[i], &b);
+            if (b.coord[2] > thickness - 1e-9) FuSetSheetMetalFace(faces[i], FuSheetFaceWall, 1);
+            if (b.coord[5] < 1e-9) FuSetSheetMetalFace(faces[i], FuSheetFaceWall, 2);
+        }
+        GM_MEMORY_free(faces);
+    }
+};
+
+void BM_DraftedBossFeature(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    Part part;
+    auto block = part.Add("JMProtrusionFunction", 21, false, 0, 0, 40, 30, 0, 13, 2, 10);
+    part.doc->Recompute(block.Get());
+    auto boss = part.Add("JMProtrusionFunction", 21, true, 10, 10, 10, 10, 10, 13, 2, 10, kDraft);
+    if (FAILED(part.doc->Recompute(boss.Get()).status)) {
+        state.SkipWithError("drafted boss failed");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(part.doc->Regenerate(boss.Get()).status);
+}
+BENCHMARK(BM_DraftedBossFeature)->Unit(benchmark::kMillisecond);
+
+void BM_DraftedBossDirect(benchmark::State& state) {
+    for (auto _ : state) {
+        int faces = 0;
+        benchmark::DoNotOptimize(GM_TEST_raw_drafted_boss(40, 30, 10, 10, 10, 10, 10, kDraft, &faces));
+    }
+}
+BENCHMARK(BM_DraftedBossDirect)->Unit(benchmark::kMillisecond);
+
+// A plate of a sheet-metal part with n holes, 2 by 2, on a grid of 4 by 4
+// cells along its length, cut on the kernel layer; the 20 x 10 cut goes
+// beyond them.
+void MakePlate(Part& part, int n, double* length) {
+    const int columns = 25;
+    const int rows = n / columns + 1;
+    *length = 100.0;
+    const double width = 50.0 + 4.0 * rows;
+    auto plate = part.Add("JMProtrusionFunction", 21, false, 0, 0, *length, width, 0, 13, 2, 2.0);
+    part.doc->Recompute(plate.Get());
+    if (n > 0) GM_TEST_cut_pocket_grid(part.doc->Part()->Body(), n, columns, 4.0, 51.0, 2.0, 2.0, 2.0);
+    part.MarkSheetMetal(2.0);
+}
+
+void BM_SheetMetalCutFeature(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    Part part;
+    double length = 0;
+    MakePlate(part, static_cast<int>(state.range(0)), &length);
+    auto cut = part.Add("JMSheetMetalCutoutFunction", 14, true, 40, 20, 20, 10, 2.0, 16, 1, 0.0);
+    if (FAILED(part.doc->Recompute(cut.Get()).status)) {
+        state.SkipWithError("sheet-metal cut failed");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(part.doc->Regenerate(cut.Get()).status);
+}
+BENCHMARK(BM_SheetMetalCutFeature)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_SheetMetalCutDirect(benchmark::State& state) {
+    Part part;
+    double length = 0;
+    MakePlate(part, static_cast<int>(state.range(0)), &length);
+    const int body = part.doc->Part()->Body();
+    for (auto _ : state) {
+        int faces = 0;
+        benchmark::DoNotOptimize(GM_TEST_raw_prism_cut(body, 40, 20, 20, 10, -1.0, 3.0, &faces));
+    }
+}
+BENCHMARK(BM_SheetMetalCutDirect)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,286 @@
+// End treatments of extruded bosses and pockets, driven as the host drives
+// them: the treatment lists of the feature's inputs, the recompute function
+// called through the relationship engine, results checked on the part body.
+#include <gtest/gtest.h>
+#include <host/body_facts.h>
+
+#include <entlist/taglist.h>
+#include <coreutil/diagnostics.h>
+#include <featutil/featutil.h>
+#include <gmkernel/gm.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "extrude/EndTreatments.h"
+#include "extrude/ExPlatform.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kDeg = 3.14159265358979323846 / 180.0;
+
+HostPlaneRecord Plane(double z, double nz = 1.0) {
+    return MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, nz}, tagGVector{1, 0, 0});
+}
+
+// One side's treatment as the host's list holds it.
+struct Treatment {
+    int type = 0;  // 0: no list
+    double angle = 0.0;
+    int code = 5;
+};
+
+class EndTreatments : public ::testing::Test {
+protected:
+    void SetUp() override { doc_ = HostDocument::Create(); }
+
+    ComPtr<HostProfile> Rectangle(double x0, double y0, double w, double h, double z = 0.0, double nz = 1.0) {
+        auto p = doc_->AddProfile(Plane(z, nz));
+        p->Line({x0, y0, z}, {x0 + w, y0, z});
+        p->Line({x0 + w, y0, z}, {x0 + w, y0 + h, z});
+        p->Line({x0 + w, y0 + h, z}, {x0, y0 + h, z});
+        p->Line({x0, y0 + h, z}, {x0, y0, z});
+        return p;
+    }
+
+    ComPtr<HostFeature> Feature(const char* function, bool withTarget, ComPtr<HostProfile> profile, int side,
+                                double distance, const Treatment& start = {}, const Treatment& end = {},
+                                int type = 1, int version = 13) {
+        auto f = doc_->AddFeature(function, type, version);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        if (withTarget) {
+            auto target = doc_->AddPartTarget();
+            args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        }
+        args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13);
+        args->Value(4, side);
+        args->Value(6, distance);
+        SetTreatment(args.get(), 17, start);
+        SetTreatment(args.get(), 18, end);
+        f->SetRecompute(function, std::move(args));
+        return f;
+    }
+
+    void SetTreatment(ArgTable* args, int index, const Treatment& t) {
+        if (!t.type) return;
+        auto type = doc_->AddValue(t.type), angle = doc_->AddValue(t.angle), code = doc_->AddValue(t.code);
+        args->List(index, {{static_cast<IJValue*>(type.Get()), IJValue::iid},
+                           {static_cast<IJValue*>(angle.Get()), IJValue::iid},
+                           {static_cast<IJValue*>(code.Get()), IJValue::iid}});
+    }
+
+    void Block() {
+        auto base = Feature("JMProtrusionFunction", false, Rectangle(0, 0, 40, 30), 2, 10.0);
+        ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    }
+
+    int Body() const { return doc_->Part()->Body(); }
+
+    ComPtr<HostDocument> doc_;
+};
+
+// Volume of a square frustum of base a, height h, sides leaning by angle
+// (positive: narrowing).
+double Frustum(double a, double h, double angle) {
+    const double b = a - 2.0 * h * std::tan(angle);
+    return h / 3.0 * (a * a + b * b + a * b);
+}
+
+struct DraftCase {
+    const char* name;
+    int side;
+    double nz;  // profile plane normal
+    Treatment start, end;
+    double volume;  // of the part after the boss
+    double leanZ;   // |z| of a side face's normal: 0 for a prism
+};
+void PrintTo(const DraftCase& c, std::ostream* os) { *os << c.name; }
+
+class DraftedBoss : public EndTreatments, public ::testing::WithParamInterface<DraftCase> {};
+
+std::vector<int> BodyFaces(int body) {
+    int n = 0;
+    int* faces = nullptr;
+    std::vector<int> out;
+    if (GM_BODY_ask_faces(body, &n, &faces) == 0) out.assign(faces, faces + n);
+    GM_MEMORY_free(faces);
+    return out;
+}
+
+// The boss side face at y = 10 (the first profile edge) and its normal.
+tagGUnitVector SideNormal(int body) {
+    tagGUnitVector n{0, 0, 0};
+    for (int f : BodyFaces(body)) {
+        GM_box_t b{};
+        if (GM_TOPOL_find_box(f, &b) != 0 || b.coord[2] < 10.0 - 1e-6 || b.coord[5] < 19.0) continue;
+        if (b.coord[1] < 8.0 || b.coord[4] > 12.0 || b.coord[3] - b.coord[0] < 5.0) continue;
+        const tagGPosition mid{15.0, 10.0, 15.0};
+        pf::EvaluateFaceAtPosition(f, &mid, nullptr, nullptr, &n);
+    }
+    return n;
+}
+
+// A 10 x 10 boss of height 10 on the top of a 40 x 30 x 10 block.
+TEST_P(DraftedBoss, OnTheBlock) {
+    const DraftCase& c = GetParam();
+    Block();
+    auto boss =
+        Feature("JMProtrusionFunction", true, Rectangle(10, 10, 10, 10, 10.0, c.nz), c.side, 10.0, c.start, c.end);
+    RecomputeResult r = doc_->Recompute(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-3);
+    EXPECT_EQ(BodyFaceCount(Body()), 11);
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+    const double lean = std::fabs(SideNormal(Body()).z);
+    if (c.leanZ == 0.0) {
+        EXPECT_LT(lean, 1e-12);
+    } else {
+        EXPECT_NEAR(lean, c.leanZ, c.leanZ * 1e-3);
+    }
+}
+
+// With the landed profile winding the draw direction code 4 narrows the
+// boss and 5 widens it.
+const Treatment kNarrow{173, 5 * kDeg, 4};
+const Treatment kWiden{173, 5 * kDeg, 5};
+const Treatment kCrown{174, 0.0, 5};
+const double kNarrowed = 12835.228, kWidened = 13185.183;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DraftedBoss,
+    ::testing::Values(
+        DraftCase{"narrowing", 2, 1.0, kNarrow, {}, kNarrowed, std::sin(5 * kDeg)},
+        DraftCase{"wideningByTheOtherCode", 2, 1.0, kWiden, {}, kWidened, std::sin(5 * kDeg)},
+        DraftCase{"tinyAngleLeavesAPrism", 2, 1.0, {173, 1e-9, 5}, {}, 13000.0, 0.0},
+        // Side code 2 leads with the start record on the normal side; side
+        // code 1 leads with the end record there, so the boss drawn against
+        // the normal takes the start record on the far side.
+        DraftCase{"sideTwoStartOnTheNormalSide", 2, 1.0, kNarrow, kWiden, kNarrowed, std::sin(5 * kDeg)},
+        DraftCase{"sideOneStartOnTheFarSide", 1, -1.0, kNarrow, kWiden, kNarrowed, std::sin(5 * kDeg)},
+        // A draft on the start and a crown on the end: only the draft.
+        DraftCase{"draftExcludesTheCrown", 2, 1.0, kNarrow, kCrown, kNarrowed, std::sin(5 * kDeg)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The byte form of an entity's persistent path in the part.
+std::vector<std::uint8_t> PathOf(HostDocument* doc, int entity) {
+    NmPath* path = nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (FAILED(NmCreateEntityPath(entity, doc->Part()->Body(), doc->Domain(), &path, nullptr, 1)) || !path)
+        return bytes;
+    int length = 0;
+    unsigned char* data = nullptr;
+    if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
+    NmFreePathBytes(data);
+    NmFreePath(path);
+    return bytes;
+}
+
+int SideFaceAtY10(int body) {
+    for (int f : BodyFaces(body)) {
+        GM_box_t b{};
+        if (GM_TOPOL_find_box(f, &b) != 0 || b.coord[2] < 10.0 - 1e-6 || b.coord[5] < 19.0) continue;
+        if (b.coord[1] < 8.0 || b.coord[4] > 12.0 || b.coord[3] - b.coord[0] < 5.0) continue;
+        return f;
+    }
+    return 0;
+}
+
+// A drafted side face selected by its path is found again after the boss
+// is made higher and regenerates: drafted, and reaching the new top.
+TEST_F(EndTreatments, DraftedFaceSelectedByPathSurvivesAHeightChange) {
+    Block();
+    auto boss = Feature("JMProtrusionFunction", true, Rectangle(10, 10, 10, 10, 10.0), 2, 10.0, kNarrow);
+    ASSERT_EQ(doc_->Recompute(boss.Get()).status, S_OK);
+    const int face = SideFaceAtY10(Body());
+    ASSERT_NE(face, 0);
+    const std::vector<std::uint8_t> path = PathOf(doc_.Get(), face);
+    ASSERT_FALSE(path.empty());
+    auto selection = doc_->AddSelection({});
+    selection->SetPath(path);
+
+    boss->Inputs()->ValueAt(6)->SetValue(12.0);
+    RecomputeResult r = doc_->Regenerate(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 12000.0 + Frustum(10, 12, 5 * kDeg), 1e-3);
+    TAG_LIST found;
+    ASSERT_EQ(selection->GetEntities(&found, nullptr, 0), S_OK);
+    ASSERT_EQ(found.ValidCount(), 1);
+    const int again = found[0];
+    EXPECT_EQ(again, SideFaceAtY10(Body()));
+    GM_box_t b{};
+    ASSERT_EQ(GM_TOPOL_find_box(again, &b), 0);
+    EXPECT_NEAR(b.coord[5], 22.0, 1e-6);
+    EXPECT_NEAR(std::fabs(SideNormal(Body()).z), std::sin(5 * kDeg), 1e-6);
+}
+
+// A pocket with a draft: its walls lean by the angle.
+TEST_F(EndTreatments, DraftedPocket) {
+    Block();
+    auto pocket = Feature("JMCutoutFunction", true, Rectangle(10, 10, 10, 10, 10.0), 1, 4.0, kNarrow);
+    RecomputeResult r = doc_->Recompute(pocket.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(BodyFaceCount(Body()), 11);
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+    const double v = BodyVolume(Body());
+    // Narrowing or widening by the draft: the pocket is no prism.
+    EXPECT_TRUE(std::fabs(v - (12000.0 - Frustum(10, 4, 5 * kDeg))) < 1e-3 ||
+                std::fabs(v - (12000.0 - Frustum(10, 4, -5 * kDeg))) < 1e-3)
+        << v;
+}
+
+
+// A side is tapered only for an angle above 1e-8 in size: the taper calls
+// in the kernel-call journal tell.
+TEST_F(EndTreatments, AngleThresholdOfTheTaper) {
+    const struct {
+        double angle;
+        int calls;
+    } rows[] = {{1e-9, 0}, {-1e-9, 0}, {2e-8, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.angle);
+        SetUp();
+        Block();
+        setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+        const std::string journal = JDiagnosticsDirectory() + "/kernel_calls.txt";
+        std::remove(journal.c_str());
+        auto boss =
+            Feature("JMProtrusionFunction", true, Rectangle(10, 10, 10, 10, 10.0), 2, 10.0, {173, row.angle, 5});
+        RecomputeResult r = doc_->Recompute(boss.Get());
+        unsetenv("TARNBROOK_DEBUG_FLAGS");
+        ASSERT_EQ(r.status, S_OK);
+        std::ifstream in(journal);
+        int calls = 0;
+        for (std::string line; std::getline(in, line);) calls += line.rfind("FuFaceTaper", 0) == 0;
+        EXPECT_EQ(calls, row.calls);
+    }
+}
+
+// The last token of the taper record follows the current feature: 23171
+// from version 7 of feature type 33.
+TEST(TreatmentTaperOptions, LastTokenFollowsTheFeatureVersion) {
+    const struct {
+        int type, version, token;
+    } rows[] = {{33, 6, 23170}, {33, 7, 23171}, {33, -1, 23171}, {1, 13, 23170}};
+    for (const auto& row : rows) {
+        FuSetCurrentFeature(row.type, row.version);
+        EXPECT_EQ(tbx::TreatmentTaperOptions().token_c, row.token) << row.type << " v" << row.version;
+    }
+    FuClearCurrentFeature();
+    EXPECT_EQ(tbx::TreatmentTaperOptions().token_c, 23170);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// Thickening of sheet bodies into solids: volumes, the sheet's face and
+// edges surviving as one cap, the origins of the new faces, refusals.
+
+#include "ops_fixture.h"
+
+using namespace opsfx;
+
+namespace {
+
+// A 10 x 10 sheet at z = 1: a copy of the top face of a 10 x 10 x 1 box.
+GM_tag_t Sheet() {
+    const GM_tag_t b = box(0, 0, 0, 10, 10, 1);
+    const GM_tag_t top = faceAt(b, 5, 5, 1);
+    GM_tag_t sheet = 0;
+    EXPECT_EQ(GM_FACE_make_sheet_body(1, &top, &sheet), GM_ERR_OK);
+    return sheet;
+}
+
+std::vector<GM_tag_t> Edges(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(body, &n, &e), GM_ERR_OK);
+    return handed(n, e);
+}
+
+struct Case {
+    const char* name;
+    double front, back;
+    double zLow, zHigh;
+};
+
+TEST(Thicken, SheetBecomesASolidBetweenItsOffsets) {
+    const Case cases[] = {{"back only", 0.0, 1.5, -0.5, 1.0}, {"both sides", 0.75, 0.75, 0.25, 1.75}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GM_tag_t sheet = Sheet();
+        const GM_tag_t sheetFace = faces(sheet).front();
+        const std::vector<GM_tag_t> sheetEdges = Edges(sheet);
+        int n = 0;
+        GM_tag_t *origins = nullptr, *made = nullptr;
+        ASSERT_EQ(GM_BODY_thicken(sheet, c.front, c.back, 1e-6, nullptr, &n, &origins, &made), GM_ERR_OK);
+        const std::vector<GM_tag_t> o = handed(n, origins), f = handed(n, made);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(sheet, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_solid);
+        EXPECT_NEAR(amount(sheet), 150.0, 1e-6);
+        EXPECT_EQ(faces(sheet).size(), 6u);
+        EXPECT_EQ(nFaults(sheet), 0);
+        GM_box_t bx{};
+        ASSERT_EQ(GM_TOPOL_find_box(sheet, &bx), GM_ERR_OK);
+        EXPECT_NEAR(bx.coord[2], c.zLow, 1e-6);
+        EXPECT_NEAR(bx.coord[5], c.zHigh, 1e-6);
+        // The sheet's face and edges keep their tags (on the front cap).
+        EXPECT_TRUE(contains(faces(sheet), sheetFace));
+        for (GM_tag_t e : sheetEdges) EXPECT_TRUE(contains(Edges(sheet), e));
+        // Four side faces from the four edges and one offset cap from the face.
+        ASSERT_EQ(n, 5);
+        int fromEdges = 0, fromFace = 0;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_TRUE(contains(faces(sheet), f[size_t(i)]));
+            EXPECT_NE(f[size_t(i)], sheetFace);
+            if (contains(sheetEdges, o[size_t(i)])) ++fromEdges;
+            if (o[size_t(i)] == sheetFace) ++fromFace;
+        }
+        EXPECT_EQ(fromEdges, 4);
+        EXPECT_EQ(fromFace, 1);
+    }
+}
+
+TEST(Thicken, RefusesSolidsAndBadDistances) {
+    const GM_tag_t solid = box(0, 0, 0, 1, 1, 1);
+    int n = 0;
+    GM_tag_t *o = nullptr, *f = nullptr;
+    EXPECT_EQ(GM_BODY_thicken(solid, 0.0, 1.0, 1e-6, nullptr, &n, &o, &f), GM_ERR_bad_body_type);
+    const GM_tag_t sheet = Sheet();
+    EXPECT_EQ(GM_BODY_thicken(sheet, 0.0, 0.0, 1e-6, nullptr, &n, &o, &f), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_BODY_thicken(sheet, -1.0, 2.0, 1e-6, nullptr, &n, &o, &f), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_BODY_thicken(sheet, 0.0, std::nan(""), 1e-6, nullptr, &n, &o, &f), GM_ERR_bad_argument);
+    int type = 0;
+    ASSERT_EQ(GM_BODY_ask_type(sheet, &type), GM_ERR_OK);
+    EXPECT_EQ(type, GM_BODY_type_sheet);
+    EXPECT_EQ(n, 0);
+}
+
+}  // namespace
