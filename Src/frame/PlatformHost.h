@@ -69,4 +69,12 @@ HRESULT WriteArc(IUnknown* object, const HostArcRecord& arc);                 //
 HRESULT WritePlane(IUnknown* object, const HostPlaneRecord& plane);           // IJPlane op 6
 HRESULT TellFeatureErrorStatus(IUnknown* feature, int featureError, int flags);  // IJFeatureErrorStatus op 6
 
+// ---- blends: the feature of a naming id, points of a point proxy ---------------------------
+// The feature object of a naming id: ReGetOwningDocument of the domain, then
+// IJDocumentManager::ObjectFromId (a reference is added to *feature).
+HRESULT FeatureOfNamingId(IUnknown* domain, int featureId, IUnknown** feature);
+// The first object of a point proxy (IJPointProxy Reset, Next) as a point
+// (IJProxyGeometry::GetGeometry gives a point first); E_FAIL otherwise.
+HRESULT AskFirstProxyPoint(IUnknown* proxy, tagGPosition* point);
+
 }  // namespace pf

@@ -107,6 +107,36 @@ int EntityHasAttribute(int entity, int attdef, bool* has) {
     return err;
 }
 
+// ---- blends: topology the rounds walk -------------------------------------------------
+
+int VertexAskOrientedEdges(int vertex, std::vector<int>& edges) {
+    int n = 0;
+    KernelArray a, senses;
+    return TagsOf(GM_VERTEX_ask_oriented_edges(vertex, &n, a.As<int>(), senses.As<GM_logical_t>()), n, a, edges);
+}
+int VertexAskPrecision(int vertex, double* precision) { return GM_VERTEX_ask_precision(vertex, precision); }
+int EdgeAskFirstFin(int edge, int* fin) { return GM_EDGE_ask_first_fin(edge, fin); }
+int EdgeAskBody(int edge, int* body) { return GM_EDGE_ask_body(edge, body); }
+int FinAskFace(int fin, int* face) { return GM_FIN_ask_face(fin, face); }
+int FinIsPositive(int fin, bool* positive) {
+    GM_logical_t is = 0;
+    const int err = GM_FIN_is_positive(fin, &is);
+    if (positive) *positive = err == GM_ERR_OK && is != 0;
+    return err;
+}
+int DeleteAttribs(int entity, int attdef) {
+    int n = 0;
+    return GM_ENTITY_delete_attribs(entity, attdef, &n);
+}
+int PartAskAllAttribs(int part, int attdef, std::vector<int>& attribs) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_PART_ask_all_attribs(part, attdef, &n, a.As<int>()), n, a, attribs);
+}
+int AttribAskOwner(int attrib, int* owner) { return GM_ATTRIB_ask_owner(attrib, owner); }
+int PartitionMakePmark(int partition, int* mark) { return GM_PARTITION_make_pmark(partition, mark); }
+int PmarkDelete(int mark) { return GM_PMARK_delete(mark); }
+
 // ---- bodies and topology ------------------------------------------------------------
 
 int BodyAskType(int body, int* type) { return GM_BODY_ask_type(body, type); }
