@@ -88,6 +88,38 @@ TEST_F(RoundScenario, TwoRadiusVariableRoundLiesBetweenItsRadii) {
     EXPECT_EQ(free, 1);
 }
 
+// Three rounds meeting at a corner with setback 2 x radius there: each
+// blend ends 4 from the corner along its edge and one patch fills the
+// corner; the body stays a valid solid.
+TEST_F(RoundScenario, SetbacksAtACornerEndTheBlendsAwayFromIt) {
+    const std::vector<int> arms = {EdgeAt(Body(), 20, 0, 0), EdgeAt(Body(), 0, 15, 0), EdgeAt(Body(), 0, 0, 5)};
+    RoundInputs in{{{arms, 1.0, 2.0}}};
+    in.vertexLists = {{}};
+    in.setbackValues = {1.0, 1.0, 0.0, 115, 119, 2.0};
+    auto round = Round(in);
+    RecomputeResult r = doc_->Recompute(round.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    int valid = 0;
+    EXPECT_EQ(GM_TEST_check_body(Body(), &valid), GM_ERR_OK);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(BodyFaceCount(Body()), 10);
+    EXPECT_TRUE(AllFacesNamedOnce(Body()));
+    int cylinders = 0;
+    for (int f : Ask(GM_BODY_ask_faces, Body())) {
+        if (SurfaceClass(f) != GM_CLASS_cyl) continue;
+        ++cylinders;
+        GM_box_t box{};
+        ASSERT_EQ(GM_TOPOL_find_box(f, &box), GM_ERR_OK);
+        // The blend runs along the axis its box is longest on, from 4.
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (box.coord[3 + k] - box.coord[k] > box.coord[3 + axis] - box.coord[axis]) axis = k;
+        EXPECT_NEAR(box.coord[axis], 4.0, 1e-6);
+    }
+    EXPECT_EQ(cylinders, 3);
+}
+
 struct InputCase {
     const char* name;
     int featureError;
