@@ -338,6 +338,15 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
                     for (int g : given)
                         if (!blendEdges.Contains(g)) surviving.Add(g);
                 }
+                // The sources of each edge; their tokens come from one update
+                // of the moniker table (entries are added in this order).
+                struct Named {
+                    int edge;
+                    TAG_LIST srcs;
+                    bool fromSources;
+                };
+                std::vector<Named> named;
+                TAG_LIST allSources;
                 for (int u = 0; u < unnamed.Count(); ++u) {
                     const int E = unnamed[u];
                     std::vector<int> edgesOfE;
@@ -354,15 +363,21 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
                         srcs = given;
                         fromSources = false;
                     }
-                    HRESULT hr = JMMonikerTableUpdateAndAttributeEntities(held.table, held.feature, domain, &srcs);
-                    if (FAILED(hr)) return finish(9999);
+                    for (int i = 0; i < srcs.Count(); ++i)
+                        if (srcs[i]) allSources.Add(srcs[i]);
+                    named.push_back(Named{E, srcs, fromSources});
+                }
+                if (FAILED(JMMonikerTableUpdateAndAttributeEntities(held.table, held.feature, domain, &allSources)))
+                    return finish(9999);
+                for (Named& n : named) {
                     std::vector<int> tokens;
-                    for (int i = 0; i < srcs.Count(); ++i) {
+                    for (int i = 0; i < n.srcs.Count(); ++i) {
                         int token = 0;
-                        if (srcs[i] && JMAttributeHasTokenAttribute(srcs[i], &token, nullptr) == 0) tokens.push_back(token);
+                        if (n.srcs[i] && JMAttributeHasTokenAttribute(n.srcs[i], &token, nullptr) == 0)
+                            tokens.push_back(token);
                     }
-                    hr = l_CreateTokenBasedAttribute(domain, E, featureId, fromSources, &tokens);
-                    if (FAILED(hr)) return finish(9999);
+                    if (FAILED(l_CreateTokenBasedAttribute(domain, n.edge, featureId, n.fromSources, &tokens)))
+                        return finish(9999);
                 }
             }
             // Verification.
@@ -376,9 +391,24 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
         }
     }
 
-    // Clean-up next to the blends; errors are passed over.
+    // Clean-up next to the blends; errors are passed over. Only an edge
+    // between faces on surfaces of one kind can be redundant: the others are
+    // left without asking the kernel (each ask unifies the whole body).
+    TAG_LIST boundary;
     for (int i = 0; i < nBlends; ++i)
-        for (int E : faceEdges(blends[i]))
-            if (pf::IsEntity(E)) pf::TopolDeleteRedundant(E);
+        for (int E : faceEdges(blends[i])) boundary.Add(E);
+    for (int k = 0; k < boundary.Count(); ++k) {
+        const int E = boundary[k];
+        if (!E || !pf::IsEntity(E)) continue;
+        std::vector<int> faces;
+        pf::EdgeAskFaces(E, faces);
+        int kinds[2] = {0, 0};
+        for (size_t f = 0; f < faces.size() && f < 2; ++f) {
+            int surf = 0;
+            if (pf::FaceAskSurface(faces[f], &surf) == GM_ERR_OK) pf::AskClass(surf, &kinds[f]);
+        }
+        if (faces.size() == 2 && kinds[0] && kinds[0] != kinds[1]) continue;
+        pf::TopolDeleteRedundant(E);
+    }
     return finish(0);
 }
