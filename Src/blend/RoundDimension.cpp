@@ -230,9 +230,11 @@ extern "C" HRESULT JMCreateRadiusAutoDimensionForRound(int count, AssocArg* inpu
     bool havePoint = false;
     if (SUCCEEDED(hr)) {
         std::vector<int> entities;
+        bool anyNull = false;
         ComPtr<IJTopoProxy> proxy;
         hr = pf::QueryAs(inputs[1].ref.object, proxy.ReleaseAndGetAddressOf());
-        if (SUCCEEDED(hr) && FAILED(pf::AskSelectionEntities(inputs[1].ref.object, entities))) hr = E_FAIL;
+        if (SUCCEEDED(hr) && (FAILED(pf::AskSelectionEntities(inputs[1].ref.object, entities, &anyNull)) || anyNull))
+            hr = E_FAIL;
         for (size_t k = 0; SUCCEEDED(hr) && k < entities.size(); ++k) {
             const int e = entities[k];
             int cls = 0;

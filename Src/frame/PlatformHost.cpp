@@ -54,6 +54,16 @@ bool IsConstructionBodyIID(const IID& iid) { return iid == IJConstructionBody::i
 
 // ---- selections and bodies -------------------------------------------------------------
 
+HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities, bool* anyNull) {
+    ComPtr<IJTopoProxy> p;
+    HRESULT hr = QueryAs(object, &p);
+    if (FAILED(hr)) return hr;
+    TAG_LIST list;
+    hr = p->GetEntities(&list, nullptr, 0);
+    entities = TagsOf(list);
+    if (anyNull) *anyNull = static_cast<int>(entities.size()) != list.Count();
+    return hr;
+}
 HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities) {
     ComPtr<IJTopoProxy> p;
     HRESULT hr = QueryAs(object, &p);

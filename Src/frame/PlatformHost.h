@@ -43,6 +43,8 @@ bool IsConstructionBodyIID(const IID& iid);
 
 // ---- selections and bodies -------------------------------------------------------------
 HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities);   // IJTopoProxy op 34
+// The same with the null entries kept (*anyNull tells whether there were any).
+HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities, bool* anyNull);
 HRESULT AskOwnerBodies(IUnknown* object, int kind, std::vector<int>& bodies); // IJBodyOwner op 10
 // IJPartBody: the readiness check (op 11) first, then the body (op 10).
 HRESULT AskPartPartitionEntity(IUnknown* domain, int* entity);

@@ -225,3 +225,45 @@ TEST_F(RoundScenario, RegeneratedWithAnotherRadiusKeepsTheBlendFaceName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The radius auto-dimension driven as a host drives it, on the sharp edge
+// the round's input saw (faces at 90 degrees): r = 5 puts the centre 5
+// from each face, 5 * sqrt(2) from the edge's middle.
+TEST_F(RoundScenario, RadiusAutoDimensionThroughTheHost) {
+    const int e = EdgeAt(Body(), 40, 0, 5);
+    auto dim = doc_->AddArc();
+    auto out = ComMake<HostOutput>();
+    auto make = [&](std::vector<int> entities, std::intptr_t kind, std::uint32_t flags, int count = 5) {
+        auto a = std::make_unique<ArgTable>(count);
+        a->Set(0, static_cast<IJArc*>(dim.Get()), IJArc::iid, flags & AssocArgForceCompute);
+        auto sel = doc_->AddSelection(entities);
+        selections_.push_back(sel);
+        if (count > 1) a->Set(1, static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, flags & ~AssocArgForceCompute);
+        if (count > 2) a->Absent(2, IJPointProxy::iid);
+        if (count > 3) a->Value(3, 5.0, flags & ~AssocArgForceCompute);
+        if (count > 4) a->IntWord(4, kind);
+        return a;
+    };
+    // Nothing modified, nothing forced: the dimension is left alone.
+    EXPECT_EQ(make({e}, 11, 0)->Call("JMCreateRadiusAutoDimensionForRound", out.Get()), S_OK);
+    EXPECT_FALSE(dim->HasArc());
+    ASSERT_EQ(make({e}, 11, AssocArgModified)->Call("JMCreateRadiusAutoDimensionForRound", out.Get()), S_OK);
+    ASSERT_TRUE(dim->HasArc());
+    ASSERT_TRUE(dim->HasPlane());
+    const HostArcRecord arc = dim->Arc();
+    EXPECT_NEAR(arc.center[0], 35, 1e-9);
+    EXPECT_NEAR(arc.center[1], 5, 1e-9);
+    EXPECT_NEAR(arc.center[2], 5, 1e-9);
+    EXPECT_NEAR(std::hypot(arc.xDirection[0], arc.xDirection[1], arc.xDirection[2]), 5, 1e-9);
+    EXPECT_NEAR(std::abs(arc.endAngle - arc.startAngle), kPi / 2, 1e-9);
+    // Kind 9 with a point on neither end of the chain; the wrong count.
+    const int far = VertexAt(Body(), 0, 30, 0);
+    EXPECT_EQ(make({e, far}, 9, AssocArgModified)->Call("JMCreateRadiusAutoDimensionForRound", out.Get()),
+              JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(make({e}, 11, AssocArgModified, 4)->Call("JMCreateRadiusAutoDimensionForRound", out.Get()),
+              JM_E_RECOMPUTE_FAILED);
+}
+
+}  // namespace
