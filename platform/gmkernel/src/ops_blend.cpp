@@ -241,7 +241,7 @@ gp_Pnt centreOf(const TopoDS_Shape& face) {
 // The filleted shape with its setback corners cut out and filled. images
 // maps a face of the filleted shape to its faces in the result (none when
 // it went with a corner); patches receives the filling face of each corner.
-Fault cutSetbackCorners(BRepFilletAPI_MakeFillet& mk, int body, const std::vector<SetbackCorner>& corners,
+Fault cutSetbackCorners(BRepFilletAPI_MakeFillet& mk, const std::vector<SetbackCorner>& corners,
                         TopoDS_Shape& result, std::function<std::vector<TopoDS_Shape>(const TopoDS_Shape&)>& images,
                         std::vector<TopoDS_Shape>& patches) {
     Fault fault;
@@ -435,7 +435,6 @@ Fault cutSetbackCorners(BRepFilletAPI_MakeFillet& mk, int body, const std::vecto
                 for (TopTools_ListOfShape::Iterator it(*finals); it.More(); it.Next()) out.push_back(it.Value());
         return out;
     };
-    (void)body;
     return fault;
 }
 }  // namespace
@@ -679,7 +678,7 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
     if (!corners.empty()) {
         Fault f;
         try {
-            f = cutSetbackCorners(mk, body, corners, result, images, patches);
+            f = cutSetbackCorners(mk, corners, result, images, patches);
         } catch (const Standard_Failure&) {
             f.token = GM_blend_fault_setback_c;
             f.entity[0] = corners.front().arms.front().edge;
