@@ -1,5 +1,7 @@
-// Rounds: the kernel layer's blend setting and fix (definitions kept with
-// the edges, tags through the builder's history, blend faces with their
+// Rounds: the round feature (JMRoundFunction through the host: inputs,
+// groups under rollback marks, the fix, the face check and the names) and
+// the kernel layer's blend setting and fix (definitions kept with the
+// edges, tags through the builder's history, blend faces with their
 // underlying faces and sources) beside the same fillet done directly in
 // OCCT on the same shape, in the same run: the 12 edges of a 40 x 30 x 10
 // block, and one edge of a block with N pockets (how cost grows with the part).
@@ -9,8 +11,17 @@
 #include <gmkernel/gm_ops.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
+#include <host/host.h>
+#include <relengine/relengine.h>
+#include <tarnbrook/moniker_table.h>
 
+#include <unistd.h>
+
+#include <memory>
+#include <string>
 #include <vector>
+
+using namespace tbhost;
 
 namespace {
 
@@ -79,6 +90,91 @@ void BM_LayerRoundTwelveEdges(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LayerRoundTwelveEdges)->Unit(benchmark::kMillisecond);
+
+// ---- the round feature -------------------------------------------------------------
+
+bool LoadLibrary() {
+    static bool loaded = [] {
+        char exe[4096] = {0};
+        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+        dir = dir.substr(0, dir.rfind('/'));
+        return SUCCEEDED(ReLoadFeatureLibrary((dir + "/../lib/libtarnbrook.so").c_str()));
+    }();
+    return loaded;
+}
+
+// A named 40 x 30 x 10 block (a protrusion) and a round of radius 2 on all
+// its edges, ready to recompute.
+struct RoundedBlock {
+    ComPtr<HostDocument> doc;
+    ComPtr<HostFeature> round;
+    std::vector<ComPtr<IUnknown>> keep;
+
+    bool Make() {
+        doc = HostDocument::Create();
+        if (!doc) return false;
+        ComPtr<HostProfile> profile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        profile->Rectangle(40, 30);
+        ComPtr<HostFeature> base = doc->AddFeature("Block", 1, 13);
+        auto baseArgs = std::make_unique<ArgTable>(21);
+        baseArgs->Set(0, base->GetUnknown(), IJFeature::iid)
+            .List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid}})
+            .Value(3, 13)
+            .Value(4, 2)
+            .Value(6, 10.0);
+        base->SetRecompute("JMProtrusionFunction", std::move(baseArgs));
+        if (FAILED(doc->Recompute(base.Get()).status)) return false;
+        ComPtr<HostSelection> edges = doc->AddSelection(edgesOf(doc->Part()->Body()));
+        round = doc->AddFeature("Round", 10, 13);
+        using GetClassObject = HRESULT (*)(const CLSID&, const IID&, void**);
+        auto getClassObject = reinterpret_cast<GetClassObject>(ReFindExport("DllGetClassObject"));
+        ComPtr<IClassFactory> factory;
+        ComPtr<IUnknown> table;
+        if (!getClassObject || FAILED(getClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut())) ||
+            FAILED(factory->CreateInstance(nullptr, IJMLoftSweepMonikerTableImp::iid, table.AsOut())))
+            return false;
+        round->SetMonikerTable(table.Get());
+        auto kind = doc->AddValue(1.0), radius = doc->AddValue(2.0);
+        auto args = std::make_unique<ArgTable>(13);
+        args->Set(0, round->GetUnknown(), IJFeature::iid)
+            .Set(1, base->GetUnknown(), IJFeature::iid)
+            .List(2, {{static_cast<IJTopoProxy*>(edges.Get()), IJTopoProxy::iid}})
+            .List(3, {{static_cast<IJValue*>(kind.Get()), IJValue::iid}})
+            .List(4, {{static_cast<IJValue*>(radius.Get()), IJValue::iid}})
+            .List(5, {})
+            .List(6, {})
+            .List(7, {})
+            .List(8, {})
+            .List(9, {});
+        round->SetRecompute("JMRoundFunction", std::move(args));
+        keep = {ComPtr<IUnknown>(profile->GetUnknown()), ComPtr<IUnknown>(base->GetUnknown()),
+                ComPtr<IUnknown>(edges->GetUnknown()), table, ComPtr<IUnknown>(kind->GetUnknown()),
+                ComPtr<IUnknown>(radius->GetUnknown())};
+        return true;
+    }
+};
+
+void BM_RoundFeatureTwelveEdges(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        RoundedBlock part;
+        if (!part.Make()) {
+            state.SkipWithError("the block could not be made");
+            break;
+        }
+        state.ResumeTiming();
+        if (FAILED(part.doc->Recompute(part.round.Get()).status)) state.SkipWithError("round failed");
+        state.PauseTiming();
+        part = RoundedBlock{};
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RoundFeatureTwelveEdges)->Unit(benchmark::kMillisecond);
 
 void BM_OcctFilletTwelveEdges(benchmark::State& state) {
     GM_tag_t b = 0;

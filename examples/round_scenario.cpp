@@ -1,8 +1,9 @@
 // Scenario of the example host: a 40 x 30 x 10 block whose two vertical
 // edges at (40, 0) and (0, 0) are rounded with radius 2 through a stored
-// path, then the block is regenerated 25 high and the round recomputed: the
-// round stays on the same edges and its blend faces keep their names. The
-// rounded block is written as STEP and as a drawing.
+// path, then the block is regenerated 25 high with a 10 x 5 notch cut into
+// its top side and the round recomputed: the round stays on the same edges
+// and its blend faces keep their names. The rounded block is written as
+// STEP and as a drawing.
 #include "example_output.h"
 
 #include <featsvc/fs_helpers.h>
@@ -139,12 +140,18 @@ int RunRoundScenario(const char* libraryPath, const std::string& outDir) {
     if (FAILED(r.status)) return 1;
     const std::vector<int> names = blendNameIds(doc->Part()->Body());
 
-    // The block regenerated 25 high, the round recomputed on it.
+    // The block regenerated 25 high with a notch in its top side (the piece
+    // at x > 25 keeps the side's id, four new lines follow it), the round
+    // recomputed on it.
     height->SetValue(25.0);
+    profile->Reshape(3, {40, 30, 0}, {25, 30, 0});
+    int after = 3;
+    const tagGPosition notch[] = {{25, 30, 0}, {25, 25, 0}, {15, 25, 0}, {15, 30, 0}, {0, 30, 0}};
+    for (int i = 0; i < 4; ++i) after = profile->InsertLineAfter(after, notch[i], notch[i + 1]);
     r = doc->Regenerate(base.Get());
     if (FAILED(r.status)) return 1;
     r = doc->Recompute(round.Get());
-    report("after the height change", r, doc->Part()->Body());
+    report("after the height change and the notch", r, doc->Part()->Body());
     const bool kept = blendNameIds(doc->Part()->Body()) == names && names.size() == 2;
     std::printf("blend faces kept their name ids: %s\n", kept ? "yes" : "no");
     if (FAILED(r.status) || !kept) return 1;

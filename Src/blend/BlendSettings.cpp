@@ -4,9 +4,7 @@
 
 #include "blend/Rounds.h"
 
-#include <featsvc/fs_helpers.h>
-#include <featutil/fu_heavy.h>
-#include <gmkernel/gm.h>
+#include "frame/Platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +14,7 @@ namespace {
 
 int classOf(int entity) {
     int cls = 0;
-    return GM_ENTITY_ask_class(entity, &cls) == GM_ERR_OK ? cls : 0;
+    return pf::AskClass(entity, &cls) == GM_ERR_OK ? cls : 0;
 }
 
 std::string format(const char* fmt, double a = 0, double b = 0, double c = 0, double d = 0) {
@@ -66,7 +64,7 @@ struct VariableBlendEdge {
 
 bool l_IsPointAtVertex(int vertex, const tagGPosition& point, const tagGPosition& vertexPosition) {
     double precision = 0;
-    if (GM_VERTEX_ask_precision(vertex, &precision) != GM_ERR_OK) return false;
+    if (pf::VertexAskPrecision(vertex, &precision) != GM_ERR_OK) return false;
     if (precision != 0.0) {
         const double dx = point.x - vertexPosition.x, dy = point.y - vertexPosition.y, dz = point.z - vertexPosition.z;
         if (std::sqrt(dx * dx + dy * dy + dz * dz) <= precision) return true;
@@ -95,37 +93,27 @@ bool l_FindPointOnEdge(const tagGPosition& point, VariableBlendEdge& r, double* 
     lo.report = 22820;
     lo.find_all = 1;
     lo.bound = GM_RANGE_bound_none;
-    int n = 0;
-    GM_range_t* ranges = nullptr;
-    if (GM_TOPOL_range_local_vector(r.edge, GM_vector_t{{point.x, point.y, point.z}}, &lo, &n, &ranges) != GM_ERR_OK)
-        return false;
+    std::vector<GM_range_t> ranges;
+    if (pf::TopolRangeLocalVector(r.edge, point, lo, ranges) != GM_ERR_OK) return false;
     bool found = false;
-    for (int i = 0; i < n && !found; ++i)
+    for (size_t i = 0; i < ranges.size() && !found; ++i)
         if (ranges[i].distance <= 1e-5 && (ranges[i].end[0].topology == r.edge || ranges[i].end[0].topology == 0)) {
             *parameter = ranges[i].end[0].parameters[0];
             found = true;
         }
-    GM_MEMORY_free(ranges);
     if (!found) return false;
     if (r.vertexLess || McPositionEquals(point, r.start.position) || McPositionEquals(point, r.end.position))
         return true;
     double t0 = 0;
-    int err = GM_CURVE_parameterise_vector(r.curve, GM_vector_t{{r.start.position.x, r.start.position.y, r.start.position.z}}, &t0);
+    int err = pf::CurveParameterOf(r.curve, r.start.position, &t0);
     if (err == GM_ERR_not_on_curve && newMethod && *newMethod == 1) {
-        GM_range_o_t ro{};
-        ro.o_t_version = 1;
-        ro.tolerance = 1e-5;
-        ro.bound_1 = GM_RANGE_bound_none;
-        int result = 0;
-        GM_range_t range{};
-        err = GM_GEOM_range_vector(r.curve, GM_vector_t{{r.start.position.x, r.start.position.y, r.start.position.z}},
-                                   &ro, &result, &range);
-        if (!err) err = GM_CURVE_parameterise_vector(r.curve, range.end[0].vector, &t0);
+        tagGPosition nearest{};
+        err = pf::GeomNearestPoint(r.curve, r.start.position, &nearest);
+        if (!err) err = pf::CurveParameterOf(r.curve, nearest, &t0);
     }
     if (err) return false;
-    GM_interval_t iv{{std::min(t0, *parameter), std::max(t0, *parameter)}};
     double l = 0;
-    if (GM_CURVE_find_length(r.curve, iv, &l) != GM_ERR_OK) return false;
+    if (pf::CurveFindLength(r.curve, t0, *parameter, &l) != GM_ERR_OK) return false;
     *length = l;
     return true;
 }
@@ -252,16 +240,11 @@ int l_InterpolateVertexRadius(int k, bool atStart, bool closed, std::vector<Vari
 }
 
 int l_NextChainEdgeAtVertex(int vertex, TAG_LIST& W) {
-    int n = 0;
-    GM_tag_t* edges = nullptr;
-    GM_logical_t* senses = nullptr;
-    int found = 0;
-    if (GM_VERTEX_ask_oriented_edges(vertex, &n, &edges, &senses) == GM_ERR_OK)
-        for (int i = 0; i < n && !found; ++i)
-            if (W.Contains(edges[i])) found = edges[i];
-    GM_MEMORY_free(edges);
-    GM_MEMORY_free(senses);
-    return found;
+    std::vector<int> edges;
+    if (pf::VertexAskOrientedEdges(vertex, edges) == GM_ERR_OK)
+        for (int e : edges)
+            if (W.Contains(e)) return e;
+    return 0;
 }
 
 int l_OrderNextEdgeChain(TAG_LIST& W, std::vector<VariableBlendEdge>& rec, int n, const VariableRadiusPoint* points,
@@ -288,11 +271,11 @@ int l_OrderNextEdgeChain(TAG_LIST& W, std::vector<VariableBlendEdge>& rec, int n
             const int edge = W[k];
             if (!edge) continue;
             int v[2] = {0, 0};
-            if (GM_EDGE_ask_vertices(edge, v) != GM_ERR_OK) return 9999;
+            if (pf::EdgeAskVertices(edge, v) != GM_ERR_OK) return 9999;
             if (!fallback) fallback = v[0];
             tagGPosition p0{}, p1{};
-            FsAskVertexPosition(v[0], &p0);
-            FsAskVertexPosition(v[1], &p1);
+            pf::VertexPosition(v[0], &p0);
+            pf::VertexPosition(v[1], &p1);
             for (int i = 0; i < n && !V; ++i) {
                 if (!points[i].valid) continue;
                 if (McPositionEquals(points[i].foot, p0)) V = v[0];
@@ -312,7 +295,7 @@ int l_OrderNextEdgeChain(TAG_LIST& W, std::vector<VariableBlendEdge>& rec, int n
         rec[k].start.vertex = V;
         W.Remove(E);
         int v[2] = {0, 0};
-        GM_EDGE_ask_vertices(E, v);
+        pf::EdgeAskVertices(E, v);
         if (v[0] == V) V = v[1];
         else if (v[1] == V) V = v[0];
         rec[k].end.vertex = V;
@@ -333,12 +316,11 @@ int l_SetConstantBlendOnEdges(ConstantBlendArgs a) {
     GM_EDGE_set_blend_constant_o_t o{};
     o.o_t_version = 1;
     o.blend = kernelOptions(a.options);
-    int n = 0;
-    int* out = nullptr;
-    const int code = FuEdgeSetBlendConstant(static_cast<int>(edges.size()), edges.data(), a.radius, &o, &n, &out);
+    std::vector<int> out;
+    const int code = pf::EdgeSetBlendConstant(edges, a.radius, o, out);
     if (code) AppendRoundReport(formatInt("GM_EDGE_set_blend_constant Failed with error: %d\n", code));
-    for (int i = 0; i < n && a.blended; ++i) a.blended->AddNoCheck(out[i]);
-    GM_MEMORY_free(out);
+    if (a.blended)
+        for (int e : out) a.blended->AddNoCheck(e);
     return code;
 }
 
@@ -363,23 +345,23 @@ int l_SetVariableBlendOnEdges(VariableBlendArgs a) {
             if (!r.edge) return 9999;
             int curve = 0;
             GM_interval_t iv{};
-            if (GM_EDGE_ask_curve(r.edge, &curve) != GM_ERR_OK || !curve) {
+            if (pf::EdgeAskCurve(r.edge, &curve) != GM_ERR_OK || !curve) {
                 int fin = 0;
-                if (GM_EDGE_ask_first_fin(r.edge, &fin) || GM_FIN_ask_curve(fin, &curve) || !curve ||
-                    GM_FIN_find_interval(fin, &iv))
+                if (pf::EdgeAskFirstFin(r.edge, &fin) || pf::FinAskCurve(fin, &curve) || !curve ||
+                    pf::FinFindInterval(fin, &iv))
                     return 9999;  // no curve to blend along: the group fails
                 if (iv.value[0] > iv.value[1]) std::swap(iv.value[0], iv.value[1]);
-            } else if (int err = GM_EDGE_find_interval(r.edge, &iv)) {
+            } else if (int err = pf::EdgeFindInterval(r.edge, &iv)) {
                 return err;
             }
             r.curve = curve;
             r.interval = iv;
-            if (int err = GM_CURVE_find_length(curve, iv, &r.length)) return err;
+            if (int err = pf::CurveFindLength(curve, iv.value[0], iv.value[1], &r.length)) return err;
             int v[2] = {0, 0};
-            if (int err = GM_EDGE_ask_vertices(r.edge, v)) return err;
+            if (int err = pf::EdgeAskVertices(r.edge, v)) return err;
             r.vertexLess = !v[0] || !v[1];
-            if (r.start.vertex) FsAskVertexPosition(r.start.vertex, &r.start.position);
-            if (r.end.vertex) FsAskVertexPosition(r.end.vertex, &r.end.position);
+            if (r.start.vertex) pf::VertexPosition(r.start.vertex, &r.start.position);
+            if (r.end.vertex) pf::VertexPosition(r.end.vertex, &r.end.position);
             for (int i = 0; i < a.n; ++i) {
                 const VariableRadiusPoint& p = a.points[i];
                 if (!p.valid) continue;
@@ -436,39 +418,34 @@ int l_SetVariableBlendOnEdges(VariableBlendArgs a) {
         auto add = [&](const EdgeRadiusPoint& p) {
             radii.push_back(p.radius);
             zeros.push_back(0.0);
-            positions.push_back(FsBuildGMPosition(&p.position));
+            positions.push_back(pf::KernelVector(p.position));
         };
         if (r.start.vertex) add(r.start);
         if (r.end.vertex) add(r.end);
         for (const EdgeRadiusPoint& p : r.interior) add(p);
         if (!r.start.vertex && !r.end.vertex && !r.interior.empty()) {
-            GM_POINT_sf_t sf{FsBuildGMPosition(&r.interior.front().position)};
-            int point = 0, nv = 0, ne = 0;
-            if (int err = GM_POINT_create(&sf, &point)) return err;
-            if (int err = GM_EDGE_imprint_point(r.edge, point, &nv, &ne)) return err;
+            int nv = 0, ne = 0;
+            if (int err = pf::EdgeImprintPoint(r.edge, r.interior.front().position, &nv, &ne)) return err;
         }
         if ((r.start.vertex || r.end.vertex) && radii.size() == 2 && radii[0] <= 1e-8 && radii[1] <= 1e-8) {
             if (a.blended) a.blended->AddNoCheck(r.edge);
             continue;
         }
         int id = -1;
-        GM_ENTITY_ask_identifier(r.edge, &id);
+        pf::AskIdentifier(r.edge, &id);
         AppendRoundReport(formatInt(
             "GM_EDGE_set_blend_variable called for the edge id : %d with the following variable radii info.\n", id));
         for (size_t i = 0; i < radii.size(); ++i)
             AppendRoundReport(format("Position : (%.16f, %.16f, %.16f), Radius : %.16f\n", positions[i].coord[0],
                                      positions[i].coord[1], positions[i].coord[2], radii[i]));
-        int n = 0;
-        int* out = nullptr;
-        const int code = FuEdgeSetBlendVariable(r.edge, static_cast<int>(radii.size()), radii.data(), radii.data(),
-                                                zeros.data(), positions.data(), &o, &n, &out);
+        std::vector<int> out;
+        const int code = pf::EdgeSetBlendVariable(r.edge, radii, zeros, positions, o, out);
         if (code) {
             AppendRoundReport(formatInt("GM_EDGE_set_blend_variable Failed with error: %d\n", code));
-            GM_MEMORY_free(out);
             return code;
         }
-        for (int i = 0; i < n && a.blended; ++i) a.blended->Add(out[i]);
-        GM_MEMORY_free(out);
+        if (a.blended)
+            for (int e : out) a.blended->Add(e);
     }
     return 0;
 }
@@ -480,7 +457,7 @@ int l_SetTwoRadiusVariableBlend(TwoRadiusBlendArgs a) {
         VariableRadiusPoint p;
         p.valid = 1;
         p.radius = radius;
-        FsAskVertexPosition(vertex, &p.foot);
+        pf::VertexPosition(vertex, &p.foot);
         p.position = p.foot;
         p.distance = 0.0;
         return p;
@@ -493,7 +470,7 @@ int l_SetTwoRadiusVariableBlend(TwoRadiusBlendArgs a) {
         for (int k = 0; k < a.edges->Count(); ++k) {
             const int e = (*a.edges)[k];
             int v[2] = {0, 0};
-            if (e && classOf(e) == GM_CLASS_edge && GM_EDGE_ask_vertices(e, v) == GM_ERR_OK && (v[0] == V || v[1] == V))
+            if (e && classOf(e) == GM_CLASS_edge && pf::EdgeAskVertices(e, v) == GM_ERR_OK && (v[0] == V || v[1] == V))
                 ++at;
         }
         if (at > 1) {
@@ -512,7 +489,7 @@ int l_SetTwoRadiusVariableBlend(TwoRadiusBlendArgs a) {
         const int e = (*a.edges)[k];
         if (!e) continue;
         int v[2] = {0, 0};
-        if (int err = GM_EDGE_ask_vertices(e, v)) return err;
+        if (int err = pf::EdgeAskVertices(e, v)) return err;
         int V = 0;
         for (int i = 0; i < a.vertices->Count() && !V; ++i)
             if ((*a.vertices)[i] && ((*a.vertices)[i] == v[0] || (*a.vertices)[i] == v[1])) V = (*a.vertices)[i];

@@ -4,12 +4,8 @@
 
 #include "blend/HoldLines.h"
 
-#include "frame/FrameReport.h"
-
-#include <featutil/featutil.h>
-#include <featutil/fu_heavy.h>
-#include <gmkernel/gm.h>
-#include <namingsvc/namingsvc.h>
+#include "frame/Platform.h"
+#include "loft/BCurveOps.h"
 
 #include <vector>
 
@@ -19,7 +15,7 @@ constexpr const char* kFile = "Advblend";
 constexpr double kTolerance = 1e-5;
 
 int report(int err, const char* fn, int line) {
-    if (err) GMerr(err, nullptr, kFile, line, fn);
+    if (err) pf::ReportKernelError(err, nullptr, kFile, line, fn);
     return err;
 }
 
@@ -27,16 +23,16 @@ GM_imprint_normal_o_t imprintOptions() { return GM_imprint_normal_o_t{4, {22780,
 
 int classOf(int entity) {
     int cls = 0;
-    return GM_ENTITY_ask_class(entity, &cls) == GM_ERR_OK ? cls : 0;
+    return pf::AskClass(entity, &cls) == GM_ERR_OK ? cls : 0;
 }
 
 // Curves and intervals of edges (edges without a curve are passed over).
 int curvesOf(const std::vector<int>& edges, std::vector<int>& curves, std::vector<GM_interval_t>& intervals,
              const char* fn) {
     for (int e : edges) {
-        GM_tag_t curve = 0;
+        int curve = 0;
         GM_interval_t iv{};
-        if (int err = GM_EDGE_ask_geometry(e, 1, &curve, nullptr, nullptr, &iv, nullptr)) return report(err, fn, __LINE__);
+        if (int err = pf::EdgeAskGeometry(e, &curve, &iv, nullptr)) return report(err, fn, __LINE__);
         if (!curve) continue;
         curves.push_back(curve);
         intervals.push_back(iv);
@@ -44,13 +40,15 @@ int curvesOf(const std::vector<int>& edges, std::vector<int>& curves, std::vecto
     return 0;
 }
 
-void appendEdges(int n, GM_imprint_normal_r_t* results, TAG_LIST* out, TAG_LIST* faces) {
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < results[i].n_entities; ++k) {
-            const int e = results[i].entities[k];
+void appendEdges(const std::vector<std::vector<int>>& made, TAG_LIST* out, TAG_LIST* faces) {
+    for (const std::vector<int>& entities : made)
+        for (int e : entities) {
             if (classOf(e) != GM_CLASS_edge) continue;
             out->Add(e);
-            if (faces) FuAskTopolOfClass(e, GM_CLASS_face, faces);
+            if (!faces) continue;
+            std::vector<int> around;
+            pf::AskTopolOfClass(e, GM_CLASS_face, around);
+            for (int f : around) faces->Add(f);
         }
 }
 
@@ -59,9 +57,9 @@ void appendEdges(int n, GM_imprint_normal_r_t* results, TAG_LIST* out, TAG_LIST*
 int QXDoesEdgeLieOnGivenTopology(int edge, int topology, bool* lies) {
     static const char* const kFn = "QXDoesEdgeLieOnGivenTopology";
     if (lies) *lies = false;
-    GM_tag_t curve = 0;
+    int curve = 0;
     GM_interval_t iv{};
-    if (int err = GM_EDGE_ask_geometry(edge, 1, &curve, nullptr, nullptr, &iv, nullptr)) return report(err, kFn, __LINE__);
+    if (int err = pf::EdgeAskGeometry(edge, &curve, &iv, nullptr)) return report(err, kFn, __LINE__);
     GM_range_o_t ro{};
     ro.o_t_version = 1;
     ro.have_tolerance = 1;
@@ -70,11 +68,11 @@ int QXDoesEdgeLieOnGivenTopology(int edge, int topology, bool* lies) {
     int hits = 0;
     for (int i = 0; i <= 24; ++i) {
         const double t = iv.value[0] + (iv.value[1] - iv.value[0]) * i / 24.0;
-        GM_vector_t p{};
-        if (int err = GM_CURVE_eval(curve, t, 0, &p)) return report(err, kFn, __LINE__);
+        tagGPosition p{};
+        if (int err = pf::CurveEval(curve, t, &p)) return report(err, kFn, __LINE__);
         int result = 0;
         GM_range_t range{};
-        if (int err = GM_TOPOL_range_vector(topology, p, &ro, &result, &range)) return report(err, kFn, __LINE__);
+        if (int err = pf::TopolRangeVector(topology, p, ro, &result, &range)) return report(err, kFn, __LINE__);
         if (result == GM_RESULT_range_found && range.distance <= kTolerance) ++hits;
     }
     if (lies) *lies = hits > 2;
@@ -89,13 +87,10 @@ int JMImprintEdgesOnBody(int body, TAG_LIST* edges, TAG_LIST* newEdges, double t
     for (int k = 0; k < edges->Count(); ++k)
         if ((*edges)[k]) list.push_back((*edges)[k]);
     if (int err = curvesOf(list, curves, intervals, kFn)) return err;
-    GM_imprint_normal_r_t* results = nullptr;
-    const GM_imprint_normal_o_t o = imprintOptions();
-    const int err = GM_BODY_imprint_cus_normal(body, static_cast<int>(curves.size()), curves.data(), intervals.data(),
-                                               tolerance, &o, &results);
-    if (err) return err;
-    appendEdges(static_cast<int>(curves.size()), results, newEdges, nullptr);
-    GM_imprint_normal_r_f(static_cast<int>(curves.size()), results);
+    std::vector<std::vector<int>> made;
+    if (int err = pf::BodyImprintCurvesAlongNormals(body, curves, intervals, tolerance, imprintOptions(), made))
+        return err;
+    appendEdges(made, newEdges, nullptr);
     return 0;
 }
 
@@ -107,7 +102,7 @@ int JMGetTHLEntitiesEx(int* nLeft, int* leftFaces, int* nRight, int* rightFaces,
     if (imprinted) *imprinted = 0;
     if (!nLeft || !nRight || !leftFaces || !rightFaces || *nLeft < 1 || *nRight < 1 || !holdEdges || !newEdges)
         return report(3, kFn, __LINE__);
-    const int BL = NmGetOwningBody(leftFaces[0]), BR = NmGetOwningBody(rightFaces[0]);
+    const int BL = pf::GetOwningBody(leftFaces[0]), BR = pf::GetOwningBody(rightFaces[0]);
 
     // Sort the hold edges by the side they lie on.
     std::vector<int> left, right;
@@ -146,15 +141,13 @@ int JMGetTHLEntitiesEx(int* nLeft, int* leftFaces, int* nRight, int* rightFaces,
         std::vector<int> curves;
         std::vector<GM_interval_t> intervals;
         if (int err = curvesOf(edges, curves, intervals, kFn)) return err;
-        const GM_imprint_normal_o_t o = imprintOptions();
-        GM_imprint_normal_r_t* results = nullptr;
         const int n = side == 0 ? *nLeft : *nRight;
         const int* faces = side == 0 ? leftFaces : rightFaces;
-        if (int err = FuFaceImprintCurves(n, faces, static_cast<int>(curves.size()), curves.data(), intervals.data(),
-                                          kTolerance, &o, &results))
+        std::vector<std::vector<int>> made;
+        if (int err = pf::FacesImprintCurvesAlongNormals(std::vector<int>(faces, faces + n), curves, intervals,
+                                                         kTolerance, imprintOptions(), made))
             return report(err, kFn, __LINE__);
-        appendEdges(static_cast<int>(curves.size()), results, newEdges, &newFaces[side]);
-        GM_imprint_normal_r_f(static_cast<int>(curves.size()), results);
+        appendEdges(made, newEdges, &newFaces[side]);
     }
 
     // The rest on the owning bodies.
@@ -205,15 +198,22 @@ int l_ImprintHoldEdgesOnBody(int body, TAG_LIST* holdEdges, TAG_LIST* newEdges, 
     for (int k = 0; k < holdEdges->Count(); ++k) {
         const int e = (*holdEdges)[k];
         if (!e || classOf(e) != GM_CLASS_edge) continue;
-        GM_tag_t owner = 0;
-        if (int err = GM_EDGE_ask_body(e, &owner)) return report(err, kFn, __LINE__);
+        int owner = 0;
+        if (int err = pf::EdgeAskBody(e, &owner)) return report(err, kFn, __LINE__);
         if (owner == body) {
             newEdges->Add(e);
             continue;
         }
-        // An edge of another body is copied into a curve of its own first;
-        // that copy comes with the loft machinery, which this build lacks.
-        return report(3, kFn, __LINE__);
+        // An edge of another body: a B-curve copy of it is imprinted along
+        // the body's normals; an imprint that fails is passed over.
+        int curve = 0;
+        unsigned char exact = 0;
+        if (int err = loft::JMMakeEdgeBCurve(e, false, &curve, &exact, false)) return report(err, kFn, __LINE__);
+        if (!curve) return report(3, kFn, __LINE__);
+        std::vector<int> made;
+        if (pf::BodyImprintCurvesNormal(body, {curve}, kTolerance, made) != GM_ERR_OK || made.empty()) continue;
+        for (int m : made) newEdges->Add(m);
+        *imprinted = 1;
     }
     return 0;
 }

@@ -7,21 +7,14 @@
 #include "blend/BlendNaming.h"
 #include "blend/Rounds.h"
 
-#include "frame/FrameReport.h"
+#include "frame/Platform.h"
 #include "frame/TokenAttributes.h"
 
-#include <coreutil/usertext.h>
-#include <featsvc/featsvc.h>
-#include <featsvc/fs_helpers.h>
-#include <featutil/featutil.h>
-#include <featutil/fu_heavy.h>
-#include <gmkernel/gm.h>
 #include <namingsvc/namingsvc.h>
-#include <relengine/relengine.h>
-#include <tarnbrook/host_interfaces.h>
-#include <tarnbrook/records.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <map>
 #include <utility>
 
@@ -37,18 +30,15 @@ void putInt(std::vector<unsigned char>& key, int v) {
 }
 
 HRESULT bind(IUnknown* domain, int entity, int featureId, const std::vector<unsigned char>& key, const char* fn) {
-    HRESULT hr = NmCreateBoundName(domain, entity, kBlendEdgeFunction, GUID_NULL, featureId,
-                                   static_cast<int>(key.size()), key.data(), 1, 0);
-    if (FAILED(hr)) HRerrEx(hr, nullptr, kFile, __LINE__, fn);
+    HRESULT hr = pf::CreateBoundName(domain, entity, kBlendEdgeFunction, GUID_NULL, featureId,
+                                     static_cast<int>(key.size()), key.data(), 1, 0);
+    if (FAILED(hr)) pf::ReportError(hr, nullptr, kFile, __LINE__, fn);
     return hr;
 }
 
-std::vector<int> listOf(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
+std::vector<int> faceEdges(int face) {
     std::vector<int> out;
-    if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
-    GM_MEMORY_free(a);
+    pf::FaceAskEdges(face, out);
     return out;
 }
 
@@ -71,7 +61,7 @@ void l_WriteFixBlendsOptions(const GM_BODY_fix_blends_o_t& o) {
 
 struct CapturedEdgeName {
     int edge = 0;
-    NmCapturedName* name = nullptr;
+    pf::CapturedName name;
 };
 
 int l_FindCapturedEdge(int edge, const std::vector<CapturedEdgeName>& records) {
@@ -89,33 +79,14 @@ struct FinSense {
 struct Held {
     std::vector<CapturedEdgeName> captured;
     ComPtr<IUnknown> feature, table;
-    ~Held() {
-        for (auto& c : captured) NmFreeCapturedName(c.name);
-    }
 };
-
-// The feature object of the naming id, through the domain's document.
-HRESULT featureOf(IUnknown* domain, int featureId, IUnknown** feature) {
-    *feature = nullptr;
-    IJDocumentManager* doc = nullptr;
-    HRESULT hr = ReGetOwningDocument(domain, &doc);
-    if (FAILED(hr) || !doc) return FAILED(hr) ? hr : E_POINTER;
-    IUnknown* f = nullptr;
-    hr = doc->ObjectFromId(featureId, &IID_IUnknown, reinterpret_cast<void**>(&f));
-    doc->Release();
-    if (FAILED(hr)) return hr;
-    if (!f) return E_POINTER;
-    *feature = f;
-    return S_OK;
-}
 
 }  // namespace
 
 // Fix-blends options by feature type and version.
 GM_BODY_fix_blends_o_t RoundFixBlendsOptions(unsigned version, int type, const RoundSetbacks& setbacks, const int* fourth,
                                   bool* newNaming) {
-    GM_BODY_fix_blends_o_t o{};
-    GM_BODY_fix_blends_o_init(&o);
+    GM_BODY_fix_blends_o_t o = pf::FixBlendsOptions();
     o.n_setbacks = static_cast<int>(setbacks.count);
     o.setback_edges = setbacks.edges;
     o.setback_ends = setbacks.ends;
@@ -155,7 +126,7 @@ GM_BODY_fix_blends_o_t RoundFixBlendsOptions(unsigned version, int type, const R
 HRESULT l_CreateTokenFinSenseAttribute(IUnknown* domain, int entity, int featureId, bool positive, int token) {
     std::vector<unsigned char> key{1, 0, static_cast<unsigned char>(positive ? 1 : 0)};
     putInt(key, token);
-    NmRemoveNames(entity, 1);
+    pf::RemoveNames(entity, 1);
     return bind(domain, entity, featureId, key, "l_CreateTokenFinSenseAttribute");
 }
 
@@ -164,7 +135,7 @@ HRESULT l_CreateTokenBasedAttribute(IUnknown* domain, int entity, int featureId,
     std::vector<unsigned char> key{1, 1, static_cast<unsigned char>(fromSources ? 1 : 0)};
     if (tokens)
         for (int t : *tokens) putInt(key, t);
-    NmRemoveNames(entity, 1);
+    pf::RemoveNames(entity, 1);
     return bind(domain, entity, featureId, key, "l_CreateTokenBasedAttribute");
 }
 
@@ -183,11 +154,9 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
     int result = 0;
 
     // Label of the kernel call.
-    GUserText debugName;
-    FsGetFeatureDebugName(domain, featureId, &debugName, 1);
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, "_%d", g_labelCounter++);
-    const std::string label = debugName.str() + suffix;
+    const std::string label = pf::FeatureDebugName(domain, featureId) + suffix;
 
     bool newNaming = false;
     const GM_BODY_fix_blends_o_t options = RoundFixBlendsOptions(version, type, setbacks, fourthOption, &newNaming);
@@ -207,16 +176,16 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
     };
 
     int flags = 0;
-    NmAskBodyNamingFlags(domain, body, &flags);
+    pf::AskBodyNamingFlags(domain, body, &flags);
     const bool namingMode = (flags & NmBodyNamingModeFlag) != 0;
     if (namingMode && naming) {
         // The rounded edges get tokens of the feature's moniker table.
-        HRESULT hr = featureOf(domain, featureId, &held.feature);
+        HRESULT hr = pf::FeatureOfNamingId(domain, featureId, &held.feature);
         if (SUCCEEDED(hr)) hr = QX_GetMonikerTableForTheGivenFeature(domain, held.feature, &held.table);
         if (SUCCEEDED(hr) && !held.table) hr = E_POINTER;
         if (SUCCEEDED(hr)) hr = JMMonikerTableUpdateAndAttributeEntities(held.table, held.feature, domain, edges);
         if (FAILED(hr)) {
-            HRerrEx(hr, nullptr, kFile, __LINE__, kFn);
+            pf::ReportError(hr, nullptr, kFile, __LINE__, kFn);
             return finish(9999);  // nothing fixed: the group rolls back
         }
     }
@@ -227,48 +196,34 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
         for (int k = 0; k < edges->Count(); ++k) {
             const int edge = (*edges)[k];
             if (!edge) continue;
-            CapturedEdgeName rec{edge, nullptr};
-            if (naming && NmGetOwningBody(edge) == body) {
-                HRESULT hr = NmCaptureEntityName(domain, 0, edge, featureId, &rec.name, body);
-                if (FAILED(hr)) {
-                    held.captured.push_back(rec);
-                    return finish(9999);
-                }
+            CapturedEdgeName rec{edge, {}};
+            if (naming && pf::GetOwningBody(edge) == body) {
+                if (FAILED(rec.name.Capture(domain, edge, featureId, body))) return finish(9999);
                 if (namingMode) {
                     int token = 0;
                     JMAttributeHasTokenAttribute(edge, &token, nullptr);
-                    for (int fin : listOf(GM_EDGE_ask_fins, edge)) {
+                    std::vector<int> fins;
+                    pf::EdgeAskFins(edge, fins);
+                    for (int fin : fins) {
                         int face = 0;
-                        GM_logical_t positive = 0;
-                        GM_FIN_ask_face(fin, &face);
-                        GM_FIN_is_positive(fin, &positive);
-                        finMap[{edge, face}] = FinSense{token, positive != 0};
+                        bool positive = false;
+                        pf::FinAskFace(fin, &face);
+                        pf::FinIsPositive(fin, &positive);
+                        finMap[{edge, face}] = FinSense{token, positive};
                     }
                 }
             }
-            held.captured.push_back(rec);
+            held.captured.push_back(std::move(rec));
         }
 
     l_WriteFixBlendsOptions(options);
 
     // Fix.
-    int nBlends = 0, fault = 0;
-    int* blends = nullptr;
-    int* sources = nullptr;
-    int faultEntities[2] = {0, 0};
-    GM_blend_underlying_t* under = nullptr;
-    result = FuBodyFixBlends(label.c_str(), body, &options, &nBlends, &blends, &under, &sources, &fault, faultEntities);
-    struct Free {
-        int n;
-        int*& a;
-        int*& b;
-        GM_blend_underlying_t*& u;
-        ~Free() {
-            GM_MEMORY_free(a);
-            GM_MEMORY_free(b);
-            GM_blend_underlying_f(n, u);
-        }
-    } freeArrays{nBlends, blends, sources, under};
+    pf::FixedBlends fixed;
+    result = pf::BodyFixBlends(label.c_str(), body, options, &fixed);
+    const int nBlends = static_cast<int>(fixed.faces.size()), fault = fixed.fault;
+    const std::vector<int>& blends = fixed.faces;
+    const std::vector<int>& sources = fixed.sources;
     {
         char line[128];
         if (result == 0 && fault == GM_blend_fault_none_c)
@@ -280,34 +235,31 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
     }
     if (result) return finish(result);
     if (fault != GM_blend_fault_none_c) {
-        TAG_LIST at;
-        at.Add(faultEntities[0]);
-        at.Add(faultEntities[1]);
         ComPtr<IUnknown> feature;
-        if (domain && SUCCEEDED(featureOf(domain, featureId, &feature))) FsUpdateFeatureFaceData(feature, 0, &at);
+        if (domain && SUCCEEDED(pf::FeatureOfNamingId(domain, featureId, &feature)))
+            pf::UpdateFeatureFaceData(feature, {fixed.faultEntities[0], fixed.faultEntities[1]});
         return finish(fault);
     }
     if (nBlends == 0) return finish(9999);
     namingStarted = true;
 
-    if (blendFaces) FuAddTagsToList(nBlends, blends, blendFaces, 1);
+    if (blendFaces)
+        for (int f : blends) blendFaces->Add(f);
     // Free-form blend surfaces are checked; a fault is a warning.
     for (int i = 0; i < nBlends; ++i) {
         int surf = 0, cls = 0;
-        if (GM_FACE_ask_surf(blends[i], &surf) || GM_ENTITY_ask_class(surf, &cls)) continue;
+        if (pf::FaceAskSurface(blends[i], &surf) || pf::AskClass(surf, &cls)) continue;
         if (cls != GM_CLASS_bsurf && cls != GM_CLASS_blendsf) continue;
-        GM_FACE_check_o_t co{1, 5, {18282, 18291, 18303, 18311, 18321, 18331}};
+        const GM_FACE_check_o_t co{1, 5, {18282, 18291, 18303, 18311, 18321, 18331}};
         int nf = 0;
-        GM_check_fault_t* faults = nullptr;
-        if (GM_FACE_check(blends[i], &co, &nf, &faults) == GM_ERR_OK && nf > 0 && warning) *warning = 576;
-        GM_MEMORY_free(faults);
+        if (pf::FaceCheck(blends[i], co, &nf) == GM_ERR_OK && nf > 0 && warning) *warning = 576;
     }
 
     if (naming) {
         // Restored names.
         TAG_LIST restored, patches;
         for (int i = 0; i < nBlends; ++i) {
-            if (under[i].n_faces >= 3) {
+            if (fixed.underlying[(size_t)i].size() >= 3) {
                 patches.Add(blends[i]);
                 continue;
             }
@@ -318,46 +270,45 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
                 continue;
             }
             int id = 0;
-            if (!held.captured[(size_t)k].name || NmGetCapturedName(held.captured[(size_t)k].name, &id) != S_OK || !id)
-                return finish(9999);
-            HRESULT hr = NmApplyCapturedName(blends[i], featureId, held.captured[(size_t)k].name);
+            pf::CapturedName& name = held.captured[(size_t)k].name;
+            if (!name || name.NameId(&id) != S_OK || !id) return finish(9999);
+            HRESULT hr = name.ApplyTo(blends[i], featureId);
             if (FAILED(hr)) return finish(static_cast<int>(hr));
             restored.Add(blends[i]);
         }
         // Patch names.
         for (int p = 0; p < patches.Count(); ++p) {
             const int F = patches[p];
-            TAG_LIST around;
-            FuAskTopolOfClass(F, GM_CLASS_face, &around);
+            std::vector<int> around;
+            pf::AskTopolOfClass(F, GM_CLASS_face, around);
             std::vector<int> srcs;
-            for (int i = 0; i < around.Count(); ++i)
-                if (restored.Contains(around[i])) srcs.push_back(around[i]);
-            if (srcs.empty() && around.Count() == 0) return finish(5016);
+            for (int f : around)
+                if (restored.Contains(f)) srcs.push_back(f);
+            if (srcs.empty() && around.empty()) return finish(5016);
             if (srcs.size() < 2) {
-                HRESULT hr = NmNameRoundFaceFromSingleSource(domain, F, featureId, body);
+                HRESULT hr = pf::NameRoundFaceFromSingleSource(domain, F, featureId, body);
                 if (FAILED(hr)) return finish(9999);
                 continue;
             }
             std::vector<unsigned char> key;
             putInt(key, 1);
             for (int s : srcs) {
-                int n = 0;
-                int* ints = nullptr;
-                if (SUCCEEDED(NmAskEntityNameInts(s, &n, &ints)))
-                    for (int i = 0; i < n; ++i) putInt(key, ints[i]);
-                NmFreeNameInts(ints);
+                std::vector<int> ints;
+                if (SUCCEEDED(pf::AskEntityNameInts(s, ints)))
+                    for (int v : ints) putInt(key, v);
             }
-            if (FAILED(NmCreateBoundName(domain, F, kPatchFunction, GUID_NULL, featureId, static_cast<int>(key.size()),
-                                         key.data(), 1, body)))
+            if (FAILED(pf::CreateBoundName(domain, F, kPatchFunction, GUID_NULL, featureId,
+                                           static_cast<int>(key.size()), key.data(), 1, body)))
                 return finish(9999);
         }
         if (namingMode) {
             // Boundary edges along the walls: named by the fin of the rounded edge.
             TAG_LIST finSense, unnamed;
             for (int i = 0; i < nBlends; ++i)
-                for (int E : listOf(GM_FACE_ask_edges, blends[i])) {
+                for (int E : faceEdges(blends[i])) {
                     if (finSense.Contains(E) || unnamed.Contains(E)) continue;
-                    std::vector<int> faces = listOf(GM_EDGE_ask_faces, E);
+                    std::vector<int> faces;
+                    pf::EdgeAskFaces(E, faces);
                     bool named = false;
                     if (faces.size() > 1)
                         for (int f : faces) {
@@ -375,19 +326,33 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
             // Other boundary edges: named from the tokens of their sources.
             if (!unnamed.IsEmpty()) {
                 TAG_LIST blendEdges, surviving;
-                for (int i = 0; i < nBlends; ++i) FuAskTopolOfClass(blends[i], GM_CLASS_edge, &blendEdges);
-                for (const auto& [key, sense] : finMap) {
-                    GM_logical_t is = 0;
-                    if (GM_ENTITY_is(key.first, &is) || !is) continue;
-                    TAG_LIST given;
-                    FuAskTopolOfClass(key.first, GM_CLASS_edge, &given);
-                    for (int i = 0; i < given.Count(); ++i)
-                        if (!blendEdges.Contains(given[i])) surviving.Add(given[i]);
+                for (int i = 0; i < nBlends; ++i) {
+                    std::vector<int> edges;
+                    pf::AskTopolOfClass(blends[i], GM_CLASS_edge, edges);
+                    for (int e : edges) blendEdges.Add(e);
                 }
+                for (const auto& [key, sense] : finMap) {
+                    if (!pf::IsEntity(key.first)) continue;
+                    std::vector<int> given;
+                    pf::AskTopolOfClass(key.first, GM_CLASS_edge, given);
+                    for (int g : given)
+                        if (!blendEdges.Contains(g)) surviving.Add(g);
+                }
+                // The sources of each edge; their tokens come from one update
+                // of the moniker table (entries are added in this order).
+                struct Named {
+                    int edge;
+                    TAG_LIST srcs;
+                    bool fromSources;
+                };
+                std::vector<Named> named;
+                TAG_LIST allSources;
                 for (int u = 0; u < unnamed.Count(); ++u) {
                     const int E = unnamed[u];
+                    std::vector<int> edgesOfE;
+                    pf::AskTopolOfClass(E, GM_CLASS_edge, edgesOfE);
                     TAG_LIST given, srcs;
-                    FuAskTopolOfClass(E, GM_CLASS_edge, &given);
+                    for (int g : edgesOfE) given.Add(g);
                     bool fromSources = true;
                     for (int i = 0; i < given.Count(); ++i)
                         if (surviving.Contains(given[i])) srcs.Add(given[i]);
@@ -398,44 +363,52 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
                         srcs = given;
                         fromSources = false;
                     }
-                    HRESULT hr = JMMonikerTableUpdateAndAttributeEntities(held.table, held.feature, domain, &srcs);
-                    if (FAILED(hr)) return finish(9999);
+                    for (int i = 0; i < srcs.Count(); ++i)
+                        if (srcs[i]) allSources.Add(srcs[i]);
+                    named.push_back(Named{E, srcs, fromSources});
+                }
+                if (FAILED(JMMonikerTableUpdateAndAttributeEntities(held.table, held.feature, domain, &allSources)))
+                    return finish(9999);
+                for (Named& n : named) {
                     std::vector<int> tokens;
-                    for (int i = 0; i < srcs.Count(); ++i) {
+                    for (int i = 0; i < n.srcs.Count(); ++i) {
                         int token = 0;
-                        if (srcs[i] && JMAttributeHasTokenAttribute(srcs[i], &token, nullptr) == 0) tokens.push_back(token);
+                        if (n.srcs[i] && JMAttributeHasTokenAttribute(n.srcs[i], &token, nullptr) == 0)
+                            tokens.push_back(token);
                     }
-                    hr = l_CreateTokenBasedAttribute(domain, E, featureId, fromSources, &tokens);
-                    if (FAILED(hr)) return finish(9999);
+                    if (FAILED(l_CreateTokenBasedAttribute(domain, n.edge, featureId, n.fromSources, &tokens)))
+                        return finish(9999);
                 }
             }
             // Verification.
-            TAG_LIST bodies;
-            bodies.Add(body);
-            NmCheckResult check;
-            HRESULT hr = NmValidateBodyNames(&bodies, 3, domain, &check);
-            if (FAILED(hr)) return finish(9999);
-            int bad = 0;
-            for (int i = 0; i < check.count && !bad; ++i) {
-                NmCheckResultItem item = check.items[i];
-                if (!item.entities.IsEmpty()) {
-                    HRerrEx(E_FAIL, "Multiple entities have the same name!", kFile, __LINE__, kFn);
-                    bad = 1;
-                } else if (item.valid == 0) {
-                    HRerrEx(E_FAIL, "Found an unnamed entity!", kFile, __LINE__, kFn);
-                    bad = 1;
-                }
-            }
-            NmFreeCheckResult(&check);
-            if (bad) return finish(9999);  // broken names: the group rolls back
+            pf::NameFault nameFault = pf::NameFault::None;
+            if (FAILED(pf::CheckBodyNames(domain, body, &nameFault))) return finish(9999);
+            if (nameFault == pf::NameFault::Shared)
+                pf::ReportError(E_FAIL, "Multiple entities have the same name!", kFile, __LINE__, kFn);
+            else if (nameFault == pf::NameFault::Unnamed)
+                pf::ReportError(E_FAIL, "Found an unnamed entity!", kFile, __LINE__, kFn);
+            if (nameFault != pf::NameFault::None) return finish(9999);  // broken names: the group rolls back
         }
     }
 
-    // Clean-up next to the blends; errors are passed over.
+    // Clean-up next to the blends; errors are passed over. Only an edge
+    // between faces on surfaces of one kind can be redundant: the others are
+    // left without asking the kernel (each ask unifies the whole body).
+    TAG_LIST boundary;
     for (int i = 0; i < nBlends; ++i)
-        for (int E : listOf(GM_FACE_ask_edges, blends[i])) {
-            GM_logical_t is = 0;
-            if (GM_ENTITY_is(E, &is) == GM_ERR_OK && is) GM_TOPOL_delete_redundant(E);
+        for (int E : faceEdges(blends[i])) boundary.Add(E);
+    for (int k = 0; k < boundary.Count(); ++k) {
+        const int E = boundary[k];
+        if (!E || !pf::IsEntity(E)) continue;
+        std::vector<int> faces;
+        pf::EdgeAskFaces(E, faces);
+        int kinds[2] = {0, 0};
+        for (size_t f = 0; f < faces.size() && f < 2; ++f) {
+            int surf = 0;
+            if (pf::FaceAskSurface(faces[f], &surf) == GM_ERR_OK) pf::AskClass(surf, &kinds[f]);
         }
+        if (faces.size() == 2 && kinds[0] && kinds[0] != kinds[1]) continue;
+        pf::TopolDeleteRedundant(E);
+    }
     return finish(0);
 }

@@ -32,27 +32,6 @@ HRESULT readElement(JIDREF* ref, double* value, bool* present) {
     return pf::ReadValueInput(ref, value);
 }
 
-// The first point of a point proxy: its position.
-HRESULT readPoint(IUnknown* object, tagGPosition* p) {
-    ComPtr<IJPointProxy> points = ComQuery<IJPointProxy>(object);
-    if (!points) return E_NOINTERFACE;
-    points->Reset();
-    IUnknown* first = nullptr;
-    ULONG got = 0;
-    if (points->Next(1, &first, &got) != S_OK || got != 1 || !first) return E_FAIL;
-    ComPtr<IUnknown> holder;
-    holder.Attach(first);
-    ComPtr<IJProxyGeometry> geometry = ComQuery<IJProxyGeometry>(holder);
-    if (!geometry) return E_FAIL;
-    int n = 0;
-    HostGeometryObject* objects = nullptr;
-    HRESULT hr = geometry->GetGeometry(&n, &objects, 1, 0);
-    if (SUCCEEDED(hr) && (n < 1 || !objects || objects[0].type != HostGeometryPoint)) hr = E_FAIL;
-    if (SUCCEEDED(hr)) *p = tagGPosition{objects[0].position[0], objects[0].position[1], objects[0].position[2]};
-    std::free(objects);
-    return hr;
-}
-
 class RoundRecompute final : public tb::frame::RecomputeFrame {
 public:
     using RecomputeFrame::RecomputeFrame;
@@ -157,7 +136,7 @@ HRESULT RoundRecompute::CheckInputs() {
             if (!points[i].object) continue;
             ComPtr<IUnknown> own;
             if (FAILED(QueryOwn(&points[i], &own))) return fail(501);
-            if (FAILED(readPoint(own, &points_[(size_t)i]))) {
+            if (FAILED(pf::AskFirstProxyPoint(own.Get(), &points_[(size_t)i]))) {
                 points_[(size_t)i] = tagGPosition{1e30, 1e30, 1e30};
                 ++failedPoints;
             }
@@ -241,9 +220,8 @@ HRESULT RoundRecompute::Work() {
     RoundOptions options;
     InitRoundOptions(&options, letters_[0], letters_[1], letters_[2]);
     options.tolerance = version_ >= 1 ? 1e-6 : 1e-5;
-    JMLocalFeatureStopWatch watch;
-    watch.SetFeature(feature_);
-    watch.StartLocalTiming();
+    pf::LocalStopWatch watch(feature_);
+    watch.Start();
 
     int warning = 0;
     int fifth = 154;
@@ -261,7 +239,7 @@ HRESULT RoundRecompute::Work() {
     *last.Slot() = lastMark;
     last.Delete();
     if (FAILED(hr)) return hr;
-    watch.StopLocalTiming();
+    watch.Stop();
     watch.LogTimes();
     for (int i = 0; i < bodies_.Count(); ++i)
         if (bodies_[i] && FAILED(pf::NameResultBody(domain_.Get(), bodies_[i], featureId_))) return fail(12);

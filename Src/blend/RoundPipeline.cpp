@@ -7,14 +7,7 @@
 
 #include "frame/DebugReport.h"
 #include "frame/FrameReport.h"
-
-#include <coreutil/diagnostics.h>
-#include <coreutil/usertext.h>
-#include <featsvc/featsvc.h>
-#include <featutil/featutil.h>
-#include <gmkernel/gm.h>
-#include <gmkernel/gm_ops.h>
-#include <namingsvc/namingsvc.h>
+#include "frame/Platform.h"
 
 #include <cstdio>
 #include <string>
@@ -25,18 +18,12 @@ int g_reportCounter = 0;
 
 int classOf(int entity) {
     int cls = 0;
-    return GM_ENTITY_ask_class(entity, &cls) == GM_ERR_OK ? cls : 0;
+    return pf::AskClass(entity, &cls) == GM_ERR_OK ? cls : 0;
 }
 
 std::vector<int> vertexEdges(int vertex, int* err) {
-    int n = 0;
-    GM_tag_t* edges = nullptr;
-    GM_logical_t* senses = nullptr;
     std::vector<int> out;
-    *err = GM_VERTEX_ask_oriented_edges(vertex, &n, &edges, &senses);
-    if (*err == GM_ERR_OK && edges) out.assign(edges, edges + n);
-    GM_MEMORY_free(edges);
-    GM_MEMORY_free(senses);
+    *err = pf::VertexAskOrientedEdges(vertex, out);
     return out;
 }
 
@@ -46,21 +33,17 @@ struct MarkGuard {
     TAG_LIST* allMarked = nullptr;
     ~MarkGuard() {
         if (!attdef || !allMarked) return;
-        for (int k = 0; k < allMarked->Count(); ++k) {
-            int n = 0;
-            if ((*allMarked)[k]) GM_ENTITY_delete_attribs((*allMarked)[k], attdef, &n);
-        }
+        for (int k = 0; k < allMarked->Count(); ++k)
+            if ((*allMarked)[k]) pf::DeleteAttribs((*allMarked)[k], attdef);
     }
 };
 
 bool marked(int edge, int attdef) {
-    int attrib = 0;
-    return GM_ENTITY_ask_first_attrib(edge, attdef, &attrib) == GM_ERR_OK && attrib != 0;
+    bool has = false;
+    pf::EntityHasAttribute(edge, attdef, &has);
+    return has;
 }
-void unmark(int edge, int attdef) {
-    int n = 0;
-    GM_ENTITY_delete_attribs(edge, attdef, &n);
-}
+void unmark(int edge, int attdef) { pf::DeleteAttribs(edge, attdef); }
 
 const char* smoothLine(int v) {
     switch (v) {
@@ -104,7 +87,7 @@ void writeReportTail(const RoundOptions& o, const std::vector<SetbackEntry>& set
     AppendRoundReport(dashes);
     for (const SetbackEntry& e : setbacks) {
         int id = -1;
-        GM_ENTITY_ask_identifier(e.edge, &id);
+        pf::AskIdentifier(e.edge, &id);
         std::snprintf(line, sizeof line, "           %d    %d    %.16f\n", id, e.end, e.distance);
         AppendRoundReport(line);
     }
@@ -123,13 +106,13 @@ void reportEdges(const char* head, TAG_LIST* list) {
             continue;
         }
         int id = -1;
-        GM_ENTITY_ask_identifier(e, &id);
+        pf::AskIdentifier(e, &id);
         text += " " + std::to_string(id);
     }
     text += "\n";
     if (vertex) {
         int id = -1;
-        GM_ENTITY_ask_identifier(vertex, &id);
+        pf::AskIdentifier(vertex, &id);
         text += "VERTEX ID at which START RADIUS is used : " + std::string(" ") + std::to_string(id) + " \n";
     }
     AppendRoundReport(text);
@@ -159,11 +142,11 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
         if (featureError && *featureError == 0) *featureError = e;
     };
     if (!sets || !kinds || !radii || !body || !options || !featureError || !warning) {
-        setError(FsFeatureErrorFromKernelError(1));
+        setError(pf::FeatureErrorFromKernelError(1));
         return E_FAIL;
     }
     if (nSets < 0 || nPoints < 0 || nPointRadii < 0 || nLists < 0 || nSetbackValues < 0) {
-        setError(FsFeatureErrorFromKernelError(1));
+        setError(pf::FeatureErrorFromKernelError(1));
         return E_FAIL;
     }
 
@@ -176,24 +159,20 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
           (version < 11 && (type == 51 || type == 52)) || (version < 7 && type == 24) || (version < 9 && type == 9) ||
           (version == 0 && type == 114) || (version < 2 && type == 119));
     const char newMethod = version >= 8 && type == 10 ? 1 : 0;
-    GUserText debugName;
-    FsGetFeatureDebugName(domain, featureId, &debugName, 1);
-    const std::string label = debugName.str();
+    const std::string label = pf::FeatureDebugName(domain, featureId);
 
     // 2. Stale blends on the bodies of the sets.
     TAG_LIST bodies;
     for (int i = 0; i < nSets; ++i)
         for (int k = 0; k < sets[i].Count(); ++k)
             if (sets[i][k])
-                if (int b = NmGetOwningBody(sets[i][k])) bodies.Add(b);
+                if (int b = pf::GetOwningBody(sets[i][k])) bodies.Add(b);
     for (int b = 0; b < bodies.Count(); ++b) {
-        TAG_LIST edges;
-        FuAskTopolOfClass(bodies[b], GM_CLASS_edge, &edges);
-        for (int k = 0; k < edges.Count(); ++k) {
+        std::vector<int> edges;
+        pf::AskTopolOfClass(bodies[b], GM_CLASS_edge, edges);
+        for (int e : edges) {
             int t = GM_blend_type_none_c;
-            GM_blend_options_t local{};
-            if (GM_EDGE_ask_blend(edges[k], &t, &local) == GM_ERR_OK && t != GM_blend_type_none_c)
-                GM_EDGE_remove_blend(edges[k]);
+            if (pf::EdgeAskBlend(e, &t) == GM_ERR_OK && t != GM_blend_type_none_c) pf::EdgeRemoveBlend(e);
         }
     }
 
@@ -207,10 +186,10 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
 
     // 4. Report header (debug flag 5), in the private diagnostics directory.
     std::string reportName;
-    if (FuAskDebugFlag(5)) {
+    if (pf::DebugFlag(5)) {
         reportName = "Rnd" + std::to_string(g_reportCounter++) + ".Rep";
         WriteDebugFileHeader(reportName.c_str(), "ROUND");
-        if (JDiagnosticsDirectory().empty()) reportName.clear();
+        if (pf::DiagnosticsDirectory().empty()) reportName.clear();
     }
     RoundReportScope report(reportName);
     int exitCode = 0;
@@ -221,10 +200,10 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
     };
 
     // 5. Marks.
-    int markDef = 0;
+    const int markDef = pf::GetAttdef(pf::Attdef::Mark);
     TAG_LIST markedList, allMarked, variableEdges;
     MarkGuard guard{0, &allMarked};
-    if (FuGetMarkAttdef(&markDef) == 0 || !markDef) {
+    if (!markDef) {
         endEarly(9999);
     } else {
         guard.attdef = markDef;
@@ -233,7 +212,7 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
                 const int e = sets[i][k];
                 if (!e || classOf(e) != GM_CLASS_edge) continue;
                 int attrib = 0;
-                const int st = GM_ATTRIB_create_empty(e, markDef, &attrib);
+                const int st = pf::MarkEntity(e, markDef, &attrib);
                 if (st != GM_ERR_OK && st != 5020) {
                     endEarly(st);
                     break;
@@ -260,7 +239,7 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
 
     // 7-8. Groups.
     int partition = 0;
-    if (!endedEarly && GM_ENTITY_ask_partition(body, &partition) != GM_ERR_OK) endEarly(9999);
+    if (!endedEarly && pf::AskPartition(body, &partition) != GM_ERR_OK) endEarly(9999);
     int mark = 0, groups = 0, failed = 0, storedError = 0, blendedCount = 0;
     const int total = markedList.ValidCount();
     RoundSetbacks view;
@@ -280,11 +259,11 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
         markedList.Reset();
         const int first = markedList.Next();
         int newMark = 0;
-        if (int err = GM_PARTITION_make_pmark(partition, &newMark)) {
+        if (int err = pf::PartitionMakePmark(partition, &newMark)) {
             endEarly(err);
             break;
         }
-        if (mark && GM_PMARK_delete(mark) != GM_ERR_OK) {
+        if (mark && pf::PmarkDelete(mark) != GM_ERR_OK) {
             mark = newMark;
             endEarly(9999);
             break;
@@ -297,7 +276,7 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
         bool broken = false;
         for (int g = 0; g < group.Count() && !broken; ++g) {
             int v[2] = {0, 0};
-            if (GM_EDGE_ask_vertices(group[g], v) != GM_ERR_OK) {
+            if (pf::EdgeAskVertices(group[g], v) != GM_ERR_OK) {
                 broken = true;
                 break;
             }
@@ -377,10 +356,10 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
             TAG_LIST owners;
             for (int k = 0; k < blended.Count(); ++k)
                 if (blended[k])
-                    if (int b = NmGetOwningBody(blended[k])) owners.Add(b);
+                    if (int b = pf::GetOwningBody(blended[k])) owners.Add(b);
             if (owners.ValidCount() != 1) {
                 TB_REPORT(E_FAIL, nullptr, kFn);
-                FuGotoPmark(mark, 0);  // no definition is left behind
+                pf::GotoPmark(mark);  // no definition is left behind
                 endEarly(lastSettingCode);
                 if (exitCode == 0) exitCode = 1;
                 break;
@@ -390,8 +369,8 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
                                         blendFaces, fourthOption, optionWord);
         }
         if (groupCode) {
-            FuGotoPmark(mark, 0);
-            if (mapErrors && storedError == 0) storedError = FsFeatureErrorFromKernelError(groupCode);
+            pf::GotoPmark(mark);
+            if (mapErrors && storedError == 0) storedError = pf::FeatureErrorFromKernelError(groupCode);
             ++failed;
             for (int k = 0; k < given.Count(); ++k)
                 if (given[k]) unmark(given[k], markDef);
@@ -401,19 +380,17 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
         // Rebuild the marked list from the marks that are left.
         markedList.Destroy();
         for (int b = 0; b < bodies.Count(); ++b) {
-            int n = 0;
-            GM_tag_t* attribs = nullptr;
-            if (GM_PART_ask_all_attribs(bodies[b], markDef, &n, &attribs) != GM_ERR_OK) {
+            std::vector<int> attribs;
+            if (pf::PartAskAllAttribs(bodies[b], markDef, attribs) != GM_ERR_OK) {
                 endEarly(9999);
                 break;
             }
-            for (int a = 0; a < n; ++a) {
+            for (int a : attribs) {
                 int owner = 0;
-                if (GM_ATTRIB_ask_owner(attribs[a], &owner) != GM_ERR_OK) continue;
+                if (pf::AttribAskOwner(a, &owner) != GM_ERR_OK) continue;
                 if (allMarked.Contains(owner)) markedList.Add(owner);
                 else unmark(owner, markDef);
             }
-            GM_MEMORY_free(attribs);
         }
         ++groups;
     }
@@ -421,7 +398,7 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
     // 9. Outcome.
     HRESULT result = S_OK;
     if (lastMark) *lastMark = mark;
-    else if (mark) GM_PMARK_delete(mark);
+    else if (mark) pf::PmarkDelete(mark);
     if (!endedEarly) {
         if (failed > 0 && groups > failed) {
             if (*warning == 0) *warning = 579;
@@ -446,7 +423,7 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
             WriteRoundFailedFile(exitCode);
         }
         if (exitCode == 0) exitCode = 1;
-        setError(FsFeatureErrorFromKernelError(exitCode));
+        setError(pf::FeatureErrorFromKernelError(exitCode));
         result = E_FAIL;
     }
     writeReportTail(*options, table);

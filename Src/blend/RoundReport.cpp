@@ -4,7 +4,7 @@
 
 #include "blend/Rounds.h"
 
-#include <coreutil/diagnostics.h>
+#include "frame/Platform.h"
 
 #include <cstdio>
 
@@ -16,7 +16,7 @@ const std::string& RoundReportName() { return g_reportName; }
 
 void AppendRoundReport(const std::string& text) {
     if (g_reportName.empty()) return;
-    if (std::FILE* f = JOpenDiagnosticFileAppend(g_reportName.c_str())) {
+    if (std::FILE* f = pf::AppendDiagnosticFile(g_reportName.c_str())) {
         std::fputs(text.c_str(), f);
         std::fclose(f);
     }
@@ -28,7 +28,7 @@ RoundReportScope::~RoundReportScope() { g_reportName.clear(); }
 void WriteRoundFailedFile(int error) {
     if (g_reportName.empty()) return;
     const std::string name = g_reportName + "FAILED";
-    if (std::FILE* f = JCreateDiagnosticFile(name.c_str())) {
+    if (std::FILE* f = pf::CreateDiagnosticFile(name.c_str())) {
         std::fprintf(f, "\nROUND FAILED with ERROR : %d\n", error);
         std::fclose(f);
     }

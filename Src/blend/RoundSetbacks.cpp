@@ -3,8 +3,7 @@
 
 #include "blend/Rounds.h"
 
-#include <featsvc/fs_helpers.h>
-#include <gmkernel/gm.h>
+#include "frame/Platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,20 +11,14 @@
 namespace {
 
 std::vector<int> vertexEdges(int vertex, int* err) {
-    int n = 0;
-    GM_tag_t* edges = nullptr;
-    GM_logical_t* senses = nullptr;
     std::vector<int> out;
-    *err = GM_VERTEX_ask_oriented_edges(vertex, &n, &edges, &senses);
-    if (*err == GM_ERR_OK && edges) out.assign(edges, edges + n);
-    GM_MEMORY_free(edges);
-    GM_MEMORY_free(senses);
+    *err = pf::VertexAskOrientedEdges(vertex, out);
     return out;
 }
 
 int classOf(int entity) {
     int cls = 0;
-    return GM_ENTITY_ask_class(entity, &cls) == GM_ERR_OK ? cls : 0;
+    return pf::AskClass(entity, &cls) == GM_ERR_OK ? cls : 0;
 }
 
 bool isUnset(const tagGPosition& p) { return p.x == 1e30 && p.y == 1e30 && p.z == 1e30; }
@@ -45,7 +38,7 @@ extern "C" void GetValidVertexList(int count, TAG_LIST* sets, TAG_LIST* edges, T
     TAG_LIST gathered;
     for (int k = 0; k < edges->Count(); ++k) {
         int v[2] = {0, 0};
-        if (GM_EDGE_ask_vertices((*edges)[k], v) != GM_ERR_OK) continue;
+        if (pf::EdgeAskVertices((*edges)[k], v) != GM_ERR_OK) continue;
         gathered.Add(v[0]);
         gathered.Add(v[1]);
     }
@@ -87,7 +80,7 @@ HRESULT GetChainEndVertices(TAG_LIST* edges, int ends[2]) {
     std::vector<int> odd;
     for (int k = 0; k < edges->Count(); ++k) {
         int v[2] = {0, 0};
-        if (!(*edges)[k] || GM_EDGE_ask_vertices((*edges)[k], v) != GM_ERR_OK) continue;
+        if (!(*edges)[k] || pf::EdgeAskVertices((*edges)[k], v) != GM_ERR_OK) continue;
         for (int vx : v) {
             if (!vx) continue;
             auto it = std::find(odd.begin(), odd.end(), vx);
@@ -121,8 +114,7 @@ int PlaceVariableRadiusPoints(TAG_LIST* edges, int n, const tagGPosition* positi
             if (!r.valid) continue;
             int result = 0;
             GM_range_t range{};
-            const GM_vector_t p{{r.position.x, r.position.y, r.position.z}};
-            if (int err = GM_TOPOL_range_vector(edge, p, &ro, &result, &range)) return err;
+            if (int err = pf::TopolRangeVector(edge, r.position, ro, &result, &range)) return err;
             if (r.distance < 0 || range.distance < r.distance) {
                 r.distance = range.distance;
                 r.foot = tagGPosition{range.end[0].vector.coord[0], range.end[0].vector.coord[1],
@@ -135,19 +127,16 @@ int PlaceVariableRadiusPoints(TAG_LIST* edges, int n, const tagGPosition* positi
             VariableRadiusPoint& r = records[i];
             if (!r.valid || r.edge != edge || r.distance < 0 || r.distance >= 1e-5) continue;
             int v[2] = {0, 0};
-            if (int err = GM_EDGE_ask_vertices(edge, v)) return err;
+            if (int err = pf::EdgeAskVertices(edge, v)) return err;
             if (v[0] && v[1] && v[0] != v[1]) {
                 if (r.radius >= 1e-8) continue;
                 tagGPosition a{}, b{};
-                FsAskVertexPosition(v[0], &a);
-                FsAskVertexPosition(v[1], &b);
+                pf::VertexPosition(v[0], &a);
+                pf::VertexPosition(v[1], &b);
                 if (McPositionEquals(r.foot, a) || McPositionEquals(r.foot, b)) continue;
             }
-            GM_POINT_sf_t sf{};
-            sf.position = GM_vector_t{{r.foot.x, r.foot.y, r.foot.z}};
-            int point = 0, newVertex = 0, newEdge = 0;
-            if (int err = GM_POINT_create(&sf, &point)) return err;
-            const int err = GM_EDGE_imprint_point(edge, point, &newVertex, &newEdge);
+            int newVertex = 0, newEdge = 0;
+            const int err = pf::EdgeImprintPoint(edge, r.foot, &newVertex, &newEdge);
             if (err != GM_ERR_OK && err != GM_ERR_at_vertex) return err;
             if (newEdge) edges->Add(newEdge);
         }
@@ -174,7 +163,7 @@ void GatherSetbacksAtValidVertices(int count, TAG_LIST* sets, const double* radi
     for (int k = 0; k < edges.Count(); ++k) {
         const int edge = edges[k];
         int v[2] = {0, 0};
-        if (!edge || GM_EDGE_ask_vertices(edge, v) != GM_ERR_OK) continue;
+        if (!edge || pf::EdgeAskVertices(edge, v) != GM_ERR_OK) continue;
         for (int end = 0; end < 2; ++end)
             if (v[end] && valid.Contains(v[end]))
                 entries->push_back(
@@ -195,7 +184,7 @@ void GatherSetbacksAtListedVertices(int count, TAG_LIST* sets, const double* rad
         int err = 0;
         for (int edge : vertexEdges(vertex, &err)) {
             int v[2] = {0, 0};
-            if (GM_EDGE_ask_vertices(edge, v) != GM_ERR_OK) continue;
+            if (pf::EdgeAskVertices(edge, v) != GM_ERR_OK) continue;
             const char end = v[1] == vertex ? 1 : 0;
             entries->push_back(SetbackEntry{edge, end, distanceByKind(kind, value, count, sets, radii, edge)});
         }
@@ -238,7 +227,7 @@ HRESULT BuildSetbackTable(int nSets, TAG_LIST* sets, const double* radii, int nL
             SetbackEntry entry{candidates.back(), 1, value};
             for (int e : candidates) {
                 int v[2] = {0, 0};
-                if (GM_EDGE_ask_vertices(e, v) != GM_ERR_OK) continue;
+                if (pf::EdgeAskVertices(e, v) != GM_ERR_OK) continue;
                 if (v[0] == vertex) { entry = SetbackEntry{e, 0, value}; break; }
                 if (v[1] == vertex) { entry = SetbackEntry{e, 1, value}; break; }
             }

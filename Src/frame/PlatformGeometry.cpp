@@ -4,6 +4,7 @@
 #include <featutil/fu_draft.h>
 #include <gmkernel/gm_wire.h>
 #include <featutil/fu_geometry.h>
+#include <featutil/fu_heavy.h>
 #include <stgutil/stgutil.h>
 
 #include <algorithm>
@@ -364,5 +365,166 @@ void FreeCurveRecord(SgCurveData* record) {
     GfFree(record);
 }
 
+// ---- blends: edges, ranges, imprints along normals and the fix ----------------------------
+
+int EdgeAskGeometry(int edge, int* curve, GM_interval_t* interval, bool* sense) {
+    GM_tag_t c = 0;
+    GM_interval_t iv{};
+    GM_logical_t s = 1;
+    const int err = GM_EDGE_ask_geometry(edge, 1, &c, nullptr, nullptr, &iv, &s);
+    if (curve) *curve = c;
+    if (interval) *interval = iv;
+    if (sense) *sense = s != 0;
+    return err;
+}
+int FinAskCurve(int fin, int* curve) { return GM_FIN_ask_curve(fin, curve); }
+int FinFindInterval(int fin, GM_interval_t* interval) { return GM_FIN_find_interval(fin, interval); }
+
+int EdgeImprintPoint(int edge, const tagGPosition& position, int* vertex, int* piece) {
+    GM_POINT_sf_t sf{KernelVector(position)};
+    GM_tag_t point = 0, v = 0, e = 0;
+    if (int err = GM_POINT_create(&sf, &point)) return err;
+    const int err = GM_EDGE_imprint_point(edge, point, &v, &e);
+    if (vertex) *vertex = v;
+    if (piece) *piece = e;
+    return err;
+}
+
+int TopolRangeVector(int topology, const tagGPosition& point, const GM_range_o_t& options, int* result,
+                     GM_range_t* range) {
+    return GM_TOPOL_range_vector(topology, KernelVector(point), &options, result, range);
+}
+
+int TopolRangeLocalVector(int topology, const tagGPosition& point, const GM_range_local_o_t& options,
+                          std::vector<GM_range_t>& ranges) {
+    ranges.clear();
+    int n = 0;
+    KernelArray a;
+    const int err = GM_TOPOL_range_local_vector(topology, KernelVector(point), &options, &n, a.As<GM_range_t>());
+    if (err == GM_ERR_OK && a && n > 0) ranges.assign(a.Get<GM_range_t>(), a.Get<GM_range_t>() + n);
+    return err;
+}
+
+int CurveEvalWithTangent(int curve, double t, tagGPosition* point, tagGVector* tangent) {
+    GM_vector_t p{}, d{};
+    const int err = GM_CURVE_eval_with_tangent(curve, t, 0, &p, &d);
+    if (err) return err;
+    if (point) *point = PositionOf(p);
+    if (tangent) *tangent = tagGVector{d.coord[0], d.coord[1], d.coord[2]};
+    return GM_ERR_OK;
+}
+
+int SurfParameterOf(int surface, const tagGPosition& point, GM_uv_t* uv) {
+    return GM_SURF_parameterise_vector(surface, KernelVector(point), uv);
+}
+
+int SurfEvalNormal(int surface, const GM_uv_t& uv, tagGVector* normal) {
+    GM_vector_t n{}, d1{}, d2{};
+    double k1 = 0, k2 = 0;
+    const int err = GM_SURF_eval_curvature(surface, uv, &n, &d1, &d2, &k1, &k2);
+    if (err) return err;
+    if (normal) *normal = tagGVector{n.coord[0], n.coord[1], n.coord[2]};
+    return GM_ERR_OK;
+}
+
+namespace {
+// Copies and frees the per-curve records of an imprint along normals.
+void TakeImprintResults(int n, GM_imprint_normal_r_t* results, std::vector<std::vector<int>>& made) {
+    made.assign(static_cast<size_t>(n), {});
+    for (int i = 0; results && i < n; ++i)
+        if (results[i].entities && results[i].n_entities > 0)
+            made[(size_t)i].assign(results[i].entities, results[i].entities + results[i].n_entities);
+    if (results) GM_imprint_normal_r_f(n, results);
+}
+}  // namespace
+
+int BodyImprintCurvesAlongNormals(int body, const std::vector<int>& curves, const std::vector<GM_interval_t>& intervals,
+                                  double tolerance, const GM_imprint_normal_o_t& options,
+                                  std::vector<std::vector<int>>& made) {
+    made.clear();
+    GM_imprint_normal_r_t* results = nullptr;
+    const int n = static_cast<int>(curves.size());
+    const int err = GM_BODY_imprint_cus_normal(body, n, curves.data(), intervals.data(), tolerance, &options, &results);
+    if (err) return err;
+    TakeImprintResults(n, results, made);
+    return GM_ERR_OK;
+}
+
+int FacesImprintCurvesAlongNormals(const std::vector<int>& faces, const std::vector<int>& curves,
+                                   const std::vector<GM_interval_t>& intervals, double tolerance,
+                                   const GM_imprint_normal_o_t& options, std::vector<std::vector<int>>& made) {
+    made.clear();
+    GM_imprint_normal_r_t* results = nullptr;
+    const int n = static_cast<int>(curves.size());
+    const int err = FuFaceImprintCurves(static_cast<int>(faces.size()), faces.data(), n, curves.data(),
+                                        intervals.data(), tolerance, &options, &results);
+    if (err) return err;
+    TakeImprintResults(n, results, made);
+    return GM_ERR_OK;
+}
+
+int EdgeSetBlendConstant(const std::vector<int>& edges, double radius, const GM_EDGE_set_blend_constant_o_t& options,
+                         std::vector<int>& blended) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(FuEdgeSetBlendConstant(static_cast<int>(edges.size()), edges.data(), radius, &options, &n,
+                                         a.As<int>()),
+                  n, a, blended);
+}
+
+int EdgeSetBlendVariable(int edge, const std::vector<double>& radii, const std::vector<double>& params,
+                         const std::vector<GM_vector_t>& positions, const GM_EDGE_set_blend_variable_o_t& options,
+                         std::vector<int>& blended) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(FuEdgeSetBlendVariable(edge, static_cast<int>(radii.size()), radii.data(), radii.data(),
+                                         params.data(), positions.data(), &options, &n, a.As<int>()),
+                  n, a, blended);
+}
+
+int EdgeAskBlend(int edge, int* type) {
+    GM_blend_options_t local{};
+    return GM_EDGE_ask_blend(edge, type, &local);
+}
+int EdgeRemoveBlend(int edge) { return GM_EDGE_remove_blend(edge); }
+
+GM_BODY_fix_blends_o_t FixBlendsOptions() {
+    GM_BODY_fix_blends_o_t o{};
+    GM_BODY_fix_blends_o_init(&o);
+    return o;
+}
+
+int BodyFixBlends(const char* label, int body, const GM_BODY_fix_blends_o_t& options, FixedBlends* fixed) {
+    *fixed = FixedBlends{};
+    int n = 0;
+    int* blends = nullptr;
+    int* sources = nullptr;
+    GM_blend_underlying_t* under = nullptr;
+    const int err = FuBodyFixBlends(label, body, &options, &n, &blends, &under, &sources, &fixed->fault,
+                                    fixed->faultEntities);
+    for (int i = 0; i < n && blends; ++i) {
+        fixed->faces.push_back(blends[i]);
+        fixed->sources.push_back(sources ? sources[i] : 0);
+        std::vector<int> u;
+        if (under && under[i].faces) u.assign(under[i].faces, under[i].faces + under[i].n_faces);
+        fixed->underlying.push_back(std::move(u));
+    }
+    GM_MEMORY_free(blends);
+    GM_MEMORY_free(sources);
+    GM_blend_underlying_f(n, under);
+    return err;
+}
+
+int FaceCheck(int face, const GM_FACE_check_o_t& options, int* faults) {
+    int n = 0;
+    KernelArray a;
+    const int err = GM_FACE_check(face, &options, &n, a.As<GM_check_fault_t>());
+    if (faults) *faults = err == GM_ERR_OK ? n : 0;
+    return err;
+}
+
+int ArcParamOfPoint(const GcArcRecord& arc, const tagGPosition& point, double* angle) {
+    return GcArcParamOfPoint(arc, point, angle);
+}
 
 }  // namespace pf

@@ -96,6 +96,55 @@ int FaceTaper(const std::vector<int>& faces, const std::vector<int>& references,
 int BodyShareGeom(int body);                                            // GM_BODY_share_geom(body, 1)
 int SessionKernelVersion(int* major, int* minor, int* revision);        // GM_SESSION_ask_kernel_version
 
+// ---- blends: edges, ranges, imprints along normals and the fix ----------------------------
+// GM_EDGE_ask_geometry with the interval: the edge's curve, its interval
+// and its sense (true when the edge runs along the curve).
+int EdgeAskGeometry(int edge, int* curve, GM_interval_t* interval, bool* sense);
+int FinAskCurve(int fin, int* curve);                                   // GM_FIN_ask_curve
+int FinFindInterval(int fin, GM_interval_t* interval);                  // GM_FIN_find_interval
+// GM_POINT_create at the position, then GM_EDGE_imprint_point; the kernel's
+// status as it stands (GM_ERR_at_vertex at a vertex).
+int EdgeImprintPoint(int edge, const tagGPosition& position, int* vertex, int* piece);
+int TopolRangeVector(int topology, const tagGPosition& point, const GM_range_o_t& options, int* result,
+                     GM_range_t* range);                                // GM_TOPOL_range_vector
+int TopolRangeLocalVector(int topology, const tagGPosition& point, const GM_range_local_o_t& options,
+                          std::vector<GM_range_t>& ranges);             // GM_TOPOL_range_local_vector
+int CurveEvalWithTangent(int curve, double t, tagGPosition* point, tagGVector* tangent);  // GM_CURVE_eval_with_tangent
+int SurfParameterOf(int surface, const tagGPosition& point, GM_uv_t* uv);  // GM_SURF_parameterise_vector
+int SurfEvalNormal(int surface, const GM_uv_t& uv, tagGVector* normal);    // GM_SURF_eval_curvature, the normal
+// Curves (over their intervals) imprinted along the normals of a body's
+// faces (GM_BODY_imprint_cus_normal) or of given faces (FuFaceImprintCurves):
+// per curve, the new entities.
+int BodyImprintCurvesAlongNormals(int body, const std::vector<int>& curves, const std::vector<GM_interval_t>& intervals,
+                                  double tolerance, const GM_imprint_normal_o_t& options,
+                                  std::vector<std::vector<int>>& made);
+int FacesImprintCurvesAlongNormals(const std::vector<int>& faces, const std::vector<int>& curves,
+                                   const std::vector<GM_interval_t>& intervals, double tolerance,
+                                   const GM_imprint_normal_o_t& options, std::vector<std::vector<int>>& made);
+// GM_BODY_imprint_curves_normal: whole curves on a body; the new edges.
+// FuEdgeSetBlendConstant / FuEdgeSetBlendVariable: the edges that received
+// the definition.
+int EdgeSetBlendConstant(const std::vector<int>& edges, double radius, const GM_EDGE_set_blend_constant_o_t& options,
+                         std::vector<int>& blended);
+int EdgeSetBlendVariable(int edge, const std::vector<double>& radii, const std::vector<double>& params,
+                         const std::vector<GM_vector_t>& positions, const GM_EDGE_set_blend_variable_o_t& options,
+                         std::vector<int>& blended);
+int EdgeAskBlend(int edge, int* type);                                  // GM_EDGE_ask_blend
+int EdgeRemoveBlend(int edge);                                          // GM_EDGE_remove_blend
+GM_BODY_fix_blends_o_t FixBlendsOptions();                              // GM_BODY_fix_blends_o_init
+// What FuBodyFixBlends made: per blend face its underlying faces and source
+// (tags from before the fix), or the fault with its entities.
+struct FixedBlends {
+    std::vector<int> faces;
+    std::vector<std::vector<int>> underlying;
+    std::vector<int> sources;
+    int fault = GM_blend_fault_none_c;
+    int faultEntities[2] = {0, 0};
+};
+int BodyFixBlends(const char* label, int body, const GM_BODY_fix_blends_o_t& options, FixedBlends* fixed);
+// GM_FACE_check: the number of faults found (at most options.max_faults).
+int FaceCheck(int face, const GM_FACE_check_o_t& options, int* faults);
+
 // ---- geometry records -------------------------------------------------------------------
 // FuFindDraftPivotCurves: whether the curve over its bounds is a pivot curve of the face.
 int FindDraftPivotCurve(int face, const BoundedCurve& curve, bool* accepted);
@@ -103,6 +152,8 @@ int FindDraftPivotCurve(int face, const BoundedCurve& curve, bool* accepted);
 int CurveRecordFromEdge(int edge, double tolerance, GcGeometryHandle* record);
 // SgFreeGeometryRecord: 0, or non-zero when the record could not be freed.
 int FreeGeometryRecord(GcGeometryHandle* record);
+// GcArcParamOfPoint: the angle of a point on an arc record.
+int ArcParamOfPoint(const GcArcRecord& arc, const tagGPosition& point, double* angle);
 
 // ---- loft geometry: edge curves, curves and B-curves, points, wires and sheets ----
 // GM_EDGE_ask_geometry: the curve, its class, the end points, the interval

@@ -4,6 +4,7 @@
 #include <entlist/taglist.h>
 #include <featsvc/fs_helpers.h>
 #include <geomcore/geomcore.h>
+#include <relengine/relengine.h>
 
 #include "frame/PlatformKernel.h"
 
@@ -53,6 +54,16 @@ bool IsConstructionBodyIID(const IID& iid) { return iid == IJConstructionBody::i
 
 // ---- selections and bodies -------------------------------------------------------------
 
+HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities, bool* anyNull) {
+    ComPtr<IJTopoProxy> p;
+    HRESULT hr = QueryAs(object, &p);
+    if (FAILED(hr)) return hr;
+    TAG_LIST list;
+    hr = p->GetEntities(&list, nullptr, 0);
+    entities = TagsOf(list);
+    if (anyNull) *anyNull = static_cast<int>(entities.size()) != list.Count();
+    return hr;
+}
 HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities) {
     ComPtr<IJTopoProxy> p;
     HRESULT hr = QueryAs(object, &p);
@@ -193,6 +204,44 @@ HRESULT ProfileFirstPoint(IJProfile* profile, int* key, tagGPosition* point) {
     hr = profile->GetPoints(1, point, &got);
     if (FAILED(hr)) return hr;
     return got == 1 ? S_OK : E_FAIL;
+}
+// ---- blends: the feature of a naming id, points of a point proxy ---------------------------
+
+HRESULT FeatureOfNamingId(IUnknown* domain, int featureId, IUnknown** feature) {
+    *feature = nullptr;
+    IJDocumentManager* doc = nullptr;
+    HRESULT hr = ReGetOwningDocument(domain, &doc);
+    if (FAILED(hr) || !doc) return FAILED(hr) ? hr : E_POINTER;
+    IUnknown* f = nullptr;
+    hr = doc->ObjectFromId(featureId, &IID_IUnknown, reinterpret_cast<void**>(&f));
+    doc->Release();
+    if (FAILED(hr)) return hr;
+    if (!f) return E_POINTER;
+    *feature = f;
+    return S_OK;
+}
+
+HRESULT AskFirstProxyPoint(IUnknown* proxy, tagGPosition* point) {
+    ComPtr<IJPointProxy> points;
+    HRESULT hr = QueryAs(proxy, points.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    points->Reset();
+    IUnknown* first = nullptr;
+    ULONG got = 0;
+    if (points->Next(1, &first, &got) != S_OK || got != 1 || !first) return E_FAIL;
+    ComPtr<IUnknown> holder;
+    holder.Attach(first);
+    ComPtr<IJProxyGeometry> g;
+    if (FAILED(QueryAs(holder.Get(), g.ReleaseAndGetAddressOf()))) return E_FAIL;
+    int n = 0;
+    HostGeometryObject* objects = nullptr;
+    hr = E_FAIL;
+    if (SUCCEEDED(g->GetGeometry(&n, &objects, 1, 0)) && n > 0 && objects && objects[0].type == HostGeometryPoint) {
+        *point = tagGPosition{objects[0].position[0], objects[0].position[1], objects[0].position[2]};
+        hr = S_OK;
+    }
+    std::free(objects);
+    return hr;
 }
 
 }  // namespace pf

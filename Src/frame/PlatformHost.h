@@ -43,6 +43,8 @@ bool IsConstructionBodyIID(const IID& iid);
 
 // ---- selections and bodies -------------------------------------------------------------
 HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities);   // IJTopoProxy op 34
+// The same with the null entries kept (*anyNull tells whether there were any).
+HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities, bool* anyNull);
 HRESULT AskOwnerBodies(IUnknown* object, int kind, std::vector<int>& bodies); // IJBodyOwner op 10
 // IJPartBody: the readiness check (op 11) first, then the body (op 10).
 HRESULT AskPartPartitionEntity(IUnknown* domain, int* entity);
@@ -77,5 +79,12 @@ HRESULT ProfileKeys(IJProfile* profile, int count, std::vector<int>& keys);    /
 HRESULT ProfilePointCount(IJProfile* profile, int* count);                    // IJProfile GetPointCount
 // IJProfile GetPointKeys and GetPoints of the profile's first point.
 HRESULT ProfileFirstPoint(IJProfile* profile, int* key, tagGPosition* point);
+// ---- blends: the feature of a naming id, points of a point proxy ---------------------------
+// The feature object of a naming id: ReGetOwningDocument of the domain, then
+// IJDocumentManager::ObjectFromId (a reference is added to *feature).
+HRESULT FeatureOfNamingId(IUnknown* domain, int featureId, IUnknown** feature);
+// The first object of a point proxy (IJPointProxy Reset, Next) as a point
+// (IJProxyGeometry::GetGeometry gives a point first); E_FAIL otherwise.
+HRESULT AskFirstProxyPoint(IUnknown* proxy, tagGPosition* point);
 
 }  // namespace pf

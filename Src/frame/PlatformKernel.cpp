@@ -109,6 +109,36 @@ int EntityHasAttribute(int entity, int attdef, bool* has) {
     return err;
 }
 
+// ---- blends: topology the rounds walk -------------------------------------------------
+
+int VertexAskOrientedEdges(int vertex, std::vector<int>& edges) {
+    int n = 0;
+    KernelArray a, senses;
+    return TagsOf(GM_VERTEX_ask_oriented_edges(vertex, &n, a.As<int>(), senses.As<GM_logical_t>()), n, a, edges);
+}
+int VertexAskPrecision(int vertex, double* precision) { return GM_VERTEX_ask_precision(vertex, precision); }
+int EdgeAskFirstFin(int edge, int* fin) { return GM_EDGE_ask_first_fin(edge, fin); }
+int EdgeAskBody(int edge, int* body) { return GM_EDGE_ask_body(edge, body); }
+int FinAskFace(int fin, int* face) { return GM_FIN_ask_face(fin, face); }
+int FinIsPositive(int fin, bool* positive) {
+    GM_logical_t is = 0;
+    const int err = GM_FIN_is_positive(fin, &is);
+    if (positive) *positive = err == GM_ERR_OK && is != 0;
+    return err;
+}
+int DeleteAttribs(int entity, int attdef) {
+    int n = 0;
+    return GM_ENTITY_delete_attribs(entity, attdef, &n);
+}
+int PartAskAllAttribs(int part, int attdef, std::vector<int>& attribs) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_PART_ask_all_attribs(part, attdef, &n, a.As<int>()), n, a, attribs);
+}
+int AttribAskOwner(int attrib, int* owner) { return GM_ATTRIB_ask_owner(attrib, owner); }
+int PartitionMakePmark(int partition, int* mark) { return GM_PARTITION_make_pmark(partition, mark); }
+int PmarkDelete(int mark) { return GM_PMARK_delete(mark); }
+
 // ---- bodies and topology ------------------------------------------------------------
 
 int BodyAskType(int body, int* type) { return GM_BODY_ask_type(body, type); }
@@ -157,10 +187,6 @@ int RegionCombineBodies(int region, int body) { return GM_REGION_combine_bodies(
 int EdgeAskFaces(int edge, std::vector<int>& faces) { return AskTags(GM_EDGE_ask_faces, edge, faces); }
 int EdgeAskFins(int edge, std::vector<int>& fins) { return AskTags(GM_EDGE_ask_fins, edge, fins); }
 int VertexAskFaces(int vertex, std::vector<int>& faces) { return AskTags(GM_VERTEX_ask_faces, vertex, faces); }
-int VertexAskOrientedEdges(int vertex, std::vector<int>& edges) {
-    std::vector<GM_logical_t> senses;
-    return VertexAskOrientedEdges(vertex, edges, senses);
-}
 int FinAskLoopType(int fin, int* loopType) {
     int loop = 0;
     int err = GM_FIN_ask_loop(fin, &loop);
@@ -417,12 +443,6 @@ int AttribAskFirstInt(int attrib, int* value) {
     *value = err ? 0 : a.Get<int>()[0];
     return err;
 }
-int AttribAskOwner(int attrib, int* owner) { return GM_ATTRIB_ask_owner(attrib, owner); }
-int PartAskAllAttribs(int partOrBody, int attdef, std::vector<int>& attribs) {
-    int n = 0;
-    KernelArray a;
-    return TagsOf(GM_PART_ask_all_attribs(partOrBody, attdef, &n, a.As<int>()), n, a, attribs);
-}
 
 GM_boolean_o10_t BodyBooleanOptions(int function, int side, bool selective, bool checkResult, bool separatePieces) {
     GM_boolean_o10_t o{};
@@ -444,12 +464,6 @@ GM_boolean_o10_t BodyBooleanOptions(int function, int side, bool selective, bool
 
 int BodyReverseOrientation(int body) { return GM_BODY_reverse_orientation(body); }
 int EdgePropagateOrientation(int edge) { return GM_EDGE_propagate_orientation(edge); }
-int FinIsPositive(int fin, bool* positive) {
-    GM_logical_t p = 0;
-    const int err = GM_FIN_is_positive(fin, &p);
-    *positive = p != 0;
-    return err;
-}
 int CurveAskParam(int curve, GM_CURVE_param_sf_t* param) { return GM_CURVE_ask_param(curve, param); }
 int EdgeIsRing(int edge, bool* ring) {
     GM_EDGE_type_t t{};
@@ -534,13 +548,10 @@ int DeleteEntities(const std::vector<int>& entities) {
 int BodyAskFirstEdge(int body, int* edge) { return GM_BODY_ask_first_edge(body, edge); }
 int BodyAskFirstFace(int body, int* face) { return GM_BODY_ask_first_face(body, face); }
 int FaceAskNextInBody(int face, int* next) { return GM_FACE_ask_next_in_body(face, next); }
-int EdgeAskBody(int edge, int* body) { return GM_EDGE_ask_body(edge, body); }
 int EdgeAskType(int edge, GM_EDGE_type_t* type) { return GM_EDGE_ask_type(edge, type); }
-int EdgeAskFirstFin(int edge, int* fin) { return GM_EDGE_ask_first_fin(edge, fin); }
 int EdgeReverse(int edge) { return GM_EDGE_reverse(edge); }
 int FinAskEdge(int fin, int* edge) { return GM_FIN_ask_edge(fin, edge); }
 int FinIsPositive(int fin, GM_logical_t* positive) { return GM_FIN_is_positive(fin, positive); }
-int FinAskFace(int fin, int* face) { return GM_FIN_ask_face(fin, face); }
 int FinAskNextOfEdge(int fin, int* next) { return GM_FIN_ask_next_of_edge(fin, next); }
 int FinAskLoop(int fin, int* loop) { return GM_FIN_ask_loop(fin, loop); }
 int LoopAskFace(int loop, int* face) { return GM_LOOP_ask_face(loop, face); }
@@ -567,7 +578,6 @@ int VertexAskOrientedEdges(int vertex, std::vector<int>& edges, std::vector<GM_l
     if (!err && s && n > 0) senses.assign(s.Get<GM_logical_t>(), s.Get<GM_logical_t>() + n);
     return TagsOf(err, n, a, edges);
 }
-int VertexAskPrecision(int vertex, double* precision) { return GM_VERTEX_ask_precision(vertex, precision); }
 int CurveAskEdges(int curve, std::vector<int>& edges) {
     int n = 0;
     KernelArray a;

@@ -180,6 +180,19 @@ struct FacePlane {
 };
 int FaceAskPlane(int face, bool* planar, FacePlane* plane, bool* reversed);  // GM_FACE_ask_oriented_surf, GM_PLANE_ask
 
+// ---- blends: topology the rounds walk -------------------------------------------------
+int VertexAskOrientedEdges(int vertex, std::vector<int>& edges);    // GM_VERTEX_ask_oriented_edges (senses dropped)
+int VertexAskPrecision(int vertex, double* precision);              // GM_VERTEX_ask_precision
+int EdgeAskFirstFin(int edge, int* fin);                             // GM_EDGE_ask_first_fin
+int EdgeAskBody(int edge, int* body);                                // GM_EDGE_ask_body
+int FinAskFace(int fin, int* face);                                  // GM_FIN_ask_face
+int FinIsPositive(int fin, bool* positive);                          // GM_FIN_is_positive
+int DeleteAttribs(int entity, int attdef);                           // GM_ENTITY_delete_attribs
+int PartAskAllAttribs(int part, int attdef, std::vector<int>& attribs);  // GM_PART_ask_all_attribs
+int AttribAskOwner(int attrib, int* owner);                          // GM_ATTRIB_ask_owner
+int PartitionMakePmark(int partition, int* mark);                    // GM_PARTITION_make_pmark
+int PmarkDelete(int mark);                                           // GM_PMARK_delete
+
 // ---- operations ------------------------------------------------------------------
 int FaceDeleteFromSheet(int face);                           // GM_FACE_delete_from_sheet_body
 int FacesMakeSheetBodies(const std::vector<int>& faces, std::vector<int>& sheets);  // GM_FACE_make_sheet_body each

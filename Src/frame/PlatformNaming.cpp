@@ -79,5 +79,47 @@ HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body) {
 HRESULT NameSideFace(IUnknown* domain, int edge, int face, int featureId, int body) {
     return NmNameSideFace(domain, edge, face, featureId, body);
 }
+// ---- blends: names moved from rounded edges, name integers, the name check ----------------
+
+HRESULT AskBodyNamingFlags(IUnknown* domain, int body, int* flags) { return NmAskBodyNamingFlags(domain, body, flags); }
+HRESULT AskEntityNameInts(int entity, std::vector<int>& ints) {
+    ints.clear();
+    int n = 0;
+    int* a = nullptr;
+    HRESULT hr = NmAskEntityNameInts(entity, &n, &a);
+    if (SUCCEEDED(hr) && a && n > 0) ints.assign(a, a + n);
+    NmFreeNameInts(a);
+    return hr;
+}
+HRESULT NameRoundFaceFromSingleSource(IUnknown* domain, int face, int featureId, int body) {
+    return NmNameRoundFaceFromSingleSource(domain, face, featureId, body);
+}
+
+HRESULT CapturedName::Capture(IUnknown* domain, int entity, int featureId, int body) {
+    Reset();
+    return NmCaptureEntityName(domain, 0, entity, featureId, &name_, body);
+}
+HRESULT CapturedName::NameId(int* id) const { return NmGetCapturedName(name_, id); }
+HRESULT CapturedName::ApplyTo(int entity, int featureId) { return NmApplyCapturedName(entity, featureId, name_); }
+void CapturedName::Reset() {
+    if (name_) NmFreeCapturedName(name_);
+    name_ = nullptr;
+}
+
+HRESULT CheckBodyNames(IUnknown* domain, int body, NameFault* fault) {
+    *fault = NameFault::None;
+    TAG_LIST bodies;
+    bodies.Add(body);
+    NmCheckResult check;
+    HRESULT hr = NmValidateBodyNames(&bodies, 3, domain, &check);
+    if (FAILED(hr)) return hr;
+    for (int i = 0; i < check.count && *fault == NameFault::None; ++i) {
+        NmCheckResultItem item = check.items[i];  // the items are walked by copy
+        if (!item.entities.IsEmpty()) *fault = NameFault::Shared;
+        else if (item.valid == 0) *fault = NameFault::Unnamed;
+    }
+    NmFreeCheckResult(&check);
+    return hr;
+}
 
 }  // namespace pf

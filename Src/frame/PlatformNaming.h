@@ -5,7 +5,10 @@
 
 #include <com/com.h>
 
+#include <utility>
 #include <vector>
+
+struct NmCapturedName;
 
 namespace pf {
 
@@ -40,4 +43,41 @@ HRESULT CreateNamedProfileWireOfLoft(IUnknown* domain, IUnknown* profile, IUnkno
 // names of extruded results made from their profile elements
 HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body);              // NmNameTopCap
 HRESULT NameSideFace(IUnknown* domain, int edge, int face, int featureId, int body);  // NmNameSideFace
+
+// ---- blends: names moved from rounded edges, name integers, the name check ----------------
+HRESULT RemoveNames(int entity, int flags);                              // NmRemoveNames
+HRESULT AskBodyNamingFlags(IUnknown* domain, int body, int* flags);      // NmAskBodyNamingFlags
+HRESULT AskEntityNameInts(int entity, std::vector<int>& ints);           // NmAskEntityNameInts, NmFreeNameInts
+HRESULT NameRoundFaceFromSingleSource(IUnknown* domain, int face, int featureId, int body);
+                                                                         // NmNameRoundFaceFromSingleSource
+// The identity of an entity captured before an operation replaces it
+// (NmCaptureEntityName), freed with NmFreeCapturedName when the owner goes.
+class CapturedName {
+public:
+    CapturedName() = default;
+    CapturedName(const CapturedName&) = delete;
+    CapturedName& operator=(const CapturedName&) = delete;
+    CapturedName(CapturedName&& o) noexcept : name_(std::exchange(o.name_, nullptr)) {}
+    CapturedName& operator=(CapturedName&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            name_ = std::exchange(o.name_, nullptr);
+        }
+        return *this;
+    }
+    ~CapturedName() { Reset(); }
+    HRESULT Capture(IUnknown* domain, int entity, int featureId, int body);  // NmCaptureEntityName(d, 0, e, id, c, b)
+    HRESULT NameId(int* id) const;                                           // NmGetCapturedName
+    HRESULT ApplyTo(int entity, int featureId);                              // NmApplyCapturedName
+    explicit operator bool() const { return name_ != nullptr; }
+    void Reset();                                                            // NmFreeCapturedName
+
+private:
+    NmCapturedName* name_ = nullptr;
+};
+// NmValidateBodyNames of one body (options 3), items walked in order: the
+// first fault found, if any.
+enum class NameFault { None, Shared, Unnamed };
+HRESULT CheckBodyNames(IUnknown* domain, int body, NameFault* fault);
+
 }  // namespace pf

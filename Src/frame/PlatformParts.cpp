@@ -138,6 +138,18 @@ void ReadOnlyBracket::Close() {
     previous_ = 0;
 }
 
+// ---- blends: faults and the edge frame of dimensions -------------------------------------
+
+HRESULT UpdateFeatureFaceData(IUnknown* feature, const std::vector<int>& entities) {
+    TAG_LIST list;
+    for (int e : entities) list.Add(e);
+    return FsUpdateFeatureFaceData(feature, 0, &list);
+}
+HRESULT AskEdgeDimensionData(int edge, FsEdgeDimensionData* data) { return FsAskEdgeDimensionData(edge, data); }
+HRESULT PickDimensionEdge(const std::vector<int>& edges, int* edge) {
+    return FsPickDimensionEdge(static_cast<int>(edges.size()), edges.data(), edge);
+}
+
 std::FILE* CreateDiagnosticFile(const char* name) { return JCreateDiagnosticFile(name); }
 std::string DiagnosticsDirectory() { return JDiagnosticsDirectory(); }
 std::FILE* AppendDiagnosticFile(const char* name) { return JOpenDiagnosticFileAppend(name); }

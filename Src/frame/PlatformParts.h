@@ -8,6 +8,8 @@
 #include <coreutil/stopwatch.h>
 #include <tarnbrook/records.h>
 
+struct FsEdgeDimensionData;
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,6 +36,18 @@ public:
 
 private:
     JMBooleanFeatureStopWatch watch_;
+};
+
+// JMLocalFeatureStopWatch bound to a feature: the one local phase.
+class LocalStopWatch {
+public:
+    explicit LocalStopWatch(IUnknown* feature) { watch_.SetFeature(feature); }
+    void Start() { watch_.StartLocalTiming(); }
+    void Stop() { watch_.StopLocalTiming(); }
+    void LogTimes() { watch_.LogTimes(); }
+
+private:
+    JMLocalFeatureStopWatch watch_;
 };
 
 // ---- feature context ----------------------------------------------------------------
@@ -116,10 +130,19 @@ private:
     bool open_ = false;
 };
 
+// ---- blends: faults and the edge frame of dimensions -------------------------------------
+// FsUpdateFeatureFaceData(feature, 0, entities): the entities at fault.
+HRESULT UpdateFeatureFaceData(IUnknown* feature, const std::vector<int>& entities);
+HRESULT AskEdgeDimensionData(int edge, FsEdgeDimensionData* data);       // FsAskEdgeDimensionData
+HRESULT PickDimensionEdge(const std::vector<int>& edges, int* edge);     // FsPickDimensionEdge
+
 // Files in the private diagnostics directory (core utility).
 std::FILE* CreateDiagnosticFile(const char* name);                       // JCreateDiagnosticFile
 std::FILE* AppendDiagnosticFile(const char* name);                       // JOpenDiagnosticFileAppend
 std::string DiagnosticsDirectory();                                      // JDiagnosticsDirectory
+// The private diagnostics directory (JDiagnosticsDirectory); empty when
+// diagnostics are off or it cannot be made.
+std::string DiagnosticsDirectory();
 // GM_PART_transmit of a body (text format) as "<name>.kxt_txt" there.
 int TransmitDiagnosticBody(int body, const std::string& name);
 

@@ -6,6 +6,17 @@
 // answered with a fault token and the entities at fault.
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Section.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepGProp.hxx>
+#include <BRepLib.hxx>
+#include <BRepOffsetAPI_MakeFilling.hxx>
+#include <GProp_GProps.hxx>
+#include <gp_Pln.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepCheck_ListOfStatus.hxx>
 #include <BRepCheck_Result.hxx>
@@ -16,11 +27,17 @@
 #include <TColgp_Array1OfPnt2d.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_DataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -134,6 +151,292 @@ bool hasFaultOn(const BRepCheck_Analyzer& a, const TopoDS_Shape& s) {
     return false;
 }
 
+
+// ---- setbacks ------------------------------------------------------------------------
+//
+// OCCT's builder ends every blend at its corner. A setback corner is made
+// after the fillet: each blend at the vertex is cut across at its setback
+// distance, each wall at the vertex is cut by the segment joining the ends
+// of the cuts of its two blends, the corner region (cut pieces, the
+// builder's corner patch) is removed and the hole is filled by one face,
+// tangent to the blends and meeting the walls, sewn into the solid.
+
+struct SetbackArm {
+    int edge = 0;
+    gp_Dir dir;           // along the edge, away from the vertex
+    double distance = 0;  // where the blend ends
+};
+struct SetbackCorner {
+    int vertex = 0;
+    gp_Pnt at;
+    std::vector<SetbackArm> arms;
+    std::vector<int> walls;  // the faces at the vertex
+};
+
+// The corners of the setbacks given (distances of 0 ask for none). A
+// corner every blended edge of which ends at a setback, straight edges and
+// plane walls is honoured; any other is a fault on the edge at fault.
+Fault gatherCorners(const GM_BODY_fix_blends_o_t& o, const std::map<int, const BlendDefinition*>& defOf,
+                    std::vector<SetbackCorner>& corners) {
+    Fault f;
+    std::map<int, std::map<int, double>> at;  // vertex -> edge -> distance
+    for (int i = 0; i < o.n_setbacks; ++i) {
+        const int edge = o.setback_edges[i];
+        const double d = o.setback_distances[i];
+        if (d <= 1e-8 || !defOf.count(edge)) continue;
+        const BodyTopology* t = nullptr;
+        const TNode* n = nodeOf(edge, &t);
+        if (!n || n->cls != GM_CLASS_edge) continue;
+        const int end = o.setback_ends && o.setback_ends[i] ? 1 : 0;
+        if (!n->vertex[end]) {
+            f.token = GM_blend_fault_setback_c;
+            f.entity[0] = edge;
+            return f;
+        }
+        at[n->vertex[end]][edge] = d;
+    }
+    for (const auto& [vertex, arms] : at) {
+        const BodyTopology* t = nullptr;
+        const TNode* v = nodeOf(vertex, &t);
+        SetbackCorner c;
+        c.vertex = vertex;
+        c.at = BRep_Tool::Pnt(TopoDS::Vertex(v->shape));
+        auto refuse = [&](int edge) {
+            f.token = GM_blend_fault_setback_c;
+            f.entity[0] = edge;
+            f.entity[1] = vertex;
+            return f;
+        };
+        if (v->edges.size() < 3) return refuse(arms.begin()->first);
+        for (int e : v->edges) {
+            auto it = arms.find(e);
+            if (it == arms.end()) return refuse(e);
+            const TNode* en = t->node(e);
+            BRepAdaptor_Curve curve(TopoDS::Edge(en->shape));
+            if (curve.GetType() != GeomAbs_Line || en->vertex[0] == en->vertex[1]) return refuse(e);
+            const int other = en->vertex[0] == vertex ? en->vertex[1] : en->vertex[0];
+            const gp_Pnt far = BRep_Tool::Pnt(TopoDS::Vertex(t->node(other)->shape));
+            const double length = c.at.Distance(far);
+            if (it->second >= length - 1e-6) return refuse(e);
+            c.arms.push_back(SetbackArm{e, gp_Dir(gp_Vec(c.at, far)), it->second});
+            for (int fin : en->fins) {
+                const int face = t->node(fin)->face;
+                if (std::find(c.walls.begin(), c.walls.end(), face) != c.walls.end()) continue;
+                BRepAdaptor_Surface surface(TopoDS::Face(t->node(face)->shape));
+                if (surface.GetType() != GeomAbs_Plane) return refuse(e);
+                c.walls.push_back(face);
+            }
+        }
+        corners.push_back(c);
+    }
+    return f;
+}
+
+gp_Pnt centreOf(const TopoDS_Shape& face) {
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(face, props);
+    return props.CentreOfMass();
+}
+
+// The filleted shape with its setback corners cut out and filled. images
+// maps a face of the filleted shape to its faces in the result (none when
+// it went with a corner); patches receives the filling face of each corner.
+Fault cutSetbackCorners(BRepFilletAPI_MakeFillet& mk, const std::vector<SetbackCorner>& corners,
+                        TopoDS_Shape& result, std::function<std::vector<TopoDS_Shape>(const TopoDS_Shape&)>& images,
+                        std::vector<TopoDS_Shape>& patches) {
+    Fault fault;
+    auto refuse = [&](int a, int b) {
+        fault.token = GM_blend_fault_setback_c;
+        fault.entity[0] = a;
+        fault.entity[1] = b;
+        return fault;
+    };
+    const TopoDS_Shape filleted = result;
+    auto shapeOfTag = [](int tag) {
+        TopoDS_Shape s;
+        shapeOf(tag, s);
+        return s;
+    };
+    auto filletImages = [&](const TopoDS_Shape& s) {
+        std::vector<TopoDS_Shape> out;
+        const TopTools_ListOfShape& mod = mk.Modified(s);
+        if (!mod.IsEmpty()) {
+            for (TopTools_ListOfShape::Iterator it(mod); it.More(); it.Next()) out.push_back(it.Value());
+        } else if (!mk.IsDeleted(s)) {
+            out.push_back(s);
+        }
+        return out;
+    };
+
+    // The cuts: across each blend, and across each wall between two blends.
+    TopoDS_Compound tools;
+    BRep_Builder bb;
+    bb.MakeCompound(tools);
+    std::vector<std::vector<TopoDS_Shape>> candidates(corners.size());
+    for (size_t ci = 0; ci < corners.size(); ++ci) {
+        const SetbackCorner& c = corners[ci];
+        std::map<int, std::vector<gp_Pnt>> ends;  // arm edge -> ends of its cut
+        for (const SetbackArm& arm : c.arms) {
+            const gp_Pnt p = c.at.Translated(gp_Vec(arm.dir) * arm.distance);
+            const gp_Pln plane(p, arm.dir);
+            for (TopTools_ListOfShape::Iterator it(mk.Generated(shapeOfTag(arm.edge))); it.More(); it.Next()) {
+                candidates[ci].push_back(it.Value());
+                BRepAlgoAPI_Section section(it.Value(), plane, Standard_False);
+                section.Approximation(Standard_False);
+                section.Build();
+                if (!section.IsDone()) return refuse(arm.edge, c.vertex);
+                for (TopExp_Explorer x(section.Shape(), TopAbs_EDGE); x.More(); x.Next()) {
+                    bb.Add(tools, x.Current());
+                    const TopoDS_Edge& e = TopoDS::Edge(x.Current());
+                    ends[arm.edge].push_back(BRep_Tool::Pnt(TopExp::FirstVertex(e)));
+                    ends[arm.edge].push_back(BRep_Tool::Pnt(TopExp::LastVertex(e)));
+                }
+            }
+            if (ends[arm.edge].empty()) return refuse(arm.edge, c.vertex);
+        }
+        for (TopTools_ListOfShape::Iterator it(mk.Generated(shapeOfTag(c.vertex))); it.More(); it.Next())
+            candidates[ci].push_back(it.Value());
+        for (int wall : c.walls) {
+            const TopoDS_Shape ws = shapeOfTag(wall);
+            BRepAdaptor_Surface surface(TopoDS::Face(ws));
+            const gp_Pln plane = surface.Plane();
+            std::vector<gp_Pnt> onWall;
+            for (const SetbackArm& arm : c.arms) {
+                // The arms of the wall: edges at the vertex with a fin on it.
+                const BodyTopology* t = nullptr;
+                const TNode* en = nodeOf(arm.edge, &t);
+                bool bounds = false;
+                for (int fin : en->fins) bounds = bounds || t->node(fin)->face == wall;
+                if (!bounds) continue;
+                const gp_Pnt* best = nullptr;
+                for (const gp_Pnt& q : ends[arm.edge])
+                    if (plane.Distance(q) < 1e-6 && (!best || plane.Distance(q) < plane.Distance(*best))) best = &q;
+                if (!best) return refuse(arm.edge, c.vertex);
+                onWall.push_back(*best);
+            }
+            if (onWall.size() != 2 || onWall[0].Distance(onWall[1]) < 1e-6) return refuse(c.arms.front().edge, c.vertex);
+            BRepBuilderAPI_MakeEdge segment(onWall[0], onWall[1]);
+            if (!segment.IsDone()) return refuse(c.arms.front().edge, c.vertex);
+            bb.Add(tools, segment.Edge());
+            for (const TopoDS_Shape& w : filletImages(ws)) candidates[ci].push_back(w);
+        }
+    }
+
+    // Split the faces along the cuts.
+    BRepAlgoAPI_Splitter splitter;
+    TopTools_ListOfShape args, toolList;
+    args.Append(filleted);
+    toolList.Append(tools);
+    splitter.SetArguments(args);
+    splitter.SetTools(toolList);
+    splitter.Build();
+    if (!splitter.IsDone() || splitter.HasErrors()) return refuse(corners.front().arms.front().edge, corners.front().vertex);
+    TopoDS_Shape split;
+    for (TopExp_Explorer x(splitter.Shape(), TopAbs_SOLID); x.More(); x.Next()) {
+        if (!split.IsNull()) return refuse(corners.front().arms.front().edge, corners.front().vertex);
+        split = x.Current();
+    }
+    if (split.IsNull()) return refuse(corners.front().arms.front().edge, corners.front().vertex);
+    auto splitImages = [&](const TopoDS_Shape& s) {
+        std::vector<TopoDS_Shape> out;
+        const TopTools_ListOfShape& mod = splitter.Modified(s);
+        if (!mod.IsEmpty()) {
+            for (TopTools_ListOfShape::Iterator it(mod); it.More(); it.Next()) out.push_back(it.Value());
+        } else if (!splitter.IsDeleted(s)) {
+            out.push_back(s);
+        }
+        return out;
+    };
+
+    // The corner region: pieces of the candidates nearer the vertex than
+    // every setback.
+    TopTools_IndexedMapOfShape cornerFaces;
+    std::vector<TopTools_IndexedMapOfShape> cornerOf(corners.size());
+    for (size_t ci = 0; ci < corners.size(); ++ci) {
+        const SetbackCorner& c = corners[ci];
+        for (const TopoDS_Shape& cand : candidates[ci])
+            for (const TopoDS_Shape& piece : splitImages(cand)) {
+                const gp_Vec v(c.at, centreOf(piece));
+                bool inside = true;
+                for (const SetbackArm& arm : c.arms) inside = inside && v.Dot(gp_Vec(arm.dir)) < arm.distance;
+                if (inside) {
+                    cornerFaces.Add(piece);
+                    cornerOf[ci].Add(piece);
+                }
+            }
+        if (cornerOf[ci].Extent() < 1 + 2 * static_cast<int>(c.arms.size())) return refuse(c.arms.front().edge, c.vertex);
+    }
+
+    // Fill each hole: tangent to the blends, through the cuts of the walls.
+    TopTools_IndexedDataMapOfShapeListOfShape faceOfEdge;
+    TopExp::MapShapesAndAncestors(split, TopAbs_EDGE, TopAbs_FACE, faceOfEdge);
+    BRepBuilderAPI_Sewing sewing(1e-4);
+    for (TopExp_Explorer x(split, TopAbs_FACE); x.More(); x.Next())
+        if (!cornerFaces.Contains(x.Current())) sewing.Add(x.Current());
+    for (size_t ci = 0; ci < corners.size(); ++ci) {
+        BRepOffsetAPI_MakeFilling filling;
+        int bounds = 0;
+        for (int k = 1; k <= cornerOf[ci].Extent(); ++k)
+            for (TopExp_Explorer x(cornerOf[ci](k), TopAbs_EDGE); x.More(); x.Next()) {
+                const TopoDS_Edge& e = TopoDS::Edge(x.Current());
+                const TopTools_ListOfShape& around = faceOfEdge.FindFromKey(e);
+                TopoDS_Face kept;
+                for (TopTools_ListOfShape::Iterator it(around); it.More(); it.Next())
+                    if (!cornerFaces.Contains(it.Value())) kept = TopoDS::Face(it.Value());
+                if (kept.IsNull()) continue;
+                BRepAdaptor_Surface surface(kept);
+                if (surface.GetType() == GeomAbs_Plane)
+                    filling.Add(e, GeomAbs_C0);
+                else
+                    filling.Add(e, kept, GeomAbs_G1);
+                ++bounds;
+            }
+        if (bounds < 3) return refuse(corners[ci].arms.front().edge, corners[ci].vertex);
+        try {
+            filling.Build();
+        } catch (const Standard_Failure&) {
+            return refuse(corners[ci].arms.front().edge, corners[ci].vertex);
+        }
+        if (!filling.IsDone()) return refuse(corners[ci].arms.front().edge, corners[ci].vertex);
+        TopoDS_Shape patch;
+        for (TopExp_Explorer x(filling.Shape(), TopAbs_FACE); x.More() && patch.IsNull(); x.Next()) patch = x.Current();
+        if (patch.IsNull()) return refuse(corners[ci].arms.front().edge, corners[ci].vertex);
+        sewing.Add(patch);
+        patches.push_back(patch);
+    }
+    sewing.Perform();
+    TopoDS_Shape sewed = sewing.SewedShape();
+    TopoDS_Shell shell;
+    int shells = 0;
+    for (TopExp_Explorer x(sewed, TopAbs_SHELL); x.More(); x.Next(), ++shells) shell = TopoDS::Shell(x.Current());
+    if (shells != 1 || sewing.NbFreeEdges() > 0) return refuse(corners.front().arms.front().edge, corners.front().vertex);
+    BRepBuilderAPI_MakeSolid makeSolid(shell);
+    if (!makeSolid.IsDone()) return refuse(corners.front().arms.front().edge, corners.front().vertex);
+    TopoDS_Solid solid = makeSolid.Solid();
+    BRepLib::OrientClosedSolid(solid);
+    for (TopoDS_Shape& p : patches)
+        if (sewing.IsModified(p)) p = sewing.Modified(p);
+    result = solid;
+    // Faces of the filleted shape -> their faces in the result.
+    auto table = std::make_shared<TopTools_DataMapOfShapeListOfShape>();
+    for (TopExp_Explorer x(filleted, TopAbs_FACE); x.More(); x.Next()) {
+        if (table->IsBound(x.Current())) continue;
+        TopTools_ListOfShape finals;
+        for (const TopoDS_Shape& piece : splitImages(x.Current())) {
+            if (cornerFaces.Contains(piece)) continue;
+            finals.Append(sewing.IsModified(piece) ? sewing.Modified(piece) : piece);
+        }
+        table->Bind(x.Current(), finals);
+    }
+    images = [table, filletImages](const TopoDS_Shape& s) {
+        std::vector<TopoDS_Shape> out;
+        for (const TopoDS_Shape& f : filletImages(s))
+            if (const TopTools_ListOfShape* finals = table->Seek(f))
+                for (TopTools_ListOfShape::Iterator it(*finals); it.More(); it.Next()) out.push_back(it.Value());
+        return out;
+    };
+    return fault;
+}
 }  // namespace
 }  // namespace gmk::ops
 
@@ -282,16 +585,16 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
         return GM_ERR_OK;
     };
 
-    // Setbacks: the builder ends every blend at its corner; a setback away
-    // from the corner cannot be honoured.
+    // Setbacks: the corners they ask for (cut out after the fillet).
+    std::vector<SetbackCorner> corners;
     if (options && options->n_setbacks > 0) {
         if (!options->setback_edges || !options->setback_distances) return GM_ERR_bad_argument;
         for (int i = 0; i < options->n_setbacks; ++i) {
             const double d = options->setback_distances[i];
-            if (!std::isfinite(d) || d < 0.0) return GM_ERR_bad_argument;
-            if (d > 1e-8 && defOf.count(options->setback_edges[i]))
-                return answerFault(GM_blend_fault_setback_c, options->setback_edges[i], 0);
+            if (!std::isfinite(d) || d < 0.0 || d > kMaxRadius) return GM_ERR_bad_argument;
         }
+        const Fault f = gatherCorners(*options, defOf, corners);
+        if (f.token != GM_blend_fault_none_c) return answerFault(f.token, f.entity[0], f.entity[1]);
     }
 
     BRepFilletAPI_MakeFillet mk(shape);
@@ -370,6 +673,19 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
         for (TopExp_Explorer x(result, TopAbs_SOLID); x.More(); x.Next()) solids.push_back(x.Current());
         if (solids.size() == 1) result = solids.front();
     }
+    std::function<std::vector<TopoDS_Shape>(const TopoDS_Shape&)> images;
+    std::vector<TopoDS_Shape> patches;
+    if (!corners.empty()) {
+        Fault f;
+        try {
+            f = cutSetbackCorners(mk, corners, result, images, patches);
+        } catch (const Standard_Failure&) {
+            f.token = GM_blend_fault_setback_c;
+            f.entity[0] = corners.front().arms.front().edge;
+            f.entity[1] = corners.front().vertex;
+        }
+        if (f.token != GM_blend_fault_none_c) return answerFault(f.token, f.entity[0], f.entity[1]);
+    }
     if (!isValidShape(result)) return answerFault(GM_blend_fault_invalid_c, defs.front().first, 0);
 
     // What the blend faces stand on, from the topology before the fix.
@@ -395,11 +711,19 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
             }
         return out;
     };
+    auto take = [&](const TopoDS_Shape& face, int sourceTag) {
+        const int idx = resultFaces.FindIndex(face);
+        if (idx == 0 || !taken.insert(idx).second) return;
+        made.push_back(Made{resultFaces(idx), facesAt(sourceTag), sourceTag});
+    };
     auto collect = [&](const TopoDS_Shape& from, int sourceTag) {
         for (TopTools_ListOfShape::Iterator it(mk.Generated(from)); it.More(); it.Next()) {
-            const int idx = resultFaces.FindIndex(it.Value());
-            if (idx == 0 || !taken.insert(idx).second) continue;
-            made.push_back(Made{resultFaces(idx), facesAt(sourceTag), sourceTag});
+            if (!images) {
+                take(it.Value(), sourceTag);
+                continue;
+            }
+            // Through the setback cuts (a corner patch cut out has none).
+            for (const TopoDS_Shape& f : images(it.Value())) take(f, sourceTag);
         }
     };
     for (const auto& [edgeTag, def] : defs) {
@@ -411,6 +735,7 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
         TopoDS_Shape vs;
         if (shapeOf(v, vs) == GM_ERR_OK) collect(vs, v);
     }
+    for (size_t i = 0; i < patches.size(); ++i) take(patches[i], corners[i].vertex);
 
     // Walls keep their tags through the builder's history.
     Handle(BRepTools_History) history = new BRepTools_History;
@@ -418,6 +743,13 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
         TopoDS_Shape fs;
         if (shapeOf(f, fs)) continue;
         if (resultFaces.Contains(fs)) continue;
+        if (images) {
+            const std::vector<TopoDS_Shape> finals = images(fs);
+            if (finals.empty()) history->Remove(fs);
+            for (const TopoDS_Shape& m : finals)
+                if (resultFaces.Contains(m)) history->AddModified(fs, m);
+            continue;
+        }
         const TopTools_ListOfShape& mod = mk.Modified(fs);
         if (mod.IsEmpty()) {
             if (mk.IsDeleted(fs)) history->Remove(fs);

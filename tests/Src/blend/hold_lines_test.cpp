@@ -116,4 +116,25 @@ TEST(HoldLinesTest, OlderRouteKeepsEdgesOfTheBody) {
     EXPECT_EQ(made[0], e);
 }
 
+TEST(HoldLinesTest, OlderRouteImprintsACopyOfAnEdgeOfAnotherBody) {
+    const int b = Block();
+    TAG_LIST hold, made;
+    hold.Add(LineEdge(GM_vector_t{{10, 0, 10}}, GM_vector_t{{10, 30, 10}}));  // across the top face
+    int imprinted = 0;
+    ASSERT_EQ(l_ImprintHoldEdgesOnBody(b, &hold, &made, &imprinted), 0);
+    EXPECT_EQ(imprinted, 1);
+    ASSERT_GE(made.ValidCount(), 1);
+    int across = 0;
+    for (int k = 0; k < made.Count(); ++k) {
+        int owner = 0;
+        EXPECT_EQ(GM_EDGE_ask_body(made[k], &owner), GM_ERR_OK);
+        EXPECT_EQ(owner, b);
+        const GM_vector_t m = EdgeMiddle(made[k]);
+        across += std::abs(m.coord[0] - 10) < 1e-9 && std::abs(m.coord[2] - 10) < 1e-9;
+    }
+    EXPECT_EQ(across, 1);  // the copy, now an edge of the top face
+    EXPECT_GE(BodyFaceCount(b), 7);
+    EXPECT_NEAR(BodyVolume(b), 12000, 1e-6);
+}
+
 }  // namespace

@@ -88,6 +88,38 @@ TEST_F(RoundScenario, TwoRadiusVariableRoundLiesBetweenItsRadii) {
     EXPECT_EQ(free, 1);
 }
 
+// Three rounds meeting at a corner with setback 2 x radius there: each
+// blend ends 4 from the corner along its edge and one patch fills the
+// corner; the body stays a valid solid.
+TEST_F(RoundScenario, SetbacksAtACornerEndTheBlendsAwayFromIt) {
+    const std::vector<int> arms = {EdgeAt(Body(), 20, 0, 0), EdgeAt(Body(), 0, 15, 0), EdgeAt(Body(), 0, 0, 5)};
+    RoundInputs in{{{arms, 1.0, 2.0}}};
+    in.vertexLists = {{}};
+    in.setbackValues = {1.0, 1.0, 0.0, 115, 119, 2.0};
+    auto round = Round(in);
+    RecomputeResult r = doc_->Recompute(round.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    int valid = 0;
+    EXPECT_EQ(GM_TEST_check_body(Body(), &valid), GM_ERR_OK);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(BodyFaceCount(Body()), 10);
+    EXPECT_TRUE(AllFacesNamedOnce(Body()));
+    int cylinders = 0;
+    for (int f : Ask(GM_BODY_ask_faces, Body())) {
+        if (SurfaceClass(f) != GM_CLASS_cyl) continue;
+        ++cylinders;
+        GM_box_t box{};
+        ASSERT_EQ(GM_TOPOL_find_box(f, &box), GM_ERR_OK);
+        // The blend runs along the axis its box is longest on, from 4.
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (box.coord[3 + k] - box.coord[k] > box.coord[3 + axis] - box.coord[axis]) axis = k;
+        EXPECT_NEAR(box.coord[axis], 4.0, 1e-6);
+    }
+    EXPECT_EQ(cylinders, 3);
+}
+
 struct InputCase {
     const char* name;
     int featureError;
@@ -190,6 +222,48 @@ TEST_F(RoundScenario, RegeneratedWithAnotherRadiusKeepsTheBlendFaceName) {
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_NEAR(BodyVolume(Body()), 12000 - 10 * 9 * (1 - kPi / 4), 1e-6);
     EXPECT_EQ(blendNameIds(), first);
+}
+
+}  // namespace
+
+namespace {
+
+// The radius auto-dimension driven as a host drives it, on the sharp edge
+// the round's input saw (faces at 90 degrees): r = 5 puts the centre 5
+// from each face, 5 * sqrt(2) from the edge's middle.
+TEST_F(RoundScenario, RadiusAutoDimensionThroughTheHost) {
+    const int e = EdgeAt(Body(), 40, 0, 5);
+    auto dim = doc_->AddArc();
+    auto out = ComMake<HostOutput>();
+    auto make = [&](std::vector<int> entities, std::intptr_t kind, std::uint32_t flags, int count = 5) {
+        auto a = std::make_unique<ArgTable>(count);
+        a->Set(0, static_cast<IJArc*>(dim.Get()), IJArc::iid, flags & AssocArgForceCompute);
+        auto sel = doc_->AddSelection(entities);
+        selections_.push_back(sel);
+        if (count > 1) a->Set(1, static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, flags & ~AssocArgForceCompute);
+        if (count > 2) a->Absent(2, IJPointProxy::iid);
+        if (count > 3) a->Value(3, 5.0, flags & ~AssocArgForceCompute);
+        if (count > 4) a->IntWord(4, kind);
+        return a;
+    };
+    // Nothing modified, nothing forced: the dimension is left alone.
+    EXPECT_EQ(make({e}, 11, 0)->Call("JMCreateRadiusAutoDimensionForRound", out.Get()), S_OK);
+    EXPECT_FALSE(dim->HasArc());
+    ASSERT_EQ(make({e}, 11, AssocArgModified)->Call("JMCreateRadiusAutoDimensionForRound", out.Get()), S_OK);
+    ASSERT_TRUE(dim->HasArc());
+    ASSERT_TRUE(dim->HasPlane());
+    const HostArcRecord arc = dim->Arc();
+    EXPECT_NEAR(arc.center[0], 35, 1e-9);
+    EXPECT_NEAR(arc.center[1], 5, 1e-9);
+    EXPECT_NEAR(arc.center[2], 5, 1e-9);
+    EXPECT_NEAR(std::hypot(arc.xDirection[0], arc.xDirection[1], arc.xDirection[2]), 5, 1e-9);
+    EXPECT_NEAR(std::abs(arc.endAngle - arc.startAngle), kPi / 2, 1e-9);
+    // Kind 9 with a point on neither end of the chain; the wrong count.
+    const int far = VertexAt(Body(), 0, 30, 0);
+    EXPECT_EQ(make({e, far}, 9, AssocArgModified)->Call("JMCreateRadiusAutoDimensionForRound", out.Get()),
+              JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(make({e}, 11, AssocArgModified, 4)->Call("JMCreateRadiusAutoDimensionForRound", out.Get()),
+              JM_E_RECOMPUTE_FAILED);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "frame/MonikerTable.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,7 @@ inline ComPtr<IUnknown> NewMonikerTable() {
 struct RoundSet {
     RoundSet(std::vector<int> e, double k, double r) : entities(std::move(e)), kind(k), radius(r) {}
     std::vector<int> entities;
+    std::vector<std::uint8_t> path;  // a stored path instead of the entities when not empty
     double kind = 1.0;
     double radius = 2.0;
     bool radiusAbsent = false;
@@ -121,6 +123,7 @@ protected:
         args->Value(3, 13);
         args->Value(4, 2);
         args->Value(6, height);
+        height_ = args->ValueAt(6);
         f->SetRecompute("JMProtrusionFunction", std::move(args));
         return f;
     }
@@ -135,6 +138,7 @@ protected:
         std::vector<ArgTable::Ref> sets, kinds, radii;
         for (const RoundSet& s : in.sets) {
             auto sel = doc_->AddSelection(s.entities);
+            if (!s.path.empty()) sel->SetPath(s.path);
             selections_.push_back(sel);
             sets.push_back({static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, 0});
             kinds.push_back(ValueRef(s.kind));
@@ -173,6 +177,7 @@ protected:
     ComPtr<HostDocument> doc_;
     ComPtr<HostProfile> profile_;
     ComPtr<HostFeature> base_;
+    IJValue* height_ = nullptr;  // the block's height (owned by its inputs)
     ComPtr<IUnknown> table_;
     std::vector<ComPtr<HostSelection>> selections_;
     std::vector<ComPtr<HostValue>> values_;

@@ -251,3 +251,60 @@ TEST(OpsBlend, FinCurveRunsWithTheFin) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three blends meeting at a box corner, each ending 4 from the corner: the
+// corner region is cut out and filled by one patch that stands on the
+// three walls; the walls keep their tags.
+TEST(OpsBlend, SetbacksEndTheBlendsAwayFromTheCorner) {
+    const GM_tag_t b = block();
+    const std::vector<GM_tag_t> walls = faces(b);
+    const GM_tag_t arms[3] = {edgeAt(b, 20, 0, 0), edgeAt(b, 0, 15, 0), edgeAt(b, 0, 0, 5)};
+    ASSERT_EQ(setConstant({arms[0], arms[1], arms[2]}, 2.0), GM_ERR_OK);
+    GM_tag_t setbackEdges[3];
+    char ends[3];
+    double distances[3] = {4, 4, 4};
+    for (int i = 0; i < 3; ++i) {
+        GM_tag_t v[2] = {0, 0};
+        ASSERT_EQ(GM_EDGE_ask_vertices(arms[i], v), GM_ERR_OK);
+        GM_tag_t point = 0;
+        GM_POINT_sf_t sf{};
+        ASSERT_EQ(GM_VERTEX_ask_point(v[0], &point), GM_ERR_OK);
+        ASSERT_EQ(GM_POINT_ask(point, &sf), GM_ERR_OK);
+        const bool atStart = std::hypot(sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]) < 1e-9;
+        setbackEdges[i] = arms[i];
+        ends[i] = atStart ? 0 : 1;
+    }
+    GM_BODY_fix_blends_o_t o{};
+    GM_BODY_fix_blends_o_init(&o);
+    o.n_setbacks = 3;
+    o.setback_edges = setbackEdges;
+    o.setback_ends = ends;
+    o.setback_distances = distances;
+    const Fixed r = fix(b, &o);
+    ASSERT_EQ(r.code, GM_ERR_OK);
+    ASSERT_EQ(r.fault, GM_blend_fault_none_c) << r.faultEntities[0];
+    EXPECT_EQ(nFaults(b), 0);
+    EXPECT_EQ(faces(b).size(), 10u);
+    for (GM_tag_t w : walls) {
+        int is = 0;
+        EXPECT_EQ(GM_ENTITY_is(w, &is), GM_ERR_OK);
+        EXPECT_TRUE(is) << w;
+    }
+    ASSERT_EQ(r.faces.size(), 4u);
+    // Each blend starts 4 from the corner along its edge.
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(r.under[i].size(), 2u);
+        GM_box_t box{};
+        ASSERT_EQ(GM_TOPOL_find_box(r.faces[i], &box), GM_ERR_OK);
+        const int axis = r.sources[i] == arms[0] ? 0 : r.sources[i] == arms[1] ? 1 : 2;
+        EXPECT_NEAR(box.coord[axis], 4.0, 1e-6) << i;
+    }
+    EXPECT_GE(r.under[3].size(), 3u);
+    // Less than the box, more than the box without the three wedges whole.
+    EXPECT_LT(amount(b), 12000);
+    EXPECT_GT(amount(b), 12000 - (40 + 30 + 10) * (4 - kPi));
+}
+
+}  // namespace
