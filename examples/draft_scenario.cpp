@@ -3,7 +3,9 @@
 // the plane normal (11397.785, 6 faces); a second block gets a split draft
 // about the plane z = 5, drawn against the normal (11696.341, 10 faces).
 // Then the first block is made 12 high and both parts regenerate (the faces
-// are selected by their persistent paths). Each feature's status, feature
+// are selected by their persistent paths). A third block's front face is
+// drafted about its bottom edge for a draft plane inclined to it (a 3-D
+// parting line: 11751.592, 6 faces). Each feature's status, feature
 // error, faces, volume (with the expected one) and time are printed, and
 // both drafted bodies are written as STEP and as a drawing.
 #include "example_output.h"
@@ -149,6 +151,72 @@ bool Regenerate(Part& p, const char* name, double expected, int faces) {
     return Report(name, r, p.doc->Part()->Body(), expected, faces, ms);
 }
 
+// A third block whose front face (y = 0) alone is drafted 5 degrees about
+// its bottom edge (parting kind 88) for a draft plane whose normal is
+// (1, 0, 1): the edge is inclined to the draw direction (a 3-D parting
+// line), and the face turns about it until it makes 5 degrees with the
+// direction, a tilt phi with sin(phi) = sqrt(2) sin(5 degrees).
+bool DraftAboutInclinedEdge(Part& p, double expected) {
+    p.doc = HostDocument::Create();
+    auto profile = p.doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    profile->Rectangle(40, 30);
+    p.block = p.doc->AddFeature("Block", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(p.block.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    p.block->SetRecompute("JMProtrusionFunction", std::move(args));
+    double ms = 0;
+    RecomputeResult r = Timed(&ms, [&] { return p.doc->Recompute(p.block.Get()); });
+    if (!Report("  block", r, p.doc->Part()->Body(), 12000.0, 6, ms)) return false;
+
+    int front = 0, bottom = 0, n = 0;
+    int* all = nullptr;
+    GM_BODY_ask_faces(p.doc->Part()->Body(), &n, &all);
+    for (int i = 0; i < n && !front; ++i) {
+        GM_box_t box{};
+        GM_TOPOL_find_box(all[i], &box);
+        if (std::fabs(box.coord[1]) < 1e-9 && std::fabs(box.coord[4]) < 1e-9) front = all[i];
+    }
+    GM_MEMORY_free(all);
+    GM_FACE_ask_edges(front, &n, &all);
+    for (int i = 0; i < n && !bottom; ++i) {
+        GM_box_t box{};
+        GM_TOPOL_find_box(all[i], &box);
+        if (std::fabs(box.coord[5]) < 1e-9) bottom = all[i];
+    }
+    GM_MEMORY_free(all);
+    if (!front || !bottom) return false;
+    auto set = p.doc->AddSelection({front});
+    auto parting = p.doc->AddSelection({bottom});
+    auto angle = p.doc->AddValue(5 * kPi / 180);
+    auto kind = p.doc->AddValue(88), type = p.doc->AddValue(44), order = p.doc->AddValue(91);
+    p.keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(set.Get())));
+    p.keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(parting.Get())));
+    for (IJValue* v : {static_cast<IJValue*>(angle.Get()), static_cast<IJValue*>(kind.Get()),
+                       static_cast<IJValue*>(type.Get()), static_cast<IJValue*>(order.Get())})
+        p.keep.push_back(ComPtr<IUnknown>(v));
+
+    p.draft = p.doc->AddFeature("draft (3-D edge)", 70, -1);
+    auto d = std::make_unique<ArgTable>(12);
+    d->Set(0, static_cast<IJFeature*>(p.draft.Get()), IJFeature::iid);
+    d->Set(1, static_cast<IJFeature*>(p.block.Get()), IJFeature::iid);
+    d->List(2, {{static_cast<IJValue*>(angle.Get()), IJValue::iid, 0}});
+    d->List(3, {{static_cast<IJTopoProxy*>(set.Get()), IJTopoProxy::iid, 0}});
+    d->Value(4, 5.0);
+    const double h = std::sqrt(0.5);
+    auto plane = p.doc->AddRefPlane(MakePlaneRecord({0, 0, 0}, {h, 0, h}, {h, 0, -h}));
+    d->Set(5, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+    d->List(6, {{static_cast<IJValue*>(angle.Get()), IJValue::iid, 0}});
+    d->Set(7, static_cast<IJTopoProxy*>(parting.Get()), IJTopoProxy::iid);
+    d->List(8, {{static_cast<IJValue*>(kind.Get()), IJValue::iid, 0},
+                {static_cast<IJValue*>(type.Get()), IJValue::iid, 0},
+                {static_cast<IJValue*>(order.Get()), IJValue::iid, 0}});
+    p.draft->SetRecompute("JMAddDraftAssocFuntionEx", std::move(d));
+    r = Timed(&ms, [&] { return p.doc->Recompute(p.draft.Get()); });
+    return Report("draft (3-D edge)", r, p.doc->Part()->Body(), expected, 6, ms);
+}
+
 }  // namespace
 
 // Runs the scenario; returns 0 when it ran as expected (or the library has
@@ -170,5 +238,9 @@ int RunDraftScenario(const char* libraryPath, const std::string& outDir) {
     ok = ok && Regenerate(split, "draft (split, 12 high)", Frustum(-k, 5, 12, 5) + Frustum(k, 0, 5, 5), 10);
     ok = ok && SaveBody(outDir, "draft-plain", plain.doc->Part()->Body());
     ok = ok && SaveBody(outDir, "draft-split", split.doc->Part()->Body());
+    Part hinge;
+    const double phi = std::asin(std::sqrt(2.0) * std::sin(5 * kPi / 180));
+    ok = ok && DraftAboutInclinedEdge(hinge, 12000 - 2000 * std::tan(phi));
+    ok = ok && SaveBody(outDir, "draft-hinge", hinge.doc->Part()->Body());
     return ok ? 0 : 1;
 }

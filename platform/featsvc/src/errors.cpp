@@ -12,10 +12,15 @@
 
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_ops.h>
+#include <gmkernel/gm_taper.h>
 
 namespace {
 
 constexpr int kGeneric = 3;
+// A taper the kernel cannot build (faces that would cross their neighbours,
+// a reference it cannot turn a face about): the draft feature also tells the
+// feature's error status.
+constexpr int kTaperFailed = 45;
 
 struct KernelRow {
     int kernel;
@@ -48,6 +53,9 @@ constexpr KernelRow kKernelStatuses[] = {
     {GM_ERR_bool_accepted, kGeneric},
     {GM_ERR_no_solution, kGeneric},
     {GM_boolean_result_failed, kGeneric},
+    {GM_ERR_taper_failed, kTaperFailed},
+    {GM_ERR_taper_invalid, kTaperFailed},
+    {GM_ERR_taper_reference, kTaperFailed},
 };
 
 }  // namespace

@@ -106,17 +106,35 @@ void nameToolFaces(const GM_sweep_r_t& r, IUnknown* domain, int featureId, int p
     if (r.end_cap) NmNameTopCap(domain, r.end_cap, featureId, profileBody);
 }
 
+// Whether every edge of a face carries an attribute of the definition.
+bool allEdgesCarry(int face, int attdef) {
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    if (GM_FACE_ask_edges(face, &n, &edges) != GM_ERR_OK) return false;
+    bool all = n > 0;
+    for (int i = 0; all && i < n; ++i) {
+        GM_tag_t attrib = 0;
+        all = GM_ENTITY_ask_first_attrib(edges[i], attdef, &attrib) == GM_ERR_OK && attrib != 0;
+    }
+    if (edges) GM_MEMORY_free(edges);
+    return all;
+}
+
 // The sweep made for the tracked boolean: the start cap and the side faces
-// are faces to keep, the far cap is a temporary face.
+// are faces to keep, the far cap is a temporary face. A start cap bounded
+// only by marked profile edges (a closed profile marked by its cutout)
+// carries the mark as well: the face the to-next selection measures from.
 void markTrackedTool(const GM_sweep_r_t& r) {
-    int keep = 0, temp = 0, at = 0;
+    int keep = 0, temp = 0, mark = 0, at = 0;
     FuGetKeepAttdef(&keep);
     FuGetTempFaceAttdef(&temp);
+    FuGetMarkAttdef(&mark);
     if (keep) {
         if (r.start_cap) GM_ATTRIB_create_empty(r.start_cap, keep, &at);
         for (int i = 0; r.side_faces && i < r.n_side_faces; ++i) GM_ATTRIB_create_empty(r.side_faces[i], keep, &at);
     }
     if (temp && r.end_cap) GM_ATTRIB_create_empty(r.end_cap, temp, &at);
+    if (mark && r.start_cap && allEdgesCarry(r.start_cap, mark)) GM_ATTRIB_create_empty(r.start_cap, mark, &at);
 }
 
 }  // namespace

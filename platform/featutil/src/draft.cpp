@@ -41,6 +41,15 @@ int FuFaceIntersectFace(int face, int other, const FuIntersectOptions* options, 
     GM_tag_t* sheetFaces = nullptr;
     err = GM_BODY_ask_faces(sheet, &n, &sheetFaces);
     if (!err && n > 0) err = GM_FACE_intersect_face(face, sheetFaces[0], &o, n_curves, curves, bounds);
+    // a curve of the sheet's own edges would go with the sheet: free copies
+    for (int i = 0; !err && i < *n_curves; ++i) {
+        GM_tag_t copy = 0;
+        err = GM_ENTITY_copy((*curves)[i], &copy);
+        if (!err) {
+            GM_ENTITY_delete(1, &(*curves)[i]);  // refused for an edge's curve
+            (*curves)[i] = copy;
+        }
+    }
     GM_MEMORY_free(sheetFaces);
     GM_ENTITY_delete(1, &sheet);
     return err;

@@ -2,6 +2,7 @@
 // point containment, curve and face intersections, edge intervals, end
 // tangents and planarity.
 #include "geom_util.h"
+#include "gmkernel/gm_topol.h"
 #include "numbers.h"
 
 #include "ops.h"
@@ -19,6 +20,7 @@
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <BRep_Builder.hxx>
@@ -196,6 +198,44 @@ bool extremeOf(const TopoDS_Shape& shape, const std::vector<gp_Vec>& dirs, size_
 
 }  // namespace
 
+namespace {
+
+// Where face_2 ends on face_1 the two meet along an edge of face_2: the
+// intersection is that edge's own curve (owned by the edge, so an imprint
+// of it answers GM_ERR_curve_in_use), over the section's range on it.
+bool edgeOfFaceAlong(int faceTag, const TopoDS_Face& face, const Handle(Geom_Curve)& c, double f, double l,
+                     double tol, int* curve, GM_interval_t* range) {
+    const int body = bodyOf(faceTag);
+    if (!body) return false;
+    const gp_Pnt ends[3] = {c->Value(f), c->Value(0.5 * (f + l)), c->Value(l)};
+    for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
+        if (BRep_Tool::Degenerated(edge)) continue;
+        Handle(Geom_Curve) ec = edgeCurve(edge);
+        if (ec.IsNull()) continue;
+        double ef = 0, el = 0;
+        BRep_Tool::Range(edge, ef, el);
+        const double edgeTol = std::max(tol, BRep_Tool::Tolerance(edge));
+        double params[3];
+        bool along = true;
+        for (int k = 0; k < 3 && along; ++k) {
+            GeomAPI_ProjectPointOnCurve proj(ends[k], ec, ef, el);
+            along = proj.NbPoints() > 0 && proj.LowerDistance() <= edgeTol;
+            if (along) params[k] = proj.LowerDistanceParameter();
+        }
+        if (!along) continue;
+        const int edgeTag = tagOf(body, edge);
+        int curveTag = 0;
+        if (!edgeTag || GM_EDGE_ask_curve(edgeTag, &curveTag) != GM_ERR_OK || !curveTag) continue;
+        *curve = curveTag;
+        *range = GM_interval_t{{std::min(params[0], params[2]), std::max(params[0], params[2])}};
+        return range->value[1] > range->value[0];
+    }
+    return false;
+}
+
+}  // namespace
+
 extern "C" {
 
 int GM_FACE_find_uvbox(int face, GM_uvbox_t* uvbox) {
@@ -319,11 +359,19 @@ int GM_FACE_intersect_face(int face_1, int face_2, const GM_FACE_intersect_face_
     if (!sec.IsDone()) return GM_ERR_general;
     std::vector<int> tags;
     std::vector<GM_interval_t> ivs;
+    const double tol = std::max(onTolerance(face_1), onTolerance(face_2));
     for (TopExp_Explorer x(sec.Shape(), TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge& e = TopoDS::Edge(x.Current());
         double f, l;
         if (BRep_Tool::Curve(e, f, l).IsNull()) continue;
         Handle(Geom_Curve) c = edgeCurve(e);
+        int owned = 0;
+        GM_interval_t ownedRange{};
+        if (edgeOfFaceAlong(face_2, f2, c, f, l, tol, &owned, &ownedRange)) {
+            tags.push_back(owned);
+            ivs.push_back(ownedRange);
+            continue;
+        }
         int t = newCurve(c);
         if (!t) return GM_ERR_general;
         tags.push_back(t);

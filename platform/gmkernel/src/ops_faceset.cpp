@@ -143,6 +143,7 @@ int GM_BODY_identify_facesets(GM_tag_t target, GM_tag_t tool, int n_edges, const
     if (int err = handOutGroups(inside, results->n_groups_b, results->groups_b)) return err;
     if (int err = handOutGroups(outside, results->n_groups_c, results->groups_c)) return err;
     std::vector<int> fence(target_edges, target_edges + n_edges);
+    fence.insert(fence.end(), tool_edges, tool_edges + n_edges);
     if (int err = appendTags(results->entities, results->n_entities, fence)) return err;
     results->status = GM_boolean_result_done;
     return GM_ERR_OK;

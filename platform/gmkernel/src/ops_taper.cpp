@@ -1,7 +1,10 @@
 // Tapering faces: OCCT's draft (BRepOffsetAPI_DraftAngle) with one neutral
-// plane per face, taken from the face's reference (a plane, a planar
-// surface or face, or a hinge edge lying in a plane square to the draw
-// direction). Faces left on one surface merge afterwards when asked
+// plane per face, taken from the face's reference: a plane (a planar
+// surface or face), the line where a curved reference surface meets the
+// face, or a hinge edge. A neutral line square to the draw direction gives
+// the plane through it; a straight one inclined to it (a 3-D parting line)
+// turns a planar face about it by the draft of the direction's part square
+// to the line. Faces left on one surface merge afterwards when asked
 // (ShapeUpgrade_UnifySameDomain, keeping every edge away from the tapered
 // faces). Tags follow the histories of both steps.
 //
@@ -9,7 +12,14 @@
 // (BRepTools_ReShape on copies of the edges; shapes are never changed in
 // place).
 
+#include <BRepAlgoAPI_Section.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Precision.hxx>
 #include <BRepOffsetAPI_DraftAngle.hxx>
+#include <Bnd_Box.hxx>
+#include <gp_Lin.hxx>
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
@@ -42,17 +52,115 @@ bool finiteVec(const GM_vector_t& v) {
     return std::isfinite(v.coord[0]) && std::isfinite(v.coord[1]) && std::isfinite(v.coord[2]);
 }
 
-// The neutral plane of a face's reference (see GM_FACE_taper).
-int neutralPlaneOf(int reference, const gp_Dir& dir, double tolerance, gp_Pln& plane) {
+// How one face is tapered: OCCT's draft of the face along `dir` by `angle`
+// about the neutral plane `plane`.
+struct FaceDraft {
+    gp_Dir dir;
+    double angle = 0;
+    gp_Pln plane;
+};
+
+// Points along a curve between two parameters.
+void sampleCurve(const Handle(Geom_Curve)& c, double f, double l, std::vector<gp_Pnt>& out) {
+    for (int k = 0; k <= 16; ++k) out.push_back(c->Value(f + (l - f) * k / 16.0));
+}
+
+// Points of the line where a face meets a curved reference surface (the
+// face's neutral line on it).
+int neutralPointsOnSurface(const TopoDS_Face& face, const Handle(Geom_Surface)& surface, std::vector<gp_Pnt>& out) {
+    Bnd_Box box;
+    BRepBndLib::Add(face, box);
+    if (box.IsVoid()) return GM_ERR_taper_reference;
+    const gp_Pnt centre((box.CornerMin().XYZ() + box.CornerMax().XYZ()) / 2);
+    const double size = 4 * box.CornerMin().Distance(box.CornerMax()) + 1;
+    TopoDS_Shape sheet = bigFace(surface, centre, size);
+    if (sheet.IsNull()) {
+        // an unbounded surface (a cylinder, a cone): its unbounded
+        // directions cut well beyond the face
+        GeomAPI_ProjectPointOnSurf proj(centre, surface);
+        if (!proj.NbPoints()) return GM_ERR_taper_reference;
+        double u = 0, v = 0, u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+        proj.LowerDistanceParameters(u, v);
+        surface->Bounds(u0, u1, v0, v1);
+        if (Precision::IsInfinite(u0)) u0 = u - size;
+        if (Precision::IsInfinite(u1)) u1 = u + size;
+        if (Precision::IsInfinite(v0)) v0 = v - size;
+        if (Precision::IsInfinite(v1)) v1 = v + size;
+        BRepBuilderAPI_MakeFace mk(surface, u0, u1, v0, v1, Precision::Confusion());
+        if (!mk.IsDone()) return GM_ERR_taper_reference;
+        sheet = mk.Shape();
+    }
+    BRepAlgoAPI_Section section(face, sheet, Standard_False);
+    section.Approximation(Standard_True);
+    section.SetNonDestructive(Standard_True);
+    section.Build();
+    if (!section.IsDone()) return GM_ERR_taper_reference;
+    for (TopExp_Explorer x(section.Shape(), TopAbs_EDGE); x.More(); x.Next()) {
+        double f = 0, l = 0;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(x.Current()), f, l);
+        if (c.IsNull()) continue;
+        const gp_Trsf tr = x.Current().Location().Transformation();
+        std::vector<gp_Pnt> pts;
+        sampleCurve(c, f, l, pts);
+        for (auto& p : pts) out.push_back(p.Transformed(tr));
+    }
+    return out.empty() ? int(GM_ERR_taper_reference) : int(GM_ERR_OK);
+}
+
+// The draft of a face turning about a neutral line given by points on it.
+// A line square to the direction: the neutral plane through it, square to
+// the direction. A straight line inclined to it (a 3-D parting line) on a
+// planar face: the face turns about the line so that it makes the angle with
+// the direction, which is OCCT's draft along the direction's part square to
+// the line, about the plane through the line square to that part, by the
+// angle whose sine is sin(angle) over the length of that part.
+int draftAboutLine(const TopoDS_Face& face, const std::vector<gp_Pnt>& pts, const gp_Dir& dir, double angle,
+                   double tol, FaceDraft& out) {
+    if (pts.size() < 2) return GM_ERR_taper_reference;
+    const gp_Vec d(dir);
+    const double h0 = gp_Vec(pts[0].XYZ()).Dot(d);
+    bool level = true;
+    for (const auto& p : pts) level = level && std::abs(gp_Vec(p.XYZ()).Dot(d) - h0) <= tol;
+    if (level) {
+        out = FaceDraft{dir, angle, gp_Pln(pts[0], dir)};
+        return GM_ERR_OK;
+    }
+    gp_Pnt far = pts[0];
+    for (const auto& p : pts)
+        if (p.Distance(pts[0]) > far.Distance(pts[0])) far = p;
+    if (far.Distance(pts[0]) <= tol) return GM_ERR_taper_reference;
+    const gp_Dir t(gp_Vec(pts[0], far));
+    const gp_Lin line(pts[0], t);
+    for (const auto& p : pts)
+        if (line.Distance(p) > tol) return GM_ERR_taper_reference;  // a curved 3-D line
+    GeomLib_IsPlanarSurface planar(BRep_Tool::Surface(face), std::max(tol, 1e-7));
+    if (!planar.IsPlanar()) return GM_ERR_taper_reference;
+    const gp_Vec across = d - gp_Vec(t) * d.Dot(gp_Vec(t));
+    if (across.Magnitude() < 1e-9) return GM_ERR_taper_reference;  // a hinge along the direction
+    const double sine = std::sin(angle) / across.Magnitude();
+    if (std::abs(sine) >= 1.0 - 1e-12) return GM_ERR_taper_failed;
+    const gp_Dir acrossDir(across);
+    out = FaceDraft{acrossDir, std::asin(sine), gp_Pln(pts[0], acrossDir)};
+    return GM_ERR_OK;
+}
+
+// The draft of a face about its reference (see GM_FACE_taper).
+int draftOfFace(const TopoDS_Face& face, int reference, const gp_Dir& dir, double angle, double tolerance,
+                FaceDraft& out) {
     const int cls = classOf(reference);
     if (!cls) return GM_ERR_bad_tag;
     if (cls == GM_CLASS_face || GM_CLASS_is_surface(cls)) {
         Handle(Geom_Surface) s;
         if (int err = surfaceOf(reference, s)) return err;
         GeomLib_IsPlanarSurface planar(s, std::max(tolerance, 1e-7));
-        if (!planar.IsPlanar()) return GM_ERR_taper_reference;
-        plane = planar.Plan();
-        return GM_ERR_OK;
+        if (planar.IsPlanar()) {
+            out = FaceDraft{dir, angle, planar.Plan()};
+            return GM_ERR_OK;
+        }
+        std::vector<gp_Pnt> pts;
+        if (int err = neutralPointsOnSurface(face, s, pts)) return err;
+        // the section curves are approximations
+        return draftAboutLine(face, pts, dir, angle, std::max(tolerance, 1e-5), out);
     }
     if (cls != GM_CLASS_edge) return GM_ERR_taper_reference;
     TopoDS_Shape s;
@@ -62,15 +170,10 @@ int neutralPlaneOf(int reference, const gp_Dir& dir, double tolerance, gp_Pln& p
     Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
     if (c.IsNull()) return GM_ERR_taper_reference;
     const gp_Trsf tr = e.Location().Transformation();
-    const gp_Pnt p0 = c->Value(f).Transformed(tr);
-    const double h0 = gp_Vec(p0.XYZ()).Dot(gp_Vec(dir));
-    const double tol = std::max(tolerance, BRep_Tool::Tolerance(e));
-    for (int k = 1; k <= 16; ++k) {
-        const gp_Pnt p = c->Value(f + (l - f) * k / 16.0).Transformed(tr);
-        if (std::abs(gp_Vec(p.XYZ()).Dot(gp_Vec(dir)) - h0) > tol) return GM_ERR_taper_reference;
-    }
-    plane = gp_Pln(p0, dir);
-    return GM_ERR_OK;
+    std::vector<gp_Pnt> pts;
+    sampleCurve(c, f, l, pts);
+    for (auto& p : pts) p.Transform(tr);
+    return draftAboutLine(face, pts, dir, angle, std::max(tolerance, BRep_Tool::Tolerance(e)), out);
 }
 
 // The faces of a shape that share an edge with a face.
@@ -151,10 +254,10 @@ int GM_FACE_taper(int n_faces, const GM_tag_t* faces, const GM_tag_t* references
             for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next())
                 if (e.Current().IsSame(normalEdges[k])) ref = normalEdgeTags[k];
         }
-        gp_Pln plane;
-        if (int err = neutralPlaneOf(ref, dir, tolerance, plane)) return err;
         const TopoDS_Face face = TopoDS::Face(oldFaces(index));
-        draft.Add(face, dir, angle, plane, Standard_True);
+        FaceDraft how;
+        if (int err = draftOfFace(face, ref, dir, angle, tolerance, how)) return err;
+        draft.Add(face, how.dir, how.angle, how.plane, Standard_True);
         if (!draft.AddDone()) return GM_ERR_taper_failed;
         taperedIndex.push_back(index);
         taperedRef.push_back(ref);

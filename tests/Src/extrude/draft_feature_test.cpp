@@ -5,6 +5,7 @@
 // kernel body.
 #include <coreutil/diagnostics.h>
 #include <featsvc/featsvc.h>
+#include <featsvc/fs_helpers.h>
 #include <namingsvc/namingsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_ops.h>
@@ -184,6 +185,7 @@ public:
         std::vector<double> second;
         double side = 5.0;
         double planeZ = 0;
+        double planeTilt = 0;  // the plane normal (tilt, 0, 1), unitised
         std::vector<int> parting;  // input 7 when not empty
         std::vector<double> options{86, 44, 91};
         int inputs = 12;
@@ -201,7 +203,12 @@ public:
         for (double v : s.options) options.push_back(Val(v));
         a->List(2, angles).List(3, sets);
         if (s.side != 0) a->Value(4, s.side);
-        auto plane = PlaneAt(s.planeZ);
+        auto plane = s.planeTilt == 0
+                         ? PlaneAt(s.planeZ)
+                         : doc_->AddRefPlane(MakePlaneRecord(
+                               tagGPosition{0, 0, s.planeZ},
+                               tagGVector{s.planeTilt / std::hypot(s.planeTilt, 1.0), 0, 1 / std::hypot(s.planeTilt, 1.0)},
+                               tagGVector{1 / std::hypot(s.planeTilt, 1.0), 0, -s.planeTilt / std::hypot(s.planeTilt, 1.0)}));
         a->Set(5, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
         if (s.inputs > 6) a->List(6, second);
         if (!s.parting.empty() && s.inputs > 7) {
@@ -420,6 +427,49 @@ TEST_F(Draft, PartingSurfaceAndCurveSplitTheSides) {
     }
 }
 
+// Parting lines that are no plane square to the draw direction, on the
+// front face (y = 0) alone. Kind 88 with its bottom edge and a draft plane
+// whose normal is (1, 0, 1): a 3-D hinge, about which the face turns until
+// it makes 5 degrees with the direction (a tilt phi with sin(phi) =
+// sqrt(2) sin(5)). Kind 87 with a cylinder along x (axis y = -6, z = 12,
+// radius 10) as parting surface of a one-sided draft: the face turns about
+// the line z = 4 where the cylinder meets it.
+TEST_F(Draft, ThreeDimensionalAndCurvedPartingLines) {
+    const double phi = std::asin(std::sqrt(2.0) * std::sin(5 * kDeg));
+    for (int kind : {88, 87}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        const int front = Sides()[2];
+        Spec s;
+        s.sets = {{front}};
+        s.angles = {5 * kDeg};
+        s.options = {double(kind), 44, 91};
+        if (kind == 88) {
+            s.planeTilt = 1;
+            for (int e : Edges(front)) {
+                GM_box_t box{};
+                if (GM_TOPOL_find_box(e, &box) == GM_ERR_OK && std::abs(box.coord[5]) < 1e-9) s.parting = {e};
+            }
+        } else {
+            GM_CYL_sf_t cs{};
+            cs.basis_set.location = GM_vector_t{{-10, -6, 12}};
+            cs.basis_set.axis = GM_vector_t{{1, 0, 0}};
+            cs.basis_set.ref_direction = GM_vector_t{{0, 1, 0}};
+            cs.radius = 10;
+            GM_tag_t cyl = 0, sheet = 0;
+            ASSERT_EQ(GM_CYL_create(&cs, &cyl), GM_ERR_OK);
+            ASSERT_EQ(GM_SURF_make_sheet_body(cyl, GM_uvbox_t{{0, 0, 2 * M_PI, 60}}, &sheet), GM_ERR_OK);
+            s.parting = {Faces(sheet).front()};
+        }
+        ASSERT_EQ(s.parting.size(), 1u);
+        RecomputeResult r = Run(s);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), kind == 88 ? 12000 - 2000 * std::tan(phi) : 12000 - 400 * kTan5, 1e-3);
+        EXPECT_EQ(BodyFaceCount(Body()), 6);
+        EXPECT_TRUE(BodyIsValid(Body()));
+    }
+}
+
 // The parting list of one face, directly.
 TEST_F(Draft, PartingListOfOneFace) {
     const int side = Sides()[0];
@@ -476,6 +526,89 @@ TEST_F(Draft, PartingListOfOneFace) {
     TAG_LIST empty;
     EXPECT_EQ(JMGetPartingGeomList(0, &p3, 86, 1, &refs3, &used3, &split3, &copied), 9999);
     EXPECT_EQ(JMGetPartingGeomList(side, &empty, 86, 1, &refs3, &used3, &split3, &copied), 9999);
+}
+
+// A parting face that ends on the drafted face (a sheet at z = 5 reaching
+// the side x = 0 from outside): the two meet along the sheet's own edge,
+// whose curve the kernel will not imprint (921). The curve is copied, the
+// copy imprinted, and the curve-copy flag set.
+TEST_F(Draft, PartingFaceEndingOnTheFaceImprintsACopy) {
+    int side = 0;
+    for (int f : Sides())
+        if (Normal(f).coord[0] < -0.5) side = f;
+    ASSERT_NE(side, 0);
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{-20, -10, 5}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    GM_tag_t plane = 0, sheet = 0;
+    ASSERT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+    ASSERT_EQ(GM_SURF_make_sheet_body(plane, GM_uvbox_t{{0, 0, 20, 50}}, &sheet), GM_ERR_OK);
+    TAG_LIST parting, refs, used, split;
+    parting.Add(Faces(sheet).front());
+    int copied = 0;
+    ASSERT_EQ(JMGetPartingGeomList(side, &parting, 87, 1, &refs, &used, &split, &copied), 0);
+    EXPECT_EQ(copied, 1);
+    ASSERT_EQ(refs.ValidCount(), 1);
+    EXPECT_TRUE(IsDraftReferenceOfFace(refs[0], side));
+    EXPECT_EQ(split.ValidCount(), 1);
+    EXPECT_EQ(BodyFaceCount(Body()), 7);
+    EXPECT_TRUE(BodyIsValid(Body()));
+    EXPECT_EQ(BodyFaceCount(sheet), 1);  // the sheet keeps its edge and curve
+}
+
+// A face the parting plane crosses twice: the front face of a U (a 40 x 10
+// x 20 block with a notch x 10..30, z 10..20) and the plane z = 15 across
+// both arms. Both curves are imprinted, the face ends in three pieces, and
+// every piece is a work face of its own (each split-off piece once).
+TEST_F(Draft, PartingPlaneCrossingAFaceTwiceMakesThreePieces) {
+    GM_tag_t u = 0, notch = 0, move = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 10, 20, &u), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(20, 12, 10, &notch), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{10, -1, 10}}, &move), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(notch, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    GM_boolean_o10_t o{};
+    FsInitBooleanOptions(&o, GM_boolean_subtract);
+    GM_boolean_r_t res{};
+    ASSERT_EQ(GM_BODY_boolean(u, 1, &notch, &o, nullptr, &res), GM_ERR_OK);
+    GM_boolean_r_f(&res);
+    ASSERT_EQ(BodyFaceCount(u), 10);
+    int front = 0;
+    for (int f : Faces(u))
+        if (Normal(f).coord[1] < -0.5) front = f;
+    ASSERT_NE(front, 0);
+
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{0, 0, 15}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    GM_tag_t plane = 0;
+    ASSERT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+    TAG_LIST parting, refs, used, split;
+    parting.Add(plane);
+    int copied = 0;
+    ASSERT_EQ(JMGetPartingGeomList(front, &parting, 86, 1, &refs, &used, &split, &copied), 0);
+    EXPECT_EQ(split.ValidCount(), 2);
+    EXPECT_EQ(BodyFaceCount(u), 12);
+    EXPECT_TRUE(BodyIsValid(u));
+    ASSERT_EQ(refs.ValidCount(), 2);
+    std::vector<int> pieces{front, split[0], split[1]};
+    double area = 0;
+    int bounded = 0;
+    for (int p : pieces) {
+        // each tip is bounded by one imprinted edge, the rest by both
+        int here = 0;
+        for (int i = 0; i < refs.Count(); ++i) here += IsDraftReferenceOfFace(refs[i], p) ? 1 : 0;
+        EXPECT_GE(here, 1) << p;
+        bounded += here;
+        GM_box_t box{};
+        ASSERT_EQ(GM_TOPOL_find_box(p, &box), GM_ERR_OK);
+        area += (box.coord[3] - box.coord[0]) * (box.coord[5] - box.coord[2]);
+    }
+    EXPECT_EQ(bounded, 4);
+    // the boxes of the two arm tips above z = 15 and of the rest below
+    EXPECT_NEAR(area, 2 * 10 * 5 + 40 * 15, 1e-6);
+    EXPECT_EQ(copied, 0);
 }
 
 // A drafted face selected by its path resolves to the new drafted face
@@ -699,16 +832,19 @@ TEST_F(Draft, ElevenInputsPostOnceWithoutRecords) {
     EXPECT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
 }
 
-// A taper the kernel refuses: the sides would cross inside the block.
+// A taper the kernel refuses: the sides would cross inside the block. It
+// posts 45, which the feature's error status is told as well.
 TEST_F(Draft, RefusedTaperLeavesThePartAsItWas) {
     Spec s;
     s.sets = {Sides()};
     s.angles = {70 * kDeg};
     const int body = Body();
     const std::vector<int> faces = Faces(body);
-    RecomputeResult r = Run(s);
+    ComPtr<HostFeature> draft;
+    RecomputeResult r = Run(s, std::addressof(draft));
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_NE(r.featureError, 0);
+    EXPECT_EQ(r.featureError, 45);
+    EXPECT_EQ(draft->ErrorStatus(), 45);
     EXPECT_EQ(Body(), body);
     EXPECT_EQ(Faces(body), faces);
     EXPECT_NEAR(BodyVolume(body), 12000.0, 1e-6);

@@ -770,3 +770,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExtrudePlaneInputs,
                                            PlaneInputCase{"toWithoutPlaneRecord", 10, false, 32}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+
+// A bridge: a 40 x 30 x 10 block, two walls 5 high along its short ends and
+// a plate 5 thick across them (z 15..20), leaving a tunnel z 10..15. Tools
+// that cross the tunnel meet the part twice; to next keeps only the cell
+// nearest to the profile.
+class ExtrudeOverBridge : public ExtrudeScenario {
+protected:
+    void SetUp() override {
+        ExtrudeScenario::SetUp();
+        auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+        ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+        for (double x : {0.0, 35.0}) {
+            auto wall = Feature("JMProtrusionFunction", true, {Rectangle(x, 0, 5, 30, 10.0)}, {13, 2, 5.0});
+            ASSERT_EQ(doc_->Recompute(wall.Get()).status, S_OK);
+        }
+        auto plate = Feature("JMProtrusionFunction", true, {Rectangle(0, 0, 40, 30, 15.0)}, {13, 2, 5.0});
+        ASSERT_EQ(doc_->Recompute(plate.Get()).status, S_OK);
+        ASSERT_NEAR(Volume(Body()), kBridge, 1e-6);
+    }
+    static constexpr double kBridge = 12000.0 + 2 * 5 * 30 * 5.0 + 6000.0;
+};
+
+// A to-next hole from the top face goes through the plate only: its cell in
+// the block lies 10 further from the profile plane.
+TEST_F(ExtrudeOverBridge, ToNextCutStopsUnderThePlate) {
+    auto cut = Feature("JMCutoutFunction", true, {Rectangle(15, 10, 10, 8, 20.0)}, {14, 1, 0.0});
+    RecomputeResult r = doc_->Recompute(cut.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), kBridge - 10 * 8 * 5.0, 1e-6);
+    EXPECT_NEAR(BodyBox(Body()).coord[5], 20.0, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+}
+
+// A to-next boss on the block's top face comes up through the tunnel to the
+// underside of the plate; the tool's cell above the plate is not added.
+TEST_F(ExtrudeOverBridge, ToNextBossFillsTheTunnelOnly) {
+    auto boss = Feature("JMProtrusionFunction", true, {Rectangle(15, 10, 10, 8, 10.0)}, {14, 2, 0.0});
+    RecomputeResult r = doc_->Recompute(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), kBridge + 10 * 8 * 5.0, 1e-6);
+    EXPECT_NEAR(BodyBox(Body()).coord[5], 20.0, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+}

@@ -1,6 +1,7 @@
 #include <featsvc/featsvc.h>
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_taper.h>
 #include <gmkernel/gm_ops.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
@@ -72,6 +73,9 @@ TEST_F(FeatSvc, KernelErrorsMapToFeatureErrors) {
         {"own validation", 9999, 9999},
         {"feature error already chosen", 206, 206},
         {"extent failure passed on", 19, 19},
+        {"taper not built", GM_ERR_taper_failed, 45},
+        {"taper crosses neighbours", GM_ERR_taper_invalid, 45},
+        {"taper reference refused", GM_ERR_taper_reference, 45},
     };
     for (const Case& c : cases) EXPECT_EQ(FsFeatureErrorFromKernelError(c.kernel), c.feature) << c.name;
 }

@@ -81,7 +81,7 @@ TEST(FuFaceSetOrder, BlocksFollowTheBooleanFunction) {
         ASSERT_EQ(r.n_groups_a, c.changing);
         ASSERT_EQ(r.n_groups_b, c.inside);
         ASSERT_EQ(r.n_groups_c, c.other);
-        EXPECT_EQ(r.n_entities, 8);  // the common edges on the plate
+        EXPECT_EQ(r.n_entities, 16);  // the common edges on the plate, then on the column
         int toolFaces = 0;
         for (int g = 0; g < r.n_groups_a; ++g) {
             EXPECT_TRUE(OwnedBy(r.groups_a[g], column));

@@ -79,7 +79,7 @@ TEST(OpsFaceSets, CutStopsAtTheFirstPlate) {
     // the tool's sides are fenced at z = 0, 2, 6 and 8: five sets
     EXPECT_EQ(im.track.n_target_edges, 16);
     EXPECT_EQ(im.sets.n_groups_a, 5);
-    EXPECT_EQ(im.sets.n_entities, 16);
+    EXPECT_EQ(im.sets.n_entities, 32);  // the common edges of the plates, then of the tool
     // the plates' faces inside the tool: the two squares of each plate
     EXPECT_EQ(im.sets.n_groups_b, 4);
     const GM_tag_t chosen = setAt(im.sets, 1.0);  // the sides through the first plate

@@ -1,4 +1,5 @@
-// Tapering faces: the sense convention, references (plane, hinge edge),
+// Tapering faces: the sense convention, references (plane, hinge edge,
+// inclined hinge, curved neutral surface),
 // tags and tracking, statuses, and re-sharing of curves.
 
 #include <gmkernel/gm_taper.h>
@@ -145,7 +146,7 @@ TEST(OpsTaper, StatusesAndFailureLeavesBody) {
     EXPECT_EQ(taper(f, refs, 1, M_PI / 2), GM_ERR_bad_argument);
     EXPECT_EQ(taper(f, refs, 0, 5 * kDeg), GM_ERR_bad_argument);
     EXPECT_EQ(taper({}, {}, 1, 5 * kDeg), GM_ERR_bad_argument);
-    // a cylinder as reference is no neutral plane
+    // a cylinder meeting the face along a line of the draw direction
     GM_CYL_sf_t cs{};
     cs.basis_set.axis = GM_vector_t{{0, 0, 1}};
     cs.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
@@ -182,4 +183,59 @@ TEST(OpsTaper, ShareGeomKeepsBodyAndTags) {
     EXPECT_EQ(faces(block), before);
     EXPECT_NEAR(amount(block), 1000, 1e-9);
     EXPECT_EQ(nFaults(block), 0);
+}
+
+// Neutral lines that are no plane square to the direction. The front face
+// (y = 0) of a 40 x 30 x 10 block: about its bottom edge for a draw along
+// (1, 0, 1) (a 3-D hinge: the face turns about the edge until it makes 5
+// degrees with the direction, tilting by phi with sin(phi) = sqrt(2) sin(5));
+// about a cylinder along x (axis y = -6, z = 12, radius 10) that meets the
+// face at z = 4 for a draw along z.
+TEST(OpsTaper, InclinedHingeAndCurvedNeutralSurface) {
+    const double phi = std::asin(std::sqrt(2.0) * std::sin(5 * kDeg));
+    struct Case {
+        const char* name;
+        bool cylinder;
+        GM_vector_t direction;
+        double volume;
+    } cases[] = {
+        {"inclinedHinge", false, GM_vector_t{{1, 0, 1}}, 12000 - 2000 * std::tan(phi)},
+        {"curvedNeutralSurface", true, GM_vector_t{{0, 0, 1}}, 12000 - 400 * std::tan(5 * kDeg)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GM_tag_t block = 0;
+        ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &block), GM_ERR_OK);
+        const GM_tag_t front = sides(block)[2];
+        GM_tag_t ref = edgeAtZ(front, 0);
+        if (c.cylinder) {
+            GM_CYL_sf_t cs{};
+            cs.basis_set.location = GM_vector_t{{0, -6, 12}};
+            cs.basis_set.axis = GM_vector_t{{1, 0, 0}};
+            cs.basis_set.ref_direction = GM_vector_t{{0, 1, 0}};
+            cs.radius = 10;
+            ASSERT_EQ(GM_CYL_create(&cs, &ref), GM_ERR_OK);
+        }
+        ASSERT_NE(ref, 0);
+        const GM_FACE_taper_o_t o = options();
+        GM_TOPOL_local_r_t r{};
+        ASSERT_EQ(GM_FACE_taper(1, &front, &ref, c.direction, 5 * kDeg, 1e-6, &o, nullptr, &r), GM_ERR_OK);
+        EXPECT_EQ(r.status, GM_replace_done);
+        EXPECT_NEAR(amount(block), c.volume, 1e-3);
+        EXPECT_EQ(faces(block).size(), 6u);
+        EXPECT_EQ(nFaults(block), 0);
+        // the face now makes 5 degrees with the direction
+        GM_tag_t surf = 0;
+        GM_logical_t sense = 1;
+        GM_PLANE_sf_t sf{};
+        ASSERT_EQ(GM_FACE_ask_oriented_surf(front, &surf, &sense), GM_ERR_OK);
+        ASSERT_EQ(GM_PLANE_ask(surf, &sf), GM_ERR_OK);
+        GM_vector_t n = sf.basis_set.axis;
+        if (!sense)
+            for (double& k : n.coord) k = -k;
+        const double len = std::sqrt(c.direction.coord[0] * c.direction.coord[0] +
+                                     c.direction.coord[2] * c.direction.coord[2]);
+        EXPECT_NEAR((n.coord[0] * c.direction.coord[0] + n.coord[2] * c.direction.coord[2]) / len,
+                    std::sin(5 * kDeg), 1e-9);
+    }
 }

@@ -20,8 +20,10 @@ typedef struct FuIntersectOptions {
 } FuIntersectOptions;
 
 // The intersection curves of a face with another face or with a surface
-// (a plane, a surface copy), bounded to both: new curve entities and their
-// parameter bounds (GM_MEMORY_free both arrays). A surface is intersected
+// (a plane, a surface copy), bounded to both: curve entities and their
+// parameter bounds (GM_MEMORY_free both arrays). Against a face, where that
+// face ends on this one the curve is the other face's edge curve (see
+// GM_FACE_intersect_face); against a surface every curve is a new one. A surface is intersected
 // through a sheet over its own parameter box (a plane: a square well beyond
 // the face). No curves: *n_curves 0 and null arrays. options may be null.
 int FuFaceIntersectFace(int face, int other, const FuIntersectOptions* options, int* n_curves, int** curves,

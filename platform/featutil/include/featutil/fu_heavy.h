@@ -32,7 +32,7 @@ int FuBodyImprintBody(int target, int tool, const GM_imprint_o_t* options, GM_tr
 //   second (groups_b): the target's face sets inside the tool;
 //   third  (groups_c): the tool's other face sets (a set whose faces all lie
 //          on the target's boundary is one of them);
-// and the common target edges as the entities. A tool set lies where the
+// and the common edges as the entities (target edges, then tool edges). A tool set lies where the
 // first of its faces not on the target's boundary lies. The function is the
 // second int of the option block (the boolean option record, as
 // FsInitBooleanOptions fills it); without an option block every tool face

@@ -324,6 +324,10 @@ int GM_FACE_contains_vectors(int face, const GM_FACE_contains_vectors_o_t* optio
 int GM_FACE_intersect_curve(int face, int curve, GM_interval_t interval, const GM_intersect_o_t* options,
                             int* n_intersections, GM_intersection_t** intersections);
 typedef struct GM_FACE_intersect_face_o_s { int o_t_version; } GM_FACE_intersect_face_o_t;
+// The curves along which two faces meet, with their parameter bounds. Each
+// is a new curve entity, except where face_2 ends on face_1: there they meet
+// along an edge of face_2, and the curve is that edge's own curve (an
+// imprint of it answers GM_ERR_curve_in_use: imprint a copy).
 int GM_FACE_intersect_face(int face_1, int face_2, const GM_FACE_intersect_face_o_t* options, int* n_curves,
                            int** curves, GM_interval_t** bounds);
 

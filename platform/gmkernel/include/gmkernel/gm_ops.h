@@ -273,8 +273,8 @@ int GM_BODY_unite_bodies(GM_tag_t target, int n_tools, const GM_tag_t* tools, in
 // across every edge but the common ones (target_edges[k] on the target
 // matches tool_edges[k] on the tool). results receives the tool's face sets
 // (groups_a), the target's face sets inside the tool (groups_b), the
-// target's other face sets (groups_c) and the common target edges
-// (entities). Nothing changes.
+// target's other face sets (groups_c) and the common edges (entities: the
+// n_edges target edges, then the n_edges tool edges). Nothing changes.
 int GM_BODY_identify_facesets(GM_tag_t target, GM_tag_t tool, int n_edges, const GM_tag_t* target_edges,
                               const GM_tag_t* tool_edges, GM_boolean_r_t* results);
 

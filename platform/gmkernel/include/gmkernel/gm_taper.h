@@ -30,9 +30,11 @@ enum {
                                     // meet); results->status is GM_replace_failed
     GM_ERR_taper_invalid = 1051,    // the result would fail the validity check
                                     // (tapered faces cross their neighbours)
-    GM_ERR_taper_reference = 1052,  // a reference the layer cannot taper about: a
-                                    // curved surface, or an edge that does not lie
-                                    // in a plane square to the direction
+    GM_ERR_taper_reference = 1052,  // a reference the layer cannot taper about: its
+                                    // neutral line on the face is curved and not
+                                    // square to the direction, runs along the
+                                    // direction, or is missing (a curved surface
+                                    // that does not meet the face)
 };
 
 // Taper option record, version 7, in the kernel's field order.
@@ -55,11 +57,16 @@ typedef struct GM_FACE_taper_o_s {
 } GM_FACE_taper_o_t;
 
 // Tapers faces of one solid body. Face i turns about reference i by
-// `angle` (radians) with respect to the draw direction `direction`:
+// `angle` (radians) with respect to the draw direction `direction`, so that
+// afterwards it makes that angle with the direction:
 //   - a plane (a plane surface, a planar B-surface or a face on a plane) is
 //     the neutral surface: the face keeps its line of intersection with it;
-//   - an edge is the hinge: it must lie in a plane square to the direction
-//     (the neutral plane through the edge).
+//   - a curved surface: the line where it meets the face is kept;
+//   - an edge is the hinge (the neutral line).
+// A neutral line lying in a plane square to the direction: the face turns
+// about that plane. A straight neutral line inclined to the direction (a 3-D
+// parting line) on a planar face: the face turns about the line itself.
+// Other neutral lines answer GM_ERR_taper_reference.
 // Sense: a positive angle turns each face so that the body narrows along the
 // direction (the faces lean inwards going along it); a negative angle widens
 // it. A face listed more than once is tapered about its first reference.
