@@ -82,6 +82,23 @@ int GeomNearestPoint(int geometry, const tagGPosition& point, tagGPosition* near
 int EvaluateFaceAtPosition(int face, const tagGPosition* position, int* surface, tagGPosition* point,
                            tagGUnitVector* normal);
 
+// ---- chamfer geometry ------------------------------------------------------------------
+// GM_CURVE_ask_interval of both curves, GM_CURVE_intersect_curve: the points.
+int CurveIntersectCurve(int curve, int other, std::vector<tagGPosition>& points);
+// GM_CURVE_ask_interval, GM_SURF_intersect_curve (options version 1): the points.
+int SurfIntersectCurve(int surface, int curve, std::vector<tagGPosition>& points);
+// GM_SURF_parameterise_vector (GM_GEOM_range_vector first when the point is
+// off the surface), GM_SURF_eval_curvature: the surface's unit normal.
+int SurfNormalAt(int surface, const tagGPosition& point, tagGUnitVector* normal);
+// GcArcParamOfPoint: the angle of a point on an arc record.
+int ArcParamOfPoint(const GcArcRecord& arc, const tagGPosition& point, double* angle);
+// GcMakeTubeProfile: the arc of radius r about the centre in the plane
+// normal to the axis, from p1 towards q; the geometry library's status.
+int MakeTubeProfile(const tagGPosition& p1, const tagGPosition& q, double r, const tagGUnitVector& axis,
+                    const tagGPosition& center, GcArcRecord* arc);
+int FinFindUvbox(int fin, GM_uvbox_t* box);                             // GM_FIN_find_uvbox
+int FinAskFace(int fin, int* face);                                     // GM_FIN_ask_face
+
 // ---- local operations ------------------------------------------------------------------
 // FuFaceTaper: the taper of faces about their references (see gm_taper.h);
 // tracking and the report are the caller's (freed with GM_track_r_f).

@@ -191,6 +191,20 @@ int TopolDeleteRedundant(int entity);                        // GM_TOPOL_delete_
 int TopolClash(int a, int b, bool* clash, int* firstType);   // GM_TOPOL_clash, option record version 2
 int TransmitBody(int body, const std::string& path);         // GM_PART_transmit, text format
 
+// ---- blend definitions on edges ---------------------------------------------------
+// GM_EDGE_set_blend_constant on one edge: the edges that received it.
+int EdgeSetBlendConstant(int edge, double radius, const GM_EDGE_set_blend_constant_o_t& options,
+                         std::vector<int>& blended);
+int EdgeRemoveBlend(int edge);                               // GM_EDGE_remove_blend
+int EdgeAskPrecision(int edge, double* precision);           // GM_EDGE_ask_precision
+int VertexAskPrecision(int vertex, double* precision);       // GM_VERTEX_ask_precision
+int FinIsPositive(int fin, bool* positive);                  // GM_FIN_is_positive
+// GM_FACE_check (version 1, at most 5 faults, the blend checks): the fault count.
+int FaceCheckBlend(int face, int* faults);
+// GM_TOPOL_range_vector (version 1, bound 18260): the distance from the point
+// to the entity, when a range was found (*found).
+int TopolRangeVector(int topol, const tagGPosition& point, bool* found, double* distance);
+
 // ---- session and partitions ------------------------------------------------------
 int SetGeneralTopology(bool on);                             // GM_SESSION_set_general_topology
 // The version-10 option record of a body boolean (FuBodyBoolean,

@@ -27,4 +27,10 @@ HRESULT NameModifiedFace(IUnknown* domain, int face, int source, int featureId, 
 HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, const GUID& server, int featureId,
                         int keyLength, const unsigned char* key, int flags, int body);  // NmCreateBoundName
 bool IsNamed(int entity);                                                // NmIsNamed
+// ---- advanced blends ----------------------------------------------------------------
+HRESULT NameBlendFace(IUnknown* domain, int face, int featureId, int body);           // NmNameBlendFace
+HRESULT NameFromEntity(IUnknown* domain, int entity, int target, int featureId, int body);  // NmNameFromEntity
+HRESULT AskBodyNameId(int body, int* id);                                             // NmAskBodyNameId(b, id, 0)
+bool BodyNamingMode(IUnknown* domain, int body);       // NmAskBodyNamingFlags has NmBodyNamingModeFlag
+HRESULT NameCopiedBody(int body, IUnknown* domain, int featureId);                    // NmNameCopiedBody(b, 1, d, id, 0, 0)
 }  // namespace pf

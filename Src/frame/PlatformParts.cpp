@@ -2,6 +2,9 @@
 #include "frame/PlatformParts.h"
 
 #include "frame/KernelHelpers.h"
+#include "frame/PlatformKernel.h"
+
+#include <algorithm>
 
 #include <coreutil/diagnostics.h>
 #include <coreutil/errors.h>
@@ -151,5 +154,23 @@ int TransmitDiagnosticBody(int body, const std::string& name) {
     return GM_PART_transmit(1, &body, path.c_str(), &options);
 }
 bool TestProxyForFeature(IUnknown* domain, IUnknown* proxy) { return FsTestProxyForFeature(domain, proxy) != 0; }
+
+// ---- blend edges and dimensions --------------------------------------------------------
+
+HRESULT AskEdgeDimensionData(int edge, FsEdgeDimensionData* frame) { return FsAskEdgeDimensionData(edge, frame); }
+HRESULT PickDimensionEdge(const std::vector<int>& entities, int* edge) {
+    return FsPickDimensionEdge(static_cast<int>(entities.size()), entities.data(), edge);
+}
+int AskFacePointAndNormal(int face, tagGPosition* point, tagGUnitVector* normal) {
+    return FsAskFacePointAndNormal(face, point, normal);
+}
+HRESULT CollectBlendEntities(int face, std::vector<int>& entities) {
+    TAG_LIST list;
+    const HRESULT hr = FsCollectBlendEntities(face, &list);
+    for (int e : TagsOf(list))
+        if (std::find(entities.begin(), entities.end(), e) == entities.end()) entities.push_back(e);
+    return hr;
+}
+const std::string& DiagnosticsDirectory() { return JDiagnosticsDirectory(); }
 
 }  // namespace pf

@@ -9,8 +9,11 @@
 #include <tarnbrook/records.h>
 
 #include <cstdio>
+#include <mathcore/mathcore.h>
 #include <string>
 #include <vector>
+
+struct FsEdgeDimensionData;
 
 namespace pf {
 
@@ -119,5 +122,17 @@ std::FILE* CreateDiagnosticFile(const char* name);                       // JCre
 std::FILE* AppendDiagnosticFile(const char* name);                       // JOpenDiagnosticFileAppend
 // GM_PART_transmit of a body (text format) as "<name>.kxt_txt" there.
 int TransmitDiagnosticBody(int body, const std::string& name);
+
+// ---- blend edges and dimensions --------------------------------------------------------
+// FsAskEdgeDimensionData: the edge's frame (featsvc/fs_helpers.h).
+HRESULT AskEdgeDimensionData(int edge, FsEdgeDimensionData* frame);
+// FsPickDimensionEdge among the entities.
+HRESULT PickDimensionEdge(const std::vector<int>& entities, int* edge);
+// FsAskFacePointAndNormal: a point of the face and its unit normal there.
+int AskFacePointAndNormal(int face, tagGPosition* point, tagGUnitVector* normal);
+// FsCollectBlendEntities: the face, its edges and neighbouring faces (appended, once each).
+HRESULT CollectBlendEntities(int face, std::vector<int>& entities);
+// JDiagnosticsDirectory: the private diagnostics directory (empty when off).
+const std::string& DiagnosticsDirectory();
 
 }  // namespace pf

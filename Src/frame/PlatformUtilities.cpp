@@ -5,6 +5,7 @@
 
 #include <entlist/taglist.h>
 #include <featutil/featutil.h>
+#include <featutil/fu_geometry.h>
 #include <featutil/fu_heavy.h>
 
 namespace pf {
@@ -63,5 +64,30 @@ int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& o
 }
 
 bool IsWarningStatus(int status) { return FuIsWarningStatus(status) != 0; }
+
+// ---- blends and chamfers -----------------------------------------------------------
+
+int AskEdgeConvexity(int edge, int* kind) { return FuAskEdgeConvexity(edge, kind); }
+KernelCallLabel::KernelCallLabel(const char* label) { FuBeginKernelCall(label); }
+KernelCallLabel::~KernelCallLabel() { FuEndKernelCall(); }
+int EdgeSetBlendChamfer(const std::vector<int>& edges, double range1, double range2,
+                        const GM_EDGE_set_blend_chamfer_o_t& options, std::vector<int>& blended) {
+    blended.clear();
+    int n = 0;
+    KernelArray a;
+    return TagsOf(FuEdgeSetBlendChamfer(static_cast<int>(edges.size()), edges.data(), range1, range2, nullptr,
+                                        &options, &n, a.As<int>()),
+                  n, a, blended);
+}
+int FaceMakeBlend(const std::vector<int>& left, const std::vector<int>& right, bool leftWall, bool rightWall,
+                  const GM_FACE_make_blend_o_t& options, std::vector<int>& faces, int* status) {
+    faces.clear();
+    int n = 0;
+    KernelArray a;
+    return TagsOf(FuFaceMakeBlend(static_cast<int>(left.size()), left.data(), static_cast<int>(right.size()),
+                                  right.data(), leftWall ? 1 : 0, rightWall ? 1 : 0, &options, &n, a.As<int>(), status),
+                  n, a, faces);
+}
+int ValidateBody(int body, int* status) { return FuValidateBody(body, status); }
 
 }  // namespace pf

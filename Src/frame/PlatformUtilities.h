@@ -35,4 +35,25 @@ int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& o
 // Whether a feature status is a warning whose result stands (FuIsWarningStatus).
 bool IsWarningStatus(int status);
 
+// ---- blends and chamfers -----------------------------------------------------------
+// FuAskEdgeConvexity: FU_EDGE_convex, _concave, _smooth or _no_faces.
+int AskEdgeConvexity(int edge, int* kind);
+// FuBeginKernelCall / FuEndKernelCall around a scope.
+class KernelCallLabel {
+public:
+    explicit KernelCallLabel(const char* label);
+    ~KernelCallLabel();
+    KernelCallLabel(const KernelCallLabel&) = delete;
+    KernelCallLabel& operator=(const KernelCallLabel&) = delete;
+};
+// FuEdgeSetBlendChamfer (no face sets): the edges that received the chamfer.
+int EdgeSetBlendChamfer(const std::vector<int>& edges, double range1, double range2,
+                        const GM_EDGE_set_blend_chamfer_o_t& options, std::vector<int>& blended);
+// FuFaceMakeBlend under the open kernel-call label: the new faces and the
+// blend status (GM_blend_status_*).
+int FaceMakeBlend(const std::vector<int>& left, const std::vector<int>& right, bool leftWall, bool rightWall,
+                  const GM_FACE_make_blend_o_t& options, std::vector<int>& faces, int* status);
+// FuValidateBody: *status 0 valid, 60 not manifold, 9999 faults. Kernel error.
+int ValidateBody(int body, int* status);
+
 }  // namespace pf
