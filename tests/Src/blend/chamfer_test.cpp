@@ -8,8 +8,15 @@
 
 #include "blend/Chamfers.h"
 
+#include <coreutil/diagnostics.h>
 #include <featutil/fu_geometry.h>
 #include <tarnbrook/codes.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 using namespace roundfx;
 
@@ -495,6 +502,54 @@ TEST_F(ChamferDimension, FaultsAndUntouchedDimensions) {
     EXPECT_EQ(Dimension(static_cast<IJLine*>(line.Get()), IJLine::iid, {}, edge, 2.0, 0, 6, 0), S_OK);
     EXPECT_FALSE(line->HasLine());
     EXPECT_TRUE(output_->Records().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The chamfer reports in the private diagnostics directory.
+std::vector<std::string> ChamferReports() {
+    std::vector<std::string> out;
+    const std::string dir = JDiagnosticsDirectory();
+    if (dir.empty()) return out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Chamfer", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".Rep")
+            out.push_back(entry.path().string());
+    }
+    return out;
+}
+
+TEST_F(ChamferScenario, ReportOnlyUnderTheDebugFlag) {
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    const size_t before = ChamferReports().size();
+    ChamferInputs in;
+    in.sets = {{Edge()}};
+    auto f = Chamfer(in);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    EXPECT_EQ(ChamferReports().size(), before);
+
+    SetUp();
+    setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+    ChamferInputs again;
+    again.sets = {{Edge()}};
+    auto g = Chamfer(again);
+    const RecomputeResult r = doc_->Recompute(g.Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK);
+    const std::vector<std::string> after = ChamferReports();
+    ASSERT_EQ(after.size(), before + 1);
+    std::string text;
+    for (const std::string& path : after) {
+        std::ifstream in(path);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (text.find("Number of Edges : 1") != std::string::npos) break;
+    }
+    EXPECT_NE(text.find("FEATURE : CHAMFER"), std::string::npos);
+    EXPECT_NE(text.find("Number of Edges : 1"), std::string::npos);
+    EXPECT_NE(text.find("GM_BODY_fix_blends Succeeds"), std::string::npos);
 }
 
 }  // namespace
