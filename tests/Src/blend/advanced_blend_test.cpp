@@ -295,6 +295,32 @@ TEST_F(AdvBlendScenario, ChamferAndBlendKeepTheirNamesWhenTheBlockGrows) {
     EXPECT_TRUE(Valid(Body()));
 }
 
+TEST_F(AdvBlendScenario, ChamferWhoseEdgeTrulyDisappearsPosts606) {
+    const int body = Body();
+    auto edge = StoredPath(doc_.Get(), EdgeAt(body, 40, 0, 5), body);
+    auto chamfer = doc_->AddFeature("Chamfer", 9, 11);
+    auto chamferTable = NewMonikerTable();
+    chamfer->SetMonikerTable(chamferTable.Get());
+    auto cargs = std::make_unique<ArgTable>(10);
+    cargs->Set(0, static_cast<IJFeature*>(chamfer.Get()), IJFeature::iid);
+    cargs->Set(1, static_cast<IJFeature*>(base_.Get()), IJFeature::iid);
+    cargs->Value(2, 43).Value(5, 2.0).Value(6, 3.0);
+    cargs->List(4, {{static_cast<IJTopoProxy*>(edge.Get()), IJTopoProxy::iid, 0}});
+    chamfer->SetRecompute("JMChamferFunction", std::move(cargs));
+    ASSERT_EQ(doc_->Recompute(chamfer.Get()).status, S_OK);
+
+    // The right side redrawn: a new element with a new key.
+    ASSERT_TRUE(profile_->Remove(2));
+    profile_->InsertLineAfter(1, {40, 0, 0}, {40, 30, 0});
+    ASSERT_EQ(doc_->Regenerate(base_.Get()).status, S_OK);
+    const std::vector<int> faces = Ask(GM_BODY_ask_faces, Body());
+    RecomputeResult r = doc_->Recompute(chamfer.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 606);
+    EXPECT_EQ(Ask(GM_BODY_ask_faces, Body()), faces);
+    EXPECT_NEAR(BodyVolume(Body()), 12000, 1e-9);
+}
+
 // ---- face-face blend rules -------------------------------------------------------------
 
 TEST(FaceFaceBlendRules, OptionWord) {
