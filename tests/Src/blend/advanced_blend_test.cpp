@@ -293,6 +293,21 @@ TEST_F(AdvBlendScenario, ChamferAndBlendKeepTheirNamesWhenTheBlockGrows) {
     EXPECT_NEAR(BodyVolume(Body()), 30000 - 75 - 40 * (4 - kPi), 1e-6);
     EXPECT_EQ(NameIdsOf(MadeFaces(Body())), faceIds);
     EXPECT_TRUE(Valid(Body()));
+
+    // A 5 x 10 notch cut into the left side (the piece above y = 20 keeps
+    // its key): both features sit where they were, with the same names.
+    ASSERT_TRUE(profile_->Reshape(4, {0, 30, 0}, {0, 20, 0}));
+    int after = profile_->InsertLineAfter(4, {0, 20, 0}, {5, 20, 0});
+    after = profile_->InsertLineAfter(after, {5, 20, 0}, {5, 10, 0});
+    after = profile_->InsertLineAfter(after, {5, 10, 0}, {0, 10, 0});
+    profile_->InsertLineAfter(after, {0, 10, 0}, {0, 0, 0});
+    ASSERT_EQ(doc_->Regenerate(base_.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(chamfer.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(blend.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 28750 - 75 - 40 * (4 - kPi), 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 12);
+    EXPECT_EQ(NameIdsOf(MadeFaces(Body())), faceIds);
+    EXPECT_TRUE(Valid(Body()));
 }
 
 TEST_F(AdvBlendScenario, ChamferWhoseEdgeTrulyDisappearsPosts606) {
