@@ -21,6 +21,7 @@ int RunExtrudeScenario(const char* libraryPath, const std::string& outDir);
 int RunRevolveBooleanScenario(const char* libraryPath, const std::string& outDir);
 int RunDraftScenario(const char* libraryPath, const std::string& outDir);
 int RunRoundScenario(const char* libraryPath, const std::string& outDir);
+int RunChamferBlendScenario(const char* libraryPath, const std::string& outDir);
 int RunSkinningScenario(const char* libraryPath, const std::string& outDir);
 int RunLoftScenario(const char* libraryPath, const std::string& outDir);
 int RunTreatmentScenario(const char* libraryPath, const std::string& outDir);
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunDraftScenario(library.c_str(), dir);
     if (rc == 0) rc = RunTreatmentScenario(library.c_str(), dir);
     if (rc == 0) rc = RunRoundScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunChamferBlendScenario(library.c_str(), dir);
     if (rc == 0) rc = RunSkinningScenario(library.c_str(), dir);
     if (rc == 0) rc = RunLoftScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());

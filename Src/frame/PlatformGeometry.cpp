@@ -181,6 +181,61 @@ int SurfIntersectSurf(int surface, int other, std::vector<BoundedCurve>& curves)
     return CurvesOut(err, n, c, b, curves);
 }
 
+int CurveIntersectCurve(int curve, int other, std::vector<tagGPosition>& points) {
+    points.clear();
+    GM_interval_t a{}, b{};
+    if (int err = GM_CURVE_ask_interval(curve, &a)) return err;
+    if (int err = GM_CURVE_ask_interval(other, &b)) return err;
+    GM_intersect_o_t o{};
+    o.o_t_version = 1;
+    int n = 0;
+    KernelArray hits;
+    if (int err = GM_CURVE_intersect_curve(curve, a, other, b, &o, &n, hits.As<GM_intersection_t>())) return err;
+    for (int i = 0; i < n; ++i) points.push_back(PositionOf(hits.Get<GM_intersection_t>()[i].vector));
+    return GM_ERR_OK;
+}
+
+int SurfIntersectCurve(int surface, int curve, std::vector<tagGPosition>& points) {
+    points.clear();
+    GM_interval_t a{};
+    if (int err = GM_CURVE_ask_interval(curve, &a)) return err;
+    GM_intersect_o_t o{};
+    o.o_t_version = 1;
+    int n = 0;
+    KernelArray hits;
+    if (int err = GM_SURF_intersect_curve(surface, curve, a, &o, &n, hits.As<GM_intersection_t>())) return err;
+    for (int i = 0; i < n; ++i) points.push_back(PositionOf(hits.Get<GM_intersection_t>()[i].vector));
+    return GM_ERR_OK;
+}
+
+int SurfNormalAt(int surface, const tagGPosition& point, tagGUnitVector* normal) {
+    GM_uv_t uv{};
+    int err = GM_SURF_parameterise_vector(surface, KernelVector(point), &uv);
+    if (err) {
+        tagGPosition on{};
+        if (GeomNearestPoint(surface, point, &on) != GM_ERR_OK) return err;
+        if ((err = GM_SURF_parameterise_vector(surface, KernelVector(on), &uv))) return err;
+    }
+    GM_vector_t n{}, p1{}, p2{};
+    double k1 = 0, k2 = 0;
+    if ((err = GM_SURF_eval_curvature(surface, uv, &n, &p1, &p2, &k1, &k2))) return err;
+    *normal = tagGUnitVector{n.coord[0], n.coord[1], n.coord[2]};
+    return GM_ERR_OK;
+}
+
+int ArcParamOfPoint(const GcArcRecord& arc, const tagGPosition& point, double* angle) {
+    return GcArcParamOfPoint(arc, point, angle);
+}
+
+int MakeTubeProfile(const tagGPosition& p1, const tagGPosition& q, double r, const tagGUnitVector& axis,
+                    const tagGPosition& center, GcArcRecord* arc) {
+    int status = GC_STATUS_BAD_ARGUMENT;
+    GcMakeTubeProfile(p1, q, r, axis, center, arc, &status);
+    return status;
+}
+
+int FinFindUvbox(int fin, GM_uvbox_t* box) { return GM_FIN_find_uvbox(fin, box); }
+
 int FaceImprintCurve(int face, int curve, const GM_interval_t& interval, std::vector<int>& newEdges) {
     newEdges.clear();
     int n = 0;
@@ -486,7 +541,6 @@ int EdgeAskBlend(int edge, int* type) {
     GM_blend_options_t local{};
     return GM_EDGE_ask_blend(edge, type, &local);
 }
-int EdgeRemoveBlend(int edge) { return GM_EDGE_remove_blend(edge); }
 
 GM_BODY_fix_blends_o_t FixBlendsOptions() {
     GM_BODY_fix_blends_o_t o{};
@@ -523,8 +577,5 @@ int FaceCheck(int face, const GM_FACE_check_o_t& options, int* faults) {
     return err;
 }
 
-int ArcParamOfPoint(const GcArcRecord& arc, const tagGPosition& point, double* angle) {
-    return GcArcParamOfPoint(arc, point, angle);
-}
 
 }  // namespace pf

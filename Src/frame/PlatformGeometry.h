@@ -87,6 +87,22 @@ int EvaluateFaceAtPosition(int face, const tagGPosition* position, int* surface,
 // {2, false, 0.0, GM_RANGE_topology_all, false}).
 int TopolRangeLocalVector(int topol, const tagGPosition& position, std::vector<GM_range_t>& ranges);
 
+// ---- chamfer geometry ------------------------------------------------------------------
+// GM_CURVE_ask_interval of both curves, GM_CURVE_intersect_curve: the points.
+int CurveIntersectCurve(int curve, int other, std::vector<tagGPosition>& points);
+// GM_CURVE_ask_interval, GM_SURF_intersect_curve (options version 1): the points.
+int SurfIntersectCurve(int surface, int curve, std::vector<tagGPosition>& points);
+// GM_SURF_parameterise_vector (GM_GEOM_range_vector first when the point is
+// off the surface), GM_SURF_eval_curvature: the surface's unit normal.
+int SurfNormalAt(int surface, const tagGPosition& point, tagGUnitVector* normal);
+// GcArcParamOfPoint: the angle of a point on an arc record.
+int ArcParamOfPoint(const GcArcRecord& arc, const tagGPosition& point, double* angle);
+// GcMakeTubeProfile: the arc of radius r about the centre in the plane
+// normal to the axis, from p1 towards q; the geometry library's status.
+int MakeTubeProfile(const tagGPosition& p1, const tagGPosition& q, double r, const tagGUnitVector& axis,
+                    const tagGPosition& center, GcArcRecord* arc);
+int FinFindUvbox(int fin, GM_uvbox_t* box);                             // GM_FIN_find_uvbox
+
 // ---- local operations ------------------------------------------------------------------
 // FuFaceTaper: the taper of faces about their references (see gm_taper.h);
 // tracking and the report are the caller's (freed with GM_track_r_f).
@@ -130,7 +146,6 @@ int EdgeSetBlendVariable(int edge, const std::vector<double>& radii, const std::
                          const std::vector<GM_vector_t>& positions, const GM_EDGE_set_blend_variable_o_t& options,
                          std::vector<int>& blended);
 int EdgeAskBlend(int edge, int* type);                                  // GM_EDGE_ask_blend
-int EdgeRemoveBlend(int edge);                                          // GM_EDGE_remove_blend
 GM_BODY_fix_blends_o_t FixBlendsOptions();                              // GM_BODY_fix_blends_o_init
 // What FuBodyFixBlends made: per blend face its underlying faces and source
 // (tags from before the fix), or the fault with its entities.

@@ -665,4 +665,37 @@ int TagListDelete(int list) {
 }
 
 
+// ---- blend definitions on edges ---------------------------------------------------
+
+int EdgeSetBlendConstant(int edge, double radius, const GM_EDGE_set_blend_constant_o_t& options,
+                         std::vector<int>& blended) {
+    blended.clear();
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_EDGE_set_blend_constant(1, &edge, radius, &options, &n, a.As<GM_tag_t>()), n, a, blended);
+}
+int EdgeRemoveBlend(int edge) { return GM_EDGE_remove_blend(edge); }
+int EdgeAskPrecision(int edge, double* precision) { return GM_EDGE_ask_precision(edge, precision); }
+int FaceCheckBlend(int face, int* faults) {
+    GM_FACE_check_o_t o{1, 5, {18282, 18291, 18303, 18311, 18321, 18331}};
+    int n = 0;
+    KernelArray a;
+    const int err = GM_FACE_check(face, &o, &n, a.As<GM_check_fault_t>());
+    if (faults) *faults = err ? 0 : n;
+    return err;
+}
+int TopolRangeVector(int topol, const tagGPosition& point, bool* found, double* distance) {
+    GM_range_o_t o{};
+    o.o_t_version = 1;
+    o.have_tolerance = 1;
+    o.tolerance = 1e-5;
+    o.bound_1 = GM_RANGE_bound_none;
+    int result = 0;
+    GM_range_t range{};
+    const int err = GM_TOPOL_range_vector(topol, GM_vector_t{{point.x, point.y, point.z}}, &o, &result, &range);
+    *found = err == GM_ERR_OK && result == GM_RESULT_range_found;
+    *distance = *found ? range.distance : 1e300;
+    return err;
+}
+
 }  // namespace pf

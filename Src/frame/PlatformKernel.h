@@ -255,6 +255,19 @@ int AttribCreateInt(int entity, int attdef, int value);
 int AttribAskFirstInt(int attrib, int* value);             // GM_ATTRIB_ask_ints (field 0), first value
 int AttribAskOwner(int attrib, int* owner);                // GM_ATTRIB_ask_owner
 int PartAskAllAttribs(int partOrBody, int attdef, std::vector<int>& attribs);  // GM_PART_ask_all_attribs
+// ---- blend definitions on edges ---------------------------------------------------
+// GM_EDGE_set_blend_constant on one edge: the edges that received it.
+int EdgeSetBlendConstant(int edge, double radius, const GM_EDGE_set_blend_constant_o_t& options,
+                         std::vector<int>& blended);
+int EdgeRemoveBlend(int edge);                               // GM_EDGE_remove_blend
+int EdgeAskPrecision(int edge, double* precision);           // GM_EDGE_ask_precision
+int VertexAskPrecision(int vertex, double* precision);       // GM_VERTEX_ask_precision
+int FinIsPositive(int fin, bool* positive);                  // GM_FIN_is_positive
+// GM_FACE_check (version 1, at most 5 faults, the blend checks): the fault count.
+int FaceCheckBlend(int face, int* faults);
+// GM_TOPOL_range_vector (version 1, bound 18260): the distance from the point
+// to the entity, when a range was found (*found).
+int TopolRangeVector(int topol, const tagGPosition& point, bool* found, double* distance);
 
 // ---- session and partitions ------------------------------------------------------
 int SetGeneralTopology(bool on);                             // GM_SESSION_set_general_topology

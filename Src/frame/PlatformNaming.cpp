@@ -122,4 +122,20 @@ HRESULT CheckBodyNames(IUnknown* domain, int body, NameFault* fault) {
     return hr;
 }
 
+// ---- advanced blends ----------------------------------------------------------------
+HRESULT NameBlendFace(IUnknown* domain, int face, int featureId, int body) {
+    return NmNameBlendFace(domain, face, featureId, body);
+}
+HRESULT NameFromEntity(IUnknown* domain, int entity, int target, int featureId, int body) {
+    return NmNameFromEntity(domain, entity, target, featureId, body);
+}
+HRESULT AskBodyNameId(int body, int* id) { return NmAskBodyNameId(body, id, 0); }
+bool BodyNamingMode(IUnknown* domain, int body) {
+    int flags = 0;
+    return SUCCEEDED(NmAskBodyNamingFlags(domain, body, &flags)) && (flags & NmBodyNamingModeFlag) != 0;
+}
+HRESULT NameCopiedBody(int body, IUnknown* domain, int featureId) {
+    int id = featureId;
+    return NmNameCopiedBody(body, 1, domain, &id, 0, 0);
+}
 }  // namespace pf

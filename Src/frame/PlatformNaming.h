@@ -80,4 +80,10 @@ private:
 enum class NameFault { None, Shared, Unnamed };
 HRESULT CheckBodyNames(IUnknown* domain, int body, NameFault* fault);
 
+// ---- advanced blends ----------------------------------------------------------------
+HRESULT NameBlendFace(IUnknown* domain, int face, int featureId, int body);           // NmNameBlendFace
+HRESULT NameFromEntity(IUnknown* domain, int entity, int target, int featureId, int body);  // NmNameFromEntity
+HRESULT AskBodyNameId(int body, int* id);                                             // NmAskBodyNameId(b, id, 0)
+bool BodyNamingMode(IUnknown* domain, int body);       // NmAskBodyNamingFlags has NmBodyNamingModeFlag
+HRESULT NameCopiedBody(int body, IUnknown* domain, int featureId);                    // NmNameCopiedBody(b, 1, d, id, 0, 0)
 }  // namespace pf

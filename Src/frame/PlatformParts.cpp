@@ -2,6 +2,9 @@
 #include "frame/PlatformParts.h"
 
 #include "frame/KernelHelpers.h"
+#include "frame/PlatformKernel.h"
+
+#include <algorithm>
 
 #include <coreutil/diagnostics.h>
 #include <coreutil/errors.h>
@@ -197,6 +200,18 @@ HRESULT GetFeatureArgumentObject(IUnknown* feature, int argumentId, ComPtr<IUnkn
     const HRESULT hr = FsGetFeatureArgument(feature, argumentId, &argument);
     if (SUCCEEDED(hr)) object = ComPtr<IUnknown>(argument.object);
     FsFreeFeatureArgument(&argument);
+    return hr;
+}
+// ---- blend edges and dimensions --------------------------------------------------------
+
+int AskFacePointAndNormal(int face, tagGPosition* point, tagGUnitVector* normal) {
+    return FsAskFacePointAndNormal(face, point, normal);
+}
+HRESULT CollectBlendEntities(int face, std::vector<int>& entities) {
+    TAG_LIST list;
+    const HRESULT hr = FsCollectBlendEntities(face, &list);
+    for (int e : TagsOf(list))
+        if (std::find(entities.begin(), entities.end(), e) == entities.end()) entities.push_back(e);
     return hr;
 }
 

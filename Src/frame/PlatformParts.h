@@ -11,10 +11,12 @@
 struct FsEdgeDimensionData;
 
 #include <cstdio>
+#include <mathcore/mathcore.h>
 #include <string>
 #include <vector>
 
 struct tagGPosition;
+struct FsEdgeDimensionData;
 
 namespace pf {
 
@@ -159,5 +161,14 @@ HRESULT QueryCrossSection(IUnknown* curve, std::vector<ComPtr<IUnknown>>& parent
 // FsGetFeatureArgument, FsFreeFeatureArgument: the input object of the
 // feature relation's argument with that id (null when absent).
 HRESULT GetFeatureArgumentObject(IUnknown* feature, int argumentId, ComPtr<IUnknown>& object);
+// ---- blend edges and dimensions --------------------------------------------------------
+// FsAskEdgeDimensionData: the edge's frame (featsvc/fs_helpers.h).
+HRESULT AskEdgeDimensionData(int edge, FsEdgeDimensionData* frame);
+// FsPickDimensionEdge among the entities.
+HRESULT PickDimensionEdge(const std::vector<int>& entities, int* edge);
+// FsAskFacePointAndNormal: a point of the face and its unit normal there.
+int AskFacePointAndNormal(int face, tagGPosition* point, tagGUnitVector* normal);
+// FsCollectBlendEntities: the face, its edges and neighbouring faces (appended, once each).
+HRESULT CollectBlendEntities(int face, std::vector<int>& entities);
 
 }  // namespace pf

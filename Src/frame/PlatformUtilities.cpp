@@ -124,5 +124,29 @@ void JournalThickenInputs(int sheet, double front, double back, double tolerance
     FuJournalThickenInputs(sheet, front, back, tolerance, nullptr, name, "GM_BODY_thicken", nullptr);
 }
 void JournalThickenResult(int status, const char* name) { FuJournalThickenResult(status, name); }
+// ---- blends and chamfers -----------------------------------------------------------
+
+int AskEdgeConvexity(int edge, int* kind) { return FuAskEdgeConvexity(edge, kind); }
+KernelCallLabel::KernelCallLabel(const char* label) { FuBeginKernelCall(label); }
+KernelCallLabel::~KernelCallLabel() { FuEndKernelCall(); }
+int EdgeSetBlendChamfer(const std::vector<int>& edges, double range1, double range2,
+                        const GM_EDGE_set_blend_chamfer_o_t& options, std::vector<int>& blended) {
+    blended.clear();
+    int n = 0;
+    KernelArray a;
+    return TagsOf(FuEdgeSetBlendChamfer(static_cast<int>(edges.size()), edges.data(), range1, range2, nullptr,
+                                        &options, &n, a.As<int>()),
+                  n, a, blended);
+}
+int FaceMakeBlend(const std::vector<int>& left, const std::vector<int>& right, bool leftWall, bool rightWall,
+                  const GM_FACE_make_blend_o_t& options, std::vector<int>& faces, int* status) {
+    faces.clear();
+    int n = 0;
+    KernelArray a;
+    return TagsOf(FuFaceMakeBlend(static_cast<int>(left.size()), left.data(), static_cast<int>(right.size()),
+                                  right.data(), leftWall ? 1 : 0, rightWall ? 1 : 0, &options, &n, a.As<int>(), status),
+                  n, a, faces);
+}
+int ValidateBody(int body, int* status) { return FuValidateBody(body, status); }
 
 }  // namespace pf

@@ -72,5 +72,25 @@ int FaceMakeSheetBody(const std::vector<int>& faces, int* body);         // FuFa
 // the caller (GM_track_r_f); status a GM_FILL_HOLE_* code.
 int BodyFillHole(int sheet, const std::vector<int>& edges, double tolerance, const GM_BODY_fill_hole_o_t& options,
                  GM_track_r_t* tracking, int* status, int* newBody);
+// ---- blends and chamfers -----------------------------------------------------------
+// FuAskEdgeConvexity: FU_EDGE_convex, _concave, _smooth or _no_faces.
+int AskEdgeConvexity(int edge, int* kind);
+// FuBeginKernelCall / FuEndKernelCall around a scope.
+class KernelCallLabel {
+public:
+    explicit KernelCallLabel(const char* label);
+    ~KernelCallLabel();
+    KernelCallLabel(const KernelCallLabel&) = delete;
+    KernelCallLabel& operator=(const KernelCallLabel&) = delete;
+};
+// FuEdgeSetBlendChamfer (no face sets): the edges that received the chamfer.
+int EdgeSetBlendChamfer(const std::vector<int>& edges, double range1, double range2,
+                        const GM_EDGE_set_blend_chamfer_o_t& options, std::vector<int>& blended);
+// FuFaceMakeBlend under the open kernel-call label: the new faces and the
+// blend status (GM_blend_status_*).
+int FaceMakeBlend(const std::vector<int>& left, const std::vector<int>& right, bool leftWall, bool rightWall,
+                  const GM_FACE_make_blend_o_t& options, std::vector<int>& faces, int* status);
+// FuValidateBody: *status 0 valid, 60 not manifold, 9999 faults. Kernel error.
+int ValidateBody(int body, int* status);
 
 }  // namespace pf

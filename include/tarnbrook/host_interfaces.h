@@ -363,12 +363,23 @@ struct IJRefPlane : IUnknown {
     virtual HRESULT GetPlane(HostPlaneRecord* plane, void* reserved) = 0;  // 4
 };
 
+// Line record handed to a linear dimension (IJLine operation 6): origin,
+// unit direction and the parameter interval along it.
+struct HostLineRecord {
+    double origin[3];
+    double direction[3];
+    double start;
+    double end;
+};
+static_assert(sizeof(HostLineRecord) == 64);
+
 struct IJLine : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e00e");
     TB_HOST_RESERVED_SLOT(3)
     TB_HOST_RESERVED_SLOT(4)
     // A point of the line and its unit direction.
     virtual HRESULT GetLine(tagGPosition* point, tagGUnitVector* direction) = 0;  // 5
+    virtual HRESULT SetLine(const HostLineRecord* line) = 0;                       // 6
 };
 
 struct IJArc : IUnknown {

@@ -112,3 +112,23 @@ HRESULT FsUpdateFeatureFaceData(IUnknown* feature, int flags, TAG_LIST* entities
             if ((*entities)[i]) ids.insert((*entities)[i]);
     return FsUpdateFeatureFaceData(feature, &ids, flags);
 }
+
+extern "C" HRESULT FsCollectBlendEntities(int face, TAG_LIST* entities) {
+    if (!entities) return E_POINTER;
+    int cls = 0;
+    if (GM_ENTITY_ask_class(face, &cls) != GM_ERR_OK || cls != GM_CLASS_face) return E_INVALIDARG;
+    entities->Add(face);
+    int ne = 0;
+    GM_tag_t* edges = nullptr;
+    if (GM_FACE_ask_edges(face, &ne, &edges) != GM_ERR_OK) return E_FAIL;
+    for (int i = 0; i < ne; ++i) entities->Add(edges[i]);
+    for (int i = 0; i < ne; ++i) {
+        int nf = 0;
+        GM_tag_t* faces = nullptr;
+        if (GM_EDGE_ask_faces(edges[i], &nf, &faces) == GM_ERR_OK)
+            for (int k = 0; k < nf; ++k) entities->Add(faces[k]);
+        GM_MEMORY_free(faces);
+    }
+    GM_MEMORY_free(edges);
+    return S_OK;
+}

@@ -210,9 +210,12 @@ int FuAskEdgeConvexity(int edge, int* convexity) {
     t = V{tu.x, tu.y, tu.z};
     if (!positive) t = scale(t, -1.0);
     double s = dot(cross(n1, n2), t);
-    if (std::fabs(s) < 1e-9) return GM_ERR_OK;
+    if (std::fabs(s) < 1e-9) {
+        *convexity = FU_EDGE_smooth;
+        return GM_ERR_OK;
+    }
     // Along the fin of the first face: n1 × n2 runs with the fin at a convex edge.
-    *convexity = s > 0 ? 1 : -1;
+    *convexity = s > 0 ? FU_EDGE_convex : FU_EDGE_concave;
     return GM_ERR_OK;
 }
 

@@ -51,6 +51,40 @@ int GcMakeArc(const tagGPosition& center, const tagGUnitVector& normal, const ta
     return GC_STATUS_OK;
 }
 
+void GcMakeTubeProfile(const tagGPosition& p1, const tagGPosition& q, double r, const tagGUnitVector& axis,
+                       const tagGPosition& center, GcArcRecord* arc, int* status) {
+    int st = GC_STATUS_OK;
+    if (!arc || !status) return;
+    if (!finite(p1) || !finite(q) || !finite(axis) || !finite(center) || !std::isfinite(r) || !(r > 0.0)) {
+        *status = GC_STATUS_BAD_ARGUMENT;
+        return;
+    }
+    const tagGUnitVector n = unitOf(vec(axis));
+    if (McUnitVectorIsNull(n)) {
+        *status = GC_STATUS_DEGENERATE;
+        return;
+    }
+    const tagGVector from = across(McPositionDifference(center, p1), vec(n));
+    const tagGVector to = across(McPositionDifference(center, q), vec(n));
+    if (McVectorLength(from) <= McGetDistanceTolerance() || McVectorLength(to) <= McGetDistanceTolerance()) {
+        *status = GC_STATUS_DEGENERATE;
+        return;
+    }
+    GcArcRecord a{};
+    a.center = center;
+    a.normal = n;
+    a.xDirection = unitOf(from);
+    a.radius = r;
+    a.ratio = 1.0;
+    a.startAngle = 0.0;
+    const tagGUnitVector u = unitOf(to);
+    double end = 0.0;
+    st = GcArcParamOfPoint(a, McPositionPlusVector(center, McMakeVector(r * u.x, r * u.y, r * u.z)), &end);
+    a.endAngle = end;
+    if (st == GC_STATUS_OK) *arc = a;
+    *status = st;
+}
+
 int GcMakeArcFromConic(const tagGPosition& center, const tagGUnitVector& normal, const tagGUnitVector& xDirection,
                        double radius, double ratio, GcArcRecord* arc) {
     if (!arc || !finite(center) || !finite(normal) || !finite(xDirection) || !std::isfinite(radius) ||

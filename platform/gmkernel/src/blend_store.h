@@ -15,10 +15,15 @@ namespace gmk {
 struct BlendDefinition {
     int type = GM_blend_type_none_c;   // GM_blend_type_constant_c / _variable_c
     double radius = 0.0;               // constant blends
+    double ranges[2] = {0.0, 0.0};     // chamfers: range_1, range_2
     std::vector<double> radii;         // variable blends: radius at each point
     std::vector<gp_Pnt> points;
     GM_blend_options_t options{};
     long order = 0;                    // definition order within the session
 };
+
+// The chamfer pass of GM_BODY_fix_blends (ops_chamfer.cpp): same outputs.
+int fixChamfers(int body, int* n_blends, GM_tag_t** blends, GM_blend_underlying_t** underlying, GM_tag_t** sources,
+                int* fault, GM_tag_t fault_entities[2]);
 
 }  // namespace gmk

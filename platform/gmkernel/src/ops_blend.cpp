@@ -572,6 +572,9 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
     for (int e : topo->edges)
         if (const Entity* rec = find(e); rec && rec->blend) defs.emplace_back(e, rec->blend);
     if (defs.empty()) return GM_ERR_OK;
+    for (const auto& d : defs)
+        if (d.second->type == GM_blend_type_chamfer_c)
+            return fixChamfers(body, n_blends, blends, underlying, sources, fault, fault_entities);
     std::stable_sort(defs.begin(), defs.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
     std::map<int, const BlendDefinition*> defOf;
     for (const auto& [e, d] : defs) defOf[e] = d.get();

@@ -131,6 +131,9 @@ ComPtr<HostLine> HostDocument::AddLine(tagGPosition point, tagGUnitVector direct
 }
 
 ComPtr<HostArc> HostDocument::AddArc() { return Adopt(new HostArc(), CLSID_HostArc); }
+ComPtr<HostLineDimension> HostDocument::AddLineDimension() {
+    return Adopt(new HostLineDimension(), CLSID_HostLineDimension);
+}
 
 ComPtr<HostSelection> HostDocument::AddSelection(const std::vector<int>& entities) {
     ComPtr<HostSelection> s = Adopt(new HostSelection(), CLSID_HostSelection);

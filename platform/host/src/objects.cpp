@@ -88,6 +88,40 @@ HRESULT HostLine::GetLine(tagGPosition* point, tagGUnitVector* direction) {
     return S_OK;
 }
 
+HRESULT HostLine::SetLine(const HostLineRecord*) { return E_NOTIMPL; }
+
+HRESULT HostLineDimension::GetLine(tagGPosition* point, tagGUnitVector* direction) {
+    if (!point || !direction) return E_POINTER;
+    if (!hasLine_) return S_FALSE;
+    *point = tagGPosition{line_.origin[0], line_.origin[1], line_.origin[2]};
+    *direction = tagGUnitVector{line_.direction[0], line_.direction[1], line_.direction[2]};
+    return S_OK;
+}
+
+HRESULT HostLineDimension::SetLine(const HostLineRecord* line) {
+    if (!line) return E_POINTER;
+    line_ = *line;
+    hasLine_ = true;
+    return S_OK;
+}
+
+HRESULT HostLineDimension::GetPlane(HostPlaneRecord** plane) {
+    if (!plane) return E_POINTER;
+    *plane = nullptr;
+    if (!hasPlane_) return E_FAIL;
+    *plane = static_cast<HostPlaneRecord*>(std::malloc(sizeof(HostPlaneRecord)));
+    if (!*plane) return E_OUTOFMEMORY;
+    **plane = plane_;
+    return S_OK;
+}
+
+HRESULT HostLineDimension::SetPlane(const HostPlaneRecord* plane) {
+    if (!plane) return E_POINTER;
+    plane_ = *plane;
+    hasPlane_ = true;
+    return S_OK;
+}
+
 HRESULT HostArc::GetArc(HostArcRecord* arc) {
     if (!arc) return E_POINTER;
     if (!hasArc_) return S_FALSE;

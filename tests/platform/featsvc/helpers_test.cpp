@@ -1,3 +1,4 @@
+#include <entlist/taglist.h>
 #include <featsvc/fs_helpers.h>
 
 #include <featutil/featutil.h>
@@ -250,6 +251,26 @@ TEST_F(Helpers, HostNotesAndFaceFrames) {
     EXPECT_EQ(notes[1].kind, FsFeatureNote::Fallback);
     EXPECT_EQ(notes[1].feature, f->GetUnknown());
     EXPECT_EQ(QX_BODY_post_process(block), GM_ERR_OK);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FsBlendHelpers, BlendEntitiesAroundAFace) {
+    int b = 0;
+    ASSERT_EQ(GM_TEST_make_block(4, 3, 2, &b), GM_ERR_OK);
+    int n = 0;
+    int* faces = nullptr;
+    ASSERT_EQ(GM_BODY_ask_faces(b, &n, &faces), GM_ERR_OK);
+    const int face = faces[0];
+    GM_MEMORY_free(faces);
+    TAG_LIST around;
+    ASSERT_EQ(FsCollectBlendEntities(face, &around), S_OK);
+    // The face, its four edges and its four neighbours, each once.
+    EXPECT_EQ(around.ValidCount(), 9);
+    EXPECT_EQ(around[0], face);
+    EXPECT_EQ(FsCollectBlendEntities(b, &around), E_INVALIDARG);
 }
 
 }  // namespace

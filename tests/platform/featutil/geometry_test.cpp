@@ -24,7 +24,7 @@ TEST_F(Geometry, BlockEdgesAreConvexAndLinear) {
     for (int e : AskTags(GM_BODY_ask_edges, block)) {
         int c = 0;
         ASSERT_EQ(FuAskEdgeConvexity(e, &c), GM_ERR_OK);
-        EXPECT_EQ(c, 1);
+        EXPECT_EQ(c, FU_EDGE_convex);
         EXPECT_TRUE(FuIsLinearEdge(e));
         tagGPosition m{}, s{}, t{};
         ASSERT_EQ(FuEdgeMidPoint(e, &m), GM_ERR_OK);
@@ -53,9 +53,9 @@ TEST_F(Geometry, InnerCornerOfAStepIsConcave) {
     for (int e : AskTags(GM_BODY_ask_edges, base)) {
         int c = 0;
         ASSERT_EQ(FuAskEdgeConvexity(e, &c), GM_ERR_OK);
-        concave += c == -1;
-        convex += c == 1;
-        if (c == -1) {
+        concave += c == FU_EDGE_concave;
+        convex += c == FU_EDGE_convex;
+        if (c == FU_EDGE_concave) {
             tagGPosition m{};
             FuEdgeMidPoint(e, &m);
             EXPECT_NEAR(m.x, 1, 1e-9);
@@ -83,7 +83,7 @@ TEST_F(Geometry, CylinderFaceNormalsAndRims) {
     for (int e : AskTags(GM_BODY_ask_edges, cyl)) {
         int c = 0;
         ASSERT_EQ(FuAskEdgeConvexity(e, &c), GM_ERR_OK);
-        EXPECT_EQ(c, 1);
+        EXPECT_EQ(c, FU_EDGE_convex);
         EXPECT_FALSE(FuIsLinearEdge(e));
     }
 }

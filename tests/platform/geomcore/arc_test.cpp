@@ -34,3 +34,31 @@ TEST(GeomArc, AngleAboutTheAxisFromTheZeroDirection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GeomArc, TubeProfileFromAFacePointTowardsQ) {
+    // About the centre (0, 0, 2) with axis y: from P1 = (0, 0, 0) a quarter
+    // towards Q = (2, 0, 2).
+    GcArcRecord arc{};
+    int status = -1;
+    GcMakeTubeProfile({0, 0, 0}, {2, 0, 2}, 2.0, {0, 1, 0}, {0, 0, 2}, &arc, &status);
+    ASSERT_EQ(status, GC_STATUS_OK);
+    EXPECT_DOUBLE_EQ(arc.radius, 2.0);
+    EXPECT_NEAR(arc.xDirection.z, -1.0, 1e-12);
+    EXPECT_NEAR(std::min(arc.endAngle, 2 * M_PI - arc.endAngle), M_PI / 2, 1e-12);
+
+    struct Row {
+        const char* name;
+        double r;
+        tagGUnitVector axis;
+    } bad[] = {{"zero radius", 0.0, {0, 1, 0}}, {"negative radius", -1.0, {0, 1, 0}}, {"no axis", 2.0, {0, 0, 0}},
+               {"not finite", std::nan(""), {0, 1, 0}}};
+    for (const Row& b : bad) {
+        status = GC_STATUS_OK;
+        GcMakeTubeProfile({0, 0, 0}, {2, 0, 2}, b.r, b.axis, {0, 0, 2}, &arc, &status);
+        EXPECT_NE(status, GC_STATUS_OK) << b.name;
+    }
+}
+
+}  // namespace

@@ -187,6 +187,12 @@ extern "C" {
 HRESULT FsAskEdgeDimensionData(int edge, FsEdgeDimensionData* data);
 // The first edge of the list with two faces (E_FAIL when none).
 HRESULT FsPickDimensionEdge(int count, const int* edges, int* edge);
+}  // extern "C"
+class TAG_LIST;
+extern "C" {
+// The entities around a face that the new edges of a blend on it may lie
+// on: the face, its edges and its neighbouring faces, each once, appended.
+HRESULT FsCollectBlendEntities(int face, TAG_LIST* entities);
 // Non-zero when the proxy takes part in the domain's feature: it is
 // registered with the domain's document.
 int FsTestProxyForFeature(IUnknown* domain, IUnknown* proxy);

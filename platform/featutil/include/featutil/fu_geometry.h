@@ -24,8 +24,10 @@ int FuEdgeTangentAtPoint(int edge, const tagGPosition* point, tagGUnitVector* ta
 int FuEdgeTangentAtVertex(int edge, int vertex, tagGUnitVector* tangent);
 // The point of the edge nearest to the given one and its curve parameter.
 int FuProjectPointOnEdge(int edge, const tagGPosition* point, tagGPosition* onEdge, double* parameter);
-// Convexity of an edge between two faces: 1 convex, -1 concave, 0 smooth
-// (or an edge with fewer than two faces). Kernel error.
+// Convexity kinds of an edge between two faces.
+enum { FU_EDGE_no_faces = 0, FU_EDGE_smooth = 1, FU_EDGE_convex = 2, FU_EDGE_concave = 3 };
+// Convexity of an edge: FU_EDGE_convex, _concave or _smooth; FU_EDGE_no_faces
+// for an edge with fewer than two faces. Kernel error.
 int FuAskEdgeConvexity(int edge, int* convexity);
 // Non-zero for an edge on a line.
 int FuIsLinearEdge(int edge);

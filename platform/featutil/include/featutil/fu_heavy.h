@@ -83,6 +83,19 @@ int FuEdgeSetBlendConstant(int nEdges, const int* edges, double radius, const GM
 int FuEdgeSetBlendVariable(int edge, int nPoints, const double* radii, const double* radii2, const double* params,
                            const GM_vector_t* positions, const GM_EDGE_set_blend_variable_o_t* options,
                            int* nBlendEdges, int** blendEdges);
+// A chamfer definition on edges (GM_EDGE_set_blend_chamfer): the edges that
+// received it are handed out (GM_MEMORY_free).
+int FuEdgeSetBlendChamfer(int nEdges, const int* edges, double range1, double range2, const int* faces,
+                          const GM_EDGE_set_blend_chamfer_o_t* options, int* nBlendEdges, int** blendEdges);
+// A face-face blend between a left and a right face set (GM_FACE_make_blend)
+// under the open kernel-call label: the new blend faces (GM_MEMORY_free) and
+// the blend status (GM_blend_status_done_c when made).
+int FuFaceMakeBlend(int nLeft, const int* left, int nRight, const int* right, int leftWall, int rightWall,
+                    const GM_FACE_make_blend_o_t* options, int* nBlends, int** blends, int* status);
+// Checks a body (GM_BODY_check) and whether it is manifold: *status 0 for a
+// valid manifold body, 60 for a body that is not manifold, 9999 for one the
+// check finds faults in. Kernel error.
+int FuValidateBody(int body, int* status);
 // Makes every pending blend of the body (GM_BODY_fix_blends) under the
 // label: the blend faces with, per face, its underlying faces
 // (GM_blend_underlying_f) and its source topology; the fault token and its

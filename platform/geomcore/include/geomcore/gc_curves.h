@@ -45,6 +45,13 @@ int GcMakeArcFromConic(const tagGPosition& center, const tagGUnitVector& normal,
 // The angle (in [0, 2 pi)) of a point about the arc's axis, measured from
 // its zero direction counter-clockwise about its normal. DEGENERATE for a
 // point on the axis.
+// The section of a tube of radius r about the axis through center: the arc
+// of radius r about center in the plane normal to axis, from the point p1
+// (moved into that plane, at distance r) to center + r * unit(q - center).
+// *status 0 on success; non-zero (GC_STATUS_BAD_ARGUMENT, _DEGENERATE) for
+// r <= 0, a null axis or points that give no plane.
+void GcMakeTubeProfile(const tagGPosition& p1, const tagGPosition& q, double r, const tagGUnitVector& axis,
+                       const tagGPosition& center, GcArcRecord* arc, int* status);
 int GcArcParamOfPoint(const GcArcRecord& arc, const tagGPosition& point, double* angle);
 // Moves a line record by a transform (point and direction; the interval
 // keeps its values, scaled by the transform's scale).

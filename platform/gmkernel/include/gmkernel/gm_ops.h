@@ -723,6 +723,7 @@ enum {
     GM_blend_type_none_c = 18400,
     GM_blend_type_constant_c = 18401,
     GM_blend_type_variable_c = 18402,
+    GM_blend_type_chamfer_c = 18403,
 
     GM_blend_propagate_no_c = 18410,   // exactly the given edges
     GM_blend_propagate_yes_c = 18411,  // the whole smooth chain of each edge
@@ -805,6 +806,107 @@ int GM_EDGE_set_blend_variable(GM_tag_t edge, int n_points, const double* radii,
 // options it was set with when asked for and a blend is set.
 int GM_EDGE_ask_blend(GM_tag_t edge, int* type, GM_blend_options_t* options);
 int GM_EDGE_remove_blend(GM_tag_t edge);
+
+// ---- chamfers: a pending definition like a blend's, made by GM_BODY_fix_blends ----
+
+typedef struct GM_EDGE_set_blend_chamfer_o_s {
+    int o_t_version;          // 1
+    int reserved;             // 0
+    GM_blend_options_t blend;
+} GM_EDGE_set_blend_chamfer_o_t;
+
+// Sets a chamfer on the edges with two ranges, signed offsets of the
+// chamfer's spine from the faces: the spine lies range_1 from the other face
+// and range_2 from the face of the edge's positive fin, and the chamfer's
+// boundaries are the feet of the spine on the two faces (on perpendicular
+// planes the ranges are the setbacks on the positive-fin face and on the
+// other face). faces must be null (no face sets). The edges that received
+// the definition are handed out; GM_ERR_bad_argument for ranges that are not
+// finite, both zero, or an edge without two faces. A body carrying chamfers
+// is fixed by a chamfer pass of GM_BODY_fix_blends, whose outputs are those
+// of a round; rounds and chamfers pending on one body at once are a fault.
+int GM_EDGE_set_blend_chamfer(int n_edges, const GM_tag_t* edges, double range_1, double range_2,
+                              const GM_tag_t* faces, const GM_EDGE_set_blend_chamfer_o_t* options,
+                              int* n_blend_edges, GM_tag_t** blend_edges);
+
+// ---- face-face blends ----------------------------------------------------------------
+
+enum {
+    GM_blend_trim_to_faces_c = 17401,  // the walls keep their pieces beyond the blend
+    GM_blend_trim_to_walls_c = 17402,  // the walls are cut back to the blend
+    GM_blend_walls_attach_c = 17404,   // the blend is sewn to the walls
+    GM_blend_walls_detach_c = 18480,
+
+    GM_blend_xsection_circular_c = 22200,
+    GM_blend_xsection_conic_c = 22201,
+    GM_blend_xsection_chamfer_c = 22202,
+    GM_blend_xsection_curvature_c = 22203,
+
+    // Statuses of GM_FACE_make_blend (the body is left as it was unless done).
+    GM_blend_status_done_c = 17451,
+    GM_blend_status_bad_input_c = 17452,      // faces of no body, a radius that is not finite and positive
+    GM_blend_status_failed_c = 17453,         // the blend could not be built between the faces
+    GM_blend_status_no_route_c = 17454,       // the face sets share no edge, or a tangent-hold blend
+    GM_blend_status_xsection_c = 17455,       // a cross-section other than circular
+    GM_blend_status_wall_left_c = 17463,      // attached walls: the left wall cannot carry the blend
+    GM_blend_status_wall_right_c = 17464,     // attached walls: the right wall cannot carry the blend
+    GM_blend_status_wall_both_c = 17465,      // attached walls: neither wall can carry the blend
+};
+
+// A cross-section sub-record of the face-face blend options.
+typedef struct GM_blend_xsection_s {
+    int word_0, word_1;
+    int word_2;               // 1
+    int words_3[5];
+    int token;                // 8500
+    GM_logical_t logical_0, logical_1;
+} GM_blend_xsection_t;
+
+typedef struct GM_FACE_make_blend_o_s {
+    int o_t_version;          // 13
+    int trim;                 // GM_blend_trim_*
+    int walls;                // GM_blend_walls_*
+    int token_12;             // 18490
+    double radius;
+    GM_blend_xsection_t sub[3];
+    double shape_1, shape_2;
+    int cross_section;        // GM_blend_xsection_*
+    double shape_3;
+    int token_variable;       // 22850
+    int n_cliff_edges;
+    const GM_tag_t* cliff_edges;
+    int n_tangent_edges;
+    const GM_tag_t* tangent_edges;
+    int n_tangent_edges_2;
+    const GM_tag_t* tangent_edges_2;
+    int token_a, token_b;     // 21020, 21030
+    double tolerance;
+    GM_logical_t have_help_point;
+    GM_vector_t help_point;
+    GM_logical_t multiple;
+    int propagate;            // GM_blend_propagate_*
+    GM_logical_t notch;
+    GM_logical_t local_check;
+    int token_c, token_d, token_e;  // 21040, 21050, 21060
+    int token_version;        // 21071 .. 21074
+    int token_update;         // 22710 / 22711
+    int token_f;              // 22990
+    int token_g;              // 23340
+} GM_FACE_make_blend_o_t;
+
+// A rolling-ball blend of the radius between a left and a right face set of
+// one body. The sets must share edges: the blend replaces them (the whole
+// smooth chain of each, which must lie between the sets). Faces that survive
+// keep their tags. *status: GM_blend_status_done_c with the new faces, or
+// the status of what stopped it (the body unchanged). Circular sections
+// only; a blend held by tangent edges, or between sets that share no edge,
+// answers GM_blend_status_no_route_c.
+int GM_FACE_make_blend(int n_left, const GM_tag_t* left, int n_right, const GM_tag_t* right, GM_logical_t left_wall,
+                       GM_logical_t right_wall, const GM_FACE_make_blend_o_t* options, int* n_blends,
+                       GM_tag_t** blends, int* status);
+// The parameter box of a fin on its face: the p-curve of the edge on the
+// face over the edge's range.
+int GM_FIN_find_uvbox(GM_tag_t fin, GM_uvbox_t* box);
 
 // The option record of GM_BODY_fix_blends.
 typedef struct GM_BODY_fix_blends_o_s {

@@ -169,10 +169,31 @@ class HostLine final : public ComObject<HostLine, IJLine>, public HostLink {
 public:
     HostLine(tagGPosition point, tagGUnitVector direction) : point_(point), direction_(direction) {}
     HRESULT GetLine(tagGPosition* point, tagGUnitVector* direction) override;
+    // An axis is not a dimension: E_NOTIMPL.
+    HRESULT SetLine(const HostLineRecord* line) override;
 
 private:
     tagGPosition point_;
     tagGUnitVector direction_;
+};
+
+// A linear dimension: receives a line segment (IJLine) and a plane (IJPlane).
+class HostLineDimension final : public ComObject<HostLineDimension, IJLine, IJPlane>, public HostLink {
+public:
+    HRESULT GetLine(tagGPosition* point, tagGUnitVector* direction) override;
+    HRESULT SetLine(const HostLineRecord* line) override;
+    HRESULT GetPlane(HostPlaneRecord** plane) override;
+    HRESULT SetPlane(const HostPlaneRecord* plane) override;
+    bool HasLine() const { return hasLine_; }
+    bool HasPlane() const { return hasPlane_; }
+    const HostLineRecord& Line() const { return line_; }
+    const HostPlaneRecord& Plane() const { return plane_; }
+
+private:
+    HostLineRecord line_{};
+    HostPlaneRecord plane_{};
+    bool hasLine_ = false;
+    bool hasPlane_ = false;
 };
 
 // A dimension: receives an arc (IJArc) and a plane (IJPlane).
@@ -505,6 +526,7 @@ public:
     ComPtr<HostRefPlane> AddRefPlane(const HostPlaneRecord& plane);
     ComPtr<HostLine> AddLine(tagGPosition point, tagGUnitVector direction);
     ComPtr<HostArc> AddArc();
+    ComPtr<HostLineDimension> AddLineDimension();
     ComPtr<HostSelection> AddSelection(const std::vector<int>& entities);
     ComPtr<HostBodyOwner> AddBodyOwner();
     // The part's body owner: kind 4 gives the part body.
@@ -574,5 +596,6 @@ inline constexpr CLSID CLSID_HostArc = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c
 inline constexpr CLSID CLSID_HostSelection = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e208");
 inline constexpr CLSID CLSID_HostBodyOwner = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e209");
 inline constexpr CLSID CLSID_HostPropertyItem = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e20a");
+inline constexpr CLSID CLSID_HostLineDimension = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f0");
 
 }  // namespace tbhost

@@ -137,6 +137,16 @@ HRESULT NmRemoveNames(int entity, int flags);
 // Removes the names of every entity of the class in the body.
 HRESULT NmRemoveNamesOfClass(int body, int cls, int flags);
 
+// ---- advanced blends ----------------------------------------------------------------------
+// Names a new blend face keyed by the first names of the faces around it
+// (E_FAIL when none of them is named).
+HRESULT NmNameBlendFace(IUnknown* domain, int face, int featureId, int body);
+// Names target (an edge) from the entity it lies on: keyed by the entity's
+// class and first name id (E_FAIL when the entity has no name).
+HRESULT NmNameFromEntity(IUnknown* domain, int entity, int target, int featureId, int body);
+// The first name id of a body (E_FAIL when it has none).
+HRESULT NmAskBodyNameId(int body, int* id, int reserved);
+
 // ---- enquiries -------------------------------------------------------------------------
 
 // The entity's name ids (first name first): up to capacity into ids; with

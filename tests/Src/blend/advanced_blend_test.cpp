@@ -1,0 +1,488 @@
+// The advanced blend on the named 40 x 30 x 10 block, driven as a host
+// drives it: the blend of two adjacent faces, input faults and their feature
+// errors with the part left as it was, the face-face blend's option, retry
+// and edge-box rules, and the radius dimensions of blends.
+
+#include "round_fixture.h"
+
+#include "blend/AdvancedBlends.h"
+#include "blend/Chamfers.h"
+
+#include <tarnbrook/codes.h>
+
+using namespace roundfx;
+
+namespace {
+
+bool Valid(int body) {
+    int valid = 0;
+    return GM_TEST_check_body(body, &valid) == GM_ERR_OK && valid;
+}
+
+// The face of the body whose outward normal is the given one.
+int FaceFacing(int body, double x, double y, double z) {
+    for (int f : Ask(GM_BODY_ask_faces, body)) {
+        tagGPosition p{};
+        tagGUnitVector n{};
+        if (FsAskFacePointAndNormal(f, &p, &n) == 0 && n.x * x + n.y * y + n.z * z > 0.999) return f;
+    }
+    return 0;
+}
+
+struct BlendPair {
+    BlendPair(std::vector<int> l, std::vector<int> r = {}, double rad = 2.0)
+        : left(std::move(l)), right(std::move(r)), radius(rad) {}
+    std::vector<int> left;   // input 2's element
+    std::vector<int> right;  // input 8's element (empty list input when none of the pairs has one)
+    double radius = 2.0;
+};
+
+struct BlendInputs {
+    std::vector<BlendPair> pairs;
+    std::vector<std::vector<int>> holds;
+    std::vector<double> settings;
+    int extraRights = 0;  // input 8 elements beyond the pairs
+    int version = 11;
+    int count = 13;
+};
+
+class AdvBlendScenario : public RoundScenario {
+protected:
+    ArgTable::Ref Proxy(const std::vector<int>& entities) {
+        auto sel = doc_->AddSelection(entities);
+        selections_.push_back(sel);
+        return {static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, 0};
+    }
+
+    ComPtr<HostFeature> AdvBlend(const BlendInputs& in) {
+        auto f = doc_->AddFeature("AdvBlend", 11, in.version);
+        table_ = NewMonikerTable();
+        f->SetMonikerTable(table_.Get());
+        auto args = std::make_unique<ArgTable>(in.count);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJFeature*>(base_.Get()), IJFeature::iid);
+        std::vector<ArgTable::Ref> lefts, radii, rights, holds, settings;
+        bool anyRight = false;
+        for (const BlendPair& p : in.pairs) anyRight = anyRight || !p.right.empty();
+        for (const BlendPair& p : in.pairs) {
+            lefts.push_back(Proxy(p.left));
+            radii.push_back(ValueRef(p.radius));
+            if (anyRight) rights.push_back(Proxy(p.right));
+        }
+        for (int i = 0; i < in.extraRights; ++i) rights.push_back(Proxy({}));
+        for (const auto& h : in.holds) holds.push_back(Proxy(h));
+        for (double v : in.settings) settings.push_back(ValueRef(v));
+        args->List(2, lefts);
+        args->List(3, radii);
+        args->List(4, holds);
+        args->List(6, {});
+        if (in.count > 8) args->List(8, rights);
+        if (in.count > 9) args->List(9, settings);
+        f->SetRecompute("JMAdvBlendFunction", std::move(args));
+        return f;
+    }
+
+    // Chamfers the top front edge 2 x 2 (volume 11920).
+    void ChamferTopFront() {
+        auto f = doc_->AddFeature("Chamfer", 9, 11);
+        chamferTable_ = NewMonikerTable();
+        f->SetMonikerTable(chamferTable_.Get());
+        auto args = std::make_unique<ArgTable>(10);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJFeature*>(base_.Get()), IJFeature::iid);
+        ArgTable::Ref type = ValueRef(41), d = ValueRef(2.0);
+        args->Set(2, type.object, type.iid);
+        args->List(4, {Proxy({EdgeAt(Body(), 20, 0, 10)})});
+        args->Set(5, d.object, d.iid);
+        f->SetRecompute("JMChamferFunction", std::move(args));
+        ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+        ASSERT_NEAR(BodyVolume(Body()), 11920, 1e-6);
+    }
+
+    ComPtr<IUnknown> chamferTable_;
+
+    int Top() const { return FaceFacing(Body(), 0, 0, 1); }
+    int Front() const { return FaceFacing(Body(), 0, -1, 0); }
+    int Back() const { return FaceFacing(Body(), 0, 1, 0); }
+};
+
+TEST_F(AdvBlendScenario, TopAndFrontFacesBlendAlongTheirEdge) {
+    const int top = Top(), front = Front();
+    BlendInputs in;
+    in.pairs = {{{top, front}, {}, 2.0}};
+    auto f = AdvBlend(in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), 12000 - 40 * (4 - kPi), 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 7);
+    EXPECT_TRUE(Valid(Body()));
+    // The walls keep their tags.
+    const std::vector<int> faces = Ask(GM_BODY_ask_faces, Body());
+    EXPECT_NE(std::find(faces.begin(), faces.end(), top), faces.end());
+    EXPECT_NE(std::find(faces.begin(), faces.end(), front), faces.end());
+}
+
+TEST_F(AdvBlendScenario, RightFacesInTheirOwnInputAndIgnoredHoldLines) {
+    // Value 0 below 1.0: input 4 is ignored even when it holds edges.
+    BlendInputs in;
+    in.pairs = {{{Top()}, {Back()}, 2.0}};
+    in.holds = {{EdgeAt(Body(), 20, 3, 10)}};
+    in.settings = {0.5, 1.0};
+    auto f = AdvBlend(in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 12000 - 40 * (4 - kPi), 1e-6);
+}
+
+struct FaultCase {
+    const char* name;
+    BlendInputs in;
+    int featureError;
+    int errorStatus;  // reported to the feature's IJFeatureErrorStatus
+};
+
+TEST_F(AdvBlendScenario, FaultsFailCleanly) {
+    const int edge = EdgeAt(Body(), 20, 30, 10);
+    const int top = Top(), front = Front(), back = Back();
+    auto with = [](std::vector<BlendPair> pairs, auto edit) {
+        BlendInputs in;
+        in.pairs = std::move(pairs);
+        edit(in);
+        return in;
+    };
+    auto none = [](BlendInputs&) {};
+    const std::vector<FaultCase> cases = {
+        {"a proxy of three entities makes no pair", with({{{top, front, back}}}, none), 511, 0},
+        {"an edge is no face", with({{{top, edge}}}, none), 0, 510},
+        {"circular sections only", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 32}; }), -1, 0},
+        {"faces without a common edge", with({{{top}, {FaceFacing(Body(), 0, 0, -1)}, 2.0}}, none), -1, 0},
+        {"a radius the faces cannot carry", with({{{top, front}, {}, 50.0}}, none), -1, 0},
+        {"right faces that do not match", with({{{top}, {front}}}, [](BlendInputs& in) { in.extraRights = 2; }), 0, 0},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> faces = Ask(GM_BODY_ask_faces, Body());
+        const double volume = BodyVolume(Body());
+        auto f = AdvBlend(c.in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        if (c.featureError > 0) {
+            EXPECT_EQ(r.featureError, c.featureError);
+        } else if (c.featureError < 0) {
+            EXPECT_NE(r.featureError, 0);
+        }
+        EXPECT_EQ(f->ErrorStatus(), c.errorStatus);
+        EXPECT_EQ(Ask(GM_BODY_ask_faces, Body()), faces);
+        EXPECT_NEAR(BodyVolume(Body()), volume, 1e-9);
+    }
+}
+
+TEST_F(AdvBlendScenario, CountMismatchAndAnEmptySecondPair) {
+    BlendInputs in;
+    in.pairs = {{{Top(), Front()}}};
+    in.count = 12;
+    auto f = AdvBlend(in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(r.resultEntity, 0);
+
+    BlendInputs two;
+    two.pairs = {{{Top(), Front()}}, {{}}};
+    auto g = AdvBlend(two);
+    RecomputeResult s = doc_->Recompute(g.Get());
+    EXPECT_EQ(s.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(s.postings, 1);
+    EXPECT_EQ(s.resultEntity, Body()) << "the first pair's body is posted";
+}
+
+// A selection holding the stored path of an entity.
+ComPtr<HostSelection> StoredPath(HostDocument* doc, int entity, int body) {
+    NmPath* path = nullptr;
+    EXPECT_EQ(NmCreateEntityPath(entity, body, doc->Domain(), &path, nullptr, 0), S_OK);
+    int length = 0;
+    unsigned char* bytes = nullptr;
+    NmGetPathBytes(path, &length, &bytes);
+    ComPtr<HostSelection> s = doc->AddSelection({});
+    s->SetPath(std::vector<std::uint8_t>(bytes, bytes + length));
+    NmFreePathBytes(bytes);
+    NmFreePath(path);
+    return s;
+}
+
+std::vector<int> NameIdsOf(const std::vector<int>& entities) {
+    std::vector<int> ids;
+    for (int e : entities) {
+        int id[4] = {0}, n = 0;
+        NmAskNameIds(e, id, 4, 1, nullptr, &n);
+        ids.push_back(n ? id[0] : NmNoNameId);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// The faces of the body that are not the block's own six sides, and their edges.
+std::vector<int> MadeFaces(int body) {
+    std::vector<int> out;
+    for (int f : Ask(GM_BODY_ask_faces, body)) {
+        tagGPosition p{};
+        tagGUnitVector n{};
+        FsAskFacePointAndNormal(f, &p, &n);
+        int surf = 0, cls = 0;
+        GM_FACE_ask_surf(f, &surf);
+        GM_ENTITY_ask_class(surf, &cls);
+        const bool side = std::max({std::abs(n.x), std::abs(n.y), std::abs(n.z)}) > 0.999999 && cls == GM_CLASS_plane;
+        if (!side) out.push_back(f);
+    }
+    return out;
+}
+
+TEST_F(AdvBlendScenario, ChamferAndBlendKeepTheirNamesWhenTheBlockGrows) {
+    // Chamfer 2 x 3 on the vertical edge at (40, 0), then a blend r = 2
+    // between the top and back faces, every input a stored path.
+    const int body = Body();
+    auto edge = StoredPath(doc_.Get(), EdgeAt(body, 40, 0, 5), body);
+    auto chamfer = doc_->AddFeature("Chamfer", 9, 11);
+    auto chamferTable = NewMonikerTable();
+    chamfer->SetMonikerTable(chamferTable.Get());
+    auto cargs = std::make_unique<ArgTable>(10);
+    cargs->Set(0, static_cast<IJFeature*>(chamfer.Get()), IJFeature::iid);
+    cargs->Set(1, static_cast<IJFeature*>(base_.Get()), IJFeature::iid);
+    cargs->Value(2, 43).Value(5, 2.0).Value(6, 3.0);
+    cargs->List(4, {{static_cast<IJTopoProxy*>(edge.Get()), IJTopoProxy::iid, 0}});
+    chamfer->SetRecompute("JMChamferFunction", std::move(cargs));
+    ASSERT_EQ(doc_->Recompute(chamfer.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 11970, 1e-6);
+
+    auto top = StoredPath(doc_.Get(), Top(), Body());
+    auto back = StoredPath(doc_.Get(), Back(), Body());
+    auto blend = doc_->AddFeature("AdvBlend", 11, 11);
+    auto table = NewMonikerTable();
+    blend->SetMonikerTable(table.Get());
+    auto bargs = std::make_unique<ArgTable>(13);
+    bargs->Set(0, static_cast<IJFeature*>(blend.Get()), IJFeature::iid);
+    bargs->Set(1, static_cast<IJFeature*>(base_.Get()), IJFeature::iid);
+    bargs->List(2, {{static_cast<IJTopoProxy*>(top.Get()), IJTopoProxy::iid, 0}});
+    bargs->List(3, {ValueRef(2.0)});
+    bargs->List(4, {});
+    bargs->List(6, {});
+    bargs->List(8, {{static_cast<IJTopoProxy*>(back.Get()), IJTopoProxy::iid, 0}});
+    bargs->List(9, {});
+    blend->SetRecompute("JMAdvBlendFunction", std::move(bargs));
+    ASSERT_EQ(doc_->Recompute(blend.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 11970 - 40 * (4 - kPi), 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 8);
+    const std::vector<int> made = MadeFaces(Body());
+    ASSERT_EQ(made.size(), 2u);
+    std::vector<int> edges;
+    for (int f : made)
+        for (int e : Ask(GM_FACE_ask_edges, f)) {
+            EXPECT_TRUE(NmIsNamed(e));
+            edges.push_back(e);
+        }
+    const std::vector<int> faceIds = NameIdsOf(made);
+    EXPECT_EQ(std::count(faceIds.begin(), faceIds.end(), NmNoNameId), 0);
+
+    // The block regenerated 25 high: both land on the same entities and keep
+    // the name ids of their faces.
+    base_->Inputs()->ValueAt(6)->SetValue(25.0);
+    ASSERT_EQ(doc_->Regenerate(base_.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(chamfer.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(blend.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 30000 - 75 - 40 * (4 - kPi), 1e-6);
+    EXPECT_EQ(NameIdsOf(MadeFaces(Body())), faceIds);
+    EXPECT_TRUE(Valid(Body()));
+
+    // A 5 x 10 notch cut into the left side (the piece above y = 20 keeps
+    // its key): both features sit where they were, with the same names.
+    ASSERT_TRUE(profile_->Reshape(4, {0, 30, 0}, {0, 20, 0}));
+    int after = profile_->InsertLineAfter(4, {0, 20, 0}, {5, 20, 0});
+    after = profile_->InsertLineAfter(after, {5, 20, 0}, {5, 10, 0});
+    after = profile_->InsertLineAfter(after, {5, 10, 0}, {0, 10, 0});
+    profile_->InsertLineAfter(after, {0, 10, 0}, {0, 0, 0});
+    ASSERT_EQ(doc_->Regenerate(base_.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(chamfer.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(blend.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 28750 - 75 - 40 * (4 - kPi), 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 12);
+    EXPECT_EQ(NameIdsOf(MadeFaces(Body())), faceIds);
+    EXPECT_TRUE(Valid(Body()));
+}
+
+TEST_F(AdvBlendScenario, ChamferWhoseEdgeTrulyDisappearsPosts606) {
+    const int body = Body();
+    auto edge = StoredPath(doc_.Get(), EdgeAt(body, 40, 0, 5), body);
+    auto chamfer = doc_->AddFeature("Chamfer", 9, 11);
+    auto chamferTable = NewMonikerTable();
+    chamfer->SetMonikerTable(chamferTable.Get());
+    auto cargs = std::make_unique<ArgTable>(10);
+    cargs->Set(0, static_cast<IJFeature*>(chamfer.Get()), IJFeature::iid);
+    cargs->Set(1, static_cast<IJFeature*>(base_.Get()), IJFeature::iid);
+    cargs->Value(2, 43).Value(5, 2.0).Value(6, 3.0);
+    cargs->List(4, {{static_cast<IJTopoProxy*>(edge.Get()), IJTopoProxy::iid, 0}});
+    chamfer->SetRecompute("JMChamferFunction", std::move(cargs));
+    ASSERT_EQ(doc_->Recompute(chamfer.Get()).status, S_OK);
+
+    // The right side redrawn: a new element with a new key.
+    ASSERT_TRUE(profile_->Remove(2));
+    profile_->InsertLineAfter(1, {40, 0, 0}, {40, 30, 0});
+    ASSERT_EQ(doc_->Regenerate(base_.Get()).status, S_OK);
+    const std::vector<int> faces = Ask(GM_BODY_ask_faces, Body());
+    RecomputeResult r = doc_->Recompute(chamfer.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 606);
+    EXPECT_EQ(Ask(GM_BODY_ask_faces, Body()), faces);
+    EXPECT_NEAR(BodyVolume(Body()), 12000, 1e-9);
+}
+
+// ---- face-face blend rules -------------------------------------------------------------
+
+TEST(FaceFaceBlendRules, OptionWord) {
+    const int cliff[1] = {7}, hold[2] = {8, 9};
+    struct Row {
+        const char* name;
+        unsigned options;
+        unsigned version;
+        int crossSection;
+        double radius;
+        int nCliff, nTangent, nTangent2;
+        int trim, walls;
+    };
+    const Row rows[] = {
+        {"plain", 0, 11, 22200, 2.0, 1, 2, 0, 17402, 17404},
+        {"bit 5 beats 7", (1u << 5) | (1u << 7), 11, 22201, 0.0, 0, 0, 0, 17402, 17404},
+        {"bit 7", 1u << 7, 11, 22202, 2.0, 1, 2, 0, 17402, 17404},
+        {"bit 6", 1u << 6, 11, 22203, 2.0, 1, 2, 0, 17402, 17404},
+        {"bit 9", 1u << 9, 11, 22203, 0.0, 0, 0, 0, 17402, 17404},
+        {"body naming without walls or trim", 1, 11, 22200, 2.0, 1, 2, 0, 17401, 18480},
+        {"body naming with walls and trim", 1 | 8 | 16, 11, 22200, 2.0, 1, 2, 0, 17402, 17404},
+        {"walls and trim without body naming", 8 | 16, 11, 22200, 2.0, 1, 2, 0, 17402, 17404},
+        {"hold lines on both sides", 0x1000, 5, 22200, 2.0, 1, 0, 2, 17402, 17404},
+        {"both sides before version 5", 0x1000, 4, 22200, 2.0, 1, 2, 0, 17402, 17404},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const GM_FACE_make_blend_o_t o = FaceFaceBlendOptions(2.0, 1, cliff, 2, hold, r.version, r.options, 0.7);
+        EXPECT_EQ(o.o_t_version, 13);
+        EXPECT_EQ(o.cross_section, r.crossSection);
+        EXPECT_EQ(o.radius, r.radius);
+        EXPECT_EQ(o.n_cliff_edges, r.nCliff);
+        EXPECT_EQ(o.n_tangent_edges, r.nTangent);
+        EXPECT_EQ(o.n_tangent_edges_2, r.nTangent2);
+        EXPECT_EQ(o.trim, r.trim);
+        EXPECT_EQ(o.walls, r.walls);
+    }
+    const GM_FACE_make_blend_o_t b5 = FaceFaceBlendOptions(2.0, 0, nullptr, 0, nullptr, 11, 1u << 5, 0.7);
+    EXPECT_EQ(b5.shape_1, 2.0);
+    EXPECT_EQ(b5.shape_2, 0.7);
+}
+
+TEST(FaceFaceBlendRules, VersionTokens) {
+    const std::pair<unsigned, int> versions[] = {{0, 21071}, {2, 21073}, {4, 21074}, {8, 21074}, {9, 21072}};
+    for (auto [v, token] : versions) {
+        const GM_FACE_make_blend_o_t o = FaceFaceBlendOptions(1.0, 0, nullptr, 0, nullptr, v, 0, 1.0);
+        EXPECT_EQ(o.token_version, token) << v;
+        EXPECT_EQ(o.token_update, v < 4 ? 22710 : 22711) << v;
+    }
+}
+
+TEST(FaceFaceBlendRules, RetryStatus) {
+    struct Row {
+        const char* name;
+        int first, second, result;
+    } rows[] = {
+        {"left wall after 17465", 17465, 17463, 17465},
+        {"right wall", 17453, 17464, 17453},
+        {"both walls", 17454, 17465, 17454},
+        {"another status stands", 17465, 17453, 17453},
+    };
+    for (const Row& r : rows) EXPECT_EQ(FaceFaceBlendRetryStatus(r.first, r.second), r.result) << r.name;
+}
+
+TEST(FaceFaceBlendRules, EdgeOnTheParameterBox) {
+    const GM_uvbox_t face{{0, 0, 2, 5}};
+    struct Row {
+        const char* name;
+        GM_uvbox_t fin;
+        int answer;
+        bool v, max;
+    } rows[] = {
+        {"high u side", {{2, 0, 2, 5}}, 1, false, true},
+        {"low u side", {{0, 0, 0, 5}}, 1, false, false},
+        {"high v side", {{0, 5, 2, 5}}, 1, true, true},
+        {"low v side", {{0, 0, 2, 0}}, 1, true, false},
+        {"inside", {{1, 0, 1, 5}}, 0, false, false},
+        {"diagonal", {{0, 0, 2, 5}}, 0, false, false},
+    };
+    for (const Row& r : rows) {
+        bool v = !r.v, max = !r.max;
+        EXPECT_EQ(FaceFaceEdgeBoxName(r.fin, face, &v, &max), r.answer) << r.name;
+        if (r.answer) {
+            EXPECT_EQ(v, r.v) << r.name;
+            EXPECT_EQ(max, r.max) << r.name;
+        }
+    }
+}
+
+// ---- blend radius dimensions ----------------------------------------------------------
+
+class BlendDimension : public AdvBlendScenario {
+protected:
+    HRESULT Dimension(HostArc* arc, const std::vector<int>& entities, double radius, int count = 4,
+                      std::uint32_t flags = AssocArgModified) {
+        ArgTable args(count);
+        args.Set(0, static_cast<IJArc*>(arc), IJArc::iid);
+        ArgTable::Ref p = Proxy(entities);
+        args.Set(1, p.object, p.iid, flags);
+        args.Set(2, ValueRef(radius).object, IJValue::iid, flags);
+        args.IntWord(3, 11);
+        output_ = ComPtr<HostOutput>(new HostOutput());
+        return JMCreateRadiusAutoDimensionForAdvBlend(args.Count(), args.Data(), nullptr, output_.Get(), nullptr,
+                                                      nullptr);
+    }
+    ComPtr<HostOutput> output_;
+};
+
+TEST_F(BlendDimension, FacesWithACommonEdgeTakeTheRoundsArc) {
+    const int top = Top(), front = Front();
+    auto dim = doc_->AddArc();
+    ASSERT_EQ(Dimension(dim.Get(), {top, front}, 2.0), S_OK);
+    const int edge = EdgeAt(Body(), 20, 0, 10);
+    HostArcRecord arc{};
+    HostPlaneRecord plane{};
+    ASSERT_EQ(GetBlendRadiusDimensionGeometry(edge, nullptr, 2.0, 11, &arc, &plane), S_OK);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(dim->Arc().center[i], arc.center[i], 1e-12);
+        EXPECT_NEAR(dim->Arc().xDirection[i], arc.xDirection[i], 1e-12);
+    }
+    EXPECT_EQ(output_->Records().size(), 1u);
+}
+
+TEST_F(BlendDimension, FacesApartUseTheirPointsAndNormals) {
+    // The top front edge chamfered 2 x 2: top and front share no edge.
+    ChamferTopFront();
+    const int top = Top(), front = Front();
+    TAG_LIST common;
+    ASSERT_EQ(l_CollectCommonEdges(top, front, &common), S_OK);
+    ASSERT_EQ(common.ValidCount(), 0);
+    auto dim = doc_->AddArc();
+    ASSERT_EQ(Dimension(dim.Get(), {top, front}, 5.0), S_OK);
+    const double* x = dim->Arc().xDirection;
+    EXPECT_NEAR(std::hypot(x[0], x[1], x[2]), 5.0, 1e-9);
+    // The plane's normal is N1 x N2 = z x -y = x.
+    EXPECT_NEAR(std::abs(dim->Plane().normal[0]), 1.0, 1e-12);
+}
+
+TEST_F(BlendDimension, FaultsAndUntouchedDimensions) {
+    const int edge = EdgeAt(Body(), 20, 0, 10);
+    const int vertex = VertexAt(Body(), 0, 0, 0);
+    auto dim = doc_->AddArc();
+    EXPECT_EQ(Dimension(dim.Get(), {vertex, edge}, 2.0), JM_E_RECOMPUTE_FAILED);
+    EXPECT_FALSE(dim->HasArc());
+    EXPECT_EQ(Dimension(dim.Get(), {Top(), Front()}, 2.0, 5), E_INVALIDARG);
+    EXPECT_EQ(Dimension(dim.Get(), {Top(), Front()}, 2.0, 4, 0), S_OK);
+    EXPECT_FALSE(dim->HasArc());
+}
+
+}  // namespace
