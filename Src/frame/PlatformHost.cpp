@@ -4,6 +4,7 @@
 #include <entlist/taglist.h>
 #include <featsvc/fs_helpers.h>
 #include <geomcore/geomcore.h>
+#include <relengine/relengine.h>
 
 #include "frame/PlatformKernel.h"
 
@@ -158,6 +159,22 @@ HRESULT TellFeatureErrorStatus(IUnknown* feature, int featureError, int flags) {
     ComPtr<IJFeatureErrorStatus> s;
     HRESULT hr = QueryAs(feature, s.ReleaseAndGetAddressOf());
     return FAILED(hr) ? hr : s->SetErrorStatus(featureError, flags);
+}
+
+// ---- features of a domain -----------------------------------------------------------------
+HRESULT FeatureOfId(IUnknown* domain, int featureId, IUnknown** feature) {
+    *feature = nullptr;
+    if (!domain) return E_POINTER;
+    IJDocumentManager* manager = nullptr;
+    HRESULT hr = ReGetOwningDocument(domain, &manager);
+    if (FAILED(hr) || !manager) return FAILED(hr) ? hr : E_FAIL;
+    void* p = nullptr;
+    hr = manager->ObjectFromId(featureId, &IID_IUnknown, &p);
+    manager->Release();
+    if (FAILED(hr)) return hr;
+    if (!p) return E_FAIL;
+    *feature = static_cast<IUnknown*>(p);
+    return S_OK;
 }
 
 }  // namespace pf

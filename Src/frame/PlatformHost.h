@@ -69,4 +69,9 @@ HRESULT WriteArc(IUnknown* object, const HostArcRecord& arc);                 //
 HRESULT WritePlane(IUnknown* object, const HostPlaneRecord& plane);           // IJPlane op 6
 HRESULT TellFeatureErrorStatus(IUnknown* feature, int featureError, int flags);  // IJFeatureErrorStatus op 6
 
+// ---- features of a domain -----------------------------------------------------------------
+// The feature object of a naming id: the document manager that owns the
+// domain (ReGetOwningDocument) resolves it (IJDocumentManager op 21, asked
+// for IUnknown); a reference for the caller.
+HRESULT FeatureOfId(IUnknown* domain, int featureId, IUnknown** feature);
 }  // namespace pf

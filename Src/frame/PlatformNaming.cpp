@@ -59,4 +59,9 @@ HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, 
 }
 bool IsNamed(int entity) { return NmIsNamed(entity) != 0; }
 
+// ---- open profiles -------------------------------------------------------------------------
+HRESULT NameProfileEdge(IUnknown* domain, int edge, int element, int featureId) {
+    return NmNameProfileEdge(domain, edge, element, featureId);
+}
+
 }  // namespace pf

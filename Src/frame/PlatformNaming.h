@@ -27,4 +27,6 @@ HRESULT NameModifiedFace(IUnknown* domain, int face, int source, int featureId, 
 HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, const GUID& server, int featureId,
                         int keyLength, const unsigned char* key, int flags, int body);  // NmCreateBoundName
 bool IsNamed(int entity);                                                // NmIsNamed
+// ---- open profiles -------------------------------------------------------------------------
+HRESULT NameProfileEdge(IUnknown* domain, int edge, int element, int featureId);  // NmNameProfileEdge
 }  // namespace pf

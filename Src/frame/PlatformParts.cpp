@@ -11,6 +11,9 @@
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
 #include <featsvc/fs_helpers.h>
+#include <featsvc/fs_extrude.h>
+#include <featsvc/fs_topology.h>
+#include "frame/PlatformKernel.h"
 #include <gmkernel/gm.h>
 
 namespace pf {
@@ -151,5 +154,31 @@ int TransmitDiagnosticBody(int body, const std::string& name) {
     return GM_PART_transmit(1, &body, path.c_str(), &options);
 }
 bool TestProxyForFeature(IUnknown* domain, IUnknown* proxy) { return FsTestProxyForFeature(domain, proxy) != 0; }
+
+// ---- open profiles -------------------------------------------------------------------------
+int MakeLineCurve(const tagGPosition& start, const tagGUnitVector& direction, int* curve, double interval[2]) {
+    return FsMakeLineCurve(&start, &direction, curve, interval);
+}
+int ExtendAndCloseByArc(int target, int profile, const tagGPosition& centre, const tagGUnitVector& normal,
+                        double* length) {
+    return FsExtendAndCloseByArc(target, profile, &centre, &normal, length);
+}
+int ExtendAndCloseByLine(int target, int* profile, const tagGPosition& p1, const tagGPosition& p2,
+                         const tagGUnitVector& normal, IUnknown* domain, int featureId) {
+    return FsExtendAndCloseByLine(target, profile, &p1, &p2, &normal, domain, featureId);
+}
+int ExtrudeProfileWithSources(int profile, const tagGUnitVector& direction, double distance, IUnknown* domain,
+                              int featureId, int target, int* capA, int* capB, std::vector<int>& sideFaces,
+                              std::vector<int>& sourceEdges, int flag, int passIndex) {
+    int n = 0;
+    KernelArray faces, sources;
+    int err = FsExtrudeProfile(profile, &direction, distance, domain, featureId, target, capA, capB, &n,
+                               faces.As<int>(), sources.As<int>(), nullptr, flag, passIndex);
+    TagsOf(err, n, sources, sourceEdges);
+    return TagsOf(err, n, faces, sideFaces);
+}
+int ReplaceFaceBySheet(int face, int featureId, IUnknown* domain) {
+    return FsReplaceFaceBySheet(face, featureId, domain);
+}
 
 }  // namespace pf

@@ -8,6 +8,7 @@
 #include <coreutil/stopwatch.h>
 #include <tarnbrook/records.h>
 
+#include <mathcore/mathcore.h>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -120,4 +121,21 @@ std::FILE* AppendDiagnosticFile(const char* name);                       // JOpe
 // GM_PART_transmit of a body (text format) as "<name>.kxt_txt" there.
 int TransmitDiagnosticBody(int body, const std::string& name);
 
+// ---- open profiles -------------------------------------------------------------------------
+// FsMakeLineCurve: a line through start along the unit direction,
+// parameterised by distance from start, with the interval that bounds every
+// intersection with it.
+int MakeLineCurve(const tagGPosition& start, const tagGUnitVector& direction, int* curve, double interval[2]);
+// FsExtendAndCloseByArc: how far beyond the centre a closing circle reaches round the target.
+int ExtendAndCloseByArc(int target, int profile, const tagGPosition& centre, const tagGUnitVector& normal,
+                        double* length);
+// FsExtendAndCloseByLine: the closed profile rebuilt on the material side.
+int ExtendAndCloseByLine(int target, int* profile, const tagGPosition& p1, const tagGPosition& p2,
+                         const tagGUnitVector& normal, IUnknown* domain, int featureId);
+int ReplaceFaceBySheet(int face, int featureId, IUnknown* domain);     // FsReplaceFaceBySheet
+// FsExtrudeProfile with its source map: the caps, the side faces and for
+// each side face the profile edge it was swept from.
+int ExtrudeProfileWithSources(int profile, const tagGUnitVector& direction, double distance, IUnknown* domain,
+                              int featureId, int target, int* capA, int* capB, std::vector<int>& sideFaces,
+                              std::vector<int>& sourceEdges, int flag, int passIndex);
 }  // namespace pf

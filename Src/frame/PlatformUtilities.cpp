@@ -6,6 +6,8 @@
 #include <entlist/taglist.h>
 #include <featutil/featutil.h>
 #include <featutil/fu_heavy.h>
+#include <featutil/fu_construct.h>
+#include <featutil/fu_geometry.h>
 
 namespace pf {
 
@@ -63,5 +65,33 @@ int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& o
 }
 
 bool IsWarningStatus(int status) { return FuIsWarningStatus(status) != 0; }
+
+// ---- open profiles -------------------------------------------------------------------------
+int MakeResultEntities(int profile, int* curve, const double interval[2], std::vector<int>& edges,
+                       std::vector<int>* faces) {
+    edges.clear();
+    if (faces) faces->clear();
+    int ne = 0, nf = 0;
+    KernelArray e, f;
+    // A curve that belongs to an edge stays with it; a free curve is consumed.
+    int owners = 0;
+    KernelArray ownerEdges;
+    const bool freeCurve =
+        IsEntity(*curve) && GM_CURVE_ask_edges(*curve, &owners, ownerEdges.As<GM_tag_t>()) == GM_ERR_OK && owners == 0;
+    const int err = FuMakeResultEntities(profile, *curve, interval, &ne, e.As<int>(), faces ? &nf : nullptr,
+                                         faces ? f.As<int>() : nullptr);
+    if (err) return err;
+    if (freeCurve) *curve = 0;
+    for (int i = 0; i < ne && e.Get<int>(); ++i) edges.push_back(e.Get<int>()[i]);
+    for (int i = 0; faces && i < nf && f.Get<int>(); ++i) faces->push_back(f.Get<int>()[i]);
+    return GM_ERR_OK;
+}
+int FaceNormalAtPoint(int face, const tagGPosition& point, tagGUnitVector* normal) {
+    return FuFaceNormalAtPoint(face, &point, normal);
+}
+double AskSheetThickness(int body) { return FuAskSheetThickness(body); }
+bool IsPlanarFace(int face) { return FuIsPlanarFace(face) != 0; }
+bool IsLinearEdge(int edge) { return FuIsLinearEdge(edge) != 0; }
+bool IsSheetMetalFace(int face) { return FuAskWallFaceAttrib(face) != 0 || FuAskBendFaceAttrib(face) != 0; }
 
 }  // namespace pf

@@ -7,6 +7,8 @@
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_ops.h>
 
+#include <mathcore/mathcore.h>
+
 #include <vector>
 
 namespace pf {
@@ -34,5 +36,19 @@ int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& o
 
 // Whether a feature status is a warning whose result stands (FuIsWarningStatus).
 bool IsWarningStatus(int status);
+
+// ---- open profiles -------------------------------------------------------------------------
+// FuMakeResultEntities: the curve over the interval joined to the profile's
+// free end(s) as new edges (the body becomes a sheet when it closes); a free
+// curve is consumed (*curve then 0). faces may be null.
+int MakeResultEntities(int profile, int* curve, const double interval[2], std::vector<int>& edges,
+                       std::vector<int>* faces);
+int FaceNormalAtPoint(int face, const tagGPosition& point, tagGUnitVector* normal);  // FuFaceNormalAtPoint
+double AskSheetThickness(int body);                                      // FuAskSheetThickness
+bool IsPlanarFace(int face);                                             // FuIsPlanarFace
+bool IsLinearEdge(int edge);                                             // FuIsLinearEdge
+// FuAskWallFaceAttrib, else FuAskBendFaceAttrib: a wall or bend face of a
+// sheet-metal part.
+bool IsSheetMetalFace(int face);
 
 }  // namespace pf
