@@ -176,9 +176,13 @@ extern "C" int QX_finite_revolved(int* targetBody, int* profileBody, tagGUnitVec
                                   tagGPosition* axisPoint, tagGUnitVector* axisDirection, int isProtrusion,
                                   IUnknown* feature, IUnknown* domain, int featureId, int* revolveFlags,
                                   int featureType, int version, int passIndex) {
-    (void)profileSide;
     bool full = IsFullTurn(angle);
-    int err = xp::SheetFitGeometry(*profileBody);
+    // An open profile is filled only once the open-profile builder has
+    // closed it off.
+    int isOpen = 1, a = 0, b = 0;
+    int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
+    if (err) return Mapped(err);
+    if (!isOpen) err = xp::SheetFitGeometry(*profileBody);
     if (err) return Mapped(err);
     tagGUnitVector v{0, 0, 0};
     err = xp::CheckProfileAgainstAxis(axisPoint, axisDirection, *profileBody, &v);
@@ -195,10 +199,10 @@ extern "C" int QX_finite_revolved(int* targetBody, int* profileBody, tagGUnitVec
         RotateUnitVectorInPlace(profileFrame->tangent, *axisDirection, turn);
         RotateUnitVectorInPlace(*unitNormal, *axisDirection, turn);
     }
-    int isOpen = 1, a = 0, b = 0;
-    err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
-    if (err) return Mapped(err);
-    if (isOpen) return UnavailableRoute("QX_finite_revolved_open");
+    if (isOpen)
+        return QX_finite_revolved_open(targetBody, profileBody, a, b, unitNormal, profileFrame, profileSide, axisPoint,
+                                       axisDirection, angle, isProtrusion, feature, domain, featureId, revolveFlags,
+                                       featureType, version, passIndex);
     // The builder works on the caller's tags: a boolean that consumes the
     // profile or replaces the target is seen by the caller.
     return QX_finite_revolved_closed(targetBody, profileBody, unitNormal, &d, profileFrame, axisPoint, axisDirection,

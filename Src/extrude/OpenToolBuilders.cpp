@@ -199,6 +199,162 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
     return 0;
 }
 
+// ---- the open-profile revolve -----------------------------------------------------------------
+
+namespace {
+
+// Whether a failed tracked boolean of an open revolve is tried once more.
+struct RetryGate {
+    int type;
+    unsigned from;
+};
+constexpr RetryGate kRevolveRetryGates[] = {{4, 4}};
+bool RevolveRetries(int featureType, int version) {
+    for (const RetryGate& g : kRevolveRetryGates)
+        if (g.type == featureType) return static_cast<unsigned>(version) >= g.from;
+    return false;
+}
+
+}  // namespace
+
+extern "C" int QX_finite_revolved_open(int* targetBody, int* profileBody, int endVertexA, int endVertexB,
+                                       tagGUnitVector* normal, ExtentProfileFrame* profileFrame, int profileSide,
+                                       tagGPosition* axisPoint, tagGUnitVector* axisDirection, double angle,
+                                       int isProtrusion, IUnknown* feature, IUnknown* domain, int featureId,
+                                       int* revolveFlags, int featureType, int version, int passIndex) {
+    pf::ToolBooleanStopWatch watch(feature);
+    watch.StartTool();
+    bool retry = false, planarSearch = true;
+    if (feature) {
+        retry = RevolveRetries(featureType, version);
+        if (featureType == 2 && static_cast<unsigned>(version) >= 5 && (*revolveFlags & kRevolveSecondPass) &&
+            !(*revolveFlags & kRevolveOpenProfile))
+            planarSearch = false;
+    }
+    std::vector<int> edges;
+    int err = pf::BodyAskEdges(*profileBody, edges);
+    if (err) return Mapped(err);
+    const int mark = pf::GetAttdef(pf::Attdef::Mark);
+    if (!mark) return Mapped(948);
+    err = MarkEdges(edges, mark);
+    if (err) return Mapped(err);
+
+    bool found = false;
+    int supportFace = 0;
+    if (planarSearch && isProtrusion) {
+        err = FindPlanarFaceContainingEdges(*targetBody, edges, *normal, &found, &supportFace);
+        if (err) return Mapped(err);
+        if (found) *revolveFlags |= kRevolveOpenProfile;
+    }
+    int closedByExtension = 0, sideReversed = 0, regionSplit = 0;
+    int r = QX_extend_and_close_off(*targetBody, profileBody, endVertexA, endVertexB, normal, profileFrame,
+                                    profileSide, 0, isProtrusion, domain, featureId, &closedByExtension,
+                                    &sideReversed, &regionSplit, nullptr);
+    if (r) return r;
+    if (closedByExtension && sideReversed) {
+        std::vector<int> kept;
+        err = CollectMarkedEdges(*profileBody, int(edges.size()), kept);
+        if (err) return Mapped(err);
+        edges = kept;
+    }
+    err = xp::SheetFitGeometry(*profileBody);
+    if (!err && found) err = ImprintAndKeepMarkedFaces(*profileBody, supportFace, domain, featureId);
+    if (!err) err = KeepFacesBoundedByAxis(*profileBody, *axisPoint, *axisDirection, domain, featureId);
+    if (err) return Mapped(err);
+
+    const int flag = ((isProtrusion != 0) == (passIndex != 0)) ? 1 : 0;
+    std::vector<int> sideFaces, sourceEdges;
+    err = pf::RevolveProfileWithSources(*profileBody, *axisPoint, *axisDirection, angle, domain, featureId,
+                                        *targetBody, flag, sideFaces, sourceEdges, passIndex);
+    if (err) return Mapped(err);
+    if (!found) {
+        err = MarkSideFacesOfProfileEdges(edges, sideFaces, sourceEdges);
+        if (err) return Mapped(err);
+    }
+    watch.StopTool();
+    if (!pf::DebugCheckBody(*profileBody, "body2")) return E_FAIL;
+    const int function = isProtrusion == 1 ? kBoolUnite : kBoolSubtract;
+    watch.StartBoolean();
+
+    auto plainBoolean = [&]() {
+        int e = xp::BodyPostProcess(*profileBody);
+        if (e) return Mapped(e);
+        std::string label = pf::FeatureDebugName(domain, featureId);
+        e = xp::BooleanBodies(profileBody, targetBody, function, &label);
+        if (e) return Mapped(e);
+        e = CheckFeatureEdges(*targetBody, featureId);
+        if (e) return Mapped(e);
+        watch.StopBoolean();
+        watch.LogTimes();
+        return 0;
+    };
+    if (found) return plainBoolean();
+
+    xp::TrackPairs pairs;
+    bool accepted = false;
+    r = xp::ImprintBodiesTracked(*targetBody, *profileBody, &pairs, &accepted);
+    if (r == GM_ERR_bool_accepted || (r == 0 && pairs.targetEdges.empty() && pairs.targetVertices.empty()))
+        return plainBoolean();
+    if (r) return Mapped(r);
+    xp::BooleanResults results;
+    err = xp::ImprintToolEdges(*targetBody, *profileBody, pairs, function, &results);
+    if (err) return Mapped(err);
+    std::vector<int> selected;
+    if (isProtrusion) err = SelectProtrusionFaces(results, kExtentFinite, regionSplit != 0, selected);
+    else err = SelectExtentFaces(results, kExtentFinite, regionSplit != 0, selected, false);
+    if (err) return Mapped(err);
+    if (isProtrusion && selected.empty()) return kFeNoStopFace;
+
+    xp::FaceBooleanOptions options;
+    options.function = function;
+    options.selectedFaces = selected;
+    options.selection = GM_boolean_select_include;
+    options.relax = pf::NamedOption("RELAX_OPTION") != 0;
+    std::vector<int> targetFaces, toolFaces;
+    err = pf::BodyAskFaces(*targetBody, targetFaces);
+    if (!err) err = pf::BodyAskFaces(*profileBody, toolFaces);
+    if (err) return Mapped(err);
+    std::vector<BooleanMatchRecord> matches;
+    FillBooleanMatchRecords(pairs, matches);
+    options.matches = &matches;
+    options.commonEdgePairs = int(pairs.targetEdges.size());
+    err = xp::BodyPostProcess(*profileBody);
+    if (err) return Mapped(err);
+
+    // The retry's mark lives as long as the builder needs it.
+    pf::PartitionMark retryMark;
+    if (retry) {
+        int partition = 0;
+        err = pf::AskPartition(*targetBody, &partition);
+        if (!err) err = retryMark.Make(partition);
+        if (err) return Mapped(err);
+    }
+    std::vector<int> out;
+    r = BooleanWithTracking(targetFaces, toolFaces, options, out);
+    if (r == GM_ERR_bool_accepted) r = 0;
+    if (r && retry) {
+        options.matches = nullptr;
+        if (r == GM_boolean_result_failed) options.selectedFaces.clear();
+        err = retryMark.Goto();
+        if (err) return Mapped(err);
+        targetFaces.clear();
+        toolFaces.clear();
+        pf::BodyAskFaces(*targetBody, targetFaces);
+        pf::BodyAskFaces(*profileBody, toolFaces);
+        out.clear();
+        r = BooleanWithTracking(targetFaces, toolFaces, options, out);
+        if (r == GM_ERR_bool_accepted) r = 0;
+    }
+    retryMark.Delete();
+    if (r) return Mapped(r);
+    *profileBody = 0;
+    err = CheckFeatureEdges(*targetBody, featureId);
+    if (err) return Mapped(err);
+    watch.StopBoolean();
+    watch.LogTimes();
+    return 0;
+}
+
 // ---- sheet-metal edge lines ----------------------------------------------------------------
 
 int tbx::ImprintSheetMetalEdgeLines(int target, int capA, int capB, bool* imprinted) {

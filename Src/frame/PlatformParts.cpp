@@ -177,6 +177,16 @@ int ExtrudeProfileWithSources(int profile, const tagGUnitVector& direction, doub
     TagsOf(err, n, sources, sourceEdges);
     return TagsOf(err, n, faces, sideFaces);
 }
+int RevolveProfileWithSources(int profile, const tagGPosition& axisPoint, const tagGUnitVector& axisDirection,
+                              double angle, IUnknown* domain, int featureId, int target, int flag,
+                              std::vector<int>& sideFaces, std::vector<int>& sourceEdges, int passIndex) {
+    int n = 0;
+    KernelArray faces, sources;
+    int err = FsRevolveProfile(profile, &axisPoint, &axisDirection, angle, domain, featureId, target, nullptr, flag,
+                               &n, faces.As<int>(), sources.As<int>(), nullptr, passIndex);
+    TagsOf(err, n, sources, sourceEdges);
+    return TagsOf(err, n, faces, sideFaces);
+}
 int ReplaceFaceBySheet(int face, int featureId, IUnknown* domain) {
     return FsReplaceFaceBySheet(face, featureId, domain);
 }

@@ -138,4 +138,8 @@ int ReplaceFaceBySheet(int face, int featureId, IUnknown* domain);     // FsRepl
 int ExtrudeProfileWithSources(int profile, const tagGUnitVector& direction, double distance, IUnknown* domain,
                               int featureId, int target, int* capA, int* capB, std::vector<int>& sideFaces,
                               std::vector<int>& sourceEdges, int flag, int passIndex);
+// FsRevolveProfile with its source map (as ExtrudeProfileWithSources).
+int RevolveProfileWithSources(int profile, const tagGPosition& axisPoint, const tagGUnitVector& axisDirection,
+                              double angle, IUnknown* domain, int featureId, int target, int flag,
+                              std::vector<int>& sideFaces, std::vector<int>& sourceEdges, int passIndex);
 }  // namespace pf
