@@ -114,6 +114,70 @@ TEST_F(OpenExtrude, RibBetweenWallAndBase) {
     EXPECT_TRUE(Valid(Body()));
 }
 
+// The rib's sloped face, named from its profile line, keeps its name when the
+// rib regenerates thicker.
+TEST_F(OpenExtrude, RibSlopedFaceKeepsItsName) {
+    LPart();
+    auto rib = Feature("JMProtrusionFunction", true, {LineInY(15, {10, 15, 30}, {40, 15, 10})}, {13, 3, 4.0, 1});
+    ASSERT_EQ(doc_->Recompute(rib.Get()).status, S_OK);
+    auto sloped = [&]() {
+        for (int f : Faces(Body())) {
+            bool planar = false, reversed = false;
+            pf::FacePlane plane;
+            if (pf::FaceAskPlane(f, &planar, &plane, &reversed) == 0 && planar &&
+                std::fabs(plane.normal.x) > 0.1 && std::fabs(plane.normal.z) > 0.1)
+                return f;
+        }
+        return 0;
+    };
+    const int before = sloped();
+    ASSERT_NE(before, 0);
+    int idBefore = 0;
+    ASSERT_EQ(pf::AskFirstNameId(before, &idBefore), 0);
+    ASSERT_GE(idBefore, 0);
+
+    rib->Inputs()->ValueAt(6)->SetValue(6.0);
+    RecomputeResult r = doc_->Regenerate(rib.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 18000.0 + 300.0 * 6.0, 1e-6);
+    const int after = sloped();
+    ASSERT_NE(after, 0);
+    int idAfter = 0;
+    ASSERT_EQ(pf::AskFirstNameId(after, &idAfter), 0);
+    EXPECT_EQ(idAfter, idBefore);
+}
+
+// No temporary attribute of the open-profile builders survives the recompute.
+TEST_F(OpenExtrude, RibLeavesNoTemporaryAttributes) {
+    LPart();
+    auto rib = Feature("JMProtrusionFunction", true, {LineInY(15, {10, 15, 30}, {40, 15, 10})}, {13, 3, 4.0, 1});
+    ASSERT_EQ(doc_->Recompute(rib.Get()).status, S_OK);
+    for (auto which : {pf::Attdef::Mark, pf::Attdef::Keep, pf::Attdef::TempFace}) {
+        std::vector<int> attribs;
+        ASSERT_EQ(pf::AskAllAttribs(Body(), pf::GetAttdef(which), attribs), 0);
+        EXPECT_TRUE(attribs.empty());
+    }
+}
+
+// A V profile whose elements are given out of chain order starts at an
+// inner vertex: the close-off finds no end at the start point (19) and the
+// part stays as it was.
+TEST_F(OpenExtrude, ProfileStartingAtNeitherEndFailsAndLeavesThePart) {
+    Block();
+    const int body = Body();
+    const std::vector<int> before = Faces(body);
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+    p->Line({20, 0, 4}, {25, 0, 12});
+    p->Line({15, 0, 12}, {20, 0, 4});
+    auto cut = Feature("JMCutoutFunction", true, {p}, {16, 2, 0.0, 1});
+    RecomputeResult r = doc_->Recompute(cut.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 19);
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(Faces(Body()), before);
+}
+
 struct OpenCut {
     const char* name;
     int extent, side, profileSide;
@@ -154,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OpenCut{"bevelThroughAll", 16, 2, 2, {30, 0, 10}, {40, 0, 5}, S_OK, 0, 11250.0, 7},
         OpenCut{"bevelBothSides", 16, 6, 2, {30, 0, 10}, {40, 0, 5}, S_OK, 0, 11250.0, 7},
-        OpenCut{"missesTheBlock", 16, 2, 2, {50, 0, 10}, {60, 0, 5}, JM_E_RECOMPUTE_FAILED, 206, 12000.0, 6}),
+        OpenCut{"missesTheBlock", 16, 2, 2, {50, 0, 10}, {60, 0, 5}, JM_E_RECOMPUTE_FAILED, 206, 12000.0, 6},
+        // A line above the block with the material side down takes it all.
+        OpenCut{"takesTheWholeBlock", 16, 2, 1, {-5, 0, 12}, {45, 0, 12}, JM_E_RECOMPUTE_FAILED, 216, 12000.0, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
