@@ -25,6 +25,7 @@ int RunChamferBlendScenario(const char* libraryPath, const std::string& outDir);
 int RunSkinningScenario(const char* libraryPath, const std::string& outDir);
 int RunLoftScenario(const char* libraryPath, const std::string& outDir);
 int RunTreatmentScenario(const char* libraryPath, const std::string& outDir);
+int RunOpenProfileScenario(const char* libraryPath, const std::string& outDir);
 
 namespace {
 
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunChamferBlendScenario(library.c_str(), dir);
     if (rc == 0) rc = RunSkinningScenario(library.c_str(), dir);
     if (rc == 0) rc = RunLoftScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunOpenProfileScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

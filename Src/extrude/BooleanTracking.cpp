@@ -276,6 +276,204 @@ int SelectExtentFaces(const xp::BooleanResults& results, int extentCode, bool ke
     return 0;
 }
 
+// ---- open profiles ------------------------------------------------------------------
+
+int SelectProtrusionFaces(const xp::BooleanResults& results, int extentCode, bool keepForces,
+                          std::vector<int>& out) {
+    out.clear();
+    int keep = pf::GetAttdef(pf::Attdef::Keep), mark = pf::GetAttdef(pf::Attdef::Mark),
+        temp = pf::GetAttdef(pf::Attdef::TempFace);
+    if (!keep || !mark || !temp) return 99;
+    for (const auto& g : results.first) {
+        if (AnyHas(g.faces, temp)) continue;
+        bool chosen = false;
+        if (extentCode == kExtentFinite || extentCode == kExtentFromTo || extentCode == kExtentThroughAll) {
+            chosen = AnyHas(g.faces, mark);
+        } else if (extentCode == kExtentToNext) {
+            if (AnyHas(g.faces, keep)) {
+                chosen = keepForces || AnyHas(g.faces, mark);
+            } else if (keepForces) {
+                chosen = !g.faces.empty();
+                for (int f : g.faces) {
+                    bool h = false;
+                    int err = pf::EntityHasAttribute(f, keep, &h);
+                    if (err) {
+                        out.clear();
+                        return err;
+                    }
+                    if (!h) {
+                        chosen = false;
+                        break;
+                    }
+                }
+            } else {
+                chosen = AnyHas(g.faces, mark);
+            }
+        }
+        if (chosen) out.insert(out.end(), g.faces.begin(), g.faces.end());
+    }
+    return 0;
+}
+
+int MarkSideFacesOfProfileEdges(const std::vector<int>& edges, const std::vector<int>& sideFaces,
+                                const std::vector<int>& sourceEdges) {
+    int mark = pf::GetAttdef(pf::Attdef::Mark);
+    if (!mark) return 99;
+    const size_t m = std::min(sideFaces.size(), sourceEdges.size());
+    for (int e : edges) {
+        for (size_t k = 0; k < m; ++k) {
+            if (sourceEdges[k] != e) continue;
+            int at = 0;
+            int err = pf::MarkEntity(sideFaces[k], mark, &at);
+            if (err) return err;
+            break;
+        }
+    }
+    return 0;
+}
+
+int CollectMarkedEdges(int body, int capacity, std::vector<int>& edges) {
+    edges.clear();
+    int mark = pf::GetAttdef(pf::Attdef::Mark);
+    if (!mark) return 99;
+    std::vector<int> all;
+    int err = pf::BodyAskEdges(body, all);
+    if (err) return err;
+    for (int e : all) {
+        bool h = false;
+        err = pf::EntityHasAttribute(e, mark, &h);
+        if (err) return err;
+        if (!h) continue;
+        if (int(edges.size()) >= capacity) return 948;
+        edges.push_back(e);
+    }
+    return 0;
+}
+
+int FaceHasAttributedEdge(int face, int attdef, bool* out) {
+    *out = false;
+    std::vector<int> edges;
+    int err = pf::FaceAskEdges(face, edges);
+    if (err) return err;
+    for (int e : edges) {
+        bool h = false;
+        err = pf::EntityHasAttribute(e, attdef, &h);
+        if (err) return err;
+        if (h) {
+            *out = true;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int FindPlanarFaceContainingEdges(int body, const std::vector<int>& edges, const tagGUnitVector& direction,
+                                  bool* found, int* face) {
+    *found = false;
+    *face = 0;
+    std::vector<tagGPosition> points;
+    for (int e : edges) {
+        double p[3];
+        int err = pf::EdgeMidPoint(e, p);
+        if (err) return err;
+        points.push_back({p[0], p[1], p[2]});
+    }
+    std::vector<int> faces;
+    int err = pf::BodyAskFaces(body, faces);
+    if (err) return err;
+    for (int f : faces) {
+        bool planar = false, reversed = false;
+        pf::FacePlane plane;
+        err = pf::FaceAskPlane(f, &planar, &plane, &reversed);
+        if (err) return err;
+        if (!planar || !McVectorIsParallel(tagGVector{plane.normal.x, plane.normal.y, plane.normal.z},
+                                           tagGVector{direction.x, direction.y, direction.z}))
+            continue;
+        std::vector<int> at;
+        err = pf::FaceContainsVectors(f, points, at);
+        if (err) return err;
+        if (std::all_of(at.begin(), at.end(), [](int t) { return t != 0; })) {
+            *found = true;
+            *face = f;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int ImprintAndKeepMarkedFaces(int sheet, int toolFace, IUnknown* domain, int featureId) {
+    const int mark = pf::GetAttdef(pf::Attdef::Mark);
+    if (!mark) return 99;
+    std::vector<int> faces;
+    int err = pf::BodyAskFaces(sheet, faces);
+    if (err) return err;
+    err = pf::FaceImprintFaces(faces, {toolFace});
+    if (err) return err;
+    err = pf::BodyAskFaces(sheet, faces);
+    if (err) return err;
+    for (int f : faces) {
+        bool marked = false;
+        err = FaceHasAttributedEdge(f, mark, &marked);
+        if (!err) err = marked ? pf::ReplaceFaceBySheet(f, featureId, domain) : pf::FaceDeleteFromSheet(f);
+        if (err) return err;
+    }
+    return 0;
+}
+
+int KeepFacesBoundedByAxis(int sheet, const tagGPosition& axisPoint, const tagGUnitVector& axisDirection,
+                           IUnknown* domain, int featureId) {
+    const int mark = pf::GetAttdef(pf::Attdef::Mark);
+    if (!mark) return 99;
+    std::vector<int> faces;
+    int err = pf::BodyAskFaces(sheet, faces);
+    if (err) return err;
+    // An imprint consumes its line: each face gets a line of its own, and a
+    // line no imprint used is deleted.
+    for (int f : faces) {
+        pf::TempEntity line;
+        double interval[2];
+        err = pf::MakeLineCurve(axisPoint, axisDirection, line.Out(), interval);
+        if (err) return err;
+        std::vector<int> newEdges;
+        if (pf::FaceImprintCurve(f, line.Tag(), GM_interval_t{{interval[0], interval[1]}}, newEdges) == 0)
+            line.Release();
+    }
+    err = pf::BodyAskFaces(sheet, faces);
+    if (err) return err;
+    for (int f : faces) {
+        std::vector<int> edges;
+        err = pf::FaceAskEdges(f, edges);
+        if (err) return err;
+        bool onAxis = true;
+        for (int e : edges) {
+            bool marked = false;
+            err = pf::EntityHasAttribute(e, mark, &marked);
+            if (err) return err;
+            if (!marked) continue;
+            int curve = 0, cls = 0;
+            err = pf::EdgeAskGeometry(e, false, &curve, &cls);
+            if (err) return err;
+            std::vector<tagGPosition> ends;
+            err = pf::EdgeVertexPoints(e, ends);
+            if (err) return err;
+            bool ok = cls == GM_CLASS_line && ends.size() == 2;
+            for (const auto& p : ends) {
+                if (!ok) break;
+                tagGVector v{p.x - axisPoint.x, p.y - axisPoint.y, p.z - axisPoint.z};
+                ok = McPositionEquals(p, axisPoint) ||
+                     McUnitVectorIsParallel(McMakeUnitVector(v.x, v.y, v.z), axisDirection);
+            }
+            if (!ok) {
+                onAxis = false;
+                break;
+            }
+        }
+        err = onAxis ? pf::FaceDeleteFromSheet(f) : pf::ReplaceFaceBySheet(f, featureId, domain);
+        if (err) return err;
+    }
+    return 0;
+}
+
 int MarkEdges(const std::vector<int>& edges, int attdef) {
     for (int e : edges) {
         int at = 0;

@@ -27,6 +27,50 @@ int MoveBackHalf(int body, const tagGUnitVector& normal, double distance, Extent
 }
 
 bool AcceptedClosedHalf(int r) { return r == 0 || r == 206 || r == 215 || r == 216 || r == 217; }
+bool AcceptedOpenHalf(int r) { return r == 0 || r == kFeToolMissesCut || r == kFeToolMissesProtrusion; }
+
+// The results of the two halves of a both-sides extrusion as one.
+int CombineHalves(int r1, int r2) {
+    if (r1 == 0 || r2 == 0) return 0;
+    if (r1 == r2) return r1;
+    if (r1 == kFeNothingChosen || r2 == kFeNothingChosen) return kFeNothingChosen;
+    return 0;
+}
+
+// An open profile through all on both sides: the first half on a copy of
+// the profile along the normal, the second on the profile itself against
+// it, with the treatments swapped.
+int BothSidesOpen(int* targetBody, int* profileBody, ExtentProfilePlane* profilePlane,
+                  ExtentProfileFrame* profileFrame, int profileSide, int extentCode, int isProtrusion,
+                  int sheetMetalOption, IUnknown* feature, IUnknown* domain, int featureId, int* rollbackMark,
+                  int* featureError, int version, int passIndex, TreatmentValues* startTreatment,
+                  TreatmentValues* endTreatment) {
+    double length = 0.0;
+    int err = xp::AskThroughAllDistance(*profileBody, *targetBody, &length);
+    if (err) return Mapped(err);
+    pf::TempEntity copy;
+    err = pf::Copy(*profileBody, copy.Out());
+    if (err) return Mapped(err);
+    // The copy has end vertices of its own.
+    int isOpen = 1, a = 0, b = 0;
+    err = xp::WireIsOpen(copy.Tag(), &isOpen, &a, &b);
+    if (err) return Mapped(err);
+    int copyTag = copy.Tag();
+    tagGUnitVector up = profilePlane->normal, down = Negated(profilePlane->normal);
+    int r1 = QX_linear_open(targetBody, &copyTag, a, b, length, &up, profilePlane, profileFrame, kSideRight,
+                            profileSide, extentCode, isProtrusion, sheetMetalOption, feature, domain, featureId,
+                            rollbackMark, featureError, version, passIndex, startTreatment, endTreatment);
+    if (!copyTag) copy.Release();  // consumed by the boolean
+    else if (copyTag != copy.Tag()) pf::DeleteIfAlive(copyTag);  // a profile rebuilt by the close-off
+    if (!AcceptedOpenHalf(r1)) return r1;
+    err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
+    if (err) return Mapped(err);
+    int r2 = QX_linear_open(targetBody, profileBody, a, b, length, &down, profilePlane, profileFrame, kSideLeft,
+                            profileSide, extentCode, isProtrusion, sheetMetalOption, feature, domain, featureId,
+                            rollbackMark, featureError, version, passIndex, endTreatment, startTreatment);
+    if (!AcceptedOpenHalf(r2)) return r2;
+    return CombineHalves(r1, r2);
+}
 
 }  // namespace
 
@@ -52,11 +96,11 @@ extern "C" int QX_finite_linear(int* targetBody, int* profileBody, ExtentProfile
         err = MoveBackHalf(*profileBody, profilePlane->normal, distance, profileFrame);
         if (err) return Mapped(err);
     }
-    if (isOpen) {
-        (void)a;
-        (void)b;
-        return UnavailableRoute("QX_linear_open");
-    }
+    if (isOpen)
+        return QX_linear_open(targetBody, profileBody, a, b, distance, &d, profilePlane, profileFrame, side,
+                              profileSide, kExtentFinite, isProtrusion, sheetMetalOption, feature, domain,
+                              featureId, rollbackMark, featureError, version, passIndex, startTreatment,
+                              endTreatment);
     return QX_finite_linear_closed(targetBody, profileBody, distance, profilePlane, &d, profileFrame, profileSide,
                                    isProtrusion, sheetMetalOption, feature, domain, featureId, featureError,
                                    rollbackMark, version, 0, passIndex, &side, startTreatment, endTreatment);
@@ -75,7 +119,15 @@ extern "C" int QX_infinite_linear(int* targetBody, int* profileBody, ExtentProfi
     const tagGUnitVector n = profilePlane->normal;
     if (side == kSideLeft || side == kSideRight) {
         tagGUnitVector d = side == kSideLeft ? Negated(n) : n;
-        if (isOpen) return UnavailableRoute("QX_linear_open");
+        if (isOpen) {
+            double length = 0.0;
+            err = xp::AskThroughAllDistance(*profileBody, *targetBody, &length);
+            if (err) return Mapped(err);
+            return QX_linear_open(targetBody, profileBody, a, b, length, &d, profilePlane, profileFrame, side,
+                                  profileSide, extentCode, isProtrusion, sheetMetalOption, feature, domain,
+                                  featureId, rollbackMark, featureError, version, passIndex, startTreatment,
+                                  endTreatment);
+        }
         return QX_infinite_linear_closed(targetBody, profileBody, profilePlane, profileFrame, profileSide, d,
                                          extentCode, isProtrusion, sheetMetalOption, rollbackMark, version,
                                          featureError, feature, domain, featureId, passIndex, &side, startTreatment,
@@ -83,7 +135,10 @@ extern "C" int QX_infinite_linear(int* targetBody, int* profileBody, ExtentProfi
     }
     if (side != kSideBoth) return 3;
     if (!isProtrusion && sheetMetalOption) return UnavailableRoute("QX_infinite_linear_both_sides");
-    if (isOpen) return UnavailableRoute("QX_linear_open");
+    if (isOpen)
+        return BothSidesOpen(targetBody, profileBody, profilePlane, profileFrame, profileSide, extentCode,
+                             isProtrusion, sheetMetalOption, feature, domain, featureId, rollbackMark, featureError,
+                             version, passIndex, startTreatment, endTreatment);
 
     int copy = 0;
     err = pf::Copy(*profileBody, &copy);
@@ -121,9 +176,13 @@ extern "C" int QX_finite_revolved(int* targetBody, int* profileBody, tagGUnitVec
                                   tagGPosition* axisPoint, tagGUnitVector* axisDirection, int isProtrusion,
                                   IUnknown* feature, IUnknown* domain, int featureId, int* revolveFlags,
                                   int featureType, int version, int passIndex) {
-    (void)profileSide;
     bool full = IsFullTurn(angle);
-    int err = xp::SheetFitGeometry(*profileBody);
+    // An open profile is filled only once the open-profile builder has
+    // closed it off.
+    int isOpen = 1, a = 0, b = 0;
+    int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
+    if (err) return Mapped(err);
+    if (!isOpen) err = xp::SheetFitGeometry(*profileBody);
     if (err) return Mapped(err);
     tagGUnitVector v{0, 0, 0};
     err = xp::CheckProfileAgainstAxis(axisPoint, axisDirection, *profileBody, &v);
@@ -140,10 +199,10 @@ extern "C" int QX_finite_revolved(int* targetBody, int* profileBody, tagGUnitVec
         RotateUnitVectorInPlace(profileFrame->tangent, *axisDirection, turn);
         RotateUnitVectorInPlace(*unitNormal, *axisDirection, turn);
     }
-    int isOpen = 1, a = 0, b = 0;
-    err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
-    if (err) return Mapped(err);
-    if (isOpen) return UnavailableRoute("QX_finite_revolved_open");
+    if (isOpen)
+        return QX_finite_revolved_open(targetBody, profileBody, a, b, unitNormal, profileFrame, profileSide, axisPoint,
+                                       axisDirection, angle, isProtrusion, feature, domain, featureId, revolveFlags,
+                                       featureType, version, passIndex);
     // The builder works on the caller's tags: a boolean that consumes the
     // profile or replaces the target is seen by the caller.
     return QX_finite_revolved_closed(targetBody, profileBody, unitNormal, &d, profileFrame, axisPoint, axisDirection,

@@ -90,6 +90,43 @@ int CleanTrackedSheetMetalBodies(const xp::TrackPairs& pairs);
 int FixTrackedSheetMetalEntities(const xp::TrackPairs& pairs);
 void JournalBodyFaceSets(int target, int tool, const xp::TrackPairs& pairs, int function, int fence,
                          int checkManifold);
+// Open profiles: the protrusion's choice of boolean result groups (all
+// faces of each chosen group), the MARK on the side faces swept from marked
+// profile edges, the marked edges of a body (948 past capacity), and whether
+// an edge of a face carries an attribute of the definition.
+int SelectProtrusionFaces(const xp::BooleanResults& results, int extentCode, bool keepForces,
+                          std::vector<int>& faces);
+int MarkSideFacesOfProfileEdges(const std::vector<int>& edges, const std::vector<int>& sideFaces,
+                                const std::vector<int>& sourceEdges);
+int CollectMarkedEdges(int body, int capacity, std::vector<int>& edges);
+int FaceHasAttributedEdge(int face, int attdef, bool* out);
+// Closing off open profiles: the version gates, the outward end tangent at
+// a free end vertex, the straightness test of an edge, the curve appenders
+// (the curve is consumed: *curve becomes 0), the rest of a circle or
+// ellipse, and the chord imprint that keeps the profile region.
+bool UseArcProfileSideTest(int featureType, int version);
+bool UseMeetTolerance(int featureType, int version);
+int GetEndTangentAtVertex(int vertex, tagGUnitVector* tangent, int* edge);
+bool IsEdgeStraight(int edge);
+int AppendExtensionCurve(IUnknown* domain, int profile, int* curve, const double interval[2], int parentEdge,
+                         std::vector<int>& edges, std::vector<int>* faces);
+int AppendClosingCurve(IUnknown* domain, int profile, int* curve, const double interval[2], int elementId,
+                       int featureId, std::vector<int>& edges, std::vector<int>* faces);
+int CloseArcWithRestOfCurve(int* target, int* profileBody, const tagGUnitVector& normal, int edge,
+                            const tagGPosition& p1, const tagGPosition& p2, int sideReversed, int curve,
+                            int extendsBeyond, IUnknown* domain, int featureId);
+int ImprintChordAndKeepProfileFace(int* profileBody, int* curve, const double interval[2], IUnknown* domain,
+                                   int featureId);
+// Open-profile builders: the sheet-metal edge lines continued across new
+// cap faces (3 when a query fails), the planar face of a body holding
+// edges' mid points, the imprint of a tool face on a sheet keeping the
+// faces with marked edges, and the sheet faces kept off the axis.
+int ImprintSheetMetalEdgeLines(int target, int capA, int capB, bool* imprinted);
+int FindPlanarFaceContainingEdges(int body, const std::vector<int>& edges, const tagGUnitVector& direction,
+                                  bool* found, int* face);
+int ImprintAndKeepMarkedFaces(int sheet, int toolFace, IUnknown* domain, int featureId);
+int KeepFacesBoundedByAxis(int sheet, const tagGPosition& axisPoint, const tagGUnitVector& axisDirection,
+                           IUnknown* domain, int featureId);
 // Which recorded face groups are nearest to the reference plane (indices).
 std::vector<int> ChooseNearestGroups(const std::vector<double>& distances, const std::vector<int>& forced);
 // Reading of failure reports of a face boolean (GM_ERR_not_connected, GM_boolean_result_failed).

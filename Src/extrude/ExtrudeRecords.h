@@ -225,6 +225,20 @@ int QX_finite_revolved_closed(int* targetBody, int* profileBody, tagGUnitVector*
                               tagGUnitVector* axisDirection, double angle, int isProtrusion, IUnknown* feature,
                               IUnknown* domain, int featureId, int* revolveFlags, int featureType, int version,
                               int passIndex);
+int QX_linear_open(int* targetBody, int* profileBody, int endVertexA, int endVertexB, double distance,
+                   tagGUnitVector* direction, ExtentProfilePlane* profilePlane, ExtentProfileFrame* profileFrame,
+                   int side, int profileSide, int extentCode, int isProtrusion, int sheetMetalOption,
+                   IUnknown* feature, IUnknown* domain, int featureId, int* rollbackMark, int* featureError,
+                   int version, int passIndex, TreatmentValues* startTreatment, TreatmentValues* endTreatment);
+int QX_finite_revolved_open(int* targetBody, int* profileBody, int endVertexA, int endVertexB,
+                            tagGUnitVector* normal, ExtentProfileFrame* profileFrame, int profileSide,
+                            tagGPosition* axisPoint, tagGUnitVector* axisDirection, double angle, int isProtrusion,
+                            IUnknown* feature, IUnknown* domain, int featureId, int* revolveFlags, int featureType,
+                            int version, int passIndex);
+int QX_extend_and_close_off(int targetBody, int* profileBody, int endVertexA, int endVertexB,
+                            const tagGUnitVector* planeNormal, const ExtentProfileFrame* profileFrame,
+                            int profileSide, int extendsBeyond, int isProtrusion, IUnknown* domain, int featureId,
+                            int* closedByExtension, int* sideReversed, int* regionSplit, int* closedProfileCopy);
 int QX_FindEdgeMidPoints(int n, const int* edges, double** points);
 int QX_Generate_ATP_input(int targetBody, int profileWire, tagGUnitVector* profileNormal,
                           ExtentProfileFrame* profileFrame, int profileSide, int addMaterial, int extentCode,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <geomcore/gc_curves.h>
 
 namespace pf {
 namespace {
@@ -577,5 +578,161 @@ int FaceCheck(int face, const GM_FACE_check_o_t& options, int* faults) {
     return err;
 }
 
+
+// ---- open profiles: lines, circles, curve pieces and their enquiries -------------------
+
+int CircleCreate(const tagGPosition& centre, const tagGUnitVector& axis, const tagGUnitVector& reference,
+                 double radius, int* circle) {
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set.location = KernelVector(centre);
+    sf.basis_set.axis = KernelVector(axis);
+    sf.basis_set.ref_direction = KernelVector(reference);
+    sf.radius = radius;
+    return GM_CIRCLE_create(&sf, circle);
+}
+
+
+int CurveFindVectorInterval(int curve, const tagGPosition& start, const tagGPosition& end, GM_interval_t* interval) {
+    return GM_CURVE_find_vector_interval(curve, KernelVector(start), KernelVector(end), interval);
+}
+
+int CurveIntersectCurve(int curve1, const double interval1[2], int curve2, const double interval2[2],
+                        std::vector<CurveCrossing>& crossings) {
+    crossings.clear();
+    GM_intersect_o_t options{1, 0};
+    int n = 0;
+    KernelArray hits;
+    const int err = GM_CURVE_intersect_curve(curve1, GM_interval_t{{interval1[0], interval1[1]}}, curve2,
+                                             GM_interval_t{{interval2[0], interval2[1]}}, &options, &n,
+                                             hits.As<GM_intersection_t>());
+    if (err) return err;
+    const GM_intersection_t* h = hits.Get<GM_intersection_t>();
+    for (int i = 0; i < n && h; ++i) crossings.push_back(CurveCrossing{h[i].parameter[0], h[i].parameter[1]});
+    return GM_ERR_OK;
+}
+
+int CurveEvalDerivative(int curve, double t, tagGPosition* point, tagGVector* derivative) {
+    GM_vector_t p[2]{};
+    const int err = GM_CURVE_eval(curve, t, 1, p);
+    if (err) return err;
+    if (point) *point = PositionOf(p[0]);
+    if (derivative) *derivative = tagGVector{p[1].coord[0], p[1].coord[1], p[1].coord[2]};
+    return GM_ERR_OK;
+}
+
+int CurveLegacyParameter(int curve, const tagGPosition& point, double* t) {
+    const double xyz[3] = {point.x, point.y, point.z};
+    double legacy = 0.0;
+    int ifail = 0;
+    ENPAPC(&curve, xyz, &legacy, &ifail);
+    if (ifail) return ifail;
+    return GM_CURVE_convert_parm_to_gm(curve, legacy, t);
+}
+
+int EdgeAskOrientedCurve(int edge, int* curve, bool* sense) {
+    GM_logical_t s = 1;
+    const int err = GM_EDGE_ask_oriented_curve(edge, curve, &s);
+    if (sense) *sense = s != 0;
+    return err;
+}
+
+int VertexAskOrientedEdges(int vertex, std::vector<int>& edges, std::vector<bool>& senses) {
+    edges.clear();
+    senses.clear();
+    int n = 0;
+    KernelArray e, s;
+    const int err = GM_VERTEX_ask_oriented_edges(vertex, &n, e.As<GM_tag_t>(), s.As<GM_logical_t>());
+    if (err) return err;
+    for (int i = 0; i < n && e.Get<GM_tag_t>(); ++i) {
+        edges.push_back(e.Get<GM_tag_t>()[i]);
+        senses.push_back(s.Get<GM_logical_t>() ? s.Get<GM_logical_t>()[i] != 0 : true);
+    }
+    return GM_ERR_OK;
+}
+
+int EdgeAskGeometry(int edge, bool nonManifold, int* curve, int* curveClass) {
+    GM_vector_t ends[2]{};
+    GM_interval_t interval{};
+    GM_logical_t sense = 1;
+    return nonManifold ? GM_EDGE_ask_geometry_nmnl(edge, 0, curve, curveClass, ends, &interval, &sense)
+                       : GM_EDGE_ask_geometry(edge, 0, curve, curveClass, ends, &interval, &sense);
+}
+
+int CurveMakeWireBody(int curve, const GM_interval_t& interval, double tolerance, int* body,
+                      std::vector<int>& edges) {
+    edges.clear();
+    GM_CURVE_make_wire_body_o_t options{};
+    options.o_t_version = 1;
+    options.tolerance = tolerance;
+    options.allow_disjoint = 1;
+    options.allow_general = 1;
+    options.check = 1;
+    options.want_edges = 0;
+    int n = 0;
+    KernelArray newEdges, index;
+    int err = GM_CURVE_make_wire_body_2(1, &curve, &interval, &options, body, &n, newEdges.As<int>(),
+                                        index.As<int>());
+    if (err) return err;
+    return BodyAskEdges(*body, edges);
+}
+
+int TopolRangeVector(int topol, const tagGPosition& point, bool* found, int* entity, int* topology) {
+    GM_range_o_t options{};
+    options.o_t_version = 1;
+    options.have_tolerance = 1;
+    options.tolerance = 1e-8;
+    options.bound_1 = GM_RANGE_bound_none;
+    int result = 0;
+    GM_range_t range{};
+    const int err = GM_TOPOL_range_vector(topol, KernelVector(point), &options, &result, &range);
+    *found = err == GM_ERR_OK && result == GM_RESULT_range_found;
+    *entity = range.end[0].entity;
+    *topology = range.end[0].topology;
+    return err;
+}
+
+int FaceContainsVectors(int face, const std::vector<tagGPosition>& points, std::vector<int>& topols) {
+    std::vector<GM_vector_t> v;
+    for (const auto& p : points) v.push_back(KernelVector(p));
+    GM_FACE_contains_vectors_o_t options{};
+    options.o_t_version = 2;
+    options.n_vectors = int(v.size());
+    options.vectors = v.data();
+    topols.assign(v.size(), 0);
+    return GM_FACE_contains_vectors(face, &options, topols.data());
+}
+
+int FaceImprintFaces(const std::vector<int>& targets, const std::vector<int>& tools) {
+    GM_imprint_o_t options{};
+    options.o_t_version = 3;
+    options.flag_a = 0;
+    options.flag_b = 1;
+    options.flag_c = 0;
+    options.tokens[0] = 22780;
+    options.tokens[1] = 22790;
+    options.tokens[2] = 22780;
+    options.tokens[3] = 22790;
+    GM_track_r_t tracking{};
+    const int err = GM_FACE_imprint_faces(int(targets.size()), targets.data(), int(tools.size()), tools.data(),
+                                          &options, &tracking);
+    GM_track_r_f(&tracking);
+    return err;
+}
+
+
+int CurveRecordFromEdgeAlt(int edge, double tolerance, GcGeometryHandle* record) {
+    return SgCurveRecordFromEdgeAlt(edge, tolerance, record);
+}
+
+int SplineIsStraight(const GcGeometryHandle& record, double tolerance, bool* straight) {
+    *straight = false;
+    S2Spline* spline = nullptr;
+    int status = GcCurveToSpline2(&record, &spline);
+    if (status) return status;
+    const short linear = S2Op116(spline->order, spline->count, spline->data, tolerance, &status);
+    S2FreeSpline(spline);
+    *straight = status == 0 && linear != 0;
+    return status;
+}
 
 }  // namespace pf

@@ -103,6 +103,46 @@ int MakeTubeProfile(const tagGPosition& p1, const tagGPosition& q, double r, con
                     const tagGPosition& center, GcArcRecord* arc);
 int FinFindUvbox(int fin, GM_uvbox_t* box);                             // GM_FIN_find_uvbox
 
+// ---- open profiles: lines, circles, curve pieces and their enquiries -------------------
+// GM_CIRCLE_create: centre, axis, reference direction (parameter 0), radius.
+int CircleCreate(const tagGPosition& centre, const tagGUnitVector& axis, const tagGUnitVector& reference,
+                 double radius, int* circle);
+int CurveAskInterval(int curve, GM_interval_t* interval);               // GM_CURVE_ask_interval
+// GM_CURVE_find_vector_interval: the curve's interval from start to end.
+int CurveFindVectorInterval(int curve, const tagGPosition& start, const tagGPosition& end, GM_interval_t* interval);
+// GM_CURVE_intersect_curve within both intervals (options {1, bounded}):
+// the parameters of each intersection on the first and on the second curve,
+// in the order reported.
+struct CurveCrossing {
+    double t1 = 0.0, t2 = 0.0;
+};
+int CurveIntersectCurve(int curve1, const double interval1[2], int curve2, const double interval2[2],
+                        std::vector<CurveCrossing>& crossings);
+// GM_CURVE_eval with one derivative: the point and the first derivative.
+int CurveEvalDerivative(int curve, double t, tagGPosition* point, tagGVector* derivative);
+// ENPAPC, then GM_CURVE_convert_parm_to_gm: the parameter of a point of the
+// curve through the kernel's older curve enquiry.
+int CurveLegacyParameter(int curve, const tagGPosition& point, double* t);
+int EdgeAskOrientedCurve(int edge, int* curve, bool* sense);            // GM_EDGE_ask_oriented_curve
+// GM_VERTEX_ask_oriented_edges: the edges at the vertex with their senses.
+int VertexAskOrientedEdges(int vertex, std::vector<int>& edges, std::vector<bool>& senses);
+// GM_EDGE_ask_geometry (and GM_EDGE_ask_geometry_nmnl when nonManifold):
+// the edge's curve and its class.
+int EdgeAskGeometry(int edge, bool nonManifold, int* curve, int* curveClass);
+// GM_CURVE_make_wire_body_2 of one curve over its interval (options {1,
+// tolerance, 1, 1, 1, 0}): the wire body and its edges.
+int CurveMakeWireBody(int curve, const GM_interval_t& interval, double tolerance, int* body,
+                      std::vector<int>& edges);
+// GM_TOPOL_range_vector (options {1, tolerance 1e-8, token 18260}): whether
+// a range was found and its nearest entity and the topology there.
+int TopolRangeVector(int topol, const tagGPosition& point, bool* found, int* entity, int* topology);
+// GM_FACE_contains_vectors: for each point the face, or its edge or vertex
+// at it, or 0 when the face does not contain it.
+int FaceContainsVectors(int face, const std::vector<tagGPosition>& points, std::vector<int>& topols);
+// GM_FACE_imprint_faces of two face sets (options {3, 0, 1, 0, 22780, 22790,
+// 22780, 22790}); the tracking record is freed here.
+int FaceImprintFaces(const std::vector<int>& targets, const std::vector<int>& tools);
+
 // ---- local operations ------------------------------------------------------------------
 // FuFaceTaper: the taper of faces about their references (see gm_taper.h);
 // tracking and the report are the caller's (freed with GM_track_r_f).
@@ -228,5 +268,13 @@ int MakeKernelCurveOfElement(int type, const double* start, const double* end, c
 SgCurveData* NewCurveRecord();                                          // GfAlloc of an empty record
 void FreeCurveRecord(SgCurveData* record);                              // GcFreeCurveData, then GfFree
 
+
+// SgCurveRecordFromEdgeAlt: the B-curve record of the edge's curve over the
+// edge's interval within tolerance.
+int CurveRecordFromEdgeAlt(int edge, double tolerance, GcGeometryHandle* record);
+// GcCurveToSpline2, then S2Op116: whether the record's spline is a straight
+// line (every control point on the line through its end points within
+// tolerance); the spline is freed (S2FreeSpline). Status as the library's.
+int SplineIsStraight(const GcGeometryHandle& record, double tolerance, bool* straight);
 
 }  // namespace pf

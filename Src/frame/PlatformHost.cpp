@@ -244,4 +244,20 @@ HRESULT AskFirstProxyPoint(IUnknown* proxy, tagGPosition* point) {
     return hr;
 }
 
+// ---- features of a domain -----------------------------------------------------------------
+HRESULT FeatureOfId(IUnknown* domain, int featureId, IUnknown** feature) {
+    *feature = nullptr;
+    if (!domain) return E_POINTER;
+    IJDocumentManager* manager = nullptr;
+    HRESULT hr = ReGetOwningDocument(domain, &manager);
+    if (FAILED(hr) || !manager) return FAILED(hr) ? hr : E_FAIL;
+    void* p = nullptr;
+    hr = manager->ObjectFromId(featureId, &IID_IUnknown, &p);
+    manager->Release();
+    if (FAILED(hr)) return hr;
+    if (!p) return E_FAIL;
+    *feature = static_cast<IUnknown*>(p);
+    return S_OK;
+}
+
 }  // namespace pf

@@ -87,4 +87,9 @@ HRESULT FeatureOfNamingId(IUnknown* domain, int featureId, IUnknown** feature);
 // (IJProxyGeometry::GetGeometry gives a point first); E_FAIL otherwise.
 HRESULT AskFirstProxyPoint(IUnknown* proxy, tagGPosition* point);
 
+// ---- features of a domain -----------------------------------------------------------------
+// The feature object of a naming id: the document manager that owns the
+// domain (ReGetOwningDocument) resolves it (IJDocumentManager op 21, asked
+// for IUnknown); a reference for the caller.
+HRESULT FeatureOfId(IUnknown* domain, int featureId, IUnknown** feature);
 }  // namespace pf

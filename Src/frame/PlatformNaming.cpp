@@ -138,4 +138,6 @@ HRESULT NameCopiedBody(int body, IUnknown* domain, int featureId) {
     int id = featureId;
     return NmNameCopiedBody(body, 1, domain, &id, 0, 0);
 }
+// ---- open profiles -------------------------------------------------------------------------
+
 }  // namespace pf

@@ -86,4 +86,6 @@ HRESULT NameFromEntity(IUnknown* domain, int entity, int target, int featureId, 
 HRESULT AskBodyNameId(int body, int* id);                                             // NmAskBodyNameId(b, id, 0)
 bool BodyNamingMode(IUnknown* domain, int body);       // NmAskBodyNamingFlags has NmBodyNamingModeFlag
 HRESULT NameCopiedBody(int body, IUnknown* domain, int featureId);                    // NmNameCopiedBody(b, 1, d, id, 0, 0)
+// ---- open profiles -------------------------------------------------------------------------
+HRESULT NameProfileEdge(IUnknown* domain, int edge, int element, int featureId);  // NmNameProfileEdge
 }  // namespace pf

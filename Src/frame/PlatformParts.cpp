@@ -15,6 +15,9 @@
 #include <tarnbrook/host_interfaces.h>
 #include <featsvc/fs_helpers.h>
 #include <featsvc/fs_topology.h>
+#include <featsvc/fs_extrude.h>
+#include <featsvc/fs_topology.h>
+#include "frame/PlatformKernel.h"
 #include <gmkernel/gm.h>
 
 namespace pf {
@@ -213,6 +216,41 @@ HRESULT CollectBlendEntities(int face, std::vector<int>& entities) {
     for (int e : TagsOf(list))
         if (std::find(entities.begin(), entities.end(), e) == entities.end()) entities.push_back(e);
     return hr;
+}
+// ---- open profiles -------------------------------------------------------------------------
+int MakeLineCurve(const tagGPosition& start, const tagGUnitVector& direction, int* curve, double interval[2]) {
+    return FsMakeLineCurve(&start, &direction, curve, interval);
+}
+int ExtendAndCloseByArc(int target, int profile, const tagGPosition& centre, const tagGUnitVector& normal,
+                        double* length) {
+    return FsExtendAndCloseByArc(target, profile, &centre, &normal, length);
+}
+int ExtendAndCloseByLine(int target, int* profile, const tagGPosition& p1, const tagGPosition& p2,
+                         const tagGUnitVector& normal, IUnknown* domain, int featureId) {
+    return FsExtendAndCloseByLine(target, profile, &p1, &p2, &normal, domain, featureId);
+}
+int ExtrudeProfileWithSources(int profile, const tagGUnitVector& direction, double distance, IUnknown* domain,
+                              int featureId, int target, int* capA, int* capB, std::vector<int>& sideFaces,
+                              std::vector<int>& sourceEdges, int flag, int passIndex) {
+    int n = 0;
+    KernelArray faces, sources;
+    int err = FsExtrudeProfile(profile, &direction, distance, domain, featureId, target, capA, capB, &n,
+                               faces.As<int>(), sources.As<int>(), nullptr, flag, passIndex);
+    TagsOf(err, n, sources, sourceEdges);
+    return TagsOf(err, n, faces, sideFaces);
+}
+int RevolveProfileWithSources(int profile, const tagGPosition& axisPoint, const tagGUnitVector& axisDirection,
+                              double angle, IUnknown* domain, int featureId, int target, int flag,
+                              std::vector<int>& sideFaces, std::vector<int>& sourceEdges, int passIndex) {
+    int n = 0;
+    KernelArray faces, sources;
+    int err = FsRevolveProfile(profile, &axisPoint, &axisDirection, angle, domain, featureId, target, nullptr, flag,
+                               &n, faces.As<int>(), sources.As<int>(), nullptr, passIndex);
+    TagsOf(err, n, sources, sourceEdges);
+    return TagsOf(err, n, faces, sideFaces);
+}
+int ReplaceFaceBySheet(int face, int featureId, IUnknown* domain) {
+    return FsReplaceFaceBySheet(face, featureId, domain);
 }
 
 }  // namespace pf

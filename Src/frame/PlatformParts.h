@@ -10,6 +10,7 @@
 
 struct FsEdgeDimensionData;
 
+#include <mathcore/mathcore.h>
 #include <cstdio>
 #include <mathcore/mathcore.h>
 #include <string>
@@ -171,4 +172,25 @@ int AskFacePointAndNormal(int face, tagGPosition* point, tagGUnitVector* normal)
 // FsCollectBlendEntities: the face, its edges and neighbouring faces (appended, once each).
 HRESULT CollectBlendEntities(int face, std::vector<int>& entities);
 
+// ---- open profiles -------------------------------------------------------------------------
+// FsMakeLineCurve: a line through start along the unit direction,
+// parameterised by distance from start, with the interval that bounds every
+// intersection with it.
+int MakeLineCurve(const tagGPosition& start, const tagGUnitVector& direction, int* curve, double interval[2]);
+// FsExtendAndCloseByArc: how far beyond the centre a closing circle reaches round the target.
+int ExtendAndCloseByArc(int target, int profile, const tagGPosition& centre, const tagGUnitVector& normal,
+                        double* length);
+// FsExtendAndCloseByLine: the closed profile rebuilt on the material side.
+int ExtendAndCloseByLine(int target, int* profile, const tagGPosition& p1, const tagGPosition& p2,
+                         const tagGUnitVector& normal, IUnknown* domain, int featureId);
+int ReplaceFaceBySheet(int face, int featureId, IUnknown* domain);     // FsReplaceFaceBySheet
+// FsExtrudeProfile with its source map: the caps, the side faces and for
+// each side face the profile edge it was swept from.
+int ExtrudeProfileWithSources(int profile, const tagGUnitVector& direction, double distance, IUnknown* domain,
+                              int featureId, int target, int* capA, int* capB, std::vector<int>& sideFaces,
+                              std::vector<int>& sourceEdges, int flag, int passIndex);
+// FsRevolveProfile with its source map (as ExtrudeProfileWithSources).
+int RevolveProfileWithSources(int profile, const tagGPosition& axisPoint, const tagGUnitVector& axisDirection,
+                              double angle, IUnknown* domain, int featureId, int target, int flag,
+                              std::vector<int>& sideFaces, std::vector<int>& sourceEdges, int passIndex);
 }  // namespace pf

@@ -9,6 +9,8 @@
 #include <featutil/fu_heavy.h>
 #include <featutil/fu_journal.h>
 #include <featutil/fu_loft.h>
+#include <featutil/fu_construct.h>
+#include <featutil/fu_geometry.h>
 
 namespace pf {
 
@@ -148,5 +150,31 @@ int FaceMakeBlend(const std::vector<int>& left, const std::vector<int>& right, b
                   n, a, faces);
 }
 int ValidateBody(int body, int* status) { return FuValidateBody(body, status); }
+// ---- open profiles -------------------------------------------------------------------------
+int MakeResultEntities(int profile, int* curve, const double interval[2], std::vector<int>& edges,
+                       std::vector<int>* faces) {
+    edges.clear();
+    if (faces) faces->clear();
+    int ne = 0, nf = 0;
+    KernelArray e, f;
+    // A curve that belongs to an edge stays with it; a free curve is consumed.
+    int owners = 0;
+    KernelArray ownerEdges;
+    const bool freeCurve =
+        IsEntity(*curve) && GM_CURVE_ask_edges(*curve, &owners, ownerEdges.As<GM_tag_t>()) == GM_ERR_OK && owners == 0;
+    const int err = FuMakeResultEntities(profile, *curve, interval, &ne, e.As<int>(), faces ? &nf : nullptr,
+                                         faces ? f.As<int>() : nullptr);
+    if (err) return err;
+    if (freeCurve) *curve = 0;
+    for (int i = 0; i < ne && e.Get<int>(); ++i) edges.push_back(e.Get<int>()[i]);
+    for (int i = 0; faces && i < nf && f.Get<int>(); ++i) faces->push_back(f.Get<int>()[i]);
+    return GM_ERR_OK;
+}
+int FaceNormalAtPoint(int face, const tagGPosition& point, tagGUnitVector* normal) {
+    return FuFaceNormalAtPoint(face, &point, normal);
+}
+bool IsPlanarFace(int face) { return FuIsPlanarFace(face) != 0; }
+bool IsLinearEdge(int edge) { return FuIsLinearEdge(edge) != 0; }
+bool IsSheetMetalFace(int face) { return FuAskWallFaceAttrib(face) != 0 || FuAskBendFaceAttrib(face) != 0; }
 
 }  // namespace pf

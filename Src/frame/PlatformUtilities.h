@@ -8,6 +8,8 @@
 #include <gmkernel/gm_loft.h>
 #include <gmkernel/gm_ops.h>
 
+#include <mathcore/mathcore.h>
+
 #include <vector>
 
 class TAG_LIST;
@@ -92,5 +94,18 @@ int FaceMakeBlend(const std::vector<int>& left, const std::vector<int>& right, b
                   const GM_FACE_make_blend_o_t& options, std::vector<int>& faces, int* status);
 // FuValidateBody: *status 0 valid, 60 not manifold, 9999 faults. Kernel error.
 int ValidateBody(int body, int* status);
+// ---- open profiles -------------------------------------------------------------------------
+// FuMakeResultEntities: the curve over the interval joined to the profile's
+// free end(s) as new edges (the body becomes a sheet when it closes); a free
+// curve is consumed (*curve then 0). faces may be null.
+int MakeResultEntities(int profile, int* curve, const double interval[2], std::vector<int>& edges,
+                       std::vector<int>* faces);
+int FaceNormalAtPoint(int face, const tagGPosition& point, tagGUnitVector* normal);  // FuFaceNormalAtPoint
+double AskSheetThickness(int body);                                      // FuAskSheetThickness
+bool IsPlanarFace(int face);                                             // FuIsPlanarFace
+bool IsLinearEdge(int edge);                                             // FuIsLinearEdge
+// FuAskWallFaceAttrib, else FuAskBendFaceAttrib: a wall or bend face of a
+// sheet-metal part.
+bool IsSheetMetalFace(int face);
 
 }  // namespace pf

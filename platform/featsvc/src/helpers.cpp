@@ -307,15 +307,21 @@ int FsAttachExtentFaceData(int fromFace, int toFace, const tagGUnitVector* norma
     return GM_ERR_OK;
 }
 
-int FsMakeLineCurve(const tagGPosition* point, const tagGUnitVector* direction) {
-    if (!point || !direction) return 0;
+int FsMakeLineCurve(const tagGPosition* point, const tagGUnitVector* direction, int* curve, double interval[2]) {
+    if (curve) *curve = 0;
+    if (!point || !direction || !curve || !interval) return GM_ERR_bad_argument;
     V d = unit(fromU(*direction));
-    if (norm(d) < 0.5) return 0;
+    if (norm(d) < 0.5) return GM_ERR_bad_argument;
     GM_LINE_sf_t sf{};
     sf.basis_set.location = toGM(fromP(*point));
     sf.basis_set.axis = toGM(d);
     GM_tag_t line = 0;
-    return GM_LINE_create(&sf, &line) == GM_ERR_OK ? line : 0;
+    int err = GM_LINE_create(&sf, &line);
+    if (err != GM_ERR_OK) return err;
+    *curve = line;
+    interval[0] = -GM_SIZE_DIAGONAL;
+    interval[1] = GM_SIZE_DIAGONAL;
+    return GM_ERR_OK;
 }
 
 int FsAskFacePointAndNormal(int face, tagGPosition* point, tagGUnitVector* normal) {

@@ -233,3 +233,41 @@ int GcFreeGeometryHandle(GcGeometryHandle* handle) {
         return handle->record ? GC_STATUS_BAD_ARGUMENT : GC_STATUS_OK;
     }
 }
+
+int GcCurveToSpline2(const GcGeometryHandle* curve, S2Spline** spline) {
+    if (!spline) return GC_STATUS_BAD_ARGUMENT;
+    *spline = nullptr;
+    if (!curve || curve->type != GcRecordBCurve || !curve->record) return GC_STATUS_BAD_ARGUMENT;
+    const auto* r = static_cast<const GcBCurveRecord*>(curve->record);
+    if (r->degree < 1 || r->nPoles < 2 || r->nPoles > (1 << 24) || !r->poles) return GC_STATUS_BAD_ARGUMENT;
+    const size_t n = size_t(r->nPoles) * 4;
+    auto* s = static_cast<S2Spline*>(std::malloc(sizeof(S2Spline) + n * sizeof(double)));
+    if (!s) return GC_STATUS_BAD_ARGUMENT;
+    s->order = r->degree + 1;
+    s->count = r->nPoles;
+    s->data = reinterpret_cast<double*>(s + 1);
+    std::copy(r->poles, r->poles + n, s->data);
+    *spline = s;
+    return GC_STATUS_OK;
+}
+
+short S2Op116(int order, int count, const double* data, double tolerance, int* status) {
+    if (status) *status = GC_STATUS_BAD_ARGUMENT;
+    if (order < 2 || count < order || !data || !(tolerance > 0) || !std::isfinite(tolerance)) return 0;
+    const double* a = data;
+    const double* b = data + 4 * (size_t(count) - 1);
+    const double dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+    const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (status) *status = GC_STATUS_OK;
+    if (!(len > tolerance)) return 0;
+    const double ux = dx / len, uy = dy / len, uz = dz / len;
+    for (int i = 1; i + 1 < count; ++i) {
+        const double* p = data + 4 * size_t(i);
+        const double px = p[0] - a[0], py = p[1] - a[1], pz = p[2] - a[2];
+        const double cx = py * uz - pz * uy, cy = pz * ux - px * uz, cz = px * uy - py * ux;
+        if (!(std::sqrt(cx * cx + cy * cy + cz * cz) <= tolerance)) return 0;
+    }
+    return 1;
+}
+
+void S2FreeSpline(S2Spline* spline) { std::free(spline); }

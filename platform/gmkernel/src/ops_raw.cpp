@@ -1,10 +1,16 @@
 // Raw OCCT counterparts of the heavy operations (benchmarks only).
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
 #include <TopExp.hxx>
-#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Iterator.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 
 #include "gmkernel/ops_testkit.h"
 #include "ops_common.h"
@@ -31,6 +37,34 @@ extern "C" int GM_TEST_raw_subtract(GM_tag_t target, int n_tools, const GM_tag_t
     if (cut.HasErrors() || !cut.IsDone()) return GM_ERR_bool_failed;
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(cut.Shape(), TopAbs_FACE, faces);
+    if (n_faces) *n_faces = faces.Extent();
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_raw_rib(GM_tag_t target, GM_vector_t a, GM_vector_t b, GM_vector_t c, GM_vector_t sweep,
+                               int* n_faces) {
+    GM_GUARD_BEGIN
+    TopoDS_Shape t;
+    if (int err = bodyShape(target, t)) return err;
+    auto pnt = [](const GM_vector_t& v) { return gp_Pnt(v.coord[0], v.coord[1], v.coord[2]); };
+    BRepBuilderAPI_MakePolygon triangle(pnt(a), pnt(b), pnt(c), Standard_True);
+    if (!triangle.IsDone()) return GM_ERR_bad_argument;
+    BRepBuilderAPI_MakeFace face(triangle.Wire(), Standard_True);
+    if (!face.IsDone()) return GM_ERR_bad_argument;
+    BRepPrimAPI_MakePrism prism(face.Face(), gp_Vec(sweep.coord[0], sweep.coord[1], sweep.coord[2]));
+    if (!prism.IsDone()) return GM_ERR_sweep_failed;
+    TopTools_ListOfShape args, tools;
+    args.Append(t);
+    tools.Append(prism.Shape());
+    BRepAlgoAPI_Fuse fuse;
+    fuse.SetArguments(args);
+    fuse.SetTools(tools);
+    fuse.SetNonDestructive(Standard_True);
+    fuse.Build();
+    if (fuse.HasErrors() || !fuse.IsDone()) return GM_ERR_bool_failed;
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(fuse.Shape(), TopAbs_FACE, faces);
     if (n_faces) *n_faces = faces.Extent();
     return GM_ERR_OK;
     GM_GUARD_END

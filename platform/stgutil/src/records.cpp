@@ -75,3 +75,7 @@ int SgCurveRecordFromEdge(int edge, double tolerance, GcGeometryHandle* record) 
 int SgFreeGeometryRecord(GcGeometryHandle* record) { return GcFreeGeometryHandle(record); }
 
 }  // extern "C"
+
+int SgCurveRecordFromEdgeAlt(int edge, double tolerance, GcGeometryHandle* record) {
+    return SgCurveRecordFromEdge(edge, tolerance, record);
+}

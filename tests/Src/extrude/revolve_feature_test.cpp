@@ -415,3 +415,23 @@ TEST_F(RevolveScenario, MissingInputsAndWrongCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// An open profile standing on the top face: up from (25, 20, 10) and in to
+// the axis at (20, 20, 14), turned half a turn about the vertical axis
+// through (20, 20): the same boss as the closed section's.
+TEST_F(RevolveScenario, OpenProfileBossOnTheTopFace) {
+    Block();
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 20, 0}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+    p->Line({25, 20, 10}, {25, 20, 14});
+    p->Line({25, 20, 14}, {20, 20, 14});
+    auto boss = Feature("JMRevolvedProtrusionFunction", true, {p}, {13, 2, kPi}, tagGPosition{20, 20, 0});
+    boss->Inputs()->Value(5, 1);
+    RecomputeResult r = doc_->Recompute(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 16000.0 + 0.5 * kPi * 25.0 * 4.0, 1e-3);
+    EXPECT_TRUE(Valid(Body()));
+}
+
+}  // namespace

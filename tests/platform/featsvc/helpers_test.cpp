@@ -182,8 +182,16 @@ TEST_F(Helpers, FaceDataLinesAndAttributes) {
 
     tagGPosition p{1, 2, 3};
     tagGUnitVector d{0, 1, 0};
-    int line = FsMakeLineCurve(&p, &d);
+    int line = 0;
+    double span[2] = {0, 0};
+    ASSERT_EQ(FsMakeLineCurve(&p, &d, &line, span), GM_ERR_OK);
     ASSERT_NE(line, 0);
+    EXPECT_LT(span[0], -1000.0);  // crosses the model box both ways
+    EXPECT_GT(span[1], 1000.0);
+    const tagGUnitVector zero{0, 0, 0};
+    int none = -1;
+    EXPECT_EQ(FsMakeLineCurve(&p, &zero, &none, span), GM_ERR_bad_argument);
+    EXPECT_EQ(none, 0);
     GM_vector_t at{};
     ASSERT_EQ(GM_CURVE_eval(line, 2.0, 0, &at), GM_ERR_OK);
     EXPECT_NEAR(at.coord[1], 4.0, 1e-12);  // parameterised by distance

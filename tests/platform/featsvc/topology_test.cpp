@@ -351,8 +351,14 @@ TEST(CloseByArc, ClosedRegionPassesRoundTheTarget) {
     // extensions from P1 (0,0) and P2 (2,0) along -y to the circle
     const tagGUnitVector down{0, -1, 0};
     const tagGPosition p1{0, 0, 0}, p2{2, 0, 0};
-    addPiece(FsMakeLineCurve(&p1, &down), 0, r, 0);
-    addPiece(FsMakeLineCurve(&p2, &down), 0, r, 0);
+    auto line = [](const tagGPosition& p, const tagGUnitVector& d) {
+        int curve = 0;
+        double span[2];
+        EXPECT_EQ(FsMakeLineCurve(&p, &d, &curve, span), GM_ERR_OK);
+        return curve;
+    };
+    addPiece(line(p1, down), 0, r, 0);
+    addPiece(line(p2, down), 0, r, 0);
     // the circle about M through X1 = (0, -r), from X2 = (2, -r) back to X1 over the top
     GM_CIRCLE_sf_t c{};
     c.basis_set.location = gv(1, 0, 0);

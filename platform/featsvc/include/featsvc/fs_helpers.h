@@ -86,8 +86,12 @@ int FsMakeFromToTool(int gate, int toFace, const void* fromPlane, const tagGUnit
 // to point from the from face towards the to face. Kernel error.
 int FsAttachExtentFaceData(int fromFace, int toFace, const tagGUnitVector* normal, tagGUnitVector* direction);
 // A kernel line through the point along the unit direction, parameterised
-// by distance from the point; 0 on failure.
-int FsMakeLineCurve(const tagGPosition* point, const tagGUnitVector* direction);
+// by distance from the point, and the interval that bounds every use of it:
+// [-GM_SIZE_DIAGONAL, GM_SIZE_DIAGONAL], long enough to cross any body of the
+// model box on both sides of the point. Kernel error (GM_ERR_bad_argument for
+// a null argument or a direction that is not a unit vector's; *curve is 0
+// on failure).
+int FsMakeLineCurve(const tagGPosition* point, const tagGUnitVector* direction, int* curve, double interval[2]);
 
 // ---- points and vectors ------------------------------------------------------------------
 

@@ -106,6 +106,27 @@ GcBCurveRecord* GcAllocBCurveRecord(int degree, int nPoles);
 int GcOp213(const GcGeometryHandle& curve, tagGPosition* point);
 // The point of a B-curve record at parameter t (clamped to its knots).
 int GcEvalBCurve(const GcBCurveRecord& curve, double t, tagGPosition* point);
+// ---- splines of the spline library ------------------------------------------------
+
+// A spline of the spline library: order (degree + 1), control point count and
+// the control data, four doubles (x, y, z, weight) per control point, in
+// one malloc block with the record.
+struct S2Spline {
+    int order;
+    int count;
+    double* data;
+};
+// The spline of a B-curve record (GcRecordBCurve); *spline is null on
+// failure. GC_STATUS_BAD_ARGUMENT for another record type or a null handle.
+int GcCurveToSpline2(const GcGeometryHandle* curve, S2Spline** spline);
+// Whether the spline is a straight line: non-zero when every control point
+// lies within tolerance of the line through the first and the last one (a
+// spline whose ends coincide is not straight). *status: GC_STATUS_OK, or
+// GC_STATUS_BAD_ARGUMENT for data that is not a spline (then 0).
+short S2Op116(int order, int count, const double* data, double tolerance, int* status);
+// Frees a spline of GcCurveToSpline2 (null is ignored).
+void S2FreeSpline(S2Spline* spline);
+
 // Frees the record of a handle and clears it; BAD_ARGUMENT for an unknown
 // type (the record is then left alone).
 int GcFreeGeometryHandle(GcGeometryHandle* handle);

@@ -11,6 +11,13 @@ extern "C" {
 // in the entity table changes. n_faces receives the face count of the result.
 int GM_TEST_raw_subtract(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces);
 
+// A rib done directly in OCCT: the triangle (a, b, c) closed by hand into a
+// face, swept along (dx, dy, dz) by BRepPrimAPI_MakePrism and united with
+// the target's shape by BRepAlgoAPI_Fuse (the same settings as
+// GM_BODY_boolean); nothing in the entity table changes. n_faces receives
+// the face count of the result.
+int GM_TEST_raw_rib(GM_tag_t target, GM_vector_t a, GM_vector_t b, GM_vector_t c, GM_vector_t sweep, int* n_faces);
+
 // Cuts a grid of n square pockets into a body in one OCCT subtraction of
 // all the pockets at once, so that a part with many pockets is made in
 // about the time of one boolean. Pocket k is size by size across, its

@@ -10,6 +10,9 @@ extern "C" {
 // interval, exact where the curve has a B-spline form, else within
 // tolerance. Answers the kernel error (0 success); *record is cleared first.
 int SgCurveRecordFromEdge(int edge, double tolerance, GcGeometryHandle* record);
+// The same record by the conversion the straightness tests use: the edge's
+// curve over the edge's interval within tolerance, as a B-curve record.
+int SgCurveRecordFromEdgeAlt(int edge, double tolerance, GcGeometryHandle* record);
 
 // Frees a geometry record made by this library or the geometry library and
 // clears the handle. 0, or a non-zero status for a record of an unknown

@@ -1,0 +1,405 @@
+// Open-profile tool builders: an open profile is closed off against the
+// target, swept into a tool, imprinted on the target, and combined by a
+// tracked face boolean that keeps the regions MARK points at (the profile's
+// edges and the side faces swept from them).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "extrude/ExMath.h"
+#include "extrude/ExtrudeInternal.h"
+
+namespace {
+
+using namespace tbx;
+
+int Mapped(int kernelError) { return pf::FeatureErrorFromKernelError(kernelError); }
+
+bool TargetGone(int target) {
+    int cls = 0;
+    return pf::AskClass(target, &cls) == 22;
+}
+
+bool IsCrown(const TreatmentValues* t) { return t && t->type == kTreatmentCrown; }
+
+// Kernel entities a builder made for itself, deleted on every exit when
+// they still exist.
+struct Scratch {
+    int profileCopy = 0;
+    int crownCopy = 0;
+    ~Scratch() {
+        if (profileCopy) pf::DeleteIfAlive(profileCopy);
+        if (crownCopy) pf::DeleteIfAlive(crownCopy);
+    }
+};
+
+}  // namespace
+
+extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA, int endVertexB, double distance,
+                              tagGUnitVector* direction, ExtentProfilePlane* profilePlane,
+                              ExtentProfileFrame* profileFrame, int side, int profileSide, int extentCode,
+                              int isProtrusion, int sheetMetalOption, IUnknown* feature, IUnknown* domain,
+                              int featureId, int* rollbackMark, int* featureError, int version, int passIndex,
+                              TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    // The version is the sheet-metal cut's, which is not part of this library yet.
+    (void)version;
+    pf::ToolBooleanStopWatch watch(feature);
+    watch.StartTool();
+    Scratch scratch;
+
+    int sheetData = 0;
+    bool sheetMetalPart = false;
+    if (sheetMetalOption) {
+        sheetMetalPart = pf::AskSheetMetalBodyData(*targetBody, &sheetData) && sheetData;
+        if (sheetMetalPart) {
+            int err = pf::Copy(*profileBody, &scratch.profileCopy);
+            if (err) return err;
+        }
+    }
+
+    std::vector<int> edges;
+    int err = pf::BodyAskEdges(*profileBody, edges);
+    if (err) return Mapped(err);
+    const int mark = pf::GetAttdef(pf::Attdef::Mark);
+    if (!mark) return Mapped(948);
+    err = MarkEdges(edges, mark);
+    if (err) return Mapped(err);
+
+    const int extendsBeyond = extentCode != kExtentFinite ? 1 : 0;
+    const bool crown = IsCrown(startTreatment) || IsCrown(endTreatment);
+    int closedByExtension = 0, sideReversed = 0, regionSplit = 1;
+    int r = QX_extend_and_close_off(*targetBody, profileBody, endVertexA, endVertexB, &profilePlane->normal,
+                                    profileFrame, profileSide, extendsBeyond, isProtrusion, domain, featureId,
+                                    &closedByExtension, &sideReversed, &regionSplit,
+                                    crown ? &scratch.crownCopy : nullptr);
+    if (r) return r;
+    if (crown) {
+        if (startTreatment) startTreatment->crown.overrideBody = scratch.crownCopy;
+        if (endTreatment) endTreatment->crown.overrideBody = scratch.crownCopy;
+    }
+    if (closedByExtension && sideReversed) {
+        std::vector<int> kept;
+        err = CollectMarkedEdges(*profileBody, int(edges.size()), kept);
+        if (err) return Mapped(err);
+        edges = kept;
+    }
+
+    int capA = 0, capB = 0;
+    std::vector<int> sideFaces, sourceEdges;
+    err = pf::ExtrudeProfileWithSources(*profileBody, *direction, distance, domain, featureId, *targetBody, &capA,
+                                        &capB, sideFaces, sourceEdges, extendsBeyond, passIndex);
+    if (err) return Mapped(err);
+    err = MarkSideFacesOfProfileEdges(edges, sideFaces, sourceEdges);
+    if (err) return Mapped(err);
+
+    if (startTreatment && endTreatment) {
+        r = AddTreatment(*profileBody, sideFaces, profilePlane, side, startTreatment, endTreatment, profileFrame);
+        if (crown) {
+            pf::DeleteIfAlive(scratch.crownCopy);
+            scratch.crownCopy = 0;
+            startTreatment->crown.overrideBody = 0;
+            endTreatment->crown.overrideBody = 0;
+        }
+        if (r) return r;
+    }
+    watch.StopTool();
+    bool imprintedLines = false;
+    if (isProtrusion && sheetMetalPart) ImprintSheetMetalEdgeLines(*targetBody, capA, capB, &imprintedLines);
+    if (!pf::DebugCheckBody(*profileBody, "body2")) return E_FAIL;
+    watch.StartBoolean();
+
+    if (!isProtrusion && sheetMetalOption) {
+        if (!sheetMetalPart) return Mapped(3);
+        // The sheet-metal cut tool is not part of this library yet.
+        return UnavailableRoute("SheetMetalCutToolOpen");
+    }
+
+    const int function = isProtrusion ? kBoolUnite : kBoolSubtract;
+    xp::TrackPairs pairs;
+    bool accepted = false;
+    r = xp::ImprintBodiesTracked(*targetBody, *profileBody, &pairs, &accepted);
+    const bool noCommon = pairs.targetEdges.empty() && pairs.targetVertices.empty();
+    if (r == GM_ERR_bool_accepted || (r == 0 && noCommon)) {
+        if (isProtrusion) return kFeToolMissesProtrusion;
+        bool several = false;
+        int cls = ClassifyBodyContainment(*profileBody, *targetBody, &several);
+        if (cls == 0) return kFeRemovedAll;
+        if (cls == 1) return kFeToolMissesCut;
+        if (cls == 2 && several) {
+            err = xp::BooleanBodies(profileBody, targetBody, kBoolSubtract, nullptr);
+            if (err) return Mapped(err);
+            if (featureError) *featureError = kFeSeparated;
+        }
+        watch.StopBoolean();
+        watch.LogTimes();
+        return 0;
+    }
+    if (r) return Mapped(r);
+
+    err = FixTrackedSheetMetalEntities(pairs);
+    if (err) return Mapped(err);
+    if (pf::DebugFlag(3)) JournalBodyFaceSets(*targetBody, *profileBody, pairs, function, 0, 0);
+    xp::BooleanResults results;
+    err = xp::ImprintToolEdges(*targetBody, *profileBody, pairs, function, &results);
+    if (err) return Mapped(err);
+
+    std::vector<int> selected;
+    if (isProtrusion) err = SelectProtrusionFaces(results, extentCode, regionSplit != 0, selected);
+    else err = SelectExtentFaces(results, extentCode, regionSplit != 0, selected, false);
+    if (err) return Mapped(err);
+    if (isProtrusion && selected.empty()) return kFeToolMissesProtrusion;
+
+    xp::FaceBooleanOptions options;
+    options.function = function;
+    options.selectedFaces = selected;
+    options.selection = GM_boolean_select_include;
+    options.notSheetMetal = sheetData == 0;
+    options.relax = pf::NamedOption("RELAX_OPTION") != 0;
+    std::vector<int> targetFaces, toolFaces;
+    err = pf::BodyAskFaces(*targetBody, targetFaces);
+    if (!err) err = pf::BodyAskFaces(*profileBody, toolFaces);
+    if (err) return Mapped(err);
+    std::vector<BooleanMatchRecord> matches;
+    FillBooleanMatchRecords(pairs, matches);
+    options.matches = &matches;
+    options.commonEdgePairs = int(pairs.targetEdges.size());
+    err = xp::BodyPostProcess(*profileBody);
+    if (err) return Mapped(err);
+
+    // The mark the caller's slot held is given back before the new one is
+    // stored (MakePmark deletes it).
+    int partition = 0;
+    err = pf::AskPartition(*targetBody, &partition);
+    if (!err) err = pf::MakePmark(partition, rollbackMark);
+    if (err) return Mapped(err);
+    std::vector<int> out;
+    r = BooleanWithTracking(targetFaces, toolFaces, options, out);
+    if (r != 0 && r != GM_ERR_bool_accepted) {
+        err = pf::GotoPmark(*rollbackMark);
+        if (err) return Mapped(err);
+        options.matches = nullptr;
+        targetFaces.clear();
+        toolFaces.clear();
+        pf::BodyAskFaces(*targetBody, targetFaces);
+        pf::BodyAskFaces(*profileBody, toolFaces);
+        out.clear();
+        r = BooleanWithTracking(targetFaces, toolFaces, options, out);
+        if (r != 0 && r != GM_ERR_bool_accepted) return Mapped(r);
+    }
+    *profileBody = 0;
+    if (TargetGone(*targetBody)) return kFeRemovedAll;
+    if (!imprintedLines) {
+        err = CheckFeatureEdges(*targetBody, featureId);
+        if (err) return Mapped(err);
+    }
+    err = CleanTrackedSheetMetalBodies(pairs);
+    if (err) return Mapped(err);
+    watch.StopBoolean();
+    watch.LogTimes();
+    return 0;
+}
+
+// ---- the open-profile revolve -----------------------------------------------------------------
+
+namespace {
+
+// Whether a failed tracked boolean of an open revolve is tried once more.
+struct RetryGate {
+    int type;
+    unsigned from;
+};
+constexpr RetryGate kRevolveRetryGates[] = {{4, 4}};
+bool RevolveRetries(int featureType, int version) {
+    for (const RetryGate& g : kRevolveRetryGates)
+        if (g.type == featureType) return static_cast<unsigned>(version) >= g.from;
+    return false;
+}
+
+}  // namespace
+
+extern "C" int QX_finite_revolved_open(int* targetBody, int* profileBody, int endVertexA, int endVertexB,
+                                       tagGUnitVector* normal, ExtentProfileFrame* profileFrame, int profileSide,
+                                       tagGPosition* axisPoint, tagGUnitVector* axisDirection, double angle,
+                                       int isProtrusion, IUnknown* feature, IUnknown* domain, int featureId,
+                                       int* revolveFlags, int featureType, int version, int passIndex) {
+    pf::ToolBooleanStopWatch watch(feature);
+    watch.StartTool();
+    bool retry = false, planarSearch = true;
+    if (feature) {
+        retry = RevolveRetries(featureType, version);
+        if (featureType == 2 && static_cast<unsigned>(version) >= 5 && (*revolveFlags & kRevolveSecondPass) &&
+            !(*revolveFlags & kRevolveOpenProfile))
+            planarSearch = false;
+    }
+    std::vector<int> edges;
+    int err = pf::BodyAskEdges(*profileBody, edges);
+    if (err) return Mapped(err);
+    const int mark = pf::GetAttdef(pf::Attdef::Mark);
+    if (!mark) return Mapped(948);
+    err = MarkEdges(edges, mark);
+    if (err) return Mapped(err);
+
+    bool found = false;
+    int supportFace = 0;
+    if (planarSearch && isProtrusion) {
+        err = FindPlanarFaceContainingEdges(*targetBody, edges, *normal, &found, &supportFace);
+        if (err) return Mapped(err);
+        if (found) *revolveFlags |= kRevolveOpenProfile;
+    }
+    int closedByExtension = 0, sideReversed = 0, regionSplit = 0;
+    int r = QX_extend_and_close_off(*targetBody, profileBody, endVertexA, endVertexB, normal, profileFrame,
+                                    profileSide, 0, isProtrusion, domain, featureId, &closedByExtension,
+                                    &sideReversed, &regionSplit, nullptr);
+    if (r) return r;
+    if (closedByExtension && sideReversed) {
+        std::vector<int> kept;
+        err = CollectMarkedEdges(*profileBody, int(edges.size()), kept);
+        if (err) return Mapped(err);
+        edges = kept;
+    }
+    err = xp::SheetFitGeometry(*profileBody);
+    if (!err && found) err = ImprintAndKeepMarkedFaces(*profileBody, supportFace, domain, featureId);
+    if (!err) err = KeepFacesBoundedByAxis(*profileBody, *axisPoint, *axisDirection, domain, featureId);
+    if (err) return Mapped(err);
+
+    const int flag = ((isProtrusion != 0) == (passIndex != 0)) ? 1 : 0;
+    std::vector<int> sideFaces, sourceEdges;
+    err = pf::RevolveProfileWithSources(*profileBody, *axisPoint, *axisDirection, angle, domain, featureId,
+                                        *targetBody, flag, sideFaces, sourceEdges, passIndex);
+    if (err) return Mapped(err);
+    if (!found) {
+        err = MarkSideFacesOfProfileEdges(edges, sideFaces, sourceEdges);
+        if (err) return Mapped(err);
+    }
+    watch.StopTool();
+    if (!pf::DebugCheckBody(*profileBody, "body2")) return E_FAIL;
+    const int function = isProtrusion == 1 ? kBoolUnite : kBoolSubtract;
+    watch.StartBoolean();
+
+    auto plainBoolean = [&]() {
+        int e = xp::BodyPostProcess(*profileBody);
+        if (e) return Mapped(e);
+        std::string label = pf::FeatureDebugName(domain, featureId);
+        e = xp::BooleanBodies(profileBody, targetBody, function, &label);
+        if (e) return Mapped(e);
+        e = CheckFeatureEdges(*targetBody, featureId);
+        if (e) return Mapped(e);
+        watch.StopBoolean();
+        watch.LogTimes();
+        return 0;
+    };
+    if (found) return plainBoolean();
+
+    xp::TrackPairs pairs;
+    bool accepted = false;
+    r = xp::ImprintBodiesTracked(*targetBody, *profileBody, &pairs, &accepted);
+    if (r == GM_ERR_bool_accepted || (r == 0 && pairs.targetEdges.empty() && pairs.targetVertices.empty()))
+        return plainBoolean();
+    if (r) return Mapped(r);
+    xp::BooleanResults results;
+    err = xp::ImprintToolEdges(*targetBody, *profileBody, pairs, function, &results);
+    if (err) return Mapped(err);
+    std::vector<int> selected;
+    if (isProtrusion) err = SelectProtrusionFaces(results, kExtentFinite, regionSplit != 0, selected);
+    else err = SelectExtentFaces(results, kExtentFinite, regionSplit != 0, selected, false);
+    if (err) return Mapped(err);
+    if (isProtrusion && selected.empty()) return kFeNoStopFace;
+
+    xp::FaceBooleanOptions options;
+    options.function = function;
+    options.selectedFaces = selected;
+    options.selection = GM_boolean_select_include;
+    options.relax = pf::NamedOption("RELAX_OPTION") != 0;
+    std::vector<int> targetFaces, toolFaces;
+    err = pf::BodyAskFaces(*targetBody, targetFaces);
+    if (!err) err = pf::BodyAskFaces(*profileBody, toolFaces);
+    if (err) return Mapped(err);
+    std::vector<BooleanMatchRecord> matches;
+    FillBooleanMatchRecords(pairs, matches);
+    options.matches = &matches;
+    options.commonEdgePairs = int(pairs.targetEdges.size());
+    err = xp::BodyPostProcess(*profileBody);
+    if (err) return Mapped(err);
+
+    // The retry's mark lives as long as the builder needs it.
+    pf::PartitionMark retryMark;
+    if (retry) {
+        int partition = 0;
+        err = pf::AskPartition(*targetBody, &partition);
+        if (!err) err = retryMark.Make(partition);
+        if (err) return Mapped(err);
+    }
+    std::vector<int> out;
+    r = BooleanWithTracking(targetFaces, toolFaces, options, out);
+    if (r == GM_ERR_bool_accepted) r = 0;
+    if (r && retry) {
+        options.matches = nullptr;
+        if (r == GM_boolean_result_failed) options.selectedFaces.clear();
+        err = retryMark.Goto();
+        if (err) return Mapped(err);
+        targetFaces.clear();
+        toolFaces.clear();
+        pf::BodyAskFaces(*targetBody, targetFaces);
+        pf::BodyAskFaces(*profileBody, toolFaces);
+        out.clear();
+        r = BooleanWithTracking(targetFaces, toolFaces, options, out);
+        if (r == GM_ERR_bool_accepted) r = 0;
+    }
+    retryMark.Delete();
+    if (r) return Mapped(r);
+    *profileBody = 0;
+    err = CheckFeatureEdges(*targetBody, featureId);
+    if (err) return Mapped(err);
+    watch.StopBoolean();
+    watch.LogTimes();
+    return 0;
+}
+
+// ---- sheet-metal edge lines ----------------------------------------------------------------
+
+int tbx::ImprintSheetMetalEdgeLines(int target, int capA, int capB, bool* imprinted) {
+    *imprinted = false;
+    std::vector<int> lists[2] = {{capA}, {capB}};
+    std::vector<int> edges;
+    if (pf::BodyAskEdges(target, edges) != 0) return 3;
+    for (int e : edges) {
+        std::vector<int> faces;
+        if (pf::EdgeAskFaces(e, faces) != 0 || faces.size() != 2) return 3;
+        if (!pf::IsPlanarFace(faces[0]) || !pf::IsPlanarFace(faces[1]) || !pf::IsLinearEdge(e)) continue;
+        if (!pf::IsSheetMetalFace(faces[0]) || !pf::IsSheetMetalFace(faces[1])) continue;
+        int v[2] = {0, 0};
+        if (pf::EdgeAskVertices(e, v) != 0) return 3;
+        tagGPosition p0{}, p1{};
+        if (pf::VertexPosition(v[0], &p0) != 0 || pf::VertexPosition(v[1], &p1) != 0) return 3;
+        const tagGUnitVector d = McMakeUnitVector(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z);
+        for (auto& list : lists) {
+            for (size_t i = 0; i < list.size(); ++i) {
+                const int face = list[i];
+                if (!face) continue;
+                std::vector<int> at;
+                if (pf::FaceContainsVectors(face, {p0, p1}, at) != 0) continue;
+                if (std::find(at.begin(), at.end(), face) == at.end()) continue;
+                int line = 0;
+                if (pf::LineCreate(p0, d, &line) != 0) return 3;
+                std::vector<int> newEdges;
+                int err = pf::FaceImprintCurve(face, line, GM_interval_t{{-1000.0, 1000.0}}, newEdges);
+                if (err) {
+                    pf::DeleteIfAlive(line);
+                    continue;
+                }
+                std::vector<int> newFaces;
+                for (int ne : newEdges) {
+                    std::vector<int> ef;
+                    if (pf::EdgeAskFaces(ne, ef) == 0)
+                        for (int f : ef)
+                            if (f != face && std::find(list.begin(), list.end(), f) == list.end()) newFaces.push_back(f);
+                }
+                if (!newEdges.empty() && !newFaces.empty()) {
+                    *imprinted = true;
+                    list.insert(list.end(), newFaces.begin(), newFaces.end());
+                }
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,99 @@
+// Scenario of the example host: extrusions of open profiles. An L part
+// (a base 40 x 30 x 10 with a wall 10 x 30 raised 20 on one end) gets a rib,
+// a single line from the wall's top inner edge down to the base's far top
+// edge, 4 thick about the middle plane; a block 40 x 30 x 10 gets its top
+// far edge bevelled by an open line cut through all. Each feature's status,
+// feature error, face count, volume and time are printed; the bodies are
+// written as STEP and as drawings.
+#include "example_output.h"
+
+#include <host/body_facts.h>
+#include <gmkernel/gm.h>
+#include <host/host.h>
+#include <relengine/relengine.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+struct Feature {
+    const char* name;
+    const char* function;
+    bool target;
+    ComPtr<HostProfile> profile;
+    int extent, side, profileSide;
+    double distance;
+};
+
+ComPtr<HostProfile> Polygon(HostDocument* doc, const HostPlaneRecord& plane, const std::vector<tagGPosition>& pts,
+                            bool closed) {
+    auto p = doc->AddProfile(plane);
+    const size_t n = closed ? pts.size() : pts.size() - 1;
+    for (size_t i = 0; i < n; ++i) p->Line(pts[i], pts[(i + 1) % pts.size()]);
+    return p;
+}
+
+bool Run(HostDocument* doc, const Feature& f) {
+    auto feature = doc->AddFeature(f.name, 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, feature->GetUnknown(), IJFeature::iid);
+    if (f.target) {
+        auto owner = doc->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    }
+    args->List(2, {{static_cast<IJProfileObject*>(f.profile.Get()), IJProfileObject::iid}});
+    args->Value(3, f.extent).Value(4, f.side);
+    if (f.profileSide) args->Value(5, f.profileSide);
+    if (f.extent == 13) args->Value(6, f.distance);
+    feature->SetRecompute(f.function, std::move(args));
+    auto t0 = std::chrono::steady_clock::now();
+    RecomputeResult r = doc->Recompute(feature.Get());
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    int body = doc->Part()->Body();
+    std::printf("  %-20s %-8s feature error %4d  faces %3d  volume %10.3f  %7.2f ms\n", f.name,
+                SUCCEEDED(r.status) ? "ok" : "failed", r.featureError, tbhost::BodyFaceCount(body),
+                tbhost::BodyVolume(body), ms);
+    return SUCCEEDED(r.status);
+}
+
+}  // namespace
+
+// Returns 0 when the scenario ran (or the library lacks the functions).
+int RunOpenProfileScenario(const char* libraryPath, const std::string& outDir) {
+    if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMProtrusionFunction") ||
+        !ReFindExport("JMCutoutFunction") || !ReFindExport("QX_linear_open")) {
+        std::printf("the open-profile extrusions are not in this build of the library\n");
+        return 0;
+    }
+    const HostPlaneRecord planeY0 = MakePlaneRecord({0, 0, 0}, {0, 1, 0}, {1, 0, 0});
+    const HostPlaneRecord planeY15 = MakePlaneRecord({0, 15, 0}, {0, 1, 0}, {1, 0, 0});
+    const HostPlaneRecord planeZ0 = MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+
+    std::printf("L part with a rib:\n");
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+    auto lProfile = Polygon(doc.Get(), planeY0, {{0, 0, 0}, {0, 0, 30}, {10, 0, 30}, {10, 0, 10}, {40, 0, 10}, {40, 0, 0}},
+                            true);
+    auto ribLine = Polygon(doc.Get(), planeY15, {{10, 15, 30}, {40, 15, 10}}, false);
+    bool ok = Run(doc.Get(), {"L part", "JMProtrusionFunction", false, lProfile, 13, 2, 0, 30.0});
+    ok = ok && Run(doc.Get(), {"rib", "JMProtrusionFunction", true, ribLine, 13, 3, 1, 4.0});
+    if (!ok) return 1;
+    const bool savedRib = SaveBody(outDir, "l-part-with-rib", doc->Part()->Body());
+
+    std::printf("bevelled block:\n");
+    ComPtr<HostDocument> doc2 = HostDocument::Create();
+    if (!doc2) return 1;
+    auto block = Polygon(doc2.Get(), planeZ0, {{0, 0, 0}, {40, 0, 0}, {40, 30, 0}, {0, 30, 0}}, true);
+    auto bevel = Polygon(doc2.Get(), planeY0, {{30, 0, 10}, {40, 0, 5}}, false);
+    ok = Run(doc2.Get(), {"block", "JMProtrusionFunction", false, block, 13, 2, 0, 10.0});
+    ok = ok && Run(doc2.Get(), {"bevel", "JMCutoutFunction", true, bevel, 16, 2, 2, 0.0});
+    if (!ok) return 1;
+    const bool savedBevel = SaveBody(outDir, "bevelled-block", doc2->Part()->Body());
+    return savedRib && savedBevel ? 0 : 1;
+}

@@ -1,0 +1,226 @@
+// Open-profile extrusions driven as a host drives them: a rib on an L part
+// and open cuts through a block, through JMProtrusionFunction and
+// JMCutoutFunction on the host stand-ins; volumes and face counts worked out
+// by hand.
+#include <host/body_facts.h>
+#include <gtest/gtest.h>
+
+#include <gmkernel/gm.h>
+#include <host/host.h>
+
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "extrude/ExPlatform.h"
+
+using namespace tbhost;
+
+namespace {
+
+double Volume(int body) { return tbhost::BodyVolume(body); }
+int FaceCount(int body) { return tbhost::BodyFaceCount(body); }
+bool Valid(int body) { return pf::DebugCheckBody(body, "test"); }
+
+std::vector<int> Faces(int body) {
+    std::vector<int> f;
+    EXPECT_EQ(pf::BodyAskFaces(body, f), 0);
+    return f;
+}
+
+struct Extent {
+    int extent = 13;
+    int side = 2;
+    double distance = 0.0;
+    int profileSide = 0;
+};
+
+class OpenExtrude : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+    }
+    ComPtr<HostProfile> Rectangle(double x0, double y0, double w, double h, double z) {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Line({x0, y0, z}, {x0 + w, y0, z});
+        p->Line({x0 + w, y0, z}, {x0 + w, y0 + h, z});
+        p->Line({x0 + w, y0 + h, z}, {x0, y0 + h, z});
+        p->Line({x0, y0 + h, z}, {x0, y0, z});
+        return p;
+    }
+    // A single line in the plane y = y0 (normal +y).
+    ComPtr<HostProfile> LineInY(double y0, tagGPosition a, tagGPosition b) {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, y0, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+        p->Line(a, b);
+        return p;
+    }
+    ComPtr<HostFeature> Feature(const char* function, bool withTarget, std::vector<ComPtr<HostProfile>> profiles,
+                                const Extent& e, int type = 1, int version = 13) {
+        auto f = doc_->AddFeature(function, type, version);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        if (withTarget) {
+            auto target = doc_->AddPartTarget();
+            args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        }
+        std::vector<ArgTable::Ref> refs;
+        for (auto& p : profiles) refs.push_back({static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0});
+        args->List(2, refs);
+        args->Value(3, e.extent);
+        args->Value(4, e.side);
+        if (e.profileSide) args->Value(5, e.profileSide);
+        if (e.extent == 13) args->Value(6, e.distance);
+        f->SetRecompute(function, std::move(args));
+        return f;
+    }
+    void Block() {
+        auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30, 0)}, {13, 2, 10.0});
+        ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+        ASSERT_NEAR(Volume(Body()), 12000.0, 1e-6);
+    }
+    // The L part: the base 40 x 30 x 10 and a wall 10 x 30 raised 20 on its
+    // x = 0 end, one L-shaped profile in the plane y = 0 swept 30 along +y.
+    void LPart(double wallTop = 30.0) {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+        const tagGPosition pts[] = {{0, 0, 0}, {0, 0, wallTop}, {10, 0, wallTop}, {10, 0, 10}, {40, 0, 10}, {40, 0, 0}};
+        for (int i = 0; i < 6; ++i) p->Line(pts[i], pts[(i + 1) % 6]);
+        lpart_ = Feature("JMProtrusionFunction", false, {p}, {13, 2, 30.0});
+        lprofile_ = p;
+        RecomputeResult r = doc_->Recompute(lpart_.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NEAR(std::fabs(Volume(Body())), 12000.0 + 10.0 * (wallTop - 10.0) * 30.0, 1e-6);
+        ASSERT_EQ(FaceCount(Body()), 8);
+    }
+    ComPtr<HostFeature> lpart_;
+    ComPtr<HostProfile> lprofile_;
+    int Body() const { return doc_->Part()->Body(); }
+    ComPtr<HostDocument> doc_;
+};
+
+TEST_F(OpenExtrude, RibBetweenWallAndBase) {
+    LPart();
+    // From the wall's top inner edge down to the base's far top edge; the
+    // material lies towards the corner (profile side 1), 4 thick about y = 15.
+    auto rib = Feature("JMProtrusionFunction", true, {LineInY(15, {10, 15, 30}, {40, 15, 10})}, {13, 3, 4.0, 1});
+    RecomputeResult r = doc_->Recompute(rib.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(Volume(Body()), 18000.0 + 0.5 * 30.0 * 20.0 * 4.0, 1e-6);
+    // Three rib faces; the wall's inner face and the base's top face split.
+    EXPECT_EQ(FaceCount(Body()), 8 + 5);
+    EXPECT_TRUE(Valid(Body()));
+}
+
+// The rib's sloped face, named from its profile line, keeps its name when the
+// rib regenerates thicker.
+TEST_F(OpenExtrude, RibSlopedFaceKeepsItsName) {
+    LPart();
+    auto rib = Feature("JMProtrusionFunction", true, {LineInY(15, {10, 15, 30}, {40, 15, 10})}, {13, 3, 4.0, 1});
+    ASSERT_EQ(doc_->Recompute(rib.Get()).status, S_OK);
+    auto sloped = [&]() {
+        for (int f : Faces(Body())) {
+            bool planar = false, reversed = false;
+            pf::FacePlane plane;
+            if (pf::FaceAskPlane(f, &planar, &plane, &reversed) == 0 && planar &&
+                std::fabs(plane.normal.x) > 0.1 && std::fabs(plane.normal.z) > 0.1)
+                return f;
+        }
+        return 0;
+    };
+    const int before = sloped();
+    ASSERT_NE(before, 0);
+    int idBefore = 0;
+    ASSERT_EQ(pf::AskFirstNameId(before, &idBefore), 0);
+    ASSERT_GE(idBefore, 0);
+
+    rib->Inputs()->ValueAt(6)->SetValue(6.0);
+    RecomputeResult r = doc_->Regenerate(rib.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 18000.0 + 300.0 * 6.0, 1e-6);
+    const int after = sloped();
+    ASSERT_NE(after, 0);
+    int idAfter = 0;
+    ASSERT_EQ(pf::AskFirstNameId(after, &idAfter), 0);
+    EXPECT_EQ(idAfter, idBefore);
+}
+
+// No temporary attribute of the open-profile builders survives the recompute.
+TEST_F(OpenExtrude, RibLeavesNoTemporaryAttributes) {
+    LPart();
+    auto rib = Feature("JMProtrusionFunction", true, {LineInY(15, {10, 15, 30}, {40, 15, 10})}, {13, 3, 4.0, 1});
+    ASSERT_EQ(doc_->Recompute(rib.Get()).status, S_OK);
+    for (auto which : {pf::Attdef::Mark, pf::Attdef::Keep, pf::Attdef::TempFace}) {
+        std::vector<int> attribs;
+        ASSERT_EQ(pf::AskAllAttribs(Body(), pf::GetAttdef(which), attribs), 0);
+        EXPECT_TRUE(attribs.empty());
+    }
+}
+
+// A V profile whose elements are given out of chain order starts at an
+// inner vertex: the close-off finds no end at the start point (19) and the
+// part stays as it was.
+TEST_F(OpenExtrude, ProfileStartingAtNeitherEndFailsAndLeavesThePart) {
+    Block();
+    const int body = Body();
+    const std::vector<int> before = Faces(body);
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+    p->Line({20, 0, 4}, {25, 0, 12});
+    p->Line({15, 0, 12}, {20, 0, 4});
+    auto cut = Feature("JMCutoutFunction", true, {p}, {16, 2, 0.0, 1});
+    RecomputeResult r = doc_->Recompute(cut.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 19);
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(Faces(Body()), before);
+}
+
+struct OpenCut {
+    const char* name;
+    int extent, side, profileSide;
+    tagGPosition a, b;
+    int status;        // S_OK or JM_E_RECOMPUTE_FAILED
+    int featureError;
+    double volume;
+    int faces;
+};
+void PrintTo(const OpenCut& c, std::ostream* os) { *os << c.name; }
+
+class OpenCuts : public OpenExtrude, public ::testing::WithParamInterface<OpenCut> {};
+
+TEST_P(OpenCuts, OnABlock) {
+    const auto& c = GetParam();
+    Block();
+    const int body = Body();
+    const std::vector<int> facesBefore = Faces(body);
+    auto cut = Feature("JMCutoutFunction", true, {LineInY(0, c.a, c.b)}, {c.extent, c.side, 0.0, c.profileSide});
+    RecomputeResult r = doc_->Recompute(cut.Get());
+    EXPECT_EQ(r.status, c.status) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, c.featureError);
+    ASSERT_NE(Body(), 0);
+    EXPECT_NEAR(Volume(Body()), c.volume, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), c.faces);
+    EXPECT_TRUE(Valid(Body()));
+    if (c.status != S_OK) {
+        // A failed recompute leaves the part as it was.
+        EXPECT_EQ(Body(), body);
+        EXPECT_EQ(Faces(Body()), facesBefore);
+    }
+}
+
+// The line from (30, 0, 10) to (40, 0, 5) in the plane y = 0 bevels the
+// block's top far edge: 0.5 * 10 * 5 * 30 = 750 goes.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenCuts,
+    ::testing::Values(
+        OpenCut{"bevelThroughAll", 16, 2, 2, {30, 0, 10}, {40, 0, 5}, S_OK, 0, 11250.0, 7},
+        OpenCut{"bevelBothSides", 16, 6, 2, {30, 0, 10}, {40, 0, 5}, S_OK, 0, 11250.0, 7},
+        OpenCut{"missesTheBlock", 16, 2, 2, {50, 0, 10}, {60, 0, 5}, JM_E_RECOMPUTE_FAILED, 206, 12000.0, 6},
+        // A line above the block with the material side down takes it all.
+        OpenCut{"takesTheWholeBlock", 16, 2, 1, {-5, 0, 12}, {45, 0, 12}, JM_E_RECOMPUTE_FAILED, 216, 12000.0, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The marking and face choices of open-profile extrusions: MARK on the side
+// faces swept from marked profile edges, the marked edges of a body within a
+// capacity, and the protrusion's choice of boolean result groups.
+#include <gtest/gtest.h>
+
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "extrude/ExtrudeInternal.h"
+
+namespace {
+
+bool Has(int entity, int attdef) {
+    bool h = false;
+    EXPECT_EQ(pf::EntityHasAttribute(entity, attdef, &h), 0);
+    return h;
+}
+
+class OpenProfileMarks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(GM_TEST_make_block(4, 3, 2, &block_), GM_ERR_OK);
+        ASSERT_EQ(pf::BodyAskFaces(block_, faces_), 0);
+        ASSERT_EQ(pf::BodyAskEdges(block_, edges_), 0);
+        ASSERT_EQ(faces_.size(), 6u);
+        mark_ = pf::GetAttdef(pf::Attdef::Mark);
+        keep_ = pf::GetAttdef(pf::Attdef::Keep);
+        temp_ = pf::GetAttdef(pf::Attdef::TempFace);
+        ASSERT_TRUE(mark_ && keep_ && temp_);
+    }
+    void TearDown() override { pf::DeleteIfAlive(block_); }
+    void Put(int entity, int attdef) {
+        int at = 0;
+        ASSERT_EQ(pf::MarkEntity(entity, attdef, &at), 0);
+    }
+    GM_tag_t block_ = 0;
+    std::vector<int> faces_, edges_;
+    int mark_ = 0, keep_ = 0, temp_ = 0;
+};
+
+TEST_F(OpenProfileMarks, SideFacesOfMarkedEdgesAreMarked) {
+    // Side face k was swept from source edge k; only the edges given count.
+    std::vector<int> sides{faces_[0], faces_[1], faces_[2]};
+    std::vector<int> sources{edges_[0], edges_[1], edges_[2]};
+    ASSERT_EQ(tbx::MarkSideFacesOfProfileEdges({edges_[2], edges_[0], edges_[7]}, sides, sources), 0);
+    EXPECT_TRUE(Has(faces_[0], mark_));
+    EXPECT_FALSE(Has(faces_[1], mark_));
+    EXPECT_TRUE(Has(faces_[2], mark_));
+    EXPECT_FALSE(Has(faces_[3], mark_));
+}
+
+TEST_F(OpenProfileMarks, MarkedEdgesAreCollectedInOrderWithinCapacity) {
+    Put(edges_[5], mark_);
+    Put(edges_[1], mark_);
+    Put(edges_[9], mark_);
+    std::vector<int> got;
+    ASSERT_EQ(tbx::CollectMarkedEdges(block_, 3, got), 0);
+    EXPECT_EQ(got, (std::vector<int>{edges_[1], edges_[5], edges_[9]}));
+    EXPECT_EQ(tbx::CollectMarkedEdges(block_, 2, got), 948);
+    EXPECT_EQ(got.size(), 2u);
+
+    bool has = false;
+    std::vector<int> faceEdges;
+    ASSERT_EQ(pf::FaceAskEdges(faces_[0], faceEdges), 0);
+    Put(faceEdges[0], keep_);
+    ASSERT_EQ(tbx::FaceHasAttributedEdge(faces_[0], keep_, &has), 0);
+    EXPECT_TRUE(has);
+    // A face none of whose edges carries KEEP.
+    for (int f : faces_) {
+        std::vector<int> fe;
+        ASSERT_EQ(pf::FaceAskEdges(f, fe), 0);
+        if (std::find(fe.begin(), fe.end(), faceEdges[0]) != fe.end()) continue;
+        ASSERT_EQ(tbx::FaceHasAttributedEdge(f, keep_, &has), 0);
+        EXPECT_FALSE(has);
+        break;
+    }
+}
+
+struct ProtrusionChoice {
+    const char* name;
+    int extent;
+    bool keepForces;
+    std::vector<int> expected;  // indices of the chosen groups
+};
+void PrintTo(const ProtrusionChoice& c, std::ostream* os) { *os << c.name; }
+
+class ProtrusionChoices : public OpenProfileMarks, public ::testing::WithParamInterface<ProtrusionChoice> {};
+
+// Groups: 0 marked; 1 kept (one face of two); 2 all kept; 3 marked but with a
+// temporary face; 4 nothing; 5 kept and marked.
+TEST_P(ProtrusionChoices, FollowTheMarks) {
+    const auto& c = GetParam();
+    xp::BooleanResults r;
+    r.first = {{{faces_[0]}}, {{faces_[1], faces_[2]}}, {{faces_[3]}}, {{faces_[4]}}, {{}}, {{faces_[5]}}};
+    Put(faces_[0], mark_);
+    Put(faces_[1], keep_);
+    Put(faces_[3], keep_);
+    Put(faces_[4], mark_);
+    Put(faces_[4], temp_);
+    Put(faces_[5], keep_);
+    Put(faces_[5], mark_);
+    std::vector<int> out;
+    ASSERT_EQ(tbx::SelectProtrusionFaces(r, c.extent, c.keepForces, out), 0);
+    std::vector<int> expected;
+    for (int g : c.expected) expected.insert(expected.end(), r.first[size_t(g)].faces.begin(), r.first[size_t(g)].faces.end());
+    EXPECT_EQ(out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProtrusionChoices,
+    ::testing::Values(ProtrusionChoice{"finiteTakesMarked", 13, true, {0, 5}},
+                      ProtrusionChoice{"throughAllTakesMarked", 16, false, {0, 5}},
+                      ProtrusionChoice{"toNextKeepForces", 14, true, {1, 2, 5}},
+                      ProtrusionChoice{"toNextWithoutForceTakesMarked", 14, false, {0, 5}},
+                      ProtrusionChoice{"otherExtentTakesNothing", 17, true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
