@@ -22,6 +22,7 @@ int RunRevolveBooleanScenario(const char* libraryPath, const std::string& outDir
 int RunDraftScenario(const char* libraryPath, const std::string& outDir);
 int RunRoundScenario(const char* libraryPath, const std::string& outDir);
 int RunSkinningScenario(const char* libraryPath, const std::string& outDir);
+int RunFromToScenario(const char* libraryPath, const std::string& outDir);
 
 namespace {
 
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunDraftScenario(library.c_str(), dir);
     if (rc == 0) rc = RunRoundScenario(library.c_str(), dir);
     if (rc == 0) rc = RunSkinningScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunFromToScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

@@ -2,6 +2,7 @@
 #include "frame/PlatformKernel.h"
 
 #include <featutil/fu_draft.h>
+#include <geomcore/geomcore.h>
 #include <featutil/fu_geometry.h>
 #include <stgutil/stgutil.h>
 
@@ -240,5 +241,11 @@ int CurveRecordFromEdge(int edge, double tolerance, GcGeometryHandle* record) {
 }
 
 int FreeGeometryRecord(GcGeometryHandle* record) { return SgFreeGeometryRecord(record); }
+
+// ---- projections (geometry core)
+int ProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& origin, const tagGUnitVector& normal,
+                       const tagGUnitVector& direction, tagGPosition* out) {
+    return GcProjectPointsAlong(n, points, origin, normal, direction, out, nullptr);
+}
 
 }  // namespace pf

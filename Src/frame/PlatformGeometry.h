@@ -99,4 +99,11 @@ int CurveRecordFromEdge(int edge, double tolerance, GcGeometryHandle* record);
 // SgFreeGeometryRecord: 0, or non-zero when the record could not be freed.
 int FreeGeometryRecord(GcGeometryHandle* record);
 
+// ---- projections (geometry core) ---------------------------------------------------
+// GcProjectPointsAlong: the points projected along direction onto the plane
+// (origin, normal); the geometry core's status (non-zero when the direction
+// lies in the plane).
+int ProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& origin, const tagGUnitVector& normal,
+                       const tagGUnitVector& direction, tagGPosition* out);
+
 }  // namespace pf

@@ -59,4 +59,20 @@ HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, 
 }
 bool IsNamed(int entity) { return NmIsNamed(entity) != 0; }
 
+// ---- names of from-to limits
+HRESULT RemoveNamesOfClass(int body, int cls) { return NmRemoveNamesOfClass(body, cls, 1); }
+HRESULT RemoveNames(int entity) { return NmRemoveNames(entity, 1); }
+HRESULT NameCopiedBody(int body, IUnknown* domain, int* featureId, int other) {
+    return NmNameCopiedBody(body, 0, domain, featureId, other, 0);
+}
+HRESULT FinishBodyNames(int body) { return NmFinishBodyNames(body); }
+HRESULT PrepareBodyNames(int body) { return NmPrepareBodyNames(body); }
+HRESULT StampNamesWithFeature(int entity, int featureId) { return NmStampNamesWithFeature(entity, featureId, 0); }
+HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body) {
+    return NmNameTopCap(domain, face, featureId, body);
+}
+HRESULT NameBottomCap(IUnknown* domain, int face, int featureId, int body) {
+    return NmNameBottomCap(domain, face, featureId, body);
+}
+
 }  // namespace pf

@@ -27,4 +27,13 @@ HRESULT NameModifiedFace(IUnknown* domain, int face, int source, int featureId, 
 HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, const GUID& server, int featureId,
                         int keyLength, const unsigned char* key, int flags, int body);  // NmCreateBoundName
 bool IsNamed(int entity);                                                // NmIsNamed
+// ---- names of from-to limits --------------------------------------------------------
+HRESULT RemoveNamesOfClass(int body, int cls);                           // NmRemoveNamesOfClass(b, c, 1)
+HRESULT RemoveNames(int entity);                                         // NmRemoveNames(e, 1)
+HRESULT NameCopiedBody(int body, IUnknown* domain, int* featureId, int other);  // NmNameCopiedBody(b, 0, d, id, o, 0)
+HRESULT FinishBodyNames(int body);                                       // NmFinishBodyNames
+HRESULT PrepareBodyNames(int body);                                      // NmPrepareBodyNames
+HRESULT StampNamesWithFeature(int entity, int featureId);                // NmStampNamesWithFeature(e, id, 0)
+HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body); // NmNameTopCap
+HRESULT NameBottomCap(IUnknown* domain, int face, int featureId, int body);  // NmNameBottomCap
 }  // namespace pf
