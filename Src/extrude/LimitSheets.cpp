@@ -130,8 +130,9 @@ int OffsetLimitSheets(const FromToOffsetValues* from, const FromToOffsetValues* 
     int* sheets[2] = {fromSheet, toSheet};
     for (int i = 0; i < 2; ++i) {
         const FromToOffsetValues* r = records[i];
-        if (!r || !sheets[i] || !(std::fabs(r->offset) > 1e-8)) continue;
+        if (!r || !sheets[i]) continue;
         if (!std::isfinite(r->offset) || !ModelLength(r->offset)) return GM_ERR_bad_argument;
+        if (!(std::fabs(r->offset) > 1e-8)) continue;
         const double d = r->sideCode == 1 ? -r->offset : r->offset;
         int status = 0;
         int err = pf::BodyOffset(*sheets[i], d, &status);

@@ -54,7 +54,8 @@ extern "C" int QX_FACE_GetPlaneData(int face, ExtentProfilePlane* out) {
         return err;
     }
     out->origin = plane.origin;
-    out->normal = plane.normal;  // already against the surface's axis for a reversed face
+    // A face that runs against its surface looks the other way.
+    out->normal = reversed ? Negated(plane.normal) : plane.normal;
     out->xDirection = plane.xDirection;
     out->ints[0] = out->ints[1] = 0;
     out->flags[0] = out->flags[1] = 0;
