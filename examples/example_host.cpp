@@ -26,6 +26,7 @@ int RunSkinningScenario(const char* libraryPath, const std::string& outDir);
 int RunLoftScenario(const char* libraryPath, const std::string& outDir);
 int RunTreatmentScenario(const char* libraryPath, const std::string& outDir);
 int RunOpenProfileScenario(const char* libraryPath, const std::string& outDir);
+int RunFromToScenario(const char* libraryPath, const std::string& outDir);
 
 namespace {
 
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunSkinningScenario(library.c_str(), dir);
     if (rc == 0) rc = RunLoftScenario(library.c_str(), dir);
     if (rc == 0) rc = RunOpenProfileScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunFromToScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

@@ -38,11 +38,13 @@ ExtentProfilePlane ProfilePlaneOf(const pf::FacePlane& p) {
 // ---- part services of extrusions -----------------------------------------------------
 
 int ExtrudeProfile(int profile, const tagGUnitVector* direction, double distance, IUnknown* domain, int featureId,
-                   int target, int* capA, int* capB, std::vector<int>& sideFaces, int flag, int passIndex) {
+                   int target, int* capA, int* capB, std::vector<int>& sideFaces, int flag, int passIndex,
+                   std::vector<int>* sideData) {
     int n = 0;
-    KernelArray faces;
+    KernelArray faces, data;
     int err = FsExtrudeProfile(profile, direction, distance, domain, featureId, target, capA, capB, &n,
-                               faces.As<int>(), nullptr, nullptr, flag, passIndex);
+                               faces.As<int>(), sideData ? data.As<int>() : nullptr, nullptr, flag, passIndex);
+    if (sideData) TagsOf(err, n, data, *sideData);
     return TagsOf(err, n, faces, sideFaces);
 }
 int RevolveProfile(int profile, const tagGPosition* axisPoint, const tagGUnitVector* axisDirection, double angle,

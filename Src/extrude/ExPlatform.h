@@ -33,9 +33,11 @@ int CheckProfileAgainstAxis(const tagGPosition* point, const tagGUnitVector* axi
 int AskVertexPosition(int vertex, tagGPosition* p);                      // FsAskVertexPosition
 // FsExtrudeProfile: the profile body becomes the swept tool, its faces named
 // from the profile; flag 1 marks it for the tracked boolean (KEEP on the start
-// cap and the side faces, temporary face on the far cap).
+// cap and the side faces, temporary face on the far cap). With sideData,
+// also the profile edge each side face was swept from (its side data).
 int ExtrudeProfile(int profile, const tagGUnitVector* direction, double distance, IUnknown* domain, int featureId,
-                   int target, int* capA, int* capB, std::vector<int>& sideFaces, int flag, int passIndex);
+                   int target, int* capA, int* capB, std::vector<int>& sideFaces, int flag, int passIndex,
+                   std::vector<int>* sideData = nullptr);
 // FsRevolveProfile
 int RevolveProfile(int profile, const tagGPosition* axisPoint, const tagGUnitVector* axisDirection, double angle,
                    IUnknown* domain, int featureId, int target, int passIndex);

@@ -7,6 +7,7 @@
 
 #include "extrude/ExMath.h"
 #include "extrude/ExtrudeInternal.h"
+#include "extrude/FromTo.h"
 
 namespace tbx {
 
@@ -33,18 +34,93 @@ struct PassSetup {
     TreatmentValues* second = nullptr;
 };
 
-// The from-to drivers are not part of this library yet: every pair of limit
-// kinds that has a driver reports the route as unavailable.
-int FromToRoute(const PassSetup& pass, bool baseFeature) {
-    if (baseFeature) return UnavailableRoute("QX_base_extrude_from_to");
-    int f = pass.limits.fromKind, t = pass.limits.toKind;
-    bool fc = IsConstructionLimit(f), tc = IsConstructionLimit(t);
-    if (f == 1 && t == 1) return UnavailableRoute("QX_from_RP_to_RP");
-    if ((f == 1 && t == 2) || (f == 2 && t == 1)) return UnavailableRoute("QX_FromPlaneToFace");
-    if (f == 2 && t == 2) return UnavailableRoute("QX_FromFaceToFace");
-    if (fc && tc) return UnavailableRoute("QX_FromCSGToCSG");
-    if ((fc && t == 1) || (f == 1 && tc)) return UnavailableRoute("QX_FromCSGToRP");
-    if ((fc && t == 2) || (f == 2 && tc)) return UnavailableRoute("QX_FromCSGToFace");
+// What the from-to drivers take besides the pass's limits and offsets.
+struct FromToContext {
+    int* target;
+    ExtentProfilePlane* plane;
+    ExtentProfileFrame* frame;
+    int profileSide;
+    int addMaterial;
+    int sheetMetalOption;
+    IUnknown* feature;
+    IUnknown* domain;
+    int featureId;
+    int* rollbackMark;
+    int* featureError;
+    int featureType;
+    int version;
+};
+
+// The target's faces that carry a limit label.
+int LabelledFaces(int target, int label, TAG_LIST* faces) {
+    std::vector<int> labelled;
+    int err = pf::AskLabelledEntities(target, label, labelled);
+    for (int f : labelled) faces->Add(f);
+    return err;
+}
+
+// The from-to driver for the pass's pair of limit kinds. A pair without a
+// driver counts as done.
+int FromToRoute(PassSetup& pass, const FromToContext& c) {
+    FromToLimits& l = pass.limits;
+    const int f = l.fromKind, t = l.toKind;
+    const bool fc = IsConstructionLimit(f), tc = IsConstructionLimit(t);
+    int* target = c.target;
+    int* wire = pass.wire;
+    auto limit = [](void* p) { return static_cast<int*>(p); };
+    auto planeOf = [](void* p) { return static_cast<ExtentProfilePlane*>(p); };
+    if (f == 1 && t == 1)
+        return QX_from_RP_to_RP(target, wire, c.frame, planeOf(l.fromLimit), planeOf(l.toLimit), c.plane,
+                                c.profileSide, c.addMaterial, c.sheetMetalOption, c.feature, c.domain, c.featureId,
+                                c.featureType, c.version, c.featureError, c.rollbackMark, &pass.fromOffset,
+                                &pass.toOffset, pass.first, pass.second);
+    if ((f == 1 && t == 2) || (f == 2 && t == 1)) {
+        TAG_LIST faces;
+        int err = LabelledFaces(*target, f == 1 ? kLabelToFace : kLabelFromFace, &faces);
+        if (err) return pf::FeatureErrorFromKernelError(err);
+        ExtentProfilePlane* plane = planeOf(f == 1 ? l.fromLimit : l.toLimit);
+        FromToOffsetValues* planeOffset = f == 1 ? &pass.fromOffset : &pass.toOffset;
+        FromToOffsetValues* faceOffset = f == 1 ? &pass.toOffset : &pass.fromOffset;
+        return QX_FromPlaneToFace(target, wire, c.frame, plane, &faces, c.plane, c.profileSide, c.addMaterial,
+                                  c.sheetMetalOption, c.feature, c.domain, c.featureId, c.featureType, c.version,
+                                  c.rollbackMark, c.featureError, planeOffset, faceOffset, pass.first, pass.second);
+    }
+    if (f == 2 && t == 2)
+        return QX_FromFaceToFace(target, wire, c.frame, limit(l.fromLimit), limit(l.toLimit), c.plane,
+                                 c.profileSide, c.addMaterial, c.sheetMetalOption, c.feature, c.domain, c.featureId,
+                                 c.featureType, c.version, c.rollbackMark, c.featureError, &pass.fromOffset,
+                                 &pass.toOffset, pass.first, pass.second);
+    if (fc && tc)
+        return QX_FromCSGToCSG(target, wire, c.frame, limit(l.fromLimit), limit(l.toLimit), c.plane, c.profileSide,
+                               c.addMaterial, c.sheetMetalOption, c.feature, c.domain, c.featureId, c.rollbackMark,
+                               c.featureError, c.featureType, c.version, &pass.fromOffset, &pass.toOffset,
+                               pass.first, pass.second);
+    if (fc && t == 1)
+        return QX_FromCSGToRP(target, wire, c.frame, limit(l.fromLimit), planeOf(l.toLimit), c.plane, c.profileSide,
+                              c.addMaterial, c.sheetMetalOption, c.feature, c.domain, c.featureId, c.rollbackMark,
+                              c.featureError, c.featureType, c.version, &pass.fromOffset, &pass.toOffset,
+                              pass.first, pass.second);
+    if (f == 1 && tc) {
+        // The construction limit comes first: limits and offsets exchanged,
+        // and so are the codes of a limit that misses the sweep.
+        int r = QX_FromCSGToRP(target, wire, c.frame, limit(l.toLimit), planeOf(l.fromLimit), c.plane,
+                               c.profileSide, c.addMaterial, c.sheetMetalOption, c.feature, c.domain, c.featureId,
+                               c.rollbackMark, c.featureError, c.featureType, c.version, &pass.toOffset,
+                               &pass.fromOffset, pass.first, pass.second);
+        if (*c.featureError == kFeLimitFrom) *c.featureError = kFeLimitTo;
+        else if (*c.featureError == kFeLimitTo) *c.featureError = kFeLimitFrom;
+        return r;
+    }
+    if (fc && t == 2)
+        return QX_FromCSGToFace(target, wire, c.frame, limit(l.fromLimit), limit(l.toLimit), c.plane, c.profileSide,
+                                c.addMaterial, c.sheetMetalOption, c.feature, c.domain, c.featureId, c.rollbackMark,
+                                c.featureError, c.featureType, c.version, &pass.fromOffset, &pass.toOffset,
+                                pass.first, pass.second);
+    if (f == 2 && tc)
+        return QX_FromCSGToFace(target, wire, c.frame, limit(l.toLimit), limit(l.fromLimit), c.plane, c.profileSide,
+                                c.addMaterial, c.sheetMetalOption, c.feature, c.domain, c.featureId, c.rollbackMark,
+                                c.featureError, c.featureType, c.version, &pass.toOffset, &pass.fromOffset,
+                                pass.first, pass.second);
     return 0;  // no driver for this pair: the pass counts as done
 }
 
@@ -73,6 +149,8 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
     for (unsigned i = 0; i < profileCount; ++i)
         if (profiles[i].profile) profileObjects.push_back(profiles[i].profile);
 
+    // Sheets made for face limits with offsets; deleted at the end.
+    int fromSheet = 0, toSheet = 0;
     auto setError = [&](int code) {
         *featureError = code;
         failed = true;
@@ -133,10 +211,23 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
             secondDistance = distance;
         }
 
-        // Offsets on face limits need limit sheets.
-        bool fromOffsetGiven = fromOffset->offset != 0.0 || toOffset->offset != 0.0;
-        if (fromOffsetGiven && (limits->fromKind == kLimitTargetFace || limits->toKind == kLimitTargetFace)) {
-            setError(UnavailableRoute("DeleteInnerLoopsOfLimitSheet"));
+        // Offsets on face limits: the face becomes a sheet without its
+        // removable inner loops, a construction limit of its own.
+        const bool offsetGiven = fromOffset->offset != 0.0 || toOffset->offset != 0.0;
+        auto faceToSheet = [&](int& kind, void*& limit, int& body, int& sheet) {
+            if (!offsetGiven || kind != kLimitTargetFace) return 0;
+            int err = pf::FaceMakeSheetBodyInBody(*static_cast<int*>(limit), &sheet);
+            if (!err) err = DeleteInnerLoopsOfLimitSheet(featureType, version, sheet);
+            if (err) return err;
+            body = sheet;
+            kind = kLimitConstructionFace;
+            limit = &body;
+            return 0;
+        };
+        int err = faceToSheet(limits->fromKind, limits->fromLimit, fromBody, fromSheet);
+        if (!err) err = faceToSheet(limits->toKind, limits->toLimit, toBody, toSheet);
+        if (err) {
+            setError(pf::FeatureErrorFromKernelError(err));
             break;
         }
 
@@ -285,14 +376,34 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
                                                 rollbackMark.Slot(), featureError, version, pass.passIndex, pass.first,
                                                 pass.second);
                 } else if (pass.extent == kExtentFromTo) {
-                    result = FromToRoute(pass, baseFeature && !*targetBody);
-                    if (result != 0 && baseFeature && !*targetBody) {
-                        if (*featureError == 0) *featureError = result;
-                        failed = true;
-                        break;
+                    if (baseFeature && !*targetBody) {
+                        result = QX_base_extrude_from_to(pass.wire, &plane, &frame, 1, &pass.limits,
+                                                         &pass.fromOffset, &pass.toOffset, feature, domain,
+                                                         featureId, featureError, featureType, version, 1,
+                                                         pass.first, pass.second);
+                        if (result != 0) {
+                            if (*featureError == 0) *featureError = pf::FeatureErrorFromKernelError(result);
+                            failed = true;
+                            break;
+                        }
+                        *targetBody = *pass.wire;
+                        *pass.wire = 0;
+                        passSucceeded = true;
+                        continue;
                     }
+                    const FromToContext context{targetBody,  &plane,  &frame,   profileSide,
+                                                addMaterial, sheetMetalOption, feature, domain,
+                                                featureId,   rollbackMark.Slot(), featureError, featureType,
+                                                version};
+                    result = FromToRoute(pass, context);
                 }
 
+                // A limit that does not cross the sweep stops the feature
+                // with its own code, whatever the driver returned.
+                if (*featureError == kFeLimitFrom || *featureError == kFeLimitTo) {
+                    failed = true;
+                    break;
+                }
                 if (result == 0) {
                     passSucceeded = true;
                 } else if (result == kFeToolMissesCut) {
@@ -365,6 +476,8 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
             pf::Delete(profiles[i].regionBody);
             profiles[i].regionBody = 0;
         }
+    pf::DeleteIfAlive(fromSheet);
+    pf::DeleteIfAlive(toSheet);
     if (*targetBody) pf::DebugCheckBody(*targetBody, "amout");
     if (geometry) pf::FreeProfileGeometry(geometry);
     return failed ? JM_E_RECOMPUTE_FAILED : S_OK;

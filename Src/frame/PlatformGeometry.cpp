@@ -3,6 +3,7 @@
 
 #include <featutil/fu_draft.h>
 #include <gmkernel/gm_wire.h>
+#include <geomcore/geomcore.h>
 #include <featutil/fu_geometry.h>
 #include <featutil/fu_heavy.h>
 #include <stgutil/stgutil.h>
@@ -733,6 +734,11 @@ int SplineIsStraight(const GcGeometryHandle& record, double tolerance, bool* str
     S2FreeSpline(spline);
     *straight = status == 0 && linear != 0;
     return status;
+}
+// ---- projections (geometry core)
+int ProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& origin, const tagGUnitVector& normal,
+                       const tagGUnitVector& direction, tagGPosition* out) {
+    return GcProjectPointsAlong(n, points, origin, normal, direction, out, nullptr);
 }
 
 }  // namespace pf

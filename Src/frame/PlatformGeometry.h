@@ -277,4 +277,11 @@ int CurveRecordFromEdgeAlt(int edge, double tolerance, GcGeometryHandle* record)
 // tolerance); the spline is freed (S2FreeSpline). Status as the library's.
 int SplineIsStraight(const GcGeometryHandle& record, double tolerance, bool* straight);
 
+// ---- projections (geometry core) ---------------------------------------------------
+// GcProjectPointsAlong: the points projected along direction onto the plane
+// (origin, normal); the geometry core's status (non-zero when the direction
+// lies in the plane).
+int ProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& origin, const tagGUnitVector& normal,
+                       const tagGUnitVector& direction, tagGPosition* out);
+
 }  // namespace pf

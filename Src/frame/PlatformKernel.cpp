@@ -697,5 +697,31 @@ int TopolRangeVector(int topol, const tagGPosition& point, bool* found, double* 
     *distance = *found ? range.distance : 1e300;
     return err;
 }
+// ---- limit sheets of from-to extrusions
+int BodyFindBox(int body, GM_box_t* box) { return GM_TOPOL_find_box(body, box); }
+int FaceMakeSheetBody(int face, int* sheet) { return GM_FACE_make_sheet_body(1, &face, sheet); }
+int RegionMakeVoid(int region) { return GM_REGION_make_void(region); }
+int LoopsDeleteFromSheet(const std::vector<int>& loops) {
+    return GM_LOOP_delete_from_sheet_body(static_cast<int>(loops.size()), loops.data());
+}
+int BodyOffset(int body, double distance, int* status) {
+    // The version-5 offset record: version, flag 0, token 18341, three ints
+    // 0, tokens 22151 and 22310, flag 0.
+    struct {
+        int version = 5;
+        char flag = 0;
+        int token = 18341;
+        int ints[3] = {0, 0, 0};
+        int tokens[2] = {22151, 22310};
+        char flag2 = 0;
+    } options;
+    GM_track_r_t tracking{};
+    GM_TOPOL_local_r_t report{};
+    int err = GM_BODY_offset_2(body, distance, 1e-5, &options, &tracking, &report);
+    *status = report.status;
+    GM_track_r_f(&tracking);
+    GM_TOPOL_local_r_f(&report);
+    return err;
+}
 
 }  // namespace pf

@@ -268,6 +268,18 @@ int FaceCheckBlend(int face, int* faults);
 // GM_TOPOL_range_vector (version 1, bound 18260): the distance from the point
 // to the entity, when a range was found (*found).
 int TopolRangeVector(int topol, const tagGPosition& point, bool* found, double* distance);
+// ---- limit sheets of from-to extrusions ---------------------------------------------
+int BodyFindBox(int body, GM_box_t* box);                    // GM_TOPOL_find_box
+int FaceMakeSheetBody(int face, int* sheet);                 // GM_FACE_make_sheet_body of one face
+int RegionMakeVoid(int region);                              // GM_REGION_make_void
+int LoopAskType(int loop, int* type);                        // GM_LOOP_ask_type (GM_LOOP_type_*)
+int LoopsDeleteFromSheet(const std::vector<int>& loops);     // GM_LOOP_delete_from_sheet_body, one call
+int EdgeAskType(int edge, GM_EDGE_type_t* type);             // GM_EDGE_ask_type
+int BodyReverseOrientation(int body);                        // GM_BODY_reverse_orientation
+// GM_BODY_offset_2 under the version-5 offset record, tolerance 1e-5; the
+// tracking and report records are freed; *status: the report's status.
+int BodyOffset(int body, double distance, int* status);
+int AttribSetInts(int attrib, int field, const std::vector<int>& values);  // GM_ATTRIB_set_ints
 
 // ---- session and partitions ------------------------------------------------------
 int SetGeneralTopology(bool on);                             // GM_SESSION_set_general_topology

@@ -139,5 +139,17 @@ HRESULT NameCopiedBody(int body, IUnknown* domain, int featureId) {
     return NmNameCopiedBody(body, 1, domain, &id, 0, 0);
 }
 // ---- open profiles -------------------------------------------------------------------------
+// ---- names of from-to limits
+HRESULT RemoveNamesOfClass(int body, int cls) { return NmRemoveNamesOfClass(body, cls, 1); }
+HRESULT RemoveNames(int entity) { return NmRemoveNames(entity, 1); }
+HRESULT NameCopiedBody(int body, IUnknown* domain, int* featureId, int other) {
+    return NmNameCopiedBody(body, 0, domain, featureId, other, 0);
+}
+HRESULT FinishBodyNames(int body) { return NmFinishBodyNames(body); }
+HRESULT PrepareBodyNames(int body) { return NmPrepareBodyNames(body); }
+HRESULT StampNamesWithFeature(int entity, int featureId) { return NmStampNamesWithFeature(entity, featureId, 0); }
+HRESULT NameBottomCap(IUnknown* domain, int face, int featureId, int body) {
+    return NmNameBottomCap(domain, face, featureId, body);
+}
 
 }  // namespace pf

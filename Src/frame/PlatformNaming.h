@@ -88,4 +88,13 @@ bool BodyNamingMode(IUnknown* domain, int body);       // NmAskBodyNamingFlags h
 HRESULT NameCopiedBody(int body, IUnknown* domain, int featureId);                    // NmNameCopiedBody(b, 1, d, id, 0, 0)
 // ---- open profiles -------------------------------------------------------------------------
 HRESULT NameProfileEdge(IUnknown* domain, int edge, int element, int featureId);  // NmNameProfileEdge
+// ---- names of from-to limits --------------------------------------------------------
+HRESULT RemoveNamesOfClass(int body, int cls);                           // NmRemoveNamesOfClass(b, c, 1)
+HRESULT RemoveNames(int entity);                                         // NmRemoveNames(e, 1)
+HRESULT NameCopiedBody(int body, IUnknown* domain, int* featureId, int other);  // NmNameCopiedBody(b, 0, d, id, o, 0)
+HRESULT FinishBodyNames(int body);                                       // NmFinishBodyNames
+HRESULT PrepareBodyNames(int body);                                      // NmPrepareBodyNames
+HRESULT StampNamesWithFeature(int entity, int featureId);                // NmStampNamesWithFeature(e, id, 0)
+HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body); // NmNameTopCap
+HRESULT NameBottomCap(IUnknown* domain, int face, int featureId, int body);  // NmNameBottomCap
 }  // namespace pf

@@ -13,6 +13,7 @@
 #include <featsvc/featsvc.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
+#include <featsvc/fs_extrude.h>
 #include <featsvc/fs_helpers.h>
 #include <featsvc/fs_topology.h>
 #include <featsvc/fs_extrude.h>
@@ -251,6 +252,27 @@ int RevolveProfileWithSources(int profile, const tagGPosition& axisPoint, const 
 }
 int ReplaceFaceBySheet(int face, int featureId, IUnknown* domain) {
     return FsReplaceFaceBySheet(face, featureId, domain);
+}
+// ---- from-to extrusions (part services)
+int ExtrudeFromTo(int* target, int* profile, const void* frame, int* fromLimit, int* toLimit,
+                  const tagGUnitVector* normal, int profileSide, int isProtrusion, IUnknown* domain, int featureId,
+                  int* featureError, int flag, ExtrudeCallback callback, void* context) {
+    return FsExtrudeFromTo(target, profile, static_cast<const ExtentProfileFrame*>(frame), fromLimit, toLimit,
+                           normal, profileSide, isProtrusion, domain, featureId, featureError, flag, callback,
+                           context);
+}
+int MakeSheetCoveringBox(const void* plane, const GM_box_t& box, int* sheet) {
+    return FsMakeSheetCoveringBox(plane, box.coord, 2.0, sheet);
+}
+int AskThroughAllDistanceBox(int profile, int target, double* length, GM_box_t* box) {
+    return FsAskThroughAllDistance(profile, target, length, box);
+}
+int MakeFromToTool(int gate, int toFace, const void* fromPlane, const tagGUnitVector* normal,
+                   tagGUnitVector* direction, double* length) {
+    return FsMakeFromToTool(gate, toFace, fromPlane, normal, direction, length);
+}
+int EntitiesCarryAttribute(const std::vector<int>& entities, int attdef, int* entity) {
+    return FsEntitiesCarryAttribute(static_cast<int>(entities.size()), entities.data(), attdef, entity);
 }
 
 }  // namespace pf

@@ -6,6 +6,8 @@
 
 #include <com/com.h>
 #include <coreutil/stopwatch.h>
+#include <gmkernel/gm_types.h>
+#include <mathcore/mathcore.h>
 #include <tarnbrook/records.h>
 
 struct FsEdgeDimensionData;
@@ -193,4 +195,22 @@ int ExtrudeProfileWithSources(int profile, const tagGUnitVector& direction, doub
 int RevolveProfileWithSources(int profile, const tagGPosition& axisPoint, const tagGUnitVector& axisDirection,
                               double angle, IUnknown* domain, int featureId, int target, int flag,
                               std::vector<int>& sideFaces, std::vector<int>& sourceEdges, int passIndex);
+// ---- from-to extrusions (part services) ---------------------------------------------
+// FsExtrudeFromTo: the profile swept in place between two limits; the
+// callback, when given, gets the tool and its side faces. frame: the
+// profile's frame record; plane records: the extrusion's plane record.
+typedef int (*ExtrudeCallback)(void* context, int body, int n, int* faces);
+int ExtrudeFromTo(int* target, int* profile, const void* frame, int* fromLimit, int* toLimit,
+                  const tagGUnitVector* normal, int profileSide, int isProtrusion, IUnknown* domain, int featureId,
+                  int* featureError, int flag, ExtrudeCallback callback, void* context);
+// FsMakeSheetCoveringBox(plane, box, 2.0, sheet)
+int MakeSheetCoveringBox(const void* plane, const GM_box_t& box, int* sheet);
+// FsAskThroughAllDistance with the box of profile and target
+int AskThroughAllDistanceBox(int profile, int target, double* length, GM_box_t* box);
+int MakeFromToTool(int gate, int toFace, const void* fromPlane, const tagGUnitVector* normal,
+                   tagGUnitVector* direction, double* length);               // FsMakeFromToTool
+int AskFacePointAndNormal(int face, tagGPosition* point, tagGUnitVector* normal);  // FsAskFacePointAndNormal
+// FsEntitiesCarryAttribute: the first entity carrying the attribute, or 0.
+int EntitiesCarryAttribute(const std::vector<int>& entities, int attdef, int* entity);
+
 }  // namespace pf

@@ -176,5 +176,27 @@ int FaceNormalAtPoint(int face, const tagGPosition& point, tagGUnitVector* norma
 bool IsPlanarFace(int face) { return FuIsPlanarFace(face) != 0; }
 bool IsLinearEdge(int edge) { return FuIsLinearEdge(edge) != 0; }
 bool IsSheetMetalFace(int face) { return FuAskWallFaceAttrib(face) != 0 || FuAskBendFaceAttrib(face) != 0; }
+// ---- from-to extrusions
+int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& options) {
+    GM_track_r_t tracking{};
+    GM_boolean_r_t report{};
+    int err = FuBodyBoolean2(target, toolCount, tools, &options, &tracking, &report);
+    if (err == GM_ERR_OK && report.status == GM_boolean_result_failed)
+        err = report.n_reports > 0 && report.reports ? report.reports[0].code : GM_boolean_result_failed;
+    if (err == GM_ERR_OK || err == GM_ERR_bool_accepted)
+        for (int i = 0; i < toolCount; ++i) tools[i] = 0;
+    GM_track_r_f(&tracking);
+    GM_boolean_r_f(&report);
+    return err;
+}
+int AskLabelledEntities(int body, int label, std::vector<int>& entities) {
+    entities.clear();
+    TAG_LIST list;
+    int err = FuAskLabelledEntities(GetAttdef(Attdef::Label), body, label, &list);
+    if (err == GM_ERR_OK) entities = TagsOf(list);
+    return err;
+}
+int AskLabelledEntity(int body, int label) { return FuAskLabelledEntity(GetAttdef(Attdef::Label), body, 1, &label); }
+int FaceMakeSheetBodyInBody(int face, int* body) { return FuFaceMakeSheetBody(1, &face, body); }
 
 }  // namespace pf

@@ -107,5 +107,14 @@ bool IsLinearEdge(int edge);                                             // FuIs
 // FuAskWallFaceAttrib, else FuAskBendFaceAttrib: a wall or bend face of a
 // sheet-metal part.
 bool IsSheetMetalFace(int face);
+// ---- from-to extrusions ------------------------------------------------------------
+// FuBodyBoolean2 of a target with tools: the tools are consumed when it
+// succeeds. A report status 21653 makes the first report entry's error the
+// result (21653 itself without entries; an entry of 0 counts as success).
+int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& options);
+// FuAskLabelledEntities: the entities of the body that carry the label.
+int AskLabelledEntities(int body, int label, std::vector<int>& entities);
+int AskLabelledEntity(int body, int label);                              // FuAskLabelledEntity(def, body, 1, {label})
+int FaceMakeSheetBodyInBody(int face, int* body);                        // FuFaceMakeSheetBody(1, face, body)
 
 }  // namespace pf

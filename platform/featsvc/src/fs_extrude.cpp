@@ -188,7 +188,7 @@ int FsRevolveProfile(int profileBody, const tagGPosition* axisPoint, const tagGU
 
 int FsExtrudeFromTo(int* /*targetBody*/, int* profileBody, const ExtentProfileFrame* /*frame*/, int* fromLimit,
                     int* toLimit, const tagGUnitVector* normal, int /*profileSide*/, int /*isProtrusion*/,
-                    IUnknown* /*domain*/, int /*featureId*/, int* featureError, int /*flag*/,
+                    IUnknown* domain, int featureId, int* featureError, int /*flag*/,
                     FsExtrudeCallback callback, void* context) {
     if (!profileBody || !fromLimit || !toLimit || !normal) return GM_ERR_bad_argument;
     KernelCall call("FsExtrudeFromTo");
@@ -201,6 +201,7 @@ int FsExtrudeFromTo(int* /*targetBody*/, int* profileBody, const ExtentProfileFr
         GM_sweep_r_f(&r);
         return err;
     }
+    if (domain) nameToolFaces(r, domain, featureId, *profileBody);
     int result = GM_ERR_OK;
     if (callback) result = callback(context, *profileBody, r.n_side_faces, r.side_faces);
     GM_sweep_r_f(&r);

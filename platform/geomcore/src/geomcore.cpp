@@ -60,6 +60,24 @@ int GcProjectPoint(int mode, const tagGPosition& point, const tagGPosition& orig
     return Report(GC_STATUS_OK, status);
 }
 
+int GcProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& origin,
+                         const tagGUnitVector& normal, const tagGUnitVector& direction, tagGPosition* out,
+                         int* status) {
+    if (n < 0 || (n > 0 && (!points || !out))) return Report(GC_STATUS_BAD_ARGUMENT, status);
+    tagGUnitVector nu = McMakeUnitVector(normal.x, normal.y, normal.z);
+    tagGUnitVector du = McMakeUnitVector(direction.x, direction.y, direction.z);
+    if (McUnitVectorIsNull(nu) || McUnitVectorIsNull(du)) return Report(GC_STATUS_DEGENERATE, status);
+    const tagGVector nv = McUnitVectorToVector(nu);
+    const double along = McDotProduct(McUnitVectorToVector(du), nv);
+    if (!(std::fabs(along) > 1e-12)) return Report(GC_STATUS_DEGENERATE, status);
+    for (int i = 0; i < n; ++i) {
+        const double h = McDotProduct(McPositionDifference(points[i], origin), nv);
+        const double t = h / along;
+        out[i] = McMakePosition(points[i].x + t * du.x, points[i].y + t * du.y, points[i].z + t * du.z);
+    }
+    return Report(GC_STATUS_OK, status);
+}
+
 int GcFitPlane(int count, const tagGPosition* points, tagGPosition* origin, tagGUnitVector* normal, int* status) {
     if (count < 3 || !points || !origin || !normal) return Report(GC_STATUS_BAD_ARGUMENT, status);
     double cx = 0, cy = 0, cz = 0;

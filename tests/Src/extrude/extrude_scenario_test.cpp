@@ -392,8 +392,10 @@ TEST_F(ExtrudeScenario, UnbuiltRoutesFailWithoutChangingThePart) {
     ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
     const int body = Body();
 
-    // From one reference plane to another.
-    auto fromTo = Feature("JMCutoutFunction", true, {Rectangle(5, 5, 5, 5, 10.0)}, {15, 1, 0.0});
+    // An open profile from one reference plane to another.
+    auto open = doc_->AddProfile(Plane(10.0));
+    open->Line({5, 5, 10}, {10, 5, 10}).Line({10, 5, 10}, {10, 10, 10});
+    auto fromTo = Feature("JMCutoutFunction", true, {open}, {15, 1, 0.0});
     auto from = doc_->AddRefPlane(Plane(10.0));
     auto to = doc_->AddRefPlane(Plane(4.0));
     fromTo->Inputs()->Set(9, static_cast<IJRefPlane*>(from.Get()), IJRefPlane::iid);

@@ -31,6 +31,26 @@ TEST(GeomProject, OntoPlaneAndRefusals) {
     EXPECT_TRUE(McPositionEquals(out, keep));
 }
 
+TEST(GeomProjectPointsAlong, ObliqueProjectionOntoAPlane) {
+    // The plane z = 2 reached along (1, 0, 1): each point moves by equal x and z.
+    const tagGPosition pts[3] = {{0, 0, 0}, {1, 2, 5}, {-3, 1, 2}};
+    tagGPosition out[3];
+    int status = -1;
+    ASSERT_EQ(GcProjectPointsAlong(3, pts, {9, 9, 2}, {0, 0, 1}, McMakeUnitVector(1, 0, 1), out, &status), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(McPositionEquals(out[0], {2, 0, 2}));
+    EXPECT_TRUE(McPositionEquals(out[1], {-2, 2, 2}));
+    EXPECT_TRUE(McPositionEquals(out[2], {-3, 1, 2}));
+    // A direction in the plane, or a null one, projects nothing.
+    tagGPosition keep[3] = {{7, 7, 7}, {7, 7, 7}, {7, 7, 7}};
+    EXPECT_EQ(GcProjectPointsAlong(3, pts, {0, 0, 2}, {0, 0, 1}, {1, 0, 0}, keep, &status), GC_STATUS_DEGENERATE);
+    EXPECT_EQ(status, GC_STATUS_DEGENERATE);
+    EXPECT_TRUE(McPositionEquals(keep[0], {7, 7, 7}));
+    EXPECT_EQ(GcProjectPointsAlong(3, pts, {0, 0, 2}, {0, 0, 1}, {0, 0, 0}, keep, nullptr), GC_STATUS_DEGENERATE);
+    EXPECT_EQ(GcProjectPointsAlong(2, nullptr, {0, 0, 2}, {0, 0, 1}, {0, 0, 1}, keep, nullptr),
+              GC_STATUS_BAD_ARGUMENT);
+}
+
 TEST(GeomFitPlane, LeastSquaresPlaneAndDegenerateSets) {
     // Points of the plane z = 0.5 x + 2, with alternating offsets that cancel.
     std::vector<tagGPosition> pts;

@@ -63,8 +63,11 @@ int FsRevolveProfile(int profileBody, const tagGPosition* axisPoint, const tagGU
 // with the tool and its side faces before the sweep returns, and a non-zero
 // answer is returned. When a limit does not cross the sweep, featureError
 // receives 219 (from limit) or 220 (to limit), the profile is unchanged and
-// the answer is 1010. target, frame, profileSide, isProtrusion, domain,
-// featureId and flag are accepted for the callers' sake.
+// the answer is 1010. With a domain, the tool's faces are named for
+// featureId as FsExtrudeProfile names them (the side faces after their
+// profile edges, when the sweep left them unnamed; the cap on the from limit
+// as the bottom cap, the one on the to limit as the top cap). target, frame,
+// profileSide, isProtrusion and flag are accepted for the callers' sake.
 int FsExtrudeFromTo(int* targetBody, int* profileBody, const ExtentProfileFrame* frame, int* fromLimit, int* toLimit,
                     const tagGUnitVector* normal, int profileSide, int isProtrusion, IUnknown* domain, int featureId,
                     int* featureError, int flag, FsExtrudeCallback callback, void* context);

@@ -21,6 +21,16 @@ enum : int {
 int GcProjectPoint(int mode, const tagGPosition& point, const tagGPosition& origin,
                    const tagGUnitVector& direction, tagGPosition* out, int* status);
 
+// Projects n points along a direction (not necessarily the plane's normal)
+// onto the plane through origin with the given normal: out[i] = points[i] +
+// t d with the plane reached. GC_STATUS_DEGENERATE when the direction or
+// the normal is null or the direction lies in the plane (no projection);
+// GC_STATUS_BAD_ARGUMENT for null arrays or a negative count. Returns the
+// status (also written to *status when given).
+int GcProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& origin,
+                         const tagGUnitVector& normal, const tagGUnitVector& direction, tagGPosition* out,
+                         int* status);
+
 // The least-squares plane through `count` points: *origin is their centroid,
 // *normal the unit normal of the plane (the direction of least spread; its
 // sense makes the largest component positive). Three or more points not all

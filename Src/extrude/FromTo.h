@@ -1,0 +1,137 @@
+// From-to extrusions: limit sheets, the naming of what the sweep copies from
+// a limit, the from-to drivers and their tool builders, and the
+// plane-to-plane extrusion.
+#pragma once
+
+#include <vector>
+
+#include "extrude/ExtrudeInternal.h"
+
+namespace tbx {
+
+// Plane sheets of an extruded construction surface carry these tokens on
+// their faces (from limit, to limit).
+inline constexpr int kFromPlaneToken = 0x7ffffffe;
+inline constexpr int kToPlaneToken = 0x7ffffffd;
+// Label of the named faces of a limit sheet made from a construction limit.
+inline constexpr int kLabelRemappedLimitFace = 34872398;
+// Label of the from-plane sheet's face in the plane-to-face builder.
+inline constexpr int kLabelFromPlaneFace = 12;
+// Label of the side faces the plane-to-plane tool treats after its cuts.
+inline constexpr int kLabelTreatedSideFace = 2345678;
+// Feature types the version gates read.
+inline constexpr int kTypeProtrusion = 1;
+inline constexpr int kTypeCutout = 3;
+inline constexpr int kTypeExtrudedSurface = 33;
+
+// A stored version at or above a value; versions compare unsigned, so an
+// unset version (-1) counts as the newest.
+inline bool VersionAtLeast(int version, unsigned v) { return static_cast<unsigned>(version) >= v; }
+
+// ---- limit sheets ----------------------------------------------------------------------
+// A sheet standing for a construction limit (a face or a body that is not
+// the part); a solid limit becomes its boundary (its solid regions made
+// void). Kernel error, unmapped; on failure *sheet is 0.
+int MakeLimitSheetBody(int limit, int* sheet, IUnknown* domain, int featureId, int featureType, int version,
+                       int target, bool sameBody);
+// Removes the inner loops of a limit sheet whose edges are all laminar (the
+// holes of the face it was made from), for the versions that do so.
+int DeleteInnerLoopsOfLimitSheet(int featureType, int version, int sheet);
+bool IsRemovableInnerLoop(int loop);
+// Offsets the two limit sheets by their offset records (side code 1
+// negates); offsets of at most 1e-8 leave a sheet where it is.
+int OffsetLimitSheets(const FromToOffsetValues* from, const FromToOffsetValues* to, int* fromSheet, int* toSheet);
+// The version gates of the limit sheets: new naming, old finish of names,
+// inner-loop cleaning.
+bool LimitSheetNewNaming(int featureType, int version);
+bool LimitSheetOldFinish(int featureType, int version);
+bool LimitSheetCleansInnerLoops(int featureType, int version);
+
+// ---- naming ------------------------------------------------------------------------------
+int RemapCSGMonikers(int sheet, IUnknown* domain, int featureId, int target);
+int AttributeFromToFaces(int entity, int token, IUnknown* table, IUnknown* feature, IUnknown* domain);
+
+// Context of ExtrudedSurfaceFromToCallback.
+struct ExtrudedSurfaceCallbackData {
+    IUnknown* feature;
+    IUnknown* domain;
+    int featureId;
+    TreatmentCallbackData* next;
+};
+
+// ---- plane data ------------------------------------------------------------------------------
+int PlaneToPlaneSweepExtent(int profileBody, const tagGUnitVector* normal, const ExtentProfilePlane* fromRec,
+                            const ExtentProfilePlane* toRec, double* length, tagGUnitVector* direction);
+
+}  // namespace tbx
+
+extern "C" {
+int ExtrudedSurfaceFromToCallback(tbx::ExtrudedSurfaceCallbackData* data, int body, int n, int* faces);
+int TreatmentCallback(TreatmentCallbackData* data, int body, int n, int* faces);
+int QX_FACE_GetPlaneData(int face, ExtentProfilePlane* out);
+
+int QX_FromCSGToCSG(int* targetBody, int* profileBody, ExtentProfileFrame* profileFrame, int* firstLimit,
+                    int* secondLimit, ExtentProfilePlane* profilePlane, int profileSide, int isProtrusion,
+                    int sheetMetalOption, IUnknown* feature, IUnknown* domain, int featureId, int* rollbackMark,
+                    int* featureError, int featureType, int version, FromToOffsetValues* firstOffset,
+                    FromToOffsetValues* secondOffset, TreatmentValues* startTreatment,
+                    TreatmentValues* endTreatment);
+int QX_FromCSGToRP(int* targetBody, int* profileBody, ExtentProfileFrame* profileFrame, int* firstLimit,
+                   ExtentProfilePlane* plane, ExtentProfilePlane* profilePlane, int profileSide,
+                   int isProtrusion, int sheetMetalOption, IUnknown* feature, IUnknown* domain, int featureId,
+                   int* rollbackMark, int* featureError, int featureType, int version,
+                   FromToOffsetValues* firstOffset, FromToOffsetValues* secondOffset,
+                   TreatmentValues* startTreatment, TreatmentValues* endTreatment);
+int QX_FromCSGToFace(int* targetBody, int* profileBody, ExtentProfileFrame* profileFrame, int* firstLimit,
+                     int* face, ExtentProfilePlane* profilePlane, int profileSide, int isProtrusion,
+                     int sheetMetalOption, IUnknown* feature, IUnknown* domain, int featureId, int* rollbackMark,
+                     int* featureError, int featureType, int version, FromToOffsetValues* firstOffset,
+                     FromToOffsetValues* secondOffset, TreatmentValues* startTreatment,
+                     TreatmentValues* endTreatment);
+int QX_FromFaceToFace(int* targetBody, int* profileBody, ExtentProfileFrame* profileFrame, int* fromFace,
+                      int* toFace, ExtentProfilePlane* profilePlane, int profileSide, int isProtrusion,
+                      int sheetMetalOption, IUnknown* feature, IUnknown* domain, int featureId, int featureType,
+                      int version, int* rollbackMark, int* featureError, FromToOffsetValues* fromOffset,
+                      FromToOffsetValues* toOffset, TreatmentValues* startTreatment,
+                      TreatmentValues* endTreatment);
+int QX_FromPlaneToFace(int* targetBody, int* profileBody, ExtentProfileFrame* profileFrame,
+                       ExtentProfilePlane* plane, TAG_LIST* faces, ExtentProfilePlane* profilePlane,
+                       int profileSide, int isProtrusion, int sheetMetalOption, IUnknown* feature, IUnknown* domain,
+                       int featureId, int featureType, int version, int* rollbackMark, int* featureError,
+                       FromToOffsetValues* planeOffset, FromToOffsetValues* faceOffset,
+                       TreatmentValues* startTreatment, TreatmentValues* endTreatment);
+// profileSide: the material side handed to the sweep; sweepFlag: the int
+// handed to FsExtrudeFromTo (the dispatcher passes 1 for both).
+int QX_base_extrude_from_to(int* profileBody, ExtentProfilePlane* profilePlane,
+                            ExtentProfileFrame* profileFrame, int profileSide, FromToLimits* limits,
+                            FromToOffsetValues* fromOffset, FromToOffsetValues* toOffset,
+                            IUnknown* feature, IUnknown* domain, int featureId, int* featureError, int featureType,
+                            int version, int sweepFlag, TreatmentValues* startTreatment,
+                            TreatmentValues* endTreatment);
+int QX_from_RP_to_RP(int* targetBody, int* profileBody, ExtentProfileFrame* profileFrame,
+                     ExtentProfilePlane* fromPlane, ExtentProfilePlane* toPlane,
+                     ExtentProfilePlane* profilePlane, int profileSide, int isProtrusion, int sheetMetalOption,
+                     IUnknown* feature, IUnknown* domain, int featureId, int featureType, int version,
+                     int* featureError, int* rollbackMark, FromToOffsetValues* fromOffset,
+                     FromToOffsetValues* toOffset, TreatmentValues* startTreatment,
+                     TreatmentValues* endTreatment);
+int QX_from_RP_to_RP_tool(int* profileBody, int* targetBody, ExtentProfilePlane* fromPlane,
+                          ExtentProfilePlane* toPlane, FromToOffsetValues* fromOffset,
+                          FromToOffsetValues* toOffset, ExtentProfilePlane* profilePlane, int isOpen,
+                          int vertexA, int vertexB, ExtentProfileFrame profileFrame, int profileSide,
+                          int isProtrusion, IUnknown* feature, IUnknown* domain, int featureId, int featureType,
+                          int version, TreatmentValues* startTreatment, TreatmentValues* endTreatment);
+int QX_from_face_to_face_closed(int* targetBody, int* profileBody, ExtentProfileFrame* profileFrame,
+                                int* fromFace, int* toFace, ExtentProfilePlane* profilePlane, int profileSide,
+                                int isProtrusion, IUnknown* domain, int featureId,
+                                TreatmentValues* startTreatment, TreatmentValues* endTreatment);
+int QX_from_plane_to_face_closed(int* targetBody, int* profileBody, ExtentProfileFrame* profileFrame,
+                                 ExtentProfilePlane* fromPlane, TAG_LIST* toFaces,
+                                 ExtentProfilePlane* profilePlane, int profileSide, int isProtrusion,
+                                 int* featureError, int featureType, int version, IUnknown* domain, int featureId,
+                                 TreatmentValues* startTreatment, TreatmentValues* endTreatment);
+int QX_infinite_linear_both_sides(int* targetBody, int* profileBody, tagGUnitVector* normal,
+                                  ExtentProfileFrame* profileFrame, int side, int profileSide, int extentCode,
+                                  int isProtrusion, int sheetMetalOption, IUnknown* feature, IUnknown* domain,
+                                  int featureId, int* rollbackMark, int version);
+}

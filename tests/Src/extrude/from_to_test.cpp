@@ -1,0 +1,311 @@
+// From-to extrusions driven as a host drives them: limits given as reference
+// planes, faces of the part, faces of construction bodies and construction
+// bodies; results checked on the kernel bodies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+
+#include "extrude/FromTo.h"
+
+using namespace tbhost;
+
+namespace {
+
+HostPlaneRecord Plane(tagGPosition origin, tagGVector normal = {0, 0, 1}) {
+    const double l = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+    tagGVector x{1, 0, 0};
+    if (std::fabs(normal.x) > 0.9 * l) x = {0, 1, 0};
+    return MakePlaneRecord(origin, normal, x);
+}
+
+// One limit input of a from-to feature.
+struct Limit {
+    enum Kind { None, RefPlane, PartFace, OtherFace, OtherBody } kind = None;
+    HostPlaneRecord plane{};
+    double z = 0.0;      // PartFace: the planar face of the part at this height
+    int entity = 0;      // OtherFace, OtherBody
+    double offset = 0.0;
+    int sideCode = 0;    // 0: not given
+};
+Limit PlaneAt(double z) { return {Limit::RefPlane, Plane({0, 0, z}), 0, 0}; }
+Limit TiltedPlane(tagGPosition o, tagGVector n) { return {Limit::RefPlane, Plane(o, n), 0, 0}; }
+Limit PartFaceAt(double z) { return {Limit::PartFace, {}, z, 0}; }
+Limit Offset(Limit l, double offset, int sideCode = 0) {
+    l.offset = offset;
+    l.sideCode = sideCode;
+    return l;
+}
+
+class FromTo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+    }
+
+    ComPtr<HostProfile> Rectangle(double x0, double y0, double w, double h, double z) {
+        auto p = doc_->AddProfile(Plane({0, 0, z}));
+        p->Line({x0, y0, z}, {x0 + w, y0, z});
+        p->Line({x0 + w, y0, z}, {x0 + w, y0 + h, z});
+        p->Line({x0 + w, y0 + h, z}, {x0, y0 + h, z});
+        p->Line({x0, y0 + h, z}, {x0, y0, z});
+        return p;
+    }
+
+    int Body() const { return doc_->Part()->Body(); }
+
+    // The planar face of the part at height z.
+    int FaceAt(double z) {
+        int n = 0;
+        int* faces = nullptr;
+        GM_BODY_ask_faces(Body(), &n, &faces);
+        int found = 0;
+        for (int i = 0; i < n && !found; ++i) {
+            GM_box_t b{};
+            GM_TOPOL_find_box(faces[i], &b);
+            if (std::fabs(b.coord[2] - z) < 1e-9 && std::fabs(b.coord[5] - z) < 1e-9) found = faces[i];
+        }
+        GM_MEMORY_free(faces);
+        return found;
+    }
+
+    void SetLimit(HostFeature* f, bool from, const Limit& l) {
+        ArgTable* in = f->Inputs();
+        switch (l.kind) {
+        case Limit::RefPlane: {
+            auto p = doc_->AddRefPlane(l.plane);
+            in->Set(from ? 9 : 10, static_cast<IJRefPlane*>(p.Get()), IJRefPlane::iid);
+            break;
+        }
+        case Limit::PartFace:
+        case Limit::OtherFace: {
+            const int face = l.kind == Limit::PartFace ? FaceAt(l.z) : l.entity;
+            auto s = doc_->AddSelection({face});
+            in->Set(from ? 7 : 8, static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid);
+            break;
+        }
+        case Limit::OtherBody: {
+            auto owner = doc_->AddBodyOwner();
+            owner->SetBodies(HostBodiesOwn, {l.entity});
+            in->Set(from ? 7 : 8, static_cast<IJConstructionBody*>(owner.Get()), IJConstructionBody::iid);
+            break;
+        }
+        case Limit::None: break;
+        }
+        if (l.offset != 0.0 || l.sideCode) {
+            auto v = doc_->AddValue(l.offset);
+            auto c = doc_->AddValue(l.sideCode);
+            std::vector<ArgTable::Ref> refs{{static_cast<IJValue*>(v.Get()), IJValue::iid, 0}};
+            if (l.sideCode) refs.push_back({static_cast<IJValue*>(c.Get()), IJValue::iid, 0});
+            in->List(from ? 15 : 16, refs);
+        }
+    }
+
+    ComPtr<HostFeature> Feature(const char* function, bool withTarget, ComPtr<HostProfile> profile, const Limit& from,
+                                const Limit& to, int type = 3, int version = 13) {
+        auto f = doc_->AddFeature(function, type, version);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        if (withTarget) {
+            auto target = doc_->AddPartTarget();
+            args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        }
+        args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+        args->Value(3, 15);
+        args->Value(4, 2);
+        f->SetRecompute(function, std::move(args));
+        SetLimit(f.Get(), true, from);
+        SetLimit(f.Get(), false, to);
+        return f;
+    }
+
+    // The 40 x 30 x 10 block.
+    void Block() {
+        auto f = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(Rectangle(0, 0, 40, 30, 0).Get()), IJProfile::iid, 0}});
+        args->Value(3, 13);
+        args->Value(4, 2);
+        args->Value(6, 10.0);
+        f->SetRecompute("JMProtrusionFunction", std::move(args));
+        ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+        ASSERT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
+    }
+
+    // A construction sheet (a rectangle at height z, normal +z) and a
+    // construction block, in the document's partition.
+    int Sheet(double x0, double y0, double w, double h, double z) {
+        int s = 0;
+        EXPECT_EQ(GM_TEST_make_sheet(w, h, 0.0, &s), 0);
+        EXPECT_EQ(pf::BodyTranslate(s, {x0, y0, z}), 0);
+        return s;
+    }
+    int Solid(double x0, double y0, double z0, double w, double h, double d) {
+        int b = 0;
+        EXPECT_EQ(GM_TEST_make_block(w, h, d, &b), 0);
+        EXPECT_EQ(pf::BodyTranslate(b, {x0, y0, z0}), 0);
+        return b;
+    }
+    int FirstFace(int body) {
+        int n = 0;
+        int* faces = nullptr;
+        GM_BODY_ask_faces(body, &n, &faces);
+        int f = n ? faces[0] : 0;
+        GM_MEMORY_free(faces);
+        return f;
+    }
+
+    ComPtr<HostDocument> doc_;
+};
+
+struct PairCase {
+    const char* name;
+    const char* function;
+    Limit from, to;
+    double volume;
+    int faces;
+    int featureError;
+};
+
+TEST_F(FromTo, LimitPairsOnABlock) {
+    const PairCase cases[] = {
+        {"parallel planes", "JMCutoutFunction", PlaneAt(12), PlaneAt(4), 11400, 11, 0},
+        {"planes not parallel", "JMCutoutFunction", PlaneAt(12), TiltedPlane({0, 0, 4}, {0.1, 0, 1}), 11300, 11, 0},
+        {"plane to the bottom face", "JMCutoutFunction", PlaneAt(12), PartFaceAt(0), 11000, 10, 0},
+        {"top face to a plane", "JMCutoutFunction", PartFaceAt(10), PlaneAt(4), 11400, 11, 0},
+        {"top face to bottom face", "JMCutoutFunction", PartFaceAt(10), PartFaceAt(0), 11000, 10, 0},
+        {"boss from the top face to a plane", "JMProtrusionFunction", PartFaceAt(10), PlaneAt(25), 13500, 11, 0},
+        {"offset side code 1 moves the to plane down", "JMCutoutFunction", PlaneAt(12), Offset(PlaneAt(4), 1.0, 1),
+         11300, 11, 0},
+        {"offset moves the to plane up", "JMCutoutFunction", PlaneAt(12), Offset(PlaneAt(4), 1.0), 11500, 11, 0},
+        // The face becomes a limit sheet that is not moved. Its side faces
+        // come out of the sweep with the names the sheet carried from the
+        // part's bottom face, not named for the feature: warning 137.
+        {"a tiny offset on a face limit", "JMCutoutFunction", PlaneAt(12), Offset(PartFaceAt(0), 5e-9), 11000, 10,
+         137},
+        {"an offset on a face limit", "JMCutoutFunction", PartFaceAt(10), Offset(PartFaceAt(0), 2.0, 1), 11200,
+         11, 0},
+    };
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Block();
+        const bool boss = std::string(c.function) == "JMProtrusionFunction";
+        auto f = Feature(c.function, true, Rectangle(5, 5, 10, 10, 10), c.from, c.to, boss ? 1 : 3);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.featureError, c.featureError);
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), c.faces);
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+    }
+}
+
+TEST_F(FromTo, ConstructionLimits) {
+    struct Case {
+        const char* name;
+        int which;  // 0 faces of two sheets, 1 two faces of one sheet body, 2 solid bodies
+        double volume;
+        int faces;
+    };
+    const Case cases[] = {
+        {"faces of two sheet bodies", 0, 11400, 11},
+        {"two faces of one sheet body", 1, 11400, 11},
+        {"solid construction bodies", 2, 11400, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Block();
+        Limit from, to;
+        if (c.which == 0) {
+            from = {Limit::OtherFace, {}, 0, FirstFace(Sheet(-5, -5, 50, 40, 12))};
+            to = {Limit::OtherFace, {}, 0, FirstFace(Sheet(-5, -5, 50, 40, 4))};
+        } else if (c.which == 1) {
+            // One sheet body holding the faces at z = 12 and z = 4: the
+            // boundary of a block without one of its side faces.
+            int block = Solid(-5, -5, 4, 50, 40, 8);
+            std::vector<int> kept;
+            {
+                int n = 0;
+                int* all = nullptr;
+                GM_BODY_ask_faces(block, &n, &all);
+                for (int i = 0; i < n; ++i) {
+                    GM_box_t b{};
+                    GM_TOPOL_find_box(all[i], &b);
+                    if (!(std::fabs(b.coord[0] + 5) < 1e-9 && std::fabs(b.coord[3] + 5) < 1e-9))
+                        kept.push_back(all[i]);
+                }
+                GM_MEMORY_free(all);
+            }
+            int sheet = 0;
+            ASSERT_EQ(GM_FACE_make_sheet_body(static_cast<int>(kept.size()), kept.data(), &sheet), 0);
+            ASSERT_EQ(BodyFaceCount(sheet), 5);
+            int own[2] = {0, 0};
+            int n = 0;
+            int* all = nullptr;
+            GM_BODY_ask_faces(sheet, &n, &all);
+            for (int i = 0; i < n; ++i) {
+                GM_box_t b{};
+                GM_TOPOL_find_box(all[i], &b);
+                if (std::fabs(b.coord[5] - b.coord[2]) < 1e-9) own[b.coord[2] > 8 ? 0 : 1] = all[i];
+            }
+            GM_MEMORY_free(all);
+            from = {Limit::OtherFace, {}, 0, own[0]};
+            to = {Limit::OtherFace, {}, 0, own[1]};
+        } else {
+            from = {Limit::OtherBody, {}, 0, Solid(-5, -5, 12, 50, 40, 3)};
+            to = {Limit::OtherBody, {}, 0, Solid(-5, -5, 1, 50, 40, 3)};
+        }
+        auto f = Feature("JMCutoutFunction", true, Rectangle(5, 5, 10, 10, 10), from, to);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), c.faces);
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+    }
+}
+
+TEST_F(FromTo, ALimitThatMissesTheSweepFailsAndLeavesThePart) {
+    for (bool fromMisses : {true, false}) {
+        for (bool planeFirst : {false, true}) {
+            SCOPED_TRACE(std::string(fromMisses ? "from" : "to") + (planeFirst ? ", plane first" : ""));
+            SetUp();
+            Block();
+            const int body = Body();
+            const int faces = BodyFaceCount(body);
+            Limit off{Limit::OtherFace, {}, 0, FirstFace(Sheet(100, 100, 5, 5, fromMisses ? 12 : 4))};
+            Limit plane = PlaneAt(fromMisses ? 4 : 12);
+            Limit from = fromMisses ? off : plane, to = fromMisses ? plane : off;
+            if (planeFirst) std::swap(from, to);
+            auto f = Feature("JMCutoutFunction", true, Rectangle(5, 5, 10, 10, 10), from, to);
+            RecomputeResult r = doc_->Recompute(f.Get());
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            const bool fromIsOff = planeFirst ? !fromMisses : fromMisses;
+            EXPECT_EQ(r.featureError, fromIsOff ? 219 : 220);
+            EXPECT_EQ(Body(), body);
+            EXPECT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
+            EXPECT_EQ(BodyFaceCount(Body()), faces);
+        }
+    }
+}
+
+TEST_F(FromTo, BaseBlockBetweenTwoPlanes) {
+    auto f = Feature("JMProtrusionFunction", false, Rectangle(0, 0, 40, 30, 3), PlaneAt(0), PlaneAt(10), 1);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 6);
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+}
+
+}  // namespace
