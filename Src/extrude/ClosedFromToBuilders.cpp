@@ -174,7 +174,7 @@ extern "C" int QX_from_plane_to_face_closed(int* targetBody, int* profileBody, E
         OwnedBody toSheet;
         for (size_t i = 0; i < targets.size(); ++i) {
             OwnedBody sheet;
-            err = pf::FaceMakeSheetBody(targets[i], &sheet.tag);
+            err = pf::KernelFaceMakeSheetBody({targets[i]}, &sheet.tag);
             if (!err) err = DeleteInnerLoopsOfLimitSheet(featureType, version, sheet.tag);
             if (err) return Mapped(err);
             if (i == 0) {

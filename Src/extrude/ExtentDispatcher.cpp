@@ -216,7 +216,7 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
         const bool offsetGiven = fromOffset->offset != 0.0 || toOffset->offset != 0.0;
         auto faceToSheet = [&](int& kind, void*& limit, int& body, int& sheet) {
             if (!offsetGiven || kind != kLimitTargetFace) return 0;
-            int err = pf::FaceMakeSheetBodyInBody(*static_cast<int*>(limit), &sheet);
+            int err = pf::FaceMakeSheetBody({*static_cast<int*>(limit)}, &sheet);
             if (!err) err = DeleteInnerLoopsOfLimitSheet(featureType, version, sheet);
             if (err) return err;
             body = sheet;

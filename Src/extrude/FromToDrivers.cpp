@@ -80,7 +80,7 @@ int UnitedFaceSheet(const std::vector<int>& faces, int featureType, int version,
     if (faces.empty()) return GM_ERR_bad_argument;
     for (size_t i = 0; i < faces.size(); ++i) {
         LimitSheet sheet;
-        int err = pf::FaceMakeSheetBody(faces[i], &sheet.tag);
+        int err = pf::KernelFaceMakeSheetBody({faces[i]}, &sheet.tag);
         if (!err && cleanEach) err = DeleteInnerLoopsOfLimitSheet(featureType, version, sheet.tag);
         if (err) return err;
         if (i == 0) {
@@ -95,7 +95,7 @@ int UnitedFaceSheet(const std::vector<int>& faces, int featureType, int version,
 }
 
 int FaceSheet(int face, int featureType, int version, LimitSheet* out) {
-    int err = pf::FaceMakeSheetBody(face, &out->tag);
+    int err = pf::KernelFaceMakeSheetBody({face}, &out->tag);
     if (!err) err = DeleteInnerLoopsOfLimitSheet(featureType, version, out->tag);
     return err;
 }

@@ -96,7 +96,7 @@ int MakeLimitSheetBody(int limit, int* sheet, IUnknown* domain, int featureId, i
     if (err) return err;
     bool named = true;
     if (type == GM_BODY_type_sheet) {
-        err = sameBody && isFace ? pf::FaceMakeSheetBody(limit, &made) : pf::Copy(body, &made);
+        err = sameBody && isFace ? pf::KernelFaceMakeSheetBody({limit}, &made) : pf::Copy(body, &made);
         if (err) return fail(err);
     } else if (!isFace) {
         // The sweep stops at the boundary of a solid limit.
@@ -111,7 +111,7 @@ int MakeLimitSheetBody(int limit, int* sheet, IUnknown* domain, int featureId, i
         }
         if (err) return fail(err);
     } else {
-        err = pf::FaceMakeSheetBody(limit, &made);
+        err = pf::KernelFaceMakeSheetBody({limit}, &made);
         if (err) return fail(err);
         named = false;
     }

@@ -207,8 +207,6 @@ int FindDraftPivotCurve(int face, const BoundedCurve& curve, bool* accepted);
 int CurveRecordFromEdge(int edge, double tolerance, GcGeometryHandle* record);
 // SgFreeGeometryRecord: 0, or non-zero when the record could not be freed.
 int FreeGeometryRecord(GcGeometryHandle* record);
-// GcArcParamOfPoint: the angle of a point on an arc record.
-int ArcParamOfPoint(const GcArcRecord& arc, const tagGPosition& point, double* angle);
 
 // ---- loft geometry: edge curves, curves and B-curves, points, wires and sheets ----
 // GM_EDGE_ask_geometry: the curve, its class, the end points, the interval
@@ -225,7 +223,6 @@ int EdgeMakeFacesFromWire(int edge, bool sense, bool sharedLoop, std::vector<int
 int FaceAttachSurfFitting(int face);                                    // GM_FACE_attach_surf_fitting
 // GM_CURVE_eval: the point and nDerivs derivatives (p holds nDerivs + 1 vectors).
 int CurveEvalDerivatives(int curve, double t, int nDerivs, GM_vector_t* p);
-int CurveAskInterval(int curve, GM_interval_t* interval);               // GM_CURVE_ask_interval
 int CurveFindVectorInterval(int curve, const GM_vector_t& start, const GM_vector_t& end,
                             GM_interval_t* interval);                   // GM_CURVE_find_vector_interval
 int CurveMakeReversed(int curve, int* reversed);                        // GM_CURVE_make_curve_reversed

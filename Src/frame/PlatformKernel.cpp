@@ -699,7 +699,6 @@ int TopolRangeVector(int topol, const tagGPosition& point, bool* found, double* 
 }
 // ---- limit sheets of from-to extrusions
 int BodyFindBox(int body, GM_box_t* box) { return GM_TOPOL_find_box(body, box); }
-int FaceMakeSheetBody(int face, int* sheet) { return GM_FACE_make_sheet_body(1, &face, sheet); }
 int RegionMakeVoid(int region) { return GM_REGION_make_void(region); }
 int LoopsDeleteFromSheet(const std::vector<int>& loops) {
     return GM_LOOP_delete_from_sheet_body(static_cast<int>(loops.size()), loops.data());

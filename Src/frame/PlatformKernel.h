@@ -181,7 +181,6 @@ struct FacePlane {
 int FaceAskPlane(int face, bool* planar, FacePlane* plane, bool* reversed);  // GM_FACE_ask_oriented_surf, GM_PLANE_ask
 
 // ---- blends: topology the rounds walk -------------------------------------------------
-int VertexAskOrientedEdges(int vertex, std::vector<int>& edges);    // GM_VERTEX_ask_oriented_edges (senses dropped)
 int VertexAskPrecision(int vertex, double* precision);              // GM_VERTEX_ask_precision
 int EdgeAskFirstFin(int edge, int* fin);                             // GM_EDGE_ask_first_fin
 int EdgeAskBody(int edge, int* body);                                // GM_EDGE_ask_body
@@ -210,7 +209,6 @@ int TransmitBody(int body, const std::string& path);         // GM_PART_transmit
 // ---- loft sections and the loft through profiles ------------------------------
 int BodyReverseOrientation(int body);                        // GM_BODY_reverse_orientation
 int EdgePropagateOrientation(int edge);                      // GM_EDGE_propagate_orientation
-int FinIsPositive(int fin, bool* positive);                  // GM_FIN_is_positive
 int VertexPrecision(int vertex, double* precision);          // GM_VERTEX_ask_precision
 int CurveAskParam(int curve, GM_CURVE_param_sf_t* param);    // GM_CURVE_ask_param
 int EdgeIsRing(int edge, bool* ring);                        // GM_EDGE_ask_type: not an open edge
@@ -253,16 +251,12 @@ int LoopDeleteFromSheet(int loop);                         // GM_LOOP_delete_fro
 // GM_ATTRIB_create_empty and GM_ATTRIB_set_ints (field 0) with one integer.
 int AttribCreateInt(int entity, int attdef, int value);
 int AttribAskFirstInt(int attrib, int* value);             // GM_ATTRIB_ask_ints (field 0), first value
-int AttribAskOwner(int attrib, int* owner);                // GM_ATTRIB_ask_owner
-int PartAskAllAttribs(int partOrBody, int attdef, std::vector<int>& attribs);  // GM_PART_ask_all_attribs
 // ---- blend definitions on edges ---------------------------------------------------
 // GM_EDGE_set_blend_constant on one edge: the edges that received it.
 int EdgeSetBlendConstant(int edge, double radius, const GM_EDGE_set_blend_constant_o_t& options,
                          std::vector<int>& blended);
 int EdgeRemoveBlend(int edge);                               // GM_EDGE_remove_blend
 int EdgeAskPrecision(int edge, double* precision);           // GM_EDGE_ask_precision
-int VertexAskPrecision(int vertex, double* precision);       // GM_VERTEX_ask_precision
-int FinIsPositive(int fin, bool* positive);                  // GM_FIN_is_positive
 // GM_FACE_check (version 1, at most 5 faults, the blend checks): the fault count.
 int FaceCheckBlend(int face, int* faults);
 // GM_TOPOL_range_vector (version 1, bound 18260): the distance from the point
@@ -270,12 +264,9 @@ int FaceCheckBlend(int face, int* faults);
 int TopolRangeVector(int topol, const tagGPosition& point, bool* found, double* distance);
 // ---- limit sheets of from-to extrusions ---------------------------------------------
 int BodyFindBox(int body, GM_box_t* box);                    // GM_TOPOL_find_box
-int FaceMakeSheetBody(int face, int* sheet);                 // GM_FACE_make_sheet_body of one face
 int RegionMakeVoid(int region);                              // GM_REGION_make_void
-int LoopAskType(int loop, int* type);                        // GM_LOOP_ask_type (GM_LOOP_type_*)
 int LoopsDeleteFromSheet(const std::vector<int>& loops);     // GM_LOOP_delete_from_sheet_body, one call
 int EdgeAskType(int edge, GM_EDGE_type_t* type);             // GM_EDGE_ask_type
-int BodyReverseOrientation(int body);                        // GM_BODY_reverse_orientation
 // GM_BODY_offset_2 under the version-5 offset record, tolerance 1e-5; the
 // tracking and report records are freed; *status: the report's status.
 int BodyOffset(int body, double distance, int* status);
@@ -297,13 +288,9 @@ int DeleteEntities(const std::vector<int>& entities);        // GM_ENTITY_delete
 int BodyAskFirstEdge(int body, int* edge);                   // GM_BODY_ask_first_edge
 int BodyAskFirstFace(int body, int* face);                   // GM_BODY_ask_first_face
 int FaceAskNextInBody(int face, int* next);                  // GM_FACE_ask_next_in_body
-int EdgeAskBody(int edge, int* body);                        // GM_EDGE_ask_body
-int EdgeAskType(int edge, GM_EDGE_type_t* type);             // GM_EDGE_ask_type
-int EdgeAskFirstFin(int edge, int* fin);                     // GM_EDGE_ask_first_fin
 int EdgeReverse(int edge);                                   // GM_EDGE_reverse
 int FinAskEdge(int fin, int* edge);                          // GM_FIN_ask_edge
 int FinIsPositive(int fin, GM_logical_t* positive);          // GM_FIN_is_positive
-int FinAskFace(int fin, int* face);                          // GM_FIN_ask_face
 int FinAskNextOfEdge(int fin, int* next);                    // GM_FIN_ask_next_of_edge
 int FinAskLoop(int fin, int* loop);                          // GM_FIN_ask_loop
 int LoopAskFace(int loop, int* face);                        // GM_LOOP_ask_face
@@ -312,7 +299,6 @@ int LoopAskFins(int loop, std::vector<int>& fins);           // GM_LOOP_ask_fins
 int VertexAskEdges(int vertex, std::vector<int>& edges);     // GM_VERTEX_ask_edges
 int VertexAskOrientedEdges(int vertex, std::vector<int>& edges,
                            std::vector<GM_logical_t>& senses);  // GM_VERTEX_ask_oriented_edges
-int VertexAskPrecision(int vertex, double* precision);       // GM_VERTEX_ask_precision
 int CurveAskEdges(int curve, std::vector<int>& edges);       // GM_CURVE_ask_edges
 int TopolDetachGeom(int topol);                              // GM_TOPOL_detach_geom of one entity
 int EdgeAttachCurve(int edge, int curve);                    // GM_EDGE_attach_curves of one edge
@@ -325,7 +311,6 @@ int TopolEvalAmount(int topol, double accuracy, double* amount);
 bool SessionGeneralTopology();                               // GM_SESSION_ask_general_topology
 int EntityAskAttribs(int entity, int attdef, std::vector<int>& attribs);  // GM_ENTITY_ask_attribs
 int AttribAskInts(int attrib, int field, std::vector<int>& values);       // GM_ATTRIB_ask_ints
-int AttribSetInts(int attrib, int field, const std::vector<int>& values); // GM_ATTRIB_set_ints
 int EntityDeleteAttribs(int entity, int attdef, int* deleted);          // GM_ENTITY_delete_attribs
 // GM_BODY_imprint_curve: the curve is consumed on success; the new edges.
 int BodyImprintCurve(int body, int curve, const GM_interval_t& interval, std::vector<int>& newEdges);

@@ -45,7 +45,6 @@ HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body);        
 HRESULT NameSideFace(IUnknown* domain, int edge, int face, int featureId, int body);  // NmNameSideFace
 
 // ---- blends: names moved from rounded edges, name integers, the name check ----------------
-HRESULT RemoveNames(int entity, int flags);                              // NmRemoveNames
 HRESULT AskBodyNamingFlags(IUnknown* domain, int body, int* flags);      // NmAskBodyNamingFlags
 HRESULT AskEntityNameInts(int entity, std::vector<int>& ints);           // NmAskEntityNameInts, NmFreeNameInts
 HRESULT NameRoundFaceFromSingleSource(IUnknown* domain, int face, int featureId, int body);
@@ -87,7 +86,6 @@ HRESULT AskBodyNameId(int body, int* id);                                       
 bool BodyNamingMode(IUnknown* domain, int body);       // NmAskBodyNamingFlags has NmBodyNamingModeFlag
 HRESULT NameCopiedBody(int body, IUnknown* domain, int featureId);                    // NmNameCopiedBody(b, 1, d, id, 0, 0)
 // ---- open profiles -------------------------------------------------------------------------
-HRESULT NameProfileEdge(IUnknown* domain, int edge, int element, int featureId);  // NmNameProfileEdge
 // ---- names of from-to limits --------------------------------------------------------
 HRESULT RemoveNamesOfClass(int body, int cls);                           // NmRemoveNamesOfClass(b, c, 1)
 HRESULT RemoveNames(int entity);                                         // NmRemoveNames(e, 1)
@@ -95,6 +93,5 @@ HRESULT NameCopiedBody(int body, IUnknown* domain, int* featureId, int other);  
 HRESULT FinishBodyNames(int body);                                       // NmFinishBodyNames
 HRESULT PrepareBodyNames(int body);                                      // NmPrepareBodyNames
 HRESULT StampNamesWithFeature(int entity, int featureId);                // NmStampNamesWithFeature(e, id, 0)
-HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body); // NmNameTopCap
 HRESULT NameBottomCap(IUnknown* domain, int face, int featureId, int body);  // NmNameBottomCap
 }  // namespace pf

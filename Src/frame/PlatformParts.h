@@ -145,9 +145,6 @@ HRESULT PickDimensionEdge(const std::vector<int>& edges, int* edge);     // FsPi
 std::FILE* CreateDiagnosticFile(const char* name);                       // JCreateDiagnosticFile
 std::FILE* AppendDiagnosticFile(const char* name);                       // JOpenDiagnosticFileAppend
 std::string DiagnosticsDirectory();                                      // JDiagnosticsDirectory
-// The private diagnostics directory (JDiagnosticsDirectory); empty when
-// diagnostics are off or it cannot be made.
-std::string DiagnosticsDirectory();
 // GM_PART_transmit of a body (text format) as "<name>.kxt_txt" there.
 int TransmitDiagnosticBody(int body, const std::string& name);
 
@@ -165,10 +162,6 @@ HRESULT QueryCrossSection(IUnknown* curve, std::vector<ComPtr<IUnknown>>& parent
 // feature relation's argument with that id (null when absent).
 HRESULT GetFeatureArgumentObject(IUnknown* feature, int argumentId, ComPtr<IUnknown>& object);
 // ---- blend edges and dimensions --------------------------------------------------------
-// FsAskEdgeDimensionData: the edge's frame (featsvc/fs_helpers.h).
-HRESULT AskEdgeDimensionData(int edge, FsEdgeDimensionData* frame);
-// FsPickDimensionEdge among the entities.
-HRESULT PickDimensionEdge(const std::vector<int>& entities, int* edge);
 // FsAskFacePointAndNormal: a point of the face and its unit normal there.
 int AskFacePointAndNormal(int face, tagGPosition* point, tagGUnitVector* normal);
 // FsCollectBlendEntities: the face, its edges and neighbouring faces (appended, once each).
@@ -209,7 +202,6 @@ int MakeSheetCoveringBox(const void* plane, const GM_box_t& box, int* sheet);
 int AskThroughAllDistanceBox(int profile, int target, double* length, GM_box_t* box);
 int MakeFromToTool(int gate, int toFace, const void* fromPlane, const tagGUnitVector* normal,
                    tagGUnitVector* direction, double* length);               // FsMakeFromToTool
-int AskFacePointAndNormal(int face, tagGPosition* point, tagGUnitVector* normal);  // FsAskFacePointAndNormal
 // FsEntitiesCarryAttribute: the first entity carrying the attribute, or 0.
 int EntitiesCarryAttribute(const std::vector<int>& entities, int attdef, int* entity);
 

@@ -197,6 +197,5 @@ int AskLabelledEntities(int body, int label, std::vector<int>& entities) {
     return err;
 }
 int AskLabelledEntity(int body, int label) { return FuAskLabelledEntity(GetAttdef(Attdef::Label), body, 1, &label); }
-int FaceMakeSheetBodyInBody(int face, int* body) { return FuFaceMakeSheetBody(1, &face, body); }
 
 }  // namespace pf

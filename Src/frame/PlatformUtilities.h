@@ -101,7 +101,6 @@ int ValidateBody(int body, int* status);
 int MakeResultEntities(int profile, int* curve, const double interval[2], std::vector<int>& edges,
                        std::vector<int>* faces);
 int FaceNormalAtPoint(int face, const tagGPosition& point, tagGUnitVector* normal);  // FuFaceNormalAtPoint
-double AskSheetThickness(int body);                                      // FuAskSheetThickness
 bool IsPlanarFace(int face);                                             // FuIsPlanarFace
 bool IsLinearEdge(int edge);                                             // FuIsLinearEdge
 // FuAskWallFaceAttrib, else FuAskBendFaceAttrib: a wall or bend face of a
@@ -115,6 +114,5 @@ int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& 
 // FuAskLabelledEntities: the entities of the body that carry the label.
 int AskLabelledEntities(int body, int label, std::vector<int>& entities);
 int AskLabelledEntity(int body, int label);                              // FuAskLabelledEntity(def, body, 1, {label})
-int FaceMakeSheetBodyInBody(int face, int* body);                        // FuFaceMakeSheetBody(1, face, body)
 
 }  // namespace pf
