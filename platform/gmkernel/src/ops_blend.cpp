@@ -201,10 +201,11 @@ Fault gatherCorners(const GM_BODY_fix_blends_o_t& o, const std::map<int, const B
         SetbackCorner c;
         c.vertex = vertex;
         c.at = BRep_Tool::Pnt(TopoDS::Vertex(v->shape));
+        const int cornerVertex = vertex;
         auto refuse = [&](int edge) {
             f.token = GM_blend_fault_setback_c;
             f.entity[0] = edge;
-            f.entity[1] = vertex;
+            f.entity[1] = cornerVertex;
             return f;
         };
         if (v->edges.size() < 3) return refuse(arms.begin()->first);
