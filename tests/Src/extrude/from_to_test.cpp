@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <entlist/taglist.h>
+#include <namingsvc/namingsvc.h>
 
 #include "extrude/FromTo.h"
 
@@ -82,6 +85,7 @@ protected:
         switch (l.kind) {
         case Limit::RefPlane: {
             auto p = doc_->AddRefPlane(l.plane);
+            planes_[from ? 0 : 1] = p;
             in->Set(from ? 9 : 10, static_cast<IJRefPlane*>(p.Get()), IJRefPlane::iid);
             break;
         }
@@ -165,6 +169,7 @@ protected:
     }
 
     ComPtr<HostDocument> doc_;
+    ComPtr<HostRefPlane> planes_[2];  // the last reference planes given as from and to limits
 };
 
 struct PairCase {
@@ -296,6 +301,54 @@ TEST_F(FromTo, ALimitThatMissesTheSweepFailsAndLeavesThePart) {
             EXPECT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
             EXPECT_EQ(BodyFaceCount(Body()), faces);
         }
+    }
+}
+
+// The byte form of an entity's persistent path in the part.
+std::vector<std::uint8_t> PathOf(HostDocument* doc, int entity) {
+    NmPath* path = nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (FAILED(NmCreateEntityPath(entity, doc->Part()->Body(), doc->Domain(), &path, nullptr, 1)) || !path)
+        return bytes;
+    int length = 0;
+    unsigned char* data = nullptr;
+    if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
+    NmFreePathBytes(data);
+    NmFreePath(path);
+    return bytes;
+}
+
+// The floor of a plane-to-plane pocket, selected by its path, is found again
+// after the pocket's to plane moves (up or down) and the part regenerates.
+TEST_F(FromTo, PocketFloorSelectedByPathFollowsTheToPlane) {
+    const struct {
+        const char* name;
+        double z, volume;
+    } rows[] = {{"to plane moved up", 6.0, 11600.0}, {"to plane moved down", 2.0, 11200.0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Block();
+        auto f = Feature("JMCutoutFunction", true, Rectangle(5, 5, 10, 10, 10), PlaneAt(12), PlaneAt(4));
+        ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+        const int floor = FaceAt(4);
+        ASSERT_NE(floor, 0);
+        const std::vector<std::uint8_t> path = PathOf(doc_.Get(), floor);
+        ASSERT_FALSE(path.empty());
+        auto selection = doc_->AddSelection({});
+        selection->SetPath(path);
+
+        const HostPlaneRecord moved = Plane({0, 0, row.z});
+        ASSERT_EQ(planes_[1]->SetPlane(&moved), S_OK);
+        RecomputeResult r = doc_->Regenerate(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), row.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), 11);
+        TAG_LIST found;
+        ASSERT_EQ(selection->GetEntities(&found, nullptr, 0), S_OK);
+        ASSERT_EQ(found.ValidCount(), 1);
+        EXPECT_NE(found[0], 0);
+        EXPECT_EQ(found[0], FaceAt(row.z));
     }
 }
 
