@@ -6,6 +6,8 @@
 // OCCT on the same shape, in the same run: the 12 edges of a 40 x 30 x 10
 // block, and one edge of a block with N pockets (how cost grows with the part).
 
+#include "bench_common.h"
+
 #include <benchmark/benchmark.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_ops.h>
@@ -92,17 +94,6 @@ void BM_LayerRoundTwelveEdges(benchmark::State& state) {
 BENCHMARK(BM_LayerRoundTwelveEdges)->Unit(benchmark::kMillisecond);
 
 // ---- the round feature -------------------------------------------------------------
-
-bool LoadLibrary() {
-    static bool loaded = [] {
-        char exe[4096] = {0};
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-        dir = dir.substr(0, dir.rfind('/'));
-        return SUCCEEDED(ReLoadFeatureLibrary((dir + "/../lib/libtarnbrook.so").c_str()));
-    }();
-    return loaded;
-}
 
 // A named 40 x 30 x 10 block (a protrusion) and a round of radius 2 on all
 // its edges, ready to recompute.

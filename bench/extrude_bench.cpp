@@ -2,6 +2,8 @@
 // part; one pocket feature beside the same prism and subtraction done on the
 // kernel layer with the subtraction run directly in OCCT; and one pocket on
 // a block that already carries N pockets, beside the same done directly.
+#include "bench_common.h"
+
 #include <benchmark/benchmark.h>
 
 #include <gmkernel/gm.h>
@@ -20,18 +22,6 @@
 using namespace tbhost;
 
 namespace {
-
-bool LoadLibrary() {
-    static bool loaded = [] {
-        char exe[4096] = {0};
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-        dir = dir.substr(0, dir.rfind('/'));
-        std::string path = dir + "/../lib/libtarnbrook.so";
-        return SUCCEEDED(ReLoadFeatureLibrary(path.c_str()));
-    }();
-    return loaded;
-}
 
 struct Part {
     ComPtr<HostDocument> doc = HostDocument::Create();
@@ -118,18 +108,7 @@ BENCHMARK(BM_PocketDirect)->Unit(benchmark::kMillisecond);
 // are cut into it at once on the kernel layer (making them one pocket
 // feature after another would take far too long for N = 1000). The next
 // pocket goes into the first free cell.
-constexpr double kPitch = 4.0;
-constexpr double kPocketSize = 2.0;
-constexpr double kBlockHeight = 5.0;
-constexpr double kPocketDepth = 2.0;
-
-int GridColumns(int n) {
-    int columns = 1;
-    while (columns * columns < n + 1) ++columns;
-    return columns;
-}
-
-double CellCorner(int k, int columns, bool y) { return (y ? k / columns : k % columns) * kPitch + 1; }
+using namespace pocketgrid;
 
 void BM_PocketOnBlockWithNPockets(benchmark::State& state) {
     if (!LoadLibrary()) {
@@ -143,8 +122,7 @@ void BM_PocketOnBlockWithNPockets(benchmark::State& state) {
     auto base = part.Add("JMProtrusionFunction", false, 0, 0, side, side, 0, 13, 2, kBlockHeight);
     part.doc->Recompute(base.Get());
     const int block = part.doc->Part()->Body();
-    if (GM_TEST_cut_pocket_grid(block, n, columns, kPitch, 1, kPocketSize, kBlockHeight, kPocketDepth) !=
-        GM_ERR_OK) {
+    if (CutPockets(block, n, columns) != GM_ERR_OK) {
         state.SkipWithError("pocket grid failed");
         return;
     }
@@ -169,8 +147,7 @@ void BM_PocketDirectOnBlockWithNPockets(benchmark::State& state) {
     ComPtr<HostDocument> doc = HostDocument::Create();
     GM_tag_t block = 0;
     GM_TEST_make_block(side, side, kBlockHeight, &block);
-    if (GM_TEST_cut_pocket_grid(block, n, columns, kPitch, 1, kPocketSize, kBlockHeight, kPocketDepth) !=
-        GM_ERR_OK) {
+    if (CutPockets(block, n, columns) != GM_ERR_OK) {
         state.SkipWithError("pocket grid failed");
         return;
     }

@@ -2,6 +2,8 @@
 // reference planes (the whole recompute) beside a prism between the same
 // planes subtracted directly in OCCT, and one more such pocket on a block
 // already carrying N pockets.
+#include "bench_common.h"
+
 #include <benchmark/benchmark.h>
 
 #include <gmkernel/gm.h>
@@ -20,18 +22,6 @@
 using namespace tbhost;
 
 namespace {
-
-bool LoadLibrary() {
-    static bool loaded = [] {
-        char exe[4096] = {0};
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-        dir = dir.substr(0, dir.rfind('/'));
-        std::string path = dir + "/../lib/libtarnbrook.so";
-        return SUCCEEDED(ReLoadFeatureLibrary(path.c_str()));
-    }();
-    return loaded;
-}
 
 HostPlaneRecord PlaneZ(double z) { return MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}); }
 
@@ -109,18 +99,7 @@ BENCHMARK(BM_PlaneToPlanePocketDirect)->Unit(benchmark::kMillisecond);
 
 // One more plane-to-plane pocket on a block carrying N of them (cut at once
 // on the kernel layer, on a grid of 4 by 4 cells).
-constexpr double kPitch = 4.0;
-constexpr double kPocketSize = 2.0;
-constexpr double kBlockHeight = 5.0;
-constexpr double kPocketDepth = 2.0;
-
-int GridColumns(int n) {
-    int columns = 1;
-    while (columns * columns < n + 1) ++columns;
-    return columns;
-}
-
-double CellCorner(int k, int columns, bool y) { return (y ? k / columns : k % columns) * kPitch + 1; }
+using namespace pocketgrid;
 
 void BM_PlaneToPlanePocketOnBlockWithNPockets(benchmark::State& state) {
     if (!LoadLibrary()) {
@@ -133,8 +112,7 @@ void BM_PlaneToPlanePocketOnBlockWithNPockets(benchmark::State& state) {
     Part part;
     part.Block(side, side, kBlockHeight);
     const int block = part.doc->Part()->Body();
-    if (GM_TEST_cut_pocket_grid(block, n, columns, kPitch, 1, kPocketSize, kBlockHeight, kPocketDepth) !=
-        GM_ERR_OK) {
+    if (CutPockets(block, n, columns) != GM_ERR_OK) {
         state.SkipWithError("pocket grid failed");
         return;
     }
@@ -151,8 +129,7 @@ void BM_PlaneToPlanePocketDirectOnBlockWithNPockets(benchmark::State& state) {
     ComPtr<HostDocument> doc = HostDocument::Create();
     GM_tag_t block = 0;
     GM_TEST_make_block(side, side, kBlockHeight, &block);
-    if (GM_TEST_cut_pocket_grid(block, n, columns, kPitch, 1, kPocketSize, kBlockHeight, kPocketDepth) !=
-        GM_ERR_OK) {
+    if (CutPockets(block, n, columns) != GM_ERR_OK) {
         state.SkipWithError("pocket grid failed");
         return;
     }

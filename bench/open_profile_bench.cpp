@@ -3,6 +3,8 @@
 // and united by the tracked boolean) beside the same rib made directly in
 // OCCT (the triangle closed by hand, BRepPrimAPI_MakePrism,
 // BRepAlgoAPI_Fuse); and one more rib on a base that already carries N ribs.
+#include "bench_common.h"
+
 #include <benchmark/benchmark.h>
 
 #include <gmkernel/gm.h>
@@ -21,18 +23,6 @@
 using namespace tbhost;
 
 namespace {
-
-bool LoadLibrary() {
-    static bool loaded = [] {
-        char exe[4096] = {0};
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-        dir = dir.substr(0, dir.rfind('/'));
-        std::string path = dir + "/../lib/libtarnbrook.so";
-        return SUCCEEDED(ReLoadFeatureLibrary(path.c_str()));
-    }();
-    return loaded;
-}
 
 // An L part as long as `depth` along y (a base 40 long and 10 high, a wall
 // 10 thick and 30 high on its x = 0 end) and ribs across it.

@@ -11,6 +11,8 @@
 //
 // Marks: make a mark, change one face (an attribute on it), then delete the
 // mark or go back to it, on a body of 50 faces and on one of 5,000.
+#include "bench_common.h"
+
 #include <benchmark/benchmark.h>
 
 #include <featsvc/featsvc.h>
@@ -32,18 +34,6 @@
 using namespace tbhost;
 
 namespace {
-
-bool LoadLibrary() {
-    static bool loaded = [] {
-        char exe[4096] = {0};
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-        dir = dir.substr(0, dir.rfind('/'));
-        std::string path = dir + "/../lib/libtarnbrook.so";
-        return SUCCEEDED(ReLoadFeatureLibrary(path.c_str()));
-    }();
-    return loaded;
-}
 
 // ---- process memory ----------------------------------------------------------------
 

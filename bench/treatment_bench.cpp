@@ -4,6 +4,8 @@
 // on its four sides, BRepAlgoAPI_Fuse); a 20 x 10 cut through a 100 x 50 x 2
 // sheet-metal plate (a prism cut of the plate); and the same cut on plates
 // that already carry N holes.
+#include "bench_common.h"
+
 #include <benchmark/benchmark.h>
 
 #include <featutil/featutil.h>
@@ -28,18 +30,6 @@ using namespace tbhost;
 namespace {
 
 constexpr double kDraft = 5.0 * 3.14159265358979323846 / 180.0;
-
-bool LoadLibrary() {
-    static bool loaded = [] {
-        char exe[4096] = {0};
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-        dir = dir.substr(0, dir.rfind('/'));
-        std::string path = dir + "/../lib/libtarnbrook.so";
-        return SUCCEEDED(ReLoadFeatureLibrary(path.c_str()));
-    }();
-    return loaded;
-}
 
 struct Part {
     ComPtr<HostDocument> doc = HostDocument::Create();

@@ -22,29 +22,8 @@ using namespace tbhost;
 
 namespace {
 
-std::vector<int> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
-    GM_MEMORY_free(a);
-    return out;
-}
-
-int verticalEdgeAt(int body, double x, double y) {
-    for (int e : ask(GM_BODY_ask_edges, body)) {
-        int v[2] = {0, 0};
-        if (GM_EDGE_ask_vertices(e, v) != GM_ERR_OK || !v[0] || !v[1]) continue;
-        tagGPosition a{}, b{};
-        FsAskVertexPosition(v[0], &a);
-        FsAskVertexPosition(v[1], &b);
-        if (std::hypot(a.x - x, a.y - y) < 1e-9 && std::hypot(b.x - x, b.y - y) < 1e-9) return e;
-    }
-    return 0;
-}
-
 int faceFacing(int body, double x, double y, double z) {
-    for (int f : ask(GM_BODY_ask_faces, body)) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
         tagGPosition p{};
         tagGUnitVector n{};
         if (FsAskFacePointAndNormal(f, &p, &n) == 0 && n.x * x + n.y * y + n.z * z > 0.999) return f;
@@ -82,7 +61,7 @@ ComPtr<IUnknown> monikerTable() {
 // cylinder, sorted.
 std::vector<int> madeFaceNameIds(int body) {
     std::vector<int> ids;
-    for (int f : ask(GM_BODY_ask_faces, body)) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
         tagGPosition p{};
         tagGUnitVector n{};
         FsAskFacePointAndNormal(f, &p, &n);
@@ -104,7 +83,7 @@ void report(const char* what, const RecomputeResult& r, int body) {
     double volume = 0;
     GM_TEST_ask_mass(body, &volume);
     std::printf("%s: status 0x%08x, feature error %d, faces %zu, volume %.3f\n", what, static_cast<unsigned>(r.status),
-                r.featureError, ask(GM_BODY_ask_faces, body).size(), volume);
+                r.featureError, AskTags(GM_BODY_ask_faces, body).size(), volume);
 }
 
 }  // namespace
@@ -136,7 +115,7 @@ int RunChamferBlendScenario(const char* libraryPath, const std::string& outDir) 
     int body = doc->Part()->Body();
 
     // The chamfer: two setbacks 2 and 3 on the vertical edge at (40, 0).
-    ComPtr<HostSelection> edge = storedPath(doc.Get(), verticalEdgeAt(body, 40, 0), body);
+    ComPtr<HostSelection> edge = storedPath(doc.Get(), VerticalEdgeAt(body, 40, 0), body);
     ComPtr<HostFeature> chamfer = doc->AddFeature("Chamfer", 9, 11);
     ComPtr<IUnknown> chamferTable = monikerTable();
     if (!edge || !chamferTable) return 1;

@@ -3,12 +3,14 @@
 // directory.
 #include "example_output.h"
 
+#include <featsvc/fs_helpers.h>
 #include <gmkernel/gm.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +51,27 @@ void Usage(FILE* to) {
 }
 
 }  // namespace
+
+std::vector<int> AskTags(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+int VerticalEdgeAt(int body, double x, double y) {
+    for (int e : AskTags(GM_BODY_ask_edges, body)) {
+        int v[2] = {0, 0};
+        if (GM_EDGE_ask_vertices(e, v) != GM_ERR_OK || !v[0] || !v[1]) continue;
+        tagGPosition a{}, b{};
+        FsAskVertexPosition(v[0], &a);
+        FsAskVertexPosition(v[1], &b);
+        if (std::hypot(a.x - x, a.y - y) < 1e-9 && std::hypot(b.x - x, b.y - y) < 1e-9) return e;
+    }
+    return 0;
+}
 
 bool SaveBody(const std::string& dir, const char* name, int body) {
     if (!body) {

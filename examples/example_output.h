@@ -3,9 +3,18 @@
 // dashed, isometric view).
 #pragma once
 
+#include <gmkernel/gm.h>
+
 #include <string>
+#include <vector>
 
 // Writes <dir>/<name>.step and <dir>/<name>.svg for the body, replacing
 // files of those names, and prints each path written. False when a file
 // could not be written.
 bool SaveBody(const std::string& dir, const char* name, int body);
+
+// The tags a kernel enquiry of the form f(entity, &n, &tags) gives for the
+// entity (empty when it fails).
+std::vector<int> AskTags(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity);
+// The vertical edge of the body through (x, y); 0 when there is none.
+int VerticalEdgeAt(int body, double x, double y);

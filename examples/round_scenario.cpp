@@ -23,32 +23,10 @@ using namespace tbhost;
 
 namespace {
 
-std::vector<int> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
-    GM_MEMORY_free(a);
-    return out;
-}
-
-// The vertical edge of the body through (x, y).
-int verticalEdgeAt(int body, double x, double y) {
-    for (int e : ask(GM_BODY_ask_edges, body)) {
-        int v[2] = {0, 0};
-        if (GM_EDGE_ask_vertices(e, v) != GM_ERR_OK || !v[0] || !v[1]) continue;
-        tagGPosition a{}, b{};
-        FsAskVertexPosition(v[0], &a);
-        FsAskVertexPosition(v[1], &b);
-        if (std::hypot(a.x - x, a.y - y) < 1e-9 && std::hypot(b.x - x, b.y - y) < 1e-9) return e;
-    }
-    return 0;
-}
-
 // The name ids of the cylindrical faces, in face order.
 std::vector<int> blendNameIds(int body) {
     std::vector<int> ids;
-    for (int f : ask(GM_BODY_ask_faces, body)) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
         int surf = 0, cls = 0;
         GM_FACE_ask_surf(f, &surf);
         GM_ENTITY_ask_class(surf, &cls);
@@ -66,7 +44,7 @@ void report(const char* what, const RecomputeResult& r, int body) {
     double volume = 0;
     GM_TEST_ask_mass(body, &volume);
     std::printf("%s: status 0x%08x, feature error %d, faces %zu, volume %.3f\n", what, static_cast<unsigned>(r.status),
-                r.featureError, ask(GM_BODY_ask_faces, body).size(), volume);
+                r.featureError, AskTags(GM_BODY_ask_faces, body).size(), volume);
 }
 
 }  // namespace
@@ -101,7 +79,7 @@ int RunRoundScenario(const char* libraryPath, const std::string& outDir) {
     NmCreateCompoundPath(&compound);
     for (auto [x, y] : {std::pair{40.0, 0.0}, std::pair{0.0, 0.0}}) {
         NmPath* path = nullptr;
-        if (FAILED(NmCreateEntityPath(verticalEdgeAt(body, x, y), body, doc->Domain(), &path, nullptr, 0))) return 1;
+        if (FAILED(NmCreateEntityPath(VerticalEdgeAt(body, x, y), body, doc->Domain(), &path, nullptr, 0))) return 1;
         NmAddToCompoundPath(compound, path);
         NmFreePath(path);
     }

@@ -3,6 +3,7 @@
 // common edge, or, for two faces that share none, an arc built from the
 // faces' points and normals.
 
+#include "blend/BlendMath.h"
 #include "blend/AdvancedBlends.h"
 #include "blend/Rounds.h"
 
@@ -17,30 +18,11 @@
 #include <utility>
 #include <vector>
 
+using namespace blendmath;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-struct V3 {
-    double x = 0, y = 0, z = 0;
-};
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 unit(V3 a) {
-    const double l = std::sqrt(dot(a, a));
-    return l > 0 ? a * (1.0 / l) : a;
-}
-V3 of(const tagGPosition& p) { return {p.x, p.y, p.z}; }
-V3 of(const tagGUnitVector& p) { return {p.x, p.y, p.z}; }
-tagGPosition pos(V3 v) { return {v.x, v.y, v.z}; }
-tagGUnitVector uvec(V3 v) { return {v.x, v.y, v.z}; }
-void put(double out[3], V3 v) {
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = v.z;
-}
 
 int classOf(int entity) {
     int cls = 0;

@@ -3,6 +3,7 @@
 // then the round completion body by body (fix, checks, names). The report
 // goes, under debug flag 5 only, to the private diagnostics directory.
 
+#include "blend/BlendMath.h"
 #include "blend/Chamfers.h"
 #include "blend/Rounds.h"
 
@@ -21,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+using namespace blendmath;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -29,63 +32,13 @@ constexpr int kChamferKernelFailure = 330;
 constexpr int kChamferFeatureType = 9;
 constexpr int kWorkerFailed = 612;
 
-struct V3 {
-    double x = 0, y = 0, z = 0;
-};
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double len(V3 a) { return std::sqrt(dot(a, a)); }
-V3 unit(V3 a) {
-    const double l = len(a);
-    return l > 0 ? a * (1.0 / l) : a;
-}
-V3 of(const tagGPosition& p) { return {p.x, p.y, p.z}; }
-V3 of(const tagGUnitVector& p) { return {p.x, p.y, p.z}; }
-tagGPosition pos(V3 v) { return {v.x, v.y, v.z}; }
-tagGUnitVector uvec(V3 v) { return {v.x, v.y, v.z}; }
 bool sameDirection(V3 a, V3 b) { return len(a - b) <= 1e-8; }
 
-// The chamfer report of one worker call: a new file in the private
-// diagnostics directory, named "Chamfer<n>.Rep" with the first n free.
-class ChamferReport {
-public:
-    ChamferReport(const std::vector<int>& bodies) {
-        if (!pf::DebugFlag(5)) return;
-        const std::string& dir = pf::DiagnosticsDirectory();
-        if (dir.empty()) return;
-        static std::atomic<int> counter{0};
-        for (int tries = 0; tries < 1000; ++tries) {
-            const std::string base = "Chamfer" + std::to_string(counter++);
-            std::error_code ec;
-            if (std::filesystem::exists(std::filesystem::path(dir) / (base + ".Rep"), ec)) continue;
-            for (size_t i = 0; i < bodies.size(); ++i)
-                pf::TransmitDiagnosticBody(bodies[i], i == 0 ? base : base + "_" + std::to_string(i));
-            WriteDebugFileHeader((base + ".Rep").c_str(), "CHAMFER");
-            if (std::filesystem::exists(std::filesystem::path(dir) / (base + ".Rep"), ec)) name_ = base + ".Rep";
-            return;
-        }
-    }
-    const std::string& Name() const { return name_; }
-    void Append(const std::string& text) const {
-        if (name_.empty()) return;
-        if (std::FILE* f = pf::AppendDiagnosticFile(name_.c_str())) {
-            std::fputs(text.c_str(), f);
-            std::fclose(f);
-        }
-    }
-    void Failed(int error) const {
-        if (name_.empty()) return;
-        if (std::FILE* f = pf::CreateDiagnosticFile((name_ + "FAILED").c_str())) {
-            std::fprintf(f, "Chamfer FAILED with ERROR : %d\n", error);
-            std::fclose(f);
-        }
-    }
-
-private:
-    std::string name_;
-};
+// The chamfer report of one worker call: "Chamfer<n>.Rep".
+BlendReportFile ChamferReport(const std::vector<int>& bodies) {
+    static std::atomic<int> counter{0};
+    return BlendReportFile("Chamfer", "CHAMFER", "Chamfer", bodies, counter);
+}
 
 std::string format(const char* fmt, double v) {
     char buf[128];
@@ -267,7 +220,7 @@ HRESULT ApplyChamferToEdges(IUnknown* domain, int type, int /*body*/, TAG_LIST* 
         return E_FAIL;
     }
 
-    const ChamferReport report(bodies);
+    const BlendReportFile report = ChamferReport(bodies);
     RoundReportScope published(report.Name());
     bool convex = true;
     for (size_t k = 0; k < bodies.size() && SUCCEEDED(hr); ++k) {

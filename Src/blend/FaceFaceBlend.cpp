@@ -7,6 +7,7 @@
 
 #include "blend/AdvancedBlends.h"
 #include "blend/BlendNaming.h"
+#include "blend/Rounds.h"
 
 #include "frame/DebugReport.h"
 #include "frame/Platform.h"
@@ -38,43 +39,11 @@ std::string formatted(const char* fmt, int v) {
     return buf;
 }
 
-// The face-face blend report of one call: a new file in the private
-// diagnostics directory, "FFBlend<n>.Rep" with the first n free.
-class FaceFaceReport {
-public:
-    FaceFaceReport(int body) {
-        if (!pf::DebugFlag(5)) return;
-        const std::string& dir = pf::DiagnosticsDirectory();
-        if (dir.empty()) return;
-        static std::atomic<int> counter{0};
-        for (int tries = 0; tries < 1000; ++tries) {
-            const std::string base = "FFBlend" + std::to_string(counter++);
-            std::error_code ec;
-            if (std::filesystem::exists(std::filesystem::path(dir) / (base + ".Rep"), ec)) continue;
-            pf::TransmitDiagnosticBody(body, base);
-            WriteDebugFileHeader((base + ".Rep").c_str(), "FACE FACE BLEND");
-            if (std::filesystem::exists(std::filesystem::path(dir) / (base + ".Rep"), ec)) name_ = base + ".Rep";
-            return;
-        }
-    }
-    void Append(const std::string& text) const {
-        if (name_.empty()) return;
-        if (std::FILE* f = pf::AppendDiagnosticFile(name_.c_str())) {
-            std::fputs(text.c_str(), f);
-            std::fclose(f);
-        }
-    }
-    void Failed(int error) const {
-        if (name_.empty()) return;
-        if (std::FILE* f = pf::CreateDiagnosticFile((name_ + "FAILED").c_str())) {
-            std::fprintf(f, "Face-Face Blend FAILED with ERROR : %d\n", error);
-            std::fclose(f);
-        }
-    }
-
-private:
-    std::string name_;
-};
+// The face-face blend report of one call: "FFBlend<n>.Rep".
+BlendReportFile FaceFaceReport(int body) {
+    static std::atomic<int> counter{0};
+    return BlendReportFile("FFBlend", "FACE FACE BLEND", "Face-Face Blend", {body}, counter);
+}
 
 std::string identifiers(int n, const int* tags) {
     std::string s;
@@ -247,7 +216,7 @@ int JMSetAndFixFaceFaceBlendAttributes(IUnknown* domain, IUnknown* feature, int 
         FaceFaceBlendOptions(radius, nCliff, cliffEdges, nHold, holdEdges, version, options, shapeValue);
 
     // 4. Report.
-    const FaceFaceReport report(body);
+    const BlendReportFile report = FaceFaceReport(body);
     {
         std::string t = "Left Face Ids  : " + identifiers(nLeft, leftFaces) + "\nRight Face Ids : " +
                         identifiers(nRight, rightFaces) + "\n";

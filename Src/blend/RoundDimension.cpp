@@ -2,6 +2,7 @@
 // plane perpendicular to the rounded edge, from the frame of the edge
 // between its two faces.
 
+#include "blend/BlendMath.h"
 #include "blend/Rounds.h"
 
 #include "frame/FrameReport.h"
@@ -12,28 +13,7 @@
 
 #include <cmath>
 
-namespace {
-
-struct V3 {
-    double x = 0, y = 0, z = 0;
-};
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double len(V3 a) { return std::sqrt(dot(a, a)); }
-V3 unit(V3 a) {
-    const double l = len(a);
-    return l > 0 ? a * (1.0 / l) : a;
-}
-V3 of(const tagGPosition& p) { return {p.x, p.y, p.z}; }
-V3 of(const tagGUnitVector& p) { return {p.x, p.y, p.z}; }
-tagGPosition pos(V3 v) { return {v.x, v.y, v.z}; }
-tagGUnitVector uvec(V3 v) { return {v.x, v.y, v.z}; }
-V3 of(const tagGVector& g) { return {g.x, g.y, g.z}; }
-
-}  // namespace
+using namespace blendmath;
 
 HRESULT JMGetEdgeNormalTangentAtPos(int edge, tagGPosition point, tagGUnitVector* T, int fin1, int fin2, int face1,
                                     int face2, tagGUnitVector* N1, tagGUnitVector* N2, tagGUnitVector* B1,

@@ -8,6 +8,7 @@
 #include <gmkernel/gm_ops.h>
 #include <mathcore/mathcore.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -132,6 +133,24 @@ public:
 };
 // Writes a "FAILED" companion file of the report with the error.
 void WriteRoundFailedFile(int error);
+// The report of one blend worker call (debug flag 5 only): a new file in the
+// private diagnostics directory, "<prefix><n>.Rep" with the first n free
+// (counter numbers the calls of one kind), written after the bodies are sent
+// to the diagnostics as "<prefix><n>", "<prefix><n>_1", ...
+class BlendReportFile {
+public:
+    BlendReportFile(const char* prefix, const char* featureName, const char* failedLabel,
+                    const std::vector<int>& bodies, std::atomic<int>& counter);
+    const std::string& Name() const { return name_; }
+    // Appends text to the report (nothing when none is open).
+    void Append(const std::string& text) const;
+    // Writes the "FAILED" companion file of the report with the error.
+    void Failed(int error) const;
+
+private:
+    std::string name_;
+    std::string failedLabel_;
+};
 
 // The fix-blends options of a completion: gates by feature type and version,
 // the setbacks, vertex blends for the fourth option 153; newNaming says

@@ -55,6 +55,20 @@ void FillBooleanMatchRecords(const xp::TrackPairs& pairs, std::vector<BooleanMat
         out.push_back({1, pairs.targetVertices[k], pairs.toolVertices[k], GM_boolean_match_style, 1e-8});
 }
 
+int AskBooleanFaces(int target, int tool, std::vector<int>& targetFaces, std::vector<int>& toolFaces) {
+    int err = pf::BodyAskFaces(target, targetFaces);
+    if (!err) err = pf::BodyAskFaces(tool, toolFaces);
+    return err;
+}
+
+int PrepareTrackedBoolean(int tool, const xp::TrackPairs& pairs, xp::FaceBooleanOptions& options,
+                          std::vector<BooleanMatchRecord>& matches) {
+    FillBooleanMatchRecords(pairs, matches);
+    options.matches = &matches;
+    options.commonEdgePairs = int(pairs.targetEdges.size());
+    return xp::BodyPostProcess(tool);
+}
+
 int BooleanWithTracking(const std::vector<int>& targetFaces, const std::vector<int>& toolFaces,
                         xp::FaceBooleanOptions& options, std::vector<int>& results) {
     int type = 0, version = 0;
@@ -76,6 +90,16 @@ int BooleanWithTracking(const std::vector<int>& targetFaces, const std::vector<i
         return ReadFaceBooleanReports(reports, analyse);
     }
     return err;
+}
+
+int RetryBooleanWithTracking(int target, int tool, std::vector<int>& targetFaces, std::vector<int>& toolFaces,
+                             xp::FaceBooleanOptions& options, std::vector<int>& results) {
+    targetFaces.clear();
+    toolFaces.clear();
+    pf::BodyAskFaces(target, targetFaces);
+    pf::BodyAskFaces(tool, toolFaces);
+    results.clear();
+    return BooleanWithTracking(targetFaces, toolFaces, options, results);
 }
 
 int AllRegionsMarked(const xp::BooleanResults& results, int* ok) {

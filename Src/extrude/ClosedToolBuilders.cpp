@@ -507,14 +507,10 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
     }
 
     std::vector<int> targetFaces, toolFaces;
-    err = pf::BodyAskFaces(*targetBody, targetFaces);
-    if (!err) err = pf::BodyAskFaces(*profileBody, toolFaces);
+    err = AskBooleanFaces(*targetBody, *profileBody, targetFaces, toolFaces);
     if (err) return Mapped(err);
     std::vector<BooleanMatchRecord> matches;
-    FillBooleanMatchRecords(pairs, matches);
-    options.matches = &matches;
-    options.commonEdgePairs = int(pairs.targetEdges.size());
-    err = xp::BodyPostProcess(*profileBody);
+    err = PrepareTrackedBoolean(*profileBody, pairs, options, matches);
     if (err) return Mapped(err);
 
     int partition = 0;
@@ -534,12 +530,7 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
         err = pf::GotoPmark(*rollbackMark);
         if (err) return Mapped(err);
         // The target and the tool are as they were at the mark.
-        targetFaces.clear();
-        toolFaces.clear();
-        pf::BodyAskFaces(*targetBody, targetFaces);
-        pf::BodyAskFaces(*profileBody, toolFaces);
-        out.clear();
-        r = BooleanWithTracking(targetFaces, toolFaces, options, out);
+        r = RetryBooleanWithTracking(*targetBody, *profileBody, targetFaces, toolFaces, options, out);
         if (r != 0 && r != GM_ERR_bool_accepted) return Mapped(r);
     }
     *profileBody = 0;

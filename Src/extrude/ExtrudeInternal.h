@@ -86,6 +86,16 @@ int SelectExtentFaces(const xp::BooleanResults& results, int extentCode, bool ke
 void FillBooleanMatchRecords(const xp::TrackPairs& pairs, std::vector<BooleanMatchRecord>& out);
 int BooleanWithTracking(const std::vector<int>& targetFaces, const std::vector<int>& toolFaces,
                         xp::FaceBooleanOptions& options, std::vector<int>& results);
+// The faces of the target and of the tool a tracked boolean works on.
+int AskBooleanFaces(int target, int tool, std::vector<int>& targetFaces, std::vector<int>& toolFaces);
+// Gives the tracked boolean the match records of the imprinted pairs (matches
+// must outlive the boolean) and post-processes the tool body.
+int PrepareTrackedBoolean(int tool, const xp::TrackPairs& pairs, xp::FaceBooleanOptions& options,
+                          std::vector<BooleanMatchRecord>& matches);
+// The second try once the part is back at its mark: the faces are asked
+// again and the boolean rerun with the options as the caller left them.
+int RetryBooleanWithTracking(int target, int tool, std::vector<int>& targetFaces, std::vector<int>& toolFaces,
+                             xp::FaceBooleanOptions& options, std::vector<int>& results);
 int CleanTrackedSheetMetalBodies(const xp::TrackPairs& pairs);
 int FixTrackedSheetMetalEntities(const xp::TrackPairs& pairs);
 void JournalBodyFaceSets(int target, int tool, const xp::TrackPairs& pairs, int function, int fence,

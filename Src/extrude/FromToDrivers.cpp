@@ -100,6 +100,28 @@ int FaceSheet(int face, int featureType, int version, LimitSheet* out) {
     return err;
 }
 
+// The closed-profile routes: an open profile has no route of its own here.
+int ClosedProfileOnly(int profileBody, const char* openRoute) {
+    int isOpen = 0, a = 0, b = 0;
+    int err = xp::WireIsOpen(profileBody, &isOpen, &a, &b);
+    if (err) return Mapped(err);
+    if (isOpen) return UnavailableRoute(openRoute);
+    return 0;
+}
+
+// A tool built and booleaned: the target's feature edges are checked, timed
+// with the boolean, before the result is given back.
+int CheckedResult(int result, int targetBody, int featureId, pf::ToolBooleanStopWatch& watch) {
+    if (result == 0) {
+        watch.StartBoolean();
+        int err = CheckFeatureEdges(targetBody, featureId);
+        if (err) return Mapped(err);
+        watch.StopBoolean();
+        watch.LogTimes();
+    }
+    return result;
+}
+
 }  // namespace
 }  // namespace tbx
 
@@ -238,10 +260,7 @@ extern "C" int QX_FromFaceToFace(int* targetBody, int* profileBody, ExtentProfil
         return SheetMetalCut(*targetBody);
     }
     if (!OffsetGiven(fromOffset) && !OffsetGiven(toOffset)) {
-        int isOpen = 0, a = 0, b = 0;
-        int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
-        if (err) return Mapped(err);
-        if (isOpen) return UnavailableRoute("QX_from_face_to_face_open");
+        if (int err = ClosedProfileOnly(*profileBody, "QX_from_face_to_face_open")) return err;
         result = QX_from_face_to_face_closed(targetBody, profileBody, profileFrame, fromFace, toFace, profilePlane,
                                              profileSide, isProtrusion, domain, featureId, startTreatment,
                                              endTreatment);
@@ -257,14 +276,7 @@ extern "C" int QX_FromFaceToFace(int* targetBody, int* profileBody, ExtentProfil
                                  rollbackMark, featureError, featureType, version, fromOffset, toOffset,
                                  startTreatment, endTreatment);
     }
-    if (result == 0) {
-        watch.StartBoolean();
-        int err = CheckFeatureEdges(*targetBody, featureId);
-        if (err) return Mapped(err);
-        watch.StopBoolean();
-        watch.LogTimes();
-    }
-    return result;
+    return CheckedResult(result, *targetBody, featureId, watch);
 }
 
 extern "C" int QX_FromPlaneToFace(int* targetBody, int* profileBody, ExtentProfileFrame* profileFrame,
@@ -290,10 +302,7 @@ extern "C" int QX_FromPlaneToFace(int* targetBody, int* profileBody, ExtentProfi
         return SheetMetalCut(*targetBody);
     }
     if (!OffsetGiven(planeOffset) && !OffsetGiven(faceOffset)) {
-        int isOpen = 0, a = 0, b = 0;
-        int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
-        if (err) return Mapped(err);
-        if (isOpen) return UnavailableRoute("QX_from_plane_to_face_open");
+        if (int err = ClosedProfileOnly(*profileBody, "QX_from_plane_to_face_open")) return err;
         result = QX_from_plane_to_face_closed(targetBody, profileBody, profileFrame, plane, faces, profilePlane,
                                               profileSide, isProtrusion, featureError, featureType, version, domain,
                                               featureId, startTreatment, endTreatment);
@@ -312,14 +321,7 @@ extern "C" int QX_FromPlaneToFace(int* targetBody, int* profileBody, ExtentProfi
                                  startTreatment, endTreatment);
     }
     watch.StopTool();
-    if (result == 0) {
-        watch.StartBoolean();
-        int err = CheckFeatureEdges(*targetBody, featureId);
-        if (err) return Mapped(err);
-        watch.StopBoolean();
-        watch.LogTimes();
-    }
-    return result;
+    return CheckedResult(result, *targetBody, featureId, watch);
 }
 
 namespace {

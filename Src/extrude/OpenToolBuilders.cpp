@@ -156,14 +156,10 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
     options.notSheetMetal = sheetData == 0;
     options.relax = pf::NamedOption("RELAX_OPTION") != 0;
     std::vector<int> targetFaces, toolFaces;
-    err = pf::BodyAskFaces(*targetBody, targetFaces);
-    if (!err) err = pf::BodyAskFaces(*profileBody, toolFaces);
+    err = AskBooleanFaces(*targetBody, *profileBody, targetFaces, toolFaces);
     if (err) return Mapped(err);
     std::vector<BooleanMatchRecord> matches;
-    FillBooleanMatchRecords(pairs, matches);
-    options.matches = &matches;
-    options.commonEdgePairs = int(pairs.targetEdges.size());
-    err = xp::BodyPostProcess(*profileBody);
+    err = PrepareTrackedBoolean(*profileBody, pairs, options, matches);
     if (err) return Mapped(err);
 
     // The mark the caller's slot held is given back before the new one is
@@ -178,12 +174,7 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
         err = pf::GotoPmark(*rollbackMark);
         if (err) return Mapped(err);
         options.matches = nullptr;
-        targetFaces.clear();
-        toolFaces.clear();
-        pf::BodyAskFaces(*targetBody, targetFaces);
-        pf::BodyAskFaces(*profileBody, toolFaces);
-        out.clear();
-        r = BooleanWithTracking(targetFaces, toolFaces, options, out);
+        r = RetryBooleanWithTracking(*targetBody, *profileBody, targetFaces, toolFaces, options, out);
         if (r != 0 && r != GM_ERR_bool_accepted) return Mapped(r);
     }
     *profileBody = 0;
@@ -311,14 +302,10 @@ extern "C" int QX_finite_revolved_open(int* targetBody, int* profileBody, int en
     options.selection = GM_boolean_select_include;
     options.relax = pf::NamedOption("RELAX_OPTION") != 0;
     std::vector<int> targetFaces, toolFaces;
-    err = pf::BodyAskFaces(*targetBody, targetFaces);
-    if (!err) err = pf::BodyAskFaces(*profileBody, toolFaces);
+    err = AskBooleanFaces(*targetBody, *profileBody, targetFaces, toolFaces);
     if (err) return Mapped(err);
     std::vector<BooleanMatchRecord> matches;
-    FillBooleanMatchRecords(pairs, matches);
-    options.matches = &matches;
-    options.commonEdgePairs = int(pairs.targetEdges.size());
-    err = xp::BodyPostProcess(*profileBody);
+    err = PrepareTrackedBoolean(*profileBody, pairs, options, matches);
     if (err) return Mapped(err);
 
     // The retry's mark lives as long as the builder needs it.
@@ -337,12 +324,7 @@ extern "C" int QX_finite_revolved_open(int* targetBody, int* profileBody, int en
         if (r == GM_boolean_result_failed) options.selectedFaces.clear();
         err = retryMark.Goto();
         if (err) return Mapped(err);
-        targetFaces.clear();
-        toolFaces.clear();
-        pf::BodyAskFaces(*targetBody, targetFaces);
-        pf::BodyAskFaces(*profileBody, toolFaces);
-        out.clear();
-        r = BooleanWithTracking(targetFaces, toolFaces, options, out);
+        r = RetryBooleanWithTracking(*targetBody, *profileBody, targetFaces, toolFaces, options, out);
         if (r == GM_ERR_bool_accepted) r = 0;
     }
     retryMark.Delete();

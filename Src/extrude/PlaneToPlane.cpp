@@ -308,8 +308,7 @@ extern "C" int FromRPToRPBoolean(int featureId, int* targetBody, int* profileBod
     q = faceSelection(isOpen, isProtrusion, k, extentCode, &results, &selected);
     if (q) return q;
     std::vector<int> targetFaces, toolFaces;
-    err = pf::BodyAskFaces(*targetBody, targetFaces);
-    if (!err) err = pf::BodyAskFaces(*profileBody, toolFaces);
+    err = AskBooleanFaces(*targetBody, *profileBody, targetFaces, toolFaces);
     if (err) return Mapped(err);
     if (pairs.targetEdges.empty() && pairs.targetVertices.empty()) {
         bool several = false;

@@ -4,6 +4,7 @@
 // Private to platform/gmkernel/src.
 #pragma once
 
+#include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
 #include <vector>
@@ -21,6 +22,19 @@ struct BlendDefinition {
     GM_blend_options_t options{};
     long order = 0;                    // definition order within the session
 };
+
+// A face a blend or chamfer pass made: the faces it stands on and the edge
+// it came from.
+struct MadeBlendFace {
+    TopoDS_Shape face;
+    std::vector<int> under;
+    int source;
+};
+
+// The outputs of GM_BODY_fix_blends for the made faces that are in the body:
+// their tags, source edges and, when asked, the faces each stands on.
+int handOutMadeBlendFaces(int body, const std::vector<MadeBlendFace>& made, int* n_blends, GM_tag_t** blends,
+                          GM_blend_underlying_t** underlying, GM_tag_t** sources);
 
 // The chamfer pass of GM_BODY_fix_blends (ops_chamfer.cpp): same outputs.
 int fixChamfers(int body, int* n_blends, GM_tag_t** blends, GM_blend_underlying_t** underlying, GM_tag_t** sources,

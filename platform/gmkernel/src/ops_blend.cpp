@@ -441,6 +441,34 @@ Fault cutSetbackCorners(BRepFilletAPI_MakeFillet& mk, const std::vector<SetbackC
 }  // namespace
 }  // namespace gmk::ops
 
+namespace gmk {
+
+int handOutMadeBlendFaces(int body, const std::vector<MadeBlendFace>& made, int* n_blends, GM_tag_t** blends,
+                          GM_blend_underlying_t** underlying, GM_tag_t** sources) {
+    std::vector<int> faceTags, sourceTags;
+    std::vector<GM_blend_underlying_t> unders;
+    for (const MadeBlendFace& m : made) {
+        const int t = tagOf(body, m.face);
+        if (!t) continue;
+        faceTags.push_back(t);
+        sourceTags.push_back(m.source);
+        GM_blend_underlying_t u{(int)m.under.size(), nullptr};
+        if (int err = handOut(m.under, &u.faces)) return err;
+        unders.push_back(u);
+    }
+    if (n_blends) *n_blends = (int)faceTags.size();
+    if (int err = handOutVec(faceTags, nullptr, blends)) return err;
+    if (int err = handOutVec(sourceTags, nullptr, sources)) return err;
+    if (underlying) {
+        if (int err = handOut(unders, underlying)) return err;
+    } else {
+        for (auto& u : unders) GM_MEMORY_free(u.faces);
+    }
+    return GM_ERR_OK;
+}
+
+}  // namespace gmk
+
 using namespace gmk;
 using namespace gmk::ops;
 
@@ -693,12 +721,7 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
     if (!isValidShape(result)) return answerFault(GM_blend_fault_invalid_c, defs.front().first, 0);
 
     // What the blend faces stand on, from the topology before the fix.
-    struct Made {
-        TopoDS_Shape face;
-        std::vector<int> under;
-        int source;
-    };
-    std::vector<Made> made;
+    std::vector<MadeBlendFace> made;
     TopTools_IndexedMapOfShape resultFaces;
     TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
     std::set<int> taken;
@@ -718,7 +741,7 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
     auto take = [&](const TopoDS_Shape& face, int sourceTag) {
         const int idx = resultFaces.FindIndex(face);
         if (idx == 0 || !taken.insert(idx).second) return;
-        made.push_back(Made{resultFaces(idx), facesAt(sourceTag), sourceTag});
+        made.push_back(MadeBlendFace{resultFaces(idx), facesAt(sourceTag), sourceTag});
     };
     auto collect = [&](const TopoDS_Shape& from, int sourceTag) {
         for (TopTools_ListOfShape::Iterator it(mk.Generated(from)); it.More(); it.Next()) {
@@ -764,26 +787,7 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
     }
     if (int err = setBodyShape(body, result, history)) return err;
 
-    std::vector<int> faceTags, sourceTags;
-    std::vector<GM_blend_underlying_t> unders;
-    for (const Made& m : made) {
-        const int t = tagOf(body, m.face);
-        if (!t) continue;
-        faceTags.push_back(t);
-        sourceTags.push_back(m.source);
-        GM_blend_underlying_t u{(int)m.under.size(), nullptr};
-        if (int err = handOut(m.under, &u.faces)) return err;
-        unders.push_back(u);
-    }
-    if (n_blends) *n_blends = (int)faceTags.size();
-    if (int err = handOutVec(faceTags, nullptr, blends)) return err;
-    if (int err = handOutVec(sourceTags, nullptr, sources)) return err;
-    if (underlying) {
-        if (int err = handOut(unders, underlying)) return err;
-    } else {
-        for (auto& u : unders) GM_MEMORY_free(u.faces);
-    }
-    return GM_ERR_OK;
+    return handOutMadeBlendFaces(body, made, n_blends, blends, underlying, sources);
     GM_GUARD_END
 }
 

@@ -179,12 +179,7 @@ int fixChamfers(int body, int* n_blends, GM_tag_t** blends, GM_blend_underlying_
     if (!ops::isValidShape(result)) return answerFault(GM_blend_fault_invalid_c, defs.front().first, 0);
 
     // What the chamfer faces stand on, from the topology before the fix.
-    struct Made {
-        TopoDS_Shape face;
-        std::vector<int> under;
-        int source;
-    };
-    std::vector<Made> made;
+    std::vector<MadeBlendFace> made;
     TopTools_IndexedMapOfShape resultFaces;
     TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
     std::set<int> taken;
@@ -205,7 +200,7 @@ int fixChamfers(int body, int* n_blends, GM_tag_t** blends, GM_blend_underlying_
         for (TopTools_ListOfShape::Iterator it(mk.Generated(from)); it.More(); it.Next()) {
             const int idx = resultFaces.FindIndex(it.Value());
             if (idx == 0 || !taken.insert(idx).second) continue;
-            made.push_back(Made{resultFaces(idx), facesAt(sourceTag), sourceTag});
+            made.push_back(MadeBlendFace{resultFaces(idx), facesAt(sourceTag), sourceTag});
         }
     };
     for (const auto& [edgeTag, def] : defs) {
@@ -234,26 +229,7 @@ int fixChamfers(int body, int* n_blends, GM_tag_t** blends, GM_blend_underlying_
     }
     if (int err = setBodyShape(body, result, history)) return err;
 
-    std::vector<int> faceTags, sourceTags;
-    std::vector<GM_blend_underlying_t> unders;
-    for (const Made& m : made) {
-        const int t = tagOf(body, m.face);
-        if (!t) continue;
-        faceTags.push_back(t);
-        sourceTags.push_back(m.source);
-        GM_blend_underlying_t u{(int)m.under.size(), nullptr};
-        if (int err = handOut(m.under, &u.faces)) return err;
-        unders.push_back(u);
-    }
-    if (n_blends) *n_blends = (int)faceTags.size();
-    if (int err = handOutVec(faceTags, nullptr, blends)) return err;
-    if (int err = handOutVec(sourceTags, nullptr, sources)) return err;
-    if (underlying) {
-        if (int err = handOut(unders, underlying)) return err;
-    } else {
-        for (auto& u : unders) GM_MEMORY_free(u.faces);
-    }
-    return GM_ERR_OK;
+    return handOutMadeBlendFaces(body, made, n_blends, blends, underlying, sources);
 }
 
 }  // namespace gmk
