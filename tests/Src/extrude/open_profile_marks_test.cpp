@@ -121,3 +121,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// An open revolve of feature type 4 tries a failed tracked boolean once more
+// from version 4 on; older versions and other types fail at once.
+TEST(OpenRevolveRetry, ByTypeAndVersion) {
+    struct Row {
+        const char* name;
+        int type, version;
+        bool retries;
+    };
+    const Row rows[] = {{"type4v3", 4, 3, false}, {"type4v4", 4, 4, true},   {"type4v9", 4, 9, true},
+                        {"type4vNegative", 4, -1, true}, {"type2v9", 2, 9, false}, {"type1v4", 1, 4, false}};
+    for (const Row& r : rows) EXPECT_EQ(tbx::RevolveRetries(r.type, r.version), r.retries) << r.name;
+}
+
+// A target with a laminar edge (one face only) stops the sheet-metal edge
+// lines with 3 before anything is imprinted.
+TEST(SheetMetalEdgeLines, LaminarEdgeStopsWith3) {
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(4, 3, 0, &sheet), GM_ERR_OK);
+    std::vector<int> faces;
+    ASSERT_EQ(pf::BodyAskFaces(sheet, faces), 0);
+    ASSERT_EQ(faces.size(), 1u);
+    bool imprinted = true;
+    EXPECT_EQ(tbx::ImprintSheetMetalEdgeLines(sheet, faces[0], 0, &imprinted), 3);
+    EXPECT_FALSE(imprinted);
+    std::vector<int> after;
+    ASSERT_EQ(pf::BodyAskFaces(sheet, after), 0);
+    EXPECT_EQ(after, faces);
+    pf::DeleteIfAlive(sheet);
+}
