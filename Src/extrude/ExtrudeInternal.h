@@ -127,6 +127,9 @@ int CloseArcWithRestOfCurve(int* target, int* profileBody, const tagGUnitVector&
                             int extendsBeyond, IUnknown* domain, int featureId);
 int ImprintChordAndKeepProfileFace(int* profileBody, int* curve, const double interval[2], IUnknown* domain,
                                    int featureId);
+// Whether an open revolve of this feature type and version tries a failed
+// tracked boolean once more, from its rollback mark.
+bool RevolveRetries(int featureType, int version);
 // Open-profile builders: the sheet-metal edge lines continued across new
 // cap faces (3 when a query fails), the planar face of a body holding
 // edges' mid points, the imprint of a tool face on a sheet keeping the

@@ -168,6 +168,13 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
     err = pf::AskPartition(*targetBody, &partition);
     if (!err) err = pf::MakePmark(partition, rollbackMark);
     if (err) return Mapped(err);
+    // A cut that leaves the target in more pieces than it had succeeds with
+    // the separation warning.
+    std::vector<int> regionsBefore;
+    if (!isProtrusion) {
+        err = pf::BodyAskRegions(*targetBody, regionsBefore);
+        if (err) return Mapped(err);
+    }
     std::vector<int> out;
     r = BooleanWithTracking(targetFaces, toolFaces, options, out);
     if (r != 0 && r != GM_ERR_bool_accepted) {
@@ -179,6 +186,12 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
     }
     *profileBody = 0;
     if (TargetGone(*targetBody)) return kFeRemovedAll;
+    if (!isProtrusion && featureError && *featureError == 0) {
+        std::vector<int> regionsAfter;
+        err = pf::BodyAskRegions(*targetBody, regionsAfter);
+        if (err) return Mapped(err);
+        if (regionsAfter.size() > regionsBefore.size()) *featureError = kFeSeparated;
+    }
     if (!imprintedLines) {
         err = CheckFeatureEdges(*targetBody, featureId);
         if (err) return Mapped(err);
@@ -200,13 +213,14 @@ struct RetryGate {
     unsigned from;
 };
 constexpr RetryGate kRevolveRetryGates[] = {{4, 4}};
-bool RevolveRetries(int featureType, int version) {
+
+}  // namespace
+
+bool tbx::RevolveRetries(int featureType, int version) {
     for (const RetryGate& g : kRevolveRetryGates)
         if (g.type == featureType) return static_cast<unsigned>(version) >= g.from;
     return false;
 }
-
-}  // namespace
 
 extern "C" int QX_finite_revolved_open(int* targetBody, int* profileBody, int endVertexA, int endVertexB,
                                        tagGUnitVector* normal, ExtentProfileFrame* profileFrame, int profileSide,

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <host/host.h>
+
 #include "extrude/ExtrudeInternal.h"
 
 namespace {
@@ -186,6 +188,60 @@ TEST_F(CloseOff, StartPointAtNeitherEndFailsWith19AndLeavesTheWireOpen) {
     int type = 0;
     ASSERT_EQ(pf::BodyAskType(wire_, &type), 0);
     EXPECT_EQ(type, GM_BODY_type_wire);
+}
+
+// The end tangents of the wire (0, -5e-9) -> (0, 5) -> (6, 0) -> (4, 0) meet
+// at the origin, 5e-9 behind the start. A feature whose type and version
+// take the meeting tolerance closes the wire there by extension (case B);
+// one that does not goes on to the arc round the target (case D), whose end
+// extension runs into the wire's own first edge: it fails cleanly and leaves
+// the wire open.
+TEST(CloseOffMeetTolerance, MeetingJustBehindAnEndFollowsTheFeaturesGate) {
+    struct Row {
+        const char* name;
+        int type, version;
+        int result, closed, bodyType;
+        size_t faces;
+    };
+    const Row rows[] = {{"type1v5Accepts", 1, 5, 0, 1, GM_BODY_type_sheet, 1},
+                        {"type1v4Refuses", 1, 4, 3, 0, GM_BODY_type_wire, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(tbx::UseMeetTolerance(row.type, row.version), row.result == 0);
+        auto doc = tbhost::HostDocument::Create();
+        ASSERT_TRUE(doc);
+        auto feature = doc->AddFeature("JMProtrusionFunction", row.type, row.version);
+        int featureId = 0;
+        ASSERT_EQ(doc->GetPersistentId(static_cast<IJFeature*>(feature.Get()), &featureId, 0), S_OK);
+        GM_tag_t target = 0, wire = 0;
+        ASSERT_EQ(GM_TEST_make_block(4, 4, 4, &target), GM_ERR_OK);
+        const GM_vector_t pts[] = {V(0, -5e-9), V(0, 5), V(6, 0), V(4, 0)};
+        ASSERT_EQ(GM_TEST_make_polyline(4, pts, &wire), GM_ERR_OK);
+        std::vector<int> edges;
+        ASSERT_EQ(pf::BodyAskEdges(wire, edges), 0);
+        ASSERT_EQ(tbx::MarkEdges(edges, pf::GetAttdef(pf::Attdef::Mark)), 0);
+        ExtentProfileFrame frame{};
+        frame.start = {0, -5e-9, 0};
+        frame.tangent = McMakeUnitVector(0, 1, 0);
+        int isOpen = 0, a = 0, b = 0;
+        ASSERT_EQ(xp::WireIsOpen(wire, &isOpen, &a, &b), 0);
+        ASSERT_TRUE(isOpen);
+        const tagGUnitVector normal{0, 0, 1};
+        int closed = -1, reversed = -1, split = -1;
+        EXPECT_EQ(QX_extend_and_close_off(target, &wire, a, b, &normal, &frame, 2, 0, 1, doc->Domain(), featureId,
+                                          &closed, &reversed, &split, nullptr),
+                  row.result);
+        EXPECT_EQ(closed, row.closed);
+        int type = 0;
+        ASSERT_EQ(pf::BodyAskType(wire, &type), 0);
+        EXPECT_EQ(type, row.bodyType);
+        std::vector<int> faces;
+        ASSERT_EQ(pf::BodyAskFaces(wire, faces), 0);
+        EXPECT_EQ(faces.size(), row.faces);
+        EXPECT_TRUE(pf::DebugCheckBody(wire, "test"));
+        pf::DeleteIfAlive(wire);
+        pf::DeleteIfAlive(target);
+    }
 }
 
 TEST(CloseOffGates, TablesByTypeAndVersion) {

@@ -178,6 +178,25 @@ TEST_F(OpenExtrude, ProfileStartingAtNeitherEndFailsAndLeavesThePart) {
     EXPECT_EQ(Faces(Body()), before);
 }
 
+// A V through the block's whole height, material inside it: the cut
+// leaves two pieces, which is a success with warning 137. The V's wedge is
+// 10 * (z + 2) / 14 wide at height z: 50 * 30 = 1500 goes; each piece keeps
+// six faces.
+TEST_F(OpenExtrude, OpenCutSplittingTheBodyWarns137) {
+    Block();
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+    p->Line({15, 0, 12}, {20, 0, -2});
+    p->Line({20, 0, -2}, {25, 0, 12});
+    auto cut = Feature("JMCutoutFunction", true, {p}, {16, 2, 0.0, 2});
+    RecomputeResult r = doc_->Recompute(cut.Get());
+    EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 137);
+    ASSERT_NE(Body(), 0);
+    EXPECT_NEAR(Volume(Body()), 12000.0 - 1500.0, 1e-6);
+    EXPECT_EQ(FaceCount(Body()), 12);
+    EXPECT_TRUE(Valid(Body()));
+}
+
 struct OpenCut {
     const char* name;
     int extent, side, profileSide;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <gmkernel/gm.h>
+#include <featutil/fu_geometry.h>
 #include <gmkernel/testkit.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -121,3 +123,72 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// An open revolve of feature type 4 tries a failed tracked boolean once more
+// from version 4 on; older versions and other types fail at once.
+TEST(OpenRevolveRetry, ByTypeAndVersion) {
+    struct Row {
+        const char* name;
+        int type, version;
+        bool retries;
+    };
+    const Row rows[] = {{"type4v3", 4, 3, false}, {"type4v4", 4, 4, true},   {"type4v9", 4, 9, true},
+                        {"type4vNegative", 4, -1, true}, {"type2v9", 2, 9, false}, {"type1v4", 1, 4, false}};
+    for (const Row& r : rows) EXPECT_EQ(tbx::RevolveRetries(r.type, r.version), r.retries) << r.name;
+}
+
+// A target with a laminar edge (one face only) stops the sheet-metal edge
+// lines with 3 before anything is imprinted.
+TEST(SheetMetalEdgeLines, LaminarEdgeStopsWith3) {
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(4, 3, 0, &sheet), GM_ERR_OK);
+    std::vector<int> faces;
+    ASSERT_EQ(pf::BodyAskFaces(sheet, faces), 0);
+    ASSERT_EQ(faces.size(), 1u);
+    bool imprinted = true;
+    EXPECT_EQ(tbx::ImprintSheetMetalEdgeLines(sheet, faces[0], 0, &imprinted), 3);
+    EXPECT_FALSE(imprinted);
+    std::vector<int> after;
+    ASSERT_EQ(pf::BodyAskFaces(sheet, after), 0);
+    EXPECT_EQ(after, faces);
+    pf::DeleteIfAlive(sheet);
+}
+
+// On a stand-in sheet-metal block (its bottom and back faces marked as walls)
+// the wall edge line y = 4, z = 0 continues across a cap face lying in the
+// bottom's plane and splits it in two; the target keeps its six faces.
+TEST(SheetMetalEdgeLines, CapFaceSplitAlongTheContinuedWallEdge) {
+    GM_tag_t block = 0, sheet = 0;
+    ASSERT_EQ(GM_TEST_make_block(4, 4, 4, &block), GM_ERR_OK);
+    std::vector<int> faces;
+    ASSERT_EQ(pf::BodyAskFaces(block, faces), 0);
+    int walls = 0;
+    for (int f : faces) {
+        bool planar = false, reversed = false;
+        pf::FacePlane plane;
+        ASSERT_EQ(pf::FaceAskPlane(f, &planar, &plane, &reversed), 0);
+        const bool bottom = std::fabs(plane.normal.z) > 0.9 && std::fabs(plane.origin.z) < 1e-9;
+        const bool back = std::fabs(plane.normal.y) > 0.9 && std::fabs(plane.origin.y - 4.0) < 1e-9;
+        if (bottom || back) {
+            ASSERT_EQ(FuSetSheetMetalFace(f, FuSheetFaceWall, 1), GM_ERR_OK);
+            ++walls;
+        }
+    }
+    ASSERT_EQ(walls, 2);
+    ASSERT_EQ(GM_TEST_make_sheet(20, 20, 0, &sheet), GM_ERR_OK);
+    std::vector<int> cap;
+    ASSERT_EQ(pf::BodyAskFaces(sheet, cap), 0);
+    ASSERT_EQ(cap.size(), 1u);
+    bool imprinted = false;
+    EXPECT_EQ(tbx::ImprintSheetMetalEdgeLines(block, cap[0], 0, &imprinted), 0);
+    EXPECT_TRUE(imprinted);
+    std::vector<int> after;
+    ASSERT_EQ(pf::BodyAskFaces(sheet, after), 0);
+    EXPECT_EQ(after.size(), 2u);
+    EXPECT_TRUE(pf::DebugCheckBody(sheet, "test"));
+    std::vector<int> blockAfter;
+    ASSERT_EQ(pf::BodyAskFaces(block, blockAfter), 0);
+    EXPECT_EQ(blockAfter, faces);
+    pf::DeleteIfAlive(sheet);
+    pf::DeleteIfAlive(block);
+}
