@@ -31,6 +31,10 @@ struct MadeBlendFace {
     int source;
 };
 
+// The faces around an edge, or around every edge at a vertex, as the
+// body's topology has them now.
+std::vector<int> facesAroundTopology(int tag);
+
 // The outputs of GM_BODY_fix_blends for the made faces that are in the body:
 // their tags, source edges and, when asked, the faces each stands on.
 int handOutMadeBlendFaces(int body, const std::vector<MadeBlendFace>& made, int* n_blends, GM_tag_t** blends,

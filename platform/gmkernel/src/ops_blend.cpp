@@ -443,6 +443,20 @@ Fault cutSetbackCorners(BRepFilletAPI_MakeFillet& mk, const std::vector<SetbackC
 
 namespace gmk {
 
+std::vector<int> facesAroundTopology(int tag) {
+    std::vector<int> out;
+    const BodyTopology* t = nullptr;
+    const TNode* n = nodeOf(tag, &t);
+    if (!n) return out;
+    const std::vector<int> edges = n->cls == GM_CLASS_vertex ? n->edges : std::vector<int>{tag};
+    for (int e : edges)
+        for (int f : t->node(e)->fins) {
+            const int face = t->node(f)->face;
+            if (std::find(out.begin(), out.end(), face) == out.end()) out.push_back(face);
+        }
+    return out;
+}
+
 int handOutMadeBlendFaces(int body, const std::vector<MadeBlendFace>& made, int* n_blends, GM_tag_t** blends,
                           GM_blend_underlying_t** underlying, GM_tag_t** sources) {
     std::vector<int> faceTags, sourceTags;
@@ -725,23 +739,10 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
     TopTools_IndexedMapOfShape resultFaces;
     TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
     std::set<int> taken;
-    auto facesAt = [&](int tag) {
-        std::vector<int> out;
-        const BodyTopology* t = nullptr;
-        const TNode* n = nodeOf(tag, &t);
-        if (!n) return out;
-        std::vector<int> edges = n->cls == GM_CLASS_vertex ? n->edges : std::vector<int>{tag};
-        for (int e : edges)
-            for (int f : t->node(e)->fins) {
-                const int face = t->node(f)->face;
-                if (std::find(out.begin(), out.end(), face) == out.end()) out.push_back(face);
-            }
-        return out;
-    };
     auto take = [&](const TopoDS_Shape& face, int sourceTag) {
         const int idx = resultFaces.FindIndex(face);
         if (idx == 0 || !taken.insert(idx).second) return;
-        made.push_back(MadeBlendFace{resultFaces(idx), facesAt(sourceTag), sourceTag});
+        made.push_back(MadeBlendFace{resultFaces(idx), facesAroundTopology(sourceTag), sourceTag});
     };
     auto collect = [&](const TopoDS_Shape& from, int sourceTag) {
         for (TopTools_ListOfShape::Iterator it(mk.Generated(from)); it.More(); it.Next()) {

@@ -183,24 +183,11 @@ int fixChamfers(int body, int* n_blends, GM_tag_t** blends, GM_blend_underlying_
     TopTools_IndexedMapOfShape resultFaces;
     TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
     std::set<int> taken;
-    auto facesAt = [&](int tag) {
-        std::vector<int> out;
-        const BodyTopology* t = nullptr;
-        const TNode* n = nodeOf(tag, &t);
-        if (!n) return out;
-        std::vector<int> edges = n->cls == GM_CLASS_vertex ? n->edges : std::vector<int>{tag};
-        for (int e : edges)
-            for (int f : t->node(e)->fins) {
-                const int face = t->node(f)->face;
-                if (std::find(out.begin(), out.end(), face) == out.end()) out.push_back(face);
-            }
-        return out;
-    };
     auto collect = [&](const TopoDS_Shape& from, int sourceTag) {
         for (TopTools_ListOfShape::Iterator it(mk.Generated(from)); it.More(); it.Next()) {
             const int idx = resultFaces.FindIndex(it.Value());
             if (idx == 0 || !taken.insert(idx).second) continue;
-            made.push_back(MadeBlendFace{resultFaces(idx), facesAt(sourceTag), sourceTag});
+            made.push_back(MadeBlendFace{resultFaces(idx), facesAroundTopology(sourceTag), sourceTag});
         }
     };
     for (const auto& [edgeTag, def] : defs) {
