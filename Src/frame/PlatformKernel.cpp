@@ -123,7 +123,7 @@ int FinAskFace(int fin, int* face) { return GM_FIN_ask_face(fin, face); }
 int FinIsPositive(int fin, bool* positive) {
     GM_logical_t is = 0;
     const int err = GM_FIN_is_positive(fin, &is);
-    if (positive) *positive = err == GM_ERR_OK && is != 0;
+    if (positive && err == GM_ERR_OK) *positive = is != 0;  // left as it was on failure
     return err;
 }
 int DeleteAttribs(int entity, int attdef) {
@@ -551,7 +551,6 @@ int FaceAskNextInBody(int face, int* next) { return GM_FACE_ask_next_in_body(fac
 int EdgeAskType(int edge, GM_EDGE_type_t* type) { return GM_EDGE_ask_type(edge, type); }
 int EdgeReverse(int edge) { return GM_EDGE_reverse(edge); }
 int FinAskEdge(int fin, int* edge) { return GM_FIN_ask_edge(fin, edge); }
-int FinIsPositive(int fin, GM_logical_t* positive) { return GM_FIN_is_positive(fin, positive); }
 int FinAskNextOfEdge(int fin, int* next) { return GM_FIN_ask_next_of_edge(fin, next); }
 int FinAskLoop(int fin, int* loop) { return GM_FIN_ask_loop(fin, loop); }
 int LoopAskFace(int loop, int* face) { return GM_LOOP_ask_face(loop, face); }

@@ -290,7 +290,6 @@ int BodyAskFirstFace(int body, int* face);                   // GM_BODY_ask_firs
 int FaceAskNextInBody(int face, int* next);                  // GM_FACE_ask_next_in_body
 int EdgeReverse(int edge);                                   // GM_EDGE_reverse
 int FinAskEdge(int fin, int* edge);                          // GM_FIN_ask_edge
-int FinIsPositive(int fin, GM_logical_t* positive);          // GM_FIN_is_positive
 int FinAskNextOfEdge(int fin, int* next);                    // GM_FIN_ask_next_of_edge
 int FinAskLoop(int fin, int* loop);                          // GM_FIN_ask_loop
 int LoopAskFace(int loop, int* face);                        // GM_LOOP_ask_face

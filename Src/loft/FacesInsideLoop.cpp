@@ -20,7 +20,7 @@ constexpr int kFeatureTypeSurfaceByCurve = 109;
 // Start and end vertex of a fin in its own direction.
 bool finEnds(int fin, int* start, int* end) {
     int edge = 0;
-    GM_logical_t positive = 1;
+    bool positive = true;
     int v[2] = {0, 0};
     if (pf::FinAskEdge(fin, &edge) || pf::FinIsPositive(fin, &positive) || pf::EdgeAskVertices(edge, v))
         return false;

@@ -185,7 +185,7 @@ HRESULT JMTrimBodyToCurve(TAG_LIST* curveEdges, int* body, int* edgeCount, int* 
     if (int st = JMCountSingleFaceEdges(&chain, edgeCount, singleFaceEdgeCount)) return st == kEmptyEdgeList ? E_FAIL : E_FAIL;
     for (int i = 0; i < chain.Count(); ++i) {
         int fin = 0;
-        GM_logical_t positive = 1;
+        bool positive = true;
         if (pf::EdgeAskFirstFin(chain[i], &fin) == GM_ERR_OK && fin &&
             pf::FinIsPositive(fin, &positive) == GM_ERR_OK && !positive)
             pf::EdgeReverse(chain[i]);

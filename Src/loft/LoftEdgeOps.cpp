@@ -23,7 +23,7 @@ tagGPosition positionOf(const GM_vector_t& v) { return McMakePosition(v.coord[0]
 // The start and end vertices of a fin in its own direction.
 int finVertices(int fin, int* start, int* end) {
     int edge = 0;
-    GM_logical_t positive = 1;
+    bool positive = true;
     if (pf::FinAskEdge(fin, &edge) != GM_ERR_OK || pf::FinIsPositive(fin, &positive) != GM_ERR_OK) return 1;
     int v[2] = {0, 0};
     if (pf::EdgeAskVertices(edge, v) != GM_ERR_OK) return 1;

@@ -30,7 +30,7 @@ int pointPosition(int point, tagGPosition* p) { return pf::PointAsk(point, p); }
 // Start and end points of a fin in its own direction.
 int finEnds(int fin, tagGPosition* start, tagGPosition* end) {
     GM_tag_t edge = 0;
-    GM_logical_t positive = 1;
+    bool positive = true;
     if (int err = pf::FinAskEdge(fin, &edge)) return err;
     if (int err = pf::FinIsPositive(fin, &positive)) return err;
     GM_vector_t s, st, e, et;
@@ -206,7 +206,7 @@ int EdgeSectionBCurve(int edge, bool profileReversed, int* curve, bool chainChec
 
 int FinSectionBCurve(int fin, bool profileReversed, int* curve, bool chainCheck, tagGPosition* chain) {
     GM_tag_t edge = 0;
-    GM_logical_t positive = 1;
+    bool positive = true;
     if (int err = pf::FinAskEdge(fin, &edge)) return err;
     if (int err = pf::FinIsPositive(fin, &positive)) return err;
     return chainedCurve(edge, profileReversed != !positive, curve, chainCheck, chain);

@@ -139,10 +139,10 @@ int EdgeEntryVertexInProfile(int edge, const QX_PROFILE_CVS& section, int* verte
         const int f = sectionFinOf(section, edge);
         if (!f) return kOwnFailure;
         if (fin) *fin = f;
-        GM_logical_t positive = 1;
+        bool positive = true;
         if (int err = pf::FinIsPositive(f, &positive)) return err;
         // The fin's start in traversal order.
-        const bool atEdgeStart = (positive != 0) == (section.sense >= 0);
+        const bool atEdgeStart = positive == (section.sense >= 0);
         GM_vector_t s, st, e, et;
         if (int err = pf::EdgeFindEndTangents(edge, &s, &st, &e, &et)) return err;
         const GM_vector_t& at = atEdgeStart ? s : e;
@@ -200,9 +200,9 @@ int InsertSplitEdgeIntoProfile(QX_PROFILE_CVS& section, int splitEdge, int newEd
     // The split edge keeps the piece from its start vertex.
     bool splitFirst = entryVertex == v[0];
     if (v[0] == v[1]) {
-        GM_logical_t positive = 1;
+        bool positive = true;
         if (fins) pf::FinIsPositive(splitEntity, &positive);
-        splitFirst = (positive != 0) == (section.sense >= 0);
+        splitFirst = positive == (section.sense >= 0);
     }
     const size_t at = (size_t)(it - order.begin());
     order.insert(order.begin() + (std::ptrdiff_t)(splitFirst ? at + 1 : at), piece);
@@ -237,7 +237,7 @@ int SplitProfileEdges(QX_PROFILE_CVS& section, int m, const int* edges, const do
         if (v[0] == v[1]) {  // a ring edge, or closed at one vertex
             forward = sense != 0;
             if (fins) {
-                GM_logical_t positive = 1;
+                bool positive = true;
                 pf::FinIsPositive(sectionFinOf(section, edges[r]), &positive);
                 if (!positive) forward = !forward;
             }
