@@ -5,16 +5,23 @@
 // Then the first block is made 12 high and both parts regenerate (the faces
 // are selected by their persistent paths). A third block's front face is
 // drafted about its bottom edge for a draft plane inclined to it (a 3-D
-// parting line: 11751.592, 6 faces). Each feature's status, feature
-// error, faces, volume (with the expected one) and time are printed, and
-// both drafted bodies are written as STEP and as a drawing.
+// parting line: 11751.592, 6 faces). A fourth block gets a step draft:
+// its side x = 0 turns about the plane z = 0 below a parting curve at
+// z = 5 (a named wire of its own feature) and leaves a step face under the
+// curve (11967.192, 8 faces); it regenerates 12 high (14367.192, 8 faces)
+// and a stored path to the step face finds the new one. Each
+// feature's status, feature error, faces, volume (with the expected one)
+// and time are printed, and the drafted bodies are written as STEP and as
+// a drawing.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
+#include <tarnbrook/moniker_table.h>
 
 #include <chrono>
 #include <cmath>
@@ -217,6 +224,124 @@ bool DraftAboutInclinedEdge(Part& p, double expected) {
     return Report("draft (3-D edge)", r, p.doc->Part()->Body(), expected, 6, ms);
 }
 
+// The step face under the parting curve on the side x = 0 (0 when none).
+int StepFaceAtX0(int body) {
+    int n = 0, found = 0;
+    int* all = nullptr;
+    GM_BODY_ask_faces(body, &n, &all);
+    for (int i = 0; i < n && !found; ++i) {
+        GM_box_t box{};
+        GM_TOPOL_find_box(all[i], &box);
+        if (std::fabs(box.coord[2] - 5) < 1e-9 && std::fabs(box.coord[5] - 5) < 1e-9 && std::fabs(box.coord[0]) < 1e-9 &&
+            box.coord[3] < 1)
+            found = all[i];
+    }
+    GM_MEMORY_free(all);
+    return found;
+}
+
+// A fourth block: a step draft (type 108) of its side x = 0 (selected by
+// its path) about the plane z = 0, with a parting curve at z = 5 (kind 89):
+// a wire named by a feature of its own, so that its edges take tokens from
+// the draft's moniker table and the step face is named from them. Then the block is made 12 high and the step face at x = 0, selected
+// by its path, is looked up again.
+bool StepDraft(Part& p, double expected, double expected12) {
+    p.doc = HostDocument::Create();
+    // the parting curve: a wire round the block at z = 5, named by its
+    // feature; made before the block, so that regenerating the block keeps it
+    const GM_vector_t pts[5] = {{{0, 0, 5}}, {{40, 0, 5}}, {{40, 30, 5}}, {{0, 30, 5}}, {{0, 0, 5}}};
+    GM_tag_t wire = 0;
+    if (GM_TEST_make_polyline(5, pts, &wire) != 0) return false;
+    int n = 0;
+    int* all = nullptr;
+    GM_BODY_ask_edges(wire, &n, &all);
+    std::vector<int> wireEdges(all, all + n);
+    GM_MEMORY_free(all);
+    ComPtr<HostFeature> curve = p.doc->AddFeature("Parting curve", 1, -1);
+    int curveId = 0;
+    if (FAILED(NmGetFeatureId(static_cast<IJFeature*>(curve.Get()), &curveId))) return false;
+    for (std::size_t i = 0; i < wireEdges.size(); ++i)
+        if (FAILED(NmNameProfileEdge(p.doc->Domain(), wireEdges[i], static_cast<int>(i + 1), curveId))) return false;
+    auto parting = p.doc->AddSelection(wireEdges);
+    parting->SetOwningFeature(static_cast<IJFeature*>(curve.Get()));
+    p.keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(parting.Get())));
+
+    auto profile = p.doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    profile->Rectangle(40, 30);
+    p.block = p.doc->AddFeature("Block", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(p.block.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    p.height = args->ValueAt(6);
+    p.block->SetRecompute("JMProtrusionFunction", std::move(args));
+    double ms = 0;
+    RecomputeResult r = Timed(&ms, [&] { return p.doc->Recompute(p.block.Get()); });
+    if (!Report("  block", r, p.doc->Part()->Body(), 12000.0, 6, ms)) return false;
+
+    std::vector<ArgTable::Ref> sides;
+    GM_BODY_ask_faces(p.doc->Part()->Body(), &n, &all);
+    for (int i = 0; i < n; ++i) {
+        GM_box_t box{};
+        GM_TOPOL_find_box(all[i], &box);
+        if (std::fabs(box.coord[3]) > 1e-9) continue;  // the side x = 0 only
+        std::vector<std::uint8_t> path;
+        if (!PathOf(p.doc.Get(), all[i], path)) continue;
+        auto sel = p.doc->AddSelection({});
+        sel->SetPath(path);
+        p.keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(sel.Get())));
+        sides.push_back({static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, 0});
+    }
+    GM_MEMORY_free(all);
+    if (sides.size() != 1) return false;
+
+    p.draft = p.doc->AddFeature("draft (step)", 70, -1);
+    ComPtr<IClassFactory> factory;
+    ComPtr<IUnknown> table;
+    using GetClassObject = HRESULT (*)(const CLSID&, const IID&, void**);
+    auto getClassObject = reinterpret_cast<GetClassObject>(ReFindExport("DllGetClassObject"));
+    if (!getClassObject || FAILED(getClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut())) ||
+        FAILED(factory->CreateInstance(nullptr, IJMLoftSweepMonikerTableImp::iid, table.AsOut())))
+        return false;
+    p.draft->SetMonikerTable(table.Get());
+    auto angle = p.doc->AddValue(5 * kPi / 180);
+    auto kind = p.doc->AddValue(89), type = p.doc->AddValue(108), order = p.doc->AddValue(91);
+    for (IJValue* v : {static_cast<IJValue*>(angle.Get()), static_cast<IJValue*>(kind.Get()),
+                       static_cast<IJValue*>(type.Get()), static_cast<IJValue*>(order.Get())})
+        p.keep.push_back(ComPtr<IUnknown>(v));
+    auto d = std::make_unique<ArgTable>(12);
+    d->Set(0, static_cast<IJFeature*>(p.draft.Get()), IJFeature::iid);
+    d->Set(1, static_cast<IJFeature*>(p.block.Get()), IJFeature::iid);
+    std::vector<ArgTable::Ref> angles(sides.size(), {static_cast<IJValue*>(angle.Get()), IJValue::iid, 0});
+    d->List(2, angles);
+    d->List(3, sides);
+    d->Value(4, 5.0);
+    auto plane = p.doc->AddRefPlane(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    d->Set(5, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+    d->List(6, {});
+    d->Set(7, static_cast<IJTopoProxy*>(parting.Get()), IJTopoProxy::iid);
+    d->List(8, {{static_cast<IJValue*>(kind.Get()), IJValue::iid, 0},
+                {static_cast<IJValue*>(type.Get()), IJValue::iid, 0},
+                {static_cast<IJValue*>(order.Get()), IJValue::iid, 0}});
+    p.draft->SetRecompute("JMAddDraftAssocFuntionEx", std::move(d));
+    r = Timed(&ms, [&] { return p.doc->Recompute(p.draft.Get()); });
+    if (!Report("draft (step)", r, p.doc->Part()->Body(), expected, 8, ms)) return false;
+
+    // the step face at x = 0, selected by its path
+    std::vector<std::uint8_t> stepPath;
+    const int step = StepFaceAtX0(p.doc->Part()->Body());
+    if (!step || !PathOf(p.doc.Get(), step, stepPath)) return false;
+    auto stepSel = p.doc->AddSelection({});
+    stepSel->SetPath(stepPath);
+    p.keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(stepSel.Get())));
+    if (!Regenerate(p, "draft (step, 12 high)", expected12, 8)) return false;
+    TAG_LIST found;
+    const bool same = SUCCEEDED(stepSel->GetEntities(&found, nullptr, 0)) && found.ValidCount() == 1 &&
+                      found[0] == StepFaceAtX0(p.doc->Part()->Body());
+    std::printf("  step face by its path after regeneration: %s\n", same ? "found" : "NOT FOUND");
+    return same;
+}
+
 }  // namespace
 
 // Runs the scenario; returns 0 when it ran as expected (or the library has
@@ -242,5 +367,8 @@ int RunDraftScenario(const char* libraryPath, const std::string& outDir) {
     const double phi = std::asin(std::sqrt(2.0) * std::sin(5 * kPi / 180));
     ok = ok && DraftAboutInclinedEdge(hinge, 12000 - 2000 * std::tan(phi));
     ok = ok && SaveBody(outDir, "draft-hinge", hinge.doc->Part()->Body());
+    Part step;
+    ok = ok && StepDraft(step, 12000 - 30 * k * 25 / 2, 14400 - 30 * k * 25 / 2);
+    ok = ok && SaveBody(outDir, "draft-step", step.doc->Part()->Body());
     return ok ? 0 : 1;
 }

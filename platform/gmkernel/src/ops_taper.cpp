@@ -4,15 +4,30 @@
 // face, or a hinge edge. A neutral line square to the draw direction gives
 // the plane through it; a straight one inclined to it (a 3-D parting line)
 // turns a planar face about it by the draft of the direction's part square
-// to the line. Faces left on one surface merge afterwards when asked
+// to the line. A curved neutral line not square to the direction puts the
+// face onto a surface ruled from the line (the face is swept out, fused on
+// and cut back by the surface). A face listed under a plane and edges of
+// its own (a step draft) turns about the plane; the body is cut at the
+// edges' heights, drafted piece by piece and fused again, which leaves the
+// step faces. Faces left on one surface merge afterwards when asked
 // (ShapeUpgrade_UnifySameDomain, keeping every edge away from the tapered
-// faces). Tags follow the histories of both steps.
+// faces). Tags follow the histories of every step.
 //
 // Re-sharing geometry: edges whose curves coincide get one curve object
 // (BRepTools_ReShape on copies of the edges; shapes are never changed in
 // place).
 
 #include <BRepAlgoAPI_Section.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepGProp_Face.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <GeomConvert.hxx>
+#include <GeomLib.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_SurfaceOfLinearExtrusion.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
@@ -58,6 +73,16 @@ struct FaceDraft {
     gp_Dir dir;
     double angle = 0;
     gp_Pln plane;
+    // a curved 3-D neutral line: the face goes onto this surface instead,
+    // whose normal agrees with the face's outward normal when sense is true
+    Handle(Geom_Surface) ruled;
+    bool sense = true;
+};
+
+// The neutral line of a face as a curve (in place), when it is one curve.
+struct NeutralCurve {
+    Handle(Geom_Curve) curve;
+    double first = 0, last = 0;
 };
 
 // Points along a curve between two parameters.
@@ -67,7 +92,8 @@ void sampleCurve(const Handle(Geom_Curve)& c, double f, double l, std::vector<gp
 
 // Points of the line where a face meets a curved reference surface (the
 // face's neutral line on it).
-int neutralPointsOnSurface(const TopoDS_Face& face, const Handle(Geom_Surface)& surface, std::vector<gp_Pnt>& out) {
+int neutralPointsOnSurface(const TopoDS_Face& face, const Handle(Geom_Surface)& surface, std::vector<gp_Pnt>& out,
+                           NeutralCurve& line) {
     Bnd_Box box;
     BRepBndLib::Add(face, box);
     if (box.IsVoid()) return GM_ERR_taper_reference;
@@ -103,8 +129,60 @@ int neutralPointsOnSurface(const TopoDS_Face& face, const Handle(Geom_Surface)& 
         std::vector<gp_Pnt> pts;
         sampleCurve(c, f, l, pts);
         for (auto& p : pts) out.push_back(p.Transformed(tr));
+        // one curve is the line (several leave it unknown)
+        if (x.Current().Location().IsIdentity() && out.size() == pts.size()) line = NeutralCurve{c, f, l};
+        else line = NeutralCurve{};
     }
     return out.empty() ? int(GM_ERR_taper_reference) : int(GM_ERR_OK);
+}
+
+// A curved neutral line that is not square to the direction: the face is
+// put onto the surface ruled from the line along the direction turned by
+// the angle towards the inside of the body (a linear extrusion of the line,
+// prolonged at both ends so that the neighbours still meet it). Its rulings
+// make the angle with the direction; the surface itself does where the line
+// runs square to the direction.
+int ruledDraft(const TopoDS_Face& face, const NeutralCurve& line, const gp_Dir& dir, double angle, FaceDraft& out) {
+    if (line.curve.IsNull()) return GM_ERR_taper_reference;
+    Bnd_Box box;
+    BRepBndLib::Add(face, box);
+    if (box.IsVoid()) return GM_ERR_taper_reference;
+    const double reach = 2 * std::sqrt(box.SquareExtent()) + 1;
+    Handle(Geom_BoundedCurve) c =
+        GeomConvert::CurveToBSplineCurve(new Geom_TrimmedCurve(line.curve, line.first, line.last));
+    if (c.IsNull()) return GM_ERR_taper_reference;
+    const gp_Pnt mid = c->Value((c->FirstParameter() + c->LastParameter()) / 2);
+    gp_Pnt p;
+    gp_Vec t;
+    c->D1(c->LastParameter(), p, t);
+    if (t.Magnitude() < 1e-12) return GM_ERR_taper_reference;
+    GeomLib::ExtendCurveToPoint(c, p.Translated(t.Normalized() * reach), 1, Standard_True);
+    c->D1(c->FirstParameter(), p, t);
+    if (t.Magnitude() < 1e-12) return GM_ERR_taper_reference;
+    GeomLib::ExtendCurveToPoint(c, p.Translated(-t.Normalized() * reach), 1, Standard_False);
+    // the face's outward normal where the line runs
+    GeomAPI_ProjectPointOnSurf onFace(mid, BRep_Tool::Surface(face));
+    if (!onFace.NbPoints()) return GM_ERR_taper_reference;
+    double u = 0, v = 0;
+    onFace.LowerDistanceParameters(u, v);
+    BRepGProp_Face prop(face);
+    gp_Pnt q;
+    gp_Vec n;
+    prop.Normal(u, v, q, n);
+    const gp_Vec d(dir);
+    const gp_Vec across = n - d * n.Dot(d);
+    if (across.Magnitude() < 1e-9) return GM_ERR_taper_reference;  // the face is square to the direction
+    const gp_Vec w = d * std::cos(angle) - across.Normalized() * std::sin(angle);
+    Handle(Geom_Surface) ruled = new Geom_SurfaceOfLinearExtrusion(c, gp_Dir(w));
+    GeomAPI_ProjectPointOnSurf onRuled(mid, ruled);
+    if (!onRuled.NbPoints()) return GM_ERR_taper_reference;
+    onRuled.LowerDistanceParameters(u, v);
+    gp_Vec du, dv;
+    ruled->D1(u, v, p, du, dv);
+    const gp_Vec sn = du.Crossed(dv);
+    if (sn.Magnitude() < 1e-12) return GM_ERR_taper_reference;  // the line runs along the rulings
+    out = FaceDraft{dir, angle, gp_Pln(mid, dir), ruled, sn.Dot(n) > 0};
+    return GM_ERR_OK;
 }
 
 // The draft of a face turning about a neutral line given by points on it.
@@ -115,14 +193,14 @@ int neutralPointsOnSurface(const TopoDS_Face& face, const Handle(Geom_Surface)& 
 // the line, about the plane through the line square to that part, by the
 // angle whose sine is sin(angle) over the length of that part.
 int draftAboutLine(const TopoDS_Face& face, const std::vector<gp_Pnt>& pts, const gp_Dir& dir, double angle,
-                   double tol, FaceDraft& out) {
+                   double tol, const NeutralCurve& curve, FaceDraft& out) {
     if (pts.size() < 2) return GM_ERR_taper_reference;
     const gp_Vec d(dir);
     const double h0 = gp_Vec(pts[0].XYZ()).Dot(d);
     bool level = true;
     for (const auto& p : pts) level = level && std::abs(gp_Vec(p.XYZ()).Dot(d) - h0) <= tol;
     if (level) {
-        out = FaceDraft{dir, angle, gp_Pln(pts[0], dir)};
+        out = FaceDraft{dir, angle, gp_Pln(pts[0], dir), {}, true};
         return GM_ERR_OK;
     }
     gp_Pnt far = pts[0];
@@ -132,7 +210,7 @@ int draftAboutLine(const TopoDS_Face& face, const std::vector<gp_Pnt>& pts, cons
     const gp_Dir t(gp_Vec(pts[0], far));
     const gp_Lin line(pts[0], t);
     for (const auto& p : pts)
-        if (line.Distance(p) > tol) return GM_ERR_taper_reference;  // a curved 3-D line
+        if (line.Distance(p) > tol) return ruledDraft(face, curve, dir, angle, out);  // a curved 3-D line
     GeomLib_IsPlanarSurface planar(BRep_Tool::Surface(face), std::max(tol, 1e-7));
     if (!planar.IsPlanar()) return GM_ERR_taper_reference;
     const gp_Vec across = d - gp_Vec(t) * d.Dot(gp_Vec(t));
@@ -140,7 +218,7 @@ int draftAboutLine(const TopoDS_Face& face, const std::vector<gp_Pnt>& pts, cons
     const double sine = std::sin(angle) / across.Magnitude();
     if (std::abs(sine) >= 1.0 - 1e-12) return GM_ERR_taper_failed;
     const gp_Dir acrossDir(across);
-    out = FaceDraft{acrossDir, std::asin(sine), gp_Pln(pts[0], acrossDir)};
+    out = FaceDraft{acrossDir, std::asin(sine), gp_Pln(pts[0], acrossDir), {}, true};
     return GM_ERR_OK;
 }
 
@@ -154,13 +232,14 @@ int draftOfFace(const TopoDS_Face& face, int reference, const gp_Dir& dir, doubl
         if (int err = surfaceOf(reference, s)) return err;
         GeomLib_IsPlanarSurface planar(s, std::max(tolerance, 1e-7));
         if (planar.IsPlanar()) {
-            out = FaceDraft{dir, angle, planar.Plan()};
+            out = FaceDraft{dir, angle, planar.Plan(), {}, true};
             return GM_ERR_OK;
         }
         std::vector<gp_Pnt> pts;
-        if (int err = neutralPointsOnSurface(face, s, pts)) return err;
+        NeutralCurve line;
+        if (int err = neutralPointsOnSurface(face, s, pts, line)) return err;
         // the section curves are approximations
-        return draftAboutLine(face, pts, dir, angle, std::max(tolerance, 1e-5), out);
+        return draftAboutLine(face, pts, dir, angle, std::max(tolerance, 1e-5), line, out);
     }
     if (cls != GM_CLASS_edge) return GM_ERR_taper_reference;
     TopoDS_Shape s;
@@ -173,7 +252,255 @@ int draftOfFace(const TopoDS_Face& face, int reference, const gp_Dir& dir, doubl
     std::vector<gp_Pnt> pts;
     sampleCurve(c, f, l, pts);
     for (auto& p : pts) p.Transform(tr);
-    return draftAboutLine(face, pts, dir, angle, std::max(tolerance, BRep_Tool::Tolerance(e)), out);
+    NeutralCurve line;
+    if (e.Location().IsIdentity()) line = NeutralCurve{c, f, l};
+    return draftAboutLine(face, pts, dir, angle, std::max(tolerance, BRep_Tool::Tolerance(e)), line, out);
+}
+
+// Whether a reference is a plane (a plane surface, a planar B-surface or a
+// face on a plane).
+bool isPlanarReference(int reference, double tolerance) {
+    const int cls = classOf(reference);
+    if (cls != GM_CLASS_face && !GM_CLASS_is_surface(cls)) return false;
+    Handle(Geom_Surface) s;
+    if (surfaceOf(reference, s)) return false;
+    return GeomLib_IsPlanarSurface(s, std::max(tolerance, 1e-7)).IsPlanar();
+}
+
+// Points along an edge (in place).
+std::vector<gp_Pnt> edgePoints(const TopoDS_Edge& e) {
+    std::vector<gp_Pnt> pts;
+    double f = 0, l = 0;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+    if (c.IsNull()) return pts;
+    sampleCurve(c, f, l, pts);
+    const gp_Trsf tr = e.Location().Transformation();
+    for (auto& p : pts) p.Transform(tr);
+    return pts;
+}
+
+// The drafts of faces of a shape, with the history of every face, edge and
+// vertex of the shape except those in `keep` (left as they are: they live on
+// elsewhere).
+int draftFaces(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& faces, const std::vector<FaceDraft>& how,
+               const TopTools_IndexedMapOfShape& keep, TopoDS_Shape& out, const Handle(BRepTools_History)& history) {
+    BRepOffsetAPI_DraftAngle draft(shape);
+    for (size_t k = 0; k < faces.size(); ++k) {
+        draft.Add(faces[k], how[k].dir, how[k].angle, how[k].plane, Standard_True);
+        if (!draft.AddDone()) return GM_ERR_taper_failed;
+    }
+    draft.Build();
+    if (!draft.IsDone() || draft.Shape().IsNull()) return GM_ERR_taper_failed;
+    out = draft.Shape();
+    TopTools_IndexedMapOfShape resultSubs;
+    TopExp::MapShapes(out, resultSubs);
+    for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
+        TopTools_IndexedMapOfShape subs;
+        TopExp::MapShapes(shape, type, subs);
+        for (int k = 1; k <= subs.Extent(); ++k) {
+            if (keep.Contains(subs(k))) continue;
+            const TopoDS_Shape m = draft.ModifiedShape(subs(k));
+            if (m.IsNull() || !resultSubs.Contains(m)) history->Remove(subs(k));
+            else if (!m.IsSame(subs(k))) history->AddModified(subs(k), m);
+        }
+    }
+    return GM_ERR_OK;
+}
+
+// A step draft: faces that turn about a plane while one of their edges (the
+// step edge) lies off it. The body is cut by the planes through the step
+// edges square to the direction; in each piece the faces are drafted about
+// their planes (the cut faces are the neighbours that take up the move);
+// the pieces are fused again. What is left of the cut faces, between a step
+// edge and the drafted face's new boundary, is the step face.
+int stepDraft(const TopoDS_Shape& work, const std::vector<TopoDS_Face>& faces, const std::vector<FaceDraft>& how,
+              const std::vector<double>& heights, const gp_Dir& dir, TopoDS_Shape& result,
+              const Handle(BRepTools_History)& history) {
+    Bnd_Box box;
+    BRepBndLib::Add(work, box);
+    if (box.IsVoid()) return GM_ERR_taper_failed;
+    const gp_Pnt centre((box.CornerMin().XYZ() + box.CornerMax().XYZ()) / 2);
+    const double size = 4 * box.CornerMin().Distance(box.CornerMax()) + 1;
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(work);
+    for (double h : heights) {
+        const gp_Pnt origin(dir.XYZ() * h);
+        tools.Append(bigFace(new Geom_Plane(origin, dir), centre, size));
+    }
+    BRepAlgoAPI_Splitter splitter;
+    splitter.SetArguments(arguments);
+    splitter.SetTools(tools);
+    splitter.Build();
+    if (splitter.HasErrors() || !splitter.IsDone()) return GM_ERR_taper_failed;
+    history->Merge(splitter.History());
+    std::vector<TopoDS_Shape> pieces;
+    for (TopExp_Explorer x(splitter.Shape(), TopAbs_SOLID); x.More(); x.Next()) pieces.push_back(x.Current());
+    std::vector<TopTools_IndexedMapOfShape> subsOfPiece(pieces.size());
+    for (size_t p = 0; p < pieces.size(); ++p) TopExp::MapShapes(pieces[p], subsOfPiece[p]);
+
+    Handle(BRepTools_History) drafted = new BRepTools_History;
+    std::vector<TopoDS_Shape> cells;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        TopTools_IndexedMapOfShape pieceFaces;
+        TopExp::MapShapes(pieces[p], TopAbs_FACE, pieceFaces);
+        std::vector<TopoDS_Face> here;
+        std::vector<FaceDraft> hereHow;
+        for (size_t k = 0; k < faces.size(); ++k) {
+            std::vector<TopoDS_Shape> images;
+            imagesOf(history, faces[k], pieceFaces, images);
+            for (const auto& img : images) {
+                // the face as it stands in the piece (its orientation there)
+                here.push_back(TopoDS::Face(pieceFaces.FindKey(pieceFaces.FindIndex(img))));
+                hereHow.push_back(how[k]);
+            }
+        }
+        if (here.empty()) {
+            cells.push_back(pieces[p]);
+            continue;
+        }
+        // what the piece shares with the others stays with them
+        TopTools_IndexedMapOfShape shared;
+        for (int s = 1; s <= subsOfPiece[p].Extent(); ++s)
+            for (size_t q = 0; q < pieces.size(); ++q)
+                if (q != p && subsOfPiece[q].Contains(subsOfPiece[p](s))) shared.Add(subsOfPiece[p](s));
+        TopoDS_Shape cell;
+        if (int err = draftFaces(pieces[p], here, hereHow, shared, cell, drafted)) return err;
+        cells.push_back(cell);
+    }
+    history->Merge(drafted);
+    std::vector<TopoDS_Shape> solids;
+    if (!fuseCells(cells, solids, history) || solids.size() != 1) return GM_ERR_taper_failed;
+    result = solids.front();
+    return GM_ERR_OK;
+}
+
+// Puts a face of a solid onto its ruled surface: the face is swept outwards
+// well beyond the surface and fused on, the grown solid is split by a large
+// face on the surface and what lies in front of it dropped, and faces that
+// the sweep left on their neighbours' surfaces merge with them again. The
+// history maps the shape's faces, edges and vertices; the face itself
+// becomes the piece of the large face left in the solid.
+int putOnRuledSurface(TopoDS_Shape& shape, const TopoDS_Face& face, const FaceDraft& how,
+                      const Handle(BRepTools_History)& history) {
+    BRepGProp_Face prop(face);
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    prop.Bounds(u0, u1, v0, v1);
+    gp_Pnt c;
+    gp_Vec n;
+    prop.Normal((u0 + u1) / 2, (v0 + v1) / 2, c, n);
+    if (n.Magnitude() < 1e-12) return GM_ERR_taper_failed;
+    n.Normalize();
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    const double size = 2 * std::sqrt(box.SquareExtent()) + 1;
+
+    BRepPrimAPI_MakePrism prism(face, n * size, Standard_True);
+    if (!prism.IsDone()) return GM_ERR_taper_failed;
+    BRepAlgoAPI_Fuse fuse;
+    {
+        TopTools_ListOfShape a, b;
+        a.Append(shape);
+        b.Append(prism.Shape());
+        fuse.SetArguments(a);
+        fuse.SetTools(b);
+        fuse.Build();
+    }
+    if (!fuse.IsDone() || fuse.HasErrors()) return GM_ERR_taper_failed;
+    Handle(BRepTools_History) steps = new BRepTools_History;
+    steps->Merge(fuse.History());
+
+    double a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+    how.ruled->Bounds(a0, a1, b0, b1);
+    if (Precision::IsInfinite(a0) || Precision::IsInfinite(a1)) return GM_ERR_taper_failed;
+    BRepBuilderAPI_MakeFace cutterFace(how.ruled, a0, a1, -2 * size, 2 * size, Precision::Confusion());
+    if (!cutterFace.IsDone()) return GM_ERR_taper_failed;
+    const TopoDS_Shape cutter = cutterFace.Shape();
+    BRepAlgoAPI_Splitter split;
+    {
+        TopTools_ListOfShape a, b;
+        a.Append(fuse.Shape());
+        b.Append(cutter);
+        split.SetArguments(a);
+        split.SetTools(b);
+        split.Build();
+    }
+    if (split.HasErrors() || !split.IsDone()) return GM_ERR_taper_failed;
+    steps->Merge(split.History());
+    // the solid behind the surface
+    TopoDS_Shape kept;
+    for (TopExp_Explorer x(split.Shape(), TopAbs_SOLID); x.More(); x.Next()) {
+        const gp_Pnt inside = insidePoint(x.Current());
+        GeomAPI_ProjectPointOnSurf proj(inside, how.ruled);
+        if (!proj.NbPoints()) continue;
+        double u = 0, v = 0;
+        proj.LowerDistanceParameters(u, v);
+        gp_Pnt foot;
+        gp_Vec du, dv;
+        how.ruled->D1(u, v, foot, du, dv);
+        const double side = gp_Vec(foot, inside).Dot(du.Crossed(dv)) * (how.sense ? 1 : -1);
+        if (side >= 0) continue;
+        if (!kept.IsNull()) return GM_ERR_taper_failed;  // the face would cut the body apart
+        kept = x.Current();
+    }
+    if (kept.IsNull()) return GM_ERR_taper_failed;
+    TopTools_IndexedMapOfShape keptFaces;
+    TopExp::MapShapes(kept, TopAbs_FACE, keptFaces);
+    std::vector<TopoDS_Shape> onRuled;
+    imagesOf(split.History(), cutter, keptFaces, onRuled);
+    if (onRuled.size() != 1) return GM_ERR_taper_failed;
+
+    // the sweep's sides merge with the neighbours they lie on: only the
+    // face's own boundary may go
+    TopTools_IndexedMapOfShape boundary, keptSubs;
+    TopExp::MapShapes(face, TopAbs_EDGE, boundary);
+    TopExp::MapShapes(face, TopAbs_VERTEX, boundary);
+    TopExp::MapShapes(kept, keptSubs);
+    TopTools_MapOfShape mayGo;
+    for (int k = 1; k <= boundary.Extent(); ++k) {
+        std::vector<TopoDS_Shape> images;
+        imagesOf(steps, boundary(k), keptSubs, images);
+        for (const auto& img : images) mayGo.Add(img);
+    }
+    TopTools_MapOfShape keep;
+    TopTools_IndexedMapOfShape shapeSubs;
+    TopExp::MapShapes(shape, TopAbs_EDGE, shapeSubs);
+    TopExp::MapShapes(shape, TopAbs_VERTEX, shapeSubs);
+    for (int k = 1; k <= shapeSubs.Extent(); ++k) {
+        std::vector<TopoDS_Shape> images;
+        imagesOf(steps, shapeSubs(k), keptSubs, images);
+        for (const auto& img : images)
+            if (!mayGo.Contains(img)) keep.Add(img);
+    }
+    ShapeUpgrade_UnifySameDomain unify(kept, Standard_True, Standard_True, Standard_False);
+    unify.KeepShapes(keep);
+    unify.Build();
+    if (unify.Shape().IsNull()) return GM_ERR_taper_failed;
+    steps->Merge(unify.History());
+    const TopoDS_Shape result = unify.Shape();
+    TopTools_IndexedMapOfShape resultSubs, resultFaces;
+    TopExp::MapShapes(result, resultSubs);
+    TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
+    std::vector<TopoDS_Shape> newFace;
+    imagesOf(unify.History(), onRuled.front(), resultFaces, newFace);
+    if (newFace.size() != 1) return GM_ERR_taper_failed;
+
+    // the history of the shape's own faces, edges and vertices
+    Handle(BRepTools_History) own = new BRepTools_History;
+    for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
+        TopTools_IndexedMapOfShape subs;
+        TopExp::MapShapes(shape, type, subs);
+        for (int k = 1; k <= subs.Extent(); ++k) {
+            std::vector<TopoDS_Shape> images;
+            if (subs(k).IsSame(face)) images = newFace;
+            else imagesOf(steps, subs(k), resultSubs, images);
+            if (images.empty()) own->Remove(subs(k));
+            for (const auto& img : images)
+                if (!img.IsSame(subs(k))) own->AddModified(subs(k), img);
+        }
+    }
+    history->Merge(own);
+    shape = result;
+    return GM_ERR_OK;
 }
 
 // The faces of a shape that share an edge with a face.
@@ -237,10 +564,19 @@ int GM_FACE_taper(int n_faces, const GM_tag_t* faces, const GM_tag_t* references
         normalEdgeTags.push_back(options->normal_edges[k]);
     }
 
-    // one neutral plane per face (its first listing)
+    // every reference of each face, in list order
+    std::map<int, std::vector<int>> referencesOf;
+    for (int i = 0; i < n_faces; ++i) referencesOf[faces[i]].push_back(references[i]);
+
+    // one neutral plane per face: its first reference, a hinge edge of the
+    // options, or, for a face listed under a plane and under edges of its
+    // own (a step draft), the plane, with the edges lying off it as steps
     std::vector<int> taperedIndex;  // index into oldFaces
     std::vector<int> taperedRef;    // the reference each face turns about
-    BRepOffsetAPI_DraftAngle draft(work);
+    std::vector<std::vector<int>> taperedSteps;  // its step edges
+    std::vector<TopoDS_Face> taperedFaces;
+    std::vector<FaceDraft> taperedHow;
+    std::vector<double> stepHeights;  // of the step edges along the direction
     for (int i = 0; i < n_faces; ++i) {
         TopoDS_Shape f;
         if (int err = shapeOf(faces[i], f)) return err;
@@ -249,36 +585,90 @@ int GM_FACE_taper(int n_faces, const GM_tag_t* faces, const GM_tag_t* references
         bool listed = false;
         for (int t : taperedIndex) listed = listed || t == index;
         if (listed) continue;
+        const TopoDS_Face face = TopoDS::Face(oldFaces(index));
         int ref = references[i];
+        bool hinged = false;
         for (size_t k = 0; k < normalEdges.size(); ++k) {
             for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next())
-                if (e.Current().IsSame(normalEdges[k])) ref = normalEdgeTags[k];
+                if (e.Current().IsSame(normalEdges[k])) {
+                    ref = normalEdgeTags[k];
+                    hinged = true;
+                }
         }
-        const TopoDS_Face face = TopoDS::Face(oldFaces(index));
+        std::vector<int> ownEdges;
+        if (!hinged) {
+            int plane = 0;
+            for (int r : referencesOf[faces[i]]) {
+                if (!plane && isPlanarReference(r, tolerance)) plane = r;
+                TopoDS_Shape e;
+                if (classOf(r) != GM_CLASS_edge || shapeOf(r, e)) continue;
+                for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next())
+                    if (x.Current().IsSame(e)) {
+                        ownEdges.push_back(r);
+                        break;
+                    }
+            }
+            if (plane && !ownEdges.empty()) ref = plane;
+            else ownEdges.clear();
+        }
         FaceDraft how;
         if (int err = draftOfFace(face, ref, dir, angle, tolerance, how)) return err;
-        draft.Add(face, how.dir, how.angle, how.plane, Standard_True);
-        if (!draft.AddDone()) return GM_ERR_taper_failed;
+        // the step edges: own edges off the neutral plane, each level along
+        // the direction (in a plane square to it)
+        std::vector<int> steps;
+        for (int r : ownEdges) {
+            TopoDS_Shape e;
+            if (int err = shapeOf(r, e)) return err;
+            const std::vector<gp_Pnt> pts = edgePoints(TopoDS::Edge(e));
+            if (pts.empty()) return GM_ERR_taper_reference;
+            const double tol = std::max(tolerance, BRep_Tool::Tolerance(TopoDS::Edge(e)));
+            bool onPlane = true;
+            for (const auto& p : pts) onPlane = onPlane && how.plane.Distance(p) <= tol;
+            if (onPlane) continue;
+            const double h = gp_Vec(pts[0].XYZ()).Dot(gp_Vec(dir));
+            for (const auto& p : pts)
+                if (std::abs(gp_Vec(p.XYZ()).Dot(gp_Vec(dir)) - h) > tol) return GM_ERR_taper_reference;
+            bool known = false;
+            for (double k : stepHeights) known = known || std::abs(k - h) <= tol;
+            if (!known) stepHeights.push_back(h);
+            steps.push_back(r);
+        }
         taperedIndex.push_back(index);
         taperedRef.push_back(ref);
+        taperedSteps.push_back(steps);
+        taperedFaces.push_back(face);
+        taperedHow.push_back(how);
     }
-    draft.Build();
-    if (!draft.IsDone() || draft.Shape().IsNull()) return GM_ERR_taper_failed;
-    TopoDS_Shape result = draft.Shape();
-    // the draft's history: every face, edge and vertex to what it became
-    Handle(BRepTools_History) history = new BRepTools_History;
-    {
-        TopTools_IndexedMapOfShape resultSubs;
-        TopExp::MapShapes(draft.Shape(), resultSubs);
-        for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
-            TopTools_IndexedMapOfShape subs;
-            TopExp::MapShapes(work, type, subs);
-            for (int k = 1; k <= subs.Extent(); ++k) {
-                const TopoDS_Shape m = draft.ModifiedShape(subs(k));
-                if (m.IsNull() || !resultSubs.Contains(m)) history->Remove(subs(k));
-                else if (!m.IsSame(subs(k))) history->AddModified(subs(k), m);
-            }
+    // OCCT's draft for the faces turning about planes; the faces on ruled
+    // surfaces go onto them afterwards
+    std::vector<TopoDS_Face> draftedFaces;
+    std::vector<FaceDraft> draftedHow;
+    std::vector<size_t> ruled;
+    for (size_t k = 0; k < taperedFaces.size(); ++k) {
+        if (!taperedHow[k].ruled.IsNull()) {
+            ruled.push_back(k);
+            continue;
         }
+        draftedFaces.push_back(taperedFaces[k]);
+        draftedHow.push_back(taperedHow[k]);
+    }
+    Handle(BRepTools_History) history = new BRepTools_History;
+    TopoDS_Shape result = work;
+    const bool stepped = !stepHeights.empty();
+    if (stepped) {
+        if (int err = stepDraft(work, draftedFaces, draftedHow, stepHeights, dir, result, history)) return err;
+    } else if (!draftedFaces.empty()) {
+        if (int err = draftFaces(work, draftedFaces, draftedHow, TopTools_IndexedMapOfShape(), result, history))
+            return err;
+    }
+    for (size_t k : ruled) {
+        TopTools_IndexedMapOfShape now;
+        TopExp::MapShapes(result, TopAbs_FACE, now);
+        std::vector<TopoDS_Shape> images;
+        imagesOf(history, taperedFaces[k], now, images);
+        if (images.size() != 1) return GM_ERR_taper_failed;
+        const TopoDS_Face face = TopoDS::Face(now.FindKey(now.FindIndex(images.front())));
+        if (int err = putOnRuledSurface(result, face, taperedHow[k], history)) return err;
     }
 
     // the tapered faces in the draft's result
@@ -289,20 +679,35 @@ int GM_FACE_taper(int n_faces, const GM_tag_t* faces, const GM_tag_t* references
         imagesOf(history, s, in, out);
         return out;
     };
-    if (merge) {
+    if (merge || stepped) {
+        // a step draft's cuts leave seams on the faces they crossed: every
+        // edge and vertex that is no image of the body's own goes
+        TopTools_IndexedMapOfShape own;
+        if (stepped) {
+            TopTools_IndexedMapOfShape resultSubs, workSubs;
+            TopExp::MapShapes(result, resultSubs);
+            TopExp::MapShapes(work, TopAbs_EDGE, workSubs);
+            TopExp::MapShapes(work, TopAbs_VERTEX, workSubs);
+            for (int k = 1; k <= workSubs.Extent(); ++k) {
+                std::vector<TopoDS_Shape> images;
+                imagesOf(history, workSubs(k), resultSubs, images);
+                for (const auto& img : images) own.Add(img);
+            }
+        }
         ShapeUpgrade_UnifySameDomain unify(result, Standard_True, Standard_True, Standard_False);
         TopTools_MapOfShape keep;
         TopTools_MapOfShape nearTapered;
-        for (int index : taperedIndex)
-            for (const auto& img : imagesIn(result, oldFaces(index)))
-                for (TopExp_Explorer e(img, TopAbs_EDGE); e.More(); e.Next()) nearTapered.Add(e.Current());
+        if (merge)
+            for (int index : taperedIndex)
+                for (const auto& img : imagesIn(result, oldFaces(index)))
+                    for (TopExp_Explorer e(img, TopAbs_EDGE); e.More(); e.Next()) nearTapered.Add(e.Current());
         for (TopExp_Explorer e(result, TopAbs_EDGE); e.More(); e.Next())
-            if (!nearTapered.Contains(e.Current())) keep.Add(e.Current());
+            if (!nearTapered.Contains(e.Current()) && (!stepped || own.Contains(e.Current()))) keep.Add(e.Current());
         TopTools_IndexedMapOfShape nearVertices;
         for (TopTools_MapOfShape::Iterator it(nearTapered); it.More(); it.Next())
             TopExp::MapShapes(it.Key(), TopAbs_VERTEX, nearVertices);
         for (TopExp_Explorer v(result, TopAbs_VERTEX); v.More(); v.Next())
-            if (!nearVertices.Contains(v.Current())) keep.Add(v.Current());
+            if (!nearVertices.Contains(v.Current()) && (!stepped || own.Contains(v.Current()))) keep.Add(v.Current());
         unify.KeepShapes(keep);
         unify.Build();
         if (!unify.Shape().IsNull()) {
@@ -357,6 +762,7 @@ int GM_FACE_taper(int n_faces, const GM_tag_t* faces, const GM_tag_t* references
                 for (const auto& n : nb) adjacent = adjacent || n.IsSame(p);
                 if (!adjacent) continue;
                 origins.push_back(oldTags[taperedIndex[i] - 1]);
+                for (int e : taperedSteps[i]) origins.push_back(e);
                 origins.push_back(taperedRef[i]);
             }
         }

@@ -106,6 +106,11 @@ public:
     void SetUp() override {
         doc_ = HostDocument::Create();
         ASSERT_TRUE(doc_);
+        MakeBlock();
+    }
+
+    // The 40 x 30 x 10 block, extruded in the document.
+    void MakeBlock() {
         profile_ = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
         profile_->Rectangle(40, 30);
         block_ = doc_->AddFeature("JMProtrusionFunction", 1, 13);
@@ -187,6 +192,7 @@ public:
         double planeZ = 0;
         double planeTilt = 0;  // the plane normal (tilt, 0, 1), unitised
         std::vector<int> parting;  // input 7 when not empty
+        IUnknown* partingOwner = nullptr;  // the feature that owns the parting geometry
         std::vector<double> options{86, 44, 91};
         int inputs = 12;
         bool byPath = false;  // one face set per face, selected by path
@@ -213,6 +219,8 @@ public:
         if (s.inputs > 6) a->List(6, second);
         if (!s.parting.empty() && s.inputs > 7) {
             const ArgTable::Ref p = Sel(s.parting);
+            if (s.partingOwner)
+                static_cast<HostSelection*>(static_cast<IJTopoProxy*>(p.object))->SetOwningFeature(s.partingOwner);
             a->Set(7, p.object, p.iid);
         }
         if (s.inputs > 8) a->List(8, options);
@@ -433,18 +441,35 @@ TEST_F(Draft, PartingSurfaceAndCurveSplitTheSides) {
 // it makes 5 degrees with the direction (a tilt phi with sin(phi) =
 // sqrt(2) sin(5)). Kind 87 with a cylinder along x (axis y = -6, z = 12,
 // radius 10) as parting surface of a one-sided draft: the face turns about
-// the line z = 4 where the cylinder meets it.
+// the line z = 4 where the cylinder meets it. Kind 87 with a cylinder along
+// y (axis x = 20, z = 30, radius 29): a curved neutral line, the arc zc(x)
+// from (0, 9) through (20, 1) to (40, 9); the face goes onto the surface
+// ruled from it, y = tan(5) (z - zc(x)).
 TEST_F(Draft, ThreeDimensionalAndCurvedPartingLines) {
     const double phi = std::asin(std::sqrt(2.0) * std::sin(5 * kDeg));
-    for (int kind : {88, 87}) {
-        SCOPED_TRACE(kind);
+    const double zc = 40 * 30 - (20 * 21 + 841 * std::asin(20.0 / 29.0));  // the integral of zc over [0, 40]
+    struct Case {
+        const char* name;
+        int kind;
+        GM_vector_t axis, location;
+        double radius, volume, tolerance;
+    } cases[] = {
+        {"inclined_hinge", 88, {}, {}, 0, 12000 - 2000 * std::tan(phi), 1e-3},
+        {"level_line_on_a_cylinder", 87, {{1, 0, 0}}, {{-10, -6, 12}}, 10, 12000 - 400 * kTan5, 1e-3},
+        // the parting surface reaches the face as a B-surface copy and the
+        // neutral line as the section's approximation of the arc
+        {"curved_line_on_a_cylinder", 87, {{0, 1, 0}}, {{20, -10, 30}}, 29, 12000 - kTan5 * (40 * 50 - 10 * zc),
+         2e-2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         SetUp();
         const int front = Sides()[2];
         Spec s;
         s.sets = {{front}};
         s.angles = {5 * kDeg};
-        s.options = {double(kind), 44, 91};
-        if (kind == 88) {
+        s.options = {double(c.kind), 44, 91};
+        if (c.kind == 88) {
             s.planeTilt = 1;
             for (int e : Edges(front)) {
                 GM_box_t box{};
@@ -452,10 +477,10 @@ TEST_F(Draft, ThreeDimensionalAndCurvedPartingLines) {
             }
         } else {
             GM_CYL_sf_t cs{};
-            cs.basis_set.location = GM_vector_t{{-10, -6, 12}};
-            cs.basis_set.axis = GM_vector_t{{1, 0, 0}};
-            cs.basis_set.ref_direction = GM_vector_t{{0, 1, 0}};
-            cs.radius = 10;
+            cs.basis_set.location = c.location;
+            cs.basis_set.axis = c.axis;
+            cs.basis_set.ref_direction = c.axis.coord[0] != 0 ? GM_vector_t{{0, 1, 0}} : GM_vector_t{{1, 0, 0}};
+            cs.radius = c.radius;
             GM_tag_t cyl = 0, sheet = 0;
             ASSERT_EQ(GM_CYL_create(&cs, &cyl), GM_ERR_OK);
             ASSERT_EQ(GM_SURF_make_sheet_body(cyl, GM_uvbox_t{{0, 0, 2 * M_PI, 60}}, &sheet), GM_ERR_OK);
@@ -464,9 +489,10 @@ TEST_F(Draft, ThreeDimensionalAndCurvedPartingLines) {
         ASSERT_EQ(s.parting.size(), 1u);
         RecomputeResult r = Run(s);
         ASSERT_EQ(r.status, S_OK) << r.featureError;
-        EXPECT_NEAR(BodyVolume(Body()), kind == 88 ? 12000 - 2000 * std::tan(phi) : 12000 - 400 * kTan5, 1e-3);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, c.tolerance);
         EXPECT_EQ(BodyFaceCount(Body()), 6);
         EXPECT_TRUE(BodyIsValid(Body()));
+        EXPECT_TRUE(Alive(front));
     }
 }
 
@@ -641,6 +667,72 @@ TEST_F(Draft, DraftedFaceKeepsItsNameThroughRegeneration) {
     EXPECT_NEAR(box.coord[5], 12.0, 1e-9);  // a face of the new, higher part
 }
 
+// A step draft of the side x = 0 (selected by its path) about the plane
+// z = 0 with a parting curve at z = 5, a wire named by a feature of its
+// own: the curve splits the side, the lower piece narrows upwards and
+// leaves a step face at z = 5, bound-named from the token the curve's edge
+// got. The step face, selected by its path, resolves to the step face of
+// the regenerated part after the block is made higher.
+TEST_F(Draft, StepFaceKeepsItsNameThroughRegeneration) {
+    // the named wire comes before the block, so that regenerating the block
+    // keeps it
+    doc_ = HostDocument::Create();
+    const std::vector<int> wire = WireEdgesAtZ5();
+    ComPtr<HostFeature> curve = doc_->AddFeature("Curve", 1, -1);
+    int curveId = 0;
+    ASSERT_EQ(NmGetFeatureId(static_cast<IJFeature*>(curve.Get()), &curveId), S_OK);
+    for (size_t i = 0; i < wire.size(); ++i)
+        ASSERT_EQ(NmNameProfileEdge(doc_->Domain(), wire[i], int(i + 1), curveId), S_OK);
+    MakeBlock();
+    Spec s;
+    s.sets = {{Sides()[0]}};
+    s.angles = {5 * kDeg};
+    s.byPath = true;
+    s.parting = wire;
+    s.partingOwner = static_cast<IJFeature*>(curve.Get());
+    s.options = {89, 108, 91};
+    auto table = NewTable();
+    ComPtr<HostFeature> draft = doc_->AddFeature("Draft", 70, -1);
+    draft->SetMonikerTable(table.Get());
+    draft->SetRecompute("JMAddDraftAssocFuntionEx", Args(draft.Get(), s));
+    const RecomputeResult r = doc_->Recompute(draft.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const double wedge = 30 * kTan5 * 25 / 2;  // what the lower piece gives up
+    EXPECT_NEAR(BodyVolume(Body()), 12000 - wedge, 1e-3);
+    EXPECT_EQ(BodyFaceCount(Body()), 8);  // the side's two pieces and the step
+    EXPECT_TRUE(BodyIsValid(Body()));
+    // the step face at x = 0: horizontal at z = 5, 5 tan(5) wide
+    auto stepAtX0 = [](int body) {
+        for (int f : Faces(body)) {
+            GM_box_t box{};
+            if (GM_TOPOL_find_box(f, &box) != GM_ERR_OK) continue;
+            if (std::abs(box.coord[2] - 5) < 1e-9 && std::abs(box.coord[5] - 5) < 1e-9 &&
+                std::abs(box.coord[0]) < 1e-9 && box.coord[3] < 1)
+                return f;
+        }
+        return 0;
+    };
+    const int step = stepAtX0(Body());
+    ASSERT_NE(step, 0);
+    int kind = 0;
+    ASSERT_EQ(NmAskNameKind(step, &kind), 0);
+    EXPECT_EQ(kind, NmRoleBound);
+    const ArgTable::Ref sel = PathSel(step);
+
+    height_->SetValue(12.0);
+    ASSERT_EQ(doc_->Regenerate(block_.Get()).status, S_OK);
+    const RecomputeResult again = doc_->Recompute(draft.Get());
+    ASSERT_EQ(again.status, S_OK) << "feature error " << again.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 14400 - wedge, 1e-3);
+    EXPECT_EQ(BodyFaceCount(Body()), 8);
+    EXPECT_TRUE(BodyIsValid(Body()));
+    TAG_LIST found;
+    ASSERT_EQ(static_cast<IJTopoProxy*>(sel.object)->GetEntities(&found, nullptr, 0), S_OK);
+    ASSERT_EQ(found.ValidCount(), 1);
+    EXPECT_EQ(found[0], stepAtX0(Body()));
+    EXPECT_NEAR(BodyVolume(found[0]), 30 * 5 * kTan5, 1e-6);  // its area
+}
+
 // Under debug flag 5 the report, the body dumps and the "FAILED" file go to
 // the private diagnostics directory.
 TEST_F(Draft, ReportUnderDebugFlag5) {
@@ -745,13 +837,23 @@ TEST_F(Draft, BoundNameOfAFaceAtATokenEdge) {
     EXPECT_EQ(kind, NmRoleBound);
 }
 
-// Step drafts about the edges where the sides were split at z = 5: each
-// piece turns about its parting edge, the pieces behind the plane (below
-// it) along the draw direction by the set's angle; the others keep their
-// second angle, 0 here.
+// Step drafts about the edges where the sides were split at z = 5, with the
+// draft plane at z = 0. The pieces behind the parting edges (below them)
+// are drafted along the draw direction by the set's angle; the others keep
+// their second angle, 0 here. Type 156 makes the edges normal edges: each
+// lower piece turns about its edge and widens downwards. Type 108 turns the
+// lower pieces about the plane: they narrow upwards, leave the edges (which
+// stay with the upper pieces) and a step face, a ring at z = 5 facing down,
+// joins them.
 TEST_F(Draft, StepDraftAboutPartingEdges) {
-    for (int step : {108, 156}) {
-        SCOPED_TRACE(step);
+    struct Case {
+        int type;
+        double volume;
+        int faces;
+    } cases[] = {{156, 6000 + 6000 + 2 * kTan5 * 70 * 12.5 + 4 * kTan5 * kTan5 * 125 / 3, 10},
+                 {108, 6000 + 6000 - 2 * kTan5 * 70 * 12.5 + 4 * kTan5 * kTan5 * 125 / 3, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
         SetUp();
         GM_track_r_t imp{};
         int sheet = 0;
@@ -778,15 +880,16 @@ TEST_F(Draft, StepDraftAboutPartingEdges) {
         s.sets = {pieces};
         s.angles = {5 * kDeg};
         s.parting = parting;
-        s.options = {88, double(step), 91};
+        s.options = {88, double(c.type), 91};
         ComPtr<HostFeature> f = doc_->AddFeature("Draft", 70, -1);
         f->SetMonikerTable(table.Get());
         f->SetRecompute("JMAddDraftAssocFuntionEx", Args(f.Get(), s));
         RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << r.featureError;
-        EXPECT_NEAR(BodyVolume(Body()), 6000 + 6000 + 2 * kTan5 * 70 * 12.5 + 4 * kTan5 * kTan5 * 125 / 3, 1e-3);
-        EXPECT_EQ(BodyFaceCount(Body()), 10);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-3);
+        EXPECT_EQ(BodyFaceCount(Body()), c.faces);
         EXPECT_TRUE(BodyIsValid(Body()));
+        for (int e : parting) EXPECT_TRUE(Alive(e));
     }
 }
 
@@ -1012,3 +1115,4 @@ TEST_F(Draft, AutoDimensionWritesArcAndPlane) {
 }
 
 }  // namespace
+

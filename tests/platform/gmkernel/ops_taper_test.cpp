@@ -239,3 +239,138 @@ TEST(OpsTaper, InclinedHingeAndCurvedNeutralSurface) {
                     std::sin(5 * kDeg), 1e-9);
     }
 }
+
+// Step drafts on a 40 x 30 x 10 block whose sides are split at z = 5: the
+// lower halves, listed under the plane z = 0 and under their top edges,
+// turn about the plane and leave the edges, which stay with the upper
+// halves; the step face (one ring at z = 5, facing down) joins them.
+// Listed under the plane alone, or with edges lying in the plane, a face
+// turns about the plane with no step.
+TEST(OpsTaper, StepFacesBetweenPartingEdgesAndTheDraftedFaces) {
+    const double k = std::tan(5 * kDeg);
+    struct Case {
+        const char* name;
+        double planeZ;   // the plane the lower halves turn about
+        bool withEdges;  // the top edges listed too
+        double volume;
+        size_t faceCount;
+    } cases[] = {
+        {"stepAtTheEdges", 0, true, 12000 - 2 * k * 70 * 12.5 + 4 * k * k * 125 / 3, 11},
+        {"edgesInThePlane", 5, true, 12000 + 2 * k * 70 * 12.5 + 4 * k * k * 125 / 3, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GM_tag_t block = 0;
+        ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &block), GM_ERR_OK);
+        GM_tag_t sheet = 0;
+        ASSERT_EQ(GM_SURF_make_sheet_body(plane(5), GM_uvbox_t{{-50, -50, 100, 100}}, &sheet), GM_ERR_OK);
+        GM_track_r_t imp{};
+        ASSERT_EQ(GM_BODY_imprint_body(block, sheet, nullptr, &imp), GM_ERR_OK);
+        GM_imprint_r_f(&imp);
+        ASSERT_EQ(faces(block).size(), 10u);
+        std::vector<GM_tag_t> low, high, list, refs, parting;
+        for (GM_tag_t f : faces(block)) {
+            const double z = centre(f).coord[2];
+            if (std::abs(z - 2.5) < 1e-6) low.push_back(f);
+            if (std::abs(z - 7.5) < 1e-6) high.push_back(f);
+        }
+        ASSERT_EQ(low.size(), 4u);
+        const GM_tag_t p = plane(c.planeZ);
+        for (GM_tag_t f : low) {
+            parting.push_back(edgeAtZ(f, 5));
+            if (c.withEdges) {
+                list.push_back(f);
+                refs.push_back(parting.back());
+            }
+            list.push_back(f);
+            refs.push_back(p);
+        }
+        GM_track_r_t tr{};
+        int status = 0;
+        ASSERT_EQ(taper(list, refs, 1, 5 * kDeg, &tr, &status), GM_ERR_OK);
+        EXPECT_EQ(status, GM_replace_done);
+        EXPECT_NEAR(amount(block), c.volume, 1e-3);
+        EXPECT_EQ(faces(block).size(), c.faceCount);
+        EXPECT_EQ(nFaults(block), 0);
+        for (GM_tag_t t : low) EXPECT_TRUE(alive(t));
+        for (GM_tag_t t : high) EXPECT_TRUE(alive(t));
+        // the parting edges stay, as edges of the upper halves
+        for (size_t i = 0; i < parting.size(); ++i) {
+            EXPECT_TRUE(alive(parting[i]));
+            bool ofHigh = false;
+            for (GM_tag_t f : high) ofHigh = ofHigh || edgeAtZ(f, 5) == parting[i];
+            EXPECT_TRUE(ofHigh);
+        }
+        // the step face: created, from the lower halves and their edges
+        std::vector<GM_tag_t> created;
+        for (int i = 0; i < tr.n_entries; ++i) {
+            const GM_track_entry_t& e = tr.entries[i];
+            if (e.track != GM_track_created) continue;
+            created.push_back(e.products[0]);
+            const std::vector<GM_tag_t> origins(e.originals, e.originals + e.n_originals);
+            for (GM_tag_t edge : parting) EXPECT_TRUE(contains(origins, edge));
+        }
+        GM_track_r_f(&tr);
+        ASSERT_EQ(created.size(), c.faceCount - 10);
+        if (created.empty()) continue;
+        EXPECT_NEAR(centre(created[0]).coord[2], 5, 1e-9);
+        const double inner = (40 - 2 * 5 * k) * (30 - 2 * 5 * k);
+        EXPECT_NEAR(amount(created[0]), 1200 - inner, 1e-6);
+    }
+}
+
+// A curved neutral line not square to the direction: a cylinder along y
+// (axis x = 20, z = 30, radius 29) meets the front face (y = 0) of a
+// 40 x 30 x 10 block in an arc from (0, 9) through (20, 1) to (40, 9). The
+// face goes onto the surface ruled from the arc along z turned 5 degrees
+// inwards: at (x, z) it stands at y = tan(5) (z - zc(x)), so the body loses
+// tan(5) times the integral of (z - zc) over the face.
+TEST(OpsTaper, CurvedNeutralLineGivesARuledFace) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &block), GM_ERR_OK);
+    const auto f = sides(block);
+    const GM_tag_t front = f[2];
+    GM_CYL_sf_t cs{};
+    cs.basis_set.location = GM_vector_t{{20, 0, 30}};
+    cs.basis_set.axis = GM_vector_t{{0, 1, 0}};
+    cs.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    cs.radius = 29;
+    GM_tag_t cyl = 0;
+    ASSERT_EQ(GM_CYL_create(&cs, &cyl), GM_ERR_OK);
+    GM_track_r_t tr{};
+    int status = 0;
+    ASSERT_EQ(taper({front}, {cyl}, 1, 5 * kDeg, &tr, &status), GM_ERR_OK);
+    EXPECT_EQ(status, GM_replace_done);
+    // the integral of zc(x) = 30 - sqrt(841 - (x - 20)^2) over [0, 40]
+    const double zc = 40 * 30 - (20 * 21 + 841 * std::asin(20.0 / 29.0));
+    EXPECT_NEAR(amount(block), 12000 - std::tan(5 * kDeg) * (40 * 50 - 10 * zc), 1e-3);
+    const auto now = faces(block);
+    EXPECT_EQ(now.size(), 6u);
+    for (GM_tag_t t : f) EXPECT_TRUE(contains(now, t));
+    EXPECT_EQ(nFaults(block), 0);
+    // the front face is modified and no longer planar
+    bool modified = false;
+    for (int i = 0; i < tr.n_entries; ++i)
+        modified = modified || (tr.entries[i].track == GM_track_modified && tr.entries[i].products[0] == front);
+    EXPECT_TRUE(modified);
+    GM_track_r_f(&tr);
+    GM_tag_t surf = 0;
+    GM_logical_t sense = 1;
+    ASSERT_EQ(GM_FACE_ask_oriented_surf(front, &surf, &sense), GM_ERR_OK);
+    GM_PLANE_sf_t sf{};
+    EXPECT_NE(GM_PLANE_ask(surf, &sf), GM_ERR_OK);
+    // the arc stays where it was: its points (20, 0, 1) and (5, 0, zc(5)) lie
+    // on the face; a point of the old face above the arc does not
+    const GM_vector_t pts[3] = {{{20, 0, 1}}, {{5, 0, 30 - std::sqrt(841.0 - 225.0)}}, {{20, 0, 8}}};
+    GM_FACE_contains_vectors_o_t o{};
+    o.o_t_version = 2;
+    o.n_vectors = 3;
+    o.vectors = pts;
+    o.have_tolerance = 1;
+    o.tolerance = 1e-5;  // the arc is the section's approximation
+    int on[3] = {0, 0, 0};
+    ASSERT_EQ(GM_FACE_contains_vectors(front, &o, on), GM_ERR_OK);
+    EXPECT_NE(on[0], 0);
+    EXPECT_NE(on[1], 0);
+    EXPECT_EQ(on[2], 0);
+}

@@ -31,10 +31,12 @@ enum {
     GM_ERR_taper_invalid = 1051,    // the result would fail the validity check
                                     // (tapered faces cross their neighbours)
     GM_ERR_taper_reference = 1052,  // a reference the layer cannot taper about: its
-                                    // neutral line on the face is curved and not
-                                    // square to the direction, runs along the
-                                    // direction, or is missing (a curved surface
-                                    // that does not meet the face)
+                                    // neutral line on the face runs along the
+                                    // direction, is made of several curves while
+                                    // curved and not square to the direction, or
+                                    // is missing (a curved surface that does not
+                                    // meet the face); a step edge that does not
+                                    // lie in a plane square to the direction
 };
 
 // Taper option record, version 7, in the kernel's field order.
@@ -65,11 +67,24 @@ typedef struct GM_FACE_taper_o_s {
 //   - an edge is the hinge (the neutral line).
 // A neutral line lying in a plane square to the direction: the face turns
 // about that plane. A straight neutral line inclined to the direction (a 3-D
-// parting line) on a planar face: the face turns about the line itself.
-// Other neutral lines answer GM_ERR_taper_reference.
+// parting line) on a planar face: the face turns about the line itself. A
+// curved neutral line not square to the direction (one edge, or the one
+// curve where a curved surface meets the face): the face is put onto the
+// surface ruled from the line along the direction turned by the angle
+// towards the inside (its rulings make the angle with the direction); its
+// neighbours meet it along their own surfaces. A line running along the
+// direction answers GM_ERR_taper_reference.
 // Sense: a positive angle turns each face so that the body narrows along the
 // direction (the faces lean inwards going along it); a negative angle widens
-// it. A face listed more than once is tapered about its first reference.
+// it. A face listed more than once is tapered about its first reference,
+// with one exception, the step draft: a face listed under a plane and under
+// one or more of its own edges turns about the plane, and where such an
+// edge lies off the plane (it must lie in a plane square to the direction)
+// the face leaves it: a step face is built between the edge, which stays
+// where it is with the neighbour across it, and the face's new boundary.
+// Step faces lie in the planes of their edges; the steps of one height form
+// one face. They are tracked as created (21502) with the tapered face, its
+// step edges and its plane among the originals.
 // The faces keep their tags; faces, edges and vertices that survive keep
 // theirs. tracking (may be null) receives GM_track_modified (21501) for
 // every tapered face (its neighbours, whose boundaries moved, are not
