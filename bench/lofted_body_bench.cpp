@@ -3,7 +3,10 @@
 // n sections (2, 10, 50), squares and circles (of four quarter arcs)
 // alternating, 5 apart. The layer's cost is ordering each profile from its
 // start vertex, tracking every face, copying the result into a body of its
-// own and checking it.
+// own and checking it. The constrained route (one B-surface per column,
+// interpolated across the sections) is timed as it grows with n: the same
+// sections with the plane-normal condition at both ends, and n squares with
+// one guide line through a corner of each.
 #include <benchmark/benchmark.h>
 
 #include <gmkernel/gm.h>
@@ -84,7 +87,48 @@ void BM_RawThruSections(benchmark::State& state) {
     }
 }
 
+void BM_ConstrainedLoftEnds(benchmark::State& state) {
+    const int n = (int)state.range(0);
+    const std::vector<int> wires = Wires(n);
+    GM_BODY_make_lofted_body_o_t o = Options();
+    o.start.derivative = o.end.derivative = GM_LOFT_derivative_plane_normal;
+    for (auto _ : state) {
+        GM_BODY_make_lofted_body_r_t r{};
+        if (GM_BODY_make_lofted_body(n, wires.data(), nullptr, &o, &r) != GM_ERR_OK || r.status != GM_LOFT_ok) {
+            state.SkipWithError("constrained loft failed");
+            break;
+        }
+        GM_tag_t b = r.body;
+        GM_BODY_make_lofted_body_r_f(&r);
+        GM_ENTITY_delete(1, &b);
+    }
+}
+
+void BM_ConstrainedLoftGuide(benchmark::State& state) {
+    const int n = (int)state.range(0);
+    std::vector<int> wires;
+    for (int i = 0; i < n; ++i) wires.push_back(Square(16, 5.0 * i));
+    const GM_vector_t line[2] = {{{8, -8, 0}}, {{8, -8, 5.0 * (n - 1)}}};
+    int guide = 0;
+    GM_TEST_make_polyline(2, line, &guide);
+    GM_BODY_make_lofted_body_o_t o = Options();
+    o.n_guides = 1;
+    o.guides = &guide;
+    for (auto _ : state) {
+        GM_BODY_make_lofted_body_r_t r{};
+        if (GM_BODY_make_lofted_body(n, wires.data(), nullptr, &o, &r) != GM_ERR_OK || r.status != GM_LOFT_ok) {
+            state.SkipWithError("guided loft failed");
+            break;
+        }
+        GM_tag_t b = r.body;
+        GM_BODY_make_lofted_body_r_f(&r);
+        GM_ENTITY_delete(1, &b);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ConstrainedLoftEnds)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConstrainedLoftGuide)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelLoft)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawThruSections)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);

@@ -108,5 +108,56 @@ int RunLoftScenario(const char* /*libraryPath*/, const std::string& outDir) {
     ok = ok && good2;
     if (r2.body) SaveBody(outDir, "loft_square_circle", r2.body);
     GM_BODY_make_lofted_body_r_f(&r2);
+
+    // constrained: three circles around a ring lofted periodically
+    std::printf("loft: three circles (radius 2) around a ring of radius 10, periodic\n");
+    int ring[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        const double t = k * 2 * M_PI / 3, c = std::cos(t), s = std::sin(t);
+        GM_CIRCLE_sf_t sf{};
+        sf.basis_set = GM_axis2_t{{{10 * c, 10 * s, 0}}, {{-s, c, 0}}, {{c, s, 0}}};
+        sf.radius = 2;
+        int curve = 0;
+        GM_CIRCLE_create(&sf, &curve);
+        GM_CURVE_make_wire_body(curve, GM_interval_t{{0, 2 * M_PI}}, &ring[k]);
+    }
+    GM_BODY_make_lofted_body_o_t po = o;
+    po.periodic = GM_LOFT_periodic_yes;
+    GM_BODY_make_lofted_body_r_t r3{};
+    err = FuBodyMakeLofted(3, ring, nullptr, &po, &r3);
+    double v3 = 0;
+    if (!err && r3.status == GM_LOFT_ok) GM_TEST_ask_mass(r3.body, &v3);
+    const double torus = 2 * M_PI * M_PI * 10 * 4;
+    const bool good3 = !err && r3.status == GM_LOFT_ok && Faces(r3.body) == 1 && std::fabs(v3 - torus) < 0.15 * torus;
+    std::printf("  status %d, %d faces, volume %.3f (the torus through the circles: %.3f)%s\n", r3.status,
+                r3.body ? Faces(r3.body) : 0, v3, torus, good3 ? "" : "  <-- FAILED");
+    ok = ok && good3;
+    if (r3.body) SaveBody(outDir, "loft_periodic_ring", r3.body);
+    GM_BODY_make_lofted_body_r_f(&r3);
+
+    // constrained: a prism of two squares (side 10, 10 apart) whose edge at
+    // the corner (5, 5) follows an arc bulging out through (6.124, 6.124, 5)
+    std::printf("loft: two square sheets (10) 10 apart along a guide arc\n");
+    const double s2 = 1 / std::sqrt(2.0), rho = 5 * std::sqrt(3.0), half = std::atan2(5, 5 * std::sqrt(2.0));
+    GM_CIRCLE_sf_t asf{};
+    asf.basis_set = GM_axis2_t{{{0, 0, 5}}, {{s2, -s2, 0}}, {{s2, s2, 0}}};
+    asf.radius = rho;
+    int arc = 0, guide = 0;
+    GM_CIRCLE_create(&asf, &arc);
+    GM_CURVE_make_wire_body(arc, GM_interval_t{{-half, half}}, &guide);
+    GM_BODY_make_lofted_body_o_t go = o;
+    go.n_guides = 1;
+    go.guides = &guide;
+    int guided[2] = {SquareSheet(10, 0), SquareSheet(10, 10)};
+    GM_BODY_make_lofted_body_r_t r4{};
+    err = FuBodyMakeLofted(2, guided, nullptr, &go, &r4);
+    double v4 = 0;
+    if (!err && r4.status == GM_LOFT_ok) GM_TEST_ask_mass(r4.body, &v4);
+    const bool good4 = !err && r4.status == GM_LOFT_ok && Faces(r4.body) == 6 && v4 > 1000;
+    std::printf("  status %d, %d faces, volume %.3f (the prism without the guide: 1000)%s\n", r4.status,
+                r4.body ? Faces(r4.body) : 0, v4, good4 ? "" : "  <-- FAILED");
+    ok = ok && good4;
+    if (r4.body) SaveBody(outDir, "loft_guided_prism", r4.body);
+    GM_BODY_make_lofted_body_r_f(&r4);
     return ok ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 #include <featsvc/fs_helpers.h>
 #include <geomcore/geomcore.h>
 #include <relengine/relengine.h>
+#include <coreutil/classfactory.h>
+#include <featsvc/fs_topology.h>
 
 #include "frame/PlatformKernel.h"
 
@@ -241,6 +243,66 @@ HRESULT AskFirstProxyPoint(IUnknown* proxy, tagGPosition* point) {
         hr = S_OK;
     }
     std::free(objects);
+    return hr;
+}
+
+// ---- loft sections: topology proxies and their points ----------------------------------
+
+HRESULT ReachTopoProxy(IUnknown* input, IJTopoProxy** proxy) {
+    *proxy = nullptr;
+    if (!input) return E_POINTER;
+    ComPtr<IJProxyHolder> holder;
+    if (SUCCEEDED(QueryAs(input, holder.ReleaseAndGetAddressOf()))) {
+        IJTopoProxy* p = nullptr;
+        HRESULT hr = holder->GetProxy(&p);
+        if (FAILED(hr)) return hr;
+        if (!p) return E_POINTER;
+        *proxy = p;
+        return S_OK;
+    }
+    return QueryAs(input, proxy);
+}
+
+HRESULT CountProxyPoints(IUnknown* proxy, int* count) {
+    *count = 0;
+    ComPtr<IJPointProxy> points;
+    HRESULT hr = QueryAs(proxy, points.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    points->Reset();
+    for (;;) {
+        IUnknown* object = nullptr;
+        ULONG got = 0;
+        if (points->Next(1, &object, &got) != S_OK || got != 1 || !object) {
+            if (object) object->Release();
+            break;
+        }
+        object->Release();
+        ++*count;
+    }
+    return S_OK;
+}
+
+// ---- loft vertex maps: objects, relations --------------------------------------------------
+
+HRESULT CreateInstance(REFCLSID clsid, IUnknown** object) {
+    return JCoCreateInstance(clsid, nullptr, 1, IID_IUnknown, reinterpret_cast<void**>(object));
+}
+HRESULT MakePersistent(IUnknown* object, IUnknown* owner, REFCLSID clsid) {
+    return HMakePersistent(object, owner, clsid, 2);
+}
+HRESULT CreateVertexMapData(IUnknown* owner, IUnknown** data) { return FsCreateVertexMapData(owner, data); }
+HRESULT NotifyModify(IUnknown* object) { return ReNotifyModify(object); }
+HRESULT CreateAndComputeRelation(IUnknown* store, REFCLSID relationClass, const char* computeFunction,
+                                 IUnknown* output, const IID& outputIid, const std::vector<ReRelationRef>& list1,
+                                 const std::vector<ReRelationRef>& list2, int passThrough) {
+    IJRelation* relation = nullptr;
+    HRESULT hr = ReCreateRelation(store, relationClass, computeFunction, "%>r%#<r%#<r%n", &relation, output,
+                                  &outputIid, static_cast<int>(list1.size()), list1.data(),
+                                  static_cast<int>(list2.size()), list2.data(), passThrough);
+    if (FAILED(hr)) return hr;
+    if (!relation) return E_FAIL;
+    hr = ReComputeRelation(relation);
+    relation->Release();
     return hr;
 }
 

@@ -11,6 +11,7 @@
 #include <mathcore/mathcore.h>
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
+#include <relengine/relengine.h>
 
 #include <vector>
 
@@ -86,6 +87,26 @@ HRESULT FeatureOfNamingId(IUnknown* domain, int featureId, IUnknown** feature);
 // The first object of a point proxy (IJPointProxy Reset, Next) as a point
 // (IJProxyGeometry::GetGeometry gives a point first); E_FAIL otherwise.
 HRESULT AskFirstProxyPoint(IUnknown* proxy, tagGPosition* point);
+
+// ---- loft sections: topology proxies and their points ----------------------------------
+// The topology proxy of an input: IJProxyHolder op 3 when the input answers
+// it, else the input queried for IJTopoProxy; E_POINTER for a null answer.
+HRESULT ReachTopoProxy(IUnknown* input, IJTopoProxy** proxy);
+// The number of points of a point proxy: IJPointProxy Reset, then Next one
+// at a time until a fetch gives none.
+HRESULT CountProxyPoints(IUnknown* proxy, int* count);
+
+// ---- loft vertex maps: objects, relations --------------------------------------------------
+HRESULT CreateInstance(REFCLSID clsid, IUnknown** object);                    // JCoCreateInstance (IUnknown)
+HRESULT MakePersistent(IUnknown* object, IUnknown* owner, REFCLSID clsid);    // HMakePersistent(mode 2)
+HRESULT CreateVertexMapData(IUnknown* owner, IUnknown** data);               // FsCreateVertexMapData
+HRESULT NotifyModify(IUnknown* object);                                      // ReNotifyModify
+// ReCreateRelation with the signature "%>r%#<r%#<r%n" (one output, two
+// reference lists, a pass-through int), then ReComputeRelation; the
+// relation is released once computed.
+HRESULT CreateAndComputeRelation(IUnknown* store, REFCLSID relationClass, const char* computeFunction,
+                                 IUnknown* output, const IID& outputIid, const std::vector<ReRelationRef>& list1,
+                                 const std::vector<ReRelationRef>& list2, int passThrough);
 
 // ---- features of a domain -----------------------------------------------------------------
 // The feature object of a naming id: the document manager that owns the

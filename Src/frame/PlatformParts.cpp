@@ -38,6 +38,7 @@ HRESULT GetFeatureDomain(IUnknown* feature, IUnknown** domain) { return FsGetFea
 HRESULT GetFeatureVersion(IUnknown* feature, int* version) { return FsGetFeatureVersion(feature, version, 0); }
 HRESULT GetFeatureType(IUnknown* feature, int* type) { return FsGetFeatureType(feature, type); }
 HRESULT EnterFeatureContext(IUnknown* feature) { return FsEnterFeatureContext(feature); }
+HRESULT EnterObjectContext(IUnknown* object) { return FsEnterObjectContext(object); }
 std::string FeatureDebugName(IUnknown* domain, int featureId) {
     GUserText name;
     FsGetFeatureDebugName(domain, featureId, &name, 1);

@@ -8,6 +8,7 @@
 
 #include "frame/FrameReport.h"
 #include "frame/Platform.h"
+#include "loft/LoftWires.h"
 
 namespace {
 
@@ -227,4 +228,200 @@ int GetOrImprintVertexOnBody(int body, tagGPosition point, int* vertex, bool pro
     }
     code = imprintAt(nearest);
     return code;
+}
+
+// ---- the proxy forms -------------------------------------------------------------------------
+
+namespace {
+
+// The entities of an input's topology proxy; empty when it cannot be read.
+std::vector<int> proxyEntities(IUnknown* input) {
+    std::vector<int> entities;
+    ComPtr<IJTopoProxy> proxy;
+    if (FAILED(pf::ReachTopoProxy(input, proxy.ReleaseAndGetAddressOf()))) return {};
+    if (FAILED(pf::AskSelectionEntities(proxy.Get(), entities))) return {};
+    return entities;
+}
+
+TAG_LIST listOf(const std::vector<int>& tags) {
+    TAG_LIST list;
+    for (int t : tags) list.Add(t);
+    return list;
+}
+
+// Runs the check on the entities inside a read-only bracket on the
+// partition of the first one; 1 when the bracket cannot be opened.
+template <class Check>
+HRESULT checkInBracket(const std::vector<int>& entities, Check check) {
+    pf::ReadOnlyBracket bracket;
+    if (FAILED(bracket.Open(entities[0]))) return S_FALSE;
+    return check();
+}
+
+// 0 when the edges make an open wire body.
+HRESULT isOpenWire(const std::vector<int>& edges) {
+    for (int e : edges)
+        if (!pf::IsOfClass(e, GM_CLASS_edge)) return S_FALSE;
+    pf::TempEntity wire(makeWire(edges, kTouchDistance));
+    int type = 0;
+    bool open = false;
+    if (!wire.Tag() || pf::BodyAskType(wire.Tag(), &type) || type != GM_BODY_type_wire ||
+        pf::WireIsOpen(wire.Tag(), &open, nullptr, nullptr) || !open)
+        return S_FALSE;
+    return S_OK;
+}
+
+}  // namespace
+
+extern "C" HRESULT JMIsEdgeProxyValidCrossSection(int mustBeClosed, IUnknown* proxy) {
+    if (!proxy) return S_FALSE;
+    const std::vector<int> entities = proxyEntities(proxy);
+    if (entities.empty()) return S_FALSE;
+    return checkInBracket(entities, [&]() -> HRESULT {
+        if (entities.size() == 1 && pf::IsOfClass(entities[0], GM_CLASS_vertex)) return S_OK;
+        TAG_LIST edges = listOf(entities);
+        double tolerance = kTouchDistance;
+        return JMEdgeSetIsSimpleChain(&edges) == S_OK && QXIsEdgeSetManifold(&edges, mustBeClosed, &tolerance) == 1
+                   ? S_OK
+                   : S_FALSE;
+    });
+}
+
+extern "C" HRESULT JMIsEdgeProxyAnOpenWire(IUnknown* proxy) {
+    if (!proxy) return S_FALSE;
+    const std::vector<int> entities = proxyEntities(proxy);
+    if (entities.empty()) return S_FALSE;
+    return checkInBracket(entities, [&] { return isOpenWire(entities); });
+}
+
+extern "C" HRESULT JMIsProxyArrayClosed(JMProxyArray proxies, IUnknown* feature, bool* wholeBody,
+                                        unsigned char matchPrecision, bool contextEntered) {
+    std::vector<int> edges;
+    IUnknown* first = nullptr;
+    for (int i = 0; i < proxies.count && proxies.items; ++i) {
+        IUnknown* p = proxies.items[i];
+        if (!p) continue;
+        const std::vector<int> own = proxyEntities(p);
+        if (own.empty()) return S_FALSE;
+        if (!first) first = p;
+        edges.insert(edges.end(), own.begin(), own.end());
+    }
+    if (!contextEntered && (feature || first)) {
+        const HRESULT hr = feature ? pf::EnterFeatureContext(feature) : pf::EnterObjectContext(first);
+        if (FAILED(hr)) {
+            TB_REPORT(hr, "the context of the sections could not be entered", "JMIsProxyArrayClosed");
+            return S_FALSE;
+        }
+    }
+    TAG_LIST list = listOf(edges);
+    if (edges.empty()) {
+        if (wholeBody) *wholeBody = true;
+        return JMIsEdgeSetValidCrossSection(1, &list, matchPrecision);
+    }
+    pf::ReadOnlyBracket bracket;
+    if (FAILED(bracket.Open(edges[0]))) return S_FALSE;
+    if (wholeBody) {
+        std::vector<int> all;
+        const int body = pf::GetOwningBody(edges.back());
+        if (!body || pf::BodyAskEdges(body, all)) return E_FAIL;
+        *wholeBody = all.size() == edges.size();
+    }
+    return JMIsEdgeSetValidCrossSection(1, &list, matchPrecision);
+}
+
+extern "C" HRESULT JMIsAnyCrossSectionCurveOpen(JMProxyArray sections, int* isOpen) {
+    if (!isOpen) return E_POINTER;
+    *isOpen = 0;
+    bool haveReference = false;
+    int reference = 0;
+    HRESULT last = S_OK;
+    for (int i = 0; i < sections.count && sections.items; ++i) {
+        IUnknown* s = sections.items[i];
+        if (!s) return E_FAIL;
+        int open = 0;
+        ComPtr<IJProfile> profile;
+        if (SUCCEEDED(pf::QueryAs(s, profile.ReleaseAndGetAddressOf()))) {
+            int points = 0;
+            if (FAILED(last = profile->GetClosure(&open)) || FAILED(last = profile->GetPointCount(&points)))
+                return E_FAIL;
+            // a point section goes with the sections around it
+            if (points > 0) continue;
+        } else {
+            ComPtr<IJTopoProxy> proxy;
+            if (FAILED(pf::ReachTopoProxy(s, proxy.ReleaseAndGetAddressOf()))) return E_FAIL;
+            last = JMIsEdgeProxyAnOpenWire(s);
+            open = last == S_OK ? 1 : 0;
+        }
+        if (!haveReference) {
+            haveReference = true;
+            reference = open;
+            *isOpen = open;
+        } else if (open != reference) {
+            return E_FAIL;
+        }
+    }
+    return last;
+}
+
+extern "C" HRESULT JMIsTangencySupportedForCrossSection(IUnknown* proxy) {
+    ComPtr<IJTopoProxy> p;
+    if (FAILED(pf::QueryAs(proxy, p.ReleaseAndGetAddressOf()))) return E_FAIL;
+    std::vector<int> edges;
+    const HRESULT hr = pf::AskSelectionEntities(p.Get(), edges);
+    if (FAILED(hr)) return E_FAIL;
+    if (edges.size() > 1) {
+        TAG_LIST list = listOf(edges);
+        return JMIsEdgeListTangentContinuous(&list);
+    }
+    return edges.size() == 1 ? S_OK : hr;
+}
+
+namespace {
+
+// A temporary wire of a guide or section input: a profile's wire from its
+// curves, or a wire of a selection's edges; a selection of one vertex gives
+// a point body (*isPoint set). 0 when none can be made.
+int inputWire(IUnknown* input, bool* isPoint) {
+    *isPoint = false;
+    ComPtr<IJProfile> profile;
+    if (SUCCEEDED(pf::QueryAs(input, profile.ReleaseAndGetAddressOf())))
+        return JMCreateUnattributedWireBodyFromProfile(profile.Get(), true, isPoint);
+    const std::vector<int> entities = proxyEntities(input);
+    if (entities.empty()) return 0;
+    if (entities.size() == 1 && pf::IsOfClass(entities[0], GM_CLASS_vertex)) {
+        tagGPosition at{};
+        int point = 0, body = 0;
+        if (pf::VertexPosition(entities[0], &at) || pf::PointCreate(at, &point)) return 0;
+        if (pf::PointMakeMinimumBody(point, &body)) {
+            pf::DeleteIfAlive(point);
+            return 0;
+        }
+        *isPoint = true;
+        return body;
+    }
+    TAG_LIST edges = listOf(entities);
+    int body = 0;
+    if (FAILED(QXMakeWireFromEdges(&edges, nullptr, 0, &body, false, false, false, nullptr, nullptr, false, false)))
+        return 0;
+    return body;
+}
+
+}  // namespace
+
+extern "C" int JMDoesLoftGuideCurveIntersectGivenCrossSection(IUnknown* guide, IUnknown* section, int partition) {
+    if (!guide || !section) return 0;
+    int current = 0, previous = 0;
+    if (pf::SwitchToEntityPartition(partition, &current, &previous)) return 0;
+    int touches = 0;
+    {
+        bool guideIsPoint = false, sectionIsPoint = false;
+        pf::TempEntity g(inputWire(guide, &guideIsPoint));
+        pf::TempEntity s(g.Tag() ? inputWire(section, &sectionIsPoint) : 0);
+        tagGPosition at{};
+        if (g.Tag() && s.Tag())
+            touches = JMDoesLoftGuideWireIntersectGivenCrossSectionWire(g.Tag(), s.Tag(), sectionIsPoint ? 1 : 0, &at,
+                                                                         nullptr, false);
+    }
+    pf::RestorePartition(previous);
+    return touches;
 }

@@ -9,6 +9,12 @@
 #include <entlist/taglist.h>
 #include <mathcore/mathcore.h>
 
+// A counted array of proxies (sections or guides picked by the user).
+struct JMProxyArray {
+    IUnknown** items;
+    int count;
+};
+
 extern "C" {
 // 0 when the entities make a valid section (one vertex, or edges forming
 // one wire, closed when asked), 1 otherwise.
@@ -25,6 +31,28 @@ int JMDoesLoftGuideWireIntersectGivenCrossSectionWire(int guide, int section, in
 // The first vertex of the body within the tolerance (default 1e-8) of the
 // point, or 0; the kernel error of the enquiry.
 int JMGetVertexOnBody(int body, const tagGPosition* point, int* vertex, double* tolerance);
+
+// The proxy forms, for the host's command code. 0 when the proxy's entities
+// make a valid section (one vertex, or a simple chain that is one wire,
+// closed when asked); 1 otherwise or when the proxy cannot be read.
+HRESULT JMIsEdgeProxyValidCrossSection(int mustBeClosed, IUnknown* proxy);
+// 0 when the proxy's edges make an open wire; 1 otherwise or unreadable.
+HRESULT JMIsEdgeProxyAnOpenWire(IUnknown* proxy);
+// 0 when the edges of all the proxies make one closed valid section, 1 not,
+// E_FAIL. wholeBody (when given) tells whether the edges are all the edges
+// of the body owning the last one.
+HRESULT JMIsProxyArrayClosed(JMProxyArray proxies, IUnknown* feature, bool* wholeBody, unsigned char matchPrecision,
+                             bool contextEntered);
+// *isOpen 1 when the sections are open curves, 0 closed; E_FAIL when they
+// disagree or one cannot be read; otherwise the last query status.
+HRESULT JMIsAnyCrossSectionCurveOpen(JMProxyArray sections, int* isOpen);
+// 0 when the proxy's section is smooth enough for tangency (one edge, or
+// tangent at every joint), 1 not, E_FAIL.
+HRESULT JMIsTangencySupportedForCrossSection(IUnknown* proxy);
+// 1 when the guide input touches the section input, 0 when not or on
+// failure. The work runs in the given partition; the partition that was
+// current before is current again on return.
+int JMDoesLoftGuideCurveIntersectGivenCrossSection(IUnknown* guide, IUnknown* section, int partition);
 }
 
 // 0 when no vertex joins more than two of the edges, 1 otherwise.

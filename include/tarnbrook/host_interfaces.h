@@ -321,11 +321,20 @@ struct IJComputeContext : IUnknown {
 };
 
 // The data object of a lofted or swept feature (vertex maps are recorded
-// against it).
+// against it). A vertex map hands out its points: the objects of its vertex
+// inputs as its relation last computed them, each answering IJTopoProxy and
+// IJPointProxy.
 struct IJLoftSweepData : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e01b");
     TB_HOST_RESERVED_SLOT(3)
+    // Copies up to capacity point objects (references added) and gives
+    // their number in *count (with a null array only the number).
+    virtual HRESULT GetMapPoints(int capacity, IUnknown** points, int* count) = 0;  // 4
 };
+
+// The class of the host's vertex-map objects (made through the class
+// registry; their relation's compute function is "JMVertexMapComputeFunc").
+inline constexpr CLSID CLSID_JMVertexMap = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e0a1");
 
 // The arguments of the relation that computes a feature, by argument id.
 struct IJFeatureArguments : IUnknown {

@@ -4,13 +4,33 @@
 // end sheets are copied and sewn on as caps, and the result is a new body
 // with one tracking record per face.
 //
+// A constrained loft (periodic, end conditions, guides) is built column by
+// column instead: the k-th edges of all profiles are made compatible
+// B-curves (GeomFill_SectionGenerator), every column of their poles is
+// interpolated across the profiles by a cubic (GeomAPI_Interpolate, at
+// chord-length profile parameters, homogeneous for rational columns,
+// periodic for a periodic loft, with derivative rows at the constrained
+// ends), and each column becomes one B-surface face. A guide with a vertex
+// on every profile replaces the iso-curve at that vertex: the columns on
+// either side get the Gordon correction (guide minus the interpolated
+// vertex curve, blended linearly across the column), which leaves every
+// profile interpolated.
+//
+// What the magnitude of an end derivative means: the profile parameter is
+// chord length in model units, so the given vector times its magnitude is
+// the derivative per unit of that length; magnitude 1 on a unit direction
+// makes the column leave the profile at unit speed, i.e. with a derivative
+// as long as the distance to the neighbouring profile over that span.
+//
 // How OCCT's outcomes become loft statuses:
 //
 // | outcome                                                 | status                  |
 // |---------------------------------------------------------|-------------------------|
 // | lofted, valid                                           | GM_LOFT_ok 21550        |
 // | ThruSections not done, exception while building         | GM_LOFT_failed 21551    |
-// | guides, end conditions, clamp records, periodic loft    | GM_LOFT_unsupported 21552 |
+// | guide clamp records; guides on rational columns, guides  | GM_LOFT_unsupported 21552 |
+// | of several edges or without a vertex on every profile    |                         |
+// | a column surface OCCT cannot interpolate or face          | GM_LOFT_failed 21551    |
 // | a profile is no single chain, a point inside the loft   | GM_LOFT_bad_profile 21553 |
 // | BRepCheck_Analyzer rejects the result                   | GM_LOFT_invalid_result 21554 |
 // | a match is off its profiles, crossing or inconsistent   | GM_LOFT_bad_matches 21555 |
@@ -43,6 +63,24 @@
 #include <TopoDS_Vertex.hxx>
 #include <TopoDS_Wire.hxx>
 #include <Geom_Surface.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BSplCLib.hxx>
+#include <GeomAPI_Interpolate.hxx>
+#include <GeomAPI_PointsToBSpline.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomConvert.hxx>
+#include <GeomFill_SectionGenerator.hxx>
+#include <GeomLProp_SLProps.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <TColStd_Array2OfReal.hxx>
+#include <TColStd_HArray1OfBoolean.hxx>
+#include <TColStd_HArray1OfReal.hxx>
+#include <TColgp_Array1OfVec.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TColgp_HArray1OfPnt.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -176,6 +214,8 @@ int readProfile(int body, int start, Profile& p, int* err) {
     }
     return GM_LOFT_ok;
 }
+
+gp_Pnt centreOf(const Profile& p);
 
 // Points along the walk (for the loop's sense).
 std::vector<gp_Pnt> samples(const Profile& p) {
@@ -458,6 +498,588 @@ int loftProfiles(const std::vector<Profile>& ps, double tolerance, GM_BODY_make_
     return GM_ERR_OK;
 }
 
+
+// ---- the constrained loft: one B-surface per column -------------------------------------
+
+// The profile edge as a B-curve along the walk, over [0, 1].
+Handle(Geom_BSplineCurve) bcurveOf(const TopoDS_Edge& e) {
+    double f = 0, l = 0;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+    if (c.IsNull()) return nullptr;
+    Handle(Geom_BSplineCurve) b = GeomConvert::CurveToBSplineCurve(new Geom_TrimmedCurve(c, f, l));
+    if (b.IsNull()) return nullptr;
+    if (b->IsPeriodic()) b->SetNotPeriodic();
+    if (e.Orientation() == TopAbs_REVERSED) b->Reverse();
+    TColStd_Array1OfReal k(1, b->NbKnots());
+    b->Knots(k);
+    BSplCLib::Reparametrize(0.0, 1.0, k);
+    b->SetKnots(k);
+    return b;
+}
+
+// The compatible curves of one column: the k-th edges of every profile on
+// common degree and knots. A point profile has every pole at its point and
+// the weights of its neighbour.
+struct Column {
+    int degree = 0;
+    TColStd_Array1OfReal knots;
+    TColStd_Array1OfInteger mults;
+    std::vector<std::vector<gp_Pnt>> poles;     // [profile][pole]
+    std::vector<std::vector<double>> weights;   // [profile][pole]
+    bool rational = false;
+    int nPoles() const { return poles.empty() ? 0 : (int)poles[0].size(); }
+};
+
+bool makeColumn(const std::vector<Profile>& ps, size_t k, Column& col) {
+    GeomFill_SectionGenerator gen;
+    std::vector<int> index(ps.size(), 0);
+    int added = 0;
+    for (size_t i = 0; i < ps.size(); ++i) {
+        if (ps[i].point) continue;
+        Handle(Geom_BSplineCurve) b = bcurveOf(ps[i].edges[k]);
+        if (b.IsNull()) return false;
+        gen.AddCurve(b);
+        index[i] = ++added;
+    }
+    if (!added) return false;
+    gen.Perform(Precision::PConfusion());
+    const int np = gen.NbPoles();
+    col.degree = gen.Degree();
+    col.knots.Resize(1, gen.NbKnots(), Standard_False);
+    col.mults.Resize(1, gen.NbKnots(), Standard_False);
+    gen.KnotsAndMults(col.knots, col.mults);
+    col.poles.assign(ps.size(), std::vector<gp_Pnt>((size_t)np));
+    col.weights.assign(ps.size(), std::vector<double>((size_t)np, 1.0));
+    TColgp_Array1OfPnt poles(1, np);
+    TColStd_Array1OfReal weights(1, np);
+    for (size_t i = 0; i < ps.size(); ++i) {
+        if (!index[i]) continue;
+        gen.Poles(index[i], poles);
+        gen.Weights(index[i], weights);
+        for (int j = 0; j < np; ++j) {
+            col.poles[i][(size_t)j] = poles(j + 1);
+            col.weights[i][(size_t)j] = weights(j + 1);
+            if (std::fabs(weights(j + 1) - 1.0) > 1e-12) col.rational = true;
+        }
+    }
+    for (size_t i = 0; i < ps.size(); ++i) {
+        if (index[i]) continue;
+        const size_t from = i == 0 ? 1 : i - 1;
+        col.poles[i].assign((size_t)np, BRep_Tool::Pnt(ps[i].vertex));
+        col.weights[i] = col.weights[from];
+    }
+    return true;
+}
+
+// The section curve of profile i in a column.
+Handle(Geom_BSplineCurve) sectionCurve(const Column& col, size_t i) {
+    const int np = col.nPoles();
+    TColgp_Array1OfPnt p(1, np);
+    TColStd_Array1OfReal w(1, np);
+    for (int j = 0; j < np; ++j) {
+        p(j + 1) = col.poles[i][(size_t)j];
+        w(j + 1) = col.weights[i][(size_t)j];
+    }
+    return col.rational ? new Geom_BSplineCurve(p, w, col.knots, col.mults, col.degree)
+                        : new Geom_BSplineCurve(p, col.knots, col.mults, col.degree);
+}
+
+// The Greville abscissae of the column's poles (in [0, 1]).
+std::vector<double> greville(const Column& col) {
+    const int nFlat = BSplCLib::KnotSequenceLength(col.mults, col.degree, Standard_False);
+    TColStd_Array1OfReal flat(1, nFlat);
+    BSplCLib::KnotSequence(col.knots, col.mults, flat);
+    TColStd_Array1OfReal g(1, col.nPoles());
+    BSplCLib::BuildSchoenbergPoints(col.degree, flat, g);
+    std::vector<double> out;
+    for (int j = 1; j <= g.Length(); ++j) out.push_back(g(j));
+    return out;
+}
+
+gp_Pnt centreOf(const Profile& p) {
+    if (p.point) return BRep_Tool::Pnt(p.vertex);
+    gp_XYZ c(0, 0, 0);
+    for (const TopoDS_Vertex& v : p.vertices) c += BRep_Tool::Pnt(v).XYZ();
+    return gp_Pnt(c / (double)std::max<size_t>(1, p.vertices.size()));
+}
+
+// The magnitude at fraction s of column k (one magnitude per ordered vertex).
+double magnitudeAt(const GM_BODY_loft_end_t& e, const Profile& p, size_t k, double s) {
+    if (e.n_magnitudes <= 0 || !e.magnitudes) return 1.0;
+    const size_t nv = p.closed ? p.edges.size() : p.edges.size() + 1;
+    const auto m = [&](size_t v) { return e.magnitudes[std::min<size_t>(v % std::max<size_t>(nv, 1), (size_t)e.n_magnitudes - 1)]; };
+    return (1 - s) * m(k) + s * m(k + 1);
+}
+
+// The derivative rows of one end for column k (empty without a condition);
+// forward is the loft's direction at that end. A failure status in *status.
+std::vector<gp_Vec> endDerivatives(const GM_BODY_loft_end_t& e, const Profile& p, const Column& col, size_t i, size_t k,
+                                   const gp_Vec& forward, int* status) {
+    *status = GM_LOFT_ok;
+    if (e.derivative == 0 || e.derivative == GM_LOFT_derivative_none) return {};
+    const std::vector<double> g = greville(col);
+    const size_t np = g.size();
+    std::vector<gp_Vec> d(np);
+    const double u0 = col.knots(col.knots.Lower()), u1 = col.knots(col.knots.Upper());
+    auto orient = [&](gp_Vec v) { return v.Dot(forward) < 0 ? -v : v; };
+    if (e.derivative == GM_LOFT_derivative_plane_normal) {
+        gp_Vec n = e.n_vectors > 0 && e.vectors
+                       ? gp_Vec(e.vectors[0].coord[0], e.vectors[0].coord[1], e.vectors[0].coord[2])
+                       : (p.point ? forward : loopNormal(p));
+        if (n.Magnitude() < 1e-12) {
+            *status = GM_LOFT_failed;
+            return {};
+        }
+        n = orient(n.Normalized()) * magnitudeAt(e, p, 0, 0);
+        for (size_t j = 0; j < np; ++j) d[j] = n;
+        return d;
+    }
+    if (p.point) {
+        *status = GM_LOFT_unsupported;  // a point has no vertices or edges to carry them
+        return {};
+    }
+    if (e.derivative == GM_LOFT_derivative_vectors) {
+        const size_t nv = p.closed ? p.edges.size() : p.edges.size() + 1;
+        if (!e.vectors || e.n_vectors < (int)nv) {
+            *status = GM_LOFT_failed;
+            return {};
+        }
+        auto vec = [&](size_t v) {
+            const GM_vector_t& x = e.vectors[v % nv];
+            return gp_Vec(x.coord[0], x.coord[1], x.coord[2]);
+        };
+        for (size_t j = 0; j < np; ++j) {
+            const double s = (g[j] - u0) / (u1 - u0);
+            d[j] = (vec(k) * (1 - s) + vec(k + 1) * s) * magnitudeAt(e, p, k, s);
+        }
+        return d;
+    }
+    if (e.derivative != GM_LOFT_derivative_faces || e.n_faces <= 0 || !e.faces || !e.edges) {
+        *status = GM_LOFT_unsupported;
+        return {};
+    }
+    // the face along this column's profile edge: the same edge, or an edge
+    // the profile edge lies on
+    BRepAdaptor_Curve pc(p.edges[k]);
+    const gp_Pnt mid = pc.Value((pc.FirstParameter() + pc.LastParameter()) / 2);
+    const int own = tagOf(p.body, p.edges[k]);
+    TopoDS_Face face;
+    for (int f = 0; f < e.n_faces && face.IsNull(); ++f) {
+        TopoDS_Shape fs, es;
+        if (shapeOf(e.faces[f], fs) || fs.ShapeType() != TopAbs_FACE) continue;
+        if (e.edges[f] == own) {
+            face = TopoDS::Face(fs);
+            break;
+        }
+        if (shapeOf(e.edges[f], es) || es.ShapeType() != TopAbs_EDGE) continue;
+        double a = 0, b = 0;
+        Handle(Geom_Curve) mc = BRep_Tool::Curve(TopoDS::Edge(es), a, b);
+        if (mc.IsNull()) continue;
+        GeomAPI_ProjectPointOnCurve pr(mid, mc, a, b);
+        if (pr.NbPoints() > 0 && pr.LowerDistance() < 1e-6) face = TopoDS::Face(fs);
+    }
+    if (face.IsNull()) {
+        *status = GM_LOFT_failed;
+        return {};
+    }
+    Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+    Handle(Geom_BSplineCurve) c = sectionCurve(col, i);
+    for (size_t j = 0; j < np; ++j) {
+        gp_Pnt q;
+        gp_Vec t;
+        c->D1(g[j], q, t);
+        GeomAPI_ProjectPointOnSurf pr(q, surface);
+        if (!pr.NbPoints() || t.Magnitude() < 1e-12) {
+            *status = GM_LOFT_failed;
+            return {};
+        }
+        double u = 0, v = 0;
+        pr.LowerDistanceParameters(u, v);
+        GeomLProp_SLProps props(surface, u, v, 1, 1e-9);
+        if (!props.IsNormalDefined()) {
+            *status = GM_LOFT_failed;
+            return {};
+        }
+        gp_Vec dir = gp_Vec(props.Normal()).Crossed(t);
+        if (dir.Magnitude() < 1e-12) {
+            *status = GM_LOFT_failed;
+            return {};
+        }
+        const double s = (g[j] - u0) / (u1 - u0);
+        d[j] = orient(dir.Normalized()) * magnitudeAt(e, p, k, s);
+    }
+    return d;
+}
+
+// The guides' part of a column: the guide through the vertex at the
+// column's start (u = 0) and end (u = 1), as curves over the profile
+// parameters (null where no guide runs).
+struct ColumnGuides {
+    Handle(Geom_BSplineCurve) atStart, atEnd;
+};
+
+// One guide: its curve fitted over the profile parameters, and the vertex
+// index (in walk order) it passes on every profile.
+struct Guide {
+    Handle(Geom_BSplineCurve) curve;
+    size_t vertex = 0;
+};
+
+// Reads a guide wire of one edge with a vertex of every profile on it at
+// the same walk position; the parameters of those vertices on the guide go
+// to *at. GM_LOFT_ok or a status.
+int readGuide(int body, const std::vector<Profile>& ps, Handle(Geom_Curve)& curve, double& first, double& last,
+              size_t& vertex, std::vector<double>& at) {
+    TopoDS_Shape s;
+    if (bodyShape(body, s)) return GM_LOFT_failed;
+    std::vector<TopoDS_Edge> edges;
+    for (TopExp_Explorer x(s, TopAbs_EDGE); x.More(); x.Next()) edges.push_back(TopoDS::Edge(x.Current()));
+    if (edges.size() != 1) return GM_LOFT_unsupported;
+    curve = BRep_Tool::Curve(edges[0], first, last);
+    if (curve.IsNull()) return GM_LOFT_failed;
+    at.clear();
+    bool haveVertex = false;
+    for (const Profile& p : ps) {
+        if (p.point) {
+            GeomAPI_ProjectPointOnCurve pr(BRep_Tool::Pnt(p.vertex), curve, first, last);
+            if (!pr.NbPoints() || pr.LowerDistance() > 1e-6) return GM_LOFT_bad_matches;
+            at.push_back(pr.LowerDistanceParameter());
+            continue;
+        }
+        const size_t nv = p.closed ? p.vertices.size() : p.vertices.size() + 1;
+        bool found = false;
+        for (size_t v = 0; v < nv && !found; ++v) {
+            gp_Pnt q;
+            if (v < p.vertices.size())
+                q = BRep_Tool::Pnt(p.vertices[v]);
+            else {
+                TopoDS_Vertex a, b;
+                TopExp::Vertices(p.edges.back(), a, b, Standard_True);
+                q = BRep_Tool::Pnt(b);
+            }
+            GeomAPI_ProjectPointOnCurve pr(q, curve, first, last);
+            if (!pr.NbPoints() || pr.LowerDistance() > 1e-6) continue;
+            if (haveVertex && v != vertex) return GM_LOFT_bad_matches;
+            vertex = v;
+            haveVertex = true;
+            found = true;
+            at.push_back(pr.LowerDistanceParameter());
+        }
+        if (!found) return GM_LOFT_bad_matches;
+    }
+    for (size_t i = 1; i < at.size(); ++i)
+        if ((at[i] - at[i - 1]) * (at[1] - at[0]) <= 0) return GM_LOFT_bad_matches;  // runs back and forth
+    return GM_LOFT_ok;
+}
+
+// The guide curve over the profile parameters t: sampled at the guide
+// parameter that a smooth map through (t_i, at_i) gives, and fitted.
+Handle(Geom_BSplineCurve) fitGuide(const Handle(Geom_Curve)& curve, const std::vector<double>& t,
+                                   const std::vector<double>& at) {
+    const int n = (int)t.size();
+    Handle(TColgp_HArray1OfPnt) mp = new TColgp_HArray1OfPnt(1, n);
+    Handle(TColStd_HArray1OfReal) mt = new TColStd_HArray1OfReal(1, n);
+    for (int i = 0; i < n; ++i) {
+        mp->SetValue(i + 1, gp_Pnt(at[(size_t)i], t[(size_t)i], 0));
+        mt->SetValue(i + 1, t[(size_t)i]);
+    }
+    GeomAPI_Interpolate map(mp, mt, Standard_False, 1e-12);
+    map.Perform();
+    if (!map.IsDone()) return nullptr;
+    Handle(Geom_BSplineCurve) phi = map.Curve();
+    const int perSpan = 24;
+    const int m = (n - 1) * perSpan + 1;
+    TColgp_Array1OfPnt pts(1, m);
+    TColStd_Array1OfReal prm(1, m);
+    for (int s = 0; s < n - 1; ++s)
+        for (int q = 0; q < perSpan + (s == n - 2 ? 1 : 0); ++q) {
+            const double v = t[(size_t)s] + (t[(size_t)s + 1] - t[(size_t)s]) * q / perSpan;
+            const int idx = s * perSpan + q + 1;
+            prm(idx) = v;
+            pts(idx) = curve->Value(phi->Value(v).X());
+        }
+    GeomAPI_PointsToBSpline fit(pts, prm, 3, 8, GeomAbs_C2, 1e-8);
+    if (!fit.IsDone()) return nullptr;
+    return fit.Curve();
+}
+
+// Makes the two curves share degree and knots.
+void makeCompatible(const Handle(Geom_BSplineCurve)& a, const Handle(Geom_BSplineCurve)& b) {
+    const int deg = std::max(a->Degree(), b->Degree());
+    a->IncreaseDegree(deg);
+    b->IncreaseDegree(deg);
+    for (int pass = 0; pass < 2; ++pass) {
+        const Handle(Geom_BSplineCurve)& from = pass ? b : a;
+        const Handle(Geom_BSplineCurve)& to = pass ? a : b;
+        for (int j = 1; j <= from->NbKnots(); ++j) to->InsertKnot(from->Knot(j), from->Multiplicity(j), 1e-10, Standard_False);
+    }
+}
+
+// The lateral surface of one column: every pole row interpolated across the
+// profiles at parameters t (one more for a periodic loft), with derivative
+// rows at the ends, then corrected to the guides.
+Handle(Geom_BSplineSurface) columnSurface(const Column& col, const std::vector<double>& t, bool periodic,
+                                          const std::vector<gp_Vec>& startD, const std::vector<gp_Vec>& endD,
+                                          const ColumnGuides& guides) {
+    const int n = (int)col.poles.size();
+    const int np = col.nPoles();
+    Handle(TColStd_HArray1OfReal) prm = new TColStd_HArray1OfReal(1, (int)t.size());
+    for (size_t i = 0; i < t.size(); ++i) prm->SetValue((int)i + 1, t[i]);
+    const bool tangents = !periodic && (!startD.empty() || !endD.empty());
+    Handle(TColStd_HArray1OfBoolean) flags = new TColStd_HArray1OfBoolean(1, n);
+    for (int i = 1; i <= n; ++i) flags->SetValue(i, Standard_False);
+    if (tangents) {
+        flags->SetValue(1, startD.empty() ? Standard_False : Standard_True);
+        flags->SetValue(n, endD.empty() ? Standard_False : Standard_True);
+    }
+    std::vector<Handle(Geom_BSplineCurve)> rows, weightRows;
+    for (int j = 0; j < np; ++j) {
+        Handle(TColgp_HArray1OfPnt) hp = new TColgp_HArray1OfPnt(1, n);
+        Handle(TColgp_HArray1OfPnt) wp = new TColgp_HArray1OfPnt(1, n);
+        TColgp_Array1OfVec hd(1, n), wd(1, n);
+        for (int i = 0; i < n; ++i) {
+            const double w = col.weights[(size_t)i][(size_t)j];
+            hp->SetValue(i + 1, gp_Pnt(col.poles[(size_t)i][(size_t)j].XYZ() * w));
+            // the weights ride in x; y only keeps the points apart
+            wp->SetValue(i + 1, gp_Pnt(w, t[(size_t)i], 0));
+            hd(i + 1) = gp_Vec(0, 0, 0);
+            wd(i + 1) = gp_Vec(0, 1, 0);
+        }
+        if (!startD.empty()) hd(1) = startD[(size_t)j] * col.weights[0][(size_t)j];
+        if (!endD.empty()) hd(n) = endD[(size_t)j] * col.weights[(size_t)n - 1][(size_t)j];
+        GeomAPI_Interpolate ip(hp, prm, periodic ? Standard_True : Standard_False, 1e-12);
+        if (tangents) ip.Load(hd, flags, Standard_False);
+        ip.Perform();
+        if (!ip.IsDone()) return nullptr;
+        rows.push_back(ip.Curve());
+        if (col.rational) {
+            GeomAPI_Interpolate iw(wp, prm, periodic ? Standard_True : Standard_False, 1e-12);
+            if (tangents) iw.Load(wd, flags, Standard_False);
+            iw.Perform();
+            if (!iw.IsDone()) return nullptr;
+            weightRows.push_back(iw.Curve());
+        }
+    }
+    // guides: the correction G - row is blended across the column by the
+    // poles' Greville abscissae (a linear blend the B-basis reproduces)
+    for (int side = 0; side < 2; ++side) {
+        const Handle(Geom_BSplineCurve)& g = side ? guides.atEnd : guides.atStart;
+        if (g.IsNull()) continue;
+        if (col.rational) return nullptr;
+        Handle(Geom_BSplineCurve) guide = Handle(Geom_BSplineCurve)::DownCast(g->Copy());
+        Handle(Geom_BSplineCurve) edgeRow = side ? rows.back() : rows.front();
+        Handle(Geom_BSplineCurve) diff = Handle(Geom_BSplineCurve)::DownCast(edgeRow->Copy());
+        makeCompatible(guide, diff);
+        for (auto& r : rows) makeCompatible(r, guide);
+        makeCompatible(guide, diff);
+        const std::vector<double> gr = greville(col);
+        const double u0 = col.knots(col.knots.Lower()), u1 = col.knots(col.knots.Upper());
+        for (int j = 0; j < np; ++j) {
+            const double s = (gr[(size_t)j] - u0) / (u1 - u0);
+            const double blend = side ? s : 1 - s;
+            if (blend < 1e-15) continue;
+            for (int l = 1; l <= rows[(size_t)j]->NbPoles(); ++l) {
+                const gp_XYZ delta = guide->Pole(l).XYZ() - diff->Pole(l).XYZ();
+                rows[(size_t)j]->SetPole(l, gp_Pnt(rows[(size_t)j]->Pole(l).XYZ() + delta * blend));
+            }
+        }
+    }
+    const Handle(Geom_BSplineCurve)& r0 = rows.front();
+    const int nv = r0->NbPoles();
+    TColgp_Array2OfPnt poles(1, np, 1, nv);
+    TColStd_Array2OfReal weights(1, np, 1, nv);
+    for (int j = 0; j < np; ++j) {
+        if (rows[(size_t)j]->NbPoles() != nv) return nullptr;
+        for (int l = 1; l <= nv; ++l) {
+            const double w = col.rational ? weightRows[(size_t)j]->Pole(l).X() : 1.0;
+            if (w <= 1e-12) return nullptr;
+            poles(j + 1, l) = gp_Pnt(rows[(size_t)j]->Pole(l).XYZ() / w);
+            weights(j + 1, l) = w;
+        }
+    }
+    TColStd_Array1OfReal vk(1, r0->NbKnots());
+    TColStd_Array1OfInteger vm(1, r0->NbKnots());
+    r0->Knots(vk);
+    r0->Multiplicities(vm);
+    if (col.rational)
+        return new Geom_BSplineSurface(poles, weights, col.knots, vk, col.mults, vm, col.degree, r0->Degree(),
+                                       Standard_False, r0->IsPeriodic());
+    return new Geom_BSplineSurface(poles, col.knots, vk, col.mults, vm, col.degree, r0->Degree(), Standard_False,
+                                   r0->IsPeriodic());
+}
+
+// The constrained loft on profiles already read and matched; sets r->status
+// (and the body and tracks on success).
+int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o_t& o,
+                GM_BODY_make_lofted_body_r_t* r) {
+    const size_t n = ps.size();
+    const bool periodic = o.periodic == GM_LOFT_periodic_yes;
+    const Profile* shape = nullptr;
+    for (const Profile& p : ps)
+        if (!p.point) {
+            if (shape && (p.edges.size() != shape->edges.size() || p.closed != shape->closed)) {
+                r->status = GM_LOFT_match_counts;
+                r->failure_entity = p.body;
+                return GM_ERR_OK;
+            }
+            if (!shape) shape = &p;
+        }
+    if (!shape || (periodic && (ps.front().point || ps.back().point || n < 3))) {
+        r->status = GM_LOFT_bad_profile;
+        return GM_ERR_OK;
+    }
+    if (o.n_clamps > 0 || (periodic && o.n_guides > 0)) {
+        r->status = GM_LOFT_unsupported;
+        return GM_ERR_OK;
+    }
+    // profile parameters: chord length between profile centres, or along
+    // the first guide
+    std::vector<double> t{0.0};
+    for (size_t i = 1; i < n + (periodic ? 1 : 0); ++i)
+        t.push_back(t.back() + centreOf(ps[(i - 1) % n]).Distance(centreOf(ps[i % n])));
+    for (size_t i = 1; i < t.size(); ++i)
+        if (t[i] - t[i - 1] < 1e-9) {
+            r->status = GM_LOFT_bad_profile;
+            r->failure_entity = ps[i % n].body;
+            return GM_ERR_OK;
+        }
+    std::vector<Guide> guides;
+    for (int gi = 0; gi < o.n_guides; ++gi) {
+        Handle(Geom_Curve) curve;
+        double a = 0, b = 0;
+        Guide g;
+        std::vector<double> at;
+        const int st = readGuide(o.guides[gi], ps, curve, a, b, g.vertex, at);
+        if (st != GM_LOFT_ok) {
+            r->status = st;
+            r->failure_entity = o.guides[gi];
+            return GM_ERR_OK;
+        }
+        if (gi == 0) {
+            // the first guide's own parameters, scaled to the chord length
+            const double scale = t.back() / std::fabs(at.back() - at.front());
+            for (size_t i = 0; i < n; ++i) t[i] = std::fabs(at[i] - at[0]) * scale;
+        }
+        g.curve = fitGuide(curve, t, at);
+        if (g.curve.IsNull()) {
+            r->status = GM_LOFT_failed;
+            r->failure_entity = o.guides[gi];
+            return GM_ERR_OK;
+        }
+        guides.push_back(g);
+    }
+    const gp_Vec forwardStart(centreOf(ps[0]), centreOf(ps[1]));
+    const gp_Vec forwardEnd(centreOf(ps[n - 2]), centreOf(ps[n - 1]));
+    const size_t m = shape->edges.size();
+    const size_t nVertices = shape->closed ? m : m + 1;
+    std::vector<TopoDS_Face> faces;
+    std::vector<std::vector<int>> sources;
+    for (size_t k = 0; k < m; ++k) {
+        Column col;
+        if (!makeColumn(ps, k, col)) {
+            r->status = GM_LOFT_failed;
+            return GM_ERR_OK;
+        }
+        std::vector<gp_Vec> startD, endD;
+        if (!periodic) {
+            int st = GM_LOFT_ok;
+            startD = endDerivatives(o.start, ps[0], col, 0, k, forwardStart, &st);
+            if (st == GM_LOFT_ok) endD = endDerivatives(o.end, ps[n - 1], col, n - 1, k, forwardEnd, &st);
+            if (st != GM_LOFT_ok) {
+                r->status = st;
+                return GM_ERR_OK;
+            }
+        }
+        ColumnGuides cg;
+        for (const Guide& g : guides) {
+            if (g.vertex == k) cg.atStart = g.curve;
+            if (g.vertex == (k + 1) % nVertices) cg.atEnd = g.curve;
+        }
+        Handle(Geom_BSplineSurface) surface;
+        try {
+            surface = columnSurface(col, t, periodic, startD, endD, cg);
+        } catch (const Standard_Failure&) {
+            surface.Nullify();
+        }
+        if (surface.IsNull()) {
+            r->status = (cg.atStart.IsNull() && cg.atEnd.IsNull()) || !col.rational ? GM_LOFT_failed
+                                                                                   : GM_LOFT_unsupported;
+            return GM_ERR_OK;
+        }
+        BRepBuilderAPI_MakeFace mf(surface, Precision::Confusion());
+        if (!mf.IsDone()) {
+            r->status = GM_LOFT_failed;
+            return GM_ERR_OK;
+        }
+        faces.push_back(mf.Face());
+        std::vector<int> src;
+        for (const Profile& p : ps)
+            if (!p.point) src.push_back(tagOf(p.body, p.edges[k]));
+        sources.push_back(src);
+    }
+    std::vector<std::pair<TopoDS_Shape, int>> caps;
+    if (!periodic)
+        for (size_t end : {(size_t)0, n - 1})
+            for (const TopoDS_Shape& f : ps[end].faces) {
+                BRepBuilderAPI_Copy cp(f, Standard_True, Standard_False);
+                caps.emplace_back(cp.Shape(), tagOf(ps[end].body, f));
+            }
+    BRepBuilderAPI_Sewing sew(std::max(o.tolerance, 1e-6));
+    for (const TopoDS_Face& f : faces) sew.Add(f);
+    for (auto& c : caps) sew.Add(c.first);
+    sew.Perform();
+    TopTools_IndexedMapOfShape shells;
+    TopExp::MapShapes(sew.SewedShape(), TopAbs_SHELL, shells);
+    TopoDS_Shape result;
+    if (shells.Extent() == 1) {
+        TopoDS_Shell shell = TopoDS::Shell(shells(1));
+        result = shell;
+        if (BRep_Tool::IsClosed(shell)) {
+            BRepBuilderAPI_MakeSolid ms(shell);
+            if (!ms.IsDone()) {
+                r->status = GM_LOFT_caps_failed;
+                return GM_ERR_OK;
+            }
+            TopoDS_Solid solid = ms.Solid();
+            BRepLib::OrientClosedSolid(solid);
+            result = solid;
+        }
+    } else if (shells.Extent() == 0 && faces.size() == 1 && caps.empty()) {
+        result = sew.SewedShape();  // one face alone
+    } else {
+        r->status = caps.empty() ? GM_LOFT_failed : GM_LOFT_caps_failed;
+        return GM_ERR_OK;
+    }
+    BRepBuilderAPI_Copy copier(result, Standard_False, Standard_False);
+    const TopoDS_Shape own = copier.Shape();
+    if (!isValidShape(own)) {
+        r->status = GM_LOFT_invalid_result;
+        return GM_ERR_OK;
+    }
+    const int body = newBody(own);
+    if (!body) return GM_ERR_general;
+    std::map<const Geom_Surface*, size_t> lateralOf, capOf;
+    for (size_t k = 0; k < faces.size(); ++k) lateralOf[BRep_Tool::Surface(faces[k]).get()] = k;
+    for (size_t k = 0; k < caps.size(); ++k) capOf[BRep_Tool::Surface(TopoDS::Face(caps[k].first)).get()] = k;
+    std::vector<Track> tracks;
+    for (TopExp_Explorer f(own, TopAbs_FACE); f.More(); f.Next()) {
+        const Geom_Surface* s = BRep_Tool::Surface(TopoDS::Face(f.Current())).get();
+        const int tag = tagOf(body, f.Current());
+        if (auto it = lateralOf.find(s); it != lateralOf.end())
+            tracks.push_back(Track{GM_LOFT_track_lateral, sources[it->second], tag});
+        else if (auto ct = capOf.find(s); ct != capOf.end())
+            tracks.push_back(Track{GM_LOFT_track_cap, {caps[ct->second].second}, tag});
+    }
+    if (int err = handOutTracks(tracks, r)) {
+        GM_tag_t b = body;
+        GM_ENTITY_delete(1, &b);
+        return err;
+    }
+    r->body = body;
+    r->status = GM_LOFT_ok;
+    return GM_ERR_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -477,10 +1099,6 @@ int GM_BODY_make_lofted_body(int n_profiles, const GM_tag_t* profiles, const GM_
         if (int st = checkClass(profiles[i], GM_CLASS_body)) return st;
     if (int st = samePartition(profiles[0], n_profiles - 1, profiles + 1)) return st;
     GM_GUARD_BEGIN
-    if (constrained(*options)) {
-        results->status = GM_LOFT_unsupported;
-        return GM_ERR_OK;
-    }
     std::vector<Profile> ps((size_t)n_profiles);
     for (int i = 0; i < n_profiles; ++i) {
         int err = GM_ERR_OK;
@@ -511,13 +1129,21 @@ int GM_BODY_make_lofted_body(int n_profiles, const GM_tag_t* profiles, const GM_
         }
         if (a.point || b.point) continue;
         if (a.closed && b.closed) {
-            if (loopNormal(a).Dot(loopNormal(b)) < 0) {
-                reverseWalk(b);
-            }
+            // loops that both face the step between them keep that sense
+            // (sections around a ring turn far from each other); else the
+            // normals compare directly
+            const gp_Vec na = loopNormal(a), nb = loopNormal(b);
+            const gp_Vec d(centreOf(a), centreOf(b));
+            const double sa = na.Dot(d), sb = nb.Dot(d);
+            const double scale = d.Magnitude();
+            const bool facing = std::fabs(sa) > 0.1 * na.Magnitude() * scale &&
+                                std::fabs(sb) > 0.1 * nb.Magnitude() * scale;
+            if (facing ? sa * sb < 0 : na.Dot(nb) < 0) reverseWalk(b);
         } else if (!a.closed && !b.closed) {
             if (chordOf(a).Dot(chordOf(b)) < 0) reverseWalk(b);
         }
     }
+    if (constrained(*options)) return loftColumns(ps, *options, results);
     return loftProfiles(ps, options->tolerance, results);
     GM_GUARD_END
 }

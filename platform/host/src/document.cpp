@@ -30,6 +30,7 @@ HRESULT makePropertyCopyRecord(IUnknown* outer, REFIID iid, void** object) {
 
 ComPtr<HostDocument> HostDocument::Create() {
     ReRegisterObjectKind(ReKindPropertyCopyRecord, makePropertyCopyRecord);
+    RegisterVertexMapClass();
     ComPtr<HostDocument> doc = ComMake<HostDocument>();
     if (!doc) return doc;
     GM_tag_t partition = 0;

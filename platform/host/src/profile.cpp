@@ -267,4 +267,24 @@ HRESULT HostProfile::GetBodies(int kind, TAG_LIST* bodies) {
     return S_OK;
 }
 
+HRESULT HostProfile::CreateProxy(TAG_LIST* entities, int, IUnknown** proxy, int, int, int) {
+    if (!proxy) return E_POINTER;
+    *proxy = nullptr;
+    if (!entities) return E_POINTER;
+    HostDocument* doc = LinkedDocument();
+    if (!doc) return E_FAIL;
+    std::vector<int> tags;
+    for (int i = 0; i < entities->Count(); ++i)
+        if ((*entities)[i]) tags.push_back((*entities)[i]);
+    ComPtr<HostSelection> s = doc->AddSelection(tags);
+    if (!s) return E_OUTOFMEMORY;
+    *proxy = static_cast<IJTopoProxy*>(s.Detach());
+    return S_OK;
+}
+
+HRESULT HostProfile::CreateProxyFromPath(int, const unsigned char*, IUnknown** proxy) {
+    if (proxy) *proxy = nullptr;
+    return E_NOTIMPL;
+}
+
 }  // namespace tbhost

@@ -90,6 +90,17 @@ extern "C" HRESULT ReGetObjectClassId(IUnknown* object, CLSID* classId) {
     return S_OK;
 }
 
+extern "C" HRESULT HMakePersistent(IUnknown* object, IUnknown* owner, REFCLSID classId, int mode) {
+    if (!object || !owner) return E_POINTER;
+    if (mode != 2) return E_INVALIDARG;
+    IJDocumentManager* doc = nullptr;
+    HRESULT hr = ReGetOwningDocument(owner, &doc);
+    if (FAILED(hr)) return hr;
+    hr = ReRegisterObject(object, doc, classId);
+    doc->Release();
+    return hr;
+}
+
 extern "C" HRESULT ReObjectKeyFromObject(IUnknown* object, ReObjectKey* key) {
     if (!key) return E_POINTER;
     *key = ReObjectKey{0, 0};

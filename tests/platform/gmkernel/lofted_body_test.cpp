@@ -291,3 +291,232 @@ TEST(LoftedBody, UnequalProfilesAreMadeCompatible) {
     EXPECT_EQ(nFaults(l.r.body), 0);
     EXPECT_GE((int)faces(l.r.body).size(), 4);
 }
+
+// ---- constrained lofts: periodic, end conditions, guides ------------------------------------
+
+namespace {
+
+// A circle of radius r in the plane through the z axis at angle theta, its
+// centre R from the axis (sections around a ring).
+GM_tag_t ringCircle(double R, double r, double theta) {
+    GM_CIRCLE_sf_t sf{};
+    const double c = std::cos(theta), s = std::sin(theta);
+    sf.basis_set = GM_axis2_t{{{R * c, R * s, 0}}, {{-s, c, 0}}, {{c, s, 0}}};
+    sf.radius = r;
+    GM_tag_t curve = 0, w = 0;
+    EXPECT_EQ(GM_CIRCLE_create(&sf, &curve), GM_ERR_OK);
+    EXPECT_EQ(GM_CURVE_make_wire_body(curve, GM_interval_t{{0, 2 * M_PI}}, &w), GM_ERR_OK);
+    return w;
+}
+
+GM_vector_t sub(const GM_vector_t& a, const GM_vector_t& b) {
+    return GM_vector_t{{a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]}};
+}
+double dot(const GM_vector_t& a, const GM_vector_t& b) {
+    return a.coord[0] * b.coord[0] + a.coord[1] * b.coord[1] + a.coord[2] * b.coord[2];
+}
+double norm(const GM_vector_t& a) { return std::sqrt(dot(a, a)); }
+double angleBetween(const GM_vector_t& a, const GM_vector_t& b) {
+    return std::acos(std::min(1.0, std::fabs(dot(a, b)) / (norm(a) * norm(b))));
+}
+
+// The surface of the body's face nearest the point, and the point's
+// parameters on it.
+GM_tag_t surfaceAt(GM_tag_t body, const GM_vector_t& p, GM_uv_t* uv) {
+    GM_range_o_t ro{};
+    ro.o_t_version = 1;
+    int result = 0;
+    GM_range_t rr{};
+    EXPECT_EQ(GM_TOPOL_range_vector(body, p, &ro, &result, &rr), GM_ERR_OK);
+    EXPECT_LT(rr.distance, 1e-6);
+    // a point on a profile lies on an edge: take the edge's face that rises
+    // highest above it (the lateral face, not a cap)
+    GM_tag_t face = rr.end[0].topology;
+    if (cls(face) == GM_CLASS_edge) {
+        GM_tag_t best = 0;
+        for (GM_tag_t f : list(GM_EDGE_ask_faces, face))
+            if (!best || centre(f).coord[2] > centre(best).coord[2]) best = f;
+        face = best;
+    }
+    GM_tag_t surf = 0;
+    EXPECT_EQ(GM_FACE_ask_surf(face, &surf), GM_ERR_OK);
+    EXPECT_EQ(GM_SURF_parameterise_vector(surf, p, uv), GM_ERR_OK);
+    return surf;
+}
+
+// Point and derivatives (u, v) of the surface at uv.
+std::vector<GM_vector_t> evalD1(GM_tag_t surf, GM_uv_t uv) {
+    GM_vector_t out[4] = {};
+    EXPECT_EQ(GM_SURF_eval(surf, uv, 1, 1, 0, out), GM_ERR_OK);
+    return {out[0], out[1], out[2]};  // p, du, dv
+}
+
+double distanceToBody(GM_tag_t body, const GM_vector_t& p) {
+    GM_range_o_t ro{};
+    ro.o_t_version = 1;
+    int result = 0;
+    GM_range_t rr{};
+    EXPECT_EQ(GM_TOPOL_range_vector(body, p, &ro, &result, &rr), GM_ERR_OK);
+    return rr.distance;
+}
+
+}  // namespace
+
+// Three circles around a ring lofted periodically: a closed valid solid
+// near the torus volume, one face tracked to the three circles, with no
+// kink where the loft closes.
+TEST(LoftedBody, PeriodicLoftClosesSmoothly) {
+    const double R = 10, r = 2;
+    std::vector<GM_tag_t> circles;
+    for (int k = 0; k < 3; ++k) circles.push_back(ringCircle(R, r, k * 2 * M_PI / 3));
+    GM_BODY_make_lofted_body_o_t o = loftOptions();
+    o.periodic = GM_LOFT_periodic_yes;
+    Loft l(circles, o);
+    ASSERT_EQ(l.err, GM_ERR_OK);
+    ASSERT_EQ(l.r.status, GM_LOFT_ok);
+    EXPECT_EQ(nFaults(l.r.body), 0);
+    const double torus = 2 * M_PI * M_PI * R * r * r;
+    EXPECT_NEAR(amount(l.r.body), torus, 0.15 * torus);
+    ASSERT_EQ((int)faces(l.r.body).size(), 1);
+    ASSERT_EQ(l.r.n_tracks, 1);
+    EXPECT_EQ(l.r.tracks[0].n_sources, 3);
+    // the directions into and out of the first circle agree
+    GM_uv_t uv{};
+    const GM_vector_t onFirst{{R + r, 0, 0}};
+    const GM_tag_t surf = surfaceAt(l.r.body, onFirst, &uv);
+    const double h = 1e-4;
+    GM_vector_t before{}, at{}, after{};
+    ASSERT_EQ(GM_SURF_eval(surf, GM_uv_t{{uv.param[0], uv.param[1]}}, 0, 0, 0, &at), GM_ERR_OK);
+    GM_uv_t a = uv, b = uv;
+    // one side of the seam may lie at the other end of the period
+    GM_uvbox_t box{};
+    ASSERT_EQ(GM_SURF_ask_uvbox(surf, &box), GM_ERR_OK);
+    const double v0 = box.param[1], v1 = box.param[3], period = v1 - v0;
+    a.param[1] = uv.param[1] - h < v0 ? uv.param[1] - h + period : uv.param[1] - h;
+    b.param[1] = uv.param[1] + h > v1 ? uv.param[1] + h - period : uv.param[1] + h;
+    ASSERT_EQ(GM_SURF_eval(surf, a, 0, 0, 0, &before), GM_ERR_OK);
+    ASSERT_EQ(GM_SURF_eval(surf, b, 0, 0, 0, &after), GM_ERR_OK);
+    EXPECT_LT(angleBetween(sub(at, before), sub(after, at)), 1e-3);
+}
+
+// A square picked from a block's top face loop, lofted up to a smaller
+// square with tangency to the block's side faces: the lateral faces leave
+// the block in the planes of its sides.
+TEST(LoftedBody, TangencyToFacesAlongTheStartProfile) {
+    const GM_tag_t block = box(-5, -5, -10, 10, 10, 10);
+    const GM_tag_t top = faceAt(block, 0, 0, 0);
+    std::vector<GM_tag_t> sides, edges;
+    for (GM_tag_t e : list(GM_FACE_ask_edges, top))
+        for (GM_tag_t f : list(GM_EDGE_ask_faces, e))
+            if (f != top) {
+                sides.push_back(f);
+                edges.push_back(e);
+            }
+    ASSERT_EQ(sides.size(), 4u);
+    GM_BODY_make_lofted_body_o_t o = loftOptions();
+    o.start.derivative = GM_LOFT_derivative_faces;
+    o.start.n_faces = 4;
+    o.start.faces = sides.data();
+    o.start.edges = edges.data();
+    const double magnitudes[4] = {1, 1, 1, 1};
+    o.start.n_magnitudes = 4;
+    o.start.magnitudes = magnitudes;
+    Loft l({squareWire(10, 0), squareWire(6, 10)}, o);
+    ASSERT_EQ(l.err, GM_ERR_OK);
+    ASSERT_EQ(l.r.status, GM_LOFT_ok);
+    EXPECT_EQ(nFaults(l.r.body), 0);
+    EXPECT_EQ((int)faces(l.r.body).size(), 4);
+    // along each top edge of the block: the loft's normal is the side's
+    const struct {
+        GM_vector_t at, normal;
+    } rows[] = {{{{5, 1, 0}}, {{1, 0, 0}}}, {{{-1, 5, 0}}, {{0, 1, 0}}}, {{{-5, -2, 0}}, {{1, 0, 0}}},
+                {{{3, -5, 0}}, {{0, 1, 0}}}};
+    for (const auto& row : rows) {
+        GM_uv_t uv{};
+        const GM_tag_t surf = surfaceAt(l.r.body, row.at, &uv);
+        GM_vector_t p{}, normal{};
+        ASSERT_EQ(GM_SURF_eval_with_normal(surf, uv, 0, 0, 0, &p, &normal), GM_ERR_OK);
+        EXPECT_LT(angleBetween(normal, row.normal), 1e-3);
+    }
+    EXPECT_TRUE(alive(block));
+    EXPECT_EQ((int)faces(block).size(), 6);
+}
+
+// The plane-normal condition makes the loft leave the start square along
+// the normal, though the top square sits off to the side.
+TEST(LoftedBody, PlaneNormalConditionSetsTheLateralDerivative) {
+    const GM_tag_t bottom = squareSheet(10, 0);
+    std::vector<GM_vector_t> p = squarePoints(10, 10);
+    for (GM_vector_t& q : p) q.coord[0] += 6;
+    p.push_back(p.front());
+    GM_tag_t top = 0;
+    ASSERT_EQ(GM_TEST_make_polyline((int)p.size(), p.data(), &top), GM_ERR_OK);
+    GM_BODY_make_lofted_body_o_t o = loftOptions();
+    o.start.derivative = GM_LOFT_derivative_plane_normal;
+    const GM_vector_t normal{{0, 0, 1}};
+    o.start.n_vectors = 1;
+    o.start.vectors = &normal;
+    Loft l({bottom, top}, o);
+    ASSERT_EQ(l.r.status, GM_LOFT_ok);
+    EXPECT_EQ(nFaults(l.r.body), 0);
+    EXPECT_EQ((int)faces(l.r.body).size(), 5);  // four sides and the bottom cap
+    for (const GM_vector_t& at : {GM_vector_t{{5, 0, 0}}, GM_vector_t{{0, 5, 0}}, GM_vector_t{{-5, 2, 0}}}) {
+        GM_uv_t uv{};
+        const GM_tag_t surf = surfaceAt(l.r.body, at, &uv);
+        const std::vector<GM_vector_t> d = evalD1(surf, uv);
+        // one of the two parameter directions runs along the profile, the
+        // other (the loft's) along the normal
+        const double across = std::min(angleBetween(d[1], normal), angleBetween(d[2], normal));
+        EXPECT_LT(across, 1e-6);
+    }
+}
+
+// A guide arc through a corner of both squares: the lateral edge at that
+// corner follows the arc, and the squares are still lofted through.
+TEST(LoftedBody, GuideArcBecomesTheLateralEdge) {
+    const double rho = 5 * std::sqrt(3.0);
+    GM_CIRCLE_sf_t sf{};
+    const double s2 = 1 / std::sqrt(2.0);
+    sf.basis_set = GM_axis2_t{{{0, 0, 5}}, {{s2, -s2, 0}}, {{s2, s2, 0}}};
+    sf.radius = rho;
+    GM_tag_t arc = 0, guide = 0;
+    ASSERT_EQ(GM_CIRCLE_create(&sf, &arc), GM_ERR_OK);
+    const double t = std::atan2(5, 5 * std::sqrt(2.0));
+    ASSERT_EQ(GM_CURVE_make_wire_body(arc, GM_interval_t{{-t, t}}, &guide), GM_ERR_OK);
+    GM_BODY_make_lofted_body_o_t o = loftOptions();
+    o.n_guides = 1;
+    o.guides = &guide;
+    const GM_tag_t bottom = squareSheet(10, 0), top = squareSheet(10, 10);
+    Loft l({bottom, top}, o);
+    ASSERT_EQ(l.err, GM_ERR_OK);
+    ASSERT_EQ(l.r.status, GM_LOFT_ok);
+    EXPECT_EQ(nFaults(l.r.body), 0);
+    EXPECT_EQ((int)faces(l.r.body).size(), 6);
+    // the bulge adds volume over the prism
+    EXPECT_GT(amount(l.r.body), 1000);
+    for (int k = 0; k <= 10; ++k) {
+        const double a = -t + 2 * t * k / 10;
+        const GM_vector_t q{{rho * std::cos(a) * s2, rho * std::cos(a) * s2, 5 + rho * std::sin(a)}};
+        EXPECT_LT(distanceToBody(l.r.body, q), 1e-6) << k;
+    }
+    // the middle of a side far from the guide stays on the straight side
+    EXPECT_LT(distanceToBody(l.r.body, GM_vector_t{{-5, 0, 5}}), 1e-6);
+}
+
+// Constraints the loft refuses leave nothing behind: a periodic loft with
+// a point end, and guide clamp records.
+TEST(LoftedBody, ConstrainedFailures) {
+    GM_BODY_make_lofted_body_o_t o = loftOptions();
+    o.periodic = GM_LOFT_periodic_yes;
+    const GM_tag_t a = squareWire(10, 0), b = squareWire(8, 5), apex = pointBody(0, 0, 10);
+    Loft l({a, b, apex}, o);
+    EXPECT_EQ(l.r.status, GM_LOFT_bad_profile);
+    EXPECT_EQ(l.r.body, 0);
+    GM_BODY_make_lofted_body_o_t c = loftOptions();
+    c.n_clamps = 1;
+    int clamp = 0;
+    c.clamps = &clamp;
+    Loft l2({a, b}, c);
+    EXPECT_EQ(l2.r.status, GM_LOFT_unsupported);
+    EXPECT_TRUE(alive(a) && alive(b) && alive(apex));
+}

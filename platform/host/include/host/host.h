@@ -223,8 +223,11 @@ HostPlaneRecord MakePlaneRecord(tagGPosition origin, tagGVector normal, tagGVect
 // A planar sketch of lines and arcs. Answers IJProfile (its elements),
 // IJProfileObject (geometry record, nesting byte), IJPlane (its plane) and
 // IJBodyOwner (kind 1: its wire body, made on first request in the
-// document's partition).
-class HostProfile final : public ComObject<HostProfile, IJProfile, IJProfileObject, IJPlane, IJBodyOwner>, public HostLink {
+// document's partition) and IJProxyFactory (selections of its wire's
+// vertices and edges, registered with the document).
+class HostProfile final
+    : public ComObject<HostProfile, IJProfile, IJProfileObject, IJPlane, IJBodyOwner, IJProxyFactory>,
+      public HostLink {
 public:
     explicit HostProfile(const HostPlaneRecord& plane) : plane_(plane) {}
 
@@ -277,6 +280,9 @@ public:
     HRESULT SetPlane(const HostPlaneRecord* plane) override;
     // IJBodyOwner
     HRESULT GetBodies(int kind, TAG_LIST* bodies) override;
+    // IJProxyFactory: a selection of the listed entities; paths are not kept.
+    HRESULT CreateProxy(TAG_LIST* entities, int body, IUnknown** proxy, int r1, int r2, int r3) override;
+    HRESULT CreateProxyFromPath(int length, const unsigned char* bytes, IUnknown** proxy) override;
 
     bool IsClosed() const;
 
@@ -297,6 +303,14 @@ private:
     // The wire no longer matches the elements: it is made again when asked.
     void DropWire();
 };
+
+// ---- vertex maps ----------------------------------------------------------------------------
+
+// Registers the vertex-map class (CLSID_JMVertexMap) with the class
+// registry and the compute function "JMVertexMapComputeFunc", which keeps
+// the objects of the map's vertex inputs in the map (its output). Done once
+// per process; every document's creation calls it.
+void RegisterVertexMapClass();
 
 // ---- selections and bodies -------------------------------------------------------------------------
 

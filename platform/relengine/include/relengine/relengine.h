@@ -124,6 +124,11 @@ void ReUnregisterDocument(IJDocumentManager* document);
 HRESULT ReGetOwningDocument(IUnknown* object, IJDocumentManager** document);
 // The class id the object was registered with (E_FAIL, GUID_NULL when none).
 HRESULT ReGetObjectClassId(IUnknown* object, CLSID* classId);
+// Makes an object persistent in the document of its owner (mode 2: the
+// owner's document, the only mode): it is registered there with the class
+// id (so it must unregister before it dies). E_FAIL when the owner has no
+// document, E_INVALIDARG for another mode.
+HRESULT HMakePersistent(IUnknown* object, IUnknown* owner, REFCLSID classId, int mode);
 
 }  // extern "C"
 

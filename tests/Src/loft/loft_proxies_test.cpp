@@ -1,0 +1,262 @@
+// The proxy forms of the section and guide queries and the points of
+// point and vertex inputs, on selections and profiles of a host document.
+#include <gtest/gtest.h>
+
+#include <gmkernel/gm.h>
+#include <host/host.h>
+#include <relengine/relengine.h>
+
+#include <vector>
+
+#include "loft/LoftQueries.h"
+#include "loft/LoftVertexMaps.h"
+#include "loft_test_kit.h"
+
+using namespace lofttest;
+using namespace tbhost;
+
+namespace {
+
+class LoftProxies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        GM_PARTITION_set_current(doc_->Partition());
+    }
+    IUnknown* Select(const std::vector<int>& entities) {
+        selections_.push_back(doc_->AddSelection(entities));
+        return static_cast<IJTopoProxy*>(selections_.back().Get());
+    }
+    ComPtr<HostProfile> Profile(double z) {
+        return doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    }
+    int CurrentPartition() {
+        int p = 0;
+        EXPECT_EQ(GM_SESSION_ask_curr_partition(&p), GM_ERR_OK);
+        return p;
+    }
+    ComPtr<HostDocument> doc_;
+    std::vector<ComPtr<HostSelection>> selections_;
+};
+
+std::vector<int> Edges(int body) { return AskTags(GM_BODY_ask_edges, body); }
+
+}  // namespace
+
+// One vertex gives its position and a tolerance of at least 1e-8; two
+// points or none are refused; a missing input has no proxy.
+TEST_F(LoftProxies, PointOfAProxy) {
+    const int w = LoopWire({V(0, 0, 0), V(3, 0, 0), V(3, 4, 0)});
+    const std::vector<int> vs = AskTags(GM_BODY_ask_vertices, w);
+    ASSERT_EQ(vs.size(), 3u);
+    tagGPosition at{}, expected{};
+    double tolerance = 0;
+    GM_vector_t v{};
+    int pt = 0;
+    ASSERT_EQ(GM_VERTEX_ask_point(vs[1], &pt), GM_ERR_OK);
+    GM_POINT_sf_t sf{};
+    ASSERT_EQ(GM_POINT_ask(pt, &sf), GM_ERR_OK);
+    v = sf.position;
+    expected = P(v);
+    ASSERT_EQ(JMGetPointFromProxy(Select({vs[1]}), &at, &tolerance), S_OK);
+    EXPECT_LT(Dist(at, expected), 1e-12);
+    EXPECT_GE(tolerance, 1e-8);
+    EXPECT_EQ(JMGetPointFromProxy(Select({vs[0], vs[2]}), &at, nullptr), E_FAIL);
+    EXPECT_EQ(JMGetPointFromProxy(Select({Edges(w)[0]}), &at, nullptr), E_FAIL);
+    EXPECT_EQ(JMGetPointFromProxy(nullptr, &at, nullptr), E_POINTER);
+}
+
+// Each selection against both queries: the valid-section query (closed and
+// not) and the open-wire query.
+TEST_F(LoftProxies, SectionQueriesOnSelections) {
+    const int tri = LoopWire({V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)});
+    const GM_vector_t open[3] = {V(0, 0, 2), V(1, 0, 2), V(1, 1, 2)};
+    int chain = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(3, open, &chain), GM_ERR_OK);
+    // a T-junction: a third edge at one corner of a closed triangle
+    const int t = LoopWire({V(5, 0, 0), V(6, 0, 0), V(5, 1, 0)});
+    const GM_vector_t stem[2] = {V(5, 0, 0), V(4, 0, 0)};
+    int stemWire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(2, stem, &stemWire), GM_ERR_OK);
+    std::vector<int> tee = Edges(t);
+    tee.push_back(Edges(stemWire)[0]);
+    struct Row {
+        const char* name;
+        std::vector<int> entities;
+        HRESULT validClosed, validAny, openWire;
+    } rows[] = {
+        {"one vertex", {AskTags(GM_BODY_ask_vertices, tri)[0]}, S_OK, S_OK, S_FALSE},
+        {"closed triangle", Edges(tri), S_OK, S_OK, S_FALSE},
+        {"open chain", Edges(chain), S_FALSE, S_OK, S_OK},
+        {"T-junction", tee, S_FALSE, S_FALSE, S_FALSE},
+        {"empty selection", {}, S_FALSE, S_FALSE, S_FALSE},
+    };
+    const int before = CurrentPartition();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        IUnknown* s = Select(r.entities);
+        EXPECT_EQ(JMIsEdgeProxyValidCrossSection(1, s), r.validClosed);
+        EXPECT_EQ(JMIsEdgeProxyValidCrossSection(0, s), r.validAny);
+        EXPECT_EQ(JMIsEdgeProxyAnOpenWire(s), r.openWire);
+        EXPECT_EQ(CurrentPartition(), before);
+    }
+    EXPECT_EQ(JMIsEdgeProxyValidCrossSection(0, nullptr), S_FALSE);
+    EXPECT_EQ(JMIsEdgeProxyAnOpenWire(nullptr), S_FALSE);
+    // the queries leave no body behind
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    ASSERT_EQ(GM_PARTITION_ask_bodies(doc_->Partition(), &n, &bodies), GM_ERR_OK);
+    if (bodies) GM_MEMORY_free(bodies);
+    EXPECT_EQ(n, 4);
+}
+
+// A loop split over two selections is closed; whole-body tells whether the
+// selections hold every edge of the body.
+TEST_F(LoftProxies, ProxyArrayClosed) {
+    const int square = SquareWire(2, 0);
+    const std::vector<int> e = Edges(square);
+    ASSERT_EQ(e.size(), 4u);
+    IUnknown* parts[2] = {Select({e[0], e[1]}), Select({e[2], e[3]})};
+    bool whole = false;
+    EXPECT_EQ(JMIsProxyArrayClosed(JMProxyArray{parts, 2}, nullptr, &whole, 0, true), S_OK);
+    EXPECT_TRUE(whole);
+    IUnknown* three[2] = {Select({e[0], e[1]}), Select({e[2]})};
+    EXPECT_EQ(JMIsProxyArrayClosed(JMProxyArray{three, 2}, nullptr, &whole, 0, true), S_FALSE);
+    EXPECT_FALSE(whole);
+    IUnknown* empty[1] = {Select({})};
+    EXPECT_EQ(JMIsProxyArrayClosed(JMProxyArray{empty, 1}, nullptr, nullptr, 0, true), S_FALSE);
+}
+
+// Closure of a set of sections: a point profile goes with the closed
+// sections after it; an open and a closed section disagree.
+TEST_F(LoftProxies, AnyCrossSectionCurveOpen) {
+    ComPtr<HostProfile> apex = Profile(5);
+    apex->Point(tagGPosition{0, 0, 5});
+    ComPtr<HostProfile> closed = Profile(0);
+    closed->Rectangle(2, 1);
+    const int loop = SquareWire(2, 3);
+    const GM_vector_t open[3] = {V(0, 0, 2), V(1, 0, 2), V(1, 1, 2)};
+    int chain = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(3, open, &chain), GM_ERR_OK);
+    int isOpen = -1;
+    IUnknown* pointFirst[3] = {static_cast<IJProfile*>(apex.Get()), static_cast<IJProfile*>(closed.Get()),
+                               Select(Edges(loop))};
+    EXPECT_EQ(JMIsAnyCrossSectionCurveOpen(JMProxyArray{pointFirst, 3}, &isOpen), S_FALSE);
+    EXPECT_EQ(isOpen, 0);
+    IUnknown* mixed[2] = {Select(Edges(chain)), static_cast<IJProfile*>(closed.Get())};
+    EXPECT_EQ(JMIsAnyCrossSectionCurveOpen(JMProxyArray{mixed, 2}, &isOpen), E_FAIL);
+    IUnknown* opens[2] = {Select(Edges(chain)), Select(Edges(chain))};
+    EXPECT_EQ(JMIsAnyCrossSectionCurveOpen(JMProxyArray{opens, 2}, &isOpen), S_OK);
+    EXPECT_EQ(isOpen, 1);
+    IUnknown* withNull[2] = {Select(Edges(chain)), nullptr};
+    EXPECT_EQ(JMIsAnyCrossSectionCurveOpen(JMProxyArray{withNull, 2}, &isOpen), E_FAIL);
+}
+
+// Tangency needs a smooth section: one edge, or tangent joints.
+TEST_F(LoftProxies, TangencySupported) {
+    const int circle = CurveWire(Circle(P(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 2), 0, 2 * M_PI);
+    const GM_vector_t straight[3] = {V(0, 0, 0), V(1, 0, 0), V(2, 0, 0)};
+    int line = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(3, straight, &line), GM_ERR_OK);
+    EXPECT_EQ(JMIsTangencySupportedForCrossSection(Select(Edges(circle))), S_OK);
+    EXPECT_EQ(JMIsTangencySupportedForCrossSection(Select(Edges(line))), S_OK);
+    EXPECT_EQ(JMIsTangencySupportedForCrossSection(Select(Edges(SquareWire(2, 0)))), S_FALSE);
+    EXPECT_EQ(JMIsTangencySupportedForCrossSection(nullptr), E_FAIL);
+}
+
+// A guide selection touches a section profile or selection where it meets
+// it; the partition that was current is current again.
+TEST_F(LoftProxies, GuideCurveMeetsSection) {
+    ComPtr<HostProfile> base = Profile(0);
+    base->Rectangle(2, 2);
+    const GM_vector_t through[2] = {V(0, 0, 0), V(0, 0, 5)};
+    const GM_vector_t beside[2] = {V(-1, -1, 0.5), V(-1, -1, 5)};
+    int g1 = 0, g2 = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(2, through, &g1), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_polyline(2, beside, &g2), GM_ERR_OK);
+    const int square = SquareWire(2, 5);
+    int other = 0;
+    ASSERT_EQ(GM_PARTITION_create_empty(&other), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_set_current(other), GM_ERR_OK);
+    const int partition = doc_->Partition();
+    IUnknown* profile = static_cast<IJProfile*>(base.Get());
+    EXPECT_EQ(JMDoesLoftGuideCurveIntersectGivenCrossSection(Select(Edges(g1)), profile, partition), 1);
+    EXPECT_EQ(JMDoesLoftGuideCurveIntersectGivenCrossSection(Select(Edges(g2)), profile, partition), 0);
+    // the second guide ends at a corner of the upper square
+    EXPECT_EQ(JMDoesLoftGuideCurveIntersectGivenCrossSection(Select(Edges(g2)), Select(Edges(square)), partition), 1);
+    const int corner = AskTags(GM_BODY_ask_vertices, square)[0];
+    EXPECT_EQ(JMDoesLoftGuideCurveIntersectGivenCrossSection(Select(Edges(g1)), Select({corner}), partition), 0);
+    EXPECT_EQ(JMDoesLoftGuideCurveIntersectGivenCrossSection(nullptr, profile, partition), 0);
+    EXPECT_EQ(CurrentPartition(), other);
+}
+
+// A vertex map over three sections, the middle one without a proxy: the
+// relation runs at once and the map hands out the three vertex inputs; a
+// missing vertex or owner fails and leaves no map.
+TEST_F(LoftProxies, VertexMapKeepsItsVertexInputs) {
+    ComPtr<HostFeature> owner = doc_->AddFeature("Loft", 21, 3);
+    std::vector<IUnknown*> sections, vertices;
+    for (double z : {0.0, 5.0, 10.0}) {
+        const int w = SquareWire(2, z);
+        sections.push_back(z == 5.0 ? nullptr : Select(Edges(w)));
+        vertices.push_back(Select({AskTags(GM_BODY_ask_vertices, w)[0]}));
+    }
+    IUnknown* map = nullptr;
+    ASSERT_EQ(JMCreateVertexMap(owner->GetUnknown(), 3, sections.data(), vertices.data(), &map), S_OK);
+    ASSERT_TRUE(map);
+    ComPtr<IJLoftSweepData> data = ComQuery<IJLoftSweepData>(map);
+    ASSERT_TRUE(data);
+    int count = 0;
+    ASSERT_EQ(data->GetMapPoints(0, nullptr, &count), S_OK);
+    ASSERT_EQ(count, 3);
+    IUnknown* points[3] = {};
+    ASSERT_EQ(data->GetMapPoints(3, points, &count), S_OK);
+    for (int i = 0; i < 3; ++i) {
+        tagGPosition at{};
+        EXPECT_EQ(JMGetPointFromProxy(points[i], &at, nullptr), S_OK);
+        EXPECT_NEAR(at.z, 5.0 * i, 1e-12);
+        points[i]->Release();
+    }
+    // the map lives in the owner's document
+    IJDocumentManager* home = nullptr;
+    EXPECT_EQ(ReGetOwningDocument(map, &home), S_OK);
+    if (home) home->Release();
+    map->Release();
+
+    std::vector<IUnknown*> missing = vertices;
+    missing[1] = nullptr;
+    EXPECT_EQ(JMCreateVertexMap(owner->GetUnknown(), 3, sections.data(), missing.data(), &map), E_FAIL);
+    EXPECT_EQ(map, nullptr);
+    EXPECT_EQ(JMCreateVertexMap(nullptr, 3, sections.data(), vertices.data(), &map), E_FAIL);
+    EXPECT_EQ(JMCreateVertexMap(owner->GetUnknown(), 3, nullptr, vertices.data(), &map), E_INVALIDARG);
+}
+
+// A proxy of the vertex at either end of a profile element, found by the
+// element's key; a key no element has fails.
+TEST_F(LoftProxies, ProfileVertexProxyFromElementKey) {
+    ComPtr<HostProfile> p = Profile(2);
+    p->Rectangle(4, 3);  // keys 1 to 4: bottom, right, top, left
+    IUnknown* profile = static_cast<IJProfile*>(p.Get());
+    struct {
+        const char* name;
+        int key, end;
+        tagGPosition expected;
+    } rows[] = {{"start of the bottom", 1, 29, {0, 0, 2}},
+                {"end of the bottom", 1, 30, {4, 0, 2}},
+                {"end of the right", 2, 30, {4, 3, 2}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        IUnknown* proxy = nullptr;
+        ASSERT_EQ(JMCreateProfileVertexProxyFromSidAndRef(profile, r.key, r.end, &proxy), S_OK);
+        tagGPosition at{};
+        ASSERT_EQ(JMGetPointFromProxy(proxy, &at, nullptr), S_OK);
+        EXPECT_LT(Dist(at, r.expected), 1e-9);
+        proxy->Release();
+    }
+    IUnknown* proxy = reinterpret_cast<IUnknown*>(1);
+    EXPECT_EQ(JMCreateProfileVertexProxyFromSidAndRef(profile, 99, 29, &proxy), E_FAIL);
+    EXPECT_EQ(proxy, nullptr);
+    EXPECT_EQ(JMIsProfileProxy(profile), 1);
+    EXPECT_EQ(JMIsProfileProxy(Select({})), 0);
+}
