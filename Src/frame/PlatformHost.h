@@ -12,6 +12,8 @@
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
+#include <string>
+
 #include <vector>
 
 namespace pf {
@@ -92,4 +94,8 @@ HRESULT AskFirstProxyPoint(IUnknown* proxy, tagGPosition* point);
 // domain (ReGetOwningDocument) resolves it (IJDocumentManager op 21, asked
 // for IUnknown); a reference for the caller.
 HRESULT FeatureOfId(IUnknown* domain, int featureId, IUnknown** feature);
+// ---- helical features ----------------------------------------------------------------
+// FsGetFeatureName(feature, name, 1): the feature's name (IJFeature op 7).
+HRESULT FeatureName(IUnknown* feature, std::string* name);
+
 }  // namespace pf
