@@ -741,4 +741,24 @@ int ProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& or
     return GcProjectPointsAlong(n, points, origin, normal, direction, out, nullptr);
 }
 
+// ---- helical features: cylinders and points along curves -------------------------
+int CylAsk(int cylinder, tagGPosition* point, tagGUnitVector* axis) {
+    GM_CYL_sf_t sf{};
+    const int err = GM_CYL_ask(cylinder, &sf);
+    if (err != GM_ERR_OK) return err;
+    if (point) *point = tagGPosition{sf.basis_set.location.coord[0], sf.basis_set.location.coord[1], sf.basis_set.location.coord[2]};
+    if (axis) *axis = tagGUnitVector{sf.basis_set.axis.coord[0], sf.basis_set.axis.coord[1], sf.basis_set.axis.coord[2]};
+    return GM_ERR_OK;
+}
+
+int CurveOutputVectors(int curve, const GM_interval_t& interval, double chordal, std::vector<tagGPosition>& points) {
+    points.clear();
+    int n = 0;
+    GM_vector_t* v = nullptr;
+    const int err = GM_CURVE_output_vectors(curve, &interval, chordal, 0.0, 0.0, &n, &v);
+    for (int i = 0; i < n; ++i) points.push_back(tagGPosition{v[i].coord[0], v[i].coord[1], v[i].coord[2]});
+    if (v) GM_MEMORY_free(v);
+    return err;
+}
+
 }  // namespace pf

@@ -281,4 +281,9 @@ int SplineIsStraight(const GcGeometryHandle& record, double tolerance, bool* str
 int ProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& origin, const tagGUnitVector& normal,
                        const tagGUnitVector& direction, tagGPosition* out);
 
+// ---- helical features: cylinders and points along curves -------------------------
+int CylAsk(int cylinder, tagGPosition* point, tagGUnitVector* axis);    // GM_CYL_ask: a point of the axis, its direction
+// GM_CURVE_output_vectors over the interval with the chordal tolerance.
+int CurveOutputVectors(int curve, const GM_interval_t& interval, double chordal, std::vector<tagGPosition>& points);
+
 }  // namespace pf

@@ -322,4 +322,16 @@ HRESULT FeatureOfId(IUnknown* domain, int featureId, IUnknown** feature) {
     return S_OK;
 }
 
+// ---- helical features ----------------------------------------------------------------
+HRESULT FeatureName(IUnknown* feature, std::string* name) {
+    if (!name) return E_POINTER;
+    name->clear();
+    ComPtr<IJFeature> f = feature ? ComQuery<IJFeature>(feature) : ComPtr<IJFeature>();
+    if (!f) return E_NOINTERFACE;
+    const char* text = nullptr;
+    const HRESULT hr = f->GetName(&text);
+    if (SUCCEEDED(hr) && text) *name = text;
+    return hr;
+}
+
 }  // namespace pf

@@ -13,6 +13,8 @@
 #include <tarnbrook/records.h>
 #include <relengine/relengine.h>
 
+#include <string>
+
 #include <vector>
 
 namespace pf {
@@ -113,4 +115,8 @@ HRESULT CreateAndComputeRelation(IUnknown* store, REFCLSID relationClass, const 
 // domain (ReGetOwningDocument) resolves it (IJDocumentManager op 21, asked
 // for IUnknown); a reference for the caller.
 HRESULT FeatureOfId(IUnknown* domain, int featureId, IUnknown** feature);
+// ---- helical features ----------------------------------------------------------------
+// FsGetFeatureName(feature, name, 1): the feature's name (IJFeature op 7).
+HRESULT FeatureName(IUnknown* feature, std::string* name);
+
 }  // namespace pf

@@ -722,4 +722,21 @@ int BodyOffset(int body, double distance, int* status) {
     return err;
 }
 
+// ---- helical features: profile sheets and their centre ---------------------------
+int BodyFillPlanarWire(int body) { return GM_BODY_fill_planar_wire(body); }
+
+int TopolCentreOfGravity(const std::vector<int>& topols, tagGPosition* centre) {
+    GM_mass_props_o_t o{};
+    o.o_t_version = 2;
+    o.mass = GM_MASS_amount;
+    o.c_of_g = GM_MASS_c_of_g_yes;
+    o.m_of_i = GM_MASS_m_of_i_no;
+    double amount = 0.0, mass = 0.0;
+    GM_vector_t c{};
+    const int err = GM_TOPOL_eval_mass_props(static_cast<int>(topols.size()), topols.data(), 1.0, &o, &amount, &mass,
+                                             &c, nullptr, nullptr);
+    if (err == GM_ERR_OK && centre) *centre = tagGPosition{c.coord[0], c.coord[1], c.coord[2]};
+    return err;
+}
+
 }  // namespace pf

@@ -326,4 +326,10 @@ int TagListPut(int list, int position, int tag);             // PTTGLI of one ta
 int TagListDelete(int list);                                 // DELIST
 
 
+// ---- helical features: profile sheets and their centre ---------------------------
+int BodyFillPlanarWire(int body);                            // GM_BODY_fill_planar_wire
+// GM_TOPOL_eval_mass_props of the entities (accuracy 1.0): their centre of
+// gravity (of the length of edges, the area of faces).
+int TopolCentreOfGravity(const std::vector<int>& topols, tagGPosition* centre);
+
 }  // namespace pf

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <coreutil/diagnostics.h>
+#include <coreutil/regdebug.h>
 #include <coreutil/errors.h>
 #include <coreutil/usertext.h>
 #include <entlist/taglist.h>
@@ -275,5 +276,8 @@ int MakeFromToTool(int gate, int toFace, const void* fromPlane, const tagGUnitVe
 int EntitiesCarryAttribute(const std::vector<int>& entities, int attdef, int* entity) {
     return FsEntitiesCarryAttribute(static_cast<int>(entities.size()), entities.data(), attdef, entity);
 }
+
+// ---- helical features ----------------------------------------------------------------
+unsigned RegDebugEntry(const char* name) { return JCheckRegDebugEntryDWORD(name); }
 
 }  // namespace pf

@@ -206,4 +206,8 @@ int MakeFromToTool(int gate, int toFace, const void* fromPlane, const tagGUnitVe
 // FsEntitiesCarryAttribute: the first entity carrying the attribute, or 0.
 int EntitiesCarryAttribute(const std::vector<int>& entities, int attdef, int* entity);
 
+// ---- helical features ----------------------------------------------------------------
+// JCheckRegDebugEntryDWORD(name): a registry debug entry (the environment).
+unsigned RegDebugEntry(const char* name);
+
 }  // namespace pf

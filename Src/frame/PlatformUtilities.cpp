@@ -198,4 +198,11 @@ int AskLabelledEntities(int body, int label, std::vector<int>& entities) {
 }
 int AskLabelledEntity(int body, int label) { return FuAskLabelledEntity(GetAttdef(Attdef::Label), body, 1, &label); }
 
+// ---- helical features ----------------------------------------------------------------
+int BodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o8_t& options,
+                  GM_swept_body_r_t* results) {
+    return FuBodyMakeSwept(profile, path, startVertex, &options, results);
+}
+void FreeSweptResult(GM_swept_body_r_t* results) { GM_swept_body_r_f(results); }
+
 }  // namespace pf

@@ -115,4 +115,11 @@ int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& 
 int AskLabelledEntities(int body, int label, std::vector<int>& entities);
 int AskLabelledEntity(int body, int label);                              // FuAskLabelledEntity(def, body, 1, {label})
 
+// ---- helical features ----------------------------------------------------------------
+// FuBodyMakeSwept with a version-8 swept-body record; the result record is
+// freed with FreeSweptResult (GM_swept_body_r_f).
+int BodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o8_t& options,
+                  GM_swept_body_r_t* results);
+void FreeSweptResult(GM_swept_body_r_t* results);
+
 }  // namespace pf

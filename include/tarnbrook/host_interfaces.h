@@ -389,6 +389,9 @@ struct IJLine : IUnknown {
     // A point of the line and its unit direction.
     virtual HRESULT GetLine(tagGPosition* point, tagGUnitVector* direction) = 0;  // 5
     virtual HRESULT SetLine(const HostLineRecord* line) = 0;                       // 6
+    // The line's geometry: the two end points of the segment (E_FAIL for an
+    // unbounded line).
+    virtual HRESULT GetEndPoints(tagGPosition* p1, tagGPosition* p2) = 0;          // 7
 };
 
 struct IJArc : IUnknown {

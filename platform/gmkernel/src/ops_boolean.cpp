@@ -9,6 +9,7 @@
 // leaves target and tools as they were.
 
 #include <BOPAlgo_Alerts.hxx>
+#include <BOPAlgo_GlueEnum.hxx>
 #include <BOPTools_AlgoTools.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
@@ -48,7 +49,19 @@ struct BoolOptions {
     bool separate = false;
     bool mergeImprinted = false;
     const GM_boolean_match_region_t* region = nullptr;
+    // Declared coincident faces: glue the operands and take the largest
+    // tolerance of the pairs as the fuzzy value (0: none declared).
+    double coincidence = 0.0;
 };
+
+// The largest tolerance of the coincident-face pairs of a topology match.
+double coincidenceOf(const GM_boolean_match_topol_t* m) {
+    double t = 0.0;
+    if (!m) return t;
+    for (int i = 0; i < m->n_matches; ++i)
+        if (m->matches[i].match_type == GM_boolean_match_coincident) t = std::max(t, m->matches[i].tolerance);
+    return t;
+}
 
 int readOptions(const void* options, BoolOptions& o) {
     if (!options) return GM_ERR_OK;
@@ -61,6 +74,10 @@ int readOptions(const void* options, BoolOptions& o) {
         o.check = r->check_result != 0;
         o.separate = r->separate_pieces != 0;
         o.mergeImprinted = r->selective != 0;
+        // At least the record's own tolerance: faces found to coincide
+        // exactly still need a fuzzy value for OCCT to treat them as one.
+        const double declared = coincidenceOf(r->topology_match);
+        if (declared > 0.0) o.coincidence = std::max(declared, std::max(r->tolerance, 1e-5));
     } else if (version == 14) {
         const auto* r = static_cast<const GM_boolean_o14_t*>(options);
         o.function = r->function;
@@ -263,6 +280,12 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
         // validity check and are not inverted give the same result without it.
         if (knownOrientedSolid(target) && std::all_of(tools.begin(), tools.end(), knownOrientedSolid))
             op->SetCheckInverted(Standard_False);
+        if (o.coincidence > 0.0) {
+            // Faces that lie on one surface are declared: intersecting them
+            // as nearly coincident surfaces gives wrong cells.
+            op->SetGlue(BOPAlgo_GlueShift);
+            op->SetFuzzyValue(o.coincidence);
+        }
         op->Build();
         if (op->HasErrors() || !op->IsDone()) {
             out.failure = Failure::Intersection;
@@ -361,7 +384,7 @@ int checkBooleanOptions(const void* options) {
         if (!functionToken(r->function) || !sideToken(r->side) || !num::tolerance(r->tolerance) ||
             !num::tolerance(r->tolerance_b))
             return GM_ERR_bad_argument;
-        return GM_ERR_OK;
+        return checkTopologyMatch(r->topology_match);
     }
     if (version == 14) {
         const auto* r = static_cast<const GM_boolean_o14_t*>(options);

@@ -146,6 +146,11 @@ int samePartition(int first, int n, const GM_tag_t* others);
 // shared edges; wires grouped by shared vertices).
 void connectedPieces(const TopoDS_Shape& shape, std::vector<TopoDS_Shape>& pieces);
 
+// The helical sweep of GM_BODY_make_swept_body: a version-8 record whose
+// twist law has kind GM_law_twist (ops_helix.cpp).
+int helicalSweptBody(int profile, int path, int startVertex, const GM_swept_body_o8_t& options,
+                     GM_swept_body_r_t* results);
+
 // Splits a body into one body per connected piece; the body keeps the first
 // piece. bodies receives the body and the new ones.
 int separatePieces(int body, std::vector<int>& bodies);

@@ -66,10 +66,14 @@ extern "C" int GM_swept_body_r_f(GM_swept_body_r_t* record) {
 extern "C" int GM_BODY_make_swept_body(GM_tag_t profile, GM_tag_t path, GM_tag_t start_vertex, const void* options,
                                        GM_swept_body_r_t* results) {
     GM_GUARD_BEGIN
-    (void)options;
     if (!results) return GM_ERR_bad_argument;
     std::memset(results, 0, sizeof *results);
     results->status = GM_sweep_status_failed;
+    // A twist law makes the sweep a helical one (ops_helix.cpp).
+    if (options && *static_cast<const int*>(options) == 8) {
+        const auto* o8 = static_cast<const GM_swept_body_o8_t*>(options);
+        if (o8->twist.kind == GM_law_twist) return helicalSweptBody(profile, path, start_vertex, *o8, results);
+    }
     TopoDS_Shape profileShape, pathShape;
     if (int err = bodyShape(profile, profileShape)) return err;
     if (int err = bodyShape(path, pathShape)) return err;

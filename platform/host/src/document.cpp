@@ -131,6 +131,10 @@ ComPtr<HostLine> HostDocument::AddLine(tagGPosition point, tagGUnitVector direct
     return Adopt(new HostLine(point, direction), CLSID_HostLine);
 }
 
+ComPtr<HostLine> HostDocument::AddSegment(tagGPosition p1, tagGPosition p2) {
+    return Adopt(new HostLine(p1, p2), CLSID_HostLine);
+}
+
 ComPtr<HostArc> HostDocument::AddArc() { return Adopt(new HostArc(), CLSID_HostArc); }
 ComPtr<HostLineDimension> HostDocument::AddLineDimension() {
     return Adopt(new HostLineDimension(), CLSID_HostLineDimension);

@@ -90,6 +90,30 @@ HRESULT HostLine::GetLine(tagGPosition* point, tagGUnitVector* direction) {
 
 HRESULT HostLine::SetLine(const HostLineRecord*) { return E_NOTIMPL; }
 
+HostLine::HostLine(tagGPosition p1, tagGPosition p2) : point_(p1), segment_(true), end_(p2) {
+    const double dx = p2.x - p1.x, dy = p2.y - p1.y, dz = p2.z - p1.z;
+    const double n = std::sqrt(dx * dx + dy * dy + dz * dz);
+    direction_ = n > 0 ? tagGUnitVector{dx / n, dy / n, dz / n} : tagGUnitVector{0, 0, 1};
+}
+
+HRESULT HostLine::GetEndPoints(tagGPosition* p1, tagGPosition* p2) {
+    if (!p1 || !p2) return E_POINTER;
+    if (!segment_) return E_FAIL;
+    *p1 = point_;
+    *p2 = end_;
+    return S_OK;
+}
+
+HRESULT HostLineDimension::GetEndPoints(tagGPosition* p1, tagGPosition* p2) {
+    if (!p1 || !p2) return E_POINTER;
+    if (!hasLine_) return E_FAIL;
+    const double* o = line_.origin;
+    const double* d = line_.direction;
+    *p1 = tagGPosition{o[0] + line_.start * d[0], o[1] + line_.start * d[1], o[2] + line_.start * d[2]};
+    *p2 = tagGPosition{o[0] + line_.end * d[0], o[1] + line_.end * d[1], o[2] + line_.end * d[2]};
+    return S_OK;
+}
+
 HRESULT HostLineDimension::GetLine(tagGPosition* point, tagGUnitVector* direction) {
     if (!point || !direction) return E_POINTER;
     if (!hasLine_) return S_FALSE;

@@ -57,6 +57,7 @@ enum {
     GM_boolean_keep_back = 18211,      // keep the pieces behind the sheet
     GM_boolean_keep_both = 18212,      // keep every piece
 
+    GM_boolean_match_coincident = 18252, // a tool face lying on a target face's surface
     GM_boolean_match_style = 18253,    // a topology match of a common edge or vertex
     GM_boolean_relax_off = 21990,
     GM_boolean_relax_on = 21991,
@@ -103,11 +104,16 @@ enum {
 };
 
 // Boolean option record, version 10: the form every body boolean takes.
-// Field order as the callers fill it.
+// Field order as the callers fill it. topology_match may declare pairs of
+// faces (target, tool) that lie on one surface (match type
+// GM_boolean_match_coincident): the boolean then treats them as coincident
+// within the largest of their tolerances instead of intersecting them.
+struct GM_boolean_match_topol_s;
 typedef struct GM_boolean_o10_s {
     int o_t_version;          // 10
     int function;             // GM_boolean_intersect / subtract / unite
-    int reserved_int[2];      // 0, 0
+    int reserved_int;         // 0
+    struct GM_boolean_match_topol_s* topology_match;  // coincident faces, or null
     char check_result;        // 1: validate the result (failure: 5060)
     char flag_b, flag_c;      // not interpreted
     int side;                 // GM_boolean_keep_*: for a sheet tool of a subtract
@@ -124,7 +130,7 @@ typedef struct GM_boolean_o10_s {
     char flag_d, flag_e, flag_f;
     int tokens[6];            // 22780, 22780, 22832, 22832, 22922, 23160
 } GM_boolean_o10_t;
-static_assert(sizeof(GM_boolean_o10_t) == 80, "boolean option record v10");
+static_assert(sizeof(GM_boolean_o10_t) == 88, "boolean option record v10");
 
 // Matched-region record, version 3: faces whose regions the boolean keeps
 // (or drops).
@@ -346,6 +352,78 @@ typedef struct GM_swept_body_r_s {
 int GM_swept_body_r_f(GM_swept_body_r_t* record);
 int GM_BODY_make_swept_body(GM_tag_t profile, GM_tag_t path, GM_tag_t start_vertex, const void* options,
                             GM_swept_body_r_t* results);
+
+// ---- helical sweeps ----------------------------------------------------------------
+//
+// A version-8 swept-body record whose twist law has kind GM_law_twist makes
+// GM_BODY_make_swept_body sweep a profile sheet (one face) along a straight
+// path into a solid by a screw motion about the path: the profile turns
+// through angles[1] - angles[0] while its axial progress, as a fraction of
+// the path's length, follows the quadratic Bezier of the three control
+// values (a constant pitch: 0, 1/2, 1). The turn is right-handed about the
+// path's direction when the angle grows with the progress. A scale law
+// (GM_law_scale, values at the path's start and end vertices) scales the
+// profile linearly in the axial progress about the end-scale point (with
+// GM_sweep_end_scale_point). The tracking records are GM_track_created:
+// {profile edge, path edge} -> the side faces swept from the edge, and
+// {profile face, path vertex} -> the cap at that end of the path.
+enum {
+    GM_law_empty = 21570,
+    GM_law_scale = 21571,
+    GM_law_twist = 21573,
+    GM_law_knots_uniform = 8500,
+    GM_sweep_token_a = 21560,
+    GM_sweep_token_b = 21520,
+    GM_sweep_token_c = 21832,
+    GM_sweep_mode_helical_path = 22211,  // the path is the helix itself
+    GM_sweep_mode_axis_path = 22213,     // the path is the axis, the twist law turns
+    GM_sweep_end_scale_point = 22540,
+    GM_sweep_end_scale_none = 22542,
+    GM_sweep_status_twist_failed = 21587, // the twist law cannot be followed
+    GM_sweep_status_scale_failed = 21588, // the scale law cannot be followed
+    GM_sweep_status_bad_profile = 21589,  // the profile cannot be swept (on the axis, holes)
+};
+
+// A law member of the swept-body record (defaults: kind GM_law_empty, 0,
+// null, null, 0, 0, 1, false, null, 0, null, null, 8500, false, false).
+typedef struct GM_sweep_law_s {
+    int kind;                 // GM_law_*
+    int n_values;
+    GM_tag_t* vertices;       // scale law: the path vertices the values belong to
+    double* values;
+    int member_a, member_b, member_c;  // twist law: 2, 3, 1
+    char flag_a;
+    double* controls;         // twist law: three axial-progress control values
+    int n_angles;             // twist law: 2
+    int* orders;              // twist law: {3, 3}
+    double* angles;           // twist law: the turn angles at the start and end of the progress
+    int knot_type;            // GM_law_knots_uniform
+    char flag_b, flag_c;
+} GM_sweep_law_t;
+
+typedef struct GM_swept_body_o8_s {
+    int o_t_version;          // 8
+    int token_a, token_b, token_c;  // 21560, 21520, 21832
+    GM_sweep_law_t twist;
+    GM_sweep_law_t scale;
+    int sweep_mode;           // GM_sweep_mode_*
+    double tolerance;
+    char flag_a, flag_b;      // 1, 1
+    int end_scale;            // GM_sweep_end_scale_*
+    double end_scale_point[3];
+    int n_path_vertices;      // 0
+    GM_tag_t* path_vertices;  // null
+} GM_swept_body_o8_t;
+
+// The kernel defaults of the two records.
+void GM_sweep_law_init(GM_sweep_law_t* law);
+void GM_swept_body_o8_init(GM_swept_body_o8_t* options);
+
+// Points along a curve over an interval, no chord farther than chordal from
+// the curve (the angular and length tolerances are not used: 0). The points
+// (GM_MEMORY_alloc) run from the interval's start to its end.
+int GM_CURVE_output_vectors(int curve, const GM_interval_t* interval, double chordal, double angular, double length,
+                            int* n_vectors, GM_vector_t** vectors);
 
 // Sweeps a body in place along a direction between two limits (each a sheet
 // body, a solid's face or a body whose faces are used): the tool runs from

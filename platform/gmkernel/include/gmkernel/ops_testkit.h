@@ -51,4 +51,16 @@ int GM_TEST_raw_fillet(GM_tag_t body, int n_edges, const GM_tag_t* edges, double
 // The same with BRepFilletAPI_MakeChamfer: distances d1 on the first face of
 // each edge and d2 on the other.
 int GM_TEST_raw_chamfer(GM_tag_t body, int n_edges, const GM_tag_t* edges, double d1, double d2, int* n_faces);
+
+// A coil spring made directly in OCCT: a circle of radius a whose centre
+// runs at radius rc about the z axis, swept with BRepOffsetAPI_MakePipeShell
+// in binormal mode along a helical spine of the given pitch and turns (split
+// into edges of at most four turns, as the helical sweep splits it); nothing
+// in the entity table changes. n_faces and volume receive the solid's.
+int GM_TEST_raw_helix_spring(double a, double rc, double pitch, double turns, int* n_faces, double* volume);
+
+// The subtraction of one tool from the target done directly in OCCT with
+// the operands glued (BOPAlgo_GlueShift) and the fuzzy value, as a boolean
+// with declared coincident faces runs; nothing in the entity table changes.
+int GM_TEST_raw_glued_subtract(GM_tag_t target, GM_tag_t tool, double fuzzy, int* n_faces);
 }

@@ -165,16 +165,23 @@ private:
     HostPlaneRecord plane_;
 };
 
+// An axis: an unbounded line (a point and a direction) or a segment between
+// two points.
 class HostLine final : public ComObject<HostLine, IJLine>, public HostLink {
 public:
     HostLine(tagGPosition point, tagGUnitVector direction) : point_(point), direction_(direction) {}
+    // The segment from p1 to p2 (its direction from p1 to p2).
+    HostLine(tagGPosition p1, tagGPosition p2);
     HRESULT GetLine(tagGPosition* point, tagGUnitVector* direction) override;
     // An axis is not a dimension: E_NOTIMPL.
     HRESULT SetLine(const HostLineRecord* line) override;
+    HRESULT GetEndPoints(tagGPosition* p1, tagGPosition* p2) override;
 
 private:
     tagGPosition point_;
     tagGUnitVector direction_;
+    bool segment_ = false;
+    tagGPosition end_{};
 };
 
 // A linear dimension: receives a line segment (IJLine) and a plane (IJPlane).
@@ -182,6 +189,7 @@ class HostLineDimension final : public ComObject<HostLineDimension, IJLine, IJPl
 public:
     HRESULT GetLine(tagGPosition* point, tagGUnitVector* direction) override;
     HRESULT SetLine(const HostLineRecord* line) override;
+    HRESULT GetEndPoints(tagGPosition* p1, tagGPosition* p2) override;
     HRESULT GetPlane(HostPlaneRecord** plane) override;
     HRESULT SetPlane(const HostPlaneRecord* plane) override;
     bool HasLine() const { return hasLine_; }
@@ -539,6 +547,8 @@ public:
     ComPtr<HostProfile> AddProfile(const HostPlaneRecord& plane);
     ComPtr<HostRefPlane> AddRefPlane(const HostPlaneRecord& plane);
     ComPtr<HostLine> AddLine(tagGPosition point, tagGUnitVector direction);
+    // An axis segment from p1 to p2 (IJLine's end points).
+    ComPtr<HostLine> AddSegment(tagGPosition p1, tagGPosition p2);
     ComPtr<HostArc> AddArc();
     ComPtr<HostLineDimension> AddLineDimension();
     ComPtr<HostSelection> AddSelection(const std::vector<int>& entities);

@@ -1,0 +1,179 @@
+// Helical protrusions and cutouts: the helix inputs, the helix body builder,
+// the from-to limits and the coincident face pairs of the helix boolean.
+#pragma once
+
+#include <com/com.h>
+#include <gmkernel/gm_ops.h>
+#include <mathcore/mathcore.h>
+#include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/records.h>
+
+#include <vector>
+
+namespace tb::helix {
+
+// Extent codes of the helix inputs.
+enum : int { kHelixFinite = 13, kHelixFromTo = 15 };
+// Axis start codes: the line's first point, its second, or the end that lies
+// in the first profile's plane.
+enum : int { kAxisFromFirst = 29, kAxisFromSecond = 30, kAxisInProfilePlane = 44 };
+// Taper senses.
+enum : int { kTaperInward = 4, kTaperOutward = 5, kTaperInwardAlt = 44 };
+
+// Feature errors of the helix inputs.
+enum : int {
+    kFeHelixInputMissing = 19,
+    kFeHelixInputValue = 20,
+    kFeHelixFromMissing = 29,
+    kFeHelixToMissing = 31,
+    kFeHelixAxis = 33,
+    kFeHelixSelfIntersects = 2301,
+};
+
+// What the helix inputs say of the helix (the outputs of JMGetHelixAxisData,
+// initialised as the callers must).
+struct HelixAxisData {
+    tagGPosition axisStart{0, 0, 0};
+    tagGPosition axisEnd{0, 0, 0};
+    int extent = 0;
+    double length = 0.0;
+    double pitch = 0.0;
+    double turns = 0.0;
+    int rightHanded = 1;
+    ComPtr<IUnknown> fromLimit;
+    ComPtr<IUnknown> toLimit;
+    double taper = 0.0;
+    int taperSense = kTaperInward;
+    double pitchIncrement = 0.0;
+    int featureError = 0;
+    double accuracy = 1.0;
+};
+
+// The references of the helix inputs that JMGetHelixAxisData reads, by input
+// number (null: absent).
+struct HelixInputRefs {
+    JIDREF* axis = nullptr;          // 2
+    JIDREF* axisStartCode = nullptr; // 3
+    JIDREF* extent = nullptr;        // 5
+    JIDREF* unused6 = nullptr;       // 6
+    JIDREF* pitch = nullptr;         // 7
+    JIDREF* turns = nullptr;         // 8
+    JIDREF* direction = nullptr;     // 9
+    JIDREF* from = nullptr;          // 10
+    JIDREF* to = nullptr;            // 11
+    JIDREF* taperAngle = nullptr;    // 12
+    JIDREF* taperSense = nullptr;    // 13
+    JIDREF* endPitch = nullptr;      // 14
+    JIDREF* pitchRatio = nullptr;    // 15
+    JIDREF* startRadius = nullptr;   // 16
+    JIDREF* endRadius = nullptr;     // 17
+    JIDREF* accuracy = nullptr;      // 18
+};
+
+// Reads the helix inputs and completes what the user left open (the pitch
+// from the turns and the axis, the axis length from pitch and turns, or the
+// turns from the pitch), with the pitch increment per turn; checks the
+// result. firstProfile is the first element of the profile list (code 44).
+HRESULT JMGetHelixAxisData(const HelixInputRefs& inputs, IUnknown* firstProfile, unsigned version,
+                           HelixAxisData* out);
+
+// Kernel statuses of the helix builder beside the kernel's own.
+enum : int {
+    kHelixGeneric = 3,
+    kHelixSelfIntersectFailure = 141,
+    kHelixValidation = 999,
+};
+
+// Builds the helix body of a profile sheet (one face) about the axis.
+// Returns 0 with the body in *outBody, or a kernel-style status (3, 999,
+// 141, the sweep's statuses 21587-21589, a kernel error). *outSelfIntersects
+// is set when a turn of the profile touches the next.
+int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int namingBody, int profile,
+                      const tagGPosition* axisStart, const tagGPosition* axisEnd, double pitch, double pitchIncrement,
+                      const tagGUnitVector* radialDirection, double unused, double taper, int rightHanded,
+                      int* outBody, int* outSelfIntersects, double accuracy);
+
+// The number of guide points of a helix (see the own route).
+int HelixPointCount(double radius, double pitch, double pitchIncrement, double length, double negatedTaper,
+                    double accuracy);
+// 1 when the profile, moved by one pitch along the axis (and outwards by the
+// taper), touches itself; 0 otherwise and after a failure.
+int IsHelixSelfIntersecting(int profile, const tagGUnitVector* axis, double pitch, double taper, int tag);
+
+// ---- guide helices of the skinning route (helices of version 0 and 1) ----
+
+// The largest distance from the axis (through s along d) of the profile's
+// edge ends; 3 when it is below 1e-8.
+int HelixProfileMaxRadius(int profile, double* radius, const tagGPosition* s, const tagGUnitVector* d);
+// The guide helix at turn angle theta: S + rho cos(theta) u + h rho sin(theta) w
+// + z d, with z = p theta / 2 pi + a theta^2 / 8 pi^2, rho = R - tan(t) z and
+// w = unit(d x u); and its derivative by theta.
+void EvaluateHelixPoint(const tagGPosition* s, const tagGUnitVector* d, double pitch, double increment,
+                        const tagGUnitVector* u, double radius, double negatedTaper, double hand, double theta,
+                        tagGPosition* point, tagGVector* derivative);
+// A wire of one cubic B-curve through the points with the derivatives at
+// the parameters (Hermite spans, double interior knots).
+int MakeHelixGuideWire(const std::vector<tagGPosition>& points, const std::vector<tagGVector>& derivatives,
+                       const std::vector<double>& parameters, int* wire);
+// The number of guide points over the total turn angle (at least 4).
+int HelixGuidePointCount(double radius, double negatedTaper, double length, double totalAngle, double accuracy);
+
+// ---- from-to limits ----
+
+enum FromToLimitKind : int { kLimitPlane = 1, kLimitTargetFace = 2, kLimitOtherBodyFace = 4 };
+
+struct HelixFromToLimits {
+    int fromKind = 0;
+    const void* fromLimit = nullptr;  // plane record (kind 1) or the address of the face tag
+    int toKind = 0;
+    const void* toLimit = nullptr;
+};
+
+// Classifies a limit object: a reference plane (kind 1, the plane record
+// filled), a face of the target (2) or a face of another body (4).
+HRESULT JMGetRequiredInfoForFromTo(int target, IUnknown* limit, int* kind, int* face, HostPlaneRecord* plane,
+                                   int* featureError);
+
+// The parameter block of the helix tool wrapper.
+struct HelixToolParameters {
+    IUnknown* domain = nullptr;
+    int featureId = 0;
+    unsigned version = 0;
+    int namingBody = 0;
+    int profile = 0;
+    tagGPosition axisStart{};
+    tagGPosition axisEnd{};
+    double pitch = 0.0;
+    double pitchIncrement = 0.0;
+    tagGUnitVector radialDirection{};
+    double unused = 1.0;
+    double taper = 0.0;
+    int rightHanded = 1;
+    int unread = 0;
+    int* outBody = nullptr;
+    int* featureError = nullptr;
+    double accuracy = 1.0;
+};
+
+// JMCreateHelixBody with the block's members; sets the feature error (the
+// mapped status, or 2301 when the turns touch).
+int JMBuildHelixToolBody(HelixToolParameters p);
+
+// Builds the helix over the whole axis and trims it to the two limits.
+int JMCreateHelixFromToBody(const HelixToolParameters& p, const HelixFromToLimits* limits,
+                            const tagGPosition* footPoint);
+
+int MakeLimitPlaneSheet(const tagGPosition* origin, const tagGUnitVector* normal, const GM_box_t& box, int* sheet);
+bool IntersectLineWithPlane(const tagGPosition& point, const tagGUnitVector& direction, const tagGPosition& planePoint,
+                            const tagGUnitVector& normal, tagGPosition* out);
+
+// ---- coincident face pairs ----
+
+// Faces of the helix lying on cylinders of the target about the helix axis,
+// as match records of the boolean (allocated with GM_MEMORY_alloc).
+int JMGetHelixCoincidentFacePairs(int target, int helix, const tagGPosition* axisStart, const tagGPosition* axisEnd,
+                                  double taper, int* count, GM_boolean_match_t** records);
+int IsFaceCoaxialCylinder(int face, const tagGPosition* p1, const tagGPosition* p2);
+bool IsEdgeOnFace(int edge, int face, double tolerance, double* maxDistance);
+
+}  // namespace tb::helix

@@ -1,0 +1,121 @@
+// Scenario of the example host: helical features. A coil spring is swept
+// from a circle of radius 1 whose centre runs at radius 10 with a pitch of
+// 5; a thread is cut into a rod of radius 10 and height 40 with a triangle
+// whose 2-long base lies on the rod's cylinder and whose depth is 1. Both
+// are built with 4 turns, then the turns go to 5 and the part regenerates.
+// Each step prints its status, feature error, face count and volume with
+// the value expected from Pappus' theorem; the final bodies are written as
+// STEP and as drawings.
+#include "example_output.h"
+
+#include <gmkernel/gm.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <relengine/relengine.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+ComPtr<HostProfile> InPlaneY0(HostDocument* doc) {
+    return doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, -1, 0}, {1, 0, 0}));
+}
+
+bool Report(const char* name, const RecomputeResult& r, int body, double value, double expected) {
+    const bool ok = SUCCEEDED(r.status) && std::fabs(value - expected) < 1e-3 * (1.0 + expected);
+    std::printf("%-16s status 0x%08x, feature error %4d, %2d faces, volume %10.3f (expected %10.3f)%s\n", name,
+                static_cast<unsigned>(r.status), r.featureError, BodyFaceCount(body), value, expected,
+                ok ? "" : "  <-- FAILED");
+    return ok;
+}
+
+// The 22 inputs of a helix feature about the z axis from 0 to 40 (a
+// right-handed helix of the given pitch and turns, finite extent).
+std::unique_ptr<ArgTable> HelixInputs(HostDocument* doc, HostFeature* feature, HostProfile* profile, bool target,
+                                      double pitch, double turns) {
+    auto args = std::make_unique<ArgTable>(22);
+    args->Set(0, static_cast<IJFeature*>(feature), IJFeature::iid);
+    if (target) {
+        auto owner = doc->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    }
+    auto axis = doc->AddSegment({0, 0, 0}, {0, 0, 40});
+    args->Set(2, static_cast<IJLine*>(axis.Get()), IJLine::iid);
+    args->Value(3, 29);
+    args->List(4, {{static_cast<IJProfile*>(profile), IJProfile::iid}});
+    args->Value(5, 13).Value(7, pitch).Value(8, turns).Value(9, 2);
+    return args;
+}
+
+}  // namespace
+
+// Runs the scenario; returns 0 when it ran as expected (or the library has
+// no helical features yet), 1 on a failure.
+int RunHelixScenario(const char* libraryPath, const std::string& outDir) {
+    if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMHelixProtrusionFunction") ||
+        !ReFindExport("JMHelixCutoutFunction")) {
+        std::printf("the helical features are not in this build of the library\n");
+        return 0;
+    }
+    bool ok = true;
+    const double perTurn = kPi * 1.0 * 2 * kPi * 10;  // area pi at radius 10
+
+    // The spring, a first feature.
+    ComPtr<HostDocument> springDoc = HostDocument::Create();
+    if (!springDoc) return 1;
+    auto circle = InPlaneY0(springDoc.Get());
+    circle->Arc({11, 0, 0}, {9, 0, 0}, {10, 0, 0});
+    circle->Arc({9, 0, 0}, {11, 0, 0}, {10, 0, 0});
+    auto spring = springDoc->AddFeature("Spring", 60, 5);
+    spring->SetRecompute("JMHelixProtrusionFunction",
+                         HelixInputs(springDoc.Get(), spring.Get(), circle.Get(), false, 5, 4));
+    RecomputeResult r = springDoc->Recompute(spring.Get());
+    int body = springDoc->Part()->Body();
+    ok &= Report("spring 4 turns", r, body, BodyVolume(body), 4 * perTurn);
+    spring->Inputs()->ValueAt(8)->SetValue(5);
+    r = springDoc->Regenerate(spring.Get());
+    body = springDoc->Part()->Body();
+    ok &= Report("spring 5 turns", r, body, BodyVolume(body), 5 * perTurn);
+    ok &= SaveBody(outDir, "helix-spring", body);
+
+    // The thread cut into a rod.
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+    auto disc = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    disc->Arc({10, 0, 0}, {-10, 0, 0}, {0, 0, 0});
+    disc->Arc({-10, 0, 0}, {10, 0, 0}, {0, 0, 0});
+    auto rod = doc->AddFeature("Rod", 1, 13);
+    auto rodArgs = std::make_unique<ArgTable>(21);
+    rodArgs->Set(0, static_cast<IJFeature*>(rod.Get()), IJFeature::iid);
+    rodArgs->List(2, {{static_cast<IJProfile*>(disc.Get()), IJProfile::iid}});
+    rodArgs->Value(3, 13).Value(4, 2).Value(6, 40.0);
+    rod->SetRecompute("JMProtrusionFunction", std::move(rodArgs));
+    r = doc->Recompute(rod.Get());
+    const double rodVolume = kPi * 100.0 * 40.0;
+    ok &= Report("rod", r, doc->Part()->Body(), BodyVolume(doc->Part()->Body()), rodVolume);
+
+    auto triangle = InPlaneY0(doc.Get());
+    triangle->Line({10, 0, 5}, {10, 0, 7});
+    triangle->Line({10, 0, 7}, {9, 0, 6});
+    triangle->Line({9, 0, 6}, {10, 0, 5});
+    auto thread = doc->AddFeature("Thread", 60, 5);
+    thread->SetRecompute("JMHelixCutoutFunction", HelixInputs(doc.Get(), thread.Get(), triangle.Get(), true, 5, 4));
+    r = doc->Recompute(thread.Get());
+    const double threadPerTurn = 1.0 * 2 * kPi * 29.0 / 3.0;
+    body = doc->Part()->Body();
+    ok &= Report("thread removes", r, body, rodVolume - BodyVolume(body), 4 * threadPerTurn);
+    thread->Inputs()->ValueAt(8)->SetValue(5);
+    r = doc->Regenerate(thread.Get());
+    body = doc->Part()->Body();
+    ok &= Report("thread 5 turns", r, body, rodVolume - BodyVolume(body), 5 * threadPerTurn);
+    ok &= SaveBody(outDir, "helix-thread", body);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,323 @@
+// Helical protrusions and cutouts driven as a host drives them: volumes by
+// Pappus' theorem for screw motions, face counts, names of caps and side
+// faces, the self-intersection warning, from-to limits, the thread cut on a
+// rod with its coincident faces, and a failing cutout leaving the part as
+// it was.
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+#include <namingsvc/namingsvc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "frame/Platform.h"
+#include "helix_test_kit.h"
+#include "sweep/Helix.h"
+
+using namespace helixkit;
+
+namespace {
+
+// A disc of radius 1 whose centre runs at radius 10: pi * 2 pi * 10 per turn.
+// The host's circle is two arcs: two side faces per spine edge (of at most
+// four turns) and two caps.
+constexpr double kSpringPerTurn = kPi * 2 * kPi * 10;
+
+bool Valid(int body) { return pf::DebugCheckBody(body, "helix test"); }
+
+std::vector<int> Faces(int body) {
+    std::vector<int> f;
+    pf::BodyAskFaces(body, f);
+    return f;
+}
+
+struct SpringCase {
+    const char* name;
+    HelixInputs in;
+    double volume;
+    double axialLength;  // of the body's box along z, less the profile's 2
+    std::size_t faces;
+};
+void PrintTo(const SpringCase& c, std::ostream* os) { *os << c.name; }
+
+HelixInputs Inputs(void (*f)(HelixInputs&)) {
+    HelixInputs in;
+    f(in);
+    return in;
+}
+
+class SpringTable : public HelixScene, public ::testing::WithParamInterface<SpringCase> {};
+
+TEST_P(SpringTable, VolumeFacesAndLength) {
+    const SpringCase& c = GetParam();
+    auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, c.in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    const int body = Body();
+    ASSERT_NE(body, 0);
+    EXPECT_NEAR(BodyVolume(body), c.volume, c.volume * 1e-6);
+    EXPECT_EQ(Faces(body).size(), c.faces);
+    EXPECT_TRUE(Valid(body));
+    const GM_box_t box = BodyBox(body);
+    EXPECT_NEAR(box.coord[5] - box.coord[2] - 2.0, c.axialLength, 1e-3);
+    // a first feature posts its own body with its naming id
+    auto postings = FsGetPostings();
+    ASSERT_FALSE(postings.empty());
+    EXPECT_EQ(postings.back().records[0].kind, 0x10000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Springs, SpringTable,
+    ::testing::Values(
+        SpringCase{"right_hand_4_turns", HelixInputs{}, 4 * kSpringPerTurn, 20, 4},
+        SpringCase{"left_hand_4_turns", Inputs([](HelixInputs& i) { i.direction = 1; }), 4 * kSpringPerTurn, 20, 4},
+        // end pitch 9 over 4 turns: the pitch grows by 1 a turn, 5*4 + 16/2 long
+        SpringCase{"pitch_increment_1", Inputs([](HelixInputs& i) { i.endPitch = 9; }), 4 * kSpringPerTurn, 28, 4},
+        SpringCase{"forty_turns", Inputs([](HelixInputs& i) { i.turns = 40; }), 40 * kSpringPerTurn, 200, 22}));
+
+TEST_F(HelixScene, TaperScalesTheProfileAlongTheAxis) {
+    HelixInputs in;
+    in.taperAngle = 0.05;
+    in.taperSense = 5;
+    auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const double s = (10 + 20 * std::tan(0.05)) / 10;
+    const double expected = 2 * kPi * 4 * kPi * 10 * (std::pow(s, 4) - 1) / (4 * (s - 1));
+    EXPECT_NEAR(BodyVolume(Body()), expected, expected * 2e-5);
+    EXPECT_TRUE(Valid(Body()));
+}
+
+TEST_F(HelixScene, RectangleNamesCapsAndSideFacesThatSurviveAPitchChange) {
+    auto profile = Polygon({{9, 0}, {11, 0}, {11, 1}, {9, 1}});
+    HelixInputs in;
+    in.turns = 2;
+    auto f = Helix("JMHelixProtrusionFunction", false, {profile}, in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(Faces(Body()).size(), 6u);
+    EXPECT_NEAR(BodyVolume(Body()), 2.0 * 2 * kPi * 10 * 2, 1e-3);
+    // every face is named for the feature
+    std::vector<int> named;
+    ASSERT_EQ(pf::AskFacesOfFeature(Body(), f->NamingId(), named), S_OK);
+    EXPECT_EQ(named.size(), 6u);
+    // the face at the profile's place, on the plane y = 0 at x 9..11 z 0..1,
+    // and the face swept from the bottom edge keep their names
+    auto nameOf = [](int face) {
+        int ids[8] = {};
+        int n = 0;
+        pf::AskNameIds(face, ids, 8, &n);
+        return n > 0 ? ids[0] : -1;
+    };
+    std::vector<int> before;
+    for (int face : Faces(Body())) before.push_back(nameOf(face));
+    std::sort(before.begin(), before.end());
+    f->Inputs()->ValueAt(7)->SetValue(6.0);
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    std::vector<int> after;
+    for (int face : Faces(Body())) after.push_back(nameOf(face));
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(before, after);
+    EXPECT_NEAR(BodyBox(Body()).coord[5], 13.0, 1e-3);
+}
+
+TEST_F(HelixScene, TurnsThatTouchWarnOnlyBeforeVersionThree) {
+    // A profile 6 high with a pitch of 5 overlaps itself a turn on.
+    struct Row {
+        const char* name;
+        int version;
+        double turns;
+        int featureError;
+    };
+    const Row rows[] = {
+        {"version 2, 1.5 turns", 2, 1.5, 2301},
+        {"version 3, 1.5 turns", 3, 1.5, 0},
+        {"version 2, one turn", 2, 1.0, 2301},
+        {"version 2, just below one turn", 2, 0.99999999999 - 1e-12, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        HelixInputs in;
+        in.turns = row.turns;
+        in.axisEnd = {0, 0, 5 * row.turns};
+        in.pitch = 0;
+        auto f = Helix("JMHelixProtrusionFunction", false, {Polygon({{9, 0}, {10, 0}, {10, 6}, {9, 6}})}, in,
+                       row.version);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        if (row.featureError == 2301) {
+            // the body is built and posted with the warning, or the sweep of
+            // an overlapping profile fails and says why
+            EXPECT_TRUE(r.status == S_OK || r.featureError == pf::FeatureErrorFromKernelError(141));
+            if (r.status == S_OK) {
+                EXPECT_EQ(r.featureError, 2301);
+            }
+        } else {
+            EXPECT_NE(r.featureError, 2301);
+        }
+    }
+}
+
+TEST_F(HelixScene, FromToBetweenPlanesTrimsAndNamesTheCuts) {
+    // The spring between z 2.5 and 17.5 inside its full turns: 4 pi^2 a unit.
+    auto from = doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 2.5}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    auto to = doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 17.5}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    HelixInputs in;
+    in.extent = 15;
+    in.from = ComPtr<IUnknown>(static_cast<IJRefPlane*>(from.Get()));
+    in.fromIid = IJRefPlane::iid;
+    in.to = ComPtr<IUnknown>(static_cast<IJRefPlane*>(to.Get()));
+    in.toIid = IJRefPlane::iid;
+    in.axisStart = {0, 0, -5};
+    in.axisEnd = {0, 0, 25};
+    in.pitch = 0;
+    in.turns = 6;
+    auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    // (the kernel's mass properties integrate trimmed spline faces to about
+    // a percent)
+    EXPECT_NEAR(BodyVolume(Body()), 60 * kPi * kPi, 60 * kPi * kPi * 1e-2);
+    EXPECT_TRUE(Valid(Body()));
+    // the cut faces are planar, at the limits, and named as the caps
+    std::vector<double> capHeights;
+    for (int face : Faces(Body())) {
+        bool planar = false, reversed = false;
+        pf::FacePlane plane{};
+        if (pf::FaceAskPlane(face, &planar, &plane, &reversed) == GM_ERR_OK && planar) {
+            tagGPosition lo{}, hi{};
+            ASSERT_EQ(pf::TopolFindBox(face, &lo, &hi), GM_ERR_OK);
+            EXPECT_NEAR(hi.z - lo.z, 0.0, 1e-6);
+            capHeights.push_back(lo.z);
+            EXPECT_TRUE(pf::IsNamed(face));
+        }
+    }
+    std::sort(capHeights.begin(), capHeights.end());
+    ASSERT_EQ(capHeights.size(), 2u);
+    EXPECT_NEAR(capHeights[0], 2.5, 1e-6);
+    EXPECT_NEAR(capHeights[1], 17.5, 1e-6);
+}
+
+TEST_F(HelixScene, ThreadCutRemovesItsSweptTriangle) {
+    Rod(10, 40);
+    const double before = BodyVolume(Body());
+    // A triangle with its 2-long base on the cylinder and 1 deep: area 1,
+    // centre at radius 29/3.
+    HelixInputs in;
+    in.axisEnd = {0, 0, 40};
+    auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(before - BodyVolume(Body()), 2 * kPi * (29.0 / 3.0) * 4, 1e-3);
+    EXPECT_TRUE(Valid(Body()));
+    // the cut faces carry the feature's names
+    std::vector<int> named;
+    ASSERT_EQ(pf::AskFacesOfFeature(Body(), f->NamingId(), named), S_OK);
+    EXPECT_FALSE(named.empty());
+}
+
+TEST_F(HelixScene, CoincidentFacesOfAThreadAreFoundOnCoaxialCylindersOnly) {
+    Rod(10, 40);
+    // the tool: a thread triangle swept 4 turns in the rod's partition
+    auto profile = Polygon({{10, 5}, {10, 7}, {9, 6}});
+    int wire = 0;
+    ASSERT_EQ(pf::CreateNamedProfileWire(nullptr, profile->GetUnknown(), nullptr, &wire), S_OK);
+    ASSERT_EQ(pf::BodyFillPlanarWire(wire), GM_ERR_OK);
+    const tagGPosition a{0, 0, 0}, b{0, 0, 20};
+    int helix = 0, touch = 0;
+    ASSERT_EQ(tb::helix::JMCreateHelixBody(nullptr, 0, 5, 0, wire, &a, &b, 5, 0, nullptr, 1.0, 0, 1, &helix, &touch, 1.0),
+              0);
+    struct Row {
+        const char* name;
+        tagGPosition p1, p2;
+        double taper;
+        int pairs;
+    };
+    const Row rows[] = {
+        {"on the axis", a, b, 0.0, 1},
+        {"tapered helix", a, b, 0.01, 0},
+        {"offset axis", {1e-6, 0, 0}, {1e-6, 0, 20}, 0.0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int count = -1;
+        GM_boolean_match_t* records = nullptr;
+        EXPECT_EQ(tb::helix::JMGetHelixCoincidentFacePairs(Body(), helix, &row.p1, &row.p2, row.taper, &count, &records),
+                  0);
+        EXPECT_EQ(count, row.pairs);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(records[i].match_type, GM_boolean_match_coincident);
+            EXPECT_GT(records[i].tolerance, 0.0);
+            EXPECT_LE(records[i].tolerance, 2e-5);
+        }
+        pf::MemoryFree(records);
+    }
+    EXPECT_EQ(tb::helix::JMGetHelixCoincidentFacePairs(0, helix, &a, &b, 0, nullptr, nullptr), 3);
+    pf::DeleteIfAlive(helix);
+    pf::DeleteIfAlive(wire);
+}
+
+TEST_F(HelixScene, FailingCutoutLeavesThePartAsItWas) {
+    Rod(10, 40);
+    const int body = Body();
+    const double volume = BodyVolume(body);
+    const std::vector<int> faces = Faces(body);
+    int partition = 0;
+    ASSERT_EQ(pf::AskPartition(body, &partition), GM_ERR_OK);
+    auto bodiesOf = [](int part) {
+        int n = 0;
+        GM_tag_t* bodies = nullptr;
+        EXPECT_EQ(GM_PARTITION_ask_bodies(part, &n, &bodies), GM_ERR_OK);
+        std::vector<int> v(bodies, bodies + n);
+        pf::MemoryFree(bodies);
+        return v;
+    };
+    const std::vector<int> bodiesBefore = bodiesOf(partition);
+    // A to plane leaning across the coil splits it into pieces: the trim
+    // fails after the helix was built.
+    auto from = doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 6}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    auto to = doc_->AddRefPlane(MakePlaneRecord(tagGPosition{5, 0, 20}, tagGVector{1, 0, 0.02}, tagGVector{0, 1, 0}));
+    HelixInputs in;
+    in.extent = 15;
+    in.from = ComPtr<IUnknown>(static_cast<IJRefPlane*>(from.Get()));
+    in.fromIid = IJRefPlane::iid;
+    in.to = ComPtr<IUnknown>(static_cast<IJRefPlane*>(to.Get()));
+    in.toIid = IJRefPlane::iid;
+    in.axisEnd = {0, 0, 40};
+    auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 0);
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(BodyVolume(body), volume, 1e-9);
+    EXPECT_EQ(Faces(body), faces);
+    // nothing of the helix is left in the partition
+    EXPECT_EQ(bodiesOf(partition), bodiesBefore);
+}
+
+TEST_F(HelixScene, WrongInputCountPostsAndFails) {
+    for (int count : {21, 23}) {
+        auto f = doc_->AddFeature("JMHelixProtrusionFunction", 60, 5);
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        f->SetRecompute("JMHelixProtrusionFunction", std::move(args));
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.postings, 1);
+    }
+}
+
+TEST_F(HelixScene, CutoutNeedsItsTarget) {
+    auto f = Helix("JMHelixCutoutFunction", false, {Circle(1, 10)}, HelixInputs{});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 15);
+}
+
+}  // namespace
