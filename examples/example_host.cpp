@@ -24,6 +24,7 @@ int RunRevolveBooleanScenario(const char* libraryPath, const std::string& outDir
 int RunDraftScenario(const char* libraryPath, const std::string& outDir);
 int RunRoundScenario(const char* libraryPath, const std::string& outDir);
 int RunChamferBlendScenario(const char* libraryPath, const std::string& outDir);
+int RunBallBlendScenario(const char* libraryPath, const std::string& outDir);
 int RunSkinningScenario(const char* libraryPath, const std::string& outDir);
 int RunLoftScenario(const char* libraryPath, const std::string& outDir);
 int RunTreatmentScenario(const char* libraryPath, const std::string& outDir);
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunTreatmentScenario(library.c_str(), dir);
     if (rc == 0) rc = RunRoundScenario(library.c_str(), dir);
     if (rc == 0) rc = RunChamferBlendScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunBallBlendScenario(library.c_str(), dir);
     if (rc == 0) rc = RunSkinningScenario(library.c_str(), dir);
     if (rc == 0) rc = RunLoftScenario(library.c_str(), dir);
     if (rc == 0) rc = RunOpenProfileScenario(library.c_str(), dir);

@@ -142,7 +142,9 @@ extern "C" void FsPostFeatureResult(HRESULT* status, IUnknown* input1, IUnknown*
             std::intptr_t value = r.namingMode == kNamingBodyIdentity
                                       ? reinterpret_cast<std::intptr_t>(r.namingValue.namingRecord)
                                       : static_cast<std::intptr_t>(r.namingValue.namingId);
-            p.records.push_back(FsPostedRecord{r.resultEntity, r.resultKind, r.namingMode, value});
+            FsPostedRecord posted{r.resultEntity, r.resultKind, r.namingMode, value, {}};
+            if (r.intData && r.intSize > 0) posted.ints.assign(r.intData, r.intData + r.intSize);
+            p.records.push_back(std::move(posted));
         }
     p.endMarkIn = endMark ? *endMark : 0;
     p.featureError = featureError;

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <set>
 
+#include "faceblend.h"
 #include "gmkernel/gm_topol.h"
 #include "ops.h"
 #include "ops_common.h"
@@ -49,8 +50,6 @@ extern "C" int GM_FACE_make_blend(int n_left, const GM_tag_t* left, int n_right,
                                   const GM_FACE_make_blend_o_t* options, int* n_blends, GM_tag_t** blends,
                                   int* status) {
     GM_GUARD_BEGIN
-    (void)left_wall;
-    (void)right_wall;
     if (n_blends) *n_blends = 0;
     if (blends) *blends = nullptr;
     if (!status || !options) return GM_ERR_bad_argument;
@@ -60,9 +59,23 @@ extern "C" int GM_FACE_make_blend(int n_left, const GM_tag_t* left, int n_right,
     if (int st = facesOf(n_left, left, &body, L)) return *status = st, GM_ERR_OK;
     if (int st = facesOf(n_right, right, &body, R)) return *status = st, GM_ERR_OK;
     if (options->cross_section != GM_blend_xsection_circular_c) return *status = GM_blend_status_xsection_c, GM_ERR_OK;
-    const bool held = options->n_tangent_edges > 0 || options->n_tangent_edges_2 > 0;
-    if (held) return *status = GM_blend_status_no_route_c, GM_ERR_OK;
     const double r = options->radius;
+    const bool held = options->n_tangent_edges > 0 || options->n_tangent_edges_2 > 0;
+    if (held) {
+        // Tangent-hold edges with radius 0: the ball's radius follows from them.
+        if (r != 0.0) return *status = GM_blend_status_no_route_c, GM_ERR_OK;
+        std::vector<int> holds;
+        for (int k = 0; k < options->n_tangent_edges; ++k)
+            if (options->tangent_edges) holds.push_back(options->tangent_edges[k]);
+        for (int k = 0; k < options->n_tangent_edges_2; ++k)
+            if (options->tangent_edges_2) holds.push_back(options->tangent_edges_2[k]);
+        for (int e : holds)
+            if (checkClass(e, GM_CLASS_edge) || bodyOf(e) != body) return *status = GM_blend_status_bad_input_c, GM_ERR_OK;
+        std::vector<int> made;
+        *status = faceblend::ballHeld(body, {L.begin(), L.end()}, {R.begin(), R.end()}, holds, left_wall != 0,
+                                      right_wall != 0, made);
+        return handOutVec(made, n_blends, blends);
+    }
     if (!std::isfinite(r) || !(r > 0.0) || r > kMaxRadius) return *status = GM_blend_status_bad_input_c, GM_ERR_OK;
 
     // The edges between the sets.
@@ -75,7 +88,13 @@ extern "C" int GM_FACE_make_blend(int n_left, const GM_tag_t* left, int n_right,
         const int a = topo->node(n->fins[0])->face, b = topo->node(n->fins[1])->face;
         if ((L.count(a) && R.count(b)) || (L.count(b) && R.count(a))) common.push_back(e);
     }
-    if (common.empty()) return *status = GM_blend_status_no_route_c, GM_ERR_OK;
+    if (common.empty()) {
+        // No edge between the sets: the ball rolls along its own spine.
+        std::vector<int> made;
+        *status = faceblend::ballBetween(body, {L.begin(), L.end()}, {R.begin(), R.end()}, left_wall != 0,
+                                         right_wall != 0, r, made);
+        return handOutVec(made, n_blends, blends);
+    }
 
     TopoDS_Shape shape;
     if (int err = ops::bodyShape(body, shape)) return err;

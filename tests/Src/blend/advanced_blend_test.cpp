@@ -155,7 +155,13 @@ TEST_F(AdvBlendScenario, FaultsFailCleanly) {
     const std::vector<FaultCase> cases = {
         {"a proxy of three entities makes no pair", with({{{top, front, back}}}, none), 511, 0},
         {"an edge is no face", with({{{top, edge}}}, none), 0, 510},
-        {"circular sections only", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 32}; }), -1, 0},
+        {"conic sections (bit 5)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 32}; }), -1, 0},
+        {"curvature sections (bit 6)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 64}; }), -1, 0},
+        {"chamfer sections (bit 7)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 128}; }), -1, 0},
+        {"shaped curvature sections (bit 9)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 512}; }),
+         -1, 0},
+        {"shape-only sections (bit 11)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 2048}; }),
+         -1, 0},
         {"faces without a common edge", with({{{top}, {FaceFacing(Body(), 0, 0, -1)}, 2.0}}, none), -1, 0},
         {"a radius the faces cannot carry", with({{{top, front}, {}, 50.0}}, none), -1, 0},
         {"right faces that do not match", with({{{top}, {front}}}, [](BlendInputs& in) { in.extraRights = 2; }), 0, 0},
@@ -236,6 +242,113 @@ std::vector<int> MadeFaces(int body) {
         if (!side) out.push_back(f);
     }
     return out;
+}
+
+// The area between a right-angled corner and a ball of radius r rolled into it.
+double Spandrel(double r) { return r * r * (1 - kPi / 4); }
+
+// The edge of the face whose points all lie on the line y = y0, z = z0.
+bool HasEdgeAlong(int face, double y0, double z0) {
+    for (int e : Ask(GM_FACE_ask_edges, face)) {
+        bool along = true;
+        int ends[2] = {0, 0};
+        GM_EDGE_ask_vertices(e, ends);
+        for (int v : ends) {
+            if (!v) continue;
+            int point = 0;
+            GM_POINT_sf_t sf{};
+            GM_VERTEX_ask_point(v, &point);
+            GM_POINT_ask(point, &sf);
+            along = along && std::abs(sf.position.coord[1] - y0) < 1e-9 && std::abs(sf.position.coord[2] - z0) < 1e-9;
+        }
+        const GM_vector_t m = EdgeMiddle(e);
+        if (along && std::abs(m.coord[1] - y0) < 1e-9 && std::abs(m.coord[2] - z0) < 1e-9) return true;
+    }
+    return false;
+}
+
+TEST_F(AdvBlendScenario, BallRollsOverAChamferBetweenFacesThatShareNoEdge) {
+    ChamferTopFront();
+    const int top = Top(), front = Front();
+    const std::vector<int> before = MadeFaces(Body());
+    ASSERT_EQ(before.size(), 1u);  // the chamfer face
+    BlendInputs in;
+    in.pairs = {{{top, front}, {}, 5.0}};
+    auto f = AdvBlend(in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 12000 - 40 * Spandrel(5), 1e-6);
+    EXPECT_NEAR(BodyVolume(Body()), 11785.398, 1e-3);
+    EXPECT_EQ(BodyFaceCount(Body()), 7);
+    EXPECT_TRUE(Valid(Body()));
+    const std::vector<int> faces = Ask(GM_BODY_ask_faces, Body());
+    EXPECT_EQ(std::find(faces.begin(), faces.end(), before.front()), faces.end()) << "the chamfer face is gone";
+    EXPECT_NE(std::find(faces.begin(), faces.end(), top), faces.end());
+    EXPECT_NE(std::find(faces.begin(), faces.end(), front), faces.end());
+    // The blend meets the top at y = 5 and the front at z = 5.
+    const std::vector<int> made = MadeFaces(Body());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(HasEdgeAlong(made.front(), 5, 10));
+    EXPECT_TRUE(HasEdgeAlong(made.front(), 0, 5));
+}
+
+TEST_F(AdvBlendScenario, HoldLineOnTheTopSetsTheRadius) {
+    // A hold line along y = 3 on the top face with settings (1, 1): the
+    // radius is the ball's that touches the front while its contact on the
+    // top runs along the line, the r = 3 round.
+    const int top = Top(), front = Front();
+    const GM_vector_t ends[2] = {{{0, 3, 10}}, {{40, 3, 10}}};
+    int wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(2, ends, &wire), GM_ERR_OK);
+    BlendInputs in;
+    in.pairs = {{{top, front}, {}, 2.0}};
+    in.holds = {{Ask(GM_BODY_ask_edges, wire).front()}};
+    in.settings = {1.0, 1.0};
+    auto f = AdvBlend(in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 12000 - 40 * Spandrel(3), 1e-6);
+    EXPECT_NEAR(BodyVolume(Body()), 11922.743, 1e-3);
+    EXPECT_EQ(BodyFaceCount(Body()), 7);
+    EXPECT_TRUE(Valid(Body()));
+    const std::vector<int> made = MadeFaces(Body());
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(HasEdgeAlong(made.front(), 3, 10)) << "the blend's boundary is the hold line";
+    EXPECT_TRUE(HasEdgeAlong(made.front(), 0, 7));
+}
+
+TEST_F(AdvBlendScenario, BodyNamingModePostsTheBodysNameIds) {
+    // Option bits 0 (body naming) and 3 (walls attached): the result is
+    // posted as a construction with the name ids of the blended bodies.
+    int bodyId = 0;
+    ASSERT_EQ(NmAskBodyNameId(Body(), &bodyId, 0), S_OK);
+    BlendInputs in;
+    in.pairs = {{{Top(), Front()}, {}, 2.0}};
+    in.settings = {0.0, 0.0, 9.0};
+    auto f = AdvBlend(in);
+    FsClearPostings();
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 12000 - 40 * Spandrel(2), 1e-6);
+    const std::vector<FsPosting> postings = FsGetPostings();
+    ASSERT_EQ(postings.size(), 1u);
+    ASSERT_EQ(postings.back().records.size(), 1u);
+    const FsPostedRecord& rec = postings.back().records.front();
+    EXPECT_EQ(rec.entity, Body());
+    EXPECT_EQ(rec.kind, kResultKindConstruction);
+    EXPECT_EQ(rec.ints, std::vector<std::int32_t>{bodyId});
+
+    // Without bit 0 the same blend is posted as a plain body with no ids.
+    BlendInputs plain = in;
+    plain.settings = {0.0, 0.0, 8.0};
+    plain.pairs = {{{Top(), Back()}, {}, 2.0}};
+    auto g = AdvBlend(plain);
+    FsClearPostings();
+    ASSERT_EQ(doc_->Recompute(g.Get()).status, S_OK);
+    ASSERT_EQ(FsGetPostings().size(), 1u);
+    ASSERT_EQ(FsGetPostings().back().records.size(), 1u);
+    EXPECT_EQ(FsGetPostings().back().records.front().kind, 0);
+    EXPECT_TRUE(FsGetPostings().back().records.front().ints.empty());
 }
 
 TEST_F(AdvBlendScenario, ChamferAndBlendKeepTheirNamesWhenTheBlockGrows) {

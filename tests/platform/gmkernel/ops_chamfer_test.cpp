@@ -191,9 +191,12 @@ TEST(OpsFaceBlend, AdjacentFacesAndRefusals) {
     conic.cross_section = GM_blend_xsection_conic_c;
     held.n_tangent_edges = 1;
     held.tangent_edges = &hold;
-    const Row rows[] = {{"no common edge", bottom, blendOptions(2), GM_blend_status_no_route_c},
+    GM_FACE_make_blend_o_t heldWithRadius = held;
+    heldWithRadius.radius = 2;
+    const Row rows[] = {{"parallel faces two radii apart", bottom, blendOptions(2), GM_blend_status_no_route_c},
                         {"conic section", front, conic, GM_blend_status_xsection_c},
-                        {"tangent-hold edges", front, held, GM_blend_status_no_route_c},
+                        {"a hold edge along which the ball shrinks to nothing", front, held, GM_blend_status_failed_c},
+                        {"tangent-hold edges with a radius", front, heldWithRadius, GM_blend_status_no_route_c},
                         {"radius wider than the faces", front, wide, GM_blend_status_failed_c},
                         {"no radius", front, blendOptions(0), GM_blend_status_bad_input_c}};
     for (const Row& r : rows) {
@@ -234,6 +237,86 @@ TEST(OpsFaceBlend, AdjacentFacesAndRefusals) {
             onSides += constU || constV;
         }
     EXPECT_EQ(onSides, 4);
+}
+
+// The class of a face's surface.
+int surfaceClass(GM_tag_t face) {
+    GM_tag_t surf = 0;
+    int cls = 0;
+    EXPECT_EQ(GM_FACE_ask_surf(face, &surf), GM_ERR_OK);
+    EXPECT_EQ(GM_ENTITY_ask_class(surf, &cls), GM_ERR_OK);
+    return cls;
+}
+
+// Area and distance of the centroid from the tangent lines of the region
+// between a right-angled corner and a ball of radius r rolled into it.
+double spandrelArea(double r) { return r * r * (1 - kPi / 4); }
+double spandrelCentroid(double r) { return r * (10 - 3 * kPi) / (12 - 3 * kPi); }
+
+// Faces that share no edge: the chamfer between them is blended away by a
+// ball rolling on both, its spine where their offsets meet.
+TEST(OpsFaceBlend, BallBetweenFacesThatShareNoEdge) {
+    struct Row {
+        const char* name;
+        bool cylinder;       // a 10 x 10 cylinder (its top rim) instead of the block (its top front edge)
+        double radius;
+        int status;
+        int surface;         // class of the blend face's surface
+        double volume;
+    };
+    const double R = 10, ringVolume = 2 * kPi * (R - spandrelCentroid(5)) * spandrelArea(5);
+    const Row rows[] = {
+        {"plane and plane: a cylinder along their offsets' line", false, 5, GM_blend_status_done_c, GM_CLASS_cyl,
+         12000 - 40 * spandrelArea(5)},
+        {"plane and cylinder: a torus about the axis", true, 5, GM_blend_status_done_c, GM_CLASS_torus,
+         kPi * R * R * 10 - ringVolume},
+        {"a ball too small to reach past the chamfer", false, 1, GM_blend_status_failed_c, 0, 0},
+        {"a ball whose feet leave the faces", false, 12, GM_blend_status_failed_c, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        GM_tag_t b = 0;
+        if (r.cylinder) ASSERT_EQ(GM_TEST_make_cylinder(R, 10, &b), GM_ERR_OK);
+        else b = block();
+        GM_tag_t top = r.cylinder ? 0 : faceOn(b, 2, 10.0), side = r.cylinder ? 0 : faceOn(b, 1, 0.0);
+        if (r.cylinder)
+            for (GM_tag_t f : faces(b)) {
+                if (surfaceClass(f) == GM_CLASS_cyl) side = f;
+                else if (surfaceClass(f) == GM_CLASS_plane && middle(ask(GM_FACE_ask_edges, f).front()).coord[2] > 5)
+                    top = f;
+            }
+        ASSERT_NE(top, 0);
+        ASSERT_NE(side, 0);
+        ASSERT_EQ(chamfer({r.cylinder ? edgeAt(b, -R, 0, 10) : edgeAt(b, 20, 0, 10)}, 2, 2), GM_ERR_OK);
+        const Fixed f = fix(b);
+        ASSERT_EQ(f.faces.size(), 1u);
+        const GM_tag_t chamferFace = f.faces.front();
+        const double before = amount(b);
+        const std::vector<GM_tag_t> facesBefore = faces(b);
+
+        int n = 0, status = 0;
+        GM_tag_t* made = nullptr;
+        const GM_FACE_make_blend_o_t o = blendOptions(r.radius);
+        ASSERT_EQ(GM_FACE_make_blend(1, &top, 1, &side, 0, 0, &o, &n, &made, &status), GM_ERR_OK);
+        const std::vector<GM_tag_t> blendFaces = handed(n, made);
+        EXPECT_EQ(status, r.status);
+        if (r.status != GM_blend_status_done_c) {
+            EXPECT_TRUE(blendFaces.empty());
+            EXPECT_EQ(faces(b), facesBefore);
+            EXPECT_NEAR(amount(b), before, 1e-9);
+            continue;
+        }
+        ASSERT_EQ(blendFaces.size(), 1u);
+        EXPECT_EQ(surfaceClass(blendFaces.front()), r.surface);
+        EXPECT_NEAR(amount(b), r.volume, 1e-6);
+        EXPECT_EQ(faces(b).size(), facesBefore.size());  // the chamfer face gone, the blend face in
+        EXPECT_FALSE(alive(chamferFace));
+        EXPECT_TRUE(alive(top));
+        EXPECT_TRUE(alive(side));
+        GM_logical_t valid = 0;
+        EXPECT_EQ(GM_TEST_check_body(b, &valid), GM_ERR_OK);
+        EXPECT_TRUE(valid);
+    }
 }
 
 }  // namespace

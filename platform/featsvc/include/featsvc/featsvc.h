@@ -126,6 +126,7 @@ struct FsPostedRecord {
     int kind;
     int namingMode;
     std::intptr_t namingValue;
+    std::vector<std::int32_t> ints;  // the record's integer data (body name ids in body naming mode)
 };
 
 struct FsPosting {

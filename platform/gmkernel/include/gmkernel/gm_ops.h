@@ -924,7 +924,7 @@ enum {
     GM_blend_status_done_c = 17451,
     GM_blend_status_bad_input_c = 17452,      // faces of no body, a radius that is not finite and positive
     GM_blend_status_failed_c = 17453,         // the blend could not be built between the faces
-    GM_blend_status_no_route_c = 17454,       // the face sets share no edge, or a tangent-hold blend
+    GM_blend_status_no_route_c = 17454,       // no ball of the radius touches both sets; hold edges with a radius
     GM_blend_status_xsection_c = 17455,       // a cross-section other than circular
     GM_blend_status_wall_left_c = 17463,      // attached walls: the left wall cannot carry the blend
     GM_blend_status_wall_right_c = 17464,     // attached walls: the right wall cannot carry the blend
@@ -973,12 +973,17 @@ typedef struct GM_FACE_make_blend_o_s {
 } GM_FACE_make_blend_o_t;
 
 // A rolling-ball blend of the radius between a left and a right face set of
-// one body. The sets must share edges: the blend replaces them (the whole
-// smooth chain of each, which must lie between the sets). Faces that survive
-// keep their tags. *status: GM_blend_status_done_c with the new faces, or
-// the status of what stopped it (the body unchanged). Circular sections
-// only; a blend held by tangent edges, or between sets that share no edge,
-// answers GM_blend_status_no_route_c.
+// one body. Sets that share edges: the blend replaces them (the whole smooth
+// chain of each, which must lie between the sets). Sets that share none
+// (each on one plane or one cylinder): the ball rolls along the line or
+// circle where the surfaces offset by the radius meet, touching each set's
+// faces (or, with that side's wall flag, their surfaces); what lies between
+// its contact curves is removed (or filled, where the ball runs outside
+// the body). Radius 0 with tangent-hold edges on one set: that set's
+// contact curve is the hold edges and the radius at each point is the one
+// at which the ball touches the other set. Faces that survive keep their
+// tags. *status: GM_blend_status_done_c with the new faces, or the status of
+// what stopped it (the body unchanged). Circular sections only.
 int GM_FACE_make_blend(int n_left, const GM_tag_t* left, int n_right, const GM_tag_t* right, GM_logical_t left_wall,
                        GM_logical_t right_wall, const GM_FACE_make_blend_o_t* options, int* n_blends,
                        GM_tag_t** blends, int* status);
