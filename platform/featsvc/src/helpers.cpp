@@ -91,6 +91,80 @@ int lineMeetsBody(V p, V dir, int body, double tol, bool* meets) {
     return GM_ERR_OK;
 }
 
+// The faces of a body with their boxes grown by tol, for finding the faces
+// a line may cross without measuring it against the whole body.
+struct FaceBoxes {
+    std::vector<int> faces;
+    std::vector<GM_box_t> boxes;
+};
+
+int faceBoxesOf(int body, double tol, FaceBoxes* out) {
+    int err = GM_ERR_OK;
+    out->faces = ask(GM_BODY_ask_faces, body, &err);
+    if (err != GM_ERR_OK) return err;
+    out->boxes.resize(out->faces.size());
+    for (size_t i = 0; i < out->faces.size(); ++i) {
+        if ((err = GM_TOPOL_find_box(out->faces[i], &out->boxes[i])) != GM_ERR_OK) return err;
+        for (int k = 0; k < 3; ++k) {
+            out->boxes[i].coord[k] -= tol;
+            out->boxes[i].coord[k + 3] += tol;
+        }
+    }
+    return GM_ERR_OK;
+}
+
+// Whether the infinite line through p along the unit direction dir passes
+// through the box (slab test).
+bool lineCrossesBox(V p, V dir, const GM_box_t& b) {
+    const double o[3] = {p.x, p.y, p.z}, d[3] = {dir.x, dir.y, dir.z};
+    double lo = -INFINITY, hi = INFINITY;
+    for (int k = 0; k < 3; ++k) {
+        if (std::fabs(d[k]) < 1e-300) {
+            if (o[k] < b.coord[k] || o[k] > b.coord[k + 3]) return false;
+            continue;
+        }
+        double t0 = (b.coord[k] - o[k]) / d[k], t1 = (b.coord[k + 3] - o[k]) / d[k];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+        if (lo > hi) return false;
+    }
+    return true;
+}
+
+// Whether the line through p along dir crosses or touches one of the faces
+// whose boxes it passes (false says nothing: the line may still come
+// within tol of the body).
+int lineHitsAFace(V p, V dir, const FaceBoxes& fb, bool* hits) {
+    *hits = false;
+    std::vector<int> near;
+    for (size_t i = 0; i < fb.faces.size(); ++i)
+        if (lineCrossesBox(p, dir, fb.boxes[i])) near.push_back(fb.faces[i]);
+    if (near.empty()) return GM_ERR_OK;
+    GM_LINE_sf_t sf{};
+    sf.basis_set.location = toGM(p);
+    sf.basis_set.axis = toGM(dir);
+    GM_tag_t line = 0;
+    int err = GM_LINE_create(&sf, &line);
+    if (err != GM_ERR_OK) return err;
+    GM_intersect_o_t o{};
+    o.o_t_version = 1;
+    o.unbounded = 1;
+    for (int face : near) {
+        int n = 0;
+        GM_intersection_t* xs = nullptr;
+        err = GM_FACE_intersect_curve(face, line, GM_interval_t{{0, 0}}, &o, &n, &xs);
+        if (xs) GM_MEMORY_free(xs);
+        if (err != GM_ERR_OK) break;
+        if (n > 0) {
+            *hits = true;
+            break;
+        }
+    }
+    GM_ENTITY_delete(1, &line);
+    return err;
+}
+
 int hasAttribute(int entity, int attdef, bool* has) {
     GM_tag_t a = 0;
     int err = GM_ENTITY_ask_first_attrib(entity, attdef, &a);
@@ -211,9 +285,14 @@ int FsComputeExtentToTarget(int target, int* profile, int, void*, const tagGUnit
     // Each sample is carried along the direction: the line through it must
     // meet the target's faces, else the profile reaches beyond the target.
     const double tol = 1e-6 * (1.0 + diagonal(tb));
+    // A line that crosses one of the faces meets the body; only a line that
+    // crosses none is measured against the whole body (it may touch it).
+    FaceBoxes fb;
+    if ((err = faceBoxesOf(target, tol, &fb)) != GM_ERR_OK) return err;
     for (V p : samples) {
         bool meets = false;
-        if ((err = lineMeetsBody(p, dir, target, tol, &meets)) != GM_ERR_OK) return err;
+        if ((err = lineHitsAFace(p, dir, fb, &meets)) != GM_ERR_OK) return err;
+        if (!meets && (err = lineMeetsBody(p, dir, target, tol, &meets)) != GM_ERR_OK) return err;
         if (!meets) {
             *sideFacesFlag = 1;
             break;

@@ -219,13 +219,32 @@ TopoDS_Shape tidyResult(const TopoDS_Shape& r) {
     return r;
 }
 
+// Results of booleans whose arguments were all solids known not to be
+// inverted: OCCT builds such results with their solids facing out, so they
+// need no inside-out test of their own (that test classifies a point against
+// the whole solid). The last few are kept, like the shapes known valid.
+std::vector<TopoDS_Shape>& orientedResults() {
+    static std::vector<TopoDS_Shape> shapes;
+    return shapes;
+}
+constexpr size_t kOrientedResultsKept = 8;
+
+void noteOrientedResult(const TopoDS_Shape& s) {
+    auto& shapes = orientedResults();
+    if (shapes.size() >= kOrientedResultsKept) shapes.erase(shapes.begin());
+    shapes.push_back(s);
+}
+
 // A solid (or compound of solids) that passed the validity check lately,
 // none of whose solids is inverted (bounds all space outside a shell).
 bool knownOrientedSolid(const TopoDS_Shape& s) {
     if (!hasSolid(s) || !knownValid(s)) return false;
+    if (TopExp_Explorer(s, TopAbs_FACE, TopAbs_SOLID).More()) return false;  // sheets beside
+    for (const TopoDS_Shape& r : orientedResults())
+        if (r.IsEqual(s)) return true;
     for (TopExp_Explorer x(s, TopAbs_SOLID); x.More(); x.Next())
         if (BOPTools_AlgoTools::IsInvertedSolid(TopoDS::Solid(x.Current()))) return false;
-    return !TopExp_Explorer(s, TopAbs_FACE, TopAbs_SOLID).More();  // no sheets beside
+    return true;
 }
 
 Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& tools, const BoolOptions& o) {
@@ -278,8 +297,9 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
         // OCCT's check for inverted solids makes it classify every face
         // against every solid without its box filter; solids that passed the
         // validity check and are not inverted give the same result without it.
-        if (knownOrientedSolid(target) && std::all_of(tools.begin(), tools.end(), knownOrientedSolid))
-            op->SetCheckInverted(Standard_False);
+        const bool oriented =
+            knownOrientedSolid(target) && std::all_of(tools.begin(), tools.end(), knownOrientedSolid);
+        if (oriented) op->SetCheckInverted(Standard_False);
         if (o.coincidence > 0.0) {
             // Faces that lie on one surface are declared: intersecting them
             // as nearly coincident surfaces gives wrong cells.
@@ -293,6 +313,8 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
         }
         out.history = op->History();
         out.result = tidyResult(op->Shape());
+        if (oriented && hasSolid(out.result) && !TopExp_Explorer(out.result, TopAbs_FACE, TopAbs_SOLID).More())
+            noteOrientedResult(out.result);
     } catch (const Standard_Failure&) {
         out.failure = Failure::Build;
         return out;

@@ -214,6 +214,65 @@ struct Rebuild {
         return e->tag;
     }
 
+    // The old node of a face whose loops and fins stay as they were: the
+    // same face shape (orientation included) with the same tag, each of its
+    // loops an OCCT wire of the face, and each model edge it uses once, with
+    // the tag, class and vertices it had. nullptr when anything differs.
+    const TNode* unchangedFace(int ftag, const TopoDS_Shape& face, const TopTools_IndexedMapOfShape& emap,
+                               const std::vector<char>& modelEdge, const std::vector<int>& tagOfEdgeIndex) {
+        const TNode* of = old->node(ftag);
+        if (!of || of->cls != GM_CLASS_face || !of->shape.IsEqual(face) || of->children.empty()) return nullptr;
+        std::vector<TopoDS_Shape> wires;
+        for (TopoDS_Iterator it(face); it.More(); it.Next()) wires.push_back(it.Value());
+        std::unordered_set<int> edges;
+        for (int ol : of->children) {
+            const TNode* on = old->node(ol);
+            if (!on || !find(ol) || on->shape.IsNull() ||
+                std::none_of(wires.begin(), wires.end(), [&](const TopoDS_Shape& w) { return w.IsEqual(on->shape); }))
+                return nullptr;
+            for (int f : on->children) {
+                const TNode* fn = old->node(f);
+                if (!fn || !find(f) || !edges.insert(fn->edge).second) return nullptr;
+                const TNode* oe = old->node(fn->edge);
+                if (!oe) return nullptr;
+                const int k = emap.FindIndex(oe->shape);
+                if (k == 0 || !modelEdge[(size_t)k] || tagOfEdgeIndex[(size_t)k] != fn->edge) return nullptr;
+                auto ne = work.find(fn->edge);
+                if (ne == work.end() || ne->second.vertex[0] != oe->vertex[0] || ne->second.vertex[1] != oe->vertex[1] ||
+                    ne->second.kind != oe->kind)
+                    return nullptr;
+            }
+        }
+        // every model edge the face uses is one of those
+        size_t uses = 0;
+        for (const TopoDS_Shape& w : wires)
+            for (TopoDS_Iterator c(w); c.More(); c.Next()) {
+                const int k = emap.FindIndex(c.Value());
+                if (k && modelEdge[(size_t)k]) ++uses;
+            }
+        return uses == edges.size() ? of : nullptr;
+    }
+
+    // Takes over the loops and fins of an unchanged face as they are.
+    void keepLoopsOf(const TNode& face) {
+        for (int ol : face.children) {
+            const TNode* on = old->node(ol);
+            record(ol, GM_CLASS_loop, on->shape, 0);
+            topo.loops.push_back(ol);
+            for (int f : on->children) {
+                const TNode* fn = old->node(f);
+                record(f, GM_CLASS_fin, fn->shape, 0);
+                work[f] = *fn;
+                topo.fins.push_back(f);
+                work[fn->edge].fins.push_back(f);
+            }
+            work[ol] = *on;
+        }
+        TNode& n = work[face.tag];
+        n.children = face.children;
+        n.face = face.tag;
+    }
+
     void run();
     void publish();
 };
@@ -334,7 +393,15 @@ void Rebuild::run() {
     std::vector<std::vector<std::vector<FinDraft>>> faceLoops(faces.size());
     std::vector<std::vector<int>> faceLoopTypes(faces.size());
     std::vector<std::vector<TopoDS_Shape>> faceLoopWires(faces.size());  // the OCCT wire when whole
+    // A face the change left alone keeps its loops and fins as they are: the
+    // derivation below would give them again from the same input (the same
+    // face shape, its edges with the same tags, classes and vertices).
+    std::vector<const TNode*> keptFace(faces.size(), nullptr);
+    if (old)
+        for (size_t fi = 0; fi < faces.size(); ++fi)
+            keptFace[fi] = unchangedFace(topo.faces[fi], faces[fi], emap, modelEdge, tagOfEdgeIndex);
     for (size_t fi = 0; fi < faces.size(); ++fi) {
+        if (keptFace[fi]) continue;
         const TopoDS_Face& face = TopoDS::Face(faces[fi]);
         TopoDS_Wire outer;
         int nWires = 0;
@@ -400,20 +467,23 @@ void Rebuild::run() {
         }
     }
 
-    // Fins of the old topology by (edge, face, sense), for keeping their tags.
-    std::map<std::pair<int, int>, std::vector<int>> oldFins;  // (edge, face) -> fins
-    if (old)
-        for (int f : old->fins) {
-            const TNode* n = old->node(f);
-            if (n) oldFins[{n->edge, n->face}].push_back(f);
-        }
-
     BRep_Builder bb;
     for (size_t fi = 0; fi < faces.size(); ++fi) {
         const int ftag = topo.faces[fi];
         node(ftag, GM_CLASS_face, faces[fi]);
         topo.bindShape(faces[fi], ftag);
+        if (keptFace[fi]) {
+            keepLoopsOf(*keptFace[fi]);
+            continue;
+        }
         const TNode* oldFace = old ? old->node(ftag) : nullptr;
+        // The old face's fins by edge, for keeping their tags (in old kernel order).
+        std::map<int, std::vector<int>> oldFins;
+        if (oldFace)
+            for (int ol : oldFace->children)
+                if (const TNode* on = old->node(ol))
+                    for (int of : on->children)
+                        if (const TNode* ofn = old->node(of)) oldFins[ofn->edge].push_back(of);
         std::vector<int> loopTags;
         for (size_t li = 0; li < faceLoops[fi].size(); ++li) {
             auto& fins = faceLoops[fi][li];
@@ -448,7 +518,7 @@ void Rebuild::run() {
             std::vector<int> finTags;
             for (auto& fd : fins) {
                 int fkeep = 0;
-                auto it = oldFins.find({fd.edge, ftag});
+                auto it = oldFins.find(fd.edge);
                 if (it != oldFins.end()) {
                     // the fin of the same sense first, else any (a face turned over)
                     for (int pass = 0; pass < 2 && !fkeep; ++pass)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 using namespace gmtest;
@@ -238,4 +240,114 @@ TEST(GmTopology, HoledSheetHasAnInnerRingLoop) {
     EXPECT_EQ(sizes, (std::multiset<int>{1, 4}));
     for (int i = 0; i < n; ++i) GM_MEMORY_free(chains[i].edges);
     GM_MEMORY_free(chains);
+}
+
+namespace {
+
+// The loops and fins of a body as positions in its own lists: per face, per
+// loop its type and per fin the position of its edge and its sense; per
+// edge, the faces of its fins. Two bodies with the same shape derived
+// separately give the same picture whatever their tags.
+struct FinPicture {
+    std::vector<std::vector<std::pair<int, std::vector<std::pair<int, int>>>>> faces;
+    std::vector<std::vector<int>> edgeFaces;
+    bool operator==(const FinPicture&) const = default;
+};
+
+FinPicture pictureOf(GM_tag_t body) {
+    const auto faces = list(GM_BODY_ask_faces, body);
+    const auto edges = list(GM_BODY_ask_edges, body);
+    auto at = [](const std::vector<GM_tag_t>& v, GM_tag_t t) { return int(std::find(v.begin(), v.end(), t) - v.begin()); };
+    FinPicture p;
+    for (GM_tag_t f : faces) {
+        p.faces.emplace_back();
+        for (GM_tag_t l : list(GM_FACE_ask_loops, f)) {
+            int type = 0;
+            GM_LOOP_ask_type(l, &type);
+            std::vector<std::pair<int, int>> fins;
+            for (GM_tag_t fin : list(GM_LOOP_ask_fins, l)) {
+                GM_tag_t e = 0;
+                GM_logical_t positive = 0;
+                GM_FIN_ask_edge(fin, &e);
+                GM_FIN_is_positive(fin, &positive);
+                fins.emplace_back(at(edges, e), positive);
+            }
+            p.faces.back().emplace_back(type, fins);
+        }
+    }
+    for (GM_tag_t e : edges) {
+        p.edgeFaces.emplace_back();
+        for (GM_tag_t fin : list(GM_EDGE_ask_fins, e)) {
+            GM_tag_t f = 0;
+            GM_FIN_ask_face(fin, &f);
+            p.edgeFaces.back().push_back(at(faces, f));
+        }
+    }
+    return p;
+}
+
+// Every loop and fin tag of a face, in order.
+std::vector<GM_tag_t> loopAndFinTags(GM_tag_t face) {
+    std::vector<GM_tag_t> tags;
+    for (GM_tag_t l : list(GM_FACE_ask_loops, face)) {
+        tags.push_back(l);
+        for (GM_tag_t fin : list(GM_LOOP_ask_fins, l)) tags.push_back(fin);
+    }
+    return tags;
+}
+
+}  // namespace
+
+// After each cut the body's loops and fins are those a fresh derivation of
+// its shape gives (a copy's), and the faces the cut left alone keep their
+// loop and fin tags.
+TEST(GmTopology, LoopsAndFinsAfterCutsMatchAFreshDerivation) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(12, 12, 6, &block), GM_ERR_OK);
+    struct Cut {
+        const char* name;
+        bool cylinder;
+        GM_vector_t at;
+    } cuts[] = {
+        {"a pocket in the top", false, {{1, 1, 4}}},
+        {"a second pocket beside it", false, {{5, 1, 4}}},
+        {"a round hole through", true, {{8, 8, -1}}},
+        {"a pocket breaking into the first one's side", false, {{2, 2, 3}}},
+    };
+    for (const Cut& c : cuts) {
+        std::map<GM_tag_t, std::vector<GM_tag_t>> before;
+        for (GM_tag_t f : list(GM_BODY_ask_faces, block)) before[f] = loopAndFinTags(f);
+        GM_tag_t tool = 0, move = 0;
+        if (c.cylinder)
+            ASSERT_EQ(GM_TEST_make_cylinder(1.5, 8, &tool), GM_ERR_OK) << c.name;
+        else
+            ASSERT_EQ(GM_TEST_make_block(2, 2, 4, &tool), GM_ERR_OK) << c.name;
+        ASSERT_EQ(GM_TEST_make_translation(c.at, &move), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_transform(tool, move, 1e-8, nullptr, nullptr), GM_ERR_OK) << c.name;
+        GM_track_r_t track{};
+        GM_boolean_r_t result{};
+        GM_boolean_o10_t o{};
+        o.o_t_version = 10;
+        o.function = GM_boolean_subtract;
+        o.tolerance = 1e-5;
+        ASSERT_EQ(GM_BODY_boolean(block, 1, &tool, &o, &track, &result), GM_ERR_OK) << c.name;
+        std::set<GM_tag_t> touched;
+        for (int i = 0; i < track.n_entries; ++i)
+            touched.insert(track.entries[i].originals, track.entries[i].originals + track.entries[i].n_originals);
+        GM_track_r_f(&track);
+        GM_boolean_r_f(&result);
+
+        GM_tag_t copy = 0;
+        ASSERT_EQ(GM_ENTITY_copy(block, &copy), GM_ERR_OK) << c.name;
+        EXPECT_TRUE(pictureOf(block) == pictureOf(copy)) << c.name;
+        GM_ENTITY_delete(1, &copy);
+        int kept = 0;
+        for (GM_tag_t f : list(GM_BODY_ask_faces, block)) {
+            auto was = before.find(f);
+            if (was == before.end() || touched.count(f)) continue;
+            EXPECT_EQ(loopAndFinTags(f), was->second) << c.name;
+            ++kept;
+        }
+        EXPECT_GT(kept, 0) << c.name;
+    }
 }
