@@ -192,11 +192,11 @@ TEST_F(FromTo, LimitPairsOnABlock) {
         {"offset side code 1 moves the to plane down", "JMCutoutFunction", PlaneAt(12), Offset(PlaneAt(4), 1.0, 1),
          11300, 11, 0},
         {"offset moves the to plane up", "JMCutoutFunction", PlaneAt(12), Offset(PlaneAt(4), 1.0), 11500, 11, 0},
-        // The face becomes a limit sheet that is not moved. Its side faces
-        // come out of the sweep with the names the sheet carried from the
-        // part's bottom face, not named for the feature: warning 137.
+        // The face becomes a limit sheet that is not moved; the hole goes
+        // through, so its four walls are the only faces the feature leaves.
+        // They are named after the profile's edges: no warning.
         {"a tiny offset on a face limit", "JMCutoutFunction", PlaneAt(12), Offset(PartFaceAt(0), 5e-9), 11000, 10,
-         137},
+         0},
         {"an offset on a face limit", "JMCutoutFunction", PartFaceAt(10), Offset(PartFaceAt(0), 2.0, 1), 11200,
          11, 0},
     };
