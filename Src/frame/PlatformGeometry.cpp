@@ -740,5 +740,9 @@ int ProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& or
                        const tagGUnitVector& direction, tagGPosition* out) {
     return GcProjectPointsAlong(n, points, origin, normal, direction, out, nullptr);
 }
+int ProjectPointOntoPlane(const tagGPosition& point, const tagGPosition& origin, const tagGUnitVector& normal,
+                          tagGPosition* out) {
+    return GcProjectPoint(GC_PROJECT_ONTO_PLANE, point, origin, normal, out, nullptr);
+}
 
 }  // namespace pf

@@ -280,5 +280,9 @@ int SplineIsStraight(const GcGeometryHandle& record, double tolerance, bool* str
 // lies in the plane).
 int ProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& origin, const tagGUnitVector& normal,
                        const tagGUnitVector& direction, tagGPosition* out);
+// GcProjectPoint in mode 1: the point projected orthogonally onto the plane
+// through origin with the unit normal; the geometry core's status.
+int ProjectPointOntoPlane(const tagGPosition& point, const tagGPosition& origin, const tagGUnitVector& normal,
+                          tagGPosition* out);
 
 }  // namespace pf
