@@ -175,6 +175,17 @@ TEST_F(OpenFromTo, OpenLinesBetweenLimits) {
         // its end face at y = 10.
         {"bevel from a plane to a face", false, "JMCutoutFunction", {30, 0, 10}, {40, 0, 5}, 2, PlaneAt(1, 10),
          FaceAt(1, 30), S_OK, 0, 11500.0, 8},
+        // Between the planes y = 10 and y = 20: 250 goes; two end faces.
+        {"bevel from a plane to a plane", false, "JMCutoutFunction", {30, 0, 10}, {40, 0, 5}, 2, PlaneAt(1, 10),
+         PlaneAt(1, 20), S_OK, 0, 11750.0, 9},
+        // The rib from the plane y = 10 to the plane y = 20: 600 more, with
+        // its sloped face and two end faces.
+        {"rib from a plane to a plane", true, "JMProtrusionFunction", {5, 15, 18}, {20, 15, 10}, 1, PlaneAt(1, 10),
+         PlaneAt(1, 20), S_OK, 0, 18600.0, 14},
+        // Planes beyond the block's far side: the tool between them meets
+        // nothing of the part.
+        {"a plane-to-plane rib whose tool misses", true, "JMProtrusionFunction", {5, 15, 18}, {20, 15, 10}, 1,
+         PlaneAt(1, 40), PlaneAt(1, 50), JM_E_RECOMPUTE_FAILED, 215, 18000.0, 11},
         // The bottom face is never crossed by the tool: no group lies between
         // the limits.
         {"nothing between the limits", false, "JMCutoutFunction", {30, 0, 10}, {40, 0, 5}, 2, FaceAt(1, 0),
