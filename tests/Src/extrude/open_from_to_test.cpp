@@ -207,6 +207,13 @@ TEST_F(OpenFromTo, OpenLinesBetweenLimits) {
         EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
         EXPECT_EQ(BodyFaceCount(Body()), c.faces);
         EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+        // The limits' START and END, the profile's MARK and the close-off's
+        // KEEP do not outlive the recompute.
+        for (auto which : {pf::Attdef::Start, pf::Attdef::End, pf::Attdef::Mark, pf::Attdef::Keep}) {
+            std::vector<int> attribs;
+            ASSERT_EQ(pf::AskAllAttribs(Body(), pf::GetAttdef(which), attribs), 0);
+            EXPECT_TRUE(attribs.empty());
+        }
         if (c.status != S_OK) {
             EXPECT_EQ(Body(), body);
             std::vector<int> facesAfter;
