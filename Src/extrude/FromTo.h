@@ -3,6 +3,7 @@
 // plane-to-plane extrusion.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "extrude/ExtrudeInternal.h"
@@ -62,6 +63,46 @@ struct ExtrudedSurfaceCallbackData {
 // ---- plane data ------------------------------------------------------------------------------
 int PlaneToPlaneSweepExtent(int profileBody, const tagGUnitVector* normal, const ExtentProfilePlane* fromRec,
                             const ExtentProfilePlane* toRec, double* length, tagGUnitVector* direction);
+
+// ---- open-profile from-to builders ------------------------------------------------------
+// The imprinted edges that lie on one limit, with each edge's curve and
+// parameter interval.
+struct LimitEdgeSet {
+    std::vector<int> edges;
+    std::vector<int> curves;
+    std::vector<std::array<double, 2>> intervals;
+};
+// The profile frame moved back with the profile to the start of the long
+// tool: its start point and the profile plane's unit normal.
+struct MovedProfileFrame {
+    tagGPosition point;
+    tagGUnitVector direction;
+};
+// Appends the edges of each face to the list (once each). Kernel error.
+int AddFaceEdgesToList(const std::vector<int>& faces, std::vector<int>& list);
+// The imprinted edges on the limit whose faces carry the attribute: in each
+// limit-side face group, the first face carrying it and the group's other
+// faces facing the same way along the direction. Kernel error.
+int BuildLimitEdgeSet(const xp::BooleanResults& results, int attdef, const tagGUnitVector& direction,
+                      LimitEdgeSet* set);
+// The first face of each tool face group that lies between the limits
+// (and, for a protrusion, over the profile region). Kernel error or 99.
+int SelectFacesBetweenLimits(const xp::BooleanResults& results, bool isProtrusion, int closedCopy,
+                             const MovedProfileFrame& frame, const LimitEdgeSet& from, const LimitEdgeSet& to,
+                             const tagGUnitVector& direction, std::vector<int>& faces);
+// Whether a sample projected onto the moved profile plane falls in the
+// profile region of the closed profile copy. Kernel error or 948.
+int SamplesInProfileRegion(const std::vector<tagGPosition>& samples, int closedCopy, const MovedProfileFrame& frame,
+                           bool* inside);
+// Whether a sample's line along the direction meets the from limit behind
+// it and the to limit ahead (or the reverse); with an empty from set,
+// whether it meets the to limit ahead. Kernel error.
+int SamplesBetweenLimits(const std::vector<tagGPosition>& samples, const LimitEdgeSet& from,
+                         const LimitEdgeSet& to, const tagGUnitVector& direction, bool* between);
+// The parameters on the line (within its interval) where it meets the
+// set's edges: whether any, and their range (|t| < 1e-8 counts as 0).
+int IntersectLineWithEdgeSet(int line, const double interval[2], const LimitEdgeSet& set, bool* hit,
+                             double range[2]);
 
 }  // namespace tbx
 
@@ -130,6 +171,15 @@ int QX_from_plane_to_face_closed(int* targetBody, int* profileBody, ExtentProfil
                                  ExtentProfilePlane* profilePlane, int profileSide, int isProtrusion,
                                  int* featureError, int featureType, int version, IUnknown* domain, int featureId,
                                  TreatmentValues* startTreatment, TreatmentValues* endTreatment);
+int QX_from_face_to_face_open(int* targetBody, int* profileBody, int vertexA, int vertexB,
+                              ExtentProfileFrame* profileFrame, int* fromFace, int* toFace,
+                              ExtentProfilePlane* profilePlane, int profileSide, int isProtrusion, IUnknown* domain,
+                              int featureId, TreatmentValues* startTreatment, TreatmentValues* endTreatment);
+int QX_from_plane_to_face_open(int* targetBody, int* profileBody, int vertexA, int vertexB,
+                               ExtentProfileFrame* profileFrame, ExtentProfilePlane* fromPlane, int* toFace,
+                               ExtentProfilePlane* profilePlane, int profileSide, int isProtrusion, int featureType,
+                               int version, IUnknown* domain, int featureId, TreatmentValues* startTreatment,
+                               TreatmentValues* endTreatment);
 int QX_infinite_linear_both_sides(int* targetBody, int* profileBody, tagGUnitVector* normal,
                                   ExtentProfileFrame* profileFrame, int side, int profileSide, int extentCode,
                                   int isProtrusion, int sheetMetalOption, IUnknown* feature, IUnknown* domain,

@@ -100,15 +100,6 @@ int FaceSheet(int face, int featureType, int version, LimitSheet* out) {
     return err;
 }
 
-// The closed-profile routes: an open profile has no route of its own here.
-int ClosedProfileOnly(int profileBody, const char* openRoute) {
-    int isOpen = 0, a = 0, b = 0;
-    int err = xp::WireIsOpen(profileBody, &isOpen, &a, &b);
-    if (err) return Mapped(err);
-    if (isOpen) return UnavailableRoute(openRoute);
-    return 0;
-}
-
 // A tool built and booleaned: the target's feature edges are checked, timed
 // with the boolean, before the result is given back.
 int CheckedResult(int result, int targetBody, int featureId, pf::ToolBooleanStopWatch& watch) {
@@ -260,10 +251,17 @@ extern "C" int QX_FromFaceToFace(int* targetBody, int* profileBody, ExtentProfil
         return SheetMetalCut(*targetBody);
     }
     if (!OffsetGiven(fromOffset) && !OffsetGiven(toOffset)) {
-        if (int err = ClosedProfileOnly(*profileBody, "QX_from_face_to_face_open")) return err;
-        result = QX_from_face_to_face_closed(targetBody, profileBody, profileFrame, fromFace, toFace, profilePlane,
-                                             profileSide, isProtrusion, domain, featureId, startTreatment,
-                                             endTreatment);
+        int isOpen = 0, a = 0, b = 0;
+        int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
+        if (err) return Mapped(err);
+        if (isOpen)
+            result = QX_from_face_to_face_open(targetBody, profileBody, a, b, profileFrame, fromFace, toFace,
+                                               profilePlane, profileSide, isProtrusion, domain, featureId,
+                                               startTreatment, endTreatment);
+        else
+            result = QX_from_face_to_face_closed(targetBody, profileBody, profileFrame, fromFace, toFace,
+                                                 profilePlane, profileSide, isProtrusion, domain, featureId,
+                                                 startTreatment, endTreatment);
         if (result) return result;
         watch.StopTool();
         if (!pf::DebugCheckBody(*targetBody, "fromto")) return kFeNamedEntities;
@@ -302,10 +300,18 @@ extern "C" int QX_FromPlaneToFace(int* targetBody, int* profileBody, ExtentProfi
         return SheetMetalCut(*targetBody);
     }
     if (!OffsetGiven(planeOffset) && !OffsetGiven(faceOffset)) {
-        if (int err = ClosedProfileOnly(*profileBody, "QX_from_plane_to_face_open")) return err;
-        result = QX_from_plane_to_face_closed(targetBody, profileBody, profileFrame, plane, faces, profilePlane,
-                                              profileSide, isProtrusion, featureError, featureType, version, domain,
-                                              featureId, startTreatment, endTreatment);
+        int isOpen = 0, a = 0, b = 0;
+        int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
+        if (err) return Mapped(err);
+        int firstFace = faceList[0];
+        if (isOpen)
+            result = QX_from_plane_to_face_open(targetBody, profileBody, a, b, profileFrame, plane, &firstFace,
+                                                profilePlane, profileSide, isProtrusion, featureType, version, domain,
+                                                featureId, startTreatment, endTreatment);
+        else
+            result = QX_from_plane_to_face_closed(targetBody, profileBody, profileFrame, plane, faces,
+                                                  profilePlane, profileSide, isProtrusion, featureError, featureType,
+                                                  version, domain, featureId, startTreatment, endTreatment);
         if (result) return result;
         if (!pf::DebugCheckBody(*targetBody, "fromto")) return kFeNamedEntities;
     } else {

@@ -113,8 +113,6 @@ extern "C" int QX_from_RP_to_RP_tool(int* profileBody, int* targetBody, ExtentPr
                                      int isProtrusion, IUnknown* feature, IUnknown* domain, int featureId,
                                      int featureType, int version, TreatmentValues* startTreatment,
                                      TreatmentValues* endTreatment) {
-    (void)vertexA;
-    (void)vertexB;
     pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
     const bool gate = ((featureType == 1 || featureType == 3) && VersionAtLeast(version, 10)) ||
@@ -126,7 +124,28 @@ extern "C" int QX_from_RP_to_RP_tool(int* profileBody, int* targetBody, ExtentPr
     int err = pf::BodyAskEdges(*profileBody, profileEdges);
     if (!err) err = MarkEdges(profileEdges, mark);
     if (err) return Mapped(err);
-    if (isOpen) return UnavailableRoute("QX_extend_and_close_off");
+    // An open profile is closed off against the target first; with a crown
+    // treatment, a copy of it stands for the crown during the treatment.
+    OwnedBody crownCopy;
+    if (isOpen) {
+        const bool crown = (startTreatment && startTreatment->type == kTreatmentCrown) ||
+                           (endTreatment && endTreatment->type == kTreatmentCrown);
+        int closedByExtension = 0, sideReversed = 0, regionSplit = 0;
+        int r = QX_extend_and_close_off(*targetBody, profileBody, vertexA, vertexB, &normal, &profileFrame,
+                                        profileSide, 0, isProtrusion, domain, featureId, &closedByExtension,
+                                        &sideReversed, &regionSplit, crown ? &crownCopy.tag : nullptr);
+        if (r) return r;
+        if (crown) {
+            if (startTreatment) startTreatment->crown.overrideBody = crownCopy.tag;
+            if (endTreatment) endTreatment->crown.overrideBody = crownCopy.tag;
+        }
+        if (closedByExtension && sideReversed) {
+            std::vector<int> kept;
+            err = CollectMarkedEdges(*profileBody, static_cast<int>(profileEdges.size()), kept);
+            if (err) return Mapped(err);
+            profileEdges = kept;
+        }
+    }
     bool s = false;
     if (!isProtrusion && profileSide != kProfileSideSeveral) {
         int f = 0;
@@ -168,8 +187,13 @@ extern "C" int QX_from_RP_to_RP_tool(int* profileBody, int* targetBody, ExtentPr
     if (domain) {
         // The face on the from plane is the tool's top cap, the one on the
         // to plane its bottom cap (the other way round for an open cutout).
-        pf::NameTopCap(domain, ff, featureId, *targetBody);
-        pf::NameBottomCap(domain, ft, featureId, *targetBody);
+        if (isOpen && !isProtrusion) {
+            pf::NameBottomCap(domain, ff, featureId, *targetBody);
+            pf::NameTopCap(domain, ft, featureId, *targetBody);
+        } else {
+            pf::NameTopCap(domain, ff, featureId, *targetBody);
+            pf::NameBottomCap(domain, ft, featureId, *targetBody);
+        }
     }
 
     double half = 0.0;
@@ -195,7 +219,10 @@ extern "C" int QX_from_RP_to_RP_tool(int* profileBody, int* targetBody, ExtentPr
             if (err) return Mapped(err);
         }
     }
-    err = pf::TopolDeleteRedundant(*profileBody);
+    // The side faces swept from the open profile's own edges carry MARK:
+    // the boolean keeps the regions they bound.
+    err = isOpen ? MarkSideFacesOfProfileEdges(profileEdges, tool.sideFaces, tool.sideData)
+                 : pf::TopolDeleteRedundant(*profileBody);
     if (err) return Mapped(err);
     if (Dot(nf, d) < -1e-11) err = pf::BodyReverseOrientation(fromSheet.tag);
     if (!err && Dot(nt, d) > 1e-11) err = pf::BodyReverseOrientation(toSheet.tag);
@@ -224,6 +251,12 @@ extern "C" int QX_from_RP_to_RP_tool(int* profileBody, int* targetBody, ExtentPr
         if (err) return Mapped(err);
         pf::AskLabelledEntity(*profileBody, kLabelTreatedSideFace);
         int r = AddTreatment(*profileBody, labelled, profilePlane, 2, startTreatment, endTreatment, &profileFrame);
+        if (crownCopy.tag) {
+            pf::DeleteIfAlive(crownCopy.tag);
+            crownCopy.tag = 0;
+            if (startTreatment) startTreatment->crown.overrideBody = 0;
+            if (endTreatment) endTreatment->crown.overrideBody = 0;
+        }
         if (r) return r;
     }
     watch.StopTool();
@@ -244,12 +277,11 @@ extern "C" int CheckImprintResult(int isOpen, int isProtrusion, int imprintResul
 extern "C" int SelectToolFacesByExtent(int isOpen, int isProtrusion, int k, int extentCode,
                                        xp::BooleanResults* results, std::vector<int>* faces) {
     (void)isOpen;
-    (void)k;
     faces->clear();
-    if (isProtrusion) return UnavailableRoute("SelectProtrusionFaces");
-    int err = SelectExtentFaces(*results, extentCode, false, *faces, false);
+    int err = isProtrusion ? SelectProtrusionFaces(*results, extentCode, k != 0, *faces)
+                           : SelectExtentFaces(*results, extentCode, k != 0, *faces, false);
     if (err) return Mapped(err);
-    if (faces->empty()) return kFeToolMissesCut;
+    if (faces->empty()) return isProtrusion ? kFeToolMissesProtrusion : kFeToolMissesCut;
     return 0;
 }
 

@@ -740,6 +740,10 @@ int ProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& or
                        const tagGUnitVector& direction, tagGPosition* out) {
     return GcProjectPointsAlong(n, points, origin, normal, direction, out, nullptr);
 }
+int ProjectPointOntoPlane(const tagGPosition& point, const tagGPosition& origin, const tagGUnitVector& normal,
+                          tagGPosition* out) {
+    return GcProjectPoint(GC_PROJECT_ONTO_PLANE, point, origin, normal, out, nullptr);
+}
 
 // ---- helical features: cylinders and points along curves -------------------------
 int CylAsk(int cylinder, tagGPosition* point, tagGUnitVector* axis) {

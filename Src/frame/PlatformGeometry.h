@@ -280,6 +280,10 @@ int SplineIsStraight(const GcGeometryHandle& record, double tolerance, bool* str
 // lies in the plane).
 int ProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& origin, const tagGUnitVector& normal,
                        const tagGUnitVector& direction, tagGPosition* out);
+// GcProjectPoint in mode 1: the point projected orthogonally onto the plane
+// through origin with the unit normal; the geometry core's status.
+int ProjectPointOntoPlane(const tagGPosition& point, const tagGPosition& origin, const tagGUnitVector& normal,
+                          tagGPosition* out);
 
 // ---- helical features: cylinders and points along curves -------------------------
 int CylAsk(int cylinder, tagGPosition* point, tagGUnitVector* axis);    // GM_CYL_ask: a point of the axis, its direction

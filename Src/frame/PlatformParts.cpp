@@ -276,6 +276,16 @@ int MakeFromToTool(int gate, int toFace, const void* fromPlane, const tagGUnitVe
 int EntitiesCarryAttribute(const std::vector<int>& entities, int attdef, int* entity) {
     return FsEntitiesCarryAttribute(static_cast<int>(entities.size()), entities.data(), attdef, entity);
 }
+// ---- open-profile from-to builders
+int AttachExtentFaceData(int fromFace, int toFace, const tagGUnitVector& normal, tagGUnitVector* direction) {
+    return FsAttachExtentFaceData(fromFace, toFace, &normal, direction);
+}
+int AnyEntityHasAttribute(const std::vector<int>& entities, int attdef, bool* found) {
+    int any = 0;
+    const int err = FsAnyEntityHasAttribute(entities.data(), static_cast<int>(entities.size()), attdef, &any);
+    *found = err == 0 && any != 0;
+    return err;
+}
 
 // ---- helical features ----------------------------------------------------------------
 unsigned RegDebugEntry(const char* name) { return JCheckRegDebugEntryDWORD(name); }

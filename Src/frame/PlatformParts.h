@@ -205,6 +205,12 @@ int MakeFromToTool(int gate, int toFace, const void* fromPlane, const tagGUnitVe
                    tagGUnitVector* direction, double* length);               // FsMakeFromToTool
 // FsEntitiesCarryAttribute: the first entity carrying the attribute, or 0.
 int EntitiesCarryAttribute(const std::vector<int>& entities, int attdef, int* entity);
+// ---- open-profile from-to builders
+// FsAttachExtentFaceData: the direction along which two limit faces are
+// compared (normal turned to point from the from face to the to face).
+int AttachExtentFaceData(int fromFace, int toFace, const tagGUnitVector& normal, tagGUnitVector* direction);
+// FsAnyEntityHasAttribute: whether any of the entities carries an attribute of the definition.
+int AnyEntityHasAttribute(const std::vector<int>& entities, int attdef, bool* found);
 
 // ---- helical features ----------------------------------------------------------------
 // JCheckRegDebugEntryDWORD(name): a registry debug entry (the environment).

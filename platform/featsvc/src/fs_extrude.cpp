@@ -195,13 +195,16 @@ int FsExtrudeFromTo(int* /*targetBody*/, int* profileBody, const ExtentProfileFr
     GM_sweep_r_t r;
     std::memset(&r, 0, sizeof(r));
     int missed = 0;
+    // The sweep gives the profile new topology: the profile edges the side
+    // faces are named after are read from a copy made before it.
+    const ProfileCopy profile(*profileBody);
     const int err = GM_BODY_sweep_between(*profileBody, vec(normal, 1.0), *fromLimit, *toLimit, &r, &missed);
     if (err != GM_ERR_OK) {
         if (missed && featureError) *featureError = missed == 1 ? 219 : 220;
         GM_sweep_r_f(&r);
         return err;
     }
-    if (domain) nameToolFaces(r, domain, featureId, *profileBody);
+    if (domain) nameToolFaces(r, domain, featureId, *profileBody, &profile);
     int result = GM_ERR_OK;
     if (callback) result = callback(context, *profileBody, r.n_side_faces, r.side_faces);
     GM_sweep_r_f(&r);

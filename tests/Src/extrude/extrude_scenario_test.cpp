@@ -392,22 +392,6 @@ TEST_F(ExtrudeScenario, UnbuiltRoutesFailWithoutChangingThePart) {
     ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
     const int body = Body();
 
-    // An open profile from one reference plane to another.
-    auto open = doc_->AddProfile(Plane(10.0));
-    open->Line({5, 5, 10}, {10, 5, 10}).Line({10, 5, 10}, {10, 10, 10});
-    auto fromTo = Feature("JMCutoutFunction", true, {open}, {15, 1, 0.0});
-    auto from = doc_->AddRefPlane(Plane(10.0));
-    auto to = doc_->AddRefPlane(Plane(4.0));
-    fromTo->Inputs()->Set(9, static_cast<IJRefPlane*>(from.Get()), IJRefPlane::iid);
-    fromTo->Inputs()->Set(10, static_cast<IJRefPlane*>(to.Get()), IJRefPlane::iid);
-    RecomputeResult r = doc_->Recompute(fromTo.Get());
-    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 3);
-    EXPECT_EQ(r.postings, 1);
-    EXPECT_EQ(Body(), body);
-    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
-    EXPECT_EQ(FaceCount(Body()), 6);
-
     // A crown on the start of a boss.
     auto crowned = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 5, 5, 10.0)}, {13, 2, 3.0});
     auto type = doc_->AddValue(174), kind = doc_->AddValue(1), code = doc_->AddValue(5), value = doc_->AddValue(0.5);
@@ -415,7 +399,7 @@ TEST_F(ExtrudeScenario, UnbuiltRoutesFailWithoutChangingThePart) {
                                  {static_cast<IJValue*>(kind.Get()), IJValue::iid},
                                  {static_cast<IJValue*>(code.Get()), IJValue::iid},
                                  {static_cast<IJValue*>(value.Get()), IJValue::iid}});
-    r = doc_->Recompute(crowned.Get());
+    RecomputeResult r = doc_->Recompute(crowned.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 3302);
     EXPECT_EQ(Body(), body);

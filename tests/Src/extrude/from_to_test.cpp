@@ -15,6 +15,7 @@
 #include <host/host.h>
 #include <entlist/taglist.h>
 #include <namingsvc/namingsvc.h>
+#include <featutil/featutil.h>
 
 #include "extrude/FromTo.h"
 
@@ -192,11 +193,11 @@ TEST_F(FromTo, LimitPairsOnABlock) {
         {"offset side code 1 moves the to plane down", "JMCutoutFunction", PlaneAt(12), Offset(PlaneAt(4), 1.0, 1),
          11300, 11, 0},
         {"offset moves the to plane up", "JMCutoutFunction", PlaneAt(12), Offset(PlaneAt(4), 1.0), 11500, 11, 0},
-        // The face becomes a limit sheet that is not moved. Its side faces
-        // come out of the sweep with the names the sheet carried from the
-        // part's bottom face, not named for the feature: warning 137.
+        // The face becomes a limit sheet that is not moved; the hole goes
+        // through, so its four walls are the only faces the feature leaves.
+        // They are named after the profile's edges: no warning.
         {"a tiny offset on a face limit", "JMCutoutFunction", PlaneAt(12), Offset(PartFaceAt(0), 5e-9), 11000, 10,
-         137},
+         0},
         {"an offset on a face limit", "JMCutoutFunction", PartFaceAt(10), Offset(PartFaceAt(0), 2.0, 1), 11200,
          11, 0},
     };
@@ -212,6 +213,90 @@ TEST_F(FromTo, LimitPairsOnABlock) {
         EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
         EXPECT_EQ(BodyFaceCount(Body()), c.faces);
         EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+    }
+}
+
+// From a plane to a face of the part: older versions limit the long tool by
+// a face-limited boolean with its cap towards the face, newer ones cut it at
+// the face and keep the piece at the from plane. Both give the same part,
+// and no piece of the tool is left behind in the partition.
+TEST_F(FromTo, PlaneToFaceOfOldAndNewVersions) {
+    const struct {
+        const char* name;
+        const char* function;
+        int type, version;
+        Limit from, to;
+        double volume;
+        int faces;
+    } rows[] = {
+        {"cutout version 4 (face-limited)", "JMCutoutFunction", 3, 4, PlaneAt(12), PartFaceAt(0), 11000, 10},
+        {"cutout version 5 (cut at the face)", "JMCutoutFunction", 3, 5, PlaneAt(12), PartFaceAt(0), 11000, 10},
+        {"protrusion version 4 (cut at the face)", "JMProtrusionFunction", 1, 4, PlaneAt(25), PartFaceAt(10), 13500,
+         11},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Block();
+        int bodiesBefore = 0;
+        {
+            int partition = 0, n = 0;
+            int* bodies = nullptr;
+            ASSERT_EQ(GM_ENTITY_ask_partition(Body(), &partition), 0);
+            ASSERT_EQ(GM_PARTITION_ask_bodies(partition, &n, &bodies), 0);
+            GM_MEMORY_free(bodies);
+            bodiesBefore = n;
+        }
+        auto f = Feature(row.function, true, Rectangle(5, 5, 10, 10, 10), row.from, row.to, row.type, row.version);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), row.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), row.faces);
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+        int partition = 0, n = 0;
+        int* bodies = nullptr;
+        ASSERT_EQ(GM_ENTITY_ask_partition(Body(), &partition), 0);
+        ASSERT_EQ(GM_PARTITION_ask_bodies(partition, &n, &bodies), 0);
+        GM_MEMORY_free(bodies);
+        EXPECT_EQ(n, bodiesBefore);
+    }
+}
+
+// The both-sides builder serves only sheet-metal cutouts through all: a
+// protrusion, a finite extent, a part without sheet-metal data and a zero
+// option are refused with the mapping of 3, and nothing is made.
+TEST_F(FromTo, BothSidesBuilderRefusesWhatIsNoSheetMetalCutThroughAll) {
+    const struct {
+        const char* name;
+        bool sheetMetalPart;
+        int isProtrusion, extentCode, option;
+    } rows[] = {
+        {"a protrusion", true, 1, 16, 1},
+        {"a finite extent", true, 0, 13, 1},
+        {"a part without sheet-metal data", false, 0, 16, 1},
+        {"a zero option", true, 0, 16, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Block();
+        if (row.sheetMetalPart) {
+            FuSheetMetalBodyData data{1, 2.0, 1.0, 0.44};
+            ASSERT_EQ(FuSetSheetMetalBodyData(Body(), &data), GM_ERR_OK);
+        }
+        int target = Body(), profile = Sheet(5, 5, 10, 10, 10);
+        const int faces = BodyFaceCount(target);
+        tagGUnitVector normal{0, 0, 1};
+        ExtentProfileFrame frame{};
+        int mark = 0;
+        const int r = QX_infinite_linear_both_sides(&target, &profile, &normal, &frame, 6, 1, row.extentCode,
+                                                    row.isProtrusion, row.option, nullptr, nullptr, 0, &mark, 13);
+        EXPECT_EQ(r, pf::FeatureErrorFromKernelError(3));
+        EXPECT_EQ(target, Body());
+        EXPECT_NEAR(BodyVolume(target), 12000.0, 1e-6);
+        EXPECT_EQ(BodyFaceCount(target), faces);
+        EXPECT_EQ(BodyFaceCount(profile), 1);
     }
 }
 
