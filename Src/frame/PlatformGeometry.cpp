@@ -270,8 +270,8 @@ int GeomNearestPoint(int geometry, const tagGPosition& point, tagGPosition* near
 }
 
 int EvaluateFaceAtPosition(int face, const tagGPosition* position, int* surface, tagGPosition* point,
-                           tagGUnitVector* normal) {
-    return FuEvaluateFaceAtPosition(face, position, surface, point, normal, nullptr);
+                           tagGUnitVector* normal, int* sense) {
+    return FuEvaluateFaceAtPosition(face, position, surface, point, normal, sense);
 }
 
 int TopolRangeLocalVector(int topol, const tagGPosition& position, std::vector<GM_range_t>& ranges) {
@@ -739,6 +739,26 @@ int SplineIsStraight(const GcGeometryHandle& record, double tolerance, bool* str
 int ProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& origin, const tagGUnitVector& normal,
                        const tagGUnitVector& direction, tagGPosition* out) {
     return GcProjectPointsAlong(n, points, origin, normal, direction, out, nullptr);
+}
+
+// ---- crown end treatment -----------------------------------------------------------
+int FaceIntersectCurve(int face, int curve, const GM_interval_t& interval, std::vector<GM_intersection_t>& hits) {
+    hits.clear();
+    int n = 0;
+    GM_intersection_t* x = nullptr;
+    const int err = GM_FACE_intersect_curve(face, curve, interval, nullptr, &n, &x);
+    if (err == GM_ERR_OK && x) hits.assign(x, x + n);
+    GM_MEMORY_free(x);
+    return err;
+}
+int FaceFindEdgesCommon(int face, int other, std::vector<int>& edges) {
+    edges.clear();
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    const int err = GM_FACE_find_edges_common(face, other, &n, &e);
+    if (err == GM_ERR_OK && e) edges.assign(e, e + n);
+    GM_MEMORY_free(e);
+    return err;
 }
 
 }  // namespace pf

@@ -275,4 +275,7 @@ int EntitiesCarryAttribute(const std::vector<int>& entities, int attdef, int* en
     return FsEntitiesCarryAttribute(static_cast<int>(entities.size()), entities.data(), attdef, entity);
 }
 
+// ---- crown end treatment -----------------------------------------------------------
+bool AreVectorsParallel(const tagGUnitVector& a, const tagGUnitVector& b) { return FsAreVectorsParallel(&a, &b) != 0; }
+
 }  // namespace pf
