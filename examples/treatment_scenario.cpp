@@ -5,7 +5,8 @@
 // 20 x 10 rectangular cut through all, square to the sheet (9600, 10
 // faces). Each feature's status, feature error, faces, volume (with the
 // expected one) and time are printed, and both bodies are written as STEP
-// and as a drawing.
+// and as a drawing. A second boss on a fresh block has its sides crowned by
+// 1 across its height (13290.364, 11 faces).
 #include "example_output.h"
 
 #include <featutil/featutil.h>
@@ -48,7 +49,8 @@ RecomputeResult Timed(double* ms, F&& f) {
 // of the start side (0: none).
 ComPtr<HostFeature> Extrusion(HostDocument* doc, const char* function, bool onPart, double x0, double y0, double w,
                               double h, double z, int side, int extent, double distance, double draftAngle,
-                              IJValue** heightOut, std::vector<ComPtr<IUnknown>>& keep, int args = 21) {
+                              IJValue** heightOut, std::vector<ComPtr<IUnknown>>& keep, int args = 21,
+                              double crownHeight = 0.0) {
     auto profile = doc->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
     profile->Line({x0, y0, z}, {x0 + w, y0, z});
     profile->Line({x0 + w, y0, z}, {x0 + w, y0 + h, z});
@@ -77,8 +79,29 @@ ComPtr<HostFeature> Extrusion(HostDocument* doc, const char* function, bool onPa
                            static_cast<IJValue*>(code.Get())})
             keep.push_back(ComPtr<IUnknown>(v));
     }
+    if (crownHeight != 0.0) {
+        // A circular crown of that height across the sides (kind 0; side
+        // code 4 crowns this winding's sides outwards).
+        const double values[5] = {174, 0, 4, crownHeight, 0};
+        std::vector<ArgTable::Ref> list;
+        for (double v : values) {
+            auto value = doc->AddValue(v);
+            list.push_back({static_cast<IJValue*>(value.Get()), IJValue::iid, 0});
+            keep.push_back(ComPtr<IUnknown>(static_cast<IJValue*>(value.Get())));
+        }
+        a->List(17, list);
+    }
     f->SetRecompute(function, std::move(a));
     return f;
+}
+
+// A square prism of side a and height h whose sides bulge by a circular
+// crown of height c across the height, mitred at the corners.
+double CrownedPrism(double a, double h, double c) {
+    const double r = (h * h / 4 + c * c) / (2 * c), half = std::asin(h / (2 * r));
+    const double k = 2 * half - std::sin(2 * half);
+    const double d = 4 * r * std::pow(std::sin(half), 3) / (3 * k) - r * std::cos(half);
+    return a * a * h + 4 * (r * r * k / 2) * (a + 2 * d);
 }
 
 // A square frustum of base a and height h whose sides lean in by angle.
@@ -118,6 +141,17 @@ int RunTreatmentScenario(const char* libraryPath, const std::string& outDir) {
         ok = Report("drafted boss (12 high)", r, doc->Part()->Body(), 12000.0 + Frustum(10, 12, angle), 11, ms);
     }
     ok = ok && SaveBody(outDir, "drafted-boss", doc->Part()->Body());
+
+    ComPtr<HostDocument> crowned = HostDocument::Create();
+    auto base = Extrusion(crowned.Get(), "JMProtrusionFunction", false, 0, 0, 40, 30, 0, 2, 13, 10.0, 0.0, nullptr,
+                          keep);
+    r = Timed(&ms, [&] { return crowned->Recompute(base.Get()); });
+    ok = ok && Report("  block", r, crowned->Part()->Body(), 12000.0, 6, ms);
+    auto crownedBoss = Extrusion(crowned.Get(), "JMProtrusionFunction", true, 10, 10, 10, 10, 10, 2, 13, 10.0, 0.0,
+                                 nullptr, keep, 21, 1.0);
+    r = Timed(&ms, [&] { return crowned->Recompute(crownedBoss.Get()); });
+    ok = ok && Report("crowned boss", r, crowned->Part()->Body(), 12000.0 + CrownedPrism(10, 10, 1.0), 11, ms);
+    ok = ok && SaveBody(outDir, "crowned-boss", crowned->Part()->Body());
 
     ComPtr<HostDocument> sheet = HostDocument::Create();
     auto plate = Extrusion(sheet.Get(), "JMProtrusionFunction", false, 0, 0, 100, 50, 0, 2, 13, 2.0, 0.0, nullptr, keep);

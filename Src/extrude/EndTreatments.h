@@ -4,6 +4,8 @@
 
 #include <gmkernel/gm_taper.h>
 
+#include <vector>
+
 #include "extrude/ExtrudeRecords.h"
 
 class TAG_LIST;
@@ -31,6 +33,21 @@ int QXPreTreatment(int body, TAG_LIST* sideFaces, const ExtentProfilePlane* plan
 // normal there.
 int FindFaceAtPosition(int body, const TAG_LIST& candidates, const tagGPosition& position, int* face,
                        tagGUnitVector* normal);
+// The edge of the face at a position (within tolerance), other than the
+// excluded one; through a vertex there, its first edge on the face. 9999
+// when there is none.
+int FindFaceEdgeAtPosition(int face, const tagGPosition& position, double tolerance, int excluded, int* edge);
+// An edge's curve with its unit tangent and point at the projection of the
+// position (may be null: the middle of the edge's interval).
+int EvaluateEdgeCurve(int edge, const tagGPosition* position, int* curve, tagGUnitVector* tangent,
+                      tagGPosition* point);
+// The side face's boundary mapped onto the crown face at a position: its
+// edges with their counterparts' curves (reversed where they run against
+// them) and the vertices of the edge there with their positions; a sheet's
+// lone edges all take a counterpart.
+int GenerateEdgeDataForReplaceSurfs(int sideFace, int crownFace, bool sheet, const tagGPosition& position,
+                                    TAG_LIST* edges, TAG_LIST* curves, TAG_LIST* vertices,
+                                    std::vector<tagGPosition>& vertexPositions);
 // The taper option record of the draft treatment for the current feature.
 GM_FACE_taper_o_t TreatmentTaperOptions();
 

@@ -421,6 +421,12 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
                 pf::Delete(wireCopy);
                 wireCopy = 0;
             }
+            // the crown wires are the treatments' copies of this profile
+            for (TreatmentValues* t : {startTreatment, endTreatment})
+                if (t->crown.wireBody) {
+                    pf::DeleteIfAlive(t->crown.wireBody);
+                    t->crown.wireBody = 0;
+                }
         }
         if (failed) break;
 

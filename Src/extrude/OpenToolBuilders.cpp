@@ -8,6 +8,7 @@
 
 #include "extrude/ExMath.h"
 #include "extrude/ExtrudeInternal.h"
+#include "extrude/SheetMetalCut.h"
 
 namespace {
 
@@ -41,8 +42,6 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
                               int isProtrusion, int sheetMetalOption, IUnknown* feature, IUnknown* domain,
                               int featureId, int* rollbackMark, int* featureError, int version, int passIndex,
                               TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
-    // The version is the sheet-metal cut's, which is not part of this library yet.
-    (void)version;
     pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
     Scratch scratch;
@@ -110,8 +109,19 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
 
     if (!isProtrusion && sheetMetalOption) {
         if (!sheetMetalPart) return Mapped(3);
-        // The sheet-metal cut tool is not part of this library yet.
-        return UnavailableRoute("SheetMetalCutToolOpen");
+        // The tool only shows where the sheet is cut square to itself; it
+        // goes when the cut ends.
+        int result = 0;
+        const int err = SheetMetalCutToolOpen(*targetBody, *profileBody, scratch.profileCopy, profileSide,
+                                              kExtentFinite, extentCode == kExtentToNext && side != 6,
+                                              pf::AskSheetThickness(*targetBody), sheetMetalOption, domain,
+                                              featureId, &result, rollbackMark, static_cast<unsigned>(version));
+        pf::DeleteIfAlive(*profileBody);
+        *profileBody = 0;
+        int cls = 0;
+        if (pf::AskClass(*targetBody, &cls) == 22) return kFeRemovedAll;
+        if (result) return result;
+        return err ? Mapped(err) : 0;
     }
 
     const int function = isProtrusion ? kBoolUnite : kBoolSubtract;

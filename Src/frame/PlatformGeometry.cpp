@@ -270,8 +270,8 @@ int GeomNearestPoint(int geometry, const tagGPosition& point, tagGPosition* near
 }
 
 int EvaluateFaceAtPosition(int face, const tagGPosition* position, int* surface, tagGPosition* point,
-                           tagGUnitVector* normal) {
-    return FuEvaluateFaceAtPosition(face, position, surface, point, normal, nullptr);
+                           tagGUnitVector* normal, int* sense) {
+    return FuEvaluateFaceAtPosition(face, position, surface, point, normal, sense);
 }
 
 int TopolRangeLocalVector(int topol, const tagGPosition& position, std::vector<GM_range_t>& ranges) {
@@ -762,6 +762,26 @@ int CurveOutputVectors(int curve, const GM_interval_t& interval, double chordal,
     const int err = GM_CURVE_output_vectors(curve, &interval, chordal, 0.0, 0.0, &n, &v);
     for (int i = 0; i < n; ++i) points.push_back(tagGPosition{v[i].coord[0], v[i].coord[1], v[i].coord[2]});
     if (v) GM_MEMORY_free(v);
+    return err;
+}
+
+// ---- crown end treatment -----------------------------------------------------------
+int FaceIntersectCurve(int face, int curve, const GM_interval_t& interval, std::vector<GM_intersection_t>& hits) {
+    hits.clear();
+    int n = 0;
+    GM_intersection_t* x = nullptr;
+    const int err = GM_FACE_intersect_curve(face, curve, interval, nullptr, &n, &x);
+    if (err == GM_ERR_OK && x) hits.assign(x, x + n);
+    GM_MEMORY_free(x);
+    return err;
+}
+int FaceFindEdgesCommon(int face, int other, std::vector<int>& edges) {
+    edges.clear();
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    const int err = GM_FACE_find_edges_common(face, other, &n, &e);
+    if (err == GM_ERR_OK && e) edges.assign(e, e + n);
+    GM_MEMORY_free(e);
     return err;
 }
 

@@ -79,9 +79,10 @@ int FaceFindExtreme(int face, const tagGVector& d1, const tagGVector& d2, const 
 // GM_GEOM_range_vector: the point of a curve or surface nearest to a point.
 int GeomNearestPoint(int geometry, const tagGPosition& point, tagGPosition* nearest);
 // FuEvaluateFaceAtPosition: the face's surface, a point of it (nearest to
-// position, or at (0, 0) without one) and the face normal there.
+// position, or at (0, 0) without one) and the face normal there; sense
+// (may be null): 1 when the face runs along its surface's normal, else 0.
 int EvaluateFaceAtPosition(int face, const tagGPosition* position, int* surface, tagGPosition* point,
-                           tagGUnitVector* normal);
+                           tagGUnitVector* normal, int* sense = nullptr);
 // end treatments: the local minima of the distance from a position to an
 // entity, nearest first (GM_TOPOL_range_local_vector with the option record
 // {2, false, 0.0, GM_RANGE_topology_all, false}).
@@ -289,5 +290,10 @@ int ProjectPointOntoPlane(const tagGPosition& point, const tagGPosition& origin,
 int CylAsk(int cylinder, tagGPosition* point, tagGUnitVector* axis);    // GM_CYL_ask: a point of the axis, its direction
 // GM_CURVE_output_vectors over the interval with the chordal tolerance.
 int CurveOutputVectors(int curve, const GM_interval_t& interval, double chordal, std::vector<tagGPosition>& points);
+
+// ---- crown end treatment -----------------------------------------------------------
+// GM_FACE_intersect_curve: where the curve over the interval meets the face.
+int FaceIntersectCurve(int face, int curve, const GM_interval_t& interval, std::vector<GM_intersection_t>& hits);
+int FaceFindEdgesCommon(int face, int other, std::vector<int>& edges);  // GM_FACE_find_edges_common
 
 }  // namespace pf

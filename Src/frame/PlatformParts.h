@@ -216,4 +216,7 @@ int AnyEntityHasAttribute(const std::vector<int>& entities, int attdef, bool* fo
 // JCheckRegDebugEntryDWORD(name): a registry debug entry (the environment).
 unsigned RegDebugEntry(const char* name);
 
+// ---- crown end treatment -----------------------------------------------------------
+bool AreVectorsParallel(const tagGUnitVector& a, const tagGUnitVector& b);  // FsAreVectorsParallel
+
 }  // namespace pf

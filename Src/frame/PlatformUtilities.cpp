@@ -5,7 +5,6 @@
 
 #include <entlist/taglist.h>
 #include <featutil/featutil.h>
-#include <featutil/fu_geometry.h>
 #include <featutil/fu_heavy.h>
 #include <featutil/fu_journal.h>
 #include <featutil/fu_loft.h>
@@ -204,5 +203,32 @@ int BodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o8
     return FuBodyMakeSwept(profile, path, startVertex, &options, results);
 }
 void FreeSweptResult(GM_swept_body_r_t* results) { GM_swept_body_r_f(results); }
+// ---- crown end treatment -----------------------------------------------------------
+int ChainConnectedEdges(int edge, bool forward, TAG_LIST* candidates, TAG_LIST* chain) {
+    return FuChainConnectedEdges(edge, forward ? 1 : 0, candidates, chain, 0, 0);
+}
+int ProjectPointOnEdge(int edge, const tagGPosition& point, double* parameter) {
+    return FuProjectPointOnEdge(edge, &point, nullptr, parameter);
+}
+int MakeCrownSurface(const tagGPosition& start, const tagGUnitVector& crownNormal, const tagGUnitVector& direction,
+                     const tagGPosition& end, double width, int sideCode, int secondCode, bool radiusKind,
+                     double crownValue, bool takeoffKind, double secondValue, int* curve, GM_interval_t* interval) {
+    FuCurveRecord record{};
+    const int r = FuMakeCrownSurface(&start, &crownNormal, &direction, &end, width, sideCode, secondCode,
+                                     radiusKind ? 1 : 0, crownValue, takeoffKind ? 1 : 0, secondValue, &record);
+    *curve = r < 0 ? 0 : record.curve;
+    *interval = GM_interval_t{{record.interval[0], record.interval[1]}};
+    return r;
+}
+int BodyMakeSwept(int profile, int path, int startVertex, const GM_BODY_make_swept_body_o_t& options,
+                  GM_swept_body_r_t* results) {
+    return FuBodyMakeSwept(profile, path, startVertex, &options, results);
+}
+int FaceReplaceSurfs3(const std::vector<int>& faces, const std::vector<int>& surfaces, const std::vector<char>& senses,
+                      double tolerance, const GM_FACE_replace_surfs_o_t& options, GM_track_r_t* tracking,
+                      GM_replace_r_t* results) {
+    return FuFaceReplaceSurfs3(static_cast<int>(faces.size()), faces.data(), surfaces.data(), senses.data(),
+                               tolerance, &options, tracking, results);
+}
 
 }  // namespace pf

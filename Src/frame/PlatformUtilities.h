@@ -121,5 +121,22 @@ int AskLabelledEntity(int body, int label);                              // FuAs
 int BodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o8_t& options,
                   GM_swept_body_r_t* results);
 void FreeSweptResult(GM_swept_body_r_t* results);
+// ---- crown end treatment -----------------------------------------------------------
+// FuChainConnectedEdges: the candidates that chain on from the edge at its
+// end (forward) or start are moved into chain, in order; the number moved.
+int ChainConnectedEdges(int edge, bool forward, TAG_LIST* candidates, TAG_LIST* chain);
+// FuProjectPointOnEdge: the parameter of the point's projection on the edge's curve.
+int ProjectPointOnEdge(int edge, const tagGPosition& point, double* parameter);
+// FuMakeCrownSurface: the crown profile curve (a negative answer: no curve).
+int MakeCrownSurface(const tagGPosition& start, const tagGUnitVector& crownNormal, const tagGUnitVector& direction,
+                     const tagGPosition& end, double width, int sideCode, int secondCode, bool radiusKind,
+                     double crownValue, bool takeoffKind, double secondValue, int* curve, GM_interval_t* interval);
+// FuBodyMakeSwept: the profile swept along the path from the start vertex.
+int BodyMakeSwept(int profile, int path, int startVertex, const GM_BODY_make_swept_body_o_t& options,
+                  GM_swept_body_r_t* results);
+// FuFaceReplaceSurfs3: the faces onto the surfaces (senses 1 along the surface).
+int FaceReplaceSurfs3(const std::vector<int>& faces, const std::vector<int>& surfaces, const std::vector<char>& senses,
+                      double tolerance, const GM_FACE_replace_surfs_o_t& options, GM_track_r_t* tracking,
+                      GM_replace_r_t* results);
 
 }  // namespace pf

@@ -12,6 +12,9 @@
 #include <BRepAlgoAPI_Section.hxx>
 #include <IntTools_Context.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Precision.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepClass_FaceClassifier.hxx>
@@ -236,6 +239,87 @@ bool edgeOfFaceAlong(int faceTag, const TopoDS_Face& face, const Handle(Geom_Cur
 
 }  // namespace
 
+namespace {
+
+// Whether the curve over [a, b] lies on the surface (sampled).
+bool lyingOn(const Handle(Geom_Curve)& c, double a, double b, const Handle(Geom_Surface)& s, double tol) {
+    constexpr int kSamples = 16;
+    for (int i = 0; i <= kSamples; ++i) {
+        const gp_Pnt p = c->Value(a + (b - a) * i / kSamples);
+        GeomAPI_ProjectPointOnSurf on(p, s);
+        if (!on.NbPoints() || on.LowerDistance() > tol) return false;
+    }
+    return true;
+}
+
+// The stretches of a curve over [a, b], lying on the face's surface, that
+// lie on the face: where each enters and leaves the face (on its boundary).
+// The curve is sampled where it runs within the face's box and each change
+// between in and out is found by bisection.
+void coincidentOnFace(int faceTag, const TopoDS_Face& f, const Handle(Geom_Surface)& s, const Handle(Geom_Curve)& c,
+                      double a, double b, double tol, std::vector<GM_intersection_t>& hits) {
+    if (!(b - a > Precision::PConfusion())) return;
+    constexpr int kSamples = 256;
+    Bnd_Box box;
+    BRepBndLib::Add(f, box);
+    box.Enlarge(10 * tol);
+    // where the curve runs within the box
+    double lo = b, hi = a;
+    for (int i = 0; i <= kSamples; ++i) {
+        const double t = a + (b - a) * i / kSamples;
+        if (box.IsOut(c->Value(t))) continue;
+        lo = std::min(lo, t);
+        hi = std::max(hi, t);
+    }
+    if (lo > hi) return;
+    const double step = (b - a) / kSamples;
+    lo = std::max(a, lo - step);
+    hi = std::min(b, hi + step);
+    auto inside = [&](double t) { return faceContains(faceTag, f, c->Value(t), nullptr, tol) != 0; };
+    auto boundary = [&](double in, double out) {
+        for (int k = 0; k < 60; ++k) {
+            const double m = 0.5 * (in + out);
+            (inside(m) ? in : out) = m;
+        }
+        return in;
+    };
+    auto add = [&](double w, int type, bool atEnd) {
+        const gp_Pnt p = c->Value(w);
+        GM_intersection_t x{};
+        x.topology = faceContains(faceTag, f, p, nullptr, tol);
+        // an end of the interval inside the face is no place where the curve leaves it
+        if (!x.topology || (atEnd && x.topology == faceTag)) return;
+        x.vector = toGM(p);
+        x.parameter[0] = w;
+        GeomAPI_ProjectPointOnSurf on(p, s);
+        if (on.NbPoints()) {
+            double u = 0, v = 0;
+            on.LowerDistanceParameters(u, v);
+            x.uv = GM_uv_t{{u, v}};
+        }
+        x.type = type;
+        hits.push_back(x);
+    };
+    std::vector<double> ts;
+    std::vector<bool> in;
+    for (int i = 0; i <= kSamples; ++i) {
+        ts.push_back(lo + (hi - lo) * i / kSamples);
+        in.push_back(inside(ts.back()));
+    }
+    for (size_t i = 0; i < ts.size(); ++i) {
+        if (!in[i] || (i > 0 && in[i - 1])) continue;
+        size_t j = i;
+        while (j + 1 < ts.size() && in[j + 1]) ++j;
+        const double start = i == 0 ? ts[0] : boundary(ts[i], ts[i - 1]);
+        const double end = j + 1 == ts.size() ? ts[j] : boundary(ts[j], ts[j + 1]);
+        add(start, GM_INTERSECT_face_coi_start, i == 0 && ts[0] == a);
+        add(end, GM_INTERSECT_face_coi_end, j + 1 == ts.size() && ts[j] == b);
+        i = j;
+    }
+}
+
+}  // namespace
+
 extern "C" {
 
 int GM_FACE_find_uvbox(int face, GM_uvbox_t* uvbox) {
@@ -325,7 +409,21 @@ int GM_FACE_intersect_curve(int face, int curve, GM_interval_t interval, const G
     if (!std::isfinite(t0) || !std::isfinite(t1) || t0 > t1) return GM_ERR_bad_argument;
     double tol = std::max(onTolerance(face), onTolerance(curve));
     std::vector<GM_intersection_t> hits;
-    for (GM_intersection_t x : intersectCurveSurface(c, t0, t1, s, tol)) {
+    if (lyingOn(c, t0, t1, s, tol)) {
+        // the whole curve lies on the surface (OCCT's curve-surface
+        // intersection may report nothing for it)
+        coincidentOnFace(face, f, s, c, t0, t1, tol, hits);
+        return handOutVec(hits, n_intersections, intersections);
+    }
+    const std::vector<GM_intersection_t> raw = intersectCurveSurface(c, t0, t1, s, tol);
+    for (size_t i = 0; i < raw.size(); ++i) {
+        GM_intersection_t x = raw[i];
+        if (x.type == GM_INTERSECT_coi_start && i + 1 < raw.size() && raw[i + 1].type == GM_INTERSECT_coi_end) {
+            // A stretch of the curve on the surface: where it lies on the face.
+            coincidentOnFace(face, f, s, c, x.parameter[0], raw[i + 1].parameter[0], tol, hits);
+            ++i;
+            continue;
+        }
         int t = faceContains(face, f, toPnt(x.vector), nullptr, tol);
         if (!t) continue;
         x.topology = t;

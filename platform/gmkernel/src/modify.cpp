@@ -41,21 +41,10 @@
 
 using namespace gmk;
 using gmk::ops::bodyShape;
+using gmk::ops::copyWithHistory;
 using gmk::ops::facesOfOneBody;
 
 namespace {
-
-// A copy of a shape with a history mapping each sub-shape to its copy.
-TopoDS_Shape copyWithHistory(const TopoDS_Shape& s, Handle(BRepTools_History)& history) {
-    BRepBuilderAPI_Copy copier(s, true, false);
-    history = new BRepTools_History();
-    for (TopAbs_ShapeEnum type : {TopAbs_VERTEX, TopAbs_EDGE, TopAbs_FACE, TopAbs_SOLID}) {
-        TopTools_IndexedMapOfShape m;
-        TopExp::MapShapes(s, type, m);
-        for (int i = 1; i <= m.Extent(); ++i) history->AddModified(m(i), copier.ModifiedShape(m(i)));
-    }
-    return copier.Shape();
-}
 
 // The copy of a sub-shape made by a copier, null when it copied no such shape.
 TopoDS_Shape copied(const BRepBuilderAPI_Copy& copier, const TopoDS_Shape& s) {

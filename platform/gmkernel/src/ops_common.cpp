@@ -5,6 +5,7 @@
 #include "ops.h"
 
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepCheck_ListIteratorOfListOfStatus.hxx>
@@ -804,6 +805,17 @@ void mergeImprinted(int target, const TopoDS_Shape& targetShape, int nTools, con
     result = unify.Shape();
     if (history.IsNull()) history = unify.History();
     else history->Merge(unify.History());
+}
+
+TopoDS_Shape copyWithHistory(const TopoDS_Shape& s, Handle(BRepTools_History)& history) {
+    BRepBuilderAPI_Copy copier(s, true, false);
+    history = new BRepTools_History();
+    for (TopAbs_ShapeEnum type : {TopAbs_VERTEX, TopAbs_EDGE, TopAbs_FACE, TopAbs_SOLID}) {
+        TopTools_IndexedMapOfShape m;
+        TopExp::MapShapes(s, type, m);
+        for (int i = 1; i <= m.Extent(); ++i) history->AddModified(m(i), copier.ModifiedShape(m(i)));
+    }
+    return copier.Shape();
 }
 
 }  // namespace gmk::ops

@@ -82,6 +82,9 @@ void imagesOf(const Handle(BRepTools_History)& history, const TopoDS_Shape& s, c
 // Appends an int array to a record field allocated with GM_MEMORY_alloc.
 int appendTags(GM_tag_t*& array, int& count, const std::vector<int>& more);
 
+// A copy of a shape with a history mapping each sub-shape to its copy.
+TopoDS_Shape copyWithHistory(const TopoDS_Shape& s, Handle(BRepTools_History)& history);
+
 bool hasSolid(const TopoDS_Shape& s);
 bool hasFace(const TopoDS_Shape& s);
 bool hasEdge(const TopoDS_Shape& s);

@@ -13,8 +13,27 @@
 // The replaced face keeps its tag on its piece on the new surface; the other
 // faces keep theirs through the steps' histories. Nothing changes when any
 // face fails.
+// With edges and vertices given their new geometry (the option record), or
+// on a sheet, the replacement is exact and in place instead: on a copy of
+// the body's shape the faces take their surfaces, the listed edges their
+// curves and the listed vertices their positions, every edge of a changed
+// face or with a new curve is laid on its faces again (pcurves projected,
+// same-parameter rebuilt), and the result must pass the check.
 
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepLib.hxx>
+#include <BRep_Builder.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <Geom2d_Curve.hxx>
+#include <ShapeFix_Edge.hxx>
+#include <ShapeFix_Wire.hxx>
+#include <TopoDS_Wire.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <algorithm>
+#include <cmath>
+#include <set>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <BRep_Tool.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -243,6 +262,207 @@ int replaceOne(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& sur
     return GM_ERR_OK;
 }
 
+// The parameters of a curve at an edge's two vertices, the curve reversed
+// when it runs against the edge; of the two ways round a periodic curve,
+// the one passing nearer the old edge's middle. False when a vertex lies
+// off the curve.
+bool rangeOnCurve(Handle(Geom_Curve)& c, const gp_Pnt& p0, const gp_Pnt& p1, const gp_Pnt& middle, bool closed,
+                  double tol, double& u0, double& u1) {
+    if (closed) {
+        u0 = c->FirstParameter();
+        u1 = c->LastParameter();
+        return c->Value(u0).Distance(p0) <= tol;
+    }
+    double best = -1;
+    Handle(Geom_Curve) chosen;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Handle(Geom_Curve) k = attempt ? c->Reversed() : c;
+        GeomAPI_ProjectPointOnCurve a(p0, k), b(p1, k);
+        if (!a.NbPoints() || !b.NbPoints() || a.LowerDistance() > tol || b.LowerDistance() > tol) return false;
+        double s0 = a.LowerDistanceParameter(), s1 = b.LowerDistanceParameter();
+        if (k->IsPeriodic()) {
+            while (s1 <= s0) s1 += k->Period();
+        } else if (s1 <= s0) {
+            continue;
+        }
+        const double d = k->Value(0.5 * (s0 + s1)).Distance(middle);
+        if (best < 0 || d < best) {
+            best = d;
+            chosen = k;
+            u0 = s0;
+            u1 = s1;
+        }
+    }
+    if (chosen.IsNull()) return false;
+    c = chosen;
+    return true;
+}
+
+// The middle of an edge's curve.
+gp_Pnt edgeMiddle(const TopoDS_Edge& e) {
+    double f = 0, l = 0;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+    return c.IsNull() ? gp_Pnt() : c->Value(0.5 * (f + l));
+}
+
+// The exact replacement (see the head of the file). GM_ERR_OK with the
+// body changed, else a status with the body as it was.
+int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_tag_t* faces,
+                   const GM_tag_t* surfaces, const char* senses, double tolerance,
+                   const GM_FACE_replace_surfs_o_t* o, GM_track_r_t* tracking) {
+    const double tol = std::max(tolerance, Precision::Confusion());
+    Handle(BRepTools_History) h;
+    TopoDS_Shape work = copyWithHistory(shape, h);
+    TopTools_IndexedMapOfShape workFaces;
+    TopExp::MapShapes(work, TopAbs_FACE, workFaces);
+    auto copyOf = [&](const TopoDS_Shape& s) -> TopoDS_Shape {
+        const TopTools_ListOfShape& l = h->Modified(s);
+        return l.IsEmpty() ? TopoDS_Shape() : l.First();
+    };
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(work, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    BRep_Builder B;
+    std::vector<std::pair<TopoDS_Edge, TopoDS_Face>> relay;  // (edge, face) pairs to lay again
+    auto dropCurveOn = [&](const TopoDS_Edge& e, const TopoDS_Face& f) -> bool {
+        if (BRep_Tool::IsClosed(e, f)) return false;  // seams are not handled
+        B.UpdateEdge(e, Handle(Geom2d_Curve)(), f, tol);
+        relay.emplace_back(e, f);
+        return true;
+    };
+
+    // faces onto their surfaces
+    std::vector<std::pair<int, TopoDS_Shape>> replaced;
+    for (int i = 0; i < n_faces; ++i) {
+        Handle(Geom_Surface) surf;
+        if (int err = surfaceOf(surfaces[i], surf)) return err;
+        TopoDS_Shape orig;
+        if (int err = shapeOf(faces[i], orig)) return err;
+        const TopoDS_Shape c = copyOf(orig);
+        const int at = c.IsNull() ? 0 : workFaces.FindIndex(c);
+        if (!at) return statusOf(OpKind::Replace, Failure::BadInput);
+        const TopoDS_Face cf = TopoDS::Face(workFaces(at));
+        const bool forward = cf.Orientation() != TopAbs_REVERSED;
+        if (forward != (senses[i] != 0)) surf = surf->UReversed();
+        for (TopExp_Explorer e(cf, TopAbs_EDGE); e.More(); e.Next())
+            if (!dropCurveOn(TopoDS::Edge(e.Current()), cf)) return statusOf(OpKind::Replace, Failure::BadInput);
+        B.UpdateFace(cf, surf, TopLoc_Location(), tol);
+        B.NaturalRestriction(cf, Standard_False);
+        replaced.emplace_back(faces[i], cf);
+    }
+    // the listed edges' middles before anything moves
+    const int ne = o ? o->n_edges : 0;
+    std::vector<gp_Pnt> middles;
+    for (int k = 0; k < ne; ++k) {
+        TopoDS_Shape orig;
+        if (int err = shapeOf(o->edges[k], orig)) return err;
+        if (orig.ShapeType() != TopAbs_EDGE) return statusOf(OpKind::Replace, Failure::BadInput);
+        middles.push_back(edgeMiddle(TopoDS::Edge(orig)));
+    }
+    // vertices onto their positions
+    const int nv = o ? o->n_vertices : 0;
+    for (int k = 0; k < nv; ++k) {
+        TopoDS_Shape orig;
+        if (int err = shapeOf(o->vertices[k], orig)) return err;
+        const TopoDS_Shape c = copyOf(orig);
+        if (c.IsNull() || c.ShapeType() != TopAbs_VERTEX) return statusOf(OpKind::Replace, Failure::BadInput);
+        const GM_vector_t& p = o->positions[k];
+        const double t = o->vertex_tolerances ? std::max(o->vertex_tolerances[k], tol) : tol;
+        B.UpdateVertex(TopoDS::Vertex(c), gp_Pnt(p.coord[0], p.coord[1], p.coord[2]), t);
+    }
+    // edges onto their curves, between their vertices
+    for (int k = 0; k < ne; ++k) {
+        TopoDS_Shape orig;
+        if (int err = shapeOf(o->edges[k], orig)) return err;
+        Handle(Geom_Curve) curve;
+        if (int err = curveOf(o->curves[k], curve)) return err;
+        curve = Handle(Geom_Curve)::DownCast(curve->Copy());
+        if (auto trimmed = Handle(Geom_TrimmedCurve)::DownCast(curve)) curve = trimmed->BasisCurve();
+        const TopoDS_Shape c = copyOf(orig);
+        if (c.IsNull() || c.ShapeType() != TopAbs_EDGE) return statusOf(OpKind::Replace, Failure::BadInput);
+        const TopoDS_Edge ce = TopoDS::Edge(c);
+        const double t = o->edge_tolerances ? std::max(o->edge_tolerances[k], tol) : tol;
+        TopoDS_Vertex v0, v1;
+        TopExp::Vertices(ce, v0, v1);
+        if (v0.IsNull() || v1.IsNull()) return statusOf(OpKind::Replace, Failure::BadInput);
+        double u0 = 0, u1 = 0;
+        if (!rangeOnCurve(curve, BRep_Tool::Pnt(v0), BRep_Tool::Pnt(v1), middles[k], v0.IsSame(v1), 10.0 * t, u0,
+                          u1))
+            return statusOf(OpKind::Replace, Failure::NotOnSurface);
+        if (edgeFaces.Contains(ce))
+            for (TopTools_ListOfShape::Iterator f(edgeFaces.FindFromKey(ce)); f.More(); f.Next())
+                if (!dropCurveOn(ce, TopoDS::Face(f.Value()))) return statusOf(OpKind::Replace, Failure::BadInput);
+        B.UpdateEdge(ce, curve, TopLoc_Location(), t);
+        B.Range(ce, u0, u1, Standard_True);
+    }
+    // unlisted edges at moved vertices keep their curves, between the
+    // vertices' new places
+    if (nv > 0) {
+        std::set<const void*> listed;
+        for (int k = 0; k < ne; ++k) {
+            TopoDS_Shape orig;
+            shapeOf(o->edges[k], orig);
+            listed.insert(copyOf(orig).TShape().get());
+        }
+        std::set<const void*> moved;
+        for (int k = 0; k < nv; ++k) {
+            TopoDS_Shape orig;
+            shapeOf(o->vertices[k], orig);
+            moved.insert(copyOf(orig).TShape().get());
+        }
+        for (int i = 1; i <= edgeFaces.Extent(); ++i) {
+            const TopoDS_Edge e = TopoDS::Edge(edgeFaces.FindKey(i));
+            if (listed.count(e.TShape().get()) || BRep_Tool::Degenerated(e)) continue;
+            TopoDS_Vertex v0, v1;
+            TopExp::Vertices(e, v0, v1);
+            if (v0.IsNull() || v1.IsNull() || (!moved.count(v0.TShape().get()) && !moved.count(v1.TShape().get())))
+                continue;
+            double first = 0, last = 0;
+            Handle(Geom_Curve) curve = BRep_Tool::Curve(e, first, last);
+            if (curve.IsNull()) return statusOf(OpKind::Replace, Failure::Build);
+            curve = Handle(Geom_Curve)::DownCast(curve->Copy());
+            if (auto trimmed = Handle(Geom_TrimmedCurve)::DownCast(curve)) curve = trimmed->BasisCurve();
+            double u0 = 0, u1 = 0;
+            if (!rangeOnCurve(curve, BRep_Tool::Pnt(v0), BRep_Tool::Pnt(v1), edgeMiddle(e), v0.IsSame(v1), 10.0 * tol,
+                              u0, u1))
+                return statusOf(OpKind::Replace, Failure::NotOnSurface);
+            for (TopTools_ListOfShape::Iterator f(edgeFaces.FindFromKey(e)); f.More(); f.Next())
+                if (!dropCurveOn(e, TopoDS::Face(f.Value()))) return statusOf(OpKind::Replace, Failure::BadInput);
+            B.UpdateEdge(e, curve, TopLoc_Location(), BRep_Tool::Tolerance(e));
+            B.Range(e, u0, u1, Standard_True);
+        }
+    }
+    // the edges laid on their faces again
+    ShapeFix_Edge fix;
+    std::set<const void*> relaid;
+    for (const auto& [e, f] : relay) fix.FixAddPCurve(e, f, Standard_False, tol);
+    for (const auto& [e, f] : relay) {
+        if (!relaid.insert(e.TShape().get()).second) continue;
+        B.SameParameter(e, Standard_False);
+        B.SameRange(e, Standard_False);
+        BRepLib::SameParameter(e, tol);
+        // an edge whose curve does not lie on its new faces is refused, not
+        // covered by a growing tolerance
+        if (!BRep_Tool::SameParameter(e) || BRep_Tool::Tolerance(e) > 100.0 * tol)
+            return statusOf(OpKind::Replace, Failure::NotOnSurface);
+    }
+    // pcurves on periodic surfaces run on in one period round each wire
+    for (const auto& [tag, f] : replaced) {
+        (void)tag;
+        const TopoDS_Face face = TopoDS::Face(f);
+        for (TopExp_Explorer w(face, TopAbs_WIRE); w.More(); w.Next()) {
+            ShapeFix_Wire sfw(TopoDS::Wire(w.Current()), face, tol);
+            sfw.FixShifted();
+        }
+    }
+    BRepLib::UpdateTolerances(work, Standard_False);
+    if (!isValidShape(work)) return statusOf(OpKind::Replace, Failure::Invalid);
+
+    if (int err = setBodyShape(body, work, h)) return err;
+    TrackBuilder tb;
+    for (const auto& [tag, f] : replaced) tb.add(GM_track_modified, GM_CLASS_face, {tag}, {tagOf(body, f)});
+    return tb.handOutTo(tracking);
+}
+
 }  // namespace
 }  // namespace gmk::ops
 
@@ -254,15 +474,25 @@ extern "C" {
 int GM_FACE_replace_surfs(int n_faces, const GM_tag_t* faces, const GM_tag_t* surfaces, const char* senses,
                           double tolerance, const void* options, GM_track_r_t* tracking, GM_replace_r_t* results) {
     GM_GUARD_BEGIN
-    (void)tolerance;
-    (void)options;
     if (results) results->status = GM_replace_failed;
     if (n_faces <= 0 || !faces || !surfaces || !senses) return GM_ERR_bad_argument;
+    const auto* o = static_cast<const GM_FACE_replace_surfs_o_t*>(options);
+    if (o && o->o_t_version < 6) o = nullptr;
+    if (o && ((o->n_edges < 0 || o->n_vertices < 0) || (o->n_edges > 0 && (!o->edges || !o->curves)) ||
+              (o->n_vertices > 0 && (!o->vertices || !o->positions))))
+        return GM_ERR_bad_argument;
     int body = 0;
     if (int err = facesOfOneBody(n_faces, faces, &body)) return err;
     TopoDS_Shape work;
     if (int err = bodyShape(body, work)) return err;
-    if (!hasSolid(work)) return GM_ERR_bad_body_type;
+    if (!hasFace(work)) return GM_ERR_bad_body_type;
+    if (!hasSolid(work) || (o && (o->n_edges > 0 || o->n_vertices > 0))) {
+        if (!std::isfinite(tolerance)) return GM_ERR_bad_argument;
+        if (int err = replaceInPlace(body, work, n_faces, faces, surfaces, senses, tolerance, o, tracking))
+            return err;
+        if (results) results->status = GM_replace_done;
+        return GM_ERR_OK;
+    }
     // every face of the body, followed through the steps
     std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> track;
     std::vector<int> tags;

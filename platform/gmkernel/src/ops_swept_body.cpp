@@ -53,6 +53,20 @@ bool pipe(const TopoDS_Wire& path, const TopoDS_Wire& profile, BRepBuilderAPI_Tr
     return ps.IsDone() && isValidShape(ps.Shape());
 }
 
+// A closed wire started at one of its vertices (null when it has no such
+// vertex).
+TopoDS_Wire startingAt(const TopoDS_Wire& wire, const TopoDS_Shape& vertex) {
+    std::vector<TopoDS_Edge> edges;
+    for (BRepTools_WireExplorer x(wire); x.More(); x.Next()) edges.push_back(x.Current());
+    for (size_t k = 0; k < edges.size(); ++k) {
+        if (!TopExp::FirstVertex(edges[k], Standard_True).IsSame(vertex)) continue;
+        BRepBuilderAPI_MakeWire mw;
+        for (size_t i = 0; i < edges.size(); ++i) mw.Add(edges[(k + i) % edges.size()]);
+        return mw.IsDone() ? mw.Wire() : TopoDS_Wire();
+    }
+    return TopoDS_Wire();
+}
+
 }  // namespace
 
 extern "C" int GM_swept_body_r_f(GM_swept_body_r_t* record) {
@@ -86,8 +100,10 @@ extern "C" int GM_BODY_make_swept_body(GM_tag_t profile, GM_tag_t path, GM_tag_t
         if (v.ShapeType() != TopAbs_VERTEX || bodyOf(start_vertex) != path) return GM_ERR_bad_argument;
         TopoDS_Vertex first, last;
         TopExp::Vertices(pathWire, first, last);
-        if (!first.IsSame(v) && last.IsSame(v)) pathWire.Reverse();
+        if (first.IsSame(last) && !first.IsSame(v)) pathWire = startingAt(pathWire, v);  // a closed path
+        else if (!first.IsSame(v) && last.IsSame(v)) pathWire.Reverse();
         else if (!first.IsSame(v)) return GM_ERR_bad_argument;
+        if (pathWire.IsNull()) return GM_ERR_bad_argument;
     }
     // The sheet shares nothing with the wires: the sweep runs on copies.
     BRepBuilderAPI_Copy pathCopy(pathWire), profileCopy(profileWire);

@@ -7,6 +7,7 @@
 #include <entlist/taglist.h>
 #include <coreutil/diagnostics.h>
 #include <featutil/featutil.h>
+#include <featutil/fu_geometry.h>
 #include <gmkernel/gm.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
@@ -37,8 +38,10 @@ HostPlaneRecord Plane(double z, double nz = 1.0) {
 // One side's treatment as the host's list holds it.
 struct Treatment {
     int type = 0;  // 0: no list
-    double angle = 0.0;
-    int code = 5;
+    double angle = 0.0;  // a draft's angle
+    int code = 5;        // a draft's direction code, a crown's side code
+    int kind = 0;        // a crown's kind flags
+    double value = 0.0;  // a crown's value
 };
 
 class EndTreatments : public ::testing::Test {
@@ -76,6 +79,16 @@ protected:
 
     void SetTreatment(ArgTable* args, int index, const Treatment& t) {
         if (!t.type) return;
+        if (t.type == 174) {
+            auto type = doc_->AddValue(t.type), kind = doc_->AddValue(t.kind), side = doc_->AddValue(t.code),
+                 value = doc_->AddValue(t.value), second = doc_->AddValue(0.0);
+            args->List(index, {{static_cast<IJValue*>(type.Get()), IJValue::iid},
+                               {static_cast<IJValue*>(kind.Get()), IJValue::iid},
+                               {static_cast<IJValue*>(side.Get()), IJValue::iid},
+                               {static_cast<IJValue*>(value.Get()), IJValue::iid},
+                               {static_cast<IJValue*>(second.Get()), IJValue::iid}});
+            return;
+        }
         auto type = doc_->AddValue(t.type), angle = doc_->AddValue(t.angle), code = doc_->AddValue(t.code);
         args->List(index, {{static_cast<IJValue*>(type.Get()), IJValue::iid},
                            {static_cast<IJValue*>(angle.Get()), IJValue::iid},
@@ -88,6 +101,15 @@ protected:
     }
 
     int Body() const { return doc_->Part()->Body(); }
+
+    std::vector<int> PartitionBodies() const {
+        int n = 0;
+        GM_tag_t* b = nullptr;
+        EXPECT_EQ(GM_PARTITION_ask_bodies(doc_->Partition(), &n, &b), GM_ERR_OK);
+        std::vector<int> out(b, b + n);
+        GM_MEMORY_free(b);
+        return out;
+    }
 
     ComPtr<HostDocument> doc_;
 };
@@ -281,6 +303,82 @@ TEST(TreatmentTaperOptions, LastTokenFollowsTheFeatureVersion) {
     }
     FuClearCurrentFeature();
     EXPECT_EQ(tbx::TreatmentTaperOptions().token_c, 23170);
+}
+
+// A square prism of side a and height h whose four sides bulge out (c > 0)
+// or in (c < 0) by a circular crown of height |c| across the height, the
+// crowns meeting in mitres at the corners: each side adds or takes its
+// segment's area times the length of its centroid's path (a +- 2 d, d the
+// centroid's height over the chord).
+double CrownedPrism(double a, double h, double c) {
+    const double s = c > 0 ? 1.0 : -1.0, m = std::fabs(c);
+    const double r = (h * h / 4 + m * m) / (2 * m), half = std::asin(h / (2 * r));
+    const double k = 2 * half - std::sin(2 * half);
+    const double area = r * r * k / 2;
+    const double d = 4 * r * std::pow(std::sin(half), 3) / (3 * k) - r * std::cos(half);
+    return a * a * h + s * 4 * area * (a + s * 2 * d);
+}
+
+int PlanarFaces(int body) {
+    int n = 0;
+    for (int f : BodyFaces(body)) n += FuIsPlanarFace(f);
+    return n;
+}
+
+struct CrownCase {
+    const char* name;
+    Treatment start, end;
+    double volume;  // of the part
+    int planar;     // planar faces of the part
+};
+void PrintTo(const CrownCase& c, std::ostream* os) { *os << c.name; }
+
+class CrownedBoss : public EndTreatments, public ::testing::WithParamInterface<CrownCase> {};
+
+// A 10 x 10 boss of height 10 on the block, crowned by height 1 across its
+// sides: the side faces bulge and are no planes; side code 2 leads with
+// the start record, so a crown value of 0 there leaves the prism.
+TEST_P(CrownedBoss, OnTheBlock) {
+    const CrownCase& c = GetParam();
+    Block();
+    auto boss = Feature("JMProtrusionFunction", true, Rectangle(10, 10, 10, 10, 10.0), 2, 10.0, c.start, c.end);
+    RecomputeResult r = doc_->Recompute(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-3 * c.volume / 13000.0 + 1e-3);
+    EXPECT_EQ(BodyFaceCount(Body()), 11);
+    EXPECT_EQ(PlanarFaces(Body()), c.planar);
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+    EXPECT_EQ(PartitionBodies(), std::vector<int>{Body()});  // no crown sheet or wire left behind
+}
+
+// With the landed profile winding side code 4 crowns the sides outwards
+// and 5 inwards.
+const Treatment kHeightCrown{174, 0.0, 4, 0, 1.0};
+const Treatment kInwardCrown{174, 0.0, 5, 0, 1.0};
+const Treatment kNoCrown{174, 0.0, 4, 0, 0.0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CrownedBoss,
+    ::testing::Values(CrownCase{"heightCrownOnTheStart", kHeightCrown, {}, 12000.0 + CrownedPrism(10, 10, 1), 7},
+                      CrownCase{"otherSideCodeCrownsInwards", kInwardCrown, {}, 12000.0 + CrownedPrism(10, 10, -1), 7},
+                      CrownCase{"zeroOnTheStartLeavesThePrism", kNoCrown, kHeightCrown, 13000.0, 11},
+                      CrownCase{"startCrownedEndZero", kHeightCrown, kNoCrown, 12000.0 + CrownedPrism(10, 10, 1), 7}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A boss taller than the crown line reaches meets its line once: the crown
+// fails with 3302 and the part stays as it was.
+TEST_F(EndTreatments, CrownLineMeetingTheSideOnceLeavesThePart) {
+    Block();
+    const int body = Body();
+    const std::vector<int> faces = BodyFaces(body);
+    auto boss = Feature("JMProtrusionFunction", true, Rectangle(10, 10, 10, 10, 10.0), 2, 600.0, kHeightCrown);
+    RecomputeResult r = doc_->Recompute(boss.Get());
+    EXPECT_NE(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 3302);
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(BodyFaces(Body()), faces);
 }
 
 }  // namespace

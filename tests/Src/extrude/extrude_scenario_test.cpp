@@ -385,14 +385,16 @@ TEST_F(ExtrudeScenario, JournalOfABaseExtrusionUnderDebugFlag5) {
     EXPECT_EQ(l.back(), "ATPCategory: stdb001");
 }
 
-// Routes whose drivers this library does not have yet fail cleanly: a
-// posted failure and the part as it was.
+// Routes whose drivers this library does not have yet, and a treatment
+// that cannot be made, fail cleanly: a posted failure and the part as it
+// was.
 TEST_F(ExtrudeScenario, UnbuiltRoutesFailWithoutChangingThePart) {
     auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
     ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
     const int body = Body();
 
-    // A crown on the start of a boss.
+    // A takeoff crown on the start of a boss without its takeoff angle:
+    // the crown cannot be made.
     auto crowned = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 5, 5, 10.0)}, {13, 2, 3.0});
     auto type = doc_->AddValue(174), kind = doc_->AddValue(1), code = doc_->AddValue(5), value = doc_->AddValue(0.5);
     crowned->Inputs()->List(17, {{static_cast<IJValue*>(type.Get()), IJValue::iid},

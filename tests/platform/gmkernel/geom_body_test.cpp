@@ -268,6 +268,27 @@ TEST_F(BlockTest, FaceContainmentExtremesAndIntersections) {
     ASSERT_EQ(GM_LINE_create(&lsf, &line), GM_ERR_OK);
     ASSERT_EQ(GM_FACE_intersect_curve(top, line, GM_interval_t{{0, 500}}, nullptr, &n, &x), GM_ERR_OK);
     EXPECT_EQ(n, 0);
+    // A line in the face's plane meets it where it enters and leaves it, on
+    // its edges; one starting inside the face only where it leaves.
+    const struct {
+        GM_vector_t from;
+        std::vector<double> at;
+    } inPlane[] = {{V(-1, 1.5, 4), {1.0, 3.0}}, {V(1, 1.5, 4), {1.0}}};
+    for (const auto& row : inPlane) {
+        GM_LINE_sf_t along{{row.from, V(1, 0, 0)}};
+        ASSERT_EQ(GM_LINE_create(&along, &line), GM_ERR_OK);
+        ASSERT_EQ(GM_FACE_intersect_curve(top, line, GM_interval_t{{0, 500}}, nullptr, &n, &x), GM_ERR_OK);
+        ASSERT_EQ(n, static_cast<int>(row.at.size()));
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(x[i].parameter[0], row.at[i], 1e-7);
+            EXPECT_EQ(classOf(x[i].topology), GM_CLASS_edge);
+        }
+        if (n == 2) {
+            EXPECT_EQ(x[0].type, GM_INTERSECT_face_coi_start);
+            EXPECT_EQ(x[1].type, GM_INTERSECT_face_coi_end);
+        }
+        GM_MEMORY_free(x);
+    }
 
     // The top face against a vertical sheet through x = 1: a segment of length 3.
     GM_PLANE_sf_t psf{{V(1, 0, 0), V(1, 0, 0), V(0, 1, 0)}};

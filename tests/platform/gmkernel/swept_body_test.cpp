@@ -77,6 +77,29 @@ TEST(SweptBody, SheetAlongThePathWithFacesTrackedToPathEdges) {
     }
 }
 
+// A closed square path starts at whichever corner is asked for: a V
+// profile standing at the corner (10, 0) sweeps round the square into a
+// closed band of eight faces, two along each side.
+TEST(SweptBody, ClosedPathStartsAtAnyOfItsVertices) {
+    const GM_tag_t path = Polyline({{{0, 0, 0}}, {{10, 0, 0}}, {{10, 10, 0}}, {{0, 10, 0}}, {{0, 0, 0}}});
+    GM_tag_t start = 0;
+    for (GM_tag_t v : Vertices(path)) {
+        GM_tag_t point = 0;
+        GM_POINT_sf_t p{};
+        if (GM_VERTEX_ask_point(v, &point) == GM_ERR_OK && GM_POINT_ask(point, &p) == GM_ERR_OK &&
+            p.position.coord[0] == 10 && p.position.coord[1] == 0)
+            start = v;
+    }
+    ASSERT_NE(start, 0);
+    const GM_tag_t profile = Polyline({{{10, -1, 0}}, {{10, 0, 1}}, {{10, 1, 0}}});
+    GM_swept_body_r_t r{};
+    ASSERT_EQ(FuBodyMakeSwept(profile, path, start, nullptr, &r), GM_ERR_OK);
+    EXPECT_EQ(r.status, GM_sweep_status_done);
+    EXPECT_EQ(faces(r.body).size(), 8u);
+    EXPECT_EQ(nFaults(r.body), 0);
+    GM_swept_body_r_f(&r);
+}
+
 TEST(SweptBody, RefusesBadInputs) {
     const GM_tag_t path = Polyline({{{0, 0, 0}}, {{10, 0, 0}}});
     const GM_tag_t profile = Polyline({{{0, -1, 0}}, {{0, 1, 0}}});

@@ -321,6 +321,9 @@ typedef struct GM_FACE_contains_vectors_o_s {
 // For each uv, then each position: the face, the edge or vertex of the face
 // at it, or 0 when the face does not contain it. topols has n_uvs + n_vectors slots.
 int GM_FACE_contains_vectors(int face, const GM_FACE_contains_vectors_o_t* options, int* topols);
+// The points where a curve over the interval meets a face; a stretch of the
+// curve lying on the face gives its start and end on the face (where the
+// curve enters and leaves it: face_coi_start, face_coi_end).
 int GM_FACE_intersect_curve(int face, int curve, GM_interval_t interval, const GM_intersect_o_t* options,
                             int* n_intersections, GM_intersection_t** intersections);
 typedef struct GM_FACE_intersect_face_o_s { int o_t_version; } GM_FACE_intersect_face_o_t;

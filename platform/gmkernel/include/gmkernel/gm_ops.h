@@ -338,7 +338,8 @@ int GM_BODY_fill_planar_wire(GM_tag_t body);
 // accepted and not interpreted: the profile keeps its attitude to the
 // path's tangent along the path). The profile is placed where it is; the
 // sweep runs from start_vertex (a vertex of the path; 0: the path's first
-// end) to the path's other end. Neither wire changes.
+// end) to the path's other end; a closed path runs round from any of its
+// vertices back to it. Neither wire changes.
 enum {
     GM_sweep_status_done = 21580,   // the sheet was made
     GM_sweep_status_failed = 21581, // the sweep could not be built (the call answers 1010)
@@ -350,6 +351,30 @@ typedef struct GM_swept_body_r_s {
                               // with the path edge it runs along (original)
 } GM_swept_body_r_t;
 int GM_swept_body_r_f(GM_swept_body_r_t* record);
+// The version-8 option record of GM_BODY_make_swept_body, in the kernel's
+// field order (accepted, not interpreted).
+typedef struct GM_sweep_law_o_s {
+    int method;               // 21570
+    int reserved[5];
+    int n_values;             // 1
+    char flag;
+    int reserved_b[4];
+    int token;                // 8500
+    char flag_a, flag_b;
+} GM_sweep_law_o_t;
+typedef struct GM_BODY_make_swept_body_o_s {
+    int o_t_version;          // 8
+    int alignment;            // 21560
+    int path_kind;            // 21520
+    int twist;                // 21830 .. 21832
+    GM_sweep_law_o_t scale, twist_law;
+    int token_a;              // 22213
+    int reserved;
+    double tolerance;
+    char flag_a, flag_b;
+    int token_b;              // 22542
+    int reserved_tail[8];
+} GM_BODY_make_swept_body_o_t;
 int GM_BODY_make_swept_body(GM_tag_t profile, GM_tag_t path, GM_tag_t start_vertex, const void* options,
                             GM_swept_body_r_t* results);
 
@@ -603,9 +628,42 @@ int GM_BODY_offset_2(GM_tag_t body, double distance, double tolerance, const voi
 int GM_BODY_thicken(GM_tag_t body, double front, double back, double tolerance, const void* options,
                     int* n_faces, GM_tag_t** origins, GM_tag_t** faces);
 
+// Option record of the surface replacement, version 6, in the kernel's
+// field order. Edges given here take the new curves and vertices the new
+// positions (the caller maps a face's boundary onto the new surface, as a
+// sheet's laminar edges cannot be found from neighbours); the tolerances
+// are those of the new geometry.
+enum {
+    GM_replace_check_token = 22660,
+    GM_replace_token_a = 22300,
+    GM_replace_token_b = 22651,
+    GM_replace_token_c = 22731,
+    GM_replace_token_d = 23280,
+};
+typedef struct GM_FACE_replace_surfs_o_s {
+    int o_t_version;              // 6
+    int check_fa_fa;              // GM_check_fa_fa_yes_c
+    int n_edges;
+    const GM_tag_t* edges;
+    const GM_tag_t* curves;       // one per edge
+    const double* edge_tolerances;
+    int check_token;              // 22660
+    int n_vertices;
+    const GM_tag_t* vertices;
+    const GM_vector_t* positions; // one per vertex
+    const double* vertex_tolerances;
+    int reserved[6];
+    int token_a, token_b, token_c, token_d;  // 22300, 22651, 22731, 23280
+} GM_FACE_replace_surfs_o_t;
+
 // Gives each face its new surface (senses: 1 same sense as the surface, 0
 // reversed) and recomputes the edges with the neighbouring faces. The faces
-// keep their tags. options may be null.
+// keep their tags. options may be null, or a GM_FACE_replace_surfs_o_t.
+// With edge or vertex data in the record, or on a sheet body, the faces,
+// edges and vertices are given their new geometry in place (edges and
+// vertices not listed keep theirs; their curves are laid on the new
+// surfaces) and the result must pass the body check; without, on a solid,
+// the neighbours are extended or trimmed to meet the new surfaces.
 int GM_FACE_replace_surfs(int n_faces, const GM_tag_t* faces, const GM_tag_t* surfaces, const char* senses,
                           double tolerance, const void* options, GM_track_r_t* tracking,
                           GM_replace_r_t* results);
