@@ -280,5 +280,13 @@ int SplineIsStraight(const GcGeometryHandle& record, double tolerance, bool* str
 // lies in the plane).
 int ProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& origin, const tagGUnitVector& normal,
                        const tagGUnitVector& direction, tagGPosition* out);
+// ---- sweeps along a path ----
+// GM_FACE_intersect_curve: the points where the curve (within the interval)
+// meets the face.
+int FaceIntersectCurve(int face, int curve, const GM_interval_t& interval, std::vector<GM_intersection_t>& hits);
+
+// GcFitPlane: the least-squares plane through the points (centroid, unit
+// normal); the geometry core's status.
+int FitPlane(int n, const tagGPosition* points, tagGPosition* origin, tagGUnitVector* normal);
 
 }  // namespace pf
