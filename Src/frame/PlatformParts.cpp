@@ -11,6 +11,7 @@
 #include <coreutil/usertext.h>
 #include <entlist/taglist.h>
 #include <featsvc/featsvc.h>
+#include <featsvc/fs_helpers.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
 #include <featsvc/fs_extrude.h>
@@ -274,5 +275,8 @@ int MakeFromToTool(int gate, int toFace, const void* fromPlane, const tagGUnitVe
 int EntitiesCarryAttribute(const std::vector<int>& entities, int attdef, int* entity) {
     return FsEntitiesCarryAttribute(static_cast<int>(entities.size()), entities.data(), attdef, entity);
 }
+
+// ---- sweeps along a path
+int SheetFitGeometry(int body) { return QX_SHEET_fit_geometry(body); }
 
 }  // namespace pf

@@ -205,4 +205,7 @@ int MakeFromToTool(int gate, int toFace, const void* fromPlane, const tagGUnitVe
 // FsEntitiesCarryAttribute: the first entity carrying the attribute, or 0.
 int EntitiesCarryAttribute(const std::vector<int>& entities, int attdef, int* entity);
 
+// ---- sweeps along a path
+int SheetFitGeometry(int body);                                          // QX_SHEET_fit_geometry
+
 }  // namespace pf

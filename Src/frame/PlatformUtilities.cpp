@@ -198,4 +198,10 @@ int AskLabelledEntities(int body, int label, std::vector<int>& entities) {
 }
 int AskLabelledEntity(int body, int label) { return FuAskLabelledEntity(GetAttdef(Attdef::Label), body, 1, &label); }
 
+// ---- sweeps along a path
+int BodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o_t& options, GM_swept_body_r_t* result) {
+    return FuBodyMakeSwept(profile, path, startVertex, &options, result);
+}
+int SweptBodyResultFree(GM_swept_body_r_t* result) { return GM_swept_body_r_f(result); }
+
 }  // namespace pf

@@ -115,4 +115,10 @@ int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& 
 int AskLabelledEntities(int body, int label, std::vector<int>& entities);
 int AskLabelledEntity(int body, int label);                              // FuAskLabelledEntity(def, body, 1, {label})
 
+// ---- sweeps along a path
+// FuBodyMakeSwept: the kernel sweep of a profile along a path from a start
+// vertex under the version-8 option record.
+int BodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o_t& options, GM_swept_body_r_t* result);
+int SweptBodyResultFree(GM_swept_body_r_t* result);                     // GM_swept_body_r_f
+
 }  // namespace pf

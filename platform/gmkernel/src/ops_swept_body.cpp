@@ -66,10 +66,11 @@ extern "C" int GM_swept_body_r_f(GM_swept_body_r_t* record) {
 extern "C" int GM_BODY_make_swept_body(GM_tag_t profile, GM_tag_t path, GM_tag_t start_vertex, const void* options,
                                        GM_swept_body_r_t* results) {
     GM_GUARD_BEGIN
-    (void)options;
     if (!results) return GM_ERR_bad_argument;
     std::memset(results, 0, sizeof *results);
     results->status = GM_sweep_status_failed;
+    if (options && static_cast<const GM_swept_body_o_t*>(options)->o_t_version == 8)
+        return sweepProfile(profile, path, start_vertex, *static_cast<const GM_swept_body_o_t*>(options), results);
     TopoDS_Shape profileShape, pathShape;
     if (int err = bodyShape(profile, profileShape)) return err;
     if (int err = bodyShape(path, pathShape)) return err;

@@ -347,6 +347,56 @@ int GM_swept_body_r_f(GM_swept_body_r_t* record);
 int GM_BODY_make_swept_body(GM_tag_t profile, GM_tag_t path, GM_tag_t start_vertex, const void* options,
                             GM_swept_body_r_t* results);
 
+// ---- profile sweeps: the version-8 option record ------------------------------------
+// Given a GM_swept_body_o_t (o_t_version 8) GM_BODY_make_swept_body sweeps a
+// one-face planar sheet into a solid (a wire profile into a sheet) from
+// start_vertex along the path, the path's edges taken in chain order from
+// that vertex. Tracking then runs from the profile: each profile edge to
+// the side faces it swept (GM_track_created, class face), the profile face
+// to both caps (products: start cap, end cap), each profile vertex to the
+// lateral edges it swept (class edge). The outcome is in results->status;
+// the call itself answers GM_ERR_OK whenever a status was given.
+enum {
+    GM_sweep_align_normal = 21560,    // the profile keeps its attitude to the path's tangent
+    GM_sweep_align_parallel = 21561,  // the profile keeps its attitude in space
+    GM_sweep_law_none = 21570,        // no law: scale 1, no twist
+    GM_sweep_law_linear = 21571,      // linear in arc length between the law's two vertices
+    GM_sweep_status_bad_profile = 21582,   // the profile is no planar one-face sheet or single wire
+    GM_sweep_status_bad_path = 21583,      // the path is no chain, or start_vertex no end of it
+    GM_sweep_status_bad_law = 21587,       // a law that cannot be applied
+    GM_sweep_status_self_intersect = 21588, // the result would cross itself or fails the check
+    GM_sweep_status_not_closed = 21589,    // the swept shell could not be closed into a solid
+    GM_sweep_status_build_failed = 21590,  // the sweep could not follow the path
+    GM_sweep_status_bad_options = 21592,   // the record is not one the layer reads
+};
+typedef struct GM_sweep_law_s {
+    int kind;            // GM_sweep_law_*
+    int n_values;        // 0, or 2 for a linear law
+    GM_tag_t* vertices;  // the path vertices the values belong to
+    double* values;
+    int reserved1[3];
+    GM_logical_t reserved2;
+    int reserved3[4];
+    int method;          // 8500
+    GM_logical_t reserved4[2];
+} GM_sweep_law_t;
+typedef struct GM_swept_body_o_s {
+    int o_t_version;      // 8
+    int alignment;        // GM_sweep_align_*
+    int token2;           // 21520
+    int token3;           // 21830..21832
+    GM_sweep_law_t twist; // degrees at the law's vertices
+    GM_sweep_law_t scale;
+    int mode;             // 22210..22213
+    double tolerance;
+    GM_logical_t flag1;
+    GM_logical_t flag2;
+    int token4;           // 22542
+    double reserved[3];
+    int n_path_vertices;  // 0 or 1
+    GM_tag_t* path_vertices;
+} GM_swept_body_o_t;
+
 // Sweeps a body in place along a direction between two limits (each a sheet
 // body, a solid's face or a body whose faces are used): the tool runs from
 // the from limit to the to limit, whatever side of them the body lies on.
