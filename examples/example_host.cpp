@@ -29,6 +29,7 @@ int RunLoftScenario(const char* libraryPath, const std::string& outDir);
 int RunTreatmentScenario(const char* libraryPath, const std::string& outDir);
 int RunOpenProfileScenario(const char* libraryPath, const std::string& outDir);
 int RunFromToScenario(const char* libraryPath, const std::string& outDir);
+int RunSweepScenario(const char* libraryPath, const std::string& outDir);
 
 namespace {
 
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunLoftScenario(library.c_str(), dir);
     if (rc == 0) rc = RunOpenProfileScenario(library.c_str(), dir);
     if (rc == 0) rc = RunFromToScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunSweepScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }
