@@ -132,9 +132,9 @@ void BM_RawOcctGluedThreadCut(benchmark::State& state) {
     GM_TEST_make_polyline(2, ends, &path);
     double controls[3] = {0, 0.5, 1}, angles[2] = {0, 2 * std::numbers::pi * 10};
     int orders[2] = {3, 3};
-    GM_swept_body_o8_t o;
-    GM_swept_body_o8_init(&o);
-    o.twist.kind = GM_law_twist;
+    GM_swept_body_o_t o;
+    GM_swept_body_o_init(&o);
+    o.twist.kind = GM_sweep_law_twist;
     o.twist.controls = controls;
     o.twist.n_angles = 2;
     o.twist.orders = orders;

@@ -250,22 +250,16 @@ int FaceVertices(int face, std::vector<int>& vertices) {
 }
 
 // The version-8 sweep record of the crown sheet.
-GM_BODY_make_swept_body_o_t CrownSweepOptions() {
-    GM_BODY_make_swept_body_o_t o{};
-    o.o_t_version = 8;
-    o.alignment = 21560;
-    o.path_kind = 21520;
-    o.twist = 21832;
-    for (GM_sweep_law_o_t* law : {&o.scale, &o.twist_law}) {
-        law->method = 21570;
-        law->n_values = 1;
-        law->token = 8500;
-    }
-    o.token_a = 22213;
+GM_swept_body_o_t CrownSweepOptions() {
+    GM_swept_body_o_t o = pf::SweptBodyOptionsDefault();  // both laws empty
+    o.alignment = GM_sweep_align_normal;
+    o.path_token = GM_sweep_path_token;
+    o.twist_token = GM_sweep_twist_token;
+    o.mode = GM_sweep_mode_axis_path;
     o.tolerance = kCrownTolerance;
     o.flag_a = 0;
     o.flag_b = 1;
-    o.token_b = 22542;
+    o.end_scale = GM_sweep_end_scale_none;
     return o;
 }
 

@@ -783,6 +783,18 @@ int FaceFindEdgesCommon(int face, int other, std::vector<int>& edges) {
     if (err == GM_ERR_OK && e) edges.assign(e, e + n);
     GM_MEMORY_free(e);
     return err;
+// ---- sweeps along a path
+int FaceIntersectCurve(int face, int curve, const GM_interval_t& interval, std::vector<GM_intersection_t>& hits) {
+    int n = 0;
+    KernelArray a;
+    hits.clear();
+    const GM_intersect_o_t options{1, 0};
+    const int err = GM_FACE_intersect_curve(face, curve, interval, &options, &n, a.As<GM_intersection_t>());
+    if (!err && a && n > 0) hits.assign(a.Get<GM_intersection_t>(), a.Get<GM_intersection_t>() + n);
+    return err;
+}
+int FitPlane(int n, const tagGPosition* points, tagGPosition* origin, tagGUnitVector* normal) {
+    return GcFitPlane(n, points, origin, normal, nullptr);
 }
 
 }  // namespace pf

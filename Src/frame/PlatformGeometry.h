@@ -295,5 +295,13 @@ int CurveOutputVectors(int curve, const GM_interval_t& interval, double chordal,
 // GM_FACE_intersect_curve: where the curve over the interval meets the face.
 int FaceIntersectCurve(int face, int curve, const GM_interval_t& interval, std::vector<GM_intersection_t>& hits);
 int FaceFindEdgesCommon(int face, int other, std::vector<int>& edges);  // GM_FACE_find_edges_common
+// ---- sweeps along a path ----
+// GM_FACE_intersect_curve: the points where the curve (within the interval)
+// meets the face.
+int FaceIntersectCurve(int face, int curve, const GM_interval_t& interval, std::vector<GM_intersection_t>& hits);
+
+// GcFitPlane: the least-squares plane through the points (centroid, unit
+// normal); the geometry core's status.
+int FitPlane(int n, const tagGPosition* points, tagGPosition* origin, tagGUnitVector* normal);
 
 }  // namespace pf

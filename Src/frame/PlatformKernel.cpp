@@ -739,4 +739,11 @@ int TopolCentreOfGravity(const std::vector<int>& topols, tagGPosition* centre) {
     return err;
 }
 
+// ---- sweep option records -----------------------------------------------------------
+GM_swept_body_o_t SweptBodyOptionsDefault() {
+    GM_swept_body_o_t o;
+    GM_swept_body_o_init(&o);
+    return o;
+}
+
 }  // namespace pf

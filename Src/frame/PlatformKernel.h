@@ -332,4 +332,9 @@ int BodyFillPlanarWire(int body);                            // GM_BODY_fill_pla
 // gravity (of the length of edges, the area of faces).
 int TopolCentreOfGravity(const std::vector<int>& topols, tagGPosition* centre);
 
+// ---- sweep option records -----------------------------------------------------------
+// GM_swept_body_o_init: the kernel's defaults of the version-8 sweep record
+// (both laws empty).
+GM_swept_body_o_t SweptBodyOptionsDefault();
+
 }  // namespace pf

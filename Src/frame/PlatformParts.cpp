@@ -12,6 +12,7 @@
 #include <coreutil/usertext.h>
 #include <entlist/taglist.h>
 #include <featsvc/featsvc.h>
+#include <featsvc/fs_helpers.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
 #include <featsvc/fs_extrude.h>
@@ -292,5 +293,8 @@ unsigned RegDebugEntry(const char* name) { return JCheckRegDebugEntryDWORD(name)
 
 // ---- crown end treatment -----------------------------------------------------------
 bool AreVectorsParallel(const tagGUnitVector& a, const tagGUnitVector& b) { return FsAreVectorsParallel(&a, &b) != 0; }
+
+// ---- sweeps along a path
+int SheetFitGeometry(int body) { return QX_SHEET_fit_geometry(body); }
 
 }  // namespace pf

@@ -219,4 +219,7 @@ unsigned RegDebugEntry(const char* name);
 // ---- crown end treatment -----------------------------------------------------------
 bool AreVectorsParallel(const tagGUnitVector& a, const tagGUnitVector& b);  // FsAreVectorsParallel
 
+// ---- sweeps along a path
+int SheetFitGeometry(int body);                                          // QX_SHEET_fit_geometry
+
 }  // namespace pf

@@ -197,12 +197,6 @@ int AskLabelledEntities(int body, int label, std::vector<int>& entities) {
 }
 int AskLabelledEntity(int body, int label) { return FuAskLabelledEntity(GetAttdef(Attdef::Label), body, 1, &label); }
 
-// ---- helical features ----------------------------------------------------------------
-int BodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o8_t& options,
-                  GM_swept_body_r_t* results) {
-    return FuBodyMakeSwept(profile, path, startVertex, &options, results);
-}
-void FreeSweptResult(GM_swept_body_r_t* results) { GM_swept_body_r_f(results); }
 // ---- crown end treatment -----------------------------------------------------------
 int ChainConnectedEdges(int edge, bool forward, TAG_LIST* candidates, TAG_LIST* chain) {
     return FuChainConnectedEdges(edge, forward ? 1 : 0, candidates, chain, 0, 0);
@@ -220,15 +214,16 @@ int MakeCrownSurface(const tagGPosition& start, const tagGUnitVector& crownNorma
     *interval = GM_interval_t{{record.interval[0], record.interval[1]}};
     return r;
 }
-int BodyMakeSwept(int profile, int path, int startVertex, const GM_BODY_make_swept_body_o_t& options,
-                  GM_swept_body_r_t* results) {
-    return FuBodyMakeSwept(profile, path, startVertex, &options, results);
-}
 int FaceReplaceSurfs3(const std::vector<int>& faces, const std::vector<int>& surfaces, const std::vector<char>& senses,
                       double tolerance, const GM_FACE_replace_surfs_o_t& options, GM_track_r_t* tracking,
                       GM_replace_r_t* results) {
     return FuFaceReplaceSurfs3(static_cast<int>(faces.size()), faces.data(), surfaces.data(), senses.data(),
                                tolerance, &options, tracking, results);
 }
+// ---- sweeps (paths, helices, crown sheets) --------------------------------------------
+int BodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o_t& options, GM_swept_body_r_t* result) {
+    return FuBodyMakeSwept(profile, path, startVertex, &options, result);
+}
+int SweptBodyResultFree(GM_swept_body_r_t* result) { return GM_swept_body_r_f(result); }
 
 }  // namespace pf

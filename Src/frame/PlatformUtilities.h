@@ -115,12 +115,6 @@ int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& 
 int AskLabelledEntities(int body, int label, std::vector<int>& entities);
 int AskLabelledEntity(int body, int label);                              // FuAskLabelledEntity(def, body, 1, {label})
 
-// ---- helical features ----------------------------------------------------------------
-// FuBodyMakeSwept with a version-8 swept-body record; the result record is
-// freed with FreeSweptResult (GM_swept_body_r_f).
-int BodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o8_t& options,
-                  GM_swept_body_r_t* results);
-void FreeSweptResult(GM_swept_body_r_t* results);
 // ---- crown end treatment -----------------------------------------------------------
 // FuChainConnectedEdges: the candidates that chain on from the edge at its
 // end (forward) or start are moved into chain, in order; the number moved.
@@ -131,12 +125,14 @@ int ProjectPointOnEdge(int edge, const tagGPosition& point, double* parameter);
 int MakeCrownSurface(const tagGPosition& start, const tagGUnitVector& crownNormal, const tagGUnitVector& direction,
                      const tagGPosition& end, double width, int sideCode, int secondCode, bool radiusKind,
                      double crownValue, bool takeoffKind, double secondValue, int* curve, GM_interval_t* interval);
-// FuBodyMakeSwept: the profile swept along the path from the start vertex.
-int BodyMakeSwept(int profile, int path, int startVertex, const GM_BODY_make_swept_body_o_t& options,
-                  GM_swept_body_r_t* results);
 // FuFaceReplaceSurfs3: the faces onto the surfaces (senses 1 along the surface).
 int FaceReplaceSurfs3(const std::vector<int>& faces, const std::vector<int>& surfaces, const std::vector<char>& senses,
                       double tolerance, const GM_FACE_replace_surfs_o_t& options, GM_track_r_t* tracking,
                       GM_replace_r_t* results);
+// ---- sweeps (paths, helices, crown sheets) --------------------------------------------
+// FuBodyMakeSwept: the kernel sweep of a profile along a path from a start
+// vertex under the version-8 option record.
+int BodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o_t& options, GM_swept_body_r_t* result);
+int SweptBodyResultFree(GM_swept_body_r_t* result);                     // GM_swept_body_r_f
 
 }  // namespace pf

@@ -210,9 +210,8 @@ int DefaultRoute::Run(int* outBody) {
         controls[0] = c2, controls[1] = c1, controls[2] = 0.0;
         angles[0] = -2.0 * kPi * turns, angles[1] = 0.0;
     }
-    GM_swept_body_o8_t record;
-    GM_swept_body_o8_init(&record);
-    record.twist.kind = GM_law_twist;
+    GM_swept_body_o_t record = pf::SweptBodyOptionsDefault();
+    record.twist.kind = GM_sweep_law_twist;
     record.twist.member_a = 2;
     record.twist.member_b = 3;
     record.twist.member_c = 1;
@@ -225,7 +224,7 @@ int DefaultRoute::Run(int* outBody) {
     if (std::fabs(taper) >= kTiny) {
         const double s = (r + length * std::tan(taper)) / r;
         scaleValues[reversed ? 0 : 1] = s;
-        record.scale.kind = GM_law_scale;
+        record.scale.kind = GM_sweep_law_linear;
         record.scale.n_values = 2;
         record.scale.vertices = scaleVertices;
         record.scale.values = scaleValues;
@@ -234,7 +233,7 @@ int DefaultRoute::Run(int* outBody) {
         record.end_scale_point[1] = q.y;
         record.end_scale_point[2] = q.z;
     }
-    record.sweep_mode = GM_sweep_mode_axis_path;
+    record.mode = GM_sweep_mode_axis_path;
     record.tolerance = tolerance;
 
     GM_swept_body_r_t result{};
@@ -243,12 +242,12 @@ int DefaultRoute::Run(int* outBody) {
     solid.Stop();
     struct Free {
         GM_swept_body_r_t* r;
-        ~Free() { pf::FreeSweptResult(r); }
+        ~Free() { pf::SweptBodyResultFree(r); }
     } freeResult{&result};
     if (err) return err;
     if (result.status != GM_sweep_status_done) {
-        if (result.status == GM_sweep_status_twist_failed || result.status == GM_sweep_status_scale_failed ||
-            result.status == GM_sweep_status_bad_profile)
+        if (result.status == GM_sweep_status_bad_law || result.status == GM_sweep_status_self_intersect ||
+            result.status == GM_sweep_status_not_closed)
             return result.status;
         return kHelixGeneric;
     }

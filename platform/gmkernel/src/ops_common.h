@@ -58,6 +58,11 @@ void subTags(int body, const TopoDS_Shape& shape, TopAbs_ShapeEnum type, TopTool
 // when a tool is consumed but its faces live on, and for split pieces.
 void transferAttributes(int from, int to, bool move);
 
+// The profile sweep of GM_BODY_make_swept_body under a version-8 record
+// (ops_profile_sweep.cpp).
+int sweepProfile(GM_tag_t profile, GM_tag_t path, GM_tag_t start_vertex, const GM_swept_body_o_t& options,
+                 GM_swept_body_r_t* results);
+
 // Collects track entries and hands them out into a GM_track_r_t.
 struct TrackBuilder {
     struct Entry {
@@ -150,8 +155,8 @@ int samePartition(int first, int n, const GM_tag_t* others);
 void connectedPieces(const TopoDS_Shape& shape, std::vector<TopoDS_Shape>& pieces);
 
 // The helical sweep of GM_BODY_make_swept_body: a version-8 record whose
-// twist law has kind GM_law_twist (ops_helix.cpp).
-int helicalSweptBody(int profile, int path, int startVertex, const GM_swept_body_o8_t& options,
+// twist law has kind GM_sweep_law_twist (ops_helix.cpp).
+int helicalSweptBody(int profile, int path, int startVertex, const GM_swept_body_o_t& options,
                      GM_swept_body_r_t* results);
 
 // Splits a body into one body per connected piece; the body keeps the first

@@ -87,7 +87,7 @@ struct ScrewLaw {
 
 bool finite3(const double* v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
-int readLaw(const GM_swept_body_o8_t& o, const std::vector<int>& pathVertices, ScrewLaw& law) {
+int readLaw(const GM_swept_body_o_t& o, const std::vector<int>& pathVertices, ScrewLaw& law) {
     const GM_sweep_law_t& t = o.twist;
     if (!t.controls || !t.angles || t.n_angles != 2) return GM_ERR_bad_argument;
     if (!finite3(t.controls) || !std::isfinite(t.angles[0]) || !std::isfinite(t.angles[1]))
@@ -107,7 +107,7 @@ int readLaw(const GM_swept_body_o8_t& o, const std::vector<int>& pathVertices, S
     law.c[2] = 1.0;
 
     const GM_sweep_law_t& s = o.scale;
-    if (s.kind == GM_law_scale) {
+    if (s.kind == GM_sweep_law_linear) {
         if (s.n_values != 2 || !s.values || !std::isfinite(s.values[0]) || !std::isfinite(s.values[1]))
             return GM_ERR_bad_argument;
         // The value at the path's start vertex is where the progress is 0.
@@ -123,7 +123,7 @@ int readLaw(const GM_swept_body_o8_t& o, const std::vector<int>& pathVertices, S
             law.hasPoint = true;
             law.point = gp_Pnt(o.end_scale_point[0], o.end_scale_point[1], o.end_scale_point[2]);
         }
-    } else if (s.kind != GM_law_empty && s.kind != 0) {
+    } else if (s.kind != GM_sweep_law_none && s.kind != 0) {
         return GM_ERR_bad_argument;
     }
     return GM_ERR_OK;
@@ -221,7 +221,7 @@ TopoDS_Wire helicalSpine(const gp_Lin& axis, const gp_Pnt& q, const ScrewLaw& la
 namespace gmk::ops {
 
 // The helical sweep behind GM_BODY_make_swept_body (see gm_ops.h).
-int helicalSweptBody(int profile, int path, int startVertex, const GM_swept_body_o8_t& options,
+int helicalSweptBody(int profile, int path, int startVertex, const GM_swept_body_o_t& options,
                      GM_swept_body_r_t* results) {
     TopoDS_Shape profileShape, pathShape, startShape;
     if (int err = bodyShape(profile, profileShape)) return err;
@@ -263,7 +263,7 @@ int helicalSweptBody(int profile, int path, int startVertex, const GM_swept_body
 
     const TopoDS_Wire spine = helicalSpine(axis, q, law, length, tolerance);
     if (spine.IsNull()) {
-        results->status = GM_sweep_status_twist_failed;
+        results->status = GM_sweep_status_bad_law;
         return GM_ERR_OK;
     }
     const TopoDS_Wire outer = BRepTools::OuterWire(face);
@@ -300,18 +300,18 @@ int helicalSweptBody(int profile, int path, int startVertex, const GM_swept_body
         ps.SetTolerance(tolerance, tolerance, 1e-2);
         ps.Build();
         if (!ps.IsDone() || !ps.MakeSolid()) {
-            results->status = GM_sweep_status_twist_failed;
+            results->status = GM_sweep_status_bad_law;
             return GM_ERR_OK;
         }
         solid = ps.Shape();
         for (TopExp_Explorer e(outer, TopAbs_EDGE); e.More(); e.Next())
             generated.emplace_back(e.Current(), ps.Generated(copy.ModifiedShape(e.Current())));
     } catch (const Standard_Failure&) {
-        results->status = GM_sweep_status_twist_failed;
+        results->status = GM_sweep_status_bad_law;
         return GM_ERR_OK;
     }
     if (!hasSolid(solid) || !isValidShape(solid)) {
-        results->status = GM_sweep_status_twist_failed;
+        results->status = GM_sweep_status_bad_law;
         return GM_ERR_OK;
     }
     const int body = newBody(solid, partitionOf(path));
@@ -377,21 +377,21 @@ int helicalSweptBody(int profile, int path, int startVertex, const GM_swept_body
 extern "C" void GM_sweep_law_init(GM_sweep_law_t* law) {
     if (!law) return;
     std::memset(law, 0, sizeof *law);
-    law->kind = GM_law_empty;
+    law->kind = GM_sweep_law_none;
     law->member_c = 1;
-    law->knot_type = GM_law_knots_uniform;
+    law->knot_type = GM_sweep_law_knots_uniform;
 }
 
-extern "C" void GM_swept_body_o8_init(GM_swept_body_o8_t* options) {
+extern "C" void GM_swept_body_o_init(GM_swept_body_o_t* options) {
     if (!options) return;
     std::memset(options, 0, sizeof *options);
     options->o_t_version = 8;
-    options->token_a = GM_sweep_token_a;
-    options->token_b = GM_sweep_token_b;
-    options->token_c = GM_sweep_token_c;
+    options->alignment = GM_sweep_align_normal;
+    options->path_token = GM_sweep_path_token;
+    options->twist_token = GM_sweep_twist_token;
     GM_sweep_law_init(&options->twist);
     GM_sweep_law_init(&options->scale);
-    options->sweep_mode = GM_sweep_mode_axis_path;
+    options->mode = GM_sweep_mode_axis_path;
     options->tolerance = 1e-5;
     options->flag_a = 1;
     options->flag_b = 1;

@@ -83,10 +83,15 @@ extern "C" int GM_BODY_make_swept_body(GM_tag_t profile, GM_tag_t path, GM_tag_t
     if (!results) return GM_ERR_bad_argument;
     std::memset(results, 0, sizeof *results);
     results->status = GM_sweep_status_failed;
-    // A twist law makes the sweep a helical one (ops_helix.cpp).
-    if (options && *static_cast<const int*>(options) == 8) {
-        const auto* o8 = static_cast<const GM_swept_body_o8_t*>(options);
-        if (o8->twist.kind == GM_law_twist) return helicalSweptBody(profile, path, start_vertex, *o8, results);
+    if (options && static_cast<const GM_swept_body_o_t*>(options)->o_t_version == 8) {
+        const auto& o8 = *static_cast<const GM_swept_body_o_t*>(options);
+        // A twist law makes the sweep a helical one (ops_helix.cpp); a face
+        // profile is swept into a solid tracked from the profile
+        // (ops_profile_sweep.cpp); a wire profile takes the path below.
+        if (o8.twist.kind == GM_sweep_law_twist) return helicalSweptBody(profile, path, start_vertex, o8, results);
+        TopoDS_Shape p;
+        if (int err = bodyShape(profile, p)) return err;
+        if (hasFace(p)) return sweepProfile(profile, path, start_vertex, o8, results);
     }
     TopoDS_Shape profileShape, pathShape;
     if (int err = bodyShape(profile, profileShape)) return err;

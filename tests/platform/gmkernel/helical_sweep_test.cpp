@@ -36,11 +36,11 @@ struct Law {
     double angles[2];
     int orders[2] = {3, 3};
     double values[2] = {1.0, 1.0};
-    GM_swept_body_o8_t record{};
+    GM_swept_body_o_t record{};
     // T turns, right- or left-handed; pitch p growing by a per turn over the
     // length L (the progress of a constant pitch: 0, 1/2, 1).
     Law(double turns, bool right, double p, double a, double length) {
-        GM_swept_body_o8_init(&record);
+        GM_swept_body_o_init(&record);
         const double c1 = turns * p / (2 * length), c2 = turns * (turns * a + 2 * p) / (2 * length);
         if (right) {
             controls[0] = 0, controls[1] = c1, controls[2] = c2;
@@ -49,7 +49,7 @@ struct Law {
             controls[0] = c2, controls[1] = c1, controls[2] = 0;
             angles[0] = -2 * kPi * turns, angles[1] = 0;
         }
-        record.twist.kind = GM_law_twist;
+        record.twist.kind = GM_sweep_law_twist;
         record.twist.member_a = 2;
         record.twist.member_b = 3;
         record.twist.controls = controls;
@@ -59,7 +59,7 @@ struct Law {
     }
     void Taper(double scale, GM_vector_t at) {
         values[1] = scale;
-        record.scale.kind = GM_law_scale;
+        record.scale.kind = GM_sweep_law_linear;
         record.scale.n_values = 2;
         record.scale.values = values;
         record.end_scale = GM_sweep_end_scale_point;

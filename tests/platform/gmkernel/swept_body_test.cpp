@@ -3,6 +3,8 @@
 
 #include <featutil/fu_heavy.h>
 
+#include <cmath>
+
 #include "ops_fixture.h"
 
 using namespace opsfx;
@@ -112,6 +114,70 @@ TEST(SweptBody, RefusesBadInputs) {
     EXPECT_EQ(GM_BODY_make_swept_body(profile, path, stray, nullptr, &r), GM_ERR_bad_argument);
     EXPECT_EQ(r.body, 0);
     EXPECT_EQ(GM_BODY_make_swept_body(profile, path, 0, nullptr, nullptr), GM_ERR_bad_argument);
+}
+
+
+// The version-8 record: a disc swept into a solid, tracked from the
+// profile; the statuses of records and paths the sweep cannot take.
+TEST(SweptBody, ProfileSweepIntoASolidTrackedFromTheProfile) {
+    const GM_tag_t path = Polyline({{{0, 0, 0}}, {{0, 0, 4}}, {{0, 6, 4}}});
+    GM_tag_t disc = 0;
+    ASSERT_EQ(GM_TEST_make_circle_wire(1, &disc), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_fill_planar_wire(disc), GM_ERR_OK);
+    const std::vector<GM_tag_t> profileEdges = Edges(disc);
+    ASSERT_EQ(profileEdges.size(), 1u);
+    GM_tag_t profileFace = 0;
+    ASSERT_EQ(GM_BODY_ask_first_face(disc, &profileFace), GM_ERR_OK);
+    GM_swept_body_o_t o{};
+    o.o_t_version = 8;
+    o.alignment = GM_sweep_align_normal;
+    GM_swept_body_r_t r{};
+    ASSERT_EQ(GM_BODY_make_swept_body(disc, path, 0, &o, &r), GM_ERR_OK);
+    ASSERT_EQ(r.status, GM_sweep_status_done);
+    int type = 0;
+    ASSERT_EQ(GM_BODY_ask_type(r.body, &type), GM_ERR_OK);
+    EXPECT_EQ(type, GM_BODY_type_solid);
+    EXPECT_EQ(nFaults(r.body), 0);
+    double volume = 0;
+    ASSERT_EQ(GM_TEST_ask_mass(r.body, &volume), GM_ERR_OK);
+    EXPECT_NEAR(volume, M_PI * 10, 1e-6);  // mitred corner: the centreline length
+    int sides = 0, caps = 0;
+    for (int i = 0; i < r.tracking.n_entries; ++i) {
+        const GM_track_entry_t& t = r.tracking.entries[i];
+        if (t.cls != GM_CLASS_face) continue;
+        ASSERT_EQ(t.n_originals, 1);
+        if (t.originals[0] == profileEdges[0]) sides += t.n_products;
+        if (t.originals[0] == profileFace) caps += t.n_products;
+    }
+    EXPECT_EQ(sides, 2);
+    EXPECT_EQ(caps, 2);
+    EXPECT_EQ(faces(r.body).size(), 4u);
+    GM_swept_body_r_f(&r);
+
+    struct Refusal {
+        const char* name;
+        int alignment;
+        int twistKind;
+        GM_tag_t path;
+        int status;
+    };
+    const Refusal refusals[] = {
+        {"unknown alignment", 1, 0, path, GM_sweep_status_bad_options},
+        {"twist law", GM_sweep_align_normal, GM_sweep_law_linear, path, GM_sweep_status_bad_law},
+        {"a short straight path", GM_sweep_align_normal, 0,
+         Polyline({{{0, 0, 0}}, {{0, 0, 0.5}}}), GM_sweep_status_done},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.name);
+        GM_swept_body_o_t bad = o;
+        bad.alignment = c.alignment;
+        bad.twist.kind = c.twistKind;
+        GM_swept_body_r_t rr{};
+        ASSERT_EQ(GM_BODY_make_swept_body(disc, c.path, 0, &bad, &rr), GM_ERR_OK);
+        EXPECT_EQ(rr.status, c.status);
+        EXPECT_EQ(rr.body != 0, c.status == GM_sweep_status_done);
+        GM_swept_body_r_f(&rr);
+    }
 }
 
 }  // namespace

@@ -351,98 +351,90 @@ typedef struct GM_swept_body_r_s {
                               // with the path edge it runs along (original)
 } GM_swept_body_r_t;
 int GM_swept_body_r_f(GM_swept_body_r_t* record);
-// The version-8 option record of GM_BODY_make_swept_body, in the kernel's
-// field order (accepted, not interpreted).
-typedef struct GM_sweep_law_o_s {
-    int method;               // 21570
-    int reserved[5];
-    int n_values;             // 1
-    char flag;
-    int reserved_b[4];
-    int token;                // 8500
-    char flag_a, flag_b;
-} GM_sweep_law_o_t;
-typedef struct GM_BODY_make_swept_body_o_s {
-    int o_t_version;          // 8
-    int alignment;            // 21560
-    int path_kind;            // 21520
-    int twist;                // 21830 .. 21832
-    GM_sweep_law_o_t scale, twist_law;
-    int token_a;              // 22213
-    int reserved;
-    double tolerance;
-    char flag_a, flag_b;
-    int token_b;              // 22542
-    int reserved_tail[8];
-} GM_BODY_make_swept_body_o_t;
 int GM_BODY_make_swept_body(GM_tag_t profile, GM_tag_t path, GM_tag_t start_vertex, const void* options,
                             GM_swept_body_r_t* results);
 
-// ---- helical sweeps ----------------------------------------------------------------
+// ---- the version-8 option record ---------------------------------------------------
+// Given a GM_swept_body_o_t (o_t_version 8), GM_BODY_make_swept_body sweeps
+// a one-face planar sheet into a solid from start_vertex along the path,
+// the path's edges taken in chain order from that vertex. Tracking then
+// runs from the profile: each profile edge to the side faces it swept
+// (GM_track_created, class face), the profile face to both caps (products:
+// start cap, end cap), each profile vertex to the lateral edges it swept
+// (class edge). A wire profile is swept into a sheet as without a record.
+// The outcome is in results->status; the call itself answers GM_ERR_OK
+// whenever a status was given.
 //
-// A version-8 swept-body record whose twist law has kind GM_law_twist makes
-// GM_BODY_make_swept_body sweep a profile sheet (one face) along a straight
-// path into a solid by a screw motion about the path: the profile turns
-// through angles[1] - angles[0] while its axial progress, as a fraction of
-// the path's length, follows the quadratic Bezier of the three control
-// values (a constant pitch: 0, 1/2, 1). The turn is right-handed about the
-// path's direction when the angle grows with the progress. A scale law
-// (GM_law_scale, values at the path's start and end vertices) scales the
-// profile linearly in the axial progress about the end-scale point (with
-// GM_sweep_end_scale_point). The tracking records are GM_track_created:
-// {profile edge, path edge} -> the side faces swept from the edge, and
-// {profile face, path vertex} -> the cap at that end of the path.
+// Helical sweeps: a twist law of kind GM_sweep_law_twist makes the call
+// sweep a profile sheet (one face) along a straight path into a solid by a
+// screw motion about the path: the profile turns through angles[1] -
+// angles[0] while its axial progress, as a fraction of the path's length,
+// follows the quadratic Bezier of the three control values (a constant
+// pitch: 0, 1/2, 1). The turn is right-handed about the path's direction
+// when the angle grows with the progress. A linear scale law (values at
+// the path's start and end vertices) scales the profile linearly in the
+// axial progress about the end-scale point (with GM_sweep_end_scale_point).
+// The tracking records are GM_track_created: {profile edge, path edge} ->
+// the side faces swept from the edge, and {profile face, path vertex} ->
+// the cap at that end of the path.
 enum {
-    GM_law_empty = 21570,
-    GM_law_scale = 21571,
-    GM_law_twist = 21573,
-    GM_law_knots_uniform = 8500,
-    GM_sweep_token_a = 21560,
-    GM_sweep_token_b = 21520,
-    GM_sweep_token_c = 21832,
+    GM_sweep_align_normal = 21560,    // the profile keeps its attitude to the path's tangent
+    GM_sweep_align_parallel = 21561,  // the profile keeps its attitude in space
+    GM_sweep_path_token = 21520,
+    GM_sweep_twist_token = 21832,     // 21830..21832
+    GM_sweep_law_none = 21570,        // no law: scale 1, no twist
+    GM_sweep_law_linear = 21571,      // linear between the law's two vertices
+    GM_sweep_law_twist = 21573,       // a screw motion about a straight path
+    GM_sweep_law_knots_uniform = 8500,
     GM_sweep_mode_helical_path = 22211,  // the path is the helix itself
     GM_sweep_mode_axis_path = 22213,     // the path is the axis, the twist law turns
     GM_sweep_end_scale_point = 22540,
     GM_sweep_end_scale_none = 22542,
-    GM_sweep_status_twist_failed = 21587, // the twist law cannot be followed
-    GM_sweep_status_scale_failed = 21588, // the scale law cannot be followed
-    GM_sweep_status_bad_profile = 21589,  // the profile cannot be swept (on the axis, holes)
+    GM_sweep_status_bad_profile = 21582,   // the profile is no planar one-face sheet or single wire, or cannot be swept
+    GM_sweep_status_bad_path = 21583,      // the path is no chain, or start_vertex no end of it
+    GM_sweep_status_bad_law = 21587,       // a law that cannot be applied or followed
+    GM_sweep_status_self_intersect = 21588, // the result would cross itself or fails the check
+    GM_sweep_status_not_closed = 21589,    // the swept shell could not be closed into a solid
+    GM_sweep_status_build_failed = 21590,  // the sweep could not follow the path
+    GM_sweep_status_bad_options = 21592,   // the record is not one the layer reads
 };
 
-// A law member of the swept-body record (defaults: kind GM_law_empty, 0,
-// null, null, 0, 0, 1, false, null, 0, null, null, 8500, false, false).
+// A law member of the swept-body record (defaults: kind GM_sweep_law_none,
+// 0, null, null, 0, 0, 1, false, null, 0, null, null, 8500, false, false).
 typedef struct GM_sweep_law_s {
-    int kind;                 // GM_law_*
-    int n_values;
-    GM_tag_t* vertices;       // scale law: the path vertices the values belong to
-    double* values;
+    int kind;                 // GM_sweep_law_*
+    int n_values;             // a linear law: 2
+    GM_tag_t* vertices;       // the path vertices the values belong to
+    double* values;           // a linear twist law: degrees at the vertices
     int member_a, member_b, member_c;  // twist law: 2, 3, 1
     char flag_a;
     double* controls;         // twist law: three axial-progress control values
     int n_angles;             // twist law: 2
     int* orders;              // twist law: {3, 3}
     double* angles;           // twist law: the turn angles at the start and end of the progress
-    int knot_type;            // GM_law_knots_uniform
+    int knot_type;            // GM_sweep_law_knots_uniform
     char flag_b, flag_c;
 } GM_sweep_law_t;
 
-typedef struct GM_swept_body_o8_s {
+typedef struct GM_swept_body_o_s {
     int o_t_version;          // 8
-    int token_a, token_b, token_c;  // 21560, 21520, 21832
+    int alignment;            // GM_sweep_align_*
+    int path_token;           // GM_sweep_path_token
+    int twist_token;          // GM_sweep_twist_token
     GM_sweep_law_t twist;
     GM_sweep_law_t scale;
-    int sweep_mode;           // GM_sweep_mode_*
+    int mode;                 // 22210..22213 (GM_sweep_mode_*)
     double tolerance;
     char flag_a, flag_b;      // 1, 1
     int end_scale;            // GM_sweep_end_scale_*
     double end_scale_point[3];
-    int n_path_vertices;      // 0
+    int n_path_vertices;      // 0 or 1
     GM_tag_t* path_vertices;  // null
-} GM_swept_body_o8_t;
+} GM_swept_body_o_t;
 
 // The kernel defaults of the two records.
 void GM_sweep_law_init(GM_sweep_law_t* law);
-void GM_swept_body_o8_init(GM_swept_body_o8_t* options);
+void GM_swept_body_o_init(GM_swept_body_o_t* options);
 
 // Points along a curve over an interval, no chord farther than chordal from
 // the curve (the angular and length tolerances are not used: 0). The points

@@ -41,6 +41,13 @@ int GM_TEST_raw_pocket_sequence(double side, double height, int n, int columns, 
 // entity table changes. n_faces receives the face count of the result.
 int GM_TEST_raw_loft(int n_wires, const GM_tag_t* wires, GM_logical_t ruled, int* n_faces);
 
+// ---- profile sweeps
+// A one-face sheet swept along a path wire directly in OCCT
+// (BRepOffsetAPI_MakePipeShell, binormal mode about a planar path's normal,
+// right corners, MakeSolid); nothing in the entity table changes. n_faces
+// receives the face count of the solid.
+int GM_TEST_raw_pipe(GM_tag_t profile, GM_tag_t path, int* n_faces);
+
 }  // extern "C"
 
 extern "C" {

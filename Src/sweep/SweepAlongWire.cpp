@@ -1,0 +1,358 @@
+// The sweep of one profile along a path wire: profile and path preparation,
+// the start vertex and the path's orientation, the kernel's option record by
+// the feature's version and type, the face map of the result and its names.
+#include "sweep/SweepAlongWire.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "frame/ComServer.h"
+#include "frame/FrameReport.h"
+#include "frame/GeometryQueries.h"
+#include "frame/MarkAttribute.h"
+#include "frame/Platform.h"
+#include "frame/TokenAttributes.h"
+#include "loft/LoftFaceMaps.h"
+#include "loft/LoftWires.h"
+#include "loft/SweepPathPoints.h"
+#include "sweep/SweepStart.h"
+
+using namespace tb::frame;
+
+namespace sweep {
+namespace {
+
+constexpr int kFailure = 3;
+constexpr const char* kSource = "Jmbsweep";
+constexpr const char* kFunction = "JMSweepAlongWire";
+
+// Kernel option tokens the sweep fills.
+constexpr int kToken2 = 21520;
+constexpr int kToken3 = 21832;
+constexpr int kToken4 = 22542;
+constexpr int kLawMethod = 8500;
+constexpr int kCapCode = 3;
+
+bool inF(int type) { return type == 21 || type == 22 || type == 43; }
+bool inT(int type) { return type == 47 || type == 106; }
+
+GM_sweep_law_t emptyLaw() {
+    GM_sweep_law_t law{};
+    law.kind = GM_sweep_law_none;
+    law.knot_type = kLawMethod;
+    return law;
+}
+
+// Owns a map until it is handed out.
+struct MapHolder {
+    tagJMFaceToEdgeMap* map = nullptr;
+    ~MapHolder() { JMDeleteFaceToEdgeMap(&map); }
+};
+
+struct SweptResult {
+    GM_swept_body_r_t r{};
+    ~SweptResult() { pf::SweptBodyResultFree(&r); }
+};
+
+// Whether the cap lies on the profile face: the ends of its edges within 1e-5.
+bool liesOnFace(int cap, int face) {
+    std::vector<int> edges;
+    if (pf::AskTopolOfClass(cap, GM_CLASS_edge, edges) || edges.empty()) return false;
+    for (int e : edges) {
+        GM_vector_t ends[2];
+        if (pf::EdgeAskGeometry(e, false, nullptr, nullptr, ends, nullptr, nullptr)) return false;
+        for (const GM_vector_t& end : ends) {
+            bool found = false;
+            double d = 0;
+            const tagGPosition p = McMakePosition(end.coord[0], end.coord[1], end.coord[2]);
+            if (pf::TopolRangeVector(face, p, &found, &d) || !found || d > 1e-5) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+SweepSettings SweepSettingsFor(unsigned version, int type) {
+    SweepSettings s;
+    s.tracked = (version > 18 && (inF(type) || inT(type))) || (version > 3 && type == 88);
+    s.refit = (version >= 13 && inF(type)) || (version >= 11 && type == 43) || (version >= 17 && inT(type)) ||
+              (version >= 1 && type == 109);
+    s.refitTolerance = version >= 23 && inF(type) ? 1e-5 : 1e-8;
+    auto set = [&](int mode, double tol, bool f1, bool f2) {
+        s.mode = mode;
+        s.tolerance = tol;
+        s.flag1 = f1;
+        s.flag2 = f2;
+    };
+    if (inF(type) && version < 3) set(22210, 1e-5, false, false);
+    else if (inT(type) && version < 17) set(22210, 1e-5, false, false);
+    else if (inF(type) && version <= 5) set(22211, 1e-6, true, false);
+    else if (inF(type) && version == 6) set(22212, 1e-6, true, true);
+    else if (inF(type)) set(22213, 1e-6, true, true);
+    else if (inT(type)) set(22213, 1e-6, true, true);
+    else if (type == 109) set(22211, 1e-6, true, false);
+    else set(22210, 1e-5, false, false);
+    return s;
+}
+
+HRESULT BuildSweepFaceMap(const GM_track_r_t& tracking, int profileFace, tagJMFaceToEdgeMap** out, int splitCaps) {
+    *out = nullptr;
+    struct Entry {
+        int face;
+        std::vector<int> edges;
+    };
+    std::vector<Entry> entries;
+    TAG_LIST startCaps, endCaps;
+    for (int i = 0; i < tracking.n_entries; ++i) {
+        const GM_track_entry_t& t = tracking.entries[i];
+        if (t.cls != GM_CLASS_face) continue;  // lateral edges of vertices
+        if (t.n_originals <= 0) return E_FAIL;
+        bool edges = false, faces = false;
+        for (int k = 0; k < t.n_originals; ++k) {
+            if (pf::IsOfClass(t.originals[k], GM_CLASS_edge)) edges = true;
+            else if (pf::IsOfClass(t.originals[k], GM_CLASS_face)) faces = true;
+            else return E_FAIL;
+        }
+        if (edges) {
+            if (faces) return E_FAIL;
+            for (int p = 0; p < t.n_products; ++p)
+                entries.push_back(Entry{t.products[p], std::vector<int>(t.originals, t.originals + t.n_originals)});
+        } else {
+            for (int p = 0; p < t.n_products; ++p) {
+                const int onto = profileFace ? profileFace : t.originals[0];
+                const bool start =
+                    splitCaps && (CheckFaceVertexTangency(t.products[p], onto) || liesOnFace(t.products[p], onto));
+                (start ? startCaps : endCaps).Add(t.products[p]);
+            }
+        }
+    }
+    auto* map = new (std::nothrow) tagJMFaceToEdgeMap;
+    if (!map) return E_OUTOFMEMORY;
+    const size_t n = entries.size();
+    map->faces = new (std::nothrow) int[n + 1]();
+    map->edgeCounts = new (std::nothrow) int[n + 1]();
+    map->edges = new (std::nothrow) int*[n + 1]();
+    if (!map->faces || !map->edgeCounts || !map->edges) {
+        JMDeleteFaceToEdgeMap(&map);
+        return E_OUTOFMEMORY;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        map->edges[i] = new (std::nothrow) int[entries[i].edges.size() + 1]();
+        if (!map->edges[i]) {
+            JMDeleteFaceToEdgeMap(&map);
+            return E_OUTOFMEMORY;
+        }
+        map->count = static_cast<int>(i) + 1;
+        map->faces[i] = entries[i].face;
+        map->edgeCounts[i] = static_cast<int>(entries[i].edges.size());
+        std::copy(entries[i].edges.begin(), entries[i].edges.end(), map->edges[i]);
+    }
+    map->startCaps = std::move(startCaps);
+    map->endCaps = std::move(endCaps);
+    *out = map;
+    return S_OK;
+}
+
+HRESULT RemapFaceMapAfterMerge(int body, tagJMFaceToEdgeMap* map) {
+    if (!map) return E_FAIL;
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(body, faces)) return E_FAIL;
+    for (int face : faces) {
+        TAG_LIST marks;
+        if (JMCollectMarkAttributes(face, &marks)) return E_FAIL;
+        if (marks.Count() <= 1) continue;
+        for (int k = 0; k < marks.Count(); ++k) {
+            const int former = marks[k];
+            for (int i = 0; i < map->count; ++i)
+                if (map->faces[i] == former) map->faces[i] = face;
+            for (TAG_LIST* caps : {&map->startCaps, &map->endCaps})
+                if (caps->Contains(former)) {
+                    caps->Remove(former);
+                    caps->Add(face);
+                }
+        }
+    }
+    return S_OK;
+}
+
+}  // namespace sweep
+
+using namespace sweep;
+
+extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingContext, int* profile,
+                                const SweepProfilePlane* profilePlane, int path, int, int, IUnknown* feature,
+                                unsigned char nameResult, int alignment, int* outBody, tagJMFaceToEdgeMap** outFaceMap,
+                                unsigned version, int featureType, int, int, int, const tagGUnitVector* direction,
+                                const double* endScale, const double* endTwist, const int* sweepToken3,
+                                const int* sweepToken4) {
+    if (outFaceMap) *outFaceMap = nullptr;
+    if (!profile || !outBody) return kFailure;
+    const SweepSettings s = SweepSettingsFor(version, featureType);
+    const bool f = inF(featureType), t = inT(featureType);
+
+    // the profile
+    if (s.refit) {
+        double tolerance = s.refitTolerance;
+        if (int err = loft::QX_SHEET_fit_geometry_new1(profile, domain, featureId, &tolerance)) return err;
+    } else if (int err = pf::SheetFitGeometry(*profile)) {
+        return err;
+    }
+
+    // the path
+    std::vector<int> edges, pathVertices;
+    if (int err = pf::BodyAskEdges(path, edges)) return err;
+    if (int err = EnsureVertexOnRingPath(path, static_cast<int>(edges.size()), edges.data(), *profile, profilePlane))
+        return err;
+    if (int err = pf::BodyAskEdges(path, edges)) return err;
+    if (int err = pf::AskTopolOfClass(path, GM_CLASS_vertex, pathVertices)) return err;
+
+    // the start vertex
+    int start = 0;
+    bool imprinted = false;
+    const int n = static_cast<int>(edges.size());
+    if (version > 18 && (f || t)) {
+        if (int err = JMGetSweepPathSectionCommonPoint(path, *profile, profilePlane, 0, &start, &imprinted, nullptr)) {
+            pf::ReportKernelError(err, "JMGetSweepPathSectionCommonPoint", kSource, __LINE__, kFunction);
+            return err;
+        }
+    } else if ((version >= 2 && f) || (version >= 1 && featureType == 109) || (version >= 17 && t)) {
+        int r = 0;
+        int p = path;
+        if (profilePlane) {
+            const bool a = !((version >= 10 && f) || (version >= 17 && t));
+            const bool b = version >= 12 && version <= 16 && f;
+            const bool c = (version >= 14 && f) || (version >= 17 && t);
+            r = JMGetSweepStartVertexWithPlane(&p, n, *profile, edges.data(), *profilePlane, a, b, c, &imprinted,
+                                               &start);
+        } else {
+            r = JMGetSweepStartVertexWithoutPlane(&p, *profile, &start, version, featureType, &imprinted);
+        }
+        if (r < 0) return kFailure;
+        if (!start && FindPathVertexNearestBody(path, *profile, &start) < 0) return kFailure;
+    } else if (profilePlane) {
+        if (int err = JMGetPathVertexNearestProfile(n, edges.data(), *profilePlane, &start)) return err;
+    } else if (FindPathVertexNearestBody(path, *profile, &start) < 0) {
+        return kFailure;
+    }
+    if (!start) {
+        if (n != 1) return kFailure;
+        int v[2] = {0, 0};
+        if (int err = pf::EdgeAskVertices(edges[0], v)) return err;
+        start = v[0] ? v[0] : v[1];
+        if (!start) return kFailure;
+    }
+
+    // the path runs away from the start vertex
+    if (int err = OrientPathFromVertex(path, start, *profile, profilePlane)) return err;
+    int open = 0, end1 = 0, end2 = 0;
+    if (int err = JMOpenWire(path, &open, &end1, &end2)) return err;
+
+    // the kernel's options
+    GM_swept_body_o_t o{};
+    o.o_t_version = 8;
+    o.alignment = alignment;
+    o.path_token = kToken2;
+    o.twist_token = kToken3;
+    o.twist = emptyLaw();
+    o.scale = emptyLaw();
+    o.mode = s.mode;
+    o.tolerance = s.tolerance;
+    o.flag_a = s.flag1;
+    o.flag_b = s.flag2;
+    o.end_scale = kToken4;
+    int pathVertex = start;
+    if (version > 17 && (f || t) && std::find(pathVertices.begin(), pathVertices.end(), start) == pathVertices.end()) {
+        o.n_path_vertices = 1;
+        o.path_vertices = &pathVertex;
+    }
+    int lawVertices[2] = {start, start == end1 ? end2 : end1};
+    double scaleValues[2] = {1.0, 1.0}, twistValues[2] = {0.0, 0.0};
+    if (s.tracked) {
+        // the tracked route: token overrides, and the laws when scale and twist are enabled
+        if (sweepToken3) o.twist_token = *sweepToken3;
+        (void)sweepToken4;
+        (void)direction;
+        if (SweepWithScaleAndTwist()) {
+            if (endScale && *endScale != 0.0) {
+                scaleValues[1] = *endScale;
+                {
+                    GM_sweep_law_t& law = o.scale;
+                    law = emptyLaw();
+                    law.kind = GM_sweep_law_linear;
+                    law.n_values = 2;
+                    law.vertices = lawVertices;
+                    law.values = scaleValues;
+                }
+            }
+            if (endTwist && *endTwist != 0.0) {
+                twistValues[1] = *endTwist;
+                {
+                    GM_sweep_law_t& law = o.twist;
+                    law = emptyLaw();
+                    law.kind = GM_sweep_law_linear;
+                    law.n_values = 2;
+                    law.vertices = lawVertices;
+                    law.values = twistValues;
+                }
+            }
+        }
+    }
+
+    SweptResult result;
+    if (int err = pf::BodyMakeSwept(*profile, path, start, o, &result.r)) return err;
+    if (result.r.body) pf::DebugCheckBody(result.r.body, "sweepnaked");
+    switch (result.r.status) {
+    case GM_sweep_status_done:
+        break;
+    case GM_sweep_status_bad_profile:
+    case GM_sweep_status_bad_path:
+    case GM_sweep_status_bad_law:
+    case GM_sweep_status_self_intersect:
+    case GM_sweep_status_not_closed:
+    case GM_sweep_status_build_failed:
+    case GM_sweep_status_bad_options:
+        pf::DeleteIfAlive(result.r.body);
+        return result.r.status;
+    default:
+        pf::DeleteIfAlive(result.r.body);
+        return kFailure;
+    }
+    const int body = result.r.body;
+    pf::TempEntity owned(body);
+
+    std::vector<int> profileFaces;
+    pf::AskTopolOfClass(*profile, GM_CLASS_face, profileFaces);
+    MapHolder map;
+    if (FAILED(BuildSweepFaceMap(result.r.tracking, profileFaces.empty() ? 0 : profileFaces[0], &map.map, 1)))
+        return kFailure;
+
+    JMMarkBodyFaces(body);
+    if (!((featureType == 43 && version >= 10) || (featureType == 109 && version >= 1))) {
+        if (int err = pf::TopolDeleteRedundant(body)) {
+            pf::ReportKernelError(err, "GM_TOPOL_delete_redundant", kSource, __LINE__, kFunction);
+            JMDeleteAllMarkAttributes(body);
+            return err;
+        }
+    }
+    const HRESULT remapped = RemapFaceMapAfterMerge(body, map.map);
+    JMDeleteAllMarkAttributes(body);
+    if (FAILED(remapped)) return kFailure;
+
+    if (nameResult == 1) {
+        if ((featureType == 43 && version >= 11) || (featureType == 109 && version >= 1)) {
+            // the swept-surface edge names need the loft's surface naming
+            TB_REPORT(E_NOTIMPL, "JMCreateMonikerAttributeForLoftSweptSurface is not available", kFunction);
+            return kFailure;
+        }
+        const bool capped = open != 0;
+        if (FAILED(JMMonikerTableAttributeSecondarySolidSweepMerged(
+                feature, map.map, capped ? kCapCode : 0, capped ? &map.map->startCaps : nullptr, capped ? kCapCode : 0,
+                capped ? &map.map->endCaps : nullptr, namingContext)))
+            return kFailure;
+    }
+    *outBody = owned.Release();
+    if (outFaceMap) *outFaceMap = std::exchange(map.map, nullptr);
+    return GM_ERR_OK;
+}

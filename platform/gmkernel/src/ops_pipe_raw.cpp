@@ -1,0 +1,48 @@
+// Raw OCCT pipe of a one-face sheet along a path wire (benchmarks only).
+#include <BRepLib_FindSurface.hxx>
+#include <BRepOffsetAPI_MakePipeShell.hxx>
+#include <BRepTools.hxx>
+#include <Geom_Plane.hxx>
+#include <ShapeAnalysis_FreeBounds.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_HSequenceOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+
+#include "gmkernel/ops_testkit.h"
+#include "ops_common.h"
+
+using namespace gmk;
+using namespace gmk::ops;
+
+extern "C" int GM_TEST_raw_pipe(GM_tag_t profile, GM_tag_t path, int* n_faces) {
+    GM_GUARD_BEGIN
+    TopoDS_Shape p, s;
+    if (int err = bodyShape(profile, p)) return err;
+    if (int err = bodyShape(path, s)) return err;
+    TopExp_Explorer f(p, TopAbs_FACE);
+    if (!f.More()) return GM_ERR_bad_body_type;
+    const TopoDS_Wire loop = BRepTools::OuterWire(TopoDS::Face(f.Current()));
+    Handle(TopTools_HSequenceOfShape) edges = new TopTools_HSequenceOfShape, chained;
+    for (TopExp_Explorer e(s, TopAbs_EDGE); e.More(); e.Next()) edges->Append(e.Current());
+    ShapeAnalysis_FreeBounds::ConnectEdgesToWires(edges, Precision::Confusion(), Standard_False, chained);
+    if (chained.IsNull() || chained->Length() != 1) return GM_ERR_bad_body_type;
+    const TopoDS_Wire spine = TopoDS::Wire(chained->Value(1));
+    BRepOffsetAPI_MakePipeShell ps(spine);
+    BRepLib_FindSurface plane(spine, 1e-7, Standard_True);
+    Handle(Geom_Plane) pl = plane.Found() ? Handle(Geom_Plane)::DownCast(plane.Surface()) : Handle(Geom_Plane)();
+    if (!pl.IsNull())
+        ps.SetMode(pl->Axis().Direction());
+    else
+        ps.SetMode(Standard_False);
+    ps.SetTransitionMode(BRepBuilderAPI_RightCorner);
+    ps.Add(loop);
+    ps.Build();
+    if (!ps.IsDone() || !ps.MakeSolid()) return GM_ERR_sweep_failed;
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(ps.Shape(), TopAbs_FACE, faces);
+    if (n_faces) *n_faces = faces.Extent();
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
