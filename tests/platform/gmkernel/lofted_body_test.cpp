@@ -520,3 +520,34 @@ TEST(LoftedBody, ConstrainedFailures) {
     EXPECT_EQ(l2.r.status, GM_LOFT_unsupported);
     EXPECT_TRUE(alive(a) && alive(b) && alive(apex));
 }
+
+// Derivative vectors at the start vertices, with magnitude 2: the loft
+// leaves the start square along the vector, twice as fast (the profile
+// parameter is chord length, so the derivative is vector × magnitude).
+TEST(LoftedBody, DerivativeVectorsWithMagnitudes) {
+    GM_BODY_make_lofted_body_o_t o = loftOptions();
+    o.start.derivative = GM_LOFT_derivative_vectors;
+    const GM_vector_t lean{{1, 0, 1}};
+    const GM_vector_t vectors[4] = {lean, lean, lean, lean};
+    const double magnitudes[4] = {2, 2, 2, 2};
+    o.start.n_vectors = 4;
+    o.start.vectors = vectors;
+    o.start.n_magnitudes = 4;
+    o.start.magnitudes = magnitudes;
+    Loft l({squareSheet(10, 0), squareSheet(10, 10)}, o);
+    ASSERT_EQ(l.r.status, GM_LOFT_ok);
+    EXPECT_EQ(nFaults(l.r.body), 0);
+    EXPECT_EQ((int)faces(l.r.body).size(), 6);
+    for (const GM_vector_t& at : {GM_vector_t{{5, 0, 0}}, GM_vector_t{{0, 5, 0}}, GM_vector_t{{-5, -3, 0}}}) {
+        GM_uv_t uv{};
+        const std::vector<GM_vector_t> d = evalD1(surfaceAt(l.r.body, at, &uv), uv);
+        const GM_vector_t& along = angleBetween(d[1], lean) < angleBetween(d[2], lean) ? d[1] : d[2];
+        EXPECT_LT(angleBetween(along, lean), 1e-6);
+        EXPECT_NEAR(norm(along), 2 * std::sqrt(2.0), 1e-6);
+    }
+    // too few vectors for the square's four vertices
+    o.start.n_vectors = 3;
+    Loft l2({squareSheet(10, 0), squareSheet(10, 10)}, o);
+    EXPECT_EQ(l2.r.status, GM_LOFT_failed);
+    EXPECT_EQ(l2.r.body, 0);
+}
