@@ -766,15 +766,6 @@ int CurveOutputVectors(int curve, const GM_interval_t& interval, double chordal,
 }
 
 // ---- crown end treatment -----------------------------------------------------------
-int FaceIntersectCurve(int face, int curve, const GM_interval_t& interval, std::vector<GM_intersection_t>& hits) {
-    hits.clear();
-    int n = 0;
-    GM_intersection_t* x = nullptr;
-    const int err = GM_FACE_intersect_curve(face, curve, interval, nullptr, &n, &x);
-    if (err == GM_ERR_OK && x) hits.assign(x, x + n);
-    GM_MEMORY_free(x);
-    return err;
-}
 int FaceFindEdgesCommon(int face, int other, std::vector<int>& edges) {
     edges.clear();
     int n = 0;
@@ -783,6 +774,7 @@ int FaceFindEdgesCommon(int face, int other, std::vector<int>& edges) {
     if (err == GM_ERR_OK && e) edges.assign(e, e + n);
     GM_MEMORY_free(e);
     return err;
+}
 // ---- sweeps along a path
 int FaceIntersectCurve(int face, int curve, const GM_interval_t& interval, std::vector<GM_intersection_t>& hits) {
     int n = 0;

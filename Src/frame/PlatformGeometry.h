@@ -292,8 +292,6 @@ int CylAsk(int cylinder, tagGPosition* point, tagGUnitVector* axis);    // GM_CY
 int CurveOutputVectors(int curve, const GM_interval_t& interval, double chordal, std::vector<tagGPosition>& points);
 
 // ---- crown end treatment -----------------------------------------------------------
-// GM_FACE_intersect_curve: where the curve over the interval meets the face.
-int FaceIntersectCurve(int face, int curve, const GM_interval_t& interval, std::vector<GM_intersection_t>& hits);
 int FaceFindEdgesCommon(int face, int other, std::vector<int>& edges);  // GM_FACE_find_edges_common
 // ---- sweeps along a path ----
 // GM_FACE_intersect_curve: the points where the curve (within the interval)
