@@ -1,7 +1,7 @@
 // The sweep along a path: the kernel layer's profile sweep
 // (GM_BODY_make_swept_body, version-8 record) and the whole JMSweepAlongWire
 // beside OCCT's MakePipeShell on the same disc and path in the same run
-// (GM_TEST_raw_pipe). The path is a zigzag of n lines (3, 30, 300) of
+// (GM_TEST_raw_pipe). The path is a zigzag of n lines (3, 30, 100) of
 // length 10 turning 30 degrees either way in the plane z = 0; the profile a
 // disc of radius 0.5 across its start. The layer's cost is chaining the path
 // from its start vertex, the curvature check, tracking every face, copying
@@ -73,5 +73,5 @@ void BM_RawPipeShell(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_KernelProfileSweep)->Arg(3)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawPipeShell)->Arg(3)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelProfileSweep)->Arg(3)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawPipeShell)->Arg(3)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
