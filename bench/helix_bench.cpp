@@ -70,11 +70,11 @@ BENCHMARK(BM_HelicalProtrusionSpring)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark:
 void BM_RawOcctSpring(benchmark::State& state) {
     const double turns = static_cast<double>(state.range(0));
     for (auto _ : state) {
+        // the shape only: its volume is not part of what the feature does
         int faces = 0;
-        double volume = 0;
-        if (GM_TEST_raw_helix_spring(1, 10, kPitch, turns, &faces, &volume) != GM_ERR_OK)
+        if (GM_TEST_raw_helix_spring(1, 10, kPitch, turns, &faces, nullptr) != GM_ERR_OK)
             state.SkipWithError("raw sweep failed");
-        benchmark::DoNotOptimize(volume);
+        benchmark::DoNotOptimize(faces);
     }
 }
 BENCHMARK(BM_RawOcctSpring)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
