@@ -510,6 +510,15 @@ int MarkEdges(const std::vector<int>& edges, int attdef) {
     return 0;
 }
 
+int MarkProfileEdges(int profileBody, std::vector<int>& edges) {
+    int err = pf::BodyAskEdges(profileBody, edges);
+    if (err) return pf::FeatureErrorFromKernelError(err);
+    const int mark = pf::GetAttdef(pf::Attdef::Mark);
+    if (!mark) return pf::FeatureErrorFromKernelError(948);
+    err = MarkEdges(edges, mark);
+    return err ? pf::FeatureErrorFromKernelError(err) : 0;
+}
+
 int CheckFeatureEdges(int body, int featureId) {
     std::vector<int> ents;
     if (FAILED(pf::AskEntitiesOfFeature(body, featureId, ents))) return 19;

@@ -78,6 +78,9 @@ inline bool HasTreatment(const TreatmentValues* t) { return t && t->type != kTre
 int ClassifyBodyContainment(int tool, int target, bool* severalRegions);
 int CheckFeatureEdges(int body, int featureId);
 int MarkEdges(const std::vector<int>& edges, int attdef);
+// The profile's edges (into edges), each given MARK; a feature error mapped
+// from the kernel's, or 0.
+int MarkProfileEdges(int profileBody, std::vector<int>& edges);
 int AllRegionsMarked(const xp::BooleanResults& results, int* ok);
 int SelectToNextFaces(const xp::BooleanResults& results, bool protrusion, std::vector<int>& faces,
                       int* featureError);

@@ -275,12 +275,8 @@ int OpenFromTo::Run() {
                       ((featureType == kTypeExtrudedSurface || featureType == 55) && VersionAtLeast(version, 6));
 
     std::vector<int> edges;
-    int err = pf::BodyAskEdges(*profileBody, edges);
-    if (err) return Mapped(err);
-    const int mark = pf::GetAttdef(pf::Attdef::Mark);
-    if (!mark) return Mapped(948);
-    err = MarkEdges(edges, mark);
-    if (err) return Mapped(err);
+    int err = MarkProfileEdges(*profileBody, edges);
+    if (err) return err;
 
     const bool crown = IsCrown(startTreatment) || IsCrown(endTreatment);
     int closedByExtension = 0, sideReversed = 0, regionSplit = 1;

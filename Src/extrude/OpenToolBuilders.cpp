@@ -57,12 +57,8 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
     }
 
     std::vector<int> edges;
-    int err = pf::BodyAskEdges(*profileBody, edges);
-    if (err) return Mapped(err);
-    const int mark = pf::GetAttdef(pf::Attdef::Mark);
-    if (!mark) return Mapped(948);
-    err = MarkEdges(edges, mark);
-    if (err) return Mapped(err);
+    int err = MarkProfileEdges(*profileBody, edges);
+    if (err) return err;
 
     const int extendsBeyond = extentCode != kExtentFinite ? 1 : 0;
     const bool crown = IsCrown(startTreatment) || IsCrown(endTreatment);
@@ -247,12 +243,8 @@ extern "C" int QX_finite_revolved_open(int* targetBody, int* profileBody, int en
             planarSearch = false;
     }
     std::vector<int> edges;
-    int err = pf::BodyAskEdges(*profileBody, edges);
-    if (err) return Mapped(err);
-    const int mark = pf::GetAttdef(pf::Attdef::Mark);
-    if (!mark) return Mapped(948);
-    err = MarkEdges(edges, mark);
-    if (err) return Mapped(err);
+    int err = MarkProfileEdges(*profileBody, edges);
+    if (err) return err;
 
     bool found = false;
     int supportFace = 0;

@@ -355,6 +355,43 @@ bool constrained(const GM_BODY_make_lofted_body_o_t& o) {
 
 // The loft itself, on profiles already read; sets r->status (and the body
 // and tracks on success).
+// The loft's shape becomes a body of its own topology (sharing the surfaces,
+// by which its faces are known again: sewing and copying keep every face's
+// surface); each face is tracked to the sources of its lateral surface or
+// to the end-sheet face it copies.
+int handOutLoftBody(const TopoDS_Shape& result, const std::vector<const Geom_Surface*>& lateralSurfaces,
+                    const std::vector<std::pair<TopoDS_Shape, int>>& caps,
+                    const std::vector<std::vector<int>>& sources, GM_BODY_make_lofted_body_r_t* r) {
+    BRepBuilderAPI_Copy copier(result, Standard_False, Standard_False);
+    const TopoDS_Shape own = copier.Shape();
+    if (!isValidShape(own)) {
+        r->status = GM_LOFT_invalid_result;
+        return GM_ERR_OK;
+    }
+    const int body = newBody(own);
+    if (!body) return GM_ERR_general;
+    std::map<const Geom_Surface*, size_t> lateralOf, capOf;
+    for (size_t k = 0; k < lateralSurfaces.size(); ++k) lateralOf[lateralSurfaces[k]] = k;
+    for (size_t k = 0; k < caps.size(); ++k) capOf[BRep_Tool::Surface(TopoDS::Face(caps[k].first)).get()] = k;
+    std::vector<Track> tracks;
+    for (TopExp_Explorer f(own, TopAbs_FACE); f.More(); f.Next()) {
+        const Geom_Surface* s = BRep_Tool::Surface(TopoDS::Face(f.Current())).get();
+        const int tag = tagOf(body, f.Current());
+        if (auto it = lateralOf.find(s); it != lateralOf.end())
+            tracks.push_back(Track{GM_LOFT_track_lateral, sources[it->second], tag});
+        else if (auto ct = capOf.find(s); ct != capOf.end())
+            tracks.push_back(Track{GM_LOFT_track_cap, {caps[ct->second].second}, tag});
+    }
+    if (int err = handOutTracks(tracks, r)) {
+        GM_tag_t b = body;
+        GM_ENTITY_delete(1, &b);
+        return err;
+    }
+    r->body = body;
+    r->status = GM_LOFT_ok;
+    return GM_ERR_OK;
+}
+
 int loftProfiles(const std::vector<Profile>& ps, double tolerance, GM_BODY_make_lofted_body_r_t* r) {
     const int n = (int)ps.size();
     const bool allEqual = std::all_of(ps.begin(), ps.end(), [&](const Profile& p) {
@@ -465,37 +502,9 @@ int loftProfiles(const std::vector<Profile>& ps, double tolerance, GM_BODY_make_
             result = shell;
         }
     }
-    // the body gets its own topology (sharing the surfaces, by which its
-    // faces are known again: sewing and copying keep every face's surface)
-    BRepBuilderAPI_Copy copier(result, Standard_False, Standard_False);
-    const TopoDS_Shape own = copier.Shape();
-    if (!isValidShape(own)) {
-        r->status = GM_LOFT_invalid_result;
-        return GM_ERR_OK;
-    }
-    const int body = newBody(own);
-    if (!body) return GM_ERR_general;
-    std::map<const Geom_Surface*, size_t> lateralOf, capOf;
-    for (size_t k = 0; k < lateral.size(); ++k)
-        lateralOf[BRep_Tool::Surface(TopoDS::Face(lateral[k])).get()] = k;
-    for (size_t k = 0; k < caps.size(); ++k) capOf[BRep_Tool::Surface(TopoDS::Face(caps[k].first)).get()] = k;
-    std::vector<Track> tracks;
-    for (TopExp_Explorer f(own, TopAbs_FACE); f.More(); f.Next()) {
-        const Geom_Surface* s = BRep_Tool::Surface(TopoDS::Face(f.Current())).get();
-        const int tag = tagOf(body, f.Current());
-        if (auto it = lateralOf.find(s); it != lateralOf.end())
-            tracks.push_back(Track{GM_LOFT_track_lateral, sources[it->second], tag});
-        else if (auto ct = capOf.find(s); ct != capOf.end())
-            tracks.push_back(Track{GM_LOFT_track_cap, {caps[ct->second].second}, tag});
-    }
-    if (int err = handOutTracks(tracks, r)) {
-        GM_tag_t b = body;
-        GM_ENTITY_delete(1, &b);
-        return err;
-    }
-    r->body = body;
-    r->status = GM_LOFT_ok;
-    return GM_ERR_OK;
+    std::vector<const Geom_Surface*> lateralSurfaces;
+    for (const TopoDS_Shape& f : lateral) lateralSurfaces.push_back(BRep_Tool::Surface(TopoDS::Face(f)).get());
+    return handOutLoftBody(result, lateralSurfaces, caps, sources, r);
 }
 
 
@@ -1050,34 +1059,9 @@ int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o
         r->status = caps.empty() ? GM_LOFT_failed : GM_LOFT_caps_failed;
         return GM_ERR_OK;
     }
-    BRepBuilderAPI_Copy copier(result, Standard_False, Standard_False);
-    const TopoDS_Shape own = copier.Shape();
-    if (!isValidShape(own)) {
-        r->status = GM_LOFT_invalid_result;
-        return GM_ERR_OK;
-    }
-    const int body = newBody(own);
-    if (!body) return GM_ERR_general;
-    std::map<const Geom_Surface*, size_t> lateralOf, capOf;
-    for (size_t k = 0; k < faces.size(); ++k) lateralOf[BRep_Tool::Surface(faces[k]).get()] = k;
-    for (size_t k = 0; k < caps.size(); ++k) capOf[BRep_Tool::Surface(TopoDS::Face(caps[k].first)).get()] = k;
-    std::vector<Track> tracks;
-    for (TopExp_Explorer f(own, TopAbs_FACE); f.More(); f.Next()) {
-        const Geom_Surface* s = BRep_Tool::Surface(TopoDS::Face(f.Current())).get();
-        const int tag = tagOf(body, f.Current());
-        if (auto it = lateralOf.find(s); it != lateralOf.end())
-            tracks.push_back(Track{GM_LOFT_track_lateral, sources[it->second], tag});
-        else if (auto ct = capOf.find(s); ct != capOf.end())
-            tracks.push_back(Track{GM_LOFT_track_cap, {caps[ct->second].second}, tag});
-    }
-    if (int err = handOutTracks(tracks, r)) {
-        GM_tag_t b = body;
-        GM_ENTITY_delete(1, &b);
-        return err;
-    }
-    r->body = body;
-    r->status = GM_LOFT_ok;
-    return GM_ERR_OK;
+    std::vector<const Geom_Surface*> lateralSurfaces;
+    for (const TopoDS_Face& f : faces) lateralSurfaces.push_back(BRep_Tool::Surface(f).get());
+    return handOutLoftBody(result, lateralSurfaces, caps, sources, r);
 }
 
 }  // namespace
