@@ -93,6 +93,10 @@ int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int nam
                       const tagGUnitVector* radialDirection, double unused, double taper, int rightHanded,
                       int* outBody, int* outSelfIntersects, double accuracy);
 
+// Spans per quarter turn (4 to 32) for which the estimated deviation of a
+// cubic through the helix points, on the mean radius (the radius less half
+// the taper's narrowing), stays below a thousandth of the radius.
+int HelixPointsPerQuarterTurn(double radius, double negatedTaper, double length);
 // The number of guide points of a helix (see the own route).
 int HelixPointCount(double radius, double pitch, double pitchIncrement, double length, double negatedTaper,
                     double accuracy);

@@ -266,15 +266,7 @@ int DefaultRoute::Run(int* outBody) {
 
 }  // namespace
 
-int HelixPointCount(double radius, double pitch, double pitchIncrement, double length, double negatedTaper,
-                    double accuracy) {
-    double theta = 0.0;
-    if (std::fabs(pitchIncrement) < 1e-11) {
-        theta = pitch != 0.0 ? std::fabs(length) * 2.0 * kPi / std::fabs(pitch) : 0.0;
-    } else {
-        const double b = pitch * 0.15915494309189535, c = pitchIncrement * 0.012665147955292222;
-        theta = (std::sqrt(std::max(0.0, b * b + 4.0 * c * length)) - b) / (2.0 * c);
-    }
+int HelixPointsPerQuarterTurn(double radius, double negatedTaper, double length) {
     const double g = 0.001 * std::fabs(radius);
     double m = std::fabs(radius);
     if (negatedTaper != 0.0) m -= length * std::tan(negatedTaper) * 0.5;
@@ -286,6 +278,19 @@ int HelixPointCount(double radius, double pitch, double pitchIncrement, double l
             if (m * 25.0 * std::pow(std::sin(phi), 6) / (std::cos(phi) * std::cos(phi)) < g) break;
         }
     }
+    return i;
+}
+
+int HelixPointCount(double radius, double pitch, double pitchIncrement, double length, double negatedTaper,
+                    double accuracy) {
+    double theta = 0.0;
+    if (std::fabs(pitchIncrement) < 1e-11) {
+        theta = pitch != 0.0 ? std::fabs(length) * 2.0 * kPi / std::fabs(pitch) : 0.0;
+    } else {
+        const double b = pitch * 0.15915494309189535, c = pitchIncrement * 0.012665147955292222;
+        theta = (std::sqrt(std::max(0.0, b * b + 4.0 * c * length)) - b) / (2.0 * c);
+    }
+    const int i = HelixPointsPerQuarterTurn(radius, negatedTaper, length);
     const double turns = std::trunc(std::fabs(i * theta * 0.15915494309189535));
     if (!std::isfinite(turns) || !std::isfinite(accuracy)) return 4;
     const double n = std::trunc(turns * accuracy);

@@ -246,25 +246,29 @@ HRESULT HelixFeature::BuildTool(std::size_t i) {
     const tagGUnitVector radial{rx / rl, ry / rl, rz / rl};
 
     const unsigned version = static_cast<unsigned>(version_);
+    // the tool builder's inputs for profile i
+    const auto tool = [&](int namingBody) {
+        HelixToolParameters p;
+        p.domain = domain_.Get();
+        p.featureId = featureId_;
+        p.version = version;
+        p.namingBody = namingBody;
+        p.profile = wires_[i];
+        p.axisStart = a;
+        p.axisEnd = b;
+        p.pitch = data_.pitch;
+        p.pitchIncrement = data_.pitchIncrement;
+        p.radialDirection = radial;
+        p.taper = data_.taper;
+        p.rightHanded = data_.rightHanded;
+        p.outBody = &helices_[i];
+        p.featureError = &featureError_;
+        p.accuracy = data_.accuracy;
+        return p;
+    };
     if (data_.extent == kHelixFinite) {
         if (cutout_) {
-            HelixToolParameters p;
-            p.domain = domain_.Get();
-            p.featureId = featureId_;
-            p.version = version;
-            p.namingBody = target_;
-            p.profile = wires_[i];
-            p.axisStart = a;
-            p.axisEnd = b;
-            p.pitch = data_.pitch;
-            p.pitchIncrement = data_.pitchIncrement;
-            p.radialDirection = radial;
-            p.taper = data_.taper;
-            p.rightHanded = data_.rightHanded;
-            p.outBody = &helices_[i];
-            p.featureError = &featureError_;
-            p.accuracy = data_.accuracy;
-            if (int status = JMBuildHelixToolBody(p)) {
+            if (int status = JMBuildHelixToolBody(tool(target_))) {
                 kernelStatus_ = status;
                 return E_FAIL;
             }
@@ -279,23 +283,8 @@ HRESULT HelixFeature::BuildTool(std::size_t i) {
         return S_OK;
     }
     if (data_.extent == kHelixFromTo) {
-        HelixToolParameters p;
-        p.domain = domain_.Get();
-        p.featureId = featureId_;
-        p.version = version;
-        p.namingBody = cutout_ ? target_ : 0;
-        p.profile = wires_[i];
-        p.axisStart = a;
-        p.axisEnd = b;
-        p.pitch = data_.pitch;
-        p.pitchIncrement = data_.pitchIncrement;
-        p.radialDirection = radial;
-        p.taper = data_.taper;
-        p.rightHanded = data_.rightHanded;
-        p.outBody = &helices_[i];
-        p.featureError = &featureError_;
-        p.accuracy = data_.accuracy;
-        if (int status = JMCreateHelixFromToBody(p, &limits_, &foot)) return KernelFailure(status);
+        if (int status = JMCreateHelixFromToBody(tool(cutout_ ? target_ : 0), &limits_, &foot))
+            return KernelFailure(status);
         return S_OK;
     }
     return KernelFailure(kHelixGeneric);

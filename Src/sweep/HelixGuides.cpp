@@ -126,17 +126,7 @@ int MakeHelixGuideWire(const std::vector<tagGPosition>& points, const std::vecto
 }
 
 int HelixGuidePointCount(double radius, double negatedTaper, double length, double totalAngle, double accuracy) {
-    const double g = 0.001 * std::fabs(radius);
-    double m = std::fabs(radius);
-    if (negatedTaper != 0.0) m -= length * std::tan(negatedTaper) * 0.5;
-    int i = 4;
-    if (m * 0.013628375 >= g) {
-        while (i < 32) {
-            ++i;
-            const double phi = kPi / (2.0 * i);
-            if (m * 25.0 * std::pow(std::sin(phi), 6) / (std::cos(phi) * std::cos(phi)) < g) break;
-        }
-    }
+    const int i = HelixPointsPerQuarterTurn(radius, negatedTaper, length);
     const double n = std::trunc(std::trunc(std::fabs(i * totalAngle * kInvTwoPi)) * accuracy);
     if (!std::isfinite(n) || n < 4.0) return 4;
     return n > 1e7 ? 10000000 : static_cast<int>(n);

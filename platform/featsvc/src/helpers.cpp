@@ -70,15 +70,20 @@ int profileSamples(int body, std::vector<V>& out) {
     return err;
 }
 
+// The kernel line through p along dir.
+int makeLine(V p, V dir, GM_tag_t* line) {
+    GM_LINE_sf_t sf{};
+    sf.basis_set.location = toGM(p);
+    sf.basis_set.axis = toGM(dir);
+    return GM_LINE_create(&sf, line);
+}
+
 // Whether the line through p along dir meets the body (crossing or touching
 // its faces within tol).
 int lineMeetsBody(V p, V dir, int body, double tol, bool* meets) {
     *meets = false;
-    GM_LINE_sf_t sf{};
-    sf.basis_set.location = toGM(p);
-    sf.basis_set.axis = toGM(dir);
     GM_tag_t line = 0;
-    int err = GM_LINE_create(&sf, &line);
+    int err = makeLine(p, dir, &line);
     if (err != GM_ERR_OK) return err;
     GM_range_o_t o{};
     o.o_t_version = 1;
@@ -141,11 +146,8 @@ int lineHitsAFace(V p, V dir, const FaceBoxes& fb, bool* hits) {
     for (size_t i = 0; i < fb.faces.size(); ++i)
         if (lineCrossesBox(p, dir, fb.boxes[i])) near.push_back(fb.faces[i]);
     if (near.empty()) return GM_ERR_OK;
-    GM_LINE_sf_t sf{};
-    sf.basis_set.location = toGM(p);
-    sf.basis_set.axis = toGM(dir);
     GM_tag_t line = 0;
-    int err = GM_LINE_create(&sf, &line);
+    int err = makeLine(p, dir, &line);
     if (err != GM_ERR_OK) return err;
     GM_intersect_o_t o{};
     o.o_t_version = 1;
