@@ -325,6 +325,11 @@ int GM_TOPOL_find_box(int topol, GM_box_t* box) {
     GM_GUARD_END
 }
 
+// Relative error asked of OCCT's adaptive integration in mass properties.
+// Its fixed-order default integrates faces bounded by spline edges (a plane
+// cut through a swept spline surface) to about a percent only.
+constexpr double kMassPropsRelativeError = 1e-9;
+
 int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, const GM_mass_props_o_t* options,
                              double* amount, double* mass, GM_vector_t* c_of_g, double* m_of_i, double* periphery) {
     GM_GUARD_BEGIN
@@ -347,8 +352,8 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
         if (solids.Extent()) {
             for (int k = 1; k <= solids.Extent(); ++k) {
                 GProp_GProps v, a;
-                BRepGProp::VolumeProperties(solids(k), v);
-                BRepGProp::SurfaceProperties(solids(k), a);
+                BRepGProp::VolumeProperties(solids(k), v, kMassPropsRelativeError);
+                BRepGProp::SurfaceProperties(solids(k), a, kMassPropsRelativeError);
                 props[3].Add(v);
                 bound.Add(a);
             }
@@ -356,7 +361,7 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
         } else if (faces.Extent()) {
             for (int k = 1; k <= faces.Extent(); ++k) {
                 GProp_GProps a;
-                BRepGProp::SurfaceProperties(faces(k), a);
+                BRepGProp::SurfaceProperties(faces(k), a, kMassPropsRelativeError);
                 props[2].Add(a);
             }
             have[2] = true;

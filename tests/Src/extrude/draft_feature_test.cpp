@@ -457,9 +457,10 @@ TEST_F(Draft, ThreeDimensionalAndCurvedPartingLines) {
         {"inclined_hinge", 88, {}, {}, 0, 12000 - 2000 * std::tan(phi), 1e-3},
         {"level_line_on_a_cylinder", 87, {{1, 0, 0}}, {{-10, -6, 12}}, 10, 12000 - 400 * kTan5, 1e-3},
         // the parting surface reaches the face as a B-surface copy and the
-        // neutral line as the section's approximation of the arc
+        // neutral line as the section's approximation of the arc: the ruled
+        // face stands off by about 1e-5 over its 2000 square units
         {"curved_line_on_a_cylinder", 87, {{0, 1, 0}}, {{20, -10, 30}}, 29, 12000 - kTan5 * (40 * 50 - 10 * zc),
-         2e-2},
+         3e-2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

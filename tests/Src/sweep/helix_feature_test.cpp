@@ -28,6 +28,15 @@ constexpr double kSpringPerTurn = kPi * 2 * kPi * 10;
 
 bool Valid(int body) { return pf::DebugCheckBody(body, "helix test"); }
 
+double FaceArea(int face) {
+    GM_mass_props_o_t o{};
+    o.o_t_version = 2;
+    o.mass = GM_MASS_amount;
+    double area = -1.0;
+    GM_TOPOL_eval_mass_props(1, &face, 0.99, &o, &area, nullptr, nullptr, nullptr, nullptr);
+    return area;
+}
+
 std::vector<int> Faces(int body) {
     std::vector<int> f;
     pf::BodyAskFaces(body, f);
@@ -180,9 +189,7 @@ TEST_F(HelixScene, FromToBetweenPlanesTrimsAndNamesTheCuts) {
     auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    // (the kernel's mass properties integrate trimmed spline faces to about
-    // a percent)
-    EXPECT_NEAR(BodyVolume(Body()), 60 * kPi * kPi, 60 * kPi * kPi * 1e-2);
+    EXPECT_NEAR(BodyVolume(Body()), 60 * kPi * kPi, 60 * kPi * kPi * 1e-4);
     EXPECT_TRUE(Valid(Body()));
     // the cut faces are planar, at the limits, and named as the caps
     std::vector<double> capHeights;
@@ -193,6 +200,8 @@ TEST_F(HelixScene, FromToBetweenPlanesTrimsAndNamesTheCuts) {
             tagGPosition lo{}, hi{};
             ASSERT_EQ(pf::TopolFindBox(face, &lo, &hi), GM_ERR_OK);
             EXPECT_NEAR(hi.z - lo.z, 0.0, 1e-6);
+            // a section of the screw-swept disc: the volume of one turn over the pitch
+            EXPECT_NEAR(FaceArea(face), 4 * kPi * kPi, 4 * kPi * kPi * 1e-4);
             capHeights.push_back(lo.z);
             EXPECT_TRUE(pf::IsNamed(face));
         }
