@@ -288,6 +288,22 @@ TEST_P(OpenNotch, CutsANotchSquareToThePlate) {
     ExpectNoEdgeTags();
 }
 
+// The open route on a part without sheet-metal data fails cleanly.
+TEST_F(OpenNotch, WithoutSheetMetalDataLeavesThePartAsItWas) {
+    Plate(false);
+    const int body = Body();
+    const std::vector<int> faces = Faces(body);
+    const int bodies = BodiesInPartition(Partition());
+    RecomputeResult r = doc_->Recompute(NotchCut(40, NotchCase{"", 16, 1, 1}).Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, FsFeatureErrorFromKernelError(3));
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(BodyVolume(Body()), 10000.0, 1e-6);
+    EXPECT_EQ(Faces(Body()), faces);
+    EXPECT_EQ(BodiesInPartition(Partition()), bodies);
+    ExpectNoEdgeTags();
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, OpenNotch,
                          ::testing::Values(NotchCase{"throughAllBothFaces", 16, 1, 1},
                                            NotchCase{"finiteBothFaces", 13, 1, 1},
