@@ -63,8 +63,8 @@ std::vector<std::vector<TopoDS_Shape>> faceSets(const TopoDS_Shape& shape, const
     return sets;
 }
 
-// A point inside a face (not on its boundary).
-gp_Pnt pointInFace(const TopoDS_Face& face) {
+// A point inside a face (not on its boundary) and the face's normal there.
+gp_Pnt pointInFace(const TopoDS_Face& face, gp_Vec* normal = nullptr) {
     BRepGProp_Face prop(face);
     double u0, u1, v0, v1;
     prop.Bounds(u0, u1, v0, v1);
@@ -77,14 +77,19 @@ gp_Pnt pointInFace(const TopoDS_Face& face) {
                     gp_Pnt p;
                     gp_Vec nrm;
                     prop.Normal(u, v, p, nrm);
+                    if (normal) *normal = nrm;
                     return p;
                 }
             }
     gp_Pnt p;
     gp_Vec nrm;
     prop.Normal((u0 + u1) / 2, (v0 + v1) / 2, p, nrm);
+    if (normal) *normal = nrm;
     return p;
 }
+
+// How far behind a face set lying on a tool face its side is classified.
+const double kOnFaceStep = 100.0 * Precision::Confusion();
 
 int handOutGroups(const std::vector<std::vector<int>>& groups, int& count, GM_boolean_face_group_t*& out) {
     count = 0;
@@ -134,8 +139,18 @@ int GM_BODY_identify_facesets(GM_tag_t target, GM_tag_t tool, int n_edges, const
         for (const auto& f : set) tags.push_back(tagOf(target, f));
         bool in = false;
         if (toolSolid) {
-            BRepClass3d_SolidClassifier cls(s, pointInFace(TopoDS::Face(set.front())), Precision::Confusion());
+            gp_Vec normal;
+            const gp_Pnt p = pointInFace(TopoDS::Face(set.front()), &normal);
+            BRepClass3d_SolidClassifier cls(s, p, Precision::Confusion());
             in = cls.State() == TopAbs_IN;
+            // A set lying on a face of the tool is inside when the tool's
+            // material lies behind it, as the target's does: the set goes
+            // with the tool (a cut starting on the sheet's surface).
+            if (cls.State() == TopAbs_ON && normal.Magnitude() > gp::Resolution()) {
+                const gp_Pnt behind = p.Translated(-normal.Normalized() * kOnFaceStep);
+                BRepClass3d_SolidClassifier back(s, behind, Precision::Confusion());
+                in = back.State() == TopAbs_IN;
+            }
         }
         (in ? inside : outside).push_back(tags);
     }

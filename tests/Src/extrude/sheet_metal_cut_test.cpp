@@ -85,7 +85,8 @@ protected:
         }
     }
 
-    ComPtr<HostFeature> Cut(ComPtr<HostProfile> profile, int extent, int side, int option, int version = 13) {
+    ComPtr<HostFeature> Cut(ComPtr<HostProfile> profile, int extent, int side, int option, int version = 13,
+                            int profileSide = 0) {
         auto f = doc_->AddFeature("JMSheetMetalCutoutFunction", 3, version);
         auto args = std::make_unique<ArgTable>(14);
         args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
@@ -94,6 +95,7 @@ protected:
         args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
         args->Value(3, extent);
         args->Value(4, side);
+        if (profileSide) args->Value(5, profileSide);
         if (extent == 13) args->Value(6, 10.0);
         args->Value(12, option);
         f->SetRecompute("JMSheetMetalCutoutFunction", std::move(args));
@@ -250,6 +252,63 @@ TEST_F(SheetMetalCut, HoleWallSelectedByPathFollowsTheProfile) {
     ASSERT_EQ(found.ValidCount(), 1);
     EXPECT_EQ(found[0], wallAtX(45.0));
 }
+
+// An open profile: three sides of a 20 x 10 rectangle on the top of the
+// plate, running out over its far edge (y = 50), cut through as a notch.
+// Profile side 1 or 2 takes the material inside the three sides; the back
+// face of the plate splits in two beside the notch's three walls.
+struct NotchCase {
+    const char* name;
+    int extent, profileSide, option;
+};
+void PrintTo(const NotchCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenNotch : public SheetMetalCut, public ::testing::WithParamInterface<NotchCase> {
+protected:
+    ComPtr<HostFeature> NotchCut(double y0, const NotchCase& c) {
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 2}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({40, 55, 2}, {40, y0, 2});
+        p->Line({40, y0, 2}, {60, y0, 2});
+        p->Line({60, y0, 2}, {60, 55, 2});
+        return Cut(p, c.extent, 1, c.option, 13, c.profileSide);
+    }
+};
+
+TEST_P(OpenNotch, CutsANotchSquareToThePlate) {
+    const NotchCase& c = GetParam();
+    Plate();
+    const int bodies = BodiesInPartition(Partition());
+    RecomputeResult r = doc_->Recompute(NotchCut(40, c).Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), 10000.0 - 20.0 * 10.0 * 2.0, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 10);
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+    EXPECT_EQ(BodiesInPartition(Partition()), bodies);
+    ExpectNoEdgeTags();
+}
+
+// The open route on a part without sheet-metal data fails cleanly.
+TEST_F(OpenNotch, WithoutSheetMetalDataLeavesThePartAsItWas) {
+    Plate(false);
+    const int body = Body();
+    const std::vector<int> faces = Faces(body);
+    const int bodies = BodiesInPartition(Partition());
+    RecomputeResult r = doc_->Recompute(NotchCut(40, NotchCase{"", 16, 1, 1}).Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, FsFeatureErrorFromKernelError(3));
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(BodyVolume(Body()), 10000.0, 1e-6);
+    EXPECT_EQ(Faces(Body()), faces);
+    EXPECT_EQ(BodiesInPartition(Partition()), bodies);
+    ExpectNoEdgeTags();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenNotch,
+                         ::testing::Values(NotchCase{"throughAllBothFaces", 16, 1, 1},
+                                           NotchCase{"finiteBothFaces", 13, 1, 1},
+                                           NotchCase{"throughAllMidSurface", 16, 1, 182}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A U channel of a sheet-metal part: a 100 x 50 x 2 base and two walls 28
 // high at its ends, 96 apart; sides 1 inside, 2 outside.

@@ -159,4 +159,33 @@ TEST(OpsFaceSets, FaceBooleanWithoutSelectionIsAPlainBoolean) {
     EXPECT_NEAR(amount(a), 1.0, 1e-9);
 }
 
+// A face set of the target lying on a face of the tool is inside the tool
+// when the tool's material lies behind it (a tool starting on the plate's
+// top and running down), and outside when the tool stands on it.
+struct OnFaceCase {
+    const char* name;
+    double toolZ, toolHeight;
+    bool topInside;
+};
+
+TEST(OpsFaceSets, SetOnAToolFaceGoesWithTheToolBehindIt) {
+    const OnFaceCase cases[] = {{"toolBelowTheTop", -5.0, 7.0, true}, {"toolStandingOnTheTop", 2.0, 5.0, false}};
+    for (const OnFaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Imprinted im{box(0, 0, 0, 10, 10, 2), box(3, 3, c.toolZ, 4, 4, c.toolHeight)};
+        imprint(im);
+        bool topInside = false;
+        for (int g = 0; g < im.sets.n_groups_b; ++g)
+            for (int k = 0; k < im.sets.groups_b[g].n_faces; ++k) {
+                const GM_vector_t m = centre(im.sets.groups_b[g].faces[k]);
+                if (std::abs(m.coord[2] - 2.0) < 1e-6 && std::abs(m.coord[0] - 5.0) < 1e-6 &&
+                    std::abs(m.coord[1] - 5.0) < 1e-6)
+                    topInside = true;
+            }
+        EXPECT_EQ(topInside, c.topInside);
+        GM_track_r_f(&im.track);
+        GM_boolean_r_f(&im.sets);
+    }
+}
+
 }  // namespace
