@@ -564,6 +564,22 @@ int FixTrackedSheetMetalEntities(const xp::TrackPairs& pairs) {
 
 // Containment of a tool against the target, judged at one point of the first
 // face of each solid region of the target.
+int SubtractSeparating(int* target, int* tool, int* featureError) {
+    int err = xp::BooleanBodies(tool, target, kBoolSubtract, nullptr);
+    if (err) return pf::FeatureErrorFromKernelError(err);
+    if (featureError) *featureError = kFeSeparated;
+    return 0;
+}
+
+int CutMeetingNoEdge(int* target, int* tool, int* featureError) {
+    bool several = false;
+    const int cls = ClassifyBodyContainment(*tool, *target, &several);
+    if (cls == 0) return kFeRemovedAll;
+    if (cls == 1) return kFeToolMissesCut;
+    if (cls == 2 && several) return SubtractSeparating(target, tool, featureError);
+    return 0;
+}
+
 int ClassifyBodyContainment(int tool, int target, bool* severalRegions) {
     *severalRegions = false;
     std::vector<int> regions;

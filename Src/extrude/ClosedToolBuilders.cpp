@@ -435,15 +435,7 @@ extern "C" int QX_infinite_linear_closed(int* targetBody, int* profileBody, Exte
             // succeeds.
             return kFeToolMissesProtrusion;
         } else {
-            bool several = false;
-            int cls = ClassifyBodyContainment(*profileBody, *targetBody, &several);
-            if (cls == 0) return kFeRemovedAll;
-            if (cls == 1) return kFeToolMissesCut;
-            if (cls == 2 && several) {
-                err = xp::BooleanBodies(profileBody, targetBody, kBoolSubtract, nullptr);
-                if (err) return Mapped(err);
-                if (featureError) *featureError = kFeSeparated;
-            }
+            if (int fe = CutMeetingNoEdge(targetBody, profileBody, featureError)) return fe;
             watch.StopBoolean();
             watch.LogTimes();
             return 0;

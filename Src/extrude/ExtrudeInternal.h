@@ -76,6 +76,13 @@ inline bool HasTreatment(const TreatmentValues* t) { return t && t->type != kTre
 
 // Boolean tracking helpers used by the closed-profile builders.
 int ClassifyBodyContainment(int tool, int target, bool* severalRegions);
+// A cutout that separates the target: the tool subtracted, with the
+// warning; a feature error or 0.
+int SubtractSeparating(int* target, int* tool, int* featureError);
+// A cut whose tool meets no edge of the target: 216 when it holds the whole
+// target, 206 when it lies outside; inside a target of several regions it is
+// subtracted with the warning. A feature error or 0.
+int CutMeetingNoEdge(int* target, int* tool, int* featureError);
 int CheckFeatureEdges(int body, int featureId);
 int MarkEdges(const std::vector<int>& edges, int attdef);
 // The profile's edges (into edges), each given MARK; a feature error mapped

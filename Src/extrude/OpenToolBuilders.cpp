@@ -127,15 +127,7 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
     const bool noCommon = pairs.targetEdges.empty() && pairs.targetVertices.empty();
     if (r == GM_ERR_bool_accepted || (r == 0 && noCommon)) {
         if (isProtrusion) return kFeToolMissesProtrusion;
-        bool several = false;
-        int cls = ClassifyBodyContainment(*profileBody, *targetBody, &several);
-        if (cls == 0) return kFeRemovedAll;
-        if (cls == 1) return kFeToolMissesCut;
-        if (cls == 2 && several) {
-            err = xp::BooleanBodies(profileBody, targetBody, kBoolSubtract, nullptr);
-            if (err) return Mapped(err);
-            if (featureError) *featureError = kFeSeparated;
-        }
+        if (int fe = CutMeetingNoEdge(targetBody, profileBody, featureError)) return fe;
         watch.StopBoolean();
         watch.LogTimes();
         return 0;

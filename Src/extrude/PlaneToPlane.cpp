@@ -297,14 +297,6 @@ using ImprintCheck = int (*)(int, int, int, xp::TrackPairs*);
 using FaceSelection = int (*)(int, int, int, int, xp::BooleanResults*, std::vector<int>*);
 using BooleanCheck = int (*)(int*, void*, void*);
 
-// A cutout that separates the target: subtracted, with the warning.
-int SubtractSeparating(int* target, int* tool, int* featureError) {
-    int err = xp::BooleanBodies(tool, target, kBoolSubtract, nullptr);
-    if (err) return Mapped(err);
-    if (featureError) *featureError = kFeSeparated;
-    return 0;
-}
-
 }  // namespace
 
 extern "C" int FromRPToRPBoolean(int featureId, int* targetBody, int* profileBody, int isProtrusion, int isOpen,
