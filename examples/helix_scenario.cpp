@@ -3,6 +3,7 @@
 // 5; a thread is cut into a rod of radius 10 and height 40 with a triangle
 // whose 2-long base lies on the rod's cylinder and whose depth is 1. Both
 // are built with 4 turns, then the turns go to 5 and the part regenerates.
+// A spring stored with version 0 takes the skinning route.
 // Each step prints its status, feature error, face count and volume with
 // the value expected from Pappus' theorem; the final bodies are written as
 // STEP and as drawings.
@@ -85,6 +86,21 @@ int RunHelixScenario(const char* libraryPath, const std::string& outDir) {
     body = springDoc->Part()->Body();
     ok &= Report("spring 5 turns", r, body, BodyVolume(body), 5 * perTurn);
     ok &= SaveBody(outDir, "helix-spring", body);
+
+    // The same spring stored with version 0: skinned along three guide
+    // helices computed point by point and sewn.
+    ComPtr<HostDocument> oldDoc = HostDocument::Create();
+    if (!oldDoc) return 1;
+    auto oldCircle = InPlaneY0(oldDoc.Get());
+    oldCircle->Arc({11, 0, 0}, {9, 0, 0}, {10, 0, 0});
+    oldCircle->Arc({9, 0, 0}, {11, 0, 0}, {10, 0, 0});
+    auto oldSpring = oldDoc->AddFeature("Spring", 60, 0);
+    oldSpring->SetRecompute("JMHelixProtrusionFunction",
+                            HelixInputs(oldDoc.Get(), oldSpring.Get(), oldCircle.Get(), false, 5, 4));
+    r = oldDoc->Recompute(oldSpring.Get());
+    body = oldDoc->Part()->Body();
+    ok &= Report("v0 spring 4 t.", r, body, BodyVolume(body), 4 * perTurn);
+    ok &= SaveBody(outDir, "helix-spring-v0", body);
 
     // The thread cut into a rod.
     ComPtr<HostDocument> doc = HostDocument::Create();

@@ -4,6 +4,7 @@
 #include <entlist/taglist.h>
 #include <featutil/featutil.h>
 #include <featutil/fu_loft.h>
+#include <gmkernel/fk_skin.h>
 #include <gmkernel/gm_loft.h>
 
 #include <cmath>
@@ -662,6 +663,17 @@ int TagListDelete(int list) {
     DELIST(&list, &ifail);
     return ifail;
 }
+int MinimumBodyCreate(int* body) {
+    int ifail = 0;
+    CRMINO(body, &ifail);
+    return ifail;
+}
+int SkinBody(SkinOptions* options, QX_SKIN_OUT* out) {
+    int error = 0;
+    FkSkinBody(options, out, &error);
+    return error;
+}
+void SkinOutFree(QX_SKIN_OUT* out) { FkFreeSkinOut(out); }
 
 
 // ---- blend definitions on edges ---------------------------------------------------

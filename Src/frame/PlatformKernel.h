@@ -8,6 +8,7 @@
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_ops.h>
 #include <mathcore/mathcore.h>
+#include <tarnbrook/loft_records.h>
 
 #include <string>
 #include <utility>
@@ -324,6 +325,16 @@ int TagListLength(int list, int* length);                    // COLIST
 int TagListGet(int list, int position, int* tag);            // GTTGLI of one tag
 int TagListPut(int list, int position, int tag);             // PTTGLI of one tag
 int TagListDelete(int list);                                 // DELIST
+// ---- the older interface: minimum bodies
+// A new empty minimum body (one acorn vertex) in the current partition; the
+// call's ifail (0 success).
+int MinimumBodyCreate(int* body);                            // CRMINO
+// ---- the feature kernel's skinning
+// FkSkinBody: the skin of the options' section along their paths; the skin
+// error (0 success, 99 asks for the relaxed retry). Release the output with
+// SkinOutFree.
+int SkinBody(SkinOptions* options, QX_SKIN_OUT* out);           // FkSkinBody
+void SkinOutFree(QX_SKIN_OUT* out);                              // FkFreeSkinOut
 
 
 // ---- helical features: profile sheets and their centre ---------------------------

@@ -79,6 +79,12 @@ HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body) {
 HRESULT NameSideFace(IUnknown* domain, int edge, int face, int featureId, int body) {
     return NmNameSideFace(domain, edge, face, featureId, body);
 }
+HRESULT NameEntities(IUnknown* domain, const std::vector<int>& faces, const std::vector<int>& edges, int startCap,
+                     int endCap, int featureId, int body) {
+    if (faces.size() != edges.size()) return E_INVALIDARG;
+    return NmNameEntities(domain, static_cast<int>(faces.size()), faces.data(), edges.data(), startCap, endCap,
+                          featureId, body);
+}
 // ---- blends: names moved from rounded edges, name integers, the name check ----------------
 
 HRESULT AskBodyNamingFlags(IUnknown* domain, int body, int* flags) { return NmAskBodyNamingFlags(domain, body, flags); }

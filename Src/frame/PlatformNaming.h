@@ -43,6 +43,9 @@ HRESULT CreateNamedProfileWireOfLoft(IUnknown* domain, IUnknown* profile, IUnkno
 // names of extruded results made from their profile elements
 HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body);              // NmNameTopCap
 HRESULT NameSideFace(IUnknown* domain, int edge, int face, int featureId, int body);  // NmNameSideFace
+// NmNameEntities: lateral faces after their profile edges, and the caps (0: none).
+HRESULT NameEntities(IUnknown* domain, const std::vector<int>& faces, const std::vector<int>& edges, int startCap,
+                     int endCap, int featureId, int body);
 
 // ---- blends: names moved from rounded edges, name integers, the name check ----------------
 HRESULT AskBodyNamingFlags(IUnknown* domain, int body, int* flags);      // NmAskBodyNamingFlags

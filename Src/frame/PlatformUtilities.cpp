@@ -226,4 +226,27 @@ int BodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o_
 }
 int SweptBodyResultFree(GM_swept_body_r_t* result) { return GM_swept_body_r_f(result); }
 
+// ---- sweep, helix and wire journals
+void JournalWireInputs(const std::vector<int>& entities, const char* name) {
+    FuJournalWireInputs(static_cast<int>(entities.size()), entities.data(), name);
+}
+void JournalLoftResult(int status, const GM_BODY_make_lofted_body_r_t* result, const char* name) {
+    FuJournalLoftResult(status, result, name);
+}
+void JournalSweepInputs(int profile, int path, int startVertex, int edge, const void* options, const char* name) {
+    FuJournalSweepInputs(profile, path, startVertex, edge, options, name);
+}
+void JournalSweepResult(int status, const GM_swept_body_r_t* result, const char* name) {
+    FuJournalSweepResult(status, result, name);
+}
+void JournalHelixInputs(int profile, const std::vector<int>& edges, const GM_axis1_t& axis, int hand,
+                        const GM_interval_t& turns, double pitch, double spiral, double tolerance, const char* name) {
+    FuJournalHelixInputs(&profile, static_cast<int>(edges.size()), edges.data(), &axis, hand, &turns, pitch, spiral,
+                         tolerance, name);
+}
+void JournalHelixCurve(const std::vector<int>& bodies, double tolerance, const char* name) {
+    FuJournalHelixCurve(static_cast<int>(bodies.size()), bodies.data(), tolerance, nullptr, name);
+}
+void JournalHelixSew(int status, const char* name) { FuJournalHelixSew(status, name); }
+
 }  // namespace pf

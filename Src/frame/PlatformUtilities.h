@@ -115,6 +115,21 @@ int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& 
 int AskLabelledEntities(int body, int label, std::vector<int>& entities);
 int AskLabelledEntity(int body, int label);                              // FuAskLabelledEntity(def, body, 1, {label})
 
+// ---- sweep, helix and wire journals (the kernel-call journal) ----------------------
+void JournalWireInputs(const std::vector<int>& entities, const char* name);      // FuJournalWireInputs
+void JournalLoftResult(int status, const GM_BODY_make_lofted_body_r_t* result,
+                       const char* name);                                         // FuJournalLoftResult
+void JournalSweepInputs(int profile, int path, int startVertex, int edge, const void* options,
+                        const char* name);                                        // FuJournalSweepInputs
+void JournalSweepResult(int status, const GM_swept_body_r_t* result, const char* name);  // FuJournalSweepResult
+// FuJournalHelixInputs: the profile's edges about the axis, the hand token,
+// the turn interval, pitch, spiral and tolerance.
+void JournalHelixInputs(int profile, const std::vector<int>& edges, const GM_axis1_t& axis, int hand,
+                        const GM_interval_t& turns, double pitch, double spiral, double tolerance, const char* name);
+// FuJournalHelixCurve: the bodies to sew and the gap.
+void JournalHelixCurve(const std::vector<int>& bodies, double tolerance, const char* name);
+void JournalHelixSew(int status, const char* name);                             // FuJournalHelixSew
+
 // ---- crown end treatment -----------------------------------------------------------
 // FuChainConnectedEdges: the candidates that chain on from the edge at its
 // end (forward) or start are moved into chain, in order; the number moved.

@@ -6,6 +6,7 @@
 #include <gmkernel/gm_ops.h>
 #include <mathcore/mathcore.h>
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/loft_records.h>
 #include <tarnbrook/records.h>
 
 #include <vector>
@@ -121,6 +122,47 @@ int MakeHelixGuideWire(const std::vector<tagGPosition>& points, const std::vecto
                        const std::vector<double>& parameters, int* wire);
 // The number of guide points over the total turn angle (at least 4).
 int HelixGuidePointCount(double radius, double negatedTaper, double length, double totalAngle, double accuracy);
+
+// The three guide wires of the skinning route: the helix at the radius
+// (always made), at 1.1 times the radius (wire2), and at the radius with the
+// start moved by a tenth of the pitch along the axis (wire3); null slots are
+// not made. 0 or a kernel error.
+int MakeHelixGuideWires(double length, const tagGPosition* s, const tagGUnitVector* d, double pitch,
+                        double increment, const tagGUnitVector* u, double radius, double negatedTaper, double hand,
+                        int* wire1, int* wire2, int* wire3, double accuracy);
+// Names the skin's lateral faces after the section curves their nodes refer
+// to, and its caps (start cap top, end cap bottom). 0, 3 without a skin or
+// faces, or the naming service's error.
+int NameHelixSkinFaces(const QX_SKIN_OUT* skin, IUnknown* domain, int featureId, int namingBody,
+                       const QX_PROFILE_CVS& section);
+// Sews the sheets of the kernel tag list into one body (*outBody); S_OK
+// without writing a body when the list is empty; E_FAIL when the sew leaves
+// more than one body.
+HRESULT SewHelixSkinSheets(int sheetList, int* outBody);
+
+// What the skinning route takes from JMCreateHelixBody.
+struct OwnHelixInputs {
+    IUnknown* domain = nullptr;
+    int featureId = 0;
+    int namingBody = 0;
+    int profile = 0;
+    tagGPosition start{};
+    tagGUnitVector d{};
+    double length = 0.0;
+    double pitch = 0.0;
+    double increment = 0.0;
+    tagGUnitVector radial{};
+    double taper = 0.0;
+    bool rightHanded = true;
+    double accuracy = 1.0;
+};
+// Milliseconds of the route's parts for the timing line.
+struct OwnHelixTimes {
+    long long curve = 0, solid = 0, helix = 0;
+};
+// The skinning route: 0 with the sewn body, or a status (3, a kernel or
+// skin error, the naming service's error).
+int OwnHelixRoute(const OwnHelixInputs& in, int* outBody, int* outSelfIntersects, OwnHelixTimes* times);
 
 // ---- from-to limits ----
 

@@ -325,7 +325,7 @@ int IsHelixSelfIntersecting(int profile, const tagGUnitVector* axis, double pitc
 
 int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int namingBody, int profile,
                       const tagGPosition* axisStart, const tagGPosition* axisEnd, double pitch, double pitchIncrement,
-                      const tagGUnitVector* /*radialDirection*/, double /*unused*/, double taper, int rightHanded,
+                      const tagGUnitVector* radialDirection, double /*unused*/, double taper, int rightHanded,
                       int* outBody, int* outSelfIntersects, double accuracy) {
     if (!outBody || !outSelfIntersects || !axisStart || !axisEnd) return kHelixGeneric;
     *outBody = 0;
@@ -334,6 +334,7 @@ int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int nam
     if (const unsigned override = pf::RegDebugEntry("HELIX_VERSION_OVERRIDE")) version = override;
 
     Watch helix, curve, solid;
+    bool ownRoute = false;
     double tolerance = 0.0;
     int status = 0;
     const V axis = Sub(*axisEnd, *axisStart);
@@ -342,11 +343,31 @@ int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int nam
         !std::isfinite(pitchIncrement) || !std::isfinite(taper)) {
         status = kHelixGeneric;
     } else if (version < kOwnRouteBelow) {
-        // The own route skins the profile along guide helices; it needs the
-        // loft's skinning records, which this build has not.
-        pf::ReportError(E_NOTIMPL, "the skinning route of helices of version 0 and 1 (FkSkinBody) is missing",
-                        kSource, __LINE__, kFunction);
-        status = kHelixGeneric;
+        const V d{axis.x / length, axis.y / length, axis.z / length};
+        OwnHelixInputs in;
+        in.domain = domain;
+        in.featureId = featureId;
+        in.namingBody = namingBody;
+        in.profile = profile;
+        in.start = *axisStart;
+        in.d = tagGUnitVector{d.x, d.y, d.z};
+        in.length = length;
+        in.pitch = pitch;
+        in.increment = pitchIncrement;
+        in.radial = radialDirection ? *radialDirection : tagGUnitVector{0, 0, 0};
+        in.taper = taper;
+        in.rightHanded = rightHanded != 0;
+        in.accuracy = accuracy;
+        OwnHelixTimes times;
+        status = OwnHelixRoute(in, outBody, outSelfIntersects, &times);
+        curve.ms = times.curve;
+        solid.ms = times.solid;
+        helix.ms = times.helix;
+        ownRoute = true;
+        if (status != 0 && *outBody) {
+            pf::DeleteIfAlive(*outBody);
+            *outBody = 0;
+        }
     } else {
         // The kernel helical curve has no pitch increment: a growing pitch
         // always takes the default route.
@@ -376,7 +397,7 @@ int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int nam
                          "FileName : %s, FeatureName : %s, TimeTaken for HelixCurve : %lld, TimeTaken for HelixSolid : "
                          "%lld, TimeTaken for Helix : %lld TimeTaken for QX BodyCheck : %d\n",
                          "", featureName.c_str(), curve.ms, solid.ms, helix.ms, 0);
-            if (helix.ms != 0) std::fprintf(f, "\t Tolerance used for GMK Helix : %.16f\n", tolerance);
+            if (helix.ms != 0 && !ownRoute) std::fprintf(f, "\t Tolerance used for GMK Helix : %.16f\n", tolerance);
             std::fclose(f);
         }
     }

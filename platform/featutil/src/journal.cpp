@@ -13,8 +13,11 @@ namespace {
 std::mutex g_lock;
 std::string g_path;
 
-void write(const std::string& line) {
-    if (!FuAskDebugFlag(17)) return;
+constexpr int kKernelCallFlag = 17;
+constexpr int kSweepFlag = 5;
+
+void write(const std::string& line, int flag = kKernelCallFlag) {
+    if (!FuAskDebugFlag(flag)) return;
     std::lock_guard<std::mutex> g(g_lock);
     // The journal is created new (exclusively) by the first entry of the
     // process; later entries append to it.
@@ -133,6 +136,58 @@ void FuJournalMakeWireInputs(int count, const int* edges, const GM_EDGE_make_wir
             std::to_string(options->allow_disjoint) + " general=" + std::to_string(options->allow_general) +
             " option3=" + std::to_string(options->option3) + " tolerance=" + real(options->tolerance);
     write(head("make-wire", name) + " edges=" + tags(count, edges) + o);
+}
+
+void FuJournalWireInputs(int count, const int* entities, const char* name) {
+    write(head("wire-inputs", name) + " entities=" + tags(count < 0 ? 0 : count, entities));
+}
+
+void FuJournalLoftResult(int status, const GM_BODY_make_lofted_body_r_t* result, const char* name) {
+    std::string r = " result=none";
+    if (result)
+        r = " result=" + std::to_string(result->status) + " body=" + std::to_string(result->body) +
+            " failure=" + std::to_string(result->failure_entity);
+    write(head("loft-result", name) + " status=" + std::to_string(status) + r);
+}
+
+void FuJournalSweepInputs(int profile, int path, int startVertex, int edge, const void* options, const char* name) {
+    write(head("sweep", name) + " profile=" + std::to_string(profile) + " path=" + std::to_string(path) +
+              " start=" + std::to_string(startVertex) + " edge=" + std::to_string(edge) + version(options),
+          kSweepFlag);
+}
+
+void FuJournalSweepResult(int status, const GM_swept_body_r_t* result, const char* name) {
+    std::string r = " result=none";
+    if (result)
+        r = " result=" + std::to_string(result->status) + " body=" + std::to_string(result->body) +
+            " tracks=" + std::to_string(result->tracking.n_entries);
+    write(head("sweep-result", name) + " status=" + std::to_string(status) + r, kSweepFlag);
+}
+
+void FuJournalHelixInputs(const int* profile, int edgeCount, const int* edges, const GM_axis1_t* axis, int hand,
+                          const GM_interval_t* turns, double pitch, double spiral, double tolerance,
+                          const char* name) {
+    std::string a = " axis=none";
+    if (axis)
+        a = " axis=(" + real(axis->location.coord[0]) + "," + real(axis->location.coord[1]) + "," +
+            real(axis->location.coord[2]) + ";" + real(axis->axis.coord[0]) + "," + real(axis->axis.coord[1]) + "," +
+            real(axis->axis.coord[2]) + ")";
+    std::string t = " turns=none";
+    if (turns) t = " turns=[" + real(turns->value[0]) + "," + real(turns->value[1]) + "]";
+    write(head("helix", name) + " profile=" + std::to_string(profile ? *profile : 0) + " edges=" +
+              tags(edgeCount < 0 ? 0 : edgeCount, edges) + a + " hand=" + std::to_string(hand) + t +
+              " pitch=" + real(pitch) + " spiral=" + real(spiral) + " tolerance=" + real(tolerance),
+          kSweepFlag);
+}
+
+void FuJournalHelixCurve(int count, const int* bodies, double tolerance, const void* options, const char* name) {
+    write(head("helix-sew", name) + " bodies=" + tags(count < 0 ? 0 : count, bodies) +
+              " tolerance=" + real(tolerance) + version(options),
+          kSweepFlag);
+}
+
+void FuJournalHelixSew(int status, const char* name) {
+    write(head("helix-sew-result", name) + " status=" + std::to_string(status), kSweepFlag);
 }
 
 const char* FuJournalPath() {

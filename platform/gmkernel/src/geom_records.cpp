@@ -1,5 +1,6 @@
 // Analytic geometry records: points, lines, circles, ellipses, planes,
 // cylinders, cones, spheres, tori, transforms, and small vector tests.
+#include "gmkernel/gm_loft.h"
 #include "geom_util.h"
 #include "numbers.h"
 
@@ -96,6 +97,18 @@ int GM_POINT_make_minimum_body(int point, int* body) {
     if (int err = pointOf(point, p)) return err;
     return created(newBody(BRepBuilderAPI_MakeVertex(p).Vertex()), body);
     GM_GUARD_END
+}
+
+void CRMINO(int* body, int* ifail) {
+    if (!ifail) return;
+    *ifail = GM_ERR_bad_argument;
+    if (!body) return;
+    *body = 0;
+    try {
+        *ifail = created(newBody(BRepBuilderAPI_MakeVertex(gp_Pnt(0.0, 0.0, 0.0)).Vertex()), body);
+    } catch (...) {
+        *ifail = GM_ERR_general;
+    }
 }
 
 int GM_LINE_ask(int line, GM_LINE_sf_t* sf) {

@@ -73,4 +73,52 @@ TEST(FeatUtilJournal, ThickenLoftAndMakeWireEntries) {
     std::filesystem::remove(path);
 }
 
+// The sweep and helix entries follow debug flag 5 (their callers' flag);
+// the wire-input and loft-result entries follow flag 17 like the other
+// kernel calls.
+TEST(FeatUtilJournal, SweepHelixWireAndLoftResultEntries) {
+    setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+    FuJournalSweepInputs(1, 2, 3, 0, nullptr, "quiet");  // sweep entries need flag 5
+    const int face = 77;
+    FuJournalWireInputs(1, &face, "thisface");
+    GM_BODY_make_lofted_body_r_t loft{};
+    loft.status = 21550;
+    loft.body = 90;
+    FuJournalLoftResult(0, &loft, "pipe_loft");
+    setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+    FuJournalWireInputs(1, &face, "quiet");
+    FuJournalLoftResult(0, nullptr, "quiet");
+
+    const int sweepOptions[1] = {8};
+    FuJournalSweepInputs(10, 11, 12, 0, sweepOptions, "Helix_1");
+    GM_swept_body_r_t sweep{};
+    sweep.status = 21580;
+    sweep.body = 14;
+    FuJournalSweepResult(0, &sweep, "Helix_1");
+    FuJournalSweepResult(1010, nullptr, "Helix_1");
+    const int profile = 10, edges[2] = {21, 22};
+    const GM_axis1_t axis{{{0, 0, 0}}, {{0, 0, 1}}};
+    const GM_interval_t turns{{0, 4}};
+    FuJournalHelixInputs(&profile, 2, edges, &axis, 32761, &turns, 5.0, 0.0, 0.5, "Helix_1");
+    const int bodies[3] = {30, 31, 32};
+    FuJournalHelixCurve(3, bodies, 0.5, nullptr, "Helix_1");
+    FuJournalHelixSew(0, "Helix_1");
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    FuJournalHelixSew(0, "quiet");
+
+    const std::string text = journalText();
+    EXPECT_EQ(text.find("quiet"), std::string::npos) << text;
+    EXPECT_TRUE(has(text, "wire-inputs label=\"\" name=\"thisface\" entities=[77]")) << text;
+    EXPECT_TRUE(has(text, "loft-result label=\"\" name=\"pipe_loft\" status=0 result=21550 body=90 failure=0"));
+    EXPECT_TRUE(has(text, "sweep label=\"\" name=\"Helix_1\" profile=10 path=11 start=12 edge=0 options=v8"));
+    EXPECT_TRUE(has(text, "sweep-result label=\"\" name=\"Helix_1\" status=0 result=21580 body=14 tracks=0"));
+    EXPECT_TRUE(has(text, "sweep-result label=\"\" name=\"Helix_1\" status=1010 result=none"));
+    EXPECT_TRUE(has(text,
+                    "helix label=\"\" name=\"Helix_1\" profile=10 edges=[21,22] axis=(0,0,0;0,0,1) hand=32761 "
+                    "turns=[0,4] pitch=5 spiral=0 tolerance=0.5"));
+    EXPECT_TRUE(has(text, "helix-sew label=\"\" name=\"Helix_1\" bodies=[30,31,32] tolerance=0.5 options=none"));
+    EXPECT_TRUE(has(text, "helix-sew-result label=\"\" name=\"Helix_1\" status=0"));
+    std::filesystem::remove(FuJournalPath());
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gmkernel/gm_wire.h>
 
+#include <gmkernel/gm_loft.h>
 #include <gmkernel/gm_ops.h>
 
 #include "gm_fixture.h"
@@ -92,6 +93,43 @@ TEST_F(WireGrow, RefusesWhatItCannotJoin) {
               GM_ERR_bad_body_type);
     EXPECT_EQ(GM_BODY_add_curve_to_wire(circle, 0, iv, 0.0, 1, nullptr, nullptr, nullptr, nullptr), GM_ERR_bad_tag);
     EXPECT_EQ(list(GM_BODY_ask_edges, circle).size(), 1u);
+}
+
+// The older interface's minimum body: one acorn vertex and nothing else, in
+// the current partition. Edges grow it into a wire; the first one replaces
+// the acorn even where it starts at the acorn's point.
+TEST_F(WireGrow, MinimumBodyGrowsIntoAWire) {
+    int body = 0, ifail = -1;
+    CRMINO(&body, &ifail);
+    ASSERT_EQ(ifail, GM_ERR_OK);
+    EXPECT_EQ(Type(body), GM_BODY_type_minimum);
+    ASSERT_EQ(list(GM_BODY_ask_vertices, body).size(), 1u);
+    EXPECT_TRUE(list(GM_BODY_ask_edges, body).empty());
+    EXPECT_TRUE(list(GM_BODY_ask_faces, body).empty());
+    GM_tag_t partition = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(body, &partition), GM_ERR_OK);
+    EXPECT_EQ(partition, partition_);
+
+    GM_interval_t iv[2];
+    int c[2] = {Line(0, 0, 4, 0, &iv[0]), Line(4, 0, 4, 3, &iv[1])};
+    GM_CURVE_make_wire_body_o_t o{};
+    o.o_t_version = 1;
+    o.tolerance = 1e-6;
+    GM_tag_t source = 0;
+    ASSERT_EQ(GM_CURVE_make_wire_body_2(2, c, iv, &o, &source, nullptr, nullptr, nullptr), GM_ERR_OK);
+    for (GM_tag_t e : list(GM_BODY_ask_edges, source)) {
+        GM_tag_t made = 0;
+        ASSERT_EQ(GM_BODY_add_edge(body, e, 1e-6, 1, &made), GM_ERR_OK);
+        EXPECT_NE(made, 0);
+    }
+    EXPECT_EQ(Type(body), GM_BODY_type_wire);
+    EXPECT_EQ(list(GM_BODY_ask_edges, body).size(), 2u);
+    EXPECT_EQ(list(GM_BODY_ask_vertices, body).size(), 3u);
+    EXPECT_EQ(FreeEnds(body), 2);
+
+    CRMINO(nullptr, &ifail);
+    EXPECT_EQ(ifail, GM_ERR_bad_argument);
+    CRMINO(&body, nullptr);  // no answer slot: nothing happens
 }
 
 }  // namespace

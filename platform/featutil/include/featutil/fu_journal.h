@@ -3,9 +3,11 @@
 // directory: the journal entry's name, the label of the open kernel call
 // (FuBeginKernelCall), the caller's name and the arguments (entity tags and
 // the option record's version and function). Without the flag nothing is
-// written. Names may be null.
+// written. The sweep and helix entries are written under debug flag 5, the
+// flag their callers journal under. Names may be null.
 #pragma once
 
+#include <gmkernel/gm_ops.h>
 #include <gmkernel/gm_topol.h>
 
 extern "C" {
@@ -42,6 +44,31 @@ void FuJournalLoftInputs(int count, const int* bodies, const int* startVertices,
 // none).
 void FuJournalMakeWireInputs(int count, const int* edges, const GM_EDGE_make_wire_body_o_t* options,
                              const char* name);
+
+// Wire and face inputs of a kernel call: the entities handed to it.
+void FuJournalWireInputs(int count, const int* entities, const char* name);
+// The result of a loft: the wrapper's status and the kernel's result record
+// (null: none).
+void FuJournalLoftResult(int status, const GM_BODY_make_lofted_body_r_t* result, const char* name);
+
+// ---- sweeps and helices (debug flag 5) ----
+// A sweep of the profile along the path from the start vertex; edge is the
+// path edge the caller picked (0: none); options is the swept-body record
+// (its first int the version; null: none).
+void FuJournalSweepInputs(int profile, int path, int startVertex, int edge, const void* options, const char* name);
+// The wrapper's status and the kernel's result record (null: none).
+void FuJournalSweepResult(int status, const GM_swept_body_r_t* result, const char* name);
+// A helical curve or surface of the profile's edges about the axis: the hand
+// token, the turn interval, the pitch, the spiral (radial growth per turn)
+// and the tolerance.
+void FuJournalHelixInputs(const int* profile, int edgeCount, const int* edges, const GM_axis1_t* axis, int hand,
+                          const GM_interval_t* turns, double pitch, double spiral, double tolerance, const char* name);
+// The bodies sewn into the helix body (caps and helical sheets) with the
+// sewing gap; options is the sew record (its first int the version; null:
+// none).
+void FuJournalHelixCurve(int count, const int* bodies, double tolerance, const void* options, const char* name);
+// The sew's status.
+void FuJournalHelixSew(int status, const char* name);
 
 // The journal file's path ("" until something was written).
 const char* FuJournalPath();

@@ -79,4 +79,9 @@ void PTTGLI(const int* list, const int* position, const int* n, const int* tags,
 // Deletes the list (the entities it names stay).
 void DELIST(const int* list, int* ifail);
 
+// A new minimum body in the current partition: one region, no edges and a
+// lone (acorn) vertex at the origin. Edges added to it (GM_BODY_add_edge)
+// replace the acorn vertex.
+void CRMINO(int* body, int* ifail);
+
 }  // extern "C"

@@ -1,0 +1,156 @@
+// Helices of version 0 and 1: the profile skinned along three guide helices
+// and sewn, named like the default route's body and within the guides'
+// accuracy of its volume.
+#include <gmkernel/gm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+#include "frame/Platform.h"
+#include "helix_test_kit.h"
+#include "sweep/Helix.h"
+
+using namespace helixkit;
+
+namespace {
+
+constexpr double kSpringPerTurn = kPi * 2 * kPi * 10;
+
+std::vector<int> Faces(int body) {
+    std::vector<int> f;
+    pf::BodyAskFaces(body, f);
+    return f;
+}
+
+int NameOf(int face) {
+    int ids[8] = {};
+    int n = 0;
+    pf::AskNameIds(face, ids, 8, &n);
+    return n > 0 ? ids[0] : -1;
+}
+
+struct OwnCase {
+    const char* name;
+    int version;
+    HelixInputs in;
+    double volume;
+    double axialLength;  // of the body's box along z, less the profile's 2
+};
+void PrintTo(const OwnCase& c, std::ostream* os) { *os << c.name; }
+
+HelixInputs Inputs(void (*f)(HelixInputs&)) {
+    HelixInputs in;
+    f(in);
+    return in;
+}
+
+class OwnRouteTable : public HelixScene, public ::testing::WithParamInterface<OwnCase> {};
+
+// The own route builds the spring the default route builds, within the
+// accuracy of the guide curves (cubic spans of at most a ninth of a turn).
+TEST_P(OwnRouteTable, SpringWithinTheGuidesAccuracy) {
+    const OwnCase& c = GetParam();
+    auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, c.in, c.version);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const int body = Body();
+    ASSERT_NE(body, 0);
+    EXPECT_NEAR(BodyVolume(body), c.volume, c.volume * 1e-3);
+    EXPECT_TRUE(pf::DebugCheckBody(body, "own route"));
+    const GM_box_t box = BodyBox(body);
+    EXPECT_NEAR(box.coord[5] - box.coord[2] - 2.0, c.axialLength, 0.05);
+    // every face carries a name of the feature
+    std::vector<int> named;
+    ASSERT_EQ(pf::AskFacesOfFeature(body, f->NamingId(), named), S_OK);
+    EXPECT_EQ(named.size(), Faces(body).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OwnRoute, OwnRouteTable,
+    ::testing::Values(OwnCase{"version_0_right_hand", 0, HelixInputs{}, 4 * kSpringPerTurn, 20},
+                      OwnCase{"version_1_left_hand", 1, Inputs([](HelixInputs& i) { i.direction = 1; }),
+                              4 * kSpringPerTurn, 20},
+                      OwnCase{"version_0_pitch_increment_1", 0, Inputs([](HelixInputs& i) { i.endPitch = 9; }),
+                              4 * kSpringPerTurn, 28},
+                      OwnCase{"version_0_ten_turns", 0, Inputs([](HelixInputs& i) { i.turns = 10; }),
+                              10 * kSpringPerTurn, 50}));
+
+// A rectangle: two caps and four side faces, each named once, and the names
+// stay when the pitch changes and the part regenerates.
+TEST_F(HelixScene, OwnRouteNamesCapsAndSideFacesThatSurviveAPitchChange) {
+    auto profile = Polygon({{9, 0}, {11, 0}, {11, 1}, {9, 1}});
+    HelixInputs in;
+    in.turns = 2;
+    auto f = Helix("JMHelixProtrusionFunction", false, {profile}, in, 0);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_EQ(Faces(Body()).size(), 6u);
+    EXPECT_NEAR(BodyVolume(Body()), 2.0 * 2 * kPi * 10 * 2, 2.0 * 2 * kPi * 10 * 2 * 1e-3);
+    std::vector<int> before;
+    for (int face : Faces(Body())) before.push_back(NameOf(face));
+    std::sort(before.begin(), before.end());
+    // the caps share the cap id; each side face has its edge's
+    EXPECT_EQ(std::count(before.begin(), before.end(), -1), 0);
+    EXPECT_EQ(std::count(before.begin(), before.end(), 0), 2);
+
+    f->Inputs()->ValueAt(7)->SetValue(6.0);
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    std::vector<int> after;
+    for (int face : Faces(Body())) after.push_back(NameOf(face));
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(before, after);
+    EXPECT_NEAR(BodyBox(Body()).coord[5], 13.0, 0.05);
+}
+
+// Guide 2 is guide 1 at 1.1 times the radius, guide 3 guide 1 moved a tenth
+// of the pitch along the axis; every guide ends where the helix ends.
+TEST(HelixGuideWires, SecondAndThirdGuideDifferOnlyByRadiusAndShift) {
+    const tagGPosition s{0, 0, 0};
+    const tagGUnitVector d{0, 0, 1}, u{1, 0, 0};
+    int w[3] = {0, 0, 0};
+    ASSERT_EQ(tb::helix::MakeHelixGuideWires(20.0, &s, &d, 5.0, 0.0, &u, 10.0, 0.0, 1.0, &w[0], &w[1], &w[2], 1.0),
+              0);
+    auto ends = [](int wire) {
+        std::vector<int> edges;
+        EXPECT_EQ(pf::BodyAskEdges(wire, edges), GM_ERR_OK);
+        std::vector<tagGPosition> p;
+        EXPECT_EQ(pf::EdgeVertexPoints(edges.at(0), p), GM_ERR_OK);
+        return p;
+    };
+    const tagGPosition expected[3][2] = {{{10, 0, 0}, {10, 0, 20}}, {{11, 0, 0}, {11, 0, 20}},
+                                         {{10, 0, 0.5}, {10, 0, 20.5}}};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<tagGPosition> p = ends(w[k]);
+        ASSERT_EQ(p.size(), 2u);
+        for (int e = 0; e < 2; ++e) {
+            EXPECT_NEAR(p[(size_t)e].x, expected[k][e].x, 1e-9);
+            EXPECT_NEAR(p[(size_t)e].y, expected[k][e].y, 1e-9);
+            EXPECT_NEAR(p[(size_t)e].z, expected[k][e].z, 1e-9);
+        }
+        pf::DeleteIfAlive(w[k]);
+    }
+    // only the first wire when the others are not asked for
+    int one = 0;
+    ASSERT_EQ(tb::helix::MakeHelixGuideWires(20.0, &s, &d, 5.0, 0.0, &u, 10.0, 0.0, -1.0, &one, nullptr, nullptr, 1.0),
+              0);
+    EXPECT_NE(one, 0);
+    pf::DeleteIfAlive(one);
+}
+
+// An empty sheet list sews nothing and writes no body.
+TEST(HelixSkinSheets, EmptyListSewsNothing) {
+    int list = 0;
+    ASSERT_EQ(pf::TagListCreate(&list), 0);
+    int body = -7;
+    EXPECT_EQ(tb::helix::SewHelixSkinSheets(list, &body), S_OK);
+    EXPECT_EQ(body, -7);
+    EXPECT_EQ(tb::helix::SewHelixSkinSheets(0, &body), E_FAIL);
+    pf::TagListDelete(list);
+    EXPECT_EQ(tb::helix::NameHelixSkinFaces(nullptr, nullptr, 0, 0, QX_PROFILE_CVS{}), 3);
+}
+
+}  // namespace
