@@ -109,6 +109,7 @@ struct DefaultRoute {
     bool right;
     double accuracy;
     int* outSelfIntersects;
+    const char* name;
     double tolerance = 1e-5;
     Watch curve, solid;
 
@@ -236,10 +237,13 @@ int DefaultRoute::Run(int* outBody) {
     record.mode = GM_sweep_mode_axis_path;
     record.tolerance = tolerance;
 
+    const bool journal = pf::DebugFlag(kDebugTiming);
+    if (journal) pf::JournalSweepInputs(profile, path, startVertex, 0, &record, name);
     GM_swept_body_r_t result{};
     solid.Start();
     const int err = pf::BodyMakeSwept(profile, path, startVertex, record, &result);
     solid.Stop();
+    if (journal) pf::JournalSweepResult(err, &result, name);
     struct Free {
         GM_swept_body_r_t* r;
         ~Free() { pf::SweptBodyResultFree(r); }
@@ -378,7 +382,8 @@ int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int nam
         helix.Start();
         DefaultRoute route{domain, featureId, version, namingBody, profile, *axisStart, length,
                            V{axis.x / length, axis.y / length, axis.z / length}, pitch, pitchIncrement, taper,
-                           rightHanded != 0, accuracy, outSelfIntersects, 1e-5, Watch{}, Watch{}};
+                           rightHanded != 0, accuracy, outSelfIntersects, featureName.c_str(), 1e-5, Watch{},
+                           Watch{}};
         status = route.Run(outBody);
         tolerance = route.tolerance;
         curve = route.curve;

@@ -1,7 +1,14 @@
 // Helices of version 0 and 1: the profile skinned along three guide helices
 // and sewn, named like the default route's body and within the guides'
 // accuracy of its volume.
+#include <featutil/fu_journal.h>
 #include <gmkernel/gm.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +158,28 @@ TEST(HelixSkinSheets, EmptyListSewsNothing) {
     EXPECT_EQ(tb::helix::SewHelixSkinSheets(0, &body), E_FAIL);
     pf::TagListDelete(list);
     EXPECT_EQ(tb::helix::NameHelixSkinFaces(nullptr, nullptr, 0, 0, QX_PROFILE_CVS{}), 3);
+}
+
+// Under debug flag 5 the default route journals the sweep's inputs and
+// result in the private diagnostics directory; without it nothing.
+TEST_F(HelixScene, DefaultRouteJournalsItsSweepUnderFlag5) {
+    setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+    HelixInputs in;
+    in.turns = 1;
+    in.axisEnd = {0, 0, 5};
+    auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::string path = FuJournalPath();
+    ASSERT_FALSE(path.empty());
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find(" options=v8\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("sweep-result label="), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("status=0 result=21580"), std::string::npos) << text.str();
+    std::filesystem::remove(path);
 }
 
 }  // namespace
