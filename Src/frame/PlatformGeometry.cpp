@@ -744,6 +744,14 @@ int ProjectPointOntoPlane(const tagGPosition& point, const tagGPosition& origin,
                           tagGPosition* out) {
     return GcProjectPoint(GC_PROJECT_ONTO_PLANE, point, origin, normal, out, nullptr);
 }
+// ---- loft orientation: segments of the geometry core
+bool SegmentsCross(const tagGPosition& a, const tagGPosition& b, const tagGPosition& c, const tagGPosition& d) {
+    GcSegmentRecord s1{}, s2{};
+    GcLineFromPoints(a, b, &s1);
+    GcLineFromPoints(c, d, &s2);
+    int cross = 0;
+    return GcIntersectLines(s1, s2, &cross) == GC_STATUS_OK && cross;
+}
 
 // ---- helical features: cylinders and points along curves -------------------------
 int CylAsk(int cylinder, tagGPosition* point, tagGUnitVector* axis) {

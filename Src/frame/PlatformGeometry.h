@@ -285,6 +285,9 @@ int ProjectPointsAlong(int n, const tagGPosition* points, const tagGPosition& or
 // through origin with the unit normal; the geometry core's status.
 int ProjectPointOntoPlane(const tagGPosition& point, const tagGPosition& origin, const tagGUnitVector& normal,
                           tagGPosition* out);
+// ---- loft orientation: segments of the geometry core
+// GcLineFromPoints of a-b and c-d, then GcIntersectLines: whether they cross.
+bool SegmentsCross(const tagGPosition& a, const tagGPosition& b, const tagGPosition& c, const tagGPosition& d);
 
 // ---- helical features: cylinders and points along curves -------------------------
 int CylAsk(int cylinder, tagGPosition* point, tagGUnitVector* axis);    // GM_CYL_ask: a point of the axis, its direction

@@ -13,9 +13,12 @@
 
 #include <tarnbrook/loft_records.h>
 
+#include <cfloat>
 #include <vector>
 
 #include "frame/FaceToEdgeMap.h"
+
+struct LoftCurveChain;
 
 // Kernel body types as the sections test them.
 enum {
@@ -39,6 +42,43 @@ public:
     // copy flag): a minimum body of one vertex is a point section; a wire or
     // sheet gives the ordered edges, start point and plane point. 0 or E_FAIL.
     HRESULT SetCrossSection(int body, int copy, unsigned long version, unsigned long type);
+    // Sets the section from picked edges (or one vertex): a wire of them, or
+    // for a closed loop of face edges a sheet of the faces it encloses (the
+    // alternate body) with the wire of its boundary. 0 for a null list, else
+    // 0 or a failure.
+    HRESULT SetCrossSection(TAG_LIST* entities, unsigned long version, unsigned long featureType,
+                            int collectAdjacentFaces);
+    // The face-loop form of the edge-list setter: the sheet of the faces the
+    // closed loop of edges encloses and the wire of the loop.
+    HRESULT MakeFaceLoopSection(TAG_LIST* edges, unsigned long version, unsigned long featureType,
+                                int collectAdjacentFaces);
+
+    // The section's curves in loop order; *isPoint set for a point section.
+    // 1 on success.
+    int BuildCurveChain(LoftCurveChain* chain, int* isPoint);
+    // The least-squares normal of the section's curves (projected along the
+    // direction first when they are not planar and a direction is given).
+    // 1 on success; the normal is untouched on failure.
+    int ComputePlaneNormal(tagGUnitVector* normal, const tagGVector* direction);
+    // One direction per vertex of the ordered edges (less the excluded):
+    // the plane normal, negated when asked. The directions stay the
+    // section's; the vertex array is the caller's (kernel memory).
+    HRESULT GetVertexDirections(bool negate, int* count, tagGUnitVector** directions, TAG_LIST* excluded,
+                                int** vertices);
+
+    // Start point and vertex: the vertex at the position (imprinted when
+    // there is none) becomes the origin. 1, or 0 on a kernel failure.
+    int SetStartPoint(tagGPosition position, bool force, const double* tolerance);
+    int SetStartVertex(int vertex, bool force);
+    // Imprints the point of the section nearest to the position. The
+    // kernel error.
+    int ImprintNearestPoint(tagGPosition position, bool keepOldVertex, int* vertex, const double* tolerance);
+    // The point where a ray from the plane point meets a periodic section.
+    // 1 with the hit, else 0.
+    int CastRayToSection(const tagGVector& direction, tagGPosition* hit);
+    // Makes sure the section has a vertex at the point: found within the
+    // tolerance or imprinted on its edges. The kernel error.
+    int ImprintPoint(tagGPosition point, int keep, int* vertex, int removeSeam, bool project, double tolerance);
 
     // The body in use: the face sheet body of a closed section picked on
     // faces, else the working body.
@@ -83,7 +123,7 @@ public:
     tagGPosition startPoint{0, 0, 0};
     tagGPosition planePoint{0, 0, 0};
     tagGUnitVector planeNormal{0, 0, 0};
-    double (*vertexDirections)[3] = nullptr;
+    tagGUnitVector* vertexDirections = nullptr;
     int vertexDirectionCount = 0;
     int* tangentFaces = nullptr;
     int* tangentEdges = nullptr;
@@ -95,6 +135,15 @@ public:
 
 // One vertex map: a vertex per section (0 where none is known yet).
 using LoftVertexMap = std::vector<int>;
+
+// A clamped vertex of the loft's clamp-condition map and its magnitude.
+struct LoftClampPoint {
+    tagGPosition point{DBL_MAX, DBL_MAX, DBL_MAX};
+    double value = 0.0;
+};
+
+// The profile record of a lofted flange's profile.
+struct QX_PROFILE_CVS;
 
 class JMLoftCrossSections {
 public:
@@ -123,6 +172,40 @@ public:
     int SharesVertexWithFirstMap(const int* vertices) const;
     int CreateVertexMatches(GM_BODY_vertex_matches_s* matches);
     HRESULT MapLoftFacesAndCheckBody(GM_BODY_make_lofted_body_r_t* result, tagJMFaceToEdgeMap** map, int* body);
+    // ---- vertex maps ----
+    // Loads the maps of the feature's inputs (per map, one list per
+    // section, each empty or one vertex); the first fixes the start vertices.
+    HRESULT LoadVertexMaps(int nMaps, TAG_LIST** maps);
+    // Maps through the two ends of open sections.
+    HRESULT CreateEndVertexMapForOpenWires();
+    // Maps of corresponding curves of the two profiles of a lofted flange.
+    HRESULT GenerateVertexMapsForLoftedFlange(int nProfiles, QX_PROFILE_CVS* profiles);
+    // Takes the maps (new[] arrays of slots); an entry taken is deleted and
+    // cleared. E_FAIL when an entry is null.
+    long AddVertexMaps(int n, int*** maps, bool mergeWithFirst);
+    long SortVertexMaps(bool firstOnly);
+    long PlaceFirstMapOnPeriodicSections();
+    int GetMappingReference(int index, int* map, double* angle, tagGUnitVector* direction, tagGUnitVector* normal,
+                            int* referenceIndex);
+    int PlaceMappedVertex(int index, int* map, bool keepAndSetStart, bool useReference);
+    int CompleteVertexMap(int* map, bool notFirst);
+    int CompleteVertexMaps();
+    HRESULT FillVertexMapsAlongSections(bool useReference);
+    long CopyEndVertexMaps(std::vector<int>* first, std::vector<int>* last);
+    // Slots of a map: one per section, one more for a closed set.
+    int MapSlots() const { return (int)count + (closed ? 1 : 0); }
+
+    // ---- section wire matching ----
+    HRESULT MatchSectionWires(bool newMethod);
+    HRESULT MatchWireSpans(int* startMap, int* endMap, bool full, bool newMethod, std::vector<LoftVertexMap>* out);
+
+    // ---- spine and orientation ----
+    int GetSpineThroughPlanePoints();
+    int GetSpineLengthBetweenSections(int index, int other, double* length);
+    int GetSpineTangentAtSection(int index, tagGVector* tangent, double* parameter);
+    int ValidatePathFlowOutOfFirstCrossSection();
+    int AlignDirections(bool useStartVertices);
+
     HRESULT CreateBodyAndAttributeSet(QX_SKIN_OUT* skin, int sectionCount, QX_PROFILE_CVS* sections, int pathCount,
                                       QX_PROFILE_CVS* paths, tagJMFaceToEdgeMap** map, TAG_LIST* startCaps,
                                       TAG_LIST* endCaps, int& body, int replaceCaps);
@@ -156,6 +239,11 @@ int AreEntitiesOnSeveralBodies(const TAG_LIST& entities);
 }  // namespace loft
 
 extern "C" {
+// The distance between two entities (GM_TOPOL_range); 1.0 and 0 when the
+// kernel finds no range. The kernel error.
+int JMGetDistanceBetweenEntities(int a, int b, double* distance);
+// 0 when the first edge has no fin (a wireframe edge), else 1.
+int JMAreEdgesOnFaces(TAG_LIST* edges);
 // Frees the pair arrays and the match array of a vertex-match set; null is
 // ignored.
 void JMFreeVertexMatches(GM_BODY_vertex_matches_s* matches);

@@ -116,46 +116,6 @@ void SweepRouteGuides(int g, int* first, int* count) {
 
 }  // namespace loft
 
-bool JMCreateSplineThroughPoints(int n, const tagGPosition* points, const tagGVector*, int* curve) {
-    if (!curve) return false;
-    *curve = 0;
-    if (n < 2 || !points) return false;
-    if (n == 2) {
-        const double dx = points[1].x - points[0].x, dy = points[1].y - points[0].y, dz = points[1].z - points[0].z;
-        const double l = std::sqrt(dx * dx + dy * dy + dz * dz);
-        if (!(l > 0)) return false;
-        return pf::LineCreate(points[0], tagGUnitVector{dx / l, dy / l, dz / l}, curve) == GM_ERR_OK;
-    }
-    // a piecewise cubic (C1) through the points at chord-length parameters
-    std::vector<double> u((size_t)n, 0.0);
-    for (int i = 1; i < n; ++i) {
-        u[(size_t)i] = u[(size_t)i - 1] + McDistance(points[i - 1], points[i]);
-        if (!(u[(size_t)i] > u[(size_t)i - 1])) return false;
-    }
-    const int h = 3 * (n - 1) + 1;
-    std::vector<tagGPosition> P((size_t)h);
-    std::vector<double> W((size_t)h, 1.0);
-    for (int i = 0; i < n; ++i) P[(size_t)3 * i] = points[i];
-    if (loft::InterpolateColumnControlPoints(h, P.data(), W.data(), u.data(), 3, false) != GM_ERR_OK) return false;
-    std::vector<double> vertex;
-    for (const tagGPosition& p : P) vertex.insert(vertex.end(), {p.x, p.y, p.z});
-    std::vector<int> mult((size_t)n, 3);
-    mult.front() = mult.back() = 4;
-    GM_BCURVE_sf_t sf{};
-    sf.degree = 3;
-    sf.n_vertices = h;
-    sf.vertex_dim = 3;
-    sf.is_rational = 0;
-    sf.vertex = vertex.data();
-    sf.form = GM_BCURVE_form_arbitrary_c;
-    sf.n_knots = n;
-    sf.knot_mult = mult.data();
-    sf.knot = u.data();
-    sf.knot_type = GM_KNOT_unset_c;
-    sf.self_intersecting = GM_SELF_INT_unset_c;
-    return pf::BCurveCreate(sf, curve) == GM_ERR_OK;
-}
-
 extern "C" int QXCreateLoftedBody(const GUserText*, unsigned long version, int* featureError, int n, int* profiles,
                                   int* startVertices, const GM_BODY_make_lofted_body_o_t* options,
                                   GM_BODY_make_lofted_body_r_t* result, const unsigned char* sweepRoute, int type,

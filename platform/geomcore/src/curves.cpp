@@ -271,3 +271,54 @@ short S2Op116(int order, int count, const double* data, double tolerance, int* s
 }
 
 void S2FreeSpline(S2Spline* spline) { std::free(spline); }
+
+// ---- segments ------------------------------------------------------------------------
+
+int GcLineFromPoints(const tagGPosition& a, const tagGPosition& b, GcSegmentRecord* segment) {
+    if (!segment) return GC_STATUS_BAD_ARGUMENT;
+    segment->start = a;
+    segment->end = b;
+    return McDistance(a, b) > McGetDistanceTolerance() ? GC_STATUS_OK : GC_STATUS_DEGENERATE;
+}
+
+int GcIntersectLines(const GcSegmentRecord& a, const GcSegmentRecord& b, int* intersect) {
+    if (!intersect) return GC_STATUS_BAD_ARGUMENT;
+    *intersect = 0;
+    const double tol = McGetDistanceTolerance();
+    const tagGVector u = McPositionDifference(a.start, a.end), v = McPositionDifference(b.start, b.end);
+    const tagGVector w = McPositionDifference(b.start, a.start);
+    const double uu = McDotProduct(u, u), vv = McDotProduct(v, v), uv = McDotProduct(u, v);
+    const double uw = McDotProduct(u, w), vw = McDotProduct(v, w);
+    const double den = uu * vv - uv * uv;
+    // the parameters of the nearest points, each clamped to its segment
+    auto clamp = [](double t) { return t < 0 ? 0.0 : (t > 1 ? 1.0 : t); };
+    auto at = [](const tagGPosition& p, const tagGVector& d, double t) {
+        return McMakePosition(p.x + t * d.x, p.y + t * d.y, p.z + t * d.z);
+    };
+    double s = 0, t = 0;
+    if (uu <= 0 && vv <= 0) {
+        *intersect = McDistance(a.start, b.start) <= tol ? 1 : 0;
+        return GC_STATUS_OK;
+    }
+    if (den > 1e-14 * uu * vv) {
+        s = clamp((uv * vw - vv * uw) / den);
+    }
+    // the nearest point of b to a(s), then of a to that point
+    t = vv > 0 ? clamp(McDotProduct(v, McPositionDifference(b.start, at(a.start, u, s))) / vv) : 0.0;
+    s = uu > 0 ? clamp(McDotProduct(u, McPositionDifference(a.start, at(b.start, v, t))) / uu) : 0.0;
+    t = vv > 0 ? clamp(McDotProduct(v, McPositionDifference(b.start, at(a.start, u, s))) / vv) : 0.0;
+    // parallel segments: also try each end against the other segment
+    double best = McDistance(at(a.start, u, s), at(b.start, v, t));
+    const tagGPosition ends[4] = {a.start, a.end, b.start, b.end};
+    for (int k = 0; k < 4; ++k) {
+        const bool onA = k >= 2;
+        const tagGPosition& p = ends[k];
+        const tagGPosition& o = onA ? a.start : b.start;
+        const tagGVector& d = onA ? u : v;
+        const double dd = onA ? uu : vv;
+        const double r = dd > 0 ? clamp(McDotProduct(d, McPositionDifference(o, p)) / dd) : 0.0;
+        best = std::min(best, McDistance(p, at(o, d, r)));
+    }
+    *intersect = best <= tol ? 1 : 0;
+    return GC_STATUS_OK;
+}

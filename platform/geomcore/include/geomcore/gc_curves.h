@@ -130,3 +130,13 @@ void S2FreeSpline(S2Spline* spline);
 // Frees the record of a handle and clears it; BAD_ARGUMENT for an unknown
 // type (the record is then left alone).
 int GcFreeGeometryHandle(GcGeometryHandle* handle);
+
+// ---- segments ------------------------------------------------------------------------
+// The segment record from a to b (GcRecordSegment, subtype GcSegmentTwoPoints).
+// DEGENERATE when the two points coincide (the record is still written).
+int GcLineFromPoints(const tagGPosition& a, const tagGPosition& b, GcSegmentRecord* segment);
+// Whether two segments cross: *intersect 1 when they have a common point
+// within the distance tolerance (touching ends included), else 0. Segments
+// on parallel lines cross only where they overlap. BAD_ARGUMENT for a null
+// output.
+int GcIntersectLines(const GcSegmentRecord& a, const GcSegmentRecord& b, int* intersect);
