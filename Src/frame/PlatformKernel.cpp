@@ -758,4 +758,8 @@ GM_swept_body_o_t SweptBodyOptionsDefault() {
     return o;
 }
 
+// ---- lofted and swept surfaces: section wires in the part's partition --------------
+int BodyChangePartition(int body, int partition) { return GM_BODY_change_partition(body, partition); }
+void LoftedBodyResultFree(GM_BODY_make_lofted_body_r_t* result) { GM_BODY_make_lofted_body_r_f(result); }
+
 }  // namespace pf

@@ -343,6 +343,10 @@ int BodyFillPlanarWire(int body);                            // GM_BODY_fill_pla
 // gravity (of the length of edges, the area of faces).
 int TopolCentreOfGravity(const std::vector<int>& topols, tagGPosition* centre);
 
+// ---- lofted and swept surfaces: section wires in the part's partition --------------
+int BodyChangePartition(int body, int partition);            // GM_BODY_change_partition
+void LoftedBodyResultFree(GM_BODY_make_lofted_body_r_t* result);  // GM_BODY_make_lofted_body_r_f
+
 // ---- sweep option records -----------------------------------------------------------
 // GM_swept_body_o_init: the kernel's defaults of the version-8 sweep record
 // (both laws empty).

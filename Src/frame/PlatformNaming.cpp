@@ -72,6 +72,10 @@ HRESULT RemoveNames(int entity, int flags) { return NmRemoveNames(entity, flags)
 HRESULT CreateNamedProfileWireOfLoft(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire) {
     return NmCreateNamedProfileWire(domain, profile, feature, wire, 1, 1, 0, 0);
 }
+// ---- lofted and swept surfaces ----
+HRESULT CreateNamedProfileWireOfSurface(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire) {
+    return NmCreateNamedProfileWire(domain, profile, feature, wire, 0, 1, 0, 0);
+}
 // names of extruded results made from their profile elements
 HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body) {
     return NmNameTopCap(domain, face, featureId, body);

@@ -39,6 +39,9 @@ HRESULT NameProfileEdge(IUnknown* domain, int edge, int key, int featureId);  //
 HRESULT RemoveNames(int entity, int flags);                              // NmRemoveNames
 // NmCreateNamedProfileWire(d, p, f, w, 1, 1, 0, 0).
 HRESULT CreateNamedProfileWireOfLoft(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire);
+// ---- lofted and swept surfaces ----
+// NmCreateNamedProfileWire(d, p, f, w, 0, 1, 0, 0): a surface section's named wire.
+HRESULT CreateNamedProfileWireOfSurface(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire);
 
 // names of extruded results made from their profile elements
 HRESULT NameTopCap(IUnknown* domain, int face, int featureId, int body);              // NmNameTopCap

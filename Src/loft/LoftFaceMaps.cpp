@@ -190,8 +190,8 @@ extern "C" HRESULT QX_LOFT_build_surface_dependency_list(GM_BODY_make_lofted_bod
                                                          LoftCSRecord* records, tagJMFaceToEdgeMap** map) {
     auto find = [&](int face, SectionSource* s) {
         for (int i = 0; i < recordCount && records; ++i) {
-            if (!bodyHasFace(records[i].body, face)) continue;
-            *s = SectionSource{records[i].body, records[i].edges, records[i].edgeCount};
+            if (!bodyHasFace(records[i].wireBody, face)) continue;
+            *s = SectionSource{records[i].wireBody, records[i].edges, records[i].edgeCount};
             return i;
         }
         return -1;

@@ -8,16 +8,9 @@
 #include <tarnbrook/loft_records.h>
 
 #include "frame/FaceToEdgeMap.h"
+#include "loft/LoftSurfaceBody.h"
 
 class JMLoftCrossSections;
-
-// The section record of lofted and swept surfaces (the fields the maps read).
-struct LoftCSRecord {
-    int body = 0;            // the section body
-    int* edges = nullptr;    // the ordered section edges
-    int edgeCount = 0;
-    int reversed = 0;
-};
 
 extern "C" {
 // Releases the map and nulls the caller's pointer; 0 always.

@@ -197,6 +197,71 @@ void erase(int tag) {
     dropRecord(tag);
 }
 
+// ---- moving bodies between partitions ---------------------------------------
+
+// The tags of an entity and of its attributes and added geometry.
+static void collectWithAttribs(int tag, std::vector<int>& out) {
+    const Entity* e = find(tag);
+    if (!e) return;
+    out.push_back(tag);
+    for (int a : e->attribs) out.push_back(a);
+    for (int m : e->members) collectWithAttribs(m, out);
+}
+
+void moveBody(int body, int partition) {
+    Session& s = session();
+    const Entity* b = find(body);
+    if (!b || b->partition == partition) return;
+    const int from = b->partition;
+    std::vector<int> tags;
+    collectWithAttribs(body, tags);
+    if (b->topo) {
+        b->topo->nodes.forEach([&](int t, const NodePtr& n) {
+            collectWithAttribs(t, tags);
+            const Entity* ge = n->geom ? find(n->geom) : nullptr;
+            if (ge && ge->owner == t) collectWithAttribs(n->geom, tags);
+        });
+    }
+    EntityTable* source = tableOf(from);
+    EntityTable* target = tableOf(partition);
+    if (!source || !target) return;
+    for (int t : tags) {
+        const EntityPtr* rec = source->find(t);
+        if (!rec) continue;
+        auto moved = std::make_shared<Entity>(**rec);
+        moved->partition = partition;
+        touch(t);  // the source changes
+        source->erase(t);
+        target->set(t, std::move(moved));
+        s.partitionOfTag[(size_t)t] = partition;
+        touch(t);  // and the target
+        s.movedTags.push_back(t);
+    }
+    auto src = s.partitions.find(from);
+    if (src != s.partitions.end()) removeFromList(src->second.bodies, body);
+    s.partitions[partition].bodies.push_back(body);
+}
+
+void resyncMovedTags(int partition) {
+    Session& s = session();
+    EntityTable* restored = tableOf(partition);
+    if (!restored) return;
+    for (int t : s.movedTags) {
+        if (restored->contains(t)) {
+            s.partitionOfTag[(size_t)t] = partition;
+            continue;
+        }
+        if (s.partitionOfTag[(size_t)t] != partition) continue;
+        // gone from this partition: another partition may still hold it
+        for (auto& [tag, part] : s.partitions) {
+            if (part.entities.contains(t)) {
+                s.partitionOfTag[(size_t)t] = tag;
+                break;
+            }
+        }
+    }
+}
+
 int classOf(int tag) {
     const Entity* e = find(tag);
     return e ? e->cls : 0;

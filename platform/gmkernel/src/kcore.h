@@ -155,6 +155,9 @@ struct Session {
     // Images that keep their source's tag when a history splits it (the
     // next rebuild takes them before the other images).
     std::vector<TopoDS_Shape> preferredImages;
+    // Tags ever moved between partitions: after a rollback the table they
+    // belong to is looked up again (a mark may hold them elsewhere).
+    std::vector<int> movedTags;
 };
 
 Session& session();
@@ -174,6 +177,12 @@ Entity* create(int cls, int partition = 0);
 // Removes an entity together with what hangs on it (its attributes; for a
 // body its whole topology and attached geometry).
 void erase(int tag);
+// Moves a body's records (topology, attached and added geometry,
+// attributes) to another partition, tags unchanged.
+void moveBody(int body, int partition);
+// After a partition went back to a mark: the moved tags answer the
+// partition whose table holds them again.
+void resyncMovedTags(int partition);
 int classOf(int tag);  // 0 when gone
 // The current partition; a default partition is created when there is none.
 Partition* currentPartition();

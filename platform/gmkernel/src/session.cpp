@@ -110,6 +110,17 @@ int GM_PARTITION_ask_bodies(GM_tag_t partition, int* n_bodies, GM_tag_t** bodies
     return bodies ? handOut(p->bodies, bodies) : GM_ERR_OK;
 }
 
+int GM_BODY_change_partition(GM_tag_t body, GM_tag_t partition) {
+    const Entity* b = find(body);
+    if (!b) return GM_ERR_bad_tag;
+    if (b->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    if (!partitionRecord(partition)) return find(partition) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
+    GM_GUARD_BEGIN
+    moveBody(body, partition);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
 int GM_PARTITION_make_pmark(GM_tag_t partition, GM_tag_t* pmark) {
     if (!pmark) return GM_ERR_bad_argument;
     *pmark = 0;
@@ -147,6 +158,7 @@ int GM_PMARK_goto(GM_tag_t pmark) {
     if (!p) return GM_ERR_bad_tag;
     GM_GUARD_BEGIN
     *p = it->second.state;
+    resyncMovedTags(it->second.partition);
     p->currentMark = pmark;
     p->changed = false;
     // Tags handed out after the mark stay unused: the counter never goes back.

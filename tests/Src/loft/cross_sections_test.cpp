@@ -278,7 +278,10 @@ TEST(LoftFaceMap, TrackingSkipsEdgeProductsAndRejectsTwoProducts) {
     GM_BODY_make_lofted_body_r_t r{};
     r.n_tracks = 2;
     r.tracks = tracks;
-    LoftCSRecord rec{body, s0, 2, 0};
+    LoftCSRecord rec;
+    rec.wireBody = body;
+    rec.edges = s0;  // borrowed: handed back before the record goes
+    rec.edgeCount = 2;
     tagJMFaceToEdgeMap* map = nullptr;
     ASSERT_EQ(QX_LOFT_build_surface_dependency_list(&r, 1, &rec, &map), S_OK);
     ASSERT_NE(map, nullptr);
@@ -292,6 +295,8 @@ TEST(LoftFaceMap, TrackingSkipsEdgeProductsAndRejectsTwoProducts) {
     EXPECT_EQ(QX_LOFT_build_surface_dependency_list(&r, 1, &rec, &map), E_FAIL);
     EXPECT_EQ(map, nullptr);
     EXPECT_EQ(JMDeleteFaceToEdgeMap(&map), 0);
+    rec.edges = nullptr;
+    rec.edgeCount = 0;
 }
 
 TEST(LoftFaceMap, SkinNodesInOrderWithFinsAsEdges) {

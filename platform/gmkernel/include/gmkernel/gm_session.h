@@ -36,6 +36,11 @@ int GM_PARTITION_create_empty(GM_tag_t* partition);
 int GM_PARTITION_delete(GM_tag_t partition);
 // Bodies of a partition in creation order.
 int GM_PARTITION_ask_bodies(GM_tag_t partition, int* n_bodies, GM_tag_t** bodies);
+// Moves a body with all its topology, attached geometry, added geometry and
+// attributes to another partition; every tag stays the same and the body
+// becomes the last body of the new partition. Each partition's rollback
+// marks keep restoring that partition exactly as it was when they were made.
+int GM_BODY_change_partition(GM_tag_t body, GM_tag_t partition);
 
 int GM_PARTITION_make_pmark(GM_tag_t partition, GM_tag_t* pmark);
 // The partition's latest mark (made or gone to; 0 when none) and whether

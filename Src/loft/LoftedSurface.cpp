@@ -1,0 +1,703 @@
+// The lofted surface (feature type 42): its recompute function on the
+// frame's skeleton and the worker that lofts the section wires into a named
+// construction sheet.
+#include "loft/LoftedSurface.h"
+
+#include <gmkernel/gm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "frame/FrameReport.h"
+#include "frame/Platform.h"
+#include "frame/RecomputeFrame.h"
+#include "frame/TokenAttributes.h"
+#include "loft/LoftCrossSection.h"
+#include "loft/LoftFaceMaps.h"
+#include "loft/LoftKernelCall.h"
+#include "loft/LoftQueries.h"
+#include "loft/LoftSurfaceNaming.h"
+#include "loft/LoftVertexAttributes.h"
+#include "loft/LoftVertexMaps.h"
+
+namespace loft {
+namespace {
+
+constexpr char kFunction[] = "JMLoftedSurfaceAssocFunc";
+constexpr char kWorker[] = "JMCreateLoftedSurface";
+
+// Inputs of the recompute function.
+enum Input {
+    kInFeature = 0,
+    kInBodyOwner = 1,
+    kInSections = 2,
+    kInVertexMaps = 3,
+    kInStartClosure = 4,
+    kInEndClosure = 5,
+    kInStartCondition = 6,
+    kInStartMagnitudes = 8,
+    kInEndCondition = 9,
+    kInEndMagnitudes = 11,
+    kInCapValue = 12,
+    kInGuides = 17,
+    kInputCount = 18,
+};
+
+// Feature errors of the lofted surface.
+enum {
+    kErrAllocation = 10,
+    kErrSectionWire = 13,
+    kErrCapValue = 21,
+    kErrUnresolved = 158,
+    kErrVertexMapPoint = 159,
+    kErrStartClosure = 161,
+    kErrEndClosure = 162,
+    kErrStartCondition = 163,
+    kErrEndCondition = 164,
+    kErrVertexMaps = 166,
+    kErrNoSections = 178,
+    kErrNoVertexMaps = 192,
+    kErrMixedOpen = 290,
+};
+
+// Version gates of the lofted surface (compared unsigned).
+constexpr unsigned kCapValueRequiredFrom = 13;  // input 12 must be there
+constexpr unsigned kFineToleranceFrom = 5;      // tolerance 1e-6, given
+constexpr unsigned kValidateBodyFrom = 28;      // FuValidateBody before naming
+constexpr unsigned kNewGuideMethodFrom = 4;     // 21520 with guides
+
+constexpr int kCodes[] = {kEndNatural, kEndDerivative, kEndNone, kEndTangentFaces,
+                          kEndFree,    kEndTangentFacesAlt, kEndPlaneNormal};
+
+bool IsClosureCode(int c) { return c == kClosureNone || c == kClosureOpen || c == kClosurePeriodic; }
+bool IsConditionCode(int c) { return std::find(std::begin(kCodes), std::end(kCodes), c) != std::end(kCodes); }
+
+// One end of the loft: the arrays its group points to.
+struct EndGroup {
+    std::vector<GM_vector_t> vectors;
+    std::vector<double> magnitudes;
+    std::vector<int> faces;
+    std::vector<int> edges;
+};
+
+// The face pairs of a record after the section may have split its edges:
+// every current section edge takes the face of the old face edge with the
+// same name id and token (the same edge when it was not split).
+HRESULT RefreshFacePairs(LoftCSRecord& r, JMLoftCrossSection* section) {
+    if (!r.faceEdgeCount) return S_OK;
+    TAG_LIST current;
+    section->GetEdges(&current);
+    const std::vector<int> edges = pf::TagsOf(current);
+    std::vector<int> newEdges, newFaces;
+    for (int e : edges) {
+        if (!e) continue;
+        int face = 0;
+        for (int k = 0; k < r.faceEdgeCount && !face; ++k)
+            if (r.faceEdges[k] == e) face = r.edgeFaces[k];
+        if (!face) {
+            int id = 0, token = 0;
+            const bool hasId = JMGetEntityNameId(e, &id) == S_OK && id != 0;
+            const bool hasToken = JMAttributeHasTokenAttribute(e, &token, nullptr) == 0;
+            if (!hasId && !hasToken) return E_FAIL;
+            for (int k = 0; k < r.faceEdgeCount && !face; ++k) {
+                int oid = 0, otoken = 0;
+                const bool oHasId = JMGetEntityNameId(r.faceEdges[k], &oid) == S_OK && oid != 0;
+                const bool oHasToken = JMAttributeHasTokenAttribute(r.faceEdges[k], &otoken, nullptr) == 0;
+                if (oHasId == hasId && oid == id && oHasToken == hasToken && otoken == token) face = r.edgeFaces[k];
+            }
+        }
+        if (!face) continue;
+        newEdges.push_back(e);
+        newFaces.push_back(face);
+    }
+    void* a = nullptr;
+    void* b = nullptr;
+    if (!newEdges.empty() && (pf::MemoryAlloc(sizeof(int) * newEdges.size(), &a) != GM_ERR_OK ||
+                              pf::MemoryAlloc(sizeof(int) * newEdges.size(), &b) != GM_ERR_OK)) {
+        pf::MemoryFree(a);
+        return E_OUTOFMEMORY;
+    }
+    if (a) std::copy(newEdges.begin(), newEdges.end(), static_cast<int*>(a));
+    if (b) std::copy(newFaces.begin(), newFaces.end(), static_cast<int*>(b));
+    pf::MemoryFree(r.faceEdges);
+    pf::MemoryFree(r.edgeFaces);
+    r.faceEdges = static_cast<int*>(a);
+    r.edgeFaces = static_cast<int*>(b);
+    r.faceEdgeCount = (int)newEdges.size();
+    return S_OK;
+}
+
+// The condition at one end; error is the end's feature error.
+HRESULT ApplyEndCondition(int code, double magnitude, bool atStart, JMLoftCrossSection* section,
+                          const LoftCSRecord& record, GM_BODY_loft_end_t* group, EndGroup* data, int error,
+                          int* featureError) {
+    if (std::fabs(magnitude) <= McGetDistanceTolerance()) return S_OK;
+    switch (code) {
+    case kEndNatural:
+    case kEndNone:
+    case kEndFree:
+        return S_OK;
+    case kEndTangentFaces:
+    case kEndTangentFacesAlt:
+        if (!record.faceEdgeCount) return S_OK;
+        data->faces.assign(record.edgeFaces, record.edgeFaces + record.faceEdgeCount);
+        data->edges.assign(record.faceEdges, record.faceEdges + record.faceEdgeCount);
+        data->magnitudes.assign((size_t)record.faceEdgeCount + 1, magnitude);
+        group->clamp = GM_LOFT_clamp_default;
+        group->derivative = GM_LOFT_derivative_faces;
+        group->n_faces = record.faceEdgeCount;
+        group->faces = data->faces.data();
+        group->edges = data->edges.data();
+        group->n_magnitudes = (int)data->magnitudes.size();
+        group->magnitudes = data->magnitudes.data();
+        return S_OK;
+    case kEndPlaneNormal: {
+        if (!section->pointSection) break;
+        tagGUnitVector n{};
+        section->GetPlaneNormal(&n);
+        const double s = atStart ? 1.0 : -1.0;
+        data->vectors.push_back(GM_vector_t{{s * n.x, s * n.y, s * n.z}});
+        data->magnitudes.push_back(magnitude);
+        group->derivative = GM_LOFT_derivative_plane_normal;
+        group->n_vectors = 1;
+        group->vectors = data->vectors.data();
+        group->n_magnitudes = 1;
+        group->magnitudes = data->magnitudes.data();
+        return S_OK;
+    }
+    default:
+        // end derivatives along the section vertices (20) need the section's
+        // vertex directions, which the cross-section set does not offer yet
+        break;
+    }
+    *featureError = error;
+    TB_REPORT(E_FAIL, atStart ? "The start condition cannot be applied" : "The end condition cannot be applied",
+              kWorker);
+    return E_FAIL;
+}
+
+// The map vertices on the sections: each map's entity at section i found or
+// imprinted on the section's working body.
+HRESULT LoadMapVertices(JMLoftCrossSections& set, const std::vector<TAG_LIST>& maps) {
+    const long n = set.GetCount();
+    for (const TAG_LIST& map : maps) {
+        LoftVertexMap vertices((size_t)n, 0);
+        for (long i = 0; i < n; ++i) {
+            const int entity = map[(int)i];
+            if (!entity) continue;
+            tagGPosition p{};
+            if (pf::VertexPosition(entity, &p) != GM_ERR_OK) return E_FAIL;
+            JMLoftCrossSection* s = set[i];
+            bool found = false;
+            double tol = 1e-5;
+            if (GetOrImprintVertexOnBody(s->GetWorkingBody(), p, &vertices[(size_t)i], false, &found, &tol) != 0)
+                return E_FAIL;
+        }
+        set.vertexMaps.push_back(std::move(vertices));
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT JMCreateLoftedSurface(int n, LoftCSRecord* records, const LoftedSurfaceInputs& in, int* featureError,
+                              int* body) {
+    *body = 0;
+    // 1. option record
+    GM_BODY_make_lofted_body_o_t options{};
+    options.o_t_version = 15;
+    options.periodic = in.closed ? GM_LOFT_periodic_yes : GM_LOFT_periodic_no;
+    for (GM_BODY_loft_end_t* g : {&options.start, &options.end}) {
+        g->clamp = GM_LOFT_clamp_default;
+        g->derivative = GM_LOFT_derivative_none;
+    }
+    options.guide_method = GM_LOFT_guide_method;
+    options.surface_kind = GM_LOFT_surface_default;
+    options.tolerance = 1e-5;
+    if (in.version >= kFineToleranceFrom) {
+        options.tolerance = 1e-6;
+        options.tolerance_given = 1;
+    }
+    options.version_token_1 = kLoftVersionTokenNew;
+    options.version_token_2 = kLoftSecondTokenOld;
+    options.update = 23020;
+    (void)kNewGuideMethodFrom;  // the older guide method only matters with guides
+
+    // 2. section wires
+    if (in.domain) {
+        for (int i = 0; i < n; ++i) {
+            if (records[i].kind != kLoftCSEntities) continue;
+            if (FAILED(JMMonikerTableUpdateAndAttributeEntities(in.monikerTable, records[i].entityFeature,
+                                                                records[i].entityDomain, &records[i].entities))) {
+                *featureError = kErrUnresolved;
+                return E_FAIL;
+            }
+        }
+    }
+    if (FAILED(JMCreateCSWires((unsigned)n, records, in.feature, in.domain, nullptr, in.featureId, in.version, in.type,
+                               featureError, 0, 1)))
+        return E_FAIL;
+    // 3. edge flow out of the start vertices
+    if (int err = JMAlignEdgeFlowOutOfStartVertex((unsigned)n, records)) {
+        TB_KERNEL_REPORT(err, "The section edges could not be aligned", kWorker);
+        return E_FAIL;
+    }
+
+    // 4. the cross-section set (it owns the wires from here on)
+    JMLoftCrossSections set;
+    if (!set.Init(n)) {
+        *featureError = kErrAllocation;
+        return E_OUTOFMEMORY;
+    }
+    set.closed = in.closed ? 1 : 0;
+    HRESULT hr = S_OK;
+    std::vector<int> sectionBodies((size_t)n, 0);
+    for (int i = 0; i < n && SUCCEEDED(hr); ++i) {
+        JMLoftCrossSection* s = set[i];
+        if (FAILED(s->SetCrossSection(records[i].wireBody, 0, ~0ul, ~0ul))) {
+            *featureError = kErrSectionWire;
+            hr = E_FAIL;
+            break;
+        }
+        sectionBodies[(size_t)i] = records[i].wireBody;
+        records[i].wireBody = 0;  // the set deletes it
+        if (records[i].startVertex && !s->pointSection) s->originVertex = records[i].startVertex;
+        if (records[i].planeValid) {
+            const HostPlaneRecord& p = records[i].sectionPlane;
+            s->planeNormal = tagGUnitVector{p.normal[0], p.normal[1], p.normal[2]};
+        }
+    }
+    // every path from here gives the records their wires back for the
+    // dependency list, then forgets them again before the set goes
+    struct GiveBack {
+        LoftCSRecord* records;
+        std::vector<int>& bodies;
+        ~GiveBack() {
+            for (size_t i = 0; i < bodies.size(); ++i)
+                if (bodies[i]) records[i].wireBody = 0;
+        }
+    } giveBack{records, sectionBodies};
+    if (FAILED(hr)) return hr;
+
+    // 6. vertex maps: the first map gives every section its origin
+    if (in.vertexMaps.empty()) {
+        *featureError = kErrVertexMaps;
+        return E_INVALIDARG;
+    }
+    if (FAILED(LoadMapVertices(set, in.vertexMaps))) {
+        *featureError = kErrVertexMaps;
+        TB_REPORT(E_FAIL, "The vertex maps could not be placed on the sections", kWorker);
+        return E_FAIL;
+    }
+    for (long i = 0; i < set.GetCount(); ++i)
+        if (const int v = set.vertexMaps[0][(size_t)i]; v && !set[i]->pointSection) set[i]->originVertex = v;
+    set.VerifyWireCrossSectionFlowOutOfOrigin();
+
+    // 7. face pairs on the section edges as they are now
+    for (int i = 0; i < n; ++i) {
+        HRESULT r = RefreshFacePairs(records[i], set[i]);
+        if (FAILED(r)) return r;
+    }
+
+    // 8, 9. end conditions
+    EndGroup startData, endData;
+    if (FAILED(ApplyEndCondition(in.startCondition, in.startMagnitude, true, set[0], records[0], &options.start,
+                                 &startData, kErrStartCondition, featureError)))
+        return E_FAIL;
+    if (!in.closed && FAILED(ApplyEndCondition(in.endCondition, in.endMagnitude, false, set[-1], records[n - 1],
+                                               &options.end, &endData, kErrEndCondition, featureError)))
+        return E_FAIL;
+
+    // 10. vertex matches
+    set.CreateVertexMatches(&options.vertex_matches);
+    struct FreeMatches {
+        GM_BODY_vertex_matches_s* m;
+        ~FreeMatches() { JMFreeVertexMatches(m); }
+    } freeMatches{&options.vertex_matches};
+
+    // 11. the loft
+    if (pf::DebugFlag(5)) GenerateREPFileFor_QX_GM_BODY_make_lofted_body(nullptr, &set, &options, nullptr);
+    GM_BODY_make_lofted_body_r_t result{};
+    const int status = QXCreateLoftedBody(nullptr, in.version, featureError, n, set.GetReadOnlyCrossSections(),
+                                          set.GetReadOnlyOrigins(), &options, &result, nullptr, in.type, nullptr,
+                                          nullptr, nullptr, nullptr);
+    struct FreeResult {
+        GM_BODY_make_lofted_body_r_t* r;
+        ~FreeResult() { pf::LoftedBodyResultFree(r); }
+    } freeResult{&result};
+    if (status || !result.body) {
+        if (result.body) pf::DeleteIfAlive(result.body);
+        if (!*featureError) *featureError = pf::FeatureErrorFromKernelError(status ? status : GM_ERR_general);
+        return E_FAIL;
+    }
+
+    // 12. the face-to-edge map and simpler geometry
+    for (int i = 0; i < n; ++i) records[i].wireBody = sectionBodies[(size_t)i];
+    tagJMFaceToEdgeMap* map = nullptr;
+    if (FAILED(QX_LOFT_build_surface_dependency_list(&result, n, records, &map)))
+        TB_REPORT(E_FAIL, "The surface's face map could not be made", kWorker);
+    for (int i = 0; i < n; ++i) records[i].wireBody = 0;
+    struct DeleteMap {
+        tagJMFaceToEdgeMap** m;
+        ~DeleteMap() { JMDeleteFaceToEdgeMap(m); }
+    } deleteMap{&map};
+    if (int err = pf::BodySimplifyGeom(result.body)) TB_KERNEL_REPORT(err, "The surface was not simplified", kWorker);
+
+    // 13. edge names and face tokens
+    if (in.feature && map) {
+        if (FAILED(JMCreateMonikerAttributeForLoftSweptSurface(in.feature, in.domain, in.featureId, result.body, map, 0,
+                                                               nullptr, 0, in.version, in.type, nullptr)) ||
+            FAILED(JMMonikerTableAttributeSecondarySolid(in.feature, result.body, map, 1, 0, nullptr, 0, nullptr,
+                                                         result.body))) {
+            *featureError = kFeatureErrorNaming;
+            pf::DeleteIfAlive(result.body);
+            return E_FAIL;
+        }
+    }
+    *body = result.body;
+    return S_OK;
+}
+
+namespace {
+
+// The lofted surface on the recompute skeleton.
+class LoftedSurfaceFeature final : public tb::frame::RecomputeFrame {
+public:
+    static const tb::frame::RecomputeOptions& Options() {
+        static const tb::frame::RecomputeOptions options = [] {
+            tb::frame::RecomputeOptions o;
+            o.function = kFunction;
+            o.inputCount = kInputCount;
+            o.postOnCountMismatch = true;
+            o.countMismatchStatus = E_INVALIDARG;
+            o.needFeatureType = true;
+            o.inputsAfterContext = true;  // the cap value's rule depends on the version
+            o.resultKind = kResultKindConstruction;
+            o.failureIsRecomputeFailed = false;
+            return o;
+        }();
+        return options;
+    }
+    LoftedSurfaceFeature(int count, AssocArg* inputs, IUnknown* context, IUnknown* output, IUnknown** copy,
+                         void* pass)
+        : RecomputeFrame(Options(), count, inputs, context, output, copy, pass) {}
+
+protected:
+    HRESULT CheckInputs() override;
+    HRESULT PrepareWork() override;
+    HRESULT Work() override;
+    HRESULT NameResult() override;
+    void Cleanup(HRESULT status) override;
+    void FillRecords(FeatureResultBody* records, int count) override {
+        RecomputeFrame::FillRecords(records, count);
+        if (count > 0) records[0].SetNamingId(featureId_);  // marked as set also after a failure
+    }
+
+private:
+    HRESULT ReadSections();
+    HRESULT ReadVertexMaps();
+    HRESULT ReadCodes();
+    HRESULT ReadCode(int index, int error, int* code);
+    HRESULT ReadMagnitude(int index, int error, double* magnitude);
+
+    std::unique_ptr<LoftCSRecord[]> records_;
+    int sectionCount_ = 0;
+    // per map, per section: the point's position, or unresolved
+    struct MapPoint {
+        tagGPosition position{};
+        double tolerance = 1e-8;
+        bool resolved = false;
+    };
+    std::vector<std::vector<MapPoint>> maps_;
+    std::vector<int> pointBodies_;
+    LoftedSurfaceInputs in_;
+    int startClosure_ = 0;
+    int endClosure_ = 0;
+    ComPtr<IUnknown> table_;
+    bool skipNaming_ = false;
+    bool sectionsClosed_ = false;
+};
+
+HRESULT LoftedSurfaceFeature::CheckInputs() {
+    int elements = 0;
+    if (!List(kInSections, &elements) || elements < 1) {
+        featureError_ = kErrNoSections;
+        return TB_REPORT(E_FAIL, "The lofted surface has no sections", kFunction);
+    }
+    int maps = 0;
+    if (!List(kInVertexMaps, &maps) || maps < 1) {
+        featureError_ = kErrNoVertexMaps;
+        return TB_REPORT(E_FAIL, "The lofted surface has no vertex maps", kFunction);
+    }
+    HRESULT hr = ReadSections();
+    if (FAILED(hr)) return hr;
+    // cap value: required from version 13
+    if (JIDREF* cap = Input(kInCapValue)) {
+        double v = 0;
+        if (FAILED(pf::ReadValueInput(cap, &v))) {
+            featureError_ = kErrCapValue;
+            return TB_REPORT(E_FAIL, "The cap value cannot be read", kFunction);
+        }
+        if ((int)v == kCapValueFaces && sectionsClosed_) {
+            // closed sections with caps are lofted protrusions, which this
+            // library's surface function does not hand on yet
+            featureError_ = kErrUnresolved;
+            return TB_REPORT(E_NOTIMPL, "Capped lofted surfaces are made by the lofted protrusion", kFunction);
+        }
+    } else if ((unsigned)version_ >= kCapValueRequiredFrom) {
+        featureError_ = 0;
+        return TB_REPORT(E_FAIL, "The lofted surface has no cap value", kFunction);
+    }
+    if (FAILED(hr = ReadVertexMaps())) return hr;
+    if (FAILED(hr = ReadCodes())) return hr;
+    int guides = 0;
+    if (List(kInGuides, &guides) && guides > 0) {
+        featureError_ = kErrSectionWire;
+        return TB_REPORT(E_NOTIMPL, "Guides of lofted surfaces are not supported", kFunction);
+    }
+    return S_OK;
+}
+
+HRESULT LoftedSurfaceFeature::ReadSections() {
+    int count = 0;
+    JIDREF* list = List(kInSections, &count);
+    sectionCount_ = count;
+    records_.reset(new (std::nothrow) LoftCSRecord[(size_t)count + 2]);
+    if (!records_) {
+        featureError_ = kErrAllocation;
+        return E_OUTOFMEMORY;
+    }
+    int openState = -1;        // -1 not known yet
+    bool firstIsPoint = false;
+    for (int i = 0; i < count; ++i) {
+        LoftCSRecord& r = records_[(size_t)i];
+        IUnknown* object = list[i].object;
+        if (!object) {
+            featureError_ = kErrUnresolved;
+            return E_FAIL;
+        }
+        int open = -1;  // -1: a point (takes the state of the sections around it)
+        IJProfile* profile = nullptr;
+        if (SUCCEEDED(object->QueryInterface(IJProfile::iid, reinterpret_cast<void**>(&profile))) && profile) {
+            r.kind = kLoftCSProfile;
+            r.profile = profile;
+            if (SUCCEEDED(pf::ReadProfilePlane(object, &r.sectionPlane))) r.planeValid = 1;
+            int curves = 0, points = 0;
+            profile->GetCurveCount(&curves);
+            if (curves == 0 && SUCCEEDED(profile->GetPointCount(&points)) && points > 0) {
+                open = -1;
+            } else {
+                int isOpen = 0;
+                if (FAILED(profile->GetClosure(&isOpen))) {
+                    featureError_ = kErrUnresolved;
+                    return E_FAIL;
+                }
+                open = isOpen ? 1 : 0;
+            }
+        } else {
+            IUnknown* proxy = nullptr;
+            if (FAILED(object->QueryInterface(IJTopoProxy::iid, reinterpret_cast<void**>(&proxy))) || !proxy) {
+                featureError_ = kErrUnresolved;
+                return TB_REPORT(E_FAIL, "A section is neither a profile nor a selection", kFunction);
+            }
+            r.kind = kLoftCSEntities;
+            r.entityProxy = proxy;
+            std::vector<int> entities;
+            if (FAILED(pf::AskSelectionEntities(proxy, entities)) || entities.empty()) {
+                featureError_ = kErrUnresolved;
+                return TB_REPORT(E_FAIL, "A section selects nothing", kFunction);
+            }
+            for (int e : entities) r.entities.Add(e);
+            r.owningBody = pf::GetOwningBody(entities[0]);
+            if (entities.size() == 1 && pf::IsOfClass(entities[0], GM_CLASS_vertex)) {
+                open = -1;
+            } else {
+                int a = 0, b = 0;
+                open = JMIsEdgeListOpen(&r.entities, &a, &b);
+            }
+            ComPtr<IJTopoProxy> topo = ComQuery<IJTopoProxy>(proxy);
+            if (topo && SUCCEEDED(topo->GetOwningFeature(&r.entityFeature)) && r.entityFeature &&
+                FAILED(pf::GetFeatureDomain(r.entityFeature, &r.entityDomain))) {
+                return TB_REPORT(E_FAIL, "The domain of a section's feature is unknown", kFunction);
+            }
+        }
+        if (i == 0 && open < 0) firstIsPoint = true;
+        if (open >= 0) {
+            if (openState < 0) {
+                openState = open;
+            } else if (open != openState) {
+                featureError_ = kErrMixedOpen;
+                return TB_REPORT(E_FAIL, "The sections are not all open or all closed", kFunction);
+            }
+        }
+    }
+    (void)firstIsPoint;  // a first point section lets the others set the state
+    sectionsClosed_ = openState == 0;
+    return S_OK;
+}
+
+HRESULT LoftedSurfaceFeature::ReadVertexMaps() {
+    int count = 0;
+    JIDREF* list = List(kInVertexMaps, &count);
+    for (int m = 0; m < count; ++m) {
+        if (!list[m].object) {
+            featureError_ = kErrVertexMapPoint;
+            return TB_REPORT(E_FAIL, "A vertex map is missing", kFunction);
+        }
+        ComPtr<IJLoftSweepData> data = ComQuery<IJLoftSweepData>(list[m].object);
+        if (!data) return TB_REPORT(E_NOINTERFACE, "A vertex map is no vertex map", kFunction);
+        int points = 0;
+        HRESULT hr = data->GetMapPoints(0, nullptr, &points);
+        if (FAILED(hr)) return TB_REPORT(hr, "The vertex map's points cannot be read", kFunction);
+        if (points < sectionCount_) {
+            featureError_ = kErrVertexMapPoint;
+            return TB_REPORT(E_FAIL, "A vertex map has fewer points than sections", kFunction);
+        }
+        std::vector<IUnknown*> objects((size_t)points, nullptr);
+        hr = data->GetMapPoints(points, objects.data(), &points);
+        std::vector<MapPoint> row((size_t)sectionCount_ + 2);
+        for (int i = 0; SUCCEEDED(hr) && i < points; ++i) {
+            IUnknown* o = objects[(size_t)i];
+            if (!o) continue;
+            if (i < (int)row.size() && ComQuery<IJTopoProxy>(o)) {
+                MapPoint& p = row[(size_t)i];
+                if (FAILED(JMGetPointFromProxy(o, &p.position, &p.tolerance))) {
+                    featureError_ = kErrVertexMapPoint;
+                    hr = E_FAIL;
+                } else {
+                    p.resolved = true;
+                }
+            }
+        }
+        for (IUnknown* o : objects)
+            if (o) o->Release();
+        if (FAILED(hr)) return TB_REPORT(hr, "A vertex map point cannot be read", kFunction);
+        maps_.push_back(std::move(row));
+    }
+    return S_OK;
+}
+
+HRESULT LoftedSurfaceFeature::ReadCode(int index, int error, int* code) {
+    double v = 0;
+    JIDREF* ref = Input(index);
+    if (!ref || FAILED(pf::ReadValueInput(ref, &v))) {
+        featureError_ = error;
+        return E_FAIL;
+    }
+    *code = (int)v;
+    return S_OK;
+}
+
+HRESULT LoftedSurfaceFeature::ReadMagnitude(int index, int error, double* magnitude) {
+    int n = 0;
+    JIDREF* list = List(index, &n);
+    if (n != 1) return S_OK;  // keeps the default
+    double v = 0;
+    if (FAILED(pf::ReadValueInput(&list[0], &v))) {
+        featureError_ = error;
+        return E_FAIL;
+    }
+    *magnitude = v;
+    return S_OK;
+}
+
+HRESULT LoftedSurfaceFeature::ReadCodes() {
+    if (FAILED(ReadCode(kInStartClosure, kErrStartClosure, &startClosure_)) || !IsClosureCode(startClosure_)) {
+        featureError_ = kErrStartClosure;
+        return TB_REPORT(E_FAIL, "The start closure is not valid", kFunction);
+    }
+    if (FAILED(ReadCode(kInEndClosure, kErrEndClosure, &endClosure_)) || !IsClosureCode(endClosure_)) {
+        featureError_ = kErrEndClosure;
+        return TB_REPORT(E_FAIL, "The end closure is not valid", kFunction);
+    }
+    if (FAILED(ReadCode(kInStartCondition, kErrStartCondition, &in_.startCondition)) ||
+        !IsConditionCode(in_.startCondition) ||
+        FAILED(ReadMagnitude(kInStartMagnitudes, kErrStartCondition, &in_.startMagnitude))) {
+        featureError_ = kErrStartCondition;
+        return TB_REPORT(E_FAIL, "The start condition is not valid", kFunction);
+    }
+    if (FAILED(ReadCode(kInEndCondition, kErrEndCondition, &in_.endCondition)) ||
+        !IsConditionCode(in_.endCondition) ||
+        FAILED(ReadMagnitude(kInEndMagnitudes, kErrEndCondition, &in_.endMagnitude))) {
+        featureError_ = kErrEndCondition;
+        return TB_REPORT(E_FAIL, "The end condition is not valid", kFunction);
+    }
+    in_.closed = startClosure_ == kClosurePeriodic;
+    return S_OK;
+}
+
+HRESULT LoftedSurfaceFeature::PrepareWork() {
+    in_.feature = feature_.Get();
+    in_.domain = domain_.Get();
+    in_.featureId = featureId_;
+    in_.version = (unsigned)version_;
+    in_.type = featureType_;
+    QX_GetMonikerTableForTheGivenFeature(domain_.Get(), feature_.Get(), table_.ReleaseAndGetAddressOf());
+    in_.monikerTable = table_.Get();
+    return S_OK;
+}
+
+HRESULT LoftedSurfaceFeature::Work() {
+    // points of the vertex maps as minimum bodies; map 0 gives the start entities
+    for (const std::vector<MapPoint>& row : maps_) {
+        TAG_LIST entities;
+        for (int i = 0; i < sectionCount_; ++i) {
+            int vertex = 0;
+            const MapPoint& p = row[(size_t)i];
+            if (p.resolved) {
+                int point = 0, body = 0;
+                std::vector<int> vertices;
+                if (pf::PointCreate(p.position, &point) != GM_ERR_OK ||
+                    pf::PointMakeMinimumBody(point, &body) != GM_ERR_OK ||
+                    pf::BodyAskVertices(body, vertices) != GM_ERR_OK || vertices.size() != 1) {
+                    featureError_ = kErrVertexMapPoint;
+                    return TB_REPORT(E_FAIL, "The vertex map points could not be made", kFunction);
+                }
+                pointBodies_.push_back(body);
+                vertex = vertices[0];
+            }
+            entities.AddNoCheck(vertex);
+        }
+        in_.vertexMaps.push_back(std::move(entities));
+    }
+    for (int i = 0; i < sectionCount_ && !in_.vertexMaps.empty(); ++i)
+        if (const int v = in_.vertexMaps[0][i]) records_[(size_t)i].startEntities.Add(v);
+
+    int body = 0;
+    HRESULT hr = JMCreateLoftedSurface(sectionCount_, records_.get(), in_, &featureError_, &body);
+    if (FAILED(hr)) return E_FAIL;
+    resultBody_ = body;
+    JMDeleteTemporaryAttributeTokensOnBody(&resultBody_);
+    bool valid = false;
+    pf::ValidateBodyNames(domain_.Get(), resultBody_, &valid);  // the outcome does not change the result
+    if (in_.version >= kValidateBodyFrom) {
+        int status = 0;
+        if (int err = pf::ValidateBody(resultBody_, &status)) {
+            TB_KERNEL_REPORT(err, "The lofted surface could not be validated", kFunction);
+            skipNaming_ = true;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT LoftedSurfaceFeature::NameResult() {
+    if (skipNaming_) return S_OK;
+    return RecomputeFrame::NameResult();
+}
+
+void LoftedSurfaceFeature::Cleanup(HRESULT) {
+    for (int b : pointBodies_) pf::DeleteIfAlive(b);
+    pointBodies_.clear();
+    for (int i = 0; i < sectionCount_ && records_; ++i) records_[(size_t)i].Reset();
+}
+
+}  // namespace
+}  // namespace loft
+
+extern "C" HRESULT JMLoftedSurfaceAssocFunc(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+                                            IUnknown** propertyCopy, void* passThrough) {
+    loft::LoftedSurfaceFeature feature(count, inputs, context, output, propertyCopy, passThrough);
+    return feature.Run();
+}

@@ -1,0 +1,453 @@
+// Lofted and swept surface bodies and the lofted surface: section wires
+// with their loft vertex attributes, chain order and edge flow, the
+// "LSSurfBndFunc" keys of skinned bodies' edges, and the recompute of a
+// lofted surface through the host as a modeller drives it.
+#include <gtest/gtest.h>
+
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <tarnbrook/codes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "frame/Platform.h"
+#include "frame/TokenAttributes.h"
+#include "frame/TokenList.h"
+#include "loft/LoftFaceMaps.h"
+#include "loft/LoftSkinning.h"
+#include "loft/LoftSurfaceBody.h"
+#include "loft/LoftSurfaceNaming.h"
+#include "loft/LoftVertexAttributes.h"
+#include "loft/LoftVertexMaps.h"
+#include "loft/LoftedSurface.h"
+#include "loft/SkinOut.h"
+#include "loft_test_kit.h"
+
+using namespace lofttest;
+using namespace tbhost;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The {edge, code} pairs of a vertex's loft vertex attributes.
+std::vector<std::pair<int, int>> CornerCodes(int vertex) {
+    int count = 10, edges[10] = {}, codes[10] = {};
+    EXPECT_EQ(loft::GetLoftVertexAttributes(vertex, &count, edges, codes), S_OK);
+    std::vector<std::pair<int, int>> out;
+    for (int i = 0; i < count; ++i) out.push_back({edges[i], codes[i]});
+    return out;
+}
+
+int VertexAt(int body, tagGPosition p) {
+    for (int v : AskTags(GM_BODY_ask_vertices, body)) {
+        tagGPosition q{};
+        pf::VertexPosition(v, &q);
+        if (Dist(p, q) < 1e-9) return v;
+    }
+    return 0;
+}
+
+std::vector<unsigned char> KeyOf(const TokenList& tokens, const TokenList& ids) {
+    return tb::frame::BuildTokenKey(&tokens, &ids);
+}
+
+std::vector<unsigned char> Le(int v) {
+    return {(unsigned char)(v & 0xff), (unsigned char)((v >> 8) & 0xff), (unsigned char)((v >> 16) & 0xff),
+            (unsigned char)((v >> 24) & 0xff)};
+}
+
+// Key bytes from (tag, value) elements.
+std::vector<unsigned char> Key(std::vector<std::pair<int, int>> elements) {
+    std::vector<unsigned char> k{1};
+    for (auto [tag, value] : elements) {
+        k.push_back((unsigned char)tag);
+        for (unsigned char b : Le(value)) k.push_back(b);
+    }
+    return k;
+}
+
+}  // namespace
+
+// ---- section wires ------------------------------------------------------------------------
+
+// An open wire of three edges walked from either end, a closed square from
+// a corner: the codes say which edge leaves (4) and arrives (5) at every
+// corner; the chain order follows from the start vertex.
+TEST(LoftSectionWires, CornerCodesAndChainOrder) {
+    int open = 0;
+    const GM_vector_t pts[] = {V(0, 0, 0), V(1, 0, 0), V(1, 1, 0), V(2, 1, 0)};
+    ASSERT_EQ(GM_TEST_make_polyline(4, pts, &open), GM_ERR_OK);
+    const std::vector<int> chain = ChainEdges(open);
+    ASSERT_EQ(chain.size(), 3u);
+    int s = 0, e = 0;
+    ASSERT_EQ(loft::MarkSectionWireVertices(open, P(0, 0, 0), 1e-8, &s, &e), S_OK);
+    EXPECT_EQ(s, VertexAt(open, P(0, 0, 0)));
+    EXPECT_EQ(e, VertexAt(open, P(2, 1, 0)));
+    EXPECT_EQ(CornerCodes(s), (std::vector<std::pair<int, int>>{{chain[0], 4}}));
+    EXPECT_EQ(CornerCodes(VertexAt(open, P(1, 0, 0))),
+              (std::vector<std::pair<int, int>>{{chain[0], 5}, {chain[1], 4}}));
+    EXPECT_EQ(CornerCodes(e), (std::vector<std::pair<int, int>>{{chain[2], 5}}));
+
+    // chain order from either end; a vertex inside the wire gives a short chain
+    std::vector<int> edges = {chain[2], chain[0], chain[1]};
+    EXPECT_EQ(JMOrderLoftCSEdges(s, 3, edges.data()), 0);
+    EXPECT_EQ(edges, chain);
+    edges = {chain[1], chain[0], chain[2]};
+    EXPECT_EQ(JMOrderLoftCSEdges(e, 3, edges.data()), 0);
+    EXPECT_EQ(edges, (std::vector<int>{chain[2], chain[1], chain[0]}));
+    EXPECT_EQ(JMOrderLoftCSEdges(VertexAt(open, P(1, 1, 0)), 3, edges.data()), 3);
+
+    TAG_LIST list;
+    for (int x : chain) list.Add(x);
+    int a = 0, b = 0;
+    EXPECT_EQ(JMIsEdgeListOpen(&list, &a, &b), 1);
+    EXPECT_EQ(std::min(a, b), std::min(s, e));
+    EXPECT_EQ(std::max(a, b), std::max(s, e));
+    tagGPosition start{};
+    double tol = 0;
+    ASSERT_EQ(loft::GetEdgeChainStartPoint(&list, &start, &tol), S_OK);
+    EXPECT_LT(Dist(start, P(0, 0, 0)), 1e-12);
+    EXPECT_GE(tol, 1e-8);
+
+    // closed: start and end are one vertex, every corner one 4 and one 5
+    const int square = SquareWire(2, 0);
+    ASSERT_EQ(loft::MarkSectionWireVertices(square, P(-1, -1, 0), 1e-8, &s, &e), S_OK);
+    EXPECT_EQ(s, e);
+    for (int v : AskTags(GM_BODY_ask_vertices, square)) {
+        std::vector<std::pair<int, int>> c = CornerCodes(v);
+        ASSERT_EQ(c.size(), 2u);
+        EXPECT_EQ(c[0].second + c[1].second, 9);
+    }
+    TAG_LIST ring;
+    for (int x : AskTags(GM_BODY_ask_edges, square)) ring.Add(x);
+    EXPECT_EQ(JMIsEdgeListOpen(&ring, &a, &b), 0);
+    EXPECT_EQ(a, 0);
+    edges = AskTags(GM_BODY_ask_edges, square);
+    EXPECT_EQ(JMOrderLoftCSEdges(s, 4, edges.data()), 0);
+    int ends[2] = {0, 0};
+    pf::EdgeAskVertices(edges[0], ends);
+    EXPECT_TRUE(ends[0] == s || ends[1] == s);
+    EXPECT_EQ(JMCleanCSUsedPartitions(0, nullptr, nullptr), 0);
+}
+
+// A record whose wire runs into its start position is turned to flow out of
+// it, and its edges listed in that order.
+TEST(LoftSectionWires, EdgeFlowOutOfTheStartVertex) {
+    int wire = 0;
+    const GM_vector_t pts[] = {V(0, 0, 0), V(1, 0, 0), V(2, 0, 1)};
+    ASSERT_EQ(GM_TEST_make_polyline(3, pts, &wire), GM_ERR_OK);
+    LoftCSRecord r;
+    r.wireBody = wire;
+    r.startPosition = P(2, 0, 1);  // the wire's far end
+    std::vector<int> all = AskTags(GM_BODY_ask_edges, wire);
+    ASSERT_EQ(pf::MemoryAlloc(sizeof(int) * 2, reinterpret_cast<void**>(&r.edges)), GM_ERR_OK);
+    std::copy(all.begin(), all.end(), r.edges);
+    r.edgeCount = 2;
+    ASSERT_EQ(JMAlignEdgeFlowOutOfStartVertex(1, &r), 0);
+    EXPECT_EQ(r.startVertex, VertexAt(wire, P(2, 0, 1)));
+    int ends[2] = {0, 0};
+    pf::EdgeAskVertices(r.edges[0], ends);
+    EXPECT_EQ(ends[0], r.startVertex);
+    pf::EdgeAskVertices(r.edges[1], ends);
+    EXPECT_EQ(ends[1], VertexAt(wire, P(0, 0, 0)));
+    r.startPosition = P(5, 5, 5);  // no vertex there
+    EXPECT_EQ(JMAlignEdgeFlowOutOfStartVertex(1, &r), 3);
+    r.Reset();
+    EXPECT_EQ(r.wireBody, 0);
+    EXPECT_EQ(r.edges, nullptr);
+    EXPECT_FALSE(pf::IsEntity(wire));
+}
+
+// ---- the body of a skin and its edge names --------------------------------------------------
+
+namespace {
+
+// Two open sections of two edges each, skinned; the section edges carry
+// tokens (first section) or name ids (second).
+struct SkinnedStrip {
+    std::vector<int> s0, s1;
+    int body = 0;
+    tagJMFaceToEdgeMap* map = nullptr;
+    ~SkinnedStrip() { JMDeleteFaceToEdgeMap(&map); }
+};
+
+void GiveToken(int entity, int token) {
+    int attdef = 0;
+    ASSERT_NE(JMMonikerTableGetAttribDef(&attdef), 0);
+    GM_tag_t a = 0;
+    ASSERT_EQ(GM_ATTRIB_create_empty(entity, attdef, &a), GM_ERR_OK);
+    const int values[2] = {entity, token};
+    ASSERT_EQ(GM_ATTRIB_set_ints(a, 0, 2, values), GM_ERR_OK);
+}
+
+void MakeStrip(SkinnedStrip& st, bool reverseMap) {
+    int w0 = 0, w1 = 0;
+    const GM_vector_t a[] = {V(0, 0, 0), V(1, 0, 0), V(2, 0, 0)};
+    const GM_vector_t b[] = {V(0, 0, 1), V(1, 0, 1), V(2, 0, 1)};
+    ASSERT_EQ(GM_TEST_make_polyline(3, a, &w0), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_polyline(3, b, &w1), GM_ERR_OK);
+    st.s0 = ChainEdges(w0);
+    st.s1 = ChainEdges(w1);
+    int e = 0, v = 0;
+    ASSERT_EQ(loft::MarkSectionWireVertices(w0, P(0, 0, 0), 1e-8, &v, &e), S_OK);
+    ASSERT_EQ(loft::MarkSectionWireVertices(w1, P(0, 0, 1), 1e-8, &v, &e), S_OK);
+    GiveToken(st.s0[0], 0x101);
+    GiveToken(st.s0[1], 0x102);
+    ASSERT_EQ(pf::NameProfileEdge(nullptr, st.s1[0], 7, 0), S_OK);
+    ASSERT_EQ(pf::NameProfileEdge(nullptr, st.s1[1], 8, 0), S_OK);
+    std::vector<QX_PROFILE_CVS> sections = {Section(st.s0), Section(st.s1)};
+    QX_SKIN_OUT skin{};
+    ASSERT_EQ(JMCreateLoftBody(2, sections.data(), 0, &skin, 0), 0);
+    ASSERT_EQ(JMCreateLoftSweptSurfaceBody(&skin, 2, sections.data(), 0, nullptr, &st.map, &st.body), 0);
+    JMFreeSkinOut(&skin);
+    for (auto& s : sections) pf::MemoryFree(s.curves);
+    ASSERT_NE(st.map, nullptr);
+    if (reverseMap) {
+        std::reverse(st.map->faces, st.map->faces + st.map->count);
+        std::reverse(st.map->edgeCounts, st.map->edgeCounts + st.map->count);
+        std::reverse(st.map->edges, st.map->edges + st.map->count);
+    }
+}
+
+// The key of every body edge by its mid point (x, z rounded).
+std::map<std::pair<int, int>, std::vector<unsigned char>> KeysByPlace(const SkinnedStrip& st) {
+    std::map<std::pair<int, int>, std::vector<unsigned char>> out;
+    for (int edge : AskTags(GM_BODY_ask_edges, st.body)) {
+        TokenList tokens, ids;
+        bool fallback = false;
+        EXPECT_EQ(loft::LoftSweptEdgeKeyLists(edge, st.map, 0, nullptr, 0, nullptr, &tokens, &ids, &fallback), S_OK);
+        if (fallback) {
+            EXPECT_EQ(loft::LoftSweptFallbackKeyLists(edge, st.map, &tokens, &ids), S_OK);
+        }
+        double m[3] = {0, 0, 0};
+        pf::EdgeMidPoint(edge, m);
+        out[{(int)std::lround(m[0] * 2), (int)std::lround(m[2] * 2)}] = KeyOf(tokens, ids);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Section edges get 11-byte keys (a token, or a name id when the input edge
+// has one), lateral edges one pair per recorded corner edge with codes
+// 6/7 | 4/5 << 8; the keys do not depend on the order of the map's faces.
+TEST(LoftSweptNaming, KeysByteForByteAndOrderFree) {
+    SkinnedStrip a, b;
+    MakeStrip(a, false);
+    MakeStrip(b, true);
+    EXPECT_EQ(pf::BodyFaceCount(a.body), 2);
+    const auto ka = KeysByPlace(a);
+    const auto kb = KeysByPlace(b);
+    ASSERT_EQ(ka.size(), 7u);
+    EXPECT_EQ(ka, kb);
+
+    // bottom section edges: tokens
+    EXPECT_EQ(ka.at({1, 0}), Key({{2, 1}, {2, 0x101}}));
+    EXPECT_EQ(ka.at({3, 0}), Key({{2, 1}, {2, 0x102}}));
+    EXPECT_EQ(ka.at({1, 0}).size(), 11u);
+    // top section edges: name ids
+    EXPECT_EQ(ka.at({1, 2}), Key({{1, 1}, {1, 7}}));
+    EXPECT_EQ(ka.at({3, 2}), Key({{1, 1}, {1, 8}}));
+    // the lateral edge in the middle: both corners' recorded edges
+    const int c64 = 6 | (4 << 8), c65 = 6 | (5 << 8), c74 = 7 | (4 << 8), c75 = 7 | (5 << 8);
+    EXPECT_EQ(ka.at({2, 1}), Key({{2, c65}, {2, 0x101}, {2, c64}, {2, 0x102}, {1, c75}, {1, 7}, {1, c74}, {1, 8}}));
+    // the lateral edge at the start: one recorded edge per corner
+    EXPECT_EQ(ka.at({0, 1}), Key({{2, c64}, {2, 0x101}, {1, c74}, {1, 7}}));
+    EXPECT_EQ(ka.at({4, 1}), Key({{2, c65}, {2, 0x102}, {1, c75}, {1, 8}}));
+}
+
+// An edge whose corners match only on one section falls back to code 9 with
+// the input edges of its faces; an edge whose key comes out empty stays
+// unnamed, except on swept surfaces from version 10, which fall back.
+TEST(LoftSweptNaming, FallbackKeys) {
+    SkinnedStrip st;
+    MakeStrip(st, false);
+    const int middle = [&] {
+        for (int edge : AskTags(GM_BODY_ask_edges, st.body)) {
+            double m[3];
+            pf::EdgeMidPoint(edge, m);
+            if (std::fabs(m[0] - 1) < 1e-9 && std::fabs(m[2] - 0.5) < 1e-9) return edge;
+        }
+        return 0;
+    }();
+    ASSERT_NE(middle, 0);
+    TAG_LIST exclude;
+    for (int e : st.s1) exclude.Add(e);
+    TokenList tokens, ids;
+    bool fallback = false;
+    ASSERT_EQ(loft::LoftSweptEdgeKeyLists(middle, st.map, 0, nullptr, 0, &exclude, &tokens, &ids, &fallback), S_OK);
+    EXPECT_TRUE(fallback);  // one corner, no path
+    ASSERT_EQ(loft::LoftSweptFallbackKeyLists(middle, st.map, &tokens, &ids), S_OK);
+    const std::vector<unsigned char> key = KeyOf(tokens, ids);
+    const auto leftFirst = Key({{2, 9}, {2, 0x101}, {2, 9}, {2, 0x102}, {1, 9}, {1, 7}, {1, 9}, {1, 8}});
+    const auto rightFirst = Key({{2, 9}, {2, 0x102}, {2, 9}, {2, 0x101}, {1, 9}, {1, 8}, {1, 9}, {1, 7}});
+    EXPECT_TRUE(key == leftFirst || key == rightFirst);
+
+    // corners without codes: both corners match, nothing to put in the key
+    for (const std::vector<int>* s : {&st.s0, &st.s1})
+        for (int e : *s) {
+            int ends[2] = {0, 0};
+            pf::EdgeAskVertices(e, ends);
+            for (int v : ends) pf::DeleteAttribs(v, pf::GetAttdef(pf::Attdef::LoftVertex));
+        }
+    ASSERT_EQ(loft::LoftSweptEdgeKeyLists(middle, st.map, 0, nullptr, 0, nullptr, &tokens, &ids, &fallback), S_OK);
+    EXPECT_FALSE(fallback);
+    EXPECT_TRUE(tokens.IsEmpty() && ids.IsEmpty());
+    auto doc = HostDocument::Create();
+    ASSERT_EQ(JMCreateMonikerAttributeForLoftSweptSurface(nullptr, doc->Domain(), 5, st.body, st.map, 0, nullptr, 0,
+                                                          30, 42, nullptr),
+              S_OK);
+    EXPECT_FALSE(pf::IsNamed(middle));
+    int kind = 0;
+    for (int edge : AskTags(GM_BODY_ask_edges, st.body)) {
+        double m[3];
+        pf::EdgeMidPoint(edge, m);
+        if (std::fabs(m[2] - 0.5) < 1e-9) continue;  // the lateral edges
+        ASSERT_EQ(NmAskNameKind(edge, &kind), 0);
+        EXPECT_EQ(kind, NmRoleBound);
+    }
+    ASSERT_EQ(JMCreateMonikerAttributeForLoftSweptSurface(nullptr, doc->Domain(), 5, st.body, st.map, 0, nullptr, 0,
+                                                          10, 43, nullptr),
+              S_OK);
+    ASSERT_EQ(NmAskNameKind(middle, &kind), 0);
+    EXPECT_EQ(kind, NmRoleBound);
+    // a body whose edges cannot be listed: nothing named, success
+    EXPECT_EQ(JMCreateMonikerAttributeForLoftSweptSurface(nullptr, doc->Domain(), 5, 0, st.map, 0, nullptr, 0, 1, 42,
+                                                          nullptr),
+              S_OK);
+}
+
+// ---- the lofted surface through the host ---------------------------------------------------
+
+namespace {
+
+// Two half circles of radius 10, at z = 0 and z = h, as open arc profiles,
+// the start of each arc picked by one vertex map.
+class LoftedSurfaceScene : public ::testing::Test {
+protected:
+    void SetUp() override { doc_ = HostDocument::Create(); }
+
+    ComPtr<HostProfile> Arc(double z, double r) {
+        auto p = doc_->AddProfile(MakePlaneRecord(P(0, 0, z), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Arc(P(r, 0, z), P(-r, 0, z), P(0, 0, z));
+        return p;
+    }
+
+    struct Options {
+        int inputCount = 18;
+        bool capValue = true;
+        int version = 28;
+        int startClosure = 0;
+        int startCondition = 0;
+        bool noMaps = false;
+        bool noSections = false;
+    };
+
+    ComPtr<HostFeature> Surface(const std::vector<ComPtr<HostProfile>>& profiles, const Options& o) {
+        auto f = doc_->AddFeature("JMLoftedSurfaceAssocFunc", 42, o.version);
+        auto args = std::make_unique<ArgTable>(o.inputCount);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->Absent(1);
+        std::vector<ArgTable::Ref> sections, maps;
+        std::vector<IUnknown*> sectionProxies, vertexProxies;
+        for (auto& p : profiles) {
+            sections.push_back({static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0});
+            IUnknown* v = nullptr;
+            EXPECT_EQ(JMCreateProfileVertexProxyFromSidAndRef(static_cast<IJProfile*>(p.Get()), 1, 29, &v), S_OK);
+            vertexProxies.push_back(v);
+            sectionProxies.push_back(nullptr);
+        }
+        IUnknown* map = nullptr;
+        EXPECT_EQ(JMCreateVertexMap(static_cast<IJFeature*>(f.Get()), (int)profiles.size(), sectionProxies.data(),
+                                    vertexProxies.data(), &map),
+                  S_OK);
+        for (IUnknown* v : vertexProxies)
+            if (v) v->Release();
+        maps.push_back({map, IJLoftSweepData::iid, 0});
+        args->List(2, o.noSections ? std::vector<ArgTable::Ref>{} : sections);
+        args->List(3, o.noMaps ? std::vector<ArgTable::Ref>{} : maps);
+        if (map) map->Release();
+        args->Value(4, o.startClosure).Value(5, 0).Value(6, o.startCondition);
+        args->List(7, {}).List(8, {}).Value(9, 0).List(10, {}).List(11, {});
+        if (o.inputCount > 12) {
+            if (o.capValue) {
+                args->Value(12, 0);
+            } else {
+                args->Absent(12);
+            }
+        }
+        for (int i = 13; i < std::min(o.inputCount, 17); ++i) args->Absent(i);
+        if (o.inputCount > 17) args->List(17, {});
+        f->SetRecompute("JMLoftedSurfaceAssocFunc", std::move(args));
+        return f;
+    }
+
+    ComPtr<HostDocument> doc_;
+};
+
+}  // namespace
+
+// A half cylinder between two open arcs: one face, area pi r h, a valid
+// sheet; every edge named, the straight edges from the arcs' corners.
+TEST_F(LoftedSurfaceScene, HalfCylinderBetweenTwoOpenArcs) {
+    auto f = Surface({Arc(0, 10), Arc(20, 10)}, {});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 0);
+    const int sheet = r.resultEntity;
+    ASSERT_NE(sheet, 0);
+    int type = 0;
+    ASSERT_EQ(GM_BODY_ask_type(sheet, &type), GM_ERR_OK);
+    EXPECT_EQ(type, GM_BODY_type_sheet);
+    EXPECT_EQ(pf::BodyFaceCount(sheet), 1);
+    int faults = -1;
+    EXPECT_EQ(pf::BodyCheck(sheet, &faults), GM_ERR_OK);
+    EXPECT_EQ(faults, 0);
+    GM_mass_props_o_t mp{2, GM_MASS_amount, GM_MASS_c_of_g_no, GM_MASS_m_of_i_no, 0, 0};
+    double area = 0;
+    ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &sheet, 0.999, &mp, &area, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    EXPECT_NEAR(area, kPi * 10 * 20, 1e-3);
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, sheet);
+    EXPECT_EQ(edges.size(), 4u);
+    for (int e : edges) EXPECT_TRUE(pf::IsNamed(e)) << "edge " << e;
+}
+
+// Input counts and input codes: what is posted and returned.
+TEST_F(LoftedSurfaceScene, InputChecks) {
+    struct Row {
+        const char* name;
+        Options options;
+        HRESULT status;
+        int featureError;
+        int postings;
+    } rows[] = {
+        {"17 inputs are posted", {.inputCount = 17}, E_INVALIDARG, 0, 1},
+        {"version 12 without a cap value", {.capValue = false, .version = 12}, S_OK, 0, 1},
+        {"version 13 without a cap value", {.capValue = false, .version = 13}, E_FAIL, 0, 1},
+        {"no sections", {.noSections = true}, E_FAIL, 178, 1},
+        {"no vertex maps", {.noMaps = true}, E_FAIL, 192, 1},
+        {"start closure 45", {.startClosure = 45}, E_FAIL, 161, 1},
+        {"start condition 7", {.startCondition = 7}, E_FAIL, 163, 1},
+        {"start condition 144 on an arc", {.startCondition = 144}, E_FAIL, 163, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto f = Surface({Arc(0, 10), Arc(20, 10)}, row.options);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, row.status);
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_EQ(r.postings, row.postings);
+        if (FAILED(row.status)) {
+            EXPECT_EQ(r.resultEntity, 0);
+        }
+    }
+}
