@@ -4,8 +4,12 @@
 // square sheet of side 40 lofts to a disc of radius 10, 30 above, into a
 // valid solid whose lateral faces follow the square's sides (the circle is
 // split to match them); its volume lies below the prism on the square.
+// Last, the sweep of several profiles (FuBodyMakeSwept2): three squares of
+// side 6 along a quarter arc of radius 40 with one corner on a guide arc,
+// a bent prism of 10 faces and volume 36 x 20 pi = 2261.947.
 #include <featutil/fu_loft.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_wire.h>
 #include <gmkernel/testkit.h>
 
 #include <cmath>
@@ -49,6 +53,23 @@ int CircleWire(double r, double z) {
     GM_MEMORY_free(edges);
     GM_MEMORY_free(faces);
     return w;
+}
+
+// The vertex of the body at a point (0: none).
+int VertexAt(int body, const GM_vector_t& p) {
+    int n = 0, found = 0;
+    GM_tag_t* vs = nullptr;
+    GM_BODY_ask_vertices(body, &n, &vs);
+    for (int k = 0; k < n && !found; ++k) {
+        int point = 0;
+        GM_POINT_sf_t sf{};
+        if (GM_VERTEX_ask_point(vs[k], &point) || GM_POINT_ask(point, &sf)) continue;
+        const double d = std::hypot(sf.position.coord[0] - p.coord[0], sf.position.coord[1] - p.coord[1],
+                                    sf.position.coord[2] - p.coord[2]);
+        if (d < 1e-7) found = vs[k];
+    }
+    GM_MEMORY_free(vs);
+    return found;
 }
 
 int Faces(int body) {
@@ -159,5 +180,58 @@ int RunLoftScenario(const char* /*libraryPath*/, const std::string& outDir) {
     ok = ok && good4;
     if (r4.body) SaveBody(outDir, "loft_guided_prism", r4.body);
     GM_BODY_make_lofted_body_r_f(&r4);
+
+    // the sweep of three squares (side 6) along a quarter arc of radius 40
+    // (two edges), one corner following a guide arc: a bent prism of
+    // volume 36 x 20 pi (Pappus) and 4 x 2 + 2 faces
+    std::printf("sweep: three squares (6) along a quarter arc (radius 40) with a corner guide\n");
+    const double R = 40, a = 6;
+    auto arcAt = [R](double y, double radius) {
+        GM_CIRCLE_sf_t sf{};
+        sf.basis_set = GM_axis2_t{{{R, y, 0}}, {{0, 1, 0}}, {{-1, 0, 0}}};
+        sf.radius = radius;
+        int c = 0;
+        GM_CIRCLE_create(&sf, &c);
+        return c;
+    };
+    int path = 0, cornerGuide = 0;
+    GM_CURVE_make_wire_body(arcAt(0, R), GM_interval_t{{0, M_PI / 4}}, &path);
+    GM_BODY_add_curve_to_wire(path, arcAt(0, R), GM_interval_t{{M_PI / 4, M_PI / 2}}, 1e-6, 0, nullptr, nullptr,
+                              nullptr, nullptr);
+    GM_CURVE_make_wire_body(arcAt(a / 2, R + a / 2), GM_interval_t{{0, M_PI / 2}}, &cornerGuide);
+    int squares[3] = {0, 0, 0}, onPath[3] = {0, 0, 0}, corners[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const double t = M_PI / 4 * i, c = std::cos(t), s = std::sin(t);
+        const GM_vector_t centre{{R - R * c, 0, R * s}}, u{{0, 1, 0}}, w{{-c, 0, s}};
+        const double su[5] = {1, -1, -1, 1, 1}, sw[5] = {1, 1, -1, -1, 1};
+        GM_vector_t pts[5];
+        for (int k = 0; k < 5; ++k)
+            for (int j = 0; j < 3; ++j)
+                pts[k].coord[j] = centre.coord[j] + a / 2 * (su[k] * u.coord[j] + sw[k] * w.coord[j]);
+        GM_TEST_make_polyline(5, pts, &squares[i]);
+        corners[i] = VertexAt(squares[i], pts[0]);
+        onPath[i] = VertexAt(path, centre);
+    }
+    GM_BODY_sweep_guide_t record{corners, 3, GM_SWEEP_guide_token, {0, 0, 0, 0}};
+    GM_BODY_sweep_o6_t so{};
+    so.o_t_version = 6;
+    so.alignment = 21560;
+    so.path_kind = 21521;
+    so.tolerance = 1e-5;
+    so.n_guides = 1;
+    so.guides = &cornerGuide;
+    so.guide_records = &record;
+    GM_BODY_make_swept_body_2_r_t r5{};
+    err = FuBodyMakeSwept2(3, squares, path, onPath, &so, &r5);
+    double v5 = 0;
+    if (!err && r5.status == GM_SWEEP2_ok) GM_TEST_ask_mass(r5.body, &v5);
+    const double bent = a * a * R * M_PI / 2;
+    const bool good5 =
+        !err && r5.status == GM_SWEEP2_ok && Faces(r5.body) == 10 && std::fabs(v5 - bent) < 1e-3 * bent;
+    std::printf("  status %d, %d faces, volume %.3f (expected 10 faces, %.3f)%s\n", r5.status,
+                r5.body ? Faces(r5.body) : 0, v5, bent, good5 ? "" : "  <-- FAILED");
+    ok = ok && good5;
+    if (r5.body) SaveBody(outDir, "sweep_guided_arc", r5.body);
+    GM_BODY_make_swept_body_2_r_f(&r5);
     return ok ? 0 : 1;
 }

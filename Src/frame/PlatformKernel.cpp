@@ -536,6 +536,11 @@ int BodyMakeLofted(int n, const int* profiles, const int* starts, const GM_BODY_
                    GM_BODY_make_lofted_body_r_t* results) {
     return FuBodyMakeLofted(n, profiles, starts, &options, results);
 }
+int BodyMakeSwept2(int n, const int* profiles, int path, const int* pathVertices, const GM_BODY_sweep_o6_t& options,
+                   GM_BODY_make_swept_body_2_r_t* results) {
+    return FuBodyMakeSwept2(n, profiles, path, pathVertices, &options, results);
+}
+int SweptBody2ResultFree(GM_BODY_make_swept_body_2_r_t* results) { return GM_BODY_make_swept_body_2_r_f(results); }
 
 // ---- loft geometry: topology walks, attributes, regions, imprints, older tag lists ----
 void MemoryFree(void* block) {

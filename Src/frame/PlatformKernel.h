@@ -232,6 +232,11 @@ int CurveMakeWholeWireBody(int curve, int* body);
 // FuBodyMakeLofted: the loft through profiles from their start vertices.
 int BodyMakeLofted(int n, const int* profiles, const int* starts, const GM_BODY_make_lofted_body_o_t& options,
                    GM_BODY_make_lofted_body_r_t* results);
+// FuBodyMakeSwept2: the sweep of n profiles along a path through their path vertices.
+int BodyMakeSwept2(int n, const int* profiles, int path, const int* pathVertices, const GM_BODY_sweep_o6_t& options,
+                   GM_BODY_make_swept_body_2_r_t* results);
+// GM_BODY_make_swept_body_2_r_f: frees the arrays of the sweep's result record.
+int SweptBody2ResultFree(GM_BODY_make_swept_body_2_r_t* results);
 // ---- sheet-metal cuts: face sheets, imprints, offsets, checks, loops, int attributes
 int KernelFaceMakeSheetBody(const std::vector<int>& faces, int* sheet);  // GM_FACE_make_sheet_body (one sheet)
 // GM_FACE_imprint_faces under the imprint option record {3, 1, 0, 0, 0,

@@ -18,6 +18,10 @@ constexpr int kOwnFailure = 3;
 constexpr int kSingleEdgeError = 109;
 constexpr int kAlignmentSingleEdge = 21562;
 constexpr int kSweepOk = 21580;
+constexpr int kSweepPathKind = 21521;
+constexpr int kTypeSweptSurface = 43;
+constexpr int kSingleEdgeFailure = -1;  // own marker: the single-edge rule failed
+constexpr double kTrackingGap = 1e-5;
 
 // Loft and sweep statuses and the feature errors they give.
 struct StatusError {
@@ -80,6 +84,122 @@ int orientSingleProfile(int vertex) {
         return pf::EdgePropagateOrientation(!senses[0] ? edges[1] : edges[0]);
     }
     return GM_ERR_OK;
+}
+
+
+// The sweep route: the profiles swept along guide wire 0 through their path
+// vertices (FuBodyMakeSwept2), the outcome delivered as a loft result.
+// Answers the loft status (GM_LOFT_ok on success), an own failure, or
+// kSingleEdgeFailure when the single-edge alignment finds a path or guide
+// of several edges (the feature error is then set).
+int makeBySweep(int n, int* profiles, const GM_BODY_make_lofted_body_o_t* options,
+               GM_BODY_make_lofted_body_r_t* result, int type, int** vertexLists, TAG_LIST* pathVertices,
+               GM_BODY_sweep_o6_t* sweepOptions, TAG_LIST* errors, int* featureError) {
+    *result = GM_BODY_make_lofted_body_r_t{};
+    result->status = GM_LOFT_failed;
+    if (options->n_guides < 1 || !options->guides) return kOwnFailure;
+    const std::vector<int> profilePathVertices(vertexLists[0], vertexLists[0] + n);
+    if (pathVertices) pathVertices->Remove(vertexLists[0][0]);
+    if (options->vertex_matches.n_matches) {
+        sweepOptions->n_vertex_matches = options->vertex_matches.n_matches;
+        sweepOptions->vertex_matches = options->vertex_matches.matches;
+    }
+    sweepOptions->path_kind = kSweepPathKind;
+    sweepOptions->guides_given = 0;
+    const int path = options->guides[0];
+    // interior path vertices: the listed vertices where path edges meet
+    std::vector<int> interior;
+    if (pathVertices && pathVertices->Count() > 0) {
+        bool open = false;
+        int end1 = 0, end2 = 0;
+        if (pf::WireIsOpen(path, &open, &end1, &end2) == GM_ERR_OK && open) {
+            pathVertices->Remove(end1);
+            pathVertices->Remove(end2);
+        }
+        for (int k = 0; k < pathVertices->Count(); ++k) {
+            const int v = (*pathVertices)[k];
+            std::vector<int> edges;
+            if (v > 0 && pf::VertexAskEdges(v, edges) == GM_ERR_OK && edges.size() > 1) interior.push_back(v);
+        }
+    }
+    if (!interior.empty()) {
+        sweepOptions->n_path_vertices = (int)interior.size();
+        sweepOptions->path_vertices = interior.data();
+    }
+    // the guides passed and their records (the vertex lists give each
+    // guide's vertex on every profile)
+    int first = 0, count = 0;
+    loft::SweepRouteGuides(options->n_guides, &first, &count);
+    std::vector<GM_BODY_sweep_guide_t> records((size_t)count);
+    for (int j = 0; j < count; ++j) {
+        if (!vertexLists[first + j]) return kOwnFailure;
+        GM_BODY_sweep_guide_t& r = records[(size_t)j];
+        r.vertices = vertexLists[first + j];
+        r.n_vertices = n;
+        r.token = GM_SWEEP_guide_token;
+    }
+    sweepOptions->n_guides = count;
+    sweepOptions->guides = count ? options->guides + first : nullptr;
+    sweepOptions->guide_records = count ? records.data() : nullptr;
+    std::vector<int> profileEdges;
+    for (int i = 0; i < n; ++i) {
+        std::vector<int> edges;
+        if (pf::BodyAskEdges(profiles[i], edges) == GM_ERR_OK) profileEdges.insert(profileEdges.end(), edges.begin(), edges.end());
+    }
+    if (type == kTypeSweptSurface) sweepOptions->guides_given = 1;
+    if (sweepOptions->alignment == kAlignmentSingleEdge) {
+        std::vector<int> single{path};
+        for (int j = 0; j < count; ++j) single.push_back(options->guides[first + j]);
+        for (int body : single) {
+            std::vector<int> edges;
+            if (pf::BodyAskEdges(body, edges) || edges.size() != 1) {
+                if (featureError) *featureError = kSingleEdgeError;
+                return kSingleEdgeFailure;
+            }
+        }
+    }
+    GM_BODY_make_swept_body_2_r_t swept{};
+    int err = GM_ERR_OK;
+    {
+        tb::frame::KernelCallScope label("_sweep2");
+        err = pf::BodyMakeSwept2(n, profiles, path, profilePathVertices.data(), *sweepOptions, &swept);
+    }
+    // the record points at local arrays: leave none behind
+    sweepOptions->n_path_vertices = 0;
+    sweepOptions->path_vertices = nullptr;
+    sweepOptions->guide_records = nullptr;
+    if (!err && swept.status == kSweepOk) {
+        result->status = GM_LOFT_ok;
+        result->body = swept.body;
+        result->n_tracks = swept.n_tracks;
+        result->tracks = swept.tracks;
+        std::copy(std::begin(swept.reserved), std::end(swept.reserved), std::begin(result->reserved));
+        swept.n_tracks = 0;
+        swept.tracks = nullptr;
+        // a source edge farther from the product than the tolerance did
+        // not make it: the record keeps a 0 in its place
+        for (int t = 0; t < result->n_tracks; ++t) {
+            GM_BODY_tracking_t& track = result->tracks[t];
+            for (int p = 0; p < track.n_products; ++p)
+                for (int s = 0; s < track.n_sources; ++s) {
+                    const int source = track.sources[s];
+                    if (!source || std::find(profileEdges.begin(), profileEdges.end(), source) == profileEdges.end())
+                        continue;
+                    double d = 0;
+                    if (pf::TopolRange(track.products[p], source, &d) == GM_ERR_OK && d > kTrackingGap)
+                        track.sources[s] = 0;
+                }
+        }
+        pf::SweptBody2ResultFree(&swept);
+        return GM_ERR_OK;
+    }
+    if (swept.status != kSweepOk && swept.status != 0) result->status = swept.status;
+    if (errors) {
+        for (int k = 0; k < swept.n_fault_entities; ++k) errors->Add(swept.fault_entities[k]);
+        if (swept.body) addFacesAndEdges(swept.body, errors);
+    }
+    pf::SweptBody2ResultFree(&swept);
+    return result->status;
 }
 
 }  // namespace
@@ -149,26 +269,10 @@ extern "C" int QXCreateLoftedBody(const GUserText*, unsigned long version, int* 
             TB_KERNEL_REPORT(kOwnFailure, "the sweep route needs its options and path vertices", kFunction);
             return kOwnFailure;
         }
-        if (options->vertex_matches.n_matches) {
-            sweepOptions->n_vertex_matches = options->vertex_matches.n_matches;
-            sweepOptions->vertex_matches = reinterpret_cast<const GM_tag_t*>(options->vertex_matches.matches);
-        }
-        if (pathVertices && n > 0) pathVertices->Remove(vertexLists[0][0]);
-        int first = 0, count = 0;
-        loft::SweepRouteGuides(options->n_guides, &first, &count);
-        if (sweepOptions->alignment == kAlignmentSingleEdge) {
-            for (int j = 0; j < std::max(count, 1) && options->guides; ++j) {
-                const int guide = count ? options->guides[first + j] : options->guides[0];
-                std::vector<int> edges;
-                if (pf::BodyAskEdges(guide, edges) || edges.size() != 1) {
-                    if (featureError) *featureError = kSingleEdgeError;
-                    return kOwnFailure;
-                }
-            }
-        }
-        // The kernel's sweep of several profiles along a path is not part
-        // of this kernel layer yet: the route fails as a kernel failure.
-        code = kOwnFailure;
+        const int st = makeBySweep(n, profiles, options, result, type, vertexLists, pathVertices, sweepOptions,
+                                   errors, featureError);
+        if (st == kSingleEdgeFailure) return kOwnFailure;
+        code = st == GM_LOFT_ok ? GM_ERR_OK : st;
     }
     if (code) {
         bool show = false;

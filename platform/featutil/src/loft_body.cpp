@@ -13,3 +13,14 @@ extern "C" int FuBodyMakeLofted(int n, const int* profiles, const int* start_ver
     if (results) call.note("status", results->status).note("body", results->body);
     return call.done(err);
 }
+
+extern "C" int FuBodyMakeSwept2(int n, const int* profiles, int path, const int* path_vertices,
+                                const GM_BODY_sweep_o6_t* options, GM_BODY_make_swept_body_2_r_t* results) {
+    fu::KernelCall call("FuBodyMakeSwept2");
+    call.note("profiles", n, profiles).note("path", path);
+    if (path_vertices) call.note("path_vertices", n, path_vertices);
+    if (options) call.note("alignment", options->alignment).note("guides", options->n_guides);
+    const int err = GM_BODY_make_swept_body_2(n, profiles, path, path_vertices, options, results);
+    if (results) call.note("status", results->status).note("body", results->body);
+    return call.done(err);
+}

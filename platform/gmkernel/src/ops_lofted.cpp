@@ -13,8 +13,10 @@
 // ends), and each column becomes one B-surface face. A guide with a vertex
 // on every profile replaces the iso-curve at that vertex: the columns on
 // either side get the Gordon correction (guide minus the interpolated
-// vertex curve, blended linearly across the column), which leaves every
-// profile interpolated.
+// vertex curve, blended linearly across the column, in homogeneous
+// coordinates for a rational column), which leaves every profile
+// interpolated. Every lateral edge is tracked to the profile vertices it
+// runs through.
 //
 // What the magnitude of an end derivative means: the profile parameter is
 // chord length in model units, so the given vector times its magnitude is
@@ -28,8 +30,9 @@
 // |---------------------------------------------------------|-------------------------|
 // | lofted, valid                                           | GM_LOFT_ok 21550        |
 // | ThruSections not done, exception while building         | GM_LOFT_failed 21551    |
-// | guide clamp records; guides on rational columns, guides  | GM_LOFT_unsupported 21552 |
-// | of several edges or without a vertex on every profile    |                         |
+// | guide clamp records; guides on a periodic loft, guides  | GM_LOFT_unsupported 21552 |
+// | of several edges, guides on a rational column whose edge |                         |
+// | weight is not 1                                          |                         |
 // | a column surface OCCT cannot interpolate or face          | GM_LOFT_failed 21551    |
 // | a profile is no single chain, a point inside the loft   | GM_LOFT_bad_profile 21553 |
 // | BRepCheck_Analyzer rejects the result                   | GM_LOFT_invalid_result 21554 |
@@ -41,6 +44,7 @@
 #include "ops.h"
 #include "ops_common.h"
 #include "topology.h"
+#include "loft_profile.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
@@ -89,260 +93,13 @@
 
 using namespace gmk;
 using namespace gmk::ops;
+using namespace gmk::ops::loftp;
 
 namespace {
 
-// One profile as the loft takes it.
-struct Profile {
-    int body = 0;
-    bool point = false;
-    bool closed = false;
-    TopoDS_Vertex vertex;                 // a point profile
-    std::vector<TopoDS_Edge> edges;       // in loop order from the start vertex
-    std::vector<TopoDS_Vertex> vertices;  // vertices[k]: the start of edges[k] (closed: edges.size() entries)
-    std::vector<TopoDS_Shape> faces;      // the faces of a sheet profile (its cap)
-};
-
-// The single chain of the edges as a wire, null when they are not one chain.
-TopoDS_Wire chainOf(const std::vector<TopoDS_Shape>& edges) {
-    Handle(TopTools_HSequenceOfShape) seq = new TopTools_HSequenceOfShape, wires;
-    for (const TopoDS_Shape& e : edges) seq->Append(e);
-    ShapeAnalysis_FreeBounds::ConnectEdgesToWires(seq, Precision::Confusion(), Standard_False, wires);
-    if (wires.IsNull() || wires->Length() != 1) return TopoDS_Wire();
-    return TopoDS::Wire(wires->Value(1));
-}
-
-// The edges and their start vertices along the wire.
-void walk(const TopoDS_Wire& w, std::vector<TopoDS_Edge>& edges, std::vector<TopoDS_Vertex>& starts) {
-    for (BRepTools_WireExplorer x(w); x.More(); x.Next()) {
-        edges.push_back(x.Current());
-        starts.push_back(x.CurrentVertex());
-    }
-}
-
-// Reverses the order (and direction) of the walk of an open or closed loop:
-// the start vertex stays first.
-void reverseWalk(Profile& p) {
-    const size_t m = p.edges.size();
-    if (m == 0) return;
-    std::vector<TopoDS_Edge> e;
-    std::vector<TopoDS_Vertex> v;
-    if (p.closed) {
-        v.push_back(p.vertices[0]);
-        for (size_t k = m; k-- > 0;) e.push_back(TopoDS::Edge(p.edges[k].Reversed()));
-        for (size_t k = m - 1; k >= 1; --k) v.push_back(p.vertices[k]);
-    } else {
-        // open: the walk starts at the other end
-        TopoDS_Vertex first, last;
-        TopExp::Vertices(p.edges.back(), first, last, Standard_True);
-        v.push_back(last);
-        for (size_t k = m; k-- > 0;) {
-            e.push_back(TopoDS::Edge(p.edges[k].Reversed()));
-            if (k > 0) v.push_back(p.vertices[k]);
-        }
-    }
-    p.edges = std::move(e);
-    p.vertices = std::move(v);
-}
-
-// Turns a closed walk so that it starts at edge k.
-void rotateWalk(Profile& p, size_t k) {
-    if (!p.closed || k == 0 || p.edges.empty()) return;
-    std::rotate(p.edges.begin(), p.edges.begin() + (std::ptrdiff_t)k, p.edges.end());
-    std::rotate(p.vertices.begin(), p.vertices.begin() + (std::ptrdiff_t)k, p.vertices.end());
-}
-
-int indexOf(const Profile& p, const TopoDS_Shape& v) {
-    for (size_t k = 0; k < p.vertices.size(); ++k)
-        if (p.vertices[k].IsSame(v)) return (int)k;
-    if (!p.closed && !p.edges.empty()) {
-        TopoDS_Vertex a, b;
-        TopExp::Vertices(p.edges.back(), a, b, Standard_True);
-        if (b.IsSame(v)) return (int)p.edges.size();
-    }
-    return -1;
-}
-
-// Reads one profile; GM_LOFT_ok or a failure status (*err a kernel error).
-int readProfile(int body, int start, Profile& p, int* err) {
-    p.body = body;
-    TopoDS_Shape s;
-    if ((*err = bodyShape(body, s)) != GM_ERR_OK) return GM_LOFT_failed;
-    std::vector<TopoDS_Shape> edges;
-    if (hasFace(s)) {
-        for (TopExp_Explorer f(s, TopAbs_FACE); f.More(); f.Next()) p.faces.push_back(f.Current());
-        ShapeAnalysis_FreeBounds fb(s, Precision::Confusion());
-        const TopoDS_Compound closedBounds = fb.GetClosedWires();
-        for (TopExp_Explorer w(closedBounds, TopAbs_WIRE); w.More(); w.Next()) {
-            if (!edges.empty()) return GM_LOFT_bad_profile;  // several boundary loops
-            for (TopExp_Explorer e(w.Current(), TopAbs_EDGE); e.More(); e.Next()) {
-                // the boundary's own edges (free bounds may hand out copies)
-                const int tag = tagOf(body, e.Current());
-                TopoDS_Shape own;
-                if (!tag || shapeOf(tag, own)) return GM_LOFT_bad_profile;
-                edges.push_back(own);
-            }
-        }
-    } else {
-        for (TopExp_Explorer e(s, TopAbs_EDGE); e.More(); e.Next()) edges.push_back(e.Current());
-    }
-    if (edges.empty()) {
-        TopTools_IndexedMapOfShape vs;
-        TopExp::MapShapes(s, TopAbs_VERTEX, vs);
-        if (vs.Extent() != 1) return GM_LOFT_bad_profile;
-        p.point = true;
-        p.vertex = TopoDS::Vertex(vs(1));
-        return GM_LOFT_ok;
-    }
-    const TopoDS_Wire w = chainOf(edges);
-    if (w.IsNull()) return GM_LOFT_bad_profile;
-    p.closed = BRep_Tool::IsClosed(w) == Standard_True;
-    walk(w, p.edges, p.vertices);
-    if (p.edges.size() != edges.size()) return GM_LOFT_bad_profile;
-    if (start) {
-        TopoDS_Shape sv;
-        if (checkClass(start, GM_CLASS_vertex) || bodyOf(start) != body || shapeOf(start, sv))
-            return GM_LOFT_bad_profile;
-        const int k = indexOf(p, sv);
-        if (k < 0) return GM_LOFT_bad_profile;
-        if (p.closed)
-            rotateWalk(p, (size_t)k);
-        else if (k != 0) {
-            if ((size_t)k != p.edges.size()) return GM_LOFT_bad_profile;  // an open profile starts at an end
-            reverseWalk(p);
-        }
-    }
-    return GM_LOFT_ok;
-}
-
-gp_Pnt centreOf(const Profile& p);
-
-// Points along the walk (for the loop's sense).
-std::vector<gp_Pnt> samples(const Profile& p) {
-    std::vector<gp_Pnt> pts;
-    for (const TopoDS_Edge& e : p.edges) {
-        BRepAdaptor_Curve c(e);
-        const double a = c.FirstParameter(), b = c.LastParameter();
-        for (int k = 0; k < 8; ++k) {
-            double t = a + (b - a) * k / 8.0;
-            if (e.Orientation() == TopAbs_REVERSED) t = b - (b - a) * k / 8.0;
-            pts.push_back(c.Value(t));
-        }
-    }
-    return pts;
-}
-
-// The Newell normal of the loop (zero for a point or a straight chain).
-gp_Vec loopNormal(const Profile& p) {
-    const std::vector<gp_Pnt> pts = samples(p);
-    gp_XYZ c(0, 0, 0), n(0, 0, 0);
-    for (const gp_Pnt& q : pts) c += q.XYZ();
-    if (!pts.empty()) c /= (double)pts.size();
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const gp_XYZ a = pts[i].XYZ() - c, b = pts[(i + 1) % pts.size()].XYZ() - c;
-        n += a.Crossed(b);
-    }
-    return gp_Vec(n);
-}
-
-// The direction from the start to the end of an open walk.
-gp_Vec chordOf(const Profile& p) {
-    const std::vector<gp_Pnt> pts = samples(p);
-    if (pts.size() < 2) return gp_Vec(0, 0, 0);
-    TopoDS_Vertex a, b;
-    TopExp::Vertices(p.edges.back(), a, b, Standard_True);
-    return gp_Vec(pts.front(), BRep_Tool::Pnt(b));
-}
-
-// Applies the matches between profiles i and i + 1 to profile i + 1: it is
-// turned (and reversed when the matches run against it) so that its walk
-// follows profile i's. GM_LOFT_ok or a match failure.
-int applyMatch(const Profile& a, Profile& b, const GM_BODY_vertex_match_t& match) {
-    if (a.point || b.point) return GM_LOFT_ok;  // a point joins every vertex
-    if (match.n_pairs < 1 || !match.pairs) return GM_LOFT_bad_matches;
-    if (a.edges.size() != b.edges.size() || a.closed != b.closed) return GM_LOFT_match_counts;
-    const int m = (int)a.edges.size();
-    std::vector<std::pair<int, int>> idx;
-    for (int k = 0; k < match.n_pairs; ++k) {
-        TopoDS_Shape va, vb;
-        if (shapeOf(match.pairs[2 * k], va) || shapeOf(match.pairs[2 * k + 1], vb)) return GM_LOFT_bad_matches;
-        const int ia = indexOf(a, va), ib = indexOf(b, vb);
-        if (ia < 0 || ib < 0) return GM_LOFT_bad_matches;
-        idx.emplace_back(ia, ib);
-    }
-    if (!b.closed) {
-        bool forward = true, backward = true;
-        for (auto [ia, ib] : idx) {
-            forward = forward && ia == ib;
-            backward = backward && ia == m - ib;
-        }
-        if (forward) return GM_LOFT_ok;
-        if (backward) {
-            reverseWalk(b);
-            return GM_LOFT_ok;
-        }
-        return GM_LOFT_bad_matches;
-    }
-    // closed: one turn r with ib = ia + r (forward) or ib = r - ia (reversed)
-    auto mod = [m](int x) { return ((x % m) + m) % m; };
-    const int rf = mod(idx[0].second - idx[0].first), rb = mod(idx[0].second + idx[0].first);
-    bool forward = true, backward = true;
-    for (auto [ia, ib] : idx) {
-        forward = forward && mod(ib - ia) == rf;
-        backward = backward && mod(ib + ia) == rb;
-    }
-    if (forward) {
-        rotateWalk(b, (size_t)rf);
-        return GM_LOFT_ok;
-    }
-    if (backward) {
-        // after turning b to start at vertex rb and reversing it, its
-        // vertex at walk position k is the old vertex rb - k
-        rotateWalk(b, (size_t)rb);
-        reverseWalk(b);
-        return GM_LOFT_ok;
-    }
-    return GM_LOFT_bad_matches;
-}
-
-TopoDS_Wire wireOf(const Profile& p) {
-    BRepBuilderAPI_MakeWire mw;
-    for (const TopoDS_Edge& e : p.edges) mw.Add(e);
-    if (!mw.IsDone()) return TopoDS_Wire();
-    return mw.Wire();
-}
-
-void freeTracks(GM_BODY_tracking_t* t, int n) {
-    if (!t) return;
-    for (int i = 0; i < n; ++i) {
-        if (t[i].sources) GM_MEMORY_free(t[i].sources);
-        if (t[i].products) GM_MEMORY_free(t[i].products);
-    }
-    GM_MEMORY_free(t);
-}
-
-struct Track {
-    int kind;
-    std::vector<int> sources;
-    int product;
-};
 
 int handOutTracks(const std::vector<Track>& tracks, GM_BODY_make_lofted_body_r_t* r) {
-    GM_BODY_tracking_t* t = nullptr;
-    if (int err = allocArray((std::ptrdiff_t)tracks.size(), &t)) return err;
-    if (t) std::memset(t, 0, sizeof(*t) * tracks.size());
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        t[i].track = tracks[i].kind;
-        const std::vector<int> product{tracks[i].product};
-        if (handOutVec(tracks[i].sources, &t[i].n_sources, &t[i].sources) ||
-            handOutVec(product, &t[i].n_products, &t[i].products)) {
-            freeTracks(t, (int)tracks.size());
-            return GM_ERR_general;
-        }
-    }
-    r->n_tracks = (int)tracks.size();
-    r->tracks = t;
-    return GM_ERR_OK;
+    return handOutTracks(tracks, &r->n_tracks, &r->tracks);
 }
 
 bool constrained(const GM_BODY_make_lofted_body_o_t& o) {
@@ -359,9 +116,71 @@ bool constrained(const GM_BODY_make_lofted_body_o_t& o) {
 // by which its faces are known again: sewing and copying keep every face's
 // surface); each face is tracked to the sources of its lateral surface or
 // to the end-sheet face it copies.
+// The lateral edges of a loft: the result's edges that run through the
+// vertex at one walk position of every profile (a point profile: its
+// point), each with those profile vertices.
+void lateralEdgeTracks(const TopoDS_Shape& own, int body, const std::vector<Profile>& ps, bool periodic,
+                       std::vector<Track>& tracks) {
+    size_t nVertices = 0;
+    for (const Profile& p : ps)
+        if (!p.point) nVertices = std::max(nVertices, p.closed ? p.edges.size() : p.edges.size() + 1);
+    auto vertexAt = [](const Profile& p, size_t k, TopoDS_Vertex& v) {
+        if (p.point) {
+            v = p.vertex;
+            return true;
+        }
+        if (k < p.vertices.size()) {
+            v = p.vertices[k];
+            return true;
+        }
+        if (p.closed || k != p.vertices.size()) return false;
+        v = TopExp::LastVertex(p.edges.back(), Standard_True);
+        return true;
+    };
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(own, TopAbs_EDGE, edges);
+    for (size_t k = 0; k < nVertices; ++k) {
+        std::vector<TopoDS_Vertex> column;
+        std::vector<int> sources;
+        for (const Profile& p : ps) {
+            TopoDS_Vertex v;
+            if (!vertexAt(p, k, v)) break;
+            column.push_back(v);
+            if (!p.point) sources.push_back(tagOf(p.body, v));
+        }
+        if (column.size() != ps.size()) continue;  // profiles of unequal vertex counts
+        // a periodic loft's lateral edge closes at the first profile
+        const gp_Pnt first = BRep_Tool::Pnt(column.front());
+        const gp_Pnt last = periodic ? first : BRep_Tool::Pnt(column.back());
+        for (int e = 1; e <= edges.Extent(); ++e) {
+            const TopoDS_Edge& edge = TopoDS::Edge(edges(e));
+            if (BRep_Tool::Degenerated(edge)) continue;
+            TopoDS_Vertex a, b;
+            TopExp::Vertices(edge, a, b);
+            const gp_Pnt pa = BRep_Tool::Pnt(a), pb = BRep_Tool::Pnt(b);
+            const double tol = 1e-6;
+            if (!((pa.Distance(first) < tol && pb.Distance(last) < tol) ||
+                  (pa.Distance(last) < tol && pb.Distance(first) < tol)))
+                continue;
+            // through every profile's vertex, not along a profile
+            BRepAdaptor_Curve c(edge);
+            bool through = true;
+            for (size_t i = 1; i + (periodic ? 0 : 1) < column.size() && through; ++i) {
+                GeomAPI_ProjectPointOnCurve pr(BRep_Tool::Pnt(column[i]), c.Curve().Curve(), c.FirstParameter(),
+                                               c.LastParameter());
+                through = pr.NbPoints() > 0 && pr.LowerDistance() < tol;
+            }
+            const gp_Pnt mid = c.Value((c.FirstParameter() + c.LastParameter()) / 2);
+            if (through && periodic) through = mid.Distance(first) > tol;  // not a profile's own edge
+            if (through) tracks.push_back(Track{GM_LOFT_track_edge, sources, tagOf(body, edge)});
+        }
+    }
+}
+
 int handOutLoftBody(const TopoDS_Shape& result, const std::vector<const Geom_Surface*>& lateralSurfaces,
                     const std::vector<std::pair<TopoDS_Shape, int>>& caps,
-                    const std::vector<std::vector<int>>& sources, GM_BODY_make_lofted_body_r_t* r) {
+                    const std::vector<std::vector<int>>& sources, const std::vector<Profile>& ps, bool periodic,
+                    GM_BODY_make_lofted_body_r_t* r) {
     BRepBuilderAPI_Copy copier(result, Standard_False, Standard_False);
     const TopoDS_Shape own = copier.Shape();
     if (!isValidShape(own)) {
@@ -382,6 +201,7 @@ int handOutLoftBody(const TopoDS_Shape& result, const std::vector<const Geom_Sur
         else if (auto ct = capOf.find(s); ct != capOf.end())
             tracks.push_back(Track{GM_LOFT_track_cap, {caps[ct->second].second}, tag});
     }
+    lateralEdgeTracks(own, body, ps, periodic, tracks);
     if (int err = handOutTracks(tracks, r)) {
         GM_tag_t b = body;
         GM_ENTITY_delete(1, &b);
@@ -504,7 +324,7 @@ int loftProfiles(const std::vector<Profile>& ps, double tolerance, GM_BODY_make_
     }
     std::vector<const Geom_Surface*> lateralSurfaces;
     for (const TopoDS_Shape& f : lateral) lateralSurfaces.push_back(BRep_Tool::Surface(TopoDS::Face(f)).get());
-    return handOutLoftBody(result, lateralSurfaces, caps, sources, r);
+    return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, false, r);
 }
 
 
@@ -603,13 +423,6 @@ std::vector<double> greville(const Column& col) {
     std::vector<double> out;
     for (int j = 1; j <= g.Length(); ++j) out.push_back(g(j));
     return out;
-}
-
-gp_Pnt centreOf(const Profile& p) {
-    if (p.point) return BRep_Tool::Pnt(p.vertex);
-    gp_XYZ c(0, 0, 0);
-    for (const TopoDS_Vertex& v : p.vertices) c += BRep_Tool::Pnt(v).XYZ();
-    return gp_Pnt(c / (double)std::max<size_t>(1, p.vertices.size()));
 }
 
 // The magnitude at fraction s of column k (one magnitude per ordered vertex).
@@ -827,9 +640,18 @@ void makeCompatible(const Handle(Geom_BSplineCurve)& a, const Handle(Geom_BSplin
 // The lateral surface of one column: every pole row interpolated across the
 // profiles at parameters t (one more for a periodic loft), with derivative
 // rows at the ends, then corrected to the guides.
-Handle(Geom_BSplineSurface) columnSurface(const Column& col, const std::vector<double>& t, bool periodic,
+Handle(Geom_BSplineSurface) columnSurface(const Column& column, const std::vector<double>& t, bool periodic,
                                           const std::vector<gp_Vec>& startD, const std::vector<gp_Vec>& endD,
                                           const ColumnGuides& guides) {
+    // A rational section curve keeps its shape when all its weights scale
+    // alike: a guide's edge pole gets weight 1 on every profile.
+    Column col = column;
+    if (col.rational && (!guides.atStart.IsNull() || !guides.atEnd.IsNull()))
+        for (std::vector<double>& w : col.weights) {
+            const double s = guides.atStart.IsNull() ? w.back() : w.front();
+            if (s <= 1e-12) return nullptr;
+            for (double& x : w) x /= s;
+        }
     const int n = (int)col.poles.size();
     const int np = col.nPoles();
     Handle(TColStd_HArray1OfReal) prm = new TColStd_HArray1OfReal(1, (int)t.size());
@@ -871,21 +693,32 @@ Handle(Geom_BSplineSurface) columnSurface(const Column& col, const std::vector<d
     }
     // guides: the correction G - row is blended across the column by the
     // poles' Greville abscissae (a linear blend the B-basis reproduces)
+    // (a closed profile of one edge has the guide at both ends of its one
+    // column: corrected once, fading from both ends to nothing halfway)
+    const bool bothEnds = !guides.atStart.IsNull() && guides.atStart == guides.atEnd;
     for (int side = 0; side < 2; ++side) {
         const Handle(Geom_BSplineCurve)& g = side ? guides.atEnd : guides.atStart;
-        if (g.IsNull()) continue;
-        if (col.rational) return nullptr;
+        if (g.IsNull() || (bothEnds && side == 1)) continue;
+        // a rational column takes the guide in homogeneous coordinates: its
+        // edge row must have weight 1 on every profile (the guide is the
+        // row itself then), as a column's end poles have
+        const size_t edgePole = side ? (size_t)np - 1 : 0;
+        if (col.rational)
+            for (const std::vector<double>& w : col.weights)
+                if (std::fabs(w[edgePole] - 1.0) > 1e-9 || (bothEnds && std::fabs(w.back() - 1.0) > 1e-9))
+                    return nullptr;
         Handle(Geom_BSplineCurve) guide = Handle(Geom_BSplineCurve)::DownCast(g->Copy());
         Handle(Geom_BSplineCurve) edgeRow = side ? rows.back() : rows.front();
         Handle(Geom_BSplineCurve) diff = Handle(Geom_BSplineCurve)::DownCast(edgeRow->Copy());
         makeCompatible(guide, diff);
         for (auto& r : rows) makeCompatible(r, guide);
+        for (auto& w : weightRows) makeCompatible(w, guide);
         makeCompatible(guide, diff);
         const std::vector<double> gr = greville(col);
         const double u0 = col.knots(col.knots.Lower()), u1 = col.knots(col.knots.Upper());
         for (int j = 0; j < np; ++j) {
             const double s = (gr[(size_t)j] - u0) / (u1 - u0);
-            const double blend = side ? s : 1 - s;
+            const double blend = bothEnds ? (1 - 2 * s) * (1 - 2 * s) : side ? s : 1 - s;
             if (blend < 1e-15) continue;
             for (int l = 1; l <= rows[(size_t)j]->NbPoles(); ++l) {
                 const gp_XYZ delta = guide->Pole(l).XYZ() - diff->Pole(l).XYZ();
@@ -1061,7 +894,7 @@ int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o
     }
     std::vector<const Geom_Surface*> lateralSurfaces;
     for (const TopoDS_Face& f : faces) lateralSurfaces.push_back(BRep_Tool::Surface(f).get());
-    return handOutLoftBody(result, lateralSurfaces, caps, sources, r);
+    return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, periodic, r);
 }
 
 }  // namespace
@@ -1111,21 +944,7 @@ int GM_BODY_make_lofted_body(int n_profiles, const GM_tag_t* profiles, const GM_
             }
             continue;
         }
-        if (a.point || b.point) continue;
-        if (a.closed && b.closed) {
-            // loops that both face the step between them keep that sense
-            // (sections around a ring turn far from each other); else the
-            // normals compare directly
-            const gp_Vec na = loopNormal(a), nb = loopNormal(b);
-            const gp_Vec d(centreOf(a), centreOf(b));
-            const double sa = na.Dot(d), sb = nb.Dot(d);
-            const double scale = d.Magnitude();
-            const bool facing = std::fabs(sa) > 0.1 * na.Magnitude() * scale &&
-                                std::fabs(sb) > 0.1 * nb.Magnitude() * scale;
-            if (facing ? sa * sb < 0 : na.Dot(nb) < 0) reverseWalk(b);
-        } else if (!a.closed && !b.closed) {
-            if (chordOf(a).Dot(chordOf(b)) < 0) reverseWalk(b);
-        }
+        followSense(a, b);
     }
     if (constrained(*options)) return loftColumns(ps, *options, results);
     return loftProfiles(ps, options->tolerance, results);

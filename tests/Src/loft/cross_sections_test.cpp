@@ -14,6 +14,7 @@
 #include "loft/LoftOptions.h"
 #include "loft/LoftQueries.h"
 #include "loft/LoftSkinning.h"
+#include "loft/MultiSweep.h"
 #include "loft/SkinOut.h"
 
 using namespace lofttest;
@@ -393,6 +394,86 @@ TEST(LoftKernelCall, SweepGuideRule) {
     EXPECT_EQ(count, 2);
     loft::SweepRouteGuides(1, &first, &count);
     EXPECT_EQ(count, 0);
+}
+
+// Three squares swept along a straight path of two edges: a prism of the
+// squares' area times the path's length, lateral faces keeping only the
+// source edges they touch, caps keeping all of theirs.
+struct SweepRouteCase {
+    const char* name;
+    int guides;     // guide wires besides the path
+    int status;     // of the loft result
+    int error;      // feature error (-7: untouched)
+};
+
+TEST(LoftKernelCall, SweepRouteAlongAPath) {
+    const SweepRouteCase cases[] = {
+        {"path only", 0, GM_LOFT_ok, -7},
+        {"two guide wires pass two guides", 1, GM_SWEEP2_too_many_guides, 121},
+    };
+    for (const SweepRouteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int profiles[3] = {SquareWire(10, 0), SquareWire(10, 10), SquareWire(10, 20)};
+        GM_vector_t line[3] = {V(0, 0, 0), V(0, 0, 10), V(0, 0, 20)};
+        int path = 0, other = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(3, line, &path), GM_ERR_OK);
+        GM_vector_t side[2] = {V(5, 5, 0), V(5, 5, 20)};
+        ASSERT_EQ(GM_TEST_make_polyline(2, side, &other), GM_ERR_OK);
+        std::vector<int> pathVertices;
+        for (double z : {0.0, 10.0, 20.0})
+            for (int v : AskTags(GM_BODY_ask_vertices, path)) {
+                GM_tag_t pt = 0;
+                GM_POINT_sf_t sf{};
+                ASSERT_EQ(GM_VERTEX_ask_point(v, &pt), GM_ERR_OK);
+                ASSERT_EQ(GM_POINT_ask(pt, &sf), GM_ERR_OK);
+                if (Dist(sf.position, V(0, 0, z)) < 1e-9) pathVertices.push_back(v);
+            }
+        ASSERT_EQ(pathVertices.size(), 3u);
+        std::vector<int> corners;
+        for (int p : profiles) corners.push_back(AskTags(GM_BODY_ask_vertices, p).at(0));
+        int* lists[2] = {pathVertices.data(), corners.data()};
+        int guides[2] = {path, other};
+        GM_BODY_make_lofted_body_o_t o = LoftRecord();
+        o.n_guides = 1 + c.guides;
+        o.guides = guides;
+        GM_BODY_sweep_o6_t so{};
+        ASSERT_EQ(loft::FillMultiSweepOptions(127, nullptr, nullptr, nullptr, &so), S_OK);
+        TAG_LIST onPath(3, pathVertices.data());
+        const unsigned char route = 1;
+        GM_BODY_make_lofted_body_r_t r{};
+        int error = -7;
+        TAG_LIST errors;
+        const int code = QXCreateLoftedBody(nullptr, 30, &error, 3, profiles, nullptr, &o, &r, &route, 42, lists,
+                                            &onPath, &so, &errors);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(error, c.error);
+        if (c.status != GM_LOFT_ok) {
+            EXPECT_EQ(code, c.status);
+            EXPECT_TRUE(errors.Contains(other));  // the second guide passed is the fault
+            continue;
+        }
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(errors.Count(), 0);
+        EXPECT_EQ(so.n_path_vertices, 0);  // the record keeps no local arrays
+        EXPECT_NEAR(Volume(r.body), 2000, 1e-6 * 2000);
+        EXPECT_EQ(FaceCount(r.body), 10);
+        int laterals = 0, caps = 0;
+        for (int i = 0; i < r.n_tracks; ++i) {
+            const GM_BODY_tracking_t& t = r.tracks[i];
+            const int zeros = (int)std::count(t.sources, t.sources + t.n_sources, 0);
+            if (t.track == GM_LOFT_track_lateral) {
+                ++laterals;
+                EXPECT_EQ(t.n_sources, 3);
+                EXPECT_EQ(zeros, 1);  // the far profile's edge
+            } else if (t.track == GM_LOFT_track_cap) {
+                ++caps;
+                EXPECT_EQ(zeros, 0);
+            }
+        }
+        EXPECT_EQ(laterals, 8);
+        EXPECT_EQ(caps, 2);
+        GM_BODY_make_lofted_body_r_f(&r);
+    }
 }
 
 TEST(LoftKernelCall, StatusTable) {

@@ -131,31 +131,53 @@ TEST(LoftedBody, SolidsHaveTheirHandVolumes) {
     }
 }
 
-TEST(LoftedBody, TrackingNamesColumnsAndCaps) {
-    const GM_tag_t bottom = squareSheet(40, 0), top = squareSheet(20, 30);
-    Loft l({bottom, top});
-    ASSERT_EQ(l.r.status, GM_LOFT_ok);
-    const std::vector<GM_tag_t> made = faces(l.r.body);
-    ASSERT_EQ(l.r.n_tracks, 6);
-    int laterals = 0, caps = 0;
-    for (int i = 0; i < l.r.n_tracks; ++i) {
-        const GM_BODY_tracking_t& t = l.r.tracks[i];
-        ASSERT_EQ(t.n_products, 1);
-        EXPECT_TRUE(contains(made, t.products[0]));
-        if (t.track == GM_LOFT_track_lateral) {
-            ++laterals;
-            ASSERT_EQ(t.n_sources, 2);  // one edge of each square
-            EXPECT_TRUE(contains(list(GM_BODY_ask_edges, bottom), t.sources[0]));
-            EXPECT_TRUE(contains(list(GM_BODY_ask_edges, top), t.sources[1]));
-        } else {
-            ASSERT_EQ(t.track, GM_LOFT_track_cap);
-            ++caps;
-            ASSERT_EQ(t.n_sources, 1);
-            EXPECT_TRUE(t.sources[0] == faces(bottom)[0] || t.sources[0] == faces(top)[0]);
+// Both routes (OCCT's loft, and the column construction that an end
+// condition selects) track each lateral face to its column of profile
+// edges, each cap to its profile face and each lateral edge to the
+// profile vertices it joins.
+TEST(LoftedBody, TrackingNamesColumnsCapsAndLateralEdges) {
+    for (bool constrainedRoute : {false, true}) {
+        SCOPED_TRACE(constrainedRoute ? "column construction" : "OCCT's loft");
+        const GM_tag_t bottom = squareSheet(40, 0), top = squareSheet(20, 30);
+        GM_BODY_make_lofted_body_o_t o = loftOptions();
+        if (constrainedRoute) o.start.derivative = GM_LOFT_derivative_plane_normal;
+        Loft l({bottom, top}, o);
+        ASSERT_EQ(l.r.status, GM_LOFT_ok);
+        const std::vector<GM_tag_t> made = faces(l.r.body);
+        ASSERT_EQ(l.r.n_tracks, 6 + 4);
+        int laterals = 0, caps = 0, edges = 0;
+        for (int i = 0; i < l.r.n_tracks; ++i) {
+            const GM_BODY_tracking_t& t = l.r.tracks[i];
+            ASSERT_EQ(t.n_products, 1);
+            if (t.track == GM_LOFT_track_lateral) {
+                ++laterals;
+                EXPECT_TRUE(contains(made, t.products[0]));
+                ASSERT_EQ(t.n_sources, 2);  // one edge of each square
+                EXPECT_TRUE(contains(list(GM_BODY_ask_edges, bottom), t.sources[0]));
+                EXPECT_TRUE(contains(list(GM_BODY_ask_edges, top), t.sources[1]));
+            } else if (t.track == GM_LOFT_track_cap) {
+                ++caps;
+                EXPECT_TRUE(contains(made, t.products[0]));
+                ASSERT_EQ(t.n_sources, 1);
+                EXPECT_TRUE(t.sources[0] == faces(bottom)[0] || t.sources[0] == faces(top)[0]);
+            } else {
+                ASSERT_EQ(t.track, GM_LOFT_track_edge);
+                ++edges;
+                EXPECT_TRUE(contains(list(GM_BODY_ask_edges, l.r.body), t.products[0]));
+                ASSERT_EQ(t.n_sources, 2);  // a corner of each square
+                EXPECT_TRUE(contains(list(GM_BODY_ask_vertices, bottom), t.sources[0]));
+                EXPECT_TRUE(contains(list(GM_BODY_ask_vertices, top), t.sources[1]));
+                GM_tag_t ends[2] = {0, 0};
+                ASSERT_EQ(GM_EDGE_ask_vertices(t.products[0], ends), GM_ERR_OK);
+                const double d = std::min(distance(position(ends[0]), position(t.sources[0])),
+                                          distance(position(ends[1]), position(t.sources[0])));
+                EXPECT_LT(d, 1e-9);
+            }
         }
+        EXPECT_EQ(laterals, 4);
+        EXPECT_EQ(caps, 2);
+        EXPECT_EQ(edges, 4);
     }
-    EXPECT_EQ(laterals, 4);
-    EXPECT_EQ(caps, 2);
 }
 
 TEST(LoftedBody, ThreeSectionsPassThroughTheMiddleOne) {
@@ -378,8 +400,13 @@ TEST(LoftedBody, PeriodicLoftClosesSmoothly) {
     const double torus = 2 * M_PI * M_PI * R * r * r;
     EXPECT_NEAR(amount(l.r.body), torus, 0.15 * torus);
     ASSERT_EQ((int)faces(l.r.body).size(), 1);
-    ASSERT_EQ(l.r.n_tracks, 1);
-    EXPECT_EQ(l.r.tracks[0].n_sources, 3);
+    // one face from the three circles, and the closed lateral edge through
+    // their vertices
+    ASSERT_EQ(l.r.n_tracks, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(l.r.tracks[i].track, i == 0 ? GM_LOFT_track_lateral : GM_LOFT_track_edge);
+        EXPECT_EQ(l.r.tracks[i].n_sources, 3);
+    }
     // the directions into and out of the first circle agree
     GM_uv_t uv{};
     const GM_vector_t onFirst{{R + r, 0, 0}};
@@ -501,6 +528,39 @@ TEST(LoftedBody, GuideArcBecomesTheLateralEdge) {
     }
     // the middle of a side far from the guide stays on the straight side
     EXPECT_LT(distanceToBody(l.r.body, GM_vector_t{{-5, 0, 5}}), 1e-6);
+}
+
+// A guide on rational columns: two circles (radius 5, 10 apart) whose
+// lateral edge at their vertices follows an arc bulging out to (6, 0, 5);
+// the tube passes through both circles and along the guide.
+TEST(LoftedBody, GuideOnRationalColumns) {
+    // the arc through (5, 0, 0), (6, 0, 5), (5, 0, 10): centre (x0, 0, 5)
+    const double x0 = -7, rho = 13, half = std::asin(5 / rho);
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set = GM_axis2_t{{{x0, 0, 5}}, {{0, -1, 0}}, {{1, 0, 0}}};
+    sf.radius = rho;
+    GM_tag_t arc = 0, guide = 0;
+    ASSERT_EQ(GM_CIRCLE_create(&sf, &arc), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_make_wire_body(arc, GM_interval_t{{-half, half}}, &guide), GM_ERR_OK);
+    GM_BODY_make_lofted_body_o_t o = loftOptions();
+    o.n_guides = 1;
+    o.guides = &guide;
+    const GM_tag_t bottom = circleWire(5, 0), top = circleWire(5, 10);
+    Loft l({bottom, top}, o);
+    ASSERT_EQ(l.err, GM_ERR_OK);
+    ASSERT_EQ(l.r.status, GM_LOFT_ok);
+    EXPECT_EQ(nFaults(l.r.body), 0);
+    for (int k = 0; k <= 10; ++k) {
+        const double a = -half + 2 * half * k / 10;
+        const GM_vector_t q{{x0 + rho * std::cos(a), 0, 5 + rho * std::sin(a)}};
+        EXPECT_LT(distanceToBody(l.r.body, q), 1e-6) << k;
+        const double u = 2 * M_PI * k / 10;
+        EXPECT_LT(distanceToBody(l.r.body, GM_vector_t{{5 * std::cos(u), 5 * std::sin(u), 0}}), 1e-6) << k;
+        EXPECT_LT(distanceToBody(l.r.body, GM_vector_t{{5 * std::cos(u), 5 * std::sin(u), 10}}), 1e-6) << k;
+    }
+    // the side opposite the guide stays near the straight wall (the bulge
+    // is 1 at the guide)
+    EXPECT_LT(distanceToBody(l.r.body, GM_vector_t{{-5, 0, 5}}), 0.1);
 }
 
 // Constraints the loft refuses leave nothing behind: a periodic loft with

@@ -24,4 +24,12 @@ int FuBodyFillHole(int sheet, int n_edges, const int* edges, double tolerance, c
 int FuBodyMakeLofted(int n, const int* profiles, const int* start_vertices, const GM_BODY_make_lofted_body_o_t* options,
                      GM_BODY_make_lofted_body_r_t* results);
 
+// ---- the sweep of several profiles along a path ----
+
+// The sweep of n profiles along the path through their path vertices
+// (GM_BODY_make_swept_body_2), journalled under debug flag 17; the caller
+// sets the kernel-call label ("_sweep2").
+int FuBodyMakeSwept2(int n, const int* profiles, int path, const int* path_vertices, const GM_BODY_sweep_o6_t* options,
+                     GM_BODY_make_swept_body_2_r_t* results);
+
 }  // extern "C"

@@ -676,6 +676,16 @@ int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double gap, GM_tag_
 
 // ---- multi-profile sweep options ------------------------------------------------------
 
+// A guide of the sweep of several profiles: for each profile, the vertex
+// where the guide meets it.
+enum { GM_SWEEP_guide_token = 23260 };
+typedef struct GM_BODY_sweep_guide_s {
+    GM_tag_t* vertices;               // one per profile, in profile order
+    int n_vertices;                   // the number of profiles
+    int token;                        // GM_SWEEP_guide_token
+    int reserved[4];
+} GM_BODY_sweep_guide_t;
+
 // Option record (version 6) of the kernel's sweep of several profiles along
 // paths, in the kernel's field order (native pointers; the reserved fields
 // stay zero). The loft code fills it; the sweep reads it.
@@ -686,8 +696,8 @@ typedef struct GM_BODY_sweep_o6_s {
     int twist;                        // 21830 .. 21832
     int n_path_vertices;              // interior path vertices
     const GM_tag_t* path_vertices;
-    int n_vertex_matches;             // profile vertex matches
-    const GM_tag_t* vertex_matches;
+    int n_vertex_matches;             // profile vertex matches (as the loft's)
+    const struct GM_BODY_vertex_match_s* vertex_matches;
     int start_condition;              // 21570
     int start_reserved[5];
     int start_magnitude_kind;         // 1
@@ -712,8 +722,8 @@ typedef struct GM_BODY_sweep_o6_s {
     GM_vector_t direction;
     int scale;                        // 23150, 23151
     int n_guides;                     // set by the loft call
-    const GM_tag_t* guides;
-    int guide_method;
+    const GM_tag_t* guides;           // guide wire bodies
+    const GM_BODY_sweep_guide_t* guide_records;  // one per guide
     int update;                       // 23250
     int profile_law;                  // 23290
 } GM_BODY_sweep_o6_t;
@@ -759,6 +769,7 @@ enum {
     GM_LOFT_caps_failed = 21557,       // the end faces could not be sewn to the sides
     GM_LOFT_track_lateral = 21506,     // tracking kind: a lateral face (originals: edges)
     GM_LOFT_track_cap = 21507,         // tracking kind: a cap face (original: the face)
+    GM_LOFT_track_edge = 21508,        // tracking kind: a lateral edge (originals: profile vertices)
 };
 
 // One end of the loft: its clamp and derivative conditions. vectors hold
@@ -830,11 +841,57 @@ typedef struct GM_BODY_make_lofted_body_r_s {
 // points, else a sheet. Answers a kernel error for bad arguments; otherwise
 // GM_ERR_OK with results->status saying whether the loft was made.
 // Tracking: one record per lateral face (originals: the profile edges of
-// its column) and per cap face (original: the profile face).
+// its column), per cap face (original: the profile face) and per lateral
+// edge (GM_LOFT_track_edge; originals: the profile vertices it runs through).
 int GM_BODY_make_lofted_body(int n_profiles, const GM_tag_t* profiles, const GM_tag_t* start_vertices,
                              const GM_BODY_make_lofted_body_o_t* options, GM_BODY_make_lofted_body_r_t* results);
 // Frees the tracking arrays of the result record and clears them (the body stays).
 int GM_BODY_make_lofted_body_r_f(GM_BODY_make_lofted_body_r_t* results);
+
+// ---- sweep of several profiles along a path ---------------------------------------
+
+// Statuses of GM_BODY_make_swept_body_2.
+enum {
+    GM_SWEEP2_ok = 21580,
+    GM_SWEEP2_failed = 21581,          // OCCT stopped with an exception
+    GM_SWEEP2_bad_profile = 21582,     // a profile is no single chain, or a point
+    GM_SWEEP2_bad_path = 21583,        // the path is no chain, a path vertex is not on it
+    GM_SWEEP2_bad_guide = 21584,       // a guide is no chain or misses its profile vertices
+    GM_SWEEP2_too_many_guides = 21585, // more guides than the sweep follows (one)
+    GM_SWEEP2_invalid_result = 21586,  // the result fails the validity check
+    GM_SWEEP2_bad_matches = 21587,     // matches inconsistent, crossing or off the profiles
+    GM_SWEEP2_match_counts = 21588,    // matched profiles of unequal edge counts
+    GM_SWEEP2_not_closed = 21589,      // closed profiles whose sweep does not close into a solid
+    GM_SWEEP2_build_failed = 21590,    // the sweep could not follow the path
+    GM_SWEEP2_bad_options = 21592,     // the record is not one the sweep reads
+};
+
+// Result record of the sweep of several profiles (kernel memory in the arrays).
+typedef struct GM_BODY_make_swept_body_2_r_s {
+    int status;                    // GM_SWEEP2_*
+    int n_fault_entities;
+    GM_tag_t* fault_entities;      // entities that explain a failure
+    GM_tag_t body;                 // the swept body (0 on failure)
+    int n_tracks;
+    GM_BODY_tracking_t* tracks;    // as the loft's: lateral faces, caps, lateral edges
+    int reserved[3];
+} GM_BODY_make_swept_body_2_r_t;
+
+// Sweeps n profiles (wire bodies, or one-face sheets whose boundary is
+// swept and whose faces become the caps) along the path wire, each placed
+// at its path vertex (path_vertices[i], a vertex of the path), under a
+// version-6 record: interior path vertices, vertex matches (each profile's
+// walk follows the one before it), at most one guide (GM_BODY_sweep_guide_t:
+// a vertex of every profile lying on the guide) and the alignment token.
+// Closed profiles give a solid, open ones a sheet. Nothing given changes;
+// the result is a new body. Answers a kernel error for bad arguments, else
+// GM_ERR_OK with results->status. Tracking: a lateral face from the profile
+// edges of its column, a cap from the profile's face (its edges for a wire
+// profile), a lateral edge from the profile vertices of its column.
+int GM_BODY_make_swept_body_2(int n_profiles, const GM_tag_t* profiles, GM_tag_t path, const GM_tag_t* path_vertices,
+                              const GM_BODY_sweep_o6_t* options, GM_BODY_make_swept_body_2_r_t* results);
+// Frees the fault and tracking arrays of the result record (the body stays).
+int GM_BODY_make_swept_body_2_r_f(GM_BODY_make_swept_body_2_r_t* results);
 
 }  // extern "C"
 

@@ -1,0 +1,290 @@
+// Profiles of the loft and of the multi-profile sweep (loft_profile.h).
+#include "loft_profile.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepTools_WireExplorer.hxx>
+#include <BRep_Tool.hxx>
+#include <Precision.hxx>
+#include <ShapeAnalysis_FreeBounds.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_HSequenceOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gmkernel/gm.h"
+#include "ops.h"
+#include "ops_common.h"
+#include "topology.h"
+
+namespace gmk::ops::loftp {
+
+// The single chain of the edges as a wire, null when they are not one chain.
+TopoDS_Wire chainOf(const std::vector<TopoDS_Shape>& edges) {
+    Handle(TopTools_HSequenceOfShape) seq = new TopTools_HSequenceOfShape, wires;
+    for (const TopoDS_Shape& e : edges) seq->Append(e);
+    ShapeAnalysis_FreeBounds::ConnectEdgesToWires(seq, Precision::Confusion(), Standard_False, wires);
+    if (wires.IsNull() || wires->Length() != 1) return TopoDS_Wire();
+    return TopoDS::Wire(wires->Value(1));
+}
+
+// The edges and their start vertices along the wire.
+void walk(const TopoDS_Wire& w, std::vector<TopoDS_Edge>& edges, std::vector<TopoDS_Vertex>& starts) {
+    for (BRepTools_WireExplorer x(w); x.More(); x.Next()) {
+        edges.push_back(x.Current());
+        starts.push_back(x.CurrentVertex());
+    }
+}
+
+// Reverses the order (and direction) of the walk of an open or closed loop:
+// the start vertex stays first.
+void reverseWalk(Profile& p) {
+    const size_t m = p.edges.size();
+    if (m == 0) return;
+    std::vector<TopoDS_Edge> e;
+    std::vector<TopoDS_Vertex> v;
+    if (p.closed) {
+        v.push_back(p.vertices[0]);
+        for (size_t k = m; k-- > 0;) e.push_back(TopoDS::Edge(p.edges[k].Reversed()));
+        for (size_t k = m - 1; k >= 1; --k) v.push_back(p.vertices[k]);
+    } else {
+        // open: the walk starts at the other end
+        TopoDS_Vertex first, last;
+        TopExp::Vertices(p.edges.back(), first, last, Standard_True);
+        v.push_back(last);
+        for (size_t k = m; k-- > 0;) {
+            e.push_back(TopoDS::Edge(p.edges[k].Reversed()));
+            if (k > 0) v.push_back(p.vertices[k]);
+        }
+    }
+    p.edges = std::move(e);
+    p.vertices = std::move(v);
+}
+
+// Turns a closed walk so that it starts at edge k.
+void rotateWalk(Profile& p, size_t k) {
+    if (!p.closed || k == 0 || p.edges.empty()) return;
+    std::rotate(p.edges.begin(), p.edges.begin() + (std::ptrdiff_t)k, p.edges.end());
+    std::rotate(p.vertices.begin(), p.vertices.begin() + (std::ptrdiff_t)k, p.vertices.end());
+}
+
+int indexOf(const Profile& p, const TopoDS_Shape& v) {
+    for (size_t k = 0; k < p.vertices.size(); ++k)
+        if (p.vertices[k].IsSame(v)) return (int)k;
+    if (!p.closed && !p.edges.empty()) {
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(p.edges.back(), a, b, Standard_True);
+        if (b.IsSame(v)) return (int)p.edges.size();
+    }
+    return -1;
+}
+
+// Reads one profile; GM_LOFT_ok or a failure status (*err a kernel error).
+int readProfile(int body, int start, Profile& p, int* err) {
+    p.body = body;
+    TopoDS_Shape s;
+    if ((*err = bodyShape(body, s)) != GM_ERR_OK) return GM_LOFT_failed;
+    std::vector<TopoDS_Shape> edges;
+    if (hasFace(s)) {
+        for (TopExp_Explorer f(s, TopAbs_FACE); f.More(); f.Next()) p.faces.push_back(f.Current());
+        ShapeAnalysis_FreeBounds fb(s, Precision::Confusion());
+        const TopoDS_Compound closedBounds = fb.GetClosedWires();
+        for (TopExp_Explorer w(closedBounds, TopAbs_WIRE); w.More(); w.Next()) {
+            if (!edges.empty()) return GM_LOFT_bad_profile;  // several boundary loops
+            for (TopExp_Explorer e(w.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+                // the boundary's own edges (free bounds may hand out copies)
+                const int tag = tagOf(body, e.Current());
+                TopoDS_Shape own;
+                if (!tag || shapeOf(tag, own)) return GM_LOFT_bad_profile;
+                edges.push_back(own);
+            }
+        }
+    } else {
+        for (TopExp_Explorer e(s, TopAbs_EDGE); e.More(); e.Next()) edges.push_back(e.Current());
+    }
+    if (edges.empty()) {
+        TopTools_IndexedMapOfShape vs;
+        TopExp::MapShapes(s, TopAbs_VERTEX, vs);
+        if (vs.Extent() != 1) return GM_LOFT_bad_profile;
+        p.point = true;
+        p.vertex = TopoDS::Vertex(vs(1));
+        return GM_LOFT_ok;
+    }
+    const TopoDS_Wire w = chainOf(edges);
+    if (w.IsNull()) return GM_LOFT_bad_profile;
+    p.closed = BRep_Tool::IsClosed(w) == Standard_True;
+    walk(w, p.edges, p.vertices);
+    if (p.edges.size() != edges.size()) return GM_LOFT_bad_profile;
+    if (start) {
+        TopoDS_Shape sv;
+        if (checkClass(start, GM_CLASS_vertex) || bodyOf(start) != body || shapeOf(start, sv))
+            return GM_LOFT_bad_profile;
+        const int k = indexOf(p, sv);
+        if (k < 0) return GM_LOFT_bad_profile;
+        if (p.closed)
+            rotateWalk(p, (size_t)k);
+        else if (k != 0) {
+            if ((size_t)k != p.edges.size()) return GM_LOFT_bad_profile;  // an open profile starts at an end
+            reverseWalk(p);
+        }
+    }
+    return GM_LOFT_ok;
+}
+
+
+// Points along the walk (for the loop's sense).
+std::vector<gp_Pnt> samples(const Profile& p) {
+    std::vector<gp_Pnt> pts;
+    for (const TopoDS_Edge& e : p.edges) {
+        BRepAdaptor_Curve c(e);
+        const double a = c.FirstParameter(), b = c.LastParameter();
+        for (int k = 0; k < 8; ++k) {
+            double t = a + (b - a) * k / 8.0;
+            if (e.Orientation() == TopAbs_REVERSED) t = b - (b - a) * k / 8.0;
+            pts.push_back(c.Value(t));
+        }
+    }
+    return pts;
+}
+
+// The Newell normal of the loop (zero for a point or a straight chain).
+gp_Vec loopNormal(const Profile& p) {
+    const std::vector<gp_Pnt> pts = samples(p);
+    gp_XYZ c(0, 0, 0), n(0, 0, 0);
+    for (const gp_Pnt& q : pts) c += q.XYZ();
+    if (!pts.empty()) c /= (double)pts.size();
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const gp_XYZ a = pts[i].XYZ() - c, b = pts[(i + 1) % pts.size()].XYZ() - c;
+        n += a.Crossed(b);
+    }
+    return gp_Vec(n);
+}
+
+// The direction from the start to the end of an open walk.
+gp_Vec chordOf(const Profile& p) {
+    const std::vector<gp_Pnt> pts = samples(p);
+    if (pts.size() < 2) return gp_Vec(0, 0, 0);
+    TopoDS_Vertex a, b;
+    TopExp::Vertices(p.edges.back(), a, b, Standard_True);
+    return gp_Vec(pts.front(), BRep_Tool::Pnt(b));
+}
+
+// Applies the matches between profiles i and i + 1 to profile i + 1: it is
+// turned (and reversed when the matches run against it) so that its walk
+// follows profile i's. GM_LOFT_ok or a match failure.
+int applyMatch(const Profile& a, Profile& b, const GM_BODY_vertex_match_t& match) {
+    if (a.point || b.point) return GM_LOFT_ok;  // a point joins every vertex
+    if (match.n_pairs < 1 || !match.pairs) return GM_LOFT_bad_matches;
+    if (a.edges.size() != b.edges.size() || a.closed != b.closed) return GM_LOFT_match_counts;
+    const int m = (int)a.edges.size();
+    std::vector<std::pair<int, int>> idx;
+    for (int k = 0; k < match.n_pairs; ++k) {
+        TopoDS_Shape va, vb;
+        if (shapeOf(match.pairs[2 * k], va) || shapeOf(match.pairs[2 * k + 1], vb)) return GM_LOFT_bad_matches;
+        const int ia = indexOf(a, va), ib = indexOf(b, vb);
+        if (ia < 0 || ib < 0) return GM_LOFT_bad_matches;
+        idx.emplace_back(ia, ib);
+    }
+    if (!b.closed) {
+        bool forward = true, backward = true;
+        for (auto [ia, ib] : idx) {
+            forward = forward && ia == ib;
+            backward = backward && ia == m - ib;
+        }
+        if (forward) return GM_LOFT_ok;
+        if (backward) {
+            reverseWalk(b);
+            return GM_LOFT_ok;
+        }
+        return GM_LOFT_bad_matches;
+    }
+    // closed: one turn r with ib = ia + r (forward) or ib = r - ia (reversed)
+    auto mod = [m](int x) { return ((x % m) + m) % m; };
+    const int rf = mod(idx[0].second - idx[0].first), rb = mod(idx[0].second + idx[0].first);
+    bool forward = true, backward = true;
+    for (auto [ia, ib] : idx) {
+        forward = forward && mod(ib - ia) == rf;
+        backward = backward && mod(ib + ia) == rb;
+    }
+    if (forward) {
+        rotateWalk(b, (size_t)rf);
+        return GM_LOFT_ok;
+    }
+    if (backward) {
+        // after turning b to start at vertex rb and reversing it, its
+        // vertex at walk position k is the old vertex rb - k
+        rotateWalk(b, (size_t)rb);
+        reverseWalk(b);
+        return GM_LOFT_ok;
+    }
+    return GM_LOFT_bad_matches;
+}
+
+TopoDS_Wire wireOf(const Profile& p) {
+    BRepBuilderAPI_MakeWire mw;
+    for (const TopoDS_Edge& e : p.edges) mw.Add(e);
+    if (!mw.IsDone()) return TopoDS_Wire();
+    return mw.Wire();
+}
+
+gp_Pnt centreOf(const Profile& p) {
+    if (p.point) return BRep_Tool::Pnt(p.vertex);
+    gp_XYZ c(0, 0, 0);
+    for (const TopoDS_Vertex& v : p.vertices) c += BRep_Tool::Pnt(v).XYZ();
+    return gp_Pnt(c / (double)std::max<size_t>(1, p.vertices.size()));
+}
+
+
+void followSense(const Profile& a, Profile& b) {
+    if (a.point || b.point) return;
+    if (a.closed && b.closed) {
+        // loops that both face the step between them keep that sense
+        // (sections around a ring turn far from each other); else the
+        // normals compare directly
+        const gp_Vec na = loopNormal(a), nb = loopNormal(b);
+        const gp_Vec d(centreOf(a), centreOf(b));
+        const double sa = na.Dot(d), sb = nb.Dot(d);
+        const double scale = d.Magnitude();
+        const bool facing =
+            std::fabs(sa) > 0.1 * na.Magnitude() * scale && std::fabs(sb) > 0.1 * nb.Magnitude() * scale;
+        if (facing ? sa * sb < 0 : na.Dot(nb) < 0) reverseWalk(b);
+    } else if (!a.closed && !b.closed) {
+        if (chordOf(a).Dot(chordOf(b)) < 0) reverseWalk(b);
+    }
+}
+
+void freeTracks(GM_BODY_tracking_t* t, int n) {
+    if (!t) return;
+    for (int i = 0; i < n; ++i) {
+        if (t[i].sources) GM_MEMORY_free(t[i].sources);
+        if (t[i].products) GM_MEMORY_free(t[i].products);
+    }
+    GM_MEMORY_free(t);
+}
+
+
+int handOutTracks(const std::vector<Track>& tracks, int* n, GM_BODY_tracking_t** out) {
+    GM_BODY_tracking_t* t = nullptr;
+    if (int err = allocArray((std::ptrdiff_t)tracks.size(), &t)) return err;
+    if (t) std::memset(t, 0, sizeof(*t) * tracks.size());
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        t[i].track = tracks[i].kind;
+        const std::vector<int> product{tracks[i].product};
+        if (handOutVec(tracks[i].sources, &t[i].n_sources, &t[i].sources) ||
+            handOutVec(product, &t[i].n_products, &t[i].products)) {
+            freeTracks(t, (int)tracks.size());
+            return GM_ERR_general;
+        }
+    }
+    *n = (int)tracks.size();
+    *out = t;
+    return GM_ERR_OK;
+}
+
+}  // namespace gmk::ops::loftp

@@ -1,0 +1,461 @@
+// The sweep of several profiles along a path (GM_BODY_make_swept_body_2):
+// each profile is read as one walk (loft_profile.h), placed at its path
+// vertex and handed to OCCT's BRepOffsetAPI_MakePipeShell on a copy of the
+// path; one guide becomes the pipe's auxiliary spine. The result is a new
+// body whose faces and lateral edges are tracked to the profile edges and
+// vertices they were swept from.
+//
+// How the record's alignment token picks the pipe's trihedron:
+//
+// | record                                  | trihedron (MakePipeShell::SetMode)            |
+// |-----------------------------------------|-----------------------------------------------|
+// | one guide                               | auxiliary spine: SetMode(guide, true,         |
+// |                                         | BRepFill_ContactOnBorder); when OCCT cannot   |
+// |                                         | keep that contact, BRepFill_NoContact         |
+// | a direction given (have_direction)      | fixed binormal: SetMode(direction)            |
+// | 21560 normal (the profile keeps its     | corrected Frenet: SetMode(false)              |
+// | attitude to the path's tangent)         |                                               |
+// | 21561 parallel (attitude in space)      | fixed: SetMode(gp_Ax2()) (translation only)   |
+// | 21562 single edges                      | Frenet: SetMode(true)                         |
+// | 21563                                   | discrete trihedron: SetDiscreteMode()         |
+//
+// How the outcomes become statuses:
+//
+// | outcome                                                 | status                          |
+// |---------------------------------------------------------|---------------------------------|
+// | swept, valid                                            | GM_SWEEP2_ok 21580              |
+// | OCCT raised an exception                                | GM_SWEEP2_failed 21581          |
+// | a profile is no single chain, a point, a sheet of holes | GM_SWEEP2_bad_profile 21582     |
+// | the path is no chain, a path vertex not on it, out of   | GM_SWEEP2_bad_path 21583        |
+// | order, an interior path vertex not on it, 21562 with a  |                                 |
+// | path of several edges                                   |                                 |
+// | a guide is no chain, has no record, misses a profile    | GM_SWEEP2_bad_guide 21584       |
+// | vertex, or does not lie on the result (within 10 x the  |                                 |
+// | record's tolerance, at least 1e-6)                      |                                 |
+// | more than one guide (OCCT follows one auxiliary spine)  | GM_SWEEP2_too_many_guides 21585 |
+// | BRepCheck_Analyzer rejects the result                   | GM_SWEEP2_invalid_result 21586  |
+// | a match is off its profiles, crossing or inconsistent   | GM_SWEEP2_bad_matches 21587     |
+// | matched profiles of unequal edge counts                 | GM_SWEEP2_match_counts 21588    |
+// | closed profiles whose pipe MakeSolid cannot close       | GM_SWEEP2_not_closed 21589      |
+// | MakePipeShell not done                                  | GM_SWEEP2_build_failed 21590    |
+// | no version-6 record, an unknown alignment token         | GM_SWEEP2_bad_options 21592     |
+#include "gmkernel/gm.h"
+#include "gmkernel/gm_ops.h"
+#include "loft_profile.h"
+#include "ops.h"
+#include "ops_common.h"
+#include "topology.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepOffsetAPI_MakePipeShell.hxx>
+#include <BRepTools_WireExplorer.hxx>
+#include <BRep_Tool.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Ax2.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+
+using namespace gmk;
+using namespace gmk::ops;
+using namespace gmk::ops::loftp;
+
+namespace {
+
+// How far a guide may lie from the swept faces (model units).
+constexpr double kGuideGap = 1e-6;
+
+constexpr int kAlignNormal = 21560, kAlignParallel = 21561, kAlignSingleEdges = 21562, kAlignDiscrete = 21563;
+
+// A failure: its status and the entities that explain it.
+struct Outcome {
+    int status = GM_SWEEP2_ok;
+    std::vector<int> faults;
+};
+
+Outcome fail(int status, std::vector<int> faults = {}) { return Outcome{status, std::move(faults)}; }
+
+// The path (or a guide) as one walk of its edges.
+int readChain(int body, TopoDS_Wire& wire, std::vector<TopoDS_Edge>& edges, std::vector<TopoDS_Vertex>& starts) {
+    TopoDS_Shape s;
+    if (bodyShape(body, s) || hasFace(s)) return 1;
+    std::vector<TopoDS_Shape> all;
+    for (TopExp_Explorer e(s, TopAbs_EDGE); e.More(); e.Next()) all.push_back(e.Current());
+    if (all.empty()) return 1;
+    wire = chainOf(all);
+    if (wire.IsNull()) return 1;
+    walk(wire, edges, starts);
+    return edges.size() == all.size() ? 0 : 1;
+}
+
+// The walk position of a vertex of the path (an open walk's far end: the
+// number of edges), -1 when the vertex is not on the walk.
+int positionOn(const std::vector<TopoDS_Edge>& edges, const std::vector<TopoDS_Vertex>& starts, bool closed,
+               const TopoDS_Shape& v) {
+    for (size_t k = 0; k < starts.size(); ++k)
+        if (starts[k].IsSame(v)) return (int)k;
+    if (!closed && !edges.empty()) {
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(edges.back(), a, b, Standard_True);
+        if (b.IsSame(v)) return (int)edges.size();
+    }
+    return -1;
+}
+
+// The path ordered so that the profiles' path vertices come in sweep
+// order (a closed path starts at the first profile's vertex).
+Outcome orderPath(int path, int n, const GM_tag_t* pathVertices, TopoDS_Wire& wire) {
+    std::vector<TopoDS_Edge> edges;
+    std::vector<TopoDS_Vertex> starts;
+    if (readChain(path, wire, edges, starts)) return fail(GM_SWEEP2_bad_path, {path});
+    const bool closed = BRep_Tool::IsClosed(wire) == Standard_True;
+    std::vector<int> pos((size_t)n);
+    for (int i = 0; i < n; ++i) {
+        TopoDS_Shape v;
+        if (checkClass(pathVertices[i], GM_CLASS_vertex) || bodyOf(pathVertices[i]) != path ||
+            shapeOf(pathVertices[i], v))
+            return fail(GM_SWEEP2_bad_path, {pathVertices[i]});
+        pos[(size_t)i] = positionOn(edges, starts, closed, v);
+        if (pos[(size_t)i] < 0) return fail(GM_SWEEP2_bad_path, {pathVertices[i]});
+    }
+    const int m = (int)edges.size();
+    if (closed) {
+        // walk round from the first profile's vertex, the way the others follow
+        const int k0 = pos[0];
+        for (int& p : pos) p = (p - k0 + m) % m;
+        std::vector<int> back(pos);
+        for (int& p : back) p = (m - p) % m;
+        const bool forward = std::is_sorted(pos.begin(), pos.end());
+        if (!forward && !std::is_sorted(back.begin(), back.end())) return fail(GM_SWEEP2_bad_path, {path});
+        BRepBuilderAPI_MakeWire mw;
+        for (int k = 0; k < m; ++k) mw.Add(edges[(size_t)((k0 + k) % m)]);
+        if (!mw.IsDone()) return fail(GM_SWEEP2_bad_path, {path});
+        wire = mw.Wire();
+        if (!forward) wire.Reverse();
+        return Outcome{};
+    }
+    if (std::is_sorted(pos.begin(), pos.end())) return Outcome{};
+    if (std::is_sorted(pos.rbegin(), pos.rend())) {
+        wire.Reverse();
+        return Outcome{};
+    }
+    return fail(GM_SWEEP2_bad_path, {path});
+}
+
+// Reads the profiles, each from its guide vertex (when a guide is given),
+// and makes each follow the one before it.
+Outcome readProfiles(int n, const GM_tag_t* profiles, const GM_tag_t* guideVertices, const GM_BODY_sweep_o6_t& o,
+                     std::vector<Profile>& ps, int* err) {
+    ps.assign((size_t)n, Profile{});
+    for (int i = 0; i < n; ++i) {
+        const int start = guideVertices ? guideVertices[i] : 0;
+        const int st = readProfile(profiles[i], start, ps[(size_t)i], err);
+        if (*err) return Outcome{};
+        if (st != GM_LOFT_ok || ps[(size_t)i].point) {
+            // a guide vertex that is no vertex of its profile is the guide's fault
+            if (start && (checkClass(start, GM_CLASS_vertex) || bodyOf(start) != profiles[i]))
+                return fail(GM_SWEEP2_bad_guide, {start});
+            return fail(GM_SWEEP2_bad_profile, {profiles[i]});
+        }
+        // a sheet profile caps with its face; one face of one loop only
+        if (ps[(size_t)i].faces.size() > 1) return fail(GM_SWEEP2_bad_profile, {profiles[i]});
+    }
+    for (int i = 0; i + 1 < n; ++i) {
+        Profile& a = ps[(size_t)i];
+        Profile& b = ps[(size_t)i + 1];
+        const GM_BODY_vertex_match_t* match = nullptr;
+        for (int k = 0; k < o.n_vertex_matches; ++k)
+            if (o.vertex_matches[k].body == a.body) match = &o.vertex_matches[k];
+        if (match) {
+            const int st = applyMatch(a, b, *match);
+            if (st == GM_LOFT_match_counts) return fail(GM_SWEEP2_match_counts, {b.body});
+            if (st != GM_LOFT_ok) return fail(GM_SWEEP2_bad_matches, {b.body});
+        } else if (!guideVertices) {
+            followSense(a, b);
+        } else if (a.closed && b.closed && loopNormal(a).Dot(loopNormal(b)) < 0) {
+            reverseWalk(b);  // the guide vertex stays first
+        }
+    }
+    return Outcome{};
+}
+
+// The guide wire, checked: one chain through the vertex of every profile.
+Outcome readGuide(int guide, const GM_BODY_sweep_guide_t* record, int n, const GM_tag_t* profiles, double tol,
+                  TopoDS_Wire& wire) {
+    if (!record || record->n_vertices != n || !record->vertices) return fail(GM_SWEEP2_bad_guide, {guide});
+    std::vector<TopoDS_Edge> edges;
+    std::vector<TopoDS_Vertex> starts;
+    if (readChain(guide, wire, edges, starts)) return fail(GM_SWEEP2_bad_guide, {guide});
+    for (int i = 0; i < n; ++i) {
+        const int v = record->vertices[i];
+        TopoDS_Shape vs;
+        if (checkClass(v, GM_CLASS_vertex) || bodyOf(v) != profiles[i] || shapeOf(v, vs))
+            return fail(GM_SWEEP2_bad_guide, {v ? v : guide});
+        BRepExtrema_DistShapeShape d(vs, wire);
+        if (!d.IsDone() || d.Value() > std::max(tol, 1e-6)) return fail(GM_SWEEP2_bad_guide, {v, guide});
+    }
+    return Outcome{};
+}
+
+// Whether the wire lies on the shape: samples along each of its edges
+// within the gap.
+bool onResult(const TopoDS_Wire& wire, const TopoDS_Shape& shape, double gap) {
+    for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next()) {
+        BRepAdaptor_Curve c(TopoDS::Edge(e.Current()));
+        for (int k = 0; k <= 8; ++k) {
+            const double t = c.FirstParameter() + (c.LastParameter() - c.FirstParameter()) * k / 8;
+            BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(c.Value(t)).Vertex(), shape);
+            if (!d.IsDone() || d.Value() > gap) return false;
+        }
+    }
+    return true;
+}
+
+// One edge count per walk position across the profiles, when all agree.
+bool equalCounts(const std::vector<Profile>& ps) {
+    for (const Profile& p : ps)
+        if (p.edges.size() != ps[0].edges.size() || p.closed != ps[0].closed) return false;
+    return true;
+}
+
+// The sweep on read inputs; fills the result (body and tracks) on success.
+Outcome sweep(const std::vector<Profile>& ps, const TopoDS_Wire& path, int pathBody, const GM_tag_t* pathVertices,
+              const TopoDS_Wire* guide, BRepFill_TypeOfContact contact, const GM_BODY_sweep_o6_t& o,
+              GM_BODY_make_swept_body_2_r_t* r, int* err) {
+    // The result shares nothing with the inputs: the pipe runs on copies.
+    BRepBuilderAPI_Copy pathCopy(path);
+    BRepOffsetAPI_MakePipeShell pipe(TopoDS::Wire(pathCopy.Shape()));
+    std::unique_ptr<BRepBuilderAPI_Copy> guideCopy;
+    if (guide) {
+        guideCopy = std::make_unique<BRepBuilderAPI_Copy>(*guide);
+        pipe.SetMode(TopoDS::Wire(guideCopy->Shape()), Standard_True, contact);
+    } else if (o.have_direction) {
+        const gp_Vec d = toVec(o.direction);
+        if (d.Magnitude() < 1e-12) return fail(GM_SWEEP2_bad_options);
+        pipe.SetMode(gp_Dir(d));
+    } else if (o.alignment == kAlignNormal) {
+        pipe.SetMode(Standard_False);
+    } else if (o.alignment == kAlignParallel) {
+        pipe.SetMode(gp_Ax2());
+    } else if (o.alignment == kAlignSingleEdges) {
+        pipe.SetMode(Standard_True);
+    } else if (o.alignment == kAlignDiscrete) {
+        pipe.SetDiscreteMode();
+    } else {
+        return fail(GM_SWEEP2_bad_options);
+    }
+    pipe.SetTransitionMode(BRepBuilderAPI_RightCorner);
+    std::vector<std::unique_ptr<BRepBuilderAPI_Copy>> copies;
+    for (size_t i = 0; i < ps.size(); ++i) {
+        copies.push_back(std::make_unique<BRepBuilderAPI_Copy>(wireOf(ps[i])));
+        TopoDS_Shape v;
+        shapeOf(pathVertices[i], v);
+        pipe.Add(copies.back()->Shape(), TopoDS::Vertex(pathCopy.ModifiedShape(v)), Standard_False, Standard_True);
+    }
+    const bool solid = ps[0].closed;
+    try {
+        pipe.Build();
+    } catch (const Standard_Failure&) {
+        return fail(GM_SWEEP2_failed, {pathBody});
+    }
+    if (!pipe.IsDone()) return fail(GM_SWEEP2_build_failed, {pathBody});
+    if (solid && !pipe.MakeSolid()) return fail(GM_SWEEP2_not_closed, {pathBody});
+    const TopoDS_Shape result = pipe.Shape();
+    if (!isValidShape(result)) return fail(GM_SWEEP2_invalid_result, {pathBody});
+    if (guide && !onResult(*guide, result, std::max(10 * o.tolerance, kGuideGap)))
+        return fail(GM_SWEEP2_bad_guide, {pathBody});
+
+    // What each result face and edge was swept from.
+    std::map<TopoDS_TShape*, std::vector<int>> faceSources, edgeSources;
+    const bool columns = equalCounts(ps);
+    auto note = [](std::map<TopoDS_TShape*, std::vector<int>>& into, const TopTools_ListOfShape& made,
+                   TopAbs_ShapeEnum type, const std::vector<int>& sources) {
+        for (TopTools_ListOfShape::Iterator it(made); it.More(); it.Next())
+            if (it.Value().ShapeType() == type) {
+                std::vector<int>& s = into[it.Value().TShape().get()];
+                for (int t : sources)
+                    if (std::find(s.begin(), s.end(), t) == s.end()) s.push_back(t);
+            }
+    };
+    for (size_t i = 0; i < ps.size(); ++i) {
+        const Profile& p = ps[i];
+        for (size_t k = 0; k < p.edges.size(); ++k) {
+            std::vector<int> sources{tagOf(p.body, p.edges[k])};
+            if (columns)  // the column: the k-th edge of every profile
+                for (const Profile& q : ps) sources.push_back(tagOf(q.body, q.edges[k]));
+            note(faceSources, pipe.Generated(copies[i]->ModifiedShape(p.edges[k])), TopAbs_FACE, sources);
+        }
+        std::vector<TopoDS_Vertex> vs = p.vertices;
+        if (!p.closed) {
+            TopoDS_Vertex a, b;
+            TopExp::Vertices(p.edges.back(), a, b, Standard_True);
+            vs.push_back(b);
+        }
+        for (size_t k = 0; k < vs.size(); ++k) {
+            std::vector<int> sources{tagOf(p.body, vs[k])};
+            if (columns)
+                for (const Profile& q : ps) {
+                    const TopoDS_Vertex& qv =
+                        k < q.vertices.size() ? q.vertices[k] : TopExp::LastVertex(q.edges.back(), Standard_True);
+                    sources.push_back(tagOf(q.body, qv));
+                }
+            note(edgeSources, pipe.Generated(copies[i]->ModifiedShape(vs[k])), TopAbs_EDGE, sources);
+        }
+    }
+    // keep the sources in profile order
+    auto ordered = [&](std::vector<int> s) {
+        std::vector<int> out;
+        for (const Profile& p : ps)
+            for (int t : s)
+                if (bodyOf(t) == p.body && std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+        return out;
+    };
+
+    const int body = newBody(result, partitionOf(pathBody));
+    if (body <= 0) {
+        *err = GM_ERR_general;
+        return Outcome{};
+    }
+    // the caps: the faces bounded by the first and the last section
+    TopTools_IndexedMapOfShape firstEdges, lastEdges;
+    TopExp::MapShapes(pipe.FirstShape(), TopAbs_EDGE, firstEdges);
+    TopExp::MapShapes(pipe.LastShape(), TopAbs_EDGE, lastEdges);
+    auto capSources = [](const Profile& p) {
+        std::vector<int> s;
+        for (const TopoDS_Shape& f : p.faces) s.push_back(tagOf(p.body, f));
+        if (s.empty())
+            for (const TopoDS_Edge& e : p.edges) s.push_back(tagOf(p.body, e));
+        return s;
+    };
+    std::vector<Track> tracks;
+    for (TopExp_Explorer f(result, TopAbs_FACE); f.More(); f.Next()) {
+        const int tag = tagOf(body, f.Current());
+        if (auto it = faceSources.find(f.Current().TShape().get()); it != faceSources.end()) {
+            tracks.push_back(Track{GM_LOFT_track_lateral, ordered(it->second), tag});
+            continue;
+        }
+        bool onFirst = true, onLast = true;
+        for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+            onFirst = onFirst && firstEdges.Contains(e.Current());
+            onLast = onLast && lastEdges.Contains(e.Current());
+        }
+        if (onFirst) tracks.push_back(Track{GM_LOFT_track_cap, capSources(ps.front()), tag});
+        else if (onLast) tracks.push_back(Track{GM_LOFT_track_cap, capSources(ps.back()), tag});
+    }
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(result, TopAbs_EDGE, edges);
+    for (int k = 1; k <= edges.Extent(); ++k)
+        if (auto it = edgeSources.find(edges(k).TShape().get()); it != edgeSources.end())
+            tracks.push_back(Track{GM_LOFT_track_edge, ordered(it->second), tagOf(body, edges(k))});
+    if (int e = handOutTracks(tracks, &r->n_tracks, &r->tracks)) {
+        GM_tag_t b = body;
+        GM_ENTITY_delete(1, &b);
+        *err = e;
+        return Outcome{};
+    }
+    r->body = body;
+    return Outcome{};
+}
+
+}  // namespace
+
+extern "C" {
+
+int GM_BODY_make_swept_body_2(int n_profiles, const GM_tag_t* profiles, GM_tag_t path, const GM_tag_t* path_vertices,
+                              const GM_BODY_sweep_o6_t* options, GM_BODY_make_swept_body_2_r_t* results) {
+    if (!results) return GM_ERR_bad_argument;
+    std::memset(results, 0, sizeof(*results));
+    results->status = GM_SWEEP2_failed;
+    if (n_profiles < 1 || !profiles || !path_vertices || !options) return GM_ERR_bad_argument;
+    const GM_BODY_sweep_o6_t& o = *options;
+    if (o.n_guides < 0 || (o.n_guides > 0 && !o.guides) || o.n_vertex_matches < 0 ||
+        (o.n_vertex_matches > 0 && !o.vertex_matches) || o.n_path_vertices < 0 ||
+        (o.n_path_vertices > 0 && !o.path_vertices))
+        return GM_ERR_bad_argument;
+    if (!std::isfinite(o.tolerance) || o.tolerance < 0 || o.tolerance > 1.0) return GM_ERR_bad_argument;
+    if (o.have_direction)
+        for (double c : o.direction.coord)
+            if (!std::isfinite(c) || std::fabs(c) > 1e6) return GM_ERR_bad_argument;
+    for (int i = 0; i < n_profiles; ++i)
+        if (int st = checkClass(profiles[i], GM_CLASS_body)) return st;
+    if (int st = checkClass(path, GM_CLASS_body)) return st;
+    for (int j = 0; j < o.n_guides; ++j)
+        if (int st = checkClass(o.guides[j], GM_CLASS_body)) return st;
+    GM_GUARD_BEGIN
+    Outcome out;
+    int err = GM_ERR_OK;
+    std::vector<Profile> ps;
+    TopoDS_Wire pathWire, guideWire;
+    if (o.o_t_version != 6) {
+        out = fail(GM_SWEEP2_bad_options);
+    } else if (o.n_guides > 1) {
+        out = fail(GM_SWEEP2_too_many_guides, std::vector<int>(o.guides + 1, o.guides + o.n_guides));
+    } else {
+        out = orderPath(path, n_profiles, path_vertices, pathWire);
+        for (int k = 0; out.status == GM_SWEEP2_ok && k < o.n_path_vertices; ++k) {
+            TopoDS_Shape v;
+            if (checkClass(o.path_vertices[k], GM_CLASS_vertex) || bodyOf(o.path_vertices[k]) != path)
+                out = fail(GM_SWEEP2_bad_path, {o.path_vertices[k]});
+        }
+        if (out.status == GM_SWEEP2_ok && o.n_guides == 1)
+            out = readGuide(o.guides[0], o.guide_records, n_profiles, profiles, o.tolerance, guideWire);
+        if (out.status == GM_SWEEP2_ok && o.alignment == kAlignSingleEdges) {
+            std::vector<int> single{path};
+            if (o.n_guides == 1) single.push_back(o.guides[0]);
+            for (int b : single) {
+                int n = 0;
+                for (TopExp_Explorer e(b == path ? TopoDS_Shape(pathWire) : TopoDS_Shape(guideWire), TopAbs_EDGE);
+                     e.More(); e.Next())
+                    ++n;
+                if (n != 1) out = fail(b == path ? GM_SWEEP2_bad_path : GM_SWEEP2_bad_guide, {b});
+            }
+        }
+        if (out.status == GM_SWEEP2_ok)
+            out = readProfiles(n_profiles, profiles, o.n_guides == 1 ? o.guide_records->vertices : nullptr, o, ps,
+                               &err);
+        if (!err && out.status == GM_SWEEP2_ok) {
+            for (const Profile& p : ps)
+                if (p.closed != ps[0].closed) out = fail(GM_SWEEP2_bad_profile, {p.body});
+        }
+        if (!err && out.status == GM_SWEEP2_ok) {
+            const TopoDS_Wire* guide = o.n_guides == 1 ? &guideWire : nullptr;
+            out = sweep(ps, pathWire, path, path_vertices, guide, BRepFill_ContactOnBorder, o, results, &err);
+            // OCCT keeps contact with a guide for few profile shapes; the
+            // guide then steers the profiles' turn alone, and must still
+            // lie on the result
+            if (!err && guide && out.status == GM_SWEEP2_build_failed)
+                out = sweep(ps, pathWire, path, path_vertices, guide, BRepFill_NoContact, o, results, &err);
+        }
+    }
+    if (err) return err;
+    results->status = out.status;
+    if (out.status != GM_SWEEP2_ok && !out.faults.empty())
+        if (int e = handOutVec(out.faults, &results->n_fault_entities, &results->fault_entities)) return e;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_BODY_make_swept_body_2_r_f(GM_BODY_make_swept_body_2_r_t* results) {
+    if (!results) return GM_ERR_bad_argument;
+    freeTracks(results->tracks, results->n_tracks);
+    results->tracks = nullptr;
+    results->n_tracks = 0;
+    if (results->fault_entities) GM_MEMORY_free(results->fault_entities);
+    results->fault_entities = nullptr;
+    results->n_fault_entities = 0;
+    return GM_ERR_OK;
+}
+
+}  // extern "C"
