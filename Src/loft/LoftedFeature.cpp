@@ -640,10 +640,9 @@ HRESULT LoftedRecompute::Work() {
 void LoftedRecompute::Cleanup(HRESULT) {
     set_.Reset();
     temporary_.Clear();
-    if (FAILED(kernelStatus_ ? E_FAIL : S_OK) || featureError_) {
-        // the lofted body did not become the result
-        if (body_ && body_ != resultBody_ && pf::IsEntity(body_)) pf::DeleteEntities({body_});
-    }
+    // A lofted body that did not become the result (nor went into the
+    // target) is deleted.
+    if (body_ && body_ != resultBody_ && pf::IsEntity(body_)) pf::DeleteEntities({body_});
     if (failingEntities_.Count() > 0) {
         std::vector<int> entities;
         for (int i = 0; i < failingEntities_.Count(); ++i) entities.push_back(failingEntities_[i]);

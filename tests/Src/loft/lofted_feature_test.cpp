@@ -9,6 +9,7 @@
 #include <host/body_facts.h>
 #include <host/host.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -157,6 +158,29 @@ TEST_F(LoftedFeature, ProtrusionAddsTheFrustumToTheTarget) {
     EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
     EXPECT_EQ(BodyFaceCount(Body()), facesBefore + 4 + 1 - 1);  // four sides and the top replace the old top
     EXPECT_TRUE(pf::DebugCheckBody(Body(), "loft"));
+}
+
+// The lower section picked as the edges of the block's top loop.
+TEST_F(LoftedFeature, ProtrusionFromTheTopLoopEdges) {
+    MakeBlock(40, 40, 10);
+    std::vector<int> top;
+    for (int e : AskTags(GM_BODY_ask_edges, Body())) {
+        GM_tag_t v[2] = {0, 0};
+        GM_EDGE_ask_vertices(e, v);
+        tagGPosition a{}, b{};
+        pf::VertexPosition(v[0], &a);
+        pf::VertexPosition(v[1], &b);
+        if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
+    }
+    ASSERT_EQ(top.size(), 4u);
+    auto loop = doc_->AddSelection(top);
+    auto upper = Square(20, 10, 10, 40);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30,
+                     {{static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0}, Ref(upper)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "looploft"));
 }
 
 // Without a target the record holds the lofted body itself.
