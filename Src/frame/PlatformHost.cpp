@@ -305,6 +305,26 @@ HRESULT CreateAndComputeRelation(IUnknown* store, REFCLSID relationClass, const 
     relation->Release();
     return hr;
 }
+HRESULT AskLoftMapPoints(IUnknown* map, std::vector<IUnknown*>& points) {
+    points.clear();
+    ComPtr<IJLoftSweepData> data;
+    HRESULT hr = QueryAs(map, &data);
+    if (FAILED(hr)) return hr;
+    int count = 0;
+    hr = data->GetMapPoints(0, nullptr, &count);
+    if (FAILED(hr) || count <= 0) return hr;
+    points.assign(static_cast<size_t>(count), nullptr);
+    int got = 0;
+    hr = data->GetMapPoints(count, points.data(), &got);
+    if (FAILED(hr)) {
+        for (IUnknown* p : points)
+            if (p) p->Release();
+        points.clear();
+        return hr;
+    }
+    points.resize(static_cast<size_t>(got < count ? got : count));
+    return hr;
+}
 
 // ---- features of a domain -----------------------------------------------------------------
 HRESULT FeatureOfId(IUnknown* domain, int featureId, IUnknown** feature) {

@@ -109,6 +109,9 @@ HRESULT NotifyModify(IUnknown* object);                                      // 
 HRESULT CreateAndComputeRelation(IUnknown* store, REFCLSID relationClass, const char* computeFunction,
                                  IUnknown* output, const IID& outputIid, const std::vector<ReRelationRef>& list1,
                                  const std::vector<ReRelationRef>& list2, int passThrough);
+// IJLoftSweepData op 4: the point objects of a vertex map (references held
+// by the caller, who releases them).
+HRESULT AskLoftMapPoints(IUnknown* map, std::vector<IUnknown*>& points);
 
 // ---- features of a domain -----------------------------------------------------------------
 // The feature object of a naming id: the document manager that owns the

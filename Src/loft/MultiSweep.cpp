@@ -1,5 +1,6 @@
 // Kernel multi-sweep route.
 #include "loft/MultiSweep.h"
+#include "loft/LoftedFeature.h"
 
 #include <mathcore/mathcore.h>
 #include <tarnbrook/host_interfaces.h>
@@ -101,10 +102,14 @@ extern "C" HRESULT JMVornakMultiSweep(JIDREF* input1, JIDREF* input2, int pathCo
                                       JIDREF* sections, int furtherCount, JIDREF* further, int alignmentCode,
                                       JIDREF* firstOption, JIDREF* secondOption, JIDREF* directionLine,
                                       int booleanOperation, JIDREF* passThrough, IUnknown* output) {
-    (void)input1, (void)input2, (void)pathCount, (void)paths, (void)sectionCount, (void)sections;
-    (void)furtherCount, (void)further, (void)booleanOperation, (void)passThrough, (void)output;
     GM_BODY_sweep_o6_t options{};
     const HRESULT hr = loft::FillMultiSweepOptions(alignmentCode, firstOption, secondOption, directionLine, &options);
     if (FAILED(hr)) return hr;
-    return TB_REPORT(E_NOTIMPL, "the lofted-feature function is not available yet", "JMVornakMultiSweep");
+    // The paths are the guides of the common function; the pass-through
+    // reference takes the face-attachment argument's place.
+    return JMLoftedProtrusionOrCutoutFunction(input1, input2, sectionCount, sections, furtherCount, further, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                                              nullptr, 0, nullptr, nullptr, 0, nullptr, 0, nullptr, pathCount, paths,
+                                              nullptr, 0, nullptr, 0, nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                              booleanOperation, output, passThrough, &options);
 }

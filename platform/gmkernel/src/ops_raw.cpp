@@ -42,6 +42,30 @@ extern "C" int GM_TEST_raw_subtract(GM_tag_t target, int n_tools, const GM_tag_t
     GM_GUARD_END
 }
 
+extern "C" int GM_TEST_raw_unite(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces) {
+    GM_GUARD_BEGIN
+    TopoDS_Shape t;
+    if (int err = bodyShape(target, t)) return err;
+    TopTools_ListOfShape args, toolList;
+    args.Append(t);
+    for (int i = 0; i < n_tools; ++i) {
+        TopoDS_Shape s;
+        if (int err = bodyShape(tools[i], s)) return err;
+        toolList.Append(s);
+    }
+    BRepAlgoAPI_Fuse fuse;
+    fuse.SetArguments(args);
+    fuse.SetTools(toolList);
+    fuse.SetNonDestructive(Standard_True);
+    fuse.Build();
+    if (fuse.HasErrors() || !fuse.IsDone()) return GM_ERR_bool_failed;
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(fuse.Shape(), TopAbs_FACE, faces);
+    if (n_faces) *n_faces = faces.Extent();
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
 extern "C" int GM_TEST_raw_rib(GM_tag_t target, GM_vector_t a, GM_vector_t b, GM_vector_t c, GM_vector_t sweep,
                                int* n_faces) {
     GM_GUARD_BEGIN

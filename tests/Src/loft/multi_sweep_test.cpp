@@ -70,5 +70,5 @@ TEST(MultiSweep, OptionValuesAndDirection) {
     EXPECT_EQ(o.have_direction, 0);
     EXPECT_EQ(JMVornakMultiSweep(nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 195, nullptr, nullptr, nullptr,
                                  0, nullptr, nullptr),
-              E_NOTIMPL);
+              JM_E_RECOMPUTE_FAILED);
 }

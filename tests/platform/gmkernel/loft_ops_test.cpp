@@ -282,6 +282,19 @@ TEST(LoftKernel, RawLoftCountsFacesWithoutTouchingTheTable) {
     EXPECT_EQ(list(GM_BODY_ask_faces, w[0]).size(), 0u);
 }
 
+// OCCT's own union of a slab and a taller post standing in its corner: more
+// faces than either box; the table is not touched.
+TEST(LoftKernel, RawUniteCountsFacesWithoutTouchingTheTable) {
+    GM_tag_t a = 0, b = 0;
+    ASSERT_EQ(GM_TEST_make_block(4, 4, 2, &a), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(2, 2, 4, &b), GM_ERR_OK);
+    const size_t before = list(GM_BODY_ask_faces, a).size();
+    int n = 0;
+    ASSERT_EQ(GM_TEST_raw_unite(a, 1, &b, &n), GM_ERR_OK);
+    EXPECT_GT(n, 6);
+    EXPECT_EQ(list(GM_BODY_ask_faces, a).size(), before);
+}
+
 // Whole curves imprinted along face normals: a circle lying on a block's
 // top face and one hovering above it both leave one circular edge on the
 // top face, which splits in two; the curve itself stays.

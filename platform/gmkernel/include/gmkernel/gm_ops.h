@@ -57,6 +57,8 @@ enum {
     GM_boolean_keep_back = 18211,      // keep the pieces behind the sheet
     GM_boolean_keep_both = 18212,      // keep every piece
 
+    GM_boolean_match_same = 18250,     // a tool entity copied from the target entity
+    GM_boolean_match_same_repeated = 18251, // the same, where copied tags repeat
     GM_boolean_match_coincident = 18252, // a tool face lying on a target face's surface
     GM_boolean_match_style = 18253,    // a topology match of a common edge or vertex
     GM_boolean_relax_off = 21990,
@@ -757,6 +759,8 @@ enum {
     GM_LOFT_guide_method_old = 21521,
     GM_LOFT_surface_unisurf = 21830,
     GM_LOFT_surface_default = 21831,
+    GM_LOFT_update_default = 23020,
+    GM_LOFT_update_tracked = 23021,     // loft-based surfaces from their version 27
 
     // Statuses of the loft.
     GM_LOFT_ok = 21550,

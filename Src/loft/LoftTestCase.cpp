@@ -1,0 +1,69 @@
+// Test-case file names: the number is chosen by creating the case's input
+// file exclusively in the private diagnostics directory, so two writers never
+// get the same name and no existing file or link is ever opened.
+
+#include "loft/LoftTestCase.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "frame/Platform.h"
+
+namespace loft {
+
+namespace {
+constexpr std::size_t kMaxPrefix = 64;
+constexpr std::size_t kNameRoom = 260;  // the caller's buffer, terminator included
+constexpr int kLastSerial = 999;
+constexpr char kCaseExtension[] = ".in";  // one spelling for probe and write
+
+// Whether an entry of that name exists in the folder (a link counts, it is
+// not followed).
+bool TakenInFolder(const char* folder, const std::string& file) {
+    if (!folder || !*folder) return false;
+    std::error_code ec;
+    const auto st = std::filesystem::symlink_status(std::filesystem::path(folder) / file, ec);
+    return !ec && st.type() != std::filesystem::file_type::not_found;
+}
+}  // namespace
+
+bool IsTestCasePrefix(const char* prefix) {
+    if (!prefix) return false;
+    const std::size_t n = std::strlen(prefix);
+    if (n == 0 || n > kMaxPrefix) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = prefix[i];
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+}  // namespace loft
+
+extern "C" int QX_ATP_GetUniqueFilename(const char* folder, const char* prefix, char* name) {
+    if (!name || !loft::IsTestCasePrefix(prefix)) return 0;
+    for (int i = 1; i <= loft::kLastSerial; ++i) {
+        char serial[8];
+        std::snprintf(serial, sizeof serial, "%03d", i);
+        const std::string base = std::string(prefix) + serial;
+        const std::string file = base + loft::kCaseExtension;
+        if (loft::TakenInFolder(folder, file)) continue;
+        errno = 0;
+        std::FILE* f = pf::CreateDiagnosticFile(file.c_str());
+        if (!f) {
+            if (errno == EEXIST || errno == ELOOP) continue;
+            return 0;
+        }
+        std::fclose(f);
+        if (base.size() >= loft::kNameRoom) return 0;
+        std::memcpy(name, base.c_str(), base.size() + 1);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,723 @@
+// The lofted protrusion and cutout and the common function of the lofted
+// features: input decoding, the cross-section set, the kernel loft, the
+// boolean with the target (match records, one retry) and the one posting.
+
+#include "loft/LoftedFeature.h"
+
+#include <coreutil/usertext.h>
+#include <tarnbrook/codes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/FrameReport.h"
+#include "frame/Platform.h"
+#include "frame/RecomputeFrame.h"
+#include "loft/LoftCrossSection.h"
+#include "loft/LoftFaceMaps.h"
+#include "loft/LoftKernelCall.h"
+#include "loft/LoftQueries.h"
+#include "loft/LoftVertexMaps.h"
+#include "loft/LoftWires.h"
+#include "loft/MultiSweep.h"
+
+namespace loft {
+
+bool PassesGate(const TypeVersionGate* table, int rows, unsigned type, unsigned version) {
+    for (int i = 0; i < rows; ++i)
+        if (table[i].type == type) return version >= table[i].fromVersion;
+    return false;
+}
+
+namespace {
+
+constexpr TypeVersionGate kStrictBoolean[] = {
+    {kTypeLoftedProtrusion, 30}, {kTypeLoftedCutout, 30}, {kTypeLoftedSurface, 30}, {kTypeLoftBasedSurface, 30},
+    {kTypeSweepProtrusion, 25},  {kTypeSweepCutout, 25},  {kTypeSweptSurface, 25},  {kTypeTube, 25},
+    {kTypeWire, 25},
+};
+constexpr TypeVersionGate kCompatibility[] = {
+    {kTypeSweepProtrusion, 24},  {kTypeSweepCutout, 24},  {kTypeSweptSurface, 24},
+    {kTypeLoftedProtrusion, 29}, {kTypeLoftedCutout, 29}, {kTypeLoftedSurface, 29}, {kTypeLoftBasedSurface, 29},
+};
+constexpr TypeVersionGate kUpdateToken[] = {{kTypeLoftBasedSurface, 27}};
+
+// The kernel's match tokens of the loft boolean's match records.
+constexpr int kMatchSame = GM_boolean_match_same;
+constexpr int kMatchSameRepeated = GM_boolean_match_same_repeated;
+constexpr double kMatchTolerance = 1e-8;
+
+}  // namespace
+
+bool IsStrictLoftBoolean(unsigned type, unsigned version) {
+    return PassesGate(kStrictBoolean, int(std::size(kStrictBoolean)), type, version);
+}
+
+bool RetriesLoftBoolean(unsigned type, unsigned version, int kernelError) {
+    if (kernelError == 0 || kernelError == GM_ERR_bool_accepted) return false;
+    if (IsStrictLoftBoolean(type, version)) return true;
+    return kernelError == GM_ERR_bool_failed || kernelError == GM_ERR_bool_bad_result;
+}
+
+bool LoftCompatibilityFlag(unsigned type, unsigned version) {
+    return PassesGate(kCompatibility, int(std::size(kCompatibility)), type, version);
+}
+
+double LoftOptionTolerance(unsigned version, double largestGap) {
+    if (version < 5) return 1e-5;
+    if (version < 10) return 1e-6;
+    return largestGap > 1e-4 ? 1e-6 : largestGap;
+}
+
+double GuideImprintTolerance(unsigned version) { return version < 15 ? 1e-8 : 1e-6; }
+
+bool DeletesRedundantTopology(unsigned version) { return version >= 3; }
+
+int LoftGuideMethod(unsigned version, int guideCount) {
+    return version <= 3 && guideCount > 0 ? GM_LOFT_guide_method_old : GM_LOFT_guide_method;
+}
+
+int LoftUpdateToken(unsigned type, unsigned version) {
+    return PassesGate(kUpdateToken, int(std::size(kUpdateToken)), type, version) ? GM_LOFT_update_tracked
+                                                                                : GM_LOFT_update_default;
+}
+
+bool IsLoftClosureCode(int code) { return code == kClosureNone || code == kClosureOpen || code == kClosurePeriodic; }
+
+bool IsLoftEndConditionCode(int code) {
+    switch (code) {
+    case kConditionNone:
+    case kConditionDerivatives:
+    case kConditionNatural:
+    case kConditionTangentFaces:
+    case kConditionFree:
+    case kConditionTangentFaces133:
+    case kConditionTangentFacesReversed:
+    case kConditionPlaneNormal:
+    case kConditionTangentFacesAlternate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsLoftSurfaceType(unsigned type) {
+    return type == kTypeLoftedSurface || type == kTypeSweptSurface || type == kTypeLoftBasedSurface;
+}
+
+int SweepRecordError(const GM_BODY_sweep_o6_t& o) {
+    if (o.alignment < 21560 || o.alignment > 21563) return kLoftErrorSweepAlignment;
+    if (o.scale < 23150 || o.scale > 23151) return kLoftErrorSweepScale;
+    if (o.twist < 21830 || o.twist > 21832) return kLoftErrorSweepTwist;
+    return 0;
+}
+
+GM_boolean_o10_t LoftBooleanOptions(int function, GM_boolean_match_topol_t* matches) {
+    GM_boolean_o10_t o = pf::BodyBooleanOptions(function, GM_boolean_keep_both, false, true, false);
+    o.topology_match = matches;
+    return o;
+}
+
+}  // namespace loft
+
+namespace {
+
+using namespace loft;
+using tb::frame::RecomputeFrame;
+using tb::frame::RecomputeOptions;
+
+constexpr char kFunction[] = "JMLoftedProtrusionOrCutoutFunction";
+constexpr int kLoftedInputs = 21;
+
+// The arguments of the common function that this recompute reads.
+struct LoftArguments {
+    JIDREF* feature = nullptr;
+    JIDREF* targetOwner = nullptr;
+    int sectionCount = 0;
+    JIDREF* sections = nullptr;
+    int mapCount = 0;
+    JIDREF* maps = nullptr;
+    JIDREF* startClosure = nullptr;
+    JIDREF* endClosure = nullptr;
+    JIDREF* startCondition = nullptr;
+    JIDREF* endCondition = nullptr;
+    int guideCount = 0;
+    JIDREF* guides = nullptr;
+    int booleanFunction = GM_boolean_unite;
+    IUnknown* output = nullptr;
+    GM_BODY_sweep_o6_t* sweepOptions = nullptr;
+};
+
+// A section or guide input: its kind and what it gives.
+struct LoftInput {
+    int kind = 0;
+    IUnknown* object = nullptr;  // the profile or the proxy (no reference)
+    std::vector<int> edges;      // the edges of an edge set
+};
+
+// One vertex-map input: a point per section.
+struct LoftMapPoints {
+    std::vector<tagGPosition> points;
+    std::vector<double> tolerances;
+};
+
+RecomputeOptions LoftOptions() {
+    RecomputeOptions o;
+    o.function = kFunction;
+    o.inputCount = 0;  // the entries check their own counts
+    o.needFeatureType = true;
+    o.inputsAfterContext = true;
+    o.resultKind = 0;
+    o.recordNamingId = false;
+    return o;
+}
+
+// Temporary bodies of one recompute, deleted on every path.
+struct TemporaryBodies {
+    std::vector<int> bodies;
+    ~TemporaryBodies() { Clear(); }
+    void Clear() {
+        std::vector<int> alive;
+        for (int b : bodies)
+            if (pf::IsEntity(b)) alive.push_back(b);
+        pf::DeleteEntities(alive);
+        bodies.clear();
+    }
+};
+
+int TruncatedValue(JIDREF* ref, bool* read) {
+    double v = 0.0;
+    *read = ref && SUCCEEDED(QXGetDoubleValueFromLPJIDREF(ref, &v)) && std::isfinite(v) && std::fabs(v) < 1e9;
+    return *read ? int(std::trunc(v)) : 0;
+}
+
+class LoftedRecompute final : public RecomputeFrame {
+public:
+    explicit LoftedRecompute(const LoftArguments& a)
+        : RecomputeFrame(options_, a.feature, a.targetOwner, a.output), args_(a) {}
+
+protected:
+    HRESULT CheckInputs() override;
+    HRESULT PrepareWork() override;
+    int PartitionEntity() const override { return target_ ? target_ : targetEntity_; }
+    HRESULT Work() override;
+    void Cleanup(HRESULT status) override;
+    void FillRecords(FeatureResultBody* records, int count) override;
+
+private:
+    HRESULT Fail(int featureError, HRESULT hr = E_FAIL) {
+        featureError_ = featureError;
+        return hr;
+    }
+    HRESULT Classify(int count, JIDREF* refs, std::vector<LoftInput>& out);
+    HRESULT ReadVertexMaps();
+    HRESULT ReadCodes();
+    HRESULT SetUpSections();
+    HRESULT MakeGuides(GM_BODY_make_lofted_body_o_t* options, std::vector<std::vector<int>>& guideVertices);
+    HRESULT LoadVertexMaps();
+    HRESULT Loft(const GM_BODY_make_lofted_body_o_t& options, std::vector<std::vector<int>>& guideVertices,
+                 int* body);
+    HRESULT Unite(int tool);
+
+    static inline const RecomputeOptions options_ = LoftOptions();
+    const LoftArguments args_;
+    unsigned type() const { return unsigned(featureType_); }
+    unsigned version() const { return unsigned(version_); }
+    bool SweepRoute() const { return args_.sweepOptions != nullptr; }
+
+    std::string name_;
+    std::vector<LoftInput> sections_, guides_;
+    std::vector<LoftMapPoints> maps_;
+    int startClosure_ = 0, endClosure_ = 0, startCondition_ = 0, endCondition_ = 0;
+    bool closed_ = false;
+    bool beyondGuide_ = false;
+    int target_ = 0;
+    int body_ = 0;
+    JMLoftCrossSections set_;
+    TemporaryBodies temporary_;
+    std::vector<int> guideWires_;
+    TAG_LIST faceTokens_, tokenFaces_, edgeTokens_, tokenEdges_;
+    int uniqueEdgeTokens_ = 1;
+    TAG_LIST failingEntities_;
+};
+
+// Steps of the preparation: codes, counts, classification and maps. Nothing
+// is changed in the part yet.
+HRESULT LoftedRecompute::CheckInputs() {
+    beyondGuide_ = pf::NamedOption("LOFT_BEYOND_GUIDE") != 0;
+    if (type() == kTypeSweepProtrusion || type() == kTypeSweepCutout || type() == kTypeSweptSurface) {
+        if (!args_.sweepOptions) return Fail(0, E_POINTER);
+        if (int e = SweepRecordError(*args_.sweepOptions)) return Fail(e);
+    }
+    if (type() == kTypeLoftBasedSurface && args_.sectionCount == 1 && args_.guideCount != 1) {
+        TB_REPORT(E_INVALIDARG, "one section needs exactly one guide", kFunction);
+        return Fail(0, E_INVALIDARG);
+    }
+    if (SweepRoute()) {
+        if (args_.sectionCount < 1 || args_.guideCount < 1) return Fail(0, E_FAIL);
+    } else {
+        if (!args_.sections || args_.sectionCount <= 0) return Fail(kLoftErrorSectionCount, E_POINTER);
+        if (args_.sectionCount < 2 && !(type() == kTypeLoftBasedSurface && args_.sectionCount == 1))
+            return Fail(kLoftErrorSectionCount);
+    }
+    if (!args_.maps) return Fail(kLoftErrorNoMapList, E_POINTER);
+    if (FAILED(pf::FeatureName(feature_.Get(), &name_))) name_.clear();
+
+    if (FAILED(Classify(args_.sectionCount, args_.sections, sections_))) return Fail(kLoftErrorClassification);
+    if (HRESULT hr = ReadVertexMaps(); FAILED(hr)) return hr;
+    if (!SweepRoute())
+        if (HRESULT hr = ReadCodes(); FAILED(hr)) return hr;
+    if (FAILED(Classify(args_.guideCount, args_.guides, guides_))) return Fail(kLoftErrorClassification);
+    return S_OK;
+}
+
+// Profiles are kind 48, edge sets given through a topology proxy kind 49.
+HRESULT LoftedRecompute::Classify(int count, JIDREF* refs, std::vector<LoftInput>& out) {
+    out.clear();
+    for (int i = 0; i < count; ++i) {
+        LoftInput in;
+        in.object = refs ? refs[i].object : nullptr;
+        if (!in.object) return E_POINTER;
+        IJProfile* profile = nullptr;
+        if (SUCCEEDED(pf::QueryAs(in.object, &profile))) {
+            profile->Release();
+            in.kind = kKindProfile;
+        } else if (SUCCEEDED(pf::AskSelectionEntities(in.object, in.edges)) && !in.edges.empty()) {
+            in.kind = kKindEdgeSet;
+        } else {
+            return E_FAIL;
+        }
+        out.push_back(std::move(in));
+    }
+    return S_OK;
+}
+
+HRESULT LoftedRecompute::ReadVertexMaps() {
+    const int n = args_.sectionCount;
+    for (int m = 0; m < args_.mapCount; ++m) {
+        IUnknown* object = args_.maps[m].object;
+        std::vector<IUnknown*> points;
+        HRESULT hr = pf::AskLoftMapPoints(object, points);
+        if (FAILED(hr)) return Fail(kLoftErrorVertexMap, hr);
+        LoftMapPoints map;
+        bool ok = int(points.size()) >= n;
+        for (size_t k = 0; ok && k < points.size(); ++k) {
+            tagGPosition p{};
+            double tolerance = 1e-8;
+            if (!points[k] || FAILED(JMGetPointFromProxy(points[k], &p, &tolerance))) ok = false;
+            map.points.push_back(p);
+            map.tolerances.push_back(tolerance);
+        }
+        for (IUnknown* p : points)
+            if (p) p->Release();
+        if (!ok) {
+            TB_REPORT(E_INVALIDARG, "a vertex map has fewer points than sections or an unreadable point", kFunction);
+            return Fail(kLoftErrorVertexMap, int(points.size()) < n ? E_INVALIDARG : E_FAIL);
+        }
+        maps_.push_back(std::move(map));
+    }
+    return S_OK;
+}
+
+HRESULT LoftedRecompute::ReadCodes() {
+    bool read = false;
+    startClosure_ = TruncatedValue(args_.startClosure, &read);
+    if (!read || !IsLoftClosureCode(startClosure_)) return Fail(kLoftErrorStartClosure);
+    endClosure_ = TruncatedValue(args_.endClosure, &read);
+    if (!read || !IsLoftClosureCode(endClosure_)) return Fail(kLoftErrorEndClosure);
+    startCondition_ = TruncatedValue(args_.startCondition, &read);
+    if (!read || !IsLoftEndConditionCode(startCondition_)) return Fail(kLoftErrorStartCondition);
+    endCondition_ = TruncatedValue(args_.endCondition, &read);
+    if (!read || !IsLoftEndConditionCode(endCondition_)) return Fail(kLoftErrorEndCondition);
+    closed_ = startClosure_ == kClosurePeriodic || endClosure_ == kClosurePeriodic;
+    return S_OK;
+}
+
+// The target: the first body of the owner (kind 4) for types that combine
+// with one. An empty list means no target for a protrusion and a failure
+// for a cutout, which has nothing to cut.
+HRESULT LoftedRecompute::PrepareWork() {
+    if (input1Typed_ && !IsLoftSurfaceType(type())) {
+        std::vector<int> bodies;
+        if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies))) return E_FAIL;
+        if (!bodies.empty()) target_ = bodies.front();
+    }
+    if (!target_ && args_.booleanFunction == GM_boolean_subtract) {
+        TB_REPORT(E_FAIL, "a cutout needs a target body", kFunction);
+        return E_FAIL;
+    }
+    if (target_ && (type() == kTypeLoftedCutout || type() == kTypeSweepCutout)) NoteFaceCountBefore(target_);
+    return S_OK;
+}
+
+// The section set: one named wire per section (a sheet at a capped end).
+HRESULT LoftedRecompute::SetUpSections() {
+    const int n = int(sections_.size());
+    if (!set_.Init(n)) return Fail(kLoftErrorMemory);
+    const bool solid = !IsLoftSurfaceType(type());
+    for (int i = 0; i < n; ++i) {
+        LoftInput& in = sections_[size_t(i)];
+        int wire = 0;
+        if (in.kind == kKindProfile) {
+            if (FAILED(JMCreateAttributedWireCSFromProfile(in.object, feature_.Get(), &wire, false,
+                                                           !SweepRoute() && type() != kTypeLoftBasedSurface)))
+                return Fail(kLoftErrorWire);
+        } else {
+            TAG_LIST edges;
+            for (int e : in.edges) edges.Add(e);
+            if (FAILED(QXMakeWireFromEdges(&edges, domain_.Get(), featureId_, &wire, false, false, true, nullptr,
+                                           nullptr, false, false)))
+                return Fail(kLoftErrorWire);
+        }
+        temporary_.bodies.push_back(wire);
+        bool open = true;
+        int a = 0, b = 0;
+        int bodyType = 0;
+        pf::BodyAskType(wire, &bodyType);
+        if (bodyType == kLoftBodyWire && pf::WireIsOpen(wire, &open, &a, &b) == GM_ERR_OK && !open && solid &&
+            !closed_ && (i == 0 || i == n - 1)) {
+            // A closed end section caps the solid.
+            if (int err = pf::BodyFillPlanarWire(wire)) {
+                kernelStatus_ = err;
+                return Fail(kLoftErrorSectionEdges);
+            }
+        }
+        if (FAILED(set_[i]->SetCrossSection(wire, 1, version(), type())))
+            return Fail(in.kind == kKindProfile ? kLoftErrorWire : kLoftErrorSectionEdges);
+    }
+    set_.closed = closed_ ? 1 : 0;
+    // Sections all open or all closed.
+    int closedCount = 0, pointCount = 0;
+    for (int i = 0; i < n; ++i) {
+        closedCount += set_[i]->pointSection ? 0 : set_[i]->closed;
+        pointCount += set_[i]->pointSection;
+    }
+    if (closedCount != 0 && closedCount + pointCount != n) {
+        const bool openToClosed = n == 2 || set_[1]->closed;
+        if (!openToClosed) return Fail(kLoftErrorMatching);
+        set_.openToClosed = 1;
+    }
+    return S_OK;
+}
+
+// The vertex maps: the point of every map on every section becomes a
+// vertex of the section (found or imprinted); the first map's vertices are
+// the sections' start vertices.
+HRESULT LoftedRecompute::LoadVertexMaps() {
+    const int n = int(set_.GetCount());
+    for (const LoftMapPoints& map : maps_) {
+        LoftVertexMap vertices(size_t(n), 0);
+        for (int i = 0; i < n; ++i) {
+            JMLoftCrossSection* s = set_[i];
+            if (s->pointSection) {
+                vertices[size_t(i)] = s->GetWorkingOrigin();
+                continue;
+            }
+            int vertex = 0;
+            bool found = false;
+            double tolerance = std::max(map.tolerances[size_t(i)], 1e-6);
+            if (GetOrImprintVertexOnBody(s->GetWorkingBody(), map.points[size_t(i)], &vertex, true, &found,
+                                         &tolerance) ||
+                !vertex)
+                return Fail(kLoftErrorMatching);
+            vertices[size_t(i)] = vertex;
+        }
+        set_.vertexMaps.push_back(std::move(vertices));
+    }
+    if (!set_.vertexMaps.empty())
+        for (int i = 0; i < n; ++i) {
+            JMLoftCrossSection* s = set_[i];
+            if (s->pointSection) continue;
+            const int v = set_.vertexMaps.front()[size_t(i)];
+            if (s->faceSheetBody && s->closed)
+                s->faceBodyOriginVertex = v;
+            else
+                s->originVertex = v;
+        }
+    if (set_.readOnlyOrigins) {
+        pf::MemoryFree(set_.readOnlyOrigins);
+        set_.readOnlyOrigins = nullptr;
+    }
+    return S_OK;
+}
+
+// Guides off the sweep route: one wire per guide, tangent continuous, meeting
+// every section; the touching points imprinted on both.
+HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
+                                    std::vector<std::vector<int>>& guideVertices) {
+    const int n = int(set_.GetCount());
+    const double imprintTolerance = GuideImprintTolerance(version());
+    double largestGap = 1e-6;
+    for (const LoftInput& g : guides_) {
+        int wire = 0;
+        if (g.kind == kKindProfile) {
+            bool point = false;
+            IJProfile* profile = nullptr;
+            if (SUCCEEDED(pf::QueryAs(g.object, &profile))) {
+                wire = JMCreateUnattributedWireBodyFromProfile(profile, false, &point);
+                profile->Release();
+            }
+            if (!wire) return Fail(kLoftErrorWire);
+        } else {
+            TAG_LIST edges;
+            for (int e : g.edges) edges.Add(e);
+            if (FAILED(QXMakeWireFromEdges(&edges, domain_.Get(), featureId_, &wire, false, false, false, nullptr,
+                                           nullptr, false, false))) {
+                kernelStatus_ = kFeatureErrorGeneric;
+                return E_FAIL;
+            }
+        }
+        temporary_.bodies.push_back(wire);
+        guideWires_.push_back(wire);
+        std::vector<int> wireEdges;
+        pf::AskTopolOfClass(wire, GM_CLASS_edge, wireEdges);
+        TAG_LIST chain;
+        for (int e : wireEdges) chain.Add(e);
+        if (JMIsEdgeListTangentContinuous(&chain) != S_OK) {
+            for (int e : g.edges) failingEntities_.Add(e);
+            kernelStatus_ = kFeatureErrorGeneric;
+            return Fail(kLoftErrorGuideNotTangent);
+        }
+        std::vector<int> vertices(size_t(n + 1), 0);
+        for (int i = 0; i < n; ++i) {
+            JMLoftCrossSection* s = set_[i];
+            tagGPosition touch{};
+            double gap = 0.0;
+            if (!JMDoesLoftGuideWireIntersectGivenCrossSectionWire(wire, s->GetWorkingBody(), s->pointSection, &touch,
+                                                                   &gap, false))
+                return Fail(kLoftErrorGuideMissesSection);
+            largestGap = std::max(largestGap, gap);
+            int onSection = 0, onGuide = 0;
+            bool found = false;
+            double t1 = imprintTolerance, t2 = imprintTolerance;
+            if (s->pointSection) {
+                onSection = s->GetWorkingOrigin();
+            } else if (GetOrImprintVertexOnBody(s->GetWorkingBody(), touch, &onSection, true, &found, &t1) ||
+                       !onSection) {
+                return Fail(kLoftErrorGuideMissesSection);
+            }
+            if (GetOrImprintVertexOnBody(wire, touch, &onGuide, true, &found, &t2) || !onGuide)
+                return Fail(kLoftErrorGuideMissesSection);
+            vertices[size_t(i)] = onGuide;
+        }
+        if (closed_) vertices[size_t(n)] = vertices[0];
+        guideVertices.push_back(std::move(vertices));
+    }
+    if (!guideWires_.empty()) {
+        options->n_guides = int(guideWires_.size());
+        options->guides = guideWires_.data();
+        options->guide_method = LoftGuideMethod(version(), int(guideWires_.size()));
+    }
+    options->tolerance = LoftOptionTolerance(version(), largestGap);
+    // Fresh section vertices: the read-only arrays are built again.
+    if (set_.readOnlyOrigins) {
+        pf::MemoryFree(set_.readOnlyOrigins);
+        set_.readOnlyOrigins = nullptr;
+    }
+    return S_OK;
+}
+
+HRESULT LoftedRecompute::Loft(const GM_BODY_make_lofted_body_o_t& options,
+                              std::vector<std::vector<int>>& guideVertices, int* body) {
+    const GUserText name((name_ + "_session").c_str());
+    std::vector<int*> lists;
+    for (auto& v : guideVertices) lists.push_back(v.data());
+    GM_BODY_make_lofted_body_r_t result{};
+    TAG_LIST errors;
+    int error = 0;
+    const unsigned char sweepRoute = SweepRoute() ? 1 : 0;
+    const int status =
+        QXCreateLoftedBody(&name, version(), &error, int(set_.GetCount()), set_.GetReadOnlyCrossSections(),
+                           set_.GetReadOnlyOrigins(), &options, &result, &sweepRoute, int(type()),
+                           lists.empty() ? nullptr : lists.data(), nullptr, args_.sweepOptions, &errors);
+    for (int i = 0; i < errors.Count(); ++i) failingEntities_.Add(errors[i]);
+    if (status != 0) {
+        GM_BODY_make_lofted_body_r_f(&result);
+        kernelStatus_ = status;
+        if (error) featureError_ = error;
+        return E_FAIL;
+    }
+    tagJMFaceToEdgeMap* map = nullptr;
+    const HRESULT hr = set_.MapLoftFacesAndCheckBody(&result, &map, body);
+    GM_BODY_make_lofted_body_r_f(&result);
+    JMDeleteFaceToEdgeMap(&map);
+    if (FAILED(hr) || !*body) return Fail(kLoftErrorLoftBody);
+    return S_OK;
+}
+
+// The boolean with the target under "_bool1", with match records for the
+// entities the tool shares with the target; one retry without them under
+// "_bool2" when the gate allows it.
+HRESULT LoftedRecompute::Unite(int tool) {
+    std::vector<GM_boolean_match_t> records;
+    auto add = [&](const TAG_LIST& olds, const TAG_LIST& news, int token) {
+        for (int k = 0; k < olds.Count() && k < news.Count(); ++k)
+            if (pf::IsEntity(olds[k]) && pf::IsEntity(news[k]))
+                records.push_back(GM_boolean_match_t{1, olds[k], news[k], token, kMatchTolerance});
+    };
+    add(edgeTokens_, tokenEdges_, uniqueEdgeTokens_ ? kMatchSame : kMatchSameRepeated);
+    add(faceTokens_, tokenFaces_, kMatchSame);
+    GM_boolean_match_topol_t matches{3, int(records.size()), records.empty() ? nullptr : records.data(), 0, 0.0,
+                                     GM_boolean_relax_off};
+    pf::PartitionMark mark;
+    if (int err = mark.Make(partition_)) {
+        kernelStatus_ = err;
+        return E_FAIL;
+    }
+    std::vector<int> out;
+    int err = 0;
+    {
+        pf::KernelCallLabel label((name_ + "_bool1").c_str());
+        GM_boolean_o10_t o = LoftBooleanOptions(args_.booleanFunction, records.empty() ? nullptr : &matches);
+        err = pf::BodyBoolean(target_, 1, &tool, o, out);
+    }
+    if (RetriesLoftBoolean(type(), version(), err)) {
+        TB_KERNEL_REPORT(err, "the lofted body's boolean failed; retrying without match records", kFunction);
+        mark.Goto();
+        out.clear();
+        pf::KernelCallLabel label((name_ + "_bool2").c_str());
+        GM_boolean_o10_t o = LoftBooleanOptions(args_.booleanFunction, nullptr);
+        err = pf::BodyBoolean(target_, 1, &tool, o, out);
+    }
+    if (err == GM_ERR_bool_accepted) err = 0;
+    if (err) {
+        TB_KERNEL_REPORT(err, "FuBodyBoolean", kFunction);
+        kernelStatus_ = err;
+        return E_FAIL;
+    }
+    resultBody_ = target_;
+    return S_OK;
+}
+
+HRESULT LoftedRecompute::Work() {
+    if (HRESULT hr = SetUpSections(); FAILED(hr)) return hr;
+    if (HRESULT hr = LoadVertexMaps(); FAILED(hr)) return hr;
+
+    GM_BODY_make_lofted_body_o_t options{};
+    options.o_t_version = 15;
+    options.periodic = closed_ ? GM_LOFT_periodic_yes : GM_LOFT_periodic_no;
+    options.start.clamp = options.end.clamp = GM_LOFT_clamp_default;
+    options.start.derivative = options.end.derivative = GM_LOFT_derivative_none;
+    options.guide_method = GM_LOFT_guide_method;
+    options.surface_kind = type() == kTypeLoftBasedSurface ? GM_LOFT_surface_unisurf : GM_LOFT_surface_default;
+    options.tolerance = LoftOptionTolerance(version(), 1e-6);
+    options.tolerance_given = version() >= 5 ? 1 : 0;
+    options.version_token_1 = kLoftVersionTokenNew;
+    options.version_token_2 = kLoftSecondTokenOld;
+    options.update = LoftUpdateToken(type(), version());
+
+    std::vector<std::vector<int>> guideVertices;
+    if (!SweepRoute() && !guides_.empty())
+        if (HRESULT hr = MakeGuides(&options, guideVertices); FAILED(hr)) return hr;
+
+    // Matches join consecutive sections through every map; a single map only
+    // gives the start vertices.
+    GM_BODY_vertex_matches_t matches{};
+    if (set_.vertexMaps.size() > 1 && !set_.CreateVertexMatches(&matches)) return Fail(kLoftErrorMatching);
+    options.vertex_matches = matches;
+
+    int body = 0;
+    HRESULT hr = Loft(options, guideVertices, &body);
+    JMFreeVertexMatches(&matches);
+    if (FAILED(hr)) return hr;
+    body_ = body;
+
+    set_.CollectFaceTokens(body, &faceTokens_, &tokenFaces_);
+    set_.CollectEdgeTokens(body, &edgeTokens_, &tokenEdges_, &uniqueEdgeTokens_);
+    if (DeletesRedundantTopology(version())) pf::TopolDeleteRedundant(body);
+
+    if (!target_) {
+        resultBody_ = body;
+        return S_OK;
+    }
+    return Unite(body);
+}
+
+void LoftedRecompute::Cleanup(HRESULT) {
+    set_.Reset();
+    temporary_.Clear();
+    // A lofted body that did not become the result (nor went into the
+    // target) is deleted.
+    if (body_ && body_ != resultBody_ && pf::IsEntity(body_)) pf::DeleteEntities({body_});
+    if (failingEntities_.Count() > 0) {
+        std::vector<int> entities;
+        for (int i = 0; i < failingEntities_.Count(); ++i) entities.push_back(failingEntities_[i]);
+        pf::UpdateFeatureFaceData(feature_.Get(), entities);
+    }
+}
+
+// With a target the record holds it (kind 0, no naming id), also when a
+// later step failed; otherwise the lofted body with the feature's kind and
+// naming id.
+void LoftedRecompute::FillRecords(FeatureResultBody* records, int count) {
+    if (count < 1) return;
+    if (target_) {
+        records[0].resultEntity = target_;
+        records[0].resultKind = 0;
+        return;
+    }
+    records[0].resultEntity = resultBody_;
+    records[0].resultKind = int(IsLoftSurfaceType(type()) ? kResultKindConstructionSurface : kResultKindLoftSolid);
+    records[0].SetNamingId(featureId_);
+}
+
+HRESULT LoftedEntry(const char* function, int count, AssocArg* inputs, IUnknown* output, int booleanFunction) {
+    if (FAILED(tb::frame::CheckInputCount(count, kLoftedInputs, function, __FILE__, __LINE__))) return E_INVALIDARG;
+    auto in = [&](int i) { return tb::frame::SingleInput(inputs, count, i); };
+    int n2 = 0, n3 = 0, n12 = 0, n13 = 0, n15 = 0, n16 = 0, n17 = 0;
+    JIDREF* l2 = tb::frame::ListInput(inputs, count, 2, &n2);
+    JIDREF* l3 = tb::frame::ListInput(inputs, count, 3, &n3);
+    JIDREF* l12 = tb::frame::ListInput(inputs, count, 12, &n12);
+    JIDREF* l13 = tb::frame::ListInput(inputs, count, 13, &n13);
+    JIDREF* l15 = tb::frame::ListInput(inputs, count, 15, &n15);
+    JIDREF* l16 = tb::frame::ListInput(inputs, count, 16, &n16);
+    JIDREF* l17 = tb::frame::ListInput(inputs, count, 17, &n17);
+    // An absent vertex-map list is an empty list of the host's inputs.
+    static JIDREF noMaps{};
+    return JMLoftedProtrusionOrCutoutFunction(in(0), in(1), n2, l2, n3, l3 ? l3 : &noMaps, in(4), in(5), in(6),
+                                              in(7), in(8), in(9), in(10), in(11), n12, l12, n13, l13, in(14), n15,
+                                              l15, n16, l16, n17, l17, nullptr, 0, nullptr, 0, nullptr, nullptr, 0,
+                                              nullptr, 0, nullptr, booleanFunction, output, nullptr, nullptr);
+}
+
+}  // namespace
+
+extern "C" HRESULT JMLoftedProtrusionOrCutoutFunction(
+    JIDREF* feature, JIDREF* targetOwner, int sectionCount, JIDREF* sections, int mapCount, JIDREF* maps, JIDREF*,
+    JIDREF* startClosure, JIDREF*, JIDREF*, JIDREF* endClosure, JIDREF*, JIDREF*, JIDREF* startCondition, int,
+    JIDREF*, int, JIDREF*, JIDREF* endCondition, int, JIDREF*, int, JIDREF*, int guideCount, JIDREF* guides, JIDREF*,
+    int, JIDREF*, int, JIDREF*, JIDREF*, int, JIDREF*, int, JIDREF*, int booleanFunction, IUnknown* output, JIDREF*,
+    GM_BODY_sweep_o6_t* sweepOptions) {
+    LoftArguments a;
+    a.feature = feature;
+    a.targetOwner = targetOwner;
+    a.sectionCount = sections ? sectionCount : 0;
+    a.sections = sections;
+    a.mapCount = maps && mapCount > 0 ? mapCount : 0;
+    a.maps = maps;
+    a.startClosure = startClosure;
+    a.endClosure = endClosure;
+    a.startCondition = startCondition;
+    a.endCondition = endCondition;
+    a.guideCount = guides ? guideCount : 0;
+    a.guides = guides;
+    a.booleanFunction = booleanFunction;
+    a.output = output;
+    a.sweepOptions = sweepOptions;
+    LoftedRecompute frame(a);
+    return frame.Run();
+}
+
+extern "C" HRESULT JMLoftedProtrusionFunction(int count, AssocArg* inputs, IUnknown*, IUnknown* output, IUnknown**,
+                                              void*) {
+    return LoftedEntry("JMLoftedProtrusionFunction", count, inputs, output, GM_boolean_unite);
+}
+
+extern "C" HRESULT JMLoftedCutoutFunction(int count, AssocArg* inputs, IUnknown*, IUnknown* output, IUnknown**,
+                                          void*) {
+    return LoftedEntry("JMLoftedCutoutFunction", count, inputs, output, GM_boolean_subtract);
+}

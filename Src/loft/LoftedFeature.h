@@ -1,0 +1,129 @@
+// The lofted protrusion and cutout: the two recompute entries (21 inputs
+// each) and the common function of every feature skinned through cross
+// sections (lofted protrusion, cutout and surface, the loft-based surface and
+// the kernel multi-sweep route), with the codes it reads and the version
+// gates of its loft and boolean.
+#pragma once
+
+#include <com/com.h>
+#include <gmkernel/gm_ops.h>
+#include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/records.h>
+
+extern "C" {
+HRESULT JMLoftedProtrusionFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+                                   IUnknown** propertyCopy, void* spare);
+HRESULT JMLoftedCutoutFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+                               IUnknown** propertyCopy, void* spare);
+
+// The common function (39 arguments; lists are a count and an element
+// array). Posts one result record on every path; 0 or JM_E_RECOMPUTE_FAILED.
+HRESULT JMLoftedProtrusionOrCutoutFunction(
+    JIDREF* feature, JIDREF* targetOwner, int sectionCount, JIDREF* sections, int mapCount, JIDREF* maps,
+    JIDREF* unused7, JIDREF* startClosure, JIDREF* unused9, JIDREF* unused10, JIDREF* endClosure, JIDREF* unused12,
+    JIDREF* unused13, JIDREF* startCondition, int startClampEntityCount, JIDREF* startClampEntities,
+    int startClampValueCount, JIDREF* startClampValues, JIDREF* endCondition, int endClampEntityCount,
+    JIDREF* endClampEntities, int endClampValueCount, JIDREF* endClampValues, int guideCount, JIDREF* guides,
+    JIDREF* startGuideCondition, int startGuideClampEntityCount, JIDREF* startGuideClampEntities,
+    int startGuideClampValueCount, JIDREF* startGuideClampValues, JIDREF* endGuideCondition,
+    int endGuideClampEntityCount, JIDREF* endGuideClampEntities, int endGuideClampValueCount,
+    JIDREF* endGuideClampValues, int booleanFunction, IUnknown* output, JIDREF* faceAttachment,
+    GM_BODY_sweep_o6_t* sweepOptions);
+}
+
+namespace loft {
+
+// Feature types the lofted features tell apart.
+enum LoftFeatureType : unsigned {
+    kTypeLoftedProtrusion = 19,
+    kTypeLoftedCutout = 20,
+    kTypeSweepProtrusion = 21,
+    kTypeSweepCutout = 22,
+    kTypeLoftedSurface = 42,
+    kTypeSweptSurface = 43,
+    kTypeTube = 47,
+    kTypeWire = 106,
+    kTypeLoftBasedSurface = 109,
+};
+
+// Closure codes (start and end); 47 makes the loft periodic.
+enum LoftClosureCode { kClosureNone = 0, kClosureOpen = 44, kClosurePeriodic = 47 };
+// End condition codes.
+enum LoftEndConditionCode {
+    kConditionNone = 0,
+    kConditionDerivatives = 20,
+    kConditionNatural = 44,
+    kConditionTangentFaces = 50,
+    kConditionFree = 113,
+    kConditionTangentFaces133 = 133,
+    kConditionTangentFacesReversed = 143,
+    kConditionPlaneNormal = 144,
+    kConditionTangentFacesAlternate = 171,
+};
+// Kinds of section and guide inputs.
+enum LoftEntityKind { kKindProfile = 48, kKindEdgeSet = 49 };
+
+// Feature errors of the lofted features.
+enum LoftFeatureError {
+    kLoftErrorMemory = 10,
+    kLoftErrorWire = 13,
+    kLoftErrorSweepAlignment = 110,
+    kLoftErrorSweepScale = 111,
+    kLoftErrorSweepTwist = 112,
+    kLoftErrorClassification = 158,
+    kLoftErrorVertexMap = 159,
+    kLoftErrorStartClosure = 161,
+    kLoftErrorEndClosure = 162,
+    kLoftErrorStartCondition = 163,
+    kLoftErrorEndCondition = 164,
+    kLoftErrorMatching = 166,
+    kLoftErrorLoftBody = 167,
+    kLoftErrorSectionEdges = 172,
+    kLoftErrorSectionCount = 178,
+    kLoftErrorGuideMissesSection = 189,
+    kLoftErrorNoMapList = 192,
+    kLoftErrorGuideNotTangent = 195,
+};
+
+inline constexpr unsigned kResultKindConstructionSurface = 0x20000;
+inline constexpr unsigned kResultKindLoftSolid = 0x10000;
+
+// Version gates: each a (feature type, first version) table compared
+// unsigned.
+struct TypeVersionGate {
+    unsigned type;
+    unsigned fromVersion;
+};
+// Whether the type is listed and the version reaches its entry.
+bool PassesGate(const TypeVersionGate* table, int rows, unsigned type, unsigned version);
+
+// A strict boolean retries on any failure, a lenient one only on 5059/5060.
+bool IsStrictLoftBoolean(unsigned type, unsigned version);
+bool RetriesLoftBoolean(unsigned type, unsigned version, int kernelError);
+// The compatibility flag of the section set.
+bool LoftCompatibilityFlag(unsigned type, unsigned version);
+// The tolerance of the loft option record: 1e-5; 1e-6 from version 5; from
+// version 10 the largest guide-to-section gap, or 1e-6 when it exceeds 1e-4.
+double LoftOptionTolerance(unsigned version, double largestGap);
+// The tolerance guides are imprinted with: 1e-8 before version 15, else 1e-6.
+double GuideImprintTolerance(unsigned version);
+// Whether redundant topology of the lofted body is deleted (version 3 on).
+bool DeletesRedundantTopology(unsigned version);
+// The guide method token: 21521 for versions 3 and below with guides.
+int LoftGuideMethod(unsigned version, int guideCount);
+// The update token: 23021 for the loft-based surface from version 27.
+int LoftUpdateToken(unsigned type, unsigned version);
+
+bool IsLoftClosureCode(int code);
+bool IsLoftEndConditionCode(int code);
+// Whether the type makes a construction surface (kind 0x20000).
+bool IsLoftSurfaceType(unsigned type);
+// The feature error of a sweep option record whose tokens are out of range
+// (110, 111, 112), or 0.
+int SweepRecordError(const GM_BODY_sweep_o6_t& options);
+
+// The version-10 boolean options of the lofted features: the function, and
+// the match sub-record when given (null: no matches).
+GM_boolean_o10_t LoftBooleanOptions(int function, GM_boolean_match_topol_t* matches);
+
+}  // namespace loft

@@ -1,0 +1,103 @@
+// Scenario of the example host: lofted features on a 40 x 40 x 10 block. A
+// lofted protrusion from the block's top loop (its edges picked on the body)
+// to a square of side 20 at 30 above adds the frustum h/3 (a² + b² + ab) =
+// 28000 (44000 in all); a lofted cutout between two squares through the
+// block, side 30 on its bottom and side 10 at z = 10, removes 10/3 (900 +
+// 100 + 300) = 4333.333 (39666.667 left). Each step prints status, feature
+// error, faces and volume; the part is written as STEP and as a drawing.
+#include "example_output.h"
+
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/host.h>
+#include <relengine/relengine.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+void report(const char* what, const RecomputeResult& r, int body) {
+    double volume = 0;
+    GM_TEST_ask_mass(body, &volume);
+    std::printf("%s: status 0x%08x, feature error %d, faces %zu, volume %.3f\n", what, static_cast<unsigned>(r.status),
+                r.featureError, AskTags(GM_BODY_ask_faces, body).size(), volume);
+}
+
+ComPtr<HostProfile> square(HostDocument* doc, double side, double x, double y, double z) {
+    auto p = doc->AddProfile(MakePlaneRecord({x, y, z}, {0, 0, 1}, {1, 0, 0}));
+    p->Rectangle(side, side);
+    return p;
+}
+
+// A lofted feature over two sections with open ends and no conditions.
+ComPtr<HostFeature> loft(HostDocument* doc, const char* function, int type, ArgTable::Ref a, ArgTable::Ref b) {
+    auto f = doc->AddFeature("Loft", type, 30);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    auto owner = doc->AddPartTarget();
+    args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    args->List(2, {a, b}).List(3, {});
+    args->Value(5, 0).Value(8, 0).Value(11, 0).Value(14, 0);
+    args->List(17, {});
+    f->SetRecompute(function, std::move(args));
+    return f;
+}
+
+}  // namespace
+
+int RunLoftedFeatureScenario(const char* libraryPath, const std::string& outDir) {
+    if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMLoftedProtrusionFunction")) {
+        std::printf("JMLoftedProtrusionFunction is not in this build of the library\n");
+        return 0;
+    }
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+    auto base = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    base->Rectangle(40, 40);
+    auto block = doc->AddFeature("Block", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(base.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    block->SetRecompute("JMProtrusionFunction", std::move(args));
+    RecomputeResult r = doc->Recompute(block.Get());
+    report("loft: block", r, doc->Part()->Body());
+    if (FAILED(r.status)) return 1;
+
+    std::vector<int> top;
+    for (int e : AskTags(GM_BODY_ask_edges, doc->Part()->Body())) {
+        GM_tag_t v[2] = {0, 0};
+        GM_POINT_sf_t a{}, b{};
+        GM_tag_t pa = 0, pb = 0;
+        GM_EDGE_ask_vertices(e, v);
+        GM_VERTEX_ask_point(v[0], &pa);
+        GM_VERTEX_ask_point(v[1], &pb);
+        GM_POINT_ask(pa, &a);
+        GM_POINT_ask(pb, &b);
+        if (std::fabs(a.position.coord[2] - 10) < 1e-9 && std::fabs(b.position.coord[2] - 10) < 1e-9)
+            top.push_back(e);
+    }
+    auto loop = doc->AddSelection(top);
+    auto upper = square(doc.Get(), 20, 10, 10, 40);
+    auto protrusion = loft(doc.Get(), "JMLoftedProtrusionFunction", 19,
+                           {static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0},
+                           {static_cast<IJProfile*>(upper.Get()), IJProfile::iid, 0});
+    r = doc->Recompute(protrusion.Get());
+    report("loft: lofted protrusion from the top loop", r, doc->Part()->Body());
+    if (FAILED(r.status)) return 1;
+
+    auto bottom = square(doc.Get(), 30, 5, 5, 0), inner = square(doc.Get(), 10, 15, 15, 10);
+    auto cutout = loft(doc.Get(), "JMLoftedCutoutFunction", 20,
+                       {static_cast<IJProfile*>(bottom.Get()), IJProfile::iid, 0},
+                       {static_cast<IJProfile*>(inner.Get()), IJProfile::iid, 0});
+    r = doc->Recompute(cutout.Get());
+    report("loft: lofted cutout between two squares", r, doc->Part()->Body());
+    if (FAILED(r.status)) return 1;
+    SaveBody(outDir, "lofted_feature", doc->Part()->Body());
+    return 0;
+}

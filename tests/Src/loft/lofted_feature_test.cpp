@@ -1,0 +1,385 @@
+// The lofted protrusion and cutout driven as a host drives them: a block
+// made by an extrusion, profiles and edge selections as sections and guides,
+// vertex maps and values as inputs; results checked on the kernel bodies.
+#include <gtest/gtest.h>
+
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/Platform.h"
+#include "loft/LoftVertexMaps.h"
+#include "loft/LoftedFeature.h"
+#include "loft/LoftTestCase.h"
+#include "tag_lists.h"
+
+using namespace tbhost;
+using namespace loft;
+
+namespace {
+
+double Frustum(double a, double b, double h) { return h / 3 * (a * a + b * b + a * b); }
+
+// Inputs of a lofted feature beyond its sections.
+struct LoftCodes {
+    double startClosure = 0, endClosure = 0, startCondition = 0, endCondition = 0;
+};
+
+class LoftedFeature : public ::testing::Test {
+protected:
+    // The part: a block of the given size with a corner at the origin.
+    void MakeBlock(double dx, double dy, double dz) {
+        doc_ = HostDocument::Create();
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Rectangle(dx, dy);
+        auto f = doc_->AddFeature("Block", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, dz);
+        f->SetRecompute("JMProtrusionFunction", std::move(args));
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NEAR(Volume(), dx * dy * dz, 1e-6);
+    }
+
+    // A square profile of the side with a corner at (x, y, z), in a plane
+    // facing +z.
+    ComPtr<HostProfile> Square(double side, double x, double y, double z) {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{x, y, z}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Rectangle(side, side);
+        return p;
+    }
+
+    static ArgTable::Ref Ref(const ComPtr<HostProfile>& p) { return {static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}; }
+
+    // A lofted feature of the type over the sections.
+    ComPtr<HostFeature> Feature(const char* function, int type, int version, const std::vector<ArgTable::Ref>& sections,
+                                const LoftCodes& codes = {}, bool target = true,
+                                const std::vector<ArgTable::Ref>& maps = {},
+                                const std::vector<ArgTable::Ref>& guides = {}, int inputs = 21) {
+        auto f = doc_->AddFeature("Loft", type, version);
+        auto args = std::make_unique<ArgTable>(inputs);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        if (target) {
+            auto owner = doc_->AddPartTarget();
+            args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        }
+        if (inputs > 17) {
+            args->List(2, sections).List(3, maps);
+            args->Value(5, codes.startClosure).Value(8, codes.endClosure);
+            args->Value(11, codes.startCondition).Value(14, codes.endCondition);
+            args->List(17, guides);
+        }
+        f->SetRecompute(function, std::move(args));
+        return f;
+    }
+
+    double Volume() const { return BodyVolume(doc_->Part()->Body()); }
+    int Body() const { return doc_->Part()->Body(); }
+
+    ComPtr<HostDocument> doc_;
+};
+
+// A count other than 21 reports and returns E_INVALIDARG without posting.
+TEST_F(LoftedFeature, WrongInputCountPostsNothing) {
+    MakeBlock(40, 40, 10);
+    for (const char* function : {"JMLoftedProtrusionFunction", "JMLoftedCutoutFunction"})
+        for (int n : {20, 22}) {
+            SCOPED_TRACE(std::string(function) + " with " + std::to_string(n));
+            auto f = Feature(function, 19, 30, {}, {}, true, {}, {}, n);
+            RecomputeResult r = doc_->Recompute(f.Get());
+            EXPECT_EQ(r.status, E_INVALIDARG);
+            EXPECT_EQ(r.postings, 0);
+        }
+}
+
+struct CodeCase {
+    const char* name;
+    LoftCodes codes;
+    int sections;
+    int error;
+};
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+
+class LoftedCodes : public LoftedFeature, public ::testing::WithParamInterface<CodeCase> {};
+
+// Bad codes and counts fail before any kernel work: the part is untouched,
+// the feature error posted.
+TEST_P(LoftedCodes, FailWithTheirFeatureError) {
+    const CodeCase& c = GetParam();
+    MakeBlock(40, 40, 10);
+    const int before = Body();
+    auto lower = Square(40, 0, 0, 10), upper = Square(20, 10, 10, 40);
+    std::vector<ArgTable::Ref> sections;
+    if (c.sections > 0) sections.push_back(Ref(lower));
+    if (c.sections > 1) sections.push_back(Ref(upper));
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, sections, c.codes);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, c.error);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(Body(), before);
+    EXPECT_NEAR(Volume(), 16000, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, LoftedCodes,
+    ::testing::Values(CodeCase{"start_closure_45", {45, 0, 0, 0}, 2, 161},
+                      CodeCase{"end_closure_45", {0, 45, 0, 0}, 2, 162},
+                      CodeCase{"start_condition_7", {0, 0, 7, 0}, 2, 163},
+                      CodeCase{"end_condition_7", {0, 0, 0, 7}, 2, 164},
+                      CodeCase{"one_section", {}, 1, 178}, CodeCase{"no_sections", {}, 0, 178}),
+    [](const ::testing::TestParamInfo<CodeCase>& i) { return std::string(i.param.name); });
+
+// Two squares (40 on the block's top, 20 at 30 above): the block grows by
+// the frustum; the record holds the target.
+TEST_F(LoftedFeature, ProtrusionAddsTheFrustumToTheTarget) {
+    MakeBlock(40, 40, 10);
+    const int before = Body();
+    const int facesBefore = BodyFaceCount(before);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(Square(40, 0, 0, 10)), Ref(Square(20, 10, 10, 40))});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.resultEntity, before);
+    EXPECT_EQ(Body(), before);
+    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    EXPECT_EQ(BodyFaceCount(Body()), facesBefore + 4 + 1 - 1);  // four sides and the top replace the old top
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "loft"));
+}
+
+// The lower section picked as the edges of the block's top loop.
+TEST_F(LoftedFeature, ProtrusionFromTheTopLoopEdges) {
+    MakeBlock(40, 40, 10);
+    std::vector<int> top;
+    for (int e : AskTags(GM_BODY_ask_edges, Body())) {
+        GM_tag_t v[2] = {0, 0};
+        GM_EDGE_ask_vertices(e, v);
+        tagGPosition a{}, b{};
+        pf::VertexPosition(v[0], &a);
+        pf::VertexPosition(v[1], &b);
+        if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
+    }
+    ASSERT_EQ(top.size(), 4u);
+    auto loop = doc_->AddSelection(top);
+    auto upper = Square(20, 10, 10, 40);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30,
+                     {{static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0}, Ref(upper)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "looploft"));
+}
+
+// Without a target the record holds the lofted body itself.
+TEST_F(LoftedFeature, ProtrusionWithoutTargetPostsTheLoftedBody) {
+    MakeBlock(40, 40, 10);
+    const int block = Body();
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(Square(40, 0, 0, 20)), Ref(Square(20, 10, 10, 50))},
+                     {}, false);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_NE(r.resultEntity, 0);
+    EXPECT_NE(r.resultEntity, block);
+    EXPECT_NEAR(BodyVolume(r.resultEntity), Frustum(40, 20, 30), 1e-6 * 28000);
+}
+
+// A lofted cutout removes the frustum.
+TEST_F(LoftedFeature, CutoutRemovesTheFrustum) {
+    MakeBlock(60, 60, 40);
+    auto f = Feature("JMLoftedCutoutFunction", 20, 30, {Ref(Square(40, 10, 10, 40)), Ref(Square(20, 20, 20, 10))});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 60 * 60 * 40 - Frustum(40, 20, 30), 1e-6 * 144000);
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "loftcut"));
+}
+
+// A guide that misses a section fails inside the bracket: the part body is
+// exactly as before.
+TEST_F(LoftedFeature, GuideMissingASectionLeavesThePart) {
+    MakeBlock(40, 40, 10);
+    const int before = Body();
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, before);
+    auto guide = doc_->AddProfile(MakePlaneRecord(tagGPosition{100, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    guide->Line({100, 0, 10}, {100, 10, 40});
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(Square(40, 0, 0, 10)), Ref(Square(20, 10, 10, 40))},
+                     {}, true, {}, {Ref(guide)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kLoftErrorGuideMissesSection);
+    EXPECT_EQ(Body(), before);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, before), faces);
+    EXPECT_NEAR(Volume(), 16000, 1e-6);
+}
+
+// A vertex map with fewer points than sections fails with 159.
+TEST_F(LoftedFeature, VertexMapShorterThanTheSections) {
+    MakeBlock(40, 40, 10);
+    auto lower = Square(40, 0, 0, 10), upper = Square(20, 10, 10, 40);
+    IUnknown* vertex = nullptr;
+    ASSERT_EQ(JMCreateProfileVertexProxyFromSidAndRef(static_cast<IJProfile*>(lower.Get()), 1, 29, &vertex), S_OK);
+    IUnknown* sectionProxy = static_cast<IJProfile*>(lower.Get());
+    IUnknown* map = nullptr;
+    ASSERT_EQ(JMCreateVertexMap(static_cast<IJPartBody*>(doc_->Part()), 1, &sectionProxy, &vertex, &map), S_OK);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(lower), Ref(upper)}, {}, true,
+                     {{map, IJLoftSweepData::iid, 0}});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kLoftErrorVertexMap);
+    map->Release();
+    vertex->Release();
+}
+
+// ---- the common function's own gates ----
+
+TEST(LoftedFeatureGates, TypeAndVersionTables) {
+    struct Row {
+        const char* name;
+        unsigned type, version;
+        bool strict, compatibility;
+    } rows[] = {
+        {"protrusion_29", 19, 29, false, true},  {"protrusion_30", 19, 30, true, true},
+        {"cutout_28", 20, 28, false, false},     {"surface_30", 42, 30, true, true},
+        {"loft_surface_30", 109, 30, true, true}, {"sweep_23", 21, 23, false, false},
+        {"sweep_24", 21, 24, false, true},       {"sweep_cut_25", 22, 25, true, true},
+        {"tube_25", 47, 25, true, false},        {"wire_24", 106, 24, false, false},
+        {"other_type", 1, 99, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(IsStrictLoftBoolean(r.type, r.version), r.strict);
+        EXPECT_EQ(LoftCompatibilityFlag(r.type, r.version), r.compatibility);
+    }
+    EXPECT_EQ(LoftUpdateToken(109, 26), GM_LOFT_update_default);
+    EXPECT_EQ(LoftUpdateToken(109, 27), GM_LOFT_update_tracked);
+    EXPECT_EQ(LoftUpdateToken(19, 40), GM_LOFT_update_default);
+    EXPECT_EQ(LoftGuideMethod(3, 1), GM_LOFT_guide_method_old);
+    EXPECT_EQ(LoftGuideMethod(3, 0), GM_LOFT_guide_method);
+    EXPECT_EQ(LoftGuideMethod(4, 2), GM_LOFT_guide_method);
+    EXPECT_FALSE(DeletesRedundantTopology(2));
+    EXPECT_TRUE(DeletesRedundantTopology(3));
+    EXPECT_DOUBLE_EQ(GuideImprintTolerance(14), 1e-8);
+    EXPECT_DOUBLE_EQ(GuideImprintTolerance(15), 1e-6);
+}
+
+TEST(LoftedFeatureGates, LoftTolerance) {
+    EXPECT_DOUBLE_EQ(LoftOptionTolerance(4, 1e-3), 1e-5);
+    EXPECT_DOUBLE_EQ(LoftOptionTolerance(5, 1e-3), 1e-6);
+    EXPECT_DOUBLE_EQ(LoftOptionTolerance(10, 5e-5), 5e-5);
+    EXPECT_DOUBLE_EQ(LoftOptionTolerance(10, 2e-4), 1e-6);
+}
+
+// A strict boolean (type 19 from version 30) retries any failure; a lenient
+// one only 5059 and 5060. Success and the accepted warning never retry.
+TEST(LoftedFeatureGates, BooleanRetry) {
+    struct Row {
+        unsigned version;
+        int error;
+        bool retry;
+    } rows[] = {{30, 5059, true}, {30, 5060, true}, {30, 1025, true},  {30, 0, false},    {30, 5072, false},
+                {29, 5059, true}, {29, 5060, true}, {29, 1025, false}, {29, 919, false}};
+    for (const Row& r : rows) EXPECT_EQ(RetriesLoftBoolean(19, r.version, r.error), r.retry) << r.version << " " << r.error;
+}
+
+TEST(LoftedFeatureGates, CodesAndSweepRecord) {
+    for (int c : {0, 44, 47}) EXPECT_TRUE(IsLoftClosureCode(c));
+    for (int c : {1, 45, 46, -47}) EXPECT_FALSE(IsLoftClosureCode(c));
+    for (int c : {0, 20, 44, 50, 113, 133, 143, 144, 171}) EXPECT_TRUE(IsLoftEndConditionCode(c));
+    for (int c : {7, 21, 145, 170}) EXPECT_FALSE(IsLoftEndConditionCode(c));
+    GM_BODY_sweep_o6_t o{};
+    o.alignment = 21560;
+    o.scale = 23150;
+    o.twist = 21831;
+    EXPECT_EQ(SweepRecordError(o), 0);
+    o.alignment = 21564;
+    EXPECT_EQ(SweepRecordError(o), 110);
+    o.alignment = 21563;
+    o.scale = 23152;
+    EXPECT_EQ(SweepRecordError(o), 111);
+    o.scale = 23151;
+    o.twist = 21829;
+    EXPECT_EQ(SweepRecordError(o), 112);
+}
+
+// ---- test-case names ----
+
+class TestCaseNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("tb_cases_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                   std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    static void Touch(const std::filesystem::path& p) { std::ofstream(p).put('x'); }
+    std::filesystem::path folder_;
+};
+
+// A name taken in the diagnostics directory or in the folder is skipped; the
+// chosen case's input file is created in the diagnostics directory.
+TEST_F(TestCaseNames, SkipsNamesTakenInEitherPlace) {
+    const std::string prefix = "box" + std::to_string(::getpid());
+    const std::filesystem::path diag = pf::DiagnosticsDirectory();
+    Touch(diag / (prefix + "001.in"));
+    Touch(folder_ / (prefix + "002.in"));
+    char name[260] = {};
+    ASSERT_EQ(QX_ATP_GetUniqueFilename(folder_.c_str(), prefix.c_str(), name), 1);
+    EXPECT_EQ(std::string(name), prefix + "003");
+    EXPECT_TRUE(std::filesystem::exists(diag / (prefix + "003.in")));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / (prefix + "003.in")));
+    // the next call takes the next number
+    ASSERT_EQ(QX_ATP_GetUniqueFilename(folder_.c_str(), prefix.c_str(), name), 1);
+    EXPECT_EQ(std::string(name), prefix + "004");
+}
+
+TEST_F(TestCaseNames, AllTakenGivesZero) {
+    const std::string prefix = "full" + std::to_string(::getpid());
+    for (int i = 1; i <= 999; ++i) {
+        char serial[8];
+        std::snprintf(serial, sizeof serial, "%03d", i);
+        Touch(folder_ / (prefix + serial + ".in"));
+    }
+    char name[260] = "untouched";
+    EXPECT_EQ(QX_ATP_GetUniqueFilename(folder_.c_str(), prefix.c_str(), name), 0);
+    EXPECT_STREQ(name, "untouched");
+}
+
+TEST_F(TestCaseNames, RefusesPrefixesThatSteerThePath) {
+    char name[260] = "untouched";
+    for (const char* bad : {"", "../up", "a/b", "..", "sp ace", "x\\y"}) {
+        EXPECT_EQ(QX_ATP_GetUniqueFilename(folder_.c_str(), bad, name), 0) << bad;
+        EXPECT_STREQ(name, "untouched");
+    }
+    EXPECT_EQ(QX_ATP_GetUniqueFilename(folder_.c_str(), std::string(65, 'a').c_str(), name), 0);
+    EXPECT_EQ(QX_ATP_GetUniqueFilename(folder_.c_str(), nullptr, name), 0);
+}
+
+// A link planted under the next name is never followed: the number is skipped.
+TEST_F(TestCaseNames, LinkUnderTheNextNameIsSkipped) {
+    const std::string prefix = "lnk" + std::to_string(::getpid());
+    const std::filesystem::path diag = pf::DiagnosticsDirectory();
+    const std::filesystem::path victim = folder_ / "victim";
+    std::filesystem::create_symlink(victim, diag / (prefix + "001.in"));
+    char name[260] = {};
+    ASSERT_EQ(QX_ATP_GetUniqueFilename(nullptr, prefix.c_str(), name), 1);
+    EXPECT_EQ(std::string(name), prefix + "002");
+    EXPECT_FALSE(std::filesystem::exists(victim));
+}
+
+}  // namespace
