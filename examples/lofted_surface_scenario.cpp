@@ -1,9 +1,11 @@
 // Scenario of the example host: a lofted surface between two open arcs.
 // Two half circles of radius 10 at z = 0 and z = 20, picked at the start of
 // each arc by one vertex map, make a half cylinder: one face of area
-// pi x 10 x 20 = 628.319. The upper arc then grows to radius 15 and the
-// surface regenerates into a cone frustum's half: pi (10 + 15) s / 2 with
-// the slant s = sqrt(20^2 + 5^2), 809.570; its edges keep their names.
+// pi x 10 x 20 = 628.319. The upper arc then grows to radius 15 about
+// (-5, 0, 20), keeping its start (where the vertex map picks it), and the
+// surface regenerates into half an oblique cone: the ruled surface joining
+// the arcs' points of equal angle, of area 820.689 (its integral); its edges
+// keep their names.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -98,9 +100,9 @@ int RunLoftedSurfaceScenario(const char* libraryPath, const std::string& outDir)
     bool ok = true;
     RecomputeResult r = doc->Recompute(surface.Get());
     ok &= Report("lofted surface r 10", r, surface->ResultBody(), kPi * 10 * 20);
-    arcs[1]->Reshape(arcs[1]->LastKey(), {15, 0, 20}, {-15, 0, 20}, {0, 0, 20});
+    arcs[1]->Reshape(arcs[1]->LastKey(), {10, 0, 20}, {-20, 0, 20}, {-5, 0, 20});
     r = doc->Regenerate(surface.Get());
-    ok &= Report("lofted surface r 15", r, surface->ResultBody(), kPi * (10 + 15) * std::sqrt(20.0 * 20 + 5 * 5) / 2);
+    ok &= Report("lofted surface r 15", r, surface->ResultBody(), 820.688557);
     ok &= SaveBody(outDir, "lofted-surface", surface->ResultBody());
     return ok ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include <numbers>
 #include <vector>
 
+#include "frame/MonikerTable.h"
 #include "frame/Platform.h"
 #include "frame/TokenAttributes.h"
 #include "frame/TokenList.h"
@@ -350,6 +351,8 @@ protected:
         int startCondition = 0;
         bool noMaps = false;
         bool noSections = false;
+        int capCode = 0;
+        int endCondition = 0;
     };
 
     ComPtr<HostFeature> Surface(const std::vector<ComPtr<HostProfile>>& profiles, const Options& o) {
@@ -377,10 +380,10 @@ protected:
         args->List(3, o.noMaps ? std::vector<ArgTable::Ref>{} : maps);
         if (map) map->Release();
         args->Value(4, o.startClosure).Value(5, 0).Value(6, o.startCondition);
-        args->List(7, {}).List(8, {}).Value(9, 0).List(10, {}).List(11, {});
+        args->List(7, {}).List(8, {}).Value(9, o.endCondition).List(10, {}).List(11, {});
         if (o.inputCount > 12) {
             if (o.capValue) {
-                args->Value(12, 0);
+                args->Value(12, o.capCode);
             } else {
                 args->Absent(12);
             }
@@ -421,6 +424,71 @@ TEST_F(LoftedSurfaceScene, HalfCylinderBetweenTwoOpenArcs) {
     for (int e : edges) EXPECT_TRUE(pf::IsNamed(e)) << "edge " << e;
 }
 
+// A section of part edges: the top front edge of a block (picked through a
+// selection of its feature) lofted to a profile line 10 above makes a
+// square of side 10; the section's corner codes name the lateral edges.
+TEST_F(LoftedSurfaceScene, FromABlockEdgeToAProfileLine) {
+    GM_PARTITION_set_current(doc_->Partition());
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
+    doc_->Part()->SetBody(block);
+    auto base = doc_->AddFeature("Block", 1, 1);
+    IUnknown* baseUnk = static_cast<IJFeature*>(base.Get());
+    int baseId = 0;
+    ASSERT_EQ(NmGetFeatureId(baseUnk, &baseId), S_OK);
+    ASSERT_GE(NmNameResultBody(doc_->Domain(), block, baseId, 1, 1), 0);
+    int edge = 0;
+    for (int e : AskTags(GM_BODY_ask_edges, block)) {
+        double m[3];
+        pf::EdgeMidPoint(e, m);
+        if (std::fabs(m[0] - 5) < 1e-9 && std::fabs(m[1]) < 1e-9 && std::fabs(m[2] - 10) < 1e-9) edge = e;
+    }
+    ASSERT_NE(edge, 0);
+    auto edgeSel = doc_->AddSelection({edge});
+    edgeSel->SetOwningFeature(baseUnk);
+    auto cornerSel = doc_->AddSelection({VertexAt(block, P(0, 0, 10))});
+    cornerSel->SetOwningFeature(baseUnk);
+    auto line = doc_->AddProfile(MakePlaneRecord(P(0, 0, 20), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    line->Line(P(0, 0, 20), P(10, 0, 20));
+    IUnknown* lineStart = nullptr;
+    ASSERT_EQ(JMCreateProfileVertexProxyFromSidAndRef(static_cast<IJProfile*>(line.Get()), 1, 29, &lineStart), S_OK);
+
+    auto f = doc_->AddFeature("JMLoftedSurfaceAssocFunc", 42, 28);
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(DllGetClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut()), S_OK);
+    ComPtr<IUnknown> table;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IJMLoftSweepMonikerTableImp::iid, table.AsOut()), S_OK);
+    f->SetMonikerTable(table.Get());
+    std::vector<IUnknown*> sectionProxies = {nullptr, nullptr};
+    std::vector<IUnknown*> starts = {static_cast<IJTopoProxy*>(cornerSel.Get()), lineStart};
+    IUnknown* map = nullptr;
+    ASSERT_EQ(JMCreateVertexMap(static_cast<IJFeature*>(f.Get()), 2, sectionProxies.data(), starts.data(), &map), S_OK);
+    lineStart->Release();
+    auto args = std::make_unique<ArgTable>(18);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJTopoProxy*>(edgeSel.Get()), IJTopoProxy::iid, 0},
+                   {static_cast<IJProfile*>(line.Get()), IJProfile::iid, 0}});
+    args->List(3, {{map, IJLoftSweepData::iid, 0}});
+    map->Release();
+    args->Value(4, 0).Value(5, 0).Value(6, 0).List(7, {}).List(8, {}).Value(9, 0).List(10, {}).List(11, {});
+    args->Value(12, 0).List(17, {});
+    f->SetRecompute("JMLoftedSurfaceAssocFunc", std::move(args));
+
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 0);
+    const int sheet = r.resultEntity;
+    ASSERT_NE(sheet, 0);
+    EXPECT_EQ(pf::BodyFaceCount(sheet), 1);
+    GM_mass_props_o_t mp{2, GM_MASS_amount, GM_MASS_c_of_g_no, GM_MASS_m_of_i_no, 0, 0};
+    double area = 0;
+    ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &sheet, 0.999, &mp, &area, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    EXPECT_NEAR(area, 100.0, 1e-6);
+    for (int e : AskTags(GM_BODY_ask_edges, sheet)) EXPECT_TRUE(pf::IsNamed(e)) << "edge " << e;
+    // the part body is untouched
+    EXPECT_NEAR(BodyVolume(block), 1000.0, 1e-9);
+}
+
 // Input counts and input codes: what is posted and returned.
 TEST_F(LoftedSurfaceScene, InputChecks) {
     struct Row {
@@ -438,6 +506,8 @@ TEST_F(LoftedSurfaceScene, InputChecks) {
         {"start closure 45", {.startClosure = 45}, E_FAIL, 161, 1},
         {"start condition 7", {.startCondition = 7}, E_FAIL, 163, 1},
         {"start condition 144 on an arc", {.startCondition = 144}, E_FAIL, 163, 1},
+        {"end condition 144 on an arc", {.endCondition = 144}, E_FAIL, 164, 1},
+        {"cap 170 on open sections", {.capCode = 170}, S_OK, 0, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
