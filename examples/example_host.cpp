@@ -32,6 +32,7 @@ int RunOpenProfileScenario(const char* libraryPath, const std::string& outDir);
 int RunFromToScenario(const char* libraryPath, const std::string& outDir);
 int RunHelixScenario(const char* libraryPath, const std::string& outDir);
 int RunSweepScenario(const char* libraryPath, const std::string& outDir);
+int RunTubeScenario(const char* libraryPath, const std::string& outDir);
 
 namespace {
 
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunFromToScenario(library.c_str(), dir);
     if (rc == 0) rc = RunHelixScenario(library.c_str(), dir);
     if (rc == 0) rc = RunSweepScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunTubeScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }
