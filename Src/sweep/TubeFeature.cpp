@@ -88,6 +88,7 @@ HRESULT MakeTubeBody(IUnknown* domain, int featureId, int* outer, int* inner, co
     outerHeld.Release();
     if (pieces.size() != 1) {
         for (int piece : pieces) pf::DeleteIfAlive(piece);
+        pf::DeleteIfAlive(outerBody);
         return HRerrEx(E_UNEXPECTED, "the bore does not leave one tube body", kSource, __LINE__, kFn);
     }
     *body = pieces.front();
