@@ -84,6 +84,30 @@ HRESULT AskOwnerBodies(IUnknown* object, int kind, std::vector<int>& bodies) {
     bodies = TagsOf(list);
     return hr;
 }
+HRESULT KeepOwnerBodies(IUnknown* object) {
+    ComPtr<IJBodyOwner> o;
+    HRESULT hr = QueryAs(object, &o);
+    if (FAILED(hr)) return hr;
+    return o->KeepBodies();
+}
+HRESULT AskTubeRebuild(IUnknown* tubeData, bool* rebuild) {
+    *rebuild = true;
+    ComPtr<IJTubeDataState> state;
+    HRESULT hr = QueryAs(tubeData, &state);
+    if (FAILED(hr)) return hr;
+    int flag = 1;
+    hr = state->GetRebuild(&flag);
+    if (SUCCEEDED(hr)) *rebuild = flag != 0;
+    return hr;
+}
+HRESULT AskTubeBodies(IUnknown* tubeData, IUnknown* feature, int mode, int* outer, int* inner, HostSweepPlane* plane,
+                      int* path, int* problems) {
+    *outer = *inner = *path = *problems = 0;
+    ComPtr<IJTubeData> data;
+    HRESULT hr = QueryAs(tubeData, &data);
+    if (FAILED(hr)) return hr;
+    return data->GetTubeBodies(feature, mode, outer, inner, plane, path, nullptr, problems);
+}
 HRESULT AskPartPartitionEntity(IUnknown* domain, int* entity) {
     *entity = 0;
     ComPtr<IJPartBody> pb;

@@ -51,6 +51,13 @@ HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities, bool*
 HRESULT AskOwnerBodies(IUnknown* object, int kind, std::vector<int>& bodies); // IJBodyOwner op 10
 // IJPartBody: the readiness check (op 11) first, then the body (op 10).
 HRESULT AskPartPartitionEntity(IUnknown* domain, int* entity);
+HRESULT KeepOwnerBodies(IUnknown* object);                                    // IJBodyOwner op 9
+
+// ---- tube definitions ---------------------------------------------------------------------
+HRESULT AskTubeRebuild(IUnknown* tubeData, bool* rebuild);                    // IJTubeDataState op 3
+// IJTubeData op 3: 0, 1 (problems in *problems) or a failure.
+HRESULT AskTubeBodies(IUnknown* tubeData, IUnknown* feature, int mode, int* outer, int* inner, HostSweepPlane* plane,
+                      int* path, int* problems);
 
 // ---- planes and profiles -----------------------------------------------------------------
 HRESULT ReadRefPlane(IUnknown* object, HostPlaneRecord* plane);               // IJRefPlane op 4

@@ -40,6 +40,7 @@ HRESULT GetFeatureDomain(IUnknown* feature, IUnknown** domain) { return FsGetFea
 HRESULT GetFeatureVersion(IUnknown* feature, int* version) { return FsGetFeatureVersion(feature, version, 0); }
 HRESULT GetFeatureType(IUnknown* feature, int* type) { return FsGetFeatureType(feature, type); }
 HRESULT EnterFeatureContext(IUnknown* feature) { return FsEnterFeatureContext(feature); }
+HRESULT PrepareBodyFeature(IUnknown* feature) { return FsPrepareBodyFeature(feature); }
 HRESULT EnterObjectContext(IUnknown* object) { return FsEnterObjectContext(object); }
 std::string FeatureDebugName(IUnknown* domain, int featureId) {
     GUserText name;

@@ -60,6 +60,7 @@ HRESULT GetFeatureDomain(IUnknown* feature, IUnknown** domain);          // FsGe
 HRESULT GetFeatureVersion(IUnknown* feature, int* version);              // FsGetFeatureVersion(f, v, 0)
 HRESULT GetFeatureType(IUnknown* feature, int* type);                    // FsGetFeatureType
 HRESULT EnterFeatureContext(IUnknown* feature);                          // FsEnterFeatureContext
+HRESULT PrepareBodyFeature(IUnknown* feature);                           // FsPrepareBodyFeature
 HRESULT EnterObjectContext(IUnknown* object);                            // FsEnterObjectContext
 std::string FeatureDebugName(IUnknown* domain, int featureId);           // FsGetFeatureDebugName(d, id, l, 1)
 HRESULT AskDocumentVariable(IUnknown* object, const char* name, double* value);  // JMGetDocument, FsGetDocumentVariable

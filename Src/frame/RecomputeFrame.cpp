@@ -92,6 +92,7 @@ HRESULT RecomputeFrame::Begin() {
     if (options_.inputsAfterContext && (FAILED(hr = CheckInputs()) || FAILED(hr = RecordOutput()))) return hr;
 
     if (FAILED(hr = PrepareWork())) return hr;
+    if (keepResult_) return S_OK;
     if (FAILED(pf::EnterFeatureContext(feature_.Get()))) return E_FAIL;
 
     HRESULT opened = bracket_.Open(PartitionEntity());
@@ -191,7 +192,7 @@ HRESULT RecomputeFrame::Run(const std::source_location& caller) {
         return CountMismatch();
     }
     HRESULT hr = Begin();
-    if (SUCCEEDED(hr)) {
+    if (SUCCEEDED(hr) && !keepResult_) {
         hr = Work();
         // A feature error set by a successful work is a warning: the result
         // is still named and checked.

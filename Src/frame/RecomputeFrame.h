@@ -115,7 +115,9 @@ struct RecomputeOptions {
 //   5. context: GetDomain() [hook], the part's readiness check and then its
 //      body (every feature), the naming id, the version, the type (when
 //      needFeatureType); with inputsAfterContext, steps 3 and 4 come here
-//   6. PrepareWork()       what must be known before the bracket [hook]
+//   6. PrepareWork()       what must be known before the bracket [hook];
+//      a feature whose body is unchanged sets keepResult_ here: steps 7
+//      to 9 are skipped and resultBody_ is posted as it stands
 //   7. FsEnterFeatureContext; the partition of PartitionEntity() [hook;
 //      default the part body] made current; the change bracket opened (11)
 //   8. Work()              the feature's own steps        [hook; required]
@@ -208,6 +210,10 @@ protected:
     int featureType_ = 0;
     int partition_ = 0;              // the partition the bracket is on
     pf::ChangeBracket bracket_;
+
+    // Set by PrepareWork: the feature keeps the body it owns (resultBody_),
+    // posted without a bracket or any work.
+    bool keepResult_ = false;
 
     // Results of the work.
     int resultBody_ = 0;

@@ -201,9 +201,25 @@ struct IJBodyOwner : IUnknown {
     TB_HOST_RESERVED_SLOT(6)
     TB_HOST_RESERVED_SLOT(7)
     TB_HOST_RESERVED_SLOT(8)
-    TB_HOST_RESERVED_SLOT(9)
+    // Keeps the bodies the object listed as its current result (a recompute
+    // that reuses what the object already owns). Objects that own no result
+    // answer E_NOTIMPL.
+    virtual HRESULT KeepBodies() { return E_NOTIMPL; }  // 9
     // Appends the object's kernel bodies of the given kind to the list.
     virtual HRESULT GetBodies(int kind, TAG_LIST* bodies) = 0;  // 10
+};
+
+// A feature whose result is a solid body of its own (tubes, wires): the
+// interface its recompute output and its postings are recorded under.
+struct IJBodyFeature : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e050");
+    TB_HOST_RESERVED_SLOT(3)
+};
+
+// The result side of a body feature, asked for when the feature rebuilds.
+struct IJResultBody : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e051");
+    TB_HOST_RESERVED_SLOT(3)
 };
 
 // An input that stands for a construction body; it also answers IJBodyOwner.
@@ -318,6 +334,36 @@ struct IJProxyGeometry : IUnknown {
 struct IJComputeContext : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e01a");
     TB_HOST_RESERVED_SLOT(3)
+};
+
+// ---- tubes --------------------------------------------------------------------------------
+
+// The plane a sweep's profile lies in: a point of it and its unit normal
+// (the normal points along the path where the sweep starts).
+struct HostSweepPlane {
+    double origin[3];
+    double normal[3];
+};
+static_assert(sizeof(HostSweepPlane) == 48);
+
+// The host's definition of a tube (centreline, diameters, wall) handed out
+// as ready kernel bodies.
+struct IJTubeData : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e052");
+    // New kernel bodies of one tube in the current partition (mode 0: the
+    // tube itself): the outer profile sheet, the inner one (0 for a solid
+    // tube), the plane the profiles lie in, the centreline wire. The caller
+    // owns and deletes them. 0, 1 when problems were found (described by
+    // *problems; bodies that could still be made are given), or a failure.
+    virtual HRESULT GetTubeBodies(IUnknown* feature, int mode, int* outer, int* inner, HostSweepPlane* plane,
+                                  int* path, void* reserved, int* problems) = 0;  // 3
+};
+
+// Whether a tube's definition changed since its body was made.
+struct IJTubeDataState : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e053");
+    // *rebuild nonzero when the tube must be made again.
+    virtual HRESULT GetRebuild(int* rebuild) = 0;  // 3
 };
 
 // The data object of a lofted or swept feature (vertex maps are recorded

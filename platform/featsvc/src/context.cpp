@@ -47,6 +47,12 @@ extern "C" HRESULT FsEnterFeatureContext(IUnknown* feature) {
     return S_OK;
 }
 
+extern "C" HRESULT FsPrepareBodyFeature(IUnknown* feature) {
+    if (!feature) return E_POINTER;
+    if (!ComQuery<IJBodyFeature>(feature) || !ComQuery<IJResultBody>(feature)) return E_NOINTERFACE;
+    return S_OK;
+}
+
 extern "C" HRESULT FsEnterObjectContext(IUnknown* object) {
     if (!object) return E_POINTER;
     IJDocumentManager* doc = nullptr;

@@ -148,6 +148,10 @@ ComPtr<HostSelection> HostDocument::AddSelection(const std::vector<int>& entitie
 
 ComPtr<HostBodyOwner> HostDocument::AddBodyOwner() { return Adopt(new HostBodyOwner(nullptr), CLSID_HostBodyOwner); }
 
+ComPtr<HostTubeData> HostDocument::AddTubeData(double diameter, double wall, bool solid) {
+    return Adopt(new HostTubeData(diameter, wall, solid), CLSID_HostTubeData);
+}
+
 ComPtr<HostBodyOwner> HostDocument::AddPartTarget() {
     return Adopt(new HostBodyOwner(part_.Get()), CLSID_HostBodyOwner);
 }
@@ -366,7 +370,13 @@ HRESULT HostFeature::SetErrorStatus(int featureError, int) {
 
 HRESULT HostFeature::GetBodies(int kind, TAG_LIST* bodies) {
     if (!bodies) return E_POINTER;
-    if ((kind == HostBodiesOwn || kind == HostBodiesCopy) && result_) bodies->Add(result_);
+    if ((kind == HostBodiesOwn || kind == HostBodiesCopy || kind == HostBodiesTarget) && result_)
+        bodies->Add(result_);
+    return S_OK;
+}
+
+HRESULT HostFeature::KeepBodies() {
+    ++kept_;
     return S_OK;
 }
 

@@ -33,6 +33,10 @@ HRESULT FsGetFeatureType(IUnknown* feature, int* type);
 // Makes the feature current: its type and version become the feature
 // utilities' current pair (FuAskVersionPair). Must succeed before a bracket.
 HRESULT FsEnterFeatureContext(IUnknown* feature);
+// Readies a body feature (a feature with a solid of its own: tubes, wires)
+// for the rebuild of its body: E_POINTER for no feature, E_NOINTERFACE when
+// the feature is not a body feature with a result side.
+HRESULT FsPrepareBodyFeature(IUnknown* feature);
 // Makes an object's document context current when there is no feature
 // (the current feature pair is cleared).
 HRESULT FsEnterObjectContext(IUnknown* object);

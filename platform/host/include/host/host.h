@@ -419,6 +419,58 @@ private:
     std::vector<IUnknown*> items_;  // references held
 };
 
+// ---- tubes -------------------------------------------------------------------------------------
+
+// The definition of a tube: a centreline of lines and arcs joined end to end,
+// the outer diameter, the wall thickness (solid: no bore). Answers
+// IJTubeData (new profile sheets, their plane at the centreline's start and
+// the centreline wire, made in the current partition) and IJTubeDataState
+// (rebuild flag: set by every edit, cleared by SetRebuild(false)).
+class HostTubeData final : public ComObject<HostTubeData, IJTubeData, IJTubeDataState>, public HostLink {
+public:
+    HostTubeData(double diameter, double wall, bool solid) : diameter_(diameter), wall_(wall), solid_(solid) {}
+
+    // Appends a line to the centreline; an arc runs counter-clockwise about
+    // normal from start to end around centre.
+    HostTubeData& Line(tagGPosition start, tagGPosition end);
+    HostTubeData& Arc(tagGPosition start, tagGPosition end, tagGPosition centre, tagGUnitVector normal);
+    // Removes every segment (the centreline is drawn anew).
+    void Clear() {
+        segments_.clear();
+        rebuild_ = true;
+    }
+    // What the body query reports: problem bits (answered with 1), and
+    // whether the profiles and the path are still given with them.
+    void SetProblems(int bits, bool deliverBodies) {
+        problems_ = bits;
+        deliver_ = deliverBodies;
+    }
+    void SetRebuild(bool rebuild) { rebuild_ = rebuild; }
+    double Diameter() const { return diameter_; }
+    double Wall() const { return wall_; }
+
+    // IJTubeData
+    HRESULT GetTubeBodies(IUnknown* feature, int mode, int* outer, int* inner, HostSweepPlane* plane, int* path,
+                          void* reserved, int* problems) override;
+    // IJTubeDataState
+    HRESULT GetRebuild(int* rebuild) override;
+
+    struct Segment {
+        bool arc;
+        tagGPosition start, end, centre;
+        tagGUnitVector normal;
+    };
+    const std::vector<Segment>& Segments() const { return segments_; }
+
+private:
+    double diameter_, wall_;
+    bool solid_;
+    std::vector<Segment> segments_;
+    int problems_ = 0;
+    bool deliver_ = true;
+    bool rebuild_ = true;
+};
+
 // ---- part, features, document ----------------------------------------------------------------------
 
 // The feature domain: the part with its kernel body. As a resolver it
@@ -455,7 +507,7 @@ private:
 
 class HostFeature final
     : public ComObject<HostFeature, IJFeature, IJFeatureVersion, IJFeatureErrorStatus, IJBodyOwner, IJProxyFactory,
-                       IJFeatureArguments>,
+                       IJFeatureArguments, IJBodyFeature, IJResultBody>,
       public HostLink {
 public:
     HostFeature(std::string name, int type, int version);
@@ -471,8 +523,11 @@ public:
     HRESULT GetVersion(int* version) override;
     // IJFeatureErrorStatus
     HRESULT SetErrorStatus(int featureError, int flags) override;
-    // IJBodyOwner: kinds 1 and 2 the feature's result body.
+    // IJBodyOwner: kinds 1, 2 and 4 the feature's result body; KeepBodies
+    // counts the recomputes that kept it.
     HRESULT GetBodies(int kind, TAG_LIST* bodies) override;
+    HRESULT KeepBodies() override;
+    int KeptCount() const { return kept_; }
     // IJProxyFactory: selections registered with the feature's document.
     HRESULT CreateProxy(TAG_LIST* entities, int body, IUnknown** proxy, int r1, int r2, int r3) override;
     HRESULT CreateProxyFromPath(int length, const unsigned char* bytes, IUnknown** proxy) override;
@@ -517,6 +572,7 @@ private:
     std::map<int, int> argumentIds_;  // argument id -> input position
     int startMark_ = 0;
     int endMark_ = 0;
+    int kept_ = 0;
 };
 
 // The result of one recompute as the host saw it.
@@ -553,6 +609,8 @@ public:
     ComPtr<HostLineDimension> AddLineDimension();
     ComPtr<HostSelection> AddSelection(const std::vector<int>& entities);
     ComPtr<HostBodyOwner> AddBodyOwner();
+    // A tube definition (IJTubeData, IJTubeDataState).
+    ComPtr<HostTubeData> AddTubeData(double diameter, double wall, bool solid);
     // The part's body owner: kind 4 gives the part body.
     ComPtr<HostBodyOwner> AddPartTarget();
     // A property item of the part's container.
@@ -620,6 +678,7 @@ inline constexpr CLSID CLSID_HostArc = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c
 inline constexpr CLSID CLSID_HostSelection = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e208");
 inline constexpr CLSID CLSID_HostBodyOwner = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e209");
 inline constexpr CLSID CLSID_HostPropertyItem = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e20a");
+inline constexpr CLSID CLSID_HostTubeData = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e20b");
 inline constexpr CLSID CLSID_HostLineDimension = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f0");
 
 }  // namespace tbhost
