@@ -332,6 +332,16 @@ int BodyFillPlanarWire(int body);                            // GM_BODY_fill_pla
 // gravity (of the length of edges, the area of faces).
 int TopolCentreOfGravity(const std::vector<int>& topols, tagGPosition* centre);
 
+// ---- open-profile face sweep ------------------------------------------------------
+// GM_BODY_sweep of a sheet along a vector: the body becomes a solid in place;
+// its side faces and, for each, the edge it was swept from.
+int BodySweep(int body, const tagGVector& path, std::vector<int>& sideFaces, std::vector<int>& sourceEdges);
+// GM_FACE_replace_surfs: each face onto its surface (same sense), tolerance
+// as given; *status: the report's status (GM_replace_*).
+int FaceReplaceSurfs(const std::vector<int>& faces, const std::vector<int>& surfaces, double tolerance,
+                     int* status);
+int SurfNegate(int surface);                                 // NEGENT (the ifail)
+
 // ---- sweep option records -----------------------------------------------------------
 // GM_swept_body_o_init: the kernel's defaults of the version-8 sweep record
 // (both laws empty).
