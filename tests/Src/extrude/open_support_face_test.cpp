@@ -43,8 +43,10 @@ protected:
     ComPtr<HostFeature> Feature(const char* function, bool withTarget, ComPtr<HostProfile> profile, int extent,
                                 int side, double distance, int profileSide, int type = 1, int version = 13) {
         auto f = doc_->AddFeature(function, type, version);
-        table_ = NewTable();
-        f->SetMonikerTable(table_.Get());
+        if (withTable_) {
+            table_ = NewTable();
+            f->SetMonikerTable(table_.Get());
+        }
         auto args = std::make_unique<ArgTable>(21);
         args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
         if (withTarget) {
@@ -77,6 +79,7 @@ protected:
     int Body() const { return doc_->Part()->Body(); }
     ComPtr<HostDocument> doc_;
     ComPtr<IUnknown> table_;
+    bool withTable_ = true;
 };
 
 struct OnFace {
@@ -112,5 +115,43 @@ INSTANTIATE_TEST_SUITE_P(
         // tool trimmed by the front face's plane).
         OnFace{"tabTrimmedTool", {{10, 0, 10}, {10, 5, 10}, {20, 5, 10}, {20, 0, 10}}, 2, 12250.0, 10}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The side faces of the sweep that come from unnamed edges of the face are
+// named by moniker tokens, except for version 0 and -1 features: without a
+// moniker table those still succeed, a newer one fails (948) and leaves the
+// part as it was.
+TEST_F(SupportFace, FaceSweepTokenNamesByVersion) {
+    const struct {
+        const char* name;
+        int version;
+        bool ok;
+    } rows[] = {{"version0", 0, true}, {"versionMinus1", -1, true}, {"version13", 13, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        withTable_ = false;
+        Block();
+        const int body = Body();
+        std::vector<int> before;
+        ASSERT_EQ(pf::BodyAskFaces(body, before), 0);
+        auto corner = Feature("JMProtrusionFunction", true, OnTop({{10, 0, 10}, {10, 10, 10}, {0, 10, 10}}), 13, 2,
+                              5.0, 1, 1, row.version);
+        RecomputeResult r = doc_->Recompute(corner.Get());
+        if (row.ok) {
+            EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(Volume(Body()), 12500.0, 1e-6);
+            EXPECT_EQ(FaceCount(Body()), 9);
+            EXPECT_TRUE(Valid(Body()));
+        } else {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, 948);
+            EXPECT_EQ(Body(), body);
+            EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+            std::vector<int> after;
+            ASSERT_EQ(pf::BodyAskFaces(Body(), after), 0);
+            EXPECT_EQ(after, before);
+        }
+    }
+}
 
 }  // namespace
