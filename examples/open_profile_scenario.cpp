@@ -4,7 +4,9 @@
 // edge, 4 thick about the middle plane; a block 40 x 30 x 10 gets its top
 // far edge bevelled by an open line cut through all; a block with a pocket
 // gets a rib from one pocket wall to the other (an open line extruded from
-// face to face) and a second one from a reference plane to a wall. Each
+// face to face) and a second one from a reference plane to a wall; a block
+// gets a corner and a tab raised from open profiles drawn on its top face
+// (the face swept, the tool trimmed by the front face's plane). Each
 // feature's status,
 // feature error, face count, volume and time are printed; the bodies are
 // written as STEP and as drawings.
@@ -33,6 +35,7 @@ struct Feature {
     ComPtr<HostProfile> profile;
     int extent, side, profileSide;
     double distance;
+    int version = 13;
 };
 
 ComPtr<HostProfile> Polygon(HostDocument* doc, const HostPlaneRecord& plane, const std::vector<tagGPosition>& pts,
@@ -44,7 +47,7 @@ ComPtr<HostProfile> Polygon(HostDocument* doc, const HostPlaneRecord& plane, con
 }
 
 bool Run(HostDocument* doc, const Feature& f) {
-    auto feature = doc->AddFeature(f.name, 1, 13);
+    auto feature = doc->AddFeature(f.name, 1, f.version);
     auto args = std::make_unique<ArgTable>(21);
     args->Set(0, feature->GetUnknown(), IJFeature::iid);
     if (f.target) {
@@ -178,5 +181,22 @@ int RunOpenProfileScenario(const char* libraryPath, const std::string& outDir) {
                          {{true, 1, 15.0}, {false, 1, 25.0}});
     if (!ok) return 1;
     const bool savedRibs = SaveBody(outDir, "pocket-with-ribs", doc3->Part()->Body());
-    return savedRib && savedBevel && savedRibs ? 0 : 1;
+
+    // Open profiles drawn on the block's top face, meeting its outer edges:
+    // the corner 10 x 10 raised 5 has two faces around it (the face is
+    // swept; an older feature, named without moniker tokens), the tab
+    // 10 x 5 on the front edge one (the tool is trimmed by its plane).
+    std::printf("block with a raised corner and tab:\n");
+    ComPtr<HostDocument> doc4 = HostDocument::Create();
+    if (!doc4) return 1;
+    const HostPlaneRecord planeZ10 = MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0});
+    auto block4 = Polygon(doc4.Get(), planeZ0, {{0, 0, 0}, {40, 0, 0}, {40, 30, 0}, {0, 30, 0}}, true);
+    auto corner = Polygon(doc4.Get(), planeZ10, {{10, 0, 10}, {10, 10, 10}, {0, 10, 10}}, false);
+    auto tab = Polygon(doc4.Get(), planeZ10, {{30, 0, 10}, {30, 5, 10}, {20, 5, 10}, {20, 0, 10}}, false);
+    ok = Run(doc4.Get(), {"block", "JMProtrusionFunction", false, block4, 13, 2, 0, 10.0});
+    ok = ok && Run(doc4.Get(), {"corner face sweep", "JMProtrusionFunction", true, corner, 13, 2, 1, 5.0, 0});
+    ok = ok && Run(doc4.Get(), {"tab trimmed tool", "JMProtrusionFunction", true, tab, 13, 2, 1, 5.0});
+    if (!ok) return 1;
+    const bool savedRaised = SaveBody(outDir, "block-with-raised-corner", doc4->Part()->Body());
+    return savedRib && savedBevel && savedRibs && savedRaised ? 0 : 1;
 }

@@ -150,6 +150,59 @@ int FindPlanarFaceContainingEdges(int body, const std::vector<int>& edges, const
 int ImprintAndKeepMarkedFaces(int sheet, int toolFace, IUnknown* domain, int featureId);
 int KeepFacesBoundedByAxis(int sheet, const tagGPosition& axisPoint, const tagGUnitVector& axisDirection,
                            IUnknown* domain, int featureId);
+// ---- the support face of an open-profile protrusion ----
+// The support face and the parallel planar face paired with it in one face
+// group of the boolean result (0 when there is none).
+struct SupportFaceRecord {
+    int supportFace;
+    int partnerFace;
+};
+static_assert(sizeof(SupportFaceRecord) == 8, "two face tags");
+// Appends the start and end position of each edge, in order.
+int CollectEdgeEndPositions(const std::vector<int>& edges, std::vector<tagGPosition>& positions);
+// The face of the second block of face groups on whose edges the profile
+// lies (its mid points, and for newer protrusions its end positions too),
+// and the faces around it the profile does not cross. 0, 19 or a kernel
+// error; no face found leaves the candidates empty.
+int FindOpenProfileSupportFace(const xp::BooleanResults& results, const std::vector<tagGPosition>& midPoints,
+                               const std::vector<tagGPosition>& endPositions, std::vector<int>& candidates,
+                               SupportFaceRecord* record, int featureType, int version);
+// One candidate: the tool trimmed by its surface and united with the
+// target; several: the face sweep, the tool deleted (*tool becomes 0).
+int CompleteOpenProfileProtrusion(int* tool, int* target, const tagGUnitVector& direction, double distance,
+                                  const xp::TrackPairs& pairs, const xp::BooleanResults& results,
+                                  std::vector<int>& candidates, SupportFaceRecord* record,
+                                  const std::vector<tagGPosition>& midPoints, IUnknown* feature, IUnknown* domain,
+                                  int featureId, int version, ExtentProfilePlane* plane, int side,
+                                  ExtentProfileFrame* frame, TreatmentValues* start, TreatmentValues* end);
+// Cuts the tool by a sheet over the surface of each candidate face next to
+// the support face. 0, 99 or a kernel error.
+int TrimToolByAdjacentFaceSurfaces(int tool, const std::vector<int>& candidates, int supportFace, IUnknown* domain,
+                                   int featureId);
+// ---- the face sweep ----
+int FaceSweepProtrusion(int* tool, SupportFaceRecord* record, const tagGUnitVector& direction, double distance,
+                        const std::vector<int>& candidates, IUnknown* feature, IUnknown* domain, int featureId,
+                        int version, int targetBody, ExtentProfilePlane* plane, int side, ExtentProfileFrame* frame,
+                        TreatmentValues* start, TreatmentValues* end);
+int MergeFacePair(SupportFaceRecord* record);
+int LinkToolEdgesToFaceEdges(int tool, int face);
+// neighbourEdges: one slot per candidate (the first edge it shares with the
+// face, or 0), then each further shared edge; *count their number.
+int CollectNeighbourEdges(int face, const std::vector<int>& candidates, std::vector<int>& neighbourEdges, int* count);
+// The surface each lateral takes: its neighbour's, negated (a new copy,
+// also appended to negated when given) where their normals oppose.
+int OrientNeighbourSurfaces(int n, const int* laterals, const int* neighbours, int* surfaces,
+                            std::vector<int>* negated);
+int NameFaceSweepFaces(const std::vector<int>& candidates, int baseFace, int k, const int* laterals,
+                       const int* sources, IUnknown* domain, int featureId, int targetBody);
+int NameLateralFacesByProfileTokens(int k, const int* laterals, const int* sources, int body, IUnknown* feature,
+                                    IUnknown* domain, int featureId, int targetBody);
+int AttributeEntityToken(int entity, IUnknown* feature, IUnknown* domain, IUnknown* table, int* token);
+HRESULT NameLateralFaceByToken(int face, IUnknown* domain, int featureId, int token, int targetBody);
+int DeleteFaceSweepAttributes(int body);
+// Under debug flag 3, the inputs of the surface replacement written to
+// "replace_surfs.txt" in the private diagnostics directory.
+int JournalReplaceSurfsInputs(int n, const int* faces, const int* surfaces, double tolerance, bool localCheck);
 // Which recorded face groups are nearest to the reference plane (indices).
 std::vector<int> ChooseNearestGroups(const std::vector<double>& distances, const std::vector<int>& forced);
 // Reading of failure reports of a face boolean (GM_ERR_not_connected, GM_boolean_result_failed).

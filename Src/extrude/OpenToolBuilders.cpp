@@ -34,6 +34,29 @@ struct Scratch {
     }
 };
 
+// Whether a face belongs to any face group of the boolean result.
+bool InAnyGroup(const xp::BooleanResults& results, int face) {
+    for (const auto* block : {&results.first, &results.second, &results.third})
+        for (const xp::FaceGroup& g : *block)
+            if (std::find(g.faces.begin(), g.faces.end(), face) != g.faces.end()) return true;
+    return false;
+}
+
+// The common end of an open-profile builder once the tool is combined: a
+// target taken away whole, the feature's edges checked (unless sheet-metal
+// edge lines were imprinted), the tracked sheet-metal bodies cleaned.
+int FinishProtrusion(int target, int featureId, bool imprintedLines, const xp::TrackPairs& pairs,
+                     pf::ToolBooleanStopWatch& watch) {
+    if (TargetGone(target)) return kFeRemovedAll;
+    if (!imprintedLines) {
+        if (int err = CheckFeatureEdges(target, featureId)) return Mapped(err);
+    }
+    if (int err = CleanTrackedSheetMetalBodies(pairs)) return Mapped(err);
+    watch.StopBoolean();
+    watch.LogTimes();
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA, int endVertexB, double distance,
@@ -61,6 +84,20 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
     if (err) return err;
 
     const int extendsBeyond = extentCode != kExtentFinite ? 1 : 0;
+    // A finite protrusion may stand on a face of the target: the profile's
+    // points, taken before it is extended, find that face later.
+    const bool finiteProtrusion = extentCode == kExtentFinite && isProtrusion;
+    std::vector<tagGPosition> midPoints, endPositions;
+    if (finiteProtrusion) {
+        for (int e : edges) {
+            double p[3];
+            err = pf::EdgeMidPoint(e, p);
+            if (err) return Mapped(err);
+            midPoints.push_back({p[0], p[1], p[2]});
+        }
+        err = CollectEdgeEndPositions(edges, endPositions);
+        if (err) return Mapped(err);
+    }
     const bool crown = IsCrown(startTreatment) || IsCrown(endTreatment);
     int closedByExtension = 0, sideReversed = 0, regionSplit = 1;
     int r = QX_extend_and_close_off(*targetBody, profileBody, endVertexA, endVertexB, &profilePlane->normal,
@@ -141,6 +178,23 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
     err = xp::ImprintToolEdges(*targetBody, *profileBody, pairs, function, &results);
     if (err) return Mapped(err);
 
+    if (finiteProtrusion) {
+        int featureType = 0;
+        if (feature) pf::GetFeatureType(feature, &featureType);
+        std::vector<int> candidates;
+        SupportFaceRecord record{0, 0};
+        err = FindOpenProfileSupportFace(results, midPoints, endPositions, candidates, &record, featureType, version);
+        if (err) return Mapped(err);
+        if (candidates.size() == 1 && InAnyGroup(results, candidates.front())) candidates.clear();
+        if (!candidates.empty()) {
+            r = CompleteOpenProfileProtrusion(profileBody, targetBody, *direction, distance, pairs, results,
+                                              candidates, &record, midPoints, feature, domain, featureId, version,
+                                              profilePlane, side, profileFrame, startTreatment, endTreatment);
+            if (r == kFeTreatment) return r;
+            if (r) return Mapped(r);
+            return FinishProtrusion(*targetBody, featureId, imprintedLines, pairs, watch);
+        }
+    }
     std::vector<int> selected;
     if (isProtrusion) err = SelectProtrusionFaces(results, extentCode, regionSplit != 0, selected);
     else err = SelectExtentFaces(results, extentCode, regionSplit != 0, selected, false);
@@ -183,22 +237,13 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
         if (r != 0 && r != GM_ERR_bool_accepted) return Mapped(r);
     }
     *profileBody = 0;
-    if (TargetGone(*targetBody)) return kFeRemovedAll;
-    if (!isProtrusion && featureError && *featureError == 0) {
+    if (!isProtrusion && featureError && *featureError == 0 && !TargetGone(*targetBody)) {
         std::vector<int> regionsAfter;
         err = pf::BodyAskRegions(*targetBody, regionsAfter);
         if (err) return Mapped(err);
         if (regionsAfter.size() > regionsBefore.size()) *featureError = kFeSeparated;
     }
-    if (!imprintedLines) {
-        err = CheckFeatureEdges(*targetBody, featureId);
-        if (err) return Mapped(err);
-    }
-    err = CleanTrackedSheetMetalBodies(pairs);
-    if (err) return Mapped(err);
-    watch.StopBoolean();
-    watch.LogTimes();
-    return 0;
+    return FinishProtrusion(*targetBody, featureId, imprintedLines, pairs, watch);
 }
 
 // ---- the open-profile revolve -----------------------------------------------------------------

@@ -756,6 +756,34 @@ int TopolCentreOfGravity(const std::vector<int>& topols, tagGPosition* centre) {
     return err;
 }
 
+// ---- open-profile face sweep ------------------------------------------------------
+int BodySweep(int body, const tagGVector& path, std::vector<int>& sideFaces, std::vector<int>& sourceEdges) {
+    sideFaces.clear();
+    sourceEdges.clear();
+    GM_sweep_r_t record{};
+    const int err = GM_BODY_sweep(body, GM_vector_t{{path.x, path.y, path.z}}, &record);
+    if (err == GM_ERR_OK) {
+        sideFaces.assign(record.side_faces, record.side_faces + record.n_side_faces);
+        sourceEdges.assign(record.source_edges, record.source_edges + record.n_side_faces);
+    }
+    GM_sweep_r_f(&record);
+    return err;
+}
+int FaceReplaceSurfs(const std::vector<int>& faces, const std::vector<int>& surfaces, double tolerance,
+                     int* status) {
+    const std::vector<char> senses(faces.size(), 1);
+    GM_replace_r_t report{};
+    const int err = GM_FACE_replace_surfs(static_cast<int>(faces.size()), faces.data(), surfaces.data(),
+                                          senses.data(), tolerance, nullptr, nullptr, &report);
+    if (status) *status = report.status;
+    return err;
+}
+int SurfNegate(int surface) {
+    int ifail = 0;
+    NEGENT(&surface, &ifail);
+    return ifail;
+}
+
 // ---- sweep option records -----------------------------------------------------------
 GM_swept_body_o_t SweptBodyOptionsDefault() {
     GM_swept_body_o_t o;

@@ -351,6 +351,15 @@ int TopolCentreOfGravity(const std::vector<int>& topols, tagGPosition* centre);
 // ---- lofted and swept surfaces: section wires in the part's partition --------------
 int BodyChangePartition(int body, int partition);            // GM_BODY_change_partition
 void LoftedBodyResultFree(GM_BODY_make_lofted_body_r_t* result);  // GM_BODY_make_lofted_body_r_f
+// ---- open-profile face sweep ------------------------------------------------------
+// GM_BODY_sweep of a sheet along a vector: the body becomes a solid in place;
+// its side faces and, for each, the edge it was swept from.
+int BodySweep(int body, const tagGVector& path, std::vector<int>& sideFaces, std::vector<int>& sourceEdges);
+// GM_FACE_replace_surfs: each face onto its surface (same sense), tolerance
+// as given; *status: the report's status (GM_replace_*).
+int FaceReplaceSurfs(const std::vector<int>& faces, const std::vector<int>& surfaces, double tolerance,
+                     int* status);
+int SurfNegate(int surface);                                 // NEGENT (the ifail)
 
 // ---- sweep option records -----------------------------------------------------------
 // GM_swept_body_o_init: the kernel's defaults of the version-8 sweep record

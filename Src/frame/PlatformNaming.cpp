@@ -149,6 +149,12 @@ HRESULT NameCopiedBody(int body, IUnknown* domain, int featureId) {
     return NmNameCopiedBody(body, 1, domain, &id, 0, 0);
 }
 // ---- open profiles -------------------------------------------------------------------------
+HRESULT SetEntityFeatureId(int entity, int featureId) { return NmSetEntityFeatureId(entity, featureId); }
+HRESULT NameEntities(IUnknown* domain, int count, const int* faces, const int* edges, int featureId, int body) {
+    return NmNameEntities(domain, count, faces, edges, 0, 0, featureId, body);
+}
+bool HasUsableName(int entity) { return NmHasUsableName(entity) != 0; }
+int AskNameKind(int entity, int* kind) { return NmAskNameKind(entity, kind); }
 // ---- names of from-to limits
 HRESULT RemoveNamesOfClass(int body, int cls) { return NmRemoveNamesOfClass(body, cls, 1); }
 HRESULT RemoveNames(int entity) { return NmRemoveNames(entity, 1); }

@@ -173,6 +173,8 @@ int FaceNormalAtPoint(int face, const tagGPosition& point, tagGUnitVector* norma
     return FuFaceNormalAtPoint(face, &point, normal);
 }
 bool IsPlanarFace(int face) { return FuIsPlanarFace(face) != 0; }
+// ---- open-profile support face -------------------------------------------------------
+int EdgeEndPositions(int edge, tagGPosition* start, tagGPosition* end) { return FuEdgeEndPositions(edge, start, end); }
 bool IsLinearEdge(int edge) { return FuIsLinearEdge(edge) != 0; }
 bool IsSheetMetalFace(int face) { return FuAskWallFaceAttrib(face) != 0 || FuAskBendFaceAttrib(face) != 0; }
 // ---- from-to extrusions

@@ -106,6 +106,8 @@ bool IsLinearEdge(int edge);                                             // FuIs
 // FuAskWallFaceAttrib, else FuAskBendFaceAttrib: a wall or bend face of a
 // sheet-metal part.
 bool IsSheetMetalFace(int face);
+// ---- open-profile support face -------------------------------------------------------
+int EdgeEndPositions(int edge, tagGPosition* start, tagGPosition* end);  // FuEdgeEndPositions
 // ---- from-to extrusions ------------------------------------------------------------
 // FuBodyBoolean2 of a target with tools: the tools are consumed when it
 // succeeds. A report status 21653 makes the first report entry's error the

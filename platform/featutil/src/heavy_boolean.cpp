@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "featutil/fu_geometry.h"
 #include "featutil/fu_heavy.h"
 
 #include <gmkernel/gm.h>
@@ -58,6 +59,26 @@ int sideOfSet(int target, const GM_boolean_face_group_t& set) {
     return 0;
 }
 
+// How far in front of a face its side is classified.
+constexpr double kFrontStep = 1e-5;
+
+// Whether a face set of the target lies on a face of the tool whose
+// material is in front of it: a unite takes the set in, as it does the sets
+// inside the tool (the set is where the tool stands on the target).
+bool coveredFromOutside(int tool, const GM_boolean_face_group_t& set) {
+    if (set.n_faces < 1) return false;
+    GM_vector_t p{};
+    int c = 0;
+    if (facePoint(set.faces[0], &p) != GM_ERR_OK || GM_BODY_contains_vector(tool, p, &c) != GM_ERR_OK ||
+        c != GM_CLASSIFY_on)
+        return false;
+    const tagGPosition at{p.coord[0], p.coord[1], p.coord[2]};
+    tagGUnitVector n{};
+    if (FuFaceNormalAtPoint(set.faces[0], &at, &n) != GM_ERR_OK) return false;
+    const GM_vector_t front{{at.x + n.x * kFrontStep, at.y + n.y * kFrontStep, at.z + n.z * kFrontStep}};
+    return GM_BODY_contains_vector(tool, front, &c) == GM_ERR_OK && c == GM_CLASSIFY_inside;
+}
+
 // A block of face groups in kernel memory, taking over the groups' face
 // arrays.
 int handOut(const std::vector<GM_boolean_face_group_t>& groups, int* count, GM_boolean_face_group_t** block) {
@@ -77,8 +98,40 @@ int handOut(const std::vector<GM_boolean_face_group_t>& groups, int* count, GM_b
 // target (outside it for a unite, inside it for a subtract or an
 // intersect), the second the target's face sets inside the tool, the third
 // the tool's other face sets. The target's face sets outside the tool are
-// dropped.
-int orderFaceSets(int target, int function, GM_boolean_r_t* results) {
+// dropped; under a unite those the tool stands on count as inside it.
+int movedCoveredSets(int tool, GM_boolean_r_t* results) {
+    std::vector<GM_boolean_face_group_t> inside(results->groups_b, results->groups_b + results->n_groups_b);
+    std::vector<GM_boolean_face_group_t> outside;
+    bool moved = false;
+    for (int g = 0; g < results->n_groups_c; ++g) {
+        const bool covered = coveredFromOutside(tool, results->groups_c[g]);
+        (covered ? inside : outside).push_back(results->groups_c[g]);
+        moved = moved || covered;
+    }
+    if (!moved) return GM_ERR_OK;
+    GM_boolean_face_group_t* oldInside = results->groups_b;
+    GM_boolean_face_group_t* oldOutside = results->groups_c;
+    int nb = 0, nc = 0;
+    GM_boolean_face_group_t *b = nullptr, *c = nullptr;
+    int err = handOut(inside, &nb, &b);
+    if (!err) err = handOut(outside, &nc, &c);
+    if (err) {
+        if (b) GM_MEMORY_free(b);
+        return err;  // the record still owns every face array
+    }
+    if (oldInside) GM_MEMORY_free(oldInside);
+    if (oldOutside) GM_MEMORY_free(oldOutside);
+    results->groups_b = b;
+    results->n_groups_b = nb;
+    results->groups_c = c;
+    results->n_groups_c = nc;
+    return GM_ERR_OK;
+}
+
+int orderFaceSets(int target, int toolBody, int function, GM_boolean_r_t* results) {
+    if (function == GM_boolean_unite) {
+        if (int err = movedCoveredSets(toolBody, results)) return err;
+    }
     const int wanted = function == GM_boolean_unite ? GM_CLASSIFY_outside : GM_CLASSIFY_inside;
     std::vector<GM_boolean_face_group_t> changing, others;
     for (int g = 0; g < results->n_groups_a; ++g)
@@ -160,7 +213,7 @@ int FuImprintToolEdges(int target, int tool, int nCommonEdges, const int* target
                                                                                           nCommonVertices);
     int err = GM_BODY_identify_facesets(target, tool, nCommonEdges, targetEdges, toolEdges, results);
     if (err == GM_ERR_OK && results && options) {
-        err = orderFaceSets(target, static_cast<const int*>(options)[1], results);
+        err = orderFaceSets(target, tool, static_cast<const int*>(options)[1], results);
         if (err) GM_boolean_r_f(results);
     }
     if (err == GM_ERR_OK && results)

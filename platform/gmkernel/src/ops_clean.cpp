@@ -123,6 +123,26 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
                 for (TopExp_Explorer v(x.Current(), TopAbs_VERTEX); v.More(); v.Next())
                     if (v.Current().IsSame(local)) keep.Remove(x.Current());
         unify.KeepShapes(keep);
+    } else if (cls == GM_CLASS_face) {
+        // A face given: only what is redundant inside the face goes, the
+        // edges it has on both sides and the vertices between its edges;
+        // every edge to another face stays, so the face keeps its extent.
+        TopoDS_Shape local;
+        if (int err = shapeOf(topol, local)) return err;
+        TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+        TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+        TopTools_MapOfShape ownVertices;
+        for (TopExp_Explorer v(local, TopAbs_VERTEX); v.More(); v.Next()) ownVertices.Add(v.Current());
+        TopTools_MapOfShape keep;
+        for (int i = 1; i <= edgeFaces.Extent(); ++i) {
+            bool inside = true;
+            for (const TopoDS_Shape& f : edgeFaces(i))
+                if (!f.IsSame(local)) inside = false;
+            if (!inside) keep.Add(edgeFaces.FindKey(i));
+        }
+        for (TopExp_Explorer v(shape, TopAbs_VERTEX); v.More(); v.Next())
+            if (!ownVertices.Contains(v.Current())) keep.Add(v.Current());
+        unify.KeepShapes(keep);
     }
     // Option 4204: the edges between two planar faces stay, so coplanar
     // faces are not merged.

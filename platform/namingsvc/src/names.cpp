@@ -368,6 +368,8 @@ HRESULT NmNameEntities(IUnknown* domain, int count, const int* faces, const int*
                        int endCap, int featureId, int namingBody) {
     if (count < 0 || (count > 0 && (!faces || !edges))) return E_INVALIDARG;
     for (int i = 0; i < count; ++i) {
+        // A face swept from an edge without a name is left to the caller.
+        if (classOf(edges[i]) != 0 && namesOf(edges[i]).empty()) continue;
         HRESULT hr = NmNameSideFace(domain, edges[i], faces[i], featureId, namingBody);
         if (FAILED(hr)) return hr;
     }

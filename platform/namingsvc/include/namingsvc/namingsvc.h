@@ -108,7 +108,8 @@ HRESULT NmNameProfileEdge(IUnknown* domain, int edge, int key, int featureId);
 // the source entity).
 HRESULT NmNameModifiedFace(IUnknown* domain, int entity, int source, int featureId, int flags, int body);
 // Names the lateral faces (by the profile edges they came from) and the caps
-// of a swept tool. Caps may be 0.
+// of a swept tool. Caps may be 0. A face whose edge has no name is left
+// unnamed (its caller names it otherwise).
 HRESULT NmNameEntities(IUnknown* domain, int count, const int* faces, const int* edges, int startCap,
                        int endCap, int featureId, int namingBody);
 // Names a copied body for the feature: the body as a copied body, and each
