@@ -709,13 +709,20 @@ int CreateCrown(int body, const std::vector<int>& chain, const std::vector<int>&
     if ((err = mark.Make(partition)) != 0) return fail(err, __LINE__);
     GM_track_r_t tracking{};
     GM_replace_r_t results{};
-    GM_FACE_replace_surfs_o_t options = data.Options(sheetTool);
+    // The edges and vertices go with the faces from the first attempt, for
+    // solid tools too: with them the replacement is exact and in place,
+    // the mitres where crowned sides meet come from the crown sheet, and
+    // the sides stay one face each. Without them the kernel regrows each
+    // face in turn and leaves the mitres as pieces of the neighbouring
+    // crowns, which costs a boolean per face. A solid tool whose exact
+    // replacement fails tries that regrowing once from the mark.
+    GM_FACE_replace_surfs_o_t options = data.Options(true);
     err = pf::FaceReplaceSurfs3(faces, surfaces, senses, kCrownTolerance, options, &tracking, &results);
     GM_track_r_f(&tracking);
     if (!err && results.status == GM_replace_done) return 0;
     if (!sheetTool) {
         if ((err = mark.Goto()) != 0) return fail(err, __LINE__);
-        options = data.Options(true);
+        options = data.Options(false);
         results = GM_replace_r_t{};
         err = pf::FaceReplaceSurfs3(faces, surfaces, senses, kCrownTolerance, options, &tracking, &results);
         GM_track_r_f(&tracking);

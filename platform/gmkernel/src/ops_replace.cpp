@@ -58,7 +58,9 @@
 namespace gmk::ops {
 namespace {
 
-// Follows the current shapes through one step's history.
+// Follows the current shapes through one step's history. A face is taken
+// as the result uses it: a history may hand out an image turned over, and
+// which side of a face a cell lies on is read from its orientation.
 void follow(const Handle(BRepTools_History)& h, const TopoDS_Shape& result,
             std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track) {
     TopTools_IndexedMapOfShape faces;
@@ -67,7 +69,7 @@ void follow(const Handle(BRepTools_History)& h, const TopoDS_Shape& result,
     for (auto& [orig, cur] : track) {
         if (cur.IsNull()) continue;
         imagesOf(h, cur, faces, images);
-        cur = images.empty() ? TopoDS_Shape() : images.front();
+        cur = images.empty() ? TopoDS_Shape() : faces.FindKey(faces.FindIndex(images.front()));
     }
 }
 

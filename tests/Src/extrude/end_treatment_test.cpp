@@ -366,6 +366,40 @@ INSTANTIATE_TEST_SUITE_P(
                       CrownCase{"startCrownedEndZero", kHeightCrown, kNoCrown, 12000.0 + CrownedPrism(10, 10, 1), 7}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A crowned side face selected by its path is found again after the boss
+// is made higher and regenerates: still crowned, one face from the block to
+// the new top, and the part keeps its 11 faces (the crowns meet in mitres,
+// each side one face).
+TEST_F(EndTreatments, CrownedFaceSelectedByPathSurvivesAHeightChange) {
+    Block();
+    auto boss = Feature("JMProtrusionFunction", true, Rectangle(10, 10, 10, 10, 10.0), 2, 10.0, kHeightCrown);
+    ASSERT_EQ(doc_->Recompute(boss.Get()).status, S_OK);
+    const int face = SideFaceAtY10(Body());
+    ASSERT_NE(face, 0);
+    EXPECT_FALSE(FuIsPlanarFace(face));
+    const std::vector<std::uint8_t> path = PathOf(doc_.Get(), face);
+    ASSERT_FALSE(path.empty());
+    auto selection = doc_->AddSelection({});
+    selection->SetPath(path);
+
+    boss->Inputs()->ValueAt(6)->SetValue(12.0);
+    RecomputeResult r = doc_->Regenerate(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(BodyFaceCount(Body()), 11);
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+    TAG_LIST found;
+    ASSERT_EQ(selection->GetEntities(&found, nullptr, 0), S_OK);
+    ASSERT_EQ(found.ValidCount(), 1);
+    const int again = found[0];
+    EXPECT_EQ(again, SideFaceAtY10(Body()));
+    EXPECT_FALSE(FuIsPlanarFace(again));
+    GM_box_t b{};
+    ASSERT_EQ(GM_TOPOL_find_box(again, &b), 0);
+    EXPECT_NEAR(b.coord[2], 10.0, 1e-6);
+    EXPECT_NEAR(b.coord[5], 22.0, 1e-6);
+    EXPECT_LT(b.coord[1], 10.0 - 0.5);  // bulging out of the old side
+}
+
 // A boss taller than the crown line reaches meets its line once: the crown
 // fails with 3302 and the part stays as it was.
 TEST_F(EndTreatments, CrownLineMeetingTheSideOnceLeavesThePart) {
