@@ -446,4 +446,147 @@ TEST_F(FromTo, BaseBlockBetweenTwoPlanes) {
     EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
 }
 
+// One side's end treatment as the host's list holds it: a type, then a
+// draft's angle and direction code.
+void SetTreatment(HostDocument* doc, ArgTable* in, int index, int type, double angle = 0.0, int code = 5) {
+    auto t = doc->AddValue(type), a = doc->AddValue(angle), c = doc->AddValue(code);
+    in->List(index, {{static_cast<IJValue*>(t.Get()), IJValue::iid},
+                     {static_cast<IJValue*>(a.Get()), IJValue::iid},
+                     {static_cast<IJValue*>(c.Get()), IJValue::iid}});
+}
+
+// The area of a face.
+double FaceArea(int face) { return BodyVolume(face); }
+
+// The faces of a body that carry an integer label.
+std::vector<int> Labelled(int body, int value) {
+    std::vector<int> faces;
+    pf::AskLabelledEntities(body, value, faces);
+    return faces;
+}
+
+// End treatments of a plane-to-plane pocket: two lists of the type 44 are no
+// treatment at all (no side face is labelled for one, the pocket is the plain
+// prism). The profile plane parts the walls: the start treats those on the
+// profile's normal side (above the block here), the end those beyond it, so
+// a draft on the end tapers the pocket from the profile plane down to the
+// floor and one on the start leaves the block as the plain pocket does.
+TEST_F(FromTo, PlaneToPlaneTreatments) {
+    constexpr double kDeg = 3.14159265358979323846 / 180.0;
+    // A square pocket of side 10 at z = 10 narrowing by 5 degrees down to z = 4.
+    const double b = 10.0 - 2.0 * 6.0 * std::tan(5 * kDeg);
+    const double drafted = 12000.0 - 6.0 / 3.0 * (100.0 + b * b + 10.0 * b);
+    const struct {
+        const char* name;
+        int startType, endType;
+        double angle;
+        double volume;
+        bool taper;
+    } rows[] = {
+        {"both of type 44", 44, 44, 0.0, 11400.0, false},
+        {"a draft on the end", 44, 173, 5 * kDeg, drafted, true},
+        {"a draft on the start", 173, 44, 5 * kDeg, 11400.0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Block();
+        auto f = Feature("JMCutoutFunction", true, Rectangle(5, 5, 10, 10, 10), PlaneAt(12), PlaneAt(4));
+        SetTreatment(doc_.Get(), f->Inputs(), 17, row.startType, row.angle);
+        SetTreatment(doc_.Get(), f->Inputs(), 18, row.endType, row.angle);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), row.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), 11);
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+        EXPECT_TRUE(Labelled(Body(), tbx::kLabelTreatedSideFace).empty());
+        const int floor = FaceAt(4);
+        ASSERT_NE(floor, 0);
+        EXPECT_NEAR(FaceArea(floor), row.taper ? b * b : 100.0, 1e-6);
+    }
+}
+
+// The offsets of the limits: newer features take the sweep's direction and
+// length from the offset sheets, older ones from the planes as given, while
+// both cut the tool with the offset sheets. A to plane moved far beyond the
+// reach found from the given planes shows the difference: the older boss
+// stops where its tool ends, the newer one reaches the moved plane.
+// Twice the diagonal of the block's box: the through-all reach of a tool on it.
+const double kReach = 2.0 * std::sqrt(40.0 * 40.0 + 30.0 * 30.0 + 10.0 * 10.0);
+
+TEST_F(FromTo, PlaneToPlaneOffsetsByVersion) {
+    const struct {
+        const char* name;
+        int version;
+        double toOffset;
+        double volume;
+        int faces;
+    } rows[] = {
+        {"newer, a small offset", 13, 5.0, 14000.0, 11},
+        {"older, a small offset", 9, 5.0, 14000.0, 11},
+        {"newer, the to plane moved past the reach", 13, 150.0, 12000.0 + 100.0 * 165.0, 11},
+        {"older, the to plane moved past the reach", 9, 150.0, 12000.0 + 100.0 * kReach, 11},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Block();
+        auto f = Feature("JMProtrusionFunction", true, Rectangle(5, 5, 10, 10, 10), PlaneAt(10),
+                         Offset(PlaneAt(25), row.toOffset), 1, row.version);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), row.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), row.faces);
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+    }
+}
+
+// Extruded construction surfaces and features of type 55 call the exported
+// plane-to-plane driver with their own types, whose offsets count from
+// version 6: the same boss as above, from the plane z = 10 to the plane
+// z = 25 moved up by 150.
+TEST_F(FromTo, PlaneToPlaneVersionGateOfOtherFeatureTypes) {
+    const struct {
+        const char* name;
+        int type, version;
+        double height;
+    } rows[] = {
+        {"extruded surface, version 5", 33, 5, kReach},
+        {"extruded surface, version 6", 33, 6, 165.0},
+        {"type 55, version 5", 55, 5, kReach},
+        {"type 55, version 6", 55, 6, 165.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Block();
+        int target = Body(), profile = Sheet(5, 5, 10, 10, 10);
+        auto record = [](double z) {
+            ExtentProfilePlane p{};
+            p.origin = {0, 0, z};
+            p.normal = {0, 0, 1};
+            p.xDirection = {1, 0, 0};
+            return p;
+        };
+        ExtentProfilePlane profilePlane = record(10), from = record(10), to = record(25);
+        ExtentProfileFrame frame{};
+        frame.start = {5, 5, 10};
+        frame.tangent = {1, 0, 0};
+        FromToOffsetValues none{}, up{150.0, 44};
+        int featureError = 0, mark = 0;
+        const int r = QX_from_RP_to_RP(&target, &profile, &frame, &from, &to, &profilePlane, 2, 1, 0, nullptr,
+                                       nullptr, 0, row.type, row.version, &featureError, &mark, &none, &up, nullptr,
+                                       nullptr);
+        ASSERT_EQ(r, 0);
+        EXPECT_EQ(featureError, 0);
+        EXPECT_NEAR(BodyVolume(target), 12000.0 + 100.0 * row.height, 1e-6);
+        EXPECT_EQ(BodyFaceCount(target), 11);
+        EXPECT_TRUE(pf::DebugCheckBody(target, "test"));
+        const GM_box_t box = BodyBox(target);
+        EXPECT_NEAR(box.coord[5], 10.0 + row.height, 1e-6);
+    }
+}
+
 }  // namespace
