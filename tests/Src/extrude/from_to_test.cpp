@@ -589,4 +589,114 @@ TEST_F(FromTo, PlaneToPlaneVersionGateOfOtherFeatureTypes) {
     }
 }
 
+// The plane record of a plane z = const facing +z.
+ExtentProfilePlane PlaneRecordAt(double z) {
+    ExtentProfilePlane p{};
+    p.origin = {0, 0, z};
+    p.normal = {0, 0, 1};
+    p.xDirection = {1, 0, 0};
+    return p;
+}
+
+// The plane-to-plane tool alone: with both treatments of the type 44 none of
+// its side faces is labelled for a treatment, and the tool is the prism
+// between the planes.
+TEST_F(FromTo, PlaneToPlaneToolLabelsOnlyForATreatment) {
+    const struct {
+        const char* name;
+        int startType, endType;
+        size_t labelled;
+    } rows[] = {
+        {"both of type 44", 44, 44, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Block();
+        int target = Body(), profile = Sheet(5, 5, 10, 10, 10);
+        ExtentProfilePlane profilePlane = PlaneRecordAt(10), from = PlaneRecordAt(12), to = PlaneRecordAt(4);
+        ExtentProfileFrame frame{};
+        frame.start = {5, 5, 10};
+        frame.tangent = {1, 0, 0};
+        FromToOffsetValues none{};
+        TreatmentValues start{}, end{};
+        start.type = row.startType;
+        end.type = row.endType;
+        start.draft.directionCode = end.draft.directionCode = 5;
+        const int r = QX_from_RP_to_RP_tool(&profile, &target, &from, &to, &none, &none, &profilePlane, 0, 0, 0,
+                                            frame, 2, 0, nullptr, nullptr, 0, 3, 13, &start, &end);
+        ASSERT_EQ(r, 0);
+        EXPECT_NEAR(BodyVolume(profile), 800.0, 1e-6);
+        EXPECT_EQ(BodyFaceCount(profile), 6);
+        EXPECT_EQ(Labelled(profile, tbx::kLabelTreatedSideFace).size(), row.labelled);
+        EXPECT_EQ(target, Body());
+        EXPECT_NEAR(BodyVolume(target), 12000.0, 1e-6);
+    }
+}
+
+// Extruded construction surfaces call the exported plane-to-face driver with
+// their own feature type: the tool is limited by the face-limited boolean
+// against the face, and the part is the one the host's pocket gives.
+TEST_F(FromTo, PlaneToFaceDriverForAnExtrudedSurface) {
+    const struct {
+        const char* name;
+        int isProtrusion;
+        double planeZ, faceZ;
+        double volume;
+        int faces;
+    } rows[] = {
+        {"a pocket from a plane to the bottom face", 0, 12, 0, 11000, 10},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Block();
+        int target = Body(), profile = Sheet(5, 5, 10, 10, 10);
+        ExtentProfilePlane profilePlane = PlaneRecordAt(10), plane = PlaneRecordAt(row.planeZ);
+        ExtentProfileFrame frame{};
+        frame.start = {5, 5, 10};
+        frame.tangent = {1, 0, 0};
+        TAG_LIST faces;
+        faces.Add(FaceAt(row.faceZ));
+        FromToOffsetValues none{};
+        int featureError = 0, mark = 0;
+        const int r = QX_FromPlaneToFace(&target, &profile, &frame, &plane, &faces, &profilePlane, 2,
+                                         row.isProtrusion, 0, nullptr, nullptr, 0, 33, 6, &mark, &featureError, &none,
+                                         &none, nullptr, nullptr);
+        ASSERT_EQ(r, 0);
+        EXPECT_EQ(featureError, 0);
+        EXPECT_NEAR(BodyVolume(target), row.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(target), row.faces);
+        EXPECT_TRUE(pf::DebugCheckBody(target, "test"));
+    }
+}
+
+// A boss from a plane down to the block's top face by the face-limited
+// boolean (older protrusions, and every extruded surface): the long tool
+// runs on through the block and its crossing of the bottom face stays there
+// as a 10 x 10 face of its own (12 faces instead of 11; the volume is right).
+// Disabled until the face-limited boolean leaves no such loop behind.
+TEST_F(FromTo, DISABLED_FaceLimitedBossLeavesNoLoopOnTheFarFace) {
+    for (int type : {1, 33}) {
+        SCOPED_TRACE(type == 1 ? "protrusion version 3" : "extruded surface version 6");
+        SetUp();
+        Block();
+        int target = Body(), profile = Sheet(5, 5, 10, 10, 10);
+        ExtentProfilePlane profilePlane = PlaneRecordAt(10), plane = PlaneRecordAt(25);
+        ExtentProfileFrame frame{};
+        frame.start = {5, 5, 10};
+        frame.tangent = {1, 0, 0};
+        TAG_LIST faces;
+        faces.Add(FaceAt(10));
+        FromToOffsetValues none{};
+        int featureError = 0, mark = 0;
+        ASSERT_EQ(QX_FromPlaneToFace(&target, &profile, &frame, &plane, &faces, &profilePlane, 2, 1, 0, nullptr,
+                                     nullptr, 0, type, type == 1 ? 3 : 6, &mark, &featureError, &none, &none, nullptr,
+                                     nullptr),
+                  0);
+        EXPECT_NEAR(BodyVolume(target), 13500.0, 1e-6);
+        EXPECT_EQ(BodyFaceCount(target), 11);
+    }
+}
+
 }  // namespace
