@@ -275,4 +275,40 @@ int MakeTubeEndProfileSheet(const TubeEndProfile& profile, const tagGPosition& e
     return GM_ERR_OK;
 }
 
+HRESULT NameTubeEndProfileEdges(IUnknown* domain, int featureId, const TubeEndProfile& profile,
+                                const tagGPosition& endPoint, const tagGUnitVector& inward,
+                                const tagGUnitVector& radial, int sheet) {
+    // the middle of every piece, in space
+    std::vector<tagGPosition> middles;
+    for (const ProfilePiece& piece : profile.pieces) {
+        double s = (piece.p[0] + piece.q[0]) / 2, r = (piece.p[1] + piece.q[1]) / 2;
+        if (piece.arc) {
+            const double a0 = std::atan2(piece.p[1] - piece.centre[1], piece.p[0] - piece.centre[0]);
+            double turn = std::atan2(piece.q[1] - piece.centre[1], piece.q[0] - piece.centre[0]) - a0;
+            if (turn > std::numbers::pi) turn -= 2 * std::numbers::pi;
+            if (turn < -std::numbers::pi) turn += 2 * std::numbers::pi;
+            s = piece.centre[0] + piece.radius * std::cos(a0 + turn / 2);
+            r = piece.centre[1] + piece.radius * std::sin(a0 + turn / 2);
+        }
+        middles.push_back(McMakePosition(endPoint.x + s * inward.x + r * radial.x,
+                                         endPoint.y + s * inward.y + r * radial.y,
+                                         endPoint.z + s * inward.z + r * radial.z));
+    }
+    std::vector<int> edges;
+    if (pf::BodyAskEdges(sheet, edges) != GM_ERR_OK || edges.size() != middles.size()) return E_FAIL;
+    std::vector<bool> named(middles.size(), false);
+    for (int edge : edges) {
+        double m[3]{};
+        if (pf::EdgeMidPoint(edge, m) != GM_ERR_OK) return E_FAIL;
+        std::size_t i = 0;
+        while (i < middles.size() &&
+               std::hypot(m[0] - middles[i].x, m[1] - middles[i].y, m[2] - middles[i].z) > 1e-6)
+            ++i;
+        if (i == middles.size() || named[i]) return E_FAIL;
+        named[i] = true;
+        if (HRESULT hr = pf::NameProfileEdge(domain, edge, static_cast<int>(i) + 1, featureId); FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
 }  // namespace sweep

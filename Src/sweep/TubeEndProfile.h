@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include <com/com.h>
 #include <mathcore/mathcore.h>
 
 namespace sweep {
@@ -77,5 +78,13 @@ void MeasureProfile(const TubeEndProfile& profile, double* area, double* momentA
 // square to it (rho). The kernel status (0 with the new sheet).
 int MakeTubeEndProfileSheet(const TubeEndProfile& profile, const tagGPosition& endPoint,
                             const tagGUnitVector& inward, const tagGUnitVector& radial, int* sheet);
+
+// Names every edge of the profile sheet made from the profile as profile
+// element 1, 2, 3 ... of the feature, in the profile's construction order.
+// S_OK; E_FAIL when an edge matches no piece or a piece no edge; a naming
+// failure as it is.
+HRESULT NameTubeEndProfileEdges(IUnknown* domain, int featureId, const TubeEndProfile& profile,
+                                const tagGPosition& endPoint, const tagGUnitVector& inward,
+                                const tagGUnitVector& radial, int sheet);
 
 }  // namespace sweep

@@ -1,17 +1,21 @@
 // End profiles of tube end treatments: the dimension checks as a table, and
 // the half sections measured (a wall of uniform thickness has area t times
-// its centreline length; the dome's revolve is a hemispherical shell).
+// its centreline length; the dome's revolve is a hemispherical shell), and
+// the profile as a named kernel sheet whose full-turn spin has that volume.
 #include <gtest/gtest.h>
 
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <mathcore/mathcore.h>
 
@@ -216,6 +220,26 @@ TEST_P(TubeEndSheet, RevolvesIntoTheEndShape) {
     int faces = 0;
     ASSERT_EQ(GM_TEST_raw_count_faces(sheet, &faces), GM_ERR_OK);
     EXPECT_EQ(faces, 1);
+
+    // the edges are profile elements 1 ... n, one each
+    ASSERT_EQ(NameTubeEndProfileEdges(doc_->Domain(), 0, profile, end, inward, McMakeUnitVector(0, 0.6, 0.8), sheet),
+              S_OK);
+    int nEdges = 0;
+    int* edges = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(sheet, &nEdges, &edges), GM_ERR_OK);
+    ASSERT_EQ(static_cast<std::size_t>(nEdges), profile.pieces.size());
+    std::vector<int> ids;
+    for (int i = 0; i < nEdges; ++i) {
+        int count = 0;
+        int* ints = nullptr;
+        ASSERT_EQ(NmAskEntityNameInts(edges[i], &count, &ints), S_OK);
+        ASSERT_GT(count, 0);
+        ids.push_back(ints[0]);
+        NmFreeNameInts(ints);
+    }
+    GM_MEMORY_free(edges);
+    std::sort(ids.begin(), ids.end());
+    for (int i = 0; i < nEdges; ++i) EXPECT_EQ(ids[i], i + 1);
 
     GM_axis1_t axis{};
     axis.location.coord[0] = 1;
