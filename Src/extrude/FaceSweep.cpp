@@ -162,7 +162,8 @@ int tbx::NameFaceSweepFaces(const std::vector<int>& candidates, int baseFace, in
     HRESULT removed = pf::RemoveNames(baseFace, 1);
     for (int i = 0; i < k; ++i) removed = pf::RemoveNames(laterals[i], 1);
     if (domain) {
-        HRESULT hr = pf::NameEntities(domain, k, laterals, sources, featureId, targetBody);
+        HRESULT hr = pf::NameEntities(domain, std::vector<int>(laterals, laterals + k),
+                                      std::vector<int>(sources, sources + k), 0, 0, featureId, targetBody);
         if (FAILED(hr)) return hr;
         hr = pf::NameBottomCap(domain, baseFace, featureId, targetBody);
         if (FAILED(hr)) return hr;

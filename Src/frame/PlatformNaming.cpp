@@ -150,9 +150,6 @@ HRESULT NameCopiedBody(int body, IUnknown* domain, int featureId) {
 }
 // ---- open profiles -------------------------------------------------------------------------
 HRESULT SetEntityFeatureId(int entity, int featureId) { return NmSetEntityFeatureId(entity, featureId); }
-HRESULT NameEntities(IUnknown* domain, int count, const int* faces, const int* edges, int featureId, int body) {
-    return NmNameEntities(domain, count, faces, edges, 0, 0, featureId, body);
-}
 bool HasUsableName(int entity) { return NmHasUsableName(entity) != 0; }
 int AskNameKind(int entity, int* kind) { return NmAskNameKind(entity, kind); }
 // ---- names of from-to limits

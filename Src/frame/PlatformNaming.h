@@ -93,8 +93,6 @@ bool BodyNamingMode(IUnknown* domain, int body);       // NmAskBodyNamingFlags h
 HRESULT NameCopiedBody(int body, IUnknown* domain, int featureId);                    // NmNameCopiedBody(b, 1, d, id, 0, 0)
 // ---- open profiles -------------------------------------------------------------------------
 HRESULT SetEntityFeatureId(int entity, int featureId);                   // NmSetEntityFeatureId
-HRESULT NameEntities(IUnknown* domain, int count, const int* faces, const int* edges, int featureId, int body);
-                                                                         // NmNameEntities(d, n, f, e, 0, 0, id, b)
 bool HasUsableName(int entity);                                          // NmHasUsableName
 int AskNameKind(int entity, int* kind);                                  // NmAskNameKind (negative on failure)
 // ---- names of from-to limits --------------------------------------------------------

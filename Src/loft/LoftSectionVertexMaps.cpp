@@ -338,6 +338,15 @@ int JMLoftCrossSections::GetMappingReference(int k, int* map, double* angle, tag
                 if (fixed(i)) G = i;
         }
         if (G > I) std::swap(G, I);
+        if (G < 0) {
+            // one reference only (the section itself is one of the fixed ones)
+            ref = I >= 0 ? I : 0;
+            if (!mapPosition(ref, &P)) P = sections[ref].startPoint;
+            *normal = sections[ref].planeNormal;
+            if (!unitOf(sub(P, sections[ref].planePoint), direction)) *direction = McMakeUnitVector(0, 0, 0);
+            *referenceIndex = (int)ref;
+            return 1;
+        }
         auto distance = [&](long a, long b) {
             double d = 0;
             if (a < 0 || b < 0 || a >= count || b >= count) return 0.0;

@@ -12,6 +12,8 @@
 #include <BRepGProp_Face.hxx>
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Tool.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -103,6 +105,39 @@ int handOutGroups(const std::vector<std::vector<int>>& groups, int& count, GM_bo
     for (size_t g = 0; g < groups.size(); ++g)
         if (int err = appendTags(out[g].faces, out[g].n_faces, groups[g])) return err;
     return GM_ERR_OK;
+}
+
+// The cells split the target's faces where the tool's faces cross them; a
+// face whose pieces all stay (a tool passing through it and kept on both
+// sides of the cut) is whole again: the faces on one surface merge across
+// the new edges of the split, and only across those.
+void mergeSectionSplits(const TopoDS_Shape& target, const TopoDS_Shape& tool, TopoDS_Shape& result,
+                        Handle(BRepTools_History)& history) {
+    if (result.IsNull()) return;
+    TopTools_IndexedMapOfShape resultEdges;
+    TopExp::MapShapes(result, TopAbs_EDGE, resultEdges);
+    TopTools_MapOfShape original;
+    std::vector<TopoDS_Shape> images;
+    for (const TopoDS_Shape& body : {target, tool}) {
+        TopTools_IndexedMapOfShape edges;
+        TopExp::MapShapes(body, TopAbs_EDGE, edges);
+        for (int k = 1; k <= edges.Extent(); ++k) {
+            imagesOf(history, edges(k), resultEdges, images);
+            for (const auto& im : images) original.Add(im);
+        }
+    }
+    ShapeUpgrade_UnifySameDomain unify(result, Standard_True, Standard_True, Standard_False);
+    bool any = false;
+    for (int k = 1; k <= resultEdges.Extent(); ++k) {
+        if (original.Contains(resultEdges(k))) unify.KeepShape(resultEdges(k));
+        else any = true;
+    }
+    if (!any) return;
+    unify.Build();
+    if (unify.Shape().IsNull()) return;
+    result = unify.Shape();
+    if (history.IsNull()) history = unify.History();
+    else history->Merge(unify.History());
 }
 
 }  // namespace
@@ -257,7 +292,10 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
         result = solids.size() == 1 ? solids.front() : compoundOf(solids);
     }
     std::vector<TopoDS_Shape> toolShapes{s};
-    if (!keepPlanarFaces()) mergeImprinted(target, t, 1, &tool, toolShapes, result, history);
+    if (!keepPlanarFaces()) {
+        mergeImprinted(target, t, 1, &tool, toolShapes, result, history);
+        mergeSectionSplits(t, s, result, history);
+    }
     if (!result.IsNull() && check && !isValidShape(result)) {
         setReport(results, GM_boolean_report_invalid);
         return GM_ERR_OK;

@@ -3,18 +3,22 @@
 // curve's edge or the section edges as tools; the split faces keep their
 // tags on one piece (setBodyShape with the splitter's history).
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <ShapeAnalysis_Curve.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
+#include <TopoDS_Vertex.hxx>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -53,6 +57,43 @@ bool liesOn(const TopoDS_Edge& edge, const TopoDS_Face& face) {
         if (!proj.IsDone() || proj.NbPoints() == 0 || proj.LowerDistance() > tol) return false;
     }
     return true;
+}
+
+// The edge of a face that an edge runs along end to end, or a null shape.
+// Splitting the body by such an edge only remakes the face's edge in the
+// same place (it keeps its tag through the history), so the imprint hands
+// that edge out without splitting the whole body to find it.
+TopoDS_Edge coveredEdgeOf(const TopoDS_Edge& edge, const TopoDS_Face& face) {
+    TopoDS_Vertex a0, a1;
+    TopExp::Vertices(edge, a0, a1);
+    if (a0.IsNull() || a1.IsNull()) return TopoDS_Edge();
+    const gp_Pnt p0 = BRep_Tool::Pnt(a0), p1 = BRep_Tool::Pnt(a1);
+    double t0 = 0, t1 = 0;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(edge, t0, t1);
+    if (c.IsNull()) return TopoDS_Edge();
+    ShapeAnalysis_Curve along;
+    for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& e = TopoDS::Edge(x.Current());
+        if (BRep_Tool::Degenerated(e)) continue;
+        TopoDS_Vertex b0, b1;
+        TopExp::Vertices(e, b0, b1);
+        if (b0.IsNull() || b1.IsNull()) continue;
+        const double tol = std::max({BRep_Tool::Tolerance(e), BRep_Tool::Tolerance(b0), BRep_Tool::Tolerance(b1),
+                                     BRep_Tool::Tolerance(edge), Precision::Confusion()});
+        const gp_Pnt q0 = BRep_Tool::Pnt(b0), q1 = BRep_Tool::Pnt(b1);
+        const bool ends = (p0.Distance(q0) <= tol && p1.Distance(q1) <= tol) ||
+                          (p0.Distance(q1) <= tol && p1.Distance(q0) <= tol);
+        if (!ends) continue;
+        const BRepAdaptor_Curve onFace(e);
+        bool on = true;
+        for (int i = 1; on && i < 16; ++i) {
+            gp_Pnt proj;
+            double param = 0;
+            on = along.Project(onFace, c->Value(t0 + (t1 - t0) * i / 16.0), tol, proj, param, Standard_False) <= tol;
+        }
+        if (on) return e;
+    }
+    return TopoDS_Edge();
 }
 
 struct Split {
@@ -104,6 +145,14 @@ int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& n
     if (face) {
         if (int err = shapeOf(face, faceShape)) return err;
         if (!liesOn(edge, TopoDS::Face(faceShape))) return GM_ERR_curve_not_on_surf;
+        const TopoDS_Edge covered = coveredEdgeOf(edge, TopoDS::Face(faceShape));
+        if (!covered.IsNull()) {
+            const int tag = tagOf(body, covered);
+            if (tag) {
+                newEdges.push_back(tag);
+                return GM_ERR_OK;
+            }
+        }
     }
     Split s;
     if (int err = splitBy(shape, edge, s)) return err;

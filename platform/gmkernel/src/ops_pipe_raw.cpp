@@ -1,4 +1,5 @@
 // Raw OCCT pipe of a one-face sheet along a path wire (benchmarks only).
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepLib_FindSurface.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
 #include <BRepTools.hxx>
@@ -16,11 +17,10 @@
 using namespace gmk;
 using namespace gmk::ops;
 
-extern "C" int GM_TEST_raw_pipe(GM_tag_t profile, GM_tag_t path, int* n_faces) {
-    GM_GUARD_BEGIN
-    TopoDS_Shape p, s;
-    if (int err = bodyShape(profile, p)) return err;
-    if (int err = bodyShape(path, s)) return err;
+namespace {
+
+// The solid of a one-face sheet piped along the path shape.
+int rawPipe(const TopoDS_Shape& p, const TopoDS_Shape& s, TopoDS_Shape& solid) {
     TopExp_Explorer f(p, TopAbs_FACE);
     if (!f.More()) return GM_ERR_bad_body_type;
     const TopoDS_Wire loop = BRepTools::OuterWire(TopoDS::Face(f.Current()));
@@ -40,9 +40,40 @@ extern "C" int GM_TEST_raw_pipe(GM_tag_t profile, GM_tag_t path, int* n_faces) {
     ps.Add(loop);
     ps.Build();
     if (!ps.IsDone() || !ps.MakeSolid()) return GM_ERR_sweep_failed;
+    solid = ps.Shape();
+    return GM_ERR_OK;
+}
+
+int faceCount(const TopoDS_Shape& shape) {
     TopTools_IndexedMapOfShape faces;
-    TopExp::MapShapes(ps.Shape(), TopAbs_FACE, faces);
-    if (n_faces) *n_faces = faces.Extent();
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    return faces.Extent();
+}
+
+}  // namespace
+
+extern "C" int GM_TEST_raw_pipe(GM_tag_t profile, GM_tag_t path, int* n_faces) {
+    GM_GUARD_BEGIN
+    TopoDS_Shape p, s, solid;
+    if (int err = bodyShape(profile, p)) return err;
+    if (int err = bodyShape(path, s)) return err;
+    if (int err = rawPipe(p, s, solid)) return err;
+    if (n_faces) *n_faces = faceCount(solid);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_raw_tube(GM_tag_t outer, GM_tag_t inner, GM_tag_t path, int* n_faces) {
+    GM_GUARD_BEGIN
+    TopoDS_Shape o, i, s, outerSolid, innerSolid;
+    if (int err = bodyShape(outer, o)) return err;
+    if (int err = bodyShape(inner, i)) return err;
+    if (int err = bodyShape(path, s)) return err;
+    if (int err = rawPipe(o, s, outerSolid)) return err;
+    if (int err = rawPipe(i, s, innerSolid)) return err;
+    BRepAlgoAPI_Cut cut(outerSolid, innerSolid);
+    if (!cut.IsDone()) return GM_ERR_bool_failed;
+    if (n_faces) *n_faces = faceCount(cut.Shape());
     return GM_ERR_OK;
     GM_GUARD_END
 }

@@ -39,7 +39,7 @@ TopoDS_Wire onlyWire(const TopoDS_Shape& shape) {
 }
 
 bool pipe(const TopoDS_Wire& path, const TopoDS_Wire& profile, BRepBuilderAPI_TransitionMode transition,
-          BRepOffsetAPI_MakePipeShell& ps) {
+          BRepOffsetAPI_MakePipeShell& ps, const TopoDS_Vertex* at = nullptr) {
     // A planar path keeps the profile's attitude about the plane's normal.
     BRepLib_FindSurface plane(path, 1e-7, Standard_True);
     Handle(Geom_Plane) pl = plane.Found() ? Handle(Geom_Plane)::DownCast(plane.Surface()) : Handle(Geom_Plane)();
@@ -48,7 +48,11 @@ bool pipe(const TopoDS_Wire& path, const TopoDS_Wire& profile, BRepBuilderAPI_Tr
     else
         ps.SetMode(Standard_False);
     ps.SetTransitionMode(transition);
-    ps.Add(profile, Standard_False, Standard_False);
+    // a profile at an inner vertex of the path is swept both ways from there
+    if (at)
+        ps.Add(profile, *at, Standard_False, Standard_False);
+    else
+        ps.Add(profile, Standard_False, Standard_False);
     ps.Build();
     return ps.IsDone() && isValidShape(ps.Shape());
 }
@@ -99,22 +103,34 @@ extern "C" int GM_BODY_make_swept_body(GM_tag_t profile, GM_tag_t path, GM_tag_t
     if (hasFace(profileShape) || hasFace(pathShape)) return GM_ERR_bad_body_type;
     TopoDS_Wire profileWire = onlyWire(profileShape), pathWire = onlyWire(pathShape);
     if (profileWire.IsNull() || pathWire.IsNull()) return GM_ERR_bad_body_type;
+    TopoDS_Vertex inner;
     if (start_vertex) {
         TopoDS_Shape v;
         if (int err = shapeOf(start_vertex, v)) return err;
         if (v.ShapeType() != TopAbs_VERTEX || bodyOf(start_vertex) != path) return GM_ERR_bad_argument;
         TopoDS_Vertex first, last;
         TopExp::Vertices(pathWire, first, last);
-        if (first.IsSame(last) && !first.IsSame(v)) pathWire = startingAt(pathWire, v);  // a closed path
-        else if (!first.IsSame(v) && last.IsSame(v)) pathWire.Reverse();
-        else if (!first.IsSame(v)) return GM_ERR_bad_argument;
+        if (first.IsSame(last) && !first.IsSame(v)) {
+            pathWire = startingAt(pathWire, v);  // a closed path
+        } else if (!first.IsSame(v) && last.IsSame(v)) {
+            pathWire.Reverse();
+        } else if (!first.IsSame(v)) {
+            // an inner vertex of an open path: the whole path is swept
+            bool onPath = false;
+            for (TopExp_Explorer x(pathWire, TopAbs_VERTEX); x.More() && !onPath; x.Next()) onPath = x.Current().IsSame(v);
+            if (!onPath) return GM_ERR_bad_argument;
+            inner = TopoDS::Vertex(v);
+        }
         if (pathWire.IsNull()) return GM_ERR_bad_argument;
     }
     // The sheet shares nothing with the wires: the sweep runs on copies.
     BRepBuilderAPI_Copy pathCopy(pathWire), profileCopy(profileWire);
     const TopoDS_Wire sweptPath = TopoDS::Wire(pathCopy.Shape());
+    TopoDS_Vertex innerCopy;
+    if (!inner.IsNull()) innerCopy = TopoDS::Vertex(pathCopy.ModifiedShape(inner));
     BRepOffsetAPI_MakePipeShell ps(sweptPath);
-    if (!pipe(sweptPath, TopoDS::Wire(profileCopy.Shape()), BRepBuilderAPI_RightCorner, ps))
+    if (!pipe(sweptPath, TopoDS::Wire(profileCopy.Shape()), BRepBuilderAPI_RightCorner, ps,
+              inner.IsNull() ? nullptr : &innerCopy))
         return statusOf(OpKind::Sweep, Failure::Build);
     const TopoDS_Shape sheet = ps.Shape();
     const int body = newBody(sheet, partitionOf(path));

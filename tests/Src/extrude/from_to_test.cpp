@@ -233,6 +233,7 @@ TEST_F(FromTo, PlaneToFaceOfOldAndNewVersions) {
         {"cutout version 5 (cut at the face)", "JMCutoutFunction", 3, 5, PlaneAt(12), PartFaceAt(0), 11000, 10},
         {"protrusion version 4 (cut at the face)", "JMProtrusionFunction", 1, 4, PlaneAt(25), PartFaceAt(10), 13500,
          11},
+        {"protrusion version 3 (face-limited)", "JMProtrusionFunction", 1, 3, PlaneAt(25), PartFaceAt(10), 13500, 11},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -39,8 +39,8 @@ double WireHeight(int wire) {
 }  // namespace
 
 // A circle swept along a straight guide through (1, 0, 0): at the guide's
-// end one extra section, at its far end.
-TEST(ExtraSections, OneAtAGuideEnd) {
+// end one extra section, at its far end; inside it two, one at each end.
+TEST(ExtraSections, OneAtAGuideEndTwoInside) {
     struct Row {
         const char* name;
         double from, to;
@@ -48,6 +48,7 @@ TEST(ExtraSections, OneAtAGuideEnd) {
     } rows[] = {
         {"section at the guide's start", 0, 10, {10}},
         {"section at the guide's end", -10, 0, {-10}},
+        {"section inside the guide", -5, 5, {-5, 5}},
     };
     for (const Row& row : rows) {
         const int section = UnitCircle();

@@ -4,6 +4,7 @@
 #include <featsvc/fs_extrude.h>
 #include <featutil/fu_heavy.h>
 
+#include <algorithm>
 #include <array>
 
 #include "ops_fixture.h"
@@ -93,6 +94,25 @@ TEST(OpsImprint, LineAcrossFaceSplitsItAndOnePieceKeepsTheTag) {
         EXPECT_EQ(GM_FACE_imprint_curve(top, line, GM_interval_t{{0, 12}}, &n, &made), c.status);
         EXPECT_TRUE(alive(line));  // a curve that was not imprinted stays
     }
+    // a line along a whole edge of the face, end to end, hands out that
+    // edge and leaves the faces as they were
+    const std::vector<GM_tag_t> before = faces(block);
+    std::vector<GM_tag_t> topEdges;
+    {
+        int k = 0;
+        GM_tag_t* e = nullptr;
+        ASSERT_EQ(GM_FACE_ask_edges(top, &k, &e), GM_ERR_OK);
+        topEdges = handed(k, e);
+    }
+    sf.basis_set.location = GM_vector_t{{0, 0, 10}};
+    ASSERT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
+    ASSERT_EQ(GM_FACE_imprint_curve(top, line, GM_interval_t{{0, 10}}, &n, &made), GM_ERR_OK);
+    const std::vector<GM_tag_t> along = handed(n, made);
+    ASSERT_EQ(along.size(), 1u);
+    EXPECT_NE(std::find(topEdges.begin(), topEdges.end(), along[0]), topEdges.end());
+    EXPECT_EQ(faces(block), before);
+    EXPECT_FALSE(alive(line));  // used up
+    EXPECT_EQ(nFaults(block), 0);
     // the curve of an edge cannot be imprinted itself
     int ne = 0;
     GM_tag_t* edges = nullptr;

@@ -116,6 +116,29 @@ TEST(SweptBody, RefusesBadInputs) {
     EXPECT_EQ(GM_BODY_make_swept_body(profile, path, 0, nullptr, nullptr), GM_ERR_bad_argument);
 }
 
+// A profile at an inner vertex of an open path is swept along the whole
+// path, both ways from there.
+TEST(SweptBody, InnerStartVertexSweepsTheWholePath) {
+    const GM_tag_t path = Polyline({{{0, 0, -5}}, {{0, 0, 0}}, {{0, 0, 5}}});
+    const GM_tag_t profile = Polyline({{{0, -1, 0}}, {{0, 1, 0}}});
+    GM_tag_t inner = 0;
+    for (GM_tag_t v : Vertices(path)) {
+        GM_tag_t point = 0;
+        GM_POINT_sf_t p{};
+        if (GM_VERTEX_ask_point(v, &point) == GM_ERR_OK && GM_POINT_ask(point, &p) == GM_ERR_OK &&
+            std::fabs(p.position.coord[2]) < 1e-12)
+            inner = v;
+    }
+    ASSERT_NE(inner, 0);
+    GM_swept_body_r_t r{};
+    ASSERT_EQ(GM_BODY_make_swept_body(profile, path, inner, nullptr, &r), GM_ERR_OK);
+    EXPECT_EQ(r.status, GM_sweep_status_done);
+    ASSERT_NE(r.body, 0);
+    double area = 0;
+    ASSERT_EQ(GM_TEST_ask_mass(r.body, &area), GM_ERR_OK);
+    EXPECT_NEAR(area, 20.0, 1e-6);
+    GM_swept_body_r_f(&r);
+}
 
 // The version-8 record: a disc swept into a solid, tracked from the
 // profile; the statuses of records and paths the sweep cannot take.

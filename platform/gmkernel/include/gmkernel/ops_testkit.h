@@ -51,6 +51,9 @@ int GM_TEST_raw_loft(int n_wires, const GM_tag_t* wires, GM_logical_t ruled, int
 // right corners, MakeSolid); nothing in the entity table changes. n_faces
 // receives the face count of the solid.
 int GM_TEST_raw_pipe(GM_tag_t profile, GM_tag_t path, int* n_faces);
+// Two such pipes (outer and inner profile along one path) and the inner one
+// cut from the outer (BRepAlgoAPI_Cut): a tube made directly in OCCT.
+int GM_TEST_raw_tube(GM_tag_t outer, GM_tag_t inner, GM_tag_t path, int* n_faces);
 
 }  // extern "C"
 

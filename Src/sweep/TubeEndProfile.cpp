@@ -1,0 +1,314 @@
+// The half section of a tube end treatment. A U, V or neck end is a wall of
+// the tube's thickness about a wall centreline: from the open end, a straight
+// part of length b at the treated radius (U and neck), a transition at the
+// angle c back to the tube's wall radius, and the corner between the
+// transition and the wall rounded with radius d + t/2. The dome is a
+// hemispherical shell (or cap, on a solid tube) of the tube's outer radius.
+#include "sweep/TubeEndProfile.h"
+
+#include <cmath>
+#include <numbers>
+
+#include <gmkernel/gm.h>
+
+#include "frame/Platform.h"
+
+namespace sweep {
+namespace {
+
+struct P2 {
+    double s = 0, r = 0;
+};
+P2 operator+(P2 a, P2 b) { return {a.s + b.s, a.r + b.r}; }
+P2 operator-(P2 a, P2 b) { return {a.s - b.s, a.r - b.r}; }
+P2 operator*(double k, P2 a) { return {k * a.s, k * a.r}; }
+double Dot(P2 a, P2 b) { return a.s * b.s + a.r * b.r; }
+double Norm(P2 a) { return std::sqrt(Dot(a, a)); }
+// The left normal of a unit direction (towards larger rho for +s).
+P2 Normal(P2 u) { return {-u.r, u.s}; }
+
+ProfilePiece Line(P2 p, P2 q) {
+    ProfilePiece piece;
+    piece.p[0] = p.s;
+    piece.p[1] = p.r;
+    piece.q[0] = q.s;
+    piece.q[1] = q.r;
+    return piece;
+}
+
+ProfilePiece Arc(P2 p, P2 q, P2 centre) {
+    ProfilePiece piece = Line(p, q);
+    piece.arc = true;
+    piece.centre[0] = centre.s;
+    piece.centre[1] = centre.r;
+    piece.radius = Norm(p - centre);
+    return piece;
+}
+
+// An element of the wall centreline.
+struct Element {
+    bool arc = false;
+    P2 p, q, centre;
+    P2 startDir, endDir;  // unit tangents where it starts and ends
+};
+
+int LayOutDome(const TubeEndRequest& rq, TubeEndProfile* out) {
+    const double R = rq.D / 2;
+    if (rq.straightLength < R - rq.tolerance) return kFeEndTooLong;
+    const P2 centre{R, 0};
+    auto& pieces = out->pieces;
+    if (rq.solidTube) {
+        pieces.push_back(Arc({R, R}, {0, 0}, centre));
+        pieces.push_back(Line({0, 0}, {R, 0}));
+        pieces.push_back(Line({R, 0}, {R, R}));
+    } else {
+        const double r = R - rq.t;
+        pieces.push_back(Arc({R, R}, {0, 0}, centre));
+        pieces.push_back(Line({0, 0}, {R - r, 0}));
+        pieces.push_back(Arc({R - r, 0}, {R, r}, centre));
+        pieces.push_back(Line({R, r}, {R, R}));
+    }
+    out->extent = R;
+    return 0;
+}
+
+// The offset of the centreline to one side by h: the pieces from the open
+// end inwards. Sharp corners between lines are mitred; an arc whose offset
+// radius vanishes becomes a point. False when an offset line would run
+// backwards (the wall folds over itself).
+bool OffsetSide(const std::vector<Element>& line, double h, double tol, std::vector<ProfilePiece>& pieces,
+                P2* first, P2* last) {
+    std::vector<P2> pts;  // the offset end points of every element
+    pts.reserve(2 * line.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const Element& e = line[i];
+        P2 a = e.p + h * Normal(e.startDir);
+        P2 b = e.q + h * Normal(e.endDir);
+        if (i > 0 && !line[i - 1].arc && !e.arc) {
+            const P2 na = Normal(line[i - 1].endDir), nb = Normal(e.startDir);
+            a = e.p + (h / (1 + Dot(na, nb))) * (na + nb);
+            pts.back() = a;
+        }
+        pts.push_back(a);
+        pts.push_back(b);
+    }
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const Element& e = line[i];
+        const P2 a = pts[2 * i], b = pts[2 * i + 1];
+        if (e.arc) {
+            if (Norm(a - e.centre) > tol) pieces.push_back(Arc(a, b, e.centre));
+            continue;
+        }
+        const P2 dir = e.q - e.p;
+        if (Dot(b - a, dir) < -tol * Norm(dir)) return false;
+        if (Norm(b - a) > tol) pieces.push_back(Line(a, b));
+    }
+    *first = pts.front();
+    *last = pts.back();
+    return true;
+}
+
+ProfilePiece Reversed(ProfilePiece piece) {
+    std::swap(piece.p[0], piece.q[0]);
+    std::swap(piece.p[1], piece.q[1]);
+    return piece;
+}
+
+int LayOutWall(const TubeEndRequest& rq, double b, double c, double d, TubeEndProfile* out) {
+    const double tol = rq.tolerance;
+    const double h = rq.t / 2;
+    const double wall = rq.D / 2 - h;  // wall-centre radius of the tube
+    const double treated = rq.shape == kTreatNeck ? rq.a / 2 - h : rq.a / 2 + h;
+    const double delta = treated - wall;
+    // the transition turns outwards for U and V, inwards for the neck
+    const double turn = rq.shape == kTreatNeck ? -1.0 : 1.0;
+    if (delta * turn < -tol) return kFeEndAngle;  // the transition never meets the treated radius
+    const double rise = std::fabs(delta);
+    const double R = d + h;
+    const double transition = rise / std::sin(c);
+    const double tangent = R * std::tan(c / 2);
+    // the rounding must leave a straight run on the transition
+    if (rise <= tol || tangent > transition - tol) return kFeEndRounding;
+
+    const double s0 = rq.shape == kTreatV ? 0.0 : b;
+    const P2 start{s0, treated};
+    const P2 corner{s0 + rise * std::cos(c) / std::sin(c), wall};
+    const P2 u{std::cos(c), -turn * std::sin(c)};  // along the transition, inwards
+    const P2 t1 = corner - tangent * u;
+    const P2 t2{corner.s + tangent, wall};
+    out->extent = t2.s;
+    if (out->extent > rq.straightLength + tol) return kFeEndTooLong;
+
+    std::vector<Element> line;
+    const P2 axial{1, 0};
+    if (rq.shape != kTreatV) line.push_back({false, {0, treated}, start, {}, axial, axial});
+    if (Norm(t1 - start) > tol) line.push_back({false, start, t1, {}, u, u});
+    line.push_back({true, t1, t2, {t2.s, wall + turn * R}, u, axial});
+
+    std::vector<ProfilePiece> outer, inner;
+    P2 outerFirst, outerLast, innerFirst, innerLast;
+    if (!OffsetSide(line, h, tol, outer, &outerFirst, &outerLast) ||
+        !OffsetSide(line, -h, tol, inner, &innerFirst, &innerLast))
+        return kFeEndAngle;
+    auto& pieces = out->pieces;
+    pieces = outer;
+    pieces.push_back(Line(outerLast, innerLast));
+    for (auto it = inner.rbegin(); it != inner.rend(); ++it) pieces.push_back(Reversed(*it));
+    pieces.push_back(Line(innerFirst, outerFirst));
+    return 0;
+}
+
+}  // namespace
+
+int LayOutTubeEndProfile(const TubeEndRequest& rq, TubeEndProfile* profile) {
+    *profile = TubeEndProfile{};
+    const double tol = rq.tolerance;
+    const bool wallShape = rq.shape == kTreatU || rq.shape == kTreatV || rq.shape == kTreatNeck;
+    // U and V widen a bore a solid tube does not have
+    if ((rq.shape == kTreatU || rq.shape == kTreatV) && rq.solidTube) return kFeEndSolidTube;
+    if (rq.segmentCount <= 0) return kFeEndNoCentreline;
+    const double d = std::fabs(rq.d) < tol ? 0.0 : rq.d;
+    double b = rq.shape == kTreatV ? 0.0 : (std::fabs(rq.b) < tol ? 0.0 : rq.b);
+    if (d < 0) return kFeEndNegativeRadius;
+    const double c = rq.shape == kTreatDome ? kEndAngleMin : rq.c;
+    if (!(c >= kEndAngleMin && c <= kEndAngleMax)) return kFeEndAngle;
+    if (!wallShape && rq.shape != kTreatDome) return -1;
+    if (rq.shape == kTreatNeck && rq.a - rq.D > tol) return kFeEndNeckTooLarge;
+    if ((rq.shape == kTreatU || rq.shape == kTreatV) && (rq.D - 2 * rq.t) - rq.a > tol) return kFeEndBoreTooSmall;
+    if ((rq.shape == kTreatU || rq.shape == kTreatNeck) && !(b > 0)) return kFeEndNoLength;
+    if (!rq.endIsLine) return kFeEndNotLine;
+    if (!(rq.D > 0) || !(rq.t > 0) || (!rq.solidTube && !(rq.t < rq.D / 2))) return kFeEndAngle;
+    const int error = rq.shape == kTreatDome ? LayOutDome(rq, profile) : LayOutWall(rq, b, c, d, profile);
+    if (error) *profile = TubeEndProfile{};
+    return error;
+}
+
+void MeasureProfile(const TubeEndProfile& profile, double* area, double* momentAboutAxis) {
+    // Green's theorem round the loop: area = 1/2 (s dr - r ds), moment = -r^2/2 ds
+    double A = 0, M = 0;
+    for (const ProfilePiece& piece : profile.pieces) {
+        if (!piece.arc) {
+            const double s0 = piece.p[0], r0 = piece.p[1], s1 = piece.q[0], r1 = piece.q[1];
+            A += 0.5 * (s0 * r1 - s1 * r0);
+            M += -(s1 - s0) / 2 * (r0 * r0 + r0 * r1 + r1 * r1) / 3;
+            continue;
+        }
+        const double cs = piece.centre[0], cr = piece.centre[1], R = piece.radius;
+        const double a0 = std::atan2(piece.p[1] - cr, piece.p[0] - cs);
+        double sweep = std::atan2(piece.q[1] - cr, piece.q[0] - cs) - a0;
+        if (sweep > std::numbers::pi) sweep -= 2 * std::numbers::pi;
+        if (sweep < -std::numbers::pi) sweep += 2 * std::numbers::pi;
+        constexpr int kSteps = 2000;  // Simpson's rule; the integrands are smooth
+        const double step = sweep / kSteps;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double th = a0 + i * step;
+            const double w = (i == 0 || i == kSteps) ? 1 : (i % 2 ? 4 : 2);
+            const double s = cs + R * std::cos(th), r = cr + R * std::sin(th);
+            const double ds = -R * std::sin(th), dr = R * std::cos(th);
+            A += w * step / 3 * 0.5 * (s * dr - r * ds);
+            M += w * step / 3 * (-r * r / 2 * ds);
+        }
+    }
+    if (A < 0) {
+        A = -A;
+        M = -M;
+    }
+    *area = A;
+    *momentAboutAxis = M;
+}
+
+int MakeTubeEndProfileSheet(const TubeEndProfile& profile, const tagGPosition& endPoint,
+                            const tagGUnitVector& inward, const tagGUnitVector& radial, int* sheet) {
+    *sheet = 0;
+    if (profile.pieces.empty()) return GM_ERR_bad_argument;
+    auto at = [&](double s, double r) {
+        return McMakePosition(endPoint.x + s * inward.x + r * radial.x, endPoint.y + s * inward.y + r * radial.y,
+                              endPoint.z + s * inward.z + r * radial.z);
+    };
+    auto along = [&](double s, double r) {
+        return McMakeUnitVector(s * inward.x + r * radial.x, s * inward.y + r * radial.y, s * inward.z + r * radial.z);
+    };
+    // the plane's normal turns s into rho
+    const tagGUnitVector normal = McMakeUnitVector(inward.y * radial.z - inward.z * radial.y,
+                                                   inward.z * radial.x - inward.x * radial.z,
+                                                   inward.x * radial.y - inward.y * radial.x);
+    std::vector<int> curves;
+    std::vector<GM_interval_t> intervals;
+    int err = GM_ERR_OK;
+    for (const ProfilePiece& piece : profile.pieces) {
+        int curve = 0;
+        if (!piece.arc) {
+            const double ds = piece.q[0] - piece.p[0], dr = piece.q[1] - piece.p[1];
+            const double length = std::hypot(ds, dr);
+            err = pf::LineCreate(at(piece.p[0], piece.p[1]), along(ds / length, dr / length), &curve);
+            if (err) break;
+            curves.push_back(curve);
+            intervals.push_back(GM_interval_t{{0.0, length}});
+            continue;
+        }
+        const double a0 = std::atan2(piece.p[1] - piece.centre[1], piece.p[0] - piece.centre[0]);
+        double turn = std::atan2(piece.q[1] - piece.centre[1], piece.q[0] - piece.centre[0]) - a0;
+        if (turn > std::numbers::pi) turn -= 2 * std::numbers::pi;
+        if (turn < -std::numbers::pi) turn += 2 * std::numbers::pi;
+        const tagGUnitVector axis = turn >= 0 ? normal : McMakeUnitVector(-normal.x, -normal.y, -normal.z);
+        err = pf::CircleCreate(at(piece.centre[0], piece.centre[1]), axis,
+                               along(piece.p[0] - piece.centre[0], piece.p[1] - piece.centre[1]), piece.radius,
+                               &curve);
+        if (err) break;
+        curves.push_back(curve);
+        intervals.push_back(GM_interval_t{{0.0, std::fabs(turn)}});
+    }
+    int body = 0;
+    if (!err) {
+        GM_CURVE_make_wire_body_o_t options{};
+        options.o_t_version = 1;
+        options.tolerance = 1e-8;
+        err = pf::CurvesMakeWireBody(curves, intervals, options, &body);
+    }
+    if (!err) err = pf::BodyFillPlanarWire(body);
+    for (int curve : curves) pf::DeleteIfAlive(curve);
+    if (err) {
+        pf::DeleteIfAlive(body);
+        return err;
+    }
+    *sheet = body;
+    return GM_ERR_OK;
+}
+
+HRESULT NameTubeEndProfileEdges(IUnknown* domain, int featureId, const TubeEndProfile& profile,
+                                const tagGPosition& endPoint, const tagGUnitVector& inward,
+                                const tagGUnitVector& radial, int sheet) {
+    // the middle of every piece, in space
+    std::vector<tagGPosition> middles;
+    for (const ProfilePiece& piece : profile.pieces) {
+        double s = (piece.p[0] + piece.q[0]) / 2, r = (piece.p[1] + piece.q[1]) / 2;
+        if (piece.arc) {
+            const double a0 = std::atan2(piece.p[1] - piece.centre[1], piece.p[0] - piece.centre[0]);
+            double turn = std::atan2(piece.q[1] - piece.centre[1], piece.q[0] - piece.centre[0]) - a0;
+            if (turn > std::numbers::pi) turn -= 2 * std::numbers::pi;
+            if (turn < -std::numbers::pi) turn += 2 * std::numbers::pi;
+            s = piece.centre[0] + piece.radius * std::cos(a0 + turn / 2);
+            r = piece.centre[1] + piece.radius * std::sin(a0 + turn / 2);
+        }
+        middles.push_back(McMakePosition(endPoint.x + s * inward.x + r * radial.x,
+                                         endPoint.y + s * inward.y + r * radial.y,
+                                         endPoint.z + s * inward.z + r * radial.z));
+    }
+    std::vector<int> edges;
+    if (pf::BodyAskEdges(sheet, edges) != GM_ERR_OK || edges.size() != middles.size()) return E_FAIL;
+    std::vector<bool> named(middles.size(), false);
+    for (int edge : edges) {
+        double m[3]{};
+        if (pf::EdgeMidPoint(edge, m) != GM_ERR_OK) return E_FAIL;
+        std::size_t i = 0;
+        while (i < middles.size() &&
+               std::hypot(m[0] - middles[i].x, m[1] - middles[i].y, m[2] - middles[i].z) > 1e-6)
+            ++i;
+        if (i == middles.size() || named[i]) return E_FAIL;
+        named[i] = true;
+        if (HRESULT hr = pf::NameProfileEdge(domain, edge, static_cast<int>(i) + 1, featureId); FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+}  // namespace sweep

@@ -1,0 +1,90 @@
+// The end profile of a tube end treatment: the closed half section, about the
+// tube's axis at the treated end, that a full-turn revolve turns into the new
+// end (U and V expand the bore, the neck reduces the outside, the dome caps
+// the end with a hemispherical shell), with the dimension checks that decide
+// whether the treatment can be built at all.
+//
+// The layout is worked out in the half plane of the end: s runs along the
+// axis from the tube's end point into the tube, rho is the distance from the
+// axis. Callers map it onto the profile plane of the tube.
+#pragma once
+
+#include <vector>
+
+#include <com/com.h>
+#include <mathcore/mathcore.h>
+
+namespace sweep {
+
+// Shape types of end treatments.
+inline constexpr int kTreatU = 2;
+inline constexpr int kTreatV = 3;
+inline constexpr int kTreatDome = 4;
+inline constexpr int kTreatNeck = 5;
+
+// Feature errors of end treatments.
+inline constexpr int kFeEndNoCentreline = 2500;
+inline constexpr int kFeEndNotLine = 2501;
+inline constexpr int kFeEndBoreTooSmall = 2502;
+inline constexpr int kFeEndNoLength = 2503;
+inline constexpr int kFeEndAngle = 2504;
+inline constexpr int kFeEndNegativeRadius = 2505;
+inline constexpr int kFeEndTooLong = 2506;
+inline constexpr int kFeEndRounding = 2507;
+inline constexpr int kFeEndNeckTooLarge = 2508;
+inline constexpr int kFeEndSolidTube = 2509;
+
+// The angle range of the transition (1 to 90 degrees) and the fixed angle of
+// the dome.
+inline constexpr double kEndAngleMin = 0.017453292519943295;
+inline constexpr double kEndAngleMax = 1.5707963267948966;
+
+// What the treatment is asked to do and what the tube offers at that end.
+struct TubeEndRequest {
+    int shape = 0;           // kTreatU ... kTreatNeck
+    double a = 0, b = 0, c = 0, d = 0;  // diameter, length, angle, radius
+    double D = 0, t = 0;     // outer diameter and wall of the tube
+    bool solidTube = false;  // the tube has no bore
+    int segmentCount = 0;    // segments of the centreline
+    bool endIsLine = false;  // the treated end's segment is a line
+    double straightLength = 0;  // the straight portion at that end
+    double tolerance = 1e-8;    // the session's distance tolerance
+};
+
+// One piece of the half section: a line from p to q or an arc about centre
+// from p to q (the shorter way, never more than a half turn).
+struct ProfilePiece {
+    bool arc = false;
+    double p[2]{}, q[2]{};
+    double centre[2]{};
+    double radius = 0;
+};
+
+struct TubeEndProfile {
+    std::vector<ProfilePiece> pieces;  // a closed loop, in construction order
+    double extent = 0;                 // axial length of the end portion replaced
+};
+
+// Checks the request and lays out the profile. 0 with the profile, or a
+// feature error of the table above (the profile then empty).
+int LayOutTubeEndProfile(const TubeEndRequest& request, TubeEndProfile* profile);
+
+// The area of the section and its first moment about the axis (integral of
+// rho over the area): 2 pi times the latter is the volume of the revolve.
+void MeasureProfile(const TubeEndProfile& profile, double* area, double* momentAboutAxis);
+
+// The profile as a planar sheet in the plane through the tube's end point
+// spanned by the inward direction of the end line (s) and a radial direction
+// square to it (rho). The kernel status (0 with the new sheet).
+int MakeTubeEndProfileSheet(const TubeEndProfile& profile, const tagGPosition& endPoint,
+                            const tagGUnitVector& inward, const tagGUnitVector& radial, int* sheet);
+
+// Names every edge of the profile sheet made from the profile as profile
+// element 1, 2, 3 ... of the feature, in the profile's construction order.
+// S_OK; E_FAIL when an edge matches no piece or a piece no edge; a naming
+// failure as it is.
+HRESULT NameTubeEndProfileEdges(IUnknown* domain, int featureId, const TubeEndProfile& profile,
+                                const tagGPosition& endPoint, const tagGUnitVector& inward,
+                                const tagGUnitVector& radial, int sheet);
+
+}  // namespace sweep
