@@ -674,10 +674,9 @@ TEST_F(FromTo, PlaneToFaceDriverForAnExtrudedSurface) {
 
 // A boss from a plane down to the block's top face by the face-limited
 // boolean (older protrusions, and every extruded surface): the long tool
-// runs on through the block and its crossing of the bottom face stays there
-// as a 10 x 10 face of its own (12 faces instead of 11; the volume is right).
-// Disabled until the face-limited boolean leaves no such loop behind.
-TEST_F(FromTo, DISABLED_FaceLimitedBossLeavesNoLoopOnTheFarFace) {
+// runs on through the block, and its crossing of the bottom face must not
+// stay there as a 10 x 10 face of its own (11 faces, not 12).
+TEST_F(FromTo, FaceLimitedBossLeavesNoLoopOnTheFarFace) {
     for (int type : {1, 33}) {
         SCOPED_TRACE(type == 1 ? "protrusion version 3" : "extruded surface version 6");
         SetUp();
