@@ -796,5 +796,10 @@ int FaceIntersectCurve(int face, int curve, const GM_interval_t& interval, std::
 int FitPlane(int n, const tagGPosition* points, tagGPosition* origin, tagGUnitVector* normal) {
     return GcFitPlane(n, points, origin, normal, nullptr);
 }
+int FitPlaneOfCurves(const std::vector<GcGeometryHandle>& curves, double fitTolerance, double distanceTolerance,
+                     tagGPosition* origin, tagGUnitVector* normal, int* fitClass) {
+    return GcFitPlane((int)curves.size(), curves.data(), fitTolerance, distanceTolerance, origin, normal, fitClass,
+                      nullptr);
+}
 
 }  // namespace pf

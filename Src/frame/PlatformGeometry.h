@@ -304,5 +304,9 @@ int FaceIntersectCurve(int face, int curve, const GM_interval_t& interval, std::
 // GcFitPlane: the least-squares plane through the points (centroid, unit
 // normal); the geometry core's status.
 int FitPlane(int n, const tagGPosition* points, tagGPosition* origin, tagGUnitVector* normal);
+// GcFitPlane (curve records): the least-squares plane of the curves, its
+// fit class (1 planar within distanceTolerance); the geometry core's status.
+int FitPlaneOfCurves(const std::vector<GcGeometryHandle>& curves, double fitTolerance, double distanceTolerance,
+                     tagGPosition* origin, tagGUnitVector* normal, int* fitClass);
 
 }  // namespace pf
