@@ -242,6 +242,7 @@ int PointMakeMinimumBody(int point, int* body);                         // GM_PO
 int BCurveAsk(int curve, GM_BCURVE_sf_t* sf);                           // GM_BCURVE_ask (arrays: GM_MEMORY_free)
 int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve);                 // GM_BCURVE_create
 int BCurveAddKnot(int curve, double knot);                              // GM_BCURVE_add_knot
+int BCurveCombine(const std::vector<int>& curves, int* combined);        // GM_BCURVE_combine
 int BCurveMakeMatched(const std::vector<int>& curves, const GM_BCURVE_make_matched_o_t& options,
                       std::vector<int>& matched);                       // GM_BCURVE_make_matched
 int BSurfCreate(const GM_BSURF_sf_t& sf, int* surface);                 // GM_BSURF_create

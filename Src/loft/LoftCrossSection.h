@@ -227,6 +227,9 @@ public:
     HRESULT MatchWireSpans(int* startMap, int* endMap, bool full, bool newMethod, std::vector<LoftVertexMap>* out);
 
     // ---- spine and orientation ----
+    // The spine along a path wire (from its first end when open); the
+    // spine-given flag is set whatever the outcome. 1 when a curve was made.
+    int SetSpineFromPath(int path);
     int GetSpineThroughPlanePoints();
     int GetSpineLengthBetweenSections(int index, int other, double* length);
     int GetSpineTangentAtSection(int index, tagGVector* tangent, double* parameter);
@@ -262,6 +265,9 @@ int ReverseSectionBody(int body);
 int SheetBodyToWireBody(int sheet);
 // 1 when the entities belong to more than one body.
 int AreEntitiesOnSeveralBodies(const TAG_LIST& entities);
+// One B-curve along the path's edges in chain order from the start vertex
+// (the first edge's first vertex when 0), or 0.
+int JoinPathEdgesIntoCurve(int body, int startVertex);
 // The first chain of the picked edges that does not lie on an inner loop of
 // a face goes to result; *changed when chains were passed over. 0 or the
 // kernel error.

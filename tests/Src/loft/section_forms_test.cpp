@@ -165,3 +165,41 @@ TEST(LoftEdgeSets, OnlyAnOpenEdgeSetKeepsItsWire) {
     ASSERT_NE(slot, 0);
     EXPECT_EQ(AskTags(GM_BODY_ask_edges, slot).size(), 3u);
 }
+
+TEST(LoftSpine, PathEdgesJoinIntoOneCurve) {
+    struct Row {
+        const char* name;
+        std::vector<GM_vector_t> points;  // the path's corners
+        bool closed;
+    };
+    const Row rows[] = {
+        {"one edge", {V(0, 0, 0), V(0, 0, 10)}, false},
+        {"an open path of three edges", {V(0, 0, 0), V(0, 0, 10), V(5, 0, 15), V(5, 5, 20)}, false},
+        {"a closed triangle", {V(0, 0, 0), V(10, 0, 0), V(0, 10, 0)}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int path = row.closed ? LoopWire(row.points) : [&] {
+            int w = 0;
+            EXPECT_EQ(GM_TEST_make_polyline((int)row.points.size(), row.points.data(), &w), GM_ERR_OK);
+            return w;
+        }();
+        JMLoftCrossSections set;
+        ASSERT_EQ(set.SetSpineFromPath(path), 1);
+        EXPECT_EQ(set.spineGiven, 1);
+        ASSERT_NE(set.spine, 0);
+        const GM_interval_t range = Interval(set.spine);
+        const GM_vector_t start = Eval(set.spine, range.value[0]), end = Eval(set.spine, range.value[1]);
+        // the curve runs through every corner, from the path's start
+        for (const GM_vector_t& p : row.points) EXPECT_LT(DistanceTo(set.spine, p), 1e-6);
+        const bool startsAtFirst = Dist(start, row.points.front()) < 1e-6;
+        const bool startsAtLast = Dist(start, row.points.back()) < 1e-6;
+        EXPECT_TRUE(startsAtFirst || startsAtLast);
+        if (row.closed)
+            EXPECT_LT(Dist(start, end), 1e-6);
+        else
+            EXPECT_LT(Dist(end, startsAtFirst ? row.points.back() : row.points.front()), 1e-6);
+        // the path keeps its edges
+        EXPECT_EQ(AskTags(GM_BODY_ask_edges, path).size(), row.points.size() - (row.closed ? 0 : 1));
+    }
+}
