@@ -32,7 +32,7 @@ int chainOnInnerLoop(const TAG_LIST& chain, bool* inner) {
             if (int err = pf::FinAskLoop(fin, &loop)) return err;
             if (!loop) continue;
             if (int err = pf::LoopAskType(loop, &type)) return err;
-            if (type == GM_LOOP_type_inner) {
+            if (type == GM_LOOP_type_inner || type == GM_LOOP_type_inner_singular) {
                 *inner = true;
                 return 0;
             }
