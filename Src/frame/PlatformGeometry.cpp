@@ -376,6 +376,10 @@ int PointMakeMinimumBody(int point, int* body) { return GM_POINT_make_minimum_bo
 int BCurveAsk(int curve, GM_BCURVE_sf_t* sf) { return GM_BCURVE_ask(curve, sf); }
 int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve) { return GM_BCURVE_create(&sf, curve); }
 int BCurveAddKnot(int curve, double knot) { return GM_BCURVE_add_knot(curve, knot); }
+int BCurveCombine(const std::vector<int>& curves, int* combined) {
+    *combined = 0;
+    return GM_BCURVE_combine((int)curves.size(), curves.data(), combined);
+}
 int BCurveMakeMatched(const std::vector<int>& curves, const GM_BCURVE_make_matched_o_t& options,
                       std::vector<int>& matched) {
     matched.assign(curves.size(), 0);
@@ -795,6 +799,11 @@ int FaceIntersectCurve(int face, int curve, const GM_interval_t& interval, std::
 }
 int FitPlane(int n, const tagGPosition* points, tagGPosition* origin, tagGUnitVector* normal) {
     return GcFitPlane(n, points, origin, normal, nullptr);
+}
+int FitPlaneOfCurves(const std::vector<GcGeometryHandle>& curves, double fitTolerance, double distanceTolerance,
+                     tagGPosition* origin, tagGUnitVector* normal, int* fitClass) {
+    return GcFitPlane((int)curves.size(), curves.data(), fitTolerance, distanceTolerance, origin, normal, fitClass,
+                      nullptr);
 }
 
 }  // namespace pf

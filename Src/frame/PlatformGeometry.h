@@ -242,6 +242,7 @@ int PointMakeMinimumBody(int point, int* body);                         // GM_PO
 int BCurveAsk(int curve, GM_BCURVE_sf_t* sf);                           // GM_BCURVE_ask (arrays: GM_MEMORY_free)
 int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve);                 // GM_BCURVE_create
 int BCurveAddKnot(int curve, double knot);                              // GM_BCURVE_add_knot
+int BCurveCombine(const std::vector<int>& curves, int* combined);        // GM_BCURVE_combine
 int BCurveMakeMatched(const std::vector<int>& curves, const GM_BCURVE_make_matched_o_t& options,
                       std::vector<int>& matched);                       // GM_BCURVE_make_matched
 int BSurfCreate(const GM_BSURF_sf_t& sf, int* surface);                 // GM_BSURF_create
@@ -304,5 +305,9 @@ int FaceIntersectCurve(int face, int curve, const GM_interval_t& interval, std::
 // GcFitPlane: the least-squares plane through the points (centroid, unit
 // normal); the geometry core's status.
 int FitPlane(int n, const tagGPosition* points, tagGPosition* origin, tagGUnitVector* normal);
+// GcFitPlane (curve records): the least-squares plane of the curves, its
+// fit class (1 planar within distanceTolerance); the geometry core's status.
+int FitPlaneOfCurves(const std::vector<GcGeometryHandle>& curves, double fitTolerance, double distanceTolerance,
+                     tagGPosition* origin, tagGUnitVector* normal, int* fitClass);
 
 }  // namespace pf

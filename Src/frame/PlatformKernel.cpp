@@ -501,6 +501,17 @@ int TopolRangeVector(int a, const tagGPosition& p, bool* found, double* distance
     }
     return err;
 }
+int TopolRangeArrayVector(const std::vector<int>& topols, const tagGPosition& p, bool* found, int* nearest) {
+    GM_range_o_t o{};
+    o.o_t_version = 1;
+    int result = 0;
+    GM_range_t r{};
+    const int err = GM_TOPOL_range_array_vector((int)topols.size(), topols.data(), GM_vector_t{{p.x, p.y, p.z}}, &o,
+                                                &result, &r);
+    *found = !err && result == GM_RESULT_range_found;
+    if (*found && nearest) *nearest = r.end[0].entity;
+    return err;
+}
 int CurveTangentAt(int curve, const tagGPosition& p, tagGVector* tangent) {
     double t = 0;
     if (int err = GM_CURVE_parameterise_vector(curve, GM_vector_t{{p.x, p.y, p.z}}, &t)) return err;

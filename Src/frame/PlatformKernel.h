@@ -218,6 +218,9 @@ int EdgeIsRing(int edge, bool* ring);                        // GM_EDGE_ask_type
 int TopolRange(int a, int b, bool* found, double* distance, tagGPosition* nearest, int* topology);
 // The nearest point of an entity to a position (GM_TOPOL_range_vector, version 1).
 int TopolRangeVector(int a, const tagGPosition& p, bool* found, double* distance, tagGPosition* nearest);
+// GM_TOPOL_range_array_vector (version 1, no bounds): the nearest of the
+// entities to the point; *found on a reported minimum, *nearest the entity met.
+int TopolRangeArrayVector(const std::vector<int>& topols, const tagGPosition& p, bool* found, int* nearest);
 // The unit tangent of a curve at a position on it (GM_CURVE_parameterise_vector,
 // GM_CURVE_eval_with_tangent).
 int CurveTangentAt(int curve, const tagGPosition& p, tagGVector* tangent);

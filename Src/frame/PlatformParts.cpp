@@ -191,6 +191,12 @@ bool AddEdgeToWireBody(int wire, int edge, bool joinAnyOrder, bool closing, int*
     return FsAddEdgeToWireBody(wire, edge, joinAnyOrder ? 1 : 0, closing ? 1 : 0, newEdge) != 0;
 }
 int AskPointOfEntity(int entity, tagGPosition* position) { return FsAskPointOfEntity(entity, position); }
+int EntityTouchesVertex(int entity, int vertex, bool* touches) {
+    int t = 0;
+    const int err = FsAreFacesTangent(entity, vertex, &t);
+    *touches = !err && t != 0;
+    return err;
+}
 HRESULT QueryCrossSection(IUnknown* curve, std::vector<ComPtr<IUnknown>>& parents) {
     parents.clear();
     int count = 0;

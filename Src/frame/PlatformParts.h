@@ -157,6 +157,8 @@ int WireIsOpen(int body, bool* open, int* end1, int* end2);
 // FsAddEdgeToWireBody: true when a copy of the edge joined the wire.
 bool AddEdgeToWireBody(int wire, int edge, bool joinAnyOrder, bool closing, int* newEdge);
 int AskPointOfEntity(int entity, tagGPosition* position);                // FsAskPointOfEntity
+// FsAreFacesTangent: whether the entity touches the vertex (is it or passes through it).
+int EntityTouchesVertex(int entity, int vertex, bool* touches);
 // FsQueryCrossSection: the features a curve selection was made from, each
 // held here (S_FALSE with none).
 HRESULT QueryCrossSection(IUnknown* curve, std::vector<ComPtr<IUnknown>>& parents);

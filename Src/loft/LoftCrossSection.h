@@ -79,6 +79,11 @@ public:
     // Makes sure the section has a vertex at the point: found within the
     // tolerance or imprinted on its edges. The kernel error.
     int ImprintPoint(tagGPosition point, int keep, int* vertex, int removeSeam, bool project, double tolerance);
+    // The model face next to each section edge, for tangency to it: from
+    // the edges' tag attributes, or for a section picked on faces, sheet
+    // copies of the faces along its edges. The arrays stay the section's.
+    // 0, 1 when there is nothing to do, E_OUTOFMEMORY or the kernel error.
+    int GetTangentFaces(int* count, int** faces, int** edges, bool neighbourFace, int* inward, TAG_LIST* stop);
 
     // The body in use: the face sheet body of a closed section picked on
     // faces, else the working body.
@@ -104,6 +109,14 @@ public:
     int Reverse();
     int MakeFlowOutOfOrigin();
     HRESULT MakeWireBody(bool* inside, int unused, unsigned long type);
+    // Keeps only the faces of the face sheet body that the ordered edges
+    // enclose (reversing the section when that turns the start fin). The
+    // face search's result (1: the edges do not close), or E_FAIL.
+    HRESULT TrimFaceBodyToInsideFaces(bool* inside, unsigned long version, unsigned long type);
+    // A new sheet body capping the section: the enclosed faces of the face
+    // sheet (the token faces moved onto it), else a fitted copy of the
+    // working body; reversed when asked. 0, or a failure (*body then 0).
+    HRESULT MakeCapSheetBody(bool reverse, int* body);
 
     // Fields, in order.
     TAG_LIST faceTokens;
@@ -132,6 +145,13 @@ public:
     unsigned char ownsTangentBodies = 1;
     int keepCopyTokens = 1;
 };
+
+// The face in the edge's tag attribute (its first integer), or 0.
+int GetTangentFaceFromAttribute(int edge);
+// Every edge of the body with a face in its tag attribute: the face and
+// the edge at the same index of new[] arrays sized for all the body's
+// edges. 0, or E_OUTOFMEMORY.
+int CollectTangentFacesFromAttributes(int** faces, int* count, int body, int** edges);
 
 // One vertex map: a vertex per section (0 where none is known yet).
 using LoftVertexMap = std::vector<int>;
@@ -166,6 +186,9 @@ public:
     int* GetReadOnlyCrossSections();
     int* GetReadOnlyOrigins();
     int VerifyWireCrossSectionFlowOutOfOrigin();
+    // Trims every section's face sheet and turns the inner sections (every
+    // one when all is set) into wires. The last operation's result.
+    HRESULT CapEndsSections(bool all, int version, unsigned long type);
     HRESULT CollectFaceTokens(int body, TAG_LIST* tokens, TAG_LIST* faces);
     HRESULT CollectEdgeTokens(int body, TAG_LIST* tokens, TAG_LIST* edges, int* unique);
     int AreAllVertexMapsEqual(const int* vertices) const;
@@ -191,6 +214,10 @@ public:
     int CompleteVertexMap(int* map, bool notFirst);
     int CompleteVertexMaps();
     HRESULT FillVertexMapsAlongSections(bool useReference);
+    // Gives the maps without a vertex on an open end section next to a
+    // closed one the open section's vertex on the side of the map's
+    // neighbour vertex (the nearest one). 0, or E_FAIL.
+    HRESULT GenerateVertexMapsForOpenToClosed();
     long CopyEndVertexMaps(std::vector<int>* first, std::vector<int>* last);
     // Slots of a map: one per section, one more for a closed set.
     int MapSlots() const { return (int)count + (closed ? 1 : 0); }
@@ -200,6 +227,9 @@ public:
     HRESULT MatchWireSpans(int* startMap, int* endMap, bool full, bool newMethod, std::vector<LoftVertexMap>* out);
 
     // ---- spine and orientation ----
+    // The spine along a path wire (from its first end when open); the
+    // spine-given flag is set whatever the outcome. 1 when a curve was made.
+    int SetSpineFromPath(int path);
     int GetSpineThroughPlanePoints();
     int GetSpineLengthBetweenSections(int index, int other, double* length);
     int GetSpineTangentAtSection(int index, tagGVector* tangent, double* parameter);
@@ -235,6 +265,16 @@ int ReverseSectionBody(int body);
 int SheetBodyToWireBody(int sheet);
 // 1 when the entities belong to more than one body.
 int AreEntitiesOnSeveralBodies(const TAG_LIST& entities);
+// One B-curve along the path's edges in chain order from the start vertex
+// (the first edge's first vertex when 0), or 0.
+int JoinPathEdgesIntoCurve(int body, int startVertex);
+// The first chain of the picked edges that does not lie on an inner loop of
+// a face goes to result; *changed when chains were passed over. 0 or the
+// kernel error.
+int GetValidEdges(TAG_LIST* edges, bool* changed, TAG_LIST* result);
+// The wire of the edges in *slot when it is open; a closed wire is deleted
+// (*slot 0). 0, 3 when no wire can be made, or the kernel error.
+int IsEdgeSetOpen(TAG_LIST* edges, int* slot);
 
 }  // namespace loft
 

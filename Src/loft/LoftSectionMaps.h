@@ -14,6 +14,22 @@
 // for another class or a kernel failure.
 HRESULT GetEntityEndPositions(int entity, tagGPosition* first, tagGPosition* second, int cls);
 
+// The least-squares plane of a section's edges: origin, normal as fitted,
+// and the opposite normal.
+struct JMLeastSquarePlane {
+    tagGPosition origin;
+    tagGUnitVector normal;
+    tagGUnitVector opposite;
+};
+// Fits the plane of the body's edges. 0, or 3 when an edge cannot be
+// converted to a curve record or the curves span no plane.
+int JMCreateLeastSquarePlane(int body, JMLeastSquarePlane* plane);
+// Puts every vertex of the body on side A or B of the plane through point
+// square to direction: the given vertex on A, another on A when the unit
+// vector from the point to it has a positive dot product with direction.
+void ClassifyVerticesBySide(TAG_LIST* sideA, const tagGPosition* point, int body, int vertexOnA,
+                            const tagGUnitVector* direction, TAG_LIST* sideB);
+
 namespace loft {
 
 // Walks the section from vertex a towards b and returns each step's fin (or

@@ -2,10 +2,12 @@
 // the cubic through the sections' plane points, the spine's tangent where it
 // meets a section, the check that it leaves the first section, and the
 // common orientation of the sections along it.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "frame/Platform.h"
+#include "loft/BCurveOps.h"
 #include "loft/LoftCrossSection.h"
 #include "loft/LoftEdgeOps.h"
 #include "loft/LoftKernelCall.h"
@@ -22,6 +24,74 @@ tagGVector sum(const tagGVector& a, const tagGVector& b) { return McMakeVector(a
 bool isZero(const tagGVector* v) { return !v || McVectorLength(*v) < kLinearPrecision; }
 
 }  // namespace
+
+namespace loft {
+
+int JoinPathEdgesIntoCurve(int body, int startVertex) {
+    std::vector<int> edges;
+    if (pf::BodyAskEdges(body, edges) || edges.empty()) return 0;
+    int current = startVertex;
+    if (!current) {
+        int ends[2] = {0, 0};
+        if (pf::EdgeAskVertices(edges[0], ends)) return 0;
+        current = ends[0];
+    }
+    std::vector<int> copies, used;
+    auto release = [&copies] {
+        for (int c : copies) pf::DeleteIfAlive(c);
+    };
+    for (size_t i = 0; i < edges.size(); ++i) {
+        int edge = 0, ends[2] = {0, 0};
+        if (current) {
+            std::vector<int> around;
+            if (pf::VertexAskOrientedEdges(current, around)) return release(), 0;
+            for (int e : around) {
+                if (std::find(used.begin(), used.end(), e) != used.end()) continue;
+                int v[2] = {0, 0};
+                if (pf::EdgeAskVertices(e, v)) return release(), 0;
+                if (v[0] == current || v[1] == current) {
+                    edge = e;
+                    break;
+                }
+            }
+            if (!edge) return release(), 0;
+        } else {
+            edge = edges[i];
+        }
+        if (pf::EdgeAskVertices(edge, ends)) return release(), 0;
+        bool backward = false;
+        if (current && ends[0] == current) {
+            current = ends[1];
+        } else if (current && ends[1] == current) {
+            backward = true;
+            current = ends[0];
+        }
+        int copy = 0;
+        unsigned char exact = 0;
+        if (JMMakeEdgeBCurve(edge, backward, &copy, &exact, false) || !copy) return release(), 0;
+        copies.push_back(copy);
+        used.push_back(edge);
+    }
+    int curve = 0;
+    const int err = copies.size() > 1 ? pf::BCurveCombine(copies, &curve) : pf::Copy(copies[0], &curve);
+    release();
+    return err ? 0 : curve;
+}
+
+}  // namespace loft
+
+int JMLoftCrossSections::SetSpineFromPath(int path) {
+    bool open = false;
+    int first = 0, second = 0;
+    if (pf::WireIsOpen(path, &open, &first, &second)) {
+        spine = 0;
+        return 0;
+    }
+    if (spine) pf::DeleteIfAlive(spine);
+    spine = loft::JoinPathEdgesIntoCurve(path, open ? first : 0);
+    spineGiven = 1;
+    return spine ? 1 : 0;
+}
 
 bool JMCreateSplineThroughPoints(int n, const tagGPosition* points, const tagGVector* tangents, int* curve) {
     if (!curve) return false;

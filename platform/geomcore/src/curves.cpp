@@ -219,6 +219,91 @@ int GcOp213(const GcGeometryHandle& curve, tagGPosition* point) {
     }
 }
 
+namespace {
+
+// The point of a record at the fraction s (0..1) of its parameter range.
+int pointAtFraction(const GcGeometryHandle& curve, double s, tagGPosition* point) {
+    if (!curve.record) return GC_STATUS_BAD_ARGUMENT;
+    switch (curve.type) {
+    case GcRecordLine: {
+        const auto& l = *static_cast<const GcLineRecord*>(curve.record);
+        const double t = l.start + s * (l.end - l.start);
+        *point = McPositionPlusVector(l.point, McMakeVector(l.direction.x * t, l.direction.y * t, l.direction.z * t));
+        return GC_STATUS_OK;
+    }
+    case GcRecordSegment: {
+        const auto& g = *static_cast<const GcSegmentRecord*>(curve.record);
+        *point = McInterpolatePositions(g.start, g.end, s);
+        return GC_STATUS_OK;
+    }
+    case GcRecordArc: {
+        const auto& a = *static_cast<const GcArcRecord*>(curve.record);
+        const double t = a.startAngle + s * (a.endAngle - a.startAngle);
+        const tagGVector x = vec(a.xDirection);
+        const tagGVector y = McCrossProduct(vec(a.normal), x);
+        const double ca = a.radius * std::cos(t), sa = a.radius * (a.ratio > 0 ? a.ratio : 1.0) * std::sin(t);
+        *point = McPositionPlusVector(a.center, McMakeVector(ca * x.x + sa * y.x, ca * x.y + sa * y.y,
+                                                             ca * x.z + sa * y.z));
+        return GC_STATUS_OK;
+    }
+    case GcRecordBCurve: {
+        const auto& b = *static_cast<const GcBCurveRecord*>(curve.record);
+        return GcEvalBCurve(b, b.start + s * (b.end - b.start), point);
+    }
+    default:
+        return GC_STATUS_BAD_ARGUMENT;
+    }
+}
+
+}  // namespace
+
+int GcFitPlane(int count, const GcGeometryHandle* curves, double fitTolerance, double distanceTolerance,
+               tagGPosition* origin, tagGUnitVector* normal, int* fitClass, int* status) {
+    auto report = [status](int s) {
+        if (status) *status = s;
+        return s;
+    };
+    if (count <= 0 || !curves || !origin || !normal || !(fitTolerance >= 0) || !(distanceTolerance >= 0))
+        return report(GC_STATUS_BAD_ARGUMENT);
+    constexpr int kSamples = 16;  // intervals per record
+    std::vector<tagGPosition> points;
+    points.reserve((size_t)count * (kSamples + 1));
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k <= kSamples; ++k) {
+            tagGPosition p{};
+            if (int err = pointAtFraction(curves[i], (double)k / kSamples, &p)) return report(err);
+            if (!finite(p)) return report(GC_STATUS_DEGENERATE);
+            points.push_back(p);
+        }
+    tagGPosition o{};
+    tagGUnitVector n{};
+    if (int err = GcFitPlane((int)points.size(), points.data(), &o, &n, nullptr)) return report(err);
+    // the spread across the line of the points: a straight record spans no plane
+    const tagGVector nv = vec(n);
+    double across2 = 0, off = 0;
+    const tagGPosition& p0 = points.front();
+    tagGVector far = McMakeVector(0, 0, 0);
+    double farLen = 0;
+    for (const tagGPosition& p : points) {
+        const tagGVector d = McMakeVector(p.x - p0.x, p.y - p0.y, p.z - p0.z);
+        const double len = std::sqrt(McDotProduct(d, d));
+        if (len > farLen) farLen = len, far = d;
+    }
+    for (const tagGPosition& p : points) {
+        const tagGVector d = McMakeVector(p.x - p0.x, p.y - p0.y, p.z - p0.z);
+        if (farLen > 0) {
+            const tagGVector c = McCrossProduct(d, far);
+            across2 = std::fmax(across2, std::sqrt(McDotProduct(c, c)) / farLen);
+        }
+        off = std::fmax(off, std::fabs(McDotProduct(McMakeVector(p.x - o.x, p.y - o.y, p.z - o.z), nv)));
+    }
+    if (across2 <= fitTolerance) return report(GC_STATUS_DEGENERATE);
+    *origin = o;
+    *normal = n;
+    if (fitClass) *fitClass = off <= distanceTolerance ? 1 : 2;
+    return report(GC_STATUS_OK);
+}
+
 int GcFreeGeometryHandle(GcGeometryHandle* handle) {
     if (!handle) return GC_STATUS_BAD_ARGUMENT;
     switch (handle->type) {

@@ -92,3 +92,40 @@ TEST(GcCurves, LegLengthIsTheLargestSideOfTheProfileBox) {
     EXPECT_EQ(GcOp204(g, &length), GC_STATUS_BAD_ARGUMENT);
     std::free(g);
 }
+
+TEST(GcCurves, PlaneFittedThroughCurveRecords) {
+    GcSegmentRecord a{P(0, 0, 0), P(1, 0, 1)}, b{P(1, 0, 1), P(1, 2, 1)}, skew{P(1, 2, 1), P(0, 2, 3)};
+    GcArcRecord arc{};
+    ASSERT_EQ(GcMakeArcFromConic(P(1, 2, 3), U(0, 0, 1), U(1, 0, 0), 2, 1, &arc), GC_STATUS_OK);
+    auto seg = [](GcSegmentRecord* r) { return GcGeometryHandle{r, GcRecordSegment, GcSegmentTwoPoints}; };
+    const GcGeometryHandle arcHandle{&arc, GcRecordArc, 0};
+    struct Row {
+        const char* name;
+        std::vector<GcGeometryHandle> curves;
+        int status;
+        int fitClass;
+        tagGUnitVector normal;  // up to sense
+    };
+    const Row rows[] = {
+        {"two segments in the plane z = x", {seg(&a), seg(&b)}, GC_STATUS_OK, 1, U(-1, 0, 1)},
+        {"a segment out of that plane", {seg(&a), seg(&b), seg(&skew)}, GC_STATUS_OK, 2, U(0, 0, 0)},
+        {"a whole circle", {arcHandle}, GC_STATUS_OK, 1, U(0, 0, 1)},
+        {"one straight segment", {seg(&a)}, GC_STATUS_DEGENERATE, 0, U(0, 0, 0)},
+        {"no curve", {}, GC_STATUS_BAD_ARGUMENT, 0, U(0, 0, 0)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        tagGPosition origin{};
+        tagGUnitVector normal{};
+        int fitClass = 0, status = -1;
+        EXPECT_EQ(GcFitPlane((int)r.curves.size(), r.curves.data(), 0.0002, 0.00001, &origin, &normal, &fitClass,
+                             &status),
+                  r.status);
+        EXPECT_EQ(status, r.status);
+        if (r.status != GC_STATUS_OK) continue;
+        EXPECT_EQ(fitClass, r.fitClass);
+        if (r.fitClass == 1) {
+            EXPECT_NEAR(std::fabs(normal.x * r.normal.x + normal.y * r.normal.y + normal.z * r.normal.z), 1.0, 1e-9);
+        }
+    }
+}

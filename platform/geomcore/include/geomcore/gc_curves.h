@@ -127,6 +127,17 @@ short S2Op116(int order, int count, const double* data, double tolerance, int* s
 // Frees a spline of GcCurveToSpline2 (null is ignored).
 void S2FreeSpline(S2Spline* spline);
 
+// The least-squares plane of curve records (lines, segments, arcs,
+// B-curves), fitted through points spread evenly over each record's
+// parameter range: *origin their centroid, *normal as the point fit gives
+// it. *fitClass (when given) is 1 when every point lies within
+// distanceTolerance of the plane, else 2. DEGENERATE when the points span
+// less than fitTolerance across their line (a single straight record) or
+// are not finite; BAD_ARGUMENT for no records or an unknown record type.
+// Returns the status (also written to *status).
+int GcFitPlane(int count, const GcGeometryHandle* curves, double fitTolerance, double distanceTolerance,
+               tagGPosition* origin, tagGUnitVector* normal, int* fitClass, int* status);
+
 // Frees the record of a handle and clears it; BAD_ARGUMENT for an unknown
 // type (the record is then left alone).
 int GcFreeGeometryHandle(GcGeometryHandle* handle);
