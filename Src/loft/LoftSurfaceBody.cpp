@@ -168,13 +168,45 @@ HRESULT ProfileSectionWire(LoftCSRecord& r, IUnknown* feature, IUnknown* domain,
     return S_OK;
 }
 
-// The older wire of an edge section starts from an empty minimum body of
-// the kernel's older interface, which this kernel layer does not offer yet:
-// the route fails cleanly.
-HRESULT GrowSectionWire(LoftCSRecord& /*r*/, const std::vector<int>& /*entities*/,
-                        const std::vector<int>& /*oneFace*/) {
-    TB_REPORT(E_FAIL, "The older section wire needs an empty minimum body", "JMCreateCSWires");
-    return E_FAIL;
+// The older wire of an edge section: an empty minimum body (moved into the
+// partition of the edges while it grows) takes a copy of every edge in
+// list order; each copy keeps its edge's tokens, and a copy of an edge of
+// one face is paired with that face.
+HRESULT GrowSectionWire(LoftCSRecord& r, const std::vector<int>& entities, const std::vector<int>& oneFace) {
+    static const char* const kFunction = "JMCreateCSWires";
+    int wire = 0;
+    if (int err = pf::MinimumBodyCreate(&wire)) {
+        TB_KERNEL_REPORT(err, "The empty section wire could not be made", kFunction);
+        return E_FAIL;
+    }
+    int home = 0, edgePartition = 0;
+    const bool move = pf::AskPartition(wire, &home) == GM_ERR_OK &&
+                      pf::AskPartition(entities.front(), &edgePartition) == GM_ERR_OK && home != edgePartition;
+    if (move && pf::BodyChangePartition(wire, edgePartition) != GM_ERR_OK) {
+        pf::DeleteIfAlive(wire);
+        return E_FAIL;
+    }
+    HRESULT hr = S_OK;
+    for (size_t i = 0; i < entities.size() && SUCCEEDED(hr); ++i) {
+        int newEdge = 0;
+        if (!pf::AddEdgeToWireBody(wire, entities[i], true, false, &newEdge) || !newEdge) {
+            TB_REPORT(E_FAIL, "An edge could not join the section wire", kFunction);
+            hr = E_FAIL;
+            break;
+        }
+        JMMonikerTableCopyAttributes(entities[i], newEdge);
+        if (oneFace[i] && r.faceEdges && r.edgeFaces) {
+            r.faceEdges[r.faceEdgeCount] = newEdge;
+            r.edgeFaces[r.faceEdgeCount++] = oneFace[i];
+        }
+    }
+    if (move && pf::BodyChangePartition(wire, home) != GM_ERR_OK) hr = E_FAIL;
+    if (FAILED(hr)) {
+        pf::DeleteIfAlive(wire);
+        return hr;
+    }
+    r.wireBody = wire;
+    return S_OK;
 }
 
 // Section of part edges (or of one vertex). complete: a point section.

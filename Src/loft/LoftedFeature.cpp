@@ -219,6 +219,7 @@ private:
     HRESULT SetUpSections();
     HRESULT MakeGuides(GM_BODY_make_lofted_body_o_t* options, std::vector<std::vector<int>>& guideVertices);
     HRESULT LoadVertexMaps();
+    HRESULT MatchSections();
     HRESULT Loft(const GM_BODY_make_lofted_body_o_t& options, std::vector<std::vector<int>>& guideVertices,
                  int* body);
     HRESULT Unite(int tool);
@@ -361,33 +362,46 @@ HRESULT LoftedRecompute::SetUpSections() {
     const bool solid = !IsLoftSurfaceType(type());
     for (int i = 0; i < n; ++i) {
         LoftInput& in = sections_[size_t(i)];
-        int wire = 0;
+        const bool capped = solid && !closed_ && (i == 0 || i == n - 1);
         if (in.kind == kKindProfile) {
+            int wire = 0;
             if (FAILED(JMCreateAttributedWireCSFromProfile(in.object, feature_.Get(), &wire, false,
                                                            !SweepRoute() && type() != kTypeLoftBasedSurface)))
                 return Fail(kLoftErrorWire);
-        } else {
-            TAG_LIST edges;
-            for (int e : in.edges) edges.Add(e);
-            if (FAILED(QXMakeWireFromEdges(&edges, domain_.Get(), featureId_, &wire, false, false, true, nullptr,
-                                           nullptr, false, false)))
-                return Fail(kLoftErrorWire);
+            temporary_.bodies.push_back(wire);
+            bool open = true;
+            int a = 0, b = 0;
+            int bodyType = 0;
+            pf::BodyAskType(wire, &bodyType);
+            if (bodyType == kLoftBodyWire && pf::WireIsOpen(wire, &open, &a, &b) == GM_ERR_OK && !open && capped) {
+                // A closed end section caps the solid.
+                if (int err = pf::BodyFillPlanarWire(wire)) {
+                    kernelStatus_ = err;
+                    return Fail(kLoftErrorSectionEdges);
+                }
+            }
+            if (FAILED(set_[i]->SetCrossSection(wire, 1, version(), type()))) return Fail(kLoftErrorWire);
+            continue;
         }
+        // Picked edges: a named wire of them, capped at a closed end.
+        TAG_LIST edges;
+        for (int e : in.edges) edges.Add(e);
+        int wire = 0;
+        if (FAILED(QXMakeWireFromEdges(&edges, domain_.Get(), featureId_, &wire, false, false, true, nullptr, nullptr,
+                                       false, false)))
+            return Fail(kLoftErrorSectionEdges);
         temporary_.bodies.push_back(wire);
         bool open = true;
         int a = 0, b = 0;
         int bodyType = 0;
-        pf::BodyAskType(wire, &bodyType);
-        if (bodyType == kLoftBodyWire && pf::WireIsOpen(wire, &open, &a, &b) == GM_ERR_OK && !open && solid &&
-            !closed_ && (i == 0 || i == n - 1)) {
-            // A closed end section caps the solid.
+        if (capped && !pf::BodyAskType(wire, &bodyType) && bodyType == kLoftBodyWire &&
+            pf::WireIsOpen(wire, &open, &a, &b) == GM_ERR_OK && !open) {
             if (int err = pf::BodyFillPlanarWire(wire)) {
                 kernelStatus_ = err;
                 return Fail(kLoftErrorSectionEdges);
             }
         }
-        if (FAILED(set_[i]->SetCrossSection(wire, 1, version(), type())))
-            return Fail(in.kind == kKindProfile ? kLoftErrorWire : kLoftErrorSectionEdges);
+        if (FAILED(set_[i]->SetCrossSection(wire, 1, version(), type()))) return Fail(kLoftErrorSectionEdges);
     }
     set_.closed = closed_ ? 1 : 0;
     // Sections all open or all closed.
@@ -404,40 +418,65 @@ HRESULT LoftedRecompute::SetUpSections() {
     return S_OK;
 }
 
-// The vertex maps: the point of every map on every section becomes a
-// vertex of the section (found or imprinted); the first map's vertices are
-// the sections' start vertices.
+// Orientation and vertex maps: the sections are turned to face along the
+// spine; every map point becomes a vertex (a point body's) that the set
+// finds or imprints on its section, the first map fixing the start
+// vertices; open sections get the maps through their ends.
 HRESULT LoftedRecompute::LoadVertexMaps() {
     const int n = int(set_.GetCount());
-    for (const LoftMapPoints& map : maps_) {
-        LoftVertexMap vertices(size_t(n), 0);
-        for (int i = 0; i < n; ++i) {
-            JMLoftCrossSection* s = set_[i];
-            if (s->pointSection) {
-                vertices[size_t(i)] = s->GetWorkingOrigin();
-                continue;
-            }
-            int vertex = 0;
-            bool found = false;
-            double tolerance = std::max(map.tolerances[size_t(i)], 1e-6);
-            if (GetOrImprintVertexOnBody(s->GetWorkingBody(), map.points[size_t(i)], &vertex, true, &found,
-                                         &tolerance) ||
-                !vertex)
-                return Fail(kLoftErrorMatching);
-            vertices[size_t(i)] = vertex;
-        }
-        set_.vertexMaps.push_back(std::move(vertices));
+    if (n > 1 && !set_.AlignDirections(false)) {
+        TB_REPORT(E_FAIL, "the sections could not be aligned along the loft", kFunction);
+        return Fail(kLoftErrorAlignment);
     }
-    if (!set_.vertexMaps.empty())
+    std::vector<std::vector<TAG_LIST>> lists(maps_.size());
+    std::vector<TAG_LIST*> mapLists;
+    for (size_t m = 0; m < maps_.size(); ++m) {
+        lists[m].resize(size_t(n));
         for (int i = 0; i < n; ++i) {
-            JMLoftCrossSection* s = set_[i];
-            if (s->pointSection) continue;
-            const int v = set_.vertexMaps.front()[size_t(i)];
-            if (s->faceSheetBody && s->closed)
-                s->faceBodyOriginVertex = v;
-            else
-                s->originVertex = v;
+            if (set_[i]->pointSection) continue;
+            int point = 0, body = 0;
+            if (int err = pf::PointCreate(maps_[m].points[size_t(i)], &point)) {
+                kernelStatus_ = err;
+                return Fail(kLoftErrorVertexMap);
+            }
+            if (int err = pf::PointMakeMinimumBody(point, &body)) {
+                kernelStatus_ = err;
+                return Fail(kLoftErrorVertexMap);
+            }
+            temporary_.bodies.push_back(body);
+            std::vector<int> vertices;
+            if (pf::BodyAskVertices(body, vertices) || vertices.size() != 1) return Fail(kLoftErrorVertexMap);
+            lists[m][size_t(i)].Add(vertices.front());
         }
+        mapLists.push_back(lists[m].data());
+    }
+    if (!mapLists.empty() && FAILED(set_.LoadVertexMaps(int(mapLists.size()), mapLists.data())))
+        return Fail(kLoftErrorMatching);
+    // The first section that is not a point decides whether the sections
+    // are open.
+    JMLoftCrossSection* first = set_[0];
+    if (first && first->pointSection && n > 1) first = set_[1];
+    if (first && !first->closed && !set_.openToClosed && FAILED(set_.CreateEndVertexMapForOpenWires()))
+        return Fail(kLoftErrorMatching);
+    if (set_.readOnlyOrigins) {
+        pf::MemoryFree(set_.readOnlyOrigins);
+        set_.readOnlyOrigins = nullptr;
+    }
+    return S_OK;
+}
+
+// Wire matching: every section gets as many edges between two consecutive
+// maps as the others. Without a map the sections' start vertices are the
+// first one.
+HRESULT LoftedRecompute::MatchSections() {
+    const int n = int(set_.GetCount());
+    if (set_.vertexMaps.empty()) {
+        LoftVertexMap starts(size_t(set_.MapSlots()), 0);
+        for (int i = 0; i < n; ++i) starts[size_t(i)] = set_[i]->GetWorkingOrigin();
+        if (set_.closed) starts[size_t(n)] = starts[0];
+        set_.vertexMaps.push_back(std::move(starts));
+    }
+    if (FAILED(set_.MatchSectionWires(version() != 0))) return Fail(kLoftErrorMatching);
     if (set_.readOnlyOrigins) {
         pf::MemoryFree(set_.readOnlyOrigins);
         set_.readOnlyOrigins = nullptr;
@@ -613,6 +652,8 @@ HRESULT LoftedRecompute::Work() {
     std::vector<std::vector<int>> guideVertices;
     if (!SweepRoute() && !guides_.empty())
         if (HRESULT hr = MakeGuides(&options, guideVertices); FAILED(hr)) return hr;
+
+    if (HRESULT hr = MatchSections(); FAILED(hr)) return hr;
 
     // Matches join consecutive sections through every map; a single map only
     // gives the start vertices.

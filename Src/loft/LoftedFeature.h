@@ -76,6 +76,7 @@ enum LoftFeatureError {
     kLoftErrorEndClosure = 162,
     kLoftErrorStartCondition = 163,
     kLoftErrorEndCondition = 164,
+    kLoftErrorAlignment = 165,
     kLoftErrorMatching = 166,
     kLoftErrorLoftBody = 167,
     kLoftErrorSectionEdges = 172,

@@ -56,6 +56,7 @@ enum {
     kErrEndClosure = 162,
     kErrStartCondition = 163,
     kErrEndCondition = 164,
+    kErrAlignment = 165,
     kErrVertexMaps = 166,
     kErrNoSections = 178,
     kErrNoVertexMaps = 192,
@@ -67,6 +68,8 @@ constexpr unsigned kCapValueRequiredFrom = 13;  // input 12 must be there
 constexpr unsigned kFineToleranceFrom = 5;      // tolerance 1e-6, given
 constexpr unsigned kValidateBodyFrom = 28;      // FuValidateBody before naming
 constexpr unsigned kNewGuideMethodFrom = 4;     // 21520 with guides
+constexpr unsigned kReferenceMapsFrom = 29;     // maps filled from a reference section
+constexpr unsigned kUnitDerivativesFrom = 18;   // unit derivatives, magnitudes apart
 
 constexpr int kCodes[] = {kEndNatural, kEndDerivative, kEndNone, kEndTangentFaces,
                           kEndFree,    kEndTangentFacesAlt, kEndPlaneNormal};
@@ -131,7 +134,7 @@ HRESULT RefreshFacePairs(LoftCSRecord& r, JMLoftCrossSection* section) {
 
 // The condition at one end; error is the end's feature error.
 HRESULT ApplyEndCondition(int code, double magnitude, bool atStart, JMLoftCrossSection* section,
-                          const LoftCSRecord& record, GM_BODY_loft_end_t* group, EndGroup* data, int error,
+                          JMLoftCrossSection* neighbour, unsigned version, const LoftCSRecord& record, GM_BODY_loft_end_t* group, EndGroup* data, int error,
                           int* featureError) {
     if (std::fabs(magnitude) <= McGetDistanceTolerance()) return S_OK;
     switch (code) {
@@ -167,9 +170,38 @@ HRESULT ApplyEndCondition(int code, double magnitude, bool atStart, JMLoftCrossS
         group->magnitudes = data->magnitudes.data();
         return S_OK;
     }
+    case kEndDerivative: {
+        // One derivative per section vertex along the section's normal (out
+        // of the loft at its end), scaled by the gap to the neighbour.
+        if (section->pointSection || !neighbour) break;
+        int count = 0;
+        tagGUnitVector* directions = nullptr;
+        int* vertices = nullptr;
+        if (FAILED(section->GetVertexDirections(!atStart, &count, &directions, nullptr, &vertices))) break;
+        pf::MemoryFree(vertices);
+        if (count < 1) return S_OK;
+        double distance = 1.0;
+        if (int err = JMGetDistanceBetweenEntities(section->GetWorkingBody(), neighbour->GetWorkingBody(), &distance)) {
+            *featureError = pf::FeatureErrorFromKernelError(err);
+            TB_KERNEL_REPORT(err, "The distance between the end sections cannot be found", kWorker);
+            return E_FAIL;
+        }
+        const double sign = atStart ? 1.0 : -1.0;
+        const double scale = distance * magnitude;
+        const bool unit = version >= kUnitDerivativesFrom;
+        for (int k = 0; k < count; ++k) {
+            const double f = sign * (unit ? 1.0 : scale);
+            data->vectors.push_back(GM_vector_t{{f * directions[k].x, f * directions[k].y, f * directions[k].z}});
+            if (unit) data->magnitudes.push_back(scale);
+        }
+        group->derivative = GM_LOFT_derivative_vectors;
+        group->n_vectors = count;
+        group->vectors = data->vectors.data();
+        group->n_magnitudes = (int)data->magnitudes.size();
+        group->magnitudes = data->magnitudes.empty() ? nullptr : data->magnitudes.data();
+        return S_OK;
+    }
     default:
-        // end derivatives along the section vertices (20) need the section's
-        // vertex directions, which the cross-section set does not offer yet
         break;
     }
     *featureError = error;
@@ -178,25 +210,37 @@ HRESULT ApplyEndCondition(int code, double magnitude, bool atStart, JMLoftCrossS
     return E_FAIL;
 }
 
-// The map vertices on the sections: each map's entity at section i found or
-// imprinted on the section's working body.
-HRESULT LoadMapVertices(JMLoftCrossSections& set, const std::vector<TAG_LIST>& maps) {
-    const long n = set.GetCount();
-    for (const TAG_LIST& map : maps) {
-        LoftVertexMap vertices((size_t)n, 0);
-        for (long i = 0; i < n; ++i) {
-            const int entity = map[(int)i];
-            if (!entity) continue;
-            tagGPosition p{};
-            if (pf::VertexPosition(entity, &p) != GM_ERR_OK) return E_FAIL;
-            JMLoftCrossSection* s = set[i];
-            bool found = false;
-            double tol = 1e-5;
-            if (GetOrImprintVertexOnBody(s->GetWorkingBody(), p, &vertices[(size_t)i], false, &found, &tol) != 0)
-                return E_FAIL;
-        }
-        set.vertexMaps.push_back(std::move(vertices));
+// The sections turned to face along the loft, the maps loaded (the first
+// fixing the start vertices), the maps through the ends of open sections,
+// the wires matched between maps and the maps completed along the sections.
+// The feature error of a failure: 165 for the alignment, else 166.
+HRESULT PrepareMaps(JMLoftCrossSections& set, const std::vector<TAG_LIST>& maps, unsigned version,
+                    int* featureError) {
+    if (!set.AlignDirections(false)) {
+        *featureError = kErrAlignment;
+        return TB_REPORT(E_FAIL, "The sections could not be aligned along the loft", kWorker);
     }
+    const long n = set.GetCount();
+    std::vector<std::vector<TAG_LIST>> lists(maps.size());
+    std::vector<TAG_LIST*> mapLists;
+    for (size_t m = 0; m < maps.size(); ++m) {
+        lists[m].resize((size_t)n);
+        for (long i = 0; i < n && i < maps[m].Count(); ++i)
+            if (const int v = maps[m][(int)i]) lists[m][(size_t)i].Add(v);
+        mapLists.push_back(lists[m].data());
+    }
+    *featureError = kErrVertexMaps;
+    if (FAILED(set.LoadVertexMaps((int)mapLists.size(), mapLists.data())))
+        return TB_REPORT(E_FAIL, "The vertex maps could not be placed on the sections", kWorker);
+    JMLoftCrossSection* first = set[0];
+    if (first && first->pointSection && n > 1) first = set[1];
+    if (first && !first->closed && !set.openToClosed && FAILED(set.CreateEndVertexMapForOpenWires()))
+        return TB_REPORT(E_FAIL, "The end vertex maps of the open sections could not be made", kWorker);
+    if (FAILED(set.MatchSectionWires(true)))
+        return TB_REPORT(E_FAIL, "The section wires could not be matched", kWorker);
+    if (FAILED(set.FillVertexMapsAlongSections(version >= kReferenceMapsFrom)))
+        return TB_REPORT(E_FAIL, "The vertex maps could not be completed along the sections", kWorker);
+    *featureError = 0;
     return S_OK;
 }
 
@@ -286,13 +330,7 @@ HRESULT JMCreateLoftedSurface(int n, LoftCSRecord* records, const LoftedSurfaceI
         *featureError = kErrVertexMaps;
         return E_INVALIDARG;
     }
-    if (FAILED(LoadMapVertices(set, in.vertexMaps))) {
-        *featureError = kErrVertexMaps;
-        TB_REPORT(E_FAIL, "The vertex maps could not be placed on the sections", kWorker);
-        return E_FAIL;
-    }
-    for (long i = 0; i < set.GetCount(); ++i)
-        if (const int v = set.vertexMaps[0][(size_t)i]; v && !set[i]->pointSection) set[i]->originVertex = v;
+    if (FAILED(PrepareMaps(set, in.vertexMaps, in.version, featureError))) return E_FAIL;
     set.VerifyWireCrossSectionFlowOutOfOrigin();
 
     // 7. face pairs on the section edges as they are now
@@ -303,10 +341,12 @@ HRESULT JMCreateLoftedSurface(int n, LoftCSRecord* records, const LoftedSurfaceI
 
     // 8, 9. end conditions
     EndGroup startData, endData;
-    if (FAILED(ApplyEndCondition(in.startCondition, in.startMagnitude, true, set[0], records[0], &options.start,
+    if (FAILED(ApplyEndCondition(in.startCondition, in.startMagnitude, true, set[0], set[1], in.version, records[0],
+                                 &options.start,
                                  &startData, kErrStartCondition, featureError)))
         return E_FAIL;
-    if (!in.closed && FAILED(ApplyEndCondition(in.endCondition, in.endMagnitude, false, set[-1], records[n - 1],
+    if (!in.closed && FAILED(ApplyEndCondition(in.endCondition, in.endMagnitude, false, set[-1], set[n - 2],
+                                               in.version, records[n - 1],
                                                &options.end, &endData, kErrEndCondition, featureError)))
         return E_FAIL;
 
@@ -439,12 +479,6 @@ HRESULT LoftedSurfaceFeature::CheckInputs() {
         if (FAILED(pf::ReadValueInput(cap, &v))) {
             featureError_ = kErrCapValue;
             return TB_REPORT(E_FAIL, "The cap value cannot be read", kFunction);
-        }
-        if ((int)v == kCapValueFaces && sectionsClosed_) {
-            // closed sections with caps are lofted protrusions, which this
-            // library's surface function does not hand on yet
-            featureError_ = kErrUnresolved;
-            return TB_REPORT(E_NOTIMPL, "Capped lofted surfaces are made by the lofted protrusion", kFunction);
         }
     } else if ((unsigned)version_ >= kCapValueRequiredFrom) {
         featureError_ = 0;
@@ -696,8 +730,71 @@ void LoftedSurfaceFeature::Cleanup(HRESULT) {
 }  // namespace
 }  // namespace loft
 
+namespace {
+
+using namespace loft;
+
+// Whether the inputs ask for faces at the ends of closed sections (point
+// sections take the state of the others): such a surface is made by the
+// lofted protrusion.
+bool IsCappedClosedLoft(int count, AssocArg* inputs) {
+    if (count != kInputCount) return false;
+    double cap = 0;
+    JIDREF* capRef = tb::frame::SingleInput(inputs, count, kInCapValue);
+    if (!capRef || FAILED(pf::ReadValueInput(capRef, &cap)) || (int)cap != kCapValueFaces) return false;
+    int n = 0;
+    JIDREF* sections = tb::frame::ListInput(inputs, count, kInSections, &n);
+    if (!sections || n < 1) return false;
+    bool anyClosed = false;
+    for (int i = 0; i < n; ++i) {
+        IUnknown* object = sections[i].object;
+        if (!object) return false;
+        IJProfile* profile = nullptr;
+        if (SUCCEEDED(pf::QueryAs(object, &profile)) && profile) {
+            int curves = 0, open = 1;
+            const bool read = SUCCEEDED(profile->GetCurveCount(&curves)) &&
+                              (curves == 0 || SUCCEEDED(profile->GetClosure(&open)));
+            profile->Release();
+            if (!read) return false;
+            if (curves == 0) continue;  // a point
+            if (open) return false;
+            anyClosed = true;
+            continue;
+        }
+        std::vector<int> entities;
+        if (FAILED(pf::AskSelectionEntities(object, entities)) || entities.empty()) return false;
+        if (entities.size() == 1 && pf::IsOfClass(entities[0], GM_CLASS_vertex)) continue;
+        TAG_LIST list;
+        for (int e : entities) list.Add(e);
+        int a = 0, b = 0;
+        if (JMIsEdgeListOpen(&list, &a, &b)) return false;
+        anyClosed = true;
+    }
+    return anyClosed;
+}
+
+}  // namespace
+
 extern "C" HRESULT JMLoftedSurfaceAssocFunc(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
                                             IUnknown** propertyCopy, void* passThrough) {
+    if (IsCappedClosedLoft(count, inputs)) {
+        // The lofted protrusion's function posts and reports for itself.
+        auto in = [&](int i) { return tb::frame::SingleInput(inputs, count, i); };
+        int n2 = 0, n3 = 0, n7 = 0, n8 = 0, n10 = 0, n11 = 0, n17 = 0;
+        JIDREF* l2 = tb::frame::ListInput(inputs, count, kInSections, &n2);
+        JIDREF* l3 = tb::frame::ListInput(inputs, count, kInVertexMaps, &n3);
+        JIDREF* l7 = tb::frame::ListInput(inputs, count, 7, &n7);
+        JIDREF* l8 = tb::frame::ListInput(inputs, count, kInStartMagnitudes, &n8);
+        JIDREF* l10 = tb::frame::ListInput(inputs, count, 10, &n10);
+        JIDREF* l11 = tb::frame::ListInput(inputs, count, kInEndMagnitudes, &n11);
+        JIDREF* l17 = tb::frame::ListInput(inputs, count, kInGuides, &n17);
+        static JIDREF noMaps{};
+        return JMLoftedProtrusionOrCutoutFunction(
+            in(kInFeature), in(kInBodyOwner), n2, l2, n3, l3 ? l3 : &noMaps, nullptr, in(kInStartClosure), nullptr,
+            nullptr, in(kInEndClosure), nullptr, nullptr, in(kInStartCondition), n7, l7, n8, l8, in(kInEndCondition),
+            n10, l10, n11, l11, n17, l17, nullptr, 0, nullptr, 0, nullptr, nullptr, 0, nullptr, 0, nullptr,
+            GM_boolean_unite, output, nullptr, nullptr);
+    }
     loft::LoftedSurfaceFeature feature(count, inputs, context, output, propertyCopy, passThrough);
     return feature.Run();
 }

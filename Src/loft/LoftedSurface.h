@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "loft/LoftSurfaceBody.h"
+#include "loft/LoftedFeature.h"
 
 extern "C" {
 // The recompute function of the lofted surface (18 inputs).
@@ -19,9 +20,9 @@ HRESULT JMLoftedSurfaceAssocFunc(int count, AssocArg* inputs, IUnknown* context,
 
 namespace loft {
 
-// Codes of the closures and end conditions of a lofted surface.
-enum LoftClosureCode { kClosureNone = 0, kClosureOpen = 44, kClosurePeriodic = 47 };
-enum LoftEndConditionCode {
+// Codes of the end conditions of a lofted surface (the closures are the
+// lofted features' own).
+enum LoftSurfaceEndCode {
     kEndNatural = 0,
     kEndDerivative = 20,
     kEndNone = 44,

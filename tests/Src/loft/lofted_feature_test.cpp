@@ -242,6 +242,80 @@ TEST_F(LoftedFeature, VertexMapShorterThanTheSections) {
     vertex->Release();
 }
 
+// A closed polygon profile at height z, one keyed line (1, 2, ...) per side
+// in the order of the corners.
+ComPtr<HostProfile> Polygon(HostDocument& doc, const std::vector<std::pair<double, double>>& corners, double z) {
+    auto p = doc.AddProfile(MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    for (size_t k = 0; k < corners.size(); ++k) {
+        const auto& a = corners[k];
+        const auto& b = corners[(k + 1) % corners.size()];
+        p->Line(tagGPosition{a.first, a.second, z}, tagGPosition{b.first, b.second, z}, int(k + 1));
+    }
+    return p;
+}
+
+// A vertex map through the starts of the keyed lines of two profiles.
+struct TwoSectionMap {
+    IUnknown* vertices[2] = {nullptr, nullptr};
+    IUnknown* map = nullptr;
+    ~TwoSectionMap() {
+        for (IUnknown* v : vertices)
+            if (v) v->Release();
+        if (map) map->Release();
+    }
+    HRESULT Make(IJPartBody* owner, HostProfile* lower, int lowerKey, HostProfile* upper, int upperKey) {
+        if (HRESULT hr = JMCreateProfileVertexProxyFromSidAndRef(static_cast<IJProfile*>(lower), lowerKey, 29,
+                                                                 &vertices[0]);
+            FAILED(hr))
+            return hr;
+        if (HRESULT hr = JMCreateProfileVertexProxyFromSidAndRef(static_cast<IJProfile*>(upper), upperKey, 29,
+                                                                 &vertices[1]);
+            FAILED(hr))
+            return hr;
+        IUnknown* sections[2] = {static_cast<IJProfile*>(lower), static_cast<IJProfile*>(upper)};
+        return JMCreateVertexMap(owner, 2, sections, vertices, &map);
+    }
+};
+
+struct OrientationCase {
+    const char* name;
+    std::vector<std::pair<double, double>> upper;  // corners of the upper square, in drawing order
+    int upperKey;                                  // the side starting at (10, 10); 0: no map
+};
+void PrintTo(const OrientationCase& c, std::ostream* os) { *os << c.name; }
+
+class LoftedOrientation : public LoftedFeature, public ::testing::WithParamInterface<OrientationCase> {};
+
+// However the upper square is drawn, the sections are turned to face along
+// the loft and joined corner to corner: the same frustum every time.
+TEST_P(LoftedOrientation, GivesTheSameFrustum) {
+    const OrientationCase& c = GetParam();
+    MakeBlock(40, 40, 10);
+    const int facesBefore = BodyFaceCount(Body());
+    auto lower = Polygon(*doc_, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 10);
+    auto upper = Polygon(*doc_, c.upper, 40);
+    TwoSectionMap map;
+    std::vector<ArgTable::Ref> maps;
+    if (c.upperKey) {
+        ASSERT_EQ(map.Make(static_cast<IJPartBody*>(doc_->Part()), lower.Get(), 1, upper.Get(), c.upperKey), S_OK);
+        maps.push_back({map.map, IJLoftSweepData::iid, 0});
+    }
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(lower), Ref(upper)}, {}, true, maps);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    EXPECT_EQ(BodyFaceCount(Body()), facesBefore + 4);
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "orientedloft"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawing, LoftedOrientation,
+    ::testing::Values(OrientationCase{"same_way_same_corner", {{10, 10}, {30, 10}, {30, 30}, {10, 30}}, 0},
+                      OrientationCase{"reversed_same_corner", {{10, 10}, {10, 30}, {30, 30}, {30, 10}}, 0},
+                      OrientationCase{"same_way_other_corner", {{30, 30}, {10, 30}, {10, 10}, {30, 10}}, 3},
+                      OrientationCase{"reversed_other_corner", {{30, 30}, {30, 10}, {10, 10}, {10, 30}}, 3}),
+    [](const ::testing::TestParamInfo<OrientationCase>& i) { return std::string(i.param.name); });
+
 // ---- the common function's own gates ----
 
 TEST(LoftedFeatureGates, TypeAndVersionTables) {

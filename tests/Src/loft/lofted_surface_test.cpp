@@ -424,6 +424,47 @@ TEST_F(LoftedSurfaceScene, HalfCylinderBetweenTwoOpenArcs) {
     for (int e : edges) EXPECT_TRUE(pf::IsNamed(e)) << "edge " << e;
 }
 
+// End derivatives along the section vertices (20) at both ends: the
+// condition is applied (no longer refused with 163/164) and the sheet is
+// valid, with the derivatives stored as vectors (before version 18) or as
+// unit directions with their magnitudes.
+TEST_F(LoftedSurfaceScene, EndDerivativesAlongTheSectionNormals) {
+    for (int version : {17, 28}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        auto f = Surface({Arc(0, 10), Arc(20, 10)}, {.version = version, .startCondition = 20, .endCondition = 20});
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 0);
+        const int sheet = r.resultEntity;
+        ASSERT_NE(sheet, 0);
+        EXPECT_EQ(pf::BodyFaceCount(sheet), 1);
+        int faults = -1;
+        EXPECT_EQ(pf::BodyCheck(sheet, &faults), GM_ERR_OK);
+        EXPECT_EQ(faults, 0);
+    }
+}
+
+// Closed sections with faces asked at the ends are lofted by the lofted
+// protrusion's function, which posts once for the feature; open sections
+// with the same cap value stay on the surface route (InputChecks).
+TEST_F(LoftedSurfaceScene, CappedClosedSectionsTakeTheProtrusionRoute) {
+    auto square = [&](double side, double corner, double z) {
+        auto p = doc_->AddProfile(MakePlaneRecord(P(corner, corner, z), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Rectangle(side, side);
+        return p;
+    };
+    auto f = Surface({square(20, 0, 0), square(10, 5, 20)}, {.capCode = 170});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.postings, 1);
+    ASSERT_NE(r.resultEntity, 0);
+    EXPECT_EQ(pf::BodyFaceCount(r.resultEntity), 4);
+    int faults = -1;
+    EXPECT_EQ(pf::BodyCheck(r.resultEntity, &faults), GM_ERR_OK);
+    EXPECT_EQ(faults, 0);
+}
+
 // A section of part edges: the top front edge of a block (picked through a
 // selection of its feature) lofted to a profile line 10 above makes a
 // square of side 10; the section's corner codes name the lateral edges.
