@@ -18,8 +18,12 @@
 using namespace gmk;
 using namespace gmk::ops;
 
-extern "C" int GM_TEST_raw_subtract(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces) {
-    GM_GUARD_BEGIN
+namespace {
+
+// OCCT's boolean of the target's shape with the tools' shapes, as OCCT does it
+// alone: nothing is entered in the body table; the result's face count only.
+int rawBoolean(BRepAlgoAPI_BooleanOperation& op, GM_tag_t target, int n_tools, const GM_tag_t* tools,
+               int* n_faces) {
     TopoDS_Shape t;
     if (int err = bodyShape(target, t)) return err;
     TopTools_ListOfShape args, toolList;
@@ -29,40 +33,30 @@ extern "C" int GM_TEST_raw_subtract(GM_tag_t target, int n_tools, const GM_tag_t
         if (int err = bodyShape(tools[i], s)) return err;
         toolList.Append(s);
     }
-    BRepAlgoAPI_Cut cut;
-    cut.SetArguments(args);
-    cut.SetTools(toolList);
-    cut.SetNonDestructive(Standard_True);
-    cut.Build();
-    if (cut.HasErrors() || !cut.IsDone()) return GM_ERR_bool_failed;
+    op.SetArguments(args);
+    op.SetTools(toolList);
+    op.SetNonDestructive(Standard_True);
+    op.Build();
+    if (op.HasErrors() || !op.IsDone()) return GM_ERR_bool_failed;
     TopTools_IndexedMapOfShape faces;
-    TopExp::MapShapes(cut.Shape(), TopAbs_FACE, faces);
+    TopExp::MapShapes(op.Shape(), TopAbs_FACE, faces);
     if (n_faces) *n_faces = faces.Extent();
     return GM_ERR_OK;
+}
+
+}  // namespace
+
+extern "C" int GM_TEST_raw_subtract(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces) {
+    GM_GUARD_BEGIN
+    BRepAlgoAPI_Cut cut;
+    return rawBoolean(cut, target, n_tools, tools, n_faces);
     GM_GUARD_END
 }
 
 extern "C" int GM_TEST_raw_unite(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces) {
     GM_GUARD_BEGIN
-    TopoDS_Shape t;
-    if (int err = bodyShape(target, t)) return err;
-    TopTools_ListOfShape args, toolList;
-    args.Append(t);
-    for (int i = 0; i < n_tools; ++i) {
-        TopoDS_Shape s;
-        if (int err = bodyShape(tools[i], s)) return err;
-        toolList.Append(s);
-    }
     BRepAlgoAPI_Fuse fuse;
-    fuse.SetArguments(args);
-    fuse.SetTools(toolList);
-    fuse.SetNonDestructive(Standard_True);
-    fuse.Build();
-    if (fuse.HasErrors() || !fuse.IsDone()) return GM_ERR_bool_failed;
-    TopTools_IndexedMapOfShape faces;
-    TopExp::MapShapes(fuse.Shape(), TopAbs_FACE, faces);
-    if (n_faces) *n_faces = faces.Extent();
-    return GM_ERR_OK;
+    return rawBoolean(fuse, target, n_tools, tools, n_faces);
     GM_GUARD_END
 }
 
