@@ -146,6 +146,20 @@ ComPtr<HostSelection> HostDocument::AddSelection(const std::vector<int>& entitie
     return s;
 }
 
+HRESULT HostDocument::CreateSelectionProxy(TAG_LIST* entities, IUnknown* owner, IUnknown** proxy) {
+    if (!proxy) return E_POINTER;
+    *proxy = nullptr;
+    if (!entities) return E_POINTER;
+    std::vector<int> tags;
+    for (int i = 0; i < entities->Count(); ++i)
+        if ((*entities)[i]) tags.push_back((*entities)[i]);
+    ComPtr<HostSelection> s = AddSelection(tags);
+    if (!s) return E_OUTOFMEMORY;
+    if (owner) s->SetOwningFeature(owner);
+    *proxy = static_cast<IJTopoProxy*>(s.Detach());
+    return S_OK;
+}
+
 ComPtr<HostBodyOwner> HostDocument::AddBodyOwner() { return Adopt(new HostBodyOwner(nullptr), CLSID_HostBodyOwner); }
 
 ComPtr<HostTubeData> HostDocument::AddTubeData(double diameter, double wall, bool solid) {
@@ -386,14 +400,7 @@ HRESULT HostFeature::CreateProxy(TAG_LIST* entities, int, IUnknown** proxy, int,
     if (!entities) return E_POINTER;
     HostDocument* doc = LinkedDocument();
     if (!doc) return E_FAIL;
-    std::vector<int> tags;
-    for (int i = 0; i < entities->Count(); ++i)
-        if ((*entities)[i]) tags.push_back((*entities)[i]);
-    ComPtr<HostSelection> s = doc->AddSelection(tags);
-    if (!s) return E_OUTOFMEMORY;
-    s->SetOwningFeature(GetUnknown());
-    *proxy = static_cast<IJTopoProxy*>(s.Detach());
-    return S_OK;
+    return doc->CreateSelectionProxy(entities, GetUnknown(), proxy);
 }
 
 HRESULT HostFeature::CreateProxyFromPath(int length, const unsigned char* bytes, IUnknown** proxy) {

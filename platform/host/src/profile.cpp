@@ -273,13 +273,7 @@ HRESULT HostProfile::CreateProxy(TAG_LIST* entities, int, IUnknown** proxy, int,
     if (!entities) return E_POINTER;
     HostDocument* doc = LinkedDocument();
     if (!doc) return E_FAIL;
-    std::vector<int> tags;
-    for (int i = 0; i < entities->Count(); ++i)
-        if ((*entities)[i]) tags.push_back((*entities)[i]);
-    ComPtr<HostSelection> s = doc->AddSelection(tags);
-    if (!s) return E_OUTOFMEMORY;
-    *proxy = static_cast<IJTopoProxy*>(s.Detach());
-    return S_OK;
+    return doc->CreateSelectionProxy(entities, nullptr, proxy);
 }
 
 HRESULT HostProfile::CreateProxyFromPath(int, const unsigned char*, IUnknown** proxy) {

@@ -11,14 +11,6 @@ using namespace lofttest;
 
 namespace {
 
-tagGPosition At(int vertex) {
-    GM_tag_t p = 0;
-    GM_POINT_sf_t sf{};
-    EXPECT_EQ(GM_VERTEX_ask_point(vertex, &p), GM_ERR_OK);
-    EXPECT_EQ(GM_POINT_ask(p, &sf), GM_ERR_OK);
-    return P(sf.position);
-}
-
 int OpenPolyline(std::vector<GM_vector_t> pts) {
     int w = 0;
     EXPECT_EQ(GM_TEST_make_polyline((int)pts.size(), pts.data(), &w), GM_ERR_OK);

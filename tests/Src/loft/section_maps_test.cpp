@@ -60,14 +60,6 @@ void Fill(JMLoftCrossSections& set, const std::vector<int>& wires, bool closed =
 
 int EdgeCount(int body) { return (int)AskTags(GM_BODY_ask_edges, body).size(); }
 
-tagGPosition At(int vertex) {
-    GM_tag_t p = 0;
-    GM_POINT_sf_t sf{};
-    EXPECT_EQ(GM_VERTEX_ask_point(vertex, &p), GM_ERR_OK);
-    EXPECT_EQ(GM_POINT_ask(p, &sf), GM_ERR_OK);
-    return P(sf.position);
-}
-
 }  // namespace
 
 // ---- loading, adding and ordering maps ----------------------------------------------------------
@@ -368,23 +360,6 @@ TEST(LoftSectionGeometry, PlaneNormalDirectionsAndRay) {
 }
 
 // ---- sections from picked entities ---------------------------------------------------------------
-
-namespace {
-
-// The edges of the block whose two ends lie at its top.
-TAG_LIST TopLoop(int block) {
-    double top = -1e30;
-    for (int v : AskTags(GM_BODY_ask_vertices, block)) top = std::max(top, At(v).z);
-    TAG_LIST loop;
-    for (int e : AskTags(GM_BODY_ask_edges, block)) {
-        GM_tag_t v[2];
-        GM_EDGE_ask_vertices(e, v);
-        if (std::fabs(At(v[0]).z - top) < 1e-9 && std::fabs(At(v[1]).z - top) < 1e-9) loop.Add(e);
-    }
-    return loop;
-}
-
-}  // namespace
 
 TEST(LoftSectionFromEntities, NullEmptyAndAVertex) {
     JMLoftCrossSection s;

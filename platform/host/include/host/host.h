@@ -608,6 +608,9 @@ public:
     ComPtr<HostArc> AddArc();
     ComPtr<HostLineDimension> AddLineDimension();
     ComPtr<HostSelection> AddSelection(const std::vector<int>& entities);
+    // IJProxyFactory's CreateProxy for a host object: a selection of the
+    // listed entities (null tags skipped), owned by `owner` when given.
+    HRESULT CreateSelectionProxy(TAG_LIST* entities, IUnknown* owner, IUnknown** proxy);
     ComPtr<HostBodyOwner> AddBodyOwner();
     // A tube definition (IJTubeData, IJTubeDataState).
     ComPtr<HostTubeData> AddTubeData(double diameter, double wall, bool solid);
