@@ -5,6 +5,11 @@
 // block, side 30 on its bottom and side 10 at z = 10, removes 10/3 (900 +
 // 100 + 300) = 4333.333 (39666.667 left). Each step prints status, feature
 // error, faces and volume; the part is written as STEP and as a drawing.
+// A guided loft on a second block: a rectangle (radii 20 to 30, 10 high) on
+// the block's top turned a quarter about the z axis, steered by four arcs
+// through its corners that reach past both ends and are trimmed to them,
+// adds the quarter ring of Pappus's volume 10 x 10 x (pi / 2) x 25 =
+// 3926.991 (19926.991 in all).
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -20,6 +25,19 @@
 using namespace tbhost;
 
 namespace {
+
+// A block 40 x 40 x 10 made by an extrusion, as the part's first feature.
+RecomputeResult makeBlock(HostDocument* doc, ComPtr<HostProfile>& base, ComPtr<HostFeature>& block) {
+    base = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    base->Rectangle(40, 40);
+    block = doc->AddFeature("Block", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(base.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    block->SetRecompute("JMProtrusionFunction", std::move(args));
+    return doc->Recompute(block.Get());
+}
 
 void report(const char* what, const RecomputeResult& r, int body) {
     double volume = 0;
@@ -99,5 +117,47 @@ int RunLoftedFeatureScenario(const char* libraryPath, const std::string& outDir)
     report("loft: lofted cutout between two squares", r, doc->Part()->Body());
     if (FAILED(r.status)) return 1;
     SaveBody(outDir, "lofted_feature", doc->Part()->Body());
+    return 0;
+}
+
+int RunGuidedLoftScenario(const char* libraryPath, const std::string& outDir) {
+    if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMLoftedProtrusionFunction")) return 0;
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+    ComPtr<HostProfile> base;
+    ComPtr<HostFeature> block;
+    RecomputeResult r = makeBlock(doc.Get(), base, block);
+    report("guided loft: block", r, doc->Part()->Body());
+    if (FAILED(r.status)) return 1;
+    const double r1 = 20, r2 = 30, z0 = 10, h = 10;
+    auto start = doc->AddProfile(MakePlaneRecord({r1, 0, z0}, {0, -1, 0}, {1, 0, 0}));
+    start->Rectangle(r2 - r1, h);
+    auto end = doc->AddProfile(MakePlaneRecord({0, r1, z0}, {1, 0, 0}, {0, 1, 0}));
+    end->Rectangle(r2 - r1, h);
+    std::vector<ComPtr<HostProfile>> arcs;
+    std::vector<ArgTable::Ref> guides;
+    const double from = -15 * M_PI / 180, to = 105 * M_PI / 180;
+    for (double rr : {r1, r2})
+        for (double z : {z0, z0 + h}) {
+            auto arc = doc->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+            arc->Arc({rr * std::cos(from), rr * std::sin(from), z}, {rr * std::cos(to), rr * std::sin(to), z}, {0, 0, z});
+            guides.push_back({static_cast<IJProfile*>(arc.Get()), IJProfile::iid, 0});
+            arcs.push_back(arc);
+        }
+    auto f = doc->AddFeature("Loft", 19, 30);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    auto owner = doc->AddPartTarget();
+    args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    args->List(2, {{static_cast<IJProfile*>(start.Get()), IJProfile::iid, 0},
+                   {static_cast<IJProfile*>(end.Get()), IJProfile::iid, 0}})
+        .List(3, {});
+    args->Value(5, 0).Value(8, 0).Value(11, 0).Value(14, 0);
+    args->List(17, guides);
+    f->SetRecompute("JMLoftedProtrusionFunction", std::move(args));
+    r = doc->Recompute(f.Get());
+    report("guided loft: quarter turn along four trimmed arcs", r, doc->Part()->Body());
+    if (FAILED(r.status)) return 1;
+    SaveBody(outDir, "guided_loft", doc->Part()->Body());
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <geomcore/geomcore.h>
 #include <featutil/fu_geometry.h>
 #include <featutil/fu_heavy.h>
+#include <stgutil/sg_curve.h>
 #include <stgutil/stgutil.h>
 
 #include <algorithm>
@@ -316,6 +317,27 @@ int CurveRecordFromEdge(int edge, double tolerance, GcGeometryHandle* record) {
 }
 
 int FreeGeometryRecord(GcGeometryHandle* record) { return SgFreeGeometryRecord(record); }
+
+int CurveRecordFromEdgeChain(const std::vector<int>& edges, double tolerance, GcGeometryHandle* record,
+                             int* pieces) {
+    return SgCurveRecordFromEdgeChain(int(edges.size()), edges.data(), tolerance, record, pieces);
+}
+
+int CurveRecordFromHandle(const GcGeometryHandle& handle, int type, SgCurveData** record) {
+    if (int st = GcCurveRecordFromHandle(&handle, record)) return st;
+    const int st = GcCurveRecordConvert(*record, type);
+    if (st) {
+        GcFreeRecord(*record);
+        *record = nullptr;
+    }
+    return st;
+}
+
+void FreeCurveData(SgCurveData* record) { GcFreeRecord(record); }
+
+int CurvesToBCurves(const std::vector<int>& edges, int bcurve) {
+    return FuCurvesToBCurves(int(edges.size()), edges.data(), bcurve);
+}
 
 // ---- loft geometry: edge curves, curves and B-curves, points, wires and sheets ----
 int EdgeAskGeometry(int edge, bool wantInterval, int* curve, int* curveClass, GM_vector_t ends[2],

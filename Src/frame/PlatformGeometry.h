@@ -208,6 +208,16 @@ int FindDraftPivotCurve(int face, const BoundedCurve& curve, bool* accepted);
 int CurveRecordFromEdge(int edge, double tolerance, GcGeometryHandle* record);
 // SgFreeGeometryRecord: 0, or non-zero when the record could not be freed.
 int FreeGeometryRecord(GcGeometryHandle* record);
+// SgCurveRecordFromEdgeChain: one B-curve record of the chained edges and
+// the number of pieces the chain falls into.
+int CurveRecordFromEdgeChain(const std::vector<int>& edges, double tolerance, GcGeometryHandle* record,
+                             int* pieces);
+// GcCurveRecordFromHandle, then GcCurveRecordConvert to the type: the curve
+// record (release with FreeCurveData) or null; the library's status.
+int CurveRecordFromHandle(const GcGeometryHandle& handle, int type, SgCurveData** record);
+void FreeCurveData(SgCurveData* record);                                // GcFreeRecord
+// FuCurvesToBCurves: the one B-curve attached to every edge on its own piece.
+int CurvesToBCurves(const std::vector<int>& edges, int bcurve);
 
 // ---- loft geometry: edge curves, curves and B-curves, points, wires and sheets ----
 // GM_EDGE_ask_geometry: the curve, its class, the end points, the interval

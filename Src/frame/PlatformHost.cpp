@@ -40,6 +40,7 @@ HRESULT ReadValueInput(JIDREF* ref, double* value) {
     if (!own) return E_POINTER;
     return ReadValue(own.Get(), value);
 }
+HRESULT AskLoftRecordValue(JIDREF* ref, double* value) { return FsAskLoftRecordValue(ref, value); }
 HRESULT ReadDirectedDistance(IUnknown* object, double* distance, tagGUnitVector* direction) {
     ComPtr<IJDirectedDistance> d;
     HRESULT hr = QueryAs(object, &d);

@@ -38,6 +38,7 @@ HRESULT ReadValue(IUnknown* object, double* value);                      // IJVa
 HRESULT WriteValue(IUnknown* object, double value);                      // IJValue op 3
 // A value input: the reference queried under its own IID, then IJValue op 4.
 HRESULT ReadValueInput(JIDREF* ref, double* value);
+HRESULT AskLoftRecordValue(JIDREF* ref, double* value);                // FsAskLoftRecordValue
 HRESULT ReadDirectedDistance(IUnknown* object, double* distance, tagGUnitVector* direction);  // IJDirectedDistance op 4
 // IJLine op 5; *queryFailed tells a failed query from a failed read.
 HRESULT ReadLine(IUnknown* object, tagGPosition* point, tagGUnitVector* direction, bool* queryFailed);

@@ -600,6 +600,12 @@ int CurveAskEdges(int curve, std::vector<int>& edges) {
     return TagsOf(GM_CURVE_ask_edges(curve, &n, a.As<GM_tag_t>()), n, a, edges);
 }
 int TopolDetachGeom(int topol) { return GM_TOPOL_detach_geom(1, &topol); }
+int TopolDetachGeoms(const std::vector<int>& topols) {
+    return topols.empty() ? GM_ERR_OK : GM_TOPOL_detach_geom(int(topols.size()), topols.data());
+}
+int EdgeDeleteWireframe(const std::vector<int>& edges) {
+    return edges.empty() ? GM_ERR_OK : GM_EDGE_delete_wireframe(int(edges.size()), edges.data());
+}
 int EdgeAttachCurve(int edge, int curve) { return GM_EDGE_attach_curves(1, &edge, &curve); }
 int BodySimplifyGeom(int body) { return GM_BODY_simplify_geom(body); }
 int BodyFindLaminarEdges(int body, std::vector<int>& edges, int* loopCount) {

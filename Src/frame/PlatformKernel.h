@@ -309,6 +309,8 @@ int VertexAskOrientedEdges(int vertex, std::vector<int>& edges,
                            std::vector<GM_logical_t>& senses);  // GM_VERTEX_ask_oriented_edges
 int CurveAskEdges(int curve, std::vector<int>& edges);       // GM_CURVE_ask_edges
 int TopolDetachGeom(int topol);                              // GM_TOPOL_detach_geom of one entity
+int TopolDetachGeoms(const std::vector<int>& topols);          // GM_TOPOL_detach_geom
+int EdgeDeleteWireframe(const std::vector<int>& edges);          // GM_EDGE_delete_wireframe
 int EdgeAttachCurve(int edge, int curve);                    // GM_EDGE_attach_curves of one edge
 int BodySimplifyGeom(int body);                              // GM_BODY_simplify_geom
 // GM_BODY_find_laminar_edges: the loops joined, and how many loops there are.

@@ -19,6 +19,7 @@
 #include "frame/RecomputeFrame.h"
 #include "loft/LoftCrossSection.h"
 #include "loft/LoftFaceMaps.h"
+#include "loft/LoftGuides.h"
 #include "loft/LoftKernelCall.h"
 #include "loft/LoftQueries.h"
 #include "loft/LoftVertexMaps.h"
@@ -145,6 +146,10 @@ struct LoftArguments {
     JIDREF* endClosure = nullptr;
     JIDREF* startCondition = nullptr;
     JIDREF* endCondition = nullptr;
+    // the clamp maps: entity and value lists of each end
+    int startClampEntityCount = 0, startClampValueCount = 0, endClampEntityCount = 0, endClampValueCount = 0;
+    JIDREF *startClampEntities = nullptr, *startClampValues = nullptr;
+    JIDREF *endClampEntities = nullptr, *endClampValues = nullptr;
     int guideCount = 0;
     JIDREF* guides = nullptr;
     int booleanFunction = GM_boolean_unite;
@@ -234,6 +239,9 @@ private:
     std::vector<LoftInput> sections_, guides_;
     std::vector<LoftMapPoints> maps_;
     int startClosure_ = 0, endClosure_ = 0, startCondition_ = 0, endCondition_ = 0;
+    // magnitudes and clamp maps of the two ends' conditions
+    double startMagnitude_ = 1.0, endMagnitude_ = 1.0;
+    LoftClampMap startClampMap_, endClampMap_;
     bool closed_ = false;
     bool beyondGuide_ = false;
     int target_ = 0;
@@ -335,6 +343,13 @@ HRESULT LoftedRecompute::ReadCodes() {
     endCondition_ = TruncatedValue(args_.endCondition, &read);
     if (!read || !IsLoftEndConditionCode(endCondition_)) return Fail(kLoftErrorEndCondition);
     closed_ = startClosure_ == kClosurePeriodic || endClosure_ == kClosurePeriodic;
+    if (FAILED(GenerateClampConditionMap(args_.startClampValueCount, args_.startClampEntityCount,
+                                         args_.startClampEntities, args_.startClampValues, &startMagnitude_,
+                                         &startClampMap_)))
+        return Fail(kLoftErrorStartCondition);
+    if (FAILED(GenerateClampConditionMap(args_.endClampValueCount, args_.endClampEntityCount, args_.endClampEntities,
+                                         args_.endClampValues, &endMagnitude_, &endClampMap_)))
+        return Fail(kLoftErrorEndCondition);
     return S_OK;
 }
 
@@ -491,6 +506,7 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
     const int n = int(set_.GetCount());
     const double imprintTolerance = GuideImprintTolerance(version());
     double largestGap = 1e-6;
+    std::vector<std::vector<int>> sectionVertices;  // per guide, its vertex on each section
     for (const LoftInput& g : guides_) {
         int wire = 0;
         if (g.kind == kKindProfile) {
@@ -521,7 +537,7 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
             kernelStatus_ = kFeatureErrorGeneric;
             return Fail(kLoftErrorGuideNotTangent);
         }
-        std::vector<int> vertices(size_t(n + 1), 0);
+        std::vector<int> vertices(size_t(n + 1), 0), onSections(size_t(n), 0);
         for (int i = 0; i < n; ++i) {
             JMLoftCrossSection* s = set_[i];
             tagGPosition touch{};
@@ -542,9 +558,38 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
             if (GetOrImprintVertexOnBody(wire, touch, &onGuide, true, &found, &t2) || !onGuide)
                 return Fail(kLoftErrorGuideMissesSection);
             vertices[size_t(i)] = onGuide;
+            onSections[size_t(i)] = onSection;
         }
         if (closed_) vertices[size_t(n)] = vertices[0];
         guideVertices.push_back(std::move(vertices));
+        sectionVertices.push_back(std::move(onSections));
+    }
+    // An open loft's guides run from the first section to the last and end
+    // there, unless the option keeps them whole.
+    if (!closed_ && !guideWires_.empty()) {
+        std::vector<int*> arrays;
+        for (auto& v : guideVertices) arrays.push_back(v.data());
+        if (int st = OrientAndTrimGuideCurves(&set_, int(guideWires_.size()), guideWires_.data(), arrays.data(),
+                                              !beyondGuide_)) {
+            kernelStatus_ = st;
+            return E_FAIL;
+        }
+    }
+    // The guides' section vertices become vertex maps: the wires are matched
+    // so that every guide runs through one corner column of the loft.
+    if (!sectionVertices.empty()) {
+        const int slots = set_.MapSlots();
+        std::vector<int*> maps;
+        for (const auto& onSections : sectionVertices) {
+            int* m = new int[size_t(slots)]();
+            for (int i = 0; i < n; ++i) m[i] = onSections[size_t(i)];
+            if (set_.closed) m[n] = m[0];
+            maps.push_back(m);
+        }
+        int** entries = maps.data();
+        const long hr = set_.AddVertexMaps(int(maps.size()), &entries, false);
+        for (int* m : maps) delete[] m;
+        if (FAILED(hr)) return Fail(kLoftErrorMatching);
     }
     if (!guideWires_.empty()) {
         options->n_guides = int(guideWires_.size());
@@ -729,8 +774,10 @@ HRESULT LoftedEntry(const char* function, int count, AssocArg* inputs, IUnknown*
 
 extern "C" HRESULT JMLoftedProtrusionOrCutoutFunction(
     JIDREF* feature, JIDREF* targetOwner, int sectionCount, JIDREF* sections, int mapCount, JIDREF* maps, JIDREF*,
-    JIDREF* startClosure, JIDREF*, JIDREF*, JIDREF* endClosure, JIDREF*, JIDREF*, JIDREF* startCondition, int,
-    JIDREF*, int, JIDREF*, JIDREF* endCondition, int, JIDREF*, int, JIDREF*, int guideCount, JIDREF* guides, JIDREF*,
+    JIDREF* startClosure, JIDREF*, JIDREF*, JIDREF* endClosure, JIDREF*, JIDREF*, JIDREF* startCondition,
+    int startClampEntityCount, JIDREF* startClampEntities, int startClampValueCount, JIDREF* startClampValues,
+    JIDREF* endCondition, int endClampEntityCount, JIDREF* endClampEntities, int endClampValueCount,
+    JIDREF* endClampValues, int guideCount, JIDREF* guides, JIDREF*,
     int, JIDREF*, int, JIDREF*, JIDREF*, int, JIDREF*, int, JIDREF*, int booleanFunction, IUnknown* output, JIDREF*,
     GM_BODY_sweep_o6_t* sweepOptions) {
     LoftArguments a;
@@ -744,6 +791,14 @@ extern "C" HRESULT JMLoftedProtrusionOrCutoutFunction(
     a.endClosure = endClosure;
     a.startCondition = startCondition;
     a.endCondition = endCondition;
+    a.startClampEntityCount = startClampEntities ? startClampEntityCount : 0;
+    a.startClampEntities = startClampEntities;
+    a.startClampValueCount = startClampValues ? startClampValueCount : 0;
+    a.startClampValues = startClampValues;
+    a.endClampEntityCount = endClampEntities ? endClampEntityCount : 0;
+    a.endClampEntities = endClampEntities;
+    a.endClampValueCount = endClampValues ? endClampValueCount : 0;
+    a.endClampValues = endClampValues;
     a.guideCount = guides ? guideCount : 0;
     a.guides = guides;
     a.booleanFunction = booleanFunction;

@@ -4,7 +4,9 @@
 #include <featsvc/fs_topology.h>
 
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/records.h>
 
+#include <cmath>
 #include <new>
 
 extern "C" {
@@ -21,6 +23,22 @@ HRESULT FsCreateVertexMapData(IUnknown* owner, IUnknown** data) {
     factory->Release();
     if (SUCCEEDED(hr) && !*data) hr = E_FAIL;
     return hr;
+}
+
+HRESULT FsAskLoftRecordValue(JIDREF* ref, double* value) {
+    if (!ref || !ref->object || !value) return E_POINTER;
+    IUnknown* own = nullptr;
+    HRESULT hr = ref->object->QueryInterface(ref->iid, reinterpret_cast<void**>(&own));
+    if (FAILED(hr)) return hr;
+    if (!own) return E_POINTER;
+    ComPtr<IJValue> v = ComQuery<IJValue>(own);
+    own->Release();
+    if (!v) return E_NOINTERFACE;
+    double read = 0.0;
+    if (FAILED(hr = v->GetValue(&read))) return hr;
+    if (!std::isfinite(read)) return E_INVALIDARG;
+    *value = read;
+    return S_OK;
 }
 
 HRESULT FsQueryCrossSection(IUnknown* curve, int* count, IUnknown*** parents) {

@@ -131,6 +131,23 @@ bool endsMeet(int a, int b, double tolerance, bool* aEndToBStart) {
 
 extern "C" {
 
+int FuCurvesToBCurves(int n_edges, const int* edges, int bcurve) {
+    if (n_edges < 1 || !edges || !bcurve) return GM_ERR_bad_argument;
+    std::vector<GM_tag_t> curves{bcurve};
+    for (int i = 1; i < n_edges; ++i) {
+        GM_tag_t copy = 0;
+        if (int err = GM_ENTITY_copy(bcurve, &copy)) {
+            if (curves.size() > 1) GM_ENTITY_delete((int)curves.size() - 1, curves.data() + 1);
+            return err;
+        }
+        curves.push_back(copy);
+    }
+    const int err = GM_EDGE_attach_curves(n_edges, edges, curves.data());
+    if (err && curves.size() > 1) GM_ENTITY_delete((int)curves.size() - 1, curves.data() + 1);
+    return err;
+}
+
+
 int FuEdgeMidPoint(int edge, tagGPosition* point) {
     if (!point) return GM_ERR_bad_argument;
     GM_interval_t iv{};

@@ -634,6 +634,50 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
     GM_GUARD_END
 }
 
+int GM_EDGE_delete_wireframe(int n_edges, const GM_tag_t* edges) {
+    if (n_edges <= 0 || !edges) return GM_ERR_bad_argument;
+    int body = 0;
+    for (int i = 0; i < n_edges; ++i) {
+        if (int st = checkClass(edges[i], GM_CLASS_edge)) return st;
+        const int b = bodyOf(edges[i]);
+        if (body && b != body) return GM_ERR_bad_argument;
+        body = b;
+    }
+    const BodyTopology* t = topologyOf(body);
+    if (!t || t->type != GM_BODY_type_wire) return GM_ERR_wrong_class;
+    GM_GUARD_BEGIN
+    std::vector<int> keep;
+    for (int e : t->edges)
+        if (std::find(edges, edges + n_edges, e) == edges + n_edges) keep.push_back(e);
+    if (keep.empty()) return GM_ERR_bad_argument;  // a wire body keeps at least one edge
+    // the kept edges in connected pieces (through their vertices), one OCCT
+    // wire each; the edge shapes are the body's own, so they keep their tags
+    std::vector<int> root(keep.size());
+    for (size_t i = 0; i < keep.size(); ++i) root[i] = (int)i;
+    std::function<int(int)> rootOf = [&](int i) { return root[(size_t)i] == i ? i : root[(size_t)i] = rootOf(root[(size_t)i]); };
+    std::map<int, int> firstAt;  // vertex -> first kept edge index there
+    for (size_t i = 0; i < keep.size(); ++i)
+        for (int v : t->node(keep[i])->vertex) {
+            if (!v) continue;
+            auto [it, fresh] = firstAt.emplace(v, (int)i);
+            if (!fresh) root[(size_t)rootOf((int)i)] = rootOf(it->second);
+        }
+    std::map<int, std::vector<int>> pieces;
+    for (size_t i = 0; i < keep.size(); ++i) pieces[rootOf((int)i)].push_back(keep[i]);
+    BRep_Builder bb;
+    TopoDS_Compound all;
+    bb.MakeCompound(all);
+    for (auto& [r, list] : pieces) {
+        TopoDS_Wire w;
+        bb.MakeWire(w);
+        for (int e : list) bb.Add(w, t->node(e)->shape);
+        bb.Add(all, w);
+    }
+    const TopoDS_Shape shape = pieces.size() == 1 ? TopoDS_Iterator(all).Value() : TopoDS_Shape(all);
+    return setBodyShape(body, shape, Handle(BRepTools_History)());
+    GM_GUARD_END
+}
+
 int GM_EDGE_make_wire_body(int n_edges, const GM_tag_t* edges, const GM_EDGE_make_wire_body_o_t* options,
                            GM_tag_t* body, GM_TOPOL_track_r_t* tracking) {
     if (!body || n_edges <= 0 || !edges || (options && !num::tolerance(options->tolerance)))

@@ -15,8 +15,15 @@
 // either side get the Gordon correction (guide minus the interpolated
 // vertex curve, blended linearly across the column, in homogeneous
 // coordinates for a rational column), which leaves every profile
-// interpolated. Every lateral edge is tracked to the profile vertices it
-// runs through.
+// interpolated. A guide clamp record makes the columns along its guide
+// tangent to the record's faces: the column is raised to degree 3 and the
+// pole row next to the guide is placed so that the cross derivative is
+// unit(N_face x T_guide), pointing across the column, times the column's
+// width and the magnitude (its first and last poles stay, so the column
+// still runs through the profiles' edges: the tangency holds but for the
+// first and last of the 32 spans the rows are refined to along the guide). On a periodic loft a guide must be closed: it is
+// fitted periodically over the profile parameters, once round. Every lateral edge is tracked to the profile
+// vertices it runs through.
 //
 // What the magnitude of an end derivative means: the profile parameter is
 // chord length in model units, so the given vector times its magnitude is
@@ -30,9 +37,10 @@
 // |---------------------------------------------------------|-------------------------|
 // | lofted, valid                                           | GM_LOFT_ok 21550        |
 // | ThruSections not done, exception while building         | GM_LOFT_failed 21551    |
-// | guide clamp records; guides on a periodic loft, guides  | GM_LOFT_unsupported 21552 |
-// | of several edges, guides on a rational column whose edge |                         |
-// | weight is not 1                                          |                         |
+// | a guide of several pieces,                               | GM_LOFT_unsupported 21552 |
+// | guides on a rational column whose edge weight is not 1,  |                         |
+// | a guide clamp record on a rational or closed one-edge    |                         |
+// | column, or one that names no guide                       |                         |
 // | a column surface OCCT cannot interpolate or face          | GM_LOFT_failed 21551    |
 // | a profile is no single chain, a point inside the loft   | GM_LOFT_bad_profile 21553 |
 // | BRepCheck_Analyzer rejects the result                   | GM_LOFT_invalid_result 21554 |
@@ -61,6 +69,7 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_HSequenceOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
@@ -74,6 +83,7 @@
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomConvert.hxx>
+#include <GeomConvert_CompCurveToBSplineCurve.hxx>
 #include <GeomFill_SectionGenerator.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -359,7 +369,7 @@ struct Column {
     int nPoles() const { return poles.empty() ? 0 : (int)poles[0].size(); }
 };
 
-bool makeColumn(const std::vector<Profile>& ps, size_t k, Column& col) {
+bool makeColumn(const std::vector<Profile>& ps, size_t k, Column& col, int minDegree = 1) {
     GeomFill_SectionGenerator gen;
     std::vector<int> index(ps.size(), 0);
     int added = 0;
@@ -367,6 +377,7 @@ bool makeColumn(const std::vector<Profile>& ps, size_t k, Column& col) {
         if (ps[i].point) continue;
         Handle(Geom_BSplineCurve) b = bcurveOf(ps[i].edges[k]);
         if (b.IsNull()) return false;
+        if (b->Degree() < minDegree) b->IncreaseDegree(minDegree);
         gen.AddCurve(b);
         index[i] = ++added;
     }
@@ -538,6 +549,10 @@ std::vector<gp_Vec> endDerivatives(const GM_BODY_loft_end_t& e, const Profile& p
 // parameters (null where no guide runs).
 struct ColumnGuides {
     Handle(Geom_BSplineCurve) atStart, atEnd;
+    // tangency along a guide: the faces it runs along and the magnitude
+    std::vector<TopoDS_Face> facesAtStart, facesAtEnd;
+    double magnitudeAtStart = 1.0, magnitudeAtEnd = 1.0;
+    bool clamped() const { return !facesAtStart.empty() || !facesAtEnd.empty(); }
 };
 
 // One guide: its curve fitted over the profile parameters, and the vertex
@@ -545,20 +560,78 @@ struct ColumnGuides {
 struct Guide {
     Handle(Geom_BSplineCurve) curve;
     size_t vertex = 0;
+    std::vector<TopoDS_Face> faces;  // tangent along the guide
+    double magnitude = 1.0;
 };
 
-// Reads a guide wire of one edge with a vertex of every profile on it at
+// The curve of a guide wire: its one edge's curve; the curve that every
+// edge of a chain shares (a guide made one spline), over the chain's span;
+// else the chain's edges joined into one B-curve in wire order. A guide of
+// several pieces is not one curve.
+int guideCurve(const TopoDS_Shape& s, Handle(Geom_Curve)& curve, double& first, double& last) {
+    TopTools_IndexedMapOfShape wires;
+    TopExp::MapShapes(s, TopAbs_WIRE, wires);
+    std::vector<TopoDS_Edge> edges;
+    if (wires.Extent() == 1) {
+        for (BRepTools_WireExplorer x(TopoDS::Wire(wires(1))); x.More(); x.Next()) edges.push_back(x.Current());
+    } else if (wires.Extent() == 0) {
+        for (TopExp_Explorer x(s, TopAbs_EDGE); x.More(); x.Next()) edges.push_back(TopoDS::Edge(x.Current()));
+        if (edges.size() != 1) return GM_LOFT_unsupported;
+    } else {
+        return GM_LOFT_unsupported;
+    }
+    if (edges.empty()) return GM_LOFT_failed;
+    curve = BRep_Tool::Curve(edges[0], first, last);
+    if (curve.IsNull()) return GM_LOFT_failed;
+    if (edges.size() == 1) return GM_LOFT_ok;
+    bool shared = true;
+    for (const TopoDS_Edge& e : edges) {
+        double a = 0, b = 0;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);
+        if (c != curve) {
+            shared = false;
+            break;
+        }
+        first = std::min(first, a);
+        last = std::max(last, b);
+    }
+    if (shared) return GM_LOFT_ok;
+    // joined end to end: each piece turned to start where the chain ends
+    Handle(Geom_BSplineCurve) joined;
+    for (const TopoDS_Edge& e : edges) {
+        double a = 0, b = 0;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);
+        if (c.IsNull()) return GM_LOFT_failed;
+        Handle(Geom_BSplineCurve) piece = GeomConvert::CurveToBSplineCurve(new Geom_TrimmedCurve(c, a, b));
+        if (piece.IsNull()) return GM_LOFT_failed;
+        if (piece->IsPeriodic()) piece->SetNotPeriodic();
+        if (joined.IsNull()) {
+            joined = piece;
+            continue;
+        }
+        auto gap = [&](const gp_Pnt& p) { return std::min(p.Distance(piece->StartPoint()), p.Distance(piece->EndPoint())); };
+        if (&e == &edges[1] && gap(joined->StartPoint()) < gap(joined->EndPoint())) joined->Reverse();
+        const gp_Pnt end = joined->EndPoint();
+        if (piece->StartPoint().Distance(end) > piece->EndPoint().Distance(end)) piece->Reverse();
+        GeomConvert_CompCurveToBSplineCurve comp(joined);
+        if (!comp.Add(piece, 1e-5, Standard_True, Standard_False, 0)) return GM_LOFT_bad_matches;
+        joined = comp.BSplineCurve();
+    }
+    curve = joined;
+    first = joined->FirstParameter();
+    last = joined->LastParameter();
+    return GM_LOFT_ok;
+}
+
+// Reads a guide wire (a chain of edges) with a vertex of every profile on it at
 // the same walk position; the parameters of those vertices on the guide go
 // to *at. GM_LOFT_ok or a status.
 int readGuide(int body, const std::vector<Profile>& ps, Handle(Geom_Curve)& curve, double& first, double& last,
-              size_t& vertex, std::vector<double>& at) {
+              size_t& vertex, std::vector<double>& at, bool periodic = false) {
     TopoDS_Shape s;
     if (bodyShape(body, s)) return GM_LOFT_failed;
-    std::vector<TopoDS_Edge> edges;
-    for (TopExp_Explorer x(s, TopAbs_EDGE); x.More(); x.Next()) edges.push_back(TopoDS::Edge(x.Current()));
-    if (edges.size() != 1) return GM_LOFT_unsupported;
-    curve = BRep_Tool::Curve(edges[0], first, last);
-    if (curve.IsNull()) return GM_LOFT_failed;
+    const int st = guideCurve(s, curve, first, last);
+    if (st != GM_LOFT_ok) return st;
     at.clear();
     bool haveVertex = false;
     for (const Profile& p : ps) {
@@ -589,9 +662,68 @@ int readGuide(int body, const std::vector<Profile>& ps, Handle(Geom_Curve)& curv
         }
         if (!found) return GM_LOFT_bad_matches;
     }
+    if (periodic) {
+        // a closed guide of a periodic loft: its parameters unwrapped to run
+        // one way round, one period from the first profile back to it
+        const double period = last - first;
+        if (at.size() < 2 || curve->Value(first).Distance(curve->Value(last)) > 1e-6 || period <= 0)
+            return GM_LOFT_bad_matches;
+        double step = std::remainder(at[1] - at[0], period);
+        if (std::fabs(step) < 1e-12) return GM_LOFT_bad_matches;
+        const double dir = step > 0 ? 1.0 : -1.0;
+        for (size_t i = 1; i < at.size(); ++i) {
+            while ((at[i] - at[i - 1]) * dir <= 0) at[i] += dir * period;
+            while ((at[i] - at[i - 1]) * dir > period) at[i] -= dir * period;
+        }
+        const double closing = at[0] + dir * period;
+        if ((closing - at.back()) * dir <= 0) return GM_LOFT_bad_matches;  // more than once round
+        at.push_back(closing);
+    }
     for (size_t i = 1; i < at.size(); ++i)
         if ((at[i] - at[i - 1]) * (at[1] - at[0]) <= 0) return GM_LOFT_bad_matches;  // runs back and forth
     return GM_LOFT_ok;
+}
+
+// The closed guide of a periodic loft over the profile parameters t (the
+// last one closing the loop): sampled as fitGuide does, and interpolated
+// periodically.
+Handle(Geom_BSplineCurve) fitPeriodicGuide(const Handle(Geom_Curve)& curve, double first, double last,
+                                           const std::vector<double>& t, const std::vector<double>& at) {
+    const int n = (int)t.size();
+    Handle(TColgp_HArray1OfPnt) mp = new TColgp_HArray1OfPnt(1, n);
+    Handle(TColStd_HArray1OfReal) mt = new TColStd_HArray1OfReal(1, n);
+    for (int i = 0; i < n; ++i) {
+        mp->SetValue(i + 1, gp_Pnt(at[(size_t)i], t[(size_t)i], 0));
+        mt->SetValue(i + 1, t[(size_t)i]);
+    }
+    GeomAPI_Interpolate map(mp, mt, Standard_False, 1e-12);
+    map.Perform();
+    if (!map.IsDone()) return nullptr;
+    Handle(Geom_BSplineCurve) phi = map.Curve();
+    const double period = last - first;
+    auto valueAt = [&](double x) {
+        if (!curve->IsPeriodic()) {
+            x = first + std::fmod(x - first, period);
+            if (x < first) x += period;
+        }
+        return curve->Value(x);
+    };
+    const int perSpan = 24;
+    const int m = (n - 1) * perSpan;  // the closing point is the first again
+    Handle(TColgp_HArray1OfPnt) pts = new TColgp_HArray1OfPnt(1, m);
+    Handle(TColStd_HArray1OfReal) prm = new TColStd_HArray1OfReal(1, m + 1);
+    for (int s = 0; s < n - 1; ++s)
+        for (int q = 0; q < perSpan; ++q) {
+            const double v = t[(size_t)s] + (t[(size_t)s + 1] - t[(size_t)s]) * q / perSpan;
+            const int idx = s * perSpan + q + 1;
+            prm->SetValue(idx, v);
+            pts->SetValue(idx, valueAt(phi->Value(v).X()));
+        }
+    prm->SetValue(m + 1, t.back());
+    GeomAPI_Interpolate fit(pts, prm, Standard_True, 1e-9);
+    fit.Perform();
+    if (!fit.IsDone()) return nullptr;
+    return fit.Curve();
 }
 
 // The guide curve over the profile parameters t: sampled at the guide
@@ -726,6 +858,68 @@ Handle(Geom_BSplineSurface) columnSurface(const Column& column, const std::vecto
             }
         }
     }
+    // tangency along a clamped guide: the row next to the guide's row is
+    // set so that the cross derivative there is the face's direction
+    // unit(N x T) away from the guide, as long as the column is wide times
+    // the magnitude (the rows run over the profile parameter v)
+    if (guides.clamped() && !rows.empty()) {
+        // short end spans: the tangency gives way to the profiles' edges
+        // within the first and last of 32 spans along the guide
+        const double v0 = rows.front()->FirstParameter(), v1 = rows.front()->LastParameter();
+        const int spans = 32;
+        for (int q = 1; q < spans; ++q)
+            for (auto& r : rows) r->InsertKnot(v0 + (v1 - v0) * q / spans, 1, 1e-10, Standard_False);
+    }
+    for (int side = 0; side < 2 && guides.clamped(); ++side) {
+        const std::vector<TopoDS_Face>& faces = side ? guides.facesAtEnd : guides.facesAtStart;
+        const Handle(Geom_BSplineCurve)& g = side ? guides.atEnd : guides.atStart;
+        if (faces.empty() || g.IsNull()) continue;
+        if (col.rational || np < 4 || bothEnds) return nullptr;
+        const double magnitude = side ? guides.magnitudeAtEnd : guides.magnitudeAtStart;
+        const int u0i = col.knots.Lower(), u1i = col.knots.Upper();
+        const double factor = side ? col.degree / (col.knots(u1i) - col.knots(u1i - 1))
+                                   : col.degree / (col.knots(u0i + 1) - col.knots(u0i));
+        const Handle(Geom_BSplineCurve) edgeRow = side ? rows.back() : rows.front();
+        const Handle(Geom_BSplineCurve) farRow = side ? rows.front() : rows.back();
+        Handle(Geom_BSplineCurve) next = side ? rows[(size_t)np - 2] : rows[1];
+        // the Greville abscissae of the rows' poles
+        const int nvp = edgeRow->NbPoles();
+        TColStd_Array1OfReal flat(1, edgeRow->NbPoles() + edgeRow->Degree() + 1);
+        edgeRow->KnotSequence(flat);
+        TColStd_Array1OfReal gv(1, nvp);
+        BSplCLib::BuildSchoenbergPoints(edgeRow->Degree(), flat, gv);
+        // the first and last poles stay: the column still runs through the
+        // profiles' own edges there
+        for (int l = 2; l < nvp; ++l) {
+            gp_Pnt q;
+            gp_Vec t;
+            edgeRow->D1(gv(l), q, t);
+            // the nearest of the faces at the guide point
+            double best = 1e30;
+            gp_Dir normal;
+            bool found = false;
+            for (const TopoDS_Face& f : faces) {
+                Handle(Geom_Surface) surface = BRep_Tool::Surface(f);
+                GeomAPI_ProjectPointOnSurf pr(q, surface);
+                if (!pr.NbPoints() || pr.LowerDistance() >= best) continue;
+                double u = 0, v = 0;
+                pr.LowerDistanceParameters(u, v);
+                GeomLProp_SLProps props(surface, u, v, 1, 1e-9);
+                if (!props.IsNormalDefined()) continue;
+                best = pr.LowerDistance();
+                normal = props.Normal();
+                found = true;
+            }
+            if (!found || best > 1e-4 || t.Magnitude() < 1e-12) return nullptr;
+            gp_Vec d = gp_Vec(normal).Crossed(t);
+            if (d.Magnitude() < 1e-12) return nullptr;
+            d.Normalize();
+            const gp_Vec across(q, farRow->Value(gv(l)));
+            if (d.Dot(across) < 0) d.Reverse();
+            const double width = across.Magnitude();
+            next->SetPole(l, gp_Pnt(edgeRow->Pole(l).XYZ() + d.XYZ() * (width * magnitude / factor)));
+        }
+    }
     const Handle(Geom_BSplineCurve)& r0 = rows.front();
     const int nv = r0->NbPoles();
     TColgp_Array2OfPnt poles(1, np, 1, nv);
@@ -770,9 +964,29 @@ int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o
         r->status = GM_LOFT_bad_profile;
         return GM_ERR_OK;
     }
-    if (o.n_clamps > 0 || (periodic && o.n_guides > 0)) {
-        r->status = GM_LOFT_unsupported;
-        return GM_ERR_OK;
+    // guide clamp records: per guide, the faces it runs along
+    std::vector<std::vector<TopoDS_Face>> clampFaces((size_t)std::max(o.n_guides, 0));
+    std::vector<double> clampMagnitude((size_t)std::max(o.n_guides, 0), 1.0);
+    for (int c = 0; c < o.n_clamps; ++c) {
+        const GM_BODY_loft_guide_clamp_t& rec = o.clamps[c];
+        const int gi = o.clamp_guides ? o.clamp_guides[c] : -1;
+        if (gi < 0 || gi >= o.n_guides || rec.n_entries < 0 ||
+            (rec.derivative != GM_LOFT_derivative_none && rec.derivative != GM_LOFT_derivative_faces) ||
+            (rec.n_entries > 0 && (!rec.faces || !rec.edges))) {
+            r->status = GM_LOFT_unsupported;
+            return GM_ERR_OK;
+        }
+        if (rec.derivative != GM_LOFT_derivative_faces) continue;
+        for (int e = 0; e < rec.n_entries; ++e) {
+            TopoDS_Shape f;
+            if (shapeOf(rec.faces[e], f) || f.ShapeType() != TopAbs_FACE) {
+                r->status = GM_LOFT_bad_matches;
+                r->failure_entity = rec.faces[e];
+                return GM_ERR_OK;
+            }
+            clampFaces[(size_t)gi].push_back(TopoDS::Face(f));
+            if (rec.magnitudes && std::isfinite(rec.magnitudes[e])) clampMagnitude[(size_t)gi] = rec.magnitudes[e];
+        }
     }
     // profile parameters: chord length between profile centres, or along
     // the first guide
@@ -791,23 +1005,25 @@ int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o
         double a = 0, b = 0;
         Guide g;
         std::vector<double> at;
-        const int st = readGuide(o.guides[gi], ps, curve, a, b, g.vertex, at);
+        const int st = readGuide(o.guides[gi], ps, curve, a, b, g.vertex, at, periodic);
         if (st != GM_LOFT_ok) {
             r->status = st;
             r->failure_entity = o.guides[gi];
             return GM_ERR_OK;
         }
-        if (gi == 0) {
+        if (gi == 0 && !periodic) {
             // the first guide's own parameters, scaled to the chord length
             const double scale = t.back() / std::fabs(at.back() - at.front());
             for (size_t i = 0; i < n; ++i) t[i] = std::fabs(at[i] - at[0]) * scale;
         }
-        g.curve = fitGuide(curve, t, at);
+        g.curve = periodic ? fitPeriodicGuide(curve, a, b, t, at) : fitGuide(curve, t, at);
         if (g.curve.IsNull()) {
             r->status = GM_LOFT_failed;
             r->failure_entity = o.guides[gi];
             return GM_ERR_OK;
         }
+        g.faces = clampFaces[(size_t)gi];
+        g.magnitude = clampMagnitude[(size_t)gi];
         guides.push_back(g);
     }
     const gp_Vec forwardStart(centreOf(ps[0]), centreOf(ps[1]));
@@ -817,8 +1033,21 @@ int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o
     std::vector<TopoDS_Face> faces;
     std::vector<std::vector<int>> sources;
     for (size_t k = 0; k < m; ++k) {
+        ColumnGuides cg;
+        for (const Guide& g : guides) {
+            if (g.vertex == k) {
+                cg.atStart = g.curve;
+                cg.facesAtStart = g.faces;
+                cg.magnitudeAtStart = g.magnitude;
+            }
+            if (g.vertex == (k + 1) % nVertices) {
+                cg.atEnd = g.curve;
+                cg.facesAtEnd = g.faces;
+                cg.magnitudeAtEnd = g.magnitude;
+            }
+        }
         Column col;
-        if (!makeColumn(ps, k, col)) {
+        if (!makeColumn(ps, k, col, cg.clamped() ? 3 : 1)) {
             r->status = GM_LOFT_failed;
             return GM_ERR_OK;
         }
@@ -832,11 +1061,6 @@ int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o
                 return GM_ERR_OK;
             }
         }
-        ColumnGuides cg;
-        for (const Guide& g : guides) {
-            if (g.vertex == k) cg.atStart = g.curve;
-            if (g.vertex == (k + 1) % nVertices) cg.atEnd = g.curve;
-        }
         Handle(Geom_BSplineSurface) surface;
         try {
             surface = columnSurface(col, t, periodic, startD, endD, cg);
@@ -844,8 +1068,9 @@ int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o
             surface.Nullify();
         }
         if (surface.IsNull()) {
-            r->status = (cg.atStart.IsNull() && cg.atEnd.IsNull()) || !col.rational ? GM_LOFT_failed
-                                                                                   : GM_LOFT_unsupported;
+            r->status = cg.clamped() || ((!cg.atStart.IsNull() || !cg.atEnd.IsNull()) && col.rational)
+                            ? GM_LOFT_unsupported
+                            : GM_LOFT_failed;
             return GM_ERR_OK;
         }
         BRepBuilderAPI_MakeFace mf(surface, Precision::Confusion());

@@ -49,6 +49,75 @@ void GcFreeCurveData(SgCurveData* record) {
     std::memset(record, 0, sizeof(*record));
 }
 
+int GcCurveRecordFromHandle(const GcGeometryHandle* handle, SgCurveData** record) {
+    if (!record) return GC_STATUS_BAD_ARGUMENT;
+    *record = nullptr;
+    if (!handle || handle->type != GcRecordBCurve || !handle->record) return GC_STATUS_BAD_ARGUMENT;
+    const GcBCurveRecord& b = *static_cast<const GcBCurveRecord*>(handle->record);
+    if (b.degree < 1 || b.nPoles < 2 || b.nKnots != b.nPoles + b.degree + 1 || !b.poles || !b.knots)
+        return GC_STATUS_BAD_ARGUMENT;
+    auto* r = static_cast<SgCurveData*>(GfAlloc(sizeof(SgCurveData)));
+    if (!r) return GC_STATUS_BAD_ARGUMENT;
+    r->type = SG_CURVE_bspline;
+    r->degree = b.degree;
+    r->n_poles = b.nPoles;
+    r->rational = b.rational ? 1 : 0;
+    r->poles = allocN<double>(3 * b.nPoles);
+    r->weights = r->rational ? allocN<double>(b.nPoles) : nullptr;
+    r->knots = allocN<double>(b.nKnots);
+    r->mults = allocN<int>(b.nKnots);
+    if (!r->poles || (r->rational && !r->weights) || !r->knots || !r->mults) {
+        GcFreeRecord(r);
+        return GC_STATUS_BAD_ARGUMENT;
+    }
+    for (int i = 0; i < b.nPoles; ++i) {
+        for (int c = 0; c < 3; ++c) r->poles[3 * i + c] = b.poles[4 * i + c];
+        if (r->rational) r->weights[i] = b.poles[4 * i + 3];
+    }
+    // distinct knots with their multiplicities
+    for (int k = 0; k < b.nKnots; ++k) {
+        if (r->n_knots > 0 && b.knots[k] - r->knots[r->n_knots - 1] <= 1e-15 * std::max(1.0, std::fabs(b.knots[k]))) {
+            ++r->mults[r->n_knots - 1];
+            continue;
+        }
+        r->knots[r->n_knots] = b.knots[k];
+        r->mults[r->n_knots] = 1;
+        ++r->n_knots;
+    }
+    r->interval[0] = b.start;
+    r->interval[1] = b.end;
+    *record = r;
+    return GC_STATUS_OK;
+}
+
+int GcCurveRecordConvert(SgCurveData* record, int type) {
+    if (!record || record->n_knots < 2 || !record->mults) return GC_STATUS_BAD_ARGUMENT;
+    if (type == SG_CURVE_bspline) {
+        record->type = type;
+        return GC_STATUS_OK;
+    }
+    if (type != SG_CURVE_clamped_bspline) return GC_STATUS_BAD_ARGUMENT;
+    if (record->mults[0] != record->degree + 1 || record->mults[record->n_knots - 1] != record->degree + 1)
+        return GC_STATUS_BAD_ARGUMENT;
+    record->type = type;
+    return GC_STATUS_OK;
+}
+
+int GcCurveFromData(const SgCurveData* record, tagGPosition* start) {
+    if (!record || !start || record->n_poles < 1 || !record->poles || record->n_knots < 1 || !record->mults)
+        return GC_STATUS_BAD_ARGUMENT;
+    // a clamped curve starts at its first pole
+    if (record->mults[0] != record->degree + 1) return GC_STATUS_BAD_ARGUMENT;
+    *start = tagGPosition{record->poles[0], record->poles[1], record->poles[2]};
+    return GC_STATUS_OK;
+}
+
+void GcFreeRecord(SgCurveData* record) {
+    if (!record) return;
+    GcFreeCurveData(record);
+    GfFree(record);
+}
+
 int SgCurveRecordFromBCurve(int bcurve, SgCurveData* record) {
     if (!record) return GM_ERR_bad_argument;
     std::memset(record, 0, sizeof(*record));

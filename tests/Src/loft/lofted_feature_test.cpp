@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -223,6 +224,58 @@ TEST_F(LoftedFeature, GuideMissingASectionLeavesThePart) {
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, before), faces);
     EXPECT_NEAR(Volume(), 16000, 1e-6);
 }
+
+// A quarter turn of a rectangle (radii 20 to 30, height 10) lofted between
+// its two end positions, steered by four arcs about the z axis through its
+// corners: the arcs reach 15 degrees past both sections, so they are
+// trimmed to the span between them, and the lofted body is the solid of
+// revolution, of volume area x (pi / 2) x centroid radius (Pappus). With
+// "LOFT_BEYOND_GUIDE" the arcs stay whole and steer the same body.
+class GuidedLoft : public LoftedFeature, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GuidedLoft, QuarterTurnHasThePappusVolume) {
+    const bool beyond = GetParam();
+    if (beyond) setenv("TARNBROOK_OPTION_LOFT_BEYOND_GUIDE", "1", 1);
+    struct Reset {
+        ~Reset() { unsetenv("TARNBROOK_OPTION_LOFT_BEYOND_GUIDE"); }
+    } reset;
+    MakeBlock(40, 40, 10);
+    const double r1 = 20, r2 = 30, h = 10;
+    auto start = doc_->AddProfile(MakePlaneRecord(tagGPosition{r1, 0, 0}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+    start->Rectangle(r2 - r1, h);
+    auto end = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, r1, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    end->Rectangle(r2 - r1, h);
+    std::vector<ArgTable::Ref> guides;
+    std::vector<ComPtr<HostProfile>> arcs;
+    const double from = -15 * M_PI / 180, to = 105 * M_PI / 180;
+    for (double r : {r1, r2})
+        for (double z : {0.0, h}) {
+            auto arc = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+            arc->Arc({r * std::cos(from), r * std::sin(from), z}, {r * std::cos(to), r * std::sin(to), z}, {0, 0, z});
+            guides.push_back(Ref(arc));
+            arcs.push_back(arc);
+        }
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(start), Ref(end)}, {}, false, {}, guides);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_NE(r.resultEntity, 0);
+    const double pappus = (r2 - r1) * h * (M_PI / 2) * (r1 + r2) / 2;
+    EXPECT_NEAR(BodyVolume(r.resultEntity), pappus, 1e-6 * pappus);
+    EXPECT_EQ(BodyFaceCount(r.resultEntity), 6);
+    EXPECT_TRUE(pf::DebugCheckBody(r.resultEntity, "guidedloft"));
+    // the middle of the outer wall lies on the cylinder of radius 30
+    GM_range_o_t ro{};
+    ro.o_t_version = 1;
+    int result = 0;
+    GM_range_t rr{};
+    const double c45 = r2 / std::sqrt(2.0);
+    ASSERT_EQ(GM_TOPOL_range_vector(r.resultEntity, GM_vector_t{{c45, c45, h / 2}}, &ro, &result, &rr), GM_ERR_OK);
+    EXPECT_LT(rr.distance, 1e-6);
+    EXPECT_NEAR(Volume(), 16000, 1e-6);  // the block was not the target
+}
+
+INSTANTIATE_TEST_SUITE_P(Trimming, GuidedLoft, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "beyond_guide" : "trimmed"; });
 
 // A vertex map with fewer points than sections fails with 159.
 TEST_F(LoftedFeature, VertexMapShorterThanTheSections) {

@@ -284,13 +284,13 @@ TEST(LoftedBody, FailuresLeaveTheProfilesAsTheyWere) {
         Loft l({top, tri}, o);
         EXPECT_EQ(l.r.status, GM_LOFT_match_counts);
     }
-    {  // constraints this layer does not build
-        SCOPED_TRACE("guides");
+    {  // a guide (of several edges) that misses the profiles' vertices
+        SCOPED_TRACE("guide off the profiles");
         GM_BODY_make_lofted_body_o_t o = loftOptions();
         o.n_guides = 1;
         o.guides = &tri;
         Loft l({bottom, top}, o);
-        EXPECT_EQ(l.r.status, GM_LOFT_unsupported);
+        EXPECT_EQ(l.r.status, GM_LOFT_bad_matches);
     }
     {  // bad arguments are kernel errors
         SCOPED_TRACE("one profile");
@@ -564,7 +564,7 @@ TEST(LoftedBody, GuideOnRationalColumns) {
 }
 
 // Constraints the loft refuses leave nothing behind: a periodic loft with
-// a point end, and guide clamp records.
+// a point end, and a guide clamp record without its guide.
 TEST(LoftedBody, ConstrainedFailures) {
     GM_BODY_make_lofted_body_o_t o = loftOptions();
     o.periodic = GM_LOFT_periodic_yes;
@@ -572,10 +572,15 @@ TEST(LoftedBody, ConstrainedFailures) {
     Loft l({a, b, apex}, o);
     EXPECT_EQ(l.r.status, GM_LOFT_bad_profile);
     EXPECT_EQ(l.r.body, 0);
+    // a clamp record that names no guide
     GM_BODY_make_lofted_body_o_t c = loftOptions();
+    GM_BODY_loft_guide_clamp_t clamp{};
+    clamp.clamp = GM_LOFT_clamp_default;
+    clamp.derivative = GM_LOFT_derivative_faces;
+    const int guideIndex = 0;
     c.n_clamps = 1;
-    int clamp = 0;
     c.clamps = &clamp;
+    c.clamp_guides = &guideIndex;
     Loft l2({a, b}, c);
     EXPECT_EQ(l2.r.status, GM_LOFT_unsupported);
     EXPECT_TRUE(alive(a) && alive(b) && alive(apex));
@@ -610,4 +615,167 @@ TEST(LoftedBody, DerivativeVectorsWithMagnitudes) {
     Loft l2({squareSheet(10, 0), squareSheet(10, 10)}, o);
     EXPECT_EQ(l2.r.status, GM_LOFT_failed);
     EXPECT_EQ(l2.r.body, 0);
+}
+
+namespace {
+
+// The corner arc of GuideArcBecomesTheLateralEdge as a wire of one edge, or
+// of two edges split at its middle.
+GM_tag_t cornerArcGuide(bool split, double* halfAngle, double* radius) {
+    const double rho = 5 * std::sqrt(3.0);
+    const double s2 = 1 / std::sqrt(2.0);
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set = GM_axis2_t{{{0, 0, 5}}, {{s2, -s2, 0}}, {{s2, s2, 0}}};
+    sf.radius = rho;
+    GM_tag_t arc = 0, guide = 0;
+    EXPECT_EQ(GM_CIRCLE_create(&sf, &arc), GM_ERR_OK);
+    const double t = std::atan2(5, 5 * std::sqrt(2.0));
+    EXPECT_EQ(GM_CURVE_make_wire_body(arc, GM_interval_t{{-t, t}}, &guide), GM_ERR_OK);
+    if (split) {
+        GM_POINT_sf_t mid{{{rho * s2, rho * s2, 5}}};
+        GM_tag_t point = 0, v = 0, e = 0;
+        EXPECT_EQ(GM_POINT_create(&mid, &point), GM_ERR_OK);
+        EXPECT_EQ(GM_EDGE_imprint_point(list(GM_BODY_ask_edges, guide).at(0), point, &v, &e), GM_ERR_OK);
+        EXPECT_EQ(list(GM_BODY_ask_edges, guide).size(), 2u);
+    }
+    *halfAngle = t;
+    *radius = rho;
+    return guide;
+}
+
+}  // namespace
+
+// A guide of two edges (split where the loft does not care) steers the loft
+// as the same arc of one edge does: the same lateral edge and volume.
+TEST(LoftedBody, GuideOfSeveralEdgesActsAsOneCurve) {
+    double t = 0, rho = 0;
+    double volumes[2] = {0, 0};
+    for (bool split : {false, true}) {
+        SCOPED_TRACE(split ? "two edges" : "one edge");
+        GM_tag_t guide = cornerArcGuide(split, &t, &rho);
+        GM_BODY_make_lofted_body_o_t o = loftOptions();
+        o.n_guides = 1;
+        o.guides = &guide;
+        Loft l({squareSheet(10, 0), squareSheet(10, 10)}, o);
+        ASSERT_EQ(l.r.status, GM_LOFT_ok);
+        EXPECT_EQ(nFaults(l.r.body), 0);
+        const double s2 = 1 / std::sqrt(2.0);
+        for (int k = 0; k <= 10; ++k) {
+            const double a = -t + 2 * t * k / 10;
+            const GM_vector_t q{{rho * std::cos(a) * s2, rho * std::cos(a) * s2, 5 + rho * std::sin(a)}};
+            EXPECT_LT(distanceToBody(l.r.body, q), 1e-6) << k;
+        }
+        volumes[split ? 1 : 0] = amount(l.r.body);
+    }
+    EXPECT_NEAR(volumes[0], volumes[1], 1e-6 * volumes[0]);
+}
+
+// A guide clamp record along a straight corner guide of a prism: both sides
+// at the corner leave the guide tangent to the face, a plane through the
+// guide turned 10 degrees from the side y = 5 (normals along the guide
+// within 1e-3 rad of the face's); the corner is rounded out, so the volume
+// grows past the prism's 1000.
+TEST(LoftedBody, GuideClampMakesTheColumnsTangentToTheFace) {
+    const std::vector<GM_vector_t> line = {GM_vector_t{{5, 5, 0}}, GM_vector_t{{5, 5, 10}}};
+    GM_tag_t guide = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(2, line.data(), &guide), GM_ERR_OK);
+    // the face: a sheet through the guide in a vertical plane turned 10
+    // degrees from y = 5 (normal (sin a, cos a, 0)), beside the corner
+    const double a = 10 * M_PI / 180, c = std::cos(a), sn = std::sin(a);
+    const std::vector<GM_vector_t> rect = {GM_vector_t{{5, 5, -1}}, GM_vector_t{{5 + 4 * c, 5 - 4 * sn, -1}},
+                                           GM_vector_t{{5 + 4 * c, 5 - 4 * sn, 11}}, GM_vector_t{{5, 5, 11}},
+                                           GM_vector_t{{5, 5, -1}}};
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_polyline((int)rect.size(), rect.data(), &sheet), GM_ERR_OK);
+    int nf = 0;
+    GM_tag_t* made = nullptr;
+    ASSERT_EQ(GM_EDGE_make_faces_from_wire(list(GM_BODY_ask_edges, sheet).at(0), 1, 0, &nf, &made), GM_ERR_OK);
+    ASSERT_EQ(nf, 1);
+    const GM_tag_t face = made[0];
+    GM_MEMORY_free(made);
+    const GM_tag_t guideEdge = list(GM_BODY_ask_edges, guide).at(0);
+    GM_BODY_loft_guide_clamp_t clamp{};
+    clamp.clamp = GM_LOFT_clamp_default;
+    clamp.derivative = GM_LOFT_derivative_faces;
+    const double magnitude = 1.0;
+    clamp.n_entries = 1;
+    clamp.faces = &face;
+    clamp.edges = &guideEdge;
+    clamp.magnitudes = &magnitude;
+    const int guideIndex = 0;
+    GM_BODY_make_lofted_body_o_t o = loftOptions();
+    o.n_guides = 1;
+    o.guides = &guide;
+    o.n_clamps = 1;
+    o.clamps = &clamp;
+    o.clamp_guides = &guideIndex;
+    Loft l({squareSheet(10, 0), squareSheet(10, 10)}, o);
+    ASSERT_EQ(l.err, GM_ERR_OK);
+    ASSERT_EQ(l.r.status, GM_LOFT_ok);
+    EXPECT_EQ(nFaults(l.r.body), 0);
+    EXPECT_EQ((int)faces(l.r.body).size(), 6);
+    EXPECT_GT(amount(l.r.body), 1000 + 1);
+    const GM_vector_t faceNormal{{sn, c, 0}};
+    int sides = 0;
+    for (GM_tag_t f : faces(l.r.body)) {
+        GM_tag_t surf = 0;
+        ASSERT_EQ(GM_FACE_ask_surf(f, &surf), GM_ERR_OK);
+        bool alongGuide = true;
+        for (int k = 1; k < 10 && alongGuide; ++k) {
+            const GM_vector_t at{{5, 5, double(k)}};
+            GM_range_o_t ro{};
+            ro.o_t_version = 1;
+            int result = 0;
+            GM_range_t rr{};
+            ASSERT_EQ(GM_TOPOL_range_vector(f, at, &ro, &result, &rr), GM_ERR_OK);
+            if (rr.distance > 1e-6) {
+                alongGuide = false;
+                break;
+            }
+            GM_uv_t uv{};
+            ASSERT_EQ(GM_SURF_parameterise_vector(surf, at, &uv), GM_ERR_OK);
+            GM_vector_t p{}, normal{};
+            ASSERT_EQ(GM_SURF_eval_with_normal(surf, uv, 0, 0, 0, &p, &normal), GM_ERR_OK);
+            EXPECT_LT(angleBetween(normal, faceNormal), 1e-3) << k;
+        }
+        if (alongGuide) ++sides;
+    }
+    EXPECT_EQ(sides, 2);  // both lateral faces at the guide
+    // the corner still runs along the guide
+    for (int k = 0; k <= 10; ++k) EXPECT_LT(distanceToBody(l.r.body, GM_vector_t{{5, 5, double(k)}}), 1e-6);
+    EXPECT_TRUE(alive(face));
+}
+
+// A closed guide on a periodic loft: the three circles around the ring with
+// the circle of radius 12 through their outer vertices as guide. The loft
+// closes into one valid face that runs along the whole guide; the guide
+// pulls the outer side out to the torus's, so the body holds more than the
+// unguided loft.
+TEST(LoftedBody, ClosedGuideSteersAPeriodicLoft) {
+    const double R = 10, r = 2;
+    std::vector<GM_tag_t> circles;
+    for (int k = 0; k < 3; ++k) circles.push_back(ringCircle(R, r, k * 2 * M_PI / 3));
+    GM_BODY_make_lofted_body_o_t o = loftOptions();
+    o.periodic = GM_LOFT_periodic_yes;
+    Loft plain(circles, o);
+    ASSERT_EQ(plain.r.status, GM_LOFT_ok);
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set = GM_axis2_t{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    sf.radius = R + r;
+    GM_tag_t ring = 0, guide = 0;
+    ASSERT_EQ(GM_CIRCLE_create(&sf, &ring), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_make_wire_body(ring, GM_interval_t{{0, 2 * M_PI}}, &guide), GM_ERR_OK);
+    o.n_guides = 1;
+    o.guides = &guide;
+    Loft l(circles, o);
+    ASSERT_EQ(l.err, GM_ERR_OK);
+    ASSERT_EQ(l.r.status, GM_LOFT_ok);
+    EXPECT_EQ(nFaults(l.r.body), 0);
+    EXPECT_EQ((int)faces(l.r.body).size(), 1);
+    for (int k = 0; k < 24; ++k) {
+        const double a = 2 * M_PI * k / 24;
+        EXPECT_LT(distanceToBody(l.r.body, GM_vector_t{{(R + r) * std::cos(a), (R + r) * std::sin(a), 0}}), 1e-6) << k;
+    }
+    EXPECT_GT(amount(l.r.body), amount(plain.r.body));
+    EXPECT_TRUE(alive(guide));
 }

@@ -530,3 +530,59 @@ TEST(GmModify, PrecisionsReadAtTheSessionPrecision) {
     EXPECT_EQ(result, GM_RESULT_precision_reset);
     EXPECT_EQ(list(GM_BODY_ask_edges, block)[0], edge);
 }
+
+// Deleting edges of a wire body: the kept edges and their vertices keep
+// their tags and attributes and the body stays one wire; edges on both
+// ends of a middle piece leave one piece; all edges, or edges of a body
+// that is no wire, are refused and change nothing.
+TEST(GmModify, DeleteWireframeKeepsTheOtherEdges) {
+    const GM_vector_t p[5] = {{{0, 0, 0}}, {{1, 0, 0}}, {{2, 0, 0}}, {{3, 0, 0}}, {{4, 0, 0}}};
+    GM_tag_t wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, p, &wire), GM_ERR_OK);
+    const std::vector<GM_tag_t> edges = list(GM_BODY_ask_edges, wire);
+    ASSERT_EQ(edges.size(), 4u);
+    // the two outer edges by position
+    std::vector<GM_tag_t> outer, inner;
+    for (GM_tag_t e : edges) {
+        GM_tag_t v[2] = {0, 0};
+        ASSERT_EQ(GM_EDGE_ask_vertices(e, v), GM_ERR_OK);
+        GM_tag_t pa = 0, pb = 0;
+        GM_VERTEX_ask_point(v[0], &pa);
+        GM_VERTEX_ask_point(v[1], &pb);
+        GM_POINT_sf_t a{}, b{};
+        GM_POINT_ask(pa, &a);
+        GM_POINT_ask(pb, &b);
+        const double mid = (a.position.coord[0] + b.position.coord[0]) / 2;
+        (mid < 1 || mid > 3 ? outer : inner).push_back(e);
+    }
+    ASSERT_EQ(outer.size(), 2u);
+    const GM_tag_t def = attdef("tb_test_wireframe_int", 0);
+    GM_tag_t attrib = 0;
+    ASSERT_EQ(GM_ATTRIB_create_empty(inner[0], def, &attrib), GM_ERR_OK);
+    const std::vector<GM_tag_t> all = edges;
+    EXPECT_EQ(GM_EDGE_delete_wireframe((int)all.size(), all.data()), GM_ERR_bad_argument);
+    EXPECT_EQ(list(GM_BODY_ask_edges, wire).size(), 4u);
+    ASSERT_EQ(GM_EDGE_delete_wireframe(2, outer.data()), GM_ERR_OK);
+    const std::vector<GM_tag_t> kept = list(GM_BODY_ask_edges, wire);
+    ASSERT_EQ(kept.size(), 2u);
+    for (GM_tag_t e : inner) EXPECT_TRUE(contains(kept, e));
+    EXPECT_EQ(list(GM_BODY_ask_vertices, wire).size(), 3u);
+    int type = 0;
+    ASSERT_EQ(GM_BODY_ask_type(wire, &type), GM_ERR_OK);
+    EXPECT_EQ(type, GM_BODY_type_wire);
+    int n = 0;
+    GM_tag_t* attribs = nullptr;
+    ASSERT_EQ(GM_ENTITY_ask_attribs(inner[0], def, &n, &attribs), GM_ERR_OK);
+    EXPECT_EQ(n, 1);
+    GM_MEMORY_free(attribs);
+    // an edge of a sheet is not wireframe
+    const GM_vector_t q[5] = {{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}, {{0, 1, 0}}, {{0, 0, 0}}};
+    GM_tag_t loop = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, q, &loop), GM_ERR_OK);
+    int nf = 0;
+    GM_tag_t* faces = nullptr;
+    ASSERT_EQ(GM_EDGE_make_faces_from_wire(list(GM_BODY_ask_edges, loop).at(0), 1, 0, &nf, &faces), GM_ERR_OK);
+    GM_MEMORY_free(faces);
+    const GM_tag_t sheetEdge = list(GM_BODY_ask_edges, loop).at(0);
+    EXPECT_EQ(GM_EDGE_delete_wireframe(1, &sheetEdge), GM_ERR_wrong_class);
+}

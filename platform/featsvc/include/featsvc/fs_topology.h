@@ -106,6 +106,14 @@ HRESULT FsCreateVertexMapData(IUnknown* owner, IUnknown** data);
 // E_NOINTERFACE for an object that is no selection.
 HRESULT FsQueryCrossSection(IUnknown* curve, int* count, IUnknown*** parents);
 
+struct JIDREF;
+// The value of a loft record's value input: the reference's object queried
+// under the reference's own IID, then read as a value (IJValue). E_POINTER
+// for a null reference, object or output; the query's or read's failure
+// otherwise; a value that is not finite gives E_INVALIDARG (*value unchanged
+// on every failure).
+HRESULT FsAskLoftRecordValue(JIDREF* ref, double* value);
+
 // The argument of the feature's relation with the given id (see
 // FsFeatureArgument). E_INVALIDARG when the feature has no such argument;
 // E_NOINTERFACE when the object answers no feature arguments. On failure the

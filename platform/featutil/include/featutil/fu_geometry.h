@@ -13,6 +13,12 @@ extern "C" {
 
 // ---- edges ---------------------------------------------------------------------------
 
+// Gives several edges one B-curve: each edge gets the curve over its own
+// piece between its vertices (the first edge the curve itself, the others
+// copies of it). The edges must run the way the curve runs and lie on it;
+// the curve must be free (not attached). Kernel error: the attachment's,
+// with every copy deleted again on a failure.
+int FuCurvesToBCurves(int n_edges, const int* edges, int bcurve);
 // The point in the middle of the edge's interval. Kernel error.
 int FuEdgeMidPoint(int edge, tagGPosition* point);
 // The start and end positions of the edge (along the edge). Kernel error.

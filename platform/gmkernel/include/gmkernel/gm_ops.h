@@ -793,6 +793,22 @@ typedef struct GM_BODY_loft_end_s {
     double reserved[4];
 } GM_BODY_loft_end_t;
 
+// One guide clamp record of the loft: tangency to faces along a guide. Per
+// entry a face, the guide edge that runs along it and a magnitude (1: the
+// cross derivative as long as the local column's width).
+typedef struct GM_BODY_loft_guide_clamp_s {
+    int clamp;                     // GM_LOFT_clamp_*
+    int derivative;                // GM_LOFT_derivative_none or _faces
+    int reserved_1[6];
+    int n_entries;
+    const GM_tag_t* faces;
+    const GM_tag_t* edges;         // edges of the guide wire
+    int reserved_2;
+    const double* magnitudes;
+    int reserved_3[3];
+    double reserved_4[4];
+} GM_BODY_loft_guide_clamp_t;
+
 // Option record of the loft through profiles, in the kernel's field order
 // (native pointers).
 typedef struct GM_BODY_make_lofted_body_o_s {
@@ -807,8 +823,8 @@ typedef struct GM_BODY_make_lofted_body_o_s {
     GM_BODY_vertex_matches_t vertex_matches;
     int reserved;
     int n_clamps;                  // guide clamp records
-    const void* clamps;
-    const int* clamp_guides;
+    const GM_BODY_loft_guide_clamp_t* clamps;
+    const int* clamp_guides;       // per record, the index of its guide
     double tolerance;              // 1e-5 (1e-6 from feature version 5)
     unsigned char tolerance_given;
     int version_token_1;           // 22520 .. 22523

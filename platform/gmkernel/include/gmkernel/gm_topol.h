@@ -214,6 +214,12 @@ typedef struct GM_EDGE_make_wire_body_o_s {
 } GM_EDGE_make_wire_body_o_t;
 // A wire body of copies of the edges; a tracking record GM_TRACK_created per
 // edge pairs it with its copy. options and tracking may be null.
+// Deletes edges of one wire body; the body keeps the other edges, which
+// keep their tags and attributes (vertices that no kept edge uses go with
+// the deleted edges). Kept edges that no longer meet make a body of
+// several pieces. GM_ERR_wrong_class for an edge of a body that is no
+// wire, GM_ERR_bad_argument for edges of several bodies or all of them.
+int GM_EDGE_delete_wireframe(int n_edges, const GM_tag_t* edges);
 int GM_EDGE_make_wire_body(int n_edges, const GM_tag_t* edges, const GM_EDGE_make_wire_body_o_t* options,
                            GM_tag_t* body, GM_TOPOL_track_r_t* tracking);
 

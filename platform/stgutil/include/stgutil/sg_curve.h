@@ -2,6 +2,7 @@
 // kernel curves, with arc-length measures on kernel curves.
 #pragma once
 
+#include <geomcore/gc_curves.h>
 #include <gmkernel/gm_geom.h>
 
 #include <cstddef>
@@ -34,6 +35,24 @@ void* GfAlloc(size_t bytes);
 void GfFree(void* block);
 // Releases the arrays of a record and zeroes it (a null record is ignored).
 void GcFreeCurveData(SgCurveData* record);
+
+// A curve record (SG_CURVE_bspline, allocated with GfAlloc, released with
+// GcFreeRecord) of a geometry-library B-curve record held by the handle: the
+// knot vector folded into distinct knots and multiplicities. GC_STATUS_OK, or
+// GC_STATUS_BAD_ARGUMENT for a handle that holds no B-curve or a null output
+// (*record is then null).
+int GcCurveRecordFromHandle(const GcGeometryHandle* handle, SgCurveData** record);
+// Converts the record to the given type: SG_CURVE_clamped_bspline needs the
+// end knots at full multiplicity (degree + 1); SG_CURVE_bspline is always
+// taken. GC_STATUS_BAD_ARGUMENT for another type, a record that is not
+// clamped, or null.
+int GcCurveRecordConvert(SgCurveData* record, int type);
+// The start position of the curve a record describes (the point at the
+// start of its interval). GC_STATUS_BAD_ARGUMENT for null or an empty record.
+int GcCurveFromData(const SgCurveData* record, tagGPosition* start);
+// Releases a record of GcCurveRecordFromHandle: its arrays and the record
+// (null is ignored).
+void GcFreeRecord(SgCurveData* record);
 
 // The record of a kernel B-curve, clamped: a periodic curve is opened at its
 // first knot by knot insertion. Returns a kernel error (0 success).

@@ -14,6 +14,15 @@ int SgCurveRecordFromEdge(int edge, double tolerance, GcGeometryHandle* record);
 // curve over the edge's interval within tolerance, as a B-curve record.
 int SgCurveRecordFromEdgeAlt(int edge, double tolerance, GcGeometryHandle* record);
 
+// One B-curve record (GcRecordBCurve) of a chain of edges joined end to end
+// (ends within the tolerance; each edge's curve within it too). The chain
+// grows from the first edge, which keeps its own direction, at both ends;
+// edges that do not join it make further pieces, counted in *pieces (when
+// given) and left out of the record. Answers the kernel error (0 success);
+// *record is cleared first.
+int SgCurveRecordFromEdgeChain(int n_edges, const int* edges, double tolerance, GcGeometryHandle* record,
+                               int* pieces);
+
 // Frees a geometry record made by this library or the geometry library and
 // clears the handle. 0, or a non-zero status for a record of an unknown
 // type (left alone).
