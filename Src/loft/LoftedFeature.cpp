@@ -132,6 +132,8 @@ using tb::frame::RecomputeFrame;
 using tb::frame::RecomputeOptions;
 
 constexpr char kFunction[] = "JMLoftedProtrusionOrCutoutFunction";
+// The loft-based surface keeps its guides as drawn at this version.
+constexpr unsigned kGuideSplineSkipVersion = 21;
 constexpr int kLoftedInputs = 21;
 
 // The arguments of the common function that this recompute reads.
@@ -155,6 +157,13 @@ struct LoftArguments {
     int booleanFunction = GM_boolean_unite;
     IUnknown* output = nullptr;
     GM_BODY_sweep_o6_t* sweepOptions = nullptr;
+    // the loft-based surface's guide conditions and guide clamp maps
+    JIDREF* startGuideCondition = nullptr;
+    JIDREF* endGuideCondition = nullptr;
+    int startGuideClampEntityCount = 0, startGuideClampValueCount = 0;
+    int endGuideClampEntityCount = 0, endGuideClampValueCount = 0;
+    JIDREF *startGuideClampEntities = nullptr, *startGuideClampValues = nullptr;
+    JIDREF *endGuideClampEntities = nullptr, *endGuideClampValues = nullptr;
 };
 
 // A section or guide input: its kind and what it gives.
@@ -242,6 +251,13 @@ private:
     // magnitudes and clamp maps of the two ends' conditions
     double startMagnitude_ = 1.0, endMagnitude_ = 1.0;
     LoftClampMap startClampMap_, endClampMap_;
+    // the loft-based surface's guides: their conditions, magnitudes, clamp
+    // maps and the clamp records handed to the kernel
+    int startGuideCondition_ = kConditionNatural, endGuideCondition_ = kConditionNatural;
+    double startGuideMagnitude_ = 1.0, endGuideMagnitude_ = 1.0;
+    LoftClampMap startGuideClampMap_, endGuideClampMap_;
+    LoftGuideClamps guideClamps_;
+    bool endMapsUsed_ = false;
     bool closed_ = false;
     bool beyondGuide_ = false;
     int target_ = 0;
@@ -350,6 +366,22 @@ HRESULT LoftedRecompute::ReadCodes() {
     if (FAILED(GenerateClampConditionMap(args_.endClampValueCount, args_.endClampEntityCount, args_.endClampEntities,
                                          args_.endClampValues, &endMagnitude_, &endClampMap_)))
         return Fail(kLoftErrorEndCondition);
+    if (type() == kTypeLoftBasedSurface) {
+        // the guide conditions (44 when absent) and their clamp maps
+        bool given = false;
+        const int startGuide = TruncatedValue(args_.startGuideCondition, &given);
+        if (given) startGuideCondition_ = startGuide;
+        const int endGuide = TruncatedValue(args_.endGuideCondition, &given);
+        if (given) endGuideCondition_ = endGuide;
+        if (FAILED(GenerateClampConditionMap(args_.startGuideClampValueCount, args_.startGuideClampEntityCount,
+                                             args_.startGuideClampEntities, args_.startGuideClampValues,
+                                             &startGuideMagnitude_, &startGuideClampMap_)))
+            return Fail(kLoftErrorStartCondition);
+        if (FAILED(GenerateClampConditionMap(args_.endGuideClampValueCount, args_.endGuideClampEntityCount,
+                                             args_.endGuideClampEntities, args_.endGuideClampValues,
+                                             &endGuideMagnitude_, &endGuideClampMap_)))
+            return Fail(kLoftErrorEndCondition);
+    }
     return S_OK;
 }
 
@@ -471,8 +503,8 @@ HRESULT LoftedRecompute::LoadVertexMaps() {
     // are open.
     JMLoftCrossSection* first = set_[0];
     if (first && first->pointSection && n > 1) first = set_[1];
-    if (first && !first->closed && !set_.openToClosed && FAILED(set_.CreateEndVertexMapForOpenWires()))
-        return Fail(kLoftErrorMatching);
+    endMapsUsed_ = first && !first->closed && !set_.openToClosed;
+    if (endMapsUsed_ && FAILED(set_.CreateEndVertexMapForOpenWires())) return Fail(kLoftErrorMatching);
     if (set_.readOnlyOrigins) {
         pf::MemoryFree(set_.readOnlyOrigins);
         set_.readOnlyOrigins = nullptr;
@@ -507,9 +539,39 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
     const double imprintTolerance = GuideImprintTolerance(version());
     double largestGap = 1e-6;
     std::vector<std::vector<int>> sectionVertices;  // per guide, its vertex on each section
-    for (const LoftInput& g : guides_) {
-        int wire = 0;
-        if (g.kind == kKindProfile) {
+    // The loft-based surface makes its guide wires with their clamp records.
+    std::vector<int> madeWires(guides_.size(), 0);
+    if (type() == kTypeLoftBasedSurface && !guides_.empty()) {
+        std::vector<LoftGuideInput> inputs(guides_.size());
+        for (size_t k = 0; k < guides_.size(); ++k) {
+            inputs[k].kind = guides_[k].kind;
+            inputs[k].profile = guides_[k].object;
+            for (int e : guides_[k].edges) inputs[k].edges.Add(e);
+        }
+        std::vector<int> first, last;
+        if (endMapsUsed_) set_.CopyEndVertexMaps(&first, &last);
+        TAG_LIST startList, endList;
+        for (int v : first)
+            if (v) startList.Add(v);
+        for (int v : last)
+            if (v) endList.Add(v);
+        const int st = GenerateGuideClampInformation(endMapsUsed_, int(inputs.size()), madeWires.data(),
+                                                     inputs.data(), &startList, &endList, startGuideCondition_,
+                                                     endGuideCondition_, startGuideMagnitude_, endGuideMagnitude_,
+                                                     domain_.Get(), featureId_, &guideClamps_);
+        for (int w : madeWires)
+            if (w) temporary_.bodies.push_back(w);
+        if (st) {
+            kernelStatus_ = st;
+            return E_FAIL;
+        }
+    }
+    for (size_t gi = 0; gi < guides_.size(); ++gi) {
+        const LoftInput& g = guides_[gi];
+        int wire = madeWires[gi];
+        if (wire) {
+            // made with its clamp records above
+        } else if (g.kind == kKindProfile) {
             bool point = false;
             IJProfile* profile = nullptr;
             if (SUCCEEDED(pf::QueryAs(g.object, &profile))) {
@@ -526,7 +588,7 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
                 return E_FAIL;
             }
         }
-        temporary_.bodies.push_back(wire);
+        if (!madeWires[gi]) temporary_.bodies.push_back(wire);
         guideWires_.push_back(wire);
         std::vector<int> wireEdges;
         pf::AskTopolOfClass(wire, GM_CLASS_edge, wireEdges);
@@ -574,7 +636,17 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
             kernelStatus_ = st;
             return E_FAIL;
         }
+        ReplaceLostClampEdges(&guideClamps_, guideWires_.data());
     }
+    guideClamps_.Store(options);
+    // The loft-based surface's guides become one spline each (but at
+    // version 21).
+    if (type() == kTypeLoftBasedSurface && version() != kGuideSplineSkipVersion)
+        if (int st = ConvertGuideWireGeometriesToSplines(int(guideWires_.size()), guideWires_.data(),
+                                                         GUserText(name_.c_str()))) {
+            kernelStatus_ = st;
+            return E_FAIL;
+        }
     // The guides' section vertices become vertex maps: the wires are matched
     // so that every guide runs through one corner column of the loft.
     if (!sectionVertices.empty()) {
@@ -777,9 +849,11 @@ extern "C" HRESULT JMLoftedProtrusionOrCutoutFunction(
     JIDREF* startClosure, JIDREF*, JIDREF*, JIDREF* endClosure, JIDREF*, JIDREF*, JIDREF* startCondition,
     int startClampEntityCount, JIDREF* startClampEntities, int startClampValueCount, JIDREF* startClampValues,
     JIDREF* endCondition, int endClampEntityCount, JIDREF* endClampEntities, int endClampValueCount,
-    JIDREF* endClampValues, int guideCount, JIDREF* guides, JIDREF*,
-    int, JIDREF*, int, JIDREF*, JIDREF*, int, JIDREF*, int, JIDREF*, int booleanFunction, IUnknown* output, JIDREF*,
-    GM_BODY_sweep_o6_t* sweepOptions) {
+    JIDREF* endClampValues, int guideCount, JIDREF* guides, JIDREF* startGuideCondition,
+    int startGuideClampEntityCount, JIDREF* startGuideClampEntities, int startGuideClampValueCount,
+    JIDREF* startGuideClampValues, JIDREF* endGuideCondition, int endGuideClampEntityCount,
+    JIDREF* endGuideClampEntities, int endGuideClampValueCount, JIDREF* endGuideClampValues, int booleanFunction,
+    IUnknown* output, JIDREF*, GM_BODY_sweep_o6_t* sweepOptions) {
     LoftArguments a;
     a.feature = feature;
     a.targetOwner = targetOwner;
@@ -799,6 +873,16 @@ extern "C" HRESULT JMLoftedProtrusionOrCutoutFunction(
     a.endClampEntities = endClampEntities;
     a.endClampValueCount = endClampValues ? endClampValueCount : 0;
     a.endClampValues = endClampValues;
+    a.startGuideCondition = startGuideCondition;
+    a.endGuideCondition = endGuideCondition;
+    a.startGuideClampEntityCount = startGuideClampEntities ? startGuideClampEntityCount : 0;
+    a.startGuideClampEntities = startGuideClampEntities;
+    a.startGuideClampValueCount = startGuideClampValues ? startGuideClampValueCount : 0;
+    a.startGuideClampValues = startGuideClampValues;
+    a.endGuideClampEntityCount = endGuideClampEntities ? endGuideClampEntityCount : 0;
+    a.endGuideClampEntities = endGuideClampEntities;
+    a.endGuideClampValueCount = endGuideClampValues ? endGuideClampValueCount : 0;
+    a.endGuideClampValues = endGuideClampValues;
     a.guideCount = guides ? guideCount : 0;
     a.guides = guides;
     a.booleanFunction = booleanFunction;

@@ -276,6 +276,22 @@ TEST_P(GuidedLoft, QuarterTurnHasThePappusVolume) {
 INSTANTIATE_TEST_SUITE_P(Trimming, GuidedLoft, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "beyond_guide" : "trimmed"; });
 
+// A loft-based surface (type 109) between two squares along a guide of two
+// straight pieces up a corner: the guide becomes one spline over both
+// pieces and steers the four side sheets of the prism (area 4 x 10 x 10).
+TEST_F(LoftedFeature, LoftBasedSurfaceGuideBecomesOneSpline) {
+    MakeBlock(40, 40, 10);
+    auto guide = doc_->AddProfile(MakePlaneRecord(tagGPosition{100, 100, 0}, tagGVector{1, -1, 0}, tagGVector{0, 0, 1}));
+    guide->Line({100, 100, 20}, {100, 100, 25}).Line({100, 100, 25}, {100, 100, 30});
+    auto f = Feature("JMLoftedProtrusionFunction", 109, 30,
+                     {Ref(Square(10, 100, 100, 20)), Ref(Square(10, 100, 100, 30))}, {}, false, {}, {Ref(guide)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_NE(r.resultEntity, 0);
+    EXPECT_EQ(BodyFaceCount(r.resultEntity), 4);
+    EXPECT_NEAR(BodyVolume(r.resultEntity), 400, 1e-6 * 400);
+}
+
 // A vertex map with fewer points than sections fails with 159.
 TEST_F(LoftedFeature, VertexMapShorterThanTheSections) {
     MakeBlock(40, 40, 10);
