@@ -18,7 +18,9 @@
 
 #include "frame/FrameReport.h"
 #include "frame/Platform.h"
+#include "loft/LoftQueries.h"
 #include "loft/LoftWires.h"
+#include "loft/SweepPathPoints.h"
 
 namespace {
 
@@ -200,6 +202,48 @@ int OrientAndTrimGuideCurves(JMLoftCrossSections* sections, int guideCount, int*
         if (int err = pf::EdgeDeleteWireframe(outside)) {
             TB_KERNEL_REPORT(err, "GM_EDGE_delete_wireframe", "OrientAndTrimGuideCurves");
             return err;
+        }
+    }
+    return 0;
+}
+
+int JMGetSweepPathVertices(double tolerance, int guideCount, int* guideWires, JMLoftCrossSections* sections,
+                           int** guideVertexArrays, TAG_LIST* imprintedPathVertices, bool* rangedFlag) {
+    constexpr char kName[] = "JMGetSweepPathVertices";
+    constexpr double kImprintTolerance = 1e-5;
+    if (!sections || (guideCount > 0 && (!guideWires || !guideVertexArrays))) return kOwnFailure;
+    const int n = int(sections->GetCount());
+    for (int i = 0; i < n; ++i) {
+        JMLoftCrossSection* s = (*sections)[i];
+        const int body = s->GetWorkingBody();
+        SweepProfilePlane plane{};
+        const bool planeFitted = loft::CreateLeastSquarePlane(body, 0, &plane) == 0;
+        for (int g = 0; g < guideCount; ++g) {
+            tagGPosition touch{1e30, 1e30, 1e30};
+            double gap = 0.0;
+            int vertex = 0;
+            const bool touches = JMDoesLoftGuideWireIntersectGivenCrossSectionWire(guideWires[g], body, s->pointSection,
+                                                                                   &touch, &gap, false) &&
+                                 gap <= std::max(tolerance, kImprintTolerance);
+            if (!touches) {
+                bool imprinted = false, ranged = false;
+                if (int err = JMGetSweepPathSectionCommonPoint(guideWires[g], body, planeFitted ? &plane : nullptr, 1,
+                                                               &vertex, &imprinted, &ranged)) {
+                    TB_KERNEL_REPORT(err, "JMGetSweepPathSectionCommonPoint", kName);
+                    return err;
+                }
+                if (ranged && rangedFlag) *rangedFlag = true;
+                if (imprinted && g == 0 && imprintedPathVertices) imprintedPathVertices->Add(vertex);
+            } else {
+                bool found = false;
+                double imprintTolerance = kImprintTolerance;
+                if (int err = GetOrImprintVertexOnBody(guideWires[g], touch, &vertex, true, &found, &imprintTolerance)) {
+                    TB_KERNEL_REPORT(err, "the guide vertex on the section", kName);
+                    return err;
+                }
+                if (!found && g == 0 && imprintedPathVertices) imprintedPathVertices->Add(vertex);
+            }
+            guideVertexArrays[g][i] = vertex;
         }
     }
     return 0;

@@ -31,6 +31,14 @@ int OrientAndTrimGuideCurves(JMLoftCrossSections* sections, int guideCount, int*
 // the vertex it was reached from. *edge 0 when none does. Kernel status.
 int IsWireFlowingAlongVertexList(int wire, int end1, int end2, int count, int* vertexList, bool* reverse, int* edge);
 
+// The guide vertices of a sweep: per section and guide, the vertex where the
+// guide touches the section (gap within the tolerance; found or imprinted
+// on the guide within 1e-5), else the path-section common point (wire flag
+// 1; *rangedFlag set when it had to range). Vertices newly imprinted on
+// guide 0 (the path) join the list. Kernel status.
+int JMGetSweepPathVertices(double tolerance, int guideCount, int* guideWires, JMLoftCrossSections* sections,
+                           int** guideVertexArrays, TAG_LIST* imprintedPathVertices, bool* rangedFlag);
+
 // The clamp map of one end from its entity and value lists (entity 0 and
 // value 0 give the end's magnitude; every further entity, a topology proxy,
 // adds its vertices with the value at its index). S_OK; E_INVALIDARG when

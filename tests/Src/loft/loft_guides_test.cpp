@@ -378,3 +378,32 @@ TEST(GuideClamps, EdgeGuideThroughTheStartMapIsClamped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The guide vertices of a sweep over two squares (z = 0 and z = 10): a path
+// up the axis misses the squares and gets vertices where their planes cross
+// it (imprinted, listed); a guide up a corner touches them and gets
+// vertices there (imprinted on it, not listed: it is not the path).
+TEST_F(GuideTrimming, SweepPathVerticesOnEverySection) {
+    const int path = Polyline({V(0, 0, -5), V(0, 0, 15)});
+    const int guide = Polyline({V(5, 5, -5), V(5, 5, 15)});
+    int wires[2] = {path, guide};
+    int pathVertices[2] = {0, 0}, guideVertices[2] = {0, 0};
+    int* arrays[2] = {pathVertices, guideVertices};
+    TAG_LIST imprinted;
+    bool ranged = false;
+    ASSERT_EQ(JMGetSweepPathVertices(1e-6, 2, wires, &set_, arrays, &imprinted, &ranged), 0);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(pathVertices[i], 0);
+        ASSERT_NE(guideVertices[i], 0);
+        EXPECT_LT(Dist(At(pathVertices[i]), P(0, 0, 10.0 * i)), 1e-9) << i;
+        EXPECT_LT(Dist(At(guideVertices[i]), P(5, 5, 10.0 * i)), 1e-9) << i;
+    }
+    EXPECT_EQ(imprinted.Count(), 2);
+    EXPECT_FALSE(ranged);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, path).size(), 3u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, guide).size(), 3u);
+}
+
+}  // namespace
