@@ -292,6 +292,63 @@ TEST_F(LoftedFeature, LoftBasedSurfaceGuideBecomesOneSpline) {
     EXPECT_NEAR(BodyVolume(r.resultEntity), 400, 1e-6 * 400);
 }
 
+// Clamp maps that cannot be read fail before the bracket with the end's
+// condition code, the part untouched: a first entity present in the start
+// map (163), entities and values not equally many in the end map (164).
+// Values alone set the magnitude and the loft is built.
+TEST_F(LoftedFeature, ClampMapsAreCheckedBeforeTheBracket) {
+    MakeBlock(40, 40, 10);
+    const int before = Body();
+    std::vector<ComPtr<IUnknown>> values;
+    auto value = [&](double v) {
+        IUnknown* object = nullptr;
+        EXPECT_EQ(doc_->CreateValue(v, &object), S_OK);
+        values.emplace_back(object);
+        return ArgTable::Ref{object, IJValue::iid, 0};
+    };
+    std::vector<int> corner;
+    for (int v : AskTags(GM_BODY_ask_vertices, before)) corner.push_back(v);
+    auto selection = doc_->AddSelection({corner.front()});
+    const ArgTable::Ref vertexRef{static_cast<IJTopoProxy*>(selection.Get()), IJTopoProxy::iid, 0};
+    const ArgTable::Ref none{nullptr, GUID_NULL, 0};
+    struct Case {
+        const char* name;
+        int entityList, valueList;
+        std::vector<ArgTable::Ref> entities, values;
+        int error;
+    };
+    const Case cases[] = {
+        {"first_start_entity_present", 12, 13, {vertexRef, vertexRef}, {value(2), value(3)}, kLoftErrorStartCondition},
+        {"end_counts_differ", 15, 16, {none, vertexRef}, {value(2), value(3), value(4)}, kLoftErrorEndCondition},
+        {"values_only", 12, 13, {}, {value(2)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto f = doc_->AddFeature("Loft", 19, 30);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        auto owner = doc_->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        args->List(2, {Ref(Square(40, 0, 0, 10)), Ref(Square(20, 10, 10, 40))}).List(3, {});
+        args->Value(5, 0).Value(8, 0).Value(11, 0).Value(14, 0);
+        args->List(c.entityList, c.entities).List(c.valueList, c.values);
+        args->List(17, {});
+        f->SetRecompute("JMLoftedProtrusionFunction", std::move(args));
+        const std::vector<int> faces = AskTags(GM_BODY_ask_faces, Body());
+        const double volume = Volume();
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.featureError, c.error);
+        if (c.error) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), faces);
+            EXPECT_NEAR(Volume(), volume, 1e-9);
+        } else {
+            EXPECT_EQ(r.status, S_OK);
+            EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+        }
+    }
+}
+
 // A vertex map with fewer points than sections fails with 159.
 TEST_F(LoftedFeature, VertexMapShorterThanTheSections) {
     MakeBlock(40, 40, 10);
