@@ -78,12 +78,17 @@ int GuideOrientation(JMLoftCrossSections* sections, int wire, const int* vertice
         TB_REPORT(E_FAIL, "a closed guide has no single way through its first section", "OrientAndTrimGuideCurves");
         return kOwnFailure;
     }
+    // the guide's flow at the vertex: along the edge that leaves it (the
+    // first edge when none does)
+    size_t k = 0;
+    while (k < at.edges.size() && !at.leaves[k]) ++k;
+    if (k == at.edges.size()) k = 0;
     tagGUnitVector tangent{};
-    if (pf::EdgeTangentAtVertex(at.edges[0], vertices[0], &tangent)) return kOwnFailure;
+    if (pf::EdgeTangentAtVertex(at.edges[k], vertices[0], &tangent)) return kOwnFailure;
     tagGVector spine{};
     double parameter = 0.0;
     if (!sections->GetSpineTangentAtSection(0, &spine, &parameter)) return kOwnFailure;
-    *edge = at.edges[0];
+    *edge = at.edges[k];
     *reverse = tangent.x * spine.x + tangent.y * spine.y + tangent.z * spine.z < 0;
     return 0;
 }

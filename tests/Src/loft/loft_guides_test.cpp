@@ -407,3 +407,33 @@ TEST_F(GuideTrimming, SweepPathVerticesOnEverySection) {
 }
 
 }  // namespace
+
+namespace {
+
+// A closed guide through the corner (5, 5) of both squares: drawn leaving
+// the first section downwards, against the spine, it is turned round;
+// drawn leaving it upwards, it stays. Trimmed, it keeps the edge up the
+// corner between the sections.
+TEST_F(GuideTrimming, ClosedGuideRunsWithTheSpine) {
+    for (bool against : {true, false}) {
+        SCOPED_TRACE(against ? "drawn against the spine" : "drawn with it");
+        const int guide = against ? LoopWire({V(5, 5, 0), V(9, 9, -5), V(5, 5, 10)})
+                                  : LoopWire({V(5, 5, 0), V(5, 5, 10), V(9, 9, -5)});
+        const std::vector<int> before = AskTags(GM_BODY_ask_edges, guide);
+        int corner = 0;  // the edge up the corner
+        for (int e : before) {
+            auto [a, b] = Ends(e);
+            if (std::fabs(a.x - 5) < 1e-9 && std::fabs(b.x - 5) < 1e-9) corner = e;
+        }
+        ASSERT_NE(corner, 0);
+        ASSERT_EQ(Trim(guide, false), 0);
+        EXPECT_EQ(AskTags(GM_BODY_ask_edges, guide), before);
+        auto [a, b] = Ends(corner);
+        EXPECT_NEAR(a.z, 0, 1e-9);
+        EXPECT_NEAR(b.z, 10, 1e-9);
+        ASSERT_EQ(Trim(guide, true), 0);
+        EXPECT_EQ(AskTags(GM_BODY_ask_edges, guide), std::vector<int>{corner});
+    }
+}
+
+}  // namespace
