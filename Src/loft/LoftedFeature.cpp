@@ -237,6 +237,10 @@ private:
         featureError_ = featureError;
         return hr;
     }
+    HRESULT MatchingFailed(const char* what) {
+        TB_REPORT(E_FAIL, what, kFunction);
+        return Fail(kLoftErrorMatching);
+    }
     HRESULT Classify(int count, JIDREF* refs, std::vector<LoftInput>& out);
     HRESULT ReadVertexMaps();
     HRESULT ReadCodes();
@@ -438,7 +442,7 @@ HRESULT LoftedRecompute::SetUpSections() {
     }
     if (closedCount != 0 && closedCount + pointCount != n) {
         const bool openToClosed = n == 2 || set_[1]->closed;
-        if (!openToClosed) return Fail(kLoftErrorMatching);
+        if (!openToClosed) return MatchingFailed("sections neither all open nor all closed, and not open to closed");
         set_.openToClosed = 1;
     }
     return S_OK;
@@ -543,7 +547,7 @@ HRESULT LoftedRecompute::SetUpOneSectionRoute() {
         points[1] = map.points[0];
         for (size_t k = 0; k < extra.size(); ++k) {
             if (!extra[k].vertex || pf::VertexPosition(extra[k].vertex, &points[k == 0 ? 0 : 2]))
-                return Fail(kLoftErrorMatching);
+                return MatchingFailed("the extra sections' vertices are missing from the first map");
         }
         map.points = std::move(points);
         map.tolerances.assign(size_t(n), map.tolerances.empty() ? 1e-8 : map.tolerances[0]);
@@ -618,13 +622,13 @@ HRESULT LoftedRecompute::LoadVertexMaps() {
         mapLists.push_back(lists[m].data());
     }
     if (!mapLists.empty() && FAILED(set_.LoadVertexMaps(int(mapLists.size()), mapLists.data())))
-        return Fail(kLoftErrorMatching);
+        return MatchingFailed("the vertex maps could not be loaded");
     // The first section that is not a point decides whether the sections
     // are open.
     JMLoftCrossSection* first = set_[0];
     if (first && first->pointSection && n > 1) first = set_[1];
     if (first && !first->closed && !set_.openToClosed && FAILED(set_.CreateEndVertexMapForOpenWires()))
-        return Fail(kLoftErrorMatching);
+        return MatchingFailed("the end vertex maps of the open sections could not be made");
     if (set_.readOnlyOrigins) {
         pf::MemoryFree(set_.readOnlyOrigins);
         set_.readOnlyOrigins = nullptr;
@@ -643,7 +647,7 @@ HRESULT LoftedRecompute::MatchSections() {
         if (set_.closed) starts[size_t(n)] = starts[0];
         set_.vertexMaps.push_back(std::move(starts));
     }
-    if (FAILED(set_.MatchSectionWires(version() != 0))) return Fail(kLoftErrorMatching);
+    if (FAILED(set_.MatchSectionWires(version() != 0))) return MatchingFailed("the section wires could not be matched");
     if (set_.readOnlyOrigins) {
         pf::MemoryFree(set_.readOnlyOrigins);
         set_.readOnlyOrigins = nullptr;
@@ -825,11 +829,15 @@ HRESULT LoftedRecompute::Work() {
         if (HRESULT hr = MakeGuides(&options, guideVertices); FAILED(hr)) return hr;
 
     if (HRESULT hr = MatchSections(); FAILED(hr)) return hr;
+    // Sections picked on faces keep only the faces they enclose (the caps
+    // of the end sections); inner sections become wires.
+    if (!SweepRoute())
+        if (HRESULT hr = set_.CapEndsSections(false, int(version()), type()); FAILED(hr)) return MatchingFailed("the end sections could not be capped");
 
     // Matches join consecutive sections through every map; a single map only
     // gives the start vertices.
     GM_BODY_vertex_matches_t matches{};
-    if (set_.vertexMaps.size() > 1 && !set_.CreateVertexMatches(&matches)) return Fail(kLoftErrorMatching);
+    if (set_.vertexMaps.size() > 1 && !set_.CreateVertexMatches(&matches)) return MatchingFailed("the vertex matches could not be made");
     options.vertex_matches = matches;
     if (type() == kTypeLoftBasedSurface)
         if (HRESULT hr = WriteUnisurfTracking(matches); FAILED(hr)) {
