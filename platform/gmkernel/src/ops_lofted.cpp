@@ -31,8 +31,8 @@
 // | lofted, valid                                           | GM_LOFT_ok 21550        |
 // | ThruSections not done, exception while building         | GM_LOFT_failed 21551    |
 // | guide clamp records; guides on a periodic loft, guides  | GM_LOFT_unsupported 21552 |
-// | of several edges, guides on a rational column whose edge |                         |
-// | weight is not 1                                          |                         |
+// | whose edges do not join into one chain, guides on a      |                         |
+// | rational column whose edge weight is not 1               |                         |
 // | a column surface OCCT cannot interpolate or face          | GM_LOFT_failed 21551    |
 // | a profile is no single chain, a point inside the loft   | GM_LOFT_bad_profile 21553 |
 // | BRepCheck_Analyzer rejects the result                   | GM_LOFT_invalid_result 21554 |
@@ -74,6 +74,7 @@
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomConvert.hxx>
+#include <GeomConvert_CompCurveToBSplineCurve.hxx>
 #include <GeomFill_SectionGenerator.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -547,7 +548,10 @@ struct Guide {
     size_t vertex = 0;
 };
 
-// Reads a guide wire of one edge with a vertex of every profile on it at
+// Gap at which the edges of a guide are joined into one curve.
+constexpr double kGuideJoinTolerance = 1e-6;
+
+// Reads a guide wire (its edges joined in order) with a vertex of every profile on it at
 // the same walk position; the parameters of those vertices on the guide go
 // to *at. GM_LOFT_ok or a status.
 int readGuide(int body, const std::vector<Profile>& ps, Handle(Geom_Curve)& curve, double& first, double& last,
@@ -556,8 +560,48 @@ int readGuide(int body, const std::vector<Profile>& ps, Handle(Geom_Curve)& curv
     if (bodyShape(body, s)) return GM_LOFT_failed;
     std::vector<TopoDS_Edge> edges;
     for (TopExp_Explorer x(s, TopAbs_EDGE); x.More(); x.Next()) edges.push_back(TopoDS::Edge(x.Current()));
-    if (edges.size() != 1) return GM_LOFT_unsupported;
-    curve = BRep_Tool::Curve(edges[0], first, last);
+    // Edges of one curve (a guide split where it meets the sections): the
+    // curve over all their ranges.
+    curve.Nullify();
+    bool oneCurve = true;
+    for (const TopoDS_Edge& e : edges) {
+        double f = 0, l = 0;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+        if (c.IsNull()) return GM_LOFT_failed;
+        if (curve.IsNull()) {
+            curve = c;
+            first = f;
+            last = l;
+        } else if (c == curve) {
+            first = std::min(first, f);
+            last = std::max(last, l);
+        } else {
+            oneCurve = false;
+        }
+    }
+    if (!oneCurve) {
+        // A guide split at the sections it meets: its edges joined in wire
+        // order into one curve.
+        TopExp_Explorer wires(s, TopAbs_WIRE);
+        if (!wires.More()) return GM_LOFT_unsupported;
+        GeomConvert_CompCurveToBSplineCurve joined;
+        size_t used = 0;
+        for (BRepTools_WireExplorer x(TopoDS::Wire(wires.Current())); x.More(); x.Next(), ++used) {
+            double f = 0, l = 0;
+            Handle(Geom_Curve) c = BRep_Tool::Curve(x.Current(), f, l);
+            if (c.IsNull()) return GM_LOFT_failed;
+            Handle(Geom_TrimmedCurve) piece = new Geom_TrimmedCurve(c, f, l);
+            if (x.Current().Orientation() == TopAbs_REVERSED) piece->Reverse();
+            if (!joined.Add(GeomConvert::CurveToBSplineCurve(piece), kGuideJoinTolerance))
+                return GM_LOFT_unsupported;
+        }
+        if (used != edges.size()) return GM_LOFT_unsupported;
+        curve = joined.BSplineCurve();
+        if (!curve.IsNull()) {
+            first = curve->FirstParameter();
+            last = curve->LastParameter();
+        }
+    }
     if (curve.IsNull()) return GM_LOFT_failed;
     at.clear();
     bool haveVertex = false;
