@@ -161,8 +161,8 @@ int RunLoftedNamesScenario(const std::string& outDir) {
     const std::map<int, int> after = lateralFaces(doc->Part()->Body());
     int resolved = 0;
     for (const auto& [side, entry] : paths) {
-        TAG_LIST found, bodies;
-        entry.first->GetEntities(&found, &bodies, 0);
+        TAG_LIST found;
+        entry.first->GetEntities(&found, nullptr, 0);
         const auto it = after.find(side);
         if (found.Count() == 1 && it != after.end() && found[0] == it->second && firstNameId(it->second) == entry.second)
             ++resolved;
