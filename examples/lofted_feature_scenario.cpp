@@ -6,10 +6,10 @@
 // 100 + 300) = 4333.333 (39666.667 left). Each step prints status, feature
 // error, faces and volume; the part is written as STEP and as a drawing.
 // Then a lofted protrusion from the same top loop to a circle of radius 10
-// at 30 above (four quarter arcs) is referenced by stored paths to its four
-// lateral faces; the circle grows to radius 14 and the part regenerates:
-// every path resolves to the face lofted from the same square edge, with
-// the name it had.
+// at 30 above (four quarter arcs; 42344.123, 10 faces) is referenced by
+// stored paths to its four lateral faces; the circle grows to radius 14 and
+// the part regenerates (48241.064, 10 faces): every path resolves to the
+// face lofted from the same square edge, with the name it had.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>

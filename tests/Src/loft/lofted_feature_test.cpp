@@ -23,6 +23,7 @@
 
 #include "frame/Platform.h"
 #include "loft/LoftVertexMaps.h"
+#include "loft/LoftCrossSection.h"
 #include "loft/LoftSurfaceBody.h"
 #include "loft/LoftedFeature.h"
 #include "loft/UnisurfNaming.h"
@@ -622,6 +623,60 @@ TEST(UnisurfNaming, KeyBytes) {
     const std::vector<unsigned char> expected{1, 2, 10, 0, 0, 0, 2, 3, 0, 0, 0};
     EXPECT_EQ(key, expected);
     EXPECT_EQ(loft::UnisurfKey(3, 0x01020304), (std::vector<unsigned char>{1, 2, 3, 0, 0, 0, 2, 4, 3, 2, 1}));
+}
+
+// The section records: a closed square walked from its start gives its four
+// corners and the start again, one midpoint per side and a mark {1, n} on
+// each corner; the second-section variant has no match record to take its
+// vertices from (3, nothing recorded); closed sections whose records differ
+// in length cannot be named (3).
+TEST(UnisurfNaming, SectionRecordsAndRefusals) {
+    GM_vector_t corners[] = {{{0, 0, 0}}, {{4, 0, 0}}, {{4, 4, 0}}, {{0, 4, 0}}, {{0, 0, 0}}};
+    int wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, corners, &wire), GM_ERR_OK);
+    JMLoftCrossSections set;
+    ASSERT_TRUE(set.Init(1));
+    ASSERT_EQ(set[0]->SetCrossSection(wire, 1, 30, 109), S_OK);
+    JMLoftCrossSection* section = set[0];
+    loft::UnisurfSectionData data;
+    ASSERT_EQ(loft::JMSetUnisurfTrackingAttributes(0, section, false, nullptr, &data), 0);
+    ASSERT_EQ(data.positions.size(), 5u);
+    ASSERT_EQ(data.midpoints.size(), 4u);
+    ASSERT_EQ(data.precisions.size(), 5u);
+    EXPECT_TRUE(McPositionEquals(data.positions.front(), data.positions.back()));
+    for (size_t k = 0; k < 4; ++k) {
+        const tagGPosition& a = data.positions[k];
+        const tagGPosition& b = data.positions[k + 1];
+        EXPECT_NEAR(std::fabs(a.x - b.x) + std::fabs(a.y - b.y), 4, 1e-9) << k;  // consecutive corners
+        EXPECT_TRUE(McPositionEquals(data.midpoints[k], tagGPosition{(a.x + b.x) / 2, (a.y + b.y) / 2, 0})) << k;
+    }
+    const int attdef = pf::GetAttdef(pf::Attdef::Tag);
+    std::set<int> numbers;
+    for (int v : AskTags(GM_BODY_ask_vertices, section->GetWorkingBody())) {
+        std::vector<int> attribs, values;
+        ASSERT_EQ(pf::EntityAskAttribs(v, attdef, attribs), GM_ERR_OK);
+        ASSERT_EQ(attribs.size(), 1u);
+        ASSERT_EQ(pf::AttribAskInts(attribs[0], 0, values), GM_ERR_OK);
+        ASSERT_EQ(values.size(), 2u);
+        EXPECT_EQ(values[0], loft::kUnisurfFirstSection);
+        numbers.insert(values[1]);
+    }
+    EXPECT_EQ(numbers, (std::set<int>{1, 2, 3, 4}));
+
+    GM_BODY_vertex_matches_t matches{};
+    loft::UnisurfSectionData second;
+    second.positions.push_back(tagGPosition{1, 1, 1});
+    EXPECT_EQ(loft::JMSetUnisurfTrackingAttributes(-1, section, true, &matches, &second),
+              loft::kUnisurfUnexpectedTopology);
+    EXPECT_TRUE(second.positions.empty());
+
+    loft::UnisurfSectionData shorter = data;
+    shorter.positions.pop_back();
+    int sheet = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &sheet), GM_ERR_OK);
+    EXPECT_EQ(loft::JMCreateMonikerAttributesForUnisurf(nullptr, 1, 30, sheet, 0, nullptr, &data, wire, section,
+                                                        &shorter, wire, section, false, false),
+              loft::kUnisurfUnexpectedTopology);
 }
 
 // A loft-based surface between two closed squares: every section edge,
