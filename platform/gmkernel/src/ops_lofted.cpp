@@ -590,9 +590,9 @@ int readGuide(int body, const std::vector<Profile>& ps, Handle(Geom_Curve)& curv
             double f = 0, l = 0;
             Handle(Geom_Curve) c = BRep_Tool::Curve(x.Current(), f, l);
             if (c.IsNull()) return GM_LOFT_failed;
-            Handle(Geom_TrimmedCurve) piece = new Geom_TrimmedCurve(c, f, l);
-            if (x.Current().Orientation() == TopAbs_REVERSED) piece->Reverse();
-            if (!joined.Add(GeomConvert::CurveToBSplineCurve(piece), kGuideJoinTolerance))
+            Handle(Geom_TrimmedCurve) segment = new Geom_TrimmedCurve(c, f, l);
+            if (x.Current().Orientation() == TopAbs_REVERSED) segment->Reverse();
+            if (!joined.Add(GeomConvert::CurveToBSplineCurve(segment), kGuideJoinTolerance))
                 return GM_LOFT_unsupported;
         }
         if (used != edges.size()) return GM_LOFT_unsupported;
