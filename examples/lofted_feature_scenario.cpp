@@ -10,15 +10,22 @@
 // through its corners that reach past both ends and are trimmed to them,
 // adds the quarter ring of Pappus's volume 10 x 10 x (pi / 2) x 25 =
 // 3926.991 (19926.991 in all).
+// Then a lofted protrusion from the same top loop to a circle of radius 10
+// at 30 above (four quarter arcs; 42344.123, 10 faces) is referenced by
+// stored paths to its four lateral faces; the circle grows to radius 14 and
+// the part regenerates (48241.064, 10 faces): every path resolves to the
+// face lofted from the same square edge, with the name it had.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -64,6 +71,124 @@ ComPtr<HostFeature> loft(HostDocument* doc, const char* function, int type, ArgT
     args->List(17, {});
     f->SetRecompute(function, std::move(args));
     return f;
+}
+
+// The edges of the block's top loop (z = 10).
+std::vector<int> topLoop(int body) {
+    std::vector<int> top;
+    for (int e : AskTags(GM_BODY_ask_edges, body)) {
+        GM_tag_t v[2] = {0, 0};
+        GM_POINT_sf_t a{}, b{};
+        GM_tag_t pa = 0, pb = 0;
+        GM_EDGE_ask_vertices(e, v);
+        GM_VERTEX_ask_point(v[0], &pa);
+        GM_VERTEX_ask_point(v[1], &pb);
+        GM_POINT_ask(pa, &a);
+        GM_POINT_ask(pb, &b);
+        if (std::fabs(a.position.coord[2] - 10) < 1e-9 && std::fabs(b.position.coord[2] - 10) < 1e-9)
+            top.push_back(e);
+    }
+    return top;
+}
+
+// A circle around (20, 20) at height z as four quarter arcs (keys 1 to 4)
+// from the (-, -) diagonal, counter-clockwise; with keys given, reshaped.
+void circleArcs(HostProfile* p, double radius, double z, bool reshape) {
+    const double c = 20, d = radius / std::sqrt(2.0);
+    const tagGPosition corner[4] = {{c - d, c - d, z}, {c + d, c - d, z}, {c + d, c + d, z}, {c - d, c + d, z}};
+    for (int k = 0; k < 4; ++k) {
+        if (reshape)
+            p->Reshape(k + 1, corner[k], corner[(k + 1) % 4], {c, c, z});
+        else
+            p->Arc(corner[k], corner[(k + 1) % 4], {c, c, z}, k + 1);
+    }
+}
+
+int firstNameId(int entity) {
+    int id = NmNoNameId, n = 0;
+    NmAskNameIds(entity, &id, 1, 1, nullptr, &n);
+    return n > 0 ? id : NmNoNameId;
+}
+
+// The side of (20, 20) a face's middle lies on: 0 -y, 1 +x, 2 +y, 3 -x.
+int sideOf(int face) {
+    GM_uvbox_t box{};
+    GM_FACE_find_uvbox(face, &box);
+    GM_tag_t surf = 0;
+    GM_FACE_ask_surf(face, &surf);
+    GM_vector_t p{};
+    GM_SURF_eval(surf, GM_uv_t{{(box.param[0] + box.param[2]) / 2, (box.param[1] + box.param[3]) / 2}}, 0, 0, 0, &p);
+    const double dx = p.coord[0] - 20, dy = p.coord[1] - 20;
+    if (std::fabs(dy) >= std::fabs(dx)) return dy < 0 ? 0 : 2;
+    return dx > 0 ? 1 : 3;
+}
+
+// The lateral faces of the protrusion (between z = 10 and 40), by side.
+std::map<int, int> lateralFaces(int body) {
+    std::map<int, int> bySide;
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        GM_box_t box{};
+        GM_TOPOL_find_box(f, &box);
+        if (std::fabs(box.coord[2] - 10) < 1e-3 && std::fabs(box.coord[5] - 40) < 1e-3)
+            bySide[sideOf(f)] = f;
+    }
+    return bySide;
+}
+
+int RunLoftedNamesScenario(const std::string& outDir) {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+    auto base = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    base->Rectangle(40, 40);
+    auto block = doc->AddFeature("Block", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(base.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    block->SetRecompute("JMProtrusionFunction", std::move(args));
+    RecomputeResult r = doc->Recompute(block.Get());
+    if (FAILED(r.status)) return 1;
+    auto loop = doc->AddSelection(topLoop(doc->Part()->Body()));
+    auto circle = doc->AddProfile(MakePlaneRecord({20, 20, 40}, {0, 0, 1}, {1, 0, 0}));
+    circleArcs(circle.Get(), 10, 40, false);
+    auto protrusion = loft(doc.Get(), "JMLoftedProtrusionFunction", 19,
+                           {static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0},
+                           {static_cast<IJProfile*>(circle.Get()), IJProfile::iid, 0});
+    r = doc->Recompute(protrusion.Get());
+    report("loft: lofted protrusion from the top loop to a circle of radius 10", r, doc->Part()->Body());
+    if (FAILED(r.status)) return 1;
+    // a stored path to each lateral face, and its name
+    std::map<int, std::pair<ComPtr<HostSelection>, int>> paths;
+    for (const auto& [side, face] : lateralFaces(doc->Part()->Body())) {
+        NmPath* path = nullptr;
+        int length = 0;
+        unsigned char* bytes = nullptr;
+        if (FAILED(NmCreateEntityPath(face, doc->Part()->Body(), doc->Domain(), &path, nullptr, 1)) ||
+            FAILED(NmGetPathBytes(path, &length, &bytes)))
+            return 1;
+        auto selection = doc->AddSelection({});
+        selection->SetPath(std::vector<std::uint8_t>(bytes, bytes + length));
+        NmFreePathBytes(bytes);
+        NmFreePath(path);
+        paths[side] = {selection, firstNameId(face)};
+    }
+    circleArcs(circle.Get(), 14, 40, true);
+    r = doc->Regenerate(protrusion.Get());
+    report("loft: the circle's radius changed to 14, part regenerated", r, doc->Part()->Body());
+    if (FAILED(r.status)) return 1;
+    const std::map<int, int> after = lateralFaces(doc->Part()->Body());
+    int resolved = 0;
+    for (const auto& [side, entry] : paths) {
+        TAG_LIST found;
+        entry.first->GetEntities(&found, nullptr, 0);
+        const auto it = after.find(side);
+        if (found.Count() == 1 && it != after.end() && found[0] == it->second && firstNameId(it->second) == entry.second)
+            ++resolved;
+    }
+    std::printf("loft: %d of %zu lateral face paths resolve to the face of the same square edge, names kept\n", resolved,
+                paths.size());
+    SaveBody(outDir, "lofted_names", doc->Part()->Body());
+    return resolved == int(paths.size()) && !paths.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -117,7 +242,7 @@ int RunLoftedFeatureScenario(const char* libraryPath, const std::string& outDir)
     report("loft: lofted cutout between two squares", r, doc->Part()->Body());
     if (FAILED(r.status)) return 1;
     SaveBody(outDir, "lofted_feature", doc->Part()->Body());
-    return 0;
+    return RunLoftedNamesScenario(outDir);
 }
 
 int RunGuidedLoftScenario(const char* libraryPath, const std::string& outDir) {

@@ -709,6 +709,12 @@ int EdgeSetBlendConstant(int edge, double radius, const GM_EDGE_set_blend_consta
 }
 int EdgeRemoveBlend(int edge) { return GM_EDGE_remove_blend(edge); }
 int EdgeAskPrecision(int edge, double* precision) { return GM_EDGE_ask_precision(edge, precision); }
+int EdgeFindDeviation(int a, int b, int samples, std::vector<double>& deviations) {
+    deviations.assign(size_t(samples > 0 ? samples : 0), 0.0);
+    if (samples < 1) return GM_ERR_bad_argument;
+    const int err = GM_EDGE_find_deviation(a, b, samples, deviations.data());
+    return err == GM_ERR_deviation_outside ? GM_ERR_OK : err;
+}
 int FaceCheckBlend(int face, int* faults) {
     GM_FACE_check_o_t o{1, 5, {18282, 18291, 18303, 18311, 18321, 18331}};
     int n = 0;

@@ -266,6 +266,9 @@ int EdgeSetBlendConstant(int edge, double radius, const GM_EDGE_set_blend_consta
                          std::vector<int>& blended);
 int EdgeRemoveBlend(int edge);                               // GM_EDGE_remove_blend
 int EdgeAskPrecision(int edge, double* precision);           // GM_EDGE_ask_precision
+// GM_EDGE_find_deviation: the distances of n samples of edge a from edge b
+// (GM_ERR_deviation_outside, a complete answer, is returned as OK).
+int EdgeFindDeviation(int a, int b, int samples, std::vector<double>& deviations);
 // GM_FACE_check (version 1, at most 5 faults, the blend checks): the fault count.
 int FaceCheckBlend(int face, int* faults);
 // GM_TOPOL_range_vector (version 1, bound 18260): the distance from the point

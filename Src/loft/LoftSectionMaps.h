@@ -39,6 +39,9 @@ std::vector<int> WalkSection(JMLoftCrossSection& section, int a, int b, std::vec
 // The section's ordered edges again as one chain of its former ordered
 // edges and the span's (a fin stands for its edge).
 void RechainOrderedEdges(JMLoftCrossSection& section, const QX_PROFILE_CVS& span);
+// Puts the start fin's edge first in a sheet section's closed loop, the
+// others following along the fin (nothing to do without a start fin).
+void StartLoopAtStartFin(JMLoftCrossSection& section);
 // A direction at an angle to an ellipse's major axis, turned towards the
 // point where the ellipse's own angle matches: by (1 - ratio) pi / 8 at pi/4
 // from the axis, not at all along or across it.

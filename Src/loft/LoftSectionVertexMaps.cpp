@@ -108,6 +108,31 @@ void RechainOrderedEdges(JMLoftCrossSection& s, const QX_PROFILE_CVS& span) {
     pf::ExtractEdgeChain(&all, &s.orderedEdges, 1, McGetDistanceTolerance());
     if (s.orderedFinCache) pf::MemoryFree(s.orderedFinCache);
     s.orderedFinCache = nullptr;
+    StartLoopAtStartFin(s);
+}
+
+// A closed loop of a sheet section is walked from its start fin, whose edge
+// must come first, the others following along the fin: the chain of a
+// split loop may start elsewhere or run the other way.
+void StartLoopAtStartFin(JMLoftCrossSection& s) {
+    const int n = s.orderedEdges.Count();
+    int startEdge = 0;
+    if (!s.startFin || !pf::IsEntity(s.startFin) || pf::FinAskEdge(s.startFin, &startEdge) || n < 2) return;
+    std::vector<int> edges;
+    for (int i = 0; i < n; ++i) edges.push_back(s.orderedEdges[i]);
+    const auto at = std::find(edges.begin(), edges.end(), startEdge);
+    if (at == edges.end()) return;
+    std::rotate(edges.begin(), at, edges.end());
+    // the edge after the start fin's end vertex comes second
+    bool positive = true;
+    int v[2] = {0, 0}, w[2] = {0, 0};
+    if (pf::FinIsPositive(s.startFin, &positive) || pf::EdgeAskVertices(startEdge, v) ||
+        pf::EdgeAskVertices(edges[1], w))
+        return;
+    const int end = positive ? v[1] : v[0];
+    if (w[0] != end && w[1] != end) std::reverse(edges.begin() + 1, edges.end());
+    s.orderedEdges.Destroy();
+    for (int e : edges) s.orderedEdges.AddNoCheck(e);
 }
 
 }  // namespace loft

@@ -11,7 +11,9 @@
 #include <string>
 #include <system_error>
 
+#include "frame/FrameReport.h"
 #include "frame/Platform.h"
+#include "loft/LoftSurfaceBody.h"
 
 namespace loft {
 
@@ -66,4 +68,50 @@ extern "C" int QX_ATP_GetUniqueFilename(const char* folder, const char* prefix, 
         return 1;
     }
     return 0;
+}
+
+namespace loft {
+namespace {
+constexpr int kTestCaseDebugFlag = 5;
+constexpr char kBodyFileFormat[] = "%sW%d.KXT";
+
+void PrintBodyPath(std::FILE* f, const std::string& path) { std::fprintf(f, "xt_body: %s\n", path.c_str()); }
+void PrintPosition(std::FILE* f, const tagGPosition& p) { std::fprintf(f, "%.14f %.14f %.14f \n", p.x, p.y, p.z); }
+void PrintUnitVector(std::FILE* f, const tagGUnitVector& v) {
+    std::fprintf(f, "%.14f %.14f %.14f \n", v.x, v.y, v.z);
+}
+}  // namespace
+}  // namespace loft
+
+// The caller's folder is not written to: the body goes to the private
+// diagnostics directory and the printed path names it there.
+extern "C" int PrintLoftSurfData(std::FILE* file, LoftCSRecord* record, int index, const char* prefix,
+                                 const char* /*folder*/) {
+    constexpr char kFunction[] = "PrintLoftSurfData";
+    if (!file || !record || !loft::IsTestCasePrefix(prefix) || index < 0) return 0;
+    const bool dump = pf::DebugFlag(loft::kTestCaseDebugFlag);
+    char bodyFile[96];
+    std::snprintf(bodyFile, sizeof bodyFile, loft::kBodyFileFormat, prefix, index);
+    std::fprintf(file, "cstype: %d\n", record->kind);
+    std::fprintf(file, "origin_ref: %d\n", record->originRef);
+    loft::PrintBodyPath(file, dump ? pf::DiagnosticsDirectory() + "/" + bodyFile : std::string(bodyFile));
+    const int count = record->edges ? record->edgeCount : 0;
+    std::fprintf(file, "num_ordered_edges: %d\n", count);
+    for (int i = 0; i < count; ++i) {
+        int id = 0;
+        if (int err = pf::AskIdentifier(record->edges[i], &id)) {
+            TB_KERNEL_REPORT(err, "the identifier of a section edge", kFunction);
+            return 0;
+        }
+        if (id == 0) return 1;
+        std::fprintf(file, "%d\n", id);
+    }
+    std::fprintf(file, "forward_flag: %d\n", record->sense);
+    loft::PrintPosition(file, record->startPosition);
+    loft::PrintUnitVector(file, record->direction);
+    if (!dump) return 1;
+    std::FILE* reserved = pf::CreateDiagnosticFile(bodyFile);
+    if (!reserved) return 0;
+    std::fclose(reserved);
+    return pf::TransmitBody(record->wireBody, pf::DiagnosticsDirectory() + "/" + bodyFile) == 0 ? 1 : 0;
 }

@@ -17,6 +17,8 @@
 #include "frame/FrameReport.h"
 #include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
+#include "loft/ExtraSections.h"
+#include "loft/FacesInsideLoop.h"
 #include "loft/LoftCrossSection.h"
 #include "loft/LoftFaceMaps.h"
 #include "loft/LoftGuides.h"
@@ -24,7 +26,9 @@
 #include "loft/LoftQueries.h"
 #include "loft/LoftVertexMaps.h"
 #include "loft/LoftWires.h"
+#include "frame/TokenAttributes.h"
 #include "loft/MultiSweep.h"
+#include "loft/UnisurfNaming.h"
 
 namespace loft {
 
@@ -108,6 +112,26 @@ bool IsLoftEndConditionCode(int code) {
 
 bool IsLoftSurfaceType(unsigned type) {
     return type == kTypeLoftedSurface || type == kTypeSweptSurface || type == kTypeLoftBasedSurface;
+}
+
+int ExtraSectionError(int status) {
+    switch (status) {
+    case GM_sweep_status_bad_profile: return kLoftErrorExtraSectionProfile;
+    case GM_sweep_status_bad_path: return kLoftErrorPointSection;
+    case GM_sweep_status_bad_law: return kLoftErrorExtraSectionLaw;
+    case GM_sweep_status_self_intersect: return kLoftErrorExtraSectionSelfIntersect;
+    case GM_sweep_status_not_closed: return kLoftErrorExtraSectionNotClosed;
+    default: return 0;
+    }
+}
+
+int SectionEdgesError(HRESULT hr) {
+    switch (hr) {
+    case kSideEnclosesNothing: return kLoftErrorEnclosesNothing;
+    case kLoopDoesNotSeparate: return kLoftErrorLoopDoesNotSeparate;
+    case kBothSidesEqual: return kLoftErrorBothSidesEqual;
+    default: return kLoftErrorSectionEdges;
+    }
 }
 
 int SweepRecordError(const GM_BODY_sweep_o6_t& o) {
@@ -227,10 +251,18 @@ private:
         featureError_ = featureError;
         return hr;
     }
+    HRESULT MatchingFailed(const char* what) {
+        TB_REPORT(E_FAIL, what, kFunction);
+        return Fail(kLoftErrorMatching);
+    }
     HRESULT Classify(int count, JIDREF* refs, std::vector<LoftInput>& out);
     HRESULT ReadVertexMaps();
     HRESULT ReadCodes();
     HRESULT SetUpSections();
+    HRESULT SetUpOneSectionRoute();
+    HRESULT MakeInputWire(const LoftInput& in, int* wire, HostPlaneRecord* plane);
+    HRESULT WriteUnisurfTracking(const GM_BODY_vertex_matches_t& matches);
+    HRESULT NameUnisurfBody(int body, const GM_BODY_make_lofted_body_r_t& result);
     HRESULT MakeGuides(GM_BODY_make_lofted_body_o_t* options, std::vector<std::vector<int>>& guideVertices);
     HRESULT LoadVertexMaps();
     HRESULT MatchSections();
@@ -260,6 +292,9 @@ private:
     bool endMapsUsed_ = false;
     bool closed_ = false;
     bool beyondGuide_ = false;
+    bool oneSectionRoute_ = false;
+    UnisurfSectionData unisurfFirst_, unisurfLast_;
+    tagJMFaceToEdgeMap* faceMap_ = nullptr;  // faces of the lofted body and their section edges
     int target_ = 0;
     int body_ = 0;
     JMLoftCrossSections set_;
@@ -286,8 +321,11 @@ HRESULT LoftedRecompute::CheckInputs() {
         if (args_.sectionCount < 1 || args_.guideCount < 1) return Fail(0, E_FAIL);
     } else {
         if (!args_.sections || args_.sectionCount <= 0) return Fail(kLoftErrorSectionCount, E_POINTER);
-        if (args_.sectionCount < 2 && !(type() == kTypeLoftBasedSurface && args_.sectionCount == 1))
-            return Fail(kLoftErrorSectionCount);
+        // One section and one guide take the one-section route of the
+        // loft-based surface, unless the loft may run beyond its guides.
+        oneSectionRoute_ = type() == kTypeLoftBasedSurface && args_.sectionCount == 1 && args_.guideCount == 1 &&
+                           !beyondGuide_;
+        if (args_.sectionCount < 2 && !oneSectionRoute_) return Fail(kLoftErrorSectionCount);
     }
     if (!args_.maps) return Fail(kLoftErrorNoMapList, E_POINTER);
     if (FAILED(pf::FeatureName(feature_.Get(), &name_))) name_.clear();
@@ -430,25 +468,17 @@ HRESULT LoftedRecompute::SetUpSections() {
             if (FAILED(set_[i]->SetCrossSection(wire, 1, version(), type()))) return Fail(kLoftErrorWire);
             continue;
         }
-        // Picked edges: a named wire of them, capped at a closed end.
+        // Picked edges: the section is set from the edges themselves (a
+        // closed loop of face edges gives the sheet of the faces it
+        // encloses, which caps the solid; other edges a wire).
         TAG_LIST edges;
         for (int e : in.edges) edges.Add(e);
-        int wire = 0;
-        if (FAILED(QXMakeWireFromEdges(&edges, domain_.Get(), featureId_, &wire, false, false, true, nullptr, nullptr,
-                                       false, false)))
-            return Fail(kLoftErrorSectionEdges);
-        temporary_.bodies.push_back(wire);
-        bool open = true;
-        int a = 0, b = 0;
-        int bodyType = 0;
-        if (capped && !pf::BodyAskType(wire, &bodyType) && bodyType == kLoftBodyWire &&
-            pf::WireIsOpen(wire, &open, &a, &b) == GM_ERR_OK && !open) {
-            if (int err = pf::BodyFillPlanarWire(wire)) {
-                kernelStatus_ = err;
-                return Fail(kLoftErrorSectionEdges);
-            }
+        const HRESULT hr = set_[i]->SetCrossSection(&edges, version(), type(), 1);
+        if (FAILED(hr)) {
+            TB_REPORT(hr, "the section could not be set from its edges", kFunction);
+            return Fail(SectionEdgesError(hr));
         }
-        if (FAILED(set_[i]->SetCrossSection(wire, 1, version(), type()))) return Fail(kLoftErrorSectionEdges);
+        JMDeleteEdgeTokenAttributes(set_[i]->GetWorkingBody());
     }
     set_.closed = closed_ ? 1 : 0;
     // Sections all open or all closed.
@@ -459,9 +489,150 @@ HRESULT LoftedRecompute::SetUpSections() {
     }
     if (closedCount != 0 && closedCount + pointCount != n) {
         const bool openToClosed = n == 2 || set_[1]->closed;
-        if (!openToClosed) return Fail(kLoftErrorMatching);
+        if (!openToClosed) return MatchingFailed("sections neither all open nor all closed, and not open to closed");
         set_.openToClosed = 1;
     }
+    return S_OK;
+}
+
+// A section or guide input as a wire without names: a profile's elements
+// (its plane read when asked), or copies of picked edges.
+HRESULT LoftedRecompute::MakeInputWire(const LoftInput& in, int* wire, HostPlaneRecord* plane) {
+    *wire = 0;
+    if (in.kind == kKindProfile) {
+        IJProfile* profile = nullptr;
+        bool point = false;
+        if (SUCCEEDED(pf::QueryAs(in.object, &profile))) {
+            *wire = JMCreateUnattributedWireBodyFromProfile(profile, true, &point);
+            if (plane && *wire && FAILED(pf::ReadProfilePlane(profile, plane))) *plane = HostPlaneRecord{};
+            profile->Release();
+        }
+    } else {
+        TAG_LIST edges;
+        for (int e : in.edges) edges.Add(e);
+        if (FAILED(QXMakeWireFromEdges(&edges, domain_.Get(), featureId_, wire, false, false, false, nullptr, nullptr,
+                                       false, false)))
+            *wire = 0;
+    }
+    if (!*wire) return Fail(kLoftErrorWire);
+    temporary_.bodies.push_back(*wire);
+    return S_OK;
+}
+
+// One section along one guide: the section swept along the guide gives its
+// copies at the guide's ends as further sections (one when the section lies
+// at an end, two when it lies inside), in the order along the guide; the
+// first vertex map gets their vertices beside its own point.
+HRESULT LoftedRecompute::SetUpOneSectionRoute() {
+    int guide = 0, section = 0;
+    HostPlaneRecord plane{};
+    if (HRESULT hr = MakeInputWire(guides_.front(), &guide, nullptr); FAILED(hr)) return hr;
+    const LoftInput& given = sections_.front();
+    if (HRESULT hr = MakeInputWire(given, &section, &plane); FAILED(hr)) return hr;
+    int bodyType = 0;
+    if (int err = pf::BodyAskType(section, &bodyType)) {
+        kernelStatus_ = err;
+        return Fail(kLoftErrorWire);
+    }
+    if (bodyType == kLoftBodyMinimum) {
+        kernelStatus_ = GM_sweep_status_bad_path;
+        TB_KERNEL_REPORT(kernelStatus_, "one section along a guide cannot be a point", kFunction);
+        return Fail(kLoftErrorPointSection);
+    }
+    ExtraSectionPlane sectionPlane{};
+    const bool hasPlane = given.kind == kKindProfile;
+    if (hasPlane) {
+        sectionPlane.origin = tagGPosition{plane.origin[0], plane.origin[1], plane.origin[2]};
+        sectionPlane.normal = tagGUnitVector{plane.normal[0], plane.normal[1], plane.normal[2]};
+    }
+    // The first map's point as a vertex for the sweep to carry along.
+    int mapVertex = 0;
+    if (!maps_.empty()) {
+        int point = 0, body = 0;
+        std::vector<int> vertices;
+        if (pf::PointCreate(maps_[0].points[0], &point) || pf::PointMakeMinimumBody(point, &body))
+            return Fail(kLoftErrorVertexMap);
+        temporary_.bodies.push_back(body);
+        if (pf::BodyAskVertices(body, vertices) || vertices.size() != 1) return Fail(kLoftErrorVertexMap);
+        mapVertex = vertices.front();
+    }
+    unsigned char guideClosed = 0, guideTouches = 1, sectionRefused = 0;
+    std::vector<ExtraSectionRecord> extra;
+    const int status =
+        QXCreateExtraSectionsSmartlyFor1x1(section, guide, hasPlane ? &sectionPlane : nullptr, version(), name_.c_str(),
+                                           &guideClosed, &guideTouches, &sectionRefused, mapVertex, nullptr, &extra);
+    for (const ExtraSectionRecord& r : extra) temporary_.bodies.push_back(r.wire);
+    if (status) {
+        kernelStatus_ = status;
+        if (int e = ExtraSectionError(status)) featureError_ = e;
+        return E_FAIL;
+    }
+    if (guideClosed) return Fail(kLoftErrorGuideClosed);
+    if (!guideTouches) return Fail(kLoftErrorGuideMissesOneSection);
+    if (sectionRefused) return Fail(kLoftErrorSectionRefused);
+    if (extra.empty() || extra.size() > 2) return Fail(kLoftErrorWire);
+
+    const int n = 1 + int(extra.size());
+    if (!set_.Init(n)) return Fail(kLoftErrorMemory);
+    if (FAILED(set_[0]->SetCrossSection(extra[0].wire, 1, version(), type()))) return Fail(kLoftErrorWire);
+    if (given.kind == kKindProfile) {
+        if (FAILED(set_[1]->SetCrossSection(section, 1, version(), type()))) return Fail(kLoftErrorWire);
+    } else {
+        TAG_LIST edges;
+        for (int e : given.edges) edges.Add(e);
+        constexpr unsigned long kAll = 0xFFFFFFFFul;
+        if (FAILED(set_[1]->SetCrossSection(&edges, kAll, kAll, 1))) return Fail(kLoftErrorSectionEdges);
+    }
+    if (extra.size() == 2 && FAILED(set_[2]->SetCrossSection(extra[1].wire, 1, version(), type())))
+        return Fail(kLoftErrorWire);
+    // The first map: the extra sections' vertices around its own point; the
+    // other maps know no point on the extra sections and are not used.
+    if (!maps_.empty()) {
+        maps_.resize(1);
+        LoftMapPoints& map = maps_[0];
+        std::vector<tagGPosition> points(static_cast<size_t>(n));
+        points[1] = map.points[0];
+        for (size_t k = 0; k < extra.size(); ++k) {
+            if (!extra[k].vertex || pf::VertexPosition(extra[k].vertex, &points[k == 0 ? 0 : 2]))
+                return MatchingFailed("the extra sections' vertices are missing from the first map");
+        }
+        map.points = std::move(points);
+        map.tolerances.assign(size_t(n), map.tolerances.empty() ? 1e-8 : map.tolerances[0]);
+    }
+    set_.closed = 0;
+    return S_OK;
+}
+
+// The marks and records of the two end sections for the names of a
+// loft-based surface; a point end takes the other end's records.
+HRESULT LoftedRecompute::WriteUnisurfTracking(const GM_BODY_vertex_matches_t& matches) {
+    const int n = int(set_.GetCount());
+    const bool useMatches = matches.n_matches > 0;
+    JMLoftCrossSection* first = set_[0];
+    JMLoftCrossSection* last = set_[n - 1];
+    if (!first->pointSection && JMSetUnisurfTrackingAttributes(0, first, useMatches, &matches, &unisurfFirst_))
+        return Fail(kLoftErrorNaming);
+    if (!last->pointSection && JMSetUnisurfTrackingAttributes(n - 1, last, useMatches, &matches, &unisurfLast_))
+        return Fail(kLoftErrorNaming);
+    if (first->pointSection) unisurfFirst_ = unisurfLast_;
+    if (last->pointSection) unisurfLast_ = unisurfFirst_;
+    return S_OK;
+}
+
+// Names of a loft-based surface, independent of the kernel's order.
+HRESULT LoftedRecompute::NameUnisurfBody(int body, const GM_BODY_make_lofted_body_r_t& result) {
+    const int n = int(set_.GetCount());
+    JMLoftCrossSection* first = set_[0];
+    JMLoftCrossSection* last = set_[n - 1];
+    const bool open = !first->pointSection ? !first->closed : !last->closed;
+    const int status = JMCreateMonikerAttributesForUnisurf(
+        domain_.Get(), featureId_, version(), body, result.n_tracks, result.tracks, &unisurfFirst_,
+        first->GetWorkingBody(), first, &unisurfLast_, last->GetWorkingBody(), last, open, false);
+    if (status && !beyondGuide_) {
+        kernelStatus_ = status;
+        return Fail(kLoftErrorNaming);
+    }
+    if (DeletesRedundantTopology(version())) pf::TopolDeleteRedundant(body);
     return S_OK;
 }
 
@@ -498,13 +669,14 @@ HRESULT LoftedRecompute::LoadVertexMaps() {
         mapLists.push_back(lists[m].data());
     }
     if (!mapLists.empty() && FAILED(set_.LoadVertexMaps(int(mapLists.size()), mapLists.data())))
-        return Fail(kLoftErrorMatching);
+        return MatchingFailed("the vertex maps could not be loaded");
     // The first section that is not a point decides whether the sections
     // are open.
     JMLoftCrossSection* first = set_[0];
     if (first && first->pointSection && n > 1) first = set_[1];
     endMapsUsed_ = first && !first->closed && !set_.openToClosed;
-    if (endMapsUsed_ && FAILED(set_.CreateEndVertexMapForOpenWires())) return Fail(kLoftErrorMatching);
+    if (endMapsUsed_ && FAILED(set_.CreateEndVertexMapForOpenWires()))
+        return MatchingFailed("the end vertex maps of the open sections could not be made");
     if (set_.readOnlyOrigins) {
         pf::MemoryFree(set_.readOnlyOrigins);
         set_.readOnlyOrigins = nullptr;
@@ -523,7 +695,7 @@ HRESULT LoftedRecompute::MatchSections() {
         if (set_.closed) starts[size_t(n)] = starts[0];
         set_.vertexMaps.push_back(std::move(starts));
     }
-    if (FAILED(set_.MatchSectionWires(version() != 0))) return Fail(kLoftErrorMatching);
+    if (FAILED(set_.MatchSectionWires(version() != 0))) return MatchingFailed("the section wires could not be matched");
     if (set_.readOnlyOrigins) {
         pf::MemoryFree(set_.readOnlyOrigins);
         set_.readOnlyOrigins = nullptr;
@@ -697,10 +869,14 @@ HRESULT LoftedRecompute::Loft(const GM_BODY_make_lofted_body_o_t& options,
         if (error) featureError_ = error;
         return E_FAIL;
     }
-    tagJMFaceToEdgeMap* map = nullptr;
-    const HRESULT hr = set_.MapLoftFacesAndCheckBody(&result, &map, body);
+    if (type() == kTypeLoftBasedSurface) {
+        *body = result.body;
+        const HRESULT hr = NameUnisurfBody(result.body, result);
+        GM_BODY_make_lofted_body_r_f(&result);
+        return hr;
+    }
+    const HRESULT hr = set_.MapLoftFacesAndCheckBody(&result, &faceMap_, body);
     GM_BODY_make_lofted_body_r_f(&result);
-    JMDeleteFaceToEdgeMap(&map);
     if (FAILED(hr) || !*body) return Fail(kLoftErrorLoftBody);
     return S_OK;
 }
@@ -750,7 +926,7 @@ HRESULT LoftedRecompute::Unite(int tool) {
 }
 
 HRESULT LoftedRecompute::Work() {
-    if (HRESULT hr = SetUpSections(); FAILED(hr)) return hr;
+    if (HRESULT hr = oneSectionRoute_ ? SetUpOneSectionRoute() : SetUpSections(); FAILED(hr)) return hr;
     if (HRESULT hr = LoadVertexMaps(); FAILED(hr)) return hr;
 
     GM_BODY_make_lofted_body_o_t options{};
@@ -771,21 +947,50 @@ HRESULT LoftedRecompute::Work() {
         if (HRESULT hr = MakeGuides(&options, guideVertices); FAILED(hr)) return hr;
 
     if (HRESULT hr = MatchSections(); FAILED(hr)) return hr;
+    // Sections picked on faces keep only the faces they enclose (the caps
+    // of the end sections); inner sections become wires.
+    if (!SweepRoute())
+        if (HRESULT hr = set_.CapEndsSections(false, int(version()), type()); FAILED(hr)) return MatchingFailed("the end sections could not be capped");
 
     // Matches join consecutive sections through every map; a single map only
     // gives the start vertices.
     GM_BODY_vertex_matches_t matches{};
-    if (set_.vertexMaps.size() > 1 && !set_.CreateVertexMatches(&matches)) return Fail(kLoftErrorMatching);
+    if (set_.vertexMaps.size() > 1 && !set_.CreateVertexMatches(&matches)) return MatchingFailed("the vertex matches could not be made");
     options.vertex_matches = matches;
+    if (type() == kTypeLoftBasedSurface)
+        if (HRESULT hr = WriteUnisurfTracking(matches); FAILED(hr)) {
+            JMFreeVertexMatches(&matches);
+            return hr;
+        }
 
     int body = 0;
     HRESULT hr = Loft(options, guideVertices, &body);
     JMFreeVertexMatches(&matches);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+        // A body that was made stays the caller's to delete.
+        body_ = body;
+        return hr;
+    }
     body_ = body;
+    if (type() == kTypeLoftBasedSurface) {
+        resultBody_ = body;
+        return S_OK;
+    }
 
     set_.CollectFaceTokens(body, &faceTokens_, &tokenFaces_);
     set_.CollectEdgeTokens(body, &edgeTokens_, &tokenEdges_, &uniqueEdgeTokens_);
+    // The faces are named after the section edges they were lofted from, so
+    // their names do not depend on the kernel's order; edge names of the
+    // sections are not carried over.
+    pf::RemoveNamesOfClass(body, GM_CLASS_edge, 1);
+    const HRESULT named = SweepRoute() ? S_OK
+                                       : JMMonikerTableAttributeSecondarySolid(feature_.Get(), body, faceMap_, 1, 0,
+                                                                               nullptr, 0, nullptr, body);
+    JMDeleteFaceToEdgeMap(&faceMap_);
+    if (FAILED(named)) {
+        TB_REPORT(named, "the lofted body could not be named", kFunction);
+        return Fail(kLoftErrorNaming);
+    }
     if (DeletesRedundantTopology(version())) pf::TopolDeleteRedundant(body);
 
     if (!target_) {
@@ -796,6 +1001,7 @@ HRESULT LoftedRecompute::Work() {
 }
 
 void LoftedRecompute::Cleanup(HRESULT) {
+    JMDeleteFaceToEdgeMap(&faceMap_);
     set_.Reset();
     temporary_.Clear();
     // A lofted body that did not become the result (nor went into the

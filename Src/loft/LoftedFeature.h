@@ -66,10 +66,13 @@ enum LoftEntityKind { kKindProfile = 48, kKindEdgeSet = 49 };
 // Feature errors of the lofted features.
 enum LoftFeatureError {
     kLoftErrorMemory = 10,
+    kLoftErrorNaming = 12,
     kLoftErrorWire = 13,
+    kLoftErrorExtraSectionLaw = 57,
     kLoftErrorSweepAlignment = 110,
     kLoftErrorSweepScale = 111,
     kLoftErrorSweepTwist = 112,
+    kLoftErrorLoopDoesNotSeparate = 155,
     kLoftErrorClassification = 158,
     kLoftErrorVertexMap = 159,
     kLoftErrorStartClosure = 161,
@@ -79,11 +82,20 @@ enum LoftFeatureError {
     kLoftErrorAlignment = 165,
     kLoftErrorMatching = 166,
     kLoftErrorLoftBody = 167,
+    kLoftErrorEnclosesNothing = 169,
+    kLoftErrorBothSidesEqual = 170,
     kLoftErrorSectionEdges = 172,
+    kLoftErrorExtraSectionNotClosed = 174,
+    kLoftErrorExtraSectionSelfIntersect = 176,
     kLoftErrorSectionCount = 178,
+    kLoftErrorExtraSectionProfile = 182,
+    kLoftErrorPointSection = 186,
     kLoftErrorGuideMissesSection = 189,
     kLoftErrorNoMapList = 192,
     kLoftErrorGuideNotTangent = 195,
+    kLoftErrorSectionRefused = 196,
+    kLoftErrorGuideMissesOneSection = 197,
+    kLoftErrorGuideClosed = 198,
 };
 
 inline constexpr unsigned kResultKindConstructionSurface = 0x20000;
@@ -119,6 +131,13 @@ bool IsLoftClosureCode(int code);
 bool IsLoftEndConditionCode(int code);
 // Whether the type makes a construction surface (kind 0x20000).
 bool IsLoftSurfaceType(unsigned type);
+// The feature error of a failed extra-section sweep of the one-section route:
+// 182, 186, 57, 176, 174 for its sweep statuses, else 0 (the kernel mapping).
+int ExtraSectionError(int status);
+// The feature error of a section that could not be set from its edges:
+// 169, 155, 170 for the set-up statuses 0x807B0057, 0x807B0059, 0x807B0058,
+// else 172.
+int SectionEdgesError(HRESULT hr);
 // The feature error of a sweep option record whose tokens are out of range
 // (110, 111, 112), or 0.
 int SweepRecordError(const GM_BODY_sweep_o6_t& options);

@@ -522,6 +522,39 @@ int GM_EDGE_find_end_tangents(int edge, GM_vector_t* start, GM_vector_t* start_t
     GM_GUARD_END
 }
 
+namespace {
+// Sample counts beyond this are refused (a caller's bad number, not a hang).
+constexpr int kMaxDeviationSamples = 100000;
+}  // namespace
+
+int GM_EDGE_find_deviation(int edge_1, int edge_2, int n_samples, double* deviations) {
+    GM_GUARD_BEGIN
+    if (!deviations || n_samples < 1 || n_samples > kMaxDeviationSamples) return GM_ERR_bad_argument;
+    TopoDS_Edge e1, e2;
+    if (int err = edgeArg(edge_1, e1)) return err;
+    if (int err = edgeArg(edge_2, e2)) return err;
+    Handle(Geom_Curve) c1 = edgeCurve(e1), c2 = edgeCurve(e2);
+    if (c1.IsNull() || c2.IsNull()) return GM_ERR_wrong_class;
+    double f1, l1, f2, l2;
+    BRep_Tool::Range(e1, f1, l1);
+    BRep_Tool::Range(e2, f2, l2);
+    const gp_Pnt end2a = c2->Value(f2), end2b = c2->Value(l2);
+    int status = GM_ERR_OK;
+    for (int k = 0; k < n_samples; ++k) {
+        const gp_Pnt p = c1->Value(f1 + (l1 - f1) * (k + 0.5) / n_samples);
+        GeomAPI_ProjectPointOnCurve proj(p, c2, f2, l2);
+        if (proj.NbPoints() > 0) {
+            // The foot may also be an end: take the nearer of foot and ends.
+            deviations[k] = std::min({proj.LowerDistance(), p.Distance(end2a), p.Distance(end2b)});
+        } else {
+            deviations[k] = std::min(p.Distance(end2a), p.Distance(end2b));
+            status = GM_ERR_deviation_outside;
+        }
+    }
+    return status;
+    GM_GUARD_END
+}
+
 int GM_EDGE_is_planar(int edge, GM_logical_t* is_planar, GM_vector_t* normal) {
     GM_GUARD_BEGIN
     if (!is_planar) return GM_ERR_bad_argument;

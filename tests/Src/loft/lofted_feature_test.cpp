@@ -8,6 +8,7 @@
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,13 +16,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "frame/Platform.h"
 #include "loft/LoftVertexMaps.h"
+#include "loft/LoftCrossSection.h"
+#include "loft/LoftSurfaceBody.h"
 #include "loft/LoftedFeature.h"
+#include "loft/UnisurfNaming.h"
 #include "loft/LoftTestCase.h"
 #include "tag_lists.h"
 
@@ -441,6 +447,47 @@ INSTANTIATE_TEST_SUITE_P(
                       OrientationCase{"reversed_other_corner", {{30, 30}, {30, 10}, {10, 10}, {10, 30}}, 3}),
     [](const ::testing::TestParamInfo<OrientationCase>& i) { return std::string(i.param.name); });
 
+// A triangle over a square with one vertex map: the sections' sides are
+// split until both have as many edges, one lateral face per pair; the
+// volume is the prismatoid's h/6 (A0 + 4 Am + A1) over the polygon of the
+// lateral edges' midpoints.
+TEST_F(LoftedFeature, TriangleOverSquareWithOneMap) {
+    MakeBlock(40, 40, 10);
+    const int facesBefore = BodyFaceCount(Body());
+    auto lower = Polygon(*doc_, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 10);
+    auto upper = Polygon(*doc_, {{10, 10}, {30, 10}, {20, 30}}, 40);
+    TwoSectionMap map;
+    ASSERT_EQ(map.Make(static_cast<IJPartBody*>(doc_->Part()), lower.Get(), 1, upper.Get(), 1), S_OK);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(lower), Ref(upper)}, {}, true,
+                     {{map.map, IJLoftSweepData::iid, 0}});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "triangleloft"));
+    // the lateral edges, by where they start on the square
+    std::map<double, std::pair<tagGPosition, tagGPosition>> byAngle;
+    for (int e : AskTags(GM_BODY_ask_edges, Body())) {
+        std::vector<tagGPosition> ends;
+        ASSERT_EQ(pf::EdgeVertexPoints(e, ends), GM_ERR_OK);
+        if (ends.size() != 2 || std::fabs(ends[0].z - ends[1].z) < 1e-9) continue;
+        if (ends[0].z > ends[1].z) std::swap(ends[0], ends[1]);
+        if (std::fabs(ends[0].z - 10) > 1e-9 || std::fabs(ends[1].z - 40) > 1e-9) continue;
+        byAngle[std::atan2(ends[0].y - 20, ends[0].x - 20)] = {ends[0], ends[1]};
+    }
+    ASSERT_GE(byAngle.size(), 4u);
+    EXPECT_EQ(BodyFaceCount(Body()), facesBefore + int(byAngle.size()));
+    std::vector<std::pair<double, double>> mid;
+    for (const auto& [angle, ends] : byAngle)
+        mid.push_back({(ends.first.x + ends.second.x) / 2, (ends.first.y + ends.second.y) / 2});
+    double am = 0;
+    for (size_t k = 0; k < mid.size(); ++k) {
+        const auto& a = mid[k];
+        const auto& b = mid[(k + 1) % mid.size()];
+        am += a.first * b.second - b.first * a.second;
+    }
+    am = std::fabs(am) / 2;
+    EXPECT_NEAR(Volume(), 16000 + 30.0 / 6 * (1600 + 4 * am + 200), 1e-6 * 30000);
+}
+
 // ---- the common function's own gates ----
 
 TEST(LoftedFeatureGates, TypeAndVersionTables) {
@@ -579,6 +626,390 @@ TEST_F(TestCaseNames, LinkUnderTheNextNameIsSkipped) {
     ASSERT_EQ(QX_ATP_GetUniqueFilename(nullptr, prefix.c_str(), name), 1);
     EXPECT_EQ(std::string(name), prefix + "002");
     EXPECT_FALSE(std::filesystem::exists(victim));
+}
+
+// ---- section print ----
+
+// A section record is printed field by field; the wire body is written to
+// the diagnostics directory only under the test-case debug flag, and the
+// printed path names the file written.
+TEST(LoftSectionPrint, PrintsTheRecordAndDumpsTheWireUnderTheFlag) {
+    const std::string prefix = "cs" + std::to_string(::getpid());
+    const std::filesystem::path diag = pf::DiagnosticsDirectory();
+    for (bool flag : {false, true}) {
+        SCOPED_TRACE(flag ? "debug flag 5" : "no flag");
+        if (flag)
+            ::setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+        else
+            ::unsetenv("TARNBROOK_DEBUG_FLAGS");
+        GM_vector_t corners[] = {{{0, 0, 0}}, {{2, 0, 0}}, {{2, 2, 0}}, {{0, 0, 0}}};
+        int wire = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(4, corners, &wire), GM_ERR_OK);
+        std::vector<int> edges = AskTags(GM_BODY_ask_edges, wire);
+        LoftCSRecord record;
+        record.kind = 48;
+        record.originRef = 7;
+        record.wireBody = wire;
+        record.edges = edges.data();
+        record.edgeCount = int(edges.size());
+        record.sense = 1;
+        record.startPosition = tagGPosition{0.5, 0.25, 0};
+        record.direction = tagGUnitVector{0, 0, 1};
+        std::FILE* out = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        const int index = flag ? 2 : 1;
+        EXPECT_EQ(PrintLoftSurfData(out, &record, index, prefix.c_str(), "/elsewhere"), 1);
+        record.edges = nullptr;  // the test's array
+        record.edgeCount = 0;
+        std::rewind(out);
+        std::string text;
+        for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text += char(c);
+        std::fclose(out);
+        const std::string file = prefix + "W" + std::to_string(index) + ".KXT";
+        std::string expected = "cstype: 48\norigin_ref: 7\nxt_body: " + (flag ? (diag / file).string() : file) +
+                               "\nnum_ordered_edges: 3\n";
+        for (int e : edges) {
+            int id = 0;
+            ASSERT_EQ(GM_ENTITY_ask_identifier(e, &id), GM_ERR_OK);
+            expected += std::to_string(id) + "\n";
+        }
+        expected += "forward_flag: 1\n0.50000000000000 0.25000000000000 0.00000000000000 \n"
+                    "0.00000000000000 0.00000000000000 1.00000000000000 \n";
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(std::filesystem::exists(diag / file), flag);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path("/elsewhere") / file));
+        // the same name again is never overwritten
+        if (flag) {
+            EXPECT_EQ(PrintLoftSurfData(std::tmpfile(), &record, index, prefix.c_str(), nullptr), 0);
+        }
+    }
+    ::unsetenv("TARNBROOK_DEBUG_FLAGS");
+    LoftCSRecord record;
+    EXPECT_EQ(PrintLoftSurfData(std::tmpfile(), &record, 1, "../up", nullptr), 0);
+    EXPECT_EQ(PrintLoftSurfData(nullptr, &record, 1, "ok", nullptr), 0);
+}
+
+// ---- names of lofted bodies ----
+
+double SheetArea(int body) {
+    GM_mass_props_o_t o{2, GM_MASS_amount, GM_MASS_c_of_g_no, GM_MASS_m_of_i_no, 0, 0};
+    double area = 0;
+    EXPECT_EQ(GM_TOPOL_eval_mass_props(1, &body, 0.0, &o, &area, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    return area;
+}
+
+int FirstNameId(int entity) {
+    int id = NmNoNameId, n = 0;
+    EXPECT_GE(NmAskNameIds(entity, &id, 1, 1, nullptr, &n), 0);
+    return n > 0 ? id : NmNoNameId;
+}
+
+tagGPosition Middle(int entity) {
+    double p[3] = {0, 0, 0};
+    if (pf::IsOfClass(entity, GM_CLASS_face))
+        EXPECT_EQ(pf::FaceMidPoint(entity, p), GM_ERR_OK);
+    else
+        EXPECT_EQ(pf::EdgeMidPoint(entity, p), GM_ERR_OK);
+    return tagGPosition{p[0], p[1], p[2]};
+}
+
+// Which side of the loft's axis (20, 20) an entity lies on: 0 -y, 1 +x,
+// 2 +y, 3 -x (the larger offset decides).
+int Side(int entity) {
+    const tagGPosition m = Middle(entity);
+    const double dx = m.x - 20, dy = m.y - 20;
+    if (std::fabs(dy) >= std::fabs(dx)) return dy < 0 ? 0 : 2;
+    return dx > 0 ? 1 : 3;
+}
+
+// Which corner of the loft a lateral edge runs along: 0 (-,-), 1 (+,-),
+// 2 (+,+), 3 (-,+).
+int Corner(int edge) {
+    const tagGPosition m = Middle(edge);
+    const bool px = m.x > 20, py = m.y > 20;
+    return py ? (px ? 2 : 3) : (px ? 1 : 0);
+}
+
+// The name id a (code, index) key of the feature gives, read from a
+// scratch vertex named with it.
+int UnisurfNameId(IUnknown* domain, int featureId, int code, int index) {
+    int body = 0;
+    EXPECT_EQ(GM_TEST_make_point_body(GM_vector_t{{0, 0, 0}}, &body), GM_ERR_OK);
+    const int vertex = AskTags(GM_BODY_ask_vertices, body).front();
+    EXPECT_EQ(loft::NameUnisurfEntity(domain, featureId, vertex, code, index), 0);
+    const int id = FirstNameId(vertex);
+    GM_ENTITY_delete(1, &body);
+    return id;
+}
+
+// The key of a (code, index) name, byte for byte.
+TEST(UnisurfNaming, KeyBytes) {
+    const std::vector<unsigned char> key = loft::UnisurfKey(10, 3);
+    const std::vector<unsigned char> expected{1, 2, 10, 0, 0, 0, 2, 3, 0, 0, 0};
+    EXPECT_EQ(key, expected);
+    EXPECT_EQ(loft::UnisurfKey(3, 0x01020304), (std::vector<unsigned char>{1, 2, 3, 0, 0, 0, 2, 4, 3, 2, 1}));
+}
+
+// The section records: a closed square walked from its start gives its four
+// corners and the start again, one midpoint per side and a mark {1, n} on
+// each corner; the second-section variant has no match record to take its
+// vertices from (3, nothing recorded); closed sections whose records differ
+// in length cannot be named (3).
+TEST(UnisurfNaming, SectionRecordsAndRefusals) {
+    GM_vector_t corners[] = {{{0, 0, 0}}, {{4, 0, 0}}, {{4, 4, 0}}, {{0, 4, 0}}, {{0, 0, 0}}};
+    int wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, corners, &wire), GM_ERR_OK);
+    JMLoftCrossSections set;
+    ASSERT_TRUE(set.Init(1));
+    ASSERT_EQ(set[0]->SetCrossSection(wire, 1, 30, 109), S_OK);
+    JMLoftCrossSection* section = set[0];
+    loft::UnisurfSectionData data;
+    ASSERT_EQ(loft::JMSetUnisurfTrackingAttributes(0, section, false, nullptr, &data), 0);
+    ASSERT_EQ(data.positions.size(), 5u);
+    ASSERT_EQ(data.midpoints.size(), 4u);
+    ASSERT_EQ(data.precisions.size(), 5u);
+    EXPECT_TRUE(McPositionEquals(data.positions.front(), data.positions.back()));
+    for (size_t k = 0; k < 4; ++k) {
+        const tagGPosition& a = data.positions[k];
+        const tagGPosition& b = data.positions[k + 1];
+        EXPECT_NEAR(std::fabs(a.x - b.x) + std::fabs(a.y - b.y), 4, 1e-9) << k;  // consecutive corners
+        EXPECT_TRUE(McPositionEquals(data.midpoints[k], tagGPosition{(a.x + b.x) / 2, (a.y + b.y) / 2, 0})) << k;
+    }
+    const int attdef = pf::GetAttdef(pf::Attdef::Tag);
+    std::set<int> numbers;
+    for (int v : AskTags(GM_BODY_ask_vertices, section->GetWorkingBody())) {
+        std::vector<int> attribs, values;
+        ASSERT_EQ(pf::EntityAskAttribs(v, attdef, attribs), GM_ERR_OK);
+        ASSERT_EQ(attribs.size(), 1u);
+        ASSERT_EQ(pf::AttribAskInts(attribs[0], 0, values), GM_ERR_OK);
+        ASSERT_EQ(values.size(), 2u);
+        EXPECT_EQ(values[0], loft::kUnisurfFirstSection);
+        numbers.insert(values[1]);
+    }
+    EXPECT_EQ(numbers, (std::set<int>{1, 2, 3, 4}));
+
+    GM_BODY_vertex_matches_t matches{};
+    loft::UnisurfSectionData second;
+    second.positions.push_back(tagGPosition{1, 1, 1});
+    EXPECT_EQ(loft::JMSetUnisurfTrackingAttributes(-1, section, true, &matches, &second),
+              loft::kUnisurfUnexpectedTopology);
+    EXPECT_TRUE(second.positions.empty());
+
+    loft::UnisurfSectionData shorter = data;
+    shorter.positions.pop_back();
+    int sheet = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &sheet), GM_ERR_OK);
+    EXPECT_EQ(loft::JMCreateMonikerAttributesForUnisurf(nullptr, 1, 30, sheet, 0, nullptr, &data, wire, section,
+                                                        &shorter, wire, section, false, false),
+              loft::kUnisurfUnexpectedTopology);
+}
+
+// A loft-based surface between two closed squares: every section edge,
+// lateral edge and lateral face gets its (code, index) name, each index once;
+// face k lies between lateral edges k and k + 1 (the closing strip between 4
+// and 1). After the upper square grows and the surface regenerates, every
+// side keeps its names.
+TEST_F(LoftedFeature, LoftBasedSurfaceNamesSurviveRegeneration) {
+    doc_ = HostDocument::Create();
+    auto lower = Polygon(*doc_, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 0);
+    auto upper = Polygon(*doc_, {{10, 10}, {30, 10}, {30, 30}, {10, 30}}, 30);
+    auto f = Feature("JMLoftedProtrusionFunction", 109, 30, {Ref(lower), Ref(upper)}, {}, false);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    int featureId = 0;
+    ASSERT_EQ(NmGetFeatureId(static_cast<IJFeature*>(f.Get()), &featureId), S_OK);
+    IUnknown* domain = doc_->Domain();
+
+    // the names each entity kind must carry
+    std::map<int, std::pair<int, int>> keyOf;  // name id -> (code, index)
+    for (int code : {1, 2, 3, 10})
+        for (int k = 1; k <= 4; ++k) keyOf[UnisurfNameId(domain, featureId, code, k)] = {code, k};
+    ASSERT_EQ(keyOf.size(), 16u);
+
+    struct Named {
+        std::map<int, int> faceBySide, edgeByCorner;  // side/corner -> name id
+    };
+    auto names = [&](int body, double top) {
+        Named n;
+        std::set<std::pair<int, int>> seen;
+        std::map<int, int> lateralOfIndex;  // lateral index -> edge
+        for (int e : AskTags(GM_BODY_ask_edges, body)) {
+            const int id = FirstNameId(e);
+            EXPECT_TRUE(keyOf.count(id)) << "edge " << e << " has no unisurf name";
+            if (!keyOf.count(id)) continue;
+            const auto [code, k] = keyOf[id];
+            EXPECT_TRUE(seen.insert({code, k}).second);
+            const double z = Middle(e).z;
+            if (code == 1) {
+                EXPECT_NEAR(z, 0, 1e-9);
+            }
+            if (code == 2) {
+                EXPECT_NEAR(z, top, 1e-9);
+            }
+            if (code == 3) {
+                lateralOfIndex[k] = e;
+                n.edgeByCorner[Corner(e)] = id;
+            }
+        }
+        for (int face : AskTags(GM_BODY_ask_faces, body)) {
+            const int id = FirstNameId(face);
+            EXPECT_TRUE(keyOf.count(id) && keyOf[id].first == 10) << "face " << face;
+            if (!keyOf.count(id)) continue;
+            const int k = keyOf[id].second;
+            EXPECT_TRUE(seen.insert({10, k}).second);
+            n.faceBySide[Side(face)] = id;
+            const std::vector<int> around = AskTags(GM_FACE_ask_edges, face);
+            for (int v : {k, k % 4 + 1})
+                EXPECT_NE(std::find(around.begin(), around.end(), lateralOfIndex[v]), around.end())
+                    << "face " << k << " and lateral edge " << v;
+        }
+        EXPECT_EQ(seen.size(), 16u);
+        return n;
+    };
+    ASSERT_EQ(BodyFaceCount(r.resultEntity), 4);
+    EXPECT_NEAR(SheetArea(r.resultEntity), 4 * 30 * std::sqrt(1000.0), 1e-6 * 4000);
+    const Named before = names(r.resultEntity, 30);
+    EXPECT_EQ(before.faceBySide.size(), 4u);
+    EXPECT_EQ(before.edgeByCorner.size(), 4u);
+
+    // the upper square grows to side 30 (corners at 5 and 35)
+    const std::vector<std::pair<double, double>> grown{{5, 5}, {35, 5}, {35, 35}, {5, 35}};
+    for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE(upper->Reshape(k + 1, tagGPosition{grown[k].first, grown[k].second, 30},
+                                   tagGPosition{grown[(k + 1) % 4].first, grown[(k + 1) % 4].second, 30}));
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(SheetArea(r.resultEntity), 4 * 35 * std::sqrt(900.0 + 25.0), 1e-6 * 4000);
+    const Named after = names(r.resultEntity, 30);
+    EXPECT_EQ(after.faceBySide, before.faceBySide);
+    EXPECT_EQ(after.edgeByCorner, before.edgeByCorner);
+}
+
+// A lofted protrusion's lateral faces and edges referenced by stored paths:
+// after the upper profile grows and the part regenerates, the paths resolve
+// to the face lofted from the same profile edge and the edge between the
+// same section corners, and the faces keep their names.
+TEST_F(LoftedFeature, ProtrusionNamesResolveAcrossRegeneration) {
+    MakeBlock(40, 40, 10);
+    auto lower = Polygon(*doc_, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 10);
+    auto upper = Polygon(*doc_, {{10, 10}, {30, 10}, {30, 30}, {10, 30}}, 40);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(lower), Ref(upper)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+
+    auto lateralFaces = [&] {
+        std::map<int, int> bySide;  // side -> face
+        for (int face : AskTags(GM_BODY_ask_faces, Body())) {
+            const double z = Middle(face).z;
+            if (z > 10 + 1e-6 && z < 40 - 1e-6) bySide[Side(face)] = face;
+        }
+        return bySide;
+    };
+    auto lateralEdges = [&] {
+        std::map<int, int> byCorner;
+        for (int e : AskTags(GM_BODY_ask_edges, Body())) {
+            const double z = Middle(e).z;
+            if (z > 10 + 1e-6 && z < 40 - 1e-6) byCorner[Corner(e)] = e;
+        }
+        return byCorner;
+    };
+    auto pathTo = [&](int entity) {
+        NmPath* path = nullptr;
+        EXPECT_EQ(NmCreateEntityPath(entity, Body(), doc_->Domain(), &path, nullptr, 1), S_OK);
+        int length = 0;
+        unsigned char* bytes = nullptr;
+        EXPECT_EQ(NmGetPathBytes(path, &length, &bytes), S_OK);
+        auto selection = doc_->AddSelection({});
+        selection->SetPath(std::vector<std::uint8_t>(bytes, bytes + length));
+        NmFreePathBytes(bytes);
+        NmFreePath(path);
+        return selection;
+    };
+    auto resolve = [](const ComPtr<HostSelection>& s) {
+        std::vector<int> found;
+        EXPECT_EQ(pf::AskSelectionEntities(static_cast<IJTopoProxy*>(s.Get()), found), S_OK);
+        return found;
+    };
+    std::map<int, int> faces = lateralFaces(), edges = lateralEdges();
+    ASSERT_EQ(faces.size(), 4u);
+    ASSERT_EQ(edges.size(), 4u);
+    std::map<int, int> faceNames;
+    for (const auto& [side, face] : faces) faceNames[side] = FirstNameId(face);
+    EXPECT_EQ(std::set<int>({faceNames[0], faceNames[1], faceNames[2], faceNames[3]}).size(), 4u);
+    auto facePath = pathTo(faces.at(0));  // lofted from the lower square's first side
+    auto edgePath = pathTo(edges.at(2));  // between the (+, +) corners
+    ASSERT_EQ(resolve(facePath), std::vector<int>{faces.at(0)});
+    ASSERT_EQ(resolve(edgePath), std::vector<int>{edges.at(2)});
+
+    const std::vector<std::pair<double, double>> grown{{5, 5}, {35, 5}, {35, 35}, {5, 35}};
+    for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE(upper->Reshape(k + 1, tagGPosition{grown[k].first, grown[k].second, 40},
+                                   tagGPosition{grown[(k + 1) % 4].first, grown[(k + 1) % 4].second, 40}));
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 30, 30), 1e-6 * 60000);
+    faces = lateralFaces();
+    edges = lateralEdges();
+    ASSERT_EQ(faces.size(), 4u);
+    for (const auto& [side, face] : faces) EXPECT_EQ(FirstNameId(face), faceNames[side]) << "side " << side;
+    EXPECT_EQ(resolve(facePath), std::vector<int>{faces.at(0)});
+    EXPECT_EQ(resolve(edgePath), std::vector<int>{edges.at(2)});
+    const tagGPosition m = Middle(edges.at(2));
+    EXPECT_NEAR(m.x, (40 + 35) / 2.0, 1e-6);
+    EXPECT_NEAR(m.y, (40 + 35) / 2.0, 1e-6);
+}
+
+// One section along one guide (the loft-based surface's own route): the
+// section swept along the guide gives the missing sections at the guide's
+// ends, one when the section lies at an end, two when it lies inside; the
+// surface is the prism's side either way.
+TEST_F(LoftedFeature, OneSectionAlongAGuide) {
+    struct Row {
+        const char* name;
+        double from, to;
+    } rows[] = {{"section at the guide's start", 0, 30}, {"section inside the guide", -10, 20}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        doc_ = HostDocument::Create();
+        auto section = Polygon(*doc_, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, 0);
+        auto guide = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+        guide->Line(tagGPosition{0, 0, row.from}, tagGPosition{0, 0, row.to});
+        IUnknown* vertex = nullptr;
+        ASSERT_EQ(JMCreateProfileVertexProxyFromSidAndRef(static_cast<IJProfile*>(section.Get()), 1, 29, &vertex),
+                  S_OK);
+        IUnknown* sectionProxy = static_cast<IJProfile*>(section.Get());
+        IUnknown* map = nullptr;
+        ASSERT_EQ(JMCreateVertexMap(static_cast<IJPartBody*>(doc_->Part()), 1, &sectionProxy, &vertex, &map), S_OK);
+        auto f = Feature("JMLoftedProtrusionFunction", 109, 30, {Ref(section)}, {}, false,
+                         {{map, IJLoftSweepData::iid, 0}}, {Ref(guide)});
+        RecomputeResult r = doc_->Recompute(f.Get());
+        map->Release();
+        vertex->Release();
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(r.resultEntity, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_sheet);
+        EXPECT_NEAR(SheetArea(r.resultEntity), 4 * 20 * 30, 1e-6 * 2400);
+        EXPECT_TRUE(pf::DebugCheckBody(r.resultEntity, "onesection"));
+    }
+}
+
+// One section along a guide cannot be a point (186), nor two guides (posted
+// with code 0).
+TEST_F(LoftedFeature, OneSectionRefusals) {
+    doc_ = HostDocument::Create();
+    auto point = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    point->Point(tagGPosition{0, 0, 0});
+    auto guide = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    guide->Line(tagGPosition{0, 0, 0}, tagGPosition{0, 0, 30});
+    auto f = Feature("JMLoftedProtrusionFunction", 109, 30, {Ref(point)}, {}, false, {}, {Ref(guide)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kLoftErrorPointSection);
+    auto two = Feature("JMLoftedProtrusionFunction", 109, 30, {Ref(point)}, {}, false, {}, {Ref(guide), Ref(guide)});
+    r = doc_->Recompute(two.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 0);
 }
 
 }  // namespace

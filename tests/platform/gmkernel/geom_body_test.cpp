@@ -512,3 +512,39 @@ TEST(GeomBody, InteriorPointOfAFaceAvoidsItsHoleAndEdges) {
 }
 
 }  // namespace
+
+// The deviation of one edge from another at evenly spread samples: a
+// parallel line stays at its offset, samples beyond the end of a shorter
+// edge measure to that end and say so, and a bad count or entity is refused.
+TEST(EdgeDeviation, SamplesMeasureToTheOtherEdge) {
+    auto lineEdge = [](GM_vector_t a, GM_vector_t b) {
+        GM_vector_t p[] = {a, b};
+        int wire = 0;
+        EXPECT_EQ(GM_TEST_make_polyline(2, p, &wire), GM_ERR_OK);
+        return edges(wire).front();
+    };
+    const int base = lineEdge(V(0, 0, 0), V(4, 0, 0));
+    const int parallel = lineEdge(V(0, 1, 0), V(4, 1, 0));
+    const int shorter = lineEdge(V(0, 0, 0), V(2, 0, 0));
+    struct Row {
+        const char* name;
+        int other, samples, status;
+        std::vector<double> deviations;
+    } rows[] = {
+        {"parallel, midpoint", parallel, 1, GM_ERR_OK, {1.0}},
+        {"parallel, four samples", parallel, 4, GM_ERR_OK, {1.0, 1.0, 1.0, 1.0}},
+        {"itself", base, 3, GM_ERR_OK, {0.0, 0.0, 0.0}},
+        {"past the end of a shorter edge", shorter, 4, GM_ERR_deviation_outside, {0.0, 0.0, 0.5, 1.5}},
+    };
+    for (const Row& row : rows) {
+        std::vector<double> d(size_t(row.samples), -1.0);
+        EXPECT_EQ(GM_EDGE_find_deviation(base, row.other, row.samples, d.data()), row.status) << row.name;
+        for (size_t k = 0; k < d.size(); ++k) EXPECT_NEAR(d[k], row.deviations[k], 1e-9) << row.name << " " << k;
+    }
+    double d = 0;
+    EXPECT_EQ(GM_EDGE_find_deviation(base, parallel, 0, &d), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_EDGE_find_deviation(base, parallel, 1, nullptr), GM_ERR_bad_argument);
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    EXPECT_NE(GM_EDGE_find_deviation(base, block, 1, &d), GM_ERR_OK);
+}

@@ -499,8 +499,12 @@ TEST(LoftedBody, PlaneNormalConditionSetsTheLateralDerivative) {
 }
 
 // A guide arc through a corner of both squares: the lateral edge at that
-// corner follows the arc, and the squares are still lofted through.
+// corner follows the arc, and the squares are still lofted through; the
+// same when the guide is split in two edges at its middle (a guide
+// imprinted where it meets a section).
 TEST(LoftedBody, GuideArcBecomesTheLateralEdge) {
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split ? "guide of two edges" : "guide of one edge");
     const double rho = 5 * std::sqrt(3.0);
     GM_CIRCLE_sf_t sf{};
     const double s2 = 1 / std::sqrt(2.0);
@@ -510,6 +514,19 @@ TEST(LoftedBody, GuideArcBecomesTheLateralEdge) {
     ASSERT_EQ(GM_CIRCLE_create(&sf, &arc), GM_ERR_OK);
     const double t = std::atan2(5, 5 * std::sqrt(2.0));
     ASSERT_EQ(GM_CURVE_make_wire_body(arc, GM_interval_t{{-t, t}}, &guide), GM_ERR_OK);
+    if (split) {
+        GM_POINT_sf_t middle{{{rho * s2, rho * s2, 5}}};
+        GM_tag_t point = 0, vertex = 0, piece = 0;
+        ASSERT_EQ(GM_POINT_create(&middle, &point), GM_ERR_OK);
+        int n = 0;
+        GM_tag_t* edges = nullptr;
+        ASSERT_EQ(GM_BODY_ask_edges(guide, &n, &edges), GM_ERR_OK);
+        ASSERT_EQ(GM_EDGE_imprint_point(edges[0], point, &vertex, &piece), GM_ERR_OK);
+        GM_MEMORY_free(edges);
+        ASSERT_EQ(GM_BODY_ask_edges(guide, &n, &edges), GM_ERR_OK);
+        GM_MEMORY_free(edges);
+        ASSERT_EQ(n, 2);
+    }
     GM_BODY_make_lofted_body_o_t o = loftOptions();
     o.n_guides = 1;
     o.guides = &guide;
@@ -528,6 +545,7 @@ TEST(LoftedBody, GuideArcBecomesTheLateralEdge) {
     }
     // the middle of a side far from the guide stays on the straight side
     EXPECT_LT(distanceToBody(l.r.body, GM_vector_t{{-5, 0, 5}}), 1e-6);
+  }
 }
 
 // A guide on rational columns: two circles (radius 5, 10 apart) whose

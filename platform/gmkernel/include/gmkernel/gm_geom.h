@@ -341,6 +341,13 @@ int GM_EDGE_find_end_tangents(int edge, GM_vector_t* start, GM_vector_t* start_t
                               GM_vector_t* end_tangent);
 // Whether the edge lies in a plane; when it does and normal is given, the plane's unit normal.
 int GM_EDGE_is_planar(int edge, GM_logical_t* is_planar, GM_vector_t* normal);
+// How far edge_1 runs from edge_2: n_samples points spread evenly inside
+// edge_1 (the midpoint for one sample), each with its distance from edge_2
+// (deviations has n_samples slots). GM_ERR_deviation_outside when a sample
+// has no perpendicular foot on edge_2: its deviation is then the distance to
+// the nearer end of edge_2 (the answer is complete).
+enum { GM_ERR_deviation_outside = 5046 };
+int GM_EDGE_find_deviation(int edge_1, int edge_2, int n_samples, double* deviations);
 
 // ---- range (closest points) ---------------------------------------------------------------
 
