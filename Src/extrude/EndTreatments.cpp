@@ -142,6 +142,12 @@ int QXPreTreatment(int body, TAG_LIST* sideFaces, const ExtentProfilePlane* plan
 
 namespace {
 
+// Whether a side's draft turns its faces at all.
+bool Tapers(const DraftTreatment* part) { return part && std::fabs(part->angle) > kSmallAngle; }
+
+// Whether a side's crown changes its faces at all.
+bool Crowns(const CrownTreatment* part) { return part && std::fabs(part->value) > kSmallAngle; }
+
 // One side's taper: the faces with their references, turned along the
 // direction by the angle.
 int TaperSide(const TAG_LIST& faces, const TAG_LIST& references, const tagGUnitVector& direction, double angle,
@@ -168,6 +174,10 @@ int QXAddTreatmentDraft(int body, TAG_LIST* sideFaces, const ExtentProfilePlane*
                         const DraftTreatment* trailing) {
     const GM_FACE_taper_o_t options = TreatmentTaperOptions();
     if (!sideFaces || sideFaces->ValidCount() == 0) return 0;
+    // Without an angle on either side there is nothing to taper: the side
+    // faces are not parted along the profile plane either, so the tool
+    // stays the plain prism (pieces on one plane would stay apart).
+    if (!Tapers(leading) && !Tapers(trailing)) return 0;
     Temporaries temporaries;
     TAG_LIST nearFaces, nearRefs, farFaces, farRefs;
     tagGUnitVector d{0, 0, 1};
@@ -182,7 +192,7 @@ int QXAddTreatmentDraft(int body, TAG_LIST* sideFaces, const ExtentProfilePlane*
         const DraftTreatment* part;
     } sides[] = {{nearFaces, nearRefs, leading}, {farFaces, farRefs, trailing}};
     for (const auto& s : sides) {
-        if (!s.part || s.faces.ValidCount() == 0 || !(std::fabs(s.part->angle) > kSmallAngle)) continue;
+        if (s.faces.ValidCount() == 0 || !Tapers(s.part)) continue;
         const tagGUnitVector& direction = s.part->directionCode == 5 ? d : minusD;
         err = TaperSide(s.faces, s.refs, direction, s.part->angle, options);
         if (err) return err;
@@ -763,6 +773,9 @@ int QXAddTreatmentCrown(int body, TAG_LIST* sideFaces, const ExtentProfilePlane*
         for (int f : labelled) sideFaces->Add(f);
         pf::AskLabelledEntity(body, kCrownLabel);
     }
+    // Without a crown value on either side the side faces are not parted
+    // along the profile plane: nothing would crown the pieces.
+    if (!Crowns(leading) && !Crowns(trailing)) return 0;
 
     bool orientation = true;
     int face = 0;
@@ -792,7 +805,7 @@ int QXAddTreatmentCrown(int body, TAG_LIST* sideFaces, const ExtentProfilePlane*
     } sides[] = {{nearFaces, leading, orientation, plane->normal},
                  {farFaces, trailing, !orientation, Negated(plane->normal)}};
     for (const auto& s : sides) {
-        if (!s.part || s.faces.ValidCount() == 0 || !(std::fabs(s.part->value) > kSmallAngle)) continue;
+        if (s.faces.ValidCount() == 0 || !Crowns(s.part)) continue;
         TAG_LIST candidates;
         for (int e : wireEdges) candidates.Add(e);
         std::vector<int> chain, faces;

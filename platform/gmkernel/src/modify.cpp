@@ -28,6 +28,8 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+
+#include <cmath>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
@@ -43,6 +45,8 @@ using namespace gmk;
 using gmk::ops::bodyShape;
 using gmk::ops::copyWithHistory;
 using gmk::ops::facesOfOneBody;
+using gmk::ops::knownValid;
+using gmk::ops::noteValid;
 
 namespace {
 
@@ -246,7 +250,12 @@ int GM_BODY_transform(GM_tag_t body, GM_tag_t transf, double tolerance, const vo
     std::vector<TopoDS_Shape> real;
     for (const TopoDS_Shape& v : find(body)->realVertices) real.push_back(mover.ModifiedShape(v));
     if (!real.empty()) mut(body)->realVertices = real;
-    return setBodyShape(body, mover.Shape(), h);
+    // A rigid motion keeps a shape that passed the check valid.
+    const bool rigid = trsf.Form() != gp_Other && !trsf.IsNegative() && std::abs(trsf.ScaleFactor() - 1.0) <= 1e-12;
+    const bool wasValid = rigid && knownValid(shape);
+    if (int err = setBodyShape(body, mover.Shape(), h)) return err;
+    if (wasValid) noteValid(mover.Shape());
+    return GM_ERR_OK;
     GM_GUARD_END
 }
 

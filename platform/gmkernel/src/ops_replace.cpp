@@ -61,6 +61,9 @@ namespace {
 // Follows the current shapes through one step's history. A face is taken
 // as the result uses it: a history may hand out an image turned over, and
 // which side of a face a cell lies on is read from its orientation.
+// General Fuse may list a face as removed and still hand out an image of
+// it that the result holds (seen on a concave body cut into cells by the
+// planes of its own faces): the face lives on in that image.
 void follow(const Handle(BRepTools_History)& h, const TopoDS_Shape& result,
             std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track) {
     TopTools_IndexedMapOfShape faces;
@@ -69,6 +72,9 @@ void follow(const Handle(BRepTools_History)& h, const TopoDS_Shape& result,
     for (auto& [orig, cur] : track) {
         if (cur.IsNull()) continue;
         imagesOf(h, cur, faces, images);
+        if (images.empty() && !h.IsNull())
+            for (TopTools_ListOfShape::Iterator it(h->Modified(cur)); it.More(); it.Next())
+                if (faces.Contains(it.Value())) images.push_back(it.Value());
         cur = images.empty() ? TopoDS_Shape() : faces.FindKey(faces.FindIndex(images.front()));
     }
 }

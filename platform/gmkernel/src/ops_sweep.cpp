@@ -20,6 +20,7 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
+#include <Geom_Plane.hxx>
 #include <ShapeAnalysis_FreeBounds.hxx>
 #include <ShapeFix_Face.hxx>
 #include <TopExp.hxx>
@@ -44,6 +45,10 @@
 
 namespace gmk::ops {
 namespace {
+
+// The least sine of the angle between a sweep vector and a profile plane
+// for which the prism counts as well formed without a check.
+constexpr double kCrossingSine = 1e-3;
 
 double wireArea(const TopoDS_Wire& w) {
     BRepBuilderAPI_MakeFace mf(w, Standard_True);
@@ -215,6 +220,25 @@ int finish(int body, const TopoDS_Shape& before, const TopoDS_Shape& result, con
     return appendTags(record->source_vertices, n, srcVertices);
 }
 
+// Whether the linear sweep of a body needs no validity check: the body is
+// one plane face that passed the check and the vector crosses its plane.
+// OCCT builds that prism exactly (the face, its copy moved along the
+// vector, planes and linear extrusions of the edges' own curves), so the
+// check could only agree.
+bool prismValidByConstruction(const TopoDS_Shape& body, const gp_Vec& v) {
+    if (hasSolid(body) || !knownValid(body)) return false;
+    TopExp_Explorer e(body, TopAbs_FACE);
+    if (!e.More()) return false;
+    const TopoDS_Face face = TopoDS::Face(e.Current());
+    e.Next();
+    if (e.More()) return false;
+    TopLoc_Location loc;
+    Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc));
+    if (plane.IsNull()) return false;
+    const gp_Dir n = plane->Axis().Direction().Transformed(loc.Transformation());
+    return std::abs(gp_Vec(n).Dot(v)) >= kCrossingSine * v.Magnitude();
+}
+
 TopoDS_Shape solidsOrShells(const TopoDS_Shape& s, bool solid) {
     std::vector<TopoDS_Shape> parts;
     for (TopExp_Explorer e(s, solid ? TopAbs_SOLID : TopAbs_SHELL); e.More(); e.Next()) parts.push_back(e.Current());
@@ -249,10 +273,12 @@ int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record) {
     TopoDS_Shape profile;
     bool solid = false;
     if (int err = profileOf(shape, profile, solid)) return err;
+    const bool exact = prismValidByConstruction(shape, v);
     BRepPrimAPI_MakePrism prism(profile, v, Standard_False, Standard_True);
     if (!prism.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
     const TopoDS_Shape result = solidsOrShells(prism.Shape(), solid);
-    if (!isValidShape(result)) return statusOf(OpKind::Sweep, Failure::Invalid);
+    if (exact) noteValid(result);
+    else if (!isValidShape(result)) return statusOf(OpKind::Sweep, Failure::Invalid);
     SweepFaces faces;
     collect(prism, profile, solid, faces);
     return finish(body, shape, result, faces, record);

@@ -9,6 +9,7 @@
 #include <featutil/featutil.h>
 #include <featutil/fu_geometry.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 
@@ -24,6 +25,7 @@
 
 #include "extrude/EndTreatments.h"
 #include "extrude/ExPlatform.h"
+#include "extrude/ExtrudeRecords.h"
 
 using namespace tbhost;
 
@@ -413,6 +415,58 @@ TEST_F(EndTreatments, CrownLineMeetingTheSideOnceLeavesThePart) {
     EXPECT_EQ(Body(), body);
     EXPECT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
     EXPECT_EQ(BodyFaces(Body()), faces);
+}
+
+// A crown on a sheet tool: an open line extruded by the exported base
+// driver is one sheet face; the crown skips the merge step and replaces it
+// once, with the sheet's free edges put onto the crown sheet's edges. The
+// face bulges across its height by the crown (arc of chord 10, height 1)
+// and stays one face; nothing is left behind in the partition.
+TEST(SheetToolCrown, OpenLineCrownedAcrossItsHeight) {
+    const GM_vector_t points[2] = {{{0, 0, 0}}, {{10, 0, 0}}};
+    int tool = 0, wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(2, points, &tool), GM_ERR_OK);
+    ASSERT_EQ(pf::Copy(tool, &wire), 0);
+    int partition = 0;
+    ASSERT_EQ(pf::AskPartition(tool, &partition), 0);
+    const auto bodies = [partition] {
+        int n = 0;
+        GM_tag_t* b = nullptr;
+        EXPECT_EQ(GM_PARTITION_ask_bodies(partition, &n, &b), GM_ERR_OK);
+        std::vector<int> out(b, b + n);
+        GM_MEMORY_free(b);
+        return out;
+    };
+    const std::vector<int> before = bodies();
+
+    ExtentProfilePlane plane{};
+    plane.normal = {0, 0, 1};
+    plane.xDirection = {1, 0, 0};
+    ExtentProfileFrame frame{};
+    frame.tangent = {1, 0, 0};
+    TreatmentValues start, end;
+    start.type = tbx::kTreatmentCrown;
+    start.crown.sideCode = 4;
+    start.crown.value = 1.0;
+    start.crown.wireBody = wire;
+    ASSERT_EQ(QX_base_extrude_finite(tool, 10.0, &plane, kSideRight, nullptr, nullptr, 0, &frame, &start, &end), 0);
+    pf::DeleteIfAlive(wire);
+
+    int type = 0;
+    ASSERT_EQ(pf::BodyAskType(tool, &type), 0);
+    EXPECT_EQ(type, GM_BODY_type_sheet);
+    std::vector<int> faces;
+    ASSERT_EQ(pf::BodyAskFaces(tool, faces), 0);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_FALSE(FuIsPlanarFace(faces[0]));
+    const double r = 13.0;  // (5^2 + 1^2) / (2 x 1)
+    EXPECT_NEAR(BodyVolume(tool), 10.0 * 2.0 * r * std::asin(5.0 / r), 1e-3);
+    const GM_box_t box = BodyBox(tool);
+    EXPECT_NEAR(box.coord[5] - box.coord[2], 10.0, 1e-6);
+    EXPECT_NEAR(box.coord[4] - box.coord[1], 1.0, 1e-4);  // the bulge
+    EXPECT_TRUE(pf::DebugCheckBody(tool, "test"));
+    EXPECT_EQ(bodies().size(), before.size() - 1);  // the crown wire copy only is gone
+    pf::DeleteIfAlive(tool);
 }
 
 }  // namespace

@@ -487,6 +487,7 @@ TEST_F(FromTo, PlaneToPlaneTreatments) {
         {"both of type 44", 44, 44, 0.0, 11400.0, false},
         {"a draft on the end", 44, 173, 5 * kDeg, drafted, true},
         {"a draft on the start", 173, 44, 5 * kDeg, 11400.0, false},
+        {"a 0 degree draft on both", 173, 173, 0.0, 11400.0, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -632,6 +633,42 @@ TEST_F(FromTo, PlaneToPlaneToolLabelsOnlyForATreatment) {
         EXPECT_EQ(Labelled(profile, tbx::kLabelTreatedSideFace).size(), row.labelled);
         EXPECT_EQ(target, Body());
         EXPECT_NEAR(BodyVolume(target), 12000.0, 1e-6);
+    }
+}
+
+// Treatments that change nothing leave the plane-to-plane tool the prism
+// between the planes: a draft of 0 degrees (on both sides or on one) and
+// crowns of 0 do not part its side faces along the profile plane.
+TEST_F(FromTo, PlaneToPlaneToolStaysAPrismUnderNullTreatments) {
+    const struct {
+        const char* name;
+        int startType, endType;
+    } rows[] = {
+        {"0 degree drafts on both sides", 173, 173},
+        {"a 0 degree draft on the end", 44, 173},
+        {"crowns of 0 on both sides", 174, 174},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Block();
+        int target = Body(), profile = Sheet(5, 5, 10, 10, 10);
+        ExtentProfilePlane profilePlane = PlaneRecordAt(10), from = PlaneRecordAt(12), to = PlaneRecordAt(4);
+        ExtentProfileFrame frame{};
+        frame.start = {5, 5, 10};
+        frame.tangent = {1, 0, 0};
+        FromToOffsetValues none{};
+        TreatmentValues start{}, end{};
+        start.type = row.startType;
+        end.type = row.endType;
+        start.draft.directionCode = end.draft.directionCode = 5;
+        start.crown.sideCode = end.crown.sideCode = 4;
+        const int r = QX_from_RP_to_RP_tool(&profile, &target, &from, &to, &none, &none, &profilePlane, 0, 0, 0,
+                                            frame, 2, 0, nullptr, nullptr, 0, 3, 13, &start, &end);
+        ASSERT_EQ(r, 0);
+        EXPECT_NEAR(BodyVolume(profile), 800.0, 1e-6);
+        EXPECT_EQ(BodyFaceCount(profile), 6);
+        EXPECT_TRUE(pf::DebugCheckBody(profile, "test"));
     }
 }
 

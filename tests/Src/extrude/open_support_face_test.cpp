@@ -111,6 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The corner 10 x 10 raised 5: two faces around it (the face sweep;
         // the laterals take the block's side planes, which grow by 50 each).
         OnFace{"cornerFaceSweep", {{10, 0, 10}, {10, 10, 10}, {0, 10, 10}}, 1, 12500.0, 9},
+        // The rest of the top, an L of 1100 raised 5: four faces around it
+        // (the face sweep again; the block's four sides grow by 5 each).
+        OnFace{"lShapedRestFaceSweep", {{10, 0, 10}, {10, 10, 10}, {0, 10, 10}}, 2, 17500.0, 9},
         // A 10 x 5 tab on the front edge raised 5: one face around it (the
         // tool trimmed by the front face's plane).
         OnFace{"tabTrimmedTool", {{10, 0, 10}, {10, 5, 10}, {20, 5, 10}, {20, 0, 10}}, 2, 12250.0, 10}),

@@ -284,6 +284,41 @@ TEST(OpsSweep, PartialSpinHasCapsAtBothEnds) {
     GM_sweep_r_f(&rec);
 }
 
+// A checked plane face swept along a vector that crosses its plane, also
+// after a rigid move, is a valid prism of volume area x height with six
+// faces.
+TEST(OpsSweep, CheckedPlaneFacePrisms) {
+    const GM_vector_t square[5] = {{{0, 0, 0}}, {{4, 0, 0}}, {{4, 3, 0}}, {{0, 3, 0}}, {{0, 0, 0}}};
+    const struct {
+        const char* name;
+        GM_vector_t path;
+        bool moved;
+        double volume;
+    } rows[] = {
+        {"square to its plane", {{0, 0, 5}}, false, 60.0},
+        {"slanted", {{3, 1, 5}}, false, 60.0},
+        {"moved first, downwards", {{0, 0, -2}}, true, 24.0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        GM_tag_t body = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(5, square, &body), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_fill_planar_wire(body), GM_ERR_OK);
+        ASSERT_EQ(nFaults(body), 0);
+        if (r.moved) {
+            int move = 0;
+            ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{7, -2, 1}}, &move), GM_ERR_OK);
+            ASSERT_EQ(GM_BODY_transform(body, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
+            GM_ENTITY_delete(1, &move);
+        }
+        ASSERT_EQ(GM_BODY_sweep(body, r.path, nullptr), GM_ERR_OK);
+        EXPECT_NEAR(amount(body), r.volume, 1e-9);
+        EXPECT_EQ(faces(body).size(), 6u);
+        EXPECT_EQ(nFaults(body), 0);
+        GM_ENTITY_delete(1, &body);
+    }
+}
+
 TEST(OpsImprint, FaceSetsOnEachOtherGiveCommonEdgesOr1067) {
     const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
     // a vertical sheet x = 4 through the block
