@@ -18,7 +18,10 @@
 #include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
 #include "loft/LoftCrossSection.h"
+#include "loft/LoftEndConditions.h"
+#include "loft/FacesInsideLoop.h"
 #include "loft/LoftFaceMaps.h"
+#include "loft/LoftInputs.h"
 #include "loft/LoftKernelCall.h"
 #include "loft/LoftQueries.h"
 #include "loft/LoftVertexMaps.h"
@@ -75,6 +78,13 @@ double LoftOptionTolerance(unsigned version, double largestGap) {
 
 double GuideImprintTolerance(unsigned version) { return version < 15 ? 1e-8 : 1e-6; }
 
+double GuideTangencyTolerance(unsigned type, unsigned version) {
+    constexpr double kDefault = 0.05235987756;  // 3 degrees
+    constexpr double kStrict = 1e-11;
+    constexpr unsigned kKeepsDefault = 21;      // the one loft-based surface version that kept 3 degrees
+    return type == kTypeLoftBasedSurface && version != kKeepsDefault ? kStrict : kDefault;
+}
+
 bool DeletesRedundantTopology(unsigned version) { return version >= 3; }
 
 int LoftGuideMethod(unsigned version, int guideCount) {
@@ -103,6 +113,11 @@ bool IsLoftEndConditionCode(int code) {
     default:
         return false;
     }
+}
+
+bool IsTangentFacesCondition(int code) {
+    return code == kConditionTangentFaces || code == kConditionTangentFaces133 ||
+           code == kConditionTangentFacesReversed || code == kConditionTangentFacesAlternate;
 }
 
 bool IsLoftSurfaceType(unsigned type) {
@@ -205,6 +220,7 @@ protected:
     HRESULT PrepareWork() override;
     int PartitionEntity() const override { return target_ ? target_ : targetEntity_; }
     HRESULT Work() override;
+    HRESULT NameResult() override;
     void Cleanup(HRESULT status) override;
     void FillRecords(FeatureResultBody* records, int count) override;
 
@@ -213,13 +229,17 @@ private:
         featureError_ = featureError;
         return hr;
     }
-    HRESULT Classify(int count, JIDREF* refs, std::vector<LoftInput>& out);
+    HRESULT Classify(int count, JIDREF* refs, bool requireValid, std::vector<LoftInput>& out);
     HRESULT ReadVertexMaps();
     HRESULT ReadCodes();
     HRESULT SetUpSections();
     HRESULT MakeGuides(GM_BODY_make_lofted_body_o_t* options, std::vector<std::vector<int>>& guideVertices);
     HRESULT LoadVertexMaps();
     HRESULT MatchSections();
+    HRESULT ApplyEndConditions(GM_BODY_make_lofted_body_o_t* options);
+    void DeleteTangencyMarks();
+    void ForgetReadOnlyArrays();
+    HRESULT TrimFaceLoopEnds();
     HRESULT Loft(const GM_BODY_make_lofted_body_o_t& options, std::vector<std::vector<int>>& guideVertices,
                  int* body);
     HRESULT Unite(int tool);
@@ -234,6 +254,11 @@ private:
     std::vector<LoftInput> sections_, guides_;
     std::vector<LoftMapPoints> maps_;
     int startClosure_ = 0, endClosure_ = 0, startCondition_ = 0, endCondition_ = 0;
+    double startMagnitude_ = 1.0, endMagnitude_ = 1.0;
+    TAG_LIST startVertices_, endVertices_;  // guide vertices on the end sections
+    TAG_LIST tangencyMarks_;                // tag attributes on the end sections' model edges
+    bool tangentFacesMarked_ = false;
+    LoftEndArrays startArrays_, endArrays_;
     bool closed_ = false;
     bool beyondGuide_ = false;
     int target_ = 0;
@@ -268,33 +293,37 @@ HRESULT LoftedRecompute::CheckInputs() {
     if (!args_.maps) return Fail(kLoftErrorNoMapList, E_POINTER);
     if (FAILED(pf::FeatureName(feature_.Get(), &name_))) name_.clear();
 
-    if (FAILED(Classify(args_.sectionCount, args_.sections, sections_))) return Fail(kLoftErrorClassification);
+    if (FAILED(Classify(args_.sectionCount, args_.sections, true, sections_))) return Fail(kLoftErrorClassification);
     if (HRESULT hr = ReadVertexMaps(); FAILED(hr)) return hr;
     if (!SweepRoute())
         if (HRESULT hr = ReadCodes(); FAILED(hr)) return hr;
-    if (FAILED(Classify(args_.guideCount, args_.guides, guides_))) return Fail(kLoftErrorClassification);
+    if (FAILED(Classify(args_.guideCount, args_.guides, false, guides_))) return Fail(kLoftErrorClassification);
     return S_OK;
 }
 
-// Profiles are kind 48, edge sets given through a topology proxy kind 49.
-HRESULT LoftedRecompute::Classify(int count, JIDREF* refs, std::vector<LoftInput>& out) {
+// Profiles are kind 48, edge sets given through a topology proxy kind 49
+// (sections must make valid sections; guides may be any edge set); the
+// edges of an edge set are resolved here.
+HRESULT LoftedRecompute::Classify(int count, JIDREF* refs, bool requireValid, std::vector<LoftInput>& out) {
     out.clear();
+    if (count <= 0) return S_OK;
+    std::vector<IUnknown*> profiles(size_t(count), nullptr);
+    std::vector<int> kinds(size_t(count), 0);
+    if (HRESULT hr = GetCrossSectionTypes(refs, count, requireValid ? 1 : 0, profiles.data(), kinds.data());
+        FAILED(hr))
+        return hr;
+    HRESULT hr = S_OK;
     for (int i = 0; i < count; ++i) {
+        if (profiles[size_t(i)]) profiles[size_t(i)]->Release();
         LoftInput in;
-        in.object = refs ? refs[i].object : nullptr;
-        if (!in.object) return E_POINTER;
-        IJProfile* profile = nullptr;
-        if (SUCCEEDED(pf::QueryAs(in.object, &profile))) {
-            profile->Release();
-            in.kind = kKindProfile;
-        } else if (SUCCEEDED(pf::AskSelectionEntities(in.object, in.edges)) && !in.edges.empty()) {
-            in.kind = kKindEdgeSet;
-        } else {
-            return E_FAIL;
-        }
+        in.kind = kinds[size_t(i)];
+        in.object = refs[i].object;
+        if (in.kind == kKindEdgeSet && SUCCEEDED(hr) &&
+            (FAILED(pf::AskSelectionEntities(in.object, in.edges)) || in.edges.empty()))
+            hr = E_FAIL;
         out.push_back(std::move(in));
     }
-    return S_OK;
+    return hr;
 }
 
 HRESULT LoftedRecompute::ReadVertexMaps() {
@@ -383,9 +412,29 @@ HRESULT LoftedRecompute::SetUpSections() {
             if (FAILED(set_[i]->SetCrossSection(wire, 1, version(), type()))) return Fail(kLoftErrorWire);
             continue;
         }
-        // Picked edges: a named wire of them, capped at a closed end.
+        // Picked edges: a named wire of them, capped at a closed end. The
+        // edges of an end section first mark the faces a tangent end
+        // condition follows (the wire's edges inherit the marks).
         TAG_LIST edges;
         for (int e : in.edges) edges.Add(e);
+        if (i == 0 || i == n - 1) {
+            bool marked = false;
+            if (FAILED(MarkEdgeFacesForTangency(&edges, &marked, &tangencyMarks_, int(version()))))
+                return Fail(kLoftErrorTangencyMarks);
+            tangentFacesMarked_ = tangentFacesMarked_ || marked;
+            // An end that follows the faces around it keeps the faces its
+            // closed loop encloses; the tangent faces are found across the
+            // loop's edges from them.
+            if (!marked && !closed_ && IsTangentFacesCondition(i == 0 ? startCondition_ : endCondition_)) {
+                const HRESULT hr = set_[i]->SetCrossSection(&edges, version(), type(), 1);
+                if (SUCCEEDED(hr) && set_[i]->faceSheetBody) continue;
+                if (hr == kSideEnclosesNothing) return Fail(kLoftErrorSectionNoFaces);
+                if (hr == kLoopDoesNotSeparate) return Fail(kLoftErrorSectionNotSeparating);
+                if (hr == kBothSidesEqual) return Fail(kLoftErrorTangencyMarks);
+                if (FAILED(hr)) return Fail(kLoftErrorSectionEdges);
+                set_[i]->Clear();  // an open chain of edges: the wire below
+            }
+        }
         int wire = 0;
         if (FAILED(QXMakeWireFromEdges(&edges, domain_.Get(), featureId_, &wire, false, false, true, nullptr, nullptr,
                                        false, false)))
@@ -458,10 +507,7 @@ HRESULT LoftedRecompute::LoadVertexMaps() {
     if (first && first->pointSection && n > 1) first = set_[1];
     if (first && !first->closed && !set_.openToClosed && FAILED(set_.CreateEndVertexMapForOpenWires()))
         return Fail(kLoftErrorMatching);
-    if (set_.readOnlyOrigins) {
-        pf::MemoryFree(set_.readOnlyOrigins);
-        set_.readOnlyOrigins = nullptr;
-    }
+    ForgetReadOnlyArrays();
     return S_OK;
 }
 
@@ -477,10 +523,45 @@ HRESULT LoftedRecompute::MatchSections() {
         set_.vertexMaps.push_back(std::move(starts));
     }
     if (FAILED(set_.MatchSectionWires(version() != 0))) return Fail(kLoftErrorMatching);
-    if (set_.readOnlyOrigins) {
-        pf::MemoryFree(set_.readOnlyOrigins);
-        set_.readOnlyOrigins = nullptr;
+    ForgetReadOnlyArrays();
+    return S_OK;
+}
+
+// The set's read-only arrays (bodies and origins, new[] arrays) are built
+// again on their next use: the sections changed.
+void LoftedRecompute::ForgetReadOnlyArrays() {
+    delete[] set_.readOnlyBodies;
+    set_.readOnlyBodies = nullptr;
+    delete[] set_.readOnlyOrigins;
+    set_.readOnlyOrigins = nullptr;
+}
+
+// The end sections picked as closed loops of face edges keep, from the
+// faces around the loop, only those the loop encloses: their caps. Their
+// tangent faces have been taken by then.
+HRESULT LoftedRecompute::TrimFaceLoopEnds() {
+    const long n = set_.GetCount();
+    for (long i : {0L, n - 1}) {
+        JMLoftCrossSection* s = set_[i];
+        if (!s || !s->faceSheetBody) continue;
+        bool inside = false;
+        if (FAILED(s->TrimFaceBodyToInsideFaces(&inside, version(), type()))) return Fail(kLoftErrorSectionEdges);
     }
+    ForgetReadOnlyArrays();
+    return S_OK;
+}
+
+// End conditions: the start on the first section, the end on the last one
+// unless the loft is closed; each only when its magnitude is not zero.
+HRESULT LoftedRecompute::ApplyEndConditions(GM_BODY_make_lofted_body_o_t* options) {
+    if (EndConditionApplies(startMagnitude_))
+        if (FAILED(ApplyLoftEndCondition(startCondition_, startMagnitude_, true, set_, version(), &startVertices_,
+                                         &options->start, &startArrays_, &featureError_, &kernelStatus_)))
+            return E_FAIL;
+    if (!closed_ && EndConditionApplies(endMagnitude_))
+        if (FAILED(ApplyLoftEndCondition(endCondition_, endMagnitude_, false, set_, version(), &endVertices_,
+                                         &options->end, &endArrays_, &featureError_, &kernelStatus_)))
+            return E_FAIL;
     return S_OK;
 }
 
@@ -512,11 +593,7 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
         }
         temporary_.bodies.push_back(wire);
         guideWires_.push_back(wire);
-        std::vector<int> wireEdges;
-        pf::AskTopolOfClass(wire, GM_CLASS_edge, wireEdges);
-        TAG_LIST chain;
-        for (int e : wireEdges) chain.Add(e);
-        if (JMIsEdgeListTangentContinuous(&chain) != S_OK) {
+        if (!IsWireTangentContinuous(wire, GuideTangencyTolerance(type(), version()))) {
             for (int e : g.edges) failingEntities_.Add(e);
             kernelStatus_ = kFeatureErrorGeneric;
             return Fail(kLoftErrorGuideNotTangent);
@@ -542,6 +619,8 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
             if (GetOrImprintVertexOnBody(wire, touch, &onGuide, true, &found, &t2) || !onGuide)
                 return Fail(kLoftErrorGuideMissesSection);
             vertices[size_t(i)] = onGuide;
+            if (i == 0) startVertices_.Add(onSection);
+            if (i == n - 1) endVertices_.Add(onSection);
         }
         if (closed_) vertices[size_t(n)] = vertices[0];
         guideVertices.push_back(std::move(vertices));
@@ -553,10 +632,7 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
     }
     options->tolerance = LoftOptionTolerance(version(), largestGap);
     // Fresh section vertices: the read-only arrays are built again.
-    if (set_.readOnlyOrigins) {
-        pf::MemoryFree(set_.readOnlyOrigins);
-        set_.readOnlyOrigins = nullptr;
-    }
+    ForgetReadOnlyArrays();
     return S_OK;
 }
 
@@ -582,9 +658,15 @@ HRESULT LoftedRecompute::Loft(const GM_BODY_make_lofted_body_o_t& options,
     }
     tagJMFaceToEdgeMap* map = nullptr;
     const HRESULT hr = set_.MapLoftFacesAndCheckBody(&result, &map, body);
-    GM_BODY_make_lofted_body_r_f(&result);
     JMDeleteFaceToEdgeMap(&map);
-    if (FAILED(hr) || !*body) return Fail(kLoftErrorLoftBody);
+    if (FAILED(hr) || !*body) {
+        GM_BODY_make_lofted_body_r_f(&result);
+        return Fail(kLoftErrorLoftBody);
+    }
+    // The multi-section sweep's body is named from its tracking.
+    const HRESULT named = SweepRoute() ? JMNameVornakSweepBody(int(type()), feature_.Get(), &result, *body) : S_OK;
+    GM_BODY_make_lofted_body_r_f(&result);
+    if (FAILED(named)) return Fail(kFeatureErrorNaming);
     return S_OK;
 }
 
@@ -654,12 +736,23 @@ HRESULT LoftedRecompute::Work() {
         if (HRESULT hr = MakeGuides(&options, guideVertices); FAILED(hr)) return hr;
 
     if (HRESULT hr = MatchSections(); FAILED(hr)) return hr;
+    if (!SweepRoute())
+        if (HRESULT hr = ApplyEndConditions(&options); FAILED(hr)) return hr;
+    if (HRESULT hr = TrimFaceLoopEnds(); FAILED(hr)) return hr;
 
     // Matches join consecutive sections through every map; a single map only
     // gives the start vertices.
     GM_BODY_vertex_matches_t matches{};
     if (set_.vertexMaps.size() > 1 && !set_.CreateVertexMatches(&matches)) return Fail(kLoftErrorMatching);
     options.vertex_matches = matches;
+
+    // The tangency marks have done their work once the conditions hold the
+    // faces.
+    if (tangentFacesMarked_) {
+        RemoveEdgeTagAttributes(set_[0]->GetWorkingBody());
+        RemoveEdgeTagAttributes(set_[-1]->GetWorkingBody());
+        DeleteTangencyMarks();
+    }
 
     int body = 0;
     HRESULT hr = Loft(options, guideVertices, &body);
@@ -678,7 +771,39 @@ HRESULT LoftedRecompute::Work() {
     return Unite(body);
 }
 
+// The result is named as the feature's; with "LOFT_BEYOND_GUIDE" a naming
+// failure is let pass, and every face, edge and vertex of the result is
+// marked and the marked ones without a name are named for the feature.
+HRESULT LoftedRecompute::NameResult() {
+    const HRESULT hr = RecomputeFrame::NameResult();
+    if (!beyondGuide_ || !resultBody_) return hr;
+    if (FAILED(hr)) featureError_ = 0;
+    std::vector<int> all;
+    for (int cls : {GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex}) {
+        std::vector<int> entities;
+        if (pf::AskTopolOfClass(resultBody_, cls, entities)) continue;
+        all.insert(all.end(), entities.begin(), entities.end());
+    }
+    for (int e : all) pf::MarkForNaming(e);
+    pf::NameBodyEntities(domain_.Get(), resultBody_, featureId_);
+    // The marks are temporary: none stays on the part.
+    if (const int mark = pf::GetAttdef(pf::Attdef::Mark))
+        for (int e : all) pf::DeleteAttribs(e, mark);
+    return S_OK;
+}
+
+// The tangency marks on the model's edges are temporary too: none goes
+// through the boolean into the part.
+void LoftedRecompute::DeleteTangencyMarks() {
+    std::vector<int> alive;
+    for (int i = 0; i < tangencyMarks_.Count(); ++i)
+        if (pf::IsEntity(tangencyMarks_[i])) alive.push_back(tangencyMarks_[i]);
+    pf::DeleteEntities(alive);
+    tangencyMarks_.Clear();
+}
+
 void LoftedRecompute::Cleanup(HRESULT) {
+    DeleteTangencyMarks();
     set_.Reset();
     temporary_.Clear();
     // A lofted body that did not become the result (nor went into the

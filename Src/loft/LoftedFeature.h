@@ -79,6 +79,9 @@ enum LoftFeatureError {
     kLoftErrorAlignment = 165,
     kLoftErrorMatching = 166,
     kLoftErrorLoftBody = 167,
+    kLoftErrorSectionNotSeparating = 155,
+    kLoftErrorSectionNoFaces = 169,
+    kLoftErrorTangencyMarks = 170,
     kLoftErrorSectionEdges = 172,
     kLoftErrorSectionCount = 178,
     kLoftErrorGuideMissesSection = 189,
@@ -108,6 +111,9 @@ bool LoftCompatibilityFlag(unsigned type, unsigned version);
 double LoftOptionTolerance(unsigned version, double largestGap);
 // The tolerance guides are imprinted with: 1e-8 before version 15, else 1e-6.
 double GuideImprintTolerance(unsigned version);
+// The angle (radians) within which a guide must be tangent continuous: 3
+// degrees; 1e-11 for the loft-based surface except at its version 21.
+double GuideTangencyTolerance(unsigned type, unsigned version);
 // Whether redundant topology of the lofted body is deleted (version 3 on).
 bool DeletesRedundantTopology(unsigned version);
 // The guide method token: 21521 for versions 3 and below with guides.
@@ -117,6 +123,8 @@ int LoftUpdateToken(unsigned type, unsigned version);
 
 bool IsLoftClosureCode(int code);
 bool IsLoftEndConditionCode(int code);
+// 50, 133, 143, 171: the end follows the faces along its section.
+bool IsTangentFacesCondition(int code);
 // Whether the type makes a construction surface (kind 0x20000).
 bool IsLoftSurfaceType(unsigned type);
 // The feature error of a sweep option record whose tokens are out of range

@@ -582,8 +582,9 @@ TEST(LoftedBody, ConstrainedFailures) {
 }
 
 // Derivative vectors at the start vertices, with magnitude 2: the loft
-// leaves the start square along the vector, twice as fast (the profile
-// parameter is chord length, so the derivative is vector × magnitude).
+// leaves the start square along the vector, twice as fast. The vectors are
+// per unit of the end span's parameter, so along the chord-length profile
+// parameter the derivative is vector × magnitude / span (span 10 here).
 TEST(LoftedBody, DerivativeVectorsWithMagnitudes) {
     GM_BODY_make_lofted_body_o_t o = loftOptions();
     o.start.derivative = GM_LOFT_derivative_vectors;
@@ -603,7 +604,7 @@ TEST(LoftedBody, DerivativeVectorsWithMagnitudes) {
         const std::vector<GM_vector_t> d = evalD1(surfaceAt(l.r.body, at, &uv), uv);
         const GM_vector_t& along = angleBetween(d[1], lean) < angleBetween(d[2], lean) ? d[1] : d[2];
         EXPECT_LT(angleBetween(along, lean), 1e-6);
-        EXPECT_NEAR(norm(along), 2 * std::sqrt(2.0), 1e-6);
+        EXPECT_NEAR(norm(along) * 10, 2 * std::sqrt(2.0), 1e-6);
     }
     // too few vectors for the square's four vertices
     o.start.n_vectors = 3;
