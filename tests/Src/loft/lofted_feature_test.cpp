@@ -420,6 +420,7 @@ TEST_F(LoftedFeature, TangentToTheFacesAroundTheTopLoop) {
         const tagGUnitVector n = LoftedFaceNormal(Body(), at);
         EXPECT_GT(n.x * wall.x + n.y * wall.y + n.z * wall.z, std::cos(1e-3)) << at.x << " " << at.y;
     }
+    for (int face : AskTags(GM_BODY_ask_faces, Body())) EXPECT_TRUE(pf::IsNamed(face)) << "face " << face;
     const int tag = pf::GetAttdef(pf::Attdef::Tag);
     for (int e : AskTags(GM_BODY_ask_edges, Body())) {
         std::vector<int> a;

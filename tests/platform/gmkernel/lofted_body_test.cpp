@@ -612,3 +612,33 @@ TEST(LoftedBody, DerivativeVectorsWithMagnitudes) {
     EXPECT_EQ(l2.r.status, GM_LOFT_failed);
     EXPECT_EQ(l2.r.body, 0);
 }
+
+// Derivative vectors between two squares (40 below, 20 at 30 above) along
+// the loft, as long as the gap: the columns leave the held square upright at
+// the speed of a straight column. One end held: a parabola (the free end
+// takes the derivative the held one and the two squares fix; OCCT would
+// otherwise hold it at zero), side s = 40 - 20u² held below, 20 + 20(1 - u)²
+// held above; a vector pointing back out of the loft is turned along it.
+TEST(LoftedBody, DerivativeVectorsAtOneEndOfTwo) {
+    const GM_vector_t up{{0, 0, 30}}, down{{0, 0, -30}};
+    const GM_vector_t ups[4] = {up, up, up, up}, downs[4] = {down, down, down, down};
+    struct Row {
+        bool atStart;
+        const GM_vector_t* vectors;
+        double volume;
+    } rows[] = {{true, ups, 30 * (1600 - 1600.0 / 3 + 80)},
+                {true, downs, 30 * (1600 - 1600.0 / 3 + 80)},
+                {false, ups, 30 * (400 + 800.0 / 3 + 80)},
+                {false, downs, 30 * (400 + 800.0 / 3 + 80)}};
+    for (const Row& row : rows) {
+        GM_BODY_make_lofted_body_o_t o = loftOptions();
+        GM_BODY_loft_end_t& e = row.atStart ? o.start : o.end;
+        e.derivative = GM_LOFT_derivative_vectors;
+        e.n_vectors = 4;
+        e.vectors = row.vectors;
+        Loft l({squareSheet(40, 0), squareSheet(20, 30)}, o);
+        ASSERT_EQ(l.r.status, GM_LOFT_ok);
+        EXPECT_EQ(nFaults(l.r.body), 0);
+        EXPECT_NEAR(amount(l.r.body), row.volume, 1e-6 * row.volume) << row.atStart;
+    }
+}
