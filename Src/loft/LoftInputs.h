@@ -36,12 +36,12 @@ int AttachRubberFace(int* body);
 int DoWeWantToCreateWire(TAG_LIST* edges, bool* want, int* wire);
 
 // Writes into every edge an integer tag attribute holding the face the loft
-// must be tangent to along it (the edge's one face; for a single periodic
-// edge between a plane and another face, the face that is not planar, or from
-// version 20 the second face when the first is the plane). When an edge has
-// no such face the marking stops and every mark of the set is deleted again;
-// *marked is set when every edge was marked. The new attributes go to
-// attributes. Always 0.
+// must be tangent to along it: the edge's one face; for a single periodic
+// edge between two faces, when the first is planar the second (the first
+// before version 20), else the first when the second is planar. When an
+// edge has no such face the marking stops and every mark of the set is
+// deleted again; *marked is set when every edge was marked. The new
+// attributes go to attributes. Always 0.
 HRESULT MarkEdgeFacesForTangency(TAG_LIST* edges, bool* marked, TAG_LIST* attributes, int version);
 
 // Deletes the integer tag attributes of every edge of the body.
