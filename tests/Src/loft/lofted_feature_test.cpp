@@ -225,6 +225,25 @@ TEST_F(LoftedFeature, GuideMissingASectionLeavesThePart) {
     EXPECT_NEAR(Volume(), 16000, 1e-6);
 }
 
+// A guide with a sharp corner is not tangent continuous within the guides'
+// 3 degrees: 195, the part as it was.
+TEST_F(LoftedFeature, GuideWithACornerFails195) {
+    MakeBlock(40, 40, 10);
+    const int before = Body();
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, before);
+    auto guide = doc_->AddProfile(
+        MakePlaneRecord(tagGPosition{0, 0, 10}, tagGVector{-1 / std::sqrt(2.0), 1 / std::sqrt(2.0), 0}, tagGVector{0, 0, 1}));
+    guide->Line({0, 0, 10}, {0, 0, 25}).Line({0, 0, 25}, {10, 10, 40});
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(Square(40, 0, 0, 10)), Ref(Square(20, 10, 10, 40))},
+                     {}, true, {}, {Ref(guide)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kLoftErrorGuideNotTangent);
+    EXPECT_EQ(Body(), before);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, before), faces);
+    EXPECT_NEAR(Volume(), 16000, 1e-6);
+}
+
 // A vertex map with fewer points than sections fails with 159.
 TEST_F(LoftedFeature, VertexMapShorterThanTheSections) {
     MakeBlock(40, 40, 10);
