@@ -350,6 +350,15 @@ int EdgeFindEndTangents(int edge, GM_vector_t* start, GM_vector_t* startTangent,
     return GM_EDGE_find_end_tangents(edge, start, startTangent, end, endTangent);
 }
 int EdgeIsPlanar(int edge, GM_logical_t* planar) { return GM_EDGE_is_planar(edge, planar, nullptr); }
+int EdgeFindG1Edges(int edge, double angularTolerance, std::vector<int>& chain) {
+    chain.clear();
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    const int err = GM_EDGE_find_g1_edges(edge, angularTolerance, &n, &edges);
+    if (!err && edges) chain.assign(edges, edges + n);
+    if (edges) GM_MEMORY_free(edges);
+    return err;
+}
 int EdgeImprintPoint(int edge, int point, int* newVertex, int* newEdge) {
     return GM_EDGE_imprint_point(edge, point, newVertex, newEdge);
 }

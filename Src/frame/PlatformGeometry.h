@@ -228,6 +228,9 @@ int EdgeAskOrientedCurve(int edge, int* curve, GM_logical_t* sense);  // GM_EDGE
 int EdgeFindEndTangents(int edge, GM_vector_t* start, GM_vector_t* startTangent, GM_vector_t* end,
                         GM_vector_t* endTangent);                    // GM_EDGE_find_end_tangents
 int EdgeIsPlanar(int edge, GM_logical_t* planar);                       // GM_EDGE_is_planar
+// GM_EDGE_find_g1_edges: the edge and the edges tangent continuous with it
+// (angular tolerance in radians).
+int EdgeFindG1Edges(int edge, double angularTolerance, std::vector<int>& chain);
 int EdgeImprintPoint(int edge, int point, int* newVertex, int* newEdge);  // GM_EDGE_imprint_point
 // GM_EDGE_make_faces_from_wire: the faces bounded by the closed wire of the edge.
 int EdgeMakeFacesFromWire(int edge, bool sense, bool sharedLoop, std::vector<int>& faces);

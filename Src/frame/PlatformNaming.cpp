@@ -165,4 +165,7 @@ HRESULT NameBottomCap(IUnknown* domain, int face, int featureId, int body) {
     return NmNameBottomCap(domain, face, featureId, body);
 }
 
+HRESULT NameBodyEntities(IUnknown* domain, int body, int featureId) {
+    return NmNameBodyEntities(domain, body, featureId);
+}
 }  // namespace pf

@@ -103,4 +103,5 @@ HRESULT FinishBodyNames(int body);                                       // NmFi
 HRESULT PrepareBodyNames(int body);                                      // NmPrepareBodyNames
 HRESULT StampNamesWithFeature(int entity, int featureId);                // NmStampNamesWithFeature(e, id, 0)
 HRESULT NameBottomCap(IUnknown* domain, int face, int featureId, int body);  // NmNameBottomCap
+HRESULT NameBodyEntities(IUnknown* domain, int body, int featureId);   // NmNameBodyEntities
 }  // namespace pf

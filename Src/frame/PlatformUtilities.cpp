@@ -251,4 +251,5 @@ void JournalHelixCurve(const std::vector<int>& bodies, double tolerance, const c
 }
 void JournalHelixSew(int status, const char* name) { FuJournalHelixSew(status, name); }
 
+int MarkForNaming(int entity) { return FuMarkEntity(entity); }
 }  // namespace pf

@@ -151,5 +151,7 @@ int FaceReplaceSurfs3(const std::vector<int>& faces, const std::vector<int>& sur
 // vertex under the version-8 option record.
 int BodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o_t& options, GM_swept_body_r_t* result);
 int SweptBodyResultFree(GM_swept_body_r_t* result);                     // GM_swept_body_r_f
+// ---- marks ----
+int MarkForNaming(int entity);                                           // FuMarkEntity: a MARK holding its own tag
 
 }  // namespace pf

@@ -166,7 +166,6 @@ int JMLoftCrossSection::GetTangentFaces(int* count, int** faces, int** edges, bo
     }
 
     // closed: walk round the loop on the faces it encloses
-    const bool recordEdges = stop && stop->ValidCount() > 0;
     TAG_LIST loop;
     for (int i = 0; i < orderedEdges.Count(); ++i) loop.Add(orderedEdges[i]);
     TAG_LIST inside;
@@ -263,8 +262,8 @@ int JMLoftCrossSection::GetTangentFaces(int* count, int** faces, int** edges, bo
         if (step == n * 2) return fail(GM_ERR_general, "the walk does not come round to its start");
     }
     int* f = new (std::nothrow) int[n]();
-    int* e = recordEdges ? new (std::nothrow) int[n]() : nullptr;
-    if (!f || (recordEdges && !e) || walkedFaces.size() > n) {
+    int* e = new (std::nothrow) int[n]();
+    if (!f || !e || walkedFaces.size() > n) {
         delete[] f;
         delete[] e;
         for (int x : walkedFaces) {
@@ -277,7 +276,7 @@ int JMLoftCrossSection::GetTangentFaces(int* count, int** faces, int** edges, bo
     const size_t m = walkedFaces.size();
     for (size_t i = 0; i < m; ++i) {
         f[i] = walkedFaces[m - 1 - i];
-        if (e) e[i] = walkedEdges[m - 1 - i];
+        e[i] = walkedEdges[m - 1 - i];
     }
     tangentFaces = f;
     tangentEdges = e;

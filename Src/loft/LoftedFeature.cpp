@@ -20,8 +20,11 @@
 #include "loft/ExtraSections.h"
 #include "loft/FacesInsideLoop.h"
 #include "loft/LoftCrossSection.h"
+#include "loft/LoftEndConditions.h"
+#include "loft/FacesInsideLoop.h"
 #include "loft/LoftFaceMaps.h"
 #include "loft/LoftGuides.h"
+#include "loft/LoftInputs.h"
 #include "loft/LoftKernelCall.h"
 #include "loft/LoftQueries.h"
 #include "loft/LoftVertexMaps.h"
@@ -80,6 +83,13 @@ double LoftOptionTolerance(unsigned version, double largestGap) {
 
 double GuideImprintTolerance(unsigned version) { return version < 15 ? 1e-8 : 1e-6; }
 
+double GuideTangencyTolerance(unsigned type, unsigned version) {
+    constexpr double kDefault = 0.05235987756;  // 3 degrees
+    constexpr double kStrict = 1e-11;
+    constexpr unsigned kKeepsDefault = 21;      // the one loft-based surface version that kept 3 degrees
+    return type == kTypeLoftBasedSurface && version != kKeepsDefault ? kStrict : kDefault;
+}
+
 bool DeletesRedundantTopology(unsigned version) { return version >= 3; }
 
 int LoftGuideMethod(unsigned version, int guideCount) {
@@ -108,6 +118,11 @@ bool IsLoftEndConditionCode(int code) {
     default:
         return false;
     }
+}
+
+bool IsTangentFacesCondition(int code) {
+    return code == kConditionTangentFaces || code == kConditionTangentFaces133 ||
+           code == kConditionTangentFacesReversed || code == kConditionTangentFacesAlternate;
 }
 
 bool IsLoftSurfaceType(unsigned type) {
@@ -243,6 +258,7 @@ protected:
     HRESULT PrepareWork() override;
     int PartitionEntity() const override { return target_ ? target_ : targetEntity_; }
     HRESULT Work() override;
+    HRESULT NameResult() override;
     void Cleanup(HRESULT status) override;
     void FillRecords(FeatureResultBody* records, int count) override;
 
@@ -255,7 +271,7 @@ private:
         TB_REPORT(E_FAIL, what, kFunction);
         return Fail(kLoftErrorMatching);
     }
-    HRESULT Classify(int count, JIDREF* refs, std::vector<LoftInput>& out);
+    HRESULT Classify(int count, JIDREF* refs, bool requireValid, std::vector<LoftInput>& out);
     HRESULT ReadVertexMaps();
     HRESULT ReadCodes();
     HRESULT SetUpSections();
@@ -266,6 +282,9 @@ private:
     HRESULT MakeGuides(GM_BODY_make_lofted_body_o_t* options, std::vector<std::vector<int>>& guideVertices);
     HRESULT LoadVertexMaps();
     HRESULT MatchSections();
+    HRESULT ApplyEndConditions(GM_BODY_make_lofted_body_o_t* options);
+    void DeleteTangencyMarks();
+    void ForgetReadOnlyArrays();
     HRESULT Loft(const GM_BODY_make_lofted_body_o_t& options, std::vector<std::vector<int>>& guideVertices,
                  int* body);
     HRESULT Unite(int tool);
@@ -290,6 +309,10 @@ private:
     LoftClampMap startGuideClampMap_, endGuideClampMap_;
     LoftGuideClamps guideClamps_;
     bool endMapsUsed_ = false;
+    TAG_LIST startVertices_, endVertices_;  // guide vertices on the end sections
+    TAG_LIST tangencyMarks_;                // tag attributes on the end sections' model edges
+    bool tangentFacesMarked_ = false;
+    LoftEndArrays startArrays_, endArrays_;
     bool closed_ = false;
     bool beyondGuide_ = false;
     bool oneSectionRoute_ = false;
@@ -330,33 +353,37 @@ HRESULT LoftedRecompute::CheckInputs() {
     if (!args_.maps) return Fail(kLoftErrorNoMapList, E_POINTER);
     if (FAILED(pf::FeatureName(feature_.Get(), &name_))) name_.clear();
 
-    if (FAILED(Classify(args_.sectionCount, args_.sections, sections_))) return Fail(kLoftErrorClassification);
+    if (FAILED(Classify(args_.sectionCount, args_.sections, true, sections_))) return Fail(kLoftErrorClassification);
     if (HRESULT hr = ReadVertexMaps(); FAILED(hr)) return hr;
     if (!SweepRoute())
         if (HRESULT hr = ReadCodes(); FAILED(hr)) return hr;
-    if (FAILED(Classify(args_.guideCount, args_.guides, guides_))) return Fail(kLoftErrorClassification);
+    if (FAILED(Classify(args_.guideCount, args_.guides, false, guides_))) return Fail(kLoftErrorClassification);
     return S_OK;
 }
 
-// Profiles are kind 48, edge sets given through a topology proxy kind 49.
-HRESULT LoftedRecompute::Classify(int count, JIDREF* refs, std::vector<LoftInput>& out) {
+// Profiles are kind 48, edge sets given through a topology proxy kind 49
+// (sections must make valid sections; guides may be any edge set); the
+// edges of an edge set are resolved here.
+HRESULT LoftedRecompute::Classify(int count, JIDREF* refs, bool requireValid, std::vector<LoftInput>& out) {
     out.clear();
+    if (count <= 0) return S_OK;
+    std::vector<IUnknown*> profiles(size_t(count), nullptr);
+    std::vector<int> kinds(size_t(count), 0);
+    if (HRESULT hr = GetCrossSectionTypes(refs, count, requireValid ? 1 : 0, profiles.data(), kinds.data());
+        FAILED(hr))
+        return hr;
+    HRESULT hr = S_OK;
     for (int i = 0; i < count; ++i) {
+        if (profiles[size_t(i)]) profiles[size_t(i)]->Release();
         LoftInput in;
-        in.object = refs ? refs[i].object : nullptr;
-        if (!in.object) return E_POINTER;
-        IJProfile* profile = nullptr;
-        if (SUCCEEDED(pf::QueryAs(in.object, &profile))) {
-            profile->Release();
-            in.kind = kKindProfile;
-        } else if (SUCCEEDED(pf::AskSelectionEntities(in.object, in.edges)) && !in.edges.empty()) {
-            in.kind = kKindEdgeSet;
-        } else {
-            return E_FAIL;
-        }
+        in.kind = kinds[size_t(i)];
+        in.object = refs[i].object;
+        if (in.kind == kKindEdgeSet && SUCCEEDED(hr) &&
+            (FAILED(pf::AskSelectionEntities(in.object, in.edges)) || in.edges.empty()))
+            hr = E_FAIL;
         out.push_back(std::move(in));
     }
-    return S_OK;
+    return hr;
 }
 
 HRESULT LoftedRecompute::ReadVertexMaps() {
@@ -470,9 +497,17 @@ HRESULT LoftedRecompute::SetUpSections() {
         }
         // Picked edges: the section is set from the edges themselves (a
         // closed loop of face edges gives the sheet of the faces it
-        // encloses, which caps the solid; other edges a wire).
+        // encloses, which caps the solid; other edges a wire). The edges of
+        // an end section first mark the faces a tangent end condition
+        // follows.
         TAG_LIST edges;
         for (int e : in.edges) edges.Add(e);
+        if (i == 0 || i == n - 1) {
+            bool marked = false;
+            if (FAILED(MarkEdgeFacesForTangency(&edges, &marked, &tangencyMarks_, int(version()))))
+                return Fail(kLoftErrorTangencyMarks);
+            tangentFacesMarked_ = tangentFacesMarked_ || marked;
+        }
         const HRESULT hr = set_[i]->SetCrossSection(&edges, version(), type(), 1);
         if (FAILED(hr)) {
             TB_REPORT(hr, "the section could not be set from its edges", kFunction);
@@ -677,10 +712,7 @@ HRESULT LoftedRecompute::LoadVertexMaps() {
     endMapsUsed_ = first && !first->closed && !set_.openToClosed;
     if (endMapsUsed_ && FAILED(set_.CreateEndVertexMapForOpenWires()))
         return MatchingFailed("the end vertex maps of the open sections could not be made");
-    if (set_.readOnlyOrigins) {
-        pf::MemoryFree(set_.readOnlyOrigins);
-        set_.readOnlyOrigins = nullptr;
-    }
+    ForgetReadOnlyArrays();
     return S_OK;
 }
 
@@ -696,10 +728,30 @@ HRESULT LoftedRecompute::MatchSections() {
         set_.vertexMaps.push_back(std::move(starts));
     }
     if (FAILED(set_.MatchSectionWires(version() != 0))) return MatchingFailed("the section wires could not be matched");
-    if (set_.readOnlyOrigins) {
-        pf::MemoryFree(set_.readOnlyOrigins);
-        set_.readOnlyOrigins = nullptr;
-    }
+    ForgetReadOnlyArrays();
+    return S_OK;
+}
+
+// The set's read-only arrays (bodies and origins, new[] arrays) are built
+// again on their next use: the sections changed.
+void LoftedRecompute::ForgetReadOnlyArrays() {
+    delete[] set_.readOnlyBodies;
+    set_.readOnlyBodies = nullptr;
+    delete[] set_.readOnlyOrigins;
+    set_.readOnlyOrigins = nullptr;
+}
+
+// End conditions: the start on the first section, the end on the last one
+// unless the loft is closed; each only when its magnitude is not zero.
+HRESULT LoftedRecompute::ApplyEndConditions(GM_BODY_make_lofted_body_o_t* options) {
+    if (EndConditionApplies(startMagnitude_))
+        if (FAILED(ApplyLoftEndCondition(startCondition_, startMagnitude_, true, set_, version(), &startVertices_,
+                                         &options->start, &startArrays_, &featureError_, &kernelStatus_)))
+            return E_FAIL;
+    if (!closed_ && EndConditionApplies(endMagnitude_))
+        if (FAILED(ApplyLoftEndCondition(endCondition_, endMagnitude_, false, set_, version(), &endVertices_,
+                                         &options->end, &endArrays_, &featureError_, &kernelStatus_)))
+            return E_FAIL;
     return S_OK;
 }
 
@@ -762,11 +814,7 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
         }
         if (!madeWires[gi]) temporary_.bodies.push_back(wire);
         guideWires_.push_back(wire);
-        std::vector<int> wireEdges;
-        pf::AskTopolOfClass(wire, GM_CLASS_edge, wireEdges);
-        TAG_LIST chain;
-        for (int e : wireEdges) chain.Add(e);
-        if (JMIsEdgeListTangentContinuous(&chain) != S_OK) {
+        if (!IsWireTangentContinuous(wire, GuideTangencyTolerance(type(), version()))) {
             for (int e : g.edges) failingEntities_.Add(e);
             kernelStatus_ = kFeatureErrorGeneric;
             return Fail(kLoftErrorGuideNotTangent);
@@ -793,6 +841,8 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
                 return Fail(kLoftErrorGuideMissesSection);
             vertices[size_t(i)] = onGuide;
             onSections[size_t(i)] = onSection;
+            if (i == 0) startVertices_.Add(onSection);
+            if (i == n - 1) endVertices_.Add(onSection);
         }
         if (closed_) vertices[size_t(n)] = vertices[0];
         guideVertices.push_back(std::move(vertices));
@@ -842,10 +892,7 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
     }
     options->tolerance = LoftOptionTolerance(version(), largestGap);
     // Fresh section vertices: the read-only arrays are built again.
-    if (set_.readOnlyOrigins) {
-        pf::MemoryFree(set_.readOnlyOrigins);
-        set_.readOnlyOrigins = nullptr;
-    }
+    ForgetReadOnlyArrays();
     return S_OK;
 }
 
@@ -876,8 +923,14 @@ HRESULT LoftedRecompute::Loft(const GM_BODY_make_lofted_body_o_t& options,
         return hr;
     }
     const HRESULT hr = set_.MapLoftFacesAndCheckBody(&result, &faceMap_, body);
+    if (FAILED(hr) || !*body) {
+        GM_BODY_make_lofted_body_r_f(&result);
+        return Fail(kLoftErrorLoftBody);
+    }
+    // The multi-section sweep's body is named from its tracking.
+    const HRESULT named = SweepRoute() ? JMNameVornakSweepBody(int(type()), feature_.Get(), &result, *body) : S_OK;
     GM_BODY_make_lofted_body_r_f(&result);
-    if (FAILED(hr) || !*body) return Fail(kLoftErrorLoftBody);
+    if (FAILED(named)) return Fail(kFeatureErrorNaming);
     return S_OK;
 }
 
@@ -947,10 +1000,14 @@ HRESULT LoftedRecompute::Work() {
         if (HRESULT hr = MakeGuides(&options, guideVertices); FAILED(hr)) return hr;
 
     if (HRESULT hr = MatchSections(); FAILED(hr)) return hr;
-    // Sections picked on faces keep only the faces they enclose (the caps
-    // of the end sections); inner sections become wires.
-    if (!SweepRoute())
-        if (HRESULT hr = set_.CapEndsSections(false, int(version()), type()); FAILED(hr)) return MatchingFailed("the end sections could not be capped");
+    // End conditions take the faces around the end sections; then sections
+    // picked on faces keep only the faces they enclose (the caps of the end
+    // sections); inner sections become wires.
+    if (!SweepRoute()) {
+        if (HRESULT hr = ApplyEndConditions(&options); FAILED(hr)) return hr;
+        if (HRESULT hr = set_.CapEndsSections(false, int(version()), type()); FAILED(hr))
+            return MatchingFailed("the end sections could not be capped");
+    }
 
     // Matches join consecutive sections through every map; a single map only
     // gives the start vertices.
@@ -962,6 +1019,14 @@ HRESULT LoftedRecompute::Work() {
             JMFreeVertexMatches(&matches);
             return hr;
         }
+
+    // The tangency marks have done their work once the conditions hold the
+    // faces.
+    if (tangentFacesMarked_) {
+        RemoveEdgeTagAttributes(set_[0]->GetWorkingBody());
+        RemoveEdgeTagAttributes(set_[-1]->GetWorkingBody());
+        DeleteTangencyMarks();
+    }
 
     int body = 0;
     HRESULT hr = Loft(options, guideVertices, &body);
@@ -1000,8 +1065,40 @@ HRESULT LoftedRecompute::Work() {
     return Unite(body);
 }
 
+// The result is named as the feature's; with "LOFT_BEYOND_GUIDE" a naming
+// failure is let pass, and every face, edge and vertex of the result is
+// marked and the marked ones without a name are named for the feature.
+HRESULT LoftedRecompute::NameResult() {
+    const HRESULT hr = RecomputeFrame::NameResult();
+    if (!beyondGuide_ || !resultBody_) return hr;
+    if (FAILED(hr)) featureError_ = 0;
+    std::vector<int> all;
+    for (int cls : {GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex}) {
+        std::vector<int> entities;
+        if (pf::AskTopolOfClass(resultBody_, cls, entities)) continue;
+        all.insert(all.end(), entities.begin(), entities.end());
+    }
+    for (int e : all) pf::MarkForNaming(e);
+    pf::NameBodyEntities(domain_.Get(), resultBody_, featureId_);
+    // The marks are temporary: none stays on the part.
+    if (const int mark = pf::GetAttdef(pf::Attdef::Mark))
+        for (int e : all) pf::DeleteAttribs(e, mark);
+    return S_OK;
+}
+
+// The tangency marks on the model's edges are temporary too: none goes
+// through the boolean into the part.
+void LoftedRecompute::DeleteTangencyMarks() {
+    std::vector<int> alive;
+    for (int i = 0; i < tangencyMarks_.Count(); ++i)
+        if (pf::IsEntity(tangencyMarks_[i])) alive.push_back(tangencyMarks_[i]);
+    pf::DeleteEntities(alive);
+    tangencyMarks_.Clear();
+}
+
 void LoftedRecompute::Cleanup(HRESULT) {
     JMDeleteFaceToEdgeMap(&faceMap_);
+    DeleteTangencyMarks();
     set_.Reset();
     temporary_.Clear();
     // A lofted body that did not become the result (nor went into the

@@ -84,6 +84,7 @@ enum LoftFeatureError {
     kLoftErrorLoftBody = 167,
     kLoftErrorEnclosesNothing = 169,
     kLoftErrorBothSidesEqual = 170,
+    kLoftErrorTangencyMarks = 170,  // the tangent faces of an end section could not be marked
     kLoftErrorSectionEdges = 172,
     kLoftErrorExtraSectionNotClosed = 174,
     kLoftErrorExtraSectionSelfIntersect = 176,
@@ -120,6 +121,9 @@ bool LoftCompatibilityFlag(unsigned type, unsigned version);
 double LoftOptionTolerance(unsigned version, double largestGap);
 // The tolerance guides are imprinted with: 1e-8 before version 15, else 1e-6.
 double GuideImprintTolerance(unsigned version);
+// The angle (radians) within which a guide must be tangent continuous: 3
+// degrees; 1e-11 for the loft-based surface except at its version 21.
+double GuideTangencyTolerance(unsigned type, unsigned version);
 // Whether redundant topology of the lofted body is deleted (version 3 on).
 bool DeletesRedundantTopology(unsigned version);
 // The guide method token: 21521 for versions 3 and below with guides.
@@ -129,6 +133,8 @@ int LoftUpdateToken(unsigned type, unsigned version);
 
 bool IsLoftClosureCode(int code);
 bool IsLoftEndConditionCode(int code);
+// 50, 133, 143, 171: the end follows the faces along its section.
+bool IsTangentFacesCondition(int code);
 // Whether the type makes a construction surface (kind 0x20000).
 bool IsLoftSurfaceType(unsigned type);
 // The feature error of a failed extra-section sweep of the one-section route:

@@ -188,4 +188,18 @@ double FuAskSheetThickness(int body) {
     return FuAskSheetMetalBodyData(body, &d) ? d.thickness : 0.0;
 }
 
+int FuMarkEntity(int entity) {
+    int attdef = 0;
+    if (!FuGetMarkAttdef(&attdef)) return GM_ERR_general;
+    int n = 0;
+    GM_tag_t* attribs = nullptr;
+    if (int err = GM_ENTITY_ask_attribs(entity, attdef, &n, &attribs)) return err;
+    GM_MEMORY_free(attribs);
+    if (n > 0) return GM_ERR_OK;
+    GM_tag_t attrib = 0;
+    if (int err = GM_ATTRIB_create_empty(entity, attdef, &attrib)) return err;
+    const int value = entity;
+    return GM_ATTRIB_set_ints(attrib, 0, 1, &value);
+}
+
 }  // extern "C"

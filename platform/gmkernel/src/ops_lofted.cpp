@@ -25,11 +25,18 @@
 // fitted periodically over the profile parameters, once round. Every lateral edge is tracked to the profile
 // vertices it runs through.
 //
-// What the magnitude of an end derivative means: the profile parameter is
-// chord length in model units, so the given vector times its magnitude is
-// the derivative per unit of that length; magnitude 1 on a unit direction
-// makes the column leave the profile at unit speed, i.e. with a derivative
-// as long as the distance to the neighbouring profile over that span.
+// What the magnitude of an end derivative means. The profile parameter is
+// chord length in model units. Tangent faces (21542) and the plane normal
+// (21543) give unit directions: times the magnitude they are the derivative
+// per unit of that length, so magnitude 1 makes the column leave the
+// profile at unit speed. Derivative vectors (21541) are per unit of the end
+// span's own parameter (0 at the end profile, 1 at its neighbour): the
+// caller scales them by the distance to the neighbouring profile, so a
+// vector as long as that distance (magnitude 1) is again unit speed, and
+// the loft's shape does not change with the model's scale. They are divided
+// by the span's chord length here. Every derivative is taken along the
+// loft at its end (a vector pointing back out of the loft is turned), so a
+// negative magnitude is what sends the loft backwards.
 //
 // How OCCT's outcomes become loft statuses:
 //
@@ -446,8 +453,9 @@ double magnitudeAt(const GM_BODY_loft_end_t& e, const Profile& p, size_t k, doub
 
 // The derivative rows of one end for column k (empty without a condition);
 // forward is the loft's direction at that end. A failure status in *status.
+// span: the chord length between the end profile and its neighbour.
 std::vector<gp_Vec> endDerivatives(const GM_BODY_loft_end_t& e, const Profile& p, const Column& col, size_t i, size_t k,
-                                   const gp_Vec& forward, int* status) {
+                                   const gp_Vec& forward, double span, int* status) {
     *status = GM_LOFT_ok;
     if (e.derivative == 0 || e.derivative == GM_LOFT_derivative_none) return {};
     const std::vector<double> g = greville(col);
@@ -483,7 +491,7 @@ std::vector<gp_Vec> endDerivatives(const GM_BODY_loft_end_t& e, const Profile& p
         };
         for (size_t j = 0; j < np; ++j) {
             const double s = (g[j] - u0) / (u1 - u0);
-            d[j] = (vec(k) * (1 - s) + vec(k + 1) * s) * magnitudeAt(e, p, k, s);
+            d[j] = orient(vec(k) * (1 - s) + vec(k + 1) * s) * (magnitudeAt(e, p, k, s) / span);
         }
         return d;
     }
@@ -791,9 +799,10 @@ Handle(Geom_BSplineSurface) columnSurface(const Column& column, const std::vecto
     const bool tangents = !periodic && (!startD.empty() || !endD.empty());
     Handle(TColStd_HArray1OfBoolean) flags = new TColStd_HArray1OfBoolean(1, n);
     for (int i = 1; i <= n; ++i) flags->SetValue(i, Standard_False);
+    const bool oneFreeEndOfTwo = tangents && n == 2 && (startD.empty() || endD.empty());
     if (tangents) {
-        flags->SetValue(1, startD.empty() ? Standard_False : Standard_True);
-        flags->SetValue(n, endD.empty() ? Standard_False : Standard_True);
+        flags->SetValue(1, startD.empty() && !oneFreeEndOfTwo ? Standard_False : Standard_True);
+        flags->SetValue(n, endD.empty() && !oneFreeEndOfTwo ? Standard_False : Standard_True);
     }
     std::vector<Handle(Geom_BSplineCurve)> rows, weightRows;
     for (int j = 0; j < np; ++j) {
@@ -810,6 +819,18 @@ Handle(Geom_BSplineSurface) columnSurface(const Column& column, const std::vecto
         }
         if (!startD.empty()) hd(1) = startD[(size_t)j] * col.weights[0][(size_t)j];
         if (!endD.empty()) hd(n) = endD[(size_t)j] * col.weights[(size_t)n - 1][(size_t)j];
+        // Between two profiles OCCT takes both end tangents whatever the
+        // flags say: a free end gets the derivative of the parabola that the
+        // other end's derivative and the two profiles fix.
+        if (oneFreeEndOfTwo) {
+            const double span = t[1] - t[0];
+            const gp_Vec chord(hp->Value(1), hp->Value(2));
+            if (startD.empty()) hd(1) = chord * (2 / span) - hd(2);
+            else hd(2) = chord * (2 / span) - hd(1);
+            const double dw = (wp->Value(2).X() - wp->Value(1).X()) * 2 / span;
+            if (startD.empty()) wd(1) = gp_Vec(dw, 1, 0);
+            else wd(2) = gp_Vec(dw, 1, 0);
+        }
         GeomAPI_Interpolate ip(hp, prm, periodic ? Standard_True : Standard_False, 1e-12);
         if (tangents) ip.Load(hd, flags, Standard_False);
         ip.Perform();
@@ -1054,8 +1075,9 @@ int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o
         std::vector<gp_Vec> startD, endD;
         if (!periodic) {
             int st = GM_LOFT_ok;
-            startD = endDerivatives(o.start, ps[0], col, 0, k, forwardStart, &st);
-            if (st == GM_LOFT_ok) endD = endDerivatives(o.end, ps[n - 1], col, n - 1, k, forwardEnd, &st);
+            startD = endDerivatives(o.start, ps[0], col, 0, k, forwardStart, t[1] - t[0], &st);
+            if (st == GM_LOFT_ok)
+                endD = endDerivatives(o.end, ps[n - 1], col, n - 1, k, forwardEnd, t[n - 1] - t[n - 2], &st);
             if (st != GM_LOFT_ok) {
                 r->status = st;
                 return GM_ERR_OK;

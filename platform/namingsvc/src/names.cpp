@@ -326,6 +326,55 @@ HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
     return S_OK;
 }
 
+HRESULT NmNameBodyEntities(IUnknown*, int body, int featureId) {
+    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+    GM_tag_t mark = 0;
+    if (GM_ATTDEF_find("TB_MARK", &mark) != GM_ERR_OK || !mark) return S_OK;  // nothing was ever marked
+    struct Unnamed {
+        int entity;
+        std::uint32_t key;
+        Place place;
+    };
+    std::vector<Unnamed> unnamed;
+    for (int cls : {GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex})
+        for (int e : entitiesOfClass(body, cls)) {
+            if (attribsOf(e, mark).empty() || !namesOf(e).empty()) continue;
+            std::uint32_t key = 0;
+            if (cls == GM_CLASS_face) {
+                key = neighbourKey(e);
+            } else {
+                std::vector<int> ids;
+                for (int f : adjacentFaces(e))
+                    for (const Name& n : namesOf(f)) ids.push_back(nameId(n));
+                std::sort(ids.begin(), ids.end());
+                ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+                std::uint32_t h = 2166136261u;
+                auto mix = [&h](std::uint32_t v) {
+                    h ^= v;
+                    h *= 16777619u;
+                };
+                mix(static_cast<std::uint32_t>(cls));
+                for (int id : ids) mix(static_cast<std::uint32_t>(id));
+                key = h & 0x7fffffffu;
+            }
+            Unnamed u{e, key, Place{}};
+            if (placeOf(e, &u.place) != GM_ERR_OK) return E_FAIL;
+            unnamed.push_back(u);
+        }
+    // every key is taken before any entity is named
+    std::stable_sort(unnamed.begin(), unnamed.end(), [](const Unnamed& a, const Unnamed& b) {
+        return a.key != b.key ? a.key < b.key : a.place < b.place;
+    });
+    int sub = 0;
+    for (std::size_t i = 0; i < unnamed.size(); ++i) {
+        sub = (i > 0 && unnamed[i - 1].key == unnamed[i].key) ? sub + 1 : 0;
+        if (addName(unnamed[i].entity, generated(featureId, NmRoleEntity, static_cast<int>(unnamed[i].key), sub)) !=
+            GM_ERR_OK)
+            return E_FAIL;
+    }
+    return S_OK;
+}
+
 HRESULT NmNameTopCap(IUnknown*, int face, int featureId, int) {
     if (classOf(face) != GM_CLASS_face) return E_INVALIDARG;
     return toHr(addName(face, generated(featureId, NmRoleTopCap, 0)));

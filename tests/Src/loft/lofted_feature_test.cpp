@@ -11,6 +11,7 @@
 #include <namingsvc/namingsvc.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -353,6 +354,23 @@ TEST_F(LoftedFeature, ClampMapsAreCheckedBeforeTheBracket) {
             EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
         }
     }
+// A guide with a sharp corner is not tangent continuous within the guides'
+// 3 degrees: 195, the part as it was.
+TEST_F(LoftedFeature, GuideWithACornerFails195) {
+    MakeBlock(40, 40, 10);
+    const int before = Body();
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, before);
+    auto guide = doc_->AddProfile(
+        MakePlaneRecord(tagGPosition{0, 0, 10}, tagGVector{-1 / std::sqrt(2.0), 1 / std::sqrt(2.0), 0}, tagGVector{0, 0, 1}));
+    guide->Line({0, 0, 10}, {0, 0, 25}).Line({0, 0, 25}, {10, 10, 40});
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(Square(40, 0, 0, 10)), Ref(Square(20, 10, 10, 40))},
+                     {}, true, {}, {Ref(guide)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kLoftErrorGuideNotTangent);
+    EXPECT_EQ(Body(), before);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, before), faces);
+    EXPECT_NEAR(Volume(), 16000, 1e-6);
 }
 
 // A vertex map with fewer points than sections fails with 159.
@@ -486,6 +504,192 @@ TEST_F(LoftedFeature, TriangleOverSquareWithOneMap) {
     }
     am = std::fabs(am) / 2;
     EXPECT_NEAR(Volume(), 16000 + 30.0 / 6 * (1600 + 4 * am + 200), 1e-6 * 30000);
+// ---- end conditions and closure ----
+
+// The unit normal, at the point, of the face of the body through it whose
+// surface is not a plane (a lofted face), or a zero vector.
+tagGUnitVector LoftedFaceNormal(int body, const tagGPosition& at) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        bool found = false;
+        double distance = 1;
+        int surface = 0, cls = 0;
+        if (pf::TopolRangeVector(f, at, &found, &distance) || !found || distance > 1e-6) continue;
+        if (pf::FaceAskSurface(f, &surface) || pf::AskClass(surface, &cls) || cls == GM_CLASS_plane) continue;
+        tagGUnitVector n{};
+        if (pf::SurfNormalAt(surface, at, &n) == GM_ERR_OK) return n;
+    }
+    return tagGUnitVector{0, 0, 0};
+}
+
+struct EndCase {
+    const char* name;
+    int start, end, version;
+    bool leavesUpright, arrivesUpright;  // the lofted faces are vertical at the lower (upper) square
+    double added;                        // the volume the loft adds to the block
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class LoftedEndConditions : public LoftedFeature, public ::testing::WithParamInterface<EndCase> {};
+
+// The two squares of the main road with conditions at their ends: the body
+// is valid with the same faces, but no longer the frustum; where a
+// derivative (20) or the plane normal (144) is imposed the lofted faces
+// leave the square upright, flush with the block's walls. The columns are
+// then parabolas (one end held) or cubics (both ends) that leave the held
+// square at the speed of a straight column; the side s(u) of the square at
+// height 10 + 30u gives the volume 30 ∫ s² z' du in closed form:
+// s = 40 - 20u² (held below, 50400 - 16000 = 34400), s = 20 + 20(1 - u)²
+// (held above, 22400) and s = 40 - 20(3u² - 2u³) (both, 24000 + 400 · 30 ·
+// 13/35).
+TEST_P(LoftedEndConditions, ShapeTheLoft) {
+    const EndCase& c = GetParam();
+    MakeBlock(40, 40, 10);
+    const int facesBefore = BodyFaceCount(Body());
+    auto f = Feature("JMLoftedProtrusionFunction", 19, c.version,
+                     {Ref(Square(40, 0, 0, 10)), Ref(Square(20, 10, 10, 40))},
+                     {0, 0, double(c.start), double(c.end)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "endloft"));
+    EXPECT_EQ(BodyFaceCount(Body()), facesBefore + 4);
+    EXPECT_NEAR(Volume(), 16000 + c.added, 1e-6 * 50000);
+    const tagGUnitVector low = LoftedFaceNormal(Body(), tagGPosition{20, 0, 10});
+    const tagGUnitVector high = LoftedFaceNormal(Body(), tagGPosition{20, 10, 40});
+    ASSERT_GT(low.x * low.x + low.y * low.y + low.z * low.z, 0.5);
+    ASSERT_GT(high.x * high.x + high.y * high.y + high.z * high.z, 0.5);
+    if (c.leavesUpright) {
+        EXPECT_LT(std::fabs(low.z), 1e-3);
+    }
+    if (c.arrivesUpright) {
+        EXPECT_LT(std::fabs(high.z), 1e-3);
+    } else {
+        EXPECT_GT(std::fabs(high.z), 0.05);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LoftedEndConditions,
+    ::testing::Values(EndCase{"derivatives_at_start", 20, 0, 30, true, false, 34400},
+                      EndCase{"derivatives_at_end", 0, 20, 30, false, true, 22400},
+                      EndCase{"derivatives_both_v17", 20, 20, 17, true, true, 24000 + 12000.0 * 13 / 35},
+                      EndCase{"derivatives_both_v30", 20, 20, 30, true, true, 24000 + 12000.0 * 13 / 35},
+                      EndCase{"plane_normal_both", 144, 144, 30, true, true, 24000 + 12000.0 * 13 / 35},
+                      EndCase{"plane_normal_at_start", 144, 0, 30, true, false, 34400}),
+    [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
+
+// Condition 50 on the lower section picked as the block's top loop: the
+// loft follows the block's side faces, meeting them tangentially along the
+// loop (normals within 1e-3 rad); no tangency mark stays on the part.
+TEST_F(LoftedFeature, TangentToTheFacesAroundTheTopLoop) {
+    MakeBlock(40, 40, 10);
+    std::vector<int> top;
+    for (int e : AskTags(GM_BODY_ask_edges, Body())) {
+        GM_tag_t v[2] = {0, 0};
+        GM_EDGE_ask_vertices(e, v);
+        tagGPosition a{}, b{};
+        pf::VertexPosition(v[0], &a);
+        pf::VertexPosition(v[1], &b);
+        if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
+    }
+    ASSERT_EQ(top.size(), 4u);
+    auto loop = doc_->AddSelection(top);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30,
+                     {{static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0}, Ref(Square(20, 10, 10, 40))},
+                     {0, 0, 50, 0});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "tangentloft"));
+    EXPECT_GT(Volume(), 16000 + Frustum(40, 20, 30) + 100);
+    for (const auto& [at, wall] : {std::pair{tagGPosition{20, 0, 10}, tagGVector{0, -1, 0}},
+                                   std::pair{tagGPosition{40, 20, 10}, tagGVector{1, 0, 0}},
+                                   std::pair{tagGPosition{13, 40, 10}, tagGVector{0, 1, 0}}}) {
+        const tagGUnitVector n = LoftedFaceNormal(Body(), at);
+        EXPECT_GT(n.x * wall.x + n.y * wall.y + n.z * wall.z, std::cos(1e-3)) << at.x << " " << at.y;
+    }
+    for (int face : AskTags(GM_BODY_ask_faces, Body())) EXPECT_TRUE(pf::IsNamed(face)) << "face " << face;
+    const int tag = pf::GetAttdef(pf::Attdef::Tag);
+    for (int e : AskTags(GM_BODY_ask_edges, Body())) {
+        std::vector<int> a;
+        ASSERT_EQ(pf::EntityAskAttribs(e, tag, a), GM_ERR_OK);
+        EXPECT_TRUE(a.empty());
+    }
+}
+
+// The derivatives are the gap between the squares along their normals, so
+// the loft leaves each square at the speed of a straight column: the same
+// body whether stored as vectors (before version 18) or as directions and
+// magnitudes, and the same as the plane normal with magnitude 1.
+TEST_F(LoftedFeature, DerivativeFormsAndPlaneNormalAgree) {
+    std::vector<double> volumes;
+    for (auto [code, version] : {std::pair{20, 17}, std::pair{20, 30}, std::pair{144, 30}}) {
+        MakeBlock(40, 40, 10);
+        auto f = Feature("JMLoftedProtrusionFunction", 19, version,
+                         {Ref(Square(40, 0, 0, 10)), Ref(Square(20, 10, 10, 40))},
+                         {0, 0, double(code), double(code)});
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        volumes.push_back(Volume());
+    }
+    EXPECT_NEAR(volumes[0], volumes[1], 1e-6 * volumes[0]);
+    EXPECT_NEAR(volumes[0], volumes[2], 1e-6 * volumes[0]);
+}
+
+// Three squares of side 10 standing round the z axis at radius 30, closure
+// 47: one closed ring of four faces (no caps, no seam at the sections), a
+// valid solid; an end condition on a closed loft is ignored.
+TEST_F(LoftedFeature, PeriodicLoftClosesThroughThreeSections) {
+    doc_ = HostDocument::Create();
+    auto square = [&](double angle) {
+        const double c = std::cos(angle), s = std::sin(angle);
+        auto p = doc_->AddProfile(
+            MakePlaneRecord(tagGPosition{25 * c, 25 * s, 5}, tagGVector{-s, c, 0}, tagGVector{c, s, 0}));
+        p->Rectangle(10, 10);
+        return p;
+    };
+    const double third = 2 * std::acos(-1.0) / 3;
+    std::vector<double> volumes;
+    for (int endCondition : {0, 20}) {
+        SCOPED_TRACE("end condition " + std::to_string(endCondition));
+        auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(square(0)), Ref(square(third)), Ref(square(2 * third))},
+                         {47, 0, 0, double(endCondition)}, false);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        const int ring = r.resultEntity;
+        ASSERT_NE(ring, 0);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(ring, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_solid);
+        EXPECT_TRUE(pf::DebugCheckBody(ring, "periodicloft"));
+        EXPECT_EQ(BodyFaceCount(ring), 4);
+        // about the square's area along the ring's centre line
+        const double volume = BodyVolume(ring);
+        EXPECT_GT(volume, 0.7 * 100 * 2 * std::acos(-1.0) * 30);
+        EXPECT_LT(volume, 1.3 * 100 * 2 * std::acos(-1.0) * 30);
+        volumes.push_back(volume);
+    }
+    EXPECT_NEAR(volumes[0], volumes[1], 1e-9 * volumes[0]);
+}
+
+// With "LOFT_BEYOND_GUIDE" every face, edge and vertex of the result is
+// marked and named for the feature; no mark stays on the part.
+TEST_F(LoftedFeature, BeyondGuideNamesEveryEntityOfTheResult) {
+    MakeBlock(40, 40, 10);
+    setenv("TARNBROOK_OPTION_LOFT_BEYOND_GUIDE", "1", 1);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(Square(40, 0, 0, 10)), Ref(Square(20, 10, 10, 40))});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    unsetenv("TARNBROOK_OPTION_LOFT_BEYOND_GUIDE");
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    const int mark = pf::GetAttdef(pf::Attdef::Mark);
+    for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices})
+        for (int e : AskTags(ask, Body())) {
+            EXPECT_TRUE(pf::IsNamed(e)) << "entity " << e;
+            std::vector<int> a;
+            ASSERT_EQ(pf::EntityAskAttribs(e, mark, a), GM_ERR_OK);
+            EXPECT_TRUE(a.empty());
+        }
 }
 
 // ---- the common function's own gates ----

@@ -425,9 +425,10 @@ TEST_F(LoftedSurfaceScene, HalfCylinderBetweenTwoOpenArcs) {
 }
 
 // End derivatives along the section vertices (20) at both ends: the
-// condition is applied (no longer refused with 163/164) and the sheet is
-// valid, with the derivatives stored as vectors (before version 18) or as
-// unit directions with their magnitudes.
+// derivatives are the sections' normals scaled by the gap between them, as
+// vectors (before version 18) or as unit directions with their magnitudes.
+// Either way the sheet leaves each arc at the speed of the straight rulings,
+// so it is the half cylinder again: a valid sheet of area pi r h.
 TEST_F(LoftedSurfaceScene, EndDerivativesAlongTheSectionNormals) {
     for (int version : {17, 28}) {
         SCOPED_TRACE("version " + std::to_string(version));
@@ -441,6 +442,11 @@ TEST_F(LoftedSurfaceScene, EndDerivativesAlongTheSectionNormals) {
         int faults = -1;
         EXPECT_EQ(pf::BodyCheck(sheet, &faults), GM_ERR_OK);
         EXPECT_EQ(faults, 0);
+        GM_mass_props_o_t mp{2, GM_MASS_amount, GM_MASS_c_of_g_no, GM_MASS_m_of_i_no, 0, 0};
+        double area = 0;
+        ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &sheet, 0.999, &mp, &area, nullptr, nullptr, nullptr, nullptr),
+                  GM_ERR_OK);
+        EXPECT_NEAR(area, kPi * 10 * 20, 1e-3);
     }
 }
 

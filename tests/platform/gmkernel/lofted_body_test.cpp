@@ -605,8 +605,9 @@ TEST(LoftedBody, ConstrainedFailures) {
 }
 
 // Derivative vectors at the start vertices, with magnitude 2: the loft
-// leaves the start square along the vector, twice as fast (the profile
-// parameter is chord length, so the derivative is vector × magnitude).
+// leaves the start square along the vector, twice as fast. The vectors are
+// per unit of the end span's parameter, so along the chord-length profile
+// parameter the derivative is vector × magnitude / span (span 10 here).
 TEST(LoftedBody, DerivativeVectorsWithMagnitudes) {
     GM_BODY_make_lofted_body_o_t o = loftOptions();
     o.start.derivative = GM_LOFT_derivative_vectors;
@@ -626,7 +627,7 @@ TEST(LoftedBody, DerivativeVectorsWithMagnitudes) {
         const std::vector<GM_vector_t> d = evalD1(surfaceAt(l.r.body, at, &uv), uv);
         const GM_vector_t& along = angleBetween(d[1], lean) < angleBetween(d[2], lean) ? d[1] : d[2];
         EXPECT_LT(angleBetween(along, lean), 1e-6);
-        EXPECT_NEAR(norm(along), 2 * std::sqrt(2.0), 1e-6);
+        EXPECT_NEAR(norm(along) * 10, 2 * std::sqrt(2.0), 1e-6);
     }
     // too few vectors for the square's four vertices
     o.start.n_vectors = 3;
@@ -796,4 +797,32 @@ TEST(LoftedBody, ClosedGuideSteersAPeriodicLoft) {
     }
     EXPECT_GT(amount(l.r.body), amount(plain.r.body));
     EXPECT_TRUE(alive(guide));
+// Derivative vectors between two squares (40 below, 20 at 30 above) along
+// the loft, as long as the gap: the columns leave the held square upright at
+// the speed of a straight column. One end held: a parabola (the free end
+// takes the derivative the held one and the two squares fix; OCCT would
+// otherwise hold it at zero), side s = 40 - 20u² held below, 20 + 20(1 - u)²
+// held above; a vector pointing back out of the loft is turned along it.
+TEST(LoftedBody, DerivativeVectorsAtOneEndOfTwo) {
+    const GM_vector_t up{{0, 0, 30}}, down{{0, 0, -30}};
+    const GM_vector_t ups[4] = {up, up, up, up}, downs[4] = {down, down, down, down};
+    struct Row {
+        bool atStart;
+        const GM_vector_t* vectors;
+        double volume;
+    } rows[] = {{true, ups, 30 * (1600 - 1600.0 / 3 + 80)},
+                {true, downs, 30 * (1600 - 1600.0 / 3 + 80)},
+                {false, ups, 30 * (400 + 800.0 / 3 + 80)},
+                {false, downs, 30 * (400 + 800.0 / 3 + 80)}};
+    for (const Row& row : rows) {
+        GM_BODY_make_lofted_body_o_t o = loftOptions();
+        GM_BODY_loft_end_t& e = row.atStart ? o.start : o.end;
+        e.derivative = GM_LOFT_derivative_vectors;
+        e.n_vectors = 4;
+        e.vectors = row.vectors;
+        Loft l({squareSheet(40, 0), squareSheet(20, 30)}, o);
+        ASSERT_EQ(l.r.status, GM_LOFT_ok);
+        EXPECT_EQ(nFaults(l.r.body), 0);
+        EXPECT_NEAR(amount(l.r.body), row.volume, 1e-6 * row.volume) << row.atStart;
+    }
 }

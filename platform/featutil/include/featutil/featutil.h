@@ -75,6 +75,9 @@ int FuGetLabelAttdef(int* attdef);
 int FuAskIntMarkAttdef(int* attdef);
 int FuAskTagAttdef(int* attdef);
 int FuAskDraftEdgeMarkAttdef(int* attdef);
+// Gives the entity (a face, edge or vertex) a MARK attribute holding its
+// own tag, unless it carries one already. The kernel error.
+int FuMarkEntity(int entity);
 
 // ---- labels ---------------------------------------------------------------------------------
 

@@ -750,7 +750,7 @@ enum {
     GM_LOFT_periodic_no = 18020,
     GM_LOFT_periodic_yes = 18021,
     GM_LOFT_clamp_default = 21531,
-    GM_LOFT_clamp_alternative = 21532,
+    GM_LOFT_clamp_alternative = 21532,  // (condition 171) built as 21531: no other meaning is defined
     GM_LOFT_derivative_none = 21540,
     GM_LOFT_derivative_vectors = 21541,
     GM_LOFT_derivative_faces = 21542,
@@ -779,7 +779,12 @@ enum {
 // One end of the loft: its clamp and derivative conditions. vectors hold
 // one derivative per profile vertex (21541) or the plane normal (21543);
 // faces and edges the tangent faces along the profile edges (21542);
-// magnitudes one per vertex.
+// magnitudes one per vertex. A derivative vector (21541) times its magnitude
+// is per unit of the end span's parameter (0 at the end profile, 1 at its
+// neighbour): as long as the gap between them, the loft leaves the profile
+// at the speed of a straight column. A tangent-face or plane-normal
+// direction times its magnitude is per unit of length: magnitude 1 is that
+// same speed.
 typedef struct GM_BODY_loft_end_s {
     int clamp;                     // GM_LOFT_clamp_*
     int derivative;                // GM_LOFT_derivative_*

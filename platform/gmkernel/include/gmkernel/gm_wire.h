@@ -43,4 +43,12 @@ int GM_BODY_add_curve_to_wire(GM_tag_t body, GM_tag_t curve, GM_interval_t inter
 // edge of the body itself.
 int GM_BODY_add_edge(GM_tag_t body, GM_tag_t edge, double tolerance, GM_logical_t join_both, GM_tag_t* new_edge);
 
+// The edges tangent continuous with the edge: starting from it, every edge
+// that meets an edge of the chain at a vertex and leaves that vertex in the
+// direction opposite to the chain edge's own (within the angular tolerance,
+// radians) joins the chain. The edge itself comes first, the others in the
+// order they are reached. edges: kernel memory. GM_ERR_bad_argument for a
+// tolerance that is negative, not finite or above pi.
+int GM_EDGE_find_g1_edges(GM_tag_t edge, double angular_tolerance, int* n_edges, GM_tag_t** edges);
+
 }  // extern "C"

@@ -86,6 +86,14 @@ int NmGetOwningBody(int entity);
 // subkey depends on the order of the faces, and both survive a regeneration. Edges and vertices
 // are found through the faces around them. Negative on failure.
 HRESULT NmNameResultBody(IUnknown* domain, int body, int featureId, int faces, int edges);
+// Names every face, edge and vertex of the body that carries a MARK
+// attribute ("TB_MARK", FuMarkEntity) and has no name yet as an entity of
+// the feature: keyed by its class, the kind of a face's surface and the name
+// ids of the faces around it (for a face its neighbours, for an edge or
+// vertex the faces that meet it), entities with equal keys told apart by
+// where they lie, so the names depend neither on tags nor on the kernel's
+// order. The marks stay. E_INVALIDARG for a non-body; negative on failure.
+HRESULT NmNameBodyEntities(IUnknown* domain, int body, int featureId);
 // The profile as a wire body whose edges are named as the profile's
 // elements (role profile edge, key and name id = element key; a key outside
 // 0..NmLastElementId gives E_INVALIDARG). The profile answers

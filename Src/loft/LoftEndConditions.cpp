@@ -1,0 +1,170 @@
+// The end conditions of a lofted body, as option-record groups of the
+// kernel loft.
+
+#include "loft/LoftEndConditions.h"
+
+#include <mathcore/mathcore.h>
+
+#include <cmath>
+
+#include "frame/FrameReport.h"
+#include "frame/Platform.h"
+#include "loft/LoftCrossSection.h"
+#include "loft/LoftedFeature.h"
+
+namespace loft {
+
+namespace {
+
+constexpr char kFunction[] = "ApplyLoftEndCondition";
+
+GM_vector_t Scaled(const tagGUnitVector& u, double s) { return GM_vector_t{{u.x * s, u.y * s, u.z * s}}; }
+
+// 20: the section's plane normal at every vertex (out of the loft at the
+// end), scaled by the gap to the neighbouring section times the magnitude.
+HRESULT Derivatives(double magnitude, bool atStart, JMLoftCrossSection* section, JMLoftCrossSection* neighbour,
+                    unsigned version, TAG_LIST* endVertices, GM_BODY_loft_end_t* group, LoftEndArrays* arrays,
+                    int error, int* featureError, int* kernelStatus) {
+    if (section->pointSection) {
+        *featureError = error;
+        return TB_REPORT(E_FAIL, "a point section has no vertex directions", kFunction);
+    }
+    int count = 0;
+    tagGUnitVector* directions = nullptr;
+    int* vertices = nullptr;
+    if (FAILED(section->GetVertexDirections(false, &count, &directions, endVertices, &vertices))) {
+        *featureError = error;
+        return TB_REPORT(E_FAIL, "the section's vertex directions", kFunction);
+    }
+    pf::MemoryFree(vertices);
+    if (count < 1) return S_OK;  // every vertex is left free
+    // The kernel takes one derivative per section vertex in loop order.
+    int ordered = 0;
+    int* loop = nullptr;
+    if (FAILED(section->GetOrderedVertices(&ordered, &loop)) || ordered < 1) {
+        pf::MemoryFree(loop);
+        *featureError = error;
+        return TB_REPORT(E_FAIL, "the section's vertices in loop order", kFunction);
+    }
+    pf::MemoryFree(loop);
+    double distance = 1.0;
+    if (int err = JMGetDistanceBetweenEntities(section->GetWorkingBody(), neighbour->GetWorkingBody(), &distance)) {
+        *kernelStatus = err;
+        *featureError = pf::FeatureErrorFromKernelError(err);
+        return TB_KERNEL_REPORT(err, "the gap between the end section and its neighbour", kFunction);
+    }
+    const double scale = distance * magnitude;
+    const bool unit = version >= kUnitEndDerivativesFrom;
+    // The end's vectors are reversed: they point out of the loft there.
+    const tagGUnitVector d =
+        atStart ? directions[0] : tagGUnitVector{-directions[0].x, -directions[0].y, -directions[0].z};
+    for (int k = 0; k < ordered; ++k) {
+        arrays->vectors.push_back(Scaled(d, unit ? 1.0 : scale));
+        if (unit) arrays->magnitudes.push_back(scale);
+    }
+    group->derivative = GM_LOFT_derivative_vectors;
+    group->n_vectors = int(arrays->vectors.size());
+    group->vectors = arrays->vectors.data();
+    group->n_magnitudes = int(arrays->magnitudes.size());
+    group->magnitudes = arrays->magnitudes.empty() ? nullptr : arrays->magnitudes.data();
+    return S_OK;
+}
+
+// 50, 133, 143, 171: tangency to the faces along the section's edges, one
+// magnitude per section vertex.
+HRESULT TangentFaces(int code, double magnitude, JMLoftCrossSection* section, TAG_LIST* endVertices,
+                     GM_BODY_loft_end_t* group, LoftEndArrays* arrays, int error, int* featureError) {
+    const bool reversedCode = code == kConditionTangentFacesReversed;
+    int count = 0, inward = 0;
+    int *faces = nullptr, *edges = nullptr;
+    if (section->GetTangentFaces(&count, &faces, &edges, !reversedCode, &inward, endVertices) != 0 || count < 1 ||
+        !faces) {
+        *featureError = error;
+        return TB_REPORT(E_FAIL, "the faces the section must be tangent to", kFunction);
+    }
+    // The kernel pairs every face with the section edge along it.
+    for (int k = 0; k < count; ++k) {
+        if (!faces[k] || !edges || !edges[k]) continue;
+        arrays->faces.push_back(faces[k]);
+        arrays->edges.push_back(edges[k]);
+    }
+    int ordered = 0;
+    int* vertices = nullptr;
+    if (FAILED(section->GetOrderedVertices(&ordered, &vertices))) {
+        pf::MemoryFree(vertices);
+        *featureError = error;
+        return TB_REPORT(E_FAIL, "the section's vertices in loop order", kFunction);
+    }
+    double m = magnitude;
+    if (inward) m = -m;
+    if (reversedCode) m = -m;
+    for (int k = 0; k < ordered; ++k) {
+        bool free = false;
+        for (int i = 0; endVertices && i < endVertices->Count() && !free; ++i) {
+            bool touches = false;
+            if ((*endVertices)[i] && pf::EntityTouchesVertex((*endVertices)[i], vertices[k], &touches) == 0)
+                free = touches;
+        }
+        arrays->magnitudes.push_back(free ? 1.0 : m);
+    }
+    pf::MemoryFree(vertices);
+    if (arrays->faces.empty()) {
+        *featureError = error;
+        return TB_REPORT(E_FAIL, "no face along the section to be tangent to", kFunction);
+    }
+    group->clamp = code == kConditionTangentFacesAlternate ? GM_LOFT_clamp_alternative : GM_LOFT_clamp_default;
+    group->derivative = GM_LOFT_derivative_faces;
+    group->n_faces = int(arrays->faces.size());
+    group->faces = arrays->faces.data();
+    group->edges = arrays->edges.data();
+    group->n_magnitudes = int(arrays->magnitudes.size());
+    group->magnitudes = arrays->magnitudes.empty() ? nullptr : arrays->magnitudes.data();
+    return S_OK;
+}
+
+// 144: the section plane's normal (reversed at the end) with the magnitude.
+// A point section has no plane of its own: the kernel then leaves it along
+// the loft.
+void PlaneNormal(double magnitude, bool atStart, JMLoftCrossSection* section, GM_BODY_loft_end_t* group,
+                 LoftEndArrays* arrays) {
+    tagGUnitVector n{};
+    section->GetPlaneNormal(&n);
+    if (!atStart) n = tagGUnitVector{-n.x, -n.y, -n.z};
+    if (n.x * n.x + n.y * n.y + n.z * n.z > 0.5) arrays->vectors.push_back(Scaled(n, 1.0));
+    arrays->magnitudes.push_back(magnitude);
+    group->derivative = GM_LOFT_derivative_plane_normal;
+    group->n_vectors = int(arrays->vectors.size());
+    group->vectors = arrays->vectors.empty() ? nullptr : arrays->vectors.data();
+    group->n_magnitudes = 1;
+    group->magnitudes = arrays->magnitudes.data();
+}
+
+}  // namespace
+
+bool EndConditionApplies(double magnitude) { return std::fabs(magnitude) > McGetDistanceTolerance(); }
+
+HRESULT ApplyLoftEndCondition(int code, double magnitude, bool atStart, JMLoftCrossSections& set, unsigned version,
+                              TAG_LIST* endVertices, GM_BODY_loft_end_t* group, LoftEndArrays* arrays,
+                              int* featureError, int* kernelStatus) {
+    const int error = atStart ? kLoftErrorStartCondition : kLoftErrorEndCondition;
+    const long n = set.GetCount();
+    if (n < 2) return S_OK;
+    JMLoftCrossSection* section = set[atStart ? 0 : n - 1];
+    JMLoftCrossSection* neighbour = set[atStart ? 1 : n - 2];
+    if (!section || !neighbour) {
+        *featureError = error;
+        return E_FAIL;
+    }
+    if (code == kConditionDerivatives)
+        return Derivatives(magnitude, atStart, section, neighbour, version, endVertices, group, arrays, error,
+                           featureError, kernelStatus);
+    if (IsTangentFacesCondition(code))
+        return TangentFaces(code, magnitude, section, endVertices, group, arrays, error, featureError);
+    if (code == kConditionPlaneNormal) {
+        PlaneNormal(magnitude, atStart, section, group, arrays);
+        return S_OK;
+    }
+    return S_OK;  // 0, 44, 113: nothing imposed
+}
+
+}  // namespace loft
