@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include "frame/Platform.h"
 #include "helix_test_kit.h"
+#include "loft/LoftOptions.h"
 #include "sweep/Helix.h"
 
 using namespace helixkit;
@@ -146,6 +148,45 @@ TEST(HelixGuideWires, SecondAndThirdGuideDifferOnlyByRadiusAndShift) {
               0);
     EXPECT_NE(one, 0);
     pf::DeleteIfAlive(one);
+}
+
+// The skinning answers 99 to ask for the relaxed retry: the route asks once
+// more with the third integer option 2 and the tolerance after the first
+// 1e-5 set to 1e-5, and only once; other answers stand.
+struct ScriptedSkin {
+    static inline std::vector<int> answers;
+    static inline std::vector<std::pair<int, double>> seen;  // (i24, d120) of each call
+    static int Skin(SkinOptions* o, QX_SKIN_OUT*) {
+        seen.emplace_back(o->i24, o->d120);
+        const int a = answers.at(seen.size() - 1);
+        return a;
+    }
+};
+
+TEST(HelixSkinRetry, RelaxedRetryOnceAfter99) {
+    struct Case {
+        std::vector<int> answers;
+        int status;
+        std::vector<std::pair<int, double>> calls;
+    };
+    const Case cases[] = {
+        {{0}, 0, {{1, 0.0}}},
+        {{7}, 7, {{1, 0.0}}},
+        {{99, 0}, 0, {{1, 0.0}, {2, 1e-5}}},
+        {{99, 99}, 99, {{1, 0.0}, {2, 1e-5}}},
+        {{99, 5}, 5, {{1, 0.0}, {2, 1e-5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.answers));
+        ScriptedSkin::answers = c.answers;
+        ScriptedSkin::seen.clear();
+        SkinOptions options{};
+        JMInitSkinOptions(&options);
+        options.i152 = 1;
+        QX_SKIN_OUT skin{};
+        EXPECT_EQ(tb::helix::SkinHelixWithRetry(&options, &skin, &ScriptedSkin::Skin), c.status);
+        EXPECT_EQ(ScriptedSkin::seen, c.calls);
+    }
 }
 
 // An empty sheet list sews nothing and writes no body.

@@ -18,7 +18,8 @@ extern "C" {
 //
 // With fill set, a body that the new edge leaves as one closed planar wire
 // becomes a sheet body of one planar face bounded by it (GM_ERR_bad_argument
-// when the closed wire is not planar). The body keeps its tag, and its
+// when the closed wire is not planar); a lone vertex beside the wire (the
+// acorn of a minimum body that grew the wire) stays beside the face. The body keeps its tag, and its
 // edges and vertices keep their tags and attributes.
 //
 // A free curve is consumed (deleted) on success; a curve that belongs to an
@@ -42,5 +43,10 @@ int GM_BODY_add_curve_to_wire(GM_tag_t body, GM_tag_t curve, GM_interval_t inter
 // GM_ERR_bad_body_type for a body with faces; GM_ERR_bad_argument for an
 // edge of the body itself.
 int GM_BODY_add_edge(GM_tag_t body, GM_tag_t edge, double tolerance, GM_logical_t join_both, GM_tag_t* new_edge);
+
+// Deletes the lone (acorn) vertex of a minimum body that has grown edges or
+// a face beside it; the body's other entities keep their tags.
+// GM_ERR_bad_argument for a vertex with edges or the only entity of its body.
+int GM_VERTEX_delete_acorn(GM_tag_t vertex);
 
 }  // extern "C"
