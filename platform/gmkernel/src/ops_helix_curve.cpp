@@ -1,14 +1,15 @@
 // Helical geometry: the helix through a point about an axis, made exact as
 // a line on a cylinder (a cone when the helix spirals outwards) and turned
 // into a 3D B-curve within the tolerance; the surface a curve sweeps when it
-// is carried rigidly along such a helix with the axis as the fixed
-// binormal; and v-isoparametric curves of surfaces.
+// is carried rigidly by the helical motion (turned about the axis, advanced
+// by the pitch, moved outwards by the spiral); and v-isoparametric curves
+// of surfaces.
 
 #include <Adaptor3d_CurveOnSurface.hxx>
 #include <ElCLib.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <GeomAdaptor_Surface.hxx>
-#include <GeomFill_ConstantBiNormal.hxx>
+#include <GeomFill_TrihedronLaw.hxx>
 #include <GeomFill_CurveAndTrihedron.hxx>
 #include <GeomFill_Sweep.hxx>
 #include <GeomFill_UniformSection.hxx>
@@ -22,6 +23,7 @@
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt2d.hxx>
+#include <gp.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Lin.hxx>
 #include <gp_Mat.hxx>
@@ -128,6 +130,64 @@ bool pointOffAxis(const Handle(Geom_Curve)& c, double f, double l, const gp_Ax1&
     return false;
 }
 
+// The frame of the helical motion: a fixed frame turned about the axis
+// through the turn's angle. With the helix through the reference point as
+// the location curve, a section is carried by exactly the motion: turned,
+// advanced by the pitch and moved outwards by the spiral, without the tilt
+// a binormal frame of a helix on a cone would add as its slope changes.
+class ScrewTrihedron : public GeomFill_TrihedronLaw {
+public:
+    ScrewTrihedron(const gp_Dir& axis, const gp_Dir& radial, double anglePerTurn, double t0)
+        : axis_(axis), radial_(radial), rate_(anglePerTurn), t0_(t0) {}
+    Handle(GeomFill_TrihedronLaw) Copy() const override { return new ScrewTrihedron(axis_, radial_, rate_, t0_); }
+    Standard_Boolean D0(const Standard_Real t, gp_Vec& tangent, gp_Vec& normal, gp_Vec& binormal) override {
+        frame(t, tangent, normal, binormal);
+        return Standard_True;
+    }
+    Standard_Boolean D1(const Standard_Real t, gp_Vec& tangent, gp_Vec& dTangent, gp_Vec& normal, gp_Vec& dNormal,
+                        gp_Vec& binormal, gp_Vec& dBinormal) override {
+        frame(t, tangent, normal, binormal);
+        dTangent = turn(tangent);
+        dNormal = turn(normal);
+        dBinormal = turn(binormal);
+        return Standard_True;
+    }
+    Standard_Boolean D2(const Standard_Real t, gp_Vec& tangent, gp_Vec& dTangent, gp_Vec& d2Tangent, gp_Vec& normal,
+                        gp_Vec& dNormal, gp_Vec& d2Normal, gp_Vec& binormal, gp_Vec& dBinormal,
+                        gp_Vec& d2Binormal) override {
+        D1(t, tangent, dTangent, normal, dNormal, binormal, dBinormal);
+        d2Tangent = turn(dTangent);
+        d2Normal = turn(dNormal);
+        d2Binormal = turn(dBinormal);
+        return Standard_True;
+    }
+    Standard_Integer NbIntervals(const GeomAbs_Shape) const override { return 1; }
+    void Intervals(TColStd_Array1OfReal& t, const GeomAbs_Shape) const override {
+        t(t.Lower()) = myCurve.IsNull() ? 0.0 : myCurve->FirstParameter();
+        t(t.Upper()) = myCurve.IsNull() ? 1.0 : myCurve->LastParameter();
+    }
+    void GetAverageLaw(gp_Vec& tangent, gp_Vec& normal, gp_Vec& binormal) override {
+        frame(myCurve.IsNull() ? t0_ : 0.5 * (myCurve->FirstParameter() + myCurve->LastParameter()), tangent, normal,
+              binormal);
+    }
+    Standard_Boolean IsConstant() const override { return Standard_False; }
+    Standard_Boolean IsOnlyBy3dCurve() const override { return Standard_True; }
+
+private:
+    // the derivative of a vector turning with the frame
+    gp_Vec turn(const gp_Vec& v) const { return gp_Vec(axis_).Crossed(v) * rate_; }
+    void frame(double t, gp_Vec& tangent, gp_Vec& normal, gp_Vec& binormal) const {
+        const gp_Ax1 about(gp::Origin(), axis_);
+        const double angle = rate_ * (t - t0_);
+        const gp_Vec r = gp_Vec(radial_).Rotated(about, angle);
+        normal = -r;
+        binormal = gp_Vec(axis_);
+        tangent = normal.Crossed(binormal);
+    }
+    gp_Dir axis_, radial_;
+    double rate_, t0_;
+};
+
 }  // namespace
 
 extern "C" int GM_POINT_make_helical_curve(int point, const GM_axis1_t* axis, int hand, const GM_interval_t* turns,
@@ -159,10 +219,9 @@ extern "C" int GM_CURVE_make_helical_surf(int curve, GM_interval_t interval, con
     const double f = interval.value[0], l = interval.value[1];
     gp_Pnt offAxis;
     if (!pointOffAxis(section, f, l, spec.axis, offAxis)) return GM_ERR_bad_argument;
-    // The carrying helix runs at a radius that depends on the helix alone
-    // (the pitch and the spiral's growth over the turns), in the half plane
-    // of the curve: every curve of one profile is carried by the same
-    // motion, so neighbouring surfaces meet along their common helices.
+    // The location curve: the helix through a point of the curve's half
+    // plane at a radius that depends on the helix alone (the pitch and the
+    // spiral's growth over the turns).
     const gp_Lin line(spec.axis);
     const gp_Pnt foot = ElCLib::Value(ElCLib::Parameter(line, offAxis), line);
     const double reference = spec.pitch + std::fabs(spec.spiral) * (std::fabs(spec.t0) + std::fabs(spec.t1));
@@ -170,9 +229,14 @@ extern "C" int GM_CURVE_make_helical_surf(int curve, GM_interval_t interval, con
     Handle(Geom_Curve) helix;
     if (!helixThrough(start, spec, helix)) return GM_ERR_bad_argument;
 
-    // The location law: the helix with the axis as fixed binormal. The
-    // section is handed to the sweep in the law's frame at the start.
-    Handle(GeomFill_ConstantBiNormal) trihedron = new GeomFill_ConstantBiNormal(spec.axis.Direction());
+    // The location law: the helix of the reference point with the frame of
+    // the motion. The section is handed to the sweep in the law's frame at
+    // the start.
+    const gp_Pnt first = helix->Value(spec.t0);
+    const gp_Pnt firstFoot = ElCLib::Value(ElCLib::Parameter(line, first), line);
+    const double anglePerTurn = spec.hand == GM_HELIX_hand_right ? kTwoPi : -kTwoPi;
+    Handle(ScrewTrihedron) trihedron =
+        new ScrewTrihedron(spec.axis.Direction(), gp_Dir(gp_Vec(firstFoot, first)), anglePerTurn, spec.t0);
     Handle(GeomFill_CurveAndTrihedron) law = new GeomFill_CurveAndTrihedron(trihedron);
     law->SetCurve(new GeomAdaptor_Curve(helix));
     gp_Mat m;

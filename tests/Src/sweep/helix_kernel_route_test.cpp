@@ -113,7 +113,7 @@ TEST_F(HelixScene, KernelRouteSpiralCarriesTheProfileOutwards) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     const double spiral = 5.0 * std::tan(0.05);
     const double expected = kPi * 2 * kPi * 4 * (10 + 4 * spiral / 2);
-    EXPECT_NEAR(BodyVolume(Body()), expected, expected * 1e-4);
+    EXPECT_NEAR(BodyVolume(Body()), expected, expected * 1e-5);
     EXPECT_TRUE(pf::DebugCheckBody(Body(), "kernel spiral"));
     EXPECT_EQ(Faces(Body()).size(), 4u);
     // the end cap lies 4 spirals farther out: the box reaches 11 + 4 s

@@ -86,6 +86,28 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnCase{"version_0_ten_turns", 0, Inputs([](HelixInputs& i) { i.turns = 10; }),
                               10 * kSpringPerTurn, 50}));
 
+// A taper outwards on the skinning route: the three guide helices run on
+// cones (radius R + z tan(taper)), 0.1 R apart radially and a tenth of the
+// pitch apart axially, so the profile is carried unscaled, its centre's
+// radius growing with the height: A 2 pi N (10 + L tan(taper) / 2), within
+// the guides' accuracy; the end cap lies L tan(taper) farther out.
+TEST_F(HelixScene, OwnRouteTaperCarriesTheProfileAlongConicalGuides) {
+    HelixInputs in;
+    in.taperAngle = 0.05;
+    in.taperSense = 5;
+    auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in, 0);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const double grown = 20 * std::tan(0.05);
+    const double expected = kPi * 2 * kPi * 4 * (10 + grown / 2);
+    EXPECT_NEAR(BodyVolume(Body()), expected, expected * 1e-3);
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "own route taper"));
+    EXPECT_NEAR(BodyBox(Body()).coord[3], 11 + grown, 0.02);
+    std::vector<int> named;
+    ASSERT_EQ(pf::AskFacesOfFeature(Body(), f->NamingId(), named), S_OK);
+    EXPECT_EQ(named.size(), Faces(Body()).size());
+}
+
 // A rectangle: two caps and four side faces, each named once, and the names
 // stay when the pitch changes and the part regenerates.
 TEST_F(HelixScene, OwnRouteNamesCapsAndSideFacesThatSurviveAPitchChange) {

@@ -4,6 +4,7 @@
 // acorn vertex is then deleted.
 
 #include <gmkernel/gm_helix.h>
+#include <gmkernel/gm_loft.h>
 #include <gmkernel/gm_wire.h>
 
 #include <cmath>

@@ -21,11 +21,11 @@ enum { GM_HELIX_hand_left = 32760, GM_HELIX_hand_right = 32761 };
 int GM_POINT_make_helical_curve(int point, const GM_axis1_t* axis, int hand, const GM_interval_t* turns, double pitch,
                                 double spiral, double tolerance, int* curve);
 // The surface the curve's piece over the interval sweeps when it is carried
-// rigidly along a helix of these parameters with the axis as the fixed
-// binormal: turning about the axis, advancing along it and moving away from
-// it by the spiral. Curves in one half plane through the axis are carried
-// by one motion (the helix at a radius of the pitch plus the spiral's whole
-// growth, in that half plane). u runs along the curve, v along the turns;
+// rigidly by the helical motion of these parameters: turn t turns it
+// through 2 pi t about the axis (the hand's way), advances it t * pitch
+// along the axis and moves it t * spiral outwards in the half plane of its
+// first point off the axis (curves of one profile beside the axis are
+// carried by one motion). u runs along the curve, v along the turns;
 // the v-isoparametrics at the surface's two v ends are the curve at the
 // start and at the end of the helix.
 int GM_CURVE_make_helical_surf(int curve, GM_interval_t interval, const GM_axis1_t* axis, int hand,
