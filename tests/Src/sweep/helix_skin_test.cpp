@@ -86,6 +86,29 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnCase{"version_0_ten_turns", 0, Inputs([](HelixInputs& i) { i.turns = 10; }),
                               10 * kSpringPerTurn, 50}));
 
+// The own route's spring falls short of Pappus by the sag of its guides:
+// 36 points over 4 turns make cubic spans of 41 degrees whose Hermite
+// arms (a third of the span) run up to 0.0076 inside the circle of radius
+// 11, 0.0040 on average, so the profile's centre runs at 9.996: 4.0e-4 of
+// the volume. Twice the points (accuracy 2) cut the sag sixteenfold.
+TEST_F(HelixScene, OwnRouteSpringFallsShortByTheSagOfItsGuides) {
+    for (const double accuracy : {1.0, 2.0}) {
+        SCOPED_TRACE(accuracy);
+        SetUp();
+        HelixInputs in;
+        in.accuracy = accuracy;
+        auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in, 0);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        const double shortfall = 1.0 - BodyVolume(Body()) / (4 * kSpringPerTurn);
+        if (accuracy == 1.0) {
+            EXPECT_NEAR(shortfall, 4.0e-4, 0.3e-4);
+        } else {
+            EXPECT_NEAR(shortfall, 4.0e-4 / 16, 0.3e-4);
+        }
+    }
+}
+
 // A taper outwards on the skinning route: the three guide helices run on
 // cones (radius R + z tan(taper)), 0.1 R apart radially and a tenth of the
 // pitch apart axially, so the profile is carried unscaled, its centre's
