@@ -105,8 +105,8 @@ int NameHelixSweptFaces(IUnknown* domain, int featureId, int namingBody, const s
 // The kernel helical route ("VORNAK_HELIX"): the helix as a kernel helical
 // curve swept by the kernel ("VORNAK_HELIX_SWEEP"), or each profile edge's
 // helical surface sewn with the two caps. 0 with the body in *outBody, or a
-// status; *tolerance receives the curve tolerance used, the milliseconds of
-// the curve and the solid their times.
+// status; *tolerance receives the curve tolerance used and times the
+// milliseconds of the curve and of the solid.
 struct KernelHelixTimes {
     long long curve = 0, solid = 0;
 };
@@ -115,8 +115,9 @@ int KernelHelixRoute(IUnknown* domain, int featureId, int namingBody, int profil
                      bool rightHanded, double accuracy, const char* name, int* outBody, double* tolerance,
                      KernelHelixTimes* times);
 // A cap of the kernel helical route: a minimum body grown by the curves
-// (kernel tag list entries) into one planar face, named top (top) or bottom
-// cap. 0 with the body in *outBody, else 3 or the naming error (no body).
+// (which it consumes) into one planar face, its acorn vertex deleted, named
+// top (top) or bottom cap. 0 with the body in *outBody, else a kernel error
+// or 3 (no body).
 int MakeHelixCapBody(int* outBody, IUnknown* domain, int featureId, int namingBody, const std::vector<int>& curves,
                      bool top);
 

@@ -42,7 +42,7 @@ struct KernelHelix {
     GM_axis1_t axis;
     int hand;
     GM_interval_t turns;
-    double pitch, spiral, tolerance, accuracy;
+    double pitch, spiral, tolerance;
     const char* name;
     std::vector<int> edges;
     KernelHelixTimes* times;
@@ -245,7 +245,6 @@ int KernelHelixRoute(IUnknown* domain, int featureId, int namingBody, int profil
                       pitch,
                       spiral,
                       *tolerance,
-                      accuracy,
                       name,
                       edges,
                       times};
