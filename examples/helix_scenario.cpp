@@ -3,7 +3,9 @@
 // 5; a thread is cut into a rod of radius 10 and height 40 with a triangle
 // whose 2-long base lies on the rod's cylinder and whose depth is 1. Both
 // are built with 4 turns, then the turns go to 5 and the part regenerates.
-// A spring stored with version 0 takes the skinning route.
+// A spring stored with version 0 takes the skinning route; the option
+// "VORNAK_HELIX" sends one through the kernel's helical geometry; two
+// springs taper outwards (the default route and version 0).
 // Each step prints its status, feature error, face count and volume with
 // the value expected from Pappus' theorem; the final bodies are written as
 // STEP and as drawings.
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +104,49 @@ int RunHelixScenario(const char* libraryPath, const std::string& outDir) {
     body = oldDoc->Part()->Body();
     ok &= Report("v0 spring 4 t.", r, body, BodyVolume(body), 4 * perTurn);
     ok &= SaveBody(outDir, "helix-spring-v0", body);
+
+    // The same spring through the kernel's helical geometry (the option
+    // "VORNAK_HELIX"): a helical surface per arc sewn with the two caps.
+    setenv("TARNBROOK_OPTION_VORNAK_HELIX", "1", 1);
+    ComPtr<HostDocument> kernelDoc = HostDocument::Create();
+    if (!kernelDoc) return 1;
+    auto kernelCircle = InPlaneY0(kernelDoc.Get());
+    kernelCircle->Arc({11, 0, 0}, {9, 0, 0}, {10, 0, 0});
+    kernelCircle->Arc({9, 0, 0}, {11, 0, 0}, {10, 0, 0});
+    auto kernelSpring = kernelDoc->AddFeature("Spring", 60, 5);
+    kernelSpring->SetRecompute("JMHelixProtrusionFunction", HelixInputs(kernelDoc.Get(), kernelSpring.Get(),
+                                                                        kernelCircle.Get(), false, 5, 4));
+    r = kernelDoc->Recompute(kernelSpring.Get());
+    unsetenv("TARNBROOK_OPTION_VORNAK_HELIX");
+    body = kernelDoc->Part()->Body();
+    ok &= Report("kernel spring", r, body, BodyVolume(body), 4 * perTurn);
+    ok &= SaveBody(outDir, "helix-spring-kernel", body);
+
+    // Tapered springs: outwards by 0.05 rad over the 20-long axis. The
+    // default route scales the profile with its radius (s = 1 + 2 tan 0.05):
+    // 2 pi 4 A 10 (s^4 - 1) / (4 (s - 1)); version 0 carries it unscaled
+    // along three guide helices on cones: A 2 pi 4 (10 + 10 tan 0.05).
+    const double s = 1.0 + 2.0 * std::tan(0.05);
+    const struct {
+        const char* name;
+        unsigned version;
+        double expected;
+    } tapered[] = {{"tapered spring", 5, 2 * kPi * 4 * kPi * 10 * (std::pow(s, 4) - 1) / (4 * (s - 1))},
+                   {"v0 tapered", 0, kPi * 2 * kPi * 4 * (10 + 10 * std::tan(0.05))}};
+    for (const auto& t : tapered) {
+        ComPtr<HostDocument> taperDoc = HostDocument::Create();
+        if (!taperDoc) return 1;
+        auto taperCircle = InPlaneY0(taperDoc.Get());
+        taperCircle->Arc({11, 0, 0}, {9, 0, 0}, {10, 0, 0});
+        taperCircle->Arc({9, 0, 0}, {11, 0, 0}, {10, 0, 0});
+        auto taperSpring = taperDoc->AddFeature("Spring", 60, t.version);
+        auto args = HelixInputs(taperDoc.Get(), taperSpring.Get(), taperCircle.Get(), false, 5, 4);
+        args->Value(12, 0.05).Value(13, 5);
+        taperSpring->SetRecompute("JMHelixProtrusionFunction", std::move(args));
+        r = taperDoc->Recompute(taperSpring.Get());
+        body = taperDoc->Part()->Body();
+        ok &= Report(t.name, r, body, BodyVolume(body), t.expected);
+    }
 
     // The thread cut into a rod.
     ComPtr<HostDocument> doc = HostDocument::Create();

@@ -2,6 +2,7 @@
 #include "frame/PlatformKernel.h"
 
 #include <featutil/fu_draft.h>
+#include <gmkernel/gm_helix.h>
 #include <gmkernel/gm_wire.h>
 #include <geomcore/geomcore.h>
 #include <featutil/fu_geometry.h>
@@ -404,6 +405,15 @@ int PointAsk(int point, tagGPosition* position) {
     return err;
 }
 int PointMakeMinimumBody(int point, int* body) { return GM_POINT_make_minimum_body(point, body); }
+int PointMakeHelicalCurve(int point, const GM_axis1_t& axis, int hand, const GM_interval_t& turns, double pitch,
+                          double spiral, double tolerance, int* curve) {
+    return GM_POINT_make_helical_curve(point, &axis, hand, &turns, pitch, spiral, tolerance, curve);
+}
+int CurveMakeHelicalSurf(int curve, const GM_interval_t& interval, const GM_axis1_t& axis, int hand,
+                         const GM_interval_t& turns, double pitch, double spiral, double tolerance, int* surface) {
+    return GM_CURVE_make_helical_surf(curve, interval, &axis, hand, &turns, pitch, spiral, tolerance, surface);
+}
+int SurfMakeCurveVIsoparam(int surface, double v, int* curve) { return GM_SURF_make_curve_v_isoparam(surface, v, curve); }
 int BCurveAsk(int curve, GM_BCURVE_sf_t* sf) { return GM_BCURVE_ask(curve, sf); }
 int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve) { return GM_BCURVE_create(&sf, curve); }
 int BCurveAddKnot(int curve, double knot) { return GM_BCURVE_add_knot(curve, knot); }

@@ -252,6 +252,15 @@ int CircleCreate(const GM_CIRCLE_sf_t& sf, int* circle);                // GM_CI
 int PointCreate(const tagGPosition& position, int* point);              // GM_POINT_create
 int PointAsk(int point, tagGPosition* position);                        // GM_POINT_ask
 int PointMakeMinimumBody(int point, int* body);                         // GM_POINT_make_minimum_body
+// GM_POINT_make_helical_curve: the helix through the point about the axis
+// (hand GM_HELIX_hand_*, turn interval, pitch, spiral per turn, tolerance).
+int PointMakeHelicalCurve(int point, const GM_axis1_t& axis, int hand, const GM_interval_t& turns, double pitch,
+                          double spiral, double tolerance, int* curve);
+// GM_CURVE_make_helical_surf: the surface the curve's piece sweeps along
+// that helix (u along the curve, v along the turns).
+int CurveMakeHelicalSurf(int curve, const GM_interval_t& interval, const GM_axis1_t& axis, int hand,
+                         const GM_interval_t& turns, double pitch, double spiral, double tolerance, int* surface);
+int SurfMakeCurveVIsoparam(int surface, double v, int* curve);          // GM_SURF_make_curve_v_isoparam
 int BCurveAsk(int curve, GM_BCURVE_sf_t* sf);                           // GM_BCURVE_ask (arrays: GM_MEMORY_free)
 int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve);                 // GM_BCURVE_create
 int BCurveAddKnot(int curve, double knot);                              // GM_BCURVE_add_knot

@@ -6,6 +6,7 @@
 #include <featutil/fu_loft.h>
 #include <gmkernel/fk_skin.h>
 #include <gmkernel/gm_loft.h>
+#include <gmkernel/gm_wire.h>
 
 #include <cmath>
 #include <cstring>
@@ -689,6 +690,11 @@ int MinimumBodyCreate(int* body) {
     int ifail = 0;
     CRMINO(body, &ifail);
     return ifail;
+}
+int VertexDeleteAcorn(int vertex) { return GM_VERTEX_delete_acorn(vertex); }
+int KernelBodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o_t& options,
+                        GM_swept_body_r_t* result) {
+    return GM_BODY_make_swept_body(profile, path, startVertex, &options, result);
 }
 int SkinBody(SkinOptions* options, QX_SKIN_OUT* out) {
     int error = 0;

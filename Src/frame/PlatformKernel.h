@@ -342,6 +342,11 @@ int TagListDelete(int list);                                 // DELIST
 // A new empty minimum body (one acorn vertex) in the current partition; the
 // call's ifail (0 success).
 int MinimumBodyCreate(int* body);                            // CRMINO
+int VertexDeleteAcorn(int vertex);                            // GM_VERTEX_delete_acorn
+// GM_BODY_make_swept_body called directly (FuBodyMakeSwept is the labelled
+// wrapper): the result record is freed with SweptBodyResultFree.
+int KernelBodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o_t& options,
+                        GM_swept_body_r_t* result);
 // ---- the feature kernel's skinning
 // FkSkinBody: the skin of the options' section along their paths; the skin
 // error (0 success, 99 asks for the relaxed retry). Release the output with

@@ -112,6 +112,9 @@ HRESULT PostFeatureResult(HRESULT* status, IUnknown* target, IUnknown* feature, 
 // ---- checks and diagnostics --------------------------------------------------------------
 
 bool DebugCheckBody(int body, const char* name) { return FsDebugCheckBody(body, name) != 0; }
+int ImprintCurveOnBody(int body, int curve, const GM_interval_t& interval, bool fill) {
+    return FsImprintCurveOnBody(body, curve, interval.value[0], interval.value[1], fill ? 1 : 0, 0);
+}
 void DebugSaveEntityList(const std::vector<int>& entities, const char* name) {
     TAG_LIST list(int(entities.size()), entities.data());
     FsDebugSaveEntityList(&list, name);

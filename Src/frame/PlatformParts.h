@@ -110,6 +110,8 @@ HRESULT PostFeatureResult(HRESULT* status, IUnknown* target, IUnknown* feature, 
 
 // ---- checks and diagnostics --------------------------------------------------------------
 bool DebugCheckBody(int body, const char* name);                         // FsDebugCheckBody
+// FsImprintCurveOnBody(body, curve, t0, t1, fill, 0): the new edge, or 0.
+int ImprintCurveOnBody(int body, int curve, const GM_interval_t& interval, bool fill);
 void DebugSaveEntityList(const std::vector<int>& entities, const char* name);  // FsDebugSaveEntityList
 // Whether a selection takes part in the domain's feature (FsTestProxyForFeature).
 bool TestProxyForFeature(IUnknown* domain, IUnknown* proxy);

@@ -94,6 +94,33 @@ int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int nam
                       const tagGUnitVector* radialDirection, double unused, double taper, int rightHanded,
                       int* outBody, int* outSelfIntersects, double accuracy);
 
+// Names the faces of a helical sweep after its tracking records: caps top
+// (at the profile) and bottom, side faces after their profile edges.
+// simple: the face count matched and every record has one product and two
+// sources (else the pass ends; 999 for a record of no profile entity);
+// otherwise every product of a record is named (the sweep split a face).
+int NameHelixSweptFaces(IUnknown* domain, int featureId, int namingBody, const std::vector<int>& profileEdges,
+                        const GM_track_r_t& tracking, bool simple);
+
+// The kernel helical route ("VORNAK_HELIX"): the helix as a kernel helical
+// curve swept by the kernel ("VORNAK_HELIX_SWEEP"), or each profile edge's
+// helical surface sewn with the two caps. 0 with the body in *outBody, or a
+// status; *tolerance receives the curve tolerance used and times the
+// milliseconds of the curve and of the solid.
+struct KernelHelixTimes {
+    long long curve = 0, solid = 0;
+};
+int KernelHelixRoute(IUnknown* domain, int featureId, int namingBody, int profile, const tagGPosition& axisStart,
+                     const tagGUnitVector& d, double length, double pitch, double pitchIncrement, double taper,
+                     bool rightHanded, double accuracy, const char* name, int* outBody, double* tolerance,
+                     KernelHelixTimes* times);
+// A cap of the kernel helical route: a minimum body grown by the curves
+// (which it consumes) into one planar face, its acorn vertex deleted, named
+// top (top) or bottom cap. 0 with the body in *outBody, else a kernel error
+// or 3 (no body).
+int MakeHelixCapBody(int* outBody, IUnknown* domain, int featureId, int namingBody, const std::vector<int>& curves,
+                     bool top);
+
 // Spans per quarter turn (4 to 32) for which the estimated deviation of a
 // cubic through the helix points, on the mean radius (the radius less half
 // the taper's narrowing), stays below a thousandth of the radius.
@@ -139,6 +166,11 @@ int NameHelixSkinFaces(const QX_SKIN_OUT* skin, IUnknown* domain, int featureId,
 // without writing a body when the list is empty; E_FAIL when the sew leaves
 // more than one body.
 HRESULT SewHelixSkinSheets(int sheetList, int* outBody);
+
+// The skin of the skinning route: when the skinning answers 99 it is asked
+// once more, relaxed (third integer option 2, the tolerance after the first
+// 1e-5 set to 1e-5); a second 99 is the answer.
+int SkinHelixWithRetry(SkinOptions* options, QX_SKIN_OUT* skin, int (*skinBody)(SkinOptions*, QX_SKIN_OUT*));
 
 // What the skinning route takes from JMCreateHelixBody.
 struct OwnHelixInputs {

@@ -48,10 +48,9 @@ struct Watch {
 
 bool IsProfileEdge(const std::vector<int>& edges, int e) { return std::find(edges.begin(), edges.end(), e) != edges.end(); }
 
-// The naming of the faces after the sweep's tracking records. simple: the
-// face count matched (one product per record); otherwise every product of
-// a record is named (the kernel split a lateral face).
-int NameSweptFaces(IUnknown* domain, int featureId, int namingBody, const std::vector<int>& profileEdges,
+}  // namespace
+
+int NameHelixSweptFaces(IUnknown* domain, int featureId, int namingBody, const std::vector<int>& profileEdges,
                    const GM_track_r_t& tracking, bool simple) {
     int status = 0;
     for (int i = 0; i < tracking.n_entries; ++i) {
@@ -88,6 +87,8 @@ int NameSweptFaces(IUnknown* domain, int featureId, int namingBody, const std::v
     }
     return status;
 }
+
+namespace {
 
 // Diagonal of the box of an entity.
 double BoxDiagonal(int entity) {
@@ -260,7 +261,7 @@ int DefaultRoute::Run(int* outBody) {
 
     const int faceCount = pf::BodyFaceCount(result.body);
     const bool simple = faceCount == static_cast<int>(edges.size()) + 2;
-    if (int status = NameSweptFaces(domain, featureId, namingBody, edges, result.tracking, simple)) return status;
+    if (int status = NameHelixSweptFaces(domain, featureId, namingBody, edges, result.tracking, simple)) return status;
     if (version > kTidyAbove) {
         if (int tidy = pf::TopolDeleteRedundant(result.body))
             pf::ReportKernelError(tidy, "GM_TOPOL_delete_redundant", kSource, __LINE__, kFunction);
@@ -338,7 +339,7 @@ int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int nam
     if (const unsigned override = pf::RegDebugEntry("HELIX_VERSION_OVERRIDE")) version = override;
 
     Watch helix, curve, solid;
-    bool ownRoute = false;
+    bool ownRoute = false, kernelRoute = false;
     double tolerance = 0.0;
     int status = 0;
     const V axis = Sub(*axisEnd, *axisStart);
@@ -375,10 +376,19 @@ int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int nam
     } else {
         // The kernel helical curve has no pitch increment: a growing pitch
         // always takes the default route.
-        if (pf::NamedOption("VORNAK_HELIX") && std::fabs(pitchIncrement) <= kTiny) {
-            pf::ReportError(E_NOTIMPL, "the kernel helical route (GM_POINT_make_helical_curve) is missing; "
-                                       "the default route builds the helix", kSource, __LINE__, kFunction);
-        }
+        kernelRoute = pf::NamedOption("VORNAK_HELIX") && std::fabs(pitchIncrement) <= kTiny;
+    }
+    if (status == 0 && !ownRoute && kernelRoute) {
+        helix.Start();
+        KernelHelixTimes times;
+        status = KernelHelixRoute(domain, featureId, namingBody, profile, *axisStart,
+                                  tagGUnitVector{axis.x / length, axis.y / length, axis.z / length}, length, pitch,
+                                  pitchIncrement, taper, rightHanded != 0, accuracy, featureName.c_str(), outBody,
+                                  &tolerance, &times);
+        curve.ms = times.curve;
+        solid.ms = times.solid;
+        if (status == 0) helix.Stop();
+    } else if (status == 0 && !ownRoute) {
         helix.Start();
         DefaultRoute route{domain, featureId, version, namingBody, profile, *axisStart, length,
                            V{axis.x / length, axis.y / length, axis.z / length}, pitch, pitchIncrement, taper,

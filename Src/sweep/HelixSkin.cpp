@@ -117,6 +117,16 @@ HRESULT SewHelixSkinSheets(int sheetList, int* outBody) {
     return S_OK;
 }
 
+int SkinHelixWithRetry(SkinOptions* options, QX_SKIN_OUT* skin, int (*skinBody)(SkinOptions*, QX_SKIN_OUT*)) {
+    int error = skinBody(options, skin);
+    if (error == kRelaxedSkin) {
+        options->i24 = 2;
+        options->d120 = 1e-5;
+        error = skinBody(options, skin);
+    }
+    return error;
+}
+
 int OwnHelixRoute(const OwnHelixInputs& in, int* outBody, int* outSelfIntersects, OwnHelixTimes* times) {
     const Millis helixWatch;
     *outSelfIntersects = IsHelixSelfIntersecting(in.profile, &in.d, in.pitch, in.taper, 1);
@@ -177,12 +187,7 @@ int OwnHelixRoute(const OwnHelixInputs& in, int* outBody, int* outSelfIntersects
         }
     } release{&skin, outBody};
     const Millis skinWatch;
-    int error = pf::SkinBody(&options, &skin);
-    if (error == kRelaxedSkin) {
-        options.i24 = 2;
-        options.d120 = 1e-5;
-        error = pf::SkinBody(&options, &skin);
-    }
+    const int error = SkinHelixWithRetry(&options, &skin, pf::SkinBody);
     const long long skinMs = skinWatch.Elapsed();
     if (error) return error;
     if (int naming = NameHelixSkinFaces(&skin, in.domain, in.featureId, in.namingBody, section)) return naming;

@@ -44,6 +44,23 @@ int FsAddEdgeToWireBody(int wire, int edge, int joinAnyOrder, int closing, int* 
     return 1;
 }
 
+int FsImprintCurveOnBody(int body, int curve, double t0, double t1, int fill, int /*flags*/) {
+    constexpr double kJoin = 1e-5;
+    const GM_interval_t interval{{t0, t1}};
+    int nEdges = 0;
+    GM_tag_t* edges = nullptr;
+    if (GM_BODY_ask_edges(body, &nEdges, &edges) != GM_ERR_OK) return 0;
+    GM_MEMORY_free(edges);
+    int nNew = 0;
+    GM_tag_t* made = nullptr;
+    const int err = nEdges == 0 ? GM_BODY_imprint_curve(body, curve, interval, &nNew, &made)
+                                : GM_BODY_add_curve_to_wire(body, curve, interval, kJoin, fill ? 1 : 0, &nNew, &made,
+                                                            nullptr, nullptr);
+    const int edge = (err == GM_ERR_OK && nNew == 1 && made) ? made[0] : 0;
+    GM_MEMORY_free(made);
+    return edge;
+}
+
 int FsReplaceFaceBySheet(int face, int, IUnknown*) {
     int cls = 0;
     int err = classOf(face, &cls);

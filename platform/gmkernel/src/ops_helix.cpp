@@ -27,6 +27,7 @@
 #include <Law_BSpFunc.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <BRepTools.hxx>
+#include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
 #include <GCPnts_QuasiUniformDeflection.hxx>
 #include <GProp_GProps.hxx>
@@ -59,6 +60,7 @@
 
 #include "gmkernel/gm_entity.h"
 #include "numbers.h"
+#include "helix_ops.h"
 #include "ops_common.h"
 #include "topology.h"
 #include "gmkernel/ops_testkit.h"
@@ -220,6 +222,10 @@ TopoDS_Wire helicalSpine(const gp_Lin& axis, const gp_Pnt& q, const ScrewLaw& la
 
 namespace gmk::ops {
 
+static int pipeAlongSpine(int profile, int path, const TopoDS_Shape& pathShape, const TopoDS_Face& face,
+                   const TopoDS_Wire& spine, const gp_Dir& dir, const ScrewLaw* lawOrNull, const gp_Pnt& origin,
+                   double tolerance, GM_swept_body_r_t* results);
+
 // The helical sweep behind GM_BODY_make_swept_body (see gm_ops.h).
 int helicalSweptBody(int profile, int path, int startVertex, const GM_swept_body_o_t& options,
                      GM_swept_body_r_t* results) {
@@ -266,6 +272,119 @@ int helicalSweptBody(int profile, int path, int startVertex, const GM_swept_body
         results->status = GM_sweep_status_bad_law;
         return GM_ERR_OK;
     }
+    return pipeAlongSpine(profile, path, pathShape, face, spine, dir, &law, origin, tolerance, results);
+}
+
+// The helical-path sweep behind GM_BODY_make_swept_body (mode 22211): the
+// path is the helix itself; its axis (the direction its second differences
+// at equal parameter steps are all square to: a helix whose turn grows with
+// its parameter) is the fixed binormal. Planar paths and paths that are no
+// helix take the ordinary sweep.
+int helicalPathSweptBody(int profile, int path, int startVertex, const GM_swept_body_o_t& options,
+                         GM_swept_body_r_t* results) {
+    TopoDS_Shape profileShape, pathShape, startShape;
+    if (int err = bodyShape(profile, profileShape)) return err;
+    if (int err = bodyShape(path, pathShape)) return err;
+    if (!std::isfinite(options.tolerance) || !num::tolerance(options.tolerance)) return GM_ERR_bad_argument;
+    if (startVertex) {
+        if (int err = shapeOf(startVertex, startShape)) return err;
+        if (startShape.ShapeType() != TopAbs_VERTEX || bodyOf(startVertex) != path) return GM_ERR_bad_argument;
+    }
+    TopoDS_Face face;
+    int nFaces = 0;
+    for (TopExp_Explorer e(profileShape, TopAbs_FACE); e.More(); e.Next(), ++nFaces) face = TopoDS::Face(e.Current());
+    if (nFaces != 1 || hasSolid(profileShape)) return GM_ERR_bad_body_type;
+    // the path: one edge chain run from the start vertex
+    std::vector<TopoDS_Edge> edges;
+    for (TopExp_Explorer e(pathShape, TopAbs_EDGE); e.More(); e.Next()) edges.push_back(TopoDS::Edge(e.Current()));
+    // A path that is no helix takes the ordinary sweep.
+    auto ordinary = [&] { return sweepProfile(profile, path, startVertex, options, results); };
+    if (edges.empty() || hasFace(pathShape)) return ordinary();
+    BRepBuilderAPI_MakeWire chain;
+    for (const TopoDS_Edge& e : edges) chain.Add(e);
+    if (!chain.IsDone()) return ordinary();
+    if (BRepLib_FindSurface(chain.Wire(), 1e-7, Standard_True).Found()) return ordinary();
+    TopoDS_Wire wire = chain.Wire();
+    TopoDS_Vertex first, last;
+    TopExp::Vertices(wire, first, last);
+    if (!startShape.IsNull() && startShape.IsSame(last) && !startShape.IsSame(first)) {
+        wire.Reverse();
+        std::swap(first, last);
+    } else if (!startShape.IsNull() && !startShape.IsSame(first)) {
+        return ordinary();
+    }
+    // The axis direction: the sum of the cross products of successive second
+    // differences; every second difference must be square to it.
+    std::vector<gp_Vec> seconds;
+    for (const TopoDS_Edge& e : edges) {
+        double f = 0, l = 0;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+        if (c.IsNull()) continue;
+        const int n = 64;
+        const double h = (l - f) / n;
+        for (int k = 1; k < n; ++k) {
+            const double t = f + k * h;
+            seconds.push_back(gp_Vec(c->Value(t - h).XYZ() - 2.0 * c->Value(t).XYZ() + c->Value(t + h).XYZ()));
+        }
+    }
+    gp_Vec sum(0, 0, 0);
+    for (size_t k = 0; k + 1 < seconds.size(); ++k) {
+        const gp_Vec x = seconds[k].Crossed(seconds[k + 1]);
+        sum += (sum.Dot(x) < 0.0 ? -x : x);
+    }
+    const gp_Pnt a = BRep_Tool::Pnt(first), b = BRep_Tool::Pnt(last);
+    if (sum.Magnitude() <= 1e-300) return ordinary();
+    gp_Dir dir(sum);
+    for (const gp_Vec& v : seconds)
+        if (std::fabs(v.Dot(gp_Vec(dir))) > 1e-3 * (v.Magnitude() + 1e-12)) return ordinary();
+    if (gp_Vec(a, b).Dot(gp_Vec(dir)) < 0.0) dir.Reverse();
+    // Spine edges OCCT's pipe follows faithfully: each edge cut where the
+    // turn about the axis reaches a multiple of four turns.
+    BRepBuilderAPI_MakeWire spine;
+    double turned = 0.0;
+    for (BRepTools_WireExplorer x(wire); x.More(); x.Next()) {
+        const TopoDS_Edge& e = x.Current();
+        double f = 0, l = 0;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+        if (c.IsNull()) return ordinary();
+        const bool reversed = e.Orientation() == TopAbs_REVERSED;
+        const int samples = 4096;
+        std::vector<double> cuts{reversed ? l : f};
+        auto radial = [&](double t) {
+            const gp_Vec v(a, c->Value(t));
+            return v - gp_Vec(dir) * v.Dot(gp_Vec(dir));
+        };
+        gp_Vec prev = radial(cuts.front());
+        for (int i = 1; i <= samples; ++i) {
+            const double t = reversed ? l - (l - f) * i / samples : f + (l - f) * i / samples;
+            const gp_Vec r = radial(t);
+            if (prev.Magnitude() > 0 && r.Magnitude() > 0) turned += prev.Angle(r);
+            prev = r;
+            if (turned > kTwoPi * kTurnsPerEdge + 1e-9 && i < samples) {
+                cuts.push_back(t);
+                turned -= kTwoPi * kTurnsPerEdge;
+            }
+        }
+        cuts.push_back(reversed ? f : l);
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const double t0 = std::min(cuts[i], cuts[i + 1]), t1 = std::max(cuts[i], cuts[i + 1]);
+            TopoDS_Edge piece = BRepBuilderAPI_MakeEdge(c, t0, t1).Edge();
+            if (reversed) piece.Reverse();
+            spine.Add(piece);
+            if (!spine.IsDone()) return ordinary();
+        }
+    }
+    const double tolerance = options.tolerance > 0.0 ? options.tolerance : 1e-5;
+    return pipeAlongSpine(profile, path, pathShape, face, spine.Wire(), dir, nullptr, a, tolerance, results);
+}
+
+// The profile face carried along the helical spine in binormal mode (the
+// axis as binormal), scaled by the law when it has a scale; tracked from the
+// profile and the path.
+static int pipeAlongSpine(int profile, int path, const TopoDS_Shape& pathShape, const TopoDS_Face& face,
+                   const TopoDS_Wire& spine, const gp_Dir& dir, const ScrewLaw* lawOrNull, const gp_Pnt& origin,
+                   double tolerance, GM_swept_body_r_t* results) {
+    const ScrewLaw law = lawOrNull ? *lawOrNull : ScrewLaw{};
     const TopoDS_Wire outer = BRepTools::OuterWire(face);
     BRepBuilderAPI_Copy copy(outer);
     const TopoDS_Wire carried = TopoDS::Wire(copy.Shape());

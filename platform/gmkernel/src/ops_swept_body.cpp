@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "helix_ops.h"
 #include "ops_common.h"
 #include "topology.h"
 
@@ -93,6 +94,8 @@ extern "C" int GM_BODY_make_swept_body(GM_tag_t profile, GM_tag_t path, GM_tag_t
         // profile is swept into a solid tracked from the profile
         // (ops_profile_sweep.cpp); a wire profile takes the path below.
         if (o8.twist.kind == GM_sweep_law_twist) return helicalSweptBody(profile, path, start_vertex, o8, results);
+        if (o8.mode == GM_sweep_mode_helical_path && o8.scale.kind != GM_sweep_law_linear)
+            return helicalPathSweptBody(profile, path, start_vertex, o8, results);
         TopoDS_Shape p;
         if (int err = bodyShape(profile, p)) return err;
         if (hasFace(p)) return sweepProfile(profile, path, start_vertex, o8, results);

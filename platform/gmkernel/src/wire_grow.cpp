@@ -250,12 +250,19 @@ extern "C" int GM_BODY_add_curve_to_wire(GM_tag_t body, GM_tag_t curve, GM_inter
     TopoDS_Shape face;
     const bool closed = ja >= 0 && jb >= 0 && isClosedWire(grown);
     if (closed) grown.Closed(Standard_True);
-    if (fill && closed && others.empty()) {
+    const bool onlyAcorns = std::all_of(others.begin(), others.end(),
+                                        [](const TopoDS_Shape& o) { return o.ShapeType() == TopAbs_VERTEX; });
+    if (fill && closed && onlyAcorns) {
         BRepBuilderAPI_MakeFace mf(grown, Standard_True);
         if (!mf.IsDone()) return GM_ERR_bad_argument;
         face = mf.Face();
         if (!isValidShape(face)) return GM_ERR_bad_argument;
-        result = face;
+        if (others.empty()) {
+            result = face;
+        } else {
+            others.push_back(face);
+            result = compoundOf(others);
+        }
     } else if (others.empty()) {
         result = grown;
     } else {
@@ -281,5 +288,30 @@ extern "C" int GM_BODY_add_curve_to_wire(GM_tag_t body, GM_tag_t curve, GM_inter
             if (int err = handOut(&faceTag, 1, new_faces)) return err;
     }
     return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_VERTEX_delete_acorn(GM_tag_t vertex) {
+    GM_GUARD_BEGIN
+    TopoDS_Shape v;
+    if (int err = shapeOf(vertex, v)) return err;
+    if (v.ShapeType() != TopAbs_VERTEX) return GM_ERR_wrong_class;
+    const int body = bodyOf(vertex);
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    // the vertex must stand alone beside other pieces of the body
+    std::vector<TopoDS_Shape> kept;
+    bool found = false;
+    for (const TopoDS_Shape& part : piecesOf(shape)) {
+        if (part.IsSame(v)) {
+            found = true;
+            continue;
+        }
+        if (touches(part, TopoDS::Vertex(v))) return GM_ERR_bad_argument;
+        kept.push_back(part);
+    }
+    if (!found || kept.empty()) return GM_ERR_bad_argument;
+    const TopoDS_Shape result = kept.size() == 1 ? kept.front() : compoundOf(kept);
+    return setBodyShape(body, result, Handle(BRepTools_History)());
     GM_GUARD_END
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include "frame/Platform.h"
 #include "helix_test_kit.h"
+#include "loft/LoftOptions.h"
 #include "sweep/Helix.h"
 
 using namespace helixkit;
@@ -84,6 +86,51 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnCase{"version_0_ten_turns", 0, Inputs([](HelixInputs& i) { i.turns = 10; }),
                               10 * kSpringPerTurn, 50}));
 
+// The own route's spring falls short of Pappus by the sag of its guides:
+// 36 points over 4 turns make cubic spans of 41 degrees whose Hermite
+// arms (a third of the span) run up to 0.0076 inside the circle of radius
+// 11, 0.0040 on average, so the profile's centre runs at 9.996: 4.0e-4 of
+// the volume. Twice the points (accuracy 2) cut the sag sixteenfold.
+TEST_F(HelixScene, OwnRouteSpringFallsShortByTheSagOfItsGuides) {
+    for (const double accuracy : {1.0, 2.0}) {
+        SCOPED_TRACE(accuracy);
+        SetUp();
+        HelixInputs in;
+        in.accuracy = accuracy;
+        auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in, 0);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        const double shortfall = 1.0 - BodyVolume(Body()) / (4 * kSpringPerTurn);
+        if (accuracy == 1.0) {
+            EXPECT_NEAR(shortfall, 4.0e-4, 0.3e-4);
+        } else {
+            EXPECT_NEAR(shortfall, 4.0e-4 / 16, 0.3e-4);
+        }
+    }
+}
+
+// A taper outwards on the skinning route: the three guide helices run on
+// cones (radius R + z tan(taper)), 0.1 R apart radially and a tenth of the
+// pitch apart axially, so the profile is carried unscaled, its centre's
+// radius growing with the height: A 2 pi N (10 + L tan(taper) / 2), within
+// the guides' accuracy; the end cap lies L tan(taper) farther out.
+TEST_F(HelixScene, OwnRouteTaperCarriesTheProfileAlongConicalGuides) {
+    HelixInputs in;
+    in.taperAngle = 0.05;
+    in.taperSense = 5;
+    auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in, 0);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const double grown = 20 * std::tan(0.05);
+    const double expected = kPi * 2 * kPi * 4 * (10 + grown / 2);
+    EXPECT_NEAR(BodyVolume(Body()), expected, expected * 1e-3);
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "own route taper"));
+    EXPECT_NEAR(BodyBox(Body()).coord[3], 11 + grown, 0.02);
+    std::vector<int> named;
+    ASSERT_EQ(pf::AskFacesOfFeature(Body(), f->NamingId(), named), S_OK);
+    EXPECT_EQ(named.size(), Faces(Body()).size());
+}
+
 // A rectangle: two caps and four side faces, each named once, and the names
 // stay when the pitch changes and the part regenerates.
 TEST_F(HelixScene, OwnRouteNamesCapsAndSideFacesThatSurviveAPitchChange) {
@@ -146,6 +193,45 @@ TEST(HelixGuideWires, SecondAndThirdGuideDifferOnlyByRadiusAndShift) {
               0);
     EXPECT_NE(one, 0);
     pf::DeleteIfAlive(one);
+}
+
+// The skinning answers 99 to ask for the relaxed retry: the route asks once
+// more with the third integer option 2 and the tolerance after the first
+// 1e-5 set to 1e-5, and only once; other answers stand.
+struct ScriptedSkin {
+    static inline std::vector<int> answers;
+    static inline std::vector<std::pair<int, double>> seen;  // (i24, d120) of each call
+    static int Skin(SkinOptions* o, QX_SKIN_OUT*) {
+        seen.emplace_back(o->i24, o->d120);
+        const int a = answers.at(seen.size() - 1);
+        return a;
+    }
+};
+
+TEST(HelixSkinRetry, RelaxedRetryOnceAfter99) {
+    struct Case {
+        std::vector<int> answers;
+        int status;
+        std::vector<std::pair<int, double>> calls;
+    };
+    const Case cases[] = {
+        {{0}, 0, {{1, 0.0}}},
+        {{7}, 7, {{1, 0.0}}},
+        {{99, 0}, 0, {{1, 0.0}, {2, 1e-5}}},
+        {{99, 99}, 99, {{1, 0.0}, {2, 1e-5}}},
+        {{99, 5}, 5, {{1, 0.0}, {2, 1e-5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.answers));
+        ScriptedSkin::answers = c.answers;
+        ScriptedSkin::seen.clear();
+        SkinOptions options{};
+        JMInitSkinOptions(&options);
+        options.i152 = 1;
+        QX_SKIN_OUT skin{};
+        EXPECT_EQ(tb::helix::SkinHelixWithRetry(&options, &skin, &ScriptedSkin::Skin), c.status);
+        EXPECT_EQ(ScriptedSkin::seen, c.calls);
+    }
 }
 
 // An empty sheet list sews nothing and writes no body.

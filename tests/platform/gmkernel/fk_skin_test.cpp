@@ -116,6 +116,26 @@ TEST(FeatureKernelSkin, SectionAlongPathsGivesSheetsAndFaceNodes) {
     }
 }
 
+// Guides that fix no frame (the second and third paths are the first one)
+// give the strict skin nothing to hold the section by: it answers 99, and
+// the relaxed skin asked for then builds the prism in the path's own frame.
+TEST(FeatureKernelSkin, StrictSkinWithoutAFrameAsksForTheRelaxedRetry) {
+    Prism prism;
+    prism.paths[1] = prism.paths[0];
+    prism.paths[2] = prism.paths[0];
+    QX_SKIN_OUT out{};
+    int error = -1;
+    EXPECT_EQ(FkSkinBody(&prism.options, &out, &error), FK_SKIN_retry_relaxed);
+    EXPECT_EQ(error, FK_SKIN_retry_relaxed);
+    EXPECT_EQ(out.sheetCount, 0);
+    EXPECT_EQ(out.faces, nullptr);
+    prism.options.i24 = 2;
+    prism.options.d120 = 1e-5;
+    ASSERT_EQ(FkSkinBody(&prism.options, &out, &error), FK_SKIN_ok);
+    EXPECT_EQ(sheetsOf(out).size(), 6u);
+    FkFreeSkinOut(&out);
+}
+
 TEST(FeatureKernelSkin, RefusesWrongRecords) {
     struct Case {
         const char* name;

@@ -39,6 +39,13 @@ extern "C" {
 // not (no wire-like body, not an edge, an edge of the wire itself).
 int FsAddEdgeToWireBody(int wire, int edge, int joinAnyOrder, int closing, int* newEdge);
 
+// The piece of a curve over [t0, t1] joins the body as a new edge: on a
+// body without edges (a minimum body) beside its lone vertex, on a wire at
+// the free ends it meets (within 1e-5). With fill 1 the closed planar loop
+// the edge completes becomes the body's one face. The curve is consumed.
+// Answers the new edge, or 0 when it could not be added (flags: 0).
+int FsImprintCurveOnBody(int body, int curve, double t0, double t1, int fill, int flags);
+
 // ---- open profiles ------------------------------------------------------------------------
 
 // The length R by which a circle about centre, in the plane through centre

@@ -18,7 +18,8 @@ extern "C" {
 //
 // With fill set, a body that the new edge leaves as one closed planar wire
 // becomes a sheet body of one planar face bounded by it (GM_ERR_bad_argument
-// when the closed wire is not planar). The body keeps its tag, and its
+// when the closed wire is not planar); a lone vertex beside the wire (the
+// acorn of a minimum body that grew the wire) stays beside the face. The body keeps its tag, and its
 // edges and vertices keep their tags and attributes.
 //
 // A free curve is consumed (deleted) on success; a curve that belongs to an
@@ -50,5 +51,10 @@ int GM_BODY_add_edge(GM_tag_t body, GM_tag_t edge, double tolerance, GM_logical_
 // order they are reached. edges: kernel memory. GM_ERR_bad_argument for a
 // tolerance that is negative, not finite or above pi.
 int GM_EDGE_find_g1_edges(GM_tag_t edge, double angular_tolerance, int* n_edges, GM_tag_t** edges);
+
+// Deletes the lone (acorn) vertex of a minimum body that has grown edges or
+// a face beside it; the body's other entities keep their tags.
+// GM_ERR_bad_argument for a vertex with edges or the only entity of its body.
+int GM_VERTEX_delete_acorn(GM_tag_t vertex);
 
 }  // extern "C"
