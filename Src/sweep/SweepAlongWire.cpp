@@ -40,6 +40,8 @@ constexpr int kLawMagnitudeKind = 1;
 constexpr int kScaleToken = 23150;
 constexpr int kUpdateToken = 23250;
 constexpr int kProfileLawToken = 23290;
+// The debug flag that journals the sweep's inputs and result.
+constexpr int kJournalFlag = 5;
 
 bool inF(int type) { return type == 21 || type == 22 || type == 43; }
 bool inT(int type) { return type == 47 || type == 106; }
@@ -338,6 +340,7 @@ extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingConte
     const int profileFace = profileFaces.empty() ? 0 : profileFaces[0];
     MapHolder map;
     int body = 0;
+    const bool journal = pf::DebugFlag(kJournalFlag);
     if (s.tracked) {
         // the tracked sweep: its own record, the lateral faces and caps
         // tracked to the profile's edges and face
@@ -369,8 +372,17 @@ extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingConte
             TB_REPORT(E_NOTIMPL, "the tracked sweep follows no scale or twist law", kFunction);
             return GM_sweep_status_bad_law;
         }
+        if (journal) pf::JournalSweepInputs(*profile, path, start, 0, &o, "");
         TrackedResult result;
-        if (int err = pf::BodyMakeSwept2(1, profile, path, &start, t, &result.r)) return err;
+        const int err = pf::BodyMakeSwept2(1, profile, path, &start, t, &result.r);
+        if (journal) {
+            // the tracked result in the plain record's terms
+            GM_swept_body_r_t seen{};
+            seen.status = result.r.status;
+            seen.body = result.r.body;
+            pf::JournalSweepResult(err, &seen, "");
+        }
+        if (err) return err;
         if (result.r.body) pf::DebugCheckBody(result.r.body, "sweepnaked");
         if (int st = acceptedStatus(result.r.status, result.r.body)) return st;
         body = result.r.body;
@@ -379,8 +391,11 @@ extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingConte
             return kFailure;
         }
     } else {
+        if (journal) pf::JournalSweepInputs(*profile, path, start, 0, &o, "");
         SweptResult result;
-        if (int err = pf::BodyMakeSwept(*profile, path, start, o, &result.r)) return err;
+        const int err = pf::BodyMakeSwept(*profile, path, start, o, &result.r);
+        if (journal) pf::JournalSweepResult(err, &result.r, "");
+        if (err) return err;
         if (result.r.body) pf::DebugCheckBody(result.r.body, "sweepnaked");
         if (int st = acceptedStatus(result.r.status, result.r.body)) return st;
         body = result.r.body;
