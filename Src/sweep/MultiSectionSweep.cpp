@@ -22,6 +22,7 @@
 #include "loft/LoftQueries.h"
 #include "loft/LoftWires.h"
 #include "loft/MultiSweep.h"
+#include "sweep/MultiSweepHelpers.h"
 #include "sweep/SweepAlongWire.h"
 
 namespace sweep {
@@ -150,6 +151,7 @@ private:
     HRESULT Classify(int count, JIDREF* refs, bool sections, std::vector<SweepInput>& out);
     HRESULT MakePathWire(int* wire);
     HRESULT MakeSectionWire(int* wire);
+    HRESULT FirstChainWire(TAG_LIST& edges, int* wire);
     HRESULT Combine(int tool);
 
     static inline const RecomputeOptions options_ = MultiSweepOptions();
@@ -250,16 +252,23 @@ HRESULT MultiSweepRecompute::MakePathWire(int* wire) {
     }
     const bool ownType =
         featureType_ == kTypeProtrusion || featureType_ == kTypeCutout || featureType_ == kTypeSweptSurface;
-    if (version() < 9 || !ownType) {
-        TB_REPORT(E_NOTIMPL, "ImprintCurvesAndName is not available for an edge path of this version", kFunction);
-        return Fail(kMsErrorWire);
-    }
     TAG_LIST edges;
     for (int e : in.edges) edges.Add(e);
+    if (version() < 9 || !ownType) return FirstChainWire(edges, wire);
     const bool fill = version() >= 11 && featureType_ == kTypeSweptSurface;
     if (FAILED(QXMakeWireFromEdges(&edges, domain_.Get(), featureId_, wire, false, false, true, nullptr, nullptr,
                                    false, fill)) ||
         !*wire)
+        return Fail(kMsErrorWire);
+    return S_OK;
+}
+
+// The older form of an edge input: the first connected chain of the edges
+// as a named wire.
+HRESULT MultiSweepRecompute::FirstChainWire(TAG_LIST& edges, int* wire) {
+    TAG_LIST chain;
+    pf::ExtractEdgeChain(&edges, &chain, 1, McGetDistanceTolerance());
+    if (chain.Count() == 0 || FAILED(ImprintCurvesAndName(&chain, domain_.Get(), featureId_, wire)) || !*wire)
         return Fail(kMsErrorWire);
     return S_OK;
 }
@@ -274,12 +283,9 @@ HRESULT MultiSweepRecompute::MakeSectionWire(int* wire) {
     }
     const bool edgeRoute = (version() >= 4 && (featureType_ == kTypeProtrusion || featureType_ == kTypeCutout)) ||
                            (version() >= 5 && featureType_ == kTypeSweptSurface);
-    if (!edgeRoute) {
-        TB_REPORT(E_NOTIMPL, "ImprintCurvesAndName is not available for an edge section of this version", kFunction);
-        return Fail(kMsErrorWire);
-    }
     TAG_LIST edges;
     for (int e : in.edges) edges.Add(e);
+    if (!edgeRoute) return FirstChainWire(edges, wire);
     if (FAILED(QXMakeWireFromEdges(&edges, domain_.Get(), featureId_, wire, false, false, true, nullptr, nullptr,
                                    false, false)) ||
         !*wire)
@@ -335,6 +341,17 @@ HRESULT MultiSweepRecompute::Work() {
             plane.normal = normal;
         }
         section.Clear();
+    }
+    // A solid's closed planar section becomes its face: the kernel sweeps a
+    // wire into a sheet and a face into a solid.
+    if (planar && featureType_ != kTypeSweptSurface) {
+        bool open = true;
+        int a = 0, b = 0;
+        if (pf::WireIsOpen(sectionWire_, &open, &a, &b) == GM_ERR_OK && !open)
+            if (int err = pf::BodyFillPlanarWire(sectionWire_)) {
+                kernelStatus_ = err;
+                return Fail(kMsErrorWire);
+            }
     }
     if (featureType_ == kTypeSweptSurface && version() >= 11) {
         TB_REPORT(E_NOTIMPL, "JMCheckSectionWireAgainstProfile is not available", kFunction);
