@@ -311,7 +311,7 @@ HRESULT MultiSweepRecompute::Work() {
         JMLoftCrossSection section;
         if (FAILED(section.SetCrossSection(sectionWire_, 1, version(), static_cast<unsigned>(featureType_)))) {
             kernelStatus_ = kFeatureErrorGeneric;
-            return E_FAIL;
+            return TB_REPORT(E_FAIL, "the section could not be set up", kFunction);
         }
         const bool ownType =
             featureType_ == kTypeProtrusion || featureType_ == kTypeCutout || featureType_ == kTypeSweptSurface;
@@ -326,16 +326,16 @@ HRESULT MultiSweepRecompute::Work() {
             const HRESULT nonPlanar = JMIsEdgeListNonPlanar(&edges);
             if (FAILED(nonPlanar)) {
                 kernelStatus_ = kFeatureErrorGeneric;
-                return E_FAIL;
+                return TB_REPORT(E_FAIL, "the section's planarity could not be found", kFunction);
             }
             planar = nonPlanar == S_OK;
         }
         if (planar) {
             tagGUnitVector normal{};
             tagGPosition origin{};
-            if (section.ComputePlaneNormal(&normal, nullptr) || section.ComputePlanePoint(&origin)) {
+            if (!section.ComputePlaneNormal(&normal, nullptr) || !section.ComputePlanePoint(&origin)) {
                 kernelStatus_ = kFeatureErrorGeneric;
-                return E_FAIL;
+                return TB_REPORT(E_FAIL, "the section's plane could not be found", kFunction);
             }
             plane.origin = origin;
             plane.normal = normal;
@@ -383,6 +383,7 @@ HRESULT MultiSweepRecompute::Work() {
                                         &endTwist, &token3, &token4);
     sectionWire_ = profile;  // a refitted profile replaced the wire
     if (status) {
+        TB_KERNEL_REPORT(status, "the tool could not be swept along the path", kFunction);
         kernelStatus_ = status;
         if (int e = MultiSweepStatusError(status)) featureError_ = e;
         return E_FAIL;
@@ -402,7 +403,7 @@ HRESULT MultiSweepRecompute::Work() {
 // The boolean with the target under "_bool1"; 5072 counts as success.
 HRESULT MultiSweepRecompute::Combine(int tool) {
     if (HRESULT hr = JMDeleteTemporaryAttributeTokensOnBody(&tool, 0); FAILED(hr)) return hr;
-    GM_boolean_o10_t o = pf::BodyBooleanOptions(args_.booleanFunction, GM_boolean_keep_both, false, true, false);
+    GM_boolean_o10_t o = pf::BodyBooleanOptions(args_.booleanFunction, GM_boolean_keep_both, true, true, false);
     std::vector<int> out;
     int err = 0;
     {

@@ -107,6 +107,42 @@ bool liesOnFace(int cap, int face) {
     return true;
 }
 
+// A face and a point inside it.
+struct FacePoint {
+    int face;
+    tagGPosition point;
+};
+
+std::vector<FacePoint> facePoints(int body) {
+    std::vector<FacePoint> out;
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(body, faces)) return out;
+    for (int f : faces) {
+        double p[3];
+        if (pf::FaceMidPoint(f, p) == GM_ERR_OK) out.push_back(FacePoint{f, McMakePosition(p[0], p[1], p[2])});
+    }
+    return out;
+}
+
+// The kernel's merge keeps one face's tag and attributes; the face that
+// absorbed another is given the other's mark, found by a point of it.
+void markMergedFaces(int body, const std::vector<FacePoint>& before) {
+    constexpr double kOnFace = 1e-6;
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(body, faces)) return;
+    for (const FacePoint& fp : before) {
+        if (std::find(faces.begin(), faces.end(), fp.face) != faces.end()) continue;
+        for (int f : faces) {
+            bool found = false;
+            double d = 0;
+            if (pf::TopolRangeVector(f, fp.point, &found, &d) == GM_ERR_OK && found && d <= kOnFace) {
+                JMSetMarkAttribute(f, fp.face);
+                break;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 SweepSettings SweepSettingsFor(unsigned version, int type) {
@@ -230,9 +266,11 @@ HRESULT RemapFaceMapAfterMerge(int body, tagJMFaceToEdgeMap* map) {
     for (int face : faces) {
         TAG_LIST marks;
         if (JMCollectMarkAttributes(face, &marks)) return E_FAIL;
-        if (marks.Count() <= 1) continue;
+        // a face that kept its own tag and merged nothing keeps its entries
+        if (marks.Count() == 0 || (marks.Count() == 1 && marks[0] == face)) continue;
         for (int k = 0; k < marks.Count(); ++k) {
             const int former = marks[k];
+            if (former == face) continue;
             for (int i = 0; i < map->count; ++i)
                 if (map->faces[i] == former) map->faces[i] = face;
             for (TAG_LIST* caps : {&map->startCaps, &map->endCaps})
@@ -408,11 +446,13 @@ extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingConte
 
     JMMarkBodyFaces(body);
     if (!((featureType == 43 && version >= 10) || (featureType == 109 && version >= 1))) {
+        const std::vector<FacePoint> before = facePoints(body);
         if (int err = pf::TopolDeleteRedundant(body)) {
             pf::ReportKernelError(err, "GM_TOPOL_delete_redundant", kSource, __LINE__, kFunction);
             JMDeleteAllMarkAttributes(body);
             return err;
         }
+        markMergedFaces(body, before);
     }
     const HRESULT remapped = RemapFaceMapAfterMerge(body, map.map);
     JMDeleteAllMarkAttributes(body);

@@ -5,6 +5,7 @@
 // statuses, and the part left exactly as it was whenever a recompute fails.
 #include <gtest/gtest.h>
 
+#include <coreutil/errors.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
@@ -75,7 +76,7 @@ struct SweepCodes {
 
 class MultiSweepScene : public ::testing::Test {
 protected:
-    void SetUp() override { doc_ = HostDocument::Create(); }
+    void SetUp() override { doc_ = HostDocument::Create(); JSetLogToStderr(true); }
 
     // The part: a 100 x 100 x 40 block with a corner at the origin.
     void MakeBlock() {
