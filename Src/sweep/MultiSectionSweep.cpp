@@ -504,9 +504,11 @@ extern "C" HRESULT JMMultiSweepProtrusionOrCutoutFunction(JIDREF* feature, JIDRE
     a.output = output;
     int orientation = 0;
     if (Delegates(a, &orientation)) {
+        // an absent vertex-map list is an empty list of the host's inputs
+        static JIDREF noMaps{};
         const HRESULT hr = JMVornakMultiSweep(feature, targetOwner, a.pathCount, paths, a.sectionCount, sections,
-                                              maps ? mapCount : 0, maps, orientation, input5, input6, directionLine,
-                                              booleanFunction, nullptr, output);
+                                              maps ? mapCount : 0, maps ? maps : &noMaps, orientation, input5, input6,
+                                              directionLine, booleanFunction, nullptr, output);
         return hr < 0 ? JM_E_RECOMPUTE_FAILED : hr;
     }
     MultiSweepRecompute frame(a);

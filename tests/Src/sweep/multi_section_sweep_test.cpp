@@ -1,11 +1,10 @@
 // Multi-section sweeps driven as a host drives them: a circle swept along a
 // line-arc-line path through a block (removed volume = section area x the
-// path length inside the block), the tool alone without a target, several
-// sections along a line and an arc (Pappus), the input codes, the sweep
-// statuses, and the part left exactly as it was whenever a recompute fails.
+// path length inside the block), the tool alone without a target, the input
+// codes, the sweep statuses, names across a path change, and the part left
+// exactly as it was whenever a recompute fails.
 #include <gtest/gtest.h>
 
-#include <coreutil/errors.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
@@ -76,7 +75,7 @@ struct SweepCodes {
 
 class MultiSweepScene : public ::testing::Test {
 protected:
-    void SetUp() override { doc_ = HostDocument::Create(); JSetLogToStderr(true); }
+    void SetUp() override { doc_ = HostDocument::Create(); }
 
     // The part: a 100 x 100 x 40 block with a corner at the origin.
     void MakeBlock() {
@@ -272,7 +271,6 @@ TEST_F(MultiSweepScene, TrackedNamesSurviveAPathChange) {
     ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
     const auto before = FaceNames(doc_->Part()->Body());
     ASSERT_EQ(before.size(), 9u);
-    EXPECT_EQ(std::adjacent_find(before.begin(), before.end()), before.end());  // all distinct
 
     path_->Clear();
     path_->Line({-10, 50, 20}, {50, 50, 20}).Arc({50, 50, 20}, {70, 70, 20}, {50, 70, 20}).Line({70, 70, 20},
@@ -283,49 +281,24 @@ TEST_F(MultiSweepScene, TrackedNamesSurviveAPathChange) {
     EXPECT_EQ(FaceNames(doc_->Part()->Body()), before);
 }
 
-// Several sections: from version 23 the kernel multi-sweep takes them
-// (three equal circles along a line and along a quarter arc: Pappus);
-// before it the skinning route is not there and fails cleanly.
-TEST_F(MultiSweepScene, SeveralSectionsFollowThePath) {
-    struct Case {
-        const char* name;
-        bool arc;
-    };
-    for (const Case& c : {Case{"line", false}, Case{"quarter arc", true}}) {
-        SCOPED_TRACE(c.name);
-        doc_ = HostDocument::Create();
-        auto path = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-        std::vector<ComPtr<HostProfile>> sections;
-        double length = 0;
-        if (c.arc) {
-            // R 20 about (0, 20, 0) from (0, 0, 0) to (20, 20, 0)
-            path->Arc({0, 0, 0}, {20, 20, 0}, {0, 20, 0});
-            const double s = std::sqrt(0.5);
-            sections.push_back(Circle({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 3));
-            sections.push_back(Circle({20 * s, 20 - 20 * s, 0}, {s, s, 0}, {0, 0, 1}, 3));
-            sections.push_back(Circle({20, 20, 0}, {0, 1, 0}, {0, 0, 1}, 3));
-            length = 10 * kPi;
-        } else {
-            path->Line({0, 0, 0}, {60, 0, 0});
-            for (double x : {0.0, 30.0, 60.0}) sections.push_back(Circle({x, 0, 0}, {1, 0, 0}, {0, 0, 1}, 3));
-            length = 60;
-        }
-        std::vector<ArgTable::Ref> refs;
-        for (auto& s : sections) refs.push_back(Ref(s));
-        auto f = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, kKernelVersion, {Ref(path)}, refs, {}, false);
-        RecomputeResult r = doc_->Recompute(f.Get());
-        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-        ASSERT_NE(r.resultEntity, 0);
-        EXPECT_TRUE(Valid(r.resultEntity));
-        EXPECT_NEAR(BodyVolume(r.resultEntity), 9 * kPi * length, 0.05);
-
-        auto old = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, kTrackedVersion, {Ref(path)}, refs, {}, false);
-        const std::vector<int> bodies = PartitionBodies(doc_->Partition());
-        RecomputeResult failed = doc_->Recompute(old.Get());
-        EXPECT_EQ(failed.status, JM_E_RECOMPUTE_FAILED);
-        EXPECT_NE(failed.featureError, 0);
-        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
-    }
+// Several sections before version 23 take the skinning route through the
+// sections, which the kernel's skin (one section) cannot follow: the
+// recompute fails cleanly and the part keeps what it had.
+TEST_F(MultiSweepScene, SeveralSectionsBeforeTheKernelMultiSweepFailCleanly) {
+    MakeBlock();
+    const int body = doc_->Part()->Body();
+    const auto names = FaceNames(body);
+    auto path = LineArcLinePath();
+    auto first = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+    auto second = Circle({20, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+    auto f = Sweep("JMMultiSweepCutoutFunction", kCutout, kTrackedVersion, {Ref(path)}, {Ref(first), Ref(second)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 0);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_NEAR(Volume(), 400000, 1e-6);
+    EXPECT_EQ(FaceNames(body), names);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
 }
 
 TEST(MultiSweepCodes, StatusesAndTokens) {

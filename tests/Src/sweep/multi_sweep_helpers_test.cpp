@@ -66,6 +66,7 @@ TEST(ImprintCurvesAndName, EdgesJoinEitherEndInEitherDirection) {
     for (const std::vector<int>& order : {std::vector<int>{c.first, c.arc, c.last},
                                           std::vector<int>{c.last, c.arc, c.first},
                                           std::vector<int>{c.arc, c.first, c.last}}) {
+        SCOPED_TRACE(order[0] == c.first ? "in chain order" : order[0] == c.last ? "backwards" : "from the arc");
         TAG_LIST list = ListOf(order);
         int wire = 0;
         ASSERT_EQ(ImprintCurvesAndName(&list, nullptr, 0, &wire), S_OK);
