@@ -2,7 +2,7 @@
 // radius 3 runs along a path in the plane z = 20, from (-10, 50) to (50, 50),
 // a quarter arc of radius 20 turning to +y and a line up to y = 110, through
 // a 100 x 100 x 40 block: the channel removes the section area times the
-// path length inside the block, 9 pi (80 + 10 pi) = 3150.24, leaving 9
+// path length inside the block, 9 pi (80 + 10 pi) = 3150.21, leaving 9
 // faces. Then the last line runs on to y = 130 and the cutout regenerates
 // (the same volume, the channel's faces keeping their names).
 #include "example_output.h"
