@@ -37,6 +37,7 @@ int RunLoftedFeatureScenario(const char* libraryPath, const std::string& outDir)
 int RunGuidedLoftScenario(const char* libraryPath, const std::string& outDir);
 int RunLoftedEndScenario(const char* libraryPath, const std::string& outDir);
 int RunTubeScenario(const char* libraryPath, const std::string& outDir);
+int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir);
 
 namespace {
 
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunGuidedLoftScenario(library.c_str(), dir);
     if (rc == 0) rc = RunLoftedEndScenario(library.c_str(), dir);
     if (rc == 0) rc = RunTubeScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunMultiSweepScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

@@ -287,6 +287,33 @@ extern "C" HRESULT JMIsEdgeProxyValidCrossSection(int mustBeClosed, IUnknown* pr
     });
 }
 
+extern "C" HRESULT JMIsEdgeListNonPlanar(TAG_LIST* edges) {
+    constexpr double kRecordTolerance = 0.001;
+    constexpr double kFitTolerance = 1e-8;
+    constexpr double kDistanceTolerance = 1e-5;
+    constexpr int kFitPlanar = 1;
+    if (!edges || edges->Count() == 0) return E_FAIL;
+    std::vector<GcGeometryHandle> curves(static_cast<size_t>(edges->Count()), GcGeometryHandle{nullptr, 0, 0});
+    auto freeAll = [&curves] {
+        for (GcGeometryHandle& c : curves)
+            if (c.record) pf::FreeGeometryRecord(&c);
+    };
+    for (int i = 0; i < edges->Count(); ++i)
+        if (pf::CurveRecordFromEdge((*edges)[i], kRecordTolerance, &curves[static_cast<size_t>(i)])) {
+            freeAll();
+            return E_FAIL;
+        }
+    tagGPosition origin{};
+    tagGUnitVector normal{};
+    int fitClass = 0;
+    const int status = pf::FitPlaneOfCurves(curves, kFitTolerance, kDistanceTolerance, &origin, &normal, &fitClass);
+    freeAll();
+    // one straight curve spans no plane of its own: it lies in many
+    if (status == GC_STATUS_DEGENERATE) return S_OK;
+    if (status) return E_FAIL;
+    return fitClass == kFitPlanar ? S_OK : S_FALSE;
+}
+
 extern "C" HRESULT JMIsEdgeProxyAnOpenWire(IUnknown* proxy) {
     if (!proxy) return S_FALSE;
     const std::vector<int> entities = proxyEntities(proxy);

@@ -36,6 +36,9 @@ int JMGetVertexOnBody(int body, const tagGPosition* point, int* vertex, double* 
 // make a valid section (one vertex, or a simple chain that is one wire,
 // closed when asked); 1 otherwise or when the proxy cannot be read.
 HRESULT JMIsEdgeProxyValidCrossSection(int mustBeClosed, IUnknown* proxy);
+// 1 (S_FALSE) when the edges' curves do not lie in one plane, 0 when they
+// do; E_FAIL for no edges or a curve that cannot be read or fitted.
+HRESULT JMIsEdgeListNonPlanar(TAG_LIST* edges);
 // 0 when the proxy's edges make an open wire; 1 otherwise or unreadable.
 HRESULT JMIsEdgeProxyAnOpenWire(IUnknown* proxy);
 // 0 when the edges of all the proxies make one closed valid section, 1 not,

@@ -14,6 +14,7 @@
 #include "frame/Platform.h"
 #include "frame/TokenAttributes.h"
 #include "loft/LoftFaceMaps.h"
+#include "loft/LoftSurfaceNaming.h"
 #include "loft/LoftWires.h"
 #include "loft/SweepPathPoints.h"
 #include "sweep/SweepStart.h"
@@ -33,6 +34,14 @@ constexpr int kToken3 = 21832;
 constexpr int kToken4 = 22542;
 constexpr int kLawMethod = 8500;
 constexpr int kCapCode = 3;
+// The tracked sweep's record.
+constexpr int kTrackedRecordVersion = 6;
+constexpr int kLawMagnitudeKind = 1;
+constexpr int kScaleToken = 23150;
+constexpr int kUpdateToken = 23250;
+constexpr int kProfileLawToken = 23290;
+// The debug flag that journals the sweep's inputs and result.
+constexpr int kJournalFlag = 5;
 
 bool inF(int type) { return type == 21 || type == 22 || type == 43; }
 bool inT(int type) { return type == 47 || type == 106; }
@@ -49,6 +58,32 @@ struct MapHolder {
     tagJMFaceToEdgeMap* map = nullptr;
     ~MapHolder() { JMDeleteFaceToEdgeMap(&map); }
 };
+
+struct TrackedResult {
+    GM_BODY_make_swept_body_2_r_t r{};
+    ~TrackedResult() { pf::SweptBody2ResultFree(&r); }
+};
+
+// 0 when the kernel swept the body; the statuses the callers map come back
+// as they are, any other becomes the generic failure (the body deleted).
+int acceptedStatus(int status, int body) {
+    switch (status) {
+    case GM_sweep_status_done:
+        return 0;
+    case GM_sweep_status_bad_profile:
+    case GM_sweep_status_bad_path:
+    case GM_sweep_status_bad_law:
+    case GM_sweep_status_self_intersect:
+    case GM_sweep_status_not_closed:
+    case GM_sweep_status_build_failed:
+    case GM_sweep_status_bad_options:
+        pf::DeleteIfAlive(body);
+        return status;
+    default:
+        pf::DeleteIfAlive(body);
+        return kFailure;
+    }
+}
 
 struct SweptResult {
     GM_swept_body_r_t r{};
@@ -70,6 +105,42 @@ bool liesOnFace(int cap, int face) {
         }
     }
     return true;
+}
+
+// A face and a point inside it.
+struct FacePoint {
+    int face;
+    tagGPosition point;
+};
+
+std::vector<FacePoint> facePoints(int body) {
+    std::vector<FacePoint> out;
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(body, faces)) return out;
+    for (int f : faces) {
+        double p[3];
+        if (pf::FaceMidPoint(f, p) == GM_ERR_OK) out.push_back(FacePoint{f, McMakePosition(p[0], p[1], p[2])});
+    }
+    return out;
+}
+
+// The kernel's merge keeps one face's tag and attributes; the face that
+// absorbed another is given the other's mark, found by a point of it.
+void markMergedFaces(int body, const std::vector<FacePoint>& before) {
+    constexpr double kOnFace = 1e-6;
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(body, faces)) return;
+    for (const FacePoint& fp : before) {
+        if (std::find(faces.begin(), faces.end(), fp.face) != faces.end()) continue;
+        for (int f : faces) {
+            bool found = false;
+            double d = 0;
+            if (pf::TopolRangeVector(f, fp.point, &found, &d) == GM_ERR_OK && found && d <= kOnFace) {
+                JMSetMarkAttribute(f, fp.face);
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -97,7 +168,18 @@ SweepSettings SweepSettingsFor(unsigned version, int type) {
     return s;
 }
 
-HRESULT BuildSweepFaceMap(const GM_track_r_t& tracking, int profileFace, tagJMFaceToEdgeMap** out, int splitCaps) {
+namespace {
+
+// One tracking record as the face map reads it: face products and the
+// entities they were swept from.
+struct FaceTrack {
+    const int* sources;
+    int nSources;
+    const int* products;
+    int nProducts;
+};
+
+HRESULT buildFaceMap(const std::vector<FaceTrack>& tracks, int profileFace, tagJMFaceToEdgeMap** out, int splitCaps) {
     *out = nullptr;
     struct Entry {
         int face;
@@ -105,23 +187,21 @@ HRESULT BuildSweepFaceMap(const GM_track_r_t& tracking, int profileFace, tagJMFa
     };
     std::vector<Entry> entries;
     TAG_LIST startCaps, endCaps;
-    for (int i = 0; i < tracking.n_entries; ++i) {
-        const GM_track_entry_t& t = tracking.entries[i];
-        if (t.cls != GM_CLASS_face) continue;  // lateral edges of vertices
-        if (t.n_originals <= 0) return E_FAIL;
+    for (const FaceTrack& t : tracks) {
+        if (t.nSources <= 0) return E_FAIL;
         bool edges = false, faces = false;
-        for (int k = 0; k < t.n_originals; ++k) {
-            if (pf::IsOfClass(t.originals[k], GM_CLASS_edge)) edges = true;
-            else if (pf::IsOfClass(t.originals[k], GM_CLASS_face)) faces = true;
+        for (int k = 0; k < t.nSources; ++k) {
+            if (pf::IsOfClass(t.sources[k], GM_CLASS_edge)) edges = true;
+            else if (pf::IsOfClass(t.sources[k], GM_CLASS_face)) faces = true;
             else return E_FAIL;
         }
         if (edges) {
             if (faces) return E_FAIL;
-            for (int p = 0; p < t.n_products; ++p)
-                entries.push_back(Entry{t.products[p], std::vector<int>(t.originals, t.originals + t.n_originals)});
+            for (int p = 0; p < t.nProducts; ++p)
+                entries.push_back(Entry{t.products[p], std::vector<int>(t.sources, t.sources + t.nSources)});
         } else {
-            for (int p = 0; p < t.n_products; ++p) {
-                const int onto = profileFace ? profileFace : t.originals[0];
+            for (int p = 0; p < t.nProducts; ++p) {
+                const int onto = profileFace ? profileFace : t.sources[0];
                 const bool start =
                     splitCaps && (CheckFaceVertexTangency(t.products[p], onto) || liesOnFace(t.products[p], onto));
                 (start ? startCaps : endCaps).Add(t.products[p]);
@@ -155,6 +235,30 @@ HRESULT BuildSweepFaceMap(const GM_track_r_t& tracking, int profileFace, tagJMFa
     return S_OK;
 }
 
+
+}  // namespace
+
+HRESULT BuildSweepFaceMap(const GM_track_r_t& tracking, int profileFace, tagJMFaceToEdgeMap** out, int splitCaps) {
+    std::vector<FaceTrack> tracks;
+    for (int i = 0; i < tracking.n_entries; ++i) {
+        const GM_track_entry_t& t = tracking.entries[i];
+        if (t.cls != GM_CLASS_face) continue;  // lateral edges of vertices
+        tracks.push_back(FaceTrack{t.originals, t.n_originals, t.products, t.n_products});
+    }
+    return buildFaceMap(tracks, profileFace, out, splitCaps);
+}
+
+HRESULT BuildSweepFaceMap(int nTracks, const GM_BODY_tracking_t* tracking, int profileFace, tagJMFaceToEdgeMap** out,
+                          int splitCaps) {
+    std::vector<FaceTrack> tracks;
+    for (int i = 0; i < nTracks; ++i) {
+        const GM_BODY_tracking_t& t = tracking[i];
+        if (t.track == GM_LOFT_track_edge) continue;  // lateral edges of profile vertices
+        tracks.push_back(FaceTrack{t.sources, t.n_sources, t.products, t.n_products});
+    }
+    return buildFaceMap(tracks, profileFace, out, splitCaps);
+}
+
 HRESULT RemapFaceMapAfterMerge(int body, tagJMFaceToEdgeMap* map) {
     if (!map) return E_FAIL;
     std::vector<int> faces;
@@ -162,9 +266,11 @@ HRESULT RemapFaceMapAfterMerge(int body, tagJMFaceToEdgeMap* map) {
     for (int face : faces) {
         TAG_LIST marks;
         if (JMCollectMarkAttributes(face, &marks)) return E_FAIL;
-        if (marks.Count() <= 1) continue;
+        // a face that kept its own tag and merged nothing keeps its entries
+        if (marks.Count() == 0 || (marks.Count() == 1 && marks[0] == face)) continue;
         for (int k = 0; k < marks.Count(); ++k) {
             const int former = marks[k];
+            if (former == face) continue;
             for (int i = 0; i < map->count; ++i)
                 if (map->faces[i] == former) map->faces[i] = face;
             for (TAG_LIST* caps : {&map->startCaps, &map->endCaps})
@@ -267,74 +373,86 @@ extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingConte
         o.n_path_vertices = 1;
         o.path_vertices = &pathVertex;
     }
-    int lawVertices[2] = {start, start == end1 ? end2 : end1};
-    double scaleValues[2] = {1.0, 1.0}, twistValues[2] = {0.0, 0.0};
-    if (s.tracked) {
-        // the tracked route: token overrides, and the laws when scale and twist are enabled
-        if (sweepToken3) o.twist_token = *sweepToken3;
-        (void)sweepToken4;
-        (void)direction;
-        if (SweepWithScaleAndTwist()) {
-            if (endScale && *endScale != 0.0) {
-                scaleValues[1] = *endScale;
-                {
-                    GM_sweep_law_t& law = o.scale;
-                    law = emptyLaw();
-                    law.kind = GM_sweep_law_linear;
-                    law.n_values = 2;
-                    law.vertices = lawVertices;
-                    law.values = scaleValues;
-                }
-            }
-            if (endTwist && *endTwist != 0.0) {
-                twistValues[1] = *endTwist;
-                {
-                    GM_sweep_law_t& law = o.twist;
-                    law = emptyLaw();
-                    law.kind = GM_sweep_law_linear;
-                    law.n_values = 2;
-                    law.vertices = lawVertices;
-                    law.values = twistValues;
-                }
-            }
-        }
-    }
-
-    SweptResult result;
-    if (int err = pf::BodyMakeSwept(*profile, path, start, o, &result.r)) return err;
-    if (result.r.body) pf::DebugCheckBody(result.r.body, "sweepnaked");
-    switch (result.r.status) {
-    case GM_sweep_status_done:
-        break;
-    case GM_sweep_status_bad_profile:
-    case GM_sweep_status_bad_path:
-    case GM_sweep_status_bad_law:
-    case GM_sweep_status_self_intersect:
-    case GM_sweep_status_not_closed:
-    case GM_sweep_status_build_failed:
-    case GM_sweep_status_bad_options:
-        pf::DeleteIfAlive(result.r.body);
-        return result.r.status;
-    default:
-        pf::DeleteIfAlive(result.r.body);
-        return kFailure;
-    }
-    const int body = result.r.body;
-    pf::TempEntity owned(body);
-
     std::vector<int> profileFaces;
     pf::AskTopolOfClass(*profile, GM_CLASS_face, profileFaces);
+    const int profileFace = profileFaces.empty() ? 0 : profileFaces[0];
     MapHolder map;
-    if (FAILED(BuildSweepFaceMap(result.r.tracking, profileFaces.empty() ? 0 : profileFaces[0], &map.map, 1)))
-        return kFailure;
+    int body = 0;
+    const bool journal = pf::DebugFlag(kJournalFlag);
+    if (s.tracked) {
+        // the tracked sweep: its own record, the lateral faces and caps
+        // tracked to the profile's edges and face
+        GM_BODY_sweep_o6_t t{};
+        t.o_t_version = kTrackedRecordVersion;
+        t.alignment = o.alignment;
+        t.path_kind = o.path_token;
+        t.twist = sweepToken3 ? *sweepToken3 : o.twist_token;
+        t.n_path_vertices = o.n_path_vertices;
+        t.path_vertices = o.path_vertices;
+        t.start_condition = t.end_condition = GM_sweep_law_none;
+        t.start_magnitude_kind = t.end_magnitude_kind = kLawMagnitudeKind;
+        t.start_knot_type = t.end_knot_type = kLawMethod;
+        t.output_kind = o.end_scale;
+        t.tolerance = o.tolerance;
+        t.simplify = o.flag_a;
+        t.repair = o.flag_b;
+        if (direction && !McUnitVectorIsNull(*direction)) {
+            t.have_direction = 1;
+            t.direction = GM_vector_t{{direction->x, direction->y, direction->z}};
+        }
+        t.scale = sweepToken4 ? *sweepToken4 : kScaleToken;
+        t.update = kUpdateToken;
+        t.profile_law = kProfileLawToken;
+        // A scale or twist law along the path: the kernel's tracked sweep
+        // follows neither, so such a sweep is refused as a law it cannot
+        // apply rather than built without it.
+        if (SweepWithScaleAndTwist() && ((endScale && *endScale != 0.0) || (endTwist && *endTwist != 0.0))) {
+            TB_REPORT(E_NOTIMPL, "the tracked sweep follows no scale or twist law", kFunction);
+            return GM_sweep_status_bad_law;
+        }
+        if (journal) pf::JournalSweepInputs(*profile, path, start, 0, &o, "");
+        TrackedResult result;
+        const int err = pf::BodyMakeSwept2(1, profile, path, &start, t, &result.r);
+        if (journal) {
+            // the tracked result in the plain record's terms
+            GM_swept_body_r_t seen{};
+            seen.status = result.r.status;
+            seen.body = result.r.body;
+            pf::JournalSweepResult(err, &seen, "");
+        }
+        if (err) return err;
+        if (result.r.body) pf::DebugCheckBody(result.r.body, "sweepnaked");
+        if (int st = acceptedStatus(result.r.status, result.r.body)) return st;
+        body = result.r.body;
+        if (FAILED(BuildSweepFaceMap(result.r.n_tracks, result.r.tracks, profileFace, &map.map, 1))) {
+            pf::DeleteIfAlive(body);
+            return kFailure;
+        }
+    } else {
+        if (journal) pf::JournalSweepInputs(*profile, path, start, 0, &o, "");
+        SweptResult result;
+        const int err = pf::BodyMakeSwept(*profile, path, start, o, &result.r);
+        if (journal) pf::JournalSweepResult(err, &result.r, "");
+        if (err) return err;
+        if (result.r.body) pf::DebugCheckBody(result.r.body, "sweepnaked");
+        if (int st = acceptedStatus(result.r.status, result.r.body)) return st;
+        body = result.r.body;
+        if (FAILED(BuildSweepFaceMap(result.r.tracking, profileFace, &map.map, 1))) {
+            pf::DeleteIfAlive(body);
+            return kFailure;
+        }
+    }
+    pf::TempEntity owned(body);
 
     JMMarkBodyFaces(body);
     if (!((featureType == 43 && version >= 10) || (featureType == 109 && version >= 1))) {
+        const std::vector<FacePoint> before = facePoints(body);
         if (int err = pf::TopolDeleteRedundant(body)) {
             pf::ReportKernelError(err, "GM_TOPOL_delete_redundant", kSource, __LINE__, kFunction);
             JMDeleteAllMarkAttributes(body);
             return err;
         }
+        markMergedFaces(body, before);
     }
     const HRESULT remapped = RemapFaceMapAfterMerge(body, map.map);
     JMDeleteAllMarkAttributes(body);
@@ -342,9 +460,13 @@ extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingConte
 
     if (nameResult == 1) {
         if ((featureType == 43 && version >= 11) || (featureType == 109 && version >= 1)) {
-            // the swept-surface edge names need the loft's surface naming
-            TB_REPORT(E_NOTIMPL, "JMCreateMonikerAttributeForLoftSweptSurface is not available", kFunction);
-            return kFailure;
+            // the swept surface's edges named from the path
+            std::vector<int> pathEdges;
+            if (int err = pf::BodyAskEdges(path, pathEdges)) return err;
+            QX_PROFILE_CVS pathRecord{static_cast<int>(pathEdges.size()), pathEdges.data(), 1, 0, 0, 0};
+            if (FAILED(JMCreateMonikerAttributeForLoftSweptSurface(feature, domain, featureId, body, map.map, 1,
+                                                                   &pathRecord, 1, version, featureType, nullptr)))
+                return kFailure;
         }
         const bool capped = open != 0;
         if (FAILED(JMMonikerTableAttributeSecondarySolidSweepMerged(

@@ -31,8 +31,12 @@ namespace sweep {
 // caps (lying on the profile face) and end caps. E_FAIL for a record
 // without sources or with sources neither edges nor faces (map freed).
 HRESULT BuildSweepFaceMap(const GM_track_r_t& tracking, int profileFace, tagJMFaceToEdgeMap** map, int splitCaps);
-// Points the map's faces that redundant-topology removal merged away at
-// the face that now carries their marks.
+// The same from the tracked sweep's records (lateral faces from profile
+// edges, caps from the profile face; lateral edges are not in the map).
+HRESULT BuildSweepFaceMap(int nTracks, const GM_BODY_tracking_t* tracking, int profileFace, tagJMFaceToEdgeMap** map,
+                          int splitCaps);
+// Points the map's faces that redundant-topology removal merged away (or
+// rebuilt under a new tag) at the face that now carries their marks.
 HRESULT RemapFaceMapAfterMerge(int body, tagJMFaceToEdgeMap* map);
 
 // What the sweep fills in the kernel's option record for a feature's

@@ -7,6 +7,7 @@
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
@@ -125,20 +126,48 @@ int splitBy(const TopoDS_Shape& shape, const TopoDS_Shape& tools, Split& out) {
     return GM_ERR_OK;
 }
 
+// How far apart an edge end and a wire vertex may be to be one vertex.
+constexpr double kJoinGap = 1e-7;
+
 // Imprints an edge on a body (restricted to one face when face is given).
 int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& newEdges) {
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
     if (!hasFace(shape)) {
-        // wire, minimum or empty body: the edge joins the body
+        // wire, minimum or empty body: the edge joins the body, sharing the
+        // body's vertices where its ends meet them
         std::vector<TopoDS_Shape> parts;
         for (TopoDS_Iterator it(shape); it.More(); it.Next()) parts.push_back(it.Value());
         if (shape.ShapeType() != TopAbs_COMPOUND) parts.assign(1, shape);
         if (shape.IsNull()) parts.clear();
-        parts.push_back(edge);
+        TopoDS_Edge joined = edge;
+        if (!shape.IsNull()) {
+            BRepTools_ReShape reshape;
+            bool shared = false;
+            for (TopExp_Explorer ends(edge, TopAbs_VERTEX); ends.More(); ends.Next()) {
+                const TopoDS_Vertex end = TopoDS::Vertex(ends.Current());
+                const gp_Pnt p = BRep_Tool::Pnt(end);
+                for (TopExp_Explorer v(shape, TopAbs_VERTEX); v.More(); v.Next()) {
+                    const TopoDS_Vertex old = TopoDS::Vertex(v.Current());
+                    const double tol = std::max({kJoinGap, BRep_Tool::Tolerance(old), BRep_Tool::Tolerance(end)});
+                    if (BRep_Tool::Pnt(old).Distance(p) > tol) continue;
+                    // only wire vertices: an acorn vertex stays on its own
+                    bool onEdge = false;
+                    for (TopExp_Explorer e(shape, TopAbs_EDGE); e.More() && !onEdge; e.Next())
+                        for (TopExp_Explorer ev(e.Current(), TopAbs_VERTEX); ev.More() && !onEdge; ev.Next())
+                            onEdge = ev.Current().IsSame(old);
+                    if (!onEdge) continue;
+                    reshape.Replace(end, old.Oriented(end.Orientation()));
+                    shared = true;
+                    break;
+                }
+            }
+            if (shared) joined = TopoDS::Edge(reshape.Apply(edge));
+        }
+        parts.push_back(joined);
         const TopoDS_Shape grown = compoundOf(parts);
         if (int err = setBodyShape(body, grown, Handle(BRepTools_History)())) return err;
-        newEdges.push_back(tagOf(body, edge));
+        newEdges.push_back(tagOf(body, joined));
         return GM_ERR_OK;
     }
     TopoDS_Shape faceShape;

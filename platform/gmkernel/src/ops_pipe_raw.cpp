@@ -77,3 +77,17 @@ extern "C" int GM_TEST_raw_tube(GM_tag_t outer, GM_tag_t inner, GM_tag_t path, i
     return GM_ERR_OK;
     GM_GUARD_END
 }
+
+extern "C" int GM_TEST_raw_pipe_cut(GM_tag_t target, GM_tag_t profile, GM_tag_t path, int* n_faces) {
+    GM_GUARD_BEGIN
+    TopoDS_Shape t, p, s, pipe;
+    if (int err = bodyShape(target, t)) return err;
+    if (int err = bodyShape(profile, p)) return err;
+    if (int err = bodyShape(path, s)) return err;
+    if (int err = rawPipe(p, s, pipe)) return err;
+    BRepAlgoAPI_Cut cut(t, pipe);
+    if (!cut.IsDone()) return GM_ERR_bool_failed;
+    if (n_faces) *n_faces = faceCount(cut.Shape());
+    return GM_ERR_OK;
+    GM_GUARD_END
+}

@@ -130,6 +130,26 @@ TEST(SweepAlongWire, RingPathGetsItsVertex) {
     ASSERT_FALSE(vertices.empty());
 }
 
+// End scale and twist change nothing on either route while the
+// scale-and-twist switch is off; the tracked route takes the direction and
+// the token overrides.
+TEST(SweepAlongWire, LawsAreInertWithoutTheScaleAndTwistSwitch) {
+    const SweepProfilePlane plane{P(0, 0, 0), McMakeUnitVector(1, 0, 0)};
+    const double scale = 2.0, twist = 90.0;
+    const int token3 = 21830, token4 = 23151;
+    for (unsigned version : {17u, 19u}) {
+        SCOPED_TRACE(version);
+        const int path = lineArcLine();
+        int profile = disc(P(0, 0, 0), V(1, 0, 0), V(0, 1, 0), 2);
+        int body = 0;
+        ASSERT_EQ(JMSweepAlongWire(nullptr, 0, 0, &profile, &plane, path, 0, 0, nullptr, 0, GM_sweep_align_normal,
+                                   &body, nullptr, version, 47, 0, 0, 1, nullptr, &scale, &twist, &token3, &token4),
+                  GM_ERR_OK);
+        EXPECT_TRUE(valid(body));
+        EXPECT_NEAR(mass(body), M_PI * 4 * (90 + 15 * M_PI), 1e-3);
+    }
+}
+
 TEST(SweepAlongWire, FailuresComeBackAsTheyAre) {
     const SweepProfilePlane plane{P(0, 0, 0), McMakeUnitVector(1, 0, 0)};
     {

@@ -54,6 +54,9 @@ int GM_TEST_raw_pipe(GM_tag_t profile, GM_tag_t path, int* n_faces);
 // Two such pipes (outer and inner profile along one path) and the inner one
 // cut from the outer (BRepAlgoAPI_Cut): a tube made directly in OCCT.
 int GM_TEST_raw_tube(GM_tag_t outer, GM_tag_t inner, GM_tag_t path, int* n_faces);
+// Such a pipe cut from the target body's shape (BRepAlgoAPI_Cut): a
+// one-section sweep cutout made directly in OCCT.
+int GM_TEST_raw_pipe_cut(GM_tag_t target, GM_tag_t profile, GM_tag_t path, int* n_faces);
 
 }  // extern "C"
 

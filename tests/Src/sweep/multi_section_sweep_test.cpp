@@ -1,0 +1,323 @@
+// Multi-section sweeps driven as a host drives them: a circle swept along a
+// line-arc-line path through a block (removed volume = section area x the
+// path length inside the block), the tool alone without a target, the input
+// codes, the sweep statuses, names across a path change, and the part left
+// exactly as it was whenever a recompute fails.
+#include <gtest/gtest.h>
+
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <tarnbrook/codes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sweep/MultiSectionSweep.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr int kProtrusion = 21, kCutout = 22;
+constexpr unsigned kPlainVersion = 18, kTrackedVersion = 20, kKernelVersion = 23;
+
+// Path in the plane z = 20: (-10, 50) to (50, 50), a quarter arc of R 20
+// turning to +y, then up to y = 110. Inside the 100 x 100 block it runs
+// 50 + 10 pi + 30.
+constexpr double kInsideLength = 80 + 10 * kPi;
+constexpr double kPathLength = 100 + 10 * kPi;
+
+std::vector<int> PartitionBodies(int partition) {
+    int n = 0;
+    int* bodies = nullptr;
+    GM_PARTITION_ask_bodies(partition, &n, &bodies);
+    std::vector<int> out(bodies, bodies + n);
+    GM_MEMORY_free(bodies);
+    return out;
+}
+
+bool Valid(int body) {
+    GM_logical_t ok = 0;
+    return GM_TEST_check_body(body, &ok) == GM_ERR_OK && ok;
+}
+
+// The sorted name ints of the body's faces.
+std::vector<std::vector<int>> FaceNames(int body) {
+    std::vector<std::vector<int>> out;
+    int n = 0;
+    int* faces = nullptr;
+    GM_BODY_ask_faces(body, &n, &faces);
+    for (int i = 0; i < n; ++i) {
+        int count = 0;
+        int* ints = nullptr;
+        EXPECT_EQ(NmAskEntityNameInts(faces[i], &count, &ints), S_OK);
+        out.emplace_back(ints, ints + count);
+        NmFreeNameInts(ints);
+    }
+    GM_MEMORY_free(faces);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Inputs of a multi-section sweep beyond its paths and sections.
+struct SweepCodes {
+    double orientation = 127, startCode = 44, endCode = 44;
+};
+
+class MultiSweepScene : public ::testing::Test {
+protected:
+    void SetUp() override { doc_ = HostDocument::Create(); }
+
+    // The part: a 100 x 100 x 40 block with a corner at the origin.
+    void MakeBlock() {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Rectangle(100, 100);
+        auto f = doc_->AddFeature("Block", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, 40);
+        f->SetRecompute("JMProtrusionFunction", std::move(args));
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NEAR(Volume(), 400000, 1e-6);
+    }
+
+    ComPtr<HostProfile> LineArcLinePath(double lastY = 110) {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Line({-10, 50, 20}, {50, 50, 20}).Arc({50, 50, 20}, {70, 70, 20}, {50, 70, 20}).Line({70, 70, 20},
+                                                                                                 {70, lastY, 20});
+        return p;
+    }
+
+    // A circle of radius r about the point, in the plane facing along n
+    // (x a direction in that plane).
+    ComPtr<HostProfile> Circle(tagGPosition c, tagGVector n, tagGVector x, double r) {
+        auto p = doc_->AddProfile(MakePlaneRecord(c, n, x));
+        const tagGPosition a{c.x + r * x.x, c.y + r * x.y, c.z + r * x.z};
+        const tagGPosition b{c.x - r * x.x, c.y - r * x.y, c.z - r * x.z};
+        p->Arc(a, b, c).Arc(b, a, c);
+        return p;
+    }
+
+    static ArgTable::Ref Ref(const ComPtr<HostProfile>& p) {
+        return {static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0};
+    }
+
+    ComPtr<HostFeature> Sweep(const char* function, int type, unsigned version, const std::vector<ArgTable::Ref>& paths,
+                              const std::vector<ArgTable::Ref>& sections, const SweepCodes& codes = {},
+                              bool target = true, int inputs = 19) {
+        auto f = doc_->AddFeature("Sweep", type, static_cast<int>(version));
+        auto args = std::make_unique<ArgTable>(inputs);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        if (target) {
+            auto owner = doc_->AddPartTarget();
+            args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        }
+        if (inputs > 13) {
+            args->List(2, paths).List(3, sections).List(4, {});
+            args->Value(7, codes.orientation).Value(10, codes.startCode).Value(13, codes.endCode);
+        }
+        f->SetRecompute(function, std::move(args));
+        return f;
+    }
+
+    ComPtr<HostFeature> Cutout(unsigned version, const SweepCodes& codes = {}) {
+        path_ = LineArcLinePath();
+        section_ = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+        return Sweep("JMMultiSweepCutoutFunction", kCutout, version, {Ref(path_)}, {Ref(section_)}, codes);
+    }
+
+    double Volume() const { return BodyVolume(doc_->Part()->Body()); }
+
+    ComPtr<HostDocument> doc_;
+    ComPtr<HostProfile> path_, section_;
+};
+
+TEST_F(MultiSweepScene, WrongInputCountPostsNothing) {
+    MakeBlock();
+    for (const char* function : {"JMMultiSweepProtrusionFunction", "JMMultiSweepCutoutFunction"})
+        for (int n : {18, 20}) {
+            SCOPED_TRACE(std::string(function) + " with " + std::to_string(n));
+            auto f = Sweep(function, kProtrusion, kTrackedVersion, {}, {}, {}, true, n);
+            RecomputeResult r = doc_->Recompute(f.Get());
+            EXPECT_EQ(r.status, E_INVALIDARG);
+            EXPECT_EQ(r.postings, 0);
+        }
+}
+
+// A circle r 3 cut along the path through the block, on the plain route and
+// on the tracked one: 9 pi (80 + 10 pi) removed, the block's six faces and
+// the channel's three.
+TEST_F(MultiSweepScene, CutoutAlongLineArcLineRemovesSectionTimesLength) {
+    for (unsigned version : {kPlainVersion, kTrackedVersion}) {
+        SCOPED_TRACE(version);
+        doc_ = HostDocument::Create();
+        MakeBlock();
+        auto f = Cutout(version);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_EQ(r.postings, 1);
+        const int body = doc_->Part()->Body();
+        EXPECT_EQ(r.resultEntity, body);
+        EXPECT_TRUE(Valid(body));
+        EXPECT_NEAR(Volume(), 400000 - 9 * kPi * kInsideLength, 1e-2);
+        EXPECT_EQ(BodyFaceCount(body), 9);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+    }
+}
+
+// Without a target the tool itself is posted as a new solid with the
+// feature's naming id.
+TEST_F(MultiSweepScene, ProtrusionWithoutTargetPostsTheTool) {
+    auto path = LineArcLinePath();
+    auto section = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+    auto f = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, kTrackedVersion, {Ref(path)}, {Ref(section)}, {},
+                   false);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_NE(r.resultEntity, 0);
+    EXPECT_TRUE(Valid(r.resultEntity));
+    EXPECT_NEAR(BodyVolume(r.resultEntity), 9 * kPi * kPathLength, 1e-2);
+    EXPECT_EQ(BodyFaceCount(r.resultEntity), 5);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{r.resultEntity});
+}
+
+// A cutout whose owner lists no body has nothing to cut.
+TEST_F(MultiSweepScene, CutoutWithoutTargetBodyFails) {
+    auto f = Cutout(kTrackedVersion);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_TRUE(PartitionBodies(doc_->Partition()).empty());
+}
+
+struct CodeCase {
+    const char* name;
+    unsigned version;
+    SweepCodes codes;
+    int paths;
+    int error;
+};
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+
+class MultiSweepCodes : public MultiSweepScene, public ::testing::WithParamInterface<CodeCase> {};
+
+// Bad codes and counts fail with their feature error; the block stays as it
+// was.
+TEST_P(MultiSweepCodes, FailWithTheirFeatureError) {
+    const CodeCase& c = GetParam();
+    MakeBlock();
+    const int body = doc_->Part()->Body();
+    const auto names = FaceNames(body);
+    path_ = LineArcLinePath();
+    section_ = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+    std::vector<ArgTable::Ref> paths(static_cast<size_t>(c.paths), Ref(path_));
+    auto f = Sweep("JMMultiSweepCutoutFunction", kCutout, c.version, paths, {Ref(section_)}, c.codes);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, c.error);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_NEAR(Volume(), 400000, 1e-6);
+    EXPECT_EQ(BodyFaceCount(body), 6);
+    EXPECT_EQ(FaceNames(body), names);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MultiSweepCodes,
+    ::testing::Values(CodeCase{"four_paths", kTrackedVersion, {}, 4, 156},
+                      CodeCase{"no_path", kTrackedVersion, {}, 0, 158},
+                      CodeCase{"orientation_120", kTrackedVersion, {120, 44, 44}, 1, 161},
+                      CodeCase{"orientation_195_before_23", kTrackedVersion, {195, 44, 44}, 1, 161},
+                      CodeCase{"orientation_195_single_route", kKernelVersion, {195, 44, 44}, 1, 110},
+                      CodeCase{"start_code_45", kTrackedVersion, {127, 45, 44}, 1, 161},
+                      CodeCase{"end_code_0", kTrackedVersion, {127, 44, 0}, 1, 162}),
+    [](const ::testing::TestParamInfo<CodeCase>& i) { return std::string(i.param.name); });
+
+// A section of radius 5 around a bend of radius 3 crosses itself: the
+// sweep's status 21588 becomes feature error 176 and the block stays.
+TEST_F(MultiSweepScene, SelfIntersectingToolFailsWith176) {
+    MakeBlock();
+    const int body = doc_->Part()->Body();
+    auto path = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    path->Line({-10, 50, 20}, {50, 50, 20}).Arc({50, 50, 20}, {53, 53, 20}, {50, 53, 20}).Line({53, 53, 20},
+                                                                                                 {53, 110, 20});
+    auto section = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 5);
+    auto f = Sweep("JMMultiSweepCutoutFunction", kCutout, kPlainVersion, {Ref(path)}, {Ref(section)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, sweep::kMsErrorSelfIntersect);
+    EXPECT_NEAR(Volume(), 400000, 1e-6);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+}
+
+// The channel's faces keep their names when the path's last line is
+// lengthened (it still leaves the block) and the part regenerates.
+TEST_F(MultiSweepScene, TrackedNamesSurviveAPathChange) {
+    MakeBlock();
+    auto f = Cutout(kTrackedVersion);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    const auto before = FaceNames(doc_->Part()->Body());
+    ASSERT_EQ(before.size(), 9u);
+
+    path_->Clear();
+    path_->Line({-10, 50, 20}, {50, 50, 20}).Arc({50, 50, 20}, {70, 70, 20}, {50, 70, 20}).Line({70, 70, 20},
+                                                                                                 {70, 130, 20});
+    RecomputeResult r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 400000 - 9 * kPi * kInsideLength, 1e-2);
+    EXPECT_EQ(FaceNames(doc_->Part()->Body()), before);
+}
+
+// Several sections before version 23 take the skinning route through the
+// sections, which the kernel's skin (one section) cannot follow: the
+// recompute fails cleanly and the part keeps what it had.
+TEST_F(MultiSweepScene, SeveralSectionsBeforeTheKernelMultiSweepFailCleanly) {
+    MakeBlock();
+    const int body = doc_->Part()->Body();
+    const auto names = FaceNames(body);
+    auto path = LineArcLinePath();
+    auto first = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+    auto second = Circle({20, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+    auto f = Sweep("JMMultiSweepCutoutFunction", kCutout, kTrackedVersion, {Ref(path)}, {Ref(first), Ref(second)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 0);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_NEAR(Volume(), 400000, 1e-6);
+    EXPECT_EQ(FaceNames(body), names);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+}
+
+TEST(MultiSweepCodes, StatusesAndTokens) {
+    using namespace sweep;
+    struct Case {
+        int status;
+        int error;
+    };
+    for (const Case& c : {Case{21582, 106}, Case{21583, 107}, Case{21587, 101}, Case{21588, 176},
+                          Case{21589, 174}, Case{21590, 108}, Case{21592, 105}, Case{21584, 0}, Case{21591, 0}})
+        EXPECT_EQ(MultiSweepStatusError(c.status), c.error) << c.status;
+    EXPECT_EQ(MultiSweepScaleToken(200), 23150);
+    EXPECT_EQ(MultiSweepScaleToken(201), 23151);
+    EXPECT_EQ(MultiSweepScaleToken(0), 23150);
+    EXPECT_EQ(MultiSweepTwistToken(197), 21832);
+    EXPECT_EQ(MultiSweepTwistToken(198), 21831);
+    EXPECT_EQ(MultiSweepTwistToken(199), 21830);
+    EXPECT_EQ(MultiSweepTwistToken(5), 21832);
+    EXPECT_EQ(JMExtrudeMultiSweepFunction(0, nullptr, nullptr, nullptr, nullptr, nullptr), E_FAIL);
+}
+
+}  // namespace
