@@ -684,6 +684,22 @@ int MinimumBodyCreate(int* body) {
     CRMINO(body, &ifail);
     return ifail;
 }
+int SphereCreate(const tagGPosition& centre, double radius, int* body) {
+    const double c[3]{centre.x, centre.y, centre.z};
+    int ifail = 0;
+    CRSPSO(c, &radius, body, &ifail);
+    return ifail;
+}
+int BodySpin(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle) {
+    GM_axis1_t a{};
+    a.location.coord[0] = point.x;
+    a.location.coord[1] = point.y;
+    a.location.coord[2] = point.z;
+    a.axis.coord[0] = axis.x;
+    a.axis.coord[1] = axis.y;
+    a.axis.coord[2] = axis.z;
+    return GM_BODY_spin(body, a, angle, nullptr);
+}
 int SkinBody(SkinOptions* options, QX_SKIN_OUT* out) {
     int error = 0;
     FkSkinBody(options, out, &error);

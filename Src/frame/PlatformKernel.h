@@ -337,6 +337,8 @@ int TagListDelete(int list);                                 // DELIST
 // A new empty minimum body (one acorn vertex) in the current partition; the
 // call's ifail (0 success).
 int MinimumBodyCreate(int* body);                            // CRMINO
+int SphereCreate(const tagGPosition& centre, double radius, int* body);  // CRSPSO
+int BodySpin(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle);  // GM_BODY_spin
 // ---- the feature kernel's skinning
 // FkSkinBody: the skin of the options' section along their paths; the skin
 // error (0 success, 99 asks for the relaxed retry). Release the output with
