@@ -6,6 +6,8 @@
 
 #include <gmkernel/gm_ops.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,7 @@ constexpr int kWireType = 106;
 constexpr int kTubeDataInput = 2;
 constexpr unsigned char kNameFaces = 1;
 constexpr int kNoLaw = 1;
+constexpr double kPoleAngle = 1e-12;
 
 }  // namespace
 
@@ -116,8 +119,18 @@ int SphereOnCap(IUnknown* domain, int featureId, int cap, int* sphere) {
     GM_CIRCLE_sf_t circle{};
     if ((err = pf::CircleAsk(curve, &circle))) return err;
     const GM_vector_t& c = circle.basis_set.location;
-    if ((err = pf::SphereCreate(McMakePosition(c.coord[0], c.coord[1], c.coord[2]), circle.radius, sphere)))
-        return err;
+    const tagGPosition centre = McMakePosition(c.coord[0], c.coord[1], c.coord[2]);
+    if ((err = pf::SphereCreate(centre, circle.radius, sphere))) return err;
+    // the sphere's poles onto the segment's axis: its seam then stays clear
+    // of the circle where it meets the segment, and each half is one face
+    const GM_vector_t& n = circle.basis_set.axis;
+    const double turn = std::acos(std::clamp(n.coord[2], -1.0, 1.0));
+    if (turn > kPoleAngle) {
+        const double sx = -n.coord[1], sy = n.coord[0];  // z x n
+        const double s = std::hypot(sx, sy);
+        const tagGUnitVector axis = s > kPoleAngle ? McMakeUnitVector(sx / s, sy / s, 0) : McMakeUnitVector(1, 0, 0);
+        if ((err = pf::BodyRotate(*sphere, centre, axis, turn))) return err;
+    }
     std::vector<int> faces;
     if ((err = pf::BodyAskFaces(*sphere, faces)) || faces.empty()) return err ? err : GM_ERR_bad_argument;
     if (FAILED(pf::NameFromEntity(domain, cap, faces.front(), featureId, 0))) return GM_ERR_general;

@@ -264,16 +264,29 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"U_no_length_2503", sweep::kTreatU, 0, 20, 0, 45 * kDeg, 1, false, false, 2503},
         FailureCase{"angle_over_90_2504", sweep::kTreatU, 0, 20, 5, 90.0001 * kDeg, 1, false, false, 2504},
         FailureCase{"negative_radius_2505", sweep::kTreatNeck, 0, 14, 5, 45 * kDeg, -1, false, false, 2505},
-        FailureCase{"longer_than_the_tube_2506", sweep::kTreatU, 0, 20, 55, 30 * kDeg, 2, false, false, 2506},
+        FailureCase{"longer_than_the_tube_2506", sweep::kTreatU, 0, 20, 58, 30 * kDeg, 2, false, false, 2506},
         FailureCase{"neck_too_large_2508", sweep::kTreatNeck, 0, 20.1, 5, 45 * kDeg, 1, false, false, 2508},
         FailureCase{"U_on_solid_tube_2509", sweep::kTreatU, 0, 20, 5, 45 * kDeg, 1, true, false, 2509},
-        FailureCase{"finish_on_an_arc_2501", sweep::kTreatNeck, 1, 14, 5, 45 * kDeg, 1, false, true, 2501},
-        FailureCase{"no_treatment_of_that_shape_51", sweep::kTreatU, 1, 0, 0, 0, 0, false, false, 51}),
+        FailureCase{"finish_on_an_arc_2501", sweep::kTreatNeck, 1, 14, 5, 45 * kDeg, 1, false, true, 2501}),
     [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+
+TEST_F(TreatmentScene, EndWithoutTreatmentOfThatShapeFailsWith51) {
+    auto data = StraightTube();
+    data->SetEndTreatment(0, sweep::kTreatNeck, 14, 10, 45 * kDeg, 1);
+    auto tube = MakeTube(data);
+    const int body = tube->ResultBody();
+    for (int end : {0, 1}) {
+        auto f = Treatment(sweep::kTreatU, end, tube, data);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 51);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+    }
+}
 
 TEST_F(TreatmentScene, RightAngleIsAccepted) {
     auto data = StraightTube();
-    data->SetEndTreatment(0, sweep::kTreatU, 20, 8, 90 * kDeg, 2);
+    data->SetEndTreatment(0, sweep::kTreatU, 24, 8, 90 * kDeg, 0.5);
     auto tube = MakeTube(data);
     auto f = Treatment(sweep::kTreatU, 0, tube, data);
     RecomputeResult r = doc_->Recompute(f.Get());
