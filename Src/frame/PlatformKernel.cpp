@@ -5,6 +5,7 @@
 #include <featutil/featutil.h>
 #include <featutil/fu_loft.h>
 #include <gmkernel/fk_skin.h>
+#include <gmkernel/gm_group.h>
 #include <gmkernel/gm_loft.h>
 
 #include <cmath>
@@ -699,6 +700,14 @@ int BodySpin(int body, const tagGPosition& point, const tagGUnitVector& axis, do
     a.axis.coord[1] = axis.y;
     a.axis.coord[2] = axis.z;
     return GM_BODY_spin(body, a, angle, nullptr);
+}
+int GroupCreate(const std::vector<int>& entities, int* group) {
+    return GM_GROUP_create_from_entities(static_cast<int>(entities.size()), entities.data(), group);
+}
+int GroupAskEntities(int group, std::vector<int>& entities) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_GROUP_ask_entities(group, &n, a.As<int>()), n, a, entities);
 }
 int SkinBody(SkinOptions* options, QX_SKIN_OUT* out) {
     int error = 0;

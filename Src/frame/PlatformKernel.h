@@ -339,6 +339,8 @@ int TagListDelete(int list);                                 // DELIST
 int MinimumBodyCreate(int* body);                            // CRMINO
 int SphereCreate(const tagGPosition& centre, double radius, int* body);  // CRSPSO
 int BodySpin(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle);  // GM_BODY_spin
+int GroupCreate(const std::vector<int>& entities, int* group);  // GM_GROUP_create_from_entities
+int GroupAskEntities(int group, std::vector<int>& entities);    // GM_GROUP_ask_entities
 // ---- the feature kernel's skinning
 // FkSkinBody: the skin of the options' section along their paths; the skin
 // error (0 success, 99 asks for the relaxed retry). Release the output with

@@ -102,6 +102,27 @@ int BooleanWireBodies(std::vector<int>& bodies, int* result) {
     return GM_ERR_OK;
 }
 
+int AttachAttributesToFaces(int body, const HostWireSegmentData* data, int partition, int* groupOut) {
+    static const char* const kFn = "AttachAttributesToFaces";
+    if (groupOut) *groupOut = 0;
+    std::vector<int> faces;
+    int err = pf::BodyAskFaces(body, faces);
+    if (err) {
+        pf::ReportKernelError(err, "GM_BODY_ask_faces", kSource, __LINE__, kFn);
+        return err;
+    }
+    int group = 0;
+    if ((err = pf::GroupCreate(faces, &group))) {
+        pf::ReportKernelError(err, "GM_GROUP_create_from_entities", kSource, __LINE__, kFn);
+        return err;
+    }
+    if ((err = pf::AttachGroupAttribute(group, data, data ? static_cast<int>(sizeof *data) : 0, partition)))
+        HRerrEx(E_UNEXPECTED, "the segment's data cannot be attached", kSource, __LINE__, kFn);
+    else if (groupOut)
+        *groupOut = group;
+    return err;
+}
+
 namespace {
 
 // Caps a segment's end with a sphere of the cap's circle, its face named
@@ -193,13 +214,26 @@ protected:
             return E_FAIL;
 
         for (std::size_t i = 0; i < n; ++i) {
+            const auto* data = static_cast<const HostWireSegmentData*>(segmentData_.items[i]);
+            {
+                // the segment's data recorded on a copy of its path, which
+                // is not kept
+                int copy = 0;
+                int err = pf::Copy(paths_[i], &copy);
+                if (!err) err = pf::AttachGroupAttribute(copy, data, data ? static_cast<int>(sizeof *data) : 0,
+                                                         partition_);
+                pf::DeleteIfAlive(copy);
+                if (err) {
+                    kernelStatus_ = err;
+                    return E_FAIL;
+                }
+            }
             int body = 0, error = 0, endCap = 0, startCap = 0;
             const HRESULT made = MakeWireBody(domain_.Get(), featureId_, &profiles_[i], &planes_[i], paths_[i],
                                               feature_.Get(), &body, &error, &endCap, &startCap);
             if (error) return Fail(error);
             if (FAILED(made)) return Fail(kFeTubeOther);
             solids_.push_back(body);
-            const auto* data = static_cast<const HostWireSegmentData*>(segmentData_.items[i]);
             if (data && (data->endKind == kHostWireSphereEnds || data->endKind == kHostWireSphereEndsBoth)) {
                 std::vector<int> parts{body};
                 for (int cap : {endCap, startCap}) {
@@ -218,6 +252,7 @@ protected:
                 for (std::size_t k = 1; k < parts.size(); ++k) pf::DeleteIfAlive(parts[k]);
                 if (err) return Fail(kFeTubeOther);
             }
+            AttachAttributesToFaces(body, data, partition_);
         }
         int result = 0;
         const int err = BooleanWireBodies(solids_, &result);

@@ -37,4 +37,9 @@ HRESULT MakeWireBody(IUnknown* domain, int featureId, int* profile, const HostWi
 // kernel consumed are cleared in the list.
 int BooleanWireBodies(std::vector<int>& bodies, int* result);
 
+// Groups the body's faces and attaches the segment's data to the group,
+// recorded with the partition (the group in *group when asked). The kernel
+// error.
+int AttachAttributesToFaces(int body, const HostWireSegmentData* data, int partition, int* group = nullptr);
+
 }  // namespace sweep

@@ -5,12 +5,16 @@
 
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_group.h>
 #include <gmkernel/testkit.h>
+#include <featutil/fu_group.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 #include <tarnbrook/codes.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <ostream>
@@ -138,6 +142,31 @@ TEST_F(WireScene, SphereFacesAreNamedFromTheCaps) {
     EXPECT_NE(names[0], names[1]);
     EXPECT_NE(names[1], names[2]);
     EXPECT_NE(names[0], names[2]);
+}
+
+TEST(AttachAttributesToFaces, SegmentDataRidesOnTheGroupOfTheFaces) {
+    auto doc = HostDocument::Create();
+    int cylinder = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(2, 30, &cylinder), GM_ERR_OK);
+    const HostWireSegmentData data{3, 0, 4.0};
+    int group = 0;
+    ASSERT_EQ(sweep::AttachAttributesToFaces(cylinder, &data, doc->Partition(), &group), GM_ERR_OK);
+    int n = 0;
+    int* members = nullptr;
+    ASSERT_EQ(GM_GROUP_ask_entities(group, &n, &members), GM_ERR_OK);
+    EXPECT_EQ(n, 3);
+    GM_MEMORY_free(members);
+    std::vector<std::uint8_t> bytes;
+    int partition = 0;
+    ASSERT_EQ(FuAskGroupAttribute(group, &bytes, &partition), GM_ERR_OK);
+    EXPECT_EQ(partition, doc->Partition());
+    ASSERT_EQ(bytes.size(), sizeof data);
+    HostWireSegmentData back{};
+    std::memcpy(&back, bytes.data(), sizeof back);
+    EXPECT_EQ(back.endKind, 3);
+    EXPECT_EQ(back.diameter, 4.0);
+    // a face that is not on a body of the partition, or none at all, is refused
+    EXPECT_NE(sweep::AttachAttributesToFaces(0, &data, doc->Partition()), GM_ERR_OK);
 }
 
 struct ProblemCase {
