@@ -294,15 +294,21 @@ TEST_F(TreatmentScene, RightAngleIsAccepted) {
     EXPECT_TRUE(Valid(r.resultEntity));
 }
 
-TEST_F(TreatmentScene, WrongCountReportsWithoutPosting) {
+TEST_F(TreatmentScene, WrongCountReportsWithoutPostingInEveryEntry) {
     auto data = StraightTube();
     data->SetEndTreatment(0, sweep::kTreatDome);
     auto tube = MakeTube(data);
-    const std::size_t before = FsGetPostings().size();
-    auto f = Treatment(sweep::kTreatDome, 0, tube, data, 5);
-    RecomputeResult r = doc_->Recompute(f.Get());
-    EXPECT_EQ(r.status, E_INVALIDARG);
-    EXPECT_EQ(FsGetPostings().size(), before);
+    const int body = tube->ResultBody();
+    for (int shape = sweep::kTreatU; shape <= sweep::kTreatNeck; ++shape)
+        for (int end : {0, 1}) {
+            SCOPED_TRACE(EntryName(shape, end));
+            const std::size_t before = FsGetPostings().size();
+            auto f = Treatment(shape, end, tube, data, 5);
+            RecomputeResult r = doc_->Recompute(f.Get());
+            EXPECT_EQ(r.status, E_INVALIDARG);
+            EXPECT_EQ(FsGetPostings().size(), before);
+            EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+        }
 }
 
 TEST_F(TreatmentScene, TreatedFacesKeepTheirNamesWhenTheTubeRegenerates) {
