@@ -2,9 +2,10 @@
 // profiles and centreline, two sweeps along it, the bore subtracted, naming
 // and posting) beside the same tube made directly in OCCT in the same run
 // (GM_TEST_raw_tube: two MakePipeShell sweeps and a cut). The centreline
-// has n segments (3, 30): lines of 50 and quarter arcs of radius 30
+// has n segments (3, 30, 300): lines of 50 and quarter arcs of radius 30
 // turning left and right in turn (line, arc, line for 3); outer diameter
-// 20, wall 2.
+// 20, wall 2. The 300-segment tube is the same drawn at a tenth of the size
+// (it would leave the model box otherwise).
 #include "bench_common.h"
 
 #include <benchmark/benchmark.h>
@@ -19,13 +20,17 @@ using namespace tbhost;
 
 namespace {
 
+// The drawing scale of an n-segment tube.
+double Scale(int n) { return n > 30 ? 0.1 : 1.0; }
+
 void Centreline(HostTubeData& tube, int n) {
+    const double k = Scale(n);
     tagGPosition p{0, 0, 0};
     double hx = 1, hy = 0;  // heading in the plane z = 0
     bool left = true;
     for (int i = 0; i < n; ++i) {
         if (i % 2 == 0) {
-            const tagGPosition e{p.x + 50 * hx, p.y + 50 * hy, 0};
+            const tagGPosition e{p.x + 50 * k * hx, p.y + 50 * k * hy, 0};
             tube.Line(p, e);
             p = e;
             continue;
@@ -33,8 +38,8 @@ void Centreline(HostTubeData& tube, int n) {
         // a quarter turn: left about +z, right about -z
         const double s = left ? 1 : -1;
         const double sx = -s * hy, sy = s * hx;  // towards the centre
-        const tagGPosition c{p.x + 30 * sx, p.y + 30 * sy, 0};
-        const tagGPosition e{c.x + 30 * hx, c.y + 30 * hy, 0};
+        const tagGPosition c{p.x + 30 * k * sx, p.y + 30 * k * sy, 0};
+        const tagGPosition e{c.x + 30 * k * hx, c.y + 30 * k * hy, 0};
         tube.Arc(p, e, c, tagGUnitVector{0, 0, s});
         p = e;
         hx = sx;
@@ -51,7 +56,8 @@ void BM_TubeFeature(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ComPtr<HostDocument> doc = HostDocument::Create();
-        auto tube = doc->AddTubeData(20, 2, false);
+        const int n = static_cast<int>(state.range(0));
+        auto tube = doc->AddTubeData(20 * Scale(n), 2 * Scale(n), false);
         Centreline(*tube, static_cast<int>(state.range(0)));
         auto f = doc->AddFeature("Tube", 47, 17);
         auto args = std::make_unique<ArgTable>(6);
@@ -62,11 +68,12 @@ void BM_TubeFeature(benchmark::State& state) {
         if (FAILED(doc->Recompute(f.Get()).status)) state.SkipWithError("tube failed");
     }
 }
-BENCHMARK(BM_TubeFeature)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TubeFeature)->Arg(3)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond);
 
 void BM_RawOcctTube(benchmark::State& state) {
     ComPtr<HostDocument> doc = HostDocument::Create();
-    auto tube = doc->AddTubeData(20, 2, false);
+    const int n = static_cast<int>(state.range(0));
+    auto tube = doc->AddTubeData(20 * Scale(n), 2 * Scale(n), false);
     Centreline(*tube, static_cast<int>(state.range(0)));
     int outer = 0, inner = 0, path = 0, problems = 0;
     HostSweepPlane plane{};
@@ -80,6 +87,6 @@ void BM_RawOcctTube(benchmark::State& state) {
         benchmark::DoNotOptimize(faces);
     }
 }
-BENCHMARK(BM_RawOcctTube)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawOcctTube)->Arg(3)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,10 @@
 // arc of radius 30 and a line of 40: 8 faces and a volume of the annulus
 // area times the centreline length, 36 pi (90 + 15 pi) = 15508.35. Then the
 // first segment goes from 50 to 60 (16639.32) and the tube regenerates.
+// A dome end treatment caps its finish with a hemispherical shell
+// (-360 pi + 2/3 pi (10^3 - 8^3): 16530.41, 9 faces). Last, a wire feature
+// of diameter 4 along a line of 30 with spheres on its ends: 120 pi +
+// 32 pi / 3 = 410.50, 3 faces.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -22,6 +26,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kTubeType = 47;
 constexpr int kTubeVersion = 17;
+constexpr int kWireType = 106;
+constexpr int kDome = 4;
+constexpr int kFinish = 1;
+constexpr int kSphereEnds = 3;
 
 void Centreline(HostTubeData& tube, double first) {
     tube.Line({0, 0, 0}, {first, 0, 0})
@@ -66,5 +74,33 @@ int RunTubeScenario(const char* libraryPath, const std::string& outDir) {
     const RecomputeResult regenerated = doc->Regenerate(feature.Get());
     ok = Report("  first line 60", regenerated, feature->ResultBody(), 8, 36 * kPi * (100 + 15 * kPi)) && ok;
     if (feature->ResultBody()) SaveBody(outDir, "tube", feature->ResultBody());
+
+    if (ReFindExport("JMTubeEndDomeEndTreatmentFunction")) {
+        tube->SetEndTreatment(kFinish, kDome);
+        auto dome = doc->AddFeature("Dome", kTubeType, kTubeVersion);
+        auto domeArgs = std::make_unique<ArgTable>(6);
+        domeArgs->Set(0, static_cast<IJBodyFeature*>(dome.Get()), IJBodyFeature::iid);
+        domeArgs->Set(1, static_cast<IJBodyFeature*>(feature.Get()), IJBodyFeature::iid);
+        domeArgs->Set(2, static_cast<IJTubeData*>(tube.Get()), IJTubeData::iid);
+        dome->SetRecompute("JMTubeEndDomeEndTreatmentFunction", std::move(domeArgs));
+        const RecomputeResult domed = doc->Recompute(dome.Get());
+        const double change = -360 * kPi + 2.0 / 3 * kPi * (1000 - 512);
+        ok = Report("  dome at finish", domed, dome->ResultBody(), 9, 36 * kPi * (100 + 15 * kPi) + change) && ok;
+        if (dome->ResultBody()) SaveBody(outDir, "tube_dome", dome->ResultBody());
+    }
+    if (ReFindExport("JMWireFunction")) {
+        std::printf("wire: diameter 4 along a line of 30, spheres on its ends\n");
+        auto wireData = doc->AddTubeData(4, 0, true);
+        wireData->Line({0, 100, 0}, {30, 100, 0});
+        wireData->SetWireEnds(kSphereEnds);
+        auto wire = doc->AddFeature("Wire", kWireType, kTubeVersion);
+        auto wireArgs = std::make_unique<ArgTable>(6);
+        wireArgs->Set(0, static_cast<IJBodyFeature*>(wire.Get()), IJBodyFeature::iid);
+        wireArgs->Set(2, static_cast<IJTubeData*>(wireData.Get()), IJTubeData::iid);
+        wire->SetRecompute("JMWireFunction", std::move(wireArgs));
+        const RecomputeResult wired = doc->Recompute(wire.Get());
+        ok = Report("  wire", wired, wire->ResultBody(), 3, 120 * kPi + 32 * kPi / 3) && ok;
+        if (wire->ResultBody()) SaveBody(outDir, "wire", wire->ResultBody());
+    }
     return ok ? 0 : 1;
 }

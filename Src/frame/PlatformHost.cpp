@@ -10,6 +10,7 @@
 
 #include "frame/PlatformKernel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -108,6 +109,51 @@ HRESULT AskTubeBodies(IUnknown* tubeData, IUnknown* feature, int mode, int* oute
     HRESULT hr = QueryAs(tubeData, &data);
     if (FAILED(hr)) return hr;
     return data->GetTubeBodies(feature, mode, outer, inner, plane, path, nullptr, problems);
+}
+HRESULT AskTubeEndTreatment(IUnknown* tubeData, int end, void* record, int recordSize, HostRecordList* centreline,
+                            double* diameter, double* wall, bool* solid) {
+    *diameter = *wall = 0;
+    *solid = false;
+    ComPtr<IJTubeData> data;
+    HRESULT hr = QueryAs(tubeData, &data);
+    if (FAILED(hr)) return hr;
+    int flag = 0;
+    hr = data->GetEndTreatment(end, record, recordSize, centreline, diameter, wall, &flag);
+    *solid = flag != 0;
+    return hr;
+}
+void ReleaseTubeRecords(IUnknown* tubeData, HostRecordList* list) {
+    if (!list || !list->items) return;
+    ComPtr<IJTubeData> data;
+    if (SUCCEEDED(QueryAs(tubeData, &data)))
+        data->GetEndTreatment(0, nullptr, 0, list, nullptr, nullptr, nullptr);
+}
+HRESULT AskTubeModeFlag(IUnknown* tubeData, int* mode) {
+    *mode = 0;
+    ComPtr<IJTubeData> data;
+    HRESULT hr = QueryAs(tubeData, &data);
+    if (FAILED(hr)) return hr;
+    return data->GetModeFlag(mode);
+}
+HRESULT AskWireBodies(IUnknown* tubeData, IUnknown* feature, std::vector<int>& profiles,
+                      std::vector<HostWirePlaneRecord>& planes, std::vector<int>& paths, HostRecordList* segmentData,
+                      int* problems) {
+    profiles.clear();
+    planes.clear();
+    paths.clear();
+    *problems = 0;
+    ComPtr<IJTubeData> data;
+    HRESULT hr = QueryAs(tubeData, &data);
+    if (FAILED(hr)) return hr;
+    TAG_LIST profileList, pathList;
+    int planeCount = 0;
+    HostWirePlaneRecord* block = nullptr;
+    hr = data->GetWireBodies(feature, &profileList, &planeCount, &block, &pathList, segmentData, problems);
+    profiles = TagsOf(profileList);
+    paths = TagsOf(pathList);
+    if (block) planes.assign(block, block + std::max(planeCount, 0));
+    std::free(block);
+    return hr;
 }
 HRESULT AskPartPartitionEntity(IUnknown* domain, int* entity) {
     *entity = 0;

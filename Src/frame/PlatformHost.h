@@ -59,6 +59,17 @@ HRESULT AskTubeRebuild(IUnknown* tubeData, bool* rebuild);                    //
 // IJTubeData op 3: 0, 1 (problems in *problems) or a failure.
 HRESULT AskTubeBodies(IUnknown* tubeData, IUnknown* feature, int mode, int* outer, int* inner, HostSweepPlane* plane,
                       int* path, int* problems);
+// IJTubeData op 4: the treatment record of one end with the centreline, the
+// outer diameter, the wall and the solid flag (0, 1 or a failure).
+// ReleaseTubeRecords hands a list back (op 4 without a record).
+HRESULT AskTubeEndTreatment(IUnknown* tubeData, int end, void* record, int recordSize, HostRecordList* centreline,
+                            double* diameter, double* wall, bool* solid);
+void ReleaseTubeRecords(IUnknown* tubeData, HostRecordList* list);
+HRESULT AskTubeModeFlag(IUnknown* tubeData, int* mode);                        // IJTubeData op 5
+// IJTubeData op 6: the four parallel lists of a wire's segments.
+HRESULT AskWireBodies(IUnknown* tubeData, IUnknown* feature, std::vector<int>& profiles,
+                      std::vector<HostWirePlaneRecord>& planes, std::vector<int>& paths, HostRecordList* segmentData,
+                      int* problems);
 
 // ---- planes and profiles -----------------------------------------------------------------
 HRESULT ReadRefPlane(IUnknown* object, HostPlaneRecord* plane);               // IJRefPlane op 4

@@ -5,6 +5,7 @@
 #include <featutil/featutil.h>
 #include <featutil/fu_loft.h>
 #include <gmkernel/fk_skin.h>
+#include <gmkernel/gm_group.h>
 #include <gmkernel/gm_loft.h>
 #include <gmkernel/gm_wire.h>
 
@@ -695,6 +696,29 @@ int VertexDeleteAcorn(int vertex) { return GM_VERTEX_delete_acorn(vertex); }
 int KernelBodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o_t& options,
                         GM_swept_body_r_t* result) {
     return GM_BODY_make_swept_body(profile, path, startVertex, &options, result);
+int SphereCreate(const tagGPosition& centre, double radius, int* body) {
+    const double c[3]{centre.x, centre.y, centre.z};
+    int ifail = 0;
+    CRSPSO(c, &radius, body, &ifail);
+    return ifail;
+}
+int BodySpin(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle) {
+    GM_axis1_t a{};
+    a.location.coord[0] = point.x;
+    a.location.coord[1] = point.y;
+    a.location.coord[2] = point.z;
+    a.axis.coord[0] = axis.x;
+    a.axis.coord[1] = axis.y;
+    a.axis.coord[2] = axis.z;
+    return GM_BODY_spin(body, a, angle, nullptr);
+}
+int GroupCreate(const std::vector<int>& entities, int* group) {
+    return GM_GROUP_create_from_entities(static_cast<int>(entities.size()), entities.data(), group);
+}
+int GroupAskEntities(int group, std::vector<int>& entities) {
+    int n = 0;
+    KernelArray a;
+    return TagsOf(GM_GROUP_ask_entities(group, &n, a.As<int>()), n, a, entities);
 }
 int SkinBody(SkinOptions* options, QX_SKIN_OUT* out) {
     int error = 0;

@@ -347,6 +347,10 @@ int VertexDeleteAcorn(int vertex);                            // GM_VERTEX_delet
 // wrapper): the result record is freed with SweptBodyResultFree.
 int KernelBodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o_t& options,
                         GM_swept_body_r_t* result);
+int SphereCreate(const tagGPosition& centre, double radius, int* body);  // CRSPSO
+int BodySpin(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle);  // GM_BODY_spin
+int GroupCreate(const std::vector<int>& entities, int* group);  // GM_GROUP_create_from_entities
+int GroupAskEntities(int group, std::vector<int>& entities);    // GM_GROUP_ask_entities
 // ---- the feature kernel's skinning
 // FkSkinBody: the skin of the options' section along their paths; the skin
 // error (0 success, 99 asks for the relaxed retry). Release the output with

@@ -10,6 +10,7 @@
 #include <featutil/fu_loft.h>
 #include <featutil/fu_construct.h>
 #include <featutil/fu_geometry.h>
+#include <featutil/fu_group.h>
 
 namespace pf {
 
@@ -189,6 +190,12 @@ int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& 
     GM_track_r_f(&tracking);
     GM_boolean_r_f(&report);
     return err;
+}
+int AttachGroupAttribute(int entity, const void* data, int size, int partition) {
+    return FuAttachGroupAttribute(entity, data, size, partition);
+}
+int AskGroupAttribute(int entity, std::vector<std::uint8_t>& data, int* partition) {
+    return FuAskGroupAttribute(entity, &data, partition);
 }
 int AskLabelledEntities(int body, int label, std::vector<int>& entities) {
     entities.clear();

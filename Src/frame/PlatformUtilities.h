@@ -10,6 +10,7 @@
 
 #include <mathcore/mathcore.h>
 
+#include <cstdint>
 #include <vector>
 
 class TAG_LIST;
@@ -116,6 +117,12 @@ int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& 
 // FuAskLabelledEntities: the entities of the body that carry the label.
 int AskLabelledEntities(int body, int label, std::vector<int>& entities);
 int AskLabelledEntity(int body, int label);                              // FuAskLabelledEntity(def, body, 1, {label})
+
+// ---- host data on entities and groups ---------------------------------------------
+// FuAttachGroupAttribute: the bytes on the entity, recorded with the partition.
+int AttachGroupAttribute(int entity, const void* data, int size, int partition);
+// FuAskGroupAttribute: what was attached (empty when nothing).
+int AskGroupAttribute(int entity, std::vector<std::uint8_t>& data, int* partition);
 
 // ---- sweep, helix and wire journals (the kernel-call journal) ----------------------
 void JournalWireInputs(const std::vector<int>& entities, const char* name);      // FuJournalWireInputs

@@ -346,6 +346,65 @@ struct HostSweepPlane {
 };
 static_assert(sizeof(HostSweepPlane) == 48);
 
+// Kinds of the segments of a tube's centreline.
+enum : int { HostSegmentLine = 3, HostSegmentArc = 16 };
+
+// One segment of a tube's centreline: a line from start to end, or an arc
+// about centre running counter-clockwise about normal from start to end.
+struct HostCentrelineSegment {
+    std::int32_t kind;  // HostSegmentLine, HostSegmentArc
+    std::int32_t reserved;
+    double start[3];
+    double end[3];
+    double centre[3];
+    double normal[3];
+};
+static_assert(sizeof(HostCentrelineSegment) == 104);
+
+// A list of records the tube data hands out (centreline segments, segment
+// data of a wire): count pointers in one block. The tube data owns the
+// block and the records; handing the list back to GetEndTreatment releases
+// them and empties the list.
+struct HostRecordList {
+    std::int32_t count;
+    void** items;
+};
+
+// Treatment records of a tube end, filled by GetEndTreatment: the shape
+// type first, the dimensions after it (U and neck 40 bytes, V 32, dome 4).
+struct HostTubeEndUNeck {
+    std::int32_t shape;  // 2 U, 5 neck
+    double a, b, c, d;   // diameter, length, angle, radius
+};
+static_assert(sizeof(HostTubeEndUNeck) == 40);
+struct HostTubeEndV {
+    std::int32_t shape;  // 3
+    double a, c, d;
+};
+static_assert(sizeof(HostTubeEndV) == 32);
+struct HostTubeEndDome {
+    std::int32_t shape;  // 4
+};
+static_assert(sizeof(HostTubeEndDome) == 4);
+
+// The plane record of one wire segment: its profile plane first, then room
+// for further data of the host.
+struct HostWirePlaneRecord {
+    HostSweepPlane plane;
+    std::uint8_t reserved[72];
+};
+static_assert(sizeof(HostWirePlaneRecord) == 120);
+
+// The data of one wire segment: the end kind first (1 or 3: a sphere on
+// both ends), further data of the host after it.
+struct HostWireSegmentData {
+    std::int32_t endKind;
+    std::int32_t reserved;
+    double diameter;
+};
+inline constexpr int kHostWireSphereEnds = 1;
+inline constexpr int kHostWireSphereEndsBoth = 3;
+
 // The host's definition of a tube (centreline, diameters, wall) handed out
 // as ready kernel bodies.
 struct IJTubeData : IUnknown {
@@ -355,8 +414,29 @@ struct IJTubeData : IUnknown {
     // tube), the plane the profiles lie in, the centreline wire. The caller
     // owns and deletes them. 0, 1 when problems were found (described by
     // *problems; bodies that could still be made are given), or a failure.
+    // Mode 1 (the finish) gives the profiles at the centreline's end, their
+    // plane's normal pointing back into the tube, and no path.
     virtual HRESULT GetTubeBodies(IUnknown* feature, int mode, int* outer, int* inner, HostSweepPlane* plane,
                                   int* path, void* reserved, int* problems) = 0;  // 3
+    // The treatment at one end (0 start, 1 finish): the record of the shape
+    // type record->shape (recordSize bytes, see HostTubeEnd*), the
+    // centreline, the outer diameter, the wall and the solid flag. The list
+    // is emptied first (records it held are released); a null record only
+    // does that. 0, 1 when the end holds no treatment of that shape, or a
+    // failure (E_INVALIDARG for a size that does not fit the shape).
+    virtual HRESULT GetEndTreatment(int end, void* record, int recordSize, HostRecordList* centreline,
+                                    double* diameter, double* wall, int* solid) = 0;  // 4
+    // How end treatments cut the tube's end off: 0 with a tube piece swept
+    // from the end profiles, nonzero with the wall spun about the axis.
+    virtual HRESULT GetModeFlag(int* mode) = 0;  // 5
+    // The segments of a wire as four parallel lists: new profile sheets and
+    // path wires (owned by the caller), a block of plane records (freed by
+    // the caller with std::free) and the segments' data (handed back to
+    // GetEndTreatment). 0, 1 when problems were found (*problems), or a
+    // failure.
+    virtual HRESULT GetWireBodies(IUnknown* feature, TAG_LIST* profiles, int* planeCount,
+                                  HostWirePlaneRecord** planes, TAG_LIST* paths, HostRecordList* segmentData,
+                                  int* problems) = 0;  // 6
 };
 
 // Whether a tube's definition changed since its body was made.

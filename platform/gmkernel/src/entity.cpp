@@ -1,5 +1,6 @@
 // Entities in general, attribute definitions, attributes and parts.
 #include "gmkernel/gm_entity.h"
+#include "gmkernel/gm_group.h"
 
 #include "ops.h"
 
@@ -166,7 +167,8 @@ int GM_ENTITY_delete(int n_entities, const GM_tag_t* entities) {
         if (!e) return GM_ERR_bad_tag;
         const bool freeGeom = (isCurveClass(e->cls) || isSurfaceClass(e->cls) || e->cls == GM_CLASS_point) &&
                               e->owner == 0;
-        if (!(e->cls == GM_CLASS_body || e->cls == GM_CLASS_attrib || e->cls == GM_CLASS_transf || freeGeom))
+        if (!(e->cls == GM_CLASS_body || e->cls == GM_CLASS_attrib || e->cls == GM_CLASS_transf ||
+              e->cls == GM_CLASS_group || freeGeom))
             return GM_ERR_wrong_class;
     }
     GM_GUARD_BEGIN
@@ -476,3 +478,39 @@ int GM_PART_add_geoms(GM_tag_t part, int n_geoms, const GM_tag_t* geoms) {
 }
 
 }  // extern "C"
+
+int GM_GROUP_create_from_entities(int n_entities, const GM_tag_t* entities, GM_tag_t* group) {
+    if (!group) return GM_ERR_bad_argument;
+    *group = 0;
+    if (n_entities <= 0 || !entities) return GM_ERR_bad_argument;
+    int partition = 0;
+    for (int i = 0; i < n_entities; ++i) {
+        const Entity* e = find(entities[i]);
+        if (!e) return GM_ERR_bad_tag;
+        if (e->cls != GM_CLASS_face && e->cls != GM_CLASS_edge && e->cls != GM_CLASS_vertex)
+            return GM_ERR_wrong_class;
+        if (partition && e->partition != partition) return GM_ERR_wrong_class;
+        partition = e->partition;
+    }
+    GM_GUARD_BEGIN
+    Entity* g = create(GM_CLASS_group, partition);
+    if (!g) return GM_ERR_general;
+    g->members.assign(entities, entities + n_entities);
+    *group = g->tag;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_GROUP_ask_entities(GM_tag_t group, int* n_entities, GM_tag_t** entities) {
+    if (!n_entities) return GM_ERR_bad_argument;
+    *n_entities = 0;
+    if (entities) *entities = nullptr;
+    const Entity* g = find(group);
+    if (!g) return GM_ERR_bad_tag;
+    if (g->cls != GM_CLASS_group) return GM_ERR_wrong_class;
+    std::vector<int> alive;
+    for (int m : g->members)
+        if (find(m)) alive.push_back(m);
+    *n_entities = (int)alive.size();
+    return entities && !alive.empty() ? handOut(alive, entities) : GM_ERR_OK;
+}

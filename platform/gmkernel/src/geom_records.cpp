@@ -5,6 +5,7 @@
 #include "numbers.h"
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
@@ -106,6 +107,23 @@ void CRMINO(int* body, int* ifail) {
     *body = 0;
     try {
         *ifail = created(newBody(BRepBuilderAPI_MakeVertex(gp_Pnt(0.0, 0.0, 0.0)).Vertex()), body);
+    } catch (...) {
+        *ifail = GM_ERR_general;
+    }
+}
+
+void CRSPSO(const double* centre, const double* radius, int* body, int* ifail) {
+    if (!ifail) return;
+    *ifail = GM_ERR_bad_argument;
+    if (!body) return;
+    *body = 0;
+    if (!centre || !radius || !num::size(*radius)) return;
+    GM_vector_t c{};
+    for (int i = 0; i < 3; ++i) c.coord[i] = centre[i];
+    if (!num::position(c)) return;
+    try {
+        BRepPrimAPI_MakeSphere sphere(toPnt(c), *radius);
+        *ifail = created(newBody(sphere.Solid()), body);
     } catch (...) {
         *ifail = GM_ERR_general;
     }

@@ -62,6 +62,11 @@ HRESULT NmNameFromEntity(IUnknown* domain, int entity, int target, int featureId
     std::vector<std::uint8_t> key;
     putInt(key, classOf(entity));
     putInt(key, id);
+    // the two caps of a feature share their name id: the key says which one
+    const std::vector<Name> names = namesOf(entity);
+    if (!names.empty() && names.front().kind == KindGenerated &&
+        (names.front().role == NmRoleTopCap || names.front().role == NmRoleBottomCap))
+        putInt(key, names.front().role);
     return NmCreateBoundName(domain, target, kFromEntityFunction, GUID_NULL, featureId, static_cast<int>(key.size()),
                              key.data(), 1, body);
 }

@@ -132,4 +132,34 @@ TEST_F(WireGrow, MinimumBodyGrowsIntoAWire) {
     CRMINO(&body, nullptr);  // no answer slot: nothing happens
 }
 
+// The older interface's sphere: a solid of one spherical face about the
+// centre, in the current partition; radii and centres out of range refused.
+TEST_F(WireGrow, SphereIsOneFacedSolid) {
+    const double centre[3] = {1, 2, 3};
+    const double radius = 2;
+    int body = 0, ifail = -1;
+    CRSPSO(centre, &radius, &body, &ifail);
+    ASSERT_EQ(ifail, GM_ERR_OK);
+    EXPECT_EQ(Type(body), GM_BODY_type_solid);
+    EXPECT_EQ(list(GM_BODY_ask_faces, body).size(), 1u);
+    double mass = 0;
+    ASSERT_EQ(GM_TEST_ask_mass(body, &mass), GM_ERR_OK);
+    EXPECT_NEAR(mass, 4.0 / 3 * M_PI * 8, 1e-6);
+    GM_tag_t partition = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(body, &partition), GM_ERR_OK);
+    EXPECT_EQ(partition, partition_);
+
+    const double far[3] = {1e6, 0, 0};
+    for (double r : {0.0, -1.0, double(NAN), double(INFINITY)}) {
+        body = -1;
+        CRSPSO(centre, &r, &body, &ifail);
+        EXPECT_EQ(ifail, GM_ERR_bad_argument) << r;
+        EXPECT_EQ(body, 0);
+    }
+    CRSPSO(far, &radius, &body, &ifail);
+    EXPECT_EQ(ifail, GM_ERR_bad_argument);
+    CRSPSO(nullptr, &radius, &body, &ifail);
+    EXPECT_EQ(ifail, GM_ERR_bad_argument);
+}
+
 }  // namespace

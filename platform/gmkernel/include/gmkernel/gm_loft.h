@@ -84,4 +84,8 @@ void DELIST(const int* list, int* ifail);
 // replace the acorn vertex.
 void CRMINO(int* body, int* ifail);
 
+// A new solid sphere in the current partition about the centre (x, y, z)
+// with the radius: one region, one spherical face.
+void CRSPSO(const double* centre, const double* radius, int* body, int* ifail);
+
 }  // extern "C"

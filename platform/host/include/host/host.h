@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace tbhost {
 
@@ -448,12 +449,30 @@ public:
     void SetRebuild(bool rebuild) { rebuild_ = rebuild; }
     double Diameter() const { return diameter_; }
     double Wall() const { return wall_; }
+    // The treatment at one end (0 start, 1 finish): shape 2 U, 3 V, 4 dome,
+    // 5 neck (0: none) with its diameter a, length b, angle c, radius d.
+    void SetEndTreatment(int end, int shape, double a = 0, double b = 0, double c = 0, double d = 0);
+    // How treatments cut the end off (IJTubeData op 5).
+    void SetModeFlag(int mode) { mode_ = mode; }
+    // The end kind of every segment of a wire (1 or 3: spheres on its ends).
+    void SetWireEnds(int endKind) {
+        endKind_ = endKind;
+        rebuild_ = true;
+    }
+    // Lists handed out and not handed back yet.
+    std::size_t OutstandingLists() const { return lists_.size(); }
 
     // IJTubeData
     HRESULT GetTubeBodies(IUnknown* feature, int mode, int* outer, int* inner, HostSweepPlane* plane, int* path,
                           void* reserved, int* problems) override;
+    HRESULT GetEndTreatment(int end, void* record, int recordSize, HostRecordList* centreline, double* diameter,
+                            double* wall, int* solid) override;
+    HRESULT GetModeFlag(int* mode) override;
+    HRESULT GetWireBodies(IUnknown* feature, TAG_LIST* profiles, int* planeCount, HostWirePlaneRecord** planes,
+                          TAG_LIST* paths, HostRecordList* segmentData, int* problems) override;
     // IJTubeDataState
     HRESULT GetRebuild(int* rebuild) override;
+    ~HostTubeData();
 
     struct Segment {
         bool arc;
@@ -469,6 +488,16 @@ private:
     int problems_ = 0;
     bool deliver_ = true;
     bool rebuild_ = true;
+    struct Treatment {
+        int shape = 0;
+        double a = 0, b = 0, c = 0, d = 0;
+    };
+    Treatment ends_[2];
+    int mode_ = 0;
+    int endKind_ = 0;
+    std::vector<std::pair<void**, int>> lists_;  // blocks handed out and their record counts (malloc'd)
+    void** HandOut(std::vector<void*> records);
+    void ReleaseList(HostRecordList* list);
 };
 
 // ---- part, features, document ----------------------------------------------------------------------
