@@ -35,6 +35,7 @@ int RunSweepScenario(const char* libraryPath, const std::string& outDir);
 int RunLoftedSurfaceScenario(const char* libraryPath, const std::string& outDir);
 int RunLoftedFeatureScenario(const char* libraryPath, const std::string& outDir);
 int RunTubeScenario(const char* libraryPath, const std::string& outDir);
+int RunPipePenetrationScenario(const char* libraryPath, const std::string& outDir);
 
 namespace {
 
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunLoftedSurfaceScenario(library.c_str(), dir);
     if (rc == 0) rc = RunLoftedFeatureScenario(library.c_str(), dir);
     if (rc == 0) rc = RunTubeScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunPipePenetrationScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

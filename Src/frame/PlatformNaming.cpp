@@ -1,10 +1,12 @@
 // The naming services' calls.
 #include "frame/PlatformNaming.h"
+#include "frame/PlatformPipe.h"
 
 #include <entlist/taglist.h>
 
 #include "frame/PlatformKernel.h"
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_caps.h>
 #include <tarnbrook/records.h>
 
 namespace pf {
@@ -163,6 +165,25 @@ HRESULT PrepareBodyNames(int body) { return NmPrepareBodyNames(body); }
 HRESULT StampNamesWithFeature(int entity, int featureId) { return NmStampNamesWithFeature(entity, featureId, 0); }
 HRESULT NameBottomCap(IUnknown* domain, int face, int featureId, int body) {
     return NmNameBottomCap(domain, face, featureId, body);
+}
+
+// ---- pipe penetration: cap faces ------------------------------------------------------
+HRESULT FindNamedCapFaces(int body, IUnknown* domain, std::vector<int>& tops, std::vector<int>& bottoms) {
+    TAG_LIST t, b;
+    const HRESULT hr = NmFindNamedFaces(body, 1, domain, &t, &b);
+    tops = TagsOf(t);
+    bottoms = TagsOf(b);
+    return hr;
+}
+HRESULT FindCapFacesOfFeature(int featureId, int body, IUnknown* domain, std::vector<int>& tops,
+                              std::vector<int>& bottoms) {
+    TAG_LIST bodies, t, b;
+    bodies.Add(body);
+    HRESULT hr = NmFindTopCapFaces(featureId, &bodies, domain, &t);
+    if (SUCCEEDED(hr)) hr = NmFindBottomCapFaces(featureId, &bodies, domain, &b);
+    tops = TagsOf(t);
+    bottoms = TagsOf(b);
+    return hr;
 }
 
 }  // namespace pf
