@@ -79,9 +79,20 @@ int RunPipePenetrationScenario(const char* libraryPath, const std::string& outDi
     const double before = BodyVolume(branch) + BodyVolume(run);
     const double tee = kPi * 100 * 100 + kPi * 36 * 60 - HalfBicylinder(6, 10) -
                        (kPi * 64 * 100 + kPi * 16 * 60 - HalfBicylinder(4, 8));
+    // The pipes' features; each one's naming id is its persistent id, so the
+    // document finds the feature (and its caps) from the id.
+    int ids[2] = {0, 0};
+    ComPtr<HostFeature> features[2];
+    for (int i = 0; i < 2; ++i) {
+        features[i] = doc->AddFeature(i == 0 ? "Branch" : "Run", 1, 1);
+        doc->GetPersistentId(static_cast<IJFeature*>(features[i].Get()), &ids[i], 0);
+        doc->ClosePersistentId(ids[i], 0);
+        features[i]->SetNamingId(ids[i]);
+    }
     std::printf("pipe penetration: branch bore 4, outside 6, length 60 into run bore 8, outside 10, length 100\n");
-    const HRESULT hr = cut(branch, doc->Domain(), 1, run, doc->Domain(), 2, tagGPosition{0, 0, 0},
-                           tagGVector{0, 0, 1}, tagGVector{1, 0, 0});
+    const HRESULT hr = cut(branch, doc->Domain(), static_cast<unsigned long>(ids[0]), run, doc->Domain(),
+                           static_cast<unsigned long>(ids[1]), tagGPosition{0, 0, 0}, tagGVector{0, 0, 1},
+                           tagGVector{1, 0, 0});
     const double after = BodyVolume(branch) + BodyVolume(run);
     const bool ok = SUCCEEDED(hr) && BodyFaceCount(branch) == 5 && BodyFaceCount(run) == 6 &&
                     std::fabs(after - tee) < 1e-3 * tee;
