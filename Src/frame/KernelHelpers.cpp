@@ -5,6 +5,7 @@
 #include <coreutil/errors.h>
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
+#include <tarnbrook/pipe_penetration.h>
 
 namespace tb::frame {
 
@@ -19,13 +20,7 @@ void TouchKernelOnce() {
     g_kernelTouched = true;
     GM_tag_t current = 0;
     GM_SESSION_ask_curr_partition(&current);
-    GM_tag_t partition = 0;
-    if (GM_PARTITION_create_empty(&partition) != GM_ERR_OK || !partition) return;
-    GM_tag_t mark = 0;
-    int err = GM_PARTITION_make_pmark(partition, &mark);
-    if (err != GM_ERR_OK) GMerr(err, "rollback mark of the process partition", __FILE__, __LINE__,
-                                "CPipePenetration::CreateProcessPartition");
-    GM_PARTITION_delete(partition);
+    CreateAndDestroyPipePenetration();
     GM_tag_t now = 0;
     GM_SESSION_ask_curr_partition(&now);
     if (current && now != current) GM_PARTITION_set_current(current);

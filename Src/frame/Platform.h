@@ -37,4 +37,5 @@
 #include "frame/PlatformKernel.h"
 #include "frame/PlatformNaming.h"
 #include "frame/PlatformParts.h"
+#include "frame/PlatformPipe.h"
 #include "frame/PlatformUtilities.h"

@@ -1,5 +1,6 @@
 // The kernel layer's calls, mapped onto GM_*.
 #include "frame/PlatformKernel.h"
+#include "frame/PlatformPipe.h"
 
 #include <entlist/taglist.h>
 #include <featutil/featutil.h>
@@ -8,6 +9,7 @@
 #include <gmkernel/gm_group.h>
 #include <gmkernel/gm_loft.h>
 #include <gmkernel/gm_wire.h>
+#include <gmkernel/gm_pick.h>
 
 #include <cmath>
 #include <cstring>
@@ -847,5 +849,49 @@ GM_swept_body_o_t SweptBodyOptionsDefault() {
 // ---- lofted and swept surfaces: section wires in the part's partition --------------
 int BodyChangePartition(int body, int partition) { return GM_BODY_change_partition(body, partition); }
 void LoftedBodyResultFree(GM_BODY_make_lofted_body_r_t* result) { GM_BODY_make_lofted_body_r_f(result); }
+
+
+// ---- pipe penetration: picks, rectangles, partitions ------------------------------
+int BodyPickTopols(int body, const tagGPosition& start, const tagGVector& direction, double tolerance,
+                   PickedTopols* picked) {
+    *picked = PickedTopols{};
+    constexpr int kMaxFaces = 3, kMaxEdges = 2, kMaxVertices = 1;
+    const GM_BODY_pick_topols_o_t options{kMaxFaces, kMaxEdges, kMaxVertices, GM_pick_method_nearest,
+                                          GM_pick_ahead_of_start, tolerance};
+    GM_BODY_pick_topols_r_t r{};
+    const GM_vector_t s{{start.x, start.y, start.z}};
+    const GM_vector_t d{{direction.x, direction.y, direction.z}};
+    const int err = GM_BODY_pick_topols(body, s, d, &options, &r);
+    if (err != GM_ERR_OK) return err;
+    for (int i = 0; i < r.n_faces; ++i) {
+        picked->faces.push_back(r.faces[i]);
+        picked->distances.push_back(r.distances[i]);
+        picked->points.push_back(tagGPosition{r.points[i].coord[0], r.points[i].coord[1], r.points[i].coord[2]});
+    }
+    picked->met.assign(r.met, r.met + r.n_met);
+    GM_BODY_pick_topols_r_f(&r);
+    return GM_ERR_OK;
+}
+
+int BodyCreateSheetRectangle(double width, double height, const tagGPosition& origin, const tagGUnitVector& normal,
+                             const tagGUnitVector& xDirection, int* sheet) {
+    const GM_axis2_t basis{{{origin.x, origin.y, origin.z}},
+                           {{normal.x, normal.y, normal.z}},
+                           {{xDirection.x, xDirection.y, xDirection.z}}};
+    return GM_BODY_create_sheet_rectangle(width, height, basis, sheet);
+}
+
+int PartitionCreateEmpty(int* partition) { return GM_PARTITION_create_empty(partition); }
+int DeletePartition(int partition) { return GM_PARTITION_delete(partition); }
+bool IsPartition(int entity) {
+    GM_logical_t is = 0;
+    return GM_PARTITION_is(entity, &is) == GM_ERR_OK && is;
+}
+int CylRadius(int cylinder, double* radius) {
+    GM_CYL_sf_t sf{};
+    const int err = GM_CYL_ask(cylinder, &sf);
+    if (err == GM_ERR_OK) *radius = sf.radius;
+    return err;
+}
 
 }  // namespace pf

@@ -1,10 +1,12 @@
 // The naming services' calls.
 #include "frame/PlatformNaming.h"
+#include "frame/PlatformPipe.h"
 
 #include <entlist/taglist.h>
 
 #include "frame/PlatformKernel.h"
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_caps.h>
 #include <tarnbrook/records.h>
 
 namespace pf {
@@ -168,4 +170,23 @@ HRESULT NameBottomCap(IUnknown* domain, int face, int featureId, int body) {
 HRESULT NameBodyEntities(IUnknown* domain, int body, int featureId) {
     return NmNameBodyEntities(domain, body, featureId);
 }
+// ---- pipe penetration: cap faces ------------------------------------------------------
+HRESULT FindNamedCapFaces(int body, IUnknown* domain, std::vector<int>& tops, std::vector<int>& bottoms) {
+    TAG_LIST t, b;
+    const HRESULT hr = NmFindNamedFaces(body, 1, domain, &t, &b);
+    tops = TagsOf(t);
+    bottoms = TagsOf(b);
+    return hr;
+}
+HRESULT FindCapFacesOfFeature(int featureId, int body, IUnknown* domain, std::vector<int>& tops,
+                              std::vector<int>& bottoms) {
+    TAG_LIST bodies, t, b;
+    bodies.Add(body);
+    HRESULT hr = NmFindTopCapFaces(featureId, &bodies, domain, &t);
+    if (SUCCEEDED(hr)) hr = NmFindBottomCapFaces(featureId, &bodies, domain, &b);
+    tops = TagsOf(t);
+    bottoms = TagsOf(b);
+    return hr;
+}
+
 }  // namespace pf

@@ -17,6 +17,7 @@
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepClass_FaceClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepGProp_Face.hxx>
@@ -26,6 +27,7 @@
 #include <GProp_GProps.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shell.hxx>
@@ -149,6 +151,57 @@ int sideOfPoint(const TopoDS_Shape& sheet, const gp_Pnt& p) {
         if (std::abs(d) > Precision::Confusion()) return d > 0 ? 1 : -1;
     }
     // nearest on an edge or vertex: fall back to the first face's plane
+    return 0;
+}
+
+// The side of the sheet a piece of a split solid lies on, read where the
+// piece touches the sheet: a face of the piece made from a sheet face has
+// the piece behind its outward normal, so on the front side that normal
+// opposes the sheet's. 0 when no face of the piece tells (then the caller
+// classifies a point of the piece by its nearest sheet point).
+int sideOfPiece(BRepAlgoAPI_Splitter& split, const TopoDS_Shape& sheet, const TopoDS_Shape& piece) {
+    TopTools_IndexedMapOfShape images;
+    for (TopExp_Explorer f(sheet, TopAbs_FACE); f.More(); f.Next()) {
+        const TopTools_ListOfShape& made = split.Modified(f.Current());
+        if (made.IsEmpty()) images.Add(f.Current());
+        for (const TopoDS_Shape& m : made) images.Add(m);
+    }
+    for (TopExp_Explorer f(piece, TopAbs_FACE); f.More(); f.Next()) {
+        if (!images.Contains(f.Current())) continue;
+        const TopoDS_Face face = TopoDS::Face(f.Current());
+        double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+        BRepTools::UVBounds(face, u0, u1, v0, v1);
+        BRepGProp_Face prop(face);
+        const double tol = BRep_Tool::Tolerance(face);
+        constexpr int kGrid = 5;
+        for (int i = 1; i < kGrid; ++i)
+            for (int j = 1; j < kGrid; ++j) {
+                const double u = u0 + (u1 - u0) * i / kGrid, v = v0 + (v1 - v0) * j / kGrid;
+                BRepClass_FaceClassifier inside(face, gp_Pnt2d(u, v), tol);
+                if (inside.State() != TopAbs_IN) continue;
+                gp_Pnt q;
+                gp_Vec n;
+                prop.Normal(u, v, q, n);  // outward from the piece
+                // The sheet's normal at the same point.
+                BRep_Builder b;
+                TopoDS_Vertex vq;
+                b.MakeVertex(vq, q, Precision::Confusion());
+                BRepExtrema_DistShapeShape dist(vq, sheet);
+                if (!dist.IsDone() || dist.NbSolution() == 0) continue;
+                for (int k = 1; k <= dist.NbSolution(); ++k) {
+                    if (dist.SupportTypeShape2(k) != BRepExtrema_IsInFace) continue;
+                    double su = 0, sv = 0;
+                    dist.ParOnFaceS2(k, su, sv);
+                    BRepGProp_Face sheetProp(TopoDS::Face(dist.SupportOnShape2(k)));
+                    gp_Pnt sq;
+                    gp_Vec sn;
+                    sheetProp.Normal(su, sv, sq, sn);
+                    if (n.Magnitude() < gp::Resolution() || sn.Magnitude() < gp::Resolution()) continue;
+                    const double d = n.Normalized().Dot(sn.Normalized());
+                    if (std::abs(d) > 0.5) return d < 0 ? 1 : -1;
+                }
+            }
+    }
     return 0;
 }
 
@@ -277,7 +330,8 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
                     kept.push_back(e.Current());
                     continue;
                 }
-                const int s = sideOfPoint(sheet, insidePoint(e.Current()));
+                int s = sideOfPiece(split, sheet, e.Current());
+                if (s == 0) s = sideOfPoint(sheet, insidePoint(e.Current()));
                 if ((s > 0 && o.side == GM_boolean_keep_front) || (s < 0 && o.side == GM_boolean_keep_back))
                     kept.push_back(e.Current());
             }

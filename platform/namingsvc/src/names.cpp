@@ -1,6 +1,7 @@
 // Names on kernel entities: generated names, bound names and parent links,
 // and the naming operations of features.
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_caps.h>
 
 #include "names.h"
 #include "store.h"
@@ -589,6 +590,43 @@ HRESULT NmAskFacesOfFeature(int body, int featureId, TAG_LIST* faces) {
 HRESULT NmAskEntitiesOfFeature(int body, int featureId, TAG_LIST* entities) {
     return addEntitiesOfFeature(body, featureId, {GM_CLASS_body, GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex},
                                 entities);
+}
+
+HRESULT NmFindNamedFaces(int body, int, IUnknown*, TAG_LIST* tops, TAG_LIST* bottoms) {
+    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+    for (int f : entitiesOfClass(body, GM_CLASS_face)) {
+        bool top = false, bottom = false;
+        for (const Name& n : namesOf(f)) {
+            top = top || n.role == NmRoleTopCap;
+            bottom = bottom || n.role == NmRoleBottomCap;
+        }
+        if (top && tops) tops->Add(f);
+        if (bottom && bottoms) bottoms->Add(f);
+    }
+    return S_OK;
+}
+
+static HRESULT findCapFacesOfFeature(int featureId, TAG_LIST* bodies, int role, TAG_LIST* faces) {
+    if (!bodies || !faces) return E_POINTER;
+    for (int i = 0; i < bodies->Count(); ++i) {
+        const int body = (*bodies)[i];
+        if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+        for (int f : entitiesOfClass(body, GM_CLASS_face))
+            for (const Name& n : namesOf(f))
+                if (n.role == role && n.featureId == featureId) {
+                    faces->Add(f);
+                    break;
+                }
+    }
+    return S_OK;
+}
+
+HRESULT NmFindTopCapFaces(int featureId, TAG_LIST* bodies, IUnknown*, TAG_LIST* faces) {
+    return findCapFacesOfFeature(featureId, bodies, NmRoleTopCap, faces);
+}
+
+HRESULT NmFindBottomCapFaces(int featureId, TAG_LIST* bodies, IUnknown*, TAG_LIST* faces) {
+    return findCapFacesOfFeature(featureId, bodies, NmRoleBottomCap, faces);
 }
 
 HRESULT NmCopyMonikerToKey(int length, const unsigned char* bytes, unsigned char** key) {
