@@ -698,6 +698,7 @@ int VertexDeleteAcorn(int vertex) { return GM_VERTEX_delete_acorn(vertex); }
 int KernelBodyMakeSwept(int profile, int path, int startVertex, const GM_swept_body_o_t& options,
                         GM_swept_body_r_t* result) {
     return GM_BODY_make_swept_body(profile, path, startVertex, &options, result);
+}
 int SphereCreate(const tagGPosition& centre, double radius, int* body) {
     const double c[3]{centre.x, centre.y, centre.z};
     int ifail = 0;
