@@ -797,6 +797,8 @@ TEST(LoftedBody, ClosedGuideSteersAPeriodicLoft) {
     }
     EXPECT_GT(amount(l.r.body), amount(plain.r.body));
     EXPECT_TRUE(alive(guide));
+}
+
 // Derivative vectors between two squares (40 below, 20 at 30 above) along
 // the loft, as long as the gap: the columns leave the held square upright at
 // the speed of a straight column. One end held: a parabola (the free end
