@@ -354,6 +354,8 @@ TEST_F(LoftedFeature, ClampMapsAreCheckedBeforeTheBracket) {
             EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
         }
     }
+}
+
 // A guide with a sharp corner is not tangent continuous within the guides'
 // 3 degrees: 195, the part as it was.
 TEST_F(LoftedFeature, GuideWithACornerFails195) {
@@ -504,6 +506,8 @@ TEST_F(LoftedFeature, TriangleOverSquareWithOneMap) {
     }
     am = std::fabs(am) / 2;
     EXPECT_NEAR(Volume(), 16000 + 30.0 / 6 * (1600 + 4 * am + 200), 1e-6 * 30000);
+}
+
 // ---- end conditions and closure ----
 
 // The unit normal, at the point, of the face of the body through it whose
