@@ -149,6 +149,7 @@ int RunLoftedNamesScenario(const std::string& outDir) {
     RecomputeResult r = doc->Recompute(block.Get());
     if (FAILED(r.status)) return 1;
     auto loop = doc->AddSelection(topLoop(doc->Part()->Body()));
+    loop->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
     auto circle = doc->AddProfile(MakePlaneRecord({20, 20, 40}, {0, 0, 1}, {1, 0, 0}));
     circleArcs(circle.Get(), 10, 40, false);
     auto protrusion = loft(doc.Get(), "JMLoftedProtrusionFunction", 19,
@@ -226,6 +227,7 @@ int RunLoftedFeatureScenario(const char* libraryPath, const std::string& outDir)
             top.push_back(e);
     }
     auto loop = doc->AddSelection(top);
+    loop->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
     auto upper = square(doc.Get(), 20, 10, 10, 40);
     auto protrusion = loft(doc.Get(), "JMLoftedProtrusionFunction", 19,
                            {static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0},
