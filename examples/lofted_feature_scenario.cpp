@@ -149,6 +149,7 @@ int RunLoftedNamesScenario(const std::string& outDir) {
     RecomputeResult r = doc->Recompute(block.Get());
     if (FAILED(r.status)) return 1;
     auto loop = doc->AddSelection(topLoop(doc->Part()->Body()));
+    loop->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
     auto circle = doc->AddProfile(MakePlaneRecord({20, 20, 40}, {0, 0, 1}, {1, 0, 0}));
     circleArcs(circle.Get(), 10, 40, false);
     auto protrusion = loft(doc.Get(), "JMLoftedProtrusionFunction", 19,
@@ -226,6 +227,7 @@ int RunLoftedFeatureScenario(const char* libraryPath, const std::string& outDir)
             top.push_back(e);
     }
     auto loop = doc->AddSelection(top);
+    loop->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
     auto upper = square(doc.Get(), 20, 10, 10, 40);
     auto protrusion = loft(doc.Get(), "JMLoftedProtrusionFunction", 19,
                            {static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0},
@@ -242,6 +244,39 @@ int RunLoftedFeatureScenario(const char* libraryPath, const std::string& outDir)
     report("loft: lofted cutout between two squares", r, doc->Part()->Body());
     if (FAILED(r.status)) return 1;
     SaveBody(outDir, "lofted_feature", doc->Part()->Body());
+
+    // A picked corner as the lower section: a point, lofted to a square of
+    // side 20 at 30 above as a body of its own (no target): a pyramid.
+    ComPtr<HostDocument> cornerDoc = HostDocument::Create();
+    ComPtr<HostProfile> cornerBase;
+    ComPtr<HostFeature> cornerBlock;
+    if (!cornerDoc || FAILED(makeBlock(cornerDoc.Get(), cornerBase, cornerBlock).status)) return 1;
+    int corner = 0;
+    for (int v : AskTags(GM_BODY_ask_vertices, cornerDoc->Part()->Body())) {
+        GM_tag_t point = 0;
+        GM_POINT_sf_t at{};
+        GM_VERTEX_ask_point(v, &point);
+        GM_POINT_ask(point, &at);
+        if (std::fabs(at.position.coord[0]) + std::fabs(at.position.coord[1]) + std::fabs(at.position.coord[2] - 10) <
+            1e-9)
+            corner = v;
+    }
+    auto apex = cornerDoc->AddSelection({corner});
+    apex->SetOwningFeature(static_cast<IJFeature*>(cornerBlock.Get()));
+    auto over = square(cornerDoc.Get(), 20, 10, 10, 40);
+    auto pyramid = cornerDoc->AddFeature("Loft", 19, 30);
+    auto pyramidArgs = std::make_unique<ArgTable>(21);
+    pyramidArgs->Set(0, static_cast<IJFeature*>(pyramid.Get()), IJFeature::iid);
+    pyramidArgs
+        ->List(2, {{static_cast<IJTopoProxy*>(apex.Get()), IJTopoProxy::iid, 0},
+                   {static_cast<IJProfile*>(over.Get()), IJProfile::iid, 0}})
+        .List(3, {});
+    pyramidArgs->Value(5, 0).Value(8, 0).Value(11, 0).Value(14, 0);
+    pyramidArgs->List(17, {});
+    pyramid->SetRecompute("JMLoftedProtrusionFunction", std::move(pyramidArgs));
+    r = cornerDoc->Recompute(pyramid.Get());
+    report("loft: pyramid from a picked corner to a square", r, r.resultEntity);
+    if (FAILED(r.status)) return 1;
     return RunLoftedNamesScenario(outDir);
 }
 

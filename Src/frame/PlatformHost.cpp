@@ -77,6 +77,16 @@ HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities) {
     entities = TagsOf(list);
     return hr;
 }
+HRESULT ProxyOwningFeature(IUnknown* proxy, IUnknown** feature) {
+    if (!feature) return E_POINTER;
+    *feature = nullptr;
+    ComPtr<IJTopoProxyResolver> resolver;
+    HRESULT hr = QueryAs(proxy, &resolver);
+    if (FAILED(hr)) return hr;
+    hr = resolver->GetCurrentObject(0, feature);
+    if (SUCCEEDED(hr) && !*feature) hr = E_FAIL;
+    return hr;
+}
 HRESULT AskOwnerBodies(IUnknown* object, int kind, std::vector<int>& bodies) {
     ComPtr<IJBodyOwner> o;
     HRESULT hr = QueryAs(object, &o);

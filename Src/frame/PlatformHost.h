@@ -50,6 +50,9 @@ HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities);   //
 // The same with the null entries kept (*anyNull tells whether there were any).
 HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities, bool* anyNull);
 HRESULT AskOwnerBodies(IUnknown* object, int kind, std::vector<int>& bodies); // IJBodyOwner op 10
+// The feature that owns a proxy's entities (IJTopoProxyResolver op 3; a
+// reference the caller releases). E_FAIL with null when there is none.
+HRESULT ProxyOwningFeature(IUnknown* proxy, IUnknown** feature);
 // IJPartBody: the readiness check (op 11) first, then the body (op 10).
 HRESULT AskPartPartitionEntity(IUnknown* domain, int* entity);
 HRESULT KeepOwnerBodies(IUnknown* object);                                    // IJBodyOwner op 9

@@ -11,6 +11,7 @@
 #include <gmkernel/gm_ops.h>
 #include <mathcore/mathcore.h>
 
+#include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/loft_records.h>
 
 #include <cfloat>
@@ -91,6 +92,9 @@ public:
     // The origin in use, by the same rule.
     int GetWorkingOrigin() const;
     void GetPlaneNormal(tagGUnitVector* normal) const { *normal = planeNormal; }
+    // Keeps the plane record of the section's profile; its normal becomes
+    // the section's plane normal.
+    void SetPlaneData(const HostPlaneRecord& plane);
     int GetEdges(TAG_LIST* out) const;
     int GetOrderedEdgeCount() const { return orderedEdges.Count(); }
     int ComputeStartPoint(tagGPosition* out) const;
@@ -144,6 +148,7 @@ public:
     int closed = 1;
     unsigned char ownsTangentBodies = 1;
     int keepCopyTokens = 1;
+    HostPlaneRecord planeData{};  // the profile's plane (zero when none was given)
 };
 
 // The face in the edge's tag attribute (its first integer), or 0.
@@ -230,6 +235,8 @@ public:
     // The spine along a path wire (from its first end when open); the
     // spine-given flag is set whatever the outcome. 1 when a curve was made.
     int SetSpineFromPath(int path);
+    // Deletes the spine (fitted or given); the next use fits a new one.
+    void DeleteSpine();
     int GetSpineThroughPlanePoints();
     int GetSpineLengthBetweenSections(int index, int other, double* length);
     int GetSpineTangentAtSection(int index, tagGVector* tangent, double* parameter);

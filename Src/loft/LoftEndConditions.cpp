@@ -6,6 +6,7 @@
 #include <mathcore/mathcore.h>
 
 #include <cmath>
+#include <vector>
 
 #include "frame/FrameReport.h"
 #include "frame/Platform.h"
@@ -142,6 +143,29 @@ void PlaneNormal(double magnitude, bool atStart, JMLoftCrossSection* section, GM
 }  // namespace
 
 bool EndConditionApplies(double magnitude) { return std::fabs(magnitude) > McGetDistanceTolerance(); }
+
+int JMCollectTouchingSectionVertices(int n, const int* bodies, bool fromStart, TAG_LIST* out) {
+    constexpr double kTouching = 1e-6;
+    if (n < 2 || !bodies || !out) return 0;
+    const int end = bodies[fromStart ? 0 : n - 1];
+    std::vector<int> vertices;
+    if (!end) return 0;
+    if (int err = pf::BodyAskVertices(end, vertices)) return err;
+    for (int v : vertices) {
+        if (out->Contains(v)) continue;
+        for (int k = 0; k < n; ++k) {
+            const int other = bodies[k];
+            if (!other || other == end) continue;
+            double distance = 0.0;
+            if (int err = pf::TopolRange(v, other, &distance)) return err;
+            if (distance <= kTouching) {
+                out->Add(v);
+                break;
+            }
+        }
+    }
+    return 0;
+}
 
 HRESULT ApplyLoftEndCondition(int code, double magnitude, bool atStart, JMLoftCrossSections& set, unsigned version,
                               TAG_LIST* endVertices, GM_BODY_loft_end_t* group, LoftEndArrays* arrays,

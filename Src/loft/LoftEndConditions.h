@@ -32,6 +32,12 @@ inline constexpr unsigned kUnitEndDerivativesFrom = 18;
 // the distance tolerance).
 bool EndConditionApplies(double magnitude);
 
+// Adds to out the vertices of the first section's body (fromStart) or the
+// last one's at which another section's body touches it (within 1e-6),
+// each once: those vertices are left free by the end conditions. The
+// kernel error of the first range that fails, else 0.
+int JMCollectTouchingSectionVertices(int n, const int* bodies, bool fromStart, TAG_LIST* out);
+
 // Fills the start (atStart) or end group for the condition code on the set's
 // first or last section and its neighbour. endVertices: the vertices whose
 // tangency is left free (guide vertices on the end section). Codes 0, 44 and

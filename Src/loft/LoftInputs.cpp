@@ -11,6 +11,7 @@
 #include "frame/Platform.h"
 #include "frame/TokenAttributes.h"
 #include "frame/TokenList.h"
+#include "loft/IntersectionCurveSection.h"
 #include "loft/LoftCrossSection.h"
 #include "loft/LoftQueries.h"
 #include "loft/LoftVertexAttributes.h"
@@ -74,6 +75,52 @@ HRESULT GetCrossSectionTypes(JIDREF* inputs, int count, int requireValid, IUnkno
         }
         releaseFound(i);
         return TB_REPORT(E_FAIL, "an input is neither a profile nor a valid edge set", kFunction);
+    }
+    return S_OK;
+}
+
+HRESULT GetEntitiesFromInputProxies(IUnknown* /*domain*/, int count, const int* kinds, JIDREF* inputs, int /*target*/,
+                                    TAG_LIST* edgeLists, int* owningBodies, IUnknown** features, IUnknown** domains,
+                                    IntersectionCurveData* curveData) {
+    static const char kFunction[] = "GetEntitiesFromInputProxies";
+    if (count > 0 && (!kinds || !inputs || !edgeLists || !owningBodies || !features || !domains))
+        return TB_REPORT(E_POINTER, "no input or output array", kFunction);
+    for (int i = 0; i < count; ++i) {
+        if (kinds[i] != loft::kKindEdgeSet) continue;
+        IUnknown* object = inputs[i].object;
+        if (!object) return TB_REPORT(E_POINTER, "an edge set has no object", kFunction);
+        // The proxy as the reference holds it.
+        void* typed = nullptr;
+        HRESULT hr = object->QueryInterface(inputs[i].iid, &typed);
+        if (SUCCEEDED(hr) && !typed) hr = E_NOINTERFACE;
+        if (FAILED(hr)) return TB_REPORT(hr, "the input does not answer its reference's interface", kFunction);
+        IUnknown* proxy = static_cast<IUnknown*>(typed);
+        std::vector<int> entities;
+        hr = pf::AskSelectionEntities(proxy, entities);
+        if (SUCCEEDED(hr) && entities.empty()) hr = E_FAIL;
+        IUnknown* feature = nullptr;
+        if (SUCCEEDED(hr)) hr = pf::ProxyOwningFeature(proxy, &feature);
+        IUnknown* featureDomain = nullptr;
+        if (SUCCEEDED(hr)) hr = pf::GetFeatureDomain(feature, &featureDomain);
+        if (SUCCEEDED(hr) && !featureDomain) hr = E_POINTER;
+        if (FAILED(hr)) {
+            if (feature) feature->Release();
+            proxy->Release();
+            return TB_REPORT(hr, "the edge set could not be resolved", kFunction);
+        }
+        TAG_LIST& edges = edgeLists[i];
+        edges.Clear();
+        for (int e : entities) edges.Add(e);
+        owningBodies[i] = pf::GetOwningBody(entities.front());
+        features[i] = feature;
+        domains[i] = featureDomain;
+        // A section drawn as an intersection curve keeps its operands.
+        if (curveData) {
+            std::vector<ComPtr<IUnknown>> parents;
+            if (pf::QueryCrossSection(proxy, parents) == S_OK) hr = loft::JMExtractIntersectionCurveData(proxy, &edges, &curveData[i]);
+        }
+        proxy->Release();
+        if (FAILED(hr)) return TB_REPORT(hr, "the intersection curve of an edge set could not be read", kFunction);
     }
     return S_OK;
 }

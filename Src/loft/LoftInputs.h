@@ -17,6 +17,17 @@
 // failure ends the loop (the profiles found so far are released).
 HRESULT GetCrossSectionTypes(JIDREF* inputs, int count, int requireValid, IUnknown** profiles, int* kinds);
 
+struct IntersectionCurveData;
+
+// Resolves every edge-set input (kind 49; other kinds are skipped): the
+// entities of the proxy into edgeLists[i], the body owning the first one,
+// the proxy's feature and that feature's domain (references the caller
+// releases), and, with curveData, the operands of a section given by an
+// intersection curve. The first failure is reported and returned.
+HRESULT GetEntitiesFromInputProxies(IUnknown* domain, int count, const int* kinds, JIDREF* inputs, int target,
+                                    TAG_LIST* edgeLists, int* owningBodies, IUnknown** features, IUnknown** domains,
+                                    IntersectionCurveData* curveData);
+
 // Whether the wire's edges are tangent continuous within the angular
 // tolerance (radians): one edge always is; otherwise the tangent-continuous
 // chain from the first edge must hold every edge of the wire. A kernel

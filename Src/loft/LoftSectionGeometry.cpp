@@ -458,3 +458,8 @@ extern "C" int JMAreEdgesOnFaces(TAG_LIST* edges) {
     if (pf::EdgeAskFirstFin((*edges)[0], &fin)) return 1;
     return fin ? 1 : 0;
 }
+
+void JMLoftCrossSection::SetPlaneData(const HostPlaneRecord& plane) {
+    planeData = plane;
+    planeNormal = tagGUnitVector{plane.normal[0], plane.normal[1], plane.normal[2]};
+}

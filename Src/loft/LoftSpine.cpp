@@ -93,6 +93,12 @@ int JMLoftCrossSections::SetSpineFromPath(int path) {
     return spine ? 1 : 0;
 }
 
+void JMLoftCrossSections::DeleteSpine() {
+    if (spine) pf::DeleteIfAlive(spine);
+    spine = 0;
+    spineGiven = 0;
+}
+
 bool JMCreateSplineThroughPoints(int n, const tagGPosition* points, const tagGVector* tangents, int* curve) {
     if (!curve) return false;
     *curve = 0;

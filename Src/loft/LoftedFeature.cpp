@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "loft/LoftGuides.h"
 #include "loft/LoftInputs.h"
 #include "loft/LoftKernelCall.h"
+#include "loft/LoftRecords.h"
 #include "loft/LoftQueries.h"
 #include "loft/LoftVertexMaps.h"
 #include "loft/LoftWires.h"
@@ -53,6 +55,11 @@ constexpr TypeVersionGate kCompatibility[] = {
     {kTypeLoftedProtrusion, 29}, {kTypeLoftedCutout, 29}, {kTypeLoftedSurface, 29}, {kTypeLoftBasedSurface, 29},
 };
 constexpr TypeVersionGate kUpdateToken[] = {{kTypeLoftBasedSurface, 27}};
+constexpr TypeVersionGate kEndSectionWire[] = {
+    {kTypeLoftBasedSurface, 0}, {kTypeLoftedProtrusion, 19}, {kTypeLoftedCutout, 19}, {kTypeLoftedSurface, 19},
+};
+// End wires get their own face from this version on.
+constexpr unsigned kEndWireFaceFrom = 19;
 
 // The kernel's match tokens of the loft boolean's match records.
 constexpr int kMatchSame = GM_boolean_match_same;
@@ -100,6 +107,19 @@ int LoftUpdateToken(unsigned type, unsigned version) {
     return PassesGate(kUpdateToken, int(std::size(kUpdateToken)), type, version) ? GM_LOFT_update_tracked
                                                                                 : GM_LOFT_update_default;
 }
+
+bool OffersEndSectionAsWire(unsigned type, unsigned version, bool sweepRoute, int endCondition) {
+    if (endCondition == kConditionTangentFaces || endCondition == kConditionTangentFacesReversed ||
+        endCondition == kConditionTangentFacesAlternate)
+        return false;
+    return sweepRoute || PassesGate(kEndSectionWire, int(std::size(kEndSectionWire)), type, version);
+}
+
+bool AttachesFaceToEndWire(unsigned version, bool faceAttachment) {
+    return faceAttachment && version >= kEndWireFaceFrom;
+}
+
+bool FaceAttachmentSwitch(bool present, int value) { return !present || value == kFaceAttachmentOn; }
 
 bool IsLoftClosureCode(int code) { return code == kClosureNone || code == kClosureOpen || code == kClosurePeriodic; }
 
@@ -196,6 +216,7 @@ struct LoftArguments {
     int booleanFunction = GM_boolean_unite;
     IUnknown* output = nullptr;
     GM_BODY_sweep_o6_t* sweepOptions = nullptr;
+    JIDREF* faceAttachment = nullptr;
     // the loft-based surface's guide conditions and guide clamp maps
     JIDREF* startGuideCondition = nullptr;
     JIDREF* endGuideCondition = nullptr;
@@ -210,6 +231,9 @@ struct LoftInput {
     int kind = 0;
     IUnknown* object = nullptr;  // the profile or the proxy (no reference)
     std::vector<int> edges;      // the edges of an edge set
+    int owningBody = 0;          // the body of the first edge
+    ComPtr<IUnknown> feature;    // the feature that owns the edges, and its domain
+    ComPtr<IUnknown> domain;
 };
 
 // One vertex-map input: a point per section.
@@ -271,7 +295,8 @@ private:
         TB_REPORT(E_FAIL, what, kFunction);
         return Fail(kLoftErrorMatching);
     }
-    HRESULT Classify(int count, JIDREF* refs, bool requireValid, std::vector<LoftInput>& out);
+    HRESULT Classify(int count, JIDREF* refs, bool requireValid, std::vector<LoftInput>& out,
+                     IntersectionCurveData* curveData);
     HRESULT ReadVertexMaps();
     HRESULT ReadCodes();
     HRESULT SetUpSections();
@@ -297,6 +322,8 @@ private:
 
     std::string name_;
     std::vector<LoftInput> sections_, guides_;
+    std::unique_ptr<IntersectionCurveData[]> curveData_;  // per section
+    bool faceAttachment_ = true;
     std::vector<LoftMapPoints> maps_;
     int startClosure_ = 0, endClosure_ = 0, startCondition_ = 0, endCondition_ = 0;
     // magnitudes and clamp maps of the two ends' conditions
@@ -353,34 +380,52 @@ HRESULT LoftedRecompute::CheckInputs() {
     if (!args_.maps) return Fail(kLoftErrorNoMapList, E_POINTER);
     if (FAILED(pf::FeatureName(feature_.Get(), &name_))) name_.clear();
 
-    if (FAILED(Classify(args_.sectionCount, args_.sections, true, sections_))) return Fail(kLoftErrorClassification);
+    if (args_.faceAttachment) {
+        bool read = false;
+        const int value = TruncatedValue(args_.faceAttachment, &read);
+        faceAttachment_ = FaceAttachmentSwitch(true, read ? value : 0);
+    }
+    curveData_.reset(new (std::nothrow) IntersectionCurveData[size_t(std::max(args_.sectionCount, 1))]);
+    if (!curveData_) return Fail(kLoftErrorMemory);
+    if (FAILED(Classify(args_.sectionCount, args_.sections, true, sections_, curveData_.get())))
+        return Fail(kLoftErrorClassification);
     if (HRESULT hr = ReadVertexMaps(); FAILED(hr)) return hr;
     if (!SweepRoute())
         if (HRESULT hr = ReadCodes(); FAILED(hr)) return hr;
-    if (FAILED(Classify(args_.guideCount, args_.guides, false, guides_))) return Fail(kLoftErrorClassification);
+    if (FAILED(Classify(args_.guideCount, args_.guides, false, guides_, nullptr)))
+        return Fail(kLoftErrorClassification);
     return S_OK;
 }
 
 // Profiles are kind 48, edge sets given through a topology proxy kind 49
 // (sections must make valid sections; guides may be any edge set); the
-// edges of an edge set are resolved here.
-HRESULT LoftedRecompute::Classify(int count, JIDREF* refs, bool requireValid, std::vector<LoftInput>& out) {
+// edges of an edge set, their body, feature and domain are resolved here,
+// and for sections the operands of an intersection curve.
+HRESULT LoftedRecompute::Classify(int count, JIDREF* refs, bool requireValid, std::vector<LoftInput>& out,
+                                  IntersectionCurveData* curveData) {
     out.clear();
     if (count <= 0) return S_OK;
-    std::vector<IUnknown*> profiles(size_t(count), nullptr);
-    std::vector<int> kinds(size_t(count), 0);
+    const size_t n = size_t(count);
+    std::vector<IUnknown*> profiles(n, nullptr);
+    std::vector<int> kinds(n, 0);
     if (HRESULT hr = GetCrossSectionTypes(refs, count, requireValid ? 1 : 0, profiles.data(), kinds.data());
         FAILED(hr))
         return hr;
-    HRESULT hr = S_OK;
-    for (int i = 0; i < count; ++i) {
-        if (profiles[size_t(i)]) profiles[size_t(i)]->Release();
+    for (IUnknown* p : profiles)
+        if (p) p->Release();
+    std::vector<TAG_LIST> edges(n);
+    std::vector<int> bodies(n, 0);
+    std::vector<IUnknown*> features(n, nullptr), domains(n, nullptr);
+    const HRESULT hr = GetEntitiesFromInputProxies(domain_.Get(), count, kinds.data(), refs, target_, edges.data(),
+                                                   bodies.data(), features.data(), domains.data(), curveData);
+    for (size_t i = 0; i < n; ++i) {
         LoftInput in;
-        in.kind = kinds[size_t(i)];
+        in.kind = kinds[i];
         in.object = refs[i].object;
-        if (in.kind == kKindEdgeSet && SUCCEEDED(hr) &&
-            (FAILED(pf::AskSelectionEntities(in.object, in.edges)) || in.edges.empty()))
-            hr = E_FAIL;
+        for (int k = 0; k < edges[i].Count(); ++k) in.edges.push_back(edges[i][k]);
+        in.owningBody = bodies[i];
+        in.feature.Attach(features[i]);
+        in.domain.Attach(domains[i]);
         out.push_back(std::move(in));
     }
     return hr;
@@ -493,6 +538,13 @@ HRESULT LoftedRecompute::SetUpSections() {
                 }
             }
             if (FAILED(set_[i]->SetCrossSection(wire, 1, version(), type()))) return Fail(kLoftErrorWire);
+            // The profile's own plane, when it has one.
+            HostPlaneRecord plane{};
+            IJProfile* profile = nullptr;
+            if (SUCCEEDED(pf::QueryAs(in.object, &profile))) {
+                if (SUCCEEDED(pf::ReadProfilePlane(profile, &plane))) set_[i]->SetPlaneData(plane);
+                profile->Release();
+            }
             continue;
         }
         // Picked edges: the section is set from the edges themselves (a
@@ -507,6 +559,28 @@ HRESULT LoftedRecompute::SetUpSections() {
             if (FAILED(MarkEdgeFacesForTangency(&edges, &marked, &tangencyMarks_, int(version()))))
                 return Fail(kLoftErrorTangencyMarks);
             tangentFacesMarked_ = tangentFacesMarked_ || marked;
+            // An end that does not follow its faces may be lofted from a
+            // wire of its edges instead: a point, an open chain, or a loop
+            // that is no face boundary of one body.
+            const int endCondition = i == 0 ? startCondition_ : endCondition_;
+            if (OffersEndSectionAsWire(type(), version(), SweepRoute(), endCondition)) {
+                bool want = false;
+                int wire = 0;
+                if (int err = DoWeWantToCreateWire(&edges, &want, &wire)) {
+                    kernelStatus_ = err;
+                    return Fail(kLoftErrorWire);
+                }
+                if (want && wire) {
+                    temporary_.bodies.push_back(wire);
+                    if (AttachesFaceToEndWire(version(), faceAttachment_))
+                        if (int err = AttachRubberFace(&wire)) {
+                            kernelStatus_ = err;
+                            return Fail(kLoftErrorWire);
+                        }
+                    if (FAILED(set_[i]->SetCrossSection(wire, 0, version(), type()))) return Fail(kLoftErrorWire);
+                    continue;
+                }
+            }
         }
         const HRESULT hr = set_[i]->SetCrossSection(&edges, version(), type(), 1);
         if (FAILED(hr)) {
@@ -677,7 +751,14 @@ HRESULT LoftedRecompute::NameUnisurfBody(int body, const GM_BODY_make_lofted_bod
 // vertices; open sections get the maps through their ends.
 HRESULT LoftedRecompute::LoadVertexMaps() {
     const int n = int(set_.GetCount());
-    if (n > 1 && !set_.AlignDirections(false)) {
+    // A spine that cannot align the sections is dropped once for the one
+    // fitted through their planes.
+    bool aligned = n < 2 || set_.AlignDirections(false);
+    if (!aligned && set_.spine) {
+        set_.DeleteSpine();
+        aligned = set_.AlignDirections(false);
+    }
+    if (!aligned) {
         TB_REPORT(E_FAIL, "the sections could not be aligned along the loft", kFunction);
         return Fail(kLoftErrorAlignment);
     }
@@ -744,6 +825,17 @@ void LoftedRecompute::ForgetReadOnlyArrays() {
 // End conditions: the start on the first section, the end on the last one
 // unless the loft is closed; each only when its magnitude is not zero.
 HRESULT LoftedRecompute::ApplyEndConditions(GM_BODY_make_lofted_body_o_t* options) {
+    // Vertices where another section touches an end section stay free.
+    const int n = int(set_.GetCount());
+    std::vector<int> bodies(size_t(std::max(n, 0)), 0);
+    for (int i = 0; i < n; ++i) bodies[size_t(i)] = set_[i]->GetWorkingBody();
+    for (bool atStart : {true, false}) {
+        if (int err = JMCollectTouchingSectionVertices(n, bodies.data(), atStart,
+                                                       atStart ? &startVertices_ : &endVertices_)) {
+            kernelStatus_ = err;
+            return Fail(atStart ? kLoftErrorStartCondition : kLoftErrorEndCondition);
+        }
+    }
     if (EndConditionApplies(startMagnitude_))
         if (FAILED(ApplyLoftEndCondition(startCondition_, startMagnitude_, true, set_, version(), &startVertices_,
                                          &options->start, &startArrays_, &featureError_, &kernelStatus_)))
@@ -1156,7 +1248,7 @@ extern "C" HRESULT JMLoftedProtrusionOrCutoutFunction(
     int startGuideClampEntityCount, JIDREF* startGuideClampEntities, int startGuideClampValueCount,
     JIDREF* startGuideClampValues, JIDREF* endGuideCondition, int endGuideClampEntityCount,
     JIDREF* endGuideClampEntities, int endGuideClampValueCount, JIDREF* endGuideClampValues, int booleanFunction,
-    IUnknown* output, JIDREF*, GM_BODY_sweep_o6_t* sweepOptions) {
+    IUnknown* output, JIDREF* faceAttachment, GM_BODY_sweep_o6_t* sweepOptions) {
     LoftArguments a;
     a.feature = feature;
     a.targetOwner = targetOwner;
@@ -1191,6 +1283,7 @@ extern "C" HRESULT JMLoftedProtrusionOrCutoutFunction(
     a.booleanFunction = booleanFunction;
     a.output = output;
     a.sweepOptions = sweepOptions;
+    a.faceAttachment = faceAttachment && faceAttachment->object ? faceAttachment : nullptr;
     LoftedRecompute frame(a);
     return frame.Run();
 }

@@ -144,6 +144,18 @@ int ExtraSectionError(int status);
 // 169, 155, 170 for the set-up statuses 0x807B0057, 0x807B0059, 0x807B0058,
 // else 172.
 int SectionEdgesError(HRESULT hr);
+// Whether an end section of picked edges is first offered as a wire of its
+// own (DoWeWantToCreateWire): for the loft-based surface, on the sweep
+// route, and from version 19 for the lofted protrusion, cutout and surface;
+// never for an end that follows its faces (conditions 50, 143, 171).
+bool OffersEndSectionAsWire(unsigned type, unsigned version, bool sweepRoute, int endCondition);
+// Whether a closed end wire made so gets its own face: with face attachment
+// on, from version 19.
+bool AttachesFaceToEndWire(unsigned version, bool faceAttachment);
+// The face-attachment switch: on when absent or 170, off for any other value.
+inline constexpr int kFaceAttachmentOn = 170;
+bool FaceAttachmentSwitch(bool present, int value);
+
 // The feature error of a sweep option record whose tokens are out of range
 // (110, 111, 112), or 0.
 int SweepRecordError(const GM_BODY_sweep_o6_t& options);

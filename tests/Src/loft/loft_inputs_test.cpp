@@ -6,10 +6,13 @@
 #include <gmkernel/gm_wire.h>
 #include <host/host.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "frame/Platform.h"
 #include "loft/LoftCrossSection.h"
+#include "loft/LoftEndConditions.h"
 #include "loft/LoftInputs.h"
 #include "loft/LoftedFeature.h"
 
@@ -212,4 +215,89 @@ TEST(LoftInputs, CrossSectionKinds) {
     auto other = doc->AddFeature("Other", 1, 1);
     refs[1].object = static_cast<IJFeature*>(other.Get());
     EXPECT_EQ(GetCrossSectionTypes(refs, 2, 1, profiles, kinds), E_FAIL);
+}
+
+// Which end sections of picked edges are offered as wires, and which of
+// those wires get a face, by type, version, route and end condition.
+TEST(LoftInputs, EndSectionWireDecisions) {
+    struct Row {
+        unsigned type, version;
+        bool sweep;
+        int condition;
+        bool offered;
+    };
+    const Row rows[] = {
+        {19, 18, false, 0, false},   {19, 19, false, 0, true},    {20, 19, false, 44, true},
+        {42, 18, false, 0, false},   {42, 30, false, 20, true},   {109, 0, false, 0, true},
+        {109, 30, false, 144, true}, {21, 0, true, 0, true},      {22, 5, true, 0, true},
+        {43, 0, false, 0, false},    {19, 30, false, 50, false},  {19, 30, false, 143, false},
+        {19, 30, false, 171, false}, {109, 30, false, 50, false}, {21, 30, true, 171, false},
+        {19, 30, false, 133, true},  {47, 30, false, 0, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "type " << r.type << " v" << r.version << " condition " << r.condition);
+        EXPECT_EQ(loft::OffersEndSectionAsWire(r.type, r.version, r.sweep, r.condition), r.offered);
+    }
+    EXPECT_FALSE(loft::AttachesFaceToEndWire(18, true));
+    EXPECT_TRUE(loft::AttachesFaceToEndWire(19, true));
+    EXPECT_FALSE(loft::AttachesFaceToEndWire(30, false));
+    EXPECT_TRUE(loft::FaceAttachmentSwitch(false, 0));  // absent: on
+    EXPECT_TRUE(loft::FaceAttachmentSwitch(true, 170));
+    EXPECT_FALSE(loft::FaceAttachmentSwitch(true, 171));
+    EXPECT_FALSE(loft::FaceAttachmentSwitch(true, 0));
+}
+
+// The vertices of an end section that another section touches: each once,
+// only within 1e-6, none for the far end or a single section.
+TEST(LoftInputs, TouchingSectionVertices) {
+    const int square = SquareWire(10, 0);
+    std::vector<int> corner;
+    for (int v : AskTags(GM_BODY_ask_vertices, square))
+        if (Dist(At(v), P(5, 5, 0)) < 1e-9) corner.push_back(v);
+    ASSERT_EQ(corner.size(), 1u);
+    const int touching = Polyline({V(5, 5, 0), V(5, 5, 10)});
+    const int near = Polyline({V(-5, -5, 1e-3), V(-5, -5, 10)});  // 1e-3 off another corner
+    const int far = SquareWire(4, 30);
+    const int bodies[] = {square, near, touching, far};
+    TAG_LIST out;
+    ASSERT_EQ(loft::JMCollectTouchingSectionVertices(4, bodies, true, &out), GM_ERR_OK);
+    ASSERT_EQ(out.Count(), 1);
+    EXPECT_EQ(out[0], corner[0]);
+    ASSERT_EQ(loft::JMCollectTouchingSectionVertices(4, bodies, true, &out), GM_ERR_OK);
+    EXPECT_EQ(out.Count(), 1);  // not twice
+    TAG_LIST end;
+    ASSERT_EQ(loft::JMCollectTouchingSectionVertices(4, bodies, false, &end), GM_ERR_OK);
+    EXPECT_EQ(end.Count(), 0);
+    ASSERT_EQ(loft::JMCollectTouchingSectionVertices(1, bodies, true, &end), GM_ERR_OK);
+    EXPECT_EQ(end.Count(), 0);
+}
+
+// A profile's plane record goes into the section with its normal; deleting
+// the spine drops a given spine and the next use fits one through the
+// sections.
+TEST(LoftInputs, PlaneDataAndSpineDeletion) {
+    JMLoftCrossSections set;
+    ASSERT_TRUE(set.Init(2));
+    ASSERT_EQ(set[0]->SetCrossSection(SquareWire(10, 0), 1, 30, 19), S_OK);
+    ASSERT_EQ(set[1]->SetCrossSection(SquareWire(10, 20), 1, 30, 19), S_OK);
+    HostPlaneRecord plane = MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, -1}, tagGVector{1, 0, 0});
+    set[1]->SetPlaneData(plane);
+    EXPECT_EQ(std::memcmp(&set[1]->planeData, &plane, sizeof plane), 0);
+    EXPECT_EQ(set[1]->planeNormal.z, -1.0);
+
+    const int path = Polyline({V(0, 0, -10), V(0, 0, 30)});
+    ASSERT_EQ(set.SetSpineFromPath(path), 1);
+    const int given = set.spine;
+    ASSERT_TRUE(Alive(given));
+    set.DeleteSpine();
+    EXPECT_FALSE(Alive(given));
+    EXPECT_EQ(set.spine, 0);
+    EXPECT_EQ(set.spineGiven, 0);
+    tagGVector tangent{};
+    ASSERT_EQ(set.GetSpineTangentAtSection(0, &tangent, nullptr), 1);  // fitted through the plane points
+    EXPECT_NE(set.spine, 0);
+    EXPECT_NEAR(std::fabs(tangent.z) / std::sqrt(tangent.x * tangent.x + tangent.y * tangent.y + tangent.z * tangent.z),
+                1.0, 1e-9);
+    set.DeleteSpine();  // twice is harmless
+    EXPECT_EQ(set.spine, 0);
 }

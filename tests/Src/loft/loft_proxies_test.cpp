@@ -8,7 +8,10 @@
 
 #include <vector>
 
+#include "loft/LoftInputs.h"
 #include "loft/LoftQueries.h"
+#include "loft/LoftRecords.h"
+#include "loft/LoftedFeature.h"
 #include "loft/LoftVertexMaps.h"
 #include "loft_test_kit.h"
 
@@ -259,4 +262,51 @@ TEST_F(LoftProxies, ProfileVertexProxyFromElementKey) {
     EXPECT_EQ(proxy, nullptr);
     EXPECT_EQ(JMIsProfileProxy(profile), 1);
     EXPECT_EQ(JMIsProfileProxy(Select({})), 0);
+}
+
+// Edge sets resolve to their edges, the body of the first, the feature that
+// owns them and its domain; profiles are skipped; a proxy without an owning
+// feature, or one that finds nothing, fails.
+TEST_F(LoftProxies, EntitiesFromInputProxies) {
+    const int w = SquareWire(10, 0);
+    const std::vector<int> edges = Edges(w);
+    auto owner = doc_->AddFeature("Base", 1, 13);
+    auto owned = doc_->AddSelection(edges);
+    owned->SetOwningFeature(static_cast<IJFeature*>(owner.Get()));
+    auto profile = Profile(5);
+    JIDREF inputs[2] = {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0},
+                        {static_cast<IJTopoProxy*>(owned.Get()), IJTopoProxy::iid, 0}};
+    const int kinds[2] = {loft::kKindProfile, loft::kKindEdgeSet};
+    TAG_LIST lists[2];
+    int bodies[2] = {-1, -1};
+    IUnknown* features[2] = {nullptr, nullptr};
+    IUnknown* domains[2] = {nullptr, nullptr};
+    IntersectionCurveData curves[2];
+    ASSERT_EQ(GetEntitiesFromInputProxies(nullptr, 2, kinds, inputs, 0, lists, bodies, features, domains, curves),
+              S_OK);
+    EXPECT_EQ(lists[0].Count(), 0);  // the profile is left alone
+    EXPECT_EQ(bodies[0], -1);
+    EXPECT_EQ(features[0], nullptr);
+    ASSERT_EQ(lists[1].Count(), 4);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(lists[1][k], edges[size_t(k)]);
+    EXPECT_EQ(bodies[1], w);
+    ComPtr<IUnknown> feature, domain;
+    feature.Attach(features[1]);
+    domain.Attach(domains[1]);
+    EXPECT_EQ(feature.Get(), static_cast<IUnknown*>(static_cast<IJFeature*>(owner.Get())));
+    EXPECT_NE(domain.Get(), nullptr);
+
+    // No owning feature; nothing selected.
+    auto orphan = doc_->AddSelection(edges);
+    auto empty = doc_->AddSelection({});
+    empty->SetOwningFeature(static_cast<IJFeature*>(owner.Get()));
+    for (HostSelection* s : {orphan.Get(), empty.Get()}) {
+        JIDREF one{static_cast<IJTopoProxy*>(s), IJTopoProxy::iid, 0};
+        TAG_LIST list;
+        int body = 0;
+        IUnknown *f = nullptr, *d = nullptr;
+        EXPECT_TRUE(FAILED(GetEntitiesFromInputProxies(nullptr, 1, &kinds[1], &one, 0, &list, &body, &f, &d, nullptr)));
+        EXPECT_EQ(f, nullptr);
+        EXPECT_EQ(d, nullptr);
+    }
 }

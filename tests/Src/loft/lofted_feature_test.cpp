@@ -52,6 +52,7 @@ protected:
         auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
         p->Rectangle(dx, dy);
         auto f = doc_->AddFeature("Block", 1, 13);
+        block_ = f;
         auto args = std::make_unique<ArgTable>(21);
         args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
         args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
@@ -97,7 +98,16 @@ protected:
     double Volume() const { return BodyVolume(doc_->Part()->Body()); }
     int Body() const { return doc_->Part()->Body(); }
 
+    // Picked entities of the block, owned by its feature as a host's
+    // selection is.
+    ComPtr<HostSelection> Selection(const std::vector<int>& entities) {
+        auto s = doc_->AddSelection(entities);
+        s->SetOwningFeature(static_cast<IJFeature*>(block_.Get()));
+        return s;
+    }
+
     ComPtr<HostDocument> doc_;
+    ComPtr<HostFeature> block_;
 };
 
 // A count other than 21 reports and returns E_INVALIDARG without posting.
@@ -181,7 +191,7 @@ TEST_F(LoftedFeature, ProtrusionFromTheTopLoopEdges) {
         if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
     }
     ASSERT_EQ(top.size(), 4u);
-    auto loop = doc_->AddSelection(top);
+    auto loop = Selection(top);
     auto upper = Square(20, 10, 10, 40);
     auto f = Feature("JMLoftedProtrusionFunction", 19, 30,
                      {{static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0}, Ref(upper)});
@@ -597,7 +607,7 @@ TEST_F(LoftedFeature, TangentToTheFacesAroundTheTopLoop) {
         if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
     }
     ASSERT_EQ(top.size(), 4u);
-    auto loop = doc_->AddSelection(top);
+    auto loop = Selection(top);
     auto f = Feature("JMLoftedProtrusionFunction", 19, 30,
                      {{static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0}, Ref(Square(20, 10, 10, 40))},
                      {0, 0, 50, 0});
@@ -1221,3 +1231,32 @@ TEST_F(LoftedFeature, OneSectionRefusals) {
 }
 
 }  // namespace
+
+// A picked corner of the block as the lower section: a point, which the
+// end-wire route (from version 19) makes a wire of its own and the older
+// route sets from the vertex itself. Either way the loft (no target) is the
+// pyramid up to the square, a²h/3.
+TEST_F(LoftedFeature, PointSectionFromAPickedCornerByBothRoutes) {
+    for (int version : {18, 30}) {
+        SCOPED_TRACE("version " + std::to_string(version));
+        MakeBlock(40, 40, 10);
+        int corner = 0;
+        for (int v : AskTags(GM_BODY_ask_vertices, Body())) {
+            tagGPosition at{};
+            ASSERT_EQ(pf::VertexPosition(v, &at), GM_ERR_OK);
+            if (std::fabs(at.x) + std::fabs(at.y) + std::fabs(at.z - 10) < 1e-9) corner = v;
+        }
+        ASSERT_NE(corner, 0);
+        auto apex = Selection({corner});
+        auto f = Feature("JMLoftedProtrusionFunction", 19, version,
+                         {{static_cast<IJTopoProxy*>(apex.Get()), IJTopoProxy::iid, 0}, Ref(Square(20, 10, 10, 40))},
+                         {}, false);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NE(r.resultEntity, 0);
+        EXPECT_NEAR(BodyVolume(r.resultEntity), 20.0 * 20.0 * 30.0 / 3.0, 1e-6 * 4000);
+        EXPECT_EQ(BodyFaceCount(r.resultEntity), 5);
+        EXPECT_TRUE(pf::DebugCheckBody(r.resultEntity, "pyramid"));
+        EXPECT_TRUE(pf::IsEntity(corner));
+    }
+}
