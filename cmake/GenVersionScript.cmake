@@ -1,6 +1,9 @@
 # Turns exports/tarnbrook.exports into a GNU ld version script.
 # Lines: "Name" or "Name @ordinal" (C linkage); after a "[c++]" line,
 # demangled C++ names or patterns ("JMLoftCrossSections::*").
+# ld matches a quoted C++ name literally and an unquoted one as a glob over
+# demangled names: full names (argument lists hold "*", "[", blanks) are
+# quoted, patterns are not.
 file(STRINGS ${IN} lines)
 set(c_names "")
 set(cxx_names "")
@@ -21,6 +24,11 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "[ \t]+@[0-9]+.*$" "" name "${line}")
   if(section STREQUAL "c")
     string(APPEND c_names "    ${name};\n")
+  elseif(NOT name MATCHES "\\(" AND name MATCHES "[*?]")
+    if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_:]*[*?]$")
+      message(FATAL_ERROR "C++ export pattern \"${name}\": only \"Scope::*\" patterns are supported")
+    endif()
+    string(APPEND cxx_names "    ${name};\n")
   else()
     string(APPEND cxx_names "    \"${name}\";\n")
   endif()

@@ -62,9 +62,15 @@ std::set<std::string> definedDynamicSymbols(const char* demangle) {
     return names;
 }
 
+// A C++ entry of the list is a pattern ("Class::*") when it holds no
+// argument list and ends in '*'; otherwise it is one member, spelt as nm -C
+// prints it.
+bool isPattern(const std::string& entry) {
+    return !entry.empty() && entry.back() == '*' && entry.find('(') == std::string::npos;
+}
+
 bool matchesPattern(const std::string& name, const std::string& pattern) {
-    if (!pattern.empty() && pattern.back() == '*')
-        return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+    if (isPattern(pattern)) return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
     return name == pattern;
 }
 
@@ -95,4 +101,39 @@ TEST(Exports, LibraryExportsNothingBeyondTheList) {
         for (const auto& p : list.cxxNames) ok = ok || matchesPattern(sym, p);
         EXPECT_TRUE(ok) << "unlisted C++ export " << sym;
     }
+}
+
+// The C++ part of the list reaches the dynamic symbol table: every member
+// named in full is exported, and every class pattern exports members of its
+// class beyond those named in full (the link's version script would match a
+// pattern written as a quoted name literally, and export none of them).
+TEST(Exports, EveryListedCxxMemberIsExported) {
+    const ExportList list = readExports();
+    const std::set<std::string> demangled = definedDynamicSymbols("-C");
+    const std::set<std::string> listed(list.cxxNames.begin(), list.cxxNames.end());
+    for (const auto& name : list.cxxNames) {
+        if (!isPattern(name)) {
+            EXPECT_TRUE(demangled.count(name)) << "missing C++ export " << name;
+            continue;
+        }
+        int beyond = 0;
+        for (const auto& sym : demangled) beyond += matchesPattern(sym, name) && !listed.count(sym);
+        EXPECT_GT(beyond, 0) << "pattern " << name << " exports no member beyond those listed";
+    }
+}
+
+// A host resolves members of the exported classes by their linkage names.
+TEST(Exports, MembersOfExportedClassesResolveByName) {
+    void* lib = dlopen(TB_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    const char* members[] = {
+        "_ZN18JMLoftCrossSectionC1Ev",            // JMLoftCrossSection::JMLoftCrossSection()
+        "_ZN18JMLoftCrossSectionD1Ev",            // JMLoftCrossSection::~JMLoftCrossSection()
+        "_ZN18JMLoftCrossSection7ReverseEv",      // JMLoftCrossSection::Reverse()
+        "_ZN19JMLoftCrossSections4InitEl",        // JMLoftCrossSections::Init(long)
+        "_ZN19JMLoftCrossSections5ResetEv",       // JMLoftCrossSections::Reset()
+        "_ZN19JMLoftCrossSectionsD1Ev",           // JMLoftCrossSections::~JMLoftCrossSections()
+    };
+    for (const char* m : members) EXPECT_NE(dlsym(lib, m), nullptr) << "missing export " << m;
+    dlclose(lib);
 }

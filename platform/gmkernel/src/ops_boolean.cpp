@@ -335,8 +335,14 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
                 if ((s > 0 && o.side == GM_boolean_keep_front) || (s < 0 && o.side == GM_boolean_keep_back))
                     kept.push_back(e.Current());
             }
+            // A cut that keeps nothing of the solid would delete the target:
+            // no body is no valid result, and the target stays as it was.
+            if (kept.empty()) {
+                out.failure = Failure::Invalid;
+                return out;
+            }
             out.missed = pieces <= 1 && o.side == GM_boolean_keep_both;
-            out.result = kept.empty() ? TopoDS_Shape() : (kept.size() == 1 ? kept.front() : compoundOf(kept));
+            out.result = kept.size() == 1 ? kept.front() : compoundOf(kept);
             return out;
         }
 

@@ -239,6 +239,20 @@ bool prismValidByConstruction(const TopoDS_Shape& body, const gp_Vec& v) {
     return std::abs(gp_Vec(n).Dot(v)) >= kCrossingSine * v.Magnitude();
 }
 
+// Whether a vector sweeps a plane face of the profile into no volume: the
+// vector lies in the face's plane, or leaves it by less than the modelling
+// tolerance over its whole length. Such a prism has no thickness.
+bool sweepsFlat(const TopoDS_Shape& profile, const gp_Vec& v) {
+    for (TopExp_Explorer e(profile, TopAbs_FACE); e.More(); e.Next()) {
+        TopLoc_Location loc;
+        Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(TopoDS::Face(e.Current()), loc));
+        if (plane.IsNull()) continue;
+        const gp_Dir n = plane->Axis().Direction().Transformed(loc.Transformation());
+        if (std::abs(gp_Vec(n).Dot(v)) <= Precision::Confusion()) return true;
+    }
+    return false;
+}
+
 TopoDS_Shape solidsOrShells(const TopoDS_Shape& s, bool solid) {
     std::vector<TopoDS_Shape> parts;
     for (TopExp_Explorer e(s, solid ? TopAbs_SOLID : TopAbs_SHELL); e.More(); e.Next()) parts.push_back(e.Current());
@@ -273,6 +287,9 @@ int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record) {
     TopoDS_Shape profile;
     bool solid = false;
     if (int err = profileOf(shape, profile, solid)) return err;
+    // A face swept along its own plane gives no solid: refused as a bad
+    // direction, the body unchanged (a wire swept so is a plane sheet).
+    if (solid && sweepsFlat(profile, v)) return GM_ERR_bad_argument;
     const bool exact = prismValidByConstruction(shape, v);
     BRepPrimAPI_MakePrism prism(profile, v, Standard_False, Standard_True);
     if (!prism.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
@@ -425,6 +442,7 @@ extern "C" int GM_BODY_sweep_between(GM_tag_t body, GM_vector_t direction, GM_ta
     TopoDS_Shape profile;
     bool solid = false;
     if (int err = profileOf(shape, profile, solid)) return err;
+    if (solid && sweepsFlat(profile, d)) return GM_ERR_bad_argument;
 
     // A tool long enough to pass both limits on either side.
     Bnd_Box box;

@@ -293,6 +293,44 @@ TEST(OpsBoolean, SheetToolCutsAndKeepsTheChosenSide) {
     }
 }
 
+// A sheet beside the block keeps the whole block on one side and nothing on
+// the other: keeping nothing is a failure that leaves block and sheet as
+// they were, not a success that deletes the target.
+TEST(OpsBoolean, SheetCutKeepingNothingFailsAndLeavesTheTarget) {
+    int refused = 0, kept = 0;
+    for (int side : {GM_boolean_keep_front, GM_boolean_keep_back}) {
+        SCOPED_TRACE(side);
+        const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+        const std::vector<GM_tag_t> before = faces(block);
+        const GM_vector_t pts[2] = {{{20, -1, -1}}, {{20, 11, -1}}};
+        GM_tag_t sheet = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(2, pts, &sheet), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_sweep(sheet, GM_vector_t{{0, 0, 12}}, nullptr), GM_ERR_OK);
+        GM_boolean_o10_t o = options10(GM_boolean_subtract);
+        o.side = side;
+        GM_boolean_r_t res{};
+        const int err = GM_BODY_boolean(block, 1, &sheet, &o, nullptr, &res);
+        ASSERT_TRUE(alive(block));
+        EXPECT_NEAR(amount(block), 1000.0, 1e-6);
+        EXPECT_EQ(nFaults(block), 0);
+        if (err == GM_ERR_bool_bad_result) {
+            ++refused;
+            EXPECT_EQ(res.status, GM_boolean_result_failed);
+            EXPECT_EQ(res.n_bodies, 0);
+            EXPECT_EQ(faces(block), before);
+            EXPECT_TRUE(alive(sheet));
+        } else {
+            ++kept;
+            EXPECT_EQ(err, GM_ERR_OK);
+            ASSERT_EQ(res.n_bodies, 1);
+            EXPECT_EQ(res.bodies[0], block);
+        }
+        GM_boolean_r_f(&res);
+    }
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(kept, 1);
+}
+
 }  // namespace
 
 namespace {

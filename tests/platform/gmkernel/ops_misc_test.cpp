@@ -319,6 +319,51 @@ TEST(OpsSweep, CheckedPlaneFacePrisms) {
     }
 }
 
+// A plane face (or a closed wire, filled first) swept along a vector in its
+// own plane, or leaving it by less than the modelling tolerance, would be a
+// solid without thickness: the sweep is refused and the body stays as it
+// was. The same profile still sweeps along a vector that crosses its plane.
+TEST(OpsSweep, PlaneProfileAlongItsOwnPlaneIsRefused) {
+    const GM_vector_t square[5] = {{{0, 0, 0}}, {{4, 0, 0}}, {{4, 3, 0}}, {{0, 3, 0}}, {{0, 0, 0}}};
+    const struct {
+        const char* name;
+        bool filled;
+        GM_vector_t path;
+    } rows[] = {
+        {"face along x", true, {{5, 0, 0}}},
+        {"face slanted in its plane", true, {{-2, 7, 0}}},
+        {"face a hair off its plane", true, {{5, 0, 5e-8}}},
+        {"closed wire along y", false, {{0, 3, 0}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        GM_tag_t body = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(5, square, &body), GM_ERR_OK);
+        if (r.filled) {
+            ASSERT_EQ(GM_BODY_fill_planar_wire(body), GM_ERR_OK);
+        }
+        const std::vector<GM_tag_t> before = faces(body);
+        GM_sweep_r_t rec{};
+        EXPECT_EQ(GM_BODY_sweep(body, r.path, &rec), GM_ERR_bad_argument);
+        EXPECT_EQ(rec.n_side_faces, 0);
+        EXPECT_EQ(faces(body), before);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(body, &type), GM_ERR_OK);
+        EXPECT_EQ(type, r.filled ? GM_BODY_type_sheet : GM_BODY_type_wire);
+        // nor between two limits across the plane's direction
+        const GM_tag_t slab = box(-5, -5, 2, 20, 20, 3);
+        EXPECT_EQ(GM_BODY_sweep_between(body, r.path, faceAt(slab, 5, 5, 2), faceAt(slab, 5, 5, 5), nullptr, nullptr),
+                  GM_ERR_bad_argument);
+        EXPECT_EQ(faces(body), before);
+        // a path that crosses the plane, even steeply slanted, still gives the prism
+        ASSERT_EQ(GM_BODY_sweep(body, GM_vector_t{{r.path.coord[0], r.path.coord[1], 1e-3}}, nullptr), GM_ERR_OK);
+        EXPECT_NEAR(amount(body), 12 * 1e-3, 1e-9);
+        EXPECT_EQ(nFaults(body), 0);
+        GM_ENTITY_delete(1, &body);
+        GM_ENTITY_delete(1, &slab);
+    }
+}
+
 TEST(OpsImprint, FaceSetsOnEachOtherGiveCommonEdgesOr1067) {
     const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
     // a vertical sheet x = 4 through the block

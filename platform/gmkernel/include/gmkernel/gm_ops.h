@@ -30,8 +30,8 @@ enum {
     GM_ERR_bool_failed = 5059,        // the boolean could not be computed
                                       // (face-face intersection or building
                                       // failed); worth a retry without match data
-    GM_ERR_bool_bad_result = 5060,    // the boolean computed a body that fails
-                                      // the validity check; worth a retry
+    GM_ERR_bool_bad_result = 5060,    // the boolean computed a body that fails the validity
+                                      // check, or a sheet cut would keep no piece; worth a retry
     GM_ERR_imprint_missed = 54,       // the curve does not meet the face(s)
     GM_ERR_curve_not_on_surf = 915,   // the curve does not lie on the face's surface
     GM_ERR_curve_in_use = 921,        // the curve belongs to an edge: imprint a copy
@@ -319,9 +319,9 @@ typedef struct GM_sweep_r_s {
 
 int GM_sweep_r_f(GM_sweep_r_t* record);
 
-// Sweeps a body in place along a vector: a wire body becomes a sheet, a
-// sheet (or a closed planar wire, filled first) becomes a solid. The body
-// keeps its tag. record may be null.
+// Sweeps a body in place along a vector: a wire body becomes a sheet, a sheet (or a
+// closed planar wire, filled first) a solid; a path in the plane of a plane face is
+// refused (GM_ERR_bad_argument, body unchanged). Keeps its tag; record may be null.
 int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record);
 // Spins a body in place about an axis by an angle (radians; 2 pi or more: a
 // full turn, which has no caps).
