@@ -124,7 +124,8 @@ constexpr double kMaxLawTwist = 1e3;
 // The record's law members checked as arguments: GM_ERR_OK, or a kernel
 // error for a kind, count or number out of range.
 int checkLaw(const GM_sweep_law_t& law, bool scale) {
-    if (law.kind == GM_sweep_law_none) return GM_ERR_OK;
+    // a member left zeroed is no law, as its kind 21570 says
+    if (law.kind == GM_sweep_law_none || law.kind == 0) return GM_ERR_OK;
     if (law.kind != GM_sweep_law_linear || law.n_values != 2 || !law.vertices || !law.values)
         return GM_ERR_bad_argument;
     for (int i = 0; i < 2; ++i) {

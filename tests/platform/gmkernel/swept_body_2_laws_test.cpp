@@ -245,7 +245,11 @@ TEST(SweptBody2Laws, TwistFollowsACurvedPath) {
         twist.vertices[0] = start;
         twist.vertices[1] = end;
         twist.values[1] = turn;
-        if (turn != 0) twist.into(o.twist_law);
+        if (turn != 0) {
+            twist.into(o.twist_law);
+        } else {
+            o.twist_law = o.scale_law = GM_sweep_law_t{};  // members left zeroed are no laws
+        }
         Sweep s({profile}, path, {start}, o);
         ASSERT_EQ(s.err, GM_ERR_OK);
         ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
@@ -274,6 +278,7 @@ TEST(SweptBody2Laws, LawsTheSweepCannotFollowAreRefused) {
         {"a scale of 0", GM_ERR_bad_argument, 0},
         {"a twist that is no number", GM_ERR_bad_argument, 0},
         {"a law of one value", GM_ERR_bad_argument, 0},
+        {"a law of an unknown kind", GM_ERR_bad_argument, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,12 +305,11 @@ TEST(SweptBody2Laws, LawsTheSweepCannotFollowAreRefused) {
             law.values[0] = 0;
         } else if (name == "a twist that is no number") {
             law.values[1] = nan;
-        } else {
-            law.into(o.scale_law);
-            o.scale_law.n_values = 1;
         }
         const bool twisted = name == "a twist kept parallel in space" || name == "a twist that is no number";
-        if (name != "a law of one value") law.into(twisted ? o.twist_law : o.scale_law);
+        law.into(twisted ? o.twist_law : o.scale_law);
+        if (name == "a law of one value") o.scale_law.n_values = 1;
+        if (name == "a law of an unknown kind") o.scale_law.kind = GM_sweep_law_twist;
         const size_t before = list(GM_BODY_ask_edges, path).size();
         Sweep s(profiles, path, pathVertices, o);
         EXPECT_EQ(s.err, c.err);
