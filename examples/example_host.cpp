@@ -39,6 +39,8 @@ int RunLoftedEndScenario(const char* libraryPath, const std::string& outDir);
 int RunTubeScenario(const char* libraryPath, const std::string& outDir);
 int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir);
 int RunPipePenetrationScenario(const char* libraryPath, const std::string& outDir);
+int RunSweepLawScenario(const char* libraryPath, const std::string& outDir);
+void EnableSweepLaws();
 
 namespace {
 
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
     }
     const std::string dir = outDir.string();
 
+    EnableSweepLaws();  // read once, when the library loads
     void* lib = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
         std::fprintf(stderr, "cannot load %s: %s\n", library.c_str(), dlerror());
@@ -173,6 +176,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunLoftedEndScenario(library.c_str(), dir);
     if (rc == 0) rc = RunTubeScenario(library.c_str(), dir);
     if (rc == 0) rc = RunMultiSweepScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunSweepLawScenario(library.c_str(), dir);
     if (rc == 0) rc = RunPipePenetrationScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;

@@ -53,12 +53,11 @@ HRESULT FillMultiSweepOptions(int alignmentCode, JIDREF* firstOption, JIDREF* se
     o->alignment = tokenOf(kAlignmentTokens, std::size(kAlignmentTokens), alignmentCode, 21560);
     o->path_kind = 21520;
     o->twist = 21832;
-    o->start_condition = 21570;
-    o->start_magnitude_kind = 1;
-    o->start_knot_type = 8500;
-    o->end_condition = 21570;
-    o->end_magnitude_kind = 1;
-    o->end_knot_type = 8500;
+    for (GM_sweep_law_t* law : {&o->twist_law, &o->scale_law}) {
+        law->kind = 21570;
+        law->member_c = 1;
+        law->knot_type = 8500;
+    }
     o->output_kind = 22542;
     o->tolerance = 1e-5;
     o->simplify = 1;

@@ -49,8 +49,17 @@ bool inT(int type) { return type == 47 || type == 106; }
 GM_sweep_law_t emptyLaw() {
     GM_sweep_law_t law{};
     law.kind = GM_sweep_law_none;
+    law.member_c = kLawMagnitudeKind;
     law.knot_type = kLawMethod;
     return law;
+}
+
+// A linear law between the two path vertices with their two values.
+void setLinearLaw(GM_sweep_law_t& law, GM_tag_t* vertices, double* values) {
+    law.kind = GM_sweep_law_linear;
+    law.n_values = 2;
+    law.vertices = vertices;
+    law.values = values;
 }
 
 // Owns a map until it is handed out.
@@ -383,15 +392,17 @@ extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingConte
         // the tracked sweep: its own record, the lateral faces and caps
         // tracked to the profile's edges and face
         GM_BODY_sweep_o6_t t{};
+        GM_tag_t lawVertices[2] = {0, 0};
+        double scaleValues[2] = {1.0, 1.0};
+        double twistValues[2] = {0.0, 0.0};
         t.o_t_version = kTrackedRecordVersion;
         t.alignment = o.alignment;
         t.path_kind = o.path_token;
         t.twist = sweepToken3 ? *sweepToken3 : o.twist_token;
         t.n_path_vertices = o.n_path_vertices;
         t.path_vertices = o.path_vertices;
-        t.start_condition = t.end_condition = GM_sweep_law_none;
-        t.start_magnitude_kind = t.end_magnitude_kind = kLawMagnitudeKind;
-        t.start_knot_type = t.end_knot_type = kLawMethod;
+        t.twist_law = o.twist;
+        t.scale_law = o.scale;
         t.output_kind = o.end_scale;
         t.tolerance = o.tolerance;
         t.simplify = o.flag_a;
@@ -403,12 +414,22 @@ extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingConte
         t.scale = sweepToken4 ? *sweepToken4 : kScaleToken;
         t.update = kUpdateToken;
         t.profile_law = kProfileLawToken;
-        // A scale or twist law along the path: the kernel's tracked sweep
-        // follows neither, so such a sweep is refused as a law it cannot
-        // apply rather than built without it.
-        if (SweepWithScaleAndTwist() && ((endScale && *endScale != 0.0) || (endTwist && *endTwist != 0.0))) {
-            TB_REPORT(E_NOTIMPL, "the tracked sweep follows no scale or twist law", kFunction);
-            return GM_sweep_status_bad_law;
+        // Scale and twist laws, linear from the start vertex to the path's
+        // other end, only under the process-wide scale-and-twist flag; an
+        // end value of exactly 0.0 leaves its law empty.
+        if (SweepWithScaleAndTwist()) {
+            // a ring path has no other end: the law runs round to the start
+            const int other = start == end1 ? end2 : end1;
+            lawVertices[0] = start;
+            lawVertices[1] = other ? other : start;
+            if (endScale && *endScale != 0.0) {
+                scaleValues[1] = *endScale;
+                setLinearLaw(t.scale_law, lawVertices, scaleValues);
+            }
+            if (endTwist && *endTwist != 0.0) {
+                twistValues[1] = *endTwist;
+                setLinearLaw(t.twist_law, lawVertices, twistValues);
+            }
         }
         if (journal) pf::JournalSweepInputs(*profile, path, start, 0, &o, "");
         TrackedResult result;

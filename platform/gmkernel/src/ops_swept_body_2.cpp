@@ -18,6 +18,14 @@
 // | 21561 parallel (attitude in space)      | fixed: SetMode(gp_Ax2()) (translation only)   |
 // | 21562 single edges                      | Frenet: SetMode(true)                         |
 // | 21563                                   | discrete trihedron: SetDiscreteMode()         |
+// | a twist law (one profile, no guide)     | auxiliary spine: the frame 21560 keeps (or    |
+// |                                         | the given direction's) turned by the law,     |
+// |                                         | sampled and fitted; SetMode(aux, false,       |
+// |                                         | BRepFill_NoContact): each normal plane of the |
+// |                                         | path meets it at the turned normal            |
+//
+// A scale law hands the profile to MakePipeShell::SetLaw with a linear
+// function, which the pipe spreads over the spine by arc length.
 //
 // How the outcomes become statuses:
 //
@@ -38,7 +46,9 @@
 // | matched profiles of unequal edge counts                 | GM_SWEEP2_match_counts 21588    |
 // | closed profiles whose pipe MakeSolid cannot close       | GM_SWEEP2_not_closed 21589      |
 // | MakePipeShell not done                                  | GM_SWEEP2_build_failed 21590    |
-// | no version-6 record, an unknown alignment token         | GM_SWEEP2_bad_options 21592     |
+// | no version-6 record, an unknown alignment token, a law  | GM_SWEEP2_bad_options 21592     |
+// | not at the path's two ends, with several profiles or a  |                                 |
+// | guide, a twist law with alignment 21561 or 21563        |                                 |
 #include "gmkernel/gm.h"
 #include "gmkernel/gm_ops.h"
 #include "loft_profile.h"
@@ -47,6 +57,12 @@
 #include "topology.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
+#include <GeomAPI_PointsToBSpline.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Law_Linear.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -86,6 +102,176 @@ struct Outcome {
 };
 
 Outcome fail(int status, std::vector<int> faults = {}) { return Outcome{status, std::move(faults)}; }
+
+// A linear law read from the record: its values at the start and at the end
+// of the ordered path.
+struct LinearLaw {
+    bool set = false;
+    double atStart = 0.0, atEnd = 0.0;
+    double at(double fraction) const { return atStart + (atEnd - atStart) * fraction; }
+};
+
+// Sample intervals per path edge of the twisted frame.
+constexpr int kTwistSamplesPerEdge = 32;
+// The auxiliary spine's distance from the path, as a fraction of the path's
+// length, and its fitting tolerance, as a fraction of that distance.
+constexpr double kTwistRadiusFraction = 0.05;
+constexpr double kTwistFitFraction = 1e-7;
+// The largest scale factor and twist angle (radians) a law may give.
+constexpr double kMaxLawScale = 1e4;
+constexpr double kMaxLawTwist = 1e3;
+
+// The record's law members checked as arguments: GM_ERR_OK, or a kernel
+// error for a kind, count or number out of range.
+int checkLaw(const GM_sweep_law_t& law, bool scale) {
+    // a member left zeroed is no law, as its kind 21570 says
+    if (law.kind == GM_sweep_law_none || law.kind == 0) return GM_ERR_OK;
+    if (law.kind != GM_sweep_law_linear || law.n_values != 2 || !law.vertices || !law.values)
+        return GM_ERR_bad_argument;
+    for (int i = 0; i < 2; ++i) {
+        const double v = law.values[i];
+        if (!std::isfinite(v)) return GM_ERR_bad_argument;
+        if (scale ? !(v > 0.0 && v <= kMaxLawScale) : std::fabs(v) > kMaxLawTwist) return GM_ERR_bad_argument;
+    }
+    return GM_ERR_OK;
+}
+
+int positionOn(const std::vector<TopoDS_Edge>& edges, const std::vector<TopoDS_Vertex>& starts, bool closed,
+               const TopoDS_Shape& v);
+
+// The law on the ordered path: its two vertices must be the path's two ends
+// (the start twice on a closed path).
+Outcome readLaw(const GM_sweep_law_t& law, int path, const TopoDS_Wire& wire, LinearLaw& out) {
+    out = LinearLaw{};
+    if (law.kind != GM_sweep_law_linear) return Outcome{};
+    std::vector<TopoDS_Edge> edges;
+    std::vector<TopoDS_Vertex> starts;
+    walk(wire, edges, starts);
+    const bool closed = BRep_Tool::IsClosed(wire) == Standard_True;
+    const int m = (int)edges.size();
+    int pos[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        TopoDS_Shape v;
+        if (checkClass(law.vertices[i], GM_CLASS_vertex) || bodyOf(law.vertices[i]) != path ||
+            shapeOf(law.vertices[i], v))
+            return fail(GM_SWEEP2_bad_options, {law.vertices[i]});
+        pos[i] = positionOn(edges, starts, closed, v);
+    }
+    if (closed) {
+        if (pos[0] != 0 || pos[1] != 0) return fail(GM_SWEEP2_bad_options, {path});
+        out = LinearLaw{true, law.values[0], law.values[1]};
+    } else if (pos[0] == 0 && pos[1] == m) {
+        out = LinearLaw{true, law.values[0], law.values[1]};
+    } else if (pos[0] == m && pos[1] == 0) {
+        out = LinearLaw{true, law.values[1], law.values[0]};
+    } else {
+        return fail(GM_SWEEP2_bad_options, {law.vertices[0], law.vertices[1]});
+    }
+    return Outcome{};
+}
+
+// The walk's edges with their parameter ranges and arc lengths.
+struct SpineEdge {
+    TopoDS_Edge edge;
+    double first = 0.0, last = 0.0, length = 0.0;
+    bool reversed = false;
+};
+
+std::vector<SpineEdge> spineEdges(const TopoDS_Wire& wire) {
+    std::vector<TopoDS_Edge> edges;
+    std::vector<TopoDS_Vertex> starts;
+    walk(wire, edges, starts);
+    std::vector<SpineEdge> out;
+    for (const TopoDS_Edge& e : edges) {
+        SpineEdge s;
+        s.edge = e;
+        BRep_Tool::Range(e, s.first, s.last);
+        s.length = GCPnts_AbscissaPoint::Length(BRepAdaptor_Curve(e));
+        s.reversed = e.Orientation() == TopAbs_REVERSED;
+        out.push_back(s);
+    }
+    return out;
+}
+
+double totalLength(const std::vector<SpineEdge>& es) {
+    double l = 0.0;
+    for (const SpineEdge& e : es) l += e.length;
+    return l;
+}
+
+// The scale law as the pipe's homothety law: MakePipeShell spreads a law's
+// domain over the spine by arc length, so a linear function is linear in
+// the arc length along every kind of path edge.
+Handle(Law_Function) scaleFunction(const LinearLaw& law) {
+    Handle(Law_Linear) f = new Law_Linear();
+    f->Set(0.0, law.atStart, 1.0, law.atEnd);
+    return f;
+}
+
+// The auxiliary spine of a twist: the frame the sweep would keep without
+// the law (a rotation-minimising one, or the one holding the given
+// direction as binormal), its normal turned about the tangent by the law,
+// at a fixed distance from the path within half its tightest bend (so that
+// each normal plane meets the spine once). Null when the frame cannot be
+// made (the direction along the path).
+TopoDS_Wire twistSpine(const std::vector<SpineEdge>& es, const LinearLaw& law, const gp_Vec* direction) {
+    const double total = totalLength(es);
+    if (!(total > 0.0)) return TopoDS_Wire();
+    struct Sample {
+        gp_Pnt p;
+        gp_Vec tangent, normal;
+        double s;
+    };
+    std::vector<Sample> samples;
+    double radius = kTwistRadiusFraction * total;
+    gp_Vec normal;
+    double s0 = 0.0;
+    for (size_t i = 0; i < es.size(); ++i) {
+        const SpineEdge& e = es[i];
+        BRepAdaptor_Curve c(e.edge);
+        for (int k = (i == 0 ? 0 : 1); k <= kTwistSamplesPerEdge; ++k) {
+            const double f = (double)k / kTwistSamplesPerEdge;
+            const double t = e.reversed ? e.last - (e.last - e.first) * f : e.first + (e.last - e.first) * f;
+            gp_Pnt p;
+            gp_Vec d1, d2;
+            c.D2(t, p, d1, d2);
+            if (e.reversed) d1.Reverse();
+            const double speed = d1.Magnitude();
+            if (speed < 1e-12) return TopoDS_Wire();
+            const double curvature = d1.Crossed(d2).Magnitude() / (speed * speed * speed);
+            if (curvature > 0.0) radius = std::min(radius, 0.5 / curvature);
+            const gp_Vec tangent = d1 / speed;
+            if (direction) {
+                normal = direction->Crossed(tangent);
+            } else if (samples.empty()) {
+                // any normal to start with: the profile keeps its attitude to it
+                const gp_Vec trial = std::fabs(tangent.Z()) < 0.9 ? gp_Vec(0, 0, 1) : gp_Vec(1, 0, 0);
+                normal = trial.Crossed(tangent);
+            } else {
+                normal -= tangent * normal.Dot(tangent);
+            }
+            if (normal.Magnitude() < 1e-9) return TopoDS_Wire();
+            normal.Normalize();
+            const double s = s0 + (k == 0 ? 0.0
+                                   : e.reversed ? GCPnts_AbscissaPoint::Length(c, t, e.last)
+                                                : GCPnts_AbscissaPoint::Length(c, e.first, t));
+            samples.push_back(Sample{p, tangent, normal, s});
+        }
+        s0 += e.length;
+    }
+    TColgp_Array1OfPnt pts(1, (int)samples.size());
+    for (size_t k = 0; k < samples.size(); ++k) {
+        const Sample& q = samples[k];
+        const double angle = law.at(q.s / total) - law.atStart;
+        const gp_Vec turned = q.normal * std::cos(angle) + q.tangent.Crossed(q.normal) * std::sin(angle);
+        pts((int)k + 1) = q.p.Translated(turned * radius);
+    }
+    GeomAPI_PointsToBSpline fit(pts, 3, 8, GeomAbs_C2, kTwistFitFraction * radius);
+    if (!fit.IsDone()) return TopoDS_Wire();
+    BRepBuilderAPI_MakeEdge me(fit.Curve());
+    if (!me.IsDone()) return TopoDS_Wire();
+    return BRepBuilderAPI_MakeWire(me.Edge()).Wire();
+}
 
 // The path (or a guide) as one walk of its edges.
 int readChain(int body, TopoDS_Wire& wire, std::vector<TopoDS_Edge>& edges, std::vector<TopoDS_Vertex>& starts) {
@@ -233,12 +419,27 @@ bool equalCounts(const std::vector<Profile>& ps) {
 // The sweep on read inputs; fills the result (body and tracks) on success.
 Outcome sweep(const std::vector<Profile>& ps, const TopoDS_Wire& path, int pathBody, const GM_tag_t* pathVertices,
               const TopoDS_Wire* guide, BRepFill_TypeOfContact contact, const GM_BODY_sweep_o6_t& o,
-              GM_BODY_make_swept_body_2_r_t* r, int* err) {
+              const LinearLaw& scale, const LinearLaw& twist, GM_BODY_make_swept_body_2_r_t* r, int* err) {
     // The result shares nothing with the inputs: the pipe runs on copies.
     BRepBuilderAPI_Copy pathCopy(path);
-    BRepOffsetAPI_MakePipeShell pipe(TopoDS::Wire(pathCopy.Shape()));
+    const TopoDS_Wire spine = TopoDS::Wire(pathCopy.Shape());
+    BRepOffsetAPI_MakePipeShell pipe(spine);
     std::unique_ptr<BRepBuilderAPI_Copy> guideCopy;
-    if (guide) {
+    if (twist.set) {
+        // the frame turned by the law, followed through an auxiliary spine
+        // met by the path's normal planes
+        gp_Vec d;
+        if (o.have_direction) {
+            d = toVec(o.direction);
+            if (d.Magnitude() < 1e-12) return fail(GM_SWEEP2_bad_options);
+            d.Normalize();
+        } else if (o.alignment != kAlignNormal && o.alignment != kAlignSingleEdges) {
+            return fail(GM_SWEEP2_bad_options);
+        }
+        const TopoDS_Wire aux = twistSpine(spineEdges(spine), twist, o.have_direction ? &d : nullptr);
+        if (aux.IsNull()) return fail(GM_SWEEP2_bad_options, {pathBody});
+        pipe.SetMode(aux, Standard_False, BRepFill_NoContact);
+    } else if (guide) {
         guideCopy = std::make_unique<BRepBuilderAPI_Copy>(*guide);
         pipe.SetMode(TopoDS::Wire(guideCopy->Shape()), Standard_True, contact);
     } else if (o.have_direction) {
@@ -262,7 +463,11 @@ Outcome sweep(const std::vector<Profile>& ps, const TopoDS_Wire& path, int pathB
         copies.push_back(std::make_unique<BRepBuilderAPI_Copy>(wireOf(ps[i])));
         TopoDS_Shape v;
         shapeOf(pathVertices[i], v);
-        pipe.Add(copies.back()->Shape(), TopoDS::Vertex(pathCopy.ModifiedShape(v)), Standard_False, Standard_True);
+        const TopoDS_Vertex at = TopoDS::Vertex(pathCopy.ModifiedShape(v));
+        if (scale.set)
+            pipe.SetLaw(copies.back()->Shape(), scaleFunction(scale), at, Standard_False, Standard_True);
+        else
+            pipe.Add(copies.back()->Shape(), at, Standard_False, Standard_True);
     }
     const bool solid = ps[0].closed;
     try {
@@ -393,12 +598,19 @@ int GM_BODY_make_swept_body_2(int n_profiles, const GM_tag_t* profiles, GM_tag_t
     if (int st = checkClass(path, GM_CLASS_body)) return st;
     for (int j = 0; j < o.n_guides; ++j)
         if (int st = checkClass(o.guides[j], GM_CLASS_body)) return st;
+    if (int st = checkLaw(o.twist_law, false)) return st;
+    if (int st = checkLaw(o.scale_law, true)) return st;
     GM_GUARD_BEGIN
     Outcome out;
     int err = GM_ERR_OK;
     std::vector<Profile> ps;
     TopoDS_Wire pathWire, guideWire;
+    LinearLaw scale, twist;
+    const bool laws = o.twist_law.kind == GM_sweep_law_linear || o.scale_law.kind == GM_sweep_law_linear;
     if (o.o_t_version != 6) {
+        out = fail(GM_SWEEP2_bad_options);
+    } else if (laws && (n_profiles != 1 || o.n_guides != 0)) {
+        // a law carries one profile along the path alone
         out = fail(GM_SWEEP2_bad_options);
     } else if (o.n_guides > 1) {
         out = fail(GM_SWEEP2_too_many_guides, std::vector<int>(o.guides + 1, o.guides + o.n_guides));
@@ -409,6 +621,8 @@ int GM_BODY_make_swept_body_2(int n_profiles, const GM_tag_t* profiles, GM_tag_t
             if (checkClass(o.path_vertices[k], GM_CLASS_vertex) || bodyOf(o.path_vertices[k]) != path)
                 out = fail(GM_SWEEP2_bad_path, {o.path_vertices[k]});
         }
+        if (out.status == GM_SWEEP2_ok) out = readLaw(o.scale_law, path, pathWire, scale);
+        if (out.status == GM_SWEEP2_ok) out = readLaw(o.twist_law, path, pathWire, twist);
         if (out.status == GM_SWEEP2_ok && o.n_guides == 1)
             out = readGuide(o.guides[0], o.guide_records, n_profiles, profiles, o.tolerance, guideWire);
         if (out.status == GM_SWEEP2_ok && o.alignment == kAlignSingleEdges) {
@@ -431,12 +645,14 @@ int GM_BODY_make_swept_body_2(int n_profiles, const GM_tag_t* profiles, GM_tag_t
         }
         if (!err && out.status == GM_SWEEP2_ok) {
             const TopoDS_Wire* guide = o.n_guides == 1 ? &guideWire : nullptr;
-            out = sweep(ps, pathWire, path, path_vertices, guide, BRepFill_ContactOnBorder, o, results, &err);
+            out = sweep(ps, pathWire, path, path_vertices, guide, BRepFill_ContactOnBorder, o, scale, twist, results,
+                        &err);
             // OCCT keeps contact with a guide for few profile shapes; the
             // guide then steers the profiles' turn alone, and must still
             // lie on the result
             if (!err && guide && out.status == GM_SWEEP2_build_failed)
-                out = sweep(ps, pathWire, path, path_vertices, guide, BRepFill_NoContact, o, results, &err);
+                out = sweep(ps, pathWire, path, path_vertices, guide, BRepFill_NoContact, o, scale, twist, results,
+                            &err);
         }
     }
     if (err) return err;

@@ -33,8 +33,8 @@ TEST(MultiSweep, AlignmentCodesAndDefaults) {
         EXPECT_EQ(o.have_direction, 0);
         EXPECT_EQ(o.update, 23250);
         EXPECT_EQ(o.profile_law, 23290);
-        EXPECT_EQ(o.start_knot_type, 8500);
-        EXPECT_EQ(o.end_condition, 21570);
+        EXPECT_EQ(o.twist_law.knot_type, 8500);
+        EXPECT_EQ(o.scale_law.kind, 21570);
     }
 }
 

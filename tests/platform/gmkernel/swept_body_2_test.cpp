@@ -113,9 +113,11 @@ GM_BODY_sweep_o6_t sweepOptions() {
     o.alignment = 21560;
     o.path_kind = 21521;
     o.twist = 21832;
-    o.start_condition = o.end_condition = 21570;
-    o.start_magnitude_kind = o.end_magnitude_kind = 1;
-    o.start_knot_type = o.end_knot_type = 8500;
+    for (GM_sweep_law_t* law : {&o.twist_law, &o.scale_law}) {
+        law->kind = GM_sweep_law_none;
+        law->member_c = 1;
+        law->knot_type = GM_sweep_law_knots_uniform;
+    }
     o.output_kind = 22542;
     o.tolerance = 1e-5;
     o.simplify = o.repair = 1;

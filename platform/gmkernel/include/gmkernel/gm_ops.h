@@ -407,7 +407,7 @@ typedef struct GM_sweep_law_s {
     int kind;                 // GM_sweep_law_*
     int n_values;             // a linear law: 2
     GM_tag_t* vertices;       // the path vertices the values belong to
-    double* values;           // a linear twist law: degrees at the vertices
+    double* values;           // a linear law: scale factors, or twist angles in radians, at the vertices
     int member_a, member_b, member_c;  // twist law: 2, 3, 1
     char flag_a;
     double* controls;         // twist law: three axial-progress control values
@@ -700,20 +700,8 @@ typedef struct GM_BODY_sweep_o6_s {
     const GM_tag_t* path_vertices;
     int n_vertex_matches;             // profile vertex matches (as the loft's)
     const struct GM_BODY_vertex_match_s* vertex_matches;
-    int start_condition;              // 21570
-    int start_reserved[5];
-    int start_magnitude_kind;         // 1
-    int start_reserved_2[5];
-    int start_knot_type;              // 8500
-    unsigned char start_flag_1;
-    unsigned char start_flag_2;
-    int end_condition;                // 21570
-    int end_reserved[5];
-    int end_magnitude_kind;           // 1
-    int end_reserved_2[5];
-    int end_knot_type;                // 8500
-    unsigned char end_flag_1;
-    unsigned char end_flag_2;
+    GM_sweep_law_t twist_law;         // kind 21570 (none) or 21571: degrees at the path's two ends
+    GM_sweep_law_t scale_law;         // kind 21570 (none) or 21571: factors at the path's two ends
     int output_kind;                  // 22542
     int output_reserved[7];
     double tolerance;                 // 1e-5
@@ -913,6 +901,14 @@ typedef struct GM_BODY_make_swept_body_2_r_s {
 // GM_ERR_OK with results->status. Tracking: a lateral face from the profile
 // edges of its column, a cap from the profile's face (its edges for a wire
 // profile), a lateral edge from the profile vertices of its column.
+// Laws (one profile, no guide): a scale law of kind GM_sweep_law_linear
+// scales the profile about the path by the factors at its two vertices (the
+// path's ends), linearly in the arc length between them; a twist law of that
+// kind turns the profile about the path's tangent by the angles (radians,
+// right-handed about the sweep direction) at its two vertices, linearly in
+// the arc length, from the frame the alignment would keep (21560, or the
+// given direction). A law the sweep cannot follow, or one given with several
+// profiles or a guide, is GM_SWEEP2_bad_options.
 int GM_BODY_make_swept_body_2(int n_profiles, const GM_tag_t* profiles, GM_tag_t path, const GM_tag_t* path_vertices,
                               const GM_BODY_sweep_o6_t* options, GM_BODY_make_swept_body_2_r_t* results);
 // Frees the fault and tracking arrays of the result record (the body stays).
