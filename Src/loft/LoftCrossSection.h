@@ -230,6 +230,8 @@ public:
     // The spine along a path wire (from its first end when open); the
     // spine-given flag is set whatever the outcome. 1 when a curve was made.
     int SetSpineFromPath(int path);
+    // Deletes the spine; the sections' plane points give the next one.
+    void DeleteSpine();
     int GetSpineThroughPlanePoints();
     int GetSpineLengthBetweenSections(int index, int other, double* length);
     int GetSpineTangentAtSection(int index, tagGVector* tangent, double* parameter);

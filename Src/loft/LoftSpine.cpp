@@ -167,6 +167,12 @@ bool JMCreateSplineThroughPoints(int n, const tagGPosition* points, const tagGVe
     return true;
 }
 
+void JMLoftCrossSections::DeleteSpine() {
+    if (spine) pf::DeleteIfAlive(spine);
+    spine = 0;
+    spineGiven = 0;
+}
+
 int JMLoftCrossSections::GetSpineThroughPlanePoints() {
     if (spine || count < 2) return spine;
     std::vector<tagGPosition> points;
