@@ -968,7 +968,7 @@ HRESULT LoftedRecompute::MakeSweepPaths(std::vector<std::vector<int>>& pathVerti
         std::vector<int> vertices;
         if (int err = pf::BodyAskVertices(wire, vertices)) {
             kernelStatus_ = err;
-            return Fail(kLoftErrorMemory);
+            return E_FAIL;
         }
         pathVertices.emplace_back(size_t(n) + vertices.size() + (closed_ ? 1 : 0), 0);
     }
