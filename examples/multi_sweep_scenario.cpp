@@ -4,7 +4,10 @@
 // a 100 x 100 x 40 block: the channel removes the section area times the
 // path length inside the block, 9 pi (80 + 10 pi) = 3150.21, leaving 9
 // faces. Then the last line runs on to y = 130 and the cutout regenerates
-// (the same volume, the channel's faces keeping their names).
+// (the same volume, the channel's faces keeping their names). A version-23
+// cutout with three equal circles (at the path's start, inside its first
+// line and at its end) goes to the kernel multi-sweep, which finds each
+// section's vertex where its plane meets the path: the same channel.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace tbhost;
 
@@ -24,6 +28,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kCutoutType = 22;
 constexpr int kSweepVersion = 20;
+constexpr int kKernelMultiSweepVersion = 23;
+constexpr int kThreeSectionFaces = 14;
+constexpr double kThreeSectionTolerance = 1e-2;
 constexpr int kOrientationNormal = 127;
 constexpr int kConditionCode = 44;
 
@@ -33,14 +40,54 @@ void Path(HostProfile& p, double lastY) {
         .Line({70, 70, 20}, {70, lastY, 20});
 }
 
-bool Report(const char* name, const RecomputeResult& r, int body, int faces, double expected) {
+bool Report(const char* name, const RecomputeResult& r, int body, int faces, double expected,
+            double tolerance = 1e-2) {
     const double volume = BodyVolume(body);
     const bool ok = SUCCEEDED(r.status) && r.featureError == 0 && BodyFaceCount(body) == faces &&
-                    std::fabs(volume - expected) < 1e-2;
+                    std::fabs(volume - expected) < tolerance;
     std::printf("%-16s status 0x%08x, feature error %4d, %2d faces, volume %10.2f (expected %10.2f, %d faces)%s\n",
                 name, static_cast<unsigned>(r.status), r.featureError, BodyFaceCount(body), volume, expected, faces,
                 ok ? "" : "  <-- FAILED");
     return ok;
+}
+
+// The 100 x 100 x 40 block with a corner at the origin.
+bool MakeBlock(HostDocument& doc) {
+    auto base = doc.AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    base->Rectangle(100, 100);
+    auto block = doc.AddFeature("Block", 1, 13);
+    auto blockArgs = std::make_unique<ArgTable>(21);
+    blockArgs->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
+    blockArgs->List(2, {{static_cast<IJProfile*>(base.Get()), IJProfile::iid, 0}});
+    blockArgs->Value(3, 13).Value(4, 2).Value(6, 40);
+    block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
+    return SUCCEEDED(doc.Recompute(block.Get()).status);
+}
+
+// A circle of radius 3 about c in the plane facing along n (x in the plane).
+ComPtr<HostProfile> Circle(HostDocument& doc, tagGPosition c, tagGVector n, tagGVector x) {
+    auto p = doc.AddProfile(MakePlaneRecord(c, n, x));
+    const tagGPosition a{c.x + 3 * x.x, c.y + 3 * x.y, c.z + 3 * x.z};
+    const tagGPosition b{c.x - 3 * x.x, c.y - 3 * x.y, c.z - 3 * x.z};
+    p->Arc(a, b, c).Arc(b, a, c);
+    return p;
+}
+
+ComPtr<HostFeature> Cutout(HostDocument& doc, int version, HostProfile* path,
+                           const std::vector<ComPtr<HostProfile>>& sections) {
+    auto feature = doc.AddFeature("Sweep", kCutoutType, version);
+    auto owner = doc.AddPartTarget();
+    auto args = std::make_unique<ArgTable>(19);
+    args->Set(0, static_cast<IJFeature*>(feature.Get()), IJFeature::iid);
+    args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    args->List(2, {{static_cast<IJProfile*>(path), IJProfile::iid, 0}});
+    std::vector<ArgTable::Ref> refs;
+    for (const auto& s : sections) refs.push_back({static_cast<IJProfile*>(s.Get()), IJProfile::iid, 0});
+    args->List(3, refs);
+    args->List(4, {});
+    args->Value(7, kOrientationNormal).Value(10, kConditionCode).Value(13, kConditionCode);
+    feature->SetRecompute("JMMultiSweepCutoutFunction", std::move(args));
+    return feature;
 }
 
 }  // namespace
@@ -54,31 +101,11 @@ int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir) {
     }
     ComPtr<HostDocument> doc = HostDocument::Create();
     if (!doc) return 1;
-    auto base = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-    base->Rectangle(100, 100);
-    auto block = doc->AddFeature("Block", 1, 13);
-    auto blockArgs = std::make_unique<ArgTable>(21);
-    blockArgs->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
-    blockArgs->List(2, {{static_cast<IJProfile*>(base.Get()), IJProfile::iid, 0}});
-    blockArgs->Value(3, 13).Value(4, 2).Value(6, 40);
-    block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
-    if (FAILED(doc->Recompute(block.Get()).status)) return 1;
-
+    if (!MakeBlock(*doc)) return 1;
     auto path = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
     Path(*path, 110);
-    auto section =
-        doc->AddProfile(MakePlaneRecord(tagGPosition{-10, 50, 20}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
-    section->Arc({-10, 53, 20}, {-10, 47, 20}, {-10, 50, 20}).Arc({-10, 47, 20}, {-10, 53, 20}, {-10, 50, 20});
-    auto feature = doc->AddFeature("Sweep", kCutoutType, kSweepVersion);
-    auto owner = doc->AddPartTarget();
-    auto args = std::make_unique<ArgTable>(19);
-    args->Set(0, static_cast<IJFeature*>(feature.Get()), IJFeature::iid);
-    args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
-    args->List(2, {{static_cast<IJProfile*>(path.Get()), IJProfile::iid, 0}});
-    args->List(3, {{static_cast<IJProfile*>(section.Get()), IJProfile::iid, 0}});
-    args->List(4, {});
-    args->Value(7, kOrientationNormal).Value(10, kConditionCode).Value(13, kConditionCode);
-    feature->SetRecompute("JMMultiSweepCutoutFunction", std::move(args));
+    auto feature =
+        Cutout(*doc, kSweepVersion, path.Get(), {Circle(*doc, {-10, 50, 20}, {1, 0, 0}, {0, 1, 0})});
 
     std::printf("multi-section sweep: circle r 3 along line 60, quarter arc R 20, line 40 through a block\n");
     const double expected = 400000 - 9 * kPi * (80 + 10 * kPi);
@@ -89,5 +116,21 @@ int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir) {
     const RecomputeResult regenerated = doc->Regenerate(feature.Get());
     ok = Report("  last line 60", regenerated, doc->Part()->Body(), 9, expected) && ok;
     if (doc->Part()->Body()) SaveBody(outDir, "multi_sweep", doc->Part()->Body());
+
+    // version 23: three equal sections, the kernel multi-sweep
+    ComPtr<HostDocument> doc23 = HostDocument::Create();
+    if (!doc23 || !MakeBlock(*doc23)) return 1;
+    auto path23 =
+        doc23->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    Path(*path23, 110);
+    auto three = Cutout(*doc23, kKernelMultiSweepVersion, path23.Get(),
+                        {Circle(*doc23, {-10, 50, 20}, {1, 0, 0}, {0, 1, 0}),
+                         Circle(*doc23, {20, 50, 20}, {1, 0, 0}, {0, 1, 0}),
+                         Circle(*doc23, {70, 110, 20}, {0, 1, 0}, {-1, 0, 0})});
+    std::printf("multi-section sweep, version 23: three circles r 3 (start, x = 20, end) along the same path\n");
+    ok = Report("  cutout", doc23->Recompute(three.Get()), doc23->Part()->Body(), kThreeSectionFaces, expected,
+                kThreeSectionTolerance) &&
+         ok;
+    if (doc23->Part()->Body()) SaveBody(outDir, "multi_sweep_v23", doc23->Part()->Body());
     return ok ? 0 : 1;
 }

@@ -72,23 +72,28 @@ HRESULT buildFromTracking(GM_BODY_make_lofted_body_r_t* result, tagJMFaceToEdgeM
         m->faces[d] = r.products[0];
         m->count = d + 1;
         if (r.n_sources < 1 || !r.sources) return fail(E_FAIL);
+        // A swept face lists the edge of every section in its column; a
+        // section the face does not reach keeps a 0 in its place, and a face
+        // that reaches none keeps no section edge.
+        const int* source = std::find_if(r.sources, r.sources + r.n_sources, [](int e) { return e != 0; });
+        if (source == r.sources + r.n_sources) continue;
         int cls = 0;
-        if (pf::AskClass(r.sources[0], &cls)) return fail(E_FAIL);
+        if (pf::AskClass(*source, &cls)) return fail(E_FAIL);
         std::vector<int> edges;
         if (cls == GM_CLASS_edge) {
             edges.assign(r.sources, r.sources + r.n_sources);
         } else if (cls == GM_CLASS_face) {
             SectionSource s{};
-            const int index = findSection(r.sources[0], &s);
+            const int index = findSection(*source, &s);
             if (index < 0) return fail(E_FAIL);
-            if (index == 0 && sectionCount > 0) m->startCaps.Add(r.sources[0]);
-            else if (index == sectionCount - 1) m->endCaps.Add(r.sources[0]);
+            if (index == 0 && sectionCount > 0) m->startCaps.Add(*source);
+            else if (index == sectionCount - 1) m->endCaps.Add(*source);
             edges.assign(s.edges, s.edges + s.edgeCount);
         } else {
             return fail(E_FAIL);
         }
         for (int e : edges)
-            if (!pf::IsOfClass(e, GM_CLASS_edge)) return fail(E_FAIL);
+            if (e && !pf::IsOfClass(e, GM_CLASS_edge)) return fail(E_FAIL);
         m->edgeCounts[d] = (int)edges.size();
         m->edges[d] = new (std::nothrow) int[edges.size() + 1]();
         if (!m->edges[d]) return fail(E_OUTOFMEMORY);

@@ -90,9 +90,21 @@ double LoftOptionTolerance(unsigned version, double largestGap) {
 
 double GuideImprintTolerance(unsigned version) { return version < 15 ? 1e-8 : 1e-6; }
 
+namespace {
+constexpr double kTangencyDefault = 0.05235987756;  // 3 degrees
+constexpr double kTangencyStrict = 1e-11;
+constexpr int kTangencyCodedPaths = 3;
+}  // namespace
+
+double SweepPathTangencyTolerance(int path) { return path == 0 ? kTangencyStrict : kTangencyDefault; }
+
+int SweepPathTangencyError(int path) {
+    return path >= 0 && path < kTangencyCodedPaths ? kLoftErrorPathNotTangent + path : 0;
+}
+
 double GuideTangencyTolerance(unsigned type, unsigned version) {
-    constexpr double kDefault = 0.05235987756;  // 3 degrees
-    constexpr double kStrict = 1e-11;
+    constexpr double kDefault = kTangencyDefault;
+    constexpr double kStrict = kTangencyStrict;
     constexpr unsigned kKeepsDefault = 21;      // the one loft-based surface version that kept 3 degrees
     return type == kTypeLoftBasedSurface && version != kKeepsDefault ? kStrict : kDefault;
 }
@@ -193,6 +205,7 @@ using tb::frame::RecomputeOptions;
 constexpr char kFunction[] = "JMLoftedProtrusionOrCutoutFunction";
 // The loft-based surface keeps its guides as drawn at this version.
 constexpr unsigned kGuideSplineSkipVersion = 21;
+constexpr double kSweepPathTolerance = 1e-6;  // a path touching a section within this meets it there
 constexpr int kLoftedInputs = 21;
 
 // The arguments of the common function that this recompute reads.
@@ -305,6 +318,9 @@ private:
     HRESULT WriteUnisurfTracking(const GM_BODY_vertex_matches_t& matches);
     HRESULT NameUnisurfBody(int body, const GM_BODY_make_lofted_body_r_t& result);
     HRESULT MakeGuides(GM_BODY_make_lofted_body_o_t* options, std::vector<std::vector<int>>& guideVertices);
+    HRESULT MakeSweepPaths(std::vector<std::vector<int>>& pathVertices);
+    HRESULT FindSweepPathVertices(double tolerance, std::vector<std::vector<int>>& pathVertices);
+    HRESULT TrimSweepPaths(GM_BODY_make_lofted_body_o_t* options, std::vector<std::vector<int>>& pathVertices);
     HRESULT LoadVertexMaps();
     HRESULT MatchSections();
     HRESULT ApplyEndConditions(GM_BODY_make_lofted_body_o_t* options);
@@ -312,6 +328,7 @@ private:
     void ForgetReadOnlyArrays();
     HRESULT Loft(const GM_BODY_make_lofted_body_o_t& options, std::vector<std::vector<int>>& guideVertices,
                  int* body);
+    static std::vector<int*> Rows(std::vector<std::vector<int>>& arrays);
     HRESULT Unite(int tool);
 
     static inline const RecomputeOptions options_ = LoftOptions();
@@ -343,6 +360,7 @@ private:
     bool closed_ = false;
     bool beyondGuide_ = false;
     bool oneSectionRoute_ = false;
+    bool spineFromPathVertices_ = false;  // the path vertices were ranged: no spine from the path
     UnisurfSectionData unisurfFirst_, unisurfLast_;
     tagJMFaceToEdgeMap* faceMap_ = nullptr;  // faces of the lofted body and their section edges
     int target_ = 0;
@@ -353,6 +371,7 @@ private:
     TAG_LIST faceTokens_, tokenFaces_, edgeTokens_, tokenEdges_;
     int uniqueEdgeTokens_ = 1;
     TAG_LIST failingEntities_;
+    TAG_LIST imprintedPathVertices_;  // vertices the sections' planes imprinted on the sweep path
 };
 
 // Steps of the preparation: codes, counts, classification and maps. Nothing
@@ -988,11 +1007,135 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
     return S_OK;
 }
 
+std::vector<int*> LoftedRecompute::Rows(std::vector<std::vector<int>>& arrays) {
+    std::vector<int*> rows;
+    for (auto& a : arrays) rows.push_back(a.data());
+    return rows;
+}
+
+// Sweep route: one wire per path input (the first is the sweep path, the
+// others steer it), each tangent continuous; every path gets a vertex where
+// each section's plane meets it, and the sweep path becomes the spine along
+// which the sections are aligned.
+HRESULT LoftedRecompute::MakeSweepPaths(std::vector<std::vector<int>>& pathVertices) {
+    bool allClosed = !guides_.empty();
+    for (size_t gi = 0; gi < guides_.size(); ++gi) {
+        const LoftInput& g = guides_[gi];
+        int wire = 0;
+        if (g.kind == kKindProfile) {
+            if (FAILED(pf::CreateNamedProfileWire(domain_.Get(), g.object, feature_.Get(), &wire)) || !wire)
+                return Fail(kLoftErrorWire);
+        } else {
+            TAG_LIST edges;
+            for (int e : g.edges) edges.Add(e);
+            if (FAILED(QXMakeWireFromEdges(&edges, domain_.Get(), featureId_, &wire, false, false, false, nullptr,
+                                           nullptr, true, false)) ||
+                !wire)
+                return Fail(kLoftErrorWire);
+        }
+        temporary_.bodies.push_back(wire);
+        guideWires_.push_back(wire);
+        bool open = true;
+        int end1 = 0, end2 = 0;
+        if (int err = pf::WireIsOpen(wire, &open, &end1, &end2)) {
+            kernelStatus_ = err;
+            return Fail(kLoftErrorWire);
+        }
+        allClosed = allClosed && !open;
+        if (!IsWireTangentContinuous(wire, SweepPathTangencyTolerance(int(gi)))) {
+            for (int e : g.edges) failingEntities_.Add(e);
+            if (const int error = SweepPathTangencyError(int(gi))) {
+                TB_REPORT(E_FAIL, "a sweep path is not tangent continuous", kFunction);
+                kernelStatus_ = kFeatureErrorGeneric;
+                return Fail(error);
+            }
+        }
+    }
+    if (allClosed) {
+        closed_ = true;
+        set_.closed = 1;
+    }
+    const int n = int(set_.GetCount());
+    for (int wire : guideWires_) {
+        std::vector<int> vertices;
+        if (int err = pf::BodyAskVertices(wire, vertices)) {
+            kernelStatus_ = err;
+            return E_FAIL;
+        }
+        pathVertices.emplace_back(size_t(n) + vertices.size() + (closed_ ? 1 : 0), 0);
+    }
+    if (HRESULT hr = FindSweepPathVertices(kSweepPathTolerance, pathVertices); FAILED(hr)) return hr;
+    std::vector<int*> rows = Rows(pathVertices);
+    if (int st = OrientAndTrimGuideCurves(&set_, int(guideWires_.size()), guideWires_.data(), rows.data(), false)) {
+        kernelStatus_ = st;
+        return E_FAIL;
+    }
+    if (!spineFromPathVertices_) {
+        set_.SetSpineFromPath(guideWires_.front());
+        set_.ValidatePathFlowOutOfFirstCrossSection();
+        for (int i = 0; i < n; ++i) {
+            tagGVector tangent{};
+            if (!set_.GetSpineTangentAtSection(i, &tangent, nullptr)) {
+                set_.DeleteSpine();
+                break;
+            }
+        }
+    }
+    return S_OK;
+}
+
+// The vertex of every path on every section's plane (imprinted where the
+// path has none); a closed set repeats the first section's.
+HRESULT LoftedRecompute::FindSweepPathVertices(double tolerance, std::vector<std::vector<int>>& pathVertices) {
+    std::vector<int*> rows = Rows(pathVertices);
+    bool ranged = false;
+    if (int st = JMGetSweepPathVertices(tolerance, int(guideWires_.size()), guideWires_.data(), &set_, rows.data(),
+                                        &imprintedPathVertices_, &ranged)) {
+        TB_KERNEL_REPORT(st, "the sweep paths' vertices on the sections", kFunction);
+        kernelStatus_ = st;
+        return Fail(kLoftErrorGuideMissesSection);
+    }
+    spineFromPathVertices_ = ranged;
+    const int n = int(set_.GetCount());
+    for (auto& row : pathVertices) {
+        for (int i = 0; i < n; ++i)
+            if (!row[size_t(i)]) {
+                TB_REPORT(E_FAIL, "a sweep path does not meet a section's plane", kFunction);
+                return Fail(kLoftErrorGuideMissesSection);
+            }
+        if (closed_) row[size_t(n)] = row[0];
+    }
+    return S_OK;
+}
+
+// An open sweep runs from the first section to the last: the paths are
+// oriented that way and trimmed there (unless the option keeps them whole),
+// and their vertices are found again on what is left.
+HRESULT LoftedRecompute::TrimSweepPaths(GM_BODY_make_lofted_body_o_t* options,
+                                        std::vector<std::vector<int>>& pathVertices) {
+    if (!closed_) {
+        std::vector<int*> rows = Rows(pathVertices);
+        if (int st = OrientAndTrimGuideCurves(&set_, int(guideWires_.size()), guideWires_.data(), rows.data(),
+                                              !beyondGuide_)) {
+            kernelStatus_ = st;
+            return E_FAIL;
+        }
+        for (auto& row : pathVertices) std::fill(row.begin(), row.end(), 0);
+        TAG_LIST kept;
+        for (int k = 0; k < imprintedPathVertices_.Count(); ++k)
+            if (pf::IsEntity(imprintedPathVertices_[k])) kept.Add(imprintedPathVertices_[k]);
+        imprintedPathVertices_ = kept;
+        if (HRESULT hr = FindSweepPathVertices(options->tolerance, pathVertices); FAILED(hr)) return hr;
+    }
+    options->n_guides = int(guideWires_.size());
+    options->guides = guideWires_.data();
+    return S_OK;
+}
+
 HRESULT LoftedRecompute::Loft(const GM_BODY_make_lofted_body_o_t& options,
                               std::vector<std::vector<int>>& guideVertices, int* body) {
     const GUserText name((name_ + "_session").c_str());
-    std::vector<int*> lists;
-    for (auto& v : guideVertices) lists.push_back(v.data());
+    std::vector<int*> lists = Rows(guideVertices);
     GM_BODY_make_lofted_body_r_t result{};
     TAG_LIST errors;
     int error = 0;
@@ -1000,7 +1143,8 @@ HRESULT LoftedRecompute::Loft(const GM_BODY_make_lofted_body_o_t& options,
     const int status =
         QXCreateLoftedBody(&name, version(), &error, int(set_.GetCount()), set_.GetReadOnlyCrossSections(),
                            set_.GetReadOnlyOrigins(), &options, &result, &sweepRoute, int(type()),
-                           lists.empty() ? nullptr : lists.data(), nullptr, args_.sweepOptions, &errors);
+                           lists.empty() ? nullptr : lists.data(), SweepRoute() ? &imprintedPathVertices_ : nullptr,
+                           args_.sweepOptions, &errors);
     for (int i = 0; i < errors.Count(); ++i) failingEntities_.Add(errors[i]);
     if (status != 0) {
         GM_BODY_make_lofted_body_r_f(&result);
@@ -1072,6 +1216,9 @@ HRESULT LoftedRecompute::Unite(int tool) {
 
 HRESULT LoftedRecompute::Work() {
     if (HRESULT hr = oneSectionRoute_ ? SetUpOneSectionRoute() : SetUpSections(); FAILED(hr)) return hr;
+    std::vector<std::vector<int>> guideVertices;
+    if (SweepRoute())
+        if (HRESULT hr = MakeSweepPaths(guideVertices); FAILED(hr)) return hr;
     if (HRESULT hr = LoadVertexMaps(); FAILED(hr)) return hr;
 
     GM_BODY_make_lofted_body_o_t options{};
@@ -1087,9 +1234,11 @@ HRESULT LoftedRecompute::Work() {
     options.version_token_2 = kLoftSecondTokenOld;
     options.update = LoftUpdateToken(type(), version());
 
-    std::vector<std::vector<int>> guideVertices;
-    if (!SweepRoute() && !guides_.empty())
+    if (SweepRoute()) {
+        if (HRESULT hr = TrimSweepPaths(&options, guideVertices); FAILED(hr)) return hr;
+    } else if (!guides_.empty()) {
         if (HRESULT hr = MakeGuides(&options, guideVertices); FAILED(hr)) return hr;
+    }
 
     if (HRESULT hr = MatchSections(); FAILED(hr)) return hr;
     // End conditions take the faces around the end sections; then sections

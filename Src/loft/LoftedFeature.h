@@ -72,6 +72,7 @@ enum LoftFeatureError {
     kLoftErrorSweepAlignment = 110,
     kLoftErrorSweepScale = 111,
     kLoftErrorSweepTwist = 112,
+    kLoftErrorPathNotTangent = 113,  // the sweep path; 114 and 115 the next two paths
     kLoftErrorLoopDoesNotSeparate = 155,
     kLoftErrorClassification = 158,
     kLoftErrorVertexMap = 159,
@@ -124,6 +125,11 @@ double GuideImprintTolerance(unsigned version);
 // The angle (radians) within which a guide must be tangent continuous: 3
 // degrees; 1e-11 for the loft-based surface except at its version 21.
 double GuideTangencyTolerance(unsigned type, unsigned version);
+// Sweep route: the angle (radians) within which path k must be tangent
+// continuous (1e-11 for the sweep path, 3 degrees for the others), and the
+// feature error of the first three paths when one is not (0 for later ones).
+double SweepPathTangencyTolerance(int path);
+int SweepPathTangencyError(int path);
 // Whether redundant topology of the lofted body is deleted (version 3 on).
 bool DeletesRedundantTopology(unsigned version);
 // The guide method token: 21521 for versions 3 and below with guides.

@@ -105,6 +105,12 @@ TEST(LoftInputs, WireTangentContinuity) {
     EXPECT_TRUE(IsWireTangentContinuous(kink, loft::GuideTangencyTolerance(19, 30)));
     EXPECT_FALSE(IsWireTangentContinuous(kink, loft::GuideTangencyTolerance(109, 30)));
     EXPECT_TRUE(IsWireTangentContinuous(kink, loft::GuideTangencyTolerance(109, 21)));
+    // on the sweep route the sweep path itself is held to 1e-11, the paths
+    // steering it to 3 degrees; only the first three have an error of their own
+    EXPECT_FALSE(IsWireTangentContinuous(kink, loft::SweepPathTangencyTolerance(0)));
+    EXPECT_TRUE(IsWireTangentContinuous(kink, loft::SweepPathTangencyTolerance(1)));
+    const int errors[] = {113, 114, 115, 0};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(loft::SweepPathTangencyError(k), errors[k]) << k;
 }
 
 // A closed wire gets one face and becomes a sheet; an open wire and a point

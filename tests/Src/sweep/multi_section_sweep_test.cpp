@@ -109,6 +109,19 @@ protected:
         return p;
     }
 
+    // A square of the given side centred on the point, in the plane facing
+    // along n, its sides along x and n x x.
+    ComPtr<HostProfile> Square(tagGPosition c, tagGVector n, tagGVector x, double side) {
+        auto p = doc_->AddProfile(MakePlaneRecord(c, n, x));
+        const tagGVector y{n.y * x.z - n.z * x.y, n.z * x.x - n.x * x.z, n.x * x.y - n.y * x.x};
+        const double h = side / 2;
+        auto at = [&](double u, double v) {
+            return tagGPosition{c.x + u * x.x + v * y.x, c.y + u * x.y + v * y.y, c.z + u * x.z + v * y.z};
+        };
+        p->Line(at(-h, -h), at(h, -h)).Line(at(h, -h), at(h, h)).Line(at(h, h), at(-h, h)).Line(at(-h, h), at(-h, -h));
+        return p;
+    }
+
     static ArgTable::Ref Ref(const ComPtr<HostProfile>& p) {
         return {static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0};
     }
@@ -295,6 +308,119 @@ TEST_F(MultiSweepScene, SeveralSectionsBeforeTheKernelMultiSweepFailCleanly) {
     RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_NE(r.featureError, 0);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_NEAR(Volume(), 400000, 1e-6);
+    EXPECT_EQ(FaceNames(body), names);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+}
+
+// From version 23 several sections go to the kernel multi-sweep: every
+// section's plane meets the path at a path vertex (imprinted where the path
+// has none) and the sections are swept along the path through them. Equal
+// sections give the Pappus volume, section area times path length.
+struct EqualSectionsCase {
+    const char* name;
+    bool square;
+    double area;
+    int toolFaces;
+    int cutFaces;  // the block's six and the channel's
+};
+void PrintTo(const EqualSectionsCase& c, std::ostream* os) { *os << c.name; }
+
+class MultiSweepEqualSections : public MultiSweepScene, public ::testing::WithParamInterface<EqualSectionsCase> {
+protected:
+    ComPtr<HostProfile> Section(tagGPosition c, tagGVector n, tagGVector x) {
+        return GetParam().square ? Square(c, n, x, 6) : Circle(c, n, x, 3);
+    }
+    // Three sections: the path's start, inside its first line, its end.
+    std::vector<ArgTable::Ref> ThreeSections() {
+        sections_ = {Section({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}), Section({20, 50, 20}, {1, 0, 0}, {0, 1, 0}),
+                     Section({70, 110, 20}, {0, 1, 0}, {-1, 0, 0})};
+        std::vector<ArgTable::Ref> refs;
+        for (const auto& p : sections_) refs.push_back(Ref(p));
+        return refs;
+    }
+    std::vector<ComPtr<HostProfile>> sections_;
+};
+
+TEST_P(MultiSweepEqualSections, ToolAloneHasThePappusVolume) {
+    const EqualSectionsCase& c = GetParam();
+    auto path = LineArcLinePath();
+    auto f = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, kKernelVersion, {Ref(path)}, ThreeSections(), {},
+                   false);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    ASSERT_NE(r.resultEntity, 0);
+    EXPECT_TRUE(Valid(r.resultEntity));
+    EXPECT_NEAR(BodyVolume(r.resultEntity), c.area * kPathLength, 1e-3);
+    EXPECT_EQ(BodyFaceCount(r.resultEntity), c.toolFaces);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{r.resultEntity});
+}
+
+TEST_P(MultiSweepEqualSections, CutoutRemovesAreaTimesLengthInside) {
+    const EqualSectionsCase& c = GetParam();
+    MakeBlock();
+    auto path = LineArcLinePath();
+    auto f = Sweep("JMMultiSweepCutoutFunction", kCutout, kKernelVersion, {Ref(path)}, ThreeSections());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const int body = doc_->Part()->Body();
+    EXPECT_TRUE(Valid(body));
+    EXPECT_NEAR(Volume(), 400000 - c.area * kInsideLength, 1e-3);
+    EXPECT_EQ(BodyFaceCount(body), c.cutFaces);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+}
+
+INSTANTIATE_TEST_SUITE_P(Version23, MultiSweepEqualSections,
+                         ::testing::Values(EqualSectionsCase{"circles", false, 9 * kPi, 10, 14},
+                                           EqualSectionsCase{"squares", true, 36, 10, 14}),
+                         [](const ::testing::TestParamInfo<EqualSectionsCase>& i) { return std::string(i.param.name); });
+
+// Two different sections along a line: the sweep blends one into the other
+// linearly, a frustum of volume h/3 (A + B + sqrt(A B)).
+TEST_F(MultiSweepScene, TwoDifferentSectionsAlongALineMakeAFrustum) {
+    struct Case {
+        const char* name;
+        bool square;
+        double a, b;  // sides or radii at the start and the end
+    };
+    constexpr double kLength = 30;
+    for (const Case& c : {Case{"squares", true, 20, 10}, Case{"circles", false, 6, 3}}) {
+        SCOPED_TRACE(c.name);
+        doc_ = HostDocument::Create();
+        auto path = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        path->Line({0, 50, 20}, {kLength, 50, 20});
+        auto first = c.square ? Square({0, 50, 20}, {1, 0, 0}, {0, 1, 0}, c.a) : Circle({0, 50, 20}, {1, 0, 0}, {0, 1, 0}, c.a);
+        auto last = c.square ? Square({kLength, 50, 20}, {1, 0, 0}, {0, 1, 0}, c.b)
+                             : Circle({kLength, 50, 20}, {1, 0, 0}, {0, 1, 0}, c.b);
+        auto f = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, kKernelVersion, {Ref(path)},
+                       {Ref(first), Ref(last)}, {}, false);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NE(r.resultEntity, 0);
+        EXPECT_TRUE(Valid(r.resultEntity));
+        const double area = c.square ? 1.0 : kPi;
+        const double A = area * c.a * c.a, B = area * c.b * c.b;
+        EXPECT_NEAR(BodyVolume(r.resultEntity), kLength / 3 * (A + B + std::sqrt(A * B)), 1e-6 * A * kLength);
+        EXPECT_EQ(BodyFaceCount(r.resultEntity), c.square ? 6 : 3);
+    }
+}
+
+// A path with a corner is no sweep path: feature error 113, and the block
+// keeps its volume, names and bodies.
+TEST_F(MultiSweepScene, KernelMultiSweepAlongACornerFailsWith113) {
+    MakeBlock();
+    const int body = doc_->Part()->Body();
+    const auto names = FaceNames(body);
+    auto path = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    path->Line({-10, 50, 20}, {50, 50, 20}).Line({50, 50, 20}, {50, 110, 20});
+    auto first = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+    auto second = Circle({20, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+    auto f = Sweep("JMMultiSweepCutoutFunction", kCutout, kKernelVersion, {Ref(path)}, {Ref(first), Ref(second)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 113);
     EXPECT_EQ(r.postings, 1);
     EXPECT_NEAR(Volume(), 400000, 1e-6);
     EXPECT_EQ(FaceNames(body), names);
