@@ -460,6 +460,34 @@ TEST(LoftSectionFromEntities, ClosedLoopOfFaceEdgesGivesTheEnclosedSheet) {
     EXPECT_LT(Dist(At(s.originVertex), At(s.faceBodyOriginVertex)), 1e-9);
 }
 
+// The one-section loft copies the enclosed faces as sheets of faces and
+// cleans the sheet: the same section as every other feature gets.
+TEST(LoftSectionFromEntities, OneSectionLoftMakesTheSameEnclosedSheet) {
+    int partition = 0, previous = 0;
+    ASSERT_EQ(GM_SESSION_ask_curr_partition(&previous), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_create_empty(&partition), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_set_current(partition), GM_ERR_OK);
+    struct Restore {
+        int p;
+        ~Restore() { GM_PARTITION_set_current(p); }
+    } restore{previous};
+    for (unsigned long type : {19ul, 109ul}) {
+        int block = 0;
+        ASSERT_EQ(GM_TEST_make_block(4, 3, 2, &block), GM_ERR_OK);
+        TAG_LIST loop = TopLoop(block);
+        JMLoftCrossSection s;
+        ASSERT_EQ(s.SetCrossSection(&loop, 30, type, 0), S_OK) << type;
+        ASSERT_NE(s.faceSheetBody, 0) << type;
+        double area = 0;
+        ASSERT_EQ(GM_TEST_ask_mass(s.faceSheetBody, &area), GM_ERR_OK);
+        EXPECT_NEAR(area, 12.0, 1e-9) << type;
+        EXPECT_EQ((int)AskTags(GM_BODY_ask_faces, s.faceSheetBody).size(), 1) << type;
+        EXPECT_EQ(s.GetOrderedEdgeCount(), 4) << type;
+        EXPECT_EQ(s.tokenFaces.Count(), 1) << type;
+        EXPECT_EQ((int)AskTags(GM_BODY_ask_faces, block).size(), 6) << type;
+    }
+}
+
 TEST(LoftSectionFromEntities, EdgesOfTwoBodiesMakeAWire) {
     int a = 0, b = 0;
     GM_vector_t p[] = {V(0, 0, 0), V(1, 0, 0)};
