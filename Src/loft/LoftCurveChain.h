@@ -17,6 +17,7 @@ enum : int {
 
 struct LoftChainCurve {
     int curve = 0;              // kernel curve (owned by its edge)
+    int edge = 0;               // the edge
     double start = 0, end = 0;  // the edge's interval on it
     bool reversed = false;      // the loop runs against the curve
     bool conic = false;         // a circle or an ellipse

@@ -7,6 +7,7 @@
 
 #include "frame/FrameReport.h"
 #include "frame/Platform.h"
+#include "frame/PlatformSheets.h"
 #include "frame/TokenAttributes.h"
 #include "loft/FacesInsideLoop.h"
 #include "loft/LoftCrossSection.h"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr const char* kWhere = "JMLoftCrossSection::SetCrossSection";
 constexpr unsigned long kOneSectionLoft = 109;
+constexpr const char* kSectionSheetLabel = "loftSection";
+constexpr int kSheetCountError = 3;  // the kernel error a sheet count other than one counts as
 constexpr double kMakeWireTolerance = 1e-5;
 
 HRESULT failed(HRESULT hr, const char* what) {
@@ -153,12 +156,29 @@ HRESULT JMLoftCrossSection::MakeFaceLoopSection(TAG_LIST* edges, unsigned long v
             return kernelFailed(err, "a token on an enclosed face");
     }
     int sheet = 0;
-    if (int err = pf::KernelFaceMakeSheetBody(pf::TagsOf(faces), &sheet)) {
+    int err = GM_ERR_OK;
+    if (featureType == kOneSectionLoft) {
+        std::vector<int> sheets;
+        err = pf::FaceMakeSheetBodies(kSectionSheetLabel, pf::TagsOf(faces), sheets);
+        if (err == GM_ERR_OK && sheets.size() != 1) {
+            pf::DeleteEntities(sheets);
+            err = kSheetCountError;
+        }
+        if (err == GM_ERR_OK) sheet = sheets[0];
+    } else {
+        err = pf::KernelFaceMakeSheetBody(pf::TagsOf(faces), &sheet);
+    }
+    bool cleaned = false;
+    if (err == GM_ERR_OK) {
+        faceSheetBody = sheet;
+        err = pf::ProcessSheetBody(sheet, &cleaned);
+    }
+    if (err) {
         for (int i = 0; i < enclosed.Count(); ++i) pf::DeleteAttribs(enclosed[i], tokenDef);
         for (int i = 0; i < chain.Count(); ++i) pf::DeleteAttribs(chain[i], markDef);
         return kernelFailed(err, "the sheet of the enclosed faces");
     }
-    faceSheetBody = sheet;
+    if (cleaned) skipped = true;  // the sheet changed: look for its enclosed faces again
     // the copies of the enclosed faces, known by their tokens
     std::vector<int> sheetFaces, sheetEdges;
     if (int err = pf::BodyAskFaces(sheet, sheetFaces)) return kernelFailed(err, "the faces of the section sheet");

@@ -3,8 +3,10 @@
 // the start point; and the distance between two entities.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "frame/Platform.h"
+#include "frame/PlatformCurves.h"
 #include "loft/FacesInsideLoop.h"
 #include "loft/LoftCrossSection.h"
 #include "loft/LoftCurveChain.h"
@@ -14,6 +16,10 @@ namespace {
 
 constexpr int kSamplesPerCurve = 16;
 constexpr double kImprintTolerance = 1e-8;
+constexpr double kRecordTolerance = 0.001;    // curve records of section edges and projections
+constexpr double kRayReach = 1e30;            // parameter range of a ray
+constexpr double kPlaneFitTolerance = 0.0002; // spread a plane fit needs across the chain's line
+constexpr double kPlaneDistanceTolerance = 0.00001;
 
 tagGVector sub(const tagGPosition& a, const tagGPosition& b) { return McMakeVector(a.x - b.x, a.y - b.y, a.z - b.z); }
 
@@ -25,6 +31,7 @@ int chainCurveOfEdge(int edge, bool againstEdge, LoftChainCurve* out) {
     if (int err = pf::EdgeAskGeometry(edge, &curve, &interval, &sense)) return err;
     if (!curve) return GM_ERR_bad_argument;
     out->curve = curve;
+    out->edge = edge;
     out->start = interval.value[0];
     out->end = interval.value[1];
     out->reversed = sense == againstEdge;
@@ -76,6 +83,101 @@ tagGVector loopArea(const std::vector<tagGPosition>& p) {
         n.z += (a.x - b.x) * (a.y + b.y);
     }
     return n;
+}
+
+// Owns the geometry records of a chain.
+struct Records {
+    std::vector<GcGeometryHandle> all;
+    Records() = default;
+    Records(const Records&) = delete;
+    Records& operator=(const Records&) = delete;
+    ~Records() {
+        for (GcGeometryHandle& h : all) pf::FreeGeometryRecord(&h);
+    }
+};
+
+// The geometry record of a chain curve over its edge's interval: the exact
+// arc of a circle or an ellipse, the segment of a line, else the B-curve
+// record of the edge.
+int chainRecord(const LoftChainCurve& c, GcGeometryHandle* out) {
+    *out = GcGeometryHandle{nullptr, 0, 0};
+    int cls = 0;
+    if (int err = pf::AskClass(c.curve, &cls)) return err;
+    if (cls == GM_CLASS_line) {
+        tagGPosition a{}, b{};
+        if (int err = pf::CurveEval(c.curve, c.start, &a)) return err;
+        if (int err = pf::CurveEval(c.curve, c.end, &b)) return err;
+        auto* s = static_cast<GcSegmentRecord*>(std::malloc(sizeof(GcSegmentRecord)));
+        if (!s) return GM_ERR_general;
+        GcLineFromPoints(a, b, s);
+        *out = GcGeometryHandle{s, GcRecordSegment, GcSegmentTwoPoints};
+        return GM_ERR_OK;
+    }
+    if (cls == GM_CLASS_circle || cls == GM_CLASS_ellipse) {
+        GM_axis2_t basis{};
+        double r1 = 0, r2 = 0;
+        if (cls == GM_CLASS_circle) {
+            GM_CIRCLE_sf_t sf{};
+            if (int err = pf::CircleAsk(c.curve, &sf)) return err;
+            basis = sf.basis_set;
+            r1 = r2 = sf.radius;
+        } else {
+            GM_ELLIPSE_sf_t sf{};
+            if (int err = pf::EllipseAsk(c.curve, &sf)) return err;
+            basis = sf.basis_set;
+            r1 = sf.R1;
+            r2 = sf.R2;
+        }
+        const tagGUnitVector n = McMakeUnitVector(basis.axis.coord[0], basis.axis.coord[1], basis.axis.coord[2]);
+        tagGUnitVector x = McMakeUnitVector(basis.ref_direction.coord[0], basis.ref_direction.coord[1],
+                                            basis.ref_direction.coord[2]);
+        double shift = 0, radius = r1, ratio = r1 > 0 ? r2 / r1 : 1.0;
+        if (r2 > r1) {  // the major axis is the second one: angles from it run a quarter turn behind
+            const tagGVector y = McCrossProduct(McUnitVectorToVector(n), McUnitVectorToVector(x));
+            x = McMakeUnitVector(y.x, y.y, y.z);
+            shift = M_PI / 2;
+            radius = r2;
+            ratio = r1 / r2;
+        }
+        if (!(radius > 0)) return GM_ERR_bad_argument;
+        GcArcRecord arc{};
+        if (GcMakeArcFromConic(McMakePosition(basis.location.coord[0], basis.location.coord[1],
+                                              basis.location.coord[2]),
+                               n, x, radius, ratio, &arc))
+            return GM_ERR_bad_argument;
+        arc.startAngle = c.start - shift;
+        arc.endAngle = c.end - shift;
+        auto* a = static_cast<GcArcRecord*>(std::malloc(sizeof(GcArcRecord)));
+        if (!a) return GM_ERR_general;
+        *a = arc;
+        *out = GcGeometryHandle{a, GcRecordArc, 0};
+        return GM_ERR_OK;
+    }
+    return pf::CurveRecordFromEdge(c.edge, kRecordTolerance, out);
+}
+
+// The parameter range of a record.
+void recordRange(const GcGeometryHandle& r, double* lo, double* hi) {
+    *lo = 0, *hi = 1;  // a segment
+    if (r.type == GcRecordLine) {
+        const auto& l = *static_cast<const GcLineRecord*>(r.record);
+        *lo = l.start, *hi = l.end;
+    } else if (r.type == GcRecordArc) {
+        const auto& a = *static_cast<const GcArcRecord*>(r.record);
+        *lo = a.startAngle, *hi = a.endAngle;
+    } else if (r.type == GcRecordBCurve) {
+        const auto& b = *static_cast<const GcBCurveRecord*>(r.record);
+        *lo = b.start, *hi = b.end;
+    }
+}
+
+int chainRecords(const LoftCurveChain& chain, Records* records) {
+    for (const LoftChainCurve& c : chain.curves) {
+        GcGeometryHandle h{};
+        if (int err = chainRecord(c, &h)) return err;
+        records->all.push_back(h);
+    }
+    return GM_ERR_OK;
 }
 
 }  // namespace
@@ -209,23 +311,46 @@ int JMLoftCrossSection::ComputePlaneNormal(tagGUnitVector* normal, const tagGVec
     int isPoint = 0;
     if (!BuildCurveChain(&chain, &isPoint)) return 0;
     if (isPoint) return 1;
-    std::vector<tagGPosition> points = chain.Samples();
-    if (points.size() < 3) return 0;
+    Records records;
+    if (chainRecords(chain, &records)) return 0;
+    std::vector<bool> reversed;
+    for (const LoftChainCurve& c : chain.curves) reversed.push_back(c.reversed);
     if (chain.chainClass != kChainPlanar && direction && McVectorLength(*direction) > 0) {
-        // onto the plane through the plane point across the direction
+        // every curve onto the plane through the plane point across the direction
         const double l = McVectorLength(*direction);
-        const tagGUnitVector d = McMakeUnitVector(direction->x / l, direction->y / l, direction->z / l);
-        std::vector<tagGPosition> projected(points.size());
-        if (pf::ProjectPointsAlong((int)points.size(), points.data(), planePoint, McNegateUnitVector(d), d,
-                                   projected.data()))
-            return 0;
-        points.swap(projected);
+        const tagGUnitVector across = McMakeUnitVector(-direction->x / l, -direction->y / l, -direction->z / l);
+        Records projected;
+        std::vector<bool> kept;
+        for (size_t i = 0; i < records.all.size(); ++i) {
+            GcGeometryHandle p{};
+            const int st = pf::ProjectCurveRecordToPlane(records.all[i], planePoint, across, kRecordTolerance, &p);
+            if (st == GC_STATUS_DEGENERATE) continue;  // seen end-on: nothing of it is left to fit
+            if (st) return 0;
+            projected.all.push_back(p);
+            kept.push_back(reversed[i]);
+        }
+        std::swap(records.all, projected.all);
+        reversed.swap(kept);
     }
     tagGPosition origin{};
     tagGUnitVector fitted{};
-    if (pf::FitPlane((int)points.size(), points.data(), &origin, &fitted)) return 0;
+    if (records.all.empty() ||
+        pf::FitPlaneOfCurves(records.all, kPlaneFitTolerance, kPlaneDistanceTolerance, &origin, &fitted, nullptr))
+        return 0;
     // the sense follows the loop by the right-hand rule
-    if (McDotProduct(loopArea(points), McUnitVectorToVector(fitted)) < 0) fitted = McNegateUnitVector(fitted);
+    std::vector<tagGPosition> loop;
+    for (size_t i = 0; i < records.all.size(); ++i) {
+        const GcGeometryHandle& r = records.all[i];
+        double lo = 0, hi = 0;
+        recordRange(r, &lo, &hi);
+        for (int k = 0; k < kSamplesPerCurve; ++k) {
+            double f = (double)k / kSamplesPerCurve;
+            if (reversed[i]) f = 1.0 - f;
+            tagGPosition p{};
+            if (pf::CurveRecordPointAt(r, lo + (hi - lo) * f, &p) == GC_STATUS_OK) loop.push_back(p);
+        }
+    }
+    if (McDotProduct(loopArea(loop), McUnitVectorToVector(fitted)) < 0) fitted = McNegateUnitVector(fitted);
     *normal = fitted;
     return 1;
 }
@@ -278,23 +403,21 @@ int JMLoftCrossSection::CastRayToSection(const tagGVector& direction, tagGPositi
     LoftCurveChain chain;
     int isPoint = 0;
     if (!BuildCurveChain(&chain, &isPoint) || isPoint) return 0;
-    // a ray long enough to leave the section
-    double reach = 1.0;
-    for (const tagGPosition& p : chain.Samples()) reach = std::max(reach, 4.0 * McDistance(p, planePoint));
-    pf::TempEntity ray;
-    if (pf::LineCreate(planePoint, McMakeUnitVector(direction.x / l, direction.y / l, direction.z / l), ray.Out()))
-        return 0;
-    const double rayInterval[2] = {0.0, reach};
-    for (const LoftChainCurve& c : chain.curves) {
-        const double interval[2] = {std::min(c.start, c.end), std::max(c.start, c.end)};
-        std::vector<pf::CurveCrossing> crossings;
-        if (pf::CurveIntersectCurve(ray.Tag(), rayInterval, c.curve, interval, crossings)) return 0;
+    Records records;
+    if (chainRecords(chain, &records)) return 0;
+    GcLineRecord line{planePoint, McMakeUnitVector(direction.x / l, direction.y / l, direction.z / l), 0.0, kRayReach};
+    const GcGeometryHandle ray{&line, GcRecordLine, 0};
+    for (const GcGeometryHandle& curve : records.all) {
+        std::vector<GcCurveIntersection> crossings;
+        if (pf::IntersectCurveRecords(ray, curve, kImprintTolerance, crossings)) return 0;
         if (crossings.empty()) continue;
         if (crossings.size() != 1) return 0;
-        tagGPosition onCurve{}, onRay{};
-        if (pf::CurveEval(c.curve, crossings[0].t2, &onCurve) || pf::CurveEval(ray.Tag(), crossings[0].t1, &onRay))
-            return 0;
-        *hit = McDistance(onCurve, onRay) > kImprintTolerance ? onRay : onCurve;
+        double t = crossings[0].t2, from = 0, length = 0;
+        if (pf::CurveRecordLength(curve, &from, &length)) return 0;
+        if (t < from) t += from;
+        tagGPosition onCurve{};
+        if (pf::CurveRecordPointAt(curve, t, &onCurve)) return 0;
+        *hit = McDistance(onCurve, crossings[0].point) > kImprintTolerance ? crossings[0].point : onCurve;
         return 1;
     }
     return 0;

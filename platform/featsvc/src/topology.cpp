@@ -130,3 +130,34 @@ int FsEntitiesCarryAttributeEx(int count, const int* entities, int attdef, int c
 }
 
 }  // extern "C"
+
+namespace {
+
+// The number of faces, edges and vertices of a body.
+int countTopology(int body, int* total) {
+    int nf = 0, ne = 0, nv = 0;
+    int *faces = nullptr, *edges = nullptr, *vertices = nullptr;
+    int err = GM_BODY_ask_faces(body, &nf, &faces);
+    if (!err) err = GM_BODY_ask_edges(body, &ne, &edges);
+    if (!err) err = GM_BODY_ask_vertices(body, &nv, &vertices);
+    GM_MEMORY_free(faces);
+    GM_MEMORY_free(edges);
+    GM_MEMORY_free(vertices);
+    if (!err) *total = nf + ne + nv;
+    return err;
+}
+
+}  // namespace
+
+extern "C" int FsProcessSheetBody(int sheet, int* changed) {
+    if (changed) *changed = 0;
+    int type = 0;
+    if (int err = GM_BODY_ask_type(sheet, &type)) return err;
+    if (type != GM_BODY_type_sheet) return GM_ERR_bad_argument;
+    int before = 0, after = 0;
+    if (int err = countTopology(sheet, &before)) return err;
+    if (int err = GM_TOPOL_delete_redundant(sheet)) return err;
+    if (int err = countTopology(sheet, &after)) return err;
+    if (changed) *changed = after != before ? 1 : 0;
+    return GM_ERR_OK;
+}

@@ -3,6 +3,8 @@
 
 #include "heavy_call.h"
 
+#include <gmkernel/gm_topol.h>
+
 extern "C" int FuBodyMakeLofted(int n, const int* profiles, const int* start_vertices,
                                 const GM_BODY_make_lofted_body_o_t* options, GM_BODY_make_lofted_body_r_t* results) {
     fu::KernelCall call("FuBodyMakeLofted");
@@ -22,5 +24,17 @@ extern "C" int FuBodyMakeSwept2(int n, const int* profiles, int path, const int*
     if (options) call.note("alignment", options->alignment).note("guides", options->n_guides);
     const int err = GM_BODY_make_swept_body_2(n, profiles, path, path_vertices, options, results);
     if (results) call.note("status", results->status).note("body", results->body);
+    return call.done(err);
+}
+
+extern "C" int FuFaceMakeSheetBodies(const char* label, int n_faces, const int* faces, int* n_bodies, int** bodies) {
+    if (!n_bodies || !bodies) return GM_ERR_bad_argument;
+    *n_bodies = 0;
+    *bodies = nullptr;
+    fu::KernelCall call(label && *label ? label : "FuFaceMakeSheetBodies");
+    call.note("faces", n_faces, faces);
+    const GM_FACE_make_sheet_bodies_o_t options{1, 1, 0};
+    const int err = GM_FACE_make_sheet_bodies(n_faces, faces, &options, n_bodies, bodies, nullptr);
+    if (err == GM_ERR_OK) call.note("bodies", *n_bodies, *bodies);
     return call.done(err);
 }

@@ -359,6 +359,51 @@ TEST(LoftSectionGeometry, PlaneNormalDirectionsAndRay) {
     EXPECT_NEAR(d, std::sqrt(std::pow(5 - 2 * std::sqrt(2.0), 2) + 9), 1e-7);  // corner to circle
 }
 
+TEST(LoftSectionGeometry, RayMeetsAnEllipseSectionExactly) {
+    // an ellipse of semi-axes 6 (along y, the kernel's second radius) and 3 at height 2
+    GM_ELLIPSE_sf_t sf{};
+    sf.basis_set.location = V(1, -2, 2);
+    sf.basis_set.axis = V(0, 0, 1);
+    sf.basis_set.ref_direction = V(1, 0, 0);
+    sf.R1 = 3;
+    sf.R2 = 6;
+    int ellipse = 0;
+    ASSERT_EQ(GM_ELLIPSE_create(&sf, &ellipse), GM_ERR_OK);
+    JMLoftCrossSections set;
+    Fill(set, {CurveWire(ellipse, 0, 2 * kPi), CircleWire(5, 0)});
+    JMLoftCrossSection& s = *set[0L];
+    ASSERT_EQ(s.singlePeriodicEdge, 1);
+    for (const tagGVector& d : {McMakeVector(1, 1, 0), McMakeVector(-2, 0.5, 0), McMakeVector(0, -1, 0)}) {
+        tagGPosition hit{};
+        ASSERT_EQ(s.CastRayToSection(d, &hit), 1);
+        // on the ellipse, and on the ray from the plane point
+        const double x = (hit.x - 1) / 3, y = (hit.y + 2) / 6;
+        EXPECT_NEAR(x * x + y * y, 1.0, 1e-10);
+        EXPECT_NEAR(hit.z, 2.0, 1e-10);
+        const tagGVector r = McMakeVector(hit.x - s.planePoint.x, hit.y - s.planePoint.y, hit.z - s.planePoint.z);
+        EXPECT_LT(McVectorLength(McCrossProduct(r, d)) / McVectorLength(d), 1e-9);
+        EXPECT_GT(McDotProduct(r, d), 0);
+    }
+}
+
+TEST(LoftSectionGeometry, PlaneNormalOfANonPlanarSectionFollowsTheDirection) {
+    // a saddle: a square loop with two opposite corners lifted, counter-clockwise seen from +z
+    JMLoftCrossSections set;
+    Fill(set, {LoopWire({V(0, 0, 0), V(4, 0, 1), V(4, 4, 0), V(0, 4, 1)}), SquareWire(4, 5)});
+    JMLoftCrossSection& s = *set[0L];
+    struct Row {
+        tagGVector direction;
+    } rows[] = {{McMakeVector(0, 0, 1)}, {McMakeVector(0.3, 0, 1)}, {McMakeVector(-0.2, 0.4, 2)}};
+    for (const Row& row : rows) {
+        tagGUnitVector n{};
+        ASSERT_EQ(s.ComputePlaneNormal(&n, &row.direction), 1);
+        const double l = McVectorLength(row.direction);
+        EXPECT_NEAR(n.x, row.direction.x / l, 1e-9);
+        EXPECT_NEAR(n.y, row.direction.y / l, 1e-9);
+        EXPECT_NEAR(n.z, row.direction.z / l, 1e-9);
+    }
+}
+
 // ---- sections from picked entities ---------------------------------------------------------------
 
 TEST(LoftSectionFromEntities, NullEmptyAndAVertex) {
@@ -413,6 +458,34 @@ TEST(LoftSectionFromEntities, ClosedLoopOfFaceEdgesGivesTheEnclosedSheet) {
     EXPECT_NE(s.originVertex, 0);
     EXPECT_NE(s.faceBodyOriginVertex, 0);
     EXPECT_LT(Dist(At(s.originVertex), At(s.faceBodyOriginVertex)), 1e-9);
+}
+
+// The one-section loft copies the enclosed faces as sheets of faces and
+// cleans the sheet: the same section as every other feature gets.
+TEST(LoftSectionFromEntities, OneSectionLoftMakesTheSameEnclosedSheet) {
+    int partition = 0, previous = 0;
+    ASSERT_EQ(GM_SESSION_ask_curr_partition(&previous), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_create_empty(&partition), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_set_current(partition), GM_ERR_OK);
+    struct Restore {
+        int p;
+        ~Restore() { GM_PARTITION_set_current(p); }
+    } restore{previous};
+    for (unsigned long type : {19ul, 109ul}) {
+        int block = 0;
+        ASSERT_EQ(GM_TEST_make_block(4, 3, 2, &block), GM_ERR_OK);
+        TAG_LIST loop = TopLoop(block);
+        JMLoftCrossSection s;
+        ASSERT_EQ(s.SetCrossSection(&loop, 30, type, 0), S_OK) << type;
+        ASSERT_NE(s.faceSheetBody, 0) << type;
+        double area = 0;
+        ASSERT_EQ(GM_TEST_ask_mass(s.faceSheetBody, &area), GM_ERR_OK);
+        EXPECT_NEAR(area, 12.0, 1e-9) << type;
+        EXPECT_EQ((int)AskTags(GM_BODY_ask_faces, s.faceSheetBody).size(), 1) << type;
+        EXPECT_EQ(s.GetOrderedEdgeCount(), 4) << type;
+        EXPECT_EQ(s.tokenFaces.Count(), 1) << type;
+        EXPECT_EQ((int)AskTags(GM_BODY_ask_faces, block).size(), 6) << type;
+    }
 }
 
 TEST(LoftSectionFromEntities, EdgesOfTwoBodiesMakeAWire) {

@@ -39,6 +39,13 @@ extern "C" {
 // not (no wire-like body, not an edge, an edge of the wire itself).
 int FsAddEdgeToWireBody(int wire, int edge, int joinAnyOrder, int closing, int* newEdge);
 
+// Cleans a sheet body: removes its redundant topology (edges and vertices
+// that no longer separate anything, GM_TOPOL_delete_redundant). *changed
+// (may be null) is 1 when the sheet lost faces, edges or vertices, else 0.
+// Answers the kernel error; a body that is not a sheet is refused
+// (GM_ERR_bad_argument) and left alone.
+int FsProcessSheetBody(int sheet, int* changed);
+
 // The piece of a curve over [t0, t1] joins the body as a new edge: on a
 // body without edges (a minimum body) beside its lone vertex, on a wire at
 // the free ends it meets (within 1e-5). With fill 1 the closed planar loop

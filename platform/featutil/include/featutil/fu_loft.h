@@ -33,3 +33,15 @@ int FuBodyMakeSwept2(int n, const int* profiles, int path, const int* path_verti
                      GM_BODY_make_swept_body_2_r_t* results);
 
 }  // extern "C"
+
+extern "C" {
+
+// ---- sheets of faces ----
+
+// Sheet bodies of copies of the faces, one per connected set
+// (GM_FACE_make_sheet_bodies), journalled under debug flag 17 with the
+// caller's kernel-call label. *bodies (kernel memory, GM_MEMORY_free) holds
+// *n_bodies bodies; both are cleared first. Answers the kernel error.
+int FuFaceMakeSheetBodies(const char* label, int n_faces, const int* faces, int* n_bodies, int** bodies);
+
+}  // extern "C"

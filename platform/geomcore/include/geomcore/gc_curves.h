@@ -151,3 +151,47 @@ int GcLineFromPoints(const tagGPosition& a, const tagGPosition& b, GcSegmentReco
 // on parallel lines cross only where they overlap. BAD_ARGUMENT for a null
 // output.
 int GcIntersectLines(const GcSegmentRecord& a, const GcSegmentRecord& b, int* intersect);
+
+// ---- measures, intersections and projections of records ------------------------------
+// Parameters of the records: a line runs over [start, end] (the point at t is
+// point + t direction), a segment over [0, 1] from start to end, an arc over
+// [startAngle, endAngle], a B-curve over [start, end].
+
+// The arc length of a record over its parameter range, and the parameter
+// the length is measured from (the start of the range) in *start.
+// BAD_ARGUMENT for an unknown record or null outputs.
+int GcCurveLength(const GcGeometryHandle& curve, double* start, double* length);
+// The point of a record at parameter t (lines and arcs also beyond their
+// range; a B-curve is clamped to its knots). BAD_ARGUMENT for an unknown
+// record, a null output or a t that is not finite.
+int GcCurvePointAt(const GcGeometryHandle& curve, double t, tagGPosition* point);
+
+// One intersection of two records: the parameters on each and the point
+// (on the first record).
+struct GcCurveIntersection {
+    double t1;
+    double t2;
+    tagGPosition point;
+};
+// The points where two records meet within the tolerance, inside both
+// parameter ranges, in the order of the first record's parameter: lines
+// and segments with each other and with arcs in closed form, the rest by
+// subdivision and Newton refinement. Records that overlap along a stretch
+// report no intersection there. *count receives the number found; at most
+// `capacity` of them are written to out (out may be null when capacity is
+// 0). BAD_ARGUMENT for unknown records, null outputs or a tolerance that is
+// not positive.
+int GcIntersectCurves(const GcGeometryHandle& a, const GcGeometryHandle& b, double tolerance, int capacity,
+                      GcCurveIntersection* out, int* count);
+
+// The orthogonal projection of a record onto the plane through origin with
+// the given normal, as a new record in *projected (free it with
+// GcFreeGeometryHandle): a line or segment stays one, an arc becomes the arc
+// of the projected ellipse (with the same points at the shifted angles), a
+// B-curve has its poles projected (weights kept). An arc seen edge-on
+// becomes the line record over the stretch it covers. DEGENERATE when the
+// record collapses to a point (shorter than tolerance across the plane),
+// BAD_ARGUMENT for unknown records, a null normal or a tolerance that is
+// not positive; *projected is cleared first.
+int GcProjectCurveToPlane(const GcGeometryHandle& curve, const tagGPosition& origin, const tagGUnitVector& normal,
+                          double tolerance, GcGeometryHandle* projected);
