@@ -38,4 +38,6 @@
 #include "frame/PlatformNaming.h"
 #include "frame/PlatformParts.h"
 #include "frame/PlatformPipe.h"
+#include "frame/PlatformCurves.h"
+#include "frame/PlatformSheets.h"
 #include "frame/PlatformUtilities.h"
