@@ -5,6 +5,8 @@
 // exactly as it was whenever a recompute fails.
 #include <gtest/gtest.h>
 
+#include "body_checks.h"
+
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
@@ -35,38 +37,6 @@ constexpr unsigned kPlainVersion = 18, kTrackedVersion = 20, kKernelVersion = 23
 // 50 + 10 pi + 30.
 constexpr double kInsideLength = 80 + 10 * kPi;
 constexpr double kPathLength = 100 + 10 * kPi;
-
-std::vector<int> PartitionBodies(int partition) {
-    int n = 0;
-    int* bodies = nullptr;
-    GM_PARTITION_ask_bodies(partition, &n, &bodies);
-    std::vector<int> out(bodies, bodies + n);
-    GM_MEMORY_free(bodies);
-    return out;
-}
-
-bool Valid(int body) {
-    GM_logical_t ok = 0;
-    return GM_TEST_check_body(body, &ok) == GM_ERR_OK && ok;
-}
-
-// The sorted name ints of the body's faces.
-std::vector<std::vector<int>> FaceNames(int body) {
-    std::vector<std::vector<int>> out;
-    int n = 0;
-    int* faces = nullptr;
-    GM_BODY_ask_faces(body, &n, &faces);
-    for (int i = 0; i < n; ++i) {
-        int count = 0;
-        int* ints = nullptr;
-        EXPECT_EQ(NmAskEntityNameInts(faces[i], &count, &ints), S_OK);
-        out.emplace_back(ints, ints + count);
-        NmFreeNameInts(ints);
-    }
-    GM_MEMORY_free(faces);
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // Inputs of a multi-section sweep beyond its paths and sections.
 struct SweepCodes {
@@ -183,7 +153,7 @@ TEST_F(MultiSweepScene, CutoutAlongLineArcLineRemovesSectionTimesLength) {
         EXPECT_EQ(r.postings, 1);
         const int body = doc_->Part()->Body();
         EXPECT_EQ(r.resultEntity, body);
-        EXPECT_TRUE(Valid(body));
+        EXPECT_TRUE(KernelBodyValid(body));
         EXPECT_NEAR(Volume(), 400000 - 9 * kPi * kInsideLength, 1e-2);
         EXPECT_EQ(BodyFaceCount(body), 9);
         EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
@@ -200,7 +170,7 @@ TEST_F(MultiSweepScene, ProtrusionWithoutTargetPostsTheTool) {
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     ASSERT_NE(r.resultEntity, 0);
-    EXPECT_TRUE(Valid(r.resultEntity));
+    EXPECT_TRUE(KernelBodyValid(r.resultEntity));
     EXPECT_NEAR(BodyVolume(r.resultEntity), 9 * kPi * kPathLength, 1e-2);
     EXPECT_EQ(BodyFaceCount(r.resultEntity), 5);
     EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{r.resultEntity});
@@ -233,7 +203,7 @@ TEST_P(MultiSweepCodes, FailWithTheirFeatureError) {
     const CodeCase& c = GetParam();
     MakeBlock();
     const int body = doc_->Part()->Body();
-    const auto names = FaceNames(body);
+    const auto names = SortedFaceNames(body);
     path_ = LineArcLinePath();
     section_ = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
     std::vector<ArgTable::Ref> paths(static_cast<size_t>(c.paths), Ref(path_));
@@ -244,7 +214,7 @@ TEST_P(MultiSweepCodes, FailWithTheirFeatureError) {
     EXPECT_EQ(r.postings, 1);
     EXPECT_NEAR(Volume(), 400000, 1e-6);
     EXPECT_EQ(BodyFaceCount(body), 6);
-    EXPECT_EQ(FaceNames(body), names);
+    EXPECT_EQ(SortedFaceNames(body), names);
     EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
 }
 
@@ -282,7 +252,7 @@ TEST_F(MultiSweepScene, TrackedNamesSurviveAPathChange) {
     MakeBlock();
     auto f = Cutout(kTrackedVersion);
     ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
-    const auto before = FaceNames(doc_->Part()->Body());
+    const auto before = SortedFaceNames(doc_->Part()->Body());
     ASSERT_EQ(before.size(), 9u);
 
     path_->Clear();
@@ -291,7 +261,7 @@ TEST_F(MultiSweepScene, TrackedNamesSurviveAPathChange) {
     RecomputeResult r = doc_->Regenerate(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_NEAR(Volume(), 400000 - 9 * kPi * kInsideLength, 1e-2);
-    EXPECT_EQ(FaceNames(doc_->Part()->Body()), before);
+    EXPECT_EQ(SortedFaceNames(doc_->Part()->Body()), before);
 }
 
 // Several sections before version 23 take the skinning route through the
@@ -300,7 +270,7 @@ TEST_F(MultiSweepScene, TrackedNamesSurviveAPathChange) {
 TEST_F(MultiSweepScene, SeveralSectionsBeforeTheKernelMultiSweepFailCleanly) {
     MakeBlock();
     const int body = doc_->Part()->Body();
-    const auto names = FaceNames(body);
+    const auto names = SortedFaceNames(body);
     auto path = LineArcLinePath();
     auto first = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
     auto second = Circle({20, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
@@ -310,7 +280,7 @@ TEST_F(MultiSweepScene, SeveralSectionsBeforeTheKernelMultiSweepFailCleanly) {
     EXPECT_NE(r.featureError, 0);
     EXPECT_EQ(r.postings, 1);
     EXPECT_NEAR(Volume(), 400000, 1e-6);
-    EXPECT_EQ(FaceNames(body), names);
+    EXPECT_EQ(SortedFaceNames(body), names);
     EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
 }
 
@@ -352,7 +322,7 @@ TEST_P(MultiSweepEqualSections, ToolAloneHasThePappusVolume) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 0);
     ASSERT_NE(r.resultEntity, 0);
-    EXPECT_TRUE(Valid(r.resultEntity));
+    EXPECT_TRUE(KernelBodyValid(r.resultEntity));
     EXPECT_NEAR(BodyVolume(r.resultEntity), c.area * kPathLength, 1e-3);
     EXPECT_EQ(BodyFaceCount(r.resultEntity), c.toolFaces);
     EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{r.resultEntity});
@@ -366,7 +336,7 @@ TEST_P(MultiSweepEqualSections, CutoutRemovesAreaTimesLengthInside) {
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     const int body = doc_->Part()->Body();
-    EXPECT_TRUE(Valid(body));
+    EXPECT_TRUE(KernelBodyValid(body));
     EXPECT_NEAR(Volume(), 400000 - c.area * kInsideLength, 1e-3);
     EXPECT_EQ(BodyFaceCount(body), c.cutFaces);
     EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
@@ -399,7 +369,7 @@ TEST_F(MultiSweepScene, TwoDifferentSectionsAlongALineMakeAFrustum) {
         RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         ASSERT_NE(r.resultEntity, 0);
-        EXPECT_TRUE(Valid(r.resultEntity));
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
         const double area = c.square ? 1.0 : kPi;
         const double A = area * c.a * c.a, B = area * c.b * c.b;
         EXPECT_NEAR(BodyVolume(r.resultEntity), kLength / 3 * (A + B + std::sqrt(A * B)), 1e-6 * A * kLength);
@@ -412,7 +382,7 @@ TEST_F(MultiSweepScene, TwoDifferentSectionsAlongALineMakeAFrustum) {
 TEST_F(MultiSweepScene, KernelMultiSweepAlongACornerFailsWith113) {
     MakeBlock();
     const int body = doc_->Part()->Body();
-    const auto names = FaceNames(body);
+    const auto names = SortedFaceNames(body);
     auto path = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
     path->Line({-10, 50, 20}, {50, 50, 20}).Line({50, 50, 20}, {50, 110, 20});
     auto first = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
@@ -423,7 +393,7 @@ TEST_F(MultiSweepScene, KernelMultiSweepAlongACornerFailsWith113) {
     EXPECT_EQ(r.featureError, 113);
     EXPECT_EQ(r.postings, 1);
     EXPECT_NEAR(Volume(), 400000, 1e-6);
-    EXPECT_EQ(FaceNames(body), names);
+    EXPECT_EQ(SortedFaceNames(body), names);
     EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
 }
 

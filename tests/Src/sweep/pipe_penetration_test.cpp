@@ -6,6 +6,8 @@
 // the names of the cut faces come back alike in a regeneration.
 #include <gtest/gtest.h>
 
+#include "body_checks.h"
+
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
@@ -32,11 +34,6 @@ double Mass(int body) {
     double m = 0;
     EXPECT_EQ(GM_TEST_ask_mass(body, &m), GM_ERR_OK);
     return m;
-}
-
-bool Valid(int body) {
-    GM_logical_t ok = 0;
-    return GM_TEST_check_body(body, &ok) == GM_ERR_OK && ok;
 }
 
 // A tube of bore a and outside b from `start` along the axis (x or z) for
@@ -175,8 +172,8 @@ TEST_F(PipeScene, BranchIntoRunMakesTheTee) {
     const double before = Mass(t.branch) + Mass(t.run);
     const int runFaces = pf::BodyFaceCount(t.run);
     ASSERT_EQ(JMCreatePipePenetrationCut(t.branch, Domain(), id1_, t.run, Domain(), id2_, kOrigin, kAlongZ, kAlongX), S_OK);
-    EXPECT_TRUE(Valid(t.branch));
-    EXPECT_TRUE(Valid(t.run));
+    EXPECT_TRUE(KernelBodyValid(t.branch));
+    EXPECT_TRUE(KernelBodyValid(t.run));
     const double tee = TeeVolume(t.a, t.b, t.H, t.c, t.d, t.L);
     EXPECT_LT(tee, before);
     EXPECT_NEAR(Mass(t.branch) + Mass(t.run), tee, 1e-3 * tee);
@@ -197,7 +194,7 @@ TEST_F(PipeScene, EqualTubesEndingAtOnePointAreMitred) {
     const double v = kPi * (36 - 16) * 40;
     ASSERT_EQ(JMCreatePipePenetrationCut(t1, Domain(), id1_, t2, Domain(), id2_, kOrigin, kAlongX, kAlongZ), S_OK);
     for (int body : {t1, t2}) {
-        EXPECT_TRUE(Valid(body));
+        EXPECT_TRUE(KernelBodyValid(body));
         EXPECT_NEAR(Mass(body), v, 1e-6 * v);
         EXPECT_EQ(pf::BodyFaceCount(body), 4);
     }

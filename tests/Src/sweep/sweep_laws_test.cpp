@@ -7,6 +7,8 @@
 // it they are skipped.
 #include <gtest/gtest.h>
 
+#include "body_checks.h"
+
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
@@ -32,29 +34,6 @@ constexpr int kEndScaleInput = 11, kEndTwistInput = 14;
 
 // h/3 (a^2 + b^2 + ab) for squares of sides a and b a height h apart.
 double Frustum(double a, double b) { return kLength / 3 * (a * a + b * b + a * b); }
-
-bool Valid(int body) {
-    GM_logical_t ok = 0;
-    return GM_TEST_check_body(body, &ok) == GM_ERR_OK && ok;
-}
-
-// The sorted name ints of the body's faces.
-std::vector<std::vector<int>> FaceNames(int body) {
-    std::vector<std::vector<int>> out;
-    int n = 0;
-    int* faces = nullptr;
-    GM_BODY_ask_faces(body, &n, &faces);
-    for (int i = 0; i < n; ++i) {
-        int count = 0;
-        int* ints = nullptr;
-        EXPECT_EQ(NmAskEntityNameInts(faces[i], &count, &ints), S_OK);
-        out.emplace_back(ints, ints + count);
-        NmFreeNameInts(ints);
-    }
-    GM_MEMORY_free(faces);
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 class SweepLaws : public ::testing::Test {
 protected:
@@ -108,7 +87,7 @@ TEST_F(SweepLaws, ScaleAndTwistShapeTheSweptSolid) {
         RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         ASSERT_NE(r.resultEntity, 0);
-        EXPECT_TRUE(Valid(r.resultEntity));
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
         EXPECT_NEAR(BodyVolume(r.resultEntity), c.volume, 1e-3 * c.volume);
         EXPECT_EQ(BodyFaceCount(r.resultEntity), 6);
     }
@@ -120,7 +99,7 @@ TEST_F(SweepLaws, NamesSurviveTheLawChanging) {
     auto f = Protrusion(2, kPi / 2);
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    const auto before = FaceNames(r.resultEntity);
+    const auto before = SortedFaceNames(r.resultEntity);
     ASSERT_EQ(before.size(), 6u);
 
     f->Inputs()->ValueAt(kEndScaleInput)->SetValue(1.5);
@@ -128,7 +107,7 @@ TEST_F(SweepLaws, NamesSurviveTheLawChanging) {
     r = doc_->Regenerate(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     ASSERT_NE(r.resultEntity, 0);
-    EXPECT_TRUE(Valid(r.resultEntity));
+    EXPECT_TRUE(KernelBodyValid(r.resultEntity));
     EXPECT_NEAR(BodyVolume(r.resultEntity), Frustum(kSide, 1.5 * kSide), 1e-3 * Frustum(kSide, 1.5 * kSide));
-    EXPECT_EQ(FaceNames(r.resultEntity), before);
+    EXPECT_EQ(SortedFaceNames(r.resultEntity), before);
 }

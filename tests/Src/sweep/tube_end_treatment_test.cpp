@@ -7,6 +7,8 @@
 // when the tube regenerates.
 #include <gtest/gtest.h>
 
+#include "body_checks.h"
+
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -37,20 +39,6 @@ constexpr int kTube = 47;
 constexpr int kVersion = 17;
 constexpr double kD = 20, kT = 2, kLength = 60;
 
-std::vector<int> PartitionBodies(int partition) {
-    int n = 0;
-    int* bodies = nullptr;
-    GM_PARTITION_ask_bodies(partition, &n, &bodies);
-    std::vector<int> out(bodies, bodies + n);
-    GM_MEMORY_free(bodies);
-    return out;
-}
-
-bool Valid(int body) {
-    GM_logical_t ok = 0;
-    return GM_TEST_check_body(body, &ok) == GM_ERR_OK && ok;
-}
-
 // The radii of the body's cylindrical faces.
 std::vector<double> CylinderRadii(int body) {
     std::vector<double> radii;
@@ -69,23 +57,6 @@ std::vector<double> CylinderRadii(int body) {
 }
 
 // The names of the body's faces, sorted.
-std::vector<std::vector<int>> FaceNames(int body) {
-    std::vector<std::vector<int>> out;
-    int n = 0;
-    int* faces = nullptr;
-    GM_BODY_ask_faces(body, &n, &faces);
-    for (int i = 0; i < n; ++i) {
-        int count = 0;
-        int* ints = nullptr;
-        EXPECT_EQ(NmAskEntityNameInts(faces[i], &count, &ints), S_OK);
-        out.emplace_back(ints, ints + count);
-        NmFreeNameInts(ints);
-    }
-    GM_MEMORY_free(faces);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 const char* EntryName(int shape, int end) {
     static const char* const names[4][2] = {
         {"JMTubeStartUEndTreatmentFunction", "JMTubeEndUEndTreatmentFunction"},
@@ -157,7 +128,7 @@ TEST_P(TreatmentShapes, ReplaceTheEndBySectionsRevolve) {
     EXPECT_EQ(r.featureError, 0);
     ASSERT_NE(r.resultEntity, 0);
     const int treated = r.resultEntity;
-    EXPECT_TRUE(Valid(treated));
+    EXPECT_TRUE(KernelBodyValid(treated));
     EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{treated});
     const FsPosting p = FsGetPostings().back();
     ASSERT_EQ(p.records.size(), 1u);
@@ -192,7 +163,7 @@ TEST_P(TreatmentShapes, ReplaceTheEndBySectionsRevolve) {
             << "no cylinder of diameter " << c.a;
     }
     // every face of the treated tube is named
-    for (const auto& name : FaceNames(treated)) EXPECT_FALSE(name.empty());
+    for (const auto& name : SortedFaceNames(treated)) EXPECT_FALSE(name.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,14 +215,14 @@ TEST_P(TreatmentFailures, PostTheirErrorAndLeaveThePartAsItWas) {
     auto tube = MakeTube(data);
     const int body = tube->ResultBody();
     const double volume = BodyVolume(body);
-    const auto names = FaceNames(body);
+    const auto names = SortedFaceNames(body);
     auto f = Treatment(c.shape, c.end, tube, data);
     RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, c.featureError);
     EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
     EXPECT_NEAR(BodyVolume(body), volume, 1e-9 * volume);
-    EXPECT_EQ(FaceNames(body), names);
+    EXPECT_EQ(SortedFaceNames(body), names);
     EXPECT_EQ(data->OutstandingLists(), 0u);
 }
 
@@ -291,7 +262,7 @@ TEST_F(TreatmentScene, RightAngleIsAccepted) {
     auto f = Treatment(sweep::kTreatU, 0, tube, data);
     RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, S_OK) << r.featureError;
-    EXPECT_TRUE(Valid(r.resultEntity));
+    EXPECT_TRUE(KernelBodyValid(r.resultEntity));
 }
 
 TEST_F(TreatmentScene, WrongCountReportsWithoutPostingInEveryEntry) {
@@ -318,7 +289,7 @@ TEST_F(TreatmentScene, TreatedFacesKeepTheirNamesWhenTheTubeRegenerates) {
     auto f = Treatment(sweep::kTreatNeck, 1, tube, data);
     ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
     const double before = BodyVolume(f->ResultBody());
-    const auto names = FaceNames(f->ResultBody());
+    const auto names = SortedFaceNames(f->ResultBody());
     // the tube grows by 10: the treated end moves with it
     data->Clear();
     data->Line({0, 0, 0}, {kLength + 10, 0, 0});
@@ -326,7 +297,7 @@ TEST_F(TreatmentScene, TreatedFacesKeepTheirNamesWhenTheTubeRegenerates) {
     RecomputeResult r = doc_->Recompute(f.Get());  // on the regenerated tube
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_NEAR(BodyVolume(r.resultEntity), before + kPi * 36 * 10, 1e-4 * before);
-    EXPECT_EQ(FaceNames(r.resultEntity), names);
+    EXPECT_EQ(SortedFaceNames(r.resultEntity), names);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // reposted when nothing changed, and the part left as it was on failure.
 #include <gtest/gtest.h>
 
+#include "body_checks.h"
+
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -35,20 +37,6 @@ void LineArcLine(HostTubeData& t, double first = 50) {
     t.Line({0, 0, 0}, {first, 0, 0})
         .Arc({first, 0, 0}, {first + 30, 30, 0}, {first, 30, 0}, tagGUnitVector{0, 0, 1})
         .Line({first + 30, 30, 0}, {first + 30, 70, 0});
-}
-
-std::vector<int> PartitionBodies(int partition) {
-    int n = 0;
-    int* bodies = nullptr;
-    GM_PARTITION_ask_bodies(partition, &n, &bodies);
-    std::vector<int> out(bodies, bodies + n);
-    GM_MEMORY_free(bodies);
-    return out;
-}
-
-bool Valid(int body) {
-    GM_logical_t ok = 0;
-    return GM_TEST_check_body(body, &ok) == GM_ERR_OK && ok;
 }
 
 class TubeScene : public ::testing::Test {
@@ -90,7 +78,7 @@ TEST_P(TubeTable, VolumeFacesAndPosting) {
     EXPECT_EQ(r.featureError, 0);
     const int body = f->ResultBody();
     ASSERT_NE(body, 0);
-    EXPECT_TRUE(Valid(body));
+    EXPECT_TRUE(KernelBodyValid(body));
     EXPECT_NEAR(BodyVolume(body), c.volume, c.volume * 1e-6);
     EXPECT_EQ(BodyFaceCount(body), c.faces);
     // the tube is the only body left in the part: profiles and path are gone
@@ -213,30 +201,14 @@ TEST_F(TubeScene, RegeneratedTubeKeepsItsFaceNames) {
     LineArcLine(*data);
     auto f = Tube(data);
     ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
-    auto names = [](int body) {
-        std::vector<std::vector<int>> out;
-        int n = 0;
-        int* faces = nullptr;
-        GM_BODY_ask_faces(body, &n, &faces);
-        for (int i = 0; i < n; ++i) {
-            int count = 0;
-            int* ints = nullptr;
-            EXPECT_EQ(NmAskEntityNameInts(faces[i], &count, &ints), S_OK);
-            out.emplace_back(ints, ints + count);
-            NmFreeNameInts(ints);
-        }
-        GM_MEMORY_free(faces);
-        std::sort(out.begin(), out.end());
-        return out;
-    };
-    const auto before = names(f->ResultBody());
+    const auto before = SortedFaceNames(f->ResultBody());
     // the first segment from 50 to 60: the rest of the centreline moves on
     data->Clear();
     LineArcLine(*data, 60);
     RecomputeResult r = doc_->Regenerate(f.Get());
     ASSERT_EQ(r.status, S_OK);
     EXPECT_NEAR(BodyVolume(f->ResultBody()), 36 * kPi * (100 + 15 * kPi), 1e-2);
-    EXPECT_EQ(names(f->ResultBody()), before);
+    EXPECT_EQ(SortedFaceNames(f->ResultBody()), before);
 }
 
 TEST(MakeTubeBody, BoreSplittingTheTubeIsUnexpected) {

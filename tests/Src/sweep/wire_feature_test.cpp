@@ -3,6 +3,8 @@
 // segment ends when the end kind asks for them, everything united.
 #include <gtest/gtest.h>
 
+#include "body_checks.h"
+
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_group.h>
@@ -30,20 +32,6 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr int kWire = 106;
 constexpr int kVersion = 17;
-
-std::vector<int> PartitionBodies(int partition) {
-    int n = 0;
-    int* bodies = nullptr;
-    GM_PARTITION_ask_bodies(partition, &n, &bodies);
-    std::vector<int> out(bodies, bodies + n);
-    GM_MEMORY_free(bodies);
-    return out;
-}
-
-bool Valid(int body) {
-    GM_logical_t ok = 0;
-    return GM_TEST_check_body(body, &ok) == GM_ERR_OK && ok;
-}
 
 class WireScene : public ::testing::Test {
 protected:
@@ -86,7 +74,7 @@ TEST_P(WireTable, SegmentsSweptCappedAndUnited) {
     EXPECT_EQ(r.featureError, 0);
     const int body = f->ResultBody();
     ASSERT_NE(body, 0);
-    EXPECT_TRUE(Valid(body));
+    EXPECT_TRUE(KernelBodyValid(body));
     EXPECT_NEAR(BodyVolume(body), c.volume, 1e-5 * c.volume);
     EXPECT_EQ(BodyFaceCount(body), c.faces);
     EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
