@@ -17,6 +17,9 @@ HRESULT JMTubeFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown*
 
 namespace sweep {
 
+// The input that carries the host's tube data.
+inline constexpr int kTubeDataInput = 2;
+
 // Feature errors of tubes.
 inline constexpr int kFeTubeSweepFailed = 2607;
 inline constexpr int kFeTubeOther = 51;

@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* kSource = "Tube";
 constexpr int kInputCount = 6;
-constexpr int kTubeDataInput = 2;
 constexpr double kFullTurn = 6.283185307179586;
 constexpr int kEndPathLabel = 1;
 constexpr int kUniteTool = 1;

@@ -13,6 +13,7 @@
 #include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
 #include "sweep/SweepAlongWire.h"
+#include "sweep/TubeDataRecompute.h"
 
 namespace sweep {
 namespace {
@@ -21,7 +22,6 @@ constexpr const char* kSource = "Tube";
 constexpr int kInputCount = 6;
 constexpr int kTubeType = 47;
 constexpr int kOwnTube = 0;  // body query mode of the tube itself
-constexpr int kTubeDataInput = 2;
 constexpr unsigned char kNameFaces = 1;
 constexpr int kNoLaw = 1;
 
@@ -109,38 +109,12 @@ const tb::frame::RecomputeOptions& TubeOptions() {
     return o;
 }
 
-class TubeFeature : public tb::frame::RecomputeFrame {
+class TubeFeature : public TubeDataRecompute {
 public:
     TubeFeature(int count, AssocArg* inputs, IUnknown* context, IUnknown* output, IUnknown** copy, void* pass)
-        : RecomputeFrame(TubeOptions(), count, inputs, context, output, copy, pass) {}
+        : TubeDataRecompute(TubeOptions(), count, inputs, context, output, copy, pass) {}
 
 protected:
-    HRESULT CheckInputs() override {
-        JIDREF* data = Input(kTubeDataInput);
-        if (!data || !ComQuery<IJTubeData>(data->object) || !ComQuery<IJTubeDataState>(data->object))
-            return Fail(kFeTubeOther);
-        tubeData_ = ComPtr<IUnknown>(data->object);
-        return S_OK;
-    }
-
-    HRESULT PrepareWork() override {
-        bool rebuild = true;
-        if (FAILED(pf::AskTubeRebuild(tubeData_.Get(), &rebuild))) return Fail(kFeTubeOther);
-        if (!rebuild) {
-            // the body the feature owns is posted again
-            std::vector<int> bodies;
-            if (FAILED(pf::AskOwnerBodies(feature_.Get(), HostBodiesTarget, bodies)) || bodies.empty())
-                return Fail(kFeTubeOther);
-            resultBody_ = bodies.front();
-            pf::KeepOwnerBodies(feature_.Get());
-            keepResult_ = true;
-            return S_OK;
-        }
-        if (!ComQuery<IJResultBody>(feature_.Get())) return E_FAIL;
-        if (FAILED(pf::PrepareBodyFeature(feature_.Get()))) return E_FAIL;
-        return S_OK;
-    }
-
     HRESULT Work() override {
         HostSweepPlane hostPlane{};
         int problems = 0;
@@ -170,12 +144,6 @@ protected:
     }
 
 private:
-    HRESULT Fail(int error) {
-        featureError_ = error;
-        return E_FAIL;
-    }
-
-    ComPtr<IUnknown> tubeData_;
     int outer_ = 0, inner_ = 0, path_ = 0;
 };
 

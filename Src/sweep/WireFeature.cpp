@@ -16,6 +16,7 @@
 #include "frame/RecomputeFrame.h"
 #include "loft/LoftFaceMaps.h"
 #include "sweep/SweepAlongWire.h"
+#include "sweep/TubeDataRecompute.h"
 #include "sweep/Tube.h"
 
 namespace sweep {
@@ -24,7 +25,6 @@ namespace {
 constexpr const char* kSource = "Wire";
 constexpr int kInputCount = 6;
 constexpr int kWireType = 106;
-constexpr int kTubeDataInput = 2;
 constexpr unsigned char kNameFaces = 1;
 constexpr int kNoLaw = 1;
 constexpr double kPoleAngle = 1e-12;
@@ -170,38 +170,13 @@ const tb::frame::RecomputeOptions& WireOptions() {
     return o;
 }
 
-class WireFeature : public tb::frame::RecomputeFrame {
+class WireFeature : public TubeDataRecompute {
 public:
     WireFeature(int count, AssocArg* inputs, IUnknown* context, IUnknown* output, IUnknown** copy, void* pass)
-        : RecomputeFrame(WireOptions(), count, inputs, context, output, copy, pass) {}
+        : TubeDataRecompute(WireOptions(), count, inputs, context, output, copy, pass) {}
     ~WireFeature() override { pf::ReleaseTubeRecords(tubeData_.Get(), &segmentData_); }
 
 protected:
-    HRESULT CheckInputs() override {
-        JIDREF* data = Input(kTubeDataInput);
-        if (!data || !ComQuery<IJTubeData>(data->object) || !ComQuery<IJTubeDataState>(data->object))
-            return Fail(kFeTubeOther);
-        tubeData_ = ComPtr<IUnknown>(data->object);
-        return S_OK;
-    }
-
-    HRESULT PrepareWork() override {
-        bool rebuild = true;
-        if (FAILED(pf::AskTubeRebuild(tubeData_.Get(), &rebuild))) return Fail(kFeTubeOther);
-        if (!rebuild) {
-            std::vector<int> bodies;
-            if (FAILED(pf::AskOwnerBodies(feature_.Get(), HostBodiesTarget, bodies)) || bodies.empty())
-                return Fail(kFeTubeOther);
-            resultBody_ = bodies.front();
-            pf::KeepOwnerBodies(feature_.Get());
-            keepResult_ = true;
-            return S_OK;
-        }
-        if (!ComQuery<IJResultBody>(feature_.Get())) return E_FAIL;
-        if (FAILED(pf::PrepareBodyFeature(feature_.Get()))) return E_FAIL;
-        return S_OK;
-    }
-
     HRESULT Work() override {
         static const char* const kFn = "JMWireFunction";
         int problems = 0;
@@ -275,12 +250,6 @@ protected:
     }
 
 private:
-    HRESULT Fail(int error) {
-        featureError_ = error;
-        return E_FAIL;
-    }
-
-    ComPtr<IUnknown> tubeData_;
     std::vector<int> profiles_, paths_, solids_;
     std::vector<HostWirePlaneRecord> planes_;
     HostRecordList segmentData_{0, nullptr};
