@@ -36,6 +36,7 @@ int RunLoftedSurfaceScenario(const char* libraryPath, const std::string& outDir)
 int RunLoftedFeatureScenario(const char* libraryPath, const std::string& outDir);
 int RunGuidedLoftScenario(const char* libraryPath, const std::string& outDir);
 int RunLoftedEndScenario(const char* libraryPath, const std::string& outDir);
+int RunLoftedCurveScenario(const char* libraryPath, const std::string& outDir);
 int RunTubeScenario(const char* libraryPath, const std::string& outDir);
 int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir);
 int RunPipePenetrationScenario(const char* libraryPath, const std::string& outDir);
@@ -174,6 +175,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunLoftedFeatureScenario(library.c_str(), dir);
     if (rc == 0) rc = RunGuidedLoftScenario(library.c_str(), dir);
     if (rc == 0) rc = RunLoftedEndScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunLoftedCurveScenario(library.c_str(), dir);
     if (rc == 0) rc = RunTubeScenario(library.c_str(), dir);
     if (rc == 0) rc = RunMultiSweepScenario(library.c_str(), dir);
     if (rc == 0) rc = RunSweepLawScenario(library.c_str(), dir);

@@ -10,6 +10,8 @@
 
 namespace loft {
 
+// An operand side of the curve could not be used.
+inline constexpr HRESULT kIntersectionOperandFailed = (HRESULT)0x807B0056;
 // Answer of the imprint when the edge only lies on existing edges.
 inline constexpr int kEdgeOnExistingEdges = 54;
 

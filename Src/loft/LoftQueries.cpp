@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "frame/FrameReport.h"
+#include "frame/KernelHelpers.h"
 #include "frame/Platform.h"
+#include "loft/LoftSurfaceBody.h"
 #include "loft/LoftWires.h"
 
 namespace {
@@ -451,4 +453,57 @@ extern "C" int JMDoesLoftGuideCurveIntersectGivenCrossSection(IUnknown* guide, I
     }
     pf::RestorePartition(previous);
     return touches;
+}
+
+// ---- a section wire against its profile ------------------------------------------------
+
+namespace {
+
+// Feature types whose sections are checked against their profiles unless
+// the caller forces the check.
+constexpr int kCheckedSectionTypes[] = {42, 43, 109};
+
+// Where the section's profile starts: its curve chain's first point, or the
+// start of its edge chain. E_FAIL when there is none.
+HRESULT profileStart(IUnknown* profileObject, TAG_LIST* profileEdges, tagGPosition* start, bool* ring) {
+    *ring = false;
+    if (profileObject) {
+        IJProfile* profile = nullptr;
+        if (FAILED(pf::QueryAs(profileObject, &profile)) || !profile) return E_FAIL;
+        int elements = 0;
+        HRESULT hr = profile->GetCurveCount(&elements);
+        if (SUCCEEDED(hr)) hr = loft::ProfileStartPosition(profile, elements, start);
+        profile->Release();
+        return FAILED(hr) ? E_FAIL : S_OK;
+    }
+    double precision = 0;
+    if (profileEdges && SUCCEEDED(loft::GetEdgeChainStartPoint(profileEdges, start, &precision))) return S_OK;
+    // a single ring edge has no start to find, and needs none
+    *ring = profileEdges && profileEdges->ValidCount() == 1 && JMIsRingEdge(pf::TagsOf(*profileEdges).front());
+    return E_FAIL;
+}
+
+}  // namespace
+
+HRESULT JMCheckSectionWireAgainstProfile(int featureType, IUnknown* profile, TAG_LIST* profileEdges, int sectionWire,
+                                         const double* tolerance, int* featureError, bool force) {
+    static const char kFn[] = "JMCheckSectionWireAgainstProfile";
+    const bool checked = force || std::find(std::begin(kCheckedSectionTypes), std::end(kCheckedSectionTypes),
+                                            featureType) != std::end(kCheckedSectionTypes);
+    if (!checked) return S_OK;
+    auto refuse = [&](const char* why) {
+        if (featureError) *featureError = kSectionOffProfileError;
+        return TB_REPORT(E_FAIL, why, kFn);
+    };
+    tagGPosition start{};
+    bool ring = false;
+    if (FAILED(profileStart(profile, profileEdges, &start, &ring)))
+        return ring ? S_OK : refuse("the profile gives no start point");
+    int startVertex = 0, endVertex = 0;
+    const double tol = tolerance ? *tolerance : kDefaultVertexTolerance;
+    if (SUCCEEDED(loft::MarkSectionWireVertices(sectionWire, start, tol, &startVertex, &endVertex))) return S_OK;
+    // a wire without vertices (one ring edge) cannot be entered and need not be
+    std::vector<int> vertices;
+    if (!endVertex && pf::BodyAskVertices(sectionWire, vertices) == GM_ERR_OK && vertices.empty()) return S_OK;
+    return refuse("the section wire has no vertex at the profile's start");
 }

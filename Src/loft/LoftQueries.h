@@ -69,3 +69,14 @@ int JMCollectTouchingGuideVertices(int n, const int* wires, bool closed, TAG_LIS
 // to the nearest edge point when asked). 0 with a vertex; 999 for a null
 // body; 3 when no vertex could be found or made.
 int GetOrImprintVertexOnBody(int body, tagGPosition point, int* vertex, bool project, bool* found, double* tolerance);
+
+// The feature error of a section wire that does not fit its profile.
+inline constexpr int kSectionOffProfileError = 51;
+// For feature types 42, 43 and 109 (any type when forced): the section wire
+// must have a vertex at the start of its profile (the profile object's curve
+// chain, or without one the chain of the profile edges), within the
+// tolerance (1e-8 when null); the wire's vertices are marked from there. A
+// single ring edge as the profile, or a wire without vertices, passes. 0, or
+// E_FAIL with feature error 51.
+HRESULT JMCheckSectionWireAgainstProfile(int featureType, IUnknown* profile, TAG_LIST* profileEdges, int sectionWire,
+                                         const double* tolerance, int* featureError, bool force);

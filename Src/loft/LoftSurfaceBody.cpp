@@ -85,17 +85,6 @@ bool EntityPosition(int entity, tagGPosition* p) {
     return pf::AskPointOfEntity(entity, p) == GM_ERR_OK;
 }
 
-// Where the profile starts: the first element of its curve chain.
-HRESULT ProfileStartPosition(IJProfile* profile, int elements, tagGPosition* start) {
-    std::vector<HostCurveRecord> chain((size_t)std::max(elements, 1));
-    int got = 0;
-    HRESULT hr = profile->GetCurveChain((int)chain.size(), chain.data(), &got);
-    if (FAILED(hr)) return hr;
-    if (got < 1) return E_FAIL;
-    *start = McMakePosition(chain[0].start[0], chain[0].start[1], chain[0].start[2]);
-    return S_OK;
-}
-
 // Sense against the start and end vertex positions: 1 at the start.
 struct SenseTest {
     bool atStart = false;
@@ -127,7 +116,7 @@ HRESULT ProfileSectionWire(LoftCSRecord& r, IUnknown* feature, IUnknown* domain,
         *complete = true;
         return S_OK;
     }
-    hr = ProfileStartPosition(r.profile, elements, &r.startPosition);
+    hr = loft::ProfileStartPosition(r.profile, elements, &r.startPosition);
     if (FAILED(hr)) {
         TB_REPORT(hr, "The profile's curve chain gives no start", kFunction);
         return hr == E_OUTOFMEMORY ? hr : E_FAIL;
@@ -369,6 +358,16 @@ void LoftCSRecord::Clear() {
 // ---- start points and loft vertex attributes ---------------------------------------
 
 namespace loft {
+
+HRESULT ProfileStartPosition(IJProfile* profile, int elements, tagGPosition* start) {
+    std::vector<HostCurveRecord> chain((size_t)std::max(elements, 1));
+    int got = 0;
+    HRESULT hr = profile->GetCurveChain((int)chain.size(), chain.data(), &got);
+    if (FAILED(hr)) return hr;
+    if (got < 1) return E_FAIL;
+    *start = McMakePosition(chain[0].start[0], chain[0].start[1], chain[0].start[2]);
+    return S_OK;
+}
 
 HRESULT GetEdgeChainStartPoint(TAG_LIST* edges, tagGPosition* start, double* tolerance) {
     *tolerance = 1e-8;

@@ -81,6 +81,9 @@ inline constexpr int kSurfaceBodyFailure = 9999;
 // The feature type whose sections must name their start entity.
 inline constexpr int kFeatureTypeStartRequired = 53;
 
+// Where the profile starts: the first element of its curve chain (the
+// profile has the given number of elements). 0, or the failure.
+HRESULT ProfileStartPosition(IJProfile* profile, int elements, tagGPosition* start);
 // The start of an edge chain (the vertex where exactly one listed edge
 // starts; on a closed chain the first vertex of the first edge) and its
 // precision. 0 or E_FAIL.

@@ -22,9 +22,9 @@
 #include "loft/FacesInsideLoop.h"
 #include "loft/LoftCrossSection.h"
 #include "loft/LoftEndConditions.h"
-#include "loft/FacesInsideLoop.h"
 #include "loft/LoftFaceMaps.h"
 #include "loft/LoftGuides.h"
+#include "loft/IntersectionCurveSection.h"
 #include "loft/LoftInputs.h"
 #include "loft/LoftKernelCall.h"
 #include "loft/LoftRecords.h"
@@ -58,6 +58,7 @@ constexpr TypeVersionGate kUpdateToken[] = {{kTypeLoftBasedSurface, 27}};
 constexpr TypeVersionGate kEndSectionWire[] = {
     {kTypeLoftBasedSurface, 0}, {kTypeLoftedProtrusion, 19}, {kTypeLoftedCutout, 19}, {kTypeLoftedSurface, 19},
 };
+constexpr TypeVersionGate kSectionAgainstProfile[] = {{kTypeLoftedSurface, 10}};
 // End wires get their own face from this version on.
 constexpr unsigned kEndWireFaceFrom = 19;
 
@@ -179,6 +180,24 @@ int SectionEdgesError(HRESULT hr) {
     case kBothSidesEqual: return kLoftErrorBothSidesEqual;
     default: return kLoftErrorSectionEdges;
     }
+}
+
+int CurveSectionError(HRESULT hr) {
+    switch (hr) {
+    case kIntersectionOperandFailed: return kLoftErrorCurveOperand;
+    case kSideEnclosesNothing: return kLoftErrorEnclosesNothing;
+    case kBothSidesEqual: return kLoftErrorBothSidesEqual;
+    default: return kLoftErrorCurveSection;
+    }
+}
+
+bool ChecksSectionsAgainstProfiles(unsigned type, unsigned version, bool sweepRoute) {
+    return sweepRoute || PassesGate(kSectionAgainstProfile, int(std::size(kSectionAgainstProfile)), type, version);
+}
+
+bool UsesIntersectionCurve(unsigned type, bool edgesOnFaces, HRESULT enclosedFaces, bool singleClosedEdge) {
+    if (edgesOnFaces && enclosedFaces != kSideEnclosesNothing) return false;
+    return !(type == kTypeLoftBasedSurface && singleClosedEdge);
 }
 
 int SweepRecordError(const GM_BODY_sweep_o6_t& o) {
@@ -315,6 +334,8 @@ private:
     HRESULT SetUpSections();
     HRESULT SetUpOneSectionRoute();
     HRESULT MakeInputWire(const LoftInput& in, int* wire, HostPlaneRecord* plane);
+    HRESULT MakeIntersectionCurveSection(int i, TAG_LIST* edges, int* body);
+    HRESULT CheckSectionAgainstProfile(IUnknown* profile, TAG_LIST* edges, int wire);
     HRESULT WriteUnisurfTracking(const GM_BODY_vertex_matches_t& matches);
     HRESULT NameUnisurfBody(int body, const GM_BODY_make_lofted_body_r_t& result);
     HRESULT MakeGuides(GM_BODY_make_lofted_body_o_t* options, std::vector<std::vector<int>>& guideVertices);
@@ -564,6 +585,8 @@ HRESULT LoftedRecompute::SetUpSections() {
                 if (SUCCEEDED(pf::ReadProfilePlane(profile, &plane))) set_[i]->SetPlaneData(plane);
                 profile->Release();
             }
+            if (!set_[i]->pointSection && ChecksSectionsAgainstProfiles(type(), version(), SweepRoute()))
+                if (HRESULT hr = CheckSectionAgainstProfile(in.object, nullptr, wire); FAILED(hr)) return hr;
             continue;
         }
         // Picked edges: the section is set from the edges themselves (a
@@ -601,12 +624,19 @@ HRESULT LoftedRecompute::SetUpSections() {
                 }
             }
         }
+        int curveBody = 0;
+        if (HRESULT hr = MakeIntersectionCurveSection(i, &edges, &curveBody); FAILED(hr)) return hr;
         const HRESULT hr = set_[i]->SetCrossSection(&edges, version(), type(), 1);
+        // The section holds copies of what it needs of the curve's body.
+        pf::DeleteIfAlive(curveBody);
         if (FAILED(hr)) {
             TB_REPORT(hr, "the section could not be set from its edges", kFunction);
             return Fail(SectionEdgesError(hr));
         }
         JMDeleteEdgeTokenAttributes(set_[i]->GetWorkingBody());
+        if (ChecksSectionsAgainstProfiles(type(), version(), SweepRoute()))
+            if (HRESULT hr = CheckSectionAgainstProfile(nullptr, &edges, set_[i]->workingBody); FAILED(hr))
+                return hr;
     }
     set_.closed = closed_ ? 1 : 0;
     // Sections all open or all closed.
@@ -621,6 +651,45 @@ HRESULT LoftedRecompute::SetUpSections() {
         set_.openToClosed = 1;
     }
     return S_OK;
+}
+
+// Edges of an intersection curve (they lie on no face, or enclose none)
+// become the boundary of a section body made from the curve's operands: the
+// operand sheet trimmed to the curve, or a wire of the curve. The body
+// comes back for the caller to delete once the section is set. An end
+// section whose body cannot be made keeps its own edges.
+HRESULT LoftedRecompute::MakeIntersectionCurveSection(int i, TAG_LIST* edges, int* body) {
+    *body = 0;
+    const bool onFaces = JMAreEdgesOnFaces(edges) != 0;
+    HRESULT enclosed = kSideEnclosesNothing;
+    bool singleClosedEdge = false;
+    if (onFaces) {
+        TAG_LIST faces, loop(*edges);
+        enclosed = JMGetFacesInsideEdgeList(&loop, &faces, &singleClosedEdge, int(version()), int(type()), false);
+    }
+    if (!UsesIntersectionCurve(type(), onFaces, enclosed, singleClosedEdge)) return S_OK;
+    TAG_LIST boundary;
+    const HRESULT hr = JMCreateBodyWithFacesFromIntersectionCurve(
+        &curveData_[size_t(i)], edges, version() != 0, body, &boundary, enclosed == kSideEnclosesNothing, version(),
+        int(type()), true, true);
+    if (FAILED(hr)) {
+        pf::DeleteIfAlive(*body);
+        *body = 0;
+        if (i == 0 || i == int(sections_.size()) - 1) return S_OK;
+        TB_REPORT(hr, "the section of an intersection curve could not be made", kFunction);
+        return Fail(CurveSectionError(hr));
+    }
+    *edges = boundary;
+    return S_OK;
+}
+
+// A section wire against its profile (a profile input, or the section's
+// edges): the wire must have a vertex where the profile starts.
+HRESULT LoftedRecompute::CheckSectionAgainstProfile(IUnknown* profile, TAG_LIST* edges, int wire) {
+    int error = 0;
+    if (SUCCEEDED(JMCheckSectionWireAgainstProfile(int(type()), profile, edges, wire, nullptr, &error, false)))
+        return S_OK;
+    return Fail(error);
 }
 
 // A section or guide input as a wire without names: a profile's elements
@@ -1035,6 +1104,13 @@ HRESULT LoftedRecompute::MakeSweepPaths(std::vector<std::vector<int>>& pathVerti
         }
         temporary_.bodies.push_back(wire);
         guideWires_.push_back(wire);
+        // A path must start where its profile does, whatever the type.
+        TAG_LIST pathEdges;
+        for (int e : g.edges) pathEdges.Add(e);
+        int error = 0;
+        if (FAILED(JMCheckSectionWireAgainstProfile(int(type()), g.kind == kKindProfile ? g.object : nullptr,
+                                                    &pathEdges, wire, nullptr, &error, true)))
+            return Fail(error);
         bool open = true;
         int end1 = 0, end2 = 0;
         if (int err = pf::WireIsOpen(wire, &open, &end1, &end2)) {

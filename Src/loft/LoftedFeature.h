@@ -83,9 +83,11 @@ enum LoftFeatureError {
     kLoftErrorAlignment = 165,
     kLoftErrorMatching = 166,
     kLoftErrorLoftBody = 167,
+    kLoftErrorCurveOperand = 168,  // an intersection-curve section: an operand side failed
     kLoftErrorEnclosesNothing = 169,
     kLoftErrorBothSidesEqual = 170,
     kLoftErrorTangencyMarks = 170,  // the tangent faces of an end section could not be marked
+    kLoftErrorCurveSection = 171,   // an intersection-curve section failed otherwise
     kLoftErrorSectionEdges = 172,
     kLoftErrorExtraSectionNotClosed = 174,
     kLoftErrorExtraSectionSelfIntersect = 176,
@@ -150,6 +152,16 @@ int ExtraSectionError(int status);
 // 169, 155, 170 for the set-up statuses 0x807B0057, 0x807B0059, 0x807B0058,
 // else 172.
 int SectionEdgesError(HRESULT hr);
+// The feature error of an intersection-curve section whose body could not
+// be made: 168, 169, 170 for 0x807B0056, 0x807B0057, 0x807B0058, else 171.
+int CurveSectionError(HRESULT hr);
+// Whether the sections are checked against their profiles: for the lofted
+// surface from version 10, and on the sweep route.
+bool ChecksSectionsAgainstProfiles(unsigned type, unsigned version, bool sweepRoute);
+// Whether the edge-set section is made from its intersection curve's
+// operands: its edges lie on no face, or enclose none; except for the
+// loft-based surface when the edges are one closed edge.
+bool UsesIntersectionCurve(unsigned type, bool edgesOnFaces, HRESULT enclosedFaces, bool singleClosedEdge);
 // Whether an end section of picked edges is first offered as a wire of its
 // own (DoWeWantToCreateWire): for the loft-based surface, on the sweep
 // route, and from version 19 for the lofted protrusion, cutout and surface;

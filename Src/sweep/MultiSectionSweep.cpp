@@ -119,6 +119,19 @@ bool ValidOrientation(int code, unsigned version) {
     return version >= kKernelMultiSweepVersion && (code == kOrientationSingleEdges || code == kOrientationDiscrete);
 }
 
+// The types whose section is checked against its profile, from a version.
+struct ProfileCheckGate {
+    int type;
+    unsigned fromVersion;
+};
+constexpr ProfileCheckGate kProfileCheck[] = {{kTypeSweptSurface, 11}, {kTypeLoftBasedSurface, 1}};
+
+bool ChecksSectionAgainstProfile(int type, unsigned version) {
+    for (const ProfileCheckGate& g : kProfileCheck)
+        if (g.type == type) return version >= g.fromVersion;
+    return false;
+}
+
 RecomputeOptions MultiSweepOptions() {
     RecomputeOptions o;
     o.function = kFunction;
@@ -353,10 +366,16 @@ HRESULT MultiSweepRecompute::Work() {
                 return Fail(kMsErrorWire);
             }
     }
-    if (featureType_ == kTypeSweptSurface && version() >= 11) {
-        TB_REPORT(E_NOTIMPL, "JMCheckSectionWireAgainstProfile is not available", kFunction);
-        kernelStatus_ = kFeatureErrorGeneric;
-        return E_NOTIMPL;
+    if (ChecksSectionAgainstProfile(featureType_, version())) {
+        // The section wire must start where its profile (or edge chain) does.
+        const SweepInput& in = sections_.front();
+        TAG_LIST chain;
+        for (int e : in.edges) chain.Add(e);
+        int error = 0;
+        if (FAILED(JMCheckSectionWireAgainstProfile(featureType_, in.kind == kKindProfile ? in.object : nullptr,
+                                                    in.kind == kKindProfile ? nullptr : &chain, sectionWire_, nullptr,
+                                                    &error, false)))
+            return Fail(error);
     }
 
     // Options: direction line, scale and twist, the option tokens.

@@ -397,6 +397,80 @@ TEST_F(MultiSweepScene, KernelMultiSweepAlongACornerFailsWith113) {
     EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
 }
 
+// A path given as picked edges must start where its edge chain starts: a
+// straight path through the block in two edges cuts its channel; the same
+// path with its first edge turned round (both edges run out of the middle,
+// so the chain has no start) is refused with feature error 51 and the block
+// keeps its volume, names and bodies.
+TEST_F(MultiSweepScene, KernelMultiSweepPathMustStartWhereItsChainStarts) {
+    for (bool outward : {false, true}) {
+        SCOPED_TRACE(outward ? "edges out of the middle" : "edges in chain order");
+        doc_ = HostDocument::Create();
+        MakeBlock();
+        const int body = doc_->Part()->Body();
+        const auto names = SortedFaceNames(body);
+        const GM_vector_t points[] = {{{-10, 50, 20}}, {{50, 50, 20}}, {{110, 50, 20}}};
+        int wire = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(3, points, &wire), GM_ERR_OK);
+        int n = 0;
+        int* edges = nullptr;
+        ASSERT_EQ(GM_BODY_ask_edges(wire, &n, &edges), GM_ERR_OK);
+        std::vector<int> pathEdges(edges, edges + n);
+        GM_MEMORY_free(edges);
+        ASSERT_EQ(pathEdges.size(), 2u);
+        if (outward) {
+            for (int e : pathEdges) {
+                GM_tag_t v[2] = {0, 0};
+                GM_EDGE_ask_vertices(e, v);
+                GM_tag_t point = 0;
+                GM_POINT_sf_t sf{};
+                GM_VERTEX_ask_point(v[0], &point);
+                GM_POINT_ask(point, &sf);
+                if (std::fabs(sf.position.coord[0] + 10) < 1e-9) ASSERT_EQ(GM_EDGE_reverse(e), GM_ERR_OK);
+            }
+        }
+        auto sketch = doc_->AddFeature("Sketch", 1, 1);
+        auto path = doc_->AddSelection(pathEdges);
+        path->SetOwningFeature(static_cast<IJFeature*>(sketch.Get()));
+        auto first = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+        auto last = Circle({110, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+        const std::vector<int> bodies = PartitionBodies(doc_->Partition());
+        auto f = Sweep("JMMultiSweepCutoutFunction", kCutout, kKernelVersion,
+                       {{static_cast<IJTopoProxy*>(path.Get()), IJTopoProxy::iid, 0}}, {Ref(first), Ref(last)});
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+        if (!outward) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(Volume(), 400000 - 9 * kPi * 100, 1e-3);
+            EXPECT_TRUE(KernelBodyValid(body));
+            continue;
+        }
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 51);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_NEAR(Volume(), 400000, 1e-6);
+        EXPECT_EQ(SortedFaceNames(body), names);
+    }
+}
+
+// A swept surface from version 11 checks its section against its profile:
+// a circle profile's own wire passes, and the surface is the cylinder's
+// side along the path.
+TEST_F(MultiSweepScene, SweptSurfaceChecksItsSectionAgainstItsProfile) {
+    MakeBlock();
+    auto path = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 60}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    path->Line({0, 50, 60}, {30, 50, 60});
+    auto section = Circle({0, 50, 60}, {1, 0, 0}, {0, 1, 0}, 3);
+    auto f = Sweep("JMMultiSweepProtrusionFunction", 43, 11, {Ref(path)}, {Ref(section)}, {}, false);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    ASSERT_NE(r.resultEntity, 0);
+    double area = 0;
+    ASSERT_EQ(GM_TEST_ask_mass(r.resultEntity, &area), GM_ERR_OK);
+    EXPECT_NEAR(area, 2 * kPi * 3 * 30, 1e-6);
+}
+
 TEST(MultiSweepCodes, StatusesAndTokens) {
     using namespace sweep;
     struct Case {

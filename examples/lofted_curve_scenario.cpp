@@ -1,0 +1,132 @@
+// Scenario of the example host: a lofted protrusion through sections given
+// as intersection curves. A construction cylinder of radius 8 stands on a
+// 40 x 40 x 10 block (axis through (20, 20)); three parallel planes, tilted
+// by rising 1 for every 2 along x, cut its side in ellipses crossing the
+// axis at 5 (inside the block), 22.5 and 40. Each ellipse is an
+// intersection-curve feature (the side face against the plane); the loft
+// through the three is that cylinder between the planes, so the block grows
+// by pi 8^2 (40 - 10) = 6031.858. Prints status, feature error, faces and
+// volume; the part is written as STEP and as a drawing.
+#include "example_output.h"
+
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/host.h>
+#include <relengine/relengine.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kRadius = 8, kAxisX = 20, kAxisY = 20, kSlope = 0.5;
+
+void reportCurveLoft(const char* what, const RecomputeResult& r, int body) {
+    double volume = 0;
+    GM_TEST_ask_mass(body, &volume);
+    std::printf("%s: status 0x%08x, feature error %d, faces %zu, volume %.3f\n", what, static_cast<unsigned>(r.status),
+                r.featureError, AskTags(GM_BODY_ask_faces, body).size(), volume);
+}
+
+// The plane through the axis at height h, rising kSlope along x.
+HostPlaneRecord tiltedPlane(double h) {
+    const double c = 1 / std::sqrt(1 + kSlope * kSlope), s = kSlope * c;
+    return MakePlaneRecord({kAxisX, kAxisY, h}, {-s, 0, c}, {c, 0, s});
+}
+
+// The curve where the plane cuts the cylinder's side face: an
+// intersection-curve feature (type 36, the face against the reference
+// plane) owning a wire of the curve, and the selection of its edge.
+ComPtr<HostSelection> curveSection(HostDocument* doc, int side, double h) {
+    const HostPlaneRecord record = tiltedPlane(h);
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{record.origin[0], record.origin[1], record.origin[2]}};
+    sf.basis_set.axis = GM_vector_t{{record.normal[0], record.normal[1], record.normal[2]}};
+    sf.basis_set.ref_direction = GM_vector_t{{record.xDirection[0], record.xDirection[1], record.xDirection[2]}};
+    int plane = 0, surf = 0, n = 0, wire = 0;
+    int* curves = nullptr;
+    GM_interval_t* bounds = nullptr;
+    GM_SURF_intersect_surf_o_t o{1};
+    if (GM_PLANE_create(&sf, &plane) != GM_ERR_OK || GM_FACE_ask_surf(side, &surf) != GM_ERR_OK) return nullptr;
+    if (GM_SURF_intersect_surf(surf, plane, &o, &n, &curves, &bounds) == GM_ERR_OK && n == 1)
+        GM_CURVE_make_wire_body(curves[0], bounds[0], &wire);
+    GM_MEMORY_free(curves);
+    GM_MEMORY_free(bounds);
+    GM_ENTITY_delete(1, &plane);
+    if (!wire) return nullptr;
+
+    auto feature = doc->AddFeature("Intersection", 36, 1);
+    auto face = doc->AddSelection({side});
+    auto ref = doc->AddRefPlane(record);
+    auto args = std::make_unique<ArgTable>(3);
+    args->Set(0, static_cast<IJFeature*>(feature.Get()), IJFeature::iid);
+    args->Set(1, static_cast<IJTopoProxy*>(face.Get()), IJTopoProxy::iid);
+    args->Set(2, static_cast<IJRefPlane*>(ref.Get()), IJRefPlane::iid);
+    feature->SetRecompute("JMIntersectionCurveFunction", std::move(args));
+    feature->SetArgumentId(124, 1);
+    feature->SetArgumentId(125, 2);
+    auto curve = doc->AddSelection(AskTags(GM_BODY_ask_edges, wire));
+    curve->SetOwningFeature(static_cast<IJFeature*>(feature.Get()));
+    return curve;
+}
+
+}  // namespace
+
+int RunLoftedCurveScenario(const char* libraryPath, const std::string& outDir) {
+    if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMLoftedProtrusionFunction")) {
+        std::printf("JMLoftedProtrusionFunction is not in this build of the library\n");
+        return 0;
+    }
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+    auto base = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    base->Rectangle(40, 40);
+    auto block = doc->AddFeature("Block", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(base.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    block->SetRecompute("JMProtrusionFunction", std::move(args));
+    RecomputeResult r = doc->Recompute(block.Get());
+    reportCurveLoft("curve loft: block", r, doc->Part()->Body());
+    if (FAILED(r.status)) return 1;
+
+    // the construction cylinder and its side face
+    int cylinder = 0, move = 0, side = 0;
+    if (GM_TEST_make_cylinder(kRadius, 60, &cylinder) != GM_ERR_OK ||
+        GM_TEST_make_translation(GM_vector_t{{kAxisX, kAxisY, 0}}, &move) != GM_ERR_OK ||
+        GM_BODY_transform(cylinder, move, 1e-8, nullptr, nullptr) != GM_ERR_OK)
+        return 1;
+    for (int f : AskTags(GM_BODY_ask_faces, cylinder)) {
+        int surf = 0, cls = 0;
+        GM_FACE_ask_surf(f, &surf);
+        GM_ENTITY_ask_class(surf, &cls);
+        if (cls == GM_CLASS_cyl) side = f;
+    }
+    std::vector<ArgTable::Ref> sections;
+    std::vector<ComPtr<HostSelection>> curves;
+    for (double h : {5.0, 22.5, 40.0}) {
+        curves.push_back(curveSection(doc.Get(), side, h));
+        if (!curves.back()) return 1;
+        sections.push_back({static_cast<IJTopoProxy*>(curves.back().Get()), IJTopoProxy::iid, 0});
+    }
+
+    auto f = doc->AddFeature("Loft", 19, 30);
+    auto in = std::make_unique<ArgTable>(21);
+    in->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    auto owner = doc->AddPartTarget();
+    in->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    in->List(2, sections).List(3, {});
+    in->Value(5, 0).Value(8, 0).Value(11, 0).Value(14, 0);
+    in->List(17, {});
+    f->SetRecompute("JMLoftedProtrusionFunction", std::move(in));
+    r = doc->Recompute(f.Get());
+    reportCurveLoft("curve loft: lofted protrusion through three intersection curves", r, doc->Part()->Body());
+    if (FAILED(r.status)) return 1;
+    SaveBody(outDir, "lofted_intersection_curves", doc->Part()->Body());
+    return 0;
+}
