@@ -426,7 +426,9 @@ TEST_F(MultiSweepScene, KernelMultiSweepPathMustStartWhereItsChainStarts) {
                 GM_POINT_sf_t sf{};
                 GM_VERTEX_ask_point(v[0], &point);
                 GM_POINT_ask(point, &sf);
-                if (std::fabs(sf.position.coord[0] + 10) < 1e-9) ASSERT_EQ(GM_EDGE_reverse(e), GM_ERR_OK);
+                if (std::fabs(sf.position.coord[0] + 10) < 1e-9) {
+                    ASSERT_EQ(GM_EDGE_reverse(e), GM_ERR_OK);
+                }
             }
         }
         auto sketch = doc_->AddFeature("Sketch", 1, 1);
