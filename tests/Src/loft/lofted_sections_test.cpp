@@ -183,6 +183,10 @@ TEST_P(CurveLoftCases, BlockGrowsByTheCylinderUpToTheTopPlane) {
     // the block's six faces (its top with a hole), the cylinder's side and
     // the top ellipse
     EXPECT_EQ(BodyFaceCount(before), 8);
+    // every face is named, the new ones for this feature
+    const auto names = SortedFaceNames(before);
+    EXPECT_EQ(names.size(), 8u);
+    for (const auto& n : names) EXPECT_FALSE(n.empty());
     // no section body is left behind
     EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
 }
