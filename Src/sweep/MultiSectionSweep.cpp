@@ -88,6 +88,8 @@ constexpr unsigned kMergeOptionBefore = 8;
 constexpr int kTargetBodies = 4;  // body-list kind of the target owner
 constexpr int kCapKindNamed = 3;  // cap faces named as the feature's caps
 constexpr int kNamingSweep = 0;   // the sweep's naming of a secondary solid
+constexpr int kSkinNodeStartCap = 1, kSkinNodeEndCap = 2;
+constexpr double kCapPlaneTolerance = 1e-6;
 
 struct MultiSweepArguments {
     JIDREF* feature = nullptr;
@@ -691,6 +693,23 @@ HRESULT MultiSweepRecompute::SkinTool() {
 // The tool's faces named from the section and path edges they were made
 // from; the faces that copy part faces are listed for the boolean.
 HRESULT MultiSweepRecompute::NameSkinTool() {
+    // The cap faces the body was given after the lateral ones are the
+    // feature's caps: the start cap on the first section's plane.
+    int lateral = 0;
+    for (const SkinFaceNode* node = skin_.faces; node; node = node->next)
+        if (node->kind != kSkinNodeStartCap && node->kind != kSkinNodeEndCap) ++lateral;
+    tagGPosition origin{};
+    tagGUnitVector normal{};
+    set_[0]->ComputePlanePoint(&origin);
+    set_[0]->GetPlaneNormal(&normal);
+    for (int i = lateral; i < faceMap_->count; ++i) {
+        const int face = faceMap_->faces[i];
+        double m[3];
+        if (!face || pf::FaceMidPoint(face, m)) continue;
+        const tagGVector offset = McPositionDifference(origin, tagGPosition{m[0], m[1], m[2]});
+        const bool start = std::fabs(McDotProduct(offset, McUnitVectorToVector(normal))) < kCapPlaneTolerance;
+        (start ? startCaps_ : endCaps_).Add(face);
+    }
     set_.CollectFaceTokens(tool_, &tokenEntities_, &tokenFaces_);
     if (int err = CopyFaceToEdgeMapWithTokens(faceMap_, &tokenMap_)) return Fail(kMsErrorMemory, err);
     const int startKind = startCaps_.Count() ? kCapKindNamed : 0;

@@ -159,6 +159,9 @@ TEST(FeatureKernelSkin, SeveralSectionsAlongAPathOfSeveralEdges) {
     SquareAt(0, &e0);
     SquareAt(1, &e1);
     SquareAt(5, &e2);
+    ASSERT_EQ(e0.size(), 4u);
+    ASSERT_EQ(e1.size(), 4u);
+    ASSERT_EQ(e2.size(), 4u);
     const GM_vector_t p[3] = {{{0, 0, 0}}, {{0, 0, 2}}, {{0, 0, 5}}};
     GM_tag_t pathWire = 0;
     ASSERT_EQ(GM_TEST_make_polyline(3, p, &pathWire), GM_ERR_OK);
