@@ -354,8 +354,9 @@ TEST_F(MultiSweepScene, SkinnedDifferentSectionsStayBetweenTheirBounds) {
     EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{r.resultEntity});
 }
 
-// The skinned channel's faces keep their names when the path's last line is
-// lengthened (the last section moving with it) and the part regenerates.
+// The skinned channel's faces (named from the section curves and the path
+// edge they run along) keep their names when the path's last line is
+// lengthened beyond the last section and the part regenerates.
 TEST_F(MultiSweepScene, SkinnedNamesSurviveAPathChange) {
     MakeBlock();
     auto path = LineArcLinePath();
@@ -367,12 +368,8 @@ TEST_F(MultiSweepScene, SkinnedNamesSurviveAPathChange) {
     ASSERT_EQ(first.status, S_OK) << "feature error " << first.featureError;
     const auto before = SortedFaceNames(doc_->Part()->Body());
     ASSERT_EQ(before.size(), 12u);
-
-    path->Clear();
-    path->Line({-10, 50, 20}, {50, 50, 20}).Arc({50, 50, 20}, {70, 70, 20}, {50, 70, 20}).Line({70, 70, 20},
-                                                                                                {70, 130, 20});
-    c->Clear();
-    c->Arc({67, 130, 20}, {73, 130, 20}, {70, 130, 20}).Arc({73, 130, 20}, {67, 130, 20}, {70, 130, 20});
+    // the path's elements keep their ids (line 1, arc 2, line 3)
+    ASSERT_TRUE(path->Reshape(3, {70, 70, 20}, {70, 130, 20}));
     RecomputeResult r = doc_->Regenerate(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_NEAR(Volume(), 400000 - 9 * kPi * kInsideLength, 1e-3);
@@ -380,17 +377,16 @@ TEST_F(MultiSweepScene, SkinnedNamesSurviveAPathChange) {
 }
 
 // Refusals of the skinning route leave the block exactly as it was: a
-// vertex map with too few points (159), a section off the path that the
-// skin cannot place (a kernel failure).
+// vertex map with fewer points than sections (159); two paths with one
+// section that neither path touches at an end (173).
 TEST_F(MultiSweepScene, SkinnedRefusalsLeaveThePartUnchanged) {
     struct Case {
         const char* name;
         bool shortMap;
-        tagGPosition secondCentre;
-        int error;  // 0: any
+        int paths, sections;
+        int error;
     };
-    for (const Case& k : {Case{"short_vertex_map", true, {20, 50, 20}, 159},
-                          Case{"section_off_the_path", false, {20, 50, 300}, 0}}) {
+    for (const Case& k : {Case{"short_vertex_map", true, 1, 2, 159}, Case{"section_off_the_path_ends", false, 2, 1, 173}}) {
         SCOPED_TRACE(k.name);
         doc_ = HostDocument::Create();
         MakeBlock();
@@ -398,14 +394,16 @@ TEST_F(MultiSweepScene, SkinnedRefusalsLeaveThePartUnchanged) {
         const auto names = SortedFaceNames(body);
         auto path = LineArcLinePath();
         auto a = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
-        auto b = Circle(k.secondCentre, {0, 0, 1}, {1, 0, 0}, 3);
-        if (!k.shortMap) b = Circle(k.secondCentre, {1, 0, 0}, {0, 1, 0}, 3);
+        // two sections inside the path; one alone before its start
+        auto b = Circle(k.sections == 1 ? tagGPosition{-20, 50, 20} : tagGPosition{20, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+        std::vector<ArgTable::Ref> sections{Ref(k.sections == 1 ? b : a)};
+        if (k.sections == 2) sections.push_back(Ref(b));
         auto f = doc_->AddFeature("Sweep", kCutout, static_cast<int>(kTrackedVersion));
         auto args = std::make_unique<ArgTable>(19);
         args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
         auto owner = doc_->AddPartTarget();
         args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
-        args->List(2, {Ref(path)}).List(3, {Ref(a), Ref(b)});
+        args->List(2, std::vector<ArgTable::Ref>(static_cast<size_t>(k.paths), Ref(path))).List(3, sections);
         IUnknown* map = nullptr;
         IUnknown* vertex = nullptr;
         if (k.shortMap) {
@@ -419,14 +417,14 @@ TEST_F(MultiSweepScene, SkinnedRefusalsLeaveThePartUnchanged) {
         }
         args->Value(7, 127).Value(10, 44).Value(13, 44);
         f->SetRecompute("JMMultiSweepCutoutFunction", std::move(args));
+        const std::vector<int> bodies = PartitionBodies(doc_->Partition());
         RecomputeResult r = doc_->Recompute(f.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-        if (k.error) EXPECT_EQ(r.featureError, k.error);
-        else EXPECT_NE(r.featureError, 0);
+        EXPECT_EQ(r.featureError, k.error);
         EXPECT_EQ(r.postings, 1);
         EXPECT_NEAR(Volume(), 400000, 1e-6);
         EXPECT_EQ(SortedFaceNames(body), names);
-        EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
         if (map) map->Release();
         if (vertex) vertex->Release();
     }
