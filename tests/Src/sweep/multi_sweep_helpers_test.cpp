@@ -216,13 +216,6 @@ tagJMFaceToEdgeMap* OneFaceMap(int face, const std::vector<int>& edges) {
     return map;
 }
 
-// The body's face through the point.
-int FaceThrough(int body, const GM_vector_t& p) {
-    for (int f : AskTags(GM_BODY_ask_faces, body))
-        if (DistanceTo(f, p) < 1e-9) return f;
-    return 0;
-}
-
 }  // namespace
 
 // Source edges carrying a token attribute become the part entities they
@@ -245,40 +238,67 @@ TEST(CopyFaceToEdgeMapWithTokens, ResolvesEdgesThroughTheirTokens) {
     JMDeleteFaceToEdgeMap(&map);
 }
 
-// A tool box standing on a block's top face, its bottom face mapped to the
-// block's top edges: one face record (block top, tool bottom) and one edge
-// record per coincident edge pair.
-TEST(BuildBooleanMatchRecords, FacesAndEdgesTheToolSharesWithTheTarget) {
-    GM_tag_t block = 0, tool = 0, up = 0;
-    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
-    ASSERT_EQ(GM_TEST_make_block(10, 10, 4, &tool), GM_ERR_OK);
-    ASSERT_EQ(GM_TEST_make_translation(V(0, 0, 10), &up), GM_ERR_OK);
-    ASSERT_EQ(GM_BODY_transform(tool, up, 1e-6, nullptr, nullptr), GM_ERR_OK);  // z 10 to 14
-    const int top = FaceThrough(block, V(5, 5, 10));
-    const int bottom = FaceThrough(tool, V(5, 5, 10));
-    ASSERT_NE(top, 0);
-    ASSERT_NE(bottom, 0);
-    std::vector<int> topEdges;
-    const TAG_LIST loop = TopLoop(block);
-    for (int i = 0; i < loop.Count(); ++i) topEdges.push_back(loop[i]);
-    ASSERT_EQ(topEdges.size(), 4u);
-    tagJMFaceToEdgeMap* map = OneFaceMap(bottom, topEdges);
-    GM_boolean_match_topol_t record{};
-    ASSERT_EQ(sweep::BuildBooleanMatchRecords(map, block, &record), GM_ERR_OK);
-    ASSERT_EQ(record.n_matches, 5);
-    ASSERT_NE(record.matches, nullptr);
-    EXPECT_EQ(record.matches[0].target, top);
-    EXPECT_EQ(record.matches[0].tool, bottom);
-    EXPECT_EQ(record.matches[0].match_type, GM_boolean_match_same);
-    std::vector<int> toolEdges = AskTags(GM_FACE_ask_edges, bottom);
-    for (int k = 1; k < 5; ++k) {
-        const GM_boolean_match_t& m = record.matches[k];
-        EXPECT_EQ(m.o_t_version, 1);
-        EXPECT_TRUE(std::find(toolEdges.begin(), toolEdges.end(), m.target) != toolEdges.end());
-        EXPECT_TRUE(std::find(topEdges.begin(), topEdges.end(), m.tool) != topEdges.end());
-        EXPECT_TRUE(m.match_type == GM_boolean_match_same || m.match_type == GM_boolean_match_same_repeated);
-        EXPECT_DOUBLE_EQ(m.tolerance, 1e-5);
+namespace {
+
+// The face of the body whose vertices all lie at the height.
+int FaceAtHeight(int body, double z) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        bool all = true;
+        for (int v : AskTags(GM_FACE_ask_vertices, f)) all = all && std::fabs(At(v).z - z) < 1e-9;
+        if (all) return f;
     }
-    GM_MEMORY_free(record.matches);
-    JMDeleteFaceToEdgeMap(&map);
+    return 0;
+}
+
+}  // namespace
+
+// A tool standing on the target's top face (a block on a block, a 24-sided
+// prism on a prism), its bottom face mapped to the target's top edges: one
+// face record (target top, tool bottom, 18250: the one face, every edge
+// matched), then one edge record (tool edge, target edge) per coincident
+// pair; more than 20 records for one face are all kept.
+TEST(BuildBooleanMatchRecords, FacesAndEdgesTheToolSharesWithTheTarget) {
+    struct Case {
+        const char* name;
+        int sides;  // 0: a block
+    };
+    for (const Case& c : {Case{"block", 0}, Case{"24-sided prism", 24}}) {
+        SCOPED_TRACE(c.name);
+        GM_tag_t target = 0, tool = 0, up = 0;
+        if (c.sides) {
+            ASSERT_EQ(GM_TEST_make_prism(c.sides, 5, 10, &target), GM_ERR_OK);
+            ASSERT_EQ(GM_TEST_make_prism(c.sides, 5, 4, &tool), GM_ERR_OK);
+        } else {
+            ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &target), GM_ERR_OK);
+            ASSERT_EQ(GM_TEST_make_block(10, 10, 4, &tool), GM_ERR_OK);
+        }
+        ASSERT_EQ(GM_TEST_make_translation(V(0, 0, 10), &up), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_transform(tool, up, 1e-6, nullptr, nullptr), GM_ERR_OK);  // z 10 to 14
+        const int top = FaceAtHeight(target, 10);
+        const int bottom = FaceAtHeight(tool, 10);
+        ASSERT_NE(top, 0);
+        ASSERT_NE(bottom, 0);
+        const std::vector<int> topEdges = AskTags(GM_FACE_ask_edges, top);
+        const size_t edges = c.sides ? (size_t)c.sides : 4u;
+        ASSERT_EQ(topEdges.size(), edges);
+        tagJMFaceToEdgeMap* map = OneFaceMap(bottom, topEdges);
+        GM_boolean_match_topol_t record{};
+        ASSERT_EQ(sweep::BuildBooleanMatchRecords(map, target, &record), GM_ERR_OK);
+        ASSERT_EQ(record.n_matches, (int)edges + 1);
+        ASSERT_NE(record.matches, nullptr);
+        EXPECT_EQ(record.matches[0].target, top);
+        EXPECT_EQ(record.matches[0].tool, bottom);
+        EXPECT_EQ(record.matches[0].match_type, GM_boolean_match_same);
+        const std::vector<int> toolEdges = AskTags(GM_FACE_ask_edges, bottom);
+        for (int k = 1; k <= (int)edges; ++k) {
+            const GM_boolean_match_t& m = record.matches[k];
+            EXPECT_EQ(m.o_t_version, 1);
+            EXPECT_TRUE(std::find(toolEdges.begin(), toolEdges.end(), m.target) != toolEdges.end());
+            EXPECT_TRUE(std::find(topEdges.begin(), topEdges.end(), m.tool) != topEdges.end());
+            EXPECT_TRUE(m.match_type == GM_boolean_match_same || m.match_type == GM_boolean_match_same_repeated);
+            EXPECT_DOUBLE_EQ(m.tolerance, 1e-5);
+        }
+        GM_MEMORY_free(record.matches);
+        JMDeleteFaceToEdgeMap(&map);
+    }
 }
