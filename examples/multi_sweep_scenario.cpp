@@ -7,7 +7,10 @@
 // (the same volume, the channel's faces keeping their names). A version-23
 // cutout with three equal circles (at the path's start, inside its first
 // line and at its end) goes to the kernel multi-sweep, which finds each
-// section's vertex where its plane meets the path: the same channel.
+// section's vertex where its plane meets the path: the same channel. The
+// same three circles before version 23 are skinned along the path, each
+// where it lies: the same volume, with 12 faces (the block's six and two
+// half-tubes along each of the path's three edges).
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -30,6 +33,7 @@ constexpr int kCutoutType = 22;
 constexpr int kSweepVersion = 20;
 constexpr int kKernelMultiSweepVersion = 23;
 constexpr int kThreeSectionFaces = 14;
+constexpr int kSkinnedFaces = 12;
 constexpr double kThreeSectionTolerance = 1e-2;
 constexpr int kOrientationNormal = 127;
 constexpr int kConditionCode = 44;
@@ -132,5 +136,21 @@ int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir) {
                 kThreeSectionTolerance) &&
          ok;
     if (doc23->Part()->Body()) SaveBody(outDir, "multi_sweep_v23", doc23->Part()->Body());
+
+    // before version 23: the same three sections skinned along the path
+    ComPtr<HostDocument> docSkin = HostDocument::Create();
+    if (!docSkin || !MakeBlock(*docSkin)) return 1;
+    auto pathSkin =
+        docSkin->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    Path(*pathSkin, 110);
+    auto skinned = Cutout(*docSkin, kSweepVersion, pathSkin.Get(),
+                          {Circle(*docSkin, {-10, 50, 20}, {1, 0, 0}, {0, 1, 0}),
+                           Circle(*docSkin, {20, 50, 20}, {1, 0, 0}, {0, 1, 0}),
+                           Circle(*docSkin, {70, 110, 20}, {0, 1, 0}, {-1, 0, 0})});
+    std::printf("multi-section sweep, version 20: the three circles skinned along the same path\n");
+    ok = Report("  cutout", docSkin->Recompute(skinned.Get()), docSkin->Part()->Body(), kSkinnedFaces, expected,
+                kThreeSectionTolerance) &&
+         ok;
+    if (docSkin->Part()->Body()) SaveBody(outDir, "multi_sweep_skinned", docSkin->Part()->Body());
     return ok ? 0 : 1;
 }

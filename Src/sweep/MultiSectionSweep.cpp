@@ -1,11 +1,14 @@
 // The multi-section sweep: inputs and codes, the path and section wires, the
-// tool swept along its path (one path, one section) or handed to the
+// tool swept along its path (one path, one section), skinned through the
+// sections along the paths (several, before version 23) or handed to the
 // kernel multi-sweep (several, from version 23), the boolean with the part
-// body and the one posting.
+// body (with the faces and edges the tool shares with it declared) and the
+// one posting.
 #include "sweep/MultiSectionSweep.h"
 
 #include <tarnbrook/codes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -19,11 +22,17 @@
 #include "frame/RecomputeFrame.h"
 #include "frame/TokenAttributes.h"
 #include "loft/LoftCrossSection.h"
+#include "loft/FacesInsideLoop.h"
+#include "loft/LoftEdgeOps.h"
+#include "loft/LoftFaceMaps.h"
+#include "loft/LoftOptions.h"
 #include "loft/LoftQueries.h"
+#include "loft/LoftVertexMaps.h"
 #include "loft/LoftWires.h"
 #include "loft/MultiSweep.h"
 #include "sweep/MultiSweepHelpers.h"
 #include "sweep/SweepAlongWire.h"
+#include "sweep/SweepStart.h"
 
 namespace sweep {
 
@@ -77,6 +86,10 @@ constexpr int kKindProfile = 48, kKindEdgeSet = 49;
 constexpr int kTypeProtrusion = 21, kTypeCutout = 22, kTypeSweptSurface = 43, kTypeLoftBasedSurface = 109;
 constexpr unsigned kMergeOptionBefore = 8;
 constexpr int kTargetBodies = 4;  // body-list kind of the target owner
+constexpr int kCapKindNamed = 3;  // cap faces named as the feature's caps
+constexpr int kNamingSweep = 0;   // the sweep's naming of a secondary solid
+constexpr int kSkinNodeStartCap = 1, kSkinNodeEndCap = 2;
+constexpr double kCapPlaneTolerance = 1e-6;
 
 struct MultiSweepArguments {
     JIDREF* feature = nullptr;
@@ -85,6 +98,8 @@ struct MultiSweepArguments {
     JIDREF* paths = nullptr;
     int sectionCount = 0;
     JIDREF* sections = nullptr;
+    int mapCount = 0;
+    JIDREF* maps = nullptr;
     JIDREF* scaleOption = nullptr;   // input 5
     JIDREF* twistOption = nullptr;   // input 6
     JIDREF* orientation = nullptr;   // input 7
@@ -166,6 +181,22 @@ private:
     HRESULT MakeSectionWire(int* wire);
     HRESULT FirstChainWire(TAG_LIST& edges, int* wire);
     HRESULT Combine(int tool);
+    HRESULT KernelFail(int status, int featureError = 0) {
+        kernelStatus_ = status;
+        if (featureError) featureError_ = featureError;
+        return E_FAIL;
+    }
+    // The skinning route (several paths or sections before version 23).
+    HRESULT SkinRoute();
+    HRESULT ReadVertexMaps();
+    HRESULT SetSkinSections();
+    HRESULT MatchSkinSections();
+    HRESULT SkinTool();
+    HRESULT FirstSectionPlane(SweepProfilePlane* plane);
+    HRESULT PathRecords(const SweepProfilePlane& plane, const tagGVector& firstTangent, const tagGUnitVector& pathNormal,
+                        bool parallel, int sectionRecords, std::vector<QX_PROFILE_CVS>* records);
+    HRESULT NameSkinTool();
+    int ClosedPathPlane(int path, tagGUnitVector* normal, tagGPosition* point);
 
     static inline const RecomputeOptions options_ = MultiSweepOptions();
     const MultiSweepArguments args_;
@@ -179,6 +210,18 @@ private:
     int tool_ = 0;
     int pathWire_ = 0;
     int sectionWire_ = 0;
+
+    // skinning route
+    std::vector<std::vector<tagGPosition>> mapPoints_;
+    std::vector<int> pathWires_, sectionWires_, pointBodies_;
+    std::vector<std::vector<int>> pathEdges_;
+    std::vector<int*> sectionFins_;  // kernel arrays of the section records
+    JMLoftCrossSections set_;
+    QX_SKIN_OUT skin_{};
+    tagJMFaceToEdgeMap* faceMap_ = nullptr;
+    tagJMFaceToEdgeMap* tokenMap_ = nullptr;  // its edges resolved to the part edges they copy
+    TAG_LIST startCaps_, endCaps_;
+    TAG_LIST tokenEntities_, tokenFaces_;     // tool faces recording a part entity
 };
 
 HRESULT MultiSweepRecompute::CheckInputs() {
@@ -307,13 +350,7 @@ HRESULT MultiSweepRecompute::MakeSectionWire(int* wire) {
 }
 
 HRESULT MultiSweepRecompute::Work() {
-    if (paths_.size() != 1 || sections_.size() != 1) {
-        // Several paths or sections below version 23 skin through the
-        // sections; the kernel's skin follows one section only.
-        TB_REPORT(E_NOTIMPL, "skinning through several sections or paths is not available", kFunction);
-        kernelStatus_ = kFeatureErrorGeneric;
-        return E_NOTIMPL;
-    }
+    if (paths_.size() != 1 || sections_.size() != 1) return SkinRoute();
     if (HRESULT hr = MakePathWire(&pathWire_); FAILED(hr)) return hr;
     if (HRESULT hr = MakeSectionWire(&sectionWire_); FAILED(hr)) return hr;
 
@@ -419,21 +456,398 @@ HRESULT MultiSweepRecompute::Work() {
     return Combine(tool_);
 }
 
-// The boolean with the target under "_bool1"; 5072 counts as success.
+// ---- skinning route ----
+
+// The points of the vertex maps: one position per section in every map.
+HRESULT MultiSweepRecompute::ReadVertexMaps() {
+    for (int m = 0; m < args_.mapCount; ++m) {
+        IUnknown* object = args_.maps ? args_.maps[m].object : nullptr;
+        if (!object) return Fail(kMsErrorVertexMap);
+        std::vector<IUnknown*> points;
+        if (HRESULT hr = pf::AskLoftMapPoints(object, points); FAILED(hr)) {
+            TB_REPORT(hr, "the vertex map's points could not be read", kFunction);
+            return Fail(kMsErrorVertexMap);
+        }
+        std::vector<tagGPosition> positions;
+        bool resolved = points.size() >= sections_.size();
+        for (IUnknown* point : points) {
+            tagGPosition p{};
+            double tolerance = 1e-8;
+            if (!point || FAILED(JMGetPointFromProxy(point, &p, &tolerance))) resolved = false;
+            positions.push_back(p);
+            if (point) point->Release();
+        }
+        if (!resolved) return Fail(kMsErrorVertexMap);
+        mapPoints_.push_back(std::move(positions));
+    }
+    return S_OK;
+}
+
+// Every section set up in the set: a profile's attributed wire, or the
+// picked edges (a loop on faces gives the faces it encloses).
+HRESULT MultiSweepRecompute::SetSkinSections() {
+    constexpr unsigned long kAnyVersion = static_cast<unsigned long>(-1);
+    if (!set_.Init(static_cast<long>(sections_.size()))) return Fail(kMsErrorMemory, E_OUTOFMEMORY);
+    if (!set_.SetSpineFromPath(pathWires_.front())) TB_REPORT(S_FALSE, "the path gives no spine", kFunction);
+    for (size_t i = 0; i < sections_.size(); ++i) {
+        const SweepInput& in = sections_[i];
+        JMLoftCrossSection* section = set_[static_cast<long>(i)];
+        if (in.kind == kKindProfile) {
+            int wire = 0;
+            if (FAILED(loft::JMCreateAttributedWireCSFromProfile(in.object, feature_.Get(), &wire, false, true)) ||
+                !wire)
+                return Fail(kMsErrorWire);
+            sectionWires_.push_back(wire);
+            if (FAILED(section->SetCrossSection(wire, 1, kAnyVersion, kAnyVersion))) return Fail(kMsErrorWire);
+            HostPlaneRecord plane{};
+            if (SUCCEEDED(pf::ReadProfilePlane(in.object, &plane))) section->SetPlaneData(plane);
+            continue;
+        }
+        TAG_LIST edges;
+        for (int e : in.edges) edges.Add(e);
+        const HRESULT hr = section->SetCrossSection(&edges, kAnyVersion, kAnyVersion, 1);
+        if (FAILED(hr)) {
+            TB_REPORT(hr, "the section could not be set from its edges", kFunction);
+            if (hr == loft::kSideEnclosesNothing) return Fail(kMsErrorCurveSectionNoFaces);
+            if (hr == loft::kLoopDoesNotSeparate) return Fail(kMsErrorSectionEdgesUnsplit);
+            if (hr == loft::kBothSidesEqual) return Fail(kMsErrorCurveSectionSides);
+            return Fail(kMsErrorSectionEdges);
+        }
+    }
+    return S_OK;
+}
+
+// The sections turned to face along the path, the vertex maps placed on
+// them (the sections' start vertices when there are none), the wires
+// matched between the maps and the maps completed.
+HRESULT MultiSweepRecompute::MatchSkinSections() {
+    const long n = set_.GetCount();
+    if (n > 1 && !set_.AlignDirections(false)) {
+        TB_REPORT(E_FAIL, "the section directions could not be aligned", kFunction);
+        return Fail(kMsErrorAlignment);
+    }
+    std::vector<std::vector<TAG_LIST>> lists(mapPoints_.size());
+    std::vector<TAG_LIST*> mapLists;
+    for (size_t m = 0; m < mapPoints_.size(); ++m) {
+        lists[m].resize(static_cast<size_t>(n));
+        for (long i = 0; i < n; ++i) {
+            int point = 0, body = 0;
+            if (int err = pf::PointCreate(mapPoints_[m][static_cast<size_t>(i)], &point))
+                return KernelFail(err, kMsErrorVertexMap);
+            if (int err = pf::PointMakeMinimumBody(point, &body)) return KernelFail(err, kMsErrorVertexMap);
+            pointBodies_.push_back(body);
+            std::vector<int> vertices;
+            if (pf::BodyAskVertices(body, vertices) || vertices.size() != 1) return Fail(kMsErrorVertexMap);
+            lists[m][static_cast<size_t>(i)].Add(vertices.front());
+        }
+        mapLists.push_back(lists[m].data());
+    }
+    if (!mapLists.empty() && FAILED(set_.LoadVertexMaps(static_cast<int>(mapLists.size()), mapLists.data()))) {
+        TB_REPORT(E_FAIL, "the vertex maps could not be loaded", kFunction);
+        return Fail(kMsErrorMatching);
+    }
+    if (set_.vertexMaps.empty()) {
+        LoftVertexMap starts(static_cast<size_t>(set_.MapSlots()), 0);
+        for (long i = 0; i < n; ++i) starts[static_cast<size_t>(i)] = set_[i]->GetWorkingOrigin();
+        if (set_.closed) starts[static_cast<size_t>(n)] = starts[0];
+        set_.vertexMaps.push_back(std::move(starts));
+    }
+    if (FAILED(set_.MatchSectionWires(version() != 0)) || !set_.CompleteVertexMaps()) {
+        TB_REPORT(E_FAIL, "the section wires could not be matched", kFunction);
+        return Fail(kMsErrorMatching);
+    }
+    return S_OK;
+}
+
+// The first section's plane: a profile's plane normal, else the section's
+// computed normal, with the section's plane point.
+HRESULT MultiSweepRecompute::FirstSectionPlane(SweepProfilePlane* plane) {
+    JMLoftCrossSection* first = set_[0];
+    tagGPosition point{};
+    if (!first->ComputePlanePoint(&point)) return KernelFail(kFeatureErrorGeneric);
+    tagGUnitVector normal{};
+    first->GetPlaneNormal(&normal);
+    if (sections_.front().kind == kKindProfile) {
+        HostPlaneRecord record{};
+        if (HRESULT hr = pf::ReadProfilePlane(sections_.front().object, &record); FAILED(hr))
+            return TB_REPORT(hr, "the section's plane could not be read", kFunction);
+        normal = tagGUnitVector{record.normal[0], record.normal[1], record.normal[2]};
+        // the section faces the way the set turned it
+        tagGUnitVector turned{};
+        first->GetPlaneNormal(&turned);
+        if (McDotProduct(McUnitVectorToVector(normal), McUnitVectorToVector(turned)) < 0)
+            normal = tagGUnitVector{-normal.x, -normal.y, -normal.z};
+    }
+    plane->origin = point;
+    plane->normal = normal;
+    return S_OK;
+}
+
+// The plane of a closed path: the normal and point of a one-section set on
+// a copy of it. 1 on success.
+int MultiSweepRecompute::ClosedPathPlane(int path, tagGUnitVector* normal, tagGPosition* point) {
+    JMLoftCrossSections one;
+    if (!one.Init(1)) return 0;
+    const bool ok = SUCCEEDED(one[0]->SetCrossSection(path, 1, version(), static_cast<unsigned long>(featureType_))) &&
+                    one[0]->ComputePlaneNormal(normal, nullptr) && one[0]->ComputePlanePoint(point);
+    one.Reset();
+    return ok ? 1 : 0;
+}
+
+// One record per path: its edges in chain order from the section and the
+// sense in which it runs with the first section.
+HRESULT MultiSweepRecompute::PathRecords(const SweepProfilePlane& plane, const tagGVector& firstTangent,
+                                         const tagGUnitVector& pathNormal, bool parallel, int sectionRecords,
+                                         std::vector<QX_PROFILE_CVS>* records) {
+    const tagGVector n1 = McUnitVectorToVector(plane.normal);
+    pathEdges_.resize(pathWires_.size());
+    for (size_t k = 0; k < pathWires_.size(); ++k) {
+        const int path = pathWires_[k];
+        bool open = true;
+        int a = 0, b = 0;
+        if (int err = pf::WireIsOpen(path, &open, &a, &b)) return KernelFail(err);
+        int sense = 1;
+        if (open) {
+            if (!parallel && sectionRecords > 1) {
+                tagGVector t = firstTangent;
+                if (k > 0 && !loft::JMGetOpenWireEndTangent(path, plane, &t))
+                    return TB_REPORT(E_FAIL, "the path's end tangent could not be found", kFunction);
+                sense = McDotProduct(t, n1) >= 0 ? 1 : -1;
+            }
+        } else {
+            tagGUnitVector n{};
+            tagGPosition p{};
+            if (!ClosedPathPlane(path, &n, &p)) return KernelFail(kFeatureErrorGeneric);
+            if (sectionRecords == 1) {
+                sense = McDotProduct(McUnitVectorToVector(n), McUnitVectorToVector(pathNormal)) >= 0 ? 1 : -1;
+            } else {
+                tagGVector u = McPositionDifference(p, plane.origin);
+                const double length = std::sqrt(McDotProduct(u, u));
+                if (length > 0) u = McMakeVector(u.x / length, u.y / length, u.z / length);
+                tagGVector t{};
+                set_.GetSpineTangentAtSection(0, &t, nullptr);
+                sense = McDotProduct(McCrossProduct(McUnitVectorToVector(n), u), t) >= 0 ? 1 : -1;
+            }
+        }
+        std::vector<int>& edges = pathEdges_[k];
+        if (int err = pf::BodyAskEdges(path, edges)) return KernelFail(err);
+        if (edges.empty()) break;
+        if (int err = OrderPathEdgesFromProfile(static_cast<int>(edges.size()), edges.data(), nullptr, &plane))
+            return KernelFail(err);
+        records->push_back(QX_PROFILE_CVS{static_cast<int>(edges.size()), edges.data(), sense, 0, 0, 0});
+    }
+    return S_OK;
+}
+
+// The tool skinned through the sections along the paths, its faces mapped
+// to the section and path edges they were made from.
+HRESULT MultiSweepRecompute::SkinTool() {
+    const long n = set_.GetCount();
+    std::vector<QX_PROFILE_CVS> sections;
+    const int sense = set_[0]->reversed ? -1 : 1;
+    for (long i = 0; i < n; ++i) {
+        int* fins = set_[i]->GetOrderedFins(true);
+        if (!fins) return KernelFail(kFeatureErrorGeneric, kMsErrorMatching);
+        sectionFins_.push_back(fins);
+        sections.push_back(QX_PROFILE_CVS{set_[i]->GetOrderedEdgeCount(), fins, sense, 0, 0, 0});
+    }
+    SweepProfilePlane plane{};
+    if (HRESULT hr = FirstSectionPlane(&plane); FAILED(hr)) return hr;
+    bool open = true;
+    int a = 0, b = 0;
+    if (int err = pf::WireIsOpen(pathWires_.front(), &open, &a, &b)) return KernelFail(err);
+    tagGVector tangent{};
+    tagGUnitVector pathNormal{};
+    if (open) {
+        // every path starts at the section
+        for (int& path : pathWires_) {
+            int copy = 0, touches = 0;
+            if (FAILED(JMStartPathAtProfile(plane, path, &copy, &touches, 0, 0)) || !copy)
+                return TB_REPORT(E_FAIL, "the path could not be started at the section", kFunction);
+            pf::DeleteIfAlive(path);
+            path = copy;
+            if (!touches && n == 1) return Fail(kMsErrorPathMissesSection);
+        }
+        if (!loft::JMGetOpenWireEndTangent(pathWires_.front(), plane, &tangent))
+            return TB_REPORT(E_FAIL, "the path's tangent at the section could not be found", kFunction);
+    } else {
+        tagGPosition p{};
+        if (!ClosedPathPlane(pathWires_.front(), &pathNormal, &p)) return KernelFail(kFeatureErrorGeneric);
+    }
+    tagGVector spineTangent{};
+    set_.GetSpineTangentAtSection(0, &spineTangent, nullptr);
+    const tagGVector cross = McCrossProduct(McUnitVectorToVector(plane.normal), spineTangent);
+    const bool parallel = std::sqrt(McDotProduct(cross, cross)) < 1e-8;
+    if (!open) {
+        set_.closed = 1;
+        if (n > 1) sections.push_back(sections.front());
+    }
+    std::vector<QX_PROFILE_CVS> paths;
+    if (HRESULT hr = PathRecords(plane, tangent, pathNormal, parallel, static_cast<int>(sections.size()), &paths);
+        FAILED(hr))
+        return hr;
+    if (paths.empty()) return KernelFail(kFeatureErrorGeneric);
+
+    SkinOptions options{};
+    JMInitSkinOptions(&options);
+    options.pathCount = static_cast<int>(paths.size());
+    options.paths = paths.data();
+    options.sectionCount = static_cast<int>(sections.size());
+    options.sections = sections.data();
+    options.i28 = 2;
+    if (args_.capFlag == 0 && version() >= 15 && featureType_ == kTypeSweptSurface) options.i72 = 0;
+    if (int err = pf::SkinBody(&options, &skin_)) {
+        TB_KERNEL_REPORT(err, "the sections could not be skinned along the path", kFunction);
+        return KernelFail(err);
+    }
+    if (FAILED(set_.CreateBodyAndAttributeSet(&skin_, options.sectionCount, sections.data(), options.pathCount,
+                                              paths.data(), &faceMap_, &startCaps_, &endCaps_, tool_, args_.capFlag)) ||
+        !tool_) {
+        TB_REPORT(E_FAIL, "the skinned body could not be built", kFunction);
+        return Fail(kMsErrorName);
+    }
+    return S_OK;
+}
+
+// The tool's faces named from the section and path edges they were made
+// from; the faces that copy part faces are listed for the boolean.
+HRESULT MultiSweepRecompute::NameSkinTool() {
+    // The cap faces the body was given after the lateral ones are the
+    // feature's caps: the start cap on the first section's plane.
+    int lateral = 0;
+    for (const SkinFaceNode* node = skin_.faces; node; node = node->next)
+        if (node->kind != kSkinNodeStartCap && node->kind != kSkinNodeEndCap) ++lateral;
+    tagGPosition origin{};
+    tagGUnitVector normal{};
+    set_[0]->ComputePlanePoint(&origin);
+    set_[0]->GetPlaneNormal(&normal);
+    for (int i = lateral; i < faceMap_->count; ++i) {
+        const int face = faceMap_->faces[i];
+        double m[3];
+        if (!face || pf::FaceMidPoint(face, m)) continue;
+        const tagGVector offset = McPositionDifference(origin, tagGPosition{m[0], m[1], m[2]});
+        const bool start = std::fabs(McDotProduct(offset, McUnitVectorToVector(normal))) < kCapPlaneTolerance;
+        (start ? startCaps_ : endCaps_).Add(face);
+    }
+    set_.CollectFaceTokens(tool_, &tokenEntities_, &tokenFaces_);
+    if (int err = CopyFaceToEdgeMapWithTokens(faceMap_, &tokenMap_)) return Fail(kMsErrorMemory, err);
+    const int startKind = startCaps_.Count() ? kCapKindNamed : 0;
+    const int endKind = endCaps_.Count() ? kCapKindNamed : 0;
+    if (FAILED(JMMonikerTableAttributeSecondarySolid(feature_.Get(), tool_, faceMap_, kNamingSweep, startKind,
+                                                     startKind ? &startCaps_ : nullptr, endKind,
+                                                     endKind ? &endCaps_ : nullptr, target_))) {
+        TB_REPORT(E_FAIL, "the skinned body could not be named", kFunction);
+        return Fail(kMsErrorName);
+    }
+    return S_OK;
+}
+
+// Several paths or sections before version 23: the sections are set up,
+// matched and skinned along the paths into the tool.
+HRESULT MultiSweepRecompute::SkinRoute() {
+    if (HRESULT hr = ReadVertexMaps(); FAILED(hr)) return hr;
+    for (const SweepInput& in : paths_) {
+        int wire = 0;
+        HRESULT hr = S_OK;
+        if (in.kind == kKindProfile) {
+            if (FAILED(pf::CreateNamedProfileWire(domain_.Get(), in.object, feature_.Get(), &wire)) || !wire)
+                hr = Fail(kMsErrorWire);
+        } else {
+            TAG_LIST edges;
+            for (int e : in.edges) edges.Add(e);
+            hr = FirstChainWire(edges, &wire);
+        }
+        if (wire) pathWires_.push_back(wire);
+        if (FAILED(hr)) return hr;
+    }
+    if (HRESULT hr = SetSkinSections(); FAILED(hr)) return hr;
+    if (HRESULT hr = MatchSkinSections(); FAILED(hr)) return hr;
+    if (HRESULT hr = SkinTool(); FAILED(hr)) return hr;
+    if (HRESULT hr = NameSkinTool(); FAILED(hr)) return hr;
+    if (!target_) {
+        resultBody_ = tool_;
+        return S_OK;
+    }
+    return Combine(tool_);
+}
+
+// The match records of the boolean: the faces and edges the skinned tool
+// shares with the target, then every tool face that copies a part entity
+// and is not paired with it yet.
+class MatchRecords {
+public:
+    MatchRecords() = default;
+    MatchRecords(const MatchRecords&) = delete;
+    MatchRecords& operator=(const MatchRecords&) = delete;
+    ~MatchRecords() { Free(); }
+    int Build(const tagJMFaceToEdgeMap* map, int target, const TAG_LIST& entities, const TAG_LIST& faces) {
+        if (int err = BuildBooleanMatchRecords(map, target, &record_)) return err;
+        std::vector<GM_boolean_match_t> all(record_.matches, record_.matches + record_.n_matches);
+        for (int i = 0; i < entities.Count() && i < faces.Count(); ++i) {
+            const int entity = entities[i], face = faces[i];
+            const bool listed = std::any_of(all.begin(), all.end(), [&](const GM_boolean_match_t& m) {
+                return (m.target == entity && m.tool == face) || (m.target == face && m.tool == entity);
+            });
+            if (!listed) all.push_back(GM_boolean_match_t{1, entity, face, GM_boolean_match_same, kMatchTolerance});
+        }
+        if (all.size() == static_cast<size_t>(record_.n_matches)) return GM_ERR_OK;
+        void* block = nullptr;
+        if (int err = pf::MemoryAlloc(sizeof(GM_boolean_match_t) * all.size(), &block)) return err;
+        std::copy(all.begin(), all.end(), static_cast<GM_boolean_match_t*>(block));
+        pf::MemoryFree(record_.matches);
+        record_.matches = static_cast<GM_boolean_match_t*>(block);
+        record_.n_matches = static_cast<int>(all.size());
+        return GM_ERR_OK;
+    }
+    int Count() const { return record_.n_matches; }
+    GM_boolean_match_topol_t* Record() {
+        record_.o_t_version = 3;
+        record_.flag = 1;
+        record_.tolerance = kMatchTolerance;
+        record_.relax = pf::NamedOption("RELAX_OPTION") ? GM_boolean_relax_on : GM_boolean_relax_off;
+        return &record_;
+    }
+    void Free() {
+        pf::MemoryFree(record_.matches);
+        record_.matches = nullptr;
+        record_.n_matches = 0;
+    }
+
+private:
+    static constexpr double kMatchTolerance = 1e-5;
+    GM_boolean_match_topol_t record_{};
+};
+
+// The boolean with the target under "_bool1"; 5072 counts as success. A
+// skinned tool declares what it shares with the target; when the boolean
+// fails with those records it runs once more without them ("_bool2").
 HRESULT MultiSweepRecompute::Combine(int tool) {
+    MatchRecords matches;
+    if (tokenMap_)
+        if (int err = matches.Build(tokenMap_, target_, tokenEntities_, tokenFaces_)) return KernelFail(err);
     if (HRESULT hr = JMDeleteTemporaryAttributeTokensOnBody(&tool, 0); FAILED(hr)) return hr;
     GM_boolean_o10_t o = pf::BodyBooleanOptions(args_.booleanFunction, GM_boolean_keep_both, true, true, false);
-    std::vector<int> out;
-    int err = 0;
-    {
-        pf::KernelCallLabel label((name_ + "_bool1").c_str());
-        err = pf::BodyBoolean(target_, 1, &tool, o, out);
+    if (matches.Count() > 0) o.topology_match = matches.Record();
+    int partition = 0;
+    if (int err = pf::AskPartition(target_, &partition)) return KernelFail(err);
+    pf::PartitionMark mark;
+    if (int err = mark.Make(partition)) return KernelFail(err);
+    auto boolean = [&](const char* label) {
+        std::vector<int> out;
+        pf::KernelCallLabel scope((name_ + label).c_str());
+        const int err = pf::BodyBoolean(target_, 1, &tool, o, out);
+        return err == GM_ERR_bool_accepted ? 0 : err;
+    };
+    int err = boolean("_bool1");
+    if (err && o.topology_match) {
+        matches.Free();
+        o.topology_match = nullptr;
+        if (int back = mark.Goto()) return KernelFail(back);
+        err = boolean("_bool2");
     }
-    if (err == GM_ERR_bool_accepted) err = 0;
     if (err) {
         TB_KERNEL_REPORT(err, "FuBodyBoolean", kFunction);
-        kernelStatus_ = err;
-        return E_FAIL;
+        return KernelFail(err);
     }
     tool_ = 0;  // consumed by the boolean
     resultBody_ = target_;
@@ -448,9 +862,28 @@ void MultiSweepRecompute::Cleanup(HRESULT) {
     std::vector<int> temporary;
     for (int b : {pathWire_, sectionWire_})
         if (b && pf::IsEntity(b)) temporary.push_back(b);
+    for (const std::vector<int>* bodies : {&pathWires_, &sectionWires_, &pointBodies_})
+        for (int b : *bodies)
+            if (b && pf::IsEntity(b)) temporary.push_back(b);
+    // skin sheets the sewing did not take
+    std::vector<int> sheets;
+    if (skin_.sheetList && pf::ListTags(skin_.sheetList, sheets) == GM_ERR_OK)
+        for (int sheet : sheets)
+            if (sheet && sheet != tool_ && sheet != resultBody_ && pf::IsEntity(sheet)) temporary.push_back(sheet);
     if (tool_ && tool_ != resultBody_ && pf::IsEntity(tool_)) temporary.push_back(tool_);
+    std::sort(temporary.begin(), temporary.end());
+    temporary.erase(std::unique(temporary.begin(), temporary.end()), temporary.end());
     pf::DeleteEntities(temporary);
     pathWire_ = sectionWire_ = 0;
+    pathWires_.clear();
+    sectionWires_.clear();
+    pointBodies_.clear();
+    pf::SkinOutFree(&skin_);
+    for (int* fins : sectionFins_) pf::MemoryFree(fins);
+    sectionFins_.clear();
+    set_.Reset();
+    JMDeleteFaceToEdgeMap(&faceMap_);
+    JMDeleteFaceToEdgeMap(&tokenMap_);
 }
 
 // With a target the record holds it (kind 0, no naming id); otherwise the
@@ -510,6 +943,8 @@ extern "C" HRESULT JMMultiSweepProtrusionOrCutoutFunction(JIDREF* feature, JIDRE
     a.paths = paths;
     a.sectionCount = sections ? sectionCount : 0;
     a.sections = sections;
+    a.mapCount = maps ? mapCount : 0;
+    a.maps = maps;
     a.scaleOption = input5;
     a.twistOption = input6;
     a.orientation = input7;

@@ -1,5 +1,6 @@
-// A named wire body built edge by edge from part edges (ImprintCurvesAndName)
-// and the open ends of a wire.
+// A named wire body built edge by edge from part edges (ImprintCurvesAndName),
+// the open ends of a wire, path edges in chain order from the section, and
+// the boolean match records of a swept tool.
 #include "sweep/MultiSweepHelpers.h"
 
 #include <mathcore/mathcore.h>
@@ -8,9 +9,13 @@
 #include <vector>
 
 #include "frame/FrameReport.h"
+#include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
+#include "frame/TokenAttributes.h"
 #include "loft/BCurveOps.h"
+#include "loft/LoftFaceMaps.h"
 #include "loft/LoftWires.h"
+#include "loft/SweepPathPoints.h"
 
 namespace sweep {
 namespace {
@@ -164,3 +169,216 @@ extern "C" HRESULT ImprintCurvesAndName(TAG_LIST* edges, IUnknown* domain, int f
     *wire = held.Release();
     return S_OK;
 }
+
+namespace sweep {
+namespace {
+
+constexpr int kOwnFailure = 3;
+constexpr double kMatchTolerance = 1e-5;
+constexpr int kDebugJournals = 5;
+
+// The other vertex of the edge, or 0 when it does not touch the vertex.
+int otherVertex(int edge, int vertex) {
+    int v[2] = {0, 0};
+    if (pf::EdgeAskVertices(edge, v)) return 0;
+    if (v[0] == vertex) return v[1];
+    if (v[1] == vertex) return v[0];
+    return 0;
+}
+
+bool startsAt(int edge, int vertex) {
+    int v[2] = {0, 0};
+    return pf::EdgeAskVertices(edge, v) == GM_ERR_OK && v[0] == vertex;
+}
+
+// The direction the edge runs in at the point (its curve's tangent turned
+// by the edge's sense); false when it cannot be found.
+bool directionAt(int edge, const tagGPosition& at, tagGVector* direction) {
+    int curve = 0, cls = 0;
+    GM_logical_t sense = 1;
+    if (pf::EdgeAskGeometry(edge, false, &curve, &cls, nullptr, nullptr, &sense) || !curve) return false;
+    double t = 0;
+    tagGPosition p{};
+    if (pf::CurveParameterOf(curve, at, &t) || pf::CurveEvalWithTangent(curve, t, &p, direction)) return false;
+    if (!sense) *direction = McMakeVector(-direction->x, -direction->y, -direction->z);
+    return true;
+}
+
+// Whether two coincident edges run the same way (their directions at the
+// middle of the first agree).
+bool sameSense(int a, int b) {
+    double m[3];
+    if (pf::EdgeMidPoint(a, m)) return false;
+    const tagGPosition mid{m[0], m[1], m[2]};
+    tagGVector da{}, db{};
+    return directionAt(a, mid, &da) && directionAt(b, mid, &db) && McDotProduct(da, db) > 0;
+}
+
+}  // namespace
+
+int OrderPathEdgesFromProfile(int count, int* edges, TAG_LIST* parallel, const SweepProfilePlane* plane) {
+    if (count < 1 || !edges || !plane) return kOwnFailure;
+    const std::vector<int> original(edges, edges + count);
+    std::vector<int> members;
+    if (parallel)
+        for (int i = 0; i < parallel->Count(); ++i) members.push_back((*parallel)[i]);
+    int vertex = 0;
+    if (int err = JMGetPathVertexNearestProfile(count, edges, *plane, &vertex)) return err;
+    std::vector<int> ordered, orderedMembers;
+    int previous = 0;
+    while (static_cast<int>(ordered.size()) < count && vertex) {
+        std::vector<int> atVertex;
+        if (int err = pf::VertexAskEdges(vertex, atVertex)) return err;
+        // only the path's own edges count
+        std::erase_if(atVertex,
+                      [&](int e) { return std::find(original.begin(), original.end(), e) == original.end(); });
+        int next = 0;
+        for (int e : atVertex)
+            if (e != previous && startsAt(e, vertex)) {
+                next = e;
+                break;
+            }
+        if (!next) {
+            if (atVertex.size() == 1) next = atVertex.front();
+            else if (atVertex.size() == 2 && (atVertex[0] == previous || atVertex[1] == previous))
+                next = atVertex[0] == previous ? atVertex[1] : atVertex[0];
+        }
+        if (!next || next == previous) break;
+        if (!ordered.empty() && next == ordered.front()) break;  // round a closed path
+        const auto at = std::find(original.begin(), original.end(), next);
+        if (at == original.end()) return kOwnFailure;
+        if (parallel) {
+            const size_t index = static_cast<size_t>(at - original.begin());
+            if (index >= members.size()) return kOwnFailure;
+            orderedMembers.push_back(members[index]);
+        }
+        ordered.push_back(next);
+        vertex = otherVertex(next, vertex);
+        previous = next;
+    }
+    if (count > 1 && static_cast<int>(ordered.size()) < count) return kOwnFailure;
+    if (count == 1 && ordered.empty()) ordered = original;
+    std::copy(ordered.begin(), ordered.end(), edges);
+    if (parallel && !orderedMembers.empty()) {
+        parallel->Clear();
+        for (int m : orderedMembers) parallel->Add(m);
+    }
+    return GM_ERR_OK;
+}
+
+int CopyFaceToEdgeMapWithTokens(const tagJMFaceToEdgeMap* map, tagJMFaceToEdgeMap** copy) {
+    *copy = nullptr;
+    if (!map) return E_POINTER;
+    auto* out = new (std::nothrow) tagJMFaceToEdgeMap();
+    if (!out) return E_OUTOFMEMORY;
+    const size_t n = static_cast<size_t>(std::max(map->count, 0));
+    out->faces = new (std::nothrow) int[n + 1]();
+    out->edgeCounts = new (std::nothrow) int[n + 1]();
+    out->edges = new (std::nothrow) int*[n + 1]();
+    if (!out->faces || !out->edgeCounts || !out->edges) {
+        JMDeleteFaceToEdgeMap(&out);
+        return E_OUTOFMEMORY;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const int m = std::max(map->edgeCounts[i], 0);
+        out->edges[i] = new (std::nothrow) int[static_cast<size_t>(m) + 1]();
+        if (!out->edges[i]) {
+            JMDeleteFaceToEdgeMap(&out);
+            return E_OUTOFMEMORY;
+        }
+        out->faces[i] = map->faces[i];
+        out->edgeCounts[i] = m;
+        out->count = static_cast<int>(i) + 1;
+        for (int k = 0; k < m; ++k) {
+            const int edge = map->edges[i][k];
+            int recorded = 0;
+            out->edges[i][k] = JMAttributeHasTokenAttribute(edge, nullptr, &recorded) == 0 && recorded ? recorded : edge;
+        }
+    }
+    *copy = out;
+    return 0;
+}
+
+bool IsEdgePairListed(int a, int b, const std::vector<int>& first, const std::vector<int>& second) {
+    for (size_t i = 0; i < first.size() && i < second.size(); ++i)
+        if ((first[i] == a && second[i] == b) || (first[i] == b && second[i] == a)) return true;
+    return false;
+}
+
+bool MatchCoincidentEdges(const std::vector<int>& a, const std::vector<int>& b, std::vector<int>* aEdges,
+                          std::vector<int>* bEdges, std::vector<int>* types) {
+    bool all = true;
+    for (int ea : a) {
+        bool found = false;
+        for (int eb : b) {
+            if (!AreEdgesCoincident(ea, eb, nullptr) && !AreEdgesCoincident(eb, ea, nullptr)) continue;
+            found = true;
+            if (IsEdgePairListed(ea, eb, *aEdges, *bEdges)) continue;
+            aEdges->push_back(ea);
+            bEdges->push_back(eb);
+            types->push_back(sameSense(ea, eb) ? GM_boolean_match_same : GM_boolean_match_same_repeated);
+        }
+        if (!found) all = false;
+    }
+    return all;
+}
+
+bool MatchFaceEdges(int a, int b, std::vector<int>* aEdges, std::vector<int>* bEdges, std::vector<int>* types) {
+    std::vector<int> ea, eb;
+    if (pf::FaceAskEdges(a, ea) || pf::FaceAskEdges(b, eb)) return false;
+    return MatchCoincidentEdges(ea, eb, aEdges, bEdges, types);
+}
+
+int CollectTouchingFaces(int toolFace, int target, const int* edges, int edgeCount, std::vector<int>* faces,
+                         bool* single, MatchedEdges* pairs) {
+    faces->clear();
+    *single = false;
+    if (pf::DebugFlag(kDebugJournals)) pf::JournalWireInputs({toolFace}, "thisface");
+    bool allMatched = true;
+    for (int k = 0; k < edgeCount; ++k) {
+        int body = 0;
+        if (!edges[k] || pf::EdgeAskBody(edges[k], &body) || body != target) continue;
+        std::vector<int> around;
+        if (int err = pf::EdgeAskFaces(edges[k], around)) return err;
+        for (int g : around) {
+            if (std::find(faces->begin(), faces->end(), g) != faces->end()) continue;
+            if (CheckFaceVertexTangency(toolFace, g)) {
+                faces->push_back(g);
+                allMatched = MatchFaceEdges(toolFace, g, &pairs->tool, &pairs->part, &pairs->types) && allMatched;
+            } else if (CheckFaceVertexTangency(g, toolFace)) {
+                faces->push_back(g);
+                allMatched = MatchFaceEdges(g, toolFace, &pairs->part, &pairs->tool, &pairs->types) && allMatched;
+            }
+        }
+    }
+    *single = faces->size() == 1 && allMatched;
+    return GM_ERR_OK;
+}
+
+int BuildBooleanMatchRecords(const tagJMFaceToEdgeMap* copy, int target, GM_boolean_match_topol_t* record) {
+    if (!copy || !record) return GM_ERR_OK;
+    std::vector<GM_boolean_match_t> records;
+    MatchedEdges pairs;
+    for (int i = 0; i < copy->count; ++i) {
+        std::vector<int> faces;
+        bool single = false;
+        if (int err = CollectTouchingFaces(copy->faces[i], target, copy->edges[i], copy->edgeCounts[i], &faces,
+                                           &single, &pairs))
+            return err;
+        for (int g : faces)
+            records.push_back(GM_boolean_match_t{1, g, copy->faces[i],
+                                                 single ? GM_boolean_match_same : GM_boolean_match_coincident,
+                                                 kMatchTolerance});
+    }
+    for (size_t k = 0; k < pairs.tool.size(); ++k)
+        records.push_back(GM_boolean_match_t{1, pairs.tool[k], pairs.part[k], pairs.types[k], kMatchTolerance});
+    if (records.empty()) return GM_ERR_OK;
+    void* block = nullptr;
+    if (int err = pf::MemoryAlloc(sizeof(GM_boolean_match_t) * records.size(), &block)) return err;
+    std::copy(records.begin(), records.end(), static_cast<GM_boolean_match_t*>(block));
+    record->n_matches = static_cast<int>(records.size());
+    record->matches = static_cast<GM_boolean_match_t*>(block);
+    return GM_ERR_OK;
+}
+
+}  // namespace sweep

@@ -1,13 +1,18 @@
-// The feature kernel's skinning of one section along guide paths: a pipe
-// shell of the section wire along the first path with the axis from the
+// The feature kernel's skinning of sections along guide paths: a pipe
+// shell of the section wires along the first path with the axis from the
 // first to the third path as fixed binormal, else kept at its angle to the
-// second path (an auxiliary spine); relaxed, in the path's own frame. Each face of the closed result is
-// handed out as its own sheet body with a face node naming its source.
+// second path (an auxiliary spine); relaxed, in the path's own frame. Each
+// face of the closed result is handed out as its own sheet body with a face
+// node naming its sources.
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepTools.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
 #include <BRep_Tool.hxx>
@@ -40,11 +45,15 @@ namespace {
 // edge: OCCT's pipe loses a helix over a longer edge (about four turns).
 constexpr double kMaxTurnPerEdge = 24.0;
 constexpr double kJoinTolerance = 1e-6;
+// Profile sets of the sources of a face node.
+constexpr int kSetSections = 1, kSetPaths = 2;
 
 bool edgesOf(const QX_PROFILE_CVS& record, std::vector<TopoDS_Edge>& edges) {
     if (record.count < 1 || !record.curves) return false;
     for (int k = 0; k < record.count; ++k) {
-        if (classOf(record.curves[k]) != GM_CLASS_edge) return false;
+        // a fin stands for its edge taken the fin's way
+        const int cls = classOf(record.curves[k]);
+        if (cls != GM_CLASS_edge && cls != GM_CLASS_fin) return false;
         TopoDS_Shape s;
         if (shapeOf(record.curves[k], s) != GM_ERR_OK || s.IsNull() || s.ShapeType() != TopAbs_EDGE) return false;
         edges.push_back(TopoDS::Edge(s));
@@ -124,14 +133,54 @@ struct Skin {
     TopoDS_Shape solid;
     std::vector<TopoDS_Shape> faces;
     std::vector<int> kinds;   // 0 lateral, 1 start cap, 2 end cap
-    std::vector<int> curves;  // lateral: index into the section record
+    std::vector<int> curves;  // lateral: index into the section records
+    std::vector<int> paths;   // lateral: index into the first path record, or -1
 };
 
-// The pipe of the section; false when OCCT gives no valid closed body.
-bool pipe(const SkinOptions& o, const std::vector<TopoDS_Edge>& sectionEdges, bool relaxed, Skin& skin) {
-    const TopoDS_Wire section = chain(sectionEdges);
+// The section's edges as one wire in the record's order (the records of
+// several sections correspond curve by curve from their first curve); a
+// chain of them when they do not follow on.
+TopoDS_Wire orderedWire(const std::vector<TopoDS_Edge>& edges) {
+    BRepBuilderAPI_MakeWire w;
+    for (const TopoDS_Edge& e : edges) {
+        w.Add(e);
+        if (!w.IsDone()) return chain(edges);
+    }
+    TopTools_IndexedMapOfShape in;
+    TopExp::MapShapes(w.Wire(), TopAbs_EDGE, in);
+    return in.Extent() == static_cast<int>(edges.size()) ? w.Wire() : chain(edges);
+}
+
+// The first path record's edge nearest to a point inside the face (the
+// path edge the face was swept along).
+int nearestPathEdge(const TopoDS_Face& face, const std::vector<TopoDS_Edge>& path) {
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    BRepTools::UVBounds(face, u0, u1, v0, v1);
+    const gp_Pnt inside = BRepAdaptor_Surface(face).Value((u0 + u1) / 2, (v0 + v1) / 2);
+    const TopoDS_Vertex at = BRepBuilderAPI_MakeVertex(inside).Vertex();
+    int best = -1;
+    double nearest = 0;
+    for (size_t k = 0; k < path.size(); ++k) {
+        BRepExtrema_DistShapeShape d(at, path[k]);
+        if (!d.IsDone()) continue;
+        if (best < 0 || d.Value() < nearest - kJoinTolerance) {
+            best = static_cast<int>(k);
+            nearest = d.Value();
+        }
+    }
+    return best;
+}
+
+// The pipe of the sections (in order along the path, equal edge counts);
+// false when OCCT gives no valid closed body.
+bool pipe(const SkinOptions& o, const std::vector<std::vector<TopoDS_Edge>>& sections, bool relaxed, Skin& skin) {
+    std::vector<TopoDS_Wire> wires;
+    for (const std::vector<TopoDS_Edge>& edges : sections) {
+        wires.push_back(sections.size() == 1 ? chain(edges) : orderedWire(edges));
+        if (wires.back().IsNull()) return false;
+    }
     const TopoDS_Wire spine = pathWire(o.paths[0]);
-    if (section.IsNull() || spine.IsNull()) return false;
+    if (spine.IsNull()) return false;
     BRepOffsetAPI_MakePipeShell ps(spine);
     bool moded = false;
     if (!relaxed && o.pathCount >= 3) {
@@ -157,7 +206,8 @@ bool pipe(const SkinOptions& o, const std::vector<TopoDS_Edge>& sectionEdges, bo
     }
     // Relaxed: the path's own corrected Frenet frame.
     if (!moded) ps.SetMode(Standard_False);
-    ps.Add(section);
+    // Each section stays where it is; the pipe finds its place on the path.
+    for (const TopoDS_Wire& w : wires) ps.Add(w, Standard_False, Standard_False);
     ps.SetTolerance(std::max(o.d112, 1e-7), std::max(o.d128, 1e-7), 1e-2);
     ps.Build();
     if (!ps.IsDone() || !ps.MakeSolid()) return false;
@@ -167,24 +217,34 @@ bool pipe(const SkinOptions& o, const std::vector<TopoDS_Edge>& sectionEdges, bo
     BRepGProp::VolumeProperties(solid, g);
     if (!(std::fabs(g.Mass()) > 0)) return false;
 
+    // Lateral faces by the section curve they were swept from (the same
+    // index in every section).
     TopTools_IndexedMapOfShape lateral, first;
-    for (TopExp_Explorer x(section, TopAbs_EDGE); x.More(); x.Next()) {
-        int index = -1;
-        for (size_t k = 0; k < sectionEdges.size(); ++k)
-            if (sectionEdges[k].IsSame(x.Current())) index = static_cast<int>(k);
-        if (index < 0) return false;
-        for (TopTools_ListIteratorOfListOfShape it(ps.Generated(x.Current())); it.More(); it.Next()) {
-            if (it.Value().ShapeType() != TopAbs_FACE || lateral.Contains(it.Value())) continue;
-            lateral.Add(it.Value());
-            skin.faces.push_back(it.Value());
-            skin.kinds.push_back(0);
-            skin.curves.push_back(index);
+    for (size_t r = 0; r < wires.size(); ++r) {
+        for (TopExp_Explorer x(wires[r], TopAbs_EDGE); x.More(); x.Next()) {
+            int index = -1;
+            for (size_t k = 0; k < sections[r].size(); ++k)
+                if (sections[r][k].IsSame(x.Current())) index = static_cast<int>(k);
+            if (index < 0) return false;
+            for (TopTools_ListIteratorOfListOfShape it(ps.Generated(x.Current())); it.More(); it.Next()) {
+                if (it.Value().ShapeType() != TopAbs_FACE || lateral.Contains(it.Value())) continue;
+                lateral.Add(it.Value());
+                skin.faces.push_back(it.Value());
+                skin.kinds.push_back(0);
+                skin.curves.push_back(index);
+            }
         }
     }
     TopExp::MapShapes(ps.FirstShape(), TopAbs_EDGE, first);
     std::vector<TopoDS_Shape> solidFaces;
     for (TopExp_Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) solidFaces.push_back(x.Current());
     if (lateral.Extent() + 2 != static_cast<int>(solidFaces.size())) return false;
+    // Along a path of several edges each lateral face also names the path
+    // edge it runs along.
+    std::vector<TopoDS_Edge> pathEdges;
+    if (!edgesOf(o.paths[0], pathEdges)) return false;
+    for (size_t i = 0; i < skin.faces.size(); ++i)
+        skin.paths.push_back(pathEdges.size() > 1 ? nearestPathEdge(TopoDS::Face(skin.faces[i]), pathEdges) : -1);
     for (const TopoDS_Shape& f : solidFaces) {
         if (lateral.Contains(f)) continue;
         bool start = false;
@@ -192,6 +252,7 @@ bool pipe(const SkinOptions& o, const std::vector<TopoDS_Edge>& sectionEdges, bo
         skin.faces.push_back(f);
         skin.kinds.push_back(start ? 1 : 2);
         skin.curves.push_back(-1);
+        skin.paths.push_back(-1);
     }
     skin.solid = solid;
     return true;
@@ -215,7 +276,7 @@ void freeNodes(SkinFaceNode* n) {
 }
 
 // The sheets and nodes of the skin into the output record.
-int handOut(const Skin& skin, QX_SKIN_OUT* out) {
+int handOut(const Skin& skin, int sectionCount, QX_SKIN_OUT* out) {
     const int type = GM_LIST_type_tag;
     int list = 0, ifail = 0;
     CRLIST(&type, &list, &ifail);
@@ -248,14 +309,23 @@ int handOut(const Skin& skin, QX_SKIN_OUT* out) {
         for (TopExp_Explorer x(face, TopAbs_FACE); x.More() && !node->face; x.Next()) node->face = tagOf(sheet, x.Current());
         node->kind = skin.kinds[i];
         if (skin.kinds[i] == 0) {
-            node->count = 1;
-            int err = allocInts(1, &node->profileSets);
-            if (!err) err = allocInts(1, &node->profileIndices);
-            if (!err) err = allocInts(1, &node->curveIndices);
+            // the curve of every section, then the path edge when known
+            const int n = sectionCount + (skin.paths[i] >= 0 ? 1 : 0);
+            node->count = n;
+            int err = allocInts(n, &node->profileSets);
+            if (!err) err = allocInts(n, &node->profileIndices);
+            if (!err) err = allocInts(n, &node->curveIndices);
             if (err) return fail(err);
-            node->profileSets[0] = 1;
-            node->profileIndices[0] = 0;
-            node->curveIndices[0] = skin.curves[i];
+            for (int r = 0; r < sectionCount; ++r) {
+                node->profileSets[r] = kSetSections;
+                node->profileIndices[r] = r;
+                node->curveIndices[r] = skin.curves[i];
+            }
+            if (skin.paths[i] >= 0) {
+                node->profileSets[sectionCount] = kSetPaths;
+                node->profileIndices[sectionCount] = 0;
+                node->curveIndices[sectionCount] = skin.paths[i];
+            }
         }
     }
     for (int& f : out->unused1) f = 0;
@@ -280,11 +350,23 @@ int FkSkinBody(SkinOptions* options, QX_SKIN_OUT* out, int* error) {
     out->sheetList = 0;
     out->faces = nullptr;
     out->body = 0;
-    if (options->sectionCount != 1 || !options->sections || options->pathCount < 1 || options->pathCount > 3 ||
+    if (options->sectionCount < 1 || !options->sections || options->pathCount < 1 || options->pathCount > 3 ||
         !options->paths)
         return e;
-    std::vector<TopoDS_Edge> sectionEdges;
-    if (!edgesOf(options->sections[0], sectionEdges)) return e;
+    // A closed skin repeats its first section record at the end: the pipe
+    // along the closed path comes back to it by itself.
+    int sectionCount = options->sectionCount;
+    if (sectionCount > 1) {
+        const QX_PROFILE_CVS& a = options->sections[0];
+        const QX_PROFILE_CVS& b = options->sections[sectionCount - 1];
+        if (a.count == b.count && a.curves && b.curves && std::equal(a.curves, a.curves + a.count, b.curves))
+            --sectionCount;
+    }
+    std::vector<std::vector<TopoDS_Edge>> sections(static_cast<size_t>(sectionCount));
+    for (int r = 0; r < sectionCount; ++r)
+        if (!edgesOf(options->sections[r], sections[static_cast<size_t>(r)]) ||
+            sections[static_cast<size_t>(r)].size() != sections[0].size())
+            return e;
     for (int k = 0; k < options->pathCount; ++k) {
         std::vector<TopoDS_Edge> path;
         if (!edgesOf(options->paths[k], path)) return e;
@@ -292,8 +374,8 @@ int FkSkinBody(SkinOptions* options, QX_SKIN_OUT* out, int* error) {
     const bool relaxed = options->i24 == 2;
     try {
         Skin skin;
-        if (!pipe(*options, sectionEdges, relaxed, skin)) return e = relaxed ? FK_SKIN_failed : FK_SKIN_retry_relaxed;
-        return e = handOut(skin, out);
+        if (!pipe(*options, sections, relaxed, skin)) return e = relaxed ? FK_SKIN_failed : FK_SKIN_retry_relaxed;
+        return e = handOut(skin, sectionCount, out);
     } catch (const Standard_Failure&) {
         return e = relaxed ? FK_SKIN_failed : FK_SKIN_retry_relaxed;
     } catch (const std::bad_alloc&) {

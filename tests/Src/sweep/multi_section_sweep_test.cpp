@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "loft/LoftVertexMaps.h"
 #include "sweep/MultiSectionSweep.h"
 
 using namespace tbhost;
@@ -264,32 +265,14 @@ TEST_F(MultiSweepScene, TrackedNamesSurviveAPathChange) {
     EXPECT_EQ(SortedFaceNames(doc_->Part()->Body()), before);
 }
 
-// Several sections before version 23 take the skinning route through the
-// sections, which the kernel's skin (one section) cannot follow: the
-// recompute fails cleanly and the part keeps what it had.
-TEST_F(MultiSweepScene, SeveralSectionsBeforeTheKernelMultiSweepFailCleanly) {
-    MakeBlock();
-    const int body = doc_->Part()->Body();
-    const auto names = SortedFaceNames(body);
-    auto path = LineArcLinePath();
-    auto first = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
-    auto second = Circle({20, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
-    auto f = Sweep("JMMultiSweepCutoutFunction", kCutout, kTrackedVersion, {Ref(path)}, {Ref(first), Ref(second)});
-    RecomputeResult r = doc_->Recompute(f.Get());
-    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_NE(r.featureError, 0);
-    EXPECT_EQ(r.postings, 1);
-    EXPECT_NEAR(Volume(), 400000, 1e-6);
-    EXPECT_EQ(SortedFaceNames(body), names);
-    EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
-}
-
-// From version 23 several sections go to the kernel multi-sweep: every
-// section's plane meets the path at a path vertex (imprinted where the path
-// has none) and the sections are swept along the path through them. Equal
-// sections give the Pappus volume, section area times path length.
+// Several sections: from version 23 they go to the kernel multi-sweep
+// (every section's plane meets the path at a path vertex, imprinted where
+// the path has none); before it they are skinned along the path, each
+// section where it lies. Equal sections give the Pappus volume, section
+// area times path length.
 struct EqualSectionsCase {
     const char* name;
+    unsigned version;
     bool square;
     double area;
     int toolFaces;
@@ -316,8 +299,7 @@ protected:
 TEST_P(MultiSweepEqualSections, ToolAloneHasThePappusVolume) {
     const EqualSectionsCase& c = GetParam();
     auto path = LineArcLinePath();
-    auto f = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, kKernelVersion, {Ref(path)}, ThreeSections(), {},
-                   false);
+    auto f = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, c.version, {Ref(path)}, ThreeSections(), {}, false);
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 0);
@@ -332,7 +314,7 @@ TEST_P(MultiSweepEqualSections, CutoutRemovesAreaTimesLengthInside) {
     const EqualSectionsCase& c = GetParam();
     MakeBlock();
     auto path = LineArcLinePath();
-    auto f = Sweep("JMMultiSweepCutoutFunction", kCutout, kKernelVersion, {Ref(path)}, ThreeSections());
+    auto f = Sweep("JMMultiSweepCutoutFunction", kCutout, c.version, {Ref(path)}, ThreeSections());
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     const int body = doc_->Part()->Body();
@@ -343,9 +325,110 @@ TEST_P(MultiSweepEqualSections, CutoutRemovesAreaTimesLengthInside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Version23, MultiSweepEqualSections,
-                         ::testing::Values(EqualSectionsCase{"circles", false, 9 * kPi, 10, 14},
-                                           EqualSectionsCase{"squares", true, 36, 10, 14}),
+                         ::testing::Values(EqualSectionsCase{"circles", kKernelVersion, false, 9 * kPi, 10, 14},
+                                           EqualSectionsCase{"squares", kKernelVersion, true, 36, 10, 14}),
                          [](const ::testing::TestParamInfo<EqualSectionsCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Skinned, MultiSweepEqualSections,
+                         ::testing::Values(EqualSectionsCase{"circles", kTrackedVersion, false, 9 * kPi, 8, 12},
+                                           EqualSectionsCase{"squares", kPlainVersion, true, 36, 14, 18}),
+                         [](const ::testing::TestParamInfo<EqualSectionsCase>& i) { return std::string(i.param.name); });
+
+// Before version 23, three circles of radii 3, 4.5 and 3 skinned along the
+// path: a valid solid whose volume lies between the smallest and the
+// largest section's area times the path length.
+TEST_F(MultiSweepScene, SkinnedDifferentSectionsStayBetweenTheirBounds) {
+    auto path = LineArcLinePath();
+    auto a = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+    auto b = Circle({20, 50, 20}, {1, 0, 0}, {0, 1, 0}, 4.5);
+    auto c = Circle({70, 110, 20}, {0, 1, 0}, {-1, 0, 0}, 3);
+    auto f = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, kTrackedVersion, {Ref(path)}, {Ref(a), Ref(b), Ref(c)},
+                   {}, false);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_NE(r.resultEntity, 0);
+    EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+    const double volume = BodyVolume(r.resultEntity);
+    EXPECT_GT(volume, 9 * kPi * kPathLength);
+    EXPECT_LT(volume, 20.25 * kPi * kPathLength);
+    EXPECT_EQ(BodyFaceCount(r.resultEntity), 8);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{r.resultEntity});
+}
+
+// The skinned channel's faces (named from the section curves and the path
+// edge they run along) keep their names when the path's last line is
+// lengthened beyond the last section and the part regenerates.
+TEST_F(MultiSweepScene, SkinnedNamesSurviveAPathChange) {
+    MakeBlock();
+    auto path = LineArcLinePath();
+    auto a = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+    auto b = Circle({20, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+    auto c = Circle({70, 110, 20}, {0, 1, 0}, {-1, 0, 0}, 3);
+    auto f = Sweep("JMMultiSweepCutoutFunction", kCutout, kTrackedVersion, {Ref(path)}, {Ref(a), Ref(b), Ref(c)});
+    RecomputeResult first = doc_->Recompute(f.Get());
+    ASSERT_EQ(first.status, S_OK) << "feature error " << first.featureError;
+    const auto before = SortedFaceNames(doc_->Part()->Body());
+    ASSERT_EQ(before.size(), 12u);
+    // the path's elements keep their ids (line 1, arc 2, line 3)
+    ASSERT_TRUE(path->Reshape(3, {70, 70, 20}, {70, 130, 20}));
+    RecomputeResult r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 400000 - 9 * kPi * kInsideLength, 1e-3);
+    EXPECT_EQ(SortedFaceNames(doc_->Part()->Body()), before);
+}
+
+// Refusals of the skinning route leave the block exactly as it was: a
+// vertex map with fewer points than sections (159); two paths with one
+// section that neither path touches at an end (173).
+TEST_F(MultiSweepScene, SkinnedRefusalsLeaveThePartUnchanged) {
+    struct Case {
+        const char* name;
+        bool shortMap;
+        int paths, sections;
+        int error;
+    };
+    for (const Case& k : {Case{"short_vertex_map", true, 1, 2, 159}, Case{"section_off_the_path_ends", false, 2, 1, 173}}) {
+        SCOPED_TRACE(k.name);
+        doc_ = HostDocument::Create();
+        MakeBlock();
+        const int body = doc_->Part()->Body();
+        const auto names = SortedFaceNames(body);
+        auto path = LineArcLinePath();
+        auto a = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+        // two sections inside the path; one alone before its start
+        auto b = Circle(k.sections == 1 ? tagGPosition{-20, 50, 20} : tagGPosition{20, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+        std::vector<ArgTable::Ref> sections{Ref(k.sections == 1 ? b : a)};
+        if (k.sections == 2) sections.push_back(Ref(b));
+        auto f = doc_->AddFeature("Sweep", kCutout, static_cast<int>(kTrackedVersion));
+        auto args = std::make_unique<ArgTable>(19);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        auto owner = doc_->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        args->List(2, std::vector<ArgTable::Ref>(static_cast<size_t>(k.paths), Ref(path))).List(3, sections);
+        IUnknown* map = nullptr;
+        IUnknown* vertex = nullptr;
+        if (k.shortMap) {
+            // one point for two sections
+            ASSERT_EQ(JMCreateProfileVertexProxyFromSidAndRef(static_cast<IJProfile*>(a.Get()), 1, 29, &vertex), S_OK);
+            IUnknown* sectionProxy = static_cast<IJProfile*>(a.Get());
+            ASSERT_EQ(JMCreateVertexMap(static_cast<IJPartBody*>(doc_->Part()), 1, &sectionProxy, &vertex, &map), S_OK);
+            args->List(4, {{map, IJLoftSweepData::iid, 0}});
+        } else {
+            args->List(4, {});
+        }
+        args->Value(7, 127).Value(10, 44).Value(13, 44);
+        f->SetRecompute("JMMultiSweepCutoutFunction", std::move(args));
+        const std::vector<int> bodies = PartitionBodies(doc_->Partition());
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, k.error);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_NEAR(Volume(), 400000, 1e-6);
+        EXPECT_EQ(SortedFaceNames(body), names);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+        if (map) map->Release();
+        if (vertex) vertex->Release();
+    }
+}
 
 // Two different sections along a line: the sweep blends one into the other
 // linearly, a frustum of volume h/3 (A + B + sqrt(A B)).

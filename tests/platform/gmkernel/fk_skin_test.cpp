@@ -1,5 +1,6 @@
-// The feature kernel's skinning of one section along guide paths: per-face
-// sheets with face nodes that sew into the swept solid, and refusals.
+// The feature kernel's skinning of sections along guide paths: per-face
+// sheets with face nodes that sew into the swept solid, several sections
+// blended along a path of several edges, and refusals.
 
 #include <gmkernel/fk_skin.h>
 #include <gmkernel/gm_loft.h>
@@ -136,13 +137,92 @@ TEST(FeatureKernelSkin, StrictSkinWithoutAFrameAsksForTheRelaxedRetry) {
     FkFreeSkinOut(&out);
 }
 
+// A unit square wire at the height.
+GM_tag_t SquareAt(double z, std::vector<int>* edges) {
+    const GM_vector_t p[5] = {{{0, 0, z}}, {{1, 0, z}}, {{1, 1, z}}, {{0, 1, z}}, {{0, 0, z}}};
+    GM_tag_t w = 0;
+    EXPECT_EQ(GM_TEST_make_polyline(5, p, &w), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(w, &n, &e), GM_ERR_OK);
+    *edges = handed(n, e);
+    return w;
+}
+
+// Three equal square sections (at the start, inside the first path edge,
+// at the end) along a path of two edges: the prism of volume 5, one lateral
+// face per section curve and path edge, each naming the curve in every
+// section and the path edge it runs along. Sections of unequal curve counts
+// are refused.
+TEST(FeatureKernelSkin, SeveralSectionsAlongAPathOfSeveralEdges) {
+    std::vector<int> e0, e1, e2;
+    SquareAt(0, &e0);
+    SquareAt(1, &e1);
+    SquareAt(5, &e2);
+    ASSERT_EQ(e0.size(), 4u);
+    ASSERT_EQ(e1.size(), 4u);
+    ASSERT_EQ(e2.size(), 4u);
+    const GM_vector_t p[3] = {{{0, 0, 0}}, {{0, 0, 2}}, {{0, 0, 5}}};
+    GM_tag_t pathWire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(3, p, &pathWire), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(pathWire, &n, &e), GM_ERR_OK);
+    std::vector<int> pathEdges = handed(n, e);
+    ASSERT_EQ(pathEdges.size(), 2u);
+    QX_PROFILE_CVS sections[3] = {{4, e0.data(), 1, 0, 0, 0}, {4, e1.data(), 1, 0, 0, 0}, {4, e2.data(), 1, 0, 0, 0}};
+    QX_PROFILE_CVS path{2, pathEdges.data(), 1, 0, 0, 0};
+    SkinOptions options{};
+    options.pathCount = 1;
+    options.paths = &path;
+    options.sectionCount = 3;
+    options.sections = sections;
+    options.i24 = 2;
+    options.d112 = options.d128 = 1e-5;
+    QX_SKIN_OUT out{};
+    int error = -1;
+    ASSERT_EQ(FkSkinBody(&options, &out, &error), FK_SKIN_ok);
+    const std::vector<int> sheets = sheetsOf(out);
+    ASSERT_EQ(sheets.size(), 10u);
+    int lateral = 0;
+    for (const SkinFaceNode* node = out.faces; node; node = node->next) {
+        if (node->kind == 1 || node->kind == 2) continue;
+        ++lateral;
+        ASSERT_EQ(node->count, 4);
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(node->profileSets[r], 1);
+            EXPECT_EQ(node->profileIndices[r], r);
+            EXPECT_EQ(node->curveIndices[r], node->curveIndices[0]);
+        }
+        EXPECT_EQ(node->profileSets[3], 2);
+        EXPECT_EQ(node->profileIndices[3], 0);
+        // the face runs along the path edge it names (the first edge ends
+        // at z = 2)
+        const double z = centre(node->face).coord[2];
+        const double edgeMiddle = centre(pathEdges[(size_t)node->curveIndices[3]]).coord[2];
+        EXPECT_EQ(z < 2, edgeMiddle < 2) << z;
+    }
+    EXPECT_EQ(lateral, 8);
+    GM_tag_t sewn = 0;
+    int nUnsewn = 0;
+    GM_tag_t* unsewn = nullptr;
+    ASSERT_EQ(GM_BODY_sew_bodies((int)sheets.size(), sheets.data(), 1e-5, &sewn, &nUnsewn, &unsewn), GM_ERR_OK);
+    EXPECT_EQ(nUnsewn, 0);
+    EXPECT_NEAR(amount(sewn), 5.0, 1e-6);
+    FkFreeSkinOut(&out);
+
+    sections[1].count = 3;
+    EXPECT_EQ(FkSkinBody(&options, &out, &error), FK_SKIN_bad_input);
+    EXPECT_EQ(out.faces, nullptr);
+}
+
 TEST(FeatureKernelSkin, RefusesWrongRecords) {
     struct Case {
         const char* name;
         void (*spoil)(Prism&);
     };
     const Case cases[] = {
-        {"two sections", [](Prism& p) { p.options.sectionCount = 2; }},
+        {"no section", [](Prism& p) { p.options.sectionCount = 0; }},
         {"no path", [](Prism& p) { p.options.pathCount = 0; }},
         {"four paths", [](Prism& p) { p.options.pathCount = 4; }},
         {"a section curve that is no edge", [](Prism& p) { p.edges[1] = p.square; }},

@@ -1,16 +1,22 @@
-// The feature kernel's skinning of a section along guide paths (the stand-in
+// The feature kernel's skinning of sections along guide paths (the stand-in
 // of the skinning library, built on the kernel's geometry).
 //
-// FkSkinBody sweeps the one section record of the options along its first
-// path record. A third path record, a copy of the first moved along the
-// sweep's axis, gives that axis as fixed binormal (the screw motion along a
-// helical path); without it a second path record is an auxiliary spine: the
-// section keeps its angle to the line from the first path to the second.
-// The relaxed retry sweeps in the first path's own (corrected Frenet) frame.
+// FkSkinBody sweeps the section records of the options (one or more, in
+// order along the path, with equal curve counts; curves are edges or fins)
+// along the first path record; each section stays where it lies and the
+// pipe blends from one to the next. A closed skin's repeated first record
+// is the first one again. A third path record, a copy of the first moved
+// along the sweep's axis, gives that axis as fixed binormal (the screw
+// motion along a helical path); without it a second path record is an
+// auxiliary spine: the section keeps its angle to the line from the first
+// path to the second. The relaxed retry sweeps in the first path's own
+// (corrected Frenet) frame.
 // Every face of the result is its own sheet body in the output's sheet
 // list: one or more lateral faces per section curve (node kind 0, one
-// reference: profile set 1, record 0, the curve's index), the start cap
-// (kind 1) and the end cap (kind 2).
+// reference per section record: profile set 1, record r, the curve's index;
+// along a first path of several edges one more: profile set 2, record 0,
+// the path edge the face runs along), the start cap (kind 1) and the end
+// cap (kind 2).
 #pragma once
 
 #include <tarnbrook/loft_records.h>
