@@ -87,4 +87,21 @@ HRESULT NameTubeEndProfileEdges(IUnknown* domain, int featureId, const TubeEndPr
                                 const tagGPosition& endPoint, const tagGUnitVector& inward,
                                 const tagGUnitVector& radial, int sheet);
 
+// The plane of an end profile: through the end point of the treated end
+// line, containing the line. *normal, on entry the normal of the plane the
+// centreline bends in (a null vector when it does not bend), receives the
+// profile plane's normal: that normal made square to the line, or any normal
+// square to the line when it is null or along the line. The profile's radial
+// direction is then normal x inward. E_INVALIDARG for a line without
+// direction.
+HRESULT CalcProfilePlane(const tagGPosition& endPoint, const tagGUnitVector& inward, tagGUnitVector* normal,
+                         tagGPosition* planeOrigin);
+
+// Imprints the curve over the interval on the body (a minimum body, a wire,
+// or a sheet's loop that `fill` closes into its face) and names the new edge
+// as profile element `label` of the feature. E_FAIL when nothing is
+// imprinted; a naming failure as it is.
+HRESULT ImprintAndAttribute(int body, int curve, double t0, double t1, int label, IUnknown* domain, int featureId,
+                            bool fill);
+
 }  // namespace sweep
