@@ -245,10 +245,13 @@ void MeasureProfile(const TubeEndProfile& profile, double* area, double* momentA
     *momentAboutAxis = M;
 }
 
-int MakeTubeEndProfileSheet(const TubeEndProfile& profile, const tagGPosition& endPoint,
-                            const tagGUnitVector& inward, const tagGUnitVector& radial, int* sheet) {
-    *sheet = 0;
-    if (profile.pieces.empty()) return GM_ERR_bad_argument;
+namespace {
+
+// One piece of the profile as a kernel curve in space, with its interval:
+// the plane through the end point spanned by the inward direction (s) and
+// the radial one (rho), whose normal turns s into rho.
+int PieceCurve(const ProfilePiece& piece, const tagGPosition& endPoint, const tagGUnitVector& inward,
+               const tagGUnitVector& radial, int* curve, GM_interval_t* interval) {
     auto at = [&](double s, double r) {
         return McMakePosition(endPoint.x + s * inward.x + r * radial.x, endPoint.y + s * inward.y + r * radial.y,
                               endPoint.z + s * inward.z + r * radial.z);
@@ -256,51 +259,47 @@ int MakeTubeEndProfileSheet(const TubeEndProfile& profile, const tagGPosition& e
     auto along = [&](double s, double r) {
         return McMakeUnitVector(s * inward.x + r * radial.x, s * inward.y + r * radial.y, s * inward.z + r * radial.z);
     };
-    // the plane's normal turns s into rho
+    if (!piece.arc) {
+        const double ds = piece.q[0] - piece.p[0], dr = piece.q[1] - piece.p[1];
+        const double length = std::hypot(ds, dr);
+        *interval = GM_interval_t{{0.0, length}};
+        return pf::LineCreate(at(piece.p[0], piece.p[1]), along(ds / length, dr / length), curve);
+    }
     const tagGUnitVector normal = McMakeUnitVector(inward.y * radial.z - inward.z * radial.y,
                                                    inward.z * radial.x - inward.x * radial.z,
                                                    inward.x * radial.y - inward.y * radial.x);
-    std::vector<int> curves;
-    std::vector<GM_interval_t> intervals;
-    int err = GM_ERR_OK;
+    const double a0 = std::atan2(piece.p[1] - piece.centre[1], piece.p[0] - piece.centre[0]);
+    double turn = std::atan2(piece.q[1] - piece.centre[1], piece.q[0] - piece.centre[0]) - a0;
+    if (turn > std::numbers::pi) turn -= 2 * std::numbers::pi;
+    if (turn < -std::numbers::pi) turn += 2 * std::numbers::pi;
+    const tagGUnitVector axis = turn >= 0 ? normal : McMakeUnitVector(-normal.x, -normal.y, -normal.z);
+    *interval = GM_interval_t{{0.0, std::fabs(turn)}};
+    return pf::CircleCreate(at(piece.centre[0], piece.centre[1]), axis,
+                            along(piece.p[0] - piece.centre[0], piece.p[1] - piece.centre[1]), piece.radius, curve);
+}
+
+}  // namespace
+
+HRESULT ImprintTubeEndProfile(const TubeEndProfile& profile, const tagGPosition& endPoint,
+                              const tagGUnitVector& inward, const tagGUnitVector& radial, IUnknown* domain,
+                              int featureId, int body) {
+    if (profile.pieces.empty()) return E_INVALIDARG;
+    std::vector<int> acorns;
+    if (pf::BodyAskVertices(body, acorns) != GM_ERR_OK) return E_UNEXPECTED;
+    int label = 0;
     for (const ProfilePiece& piece : profile.pieces) {
         int curve = 0;
-        if (!piece.arc) {
-            const double ds = piece.q[0] - piece.p[0], dr = piece.q[1] - piece.p[1];
-            const double length = std::hypot(ds, dr);
-            err = pf::LineCreate(at(piece.p[0], piece.p[1]), along(ds / length, dr / length), &curve);
-            if (err) break;
-            curves.push_back(curve);
-            intervals.push_back(GM_interval_t{{0.0, length}});
-            continue;
-        }
-        const double a0 = std::atan2(piece.p[1] - piece.centre[1], piece.p[0] - piece.centre[0]);
-        double turn = std::atan2(piece.q[1] - piece.centre[1], piece.q[0] - piece.centre[0]) - a0;
-        if (turn > std::numbers::pi) turn -= 2 * std::numbers::pi;
-        if (turn < -std::numbers::pi) turn += 2 * std::numbers::pi;
-        const tagGUnitVector axis = turn >= 0 ? normal : McMakeUnitVector(-normal.x, -normal.y, -normal.z);
-        err = pf::CircleCreate(at(piece.centre[0], piece.centre[1]), axis,
-                               along(piece.p[0] - piece.centre[0], piece.p[1] - piece.centre[1]), piece.radius,
-                               &curve);
-        if (err) break;
-        curves.push_back(curve);
-        intervals.push_back(GM_interval_t{{0.0, std::fabs(turn)}});
+        GM_interval_t interval{};
+        if (PieceCurve(piece, endPoint, inward, radial, &curve, &interval) != GM_ERR_OK) return E_UNEXPECTED;
+        const HRESULT hr = ImprintAndAttribute(body, curve, interval.value[0], interval.value[1], ++label, domain,
+                                               featureId, true);
+        pf::DeleteIfAlive(curve);
+        if (FAILED(hr)) return hr;
     }
-    int body = 0;
-    if (!err) {
-        GM_CURVE_make_wire_body_o_t options{};
-        options.o_t_version = 1;
-        options.tolerance = 1e-8;
-        err = pf::CurvesMakeWireBody(curves, intervals, options, &body);
-    }
-    if (!err) err = pf::BodyFillPlanarWire(body);
-    for (int curve : curves) pf::DeleteIfAlive(curve);
-    if (err) {
-        pf::DeleteIfAlive(body);
-        return err;
-    }
-    *sheet = body;
-    return GM_ERR_OK;
+    for (int v : acorns) pf::VertexDeleteAcorn(v);
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(body, faces) != GM_ERR_OK || faces.size() != 1) return E_FAIL;
+    return S_OK;
 }
 
 HRESULT CalcProfilePlane(const tagGPosition& endPoint, const tagGUnitVector& inward, tagGUnitVector* normal,
@@ -342,42 +341,6 @@ HRESULT ImprintAndAttribute(int body, int curve, double t0, double t1, int label
     const int edge = pf::ImprintCurveOnBody(body, curve, GM_interval_t{{t0, t1}}, fill);
     if (!edge) return E_FAIL;
     return pf::NameProfileEdge(domain, edge, label, featureId);
-}
-
-HRESULT NameTubeEndProfileEdges(IUnknown* domain, int featureId, const TubeEndProfile& profile,
-                                const tagGPosition& endPoint, const tagGUnitVector& inward,
-                                const tagGUnitVector& radial, int sheet) {
-    // the middle of every piece, in space
-    std::vector<tagGPosition> middles;
-    for (const ProfilePiece& piece : profile.pieces) {
-        double s = (piece.p[0] + piece.q[0]) / 2, r = (piece.p[1] + piece.q[1]) / 2;
-        if (piece.arc) {
-            const double a0 = std::atan2(piece.p[1] - piece.centre[1], piece.p[0] - piece.centre[0]);
-            double turn = std::atan2(piece.q[1] - piece.centre[1], piece.q[0] - piece.centre[0]) - a0;
-            if (turn > std::numbers::pi) turn -= 2 * std::numbers::pi;
-            if (turn < -std::numbers::pi) turn += 2 * std::numbers::pi;
-            s = piece.centre[0] + piece.radius * std::cos(a0 + turn / 2);
-            r = piece.centre[1] + piece.radius * std::sin(a0 + turn / 2);
-        }
-        middles.push_back(McMakePosition(endPoint.x + s * inward.x + r * radial.x,
-                                         endPoint.y + s * inward.y + r * radial.y,
-                                         endPoint.z + s * inward.z + r * radial.z));
-    }
-    std::vector<int> edges;
-    if (pf::BodyAskEdges(sheet, edges) != GM_ERR_OK || edges.size() != middles.size()) return E_FAIL;
-    std::vector<bool> named(middles.size(), false);
-    for (int edge : edges) {
-        double m[3]{};
-        if (pf::EdgeMidPoint(edge, m) != GM_ERR_OK) return E_FAIL;
-        std::size_t i = 0;
-        while (i < middles.size() &&
-               std::hypot(m[0] - middles[i].x, m[1] - middles[i].y, m[2] - middles[i].z) > 1e-6)
-            ++i;
-        if (i == middles.size() || named[i]) return E_FAIL;
-        named[i] = true;
-        if (HRESULT hr = pf::NameProfileEdge(domain, edge, static_cast<int>(i) + 1, featureId); FAILED(hr)) return hr;
-    }
-    return S_OK;
 }
 
 }  // namespace sweep

@@ -117,13 +117,13 @@ struct EndProfile {
     double pathLength = 0;
 };
 
-// Checks the treatment's dimensions and builds the closed end profile as a
-// sheet on *body, its edges named as profile elements 1, 2, 3 ... in
-// construction order. 1 with *featureError when a dimension check fails
-// (nothing built); E_INVALIDARG for an unknown shape; a kernel failure as
-// E_UNEXPECTED with feature error 51.
+// Checks the treatment's dimensions and builds the closed end profile on
+// the empty (minimum) body, its edges named as profile elements 1, 2, 3 ...
+// in construction order. 1 with *featureError when a dimension check fails
+// (nothing built); E_INVALIDARG for an unknown shape; a failure to build it
+// with feature error 51.
 HRESULT CreateProfileWire(int end, TubeEndRequest rq, const Centreline& line, IUnknown* domain, int featureId,
-                          int* body, EndProfile* out, int* featureError) {
+                          int body, EndProfile* out, int* featureError) {
     static const char* const kFn = "CreateProfileWire";
     *featureError = 0;
     rq.segmentCount = line.Count();
@@ -142,15 +142,11 @@ HRESULT CreateProfileWire(int end, TubeEndRequest rq, const Centreline& line, IU
     out->plane.normal = normal;
     out->radial = Cross({normal.x, normal.y, normal.z}, out->inward);
     out->pathLength = profile.extent;
-    if (int err = MakeTubeEndProfileSheet(profile, Pos(out->endPoint), Dir(out->inward), Dir(out->radial), body)) {
-        pf::ReportKernelError(err, "the end profile", kSource, __LINE__, kFn);
+    const HRESULT hr =
+        ImprintTubeEndProfile(profile, Pos(out->endPoint), Dir(out->inward), Dir(out->radial), domain, featureId, body);
+    if (FAILED(hr)) {
         *featureError = kFeTubeOther;
-        return E_UNEXPECTED;
-    }
-    if (FAILED(NameTubeEndProfileEdges(domain, featureId, profile, Pos(out->endPoint), Dir(out->inward),
-                                       Dir(out->radial), *body))) {
-        *featureError = kFeTubeOther;
-        return E_FAIL;
+        return HRerrEx(hr, "the end profile", kSource, __LINE__, kFn);
     }
     return S_OK;
 }
@@ -229,19 +225,22 @@ protected:
         rq.t = t;
         rq.solidTube = solid;
         rq.tolerance = McGetDistanceTolerance();
+        // empty bodies for the profile and the end path
+        int err = pf::MinimumBodyCreate(&profile_);
+        if (!err) err = pf::MinimumBodyCreate(&endPath_);
+        if (err) return KernelFailure(err, "the empty bodies", kFn);
         EndProfile ends;
         int profileError = 0;
-        const HRESULT made = CreateProfileWire(end_, rq, line, domain_.Get(), featureId_, &profile_, &ends,
+        const HRESULT made = CreateProfileWire(end_, rq, line, domain_.Get(), featureId_, profile_, &ends,
                                                &profileError);
         if (profileError) return Fail(profileError);
         if (made != S_OK) return FAILED(made) ? made : E_FAIL;
         const Vec3 endPoint = ends.endPoint, inward = ends.inward, radial = ends.radial;
 
         // the end path: along the axis over the treated portion, imprinted on
-        // a minimum body as profile element 1
-        int err = pf::MinimumBodyCreate(&endPath_);
+        // its minimum body as profile element 1
         std::vector<int> acorns;
-        if (!err) err = pf::BodyAskVertices(endPath_, acorns);
+        err = pf::BodyAskVertices(endPath_, acorns);
         int pathLine = 0;
         if (!err) err = pf::LineCreate(Pos(endPoint), Dir(inward), &pathLine);
         if (err) return KernelFailure(err, "the end path", kFn);
