@@ -83,12 +83,19 @@ int edgeMidpoint(int edge, GM_vector_t* p) {
 }
 
 // The entity of the candidates that the probe's point lies on; 0 when none
-// or when the point does not tell two of them apart.
+// or when the point does not tell two of them apart. The candidate at the
+// probe's own place in the list (`hint`) is tried first: copies, and bodies
+// made alike, list their entities in one order, and in a valid body no
+// other entity passes through a vertex, an edge's middle or a face's inside.
 template <class PointOf>
-int counterpartOf(int probe, const std::vector<int>& candidates, PointOf pointOf, int* match) {
+int counterpartOf(int probe, const std::vector<int>& candidates, std::size_t hint, PointOf pointOf, int* match) {
     *match = 0;
     GM_vector_t p{};
     if (int err = pointOf(probe, &p)) return err;
+    if (hint < candidates.size() && touches(candidates[hint], p)) {
+        *match = candidates[hint];
+        return GM_ERR_OK;
+    }
     for (int c : candidates) {
         if (!touches(c, p)) continue;
         if (*match) {
@@ -106,9 +113,10 @@ int counterpartOf(int probe, const std::vector<int>& candidates, PointOf pointOf
 bool pairUp(const Topology& body, const Topology& other, std::vector<std::pair<int, int>>* pairs) {
     auto pairList = [&](const std::vector<int>& mine, const std::vector<int>& theirs, auto pointOf) {
         std::vector<int> used;
-        for (int e : mine) {
+        for (std::size_t i = 0; i < mine.size(); ++i) {
+            const int e = mine[i];
             int match = 0;
-            if (counterpartOf(e, theirs, pointOf, &match) != GM_ERR_OK || !match) return false;
+            if (counterpartOf(e, theirs, i, pointOf, &match) != GM_ERR_OK || !match) return false;
             if (std::find(used.begin(), used.end(), match) != used.end()) return false;
             used.push_back(match);
             pairs->emplace_back(e, match);
