@@ -39,6 +39,7 @@ int RunLoftedEndScenario(const char* libraryPath, const std::string& outDir);
 int RunLoftedCurveScenario(const char* libraryPath, const std::string& outDir);
 int RunTubeScenario(const char* libraryPath, const std::string& outDir);
 int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir);
+int RunPickedEdgeSweepScenario(const char* libraryPath, const std::string& outDir);
 int RunPipePenetrationScenario(const char* libraryPath, const std::string& outDir);
 int RunSweepLawScenario(const char* libraryPath, const std::string& outDir);
 void EnableSweepLaws();
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunLoftedCurveScenario(library.c_str(), dir);
     if (rc == 0) rc = RunTubeScenario(library.c_str(), dir);
     if (rc == 0) rc = RunMultiSweepScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunPickedEdgeSweepScenario(library.c_str(), dir);
     if (rc == 0) rc = RunSweepLawScenario(library.c_str(), dir);
     if (rc == 0) rc = RunPipePenetrationScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());

@@ -87,6 +87,15 @@ HRESULT ProxyOwningFeature(IUnknown* proxy, IUnknown** feature) {
     if (SUCCEEDED(hr) && !*feature) hr = E_FAIL;
     return hr;
 }
+HRESULT AskContainerFeature(IUnknown* feature, IUnknown** owner) {
+    if (!owner) return E_POINTER;
+    *owner = nullptr;
+    void* p = nullptr;
+    const HRESULT hr = ReGetContainerObject(feature, ReContainerOwningFeature, IJFeature::iid, &p);
+    if (hr != S_OK) return FAILED(hr) ? hr : S_FALSE;
+    *owner = static_cast<IJFeature*>(p);
+    return S_OK;
+}
 HRESULT AskOwnerBodies(IUnknown* object, int kind, std::vector<int>& bodies) {
     ComPtr<IJBodyOwner> o;
     HRESULT hr = QueryAs(object, &o);

@@ -53,6 +53,10 @@ HRESULT AskOwnerBodies(IUnknown* object, int kind, std::vector<int>& bodies); //
 // The feature that owns a proxy's entities (IJTopoProxyResolver op 3; a
 // reference the caller releases). E_FAIL with null when there is none.
 HRESULT ProxyOwningFeature(IUnknown* proxy, IUnknown** feature);
+// The feature that owns a feature (ReGetContainerObject, relation 2, under
+// IJFeature; a reference the caller releases): S_OK, or S_FALSE with null
+// when it has none.
+HRESULT AskContainerFeature(IUnknown* feature, IUnknown** owner);
 // IJPartBody: the readiness check (op 11) first, then the body (op 10).
 HRESULT AskPartPartitionEntity(IUnknown* domain, int* entity);
 HRESULT KeepOwnerBodies(IUnknown* object);                                    // IJBodyOwner op 9

@@ -194,6 +194,9 @@ int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& 
 int AttachGroupAttribute(int entity, const void* data, int size, int partition) {
     return FuAttachGroupAttribute(entity, data, size, partition);
 }
+int RestoreBodyAttributes(int body, int partition, int* restored) {
+    return FuRestoreBodyAttributes(body, partition, restored);
+}
 int AskGroupAttribute(int entity, std::vector<std::uint8_t>& data, int* partition) {
     return FuAskGroupAttribute(entity, &data, partition);
 }

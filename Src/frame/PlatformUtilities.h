@@ -123,6 +123,9 @@ int AskLabelledEntity(int body, int label);                              // FuAs
 int AttachGroupAttribute(int entity, const void* data, int size, int partition);
 // FuAskGroupAttribute: what was attached (empty when nothing).
 int AskGroupAttribute(int entity, std::vector<std::uint8_t>& data, int* partition);
+// FuRestoreBodyAttributes: the attributes of the body's counterpart in the
+// partition copied onto it (none without a counterpart); *restored counts them.
+int RestoreBodyAttributes(int body, int partition, int* restored = nullptr);
 
 // ---- sweep, helix and wire journals (the kernel-call journal) ----------------------
 void JournalWireInputs(const std::vector<int>& entities, const char* name);      // FuJournalWireInputs

@@ -31,6 +31,7 @@
 #include "loft/LoftWires.h"
 #include "loft/MultiSweep.h"
 #include "sweep/MultiSweepHelpers.h"
+#include "sweep/MultiSweepTokens.h"
 #include "sweep/SweepAlongWire.h"
 #include "sweep/SweepStart.h"
 
@@ -118,6 +119,7 @@ struct SweepInput {
     int kind = 0;
     IUnknown* object = nullptr;
     std::vector<int> edges;
+    ComPtr<IUnknown> owner, ownerDomain;  // picked edges: their feature and its domain
 };
 
 // The value of an input truncated toward zero; false when it cannot be read.
@@ -197,12 +199,21 @@ private:
                         bool parallel, int sectionRecords, std::vector<QX_PROFILE_CVS>* records);
     HRESULT NameSkinTool();
     int ClosedPathPlane(int path, tagGUnitVector* normal, tagGPosition* point);
+    HRESULT ResolveEdgeOwners();
+    HRESULT AttributeEdgeInputs();
+    HRESULT NameResult() override {
+        if (watch_) watch_->LogTimes();
+        return RecomputeFrame::NameResult();
+    }
 
     static inline const RecomputeOptions options_ = MultiSweepOptions();
     const MultiSweepArguments args_;
     unsigned version() const { return static_cast<unsigned>(version_); }
 
     std::optional<tb::frame::SoftwareOptionGuard> option4204_;
+    std::optional<pf::ToolBooleanStopWatch> watch_;
+    ComPtr<IUnknown> monikerTable_;
+    PickedEdgeTokens tokens_;
     std::string name_;
     std::vector<SweepInput> paths_, sections_;
     int alignment_ = GM_sweep_align_normal;
@@ -225,6 +236,7 @@ private:
 };
 
 HRESULT MultiSweepRecompute::CheckInputs() {
+    watch_.emplace(feature_.Get());
     int orientation = 0;
     if (!CodeOf(args_.orientation, &orientation) || !ValidOrientation(orientation, version()))
         return Fail(kMsErrorStartCondition);
@@ -294,6 +306,34 @@ HRESULT MultiSweepRecompute::PrepareWork() {
         return TB_REPORT(E_FAIL, "a cutout needs a target body", kFunction);
     }
     if (target_ && featureType_ == kTypeCutout) NoteFaceCountBefore(target_);
+    return ResolveEdgeOwners();
+}
+
+// Picked edges are named through the sweep's moniker table in the name of
+// the feature that owns them: the table (when the feature has a domain
+// object), and each edge input's owning feature and its domain.
+HRESULT MultiSweepRecompute::ResolveEdgeOwners() {
+    bool anyEdges = false;
+    for (std::vector<SweepInput>* inputs : {&paths_, &sections_})
+        for (SweepInput& in : *inputs) {
+            if (in.kind != kKindEdgeSet) continue;
+            anyEdges = true;
+            if (FAILED(pf::ProxyOwningFeature(in.object, in.owner.ReleaseAndGetAddressOf())) ||
+                FAILED(pf::GetFeatureDomain(in.owner.Get(), in.ownerDomain.ReleaseAndGetAddressOf())))
+                return Fail(kMsErrorInput);
+        }
+    if (anyEdges) pf::GetFeatureMonikerTable(domain_.Get(), feature_.Get(), monikerTable_.ReleaseAndGetAddressOf());
+    return S_OK;
+}
+
+// Edge paths and edge sections carry token attributes while the wires are
+// made from them; all of them lose them again when the recompute ends.
+HRESULT MultiSweepRecompute::AttributeEdgeInputs() {
+    for (std::vector<SweepInput>* inputs : {&paths_, &sections_})
+        for (const SweepInput& in : *inputs)
+            if (in.kind == kKindEdgeSet &&
+                FAILED(tokens_.Attribute(monikerTable_.Get(), in.owner.Get(), in.ownerDomain.Get(), in.edges)))
+                return Fail(kMsErrorInput);
     return S_OK;
 }
 
@@ -350,6 +390,8 @@ HRESULT MultiSweepRecompute::MakeSectionWire(int* wire) {
 }
 
 HRESULT MultiSweepRecompute::Work() {
+    watch_->StartTool();
+    if (HRESULT hr = AttributeEdgeInputs(); FAILED(hr)) return hr;
     if (paths_.size() != 1 || sections_.size() != 1) return SkinRoute();
     if (HRESULT hr = MakePathWire(&pathWire_); FAILED(hr)) return hr;
     if (HRESULT hr = MakeSectionWire(&sectionWire_); FAILED(hr)) return hr;
@@ -449,6 +491,7 @@ HRESULT MultiSweepRecompute::Work() {
             kernelStatus_ = err;
             return E_FAIL;
         }
+    watch_->StopTool();
     if (!target_) {
         resultBody_ = tool_;
         return S_OK;
@@ -764,6 +807,7 @@ HRESULT MultiSweepRecompute::SkinRoute() {
     if (HRESULT hr = MatchSkinSections(); FAILED(hr)) return hr;
     if (HRESULT hr = SkinTool(); FAILED(hr)) return hr;
     if (HRESULT hr = NameSkinTool(); FAILED(hr)) return hr;
+    watch_->StopTool();
     if (!target_) {
         resultBody_ = tool_;
         return S_OK;
@@ -828,6 +872,8 @@ HRESULT MultiSweepRecompute::Combine(int tool) {
     if (HRESULT hr = JMDeleteTemporaryAttributeTokensOnBody(&tool, 0); FAILED(hr)) return hr;
     GM_boolean_o10_t o = pf::BodyBooleanOptions(args_.booleanFunction, GM_boolean_keep_both, true, true, false);
     if (matches.Count() > 0) o.topology_match = matches.Record();
+    o.token_b = MultiSweepOwnerToken(feature_.Get());
+    watch_->StartBoolean();
     int partition = 0;
     if (int err = pf::AskPartition(target_, &partition)) return KernelFail(err);
     pf::PartitionMark mark;
@@ -850,6 +896,7 @@ HRESULT MultiSweepRecompute::Combine(int tool) {
         return KernelFail(err);
     }
     tool_ = 0;  // consumed by the boolean
+    watch_->StopBoolean();
     resultBody_ = target_;
     return S_OK;
 }
@@ -857,6 +904,7 @@ HRESULT MultiSweepRecompute::Combine(int tool) {
 // Every path: the wires go; a tool that did not become the result too. With
 // "VORNAK_SWEEP" 0 the section wire is saved among the diagnostics first.
 void MultiSweepRecompute::Cleanup(HRESULT) {
+    tokens_.Clear();
     if (sectionWire_ && pf::IsEntity(sectionWire_) && pf::NamedOption("VORNAK_SWEEP") == 0)
         pf::DebugCheckBody(sectionWire_, "multisweep_section");
     std::vector<int> temporary;

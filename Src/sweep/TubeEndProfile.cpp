@@ -72,13 +72,11 @@ int LayOutDome(const TubeEndRequest& rq, TubeEndProfile* out) {
     return 0;
 }
 
-// The offset of the centreline to one side by h: the pieces from the open
-// end inwards. Sharp corners between lines are mitred; an arc whose offset
-// radius vanishes becomes a point. False when an offset line would run
-// backwards (the wall folds over itself).
-bool OffsetSide(const std::vector<Element>& line, double h, double tol, std::vector<ProfilePiece>& pieces,
-                P2* first, P2* last) {
-    std::vector<P2> pts;  // the offset end points of every element
+// The ends of the offset of every centreline element to one side by h, in
+// order: sharp corners between lines are mitred, so a line's end there is
+// also the next line's start.
+std::vector<P2> OffsetEnds(const std::vector<Element>& line, double h) {
+    std::vector<P2> pts;
     pts.reserve(2 * line.size());
     for (std::size_t i = 0; i < line.size(); ++i) {
         const Element& e = line[i];
@@ -92,26 +90,66 @@ bool OffsetSide(const std::vector<Element>& line, double h, double tol, std::vec
         pts.push_back(a);
         pts.push_back(b);
     }
+    return pts;
+}
+
+// One offset copy of a line of the wall centreline, from start to end (the
+// line moved along its in-plane normal, the other way for side 1). A copy
+// that runs backwards means the wall folds over itself (2504); one of no
+// length is left out.
+int ProcessLineCenterlineSegment(int /*side*/, const Element& segment, P2 start, P2 end, double tol,
+                                 std::vector<ProfilePiece>& pieces) {
+    const P2 dir = segment.q - segment.p;
+    if (Dot(end - start, dir) < -tol * Norm(dir)) return kFeEndAngle;
+    if (Norm(end - start) > tol) pieces.push_back(Line(start, end));
+    return 0;
+}
+
+// One offset copy of an arc of the wall centreline: the concentric arc from
+// start to end, its radius changed by the offset. An arc whose radius
+// vanishes becomes a point and is left out.
+int ProcessArcCenterlineSegment(int /*side*/, const Element& segment, P2 start, P2 end, double tol,
+                                std::vector<ProfilePiece>& pieces) {
+    if (Norm(start - segment.centre) > tol) pieces.push_back(Arc(start, end, segment.centre));
+    return 0;
+}
+
+// The offset of the centreline to one side by h: the pieces from the open
+// end inwards. *first and *last receive its two ends.
+int OffsetSide(const std::vector<Element>& line, int side, double h, double tol, std::vector<ProfilePiece>& pieces,
+               P2* first, P2* last) {
+    const std::vector<P2> pts = OffsetEnds(line, side == 0 ? h : -h);
     for (std::size_t i = 0; i < line.size(); ++i) {
-        const Element& e = line[i];
         const P2 a = pts[2 * i], b = pts[2 * i + 1];
-        if (e.arc) {
-            if (Norm(a - e.centre) > tol) pieces.push_back(Arc(a, b, e.centre));
-            continue;
-        }
-        const P2 dir = e.q - e.p;
-        if (Dot(b - a, dir) < -tol * Norm(dir)) return false;
-        if (Norm(b - a) > tol) pieces.push_back(Line(a, b));
+        const int error = line[i].arc ? ProcessArcCenterlineSegment(side, line[i], a, b, tol, pieces)
+                                       : ProcessLineCenterlineSegment(side, line[i], a, b, tol, pieces);
+        if (error) return error;
     }
     *first = pts.front();
     *last = pts.back();
-    return true;
+    return 0;
 }
 
 ProfilePiece Reversed(ProfilePiece piece) {
     std::swap(piece.p[0], piece.q[0]);
     std::swap(piece.p[1], piece.q[1]);
     return piece;
+}
+
+// The wall of thickness 2 h about the centreline as one closed loop: the
+// offset to side 0, a line across the inner end, the offset to side 1 back
+// and a line across the open end.
+int MakeProfileFromWallCenterline(const std::vector<Element>& line, double h, double tol,
+                                  std::vector<ProfilePiece>* pieces) {
+    std::vector<ProfilePiece> outer, inner;
+    P2 outerFirst, outerLast, innerFirst, innerLast;
+    if (int error = OffsetSide(line, 0, h, tol, outer, &outerFirst, &outerLast)) return error;
+    if (int error = OffsetSide(line, 1, h, tol, inner, &innerFirst, &innerLast)) return error;
+    *pieces = outer;
+    pieces->push_back(Line(outerLast, innerLast));
+    for (auto it = inner.rbegin(); it != inner.rend(); ++it) pieces->push_back(Reversed(*it));
+    pieces->push_back(Line(innerFirst, outerFirst));
+    return 0;
 }
 
 int LayOutWall(const TubeEndRequest& rq, double b, double c, double d, TubeEndProfile* out) {
@@ -145,17 +183,7 @@ int LayOutWall(const TubeEndRequest& rq, double b, double c, double d, TubeEndPr
     if (Norm(t1 - start) > tol) line.push_back({false, start, t1, {}, u, u});
     line.push_back({true, t1, t2, {t2.s, wall + turn * R}, u, axial});
 
-    std::vector<ProfilePiece> outer, inner;
-    P2 outerFirst, outerLast, innerFirst, innerLast;
-    if (!OffsetSide(line, h, tol, outer, &outerFirst, &outerLast) ||
-        !OffsetSide(line, -h, tol, inner, &innerFirst, &innerLast))
-        return kFeEndAngle;
-    auto& pieces = out->pieces;
-    pieces = outer;
-    pieces.push_back(Line(outerLast, innerLast));
-    for (auto it = inner.rbegin(); it != inner.rend(); ++it) pieces.push_back(Reversed(*it));
-    pieces.push_back(Line(innerFirst, outerFirst));
-    return 0;
+    return MakeProfileFromWallCenterline(line, h, tol, &out->pieces);
 }
 
 }  // namespace
@@ -217,10 +245,13 @@ void MeasureProfile(const TubeEndProfile& profile, double* area, double* momentA
     *momentAboutAxis = M;
 }
 
-int MakeTubeEndProfileSheet(const TubeEndProfile& profile, const tagGPosition& endPoint,
-                            const tagGUnitVector& inward, const tagGUnitVector& radial, int* sheet) {
-    *sheet = 0;
-    if (profile.pieces.empty()) return GM_ERR_bad_argument;
+namespace {
+
+// One piece of the profile as a kernel curve in space, with its interval:
+// the plane through the end point spanned by the inward direction (s) and
+// the radial one (rho), whose normal turns s into rho.
+int PieceCurve(const ProfilePiece& piece, const tagGPosition& endPoint, const tagGUnitVector& inward,
+               const tagGUnitVector& radial, int* curve, GM_interval_t* interval) {
     auto at = [&](double s, double r) {
         return McMakePosition(endPoint.x + s * inward.x + r * radial.x, endPoint.y + s * inward.y + r * radial.y,
                               endPoint.z + s * inward.z + r * radial.z);
@@ -228,87 +259,88 @@ int MakeTubeEndProfileSheet(const TubeEndProfile& profile, const tagGPosition& e
     auto along = [&](double s, double r) {
         return McMakeUnitVector(s * inward.x + r * radial.x, s * inward.y + r * radial.y, s * inward.z + r * radial.z);
     };
-    // the plane's normal turns s into rho
+    if (!piece.arc) {
+        const double ds = piece.q[0] - piece.p[0], dr = piece.q[1] - piece.p[1];
+        const double length = std::hypot(ds, dr);
+        *interval = GM_interval_t{{0.0, length}};
+        return pf::LineCreate(at(piece.p[0], piece.p[1]), along(ds / length, dr / length), curve);
+    }
     const tagGUnitVector normal = McMakeUnitVector(inward.y * radial.z - inward.z * radial.y,
                                                    inward.z * radial.x - inward.x * radial.z,
                                                    inward.x * radial.y - inward.y * radial.x);
-    std::vector<int> curves;
-    std::vector<GM_interval_t> intervals;
-    int err = GM_ERR_OK;
-    for (const ProfilePiece& piece : profile.pieces) {
-        int curve = 0;
-        if (!piece.arc) {
-            const double ds = piece.q[0] - piece.p[0], dr = piece.q[1] - piece.p[1];
-            const double length = std::hypot(ds, dr);
-            err = pf::LineCreate(at(piece.p[0], piece.p[1]), along(ds / length, dr / length), &curve);
-            if (err) break;
-            curves.push_back(curve);
-            intervals.push_back(GM_interval_t{{0.0, length}});
-            continue;
-        }
-        const double a0 = std::atan2(piece.p[1] - piece.centre[1], piece.p[0] - piece.centre[0]);
-        double turn = std::atan2(piece.q[1] - piece.centre[1], piece.q[0] - piece.centre[0]) - a0;
-        if (turn > std::numbers::pi) turn -= 2 * std::numbers::pi;
-        if (turn < -std::numbers::pi) turn += 2 * std::numbers::pi;
-        const tagGUnitVector axis = turn >= 0 ? normal : McMakeUnitVector(-normal.x, -normal.y, -normal.z);
-        err = pf::CircleCreate(at(piece.centre[0], piece.centre[1]), axis,
-                               along(piece.p[0] - piece.centre[0], piece.p[1] - piece.centre[1]), piece.radius,
-                               &curve);
-        if (err) break;
-        curves.push_back(curve);
-        intervals.push_back(GM_interval_t{{0.0, std::fabs(turn)}});
-    }
-    int body = 0;
-    if (!err) {
-        GM_CURVE_make_wire_body_o_t options{};
-        options.o_t_version = 1;
-        options.tolerance = 1e-8;
-        err = pf::CurvesMakeWireBody(curves, intervals, options, &body);
-    }
-    if (!err) err = pf::BodyFillPlanarWire(body);
-    for (int curve : curves) pf::DeleteIfAlive(curve);
-    if (err) {
-        pf::DeleteIfAlive(body);
-        return err;
-    }
-    *sheet = body;
-    return GM_ERR_OK;
+    const double a0 = std::atan2(piece.p[1] - piece.centre[1], piece.p[0] - piece.centre[0]);
+    double turn = std::atan2(piece.q[1] - piece.centre[1], piece.q[0] - piece.centre[0]) - a0;
+    if (turn > std::numbers::pi) turn -= 2 * std::numbers::pi;
+    if (turn < -std::numbers::pi) turn += 2 * std::numbers::pi;
+    const tagGUnitVector axis = turn >= 0 ? normal : McMakeUnitVector(-normal.x, -normal.y, -normal.z);
+    *interval = GM_interval_t{{0.0, std::fabs(turn)}};
+    return pf::CircleCreate(at(piece.centre[0], piece.centre[1]), axis,
+                            along(piece.p[0] - piece.centre[0], piece.p[1] - piece.centre[1]), piece.radius, curve);
 }
 
-HRESULT NameTubeEndProfileEdges(IUnknown* domain, int featureId, const TubeEndProfile& profile,
-                                const tagGPosition& endPoint, const tagGUnitVector& inward,
-                                const tagGUnitVector& radial, int sheet) {
-    // the middle of every piece, in space
-    std::vector<tagGPosition> middles;
+}  // namespace
+
+HRESULT ImprintTubeEndProfile(const TubeEndProfile& profile, const tagGPosition& endPoint,
+                              const tagGUnitVector& inward, const tagGUnitVector& radial, IUnknown* domain,
+                              int featureId, int body) {
+    if (profile.pieces.empty()) return E_INVALIDARG;
+    std::vector<int> acorns;
+    if (pf::BodyAskVertices(body, acorns) != GM_ERR_OK) return E_UNEXPECTED;
+    int label = 0;
     for (const ProfilePiece& piece : profile.pieces) {
-        double s = (piece.p[0] + piece.q[0]) / 2, r = (piece.p[1] + piece.q[1]) / 2;
-        if (piece.arc) {
-            const double a0 = std::atan2(piece.p[1] - piece.centre[1], piece.p[0] - piece.centre[0]);
-            double turn = std::atan2(piece.q[1] - piece.centre[1], piece.q[0] - piece.centre[0]) - a0;
-            if (turn > std::numbers::pi) turn -= 2 * std::numbers::pi;
-            if (turn < -std::numbers::pi) turn += 2 * std::numbers::pi;
-            s = piece.centre[0] + piece.radius * std::cos(a0 + turn / 2);
-            r = piece.centre[1] + piece.radius * std::sin(a0 + turn / 2);
-        }
-        middles.push_back(McMakePosition(endPoint.x + s * inward.x + r * radial.x,
-                                         endPoint.y + s * inward.y + r * radial.y,
-                                         endPoint.z + s * inward.z + r * radial.z));
+        int curve = 0;
+        GM_interval_t interval{};
+        if (PieceCurve(piece, endPoint, inward, radial, &curve, &interval) != GM_ERR_OK) return E_UNEXPECTED;
+        const HRESULT hr = ImprintAndAttribute(body, curve, interval.value[0], interval.value[1], ++label, domain,
+                                               featureId, true);
+        pf::DeleteIfAlive(curve);
+        if (FAILED(hr)) return hr;
     }
-    std::vector<int> edges;
-    if (pf::BodyAskEdges(sheet, edges) != GM_ERR_OK || edges.size() != middles.size()) return E_FAIL;
-    std::vector<bool> named(middles.size(), false);
-    for (int edge : edges) {
-        double m[3]{};
-        if (pf::EdgeMidPoint(edge, m) != GM_ERR_OK) return E_FAIL;
-        std::size_t i = 0;
-        while (i < middles.size() &&
-               std::hypot(m[0] - middles[i].x, m[1] - middles[i].y, m[2] - middles[i].z) > 1e-6)
-            ++i;
-        if (i == middles.size() || named[i]) return E_FAIL;
-        named[i] = true;
-        if (HRESULT hr = pf::NameProfileEdge(domain, edge, static_cast<int>(i) + 1, featureId); FAILED(hr)) return hr;
-    }
+    for (int v : acorns) pf::VertexDeleteAcorn(v);
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(body, faces) != GM_ERR_OK || faces.size() != 1) return E_FAIL;
     return S_OK;
+}
+
+HRESULT CalcProfilePlane(const tagGPosition& endPoint, const tagGUnitVector& inward, tagGUnitVector* normal,
+                         tagGPosition* planeOrigin) {
+    const double in[3] = {inward.x, inward.y, inward.z};
+    if (!(std::hypot(in[0], in[1], in[2]) > 0)) return E_INVALIDARG;
+    auto cross = [](const double a[3], const double b[3], double out[3]) {
+        out[0] = a[1] * b[2] - a[2] * b[1];
+        out[1] = a[2] * b[0] - a[0] * b[2];
+        out[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    auto unit = [](double v[3]) {
+        const double n = std::hypot(v[0], v[1], v[2]);
+        if (!(n > 0) || !std::isfinite(n)) return false;
+        for (int i = 0; i < 3; ++i) v[i] /= n;
+        return true;
+    };
+    // the radial direction: square to the line in the bending plane, else
+    // square to the line and to a coordinate axis away from it
+    const double bend[3] = {normal->x, normal->y, normal->z};
+    double radial[3];
+    cross(bend, in, radial);
+    if (!unit(radial)) {
+        const double e[3] = {std::fabs(in[0]) < 0.9 ? 1.0 : 0.0, std::fabs(in[0]) < 0.9 ? 0.0 : 1.0, 0.0};
+        double side[3];
+        cross(in, e, side);
+        cross(side, in, radial);
+        unit(radial);
+    }
+    double n[3];
+    cross(in, radial, n);
+    *normal = McMakeUnitVector(n[0], n[1], n[2]);
+    *planeOrigin = endPoint;
+    return S_OK;
+}
+
+HRESULT ImprintAndAttribute(int body, int curve, double t0, double t1, int label, IUnknown* domain, int featureId,
+                            bool fill) {
+    const int edge = pf::ImprintCurveOnBody(body, curve, GM_interval_t{{t0, t1}}, fill);
+    if (!edge) return E_FAIL;
+    return pf::NameProfileEdge(domain, edge, label, featureId);
 }
 
 }  // namespace sweep

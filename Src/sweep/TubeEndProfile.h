@@ -73,18 +73,33 @@ int LayOutTubeEndProfile(const TubeEndRequest& request, TubeEndProfile* profile)
 // rho over the area): 2 pi times the latter is the volume of the revolve.
 void MeasureProfile(const TubeEndProfile& profile, double* area, double* momentAboutAxis);
 
-// The profile as a planar sheet in the plane through the tube's end point
-// spanned by the inward direction of the end line (s) and a radial direction
-// square to it (rho). The kernel status (0 with the new sheet).
-int MakeTubeEndProfileSheet(const TubeEndProfile& profile, const tagGPosition& endPoint,
-                            const tagGUnitVector& inward, const tagGUnitVector& radial, int* sheet);
+// Builds the profile on a minimum body (the kernel's empty body with its
+// acorn vertex), in the plane through the tube's end point spanned by the
+// inward direction of the end line (s) and a radial direction square to it
+// (rho): every piece is imprinted in construction order and named as profile
+// element 1, 2, 3 ... (ImprintAndAttribute); the piece that closes the loop
+// fills it into the body's one planar face, and the acorn goes. S_OK;
+// E_FAIL when the loop does not close into one face; a kernel failure as
+// E_UNEXPECTED; a naming failure as it is.
+HRESULT ImprintTubeEndProfile(const TubeEndProfile& profile, const tagGPosition& endPoint,
+                              const tagGUnitVector& inward, const tagGUnitVector& radial, IUnknown* domain,
+                              int featureId, int body);
 
-// Names every edge of the profile sheet made from the profile as profile
-// element 1, 2, 3 ... of the feature, in the profile's construction order.
-// S_OK; E_FAIL when an edge matches no piece or a piece no edge; a naming
-// failure as it is.
-HRESULT NameTubeEndProfileEdges(IUnknown* domain, int featureId, const TubeEndProfile& profile,
-                                const tagGPosition& endPoint, const tagGUnitVector& inward,
-                                const tagGUnitVector& radial, int sheet);
+// The plane of an end profile: through the end point of the treated end
+// line, containing the line. *normal, on entry the normal of the plane the
+// centreline bends in (a null vector when it does not bend), receives the
+// profile plane's normal: that normal made square to the line, or any normal
+// square to the line when it is null or along the line. The profile's radial
+// direction is then normal x inward. E_INVALIDARG for a line without
+// direction.
+HRESULT CalcProfilePlane(const tagGPosition& endPoint, const tagGUnitVector& inward, tagGUnitVector* normal,
+                         tagGPosition* planeOrigin);
+
+// Imprints the curve over the interval on the body (a minimum body, a wire,
+// or a sheet's loop that `fill` closes into its face) and names the new edge
+// as profile element `label` of the feature. E_FAIL when nothing is
+// imprinted; a naming failure as it is.
+HRESULT ImprintAndAttribute(int body, int curve, double t0, double t1, int label, IUnknown* domain, int featureId,
+                            bool fill);
 
 }  // namespace sweep

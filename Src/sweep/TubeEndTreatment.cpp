@@ -93,23 +93,63 @@ bool EndLine(const Centreline& line, int end, Vec3* point, Vec3* inward, double*
     return true;
 }
 
-// A radial direction square to the axis: in the plane of the first arc of
-// the centreline when it has one, else any.
-Vec3 RadialDirection(const Centreline& line, const Vec3& inward) {
+// The normal of the plane the centreline bends in: that of its first arc
+// not square to the end line (a null vector for a straight centreline).
+tagGUnitVector BendNormal(const Centreline& line, const Vec3& inward) {
     for (int i = 0; i < line.Count(); ++i) {
         if (line[i].kind != HostSegmentArc) continue;
         Vec3 n{line[i].normal[0], line[i].normal[1], line[i].normal[2]};
         Vec3 r = Cross(n, inward);
-        if (Unit(r)) return r;
+        if (Unit(r)) return McMakeUnitVector(n.x, n.y, n.z);
     }
-    Vec3 e = std::fabs(inward.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-    Vec3 r = Cross(Cross(inward, e), inward);
-    Unit(r);
-    return r;
+    return tagGUnitVector{0, 0, 0};
 }
 
 tagGPosition Pos(const Vec3& v) { return McMakePosition(v.x, v.y, v.z); }
 tagGUnitVector Dir(const Vec3& v) { return McMakeUnitVector(v.x, v.y, v.z); }
+
+// What the end profile is built from and what it gives: the profile plane,
+// the end line (its point and the direction into the tube) and the end
+// path's length along it.
+struct EndProfile {
+    SweepProfilePlane plane{};
+    Vec3 endPoint, inward, radial;
+    double pathLength = 0;
+};
+
+// Checks the treatment's dimensions and builds the closed end profile on
+// the empty (minimum) body, its edges named as profile elements 1, 2, 3 ...
+// in construction order. 1 with *featureError when a dimension check fails
+// (nothing built); E_INVALIDARG for an unknown shape; a failure to build it
+// with feature error 51.
+HRESULT CreateProfileWire(int end, TubeEndRequest rq, const Centreline& line, IUnknown* domain, int featureId,
+                          int body, EndProfile* out, int* featureError) {
+    static const char* const kFn = "CreateProfileWire";
+    *featureError = 0;
+    rq.segmentCount = line.Count();
+    rq.endIsLine = EndLine(line, end, &out->endPoint, &out->inward, &rq.straightLength);
+    TubeEndProfile profile;
+    if (const int error = LayOutTubeEndProfile(rq, &profile)) {
+        if (error < 0) return E_INVALIDARG;
+        *featureError = error;
+        return 1;
+    }
+    tagGUnitVector normal = BendNormal(line, out->inward);
+    if (FAILED(CalcProfilePlane(Pos(out->endPoint), Dir(out->inward), &normal, &out->plane.origin))) {
+        *featureError = kFeTubeOther;
+        return HRerrEx(E_UNEXPECTED, "the profile plane", kSource, __LINE__, kFn);
+    }
+    out->plane.normal = normal;
+    out->radial = Cross({normal.x, normal.y, normal.z}, out->inward);
+    out->pathLength = profile.extent;
+    const HRESULT hr =
+        ImprintTubeEndProfile(profile, Pos(out->endPoint), Dir(out->inward), Dir(out->radial), domain, featureId, body);
+    if (FAILED(hr)) {
+        *featureError = kFeTubeOther;
+        return HRerrEx(hr, "the end profile", kSource, __LINE__, kFn);
+    }
+    return S_OK;
+}
 
 const tb::frame::RecomputeOptions& TreatmentOptions() {
     static const tb::frame::RecomputeOptions o = [] {
@@ -184,39 +224,31 @@ protected:
         rq.D = D;
         rq.t = t;
         rq.solidTube = solid;
-        rq.segmentCount = line.Count();
         rq.tolerance = McGetDistanceTolerance();
-        Vec3 endPoint, inward;
-        rq.endIsLine = EndLine(line, end_, &endPoint, &inward, &rq.straightLength);
-        TubeEndProfile profile;
-        if (const int error = LayOutTubeEndProfile(rq, &profile)) {
-            return error > 0 ? Fail(error) : E_INVALIDARG;
-        }
-        const Vec3 radial = RadialDirection(line, inward);
+        // empty bodies for the profile and the end path
+        int err = pf::MinimumBodyCreate(&profile_);
+        if (!err) err = pf::MinimumBodyCreate(&endPath_);
+        if (err) return KernelFailure(err, "the empty bodies", kFn);
+        EndProfile ends;
+        int profileError = 0;
+        const HRESULT made = CreateProfileWire(end_, rq, line, domain_.Get(), featureId_, profile_, &ends,
+                                               &profileError);
+        if (profileError) return Fail(profileError);
+        if (made != S_OK) return FAILED(made) ? made : E_FAIL;
+        const Vec3 endPoint = ends.endPoint, inward = ends.inward, radial = ends.radial;
 
-        // the end profile as a sheet, its edges named in construction order
-        int err = MakeTubeEndProfileSheet(profile, Pos(endPoint), Dir(inward), Dir(radial), &profile_);
-        if (err) return KernelFailure(err, "the end profile", kFn);
-        if (FAILED(NameTubeEndProfileEdges(domain_.Get(), featureId_, profile, Pos(endPoint), Dir(inward),
-                                           Dir(radial), profile_)))
-            return Fail(kFeTubeOther);
-        // the end path: along the axis over the treated portion
+        // the end path: along the axis over the treated portion, imprinted on
+        // its minimum body as profile element 1
+        std::vector<int> acorns;
+        err = pf::BodyAskVertices(endPath_, acorns);
         int pathLine = 0;
-        err = pf::LineCreate(Pos(endPoint), Dir(inward), &pathLine);
-        if (!err) {
-            GM_CURVE_make_wire_body_o_t options{};
-            options.o_t_version = 1;
-            options.tolerance = 1e-8;
-            err = pf::CurvesMakeWireBody({pathLine}, {GM_interval_t{{0.0, profile.extent}}}, options, &endPath_);
-            pf::DeleteIfAlive(pathLine);
-        }
+        if (!err) err = pf::LineCreate(Pos(endPoint), Dir(inward), &pathLine);
         if (err) return KernelFailure(err, "the end path", kFn);
-        {
-            std::vector<int> edges;
-            if (pf::BodyAskEdges(endPath_, edges) != GM_ERR_OK || edges.size() != 1 ||
-                FAILED(pf::NameProfileEdge(domain_.Get(), edges.front(), kEndPathLabel, featureId_)))
-                return Fail(kFeTubeOther);
-        }
+        const HRESULT imprinted = ImprintAndAttribute(endPath_, pathLine, 0.0, ends.pathLength, kEndPathLabel,
+                                                      domain_.Get(), featureId_, false);
+        pf::DeleteIfAlive(pathLine);
+        if (FAILED(imprinted)) return Fail(kFeTubeOther);
+        for (int v : acorns) pf::VertexDeleteAcorn(v);
 
         // the piece that covers the end portion
         if (modeFlag == 0) {

@@ -125,6 +125,13 @@ protected:
             featureError_ = TubeProblemError(problems);
             if (!path_ || !outer_) return E_FAIL;
         }
+        {
+            // a copy of the path gets back the attributes its counterpart
+            // holds; the copy is not kept
+            int copy = 0;
+            if (pf::Copy(path_, &copy) == GM_ERR_OK) pf::RestoreBodyAttributes(copy, partition_);
+            pf::DeleteIfAlive(copy);
+        }
         const SweepProfilePlane plane{
             McMakePosition(hostPlane.origin[0], hostPlane.origin[1], hostPlane.origin[2]),
             McMakeUnitVector(hostPlane.normal[0], hostPlane.normal[1], hostPlane.normal[2])};

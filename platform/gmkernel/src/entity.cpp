@@ -1,4 +1,5 @@
 // Entities in general, attribute definitions, attributes and parts.
+#include "gmkernel/gm_attrib.h"
 #include "gmkernel/gm_entity.h"
 #include "gmkernel/gm_group.h"
 
@@ -274,6 +275,31 @@ int GM_ATTRIB_create_empty(GM_tag_t owner, GM_tag_t attdef, GM_tag_t* attrib) {
     const int tag = e->tag;
     mut(owner)->attribs.push_back(tag);
     *attrib = tag;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_ATTRIB_copy(GM_tag_t attrib, GM_tag_t owner, GM_tag_t* copy) {
+    if (!copy) return GM_ERR_bad_argument;
+    *copy = 0;
+    int st = checkClass(attrib, GM_CLASS_attrib);
+    if (st) return st;
+    const Entity* o = find(owner);
+    if (!o) return GM_ERR_bad_tag;
+    std::shared_ptr<const AttribData> data = find(attrib)->attrib;
+    const AttdefData* d = attdefOf(data->attdef);
+    if (!d) return GM_ERR_bad_tag;
+    if (!d->ownerClasses.empty() &&
+        std::find(d->ownerClasses.begin(), d->ownerClasses.end(), o->cls) == d->ownerClasses.end())
+        return GM_ERR_wrong_class;
+    if (o->partition == 0) return GM_ERR_wrong_class;  // session entities carry no attributes
+    GM_GUARD_BEGIN
+    Entity* e = create(GM_CLASS_attrib, o->partition);
+    e->owner = owner;
+    e->attrib = data;  // shared: every change replaces the record
+    const int tag = e->tag;
+    mut(owner)->attribs.push_back(tag);
+    *copy = tag;
     return GM_ERR_OK;
     GM_GUARD_END
 }

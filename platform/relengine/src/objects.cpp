@@ -6,6 +6,8 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,7 +21,21 @@ struct Registry {
     std::map<IUnknown*, ObjectEntry> objects;        // by identity
     std::map<int, IJDocumentManager*> documents;     // by document id
     std::map<int, ReObjectFactory> kinds;
+    // (object identity, relation) -> container (a reference held)
+    std::map<std::pair<IUnknown*, int>, IUnknown*> containers;
 };
+
+// Drops the object's containers; the caller releases them outside the lock.
+void TakeContainers(Registry& r, IUnknown* object, std::vector<IUnknown*>* dropped) {
+    for (auto it = r.containers.begin(); it != r.containers.end();) {
+        if (it->first.first == object) {
+            dropped->push_back(it->second);
+            it = r.containers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
 
 Registry& registry() {
     static Registry r;
@@ -39,10 +55,61 @@ extern "C" HRESULT ReRegisterObject(IUnknown* object, IJDocumentManager* documen
 extern "C" void ReUnregisterObject(IUnknown* object) {
     if (!object) return;
     Registry& r = registry();
-    std::lock_guard<std::mutex> g(r.lock);
-    // The object may be half destroyed: look it up by the pointer given
-    // first, which objects pass as their own identity.
-    if (r.objects.erase(object) == 0) r.objects.erase(ComIdentity(object));
+    std::vector<IUnknown*> dropped;
+    {
+        std::lock_guard<std::mutex> g(r.lock);
+        // The object may be half destroyed: look it up by the pointer given
+        // first, which objects pass as their own identity.
+        IUnknown* id = object;
+        if (r.objects.erase(object) == 0) {
+            id = ComIdentity(object);
+            r.objects.erase(id);
+        }
+        TakeContainers(r, id, &dropped);
+    }
+    for (IUnknown* c : dropped) c->Release();
+}
+
+extern "C" HRESULT ReSetContainerObject(IUnknown* object, int relation, IUnknown* container) {
+    if (!object) return E_POINTER;
+    IUnknown* id = ComIdentity(object);
+    if (container) container->AddRef();
+    IUnknown* previous = nullptr;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> g(r.lock);
+        auto key = std::make_pair(id, relation);
+        auto it = r.containers.find(key);
+        if (it != r.containers.end()) {
+            previous = it->second;
+            r.containers.erase(it);
+        }
+        if (container) r.containers[key] = container;
+    }
+    if (previous) previous->Release();
+    return S_OK;
+}
+
+extern "C" HRESULT ReGetContainerObject(IUnknown* object, int relation, REFIID iid, void** container) {
+    if (!container) return E_POINTER;
+    *container = nullptr;
+    if (!object) return E_POINTER;
+    IUnknown* found = nullptr;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> g(r.lock);
+        auto it = r.containers.find(std::make_pair(ComIdentity(object), relation));
+        if (it == r.containers.end()) return S_FALSE;
+        found = it->second;
+        found->AddRef();
+    }
+    const HRESULT hr = found->QueryInterface(iid, container);
+    found->Release();
+    if (FAILED(hr) || !*container) {
+        *container = nullptr;
+        return E_NOINTERFACE;
+    }
+    return S_OK;
 }
 
 extern "C" HRESULT ReRegisterDocument(IJDocumentManager* document, int documentId) {

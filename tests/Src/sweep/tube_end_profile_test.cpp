@@ -215,15 +215,21 @@ TEST_P(TubeEndSheet, RevolvesIntoTheEndShape) {
     // a tube ending at (1, 2, 3) whose end line runs towards +x from there
     const tagGPosition end = McMakePosition(1, 2, 3);
     const tagGUnitVector inward = McMakeUnitVector(-1, 0, 0);
-    int sheet = 0;
-    ASSERT_EQ(MakeTubeEndProfileSheet(profile, end, inward, McMakeUnitVector(0, 0.6, 0.8), &sheet), GM_ERR_OK);
+    int sheet = 0, ifail = 0;
+    CRMINO(&sheet, &ifail);
+    ASSERT_EQ(ifail, 0);
+    ASSERT_EQ(ImprintTubeEndProfile(profile, end, inward, McMakeUnitVector(0, 0.6, 0.8), doc_->Domain(), 0, sheet),
+              S_OK);
     int faces = 0;
     ASSERT_EQ(GM_TEST_raw_count_faces(sheet, &faces), GM_ERR_OK);
     EXPECT_EQ(faces, 1);
+    int vertices = 0;
+    int* vs = nullptr;
+    ASSERT_EQ(GM_BODY_ask_vertices(sheet, &vertices, &vs), GM_ERR_OK);
+    GM_MEMORY_free(vs);
+    EXPECT_EQ(static_cast<std::size_t>(vertices), profile.pieces.size()) << "the acorn is gone";
 
     // the edges are profile elements 1 ... n, one each
-    ASSERT_EQ(NameTubeEndProfileEdges(doc_->Domain(), 0, profile, end, inward, McMakeUnitVector(0, 0.6, 0.8), sheet),
-              S_OK);
     int nEdges = 0;
     int* edges = nullptr;
     ASSERT_EQ(GM_BODY_ask_edges(sheet, &nEdges, &edges), GM_ERR_OK);

@@ -178,3 +178,49 @@ TEST(RelEngine, PersistObjectCountsOnItsOwnUnknown) {
 }
 
 }  // namespace
+
+namespace {
+
+class OwnedFeature final : public ComObject<OwnedFeature, IJFeature> {
+public:
+    HRESULT GetDomain(IUnknown** d) override { *d = nullptr; return E_NOTIMPL; }
+    HRESULT GetFeatureType(int* t) override { *t = 0; return S_OK; }
+    HRESULT GetNamingId(int* id) override { *id = 0; return S_OK; }
+    HRESULT GetMonikerTable(IUnknown** t) override { *t = nullptr; return S_FALSE; }
+    HRESULT GetName(const char** n) override { *n = ""; return S_OK; }
+};
+
+// The feature that owns a feature: set, asked under an interface, replaced,
+// cleared, and dropped when the owned object unregisters, with the engine's
+// reference to the container released each time.
+TEST(RelEngine, ContainerObjects) {
+    ComPtr<OwnedFeature> feature = ComMake<OwnedFeature>();
+    ComPtr<OwnedFeature> owner = ComMake<OwnedFeature>();
+    ComPtr<Thing> notAFeature = ComMake<Thing>();
+    IUnknown* self = static_cast<IJFeature*>(feature.Get());
+
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(ReGetContainerObject(self, ReContainerOwningFeature, IJFeature::iid, &out), S_FALSE);
+    EXPECT_EQ(out, nullptr);
+
+    const ULONG before = owner->RefCount();
+    ASSERT_EQ(ReSetContainerObject(self, ReContainerOwningFeature, static_cast<IJFeature*>(owner.Get())), S_OK);
+    EXPECT_EQ(owner->RefCount(), before + 1);
+    ASSERT_EQ(ReGetContainerObject(self, ReContainerOwningFeature, IJFeature::iid, &out), S_OK);
+    EXPECT_EQ(out, static_cast<IJFeature*>(owner.Get()));
+    static_cast<IJFeature*>(out)->Release();
+    EXPECT_EQ(ReGetContainerObject(self, 3, IJFeature::iid, &out), S_FALSE) << "another relation";
+
+    ASSERT_EQ(ReSetContainerObject(self, ReContainerOwningFeature, static_cast<IJValue*>(notAFeature.Get())), S_OK);
+    EXPECT_EQ(owner->RefCount(), before);
+    EXPECT_EQ(ReGetContainerObject(self, ReContainerOwningFeature, IJFeature::iid, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+
+    ASSERT_EQ(ReSetContainerObject(self, ReContainerOwningFeature, static_cast<IJFeature*>(owner.Get())), S_OK);
+    ReUnregisterObject(self);
+    EXPECT_EQ(owner->RefCount(), before);
+    EXPECT_EQ(ReGetContainerObject(self, ReContainerOwningFeature, IJFeature::iid, &out), S_FALSE);
+    EXPECT_EQ(ReSetContainerObject(nullptr, ReContainerOwningFeature, nullptr), E_POINTER);
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // Host data on kernel entities and groups: the bytes a host hands over for
 // an entity (a wire segment's data on the group of its faces), recorded with
 // the partition the caller names. The data lives in a kernel attribute, so a
-// rollback takes it back with the entity.
+// rollback takes it back with the entity. Also the attributes a body gets
+// back from its counterpart in another partition.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,15 @@ extern "C" {
 // entity), replacing data attached before. A kernel error (GM_ERR_bad_argument
 // for null data with a size, a negative size or more than 1 MiB).
 int FuAttachGroupAttribute(int entity, const void* data, int size, int partition);
+
+// Copies onto the body the attributes its counterpart in the partition
+// holds: the other body there that coincides with it vertex by vertex, edge
+// by edge and face by face (a copy of it, or a body the host rebuilt from
+// the same data). Each entity of the body receives the attributes of its
+// counterpart entity whose definitions it does not carry yet. Without a
+// counterpart nothing changes and the answer is GM_ERR_OK; *restored (when
+// given) counts the attributes copied. The body is not consumed.
+int FuRestoreBodyAttributes(int body, int partition, int* restored = nullptr);
 
 }  // extern "C"
 

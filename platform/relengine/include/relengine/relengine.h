@@ -130,6 +130,18 @@ HRESULT ReGetObjectClassId(IUnknown* object, CLSID* classId);
 // document, E_INVALIDARG for another mode.
 HRESULT HMakePersistent(IUnknown* object, IUnknown* owner, REFCLSID classId, int mode);
 
+// Containment: the object related to another by a relation kind
+// (ReContainerOwningFeature: the feature that owns a feature). Setting a
+// container holds a reference to it until the relation is set again, cleared
+// (null container) or the object unregisters.
+enum { ReContainerOwningFeature = 2 };
+HRESULT ReSetContainerObject(IUnknown* object, int relation, IUnknown* container);
+// The container of the object under the relation, queried for iid: S_OK with
+// the interface (a reference the caller releases), S_FALSE with null when the
+// object has no container under that relation, E_NOINTERFACE when the
+// container does not answer iid.
+HRESULT ReGetContainerObject(IUnknown* object, int relation, REFIID iid, void** container);
+
 }  // extern "C"
 
 // ---- object kinds ----------------------------------------------------------------------------
