@@ -624,6 +624,34 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"plane_normal_at_start", 144, 0, 30, true, false, 34400}),
     [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
 
+// Condition 20 on the lower section picked as the block's top loop: the
+// same parabolic columns as on the square profile (the block grows by
+// 34400), leaving the loop upright, flush with the walls.
+TEST_F(LoftedFeature, DerivativesOnThePickedTopLoop) {
+    MakeBlock(40, 40, 10);
+    std::vector<int> top;
+    for (int e : AskTags(GM_BODY_ask_edges, Body())) {
+        GM_tag_t v[2] = {0, 0};
+        GM_EDGE_ask_vertices(e, v);
+        tagGPosition a{}, b{};
+        pf::VertexPosition(v[0], &a);
+        pf::VertexPosition(v[1], &b);
+        if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
+    }
+    ASSERT_EQ(top.size(), 4u);
+    auto loop = Selection(top);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30,
+                     {{static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0}, Ref(Square(20, 10, 10, 40))},
+                     {0, 0, 20, 0});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "looploft"));
+    EXPECT_NEAR(Volume(), 16000 + 34400, 1e-6 * 50400);
+    const tagGUnitVector low = LoftedFaceNormal(Body(), tagGPosition{20, 0, 10});
+    EXPECT_LT(std::fabs(low.z), 1e-3);
+    EXPECT_GT(low.x * low.x + low.y * low.y, 0.5);
+}
+
 // Distance from the point to the nearest face of the body.
 double FaceDistance(int body, const tagGPosition& at) {
     double best = 1e30;
