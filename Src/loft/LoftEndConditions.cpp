@@ -11,6 +11,7 @@
 #include "frame/FrameReport.h"
 #include "frame/Platform.h"
 #include "loft/LoftCrossSection.h"
+#include "loft/LoftGuides.h"
 #include "loft/LoftedFeature.h"
 
 namespace loft {
@@ -21,11 +22,14 @@ constexpr char kFunction[] = "ApplyLoftEndCondition";
 
 GM_vector_t Scaled(const tagGUnitVector& u, double s) { return GM_vector_t{{u.x * s, u.y * s, u.z * s}}; }
 
-// 20: the section's plane normal at every vertex (out of the loft at the
-// end), scaled by the gap to the neighbouring section times the magnitude.
-HRESULT Derivatives(double magnitude, bool atStart, JMLoftCrossSection* section, JMLoftCrossSection* neighbour,
-                    unsigned version, TAG_LIST* endVertices, GM_BODY_loft_end_t* group, LoftEndArrays* arrays,
-                    int error, int* featureError, int* kernelStatus) {
+// 20: the section's plane normal at every vertex but the end vertex list's
+// (out of the loft at the end), scaled by the gap to the neighbouring
+// section times the vertex's magnitude (its clamp map entry, else the end's
+// magnitude). The kernel gets the vertex of every vector; the vertices left
+// out stay free.
+HRESULT Derivatives(double magnitude, const LoftClampMap* clampMap, bool atStart, JMLoftCrossSection* section,
+                    JMLoftCrossSection* neighbour, unsigned version, TAG_LIST* endVertices, GM_BODY_loft_end_t* group,
+                    LoftEndArrays* arrays, int error, int* featureError, int* kernelStatus) {
     if (section->pointSection) {
         *featureError = error;
         return TB_REPORT(E_FAIL, "a point section has no vertex directions", kFunction);
@@ -37,35 +41,34 @@ HRESULT Derivatives(double magnitude, bool atStart, JMLoftCrossSection* section,
         *featureError = error;
         return TB_REPORT(E_FAIL, "the section's vertex directions", kFunction);
     }
-    pf::MemoryFree(vertices);
-    if (count < 1) return S_OK;  // every vertex is left free
-    // The kernel takes one derivative per section vertex in loop order.
-    int ordered = 0;
-    int* loop = nullptr;
-    if (FAILED(section->GetOrderedVertices(&ordered, &loop)) || ordered < 1) {
-        pf::MemoryFree(loop);
-        *featureError = error;
-        return TB_REPORT(E_FAIL, "the section's vertices in loop order", kFunction);
+    if (count < 1) {
+        pf::MemoryFree(vertices);
+        return S_OK;  // every vertex is left free
     }
-    pf::MemoryFree(loop);
     double distance = 1.0;
     if (int err = JMGetDistanceBetweenEntities(section->GetWorkingBody(), neighbour->GetWorkingBody(), &distance)) {
+        pf::MemoryFree(vertices);
         *kernelStatus = err;
         *featureError = pf::FeatureErrorFromKernelError(err);
         return TB_KERNEL_REPORT(err, "the gap between the end section and its neighbour", kFunction);
     }
-    const double scale = distance * magnitude;
     const bool unit = version >= kUnitEndDerivativesFrom;
-    // The end's vectors are reversed: they point out of the loft there.
-    const tagGUnitVector d =
-        atStart ? directions[0] : tagGUnitVector{-directions[0].x, -directions[0].y, -directions[0].z};
-    for (int k = 0; k < ordered; ++k) {
+    for (int k = 0; k < count; ++k) {
+        double m = magnitude;
+        LoftClampMapValueAtVertex(vertices[k], &m, clampMap);
+        const double scale = distance * m;
+        // The end's vectors are reversed: they point out of the loft there.
+        const tagGUnitVector& u = directions[k];
+        const tagGUnitVector d = atStart ? u : tagGUnitVector{-u.x, -u.y, -u.z};
         arrays->vectors.push_back(Scaled(d, unit ? 1.0 : scale));
         if (unit) arrays->magnitudes.push_back(scale);
+        arrays->vertices.push_back(vertices[k]);
     }
+    pf::MemoryFree(vertices);
     group->derivative = GM_LOFT_derivative_vectors;
     group->n_vectors = int(arrays->vectors.size());
     group->vectors = arrays->vectors.data();
+    group->vertices = arrays->vertices.data();
     group->n_magnitudes = int(arrays->magnitudes.size());
     group->magnitudes = arrays->magnitudes.empty() ? nullptr : arrays->magnitudes.data();
     return S_OK;
@@ -73,7 +76,8 @@ HRESULT Derivatives(double magnitude, bool atStart, JMLoftCrossSection* section,
 
 // 50, 133, 143, 171: tangency to the faces along the section's edges, one
 // magnitude per section vertex.
-HRESULT TangentFaces(int code, double magnitude, JMLoftCrossSection* section, TAG_LIST* endVertices,
+HRESULT TangentFaces(int code, double magnitude, const LoftClampMap* clampMap, JMLoftCrossSection* section,
+                     TAG_LIST* endVertices,
                      GM_BODY_loft_end_t* group, LoftEndArrays* arrays, int error, int* featureError) {
     const bool reversedCode = code == kConditionTangentFacesReversed;
     int count = 0, inward = 0;
@@ -106,7 +110,9 @@ HRESULT TangentFaces(int code, double magnitude, JMLoftCrossSection* section, TA
             if ((*endVertices)[i] && pf::EntityTouchesVertex((*endVertices)[i], vertices[k], &touches) == 0)
                 free = touches;
         }
-        arrays->magnitudes.push_back(free ? 1.0 : m);
+        double at = free ? 1.0 : m;
+        if (!free) LoftClampMapValueAtVertex(vertices[k], &at, clampMap);
+        arrays->magnitudes.push_back(at);
     }
     pf::MemoryFree(vertices);
     if (arrays->faces.empty()) {
@@ -126,8 +132,12 @@ HRESULT TangentFaces(int code, double magnitude, JMLoftCrossSection* section, TA
 // 144: the section plane's normal (reversed at the end) with the magnitude.
 // A point section has no plane of its own: the kernel then leaves it along
 // the loft.
-void PlaneNormal(double magnitude, bool atStart, JMLoftCrossSection* section, GM_BODY_loft_end_t* group,
-                 LoftEndArrays* arrays) {
+void PlaneNormal(double magnitude, const LoftClampMap* clampMap, bool atStart, JMLoftCrossSection* section,
+                 GM_BODY_loft_end_t* group, LoftEndArrays* arrays) {
+    // A map gives the magnitude: its last entry, or a point section's entry
+    // at its vertex.
+    if (section->pointSection) LoftClampMapValueAtVertex(section->GetWorkingOrigin(), &magnitude, clampMap);
+    else LoftClampMapLastValue(&magnitude, clampMap);
     tagGUnitVector n{};
     section->GetPlaneNormal(&n);
     if (!atStart) n = tagGUnitVector{-n.x, -n.y, -n.z};
@@ -167,9 +177,10 @@ int JMCollectTouchingSectionVertices(int n, const int* bodies, bool fromStart, T
     return 0;
 }
 
-HRESULT ApplyLoftEndCondition(int code, double magnitude, bool atStart, JMLoftCrossSections& set, unsigned version,
-                              TAG_LIST* endVertices, GM_BODY_loft_end_t* group, LoftEndArrays* arrays,
-                              int* featureError, int* kernelStatus) {
+HRESULT ApplyLoftEndCondition(int code, double magnitude, const LoftClampMap* clampMap, bool atStart,
+                              JMLoftCrossSections& set, unsigned version, TAG_LIST* endVertices,
+                              GM_BODY_loft_end_t* group, LoftEndArrays* arrays, int* featureError,
+                              int* kernelStatus) {
     const int error = atStart ? kLoftErrorStartCondition : kLoftErrorEndCondition;
     const long n = set.GetCount();
     if (n < 2) return S_OK;
@@ -180,12 +191,12 @@ HRESULT ApplyLoftEndCondition(int code, double magnitude, bool atStart, JMLoftCr
         return E_FAIL;
     }
     if (code == kConditionDerivatives)
-        return Derivatives(magnitude, atStart, section, neighbour, version, endVertices, group, arrays, error,
+        return Derivatives(magnitude, clampMap, atStart, section, neighbour, version, endVertices, group, arrays, error,
                            featureError, kernelStatus);
     if (IsTangentFacesCondition(code))
-        return TangentFaces(code, magnitude, section, endVertices, group, arrays, error, featureError);
+        return TangentFaces(code, magnitude, clampMap, section, endVertices, group, arrays, error, featureError);
     if (code == kConditionPlaneNormal) {
-        PlaneNormal(magnitude, atStart, section, group, arrays);
+        PlaneNormal(magnitude, clampMap, atStart, section, group, arrays);
         return S_OK;
     }
     return S_OK;  // 0, 44, 113: nothing imposed

@@ -9,6 +9,8 @@
 #include <entlist/taglist.h>
 #include <gmkernel/gm_ops.h>
 
+#include "loft/LoftGuides.h"
+
 #include <vector>
 
 class JMLoftCrossSections;
@@ -22,6 +24,7 @@ struct LoftEndArrays {
     std::vector<double> magnitudes;
     std::vector<int> faces;
     std::vector<int> edges;
+    std::vector<int> vertices;
 };
 
 // From this version on a derivative is stored as a unit direction, with the
@@ -40,12 +43,15 @@ int JMCollectTouchingSectionVertices(int n, const int* bodies, bool fromStart, T
 
 // Fills the start (atStart) or end group for the condition code on the set's
 // first or last section and its neighbour. endVertices: the vertices whose
-// tangency is left free (guide vertices on the end section). Codes 0, 44 and
-// 113 leave the group as it is. On failure returns E_FAIL with the feature
+// tangency is left free (guide vertices on the end section). clampMap (may
+// be null or empty): magnitudes at single vertices of the section that
+// replace magnitude there (for 144 its last entry does). Codes 0, 44 and 113
+// leave the group as it is. On failure returns E_FAIL with the feature
 // error in *featureError (163 at the start, 164 at the end, or the mapped
 // kernel error of the gap's range, whose status goes to *kernelStatus).
-HRESULT ApplyLoftEndCondition(int code, double magnitude, bool atStart, JMLoftCrossSections& set, unsigned version,
-                              TAG_LIST* endVertices, GM_BODY_loft_end_t* group, LoftEndArrays* arrays,
-                              int* featureError, int* kernelStatus);
+HRESULT ApplyLoftEndCondition(int code, double magnitude, const LoftClampMap* clampMap, bool atStart,
+                              JMLoftCrossSections& set, unsigned version, TAG_LIST* endVertices,
+                              GM_BODY_loft_end_t* group, LoftEndArrays* arrays, int* featureError,
+                              int* kernelStatus);
 
 }  // namespace loft

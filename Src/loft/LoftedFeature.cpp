@@ -55,6 +55,7 @@ constexpr TypeVersionGate kCompatibility[] = {
     {kTypeLoftedProtrusion, 29}, {kTypeLoftedCutout, 29}, {kTypeLoftedSurface, 29}, {kTypeLoftBasedSurface, 29},
 };
 constexpr TypeVersionGate kUpdateToken[] = {{kTypeLoftBasedSurface, 27}};
+constexpr TypeVersionGate kValidateBody[] = {{kTypeLoftBasedSurface, 28}};
 constexpr TypeVersionGate kEndSectionWire[] = {
     {kTypeLoftBasedSurface, 0}, {kTypeLoftedProtrusion, 19}, {kTypeLoftedCutout, 19}, {kTypeLoftedSurface, 19},
 };
@@ -119,6 +120,10 @@ int LoftGuideMethod(unsigned version, int guideCount) {
 int LoftUpdateToken(unsigned type, unsigned version) {
     return PassesGate(kUpdateToken, int(std::size(kUpdateToken)), type, version) ? GM_LOFT_update_tracked
                                                                                 : GM_LOFT_update_default;
+}
+
+bool ValidatesLoftBody(unsigned type, unsigned version) {
+    return PassesGate(kValidateBody, int(std::size(kValidateBody)), type, version);
 }
 
 bool OffersEndSectionAsWire(unsigned type, unsigned version, bool sweepRoute, int endCondition) {
@@ -338,6 +343,8 @@ private:
     HRESULT CheckSectionAgainstProfile(IUnknown* profile, TAG_LIST* edges, int wire);
     HRESULT WriteUnisurfTracking(const GM_BODY_vertex_matches_t& matches);
     HRESULT NameUnisurfBody(int body, const GM_BODY_make_lofted_body_r_t& result);
+    HRESULT CheckGuideTangency(size_t gi);
+    HRESULT FinishGuides();
     HRESULT MakeGuides(GM_BODY_make_lofted_body_o_t* options, std::vector<std::vector<int>>& guideVertices);
     HRESULT MakeSweepPaths(std::vector<std::vector<int>>& pathVertices);
     HRESULT FindSweepPathVertices(double tolerance, std::vector<std::vector<int>>& pathVertices);
@@ -829,7 +836,27 @@ HRESULT LoftedRecompute::NameUnisurfBody(int body, const GM_BODY_make_lofted_bod
         kernelStatus_ = status;
         return Fail(kLoftErrorNaming);
     }
-    if (DeletesRedundantTopology(version())) pf::TopolDeleteRedundant(body);
+    pf::TopolDeleteRedundant(body);
+    // Every face must carry a name of its own, one that resolves.
+    pf::NameFault fault = pf::NameFault::None;
+    const HRESULT checked = pf::CheckBodyNames(domain_.Get(), body, &fault);
+    if ((FAILED(checked) || fault != pf::NameFault::None) && !beyondGuide_) {
+        TB_REPORT(FAILED(checked) ? checked : E_FAIL, "the loft-based surface's names do not tell its faces apart",
+                  kFunction);
+        return Fail(kLoftErrorNaming);
+    }
+    if (ValidatesLoftBody(type(), version())) {
+        int invalid = 0;
+        if (int err = pf::ValidateBody(body, &invalid)) {
+            kernelStatus_ = err;
+            TB_KERNEL_REPORT(err, "the loft-based surface could not be validated", kFunction);
+            return E_FAIL;
+        }
+        if (invalid) {
+            TB_REPORT(E_FAIL, "the loft-based surface is not a valid body", kFunction);
+            return Fail(invalid);
+        }
+    }
     return S_OK;
 }
 
@@ -925,12 +952,13 @@ HRESULT LoftedRecompute::ApplyEndConditions(GM_BODY_make_lofted_body_o_t* option
         }
     }
     if (EndConditionApplies(startMagnitude_))
-        if (FAILED(ApplyLoftEndCondition(startCondition_, startMagnitude_, true, set_, version(), &startVertices_,
-                                         &options->start, &startArrays_, &featureError_, &kernelStatus_)))
+        if (FAILED(ApplyLoftEndCondition(startCondition_, startMagnitude_, &startClampMap_, true, set_, version(),
+                                         &startVertices_, &options->start, &startArrays_, &featureError_,
+                                         &kernelStatus_)))
             return E_FAIL;
     if (!closed_ && EndConditionApplies(endMagnitude_))
-        if (FAILED(ApplyLoftEndCondition(endCondition_, endMagnitude_, false, set_, version(), &endVertices_,
-                                         &options->end, &endArrays_, &featureError_, &kernelStatus_)))
+        if (FAILED(ApplyLoftEndCondition(endCondition_, endMagnitude_, &endClampMap_, false, set_, version(),
+                                         &endVertices_, &options->end, &endArrays_, &featureError_, &kernelStatus_)))
             return E_FAIL;
     return S_OK;
 }
@@ -994,11 +1022,9 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
         }
         if (!madeWires[gi]) temporary_.bodies.push_back(wire);
         guideWires_.push_back(wire);
-        if (!IsWireTangentContinuous(wire, GuideTangencyTolerance(type(), version()))) {
-            for (int e : g.edges) failingEntities_.Add(e);
-            kernelStatus_ = kFeatureErrorGeneric;
-            return Fail(kLoftErrorGuideNotTangent);
-        }
+        // The loft-based surface's guides are checked once they are splines.
+        if (type() != kTypeLoftBasedSurface)
+            if (HRESULT hr = CheckGuideTangency(gi); FAILED(hr)) return hr;
         std::vector<int> vertices(size_t(n + 1), 0), onSections(size_t(n), 0);
         for (int i = 0; i < n; ++i) {
             JMLoftCrossSection* s = set_[i];
@@ -1041,14 +1067,6 @@ HRESULT LoftedRecompute::MakeGuides(GM_BODY_make_lofted_body_o_t* options,
         ReplaceLostClampEdges(&guideClamps_, guideWires_.data());
     }
     guideClamps_.Store(options);
-    // The loft-based surface's guides become one spline each (but at
-    // version 21).
-    if (type() == kTypeLoftBasedSurface && version() != kGuideSplineSkipVersion)
-        if (int st = ConvertGuideWireGeometriesToSplines(int(guideWires_.size()), guideWires_.data(),
-                                                         GUserText(name_.c_str()))) {
-            kernelStatus_ = st;
-            return E_FAIL;
-        }
     // The guides' section vertices become vertex maps: the wires are matched
     // so that every guide runs through one corner column of the loft.
     if (!sectionVertices.empty()) {
@@ -1086,6 +1104,30 @@ std::vector<int*> LoftedRecompute::Rows(std::vector<std::vector<int>>& arrays) {
 // others steer it), each tangent continuous; every path gets a vertex where
 // each section's plane meets it, and the sweep path becomes the spine along
 // which the sections are aligned.
+// Guide gi must be tangent continuous within the guide tolerance; else its
+// edges are the failing entities and the feature fails with 195.
+HRESULT LoftedRecompute::CheckGuideTangency(size_t gi) {
+    if (IsWireTangentContinuous(guideWires_[gi], GuideTangencyTolerance(type(), version()))) return S_OK;
+    if (gi < guides_.size())
+        for (int e : guides_[gi].edges) failingEntities_.Add(e);
+    kernelStatus_ = kFeatureErrorGeneric;
+    return Fail(kLoftErrorGuideNotTangent);
+}
+
+// The guides once the set is finished: the loft-based surface's become one
+// spline each (but at version 21), then every guide is checked again.
+HRESULT LoftedRecompute::FinishGuides() {
+    if (type() == kTypeLoftBasedSurface && version() != kGuideSplineSkipVersion)
+        if (int st = ConvertGuideWireGeometriesToSplines(int(guideWires_.size()), guideWires_.data(),
+                                                         GUserText(name_.c_str()))) {
+            kernelStatus_ = st;
+            return E_FAIL;
+        }
+    for (size_t gi = 0; gi < guideWires_.size(); ++gi)
+        if (HRESULT hr = CheckGuideTangency(gi); FAILED(hr)) return hr;
+    return S_OK;
+}
+
 HRESULT LoftedRecompute::MakeSweepPaths(std::vector<std::vector<int>>& pathVertices) {
     bool allClosed = !guides_.empty();
     for (size_t gi = 0; gi < guides_.size(); ++gi) {
@@ -1331,6 +1373,11 @@ HRESULT LoftedRecompute::Work() {
     GM_BODY_vertex_matches_t matches{};
     if (set_.vertexMaps.size() > 1 && !set_.CreateVertexMatches(&matches)) return MatchingFailed("the vertex matches could not be made");
     options.vertex_matches = matches;
+    if (!SweepRoute() && !guideWires_.empty())
+        if (HRESULT hr = FinishGuides(); FAILED(hr)) {
+            JMFreeVertexMatches(&matches);
+            return hr;
+        }
     if (type() == kTypeLoftBasedSurface)
         if (HRESULT hr = WriteUnisurfTracking(matches); FAILED(hr)) {
             JMFreeVertexMatches(&matches);

@@ -138,6 +138,9 @@ bool DeletesRedundantTopology(unsigned version);
 int LoftGuideMethod(unsigned version, int guideCount);
 // The update token: 23021 for the loft-based surface from version 27.
 int LoftUpdateToken(unsigned type, unsigned version);
+// Whether the lofted body itself is validated (the loft-based surface from
+// version 28).
+bool ValidatesLoftBody(unsigned type, unsigned version);
 
 bool IsLoftClosureCode(int code);
 bool IsLoftEndConditionCode(int code);

@@ -15,6 +15,7 @@
 #include "frame/RecomputeFrame.h"
 #include "frame/TokenAttributes.h"
 #include "loft/LoftCrossSection.h"
+#include "loft/LoftEndConditions.h"
 #include "loft/LoftFaceMaps.h"
 #include "loft/LoftKernelCall.h"
 #include "loft/LoftQueries.h"
@@ -83,6 +84,7 @@ struct EndGroup {
     std::vector<double> magnitudes;
     std::vector<int> faces;
     std::vector<int> edges;
+    std::vector<int> vertices;
 };
 
 // The face pairs of a record after the section may have split its edges:
@@ -133,8 +135,11 @@ HRESULT RefreshFacePairs(LoftCSRecord& r, JMLoftCrossSection* section) {
 }
 
 // The condition at one end; error is the end's feature error.
+// A derivative (20) leaves free the end vertices that another section
+// touches (endVertices).
 HRESULT ApplyEndCondition(int code, double magnitude, bool atStart, JMLoftCrossSection* section,
-                          JMLoftCrossSection* neighbour, unsigned version, const LoftCSRecord& record, GM_BODY_loft_end_t* group, EndGroup* data, int error,
+                          JMLoftCrossSection* neighbour, unsigned version, const LoftCSRecord& record,
+                          TAG_LIST* endVertices, GM_BODY_loft_end_t* group, EndGroup* data, int error,
                           int* featureError) {
     if (std::fabs(magnitude) <= McGetDistanceTolerance()) return S_OK;
     switch (code) {
@@ -177,7 +182,8 @@ HRESULT ApplyEndCondition(int code, double magnitude, bool atStart, JMLoftCrossS
         int count = 0;
         tagGUnitVector* directions = nullptr;
         int* vertices = nullptr;
-        if (FAILED(section->GetVertexDirections(!atStart, &count, &directions, nullptr, &vertices))) break;
+        if (FAILED(section->GetVertexDirections(!atStart, &count, &directions, endVertices, &vertices))) break;
+        data->vertices.assign(vertices, vertices + std::max(count, 0));
         pf::MemoryFree(vertices);
         if (count < 1) return S_OK;
         double distance = 1.0;
@@ -197,6 +203,7 @@ HRESULT ApplyEndCondition(int code, double magnitude, bool atStart, JMLoftCrossS
         group->derivative = GM_LOFT_derivative_vectors;
         group->n_vectors = count;
         group->vectors = data->vectors.data();
+        group->vertices = data->vertices.data();
         group->n_magnitudes = (int)data->magnitudes.size();
         group->magnitudes = data->magnitudes.empty() ? nullptr : data->magnitudes.data();
         return S_OK;
@@ -341,13 +348,24 @@ HRESULT JMCreateLoftedSurface(int n, LoftCSRecord* records, const LoftedSurfaceI
 
     // 8, 9. end conditions
     EndGroup startData, endData;
+    TAG_LIST startVertices, endVertices;
+    {
+        std::vector<int> bodies((size_t)n, 0);
+        for (int i = 0; i < n; ++i) bodies[(size_t)i] = set[i]->GetWorkingBody();
+        for (bool atStart : {true, false})
+            if (int err = JMCollectTouchingSectionVertices(n, bodies.data(), atStart,
+                                                           atStart ? &startVertices : &endVertices)) {
+                *featureError = atStart ? kErrStartCondition : kErrEndCondition;
+                TB_KERNEL_REPORT(err, "The sections touching an end section cannot be found", kWorker);
+                return E_FAIL;
+            }
+    }
     if (FAILED(ApplyEndCondition(in.startCondition, in.startMagnitude, true, set[0], set[1], in.version, records[0],
-                                 &options.start,
-                                 &startData, kErrStartCondition, featureError)))
+                                 &startVertices, &options.start, &startData, kErrStartCondition, featureError)))
         return E_FAIL;
     if (!in.closed && FAILED(ApplyEndCondition(in.endCondition, in.endMagnitude, false, set[-1], set[n - 2],
-                                               in.version, records[n - 1],
-                                               &options.end, &endData, kErrEndCondition, featureError)))
+                                               in.version, records[n - 1], &endVertices, &options.end, &endData,
+                                               kErrEndCondition, featureError)))
         return E_FAIL;
 
     // 10. vertex matches

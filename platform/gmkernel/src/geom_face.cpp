@@ -8,6 +8,7 @@
 #include "ops.h"
 #include "topology.h"
 
+#include <GeomAdaptor_Curve.hxx>
 #include <BOPTools_AlgoTools3D.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <IntTools_Context.hxx>
@@ -506,10 +507,14 @@ int GM_EDGE_find_end_tangents(int edge, GM_vector_t* start, GM_vector_t* start_t
     // The edge's own direction: its OCCT orientation, turned by GM_EDGE_reverse.
     bool rev = (e.Orientation() == TopAbs_REVERSED) != edgeReversed(edge);
     double ts = rev ? l : f, te = rev ? f : l, sign = rev ? -1.0 : 1.0;
+    // Taken over the edge's own range: at an end that is a knot of a curve
+    // shared with a neighbouring edge, the derivative is this edge's side
+    // of the knot.
+    GeomAdaptor_Curve own(c, f, l);
     auto tangent = [&](double t) {
         gp_Pnt p;
         gp_Vec d1, d2;
-        c->D2(t, p, d1, d2);
+        own.D2(t, p, d1, d2);
         gp_Vec d = d1.Magnitude() > gp::Resolution() ? d1 : d2;
         if (d.Magnitude() <= gp::Resolution()) return GM_vector_t{{0, 0, 0}};
         return toGM(d.Normalized() * sign);

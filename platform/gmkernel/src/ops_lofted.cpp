@@ -106,6 +106,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 
 using namespace gmk;
@@ -451,18 +452,87 @@ double magnitudeAt(const GM_BODY_loft_end_t& e, const Profile& p, size_t k, doub
     return (1 - s) * m(k) + s * m(k + 1);
 }
 
+// The derivative rows of one end of a column: per pole row its derivative
+// and whether one is imposed there (a row without one is interpolated as
+// if the end were free). Empty without a condition at that end.
+struct EndRows {
+    std::vector<gp_Vec> d;
+    std::vector<char> held;
+    bool empty() const { return d.empty(); }
+    bool heldAt(size_t j) const { return !d.empty() && held[j]; }
+};
+
+EndRows allHeld(std::vector<gp_Vec> d) {
+    EndRows rows;
+    rows.held.assign(d.size(), 1);
+    rows.d = std::move(d);
+    return rows;
+}
+
+// Derivative vectors (21541) for column k. Each walk vertex gets the entry
+// of its vector and magnitude, -1 when it is left free: with the vertex
+// list, the entry naming it; without, the one at its walk position. A
+// row at a held vertex takes its vector, a row between two held vertices
+// the blend of theirs, a row next to a free vertex the held one's; a row at
+// a free vertex, and every row of a column between two free ones, none.
+EndRows derivativeVectors(const GM_BODY_loft_end_t& e, const Profile& p, const std::vector<double>& g, double u0,
+                          double u1, size_t k, const std::function<gp_Vec(gp_Vec)>& orient, double span, int* status) {
+    const size_t nv = p.closed ? p.edges.size() : p.edges.size() + 1;
+    std::vector<int> entry(nv, -1);
+    if (!e.vectors || e.n_vectors < (e.vertices ? 1 : (int)nv)) {
+        *status = GM_LOFT_failed;
+        return {};
+    }
+    if (e.vertices) {
+        for (int x = 0; x < e.n_vectors; ++x) {
+            TopoDS_Shape vs;
+            const int w = shapeOf(e.vertices[x], vs) || vs.ShapeType() != TopAbs_VERTEX ? -1 : indexOf(p, vs);
+            if (w < 0 || w >= (int)nv) {
+                *status = GM_LOFT_failed;  // not a vertex of this profile
+                return {};
+            }
+            entry[(size_t)w] = x;
+        }
+    } else {
+        for (size_t v = 0; v < nv; ++v) entry[v] = (int)v;
+    }
+    auto vec = [&](int x) { return gp_Vec(e.vectors[x].coord[0], e.vectors[x].coord[1], e.vectors[x].coord[2]); };
+    auto mag = [&](int x) {
+        return e.n_magnitudes > 0 && e.magnitudes ? e.magnitudes[std::min(x, e.n_magnitudes - 1)] : 1.0;
+    };
+    const int a = entry[k % nv], b = entry[(k + 1) % nv];
+    const size_t np = g.size();
+    EndRows rows;
+    rows.d.assign(np, gp_Vec(0, 0, 0));
+    rows.held.assign(np, 0);
+    for (size_t j = 0; j < np; ++j) {
+        const double s = (g[j] - u0) / (u1 - u0);
+        if (a >= 0 && b >= 0) {
+            rows.d[j] = orient(vec(a) * (1 - s) + vec(b) * s) * (((1 - s) * mag(a) + s * mag(b)) / span);
+            rows.held[j] = 1;
+        } else if (a >= 0 && j + 1 < np) {
+            rows.d[j] = orient(vec(a)) * (mag(a) / span);
+            rows.held[j] = 1;
+        } else if (b >= 0 && j > 0) {
+            rows.d[j] = orient(vec(b)) * (mag(b) / span);
+            rows.held[j] = 1;
+        }
+    }
+    return rows;
+}
+
 // The derivative rows of one end for column k (empty without a condition);
 // forward is the loft's direction at that end. A failure status in *status.
 // span: the chord length between the end profile and its neighbour.
-std::vector<gp_Vec> endDerivatives(const GM_BODY_loft_end_t& e, const Profile& p, const Column& col, size_t i, size_t k,
-                                   const gp_Vec& forward, double span, int* status) {
+EndRows endDerivatives(const GM_BODY_loft_end_t& e, const Profile& p, const Column& col, size_t i, size_t k,
+                       const gp_Vec& forward, double span, int* status) {
     *status = GM_LOFT_ok;
     if (e.derivative == 0 || e.derivative == GM_LOFT_derivative_none) return {};
     const std::vector<double> g = greville(col);
     const size_t np = g.size();
     std::vector<gp_Vec> d(np);
     const double u0 = col.knots(col.knots.Lower()), u1 = col.knots(col.knots.Upper());
-    auto orient = [&](gp_Vec v) { return v.Dot(forward) < 0 ? -v : v; };
+    std::function<gp_Vec(gp_Vec)> orient = [&](gp_Vec v) { return v.Dot(forward) < 0 ? -v : v; };
     if (e.derivative == GM_LOFT_derivative_plane_normal) {
         gp_Vec n = e.n_vectors > 0 && e.vectors
                        ? gp_Vec(e.vectors[0].coord[0], e.vectors[0].coord[1], e.vectors[0].coord[2])
@@ -473,28 +543,13 @@ std::vector<gp_Vec> endDerivatives(const GM_BODY_loft_end_t& e, const Profile& p
         }
         n = orient(n.Normalized()) * magnitudeAt(e, p, 0, 0);
         for (size_t j = 0; j < np; ++j) d[j] = n;
-        return d;
+        return allHeld(std::move(d));
     }
     if (p.point) {
         *status = GM_LOFT_unsupported;  // a point has no vertices or edges to carry them
         return {};
     }
-    if (e.derivative == GM_LOFT_derivative_vectors) {
-        const size_t nv = p.closed ? p.edges.size() : p.edges.size() + 1;
-        if (!e.vectors || e.n_vectors < (int)nv) {
-            *status = GM_LOFT_failed;
-            return {};
-        }
-        auto vec = [&](size_t v) {
-            const GM_vector_t& x = e.vectors[v % nv];
-            return gp_Vec(x.coord[0], x.coord[1], x.coord[2]);
-        };
-        for (size_t j = 0; j < np; ++j) {
-            const double s = (g[j] - u0) / (u1 - u0);
-            d[j] = orient(vec(k) * (1 - s) + vec(k + 1) * s) * (magnitudeAt(e, p, k, s) / span);
-        }
-        return d;
-    }
+    if (e.derivative == GM_LOFT_derivative_vectors) return derivativeVectors(e, p, g, u0, u1, k, orient, span, status);
     if (e.derivative != GM_LOFT_derivative_faces || e.n_faces <= 0 || !e.faces || !e.edges) {
         *status = GM_LOFT_unsupported;
         return {};
@@ -549,7 +604,7 @@ std::vector<gp_Vec> endDerivatives(const GM_BODY_loft_end_t& e, const Profile& p
         const double s = (g[j] - u0) / (u1 - u0);
         d[j] = orient(dir.Normalized()) * magnitudeAt(e, p, k, s);
     }
-    return d;
+    return allHeld(std::move(d));
 }
 
 // The guides' part of a column: the guide through the vertex at the
@@ -777,12 +832,36 @@ void makeCompatible(const Handle(Geom_BSplineCurve)& a, const Handle(Geom_BSplin
     }
 }
 
+// Brings every row (and weight row) to one degree and knot vector; the
+// curves keep their shape.
+void shareKnots(std::vector<Handle(Geom_BSplineCurve)>& rows, std::vector<Handle(Geom_BSplineCurve)>& weightRows) {
+    std::vector<Handle(Geom_BSplineCurve)*> all;
+    for (auto& r : rows) all.push_back(&r);
+    for (auto& w : weightRows) all.push_back(&w);
+    if (all.size() < 2) return;
+    bool same = true;
+    const Handle(Geom_BSplineCurve)& first = *all.front();
+    for (auto* r : all) {
+        const Handle(Geom_BSplineCurve)& c = *r;
+        if (c->Degree() != first->Degree() || c->NbKnots() != first->NbKnots()) {
+            same = false;
+            break;
+        }
+        for (int j = 1; j <= c->NbKnots() && same; ++j)
+            same = std::fabs(c->Knot(j) - first->Knot(j)) < 1e-12 && c->Multiplicity(j) == first->Multiplicity(j);
+        if (!same) break;
+    }
+    if (same) return;
+    Handle(Geom_BSplineCurve) common = Handle(Geom_BSplineCurve)::DownCast(first->Copy());
+    for (auto* r : all) makeCompatible(common, Handle(Geom_BSplineCurve)::DownCast((*r)->Copy()));
+    for (auto* r : all) makeCompatible(*r, common);
+}
+
 // The lateral surface of one column: every pole row interpolated across the
 // profiles at parameters t (one more for a periodic loft), with derivative
 // rows at the ends, then corrected to the guides.
 Handle(Geom_BSplineSurface) columnSurface(const Column& column, const std::vector<double>& t, bool periodic,
-                                          const std::vector<gp_Vec>& startD, const std::vector<gp_Vec>& endD,
-                                          const ColumnGuides& guides) {
+                                          const EndRows& startD, const EndRows& endD, const ColumnGuides& guides) {
     // A rational section curve keeps its shape when all its weights scale
     // alike: a guide's edge pole gets weight 1 on every profile.
     Column col = column;
@@ -796,16 +875,19 @@ Handle(Geom_BSplineSurface) columnSurface(const Column& column, const std::vecto
     const int np = col.nPoles();
     Handle(TColStd_HArray1OfReal) prm = new TColStd_HArray1OfReal(1, (int)t.size());
     for (size_t i = 0; i < t.size(); ++i) prm->SetValue((int)i + 1, t[i]);
-    const bool tangents = !periodic && (!startD.empty() || !endD.empty());
-    Handle(TColStd_HArray1OfBoolean) flags = new TColStd_HArray1OfBoolean(1, n);
-    for (int i = 1; i <= n; ++i) flags->SetValue(i, Standard_False);
-    const bool oneFreeEndOfTwo = tangents && n == 2 && (startD.empty() || endD.empty());
-    if (tangents) {
-        flags->SetValue(1, startD.empty() && !oneFreeEndOfTwo ? Standard_False : Standard_True);
-        flags->SetValue(n, endD.empty() && !oneFreeEndOfTwo ? Standard_False : Standard_True);
-    }
     std::vector<Handle(Geom_BSplineCurve)> rows, weightRows;
     for (int j = 0; j < np; ++j) {
+        // the ends at which this row is held (a row at a free vertex is not)
+        const bool heldStart = !periodic && startD.heldAt((size_t)j);
+        const bool heldEnd = !periodic && endD.heldAt((size_t)j);
+        const bool tangents = heldStart || heldEnd;
+        const bool oneFreeEndOfTwo = tangents && n == 2 && !(heldStart && heldEnd);
+        Handle(TColStd_HArray1OfBoolean) flags = new TColStd_HArray1OfBoolean(1, n);
+        for (int i = 1; i <= n; ++i) flags->SetValue(i, Standard_False);
+        if (tangents) {
+            flags->SetValue(1, heldStart || oneFreeEndOfTwo ? Standard_True : Standard_False);
+            flags->SetValue(n, heldEnd || oneFreeEndOfTwo ? Standard_True : Standard_False);
+        }
         Handle(TColgp_HArray1OfPnt) hp = new TColgp_HArray1OfPnt(1, n);
         Handle(TColgp_HArray1OfPnt) wp = new TColgp_HArray1OfPnt(1, n);
         TColgp_Array1OfVec hd(1, n), wd(1, n);
@@ -817,18 +899,18 @@ Handle(Geom_BSplineSurface) columnSurface(const Column& column, const std::vecto
             hd(i + 1) = gp_Vec(0, 0, 0);
             wd(i + 1) = gp_Vec(0, 1, 0);
         }
-        if (!startD.empty()) hd(1) = startD[(size_t)j] * col.weights[0][(size_t)j];
-        if (!endD.empty()) hd(n) = endD[(size_t)j] * col.weights[(size_t)n - 1][(size_t)j];
+        if (heldStart) hd(1) = startD.d[(size_t)j] * col.weights[0][(size_t)j];
+        if (heldEnd) hd(n) = endD.d[(size_t)j] * col.weights[(size_t)n - 1][(size_t)j];
         // Between two profiles OCCT takes both end tangents whatever the
         // flags say: a free end gets the derivative of the parabola that the
         // other end's derivative and the two profiles fix.
         if (oneFreeEndOfTwo) {
             const double span = t[1] - t[0];
             const gp_Vec chord(hp->Value(1), hp->Value(2));
-            if (startD.empty()) hd(1) = chord * (2 / span) - hd(2);
+            if (!heldStart) hd(1) = chord * (2 / span) - hd(2);
             else hd(2) = chord * (2 / span) - hd(1);
             const double dw = (wp->Value(2).X() - wp->Value(1).X()) * 2 / span;
-            if (startD.empty()) wd(1) = gp_Vec(dw, 1, 0);
+            if (!heldStart) wd(1) = gp_Vec(dw, 1, 0);
             else wd(2) = gp_Vec(dw, 1, 0);
         }
         GeomAPI_Interpolate ip(hp, prm, periodic ? Standard_True : Standard_False, 1e-12);
@@ -844,6 +926,9 @@ Handle(Geom_BSplineSurface) columnSurface(const Column& column, const std::vecto
             weightRows.push_back(iw.Curve());
         }
     }
+    // rows held at some ends and free at others interpolate with different
+    // knots: they are brought to one degree and knot vector
+    shareKnots(rows, weightRows);
     // guides: the correction G - row is blended across the column by the
     // poles' Greville abscissae (a linear blend the B-basis reproduces)
     // (a closed profile of one edge has the guide at both ends of its one
@@ -1072,7 +1157,7 @@ int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o
             r->status = GM_LOFT_failed;
             return GM_ERR_OK;
         }
-        std::vector<gp_Vec> startD, endD;
+        EndRows startD, endD;
         if (!periodic) {
             int st = GM_LOFT_ok;
             startD = endDerivatives(o.start, ps[0], col, 0, k, forwardStart, t[1] - t[0], &st);

@@ -11,6 +11,7 @@
 
 #include "frame/Platform.h"
 #include "loft/LoftGuides.h"
+#include "loft/LoftInputs.h"
 #include "loft_test_kit.h"
 
 using namespace lofttest;
@@ -288,6 +289,29 @@ TEST(GuideSplines, ChainBecomesOneCurve) {
         }
     }
     EXPECT_TRUE(pf::DebugCheckBody(guide, "guidespline"));
+}
+
+// A guide with a corner stays one: once its two edges share one spline,
+// each edge's tangent at the corner is its own side of the spline's knot
+// there, and the guide is not tangent continuous within 3 degrees.
+TEST(GuideSplines, CornerSurvivesTheSharedSpline) {
+    const int guide = Polyline({V(0, 0, 0), V(10, 0, 0), V(10, 10, 0)});
+    int guides[1] = {guide};
+    ASSERT_EQ(ConvertGuideWireGeometriesToSplines(1, guides, GUserText("Loft")), 0);
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, guide);
+    ASSERT_EQ(edges.size(), 2u);
+    for (int e : edges) {
+        GM_tag_t curve = 0;
+        int cls = 0;
+        ASSERT_EQ(GM_EDGE_ask_curve(e, &curve), GM_ERR_OK);
+        ASSERT_EQ(GM_ENTITY_ask_class(curve, &cls), GM_ERR_OK);
+        EXPECT_EQ(cls, GM_CLASS_bcurve);
+        GM_vector_t s{}, st{}, t{}, et{};
+        ASSERT_EQ(GM_EDGE_find_end_tangents(e, &s, &st, &t, &et), GM_ERR_OK);
+        // each edge is straight: the same tangent at both ends
+        EXPECT_NEAR(st.coord[0] * et.coord[0] + st.coord[1] * et.coord[1] + st.coord[2] * et.coord[2], 1, 1e-9) << e;
+    }
+    EXPECT_FALSE(IsWireTangentContinuous(guide, 0.05235987756));
 }
 
 // The chain record counts the pieces: an edge apart from the others makes

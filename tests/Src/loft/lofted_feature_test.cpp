@@ -309,6 +309,38 @@ TEST_F(LoftedFeature, LoftBasedSurfaceGuideBecomesOneSpline) {
     EXPECT_NEAR(BodyVolume(r.resultEntity), 400, 1e-6 * 400);
 }
 
+// The loft-based surface's guides, made one spline each, must be tangent
+// continuous within 1e-11: a guide bent by 1.6 degrees halfway up fails
+// with 195 and leaves nothing; at version 21 the guide keeps its pieces and
+// the 3 degrees of the other lofts, and the surface is built, its faces
+// named apart (the names are checked) and, from version 28, its body
+// validated.
+TEST_F(LoftedFeature, LoftBasedSurfaceGuideTolerance) {
+    struct Case {
+        int version;
+        HRESULT status;
+        int error;
+    } cases[] = {{30, JM_E_RECOMPUTE_FAILED, kLoftErrorGuideNotTangent}, {28, JM_E_RECOMPUTE_FAILED, kLoftErrorGuideNotTangent},
+                 {21, S_OK, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        MakeBlock(40, 40, 10);
+        auto guide =
+            doc_->AddProfile(MakePlaneRecord(tagGPosition{100, 100, 0}, tagGVector{1, -1, 0}, tagGVector{0, 0, 1}));
+        guide->Line({100, 100, 20}, {100.05, 100.05, 25}).Line({100.05, 100.05, 25}, {100, 100, 30});
+        auto f = Feature("JMLoftedProtrusionFunction", 109, c.version,
+                         {Ref(Square(10, 100, 100, 20)), Ref(Square(10, 100, 100, 30))}, {}, false, {}, {Ref(guide)});
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.featureError, c.error);
+        if (c.status == S_OK) {
+            ASSERT_NE(r.resultEntity, 0);
+            EXPECT_EQ(BodyFaceCount(r.resultEntity), 4);
+            EXPECT_TRUE(pf::DebugCheckBody(r.resultEntity, "surf21"));
+        }
+    }
+}
+
 // Clamp maps that cannot be read fail before the bracket with the end's
 // condition code, the part untouched: a first entity present in the start
 // map (163), entities and values not equally many in the end map (164).
@@ -592,6 +624,112 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"plane_normal_at_start", 144, 0, 30, true, false, 34400}),
     [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
 
+// Condition 20 on the lower section picked as the block's top loop: the
+// same parabolic columns as on the square profile (the block grows by
+// 34400), leaving the loop upright, flush with the walls.
+TEST_F(LoftedFeature, DerivativesOnThePickedTopLoop) {
+    MakeBlock(40, 40, 10);
+    std::vector<int> top;
+    for (int e : AskTags(GM_BODY_ask_edges, Body())) {
+        GM_tag_t v[2] = {0, 0};
+        GM_EDGE_ask_vertices(e, v);
+        tagGPosition a{}, b{};
+        pf::VertexPosition(v[0], &a);
+        pf::VertexPosition(v[1], &b);
+        if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
+    }
+    ASSERT_EQ(top.size(), 4u);
+    auto loop = Selection(top);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30,
+                     {{static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0}, Ref(Square(20, 10, 10, 40))},
+                     {0, 0, 20, 0});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "looploft"));
+    EXPECT_NEAR(Volume(), 16000 + 34400, 1e-6 * 50400);
+    const tagGUnitVector low = LoftedFaceNormal(Body(), tagGPosition{20, 0, 10});
+    EXPECT_LT(std::fabs(low.z), 1e-3);
+    EXPECT_GT(low.x * low.x + low.y * low.y, 0.5);
+}
+
+// Distance from the point to the nearest face of the body.
+double FaceDistance(int body, const tagGPosition& at) {
+    double best = 1e30;
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        bool found = false;
+        double distance = 1e30;
+        if (pf::TopolRangeVector(f, at, &found, &distance) == GM_ERR_OK && found) best = std::min(best, distance);
+    }
+    return best;
+}
+
+// Condition 20 at the lower square, vertex by vertex. A clamp map entry of
+// 2 at the corner over the block's origin makes that column leave twice as
+// fast: (10u², 10u², 10 + 60u - 30u²) instead of the others' parabola
+// 40 - 20u². A guide up that corner leaves its vertex free: the column
+// there is the straight guide, the other three keep their parabola.
+TEST_F(LoftedFeature, DerivativesPerVertexAndFreeGuideVertex) {
+    std::vector<ComPtr<IUnknown>> values;
+    auto value = [&](double v) {
+        IUnknown* object = nullptr;
+        EXPECT_EQ(doc_->CreateValue(v, &object), S_OK);
+        values.emplace_back(object);
+        return ArgTable::Ref{object, IJValue::iid, 0};
+    };
+    for (const bool guided : {false, true}) {
+        SCOPED_TRACE(guided ? "guide" : "clamp_map");
+        MakeBlock(40, 40, 10);
+        auto f = doc_->AddFeature("Loft", 19, 30);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        auto owner = doc_->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        args->List(2, {Ref(Square(40, 0, 0, 10)), Ref(Square(20, 10, 10, 40))}).List(3, {});
+        args->Value(5, 0).Value(8, 0).Value(11, 20).Value(14, 0);
+        ComPtr<HostProfile> guide;
+        ComPtr<HostSelection> corner;
+        if (guided) {
+            guide = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 10},
+                                                     tagGVector{-1 / std::sqrt(2.0), 1 / std::sqrt(2.0), 0},
+                                                     tagGVector{0, 0, 1}));
+            guide->Line({0, 0, 10}, {10, 10, 40});
+            args->List(17, {Ref(guide)});
+        } else {
+            int origin = 0;
+            for (int v : AskTags(GM_BODY_ask_vertices, Body())) {
+                tagGPosition at{};
+                pf::VertexPosition(v, &at);
+                if (std::fabs(at.x) + std::fabs(at.y) + std::fabs(at.z - 10) < 1e-9) origin = v;
+            }
+            ASSERT_NE(origin, 0);
+            corner = Selection({origin});
+            const ArgTable::Ref none{nullptr, GUID_NULL, 0};
+            args->List(12, {none, {static_cast<IJTopoProxy*>(corner.Get()), IJTopoProxy::iid, 0}});
+            args->List(13, {value(1), value(2)});
+            args->List(17, {});
+        }
+        f->SetRecompute("JMLoftedProtrusionFunction", std::move(args));
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "freeloft"));
+        for (double u : {0.25, 0.5, 0.75}) {
+            // corner over the origin
+            const tagGPosition straight{10 * u, 10 * u, 10 + 30 * u};
+            const tagGPosition faster{10 * u * u, 10 * u * u, 10 + 60 * u - 30 * u * u};
+            const tagGPosition held{10 * u * u, 10 * u * u, 10 + 30 * u};
+            EXPECT_LT(FaceDistance(Body(), guided ? straight : faster), 1e-6) << u;
+            if (u >= 0.5) {
+                EXPECT_GT(FaceDistance(Body(), held), 0.1) << u;
+            }
+            // the three other corners
+            const double b = 40 - 10 * u * u;
+            for (const tagGPosition& at : {tagGPosition{b, 10 * u * u, 10 + 30 * u},
+                                           tagGPosition{b, b, 10 + 30 * u}, tagGPosition{10 * u * u, b, 10 + 30 * u}})
+                EXPECT_LT(FaceDistance(Body(), at), 1e-6) << u << " " << at.x << " " << at.y;
+        }
+    }
+}
+
 // Condition 50 on the lower section picked as the block's top loop: the
 // loft follows the block's side faces, meeting them tangentially along the
 // loop (normals within 1e-3 rad); no tangency mark stays on the part.
@@ -729,6 +867,9 @@ TEST(LoftedFeatureGates, TypeAndVersionTables) {
     EXPECT_EQ(LoftUpdateToken(109, 26), GM_LOFT_update_default);
     EXPECT_EQ(LoftUpdateToken(109, 27), GM_LOFT_update_tracked);
     EXPECT_EQ(LoftUpdateToken(19, 40), GM_LOFT_update_default);
+    EXPECT_FALSE(ValidatesLoftBody(109, 27));
+    EXPECT_TRUE(ValidatesLoftBody(109, 28));
+    EXPECT_FALSE(ValidatesLoftBody(19, 40));
     EXPECT_EQ(LoftGuideMethod(3, 1), GM_LOFT_guide_method_old);
     EXPECT_EQ(LoftGuideMethod(3, 0), GM_LOFT_guide_method);
     EXPECT_EQ(LoftGuideMethod(4, 2), GM_LOFT_guide_method);

@@ -568,3 +568,16 @@ TEST_F(LoftedSurfaceScene, InputChecks) {
         }
     }
 }
+
+// An open arc and a closed square: the sections are not all open or all
+// closed (290), nothing is built.
+TEST_F(LoftedSurfaceScene, OpenAndClosedSectionsMixedFail) {
+    auto square = doc_->AddProfile(MakePlaneRecord(P(-10, -10, 20), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    square->Rectangle(20, 20);
+    auto f = Surface({Arc(0, 10), square}, {});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, E_FAIL);
+    EXPECT_EQ(r.featureError, 290);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(r.resultEntity, 0);
+}

@@ -828,3 +828,67 @@ TEST(LoftedBody, DerivativeVectorsAtOneEndOfTwo) {
         EXPECT_NEAR(amount(l.r.body), row.volume, 1e-6 * row.volume) << row.atStart;
     }
 }
+
+// Derivative vectors on three corners of the end square, the fourth left
+// free. A held corner's lateral edge is the parabola of the test above
+// (the column leaves the square upright); the free corner's is the straight
+// line of the loft without conditions, and the rows between it and its
+// held neighbours keep their derivative. A listed vertex that is not the
+// profile's fails the loft.
+TEST(LoftedBody, DerivativeVectorsLeaveUnlistedVerticesFree) {
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "start" : "end");
+        const GM_tag_t bottom = squareSheet(40, 0), top = squareSheet(20, 30);
+        const GM_tag_t held = atStart ? bottom : top;
+        std::vector<GM_tag_t> corners = list(GM_BODY_ask_vertices, held);
+        ASSERT_EQ(corners.size(), 4u);
+        const GM_tag_t free = corners.back();
+        corners.pop_back();
+        const GM_vector_t up{{0, 0, 30}};
+        const GM_vector_t vectors[3] = {up, up, up};
+        GM_BODY_make_lofted_body_o_t o = loftOptions();
+        GM_BODY_loft_end_t& e = atStart ? o.start : o.end;
+        e.derivative = GM_LOFT_derivative_vectors;
+        e.n_vectors = 3;
+        e.vectors = vectors;
+        e.vertices = corners.data();
+        Loft l({bottom, top}, o);
+        ASSERT_EQ(l.r.status, GM_LOFT_ok);
+        EXPECT_EQ(nFaults(l.r.body), 0);
+        EXPECT_EQ((int)faces(l.r.body).size(), 6);
+        // distance to the boundary (a point inside a solid is at 0 from it)
+        auto boundary = [](GM_tag_t body, const GM_vector_t& p) {
+            double best = 1e30;
+            for (GM_tag_t f : faces(body)) best = std::min(best, distanceToBody(f, p));
+            return best;
+        };
+        Loft plain({bottom, top});
+        ASSERT_EQ(plain.r.status, GM_LOFT_ok);
+        // corner (x, y) of the held square's quadrant at height 30 u: its
+        // distance from the axis along x and y is h(u) on a held corner
+        for (GM_tag_t v : list(GM_BODY_ask_vertices, held)) {
+            const GM_vector_t p = position(v);
+            const double sx = p.coord[0] > 0 ? 1 : -1, sy = p.coord[1] > 0 ? 1 : -1;
+            for (double u : {0.25, 0.5, 0.75}) {
+                const double straight = 20 - 10 * u;
+                const double bent = atStart ? 20 - 10 * u * u : 10 + 10 * (1 - u) * (1 - u);
+                const GM_vector_t onLine{{sx * straight, sy * straight, 30 * u}};
+                const GM_vector_t onParabola{{sx * bent, sy * bent, 30 * u}};
+                if (v == free) {
+                    EXPECT_LT(boundary(l.r.body, onLine), 1e-6) << u;
+                    EXPECT_LT(boundary(plain.r.body, onLine), 1e-6) << u;
+                    EXPECT_GT(boundary(l.r.body, onParabola), 0.1) << u;
+                } else {
+                    EXPECT_LT(boundary(l.r.body, onParabola), 1e-6) << v << " " << u;
+                    EXPECT_GT(boundary(l.r.body, onLine), 0.1) << v << " " << u;
+                }
+            }
+        }
+        // a vertex of the other square is not one of this end's
+        const std::vector<GM_tag_t> other = list(GM_BODY_ask_vertices, atStart ? top : bottom);
+        corners[0] = other.front();
+        Loft wrong({bottom, top}, o);
+        EXPECT_EQ(wrong.r.status, GM_LOFT_failed);
+        EXPECT_EQ(wrong.r.body, 0);
+    }
+}

@@ -767,7 +767,13 @@ enum {
 // One end of the loft: its clamp and derivative conditions. vectors hold
 // one derivative per profile vertex (21541) or the plane normal (21543);
 // faces and edges the tangent faces along the profile edges (21542);
-// magnitudes one per vertex. A derivative vector (21541) times its magnitude
+// magnitudes one per vertex. Derivative vectors (21541) either come one per
+// profile vertex in walk order (vertices null), or one per entry of
+// vertices, the profile vertex each vector and magnitude belongs to: a
+// profile vertex that is not listed is left free (its pole row is
+// interpolated without a derivative, as if the end had no condition there;
+// the rows between it and a held vertex take the held vertex's derivative).
+// A derivative vector (21541) times its magnitude
 // is per unit of the end span's parameter (0 at the end profile, 1 at its
 // neighbour): as long as the gap between them, the loft leaves the profile
 // at the speed of a straight column. A tangent-face or plane-normal
@@ -783,6 +789,7 @@ typedef struct GM_BODY_loft_end_s {
     int n_faces;
     const GM_tag_t* faces;
     const GM_tag_t* edges;
+    const GM_tag_t* vertices;      // 21541: the profile vertex of each vector (null: all, in walk order)
     double reserved[4];
 } GM_BODY_loft_end_t;
 
