@@ -5,6 +5,7 @@
 // it was.
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
 #include <namingsvc/namingsvc.h>
 
 #include <algorithm>
@@ -527,6 +528,112 @@ TEST_F(HelixScene, FailingCutoutLeavesThePartAsItWas) {
     EXPECT_EQ(Faces(body), faces);
     // nothing of the helix is left in the partition
     EXPECT_EQ(bodiesOf(partition), bodiesBefore);
+}
+
+// A thread cut from a face limit or a sheet-body limit to a plane: the
+// tool (its centre from z 6 upwards, 8 turns of pitch 5) is trimmed to the
+// limits and removes A 2 pi r_c / p per unit of height between them. The
+// rod's top face (z 40) as the from limit with the plane z 17.5 as the to
+// limit removes 22.5 units; a construction sheet at z 10 (a body of its own,
+// crossing the axis) with the plane z 30 removes 20.
+TEST_F(HelixScene, ThreadBetweenAFaceOrSheetLimitAndAPlane) {
+    struct Row {
+        const char* name;
+        bool sheet;
+        double toZ;
+        double height;
+    };
+    const double perUnit = 2 * kPi * (29.0 / 3.0) / 5;
+    for (const Row& row : {Row{"rod's top face to z 17.5", false, 17.5, 22.5}, Row{"sheet at z 10 to z 30", true, 30, 20}}) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Rod(10, 40);
+        const double before = BodyVolume(Body());
+        HelixInputs in;
+        in.extent = 15;
+        in.axisEnd = {0, 0, 40};
+        in.pitch = 0;
+        in.turns = 8;
+        ComPtr<HostSelection> face;
+        ComPtr<HostBodyOwner> owner;
+        if (row.sheet) {
+            int sheet = 0;
+            ASSERT_EQ(GM_TEST_make_sheet(40, 40, 0.0, &sheet), 0);
+            ASSERT_EQ(pf::BodyTranslate(sheet, {-20, -20, 10}), 0);
+            owner = doc_->AddBodyOwner();
+            owner->SetBodies(HostBodiesOwn, {sheet});
+            in.from = ComPtr<IUnknown>(static_cast<IJConstructionBody*>(owner.Get()));
+            in.fromIid = IJConstructionBody::iid;
+        } else {
+            int top = 0;
+            for (int f : Faces(Body())) {
+                tagGPosition lo{}, hi{};
+                ASSERT_EQ(pf::TopolFindBox(f, &lo, &hi), GM_ERR_OK);
+                if (std::fabs(lo.z - 40) < 1e-9 && std::fabs(hi.z - 40) < 1e-9) top = f;
+            }
+            ASSERT_NE(top, 0);
+            face = doc_->AddSelection({top});
+            in.from = ComPtr<IUnknown>(static_cast<IJTopoProxy*>(face.Get()));
+            in.fromIid = IJTopoProxy::iid;
+        }
+        auto plane =
+            doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, row.toZ}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        in.to = ComPtr<IUnknown>(static_cast<IJRefPlane*>(plane.Get()));
+        in.toIid = IJRefPlane::iid;
+        auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(before - BodyVolume(Body()), perUnit * row.height, perUnit * row.height * 1e-4);
+        EXPECT_TRUE(Valid(Body()));
+    }
+}
+
+// A from-to limit that is neither a reference plane, nor a face, nor a body
+// of one face (here a line) fails with 25 as the from limit and 27 as the
+// to limit, and builds nothing.
+TEST_F(HelixScene, FromToLimitOfAnotherKindIsReported) {
+    struct Row {
+        const char* name;
+        bool lineIsFrom;
+        int featureError;
+    };
+    for (const Row& row : {Row{"line as from limit", true, 25}, Row{"line as to limit", false, 27}}) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        auto plane = doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 15}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        auto line = doc_->AddSegment({20, 0, 0}, {20, 0, 10});
+        const ComPtr<IUnknown> planeRef(static_cast<IJRefPlane*>(plane.Get()));
+        const ComPtr<IUnknown> lineRef(static_cast<IJLine*>(line.Get()));
+        HelixInputs in;
+        in.extent = 15;
+        in.from = row.lineIsFrom ? lineRef : planeRef;
+        in.fromIid = row.lineIsFrom ? IJLine::iid : IJRefPlane::iid;
+        in.to = row.lineIsFrom ? planeRef : lineRef;
+        in.toIid = row.lineIsFrom ? IJRefPlane::iid : IJLine::iid;
+        auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_EQ(Body(), 0);
+    }
+}
+
+// A thread drawn outside the rod removes nothing: the cutout succeeds
+// without a warning (no face carries its names, and the rod's face count
+// did not change), and the rod stays as it was.
+TEST_F(HelixScene, CutoutMissingTheTargetLeavesItWhole) {
+    Rod(10, 40);
+    const int body = Body();
+    const double volume = BodyVolume(body);
+    const std::size_t faces = Faces(body).size();
+    HelixInputs in;
+    in.axisEnd = {0, 0, 40};
+    auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{13, 5}, {13, 7}, {12, 6}})}, in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), volume, 1e-6);
+    EXPECT_EQ(Faces(Body()).size(), faces);
 }
 
 TEST_F(HelixScene, WrongInputCountPostsAndFails) {
