@@ -589,27 +589,45 @@ TEST_F(HelixScene, ThreadBetweenAFaceOrSheetLimitAndAPlane) {
 }
 
 // A from-to limit that is neither a reference plane, nor a face, nor a body
-// of one face (here a line) fails with 25 as the from limit and 27 as the
-// to limit, and builds nothing.
+// of one face (a line; a construction block of six faces) fails with 25 as
+// the from limit and 27 as the to limit, and builds nothing.
 TEST_F(HelixScene, FromToLimitOfAnotherKindIsReported) {
     struct Row {
         const char* name;
-        bool lineIsFrom;
+        bool block;
+        bool asFrom;
         int featureError;
     };
-    for (const Row& row : {Row{"line as from limit", true, 25}, Row{"line as to limit", false, 27}}) {
+    const Row rows[] = {{"line as from limit", false, true, 25},
+                        {"line as to limit", false, false, 27},
+                        {"block as from limit", true, true, 25},
+                        {"block as to limit", true, false, 27}};
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SetUp();
         auto plane = doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 15}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-        auto line = doc_->AddSegment({20, 0, 0}, {20, 0, 10});
         const ComPtr<IUnknown> planeRef(static_cast<IJRefPlane*>(plane.Get()));
-        const ComPtr<IUnknown> lineRef(static_cast<IJLine*>(line.Get()));
+        ComPtr<IUnknown> other;
+        IID otherIid{};
+        if (row.block) {
+            int block = 0;
+            ASSERT_EQ(GM_TEST_make_block(40, 40, 2, &block), 0);
+            ASSERT_EQ(pf::BodyTranslate(block, {-20, -20, 8}), 0);
+            auto owner = doc_->AddBodyOwner();
+            owner->SetBodies(HostBodiesOwn, {block});
+            other = ComPtr<IUnknown>(static_cast<IJConstructionBody*>(owner.Get()));
+            otherIid = IJConstructionBody::iid;
+        } else {
+            auto line = doc_->AddSegment({20, 0, 0}, {20, 0, 10});
+            other = ComPtr<IUnknown>(static_cast<IJLine*>(line.Get()));
+            otherIid = IJLine::iid;
+        }
         HelixInputs in;
         in.extent = 15;
-        in.from = row.lineIsFrom ? lineRef : planeRef;
-        in.fromIid = row.lineIsFrom ? IJLine::iid : IJRefPlane::iid;
-        in.to = row.lineIsFrom ? planeRef : lineRef;
-        in.toIid = row.lineIsFrom ? IJRefPlane::iid : IJLine::iid;
+        in.from = row.asFrom ? other : planeRef;
+        in.fromIid = row.asFrom ? otherIid : IJRefPlane::iid;
+        in.to = row.asFrom ? planeRef : other;
+        in.toIid = row.asFrom ? IJRefPlane::iid : otherIid;
         auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
         RecomputeResult r = doc_->Recompute(f.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
