@@ -1,7 +1,8 @@
 // Helical features through the relationship engine beside OCCT done
 // directly: the spring (a circle of radius 1 at radius 10, pitch 5) at 1, 10
 // and 40 turns, the whole recompute, beside BRepOffsetAPI_MakePipeShell in
-// binormal mode on the same split helical spine; and the thread cut into a
+// binormal mode on the same split helical spine, also through the kernel
+// route (helical surfaces sewn with their caps); and the thread cut into a
 // rod of radius 10 (a triangle on the cylinder, 10 turns), the whole
 // recompute, beside BRepAlgoAPI_Cut of the same tool with glue and a fuzzy
 // value.
@@ -17,6 +18,7 @@
 #include <relengine/relengine.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -66,6 +68,38 @@ void BM_HelicalProtrusionSpring(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HelicalProtrusionSpring)->Arg(1)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// The same spring through the kernel route (the option "VORNAK_HELIX"): one
+// helical surface per profile edge, sewn with the two caps. The circle is
+// two arcs (range 1 = 2) or one closed edge (range 1 = 1).
+void BM_HelicalProtrusionSpringKernelRoute(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    const double turns = static_cast<double>(state.range(0));
+    const bool wholeCircle = state.range(1) == 1;
+    setenv("TARNBROOK_OPTION_VORNAK_HELIX", "1", 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ComPtr<HostDocument> doc = HostDocument::Create();
+        auto circle = InPlaneY0(doc.Get());
+        if (wholeCircle) {
+            circle->Arc({11, 0, 0}, {11, 0, 0}, {10, 0, 0});
+        } else {
+            circle->Arc({11, 0, 0}, {9, 0, 0}, {10, 0, 0});
+            circle->Arc({9, 0, 0}, {11, 0, 0}, {10, 0, 0});
+        }
+        auto f = Helix(doc.Get(), "JMHelixProtrusionFunction", circle.Get(), false, turns);
+        state.ResumeTiming();
+        if (FAILED(doc->Recompute(f.Get()).status)) state.SkipWithError("helical protrusion failed");
+    }
+    unsetenv("TARNBROOK_OPTION_VORNAK_HELIX");
+}
+BENCHMARK(BM_HelicalProtrusionSpringKernelRoute)
+    ->ArgsProduct({{1, 10, 40}, {2, 1}})
+    ->ArgNames({"turns", "edges"})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RawOcctSpring(benchmark::State& state) {
     const double turns = static_cast<double>(state.range(0));

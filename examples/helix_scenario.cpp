@@ -117,10 +117,22 @@ int RunHelixScenario(const char* libraryPath, const std::string& outDir) {
     kernelSpring->SetRecompute("JMHelixProtrusionFunction", HelixInputs(kernelDoc.Get(), kernelSpring.Get(),
                                                                         kernelCircle.Get(), false, 5, 4));
     r = kernelDoc->Recompute(kernelSpring.Get());
-    unsetenv("TARNBROOK_OPTION_VORNAK_HELIX");
     body = kernelDoc->Part()->Body();
     ok &= Report("kernel spring", r, body, BodyVolume(body), 4 * perTurn);
     ok &= SaveBody(outDir, "helix-spring-kernel", body);
+    // The circle drawn as one closed arc: one helical surface, its caps
+    // bounded by the whole circle (3 faces).
+    ComPtr<HostDocument> wholeDoc = HostDocument::Create();
+    if (!wholeDoc) return 1;
+    auto wholeCircle = InPlaneY0(wholeDoc.Get());
+    wholeCircle->Arc({11, 0, 0}, {11, 0, 0}, {10, 0, 0});
+    auto wholeSpring = wholeDoc->AddFeature("Spring", 60, 5);
+    wholeSpring->SetRecompute("JMHelixProtrusionFunction",
+                              HelixInputs(wholeDoc.Get(), wholeSpring.Get(), wholeCircle.Get(), false, 5, 4));
+    r = wholeDoc->Recompute(wholeSpring.Get());
+    unsetenv("TARNBROOK_OPTION_VORNAK_HELIX");
+    body = wholeDoc->Part()->Body();
+    ok &= Report("kernel 1 edge", r, body, BodyVolume(body), 4 * perTurn);
 
     // Tapered springs: outwards by 0.05 rad over the 20-long axis. The
     // default route scales the profile with its radius (s = 1 + 2 tan 0.05):

@@ -444,4 +444,14 @@ HRESULT FeatureName(IUnknown* feature, std::string* name) {
     return hr;
 }
 
+std::string OwningDocumentFileName(IUnknown* domain) {
+    IJDocumentManager* manager = nullptr;
+    if (!domain || FAILED(ReGetOwningDocument(domain, &manager)) || !manager) return {};
+    ComPtr<IJDocument> document = ComQuery<IJDocument>(manager);
+    manager->Release();
+    const char* text = nullptr;
+    if (!document || FAILED(document->GetFileName(&text)) || !text) return {};
+    return text;
+}
+
 }  // namespace pf

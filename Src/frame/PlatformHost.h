@@ -147,5 +147,8 @@ HRESULT FeatureOfId(IUnknown* domain, int featureId, IUnknown** feature);
 // ---- helical features ----------------------------------------------------------------
 // FsGetFeatureName(feature, name, 1): the feature's name (IJFeature op 7).
 HRESULT FeatureName(IUnknown* feature, std::string* name);
+// The file name of the document that owns the domain (ReGetOwningDocument,
+// IJDocument::GetFileName); empty without a document or a name.
+std::string OwningDocumentFileName(IUnknown* domain);
 
 }  // namespace pf

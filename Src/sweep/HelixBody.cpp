@@ -335,6 +335,7 @@ int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int nam
     if (!outBody || !outSelfIntersects || !axisStart || !axisEnd) return kHelixGeneric;
     *outBody = 0;
     *outSelfIntersects = 0;
+    const std::string documentName = pf::OwningDocumentFileName(domain);
     const std::string featureName = pf::FeatureDebugName(domain, featureId);
     if (const unsigned override = pf::RegDebugEntry("HELIX_VERSION_OVERRIDE")) version = override;
 
@@ -411,7 +412,7 @@ int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int nam
             std::fprintf(f,
                          "FileName : %s, FeatureName : %s, TimeTaken for HelixCurve : %lld, TimeTaken for HelixSolid : "
                          "%lld, TimeTaken for Helix : %lld TimeTaken for QX BodyCheck : %d\n",
-                         "", featureName.c_str(), curve.ms, solid.ms, helix.ms, 0);
+                         documentName.c_str(), featureName.c_str(), curve.ms, solid.ms, helix.ms, 0);
             if (helix.ms != 0 && !ownRoute) std::fprintf(f, "\t Tolerance used for GMK Helix : %.16f\n", tolerance);
             std::fclose(f);
         }

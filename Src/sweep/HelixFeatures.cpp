@@ -295,6 +295,7 @@ HRESULT HelixFeature::Work() {
     wires_.assign(n, 0);
     copies_.assign(n, 0);
     helices_.assign(n, 0);
+    const auto total = std::chrono::steady_clock::now();
     pf::ToolBooleanStopWatch watch(feature_.Get());
     watch.StartTool();
     for (std::size_t i = 0; i < n; ++i)
@@ -334,11 +335,12 @@ HRESULT HelixFeature::Work() {
     watch.StopBoolean();
     watch.LogTimes();
     if (SUCCEEDED(hr) && !cutout_ && pf::DebugFlag(kDebugTiming)) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                              started).count();
+        const auto now = std::chrono::steady_clock::now();
+        const auto ms = [&now](std::chrono::steady_clock::time_point from) {
+            return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now - from).count());
+        };
         if (std::FILE* f = pf::AppendDiagnosticFile("helixtimes.txt")) {
-            std::fprintf(f, "\t BooleanTime : %lld, TotalTimeForHelix : %lld\n", static_cast<long long>(ms),
-                         static_cast<long long>(ms));
+            std::fprintf(f, "\t BooleanTime : %lld, TotalTimeForHelix : %lld\n", ms(started), ms(total));
             std::fclose(f);
         }
     }

@@ -37,11 +37,11 @@ int HelixProfileMaxRadius(int profile, double* radius, const tagGPosition* s, co
     for (int e : edges) {
         int curve = 0, cls = 0;
         if (pf::EdgeAskGeometry(e, false, &curve, &cls) != GM_ERR_OK || !curve) continue;
-        int vertices[2] = {0, 0};
-        if (int err = pf::EdgeAskVertices(e, vertices)) return err;
-        for (int v : vertices) {
-            tagGPosition p{};
-            if (!v || pf::VertexPosition(v, &p) != GM_ERR_OK) continue;
+        // the end vertices; a ring edge (a whole circle) has none and is
+        // measured at the start of its curve
+        std::vector<tagGPosition> ends;
+        if (int err = pf::EdgeVertexPoints(e, ends)) return err;
+        for (const tagGPosition& p : ends) {
             const V w{p.x - o.x, p.y - o.y, p.z - o.z};
             const double t = Dot(w, u);
             const double r = std::sqrt(std::max(0.0, Dot(w, w) - t * t));

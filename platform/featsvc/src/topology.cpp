@@ -5,10 +5,12 @@
 #include <featutil/featutil.h>
 #include <featutil/fu_geometry.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_ops.h>
 #include <gmkernel/gm_wire.h>
 #include <mathcore/mathcore.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -51,13 +53,23 @@ int FsImprintCurveOnBody(int body, int curve, double t0, double t1, int fill, in
     GM_tag_t* edges = nullptr;
     if (GM_BODY_ask_edges(body, &nEdges, &edges) != GM_ERR_OK) return 0;
     GM_MEMORY_free(edges);
+    // A closed piece (a whole circle) is a loop on its own: on a body
+    // without edges it is filled at once.
+    bool loop = false;
+    if (fill && nEdges == 0) {
+        GM_vector_t a{}, b{};
+        if (GM_CURVE_eval(curve, t0, 0, &a) != GM_ERR_OK || GM_CURVE_eval(curve, t1, 0, &b) != GM_ERR_OK) return 0;
+        const double dx = a.coord[0] - b.coord[0], dy = a.coord[1] - b.coord[1], dz = a.coord[2] - b.coord[2];
+        loop = std::sqrt(dx * dx + dy * dy + dz * dz) <= GM_LINEAR_TOLERANCE;
+    }
     int nNew = 0;
     GM_tag_t* made = nullptr;
     const int err = nEdges == 0 ? GM_BODY_imprint_curve(body, curve, interval, &nNew, &made)
                                 : GM_BODY_add_curve_to_wire(body, curve, interval, kJoin, fill ? 1 : 0, &nNew, &made,
                                                             nullptr, nullptr);
-    const int edge = (err == GM_ERR_OK && nNew == 1 && made) ? made[0] : 0;
+    int edge = (err == GM_ERR_OK && nNew == 1 && made) ? made[0] : 0;
     GM_MEMORY_free(made);
+    if (edge && loop && GM_BODY_fill_planar_wire(body) != GM_ERR_OK) edge = 0;
     return edge;
 }
 

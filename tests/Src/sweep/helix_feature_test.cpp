@@ -5,10 +5,12 @@
 // it was.
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
 #include <namingsvc/namingsvc.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -87,6 +89,28 @@ INSTANTIATE_TEST_SUITE_P(
         // end pitch 9 over 4 turns: the pitch grows by 1 a turn, 5*4 + 16/2 long
         SpringCase{"pitch_increment_1", Inputs([](HelixInputs& i) { i.endPitch = 9; }), 4 * kSpringPerTurn, 28, 4},
         SpringCase{"forty_turns", Inputs([](HelixInputs& i) { i.turns = 40; }), 40 * kSpringPerTurn, 200, 22}));
+
+// 40 turns: the spine is split into edges of at most four turns, and the
+// centre helix of the disc (right-handed: anticlockwise seen from +z while
+// it rises) stays inside the body all the way.
+TEST_F(HelixScene, FortyTurnsKeepTheCentreHelixInside) {
+    HelixInputs in;
+    in.turns = 40;
+    auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    const int body = Body();
+    const int samples = 397;
+    const double total = 2 * kPi * 40;
+    int inside = 0;
+    for (int k = 0; k < samples; ++k) {
+        const double theta = 0.05 + (total - 0.1) * k / (samples - 1);
+        const double at[3] = {10 * std::cos(theta), 10 * std::sin(theta), 5 * theta / (2 * kPi)};
+        int where = 0;
+        ASSERT_EQ(pf::BodyContainsPoint(body, at, &where), GM_ERR_OK);
+        inside += where == GM_CLASSIFY_inside ? 1 : 0;
+    }
+    EXPECT_EQ(inside, samples);
+}
 
 TEST_F(HelixScene, TaperScalesTheProfileAlongTheAxis) {
     HelixInputs in;
@@ -212,6 +236,53 @@ TEST_F(HelixScene, FromToBetweenPlanesTrimsAndNamesTheCuts) {
     EXPECT_NEAR(capHeights[1], 17.5, 1e-6);
 }
 
+// Limits that the helix never crosses trim nothing: a from plane parallel to
+// the axis leaves the to plane alone to cut the spring (centre from z 0 to
+// 30) at z 17.5, keeping the side towards the profile, 4 pi^2 a unit of
+// height; with both planes parallel the spring stays whole.
+TEST_F(HelixScene, FromToPlanesParallelToTheAxisDoNotTrim) {
+    struct Row {
+        const char* name;
+        bool toParallel;
+        double volume;
+        std::size_t planarFaces;
+    };
+    const Row rows[] = {
+        {"from plane parallel to the axis", false, 70 * kPi * kPi, 2},
+        {"both planes parallel to the axis", true, 120 * kPi * kPi, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        auto from = doc_->AddRefPlane(MakePlaneRecord(tagGPosition{50, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+        auto to = row.toParallel
+                      ? doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 50, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}))
+                      : doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 17.5}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        HelixInputs in;
+        in.extent = 15;
+        in.from = ComPtr<IUnknown>(static_cast<IJRefPlane*>(from.Get()));
+        in.fromIid = IJRefPlane::iid;
+        in.to = ComPtr<IUnknown>(static_cast<IJRefPlane*>(to.Get()));
+        in.toIid = IJRefPlane::iid;
+        in.axisStart = {0, 0, -5};
+        in.axisEnd = {0, 0, 25};
+        in.pitch = 0;
+        in.turns = 6;
+        auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), row.volume, row.volume * 1e-4);
+        EXPECT_TRUE(Valid(Body()));
+        std::size_t planar = 0;
+        for (int face : Faces(Body())) {
+            bool isPlane = false, reversed = false;
+            pf::FacePlane plane{};
+            if (pf::FaceAskPlane(face, &isPlane, &plane, &reversed) == GM_ERR_OK && isPlane) ++planar;
+        }
+        EXPECT_EQ(planar, row.planarFaces);
+    }
+}
+
 TEST_F(HelixScene, ThreadCutRemovesItsSweptTriangle) {
     Rod(10, 40);
     const double before = BodyVolume(Body());
@@ -229,6 +300,81 @@ TEST_F(HelixScene, ThreadCutRemovesItsSweptTriangle) {
     std::vector<int> named;
     ASSERT_EQ(pf::AskFacesOfFeature(Body(), f->NamingId(), named), S_OK);
     EXPECT_FALSE(named.empty());
+}
+
+// The thread's faces on the rod keep their names when the pitch changes
+// and the part regenerates; the cut still removes A 2 pi r_c N.
+TEST_F(HelixScene, ThreadFacesKeepTheirNamesWhenThePitchChanges) {
+    Rod(10, 40);
+    const double before = BodyVolume(Body());
+    HelixInputs in;
+    in.axisEnd = {0, 0, 40};
+    auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    auto names = [&] {
+        std::vector<int> faces, ids;
+        EXPECT_EQ(pf::AskFacesOfFeature(Body(), f->NamingId(), faces), S_OK);
+        for (int face : faces) {
+            int id[8] = {};
+            int n = 0;
+            pf::AskNameIds(face, id, 8, &n);
+            ids.push_back(n > 0 ? id[0] : -1);
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const std::vector<int> first = names();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(std::count(first.begin(), first.end(), -1), 0);
+
+    f->Inputs()->ValueAt(7)->SetValue(6.0);
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(names(), first);
+    EXPECT_NEAR(before - BodyVolume(Body()), 2 * kPi * (29.0 / 3.0) * 4, 1e-3);
+    EXPECT_TRUE(Valid(Body()));
+}
+
+// Three profiles: their three threads (triangles 1 high and 0.5 deep, a
+// third of a pitch apart) leave the rod in one boolean.
+TEST_F(HelixScene, ThreeProfilesCutThreeThreadsAtOnce) {
+    Rod(10, 40);
+    const double before = BodyVolume(Body());
+    std::vector<ComPtr<HostProfile>> profiles;
+    for (int k = 0; k < 3; ++k) {
+        const double z = 5 + 5.0 * k / 3;
+        profiles.push_back(Polygon({{10, z}, {10, z + 1}, {9.5, z + 0.5}}));
+    }
+    HelixInputs in;
+    in.axisEnd = {0, 0, 40};
+    auto f = Helix("JMHelixCutoutFunction", true, profiles, in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    const double each = 0.25 * 2 * kPi * (29.5 / 3) * 4;
+    EXPECT_NEAR(before - BodyVolume(Body()), 3 * each, 1e-3);
+    EXPECT_TRUE(Valid(Body()));
+}
+
+// Two springs wound round a rod of radius 9.5: the two helices are united
+// first, then with the rod. Each disc (radius 1 at radius 10) sinks 0.5 into
+// the rod, a circular segment of area pi/3 - sqrt(3)/4 whose centroid lies
+// 4 sin^3(pi/3) / (3 (2pi/3 - sin(2pi/3))) inside the disc's centre.
+TEST_F(HelixScene, TwoProfilesUniteBeforeJoiningTheTarget) {
+    Rod(9.5, 40);
+    HelixInputs in;
+    in.axisEnd = {0, 0, 40};
+    auto f = Helix("JMHelixProtrusionFunction", true, {Circle(1, 10, 5), Circle(1, 10, 7.5)}, in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const double alpha = kPi / 3;
+    const double segment = alpha - std::sin(2 * alpha) / 2;
+    const double inside = 10 - 4 * std::pow(std::sin(alpha), 3) / (3 * (2 * alpha - std::sin(2 * alpha)));
+    const double spring = 4 * kSpringPerTurn - segment * 2 * kPi * inside * 4;
+    const double expected = kPi * 9.5 * 9.5 * 40 + 2 * spring;
+    EXPECT_NEAR(BodyVolume(Body()), expected, expected * 1e-6);
+    EXPECT_TRUE(Valid(Body()));
 }
 
 TEST_F(HelixScene, CoincidentFacesOfAThreadAreFoundOnCoaxialCylindersOnly) {
@@ -272,6 +418,80 @@ TEST_F(HelixScene, CoincidentFacesOfAThreadAreFoundOnCoaxialCylindersOnly) {
     pf::DeleteIfAlive(wire);
 }
 
+// A rod of radius 10 with a collar of radius 12 at its top, both on the z
+// axis: a thread face on the rod's cylinder pairs with the rod's cylinder
+// face (its surface holds all the face's edges), never with the collar's;
+// lifted 1e-5 off the cylinder it pairs with that tolerance, lifted 3e-5
+// with nothing.
+TEST_F(HelixScene, CoincidentFacesPairWithEveryCylinderHoldingTheirEdges) {
+    Rod(10, 40);
+    auto disc = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 40}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    disc->Arc({12, 0, 40}, {-12, 0, 40}, {0, 0, 40});
+    disc->Arc({-12, 0, 40}, {12, 0, 40}, {0, 0, 40});
+    auto collar = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(collar.Get()), IJFeature::iid);
+    auto owner = doc_->AddPartTarget();
+    args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    args->List(2, {{static_cast<IJProfile*>(disc.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 5.0);
+    collar->SetRecompute("JMProtrusionFunction", std::move(args));
+    RecomputeResult r = doc_->Recompute(collar.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const int target = Body();
+    const tagGPosition a{0, 0, 0}, b{0, 0, 20};
+    std::vector<int> rodFaces, collarFaces;
+    for (int face : Faces(target)) {
+        if (!tb::helix::IsFaceCoaxialCylinder(face, &a, &b)) continue;
+        tagGPosition lo{}, hi{};
+        ASSERT_EQ(pf::TopolFindBox(face, &lo, &hi), GM_ERR_OK);
+        (hi.x < 11 ? rodFaces : collarFaces).push_back(face);
+    }
+    ASSERT_EQ(rodFaces.size(), 1u);
+    ASSERT_EQ(collarFaces.size(), 1u);
+
+    struct Row {
+        const char* name;
+        double lift;  // of the triangle's base off the cylinder
+        bool pairs;
+    };
+    const Row rows[] = {{"on the cylinder", 0.0, true}, {"1e-5 off", 1e-5, true}, {"3e-5 off", 3e-5, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double x = 10 + row.lift;
+        auto profile = Polygon({{x, 5}, {x, 7}, {x - 1, 6}});
+        int wire = 0;
+        ASSERT_EQ(pf::CreateNamedProfileWire(nullptr, profile->GetUnknown(), nullptr, &wire), S_OK);
+        ASSERT_EQ(pf::BodyFillPlanarWire(wire), GM_ERR_OK);
+        int helix = 0, touch = 0;
+        ASSERT_EQ(
+            tb::helix::JMCreateHelixBody(nullptr, 0, 5, 0, wire, &a, &b, 5, 0, nullptr, 1.0, 0, 1, &helix, &touch, 1.0),
+            0);
+        int count = -1;
+        GM_boolean_match_t* records = nullptr;
+        ASSERT_EQ(tb::helix::JMGetHelixCoincidentFacePairs(target, helix, &a, &b, 0.0, &count, &records), 0);
+        if (!row.pairs) {
+            EXPECT_EQ(count, 0);
+            EXPECT_EQ(records, nullptr);
+        } else {
+            // one helix face (the swept base) on the rod's cylinder
+            ASSERT_EQ(count, 1);
+            for (int i = 0; i < count; ++i) {
+                EXPECT_EQ(records[i].tool, rodFaces[0]);
+                EXPECT_EQ(records[i].match_type, GM_boolean_match_coincident);
+                if (row.lift == 0.0) {
+                    EXPECT_LE(records[i].tolerance, 1e-5);
+                } else {
+                    EXPECT_NEAR(records[i].tolerance, row.lift, 2e-6);
+                }
+            }
+        }
+        pf::MemoryFree(records);
+        pf::DeleteIfAlive(helix);
+        pf::DeleteIfAlive(wire);
+    }
+}
+
 TEST_F(HelixScene, FailingCutoutLeavesThePartAsItWas) {
     Rod(10, 40);
     const int body = Body();
@@ -308,6 +528,130 @@ TEST_F(HelixScene, FailingCutoutLeavesThePartAsItWas) {
     EXPECT_EQ(Faces(body), faces);
     // nothing of the helix is left in the partition
     EXPECT_EQ(bodiesOf(partition), bodiesBefore);
+}
+
+// A thread cut from a face limit or a sheet-body limit to a plane: the
+// tool (its centre from z 6 upwards, 8 turns of pitch 5) is trimmed to the
+// limits and removes A 2 pi r_c / p per unit of height between them. The
+// rod's top face (z 40) as the from limit with the plane z 17.5 as the to
+// limit removes 22.5 units; a construction sheet at z 10 (a body of its own,
+// crossing the axis) with the plane z 30 removes 20.
+TEST_F(HelixScene, ThreadBetweenAFaceOrSheetLimitAndAPlane) {
+    struct Row {
+        const char* name;
+        bool sheet;
+        double toZ;
+        double height;
+    };
+    const double perUnit = 2 * kPi * (29.0 / 3.0) / 5;
+    for (const Row& row : {Row{"rod's top face to z 17.5", false, 17.5, 22.5}, Row{"sheet at z 10 to z 30", true, 30, 20}}) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Rod(10, 40);
+        const double before = BodyVolume(Body());
+        HelixInputs in;
+        in.extent = 15;
+        in.axisEnd = {0, 0, 40};
+        in.pitch = 0;
+        in.turns = 8;
+        ComPtr<HostSelection> face;
+        ComPtr<HostBodyOwner> owner;
+        if (row.sheet) {
+            int sheet = 0;
+            ASSERT_EQ(GM_TEST_make_sheet(40, 40, 0.0, &sheet), 0);
+            ASSERT_EQ(pf::BodyTranslate(sheet, {-20, -20, 10}), 0);
+            owner = doc_->AddBodyOwner();
+            owner->SetBodies(HostBodiesOwn, {sheet});
+            in.from = ComPtr<IUnknown>(static_cast<IJConstructionBody*>(owner.Get()));
+            in.fromIid = IJConstructionBody::iid;
+        } else {
+            int top = 0;
+            for (int f : Faces(Body())) {
+                tagGPosition lo{}, hi{};
+                ASSERT_EQ(pf::TopolFindBox(f, &lo, &hi), GM_ERR_OK);
+                if (std::fabs(lo.z - 40) < 1e-9 && std::fabs(hi.z - 40) < 1e-9) top = f;
+            }
+            ASSERT_NE(top, 0);
+            face = doc_->AddSelection({top});
+            in.from = ComPtr<IUnknown>(static_cast<IJTopoProxy*>(face.Get()));
+            in.fromIid = IJTopoProxy::iid;
+        }
+        auto plane =
+            doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, row.toZ}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        in.to = ComPtr<IUnknown>(static_cast<IJRefPlane*>(plane.Get()));
+        in.toIid = IJRefPlane::iid;
+        auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(before - BodyVolume(Body()), perUnit * row.height, perUnit * row.height * 1e-4);
+        EXPECT_TRUE(Valid(Body()));
+    }
+}
+
+// A from-to limit that is neither a reference plane, nor a face, nor a body
+// of one face (a line; a construction block of six faces) fails with 25 as
+// the from limit and 27 as the to limit, and builds nothing.
+TEST_F(HelixScene, FromToLimitOfAnotherKindIsReported) {
+    struct Row {
+        const char* name;
+        bool block;
+        bool asFrom;
+        int featureError;
+    };
+    const Row rows[] = {{"line as from limit", false, true, 25},
+                        {"line as to limit", false, false, 27},
+                        {"block as from limit", true, true, 25},
+                        {"block as to limit", true, false, 27}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        auto plane = doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 15}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        const ComPtr<IUnknown> planeRef(static_cast<IJRefPlane*>(plane.Get()));
+        ComPtr<IUnknown> other;
+        IID otherIid{};
+        if (row.block) {
+            int block = 0;
+            ASSERT_EQ(GM_TEST_make_block(40, 40, 2, &block), 0);
+            ASSERT_EQ(pf::BodyTranslate(block, {-20, -20, 8}), 0);
+            auto owner = doc_->AddBodyOwner();
+            owner->SetBodies(HostBodiesOwn, {block});
+            other = ComPtr<IUnknown>(static_cast<IJConstructionBody*>(owner.Get()));
+            otherIid = IJConstructionBody::iid;
+        } else {
+            auto line = doc_->AddSegment({20, 0, 0}, {20, 0, 10});
+            other = ComPtr<IUnknown>(static_cast<IJLine*>(line.Get()));
+            otherIid = IJLine::iid;
+        }
+        HelixInputs in;
+        in.extent = 15;
+        in.from = row.asFrom ? other : planeRef;
+        in.fromIid = row.asFrom ? otherIid : IJRefPlane::iid;
+        in.to = row.asFrom ? planeRef : other;
+        in.toIid = row.asFrom ? IJRefPlane::iid : otherIid;
+        auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_EQ(Body(), 0);
+    }
+}
+
+// A thread drawn outside the rod removes nothing: the cutout succeeds
+// without a warning (no face carries its names, and the rod's face count
+// did not change), and the rod stays as it was.
+TEST_F(HelixScene, CutoutMissingTheTargetLeavesItWhole) {
+    Rod(10, 40);
+    const int body = Body();
+    const double volume = BodyVolume(body);
+    const std::size_t faces = Faces(body).size();
+    HelixInputs in;
+    in.axisEnd = {0, 0, 40};
+    auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{13, 5}, {13, 7}, {12, 6}})}, in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), volume, 1e-6);
+    EXPECT_EQ(Faces(Body()).size(), faces);
 }
 
 TEST_F(HelixScene, WrongInputCountPostsAndFails) {

@@ -95,6 +95,31 @@ TEST_F(HelixScene, LargestProfileRadiusAndProfilesOnTheAxis) {
     ASSERT_EQ(pf::CreateNamedProfileWire(nullptr, on->GetUnknown(), nullptr, &wire), S_OK);
     EXPECT_EQ(tb::helix::HelixProfileMaxRadius(wire, &r, &s, &d), 3);
     pf::DeleteIfAlive(wire);
+    // a whole circle is one ring edge without vertices: measured at the
+    // start of its curve
+    ASSERT_EQ(pf::CreateNamedProfileWire(nullptr, WholeCircle(1, 10)->GetUnknown(), nullptr, &wire), S_OK);
+    EXPECT_EQ(tb::helix::HelixProfileMaxRadius(wire, &r, &s, &d), 0);
+    EXPECT_NEAR(r, 11, 1e-9);
+    pf::DeleteIfAlive(wire);
+}
+
+// A disc centred on the axis whose two arcs end on it: its centre and every
+// edge end lie on the axis, so no radius is found and a taper cannot scale
+// the profile: the default route fails with 3 and builds nothing.
+TEST_F(HelixScene, TaperedProfileWithEveryEndOnTheAxisFails) {
+    auto disc = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+    disc->Arc({0, 0, 0}, {0, 0, 2}, {0, 0, 1});
+    disc->Arc({0, 0, 2}, {0, 0, 0}, {0, 0, 1});
+    int wire = 0;
+    ASSERT_EQ(pf::CreateNamedProfileWire(nullptr, disc->GetUnknown(), nullptr, &wire), S_OK);
+    ASSERT_EQ(pf::BodyFillPlanarWire(wire), GM_ERR_OK);
+    const tagGPosition a{0, 0, 0}, b{0, 0, 20};
+    int body = -1, touch = -1;
+    EXPECT_EQ(tb::helix::JMCreateHelixBody(nullptr, 0, 5, 0, wire, &a, &b, 5, 0, nullptr, 1.0, 0.05, 1, &body, &touch,
+                                           1.0),
+              3);
+    EXPECT_EQ(body, 0);
+    pf::DeleteIfAlive(wire);
 }
 
 }  // namespace

@@ -1,13 +1,22 @@
 // The kernel helical route ("VORNAK_HELIX"): the spring through the kernel's
 // helical surfaces sewn with their caps, or swept along the kernel's helical
 // curve ("VORNAK_HELIX_SWEEP"), against Pappus' theorem and the default
-// route; a spiralling (tapered) helix; names that survive a pitch change.
+// route; a spiralling (tapered) helix; names that survive a pitch change;
+// the journals and the timing line under debug flag 5.
+#include <featutil/fu_journal.h>
 #include <gmkernel/gm.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "frame/Platform.h"
@@ -59,6 +68,7 @@ struct KernelCase {
     double volume;
     double axialLength;  // of the body's box along z, less the profile's 2
     std::size_t faces;
+    bool wholeCircle = false;  // the circle as one closed edge, not two arcs
 };
 void PrintTo(const KernelCase& c, std::ostream* os) { *os << c.name; }
 
@@ -69,7 +79,7 @@ class KernelRouteTable : public HelixScene, public ::testing::WithParamInterface
 TEST_P(KernelRouteTable, SpringAgainstPappus) {
     const KernelCase& c = GetParam();
     const KernelOptions options(c.sweep);
-    auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, c.in);
+    auto f = Helix("JMHelixProtrusionFunction", false, {c.wholeCircle ? WholeCircle(1, 10) : Circle(1, 10)}, c.in);
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     const int body = Body();
@@ -98,7 +108,16 @@ INSTANTIATE_TEST_SUITE_P(
         // the kernel helix has no growth of the pitch: the default route
         // builds it (5 * 4 + 16 / 2 long; 4 faces)
         KernelCase{"pitch_increment_takes_the_default_route", false, Inputs([](HelixInputs& i) { i.endPitch = 9; }),
-                   4 * kSpringPerTurn, 28, 4}));
+                   4 * kSpringPerTurn, 28, 4},
+        // one closed edge: one side face (its seam inside it) and the two
+        // caps, each bounded by the whole circle
+        KernelCase{"surfaces_whole_circle", false, HelixInputs{}, 4 * kSpringPerTurn, 20, 3, true},
+        KernelCase{"surfaces_whole_circle_left_hand_ten_turns", false, Inputs([](HelixInputs& i) {
+                       i.direction = 1;
+                       i.turns = 10;
+                   }),
+                   10 * kSpringPerTurn, 50, 3, true},
+        KernelCase{"sweep_whole_circle", true, HelixInputs{}, 4 * kSpringPerTurn, 20, 3, true}));
 
 // A spiral: the profile is carried rigidly outwards by p tan(taper) a turn,
 // so its centre's radius grows linearly in the turn angle and the volume is
@@ -166,6 +185,133 @@ TEST_F(HelixScene, KernelSweepOfSplitSideFacesFailsCleanly) {
     EXPECT_TRUE(FAILED(r.status));
     EXPECT_NE(r.featureError, 0);
     EXPECT_EQ(Body(), 0);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string Fixed16(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.16f", v);
+    return buf;
+}
+
+std::string Round17(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+// Under debug flag 5 the kernel route journals what it hands the kernel:
+// the surface sub-route the helix's inputs (hand, turns, pitch, spiral and
+// the curve tolerance p / (N^3 e)), the bodies it sews (the two caps and one
+// sheet per profile edge) and the sew's status; the sweep sub-route the
+// swept-body record and result. The build appends its timing line with the
+// document's file name and the tolerance it used, and the protrusion its
+// boolean line, to "helixtimes.txt". Everything lands in the private
+// diagnostics directory, and nothing is written without the flag.
+TEST_F(HelixScene, KernelRouteJournalsAndTimesUnderFlag5) {
+    const std::filesystem::path dir = pf::DiagnosticsDirectory();
+    ASSERT_FALSE(dir.empty());
+    const std::filesystem::path times = dir / "helixtimes.txt";
+    const std::filesystem::path journal = dir / "kernel_calls.journal";
+    const int n = tb::helix::HelixPointCount(11.0, 5.0, 0.0, 20.0, -0.0, 1.0);
+    const double surfaceTolerance = 5.0 / (double(n) * n * n * 2.71828);
+    struct Case {
+        bool sweep;
+        bool wholeCircle;
+        std::vector<std::string> journalLines;
+        double tolerance;
+        std::size_t sewnBodies;  // 0: no sew
+    };
+    const Case cases[] = {
+        {false, false,
+         {"helix label=\"", " edges=[", " axis=(0,0,0;0,0,1) hand=32761 turns=[0,4] pitch=5 spiral=0 tolerance=" +
+                                             Round17(surfaceTolerance) + "\n",
+          "helix-sew label=\"", "helix-sew-result label=\""},
+         surfaceTolerance, 4},
+        {false, true, {" hand=32761 turns=[0,4] pitch=5 spiral=0 tolerance=" + Round17(surfaceTolerance) + "\n"},
+         surfaceTolerance, 3},
+        {true, false, {"sweep label=\"", " edge=0 options=v8\n", "sweep-result label=\"", "status=0 result=21580 "},
+         1e-4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sweep ? "sweep" : "surfaces") + (c.wholeCircle ? ", whole circle" : ""));
+        SetUp();
+        doc_->SetFileName("spring.tbp");
+        std::filesystem::remove(times);
+        std::filesystem::remove(journal);
+        const KernelOptions options(c.sweep);
+        // without the flag nothing is written
+        auto quiet = Helix("JMHelixProtrusionFunction", false, {c.wholeCircle ? WholeCircle(1, 10) : Circle(1, 10)},
+                           HelixInputs{});
+        ASSERT_EQ(doc_->Recompute(quiet.Get()).status, S_OK);
+        EXPECT_FALSE(std::filesystem::exists(times));
+        EXPECT_FALSE(std::filesystem::exists(journal));
+
+        SetUp();
+        doc_->SetFileName("spring.tbp");
+        setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+        auto f = Helix("JMHelixProtrusionFunction", false, {c.wholeCircle ? WholeCircle(1, 10) : Circle(1, 10)},
+                       HelixInputs{});
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        unsetenv("TARNBROOK_DEBUG_FLAGS");
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), 4 * kSpringPerTurn, 4 * kSpringPerTurn * 1e-5);
+
+        const std::string text = ReadAll(journal.string());
+        for (const std::string& line : c.journalLines) EXPECT_NE(text.find(line), std::string::npos) << line << text;
+        if (c.sewnBodies) {
+            // the sew's inputs: the caps, then a sheet per edge; it succeeded
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(text, m, std::regex("helix-sew label=\"[^\"]*\" name=\"[^\"]*\" "
+                                                              "bodies=\\[([0-9,]*)\\] tolerance=([^ ]+) options=none")))
+                << text;
+            EXPECT_EQ(std::size_t(std::count(m[1].first, m[1].second, ',')) + 1, c.sewnBodies);
+            EXPECT_EQ(m[2].str(), Round17(c.tolerance));
+            EXPECT_NE(text.find("status=0", text.find("helix-sew-result")), std::string::npos) << text;
+        }
+        const std::string timing = ReadAll(times.string());
+        EXPECT_TRUE(std::regex_search(
+            timing, std::regex("^FileName : spring\\.tbp, FeatureName : [^,]*, TimeTaken for HelixCurve : [0-9]+, "
+                               "TimeTaken for HelixSolid : [0-9]+, TimeTaken for Helix : [0-9]+ TimeTaken for QX "
+                               "BodyCheck : 0\n\t Tolerance used for GMK Helix : " +
+                               std::regex_replace(Fixed16(c.tolerance), std::regex("\\."), "\\.") +
+                               "\n\t BooleanTime : [0-9]+, TotalTimeForHelix : [0-9]+\n$")))
+            << timing;
+        std::filesystem::remove(times);
+        std::filesystem::remove(journal);
+    }
+}
+
+// A build that fails before any stopwatch stops still appends its timing
+// line under flag 5, with four zeros and no tolerance line, on either route.
+TEST_F(HelixScene, FailedBuildTimesZerosUnderFlag5) {
+    const std::filesystem::path times = std::filesystem::path(pf::DiagnosticsDirectory()) / "helixtimes.txt";
+    for (const bool kernel : {false, true}) {
+        SCOPED_TRACE(kernel ? "kernel route" : "default route");
+        std::filesystem::remove(times);
+        std::optional<KernelOptions> options;
+        if (kernel) options.emplace(false);
+        setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+        const tagGPosition a{0, 0, 0}, b{0, 0, 20};
+        int body = -1, touch = -1;
+        const int status =
+            tb::helix::JMCreateHelixBody(nullptr, 0, 5, 0, 0, &a, &b, 5, 0, nullptr, 1.0, 0, 1, &body, &touch, 1.0);
+        unsetenv("TARNBROOK_DEBUG_FLAGS");
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(body, 0);
+        EXPECT_TRUE(std::regex_match(ReadAll(times.string()),
+                                     std::regex("FileName : , FeatureName : [^,]*, TimeTaken for HelixCurve : 0, "
+                                                "TimeTaken for HelixSolid : 0, TimeTaken for Helix : 0 TimeTaken for "
+                                                "QX BodyCheck : 0\n")))
+            << ReadAll(times.string());
+        std::filesystem::remove(times);
+    }
 }
 
 }  // namespace

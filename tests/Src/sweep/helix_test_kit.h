@@ -43,6 +43,12 @@ protected:
         p->Arc({rc - a, 0, z0}, {rc + a, 0, z0}, {rc, 0, z0});
         return p;
     }
+    // The same circle as one closed edge (an arc whose ends meet).
+    ComPtr<HostProfile> WholeCircle(double a, double rc, double z0 = 0.0) {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+        p->Arc({rc + a, 0, z0}, {rc + a, 0, z0}, {rc, 0, z0});
+        return p;
+    }
     // A closed polygon in the plane y = 0 through (x, z) points.
     ComPtr<HostProfile> Polygon(const std::vector<std::pair<double, double>>& xz) {
         auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));

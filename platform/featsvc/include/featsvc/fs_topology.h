@@ -49,7 +49,9 @@ int FsProcessSheetBody(int sheet, int* changed);
 // The piece of a curve over [t0, t1] joins the body as a new edge: on a
 // body without edges (a minimum body) beside its lone vertex, on a wire at
 // the free ends it meets (within 1e-5). With fill 1 the closed planar loop
-// the edge completes becomes the body's one face. The curve is consumed.
+// the edge completes becomes the body's one face; a closed piece (a whole
+// circle) on a body without edges is such a loop by itself. The curve is
+// consumed.
 // Answers the new edge, or 0 when it could not be added (flags: 0).
 int FsImprintCurveOnBody(int body, int curve, double t0, double t1, int fill, int flags);
 
