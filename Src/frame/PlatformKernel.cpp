@@ -122,6 +122,7 @@ int VertexAskOrientedEdges(int vertex, std::vector<int>& edges) {
     return TagsOf(GM_VERTEX_ask_oriented_edges(vertex, &n, a.As<int>(), senses.As<GM_logical_t>()), n, a, edges);
 }
 int VertexAskPrecision(int vertex, double* precision) { return GM_VERTEX_ask_precision(vertex, precision); }
+int VertexSetPrecision(int vertex, double precision) { return GM_VERTEX_set_precision(vertex, precision); }
 int EdgeAskFirstFin(int edge, int* fin) { return GM_EDGE_ask_first_fin(edge, fin); }
 int EdgeAskBody(int edge, int* body) { return GM_EDGE_ask_body(edge, body); }
 int FinAskFace(int fin, int* face) { return GM_FIN_ask_face(fin, face); }

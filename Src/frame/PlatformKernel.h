@@ -183,6 +183,7 @@ int FaceAskPlane(int face, bool* planar, FacePlane* plane, bool* reversed);  // 
 
 // ---- blends: topology the rounds walk -------------------------------------------------
 int VertexAskPrecision(int vertex, double* precision);              // GM_VERTEX_ask_precision
+int VertexSetPrecision(int vertex, double precision);               // GM_VERTEX_set_precision
 int EdgeAskFirstFin(int edge, int* fin);                             // GM_EDGE_ask_first_fin
 int EdgeAskBody(int edge, int* body);                                // GM_EDGE_ask_body
 int FinAskFace(int fin, int* face);                                  // GM_FIN_ask_face

@@ -245,6 +245,12 @@ void JournalWireInputs(const std::vector<int>& entities, const char* name) {
 void JournalLoftResult(int status, const GM_BODY_make_lofted_body_r_t* result, const char* name) {
     FuJournalLoftResult(status, result, name);
 }
+void JournalLoftInputs(const std::vector<int>& bodies, const std::vector<int>& starts, const void* options,
+                       const char* name, const std::vector<int>& vertexCounts,
+                       const std::vector<const int*>& vertices) {
+    FuJournalLoftInputs(static_cast<int>(bodies.size()), bodies.data(), starts.data(), options, name,
+                        vertexCounts.data(), vertices.data());
+}
 void JournalSweepInputs(int profile, int path, int startVertex, int edge, const void* options, const char* name) {
     FuJournalSweepInputs(profile, path, startVertex, edge, options, name);
 }

@@ -131,6 +131,11 @@ int RestoreBodyAttributes(int body, int partition, int* restored = nullptr);
 void JournalWireInputs(const std::vector<int>& entities, const char* name);      // FuJournalWireInputs
 void JournalLoftResult(int status, const GM_BODY_make_lofted_body_r_t* result,
                        const char* name);                                         // FuJournalLoftResult
+// FuJournalLoftInputs: per section its body, start vertex and vertices in
+// order (vertices[i] holds vertexCounts[i] entries).
+void JournalLoftInputs(const std::vector<int>& bodies, const std::vector<int>& starts, const void* options,
+                       const char* name, const std::vector<int>& vertexCounts,
+                       const std::vector<const int*>& vertices);
 void JournalSweepInputs(int profile, int path, int startVertex, int edge, const void* options,
                         const char* name);                                        // FuJournalSweepInputs
 void JournalSweepResult(int status, const GM_swept_body_r_t* result, const char* name);  // FuJournalSweepResult

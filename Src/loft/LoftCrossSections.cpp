@@ -4,6 +4,7 @@
 // kernel loft or a skin output.
 #include "loft/LoftCrossSection.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -16,6 +17,25 @@
 #include "loft/LoftFaceMaps.h"
 
 namespace {
+
+// Whether the body's faces hang together through shared edges: sheets that
+// did not meet in the sewing stay apart in one body.
+bool facesHangTogether(int body) {
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(body, faces) || faces.empty()) return false;
+    std::vector<int> reached{faces.front()};
+    for (size_t k = 0; k < reached.size(); ++k) {
+        std::vector<int> edges;
+        if (pf::FaceAskEdges(reached[k], edges)) return false;
+        for (int e : edges) {
+            std::vector<int> around;
+            if (pf::EdgeAskFaces(e, around)) return false;
+            for (int f : around)
+                if (std::find(reached.begin(), reached.end(), f) == reached.end()) reached.push_back(f);
+        }
+    }
+    return reached.size() == faces.size();
+}
 
 // The body check of the loft code (debug flag 1): any fault is a failure.
 HRESULT checkAndSimplify(int body) {
@@ -224,17 +244,15 @@ HRESULT JMLoftCrossSections::CreateBodyAndAttributeSet(QX_SKIN_OUT* skin, int se
         int startFace = 0, endFace = 0;
         bool endMapped = false;
         if (!closed && replaceCaps) {
-            // caps of the sections themselves replace the skin's: the
-            // section sheets are copied, so a failed copy keeps the skin cap
+            // caps of the end sections replace the skin's; a cap that cannot
+            // be made keeps the skin's cap when there is one
             for (int end = 0; end < 2; ++end) {
-                if (end == 1 && count < 2) break;
-                JMLoftCrossSection& s = sections[end == 0 ? 0 : count - 1];
+                int& slot = end == 0 ? startSheet : endSheet;
+                // one section: no end cap of its own; the skin's end cap is
+                // not mapped and its faces are listed
+                const bool makeCap = count >= (end == 0 ? 1 : 2);
                 int cap = 0;
-                const int source = s.GetWorkingBody();
-                int type = 0;
-                const bool sheet = pf::BodyAskType(source, &type) == GM_ERR_OK && type == kLoftBodySheet;
-                if (sheet && pf::Copy(source, &cap) == GM_ERR_OK && (end == 1 || !loft::ReverseSectionBody(cap))) {
-                    int& slot = end == 0 ? startSheet : endSheet;
+                if (makeCap && SUCCEEDED(sections[end == 0 ? 0 : count - 1].MakeCapSheetBody(end == 0, &cap)) && cap) {
                     if (slot >= 0) {
                         pf::DeleteIfAlive(sheets[(size_t)slot]);
                         sheets[(size_t)slot] = cap;
@@ -242,15 +260,18 @@ HRESULT JMLoftCrossSections::CreateBodyAndAttributeSet(QX_SKIN_OUT* skin, int se
                         sheets.push_back(cap);
                         slot = (int)sheets.size() - 1;
                     }
-                } else {
-                    pf::DeleteIfAlive(cap);
-                    if ((end == 0 ? startSheet : endSheet) < 0) return E_FAIL;
+                } else if (makeCap && slot < 0) {
+                    return E_FAIL;
                 }
+                if (slot < 0) continue;
                 std::vector<int> faces;
-                if (pf::BodyAskFaces(sheets[(size_t)(end == 0 ? startSheet : endSheet)], faces)) return E_FAIL;
-                if (end == 0 && faces.size() == 1) startFace = faces[0];
+                if (pf::BodyAskFaces(sheets[(size_t)slot], faces)) return E_FAIL;
+                // a start cap of one face is mapped; an end cap only when it
+                // is the section's own
+                const bool mapped = faces.size() == 1 && (end == 0 || cap);
+                if (end == 0 && mapped) startFace = faces[0];
                 if (end == 1) {
-                    endMapped = faces.size() == 1;
+                    endMapped = mapped;
                     if (endMapped) endFace = faces[0];
                     else if (endCaps)
                         for (int f : faces) endCaps->Add(f);
@@ -274,9 +295,10 @@ HRESULT JMLoftCrossSections::CreateBodyAndAttributeSet(QX_SKIN_OUT* skin, int se
         } else {
             int sewn = 0;
             if (pf::SewBodies(sheets, 1e-5, &sewn)) return E_FAIL;
-            // one body is one shell: sheets that did not meet stay apart
+            // one body is one connected shell: sheets that did not meet stay
+            // apart in the sewn body
             std::vector<int> shells;
-            if (pf::AskTopolOfClass(sewn, GM_CLASS_shell, shells) || shells.size() != 1) {
+            if (pf::AskTopolOfClass(sewn, GM_CLASS_shell, shells) || shells.size() > 1 || !facesHangTogether(sewn)) {
                 body = sewn;
                 return E_FAIL;
             }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "frame/FrameReport.h"
@@ -290,25 +289,27 @@ extern "C" void GenerateREPFileFor_QX_GM_BODY_make_lofted_body(void*, JMLoftCros
                                                                 const GM_BODY_make_lofted_body_o_t* options,
                                                                 const GUserText* name) {
     if (!set || !options) return;
-    std::FILE* f = pf::CreateDiagnosticFile("loft_inputs.txt");
-    if (!f) return;
-    std::fprintf(f, "loft %s\nsections %ld\n", name ? name->AnsiString() : "", set->GetCount());
-    for (long i = 0; i < set->GetCount(); ++i) {
+    const long n = set->GetCount();
+    std::vector<int> bodies, starts, counts;
+    std::vector<std::vector<int>> orders((size_t)(n > 0 ? n : 0));
+    for (long i = 0; i < n; ++i) {
         JMLoftCrossSection* s = (*set)[i];
         const int start = s->GetWorkingOrigin();
-        std::fprintf(f, "section %ld body %d start %d vertices", i, s->GetWorkingBody(), start);
+        bodies.push_back(s->GetWorkingBody());
+        starts.push_back(start);
+        // the vertices from the start one along the section, until none
+        // follows or the start comes round again
         std::vector<int> vertices;
-        if (pf::BodyAskVertices(s->GetWorkingBody(), vertices) == GM_ERR_OK && !vertices.empty()) {
-            int v = start;
-            for (size_t k = 0; v && k < vertices.size(); ++k) {
-                std::fprintf(f, " %d", v);
+        std::vector<int>& order = orders[(size_t)i];
+        if (pf::BodyAskVertices(s->GetWorkingBody(), vertices) == GM_ERR_OK)
+            for (int v = start; v && order.size() < vertices.size();) {
+                order.push_back(v);
                 v = s->GetNextVertex(v, nullptr, nullptr);
                 if (v == start) break;
             }
-        }
-        std::fprintf(f, "\n");
+        counts.push_back((int)order.size());
     }
-    std::fprintf(f, "periodic %d guides %d matches %d tolerance %.17g\n", options->periodic, options->n_guides,
-                 options->vertex_matches.n_matches, options->tolerance);
-    std::fclose(f);
+    std::vector<const int*> arrays;
+    for (const std::vector<int>& order : orders) arrays.push_back(order.empty() ? nullptr : order.data());
+    pf::JournalLoftInputs(bodies, starts, options, name ? name->AnsiString() : nullptr, counts, arrays);
 }

@@ -20,7 +20,8 @@ int QXCreateLoftedBody(const GUserText* name, unsigned long version, int* featur
                        GM_BODY_make_lofted_body_r_t* result, const unsigned char* sweepRoute, int type,
                        int** vertexLists, TAG_LIST* pathVertices, GM_BODY_sweep_o6_t* sweepOptions,
                        TAG_LIST* errorEntities);
-// Writes the inputs of a loft call to the diagnostics directory.
+// Records the inputs of a loft call in the kernel-call journal (debug flag
+// 17) of the private diagnostics directory.
 void GenerateREPFileFor_QX_GM_BODY_make_lofted_body(void* unused, JMLoftCrossSections* sections,
                                                      const GM_BODY_make_lofted_body_o_t* options,
                                                      const GUserText* name);

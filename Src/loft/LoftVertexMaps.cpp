@@ -2,6 +2,7 @@
 #include "loft/LoftVertexMaps.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "frame/FrameReport.h"
@@ -119,6 +120,9 @@ extern "C" HRESULT JMCreateProfileVertexProxyFromSidAndRef(IUnknown* input, int 
     return E_FAIL;
 }
 
+// The flags of every input entry of a vertex-map relation.
+constexpr std::uint32_t kVertexMapEntryFlags = 0x80000000u;
+
 extern "C" HRESULT JMCreateVertexMap(IUnknown* owner, int n, IUnknown** sectionProxies, IUnknown** vertexProxies,
                                      IUnknown** map) {
     static const char* const kWhere = "JMCreateVertexMap";
@@ -144,7 +148,7 @@ extern "C" HRESULT JMCreateVertexMap(IUnknown* owner, int n, IUnknown** sectionP
         IUnknown* s = sectionProxies[i];
         if (s) {
             held.emplace_back(s);
-            sections.push_back(ReRelationRef{s, &IJTopoProxy::iid});
+            sections.push_back(ReRelationRef{s, &IJTopoProxy::iid, kVertexMapEntryFlags});
             continue;
         }
         ComPtr<IUnknown> zero;
@@ -154,7 +158,7 @@ extern "C" HRESULT JMCreateVertexMap(IUnknown* owner, int n, IUnknown** sectionP
             TB_REPORT(hr, "the value standing for a section without a proxy", kWhere);
             return hr;
         }
-        sections.push_back(ReRelationRef{zero.Get(), &IJValue::iid});
+        sections.push_back(ReRelationRef{zero.Get(), &IJValue::iid, kVertexMapEntryFlags});
         held.push_back(std::move(zero));
     }
     for (int i = 0; i < n; ++i) {
@@ -164,7 +168,8 @@ extern "C" HRESULT JMCreateVertexMap(IUnknown* owner, int n, IUnknown** sectionP
             return E_FAIL;
         }
         held.emplace_back(v);
-        vertices.push_back(ReRelationRef{v, JMIsProfileProxy(v) ? &IJProfile::iid : &IJTopoProxy::iid});
+        vertices.push_back(
+            ReRelationRef{v, JMIsProfileProxy(v) ? &IJProfile::iid : &IJTopoProxy::iid, kVertexMapEntryFlags});
     }
     hr = pf::NotifyModify(object.Get());
     if (SUCCEEDED(hr))
@@ -175,5 +180,41 @@ extern "C" HRESULT JMCreateVertexMap(IUnknown* owner, int n, IUnknown** sectionP
         return hr;
     }
     *map = object.Detach();
+    return S_OK;
+}
+
+HRESULT JMCreateVertexMapPointBodies(int n, const int* counts, tagGPosition** positions, int** flags, TAG_LIST** lists,
+                                     TAG_LIST* bodies, double** precisions) {
+    static const char* const kWhere = "JMCreateVertexMapPointBodies";
+    if (n <= 0) return S_OK;
+    if (!counts || !positions || !flags || !lists || !bodies || !precisions) return E_POINTER;
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < counts[i]; ++k) {
+            if (!flags[i] || !flags[i][k]) continue;
+            if (!positions[i] || !lists[i] || !precisions[i]) return E_POINTER;
+            int point = 0, body = 0;
+            if (int err = pf::PointCreate(positions[i][k], &point)) {
+                TB_KERNEL_REPORT(err, "a point of a vertex map", kWhere);
+                return E_FAIL;
+            }
+            if (int err = pf::PointMakeMinimumBody(point, &body)) {
+                pf::DeleteIfAlive(point);
+                TB_KERNEL_REPORT(err, "a point body of a vertex map", kWhere);
+                return E_FAIL;
+            }
+            bodies->Add(body);
+            std::vector<int> vertices;
+            if (int err = pf::BodyAskVertices(body, vertices); err || vertices.size() != 1) {
+                TB_KERNEL_REPORT(err ? err : GM_ERR_general, "the vertex of a point body", kWhere);
+                return E_FAIL;
+            }
+            if (int err = pf::VertexSetPrecision(vertices[0], precisions[i][k])) {
+                TB_KERNEL_REPORT(err, "the precision of a vertex-map point", kWhere);
+                return E_FAIL;
+            }
+            lists[i][k].Destroy();
+            lists[i][k].Add(vertices[0]);
+        }
+    }
     return S_OK;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <com/com.h>
+#include <entlist/taglist.h>
 #include <mathcore/mathcore.h>
 
 struct IJProfile;
@@ -24,6 +25,14 @@ HRESULT JMCreateVertexMap(IUnknown* owner, int n, IUnknown** sectionProxies, IUn
                           IUnknown** map);
 }
 
+// Point bodies for the resolved points of vertex maps: for each of the n
+// maps (or sections) and each of its counts[i] entries whose flags[i][k]
+// is set, a minimum body at positions[i][k] whose vertex has the precision
+// precisions[i][k]; the body goes to bodies and the vertex alone replaces
+// lists[i][k]. 0, or E_FAIL on a kernel failure (the bodies made so far
+// stay listed).
+HRESULT JMCreateVertexMapPointBodies(int n, const int* counts, tagGPosition** positions, int** flags, TAG_LIST** lists,
+                                     TAG_LIST* bodies, double** precisions);
 // 1 when the object answers IJProfile.
 int JMIsProfileProxy(IUnknown* proxy);
 // One end of the profile element with the key (end 29: its start); E_FAIL

@@ -877,28 +877,26 @@ HRESULT LoftedRecompute::LoadVertexMaps() {
         TB_REPORT(E_FAIL, "the sections could not be aligned along the loft", kFunction);
         return Fail(kLoftErrorAlignment);
     }
+    // every map point of a section that is not a point itself
     std::vector<std::vector<TAG_LIST>> lists(maps_.size());
     std::vector<TAG_LIST*> mapLists;
+    std::vector<int> resolved(static_cast<size_t>(n)), counts(maps_.size(), n);
+    for (int i = 0; i < n; ++i) resolved[size_t(i)] = set_[i]->pointSection ? 0 : 1;
+    std::vector<tagGPosition*> positions;
+    std::vector<int*> flags;
+    std::vector<double*> precisions;
     for (size_t m = 0; m < maps_.size(); ++m) {
         lists[m].resize(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            if (set_[i]->pointSection) continue;
-            int point = 0, body = 0;
-            if (int err = pf::PointCreate(maps_[m].points[size_t(i)], &point)) {
-                kernelStatus_ = err;
-                return Fail(kLoftErrorVertexMap);
-            }
-            if (int err = pf::PointMakeMinimumBody(point, &body)) {
-                kernelStatus_ = err;
-                return Fail(kLoftErrorVertexMap);
-            }
-            temporary_.bodies.push_back(body);
-            std::vector<int> vertices;
-            if (pf::BodyAskVertices(body, vertices) || vertices.size() != 1) return Fail(kLoftErrorVertexMap);
-            lists[m][size_t(i)].Add(vertices.front());
-        }
         mapLists.push_back(lists[m].data());
+        positions.push_back(maps_[m].points.data());
+        flags.push_back(resolved.data());
+        precisions.push_back(maps_[m].tolerances.data());
     }
+    TAG_LIST pointBodies;
+    const HRESULT made = JMCreateVertexMapPointBodies(int(maps_.size()), counts.data(), positions.data(), flags.data(),
+                                                      mapLists.data(), &pointBodies, precisions.data());
+    for (int k = 0; k < pointBodies.Count(); ++k) temporary_.bodies.push_back(pointBodies[k]);
+    if (FAILED(made)) return Fail(kLoftErrorVertexMap);
     if (!mapLists.empty() && FAILED(set_.LoadVertexMaps(int(mapLists.size()), mapLists.data())))
         return MatchingFailed("the vertex maps could not be loaded");
     // The first section that is not a point decides whether the sections

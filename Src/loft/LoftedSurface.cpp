@@ -694,24 +694,30 @@ HRESULT LoftedSurfaceFeature::PrepareWork() {
 HRESULT LoftedSurfaceFeature::Work() {
     // points of the vertex maps as minimum bodies; map 0 gives the start entities
     for (const std::vector<MapPoint>& row : maps_) {
-        TAG_LIST entities;
-        for (int i = 0; i < sectionCount_; ++i) {
-            int vertex = 0;
-            const MapPoint& p = row[(size_t)i];
-            if (p.resolved) {
-                int point = 0, body = 0;
-                std::vector<int> vertices;
-                if (pf::PointCreate(p.position, &point) != GM_ERR_OK ||
-                    pf::PointMakeMinimumBody(point, &body) != GM_ERR_OK ||
-                    pf::BodyAskVertices(body, vertices) != GM_ERR_OK || vertices.size() != 1) {
-                    featureError_ = kErrVertexMapPoint;
-                    return TB_REPORT(E_FAIL, "The vertex map points could not be made", kFunction);
-                }
-                pointBodies_.push_back(body);
-                vertex = vertices[0];
-            }
-            entities.AddNoCheck(vertex);
+        const int n = sectionCount_;
+        std::vector<tagGPosition> positions((size_t)n);
+        std::vector<int> resolved((size_t)n);
+        std::vector<double> precisions((size_t)n);
+        std::vector<TAG_LIST> vertices((size_t)n);
+        for (int i = 0; i < n; ++i) {
+            positions[(size_t)i] = row[(size_t)i].position;
+            resolved[(size_t)i] = row[(size_t)i].resolved ? 1 : 0;
+            precisions[(size_t)i] = row[(size_t)i].tolerance;
         }
+        tagGPosition* p = positions.data();
+        int* f = resolved.data();
+        double* t = precisions.data();
+        TAG_LIST* l = vertices.data();
+        TAG_LIST made;
+        const HRESULT hr = JMCreateVertexMapPointBodies(1, &n, &p, &f, &l, &made, &t);
+        for (int k = 0; k < made.Count(); ++k) pointBodies_.push_back(made[k]);
+        if (FAILED(hr)) {
+            featureError_ = kErrVertexMapPoint;
+            return TB_REPORT(E_FAIL, "The vertex map points could not be made", kFunction);
+        }
+        TAG_LIST entities;
+        for (int i = 0; i < n; ++i)
+            entities.AddNoCheck(vertices[(size_t)i].Count() == 1 ? vertices[(size_t)i][0] : 0);
         in_.vertexMaps.push_back(std::move(entities));
     }
     for (int i = 0; i < sectionCount_ && !in_.vertexMaps.empty(); ++i)

@@ -133,6 +133,16 @@ TEST(Exports, MembersOfExportedClassesResolveByName) {
         "_ZN19JMLoftCrossSections4InitEl",        // JMLoftCrossSections::Init(long)
         "_ZN19JMLoftCrossSections5ResetEv",       // JMLoftCrossSections::Reset()
         "_ZN19JMLoftCrossSectionsD1Ev",           // JMLoftCrossSections::~JMLoftCrossSections()
+        // the members the loft's callers reach by name
+        "_ZN18JMLoftCrossSection14GetWorkingBodyEv",                 // JMLoftCrossSection::GetWorkingBody()
+        "_ZN19JMLoftCrossSections8GetCountEv",                       // JMLoftCrossSections::GetCount()
+        "_ZN19JMLoftCrossSectionsixEl",                              // JMLoftCrossSections::operator[](long)
+        "_ZN19JMLoftCrossSections24GetReadOnlyCrossSectionsEv",      // ::GetReadOnlyCrossSections()
+        "_ZN19JMLoftCrossSections18GetReadOnlyOriginsEv",            // ::GetReadOnlyOrigins()
+        "_ZN19JMLoftCrossSections37VerifyWireCrossSectionFlowOutOfOriginEv",
+        "_ZN19JMLoftCrossSections19CreateVertexMatchesEP24GM_BODY_vertex_matches_s",
+        "_ZN19JMLoftCrossSections25CreateBodyAndAttributeSetEP11QX_SKIN_OUTiP14QX_PROFILE_CVSiS3_PP18"
+        "tagJMFaceToEdgeMapP8TAG_LISTS8_Rii",
     };
     for (const char* m : members) EXPECT_NE(dlsym(lib, m), nullptr) << "missing export " << m;
     dlclose(lib);

@@ -315,3 +315,23 @@ extern "C" int GM_VERTEX_delete_acorn(GM_tag_t vertex) {
     return setBodyShape(body, result, Handle(BRepTools_History)());
     GM_GUARD_END
 }
+
+extern "C" int GM_VERTEX_set_precision(GM_tag_t vertex, double precision) {
+    if (!num::finite(precision) || precision < 0) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Shape v;
+    if (int err = shapeOf(vertex, v)) return err;
+    if (v.ShapeType() != TopAbs_VERTEX) return GM_ERR_wrong_class;
+    if (precision <= BRep_Tool::Tolerance(TopoDS::Vertex(v))) return GM_ERR_OK;
+    // the body's copy takes the raised precision; tags follow the history
+    const int body = bodyOf(vertex);
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    Handle(BRepTools_History) h;
+    const TopoDS_Shape copy = copyWithHistory(shape, h);
+    const TopTools_ListOfShape& modified = h->Modified(v);
+    if (modified.IsEmpty()) return GM_ERR_general;
+    BRep_Builder().UpdateVertex(TopoDS::Vertex(modified.First()), precision);
+    return setBodyShape(body, copy, h);
+    GM_GUARD_END
+}

@@ -164,6 +164,7 @@ extern "C" HRESULT ReCreateRelation(IUnknown* store, REFCLSID relationClass, con
                 JIDREF j{};
                 j.object = e[i].object;
                 j.iid = e[i].iid ? *e[i].iid : GUID_NULL;
+                j.flags = e[i].flags;
                 a.refs.push_back(j);
                 r->Hold(e[i].object);
             }

@@ -4,9 +4,18 @@
 // from a skin, and the section and guide queries.
 #include "loft_test_kit.h"
 
+#include <coreutil/diagnostics.h>
+#include <featutil/fu_journal.h>
 #include <gmkernel/gm_loft.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include "loft/LoftCrossSection.h"
 #include "loft/LoftFaceMaps.h"
@@ -14,6 +23,7 @@
 #include "loft/LoftOptions.h"
 #include "loft/LoftQueries.h"
 #include "loft/LoftSkinning.h"
+#include "loft/LoftVertexMaps.h"
 #include "loft/MultiSweep.h"
 #include "loft/SkinOut.h"
 
@@ -369,6 +379,95 @@ TEST(LoftSkinBody, OwnSkinningSewnWithCapsIsTheFrustum) {
     FreeSections(s);
 }
 
+// The skin of the two squares above with its caps left alone: a closed set,
+// or the replace flag 0, adds no cap entry to the map.
+TEST(LoftSkinBody, CapsLeftAloneAddNoMapEntry) {
+    for (bool closedSet : {false, true}) {
+        SCOPED_TRACE(closedSet ? "closed set" : "replace flag 0");
+        JMLoftCrossSections set;
+        ASSERT_EQ(set.Init(2), 1);
+        ASSERT_EQ(set[0]->SetCrossSection(SquareSheet(40, 0), 0, -1, 43), S_OK);
+        ASSERT_EQ(set[1]->SetCrossSection(SquareSheet(20, 30), 0, -1, 43), S_OK);
+        set.closed = closedSet ? 1 : 0;
+        std::vector<QX_PROFILE_CVS> s;
+        for (long i = 0; i < 2; ++i) s.push_back(Section(ChainEdges(set[i]->workingBody)));
+        QX_SKIN_OUT out{};
+        ASSERT_EQ(JMCreateLoftBody(2, s.data(), 0, &out, 0), GM_ERR_OK);
+        tagJMFaceToEdgeMap* map = nullptr;
+        TAG_LIST starts, ends;
+        int body = 0;
+        ASSERT_EQ(set.CreateBodyAndAttributeSet(&out, 2, s.data(), 0, nullptr, &map, &starts, &ends, body,
+                                                closedSet ? 1 : 0),
+                  S_OK);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->count, 4);  // the four sides only
+        EXPECT_EQ(FaceCount(body), 4);
+        EXPECT_EQ(ends.Count(), 0);
+        JMDeleteFaceToEdgeMap(&map);
+        JMFreeSkinOut(&out);
+        FreeSections(s);
+    }
+}
+
+// Skin records made by hand: one sheet is the body as it stands, a single
+// result body is taken out of the record, and an empty sheet list or sheets
+// that sew into two shells fail.
+TEST(LoftSkinBody, SheetListsAndSingleBodies) {
+    auto listOf = [](const std::vector<int>& tags) {
+        const int type = GM_LIST_type_tag, at = 0, n = (int)tags.size();
+        int list = 0, ifail = 0;
+        CRLIST(&type, &list, &ifail);
+        EXPECT_EQ(ifail, 0);
+        if (n) PTTGLI(&list, &at, &n, tags.data(), &ifail);
+        EXPECT_EQ(ifail, 0);
+        return list;
+    };
+    const int sheet = SquareSheet(10, 0);
+    const int far = SquareSheet(10, 50);
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(2, 3, 4, &block), GM_ERR_OK);
+    struct Row {
+        const char* name;
+        std::vector<int> sheets;  // listed in the record
+        int sheetCount;           // the record's count (0: one body)
+        int single;               // the record's single body
+        HRESULT hr;
+        int body;                 // expected body (-1: any)
+    } rows[] = {
+        {"one sheet is not sewn", {sheet}, 1, 0, S_OK, sheet},
+        {"a single body is taken", {}, 0, block, S_OK, block},
+        {"an empty sheet list", {}, 1, 0, E_FAIL, 0},
+        {"two sheets apart", {SquareSheet(4, 20), SquareSheet(4, 30)}, 2, 0, E_FAIL, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        JMLoftCrossSections set;
+        ASSERT_EQ(set.Init(1), 1);
+        ASSERT_EQ(set[0]->SetCrossSection(far, 1, -1, 43), S_OK);
+        QX_SKIN_OUT out{};
+        out.sheetCount = row.sheetCount;
+        out.sheetList = row.sheetCount ? listOf(row.sheets) : 0;
+        out.body = row.single;
+        // one lateral face node without sources
+        const int owner = !row.sheets.empty() ? row.sheets[0] : row.single;
+        SkinFaceNode node{owner, owner ? AskTags(GM_BODY_ask_faces, owner).at(0) : 0, 0, 0, 0,
+                          nullptr, nullptr, nullptr, nullptr};
+        out.faces = &node;
+        tagJMFaceToEdgeMap* map = nullptr;
+        int body = 0;
+        EXPECT_EQ(set.CreateBodyAndAttributeSet(&out, 0, nullptr, 0, nullptr, &map, nullptr, nullptr, body, 0), row.hr);
+        if (row.body >= 0) {
+            EXPECT_EQ(body, row.body);
+        }
+        EXPECT_EQ(out.body, 0);
+        JMDeleteFaceToEdgeMap(&map);
+        out.faces = nullptr;  // the node is the test's
+        JMFreeSkinOut(&out);
+    }
+    EXPECT_EQ(FaceCount(sheet), 1);
+    EXPECT_NEAR(Volume(block), 24, 1e-9);
+}
+
 // ---- the kernel call ---------------------------------------------------------------------
 
 TEST(LoftKernelCall, VersionTokens) {
@@ -544,6 +643,88 @@ TEST(LoftKernelCall, MatchFailureShowsTheMatches) {
     EXPECT_EQ(wires, 2);
 }
 
+// Two matches of three crossing pairs each (three squares): the display
+// lists the 12 matched vertices and a wire through each pair.
+TEST(LoftKernelCall, CrossingMatchesShowEveryPair) {
+    int profiles[3] = {SquareWire(4, 0), SquareWire(4, 3), SquareWire(4, 6)};
+    std::vector<std::vector<int>> v;
+    for (int p : profiles) v.push_back(AskTags(GM_BODY_ask_vertices, p));
+    GM_tag_t pairs[2][6];
+    GM_BODY_vertex_match_t m[2];
+    for (int i = 0; i < 2; ++i) {
+        const int order[3] = {0, 2, 1};  // the second and third pairs cross
+        for (int k = 0; k < 3; ++k) {
+            pairs[i][2 * k] = v[(size_t)i][(size_t)k];
+            pairs[i][2 * k + 1] = v[(size_t)i + 1][(size_t)order[k]];
+        }
+        m[i] = GM_BODY_vertex_match_t{profiles[i], 3, pairs[i]};
+    }
+    GM_BODY_make_lofted_body_o_t o = LoftRecord();
+    o.vertex_matches = GM_BODY_vertex_matches_t{2, m};
+    GM_BODY_make_lofted_body_r_t r{};
+    int error = 0;
+    TAG_LIST errors;
+    EXPECT_EQ(QXCreateLoftedBody(nullptr, 30, &error, 3, profiles, nullptr, &o, &r, nullptr, 42, nullptr, nullptr,
+                                 nullptr, &errors),
+              GM_LOFT_bad_matches);
+    EXPECT_EQ(error, 57);
+    EXPECT_EQ(r.body, 0);
+    int listed = 0, wires = 0;
+    for (int i = 0; i < errors.Count(); ++i) {
+        for (const auto& row : pairs) listed += (int)std::count(row, row + 6, errors[i]);
+        int cls = 0;
+        GM_ENTITY_ask_class(errors[i], &cls);
+        wires += cls == GM_CLASS_body && !std::count(profiles, profiles + 3, errors[i]) ? 1 : 0;
+    }
+    // each pair's two vertices, and a wire through each pair
+    EXPECT_EQ(listed, 12);
+    EXPECT_EQ(wires, 6);
+    GM_BODY_make_lofted_body_r_f(&r);
+}
+
+// A successful loft leaves the feature error untouched and, under debug
+// flag 3, saves its body as "loftnaked"; the loft's debug record (flag 17)
+// goes to the kernel-call journal. Both land in the private diagnostics
+// directory only.
+TEST(LoftKernelCall, DiagnosticsGoToThePrivateDirectory) {
+    setenv("TARNBROOK_DEBUG_FLAGS", "3,5,17", 1);
+    const std::string dir = JDiagnosticsDirectory();
+    ASSERT_FALSE(dir.empty());
+    auto namesIn = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = namesIn();
+    JMLoftCrossSections set;
+    ASSERT_EQ(set.Init(2), 1);
+    ASSERT_EQ(set[0]->SetCrossSection(SquareSheet(40, 0), 0, -1, 42), S_OK);
+    ASSERT_EQ(set[1]->SetCrossSection(SquareSheet(20, 30), 0, -1, 42), S_OK);
+    GM_BODY_make_lofted_body_o_t o = LoftRecord();
+    const GUserText name("diagnosed");
+    GenerateREPFileFor_QX_GM_BODY_make_lofted_body(nullptr, &set, &o, &name);
+    GM_BODY_make_lofted_body_r_t r{};
+    int error = -7;
+    ASSERT_EQ(QXCreateLoftedBody(&name, 30, &error, 2, set.GetReadOnlyCrossSections(), set.GetReadOnlyOrigins(), &o,
+                                 &r, nullptr, 42, nullptr, nullptr, nullptr, nullptr),
+              0);
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    EXPECT_EQ(error, -7);
+    bool naked = false;
+    for (const std::string& n : namesIn())
+        if (!before.count(n) && n.find("loftnaked") != std::string::npos) naked = true;
+    EXPECT_TRUE(naked);
+    std::ifstream journal(FuJournalPath());
+    std::stringstream text;
+    text << journal.rdbuf();
+    EXPECT_NE(text.str().find("name=\"diagnosed\""), std::string::npos);
+    EXPECT_EQ(std::filesystem::path(FuJournalPath()).parent_path().string(), dir);
+    struct stat st {};
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    GM_BODY_make_lofted_body_r_f(&r);
+}
+
 // ---- queries -------------------------------------------------------------------------------
 
 TEST(LoftQueries, EdgeSetsAsSections) {
@@ -617,6 +798,52 @@ TEST(LoftQueries, VerticesOnBodies) {
     EXPECT_EQ(GetOrImprintVertexOnBody(wire, P(3, 0, 0), &v, false, &found, nullptr), 3);
     EXPECT_EQ(v, 0);
     EXPECT_EQ(GetOrImprintVertexOnBody(0, P(3, 0, 0), &v, false, &found, nullptr), 999);
+}
+
+// Point bodies for the resolved entries of two maps over two sections: each
+// flagged entry gets a body whose vertex carries its precision and replaces
+// the entry's list; unflagged entries are left alone.
+TEST(LoftVertexMaps, PointBodiesForResolvedEntries) {
+    tagGPosition p0[2] = {P(0, 0, 0), P(1, 0, 0)}, p1[2] = {P(0, 0, 5), P(1, 0, 5)};
+    int f0[2] = {1, 0}, f1[2] = {1, 1};
+    double t0[2] = {1e-4, 1e-4}, t1[2] = {1e-8, 2e-5};
+    TAG_LIST l0[2], l1[2];
+    const int untouched = SquareWire(1, 9);
+    l0[1].Add(untouched);
+    l1[0].Add(untouched);
+    tagGPosition* positions[2] = {p0, p1};
+    int* flags[2] = {f0, f1};
+    double* precisions[2] = {t0, t1};
+    TAG_LIST* lists[2] = {l0, l1};
+    const int counts[2] = {2, 2};
+    TAG_LIST bodies;
+    ASSERT_EQ(JMCreateVertexMapPointBodies(2, counts, positions, flags, lists, &bodies, precisions), S_OK);
+    ASSERT_EQ(bodies.Count(), 3);
+    EXPECT_EQ(l0[1].Count(), 1);
+    EXPECT_EQ(l0[1][0], untouched);  // not flagged
+    struct {
+        TAG_LIST* list;
+        tagGPosition at;
+        double precision;
+    } rows[] = {{&l0[0], p0[0], 1e-4}, {&l1[0], p1[0], 1e-8}, {&l1[1], p1[1], 2e-5}};
+    for (const auto& r : rows) {
+        ASSERT_EQ(r.list->Count(), 1);
+        const int v = (*r.list)[0];
+        EXPECT_LT(Dist(At(v), r.at), 1e-12);
+        double precision = 0;
+        ASSERT_EQ(GM_VERTEX_ask_precision(v, &precision), GM_ERR_OK);
+        EXPECT_GE(precision, r.precision);
+        EXPECT_LT(precision, std::max(r.precision, 1e-6) * 1.01);
+    }
+    // nothing flagged, nothing made; a point that is no number is refused
+    TAG_LIST none;
+    int off[2] = {0, 0};
+    int* noFlags[2] = {off, off};
+    EXPECT_EQ(JMCreateVertexMapPointBodies(2, counts, positions, noFlags, lists, &none, precisions), S_OK);
+    EXPECT_EQ(none.Count(), 0);
+    p0[0].x = std::nan("");
+    EXPECT_EQ(JMCreateVertexMapPointBodies(2, counts, positions, flags, lists, &none, precisions), E_FAIL);
+    EXPECT_EQ(none.Count(), 0);
 }
 
 TEST(LoftSpline, ThroughPointsInOrder) {

@@ -45,6 +45,37 @@ protected:
 
 std::vector<int> Edges(int body) { return AskTags(GM_BODY_ask_edges, body); }
 
+// What the vertex-map relation handed its compute function: per argument,
+// whether it is a list and its references.
+struct RelationCall {
+    std::vector<bool> lists;
+    std::vector<std::vector<JIDREF>> refs;
+    std::vector<double> sectionValues;  // per section entry: its value, or -1 when it is no value
+    std::intptr_t passThrough = -1;
+};
+RelationCall g_call;
+ReComputeFunction g_vertexMapCompute = nullptr;
+
+HRESULT RecordingVertexMapCompute(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                  IUnknown** propertyCopy, void* passThrough) {
+    g_call = RelationCall{};
+    g_call.passThrough = reinterpret_cast<std::intptr_t>(passThrough);
+    for (int i = 0; i < count; ++i) {
+        const bool list = i > 0;  // the output first, then the two lists
+        g_call.lists.push_back(list);
+        if (list)
+            g_call.refs.emplace_back(inputs[i].list.elements, inputs[i].list.elements + inputs[i].list.count);
+        else
+            g_call.refs.push_back({inputs[i].ref});
+    }
+    for (const JIDREF& r : count > 1 ? g_call.refs[1] : std::vector<JIDREF>{}) {
+        double value = -1;
+        if (ComPtr<IJValue> v = ComQuery<IJValue>(r.object)) v->GetValue(&value);
+        g_call.sectionValues.push_back(value);
+    }
+    return g_vertexMapCompute(count, inputs, context, output, propertyCopy, passThrough);
+}
+
 }  // namespace
 
 // One vertex gives its position and a tolerance of at least 1e-8; two
@@ -206,8 +237,28 @@ TEST_F(LoftProxies, VertexMapKeepsItsVertexInputs) {
         vertices.push_back(Select({AskTags(GM_BODY_ask_vertices, w)[0]}));
     }
     IUnknown* map = nullptr;
-    ASSERT_EQ(JMCreateVertexMap(owner->GetUnknown(), 3, sections.data(), vertices.data(), &map), S_OK);
+    g_vertexMapCompute = ReFindComputeFunction("JMVertexMapComputeFunc");
+    ASSERT_NE(g_vertexMapCompute, nullptr);
+    ReRegisterComputeFunction("JMVertexMapComputeFunc", &RecordingVertexMapCompute);
+    const HRESULT made = JMCreateVertexMap(owner->GetUnknown(), 3, sections.data(), vertices.data(), &map);
+    ReRegisterComputeFunction("JMVertexMapComputeFunc", g_vertexMapCompute);
+    ASSERT_EQ(made, S_OK);
     ASSERT_TRUE(map);
+    // "%>r%#<r%#<r%n": the map as output, n sections, n vertices, 0; every
+    // entry flagged 0x80000000; the section without a proxy is a 0.0 value
+    ASSERT_EQ(g_call.refs.size(), 3u);
+    EXPECT_EQ(g_call.refs[0][0].object, map);
+    EXPECT_TRUE(g_call.refs[0][0].iid == IJLoftSweepData::iid);
+    EXPECT_EQ(g_call.passThrough, 0);
+    for (size_t a = 1; a < 3; ++a) {
+        ASSERT_EQ(g_call.refs[a].size(), 3u);
+        for (const JIDREF& r : g_call.refs[a]) EXPECT_EQ(r.flags & 0x80000000u, 0x80000000u);
+    }
+    EXPECT_EQ(g_call.refs[1][0].object, sections[0]);
+    EXPECT_TRUE(g_call.refs[1][0].iid == IJTopoProxy::iid);
+    EXPECT_TRUE(g_call.refs[1][1].iid == IJValue::iid);
+    EXPECT_EQ(g_call.sectionValues, (std::vector<double>{-1, 0.0, -1}));
+    for (const JIDREF& r : g_call.refs[2]) EXPECT_TRUE(r.iid == IJTopoProxy::iid);
     ComPtr<IJLoftSweepData> data = ComQuery<IJLoftSweepData>(map);
     ASSERT_TRUE(data);
     int count = 0;

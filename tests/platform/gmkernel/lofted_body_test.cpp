@@ -797,6 +797,16 @@ TEST(LoftedBody, ClosedGuideSteersAPeriodicLoft) {
     }
     EXPECT_GT(amount(l.r.body), amount(plain.r.body));
     EXPECT_TRUE(alive(guide));
+
+    // a guide that does not close cannot run round a periodic loft
+    GM_tag_t arc = 0;
+    ASSERT_EQ(GM_CURVE_make_wire_body(ring, GM_interval_t{{0, 1.5 * M_PI}}, &arc), GM_ERR_OK);
+    o.guides = &arc;
+    Loft open(circles, o);
+    EXPECT_EQ(open.r.status, GM_LOFT_bad_matches);
+    EXPECT_EQ(open.r.body, 0);
+    for (GM_tag_t c : circles) EXPECT_TRUE(alive(c));
+    EXPECT_TRUE(alive(arc));
 }
 
 // Derivative vectors between two squares (40 below, 20 at 30 above) along

@@ -163,3 +163,35 @@ TEST_F(WireGrow, SphereIsOneFacedSolid) {
 }
 
 }  // namespace
+
+// A vertex's precision is raised in place: the body keeps its tags, a value
+// below the current precision changes nothing, a mark rolled back to gives
+// the old precision again, and what is no number is refused.
+TEST_F(WireGrow, VertexPrecisionIsRaisedInPlace) {
+    GM_interval_t iv[2];
+    int c[2] = {Line(0, 0, 4, 0, &iv[0]), Line(4, 0, 4, 3, &iv[1])};
+    GM_CURVE_make_wire_body_o_t o{};
+    o.o_t_version = 1;
+    o.tolerance = 1e-6;
+    GM_tag_t wire = 0;
+    ASSERT_EQ(GM_CURVE_make_wire_body_2(2, c, iv, &o, &wire, nullptr, nullptr, nullptr), GM_ERR_OK);
+    const std::vector<GM_tag_t> vertices = list(GM_BODY_ask_vertices, wire), edges = list(GM_BODY_ask_edges, wire);
+    const GM_tag_t v = vertices.at(0);
+    double before = 0, after = 0;
+    ASSERT_EQ(GM_VERTEX_ask_precision(v, &before), GM_ERR_OK);
+    GM_tag_t mark = 0;
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition_, &mark), GM_ERR_OK);
+    ASSERT_EQ(GM_VERTEX_set_precision(v, 1e-3), GM_ERR_OK);
+    ASSERT_EQ(GM_VERTEX_ask_precision(v, &after), GM_ERR_OK);
+    EXPECT_NEAR(after, 1e-3, 1e-12);
+    EXPECT_EQ(list(GM_BODY_ask_vertices, wire), vertices);
+    EXPECT_EQ(list(GM_BODY_ask_edges, wire), edges);
+    ASSERT_EQ(GM_VERTEX_set_precision(v, 1e-9), GM_ERR_OK);  // lower: left as it is
+    ASSERT_EQ(GM_VERTEX_ask_precision(v, &after), GM_ERR_OK);
+    EXPECT_NEAR(after, 1e-3, 1e-12);
+    ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+    ASSERT_EQ(GM_VERTEX_ask_precision(v, &after), GM_ERR_OK);
+    EXPECT_EQ(after, before);
+    for (double bad : {-1.0, std::nan(""), HUGE_VAL}) EXPECT_EQ(GM_VERTEX_set_precision(v, bad), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_VERTEX_set_precision(edges.at(0), 1e-3), GM_ERR_wrong_class);
+}

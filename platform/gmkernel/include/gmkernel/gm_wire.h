@@ -57,4 +57,9 @@ int GM_EDGE_find_g1_edges(GM_tag_t edge, double angular_tolerance, int* n_edges,
 // GM_ERR_bad_argument for a vertex with edges or the only entity of its body.
 int GM_VERTEX_delete_acorn(GM_tag_t vertex);
 
+// Raises the vertex's precision to the value (a vertex never gets below the
+// kernel's floor); the vertex and its body keep their tags.
+// GM_ERR_bad_argument for a value that is negative or not finite.
+int GM_VERTEX_set_precision(GM_tag_t vertex, double precision);
+
 }  // extern "C"

@@ -206,10 +206,12 @@ private:
 // lists the arguments: "%>r" an output reference (IUnknown*, const IID*),
 // "%<r" an input reference (IUnknown*, const IID*), "%#<r" and "%#>r" a list
 // of references (int count, const ReRelationRef* elements), "%n" an int
-// passed on (the recompute function's pass-through value).
+// passed on (the recompute function's pass-through value). The flags of a
+// list element reach the compute function as its reference's flags.
 struct ReRelationRef {
     IUnknown* object;
     const IID* iid;
+    std::uint32_t flags = 0;
 };
 
 struct IJRelation;
