@@ -26,6 +26,7 @@
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 #include <Geom_Plane.hxx>
@@ -135,6 +136,42 @@ bool extremaAlong(const TopoDS_Shape& shape, const gp_Vec& dir, BRepExtrema_Dist
     return dss.IsDone() && dss.NbSolution() > 0;
 }
 
+// Whether a shape (a face or edges) is bounded by straight edges only and,
+// for a face, flat: its extreme points along any direction include a vertex.
+bool straightAndFlat(const TopoDS_Shape& shape) {
+    if (shape.ShapeType() == TopAbs_FACE) {
+        Handle(Geom_Surface) s = BRep_Tool::Surface(TopoDS::Face(shape));
+        while (!s.IsNull() && s->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
+            s = Handle(Geom_RectangularTrimmedSurface)::DownCast(s)->BasisSurface();
+        if (Handle(Geom_Plane)::DownCast(s).IsNull()) return false;
+    }
+    bool any = false;
+    for (TopExp_Explorer x(shape, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& e = TopoDS::Edge(x.Current());
+        if (BRep_Tool::Degenerated(e)) continue;
+        double f = 0, l = 0;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+        while (!c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve)))
+            c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
+        if (Handle(Geom_Line)::DownCast(c).IsNull()) return false;
+        any = true;
+    }
+    return any;
+}
+
+// Whether the directions from k on span space: then no two points of a
+// shape tie along all of them.
+bool spanSpace(const std::vector<gp_Vec>& dirs, size_t k) {
+    for (size_t a = k; a < dirs.size(); ++a)
+        for (size_t b = a + 1; b < dirs.size(); ++b)
+            for (size_t c = b + 1; c < dirs.size(); ++c) {
+                const double scale = dirs[a].Magnitude() * dirs[b].Magnitude() * dirs[c].Magnitude();
+                if (scale > gp::Resolution() && std::fabs(dirs[a].Crossed(dirs[b]).Dot(dirs[c])) > 1e-6 * scale)
+                    return true;
+            }
+    return false;
+}
+
 // The extreme point of a shape along dirs[k], ties broken along the later
 // directions. A planar face square to the direction ties over its whole
 // area: the search goes on over its edges with the next direction. The
@@ -171,14 +208,18 @@ bool extremeOf(const TopoDS_Shape& shape, const std::vector<gp_Vec>& dirs, size_
             }
         }
     }
-    BRepExtrema_DistShapeShape dss;
-    if (!extremaAlong(shape, dirs[k], dss)) return false;
     struct Cand {
         gp_Pnt p;
         TopoDS_Shape s;
     };
     std::vector<Cand> cands;
-    for (int i = 1; i <= dss.NbSolution(); ++i) cands.push_back({dss.PointOnShape1(i), dss.SupportOnShape1(i)});
+    // A flat shape with straight edges takes its single best point, with
+    // directions that span space, at a vertex: no distance search.
+    if (!straightAndFlat(shape) || !spanSpace(dirs, k)) {
+        BRepExtrema_DistShapeShape dss;
+        if (!extremaAlong(shape, dirs[k], dss)) return false;
+        for (int i = 1; i <= dss.NbSolution(); ++i) cands.push_back({dss.PointOnShape1(i), dss.SupportOnShape1(i)});
+    }
     for (TopExp_Explorer x(shape, TopAbs_VERTEX); x.More(); x.Next())
         cands.push_back({BRep_Tool::Pnt(TopoDS::Vertex(x.Current())), x.Current()});
     auto key = [&](const Cand& c) {
