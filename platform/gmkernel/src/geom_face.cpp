@@ -21,6 +21,7 @@
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepLib_FindSurface.hxx>
 #include <BRepTools.hxx>
+#include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
@@ -34,6 +35,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <gp_Pln.hxx>
+#include <TopoDS_Wire.hxx>
 
 #include <algorithm>
 #include <array>
@@ -480,6 +482,97 @@ int GM_FACE_intersect_curve(int face, int curve, GM_interval_t interval, const G
     GM_GUARD_END
 }
 
+}  // extern "C"
+
+namespace {
+
+// The plane of a face, when its surface is one.
+bool planeOf(const TopoDS_Face& f, gp_Pln& out) {
+    TopLoc_Location loc;
+    Handle(Geom_Surface) s = BRep_Tool::Surface(f, loc);
+    while (!s.IsNull() && s->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
+        s = Handle(Geom_RectangularTrimmedSurface)::DownCast(s)->BasisSurface();
+    Handle(Geom_Plane) p = Handle(Geom_Plane)::DownCast(s);
+    if (p.IsNull()) return false;
+    out = p->Pln().Transformed(loc.Transformation());
+    return true;
+}
+
+bool isLine(const TopoDS_Edge& e) {
+    if (BRep_Tool::Degenerated(e)) return false;
+    double f = 0, l = 0;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+    while (!c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve)))
+        c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
+    return !Handle(Geom_Line)::DownCast(c).IsNull();
+}
+
+// Two plane faces that meet only along one straight edge of the first,
+// well inside the second, meet along that edge: the first face lies on one
+// side of the second's plane with exactly that edge on it, and the second
+// is one loop of straight edges with both ends of the edge on the inner
+// side of each (the points on the inner side of every edge of a loop form
+// a convex part of its face). Anything else is left to the section.
+// Answers whether the case was decided; *edge is the meeting edge.
+bool meetAlongOneEdge(const TopoDS_Face& f1, const TopoDS_Face& f2, double tol, TopoDS_Edge* edge) {
+    gp_Pln p1, p2;
+    if (!planeOf(f1, p1) || !planeOf(f2, p2)) return false;
+    if (p1.Axis().Direction().IsParallel(p2.Axis().Direction(), 1e-6)) return false;
+    bool below = false, above = false;
+    for (TopExp_Explorer x(f1, TopAbs_VERTEX); x.More(); x.Next()) {
+        const gp_Pnt q = BRep_Tool::Pnt(TopoDS::Vertex(x.Current()));
+        const double d = gp_Vec(p2.Location(), q).Dot(gp_Vec(p2.Axis().Direction()));
+        if (d < -tol) below = true;
+        if (d > tol) above = true;
+    }
+    if (below == above) return false;  // across the plane, or flat on it
+    int found = 0;
+    for (TopExp_Explorer x(f1, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& e = TopoDS::Edge(x.Current());
+        if (!isLine(e)) return false;  // a curved edge may bulge beyond its ends
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(e, a, b);
+        if (a.IsNull() || b.IsNull()) return false;
+        if (p2.Distance(BRep_Tool::Pnt(a)) > tol || p2.Distance(BRep_Tool::Pnt(b)) > tol) continue;
+        if (found++ && !e.IsSame(*edge)) return false;
+        *edge = e;
+    }
+    if (found == 0) return false;
+    // one loop of straight edges around the edge's ends
+    TopExp_Explorer wires(f2, TopAbs_WIRE);
+    if (!wires.More()) return false;
+    const TopoDS_Wire loop = TopoDS::Wire(wires.Current());
+    wires.Next();
+    if (wires.More()) return false;
+    TopoDS_Vertex a, b;
+    TopExp::Vertices(*edge, a, b);
+    const gp_Pnt ends[2] = {BRep_Tool::Pnt(a), BRep_Tool::Pnt(b)};
+    const gp_Vec n(p2.Axis().Direction());
+    int sign = 0, sides = 0;
+    for (BRepTools_WireExplorer w(loop, f2); w.More(); w.Next()) {
+        const TopoDS_Edge& e = w.Current();
+        if (!isLine(e)) return false;
+        TopoDS_Vertex from, to;
+        TopExp::Vertices(e, from, to, Standard_True);
+        if (from.IsNull() || to.IsNull()) return false;
+        const gp_Pnt s = BRep_Tool::Pnt(from), t = BRep_Tool::Pnt(to);
+        const gp_Vec along(s, t);
+        if (along.Magnitude() <= tol) return false;
+        for (const gp_Pnt& q : ends) {
+            const double side = along.Crossed(gp_Vec(s, q)).Dot(n) / along.Magnitude();
+            const int sg = side > tol ? 1 : side < -tol ? -1 : 0;
+            if (sg == 0 || (sign != 0 && sg != sign)) return false;
+            sign = sg;
+        }
+        ++sides;
+    }
+    return sides >= 3;
+}
+
+}  // namespace
+
+extern "C" {
+
 int GM_FACE_intersect_face(int face_1, int face_2, const GM_FACE_intersect_face_o_t* options, int* n_curves,
                            int** curves, GM_interval_t** bounds) {
     GM_GUARD_BEGIN
@@ -491,19 +584,29 @@ int GM_FACE_intersect_face(int face_1, int face_2, const GM_FACE_intersect_face_
     TopoDS_Face f1, f2;
     if (int err = faceArg(face_1, f1)) return err;
     if (int err = faceArg(face_2, f2)) return err;
-    BRepAlgoAPI_Section sec(f1, f2, false);
-    sec.Approximation(true);
-    sec.SetNonDestructive(true);  // the faces' shapes are shared with their bodies and marks
-    sec.Build();
-    if (!sec.IsDone()) return GM_ERR_general;
+    const double tol = std::max(onTolerance(face_1), onTolerance(face_2));
+    // Two plane faces meeting along one edge of the first: that edge is the
+    // section, as the general section would find it.
+    TopoDS_Shape section;
+    TopoDS_Edge along;
+    if (meetAlongOneEdge(f1, f2, tol, &along)) {
+        section = along;
+    } else {
+        BRepAlgoAPI_Section sec(f1, f2, false);
+        sec.Approximation(true);
+        sec.SetNonDestructive(true);  // the faces' shapes are shared with their bodies and marks
+        sec.Build();
+        if (!sec.IsDone()) return GM_ERR_general;
+        section = sec.Shape();
+    }
     std::vector<int> tags;
     std::vector<GM_interval_t> ivs;
-    const double tol = std::max(onTolerance(face_1), onTolerance(face_2));
-    for (TopExp_Explorer x(sec.Shape(), TopAbs_EDGE); x.More(); x.Next()) {
+    for (TopExp_Explorer x(section, TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge& e = TopoDS::Edge(x.Current());
         double f, l;
         if (BRep_Tool::Curve(e, f, l).IsNull()) continue;
         Handle(Geom_Curve) c = edgeCurve(e);
+        if (!along.IsNull()) c = Handle(Geom_Curve)::DownCast(c->Copy());  // the face's edge keeps its own
         int owned = 0;
         GM_interval_t ownedRange{};
         if (edgeOfFaceAlong(face_2, f2, c, f, l, tol, &owned, &ownedRange)) {

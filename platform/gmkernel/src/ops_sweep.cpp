@@ -220,8 +220,9 @@ int finish(int body, const TopoDS_Shape& before, const TopoDS_Shape& result, con
     return appendTags(record->source_vertices, n, srcVertices);
 }
 
-// Whether the linear sweep of a body needs no validity check: the body is
-// one plane face that passes the check and the vector crosses its plane.
+// Whether the linear sweep of a profile needs no validity check: the
+// profile (the body's face, or the face its closed wire bounds) is one
+// plane face that passes the check and the vector crosses its plane.
 // OCCT builds that prism exactly (the face, its copy moved along the
 // vector, planes and linear extrusions of the edges' own curves), so the
 // check of the prism could only agree; checking the one face costs a
@@ -291,7 +292,7 @@ int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record) {
     // A face swept along its own plane gives no solid: refused as a bad
     // direction, the body unchanged (a wire swept so is a plane sheet).
     if (solid && sweepsFlat(profile, v)) return GM_ERR_bad_argument;
-    const bool exact = prismValidByConstruction(shape, v);
+    const bool exact = solid && prismValidByConstruction(profile, v);
     BRepPrimAPI_MakePrism prism(profile, v, Standard_False, Standard_True);
     if (!prism.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
     const TopoDS_Shape result = solidsOrShells(prism.Shape(), solid);
