@@ -566,7 +566,9 @@ bool meetAlongOneEdge(const TopoDS_Face& f1, const TopoDS_Face& f2, double tol, 
         }
         ++sides;
     }
-    return sides >= 3;
+    int edgesOfLoop = 0;
+    for (TopExp_Explorer x(loop, TopAbs_EDGE); x.More(); x.Next()) ++edgesOfLoop;
+    return sides >= 3 && sides == edgesOfLoop;  // the walk went round the whole loop
 }
 
 }  // namespace
