@@ -376,7 +376,7 @@ int SubtractCut(const Args& a, int* tool, bool withCheck) {
     pf::TopolDeleteRedundant(*tool);
     std::vector<int> edges;
     if (pf::AskTopolOfClass(*tool, GM_CLASS_edge, edges) != 0) return kOwnFailure;
-    for (int e : edges) JMResetEdgePrecision(e);
+    tb::frame::ResetEdgesPrecision(edges);
     std::vector<int> targetFaces, cutFaces;
     CollectThicknessFacePairs(*tool, targetFaces, cutFaces);
     // The face pairs go to the boolean as matches; the kernel's body boolean

@@ -1,5 +1,6 @@
 #include "frame/KernelHelpers.h"
 
+#include "frame/PlatformGeometry.h"
 #include "frame/PlatformKernel.h"
 
 #include <coreutil/errors.h>
@@ -7,11 +8,15 @@
 #include <gmkernel/gm.h>
 #include <tarnbrook/pipe_penetration.h>
 
+#include <unordered_set>
+
 namespace tb::frame {
 
 namespace {
 
 bool g_kernelTouched = false;
+// Vertices looser than this have the edges around them reset too.
+constexpr double kLooseVertexPrecision = 1e-8;
 
 }  // namespace
 
@@ -80,6 +85,28 @@ void KernelCallScope::LeaveKernelCallScope() {
     saved_.Empty();
 }
 
+bool ResetEdgesPrecision(const std::vector<int>& edges) {
+    if (pf::EdgeResetPrecisions(edges) != 0) return false;
+    std::unordered_set<int> done(edges.begin(), edges.end());
+    std::vector<int> around;
+    for (int edge : edges) {
+        int vertices[2] = {0, 0};
+        if (pf::EdgeAskVertices(edge, vertices) != 0) return false;
+        for (int slot = 0; slot < 2; ++slot) {
+            const int v = vertices[slot];
+            if (v == 0 || (slot == 1 && v == vertices[0])) continue;  // ring edge, or closed at one vertex
+            double precision = 0;
+            if (pf::VertexAskPrecision(v, &precision) != 0) return false;
+            if (precision <= kLooseVertexPrecision) continue;
+            std::vector<int> others;
+            if (pf::VertexAskEdges(v, others) != 0) return false;
+            for (int e : others)
+                if (done.insert(e).second) around.push_back(e);
+        }
+    }
+    return around.empty() || pf::EdgeResetPrecisions(around) == 0;
+}
+
 }  // namespace tb::frame
 
 extern "C" int JMMakeEntityPartitionCurrent(int entity, int* previous) {
@@ -109,7 +136,7 @@ extern "C" int JMResetEdgePrecision(int edge) {
         if (slot == 1 && (v == 0 || v == vertices[0])) continue;  // closed at one vertex
         double precision = 0;
         if (GM_VERTEX_ask_precision(v, &precision) != GM_ERR_OK) return 0;
-        if (precision <= 1e-8) continue;
+        if (precision <= tb::frame::kLooseVertexPrecision) continue;
         int n = 0;
         pf::KernelArray edges, senses;
         if (GM_VERTEX_ask_oriented_edges(v, &n, edges.As<GM_tag_t>(),

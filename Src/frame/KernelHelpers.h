@@ -4,6 +4,8 @@
 
 #include <coreutil/usertext.h>
 
+#include <vector>
+
 namespace tb::frame {
 
 // Makes the partition of `entity` (or `entity` itself when it is a
@@ -11,6 +13,11 @@ namespace tb::frame {
 // that was is written to *previous; otherwise *previous is left alone.
 // Callers start *previous at 0 and make it current again when non-zero.
 int SwitchToEntityPartition(int entity, int* previous);
+
+// JMResetEdgePrecision for a list of edges, each body copied once: the
+// edges first, then the other edges at the vertices whose precision
+// exceeds 1e-8. True on success.
+bool ResetEdgesPrecision(const std::vector<int>& edges);
 
 // 1 when the kernel class of the entity is `classToken`, 0 otherwise and on
 // a kernel error.

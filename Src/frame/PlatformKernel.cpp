@@ -743,6 +743,9 @@ int EdgeSetBlendConstant(int edge, double radius, const GM_EDGE_set_blend_consta
 }
 int EdgeRemoveBlend(int edge) { return GM_EDGE_remove_blend(edge); }
 int EdgeAskPrecision(int edge, double* precision) { return GM_EDGE_ask_precision(edge, precision); }
+int EdgeResetPrecisions(const std::vector<int>& edges) {
+    return GM_EDGE_reset_precision_list(static_cast<int>(edges.size()), edges.data(), nullptr);
+}
 int EdgeFindDeviation(int a, int b, int samples, std::vector<double>& deviations) {
     deviations.assign(size_t(samples > 0 ? samples : 0), 0.0);
     if (samples < 1) return GM_ERR_bad_argument;

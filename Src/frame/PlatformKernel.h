@@ -267,6 +267,8 @@ int EdgeSetBlendConstant(int edge, double radius, const GM_EDGE_set_blend_consta
                          std::vector<int>& blended);
 int EdgeRemoveBlend(int edge);                               // GM_EDGE_remove_blend
 int EdgeAskPrecision(int edge, double* precision);           // GM_EDGE_ask_precision
+// GM_EDGE_reset_precision_list: the edges' precisions tightened in one pass.
+int EdgeResetPrecisions(const std::vector<int>& edges);
 // GM_EDGE_find_deviation: the distances of n samples of edge a from edge b
 // (GM_ERR_deviation_outside, a complete answer, is returned as OK).
 int EdgeFindDeviation(int a, int b, int samples, std::vector<double>& deviations);

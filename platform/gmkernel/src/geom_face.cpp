@@ -22,11 +22,13 @@
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepLib_FindSurface.hxx>
 #include <BRepTools.hxx>
+#include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 #include <Geom_Plane.hxx>
@@ -34,6 +36,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <gp_Pln.hxx>
+#include <TopoDS_Wire.hxx>
 
 #include <algorithm>
 #include <array>
@@ -136,6 +139,42 @@ bool extremaAlong(const TopoDS_Shape& shape, const gp_Vec& dir, BRepExtrema_Dist
     return dss.IsDone() && dss.NbSolution() > 0;
 }
 
+// Whether a shape (a face or edges) is bounded by straight edges only and,
+// for a face, flat: its extreme points along any direction include a vertex.
+bool straightAndFlat(const TopoDS_Shape& shape) {
+    if (shape.ShapeType() == TopAbs_FACE) {
+        Handle(Geom_Surface) s = BRep_Tool::Surface(TopoDS::Face(shape));
+        while (!s.IsNull() && s->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
+            s = Handle(Geom_RectangularTrimmedSurface)::DownCast(s)->BasisSurface();
+        if (Handle(Geom_Plane)::DownCast(s).IsNull()) return false;
+    }
+    bool any = false;
+    for (TopExp_Explorer x(shape, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& e = TopoDS::Edge(x.Current());
+        if (BRep_Tool::Degenerated(e)) continue;
+        double f = 0, l = 0;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+        while (!c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve)))
+            c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
+        if (Handle(Geom_Line)::DownCast(c).IsNull()) return false;
+        any = true;
+    }
+    return any;
+}
+
+// Whether the directions from k on span space: then no two points of a
+// shape tie along all of them.
+bool spanSpace(const std::vector<gp_Vec>& dirs, size_t k) {
+    for (size_t a = k; a < dirs.size(); ++a)
+        for (size_t b = a + 1; b < dirs.size(); ++b)
+            for (size_t c = b + 1; c < dirs.size(); ++c) {
+                const double scale = dirs[a].Magnitude() * dirs[b].Magnitude() * dirs[c].Magnitude();
+                if (scale > gp::Resolution() && std::fabs(dirs[a].Crossed(dirs[b]).Dot(dirs[c])) > 1e-6 * scale)
+                    return true;
+            }
+    return false;
+}
+
 // The extreme point of a shape along dirs[k], ties broken along the later
 // directions. A planar face square to the direction ties over its whole
 // area: the search goes on over its edges with the next direction. The
@@ -172,14 +211,18 @@ bool extremeOf(const TopoDS_Shape& shape, const std::vector<gp_Vec>& dirs, size_
             }
         }
     }
-    BRepExtrema_DistShapeShape dss;
-    if (!extremaAlong(shape, dirs[k], dss)) return false;
     struct Cand {
         gp_Pnt p;
         TopoDS_Shape s;
     };
     std::vector<Cand> cands;
-    for (int i = 1; i <= dss.NbSolution(); ++i) cands.push_back({dss.PointOnShape1(i), dss.SupportOnShape1(i)});
+    // A flat shape with straight edges takes its single best point, with
+    // directions that span space, at a vertex: no distance search.
+    if (!straightAndFlat(shape) || !spanSpace(dirs, k)) {
+        BRepExtrema_DistShapeShape dss;
+        if (!extremaAlong(shape, dirs[k], dss)) return false;
+        for (int i = 1; i <= dss.NbSolution(); ++i) cands.push_back({dss.PointOnShape1(i), dss.SupportOnShape1(i)});
+    }
     for (TopExp_Explorer x(shape, TopAbs_VERTEX); x.More(); x.Next())
         cands.push_back({BRep_Tool::Pnt(TopoDS::Vertex(x.Current())), x.Current()});
     auto key = [&](const Cand& c) {
@@ -440,6 +483,99 @@ int GM_FACE_intersect_curve(int face, int curve, GM_interval_t interval, const G
     GM_GUARD_END
 }
 
+}  // extern "C"
+
+namespace {
+
+// The plane of a face, when its surface is one.
+bool planeOf(const TopoDS_Face& f, gp_Pln& out) {
+    TopLoc_Location loc;
+    Handle(Geom_Surface) s = BRep_Tool::Surface(f, loc);
+    while (!s.IsNull() && s->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
+        s = Handle(Geom_RectangularTrimmedSurface)::DownCast(s)->BasisSurface();
+    Handle(Geom_Plane) p = Handle(Geom_Plane)::DownCast(s);
+    if (p.IsNull()) return false;
+    out = p->Pln().Transformed(loc.Transformation());
+    return true;
+}
+
+bool isLine(const TopoDS_Edge& e) {
+    if (BRep_Tool::Degenerated(e)) return false;
+    double f = 0, l = 0;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+    while (!c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve)))
+        c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
+    return !Handle(Geom_Line)::DownCast(c).IsNull();
+}
+
+// Two plane faces that meet only along one straight edge of the first,
+// well inside the second, meet along that edge: the first face lies on one
+// side of the second's plane with exactly that edge on it, and the second
+// is one loop of straight edges with both ends of the edge on the inner
+// side of each (the points on the inner side of every edge of a loop form
+// a convex part of its face). Anything else is left to the section.
+// Answers whether the case was decided; *edge is the meeting edge.
+bool meetAlongOneEdge(const TopoDS_Face& f1, const TopoDS_Face& f2, double tol, TopoDS_Edge* edge) {
+    gp_Pln p1, p2;
+    if (!planeOf(f1, p1) || !planeOf(f2, p2)) return false;
+    if (p1.Axis().Direction().IsParallel(p2.Axis().Direction(), 1e-6)) return false;
+    bool below = false, above = false;
+    for (TopExp_Explorer x(f1, TopAbs_VERTEX); x.More(); x.Next()) {
+        const gp_Pnt q = BRep_Tool::Pnt(TopoDS::Vertex(x.Current()));
+        const double d = gp_Vec(p2.Location(), q).Dot(gp_Vec(p2.Axis().Direction()));
+        if (d < -tol) below = true;
+        if (d > tol) above = true;
+    }
+    if (below == above) return false;  // across the plane, or flat on it
+    int found = 0;
+    for (TopExp_Explorer x(f1, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& e = TopoDS::Edge(x.Current());
+        if (!isLine(e)) return false;  // a curved edge may bulge beyond its ends
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(e, a, b);
+        if (a.IsNull() || b.IsNull()) return false;
+        if (p2.Distance(BRep_Tool::Pnt(a)) > tol || p2.Distance(BRep_Tool::Pnt(b)) > tol) continue;
+        if (found++ && !e.IsSame(*edge)) return false;
+        *edge = e;
+    }
+    if (found == 0) return false;
+    // one loop of straight edges around the edge's ends
+    TopExp_Explorer wires(f2, TopAbs_WIRE);
+    if (!wires.More()) return false;
+    const TopoDS_Wire loop = TopoDS::Wire(wires.Current());
+    wires.Next();
+    if (wires.More()) return false;
+    TopoDS_Vertex a, b;
+    TopExp::Vertices(*edge, a, b);
+    const gp_Pnt ends[2] = {BRep_Tool::Pnt(a), BRep_Tool::Pnt(b)};
+    const gp_Vec n(p2.Axis().Direction());
+    int sign = 0, sides = 0;
+    for (BRepTools_WireExplorer w(loop, f2); w.More(); w.Next()) {
+        const TopoDS_Edge& e = w.Current();
+        if (!isLine(e)) return false;
+        TopoDS_Vertex from, to;
+        TopExp::Vertices(e, from, to, Standard_True);
+        if (from.IsNull() || to.IsNull()) return false;
+        const gp_Pnt s = BRep_Tool::Pnt(from), t = BRep_Tool::Pnt(to);
+        const gp_Vec along(s, t);
+        if (along.Magnitude() <= tol) return false;
+        for (const gp_Pnt& q : ends) {
+            const double side = along.Crossed(gp_Vec(s, q)).Dot(n) / along.Magnitude();
+            const int sg = side > tol ? 1 : side < -tol ? -1 : 0;
+            if (sg == 0 || (sign != 0 && sg != sign)) return false;
+            sign = sg;
+        }
+        ++sides;
+    }
+    int edgesOfLoop = 0;
+    for (TopExp_Explorer x(loop, TopAbs_EDGE); x.More(); x.Next()) ++edgesOfLoop;
+    return sides >= 3 && sides == edgesOfLoop;  // the walk went round the whole loop
+}
+
+}  // namespace
+
+extern "C" {
+
 int GM_FACE_intersect_face(int face_1, int face_2, const GM_FACE_intersect_face_o_t* options, int* n_curves,
                            int** curves, GM_interval_t** bounds) {
     GM_GUARD_BEGIN
@@ -451,19 +587,29 @@ int GM_FACE_intersect_face(int face_1, int face_2, const GM_FACE_intersect_face_
     TopoDS_Face f1, f2;
     if (int err = faceArg(face_1, f1)) return err;
     if (int err = faceArg(face_2, f2)) return err;
-    BRepAlgoAPI_Section sec(f1, f2, false);
-    sec.Approximation(true);
-    sec.SetNonDestructive(true);  // the faces' shapes are shared with their bodies and marks
-    sec.Build();
-    if (!sec.IsDone()) return GM_ERR_general;
+    const double tol = std::max(onTolerance(face_1), onTolerance(face_2));
+    // Two plane faces meeting along one edge of the first: that edge is the
+    // section, as the general section would find it.
+    TopoDS_Shape section;
+    TopoDS_Edge along;
+    if (meetAlongOneEdge(f1, f2, tol, &along)) {
+        section = along;
+    } else {
+        BRepAlgoAPI_Section sec(f1, f2, false);
+        sec.Approximation(true);
+        sec.SetNonDestructive(true);  // the faces' shapes are shared with their bodies and marks
+        sec.Build();
+        if (!sec.IsDone()) return GM_ERR_general;
+        section = sec.Shape();
+    }
     std::vector<int> tags;
     std::vector<GM_interval_t> ivs;
-    const double tol = std::max(onTolerance(face_1), onTolerance(face_2));
-    for (TopExp_Explorer x(sec.Shape(), TopAbs_EDGE); x.More(); x.Next()) {
+    for (TopExp_Explorer x(section, TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge& e = TopoDS::Edge(x.Current());
         double f, l;
         if (BRep_Tool::Curve(e, f, l).IsNull()) continue;
         Handle(Geom_Curve) c = edgeCurve(e);
+        if (!along.IsNull()) c = Handle(Geom_Curve)::DownCast(c->Copy());  // the face's edge keeps its own
         int owned = 0;
         GM_interval_t ownedRange{};
         if (edgeOfFaceAlong(face_2, f2, c, f, l, tol, &owned, &ownedRange)) {

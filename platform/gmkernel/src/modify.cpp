@@ -800,4 +800,44 @@ int GM_EDGE_reset_precision(GM_tag_t edge, int* result) {
     GM_GUARD_END
 }
 
+int GM_EDGE_reset_precision_list(int n_edges, const GM_tag_t* edges, int* results) {
+    if (n_edges < 0 || (n_edges > 0 && !edges)) return GM_ERR_bad_argument;
+    for (int i = 0; i < n_edges; ++i)
+        if (results) results[i] = 0;
+    for (int i = 0; i < n_edges; ++i)
+        if (int st = checkClass(edges[i], GM_CLASS_edge)) return st;
+    GM_GUARD_BEGIN
+    // The edges above OCCT's floor, body by body in the order first met.
+    std::vector<int> bodies;
+    std::map<int, std::vector<TopoDS_Shape>> loose;
+    for (int i = 0; i < n_edges; ++i) {
+        const TopoDS_Edge e = TopoDS::Edge(nodeOf(edges[i])->shape);
+        if (BRep_Tool::Tolerance(e) <= Precision::Confusion() * (1.0 + 1e-9)) continue;
+        const int body = bodyOf(edges[i]);
+        auto [at, fresh] = loose.try_emplace(body);
+        if (fresh) bodies.push_back(body);
+        at->second.push_back(e);
+    }
+    // One copy of each body; every edge is tightened on it, then the body
+    // takes the copy at once.
+    std::vector<std::pair<TopoDS_Shape, Handle(BRepTools_History)>> copies;
+    for (int body : bodies) {
+        Handle(BRepTools_History) h;
+        const TopoDS_Shape copy = copyWithHistory(find(body)->shape, h);
+        BRep_Builder bb;
+        for (const TopoDS_Shape& e : loose[body]) {
+            TopoDS_Edge ce = TopoDS::Edge(h->Modified(e).First());
+            bb.UpdateEdge(ce, Precision::Confusion());
+            BRepLib::SameParameter(ce, Precision::Confusion(), true);  // raises it to what the geometry needs
+        }
+        copies.emplace_back(copy, h);
+    }
+    for (size_t k = 0; k < bodies.size(); ++k)
+        if (int st = setBodyShape(bodies[k], copies[k].first, copies[k].second)) return st;
+    for (int i = 0; i < n_edges; ++i)
+        if (results) results[i] = GM_RESULT_precision_reset;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
 }  // extern "C"

@@ -220,13 +220,15 @@ int finish(int body, const TopoDS_Shape& before, const TopoDS_Shape& result, con
     return appendTags(record->source_vertices, n, srcVertices);
 }
 
-// Whether the linear sweep of a body needs no validity check: the body is
-// one plane face that passed the check and the vector crosses its plane.
+// Whether the linear sweep of a profile needs no validity check: the
+// profile (the body's face, or the face its closed wire bounds) is one
+// plane face that passes the check and the vector crosses its plane.
 // OCCT builds that prism exactly (the face, its copy moved along the
 // vector, planes and linear extrusions of the edges' own curves), so the
-// check could only agree.
+// check of the prism could only agree; checking the one face costs a
+// fraction of checking the prism.
 bool prismValidByConstruction(const TopoDS_Shape& body, const gp_Vec& v) {
-    if (hasSolid(body) || !knownValid(body)) return false;
+    if (hasSolid(body)) return false;
     TopExp_Explorer e(body, TopAbs_FACE);
     if (!e.More()) return false;
     const TopoDS_Face face = TopoDS::Face(e.Current());
@@ -236,7 +238,7 @@ bool prismValidByConstruction(const TopoDS_Shape& body, const gp_Vec& v) {
     Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc));
     if (plane.IsNull()) return false;
     const gp_Dir n = plane->Axis().Direction().Transformed(loc.Transformation());
-    return std::abs(gp_Vec(n).Dot(v)) >= kCrossingSine * v.Magnitude();
+    return std::abs(gp_Vec(n).Dot(v)) >= kCrossingSine * v.Magnitude() && isValidShape(body);
 }
 
 // Whether a vector sweeps a plane face of the profile into no volume: the
@@ -290,7 +292,7 @@ int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record) {
     // A face swept along its own plane gives no solid: refused as a bad
     // direction, the body unchanged (a wire swept so is a plane sheet).
     if (solid && sweepsFlat(profile, v)) return GM_ERR_bad_argument;
-    const bool exact = prismValidByConstruction(shape, v);
+    const bool exact = solid && prismValidByConstruction(profile, v);
     BRepPrimAPI_MakePrism prism(profile, v, Standard_False, Standard_True);
     if (!prism.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
     const TopoDS_Shape result = solidsOrShells(prism.Shape(), solid);

@@ -81,6 +81,15 @@ TEST_F(KernelTest, ResetEdgePrecisionOnPlainEdges) {
     EXPECT_EQ(JMResetEdgePrecision(Tags(GM_BODY_ask_edges, block)[0]), 1);
     EXPECT_EQ(JMResetEdgePrecision(Tags(GM_BODY_ask_edges, cyl)[0]), 1);
     EXPECT_EQ(JMResetEdgePrecision(0), 0);
+    // The list form: every edge of both bodies in one call, tags kept; a
+    // list holding a body fails.
+    std::vector<int> all = Tags(GM_BODY_ask_edges, block);
+    const std::vector<int> round = Tags(GM_BODY_ask_edges, cyl);
+    all.insert(all.end(), round.begin(), round.end());
+    EXPECT_TRUE(ResetEdgesPrecision(all));
+    EXPECT_EQ(Tags(GM_BODY_ask_edges, block), std::vector<int>(all.begin(), all.end() - round.size()));
+    EXPECT_TRUE(ResetEdgesPrecision({}));
+    EXPECT_FALSE(ResetEdgesPrecision({all.front(), block}));
 }
 
 TEST_F(KernelTest, ScopesRestoreWhatTheyFound) {

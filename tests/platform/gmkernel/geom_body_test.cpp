@@ -307,6 +307,36 @@ TEST_F(BlockTest, FaceContainmentExtremesAndIntersections) {
     GM_MEMORY_free(curves);
     GM_MEMORY_free(bounds);
 
+    // The side face at y = 0 against sheets in the plane of the bottom: one
+    // well beyond the face meets it along the whole bottom edge (length 2),
+    // one ending at x = 1 along half of it; each answer is a curve of its
+    // own, never the edge's.
+    const int side = faceAt(block, V(1, 0, 2));
+    std::vector<int> edgeCurves;
+    for (int e : edges(block)) {
+        int c = 0;
+        ASSERT_EQ(GM_EDGE_ask_curve(e, &c), GM_ERR_OK);
+        edgeCurves.push_back(c);
+    }
+    GM_PLANE_sf_t bsf{{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)}};
+    int bottomPlane = 0;
+    ASSERT_EQ(GM_PLANE_create(&bsf, &bottomPlane), GM_ERR_OK);
+    const struct {
+        GM_uvbox_t box;
+        double length;
+    } sheets[] = {{GM_uvbox_t{{-10, -10, 10, 10}}, 2.0}, {GM_uvbox_t{{-10, -10, 1, 10}}, 1.0}};
+    for (const auto& row : sheets) {
+        int bottomSheet = 0;
+        ASSERT_EQ(GM_SURF_make_sheet_body(bottomPlane, row.box, &bottomSheet), GM_ERR_OK);
+        ASSERT_EQ(GM_FACE_intersect_face(side, faces(bottomSheet)[0], nullptr, &n, &curves, &bounds), GM_ERR_OK);
+        ASSERT_EQ(n, 1);
+        ASSERT_EQ(GM_CURVE_find_length(curves[0], bounds[0], &len), GM_ERR_OK);
+        EXPECT_NEAR(len, row.length, 1e-7);
+        EXPECT_EQ(std::count(edgeCurves.begin(), edgeCurves.end(), curves[0]), 0);
+        GM_MEMORY_free(curves);
+        GM_MEMORY_free(bounds);
+    }
+
     // Opposite faces lie on different planes; a face and its surface coincide.
     int bottom = faceAt(block, V(1, 1.5, 0));
     int topSurf = 0;

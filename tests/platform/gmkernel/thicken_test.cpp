@@ -83,3 +83,61 @@ TEST(Thicken, RefusesSolidsAndBadDistances) {
 }
 
 }  // namespace
+
+// Two sheets sewn across a gap meet at an edge as loose as the gap. The
+// precisions of a list of edges of two such bodies, reset in one call, are
+// those each edge gets when reset alone; every tag stays and the bodies stay
+// valid. A list with an entity that is no edge changes nothing.
+TEST(Thicken, PrecisionListResetsEdgesOfSeveralBodies) {
+    auto sewn = [] {
+        const GM_tag_t right = box(10.0001, 0, 0, 10, 10, 1);
+        GM_tag_t top = faceAt(right, 15, 5, 1), sheet = 0;
+        EXPECT_EQ(GM_FACE_make_sheet_body(1, &top, &sheet), GM_ERR_OK);
+        GM_tag_t bodies[2] = {Sheet(), sheet}, body = 0, *unsewn = nullptr;
+        int n = 0;
+        EXPECT_EQ(GM_BODY_sew_bodies(2, bodies, 1e-3, &body, &n, &unsewn), GM_ERR_OK);
+        handed(n, unsewn);
+        return body;
+    };
+    auto precisions = [](const std::vector<GM_tag_t>& edges) {
+        std::vector<double> p;
+        for (GM_tag_t e : edges) {
+            double v = 0;
+            EXPECT_EQ(GM_EDGE_ask_precision(e, &v), GM_ERR_OK);
+            p.push_back(v);
+        }
+        return p;
+    };
+    const GM_tag_t one = sewn(), two = sewn(), alone = sewn();
+    const std::vector<GM_tag_t> e1 = Edges(one), e2 = Edges(two), ea = Edges(alone);
+    ASSERT_EQ(e1.size(), 7u);
+    const std::vector<double> before = precisions(e1);
+    ASSERT_GT(*std::max_element(before.begin(), before.end()), 1e-5);
+
+    std::vector<GM_tag_t> both = e1;
+    both.insert(both.end(), e2.begin(), e2.end());
+    std::vector<GM_tag_t> bad = both;
+    bad.push_back(one);
+    EXPECT_EQ(GM_EDGE_reset_precision_list(static_cast<int>(bad.size()), bad.data(), nullptr), GM_ERR_wrong_class);
+    EXPECT_EQ(precisions(e1), before);
+    EXPECT_EQ(GM_EDGE_reset_precision_list(-1, both.data(), nullptr), GM_ERR_bad_argument);
+
+    std::vector<int> results(both.size(), 0);
+    ASSERT_EQ(GM_EDGE_reset_precision_list(static_cast<int>(both.size()), both.data(), results.data()), GM_ERR_OK);
+    EXPECT_TRUE(std::all_of(results.begin(), results.end(), [](int r) { return r == GM_RESULT_precision_reset; }));
+    for (GM_tag_t e : ea) {
+        int r = 0;
+        ASSERT_EQ(GM_EDGE_reset_precision(e, &r), GM_ERR_OK);
+    }
+    const std::vector<double> alonePrecisions = precisions(ea);
+    for (GM_tag_t body : {one, two}) {
+        const std::vector<GM_tag_t> now = Edges(body);
+        EXPECT_EQ(now, body == one ? e1 : e2);
+        const std::vector<double> p = precisions(now);
+        ASSERT_EQ(p.size(), alonePrecisions.size());
+        for (size_t i = 0; i < p.size(); ++i) EXPECT_NEAR(p[i], alonePrecisions[i], 1e-12);
+        EXPECT_EQ(faces(body).size(), 2u);
+        EXPECT_EQ(nFaults(body), 0);
+    }
+    EXPECT_EQ(GM_EDGE_reset_precision_list(0, nullptr, nullptr), GM_ERR_OK);
+}

@@ -189,6 +189,10 @@ int GM_EDGE_ask_type(GM_tag_t edge, GM_EDGE_type_t* edge_type);
 // Tightens the edge's precision to what its geometry allows; result
 // GM_RESULT_precision_reset when done.
 int GM_EDGE_reset_precision(GM_tag_t edge, int* result);
+// The same for a list of edges in one pass: each body is copied once for
+// all its edges. results (may be null) gets one answer per edge; an edge
+// that is not an edge refuses the whole list before anything changes.
+int GM_EDGE_reset_precision_list(int n_edges, const GM_tag_t* edges, int* results);
 // Reverses the edge's direction (its fins change sense, its vertices swap).
 int GM_EDGE_reverse(GM_tag_t edge);
 // Orients the edges of the wire the edge belongs to so that each runs on
