@@ -64,6 +64,11 @@ struct Part {
     }
 };
 
+// A pocket that fails is reported, not timed.
+std::string PocketFailure(const RecomputeResult& r) {
+    return "pocket failed: status " + std::to_string(r.status) + ", feature error " + std::to_string(r.featureError);
+}
+
 void BM_PlaneToPlanePocket(benchmark::State& state) {
     if (!LoadLibrary()) {
         state.SkipWithError("libtarnbrook.so not found");
@@ -75,7 +80,11 @@ void BM_PlaneToPlanePocket(benchmark::State& state) {
         part.Block(40, 30, 10);
         auto pocket = part.Pocket(5, 5, 10, 10, 12, 4);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(part.doc->Recompute(pocket.Get()).status);
+        const RecomputeResult r = part.doc->Recompute(pocket.Get());
+        if (FAILED(r.status) || r.featureError) {
+            state.SkipWithError(PocketFailure(r).c_str());
+            break;
+        }
     }
 }
 BENCHMARK(BM_PlaneToPlanePocket)->Unit(benchmark::kMillisecond);
@@ -118,7 +127,13 @@ void BM_PlaneToPlanePocketOnBlockWithNPockets(benchmark::State& state) {
     }
     auto extra = part.Pocket(CellCorner(n, columns, false), CellCorner(n, columns, true), kPocketSize, kPocketSize,
                              kBlockHeight + 1, kBlockHeight - kPocketDepth);
-    for (auto _ : state) benchmark::DoNotOptimize(part.doc->Regenerate(extra.Get()).status);
+    for (auto _ : state) {
+        const RecomputeResult r = part.doc->Regenerate(extra.Get());
+        if (FAILED(r.status) || r.featureError) {
+            state.SkipWithError(PocketFailure(r).c_str());
+            break;
+        }
+    }
 }
 BENCHMARK(BM_PlaneToPlanePocketOnBlockWithNPockets)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 

@@ -62,6 +62,11 @@ struct LPart {
     }
 };
 
+// A rib that fails is reported, not timed.
+std::string RibFailure(const RecomputeResult& r) {
+    return "rib failed: status " + std::to_string(r.status) + ", feature error " + std::to_string(r.featureError);
+}
+
 void BM_RibFeature(benchmark::State& state) {
     if (!LoadLibrary()) {
         state.SkipWithError("libtarnbrook.so not found");
@@ -73,7 +78,11 @@ void BM_RibFeature(benchmark::State& state) {
         if (!part.Base(30)) state.SkipWithError("base failed");
         auto rib = part.Rib(15);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(part.doc->Recompute(rib.Get()).status);
+        const RecomputeResult r = part.doc->Recompute(rib.Get());
+        if (FAILED(r.status) || r.featureError) {
+            state.SkipWithError(RibFailure(r).c_str());
+            break;
+        }
     }
 }
 BENCHMARK(BM_RibFeature)->Unit(benchmark::kMillisecond);
@@ -97,7 +106,10 @@ void BM_RibDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_RibDirect)->Unit(benchmark::kMillisecond);
 
-// One more rib on an L part 10 N long that already carries N ribs, 10 apart.
+// One more rib on an L part 8 (N + 1) long that already carries N ribs, 8
+// apart (the part stays inside the model box for N = 100).
+constexpr double kRibPitch = 8.0;
+
 void BM_RibOnPartWithNRibs(benchmark::State& state) {
     if (!LoadLibrary()) {
         state.SkipWithError("libtarnbrook.so not found");
@@ -107,11 +119,15 @@ void BM_RibOnPartWithNRibs(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         LPart part;
-        if (!part.Base(10.0 * (n + 1))) state.SkipWithError("base failed");
-        for (int k = 0; k < n; ++k) part.doc->Recompute(part.Rib(5.0 + 10.0 * k).Get());
-        auto rib = part.Rib(5.0 + 10.0 * n);
+        if (!part.Base(kRibPitch * (n + 1))) state.SkipWithError("base failed");
+        for (int k = 0; k < n; ++k) part.doc->Recompute(part.Rib(kRibPitch * (k + 0.5)).Get());
+        auto rib = part.Rib(kRibPitch * (n + 0.5));
         state.ResumeTiming();
-        benchmark::DoNotOptimize(part.doc->Recompute(rib.Get()).status);
+        const RecomputeResult r = part.doc->Recompute(rib.Get());
+        if (FAILED(r.status) || r.featureError) {
+            state.SkipWithError(RibFailure(r).c_str());
+            break;
+        }
     }
 }
 BENCHMARK(BM_RibOnPartWithNRibs)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);

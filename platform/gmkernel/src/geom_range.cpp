@@ -2,6 +2,7 @@
 // bounding boxes, mass properties and point containment.
 #include "geom_util.h"
 #include "numbers.h"
+#include "point_class.h"
 
 #include "topology.h"
 
@@ -26,6 +27,10 @@ using namespace gmk;
 using namespace gmk::geo;
 
 namespace {
+
+// Room added round a shape's box before a point outside it is taken as clear
+// of the shape (the box is computed in floating point).
+constexpr double kBoxMargin = 1e-6;
 
 bool isGeometry(int cls) { return GM_CLASS_is_curve(cls) || GM_CLASS_is_surface(cls) || cls == GM_CLASS_point; }
 
@@ -427,17 +432,23 @@ int GM_BODY_contains_vector(int body, GM_vector_t vector, int* result) {
     TopTools_IndexedMapOfShape solids;
     TopExp::MapShapes(e->shape, TopAbs_SOLID, solids);
     for (int k = 1; k <= solids.Extent(); ++k) {
-        BRepClass3d_SolidClassifier sc(solids(k), p, GM_LINEAR_TOLERANCE);
-        if (sc.State() == TopAbs_IN) {
+        const TopAbs_State state = classifyPoint(solids(k), p, GM_LINEAR_TOLERANCE);
+        if (state == TopAbs_IN) {
             *result = GM_CLASSIFY_inside;
             return GM_ERR_OK;
         }
-        if (sc.State() == TopAbs_ON) *result = GM_CLASSIFY_on;
+        if (state == TopAbs_ON) *result = GM_CLASSIFY_on;
     }
     if (*result == GM_CLASSIFY_outside && !e->shape.IsNull()) {
         // Sheets, wires and points hold no inside: a point on them is on.
-        BRepExtrema_DistShapeShape dss(e->shape, BRepBuilderAPI_MakeVertex(p).Vertex(), Extrema_ExtFlag_MIN);
-        if (dss.IsDone() && dss.NbSolution() > 0 && dss.Value() <= onTolerance(body)) *result = GM_CLASSIFY_on;
+        // A point clear of the shape's box is nowhere near it.
+        const double tol = onTolerance(body);
+        Bnd_Box near = shapeBox(e->shape);
+        near.Enlarge(tol + kBoxMargin);
+        if (!near.IsOut(p)) {
+            BRepExtrema_DistShapeShape dss(e->shape, BRepBuilderAPI_MakeVertex(p).Vertex(), Extrema_ExtFlag_MIN);
+            if (dss.IsDone() && dss.NbSolution() > 0 && dss.Value() <= tol) *result = GM_CLASSIFY_on;
+        }
     }
     return GM_ERR_OK;
     GM_GUARD_END

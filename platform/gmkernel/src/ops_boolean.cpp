@@ -27,7 +27,10 @@
 #include <GProp_GProps.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Solid.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shell.hxx>
@@ -35,6 +38,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <unordered_set>
 
 #include "ops_common.h"
@@ -110,11 +114,89 @@ TopoDS_Shape compoundOf(const std::vector<TopoDS_Shape>& shapes) {
     return c;
 }
 
+namespace {
+
+// The union of cells of one General Fuse that meet face to face, built from
+// their faces: the faces two kept cells share are inside the union and go,
+// the others (each on one cell only, oriented outward from it) bound it.
+// Only the plain case is taken: every cell a solid of one shell of faces
+// used once each, and the faces that stay one closed manifold shell. A null
+// shape otherwise (the caller fuses the cells).
+TopoDS_Shape unionOfCells(const std::vector<TopoDS_Shape>& cells) {
+    TopTools_IndexedDataMapOfShapeListOfShape owners;  // face -> cells holding it
+    for (const auto& cell : cells) {
+        if (cell.ShapeType() != TopAbs_SOLID) return TopoDS_Shape();
+        int shells = 0;
+        for (TopoDS_Iterator sh(cell); sh.More(); sh.Next()) {
+            if (sh.Value().ShapeType() != TopAbs_SHELL || ++shells > 1) return TopoDS_Shape();
+            for (TopoDS_Iterator f(sh.Value()); f.More(); f.Next()) {
+                const TopoDS_Shape& face = f.Value();
+                const TopAbs_Orientation o = face.Orientation();
+                if (face.ShapeType() != TopAbs_FACE || (o != TopAbs_FORWARD && o != TopAbs_REVERSED))
+                    return TopoDS_Shape();
+                const int i = owners.FindIndex(face);
+                owners(i ? i : owners.Add(face, TopTools_ListOfShape())).Append(face);
+            }
+        }
+        if (shells != 1) return TopoDS_Shape();
+    }
+    BRep_Builder b;
+    TopoDS_Shell shell;
+    b.MakeShell(shell);
+    TopTools_IndexedMapOfShape kept;
+    for (int i = 1; i <= owners.Extent(); ++i) {
+        const TopTools_ListOfShape& uses = owners(i);
+        if (uses.Extent() > 2) return TopoDS_Shape();
+        // a face two cells share lies between them, seen from each side
+        if (uses.Extent() == 2) {
+            if (uses.First().Orientation() == uses.Last().Orientation()) return TopoDS_Shape();
+            continue;
+        }
+        b.Add(shell, uses.First());
+        kept.Add(uses.First());
+    }
+    if (kept.IsEmpty()) return TopoDS_Shape();
+    // closed and manifold: every edge between exactly two uses of faces,
+    // none a seam or degenerate; and all faces one connected piece
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(shell, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    std::vector<int> parent(kept.Extent());
+    std::iota(parent.begin(), parent.end(), 0);
+    auto root = [&](int i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (int k = 1; k <= edgeFaces.Extent(); ++k) {
+        const TopoDS_Edge& edge = TopoDS::Edge(edgeFaces.FindKey(k));
+        if (BRep_Tool::Degenerated(edge)) return TopoDS_Shape();
+        const TopTools_ListOfShape& faces = edgeFaces(k);
+        if (faces.Extent() != 2 || faces.First().IsSame(faces.Last())) return TopoDS_Shape();
+        const int a = kept.FindIndex(faces.First()) - 1, c = kept.FindIndex(faces.Last()) - 1;
+        if (a < 0 || c < 0) return TopoDS_Shape();
+        parent[root(a)] = root(c);
+    }
+    for (int i = 0; i < kept.Extent(); ++i)
+        if (root(i) != root(0)) return TopoDS_Shape();
+    shell.Closed(Standard_True);
+    TopoDS_Solid solid;
+    b.MakeSolid(solid);
+    b.Add(solid, shell);
+    return solid;
+}
+
+}  // namespace
+
 bool fuseCells(const std::vector<TopoDS_Shape>& cells, std::vector<TopoDS_Shape>& solids,
                const Handle(BRepTools_History)& history) {
     solids.clear();
     if (cells.size() <= 1) {
         solids = cells;
+        return true;
+    }
+    // Cells that share their faces join without another intersection.
+    const TopoDS_Shape joined = unionOfCells(cells);
+    if (!joined.IsNull()) {
+        solids.push_back(joined);
         return true;
     }
     TopTools_ListOfShape first, rest;

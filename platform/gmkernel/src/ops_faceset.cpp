@@ -8,7 +8,6 @@
 // chosen when its boundary holds a piece of one of the record's faces.
 
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
-#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Tool.hxx>
@@ -26,6 +25,7 @@
 
 #include "ops_common.h"
 #include "numbers.h"
+#include "point_class.h"
 
 namespace gmk::ops {
 namespace {
@@ -176,15 +176,14 @@ int GM_BODY_identify_facesets(GM_tag_t target, GM_tag_t tool, int n_edges, const
         if (toolSolid) {
             gp_Vec normal;
             const gp_Pnt p = pointInFace(TopoDS::Face(set.front()), &normal);
-            BRepClass3d_SolidClassifier cls(s, p, Precision::Confusion());
-            in = cls.State() == TopAbs_IN;
+            const TopAbs_State state = classifyPoint(s, p, Precision::Confusion());
+            in = state == TopAbs_IN;
             // A set lying on a face of the tool is inside when the tool's
             // material lies behind it, as the target's does: the set goes
             // with the tool (a cut starting on the sheet's surface).
-            if (cls.State() == TopAbs_ON && normal.Magnitude() > gp::Resolution()) {
+            if (state == TopAbs_ON && normal.Magnitude() > gp::Resolution()) {
                 const gp_Pnt behind = p.Translated(-normal.Normalized() * kOnFaceStep);
-                BRepClass3d_SolidClassifier back(s, behind, Precision::Confusion());
-                in = back.State() == TopAbs_IN;
+                in = classifyPoint(s, behind, Precision::Confusion()) == TopAbs_IN;
             }
         }
         (in ? inside : outside).push_back(tags);
@@ -268,8 +267,8 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
     bool toolDidSomething = false;
     for (TopExp_Explorer c(gf.Shape(), TopAbs_SOLID); c.More(); c.Next()) {
         const gp_Pnt p = insidePoint(c.Current());
-        const bool inT = BRepClass3d_SolidClassifier(t, p, Precision::Confusion()).State() == TopAbs_IN;
-        const bool inS = BRepClass3d_SolidClassifier(s, p, Precision::Confusion()).State() == TopAbs_IN;
+        const bool inT = classifyPoint(t, p, Precision::Confusion()) == TopAbs_IN;
+        const bool inS = classifyPoint(s, p, Precision::Confusion()) == TopAbs_IN;
         bool holds = false;
         for (TopExp_Explorer f(c.Current(), TopAbs_FACE); f.More() && !holds; f.Next()) holds = marked.Contains(f.Current());
         const bool chosen = !selecting || (exclude ? !holds : holds);

@@ -189,3 +189,63 @@ TEST(OpsFaceSets, SetOnAToolFaceGoesWithTheToolBehindIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kept cells of a face boolean become one solid (the faces two kept
+// cells share go; a face boolean without an imprint keeps the split faces).
+TEST(OpsFaceSets, KeptCellsJoin) {
+    struct Case {
+        const char* name;
+        double b[6];
+        double volume;
+        int faces;
+        int status;  // a tool inside the target adds nothing
+    };
+    const Case cases[] = {{"postThroughTheTop", {3, 3, 5, 4, 4, 10}, 1080.0, 11, GM_ERR_OK},
+                          {"boxesSideBySide", {10, 0, 0, 10, 10, 10}, 2000.0, 10, GM_ERR_OK},
+                          {"toolInsideTheTarget", {2, 2, 2, 6, 6, 6}, 1000.0, 6, GM_ERR_bool_accepted}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GM_tag_t a = box(0, 0, 0, 10, 10, 10), b = box(c.b[0], c.b[1], c.b[2], c.b[3], c.b[4], c.b[5]);
+        const std::vector<GM_tag_t> fa = faces(a), fb = faces(b);
+        GM_boolean_o10_t o = options10(GM_boolean_unite);
+        EXPECT_EQ(FuFaceBoolean((int)fa.size(), fa.data(), (int)fb.size(), fb.data(), &o, nullptr, nullptr),
+                  c.status);
+        EXPECT_NEAR(amount(a), c.volume, 1e-6);
+        EXPECT_EQ((int)faces(a).size(), c.faces);
+        EXPECT_EQ(nFaults(a), 0);
+    }
+}
+
+// Points are classified against the body as it is now, also when the same
+// body was asked about before it changed, and again after a rollback.
+TEST(OpsFaceSets, ContainmentFollowsTheBody) {
+    const GM_tag_t a = box(0, 0, 0, 10, 10, 10);
+    auto answer = [&](double x, double y, double z) {
+        int r = -1;
+        EXPECT_EQ(GM_BODY_contains_vector(a, GM_vector_t{{x, y, z}}, &r), GM_ERR_OK);
+        return r;
+    };
+    EXPECT_EQ(answer(5, 5, 5), GM_CLASSIFY_inside);
+    EXPECT_EQ(answer(5, 5, 10), GM_CLASSIFY_on);
+    GM_tag_t partition = 0, mark = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(a, &partition), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    // a void in the middle
+    const GM_tag_t b = box(2, 2, 2, 6, 6, 6);
+    const std::vector<GM_tag_t> fa = faces(a), fb = faces(b);
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    ASSERT_EQ(FuFaceBoolean((int)fa.size(), fa.data(), (int)fb.size(), fb.data(), &o, nullptr, nullptr), GM_ERR_OK);
+    EXPECT_NEAR(amount(a), 1000.0 - 216.0, 1e-6);
+    EXPECT_EQ(answer(5, 5, 5), GM_CLASSIFY_outside);
+    EXPECT_EQ(answer(2, 5, 5), GM_CLASSIFY_on);
+    EXPECT_EQ(answer(1, 5, 5), GM_CLASSIFY_inside);
+    EXPECT_EQ(answer(5, 5, 10.001), GM_CLASSIFY_outside);
+    ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+    EXPECT_EQ(answer(5, 5, 5), GM_CLASSIFY_inside);
+    EXPECT_EQ(answer(2, 5, 5), GM_CLASSIFY_inside);
+    EXPECT_EQ(GM_PMARK_delete(mark), GM_ERR_OK);
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// Point classification against solids, with the classifier's set-up (the
+// solid's face intersectors and bounding boxes) kept for the last few
+// shapes asked about. Shapes are never changed in place, so a shape's
+// set-up stays good as long as the shape is held; the answers are those of
+// a classifier made afresh for each point.
+#pragma once
+
+#include <Bnd_Box.hxx>
+#include <TopAbs_State.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Pnt.hxx>
+
+namespace gmk {
+
+// The state of a point against a solid (or any shape the solid classifier
+// takes), as BRepClass3d_SolidClassifier(shape, p, tol) answers it.
+TopAbs_State classifyPoint(const TopoDS_Shape& shape, const gp_Pnt& p, double tol);
+
+// The bounding box of a shape (BRepBndLib::Add from its geometry, never a
+// mesh, so it holds the whole shape; tolerances included), kept
+// alongside the classifier's set-up.
+const Bnd_Box& shapeBox(const TopoDS_Shape& shape);
+
+}  // namespace gmk
