@@ -37,6 +37,23 @@ bool facesHangTogether(int body) {
     return reached.size() == faces.size();
 }
 
+// How far a section's cap may lie from the skin's own cap it replaces: the
+// sewing tolerance's order.
+constexpr double kCapOffsetTolerance = 1e-4;
+
+// Whether a section's cap sheet closes the skin where the skin's own cap
+// sheet does: their faces share one centre of area. A path running on past
+// the last section carries the skin beyond it, and a cap left at the
+// section would close nothing.
+bool capClosesSkinEnd(int cap, int skinCap) {
+    std::vector<int> capFaces, skinFaces;
+    if (pf::BodyAskFaces(cap, capFaces) || pf::BodyAskFaces(skinCap, skinFaces)) return false;
+    if (capFaces.empty() || skinFaces.empty()) return false;
+    tagGPosition a{}, b{};
+    if (pf::TopolCentreOfGravity(capFaces, &a) || pf::TopolCentreOfGravity(skinFaces, &b)) return false;
+    return McDistance(a, b) <= kCapOffsetTolerance;
+}
+
 // The body check of the loft code (debug flag 1): any fault is a failure.
 HRESULT checkAndSimplify(int body) {
     if (pf::DebugFlag(1)) {
@@ -252,7 +269,13 @@ HRESULT JMLoftCrossSections::CreateBodyAndAttributeSet(QX_SKIN_OUT* skin, int se
                 // not mapped and its faces are listed
                 const bool makeCap = count >= (end == 0 ? 1 : 2);
                 int cap = 0;
-                if (makeCap && SUCCEEDED(sections[end == 0 ? 0 : count - 1].MakeCapSheetBody(end == 0, &cap)) && cap) {
+                if (makeCap && SUCCEEDED(sections[end == 0 ? 0 : count - 1].MakeCapSheetBody(end == 0, &cap)) && cap &&
+                    slot >= 0 && !capClosesSkinEnd(cap, sheets[(size_t)slot])) {
+                    // the skin runs on past the section: its own cap stays
+                    pf::DeleteIfAlive(cap);
+                    cap = 0;
+                }
+                if (cap) {
                     if (slot >= 0) {
                         pf::DeleteIfAlive(sheets[(size_t)slot]);
                         sheets[(size_t)slot] = cap;

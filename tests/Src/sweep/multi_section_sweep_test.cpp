@@ -13,6 +13,7 @@
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 #include <tarnbrook/codes.h>
+#include <tarnbrook/moniker_table.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/ComServer.h"
 #include "loft/LoftVertexMaps.h"
 #include "sweep/MultiSectionSweep.h"
 
@@ -374,6 +376,59 @@ TEST_F(MultiSweepScene, SkinnedNamesSurviveAPathChange) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_NEAR(Volume(), 400000 - 9 * kPi * kInsideLength, 1e-3);
     EXPECT_EQ(SortedFaceNames(doc_->Part()->Body()), before);
+}
+
+// Before version 23, a section picked as the block's top loop of edges and
+// two squares of the same size above it, skinned up a line from the top
+// face: the section's cap is the top face itself (not the face sheet the
+// loop lies on), so the tool is the 100 x 100 x 60 box and the protrusion
+// gives one valid solid of 1e6.
+TEST_F(MultiSweepScene, SkinnedPickedLoopSectionProtrudes) {
+    MakeBlock();
+    std::vector<int> all, loop;
+    {
+        int n = 0;
+        int* edges = nullptr;
+        ASSERT_EQ(GM_BODY_ask_edges(doc_->Part()->Body(), &n, &edges), GM_ERR_OK);
+        all.assign(edges, edges + n);
+        GM_MEMORY_free(edges);
+    }
+    for (int e : all) {
+        GM_tag_t v[2] = {0, 0};
+        ASSERT_EQ(GM_EDGE_ask_vertices(e, v), GM_ERR_OK);
+        bool top = true;
+        for (GM_tag_t vertex : v) {
+            GM_tag_t point = 0;
+            GM_POINT_sf_t sf{};
+            GM_VERTEX_ask_point(vertex, &point);
+            GM_POINT_ask(point, &sf);
+            top = top && std::fabs(sf.position.coord[2] - 40) < 1e-9;
+        }
+        if (top) loop.push_back(e);
+    }
+    ASSERT_EQ(loop.size(), 4u);
+    auto sketch = doc_->AddFeature("Sketch", 1, 1);
+    auto picked = doc_->AddSelection(loop);
+    picked->SetOwningFeature(static_cast<IJFeature*>(sketch.Get()));
+    auto path = doc_->AddProfile(MakePlaneRecord(tagGPosition{50, 50, 40}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    path->Line({50, 50, 40}, {50, 50, 100});
+    auto middle = Square({50, 50, 70}, {0, 0, 1}, {1, 0, 0}, 100);
+    auto last = Square({50, 50, 100}, {0, 0, 1}, {1, 0, 0}, 100);
+    auto f = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, kTrackedVersion, {Ref(path)},
+                   {{static_cast<IJTopoProxy*>(picked.Get()), IJTopoProxy::iid, 0}, Ref(middle), Ref(last)});
+    // picked edges are named through the feature's moniker table
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(DllGetClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut()), S_OK);
+    ComPtr<IUnknown> table;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, table.AsOut()), S_OK);
+    f->SetMonikerTable(table.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    const int body = doc_->Part()->Body();
+    EXPECT_TRUE(KernelBodyValid(body));
+    EXPECT_NEAR(Volume(), 1e6, 1e-3);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
 }
 
 // Refusals of the skinning route leave the block exactly as it was: a
