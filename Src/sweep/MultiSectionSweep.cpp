@@ -23,6 +23,7 @@
 #include "frame/TokenAttributes.h"
 #include "loft/LoftCrossSection.h"
 #include "loft/FacesInsideLoop.h"
+#include "loft/IntersectionCurveSection.h"
 #include "loft/LoftEdgeOps.h"
 #include "loft/LoftFaceMaps.h"
 #include "loft/LoftOptions.h"
@@ -120,6 +121,7 @@ struct SweepInput {
     IUnknown* object = nullptr;
     std::vector<int> edges;
     ComPtr<IUnknown> owner, ownerDomain;  // picked edges: their feature and its domain
+    IntersectionCurveData curve;          // an edge section drawn as an intersection curve: its operands
 };
 
 // The value of an input truncated toward zero; false when it cannot be read.
@@ -192,6 +194,7 @@ private:
     HRESULT SkinRoute();
     HRESULT ReadVertexMaps();
     HRESULT SetSkinSections();
+    HRESULT IntersectionCurveSection(SweepInput& in, TAG_LIST* edges, int* body);
     HRESULT MatchSkinSections();
     HRESULT SkinTool();
     HRESULT FirstSectionPlane(SweepProfilePlane* plane);
@@ -283,6 +286,12 @@ HRESULT MultiSweepRecompute::Classify(int count, JIDREF* refs, bool sections, st
         } else if (SUCCEEDED(pf::AskSelectionEntities(in.object, in.edges)) && !in.edges.empty()) {
             in.kind = kKindEdgeSet;
             if (sections && JMIsEdgeProxyValidCrossSection(1, in.object) != S_OK) return E_FAIL;
+            std::vector<ComPtr<IUnknown>> parents;
+            if (sections && pf::QueryCrossSection(in.object, parents) == S_OK) {
+                TAG_LIST edges;
+                for (int e : in.edges) edges.Add(e);
+                if (FAILED(loft::JMExtractIntersectionCurveData(in.object, &edges, &in.curve))) return E_FAIL;
+            }
         } else {
             return E_FAIL;
         }
@@ -548,7 +557,11 @@ HRESULT MultiSweepRecompute::SetSkinSections() {
         }
         TAG_LIST edges;
         for (int e : in.edges) edges.Add(e);
+        int curveBody = 0;
+        if (HRESULT hr = IntersectionCurveSection(sections_[i], &edges, &curveBody); FAILED(hr)) return hr;
         const HRESULT hr = section->SetCrossSection(&edges, kAnyVersion, kAnyVersion, 1);
+        // the section holds copies of what it needs of the curve's body
+        pf::DeleteIfAlive(curveBody);
         if (FAILED(hr)) {
             TB_REPORT(hr, "the section could not be set from its edges", kFunction);
             if (hr == loft::kSideEnclosesNothing) return Fail(kMsErrorCurveSectionNoFaces);
@@ -556,7 +569,52 @@ HRESULT MultiSweepRecompute::SetSkinSections() {
             if (hr == loft::kBothSidesEqual) return Fail(kMsErrorCurveSectionSides);
             return Fail(kMsErrorSectionEdges);
         }
+        JMDeleteEdgeTokenAttributes(section->GetWorkingBody());
     }
+    if (ChecksSectionAgainstProfile(featureType_, version()))
+        for (size_t i = 0; i < sections_.size(); ++i) {
+            JMLoftCrossSection* section = set_[static_cast<long>(i)];
+            TAG_LIST edges;
+            section->GetEdges(&edges);
+            const bool profile = sections_[i].kind == kKindProfile;
+            int error = 0;
+            if (FAILED(JMCheckSectionWireAgainstProfile(featureType_, profile ? sections_[i].object : nullptr, &edges,
+                                                        section->GetWorkingBody(), nullptr, &error, false)))
+                return Fail(error);
+        }
+    return S_OK;
+}
+
+// Picked section edges that lie on no face, or enclose none on the faces
+// they lie on, are an intersection curve: the section is made from the
+// curve's operands, and its boundary edges replace the picked ones. The
+// body made comes back for the caller to delete once the section is set.
+HRESULT MultiSweepRecompute::IntersectionCurveSection(SweepInput& in, TAG_LIST* edges, int* body) {
+    *body = 0;
+    const bool onFaces = JMAreEdgesOnFaces(edges) != 0;
+    HRESULT enclosed = S_OK;
+    if (onFaces) {
+        TAG_LIST faces, loop(*edges);
+        bool singleClosedEdge = false;
+        enclosed = loft::JMGetFacesInsideEdgeList(&loop, &faces, &singleClosedEdge, static_cast<int>(version()),
+                                            featureType_, false);
+    }
+    if (onFaces && enclosed != loft::kSideEnclosesNothing) return S_OK;
+    TAG_LIST boundary;
+    const HRESULT hr = loft::JMCreateBodyWithFacesFromIntersectionCurve(
+        &in.curve, edges, version() != 0, body, &boundary, enclosed == loft::kSideEnclosesNothing, version(),
+        featureType_, true, true);
+    if (FAILED(hr)) {
+        pf::DeleteIfAlive(*body);
+        *body = 0;
+        TB_REPORT(hr, "the section of an intersection curve could not be made", kFunction);
+        if (hr == loft::kIntersectionOperandFailed) return Fail(kMsErrorCurveSectionNoLoop);
+        if (hr == loft::kSideEnclosesNothing) return Fail(kMsErrorCurveSectionNoFaces);
+        if (hr == loft::kBothSidesEqual) return Fail(kMsErrorCurveSectionSides);
+        return Fail(kMsErrorCurveSection);
+    }
+    for (int k = 0; k < edges->Count(); ++k) JMDeleteEdgeTokenAttributes((*edges)[k]);
+    *edges = boundary;
     return S_OK;
 }
 

@@ -11,6 +11,8 @@
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <tarnbrook/moniker_table.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/ComServer.h"
 #include "frame/Platform.h"
 #include "loft/LoftQueries.h"
 #include "loft/LoftedFeature.h"
@@ -75,7 +78,7 @@ protected:
     // curve feature (type 36: the side face against the reference plane)
     // owning a wire of it; the selection of the curve's edge.
     ComPtr<HostSelection> CurveSection(double h, const std::vector<int>& operand1 = {},
-                                       const std::vector<int>& operand2 = {}) {
+                                       const std::vector<int>& operand2 = {}, bool named = false) {
         const HostPlaneRecord record = TiltedPlane(h);
         GM_PLANE_sf_t sf{};
         sf.basis_set.location = V(record.origin[0], record.origin[1], record.origin[2]);
@@ -113,7 +116,13 @@ protected:
         feature->SetRecompute("JMIntersectionCurveFunction", std::move(args));
         feature->SetArgumentId(124, 1);
         feature->SetArgumentId(125, 2);
-        auto curve = doc_->AddSelection(AskTags(GM_BODY_ask_edges, wire));
+        const std::vector<int> edges = AskTags(GM_BODY_ask_edges, wire);
+        // the curve feature names its edges where a sweep is to pick them
+        if (named) {
+            for (size_t k = 0; k < edges.size(); ++k)
+                EXPECT_EQ(NmNameProfileEdge(doc_->Domain(), edges[k], int(k + 1), int(curves_.size() + 1)), S_OK);
+        }
+        auto curve = doc_->AddSelection(edges);
         curve->SetOwningFeature(static_cast<IJFeature*>(feature.Get()));
         curves_.push_back(feature);
         return curve;
@@ -222,6 +231,48 @@ TEST_F(IntersectionCurveLoft, CurveWithoutUsableOperands) {
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(Body(), before);
     EXPECT_NEAR(BodyVolume(before), volume, 1e-9);
+    EXPECT_EQ(SortedFaceNames(before), names);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+}
+
+// A multi-section sweep before version 23 makes an intersection-curve
+// section from the curve's operands on its skinning route: a middle curve
+// whose operands give no sheet fails with 171 and the part stays as it was.
+TEST_F(IntersectionCurveLoft, MultiSweepCurveSectionWithoutUsableOperands) {
+    int far = 0, move = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &far), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_translation(V(200, 200, 200), &move), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(far, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    const std::vector<int> farFaces = AskTags(GM_BODY_ask_faces, far);
+    const int before = Body();
+    const auto names = SortedFaceNames(before);
+    auto low = CurveSection(5, {}, {}, true), middle = CurveSection(22.5, {farFaces[0]}, {farFaces[1]}, true),
+         high = CurveSection(40, {}, {}, true);
+    auto path =
+        doc_->AddProfile(MakePlaneRecord(tagGPosition{kAxisX, kAxisY, 5}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+    path->Line({kAxisX, kAxisY, 5}, {kAxisX, kAxisY, 40});
+    const std::vector<int> bodies = PartitionBodies(doc_->Partition());
+
+    auto f = doc_->AddFeature("Sweep", 21, 20);
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(DllGetClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut()), S_OK);
+    ComPtr<IUnknown> table;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, table.AsOut()), S_OK);
+    f->SetMonikerTable(table.Get());
+    auto args = std::make_unique<ArgTable>(19);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    auto owner = doc_->AddPartTarget();
+    args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    args->List(2, {{static_cast<IJProfile*>(path.Get()), IJProfile::iid, 0}});
+    args->List(3, {Ref(low), Ref(middle), Ref(high)}).List(4, {});
+    args->Value(7, 127).Value(10, 44).Value(13, 44);
+    f->SetRecompute("JMMultiSweepProtrusionFunction", std::move(args));
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 171);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(Body(), before);
+    EXPECT_NEAR(BodyVolume(before), 16000, 1e-9);
     EXPECT_EQ(SortedFaceNames(before), names);
     EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
 }
