@@ -8,6 +8,7 @@
 #include "body_checks.h"
 
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_session.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
@@ -231,6 +232,31 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"start_code_45", kTrackedVersion, {127, 45, 44}, 1, 161},
                       CodeCase{"end_code_0", kTrackedVersion, {127, 44, 0}, 1, 162}),
     [](const ::testing::TestParamInfo<CodeCase>& i) { return std::string(i.param.name); });
+
+// An old sweep in a document that keeps planar faces unmerged runs under
+// kernel option 4204; the option has its old value afterwards, whether the
+// sweep cuts its channel or fails on its end code.
+TEST_F(MultiSweepScene, KernelOption4204IsRestoredOnEveryPath) {
+    constexpr unsigned kBeforeMergeOption = 5;
+    constexpr int kMergeOption = 4204;
+    MakeBlock();
+    doc_->SetVariable("QXMergePlanarFacesOptionOff", 1.0);
+    int before = -1;
+    ASSERT_EQ(GM_SESSION_ask_software_option(kMergeOption, &before), 0);
+    for (const SweepCodes& codes : {SweepCodes{}, SweepCodes{127, 44, 0}}) {
+        const bool fails = codes.endCode == 0;
+        SCOPED_TRACE(fails ? "end code 0" : "good codes");
+        auto f = Cutout(kBeforeMergeOption, codes);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, fails ? JM_E_RECOMPUTE_FAILED : S_OK) << "feature error " << r.featureError;
+        if (!fails) {
+            EXPECT_NEAR(Volume(), 400000 - 9 * kPi * kInsideLength, 1e-2);
+        }
+        int after = -1;
+        ASSERT_EQ(GM_SESSION_ask_software_option(kMergeOption, &after), 0);
+        EXPECT_EQ(after, before);
+    }
+}
 
 // A section of radius 5 around a bend of radius 3 crosses itself: the
 // sweep's status 21588 becomes feature error 176 and the block stays.
