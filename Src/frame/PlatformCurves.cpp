@@ -32,4 +32,14 @@ int ProjectCurveRecordToPlane(const GcGeometryHandle& curve, const tagGPosition&
     return GcProjectCurveToPlane(curve, origin, normal, tolerance, projected);
 }
 
+int FreeCurveHandle(GcGeometryHandle* handle) { return GcFreeObject(handle); }
+
+int AnalyseCurveChain(const std::vector<GcGeometryHandle>& curves, double tolerance, GcCurveChainAnalysis* analysis) {
+    return GcAnalyseCurveChain((int)curves.size(), curves.data(), tolerance, analysis);
+}
+
+int ProfileElementEndPoints(const HostCurveRecord& element, tagGPosition* start, tagGPosition* end) {
+    return GcCurveEndPoints(element, start, end);
+}
+
 }  // namespace pf

@@ -1,9 +1,11 @@
-// Platform facade: measures, intersections and plane projections of the
-// geometry library's curve records (GcGeometryHandle). Statuses are the
+// Platform facade: measures, intersections, plane projections and chain
+// analysis of the geometry library's curve records (GcGeometryHandle), their
+// release, and the end points of profile elements. Statuses are the
 // geometry library's (0 success).
 #pragma once
 
 #include <geomcore/gc_curves.h>
+#include <geomcore/gc_objects.h>
 
 #include <vector>
 
@@ -18,8 +20,16 @@ int CurveRecordPointAt(const GcGeometryHandle& curve, double t, tagGPosition* po
 int IntersectCurveRecords(const GcGeometryHandle& a, const GcGeometryHandle& b, double tolerance,
                           std::vector<GcCurveIntersection>& hits);
 // GcProjectCurveToPlane: the record projected onto the plane (release the
-// result with FreeGeometryRecord).
+// result with FreeCurveHandle).
 int ProjectCurveRecordToPlane(const GcGeometryHandle& curve, const tagGPosition& origin,
                               const tagGUnitVector& normal, double tolerance, GcGeometryHandle* projected);
+// GcFreeObject: frees the handle's record and clears the handle (a handle
+// without a record is left alone).
+int FreeCurveHandle(GcGeometryHandle* handle);
+// GcAnalyseCurveChain: the records taken as one chain in order: closed,
+// planar, chain class and plane point within the tolerance.
+int AnalyseCurveChain(const std::vector<GcGeometryHandle>& curves, double tolerance, GcCurveChainAnalysis* analysis);
+// GcCurveEndPoints: the start and end points of a profile element's curve.
+int ProfileElementEndPoints(const HostCurveRecord& element, tagGPosition* start, tagGPosition* end);
 
 }  // namespace pf

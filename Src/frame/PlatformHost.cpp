@@ -4,6 +4,7 @@
 #include <entlist/taglist.h>
 #include <featsvc/fs_helpers.h>
 #include <geomcore/geomcore.h>
+#include <geomcore/gc_objects.h>
 #include <relengine/relengine.h>
 #include <coreutil/classfactory.h>
 #include <featsvc/fs_topology.h>
@@ -208,7 +209,7 @@ HRESULT AskProfileGeometry(IUnknown* profile, HostProfileGeometry** geometry) {
     HRESULT hr = QueryAs(profile, &p);
     return FAILED(hr) ? hr : p->GetGeometry(geometry);
 }
-void FreeProfileGeometry(void* geometry) { std::free(geometry); }
+void FreeProfileGeometry(HostProfileGeometry* geometry) { GcFreeObject(geometry); }
 bool ProfileKeptOutOfNesting(IUnknown* profile) {
     ComPtr<IJProfileObject> p;
     if (FAILED(QueryAs(profile, &p))) return false;
@@ -332,7 +333,7 @@ HRESULT AskFirstProxyPoint(IUnknown* proxy, tagGPosition* point) {
         *point = tagGPosition{objects[0].position[0], objects[0].position[1], objects[0].position[2]};
         hr = S_OK;
     }
-    std::free(objects);
+    GcFreePointObject(objects);
     return hr;
 }
 

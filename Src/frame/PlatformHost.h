@@ -82,7 +82,7 @@ HRESULT AskWireBodies(IUnknown* tubeData, IUnknown* feature, std::vector<int>& p
 HRESULT ReadRefPlane(IUnknown* object, HostPlaneRecord* plane);               // IJRefPlane op 4
 HRESULT ReadProfilePlane(IUnknown* profile, HostPlaneRecord* plane);          // IJPlane op 5 (record freed)
 HRESULT AskProfileGeometry(IUnknown* profile, HostProfileGeometry** geometry);  // IJProfileObject op 5
-void FreeProfileGeometry(void* geometry);                                     // GcFreeObject
+void FreeProfileGeometry(HostProfileGeometry* geometry);                      // GcFreeObject
 bool ProfileKeptOutOfNesting(IUnknown* profile);                              // IJProfileObject op 8 gives 1
 HRESULT CurveChainPlaneNormal(const void* geometry, tagGUnitVector* normal);  // GcCurveChainPlaneNormal
 

@@ -36,7 +36,7 @@ int JMCreateLeastSquarePlane(int body, JMLeastSquarePlane* plane) {
     std::vector<GcGeometryHandle> curves(edges.size(), GcGeometryHandle{nullptr, 0, 0});
     auto freeAll = [&curves] {
         for (GcGeometryHandle& c : curves)
-            if (c.record) pf::FreeGeometryRecord(&c);
+            if (c.record) pf::FreeCurveHandle(&c);
     };
     for (size_t i = 0; i < edges.size(); ++i)
         if (pf::CurveRecordFromEdge(edges[i], kCurveTolerance, &curves[i])) {

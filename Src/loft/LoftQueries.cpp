@@ -291,29 +291,24 @@ extern "C" HRESULT JMIsEdgeProxyValidCrossSection(int mustBeClosed, IUnknown* pr
 
 extern "C" HRESULT JMIsEdgeListNonPlanar(TAG_LIST* edges) {
     constexpr double kRecordTolerance = 0.001;
-    constexpr double kFitTolerance = 1e-8;
-    constexpr double kDistanceTolerance = 1e-5;
-    constexpr int kFitPlanar = 1;
+    constexpr double kPlanarTolerance = 1e-5;
     if (!edges || edges->Count() == 0) return E_FAIL;
     std::vector<GcGeometryHandle> curves(static_cast<size_t>(edges->Count()), GcGeometryHandle{nullptr, 0, 0});
     auto freeAll = [&curves] {
         for (GcGeometryHandle& c : curves)
-            if (c.record) pf::FreeGeometryRecord(&c);
+            if (c.record) pf::FreeCurveHandle(&c);
     };
     for (int i = 0; i < edges->Count(); ++i)
         if (pf::CurveRecordFromEdge((*edges)[i], kRecordTolerance, &curves[static_cast<size_t>(i)])) {
             freeAll();
             return E_FAIL;
         }
-    tagGPosition origin{};
-    tagGUnitVector normal{};
-    int fitClass = 0;
-    const int status = pf::FitPlaneOfCurves(curves, kFitTolerance, kDistanceTolerance, &origin, &normal, &fitClass);
+    // a straight chain lies in many planes: it counts as planar
+    GcCurveChainAnalysis analysis{};
+    const int status = pf::AnalyseCurveChain(curves, kPlanarTolerance, &analysis);
     freeAll();
-    // one straight curve spans no plane of its own: it lies in many
-    if (status == GC_STATUS_DEGENERATE) return S_OK;
     if (status) return E_FAIL;
-    return fitClass == kFitPlanar ? S_OK : S_FALSE;
+    return analysis.planar ? S_OK : S_FALSE;
 }
 
 extern "C" HRESULT JMIsEdgeProxyAnOpenWire(IUnknown* proxy) {

@@ -92,7 +92,7 @@ struct Records {
     Records(const Records&) = delete;
     Records& operator=(const Records&) = delete;
     ~Records() {
-        for (GcGeometryHandle& h : all) pf::FreeGeometryRecord(&h);
+        for (GcGeometryHandle& h : all) pf::FreeCurveHandle(&h);
     }
 };
 

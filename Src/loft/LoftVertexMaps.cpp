@@ -68,8 +68,9 @@ HRESULT JMGetProfileElementEndPoint(IJProfile* profile, int elementKey, int endS
         return hr;
     for (size_t i = 0; i < keys.size() && i < curves.size(); ++i) {
         if (keys[i] != elementKey) continue;
-        const double* at = endSelector == kStartOfElement ? curves[i].start : curves[i].end;
-        *point = tagGPosition{at[0], at[1], at[2]};
+        tagGPosition start{}, end{};
+        if (pf::ProfileElementEndPoints(curves[i], &start, &end)) return E_FAIL;
+        *point = endSelector == kStartOfElement ? start : end;
         return S_OK;
     }
     // no element has the key: a failure, not the last status

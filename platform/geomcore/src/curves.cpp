@@ -1,6 +1,7 @@
 // Line and arc records (gc_curves.h).
 
 #include <geomcore/gc_curves.h>
+#include <geomcore/gc_objects.h>
 #include <tarnbrook/host_interfaces.h>
 
 #include <algorithm>
@@ -304,7 +305,7 @@ int GcFitPlane(int count, const GcGeometryHandle* curves, double fitTolerance, d
     return report(GC_STATUS_OK);
 }
 
-int GcFreeGeometryHandle(GcGeometryHandle* handle) {
+int GcFreeObject(GcGeometryHandle* handle) {
     if (!handle) return GC_STATUS_BAD_ARGUMENT;
     switch (handle->type) {
     case GcRecordLine:
@@ -317,6 +318,78 @@ int GcFreeGeometryHandle(GcGeometryHandle* handle) {
     default:
         return handle->record ? GC_STATUS_BAD_ARGUMENT : GC_STATUS_OK;
     }
+}
+
+void GcFreeObject(HostProfileGeometry* geometry) { std::free(geometry); }
+
+void GcFreePointObject(HostGeometryObject* objects) { std::free(objects); }
+
+int GcCurveEndPoints(const HostCurveRecord& curve, tagGPosition* start, tagGPosition* end) {
+    if ((!start && !end) || (curve.type != HostCurveLine && curve.type != HostCurveArc)) return GC_STATUS_BAD_ARGUMENT;
+    const tagGPosition a = McMakePosition(curve.start[0], curve.start[1], curve.start[2]);
+    const tagGPosition b = McMakePosition(curve.end[0], curve.end[1], curve.end[2]);
+    if (!finite(a) || !finite(b)) return GC_STATUS_DEGENERATE;
+    if (start) *start = a;
+    if (end) *end = b;
+    return GC_STATUS_OK;
+}
+
+int GcAnalyseCurveChain(int count, const GcGeometryHandle* curves, double tolerance, GcCurveChainAnalysis* analysis) {
+    if (count <= 0 || !curves || !analysis || !std::isfinite(tolerance) || tolerance < 0)
+        return GC_STATUS_BAD_ARGUMENT;
+    constexpr int kSamples = 16;  // intervals per record
+    // every record's points, its ends included; the mean takes the middles
+    // of the intervals, so that a segment gives its midpoint and a whole
+    // circle its centre
+    std::vector<tagGPosition> points;
+    points.reserve((size_t)count * (kSamples + 1));
+    double sum[3] = {0, 0, 0};
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k <= kSamples; ++k) {
+            tagGPosition p{};
+            if (int err = pointAtFraction(curves[i], (double)k / kSamples, &p)) return err;
+            if (!finite(p)) return GC_STATUS_DEGENERATE;
+            points.push_back(p);
+            if (k == kSamples) break;
+            if (int err = pointAtFraction(curves[i], (k + 0.5) / kSamples, &p)) return err;
+            if (!finite(p)) return GC_STATUS_DEGENERATE;
+            sum[0] += p.x, sum[1] += p.y, sum[2] += p.z;
+        }
+    GcCurveChainAnalysis out{};
+    const double n = double(count) * kSamples;
+    out.planePoint = McMakePosition(sum[0] / n, sum[1] / n, sum[2] / n);
+    out.closed = McDistance(points.front(), points.back()) <= tolerance ? 1 : 0;
+    // the line through the first point and the point farthest from it
+    const tagGPosition& p0 = points.front();
+    tagGVector axis = McMakeVector(0, 0, 0);
+    double reach = 0;
+    for (const tagGPosition& p : points) {
+        const tagGVector d = McPositionDifference(p0, p);
+        const double len = McVectorLength(d);
+        if (len > reach) reach = len, axis = d;
+    }
+    bool linear = true;
+    for (size_t i = 0; linear && reach > tolerance && i < points.size(); ++i)
+        linear = McVectorLength(McCrossProduct(axis, McPositionDifference(p0, points[i]))) / reach <= tolerance;
+    if (linear) {
+        out.chainClass = GcChainLinear;
+    } else {
+        tagGPosition origin{};
+        tagGUnitVector normal{};
+        out.chainClass = GcChainNonPlanar;
+        if (GcFitPlane((int)points.size(), points.data(), &origin, &normal, nullptr) == GC_STATUS_OK) {
+            bool onPlane = true;
+            for (size_t i = 0; onPlane && i < points.size(); ++i)
+                onPlane = std::fabs(McDotProduct(McPositionDifference(origin, points[i]), vec(normal))) <= tolerance;
+            if (onPlane) {
+                out.chainClass = GcChainPlanar;
+                out.normal = normal;
+            }
+        }
+    }
+    out.planar = out.chainClass != GcChainNonPlanar ? 1 : 0;
+    *analysis = out;
+    return GC_STATUS_OK;
 }
 
 int GcCurveToSpline2(const GcGeometryHandle* curve, S2Spline** spline) {

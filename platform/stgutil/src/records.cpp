@@ -2,6 +2,8 @@
 
 #include <stgutil/stgutil.h>
 
+#include <geomcore/gc_objects.h>
+
 #include <gmkernel/gm_entity.h>
 #include <gmkernel/gm_geom.h>
 #include <gmkernel/gm_topol.h>
@@ -187,7 +189,7 @@ int SgCurveRecordFromEdgeChain(int n_edges, const int* edges, double tolerance, 
     return recordOfBCurve(joined, record);
 }
 
-int SgFreeGeometryRecord(GcGeometryHandle* record) { return GcFreeGeometryHandle(record); }
+int SgFreeGeometryRecord(GcGeometryHandle* record) { return GcFreeObject(record); }
 
 }  // extern "C"
 

@@ -315,6 +315,51 @@ TEST_F(LoftProxies, ProfileVertexProxyFromElementKey) {
     EXPECT_EQ(JMIsProfileProxy(Select({})), 0);
 }
 
+// The end points of line and arc elements by key and end selector; a key
+// that names no element leaves the point alone.
+TEST_F(LoftProxies, ProfileElementEndPoints) {
+    ComPtr<HostProfile> p = Profile(1);
+    p->Line(P(0, 0, 1), P(4, 0, 1)).Arc(P(4, 0, 1), P(2, 2, 1), P(2, 0, 1)).Line(P(2, 2, 1), P(0, 0, 1));
+    struct {
+        const char* name;
+        int key, end;
+        tagGPosition expected;
+    } rows[] = {{"start of the line", 1, 29, P(0, 0, 1)},
+                {"start of the arc", 2, 29, P(4, 0, 1)},
+                {"end of the arc", 2, 30, P(2, 2, 1)}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        tagGPosition at{};
+        ASSERT_EQ(JMGetProfileElementEndPoint(p.Get(), r.key, r.end, &at), S_OK);
+        EXPECT_LT(Dist(at, r.expected), 1e-12);
+    }
+    tagGPosition untouched = P(7, 7, 7);
+    EXPECT_EQ(JMGetProfileElementEndPoint(p.Get(), 99, 29, &untouched), E_FAIL);
+    EXPECT_LT(Dist(untouched, P(7, 7, 7)), 1e-12);
+}
+
+// Edge lists analysed as one chain: a square and a lone straight edge are
+// planar, a square with a corner lifted out of its plane is not.
+TEST_F(LoftProxies, EdgeListPlanarity) {
+    struct {
+        const char* name;
+        int wire;
+        HRESULT expected;
+    } rows[] = {{"square", SquareWire(2, 1), S_OK},
+                {"lifted corner", LoopWire({V(0, 0, 0), V(2, 0, 0), V(2, 2, 0.01), V(0, 2, 0)}), S_FALSE}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        TAG_LIST edges;
+        for (int e : Edges(r.wire)) edges.Add(e);
+        EXPECT_EQ(JMIsEdgeListNonPlanar(&edges), r.expected);
+    }
+    TAG_LIST one;
+    one.Add(Edges(SquareWire(2, 1))[0]);
+    EXPECT_EQ(JMIsEdgeListNonPlanar(&one), S_OK);
+    TAG_LIST none;
+    EXPECT_EQ(JMIsEdgeListNonPlanar(&none), E_FAIL);
+}
+
 // Edge sets resolve to their edges, the body of the first, the feature that
 // owns them and its domain; profiles are skipped; a proxy without an owning
 // feature, or one that finds nothing, fails.

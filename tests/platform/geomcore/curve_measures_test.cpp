@@ -2,6 +2,7 @@
 // against closed forms.
 
 #include <geomcore/gc_curves.h>
+#include <geomcore/gc_objects.h>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ struct Rec {
     Rec(const Rec&) = delete;
     Rec& operator=(const Rec&) = delete;
     Rec(Rec&& o) noexcept : h(o.h) { o.h = GcGeometryHandle{nullptr, 0, 0}; }
-    ~Rec() { GcFreeGeometryHandle(&h); }
+    ~Rec() { GcFreeObject(&h); }
 };
 
 Rec Line(tagGPosition p, tagGUnitVector d, double start, double end) {

@@ -2,6 +2,7 @@
 // lines, the leg length of a profile, evaluation of B-curve records.
 
 #include <geomcore/gc_curves.h>
+#include <geomcore/gc_objects.h>
 #include <tarnbrook/host_interfaces.h>
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST(GcCurves, BCurveRecordEvaluatesByDeBoor) {
     EXPECT_NEAR(std::hypot(mid.x, mid.y), 1.0, 1e-12);
     EXPECT_NEAR(mid.x, mid.y, 1e-12);
     EXPECT_EQ(GcAllocBCurveRecord(0, 3), nullptr);
-    EXPECT_EQ(GcFreeGeometryHandle(&h), GC_STATUS_OK);
+    EXPECT_EQ(GcFreeObject(&h), GC_STATUS_OK);
     EXPECT_EQ(h.record, nullptr);
 }
 

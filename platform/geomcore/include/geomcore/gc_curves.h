@@ -138,9 +138,7 @@ void S2FreeSpline(S2Spline* spline);
 int GcFitPlane(int count, const GcGeometryHandle* curves, double fitTolerance, double distanceTolerance,
                tagGPosition* origin, tagGUnitVector* normal, int* fitClass, int* status);
 
-// Frees the record of a handle and clears it; BAD_ARGUMENT for an unknown
-// type (the record is then left alone).
-int GcFreeGeometryHandle(GcGeometryHandle* handle);
+// Releasing a handle's record: GcFreeObject (geomcore/gc_objects.h).
 
 // ---- segments ------------------------------------------------------------------------
 // The segment record from a to b (GcRecordSegment, subtype GcSegmentTwoPoints).
@@ -186,7 +184,7 @@ int GcIntersectCurves(const GcGeometryHandle& a, const GcGeometryHandle& b, doub
 
 // The orthogonal projection of a record onto the plane through origin with
 // the given normal, as a new record in *projected (free it with
-// GcFreeGeometryHandle): a line or segment stays one, an arc becomes the arc
+// GcFreeObject): a line or segment stays one, an arc becomes the arc
 // of the projected ellipse (with the same points at the shifted angles), a
 // B-curve has its poles projected (weights kept). An arc seen edge-on
 // becomes the line record over the stretch it covers. DEGENERATE when the
