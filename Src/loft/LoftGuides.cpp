@@ -212,6 +212,139 @@ int OrientAndTrimGuideCurves(JMLoftCrossSections* sections, int guideCount, int*
     return 0;
 }
 
+namespace {
+
+constexpr char kOneSectionName[] = "OrientGuidesFor1SectionCase";
+
+// The tangent of the guide's end edge at its end nearest the section plane,
+// along the edge as it is drawn: it points away from the section when the
+// edge starts there and towards it when the edge ends there.
+int DrawnEndTangent(int wire, const SweepProfilePlane& plane, tagGVector* tangent) {
+    std::vector<int> edges;
+    if (int err = pf::BodyAskEdges(wire, edges)) return err;
+    int vertex = 0;
+    if (int err = JMGetPathVertexNearestProfile(int(edges.size()), edges.data(), plane, &vertex)) return err;
+    if (!vertex) return kOwnFailure;
+    VertexEdges at;
+    if (int err = AskVertexEdges(vertex, &at)) return err;
+    if (at.edges.size() != 1) return kOwnFailure;
+    tagGUnitVector t{};
+    if (int err = pf::EdgeTangentAtVertex(at.edges[0], vertex, &t)) return err;
+    *tangent = tagGVector{t.x, t.y, t.z};
+    return 0;
+}
+
+int ReverseFromEdge(int edge) {
+    if (int err = pf::EdgeReverse(edge)) return err;
+    return pf::EdgePropagateOrientation(edge);
+}
+
+int ReverseGuide(int wire) {
+    int edge = 0;
+    if (int err = pf::BodyAskFirstEdge(wire, &edge)) return err;
+    return ReverseFromEdge(edge);
+}
+
+// Orients an open guide from the section: of its two ends the one nearer
+// the section's body gives the edge, which is turned to leave that end.
+int OrientGuideOutOfSection(int sectionBody, int wire) {
+    bool open = true;
+    int ends[2] = {0, 0};
+    if (int err = pf::WireIsOpen(wire, &open, &ends[0], &ends[1])) return err;
+    if (!open || !ends[0] || !ends[1]) return 0;
+    double d[2] = {0.0, 0.0};
+    for (int k = 0; k < 2; ++k)
+        if (int err = pf::TopolRange(sectionBody, ends[k], &d[k])) return err;
+    const int vertex = d[1] < d[0] ? ends[1] : ends[0];
+    VertexEdges at;
+    if (int err = AskVertexEdges(vertex, &at)) return err;
+    if (at.edges.size() != 1) return kOwnFailure;
+    if (at.leaves[0]) return pf::EdgePropagateOrientation(at.edges[0]);
+    return ReverseFromEdge(at.edges[0]);
+}
+
+// The plane normal of a guide taken as a section.
+bool GuideDirection(JMLoftCrossSection* s, tagGUnitVector* normal) {
+    return s->ComputePlaneNormal(normal, nullptr) == 1;
+}
+
+}  // namespace
+
+HRESULT OrientGuidesFor1SectionCase(int featureType, int version, JMLoftCrossSections* sections, int guideCount,
+                                    int* guideWires) {
+    if (!sections || sections->GetCount() < 1 || guideCount < 1 || !guideWires) return E_INVALIDARG;
+    JMLoftCrossSection* section = (*sections)[0];
+    const int sectionBody = section->GetWorkingBody();
+    SweepProfilePlane plane{};
+    if (loft::CreateLeastSquarePlane(sectionBody, 0, &plane) != 0) {
+        TB_REPORT(E_FAIL, "the section has no plane", kOneSectionName);
+        return E_FAIL;
+    }
+    const tagGUnitVector& given = section->planeNormal;
+    if (given.x != 0 || given.y != 0 || given.z != 0) plane.normal = given;
+    const tagGVector reversedNormal{-plane.normal.x, -plane.normal.y, -plane.normal.z};
+
+    // Every guide as a section of a set of its own, on a copy.
+    JMLoftCrossSections guidesAsSections;
+    if (!guidesAsSections.Init(guideCount)) return E_OUTOFMEMORY;
+    bool allClosed = true;
+    for (int g = 0; g < guideCount; ++g) {
+        if (FAILED(guidesAsSections[g]->SetCrossSection(guideWires[g], 1, unsigned(version), unsigned(featureType)))) {
+            TB_REPORT(E_FAIL, "a guide cannot be taken as a section", kOneSectionName);
+            return E_FAIL;
+        }
+        bool open = true;
+        int end1 = 0, end2 = 0;
+        if (int err = pf::WireIsOpen(guideWires[g], &open, &end1, &end2)) {
+            TB_KERNEL_REPORT(err, "QX_WIRE_is_open", kOneSectionName);
+            return E_FAIL;
+        }
+        allClosed = allClosed && !open;
+    }
+    const bool setClosed = sections->closed != 0;
+    auto failed = [](int err, const char* what) {
+        TB_KERNEL_REPORT(err, what, kOneSectionName);
+        return E_FAIL;
+    };
+    // Closed guides and a closed set: every guide winds as the first one.
+    auto windLikeFirst = [&]() -> HRESULT {
+        tagGUnitVector first{};
+        if (!GuideDirection(guidesAsSections[0], &first)) return failed(kOwnFailure, "the first guide's direction");
+        for (int g = 1; g < guideCount; ++g) {
+            tagGUnitVector d{};
+            if (!GuideDirection(guidesAsSections[g], &d)) return failed(kOwnFailure, "a guide's direction");
+            if (d.x * first.x + d.y * first.y + d.z * first.z < 0)
+                if (int err = ReverseGuide(guideWires[g])) return failed(err, "GM_EDGE_reverse");
+        }
+        return S_OK;
+    };
+    if (allClosed) {
+        if (setClosed) return windLikeFirst();
+        for (int g = 0; g < guideCount; ++g)
+            if (int err = OrientGuideOutOfSection(sectionBody, guideWires[g]))
+                return failed(err, "the guide's end nearest the section");
+        return S_OK;
+    }
+    if (setClosed) {
+        if (HRESULT hr = windLikeFirst(); FAILED(hr)) return hr;
+    } else {
+        // Each guide flows along the reversed section normal.
+        for (int g = 0; g < guideCount; ++g) {
+            tagGVector t{};
+            if (int err = DrawnEndTangent(guideWires[g], plane, &t)) return failed(err, "the guide's end tangent");
+            if (t.x * reversedNormal.x + t.y * reversedNormal.y + t.z * reversedNormal.z < 0)
+                if (int err = ReverseGuide(guideWires[g])) return failed(err, "GM_EDGE_reverse");
+        }
+    }
+    bool sectionOpen = false;
+    int end1 = 0, end2 = 0;
+    if (pf::WireIsOpen(sectionBody, &sectionOpen, &end1, &end2) == GM_ERR_OK && sectionOpen)
+        for (int g = 0; g < guideCount; ++g)
+            if (int err = OrientGuideOutOfSection(sectionBody, guideWires[g]))
+                return failed(err, "the guide's end nearest the section");
+    return S_OK;
+}
+
 int JMGetSweepPathVertices(double tolerance, int guideCount, int* guideWires, JMLoftCrossSections* sections,
                            int** guideVertexArrays, TAG_LIST* imprintedPathVertices, bool* rangedFlag) {
     constexpr char kName[] = "JMGetSweepPathVertices";

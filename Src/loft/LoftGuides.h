@@ -31,6 +31,15 @@ int OrientAndTrimGuideCurves(JMLoftCrossSections* sections, int guideCount, int*
 // the vertex it was reached from. *edge 0 when none does. Kernel status.
 int IsWireFlowingAlongVertexList(int wire, int end1, int end2, int count, int* vertexList, bool* reverse, int* edge);
 
+// The sweep with one section and several paths: the paths are made to flow
+// the same way from the section. Closed paths of a closed set wind as the
+// first one; other closed paths and the paths of an open section leave the
+// section at their nearer end; open paths otherwise flow along the reversed
+// section normal (their end edge's tangent as drawn, at the end nearest the
+// section). S_OK or E_FAIL.
+HRESULT OrientGuidesFor1SectionCase(int featureType, int version, JMLoftCrossSections* sections, int guideCount,
+                                    int* guideWires);
+
 // The guide vertices of a sweep: per section and guide, the vertex where the
 // guide touches the section (gap within the tolerance; found or imprinted
 // on the guide within 1e-5), else the path-section common point (wire flag

@@ -1172,6 +1172,9 @@ HRESULT LoftedRecompute::MakeSweepPaths(std::vector<std::vector<int>>& pathVerti
         set_.closed = 1;
     }
     const int n = int(set_.GetCount());
+    if (n == 1 && guideWires_.size() > 1 &&
+        FAILED(OrientGuidesFor1SectionCase(featureType_, version_, &set_, int(guideWires_.size()), guideWires_.data())))
+        return Fail(kLoftErrorMatching);
     for (int wire : guideWires_) {
         std::vector<int> vertices;
         if (int err = pf::BodyAskVertices(wire, vertices)) {

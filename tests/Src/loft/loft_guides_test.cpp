@@ -113,6 +113,37 @@ TEST_F(GuideTrimming, SingleEdgeGuideIsTurnedNotTrimmed) {
     EXPECT_NEAR(b.z, 10, 1e-12);
 }
 
+// A sweep of one section along several paths: paths drawn either way come
+// out flowing the same way from the section (a closed section: along its
+// reversed normal; an open one: out of the section).
+TEST(OneSectionGuides, FlowTheSameWayWhicheverWayDrawn) {
+    struct Case {
+        const char* name;
+        bool openSection, secondBackwards;
+    };
+    const Case cases[] = {{"closed section, drawn alike", false, false},
+                          {"closed section, drawn opposite", false, true},
+                          {"open section, drawn opposite", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JMLoftCrossSections set;
+        ASSERT_TRUE(set.Init(1));
+        const int section = c.openSection ? Polyline({V(5, 5, 0), V(-5, 5, 0), V(-5, -5, 0)}) : SquareWire(10, 0);
+        ASSERT_EQ(set[0]->SetCrossSection(section, 1, 30, 21), S_OK);
+        int guides[2] = {Polyline({V(5, 5, 0), V(5, 5, 10)}),
+                         c.secondBackwards ? Polyline({V(-5, -5, 10), V(-5, -5, 0)})
+                                           : Polyline({V(-5, -5, 0), V(-5, -5, 10)})};
+        ASSERT_EQ(OrientGuidesFor1SectionCase(21, 30, &set, 2, guides), S_OK);
+        const double first = Ends(FirstEdge(guides[0])).second.z - Ends(FirstEdge(guides[0])).first.z;
+        const double second = Ends(FirstEdge(guides[1])).second.z - Ends(FirstEdge(guides[1])).first.z;
+        EXPECT_NEAR(std::fabs(first), 10, 1e-12);
+        EXPECT_NEAR(second, first, 1e-12);
+        if (c.openSection) {
+            EXPECT_GT(first, 0);  // leaving the section
+        }
+    }
+}
+
 // The breadth-first search finds the edge that joins the two listed
 // vertices and whether it runs against them.
 TEST(GuideFlow, EdgeBetweenTheFirstTwoVertices) {

@@ -3,7 +3,10 @@
 // vertex maps and values as inputs; results checked on the kernel bodies.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <featsvc/featsvc.h>
+#include <featutil/featutil.h>
+#include <featutil/fu_heavy.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
@@ -30,10 +33,40 @@
 #include "loft/LoftedFeature.h"
 #include "loft/UnisurfNaming.h"
 #include "loft/LoftTestCase.h"
+#include "body_checks.h"
 #include "tag_lists.h"
 
 using namespace tbhost;
 using namespace loft;
+
+// The booleans of this program pass through here on their way to the
+// feature utilities: the kernel-call label of each is recorded, and while a
+// label suffix is set the calls under it fail as a boolean the kernel could
+// not compute (5059), before the kernel sees them.
+namespace {
+struct BooleanSeam {
+    std::vector<std::string> labels;
+    std::vector<std::string> failing;  // label suffixes answered with 5059
+};
+BooleanSeam& Seam() {
+    static BooleanSeam seam;
+    return seam;
+}
+bool EndsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+}  // namespace
+
+extern "C" int FuBodyBoolean(int target, int nTools, const int* tools, const void* options, int* nBodies,
+                             int** bodies) {
+    using Boolean = int (*)(int, int, const int*, const void*, int*, int**);
+    static const Boolean real = reinterpret_cast<Boolean>(dlsym(RTLD_NEXT, "FuBodyBoolean"));
+    const std::string label = FuAskKernelCallLabel();
+    Seam().labels.push_back(label);
+    for (const std::string& suffix : Seam().failing)
+        if (EndsWith(label, suffix)) return GM_ERR_bool_failed;
+    return real ? real(target, nTools, tools, options, nBodies, bodies) : GM_ERR_bad_argument;
+}
 
 namespace {
 
@@ -240,6 +273,62 @@ TEST_F(LoftedFeature, GuideMissingASectionLeavesThePart) {
     EXPECT_EQ(Body(), before);
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, before), faces);
     EXPECT_NEAR(Volume(), 16000, 1e-6);
+}
+
+// The lower section picked on the block's top loop, so the boolean carries
+// match records for the edges the tool shares with the block. When that
+// boolean fails the protrusion retries once under "_bool2" and adds the
+// frustum; when the retry fails too the part is exactly as it was.
+TEST_F(LoftedFeature, BooleanRetriedOnceThenTheFailureLeavesThePart) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> failing;
+        bool succeeds;
+    };
+    const Case cases[] = {{"first boolean fails", {"_bool1"}, true},
+                          {"both booleans fail", {"_bool1", "_bool2"}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeBlock(40, 40, 10);
+        const int before = Body();
+        std::vector<int> top;
+        for (int e : AskTags(GM_BODY_ask_edges, before)) {
+            GM_tag_t v[2] = {0, 0};
+            GM_EDGE_ask_vertices(e, v);
+            tagGPosition a{}, b{};
+            pf::VertexPosition(v[0], &a);
+            pf::VertexPosition(v[1], &b);
+            if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
+        }
+        ASSERT_EQ(top.size(), 4u);
+        const std::vector<int> faces = AskTags(GM_BODY_ask_faces, before);
+        const auto names = SortedFaceNames(before);
+        const std::vector<int> bodies = PartitionBodies(doc_->Partition());
+        auto loop = Selection(top);
+        auto f = Feature("JMLoftedProtrusionFunction", 19, 30,
+                         {{static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0}, Ref(Square(20, 10, 10, 40))});
+        Seam().labels.clear();
+        Seam().failing = c.failing;
+        RecomputeResult r = doc_->Recompute(f.Get());
+        Seam().failing.clear();
+        const std::vector<std::string> expected = {"Loft_bool1", "Loft_bool2"};
+        EXPECT_EQ(Seam().labels, expected);
+        EXPECT_EQ(Body(), before);
+        if (c.succeeds) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+            EXPECT_TRUE(pf::DebugCheckBody(Body(), "retriedloft"));
+            continue;
+        }
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 0);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, before), faces);
+        EXPECT_EQ(SortedFaceNames(before), names);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+        EXPECT_NEAR(Volume(), 16000, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(before));
+    }
 }
 
 // A quarter turn of a rectangle (radii 20 to 30, height 10) lofted between
