@@ -743,6 +743,35 @@ TEST_F(HelixScene, VersionOverrideIsReadOnceFromTheEnvironment) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// A profile that reaches the axis turns over itself there: the sweep
+// answers 21588 (a self-intersecting result) and nothing is posted. Without
+// the check these built "valid" bodies whose volume was A 2 pi r_c N of the
+// profile's centroid, negative for the last row.
+TEST_F(HelixScene, ProfileReachingTheAxisIsASelfIntersectingSweep) {
+    struct Row {
+        const char* name;
+        double pitch;
+        std::vector<std::pair<double, double>> polygon;  // else a circle r 3 or 4 about x = 1
+        double circle;
+    };
+    const Row rows[] = {{"circle r 3 about x = 1", 5, {}, 3},
+                        {"circle r 4 about x = 1, pitch 0.5", 0.5, {}, 4},
+                        {"rectangle across the axis", 5, {{-4, 0}, {1, 0}, {1, 2}, {-4, 2}}, 0},
+                        {"rectangle with an edge on the axis", 5, {{0, 0}, {1, 0}, {1, 2}, {0, 2}}, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        HelixInputs in;
+        in.pitch = row.pitch;
+        auto profile = row.polygon.empty() ? Circle(row.circle, 1) : Polygon(row.polygon);
+        auto f = Helix("JMHelixProtrusionFunction", false, {profile}, in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect));
+        EXPECT_EQ(Body(), 0);
+    }
+}
+
 TEST_F(HelixScene, CutoutNeedsItsTarget) {
     auto f = Helix("JMHelixCutoutFunction", false, {Circle(1, 10)}, HelixInputs{});
     RecomputeResult r = doc_->Recompute(f.Get());
