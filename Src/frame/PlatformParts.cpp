@@ -300,6 +300,7 @@ int AnyEntityHasAttribute(const std::vector<int>& entities, int attdef, bool* fo
 
 // ---- helical features ----------------------------------------------------------------
 unsigned RegDebugEntry(const char* name) { return JCheckRegDebugEntryDWORD(name); }
+void DebugOutput(const char* text) { OutputDebugStringA(text); }
 
 // ---- crown end treatment -----------------------------------------------------------
 bool AreVectorsParallel(const tagGUnitVector& a, const tagGUnitVector& b) { return FsAreVectorsParallel(&a, &b) != 0; }

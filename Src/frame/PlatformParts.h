@@ -220,6 +220,8 @@ int AnyEntityHasAttribute(const std::vector<int>& entities, int attdef, bool* fo
 // ---- helical features ----------------------------------------------------------------
 // JCheckRegDebugEntryDWORD(name): a registry debug entry (the environment).
 unsigned RegDebugEntry(const char* name);
+// OutputDebugStringA: a line of free text for the debugger.
+void DebugOutput(const char* text);
 
 // ---- crown end treatment -----------------------------------------------------------
 bool AreVectorsParallel(const tagGUnitVector& a, const tagGUnitVector& b);  // FsAreVectorsParallel

@@ -328,6 +328,23 @@ int IsHelixSelfIntersecting(int profile, const tagGUnitVector* axis, double pitc
     return distance < 1e-8 ? 1 : 0;
 }
 
+namespace {
+
+// The stored version's replacement from the environment: read once, the
+// first time a helix is built, and logged when set.
+unsigned ReadHelixVersionOverride() {
+    const unsigned v = pf::RegDebugEntry("HELIX_VERSION_OVERRIDE");
+    if (v) pf::DebugOutput(("HELIX_VERSION_OVERRIDE is set: helices are built as version " + std::to_string(v)).c_str());
+    return v;
+}
+
+unsigned HelixVersionOverride() {
+    static const unsigned v = ReadHelixVersionOverride();
+    return v;
+}
+
+}  // namespace
+
 int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int namingBody, int profile,
                       const tagGPosition* axisStart, const tagGPosition* axisEnd, double pitch, double pitchIncrement,
                       const tagGUnitVector* radialDirection, double /*unused*/, double taper, int rightHanded,
@@ -337,7 +354,7 @@ int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int nam
     *outSelfIntersects = 0;
     const std::string documentName = pf::OwningDocumentFileName(domain);
     const std::string featureName = pf::FeatureDebugName(domain, featureId);
-    if (const unsigned override = pf::RegDebugEntry("HELIX_VERSION_OVERRIDE")) version = override;
+    if (const unsigned override = HelixVersionOverride()) version = override;
 
     Watch helix, curve, solid;
     bool ownRoute = false, kernelRoute = false;

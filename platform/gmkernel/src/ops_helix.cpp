@@ -18,6 +18,9 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <gp_Circ.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <Bnd_Box.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepGProp.hxx>
@@ -266,6 +269,19 @@ int helicalSweptBody(int profile, int path, int startVertex, const GM_swept_body
         return GM_ERR_OK;
     }
     const double tolerance = options.tolerance > 0.0 ? options.tolerance : 1e-5;
+    // A profile reaching the axis turns over itself there: the screw motion
+    // carries its points on either side of the axis through one another.
+    {
+        Bnd_Box box;
+        BRepBndLib::Add(face, box);
+        const double reach = std::sqrt(box.SquareExtent()) + length;
+        const gp_Pnt from = origin.Translated(-reach * gp_Vec(dir)), to = origin.Translated(reach * gp_Vec(dir));
+        BRepExtrema_DistShapeShape gap(face, BRepBuilderAPI_MakeEdge(from, to).Edge());
+        if (!gap.IsDone() || gap.Value() <= tolerance) {
+            results->status = GM_sweep_status_self_intersect;
+            return GM_ERR_OK;
+        }
+    }
 
     const TopoDS_Wire spine = helicalSpine(axis, q, law, length, tolerance);
     if (spine.IsNull()) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -663,6 +664,111 @@ TEST_F(HelixScene, WrongInputCountPostsAndFails) {
         RecomputeResult r = doc_->Recompute(f.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.postings, 1);
+    }
+}
+
+// An owner that holds two target bodies (the rod and a block beside it)
+// names no single target: the cutout fails without a feature error, and
+// both bodies and the partition stay as they were.
+TEST_F(HelixScene, CutoutOnTwoTargetBodiesFailsWithoutAFeatureError) {
+    Rod(10, 40);
+    const int rod = Body();
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), 0);
+    ASSERT_EQ(pf::BodyTranslate(block, {30, 0, 0}), 0);
+    const double rodVolume = BodyVolume(rod), blockVolume = BodyVolume(block);
+    const std::vector<int> rodFaces = Faces(rod), blockFaces = Faces(block);
+    int partition = 0;
+    ASSERT_EQ(pf::AskPartition(rod, &partition), GM_ERR_OK);
+    auto bodiesOf = [](int part) {
+        int n = 0;
+        GM_tag_t* bodies = nullptr;
+        EXPECT_EQ(GM_PARTITION_ask_bodies(part, &n, &bodies), GM_ERR_OK);
+        std::vector<int> v(bodies, bodies + n);
+        pf::MemoryFree(bodies);
+        return v;
+    };
+    const std::vector<int> before = bodiesOf(partition);
+    HelixInputs in;
+    in.axisEnd = {0, 0, 40};
+    in.target = doc_->AddBodyOwner();
+    in.target->SetBodies(HostBodiesTarget, {rod, block});
+    auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_NEAR(BodyVolume(rod), rodVolume, 1e-9);
+    EXPECT_NEAR(BodyVolume(block), blockVolume, 1e-9);
+    EXPECT_EQ(Faces(rod), rodFaces);
+    EXPECT_EQ(Faces(block), blockFaces);
+    EXPECT_EQ(bodiesOf(partition), before);
+}
+
+// "HELIX_VERSION_OVERRIDE" replaces the stored version of every helix the
+// process builds, read from the environment once: with 2, a version-5
+// feature whose 1.5 turns of a profile 6 high overlap at pitch 5 raises the
+// self-intersection warning (version 5 never tests), and clearing the
+// variable afterwards changes nothing. The variable is read once per
+// process, so the test runs in a process of its own.
+TEST_F(HelixScene, VersionOverrideIsReadOnceFromTheEnvironment) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto warns = [this] {
+        SetUp();
+        HelixInputs in;
+        in.turns = 1.5;
+        in.axisEnd = {0, 0, 7.5};
+        in.pitch = 0;
+        auto f = Helix("JMHelixProtrusionFunction", false, {Polygon({{9, 0}, {10, 0}, {10, 6}, {9, 6}})}, in, 5);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        // built and posted with the warning, or the sweep of the overlapping
+        // profile failed and says why
+        return (r.status == S_OK && r.featureError == 2301) ||
+               r.featureError == pf::FeatureErrorFromKernelError(141);
+    };
+    EXPECT_EXIT(
+        {
+            setenv("TARNBROOK_HELIX_VERSION_OVERRIDE", "2", 1);
+            const bool first = warns();
+            unsetenv("TARNBROOK_HELIX_VERSION_OVERRIDE");
+            const bool second = warns();
+            std::exit(first && second ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            unsetenv("TARNBROOK_HELIX_VERSION_OVERRIDE");
+            std::exit(warns() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A profile that reaches the axis turns over itself there: the sweep
+// answers 21588 (a self-intersecting result) and nothing is posted. Without
+// the check these built "valid" bodies whose volume was A 2 pi r_c N of the
+// profile's centroid, negative for the last row.
+TEST_F(HelixScene, ProfileReachingTheAxisIsASelfIntersectingSweep) {
+    struct Row {
+        const char* name;
+        double pitch;
+        std::vector<std::pair<double, double>> polygon;  // else a circle r 3 or 4 about x = 1
+        double circle;
+    };
+    const Row rows[] = {{"circle r 3 about x = 1", 5, {}, 3},
+                        {"circle r 4 about x = 1, pitch 0.5", 0.5, {}, 4},
+                        {"rectangle across the axis", 5, {{-4, 0}, {1, 0}, {1, 2}, {-4, 2}}, 0},
+                        {"rectangle with an edge on the axis", 5, {{0, 0}, {1, 0}, {1, 2}, {0, 2}}, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        HelixInputs in;
+        in.pitch = row.pitch;
+        auto profile = row.polygon.empty() ? Circle(row.circle, 1) : Polygon(row.polygon);
+        auto f = Helix("JMHelixProtrusionFunction", false, {profile}, in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect));
+        EXPECT_EQ(Body(), 0);
     }
 }
 

@@ -30,6 +30,7 @@ struct HelixInputs {
     IID fromIid{}, toIid{};
     tagGPosition axisStart{0, 0, 0};
     tagGPosition axisEnd{0, 0, 20};
+    ComPtr<HostBodyOwner> target;  // the part's own target owner when unset
 };
 
 class HelixScene : public ::testing::Test {
@@ -66,7 +67,7 @@ protected:
         auto args = std::make_unique<ArgTable>(22);
         args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
         if (withTarget) {
-            auto target = doc_->AddPartTarget();
+            auto target = in.target ? in.target : doc_->AddPartTarget();
             args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
         }
         auto axis = doc_->AddSegment(in.axisStart, in.axisEnd);
