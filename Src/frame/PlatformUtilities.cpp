@@ -267,5 +267,12 @@ void JournalHelixCurve(const std::vector<int>& bodies, double tolerance, const c
 }
 void JournalHelixSew(int status, const char* name) { FuJournalHelixSew(status, name); }
 
+void JournalBooleanInputs(int target, const std::vector<int>& tools, const GM_boolean_o10_t& options,
+                          const char* name) {
+    FuJournalBooleanInputsN(&target, static_cast<int>(tools.size()), tools.data(), &options, name);
+}
+
+void JournalBooleanResult(int status, const char* name) { FuJournalBooleanResult(status, name); }
+
 int MarkForNaming(int entity) { return FuMarkEntity(entity); }
 }  // namespace pf

@@ -146,6 +146,10 @@ void JournalHelixInputs(int profile, const std::vector<int>& edges, const GM_axi
 // FuJournalHelixCurve: the bodies to sew and the gap.
 void JournalHelixCurve(const std::vector<int>& bodies, double tolerance, const char* name);
 void JournalHelixSew(int status, const char* name);                             // FuJournalHelixSew
+// FuJournalBooleanInputsN / FuJournalBooleanResult: a boolean's target, tools
+// and option record, then its status.
+void JournalBooleanInputs(int target, const std::vector<int>& tools, const GM_boolean_o10_t& options, const char* name);
+void JournalBooleanResult(int status, const char* name);
 
 // ---- crown end treatment -----------------------------------------------------------
 // FuChainConnectedEdges: the candidates that chain on from the edge at its

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kInputCount = 22;
 constexpr int kDebugTiming = 5;
+// The name the cutout's boolean is journalled under.
+constexpr const char* kHelixCutJournal = "HelixCut";
 constexpr int kRetryAnyFailureFrom = 5;
 // Feature errors of the helical features beside the shared ones.
 constexpr int kFeOutOfMemory = 10;
@@ -372,21 +374,29 @@ HRESULT HelixFeature::Combine(int helix) {
         pf::FeatureName(feature_.Get(), &label);
         label += "_bool1";
     }
+    // Under the journal flag the protrusion records its first boolean under
+    // the feature's debug name; the cutout records its inputs and its final
+    // status as "HelixCut".
+    const bool journal = pf::DebugFlag(kDebugTiming);
+    const std::string journalName = cutout_ ? std::string(kHelixCutJournal) : pf::FeatureDebugName(domain_.Get(), featureId_);
+    if (journal) pf::JournalBooleanInputs(target_, tools, o, journalName.c_str());
     auto boolean = [&]() {
         std::vector<int> results;
         std::vector<int> t = tools;
         pf::KernelCallLabel scope(label.c_str());
-        const int status = BooleanStatus(pf::BodyBoolean(target_, static_cast<int>(t.size()), t.data(), o, results));
-        return std::make_pair(status, results.size());
+        const int raw = pf::BodyBoolean(target_, static_cast<int>(t.size()), t.data(), o, results);
+        return std::make_tuple(BooleanStatus(raw), results.size(), raw);
     };
-    auto [status, bodies] = boolean();
+    auto [status, bodies, raw] = boolean();
+    if (journal && !cutout_) pf::JournalBooleanResult(raw, journalName.c_str());
     if (Retried(static_cast<unsigned>(version_), status)) {
         match.Free();
         o.topology_match = nullptr;
         if (mark.Goto() != GM_ERR_OK) return E_FAIL;
         if (cutout_) label += "_bool2";
-        std::tie(status, bodies) = boolean();
+        std::tie(status, bodies, raw) = boolean();
     }
+    if (journal && cutout_) pf::JournalBooleanResult(raw, journalName.c_str());
     if (status) {
         return KernelFailure(featureError_ == kFeHelixSelfIntersects ? kHelixSelfIntersectFailure : status);
     }

@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -640,6 +643,54 @@ TEST_F(HelixScene, FromToLimitOfAnotherKindIsReported) {
 // A thread drawn outside the rod removes nothing: the cutout succeeds
 // without a warning (no face carries its names, and the rod's face count
 // did not change), and the rod stays as it was.
+// Under debug flag 5 the thread cut journals its boolean as "HelixCut" (the
+// target and tools going in, then the final status) in the kernel-call
+// journal (flag 17); without flag 5 it journals no boolean, and a spring
+// with no target makes no boolean to journal.
+TEST_F(HelixScene, BooleanJournalledUnderFlag5) {
+    const std::filesystem::path journal = std::filesystem::path(pf::DiagnosticsDirectory()) / "kernel_calls.journal";
+    struct Case {
+        const char* what;
+        bool cutout;
+        const char* flags;
+        bool journalled;
+    };
+    const Case cases[] = {{"thread cut, flag 5", true, "5,17", true},
+                          {"thread cut, journal only", true, "17", false},
+                          {"spring without target", false, "5,17", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::filesystem::remove(journal);
+        HelixInputs in;
+        if (c.cutout) {
+            Rod(10, 40);
+            in.axisEnd = {0, 0, 40};
+        }
+        setenv("TARNBROOK_DEBUG_FLAGS", c.flags, 1);
+        auto f = c.cutout ? Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in)
+                          : Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        unsetenv("TARNBROOK_DEBUG_FLAGS");
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        std::ifstream file(journal);
+        std::stringstream read;
+        read << file.rdbuf();
+        const std::string text = read.str();
+        if (!c.journalled) {
+            EXPECT_EQ(text.find("boolean"), std::string::npos) << text;
+            continue;
+        }
+        const auto inputs = text.find("boolean label=\"");
+        ASSERT_NE(inputs, std::string::npos) << text;
+        EXPECT_NE(text.find("name=\"HelixCut\" target=" + std::to_string(Body()), inputs), std::string::npos) << text;
+        const auto result = text.find("boolean-result label=\"", inputs);
+        ASSERT_NE(result, std::string::npos) << text;
+        EXPECT_NE(text.find("name=\"HelixCut\" status=", result), std::string::npos) << text;
+        std::filesystem::remove(journal);
+    }
+}
+
 TEST_F(HelixScene, CutoutMissingTheTargetLeavesItWhole) {
     Rod(10, 40);
     const int body = Body();
