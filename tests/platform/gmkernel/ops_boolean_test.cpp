@@ -469,6 +469,11 @@ TEST(OpsBoolean, UniteOfBlocksTouchingAlongAnEdgeOrACorner) {
         ASSERT_EQ(GM_BODY_ask_type(a, &type), GM_ERR_OK);
         EXPECT_EQ(type, c.type);
         EXPECT_NEAR(amount(a), 2000.0, 1e-6);
+        // the mass properties agree
+        const GM_mass_props_o_t mo = massOptions(false);
+        double volume = 0, mass = 0;
+        ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &a, 0.999, &mo, &volume, &mass, nullptr, nullptr, nullptr), GM_ERR_OK);
+        EXPECT_NEAR(volume, 2000.0, 1e-6);
         EXPECT_EQ(faces(a).size(), 12u);
         GM_logical_t valid = 0;
         ASSERT_EQ(GM_TEST_check_body(a, &valid), GM_ERR_OK);
