@@ -543,11 +543,14 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
                 if (keep[i]) ++kept;
             }
             if (kept >= wires.size()) return shape;
+            // The loops are taken as the face uses them (with its
+            // orientation and place): the builder puts them back relative to
+            // the copy, so each loop keeps its own sense. Taken as stored, a
+            // loop of a reversed face would come in turned round.
             TopoDS_Shape reduced = face.EmptyCopied();
             BRep_Builder bb;
-            size_t i = 0;
-            for (TopoDS_Iterator w(face, Standard_False, Standard_False); w.More(); w.Next(), ++i)
-                if (keep[i]) bb.Add(reduced, w.Value());
+            for (size_t i = 0; i < wires.size(); ++i)
+                if (keep[i]) bb.Add(reduced, wires[i]);
             return reduced;
         }
     }
@@ -670,6 +673,12 @@ bool isValidShape(const TopoDS_Shape& shape) {
     }
     if (valid) noteValid(shape);
     return valid;
+}
+
+int quickCheck(const TopoDS_Shape& shape) {
+    bool valid = false;
+    if (shape.IsNull() || !checkChangedFaces(shape, valid)) return -1;
+    return valid ? 1 : 0;
 }
 
 void subTags(int body, const TopoDS_Shape& shape, TopAbs_ShapeEnum type, TopTools_IndexedMapOfShape& map,

@@ -47,6 +47,10 @@ bool isValidShape(const TopoDS_Shape& shape);
 // Whether the shape passed the full check lately (then isValidShape answers
 // without checking again), and noting one that did.
 bool knownValid(const TopoDS_Shape& shape);
+// The check of only the faces that changed since a shape that passed lately
+// (the first step of isValidShape): 1 passed, 0 failed, -1 not applicable.
+// Notes nothing.
+int quickCheck(const TopoDS_Shape& shape);
 void noteValid(const TopoDS_Shape& shape);
 
 // The tags of the sub-shapes of one type of a body's shape, in map order.

@@ -6,6 +6,8 @@
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepTools_ReShape.hxx>
+#include <BRep_Builder.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 #include <TopExp.hxx>
@@ -135,6 +137,31 @@ extern "C" int GM_TEST_raw_pocket_sequence(double side, double height, int n, in
         TopExp::MapShapes(part, TopAbs_FACE, faces);
         *n_faces = faces.Extent();
     }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_quick_check_body(GM_tag_t body, GM_tag_t face, int loop, int* answer) {
+    if (!answer || loop < 0) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    if (face) {
+        TopoDS_Shape f;
+        if (int err = shapeOf(face, f)) return err;
+        if (f.ShapeType() != TopAbs_FACE || bodyOf(face) != body) return GM_ERR_wrong_class;
+        // the face again with that loop turned round (the builder takes the
+        // loops as the face uses them)
+        TopoDS_Shape turned = f.EmptyCopied();
+        BRep_Builder bb;
+        int k = 0;
+        for (TopoDS_Iterator w(f); w.More(); w.Next(), ++k) bb.Add(turned, k == loop ? w.Value().Reversed() : w.Value());
+        if (loop >= k) return GM_ERR_bad_argument;
+        Handle(BRepTools_ReShape) reshape = new BRepTools_ReShape;
+        reshape->Replace(f, turned);
+        shape = reshape->Apply(shape);
+    }
+    *answer = quickCheck(shape);
     return GM_ERR_OK;
     GM_GUARD_END
 }

@@ -143,7 +143,11 @@ int GM_TEST_ask_mass(GM_tag_t body, double* mass) {
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
     GM_GUARD_BEGIN
     GProp_GProps props;
-    if (e->bodyType == GM_BODY_type_solid) {
+    // A general body is measured by the highest dimension it holds: solids
+    // that meet along an edge make a general body of their volume.
+    const bool solids = TopExp_Explorer(e->shape, TopAbs_SOLID).More();
+    const bool faces = TopExp_Explorer(e->shape, TopAbs_FACE).More();
+    if (e->bodyType == GM_BODY_type_solid || (e->bodyType == GM_BODY_type_general && solids)) {
         // Solid by solid: pieces that share a face would otherwise cancel
         // each other's contribution through the shared face.
         for (TopExp_Explorer x(e->shape, TopAbs_SOLID); x.More(); x.Next()) {
@@ -151,7 +155,7 @@ int GM_TEST_ask_mass(GM_tag_t body, double* mass) {
             BRepGProp::VolumeProperties(x.Current(), piece);
             props.Add(piece);
         }
-    } else if (e->bodyType == GM_BODY_type_sheet)
+    } else if (e->bodyType == GM_BODY_type_sheet || (e->bodyType == GM_BODY_type_general && faces))
         BRepGProp::SurfaceProperties(e->shape, props);
     else
         BRepGProp::LinearProperties(e->shape, props);

@@ -445,3 +445,74 @@ TEST(OpsBoolean, FeatureRecordsGivePiecesAsBodiesOrAsRegions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks that meet only along an edge (or part of one) or at a corner unite
+// to a body of both volumes with all their faces; an edge shared by the two
+// blocks' four faces makes the body general (non-manifold).
+TEST(OpsBoolean, UniteOfBlocksTouchingAlongAnEdgeOrACorner) {
+    struct Case {
+        const char* name;
+        double x, y, z;
+        int type;
+    };
+    const Case cases[] = {{"alongAnEdge", 10, 10, 0, GM_BODY_type_general},
+                          {"alongPartOfAnEdge", 10, 5, 10, GM_BODY_type_general},
+                          {"atACorner", 10, 10, 10, GM_BODY_type_solid}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GM_tag_t a = box(0, 0, 0, 10, 10, 10), b = box(c.x, c.y, c.z, 10, 10, 10);
+        GM_boolean_o10_t o = options10(GM_boolean_unite);
+        ASSERT_EQ(GM_BODY_boolean(a, 1, &b, &o, nullptr, nullptr), GM_ERR_OK);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(a, &type), GM_ERR_OK);
+        EXPECT_EQ(type, c.type);
+        EXPECT_NEAR(amount(a), 2000.0, 1e-6);
+        // the mass properties agree
+        const GM_mass_props_o_t mo = massOptions(false);
+        double volume = 0, mass = 0;
+        ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &a, 0.999, &mo, &volume, &mass, nullptr, nullptr, nullptr), GM_ERR_OK);
+        EXPECT_NEAR(volume, 2000.0, 1e-6);
+        EXPECT_EQ(faces(a).size(), 12u);
+        GM_logical_t valid = 0;
+        ASSERT_EQ(GM_TEST_check_body(a, &valid), GM_ERR_OK);
+        EXPECT_TRUE(valid);
+    }
+}
+
+// The quick check after a checked boolean reads only the faces that changed:
+// a plate's top and bottom with a new hole among holes that passed before.
+// It passes a valid plate and fails a face one of whose loops runs the
+// wrong way round.
+TEST(OpsBoolean, QuickCheckOfANewHoleInAPlate) {
+    const GM_tag_t plate = box(0, 0, 0, 100, 50, 2);
+    GM_boolean_o10_t checked = options10(GM_boolean_subtract);
+    for (double x : {10.0, 80.0}) {  // two holes that pass the full check
+        const GM_tag_t tool = box(x, 10, -1, 5, 5, 4);
+        ASSERT_EQ(GM_BODY_boolean(plate, 1, &tool, &checked, nullptr, nullptr), GM_ERR_OK);
+    }
+    GM_boolean_o10_t unchecked = checked;
+    unchecked.check_result = 0;
+    const GM_tag_t tool = box(45, 35, -1, 5, 5, 4);
+    ASSERT_EQ(GM_BODY_boolean(plate, 1, &tool, &unchecked, nullptr, nullptr), GM_ERR_OK);
+    int answer = -1;
+    ASSERT_EQ(GM_TEST_quick_check_body(plate, 0, 0, &answer), GM_ERR_OK);
+    EXPECT_EQ(answer, 1);
+    GM_logical_t valid = 0;
+    ASSERT_EQ(GM_TEST_check_body(plate, &valid), GM_ERR_OK);
+    EXPECT_TRUE(valid);
+    // each loop of the top and of the bottom turned round: a bad face
+    for (double z : {0.0, 2.0}) {
+        const GM_tag_t face = faceAt(plate, 50, 25, z);
+        for (int loop = 0; loop < 4; ++loop) {
+            SCOPED_TRACE(testing::Message() << "z " << z << " loop " << loop);
+            answer = -1;
+            ASSERT_EQ(GM_TEST_quick_check_body(plate, face, loop, &answer), GM_ERR_OK);
+            EXPECT_EQ(answer, 0);
+        }
+        EXPECT_EQ(GM_TEST_quick_check_body(plate, face, 4, &answer), GM_ERR_bad_argument);
+    }
+}
+
+}  // namespace

@@ -204,6 +204,10 @@ TEST(OpsFaceSets, KeptCellsJoin) {
     };
     const Case cases[] = {{"postThroughTheTop", {3, 3, 5, 4, 4, 10}, 1080.0, 11, GM_ERR_OK},
                           {"boxesSideBySide", {10, 0, 0, 10, 10, 10}, 2000.0, 10, GM_ERR_OK},
+                          // boxes that share only an edge or a corner keep all their faces
+                          {"boxesAlongAnEdge", {10, 10, 0, 10, 10, 10}, 2000.0, 12, GM_ERR_OK},
+                          {"boxesAlongAnEdgeOffset", {10, 5, 10, 10, 10, 10}, 2000.0, 12, GM_ERR_OK},
+                          {"boxesAtACorner", {10, 10, 10, 10, 10, 10}, 2000.0, 12, GM_ERR_OK},
                           {"toolInsideTheTarget", {2, 2, 2, 6, 6, 6}, 1000.0, 6, GM_ERR_bool_accepted}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

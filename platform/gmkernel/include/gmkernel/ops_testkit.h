@@ -80,4 +80,13 @@ int GM_TEST_raw_helix_spring(double a, double rc, double pitch, double turns, in
 // the operands glued (BOPAlgo_GlueShift) and the fuzzy value, as a boolean
 // with declared coincident faces runs; nothing in the entity table changes.
 int GM_TEST_raw_glued_subtract(GM_tag_t target, GM_tag_t tool, double fuzzy, int* n_faces);
+
+// The kernel's quick validity check of the body as a checked operation runs
+// it: only the faces that changed since a shape that passed lately are
+// checked, the shells and solids whole. answer: 1 passed, 0 failed, -1 the
+// quick check does not apply (the full check would run). With face != 0 the
+// check runs on a copy of the body in which loop number loop (from 0) of
+// that face runs the other way round. Nothing changes; nothing is noted as
+// valid.
+int GM_TEST_quick_check_body(GM_tag_t body, GM_tag_t face, int loop, int* answer);
 }

@@ -24,7 +24,9 @@ int GM_TEST_make_circle_wire(double radius, GM_tag_t* body);
 int GM_TEST_make_point_body(GM_vector_t position, GM_tag_t* body);
 // A translation transform entity.
 int GM_TEST_make_translation(GM_vector_t by, GM_tag_t* transf);
-// Volume (solid) or area (sheet) of a body; whether OCCT finds it valid.
+// Volume (solid) or area (sheet) of a body (a general body: the volume of
+// its solids, else the area of its faces, else the length of its edges);
+// whether OCCT finds it valid.
 int GM_TEST_ask_mass(GM_tag_t body, double* mass);
 int GM_TEST_check_body(GM_tag_t body, GM_logical_t* valid);
 // Raw OCCT work on the body's shape, for comparison in benchmarks: the
