@@ -3,7 +3,6 @@
 // vertex maps and values as inputs; results checked on the kernel bodies.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <featsvc/featsvc.h>
 #include <featutil/featutil.h>
 #include <featutil/fu_heavy.h>
@@ -34,39 +33,11 @@
 #include "loft/UnisurfNaming.h"
 #include "loft/LoftTestCase.h"
 #include "body_checks.h"
+#include "boolean_seam.h"
 #include "tag_lists.h"
 
 using namespace tbhost;
 using namespace loft;
-
-// The booleans of this program pass through here on their way to the
-// feature utilities: the kernel-call label of each is recorded, and while a
-// label suffix is set the calls under it fail as a boolean the kernel could
-// not compute (5059), before the kernel sees them.
-namespace {
-struct BooleanSeam {
-    std::vector<std::string> labels;
-    std::vector<std::string> failing;  // label suffixes answered with 5059
-};
-BooleanSeam& Seam() {
-    static BooleanSeam seam;
-    return seam;
-}
-bool EndsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-}  // namespace
-
-extern "C" int FuBodyBoolean(int target, int nTools, const int* tools, const void* options, int* nBodies,
-                             int** bodies) {
-    using Boolean = int (*)(int, int, const int*, const void*, int*, int**);
-    static const Boolean real = reinterpret_cast<Boolean>(dlsym(RTLD_NEXT, "FuBodyBoolean"));
-    const std::string label = FuAskKernelCallLabel();
-    Seam().labels.push_back(label);
-    for (const std::string& suffix : Seam().failing)
-        if (EndsWith(label, suffix)) return GM_ERR_bool_failed;
-    return real ? real(target, nTools, tools, options, nBodies, bodies) : GM_ERR_bad_argument;
-}
 
 namespace {
 
