@@ -560,7 +560,11 @@ HRESULT MultiSweepRecompute::SetSkinSections() {
         int curveBody = 0;
         if (HRESULT hr = IntersectionCurveSection(sections_[i], &edges, &curveBody); FAILED(hr)) return hr;
         const HRESULT hr = section->SetCrossSection(&edges, kAnyVersion, kAnyVersion, 1);
-        // the section holds copies of what it needs of the curve's body
+        // The section's wire keeps the copied tokens: its edges name the
+        // faces skinned from them (a curve's boundary edges have no other
+        // name). The edges themselves lose theirs; the section holds
+        // copies of what it needs of the curve's body.
+        for (int k = 0; k < edges.Count(); ++k) JMDeleteEdgeTokenAttributes(edges[k]);
         pf::DeleteIfAlive(curveBody);
         if (FAILED(hr)) {
             TB_REPORT(hr, "the section could not be set from its edges", kFunction);
@@ -569,7 +573,6 @@ HRESULT MultiSweepRecompute::SetSkinSections() {
             if (hr == loft::kBothSidesEqual) return Fail(kMsErrorCurveSectionSides);
             return Fail(kMsErrorSectionEdges);
         }
-        JMDeleteEdgeTokenAttributes(section->GetWorkingBody());
     }
     if (ChecksSectionAgainstProfile(featureType_, version()))
         for (size_t i = 0; i < sections_.size(); ++i) {

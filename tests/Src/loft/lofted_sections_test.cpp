@@ -23,6 +23,7 @@
 
 #include "frame/ComServer.h"
 #include "frame/Platform.h"
+#include "frame/TokenAttributes.h"
 #include "loft/LoftQueries.h"
 #include "loft/LoftedFeature.h"
 #include "loft/LoftVertexAttributes.h"
@@ -142,6 +143,27 @@ protected:
         args->Value(5, 0).Value(8, 0).Value(11, 0).Value(14, 0);
         args->List(17, {});
         f->SetRecompute("JMLoftedProtrusionFunction", std::move(args));
+        return f;
+    }
+
+    // A multi-section protrusion (type 21) along the path profile through
+    // the sections, its picked edges named through its moniker table.
+    ComPtr<HostFeature> MultiSweep(int version, const ComPtr<HostProfile>& path,
+                                   const std::vector<ArgTable::Ref>& sections) {
+        auto f = doc_->AddFeature("Sweep", 21, version);
+        ComPtr<IClassFactory> factory;
+        EXPECT_EQ(DllGetClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut()), S_OK);
+        ComPtr<IUnknown> table;
+        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, table.AsOut()), S_OK);
+        f->SetMonikerTable(table.Get());
+        auto args = std::make_unique<ArgTable>(19);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        auto owner = doc_->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        args->List(2, {{static_cast<IJProfile*>(path.Get()), IJProfile::iid, 0}});
+        args->List(3, sections).List(4, {});
+        args->Value(7, 127).Value(10, 44).Value(13, 44);
+        f->SetRecompute("JMMultiSweepProtrusionFunction", std::move(args));
         return f;
     }
 
@@ -276,6 +298,76 @@ TEST_F(IntersectionCurveLoft, MultiSweepCurveSectionWithoutUsableOperands) {
     EXPECT_EQ(SortedFaceNames(before), names);
     EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
 }
+
+// A multi-section sweep before version 23 through intersection-curve
+// sections, skinned up the cylinder's axis: its tool is the cylinder
+// between the lowest and the highest plane, and the block grows by the
+// cylinder above its top, pi r^2 (40 - 10). Every face is named, and the
+// names come back when the path is lengthened below the lowest section
+// and the part regenerates.
+struct CurveSweepCase {
+    const char* name;
+    std::vector<double> heights;  // planes given as curves, bottom to top
+};
+void PrintTo(const CurveSweepCase& c, std::ostream* os) { *os << c.name; }
+
+class CurveSweepCases : public IntersectionCurveLoft, public ::testing::WithParamInterface<CurveSweepCase> {};
+
+TEST_P(CurveSweepCases, BlockGrowsByTheCylinderUpToTheTopPlane) {
+    const CurveSweepCase& c = GetParam();
+    const int before = Body();
+    std::vector<ComPtr<HostSelection>> keep;
+    std::vector<ArgTable::Ref> sections;
+    for (double h : c.heights) {
+        keep.push_back(CurveSection(h, {}, {}, true));
+        sections.push_back(Ref(keep.back()));
+    }
+    const double bottom = c.heights.front(), top = c.heights.back();
+    auto path =
+        doc_->AddProfile(MakePlaneRecord(tagGPosition{kAxisX, kAxisY, bottom}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+    path->Line({kAxisX, kAxisY, bottom}, {kAxisX, kAxisY, top});
+    const std::vector<int> bodies = PartitionBodies(doc_->Partition());
+    auto f = MultiSweep(20, path, sections);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    ASSERT_EQ(Body(), before);
+    EXPECT_TRUE(KernelBodyValid(before));
+    const double grown = 16000 + kPi * kRadius * kRadius * (top - kBlockHeight);
+    EXPECT_NEAR(BodyVolume(before), grown, 1e-3);
+    // the block's six faces (its top with a hole), the cylinder's side and
+    // the top ellipse, every one named
+    EXPECT_EQ(BodyFaceCount(before), 8);
+    const auto names = SortedFaceNames(before);
+    ASSERT_EQ(names.size(), 8u);
+    for (const auto& n : names) EXPECT_FALSE(n.empty());
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+    // the picked curve edges lent their tokens for the names only
+    std::vector<int> edges = AskTags(GM_BODY_ask_edges, before);
+    for (const auto& curve : keep) {
+        TAG_LIST picked;
+        ASSERT_EQ(curve->GetEntities(&picked, nullptr, 0), S_OK);
+        for (int k = 0; k < picked.Count(); ++k) edges.push_back(picked[k]);
+    }
+    for (int e : edges) {
+        int token = 0;
+        EXPECT_NE(JMAttributeHasTokenAttribute(e, &token, nullptr), 0) << "edge " << e;
+    }
+
+    // the path now runs 5 past the highest section, and the skin with it
+    ASSERT_TRUE(path->Reshape(1, {kAxisX, kAxisY, bottom}, {kAxisX, kAxisY, top + 5}));
+    RecomputeResult again = doc_->Regenerate(f.Get());
+    ASSERT_EQ(again.status, S_OK) << "feature error " << again.featureError;
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    EXPECT_NEAR(BodyVolume(Body()), grown + kPi * kRadius * kRadius * 5, 1e-3);
+    EXPECT_EQ(SortedFaceNames(Body()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, CurveSweepCases,
+    ::testing::Values(CurveSweepCase{"two_ends_from_their_curves", {5, 40}},
+                      CurveSweepCase{"middle_from_its_curve", {5, 22.5, 40}}),
+    [](const ::testing::TestParamInfo<CurveSweepCase>& i) { return std::string(i.param.name); });
 
 // Which edge sets are made from their intersection curves, the feature
 // errors of a curve section that fails, and which types and versions check
