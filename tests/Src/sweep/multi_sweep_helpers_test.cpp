@@ -302,3 +302,77 @@ TEST(BuildBooleanMatchRecords, FacesAndEdgesTheToolSharesWithTheTarget) {
         JMDeleteFaceToEdgeMap(&map);
     }
 }
+
+// A tool standing on a block whose top is split in two by a line across it
+// lies on both halves: one face record of type 18252 per half (not 18250,
+// as the face lies on more than one), then the edge records, each tool
+// edge paired with the top edge under it.
+TEST(BuildBooleanMatchRecords, FaceOnTwoPartFacesGivesTwoCoincidentRecords) {
+    GM_tag_t target = 0, tool = 0, up = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &target), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 4, &tool), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_translation(V(0, 0, 10), &up), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(tool, up, 1e-6, nullptr, nullptr), GM_ERR_OK);  // z 10 to 14
+    const int top = FaceAtHeight(target, 10);
+    const int bottom = FaceAtHeight(tool, 10);
+    ASSERT_NE(top, 0);
+    ASSERT_NE(bottom, 0);
+    // a line across the middle of the top
+    const std::vector<int> corners = AskTags(GM_FACE_ask_vertices, top);
+    ASSERT_EQ(corners.size(), 4u);
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (int v : corners) {
+        x0 = std::min(x0, At(v).x);
+        x1 = std::max(x1, At(v).x);
+        y0 = std::min(y0, At(v).y);
+        y1 = std::max(y1, At(v).y);
+    }
+    int n = 0;
+    GM_tag_t* made = nullptr;
+    ASSERT_EQ(GM_FACE_imprint_curve(top, LineCurve(V((x0 + x1) / 2, y0, 10), V(0, 1, 0)), GM_interval_t{0, y1 - y0},
+                                    &n, &made),
+              GM_ERR_OK);
+    ASSERT_EQ(n, 1);
+    const int split = made[0];
+    GM_MEMORY_free(made);
+    std::vector<int> halves;
+    for (int f : AskTags(GM_BODY_ask_faces, target)) {
+        bool all = true;
+        for (int v : AskTags(GM_FACE_ask_vertices, f)) all = all && std::fabs(At(v).z - 10) < 1e-9;
+        if (all) halves.push_back(f);
+    }
+    ASSERT_EQ(halves.size(), 2u);
+    // the tool's bottom copies the top's boundary and the line across it
+    std::vector<int> sources;
+    for (int h : halves)
+        for (int e : AskTags(GM_FACE_ask_edges, h))
+            if (std::find(sources.begin(), sources.end(), e) == sources.end()) sources.push_back(e);
+    ASSERT_EQ(sources.size(), 7u);
+    ASSERT_NE(std::find(sources.begin(), sources.end(), split), sources.end());
+    tagJMFaceToEdgeMap* map = OneFaceMap(bottom, sources);
+    GM_boolean_match_topol_t record{};
+    ASSERT_EQ(sweep::BuildBooleanMatchRecords(map, target, &record), GM_ERR_OK);
+    ASSERT_NE(record.matches, nullptr);
+    std::vector<int> faceTargets;
+    int edgeRecords = 0;
+    const std::vector<int> toolEdges = AskTags(GM_FACE_ask_edges, bottom);
+    for (int k = 0; k < record.n_matches; ++k) {
+        const GM_boolean_match_t& m = record.matches[k];
+        if (m.tool == bottom) {
+            EXPECT_EQ(m.match_type, GM_boolean_match_coincident);
+            faceTargets.push_back(m.target);
+            continue;
+        }
+        ++edgeRecords;
+        EXPECT_NE(std::find(toolEdges.begin(), toolEdges.end(), m.target), toolEdges.end());
+        EXPECT_NE(std::find(sources.begin(), sources.end(), m.tool), sources.end());
+    }
+    std::sort(faceTargets.begin(), faceTargets.end());
+    std::sort(halves.begin(), halves.end());
+    EXPECT_EQ(faceTargets, halves);
+    // each of the six pieces of the halves' rims lies along one of the
+    // bottom's four edges
+    EXPECT_EQ(edgeRecords, 6);
+    GM_MEMORY_free(record.matches);
+    JMDeleteFaceToEdgeMap(&map);
+}
