@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "body_checks.h"
+#include "boolean_seam.h"
 
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_session.h>
@@ -122,6 +123,50 @@ protected:
         path_ = LineArcLinePath();
         section_ = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
         return Sweep("JMMultiSweepCutoutFunction", kCutout, version, {Ref(path_)}, {Ref(section_)}, codes);
+    }
+
+    // The block's top loop of edges picked as the first section (owned by
+    // a sketch feature), then two squares of the block's size at 70 and
+    // 100, skinned up a line from the top face: a protrusion of the 100 x
+    // 100 x 60 box, named through the feature's moniker table.
+    ComPtr<HostFeature> PickedLoopProtrusion() {
+        std::vector<int> all, loop;
+        {
+            int n = 0;
+            int* edges = nullptr;
+            EXPECT_EQ(GM_BODY_ask_edges(doc_->Part()->Body(), &n, &edges), GM_ERR_OK);
+            all.assign(edges, edges + n);
+            GM_MEMORY_free(edges);
+        }
+        for (int e : all) {
+            GM_tag_t v[2] = {0, 0};
+            EXPECT_EQ(GM_EDGE_ask_vertices(e, v), GM_ERR_OK);
+            bool top = true;
+            for (GM_tag_t vertex : v) {
+                GM_tag_t point = 0;
+                GM_POINT_sf_t sf{};
+                GM_VERTEX_ask_point(vertex, &point);
+                GM_POINT_ask(point, &sf);
+                top = top && std::fabs(sf.position.coord[2] - 40) < 1e-9;
+            }
+            if (top) loop.push_back(e);
+        }
+        EXPECT_EQ(loop.size(), 4u);
+        auto sketch = doc_->AddFeature("Sketch", 1, 1);
+        auto picked = doc_->AddSelection(loop);
+        picked->SetOwningFeature(static_cast<IJFeature*>(sketch.Get()));
+        auto path = doc_->AddProfile(MakePlaneRecord(tagGPosition{50, 50, 40}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+        path->Line({50, 50, 40}, {50, 50, 100});
+        auto middle = Square({50, 50, 70}, {0, 0, 1}, {1, 0, 0}, 100);
+        auto last = Square({50, 50, 100}, {0, 0, 1}, {1, 0, 0}, 100);
+        auto f = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, kTrackedVersion, {Ref(path)},
+                       {{static_cast<IJTopoProxy*>(picked.Get()), IJTopoProxy::iid, 0}, Ref(middle), Ref(last)});
+        ComPtr<IClassFactory> factory;
+        EXPECT_EQ(DllGetClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut()), S_OK);
+        ComPtr<IUnknown> table;
+        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, table.AsOut()), S_OK);
+        f->SetMonikerTable(table.Get());
+        return f;
     }
 
     double Volume() const { return BodyVolume(doc_->Part()->Body()); }
@@ -411,43 +456,7 @@ TEST_F(MultiSweepScene, SkinnedNamesSurviveAPathChange) {
 // gives one valid solid of 1e6.
 TEST_F(MultiSweepScene, SkinnedPickedLoopSectionProtrudes) {
     MakeBlock();
-    std::vector<int> all, loop;
-    {
-        int n = 0;
-        int* edges = nullptr;
-        ASSERT_EQ(GM_BODY_ask_edges(doc_->Part()->Body(), &n, &edges), GM_ERR_OK);
-        all.assign(edges, edges + n);
-        GM_MEMORY_free(edges);
-    }
-    for (int e : all) {
-        GM_tag_t v[2] = {0, 0};
-        ASSERT_EQ(GM_EDGE_ask_vertices(e, v), GM_ERR_OK);
-        bool top = true;
-        for (GM_tag_t vertex : v) {
-            GM_tag_t point = 0;
-            GM_POINT_sf_t sf{};
-            GM_VERTEX_ask_point(vertex, &point);
-            GM_POINT_ask(point, &sf);
-            top = top && std::fabs(sf.position.coord[2] - 40) < 1e-9;
-        }
-        if (top) loop.push_back(e);
-    }
-    ASSERT_EQ(loop.size(), 4u);
-    auto sketch = doc_->AddFeature("Sketch", 1, 1);
-    auto picked = doc_->AddSelection(loop);
-    picked->SetOwningFeature(static_cast<IJFeature*>(sketch.Get()));
-    auto path = doc_->AddProfile(MakePlaneRecord(tagGPosition{50, 50, 40}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
-    path->Line({50, 50, 40}, {50, 50, 100});
-    auto middle = Square({50, 50, 70}, {0, 0, 1}, {1, 0, 0}, 100);
-    auto last = Square({50, 50, 100}, {0, 0, 1}, {1, 0, 0}, 100);
-    auto f = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, kTrackedVersion, {Ref(path)},
-                   {{static_cast<IJTopoProxy*>(picked.Get()), IJTopoProxy::iid, 0}, Ref(middle), Ref(last)});
-    // picked edges are named through the feature's moniker table
-    ComPtr<IClassFactory> factory;
-    ASSERT_EQ(DllGetClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut()), S_OK);
-    ComPtr<IUnknown> table;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, table.AsOut()), S_OK);
-    f->SetMonikerTable(table.Get());
+    auto f = PickedLoopProtrusion();
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 0);
@@ -508,6 +517,121 @@ TEST_F(MultiSweepScene, SkinnedRefusalsLeaveThePartUnchanged) {
         EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
         if (map) map->Release();
         if (vertex) vertex->Release();
+    }
+}
+
+// ---- the boolean with the part ----
+
+// What a part looks like to its next feature: its body, that body's faces
+// and their names, the bodies of the partition, volume and validity.
+struct PartState {
+    int body = 0;
+    std::vector<int> faces;
+    std::vector<std::vector<int>> names;
+    std::vector<int> bodies;
+    double volume = 0;
+    bool valid = false;
+    static PartState Of(HostDocument* doc) {
+        PartState s;
+        s.body = doc->Part()->Body();
+        s.faces = Tags(GM_BODY_ask_faces, s.body);
+        s.names = SortedFaceNames(s.body);
+        s.bodies = PartitionBodies(doc->Partition());
+        s.volume = BodyVolume(s.body);
+        s.valid = KernelBodyValid(s.body);
+        return s;
+    }
+    static std::vector<int> Tags(int (*ask)(GM_tag_t, int*, GM_tag_t**), int body) {
+        int n = 0;
+        GM_tag_t* tags = nullptr;
+        if (ask(body, &n, &tags) != GM_ERR_OK) return {};
+        std::vector<int> out(tags, tags + n);
+        GM_MEMORY_free(tags);
+        return out;
+    }
+};
+
+void ExpectSamePart(const PartState& before, const PartState& after) {
+    EXPECT_EQ(after.body, before.body);
+    EXPECT_EQ(after.faces, before.faces);
+    EXPECT_EQ(after.names, before.names);
+    EXPECT_EQ(after.bodies, before.bodies);
+    EXPECT_NEAR(after.volume, before.volume, 1e-6);
+    EXPECT_EQ(after.valid, before.valid);
+}
+
+// The picked loop's section makes the tool declare the faces and edges it
+// shares with the block. When the boolean with those records fails, the
+// partition goes back to its mark and the boolean runs once more without
+// them: the box of 1e6. When that fails too, the block is exactly as it
+// was and no tool is left.
+TEST_F(MultiSweepScene, SkinnedBooleanRetriedOnceWithoutMatchRecords) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> failing;
+        std::vector<std::string> labels;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"boolean_succeeds", {}, {"Sweep_bool1"}, true},
+        {"first_fails", {"_bool1"}, {"Sweep_bool1", "Sweep_bool2"}, true},
+        {"both_fail", {"_bool1", "_bool2"}, {"Sweep_bool1", "Sweep_bool2"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_ = HostDocument::Create();
+        MakeBlock();
+        const PartState before = PartState::Of(doc_.Get());
+        auto f = PickedLoopProtrusion();
+        Seam().Reset();
+        Seam().failing = c.failing;
+        RecomputeResult r = doc_->Recompute(f.Get());
+        const std::vector<std::string> labels = Seam().labels;
+        Seam().Reset();
+        EXPECT_EQ(labels, c.labels);
+        const PartState after = PartState::Of(doc_.Get());
+        if (c.succeeds) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_EQ(after.body, before.body);
+            EXPECT_NEAR(after.volume, 1e6, 1e-3);
+            EXPECT_TRUE(after.valid);
+            EXPECT_EQ(after.bodies, std::vector<int>{before.body});
+        } else {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_NE(r.featureError, 0);
+            EXPECT_EQ(r.postings, 1);
+            ExpectSamePart(before, after);
+        }
+    }
+}
+
+// A cutout whose boolean fails after its tool was made, on the sweep
+// along a path and on the skinning route (profile sections declare no
+// shared faces, so there is no second try): the block is exactly as it
+// was and no tool is left.
+TEST_F(MultiSweepScene, CutoutFailingAfterItsToolWasMadeLeavesThePart) {
+    for (bool skinned : {false, true}) {
+        SCOPED_TRACE(skinned ? "skinned" : "swept");
+        doc_ = HostDocument::Create();
+        MakeBlock();
+        const PartState before = PartState::Of(doc_.Get());
+        auto path = LineArcLinePath();
+        auto a = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+        auto b = Circle({20, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+        std::vector<ArgTable::Ref> sections{Ref(a)};
+        if (skinned) sections.push_back(Ref(b));
+        auto f = Sweep("JMMultiSweepCutoutFunction", kCutout, skinned ? kTrackedVersion : kPlainVersion, {Ref(path)},
+                       sections);
+        Seam().Reset();
+        Seam().failing = {"_bool1"};
+        RecomputeResult r = doc_->Recompute(f.Get());
+        const std::vector<std::string> labels = Seam().labels;
+        Seam().Reset();
+        EXPECT_EQ(labels, std::vector<std::string>{"Sweep_bool1"});
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 0);
+        EXPECT_EQ(r.postings, 1);
+        ExpectSamePart(before, PartState::Of(doc_.Get()));
     }
 }
 
