@@ -635,6 +635,37 @@ TEST_F(MultiSweepScene, CutoutFailingAfterItsToolWasMadeLeavesThePart) {
     }
 }
 
+// A slot 10 wide across the block leaves two pieces of 45 x 100 x 40; a
+// cutout whose tool (a square of 300 swept from x = -10 to 50) takes the
+// whole first piece and touches the second nowhere leaves no face of its
+// own while the face count falls from 12 to 6: a success with warning 137.
+TEST_F(MultiSweepScene, CutoutTakingAWholePieceWarns137) {
+    MakeBlock();
+    auto slotPath = doc_->AddProfile(MakePlaneRecord(tagGPosition{50, -10, 20}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    slotPath->Line({50, -10, 20}, {50, 110, 20});
+    auto slotSection = doc_->AddProfile(MakePlaneRecord(tagGPosition{45, -10, 50}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+    slotSection->Rectangle(10, 60);  // x 45 to 55, z 50 down to -10
+    auto slot = Sweep("JMMultiSweepCutoutFunction", kCutout, kPlainVersion, {Ref(slotPath)}, {Ref(slotSection)});
+    RecomputeResult r = doc_->Recompute(slot.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    ASSERT_NEAR(Volume(), 360000, 1e-3);
+    ASSERT_EQ(BodyFaceCount(doc_->Part()->Body()), 12);
+
+    auto path = doc_->AddProfile(MakePlaneRecord(tagGPosition{-10, 50, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    path->Line({-10, 50, 20}, {50, 50, 20});
+    auto square = Square({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 300);
+    auto cut = Sweep("JMMultiSweepCutoutFunction", kCutout, kPlainVersion, {Ref(path)}, {Ref(square)});
+    r = doc_->Recompute(cut.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 137);
+    const int body = doc_->Part()->Body();
+    EXPECT_NEAR(Volume(), 180000, 1e-3);
+    EXPECT_EQ(BodyFaceCount(body), 6);
+    EXPECT_TRUE(KernelBodyValid(body));
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+}
+
 // Two different sections along a line: the sweep blends one into the other
 // linearly, a frustum of volume h/3 (A + B + sqrt(A B)).
 TEST_F(MultiSweepScene, TwoDifferentSectionsAlongALineMakeAFrustum) {
