@@ -3,6 +3,7 @@
 // dashed, isometric view).
 #pragma once
 
+#include <com/unknown.h>
 #include <gmkernel/gm.h>
 
 #include <string>
@@ -18,3 +19,6 @@ bool SaveBody(const std::string& dir, const char* name, int body);
 std::vector<int> AskTags(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity);
 // The vertical edge of the body through (x, y); 0 when there is none.
 int VerticalEdgeAt(int body, double x, double y);
+// A new moniker table of the loaded feature library, for a feature that
+// picks part edges (null when the library gives none).
+ComPtr<IUnknown> NewMonikerTable();

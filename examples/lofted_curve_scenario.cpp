@@ -5,15 +5,21 @@
 // axis at 5 (inside the block), 22.5 and 40. Each ellipse is an
 // intersection-curve feature (the side face against the plane); the loft
 // through the three is that cylinder between the planes, so the block grows
-// by pi 8^2 (40 - 10) = 6031.858. Prints status, feature error, faces and
-// volume; the part is written as STEP and as a drawing.
+// by pi 8^2 (40 - 10) = 6031.858. A multi-section sweep (version 20) skins
+// the same three curves up the cylinder's axis from 5 to 40 with the same
+// result; its path then runs on to 45 and the part regenerates: the
+// cylinder grows with it by pi 8^2 x 5, the faces keeping their names.
+// Prints status, feature error, faces and volume; the part is written as
+// STEP and as a drawing.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -23,6 +29,7 @@ using namespace tbhost;
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
 constexpr double kRadius = 8, kAxisX = 20, kAxisY = 20, kSlope = 0.5;
 
 void reportCurveLoft(const char* what, const RecomputeResult& r, int body) {
@@ -74,15 +81,10 @@ ComPtr<HostSelection> curveSection(HostDocument* doc, int side, double h) {
     return curve;
 }
 
-}  // namespace
-
-int RunLoftedCurveScenario(const char* libraryPath, const std::string& outDir) {
-    if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMLoftedProtrusionFunction")) {
-        std::printf("JMLoftedProtrusionFunction is not in this build of the library\n");
-        return 0;
-    }
-    ComPtr<HostDocument> doc = HostDocument::Create();
-    if (!doc) return 1;
+// The 40 x 40 x 10 block and the three curve sections cut from the side of
+// a construction cylinder; false on a failure.
+bool blockAndCurves(HostDocument* doc, const char* what, std::vector<ComPtr<HostSelection>>& curves,
+                    std::vector<ArgTable::Ref>& sections) {
     auto base = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
     base->Rectangle(40, 40);
     auto block = doc->AddFeature("Block", 1, 13);
@@ -92,28 +94,111 @@ int RunLoftedCurveScenario(const char* libraryPath, const std::string& outDir) {
     args->Value(3, 13).Value(4, 2).Value(6, 10.0);
     block->SetRecompute("JMProtrusionFunction", std::move(args));
     RecomputeResult r = doc->Recompute(block.Get());
-    reportCurveLoft("curve loft: block", r, doc->Part()->Body());
-    if (FAILED(r.status)) return 1;
+    reportCurveLoft(what, r, doc->Part()->Body());
+    if (FAILED(r.status)) return false;
 
     // the construction cylinder and its side face
     int cylinder = 0, move = 0, side = 0;
     if (GM_TEST_make_cylinder(kRadius, 60, &cylinder) != GM_ERR_OK ||
         GM_TEST_make_translation(GM_vector_t{{kAxisX, kAxisY, 0}}, &move) != GM_ERR_OK ||
         GM_BODY_transform(cylinder, move, 1e-8, nullptr, nullptr) != GM_ERR_OK)
-        return 1;
+        return false;
     for (int f : AskTags(GM_BODY_ask_faces, cylinder)) {
         int surf = 0, cls = 0;
         GM_FACE_ask_surf(f, &surf);
         GM_ENTITY_ask_class(surf, &cls);
         if (cls == GM_CLASS_cyl) side = f;
     }
-    std::vector<ArgTable::Ref> sections;
-    std::vector<ComPtr<HostSelection>> curves;
     for (double h : {5.0, 22.5, 40.0}) {
-        curves.push_back(curveSection(doc.Get(), side, h));
-        if (!curves.back()) return 1;
+        curves.push_back(curveSection(doc, side, h));
+        if (!curves.back()) return false;
         sections.push_back({static_cast<IJTopoProxy*>(curves.back().Get()), IJTopoProxy::iid, 0});
     }
+    return true;
+}
+
+// Whether the body has the faces and volume expected; a miss is marked.
+bool expect(int body, size_t faces, double volume) {
+    double v = 0;
+    GM_TEST_ask_mass(body, &v);
+    const bool ok = AskTags(GM_BODY_ask_faces, body).size() == faces && std::fabs(v - volume) < 1e-2;
+    if (!ok) std::printf("  <-- FAILED: expected %zu faces, volume %.3f\n", faces, volume);
+    return ok;
+}
+
+// The faces' names of the body, sorted (a face's own ids in order).
+std::vector<std::vector<int>> faceNames(int body) {
+    std::vector<std::vector<int>> names;
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        int ids[16];
+        int* more = nullptr;
+        int n = 0;
+        NmAskNameIds(f, ids, 16, 0, &more, &n);
+        const int* all = more ? more : ids;
+        names.emplace_back(all, all + n);
+        if (more) NmFreeIdArray(more);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The multi-section sweep through the three curves, up the axis from 5 to
+// 40, then on to 45.
+int runCurveSweep(const std::string& outDir) {
+    if (!ReFindExport("JMMultiSweepProtrusionFunction")) return 0;
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+    std::vector<ComPtr<HostSelection>> curves;
+    std::vector<ArgTable::Ref> sections;
+    if (!blockAndCurves(doc.Get(), "curve sweep: block", curves, sections)) return 1;
+    for (size_t k = 0; k < curves.size(); ++k) {
+        // the curve feature names the edges a sweep picks
+        TAG_LIST edges;
+        if (FAILED(curves[k]->GetEntities(&edges, nullptr, 0))) return 1;
+        for (int e = 0; e < edges.Count(); ++e) NmNameProfileEdge(doc->Domain(), edges[e], e + 1, int(k + 1));
+    }
+    auto path = doc->AddProfile(MakePlaneRecord({kAxisX, kAxisY, 5}, {0, 1, 0}, {1, 0, 0}));
+    path->Line({kAxisX, kAxisY, 5}, {kAxisX, kAxisY, 40});
+    auto f = doc->AddFeature("Sweep", 21, 20);
+    ComPtr<IUnknown> table = NewMonikerTable();
+    if (!table) return 1;
+    f->SetMonikerTable(table.Get());
+    auto in = std::make_unique<ArgTable>(19);
+    in->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    auto owner = doc->AddPartTarget();
+    in->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    in->List(2, {{static_cast<IJProfile*>(path.Get()), IJProfile::iid, 0}});
+    in->List(3, sections).List(4, {});
+    in->Value(7, 127).Value(10, 44).Value(13, 44);
+    f->SetRecompute("JMMultiSweepProtrusionFunction", std::move(in));
+    RecomputeResult r = doc->Recompute(f.Get());
+    reportCurveLoft("curve sweep: skinned through the three curves along the axis (expected 22031.858, 8 faces)", r,
+                    doc->Part()->Body());
+    const double grown = 16000 + kPi * kRadius * kRadius * 30, longer = grown + kPi * kRadius * kRadius * 5;
+    if (FAILED(r.status) || !expect(doc->Part()->Body(), 8, grown)) return 1;
+    const auto names = faceNames(doc->Part()->Body());
+    path->Reshape(1, {kAxisX, kAxisY, 5}, {kAxisX, kAxisY, 45});
+    r = doc->Regenerate(f.Get());
+    reportCurveLoft("curve sweep: path on to 45 (expected 23037.168, 8 faces)", r, doc->Part()->Body());
+    if (FAILED(r.status) || !expect(doc->Part()->Body(), 8, longer)) return 1;
+    const bool kept = faceNames(doc->Part()->Body()) == names;
+    std::printf("curve sweep: face names %s\n", kept ? "kept" : "changed  <-- FAILED");
+    SaveBody(outDir, "swept_intersection_curves", doc->Part()->Body());
+    return kept ? 0 : 1;
+}
+
+}  // namespace
+
+int RunLoftedCurveScenario(const char* libraryPath, const std::string& outDir) {
+    if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMLoftedProtrusionFunction")) {
+        std::printf("JMLoftedProtrusionFunction is not in this build of the library\n");
+        return 0;
+    }
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+    std::vector<ComPtr<HostSelection>> curves;
+    std::vector<ArgTable::Ref> sections;
+    if (!blockAndCurves(doc.Get(), "curve loft: block", curves, sections)) return 1;
 
     auto f = doc->AddFeature("Loft", 19, 30);
     auto in = std::make_unique<ArgTable>(21);
@@ -124,9 +209,9 @@ int RunLoftedCurveScenario(const char* libraryPath, const std::string& outDir) {
     in->Value(5, 0).Value(8, 0).Value(11, 0).Value(14, 0);
     in->List(17, {});
     f->SetRecompute("JMLoftedProtrusionFunction", std::move(in));
-    r = doc->Recompute(f.Get());
+    RecomputeResult r = doc->Recompute(f.Get());
     reportCurveLoft("curve loft: lofted protrusion through three intersection curves", r, doc->Part()->Body());
     if (FAILED(r.status)) return 1;
     SaveBody(outDir, "lofted_intersection_curves", doc->Part()->Body());
-    return 0;
+    return runCurveSweep(outDir);
 }

@@ -27,17 +27,6 @@ constexpr int kCutoutType = 22;
 constexpr int kSweepVersion = 18;
 constexpr int kGrooveFaces = 8;
 
-ComPtr<IUnknown> MonikerTable() {
-    ComPtr<IClassFactory> factory;
-    ComPtr<IUnknown> table;
-    using GetClassObject = HRESULT (*)(const CLSID&, const IID&, void**);
-    auto getClassObject = reinterpret_cast<GetClassObject>(ReFindExport("DllGetClassObject"));
-    if (!getClassObject || FAILED(getClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut())) ||
-        FAILED(factory->CreateInstance(nullptr, IID_IUnknown, table.AsOut())))
-        return {};
-    return table;
-}
-
 // The edge of the body running along x at y = 0, z = 40.
 int FrontTopEdge(int body) {
     for (int e : AskTags(GM_BODY_ask_edges, body)) {
@@ -52,6 +41,17 @@ int FrontTopEdge(int body) {
 }
 
 }  // namespace
+
+ComPtr<IUnknown> NewMonikerTable() {
+    ComPtr<IClassFactory> factory;
+    ComPtr<IUnknown> table;
+    using GetClassObject = HRESULT (*)(const CLSID&, const IID&, void**);
+    auto getClassObject = reinterpret_cast<GetClassObject>(ReFindExport("DllGetClassObject"));
+    if (!getClassObject || FAILED(getClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut())) ||
+        FAILED(factory->CreateInstance(nullptr, IID_IUnknown, table.AsOut())))
+        return {};
+    return table;
+}
 
 // Runs the scenario; 0 when it ran as expected, 1 on a failure.
 int RunPickedEdgeSweepScenario(const char* libraryPath, const std::string& outDir) {
@@ -76,7 +76,7 @@ int RunPickedEdgeSweepScenario(const char* libraryPath, const std::string& outDi
     auto section = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 10, 40}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
     section->Arc({0, 13, 40}, {0, 7, 40}, {0, 10, 40}).Arc({0, 7, 40}, {0, 13, 40}, {0, 10, 40});
     auto feature = doc->AddFeature("Sweep", kCutoutType, kSweepVersion);
-    ComPtr<IUnknown> table = MonikerTable();
+    ComPtr<IUnknown> table = NewMonikerTable();
     if (!table) return 1;
     feature->SetMonikerTable(table.Get());
     auto owner = doc->AddPartTarget();
