@@ -13,7 +13,10 @@
 // edge.
 
 #include <BOPAlgo_GlueEnum.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <gp_Circ.hxx>
@@ -221,6 +224,67 @@ TopoDS_Wire helicalSpine(const gp_Lin& axis, const gp_Pnt& q, const ScrewLaw& la
     return wire.Wire();
 }
 
+// Axial progress, as a fraction of the length, at the fraction t of the
+// turn (the turn angle is linear in t).
+double progressAt(const ScrewLaw& law, double t) { return 2.0 * t * (1.0 - t) * law.c[1] + t * t; }
+
+double scaleAt(const ScrewLaw& law, double t) {
+    return law.scaled ? 1.0 + (law.endScale - 1.0) * progressAt(law, t) : 1.0;
+}
+
+// Whether the turns of the sweep overlap: the profile meets itself a whole
+// turn on. A whole turn brings the profile back to its own half-plane,
+// advanced along the axis and, with a scale, scaled about its reference
+// point's foot on the axis; so the test is one of two faces in the profile's
+// plane, their common part thicker than the tolerance (twice its area over
+// its perimeter). It is made for the first and the last whole turn (the
+// pitch and the scale change monotonically between them) and for as many
+// turns on as the copy still reaches the profile. A profile plane that does
+// not hold the axis direction (or, with a scale, the axis) leaves the copies
+// in other planes: no cheap test there, and no refusal.
+bool turnsOverlap(const TopoDS_Face& face, const gp_Lin& axis, const gp_Pnt& q, const ScrewLaw& law,
+                  double length, double tolerance) {
+    const double turns = std::fabs(law.turn) / kTwoPi;
+    if (turns < 1.0 - 1e-9) return false;
+    const BRepAdaptor_Surface surface(face, Standard_False);
+    if (surface.GetType() != GeomAbs_Plane) return false;
+    const gp_Pln plane = surface.Plane();
+    const gp_Dir d = axis.Direction();
+    if (std::fabs(plane.Axis().Direction().Dot(d)) > 1e-9) return false;
+    const gp_Pnt foot = ElCLib::Value(ElCLib::Parameter(axis, q), axis);
+    const bool scaled = law.scaled && std::fabs(law.endScale - 1.0) > 1e-12;
+    if (scaled && plane.Distance(foot) > tolerance) return false;
+    Bnd_Box box;
+    BRepBndLib::Add(face, box);
+    box.Enlarge(tolerance);
+    const double step = 1.0 / turns;  // the fraction of the sweep one turn takes
+    std::vector<double> starts{0.0};
+    if (1.0 - step > 1e-9) starts.push_back(1.0 - step);
+    for (const double t0 : starts) {
+        const double z0 = length * progressAt(law, t0), s0 = scaleAt(law, t0);
+        for (int k = 1; t0 + k * step <= 1.0 + 1e-9; ++k) {
+            const double t1 = std::min(1.0, t0 + k * step);
+            // the profile k turns on, seen from where it is at t0
+            const double ratio = scaleAt(law, t1) / s0;
+            const gp_Vec advance = gp_Vec(d) * ((length * progressAt(law, t1) - z0) / s0);
+            gp_Trsf onward;
+            onward.SetScale(foot, ratio);
+            onward.SetTranslationPart(gp_Vec((1.0 - ratio) * foot.XYZ()) + advance);
+            const TopoDS_Shape copy = BRepBuilderAPI_Transform(face, onward, Standard_True).Shape();
+            Bnd_Box copyBox;
+            BRepBndLib::Add(copy, copyBox);
+            if (box.IsOut(copyBox)) break;
+            BRepAlgoAPI_Common common(face, copy);
+            if (!common.IsDone() || common.HasErrors()) continue;
+            GProp_GProps area, perimeter;
+            BRepGProp::SurfaceProperties(common.Shape(), area);
+            BRepGProp::LinearProperties(common.Shape(), perimeter);
+            if (perimeter.Mass() > 0.0 && 2.0 * area.Mass() / perimeter.Mass() * s0 > tolerance) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace gmk::ops {
@@ -281,6 +345,11 @@ int helicalSweptBody(int profile, int path, int startVertex, const GM_swept_body
             results->status = GM_sweep_status_self_intersect;
             return GM_ERR_OK;
         }
+    }
+
+    if (turnsOverlap(face, axis, q, law, length, tolerance)) {
+        results->status = GM_sweep_status_self_intersect;
+        return GM_ERR_OK;
     }
 
     const TopoDS_Wire spine = helicalSpine(axis, q, law, length, tolerance);

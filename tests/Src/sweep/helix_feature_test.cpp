@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "body_checks.h"
 #include "frame/Platform.h"
 #include "helix_test_kit.h"
 #include "sweep/Helix.h"
@@ -820,6 +821,66 @@ TEST_F(HelixScene, ProfileReachingTheAxisIsASelfIntersectingSweep) {
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect));
         EXPECT_EQ(Body(), 0);
+    }
+}
+
+// A version-5 spring whose turns overlap (the disc is 2 high) is refused by
+// the sweep as self-intersecting: it used to build a "valid" body that
+// counted the overlap twice. The refusal leaves the rod it was to join as it
+// was. A pitch just above the disc's height builds Pappus' volume; a taper
+// that grows the disc closes up the last turns only.
+TEST_F(HelixScene, OverlappingTurnsAreRefusedAndLeaveThePartAsItWas) {
+    struct Row {
+        const char* name;
+        double pitch;
+        std::optional<double> taper;
+        bool builds;
+    };
+    const Row rows[] = {
+        {"pitch 2.05", 2.05, std::nullopt, true},
+        {"pitch 1", 1, std::nullopt, false},
+        {"pitch 1.95", 1.95, std::nullopt, false},
+        // radius 10 grows to 10 + 8.8 tan 0.3: the disc to 1.27, the first
+        // turn clears, the last one overlaps
+        {"pitch 2.2, taper 0.3", 2.2, 0.3, false},
+        {"pitch 2.2, taper 0.05", 2.2, 0.05, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        HelixInputs in;
+        in.pitch = row.pitch;
+        in.axisEnd = {0, 0, row.pitch * 4};
+        if (row.taper) {
+            in.taperAngle = *row.taper;
+            in.taperSense = 5;
+        }
+        if (row.builds) {
+            auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
+            RecomputeResult r = doc_->Recompute(f.Get());
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_EQ(r.featureError, 0);
+            const double s = row.taper ? (10 + row.pitch * 4 * std::tan(*row.taper)) / 10 : 1.0;
+            const double expected =
+                row.taper ? 2 * kPi * 4 * kPi * 10 * (std::pow(s, 4) - 1) / (4 * (s - 1)) : 4 * kSpringPerTurn;
+            EXPECT_NEAR(BodyVolume(Body()), expected, expected * 2e-5);
+            EXPECT_TRUE(Valid(Body()));
+            continue;
+        }
+        Rod(10, 40);
+        const int body = Body();
+        const double volume = BodyVolume(body);
+        const auto names = SortedFaceNames(body);
+        const auto bodies = PartitionBodies(doc_->Partition());
+        auto f = Helix("JMHelixProtrusionFunction", true, {Circle(1, 10)}, in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect));
+        EXPECT_EQ(Body(), body);
+        EXPECT_NEAR(BodyVolume(body), volume, 1e-9);
+        EXPECT_EQ(SortedFaceNames(body), names);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+        EXPECT_TRUE(Valid(body));
     }
 }
 
