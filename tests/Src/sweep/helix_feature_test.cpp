@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "boolean_seam.h"
 #include "frame/Platform.h"
 #include "helix_test_kit.h"
 #include "sweep/Helix.h"
@@ -880,6 +881,185 @@ TEST_F(HelixScene, OverlappingTurnsAreRefusedAndLeaveThePartAsItWas) {
         EXPECT_NEAR(BodyVolume(body), volume, 1e-9);
         EXPECT_EQ(SortedFaceNames(body), names);
         EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+        EXPECT_TRUE(Valid(body));
+    }
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The boolean with the target is retried once without its match records,
+// after a rollback, when it fails: from version 5 on whatever the status,
+// before only for 5059 and 5060. The thread cut's first boolean ("_bool1",
+// carrying the one coincident face pair) is made to fail; the retry
+// ("_bool1_bool2") then cuts the thread. Without a retry, or when the retry
+// fails too, the rod stays exactly as it was.
+TEST_F(HelixScene, CutoutRetriesItsBooleanWithoutMatchRecords) {
+    struct Row {
+        const char* name;
+        int version;
+        int failCode;
+        std::vector<std::string> failing;
+        bool retried, builds;
+    };
+    const Row rows[] = {
+        {"version 5, 5059", 5, GM_ERR_bool_failed, {"_bool1"}, true, true},
+        {"version 5, any status", 5, GM_ERR_sew_failed, {"_bool1"}, true, true},
+        {"version 4, 5059", 4, GM_ERR_bool_failed, {"_bool1"}, true, true},
+        {"version 4, 5060", 4, GM_ERR_bool_bad_result, {"_bool1"}, true, true},
+        {"version 4, another status", 4, GM_ERR_sew_failed, {"_bool1"}, false, false},
+        {"version 5, the retry fails too", 5, GM_ERR_bool_failed, {"_bool1", "_bool2"}, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Rod(10, 40);
+        const int body = Body();
+        const double volume = BodyVolume(body);
+        const auto names = SortedFaceNames(body);
+        const auto bodies = PartitionBodies(doc_->Partition());
+        HelixInputs in;
+        in.axisEnd = {0, 0, 40};
+        auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in, row.version);
+        Seam().Reset();
+        Seam().failing = row.failing;
+        Seam().failCode = row.failCode;
+        RecomputeResult r = doc_->Recompute(f.Get());
+        const BooleanSeam seam = Seam();
+        Seam().Reset();
+        ASSERT_EQ(seam.labels.size(), row.retried ? 2u : 1u);
+        EXPECT_TRUE(EndsWith(seam.labels[0], "_bool1")) << seam.labels[0];
+        EXPECT_EQ(seam.matchCounts[0], 1);  // the thread's base on the rod's cylinder
+        if (row.retried) {
+            EXPECT_TRUE(EndsWith(seam.labels[1], "_bool1_bool2")) << seam.labels[1];
+            EXPECT_EQ(seam.matchCounts[1], -1);
+        }
+        if (row.builds) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_EQ(r.featureError, 0);
+            EXPECT_NEAR(volume - BodyVolume(Body()), 2 * kPi * (29.0 / 3.0) * 4, 1e-3);
+            EXPECT_TRUE(Valid(Body()));
+            continue;
+        }
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(row.failCode));
+        EXPECT_EQ(Body(), body);
+        EXPECT_NEAR(BodyVolume(body), volume, 1e-9);
+        EXPECT_EQ(SortedFaceNames(body), names);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+    }
+}
+
+// The protrusion's boolean with the target carries no label of its own: a
+// failure of both tries of a spring sunk half into the rod shows the retry
+// and leaves the rod as it was; at version 4 a status other than 5059 and
+// 5060 is not retried.
+TEST_F(HelixScene, ProtrusionRetriesItsBooleanOnceAndFailsCleanly) {
+    struct Row {
+        const char* name;
+        int version;
+        int failCode;
+        std::size_t booleans;
+    };
+    const Row rows[] = {{"version 5, 5059", 5, GM_ERR_bool_failed, 2},
+                        {"version 4, 5060", 4, GM_ERR_bool_bad_result, 2},
+                        {"version 4, another status", 4, GM_ERR_sew_failed, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Rod(10, 40);
+        const int body = Body();
+        const double volume = BodyVolume(body);
+        const auto names = SortedFaceNames(body);
+        const auto bodies = PartitionBodies(doc_->Partition());
+        auto f = Helix("JMHelixProtrusionFunction", true, {Circle(1, 10, 10)}, HelixInputs{}, row.version);
+        Seam().Reset();
+        Seam().failing = {""};
+        Seam().failCode = row.failCode;
+        RecomputeResult r = doc_->Recompute(f.Get());
+        const BooleanSeam seam = Seam();
+        Seam().Reset();
+        EXPECT_EQ(seam.labels.size(), row.booleans);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(row.failCode));
+        EXPECT_EQ(Body(), body);
+        EXPECT_NEAR(BodyVolume(body), volume, 1e-9);
+        EXPECT_EQ(SortedFaceNames(body), names);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+    }
+}
+
+// A channel inside the rod (a disc of radius 0.5 at radius 7) meets none of
+// the rod's faces: the cutout still hands its boolean a match sub-record,
+// with no pairs, while the protrusion hands none. The channel removes
+// pi 0.25 2 pi 7 4 = 14 pi^2; the protrusion leaves the rod as it is.
+TEST_F(HelixScene, MatchSubRecordWithoutPairsGoesToTheCutoutOnly) {
+    for (const bool cutout : {true, false}) {
+        SCOPED_TRACE(cutout ? "cutout" : "protrusion");
+        SetUp();
+        Rod(10, 40);
+        const double volume = BodyVolume(Body());
+        auto f = Helix(cutout ? "JMHelixCutoutFunction" : "JMHelixProtrusionFunction", true, {Circle(0.5, 7, 10)},
+                       HelixInputs{});
+        Seam().Reset();
+        RecomputeResult r = doc_->Recompute(f.Get());
+        const BooleanSeam seam = Seam();
+        Seam().Reset();
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_EQ(seam.matchCounts.size(), 1u);
+        EXPECT_EQ(seam.matchCounts[0], cutout ? 0 : -1);
+        EXPECT_NEAR(volume - BodyVolume(Body()), cutout ? 14 * kPi * kPi : 0.0, 1e-3);
+        EXPECT_TRUE(Valid(Body()));
+    }
+}
+
+// A part of two pieces: a disc of radius 5 about the axis and a puck of
+// radius 0.3 at (-10, 0), both 0.5 high. The thread passes the puck half a
+// turn on and swallows it whole: the cut succeeds, no face of the result
+// comes from the thread, and the face count fell: warning 137. The same cut
+// with the puck out of its way (a turn later) changes nothing: no warning.
+TEST_F(HelixScene, CutoutTakingAWholePieceWarns137) {
+    struct Row {
+        const char* name;
+        double axisStartZ;
+        int featureError;
+        double removed;
+    };
+    const Row rows[] = {{"the coil swallows the puck", -2.25, 137, kPi * 0.09 * 0.5},
+                        {"the coil passes above the puck", 2.0, 0, 0.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        auto disc = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        disc->Arc({5, 0, 0}, {-5, 0, 0}, {0, 0, 0});
+        disc->Arc({-5, 0, 0}, {5, 0, 0}, {0, 0, 0});
+        auto puck = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        puck->Arc({-9.7, 0, 0}, {-10.3, 0, 0}, {-10, 0, 0});
+        puck->Arc({-10.3, 0, 0}, {-9.7, 0, 0}, {-10, 0, 0});
+        auto base = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(base.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(disc.Get()), IJProfile::iid, 0},
+                       {static_cast<IJProfile*>(puck.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, 0.5);
+        base->SetRecompute("JMProtrusionFunction", std::move(args));
+        RecomputeResult r = doc_->Recompute(base.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        const int body = Body();
+        const double volume = BodyVolume(body);
+        ASSERT_NEAR(volume, kPi * 25 * 0.5 + kPi * 0.09 * 0.5, 1e-6);
+        const std::size_t faces = Faces(body).size();
+        HelixInputs in;
+        in.axisStart = {0, 0, row.axisStartZ};
+        in.axisEnd = {0, 0, row.axisStartZ + 20};
+        auto f = Helix("JMHelixCutoutFunction", true, {Circle(1, 10, row.axisStartZ)}, in);
+        r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_EQ(Body(), body);
+        EXPECT_NEAR(volume - BodyVolume(body), row.removed, 1e-6);
+        EXPECT_EQ(Faces(body).size(), row.removed > 0 ? faces - 3 : faces);
         EXPECT_TRUE(Valid(body));
     }
 }
