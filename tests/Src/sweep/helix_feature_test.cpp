@@ -1064,6 +1064,47 @@ TEST_F(HelixScene, CutoutTakingAWholePieceWarns137) {
     }
 }
 
+// Where the warning ends and the refusal begins: a rectangle 1 wide and as
+// high as the pitch of 5 touches itself a turn on: before version 3 it
+// builds with warning 2301, from version 3 plainly, 5 2 pi 9.5 a turn. A
+// rectangle 6 high overlaps: the sweep refuses it, reported as the
+// self-intersection (141) while the warning is set, else as 21588.
+TEST_F(HelixScene, TouchingTurnsBuildAndOverlappingTurnsFail) {
+    struct Row {
+        const char* name;
+        int version;
+        double height;
+        int featureError;
+        bool builds;
+    };
+    const Row rows[] = {
+        {"version 2, touching", 2, 5, 2301, true},
+        {"version 5, touching", 5, 5, 0, true},
+        {"version 2, overlapping", 2, 6, pf::FeatureErrorFromKernelError(141), false},
+        {"version 5, overlapping", 5, 6, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        HelixInputs in;
+        in.turns = 1.5;
+        in.axisEnd = {0, 0, 7.5};
+        in.pitch = 0;
+        auto f = Helix("JMHelixProtrusionFunction", false,
+                       {Polygon({{9, 0}, {10, 0}, {10, row.height}, {9, row.height}})}, in, row.version);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.featureError, row.featureError);
+        if (!row.builds) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(Body(), 0);
+            continue;
+        }
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_NEAR(BodyVolume(Body()), 5 * 2 * kPi * 9.5 * 1.5, 1e-4);
+        EXPECT_TRUE(Valid(Body()));
+    }
+}
+
 TEST_F(HelixScene, CutoutNeedsItsTarget) {
     auto f = Helix("JMHelixCutoutFunction", false, {Circle(1, 10)}, HelixInputs{});
     RecomputeResult r = doc_->Recompute(f.Get());
