@@ -5,7 +5,8 @@
 // are built with 4 turns, then the turns go to 5 and the part regenerates.
 // A spring stored with version 0 takes the skinning route; the option
 // "VORNAK_HELIX" sends one through the kernel's helical geometry; two
-// springs taper outwards (the default route and version 0).
+// springs taper outwards (the default route and version 0); a spring whose
+// turns would overlap is refused.
 // Each step prints its status, feature error, face count and volume with
 // the value expected from Pappus' theorem; the final bodies are written as
 // STEP and as drawings.
@@ -28,6 +29,8 @@ using namespace tbhost;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// The feature error of a sweep that would cross itself.
+constexpr int kSelfIntersectingSweep = 21588;
 
 ComPtr<HostProfile> InPlaneY0(HostDocument* doc) {
     return doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, -1, 0}, {1, 0, 0}));
@@ -158,6 +161,32 @@ int RunHelixScenario(const char* libraryPath, const std::string& outDir) {
         r = taperDoc->Recompute(taperSpring.Get());
         body = taperDoc->Part()->Body();
         ok &= Report(t.name, r, body, BodyVolume(body), t.expected);
+    }
+
+    // Springs whose turns come close: at pitch 2.05 the disc (2 high) clears
+    // itself a turn on and the spring builds 80 pi^2; at pitch 1 the turns
+    // would overlap, and the sweep refuses the spring as self-intersecting
+    // (feature error 21588, nothing posted).
+    for (const double pitch : {2.05, 1.0}) {
+        ComPtr<HostDocument> closeDoc = HostDocument::Create();
+        if (!closeDoc) return 1;
+        auto closeCircle = InPlaneY0(closeDoc.Get());
+        closeCircle->Arc({11, 0, 0}, {9, 0, 0}, {10, 0, 0});
+        closeCircle->Arc({9, 0, 0}, {11, 0, 0}, {10, 0, 0});
+        auto closeSpring = closeDoc->AddFeature("Spring", 60, 5);
+        closeSpring->SetRecompute("JMHelixProtrusionFunction", HelixInputs(closeDoc.Get(), closeSpring.Get(),
+                                                                           closeCircle.Get(), false, pitch, 4));
+        r = closeDoc->Recompute(closeSpring.Get());
+        body = closeDoc->Part()->Body();
+        if (pitch > 2.0) {
+            ok &= Report("pitch 2.05", r, body, BodyVolume(body), 4 * perTurn);
+            continue;
+        }
+        const bool refused = FAILED(r.status) && r.featureError == kSelfIntersectingSweep && body == 0;
+        std::printf("%-16s status 0x%08x, feature error %4d, refused (expected feature error %d)%s\n", "pitch 1",
+                    static_cast<unsigned>(r.status), r.featureError, kSelfIntersectingSweep,
+                    refused ? "" : "  <-- FAILED");
+        ok &= refused;
     }
 
     // The thread cut into a rod.

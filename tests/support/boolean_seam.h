@@ -13,11 +13,13 @@ struct BooleanSeam {
     std::vector<std::string> labels;   // label of every boolean, in order
     std::vector<std::string> failing;  // label suffixes answered with failCode
     int failCode = 0;                  // 0: the kernel's "boolean failed"
+    std::vector<int> matchCounts;      // per boolean: its match sub-record's count, -1 without one
 
     // Clears the record and the failures.
     void Reset() {
         labels.clear();
         failing.clear();
+        matchCounts.clear();
         failCode = 0;
     }
 };

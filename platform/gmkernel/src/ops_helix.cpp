@@ -13,7 +13,10 @@
 // edge.
 
 #include <BOPAlgo_GlueEnum.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <gp_Circ.hxx>
@@ -221,6 +224,165 @@ TopoDS_Wire helicalSpine(const gp_Lin& axis, const gp_Pnt& q, const ScrewLaw& la
     return wire.Wire();
 }
 
+// Axial progress, as a fraction of the length, at the fraction t of the
+// turn (the turn angle is linear in t).
+double progressAt(const ScrewLaw& law, double t) { return 2.0 * t * (1.0 - t) * law.c[1] + t * t; }
+
+double scaleAt(const ScrewLaw& law, double t) {
+    return law.scaled ? 1.0 + (law.endScale - 1.0) * progressAt(law, t) : 1.0;
+}
+
+// How the profile face meets its copy moved by a transformation that keeps
+// it in its plane: apart (their boxes do not meet), clear, or overlapping
+// (their common part thicker than the tolerance: twice its area over its
+// perimeter; the thickness is multiplied by scale before the comparison).
+// A boolean that cannot tell counts as clear.
+enum class Copy { apart, clear, overlapping };
+
+Copy meetsCopy(const TopoDS_Face& face, const Bnd_Box& box, const gp_Trsf& move, double scale, double tolerance) {
+    const TopoDS_Shape copy = BRepBuilderAPI_Transform(face, move, Standard_True).Shape();
+    Bnd_Box copyBox;
+    BRepBndLib::Add(copy, copyBox);
+    if (box.IsOut(copyBox)) return Copy::apart;
+    BRepAlgoAPI_Common common(face, copy);
+    if (!common.IsDone() || common.HasErrors()) return Copy::clear;
+    GProp_GProps area, perimeter;
+    BRepGProp::SurfaceProperties(common.Shape(), area);
+    BRepGProp::LinearProperties(common.Shape(), perimeter);
+    if (perimeter.Mass() > 0.0 && 2.0 * area.Mass() / perimeter.Mass() * scale > tolerance) return Copy::overlapping;
+    return Copy::clear;
+}
+
+// The plane of a planar face, false for another surface.
+bool facePlane(const TopoDS_Face& face, gp_Pln& plane) {
+    const BRepAdaptor_Surface surface(face, Standard_False);
+    if (surface.GetType() != GeomAbs_Plane) return false;
+    plane = surface.Plane();
+    return true;
+}
+
+// Whether the turns of the sweep overlap: the profile meets itself a whole
+// turn on. A whole turn brings the profile back to its own half-plane,
+// advanced along the axis and, with a scale, scaled about its reference
+// point's foot on the axis; so the test is one of two faces in the profile's
+// plane. It is made for the first and the last whole turn (the pitch and
+// the scale change monotonically between them) and for as many turns on as
+// the copy still reaches the profile. A profile plane that does not hold the
+// axis direction (or, with a scale, the axis) leaves the copies in other
+// planes: no cheap test there, and no refusal.
+bool turnsOverlap(const TopoDS_Face& face, const gp_Lin& axis, const gp_Pnt& q, const ScrewLaw& law,
+                  double length, double tolerance) {
+    const double turns = std::fabs(law.turn) / kTwoPi;
+    if (turns < 1.0 - 1e-9) return false;
+    gp_Pln plane;
+    if (!facePlane(face, plane)) return false;
+    const gp_Dir d = axis.Direction();
+    if (std::fabs(plane.Axis().Direction().Dot(d)) > 1e-9) return false;
+    const gp_Pnt foot = ElCLib::Value(ElCLib::Parameter(axis, q), axis);
+    const bool scaled = law.scaled && std::fabs(law.endScale - 1.0) > 1e-12;
+    if (scaled && plane.Distance(foot) > tolerance) return false;
+    Bnd_Box box;
+    BRepBndLib::Add(face, box);
+    box.Enlarge(tolerance);
+    const double step = 1.0 / turns;  // the fraction of the sweep one turn takes
+    std::vector<double> starts{0.0};
+    if (1.0 - step > 1e-9) starts.push_back(1.0 - step);
+    for (const double t0 : starts) {
+        const double z0 = length * progressAt(law, t0), s0 = scaleAt(law, t0);
+        for (int k = 1; t0 + k * step <= 1.0 + 1e-9; ++k) {
+            const double t1 = std::min(1.0, t0 + k * step);
+            // the profile k turns on, seen from where it is at t0
+            const double ratio = scaleAt(law, t1) / s0;
+            const gp_Vec advance = gp_Vec(d) * ((length * progressAt(law, t1) - z0) / s0);
+            gp_Trsf onward;
+            onward.SetScale(foot, ratio);
+            onward.SetTranslationPart(gp_Vec((1.0 - ratio) * foot.XYZ()) + advance);
+            const Copy meets = meetsCopy(face, box, onward, s0, tolerance);
+            if (meets == Copy::overlapping) return true;
+            if (meets == Copy::apart) break;
+        }
+    }
+    return false;
+}
+
+// Whether the turns of a sweep along a helical path overlap. The profile is
+// carried rigidly, so a whole turn moves it by the path's advance over one
+// turn (the pitch along the axis, and the spiral's growth outwards); the
+// test is the profile against that copy, and the next ones while they reach
+// it, in the profile's plane when that holds the advance.
+bool pathTurnsOverlap(const TopoDS_Face& face, const std::vector<gp_Pnt>& turnPoints, double tolerance) {
+    if (turnPoints.size() < 2) return false;
+    gp_Pln plane;
+    if (!facePlane(face, plane)) return false;
+    const gp_Vec normal(plane.Axis().Direction());
+    const gp_Vec advance(turnPoints[0], turnPoints[1]);
+    // A spiral leans the profile a little off the meridian as the radius
+    // grows, so the copy lies a little off its plane: where the sweep crosses
+    // the profile's plane there, it leaves the profile moved by the advance
+    // within that plane.
+    if (std::fabs(normal.Dot(advance)) > std::max(tolerance, 0.01 * advance.Magnitude())) return false;
+    Bnd_Box box;
+    BRepBndLib::Add(face, box);
+    box.Enlarge(tolerance);
+    for (std::size_t k = 1; k < turnPoints.size(); ++k) {
+        gp_Vec move(turnPoints[0], turnPoints[k]);
+        move -= normal * normal.Dot(move);
+        gp_Trsf onward;
+        onward.SetTranslation(move);
+        const Copy meets = meetsCopy(face, box, onward, 1.0, tolerance);
+        if (meets == Copy::overlapping) return true;
+        if (meets == Copy::apart) break;
+    }
+    return false;
+}
+
+// The points of a helical path, from its start, where the carried profile
+// has turned through a whole number of turns: where the path's tangent, seen
+// along the axis, has turned through a multiple of 2 pi (the profile turns
+// with it in binormal mode, spiral or not).
+std::vector<gp_Pnt> wholeTurnPoints(const TopoDS_Wire& wire, const gp_Dir& dir) {
+    std::vector<gp_Pnt> points;
+    double turned = 0.0;
+    gp_Vec before;  // the last tangent, seen along the axis
+    for (BRepTools_WireExplorer x(wire); x.More(); x.Next()) {
+        const TopoDS_Edge& e = x.Current();
+        double f = 0, l = 0;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+        if (c.IsNull()) return points;
+        const bool reversed = e.Orientation() == TopAbs_REVERSED;
+        const auto at = [&](int i, int n) { return reversed ? l - (l - f) * i / n : f + (l - f) * i / n; };
+        const auto tangent = [&](double t) {
+            gp_Vec v = c->DN(t, 1);
+            if (reversed) v.Reverse();
+            return v - gp_Vec(dir) * v.Dot(gp_Vec(dir));
+        };
+        if (points.empty()) {
+            points.push_back(c->Value(at(0, 1)));
+            before = tangent(at(0, 1));
+        }
+        const int samples = 4096;
+        for (int i = 1; i <= samples; ++i) {
+            const double t = at(i, samples);
+            const gp_Vec now = tangent(t);
+            if (before.Magnitude() <= 0.0 || now.Magnitude() <= 0.0) return points;
+            const double step = before.Angle(now);
+            const double next = kTwoPi * static_cast<double>(points.size());
+            if (turned + step >= next) {
+                // the parameter where the tangent reaches the whole turn
+                double lo = at(i - 1, samples), hi = t;
+                for (int k = 0; k < 50; ++k) {
+                    const double mid = (lo + hi) / 2;
+                    (before.Angle(tangent(mid)) < next - turned ? lo : hi) = mid;
+                }
+                points.push_back(c->Value((lo + hi) / 2));
+            }
+            turned += step;
+            before = now;
+        }
+    }
+    return points;
+}
+
 }  // namespace
 
 namespace gmk::ops {
@@ -281,6 +443,11 @@ int helicalSweptBody(int profile, int path, int startVertex, const GM_swept_body
             results->status = GM_sweep_status_self_intersect;
             return GM_ERR_OK;
         }
+    }
+
+    if (turnsOverlap(face, axis, q, law, length, tolerance)) {
+        results->status = GM_sweep_status_self_intersect;
+        return GM_ERR_OK;
     }
 
     const TopoDS_Wire spine = helicalSpine(axis, q, law, length, tolerance);
@@ -391,6 +558,10 @@ int helicalPathSweptBody(int profile, int path, int startVertex, const GM_swept_
         }
     }
     const double tolerance = options.tolerance > 0.0 ? options.tolerance : 1e-5;
+    if (pathTurnsOverlap(face, wholeTurnPoints(wire, dir), tolerance)) {
+        results->status = GM_sweep_status_self_intersect;
+        return GM_ERR_OK;
+    }
     return pipeAlongSpine(profile, path, pathShape, face, spine.Wire(), dir, nullptr, a, tolerance, results);
 }
 

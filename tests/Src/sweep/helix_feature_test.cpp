@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "body_checks.h"
+#include "boolean_seam.h"
 #include "frame/Platform.h"
 #include "helix_test_kit.h"
 #include "sweep/Helix.h"
@@ -820,6 +822,286 @@ TEST_F(HelixScene, ProfileReachingTheAxisIsASelfIntersectingSweep) {
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect));
         EXPECT_EQ(Body(), 0);
+    }
+}
+
+// A version-5 spring whose turns overlap (the disc is 2 high) is refused by
+// the sweep as self-intersecting: it used to build a "valid" body that
+// counted the overlap twice. The refusal leaves the rod it was to join as it
+// was. A pitch just above the disc's height builds Pappus' volume; a taper
+// that grows the disc closes up the last turns only.
+TEST_F(HelixScene, OverlappingTurnsAreRefusedAndLeaveThePartAsItWas) {
+    struct Row {
+        const char* name;
+        double pitch;
+        std::optional<double> taper;
+        bool builds;
+    };
+    const Row rows[] = {
+        {"pitch 2.05", 2.05, std::nullopt, true},
+        {"pitch 1", 1, std::nullopt, false},
+        {"pitch 1.95", 1.95, std::nullopt, false},
+        // radius 10 grows to 10 + 8.8 tan 0.3: the disc to 1.27, the first
+        // turn clears, the last one overlaps
+        {"pitch 2.2, taper 0.3", 2.2, 0.3, false},
+        {"pitch 2.2, taper 0.05", 2.2, 0.05, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        HelixInputs in;
+        in.pitch = row.pitch;
+        in.axisEnd = {0, 0, row.pitch * 4};
+        if (row.taper) {
+            in.taperAngle = *row.taper;
+            in.taperSense = 5;
+        }
+        if (row.builds) {
+            auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
+            RecomputeResult r = doc_->Recompute(f.Get());
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_EQ(r.featureError, 0);
+            const double s = row.taper ? (10 + row.pitch * 4 * std::tan(*row.taper)) / 10 : 1.0;
+            const double expected =
+                row.taper ? 2 * kPi * 4 * kPi * 10 * (std::pow(s, 4) - 1) / (4 * (s - 1)) : 4 * kSpringPerTurn;
+            EXPECT_NEAR(BodyVolume(Body()), expected, expected * 2e-5);
+            EXPECT_TRUE(Valid(Body()));
+            continue;
+        }
+        Rod(10, 40);
+        const int body = Body();
+        const double volume = BodyVolume(body);
+        const auto names = SortedFaceNames(body);
+        const auto bodies = PartitionBodies(doc_->Partition());
+        auto f = Helix("JMHelixProtrusionFunction", true, {Circle(1, 10)}, in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect));
+        EXPECT_EQ(Body(), body);
+        EXPECT_NEAR(BodyVolume(body), volume, 1e-9);
+        EXPECT_EQ(SortedFaceNames(body), names);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+        EXPECT_TRUE(Valid(body));
+    }
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The boolean with the target is retried once without its match records,
+// after a rollback, when it fails: from version 5 on whatever the status,
+// before only for 5059 and 5060. The thread cut's first boolean ("_bool1",
+// carrying the one coincident face pair) is made to fail; the retry
+// ("_bool1_bool2") then cuts the thread. Without a retry, or when the retry
+// fails too, the rod stays exactly as it was.
+TEST_F(HelixScene, CutoutRetriesItsBooleanWithoutMatchRecords) {
+    struct Row {
+        const char* name;
+        int version;
+        int failCode;
+        std::vector<std::string> failing;
+        bool retried, builds;
+    };
+    const Row rows[] = {
+        {"version 5, 5059", 5, GM_ERR_bool_failed, {"_bool1"}, true, true},
+        {"version 5, any status", 5, GM_ERR_sew_failed, {"_bool1"}, true, true},
+        {"version 4, 5059", 4, GM_ERR_bool_failed, {"_bool1"}, true, true},
+        {"version 4, 5060", 4, GM_ERR_bool_bad_result, {"_bool1"}, true, true},
+        {"version 4, another status", 4, GM_ERR_sew_failed, {"_bool1"}, false, false},
+        {"version 5, the retry fails too", 5, GM_ERR_bool_failed, {"_bool1", "_bool2"}, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Rod(10, 40);
+        const int body = Body();
+        const double volume = BodyVolume(body);
+        const auto names = SortedFaceNames(body);
+        const auto bodies = PartitionBodies(doc_->Partition());
+        HelixInputs in;
+        in.axisEnd = {0, 0, 40};
+        auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in, row.version);
+        Seam().Reset();
+        Seam().failing = row.failing;
+        Seam().failCode = row.failCode;
+        RecomputeResult r = doc_->Recompute(f.Get());
+        const BooleanSeam seam = Seam();
+        Seam().Reset();
+        ASSERT_EQ(seam.labels.size(), row.retried ? 2u : 1u);
+        EXPECT_TRUE(EndsWith(seam.labels[0], "_bool1")) << seam.labels[0];
+        EXPECT_EQ(seam.matchCounts[0], 1);  // the thread's base on the rod's cylinder
+        if (row.retried) {
+            EXPECT_TRUE(EndsWith(seam.labels[1], "_bool1_bool2")) << seam.labels[1];
+            EXPECT_EQ(seam.matchCounts[1], -1);
+        }
+        if (row.builds) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_EQ(r.featureError, 0);
+            EXPECT_NEAR(volume - BodyVolume(Body()), 2 * kPi * (29.0 / 3.0) * 4, 1e-3);
+            EXPECT_TRUE(Valid(Body()));
+            continue;
+        }
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(row.failCode));
+        EXPECT_EQ(Body(), body);
+        EXPECT_NEAR(BodyVolume(body), volume, 1e-9);
+        EXPECT_EQ(SortedFaceNames(body), names);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+    }
+}
+
+// The protrusion's boolean with the target carries no label of its own: a
+// failure of both tries of a spring sunk half into the rod shows the retry
+// and leaves the rod as it was; at version 4 a status other than 5059 and
+// 5060 is not retried.
+TEST_F(HelixScene, ProtrusionRetriesItsBooleanOnceAndFailsCleanly) {
+    struct Row {
+        const char* name;
+        int version;
+        int failCode;
+        std::size_t booleans;
+    };
+    const Row rows[] = {{"version 5, 5059", 5, GM_ERR_bool_failed, 2},
+                        {"version 4, 5060", 4, GM_ERR_bool_bad_result, 2},
+                        {"version 4, another status", 4, GM_ERR_sew_failed, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Rod(10, 40);
+        const int body = Body();
+        const double volume = BodyVolume(body);
+        const auto names = SortedFaceNames(body);
+        const auto bodies = PartitionBodies(doc_->Partition());
+        auto f = Helix("JMHelixProtrusionFunction", true, {Circle(1, 10, 10)}, HelixInputs{}, row.version);
+        Seam().Reset();
+        Seam().failing = {""};
+        Seam().failCode = row.failCode;
+        RecomputeResult r = doc_->Recompute(f.Get());
+        const BooleanSeam seam = Seam();
+        Seam().Reset();
+        EXPECT_EQ(seam.labels.size(), row.booleans);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(row.failCode));
+        EXPECT_EQ(Body(), body);
+        EXPECT_NEAR(BodyVolume(body), volume, 1e-9);
+        EXPECT_EQ(SortedFaceNames(body), names);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+    }
+}
+
+// A channel inside the rod (a disc of radius 0.5 at radius 7) meets none of
+// the rod's faces: the cutout still hands its boolean a match sub-record,
+// with no pairs, while the protrusion hands none. The channel removes
+// pi 0.25 2 pi 7 4 = 14 pi^2; the protrusion leaves the rod as it is.
+TEST_F(HelixScene, MatchSubRecordWithoutPairsGoesToTheCutoutOnly) {
+    for (const bool cutout : {true, false}) {
+        SCOPED_TRACE(cutout ? "cutout" : "protrusion");
+        SetUp();
+        Rod(10, 40);
+        const double volume = BodyVolume(Body());
+        auto f = Helix(cutout ? "JMHelixCutoutFunction" : "JMHelixProtrusionFunction", true, {Circle(0.5, 7, 10)},
+                       HelixInputs{});
+        Seam().Reset();
+        RecomputeResult r = doc_->Recompute(f.Get());
+        const BooleanSeam seam = Seam();
+        Seam().Reset();
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_EQ(seam.matchCounts.size(), 1u);
+        EXPECT_EQ(seam.matchCounts[0], cutout ? 0 : -1);
+        EXPECT_NEAR(volume - BodyVolume(Body()), cutout ? 14 * kPi * kPi : 0.0, 1e-3);
+        EXPECT_TRUE(Valid(Body()));
+    }
+}
+
+// A part of two pieces: a disc of radius 5 about the axis and a puck of
+// radius 0.3 at (-10, 0), both 0.5 high. The thread passes the puck half a
+// turn on and swallows it whole: the cut succeeds, no face of the result
+// comes from the thread, and the face count fell: warning 137. The same cut
+// with the puck out of its way (a turn later) changes nothing: no warning.
+TEST_F(HelixScene, CutoutTakingAWholePieceWarns137) {
+    struct Row {
+        const char* name;
+        double axisStartZ;
+        int featureError;
+        double removed;
+    };
+    const Row rows[] = {{"the coil swallows the puck", -2.25, 137, kPi * 0.09 * 0.5},
+                        {"the coil passes above the puck", 2.0, 0, 0.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        auto disc = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        disc->Arc({5, 0, 0}, {-5, 0, 0}, {0, 0, 0});
+        disc->Arc({-5, 0, 0}, {5, 0, 0}, {0, 0, 0});
+        auto puck = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        puck->Arc({-9.7, 0, 0}, {-10.3, 0, 0}, {-10, 0, 0});
+        puck->Arc({-10.3, 0, 0}, {-9.7, 0, 0}, {-10, 0, 0});
+        auto base = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(base.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(disc.Get()), IJProfile::iid, 0},
+                       {static_cast<IJProfile*>(puck.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, 0.5);
+        base->SetRecompute("JMProtrusionFunction", std::move(args));
+        RecomputeResult r = doc_->Recompute(base.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        const int body = Body();
+        const double volume = BodyVolume(body);
+        ASSERT_NEAR(volume, kPi * 25 * 0.5 + kPi * 0.09 * 0.5, 1e-6);
+        const std::size_t faces = Faces(body).size();
+        HelixInputs in;
+        in.axisStart = {0, 0, row.axisStartZ};
+        in.axisEnd = {0, 0, row.axisStartZ + 20};
+        auto f = Helix("JMHelixCutoutFunction", true, {Circle(1, 10, row.axisStartZ)}, in);
+        r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_EQ(Body(), body);
+        EXPECT_NEAR(volume - BodyVolume(body), row.removed, 1e-6);
+        EXPECT_EQ(Faces(body).size(), row.removed > 0 ? faces - 3 : faces);
+        EXPECT_TRUE(Valid(body));
+    }
+}
+
+// Where the warning ends and the refusal begins: a rectangle 1 wide and as
+// high as the pitch of 5 touches itself a turn on: before version 3 it
+// builds with warning 2301, from version 3 plainly, 5 2 pi 9.5 a turn. A
+// rectangle 6 high overlaps: the sweep refuses it, reported as the
+// self-intersection (141) while the warning is set, else as 21588.
+TEST_F(HelixScene, TouchingTurnsBuildAndOverlappingTurnsFail) {
+    struct Row {
+        const char* name;
+        int version;
+        double height;
+        int featureError;
+        bool builds;
+    };
+    const Row rows[] = {
+        {"version 2, touching", 2, 5, 2301, true},
+        {"version 5, touching", 5, 5, 0, true},
+        {"version 2, overlapping", 2, 6, pf::FeatureErrorFromKernelError(141), false},
+        {"version 5, overlapping", 5, 6, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        HelixInputs in;
+        in.turns = 1.5;
+        in.axisEnd = {0, 0, 7.5};
+        in.pitch = 0;
+        auto f = Helix("JMHelixProtrusionFunction", false,
+                       {Polygon({{9, 0}, {10, 0}, {10, row.height}, {9, row.height}})}, in, row.version);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.featureError, row.featureError);
+        if (!row.builds) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(Body(), 0);
+            continue;
+        }
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_NEAR(BodyVolume(Body()), 5 * 2 * kPi * 9.5 * 1.5, 1e-4);
+        EXPECT_TRUE(Valid(Body()));
     }
 }
 

@@ -139,6 +139,49 @@ TEST_F(HelixScene, KernelRouteSpiralCarriesTheProfileOutwards) {
     EXPECT_NEAR(BodyBox(Body()).coord[3], 11 + 4 * spiral, 1e-3);
 }
 
+// Turns that overlap on the sweep sub-route: the disc (2 high) carried one
+// turn on moves by the pitch and, with a spiral, outwards by p tan(taper).
+// Closer than 2 the kernel's sweep refuses (21588) and nothing is posted; a
+// pitch of 1.95 whose spiral moves the disc 0.7 outwards a turn clears
+// (2.07 apart) and builds about pi 2 pi N (10 + N s / 2) (the spiral leans
+// the disc off the meridian a little).
+TEST_F(HelixScene, KernelSweepRefusesTurnsThatOverlap) {
+    struct Row {
+        const char* name;
+        double pitch, spiral;
+        bool builds;
+    };
+    const Row rows[] = {{"pitch 2.05", 2.05, 0, true},
+                        {"pitch 1", 1, 0, false},
+                        {"pitch 1.95", 1.95, 0, false},
+                        {"pitch 1.95, spiral 0.7", 1.95, 0.7, true},
+                        {"pitch 1.5, spiral 0.7", 1.5, 0.7, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        const KernelOptions options(true);
+        HelixInputs in;
+        in.pitch = row.pitch;
+        in.axisEnd = {0, 0, 4 * row.pitch};
+        if (row.spiral > 0) {
+            in.taperAngle = std::atan(row.spiral / row.pitch);
+            in.taperSense = 5;
+        }
+        auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        if (!row.builds) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect));
+            EXPECT_EQ(Body(), 0);
+            continue;
+        }
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        const double expected = kPi * 2 * kPi * 4 * (10 + 4 * row.spiral / 2);
+        EXPECT_NEAR(BodyVolume(Body()), expected, expected * (row.spiral > 0 ? 5e-5 : 1e-6));
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "kernel spring"));
+    }
+}
+
 // A rectangle on the kernel route: six faces, each named once (the caps
 // share the cap id), and the names stay when the pitch changes and the part
 // regenerates.

@@ -177,6 +177,54 @@ TEST(HelicalSweep, TracksSideFacesToProfileEdgesAndCapsToPathEnds) {
     EXPECT_EQ(caps, 2);
 }
 
+// Turns that overlap: the disc (2 high along the axis) against itself a turn
+// on. A pitch above 2 builds Pappus' volume; below, the turns would overlap
+// and be counted twice, so the sweep refuses. A shrinking pitch or a growing
+// taper close the turns up only towards the end, where the last whole turn
+// is tested.
+TEST(HelicalSweep, RefusesTurnsThatOverlap) {
+    struct Case {
+        const char* name;
+        double pitch, increment, scale;
+        bool builds;
+    };
+    const double turns = 4;
+    const Case cases[] = {
+        {"pitch 2.05 clears the turns", 2.05, 0, 1, true},
+        {"pitch 1 overlaps", 1, 0, 1, false},
+        {"pitch 1.99 overlaps", 1.99, 0, 1, false},
+        // a turn on from the start: p + a/2 = 2.3; from the last whole turn on
+        // the pitch has shrunk to p + 3.5 a = 1.8
+        {"pitch 2.5 shrinking by 0.4 a turn overlaps at the end", 2.5, -0.4, 1, false},
+        {"pitch 2.2 growing by 0.5 a turn clears", 2.2, 0.5, 1, true},
+        // the disc grows to radius 1.2 at radius 12 with a pitch of 2.2: the
+        // first turn clears (centres 2.26 apart, radii 1 and 1.05), the last
+        // one does not (radii 1.15 and 1.2)
+        {"pitch 2.2 with the disc growing to 1.2 overlaps at the end", 2.2, 0, 1.2, false},
+        {"pitch 2.2 with the disc shrinking to 0.8 clears", 2.2, 0, 0.8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double length = c.pitch * turns + c.increment * turns * turns / 2;
+        Spring s(1, 10, length);
+        Law law(turns, true, c.pitch, c.increment, length);
+        if (c.scale != 1) law.Taper(c.scale, GM_vector_t{{10, 0, 0}});
+        Swept w;
+        ASSERT_EQ(FuBodyMakeSwept(s.profile, s.path, 0, &law.record, &w.r), GM_ERR_OK);
+        if (!c.builds) {
+            EXPECT_EQ(w.r.status, GM_sweep_status_self_intersect);
+            EXPECT_EQ(w.r.body, 0);
+            continue;
+        }
+        ASSERT_EQ(w.r.status, GM_sweep_status_done);
+        const double expected = c.scale == 1 ? kPi * 2 * kPi * 10 * turns
+                                             : 2 * kPi * turns * kPi * 10 * (std::pow(c.scale, 4) - 1) /
+                                                   (4 * (c.scale - 1));
+        EXPECT_NEAR(amount(w.r.body), expected, 1e-5 * expected);
+        EXPECT_EQ(nFaults(w.r.body), 0);
+    }
+}
+
 TEST(HelicalSweep, RefusesProfilesOnTheAxisAndBadLaws) {
     {
         // every point of the profile on the axis: nothing to turn about

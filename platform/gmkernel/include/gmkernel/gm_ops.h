@@ -376,6 +376,9 @@ int GM_BODY_make_swept_body(GM_tag_t profile, GM_tag_t path, GM_tag_t start_vert
 // when the angle grows with the progress. A linear scale law (values at
 // the path's start and end vertices) scales the profile linearly in the
 // axial progress about the end-scale point (with GM_sweep_end_scale_point).
+// A profile that reaches the axis, or whose turns overlap (the profile meets
+// itself a whole turn on by more than the tolerance), makes no body: the
+// status is GM_sweep_status_self_intersect.
 // The tracking records are GM_track_created: {profile edge, path edge} ->
 // the side faces swept from the edge, and {profile face, path vertex} ->
 // the cap at that end of the path.
