@@ -27,6 +27,7 @@
 #include "ops_boolean_local.h"
 
 #include <BOPTools_AlgoTools3D.hxx>
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepGProp_Domain.hxx>
@@ -37,10 +38,12 @@
 #include <Bnd_Box.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <IntTools_Context.hxx>
+#include <NCollection_IndexedDataMap.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
@@ -75,6 +78,9 @@ constexpr double kBoxGapMin = 1e-6;
 // may be far larger than the tool).
 constexpr double kVolumeShare = 1e-6;
 constexpr double kIntegralShare = 1e-9;
+// A tool piece is read as entering or leaving the target at a section edge
+// when its direction there makes at least this cosine with the normals.
+constexpr double kSectionAngle = 0.1;
 // Normals of coincident faces are taken as agreeing or opposing beyond this.
 constexpr double kNormalAgreement = 0.5;
 // The route is on unless the environment says otherwise.
@@ -202,6 +208,82 @@ void imagesOf(BRepAlgoAPI_BuilderAlgo& gf, const TopoDS_Shape& f, TopTools_ListO
     else out = m;
 }
 
+// The sides of the tool's pieces against the target, read where they meet
+// the target's pieces: a tool piece leaving a section edge in direction d
+// (across the edge, into the piece) enters the target where d opposes the
+// outward normal of the target's pieces along that edge (of all of them
+// when the edge is also one of the target's own edges: in a convex or a
+// concave corner alike, the answer holds when every normal agrees). Pieces
+// joined along an edge the target does not hold lie on the same side. Pieces
+// no section edge reaches stay Unknown (the caller classifies a point of
+// them); false when two readings disagree.
+bool sidesAtSections(const std::vector<Piece>& targetPieces, const std::vector<Piece>& toolPieces,
+                     const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
+    sides.assign(toolPieces.size(), Side::Unknown);
+    NCollection_IndexedDataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher> targetUses, toolUses;
+    for (size_t j = 0; j < targetPieces.size(); ++j) {
+        if (targetPieces[j].shared) continue;
+        for (TopExp_Explorer e(targetPieces[j].face, TopAbs_EDGE); e.More(); e.Next()) {
+            const int k = targetUses.FindIndex(e.Current());
+            (k ? targetUses(k) : targetUses(targetUses.Add(e.Current(), {}))).push_back((int)j);
+        }
+    }
+    std::vector<int> queue;
+    auto set = [&](size_t i, Side s) {
+        if (sides[i] == s) return true;
+        if (sides[i] != Side::Unknown) return false;
+        sides[i] = s;
+        queue.push_back((int)i);
+        return true;
+    };
+    for (size_t i = 0; i < toolPieces.size(); ++i) {
+        if (toolPieces[i].shared) continue;
+        const TopoDS_Face& face = toolPieces[i].face;
+        for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+            const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
+            const int k = targetUses.FindIndex(edge);
+            if (!k) {
+                const int u = toolUses.FindIndex(edge);
+                (u ? toolUses(u) : toolUses(toolUses.Add(edge, {}))).push_back((int)i);
+                continue;
+            }
+            if (BRep_Tool::Degenerated(edge)) continue;
+            BRepAdaptor_Curve curve(edge);
+            gp_Pnt p;
+            gp_Vec tangent;
+            curve.D1((curve.FirstParameter() + curve.LastParameter()) / 2, p, tangent);
+            if (edge.Orientation() == TopAbs_REVERSED) tangent.Reverse();
+            gp_Dir n;
+            if (tangent.Magnitude() < gp::Resolution() || !normalAt(face, p, ctx, n)) continue;
+            // the face lies to the left of its edges, seen from its outside
+            const gp_Dir into(gp_Vec(n).Crossed(tangent));
+            int in = 0, out = 0;
+            for (int j : targetUses(k)) {
+                gp_Dir nt;
+                if (!normalAt(targetPieces[(size_t)j].face, p, ctx, nt)) return false;
+                const double d = into.Dot(nt);
+                if (d < -kSectionAngle) ++in;
+                else if (d > kSectionAngle) ++out;
+            }
+            const int uses = (int)targetUses(k).size();
+            if (in == uses && !set(i, Side::In)) return false;
+            if (out == uses && !set(i, Side::Out)) return false;
+        }
+    }
+    // across the tool's own edges
+    while (!queue.empty()) {
+        const size_t i = (size_t)queue.back();
+        queue.pop_back();
+        for (TopExp_Explorer x(toolPieces[i].face, TopAbs_EDGE); x.More(); x.Next()) {
+            const int u = toolUses.FindIndex(x.Current());
+            if (!u) continue;
+            for (int other : toolUses(u))
+                if (!set((size_t)other, sides[i])) return false;
+        }
+    }
+    return true;
+}
+
 bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, TopoDS_Shape& result,
                 Handle(BRepTools_History)& history, bool& tried) {
     tried = false;
@@ -317,11 +399,13 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         keepTarget[i] = s == Side::Out;
         if (s == Side::In) common.push_back(p.face);
     }
+    std::vector<Side> toolSides;
+    if (!sidesAtSections(targetPieces, toolPieces, ctx, toolSides)) return false;
     bool anyToolKept = false;
     for (size_t i = 0; i < toolPieces.size(); ++i) {
         const Piece& p = toolPieces[i];
         if (p.shared) continue;  // stays (or goes) as the target's piece
-        const Side s = sideOf(p.face, target, ctx);
+        const Side s = toolSides[i] != Side::Unknown ? toolSides[i] : sideOf(p.face, target, ctx);
         if (s == Side::Unknown) return false;
         keepTool[i] = subtract ? s == Side::In : s == Side::Out;
         anyToolKept |= keepTool[i] != 0;
