@@ -49,11 +49,12 @@ struct Part {
         GM_BODY_ask_faces(block, &faces, nullptr);
     }
     // Target and tool known valid, as a feature's are (the check of a shape
-    // that passed lately costs nothing).
+    // that passed lately costs nothing; the layer keeps the last few, so the
+    // tool is checked first lest noting it push the block out).
     void Valid() {
         int n = 0;
-        GM_BODY_check(block, &n, nullptr);
         GM_BODY_check(tool, &n, nullptr);
+        GM_BODY_check(block, &n, nullptr);
     }
     int Cut() {
         GM_boolean_o10_t o{};

@@ -326,15 +326,22 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             patchIndex.push_back(i);
         }
     std::vector<TopoDS_Face> toolFaces;
-    for (TopExp_Explorer e(tool, TopAbs_FACE); e.More(); e.Next()) toolFaces.push_back(TopoDS::Face(e.Current()));
+    // The tool goes in by its faces: the General Fuse then splits faces
+    // only, without classifying the patch against the tool's solid (the
+    // pieces are sorted below).
+    TopoDS_Compound toolSkin;
+    b.MakeCompound(toolSkin);
+    for (TopExp_Explorer e(tool, TopAbs_FACE); e.More(); e.Next()) {
+        toolFaces.push_back(TopoDS::Face(e.Current()));
+        b.Add(toolSkin, e.Current());
+    }
 
     BRepAlgoAPI_BuilderAlgo gf;
     TopTools_ListOfShape args;
     args.Append(patch);
-    args.Append(tool);
+    args.Append(toolSkin);
     gf.SetArguments(args);
     gf.SetNonDestructive(Standard_True);
-    gf.SetCheckInverted(Standard_False);  // the tool is known not inverted
     gf.SetRunParallel(Standard_False);
     gf.Build();
     if (gf.HasErrors() || gf.HasWarnings() || !gf.IsDone()) return false;
@@ -508,7 +515,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         }
     };
     record(patch, true);
-    record(tool, false);
+    record(toolSkin, false);
     history->AddModified(target, solid);
     result = solid;
     return true;
