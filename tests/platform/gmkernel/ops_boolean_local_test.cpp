@@ -148,6 +148,10 @@ const Case kCases[] = {
     {"StepInAPocketsFloor", GM_boolean_subtract, false, 4, 4, 12, 2, 2, 3.5, kTaken, -12},
     {"NotchAtTheBlocksEdge", GM_boolean_subtract, false, -1, 8.5, 16, 3, 3, 5, kTaken, -24},
     {"RoundPocket", GM_boolean_subtract, true, 10, 10, 14, 1.2, 0, 7, kTaken, -M_PI * 1.44 * 6},
+    {"PocketSwallowingAnother", GM_boolean_subtract, false, 2, 2, 13, 6, 6, 7, kTaken, -172},
+    {"BossFillingAPocket", GM_boolean_unite, false, 3, 3, 15, 4, 4, 5, kTaken, 80},
+    {"NotchFlushWithTheSide", GM_boolean_subtract, false, 0, 8.5, 16, 3, 3, 4, kTaken, -36},
+    {"BossOverhangingTheSide", GM_boolean_unite, false, -2, 8.5, 20, 4, 3, 2, kTaken, 24},
     {"BossOnTop", GM_boolean_unite, false, 8.5, 8.5, 20, 3, 3, 4, kTaken, 36},
     {"BossSunkIntoTheTop", GM_boolean_unite, false, 8.5, 8.5, 18, 3, 3, 6, kTaken, 36},
     {"RoundBossOnTop", GM_boolean_unite, true, 10, 10, 20, 1.5, 0, 3, kTaken, M_PI * 2.25 * 3},
@@ -161,6 +165,20 @@ const Case kCases[] = {
 
 class LocalBoolean : public ::testing::TestWithParam<Case> {};
 
+void expectSame(const Outcome& a, const Outcome& b) {
+    EXPECT_NEAR(a.volume, b.volume, 1e-7);
+    EXPECT_EQ(a.faults, b.faults);
+    EXPECT_EQ(a.faces, b.faces);
+    EXPECT_EQ(a.edges, b.edges);
+    EXPECT_EQ(a.vertices, b.vertices);
+    EXPECT_EQ(a.facesKept, b.facesKept);
+    EXPECT_EQ(a.edgesKept, b.edgesKept);
+    EXPECT_EQ(a.verticesKept, b.verticesKept);
+    ASSERT_EQ(a.keptAreas.size(), b.keptAreas.size());
+    for (size_t i = 0; i < a.keptAreas.size(); ++i) EXPECT_NEAR(a.keptAreas[i], b.keptAreas[i], 1e-7);
+    EXPECT_EQ(a.track, b.track);
+}
+
 TEST_P(LocalBoolean, AgreesWithTheWholeBodyBoolean) {
     const Case& c = GetParam();
     const Outcome local = run(c, true);
@@ -173,18 +191,13 @@ TEST_P(LocalBoolean, AgreesWithTheWholeBodyBoolean) {
     if (!std::isnan(c.volumeChange)) {
         EXPECT_NEAR(whole.volume, c.volumeChange, 1e-6);
     }
-    EXPECT_NEAR(local.volume, whole.volume, 1e-7);
-    EXPECT_EQ(local.faults, 0);
     EXPECT_EQ(whole.faults, 0);
-    EXPECT_EQ(local.faces, whole.faces);
-    EXPECT_EQ(local.edges, whole.edges);
-    EXPECT_EQ(local.vertices, whole.vertices);
-    EXPECT_EQ(local.facesKept, whole.facesKept);
-    EXPECT_EQ(local.edgesKept, whole.edgesKept);
-    EXPECT_EQ(local.verticesKept, whole.verticesKept);
-    ASSERT_EQ(local.keptAreas.size(), whole.keptAreas.size());
-    for (size_t i = 0; i < local.keptAreas.size(); ++i) EXPECT_NEAR(local.keptAreas[i], whole.keptAreas[i], 1e-7);
-    EXPECT_EQ(local.track, whole.track);
+    expectSame(local, whole);
+    // and the same again on the same part
+    if (c.route == kTaken) {
+        SCOPED_TRACE("again");
+        expectSame(run(c, true), local);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LocalBoolean, ::testing::ValuesIn(kCases),
