@@ -6,9 +6,9 @@
 // 20 high with square pockets 4 by 4 and 5 deep on a pitch of 8; the new
 // pocket goes into the first free cell, flush with the top. Each timed
 // boolean is undone by going back to a rollback mark made before it, so
-// every iteration cuts the same pocket into the same block. N = 1,000 is a
-// manual run:
-//   bench_local_boolean_bench --benchmark_filter='/1000$'
+// every iteration cuts the same pocket into the same block. N = 1,000 runs
+// three cuts; one size alone:
+//   bench_local_boolean_bench --benchmark_filter='/1000/'
 #include <benchmark/benchmark.h>
 
 #include <gmkernel/gm.h>
