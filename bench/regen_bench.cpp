@@ -138,9 +138,15 @@ void BM_RegeneratePocketedBlock(benchmark::State& state) {
         state.SkipWithError("first build failed");
         return;
     }
+    int taken0 = 0, fellBack0 = 0, taken1 = 0, fellBack1 = 0;
+    GM_TEST_local_boolean(-1, nullptr, &taken0, &fellBack0);
     for (auto _ : state)
         if (!part.Regenerate()) state.SkipWithError("regeneration failed");
+    GM_TEST_local_boolean(-1, nullptr, &taken1, &fellBack1);
     state.counters["faces"] = part.Faces();
+    // pockets cut by the kernel's local route, and tried there but cut whole
+    state.counters["local"] = double(taken1 - taken0) / double(state.iterations());
+    state.counters["local_fell_back"] = double(fellBack1 - fellBack0) / double(state.iterations());
 }
 BENCHMARK(BM_RegeneratePocketedBlock)->Arg(10)->Iterations(5)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RegeneratePocketedBlock)->Arg(100)->Iterations(2)->Unit(benchmark::kSecond);

@@ -41,6 +41,7 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "ops_boolean_local.h"
 #include "ops_common.h"
 #include "gmkernel/gm_session.h"
 #include "numbers.h"
@@ -428,35 +429,42 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
             return out;
         }
 
-        std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
-        if (o.function == GM_boolean_unite) op = std::make_unique<BRepAlgoAPI_Fuse>();
-        else if (o.function == GM_boolean_subtract) op = std::make_unique<BRepAlgoAPI_Cut>();
-        else op = std::make_unique<BRepAlgoAPI_Common>();
-        op->SetArguments(args);
-        op->SetTools(toolList);
-        // Arguments are shared with marks and other bodies: never changed.
-        op->SetNonDestructive(Standard_True);
-        // OCCT's check for inverted solids makes it classify every face
-        // against every solid without its box filter; solids that passed the
-        // validity check and are not inverted give the same result without it.
         const bool oriented =
             knownOrientedSolid(target) && std::all_of(tools.begin(), tools.end(), knownOrientedSolid);
-        if (oriented) op->SetCheckInverted(Standard_False);
-        if (o.coincidence > 0.0) {
-            // Faces that lie on one surface are declared: intersecting them
-            // as nearly coincident surfaces gives wrong cells.
-            op->SetGlue(BOPAlgo_GlueShift);
-            op->SetFuzzyValue(o.coincidence);
-        }
-        op->Build();
-        if (op->HasErrors() || !op->IsDone()) {
-            out.failure = Failure::Intersection;
-            return out;
-        }
-        out.history = op->History();
-        out.result = tidyResult(op->Shape());
-        if (oriented && hasSolid(out.result) && !TopExp_Explorer(out.result, TopAbs_FACE, TopAbs_SOLID).More())
+        // A small tool on a large solid: the faces near the tool only, when
+        // that gives provably the same result.
+        if (oriented && tools.size() == 1 && o.coincidence == 0.0 && !o.region &&
+            localBoolean(target, tools.front(), o.function, out.result, out.history)) {
             noteOrientedResult(out.result);
+        } else {
+            std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
+            if (o.function == GM_boolean_unite) op = std::make_unique<BRepAlgoAPI_Fuse>();
+            else if (o.function == GM_boolean_subtract) op = std::make_unique<BRepAlgoAPI_Cut>();
+            else op = std::make_unique<BRepAlgoAPI_Common>();
+            op->SetArguments(args);
+            op->SetTools(toolList);
+            // Arguments are shared with marks and other bodies: never changed.
+            op->SetNonDestructive(Standard_True);
+            // OCCT's check for inverted solids makes it classify every face
+            // against every solid without its box filter; solids that passed the
+            // validity check and are not inverted give the same result without it.
+            if (oriented) op->SetCheckInverted(Standard_False);
+            if (o.coincidence > 0.0) {
+                // Faces that lie on one surface are declared: intersecting them
+                // as nearly coincident surfaces gives wrong cells.
+                op->SetGlue(BOPAlgo_GlueShift);
+                op->SetFuzzyValue(o.coincidence);
+            }
+            op->Build();
+            if (op->HasErrors() || !op->IsDone()) {
+                out.failure = Failure::Intersection;
+                return out;
+            }
+            out.history = op->History();
+            out.result = tidyResult(op->Shape());
+            if (oriented && hasSolid(out.result) && !TopExp_Explorer(out.result, TopAbs_FACE, TopAbs_SOLID).More())
+                noteOrientedResult(out.result);
+        }
     } catch (const Standard_Failure&) {
         out.failure = Failure::Build;
         return out;

@@ -9,6 +9,7 @@
 #include <coreutil/diagnostics.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
 
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "body_checks.h"
 #include "extrude/ExPlatform.h"
 
 using namespace tbhost;
@@ -127,6 +129,60 @@ TEST_F(ExtrudeScenario, BaseBlockBossAndPocket) {
     EXPECT_NEAR(Volume(Body()), 12200.0 - 10.0 * 20.0 * 3.0, 1e-6);
     EXPECT_EQ(FaceCount(Body()), 16);
     EXPECT_TRUE(Valid(Body()));
+}
+
+// A block with a grid of pockets, a pocket into another's wall and bosses
+// on the top, built and then regenerated: the kernel's local boolean cuts
+// most of them once the block has enough faces, and the part comes out as
+// the boolean of the whole body makes it, down to the names of its faces.
+TEST_F(ExtrudeScenario, PocketsAndBossesComeOutTheSameWithTheLocalBooleanOnAndOff) {
+    struct Part {
+        double volume = 0;
+        int faces = 0;
+        bool valid = false;
+        std::vector<std::vector<int>> names;
+        int local = 0;
+    };
+    auto build = [&](bool local) {
+        int previous = 0, taken0 = 0, taken1 = 0;
+        GM_TEST_local_boolean(local ? 1 : 0, &previous, &taken0, nullptr);
+        doc_ = HostDocument::Create();
+        std::vector<ComPtr<HostFeature>> features;
+        features.push_back(Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 50, 50)}, {13, 2, 20.0}));
+        for (int k = 0; k < 16; ++k)
+            features.push_back(Feature("JMCutoutFunction", true,
+                                       {Rectangle(3 + 12 * (k % 4), 3 + 12 * (k / 4), 5, 5, 20.0)}, {13, 1, 6.0}));
+        features.push_back(Feature("JMCutoutFunction", true, {Rectangle(6, 5, 6, 2, 20.0)}, {13, 1, 8.0}));
+        features.push_back(Feature("JMProtrusionFunction", true, {Rectangle(10, 10, 3, 3, 20.0)}, {13, 2, 4.0}));
+        features.push_back(Feature("JMProtrusionFunction", true, {Circle(22.5, 22.5, 1.5, 20.0)}, {13, 2, 3.0}));
+        Part part;
+        for (auto& f : features) {
+            const RecomputeResult r = doc_->Recompute(f.Get());
+            EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        }
+        EXPECT_EQ(doc_->Regenerate(features.front().Get()).status, S_OK);
+        for (size_t i = 1; i < features.size(); ++i) EXPECT_EQ(doc_->Recompute(features[i].Get()).status, S_OK);
+        GM_TEST_local_boolean(previous, nullptr, &taken1, nullptr);
+        part.volume = Volume(Body());
+        part.faces = FaceCount(Body());
+        part.valid = Valid(Body());
+        part.names = SortedFaceNames(Body());
+        part.local = taken1 - taken0;
+        return part;
+    };
+    const Part on = build(true), off = build(false);
+    // 50 x 50 x 20, 16 pockets 5 x 5 x 6, the slot's 6 x 2 x 8 less what it
+    // shares with the first pocket (2 x 2 x 6), a boss 3 x 3 x 4 and one of
+    // radius 1.5 and height 3
+    const double volume = 50000.0 - 16 * 150.0 - (96.0 - 24.0) + 36.0 + kPi * 2.25 * 3.0;
+    EXPECT_NEAR(off.volume, volume, 1e-6);
+    EXPECT_NEAR(on.volume, off.volume, 1e-7);
+    EXPECT_EQ(on.faces, off.faces);
+    EXPECT_TRUE(on.valid);
+    EXPECT_TRUE(off.valid);
+    EXPECT_EQ(on.names, off.names);
+    EXPECT_GT(on.local, 20);  // of the 2 x 19 booleans, all but the first few
+    EXPECT_EQ(off.local, 0);
 }
 
 TEST_F(ExtrudeScenario, AFeatureOnAPartThatIsNotReadyFailsAndLeavesThePart) {

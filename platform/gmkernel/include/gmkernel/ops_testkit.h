@@ -90,3 +90,12 @@ int GM_TEST_raw_glued_subtract(GM_tag_t target, GM_tag_t tool, double fuzzy, int
 // valid.
 int GM_TEST_quick_check_body(GM_tag_t body, GM_tag_t face, int loop, int* answer);
 }
+
+extern "C" {
+// The local route of booleans (a small tool against the faces of a large
+// solid near it): mode 1 tries it, 0 leaves every boolean to the whole body,
+// -1 changes nothing. previous receives the mode before; taken and
+// fell_back how many booleans in this process took the route and how many
+// tried it and went to the whole body instead.
+int GM_TEST_local_boolean(int mode, int* previous, int* taken, int* fell_back);
+}

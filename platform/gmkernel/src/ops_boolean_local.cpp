@@ -1,0 +1,562 @@
+// The local route of a boolean of a small solid tool with a large solid.
+//
+// OCCT's boolean takes the whole target through its data structure, its
+// solid classification and its result rebuild, so a pocket costs in
+// proportion to the body it is cut into. Here only the target's faces whose
+// boxes meet the tool's (slightly enlarged) box take part: the General Fuse
+// of those faces (an open patch) with the tool splits both, each piece is
+// kept or dropped by its side of the other operand, and the kept pieces
+// replace the patch among the target's other faces, which stay as they are.
+//
+// Why the rest of the body is untouched: a face whose box misses the tool's
+// box cannot meet the tool, and an edge between a patch face and another
+// face lies in both faces' boxes, so it does not meet the tool either and
+// the General Fuse leaves it as it is (non-destructive mode never changes
+// an argument). The pieces therefore join the other faces along the same
+// edges and vertices.
+//
+// The result is taken only when it is provably the boolean's: one closed,
+// valid solid (the kernel's validity check: the changed faces, the shell and
+// the solid); the pieces that lie inside both operands bound a closed
+// region; and the volume changes by what that region gives (computed from
+// the face integrals of the patch before and after, which the untouched
+// faces do not change). Anything else, and any case the route is not built
+// for (several pieces, voids, faces that only touch, a tool that misses),
+// leaves the boolean to the whole body.
+
+#include "ops_boolean_local.h"
+
+#include <BOPTools_AlgoTools3D.hxx>
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAlgoAPI_BuilderAlgo.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepGProp_Domain.hxx>
+#include <BRepGProp_Face.hxx>
+#include <BRepGProp_Vinert.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <IntTools_Context.hxx>
+#include <NCollection_IndexedDataMap.hxx>
+#include <Precision.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "gmkernel/gm_ops.h"
+#include "gmkernel/ops_testkit.h"
+#include "kcore.h"
+#include "ops_common.h"
+#include "point_class.h"
+
+namespace gmk::ops {
+namespace {
+
+// Bodies with fewer faces take the whole route: nothing to gain.
+constexpr int kMinTargetFaces = 24;
+// The patch may hold at most this share of the target's faces.
+constexpr int kPatchShareDivisor = 4;
+// The tool's box is enlarged by this share of its diagonal (and at least
+// kBoxGapMin) before the target's faces are tested against it.
+constexpr double kBoxGapShare = 1e-3;
+constexpr double kBoxGapMin = 1e-6;
+// The volume change must agree with the shared region's to this share of
+// the tool's volume, plus this share of the patch's face integrals (which
+// may be far larger than the tool).
+constexpr double kVolumeShare = 1e-6;
+constexpr double kIntegralShare = 1e-9;
+// A tool piece is read as entering or leaving the target at a section edge
+// when its direction there makes at least this cosine with the normals.
+constexpr double kSectionAngle = 0.1;
+// Normals of coincident faces are taken as agreeing or opposing beyond this.
+constexpr double kNormalAgreement = 0.5;
+// The route is on unless the environment says otherwise.
+constexpr bool kLocalByDefault = true;
+
+int& modeSetting() {
+    static int mode = [] {
+        const char* text = std::getenv("TARNBROOK_LOCAL_BOOLEAN");
+        if (!text || !*text) return kLocalByDefault ? 1 : 0;
+        return std::atoi(text) != 0 ? 1 : 0;
+    }();
+    return mode;
+}
+
+struct Counts {
+    int taken = 0;
+    int fellBack = 0;
+};
+Counts& counts() {
+    static Counts c;
+    return c;
+}
+
+// What a piece of the General Fuse is, against the other operand.
+enum class Side { Out, In, Unknown };
+
+// The outward normal of a face at a point on it (through the face's
+// orientation); false when the surface gives none there.
+bool normalAt(const TopoDS_Face& face, const gp_Pnt& p, const Handle(IntTools_Context)& ctx, gp_Dir& n) {
+    GeomAPI_ProjectPointOnSurf& proj = ctx->ProjPS(face);
+    proj.Perform(p);
+    if (!proj.IsDone() || proj.NbPoints() == 0) return false;
+    double u = 0, v = 0;
+    proj.LowerDistanceParameters(u, v);
+    if (!BOPTools_AlgoTools3D::GetNormalToSurface(BRep_Tool::Surface(face), u, v, n)) return false;
+    if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+    return true;
+}
+
+// The piece oriented as the face it came from (same outward side). A piece
+// on the face's own surface takes its orientation; another (a piece two
+// coincident faces share) is compared by normals at a point inside it.
+bool orientLike(const TopoDS_Face& piece, const TopoDS_Face& from, const Handle(IntTools_Context)& ctx,
+                TopoDS_Face& oriented) {
+    TopLoc_Location lp, lf;
+    const Handle(Geom_Surface)& sp = BRep_Tool::Surface(piece, lp);
+    const Handle(Geom_Surface)& sf = BRep_Tool::Surface(from, lf);
+    if (sp == sf && lp.IsEqual(lf)) {
+        oriented = TopoDS::Face(piece.Oriented(from.Orientation()));
+        return true;
+    }
+    gp_Pnt p;
+    gp_Pnt2d uv;
+    if (BOPTools_AlgoTools3D::PointInFace(piece, p, uv, ctx) != 0) return false;
+    gp_Dir np, nf;
+    const TopoDS_Face forward = TopoDS::Face(piece.Oriented(TopAbs_FORWARD));
+    if (!normalAt(forward, p, ctx, np) || !normalAt(from, p, ctx, nf)) return false;
+    const double d = np.Dot(nf);
+    if (std::abs(d) < kNormalAgreement) return false;
+    oriented = TopoDS::Face(piece.Oriented(d > 0 ? TopAbs_FORWARD : TopAbs_REVERSED));
+    return true;
+}
+
+// The side of a piece against a solid, from a point inside the piece.
+Side sideOf(const TopoDS_Face& piece, const TopoDS_Shape& solid, const Handle(IntTools_Context)& ctx) {
+    gp_Pnt p;
+    gp_Pnt2d uv;
+    if (BOPTools_AlgoTools3D::PointInFace(piece, p, uv, ctx) != 0) return Side::Unknown;
+    const TopAbs_State s = classifyPoint(solid, p, Precision::Confusion());
+    return s == TopAbs_IN ? Side::In : s == TopAbs_OUT ? Side::Out : Side::Unknown;
+}
+
+// The face integral of the volume over a set of oriented faces about a
+// point: for a closed set, the volume it bounds.
+double volumeOf(const std::vector<TopoDS_Face>& faces, const gp_Pnt& about) {
+    double v = 0;
+    for (const auto& f : faces) {
+        BRepGProp_Face face(f);
+        if (face.NaturalRestriction()) {
+            v += BRepGProp_Vinert(face, about).Mass();
+        } else {
+            BRepGProp_Domain domain(f);
+            v += BRepGProp_Vinert(face, domain, about).Mass();
+        }
+    }
+    return v;
+}
+
+// Whether the faces bound a closed region: every edge (other than a
+// degenerate one) used exactly twice, once each way.
+bool closedSet(const std::vector<TopoDS_Face>& faces) {
+    TopTools_IndexedMapOfShape edges;
+    std::vector<int> fwd, rev;
+    for (const auto& f : faces)
+        for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next()) {
+            const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+            if (BRep_Tool::Degenerated(edge)) continue;
+            int i = edges.FindIndex(edge);
+            if (!i) {
+                i = edges.Add(edge);
+                fwd.push_back(0);
+                rev.push_back(0);
+            }
+            const TopAbs_Orientation o = edge.Orientation();
+            if (o == TopAbs_FORWARD) ++fwd[i - 1];
+            else if (o == TopAbs_REVERSED) ++rev[i - 1];
+            else return false;
+        }
+    for (size_t i = 0; i < fwd.size(); ++i)
+        if (fwd[i] != 1 || rev[i] != 1) return false;
+    return !fwd.empty();
+}
+
+struct Piece {
+    TopoDS_Face face;  // oriented as in its operand
+    int from = -1;     // index of the face it came from in its operand's list
+    bool shared = false;
+};
+
+// The images of a face in the General Fuse (itself when it is not split).
+void imagesOf(BRepAlgoAPI_BuilderAlgo& gf, const TopoDS_Shape& f, TopTools_ListOfShape& out) {
+    out.Clear();
+    const TopTools_ListOfShape& m = gf.Modified(f);
+    if (m.IsEmpty()) out.Append(f);
+    else out = m;
+}
+
+// The sides of the tool's pieces against the target, read where they meet
+// the target's pieces: a tool piece leaving a section edge in direction d
+// (across the edge, into the piece) enters the target where d opposes the
+// outward normal of the target's pieces along that edge (of all of them
+// when the edge is also one of the target's own edges: in a convex or a
+// concave corner alike, the answer holds when every normal agrees). Pieces
+// joined along an edge the target does not hold lie on the same side. Pieces
+// no section edge reaches stay Unknown (the caller classifies a point of
+// them); false when two readings disagree.
+bool sidesAtSections(const std::vector<Piece>& targetPieces, const std::vector<Piece>& toolPieces,
+                     const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
+    sides.assign(toolPieces.size(), Side::Unknown);
+    NCollection_IndexedDataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher> targetUses, toolUses;
+    for (size_t j = 0; j < targetPieces.size(); ++j) {
+        if (targetPieces[j].shared) continue;
+        for (TopExp_Explorer e(targetPieces[j].face, TopAbs_EDGE); e.More(); e.Next()) {
+            const int k = targetUses.FindIndex(e.Current());
+            (k ? targetUses(k) : targetUses(targetUses.Add(e.Current(), {}))).push_back((int)j);
+        }
+    }
+    std::vector<int> queue;
+    auto set = [&](size_t i, Side s) {
+        if (sides[i] == s) return true;
+        if (sides[i] != Side::Unknown) return false;
+        sides[i] = s;
+        queue.push_back((int)i);
+        return true;
+    };
+    for (size_t i = 0; i < toolPieces.size(); ++i) {
+        if (toolPieces[i].shared) continue;
+        const TopoDS_Face& face = toolPieces[i].face;
+        for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+            const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
+            const int k = targetUses.FindIndex(edge);
+            if (!k) {
+                const int u = toolUses.FindIndex(edge);
+                (u ? toolUses(u) : toolUses(toolUses.Add(edge, {}))).push_back((int)i);
+                continue;
+            }
+            if (BRep_Tool::Degenerated(edge)) continue;
+            BRepAdaptor_Curve curve(edge);
+            gp_Pnt p;
+            gp_Vec tangent;
+            curve.D1((curve.FirstParameter() + curve.LastParameter()) / 2, p, tangent);
+            if (edge.Orientation() == TopAbs_REVERSED) tangent.Reverse();
+            gp_Dir n;
+            if (tangent.Magnitude() < gp::Resolution() || !normalAt(face, p, ctx, n)) continue;
+            // the face lies to the left of its edges, seen from its outside
+            const gp_Dir into(gp_Vec(n).Crossed(tangent));
+            int in = 0, out = 0;
+            for (int j : targetUses(k)) {
+                gp_Dir nt;
+                if (!normalAt(targetPieces[(size_t)j].face, p, ctx, nt)) return false;
+                const double d = into.Dot(nt);
+                if (d < -kSectionAngle) ++in;
+                else if (d > kSectionAngle) ++out;
+            }
+            const int uses = (int)targetUses(k).size();
+            if (in == uses && !set(i, Side::In)) return false;
+            if (out == uses && !set(i, Side::Out)) return false;
+        }
+    }
+    // across the tool's own edges
+    while (!queue.empty()) {
+        const size_t i = (size_t)queue.back();
+        queue.pop_back();
+        for (TopExp_Explorer x(toolPieces[i].face, TopAbs_EDGE); x.More(); x.Next()) {
+            const int u = toolUses.FindIndex(x.Current());
+            if (!u) continue;
+            for (int other : toolUses(u))
+                if (!set((size_t)other, sides[i])) return false;
+        }
+    }
+    return true;
+}
+
+bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, TopoDS_Shape& result,
+                Handle(BRepTools_History)& history, bool& tried) {
+    tried = false;
+    // One solid of one shell each.
+    if (target.ShapeType() != TopAbs_SOLID || tool.ShapeType() != TopAbs_SOLID) return false;
+    auto oneShell = [](const TopoDS_Shape& s) {
+        int n = 0;
+        for (TopoDS_Iterator it(s); it.More(); it.Next())
+            if (it.Value().ShapeType() != TopAbs_SHELL || ++n > 1) return false;
+        return n == 1;
+    };
+    if (!oneShell(target) || !oneShell(tool)) return false;
+
+    // The patch: the target's faces whose boxes meet the tool's.
+    Bnd_Box toolBox = shapeBox(tool);
+    if (toolBox.IsVoid()) return false;
+    toolBox.Enlarge(std::max(kBoxGapMin, kBoxGapShare * std::sqrt(toolBox.SquareExtent())));
+    std::vector<TopoDS_Face> targetFaces;
+    std::vector<char> inPatch;
+    int nPatch = 0;
+    for (TopExp_Explorer e(target, TopAbs_FACE); e.More(); e.Next()) {
+        targetFaces.push_back(TopoDS::Face(e.Current()));
+        Bnd_Box box;
+        BRepBndLib::Add(e.Current(), box, Standard_False);
+        const bool near = !box.IsOut(toolBox);
+        inPatch.push_back(near);
+        nPatch += near;
+    }
+    const int nFaces = (int)targetFaces.size();
+    if (nFaces < kMinTargetFaces || nPatch == 0 || nPatch * kPatchShareDivisor > nFaces) return false;
+    tried = true;
+
+    BRep_Builder b;
+    TopoDS_Compound patch;
+    b.MakeCompound(patch);
+    std::vector<int> patchIndex;  // patch face -> index in targetFaces
+    for (int i = 0; i < nFaces; ++i)
+        if (inPatch[i]) {
+            b.Add(patch, targetFaces[i]);
+            patchIndex.push_back(i);
+        }
+    std::vector<TopoDS_Face> toolFaces;
+    // The tool goes in by its faces: the General Fuse then splits faces
+    // only, without classifying the patch against the tool's solid (the
+    // pieces are sorted below).
+    TopoDS_Compound toolSkin;
+    b.MakeCompound(toolSkin);
+    for (TopExp_Explorer e(tool, TopAbs_FACE); e.More(); e.Next()) {
+        toolFaces.push_back(TopoDS::Face(e.Current()));
+        b.Add(toolSkin, e.Current());
+    }
+
+    BRepAlgoAPI_BuilderAlgo gf;
+    TopTools_ListOfShape args;
+    args.Append(patch);
+    args.Append(toolSkin);
+    gf.SetArguments(args);
+    gf.SetNonDestructive(Standard_True);
+    gf.SetRunParallel(Standard_False);
+    gf.Build();
+    if (gf.HasErrors() || gf.HasWarnings() || !gf.IsDone()) return false;
+
+    Handle(IntTools_Context) ctx = new IntTools_Context();
+    // Pieces of the patch faces and of the tool faces; a piece both hold
+    // (coincident faces) is marked shared on both sides.
+    std::vector<Piece> targetPieces, toolPieces;
+    TopTools_IndexedMapOfShape targetImages;
+    TopTools_ListOfShape images;
+    for (size_t k = 0; k < patchIndex.size(); ++k) {
+        const TopoDS_Face& f = targetFaces[patchIndex[k]];
+        imagesOf(gf, f, images);
+        for (const TopoDS_Shape& im : images) {
+            Piece p;
+            if (!orientLike(TopoDS::Face(im), f, ctx, p.face)) return false;
+            p.from = patchIndex[k];
+            targetPieces.push_back(p);
+            targetImages.Add(im);
+        }
+    }
+    TopTools_IndexedMapOfShape toolImages;
+    for (size_t k = 0; k < toolFaces.size(); ++k) {
+        imagesOf(gf, toolFaces[k], images);
+        for (const TopoDS_Shape& im : images) {
+            Piece p;
+            if (!orientLike(TopoDS::Face(im), toolFaces[k], ctx, p.face)) return false;
+            p.from = (int)k;
+            p.shared = targetImages.Contains(im);
+            toolPieces.push_back(p);
+            toolImages.Add(im);
+        }
+    }
+    for (auto& p : targetPieces) p.shared = toolImages.Contains(p.face);
+
+    // Which pieces stay. Target pieces outside the tool stay; tool pieces
+    // inside the target stay for a subtraction (turned inward), those
+    // outside it for a union. A face two operands share stays, as the
+    // target's, where the union has material on one side only: for a
+    // subtraction where their outward sides oppose, for a union where they
+    // agree. The pieces inside both bound the region the operands share.
+    const bool subtract = function == GM_boolean_subtract;
+    std::vector<char> keepTarget(targetPieces.size(), 0), keepTool(toolPieces.size(), 0);
+    std::vector<TopoDS_Face> common;
+    bool contact = false;  // the operands share a face from opposite sides
+    for (size_t i = 0; i < targetPieces.size(); ++i) {
+        const Piece& p = targetPieces[i];
+        if (p.shared) {
+            // the tool's piece on the same face, oriented as the tool's face
+            const Piece* q = nullptr;
+            for (const auto& t : toolPieces)
+                if (t.face.IsSame(p.face)) q = &t;
+            if (!q) return false;
+            const bool agree = q->face.Orientation() == p.face.Orientation();
+            keepTarget[i] = subtract ? !agree : agree;
+            if (agree) common.push_back(p.face);
+            else contact = true;
+            continue;
+        }
+        const Side s = sideOf(p.face, tool, ctx);
+        if (s == Side::Unknown) return false;
+        keepTarget[i] = s == Side::Out;
+        if (s == Side::In) common.push_back(p.face);
+    }
+    std::vector<Side> toolSides;
+    if (!sidesAtSections(targetPieces, toolPieces, ctx, toolSides)) return false;
+    bool anyToolKept = false;
+    for (size_t i = 0; i < toolPieces.size(); ++i) {
+        const Piece& p = toolPieces[i];
+        if (p.shared) continue;  // stays (or goes) as the target's piece
+        const Side s = toolSides[i] != Side::Unknown ? toolSides[i] : sideOf(p.face, target, ctx);
+        if (s == Side::Unknown) return false;
+        keepTool[i] = subtract ? s == Side::In : s == Side::Out;
+        anyToolKept |= keepTool[i] != 0;
+        if (s == Side::In) common.push_back(p.face);
+    }
+    // A tool that misses is the whole route's to answer, and so is one that
+    // only touches, but for a union with a face in common (a boss standing
+    // on the target).
+    const bool standing = !subtract && contact && common.empty();
+    if (!standing && (common.empty() || !closedSet(common))) return false;
+
+    // The result: the target's faces in order, each patch face replaced by
+    // its kept pieces, then the tool's kept pieces.
+    std::vector<std::vector<TopoDS_Face>> keptOf(nFaces);
+    std::vector<TopoDS_Face> before, after;
+    for (size_t i = 0; i < targetPieces.size(); ++i)
+        if (keepTarget[i]) keptOf[targetPieces[i].from].push_back(targetPieces[i].face);
+    TopoDS_Shell shell;
+    b.MakeShell(shell);
+    for (int i = 0; i < nFaces; ++i) {
+        if (!inPatch[i]) {
+            b.Add(shell, targetFaces[i]);
+            continue;
+        }
+        before.push_back(targetFaces[i]);
+        for (const auto& f : keptOf[i]) {
+            b.Add(shell, f);
+            after.push_back(f);
+        }
+    }
+    for (size_t i = 0; i < toolPieces.size(); ++i)
+        if (keepTool[i]) {
+            const TopoDS_Face f = subtract ? TopoDS::Face(toolPieces[i].face.Reversed()) : toolPieces[i].face;
+            b.Add(shell, f);
+            after.push_back(f);
+        }
+    if (!anyToolKept && after.size() == before.size()) return false;
+    shell.Closed(Standard_True);
+    TopoDS_Solid solid;
+    b.MakeSolid(solid);
+    b.Add(solid, shell);
+
+    // The volume: the patch's integral changes by the shared region's
+    // volume, taken away (subtraction) or added with the rest of the tool.
+    Bnd_Box tight = shapeBox(tool);
+    double x0, y0, z0, x1, y1, z1;
+    tight.Get(x0, y0, z0, x1, y1, z1);
+    const gp_Pnt about((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
+    const double toolVolume = volumeOf(toolFaces, about);
+    const double shared = volumeOf(common, about);
+    const double was = volumeOf(before, about), is = volumeOf(after, about);
+    const double expected = subtract ? -shared : toolVolume - shared;
+    const double slack = kVolumeShare * toolVolume + kIntegralShare * (std::abs(was) + std::abs(is));
+    if (toolVolume <= 0 || (shared <= slack && !standing) || shared > toolVolume + slack) return false;
+    if (std::abs(is - was - expected) > slack) return false;
+
+    if (!isValidShape(solid)) return false;
+
+    // History: each sub-shape of the patch and the tool maps to its images
+    // among the new faces' sub-shapes; one with none, and not itself there
+    // or on an untouched face, is removed. The target solid becomes the
+    // result's.
+    TopTools_IndexedMapOfShape kept;
+    for (const auto& f : after) {
+        kept.Add(f);
+        TopExp::MapShapes(f, TopAbs_EDGE, kept);
+        TopExp::MapShapes(f, TopAbs_VERTEX, kept);
+    }
+    TopTools_IndexedMapOfShape untouched;  // sub-shapes of the other faces, made on first need
+    bool untouchedMade = false;
+    auto onUntouched = [&](const TopoDS_Shape& s) {
+        if (!untouchedMade) {
+            for (int i = 0; i < nFaces; ++i)
+                if (!inPatch[i]) {
+                    TopExp::MapShapes(targetFaces[i], TopAbs_EDGE, untouched);
+                    TopExp::MapShapes(targetFaces[i], TopAbs_VERTEX, untouched);
+                }
+            untouchedMade = true;
+        }
+        return untouched.Contains(s);
+    };
+    history = new BRepTools_History();
+    auto record = [&](const TopoDS_Shape& operand, bool mayBeOnUntouched) {
+        for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
+            TopTools_IndexedMapOfShape subs;
+            TopExp::MapShapes(operand, type, subs);
+            for (int i = 1; i <= subs.Extent(); ++i) {
+                const TopoDS_Shape& s = subs(i);
+                const TopTools_ListOfShape& mods = gf.Modified(s);
+                bool any = false;
+                for (const TopoDS_Shape& m : mods)
+                    if (kept.Contains(m)) {
+                        if (!m.IsSame(s)) history->AddModified(s, m);
+                        any = true;
+                    }
+                if (any || kept.Contains(s)) continue;
+                if (mods.IsEmpty() && mayBeOnUntouched && type != TopAbs_FACE && onUntouched(s)) continue;
+                history->Remove(s);
+            }
+        }
+    };
+    record(patch, true);
+    record(toolSkin, false);
+    history->AddModified(target, solid);
+    result = solid;
+    return true;
+}
+
+}  // namespace
+
+bool localBooleanEnabled() { return modeSetting() != 0; }
+
+bool localBoolean(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, TopoDS_Shape& result,
+                  Handle(BRepTools_History)& history) {
+    if (!localBooleanEnabled()) return false;
+    if (function != GM_boolean_subtract && function != GM_boolean_unite) return false;
+    bool tried = false;
+    TopoDS_Shape r;
+    Handle(BRepTools_History) h;
+    bool done = false;
+    try {
+        done = localRoute(target, tool, function, r, h, tried);
+    } catch (const Standard_Failure&) {
+        done = false;
+    }
+    if (!tried) return false;
+    if (!done) {
+        ++counts().fellBack;
+        return false;
+    }
+    ++counts().taken;
+    result = r;
+    history = h;
+    return true;
+}
+
+}  // namespace gmk::ops
+
+extern "C" int GM_TEST_local_boolean(int mode, int* previous, int* taken, int* fell_back) {
+    using namespace gmk::ops;
+    if (previous) *previous = modeSetting();
+    if (mode == 0 || mode == 1) modeSetting() = mode;
+    else if (mode != -1) return GM_ERR_bad_argument;
+    if (taken) *taken = counts().taken;
+    if (fell_back) *fell_back = counts().fellBack;
+    return GM_ERR_OK;
+}

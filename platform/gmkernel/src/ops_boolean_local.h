@@ -1,0 +1,28 @@
+// The local route of a boolean of one small solid tool with a large solid:
+// only the target's faces near the tool are intersected with it, and the
+// result is put together from those pieces and the target's other faces.
+#pragma once
+
+#include <BRepTools_History.hxx>
+#include <TopoDS_Shape.hxx>
+
+namespace gmk::ops {
+
+// The subtraction (GM_boolean_subtract) or union (GM_boolean_unite) of the
+// tool from/with the target through the faces of the target whose boxes
+// meet the tool's. True with the result (one solid) and its history (the
+// images and removals of the target's and tool's faces, edges and vertices,
+// and the target solid's image) when the local route applies and its result
+// passes every check: the result is closed and valid, the faces the tool
+// takes bound a closed region, and the volume changes by what that region
+// gives. False otherwise, and nothing changed: the caller runs the boolean
+// of the whole body. Both shapes must be solids known to be valid and not
+// inverted.
+bool localBoolean(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, TopoDS_Shape& result,
+                  Handle(BRepTools_History)& history);
+
+// Whether the local route is tried: from TARNBROOK_LOCAL_BOOLEAN (0 off, any
+// other number on), read once; the default when it is not set.
+bool localBooleanEnabled();
+
+}  // namespace gmk::ops

@@ -1,0 +1,206 @@
+// The local route of a boolean (a small tool against the faces of a large
+// solid near it) against the boolean of the whole body: each case is made
+// twice on the same pocketed block, once with the route on and once off,
+// and the two results must agree in volume, validity, face, edge and vertex
+// counts, which of the block's faces, edges and vertices keep their tags,
+// the areas of the surviving faces, and the tracking record. The table says
+// whether the route must be taken or must leave the case to the whole body.
+
+#include <gmkernel/ops_testkit.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "ops_fixture.h"
+
+using namespace opsfx;
+
+namespace {
+
+// A block 40 x 40 x 20 with 16 pockets 4 x 4 x 5 in its top face (corners at
+// 3 + 10 i, 3 + 10 j): 86 faces.
+constexpr double kSide = 40, kHeight = 20, kPitch = 10, kOffset = 3, kPocket = 4, kDepth = 5;
+constexpr int kPockets = 16, kColumns = 4;
+
+GM_tag_t pocketedBlock() {
+    GM_tag_t block = 0;
+    EXPECT_EQ(GM_TEST_make_block(kSide, kSide, kHeight, &block), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_cut_pocket_grid(block, kPockets, kColumns, kPitch, kOffset, kPocket, kHeight, kDepth), GM_ERR_OK);
+    return block;
+}
+
+// A cylinder of radius r along z through (x, y) from z0 to z1, spun from its
+// half-section.
+GM_tag_t cylinder(double x, double y, double r, double z0, double z1) {
+    const GM_vector_t pts[5] = {{{x, y, z0}}, {{x + r, y, z0}}, {{x + r, y, z1}}, {{x, y, z1}}, {{x, y, z0}}};
+    GM_tag_t body = 0;
+    EXPECT_EQ(GM_TEST_make_polyline(5, pts, &body), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_spin(body, GM_axis1_t{{{x, y, 0}}, {{0, 0, 1}}}, 2 * M_PI, nullptr), GM_ERR_OK);
+    return body;
+}
+
+std::vector<GM_tag_t> edgesOf(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(body, &n, &e), GM_ERR_OK);
+    return handed(n, e);
+}
+
+std::vector<GM_tag_t> verticesOf(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* v = nullptr;
+    EXPECT_EQ(GM_BODY_ask_vertices(body, &n, &v), GM_ERR_OK);
+    return handed(n, v);
+}
+
+enum class Route { Taken, FallsBack, NotTried };
+constexpr Route kTaken = Route::Taken, kFallsBack = Route::FallsBack, kNotTried = Route::NotTried;
+
+struct Case {
+    const char* name;
+    int function;
+    bool round;                  // a cylinder (x, y, r = dx, z0 = z, z1 = z + dz) instead of a box
+    double x, y, z, dx, dy, dz;  // the tool
+    Route route;                 // what the local route must do
+    double volumeChange;         // expected change of the block's volume (NaN: not checked)
+};
+
+// Everything the two routes must agree on, with the block's own entities by
+// their position before the boolean (tags differ between the two builds).
+struct Outcome {
+    int err = 0;
+    double volume = 0;
+    int faults = 0;
+    size_t faces = 0, edges = 0, vertices = 0;
+    std::vector<int> facesKept, edgesKept, verticesKept;  // 1: the tag survives
+    std::vector<double> keptAreas;                        // area of each surviving face
+    // (track, class, originals as "b<i>" for the block's entities or "t<i>"
+    // for the tool's faces, number of products), sorted
+    std::vector<std::tuple<int, int, std::string, int>> track;
+    int taken = 0, fellBack = 0;  // change of the route's counts
+};
+
+std::vector<int> survivors(const std::vector<GM_tag_t>& before, const std::vector<GM_tag_t>& after) {
+    std::vector<int> kept;
+    for (GM_tag_t t : before) kept.push_back(contains(after, t) ? 1 : 0);
+    return kept;
+}
+
+Outcome run(const Case& c, bool local) {
+    Outcome out;
+    int previous = 0, taken0 = 0, fell0 = 0;
+    GM_TEST_local_boolean(local ? 1 : 0, &previous, &taken0, &fell0);
+    const GM_tag_t block = pocketedBlock();
+    const GM_tag_t tool = c.round ? cylinder(c.x, c.y, c.dx, c.z, c.z + c.dz) : box(c.x, c.y, c.z, c.dx, c.dy, c.dz);
+    // both known valid, as a feature's target and tool are
+    EXPECT_EQ(nFaults(block), 0);
+    EXPECT_EQ(nFaults(tool), 0);
+    const std::vector<GM_tag_t> faces0 = faces(block), edges0 = edgesOf(block), vertices0 = verticesOf(block);
+    const std::vector<GM_tag_t> toolFaces = faces(tool);
+    const double volume0 = amount(block);
+
+    GM_boolean_o10_t o = options10(c.function);
+    GM_track_r_t track{};
+    GM_boolean_r_t res{};
+    out.err = GM_BODY_boolean(block, 1, &tool, &o, &track, &res);
+    GM_TEST_local_boolean(previous, nullptr, &out.taken, &out.fellBack);
+    out.taken -= taken0;
+    out.fellBack -= fell0;
+    if (out.err != GM_ERR_OK) return out;
+    out.volume = amount(block) - volume0;
+    out.faults = nFaults(block);
+    const std::vector<GM_tag_t> faces1 = faces(block), edges1 = edgesOf(block), vertices1 = verticesOf(block);
+    out.faces = faces1.size();
+    out.edges = edges1.size();
+    out.vertices = vertices1.size();
+    out.facesKept = survivors(faces0, faces1);
+    out.edgesKept = survivors(edges0, edges1);
+    out.verticesKept = survivors(vertices0, vertices1);
+    for (GM_tag_t f : faces0)
+        if (contains(faces1, f)) out.keptAreas.push_back(amount(f));
+    auto name = [&](GM_tag_t t) {
+        for (size_t i = 0; i < faces0.size(); ++i)
+            if (faces0[i] == t) return "b" + std::to_string(i);
+        for (size_t i = 0; i < toolFaces.size(); ++i)
+            if (toolFaces[i] == t) return "t" + std::to_string(i);
+        return std::string("?");
+    };
+    for (int i = 0; i < track.n_entries; ++i) {
+        const GM_track_entry_t& e = track.entries[i];
+        std::string originals;
+        for (int k = 0; k < e.n_originals; ++k) originals += name(e.originals[k]) + " ";
+        out.track.emplace_back(e.track, e.cls, originals, e.n_products);
+    }
+    std::sort(out.track.begin(), out.track.end());
+    GM_track_r_f(&track);
+    GM_boolean_r_f(&res);
+    return out;
+}
+
+const Case kCases[] = {
+    // pockets and bosses the local route takes
+    {"PocketFlushWithTop", GM_boolean_subtract, false, 8.5, 8.5, 15, 3, 3, 5, kTaken, -45},
+    {"PocketFromAbove", GM_boolean_subtract, false, 8.5, 8.5, 15, 3, 3, 8, kTaken, -45},
+    {"SlotAcrossTheTopSplitsIt", GM_boolean_subtract, false, -1, 8.5, 17, 42, 3, 5, kTaken, -360},
+    {"PocketIntoAnotherPocketsWall", GM_boolean_subtract, false, 5, 4, 14, 4, 2, 6, kTaken, NAN},
+    {"StepInAPocketsFloor", GM_boolean_subtract, false, 4, 4, 12, 2, 2, 3.5, kTaken, -12},
+    {"NotchAtTheBlocksEdge", GM_boolean_subtract, false, -1, 8.5, 16, 3, 3, 5, kTaken, -24},
+    {"RoundPocket", GM_boolean_subtract, true, 10, 10, 14, 1.2, 0, 7, kTaken, -M_PI * 1.44 * 6},
+    {"PocketSwallowingAnother", GM_boolean_subtract, false, 2, 2, 13, 6, 6, 7, kTaken, -172},
+    {"BossFillingAPocket", GM_boolean_unite, false, 3, 3, 15, 4, 4, 5, kTaken, 80},
+    {"NotchFlushWithTheSide", GM_boolean_subtract, false, 0, 8.5, 16, 3, 3, 4, kTaken, -36},
+    {"BossOverhangingTheSide", GM_boolean_unite, false, -2, 8.5, 20, 4, 3, 2, kTaken, 24},
+    {"BossOnTop", GM_boolean_unite, false, 8.5, 8.5, 20, 3, 3, 4, kTaken, 36},
+    {"BossSunkIntoTheTop", GM_boolean_unite, false, 8.5, 8.5, 18, 3, 3, 6, kTaken, 36},
+    {"RoundBossOnTop", GM_boolean_unite, true, 10, 10, 20, 1.5, 0, 3, kTaken, M_PI * 2.25 * 3},
+    // cases left to the whole body
+    {"CutThroughTheWholeBody", GM_boolean_subtract, false, -1, 8.5, -1, 42, 3, 22, kFallsBack, NAN},
+    {"ToolRestingOnTheTop", GM_boolean_subtract, false, 8.5, 8.5, 20, 3, 3, 2, kFallsBack, 0},
+    {"ToolTouchingFarFaces", GM_boolean_subtract, false, 1, 1, 16, 38, 38, 5, kNotTried, NAN},
+    {"PocketInsideWithoutOpening", GM_boolean_subtract, false, 9, 9, 5, 2, 2, 2, kNotTried, -8},
+    {"ToolThatMisses", GM_boolean_subtract, false, 8.5, 8.5, 21, 3, 3, 2, kNotTried, 0},
+};
+
+class LocalBoolean : public ::testing::TestWithParam<Case> {};
+
+void expectSame(const Outcome& a, const Outcome& b) {
+    EXPECT_NEAR(a.volume, b.volume, 1e-7);
+    EXPECT_EQ(a.faults, b.faults);
+    EXPECT_EQ(a.faces, b.faces);
+    EXPECT_EQ(a.edges, b.edges);
+    EXPECT_EQ(a.vertices, b.vertices);
+    EXPECT_EQ(a.facesKept, b.facesKept);
+    EXPECT_EQ(a.edgesKept, b.edgesKept);
+    EXPECT_EQ(a.verticesKept, b.verticesKept);
+    ASSERT_EQ(a.keptAreas.size(), b.keptAreas.size());
+    for (size_t i = 0; i < a.keptAreas.size(); ++i) EXPECT_NEAR(a.keptAreas[i], b.keptAreas[i], 1e-7);
+    EXPECT_EQ(a.track, b.track);
+}
+
+TEST_P(LocalBoolean, AgreesWithTheWholeBodyBoolean) {
+    const Case& c = GetParam();
+    const Outcome local = run(c, true);
+    const Outcome whole = run(c, false);
+    EXPECT_EQ(whole.taken + whole.fellBack, 0);
+    EXPECT_EQ(local.taken, c.route == kTaken ? 1 : 0);
+    EXPECT_EQ(local.fellBack, c.route == kFallsBack ? 1 : 0);
+    ASSERT_EQ(local.err, whole.err);
+    if (local.err != GM_ERR_OK) return;
+    if (!std::isnan(c.volumeChange)) {
+        EXPECT_NEAR(whole.volume, c.volumeChange, 1e-6);
+    }
+    EXPECT_EQ(whole.faults, 0);
+    expectSame(local, whole);
+    // and the same again on the same part
+    if (c.route == kTaken) {
+        SCOPED_TRACE("again");
+        expectSame(run(c, true), local);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LocalBoolean, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
