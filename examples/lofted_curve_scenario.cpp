@@ -76,7 +76,11 @@ ComPtr<HostSelection> curveSection(HostDocument* doc, int side, double h) {
     feature->SetRecompute("JMIntersectionCurveFunction", std::move(args));
     feature->SetArgumentId(124, 1);
     feature->SetArgumentId(125, 2);
-    auto curve = doc->AddSelection(AskTags(GM_BODY_ask_edges, wire));
+    // the curve feature names its edges, as a loft picking them needs
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, wire);
+    for (size_t k = 0; k < edges.size(); ++k)
+        if (FAILED(NmNameProfileEdge(doc->Domain(), edges[k], int(k + 1), feature->NamingId()))) return nullptr;
+    auto curve = doc->AddSelection(edges);
     curve->SetOwningFeature(static_cast<IJFeature*>(feature.Get()));
     return curve;
 }

@@ -10,7 +10,13 @@
 // section's vertex where its plane meets the path: the same channel. The
 // same three circles before version 23 are skinned along the path, each
 // where it lies: the same volume, with 12 faces (the block's six and two
-// half-tubes along each of the path's three edges).
+// half-tubes along each of the path's three edges). Last, one square of side
+// 10 standing in the xz plane (x 20..30, z 15..25) is swept by the kernel
+// multi-sweep a quarter turn about z along two paths through opposite
+// corners, drawn opposite ways (an arc of radius 20 at z = 15 counter-
+// clockwise, one of radius 30 at z = 25 clockwise): the first carries the
+// square, the second steers it, and the protrusion (no target) is the
+// quarter ring of Pappus's 100 x (pi / 2) x 25 = 3926.99, 6 faces.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -30,6 +36,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kCutoutType = 22;
+constexpr int kProtrusionType = 21;
+constexpr int kRingFaces = 6;
 constexpr int kSweepVersion = 20;
 constexpr int kKernelMultiSweepVersion = 23;
 constexpr int kThreeSectionFaces = 14;
@@ -152,5 +160,28 @@ int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir) {
                 kThreeSectionTolerance) &&
          ok;
     if (docSkin->Part()->Body()) SaveBody(outDir, "multi_sweep_skinned", docSkin->Part()->Body());
+
+    // version 23: one section along two paths drawn opposite ways
+    ComPtr<HostDocument> docTwo = HostDocument::Create();
+    if (!docTwo) return 1;
+    auto square = docTwo->AddProfile(MakePlaneRecord(tagGPosition{20, 0, 15}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+    square->Rectangle(10, 10);
+    auto inner = docTwo->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 15}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    inner->Arc({20, 0, 15}, {0, 20, 15}, {0, 0, 15});
+    auto outer = docTwo->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 25}, tagGVector{0, 0, -1}, tagGVector{1, 0, 0}));
+    outer->Arc({0, 30, 25}, {30, 0, 25}, {0, 0, 25});
+    auto ring = docTwo->AddFeature("Sweep", kProtrusionType, kKernelMultiSweepVersion);
+    auto ringArgs = std::make_unique<ArgTable>(19);
+    ringArgs->Set(0, static_cast<IJFeature*>(ring.Get()), IJFeature::iid);
+    ringArgs->List(2, {{static_cast<IJProfile*>(inner.Get()), IJProfile::iid, 0},
+                       {static_cast<IJProfile*>(outer.Get()), IJProfile::iid, 0}});
+    ringArgs->List(3, {{static_cast<IJProfile*>(square.Get()), IJProfile::iid, 0}});
+    ringArgs->List(4, {});
+    ringArgs->Value(7, kOrientationNormal).Value(10, kConditionCode).Value(13, kConditionCode);
+    ring->SetRecompute("JMMultiSweepProtrusionFunction", std::move(ringArgs));
+    std::printf("multi-section sweep, version 23: a square of side 10 a quarter turn along two paths drawn opposite ways\n");
+    const RecomputeResult swept = docTwo->Recompute(ring.Get());
+    ok = Report("  protrusion", swept, swept.resultEntity, kRingFaces, 100 * (kPi / 2) * 25) && ok;
+    if (swept.resultEntity) SaveBody(outDir, "multi_sweep_two_paths", swept.resultEntity);
     return ok ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "frame/FrameReport.h"
+#include "frame/PickedEdgeTokens.h"
 #include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
 #include "loft/ExtraSections.h"
@@ -303,6 +304,12 @@ struct TemporaryBodies {
     }
 };
 
+// The token attributes of the listed edges that still exist are deleted.
+void DeleteEdgeTokens(const TAG_LIST& edges) {
+    for (int k = 0; k < edges.Count(); ++k)
+        if (edges[k] && pf::IsEntity(edges[k])) JMDeleteEdgeTokenAttributes(edges[k]);
+}
+
 int TruncatedValue(JIDREF* ref, bool* read) {
     double v = 0.0;
     *read = ref && SUCCEEDED(QXGetDoubleValueFromLPJIDREF(ref, &v)) && std::isfinite(v) && std::fabs(v) < 1e9;
@@ -393,6 +400,10 @@ private:
     tagJMFaceToEdgeMap* faceMap_ = nullptr;  // faces of the lofted body and their section edges
     int target_ = 0;
     int body_ = 0;
+    // the feature's moniker table, and the picked section edges carrying its
+    // tokens for this recompute
+    ComPtr<IUnknown> monikerTable_;
+    tb::frame::PickedEdgeTokens sectionTokens_;
     JMLoftCrossSections set_;
     TemporaryBodies temporary_;
     std::vector<int> guideWires_;
@@ -556,6 +567,10 @@ HRESULT LoftedRecompute::PrepareWork() {
         return E_FAIL;
     }
     if (target_ && (type() == kTypeLoftedCutout || type() == kTypeSweepCutout)) NoteFaceCountBefore(target_);
+    // The table that names what is made from picked edges; without one the
+    // picked edges of a section fail when they are entered.
+    if (type() != kTypeLoftBasedSurface)
+        QX_GetMonikerTableForTheGivenFeature(domain_.Get(), feature_.Get(), monikerTable_.ReleaseAndGetAddressOf());
     return S_OK;
 }
 
@@ -564,6 +579,16 @@ HRESULT LoftedRecompute::SetUpSections() {
     const int n = int(sections_.size());
     if (!set_.Init(n)) return Fail(kLoftErrorMemory);
     const bool solid = !IsLoftSurfaceType(type());
+    // Picked section edges carry the tokens of the feature's moniker table,
+    // in the name of the feature that owns them, while the sections are
+    // copied from them: the faces lofted from the copies are named after them.
+    if (type() != kTypeLoftBasedSurface)
+        for (const LoftInput& in : sections_)
+            if (in.kind == kKindEdgeSet &&
+                FAILED(sectionTokens_.Attribute(monikerTable_.Get(), in.feature.Get(), in.domain.Get(), in.edges))) {
+                TB_REPORT(E_FAIL, "the section edges could not be entered in the moniker table", kFunction);
+                return Fail(kLoftErrorWire);
+            }
     for (int i = 0; i < n; ++i) {
         LoftInput& in = sections_[size_t(i)];
         const bool capped = solid && !closed_ && (i == 0 || i == n - 1);
@@ -640,7 +665,8 @@ HRESULT LoftedRecompute::SetUpSections() {
             TB_REPORT(hr, "the section could not be set from its edges", kFunction);
             return Fail(SectionEdgesError(hr));
         }
-        JMDeleteEdgeTokenAttributes(set_[i]->GetWorkingBody());
+        // The section's copies keep their tokens; the edges lose theirs.
+        DeleteEdgeTokens(edges);
         if (ChecksSectionsAgainstProfiles(type(), version(), SweepRoute()))
             if (HRESULT hr = CheckSectionAgainstProfile(nullptr, &edges, set_[i]->workingBody); FAILED(hr))
                 return hr;
@@ -686,6 +712,8 @@ HRESULT LoftedRecompute::MakeIntersectionCurveSection(int i, TAG_LIST* edges, in
         TB_REPORT(hr, "the section of an intersection curve could not be made", kFunction);
         return Fail(CurveSectionError(hr));
     }
+    // The curve body's edges took the tokens over.
+    DeleteEdgeTokens(*edges);
     *edges = boundary;
     return S_OK;
 }
@@ -1303,6 +1331,9 @@ HRESULT LoftedRecompute::Unite(int tool) {
     add(faceTokens_, tokenFaces_, kMatchSame);
     GM_boolean_match_topol_t matches{3, int(records.size()), records.empty() ? nullptr : records.data(), 0, 0.0,
                                      GM_boolean_relax_off};
+    // The match records hold the tags: no temporary token or mark goes
+    // through the boolean into the part.
+    JMDeleteTemporaryAttributeTokensOnBody(&tool, 0);
     pf::PartitionMark mark;
     if (int err = mark.Make(partition_)) {
         kernelStatus_ = err;
@@ -1462,6 +1493,7 @@ void LoftedRecompute::DeleteTangencyMarks() {
 }
 
 void LoftedRecompute::Cleanup(HRESULT) {
+    sectionTokens_.Clear();
     JMDeleteFaceToEdgeMap(&faceMap_);
     DeleteTangencyMarks();
     set_.Reset();

@@ -18,6 +18,7 @@
 #include "frame/ComServer.h"
 #include "frame/FrameReport.h"
 #include "frame/KernelHelpers.h"
+#include "frame/PickedEdgeTokens.h"
 #include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
 #include "frame/TokenAttributes.h"
@@ -216,7 +217,7 @@ private:
     std::optional<tb::frame::SoftwareOptionGuard> option4204_;
     std::optional<pf::ToolBooleanStopWatch> watch_;
     ComPtr<IUnknown> monikerTable_;
-    PickedEdgeTokens tokens_;
+    tb::frame::PickedEdgeTokens tokens_;
     std::string name_;
     std::vector<SweepInput> paths_, sections_;
     int alignment_ = GM_sweep_align_normal;

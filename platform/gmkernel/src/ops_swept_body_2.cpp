@@ -1,9 +1,11 @@
 // The sweep of several profiles along a path (GM_BODY_make_swept_body_2):
 // each profile is read as one walk (loft_profile.h), placed at its path
 // vertex and handed to OCCT's BRepOffsetAPI_MakePipeShell on a copy of the
-// path; one guide becomes the pipe's auxiliary spine. The result is a new
-// body whose faces and lateral edges are tracked to the profile edges and
-// vertices they were swept from.
+// path; one guide becomes the pipe's auxiliary spine. A guide that is the
+// path itself holds by construction (the profiles ride the path at their
+// path vertices): its vertices are checked and it steers nothing. The result
+// is a new body whose faces and lateral edges are tracked to the profile
+// edges and vertices they were swept from.
 //
 // How the record's alignment token picks the pipe's trihedron:
 //
@@ -39,8 +41,10 @@
 // | path of several edges                                   |                                 |
 // | a guide is no chain, has no record, misses a profile    | GM_SWEEP2_bad_guide 21584       |
 // | vertex, or does not lie on the result (within 10 x the  |                                 |
-// | record's tolerance, at least 1e-6)                      |                                 |
-// | more than one guide (OCCT follows one auxiliary spine)  | GM_SWEEP2_too_many_guides 21585 |
+// | record's tolerance, at least 1e-6); the path given as a |                                 |
+// | guide with a record vertex off the path                 |                                 |
+// | more than one guide besides the path (OCCT follows one  | GM_SWEEP2_too_many_guides 21585 |
+// | auxiliary spine)                                        |                                 |
 // | BRepCheck_Analyzer rejects the result                   | GM_SWEEP2_invalid_result 21586  |
 // | a match is off its profiles, crossing or inconsistent   | GM_SWEEP2_bad_matches 21587     |
 // | matched profiles of unequal edge counts                 | GM_SWEEP2_match_counts 21588    |
@@ -377,20 +381,84 @@ Outcome readProfiles(int n, const GM_tag_t* profiles, const GM_tag_t* guideVerti
     return Outcome{};
 }
 
-// The guide wire, checked: one chain through the vertex of every profile.
+// The two ends of an open wire along its walk; false for a closed wire.
+bool openEnds(const TopoDS_Wire& wire, gp_Pnt& start, gp_Pnt& end) {
+    if (BRep_Tool::IsClosed(wire) == Standard_True) return false;
+    std::vector<TopoDS_Edge> edges;
+    std::vector<TopoDS_Vertex> starts;
+    walk(wire, edges, starts);
+    if (edges.empty()) return false;
+    TopoDS_Vertex a, b;
+    TopExp::Vertices(edges.back(), a, b, Standard_True);
+    start = BRep_Tool::Pnt(starts.front());
+    end = BRep_Tool::Pnt(b);
+    return true;
+}
+
+// The vertex of the profile body at the vertex v (v itself when it is the
+// profile's; else the profile's vertex within the gap of it), 0 when none.
+int profileVertexAt(int profile, const TopoDS_Shape& v, double gap) {
+    TopoDS_Shape s;
+    if (bodyShape(profile, s)) return 0;
+    const gp_Pnt at = BRep_Tool::Pnt(TopoDS::Vertex(v));
+    TopTools_IndexedMapOfShape vertices;
+    TopExp::MapShapes(s, TopAbs_VERTEX, vertices);
+    int best = 0;
+    double nearest = gap;
+    for (int k = 1; k <= vertices.Extent(); ++k) {
+        const double d = BRep_Tool::Pnt(TopoDS::Vertex(vertices(k))).Distance(at);
+        if (d <= nearest) {
+            nearest = d;
+            best = tagOf(profile, vertices(k));
+        }
+    }
+    return best;
+}
+
+// The guide wire, checked: one chain through a vertex of every profile. The
+// record gives for each profile the vertex where the guide meets it: a
+// vertex of the profile on the guide, or a vertex of the guide on a vertex
+// of the profile; `at` receives the profile's vertices. An open guide along
+// an open path runs the way the path runs (the pipe follows the two by arc
+// length from their starts), however its edges were drawn.
 Outcome readGuide(int guide, const GM_BODY_sweep_guide_t* record, int n, const GM_tag_t* profiles, double tol,
-                  TopoDS_Wire& wire) {
+                  const TopoDS_Wire& path, TopoDS_Wire& wire, std::vector<GM_tag_t>& at) {
     if (!record || record->n_vertices != n || !record->vertices) return fail(GM_SWEEP2_bad_guide, {guide});
     std::vector<TopoDS_Edge> edges;
     std::vector<TopoDS_Vertex> starts;
     if (readChain(guide, wire, edges, starts)) return fail(GM_SWEEP2_bad_guide, {guide});
+    const double gap = std::max(tol, 1e-6);
+    at.assign((size_t)n, 0);
     for (int i = 0; i < n; ++i) {
         const int v = record->vertices[i];
         TopoDS_Shape vs;
-        if (checkClass(v, GM_CLASS_vertex) || bodyOf(v) != profiles[i] || shapeOf(v, vs))
+        if (checkClass(v, GM_CLASS_vertex) || shapeOf(v, vs) || (bodyOf(v) != profiles[i] && bodyOf(v) != guide))
             return fail(GM_SWEEP2_bad_guide, {v ? v : guide});
         BRepExtrema_DistShapeShape d(vs, wire);
-        if (!d.IsDone() || d.Value() > std::max(tol, 1e-6)) return fail(GM_SWEEP2_bad_guide, {v, guide});
+        if (!d.IsDone() || d.Value() > gap) return fail(GM_SWEEP2_bad_guide, {v, guide});
+        at[(size_t)i] = bodyOf(v) == profiles[i] ? v : profileVertexAt(profiles[i], vs, gap);
+        if (!at[(size_t)i]) return fail(GM_SWEEP2_bad_guide, {v, guide});
+    }
+    gp_Pnt pathStart, pathEnd, guideStart, guideEnd;
+    if (openEnds(path, pathStart, pathEnd) && openEnds(wire, guideStart, guideEnd) &&
+        guideStart.Distance(pathEnd) + guideEnd.Distance(pathStart) <
+            guideStart.Distance(pathStart) + guideEnd.Distance(pathEnd))
+        wire.Reverse();
+    return Outcome{};
+}
+
+// The path given as a guide: every vertex of its record (where the path
+// meets a profile's plane, as its path vertices) lies on the path.
+Outcome checkPathGuide(int path, const TopoDS_Wire& pathWire, const GM_BODY_sweep_guide_t* record, int n,
+                       double tol) {
+    if (!record || record->n_vertices != n || !record->vertices) return fail(GM_SWEEP2_bad_guide, {path});
+    const double gap = std::max(tol, 1e-6);
+    for (int i = 0; i < n; ++i) {
+        const int v = record->vertices[i];
+        TopoDS_Shape vs;
+        if (checkClass(v, GM_CLASS_vertex) || shapeOf(v, vs)) return fail(GM_SWEEP2_bad_guide, {v ? v : path});
+        BRepExtrema_DistShapeShape onPath(vs, pathWire);
+        if (!onPath.IsDone() || onPath.Value() > gap) return fail(GM_SWEEP2_bad_guide, {v, path});
     }
     return Outcome{};
 }
@@ -607,13 +675,21 @@ int GM_BODY_make_swept_body_2(int n_profiles, const GM_tag_t* profiles, GM_tag_t
     TopoDS_Wire pathWire, guideWire;
     LinearLaw scale, twist;
     const bool laws = o.twist_law.kind == GM_sweep_law_linear || o.scale_law.kind == GM_sweep_law_linear;
+    // the guides that steer: all but the path itself
+    std::vector<int> steering;
+    for (int j = 0; j < o.n_guides; ++j)
+        if (o.guides[j] != path) steering.push_back(j);
+    const int g = steering.empty() ? -1 : steering.front();
+    std::vector<GM_tag_t> guideVertices;
     if (o.o_t_version != 6) {
         out = fail(GM_SWEEP2_bad_options);
-    } else if (laws && (n_profiles != 1 || o.n_guides != 0)) {
+    } else if (laws && (n_profiles != 1 || !steering.empty())) {
         // a law carries one profile along the path alone
         out = fail(GM_SWEEP2_bad_options);
-    } else if (o.n_guides > 1) {
-        out = fail(GM_SWEEP2_too_many_guides, std::vector<int>(o.guides + 1, o.guides + o.n_guides));
+    } else if (steering.size() > 1) {
+        std::vector<int> extra;
+        for (size_t k = 1; k < steering.size(); ++k) extra.push_back(o.guides[steering[k]]);
+        out = fail(GM_SWEEP2_too_many_guides, extra);
     } else {
         out = orderPath(path, n_profiles, path_vertices, pathWire);
         for (int k = 0; out.status == GM_SWEEP2_ok && k < o.n_path_vertices; ++k) {
@@ -623,11 +699,16 @@ int GM_BODY_make_swept_body_2(int n_profiles, const GM_tag_t* profiles, GM_tag_t
         }
         if (out.status == GM_SWEEP2_ok) out = readLaw(o.scale_law, path, pathWire, scale);
         if (out.status == GM_SWEEP2_ok) out = readLaw(o.twist_law, path, pathWire, twist);
-        if (out.status == GM_SWEEP2_ok && o.n_guides == 1)
-            out = readGuide(o.guides[0], o.guide_records, n_profiles, profiles, o.tolerance, guideWire);
+        for (int j = 0; out.status == GM_SWEEP2_ok && j < o.n_guides; ++j)
+            if (o.guides[j] == path)
+                out = checkPathGuide(path, pathWire, o.guide_records ? &o.guide_records[j] : nullptr, n_profiles,
+                                     o.tolerance);
+        if (out.status == GM_SWEEP2_ok && g >= 0)
+            out = readGuide(o.guides[g], o.guide_records ? &o.guide_records[g] : nullptr, n_profiles, profiles,
+                            o.tolerance, pathWire, guideWire, guideVertices);
         if (out.status == GM_SWEEP2_ok && o.alignment == kAlignSingleEdges) {
             std::vector<int> single{path};
-            if (o.n_guides == 1) single.push_back(o.guides[0]);
+            if (g >= 0) single.push_back(o.guides[g]);
             for (int b : single) {
                 int n = 0;
                 for (TopExp_Explorer e(b == path ? TopoDS_Shape(pathWire) : TopoDS_Shape(guideWire), TopAbs_EDGE);
@@ -637,14 +718,13 @@ int GM_BODY_make_swept_body_2(int n_profiles, const GM_tag_t* profiles, GM_tag_t
             }
         }
         if (out.status == GM_SWEEP2_ok)
-            out = readProfiles(n_profiles, profiles, o.n_guides == 1 ? o.guide_records->vertices : nullptr, o, ps,
-                               &err);
+            out = readProfiles(n_profiles, profiles, g >= 0 ? guideVertices.data() : nullptr, o, ps, &err);
         if (!err && out.status == GM_SWEEP2_ok) {
             for (const Profile& p : ps)
                 if (p.closed != ps[0].closed) out = fail(GM_SWEEP2_bad_profile, {p.body});
         }
         if (!err && out.status == GM_SWEEP2_ok) {
-            const TopoDS_Wire* guide = o.n_guides == 1 ? &guideWire : nullptr;
+            const TopoDS_Wire* guide = g >= 0 ? &guideWire : nullptr;
             out = sweep(ps, pathWire, path, path_vertices, guide, BRepFill_ContactOnBorder, o, scale, twist, results,
                         &err);
             // OCCT keeps contact with a guide for few profile shapes; the

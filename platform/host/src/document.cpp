@@ -3,6 +3,7 @@
 
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
+#include <tarnbrook/moniker_table.h>
 
 #include <algorithm>
 #include <atomic>
@@ -352,8 +353,27 @@ HRESULT HostFeature::GetNamingId(int* id) {
     return S_OK;
 }
 
+namespace {
+
+// A new moniker table of the feature library's class, as a host makes the
+// table it keeps and saves with each feature; null when the library or its
+// class is not there.
+ComPtr<IUnknown> NewFeatureLibraryMonikerTable() {
+    using GetClassObject = HRESULT (*)(const CLSID&, const IID&, void**);
+    auto getClassObject = reinterpret_cast<GetClassObject>(ReFindExport("DllGetClassObject"));
+    ComPtr<IClassFactory> factory;
+    ComPtr<IUnknown> table;
+    if (!getClassObject || FAILED(getClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut())) ||
+        !factory || FAILED(factory->CreateInstance(nullptr, IID_IUnknown, table.AsOut())))
+        return {};
+    return table;
+}
+
+}  // namespace
+
 HRESULT HostFeature::GetMonikerTable(IUnknown** table) {
     if (!table) return E_POINTER;
+    if (!table_ && !tableGiven_) table_ = NewFeatureLibraryMonikerTable();
     *table = table_.Get();
     if (!*table) return S_FALSE;
     (*table)->AddRef();
@@ -363,6 +383,7 @@ HRESULT HostFeature::GetMonikerTable(IUnknown** table) {
 void HostFeature::SetMonikerTable(IUnknown* table) {
     if (table) table->AddRef();
     table_.Attach(table);
+    tableGiven_ = true;
 }
 
 HRESULT HostFeature::GetName(const char** name) {

@@ -43,10 +43,8 @@ protected:
     ComPtr<HostFeature> Feature(const char* function, bool withTarget, ComPtr<HostProfile> profile, int extent,
                                 int side, double distance, int profileSide, int type = 1, int version = 13) {
         auto f = doc_->AddFeature(function, type, version);
-        if (withTable_) {
-            table_ = NewTable();
-            f->SetMonikerTable(table_.Get());
-        }
+        table_ = withTable_ ? NewTable() : ComPtr<IUnknown>();
+        f->SetMonikerTable(table_.Get());
         auto args = std::make_unique<ArgTable>(21);
         args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
         if (withTarget) {

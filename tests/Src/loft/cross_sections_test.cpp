@@ -497,7 +497,10 @@ TEST(LoftKernelCall, SweepGuideRule) {
 
 // Three squares swept along a straight path of two edges: a prism of the
 // squares' area times the path's length, lateral faces keeping only the
-// source edges they touch, caps keeping all of theirs.
+// source edges they touch, caps keeping all of theirs. Two guide wires
+// pass the path and the other one, whose vertices on the squares steer
+// the same prism; three pass two guides besides the path, more than the
+// sweep follows.
 struct SweepRouteCase {
     const char* name;
     int guides;     // guide wires besides the path
@@ -508,30 +511,40 @@ struct SweepRouteCase {
 TEST(LoftKernelCall, SweepRouteAlongAPath) {
     const SweepRouteCase cases[] = {
         {"path only", 0, GM_LOFT_ok, -7},
-        {"two guide wires pass two guides", 1, GM_SWEEP2_too_many_guides, 121},
+        {"two guide wires pass the path and a guide", 1, GM_LOFT_ok, -7},
+        {"three guide wires pass two guides", 2, GM_SWEEP2_too_many_guides, 121},
     };
     for (const SweepRouteCase& c : cases) {
         SCOPED_TRACE(c.name);
         int profiles[3] = {SquareWire(10, 0), SquareWire(10, 10), SquareWire(10, 20)};
         GM_vector_t line[3] = {V(0, 0, 0), V(0, 0, 10), V(0, 0, 20)};
-        int path = 0, other = 0;
+        // the path, and guides along the squares' corners at (5, 5) and (-5, 5)
+        int path = 0, other = 0, third = 0;
         ASSERT_EQ(GM_TEST_make_polyline(3, line, &path), GM_ERR_OK);
-        GM_vector_t side[2] = {V(5, 5, 0), V(5, 5, 20)};
-        ASSERT_EQ(GM_TEST_make_polyline(2, side, &other), GM_ERR_OK);
-        std::vector<int> pathVertices;
-        for (double z : {0.0, 10.0, 20.0})
-            for (int v : AskTags(GM_BODY_ask_vertices, path)) {
-                GM_tag_t pt = 0;
-                GM_POINT_sf_t sf{};
-                ASSERT_EQ(GM_VERTEX_ask_point(v, &pt), GM_ERR_OK);
-                ASSERT_EQ(GM_POINT_ask(pt, &sf), GM_ERR_OK);
-                if (Dist(sf.position, V(0, 0, z)) < 1e-9) pathVertices.push_back(v);
-            }
+        GM_vector_t side[3] = {V(5, 5, 0), V(5, 5, 10), V(5, 5, 20)};
+        ASSERT_EQ(GM_TEST_make_polyline(3, side, &other), GM_ERR_OK);
+        GM_vector_t opposite[3] = {V(-5, 5, 0), V(-5, 5, 10), V(-5, 5, 20)};
+        ASSERT_EQ(GM_TEST_make_polyline(3, opposite, &third), GM_ERR_OK);
+        // each wire's vertices at the three heights, as the loft lists them
+        auto verticesAt = [](int wire, double x, double y) {
+            std::vector<int> out;
+            for (double z : {0.0, 10.0, 20.0})
+                for (int v : AskTags(GM_BODY_ask_vertices, wire)) {
+                    GM_tag_t pt = 0;
+                    GM_POINT_sf_t sf{};
+                    EXPECT_EQ(GM_VERTEX_ask_point(v, &pt), GM_ERR_OK);
+                    EXPECT_EQ(GM_POINT_ask(pt, &sf), GM_ERR_OK);
+                    if (Dist(sf.position, V(x, y, z)) < 1e-9) out.push_back(v);
+                }
+            return out;
+        };
+        std::vector<int> pathVertices = verticesAt(path, 0, 0), onOther = verticesAt(other, 5, 5),
+                         onThird = verticesAt(third, -5, 5);
         ASSERT_EQ(pathVertices.size(), 3u);
-        std::vector<int> corners;
-        for (int p : profiles) corners.push_back(AskTags(GM_BODY_ask_vertices, p).at(0));
-        int* lists[2] = {pathVertices.data(), corners.data()};
-        int guides[2] = {path, other};
+        ASSERT_EQ(onOther.size(), 3u);
+        ASSERT_EQ(onThird.size(), 3u);
+        int* lists[3] = {pathVertices.data(), onOther.data(), onThird.data()};
+        int guides[3] = {path, other, third};
         GM_BODY_make_lofted_body_o_t o = LoftRecord();
         o.n_guides = 1 + c.guides;
         o.guides = guides;
@@ -548,7 +561,7 @@ TEST(LoftKernelCall, SweepRouteAlongAPath) {
         EXPECT_EQ(error, c.error);
         if (c.status != GM_LOFT_ok) {
             EXPECT_EQ(code, c.status);
-            EXPECT_TRUE(errors.Contains(other));  // the second guide passed is the fault
+            EXPECT_TRUE(errors.Contains(third));  // the second guide passed is the fault
             continue;
         }
         ASSERT_EQ(code, 0);

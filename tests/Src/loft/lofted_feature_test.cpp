@@ -11,6 +11,7 @@
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
+#include <tarnbrook/moniker_table.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "frame/Platform.h"
+#include "frame/TokenAttributes.h"
 #include "loft/LoftVertexMaps.h"
 #include "loft/LoftCrossSection.h"
 #include "loft/LoftSurfaceBody.h"
@@ -299,6 +301,100 @@ TEST_F(LoftedFeature, BooleanRetriedOnceThenTheFailureLeavesThePart) {
         EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
         EXPECT_NEAR(Volume(), 16000, 1e-6);
         EXPECT_TRUE(KernelBodyValid(before));
+    }
+}
+
+// Edges and faces of the bodies of the part's partition that carry a token
+// attribute.
+std::vector<int> EntitiesWithTokens(int partition) {
+    std::vector<int> found;
+    for (int body : PartitionBodies(partition))
+        for (auto ask : {GM_BODY_ask_edges, GM_BODY_ask_faces})
+            for (int e : AskTags(ask, body))
+                if (JMAttributeHasTokenAttribute(e, nullptr, nullptr) != 1) found.push_back(e);
+    return found;
+}
+
+// The entries of the feature's moniker table (-1 without a table).
+int MonikerTableEntries(HostFeature* feature) {
+    ComPtr<IUnknown> table;
+    if (feature->GetMonikerTable(table.ReleaseAndGetAddressOf()) != S_OK) return -1;
+    ComPtr<IJMLoftSweepMonikerTableImp> t = ComQuery<IJMLoftSweepMonikerTableImp>(table.Get());
+    int n = -1;
+    if (!t || FAILED(t->GetEntryCount(&n))) return -1;
+    return n;
+}
+
+// The lower section picked as the block's top loop: its edges carry the
+// tokens of the loft's moniker table while the section is copied from them
+// (each is entered in the table), and no token stays on the part, nor on
+// the part as the feature's bracket closed on it, whether the loft is added
+// or fails (a guide missing a section inside the bracket,
+// or both booleans failing); a failure leaves the part as it was.
+TEST_F(LoftedFeature, PickedSectionEdgesTokensLastOneRecompute) {
+    struct Case {
+        const char* name;
+        bool guide;
+        std::vector<std::string> failingBooleans;
+        int error;
+    };
+    const Case cases[] = {{"added", false, {}, 0},
+                          {"guide misses a section", true, {}, kLoftErrorGuideMissesSection},
+                          {"both booleans fail", false, {"_bool1", "_bool2"}, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeBlock(40, 40, 10);
+        const int before = Body();
+        std::vector<int> top;
+        for (int e : AskTags(GM_BODY_ask_edges, before)) {
+            GM_tag_t v[2] = {0, 0};
+            GM_EDGE_ask_vertices(e, v);
+            tagGPosition a{}, b{};
+            pf::VertexPosition(v[0], &a);
+            pf::VertexPosition(v[1], &b);
+            if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
+        }
+        ASSERT_EQ(top.size(), 4u);
+        const std::vector<int> faces = AskTags(GM_BODY_ask_faces, before);
+        const auto names = SortedFaceNames(before);
+        const std::vector<int> bodies = PartitionBodies(doc_->Partition());
+        std::vector<ArgTable::Ref> guides;
+        ComPtr<HostProfile> guide;
+        if (c.guide) {
+            guide = doc_->AddProfile(MakePlaneRecord(tagGPosition{100, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+            guide->Line({100, 0, 10}, {100, 10, 40});
+            guides.push_back(Ref(guide));
+        }
+        auto loop = Selection(top);
+        auto f = Feature("JMLoftedProtrusionFunction", 19, 30,
+                         {{static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0}, Ref(Square(20, 10, 10, 40))},
+                         {}, true, {}, guides);
+        Seam().failing = c.failingBooleans;
+        RecomputeResult r = doc_->Recompute(f.Get());
+        Seam().failing.clear();
+        EXPECT_EQ(EntitiesWithTokens(doc_->Partition()), std::vector<int>{});
+        EXPECT_EQ(Body(), before);
+        if (c.error == 0) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+            EXPECT_EQ(BodyFaceCount(Body()), 6 + 4 + 1 - 1);
+            EXPECT_TRUE(KernelBodyValid(Body()));
+            EXPECT_EQ(MonikerTableEntries(f.Get()), 4);
+            // The part as the feature's bracket closed on it has none either.
+            ASSERT_NE(f->EndMark(), 0);
+            ASSERT_EQ(GM_PMARK_goto(f->EndMark()), GM_ERR_OK);
+            EXPECT_EQ(EntitiesWithTokens(doc_->Partition()), std::vector<int>{});
+            continue;
+        }
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        if (c.error > 0)
+            EXPECT_EQ(r.featureError, c.error);
+        else
+            EXPECT_NE(r.featureError, 0);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, before), faces);
+        EXPECT_EQ(SortedFaceNames(before), names);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+        EXPECT_NEAR(Volume(), 16000, 1e-6);
     }
 }
 

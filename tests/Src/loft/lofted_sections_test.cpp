@@ -77,9 +77,9 @@ protected:
 
     // The curve where the plane cuts the cylinder's side, as an intersection
     // curve feature (type 36: the side face against the reference plane)
-    // owning a wire of it; the selection of the curve's edge.
+    // owning a wire of it, named for it; the selection of the curve's edge.
     ComPtr<HostSelection> CurveSection(double h, const std::vector<int>& operand1 = {},
-                                       const std::vector<int>& operand2 = {}, bool named = false) {
+                                       const std::vector<int>& operand2 = {}) {
         const HostPlaneRecord record = TiltedPlane(h);
         GM_PLANE_sf_t sf{};
         sf.basis_set.location = V(record.origin[0], record.origin[1], record.origin[2]);
@@ -118,11 +118,10 @@ protected:
         feature->SetArgumentId(124, 1);
         feature->SetArgumentId(125, 2);
         const std::vector<int> edges = AskTags(GM_BODY_ask_edges, wire);
-        // the curve feature names its edges where a sweep is to pick them
-        if (named) {
-            for (size_t k = 0; k < edges.size(); ++k)
-                EXPECT_EQ(NmNameProfileEdge(doc_->Domain(), edges[k], int(k + 1), int(curves_.size() + 1)), S_OK);
-        }
+        // the curve feature names its edges, so that a loft or sweep picking
+        // them can enter them in its moniker table
+        for (size_t k = 0; k < edges.size(); ++k)
+            EXPECT_EQ(NmNameProfileEdge(doc_->Domain(), edges[k], int(k + 1), int(curves_.size() + 1)), S_OK);
         auto curve = doc_->AddSelection(edges);
         curve->SetOwningFeature(static_cast<IJFeature*>(feature.Get()));
         curves_.push_back(feature);
@@ -268,8 +267,7 @@ TEST_F(IntersectionCurveLoft, MultiSweepCurveSectionWithoutUsableOperands) {
     const std::vector<int> farFaces = AskTags(GM_BODY_ask_faces, far);
     const int before = Body();
     const auto names = SortedFaceNames(before);
-    auto low = CurveSection(5, {}, {}, true), middle = CurveSection(22.5, {farFaces[0]}, {farFaces[1]}, true),
-         high = CurveSection(40, {}, {}, true);
+    auto low = CurveSection(5), middle = CurveSection(22.5, {farFaces[0]}, {farFaces[1]}), high = CurveSection(40);
     auto path =
         doc_->AddProfile(MakePlaneRecord(tagGPosition{kAxisX, kAxisY, 5}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
     path->Line({kAxisX, kAxisY, 5}, {kAxisX, kAxisY, 40});

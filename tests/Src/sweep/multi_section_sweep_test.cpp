@@ -792,6 +792,80 @@ TEST_F(MultiSweepScene, SweptSurfaceChecksItsSectionAgainstItsProfile) {
     EXPECT_NEAR(area, 2 * kPi * 3 * 30, 1e-6);
 }
 
+// One square section along two paths through opposite corners: the first
+// path carries the section, the second steers it. Paths drawn either way
+// give the same body: a straight bar of 10 x 10 x 30, and a quarter turn
+// about the z axis (corners at radii 20 and 30) whose volume is Pappus's
+// area x (pi / 2) x centroid radius. A third path along a third corner is
+// a second guide besides the path, more than the kernel sweep follows: 121
+// and no body.
+TEST_F(MultiSweepScene, OneSectionAlongTwoPathsDrawnEitherWay) {
+    struct Case {
+        const char* name;
+        bool arcs;
+        bool secondReversed;
+        double volume;
+        bool third = false;
+    };
+    const double turn = 100 * (kPi / 2) * 25;
+    const Case cases[] = {{"lines drawn alike", false, false, 3000},
+                          {"lines drawn opposite", false, true, 3000},
+                          {"arcs drawn alike", true, false, turn},
+                          {"arcs drawn opposite", true, true, turn},
+                          {"lines and a third path", false, false, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_ = HostDocument::Create();
+        ComPtr<HostProfile> section, first, second;
+        if (!c.arcs) {
+            // the section faces +x at x = 0; the paths run along x
+            section = Square({0, 50, 20}, {1, 0, 0}, {0, 1, 0}, 10);
+            first = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 45, 15}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+            first->Line({0, 45, 15}, {30, 45, 15});
+            second = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 55, 25}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+            if (c.secondReversed)
+                second->Line({30, 55, 25}, {0, 55, 25});
+            else
+                second->Line({0, 55, 25}, {30, 55, 25});
+        } else {
+            // the section stands in the xz plane (x 20..30, z 15..25); the
+            // paths turn a quarter about z through its corners
+            section = Square({25, 0, 20}, {0, 1, 0}, {1, 0, 0}, 10);
+            first = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 15}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+            first->Arc({20, 0, 15}, {0, 20, 15}, {0, 0, 15});
+            // an arc runs counter-clockwise about its plane's normal
+            const double turn = c.secondReversed ? -1 : 1;
+            second = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 25}, tagGVector{0, 0, turn}, tagGVector{1, 0, 0}));
+            if (c.secondReversed)
+                second->Arc({0, 30, 25}, {30, 0, 25}, {0, 0, 25});
+            else
+                second->Arc({30, 0, 25}, {0, 30, 25}, {0, 0, 25});
+        }
+        std::vector<ArgTable::Ref> paths{Ref(first), Ref(second)};
+        ComPtr<HostProfile> third;
+        if (c.third) {
+            third = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 55, 15}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+            third->Line({0, 55, 15}, {30, 55, 15});
+            paths.push_back(Ref(third));
+        }
+        const std::vector<int> bodies = PartitionBodies(doc_->Partition());
+        auto f = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, kKernelVersion, paths, {Ref(section)}, {}, false);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        if (c.third) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, 121);
+            EXPECT_EQ(r.resultEntity, 0);
+            EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+            continue;
+        }
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NE(r.resultEntity, 0);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        EXPECT_NEAR(BodyVolume(r.resultEntity), c.volume, 1e-6 * c.volume);
+        EXPECT_EQ(BodyFaceCount(r.resultEntity), 6);
+    }
+}
+
 TEST(MultiSweepCodes, StatusesAndTokens) {
     using namespace sweep;
     struct Case {

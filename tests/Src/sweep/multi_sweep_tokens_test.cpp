@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "frame/ComServer.h"
+#include "frame/PickedEdgeTokens.h"
 #include "frame/Platform.h"
 #include "frame/TokenAttributes.h"
 #include "sweep/MultiSweepHelpers.h"
@@ -177,7 +178,7 @@ TEST_F(PickedEdgeScene, WireEdgesTakeThePickedTokensOver) {
 
     int wire = 0;
     {
-        sweep::PickedEdgeTokens tokens;
+        tb::frame::PickedEdgeTokens tokens;
         ASSERT_EQ(tokens.Attribute(table.Get(), static_cast<IJFeature*>(block_.Get()), domain, chain), S_OK);
         const int t0 = TokenOf(chain[0]), t1 = TokenOf(chain[1]);
         EXPECT_GT(t0, 0);
@@ -197,7 +198,7 @@ TEST_F(PickedEdgeScene, WireEdgesTakeThePickedTokensOver) {
         for (int e : made) EXPECT_GT(TokenOf(e), 0) << "the wire's edges keep theirs";
     }
     pf::DeleteIfAlive(wire);
-    EXPECT_EQ(sweep::PickedEdgeTokens().Attribute(nullptr, static_cast<IJFeature*>(block_.Get()), domain, chain),
+    EXPECT_EQ(tb::frame::PickedEdgeTokens().Attribute(nullptr, static_cast<IJFeature*>(block_.Get()), domain, chain),
               E_FAIL);
 }
 

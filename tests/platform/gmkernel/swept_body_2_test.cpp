@@ -66,6 +66,21 @@ GM_tag_t cornerGuide(double a, int side = 1) {
               GM_ERR_OK);
     return w;
 }
+// The same corner guide as two edges meeting at pi/4, where the middle
+// square's corner lies, drawn from either end.
+GM_tag_t cornerGuideOfTwoEdges(double a, bool backwards) {
+    GM_tag_t w = 0;
+    EXPECT_EQ(GM_CURVE_make_wire_body(arcCurve(a / 2, kR + a / 2), GM_interval_t{{0, M_PI / 4}}, &w), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_add_curve_to_wire(w, arcCurve(a / 2, kR + a / 2), GM_interval_t{{M_PI / 4, M_PI / 2}}, 1e-6, 0,
+                                        nullptr, nullptr, nullptr, nullptr),
+              GM_ERR_OK);
+    if (backwards) {
+        const std::vector<GM_tag_t> edges = list(GM_BODY_ask_edges, w);
+        EXPECT_EQ(GM_EDGE_reverse(edges[0]), GM_ERR_OK);
+        EXPECT_EQ(GM_EDGE_propagate_orientation(edges[0]), GM_ERR_OK);
+    }
+    return w;
+}
 GM_vector_t cornerPoint(double t, double a, int side = 1) {
     return GM_vector_t{{kR - (kR + a / 2) * std::cos(t), side * a / 2, (kR + a / 2) * std::sin(t)}};
 }
@@ -146,19 +161,27 @@ const double kArc = kR * M_PI / 2;
 
 }  // namespace
 
+// How a case gives its guide.
+enum GuideForm {
+    kNoGuide,
+    kProfileVertices,  // one guide, the record naming the profiles' vertices on it
+    kWithThePath,      // the path and a guide drawn backwards, each record naming its own vertices
+};
+
 struct SweepCase {
     const char* name;
     bool squares;
-    bool guide;
+    GuideForm guide;
     double volume;  // Pappus: the profile's area times the arc its centre runs
     int faces;
 };
 
 TEST(SweptBody2, ProfilesAlongAnArcHaveTheirHandVolumes) {
     const SweepCase cases[] = {
-        {"circles", false, false, M_PI * 25 * kArc, -1},
-        {"squares", true, false, 36 * kArc, 4 * 2 + 2},
-        {"squares with a corner guide", true, true, 36 * kArc, 4 * 2 + 2},
+        {"circles", false, kNoGuide, M_PI * 25 * kArc, -1},
+        {"squares", true, kNoGuide, 36 * kArc, 4 * 2 + 2},
+        {"squares with a corner guide", true, kProfileVertices, 36 * kArc, 4 * 2 + 2},
+        {"squares with the path and a corner guide", true, kWithThePath, 36 * kArc, 4 * 2 + 2},
     };
     for (const SweepCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,18 +193,30 @@ TEST(SweptBody2, ProfilesAlongAnArcHaveTheirHandVolumes) {
         GM_BODY_sweep_o6_t o = sweepOptions();
         o.n_path_vertices = 1;
         o.path_vertices = &pv[1];
-        GM_tag_t guide = 0;
-        std::vector<GM_tag_t> guideVertices;
-        GM_BODY_sweep_guide_t record{};
-        if (c.guide) {
-            guide = cornerGuide(6);
+        GM_tag_t guides[2] = {0, 0};
+        std::vector<GM_tag_t> guideVertices, onPath = pv;
+        GM_BODY_sweep_guide_t records[2] = {};
+        for (GM_BODY_sweep_guide_t& r : records) {
+            r.n_vertices = 3;
+            r.token = GM_SWEEP_guide_token;
+        }
+        if (c.guide == kProfileVertices) {
+            guides[0] = cornerGuide(6);
             for (int i = 0; i < 3; ++i) guideVertices.push_back(vertexAt(profiles[i], cornerPoint(M_PI / 4 * i, 6)));
-            record.vertices = guideVertices.data();
-            record.n_vertices = 3;
-            record.token = GM_SWEEP_guide_token;
+            records[0].vertices = guideVertices.data();
             o.n_guides = 1;
-            o.guides = &guide;
-            o.guide_records = &record;
+            o.guides = guides;
+            o.guide_records = records;
+        } else if (c.guide == kWithThePath) {
+            guides[0] = path;
+            guides[1] = cornerGuideOfTwoEdges(6, true);
+            for (int i = 0; i < 3; ++i) guideVertices.push_back(vertexAt(guides[1], cornerPoint(M_PI / 4 * i, 6)));
+            ASSERT_TRUE(guideVertices[0] && guideVertices[1] && guideVertices[2]);
+            records[0].vertices = onPath.data();
+            records[1].vertices = guideVertices.data();
+            o.n_guides = 2;
+            o.guides = guides;
+            o.guide_records = records;
         }
         Sweep s(profiles, path, pv, o);
         ASSERT_EQ(s.err, GM_ERR_OK);
@@ -192,7 +227,7 @@ TEST(SweptBody2, ProfilesAlongAnArcHaveTheirHandVolumes) {
             EXPECT_EQ((int)faces(s.r.body).size(), c.faces);
         }
         for (GM_tag_t p : profiles) EXPECT_EQ(list(GM_BODY_ask_edges, p).size(), c.squares ? 4u : 1u);
-        if (c.guide) {
+        if (c.guide != kNoGuide) {
             GM_range_o_t ro{};
             ro.o_t_version = 1;
             for (int k = 0; k <= 8; ++k) {
@@ -272,6 +307,8 @@ TEST(SweptBody2, RefusalsLeaveTheInputsAsTheyWere) {
     const GM_tag_t circle = circleAcross(M_PI / 4, 3);
 
     const Case cases[] = {{"a second guide", GM_SWEEP2_too_many_guides},
+                          {"the path and two guides", GM_SWEEP2_too_many_guides},
+                          {"the path as a guide through a point off it", GM_SWEEP2_bad_guide},
                           {"guide missing its vertices", GM_SWEEP2_bad_guide},
                           {"path vertices out of order", GM_SWEEP2_bad_path},
                           {"single-edge alignment on two path edges", GM_SWEEP2_bad_path},
@@ -283,10 +320,22 @@ TEST(SweptBody2, RefusalsLeaveTheInputsAsTheyWere) {
         std::vector<GM_tag_t> use = profiles, vertices = pv;
         GM_tag_t pairs[2] = {0, 0};
         GM_BODY_vertex_match_t match{};
-        if (c.status == GM_SWEEP2_too_many_guides) {
+        GM_tag_t withPath[3] = {path, guides[0], guides[1]};
+        GM_BODY_sweep_guide_t withPathRecords[3] = {records[0], records[0], records[1]};
+        if (c.status == GM_SWEEP2_too_many_guides && c.name[4] == 'p') {
+            withPathRecords[0].vertices = vertices.data();
+            o.n_guides = 3;
+            o.guides = withPath;
+            o.guide_records = withPathRecords;
+        } else if (c.status == GM_SWEEP2_too_many_guides) {
             o.n_guides = 2;
             o.guides = guides;
             o.guide_records = records;
+        } else if (c.status == GM_SWEEP2_bad_guide && c.name[4] == 'p') {
+            // a corner of the squares is no point of the path
+            o.n_guides = 2;
+            o.guides = withPath;
+            o.guide_records = withPathRecords;
         } else if (c.status == GM_SWEEP2_bad_guide) {
             o.n_guides = 1;
             o.guides = &guides[1];
@@ -312,6 +361,9 @@ TEST(SweptBody2, RefusalsLeaveTheInputsAsTheyWere) {
         EXPECT_EQ(s.r.n_tracks, 0);
         if (c.status == GM_SWEEP2_too_many_guides) {
             EXPECT_EQ(s.r.fault_entities[0], guides[1]);
+        }
+        if (c.status == GM_SWEEP2_bad_guide && c.name[4] == 'p') {
+            EXPECT_EQ(s.r.fault_entities[s.r.n_fault_entities - 1], path);
         }
         for (GM_tag_t p : use) EXPECT_TRUE(alive(p));
         EXPECT_EQ(list(GM_BODY_ask_edges, path).size(), 2u);

@@ -904,8 +904,10 @@ typedef struct GM_BODY_make_swept_body_2_r_s {
 // swept and whose faces become the caps) along the path wire, each placed
 // at its path vertex (path_vertices[i], a vertex of the path), under a
 // version-6 record: interior path vertices, vertex matches (each profile's
-// walk follows the one before it), at most one guide (GM_BODY_sweep_guide_t:
-// a vertex of every profile lying on the guide) and the alignment token.
+// walk follows the one before it), at most one guide besides the path itself
+// (GM_BODY_sweep_guide_t: for every profile a vertex of the profile on the
+// guide, or of the guide on a vertex of the profile; the path given as a
+// guide lists its points on the profiles' planes) and the alignment token.
 // Closed profiles give a solid, open ones a sheet. Nothing given changes;
 // the result is a new body. Answers a kernel error for bad arguments, else
 // GM_ERR_OK with results->status. Tracking: a lateral face from the profile

@@ -564,6 +564,9 @@ public:
     // by the argument ids given with SetArgumentId.
     HRESULT GetArgument(int argumentId, int* position, IUnknown** object, IID* iid) override;
 
+    // The feature's moniker table. A feature gets its own table, made through
+    // the feature library's class factory, when it is first asked for one;
+    // SetMonikerTable replaces it (null: the feature has none).
     void SetMonikerTable(IUnknown* table);
     // Names input `position` of the feature's recompute inputs by an argument id.
     void SetArgumentId(int argumentId, int position) { argumentIds_[argumentId] = position; }
@@ -596,6 +599,7 @@ private:
     int result_ = 0;
     int errorStatus_ = 0;
     ComPtr<IUnknown> table_;
+    bool tableGiven_ = false;  // SetMonikerTable decided the table
     std::string function_;
     std::unique_ptr<ArgTable> inputs_;
     std::map<int, int> argumentIds_;  // argument id -> input position
