@@ -317,7 +317,7 @@ TEST_P(CurveSweepCases, BlockGrowsByTheCylinderUpToTheTopPlane) {
     std::vector<ComPtr<HostSelection>> keep;
     std::vector<ArgTable::Ref> sections;
     for (double h : c.heights) {
-        keep.push_back(CurveSection(h, {}, {}, true));
+        keep.push_back(CurveSection(h));
         sections.push_back(Ref(keep.back()));
     }
     const double bottom = c.heights.front(), top = c.heights.back();
