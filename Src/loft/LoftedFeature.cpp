@@ -400,10 +400,10 @@ private:
     tagJMFaceToEdgeMap* faceMap_ = nullptr;  // faces of the lofted body and their section edges
     int target_ = 0;
     int body_ = 0;
-    // the feature's moniker table, and the picked section edges carrying its
-    // tokens for this recompute
+    // the feature's moniker table, and the picked section and sweep-path
+    // edges carrying its tokens for this recompute
     ComPtr<IUnknown> monikerTable_;
-    tb::frame::PickedEdgeTokens sectionTokens_;
+    tb::frame::PickedEdgeTokens pickedTokens_;
     JMLoftCrossSections set_;
     TemporaryBodies temporary_;
     std::vector<int> guideWires_;
@@ -585,7 +585,7 @@ HRESULT LoftedRecompute::SetUpSections() {
     if (type() != kTypeLoftBasedSurface)
         for (const LoftInput& in : sections_)
             if (in.kind == kKindEdgeSet &&
-                FAILED(sectionTokens_.Attribute(monikerTable_.Get(), in.feature.Get(), in.domain.Get(), in.edges))) {
+                FAILED(pickedTokens_.Attribute(monikerTable_.Get(), in.feature.Get(), in.domain.Get(), in.edges))) {
                 TB_REPORT(E_FAIL, "the section edges could not be entered in the moniker table", kFunction);
                 return Fail(kLoftErrorWire);
             }
@@ -1163,12 +1163,24 @@ HRESULT LoftedRecompute::MakeSweepPaths(std::vector<std::vector<int>>& pathVerti
             if (FAILED(pf::CreateNamedProfileWire(domain_.Get(), g.object, feature_.Get(), &wire)) || !wire)
                 return Fail(kLoftErrorWire);
         } else {
+            // Picked path edges carry the moniker table's tokens, in the name
+            // of the feature that owns them, while the path wire is copied
+            // from them: the swept body is named after the wire's copies.
+            if (FAILED(pickedTokens_.Attribute(monikerTable_.Get(), g.feature.Get(), g.domain.Get(), g.edges))) {
+                TB_REPORT(E_FAIL, "the path edges could not be entered in the moniker table", kFunction);
+                return Fail(kLoftErrorWire);
+            }
             TAG_LIST edges;
             for (int e : g.edges) edges.Add(e);
             if (FAILED(QXMakeWireFromEdges(&edges, domain_.Get(), featureId_, &wire, false, false, false, nullptr,
                                            nullptr, true, false)) ||
                 !wire)
                 return Fail(kLoftErrorWire);
+            // The wire's copies keep their tokens; the part's edges lose
+            // theirs before the boolean can carry them into the result.
+            TAG_LIST picked;
+            for (int e : g.edges) picked.Add(e);
+            DeleteEdgeTokens(picked);
         }
         temporary_.bodies.push_back(wire);
         guideWires_.push_back(wire);
@@ -1493,7 +1505,7 @@ void LoftedRecompute::DeleteTangencyMarks() {
 }
 
 void LoftedRecompute::Cleanup(HRESULT) {
-    sectionTokens_.Clear();
+    pickedTokens_.Clear();
     JMDeleteFaceToEdgeMap(&faceMap_);
     DeleteTangencyMarks();
     set_.Reset();

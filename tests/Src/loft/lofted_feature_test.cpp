@@ -330,22 +330,31 @@ int MonikerTableEntries(HostFeature* feature) {
 // (each is entered in the table), and no token stays on the part, nor on
 // the part as the feature's bracket closed on it, whether the loft is added
 // or fails (a guide missing a section inside the bracket,
-// or both booleans failing); a failure leaves the part as it was.
+// or both booleans failing); a failure leaves the part as it was. The same
+// holds for the path of the sweep route picked as the block's top edge at
+// y = 0 (a version-23 multi-section cutout of two circles r 3 about y = 10,
+// half above the top face: half a cylinder, 180 pi, removed, the top face
+// split in two), whose edge is entered in the sweep's table.
 TEST_F(LoftedFeature, PickedSectionEdgesTokensLastOneRecompute) {
     struct Case {
         const char* name;
+        bool path;  // a picked path on the sweep route, not a picked section
         bool guide;
         std::vector<std::string> failingBooleans;
         int error;
     };
-    const Case cases[] = {{"added", false, {}, 0},
-                          {"guide misses a section", true, {}, kLoftErrorGuideMissesSection},
-                          {"both booleans fail", false, {"_bool1", "_bool2"}, -1}};
+    const Case cases[] = {{"added", false, false, {}, 0},
+                          {"guide misses a section", false, true, {}, kLoftErrorGuideMissesSection},
+                          {"both booleans fail", false, false, {"_bool1", "_bool2"}, -1},
+                          {"swept along a picked path", true, false, {}, 0},
+                          {"swept, both booleans fail", true, false, {"_bool1", "_bool2"}, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeBlock(40, 40, 10);
         const int before = Body();
         std::vector<int> top;
+        int front = 0;     // the top edge at y = 0
+        double fromX = 0;  // where that edge starts
         for (int e : AskTags(GM_BODY_ask_edges, before)) {
             GM_tag_t v[2] = {0, 0};
             GM_EDGE_ask_vertices(e, v);
@@ -353,8 +362,14 @@ TEST_F(LoftedFeature, PickedSectionEdgesTokensLastOneRecompute) {
             pf::VertexPosition(v[0], &a);
             pf::VertexPosition(v[1], &b);
             if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
+            if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9 && std::fabs(a.y) < 1e-9 &&
+                std::fabs(b.y) < 1e-9) {
+                front = e;
+                fromX = a.x;
+            }
         }
         ASSERT_EQ(top.size(), 4u);
+        ASSERT_NE(front, 0);
         const std::vector<int> faces = AskTags(GM_BODY_ask_faces, before);
         const auto names = SortedFaceNames(before);
         const std::vector<int> bodies = PartitionBodies(doc_->Partition());
@@ -365,10 +380,34 @@ TEST_F(LoftedFeature, PickedSectionEdgesTokensLastOneRecompute) {
             guide->Line({100, 0, 10}, {100, 10, 40});
             guides.push_back(Ref(guide));
         }
-        auto loop = Selection(top);
-        auto f = Feature("JMLoftedProtrusionFunction", 19, 30,
-                         {{static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0}, Ref(Square(20, 10, 10, 40))},
-                         {}, true, {}, guides);
+        ComPtr<HostFeature> f;
+        if (c.path) {
+            // circles r 3 about (x, 10, 10) at both ends, the first where
+            // the path starts
+            std::vector<ArgTable::Ref> circles;
+            std::vector<ComPtr<HostProfile>> held;
+            for (double x : {fromX, 40 - fromX}) {
+                auto p = doc_->AddProfile(
+                    MakePlaneRecord(tagGPosition{x, 10, 10}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+                p->Arc({x, 13, 10}, {x, 7, 10}, {x, 10, 10}).Arc({x, 7, 10}, {x, 13, 10}, {x, 10, 10});
+                circles.push_back(Ref(p));
+                held.push_back(p);
+            }
+            auto path = Selection({front});
+            f = doc_->AddFeature("Sweep", 22, 23);
+            auto args = std::make_unique<ArgTable>(19);
+            args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+            auto owner = doc_->AddPartTarget();
+            args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+            args->List(2, {{static_cast<IJTopoProxy*>(path.Get()), IJTopoProxy::iid, 0}}).List(3, circles).List(4, {});
+            args->Value(7, 127).Value(10, 44).Value(13, 44);
+            f->SetRecompute("JMMultiSweepCutoutFunction", std::move(args));
+        } else {
+            auto loop = Selection(top);
+            f = Feature("JMLoftedProtrusionFunction", 19, 30,
+                        {{static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0}, Ref(Square(20, 10, 10, 40))},
+                        {}, true, {}, guides);
+        }
         Seam().failing = c.failingBooleans;
         RecomputeResult r = doc_->Recompute(f.Get());
         Seam().failing.clear();
@@ -376,10 +415,16 @@ TEST_F(LoftedFeature, PickedSectionEdgesTokensLastOneRecompute) {
         EXPECT_EQ(Body(), before);
         if (c.error == 0) {
             ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-            EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
-            EXPECT_EQ(BodyFaceCount(Body()), 6 + 4 + 1 - 1);
+            if (c.path) {
+                EXPECT_NEAR(Volume(), 16000 - 180 * M_PI, 1e-6 * 16000);
+                EXPECT_EQ(BodyFaceCount(Body()), 6 + 1 + 1);
+            } else {
+                EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+                EXPECT_EQ(BodyFaceCount(Body()), 6 + 4 + 1 - 1);
+            }
             EXPECT_TRUE(KernelBodyValid(Body()));
-            EXPECT_EQ(MonikerTableEntries(f.Get()), 4);
+            for (const auto& name : SortedFaceNames(Body())) EXPECT_FALSE(name.empty()) << "a face without a name";
+            EXPECT_EQ(MonikerTableEntries(f.Get()), c.path ? 1 : 4);
             // The part as the feature's bracket closed on it has none either.
             ASSERT_NE(f->EndMark(), 0);
             ASSERT_EQ(GM_PMARK_goto(f->EndMark()), GM_ERR_OK);

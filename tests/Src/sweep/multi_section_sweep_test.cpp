@@ -751,6 +751,12 @@ TEST_F(MultiSweepScene, KernelMultiSweepPathMustStartWhereItsChainStarts) {
             }
         }
         auto sketch = doc_->AddFeature("Sketch", 1, 1);
+        // the sketch names its edges, so that the sweep picking them can
+        // enter them in its moniker table
+        int sketchId = 0;
+        ASSERT_EQ(sketch->GetNamingId(&sketchId), S_OK);
+        for (size_t k = 0; k < pathEdges.size(); ++k)
+            ASSERT_EQ(NmNameProfileEdge(doc_->Domain(), pathEdges[k], int(k + 1), sketchId), S_OK);
         auto path = doc_->AddSelection(pathEdges);
         path->SetOwningFeature(static_cast<IJFeature*>(sketch.Get()));
         auto first = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
