@@ -3,6 +3,7 @@
 #include "numbers.h"
 
 #include "kcore.h"
+#include "topology.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -205,3 +206,14 @@ int GM_TEST_raw_copy_shape(GM_tag_t body) {
 }
 
 }  // extern "C"
+
+extern "C" int GM_TEST_topology_is_derived(GM_tag_t body, GM_logical_t* same) {
+    if (!same) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    *same = derivedWhole(body) ? 1 : 0;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
