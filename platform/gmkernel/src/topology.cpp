@@ -57,10 +57,11 @@ struct Rebuild {
     const BodyTopology* old;
     const Handle(BRepTools_History)& history;
     BodyTopology& topo;
-    bool whole = false;  // derive everything, also where the change did not touch
+    bool whole = false;  // derive everything, also what the change did not touch
 
     std::unordered_set<int> claimed;  // old tags taken over by the new topology
     std::unordered_map<int, TNode> work;  // the nodes as derived, published at the end
+    std::vector<int> dead;                 // old tags that did not survive
 
     // Creates the record of a new tag, or refreshes the record of a kept one.
     int record(int keep, int cls, const TopoDS_Shape& s, int splitFrom) {
@@ -268,19 +269,17 @@ struct Rebuild {
     }
 
     // Takes over the loops and fins of an unchanged face as they are.
+    // Their records stay those of the old topology, shared with it.
     void keepLoopsOf(const TNode& face) {
         for (int ol : face.children) {
             const TNode* on = old->node(ol);
-            record(ol, GM_CLASS_loop, on->shape, 0);
+            claimed.insert(ol);
             topo.loops.push_back(ol);
             for (int f : on->children) {
-                const TNode* fn = old->node(f);
-                record(f, GM_CLASS_fin, fn->shape, 0);
-                work[f] = *fn;
+                claimed.insert(f);
                 topo.fins.push_back(f);
-                work[fn->edge].fins.push_back(f);
+                work[old->node(f)->edge].fins.push_back(f);
             }
-            work[ol] = *on;
         }
         TNode& n = work[face.tag];
         n.children = face.children;
@@ -567,7 +566,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     // derivation below would give them again from the same input (the same
     // face shape, its edges with the same tags, classes and vertices).
     std::vector<const TNode*> keptFace(faces.size(), nullptr);
-    if (old)
+    if (old && !whole)
         for (size_t fi = 0; fi < faces.size(); ++fi)
             keptFace[fi] = unchangedFace(topo.faces[fi], faces[fi], emap, modelEdge, tagOfEdgeIndex);
     for (size_t fi = 0; fi < faces.size(); ++fi) {
@@ -908,7 +907,10 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     // ---- entities of the old topology that did not survive ----
     if (old) {
         old->nodes.forEach([&](int t, const NodePtr& n) {
-            if (!claimed.count(t)) erase(t);
+            if (!claimed.count(t)) {
+                erase(t);
+                dead.push_back(t);
+            }
             if (n->geom && !claimed.count(n->geom)) {
                 const Entity* ge = find(n->geom);
                 if (ge && ge->owner == t) erase(n->geom);
@@ -919,15 +921,12 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
 }
 
 // The derived nodes go into the new topology's map, which starts as the old
-// one: unchanged nodes stay shared with the old topology.
+// one without the dead: unchanged nodes (and the loops and fins kept whole)
+// stay shared with the old topology.
 void Rebuild::publish() {
     if (old) {
         topo.nodes = old->nodes;
-        std::vector<int> gone;
-        old->nodes.forEach([&](int t, const NodePtr&) {
-            if (!work.count(t)) gone.push_back(t);
-        });
-        for (int t : gone) topo.nodes.erase(t);
+        for (int t : dead) topo.nodes.erase(t);
     }
     for (auto& [t, n] : work) {
         const NodePtr* was = topo.nodes.find(t);
@@ -966,7 +965,7 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
                                                     const Handle(BRepTools_History)& history) {
     auto topo = std::make_shared<BodyTopology>();
     topo->body = body;
-    Rebuild r{body, partition, shape, old, history, *topo, false, {}, {}};
+    Rebuild r{body, partition, shape, old, history, *topo, false, {}, {}, {}};
     r.run();
     return topo;
 }
@@ -983,7 +982,7 @@ bool derivedWhole(int body) {
     const TopoDS_Shape shape = be->shape;
     BodyTopology whole;
     whole.body = body;
-    Rebuild r{body, be->partition, shape, now.get(), Handle(BRepTools_History)(), whole, true, {}, {}};
+    Rebuild r{body, be->partition, shape, now.get(), Handle(BRepTools_History)(), whole, true, {}, {}, {}};
     r.run();
     session().partitions[before.tag] = before;
     if (whole.type != now->type || whole.regions != now->regions || whole.shells != now->shells ||
