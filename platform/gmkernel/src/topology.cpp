@@ -16,7 +16,6 @@
 #include <TopoDS_Iterator.hxx>
 
 #include <algorithm>
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -51,25 +50,6 @@ struct LoopDraft {
     int type = LOOP_outer;
 };
 
-// A set of tags as one bit per tag of the session: a rebuild marks most of
-// a body's tags, and a bit costs less than a hashed entry.
-class TagSet {
-public:
-    bool count(int tag) const {
-        const size_t i = (size_t)tag >> 6;
-        return tag >= 0 && i < bits_.size() && (bits_[i] >> (tag & 63) & 1u);
-    }
-    void insert(int tag) {
-        if (tag < 0) return;
-        const size_t i = (size_t)tag >> 6;
-        if (i >= bits_.size()) bits_.resize(std::max(i + 1, (size_t)session().nextTag / 64 + 1), 0);
-        bits_[i] |= std::uint64_t(1) << (tag & 63);
-    }
-
-private:
-    std::vector<std::uint64_t> bits_;
-};
-
 struct Rebuild {
     int body;
     int partition;
@@ -79,7 +59,7 @@ struct Rebuild {
     BodyTopology& topo;
     bool whole = false;  // derive everything, also what the change did not touch
 
-    TagSet claimed;  // old tags taken over by the new topology
+    std::unordered_set<int> claimed;  // old tags taken over by the new topology
     std::unordered_map<int, TNode> work;  // the nodes as derived, published at the end
     std::vector<int> dead;                 // old tags that did not survive
 
@@ -986,6 +966,7 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
     auto topo = std::make_shared<BodyTopology>();
     topo->body = body;
     Rebuild r{body, partition, shape, old, history, *topo, false, {}, {}, {}};
+    if (old) r.claimed.reserve(old->nodes.size() * 2);  // most old tags are claimed again
     r.run();
     return topo;
 }
