@@ -101,6 +101,7 @@ int lineMeetsBody(V p, V dir, int body, double tol, bool* meets) {
 struct FaceBoxes {
     std::vector<int> faces;
     std::vector<GM_box_t> boxes;
+    std::vector<int> edges;  // edges of each face, -1 until asked
 };
 
 int faceBoxesOf(int body, double tol, FaceBoxes* out) {
@@ -108,6 +109,7 @@ int faceBoxesOf(int body, double tol, FaceBoxes* out) {
     out->faces = ask(GM_BODY_ask_faces, body, &err);
     if (err != GM_ERR_OK) return err;
     out->boxes.resize(out->faces.size());
+    out->edges.assign(out->faces.size(), -1);
     for (size_t i = 0; i < out->faces.size(); ++i) {
         if ((err = GM_TOPOL_find_box(out->faces[i], &out->boxes[i])) != GM_ERR_OK) return err;
         for (int k = 0; k < 3; ++k) {
@@ -140,12 +142,19 @@ bool lineCrossesBox(V p, V dir, const GM_box_t& b) {
 // Whether the line through p along dir crosses or touches one of the faces
 // whose boxes it passes (false says nothing: the line may still come
 // within tol of the body).
-int lineHitsAFace(V p, V dir, const FaceBoxes& fb, bool* hits) {
+int lineHitsAFace(V p, V dir, FaceBoxes& fb, bool* hits) {
     *hits = false;
-    std::vector<int> near;
+    std::vector<size_t> nearIndex;
     for (size_t i = 0; i < fb.faces.size(); ++i)
-        if (lineCrossesBox(p, dir, fb.boxes[i])) near.push_back(fb.faces[i]);
-    if (near.empty()) return GM_ERR_OK;
+        if (lineCrossesBox(p, dir, fb.boxes[i])) nearIndex.push_back(i);
+    if (nearIndex.empty()) return GM_ERR_OK;
+    // Faces with fewer edges first: telling whether a point lies in a face
+    // costs in proportion to its edges, and one face met is enough.
+    for (size_t i : nearIndex)
+        if (fb.edges[i] < 0 && GM_FACE_ask_edges(fb.faces[i], &fb.edges[i], nullptr) != GM_ERR_OK) fb.edges[i] = 0;
+    std::stable_sort(nearIndex.begin(), nearIndex.end(), [&](size_t a, size_t b) { return fb.edges[a] < fb.edges[b]; });
+    std::vector<int> near;
+    for (size_t i : nearIndex) near.push_back(fb.faces[i]);
     GM_tag_t line = 0;
     int err = makeLine(p, dir, &line);
     if (err != GM_ERR_OK) return err;

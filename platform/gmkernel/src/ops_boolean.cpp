@@ -43,6 +43,7 @@
 
 #include "ops_boolean_local.h"
 #include "ops_common.h"
+#include "plane_curves.h"
 #include "gmkernel/gm_session.h"
 #include "numbers.h"
 
@@ -642,6 +643,14 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
     }
     applyRegionSelection(out, o.region);
     if (o.mergeImprinted && !keepPlanarFaces()) mergeImprinted(target, targetShape, nTools, tools, toolShapes, out.result, out.history);
+    // The faces the operation made get their edges' curves in their planes
+    // stored now, while no other shape holds those edges.
+    {
+        TopTools_MapOfShape held;
+        addFacesAndEdgesOf(targetShape, held);
+        for (const auto& t : toolShapes) addFacesAndEdgesOf(t, held);
+        storePlaneCurves(out.result, &held);
+    }
     const bool empty = out.result.IsNull() || !hasEdge(out.result);
     if (!empty && o.check && !isValidShape(out.result)) {
         setReport(results, statusOf(OpKind::Boolean, Failure::Invalid));

@@ -42,6 +42,7 @@
 #include "numbers.h"
 #include "ops_common.h"
 #include "geom_util.h"
+#include "plane_curves.h"
 
 namespace gmk::ops {
 namespace {
@@ -295,6 +296,7 @@ int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record) {
     const bool exact = solid && prismValidByConstruction(profile, v);
     BRepPrimAPI_MakePrism prism(profile, v, Standard_False, Standard_True);
     if (!prism.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+    storePlaneCurves(prism.Shape());
     const TopoDS_Shape result = solidsOrShells(prism.Shape(), solid);
     if (exact) noteValid(result);
     else if (!isValidShape(result)) return statusOf(OpKind::Sweep, Failure::Invalid);
@@ -324,6 +326,7 @@ int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* rec
         full ? std::make_unique<BRepPrimAPI_MakeRevol>(profile, ax, Standard_False)
              : std::make_unique<BRepPrimAPI_MakeRevol>(profile, ax, angle, Standard_False);
     if (!revol->IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+    storePlaneCurves(revol->Shape());
     const TopoDS_Shape result = solidsOrShells(revol->Shape(), solid);
     if (!isValidShape(result)) return statusOf(OpKind::Sweep, Failure::Invalid);
     SweepFaces faces;

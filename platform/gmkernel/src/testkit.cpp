@@ -3,6 +3,7 @@
 #include "numbers.h"
 
 #include "kcore.h"
+#include "topology.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -17,6 +18,8 @@
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
+#include <BRep_TEdge.hxx>
+#include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_Plane.hxx>
@@ -205,3 +208,43 @@ int GM_TEST_raw_copy_shape(GM_tag_t body) {
 }
 
 }  // extern "C"
+
+extern "C" int GM_TEST_topology_is_derived(GM_tag_t body, GM_logical_t* same) {
+    if (!same) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    *same = derivedWhole(body) ? 1 : 0;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_plane_curves(GM_tag_t body, int* missing, int* representations) {
+    if (!missing || !representations) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    *missing = 0;
+    *representations = 0;
+    TopTools_IndexedMapOfShape faces, edges;
+    TopExp::MapShapes(e->shape, TopAbs_FACE, faces);
+    TopExp::MapShapes(e->shape, TopAbs_EDGE, edges);
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        const TopoDS_Face& face = TopoDS::Face(faces(i));
+        TopLoc_Location loc;
+        if (!BRep_Tool::Surface(face, loc)->IsKind(STANDARD_TYPE(Geom_Plane))) continue;
+        for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+            double first = 0, last = 0;
+            Standard_Boolean stored = Standard_False;
+            BRep_Tool::CurveOnSurface(TopoDS::Edge(x.Current()), face, first, last, &stored);
+            if (!stored) ++*missing;
+        }
+    }
+    for (int i = 1; i <= edges.Extent(); ++i)
+        if (Handle(BRep_TEdge) te = Handle(BRep_TEdge)::DownCast(edges(i).TShape()))
+            *representations += te->Curves().Extent();
+    return GM_ERR_OK;
+    GM_GUARD_END
+}

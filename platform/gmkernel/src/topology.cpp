@@ -11,6 +11,7 @@
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 
@@ -56,9 +57,11 @@ struct Rebuild {
     const BodyTopology* old;
     const Handle(BRepTools_History)& history;
     BodyTopology& topo;
+    bool whole = false;  // derive everything, also what the change did not touch
 
     std::unordered_set<int> claimed;  // old tags taken over by the new topology
     std::unordered_map<int, TNode> work;  // the nodes as derived, published at the end
+    std::vector<int> dead;                 // old tags that did not survive
 
     // Creates the record of a new tag, or refreshes the record of a kept one.
     int record(int keep, int cls, const TopoDS_Shape& s, int splitFrom) {
@@ -150,6 +153,18 @@ struct Rebuild {
     // The attached geometry of a face or an edge: kept with its owner when
     // the owner keeps its tag, refreshed when OCCT's geometry changed.
     int attachGeom(int owner, const TopoDS_Shape& s, bool isFace) {
+        // The same OCCT face or edge in the same place carries the same
+        // geometry: its entity stays as it is.
+        if (old && !session().pendingGeometry.count(owner)) {
+            const TNode* on = old->node(owner);
+            if (on && on->geom && on->shape.IsSame(s) && !claimed.count(on->geom)) {
+                const Entity* ge = find(on->geom);
+                if (ge && ge->owner == owner && !ge->geomSource.IsNull()) {
+                    claimed.insert(on->geom);
+                    return on->geom;
+                }
+            }
+        }
         Handle(Standard_Transient) src;
         TopLoc_Location loc;
         Handle(Geom_Curve) c;
@@ -254,19 +269,17 @@ struct Rebuild {
     }
 
     // Takes over the loops and fins of an unchanged face as they are.
+    // Their records stay those of the old topology, shared with it.
     void keepLoopsOf(const TNode& face) {
         for (int ol : face.children) {
             const TNode* on = old->node(ol);
-            record(ol, GM_CLASS_loop, on->shape, 0);
+            claimed.insert(ol);
             topo.loops.push_back(ol);
             for (int f : on->children) {
-                const TNode* fn = old->node(f);
-                record(f, GM_CLASS_fin, fn->shape, 0);
-                work[f] = *fn;
+                claimed.insert(f);
                 topo.fins.push_back(f);
-                work[fn->edge].fins.push_back(f);
+                work[old->node(f)->edge].fins.push_back(f);
             }
-            work[ol] = *on;
         }
         TNode& n = work[face.tag];
         n.children = face.children;
@@ -274,8 +287,142 @@ struct Rebuild {
     }
 
     void run();
+    bool touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools_IndexedMapOfShape& emap,
+                     const TopTools_IndexedMapOfShape& vmap, std::vector<char>& modelEdge,
+                     std::vector<char>& modelVertex, std::unordered_map<int, std::vector<int>>& edgesAt);
+    bool isModelVertex(int i, bool alone, const std::vector<int>& at, const TopTools_IndexedMapOfShape& emap,
+                       const TopTools_IndexedMapOfShape& vmap) const;
+    void deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTools_IndexedMapOfShape& emap,
+                        const TopTools_IndexedMapOfShape& vmap, const TopTools_IndexedMapOfShape& solidMap,
+                        const std::vector<char>& modelEdge, const std::vector<char>& modelVertex,
+                        const std::unordered_map<int, std::vector<int>>& edgesAt);
     void publish();
 };
+
+// Which edges are model edges and which vertices model vertices, looked at
+// again only where the change touched the body. A face of the new shape is
+// untouched when the old topology holds it in the same form (the same OCCT
+// face, same orientation); an edge is touched when a face that uses it now
+// or used it before is not untouched, a vertex when an edge at it is. An
+// untouched edge is used by the same faces in the same way as before, and
+// an untouched vertex lies on the same edges, so each keeps what it was.
+// Only for bodies whose edges all lie in faces and whose vertices all lie
+// on edges, before and after, and that hold no vertices imprinted on ring
+// edges; false otherwise (the caller derives everything).
+bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools_IndexedMapOfShape& emap,
+                          const TopTools_IndexedMapOfShape& vmap, std::vector<char>& modelEdge,
+                          std::vector<char>& modelVertex, std::unordered_map<int, std::vector<int>>& edgesAt) {
+    const Entity* be = find(body);
+    if (!be || !be->realVertices.empty() || !old->wireEdges.empty() || old->faces.empty()) return false;
+    if (TopExp_Explorer(shape, TopAbs_EDGE, TopAbs_FACE).More() ||
+        TopExp_Explorer(shape, TopAbs_VERTEX, TopAbs_EDGE).More())
+        return false;
+    auto oldNode = [&](const TopoDS_Shape& s, int cls) -> const TNode* {
+        const int t = old->tagOfShape(s);
+        const TNode* n = t ? old->node(t) : nullptr;
+        return n && n->cls == cls ? n : nullptr;
+    };
+    const int nf = fmap.Extent();
+    std::vector<char> untouchedFace((size_t)nf + 1, 0);
+    TopTools_MapOfShape touchedEdges;
+    // touched edge -> the new faces that use it
+    NCollection_DataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher> newUsers;
+    for (int i = 1; i <= nf; ++i) {
+        const TNode* n = oldNode(fmap(i), GM_CLASS_face);
+        if (n && n->shape.IsEqual(fmap(i))) {
+            untouchedFace[(size_t)i] = 1;
+            continue;
+        }
+        for (TopExp_Explorer x(fmap(i), TopAbs_EDGE); x.More(); x.Next()) {
+            touchedEdges.Add(x.Current());
+            std::vector<int>* users = newUsers.ChangeSeek(x.Current());
+            if (!users) users = newUsers.Bound(x.Current(), std::vector<int>());
+            if (users->empty() || users->back() != i) users->push_back(i);
+        }
+    }
+    for (int t : old->faces) {
+        const TNode* n = old->node(t);
+        if (!n || n->shape.IsNull()) continue;
+        const int k = fmap.FindIndex(n->shape);
+        if (k && untouchedFace[(size_t)k]) continue;
+        for (TopExp_Explorer x(n->shape, TopAbs_EDGE); x.More(); x.Next()) touchedEdges.Add(x.Current());
+    }
+
+    // Edges. A touched edge is a model edge when it is not degenerated and
+    // some face using it does not have it as a seam: the new faces at it,
+    // and the untouched faces where it was a model edge (each use gave a
+    // fin); where it was none, every untouched face has it as a seam.
+    std::vector<int> untouchedRings;  // emap indices of untouched ring edges
+    for (int i = 1; i <= emap.Extent(); ++i) {
+        const TopoDS_Edge& e = TopoDS::Edge(emap(i));
+        const TNode* on = oldNode(e, GM_CLASS_edge);
+        if (!touchedEdges.Contains(e)) {
+            modelEdge[(size_t)i] = on != nullptr;
+            if (on && on->kind == EDGE_ring) untouchedRings.push_back(i);
+            continue;
+        }
+        if (BRep_Tool::Degenerated(e)) continue;
+        std::vector<int> users;
+        if (const std::vector<int>* u = newUsers.Seek(e)) users = *u;
+        if (on)
+            for (int f : on->fins)
+                if (const TNode* fin = old->node(f))
+                    if (const TNode* face = old->node(fin->face)) {
+                        const int k = fmap.FindIndex(face->shape);
+                        if (k && untouchedFace[(size_t)k]) users.push_back(k);
+                    }
+        for (int k : users)
+            if (!BRep_Tool::IsClosed(e, TopoDS::Face(fmap(k)))) {
+                modelEdge[(size_t)i] = 1;
+                break;
+            }
+    }
+
+    // Vertices. The model edges at a touched vertex: the touched edges
+    // through it, the untouched ones it had as a model vertex, and for a
+    // vertex that was none the untouched ring edges closed at it.
+    TopTools_IndexedMapOfShape touchedVertices;
+    for (TopTools_MapOfShape::Iterator it(touchedEdges); it.More(); it.Next())
+        for (TopoDS_Iterator v(it.Key()); v.More(); v.Next()) touchedVertices.Add(v.Value());
+    std::vector<int> wasNone;  // vmap indices of touched vertices without an old node
+    for (int j = 1; j <= touchedVertices.Extent(); ++j) {
+        const int i = vmap.FindIndex(touchedVertices(j));
+        if (i == 0) continue;  // gone
+        std::vector<int>& at = edgesAt[i];
+        if (const TNode* on = oldNode(vmap(i), GM_CLASS_vertex)) {
+            for (int t : on->edges) {
+                const TNode* en = old->node(t);
+                const int k = en ? emap.FindIndex(en->shape) : 0;
+                if (k && modelEdge[(size_t)k] && !touchedEdges.Contains(emap(k))) at.push_back(k);
+            }
+        } else {
+            wasNone.push_back(i);
+        }
+    }
+    for (TopTools_MapOfShape::Iterator it(touchedEdges); it.More(); it.Next()) {
+        const int k = emap.FindIndex(it.Key());
+        if (!k || !modelEdge[(size_t)k]) continue;
+        for (TopoDS_Iterator v(it.Key()); v.More(); v.Next()) {
+            auto at = edgesAt.find(vmap.FindIndex(v.Value()));
+            if (at != edgesAt.end()) at->second.push_back(k);
+        }
+    }
+    for (int i : wasNone)
+        for (int k : untouchedRings)
+            for (TopoDS_Iterator v(emap(k)); v.More(); v.Next())
+                if (v.Value().IsSame(vmap(i))) edgesAt[i].push_back(k);
+    for (int i = 1; i <= vmap.Extent(); ++i) {
+        auto at = edgesAt.find(i);
+        if (at == edgesAt.end()) {
+            modelVertex[(size_t)i] = oldNode(vmap(i), GM_CLASS_vertex) != nullptr;
+            continue;
+        }
+        std::sort(at->second.begin(), at->second.end());
+        at->second.erase(std::unique(at->second.begin(), at->second.end()), at->second.end());
+        modelVertex[(size_t)i] = isModelVertex(i, false, at->second, emap, vmap);
+    }
+    return true;
+}
 
 void Rebuild::run() {
     TopTools_IndexedMapOfShape fmap, emap, vmap, solidMap;
@@ -283,13 +430,23 @@ void Rebuild::run() {
     TopExp::MapShapes(shape, TopAbs_EDGE, emap);
     TopExp::MapShapes(shape, TopAbs_VERTEX, vmap);
     TopExp::MapShapes(shape, TopAbs_SOLID, solidMap);
+    const int ne = emap.Extent();
+    const int nv = vmap.Extent();
+    std::vector<char> modelEdge((size_t)ne + 1, 0);
+    std::vector<char> modelVertex((size_t)nv + 1, 0);
+    // The model edges at each vertex that the change touched (emap indices);
+    // the whole derivation fills it for every vertex.
+    std::unordered_map<int, std::vector<int>> edgesAt;
+    if (old && !whole && touchedOnly(fmap, emap, vmap, modelEdge, modelVertex, edgesAt)) {
+        deriveTopology(fmap, emap, vmap, solidMap, modelEdge, modelVertex, edgesAt);
+        return;
+    }
+
     TopTools_IndexedDataMapOfShapeListOfShape efmap, vemap;
     TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, efmap);
     TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vemap);
 
     // Model edges: not degenerated, and not a seam of every face using it.
-    const int ne = emap.Extent();
-    std::vector<char> modelEdge((size_t)ne + 1, 0);
     for (int i = 1; i <= ne; ++i) {
         const TopoDS_Edge& e = TopoDS::Edge(emap(i));
         if (BRep_Tool::Degenerated(e)) continue;
@@ -305,29 +462,39 @@ void Rebuild::run() {
             }
     }
     // Model vertices: alone, or at a model edge other than a lone closed one.
-    const int nv = vmap.Extent();
-    std::vector<char> modelVertex((size_t)nv + 1, 0);
     for (int i = 1; i <= nv; ++i) {
         const int k = vemap.FindIndex(vmap(i));
-        if (k == 0 || vemap(k).IsEmpty()) {
-            modelVertex[(size_t)i] = 1;
-            continue;
-        }
-        std::vector<TopoDS_Edge> at;
-        for (const TopoDS_Shape& e : vemap(k))
-            if (modelEdge[(size_t)emap.FindIndex(e)]) at.push_back(TopoDS::Edge(e));
-        if (at.empty()) continue;  // only seams and degenerated edges
-        bool real = false;
-        if (const Entity* be = find(body))
-            for (const TopoDS_Shape& rv : be->realVertices)
-                if (rv.IsSame(vmap(i))) real = true;
-        if (at.size() == 1 && !real) {
-            TopoDS_Vertex a, b;
-            TopExp::Vertices(at[0], a, b);
-            if (!a.IsNull() && a.IsSame(b)) continue;  // a ring
-        }
-        modelVertex[(size_t)i] = 1;
+        std::vector<int>& at = edgesAt[i];
+        if (k)
+            for (const TopoDS_Shape& e : vemap(k))
+                if (const int ei = emap.FindIndex(e); modelEdge[(size_t)ei]) at.push_back(ei);
+        modelVertex[(size_t)i] = isModelVertex(i, k == 0 || vemap(k).IsEmpty(), at, emap, vmap);
     }
+    deriveTopology(fmap, emap, vmap, solidMap, modelEdge, modelVertex, edgesAt);
+}
+
+bool Rebuild::isModelVertex(int i, bool alone, const std::vector<int>& at, const TopTools_IndexedMapOfShape& emap,
+                            const TopTools_IndexedMapOfShape& vmap) const {
+    if (alone) return true;
+    if (at.empty()) return false;  // only seams and degenerated edges
+    bool real = false;
+    if (const Entity* be = find(body))
+        for (const TopoDS_Shape& rv : be->realVertices)
+            if (rv.IsSame(vmap(i))) real = true;
+    if (at.size() == 1 && !real) {
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(TopoDS::Edge(emap(at[0])), a, b);
+        if (!a.IsNull() && a.IsSame(b)) return false;  // a ring
+    }
+    return true;
+}
+
+void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTools_IndexedMapOfShape& emap,
+                             const TopTools_IndexedMapOfShape& vmap, const TopTools_IndexedMapOfShape& solidMap,
+                             const std::vector<char>& modelEdge, const std::vector<char>& modelVertex,
+                             const std::unordered_map<int, std::vector<int>>& edgesAt) {
+    const int ne = emap.Extent();
+    const int nv = vmap.Extent();
 
     // ---- tags of faces, edges, vertices ----
     std::vector<TopoDS_Shape> faces, edges, verts;
@@ -372,16 +539,18 @@ void Rebuild::run() {
     }
     for (size_t i = 0; i < verts.size(); ++i) {
         TNode& n = work[topo.vertices[i]];
-        const int k = vemap.FindIndex(vmap(vertIndex[i]));
-        if (k == 0) continue;
-        for (const TopoDS_Shape& e : vemap(k)) {
-            int t = tagOfEdgeIndex[(size_t)emap.FindIndex(e)];
-            if (t && std::find(n.edges.begin(), n.edges.end(), t) == n.edges.end()) n.edges.push_back(t);
+        std::vector<int> at;  // emap indices
+        if (auto it = edgesAt.find(vertIndex[i]); it != edgesAt.end()) {
+            at = it->second;
+        } else if (const TNode* on = old->node(topo.vertices[i])) {
+            // untouched: the same edges as before, in this shape's order
+            for (int e : on->edges) at.push_back(emap.FindIndex(old->node(e)->shape));
         }
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
         // kernel order of the edges at a vertex
-        std::sort(n.edges.begin(), n.edges.end(), [&](int x, int y) {
-            return emap.FindIndex(work[x].shape) < emap.FindIndex(work[y].shape);
-        });
+        for (int k : at)
+            if (const int t = tagOfEdgeIndex[(size_t)k]) n.edges.push_back(t);
     }
 
     // ---- faces, loops and fins ----
@@ -397,7 +566,7 @@ void Rebuild::run() {
     // derivation below would give them again from the same input (the same
     // face shape, its edges with the same tags, classes and vertices).
     std::vector<const TNode*> keptFace(faces.size(), nullptr);
-    if (old)
+    if (old && !whole)
         for (size_t fi = 0; fi < faces.size(); ++fi)
             keptFace[fi] = unchangedFace(topo.faces[fi], faces[fi], emap, modelEdge, tagOfEdgeIndex);
     for (size_t fi = 0; fi < faces.size(); ++fi) {
@@ -738,7 +907,10 @@ void Rebuild::run() {
     // ---- entities of the old topology that did not survive ----
     if (old) {
         old->nodes.forEach([&](int t, const NodePtr& n) {
-            if (!claimed.count(t)) erase(t);
+            if (!claimed.count(t)) {
+                erase(t);
+                dead.push_back(t);
+            }
             if (n->geom && !claimed.count(n->geom)) {
                 const Entity* ge = find(n->geom);
                 if (ge && ge->owner == t) erase(n->geom);
@@ -749,15 +921,12 @@ void Rebuild::run() {
 }
 
 // The derived nodes go into the new topology's map, which starts as the old
-// one: unchanged nodes stay shared with the old topology.
+// one without the dead: unchanged nodes (and the loops and fins kept whole)
+// stay shared with the old topology.
 void Rebuild::publish() {
     if (old) {
         topo.nodes = old->nodes;
-        std::vector<int> gone;
-        old->nodes.forEach([&](int t, const NodePtr&) {
-            if (!work.count(t)) gone.push_back(t);
-        });
-        for (int t : gone) topo.nodes.erase(t);
+        for (int t : dead) topo.nodes.erase(t);
     }
     for (auto& [t, n] : work) {
         const NodePtr* was = topo.nodes.find(t);
@@ -796,9 +965,54 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
                                                     const Handle(BRepTools_History)& history) {
     auto topo = std::make_shared<BodyTopology>();
     topo->body = body;
-    Rebuild r{body, partition, shape, old, history, *topo, {}, {}};
+    Rebuild r{body, partition, shape, old, history, *topo, false, {}, {}, {}};
+    if (old) r.claimed.reserve(old->nodes.size() * 2);  // most old tags are claimed again
     r.run();
     return topo;
+}
+
+bool derivedWhole(int body) {
+    const Entity* be = find(body);
+    if (!be || be->cls != GM_CLASS_body || !be->topo) return false;
+    auto pit = session().partitions.find(be->partition);
+    if (pit == session().partitions.end()) return false;
+    // The derivation runs against the partition as it is and the partition
+    // is put back afterwards (its table is shared, so the copy costs nothing).
+    const Partition before = pit->second;
+    const std::shared_ptr<const BodyTopology> now = be->topo;
+    const TopoDS_Shape shape = be->shape;
+    BodyTopology whole;
+    whole.body = body;
+    Rebuild r{body, be->partition, shape, now.get(), Handle(BRepTools_History)(), whole, true, {}, {}, {}};
+    r.run();
+    session().partitions[before.tag] = before;
+    if (whole.type != now->type || whole.regions != now->regions || whole.shells != now->shells ||
+        whole.faces != now->faces || whole.loops != now->loops || whole.fins != now->fins ||
+        whole.edges != now->edges || whole.vertices != now->vertices || whole.wireEdges != now->wireEdges ||
+        whole.nodes.size() != now->nodes.size())
+        return false;
+    // A loop that is a piece of an OCCT wire gets a wire of its own, made
+    // anew by each derivation: loops compare by the edges of their wires.
+    auto sameWire = [](const TopoDS_Shape& a, const TopoDS_Shape& b) {
+        if (a.IsEqual(b)) return true;
+        if (a.IsNull() || b.IsNull() || a.ShapeType() != TopAbs_WIRE || b.ShapeType() != TopAbs_WIRE) return false;
+        TopoDS_Iterator x(a), y(b);
+        for (; x.More() && y.More(); x.Next(), y.Next())
+            if (!x.Value().IsEqual(y.Value())) return false;
+        return !x.More() && !y.More();
+    };
+    bool same = true;
+    now->nodes.forEach([&](int t, const NodePtr& n) {
+        const TNode* w = whole.node(t);
+        if (!w) {
+            same = false;
+            return;
+        }
+        TNode a = *w;
+        if (a.cls == GM_CLASS_loop && sameWire(a.shape, n->shape)) a.shape = n->shape;
+        if (a != *n) same = false;
+    });
+    return same;
 }
 
 }  // namespace gmk

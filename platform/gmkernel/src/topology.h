@@ -118,6 +118,11 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
                                                     const BodyTopology* old,
                                                     const Handle(BRepTools_History)& history);
 
+// Whether a body's topology is, list by list and record by record, what a
+// derivation of its whole shape gives (for tests of the derivation of only
+// what a change touched). Leaves the partition as it was.
+bool derivedWhole(int body);
+
 // The node of a topological entity with its body's topology, or nullptr.
 const TNode* nodeOf(int tag, const BodyTopology** topo = nullptr);
 

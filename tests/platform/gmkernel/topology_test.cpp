@@ -351,3 +351,74 @@ TEST(GmTopology, LoopsAndFinsAfterCutsMatchAFreshDerivation) {
         EXPECT_GT(kept, 0) << c.name;
     }
 }
+
+// A body changed step by step keeps, after each change, exactly the
+// topology a derivation of its whole shape gives: every list in kernel
+// order and every record of a face, loop, fin, edge, vertex, shell and
+// region. The steps touch seams and ring edges (a hole, a pocket breaking
+// into it), join and split solids, and go back to a mark between changes.
+TEST(GmTopology, AfterEachChangeTheTopologyIsTheWholeShapesDerivation) {
+    GM_tag_t body = 0;
+    ASSERT_EQ(GM_TEST_make_block(20, 12, 6, &body), GM_ERR_OK);
+    enum Tool { Block, Cylinder };
+    struct Step {
+        const char* name;
+        int function;
+        Tool tool;
+        GM_vector_t size;  // block: dx, dy, dz; cylinder: radius, height
+        GM_vector_t at;
+        int solids;        // regions after the step, the outer void included
+    } steps[] = {
+        {"a pocket in the top", GM_boolean_subtract, Block, {{2, 2, 4}}, {{1, 1, 4}}, 2},
+        {"a round hole through", GM_boolean_subtract, Cylinder, {{1.5, 8}}, {{6, 6, -1}}, 2},
+        {"a pocket breaking into the hole", GM_boolean_subtract, Block, {{2, 2, 2}}, {{7, 5, 5}}, 2},
+        {"a block joined on the side", GM_boolean_unite, Block, {{4, 6, 3}}, {{20, 2, 0}}, 2},
+        {"a boss on the top", GM_boolean_unite, Cylinder, {{1, 2}}, {{15, 8, 6}}, 2},
+        {"a slot cutting the body in two", GM_boolean_subtract, Block, {{1, 14, 8}}, {{12, -1, -1}}, 3},
+    };
+    GM_tag_t partition = 0;
+    ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    for (int round = 0; round < 2; ++round) {
+        // the second round goes back to a mark before each step and does it again
+        for (const Step& s : steps) {
+            GM_tag_t mark = 0;
+            if (round == 1) {
+                ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+            }
+            for (int attempt = 0; attempt < (round == 1 ? 2 : 1); ++attempt) {
+                if (attempt == 1) {
+                    ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK) << s.name;
+                    GM_logical_t same = 0;
+                    ASSERT_EQ(GM_TEST_topology_is_derived(body, &same), GM_ERR_OK);
+                    EXPECT_TRUE(same) << s.name << ": back at the mark";
+                }
+                GM_tag_t tool = 0, move = 0;
+                const int made = s.tool == Cylinder
+                                     ? GM_TEST_make_cylinder(s.size.coord[0], s.size.coord[1], &tool)
+                                     : GM_TEST_make_block(s.size.coord[0], s.size.coord[1], s.size.coord[2], &tool);
+                ASSERT_EQ(made, GM_ERR_OK) << s.name;
+                ASSERT_EQ(GM_TEST_make_translation(s.at, &move), GM_ERR_OK);
+                ASSERT_EQ(GM_BODY_transform(tool, move, 1e-8, nullptr, nullptr), GM_ERR_OK) << s.name;
+                GM_boolean_o10_t o{};
+                o.o_t_version = 10;
+                o.function = s.function;
+                o.tolerance = 1e-5;
+                GM_boolean_r_t result{};
+                ASSERT_EQ(GM_BODY_boolean(body, 1, &tool, &o, nullptr, &result), GM_ERR_OK) << s.name;
+                GM_boolean_r_f(&result);
+                GM_logical_t same = 0, valid = 0;
+                ASSERT_EQ(GM_TEST_topology_is_derived(body, &same), GM_ERR_OK);
+                EXPECT_TRUE(same) << s.name << " (round " << round << ")";
+                ASSERT_EQ(GM_TEST_check_body(body, &valid), GM_ERR_OK);
+                EXPECT_TRUE(valid) << s.name;
+                EXPECT_EQ((int)list(GM_BODY_ask_regions, body).size(), s.solids) << s.name;
+            }
+            if (mark) GM_PMARK_delete(mark);
+        }
+        if (round == 0) {
+            // the second round starts from a fresh block
+            GM_ENTITY_delete(1, &body);
+            ASSERT_EQ(GM_TEST_make_block(20, 12, 6, &body), GM_ERR_OK);
+        }
+    }
+}

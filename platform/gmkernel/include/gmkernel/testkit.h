@@ -29,6 +29,14 @@ int GM_TEST_make_translation(GM_vector_t by, GM_tag_t* transf);
 // whether OCCT finds it valid.
 int GM_TEST_ask_mass(GM_tag_t body, double* mass);
 int GM_TEST_check_body(GM_tag_t body, GM_logical_t* valid);
+// Whether the body's topology (its lists in kernel order and every record
+// of a face, loop, fin, edge, vertex, shell and region) is what deriving it
+// from the body's whole shape gives; the body stays as it is.
+int GM_TEST_topology_is_derived(GM_tag_t body, GM_logical_t* same);
+// The curves of the body's edges: how many uses of an edge by a plane face
+// have no curve of the edge stored in that plane, and how many curve
+// representations the edges hold in all.
+int GM_TEST_plane_curves(GM_tag_t body, int* missing, int* representations);
 // Raw OCCT work on the body's shape, for comparison in benchmarks: the
 // number of faces of TopExp::MapShapes; the number of edges of the first
 // face by a TopExp_Explorer.
