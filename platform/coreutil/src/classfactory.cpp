@@ -48,9 +48,12 @@ HRESULT JClassFactory::LockServer(BOOL lock) {
 namespace {
 
 std::mutex g_registryMutex;
+// Registered factories stay registered until revoked; the registry itself
+// lives as long as the process (never destroyed), so that a factory
+// registered for the whole run is still held by it at exit.
 std::map<CLSID, IClassFactory*>& Registry() {
-    static std::map<CLSID, IClassFactory*> registry;
-    return registry;
+    static auto* registry = new std::map<CLSID, IClassFactory*>;
+    return *registry;
 }
 
 }  // namespace

@@ -108,7 +108,11 @@ Outcome run(const Case& c, bool local) {
     GM_TEST_local_boolean(previous, nullptr, &out.taken, &out.fellBack);
     out.taken -= taken0;
     out.fellBack -= fell0;
-    if (out.err != GM_ERR_OK) return out;
+    if (out.err != GM_ERR_OK) {
+        GM_track_r_f(&track);
+        GM_boolean_r_f(&res);
+        return out;
+    }
     out.volume = amount(block) - volume0;
     out.faults = nFaults(block);
     const std::vector<GM_tag_t> faces1 = faces(block), edges1 = edgesOf(block), vertices1 = verticesOf(block);
