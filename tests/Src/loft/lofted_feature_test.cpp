@@ -69,6 +69,20 @@ protected:
         ASSERT_NEAR(Volume(), dx * dy * dz, 1e-6);
     }
 
+    // The edges of the body with both ends at the block's top, z = 10.
+    static std::vector<int> TopEdges(int body) {
+        std::vector<int> top;
+        for (int e : AskTags(GM_BODY_ask_edges, body)) {
+            GM_tag_t v[2] = {0, 0};
+            GM_EDGE_ask_vertices(e, v);
+            tagGPosition a{}, b{};
+            pf::VertexPosition(v[0], &a);
+            pf::VertexPosition(v[1], &b);
+            if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
+        }
+        return top;
+    }
+
     // A square profile of the side with a corner at (x, y, z), in a plane
     // facing +z.
     ComPtr<HostProfile> Square(double side, double x, double y, double z) {
@@ -187,15 +201,7 @@ TEST_F(LoftedFeature, ProtrusionAddsTheFrustumToTheTarget) {
 // The lower section picked as the edges of the block's top loop.
 TEST_F(LoftedFeature, ProtrusionFromTheTopLoopEdges) {
     MakeBlock(40, 40, 10);
-    std::vector<int> top;
-    for (int e : AskTags(GM_BODY_ask_edges, Body())) {
-        GM_tag_t v[2] = {0, 0};
-        GM_EDGE_ask_vertices(e, v);
-        tagGPosition a{}, b{};
-        pf::VertexPosition(v[0], &a);
-        pf::VertexPosition(v[1], &b);
-        if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
-    }
+    const std::vector<int> top = TopEdges(Body());
     ASSERT_EQ(top.size(), 4u);
     auto loop = Selection(top);
     auto upper = Square(20, 10, 10, 40);
@@ -264,15 +270,7 @@ TEST_F(LoftedFeature, BooleanRetriedOnceThenTheFailureLeavesThePart) {
         SCOPED_TRACE(c.name);
         MakeBlock(40, 40, 10);
         const int before = Body();
-        std::vector<int> top;
-        for (int e : AskTags(GM_BODY_ask_edges, before)) {
-            GM_tag_t v[2] = {0, 0};
-            GM_EDGE_ask_vertices(e, v);
-            tagGPosition a{}, b{};
-            pf::VertexPosition(v[0], &a);
-            pf::VertexPosition(v[1], &b);
-            if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
-        }
+        const std::vector<int> top = TopEdges(before);
         ASSERT_EQ(top.size(), 4u);
         const std::vector<int> faces = AskTags(GM_BODY_ask_faces, before);
         const auto names = SortedFaceNames(before);
@@ -352,18 +350,16 @@ TEST_F(LoftedFeature, PickedSectionEdgesTokensLastOneRecompute) {
         SCOPED_TRACE(c.name);
         MakeBlock(40, 40, 10);
         const int before = Body();
-        std::vector<int> top;
+        const std::vector<int> top = TopEdges(before);
         int front = 0;     // the top edge at y = 0
         double fromX = 0;  // where that edge starts
-        for (int e : AskTags(GM_BODY_ask_edges, before)) {
+        for (int e : top) {
             GM_tag_t v[2] = {0, 0};
             GM_EDGE_ask_vertices(e, v);
             tagGPosition a{}, b{};
             pf::VertexPosition(v[0], &a);
             pf::VertexPosition(v[1], &b);
-            if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
-            if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9 && std::fabs(a.y) < 1e-9 &&
-                std::fabs(b.y) < 1e-9) {
+            if (std::fabs(a.y) < 1e-9 && std::fabs(b.y) < 1e-9) {
                 front = e;
                 fromX = a.x;
             }
@@ -830,15 +826,7 @@ INSTANTIATE_TEST_SUITE_P(
 // 34400), leaving the loop upright, flush with the walls.
 TEST_F(LoftedFeature, DerivativesOnThePickedTopLoop) {
     MakeBlock(40, 40, 10);
-    std::vector<int> top;
-    for (int e : AskTags(GM_BODY_ask_edges, Body())) {
-        GM_tag_t v[2] = {0, 0};
-        GM_EDGE_ask_vertices(e, v);
-        tagGPosition a{}, b{};
-        pf::VertexPosition(v[0], &a);
-        pf::VertexPosition(v[1], &b);
-        if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
-    }
+    const std::vector<int> top = TopEdges(Body());
     ASSERT_EQ(top.size(), 4u);
     auto loop = Selection(top);
     auto f = Feature("JMLoftedProtrusionFunction", 19, 30,
@@ -936,15 +924,7 @@ TEST_F(LoftedFeature, DerivativesPerVertexAndFreeGuideVertex) {
 // loop (normals within 1e-3 rad); no tangency mark stays on the part.
 TEST_F(LoftedFeature, TangentToTheFacesAroundTheTopLoop) {
     MakeBlock(40, 40, 10);
-    std::vector<int> top;
-    for (int e : AskTags(GM_BODY_ask_edges, Body())) {
-        GM_tag_t v[2] = {0, 0};
-        GM_EDGE_ask_vertices(e, v);
-        tagGPosition a{}, b{};
-        pf::VertexPosition(v[0], &a);
-        pf::VertexPosition(v[1], &b);
-        if (std::fabs(a.z - 10) < 1e-9 && std::fabs(b.z - 10) < 1e-9) top.push_back(e);
-    }
+    const std::vector<int> top = TopEdges(Body());
     ASSERT_EQ(top.size(), 4u);
     auto loop = Selection(top);
     auto f = Feature("JMLoftedProtrusionFunction", 19, 30,

@@ -869,19 +869,13 @@ TEST_F(HelixScene, OverlappingTurnsAreRefusedAndLeaveThePartAsItWas) {
             continue;
         }
         Rod(10, 40);
-        const int body = Body();
-        const double volume = BodyVolume(body);
-        const auto names = SortedFaceNames(body);
-        const auto bodies = PartitionBodies(doc_->Partition());
+        const PartState was = State();
         auto f = Helix("JMHelixProtrusionFunction", true, {Circle(1, 10)}, in);
         RecomputeResult r = doc_->Recompute(f.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect));
-        EXPECT_EQ(Body(), body);
-        EXPECT_NEAR(BodyVolume(body), volume, 1e-9);
-        EXPECT_EQ(SortedFaceNames(body), names);
-        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
-        EXPECT_TRUE(Valid(body));
+        ExpectUnchanged(was);
+        EXPECT_TRUE(Valid(was.body));
     }
 }
 
@@ -915,10 +909,7 @@ TEST_F(HelixScene, CutoutRetriesItsBooleanWithoutMatchRecords) {
         SCOPED_TRACE(row.name);
         SetUp();
         Rod(10, 40);
-        const int body = Body();
-        const double volume = BodyVolume(body);
-        const auto names = SortedFaceNames(body);
-        const auto bodies = PartitionBodies(doc_->Partition());
+        const PartState was = State();
         HelixInputs in;
         in.axisEnd = {0, 0, 40};
         auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in, row.version);
@@ -938,16 +929,13 @@ TEST_F(HelixScene, CutoutRetriesItsBooleanWithoutMatchRecords) {
         if (row.builds) {
             ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
             EXPECT_EQ(r.featureError, 0);
-            EXPECT_NEAR(volume - BodyVolume(Body()), 2 * kPi * (29.0 / 3.0) * 4, 1e-3);
+            EXPECT_NEAR(was.volume - BodyVolume(Body()), 2 * kPi * (29.0 / 3.0) * 4, 1e-3);
             EXPECT_TRUE(Valid(Body()));
             continue;
         }
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(row.failCode));
-        EXPECT_EQ(Body(), body);
-        EXPECT_NEAR(BodyVolume(body), volume, 1e-9);
-        EXPECT_EQ(SortedFaceNames(body), names);
-        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+        ExpectUnchanged(was);
     }
 }
 
@@ -969,10 +957,7 @@ TEST_F(HelixScene, ProtrusionRetriesItsBooleanOnceAndFailsCleanly) {
         SCOPED_TRACE(row.name);
         SetUp();
         Rod(10, 40);
-        const int body = Body();
-        const double volume = BodyVolume(body);
-        const auto names = SortedFaceNames(body);
-        const auto bodies = PartitionBodies(doc_->Partition());
+        const PartState was = State();
         auto f = Helix("JMHelixProtrusionFunction", true, {Circle(1, 10, 10)}, HelixInputs{}, row.version);
         Seam().Reset();
         Seam().failing = {""};
@@ -983,10 +968,7 @@ TEST_F(HelixScene, ProtrusionRetriesItsBooleanOnceAndFailsCleanly) {
         EXPECT_EQ(seam.labels.size(), row.booleans);
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(row.failCode));
-        EXPECT_EQ(Body(), body);
-        EXPECT_NEAR(BodyVolume(body), volume, 1e-9);
-        EXPECT_EQ(SortedFaceNames(body), names);
-        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
+        ExpectUnchanged(was);
     }
 }
 

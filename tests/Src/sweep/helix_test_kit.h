@@ -6,6 +6,8 @@
 #include <host/body_facts.h>
 #include <host/host.h>
 
+#include "body_checks.h"
+
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -111,6 +113,25 @@ protected:
     }
 
     int Body() const { return doc_->Part()->Body(); }
+
+    // The part as a failed recompute must leave it: the body, its volume,
+    // its faces' names and the bodies of the partition.
+    struct PartState {
+        int body = 0;
+        double volume = 0;
+        std::vector<std::vector<int>> names;
+        std::vector<int> bodies;
+    };
+    PartState State() const {
+        const int body = Body();
+        return {body, BodyVolume(body), SortedFaceNames(body), PartitionBodies(doc_->Partition())};
+    }
+    void ExpectUnchanged(const PartState& was) const {
+        EXPECT_EQ(Body(), was.body);
+        EXPECT_NEAR(BodyVolume(was.body), was.volume, 1e-9);
+        EXPECT_EQ(SortedFaceNames(was.body), was.names);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), was.bodies);
+    }
 
     ComPtr<HostDocument> doc_;
 };
