@@ -15,6 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/ops_testkit.h>
@@ -268,5 +271,20 @@ BENCHMARK(BM_MarkChangeDelete)->Arg(51)->Arg(5001)->Unit(benchmark::kMicrosecond
 
 void BM_MarkChangeGoBack(benchmark::State& state) { MarkChange(state, true); }
 BENCHMARK(BM_MarkChangeGoBack)->Arg(51)->Arg(5001)->Unit(benchmark::kMicrosecond);
+
+// N = 1,000 takes the better part of an hour: it is there only for a manual
+// run, asked for with TB_BENCH_MANUAL=1 (scripts/bench_regen.sh sets it when
+// given 1000).
+const bool kManualRuns = [] {
+    const char* manual = std::getenv("TB_BENCH_MANUAL");
+    if (!manual || std::string(manual) != "1") return false;
+    benchmark::RegisterBenchmark("BM_RawOcctPocketSequence", BM_RawOcctPocketSequence)
+        ->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("BM_RegeneratePocketedBlock", BM_RegeneratePocketedBlock)
+        ->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("BM_RegenerationMemory", BM_RegenerationMemory)
+        ->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+    return true;
+}();
 
 }  // namespace
