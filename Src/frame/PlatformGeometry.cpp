@@ -413,6 +413,13 @@ int CurveMakeHelicalSurf(int curve, const GM_interval_t& interval, const GM_axis
                          const GM_interval_t& turns, double pitch, double spiral, double tolerance, int* surface) {
     return GM_CURVE_make_helical_surf(curve, interval, &axis, hand, &turns, pitch, spiral, tolerance, surface);
 }
+int ProfileTurnsOverlap(int profile, const GM_axis1_t& axis, const GM_interval_t& turns, double pitch, double spiral,
+                        double tolerance, bool* overlap) {
+    int answer = 0;
+    const int err = GM_BODY_ask_helical_turns_overlap(profile, &axis, &turns, pitch, spiral, tolerance, &answer);
+    *overlap = err == 0 && answer != 0;
+    return err;
+}
 int SurfMakeCurveVIsoparam(int surface, double v, int* curve) { return GM_SURF_make_curve_v_isoparam(surface, v, curve); }
 int BCurveAsk(int curve, GM_BCURVE_sf_t* sf) { return GM_BCURVE_ask(curve, sf); }
 int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve) { return GM_BCURVE_create(&sf, curve); }

@@ -260,6 +260,10 @@ int PointMakeHelicalCurve(int point, const GM_axis1_t& axis, int hand, const GM_
 // that helix (u along the curve, v along the turns).
 int CurveMakeHelicalSurf(int curve, const GM_interval_t& interval, const GM_axis1_t& axis, int hand,
                          const GM_interval_t& turns, double pitch, double spiral, double tolerance, int* surface);
+// GM_BODY_ask_helical_turns_overlap: whether the profile sheet's turns
+// overlap when carried by that helical motion.
+int ProfileTurnsOverlap(int profile, const GM_axis1_t& axis, const GM_interval_t& turns, double pitch, double spiral,
+                        double tolerance, bool* overlap);
 int SurfMakeCurveVIsoparam(int surface, double v, int* curve);          // GM_SURF_make_curve_v_isoparam
 int BCurveAsk(int curve, GM_BCURVE_sf_t* sf);                           // GM_BCURVE_ask (arrays: GM_MEMORY_free)
 int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve);                 // GM_BCURVE_create

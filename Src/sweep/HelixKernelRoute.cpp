@@ -126,6 +126,11 @@ int KernelHelix::Surfaces(int* outBody) {
         const std::string again = pf::FeatureDebugName(domain, featureId);
         pf::JournalHelixInputs(profile, edges, axis, hand, turns, pitch, spiral, tolerance, again.c_str());
     }
+    // Each sheet sees one edge only: the whole profile is tested against
+    // itself a turn on before any is made.
+    bool overlap = false;
+    if (int err = pf::ProfileTurnsOverlap(profile, axis, turns, pitch, spiral, tolerance, &overlap)) return err;
+    if (overlap) return GM_sweep_status_self_intersect;
     std::vector<int> tops, bottoms, sheets;
     struct Holder {
         std::vector<int>* lists[3];

@@ -64,7 +64,9 @@
 #include <cstring>
 #include <vector>
 
+#include "geom_util.h"
 #include "gmkernel/gm_entity.h"
+#include "gmkernel/gm_helix.h"
 #include "numbers.h"
 #include "helix_ops.h"
 #include "ops_common.h"
@@ -81,6 +83,8 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kTurnsPerEdge = 4.0;
 // Below this a radius or a length is none.
 constexpr double kTiny = 1e-11;
+// The finest tolerance the helical surfaces are made to.
+constexpr double kFinestTolerance = 1e-7;
 
 // What the twist and scale laws ask, in the path's own terms: the progress
 // controls start at 0 (the law is turned round when it runs backwards).
@@ -702,6 +706,37 @@ extern "C" void GM_swept_body_o_init(GM_swept_body_o_t* options) {
     options->flag_a = 1;
     options->flag_b = 1;
     options->end_scale = GM_sweep_end_scale_none;
+}
+
+extern "C" int GM_BODY_ask_helical_turns_overlap(int profile, const GM_axis1_t* axis, const GM_interval_t* turns,
+                                                  double pitch, double spiral, double tolerance, int* overlap) {
+    GM_GUARD_BEGIN
+    if (!overlap || !axis || !turns) return GM_ERR_bad_argument;
+    *overlap = 0;
+    if (!num::axis(*axis) || !num::interval(*turns) || !num::size(pitch) || !num::length(spiral) ||
+        !num::tolerance(tolerance) || !(turns->value[1] >= turns->value[0]))
+        return GM_ERR_bad_argument;
+    gp_Dir d;
+    if (!geo::toDir(axis->axis, d)) return GM_ERR_bad_argument;
+    TopoDS_Shape shape;
+    if (int err = bodyShape(profile, shape)) return err;
+    TopoDS_Face face;
+    int nFaces = 0;
+    for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next(), ++nFaces) face = TopoDS::Face(e.Current());
+    if (nFaces != 1 || hasSolid(shape)) return GM_ERR_bad_body_type;
+    const gp_Lin line(toPnt(axis->location), d);
+    gp_Pnt q;
+    if (!pointOffAxis(face, line, q)) return GM_ERR_OK;
+    // A whole turn of the motion moves every point by the pitch along the
+    // axis and the spiral outwards in the half plane of q.
+    const gp_Pnt foot = ElCLib::Value(ElCLib::Parameter(line, q), line);
+    const gp_Vec perTurn = gp_Vec(d) * pitch + gp_Vec(foot, q).Normalized() * spiral;
+    const double wholeTurns = std::floor(turns->value[1] - turns->value[0] + 1e-9);
+    std::vector<gp_Pnt> turnPoints;
+    for (int k = 0; k <= wholeTurns; ++k) turnPoints.push_back(q.Translated(perTurn * k));
+    *overlap = pathTurnsOverlap(face, turnPoints, std::max(tolerance, kFinestTolerance)) ? 1 : 0;
+    return GM_ERR_OK;
+    GM_GUARD_END
 }
 
 extern "C" int GM_CURVE_output_vectors(int curve, const GM_interval_t* interval, double chordal, double angular,

@@ -139,27 +139,35 @@ TEST_F(HelixScene, KernelRouteSpiralCarriesTheProfileOutwards) {
     EXPECT_NEAR(BodyBox(Body()).coord[3], 11 + 4 * spiral, 1e-3);
 }
 
-// Turns that overlap on the sweep sub-route: the disc (2 high) carried one
-// turn on moves by the pitch and, with a spiral, outwards by p tan(taper).
-// Closer than 2 the kernel's sweep refuses (21588) and nothing is posted; a
-// pitch of 1.95 whose spiral moves the disc 0.7 outwards a turn clears
-// (2.07 apart) and builds about pi 2 pi N (10 + N s / 2) (the spiral leans
-// the disc off the meridian a little).
-TEST_F(HelixScene, KernelSweepRefusesTurnsThatOverlap) {
+// Turns that overlap on either kernel sub-route: the disc (2 high) carried
+// one turn on moves by the pitch and, with a spiral, outwards by
+// p tan(taper). Closer than 2 the build is refused (21588) and the part (a
+// rod the spring would join) is left as it was; the surface sub-route's
+// sheets each see one edge only, so the whole profile is tested before they
+// are made. A pitch of 1.95 whose spiral moves the disc 0.7 outwards a turn
+// clears (2.07 apart) and builds about pi 2 pi N (10 + N s / 2) (on the
+// sweep sub-route the spiral leans the disc off the meridian a little).
+TEST_F(HelixScene, KernelRoutesRefuseTurnsThatOverlap) {
     struct Row {
         const char* name;
+        bool sweep;
         double pitch, spiral;
         bool builds;
     };
-    const Row rows[] = {{"pitch 2.05", 2.05, 0, true},
-                        {"pitch 1", 1, 0, false},
-                        {"pitch 1.95", 1.95, 0, false},
-                        {"pitch 1.95, spiral 0.7", 1.95, 0.7, true},
-                        {"pitch 1.5, spiral 0.7", 1.5, 0.7, false}};
+    const Row rows[] = {{"sweep, pitch 2.05", true, 2.05, 0, true},
+                        {"sweep, pitch 1", true, 1, 0, false},
+                        {"sweep, pitch 1.95", true, 1.95, 0, false},
+                        {"sweep, pitch 1.95, spiral 0.7", true, 1.95, 0.7, true},
+                        {"sweep, pitch 1.5, spiral 0.7", true, 1.5, 0.7, false},
+                        {"surfaces, pitch 2.05", false, 2.05, 0, true},
+                        {"surfaces, pitch 1", false, 1, 0, false},
+                        {"surfaces, pitch 1.95", false, 1.95, 0, false},
+                        {"surfaces, pitch 1.95, spiral 0.7", false, 1.95, 0.7, true},
+                        {"surfaces, pitch 1.5, spiral 0.7", false, 1.5, 0.7, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SetUp();
-        const KernelOptions options(true);
+        const KernelOptions options(row.sweep);
         HelixInputs in;
         in.pitch = row.pitch;
         in.axisEnd = {0, 0, 4 * row.pitch};
@@ -167,18 +175,24 @@ TEST_F(HelixScene, KernelSweepRefusesTurnsThatOverlap) {
             in.taperAngle = std::atan(row.spiral / row.pitch);
             in.taperSense = 5;
         }
-        auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
-        RecomputeResult r = doc_->Recompute(f.Get());
         if (!row.builds) {
+            Rod(10, 40);
+            const PartState was = State();
+            auto f = Helix("JMHelixProtrusionFunction", true, {Circle(1, 10)}, in);
+            RecomputeResult r = doc_->Recompute(f.Get());
             EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
             EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect));
-            EXPECT_EQ(Body(), 0);
+            ExpectUnchanged(was);
+            EXPECT_TRUE(pf::DebugCheckBody(was.body, "rod"));
             continue;
         }
+        auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
+        RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         const double expected = kPi * 2 * kPi * 4 * (10 + 4 * row.spiral / 2);
-        EXPECT_NEAR(BodyVolume(Body()), expected, expected * (row.spiral > 0 ? 5e-5 : 1e-6));
+        EXPECT_NEAR(BodyVolume(Body()), expected, expected * (row.sweep ? (row.spiral > 0 ? 5e-5 : 1e-6) : 1e-5));
         EXPECT_TRUE(pf::DebugCheckBody(Body(), "kernel spring"));
+        EXPECT_EQ(Faces(Body()).size(), 4u);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gmkernel/gm_helix.h>
 #include <gmkernel/gm_loft.h>
 #include <gmkernel/gm_wire.h>
+#include <gmkernel/testkit.h>
 
 #include <cmath>
 #include <numbers>
@@ -93,6 +94,45 @@ TEST(HelicalCurve, Refusals) {
                   GM_ERR_bad_argument);
         EXPECT_EQ(helix, 0);
     }
+}
+
+// A disc of radius 1 at radius 10 beside the y axis (2 high along it): its
+// copy a whole turn on moves by the pitch along the axis and the spiral
+// outwards, so the turns overlap when that move is shorter than 2; fewer
+// than one turn never overlap. A wire is no profile; a bad number is refused.
+TEST(HelicalTurnsOverlap, DiscAgainstItsCopyATurnOn) {
+    GM_tag_t disc = 0, wire = 0, move = 0;
+    ASSERT_EQ(GM_TEST_make_circle_wire(1.0, &disc), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_fill_planar_wire(disc), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{10, 0, 0}}, &move), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(disc, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_circle_wire(1.0, &wire), GM_ERR_OK);
+    const GM_axis1_t yAxis{{{0, 0, 0}}, {{0, 1, 0}}};
+    struct Case {
+        const char* name;
+        double turns, pitch, spiral;
+        int overlap;
+    };
+    const Case cases[] = {
+        {"pitch 1", 4, 1.0, 0.0, 1},           {"pitch 1.95", 4, 1.95, 0.0, 1},
+        {"pitch 2.05", 4, 2.05, 0.0, 0},       {"pitch 1.95, spiral 0.7", 4, 1.95, 0.7, 0},
+        {"pitch 1.5, spiral 0.7", 4, 1.5, 0.7, 1}, {"pitch 1, spiral -0.7", 4, 1.0, -0.7, 1},
+        {"half a turn of pitch 1", 0.5, 1.0, 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GM_interval_t turns{{0.0, c.turns}};
+        int overlap = -1;
+        ASSERT_EQ(GM_BODY_ask_helical_turns_overlap(disc, &yAxis, &turns, c.pitch, c.spiral, 1e-6, &overlap),
+                  GM_ERR_OK);
+        EXPECT_EQ(overlap, c.overlap);
+    }
+    const GM_interval_t four{{0.0, 4.0}};
+    int overlap = -1;
+    EXPECT_EQ(GM_BODY_ask_helical_turns_overlap(wire, &yAxis, &four, 1.0, 0.0, 1e-6, &overlap), GM_ERR_bad_body_type);
+    EXPECT_EQ(overlap, 0);
+    EXPECT_EQ(GM_BODY_ask_helical_turns_overlap(disc, &yAxis, &four, std::nan(""), 0.0, 1e-6, &overlap),
+              GM_ERR_bad_argument);
 }
 
 // The segment from (9, 0, 0) to (11, 0, 0) swept 3.25 turns of pitch 4:

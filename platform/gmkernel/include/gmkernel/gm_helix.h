@@ -31,4 +31,12 @@ int GM_POINT_make_helical_curve(int point, const GM_axis1_t* axis, int hand, con
 int GM_CURVE_make_helical_surf(int curve, GM_interval_t interval, const GM_axis1_t* axis, int hand,
                                const GM_interval_t* turns, double pitch, double spiral, double tolerance, int* surf);
 
+// Whether the turns of the profile sheet (one face) overlap when it is
+// carried by that helical motion over the turn interval: the face against
+// its copies one and more whole turns on (moved by the pitch along the axis
+// and the spiral outwards), their common part thicker than the tolerance.
+// A profile whose plane does not hold that move is not tested (0).
+int GM_BODY_ask_helical_turns_overlap(int profile, const GM_axis1_t* axis, const GM_interval_t* turns, double pitch,
+                                      double spiral, double tolerance, int* overlap);
+
 }  // extern "C"
