@@ -207,11 +207,7 @@ TEST_F(HelixScene, FromToBetweenPlanesTrimsAndNamesTheCuts) {
     auto from = doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 2.5}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
     auto to = doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 17.5}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
     HelixInputs in;
-    in.extent = 15;
-    in.from = ComPtr<IUnknown>(static_cast<IJRefPlane*>(from.Get()));
-    in.fromIid = IJRefPlane::iid;
-    in.to = ComPtr<IUnknown>(static_cast<IJRefPlane*>(to.Get()));
-    in.toIid = IJRefPlane::iid;
+    in.BetweenPlanes(from.Get(), to.Get());
     in.axisStart = {0, 0, -5};
     in.axisEnd = {0, 0, 25};
     in.pitch = 0;
@@ -265,11 +261,7 @@ TEST_F(HelixScene, FromToPlanesParallelToTheAxisDoNotTrim) {
                       ? doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 50, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}))
                       : doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 17.5}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
         HelixInputs in;
-        in.extent = 15;
-        in.from = ComPtr<IUnknown>(static_cast<IJRefPlane*>(from.Get()));
-        in.fromIid = IJRefPlane::iid;
-        in.to = ComPtr<IUnknown>(static_cast<IJRefPlane*>(to.Get()));
-        in.toIid = IJRefPlane::iid;
+        in.BetweenPlanes(from.Get(), to.Get());
         in.axisStart = {0, 0, -5};
         in.axisEnd = {0, 0, 25};
         in.pitch = 0;
@@ -519,11 +511,7 @@ TEST_F(HelixScene, FailingCutoutLeavesThePartAsItWas) {
     auto from = doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 6}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
     auto to = doc_->AddRefPlane(MakePlaneRecord(tagGPosition{5, 0, 20}, tagGVector{1, 0, 0.02}, tagGVector{0, 1, 0}));
     HelixInputs in;
-    in.extent = 15;
-    in.from = ComPtr<IUnknown>(static_cast<IJRefPlane*>(from.Get()));
-    in.fromIid = IJRefPlane::iid;
-    in.to = ComPtr<IUnknown>(static_cast<IJRefPlane*>(to.Get()));
-    in.toIid = IJRefPlane::iid;
+    in.BetweenPlanes(from.Get(), to.Get());
     in.axisEnd = {0, 0, 40};
     auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in);
     RecomputeResult r = doc_->Recompute(f.Get());

@@ -33,6 +33,15 @@ struct HelixInputs {
     tagGPosition axisStart{0, 0, 0};
     tagGPosition axisEnd{0, 0, 20};
     ComPtr<HostBodyOwner> target;  // the part's own target owner when unset
+
+    // From-to between two reference planes.
+    void BetweenPlanes(IJRefPlane* fromPlane, IJRefPlane* toPlane) {
+        extent = 15;
+        from = ComPtr<IUnknown>(fromPlane);
+        fromIid = IJRefPlane::iid;
+        to = ComPtr<IUnknown>(toPlane);
+        toIid = IJRefPlane::iid;
+    }
 };
 
 class HelixScene : public ::testing::Test {
