@@ -1,9 +1,12 @@
 // The sweep of several profiles along a path (GM_BODY_make_swept_body_2):
 // each profile is read as one walk (loft_profile.h), placed at its path
 // vertex and handed to OCCT's BRepOffsetAPI_MakePipeShell on a copy of the
-// path; one guide becomes the pipe's auxiliary spine. A guide that is the
-// path itself holds by construction (the profiles ride the path at their
-// path vertices): its vertices are checked and it steers nothing. The result
+// path; one guide becomes the pipe's auxiliary spine. Two or more guides
+// are followed by the guided sweep of ops_swept_guides.cpp (sections placed
+// at stations along the path by the guides' points, lofted with the guides).
+// A guide that is the path itself holds by construction (the profiles ride
+// the path at their path vertices): its vertices are checked and it steers
+// nothing. The result
 // is a new body whose faces and lateral edges are tracked to the profile
 // edges and vertices they were swept from.
 //
@@ -43,8 +46,10 @@
 // | vertex, or does not lie on the result (within 10 x the  |                                 |
 // | record's tolerance, at least 1e-6); the path given as a |                                 |
 // | guide with a record vertex off the path                 |                                 |
-// | more than one guide besides the path (OCCT follows one  | GM_SWEEP2_too_many_guides 21585 |
-// | auxiliary spine)                                        |                                 |
+// | several guides: see ops_swept_guides.cpp (21583, 21584, |                                 |
+// | 21586, 21588-21590)                                     |                                 |
+// | (GM_SWEEP2_too_many_guides 21585 is no longer answered: |                                 |
+// | any number of guides is followed)                       |                                 |
 // | BRepCheck_Analyzer rejects the result                   | GM_SWEEP2_invalid_result 21586  |
 // | a match is off its profiles, crossing or inconsistent   | GM_SWEEP2_bad_matches 21587     |
 // | matched profiles of unequal edge counts                 | GM_SWEEP2_match_counts 21588    |
@@ -58,6 +63,7 @@
 #include "loft_profile.h"
 #include "ops.h"
 #include "ops_common.h"
+#include "swept_guides.h"
 #include "topology.h"
 
 #include <BRepAdaptor_Curve.hxx>
@@ -686,10 +692,6 @@ int GM_BODY_make_swept_body_2(int n_profiles, const GM_tag_t* profiles, GM_tag_t
     } else if (laws && (n_profiles != 1 || !steering.empty())) {
         // a law carries one profile along the path alone
         out = fail(GM_SWEEP2_bad_options);
-    } else if (steering.size() > 1) {
-        std::vector<int> extra;
-        for (size_t k = 1; k < steering.size(); ++k) extra.push_back(o.guides[steering[k]]);
-        out = fail(GM_SWEEP2_too_many_guides, extra);
     } else {
         out = orderPath(path, n_profiles, path_vertices, pathWire);
         for (int k = 0; out.status == GM_SWEEP2_ok && k < o.n_path_vertices; ++k) {
@@ -703,18 +705,26 @@ int GM_BODY_make_swept_body_2(int n_profiles, const GM_tag_t* profiles, GM_tag_t
             if (o.guides[j] == path)
                 out = checkPathGuide(path, pathWire, o.guide_records ? &o.guide_records[j] : nullptr, n_profiles,
                                      o.tolerance);
-        if (out.status == GM_SWEEP2_ok && g >= 0)
-            out = readGuide(o.guides[g], o.guide_records ? &o.guide_records[g] : nullptr, n_profiles, profiles,
-                            o.tolerance, pathWire, guideWire, guideVertices);
+        // every steering guide read; the first one starts the profiles' walks
+        std::vector<SweepGuide> read(steering.size());
+        for (size_t k = 0; out.status == GM_SWEEP2_ok && k < steering.size(); ++k) {
+            const int j = steering[k];
+            read[k].body = o.guides[j];
+            out = readGuide(o.guides[j], o.guide_records ? &o.guide_records[j] : nullptr, n_profiles, profiles,
+                            o.tolerance, pathWire, read[k].wire, read[k].at);
+        }
+        if (g >= 0 && out.status == GM_SWEEP2_ok) {
+            guideWire = read[0].wire;
+            guideVertices = read[0].at;
+        }
         if (out.status == GM_SWEEP2_ok && o.alignment == kAlignSingleEdges) {
-            std::vector<int> single{path};
-            if (g >= 0) single.push_back(o.guides[g]);
-            for (int b : single) {
+            std::vector<std::pair<int, TopoDS_Shape>> single{{path, pathWire}};
+            for (const SweepGuide& sg : read) single.emplace_back(sg.body, sg.wire);
+            for (const auto& [b, wire] : single) {
                 int n = 0;
-                for (TopExp_Explorer e(b == path ? TopoDS_Shape(pathWire) : TopoDS_Shape(guideWire), TopAbs_EDGE);
-                     e.More(); e.Next())
-                    ++n;
-                if (n != 1) out = fail(b == path ? GM_SWEEP2_bad_path : GM_SWEEP2_bad_guide, {b});
+                for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next()) ++n;
+                if (n != 1 && out.status == GM_SWEEP2_ok)
+                    out = fail(b == path ? GM_SWEEP2_bad_path : GM_SWEEP2_bad_guide, {b});
             }
         }
         if (out.status == GM_SWEEP2_ok)
@@ -723,7 +733,10 @@ int GM_BODY_make_swept_body_2(int n_profiles, const GM_tag_t* profiles, GM_tag_t
             for (const Profile& p : ps)
                 if (p.closed != ps[0].closed) out = fail(GM_SWEEP2_bad_profile, {p.body});
         }
-        if (!err && out.status == GM_SWEEP2_ok) {
+        if (!err && out.status == GM_SWEEP2_ok && read.size() > 1) {
+            // several guides: stations lofted along the guides
+            out.status = sweepAlongGuides(ps, pathWire, path, path_vertices, read, o, results, out.faults, &err);
+        } else if (!err && out.status == GM_SWEEP2_ok) {
             const TopoDS_Wire* guide = g >= 0 ? &guideWire : nullptr;
             out = sweep(ps, pathWire, path, path_vertices, guide, BRepFill_ContactOnBorder, o, scale, twist, results,
                         &err);

@@ -6,9 +6,11 @@
 #include "ops_fixture.h"
 
 #include <gmkernel/gm_loft.h>
+#include <gmkernel/gm_session.h>
 #include <gmkernel/gm_wire.h>
 #include <gmkernel/testkit.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace gmtest;
@@ -306,9 +308,7 @@ TEST(SweptBody2, RefusalsLeaveTheInputsAsTheyWere) {
     }
     const GM_tag_t circle = circleAcross(M_PI / 4, 3);
 
-    const Case cases[] = {{"a second guide", GM_SWEEP2_too_many_guides},
-                          {"the path and two guides", GM_SWEEP2_too_many_guides},
-                          {"the path as a guide through a point off it", GM_SWEEP2_bad_guide},
+    const Case cases[] = {{"the path as a guide through a point off it", GM_SWEEP2_bad_guide},
                           {"guide missing its vertices", GM_SWEEP2_bad_guide},
                           {"path vertices out of order", GM_SWEEP2_bad_path},
                           {"single-edge alignment on two path edges", GM_SWEEP2_bad_path},
@@ -322,16 +322,7 @@ TEST(SweptBody2, RefusalsLeaveTheInputsAsTheyWere) {
         GM_BODY_vertex_match_t match{};
         GM_tag_t withPath[3] = {path, guides[0], guides[1]};
         GM_BODY_sweep_guide_t withPathRecords[3] = {records[0], records[0], records[1]};
-        if (c.status == GM_SWEEP2_too_many_guides && c.name[4] == 'p') {
-            withPathRecords[0].vertices = vertices.data();
-            o.n_guides = 3;
-            o.guides = withPath;
-            o.guide_records = withPathRecords;
-        } else if (c.status == GM_SWEEP2_too_many_guides) {
-            o.n_guides = 2;
-            o.guides = guides;
-            o.guide_records = records;
-        } else if (c.status == GM_SWEEP2_bad_guide && c.name[4] == 'p') {
+        if (c.status == GM_SWEEP2_bad_guide && c.name[4] == 'p') {
             // a corner of the squares is no point of the path
             o.n_guides = 2;
             o.guides = withPath;
@@ -359,9 +350,6 @@ TEST(SweptBody2, RefusalsLeaveTheInputsAsTheyWere) {
         EXPECT_EQ(s.r.body, 0);
         EXPECT_EQ(s.r.n_fault_entities >= 1, c.status != GM_SWEEP2_bad_options);
         EXPECT_EQ(s.r.n_tracks, 0);
-        if (c.status == GM_SWEEP2_too_many_guides) {
-            EXPECT_EQ(s.r.fault_entities[0], guides[1]);
-        }
         if (c.status == GM_SWEEP2_bad_guide && c.name[4] == 'p') {
             EXPECT_EQ(s.r.fault_entities[s.r.n_fault_entities - 1], path);
         }
@@ -376,4 +364,281 @@ TEST(SweptBody2, RefusalsLeaveTheInputsAsTheyWere) {
     GM_BODY_sweep_o6_t nan = sweepOptions();
     nan.tolerance = std::nan("");
     EXPECT_EQ(GM_BODY_make_swept_body_2(3, profiles.data(), path, pv.data(), &nan, &r), GM_ERR_bad_argument);
+}
+
+// ---- two or more guides ---------------------------------------------------------------
+
+namespace {
+
+struct XY {
+    double x, y;
+};
+
+// The area of the polygon whose corners run from `bottom` at z = 0 to `top`
+// at z = 30 along straight lines, at height z.
+double areaAt(const std::vector<XY>& bottom, const std::vector<XY>& top, double z) {
+    const double f = z / 30;
+    double twice = 0;
+    for (size_t k = 0; k < bottom.size(); ++k) {
+        const size_t n = (k + 1) % bottom.size();
+        const double x0 = bottom[k].x + (top[k].x - bottom[k].x) * f, y0 = bottom[k].y + (top[k].y - bottom[k].y) * f;
+        const double x1 = bottom[n].x + (top[n].x - bottom[n].x) * f, y1 = bottom[n].y + (top[n].y - bottom[n].y) * f;
+        twice += x0 * y1 - x1 * y0;
+    }
+    return std::fabs(twice) / 2;
+}
+
+GM_tag_t polyline(std::vector<GM_vector_t> pts) {
+    GM_tag_t w = 0;
+    EXPECT_EQ(GM_TEST_make_polyline((int)pts.size(), pts.data(), &w), GM_ERR_OK);
+    return w;
+}
+
+std::vector<GM_tag_t> partitionBodies() {
+    GM_tag_t partition = 0;
+    EXPECT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    return list(GM_PARTITION_ask_bodies, partition);
+}
+
+// A section in the plane z = 0 whose corners ride straight paths up to
+// z = 30; the path and the guides each run through one corner (or the path
+// through a point inside).
+struct StraightCase {
+    const char* name;
+    std::vector<XY> bottom, top;  // the corners at z = 0 and where the lines through them reach at z = 30
+    std::vector<int> guided;      // the corners a guide runs through
+    XY path;                      // where the path crosses z = 0 (it runs straight up)
+    bool drawnDown = false;       // path and guides drawn from z = 30
+    bool pathListed = false;      // the path given among the guides too
+    double pathSplit = 0;         // a path of two edges meeting at this height
+};
+
+}  // namespace
+
+// The corners move along straight lines, so every section is the polygon
+// of the corners' points at its height (an affine image of the profile for
+// the path and two guides; for more guides the profile is drawn onto the
+// guides' points), its area quadratic in the height, and the solid's volume
+// is the prismatoid's h / 6 (A0 + 4 Am + A1) exactly.
+TEST(SweptBody2, SeveralGuidesCarryTheSectionAlongStraightLines) {
+    const std::vector<XY> triangle{{0, 0}, {10, 0}, {0, 8}}, triangleTop{{0, 0}, {16, 2}, {-3, 14}};
+    const std::vector<XY> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, squareTop{{0, 0}, {14, 0}, {14, 13}, {0, 13}};
+    const std::vector<XY> centred{{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}, skewTop{{-6, -7}, {8, -5}, {5, 5}, {-5, 9}};
+    const StraightCase cases[] = {
+        {"a triangle on the path and two guides", triangle, triangleTop, {1, 2}, {0, 0}},
+        {"the same drawn from the top", triangle, triangleTop, {1, 2}, {0, 0}, true},
+        {"a square with three corners on three paths", square, squareTop, {1, 3}, {0, 0}, false, true},
+        {"the same along a path of two edges", square, squareTop, {1, 3}, {0, 0}, false, false, 12},
+        {"a square on four guides about a path through its middle", centred, skewTop, {0, 1, 2, 3}, {0, 0}},
+    };
+    for (const StraightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GM_vector_t> corners;
+        for (const XY& p : c.bottom) corners.push_back(GM_vector_t{{p.x, p.y, 0}});
+        corners.push_back(corners.front());
+        const GM_tag_t profile = polyline(corners);
+        const GM_vector_t pathLow{{c.path.x, c.path.y, 0}}, pathHigh{{c.path.x, c.path.y, 30}};
+        std::vector<GM_vector_t> pathPoints{pathLow, pathHigh};
+        if (c.pathSplit > 0) pathPoints.insert(pathPoints.begin() + 1, GM_vector_t{{c.path.x, c.path.y, c.pathSplit}});
+        if (c.drawnDown) std::reverse(pathPoints.begin(), pathPoints.end());
+        const GM_tag_t path = polyline(pathPoints);
+        std::vector<GM_tag_t> guides, onProfile;
+        for (int k : c.guided) {
+            const GM_vector_t low{{c.bottom[k].x, c.bottom[k].y, 0}}, high{{c.top[k].x, c.top[k].y, 30}};
+            guides.push_back(c.drawnDown ? polyline({high, low}) : polyline({low, high}));
+            onProfile.push_back(vertexAt(profile, low));
+            ASSERT_NE(onProfile.back(), 0);
+        }
+        std::vector<GM_tag_t> pv{vertexAt(path, pathLow)};
+        ASSERT_NE(pv[0], 0);
+        std::vector<GM_BODY_sweep_guide_t> records;
+        for (GM_tag_t& v : onProfile) records.push_back(GM_BODY_sweep_guide_t{&v, 1, GM_SWEEP_guide_token, {}});
+        if (c.pathListed) {
+            guides.insert(guides.begin(), path);
+            records.insert(records.begin(), GM_BODY_sweep_guide_t{pv.data(), 1, GM_SWEEP_guide_token, {}});
+        }
+        GM_BODY_sweep_o6_t o = sweepOptions();
+        o.n_guides = (int)guides.size();
+        o.guides = guides.data();
+        o.guide_records = records.data();
+        Sweep s({profile}, path, pv, o);
+        ASSERT_EQ(s.err, GM_ERR_OK);
+        ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
+        EXPECT_EQ(nFaults(s.r.body), 0);
+        const double volume =
+            30.0 / 6 * (areaAt(c.bottom, c.top, 0) + 4 * areaAt(c.bottom, c.top, 15) + areaAt(c.bottom, c.top, 30));
+        EXPECT_NEAR(amount(s.r.body), volume, 1e-7 * volume);
+        const int pathEdges = c.pathSplit > 0 ? 2 : 1;
+        const int sides = (int)c.bottom.size();
+        EXPECT_EQ((int)faces(s.r.body).size(), sides * pathEdges + 2);
+        // every corner runs along its line, guided or not
+        GM_range_o_t ro{};
+        ro.o_t_version = 1;
+        for (size_t k = 0; k < c.bottom.size(); ++k)
+            for (double z : {7.5, 15.0, 22.5}) {
+                const double f = z / 30;
+                const GM_vector_t q{{c.bottom[k].x + (c.top[k].x - c.bottom[k].x) * f,
+                                     c.bottom[k].y + (c.top[k].y - c.bottom[k].y) * f, z}};
+                int result = 0;
+                GM_range_t rr{};
+                ASSERT_EQ(GM_TOPOL_range_vector(s.r.body, q, &ro, &result, &rr), GM_ERR_OK);
+                EXPECT_LT(rr.distance, 1e-6) << k << " at " << z;
+            }
+        // every face tracked: the sides to their profile edge, the caps to
+        // the profile; every lateral edge to its profile vertex
+        const std::vector<GM_tag_t> profileEdges = list(GM_BODY_ask_edges, profile);
+        const std::vector<GM_tag_t> profileVertices = list(GM_BODY_ask_vertices, profile);
+        int laterals = 0, caps = 0, edges = 0;
+        for (int i = 0; i < s.r.n_tracks; ++i) {
+            const GM_BODY_tracking_t& t = s.r.tracks[i];
+            ASSERT_EQ(t.n_products, 1);
+            ASSERT_EQ(t.n_sources >= 1, true);
+            if (t.track == GM_LOFT_track_lateral) {
+                ++laterals;
+                EXPECT_EQ(t.n_sources, 1);
+                EXPECT_TRUE(contains(profileEdges, t.sources[0]));
+            } else if (t.track == GM_LOFT_track_cap) {
+                ++caps;
+                EXPECT_EQ(t.n_sources, sides);
+            } else if (t.track == GM_LOFT_track_edge) {
+                ++edges;
+                EXPECT_EQ(t.n_sources, 1);
+                EXPECT_TRUE(contains(profileVertices, t.sources[0]));
+            }
+        }
+        EXPECT_EQ(laterals, sides * pathEdges);
+        EXPECT_EQ(caps, 2);
+        EXPECT_EQ(edges, sides * pathEdges);
+    }
+}
+
+// Squares across the quarter arc with two guides through their two outer
+// corners: the section turns with the path as the pipe turns it, and the
+// solid has Pappus' volume; with three squares the sections between them
+// are blended, with the path listed among the guides it holds the centres.
+TEST(SweptBody2, SeveralGuidesAlongAnArc) {
+    struct Case {
+        const char* name;
+        int squares;
+        bool pathListed;
+    };
+    for (const Case& c : {Case{"one square", 1, false}, Case{"three squares", 3, false},
+                          Case{"one square, the path listed", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        const GM_tag_t path = pathWire();
+        const std::vector<GM_tag_t> allVertices = pathVertices(path);
+        std::vector<GM_tag_t> profiles, pv;
+        for (int i = 0; i < c.squares; ++i) {
+            profiles.push_back(squareAcross(M_PI / 4 * i, 6));
+            pv.push_back(allVertices[(size_t)i]);
+        }
+        std::vector<GM_tag_t> guides{cornerGuide(6), cornerGuide(6, -1)};
+        std::vector<std::vector<GM_tag_t>> at(2);
+        for (int i = 0; i < c.squares; ++i)
+            for (int side : {0, 1}) at[(size_t)side].push_back(vertexAt(profiles[(size_t)i], cornerPoint(M_PI / 4 * i, 6, side ? -1 : 1)));
+        std::vector<GM_BODY_sweep_guide_t> records;
+        for (auto& v : at) records.push_back(GM_BODY_sweep_guide_t{v.data(), c.squares, GM_SWEEP_guide_token, {}});
+        if (c.pathListed) {
+            guides.push_back(path);
+            records.push_back(GM_BODY_sweep_guide_t{pv.data(), c.squares, GM_SWEEP_guide_token, {}});
+        }
+        GM_BODY_sweep_o6_t o = sweepOptions();
+        o.n_guides = (int)guides.size();
+        o.guides = guides.data();
+        o.guide_records = records.data();
+        Sweep s(profiles, path, pv, o);
+        ASSERT_EQ(s.err, GM_ERR_OK);
+        ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
+        EXPECT_EQ(nFaults(s.r.body), 0);
+        EXPECT_NEAR(amount(s.r.body), 36 * kArc, 1e-5 * 36 * kArc);
+        EXPECT_EQ((int)faces(s.r.body).size(), 4 * 2 + 2);
+        GM_range_o_t ro{};
+        ro.o_t_version = 1;
+        for (int side : {1, -1})
+            for (int k = 0; k <= 8; ++k) {
+                int result = 0;
+                GM_range_t rr{};
+                ASSERT_EQ(GM_TOPOL_range_vector(s.r.body, cornerPoint(M_PI / 2 * k / 8, 6, side), &ro, &result, &rr),
+                          GM_ERR_OK);
+                EXPECT_LT(rr.distance, 1e-6) << k;
+            }
+        int laterals = 0, caps = 0, edges = 0;
+        for (int i = 0; i < s.r.n_tracks; ++i) {
+            const GM_BODY_tracking_t& t = s.r.tracks[i];
+            if (t.track == GM_LOFT_track_lateral) {
+                ++laterals;
+                ASSERT_EQ(t.n_sources, c.squares);
+                for (int k = 0; k < c.squares; ++k)
+                    EXPECT_TRUE(contains(list(GM_BODY_ask_edges, profiles[(size_t)k]), t.sources[k])) << k;
+            } else if (t.track == GM_LOFT_track_cap) {
+                ++caps;
+            } else if (t.track == GM_LOFT_track_edge) {
+                ++edges;
+                ASSERT_EQ(t.n_sources, c.squares);
+                for (int k = 0; k < c.squares; ++k)
+                    EXPECT_TRUE(contains(list(GM_BODY_ask_vertices, profiles[(size_t)k]), t.sources[k])) << k;
+            }
+        }
+        EXPECT_EQ(laterals, 8);
+        EXPECT_EQ(caps, 2);
+        EXPECT_EQ(edges, 8);
+    }
+}
+
+// Guides the section cannot follow are refused with 21584 naming the
+// guides, leaving no body behind and the inputs as they were.
+TEST(SweptBody2, SeveralGuidesRefusals) {
+    struct Case {
+        const char* name;
+        XY pathAt;                 // where the path starts on the square's plane
+        std::vector<XY> guideTop;  // where the guides through corners 1 and 2 reach at their top
+        double guideHeight;        // the height the guides reach
+        int fault;                 // the guide named (-1: both)
+    };
+    const Case cases[] = {
+        {"a guide ending below the path's end", {0, 0}, {{12, 0}, {12, 12}}, 30, 0},
+        {"the guide vertices in line with the path vertex", {5, 0}, {{10, 0}, {10, 10}}, 30, -1},
+        {"the guides' points falling in line with the path's", {0, 0}, {{16, 0}, {8, 0}}, 30, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool inLine = c.pathAt.x == 5;
+        // the square (0,0) (10,0) (10,10) (0,10); with the path at (5, 0)
+        // that point is a vertex of it too
+        std::vector<GM_vector_t> corners{{{0, 0, 0}}, {{10, 0, 0}}, {{10, 10, 0}}, {{0, 10, 0}}, {{0, 0, 0}}};
+        if (inLine) corners = {{{0, 0, 0}}, {{5, 0, 0}}, {{10, 0, 0}}, {{10, 10, 0}}, {{0, 10, 0}}, {{0, 0, 0}}};
+        const GM_tag_t profile = polyline(corners);
+        const GM_vector_t low{{c.pathAt.x, c.pathAt.y, 0}};
+        const GM_tag_t path = polyline({low, GM_vector_t{{c.pathAt.x, c.pathAt.y, 30}}});
+        // the guides through (10, 0) and (10, 10), or through (0, 0) and (10, 0)
+        const GM_vector_t first = inLine ? GM_vector_t{{0, 0, 0}} : GM_vector_t{{10, 0, 0}};
+        const GM_vector_t second = inLine ? GM_vector_t{{10, 0, 0}} : GM_vector_t{{10, 10, 0}};
+        const double shortBy = c.name[2] == 'g' ? 10 : 0;  // the first guide stops short
+        std::vector<GM_tag_t> guides{
+            polyline({first, GM_vector_t{{c.guideTop[0].x, c.guideTop[0].y, c.guideHeight - shortBy}}}),
+            polyline({second, GM_vector_t{{c.guideTop[1].x, c.guideTop[1].y, c.guideHeight}}})};
+        std::vector<GM_tag_t> at{vertexAt(profile, first), vertexAt(profile, second)};
+        ASSERT_TRUE(at[0] && at[1]);
+        std::vector<GM_BODY_sweep_guide_t> records{GM_BODY_sweep_guide_t{&at[0], 1, GM_SWEEP_guide_token, {}},
+                                                   GM_BODY_sweep_guide_t{&at[1], 1, GM_SWEEP_guide_token, {}}};
+        GM_BODY_sweep_o6_t o = sweepOptions();
+        o.n_guides = 2;
+        o.guides = guides.data();
+        o.guide_records = records.data();
+        const std::vector<GM_tag_t> before = partitionBodies();
+        Sweep s({profile}, path, {vertexAt(path, low)}, o);
+        ASSERT_EQ(s.err, GM_ERR_OK);
+        EXPECT_EQ(s.r.status, GM_SWEEP2_bad_guide);
+        EXPECT_EQ(s.r.body, 0);
+        EXPECT_EQ(s.r.n_tracks, 0);
+        ASSERT_GE(s.r.n_fault_entities, 1);
+        const std::vector<GM_tag_t> named(s.r.fault_entities, s.r.fault_entities + s.r.n_fault_entities);
+        if (c.fault >= 0) {
+            EXPECT_TRUE(contains(named, guides[(size_t)c.fault]));
+        } else {
+            EXPECT_TRUE(contains(named, guides[0]) || contains(named, guides[1]));
+        }
+        EXPECT_EQ(partitionBodies(), before);
+        EXPECT_EQ(list(GM_BODY_ask_edges, profile).size(), corners.size() - 1);
+    }
 }

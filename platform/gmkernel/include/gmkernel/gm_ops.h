@@ -880,7 +880,7 @@ enum {
     GM_SWEEP2_bad_profile = 21582,     // a profile is no single chain, or a point
     GM_SWEEP2_bad_path = 21583,        // the path is no chain, a path vertex is not on it
     GM_SWEEP2_bad_guide = 21584,       // a guide is no chain or misses its profile vertices
-    GM_SWEEP2_too_many_guides = 21585, // more guides than the sweep follows (one)
+    GM_SWEEP2_too_many_guides = 21585, // no longer answered: the sweep follows any number of guides
     GM_SWEEP2_invalid_result = 21586,  // the result fails the validity check
     GM_SWEEP2_bad_matches = 21587,     // matches inconsistent, crossing or off the profiles
     GM_SWEEP2_match_counts = 21588,    // matched profiles of unequal edge counts
