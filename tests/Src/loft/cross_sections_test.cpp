@@ -499,8 +499,8 @@ TEST(LoftKernelCall, SweepGuideRule) {
 // squares' area times the path's length, lateral faces keeping only the
 // source edges they touch, caps keeping all of theirs. Two guide wires
 // pass the path and the other one, whose vertices on the squares steer
-// the same prism; three pass two guides besides the path, more than the
-// sweep follows.
+// the same prism; three pass two guides besides the path, which hold the
+// squares' corners on both lines and give the same prism.
 struct SweepRouteCase {
     const char* name;
     int guides;     // guide wires besides the path
@@ -512,7 +512,7 @@ TEST(LoftKernelCall, SweepRouteAlongAPath) {
     const SweepRouteCase cases[] = {
         {"path only", 0, GM_LOFT_ok, -7},
         {"two guide wires pass the path and a guide", 1, GM_LOFT_ok, -7},
-        {"three guide wires pass two guides", 2, GM_SWEEP2_too_many_guides, 121},
+        {"three guide wires pass two guides", 2, GM_LOFT_ok, -7},
     };
     for (const SweepRouteCase& c : cases) {
         SCOPED_TRACE(c.name);

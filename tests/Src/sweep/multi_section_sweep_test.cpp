@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <ostream>
@@ -802,9 +803,8 @@ TEST_F(MultiSweepScene, SweptSurfaceChecksItsSectionAgainstItsProfile) {
 // path carries the section, the second steers it. Paths drawn either way
 // give the same body: a straight bar of 10 x 10 x 30, and a quarter turn
 // about the z axis (corners at radii 20 and 30) whose volume is Pappus's
-// area x (pi / 2) x centroid radius. A third path along a third corner is
-// a second guide besides the path, more than the kernel sweep follows: 121
-// and no body.
+// area x (pi / 2) x centroid radius. A third path along a third corner
+// steers the section too: the same bar.
 TEST_F(MultiSweepScene, OneSectionAlongTwoPathsDrawnEitherWay) {
     struct Case {
         const char* name;
@@ -818,7 +818,7 @@ TEST_F(MultiSweepScene, OneSectionAlongTwoPathsDrawnEitherWay) {
                           {"lines drawn opposite", false, true, 3000},
                           {"arcs drawn alike", true, false, turn},
                           {"arcs drawn opposite", true, true, turn},
-                          {"lines and a third path", false, false, 0, true}};
+                          {"lines and a third path", false, false, 3000, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         doc_ = HostDocument::Create();
@@ -854,22 +854,72 @@ TEST_F(MultiSweepScene, OneSectionAlongTwoPathsDrawnEitherWay) {
             third->Line({0, 55, 15}, {30, 55, 15});
             paths.push_back(Ref(third));
         }
-        const std::vector<int> bodies = PartitionBodies(doc_->Partition());
         auto f = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, kKernelVersion, paths, {Ref(section)}, {}, false);
         RecomputeResult r = doc_->Recompute(f.Get());
-        if (c.third) {
-            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-            EXPECT_EQ(r.featureError, 121);
-            EXPECT_EQ(r.resultEntity, 0);
-            EXPECT_EQ(PartitionBodies(doc_->Partition()), bodies);
-            continue;
-        }
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         ASSERT_NE(r.resultEntity, 0);
         EXPECT_TRUE(KernelBodyValid(r.resultEntity));
         EXPECT_NEAR(BodyVolume(r.resultEntity), c.volume, 1e-6 * c.volume);
         EXPECT_EQ(BodyFaceCount(r.resultEntity), 6);
     }
+}
+
+// One square section on the block's top along three paths through three of
+// its corners: the first carries it, the other two spread it into
+// rectangles (20 + t / 5) x (20 + 2 t / 15) at height t above the top, so
+// the block grows by the prismatoid 30 / 6 (A0 + 4 Am + A1). Every face of
+// the part is named and the names hold when a path's end moves and the part
+// regenerates. A path that stops below the others leaves a station without
+// its guide point: the recompute fails and the part stays as it was.
+TEST_F(MultiSweepScene, OneSectionAlongThreePaths) {
+    MakeBlock();
+    const auto blockNames = SortedFaceNames(doc_->Part()->Body());
+    auto section = Square({50, 50, 40}, {0, 0, 1}, {1, 0, 0}, 20);
+    auto first = doc_->AddProfile(MakePlaneRecord(tagGPosition{40, 40, 40}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+    first->Line({40, 40, 40}, {40, 40, 70});
+    auto second = doc_->AddProfile(MakePlaneRecord(tagGPosition{60, 40, 40}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+    second->Line({60, 40, 40}, {66, 40, 70});
+    auto third = doc_->AddProfile(MakePlaneRecord(tagGPosition{40, 60, 40}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    third->Line({40, 60, 40}, {40, 64, 70});
+    auto prismatoid = [](double a1, double b1) {
+        auto area = [&](double f) { return (20 + a1 * f) * (20 + b1 * f); };
+        return 30.0 / 6 * (area(0) + 4 * area(0.5) + area(1));
+    };
+    auto f = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, kKernelVersion, {Ref(first), Ref(second), Ref(third)},
+                   {Ref(section)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const int body = doc_->Part()->Body();
+    EXPECT_TRUE(KernelBodyValid(body));
+    EXPECT_NEAR(Volume(), 400000 + prismatoid(6, 4), 1e-6 * 400000);
+    EXPECT_EQ(BodyFaceCount(body), 6 + 4 + 1);
+    const auto names = SortedFaceNames(body);
+    ASSERT_EQ(names.size(), 11u);
+    // the four sides and the top are named apart from each other and the block
+    std::vector<std::vector<int>> made;
+    std::set_difference(names.begin(), names.end(), blockNames.begin(), blockNames.end(), std::back_inserter(made));
+    ASSERT_EQ(made.size(), 5u);
+    for (const auto& n : made) EXPECT_FALSE(n.empty());
+    EXPECT_EQ(std::adjacent_find(made.begin(), made.end()), made.end());
+
+    third->Clear();
+    third->Line({40, 60, 40}, {40, 66, 70});
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 400000 + prismatoid(6, 6), 1e-6 * 400000);
+    EXPECT_EQ(SortedFaceNames(doc_->Part()->Body()), names);
+
+    // the third path stops at 60 while the first runs on to 70
+    const double before = Volume();
+    const std::vector<int> bodies = PartitionBodies(doc_->Partition());
+    third->Clear();
+    third->Line({40, 60, 40}, {40, 64, 60});
+    r = doc_->Regenerate(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 120);
+    EXPECT_NEAR(Volume(), 400000, 1e-6);  // the part as the block left it
+    EXPECT_NEAR(before - Volume(), prismatoid(6, 6), 1e-6 * 400000);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()).size(), bodies.size());
 }
 
 TEST(MultiSweepCodes, StatusesAndTokens) {
