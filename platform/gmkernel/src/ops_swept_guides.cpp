@@ -18,14 +18,21 @@
 //     profile point off its plane keeps its height along the station's
 //     normal. Between two profiles the two placed sections are blended by arc
 //     length (equal edge counts).
-//  3. Spans are halved on a path edge while the stations between the spans'
-//     ends lie farther than the record's tolerance (at least 1e-6) from the
-//     cubic through their neighbours (the loft interpolates by cubics).
+//  3. Spans are halved on a path edge while the sections at every other
+//     station, predicted by the cubic through the four nearest stations
+//     between them, miss their placed points by more than 16 times the
+//     record's tolerance (at least 1e-6): the loft's cubics run through all
+//     the stations, at half that spacing, where the error is a sixteenth.
+//     A path edge starts with 8 spans, or one per 2.5 degrees its tangent
+//     turns, and takes at most 128.
 //  4. Each path edge becomes one constrained loft (GM_BODY_make_lofted_body)
-//     through its stations with the guides (and the path when it runs
-//     through a profile vertex) as loft guides, so the result runs exactly
-//     along them; the pieces and the end caps are sewn into one shell, a
-//     solid for closed profiles.
+//     through its stations with the guides as loft guides (each cut to its
+//     piece between the edge's first and last station when that piece lies
+//     on one guide edge; the path's edge too when the path runs through a
+//     profile vertex), so the result runs along them; the pieces and the
+//     end caps are sewn into one shell, a solid for closed profiles. The
+//     faces and lateral edges are tracked to the profile edges and vertices
+//     they were swept from, as the pipe's are.
 //
 // What is refused, and how:
 //
@@ -62,6 +69,7 @@
 #include <BSplCLib.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GeomAPI_IntCS.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomConvert.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_Plane.hxx>
@@ -84,8 +92,9 @@
 namespace gmk::ops::loftp {
 namespace {
 
-// Spans per path edge: at least this many, at most that many, and each
-// turning the tangent by no more than 5 degrees to begin with.
+// Spans per path edge, counted between every other station: at least this
+// many, at most half that many, and each turning the tangent by no more
+// than 5 degrees to begin with.
 constexpr int kMinSpans = 4;
 constexpr int kMaxSpans = 128;
 constexpr double kSpanTurn = M_PI / 36;
@@ -130,10 +139,10 @@ struct PathEdge {
 struct Frame {
     gp_Pnt origin;
     gp_Vec normal, e1, e2;
-    std::vector<gp_XY> x;   // the guide vertices in the plane
-    std::vector<double> h;  // and their heights above it
+    std::vector<gp_XY> x;                    // the guide vertices in the plane
+    std::vector<double> h;                   // and their heights above it
     double inv11 = 0, inv12 = 0, inv22 = 0;  // the inverse of sum x x^T
-    double s = 0;  // arc length of the path vertex
+    double s = 0;                            // arc length of the path vertex
     std::vector<Handle(Geom_BSplineCurve)> curves;
 };
 
@@ -165,6 +174,12 @@ struct Placement {
     }
 };
 
+// A point of a guide: the edge of the guide and its parameter there.
+struct OnEdge {
+    TopoDS_Edge edge;
+    double w = 0;
+};
+
 // A station: where a section stands on the path.
 struct Station {
     size_t edge = 0;
@@ -173,6 +188,7 @@ struct Station {
     gp_Vec t, r, normal;  // tangent, frame reference, the plane's normal
     double s = 0;
     std::vector<gp_Pnt> onGuides;
+    std::vector<OnEdge> guideAt;  // the guide edge and its parameter there
     std::vector<Handle(Geom_BSplineCurve)> section;
 };
 
@@ -192,7 +208,7 @@ Handle(Geom_BSplineCurve) bcurveOf(const TopoDS_Edge& e) {
 }
 
 // Brings two curves to one degree and knot vector.
-void makeCompatible(const Handle(Geom_BSplineCurve)& a, const Handle(Geom_BSplineCurve)& b) {
+void makeCompatible(const Handle(Geom_BSplineCurve) & a, const Handle(Geom_BSplineCurve) & b) {
     const int deg = std::max(a->Degree(), b->Degree());
     a->IncreaseDegree(deg);
     b->IncreaseDegree(deg);
@@ -212,15 +228,16 @@ gp_Pnt pointOf(int vertexTag) {
 
 // Where the guide meets the plane: of its points on it, the one nearest to
 // `near`. False when it misses the plane.
-bool meet(const TopoDS_Wire& guide, const gp_Pnt& p, const gp_Vec& n, const gp_Pnt& near, gp_Pnt& out) {
+bool meet(const TopoDS_Wire& guide, const gp_Pnt& p, const gp_Vec& n, const gp_Pnt& near, gp_Pnt& out, OnEdge& on) {
     Handle(Geom_Plane) plane = new Geom_Plane(p, gp_Dir(n));
     const gp_Pln pln = plane->Pln();
     double best = std::numeric_limits<double>::infinity();
-    auto consider = [&](const gp_Pnt& q) {
+    auto consider = [&](const gp_Pnt& q, const TopoDS_Edge& e, double w) {
         const double d = q.Distance(near);
         if (d < best) {
             best = d;
             out = q;
+            on = OnEdge{e, w};
         }
     };
     for (TopExp_Explorer x(guide, TopAbs_EDGE); x.More(); x.Next()) {
@@ -229,7 +246,7 @@ bool meet(const TopoDS_Wire& guide, const gp_Pnt& p, const gp_Vec& n, const gp_P
         for (const TopoDS_Vertex& v : {TopExp::FirstVertex(e), TopExp::LastVertex(e)}) {
             if (v.IsNull()) continue;
             const gp_Pnt q = BRep_Tool::Pnt(v);
-            if (pln.Distance(q) < kOnVertex * 1e-2) consider(q);
+            if (pln.Distance(q) < kOnVertex * 1e-2) consider(q, e, BRep_Tool::Parameter(v, e));
         }
         double f = 0, l = 0;
         Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
@@ -241,12 +258,66 @@ bool meet(const TopoDS_Wire& guide, const gp_Pnt& p, const gp_Vec& n, const gp_P
             for (int i = 1; i <= cs.NbPoints(); ++i) {
                 double u = 0, v = 0, w = 0;
                 cs.Parameters(i, u, v, w);
-                if (w >= f - slack && w <= l + slack) consider(cs.Point(i));
+                if (w >= f - slack && w <= l + slack) consider(cs.Point(i), e, w);
             }
         } catch (const Standard_Failure&) {
         }
     }
     return std::isfinite(best);
+}
+
+// The edge of the guide through the point and the point's parameter there.
+bool onGuide(const TopoDS_Wire& guide, const gp_Pnt& q, OnEdge& on) {
+    double best = kOnVertex;
+    bool found = false;
+    for (TopExp_Explorer x(guide, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& e = TopoDS::Edge(x.Current());
+        double f = 0, l = 0;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+        if (c.IsNull()) continue;
+        GeomAPI_ProjectPointOnCurve pr(q, c, f, l);
+        for (int i = 1; i <= pr.NbPoints(); ++i)
+            if (pr.Distance(i) <= best) {
+                best = pr.Distance(i);
+                on = OnEdge{e, pr.Parameter(i)};
+                found = true;
+            }
+    }
+    return found;
+}
+
+// The piece of a guide between the stations, when it lies on one edge of
+// the guide: that edge's curve between the stations' parameters (round a
+// periodic curve the way the stations go). Null otherwise.
+TopoDS_Wire guidePiece(const std::vector<const OnEdge*>& at) {
+    if (at.size() < 2) return TopoDS_Wire();
+    for (const OnEdge* o : at)
+        if (o->edge.IsNull() || !o->edge.IsSame(at[0]->edge)) return TopoDS_Wire();
+    double f = 0, l = 0;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(at[0]->edge, f, l);
+    if (c.IsNull()) return TopoDS_Wire();
+    std::vector<double> w{at[0]->w};
+    for (size_t k = 1; k < at.size(); ++k) {
+        double x = at[k]->w;
+        if (c->IsPeriodic()) x += c->Period() * std::round((w.back() - x) / c->Period());
+        w.push_back(x);
+    }
+    // the edge's own end, where rounding put it at the other end of a closed edge
+    if (!c->IsPeriodic() && BRep_Tool::IsClosed(at[0]->edge) && w.size() > 2) {
+        if (std::fabs(w.back() - f) < 1e-9 && w[w.size() - 2] > (f + l) / 2) w.back() = l;
+        if (std::fabs(w.back() - l) < 1e-9 && w[w.size() - 2] < (f + l) / 2) w.back() = f;
+    }
+    const double lo = std::min(w.front(), w.back()), hi = std::max(w.front(), w.back());
+    for (size_t k = 1; k < w.size(); ++k)
+        if ((w[k] - w[k - 1]) * (w.back() - w.front()) < 0) return TopoDS_Wire();
+    if (!(hi - lo > Precision::PConfusion())) return TopoDS_Wire();
+    try {
+        BRepBuilderAPI_MakeEdge me(new Geom_TrimmedCurve(c, lo, hi));
+        if (!me.IsDone()) return TopoDS_Wire();
+        return BRepBuilderAPI_MakeWire(me.Edge()).Wire();
+    } catch (const Standard_Failure&) {
+        return TopoDS_Wire();
+    }
 }
 
 // Whether the wire lies on the shape (samples along each edge within gap).
@@ -281,7 +352,12 @@ class GuidedSweep {
 public:
     GuidedSweep(const std::vector<Profile>& ps, const TopoDS_Wire& path, int pathBody, const GM_tag_t* pathVertices,
                 const std::vector<SweepGuide>& guides, const GM_BODY_sweep_o6_t& o)
-        : ps_(ps), path_(path), pathBody_(pathBody), pathVertices_(pathVertices), guides_(guides), o_(o),
+        : ps_(ps),
+          path_(path),
+          pathBody_(pathBody),
+          pathVertices_(pathVertices),
+          guides_(guides),
+          o_(o),
           tol_(std::max(o.tolerance, 1e-6)) {}
     ~GuidedSweep() {
         if (!temps_.empty()) GM_ENTITY_delete((int)temps_.size(), temps_.data());
@@ -387,7 +463,8 @@ Failure GuidedSweep::readFrames() {
             std::vector<gp_Pnt> pts = samples(p);
             pts.push_back(f.origin);
             n = gp_Vec(0, 0, 0);
-            for (size_t k = 0; k < pts.size(); ++k) n += gp_Vec(pts[k].XYZ()).Crossed(gp_Vec(pts[(k + 1) % pts.size()].XYZ()));
+            for (size_t k = 0; k < pts.size(); ++k)
+                n += gp_Vec(pts[k].XYZ()).Crossed(gp_Vec(pts[(k + 1) % pts.size()].XYZ()));
         }
         if (n.Magnitude() < 1e-12) return Failure{GM_SWEEP2_bad_guide, guideBodies()};
         f.normal = n.Normalized();
@@ -444,8 +521,8 @@ Failure GuidedSweep::readFrames() {
     // the path holds the sections exactly when it runs through a profile vertex
     for (const TopoDS_Vertex& v : p0.vertices)
         if (BRep_Tool::Pnt(v).Distance(frames_[0].origin) < kOnVertex) pathOnVertex_ = true;
-    if (!p0.closed && BRep_Tool::Pnt(TopExp::LastVertex(p0.edges.back(), Standard_True)).Distance(frames_[0].origin) <
-                          kOnVertex)
+    if (!p0.closed &&
+        BRep_Tool::Pnt(TopExp::LastVertex(p0.edges.back(), Standard_True)).Distance(frames_[0].origin) < kOnVertex)
         pathOnVertex_ = true;
     return Failure{};
 }
@@ -466,7 +543,8 @@ Failure GuidedSweep::placement(size_t i, const Station& st, Placement& pl) const
     pl.b2 = sx * f.inv12 + sy * f.inv22;
     // the section collapses when the guides' points line up with the path's
     const double size = pl.b1.SquareMagnitude() + pl.b2.SquareMagnitude();
-    if (!(size > 0) || pl.b1.Crossed(pl.b2).Magnitude() < 1e-9 * size) return Failure{GM_SWEEP2_bad_guide, guideBodies()};
+    if (!(size > 0) || pl.b1.Crossed(pl.b2).Magnitude() < 1e-9 * size)
+        return Failure{GM_SWEEP2_bad_guide, guideBodies()};
     const double gap = 1e-3 * kOnVertex;
     for (size_t j = 0; j < guides_.size(); ++j) {
         const gp_Vec miss = y[j] - pl.b1 * f.x[j].X() - pl.b2 * f.x[j].Y();
@@ -539,17 +617,22 @@ bool GuidedSweep::sectionAt(Station& st, Failure& why) const {
 // met the station before), then its section.
 Failure GuidedSweep::place(Station& st, const Station* before) {
     st.onGuides.assign(guides_.size(), gp_Pnt());
+    st.guideAt.assign(guides_.size(), OnEdge{});
     // at a profile's own station the guides meet it at its guide vertices
     for (size_t i = 0; i < ps_.size(); ++i)
-        if (std::fabs(frames_[i].s - st.s) < 1e-12 * std::max(1.0, length_) && st.p.Distance(frames_[i].origin) < kOnVertex) {
-            for (size_t j = 0; j < guides_.size(); ++j) st.onGuides[j] = pointOf(guides_[j].at[i]);
+        if (std::fabs(frames_[i].s - st.s) < 1e-12 * std::max(1.0, length_) &&
+            st.p.Distance(frames_[i].origin) < kOnVertex) {
+            for (size_t j = 0; j < guides_.size(); ++j) {
+                st.onGuides[j] = pointOf(guides_[j].at[i]);
+                onGuide(guides_[j].wire, st.onGuides[j], st.guideAt[j]);
+            }
             Failure why;
             if (!sectionAt(st, why)) return why;
             return Failure{};
         }
     for (size_t j = 0; j < guides_.size(); ++j) {
         const gp_Pnt near = before ? before->onGuides[j] : pointOf(guides_[j].at[0]);
-        if (!meet(guides_[j].wire, st.p, st.normal, near, st.onGuides[j]))
+        if (!meet(guides_[j].wire, st.p, st.normal, near, st.onGuides[j], st.guideAt[j]))
             return Failure{GM_SWEEP2_bad_guide, {guides_[j].body}};
     }
     Failure why;
@@ -585,7 +668,8 @@ Failure GuidedSweep::placeAll(const std::vector<int>& spans, std::vector<Station
     gp_Vec r = std::fabs(out[0].t.Z()) < 0.9 ? gp_Vec(0, 0, 1) : gp_Vec(1, 0, 0);
     r = (r - out[0].t * r.Dot(out[0].t)).Normalized();
     out[0].r = r;
-    for (size_t k = 1; k < out.size(); ++k) out[k].r = carry(out[k - 1].p, out[k - 1].t, out[k - 1].r, out[k].p, out[k].t);
+    for (size_t k = 1; k < out.size(); ++k)
+        out[k].r = carry(out[k - 1].p, out[k - 1].t, out[k - 1].r, out[k].p, out[k].t);
     // the first profile's plane normal in the frame at its station
     size_t at = 0;
     for (size_t k = 0; k < out.size(); ++k)
@@ -610,7 +694,7 @@ Failure GuidedSweep::placeAll(const std::vector<int>& spans, std::vector<Station
 // Sample points of a section: its vertices and edge midpoints.
 std::vector<gp_Pnt> samplesOf(const Station& st) {
     std::vector<gp_Pnt> out;
-    for (const Handle(Geom_BSplineCurve)& c : st.section) {
+    for (const Handle(Geom_BSplineCurve) & c : st.section) {
         out.push_back(c->Value(c->FirstParameter()));
         out.push_back(c->Value((c->FirstParameter() + c->LastParameter()) / 2));
         out.push_back(c->Value(c->LastParameter()));
@@ -676,8 +760,27 @@ Failure GuidedSweep::loftEdge(const std::vector<Station*>& stations, int* err) {
             firstVertices = v;
         }
     }
-    std::vector<GM_tag_t> loftGuides = guideBodies();
-    if (pathOnVertex_) loftGuides.push_back(pathBody_);
+    // the loft's guides: each guide's piece along these stations (a closed
+    // guide is no one curve the loft could run along by its parameter),
+    // else the whole guide; the path's edge when the path runs through a
+    // profile vertex
+    std::vector<GM_tag_t> loftGuides;
+    for (size_t j = 0; j < guides_.size(); ++j) {
+        std::vector<const OnEdge*> at;
+        for (const Station* st : stations) at.push_back(&st->guideAt[j]);
+        const TopoDS_Wire w = guidePiece(at);
+        const int piece = w.IsNull() ? 0 : newBody(w, partitionOf(pathBody_));
+        if (piece > 0) temps_.push_back(piece);
+        loftGuides.push_back(piece > 0 ? piece : guides_[j].body);
+    }
+    if (pathOnVertex_) {
+        const int piece = newBody(
+            BRepBuilderAPI_MakeWire(TopoDS::Edge(BRepBuilderAPI_Copy(edges_[stations.back()->edge].edge).Shape()))
+                .Wire(),
+            partitionOf(pathBody_));
+        if (piece > 0) temps_.push_back(piece);
+        loftGuides.push_back(piece > 0 ? piece : pathBody_);
+    }
     GM_BODY_make_lofted_body_o_t lo{};
     lo.o_t_version = kLoftRecordVersion;
     lo.periodic = GM_LOFT_periodic_no;
@@ -698,7 +801,7 @@ Failure GuidedSweep::loftEdge(const std::vector<Station*>& stations, int* err) {
         return Failure{};
     }
     if (lr.status != GM_LOFT_ok || !lr.body) {
-        if (lr.status == GM_LOFT_bad_matches) return Failure{GM_SWEEP2_bad_guide, loftGuides};
+        if (lr.status == GM_LOFT_bad_matches) return Failure{GM_SWEEP2_bad_guide, guideBodies()};
         return Failure{GM_SWEEP2_build_failed, {pathBody_}};
     }
     temps_.push_back(lr.body);
@@ -711,8 +814,7 @@ Failure GuidedSweep::loftEdge(const std::vector<Station*>& stations, int* err) {
         if (shapeOf(tr.products[0], made)) continue;
         if (tr.track == GM_LOFT_track_lateral) {
             const auto k = std::find(firstEdges.begin(), firstEdges.end(), tr.sources[0]) - firstEdges.begin();
-            if (k < (long)firstEdges.size())
-                columnOf_[BRep_Tool::Surface(TopoDS::Face(made)).get()] = (size_t)k;
+            if (k < (long)firstEdges.size()) columnOf_[BRep_Tool::Surface(TopoDS::Face(made)).get()] = (size_t)k;
         } else if (tr.track == GM_LOFT_track_edge) {
             const auto k = std::find(firstVertices.begin(), firstVertices.end(), tr.sources[0]) - firstVertices.begin();
             if (k >= (long)firstVertices.size()) continue;
@@ -807,7 +909,7 @@ int GuidedSweep::run(GM_BODY_make_swept_body_2_r_t* r, std::vector<int>& faults,
     if (solid && !closedPath_)
         for (const Station* st : {&stations.front(), &stations.back()}) {
             BRepBuilderAPI_MakeWire mw;
-            for (const Handle(Geom_BSplineCurve)& c : st->section) mw.Add(BRepBuilderAPI_MakeEdge(c).Edge());
+            for (const Handle(Geom_BSplineCurve) & c : st->section) mw.Add(BRepBuilderAPI_MakeEdge(c).Edge());
             if (!mw.IsDone()) return fail(Failure{GM_SWEEP2_not_closed, {pathBody_}});
             BRepBuilderAPI_MakeFace mf(mw.Wire(), Standard_True);
             if (!mf.IsDone()) return fail(Failure{GM_SWEEP2_not_closed, {pathBody_}});
@@ -878,7 +980,8 @@ int GuidedSweep::run(GM_BODY_make_swept_body_2_r_t* r, std::vector<int>& faults,
         const gp_Pnt a = c.Value(c.FirstParameter()), b = c.Value(c.LastParameter());
         const gp_Pnt mid = c.Value((c.FirstParameter() + c.LastParameter()) / 2);
         for (const LateralEdge& l : lateralEdges_) {
-            const bool ends = (a.Distance(l.a) < gap && b.Distance(l.b) < gap) || (a.Distance(l.b) < gap && b.Distance(l.a) < gap);
+            const bool ends =
+                (a.Distance(l.a) < gap && b.Distance(l.b) < gap) || (a.Distance(l.b) < gap && b.Distance(l.a) < gap);
             if (!ends || mid.Distance(l.mid) > gap) continue;
             std::vector<int> sources;
             for (const Profile& p : ps_) sources.push_back(tagOf(p.body, vertexOf(p, l.k)));
@@ -899,9 +1002,8 @@ int GuidedSweep::run(GM_BODY_make_swept_body_2_r_t* r, std::vector<int>& faults,
 }  // namespace
 
 int sweepAlongGuides(const std::vector<Profile>& ps, const TopoDS_Wire& path, int pathBody,
-                     const GM_tag_t* pathVertices, const std::vector<SweepGuide>& guides,
-                     const GM_BODY_sweep_o6_t& o, GM_BODY_make_swept_body_2_r_t* r, std::vector<int>& faults,
-                     int* err) {
+                     const GM_tag_t* pathVertices, const std::vector<SweepGuide>& guides, const GM_BODY_sweep_o6_t& o,
+                     GM_BODY_make_swept_body_2_r_t* r, std::vector<int>& faults, int* err) {
     GuidedSweep sweep(ps, path, pathBody, pathVertices, guides, o);
     return sweep.run(r, faults, err);
 }

@@ -26,8 +26,7 @@ struct SweepGuide {
 // failure status with the entities that explain it in faults; a kernel
 // error in *err.
 int sweepAlongGuides(const std::vector<Profile>& ps, const TopoDS_Wire& path, int pathBody,
-                     const GM_tag_t* pathVertices, const std::vector<SweepGuide>& guides,
-                     const GM_BODY_sweep_o6_t& o, GM_BODY_make_swept_body_2_r_t* r, std::vector<int>& faults,
-                     int* err);
+                     const GM_tag_t* pathVertices, const std::vector<SweepGuide>& guides, const GM_BODY_sweep_o6_t& o,
+                     GM_BODY_make_swept_body_2_r_t* r, std::vector<int>& faults, int* err);
 
 }  // namespace gmk::ops::loftp

@@ -5,6 +5,7 @@
 #include "gm_fixture.h"
 #include "ops_fixture.h"
 
+#include <gmkernel/gm_helix.h>
 #include <gmkernel/gm_loft.h>
 #include <gmkernel/gm_session.h>
 #include <gmkernel/gm_wire.h>
@@ -535,7 +536,8 @@ TEST(SweptBody2, SeveralGuidesAlongAnArc) {
         std::vector<GM_tag_t> guides{cornerGuide(6), cornerGuide(6, -1)};
         std::vector<std::vector<GM_tag_t>> at(2);
         for (int i = 0; i < c.squares; ++i)
-            for (int side : {0, 1}) at[(size_t)side].push_back(vertexAt(profiles[(size_t)i], cornerPoint(M_PI / 4 * i, 6, side ? -1 : 1)));
+            for (int side : {0, 1})
+                at[(size_t)side].push_back(vertexAt(profiles[(size_t)i], cornerPoint(M_PI / 4 * i, 6, side ? -1 : 1)));
         std::vector<GM_BODY_sweep_guide_t> records;
         for (auto& v : at) records.push_back(GM_BODY_sweep_guide_t{v.data(), c.squares, GM_SWEEP_guide_token, {}});
         if (c.pathListed) {
@@ -641,4 +643,85 @@ TEST(SweptBody2, SeveralGuidesRefusals) {
         EXPECT_EQ(partitionBodies(), before);
         EXPECT_EQ(list(GM_BODY_ask_edges, profile).size(), corners.size() - 1);
     }
+}
+
+// Two helices through two corners of a square about the straight path
+// through its middle turn the square as it rises: every section is the
+// square turned, so the twisted prism keeps the volume area x height; the
+// untwisted square's other corners ride the same helical motion.
+TEST(SweptBody2, SeveralGuidesTwistTheSectionAlongALine) {
+    constexpr GM_axis1_t kAxis{{{0, 0, 0}}, {{0, 0, 1}}};
+    for (double turns : {0.25, 0.75}) {
+        SCOPED_TRACE(turns);
+        const GM_tag_t profile = polyline({{{3, 3, 0}}, {{-3, 3, 0}}, {{-3, -3, 0}}, {{3, -3, 0}}, {{3, 3, 0}}});
+        const GM_tag_t path = polyline({{{0, 0, 0}}, {{0, 0, 30}}});
+        std::vector<GM_tag_t> guides;
+        const GM_interval_t range{{0, turns}};
+        for (const GM_vector_t& corner : {GM_vector_t{{3, 3, 0}}, GM_vector_t{{-3, 3, 0}}}) {
+            GM_POINT_sf_t sf{corner};
+            GM_tag_t point = 0, helix = 0, wire = 0;
+            ASSERT_EQ(GM_POINT_create(&sf, &point), GM_ERR_OK);
+            ASSERT_EQ(
+                GM_POINT_make_helical_curve(point, &kAxis, GM_HELIX_hand_right, &range, 30 / turns, 0, 1e-8, &helix),
+                GM_ERR_OK);
+            ASSERT_EQ(GM_CURVE_make_wire_body(helix, range, &wire), GM_ERR_OK);
+            guides.push_back(wire);
+        }
+        std::vector<GM_tag_t> at{vertexAt(profile, GM_vector_t{{3, 3, 0}}), vertexAt(profile, GM_vector_t{{-3, 3, 0}})};
+        ASSERT_TRUE(at[0] && at[1]);
+        std::vector<GM_BODY_sweep_guide_t> records{GM_BODY_sweep_guide_t{&at[0], 1, GM_SWEEP_guide_token, {}},
+                                                   GM_BODY_sweep_guide_t{&at[1], 1, GM_SWEEP_guide_token, {}}};
+        GM_BODY_sweep_o6_t o = sweepOptions();
+        o.n_guides = 2;
+        o.guides = guides.data();
+        o.guide_records = records.data();
+        Sweep s({profile}, path, {vertexAt(path, GM_vector_t{{0, 0, 0}})}, o);
+        ASSERT_EQ(s.err, GM_ERR_OK);
+        ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
+        EXPECT_EQ(nFaults(s.r.body), 0);
+        EXPECT_NEAR(amount(s.r.body), 36 * 30, 1e-5 * 36 * 30);
+        EXPECT_EQ((int)faces(s.r.body).size(), 6);
+        // the corner that no guide holds, at mid height
+        const double a = 2 * M_PI * turns / 2;
+        const GM_vector_t q{{-3 * std::cos(a) + 3 * std::sin(a), -3 * std::sin(a) - 3 * std::cos(a), 15}};
+        GM_range_o_t ro{};
+        ro.o_t_version = 1;
+        int result = 0;
+        GM_range_t rr{};
+        ASSERT_EQ(GM_TOPOL_range_vector(s.r.body, q, &ro, &result, &rr), GM_ERR_OK);
+        EXPECT_LT(rr.distance, 1e-5);
+    }
+}
+
+// A ring: the square carried round a whole circle by two circles through
+// its outer corners closes on itself (Pappus: area x 2 pi x radius).
+TEST(SweptBody2, SeveralGuidesRoundAClosedPath) {
+    GM_tag_t path = 0;
+    ASSERT_EQ(GM_CURVE_make_wire_body(arcCurve(0), GM_interval_t{{0, M_PI}}, &path), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_add_curve_to_wire(path, arcCurve(0), GM_interval_t{{M_PI, 2 * M_PI}}, 1e-6, 0, nullptr, nullptr,
+                                        nullptr, nullptr),
+              GM_ERR_OK);
+    const GM_tag_t profile = squareAcross(0, 6);
+    std::vector<GM_tag_t> guides, at;
+    for (int side : {1, -1}) {
+        GM_tag_t w = 0;
+        ASSERT_EQ(GM_CURVE_make_wire_body(arcCurve(side * 3, kR + 3), GM_interval_t{{0, 2 * M_PI}}, &w), GM_ERR_OK);
+        guides.push_back(w);
+        at.push_back(vertexAt(profile, cornerPoint(0, 6, side)));
+        ASSERT_NE(at.back(), 0);
+    }
+    std::vector<GM_BODY_sweep_guide_t> records{GM_BODY_sweep_guide_t{&at[0], 1, GM_SWEEP_guide_token, {}},
+                                               GM_BODY_sweep_guide_t{&at[1], 1, GM_SWEEP_guide_token, {}}};
+    GM_BODY_sweep_o6_t o = sweepOptions();
+    o.n_guides = 2;
+    o.guides = guides.data();
+    o.guide_records = records.data();
+    const GM_tag_t start = vertexAt(path, pathPoint(0));
+    ASSERT_NE(start, 0);
+    Sweep s({profile}, path, {start}, o);
+    ASSERT_EQ(s.err, GM_ERR_OK);
+    ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
+    EXPECT_EQ(nFaults(s.r.body), 0);
+    EXPECT_NEAR(amount(s.r.body), 36 * 2 * M_PI * kR, 1e-5 * 36 * 2 * M_PI * kR);
+    EXPECT_EQ((int)faces(s.r.body).size(), 4 * 2);
 }
