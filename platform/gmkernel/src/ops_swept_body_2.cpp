@@ -727,8 +727,17 @@ int GM_BODY_make_swept_body_2(int n_profiles, const GM_tag_t* profiles, GM_tag_t
                     out = fail(b == path ? GM_SWEEP2_bad_path : GM_SWEEP2_bad_guide, {b});
             }
         }
-        if (out.status == GM_SWEEP2_ok)
-            out = readProfiles(n_profiles, profiles, g >= 0 ? guideVertices.data() : nullptr, o, ps, &err);
+        // the walks start at the first guide's vertices; with several guides
+        // an open profile keeps its own start (a guide may run through a
+        // vertex between its ends), the guides then found along the walks
+        bool ownStart = false;
+        if (out.status == GM_SWEEP2_ok && read.size() > 1) {
+            Profile first;
+            ownStart = readProfile(profiles[0], 0, first, &err) == GM_LOFT_ok && !first.point && !first.closed;
+        }
+        if (!err && out.status == GM_SWEEP2_ok)
+            out = readProfiles(n_profiles, profiles, g >= 0 && !ownStart ? guideVertices.data() : nullptr, o, ps,
+                               &err);
         if (!err && out.status == GM_SWEEP2_ok) {
             for (const Profile& p : ps)
                 if (p.closed != ps[0].closed) out = fail(GM_SWEEP2_bad_profile, {p.body});

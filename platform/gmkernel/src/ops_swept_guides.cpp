@@ -577,7 +577,7 @@ bool GuidedSweep::sectionAt(Station& st, Failure& why) const {
         } else if (closedPath_) {
             a = n - 1;
             b = 0;
-            lambda = (st.s - frames_[a].s) / (length_ - frames_[a].s);
+            lambda = length_ > frames_[a].s ? (st.s - frames_[a].s) / (length_ - frames_[a].s) : 0.0;
         } else {
             a = b = n - 1;
         }

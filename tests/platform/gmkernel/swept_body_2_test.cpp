@@ -725,3 +725,38 @@ TEST(SweptBody2, SeveralGuidesRoundAClosedPath) {
     EXPECT_NEAR(amount(s.r.body), 36 * 2 * M_PI * kR, 1e-5 * 36 * 2 * M_PI * kR);
     EXPECT_EQ((int)faces(s.r.body).size(), 4 * 2);
 }
+
+// An open profile (an L of two sides 10) swept up 30 along its corner
+// lines makes a sheet of two faces: 2 x 10 x 30, with no caps, each face
+// tracked to its side and each of the three lateral edges to its vertex.
+TEST(SweptBody2, SeveralGuidesSweepAnOpenProfileIntoASheet) {
+    const GM_tag_t profile = polyline({{{0, 0, 0}}, {{10, 0, 0}}, {{10, 10, 0}}});
+    const GM_tag_t path = polyline({{{0, 0, 0}}, {{0, 0, 30}}});
+    std::vector<GM_tag_t> guides{polyline({{{10, 0, 0}}, {{10, 0, 30}}}), polyline({{{10, 10, 30}}, {{10, 10, 0}}})};
+    std::vector<GM_tag_t> at{vertexAt(profile, GM_vector_t{{10, 0, 0}}), vertexAt(profile, GM_vector_t{{10, 10, 0}})};
+    ASSERT_TRUE(at[0] && at[1]);
+    std::vector<GM_BODY_sweep_guide_t> records{GM_BODY_sweep_guide_t{&at[0], 1, GM_SWEEP_guide_token, {}},
+                                               GM_BODY_sweep_guide_t{&at[1], 1, GM_SWEEP_guide_token, {}}};
+    GM_BODY_sweep_o6_t o = sweepOptions();
+    o.n_guides = 2;
+    o.guides = guides.data();
+    o.guide_records = records.data();
+    Sweep s({profile}, path, {vertexAt(path, GM_vector_t{{0, 0, 0}})}, o);
+    ASSERT_EQ(s.err, GM_ERR_OK);
+    ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
+    EXPECT_EQ(nFaults(s.r.body), 0);
+    double area = 0;
+    ASSERT_EQ(GM_TEST_ask_mass(s.r.body, &area), GM_ERR_OK);
+    EXPECT_NEAR(area, 600, 1e-9 * 600);
+    EXPECT_EQ(faces(s.r.body).size(), 2u);
+    int laterals = 0, caps = 0, edges = 0;
+    for (int i = 0; i < s.r.n_tracks; ++i) {
+        const GM_BODY_tracking_t& t = s.r.tracks[i];
+        laterals += t.track == GM_LOFT_track_lateral;
+        caps += t.track == GM_LOFT_track_cap;
+        edges += t.track == GM_LOFT_track_edge;
+    }
+    EXPECT_EQ(laterals, 2);
+    EXPECT_EQ(caps, 0);
+    EXPECT_EQ(edges, 3);
+}
