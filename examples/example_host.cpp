@@ -5,10 +5,12 @@
 
 #include <featsvc/fs_helpers.h>
 #include <gmkernel/gm.h>
+#include <namingsvc/namingsvc.h>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -72,6 +74,18 @@ std::vector<int> AskTags(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
     std::vector<int> out;
     if (f(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
     GM_MEMORY_free(a);
+    return out;
+}
+
+std::vector<std::vector<int>> FaceNames(int body) {
+    std::vector<std::vector<int>> out;
+    for (int face : AskTags(GM_BODY_ask_faces, body)) {
+        int count = 0;
+        int* ints = nullptr;
+        if (NmAskEntityNameInts(face, &count, &ints) == S_OK) out.emplace_back(ints, ints + count);
+        NmFreeNameInts(ints);
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -17,6 +17,9 @@ bool SaveBody(const std::string& dir, const char* name, int body);
 // The tags a kernel enquiry of the form f(entity, &n, &tags) gives for the
 // entity (empty when it fails).
 std::vector<int> AskTags(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity);
+// The persistent names (name ints) of the body's faces, sorted, so that two
+// states of a part compare whatever the kernel's order of faces.
+std::vector<std::vector<int>> FaceNames(int body);
 // The vertical edge of the body through (x, y); 0 when there is none.
 int VerticalEdgeAt(int body, double x, double y);
 // A new moniker table of the loaded feature library, for a feature that

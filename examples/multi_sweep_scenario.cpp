@@ -16,7 +16,14 @@
 // corners, drawn opposite ways (an arc of radius 20 at z = 15 counter-
 // clockwise, one of radius 30 at z = 25 clockwise): the first carries the
 // square, the second steers it, and the protrusion (no target) is the
-// quarter ring of Pappus's 100 x (pi / 2) x 25 = 3926.99, 6 faces.
+// quarter ring of Pappus's 100 x (pi / 2) x 25 = 3926.99, 6 faces. Then a
+// square of side 20 on the block's top (x, y 40..60) rises 30 along three
+// paths through three of its corners, straight up from (40, 40), out to
+// (66, 40) and to (40, 64): the first carries it, the other two spread it
+// into rectangles, and the block grows by the prismatoid 30/6 (20 x 20 +
+// 4 x 23 x 22 + 26 x 24) = 15240 to 415240, 11 faces. The third path's end
+// moves to (40, 66) and the part regenerates: 30/6 (400 + 4 x 23 x 23 +
+// 26 x 26) = 15960 added, 415960, the faces keeping their names.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -38,6 +45,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kCutoutType = 22;
 constexpr int kProtrusionType = 21;
 constexpr int kRingFaces = 6;
+constexpr int kThreePathFaces = 11;
 constexpr int kSweepVersion = 20;
 constexpr int kKernelMultiSweepVersion = 23;
 constexpr int kThreeSectionFaces = 14;
@@ -183,5 +191,43 @@ int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir) {
     const RecomputeResult swept = docTwo->Recompute(ring.Get());
     ok = Report("  protrusion", swept, swept.resultEntity, kRingFaces, 100 * (kPi / 2) * 25) && ok;
     if (swept.resultEntity) SaveBody(outDir, "multi_sweep_two_paths", swept.resultEntity);
+
+    // version 23: one section along three paths, on the block
+    ComPtr<HostDocument> docThree = HostDocument::Create();
+    if (!docThree || !MakeBlock(*docThree)) return 1;
+    auto top = docThree->AddProfile(MakePlaneRecord(tagGPosition{40, 40, 40}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    top->Rectangle(20, 20);
+    auto up = docThree->AddProfile(MakePlaneRecord(tagGPosition{40, 40, 40}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+    up->Line({40, 40, 40}, {40, 40, 70});
+    auto outX = docThree->AddProfile(MakePlaneRecord(tagGPosition{60, 40, 40}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+    outX->Line({60, 40, 40}, {66, 40, 70});
+    auto outY = docThree->AddProfile(MakePlaneRecord(tagGPosition{40, 60, 40}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    outY->Line({40, 60, 40}, {40, 64, 70});
+    auto spread = docThree->AddFeature("Sweep", kProtrusionType, kKernelMultiSweepVersion);
+    auto spreadArgs = std::make_unique<ArgTable>(19);
+    spreadArgs->Set(0, static_cast<IJFeature*>(spread.Get()), IJFeature::iid);
+    auto owner = docThree->AddPartTarget();
+    spreadArgs->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    spreadArgs->List(2, {{static_cast<IJProfile*>(up.Get()), IJProfile::iid, 0},
+                         {static_cast<IJProfile*>(outX.Get()), IJProfile::iid, 0},
+                         {static_cast<IJProfile*>(outY.Get()), IJProfile::iid, 0}});
+    spreadArgs->List(3, {{static_cast<IJProfile*>(top.Get()), IJProfile::iid, 0}});
+    spreadArgs->List(4, {});
+    spreadArgs->Value(7, kOrientationNormal).Value(10, kConditionCode).Value(13, kConditionCode);
+    spread->SetRecompute("JMMultiSweepProtrusionFunction", std::move(spreadArgs));
+    std::printf("multi-section sweep, version 23: a square of side 20 on the block rising along three paths\n");
+    ok = Report("  protrusion", docThree->Recompute(spread.Get()), docThree->Part()->Body(), kThreePathFaces,
+                400000 + 15240) &&
+         ok;
+    std::vector<std::vector<int>> names = FaceNames(docThree->Part()->Body());
+    outY->Clear();
+    outY->Line({40, 60, 40}, {40, 66, 70});
+    ok = Report("  third to y 66", docThree->Regenerate(spread.Get()), docThree->Part()->Body(), kThreePathFaces,
+                400000 + 15960) &&
+         ok;
+    const bool kept = FaceNames(docThree->Part()->Body()) == names;
+    std::printf("  face names %s\n", kept ? "kept" : "changed  <-- FAILED");
+    ok = kept && ok;
+    if (docThree->Part()->Body()) SaveBody(outDir, "multi_sweep_three_paths", docThree->Part()->Body());
     return ok ? 0 : 1;
 }

@@ -37,22 +37,6 @@ constexpr double kSide = 10, kLength = 30;
 
 double Frustum(double b) { return kLength / 3 * (kSide * kSide + b * b + kSide * b); }
 
-std::vector<std::vector<int>> FaceNames(int body) {
-    std::vector<std::vector<int>> out;
-    int n = 0;
-    int* faces = nullptr;
-    GM_BODY_ask_faces(body, &n, &faces);
-    for (int i = 0; i < n; ++i) {
-        int count = 0;
-        int* ints = nullptr;
-        if (NmAskEntityNameInts(faces[i], &count, &ints) == S_OK) out.emplace_back(ints, ints + count);
-        NmFreeNameInts(ints);
-    }
-    GM_MEMORY_free(faces);
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 bool Report(const char* name, const RecomputeResult& r, int body, int faces, double expected) {
     const double volume = body ? BodyVolume(body) : 0.0;
     const int n = body ? BodyFaceCount(body) : 0;
