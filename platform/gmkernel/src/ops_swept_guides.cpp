@@ -44,6 +44,7 @@
 // | different walk positions of the profiles; the loft cannot   |                              |
 // | read a guide; a guide off the result                        |                              |
 // | the path folds back on itself at a vertex                   | GM_SWEEP2_bad_path 21583     |
+// | a profile edge without a curve                              | GM_SWEEP2_bad_profile 21582  |
 // | neighbouring profiles of unequal edge counts                | GM_SWEEP2_match_counts 21588 |
 // | closed profiles whose sections do not close into a solid    | GM_SWEEP2_not_closed 21589   |
 // | the loft of a path edge fails                               | GM_SWEEP2_build_failed 21590 |

@@ -409,7 +409,8 @@ struct StraightCase {
     std::vector<XY> bottom, top;  // the corners at z = 0 and where the lines through them reach at z = 30
     std::vector<int> guided;      // the corners a guide runs through
     XY path;                      // where the path crosses z = 0 (it runs straight up)
-    bool drawnDown = false;       // path and guides drawn from z = 30
+    bool pathDown = false;        // the path drawn from z = 30
+    bool guidesDown = false;      // the guides drawn from z = 30
     bool pathListed = false;      // the path given among the guides too
     double pathSplit = 0;         // a path of two edges meeting at this height
 };
@@ -427,9 +428,10 @@ TEST(SweptBody2, SeveralGuidesCarryTheSectionAlongStraightLines) {
     const std::vector<XY> centred{{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}, skewTop{{-6, -7}, {8, -5}, {5, 5}, {-5, 9}};
     const StraightCase cases[] = {
         {"a triangle on the path and two guides", triangle, triangleTop, {1, 2}, {0, 0}},
-        {"the same drawn from the top", triangle, triangleTop, {1, 2}, {0, 0}, true},
-        {"a square with three corners on three paths", square, squareTop, {1, 3}, {0, 0}, false, true},
-        {"the same along a path of two edges", square, squareTop, {1, 3}, {0, 0}, false, false, 12},
+        {"the same drawn from the top", triangle, triangleTop, {1, 2}, {0, 0}, true, true},
+        {"the same with only the guides drawn from the top", triangle, triangleTop, {1, 2}, {0, 0}, false, true},
+        {"a square with three corners on three paths", square, squareTop, {1, 3}, {0, 0}, false, false, true},
+        {"the same along a path of two edges", square, squareTop, {1, 3}, {0, 0}, false, false, false, 12},
         {"a square on four guides about a path through its middle", centred, skewTop, {0, 1, 2, 3}, {0, 0}},
     };
     for (const StraightCase& c : cases) {
@@ -441,12 +443,12 @@ TEST(SweptBody2, SeveralGuidesCarryTheSectionAlongStraightLines) {
         const GM_vector_t pathLow{{c.path.x, c.path.y, 0}}, pathHigh{{c.path.x, c.path.y, 30}};
         std::vector<GM_vector_t> pathPoints{pathLow, pathHigh};
         if (c.pathSplit > 0) pathPoints.insert(pathPoints.begin() + 1, GM_vector_t{{c.path.x, c.path.y, c.pathSplit}});
-        if (c.drawnDown) std::reverse(pathPoints.begin(), pathPoints.end());
+        if (c.pathDown) std::reverse(pathPoints.begin(), pathPoints.end());
         const GM_tag_t path = polyline(pathPoints);
         std::vector<GM_tag_t> guides, onProfile;
         for (int k : c.guided) {
             const GM_vector_t low{{c.bottom[k].x, c.bottom[k].y, 0}}, high{{c.top[k].x, c.top[k].y, 30}};
-            guides.push_back(c.drawnDown ? polyline({high, low}) : polyline({low, high}));
+            guides.push_back(c.guidesDown ? polyline({high, low}) : polyline({low, high}));
             onProfile.push_back(vertexAt(profile, low));
             ASSERT_NE(onProfile.back(), 0);
         }
