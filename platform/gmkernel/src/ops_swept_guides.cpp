@@ -7,7 +7,9 @@
 //     along the path by a rotation-minimising frame (the path's normal plane
 //     for a profile across the path; under alignment 21561 the profile's own
 //     plane, moved without turning). At a path vertex where the tangent
-//     jumps, the plane is the mitre plane (normal along the bisector).
+//     jumps, the plane is the mitre plane (normal along the bisector). The
+//     guides turn the section about the path, so a fixed direction or the
+//     alignment's own trihedron matter only through that plane.
 //  2. Each guide meets the station's plane in one point (the one nearest to
 //     where it met the station before). The profile is placed by the map of
 //     its plane that takes its path vertex to the path's point and its guide

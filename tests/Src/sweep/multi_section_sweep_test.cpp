@@ -873,7 +873,8 @@ TEST_F(MultiSweepScene, OneSectionAlongTwoPathsDrawnEitherWay) {
 // its guide point: the recompute fails and the part stays as it was.
 TEST_F(MultiSweepScene, OneSectionAlongThreePaths) {
     MakeBlock();
-    const auto blockNames = SortedFaceNames(doc_->Part()->Body());
+    const PartState block = PartState::Of(doc_.Get());
+    const auto& blockNames = block.names;
     auto section = Square({50, 50, 40}, {0, 0, 1}, {1, 0, 0}, 20);
     auto first = doc_->AddProfile(MakePlaneRecord(tagGPosition{40, 40, 40}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
     first->Line({40, 40, 40}, {40, 40, 70});
@@ -909,17 +910,14 @@ TEST_F(MultiSweepScene, OneSectionAlongThreePaths) {
     EXPECT_NEAR(Volume(), 400000 + prismatoid(6, 6), 1e-6 * 400000);
     EXPECT_EQ(SortedFaceNames(doc_->Part()->Body()), names);
 
-    // the third path stops at 60 while the first runs on to 70
-    const double before = Volume();
-    const std::vector<int> bodies = PartitionBodies(doc_->Partition());
+    // the third path stops at 60 while the first runs on to 70: the part
+    // is the block as it was before the feature
     third->Clear();
     third->Line({40, 60, 40}, {40, 64, 60});
     r = doc_->Regenerate(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 120);
-    EXPECT_NEAR(Volume(), 400000, 1e-6);  // the part as the block left it
-    EXPECT_NEAR(before - Volume(), prismatoid(6, 6), 1e-6 * 400000);
-    EXPECT_EQ(PartitionBodies(doc_->Partition()).size(), bodies.size());
+    ExpectSamePart(block, PartState::Of(doc_.Get()));
 }
 
 TEST(MultiSweepCodes, StatusesAndTokens) {
