@@ -6,9 +6,8 @@
 // at stations along the path by the guides' points, lofted with the guides).
 // A guide that is the path itself holds by construction (the profiles ride
 // the path at their path vertices): its vertices are checked and it steers
-// nothing. The result
-// is a new body whose faces and lateral edges are tracked to the profile
-// edges and vertices they were swept from.
+// nothing. The result is a new body whose faces and lateral edges are
+// tracked to the profile edges and vertices they were swept from.
 //
 // How the record's alignment token picks the pipe's trihedron:
 //
