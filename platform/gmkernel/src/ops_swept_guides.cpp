@@ -44,7 +44,7 @@
 // | collinear with the path vertex; the placed section collapses|                              |
 // | (the guides' points collinear with the path's); a guide on  |                              |
 // | different walk positions of the profiles; the loft cannot   |                              |
-// | read a guide; a guide off the result                        |                              |
+// | read a guide; a guide off the result's lateral edges        |                              |
 // | the path folds back on itself at a vertex                   | GM_SWEEP2_bad_path 21583     |
 // | a profile edge without a curve                              | GM_SWEEP2_bad_profile 21582  |
 // | neighbouring profiles of unequal edge counts                | GM_SWEEP2_match_counts 21588 |
@@ -323,13 +323,18 @@ TopoDS_Wire guidePiece(const std::vector<const OnEdge*>& at) {
     }
 }
 
-// Whether the wire lies on the shape (samples along each edge within gap).
-bool onResult(const TopoDS_Wire& wire, const TopoDS_Shape& shape, double gap) {
+// Whether the guide runs along the shape's edges (samples along each of its
+// edges within gap): a guide runs through profile vertices, so the lateral
+// edges made from them run along it.
+bool alongEdges(const TopoDS_Wire& wire, const TopoDS_Shape& shape, double gap) {
+    std::vector<TopoDS_Shape> edges;
+    for (TopExp_Explorer e(shape, TopAbs_EDGE); e.More(); e.Next()) edges.push_back(e.Current());
+    const TopoDS_Shape all = compoundOf(edges);
     for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next()) {
         BRepAdaptor_Curve c(TopoDS::Edge(e.Current()));
         for (int k = 0; k <= 8; ++k) {
             const double t = c.FirstParameter() + (c.LastParameter() - c.FirstParameter()) * k / 8;
-            BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(c.Value(t)).Vertex(), shape);
+            BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(c.Value(t)).Vertex(), all);
             if (!d.IsDone() || d.Value() > gap) return false;
         }
     }
@@ -939,7 +944,7 @@ int GuidedSweep::run(GM_BODY_make_swept_body_2_r_t* r, std::vector<int>& faults,
     }
     if (!isValidShape(result)) return fail(Failure{GM_SWEEP2_invalid_result, {pathBody_}});
     for (const SweepGuide& g : guides_)
-        if (!onResult(g.wire, result, std::max(10 * o_.tolerance, 1e-6)))
+        if (!alongEdges(g.wire, result, std::max(10 * o_.tolerance, 1e-6)))
             return fail(Failure{GM_SWEEP2_bad_guide, {g.body}});
 
     const int body = newBody(result, partitionOf(pathBody_));
