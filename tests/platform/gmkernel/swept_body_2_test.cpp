@@ -762,3 +762,44 @@ TEST(SweptBody2, SeveralGuidesSweepAnOpenProfileIntoASheet) {
     EXPECT_EQ(caps, 0);
     EXPECT_EQ(edges, 3);
 }
+
+// Two profiles, a square of side 6 at the path's start and one of side 10
+// at its end, along a straight path through their middles with two guides
+// through two corners of both: the sections between are the two placed
+// squares blended, squares of side 6 + 4 z / 30, and the solid is the
+// frustum 30 / 3 (36 + 100 + 60). A pentagon at the end has one edge more
+// than the square: refused with 21588 naming it.
+TEST(SweptBody2, SeveralGuidesBlendTwoProfiles) {
+    for (bool pentagon : {false, true}) {
+        SCOPED_TRACE(pentagon ? "a pentagon at the end" : "a larger square at the end");
+        const GM_tag_t low = polyline({{{3, 3, 0}}, {{-3, 3, 0}}, {{-3, -3, 0}}, {{3, -3, 0}}, {{3, 3, 0}}});
+        const GM_tag_t high =
+            pentagon ? polyline({{{5, 5, 30}}, {{-5, 5, 30}}, {{-5, -5, 30}}, {{0, -7, 30}}, {{5, -5, 30}}, {{5, 5, 30}}})
+                     : polyline({{{5, 5, 30}}, {{-5, 5, 30}}, {{-5, -5, 30}}, {{5, -5, 30}}, {{5, 5, 30}}});
+        const GM_tag_t path = polyline({{{0, 0, 0}}, {{0, 0, 30}}});
+        std::vector<GM_tag_t> guides{polyline({{{3, 3, 0}}, {{5, 5, 30}}}), polyline({{{-3, 3, 0}}, {{-5, 5, 30}}})};
+        std::vector<std::vector<GM_tag_t>> at{
+            {vertexAt(low, GM_vector_t{{3, 3, 0}}), vertexAt(high, GM_vector_t{{5, 5, 30}})},
+            {vertexAt(low, GM_vector_t{{-3, 3, 0}}), vertexAt(high, GM_vector_t{{-5, 5, 30}})}};
+        std::vector<GM_BODY_sweep_guide_t> records;
+        for (auto& v : at) records.push_back(GM_BODY_sweep_guide_t{v.data(), 2, GM_SWEEP_guide_token, {}});
+        GM_BODY_sweep_o6_t o = sweepOptions();
+        o.n_guides = 2;
+        o.guides = guides.data();
+        o.guide_records = records.data();
+        const std::vector<GM_tag_t> before = partitionBodies();
+        Sweep s({low, high}, path, {vertexAt(path, GM_vector_t{{0, 0, 0}}), vertexAt(path, GM_vector_t{{0, 0, 30}})}, o);
+        ASSERT_EQ(s.err, GM_ERR_OK);
+        if (pentagon) {
+            EXPECT_EQ(s.r.status, GM_SWEEP2_match_counts);
+            ASSERT_GE(s.r.n_fault_entities, 1);
+            EXPECT_EQ(s.r.fault_entities[0], high);
+            EXPECT_EQ(partitionBodies(), before);
+            continue;
+        }
+        ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
+        EXPECT_EQ(nFaults(s.r.body), 0);
+        EXPECT_NEAR(amount(s.r.body), 1960, 1e-7 * 1960);
+        EXPECT_EQ(faces(s.r.body).size(), 6u);
+    }
+}
