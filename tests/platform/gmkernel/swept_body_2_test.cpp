@@ -773,9 +773,9 @@ TEST(SweptBody2, SeveralGuidesBlendTwoProfiles) {
     for (bool pentagon : {false, true}) {
         SCOPED_TRACE(pentagon ? "a pentagon at the end" : "a larger square at the end");
         const GM_tag_t low = polyline({{{3, 3, 0}}, {{-3, 3, 0}}, {{-3, -3, 0}}, {{3, -3, 0}}, {{3, 3, 0}}});
-        const GM_tag_t high =
-            pentagon ? polyline({{{5, 5, 30}}, {{-5, 5, 30}}, {{-5, -5, 30}}, {{0, -7, 30}}, {{5, -5, 30}}, {{5, 5, 30}}})
-                     : polyline({{{5, 5, 30}}, {{-5, 5, 30}}, {{-5, -5, 30}}, {{5, -5, 30}}, {{5, 5, 30}}});
+        std::vector<GM_vector_t> top{{{5, 5, 30}}, {{-5, 5, 30}}, {{-5, -5, 30}}, {{5, -5, 30}}, {{5, 5, 30}}};
+        if (pentagon) top.insert(top.begin() + 3, GM_vector_t{{0, -7, 30}});
+        const GM_tag_t high = polyline(top);
         const GM_tag_t path = polyline({{{0, 0, 0}}, {{0, 0, 30}}});
         std::vector<GM_tag_t> guides{polyline({{{3, 3, 0}}, {{5, 5, 30}}}), polyline({{{-3, 3, 0}}, {{-5, 5, 30}}})};
         std::vector<std::vector<GM_tag_t>> at{
@@ -788,7 +788,8 @@ TEST(SweptBody2, SeveralGuidesBlendTwoProfiles) {
         o.guides = guides.data();
         o.guide_records = records.data();
         const std::vector<GM_tag_t> before = partitionBodies();
-        Sweep s({low, high}, path, {vertexAt(path, GM_vector_t{{0, 0, 0}}), vertexAt(path, GM_vector_t{{0, 0, 30}})}, o);
+        const std::vector<GM_tag_t> pv{vertexAt(path, GM_vector_t{{0, 0, 0}}), vertexAt(path, GM_vector_t{{0, 0, 30}})};
+        Sweep s({low, high}, path, pv, o);
         ASSERT_EQ(s.err, GM_ERR_OK);
         if (pentagon) {
             EXPECT_EQ(s.r.status, GM_SWEEP2_match_counts);
