@@ -60,6 +60,7 @@
 #include "gmkernel/ops_testkit.h"
 #include "kcore.h"
 #include "ops_common.h"
+#include "plane_curves.h"
 #include "point_class.h"
 
 namespace gmk::ops {
@@ -469,6 +470,20 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     if (toolVolume <= 0 || (shared <= slack && !standing) || shared > toolVolume + slack) return false;
     if (std::abs(is - was - expected) > slack) return false;
 
+    // The new faces' edges get their curves in their planes stored before
+    // the check, as the caller would store them afterwards: a result noted
+    // valid keeps the form it was checked in, so the next boolean on it
+    // finds its faces as they passed. (Only edges the General Fuse made
+    // change: the patch's and the tool's own stay as they are.)
+    {
+        TopTools_MapOfShape held;
+        addFacesAndEdgesOf(patch, held);
+        addFacesAndEdgesOf(toolSkin, held);
+        TopoDS_Compound made;
+        b.MakeCompound(made);
+        for (const auto& f : after) b.Add(made, f);
+        storePlaneCurves(made, &held);
+    }
     if (!isValidShape(solid)) return false;
 
     // History: each sub-shape of the patch and the tool maps to its images
