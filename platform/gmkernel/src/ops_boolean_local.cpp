@@ -209,6 +209,62 @@ void imagesOf(BRepAlgoAPI_BuilderAlgo& gf, const TopoDS_Shape& f, TopTools_ListO
     else out = m;
 }
 
+// A piece of a target face whose loops are, but for those the cut made,
+// loops of the face it came from: the piece with those loops themselves in
+// place of the General Fuse's new wires holding the same edges, each used
+// the same way (the same faces, the same answers to every check). The
+// result then shares its untouched loops with the target, and the versions
+// of a body that rollback marks hold share them too instead of each holding
+// a copy of every loop of a large face. The piece itself when it keeps no
+// loop of the face or is the face.
+TopoDS_Face withOldLoops(const TopoDS_Face& piece, const TopoDS_Face& from) {
+    if (piece.IsSame(from)) return piece;
+    // the face's loops by their edges, as the face uses them
+    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> loopOfEdge;
+    for (TopoDS_Iterator w(from); w.More(); w.Next()) {
+        if (w.Value().ShapeType() != TopAbs_WIRE) return piece;
+        for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) loopOfEdge.Bind(e.Value(), w.Value());
+    }
+    auto sameLoop = [&](const TopoDS_Shape& a, const TopoDS_Shape& b) {
+        if (a.Orientation() != b.Orientation()) return false;
+        int na = 0, nb = 0;
+        for (TopoDS_Iterator e(b); e.More(); e.Next()) ++nb;
+        for (TopoDS_Iterator e(a); e.More(); e.Next(), ++na) {
+            const TopoDS_Shape* w = loopOfEdge.Seek(e.Value());
+            if (!w || !w->IsEqual(b)) return false;
+        }
+        if (na != nb) return false;
+        // each edge of b once in a, the same way round
+        TopTools_IndexedMapOfShape used;
+        for (TopoDS_Iterator e(a); e.More(); e.Next()) used.Add(e.Value());
+        if (used.Extent() != na) return false;
+        for (TopoDS_Iterator e(b); e.More(); e.Next()) {
+            const int k = used.FindIndex(e.Value());
+            if (!k || used(k).Orientation() != e.Value().Orientation()) return false;
+        }
+        return true;
+    };
+    std::vector<TopoDS_Shape> loops;
+    bool any = false;
+    for (TopoDS_Iterator w(piece); w.More(); w.Next()) {
+        TopoDS_Iterator first(w.Value());
+        const TopoDS_Shape* old = first.More() ? loopOfEdge.Seek(first.Value()) : nullptr;
+        if (old && sameLoop(w.Value(), *old)) {
+            loops.push_back(*old);
+            any = true;
+        } else {
+            loops.push_back(w.Value());
+        }
+    }
+    if (!any) return piece;
+    // The loops go in as the piece uses them: the builder puts each back
+    // relative to the new face's place and sense.
+    TopoDS_Face face = TopoDS::Face(piece.EmptyCopied());
+    BRep_Builder b;
+    for (const auto& w : loops) b.Add(face, w);
+    return face;
+}
+
 // The sides of the tool's pieces against the target, read where they meet
 // the target's pieces: a tool piece leaving a section edge in direction d
 // (across the edge, into the piece) enters the target where d opposes the
@@ -377,6 +433,16 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         }
     }
     for (auto& p : targetPieces) p.shared = toolImages.Contains(p.face);
+    // Target pieces keep the loops of their faces that the cut left alone
+    // (the General Fuse's piece stands for its new form in the history).
+    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> newForm;
+    for (auto& p : targetPieces) {
+        if (p.shared) continue;
+        const TopoDS_Face face = withOldLoops(p.face, targetFaces[(size_t)p.from]);
+        if (face.IsSame(p.face)) continue;
+        newForm.Bind(p.face, face);
+        p.face = face;
+    }
 
     // Which pieces stay. Target pieces outside the tool stay; tool pieces
     // inside the target stay for a subtraction (turned inward), those
@@ -518,11 +584,14 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                 const TopoDS_Shape& s = subs(i);
                 const TopTools_ListOfShape& mods = gf.Modified(s);
                 bool any = false;
-                for (const TopoDS_Shape& m : mods)
+                for (const TopoDS_Shape& piece : mods) {
+                    const TopoDS_Shape* form = type == TopAbs_FACE ? newForm.Seek(piece) : nullptr;
+                    const TopoDS_Shape& m = form ? *form : piece;
                     if (kept.Contains(m)) {
                         if (!m.IsSame(s)) history->AddModified(s, m);
                         any = true;
                     }
+                }
                 if (any || kept.Contains(s)) continue;
                 if (mods.IsEmpty() && mayBeOnUntouched && type != TopAbs_FACE && onUntouched(s)) continue;
                 history->Remove(s);

@@ -7,6 +7,7 @@
 // whether the route must be taken or must leave the case to the whole body.
 
 #include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
 
 #include <cmath>
 #include <map>
@@ -48,6 +49,20 @@ std::vector<GM_tag_t> edgesOf(GM_tag_t body) {
     return handed(n, e);
 }
 
+std::vector<GM_tag_t> loopsOf(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* l = nullptr;
+    EXPECT_EQ(GM_BODY_ask_loops(body, &n, &l), GM_ERR_OK);
+    return handed(n, l);
+}
+
+std::vector<GM_tag_t> finsOf(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* f = nullptr;
+    EXPECT_EQ(GM_BODY_ask_fins(body, &n, &f), GM_ERR_OK);
+    return handed(n, f);
+}
+
 std::vector<GM_tag_t> verticesOf(GM_tag_t body) {
     int n = 0;
     GM_tag_t* v = nullptr;
@@ -75,6 +90,9 @@ struct Outcome {
     int faults = 0;
     size_t faces = 0, edges = 0, vertices = 0;
     std::vector<int> facesKept, edgesKept, verticesKept;  // 1: the tag survives
+    size_t loops = 0, fins = 0;
+    std::vector<int> loopsKept, finsKept;
+    bool derived = false;  // the topology is what a derivation of the whole shape gives
     std::vector<double> keptAreas;                        // area of each surviving face
     // (track, class, originals as "b<i>" for the block's entities or "t<i>"
     // for the tool's faces, number of products), sorted
@@ -98,6 +116,7 @@ Outcome run(const Case& c, bool local) {
     EXPECT_EQ(nFaults(block), 0);
     EXPECT_EQ(nFaults(tool), 0);
     const std::vector<GM_tag_t> faces0 = faces(block), edges0 = edgesOf(block), vertices0 = verticesOf(block);
+    const std::vector<GM_tag_t> loops0 = loopsOf(block), fins0 = finsOf(block);
     const std::vector<GM_tag_t> toolFaces = faces(tool);
     const double volume0 = amount(block);
 
@@ -122,6 +141,14 @@ Outcome run(const Case& c, bool local) {
     out.facesKept = survivors(faces0, faces1);
     out.edgesKept = survivors(edges0, edges1);
     out.verticesKept = survivors(vertices0, vertices1);
+    const std::vector<GM_tag_t> loops1 = loopsOf(block), fins1 = finsOf(block);
+    out.loops = loops1.size();
+    out.fins = fins1.size();
+    out.loopsKept = survivors(loops0, loops1);
+    out.finsKept = survivors(fins0, fins1);
+    GM_logical_t derived = 0;
+    EXPECT_EQ(GM_TEST_topology_is_derived(block, &derived), GM_ERR_OK);
+    out.derived = derived != 0;
     for (GM_tag_t f : faces0)
         if (contains(faces1, f)) out.keptAreas.push_back(amount(f));
     auto name = [&](GM_tag_t t) {
@@ -178,6 +205,12 @@ void expectSame(const Outcome& a, const Outcome& b) {
     EXPECT_EQ(a.facesKept, b.facesKept);
     EXPECT_EQ(a.edgesKept, b.edgesKept);
     EXPECT_EQ(a.verticesKept, b.verticesKept);
+    EXPECT_EQ(a.loops, b.loops);
+    EXPECT_EQ(a.fins, b.fins);
+    EXPECT_EQ(a.loopsKept, b.loopsKept);
+    EXPECT_EQ(a.finsKept, b.finsKept);
+    EXPECT_TRUE(a.derived);
+    EXPECT_TRUE(b.derived);
     ASSERT_EQ(a.keptAreas.size(), b.keptAreas.size());
     for (size_t i = 0; i < a.keptAreas.size(); ++i) EXPECT_NEAR(a.keptAreas[i], b.keptAreas[i], 1e-7);
     EXPECT_EQ(a.track, b.track);
