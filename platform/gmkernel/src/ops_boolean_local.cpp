@@ -617,8 +617,15 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     // its kept pieces, then the tool's kept pieces.
     std::vector<std::vector<TopoDS_Face>> keptOf(nFaces);
     std::vector<TopoDS_Face> before, after;
+    // The same for the volume, with the faces as the General Fuse took them
+    // (a face's far loops add the same to its integral before and after).
+    std::vector<TopoDS_Face> beforeFused, afterFused;
+    for (size_t k = 0; k < patchIndex.size(); ++k) beforeFused.push_back(fuseFace[k]);
     for (size_t i = 0; i < targetPieces.size(); ++i)
-        if (keepTarget[i]) keptOf[targetPieces[i].from].push_back(targetPieces[i].face);
+        if (keepTarget[i]) {
+            keptOf[targetPieces[i].from].push_back(targetPieces[i].face);
+            afterFused.push_back(targetPieces[i].fused);
+        }
     TopoDS_Shell shell;
     b.MakeShell(shell);
     for (int i = 0; i < nFaces; ++i) {
@@ -637,6 +644,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             const TopoDS_Face f = subtract ? TopoDS::Face(toolPieces[i].face.Reversed()) : toolPieces[i].face;
             b.Add(shell, f);
             after.push_back(f);
+            afterFused.push_back(f);
         }
     if (!anyToolKept && after.size() == before.size()) return false;
     shell.Closed(Standard_True);
@@ -652,7 +660,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     const gp_Pnt about((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
     const double toolVolume = volumeOf(toolFaces, about);
     const double shared = volumeOf(common, about);
-    const double was = volumeOf(before, about), is = volumeOf(after, about);
+    const double was = volumeOf(beforeFused, about), is = volumeOf(afterFused, about);
     const double expected = subtract ? -shared : toolVolume - shared;
     const double slack = kVolumeShare * toolVolume + kIntegralShare * (std::abs(was) + std::abs(is));
     if (toolVolume <= 0 || (shared <= slack && !standing) || shared > toolVolume + slack) return false;
