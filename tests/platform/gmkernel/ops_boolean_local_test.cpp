@@ -179,6 +179,7 @@ const Case kCases[] = {
     {"StepInAPocketsFloor", GM_boolean_subtract, false, 4, 4, 12, 2, 2, 3.5, kTaken, -12},
     {"NotchAtTheBlocksEdge", GM_boolean_subtract, false, -1, 8.5, 16, 3, 3, 5, kTaken, -24},
     {"RoundPocket", GM_boolean_subtract, true, 10, 10, 14, 1.2, 0, 7, kTaken, -M_PI * 1.44 * 6},
+    {"StepUpToTheTopInAPocket", GM_boolean_subtract, false, 4, 4, 13, 2, 2, 7, kTaken, -8},
     {"PocketSwallowingAnother", GM_boolean_subtract, false, 2, 2, 13, 6, 6, 7, kTaken, -172},
     {"BossFillingAPocket", GM_boolean_unite, false, 3, 3, 15, 4, 4, 5, kTaken, 80},
     {"NotchFlushWithTheSide", GM_boolean_subtract, false, 0, 8.5, 16, 3, 3, 4, kTaken, -36},
