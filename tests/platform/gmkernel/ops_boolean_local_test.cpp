@@ -32,6 +32,15 @@ GM_tag_t pocketedBlock() {
     return block;
 }
 
+// The same block with its 16 pockets cut into its bottom face instead (a
+// face the solid uses turned over).
+GM_tag_t pocketedFromBelow() {
+    GM_tag_t block = 0;
+    EXPECT_EQ(GM_TEST_make_block(kSide, kSide, kHeight, &block), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_cut_pocket_grid(block, kPockets, kColumns, kPitch, kOffset, kPocket, kDepth, kDepth), GM_ERR_OK);
+    return block;
+}
+
 // A cylinder of radius r along z through (x, y) from z0 to z1, spun from its
 // half-section.
 GM_tag_t cylinder(double x, double y, double r, double z0, double z1) {
@@ -80,6 +89,7 @@ struct Case {
     double x, y, z, dx, dy, dz;  // the tool
     Route route;                 // what the local route must do
     double volumeChange;         // expected change of the block's volume (NaN: not checked)
+    bool fromBelow = false;      // on the block with its pockets in the bottom face
 };
 
 // Everything the two routes must agree on, with the block's own entities by
@@ -110,7 +120,7 @@ Outcome run(const Case& c, bool local) {
     Outcome out;
     int previous = 0, taken0 = 0, fell0 = 0;
     GM_TEST_local_boolean(local ? 1 : 0, &previous, &taken0, &fell0);
-    const GM_tag_t block = pocketedBlock();
+    const GM_tag_t block = c.fromBelow ? pocketedFromBelow() : pocketedBlock();
     const GM_tag_t tool = c.round ? cylinder(c.x, c.y, c.dx, c.z, c.z + c.dz) : box(c.x, c.y, c.z, c.dx, c.dy, c.dz);
     // both known valid, as a feature's target and tool are
     EXPECT_EQ(nFaults(block), 0);
@@ -187,6 +197,9 @@ const Case kCases[] = {
     {"BossOnTop", GM_boolean_unite, false, 8.5, 8.5, 20, 3, 3, 4, kTaken, 36},
     {"BossSunkIntoTheTop", GM_boolean_unite, false, 8.5, 8.5, 18, 3, 3, 6, kTaken, 36},
     {"RoundBossOnTop", GM_boolean_unite, true, 10, 10, 20, 1.5, 0, 3, kTaken, M_PI * 2.25 * 3},
+    // the same from below, among the pockets of the bottom face
+    {"PocketFromBelowAmongOthers", GM_boolean_subtract, false, 8.5, 8.5, -1, 3, 3, 6, kTaken, -45, true},
+    {"BossUnderTheBottom", GM_boolean_unite, false, 8.5, 8.5, -3, 3, 3, 4, kTaken, 27, true},
     // cases left to the whole body
     {"CutThroughTheWholeBody", GM_boolean_subtract, false, -1, 8.5, -1, 42, 3, 22, kFallsBack, NAN},
     {"ToolRestingOnTheTop", GM_boolean_subtract, false, 8.5, 8.5, 20, 3, 3, 2, kFallsBack, 0},
