@@ -322,6 +322,7 @@ struct Outcome {
     Handle(BRepTools_History) history;
     Failure failure = Failure::None;
     bool missed = false;
+    bool curvesStored = false;  // the result's new plane faces have their edges' curves stored
 };
 
 // Faces of a result that are not inside a solid become shells (a sheet
@@ -437,6 +438,7 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
         if (oriented && tools.size() == 1 && o.coincidence == 0.0 && !o.region &&
             localBoolean(target, tools.front(), o.function, out.result, out.history)) {
             noteOrientedResult(out.result);
+            out.curvesStored = true;
         } else {
             std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
             if (o.function == GM_boolean_unite) op = std::make_unique<BRepAlgoAPI_Fuse>();
@@ -642,10 +644,12 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
         return statusOf(OpKind::Boolean, out.failure);
     }
     applyRegionSelection(out, o.region);
-    if (o.mergeImprinted && !keepPlanarFaces()) mergeImprinted(target, targetShape, nTools, tools, toolShapes, out.result, out.history);
+    const bool merge = o.mergeImprinted && !keepPlanarFaces();
+    if (merge) mergeImprinted(target, targetShape, nTools, tools, toolShapes, out.result, out.history);
     // The faces the operation made get their edges' curves in their planes
-    // stored now, while no other shape holds those edges.
-    {
+    // stored now, while no other shape holds those edges (the local route
+    // stored them before it checked its result).
+    if (!out.curvesStored || merge) {
         TopTools_MapOfShape held;
         addFacesAndEdgesOf(targetShape, held);
         for (const auto& t : toolShapes) addFacesAndEdgesOf(t, held);

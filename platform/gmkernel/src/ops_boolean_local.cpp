@@ -30,12 +30,15 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
 #include <BRepBndLib.hxx>
+#include <Geom_Plane.hxx>
+#include <BRepTools.hxx>
 #include <BRepGProp_Domain.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepGProp_Vinert.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <ElSLib.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <IntTools_Context.hxx>
 #include <NCollection_IndexedDataMap.hxx>
@@ -60,6 +63,7 @@
 #include "gmkernel/ops_testkit.h"
 #include "kcore.h"
 #include "ops_common.h"
+#include "plane_curves.h"
 #include "point_class.h"
 
 namespace gmk::ops {
@@ -83,6 +87,9 @@ constexpr double kIntegralShare = 1e-9;
 constexpr double kSectionAngle = 0.1;
 // Normals of coincident faces are taken as agreeing or opposing beyond this.
 constexpr double kNormalAgreement = 0.5;
+// A plane face in the patch with at least this many loops goes into the
+// General Fuse without the loops far from the tool.
+constexpr int kMinLoopsToReduce = 3;
 // The route is on unless the environment says otherwise.
 constexpr bool kLocalByDefault = true;
 
@@ -196,6 +203,7 @@ bool closedSet(const std::vector<TopoDS_Face>& faces) {
 
 struct Piece {
     TopoDS_Face face;  // oriented as in its operand
+    TopoDS_Face fused;  // the General Fuse's piece it stands for (oriented alike)
     int from = -1;     // index of the face it came from in its operand's list
     bool shared = false;
 };
@@ -206,6 +214,128 @@ void imagesOf(BRepAlgoAPI_BuilderAlgo& gf, const TopoDS_Shape& f, TopTools_ListO
     const TopTools_ListOfShape& m = gf.Modified(f);
     if (m.IsEmpty()) out.Append(f);
     else out = m;
+}
+
+// A piece of a target face whose loops are, but for those the cut made,
+// loops of the face it came from: the piece with those loops themselves in
+// place of the General Fuse's new wires holding the same edges, each used
+// the same way (the same faces, the same answers to every check). The
+// result then shares its untouched loops with the target, and the versions
+// of a body that rollback marks hold share them too instead of each holding
+// a copy of every loop of a large face. The piece itself when it keeps no
+// loop of the face or is the face.
+TopoDS_Face withOldLoops(const TopoDS_Face& piece, const TopoDS_Face& from,
+                         const std::vector<TopoDS_Shape>& farLoops = {}) {
+    if (piece.IsSame(from)) return piece;
+    // the face's loops by their edges, as the face uses them
+    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> loopOfEdge;
+    for (TopoDS_Iterator w(from); w.More(); w.Next()) {
+        if (w.Value().ShapeType() != TopAbs_WIRE) return piece;
+        for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) loopOfEdge.Bind(e.Value(), w.Value());
+    }
+    auto sameLoop = [&](const TopoDS_Shape& a, const TopoDS_Shape& b) {
+        if (a.Orientation() != b.Orientation()) return false;
+        int na = 0, nb = 0;
+        for (TopoDS_Iterator e(b); e.More(); e.Next()) ++nb;
+        for (TopoDS_Iterator e(a); e.More(); e.Next(), ++na) {
+            const TopoDS_Shape* w = loopOfEdge.Seek(e.Value());
+            if (!w || !w->IsEqual(b)) return false;
+        }
+        if (na != nb) return false;
+        // each edge of b once in a, the same way round
+        TopTools_IndexedMapOfShape used;
+        for (TopoDS_Iterator e(a); e.More(); e.Next()) used.Add(e.Value());
+        if (used.Extent() != na) return false;
+        for (TopoDS_Iterator e(b); e.More(); e.Next()) {
+            const int k = used.FindIndex(e.Value());
+            if (!k || used(k).Orientation() != e.Value().Orientation()) return false;
+        }
+        return true;
+    };
+    std::vector<TopoDS_Shape> loops;
+    bool any = false;
+    for (TopoDS_Iterator w(piece); w.More(); w.Next()) {
+        TopoDS_Iterator first(w.Value());
+        const TopoDS_Shape* old = first.More() ? loopOfEdge.Seek(first.Value()) : nullptr;
+        if (old && sameLoop(w.Value(), *old)) {
+            loops.push_back(*old);
+            any = true;
+        } else {
+            loops.push_back(w.Value());
+        }
+    }
+    if (!any && farLoops.empty()) return piece;
+    loops.insert(loops.end(), farLoops.begin(), farLoops.end());
+    // The loops go in as the piece uses them: the builder puts each back
+    // relative to the new face's place and sense.
+    TopoDS_Face face = TopoDS::Face(piece.EmptyCopied());
+    BRep_Builder b;
+    for (const auto& w : loops) b.Add(face, w);
+    return face;
+}
+
+// A plane face of many loops goes into the General Fuse as the face with
+// its outer loop and the loops whose boxes meet the tool's only: a loop
+// whose box misses the tool's box cannot meet the tool, so the General Fuse
+// would leave it as it is and its pieces would be those of the face without
+// it. The loops left out (as the face uses them) go back into the piece
+// that holds them. False when the face is no such face or keeps every loop.
+bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& reduced,
+                 std::vector<TopoDS_Shape>& farLoops) {
+    farLoops.clear();
+    TopLoc_Location loc;
+    if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull()) return false;
+    std::vector<TopoDS_Shape> wires;
+    for (TopoDS_Iterator w(face); w.More(); w.Next()) {
+        if (w.Value().ShapeType() != TopAbs_WIRE) return false;
+        wires.push_back(w.Value());
+    }
+    if ((int)wires.size() < kMinLoopsToReduce) return false;
+    const TopoDS_Wire outer = BRepTools::OuterWire(face);
+    if (outer.IsNull()) return false;
+    std::vector<TopoDS_Shape> near;
+    for (const auto& w : wires) {
+        if (w.IsSame(outer)) {
+            near.push_back(w);
+            continue;
+        }
+        Bnd_Box box;
+        BRepBndLib::Add(w, box, Standard_False);
+        (box.IsOut(toolBox) ? farLoops : near).push_back(w);
+    }
+    if (farLoops.empty()) return false;
+    reduced = TopoDS::Face(face.EmptyCopied());
+    BRep_Builder b;
+    for (const auto& w : near) b.Add(reduced, w);
+    return true;
+}
+
+// The piece of a face's pieces that holds a loop the face had (a point on
+// the loop lies inside exactly one of them); -1 when not exactly one does.
+int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& pieces,
+                 const Handle(IntTools_Context)& ctx) {
+    TopoDS_Iterator first(loop);
+    if (!first.More() || first.Value().ShapeType() != TopAbs_EDGE) return -1;
+    const TopoDS_Edge& edge = TopoDS::Edge(first.Value());
+    if (BRep_Tool::Degenerated(edge)) return -1;
+    BRepAdaptor_Curve curve(edge);
+    const gp_Pnt p = curve.Value((curve.FirstParameter() + curve.LastParameter()) / 2);
+    int holder = -1;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        // (the pieces lie on the face's plane: the point's place on it)
+        TopLoc_Location loc;
+        const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(pieces[i], loc));
+        if (plane.IsNull()) return -1;
+        double u = 0, v = 0;
+        ElSLib::Parameters(plane->Pln().Transformed(loc.Transformation()), p, u, v);
+        const TopAbs_State st = ctx->StatePointFace(pieces[i], gp_Pnt2d(u, v));
+        if (st == TopAbs_ON || st == TopAbs_UNKNOWN) return -1;
+        if (st == TopAbs_IN) {
+            if (holder >= 0) return -1;
+            holder = (int)i;
+        }
+    }
+    return holder;
 }
 
 // The sides of the tool's pieces against the target, read where they meet
@@ -320,10 +450,22 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     TopoDS_Compound patch;
     b.MakeCompound(patch);
     std::vector<int> patchIndex;  // patch face -> index in targetFaces
+    std::vector<TopoDS_Face> fuseFace;  // patch face -> the face the General Fuse takes for it
+    std::vector<std::vector<TopoDS_Shape>> farLoops;  // patch face -> the loops left out of it
+    TopoDS_Compound patchWhole;  // the patch faces themselves, all their loops in
+    b.MakeCompound(patchWhole);
+    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> fuseOf;  // patch face -> reduced
     for (int i = 0; i < nFaces; ++i)
         if (inPatch[i]) {
-            b.Add(patch, targetFaces[i]);
             patchIndex.push_back(i);
+            b.Add(patchWhole, targetFaces[i]);
+            TopoDS_Face reduced;
+            std::vector<TopoDS_Shape> far;
+            if (reducedFace(targetFaces[i], toolBox, reduced, far)) fuseOf.Bind(targetFaces[i], reduced);
+            else reduced = targetFaces[i];
+            b.Add(patch, reduced);
+            fuseFace.push_back(reduced);
+            farLoops.push_back(std::move(far));
         }
     std::vector<TopoDS_Face> toolFaces;
     // The tool goes in by its faces: the General Fuse then splits faces
@@ -352,15 +494,52 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     std::vector<Piece> targetPieces, toolPieces;
     TopTools_IndexedMapOfShape targetImages;
     TopTools_ListOfShape images;
+    // pieces of a face that went in without its far loops -> those pieces
+    // with the loops back (keyed by the General Fuse's piece)
+    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> newForm;
     for (size_t k = 0; k < patchIndex.size(); ++k) {
         const TopoDS_Face& f = targetFaces[patchIndex[k]];
-        imagesOf(gf, f, images);
+        imagesOf(gf, fuseFace[k], images);
+        std::vector<TopoDS_Face> pieces;
         for (const TopoDS_Shape& im : images) {
+            TopoDS_Face face;
+            if (!orientLike(TopoDS::Face(im), f, ctx, face)) return false;
+            pieces.push_back(face);
+        }
+        const std::vector<TopoDS_Face> fused = pieces;
+        const std::vector<TopoDS_Shape>& far = farLoops[k];
+        if (!far.empty()) {
+            // each far loop back into the piece holding it; a face the tool
+            // left whole is the face itself
+            if (pieces.size() == 1 && pieces.front().IsSame(fuseFace[k])) {
+                newForm.Bind(pieces.front(), f);
+                pieces.front() = f;
+            } else {
+                std::vector<std::vector<TopoDS_Shape>> held(pieces.size());
+                if (pieces.size() == 1) {
+                    held.front() = far;
+                } else {
+                    for (const auto& loop : far) {
+                        const int i = pieceHolding(loop, pieces, ctx);
+                        if (i < 0) return false;
+                        held[(size_t)i].push_back(loop);
+                    }
+                }
+                for (size_t i = 0; i < pieces.size(); ++i) {
+                    if (held[i].empty()) continue;
+                    const TopoDS_Face whole = withOldLoops(pieces[i], f, held[i]);
+                    newForm.Bind(pieces[i], whole);
+                    pieces[i] = whole;
+                }
+            }
+        }
+        for (size_t i = 0; i < pieces.size(); ++i) {
             Piece p;
-            if (!orientLike(TopoDS::Face(im), f, ctx, p.face)) return false;
+            p.face = pieces[i];
+            p.fused = fused[i];
             p.from = patchIndex[k];
             targetPieces.push_back(p);
-            targetImages.Add(im);
+            targetImages.Add(fused[i]);
         }
     }
     TopTools_IndexedMapOfShape toolImages;
@@ -369,13 +548,23 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         for (const TopoDS_Shape& im : images) {
             Piece p;
             if (!orientLike(TopoDS::Face(im), toolFaces[k], ctx, p.face)) return false;
+            p.fused = p.face;
             p.from = (int)k;
             p.shared = targetImages.Contains(im);
             toolPieces.push_back(p);
             toolImages.Add(im);
         }
     }
-    for (auto& p : targetPieces) p.shared = toolImages.Contains(p.face);
+    for (auto& p : targetPieces) p.shared = toolImages.Contains(p.fused);
+    // Target pieces keep the loops of their faces that the cut left alone
+    // (the General Fuse's piece stands for its new form in the history).
+    for (auto& p : targetPieces) {
+        if (p.shared || newForm.IsBound(p.fused)) continue;
+        const TopoDS_Face face = withOldLoops(p.face, targetFaces[(size_t)p.from]);
+        if (face.IsSame(p.face)) continue;
+        newForm.Bind(p.fused, face);
+        p.face = face;
+    }
 
     // Which pieces stay. Target pieces outside the tool stay; tool pieces
     // inside the target stay for a subtraction (turned inward), those
@@ -428,8 +617,15 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     // its kept pieces, then the tool's kept pieces.
     std::vector<std::vector<TopoDS_Face>> keptOf(nFaces);
     std::vector<TopoDS_Face> before, after;
+    // The same for the volume, with the faces as the General Fuse took them
+    // (a face's far loops add the same to its integral before and after).
+    std::vector<TopoDS_Face> beforeFused, afterFused;
+    for (size_t k = 0; k < patchIndex.size(); ++k) beforeFused.push_back(fuseFace[k]);
     for (size_t i = 0; i < targetPieces.size(); ++i)
-        if (keepTarget[i]) keptOf[targetPieces[i].from].push_back(targetPieces[i].face);
+        if (keepTarget[i]) {
+            keptOf[targetPieces[i].from].push_back(targetPieces[i].face);
+            afterFused.push_back(targetPieces[i].fused);
+        }
     TopoDS_Shell shell;
     b.MakeShell(shell);
     for (int i = 0; i < nFaces; ++i) {
@@ -448,6 +644,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             const TopoDS_Face f = subtract ? TopoDS::Face(toolPieces[i].face.Reversed()) : toolPieces[i].face;
             b.Add(shell, f);
             after.push_back(f);
+            afterFused.push_back(f);
         }
     if (!anyToolKept && after.size() == before.size()) return false;
     shell.Closed(Standard_True);
@@ -463,12 +660,26 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     const gp_Pnt about((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
     const double toolVolume = volumeOf(toolFaces, about);
     const double shared = volumeOf(common, about);
-    const double was = volumeOf(before, about), is = volumeOf(after, about);
+    const double was = volumeOf(beforeFused, about), is = volumeOf(afterFused, about);
     const double expected = subtract ? -shared : toolVolume - shared;
     const double slack = kVolumeShare * toolVolume + kIntegralShare * (std::abs(was) + std::abs(is));
     if (toolVolume <= 0 || (shared <= slack && !standing) || shared > toolVolume + slack) return false;
     if (std::abs(is - was - expected) > slack) return false;
 
+    // The new faces' edges get their curves in their planes stored before
+    // the check, as the caller would store them afterwards: a result noted
+    // valid keeps the form it was checked in, so the next boolean on it
+    // finds its faces as they passed. (Only edges the General Fuse made
+    // change: the patch's and the tool's own stay as they are.)
+    {
+        TopTools_MapOfShape held;
+        addFacesAndEdgesOf(patchWhole, held);
+        addFacesAndEdgesOf(toolSkin, held);
+        TopoDS_Compound made;
+        b.MakeCompound(made);
+        for (const auto& f : after) b.Add(made, f);
+        storePlaneCurves(made, &held);
+    }
     if (!isValidShape(solid)) return false;
 
     // History: each sub-shape of the patch and the tool maps to its images
@@ -501,20 +712,24 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             TopExp::MapShapes(operand, type, subs);
             for (int i = 1; i <= subs.Extent(); ++i) {
                 const TopoDS_Shape& s = subs(i);
-                const TopTools_ListOfShape& mods = gf.Modified(s);
+                const TopoDS_Shape* fuse = type == TopAbs_FACE ? fuseOf.Seek(s) : nullptr;
+                const TopTools_ListOfShape& mods = gf.Modified(fuse ? *fuse : s);
                 bool any = false;
-                for (const TopoDS_Shape& m : mods)
+                for (const TopoDS_Shape& piece : mods) {
+                    const TopoDS_Shape* form = type == TopAbs_FACE ? newForm.Seek(piece) : nullptr;
+                    const TopoDS_Shape& m = form ? *form : piece;
                     if (kept.Contains(m)) {
                         if (!m.IsSame(s)) history->AddModified(s, m);
                         any = true;
                     }
+                }
                 if (any || kept.Contains(s)) continue;
                 if (mods.IsEmpty() && mayBeOnUntouched && type != TopAbs_FACE && onUntouched(s)) continue;
                 history->Remove(s);
             }
         }
     };
-    record(patch, true);
+    record(patchWhole, true);
     record(toolSkin, false);
     history->AddModified(target, solid);
     result = solid;

@@ -6,6 +6,7 @@
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom_Plane.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -266,6 +267,36 @@ struct Rebuild {
                 if (k && modelEdge[(size_t)k]) ++uses;
             }
         return uses == edges.size() ? of : nullptr;
+    }
+
+    // Whether a loop of a face the change touched stays as it was: its OCCT
+    // wire is the same wire (orientation included), every edge of it a model
+    // edge with the tag, class and vertices it had, each used once.
+    bool unchangedLoop(const TNode& loop, const TopoDS_Shape& wire, const TopTools_IndexedMapOfShape& emap,
+                       const std::vector<char>& modelEdge, const std::vector<int>& tagOfEdgeIndex) {
+        if (!loop.shape.IsEqual(wire) || !find(loop.tag) ||
+            (loop.loopType != LOOP_outer && loop.loopType != LOOP_inner))
+            return false;
+        std::unordered_set<int> edges;
+        for (int f : loop.children) {
+            const TNode* fn = old->node(f);
+            if (!fn || !find(f) || !edges.insert(fn->edge).second) return false;
+            const TNode* oe = old->node(fn->edge);
+            if (!oe) return false;
+            const int k = emap.FindIndex(oe->shape);
+            if (k == 0 || !modelEdge[(size_t)k] || tagOfEdgeIndex[(size_t)k] != fn->edge) return false;
+            auto ne = work.find(fn->edge);
+            if (ne == work.end() || ne->second.vertex[0] != oe->vertex[0] || ne->second.vertex[1] != oe->vertex[1] ||
+                ne->second.kind != oe->kind)
+                return false;
+        }
+        size_t uses = 0;
+        for (TopoDS_Iterator c(wire); c.More(); c.Next()) {
+            const int k = emap.FindIndex(c.Value());
+            if (!k || !modelEdge[(size_t)k]) return false;
+            ++uses;
+        }
+        return uses == edges.size();
     }
 
     // Takes over the loops and fins of an unchanged face as they are.
@@ -569,6 +600,12 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     if (old && !whole)
         for (size_t fi = 0; fi < faces.size(); ++fi)
             keptFace[fi] = unchangedFace(topo.faces[fi], faces[fi], emap, modelEdge, tagOfEdgeIndex);
+    // Of a plane face the change touched, the loops whose wires it left as
+    // they were keep their records too (the old loop's tag, 0 for a loop
+    // derived anew). The old outer loop's wire, when the face still has it,
+    // is the face's outer wire: it bounds the face it bounded before, the
+    // same way round.
+    std::vector<std::vector<int>> faceLoopKeep(faces.size());
     for (size_t fi = 0; fi < faces.size(); ++fi) {
         if (keptFace[fi]) continue;
         const TopoDS_Face& face = TopoDS::Face(faces[fi]);
@@ -576,10 +613,43 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
         int nWires = 0;
         for (TopoDS_Iterator it(face); it.More(); it.Next())
             if (it.Value().ShapeType() == TopAbs_WIRE) ++nWires;
-        if (nWires > 1) outer = BRepTools::OuterWire(face);
+        // the old face's loops by their wires
+        std::vector<const TNode*> oldLoops;
+        NCollection_DataMap<TopoDS_Shape, const TNode*, TopTools_ShapeMapHasher> oldLoopOfWire;
+        bool outerKnown = false;
+        if (old && !whole) {
+            const TNode* of = old->node(topo.faces[fi]);
+            TopLoc_Location loc;
+            if (of && of->cls == GM_CLASS_face && !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull())
+                for (int ol : of->children)
+                    if (const TNode* on = old->node(ol); on && !on->shape.IsNull()) {
+                        oldLoops.push_back(on);
+                        oldLoopOfWire.Bind(on->shape, on);
+                    }
+            for (const TNode* on : oldLoops)
+                if (on->loopType == LOOP_outer)
+                    for (TopoDS_Iterator it(face); it.More() && !outerKnown; it.Next())
+                        if (it.Value().IsEqual(on->shape)) {
+                            outer = TopoDS::Wire(it.Value());
+                            outerKnown = true;
+                        }
+        }
+        if (nWires > 1 && !outerKnown) outer = BRepTools::OuterWire(face);
         for (TopoDS_Iterator it(face); it.More(); it.Next()) {
             if (it.Value().ShapeType() != TopAbs_WIRE) continue;
             const TopoDS_Wire& w = TopoDS::Wire(it.Value());
+            if (outerKnown) {
+                const int type = w.IsSame(outer) ? LOOP_outer : LOOP_inner;
+                const TNode* const* found = oldLoopOfWire.Seek(w);
+                const TNode* same = found && (*found)->shape.IsEqual(w) ? *found : nullptr;
+                if (same && same->loopType == type && unchangedLoop(*same, w, emap, modelEdge, tagOfEdgeIndex)) {
+                    faceLoops[fi].emplace_back();
+                    faceLoopTypes[fi].push_back(type);
+                    faceLoopWires[fi].push_back(w);
+                    faceLoopKeep[fi].push_back(same->tag);
+                    continue;
+                }
+            }
             std::vector<TopoDS_Edge> used;
             int count = 0;
             for (TopoDS_Iterator c(w); c.More(); c.Next()) ++count;
@@ -629,6 +699,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             int type = seam ? LOOP_winding : (nWires <= 1 || w.IsSame(outer)) ? LOOP_outer : LOOP_inner;
             for (auto& l : loops) {
                 faceLoops[fi].push_back(std::move(l));
+                faceLoopKeep[fi].push_back(0);
                 faceLoopTypes[fi].push_back(type);
                 faceLoopWires[fi].push_back((loops.size() == 1 && !seam && fins.size() == used.size()) ? TopoDS_Shape(w)
                                                                                                       : TopoDS_Shape());
@@ -654,7 +725,22 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
                     for (int of : on->children)
                         if (const TNode* ofn = old->node(of)) oldFins[ofn->edge].push_back(of);
         std::vector<int> loopTags;
+        for (int ol : faceLoopKeep[fi])
+            if (ol) {
+                claimed.insert(ol);
+                for (int f : old->node(ol)->children) claimed.insert(f);
+            }
         for (size_t li = 0; li < faceLoops[fi].size(); ++li) {
+            if (const int ol = faceLoopKeep[fi][li]) {
+                // the loop and its fins stay records shared with the old topology
+                loopTags.push_back(ol);
+                topo.loops.push_back(ol);
+                for (int f : old->node(ol)->children) {
+                    topo.fins.push_back(f);
+                    work[old->node(f)->edge].fins.push_back(f);
+                }
+                continue;
+            }
             auto& fins = faceLoops[fi][li];
             TopoDS_Shape wire = faceLoopWires[fi][li];
             if (wire.IsNull()) {  // a wire of its own for a piece of an OCCT wire

@@ -7,6 +7,7 @@
 // whether the route must be taken or must leave the case to the whole body.
 
 #include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
 
 #include <cmath>
 #include <map>
@@ -31,6 +32,15 @@ GM_tag_t pocketedBlock() {
     return block;
 }
 
+// The same block with its 16 pockets cut into its bottom face instead (a
+// face the solid uses turned over).
+GM_tag_t pocketedFromBelow() {
+    GM_tag_t block = 0;
+    EXPECT_EQ(GM_TEST_make_block(kSide, kSide, kHeight, &block), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_cut_pocket_grid(block, kPockets, kColumns, kPitch, kOffset, kPocket, kDepth, kDepth), GM_ERR_OK);
+    return block;
+}
+
 // A cylinder of radius r along z through (x, y) from z0 to z1, spun from its
 // half-section.
 GM_tag_t cylinder(double x, double y, double r, double z0, double z1) {
@@ -46,6 +56,20 @@ std::vector<GM_tag_t> edgesOf(GM_tag_t body) {
     GM_tag_t* e = nullptr;
     EXPECT_EQ(GM_BODY_ask_edges(body, &n, &e), GM_ERR_OK);
     return handed(n, e);
+}
+
+std::vector<GM_tag_t> loopsOf(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* l = nullptr;
+    EXPECT_EQ(GM_BODY_ask_loops(body, &n, &l), GM_ERR_OK);
+    return handed(n, l);
+}
+
+std::vector<GM_tag_t> finsOf(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* f = nullptr;
+    EXPECT_EQ(GM_BODY_ask_fins(body, &n, &f), GM_ERR_OK);
+    return handed(n, f);
 }
 
 std::vector<GM_tag_t> verticesOf(GM_tag_t body) {
@@ -65,6 +89,7 @@ struct Case {
     double x, y, z, dx, dy, dz;  // the tool
     Route route;                 // what the local route must do
     double volumeChange;         // expected change of the block's volume (NaN: not checked)
+    bool fromBelow = false;      // on the block with its pockets in the bottom face
 };
 
 // Everything the two routes must agree on, with the block's own entities by
@@ -75,6 +100,9 @@ struct Outcome {
     int faults = 0;
     size_t faces = 0, edges = 0, vertices = 0;
     std::vector<int> facesKept, edgesKept, verticesKept;  // 1: the tag survives
+    size_t loops = 0, fins = 0;
+    std::vector<int> loopsKept, finsKept;
+    bool derived = false;  // the topology is what a derivation of the whole shape gives
     std::vector<double> keptAreas;                        // area of each surviving face
     // (track, class, originals as "b<i>" for the block's entities or "t<i>"
     // for the tool's faces, number of products), sorted
@@ -92,12 +120,13 @@ Outcome run(const Case& c, bool local) {
     Outcome out;
     int previous = 0, taken0 = 0, fell0 = 0;
     GM_TEST_local_boolean(local ? 1 : 0, &previous, &taken0, &fell0);
-    const GM_tag_t block = pocketedBlock();
+    const GM_tag_t block = c.fromBelow ? pocketedFromBelow() : pocketedBlock();
     const GM_tag_t tool = c.round ? cylinder(c.x, c.y, c.dx, c.z, c.z + c.dz) : box(c.x, c.y, c.z, c.dx, c.dy, c.dz);
     // both known valid, as a feature's target and tool are
     EXPECT_EQ(nFaults(block), 0);
     EXPECT_EQ(nFaults(tool), 0);
     const std::vector<GM_tag_t> faces0 = faces(block), edges0 = edgesOf(block), vertices0 = verticesOf(block);
+    const std::vector<GM_tag_t> loops0 = loopsOf(block), fins0 = finsOf(block);
     const std::vector<GM_tag_t> toolFaces = faces(tool);
     const double volume0 = amount(block);
 
@@ -122,6 +151,14 @@ Outcome run(const Case& c, bool local) {
     out.facesKept = survivors(faces0, faces1);
     out.edgesKept = survivors(edges0, edges1);
     out.verticesKept = survivors(vertices0, vertices1);
+    const std::vector<GM_tag_t> loops1 = loopsOf(block), fins1 = finsOf(block);
+    out.loops = loops1.size();
+    out.fins = fins1.size();
+    out.loopsKept = survivors(loops0, loops1);
+    out.finsKept = survivors(fins0, fins1);
+    GM_logical_t derived = 0;
+    EXPECT_EQ(GM_TEST_topology_is_derived(block, &derived), GM_ERR_OK);
+    out.derived = derived != 0;
     for (GM_tag_t f : faces0)
         if (contains(faces1, f)) out.keptAreas.push_back(amount(f));
     auto name = [&](GM_tag_t t) {
@@ -152,6 +189,7 @@ const Case kCases[] = {
     {"StepInAPocketsFloor", GM_boolean_subtract, false, 4, 4, 12, 2, 2, 3.5, kTaken, -12},
     {"NotchAtTheBlocksEdge", GM_boolean_subtract, false, -1, 8.5, 16, 3, 3, 5, kTaken, -24},
     {"RoundPocket", GM_boolean_subtract, true, 10, 10, 14, 1.2, 0, 7, kTaken, -M_PI * 1.44 * 6},
+    {"StepUpToTheTopInAPocket", GM_boolean_subtract, false, 4, 4, 13, 2, 2, 7, kTaken, -8},
     {"PocketSwallowingAnother", GM_boolean_subtract, false, 2, 2, 13, 6, 6, 7, kTaken, -172},
     {"BossFillingAPocket", GM_boolean_unite, false, 3, 3, 15, 4, 4, 5, kTaken, 80},
     {"NotchFlushWithTheSide", GM_boolean_subtract, false, 0, 8.5, 16, 3, 3, 4, kTaken, -36},
@@ -159,6 +197,9 @@ const Case kCases[] = {
     {"BossOnTop", GM_boolean_unite, false, 8.5, 8.5, 20, 3, 3, 4, kTaken, 36},
     {"BossSunkIntoTheTop", GM_boolean_unite, false, 8.5, 8.5, 18, 3, 3, 6, kTaken, 36},
     {"RoundBossOnTop", GM_boolean_unite, true, 10, 10, 20, 1.5, 0, 3, kTaken, M_PI * 2.25 * 3},
+    // the same from below, among the pockets of the bottom face
+    {"PocketFromBelowAmongOthers", GM_boolean_subtract, false, 8.5, 8.5, -1, 3, 3, 6, kTaken, -45, true},
+    {"BossUnderTheBottom", GM_boolean_unite, false, 8.5, 8.5, -3, 3, 3, 4, kTaken, 27, true},
     // cases left to the whole body
     {"CutThroughTheWholeBody", GM_boolean_subtract, false, -1, 8.5, -1, 42, 3, 22, kFallsBack, NAN},
     {"ToolRestingOnTheTop", GM_boolean_subtract, false, 8.5, 8.5, 20, 3, 3, 2, kFallsBack, 0},
@@ -178,6 +219,12 @@ void expectSame(const Outcome& a, const Outcome& b) {
     EXPECT_EQ(a.facesKept, b.facesKept);
     EXPECT_EQ(a.edgesKept, b.edgesKept);
     EXPECT_EQ(a.verticesKept, b.verticesKept);
+    EXPECT_EQ(a.loops, b.loops);
+    EXPECT_EQ(a.fins, b.fins);
+    EXPECT_EQ(a.loopsKept, b.loopsKept);
+    EXPECT_EQ(a.finsKept, b.finsKept);
+    EXPECT_TRUE(a.derived);
+    EXPECT_TRUE(b.derived);
     ASSERT_EQ(a.keptAreas.size(), b.keptAreas.size());
     for (size_t i = 0; i < a.keptAreas.size(); ++i) EXPECT_NEAR(a.keptAreas[i], b.keptAreas[i], 1e-7);
     EXPECT_EQ(a.track, b.track);
