@@ -649,7 +649,9 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
         TopTools_MapOfShape held;
         addFacesAndEdgesOf(targetShape, held);
         for (const auto& t : toolShapes) addFacesAndEdgesOf(t, held);
+        const bool passed = knownValid(out.result);
         storePlaneCurves(out.result, &held);
+        if (passed) notePlaneCurvesStored(out.result);
     }
     const bool empty = out.result.IsNull() || !hasEdge(out.result);
     if (!empty && o.check && !isValidShape(out.result)) {
