@@ -520,7 +520,7 @@ TEST(OpsBoolean, AValidToolTurnedInsideOutStaysInsideOut) {
 // The quick check after a checked boolean reads only the faces that changed:
 // a plate's top and bottom with a new hole among holes that passed before.
 // It passes a valid plate and fails a face one of whose loops runs the
-// wrong way round.
+// wrong way round, and a plate with its top or bottom turned over.
 TEST(OpsBoolean, QuickCheckOfANewHoleInAPlate) {
     const GM_tag_t plate = box(0, 0, 0, 100, 50, 2);
     GM_boolean_o10_t checked = options10(GM_boolean_subtract);
@@ -548,7 +548,12 @@ TEST(OpsBoolean, QuickCheckOfANewHoleInAPlate) {
             EXPECT_EQ(answer, 0);
         }
         EXPECT_EQ(GM_TEST_quick_check_body(plate, face, 4, &answer), GM_ERR_bad_argument);
+        // the face turned over: each face passes alone, the shell does not
+        answer = -1;
+        ASSERT_EQ(GM_TEST_quick_check_body(plate, face, -1, &answer), GM_ERR_OK);
+        EXPECT_EQ(answer, 0);
     }
+    EXPECT_EQ(GM_TEST_quick_check_body(plate, faceAt(plate, 50, 25, 0.0), -2, &answer), GM_ERR_bad_argument);
 }
 
 }  // namespace
