@@ -480,7 +480,11 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
     for (const auto& w : wires)
         if (w.ShapeType() != TopAbs_WIRE || !distinct.Add(w)) return shape;
     const Handle(BRep_TFace)& tf = Handle(BRep_TFace)::DownCast(face.TShape());
-    for (const auto& v : validShapes()) {
+    // The latest shapes first: the one an operation started from holds the
+    // most of the face's loops as they are now, so the fewest are checked.
+    const auto& shapes = validShapes();
+    for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
+        const auto& v = *at;
         auto found = v->planeFaces.find(surface.get());
         if (found == v->planeFaces.end()) continue;
         for (const TopoDS_Face& old : found->second) {
