@@ -35,6 +35,11 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
+#include <NCollection_DataMap.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
+#include <ElSLib.hxx>
+#include <gp_Vec2d.hxx>
 #include <gp_Pln.hxx>
 #include <TopoDS_Wire.hxx>
 
@@ -72,6 +77,79 @@ int edgeArg(int tag, TopoDS_Edge& ed) {
     if (int err = topolArg(tag, GM_CLASS_edge, TopAbs_EDGE, s)) return err;
     ed = TopoDS::Edge(s);
     return GM_ERR_OK;
+}
+
+// Whether an edge is a straight segment: its curve a line (trimmed or not).
+bool straightEdge(const TopoDS_Edge& e) {
+    double f = 0, l = 0;
+    TopLoc_Location loc;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(e, loc, f, l);
+    while (!c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve)))
+        c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
+    return !c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_Line));
+}
+
+// Whether a point of a plane face bounded by straight edges only lies
+// inside it: 1 inside, 0 outside, -1 when the face is no such face or the
+// point comes near its boundary (the caller then asks OCCT's classifier).
+// Each edge is taken as the segment between its vertices in the plane's
+// (u, v), so every loop closes exactly, and a ray from the point crosses
+// the segments an odd number of times from inside. The segments lie within
+// the edges' and vertices' tolerances of the curves OCCT classifies
+// against; a point farther than those, and than the classifier's own
+// tolerance, from every segment is on the same side of both boundaries, so
+// the answer is the classifier's.
+int insideStraightPlaneFace(const TopoDS_Face& face, const gp_Pln& plane, const gp_Pnt2d& uv, double tol) {
+    struct Segment {
+        gp_Pnt2d a, b;
+    };
+    std::vector<Segment> segments;
+    NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> ends;  // uses of each vertex (in pairs)
+    double slack = 0.0;
+    TopTools_MapOfShape seen;
+    for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& e = TopoDS::Edge(x.Current());
+        const TopAbs_Orientation o = e.Orientation();
+        if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || !seen.Add(e) || BRep_Tool::Degenerated(e) ||
+            !straightEdge(e))
+            return -1;
+        TopoDS_Vertex v[2];
+        TopExp::Vertices(e, v[0], v[1]);
+        if (v[0].IsNull() || v[1].IsNull() || v[0].IsSame(v[1])) return -1;
+        Segment s;
+        gp_Pnt2d* at[2] = {&s.a, &s.b};
+        for (int k = 0; k < 2; ++k) {
+            double u = 0, w = 0;
+            ElSLib::Parameters(plane, BRep_Tool::Pnt(v[k]), u, w);
+            at[k]->SetCoord(u, w);
+            slack = std::max(slack, BRep_Tool::Tolerance(v[k]));
+            if (int* n = ends.ChangeSeek(v[k])) ++*n;
+            else ends.Bind(v[k], 1);
+        }
+        slack = std::max(slack, BRep_Tool::Tolerance(e));
+        segments.push_back(s);
+    }
+    if (segments.empty()) return -1;
+    for (NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>::Iterator it(ends); it.More(); it.Next())
+        if (it.Value() % 2 != 0) return -1;  // a loop left open
+    // the curves lie within the edge's tolerance of its projection and
+    // within the vertices' tolerances of the segment's ends
+    const double margin = tol + 4.0 * slack + Precision::Confusion();
+    bool inside = false;
+    for (const Segment& s : segments) {
+        const gp_Vec2d ab(s.a, s.b), ap(s.a, uv);
+        const double len2 = ab.SquareMagnitude();
+        const double t = len2 > 0 ? std::clamp(ap.Dot(ab) / len2, 0.0, 1.0) : 0.0;
+        const gp_Pnt2d nearest(s.a.X() + t * ab.X(), s.a.Y() + t * ab.Y());
+        if (nearest.Distance(uv) <= margin) return -1;
+        // a crossing of the ray from the point along +u (each end counted on
+        // one side only, so a ray through a vertex counts it once)
+        if ((s.a.Y() > uv.Y()) != (s.b.Y() > uv.Y())) {
+            const double u = s.a.X() + (uv.Y() - s.a.Y()) * (s.b.X() - s.a.X()) / (s.b.Y() - s.a.Y());
+            if (u > uv.X()) inside = !inside;
+        }
+    }
+    return inside ? 1 : 0;
 }
 
 // What of a face contains a point: the face, one of its edges or vertices
@@ -113,6 +191,10 @@ int faceContains(int faceTag, const TopoDS_Face& face, const gp_Pnt& p, const gp
         if (c.IsNull()) continue;
         Handle(Geom_Curve) cl = edgeCurve(e);
         if (projectOnCurve(cl, q, f, l, w, d) && d <= std::max(tol, BRep_Tool::Tolerance(e))) return t;
+    }
+    if (Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(s)) {
+        const int in = insideStraightPlaneFace(face, plane->Pln(), uv, tol);
+        if (in >= 0) return in ? faceTag : 0;
     }
     BRepClass_FaceClassifier fc(face, uv, tol);
     TopAbs_State st = fc.State();

@@ -373,6 +373,27 @@ void noteOrientedResult(const TopoDS_Shape& s) {
     shapes.push_back(s);
 }
 
+// A solid whose shell has no gaps, is oriented consistently and bounds
+// either the volume inside it or all space outside: its signed volume is
+// that volume, positive inside, negative outside. OCCT's own test (a point
+// at infinity classified against the solid) decides only a volume too
+// small against its box to tell the sign by.
+constexpr double kVolumeSignShare = 1e-6;
+
+bool invertedSolid(const TopoDS_Solid& solid) {
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(solid, props);
+    Bnd_Box box;
+    BRepBndLib::Add(solid, box);
+    if (!box.IsVoid()) {
+        double x0, y0, z0, x1, y1, z1;
+        box.Get(x0, y0, z0, x1, y1, z1);
+        const double boxVolume = (x1 - x0) * (y1 - y0) * (z1 - z0);
+        if (std::abs(props.Mass()) > kVolumeSignShare * boxVolume) return props.Mass() < 0;
+    }
+    return BOPTools_AlgoTools::IsInvertedSolid(solid);
+}
+
 // A solid (or compound of solids) that passed the validity check lately,
 // none of whose solids is inverted (bounds all space outside a shell).
 bool knownOrientedSolid(const TopoDS_Shape& s) {
@@ -381,7 +402,7 @@ bool knownOrientedSolid(const TopoDS_Shape& s) {
     for (const TopoDS_Shape& r : orientedResults())
         if (r.IsEqual(s)) return true;
     for (TopExp_Explorer x(s, TopAbs_SOLID); x.More(); x.Next())
-        if (BOPTools_AlgoTools::IsInvertedSolid(TopoDS::Solid(x.Current()))) return false;
+        if (invertedSolid(TopoDS::Solid(x.Current()))) return false;
     return true;
 }
 
@@ -653,7 +674,9 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
         TopTools_MapOfShape held;
         addFacesAndEdgesOf(targetShape, held);
         for (const auto& t : toolShapes) addFacesAndEdgesOf(t, held);
+        const bool passed = knownValid(out.result);
         storePlaneCurves(out.result, &held);
+        if (passed) notePlaneCurvesStored(out.result);
     }
     const bool empty = out.result.IsNull() || !hasEdge(out.result);
     if (!empty && o.check && !isValidShape(out.result)) {

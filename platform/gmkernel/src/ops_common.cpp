@@ -167,8 +167,8 @@ struct ValidShape {
 // place here, so a shape that passed once passes again: the same result (the
 // result of a boolean, the target of the next feature) is not checked twice.
 // The entries hold their shapes, so an address is never taken for another.
-std::vector<std::shared_ptr<const ValidShape>>& validShapes() {
-    static std::vector<std::shared_ptr<const ValidShape>> shapes;
+std::vector<std::shared_ptr<ValidShape>>& validShapes() {
+    static std::vector<std::shared_ptr<ValidShape>> shapes;
     return shapes;
 }
 constexpr size_t kValidShapesKept = 8;
@@ -480,7 +480,11 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
     for (const auto& w : wires)
         if (w.ShapeType() != TopAbs_WIRE || !distinct.Add(w)) return shape;
     const Handle(BRep_TFace)& tf = Handle(BRep_TFace)::DownCast(face.TShape());
-    for (const auto& v : validShapes()) {
+    // The latest shapes first: the one an operation started from holds the
+    // most of the face's loops as they are now, so the fewest are checked.
+    const auto& shapes = validShapes();
+    for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
+        const auto& v = *at;
         auto found = v->planeFaces.find(surface.get());
         if (found == v->planeFaces.end()) continue;
         for (const TopoDS_Face& old : found->second) {
@@ -563,6 +567,72 @@ bool statusOk(const BRepCheck_ListOfStatus& list) {
     return true;
 }
 
+// Whether a solid's shell is closed, connected and consistently oriented in
+// the plainest way, told in one pass over its faces: the solid holds that
+// one shell; every face is in it once, forward or reversed; every edge of
+// every face is forward or reversed, not degenerated, and used by exactly
+// two different faces, once each and the opposite way round (as the shell
+// uses them); and the faces are connected through their edges. Such a
+// shell passes each of OCCT's shell and solid checks (connected, closed,
+// oriented; faces once, no internal shell), which otherwise walk the faces
+// several times and look each edge up again in the edges of its faces.
+// False says nothing: the caller then runs those checks.
+bool plainClosedShell(const TopoDS_Shape& solid) {
+    TopoDS_Iterator sh(solid);
+    if (!sh.More() || sh.Value().ShapeType() != TopAbs_SHELL) return false;
+    const TopoDS_Shape shell = sh.Value();
+    sh.Next();
+    if (sh.More()) return false;
+    struct Uses {
+        int face[2] = {0, 0};
+        TopAbs_Orientation way[2] = {TopAbs_FORWARD, TopAbs_FORWARD};
+        int n = 0;
+    };
+    auto oriented = [](TopAbs_Orientation o) { return o == TopAbs_FORWARD || o == TopAbs_REVERSED; };
+    TopTools_IndexedMapOfShape faces;
+    NCollection_DataMap<TopoDS_Shape, Uses, TopTools_ShapeMapHasher> edges;
+    for (TopoDS_Iterator f(shell); f.More(); f.Next()) {
+        const TopoDS_Shape& face = f.Value();
+        if (face.ShapeType() != TopAbs_FACE || !oriented(face.Orientation())) return false;
+        const int known = faces.Extent();
+        const int index = faces.Add(face);
+        if (faces.Extent() == known) return false;  // a face twice
+        for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+            const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+            const TopAbs_Orientation way = edge.Orientation();
+            if (!oriented(way) || BRep_Tool::Degenerated(edge)) return false;
+            Uses* u = edges.ChangeSeek(edge);
+            if (!u) {
+                Uses first;
+                first.face[0] = index;
+                first.way[0] = way;
+                first.n = 1;
+                edges.Bind(edge, first);
+                continue;
+            }
+            if (u->n != 1 || u->face[0] == index || u->way[0] == way) return false;
+            u->face[1] = index;
+            u->way[1] = way;
+            u->n = 2;
+        }
+    }
+    if (faces.IsEmpty()) return false;
+    std::vector<int> parent(faces.Extent() + 1);
+    for (size_t i = 0; i < parent.size(); ++i) parent[i] = (int)i;
+    auto root = [&](int i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (NCollection_DataMap<TopoDS_Shape, Uses, TopTools_ShapeMapHasher>::Iterator it(edges); it.More(); it.Next()) {
+        const Uses& u = it.Value();
+        if (u.n != 2) return false;
+        parent[root(u.face[0])] = root(u.face[1]);
+    }
+    for (int i = 2; i <= faces.Extent(); ++i)
+        if (root(i) != root(1)) return false;
+    return true;
+}
+
 // The check of a solid (or a compound of solids) whose faces have mostly
 // passed before in the same form (or whose content is that of a face that
 // passed, see faceLikePassed): OCCT's analyzer on the other faces (their
@@ -571,7 +641,8 @@ bool statusOk(const BRepCheck_ListOfStatus& list) {
 // solid checked whole. Every check of a face, of its wires and of its edges
 // and vertices reads only the face and what lies below it, so a face that
 // passed before passes again; shells and solids, which see all their faces,
-// are always checked. Answers false when the shape has no such form or no
+// are always checked (a plain closed shell in one pass, see
+// plainClosedShell). Answers false when the shape has no such form or no
 // face that passed (the caller runs the full check).
 bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
     if (validShapes().empty()) return false;
@@ -613,6 +684,7 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
     NCollection_DataMap<TopoDS_Shape, Handle(BRepCheck_Shell), TopTools_ShapeMapHasher> shells;
     for (const auto& solid : solids) {
         if (!valid) break;
+        if (plainClosedShell(solid)) continue;
         Handle(BRepCheck_Solid) rs = new BRepCheck_Solid(TopoDS::Solid(solid));
         if (!rs->Status().IsEmpty() && rs->Status().First() != BRepCheck_NoError) valid = false;
         for (TopoDS_Iterator it(solid); it.More() && valid; it.Next()) {
@@ -673,6 +745,24 @@ bool isValidShape(const TopoDS_Shape& shape) {
     }
     if (valid) noteValid(shape);
     return valid;
+}
+
+void notePlaneCurvesStored(const TopoDS_Shape& shape) {
+    if (shape.IsNull()) return;
+    for (auto& v : validShapes()) {
+        if (!v->shape.IsEqual(shape)) continue;
+        for (NCollection_DataMap<TopoDS_Shape, EdgePrint, TopTools_ShapeMapHasher>::Iterator it(v->edges); it.More();
+             it.Next()) {
+            const EdgePrint& was = it.Value();
+            EdgePrint now = printOf(TopoDS::Edge(it.Key()));
+            if (now == was || now.curves <= was.curves) continue;
+            // the same edge but for the curves it gained
+            EdgePrint same = now;
+            same.curves = was.curves;
+            if (!(same == was)) continue;
+            it.ChangeValue() = now;
+        }
+    }
 }
 
 int quickCheck(const TopoDS_Shape& shape) {

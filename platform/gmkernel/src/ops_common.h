@@ -52,6 +52,12 @@ bool knownValid(const TopoDS_Shape& shape);
 // Notes nothing.
 int quickCheck(const TopoDS_Shape& shape);
 void noteValid(const TopoDS_Shape& shape);
+// After curves of edges in the planes of their faces were stored on a shape
+// that passed (see plane_curves.h): its record takes the edges as they are
+// now. A stored curve in a plane is the projection OCCT makes when none is
+// stored, so every check reads the same curve either way. Edges changed in
+// any other way keep their old prints (and fail the comparison as before).
+void notePlaneCurvesStored(const TopoDS_Shape& shape);
 
 // The tags of the sub-shapes of one type of a body's shape, in map order.
 void subTags(int body, const TopoDS_Shape& shape, TopAbs_ShapeEnum type, TopTools_IndexedMapOfShape& map,

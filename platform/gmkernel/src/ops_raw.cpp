@@ -141,8 +141,24 @@ extern "C" int GM_TEST_raw_pocket_sequence(double side, double height, int n, in
     GM_GUARD_END
 }
 
+// The loop number that asks for the face itself turned over.
+constexpr int kFaceTurnedOver = -1;
+
+// A copy of a shape's structure down to its faces, the given face in it
+// the other way round (sub-shapes as they lie in their parents).
+TopoDS_Shape withFaceTurnedOver(const TopoDS_Shape& s, const TopoDS_Shape& face) {
+    if (s.ShapeType() == TopAbs_FACE) return s.IsSame(face) ? s.Reversed() : s;
+    if (s.ShapeType() > TopAbs_FACE) return s;
+    TopoDS_Shape copy = s.EmptyCopied();
+    BRep_Builder b;
+    for (TopoDS_Iterator it(s, Standard_False, Standard_False); it.More(); it.Next())
+        b.Add(copy, withFaceTurnedOver(it.Value(), face));
+    copy.Closed(s.Closed());
+    return copy;
+}
+
 extern "C" int GM_TEST_quick_check_body(GM_tag_t body, GM_tag_t face, int loop, int* answer) {
-    if (!answer || loop < 0) return GM_ERR_bad_argument;
+    if (!answer || loop < kFaceTurnedOver) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
@@ -151,15 +167,19 @@ extern "C" int GM_TEST_quick_check_body(GM_tag_t body, GM_tag_t face, int loop, 
         if (int err = shapeOf(face, f)) return err;
         if (f.ShapeType() != TopAbs_FACE || bodyOf(face) != body) return GM_ERR_wrong_class;
         // the face again with that loop turned round (the builder takes the
-        // loops as the face uses them)
+        // loops as the face uses them), or the face itself turned over
         TopoDS_Shape turned = f.EmptyCopied();
         BRep_Builder bb;
         int k = 0;
         for (TopoDS_Iterator w(f); w.More(); w.Next(), ++k) bb.Add(turned, k == loop ? w.Value().Reversed() : w.Value());
         if (loop >= k) return GM_ERR_bad_argument;
-        Handle(BRepTools_ReShape) reshape = new BRepTools_ReShape;
-        reshape->Replace(f, turned);
-        shape = reshape->Apply(shape);
+        if (loop == kFaceTurnedOver) {
+            shape = withFaceTurnedOver(shape, f);
+        } else {
+            Handle(BRepTools_ReShape) reshape = new BRepTools_ReShape;
+            reshape->Replace(f, turned);
+            shape = reshape->Apply(shape);
+        }
     }
     *answer = quickCheck(shape);
     return GM_ERR_OK;

@@ -5,11 +5,13 @@
 
 #include "gmkernel/gm_entity.h"
 #include "gmkernel/gm_geom.h"
+#include "gmkernel/ops_testkit.h"
 #include "gmkernel/testkit.h"
 #include "gmkernel/gm_topol.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -539,6 +541,111 @@ TEST(GeomBody, InteriorPointOfAFaceAvoidsItsHoleAndEdges) {
     }
     GM_vector_t p{};
     EXPECT_EQ(GM_FACE_find_interior_point(0, &p), GM_ERR_bad_tag);
+}
+
+// Which points of its plane a plane face holds, over a grid and at points
+// chosen to be hard: on the lines of its edges beyond their ends (a ray from
+// the point may run along an edge or through a vertex) and just either side
+// of its edges. The faces: the top of a block with an L-shaped hole and a
+// square one (also turned about a slanted axis, so the face's plane is
+// slanted and its edges lie on no axis), a hexagon, and a square with a
+// round hole (a curved edge).
+TEST(GeomBody, PlaneFaceContainmentAgreesWithTheFacesOutline) {
+    constexpr double kTop = 5.0;
+    auto inBox = [](double x, double y, double x0, double y0, double x1, double y1) {
+        return x > x0 && x < x1 && y > y0 && y < y1;
+    };
+    // the pocketed block's top in its own (x, y): 1 on the face, 0 off it
+    auto pocketedTop = [&](double x, double y) {
+        if (!inBox(x, y, 0, 0, 20, 20)) return 0;
+        const bool hole = inBox(x, y, 2, 2, 6, 6) || inBox(x, y, 5, 2, 9, 6) || inBox(x, y, 2, 5, 6, 9) ||
+                          inBox(x, y, 12, 12, 16, 16);
+        return hole ? 0 : 1;
+    };
+    auto pocketedBlock = [&]() {
+        int block = 0;
+        EXPECT_EQ(GM_TEST_make_block(20, 20, kTop, &block), GM_ERR_OK);
+        // three overlapping pockets make an L, one more a square
+        EXPECT_EQ(GM_TEST_cut_pocket_grid(block, 3, 2, 3, 2, 4, kTop, 2), GM_ERR_OK);
+        EXPECT_EQ(GM_TEST_cut_pocket_grid(block, 1, 1, 1, 12, 4, kTop, 2), GM_ERR_OK);
+        return block;
+    };
+    // points on edge lines past their ends, and either side of edges
+    const std::vector<std::pair<double, double>> hard = {
+        {1, 2},       {10, 2},       {2, 1},       {2, 10},      {7, 9},       {10, 6},      {6, 10},
+        {1, 6},       {11, 12},      {18, 16},     {12, 18},     {16, 11},     {1, 9},       {10, 9},
+        {2 - 1e-5, 4}, {2 + 1e-5, 4}, {6 + 1e-5, 7}, {6 - 1e-5, 7}, {12 - 1e-5, 14}, {12 + 1e-5, 14},
+        {20 - 1e-5, 10}, {20 + 1e-5, 10}, {4, 9 + 1e-5}, {4, 9 - 1e-5}, {7, 6 + 1e-5}, {7, 6 - 1e-5}};
+    struct Part {
+        const char* name;
+        std::function<int()> make;
+        GM_vector_t onFace;                       // a point of the face, in the part's own frame
+        std::function<int(double, double)> holds;  // 1 on, 0 off, -1 too near to tell
+        double angle;                             // the part turned about (1, 1, 1) through the origin
+    } parts[] = {
+        {"pocketed block", pocketedBlock, V(1, 1, kTop), pocketedTop, 0.0},
+        {"pocketed block, turned", pocketedBlock, V(1, 1, kTop), pocketedTop, 0.7},
+        {"hexagon", [] { int b = 0; EXPECT_EQ(GM_TEST_make_prism(6, 5, kTop, &b), GM_ERR_OK); return b; },
+         V(0, 0, kTop),
+         [](double x, double y) {
+             const double apothem = 5 * std::cos(kPi / 6);
+             // inside every edge's line, or outside one of them
+             bool in = true, out = false;
+             for (int k = 0; k < 6; ++k) {
+                 const double a = kPi / 6 + k * kPi / 3;
+                 const double d = x * std::cos(a) + y * std::sin(a) - apothem;
+                 in = in && d < -1e-3;
+                 out = out || d > 1e-3;
+             }
+             return in ? 1 : out ? 0 : -1;
+         },
+         0.0},
+        {"square with a round hole",
+         [] { int b = 0; EXPECT_EQ(GM_TEST_make_sheet(10, 10, 4, &b), GM_ERR_OK); return b; }, V(1, 1, 0),
+         [](double x, double y) {
+             const double r = std::hypot(x - 5, y - 5);
+             if (x < -1e-3 || y < -1e-3 || x > 10 + 1e-3 || y > 10 + 1e-3 || r < 4 - 1e-3) return 0;
+             if (x > 1e-3 && y > 1e-3 && x < 10 - 1e-3 && y < 10 - 1e-3 && r > 4 + 1e-3) return 1;
+             return -1;
+         },
+         0.0},
+    };
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.name);
+        const int body = part.make();
+        // turning the part turns every point asked about with it
+        int turn = 0;
+        ASSERT_EQ(GM_TRANSF_create_rotation(V(0, 0, 0), V(1, 1, 1), part.angle, &turn), GM_ERR_OK);
+        if (part.angle != 0.0) {
+            ASSERT_EQ(GM_BODY_transform(body, turn, 1e-6, nullptr, nullptr), GM_ERR_OK);
+        }
+        GM_TRANSF_sf_t m{};
+        ASSERT_EQ(GM_TRANSF_ask(turn, &m), GM_ERR_OK);
+        auto turned = [&](double x, double y, double z) {
+            GM_vector_t q{};
+            for (int r = 0; r < 3; ++r)
+                q.coord[r] = m.matrix[r][0] * x + m.matrix[r][1] * y + m.matrix[r][2] * z + m.matrix[r][3];
+            return q;
+        };
+        const double z = part.onFace.coord[2];
+        const int face = faceAt(body, turned(part.onFace.coord[0], part.onFace.coord[1], z));
+        ASSERT_NE(face, 0);
+        std::vector<std::pair<double, double>> points = hard;
+        for (double x = -0.65; x < 21; x += 0.7)
+            for (double y = -0.65; y < 21; y += 0.7) points.push_back({x, y});
+        int asked = 0;
+        for (const auto& [x, y] : points) {
+            const int want = part.holds(x, y);
+            if (want < 0) continue;
+            GM_vector_t p = turned(x, y, z);
+            GM_FACE_contains_vectors_o_t o{2, 0, nullptr, 1, &p, 0, 0.0, 0};
+            int got = -1;
+            ASSERT_EQ(GM_FACE_contains_vectors(face, &o, &got), GM_ERR_OK);
+            EXPECT_EQ(got, want ? face : 0) << "at " << x << ", " << y;
+            ++asked;
+        }
+        EXPECT_GT(asked, 500);
+    }
 }
 
 }  // namespace

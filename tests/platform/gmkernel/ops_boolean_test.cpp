@@ -481,10 +481,46 @@ TEST(OpsBoolean, UniteOfBlocksTouchingAlongAnEdgeOrACorner) {
     }
 }
 
+// A tool turned inside out (it bounds all space outside a box) that passed
+// the validity check: the boolean still treats it as inside out, so a
+// subtraction keeps only what lies in the box and a union only what lies
+// outside the block's side of it; a tool the right way out for comparison.
+TEST(OpsBoolean, AValidToolTurnedInsideOutStaysInsideOut) {
+    struct Case {
+        const char* name;
+        int function;
+        bool insideOut;
+        double volume;  // of the block 10 x 10 x 10 and the box [5, 15]^3
+    } cases[] = {
+        {"subtract, inside out", GM_boolean_subtract, true, 125.0},
+        {"subtract", GM_boolean_subtract, false, 875.0},
+        {"intersect, inside out", GM_boolean_intersect, true, 875.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+        const GM_tag_t tool = box(5, 5, 5, 10, 10, 10);
+        if (c.insideOut) {
+            ASSERT_EQ(GM_BODY_reverse_orientation(tool), GM_ERR_OK);
+        }
+        int n = 0;
+        GM_check_fault_t* faults = nullptr;
+        ASSERT_EQ(GM_BODY_check(tool, &n, &faults), GM_ERR_OK);
+        ASSERT_EQ(n, 0);  // inside out, yet valid
+        GM_boolean_o10_t o = options10(c.function);
+        const int err = GM_BODY_boolean(block, 1, &tool, &o, nullptr, nullptr);
+        ASSERT_TRUE(err == GM_ERR_OK || err == GM_ERR_bool_accepted) << err;
+        EXPECT_NEAR(amount(block), c.volume, 1e-6);
+        GM_logical_t valid = 0;
+        ASSERT_EQ(GM_TEST_check_body(block, &valid), GM_ERR_OK);
+        EXPECT_TRUE(valid);
+    }
+}
+
 // The quick check after a checked boolean reads only the faces that changed:
 // a plate's top and bottom with a new hole among holes that passed before.
 // It passes a valid plate and fails a face one of whose loops runs the
-// wrong way round.
+// wrong way round, and a plate with its top or bottom turned over.
 TEST(OpsBoolean, QuickCheckOfANewHoleInAPlate) {
     const GM_tag_t plate = box(0, 0, 0, 100, 50, 2);
     GM_boolean_o10_t checked = options10(GM_boolean_subtract);
@@ -512,7 +548,12 @@ TEST(OpsBoolean, QuickCheckOfANewHoleInAPlate) {
             EXPECT_EQ(answer, 0);
         }
         EXPECT_EQ(GM_TEST_quick_check_body(plate, face, 4, &answer), GM_ERR_bad_argument);
+        // the face turned over: each face passes alone, the shell does not
+        answer = -1;
+        ASSERT_EQ(GM_TEST_quick_check_body(plate, face, -1, &answer), GM_ERR_OK);
+        EXPECT_EQ(answer, 0);
     }
+    EXPECT_EQ(GM_TEST_quick_check_body(plate, faceAt(plate, 50, 25, 0.0), -2, &answer), GM_ERR_bad_argument);
 }
 
 }  // namespace

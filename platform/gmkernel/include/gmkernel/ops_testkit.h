@@ -86,8 +86,8 @@ int GM_TEST_raw_glued_subtract(GM_tag_t target, GM_tag_t tool, double fuzzy, int
 // checked, the shells and solids whole. answer: 1 passed, 0 failed, -1 the
 // quick check does not apply (the full check would run). With face != 0 the
 // check runs on a copy of the body in which loop number loop (from 0) of
-// that face runs the other way round. Nothing changes; nothing is noted as
-// valid.
+// that face runs the other way round, or with loop -1 the face itself is
+// turned over in its shell. Nothing changes; nothing is noted as valid.
 int GM_TEST_quick_check_body(GM_tag_t body, GM_tag_t face, int loop, int* answer);
 }
 
