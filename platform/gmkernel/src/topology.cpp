@@ -51,6 +51,76 @@ struct LoopDraft {
     int type = LOOP_outer;
 };
 
+// A set of tags, one flag per tag: the rebuild asks it for nearly every
+// entity of the body, and tags are small dense numbers.
+class TagSet {
+public:
+    void reserve(size_t n) { flags_.reserve(n); }
+    size_t count(int tag) const { return tag > 0 && (size_t)tag < flags_.size() && flags_[(size_t)tag]; }
+    void insert(int tag) {
+        if (tag <= 0) return;
+        if ((size_t)tag >= flags_.size()) flags_.resize(std::max((size_t)tag + 1, flags_.size() * 2), 0);
+        flags_[(size_t)tag] = 1;
+    }
+
+private:
+    std::vector<char> flags_;
+};
+
+// The sub-shapes of a body's shape that the derivation needs, gathered in
+// one walk. Faces, edges, vertices, shells and solids come in the order
+// TopExp::MapShapes gives them (depth first, first meeting); a face or an
+// edge met again is not walked again, since what lies in it is listed
+// already. The loose lists are what TopExp_Explorer gives with the
+// container type avoided.
+struct ShapeLists {
+    TopTools_IndexedMapOfShape fmap, emap, vmap, solidMap, shellMap;
+    std::vector<TopoDS_Shape> freeShells;  // shells in no solid
+    std::vector<TopoDS_Shape> freeFaces;   // faces in no shell
+    std::vector<TopoDS_Shape> freeEdges;   // edges in no face
+    int freeVertices = 0;                  // vertices in no edge (each meeting)
+
+    explicit ShapeLists(const TopoDS_Shape& shape) {
+        if (!shape.IsNull()) walk(shape, false, false, false, false);
+    }
+
+private:
+    void walk(const TopoDS_Shape& s, bool inSolid, bool inShell, bool inFace, bool inEdge) {
+        switch (s.ShapeType()) {
+        case TopAbs_VERTEX:
+            vmap.Add(s);
+            if (!inEdge) ++freeVertices;
+            return;
+        case TopAbs_EDGE: {
+            if (!inFace) freeEdges.push_back(s);
+            const int n = emap.Extent();
+            if (emap.Add(s) <= n) return;
+            inEdge = true;
+            break;
+        }
+        case TopAbs_FACE: {
+            if (!inShell) freeFaces.push_back(s);
+            const int n = fmap.Extent();
+            if (fmap.Add(s) <= n) return;
+            inFace = true;
+            break;
+        }
+        case TopAbs_SHELL:
+            if (!inSolid) freeShells.push_back(s);
+            shellMap.Add(s);
+            inShell = true;
+            break;
+        case TopAbs_SOLID:
+            solidMap.Add(s);
+            inSolid = true;
+            break;
+        default:
+            break;
+        }
+        for (TopoDS_Iterator it(s); it.More(); it.Next()) walk(it.Value(), inSolid, inShell, inFace, inEdge);
+    }
+};
+
 struct Rebuild {
     int body;
     int partition;
@@ -59,8 +129,9 @@ struct Rebuild {
     const Handle(BRepTools_History)& history;
     BodyTopology& topo;
     bool whole = false;  // derive everything, also what the change did not touch
+    const ShapeLists* lists = nullptr;  // the sub-shapes of shape, set by run()
 
-    std::unordered_set<int> claimed;  // old tags taken over by the new topology
+    TagSet claimed;  // old tags taken over by the new topology
     std::unordered_map<int, TNode> work;  // the nodes as derived, published at the end
     std::vector<int> dead;                 // old tags that did not survive
 
@@ -345,9 +416,7 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
                           std::vector<char>& modelVertex, std::unordered_map<int, std::vector<int>>& edgesAt) {
     const Entity* be = find(body);
     if (!be || !be->realVertices.empty() || !old->wireEdges.empty() || old->faces.empty()) return false;
-    if (TopExp_Explorer(shape, TopAbs_EDGE, TopAbs_FACE).More() ||
-        TopExp_Explorer(shape, TopAbs_VERTEX, TopAbs_EDGE).More())
-        return false;
+    if (!lists->freeEdges.empty() || lists->freeVertices > 0) return false;
     auto oldNode = [&](const TopoDS_Shape& s, int cls) -> const TNode* {
         const int t = old->tagOfShape(s);
         const TNode* n = t ? old->node(t) : nullptr;
@@ -456,11 +525,12 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
 }
 
 void Rebuild::run() {
-    TopTools_IndexedMapOfShape fmap, emap, vmap, solidMap;
-    TopExp::MapShapes(shape, TopAbs_FACE, fmap);
-    TopExp::MapShapes(shape, TopAbs_EDGE, emap);
-    TopExp::MapShapes(shape, TopAbs_VERTEX, vmap);
-    TopExp::MapShapes(shape, TopAbs_SOLID, solidMap);
+    const ShapeLists all(shape);
+    lists = &all;
+    const TopTools_IndexedMapOfShape& fmap = all.fmap;
+    const TopTools_IndexedMapOfShape& emap = all.emap;
+    const TopTools_IndexedMapOfShape& vmap = all.vmap;
+    const TopTools_IndexedMapOfShape& solidMap = all.solidMap;
     const int ne = emap.Extent();
     const int nv = vmap.Extent();
     std::vector<char> modelEdge((size_t)ne + 1, 0);
@@ -807,17 +877,17 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     // ---- regions and shells ----
     std::vector<TopoDS_Shape> solids, shells;
     for (int i = 1; i <= solidMap.Extent(); ++i) solids.push_back(solidMap(i));
-    TopTools_IndexedMapOfShape shellMap, freeShellMap;
-    TopExp::MapShapes(shape, TopAbs_SHELL, shellMap);
-    for (TopExp_Explorer x(shape, TopAbs_SHELL, TopAbs_SOLID); x.More(); x.Next()) freeShellMap.Add(x.Current());
+    const TopTools_IndexedMapOfShape& shellMap = lists->shellMap;
+    TopTools_IndexedMapOfShape freeShellMap;
+    for (const TopoDS_Shape& sh : lists->freeShells) freeShellMap.Add(sh);
     std::vector<int> freeFaces;
-    for (TopExp_Explorer x(shape, TopAbs_FACE, TopAbs_SHELL); x.More(); x.Next()) {
-        int k = fmap.FindIndex(x.Current());
+    for (const TopoDS_Shape& f : lists->freeFaces) {
+        int k = fmap.FindIndex(f);
         if (k && std::find(freeFaces.begin(), freeFaces.end(), k) == freeFaces.end()) freeFaces.push_back(k);
     }
-    bool freeEdges = false, freeVerts = false;
-    for (TopExp_Explorer x(shape, TopAbs_EDGE, TopAbs_FACE); x.More(); x.Next()) {
-        int k = emap.FindIndex(x.Current());
+    bool freeEdges = false;
+    for (const TopoDS_Shape& e : lists->freeEdges) {
+        int k = emap.FindIndex(e);
         if (k && modelEdge[(size_t)k]) {
             freeEdges = true;
             int t = tagOfEdgeIndex[(size_t)k];
@@ -825,11 +895,8 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
                 topo.wireEdges.push_back(t);
         }
     }
-    int nFreeVerts = 0;
-    for (TopExp_Explorer x(shape, TopAbs_VERTEX, TopAbs_EDGE); x.More(); x.Next()) {
-        freeVerts = true;
-        ++nFreeVerts;
-    }
+    const int nFreeVerts = lists->freeVertices;
+    const bool freeVerts = nFreeVerts > 0;
     for (int i = 1; i <= shellMap.Extent(); ++i) shells.push_back(shellMap(i));
 
     bool nonManifold = false;
@@ -864,6 +931,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
         }
     std::vector<int> shellTags = assign(shells, GM_CLASS_shell, old ? &old->shells : nullptr, &shellKeepHint);
     ShapeTagMap shellTagOf;
+    std::vector<int> inShell((size_t)fmap.Extent() + 1, 0);  // by face index: the last shell listing it + 1
     for (size_t i = 0; i < shells.size(); ++i) {
         shellTagOf.Bind(shells[i], shellTags[i]);
         topo.bindShape(shells[i], shellTags[i]);
@@ -872,7 +940,8 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             int k = fmap.FindIndex(x.Current());
             if (!k) continue;
             int ft = topo.faces[(size_t)k - 1];
-            if (std::find(sn.children.begin(), sn.children.end(), ft) == sn.children.end()) {
+            if (inShell[(size_t)k] != (int)i + 1) {
+                inShell[(size_t)k] = (int)i + 1;
                 sn.children.push_back(ft);
                 if (!work[ft].parent) work[ft].parent = sn.tag;
             }
@@ -1051,8 +1120,9 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
                                                     const Handle(BRepTools_History)& history) {
     auto topo = std::make_shared<BodyTopology>();
     topo->body = body;
-    Rebuild r{body, partition, shape, old, history, *topo, false, {}, {}, {}};
-    if (old) r.claimed.reserve(old->nodes.size() * 2);  // most old tags are claimed again
+    Rebuild r{body, partition, shape, old, history, *topo, false, nullptr, {}, {}, {}};
+    r.claimed.reserve((size_t)session().nextTag + 64);
+    if (old) r.work.reserve(old->nodes.size());
     r.run();
     return topo;
 }
@@ -1069,7 +1139,7 @@ bool derivedWhole(int body) {
     const TopoDS_Shape shape = be->shape;
     BodyTopology whole;
     whole.body = body;
-    Rebuild r{body, be->partition, shape, now.get(), Handle(BRepTools_History)(), whole, true, {}, {}, {}};
+    Rebuild r{body, be->partition, shape, now.get(), Handle(BRepTools_History)(), whole, true, nullptr, {}, {}, {}};
     r.run();
     session().partitions[before.tag] = before;
     if (whole.type != now->type || whole.regions != now->regions || whole.shells != now->shells ||
