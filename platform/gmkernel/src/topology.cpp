@@ -122,6 +122,11 @@ private:
 };
 
 struct Rebuild {
+    Rebuild(int body_, int partition_, const TopoDS_Shape& shape_, const BodyTopology* old_,
+            const Handle(BRepTools_History)& history_, BodyTopology& topo_, bool whole_)
+        : body(body_), partition(partition_), shape(shape_), old(old_), history(history_), topo(topo_),
+          whole(whole_) {}
+
     int body;
     int partition;
     const TopoDS_Shape& shape;
@@ -130,6 +135,9 @@ struct Rebuild {
     BodyTopology& topo;
     bool whole = false;  // derive everything, also what the change did not touch
     const ShapeLists* lists = nullptr;  // the sub-shapes of shape, set by run()
+    // The old topology's node of each face, edge and vertex of the shape (by
+    // index in the lists' maps), nullptr for a new one; looked up once.
+    std::vector<const TNode*> oldFace, oldEdge, oldVertex;
 
     TagSet claimed;  // old tags taken over by the new topology
     std::unordered_map<int, TNode> work;  // the nodes as derived, published at the end
@@ -158,21 +166,26 @@ struct Rebuild {
     // sub-shape keeps its tag, then images in the history take the tags of
     // their sources (the first image of a split keeps the tag, the others
     // are new with attributes copied).
+    // known, when given, holds the old node of each sub-shape (or nullptr).
     std::vector<int> assign(const std::vector<TopoDS_Shape>& news, int cls, const std::vector<int>* oldList,
-                            const std::vector<int>* hints = nullptr) {
+                            const std::vector<int>* hints = nullptr,
+                            const std::vector<const TNode*>* known = nullptr) {
         std::vector<int> keep(news.size(), 0), splitFrom(news.size(), 0);
         if (old) {
             for (size_t i = 0; i < news.size(); ++i) {
-                const int t = old->tagOfShape(news[i]);
+                const TNode* kn = known ? (*known)[i] : nullptr;
+                const int t = known ? (kn ? kn->tag : 0) : old->tagOfShape(news[i]);
                 if (!t || claimed.count(t)) continue;
-                const TNode* n = old->node(t);
+                const TNode* n = known ? kn : old->node(t);
                 if (!n || n->cls != cls) continue;
                 keep[i] = t;
                 claimed.insert(t);
             }
             if (!history.IsNull() && oldList) {
+                // (only the sub-shapes still without a tag can take one)
                 ShapeTagMap index;
-                for (size_t i = 0; i < news.size(); ++i) index.Bind(news[i], (int)i);
+                for (size_t i = 0; i < news.size(); ++i)
+                    if (!keep[i]) index.Bind(news[i], (int)i);
                 std::vector<std::vector<int>> sources(news.size());
                 for (int t : *oldList) {
                     if (claimed.count(t)) continue;
@@ -417,18 +430,13 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
     const Entity* be = find(body);
     if (!be || !be->realVertices.empty() || !old->wireEdges.empty() || old->faces.empty()) return false;
     if (!lists->freeEdges.empty() || lists->freeVertices > 0) return false;
-    auto oldNode = [&](const TopoDS_Shape& s, int cls) -> const TNode* {
-        const int t = old->tagOfShape(s);
-        const TNode* n = t ? old->node(t) : nullptr;
-        return n && n->cls == cls ? n : nullptr;
-    };
     const int nf = fmap.Extent();
     std::vector<char> untouchedFace((size_t)nf + 1, 0);
     TopTools_MapOfShape touchedEdges;
     // touched edge -> the new faces that use it
     NCollection_DataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher> newUsers;
     for (int i = 1; i <= nf; ++i) {
-        const TNode* n = oldNode(fmap(i), GM_CLASS_face);
+        const TNode* n = oldFace[(size_t)i];
         if (n && n->shape.IsEqual(fmap(i))) {
             untouchedFace[(size_t)i] = 1;
             continue;
@@ -455,7 +463,7 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
     std::vector<int> untouchedRings;  // emap indices of untouched ring edges
     for (int i = 1; i <= emap.Extent(); ++i) {
         const TopoDS_Edge& e = TopoDS::Edge(emap(i));
-        const TNode* on = oldNode(e, GM_CLASS_edge);
+        const TNode* on = oldEdge[(size_t)i];
         if (!touchedEdges.Contains(e)) {
             modelEdge[(size_t)i] = on != nullptr;
             if (on && on->kind == EDGE_ring) untouchedRings.push_back(i);
@@ -489,7 +497,7 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
         const int i = vmap.FindIndex(touchedVertices(j));
         if (i == 0) continue;  // gone
         std::vector<int>& at = edgesAt[i];
-        if (const TNode* on = oldNode(vmap(i), GM_CLASS_vertex)) {
+        if (const TNode* on = oldVertex[(size_t)i]) {
             for (int t : on->edges) {
                 const TNode* en = old->node(t);
                 const int k = en ? emap.FindIndex(en->shape) : 0;
@@ -514,7 +522,7 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
     for (int i = 1; i <= vmap.Extent(); ++i) {
         auto at = edgesAt.find(i);
         if (at == edgesAt.end()) {
-            modelVertex[(size_t)i] = oldNode(vmap(i), GM_CLASS_vertex) != nullptr;
+            modelVertex[(size_t)i] = oldVertex[(size_t)i] != nullptr;
             continue;
         }
         std::sort(at->second.begin(), at->second.end());
@@ -531,6 +539,19 @@ void Rebuild::run() {
     const TopTools_IndexedMapOfShape& emap = all.emap;
     const TopTools_IndexedMapOfShape& vmap = all.vmap;
     const TopTools_IndexedMapOfShape& solidMap = all.solidMap;
+    if (old) {
+        auto lookUp = [&](const TopTools_IndexedMapOfShape& m, int cls, std::vector<const TNode*>& out) {
+            out.assign((size_t)m.Extent() + 1, nullptr);
+            for (int i = 1; i <= m.Extent(); ++i) {
+                const int t = old->tagOfShape(m(i));
+                const TNode* n = t ? old->node(t) : nullptr;
+                if (n && n->cls == cls) out[(size_t)i] = n;
+            }
+        };
+        lookUp(fmap, GM_CLASS_face, oldFace);
+        lookUp(emap, GM_CLASS_edge, oldEdge);
+        lookUp(vmap, GM_CLASS_vertex, oldVertex);
+    }
     const int ne = emap.Extent();
     const int nv = vmap.Extent();
     std::vector<char> modelEdge((size_t)ne + 1, 0);
@@ -611,9 +632,16 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             verts.push_back(vmap(i).Oriented(TopAbs_FORWARD));
             vertIndex.push_back(i);
         }
-    topo.faces = assign(faces, GM_CLASS_face, old ? &old->faces : nullptr);
-    topo.edges = assign(edges, GM_CLASS_edge, old ? &old->edges : nullptr);
-    topo.vertices = assign(verts, GM_CLASS_vertex, old ? &old->vertices : nullptr);
+    std::vector<const TNode*> knownFaces, knownEdges, knownVerts;
+    if (old) {
+        knownFaces.assign(oldFace.begin() + 1, oldFace.end());
+        for (int i : edgeIndex) knownEdges.push_back(oldEdge[(size_t)i]);
+        for (int i : vertIndex) knownVerts.push_back(oldVertex[(size_t)i]);
+    }
+    topo.faces = assign(faces, GM_CLASS_face, old ? &old->faces : nullptr, nullptr, old ? &knownFaces : nullptr);
+    topo.edges = assign(edges, GM_CLASS_edge, old ? &old->edges : nullptr, nullptr, old ? &knownEdges : nullptr);
+    topo.vertices =
+        assign(verts, GM_CLASS_vertex, old ? &old->vertices : nullptr, nullptr, old ? &knownVerts : nullptr);
 
     std::vector<int> tagOfVertexIndex((size_t)nv + 1, 0), tagOfEdgeIndex((size_t)ne + 1, 0);
     for (size_t i = 0; i < verts.size(); ++i) {
@@ -1120,7 +1148,7 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
                                                     const Handle(BRepTools_History)& history) {
     auto topo = std::make_shared<BodyTopology>();
     topo->body = body;
-    Rebuild r{body, partition, shape, old, history, *topo, false, nullptr, {}, {}, {}};
+    Rebuild r(body, partition, shape, old, history, *topo, false);
     r.claimed.reserve((size_t)session().nextTag + 64);
     if (old) r.work.reserve(old->nodes.size());
     r.run();
@@ -1139,7 +1167,7 @@ bool derivedWhole(int body) {
     const TopoDS_Shape shape = be->shape;
     BodyTopology whole;
     whole.body = body;
-    Rebuild r{body, be->partition, shape, now.get(), Handle(BRepTools_History)(), whole, true, nullptr, {}, {}, {}};
+    Rebuild r(body, be->partition, shape, now.get(), Handle(BRepTools_History)(), whole, true);
     r.run();
     session().partitions[before.tag] = before;
     if (whole.type != now->type || whole.regions != now->regions || whole.shells != now->shells ||
