@@ -314,17 +314,29 @@ struct Rebuild {
         return e->tag;
     }
 
+    // Whether an old edge is a model edge of the new shape with the same tag,
+    // the same OCCT edge, the same vertices and the same kind (the edges are
+    // derived before the faces' loops).
+    bool sameEdge(int tag) const {
+        const TNode* oe = old->node(tag);
+        if (!oe) return false;
+        auto ne = work.find(tag);
+        return ne != work.end() && ne->second.cls == GM_CLASS_edge && ne->second.tag == tag &&
+               ne->second.shape.IsSame(oe->shape) && ne->second.vertex[0] == oe->vertex[0] &&
+               ne->second.vertex[1] == oe->vertex[1] && ne->second.kind == oe->kind;
+    }
+
     // The old node of a face whose loops and fins stay as they were: the
     // same face shape (orientation included) with the same tag, each of its
     // loops an OCCT wire of the face, and each model edge it uses once, with
     // the tag, class and vertices it had. nullptr when anything differs.
     const TNode* unchangedFace(int ftag, const TopoDS_Shape& face, const TopTools_IndexedMapOfShape& emap,
-                               const std::vector<char>& modelEdge, const std::vector<int>& tagOfEdgeIndex) {
+                               const std::vector<char>& modelEdge) {
         const TNode* of = old->node(ftag);
         if (!of || of->cls != GM_CLASS_face || !of->shape.IsEqual(face) || of->children.empty()) return nullptr;
         std::vector<TopoDS_Shape> wires;
         for (TopoDS_Iterator it(face); it.More(); it.Next()) wires.push_back(it.Value());
-        std::unordered_set<int> edges;
+        std::vector<int> edges;
         for (int ol : of->children) {
             const TNode* on = old->node(ol);
             if (!on || !find(ol) || on->shape.IsNull() ||
@@ -332,15 +344,9 @@ struct Rebuild {
                 return nullptr;
             for (int f : on->children) {
                 const TNode* fn = old->node(f);
-                if (!fn || !find(f) || !edges.insert(fn->edge).second) return nullptr;
-                const TNode* oe = old->node(fn->edge);
-                if (!oe) return nullptr;
-                const int k = emap.FindIndex(oe->shape);
-                if (k == 0 || !modelEdge[(size_t)k] || tagOfEdgeIndex[(size_t)k] != fn->edge) return nullptr;
-                auto ne = work.find(fn->edge);
-                if (ne == work.end() || ne->second.vertex[0] != oe->vertex[0] || ne->second.vertex[1] != oe->vertex[1] ||
-                    ne->second.kind != oe->kind)
-                    return nullptr;
+                if (!fn || !find(f)) return nullptr;
+                edges.push_back(fn->edge);
+                if (!sameEdge(fn->edge)) return nullptr;
             }
         }
         // every model edge the face uses is one of those
@@ -350,29 +356,23 @@ struct Rebuild {
                 const int k = emap.FindIndex(c.Value());
                 if (k && modelEdge[(size_t)k]) ++uses;
             }
-        return uses == edges.size() ? of : nullptr;
+        return uses == edges.size() && usedOnce(edges) ? of : nullptr;
     }
 
     // Whether a loop of a face the change touched stays as it was: its OCCT
     // wire is the same wire (orientation included), every edge of it a model
     // edge with the tag, class and vertices it had, each used once.
     bool unchangedLoop(const TNode& loop, const TopoDS_Shape& wire, const TopTools_IndexedMapOfShape& emap,
-                       const std::vector<char>& modelEdge, const std::vector<int>& tagOfEdgeIndex) {
+                       const std::vector<char>& modelEdge) {
         if (!loop.shape.IsEqual(wire) || !find(loop.tag) ||
             (loop.loopType != LOOP_outer && loop.loopType != LOOP_inner))
             return false;
-        std::unordered_set<int> edges;
+        std::vector<int> edges;
         for (int f : loop.children) {
             const TNode* fn = old->node(f);
-            if (!fn || !find(f) || !edges.insert(fn->edge).second) return false;
-            const TNode* oe = old->node(fn->edge);
-            if (!oe) return false;
-            const int k = emap.FindIndex(oe->shape);
-            if (k == 0 || !modelEdge[(size_t)k] || tagOfEdgeIndex[(size_t)k] != fn->edge) return false;
-            auto ne = work.find(fn->edge);
-            if (ne == work.end() || ne->second.vertex[0] != oe->vertex[0] || ne->second.vertex[1] != oe->vertex[1] ||
-                ne->second.kind != oe->kind)
-                return false;
+            if (!fn || !find(f)) return false;
+            edges.push_back(fn->edge);
+            if (!sameEdge(fn->edge)) return false;
         }
         size_t uses = 0;
         for (TopoDS_Iterator c(wire); c.More(); c.Next()) {
@@ -380,7 +380,12 @@ struct Rebuild {
             if (!k || !modelEdge[(size_t)k]) return false;
             ++uses;
         }
-        return uses == edges.size();
+        return uses == edges.size() && usedOnce(edges);
+    }
+
+    static bool usedOnce(std::vector<int>& edges) {
+        std::sort(edges.begin(), edges.end());
+        return std::adjacent_find(edges.begin(), edges.end()) == edges.end();
     }
 
     // Takes over the loops and fins of an unchanged face as they are.
@@ -697,7 +702,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     std::vector<const TNode*> keptFace(faces.size(), nullptr);
     if (old && !whole)
         for (size_t fi = 0; fi < faces.size(); ++fi)
-            keptFace[fi] = unchangedFace(topo.faces[fi], faces[fi], emap, modelEdge, tagOfEdgeIndex);
+            keptFace[fi] = unchangedFace(topo.faces[fi], faces[fi], emap, modelEdge);
     // Of a plane face the change touched, the loops whose wires it left as
     // they were keep their records too (the old loop's tag, 0 for a loop
     // derived anew). The old outer loop's wire, when the face still has it,
@@ -740,7 +745,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
                 const int type = w.IsSame(outer) ? LOOP_outer : LOOP_inner;
                 const TNode* const* found = oldLoopOfWire.Seek(w);
                 const TNode* same = found && (*found)->shape.IsEqual(w) ? *found : nullptr;
-                if (same && same->loopType == type && unchangedLoop(*same, w, emap, modelEdge, tagOfEdgeIndex)) {
+                if (same && same->loopType == type && unchangedLoop(*same, w, emap, modelEdge)) {
                     faceLoops[fi].emplace_back();
                     faceLoopTypes[fi].push_back(type);
                     faceLoopWires[fi].push_back(w);
