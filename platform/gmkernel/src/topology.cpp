@@ -1155,7 +1155,11 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
     topo->body = body;
     Rebuild r(body, partition, shape, old, history, *topo, false);
     r.claimed.reserve((size_t)session().nextTag + 64);
-    if (old) r.work.reserve(old->nodes.size());
+    if (old) {
+        r.work.reserve(old->nodes.size());
+        topo->reserveShapeIndex(int(old->faces.size() + old->edges.size() + old->vertices.size() +
+                                    old->shells.size() + old->regions.size()));
+    }
     r.run();
     return topo;
 }
