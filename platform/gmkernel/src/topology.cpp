@@ -20,7 +20,6 @@
 #include <functional>
 #include <map>
 #include <numeric>
-#include <unordered_set>
 
 namespace gmk {
 
