@@ -20,7 +20,6 @@
 #include <functional>
 #include <map>
 #include <numeric>
-#include <unordered_set>
 
 namespace gmk {
 
@@ -51,7 +50,82 @@ struct LoopDraft {
     int type = LOOP_outer;
 };
 
+// A set of tags, one flag per tag: the rebuild asks it for nearly every
+// entity of the body, and tags are small dense numbers.
+class TagSet {
+public:
+    void reserve(size_t n) { flags_.reserve(n); }
+    size_t count(int tag) const { return tag > 0 && (size_t)tag < flags_.size() && flags_[(size_t)tag]; }
+    void insert(int tag) {
+        if (tag <= 0) return;
+        if ((size_t)tag >= flags_.size()) flags_.resize(std::max((size_t)tag + 1, flags_.size() * 2), 0);
+        flags_[(size_t)tag] = 1;
+    }
+
+private:
+    std::vector<char> flags_;
+};
+
+// The sub-shapes of a body's shape that the derivation needs, gathered in
+// one walk. Faces, edges, vertices, shells and solids come in the order
+// TopExp::MapShapes gives them (depth first, first meeting); a face or an
+// edge met again is not walked again, since what lies in it is listed
+// already. The loose lists are what TopExp_Explorer gives with the
+// container type avoided.
+struct ShapeLists {
+    TopTools_IndexedMapOfShape fmap, emap, vmap, solidMap, shellMap;
+    std::vector<TopoDS_Shape> freeShells;  // shells in no solid
+    std::vector<TopoDS_Shape> freeFaces;   // faces in no shell
+    std::vector<TopoDS_Shape> freeEdges;   // edges in no face
+    int freeVertices = 0;                  // vertices in no edge (each meeting)
+
+    explicit ShapeLists(const TopoDS_Shape& shape) {
+        if (!shape.IsNull()) walk(shape, false, false, false, false);
+    }
+
+private:
+    void walk(const TopoDS_Shape& s, bool inSolid, bool inShell, bool inFace, bool inEdge) {
+        switch (s.ShapeType()) {
+        case TopAbs_VERTEX:
+            vmap.Add(s);
+            if (!inEdge) ++freeVertices;
+            return;
+        case TopAbs_EDGE: {
+            if (!inFace) freeEdges.push_back(s);
+            const int n = emap.Extent();
+            if (emap.Add(s) <= n) return;
+            inEdge = true;
+            break;
+        }
+        case TopAbs_FACE: {
+            if (!inShell) freeFaces.push_back(s);
+            const int n = fmap.Extent();
+            if (fmap.Add(s) <= n) return;
+            inFace = true;
+            break;
+        }
+        case TopAbs_SHELL:
+            if (!inSolid) freeShells.push_back(s);
+            shellMap.Add(s);
+            inShell = true;
+            break;
+        case TopAbs_SOLID:
+            solidMap.Add(s);
+            inSolid = true;
+            break;
+        default:
+            break;
+        }
+        for (TopoDS_Iterator it(s); it.More(); it.Next()) walk(it.Value(), inSolid, inShell, inFace, inEdge);
+    }
+};
+
 struct Rebuild {
+    Rebuild(int body_, int partition_, const TopoDS_Shape& shape_, const BodyTopology* old_,
+            const Handle(BRepTools_History)& history_, BodyTopology& topo_, bool whole_)
+        : body(body_), partition(partition_), shape(shape_), old(old_), history(history_), topo(topo_),
+          whole(whole_) {}
+
     int body;
     int partition;
     const TopoDS_Shape& shape;
@@ -59,8 +133,12 @@ struct Rebuild {
     const Handle(BRepTools_History)& history;
     BodyTopology& topo;
     bool whole = false;  // derive everything, also what the change did not touch
+    const ShapeLists* lists = nullptr;  // the sub-shapes of shape, set by run()
+    // The old topology's node of each face, edge and vertex of the shape (by
+    // index in the lists' maps), nullptr for a new one; looked up once.
+    std::vector<const TNode*> oldFace, oldEdge, oldVertex;
 
-    std::unordered_set<int> claimed;  // old tags taken over by the new topology
+    TagSet claimed;  // old tags taken over by the new topology
     std::unordered_map<int, TNode> work;  // the nodes as derived, published at the end
     std::vector<int> dead;                 // old tags that did not survive
 
@@ -87,21 +165,26 @@ struct Rebuild {
     // sub-shape keeps its tag, then images in the history take the tags of
     // their sources (the first image of a split keeps the tag, the others
     // are new with attributes copied).
+    // known, when given, holds the old node of each sub-shape (or nullptr).
     std::vector<int> assign(const std::vector<TopoDS_Shape>& news, int cls, const std::vector<int>* oldList,
-                            const std::vector<int>* hints = nullptr) {
+                            const std::vector<int>* hints = nullptr,
+                            const std::vector<const TNode*>* known = nullptr) {
         std::vector<int> keep(news.size(), 0), splitFrom(news.size(), 0);
         if (old) {
             for (size_t i = 0; i < news.size(); ++i) {
-                const int t = old->tagOfShape(news[i]);
+                const TNode* kn = known ? (*known)[i] : nullptr;
+                const int t = known ? (kn ? kn->tag : 0) : old->tagOfShape(news[i]);
                 if (!t || claimed.count(t)) continue;
-                const TNode* n = old->node(t);
+                const TNode* n = known ? kn : old->node(t);
                 if (!n || n->cls != cls) continue;
                 keep[i] = t;
                 claimed.insert(t);
             }
             if (!history.IsNull() && oldList) {
+                // (only the sub-shapes still without a tag can take one)
                 ShapeTagMap index;
-                for (size_t i = 0; i < news.size(); ++i) index.Bind(news[i], (int)i);
+                for (size_t i = 0; i < news.size(); ++i)
+                    if (!keep[i]) index.Bind(news[i], (int)i);
                 std::vector<std::vector<int>> sources(news.size());
                 for (int t : *oldList) {
                     if (claimed.count(t)) continue;
@@ -230,17 +313,29 @@ struct Rebuild {
         return e->tag;
     }
 
+    // Whether an old edge is a model edge of the new shape with the same tag,
+    // the same OCCT edge, the same vertices and the same kind (the edges are
+    // derived before the faces' loops).
+    bool sameEdge(int tag) const {
+        const TNode* oe = old->node(tag);
+        if (!oe) return false;
+        auto ne = work.find(tag);
+        return ne != work.end() && ne->second.cls == GM_CLASS_edge && ne->second.tag == tag &&
+               ne->second.shape.IsSame(oe->shape) && ne->second.vertex[0] == oe->vertex[0] &&
+               ne->second.vertex[1] == oe->vertex[1] && ne->second.kind == oe->kind;
+    }
+
     // The old node of a face whose loops and fins stay as they were: the
     // same face shape (orientation included) with the same tag, each of its
     // loops an OCCT wire of the face, and each model edge it uses once, with
     // the tag, class and vertices it had. nullptr when anything differs.
     const TNode* unchangedFace(int ftag, const TopoDS_Shape& face, const TopTools_IndexedMapOfShape& emap,
-                               const std::vector<char>& modelEdge, const std::vector<int>& tagOfEdgeIndex) {
+                               const std::vector<char>& modelEdge) {
         const TNode* of = old->node(ftag);
         if (!of || of->cls != GM_CLASS_face || !of->shape.IsEqual(face) || of->children.empty()) return nullptr;
         std::vector<TopoDS_Shape> wires;
         for (TopoDS_Iterator it(face); it.More(); it.Next()) wires.push_back(it.Value());
-        std::unordered_set<int> edges;
+        std::vector<int> edges;
         for (int ol : of->children) {
             const TNode* on = old->node(ol);
             if (!on || !find(ol) || on->shape.IsNull() ||
@@ -248,15 +343,9 @@ struct Rebuild {
                 return nullptr;
             for (int f : on->children) {
                 const TNode* fn = old->node(f);
-                if (!fn || !find(f) || !edges.insert(fn->edge).second) return nullptr;
-                const TNode* oe = old->node(fn->edge);
-                if (!oe) return nullptr;
-                const int k = emap.FindIndex(oe->shape);
-                if (k == 0 || !modelEdge[(size_t)k] || tagOfEdgeIndex[(size_t)k] != fn->edge) return nullptr;
-                auto ne = work.find(fn->edge);
-                if (ne == work.end() || ne->second.vertex[0] != oe->vertex[0] || ne->second.vertex[1] != oe->vertex[1] ||
-                    ne->second.kind != oe->kind)
-                    return nullptr;
+                if (!fn || !find(f)) return nullptr;
+                edges.push_back(fn->edge);
+                if (!sameEdge(fn->edge)) return nullptr;
             }
         }
         // every model edge the face uses is one of those
@@ -266,29 +355,23 @@ struct Rebuild {
                 const int k = emap.FindIndex(c.Value());
                 if (k && modelEdge[(size_t)k]) ++uses;
             }
-        return uses == edges.size() ? of : nullptr;
+        return uses == edges.size() && usedOnce(edges) ? of : nullptr;
     }
 
     // Whether a loop of a face the change touched stays as it was: its OCCT
     // wire is the same wire (orientation included), every edge of it a model
     // edge with the tag, class and vertices it had, each used once.
     bool unchangedLoop(const TNode& loop, const TopoDS_Shape& wire, const TopTools_IndexedMapOfShape& emap,
-                       const std::vector<char>& modelEdge, const std::vector<int>& tagOfEdgeIndex) {
+                       const std::vector<char>& modelEdge) {
         if (!loop.shape.IsEqual(wire) || !find(loop.tag) ||
             (loop.loopType != LOOP_outer && loop.loopType != LOOP_inner))
             return false;
-        std::unordered_set<int> edges;
+        std::vector<int> edges;
         for (int f : loop.children) {
             const TNode* fn = old->node(f);
-            if (!fn || !find(f) || !edges.insert(fn->edge).second) return false;
-            const TNode* oe = old->node(fn->edge);
-            if (!oe) return false;
-            const int k = emap.FindIndex(oe->shape);
-            if (k == 0 || !modelEdge[(size_t)k] || tagOfEdgeIndex[(size_t)k] != fn->edge) return false;
-            auto ne = work.find(fn->edge);
-            if (ne == work.end() || ne->second.vertex[0] != oe->vertex[0] || ne->second.vertex[1] != oe->vertex[1] ||
-                ne->second.kind != oe->kind)
-                return false;
+            if (!fn || !find(f)) return false;
+            edges.push_back(fn->edge);
+            if (!sameEdge(fn->edge)) return false;
         }
         size_t uses = 0;
         for (TopoDS_Iterator c(wire); c.More(); c.Next()) {
@@ -296,7 +379,12 @@ struct Rebuild {
             if (!k || !modelEdge[(size_t)k]) return false;
             ++uses;
         }
-        return uses == edges.size();
+        return uses == edges.size() && usedOnce(edges);
+    }
+
+    static bool usedOnce(std::vector<int>& edges) {
+        std::sort(edges.begin(), edges.end());
+        return std::adjacent_find(edges.begin(), edges.end()) == edges.end();
     }
 
     // Takes over the loops and fins of an unchanged face as they are.
@@ -345,21 +433,14 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
                           std::vector<char>& modelVertex, std::unordered_map<int, std::vector<int>>& edgesAt) {
     const Entity* be = find(body);
     if (!be || !be->realVertices.empty() || !old->wireEdges.empty() || old->faces.empty()) return false;
-    if (TopExp_Explorer(shape, TopAbs_EDGE, TopAbs_FACE).More() ||
-        TopExp_Explorer(shape, TopAbs_VERTEX, TopAbs_EDGE).More())
-        return false;
-    auto oldNode = [&](const TopoDS_Shape& s, int cls) -> const TNode* {
-        const int t = old->tagOfShape(s);
-        const TNode* n = t ? old->node(t) : nullptr;
-        return n && n->cls == cls ? n : nullptr;
-    };
+    if (!lists->freeEdges.empty() || lists->freeVertices > 0) return false;
     const int nf = fmap.Extent();
     std::vector<char> untouchedFace((size_t)nf + 1, 0);
     TopTools_MapOfShape touchedEdges;
     // touched edge -> the new faces that use it
     NCollection_DataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher> newUsers;
     for (int i = 1; i <= nf; ++i) {
-        const TNode* n = oldNode(fmap(i), GM_CLASS_face);
+        const TNode* n = oldFace[(size_t)i];
         if (n && n->shape.IsEqual(fmap(i))) {
             untouchedFace[(size_t)i] = 1;
             continue;
@@ -386,7 +467,7 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
     std::vector<int> untouchedRings;  // emap indices of untouched ring edges
     for (int i = 1; i <= emap.Extent(); ++i) {
         const TopoDS_Edge& e = TopoDS::Edge(emap(i));
-        const TNode* on = oldNode(e, GM_CLASS_edge);
+        const TNode* on = oldEdge[(size_t)i];
         if (!touchedEdges.Contains(e)) {
             modelEdge[(size_t)i] = on != nullptr;
             if (on && on->kind == EDGE_ring) untouchedRings.push_back(i);
@@ -420,7 +501,7 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
         const int i = vmap.FindIndex(touchedVertices(j));
         if (i == 0) continue;  // gone
         std::vector<int>& at = edgesAt[i];
-        if (const TNode* on = oldNode(vmap(i), GM_CLASS_vertex)) {
+        if (const TNode* on = oldVertex[(size_t)i]) {
             for (int t : on->edges) {
                 const TNode* en = old->node(t);
                 const int k = en ? emap.FindIndex(en->shape) : 0;
@@ -445,7 +526,7 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
     for (int i = 1; i <= vmap.Extent(); ++i) {
         auto at = edgesAt.find(i);
         if (at == edgesAt.end()) {
-            modelVertex[(size_t)i] = oldNode(vmap(i), GM_CLASS_vertex) != nullptr;
+            modelVertex[(size_t)i] = oldVertex[(size_t)i] != nullptr;
             continue;
         }
         std::sort(at->second.begin(), at->second.end());
@@ -456,11 +537,25 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
 }
 
 void Rebuild::run() {
-    TopTools_IndexedMapOfShape fmap, emap, vmap, solidMap;
-    TopExp::MapShapes(shape, TopAbs_FACE, fmap);
-    TopExp::MapShapes(shape, TopAbs_EDGE, emap);
-    TopExp::MapShapes(shape, TopAbs_VERTEX, vmap);
-    TopExp::MapShapes(shape, TopAbs_SOLID, solidMap);
+    const ShapeLists all(shape);
+    lists = &all;
+    const TopTools_IndexedMapOfShape& fmap = all.fmap;
+    const TopTools_IndexedMapOfShape& emap = all.emap;
+    const TopTools_IndexedMapOfShape& vmap = all.vmap;
+    const TopTools_IndexedMapOfShape& solidMap = all.solidMap;
+    if (old) {
+        auto lookUp = [&](const TopTools_IndexedMapOfShape& m, int cls, std::vector<const TNode*>& out) {
+            out.assign((size_t)m.Extent() + 1, nullptr);
+            for (int i = 1; i <= m.Extent(); ++i) {
+                const int t = old->tagOfShape(m(i));
+                const TNode* n = t ? old->node(t) : nullptr;
+                if (n && n->cls == cls) out[(size_t)i] = n;
+            }
+        };
+        lookUp(fmap, GM_CLASS_face, oldFace);
+        lookUp(emap, GM_CLASS_edge, oldEdge);
+        lookUp(vmap, GM_CLASS_vertex, oldVertex);
+    }
     const int ne = emap.Extent();
     const int nv = vmap.Extent();
     std::vector<char> modelEdge((size_t)ne + 1, 0);
@@ -541,9 +636,16 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             verts.push_back(vmap(i).Oriented(TopAbs_FORWARD));
             vertIndex.push_back(i);
         }
-    topo.faces = assign(faces, GM_CLASS_face, old ? &old->faces : nullptr);
-    topo.edges = assign(edges, GM_CLASS_edge, old ? &old->edges : nullptr);
-    topo.vertices = assign(verts, GM_CLASS_vertex, old ? &old->vertices : nullptr);
+    std::vector<const TNode*> knownFaces, knownEdges, knownVerts;
+    if (old) {
+        knownFaces.assign(oldFace.begin() + 1, oldFace.end());
+        for (int i : edgeIndex) knownEdges.push_back(oldEdge[(size_t)i]);
+        for (int i : vertIndex) knownVerts.push_back(oldVertex[(size_t)i]);
+    }
+    topo.faces = assign(faces, GM_CLASS_face, old ? &old->faces : nullptr, nullptr, old ? &knownFaces : nullptr);
+    topo.edges = assign(edges, GM_CLASS_edge, old ? &old->edges : nullptr, nullptr, old ? &knownEdges : nullptr);
+    topo.vertices =
+        assign(verts, GM_CLASS_vertex, old ? &old->vertices : nullptr, nullptr, old ? &knownVerts : nullptr);
 
     std::vector<int> tagOfVertexIndex((size_t)nv + 1, 0), tagOfEdgeIndex((size_t)ne + 1, 0);
     for (size_t i = 0; i < verts.size(); ++i) {
@@ -599,7 +701,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     std::vector<const TNode*> keptFace(faces.size(), nullptr);
     if (old && !whole)
         for (size_t fi = 0; fi < faces.size(); ++fi)
-            keptFace[fi] = unchangedFace(topo.faces[fi], faces[fi], emap, modelEdge, tagOfEdgeIndex);
+            keptFace[fi] = unchangedFace(topo.faces[fi], faces[fi], emap, modelEdge);
     // Of a plane face the change touched, the loops whose wires it left as
     // they were keep their records too (the old loop's tag, 0 for a loop
     // derived anew). The old outer loop's wire, when the face still has it,
@@ -642,7 +744,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
                 const int type = w.IsSame(outer) ? LOOP_outer : LOOP_inner;
                 const TNode* const* found = oldLoopOfWire.Seek(w);
                 const TNode* same = found && (*found)->shape.IsEqual(w) ? *found : nullptr;
-                if (same && same->loopType == type && unchangedLoop(*same, w, emap, modelEdge, tagOfEdgeIndex)) {
+                if (same && same->loopType == type && unchangedLoop(*same, w, emap, modelEdge)) {
                     faceLoops[fi].emplace_back();
                     faceLoopTypes[fi].push_back(type);
                     faceLoopWires[fi].push_back(w);
@@ -807,17 +909,17 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     // ---- regions and shells ----
     std::vector<TopoDS_Shape> solids, shells;
     for (int i = 1; i <= solidMap.Extent(); ++i) solids.push_back(solidMap(i));
-    TopTools_IndexedMapOfShape shellMap, freeShellMap;
-    TopExp::MapShapes(shape, TopAbs_SHELL, shellMap);
-    for (TopExp_Explorer x(shape, TopAbs_SHELL, TopAbs_SOLID); x.More(); x.Next()) freeShellMap.Add(x.Current());
+    const TopTools_IndexedMapOfShape& shellMap = lists->shellMap;
+    TopTools_IndexedMapOfShape freeShellMap;
+    for (const TopoDS_Shape& sh : lists->freeShells) freeShellMap.Add(sh);
     std::vector<int> freeFaces;
-    for (TopExp_Explorer x(shape, TopAbs_FACE, TopAbs_SHELL); x.More(); x.Next()) {
-        int k = fmap.FindIndex(x.Current());
+    for (const TopoDS_Shape& f : lists->freeFaces) {
+        int k = fmap.FindIndex(f);
         if (k && std::find(freeFaces.begin(), freeFaces.end(), k) == freeFaces.end()) freeFaces.push_back(k);
     }
-    bool freeEdges = false, freeVerts = false;
-    for (TopExp_Explorer x(shape, TopAbs_EDGE, TopAbs_FACE); x.More(); x.Next()) {
-        int k = emap.FindIndex(x.Current());
+    bool freeEdges = false;
+    for (const TopoDS_Shape& e : lists->freeEdges) {
+        int k = emap.FindIndex(e);
         if (k && modelEdge[(size_t)k]) {
             freeEdges = true;
             int t = tagOfEdgeIndex[(size_t)k];
@@ -825,11 +927,8 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
                 topo.wireEdges.push_back(t);
         }
     }
-    int nFreeVerts = 0;
-    for (TopExp_Explorer x(shape, TopAbs_VERTEX, TopAbs_EDGE); x.More(); x.Next()) {
-        freeVerts = true;
-        ++nFreeVerts;
-    }
+    const int nFreeVerts = lists->freeVertices;
+    const bool freeVerts = nFreeVerts > 0;
     for (int i = 1; i <= shellMap.Extent(); ++i) shells.push_back(shellMap(i));
 
     bool nonManifold = false;
@@ -864,6 +963,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
         }
     std::vector<int> shellTags = assign(shells, GM_CLASS_shell, old ? &old->shells : nullptr, &shellKeepHint);
     ShapeTagMap shellTagOf;
+    std::vector<int> inShell((size_t)fmap.Extent() + 1, 0);  // by face index: the last shell listing it + 1
     for (size_t i = 0; i < shells.size(); ++i) {
         shellTagOf.Bind(shells[i], shellTags[i]);
         topo.bindShape(shells[i], shellTags[i]);
@@ -872,7 +972,8 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             int k = fmap.FindIndex(x.Current());
             if (!k) continue;
             int ft = topo.faces[(size_t)k - 1];
-            if (std::find(sn.children.begin(), sn.children.end(), ft) == sn.children.end()) {
+            if (inShell[(size_t)k] != (int)i + 1) {
+                inShell[(size_t)k] = (int)i + 1;
                 sn.children.push_back(ft);
                 if (!work[ft].parent) work[ft].parent = sn.tag;
             }
@@ -1051,8 +1152,13 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
                                                     const Handle(BRepTools_History)& history) {
     auto topo = std::make_shared<BodyTopology>();
     topo->body = body;
-    Rebuild r{body, partition, shape, old, history, *topo, false, {}, {}, {}};
-    if (old) r.claimed.reserve(old->nodes.size() * 2);  // most old tags are claimed again
+    Rebuild r(body, partition, shape, old, history, *topo, false);
+    r.claimed.reserve((size_t)session().nextTag + 64);
+    if (old) {
+        r.work.reserve(old->nodes.size());
+        topo->reserveShapeIndex(int(old->faces.size() + old->edges.size() + old->vertices.size() +
+                                    old->shells.size() + old->regions.size()));
+    }
     r.run();
     return topo;
 }
@@ -1069,7 +1175,7 @@ bool derivedWhole(int body) {
     const TopoDS_Shape shape = be->shape;
     BodyTopology whole;
     whole.body = body;
-    Rebuild r{body, be->partition, shape, now.get(), Handle(BRepTools_History)(), whole, true, {}, {}, {}};
+    Rebuild r(body, be->partition, shape, now.get(), Handle(BRepTools_History)(), whole, true);
     r.run();
     session().partitions[before.tag] = before;
     if (whole.type != now->type || whole.regions != now->regions || whole.shells != now->shells ||

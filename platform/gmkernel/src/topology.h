@@ -103,6 +103,7 @@ struct BodyTopology {
     // built on first use and dropped when the topology is replaced.
     int tagOfShape(const TopoDS_Shape& s) const;
     void bindShape(const TopoDS_Shape& s, int tag) const;
+    void reserveShapeIndex(int n) const { shapeIndex_.ReSize(n); }
     void dropShapeIndex() const;
 
 private:
