@@ -19,6 +19,7 @@
 #include <string>
 
 #include <featsvc/featsvc.h>
+#include <featsvc/fs_helpers.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
@@ -120,7 +121,9 @@ struct PocketedBlock {
         if (FAILED(doc->Regenerate(features.front().Get()).status)) return false;
         for (size_t i = 1; i < features.size(); ++i)
             if (FAILED(doc->Recompute(features[i].Get()).status)) return false;
-        FsClearPostings();  // the stand-in's log of postings (for tests) is no part of a host
+        // the stand-in's logs of postings and feature notes (for tests) are no part of a host
+        FsClearPostings();
+        FsClearFeatureNotes();
         return true;
     }
     int Faces() {
@@ -172,15 +175,15 @@ BENCHMARK(BM_RawOcctPocketSequence)->Arg(300)->Iterations(1)->Unit(benchmark::kS
 
 // Peak resident size after the first build and after three regenerations,
 // and the heap in use after the first and the last regeneration (flat when
-// the marks of replaced results are released and marks cost what changed):
-// ten regenerations, four from N = 300 on (each takes minutes there).
+// the marks of replaced results are released, marks cost what changed and
+// the session keeps nothing per tag it has handed out): ten regenerations.
 void BM_RegenerationMemory(benchmark::State& state) {
     if (!LoadLibrary()) {
         state.SkipWithError("libtarnbrook.so not found");
         return;
     }
     const int n = static_cast<int>(state.range(0));
-    const int rounds = n >= 300 ? 4 : 10;
+    constexpr int rounds = 10;
     for (auto _ : state) {
         PocketedBlock part(n);
         if (!part.Build()) {

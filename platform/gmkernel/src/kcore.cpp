@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 namespace gmk {
 
@@ -36,11 +38,28 @@ Session& session() {
 
 // ---- tags and records ---------------------------------------------------------
 
-int newTag() {
+int newTag() { return session().nextTag++; }
+
+// Notes that a tag just handed out belongs to a partition's table.
+static void noteHome(int tag, int partition) {
+    auto& runs = session().tagRuns;
+    if (runs.empty() || runs.back().second != partition) runs.emplace_back(tag, partition);
+}
+
+// The partition whose table a tag was made in or moved to; 0 when none
+// (session-wide entities are looked up in the session's own table).
+static int homeOf(int tag) {
     Session& s = session();
-    int tag = s.nextTag++;
-    if ((int)s.partitionOfTag.size() <= tag) s.partitionOfTag.resize((size_t)tag + 1024, -1);
-    return tag;
+    if (!s.movedTags.empty()) {
+        auto m = s.movedTags.find(tag);
+        if (m != s.movedTags.end()) return m->second;
+    }
+    const auto& runs = s.tagRuns;
+    if (runs.empty() || tag < runs.front().first) return 0;
+    if (tag >= runs.back().first) return runs.back().second;
+    auto it = std::upper_bound(runs.begin(), runs.end(), tag,
+                               [](int t, const std::pair<int, int>& run) { return t < run.first; });
+    return std::prev(it)->second;
 }
 
 static EntityTable* tableOf(int partition) {
@@ -50,18 +69,29 @@ static EntityTable* tableOf(int partition) {
     return it == s.partitions.end() ? nullptr : &it->second.entities;
 }
 
-// The table holding a tag's record, or nullptr.
-static EntityTable* tableOfTag(int tag) {
+// The table holding a tag's record and its partition (0: the session's
+// own table), or nullptr when no table holds it.
+static EntityTable* holderOf(int tag, int* partition) {
     Session& s = session();
-    if (tag <= 0 || tag >= (int)s.partitionOfTag.size()) return nullptr;
-    int p = s.partitionOfTag[(size_t)tag];
-    if (p < 0) return nullptr;
-    return tableOf(p);
+    *partition = 0;
+    if (tag <= 0 || tag >= s.nextTag) return nullptr;
+    if (const int p = homeOf(tag)) {
+        EntityTable* t = tableOf(p);
+        if (t && t->contains(tag)) {
+            *partition = p;
+            return t;
+        }
+    }
+    return s.global.contains(tag) ? &s.global : nullptr;
 }
 
 static const EntityPtr* recordOf(int tag) {
-    EntityTable* t = tableOfTag(tag);
-    return t ? t->find(tag) : nullptr;
+    Session& s = session();
+    if (tag <= 0 || tag >= s.nextTag) return nullptr;
+    if (const int p = homeOf(tag))
+        if (EntityTable* t = tableOf(p))
+            if (const EntityPtr* r = t->find(tag)) return r;
+    return s.global.find(tag);
 }
 
 int partitionOf(int tag) {
@@ -76,20 +106,24 @@ const Entity* find(int tag) {
     return p ? p->get() : nullptr;
 }
 
-static void touch(int tag) {
+static void touchPartition(int partition) {
+    if (partition <= 0) return;
     Session& s = session();
-    int p = s.partitionOfTag[(size_t)tag];
-    if (p > 0) {
-        auto it = s.partitions.find(p);
-        if (it != s.partitions.end()) it->second.changed = true;
-    }
+    auto it = s.partitions.find(partition);
+    if (it != s.partitions.end()) it->second.changed = true;
+}
+
+static void touch(int tag) {
+    int partition = 0;
+    if (holderOf(tag, &partition)) touchPartition(partition);
 }
 
 Entity* mut(int tag) {
-    EntityTable* t = tableOfTag(tag);
+    int partition = 0;
+    EntityTable* t = holderOf(tag, &partition);
     EntityPtr* p = t ? t->slot(tag) : nullptr;
     if (!p) return nullptr;
-    touch(tag);
+    touchPartition(partition);
     if (p->use_count() > 1) *p = std::make_shared<Entity>(**p);
     return const_cast<Entity*>(p->get());
 }
@@ -104,7 +138,6 @@ static int makePartition() {
     e->cls = GM_CLASS_partition;
     e->partition = tag;
     s.global.set(tag, e);
-    s.partitionOfTag[(size_t)tag] = 0;
     return tag;
 }
 
@@ -128,8 +161,10 @@ Entity* create(int cls, int partition) {
     e->cls = cls;
     e->partition = global ? 0 : partition;
     t->set(tag, e);
-    s.partitionOfTag[(size_t)tag] = global ? 0 : partition;
-    touch(tag);
+    if (!global) {
+        noteHome(tag, partition);
+        touchPartition(partition);
+    }
     return const_cast<Entity*>(e.get());
 }
 
@@ -139,10 +174,11 @@ static void removeFromList(std::vector<int>& v, int tag) {
 }
 
 static void dropRecord(int tag) {
-    Session& s = session();
-    if (tag <= 0 || tag >= (int)s.partitionOfTag.size()) return;
-    if (EntityTable* t = tableOf(s.partitionOfTag[(size_t)tag])) t->erase(tag);
-    touch(tag);
+    int partition = 0;
+    if (EntityTable* t = holderOf(tag, &partition)) {
+        t->erase(tag);
+        touchPartition(partition);
+    }
 }
 
 // Erases an entity's attributes (the records only; the owner's list is left
@@ -233,9 +269,8 @@ void moveBody(int body, int partition) {
         touch(t);  // the source changes
         source->erase(t);
         target->set(t, std::move(moved));
-        s.partitionOfTag[(size_t)t] = partition;
+        s.movedTags[t] = partition;
         touch(t);  // and the target
-        s.movedTags.push_back(t);
     }
     auto src = s.partitions.find(from);
     if (src != s.partitions.end()) removeFromList(src->second.bodies, body);
@@ -246,16 +281,16 @@ void resyncMovedTags(int partition) {
     Session& s = session();
     EntityTable* restored = tableOf(partition);
     if (!restored) return;
-    for (int t : s.movedTags) {
+    for (auto& [t, home] : s.movedTags) {
         if (restored->contains(t)) {
-            s.partitionOfTag[(size_t)t] = partition;
+            home = partition;
             continue;
         }
-        if (s.partitionOfTag[(size_t)t] != partition) continue;
+        if (home != partition) continue;
         // gone from this partition: another partition may still hold it
         for (auto& [tag, part] : s.partitions) {
             if (part.entities.contains(t)) {
-                s.partitionOfTag[(size_t)t] = tag;
+                home = tag;
                 break;
             }
         }

@@ -140,7 +140,11 @@ struct PMark {
 
 struct Session {
     int nextTag = 1;
-    std::vector<int> partitionOfTag;          // by tag; 0 for session-wide entities
+    // The partition each run of tags was made in, as (first tag, partition)
+    // in tag order; session-wide entities (partitions, marks, attribute
+    // definitions) take no part. Tags come in long runs per partition, so
+    // this stays small however many tags a session hands out.
+    std::vector<std::pair<int, int>> tagRuns;
     EntityTable global;                       // partitions, marks, attribute definitions
     int nextIdentifier = 1;
     int current = 0;                          // current partition
@@ -155,9 +159,10 @@ struct Session {
     // Images that keep their source's tag when a history splits it (the
     // next rebuild takes them before the other images).
     std::vector<TopoDS_Shape> preferredImages;
-    // Tags ever moved between partitions: after a rollback the table they
-    // belong to is looked up again (a mark may hold them elsewhere).
-    std::vector<int> movedTags;
+    // Tags ever moved between partitions, with the partition that holds them
+    // now: after a rollback the table they belong to is looked up again (a
+    // mark may hold them elsewhere).
+    std::map<int, int> movedTags;
 };
 
 Session& session();

@@ -207,6 +207,13 @@ int GM_TEST_raw_copy_shape(GM_tag_t body) {
     GM_GUARD_END
 }
 
+int GM_TEST_tag_bookkeeping(int* entries) {
+    if (!entries) return GM_ERR_bad_argument;
+    const Session& s = session();
+    *entries = static_cast<int>(s.tagRuns.size() + s.movedTags.size());
+    return GM_ERR_OK;
+}
+
 }  // extern "C"
 
 extern "C" int GM_TEST_topology_is_derived(GM_tag_t body, GM_logical_t* same) {

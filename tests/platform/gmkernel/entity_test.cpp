@@ -404,6 +404,54 @@ TEST(GmEntity, MarksBetweenOperationsRestoreEachStateInAnyOrder) {
     GM_PMARK_delete(markA);
 }
 
+// Tags are never reused, so a session hands out new ones on every
+// regeneration; what it keeps to find a tag's table must not grow with them.
+TEST(GmEntity, RepeatedRegenerationKeepsTagBookkeepingFlat) {
+    GM_tag_t part = freshPartition();
+    GM_tag_t d = intAttdef("test/regen");
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
+    GM_tag_t start = 0;
+    ASSERT_EQ(GM_PARTITION_make_pmark(part, &start), GM_ERR_OK);
+    int first = 0, entries = 0;
+    GM_tag_t firstPocketFace = 0, lastMark = 0;
+    for (int round = 1; round <= 40; ++round) {
+        ASSERT_EQ(GM_PMARK_goto(start), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_cut_pocket_grid(block, 1, 1, 4, 1, 2, 10, 3), GM_ERR_OK);
+        const auto faces = list(GM_BODY_ask_faces, block);
+        ASSERT_EQ(faces.size(), 11u);
+        tagWith(faces.back(), d, round);
+        // a session-wide entity made between the partition's own
+        GM_tag_t mark = 0;
+        ASSERT_EQ(GM_PARTITION_make_pmark(part, &mark), GM_ERR_OK);
+        if (lastMark) {
+            ASSERT_EQ(GM_PMARK_delete(lastMark), GM_ERR_OK);
+        }
+        lastMark = mark;
+        if (round == 1) {
+            firstPocketFace = faces.back();
+            ASSERT_EQ(GM_TEST_tag_bookkeeping(&first), GM_ERR_OK);
+        }
+    }
+    ASSERT_EQ(GM_TEST_tag_bookkeeping(&entries), GM_ERR_OK);
+    EXPECT_EQ(entries, first);
+    // Every tag still answers what it is.
+    const auto faces = list(GM_BODY_ask_faces, block);
+    EXPECT_EQ(valueOf(faces.back(), d), 40);
+    EXPECT_EQ(cls(firstPocketFace), -GM_ERR_bad_tag);
+    EXPECT_EQ(cls(lastMark), GM_CLASS_pmark);
+    EXPECT_EQ(cls(start), GM_CLASS_pmark);
+    EXPECT_EQ(cls(d), GM_CLASS_attdef);
+    EXPECT_EQ(cls(part), GM_CLASS_partition);
+    double mass = 0;
+    GM_TEST_ask_mass(block, &mass);
+    EXPECT_NEAR(mass, 1000.0 - 12.0, 1e-6);
+    ASSERT_EQ(GM_PMARK_goto(start), GM_ERR_OK);
+    EXPECT_EQ(list(GM_BODY_ask_faces, block).size(), 6u);
+    GM_PMARK_delete(lastMark);
+    GM_PMARK_delete(start);
+}
+
 TEST(GmEntity, IdentifiersAndSurfaceTest) {
     freshPartition();
     GM_tag_t a = 0, b = 0;

@@ -45,5 +45,8 @@ int GM_TEST_raw_first_face_edges(GM_tag_t body, int* n_edges);
 // A deep copy of the body's shape by BRepBuilderAPI_Copy, thrown away: what
 // a rollback mark would cost if it copied the shape.
 int GM_TEST_raw_copy_shape(GM_tag_t body);
+// The number of entries the session keeps to find the table of a tag (runs
+// of tags made in one partition, and tags moved between partitions).
+int GM_TEST_tag_bookkeeping(int* entries);
 
 }  // extern "C"
