@@ -714,10 +714,10 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
     };
     std::vector<Gaining> gaining;
     for (int i = 1; i <= faces.Extent(); ++i) {
-        if (facePassed(faces(i)) || faceLikePassed(faces(i))) continue;
+        if (facePassed(faces(i))) continue;
         Gaining g{faces(i), {}};
-        if (faceLikePassed(faces(i), &g.gained)) gaining.push_back(std::move(g));
-        else toCheck.push_back(faceToCheck(faces(i)));
+        if (!faceLikePassed(faces(i), &g.gained)) toCheck.push_back(faceToCheck(faces(i)));
+        else if (!g.gained.empty()) gaining.push_back(std::move(g));
     }
     // A face that passed but for curves its edges gained on other surfaces
     // (a boolean gives the edges of a tool's face that now bound a face of
