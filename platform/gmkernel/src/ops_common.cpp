@@ -315,12 +315,49 @@ bool sameVertexContent(const TopoDS_Shape& a, const TopoDS_Shape& b, const Pairi
     return vertices.fits(a, b);
 }
 
+// Whether two curve representations of edges are the same: the same
+// geometry objects, locations and ranges.
+bool sameCurveRep(const Handle(BRep_CurveRepresentation)& x, const Handle(BRep_CurveRepresentation)& y) {
+    Handle(BRep_GCurve) ga = Handle(BRep_GCurve)::DownCast(x);
+    Handle(BRep_GCurve) gb = Handle(BRep_GCurve)::DownCast(y);
+    if (ga.IsNull() || gb.IsNull() || ga->DynamicType() != gb->DynamicType() ||
+        !ga->Location().IsEqual(gb->Location()) || ga->First() != gb->First() || ga->Last() != gb->Last())
+        return false;
+    if (ga->IsCurve3D()) return ga->Curve3D() == gb->Curve3D();
+    if (!ga->IsCurveOnSurface()) return false;
+    Handle(BRep_CurveOnSurface) sa = Handle(BRep_CurveOnSurface)::DownCast(ga);
+    Handle(BRep_CurveOnSurface) sb = Handle(BRep_CurveOnSurface)::DownCast(gb);
+    if (sa.IsNull() || sb.IsNull() || sa->Surface() != sb->Surface() || sa->PCurve() != sb->PCurve() ||
+        ga->IsCurveOnClosedSurface() || gb->IsCurveOnClosedSurface())
+        return false;
+    gp_Pnt2d p[4];
+    sa->UVPoints(p[0], p[1]);
+    sb->UVPoints(p[2], p[3]);
+    return p[0].IsEqual(p[2], 0.0) && p[1].IsEqual(p[3], 0.0);
+}
+
+// Whether a curve an edge holds besides another edge's curves is one it
+// gained on a surface the other edge has no curve on: a plain curve on a
+// surface (not a closed one). The checks of the edge in a face on another
+// surface never read it; the check of the edge in its own face does.
+bool gainedCurveRep(const Handle(BRep_CurveRepresentation)& x, const Handle(BRep_TEdge)& other) {
+    Handle(BRep_CurveOnSurface) sx = Handle(BRep_CurveOnSurface)::DownCast(x);
+    if (sx.IsNull() || sx->DynamicType() != STANDARD_TYPE(BRep_CurveOnSurface) || sx->IsCurveOnClosedSurface())
+        return false;
+    for (BRep_ListIteratorOfListOfCurveRepresentation y(other->Curves()); y.More(); y.Next())
+        if (y.Value()->IsCurveOnSurface() && y.Value()->Surface() == sx->Surface()) return false;
+    return true;
+}
+
 // Whether two edges, as used in their faces, hold the same content: the
 // same tolerance and flags, the same curves (the same geometry objects,
 // locations and ranges, in the same order), and vertices of the same point
 // and tolerance at the same ends. The checks of an edge, of its vertices and
-// of the edge in a face read nothing else.
-bool sameEdgeContent(const TopoDS_Shape& a, const TopoDS_Shape& b, Pairing& vertices) {
+// of the edge in a face read nothing else. Given `gained`, edge a may hold
+// further curves on other surfaces among b's (see gainedCurveRep); they are
+// added to it, for the caller to see each checked in its own face.
+bool sameEdgeContent(const TopoDS_Shape& a, const TopoDS_Shape& b, Pairing& vertices,
+                     std::vector<Handle(BRep_CurveRepresentation)>* gained = nullptr) {
     // (vertices pair up only when the whole edge matches)
     if (a.ShapeType() != TopAbs_EDGE || b.ShapeType() != TopAbs_EDGE || a.Orientation() != b.Orientation() ||
         !a.Location().IsEqual(b.Location()))
@@ -330,31 +367,20 @@ bool sameEdgeContent(const TopoDS_Shape& a, const TopoDS_Shape& b, Pairing& vert
     if (ta.IsNull() || tb.IsNull() || a.Closed() != b.Closed() || ta->Tolerance() != tb->Tolerance() ||
         ta->SameParameter() != tb->SameParameter() ||
         ta->SameRange() != tb->SameRange() || ta->Degenerated() != tb->Degenerated() ||
-        ta->Curves().Extent() != tb->Curves().Extent())
+        (!gained && ta->Curves().Extent() != tb->Curves().Extent()))
         return false;
+    std::vector<Handle(BRep_CurveRepresentation)> extra;
     BRep_ListIteratorOfListOfCurveRepresentation x(ta->Curves()), y(tb->Curves());
-    for (; x.More() && y.More(); x.Next(), y.Next()) {
-        Handle(BRep_GCurve) ga = Handle(BRep_GCurve)::DownCast(x.Value());
-        Handle(BRep_GCurve) gb = Handle(BRep_GCurve)::DownCast(y.Value());
-        if (ga.IsNull() || gb.IsNull() || ga->DynamicType() != gb->DynamicType() ||
-            !ga->Location().IsEqual(gb->Location()) || ga->First() != gb->First() || ga->Last() != gb->Last())
-            return false;
-        if (ga->IsCurve3D()) {
-            if (ga->Curve3D() != gb->Curve3D()) return false;
-        } else if (ga->IsCurveOnSurface()) {
-            Handle(BRep_CurveOnSurface) sa = Handle(BRep_CurveOnSurface)::DownCast(ga);
-            Handle(BRep_CurveOnSurface) sb = Handle(BRep_CurveOnSurface)::DownCast(gb);
-            if (sa.IsNull() || sb.IsNull() || sa->Surface() != sb->Surface() || sa->PCurve() != sb->PCurve() ||
-                ga->IsCurveOnClosedSurface() || gb->IsCurveOnClosedSurface())
-                return false;
-            gp_Pnt2d p[4];
-            sa->UVPoints(p[0], p[1]);
-            sb->UVPoints(p[2], p[3]);
-            if (!p[0].IsEqual(p[2], 0.0) || !p[1].IsEqual(p[3], 0.0)) return false;
+    while (x.More()) {
+        if (y.More() && sameCurveRep(x.Value(), y.Value())) {
+            y.Next();
         } else {
-            return false;
+            if (!gained || !gainedCurveRep(x.Value(), tb)) return false;
+            extra.push_back(x.Value());
         }
+        x.Next();
     }
+    if (y.More()) return false;
     std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> ends;
     TopoDS_Iterator va(a), vb(b);
     for (; va.More() && vb.More(); va.Next(), vb.Next()) {
@@ -365,6 +391,7 @@ bool sameEdgeContent(const TopoDS_Shape& a, const TopoDS_Shape& b, Pairing& vert
     }
     if (va.More() || vb.More()) return false;
     for (const auto& [x, y] : ends) vertices.pair(x, y);
+    if (gained) gained->insert(gained->end(), extra.begin(), extra.end());
     return true;
 }
 
@@ -375,8 +402,11 @@ bool sameEdgeContent(const TopoDS_Shape& a, const TopoDS_Shape& b, Pairing& vert
 // other face's one to one. A boolean copies edges and vertices it leaves as
 // they were when it gives a face new neighbours; every check of a face, its
 // loops, edges and vertices reads their content, never which objects hold
-// it, so such a face passes as the other did.
-bool faceLikePassed(const TopoDS_Shape& shape) {
+// it, so such a face passes as the other did. Given `gained`, its edges may
+// also hold curves they gained on other surfaces (see sameEdgeContent):
+// each such edge, as the face uses it, goes into `gained` with the curve.
+using GainedCurves = std::vector<std::pair<TopoDS_Shape, Handle(BRep_CurveRepresentation)>>;
+bool faceLikePassed(const TopoDS_Shape& shape, GainedCurves* gained = nullptr) {
     const TopoDS_Face& face = TopoDS::Face(shape);
     TopLoc_Location loc;
     const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
@@ -421,6 +451,7 @@ bool faceLikePassed(const TopoDS_Shape& shape) {
             // turned over, a face's loops and their edges run the other way round
             auto flip = [&](const TopoDS_Shape& s) { return turned ? s.Reversed() : s; };
             Pairing vertices, edges;
+            GainedCurves got;
             std::vector<int> loopOf(wires.size(), -1);
             std::vector<char> loopTaken(oldWires.size(), 0);
             bool same = true;
@@ -436,7 +467,14 @@ bool faceLikePassed(const TopoDS_Shape& shape) {
                     for (const auto& [k, oe] : at->second) {
                         if (loopOf[i] >= 0 && (size_t)loopOf[i] != k) continue;
                         if (loopOf[i] < 0 && loopTaken[k]) continue;
-                        if (!edges.fits(e.Value(), oe) || !sameEdgeContent(flip(e.Value()), oe, vertices)) continue;
+                        std::vector<Handle(BRep_CurveRepresentation)> extra;
+                        if (!edges.fits(e.Value(), oe) ||
+                            !sameEdgeContent(flip(e.Value()), oe, vertices, gained ? &extra : nullptr))
+                            continue;
+                        bool own = false;  // a curve on this face's own surface is read by its check
+                        for (const auto& c : extra) own |= c->Surface() == surface;
+                        if (own) continue;
+                        for (const auto& c : extra) got.push_back({e.Value(), c});
                         edges.pair(e.Value(), oe);
                         if (loopOf[i] < 0) {
                             loopOf[i] = (int)k;
@@ -452,7 +490,10 @@ bool faceLikePassed(const TopoDS_Shape& shape) {
                 same = m == n && flip(wires[i]).Orientation() == oldWires[(size_t)loopOf[i]].Orientation() &&
                        wires[i].Closed() == oldWires[(size_t)loopOf[i]].Closed();
             }
-            if (same) return true;
+            if (same) {
+                if (gained) gained->insert(gained->end(), got.begin(), got.end());
+                return true;
+            }
         }
     }
     return false;
@@ -666,18 +707,61 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
         }
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    std::vector<TopoDS_Shape> toCheck;
+    struct Gaining {
+        TopoDS_Shape face;
+        GainedCurves gained;
+    };
+    std::vector<Gaining> gaining;
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        if (facePassed(faces(i))) continue;
+        Gaining g{faces(i), {}};
+        if (!faceLikePassed(faces(i), &g.gained)) toCheck.push_back(faceToCheck(faces(i)));
+        else if (!g.gained.empty()) gaining.push_back(std::move(g));
+    }
+    // A face that passed but for curves its edges gained on other surfaces
+    // (a boolean gives the edges of a tool's face that now bound a face of
+    // the target that face's curves too) is left out while each such curve
+    // is checked with a face checked now: the face on its surface holding
+    // the edge, whose check reads the edge whole and that curve in the face.
+    for (bool moved = !gaining.empty(); moved;) {
+        moved = false;
+        NCollection_DataMap<TopoDS_Shape, std::vector<std::pair<Handle(Geom_Surface), TopLoc_Location>>,
+                            TopTools_ShapeMapHasher>
+            checkedIn;  // each edge of a face checked now: that face's surfaces, placed for the edge
+        for (const auto& f : toCheck) {
+            TopLoc_Location loc;
+            const Handle(Geom_Surface)& surface = BRep_Tool::Surface(TopoDS::Face(f), loc);
+            for (TopExp_Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
+                if (!checkedIn.IsBound(x.Current())) checkedIn.Bind(x.Current(), {});
+                checkedIn.ChangeFind(x.Current()).push_back({surface, loc.Predivided(x.Current().Location())});
+            }
+        }
+        for (auto g = gaining.begin(); g != gaining.end();) {
+            bool covered = true;
+            for (const auto& [edge, curve] : g->gained) {
+                const auto* in = checkedIn.Seek(edge);
+                bool found = false;
+                if (in)
+                    for (const auto& [surface, loc] : *in) found |= curve->IsCurveOnSurface(surface, loc) != 0;
+                covered &= found;
+            }
+            if (covered) {
+                ++g;
+                continue;
+            }
+            toCheck.push_back(faceToCheck(g->face));
+            g = gaining.erase(g);
+            moved = true;
+        }
+    }
+    if ((int)toCheck.size() == faces.Extent()) return false;
     BRep_Builder bb;
     TopoDS_Compound changed;
     bb.MakeCompound(changed);
-    int nChanged = 0;
-    for (int i = 1; i <= faces.Extent(); ++i)
-        if (!facePassed(faces(i)) && !faceLikePassed(faces(i))) {
-            bb.Add(changed, faceToCheck(faces(i)));
-            ++nChanged;
-        }
-    if (nChanged == faces.Extent()) return false;
+    for (const auto& f : toCheck) bb.Add(changed, f);
     valid = true;
-    if (nChanged > 0) {
+    if (!toCheck.empty()) {
         BRepCheck_Analyzer analyzer(changed, Standard_True);
         valid = analyzer.IsValid() == Standard_True;
     }

@@ -556,4 +556,48 @@ TEST(OpsBoolean, QuickCheckOfANewHoleInAPlate) {
     EXPECT_EQ(GM_TEST_quick_check_body(plate, faceAt(plate, 50, 25, 0.0), -2, &answer), GM_ERR_bad_argument);
 }
 
+// A pocket cut into a block's top by a box standing on it, by the whole-body
+// boolean and by the local route: the pocket's walls are the box's walls
+// whose top edges now bound the block's top as well (they gained its
+// curves). The quick check leaves such a wall out only while the top, which
+// reads those curves, is checked: it passes the block, and fails it with a
+// wall's loop, the floor's or either loop of the top turned round, or with
+// a wall or the floor turned over.
+TEST(OpsBoolean, QuickCheckOfAPocketWhoseWallsGainedCurves) {
+    struct Face {
+        const char* name;
+        double x, y, z;
+        int loops;
+    };
+    const Face table[] = {
+        {"wall x", 8, 10, 8, 1}, {"wall y", 10, 12, 8, 1}, {"floor", 10, 10, 6, 1}, {"top", 10, 10, 11, 2}};
+    for (int local : {0, 1}) {
+        SCOPED_TRACE(local ? "local route" : "whole body");
+        int previous = 0, taken = 0, fellBack = 0;
+        ASSERT_EQ(GM_TEST_local_boolean(local, &previous, &taken, &fellBack), GM_ERR_OK);
+        const GM_tag_t block = box(0, 0, 0, 20, 20, 10);
+        GM_boolean_o10_t unchecked = options10(GM_boolean_subtract);
+        unchecked.check_result = 0;
+        const GM_tag_t tool = box(8, 8, 6, 4, 4, 4);
+        const int err = GM_BODY_boolean(block, 1, &tool, &unchecked, nullptr, nullptr);
+        int mode = 0;
+        ASSERT_EQ(GM_TEST_local_boolean(previous, &mode, &taken, &fellBack), GM_ERR_OK);
+        ASSERT_EQ(err, GM_ERR_OK);
+        EXPECT_NEAR(amount(block), 20 * 20 * 10 - 4 * 4 * 4, 1e-6);
+        EXPECT_EQ(faces(block).size(), 11u);
+        int answer = -1;
+        ASSERT_EQ(GM_TEST_quick_check_body(block, 0, 0, &answer), GM_ERR_OK);
+        EXPECT_EQ(answer, 1);
+        for (const Face& f : table) {
+            const GM_tag_t face = faceAt(block, f.x, f.y, f.z);
+            for (int loop = -1; loop < f.loops; ++loop) {
+                SCOPED_TRACE(testing::Message() << f.name << " loop " << loop);
+                answer = -1;
+                ASSERT_EQ(GM_TEST_quick_check_body(block, face, loop, &answer), GM_ERR_OK);
+                EXPECT_EQ(answer, 0);
+            }
+        }
+    }
+}
+
 }  // namespace
