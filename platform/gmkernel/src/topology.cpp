@@ -1175,7 +1175,8 @@ bool derivedWhole(int body) {
     const TopoDS_Shape shape = be->shape;
     BodyTopology whole;
     whole.body = body;
-    Rebuild r(body, be->partition, shape, now.get(), Handle(BRepTools_History)(), whole, true);
+    const Handle(BRepTools_History) noHistory;  // outlives r, which holds a reference to it
+    Rebuild r(body, be->partition, shape, now.get(), noHistory, whole, true);
     r.run();
     session().partitions[before.tag] = before;
     if (whole.type != now->type || whole.regions != now->regions || whole.shells != now->shells ||
