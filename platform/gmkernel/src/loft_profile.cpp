@@ -5,6 +5,10 @@
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
+#include <BSplCLib.hxx>
+#include <GeomConvert.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <TColStd_Array1OfReal.hxx>
 #include <Precision.hxx>
 #include <ShapeAnalysis_FreeBounds.hxx>
 #include <TopExp.hxx>
@@ -285,6 +289,33 @@ int handOutTracks(const std::vector<Track>& tracks, int* n, GM_BODY_tracking_t**
     *n = (int)tracks.size();
     *out = t;
     return GM_ERR_OK;
+}
+
+Handle(Geom_BSplineCurve) bcurveOf(const TopoDS_Edge& e) {
+    double f = 0, l = 0;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+    if (c.IsNull()) return nullptr;
+    Handle(Geom_BSplineCurve) b = GeomConvert::CurveToBSplineCurve(new Geom_TrimmedCurve(c, f, l));
+    if (b.IsNull()) return nullptr;
+    if (b->IsPeriodic()) b->SetNotPeriodic();
+    if (e.Orientation() == TopAbs_REVERSED) b->Reverse();
+    TColStd_Array1OfReal k(1, b->NbKnots());
+    b->Knots(k);
+    BSplCLib::Reparametrize(0.0, 1.0, k);
+    b->SetKnots(k);
+    return b;
+}
+
+void makeCompatible(const Handle(Geom_BSplineCurve)& a, const Handle(Geom_BSplineCurve)& b) {
+    const int deg = std::max(a->Degree(), b->Degree());
+    a->IncreaseDegree(deg);
+    b->IncreaseDegree(deg);
+    for (int pass = 0; pass < 2; ++pass) {
+        const Handle(Geom_BSplineCurve)& from = pass ? b : a;
+        const Handle(Geom_BSplineCurve)& to = pass ? a : b;
+        for (int j = 1; j <= from->NbKnots(); ++j)
+            to->InsertKnot(from->Knot(j), from->Multiplicity(j), 1e-10, Standard_False);
+    }
 }
 
 }  // namespace gmk::ops::loftp

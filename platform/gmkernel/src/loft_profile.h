@@ -3,6 +3,7 @@
 // vertex matches (ops_lofted.cpp, ops_swept_body_2.cpp).
 #pragma once
 
+#include <Geom_BSplineCurve.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Vertex.hxx>
@@ -67,5 +68,11 @@ struct Track {
 };
 // Hands the records out as kernel memory (one product each).
 int handOutTracks(const std::vector<Track>& tracks, int* n, GM_BODY_tracking_t** out);
+
+// The edge's curve as a B-curve along the edge's own direction, not
+// periodic, over [0, 1]; null when the edge has no 3D curve.
+Handle(Geom_BSplineCurve) bcurveOf(const TopoDS_Edge& e);
+// Makes the two curves share degree and knots (their shapes stay).
+void makeCompatible(const Handle(Geom_BSplineCurve)& a, const Handle(Geom_BSplineCurve)& b);
 
 }  // namespace gmk::ops::loftp

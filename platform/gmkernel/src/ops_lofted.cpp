@@ -348,22 +348,6 @@ int loftProfiles(const std::vector<Profile>& ps, double tolerance, GM_BODY_make_
 
 // ---- the constrained loft: one B-surface per column -------------------------------------
 
-// The profile edge as a B-curve along the walk, over [0, 1].
-Handle(Geom_BSplineCurve) bcurveOf(const TopoDS_Edge& e) {
-    double f = 0, l = 0;
-    Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
-    if (c.IsNull()) return nullptr;
-    Handle(Geom_BSplineCurve) b = GeomConvert::CurveToBSplineCurve(new Geom_TrimmedCurve(c, f, l));
-    if (b.IsNull()) return nullptr;
-    if (b->IsPeriodic()) b->SetNotPeriodic();
-    if (e.Orientation() == TopAbs_REVERSED) b->Reverse();
-    TColStd_Array1OfReal k(1, b->NbKnots());
-    b->Knots(k);
-    BSplCLib::Reparametrize(0.0, 1.0, k);
-    b->SetKnots(k);
-    return b;
-}
-
 // The compatible curves of one column: the k-th edges of every profile on
 // common degree and knots. A point profile has every pole at its point and
 // the weights of its neighbour.
@@ -818,18 +802,6 @@ Handle(Geom_BSplineCurve) fitGuide(const Handle(Geom_Curve)& curve, const std::v
     GeomAPI_PointsToBSpline fit(pts, prm, 3, 8, GeomAbs_C2, 1e-8);
     if (!fit.IsDone()) return nullptr;
     return fit.Curve();
-}
-
-// Makes the two curves share degree and knots.
-void makeCompatible(const Handle(Geom_BSplineCurve)& a, const Handle(Geom_BSplineCurve)& b) {
-    const int deg = std::max(a->Degree(), b->Degree());
-    a->IncreaseDegree(deg);
-    b->IncreaseDegree(deg);
-    for (int pass = 0; pass < 2; ++pass) {
-        const Handle(Geom_BSplineCurve)& from = pass ? b : a;
-        const Handle(Geom_BSplineCurve)& to = pass ? a : b;
-        for (int j = 1; j <= from->NbKnots(); ++j) to->InsertKnot(from->Knot(j), from->Multiplicity(j), 1e-10, Standard_False);
-    }
 }
 
 // Brings every row (and weight row) to one degree and knot vector; the

@@ -195,34 +195,6 @@ struct Station {
     std::vector<Handle(Geom_BSplineCurve)> section;
 };
 
-Handle(Geom_BSplineCurve) bcurveOf(const TopoDS_Edge& e) {
-    double f = 0, l = 0;
-    Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
-    if (c.IsNull()) return nullptr;
-    Handle(Geom_BSplineCurve) b = GeomConvert::CurveToBSplineCurve(new Geom_TrimmedCurve(c, f, l));
-    if (b.IsNull()) return nullptr;
-    if (b->IsPeriodic()) b->SetNotPeriodic();
-    if (e.Orientation() == TopAbs_REVERSED) b->Reverse();
-    TColStd_Array1OfReal k(1, b->NbKnots());
-    b->Knots(k);
-    BSplCLib::Reparametrize(0.0, 1.0, k);
-    b->SetKnots(k);
-    return b;
-}
-
-// Brings two curves to one degree and knot vector.
-void makeCompatible(const Handle(Geom_BSplineCurve) & a, const Handle(Geom_BSplineCurve) & b) {
-    const int deg = std::max(a->Degree(), b->Degree());
-    a->IncreaseDegree(deg);
-    b->IncreaseDegree(deg);
-    for (int pass = 0; pass < 2; ++pass) {
-        const Handle(Geom_BSplineCurve)& from = pass ? b : a;
-        const Handle(Geom_BSplineCurve)& to = pass ? a : b;
-        for (int j = 1; j <= from->NbKnots(); ++j)
-            to->InsertKnot(from->Knot(j), from->Multiplicity(j), 1e-10, Standard_False);
-    }
-}
-
 gp_Pnt pointOf(int vertexTag) {
     TopoDS_Shape v;
     if (shapeOf(vertexTag, v) || v.ShapeType() != TopAbs_VERTEX) return gp_Pnt(0, 0, 0);
