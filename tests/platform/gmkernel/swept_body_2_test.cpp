@@ -145,6 +145,21 @@ GM_BODY_sweep_o6_t sweepOptions() {
     return o;
 }
 
+// Sweep options steered by guides, each through the one profile vertex
+// of `at` at its index; guides and vertices must outlive the options.
+struct GuidedOptions {
+    std::vector<GM_BODY_sweep_guide_t> records;
+    GM_BODY_sweep_o6_t o = sweepOptions();
+    GuidedOptions(std::vector<GM_tag_t>& guides, std::vector<GM_tag_t>& at) {
+        for (GM_tag_t& v : at) records.push_back(GM_BODY_sweep_guide_t{&v, 1, GM_SWEEP_guide_token, {}});
+        o.n_guides = (int)guides.size();
+        o.guides = guides.data();
+        o.guide_records = records.data();
+    }
+    GuidedOptions(const GuidedOptions&) = delete;
+    GuidedOptions& operator=(const GuidedOptions&) = delete;
+};
+
 struct Sweep {
     GM_BODY_make_swept_body_2_r_t r{};
     int err = 0;
@@ -623,12 +638,8 @@ TEST(SweptBody2, SeveralGuidesRefusals) {
             polyline({second, GM_vector_t{{c.guideTop[1].x, c.guideTop[1].y, c.guideHeight}}})};
         std::vector<GM_tag_t> at{vertexAt(profile, first), vertexAt(profile, second)};
         ASSERT_TRUE(at[0] && at[1]);
-        std::vector<GM_BODY_sweep_guide_t> records{GM_BODY_sweep_guide_t{&at[0], 1, GM_SWEEP_guide_token, {}},
-                                                   GM_BODY_sweep_guide_t{&at[1], 1, GM_SWEEP_guide_token, {}}};
-        GM_BODY_sweep_o6_t o = sweepOptions();
-        o.n_guides = 2;
-        o.guides = guides.data();
-        o.guide_records = records.data();
+        GuidedOptions guided(guides, at);
+        const GM_BODY_sweep_o6_t& o = guided.o;
         const std::vector<GM_tag_t> before = partitionBodies();
         Sweep s({profile}, path, {vertexAt(path, low)}, o);
         ASSERT_EQ(s.err, GM_ERR_OK);
@@ -671,12 +682,8 @@ TEST(SweptBody2, SeveralGuidesTwistTheSectionAlongALine) {
         }
         std::vector<GM_tag_t> at{vertexAt(profile, GM_vector_t{{3, 3, 0}}), vertexAt(profile, GM_vector_t{{-3, 3, 0}})};
         ASSERT_TRUE(at[0] && at[1]);
-        std::vector<GM_BODY_sweep_guide_t> records{GM_BODY_sweep_guide_t{&at[0], 1, GM_SWEEP_guide_token, {}},
-                                                   GM_BODY_sweep_guide_t{&at[1], 1, GM_SWEEP_guide_token, {}}};
-        GM_BODY_sweep_o6_t o = sweepOptions();
-        o.n_guides = 2;
-        o.guides = guides.data();
-        o.guide_records = records.data();
+        GuidedOptions guided(guides, at);
+        const GM_BODY_sweep_o6_t& o = guided.o;
         Sweep s({profile}, path, {vertexAt(path, GM_vector_t{{0, 0, 0}})}, o);
         ASSERT_EQ(s.err, GM_ERR_OK);
         ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
@@ -712,12 +719,8 @@ TEST(SweptBody2, SeveralGuidesRoundAClosedPath) {
         at.push_back(vertexAt(profile, cornerPoint(0, 6, side)));
         ASSERT_NE(at.back(), 0);
     }
-    std::vector<GM_BODY_sweep_guide_t> records{GM_BODY_sweep_guide_t{&at[0], 1, GM_SWEEP_guide_token, {}},
-                                               GM_BODY_sweep_guide_t{&at[1], 1, GM_SWEEP_guide_token, {}}};
-    GM_BODY_sweep_o6_t o = sweepOptions();
-    o.n_guides = 2;
-    o.guides = guides.data();
-    o.guide_records = records.data();
+    GuidedOptions guided(guides, at);
+    const GM_BODY_sweep_o6_t& o = guided.o;
     const GM_tag_t start = vertexAt(path, pathPoint(0));
     ASSERT_NE(start, 0);
     Sweep s({profile}, path, {start}, o);
@@ -737,12 +740,8 @@ TEST(SweptBody2, SeveralGuidesSweepAnOpenProfileIntoASheet) {
     std::vector<GM_tag_t> guides{polyline({{{10, 0, 0}}, {{10, 0, 30}}}), polyline({{{10, 10, 30}}, {{10, 10, 0}}})};
     std::vector<GM_tag_t> at{vertexAt(profile, GM_vector_t{{10, 0, 0}}), vertexAt(profile, GM_vector_t{{10, 10, 0}})};
     ASSERT_TRUE(at[0] && at[1]);
-    std::vector<GM_BODY_sweep_guide_t> records{GM_BODY_sweep_guide_t{&at[0], 1, GM_SWEEP_guide_token, {}},
-                                               GM_BODY_sweep_guide_t{&at[1], 1, GM_SWEEP_guide_token, {}}};
-    GM_BODY_sweep_o6_t o = sweepOptions();
-    o.n_guides = 2;
-    o.guides = guides.data();
-    o.guide_records = records.data();
+    GuidedOptions guided(guides, at);
+    const GM_BODY_sweep_o6_t& o = guided.o;
     Sweep s({profile}, path, {vertexAt(path, GM_vector_t{{0, 0, 0}})}, o);
     ASSERT_EQ(s.err, GM_ERR_OK);
     ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
