@@ -273,20 +273,7 @@ TEST_F(IntersectionCurveLoft, MultiSweepCurveSectionWithoutUsableOperands) {
     path->Line({kAxisX, kAxisY, 5}, {kAxisX, kAxisY, 40});
     const std::vector<int> bodies = PartitionBodies(doc_->Partition());
 
-    auto f = doc_->AddFeature("Sweep", 21, 20);
-    ComPtr<IClassFactory> factory;
-    ASSERT_EQ(DllGetClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut()), S_OK);
-    ComPtr<IUnknown> table;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, table.AsOut()), S_OK);
-    f->SetMonikerTable(table.Get());
-    auto args = std::make_unique<ArgTable>(19);
-    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
-    auto owner = doc_->AddPartTarget();
-    args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
-    args->List(2, {{static_cast<IJProfile*>(path.Get()), IJProfile::iid, 0}});
-    args->List(3, {Ref(low), Ref(middle), Ref(high)}).List(4, {});
-    args->Value(7, 127).Value(10, 44).Value(13, 44);
-    f->SetRecompute("JMMultiSweepProtrusionFunction", std::move(args));
+    auto f = MultiSweep(20, path, {Ref(low), Ref(middle), Ref(high)});
     RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 171);

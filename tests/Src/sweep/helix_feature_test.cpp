@@ -856,14 +856,7 @@ TEST_F(HelixScene, OverlappingTurnsAreRefusedAndLeaveThePartAsItWas) {
             EXPECT_TRUE(Valid(Body()));
             continue;
         }
-        Rod(10, 40);
-        const PartState was = State();
-        auto f = Helix("JMHelixProtrusionFunction", true, {Circle(1, 10)}, in);
-        RecomputeResult r = doc_->Recompute(f.Get());
-        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-        EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect));
-        ExpectUnchanged(was);
-        EXPECT_TRUE(Valid(was.body));
+        ExpectSpringOnRodRefused(in, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect));
     }
 }
 

@@ -176,14 +176,7 @@ TEST_F(HelixScene, KernelRoutesRefuseTurnsThatOverlap) {
             in.taperSense = 5;
         }
         if (!row.builds) {
-            Rod(10, 40);
-            const PartState was = State();
-            auto f = Helix("JMHelixProtrusionFunction", true, {Circle(1, 10)}, in);
-            RecomputeResult r = doc_->Recompute(f.Get());
-            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-            EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect));
-            ExpectUnchanged(was);
-            EXPECT_TRUE(pf::DebugCheckBody(was.body, "rod"));
+            ExpectSpringOnRodRefused(in, pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect));
             continue;
         }
         auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);

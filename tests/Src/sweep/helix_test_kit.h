@@ -141,6 +141,19 @@ protected:
         EXPECT_EQ(SortedFaceNames(was.body), was.names);
         EXPECT_EQ(PartitionBodies(doc_->Partition()), was.bodies);
     }
+    // A spring boss on a rod 10 across and 40 high that must be refused:
+    // the recompute fails with the feature error and leaves the rod as it
+    // was, still valid.
+    void ExpectSpringOnRodRefused(const HelixInputs& in, int featureError) {
+        Rod(10, 40);
+        const PartState was = State();
+        auto f = Helix("JMHelixProtrusionFunction", true, {Circle(1, 10)}, in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, featureError);
+        ExpectUnchanged(was);
+        EXPECT_TRUE(KernelBodyValid(was.body));
+    }
 
     ComPtr<HostDocument> doc_;
 };
