@@ -8,6 +8,8 @@
 // size, heap in use), so run one benchmark per process, e.g.
 //   bench_regen_bench --benchmark_filter='BM_RegenerationMemory/300$'
 // (scripts/bench_regen.sh runs each in a process of its own).
+// BM_RegenerationBesideRaw runs the two in turns in one benchmark and gives
+// their medians and ratio.
 //
 // Marks: make a mark, change one face (an attribute on it), then delete the
 // mark or go back to it, on a body of 50 faces and on one of 5,000.
@@ -15,7 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include <featsvc/featsvc.h>
@@ -172,6 +176,69 @@ void BM_RawOcctPocketSequence(benchmark::State& state) {
 BENCHMARK(BM_RawOcctPocketSequence)->Arg(10)->Iterations(5)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RawOcctPocketSequence)->Arg(100)->Iterations(2)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RawOcctPocketSequence)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The two side by side in turns: each round times one whole regeneration
+// and one raw sequence of the same cuts, the order swapped every round, so
+// both see the same machine (a shared machine's load and clock drift move
+// the two benchmarks above apart when they run one after the other). The
+// counters are the medians of the rounds (thread CPU time, in seconds) and
+// their ratio, library over raw.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+void BM_RegenerationBesideRaw(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    const int rounds = static_cast<int>(state.range(1));
+    const int columns = Columns(n);
+    PocketedBlock part(n);
+    if (!part.Build()) {
+        state.SkipWithError("first build failed");
+        return;
+    }
+    std::vector<double> library, raw;
+    int faces = 0;
+    for (auto _ : state) {
+        library.clear();
+        raw.clear();
+        for (int r = 0; r < rounds; ++r)
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool libraryTurn = (turn == 0) == (r % 2 == 0);
+                const double t0 = ThreadCpuSeconds();
+                const bool ok = libraryTurn ? part.Regenerate()
+                                            : GM_TEST_raw_pocket_sequence(columns * kPitch, kHeight, n, columns,
+                                                                          kPitch, kOffset, kPocket, kDepth,
+                                                                          &faces) == GM_ERR_OK;
+                const double t = ThreadCpuSeconds() - t0;
+                if (!ok) {
+                    state.SkipWithError(libraryTurn ? "regeneration failed" : "raw cut failed");
+                    return;
+                }
+                (libraryTurn ? library : raw).push_back(t);
+            }
+    }
+    const double lib = Median(library), occt = Median(raw);
+    state.counters["library_s"] = lib;
+    state.counters["raw_s"] = occt;
+    state.counters["ratio"] = occt > 0 ? lib / occt : 0;
+    state.counters["faces"] = part.Faces();
+    state.counters["raw_faces"] = faces;
+}
+BENCHMARK(BM_RegenerationBesideRaw)->Args({10, 21})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RegenerationBesideRaw)->Args({100, 3})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RegenerationBesideRaw)->Args({300, 1})->Iterations(1)->Unit(benchmark::kSecond);
 
 // Peak resident size after the first build and after three regenerations,
 // and the heap in use after the first and the last regeneration (flat when

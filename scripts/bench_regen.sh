@@ -12,7 +12,7 @@ bin="$dir/bench/bench_regen_bench"
 run() { "$bin" --benchmark_filter="$1" --benchmark_counters_tabular=true 2>&1 | grep -E '^(BM_|-|Benchmark)' | grep -v '^-' || true; }
 for n in "${sizes[@]}"; do
   if [ "$n" -ge 1000 ]; then export TB_BENCH_MANUAL=1; fi
-  for b in BM_RawOcctPocketSequence BM_RegeneratePocketedBlock BM_RegenerationMemory; do
+  for b in BM_RawOcctPocketSequence BM_RegeneratePocketedBlock BM_RegenerationBesideRaw BM_RegenerationMemory; do
     run "^$b/$n(/|\$)"
   done
 done
