@@ -30,7 +30,9 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
 #include <BRepBndLib.hxx>
+#include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <BRepTools.hxx>
 #include <BRepGProp_Domain.hxx>
 #include <BRepGProp_Face.hxx>
@@ -62,6 +64,7 @@
 #include "gmkernel/gm_ops.h"
 #include "gmkernel/ops_testkit.h"
 #include "kcore.h"
+#include "numbers.h"
 #include "ops_common.h"
 #include "plane_curves.h"
 #include "point_class.h"
@@ -84,6 +87,9 @@ constexpr double kBoxGapMin = 1e-6;
 // may be far larger than the tool).
 constexpr double kVolumeShare = 1e-6;
 constexpr double kIntegralShare = 1e-9;
+// A placement whose scale differs from one by more than this changes a
+// plane's parameters: its faces' integrals go to the quadrature.
+constexpr double kRigidScale = 1e-12;
 // A tool piece is read as entering or leaving the target at a section edge
 // when its direction there makes at least this cosine with the normals.
 constexpr double kSectionAngle = 0.1;
@@ -162,19 +168,84 @@ Side sideOf(const TopoDS_Face& piece, const TopoDS_Shape& solid, const Handle(In
     return s == TopAbs_IN ? Side::In : s == TopAbs_OUT ? Side::Out : Side::Unknown;
 }
 
+// The face integral of the volume over an oriented face about a point (the
+// signed volume of the cone from the point to the face), by quadrature.
+double quadratureIntegral(const TopoDS_Face& f, const gp_Pnt& about) {
+    BRepGProp_Face face(f);
+    if (face.NaturalRestriction()) return BRepGProp_Vinert(face, about).Mass();
+    BRepGProp_Domain domain(f);
+    return BRepGProp_Vinert(face, domain, about).Mass();
+}
+
+// The same integral in closed form for a plane face bounded by straight
+// edges: the plane's height above the point (along the plane's own normal,
+// the cross product of its parameter directions) times the face's signed
+// area in the plane's parameters, over three. The area is the boundary
+// integral of (u - u0) dv along the edges as the face uses them (each
+// straight edge from its start to its end, projected into the plane), with
+// u0 the least u of the boundary, as the quadrature takes it; a loop that
+// closes adds nothing through u0, one that closes only to tolerance adds
+// what the quadrature adds. A face turned over runs its loops the other way
+// round, so the same formula gives its integral negated. False when the
+// face is no such face.
+bool planeIntegral(const TopoDS_Face& f, const gp_Pnt& about, double& integral) {
+    TopLoc_Location loc;
+    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(f, loc);
+    const Geom_Plane* plane = dynamic_cast<const Geom_Plane*>(surface.get());
+    if (!plane || BRep_Tool::NaturalRestriction(f)) return false;
+    gp_Ax3 axes = plane->Position();
+    if (!loc.IsIdentity()) {
+        const gp_Trsf& t = loc.Transformation();
+        if (std::abs(std::abs(t.ScaleFactor()) - 1) > kRigidScale) return false;  // parameters scaled
+        axes.Transform(t);
+    }
+    const gp_XYZ origin = axes.Location().XYZ(), xDir = axes.XDirection().XYZ(), yDir = axes.YDirection().XYZ();
+    struct Segment {
+        double u0, v0, u1, v1;
+    };
+    thread_local std::vector<Segment> segments;
+    segments.clear();
+    double uLeast = Precision::Infinite();
+    for (TopExp_Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
+        const TopAbs_Orientation o = edge.Orientation();
+        if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || BRep_Tool::Degenerated(edge)) return false;
+        TopLoc_Location edgeLoc;
+        double first = 0, last = 0;
+        const Handle(Geom_Curve)& curve = BRep_Tool::Curve(edge, edgeLoc, first, last);
+        if (curve.IsNull()) return false;
+        const Geom_Curve* basis = curve.get();
+        if (const auto* trimmed = dynamic_cast<const Geom_TrimmedCurve*>(basis)) basis = trimmed->BasisCurve().get();
+        if (!dynamic_cast<const Geom_Line*>(basis)) return false;
+        gp_Pnt a = curve->Value(first), b = curve->Value(last);
+        if (!edgeLoc.IsIdentity()) {
+            a.Transform(edgeLoc.Transformation());
+            b.Transform(edgeLoc.Transformation());
+        }
+        if (o == TopAbs_REVERSED) std::swap(a, b);
+        const gp_XYZ da = a.XYZ() - origin, db = b.XYZ() - origin;
+        const Segment s{da.Dot(xDir), da.Dot(yDir), db.Dot(xDir), db.Dot(yDir)};
+        uLeast = std::min(uLeast, std::min(s.u0, s.u1));
+        segments.push_back(s);
+    }
+    if (segments.empty()) return false;
+    double area = 0;
+    for (const Segment& s : segments) area += ((s.u0 + s.u1) / 2 - uLeast) * (s.v1 - s.v0);
+    const double height = (origin - about.XYZ()).Dot(xDir.Crossed(yDir));
+    integral = height * area / 3;
+    return true;
+}
+
+double faceIntegral(const TopoDS_Face& f, const gp_Pnt& about) {
+    double v = 0;
+    return planeIntegral(f, about, v) ? v : quadratureIntegral(f, about);
+}
+
 // The face integral of the volume over a set of oriented faces about a
 // point: for a closed set, the volume it bounds.
 double volumeOf(const std::vector<TopoDS_Face>& faces, const gp_Pnt& about) {
     double v = 0;
-    for (const auto& f : faces) {
-        BRepGProp_Face face(f);
-        if (face.NaturalRestriction()) {
-            v += BRepGProp_Vinert(face, about).Mass();
-        } else {
-            BRepGProp_Domain domain(f);
-            v += BRepGProp_Vinert(face, domain, about).Mass();
-        }
-    }
+    for (const auto& f : faces) v += faceIntegral(f, about);
     return v;
 }
 
@@ -776,4 +847,33 @@ extern "C" int GM_TEST_local_boolean(int mode, int* previous, int* taken, int* f
     if (taken) *taken = counts().taken;
     if (fell_back) *fell_back = counts().fellBack;
     return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_face_integrals(GM_tag_t body, GM_vector_t about, int* n_closed, double* difference,
+                                      double* volume) {
+    using namespace gmk;
+    using namespace gmk::ops;
+    if (!n_closed || !difference || !volume || !num::position(about)) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    const gp_Pnt p = toPnt(about);
+    *n_closed = 0;
+    *difference = 0;
+    std::vector<TopoDS_Face> faces;
+    for (TopExp_Explorer x(e->shape, TopAbs_FACE); x.More(); x.Next()) {
+        const TopoDS_Face& face = TopoDS::Face(x.Current());
+        faces.push_back(face);
+        for (const TopoDS_Face& f : {face, TopoDS::Face(face.Reversed())}) {
+            double closed = 0;
+            if (!planeIntegral(f, p, closed)) continue;
+            const double general = quadratureIntegral(f, p);
+            *difference = std::max(*difference, std::abs(closed - general) / std::max(std::abs(general), 1e-300));
+            if (f.IsEqual(face)) ++*n_closed;
+        }
+    }
+    *volume = volumeOf(faces, p);
+    return GM_ERR_OK;
+    GM_GUARD_END
 }

@@ -254,4 +254,73 @@ TEST_P(LocalBoolean, AgreesWithTheWholeBodyBoolean) {
 INSTANTIATE_TEST_SUITE_P(Table, LocalBoolean, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
+// The face integrals the route weighs its volumes with: plane faces bounded
+// by straight edges take a closed form, the others the quadrature. On each
+// part the closed form must agree with the quadrature face by face (each
+// face also turned over) to rounding, and the sum over all faces, mixed as
+// the route takes it, must be the part's volume.
+struct IntegralCase {
+    const char* name;
+    GM_tag_t (*make)();
+    int quadratureFaces;  // faces without the closed form
+};
+
+// A slot across the top of the pocketed block cut by the local route: the
+// route's own pieces, the top split in two with the pockets' loops shared.
+GM_tag_t slottedBlock() {
+    int previous = 0;
+    GM_TEST_local_boolean(1, &previous, nullptr, nullptr);
+    const GM_tag_t block = pocketedBlock();
+    const GM_tag_t tool = box(-1, 8.5, 17, 42, 3, 5);
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    GM_boolean_r_t res{};
+    EXPECT_EQ(GM_BODY_boolean(block, 1, &tool, &o, nullptr, &res), GM_ERR_OK);
+    GM_boolean_r_f(&res);
+    GM_TEST_local_boolean(previous, nullptr, nullptr, nullptr);
+    return block;
+}
+
+// A round pocket in the top of the pocketed block: its wall is a cylinder,
+// its floor and the top (now holding a circle) are planes with a curved edge.
+GM_tag_t roundPocketed() {
+    const GM_tag_t block = pocketedBlock();
+    const GM_tag_t tool = cylinder(10, 10, 1.2, 14, 21);
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    GM_boolean_r_t res{};
+    EXPECT_EQ(GM_BODY_boolean(block, 1, &tool, &o, nullptr, &res), GM_ERR_OK);
+    GM_boolean_r_f(&res);
+    return block;
+}
+
+GM_tag_t roundBar() { return cylinder(1, 2, 3, -1, 4); }
+
+const IntegralCase kIntegralCases[] = {
+    {"BlockWithPocketsInItsTop", pocketedBlock, 0},
+    {"BlockWithPocketsInItsBottom", pocketedFromBelow, 0},
+    {"SlotCutByTheLocalRoute", slottedBlock, 0},
+    {"RoundPocketAmongSquareOnes", roundPocketed, 3},
+    {"RoundBar", roundBar, 3},
+};
+
+class LocalBooleanIntegrals : public ::testing::TestWithParam<IntegralCase> {};
+
+TEST_P(LocalBooleanIntegrals, ClosedFormAgreesWithTheQuadrature) {
+    const IntegralCase& c = GetParam();
+    const GM_tag_t body = c.make();
+    ASSERT_EQ(nFaults(body), 0);
+    const int nFaces = (int)faces(body).size();
+    // a point off every plane of the parts, so that no face's integral vanishes
+    for (const GM_vector_t about : {GM_vector_t{{-7.3, 11.9, 27.1}}, GM_vector_t{{20.2, 19.7, 9.4}}}) {
+        int closed = -1;
+        double difference = -1, volume = 0;
+        ASSERT_EQ(GM_TEST_face_integrals(body, about, &closed, &difference, &volume), GM_ERR_OK);
+        EXPECT_EQ(closed, nFaces - c.quadratureFaces);
+        EXPECT_LE(difference, 1e-12);
+        EXPECT_NEAR(volume, amount(body), 1e-9 * amount(body));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, LocalBooleanIntegrals, ::testing::ValuesIn(kIntegralCases),
+                         [](const ::testing::TestParamInfo<IntegralCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
