@@ -411,15 +411,17 @@ int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& piece
     return holder;
 }
 
-// The sides of the tool's pieces against the target, read where they meet
-// the target's pieces: a tool piece leaving a section edge in direction d
-// (across the edge, into the piece) enters the target where d opposes the
-// outward normal of the target's pieces along that edge (of all of them
-// when the edge is also one of the target's own edges: in a convex or a
-// concave corner alike, the answer holds when every normal agrees). Pieces
-// joined along an edge the target does not hold lie on the same side. Pieces
+// The sides of one operand's pieces against the other operand, read where
+// they meet the other's pieces: a piece leaving a section edge in direction
+// d (across the edge, into the piece) enters the other operand where d
+// opposes the outward normal of the other's pieces along that edge (of all
+// of them when the edge is also one of the other's own edges: in a convex or
+// a concave corner alike, the answer holds when every normal agrees). Pieces
+// joined along an edge the other does not hold lie on the same side. Pieces
 // no section edge reaches stay Unknown (the caller classifies a point of
-// them); false when two readings disagree.
+// them); false when two readings disagree. Pieces both operands share take
+// no part. (Written for the tool's pieces against the target's; it reads
+// the target's against the tool's alike.)
 bool sidesAtSections(const std::vector<Piece>& targetPieces, const std::vector<Piece>& toolPieces,
                      const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
     sides.assign(toolPieces.size(), Side::Unknown);
@@ -649,6 +651,12 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     std::vector<char> keepTarget(targetPieces.size(), 0), keepTool(toolPieces.size(), 0);
     std::vector<TopoDS_Face> common;
     bool contact = false;  // the operands share a face from opposite sides
+    // The target's pieces the section edges decide need no point classified
+    // against the tool; where the readings disagree, every piece has its
+    // point classified.
+    std::vector<Side> targetSides;
+    if (!sidesAtSections(toolPieces, targetPieces, ctx, targetSides))
+        targetSides.assign(targetPieces.size(), Side::Unknown);
     for (size_t i = 0; i < targetPieces.size(); ++i) {
         const Piece& p = targetPieces[i];
         if (p.shared) {
@@ -663,7 +671,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             else contact = true;
             continue;
         }
-        const Side s = sideOf(p.face, tool, ctx);
+        const Side s = targetSides[i] != Side::Unknown ? targetSides[i] : sideOf(p.face, tool, ctx);
         if (s == Side::Unknown) return false;
         keepTarget[i] = s == Side::Out;
         if (s == Side::In) common.push_back(p.face);
