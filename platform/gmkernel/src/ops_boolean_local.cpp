@@ -125,6 +125,19 @@ enum class Side { Out, In, Unknown };
 // The outward normal of a face at a point on it (through the face's
 // orientation); false when the surface gives none there.
 bool normalAt(const TopoDS_Face& face, const gp_Pnt& p, const Handle(IntTools_Context)& ctx, gp_Dir& n) {
+    // a plane's normal is the same everywhere: the cross product of its
+    // parameter directions, placed as the face is
+    TopLoc_Location loc;
+    if (const auto* plane = dynamic_cast<const Geom_Plane*>(BRep_Tool::Surface(face, loc).get())) {
+        gp_Dir x = plane->Position().XDirection(), y = plane->Position().YDirection();
+        if (!loc.IsIdentity()) {
+            x.Transform(loc.Transformation());
+            y.Transform(loc.Transformation());
+        }
+        n = x.Crossed(y);
+        if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+        return true;
+    }
     GeomAPI_ProjectPointOnSurf& proj = ctx->ProjPS(face);
     proj.Perform(p);
     if (!proj.IsDone() || proj.NbPoints() == 0) return false;
