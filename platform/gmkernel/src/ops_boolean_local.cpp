@@ -576,6 +576,21 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     gf.Build();
     if (gf.HasErrors() || gf.HasWarnings() || !gf.IsDone()) return false;
 
+    // The General Fuse's pieces get the curves of their edges in their
+    // planes stored at once, as the caller would store them afterwards:
+    // sorting the pieces below and the check read them instead of projecting
+    // each edge again and again, and a result noted valid keeps the form it
+    // was checked in, so the next boolean on it finds its faces as they
+    // passed. (Only edges the General Fuse made change: the patch's and the
+    // tool's own stay as they are. The new forms of pieces below share their
+    // planes and hold no other edges.)
+    {
+        TopTools_MapOfShape held;
+        addFacesAndEdgesOf(patchWhole, held);
+        addFacesAndEdgesOf(toolSkin, held);
+        storePlaneCurves(gf.Shape(), &held);
+    }
+
     Handle(IntTools_Context) ctx = new IntTools_Context();
     // Pieces of the patch faces and of the tool faces; a piece both hold
     // (coincident faces) is marked shared on both sides.
@@ -760,20 +775,6 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     if (toolVolume <= 0 || (shared <= slack && !standing) || shared > toolVolume + slack) return false;
     if (std::abs(is - was - expected) > slack) return false;
 
-    // The new faces' edges get their curves in their planes stored before
-    // the check, as the caller would store them afterwards: a result noted
-    // valid keeps the form it was checked in, so the next boolean on it
-    // finds its faces as they passed. (Only edges the General Fuse made
-    // change: the patch's and the tool's own stay as they are.)
-    {
-        TopTools_MapOfShape held;
-        addFacesAndEdgesOf(patchWhole, held);
-        addFacesAndEdgesOf(toolSkin, held);
-        TopoDS_Compound made;
-        b.MakeCompound(made);
-        for (const auto& f : after) b.Add(made, f);
-        storePlaneCurves(made, &held);
-    }
     if (!isValidShape(solid)) return false;
 
     // History: each sub-shape of the patch and the tool maps to its images
