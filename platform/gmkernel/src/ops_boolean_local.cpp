@@ -33,6 +33,7 @@
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_TrimmedCurve.hxx>
+#include <ElCLib.hxx>
 #include <BRepTools.hxx>
 #include <BRepGProp_Domain.hxx>
 #include <BRepGProp_Face.hxx>
@@ -260,6 +261,46 @@ double volumeOf(const std::vector<TopoDS_Face>& faces, const gp_Pnt& about) {
     double v = 0;
     for (const auto& f : faces) v += faceIntegral(f, about);
     return v;
+}
+
+// The box BRepBndLib::Add (from the geometry, never a mesh) gives a plane
+// face bounded by straight edges, made the way it makes it for such a face
+// (from the edges alone: each line between its ends, widened by the edge's
+// tolerance, then by the face's) without an adaptor for the face and each
+// edge. False, and the box untouched, when the face is no such face.
+bool planeFaceBox(const TopoDS_Face& face, Bnd_Box& box) {
+    TopLoc_Location loc;
+    if (!dynamic_cast<const Geom_Plane*>(BRep_Tool::Surface(face, loc).get())) return false;
+    Bnd_Box b;
+    bool any = false;
+    for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
+        TopLoc_Location edgeLoc;
+        double first = 0, last = 0;
+        const Handle(Geom_Curve)& curve = BRep_Tool::Curve(edge, edgeLoc, first, last);
+        if (curve.IsNull() || Precision::IsInfinite(first) || Precision::IsInfinite(last)) return false;
+        const Geom_Curve* basis = curve.get();
+        if (const auto* trimmed = dynamic_cast<const Geom_TrimmedCurve*>(basis)) basis = trimmed->BasisCurve().get();
+        const auto* line = dynamic_cast<const Geom_Line*>(basis);
+        if (!line) return false;
+        gp_Lin lin = line->Lin();
+        if (!edgeLoc.IsIdentity()) lin.Transform(edgeLoc.Transformation());
+        b.Add(ElCLib::Value(first, lin));
+        b.Add(ElCLib::Value(last, lin));
+        b.Enlarge(BRep_Tool::Tolerance(edge));
+        any = true;
+    }
+    if (!any) return false;
+    b.Enlarge(BRep_Tool::Tolerance(face));
+    box = b;
+    return true;
+}
+
+// The box of a face as BRepBndLib::Add gives it.
+Bnd_Box faceBox(const TopoDS_Face& face) {
+    Bnd_Box box;
+    if (!planeFaceBox(face, box)) BRepBndLib::Add(face, box, Standard_False);
+    return box;
 }
 
 // Whether the faces bound a closed region: every edge (other than a
@@ -524,9 +565,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     int nPatch = 0;
     for (TopExp_Explorer e(target, TopAbs_FACE); e.More(); e.Next()) {
         targetFaces.push_back(TopoDS::Face(e.Current()));
-        Bnd_Box box;
-        BRepBndLib::Add(e.Current(), box, Standard_False);
-        const bool near = !box.IsOut(toolBox);
+        const bool near = !faceBox(targetFaces.back()).IsOut(toolBox);
         inPatch.push_back(near);
         nPatch += near;
     }
@@ -896,6 +935,33 @@ extern "C" int GM_TEST_face_integrals(GM_tag_t body, GM_vector_t about, int* n_c
         }
     }
     *volume = volumeOf(faces, p);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ) {
+    using namespace gmk;
+    using namespace gmk::ops;
+    if (!n_plane || !n_differ) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    *n_plane = 0;
+    *n_differ = 0;
+    for (TopExp_Explorer x(e->shape, TopAbs_FACE); x.More(); x.Next()) {
+        const TopoDS_Face& face = TopoDS::Face(x.Current());
+        Bnd_Box fast, general;
+        if (!planeFaceBox(face, fast)) continue;
+        ++*n_plane;
+        BRepBndLib::Add(face, general, Standard_False);
+        double a[6], g[6];
+        fast.Get(a[0], a[1], a[2], a[3], a[4], a[5]);
+        general.Get(g[0], g[1], g[2], g[3], g[4], g[5]);
+        bool same = fast.GetGap() == general.GetGap() && fast.IsVoid() == general.IsVoid();
+        for (int k = 0; k < 6; ++k) same = same && a[k] == g[k];
+        if (!same) ++*n_differ;
+    }
     return GM_ERR_OK;
     GM_GUARD_END
 }

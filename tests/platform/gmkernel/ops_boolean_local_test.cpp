@@ -254,15 +254,14 @@ TEST_P(LocalBoolean, AgreesWithTheWholeBodyBoolean) {
 INSTANTIATE_TEST_SUITE_P(Table, LocalBoolean, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
-// The face integrals the route weighs its volumes with: plane faces bounded
-// by straight edges take a closed form, the others the quadrature. On each
-// part the closed form must agree with the quadrature face by face (each
-// face also turned over) to rounding, and the sum over all faces, mixed as
-// the route takes it, must be the part's volume.
-struct IntegralCase {
+// The route's own shortcuts for plane faces bounded by straight edges,
+// against OCCT's general answers on whole parts: the face integrals it
+// weighs its volumes with (a closed form; the others by quadrature) and the
+// boxes it finds the faces near the tool with (from the edges' ends).
+struct PartCase {
     const char* name;
     GM_tag_t (*make)();
-    int quadratureFaces;  // faces without the closed form
+    int curvedFaces;  // faces that are no planes bounded by straight edges
 };
 
 // A slot across the top of the pocketed block cut by the local route: the
@@ -294,7 +293,7 @@ GM_tag_t roundPocketed() {
 
 GM_tag_t roundBar() { return cylinder(1, 2, 3, -1, 4); }
 
-const IntegralCase kIntegralCases[] = {
+const PartCase kParts[] = {
     {"BlockWithPocketsInItsTop", pocketedBlock, 0},
     {"BlockWithPocketsInItsBottom", pocketedFromBelow, 0},
     {"SlotCutByTheLocalRoute", slottedBlock, 0},
@@ -302,10 +301,13 @@ const IntegralCase kIntegralCases[] = {
     {"RoundBar", roundBar, 3},
 };
 
-class LocalBooleanIntegrals : public ::testing::TestWithParam<IntegralCase> {};
+class LocalBooleanShortcuts : public ::testing::TestWithParam<PartCase> {};
 
-TEST_P(LocalBooleanIntegrals, ClosedFormAgreesWithTheQuadrature) {
-    const IntegralCase& c = GetParam();
+// The closed form agrees with the quadrature face by face (each face also
+// turned over) to rounding, and the sum over all faces, mixed as the route
+// takes it, is the part's volume.
+TEST_P(LocalBooleanShortcuts, ClosedFormAgreesWithTheQuadrature) {
+    const PartCase& c = GetParam();
     const GM_tag_t body = c.make();
     ASSERT_EQ(nFaults(body), 0);
     const int nFaces = (int)faces(body).size();
@@ -314,13 +316,24 @@ TEST_P(LocalBooleanIntegrals, ClosedFormAgreesWithTheQuadrature) {
         int closed = -1;
         double difference = -1, volume = 0;
         ASSERT_EQ(GM_TEST_face_integrals(body, about, &closed, &difference, &volume), GM_ERR_OK);
-        EXPECT_EQ(closed, nFaces - c.quadratureFaces);
+        EXPECT_EQ(closed, nFaces - c.curvedFaces);
         EXPECT_LE(difference, 1e-12);
         EXPECT_NEAR(volume, amount(body), 1e-9 * amount(body));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, LocalBooleanIntegrals, ::testing::ValuesIn(kIntegralCases),
-                         [](const ::testing::TestParamInfo<IntegralCase>& i) { return std::string(i.param.name); });
+// The boxes made from the edges' ends are OCCT's own to the last bit, gap
+// included, so the route finds the same faces near a tool.
+TEST_P(LocalBooleanShortcuts, FaceBoxesAreOcctsOwn) {
+    const PartCase& c = GetParam();
+    const GM_tag_t body = c.make();
+    int plane = -1, differ = -1;
+    ASSERT_EQ(GM_TEST_face_boxes(body, &plane, &differ), GM_ERR_OK);
+    EXPECT_EQ(plane, (int)faces(body).size() - c.curvedFaces);
+    EXPECT_EQ(differ, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, LocalBooleanShortcuts, ::testing::ValuesIn(kParts),
+                         [](const ::testing::TestParamInfo<PartCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

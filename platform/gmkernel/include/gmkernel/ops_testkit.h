@@ -105,4 +105,9 @@ int GM_TEST_local_boolean(int mode, int* previous, int* taken, int* fell_back);
 // the quadrature over those faces, each also taken turned over, and volume
 // the sum over all faces as the route takes it (the body's volume).
 int GM_TEST_face_integrals(GM_tag_t body, GM_vector_t about, int* n_closed, double* difference, double* volume);
+// The boxes the local route puts around the body's faces to find those near
+// a tool: n_plane receives how many faces (planes bounded by straight edges)
+// have theirs made from their edges' ends, n_differ how many of those differ
+// in any bound or in their gap from OCCT's own box of the face.
+int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ);
 }
