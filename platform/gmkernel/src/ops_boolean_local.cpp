@@ -559,15 +559,19 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     // The patch: the target's faces whose boxes meet the tool's.
     Bnd_Box toolBox = shapeBox(tool);
     if (toolBox.IsVoid()) return false;
-    toolBox.Enlarge(std::max(kBoxGapMin, kBoxGapShare * std::sqrt(toolBox.SquareExtent())));
+    const double gap = std::max(kBoxGapMin, kBoxGapShare * std::sqrt(toolBox.SquareExtent()));
+    toolBox.Enlarge(gap);
     std::vector<TopoDS_Face> targetFaces;
     std::vector<char> inPatch;
+    std::vector<Bnd_Box> patchBoxes;
     int nPatch = 0;
     for (TopExp_Explorer e(target, TopAbs_FACE); e.More(); e.Next()) {
         targetFaces.push_back(TopoDS::Face(e.Current()));
-        const bool near = !faceBox(targetFaces.back()).IsOut(toolBox);
+        const Bnd_Box box = faceBox(targetFaces.back());
+        const bool near = !box.IsOut(toolBox);
         inPatch.push_back(near);
         nPatch += near;
+        if (near) patchBoxes.push_back(box);
     }
     const int nFaces = (int)targetFaces.size();
     if (nFaces < kMinTargetFaces || nPatch == 0 || nPatch * kPatchShareDivisor > nFaces) return false;
@@ -597,18 +601,32 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     std::vector<TopoDS_Face> toolFaces;
     // The tool goes in by its faces: the General Fuse then splits faces
     // only, without classifying the patch against the tool's solid (the
-    // pieces are sorted below).
-    TopoDS_Compound toolSkin;
+    // pieces are sorted below). Only the faces whose (enlarged) boxes meet a
+    // patch face's go in: another cannot meet the patch, nor can its edges,
+    // so the General Fuse would leave it and its edges as they are and it
+    // is its own piece (as a face the General Fuse was not given is).
+    TopoDS_Compound toolSkin, toolNear;
     b.MakeCompound(toolSkin);
+    b.MakeCompound(toolNear);
+    int nToolNear = 0;
     for (TopExp_Explorer e(tool, TopAbs_FACE); e.More(); e.Next()) {
         toolFaces.push_back(TopoDS::Face(e.Current()));
         b.Add(toolSkin, e.Current());
+        Bnd_Box box = faceBox(toolFaces.back());
+        box.Enlarge(gap);
+        for (const Bnd_Box& p : patchBoxes)
+            if (!box.IsOut(p)) {
+                b.Add(toolNear, e.Current());
+                ++nToolNear;
+                break;
+            }
     }
+    if (nToolNear == 0) return false;  // a tool that misses
 
     BRepAlgoAPI_BuilderAlgo gf;
     TopTools_ListOfShape args;
     args.Append(patch);
-    args.Append(toolSkin);
+    args.Append(toolNear);
     gf.SetArguments(args);
     gf.SetNonDestructive(Standard_True);
     gf.SetRunParallel(Standard_False);
