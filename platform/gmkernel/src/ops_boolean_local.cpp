@@ -26,6 +26,7 @@
 
 #include "ops_boolean_local.h"
 
+#include <BOPAlgo_Builder.hxx>
 #include <BOPTools_AlgoTools3D.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
@@ -648,7 +649,10 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         storePlaneCurves(gf.Shape(), &held);
     }
 
-    Handle(IntTools_Context) ctx = new IntTools_Context();
+    // The General Fuse's own cache of classifiers and projectors: it holds
+    // those of the pieces it made and checked already.
+    Handle(IntTools_Context) ctx = gf.Builder() ? gf.Builder()->Context() : Handle(IntTools_Context)();
+    if (ctx.IsNull()) ctx = new IntTools_Context();
     // Pieces of the patch faces and of the tool faces; a piece both hold
     // (coincident faces) is marked shared on both sides.
     std::vector<Piece> targetPieces, toolPieces;
