@@ -304,6 +304,15 @@ Bnd_Box faceBox(const TopoDS_Face& face) {
     return box;
 }
 
+// The box of a solid as BRepBndLib::Add gives it (which adds face after
+// face into one box) from its faces' boxes: every bound of theirs, the
+// largest gap.
+Bnd_Box unionOf(const std::vector<Bnd_Box>& boxes) {
+    Bnd_Box box;
+    for (const Bnd_Box& b : boxes) box.Add(b);
+    return box;
+}
+
 // Whether the faces bound a closed region: every edge (other than a
 // degenerate one) used exactly twice, once each way.
 bool closedSet(const std::vector<TopoDS_Face>& faces) {
@@ -557,8 +566,17 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     };
     if (!oneShell(target) || !oneShell(tool)) return false;
 
+    // The tool's faces and their boxes; the tool's box is theirs together.
+    std::vector<TopoDS_Face> toolFaces;
+    std::vector<Bnd_Box> toolFaceBoxes;
+    for (TopExp_Explorer e(tool, TopAbs_FACE); e.More(); e.Next()) {
+        toolFaces.push_back(TopoDS::Face(e.Current()));
+        toolFaceBoxes.push_back(faceBox(toolFaces.back()));
+    }
+    const Bnd_Box tight = unionOf(toolFaceBoxes);
+
     // The patch: the target's faces whose boxes meet the tool's.
-    Bnd_Box toolBox = shapeBox(tool);
+    Bnd_Box toolBox = tight;
     if (toolBox.IsVoid()) return false;
     const double gap = std::max(kBoxGapMin, kBoxGapShare * std::sqrt(toolBox.SquareExtent()));
     toolBox.Enlarge(gap);
@@ -599,7 +617,6 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             fuseFace.push_back(reduced);
             farLoops.push_back(std::move(far));
         }
-    std::vector<TopoDS_Face> toolFaces;
     // The tool goes in by its faces: the General Fuse then splits faces
     // only, without classifying the patch against the tool's solid (the
     // pieces are sorted below). Only the faces whose (enlarged) boxes meet a
@@ -610,14 +627,13 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     b.MakeCompound(toolSkin);
     b.MakeCompound(toolNear);
     int nToolNear = 0;
-    for (TopExp_Explorer e(tool, TopAbs_FACE); e.More(); e.Next()) {
-        toolFaces.push_back(TopoDS::Face(e.Current()));
-        b.Add(toolSkin, e.Current());
-        Bnd_Box box = faceBox(toolFaces.back());
+    for (size_t k = 0; k < toolFaces.size(); ++k) {
+        b.Add(toolSkin, toolFaces[k]);
+        Bnd_Box box = toolFaceBoxes[k];
         box.Enlarge(gap);
         for (const Bnd_Box& p : patchBoxes)
             if (!box.IsOut(p)) {
-                b.Add(toolNear, e.Current());
+                b.Add(toolNear, toolFaces[k]);
                 ++nToolNear;
                 break;
             }
@@ -824,7 +840,6 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
 
     // The volume: the patch's integral changes by the shared region's
     // volume, taken away (subtraction) or added with the rest of the tool.
-    Bnd_Box tight = shapeBox(tool);
     double x0, y0, z0, x1, y1, z1;
     tight.Get(x0, y0, z0, x1, y1, z1);
     const gp_Pnt about((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
@@ -961,29 +976,38 @@ extern "C" int GM_TEST_face_integrals(GM_tag_t body, GM_vector_t about, int* n_c
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ) {
+extern "C" int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ, int* whole_differs) {
     using namespace gmk;
     using namespace gmk::ops;
-    if (!n_plane || !n_differ) return GM_ERR_bad_argument;
+    if (!n_plane || !n_differ || !whole_differs) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     const Entity* e = find(body);
     if (!e) return GM_ERR_bad_tag;
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    auto same = [](const Bnd_Box& a, const Bnd_Box& b) {
+        if (a.IsVoid() || b.IsVoid()) return a.IsVoid() == b.IsVoid();
+        double p[6], q[6];
+        a.Get(p[0], p[1], p[2], p[3], p[4], p[5]);
+        b.Get(q[0], q[1], q[2], q[3], q[4], q[5]);
+        for (int k = 0; k < 6; ++k)
+            if (p[k] != q[k]) return false;
+        return a.GetGap() == b.GetGap();
+    };
     *n_plane = 0;
     *n_differ = 0;
+    std::vector<Bnd_Box> boxes;
     for (TopExp_Explorer x(e->shape, TopAbs_FACE); x.More(); x.Next()) {
         const TopoDS_Face& face = TopoDS::Face(x.Current());
+        boxes.push_back(faceBox(face));
         Bnd_Box fast, general;
         if (!planeFaceBox(face, fast)) continue;
         ++*n_plane;
         BRepBndLib::Add(face, general, Standard_False);
-        double a[6], g[6];
-        fast.Get(a[0], a[1], a[2], a[3], a[4], a[5]);
-        general.Get(g[0], g[1], g[2], g[3], g[4], g[5]);
-        bool same = fast.GetGap() == general.GetGap() && fast.IsVoid() == general.IsVoid();
-        for (int k = 0; k < 6; ++k) same = same && a[k] == g[k];
-        if (!same) ++*n_differ;
+        if (!same(fast, general)) ++*n_differ;
     }
+    Bnd_Box whole;
+    BRepBndLib::Add(e->shape, whole, Standard_False);
+    *whole_differs = same(unionOf(boxes), whole) ? 0 : 1;
     return GM_ERR_OK;
     GM_GUARD_END
 }

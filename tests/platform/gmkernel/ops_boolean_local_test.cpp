@@ -323,14 +323,16 @@ TEST_P(LocalBooleanShortcuts, ClosedFormAgreesWithTheQuadrature) {
 }
 
 // The boxes made from the edges' ends are OCCT's own to the last bit, gap
-// included, so the route finds the same faces near a tool.
+// included, and so is the whole part's box made from its faces' boxes, so
+// the route finds the same faces near a tool.
 TEST_P(LocalBooleanShortcuts, FaceBoxesAreOcctsOwn) {
     const PartCase& c = GetParam();
     const GM_tag_t body = c.make();
-    int plane = -1, differ = -1;
-    ASSERT_EQ(GM_TEST_face_boxes(body, &plane, &differ), GM_ERR_OK);
+    int plane = -1, differ = -1, wholeDiffers = -1;
+    ASSERT_EQ(GM_TEST_face_boxes(body, &plane, &differ, &wholeDiffers), GM_ERR_OK);
     EXPECT_EQ(plane, (int)faces(body).size() - c.curvedFaces);
     EXPECT_EQ(differ, 0);
+    EXPECT_EQ(wholeDiffers, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, LocalBooleanShortcuts, ::testing::ValuesIn(kParts),

@@ -108,6 +108,8 @@ int GM_TEST_face_integrals(GM_tag_t body, GM_vector_t about, int* n_closed, doub
 // The boxes the local route puts around the body's faces to find those near
 // a tool: n_plane receives how many faces (planes bounded by straight edges)
 // have theirs made from their edges' ends, n_differ how many of those differ
-// in any bound or in their gap from OCCT's own box of the face.
-int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ);
+// in any bound or in their gap from OCCT's own box of the face, and
+// whole_differs 1 when the faces' boxes together differ so from OCCT's box
+// of the whole body, else 0.
+int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ, int* whole_differs);
 }
