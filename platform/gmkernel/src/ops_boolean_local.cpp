@@ -447,10 +447,26 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
     return true;
 }
 
+// The boxes of pieces for pieceHolding: each piece's box with its gap
+// (the tolerances in it) doubled, and a point's rounding more, so that a
+// point outside lies beyond every tolerance of the piece, where no
+// classification of it could answer other than outside.
+std::vector<Bnd_Box> piecesBoxes(const std::vector<TopoDS_Face>& pieces) {
+    std::vector<Bnd_Box> boxes;
+    for (const TopoDS_Face& piece : pieces) {
+        Bnd_Box box = faceBox(piece);
+        box.Enlarge(2 * box.GetGap() + Precision::Confusion());
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
 // The piece of a face's pieces that holds a loop the face had (a point on
 // the loop lies inside exactly one of them); -1 when not exactly one does.
+// A piece whose box (widened, see piecesBoxes) misses the point is not
+// asked.
 int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& pieces,
-                 const Handle(IntTools_Context)& ctx) {
+                 const std::vector<Bnd_Box>& boxes, const Handle(IntTools_Context)& ctx) {
     TopoDS_Iterator first(loop);
     if (!first.More() || first.Value().ShapeType() != TopAbs_EDGE) return -1;
     const TopoDS_Edge& edge = TopoDS::Edge(first.Value());
@@ -463,6 +479,7 @@ int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& piece
         TopLoc_Location loc;
         const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(pieces[i], loc));
         if (plane.IsNull()) return -1;
+        if (boxes[i].IsOut(p)) continue;  // far outside the piece
         double u = 0, v = 0;
         ElSLib::Parameters(plane->Pln().Transformed(loc.Transformation()), p, u, v);
         const TopAbs_State st = ctx->StatePointFace(pieces[i], gp_Pnt2d(u, v));
@@ -699,8 +716,9 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                 if (pieces.size() == 1) {
                     held.front() = far;
                 } else {
+                    const std::vector<Bnd_Box> boxes = piecesBoxes(pieces);
                     for (const auto& loop : far) {
-                        const int i = pieceHolding(loop, pieces, ctx);
+                        const int i = pieceHolding(loop, pieces, boxes, ctx);
                         if (i < 0) return false;
                         held[(size_t)i].push_back(loop);
                     }
