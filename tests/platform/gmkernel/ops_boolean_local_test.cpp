@@ -51,6 +51,16 @@ GM_tag_t cylinder(double x, double y, double r, double z0, double z1) {
     return body;
 }
 
+// Turns a body by 20 degrees about an oblique axis through the block's
+// centre: its faces are placed (located) rather than rebuilt, and the
+// block's planes lie slanted.
+void turn(GM_tag_t body) {
+    int t = 0;
+    ASSERT_EQ(GM_TRANSF_create_rotation(GM_vector_t{{20, 20, 10}}, GM_vector_t{{1, 2, 0.5}}, 20 * M_PI / 180, &t),
+              GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(body, t, 1e-6, nullptr, nullptr), GM_ERR_OK);
+}
+
 std::vector<GM_tag_t> edgesOf(GM_tag_t body) {
     int n = 0;
     GM_tag_t* e = nullptr;
@@ -90,6 +100,7 @@ struct Case {
     Route route;                 // what the local route must do
     double volumeChange;         // expected change of the block's volume (NaN: not checked)
     bool fromBelow = false;      // on the block with its pockets in the bottom face
+    bool turned = false;         // block and tool turned together (see turn)
 };
 
 // Everything the two routes must agree on, with the block's own entities by
@@ -122,6 +133,10 @@ Outcome run(const Case& c, bool local) {
     GM_TEST_local_boolean(local ? 1 : 0, &previous, &taken0, &fell0);
     const GM_tag_t block = c.fromBelow ? pocketedFromBelow() : pocketedBlock();
     const GM_tag_t tool = c.round ? cylinder(c.x, c.y, c.dx, c.z, c.z + c.dz) : box(c.x, c.y, c.z, c.dx, c.dy, c.dz);
+    if (c.turned) {
+        turn(block);
+        turn(tool);
+    }
     // both known valid, as a feature's target and tool are
     EXPECT_EQ(nFaults(block), 0);
     EXPECT_EQ(nFaults(tool), 0);
@@ -200,6 +215,9 @@ const Case kCases[] = {
     // the same from below, among the pockets of the bottom face
     {"PocketFromBelowAmongOthers", GM_boolean_subtract, false, 8.5, 8.5, -1, 3, 3, 6, kTaken, -45, true},
     {"BossUnderTheBottom", GM_boolean_unite, false, 8.5, 8.5, -3, 3, 3, 4, kTaken, 27, true},
+    // and on the block turned (slanted planes, placed faces)
+    {"PocketInATurnedBlock", GM_boolean_subtract, false, 8.5, 8.5, 15, 3, 3, 8, kTaken, -45, false, true},
+    {"BossOnATurnedBlock", GM_boolean_unite, false, 8.5, 8.5, 18, 3, 3, 6, kTaken, 36, false, true},
     // cases left to the whole body
     {"CutThroughTheWholeBody", GM_boolean_subtract, false, -1, 8.5, -1, 42, 3, 22, kFallsBack, NAN},
     {"ToolRestingOnTheTop", GM_boolean_subtract, false, 8.5, 8.5, 20, 3, 3, 2, kFallsBack, 0},
@@ -293,12 +311,19 @@ GM_tag_t roundPocketed() {
 
 GM_tag_t roundBar() { return cylinder(1, 2, 3, -1, 4); }
 
+GM_tag_t turnedBlock() {
+    const GM_tag_t block = pocketedBlock();
+    turn(block);
+    return block;
+}
+
 const PartCase kParts[] = {
     {"BlockWithPocketsInItsTop", pocketedBlock, 0},
     {"BlockWithPocketsInItsBottom", pocketedFromBelow, 0},
     {"SlotCutByTheLocalRoute", slottedBlock, 0},
     {"RoundPocketAmongSquareOnes", roundPocketed, 3},
     {"RoundBar", roundBar, 3},
+    {"TurnedBlockWithPockets", turnedBlock, 0},
 };
 
 class LocalBooleanShortcuts : public ::testing::TestWithParam<PartCase> {};
