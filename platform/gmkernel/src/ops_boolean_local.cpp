@@ -26,11 +26,15 @@
 
 #include "ops_boolean_local.h"
 
+#include <BOPAlgo_Builder.hxx>
 #include <BOPTools_AlgoTools3D.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
 #include <BRepBndLib.hxx>
+#include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <ElCLib.hxx>
 #include <BRepTools.hxx>
 #include <BRepGProp_Domain.hxx>
 #include <BRepGProp_Face.hxx>
@@ -62,6 +66,7 @@
 #include "gmkernel/gm_ops.h"
 #include "gmkernel/ops_testkit.h"
 #include "kcore.h"
+#include "numbers.h"
 #include "ops_common.h"
 #include "plane_curves.h"
 #include "point_class.h"
@@ -84,6 +89,9 @@ constexpr double kBoxGapMin = 1e-6;
 // may be far larger than the tool).
 constexpr double kVolumeShare = 1e-6;
 constexpr double kIntegralShare = 1e-9;
+// A placement whose scale differs from one by more than this changes a
+// plane's parameters: its faces' integrals go to the quadrature.
+constexpr double kRigidScale = 1e-12;
 // A tool piece is read as entering or leaving the target at a section edge
 // when its direction there makes at least this cosine with the normals.
 constexpr double kSectionAngle = 0.1;
@@ -119,6 +127,19 @@ enum class Side { Out, In, Unknown };
 // The outward normal of a face at a point on it (through the face's
 // orientation); false when the surface gives none there.
 bool normalAt(const TopoDS_Face& face, const gp_Pnt& p, const Handle(IntTools_Context)& ctx, gp_Dir& n) {
+    // a plane's normal is the same everywhere: the cross product of its
+    // parameter directions, placed as the face is
+    TopLoc_Location loc;
+    if (const auto* plane = dynamic_cast<const Geom_Plane*>(BRep_Tool::Surface(face, loc).get())) {
+        gp_Dir x = plane->Position().XDirection(), y = plane->Position().YDirection();
+        if (!loc.IsIdentity()) {
+            x.Transform(loc.Transformation());
+            y.Transform(loc.Transformation());
+        }
+        n = x.Crossed(y);
+        if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+        return true;
+    }
     GeomAPI_ProjectPointOnSurf& proj = ctx->ProjPS(face);
     proj.Perform(p);
     if (!proj.IsDone() || proj.NbPoints() == 0) return false;
@@ -162,20 +183,134 @@ Side sideOf(const TopoDS_Face& piece, const TopoDS_Shape& solid, const Handle(In
     return s == TopAbs_IN ? Side::In : s == TopAbs_OUT ? Side::Out : Side::Unknown;
 }
 
+// The face integral of the volume over an oriented face about a point (the
+// signed volume of the cone from the point to the face), by quadrature.
+double quadratureIntegral(const TopoDS_Face& f, const gp_Pnt& about) {
+    BRepGProp_Face face(f);
+    if (face.NaturalRestriction()) return BRepGProp_Vinert(face, about).Mass();
+    BRepGProp_Domain domain(f);
+    return BRepGProp_Vinert(face, domain, about).Mass();
+}
+
+// The same integral in closed form for a plane face bounded by straight
+// edges: the plane's height above the point (along the plane's own normal,
+// the cross product of its parameter directions) times the face's signed
+// area in the plane's parameters, over three. The area is the boundary
+// integral of (u - u0) dv along the edges as the face uses them (each
+// straight edge from its start to its end, projected into the plane), with
+// u0 the least u of the boundary, as the quadrature takes it; a loop that
+// closes adds nothing through u0, one that closes only to tolerance adds
+// what the quadrature adds. A face turned over runs its loops the other way
+// round, so the same formula gives its integral negated. False when the
+// face is no such face.
+bool planeIntegral(const TopoDS_Face& f, const gp_Pnt& about, double& integral) {
+    TopLoc_Location loc;
+    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(f, loc);
+    const Geom_Plane* plane = dynamic_cast<const Geom_Plane*>(surface.get());
+    if (!plane || BRep_Tool::NaturalRestriction(f)) return false;
+    gp_Ax3 axes = plane->Position();
+    if (!loc.IsIdentity()) {
+        const gp_Trsf& t = loc.Transformation();
+        if (std::abs(std::abs(t.ScaleFactor()) - 1) > kRigidScale) return false;  // parameters scaled
+        axes.Transform(t);
+    }
+    const gp_XYZ origin = axes.Location().XYZ(), xDir = axes.XDirection().XYZ(), yDir = axes.YDirection().XYZ();
+    struct Segment {
+        double u0, v0, u1, v1;
+    };
+    thread_local std::vector<Segment> segments;
+    segments.clear();
+    double uLeast = Precision::Infinite();
+    for (TopExp_Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
+        const TopAbs_Orientation o = edge.Orientation();
+        if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || BRep_Tool::Degenerated(edge)) return false;
+        TopLoc_Location edgeLoc;
+        double first = 0, last = 0;
+        const Handle(Geom_Curve)& curve = BRep_Tool::Curve(edge, edgeLoc, first, last);
+        if (curve.IsNull()) return false;
+        const Geom_Curve* basis = curve.get();
+        if (const auto* trimmed = dynamic_cast<const Geom_TrimmedCurve*>(basis)) basis = trimmed->BasisCurve().get();
+        if (!dynamic_cast<const Geom_Line*>(basis)) return false;
+        gp_Pnt a = curve->Value(first), b = curve->Value(last);
+        if (!edgeLoc.IsIdentity()) {
+            a.Transform(edgeLoc.Transformation());
+            b.Transform(edgeLoc.Transformation());
+        }
+        if (o == TopAbs_REVERSED) std::swap(a, b);
+        const gp_XYZ da = a.XYZ() - origin, db = b.XYZ() - origin;
+        const Segment s{da.Dot(xDir), da.Dot(yDir), db.Dot(xDir), db.Dot(yDir)};
+        uLeast = std::min(uLeast, std::min(s.u0, s.u1));
+        segments.push_back(s);
+    }
+    if (segments.empty()) return false;
+    double area = 0;
+    for (const Segment& s : segments) area += ((s.u0 + s.u1) / 2 - uLeast) * (s.v1 - s.v0);
+    const double height = (origin - about.XYZ()).Dot(xDir.Crossed(yDir));
+    integral = height * area / 3;
+    return true;
+}
+
+double faceIntegral(const TopoDS_Face& f, const gp_Pnt& about) {
+    double v = 0;
+    return planeIntegral(f, about, v) ? v : quadratureIntegral(f, about);
+}
+
 // The face integral of the volume over a set of oriented faces about a
 // point: for a closed set, the volume it bounds.
 double volumeOf(const std::vector<TopoDS_Face>& faces, const gp_Pnt& about) {
     double v = 0;
-    for (const auto& f : faces) {
-        BRepGProp_Face face(f);
-        if (face.NaturalRestriction()) {
-            v += BRepGProp_Vinert(face, about).Mass();
-        } else {
-            BRepGProp_Domain domain(f);
-            v += BRepGProp_Vinert(face, domain, about).Mass();
-        }
-    }
+    for (const auto& f : faces) v += faceIntegral(f, about);
     return v;
+}
+
+// The box BRepBndLib::Add (from the geometry, never a mesh) gives a plane
+// face bounded by straight edges, made the way it makes it for such a face
+// (from the edges alone: each line between its ends, widened by the edge's
+// tolerance, then by the face's) without an adaptor for the face and each
+// edge. False, and the box untouched, when the face is no such face.
+bool planeFaceBox(const TopoDS_Face& face, Bnd_Box& box) {
+    TopLoc_Location loc;
+    if (!dynamic_cast<const Geom_Plane*>(BRep_Tool::Surface(face, loc).get())) return false;
+    Bnd_Box b;
+    bool any = false;
+    for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
+        TopLoc_Location edgeLoc;
+        double first = 0, last = 0;
+        const Handle(Geom_Curve)& curve = BRep_Tool::Curve(edge, edgeLoc, first, last);
+        if (curve.IsNull() || Precision::IsInfinite(first) || Precision::IsInfinite(last)) return false;
+        const Geom_Curve* basis = curve.get();
+        if (const auto* trimmed = dynamic_cast<const Geom_TrimmedCurve*>(basis)) basis = trimmed->BasisCurve().get();
+        const auto* line = dynamic_cast<const Geom_Line*>(basis);
+        if (!line) return false;
+        gp_Lin lin = line->Lin();
+        if (!edgeLoc.IsIdentity()) lin.Transform(edgeLoc.Transformation());
+        b.Add(ElCLib::Value(first, lin));
+        b.Add(ElCLib::Value(last, lin));
+        b.Enlarge(BRep_Tool::Tolerance(edge));
+        any = true;
+    }
+    if (!any) return false;
+    b.Enlarge(BRep_Tool::Tolerance(face));
+    box = b;
+    return true;
+}
+
+// The box of a face as BRepBndLib::Add gives it.
+Bnd_Box faceBox(const TopoDS_Face& face) {
+    Bnd_Box box;
+    if (!planeFaceBox(face, box)) BRepBndLib::Add(face, box, Standard_False);
+    return box;
+}
+
+// The box of a solid as BRepBndLib::Add gives it (which adds face after
+// face into one box) from its faces' boxes: every bound of theirs, the
+// largest gap.
+Bnd_Box unionOf(const std::vector<Bnd_Box>& boxes) {
+    Bnd_Box box;
+    for (const Bnd_Box& b : boxes) box.Add(b);
+    return box;
 }
 
 // Whether the faces bound a closed region: every edge (other than a
@@ -312,10 +447,26 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
     return true;
 }
 
+// The boxes of pieces for pieceHolding: each piece's box with its gap
+// (the tolerances in it) doubled, and a point's rounding more, so that a
+// point outside lies beyond every tolerance of the piece, where no
+// classification of it could answer other than outside.
+std::vector<Bnd_Box> piecesBoxes(const std::vector<TopoDS_Face>& pieces) {
+    std::vector<Bnd_Box> boxes;
+    for (const TopoDS_Face& piece : pieces) {
+        Bnd_Box box = faceBox(piece);
+        box.Enlarge(2 * box.GetGap() + Precision::Confusion());
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
 // The piece of a face's pieces that holds a loop the face had (a point on
 // the loop lies inside exactly one of them); -1 when not exactly one does.
+// A piece whose box (widened, see piecesBoxes) misses the point is not
+// asked.
 int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& pieces,
-                 const Handle(IntTools_Context)& ctx) {
+                 const std::vector<Bnd_Box>& boxes, const Handle(IntTools_Context)& ctx) {
     TopoDS_Iterator first(loop);
     if (!first.More() || first.Value().ShapeType() != TopAbs_EDGE) return -1;
     const TopoDS_Edge& edge = TopoDS::Edge(first.Value());
@@ -328,6 +479,7 @@ int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& piece
         TopLoc_Location loc;
         const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(pieces[i], loc));
         if (plane.IsNull()) return -1;
+        if (boxes[i].IsOut(p)) continue;  // far outside the piece
         double u = 0, v = 0;
         ElSLib::Parameters(plane->Pln().Transformed(loc.Transformation()), p, u, v);
         const TopAbs_State st = ctx->StatePointFace(pieces[i], gp_Pnt2d(u, v));
@@ -340,15 +492,17 @@ int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& piece
     return holder;
 }
 
-// The sides of the tool's pieces against the target, read where they meet
-// the target's pieces: a tool piece leaving a section edge in direction d
-// (across the edge, into the piece) enters the target where d opposes the
-// outward normal of the target's pieces along that edge (of all of them
-// when the edge is also one of the target's own edges: in a convex or a
-// concave corner alike, the answer holds when every normal agrees). Pieces
-// joined along an edge the target does not hold lie on the same side. Pieces
+// The sides of one operand's pieces against the other operand, read where
+// they meet the other's pieces: a piece leaving a section edge in direction
+// d (across the edge, into the piece) enters the other operand where d
+// opposes the outward normal of the other's pieces along that edge (of all
+// of them when the edge is also one of the other's own edges: in a convex or
+// a concave corner alike, the answer holds when every normal agrees). Pieces
+// joined along an edge the other does not hold lie on the same side. Pieces
 // no section edge reaches stay Unknown (the caller classifies a point of
-// them); false when two readings disagree.
+// them); false when two readings disagree. Pieces both operands share take
+// no part. (Written for the tool's pieces against the target's; it reads
+// the target's against the tool's alike.)
 bool sidesAtSections(const std::vector<Piece>& targetPieces, const std::vector<Piece>& toolPieces,
                      const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
     sides.assign(toolPieces.size(), Side::Unknown);
@@ -429,20 +583,31 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     };
     if (!oneShell(target) || !oneShell(tool)) return false;
 
+    // The tool's faces and their boxes; the tool's box is theirs together.
+    std::vector<TopoDS_Face> toolFaces;
+    std::vector<Bnd_Box> toolFaceBoxes;
+    for (TopExp_Explorer e(tool, TopAbs_FACE); e.More(); e.Next()) {
+        toolFaces.push_back(TopoDS::Face(e.Current()));
+        toolFaceBoxes.push_back(faceBox(toolFaces.back()));
+    }
+    const Bnd_Box tight = unionOf(toolFaceBoxes);
+
     // The patch: the target's faces whose boxes meet the tool's.
-    Bnd_Box toolBox = shapeBox(tool);
+    Bnd_Box toolBox = tight;
     if (toolBox.IsVoid()) return false;
-    toolBox.Enlarge(std::max(kBoxGapMin, kBoxGapShare * std::sqrt(toolBox.SquareExtent())));
+    const double gap = std::max(kBoxGapMin, kBoxGapShare * std::sqrt(toolBox.SquareExtent()));
+    toolBox.Enlarge(gap);
     std::vector<TopoDS_Face> targetFaces;
     std::vector<char> inPatch;
+    std::vector<Bnd_Box> patchBoxes;
     int nPatch = 0;
     for (TopExp_Explorer e(target, TopAbs_FACE); e.More(); e.Next()) {
         targetFaces.push_back(TopoDS::Face(e.Current()));
-        Bnd_Box box;
-        BRepBndLib::Add(e.Current(), box, Standard_False);
+        const Bnd_Box box = faceBox(targetFaces.back());
         const bool near = !box.IsOut(toolBox);
         inPatch.push_back(near);
         nPatch += near;
+        if (near) patchBoxes.push_back(box);
     }
     const int nFaces = (int)targetFaces.size();
     if (nFaces < kMinTargetFaces || nPatch == 0 || nPatch * kPatchShareDivisor > nFaces) return false;
@@ -469,28 +634,58 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             fuseFace.push_back(reduced);
             farLoops.push_back(std::move(far));
         }
-    std::vector<TopoDS_Face> toolFaces;
     // The tool goes in by its faces: the General Fuse then splits faces
     // only, without classifying the patch against the tool's solid (the
-    // pieces are sorted below).
-    TopoDS_Compound toolSkin;
+    // pieces are sorted below). Only the faces whose (enlarged) boxes meet a
+    // patch face's go in: another cannot meet the patch, nor can its edges,
+    // so the General Fuse would leave it and its edges as they are and it
+    // is its own piece (as a face the General Fuse was not given is).
+    TopoDS_Compound toolSkin, toolNear;
     b.MakeCompound(toolSkin);
-    for (TopExp_Explorer e(tool, TopAbs_FACE); e.More(); e.Next()) {
-        toolFaces.push_back(TopoDS::Face(e.Current()));
-        b.Add(toolSkin, e.Current());
+    b.MakeCompound(toolNear);
+    int nToolNear = 0;
+    for (size_t k = 0; k < toolFaces.size(); ++k) {
+        b.Add(toolSkin, toolFaces[k]);
+        Bnd_Box box = toolFaceBoxes[k];
+        box.Enlarge(gap);
+        for (const Bnd_Box& p : patchBoxes)
+            if (!box.IsOut(p)) {
+                b.Add(toolNear, toolFaces[k]);
+                ++nToolNear;
+                break;
+            }
     }
+    if (nToolNear == 0) return false;  // a tool that misses
 
     BRepAlgoAPI_BuilderAlgo gf;
     TopTools_ListOfShape args;
     args.Append(patch);
-    args.Append(toolSkin);
+    args.Append(toolNear);
     gf.SetArguments(args);
     gf.SetNonDestructive(Standard_True);
     gf.SetRunParallel(Standard_False);
     gf.Build();
     if (gf.HasErrors() || gf.HasWarnings() || !gf.IsDone()) return false;
 
-    Handle(IntTools_Context) ctx = new IntTools_Context();
+    // The General Fuse's pieces get the curves of their edges in their
+    // planes stored at once, as the caller would store them afterwards:
+    // sorting the pieces below and the check read them instead of projecting
+    // each edge again and again, and a result noted valid keeps the form it
+    // was checked in, so the next boolean on it finds its faces as they
+    // passed. (Only edges the General Fuse made change: the patch's and the
+    // tool's own stay as they are. The new forms of pieces below share their
+    // planes and hold no other edges.)
+    {
+        TopTools_MapOfShape held;
+        addFacesAndEdgesOf(patchWhole, held);
+        addFacesAndEdgesOf(toolSkin, held);
+        storePlaneCurves(gf.Shape(), &held);
+    }
+
+    // The General Fuse's own cache of classifiers and projectors: it holds
+    // those of the pieces it made and checked already.
+    Handle(IntTools_Context) ctx = gf.Builder() ? gf.Builder()->Context() : Handle(IntTools_Context)();
+    if (ctx.IsNull()) ctx = new IntTools_Context();
     // Pieces of the patch faces and of the tool faces; a piece both hold
     // (coincident faces) is marked shared on both sides.
     std::vector<Piece> targetPieces, toolPieces;
@@ -521,8 +716,9 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                 if (pieces.size() == 1) {
                     held.front() = far;
                 } else {
+                    const std::vector<Bnd_Box> boxes = piecesBoxes(pieces);
                     for (const auto& loop : far) {
-                        const int i = pieceHolding(loop, pieces, ctx);
+                        const int i = pieceHolding(loop, pieces, boxes, ctx);
                         if (i < 0) return false;
                         held[(size_t)i].push_back(loop);
                     }
@@ -578,6 +774,12 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     std::vector<char> keepTarget(targetPieces.size(), 0), keepTool(toolPieces.size(), 0);
     std::vector<TopoDS_Face> common;
     bool contact = false;  // the operands share a face from opposite sides
+    // The target's pieces the section edges decide need no point classified
+    // against the tool; where the readings disagree, every piece has its
+    // point classified.
+    std::vector<Side> targetSides;
+    if (!sidesAtSections(toolPieces, targetPieces, ctx, targetSides))
+        targetSides.assign(targetPieces.size(), Side::Unknown);
     for (size_t i = 0; i < targetPieces.size(); ++i) {
         const Piece& p = targetPieces[i];
         if (p.shared) {
@@ -592,7 +794,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             else contact = true;
             continue;
         }
-        const Side s = sideOf(p.face, tool, ctx);
+        const Side s = targetSides[i] != Side::Unknown ? targetSides[i] : sideOf(p.face, tool, ctx);
         if (s == Side::Unknown) return false;
         keepTarget[i] = s == Side::Out;
         if (s == Side::In) common.push_back(p.face);
@@ -656,7 +858,6 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
 
     // The volume: the patch's integral changes by the shared region's
     // volume, taken away (subtraction) or added with the rest of the tool.
-    Bnd_Box tight = shapeBox(tool);
     double x0, y0, z0, x1, y1, z1;
     tight.Get(x0, y0, z0, x1, y1, z1);
     const gp_Pnt about((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
@@ -668,20 +869,6 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     if (toolVolume <= 0 || (shared <= slack && !standing) || shared > toolVolume + slack) return false;
     if (std::abs(is - was - expected) > slack) return false;
 
-    // The new faces' edges get their curves in their planes stored before
-    // the check, as the caller would store them afterwards: a result noted
-    // valid keeps the form it was checked in, so the next boolean on it
-    // finds its faces as they passed. (Only edges the General Fuse made
-    // change: the patch's and the tool's own stay as they are.)
-    {
-        TopTools_MapOfShape held;
-        addFacesAndEdgesOf(patchWhole, held);
-        addFacesAndEdgesOf(toolSkin, held);
-        TopoDS_Compound made;
-        b.MakeCompound(made);
-        for (const auto& f : after) b.Add(made, f);
-        storePlaneCurves(made, &held);
-    }
     if (!isValidShape(solid)) return false;
 
     // History: each sub-shape of the patch and the tool maps to its images
@@ -776,4 +963,69 @@ extern "C" int GM_TEST_local_boolean(int mode, int* previous, int* taken, int* f
     if (taken) *taken = counts().taken;
     if (fell_back) *fell_back = counts().fellBack;
     return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_face_integrals(GM_tag_t body, GM_vector_t about, int* n_closed, double* difference,
+                                      double* volume) {
+    using namespace gmk;
+    using namespace gmk::ops;
+    if (!n_closed || !difference || !volume || !num::position(about)) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    const gp_Pnt p = toPnt(about);
+    *n_closed = 0;
+    *difference = 0;
+    std::vector<TopoDS_Face> faces;
+    for (TopExp_Explorer x(e->shape, TopAbs_FACE); x.More(); x.Next()) {
+        const TopoDS_Face& face = TopoDS::Face(x.Current());
+        faces.push_back(face);
+        for (const TopoDS_Face& f : {face, TopoDS::Face(face.Reversed())}) {
+            double closed = 0;
+            if (!planeIntegral(f, p, closed)) continue;
+            const double general = quadratureIntegral(f, p);
+            *difference = std::max(*difference, std::abs(closed - general) / std::max(std::abs(general), 1e-300));
+            if (f.IsEqual(face)) ++*n_closed;
+        }
+    }
+    *volume = volumeOf(faces, p);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ, int* whole_differs) {
+    using namespace gmk;
+    using namespace gmk::ops;
+    if (!n_plane || !n_differ || !whole_differs) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    auto same = [](const Bnd_Box& a, const Bnd_Box& b) {
+        if (a.IsVoid() || b.IsVoid()) return a.IsVoid() == b.IsVoid();
+        double p[6], q[6];
+        a.Get(p[0], p[1], p[2], p[3], p[4], p[5]);
+        b.Get(q[0], q[1], q[2], q[3], q[4], q[5]);
+        for (int k = 0; k < 6; ++k)
+            if (p[k] != q[k]) return false;
+        return a.GetGap() == b.GetGap();
+    };
+    *n_plane = 0;
+    *n_differ = 0;
+    std::vector<Bnd_Box> boxes;
+    for (TopExp_Explorer x(e->shape, TopAbs_FACE); x.More(); x.Next()) {
+        const TopoDS_Face& face = TopoDS::Face(x.Current());
+        boxes.push_back(faceBox(face));
+        Bnd_Box fast, general;
+        if (!planeFaceBox(face, fast)) continue;
+        ++*n_plane;
+        BRepBndLib::Add(face, general, Standard_False);
+        if (!same(fast, general)) ++*n_differ;
+    }
+    Bnd_Box whole;
+    BRepBndLib::Add(e->shape, whole, Standard_False);
+    *whole_differs = same(unionOf(boxes), whole) ? 0 : 1;
+    return GM_ERR_OK;
+    GM_GUARD_END
 }

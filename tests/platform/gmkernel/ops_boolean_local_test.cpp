@@ -51,6 +51,16 @@ GM_tag_t cylinder(double x, double y, double r, double z0, double z1) {
     return body;
 }
 
+// Turns a body by 20 degrees about an oblique axis through the block's
+// centre: its faces are placed (located) rather than rebuilt, and the
+// block's planes lie slanted.
+void turn(GM_tag_t body) {
+    int t = 0;
+    ASSERT_EQ(GM_TRANSF_create_rotation(GM_vector_t{{20, 20, 10}}, GM_vector_t{{1, 2, 0.5}}, 20 * M_PI / 180, &t),
+              GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(body, t, 1e-6, nullptr, nullptr), GM_ERR_OK);
+}
+
 std::vector<GM_tag_t> edgesOf(GM_tag_t body) {
     int n = 0;
     GM_tag_t* e = nullptr;
@@ -90,6 +100,7 @@ struct Case {
     Route route;                 // what the local route must do
     double volumeChange;         // expected change of the block's volume (NaN: not checked)
     bool fromBelow = false;      // on the block with its pockets in the bottom face
+    bool turned = false;         // block and tool turned together (see turn)
 };
 
 // Everything the two routes must agree on, with the block's own entities by
@@ -122,6 +133,10 @@ Outcome run(const Case& c, bool local) {
     GM_TEST_local_boolean(local ? 1 : 0, &previous, &taken0, &fell0);
     const GM_tag_t block = c.fromBelow ? pocketedFromBelow() : pocketedBlock();
     const GM_tag_t tool = c.round ? cylinder(c.x, c.y, c.dx, c.z, c.z + c.dz) : box(c.x, c.y, c.z, c.dx, c.dy, c.dz);
+    if (c.turned) {
+        turn(block);
+        turn(tool);
+    }
     // both known valid, as a feature's target and tool are
     EXPECT_EQ(nFaults(block), 0);
     EXPECT_EQ(nFaults(tool), 0);
@@ -200,6 +215,9 @@ const Case kCases[] = {
     // the same from below, among the pockets of the bottom face
     {"PocketFromBelowAmongOthers", GM_boolean_subtract, false, 8.5, 8.5, -1, 3, 3, 6, kTaken, -45, true},
     {"BossUnderTheBottom", GM_boolean_unite, false, 8.5, 8.5, -3, 3, 3, 4, kTaken, 27, true},
+    // and on the block turned (slanted planes, placed faces)
+    {"PocketInATurnedBlock", GM_boolean_subtract, false, 8.5, 8.5, 15, 3, 3, 8, kTaken, -45, false, true},
+    {"BossOnATurnedBlock", GM_boolean_unite, false, 8.5, 8.5, 18, 3, 3, 6, kTaken, 36, false, true},
     // cases left to the whole body
     {"CutThroughTheWholeBody", GM_boolean_subtract, false, -1, 8.5, -1, 42, 3, 22, kFallsBack, NAN},
     {"ToolRestingOnTheTop", GM_boolean_subtract, false, 8.5, 8.5, 20, 3, 3, 2, kFallsBack, 0},
@@ -253,5 +271,96 @@ TEST_P(LocalBoolean, AgreesWithTheWholeBodyBoolean) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LocalBoolean, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// The route's own shortcuts for plane faces bounded by straight edges,
+// against OCCT's general answers on whole parts: the face integrals it
+// weighs its volumes with (a closed form; the others by quadrature) and the
+// boxes it finds the faces near the tool with (from the edges' ends).
+struct PartCase {
+    const char* name;
+    GM_tag_t (*make)();
+    int curvedFaces;  // faces that are no planes bounded by straight edges
+};
+
+// A slot across the top of the pocketed block cut by the local route: the
+// route's own pieces, the top split in two with the pockets' loops shared.
+GM_tag_t slottedBlock() {
+    int previous = 0;
+    GM_TEST_local_boolean(1, &previous, nullptr, nullptr);
+    const GM_tag_t block = pocketedBlock();
+    const GM_tag_t tool = box(-1, 8.5, 17, 42, 3, 5);
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    GM_boolean_r_t res{};
+    EXPECT_EQ(GM_BODY_boolean(block, 1, &tool, &o, nullptr, &res), GM_ERR_OK);
+    GM_boolean_r_f(&res);
+    GM_TEST_local_boolean(previous, nullptr, nullptr, nullptr);
+    return block;
+}
+
+// A round pocket in the top of the pocketed block: its wall is a cylinder,
+// its floor and the top (now holding a circle) are planes with a curved edge.
+GM_tag_t roundPocketed() {
+    const GM_tag_t block = pocketedBlock();
+    const GM_tag_t tool = cylinder(10, 10, 1.2, 14, 21);
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    GM_boolean_r_t res{};
+    EXPECT_EQ(GM_BODY_boolean(block, 1, &tool, &o, nullptr, &res), GM_ERR_OK);
+    GM_boolean_r_f(&res);
+    return block;
+}
+
+GM_tag_t roundBar() { return cylinder(1, 2, 3, -1, 4); }
+
+GM_tag_t turnedBlock() {
+    const GM_tag_t block = pocketedBlock();
+    turn(block);
+    return block;
+}
+
+const PartCase kParts[] = {
+    {"BlockWithPocketsInItsTop", pocketedBlock, 0},
+    {"BlockWithPocketsInItsBottom", pocketedFromBelow, 0},
+    {"SlotCutByTheLocalRoute", slottedBlock, 0},
+    {"RoundPocketAmongSquareOnes", roundPocketed, 3},
+    {"RoundBar", roundBar, 3},
+    {"TurnedBlockWithPockets", turnedBlock, 0},
+};
+
+class LocalBooleanShortcuts : public ::testing::TestWithParam<PartCase> {};
+
+// The closed form agrees with the quadrature face by face (each face also
+// turned over) to rounding, and the sum over all faces, mixed as the route
+// takes it, is the part's volume.
+TEST_P(LocalBooleanShortcuts, ClosedFormAgreesWithTheQuadrature) {
+    const PartCase& c = GetParam();
+    const GM_tag_t body = c.make();
+    ASSERT_EQ(nFaults(body), 0);
+    const int nFaces = (int)faces(body).size();
+    // a point off every plane of the parts, so that no face's integral vanishes
+    for (const GM_vector_t about : {GM_vector_t{{-7.3, 11.9, 27.1}}, GM_vector_t{{20.2, 19.7, 9.4}}}) {
+        int closed = -1;
+        double difference = -1, volume = 0;
+        ASSERT_EQ(GM_TEST_face_integrals(body, about, &closed, &difference, &volume), GM_ERR_OK);
+        EXPECT_EQ(closed, nFaces - c.curvedFaces);
+        EXPECT_LE(difference, 1e-12);
+        EXPECT_NEAR(volume, amount(body), 1e-9 * amount(body));
+    }
+}
+
+// The boxes made from the edges' ends are OCCT's own to the last bit, gap
+// included, and so is the whole part's box made from its faces' boxes, so
+// the route finds the same faces near a tool.
+TEST_P(LocalBooleanShortcuts, FaceBoxesAreOcctsOwn) {
+    const PartCase& c = GetParam();
+    const GM_tag_t body = c.make();
+    int plane = -1, differ = -1, wholeDiffers = -1;
+    ASSERT_EQ(GM_TEST_face_boxes(body, &plane, &differ, &wholeDiffers), GM_ERR_OK);
+    EXPECT_EQ(plane, (int)faces(body).size() - c.curvedFaces);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(wholeDiffers, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, LocalBooleanShortcuts, ::testing::ValuesIn(kParts),
+                         [](const ::testing::TestParamInfo<PartCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

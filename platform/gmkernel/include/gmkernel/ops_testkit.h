@@ -98,4 +98,18 @@ extern "C" {
 // fell_back how many booleans in this process took the route and how many
 // tried it and went to the whole body instead.
 int GM_TEST_local_boolean(int mode, int* previous, int* taken, int* fell_back);
+// The face integrals of the volume the local route adds up, about the point
+// `about`, over the faces of the body as it uses them: n_closed receives how
+// many faces have the closed form (plane faces bounded by straight edges),
+// difference the largest relative difference between the closed form and
+// the quadrature over those faces, each also taken turned over, and volume
+// the sum over all faces as the route takes it (the body's volume).
+int GM_TEST_face_integrals(GM_tag_t body, GM_vector_t about, int* n_closed, double* difference, double* volume);
+// The boxes the local route puts around the body's faces to find those near
+// a tool: n_plane receives how many faces (planes bounded by straight edges)
+// have theirs made from their edges' ends, n_differ how many of those differ
+// in any bound or in their gap from OCCT's own box of the face, and
+// whole_differs 1 when the faces' boxes together differ so from OCCT's box
+// of the whole body, else 0.
+int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ, int* whole_differs);
 }
