@@ -381,15 +381,13 @@ void noteOrientedResult(const TopoDS_Shape& s) {
 constexpr double kVolumeSignShare = 1e-6;
 
 bool invertedSolid(const TopoDS_Solid& solid) {
-    GProp_GProps props;
-    BRepGProp::VolumeProperties(solid, props);
     Bnd_Box box;
-    BRepBndLib::Add(solid, box);
+    const double volume = signedVolume(solid, box);
     if (!box.IsVoid()) {
         double x0, y0, z0, x1, y1, z1;
         box.Get(x0, y0, z0, x1, y1, z1);
         const double boxVolume = (x1 - x0) * (y1 - y0) * (z1 - z0);
-        if (std::abs(props.Mass()) > kVolumeSignShare * boxVolume) return props.Mass() < 0;
+        if (std::abs(volume) > kVolumeSignShare * boxVolume) return volume < 0;
     }
     return BOPTools_AlgoTools::IsInvertedSolid(solid);
 }

@@ -953,6 +953,21 @@ bool localBoolean(const TopoDS_Shape& target, const TopoDS_Shape& tool, int func
     return true;
 }
 
+
+double signedVolume(const TopoDS_Shape& solid, Bnd_Box& box) {
+    std::vector<TopoDS_Face> faces;
+    std::vector<Bnd_Box> boxes;
+    for (TopExp_Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) {
+        faces.push_back(TopoDS::Face(x.Current()));
+        boxes.push_back(faceBox(faces.back()));
+    }
+    box = unionOf(boxes);
+    if (box.IsVoid()) return 0;
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    return volumeOf(faces, gp_Pnt((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2));
+}
+
 }  // namespace gmk::ops
 
 extern "C" int GM_TEST_local_boolean(int mode, int* previous, int* taken, int* fell_back) {

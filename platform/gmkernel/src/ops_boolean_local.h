@@ -4,6 +4,7 @@
 #pragma once
 
 #include <BRepTools_History.hxx>
+#include <Bnd_Box.hxx>
 #include <TopoDS_Shape.hxx>
 
 namespace gmk::ops {
@@ -24,5 +25,11 @@ bool localBoolean(const TopoDS_Shape& target, const TopoDS_Shape& tool, int func
 // Whether the local route is tried: from TARNBROOK_LOCAL_BOOLEAN (0 off, any
 // other number on), read once; the default when it is not set.
 bool localBooleanEnabled();
+
+// The signed volume a solid's faces bound, as they lie in it (positive for a
+// solid facing out), and its box (as BRepBndLib::Add gives it from the
+// geometry). Plane faces bounded by straight edges are taken in closed form,
+// other faces by OCCT's quadrature.
+double signedVolume(const TopoDS_Shape& solid, Bnd_Box& box);
 
 }  // namespace gmk::ops
