@@ -153,6 +153,32 @@ TEST_F(Helpers, ExtentToTargetFollowsTheTargetsGeometryNotItsBox) {
         EXPECT_EQ(FsComputeExtentToTarget(block, &wire, 1, nullptr, &d, &d, nullptr, 0, &flag), GM_ERR_bad_argument);
 }
 
+// Lines through a profile are measured against the faces of the target
+// asked about only: after a profile over one block, the same profile is
+// beyond a second block standing apart, also once the first block is gone,
+// and a profile over the second block is within it.
+TEST_F(Helpers, ExtentToTargetMeetsOnlyTheFacesOfItsTarget) {
+    GM_tag_t first = 0, second = 0, transf = 0;
+    ASSERT_EQ(GM_TEST_make_block(4, 4, 4, &first), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(4, 4, 4, &second), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{10, 0, 0}}, &transf), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(second, transf, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    ComPtr<HostProfile> overFirst = rectangle(0.5, 0.5, 1.5, 1.5), overSecond = rectangle(10.5, 0.5, 11.5, 1.5);
+    tagGUnitVector z{0, 0, 1};
+    auto flagOf = [&](GM_tag_t target, HostProfile* p) {
+        int wire = p->Wire(), flag = -1;
+        EXPECT_EQ(FsComputeExtentToTarget(target, &wire, 1, nullptr, &z, &z, nullptr, 0, &flag), GM_ERR_OK);
+        return flag;
+    };
+    EXPECT_EQ(flagOf(first, overFirst.Get()), 0);
+    EXPECT_EQ(flagOf(second, overFirst.Get()), 1);
+    EXPECT_EQ(flagOf(second, overSecond.Get()), 0);
+    EXPECT_EQ(flagOf(first, overFirst.Get()), 0);
+    ASSERT_EQ(GM_ENTITY_delete(1, &first), GM_ERR_OK);
+    EXPECT_EQ(flagOf(second, overFirst.Get()), 1);
+    EXPECT_EQ(flagOf(second, overSecond.Get()), 0);
+}
+
 TEST_F(Helpers, FaceDataLinesAndAttributes) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);
