@@ -103,20 +103,22 @@ int lineMeetsBody(V p, V dir, int body, double tol, bool* meets) {
 // Only the order of the trials depends on it, never the answer.
 thread_local int lastFaceMet = 0;
 
-// The faces of a body, with their boxes grown by tol (found once the face
-// met last misses a line), for finding the faces a line may cross without
-// measuring it against the whole body.
+// The faces of a body, with their boxes grown by the body's tolerance
+// (found once the face met last misses a line), for finding the faces a
+// line may cross without measuring it against the whole body.
 struct FaceBoxes {
-    double tol = 0.0;
+    int body = 0;
+    double tol = -1.0;  // 1e-6 * (1 + the body's diagonal), once asked
     std::vector<int> faces;
     std::vector<GM_box_t> boxes;  // empty until asked
     std::vector<int> edges;       // edges of each face, -1 until asked
     int first = 0;                // the face to try first, or 0
 };
 
-int facesOf(int body, double tol, FaceBoxes* out) {
+int facesOf(int body, FaceBoxes* out) {
     int err = GM_ERR_OK;
-    out->tol = tol;
+    out->body = body;
+    out->tol = -1.0;
     out->faces = ask(GM_BODY_ask_faces, body, &err);
     if (err != GM_ERR_OK) return err;
     out->boxes.clear();
@@ -125,8 +127,22 @@ int facesOf(int body, double tol, FaceBoxes* out) {
     return GM_ERR_OK;
 }
 
+// How near a line must come to the body to meet it: in proportion to the
+// body's size (its box is found only when a line meets none of the faces).
+int toleranceOf(FaceBoxes* fb, double* tol) {
+    if (fb->tol < 0) {
+        GM_box_t tb{};
+        if (int err = GM_TOPOL_find_box(fb->body, &tb); err != GM_ERR_OK) return err;
+        fb->tol = 1e-6 * (1.0 + diagonal(tb));
+    }
+    *tol = fb->tol;
+    return GM_ERR_OK;
+}
+
 int boxFaces(FaceBoxes* fb) {
     if (fb->boxes.size() == fb->faces.size() && !fb->faces.empty()) return GM_ERR_OK;
+    double tol = 0;
+    if (int err = toleranceOf(fb, &tol); err != GM_ERR_OK) return err;
     fb->boxes.resize(fb->faces.size());
     for (size_t i = 0; i < fb->faces.size(); ++i) {
         if (int err = GM_TOPOL_find_box(fb->faces[i], &fb->boxes[i]); err != GM_ERR_OK) {
@@ -134,8 +150,8 @@ int boxFaces(FaceBoxes* fb) {
             return err;
         }
         for (int k = 0; k < 3; ++k) {
-            fb->boxes[i].coord[k] -= fb->tol;
-            fb->boxes[i].coord[k + 3] += fb->tol;
+            fb->boxes[i].coord[k] -= tol;
+            fb->boxes[i].coord[k + 3] += tol;
         }
     }
     return GM_ERR_OK;
@@ -315,18 +331,20 @@ int FsComputeExtentToTarget(int target, int* profile, int, void*, const tagGUnit
     if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || !std::isfinite(dir.z) || norm(dir) < 1e-12)
         return GM_ERR_bad_argument;
     dir = unit(dir);
-    GM_box_t tb{};
-    int err = GM_TOPOL_find_box(target, &tb);
-    if (err != GM_ERR_OK) return err;
-    std::vector<V> samples;
-    if ((err = profileSamples(*profile, samples)) != GM_ERR_OK) return err;
     // Each sample is carried along the direction: the line through it must
     // meet the target's faces, else the profile reaches beyond the target.
-    const double tol = 1e-6 * (1.0 + diagonal(tb));
     // A line that crosses one of the faces meets the body; only a line that
     // crosses none is measured against the whole body (it may touch it).
+    // (A target that is no body, or has no faces, is boxed first: its box
+    // tells what is wrong with it before the profile is read.)
     FaceBoxes fb;
-    if ((err = facesOf(target, tol, &fb)) != GM_ERR_OK) return err;
+    const int facesErr = facesOf(target, &fb);
+    int err = GM_ERR_OK;
+    double tol = 0;
+    if ((facesErr != GM_ERR_OK || fb.faces.empty()) && (err = toleranceOf(&fb, &tol)) != GM_ERR_OK) return err;
+    std::vector<V> samples;
+    if ((err = profileSamples(*profile, samples)) != GM_ERR_OK) return err;
+    if (facesErr != GM_ERR_OK) return facesErr;
     std::vector<V> asked;
     for (V p : samples) {
         // a point met twice (a vertex, as the end of its edges) answers alike
@@ -335,7 +353,10 @@ int FsComputeExtentToTarget(int target, int* profile, int, void*, const tagGUnit
         asked.push_back(p);
         bool meets = false;
         if ((err = lineHitsAFace(p, dir, fb, &meets)) != GM_ERR_OK) return err;
-        if (!meets && (err = lineMeetsBody(p, dir, target, tol, &meets)) != GM_ERR_OK) return err;
+        if (!meets) {
+            if ((err = toleranceOf(&fb, &tol)) != GM_ERR_OK) return err;
+            if ((err = lineMeetsBody(p, dir, target, tol, &meets)) != GM_ERR_OK) return err;
+        }
         if (!meets) {
             *sideFacesFlag = 1;
             break;

@@ -179,6 +179,37 @@ TEST_F(Helpers, ExtentToTargetMeetsOnlyTheFacesOfItsTarget) {
     EXPECT_EQ(flagOf(second, overSecond.Get()), 0);
 }
 
+// A target that is no body is refused with what is wrong with it, before
+// the profile is read; a body the profile reaches beyond is no error.
+TEST_F(Helpers, ExtentToTargetRefusesATargetThatIsNoBody) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(4, 4, 4, &block), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* faces = nullptr;
+    ASSERT_EQ(GM_BODY_ask_faces(block, &n, &faces), GM_ERR_OK);
+    const GM_tag_t face = faces[0];
+    GM_MEMORY_free(faces);
+    ComPtr<HostProfile> p = rectangle(0.5, 0.5, 1.5, 1.5);
+    const int goodWire = p->Wire(), noWire = 987654321;
+    tagGUnitVector z{0, 0, 1};
+    const struct {
+        const char* name;
+        GM_tag_t target;
+        int wire;
+        int err;
+    } cases[] = {
+        {"no entity", 987654320, goodWire, GM_ERR_bad_tag},
+        {"no entity, nor a profile", 987654320, noWire, GM_ERR_bad_tag},
+        {"a face", face, goodWire, GM_ERR_wrong_class},
+        {"a body, but no profile", block, noWire, GM_ERR_bad_tag},
+        {"a body", block, goodWire, GM_ERR_OK},
+    };
+    for (const auto& c : cases) {
+        int wire = c.wire, flag = -1;
+        EXPECT_EQ(FsComputeExtentToTarget(c.target, &wire, 1, nullptr, &z, &z, nullptr, 0, &flag), c.err) << c.name;
+    }
+}
+
 TEST_F(Helpers, FaceDataLinesAndAttributes) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);
