@@ -197,12 +197,16 @@ int lineHitsAFace(V p, V dir, FaceBoxes& fb, bool* hits) {
     GM_tag_t line = 0;
     int err = makeLine(p, dir, &line);
     if (err != GM_ERR_OK) return err;
-    if (fb.first) err = lineMeetsFace(line, fb.first, hits);
-    if (err == GM_ERR_OK && !*hits) err = boxFaces(&fb);
+    // (a failed trial of the face met last is left to the trials of the
+    // faces the line passes, which meet that face in their own turn)
+    const bool firstTried = fb.first && lineMeetsFace(line, fb.first, hits) == GM_ERR_OK;
+    if (!firstTried) *hits = false;
+    if (!*hits) err = boxFaces(&fb);
     std::vector<size_t> nearIndex;
     if (err == GM_ERR_OK && !*hits)
         for (size_t i = 0; i < fb.faces.size(); ++i)
-            if (fb.faces[i] != fb.first && lineCrossesBox(p, dir, fb.boxes[i])) nearIndex.push_back(i);
+            if (!(firstTried && fb.faces[i] == fb.first) && lineCrossesBox(p, dir, fb.boxes[i]))
+                nearIndex.push_back(i);
     // Faces with fewer edges first: telling whether a point lies in a face
     // costs in proportion to its edges, and one face met is enough.
     for (size_t i : nearIndex)
