@@ -126,8 +126,12 @@ bool anyUsedOddly(std::vector<TopoDS_Shape>& shapes, bool twice) {
 // The outline of a plane face, when its edges are all straight segments
 // used once each, in closed loops (each vertex met an even number of times).
 bool straightOutlineOf(const TopoDS_Face& face, const gp_Pln& plane, StraightOutline& out) {
+    constexpr size_t kFewEdges = 16;  // room for most faces' edges at once
     std::vector<TopoDS_Shape> edges, ends;
+    edges.reserve(kFewEdges);
+    ends.reserve(2 * kFewEdges);
     out.segments.clear();
+    out.segments.reserve(kFewEdges);
     out.slack = 0.0;
     out.u0 = out.v0 = RealLast();
     out.u1 = out.v1 = RealFirst();
