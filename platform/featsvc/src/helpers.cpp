@@ -96,25 +96,62 @@ int lineMeetsBody(V p, V dir, int body, double tol, bool* meets) {
     return GM_ERR_OK;
 }
 
-// The faces of a body with their boxes grown by tol, for finding the faces
-// a line may cross without measuring it against the whole body.
+// The face a line through a profile met last. Lines through one profile,
+// and through the profiles of the features that follow (a row of pockets
+// over one floor), mostly meet one face: that face, while it is still a
+// face of the body measured, is tried first, before the faces are boxed.
+// Only the order of the trials depends on it, never the answer.
+thread_local int lastFaceMet = 0;
+
+// The faces of a body, with their boxes grown by the body's tolerance
+// (found once the face met last misses a line), for finding the faces a
+// line may cross without measuring it against the whole body.
 struct FaceBoxes {
+    int body = 0;
+    double tol = -1.0;  // 1e-6 * (1 + the body's diagonal), once asked
     std::vector<int> faces;
-    std::vector<GM_box_t> boxes;
-    std::vector<int> edges;  // edges of each face, -1 until asked
+    std::vector<GM_box_t> boxes;  // empty until asked
+    std::vector<int> edges;       // edges of each face, -1 until asked
+    int first = 0;                // the face to try first, or 0
 };
 
-int faceBoxesOf(int body, double tol, FaceBoxes* out) {
+int facesOf(int body, FaceBoxes* out) {
     int err = GM_ERR_OK;
+    out->body = body;
+    out->tol = -1.0;
     out->faces = ask(GM_BODY_ask_faces, body, &err);
     if (err != GM_ERR_OK) return err;
-    out->boxes.resize(out->faces.size());
+    out->boxes.clear();
     out->edges.assign(out->faces.size(), -1);
-    for (size_t i = 0; i < out->faces.size(); ++i) {
-        if ((err = GM_TOPOL_find_box(out->faces[i], &out->boxes[i])) != GM_ERR_OK) return err;
+    out->first = std::find(out->faces.begin(), out->faces.end(), lastFaceMet) != out->faces.end() ? lastFaceMet : 0;
+    return GM_ERR_OK;
+}
+
+// How near a line must come to the body to meet it: in proportion to the
+// body's size (its box is found only when a line meets none of the faces).
+int toleranceOf(FaceBoxes* fb, double* tol) {
+    if (fb->tol < 0) {
+        GM_box_t tb{};
+        if (int err = GM_TOPOL_find_box(fb->body, &tb); err != GM_ERR_OK) return err;
+        fb->tol = 1e-6 * (1.0 + diagonal(tb));
+    }
+    *tol = fb->tol;
+    return GM_ERR_OK;
+}
+
+int boxFaces(FaceBoxes* fb) {
+    if (fb->boxes.size() == fb->faces.size() && !fb->faces.empty()) return GM_ERR_OK;
+    double tol = 0;
+    if (int err = toleranceOf(fb, &tol); err != GM_ERR_OK) return err;
+    fb->boxes.resize(fb->faces.size());
+    for (size_t i = 0; i < fb->faces.size(); ++i) {
+        if (int err = GM_TOPOL_find_box(fb->faces[i], &fb->boxes[i]); err != GM_ERR_OK) {
+            fb->boxes.clear();
+            return err;
+        }
         for (int k = 0; k < 3; ++k) {
-            out->boxes[i].coord[k] -= tol;
-            out->boxes[i].coord[k + 3] += tol;
+            fb->boxes[i].coord[k] -= tol;
+            fb->boxes[i].coord[k + 3] += tol;
         }
     }
     return GM_ERR_OK;
@@ -139,36 +176,46 @@ bool lineCrossesBox(V p, V dir, const GM_box_t& b) {
     return true;
 }
 
+// Whether a line crosses or touches a face.
+int lineMeetsFace(GM_tag_t line, int face, bool* meets) {
+    GM_intersect_o_t o{};
+    o.o_t_version = 1;
+    o.unbounded = 1;
+    int n = 0;
+    GM_intersection_t* xs = nullptr;
+    const int err = GM_FACE_intersect_curve(face, line, GM_interval_t{{0, 0}}, &o, &n, &xs);
+    if (xs) GM_MEMORY_free(xs);
+    *meets = err == GM_ERR_OK && n > 0;
+    return err;
+}
+
 // Whether the line through p along dir crosses or touches one of the faces
-// whose boxes it passes (false says nothing: the line may still come
-// within tol of the body).
+// (the face met last, else those whose boxes it passes; false says
+// nothing: the line may still come within tol of the body).
 int lineHitsAFace(V p, V dir, FaceBoxes& fb, bool* hits) {
     *hits = false;
+    GM_tag_t line = 0;
+    int err = makeLine(p, dir, &line);
+    if (err != GM_ERR_OK) return err;
+    // (a failed trial of the face met last is left to the trials of the
+    // faces the line passes, which meet that face in their own turn)
+    const bool firstTried = fb.first && lineMeetsFace(line, fb.first, hits) == GM_ERR_OK;
+    if (!firstTried) *hits = false;
+    if (!*hits) err = boxFaces(&fb);
     std::vector<size_t> nearIndex;
-    for (size_t i = 0; i < fb.faces.size(); ++i)
-        if (lineCrossesBox(p, dir, fb.boxes[i])) nearIndex.push_back(i);
-    if (nearIndex.empty()) return GM_ERR_OK;
+    if (err == GM_ERR_OK && !*hits)
+        for (size_t i = 0; i < fb.faces.size(); ++i)
+            if (!(firstTried && fb.faces[i] == fb.first) && lineCrossesBox(p, dir, fb.boxes[i]))
+                nearIndex.push_back(i);
     // Faces with fewer edges first: telling whether a point lies in a face
     // costs in proportion to its edges, and one face met is enough.
     for (size_t i : nearIndex)
         if (fb.edges[i] < 0 && GM_FACE_ask_edges(fb.faces[i], &fb.edges[i], nullptr) != GM_ERR_OK) fb.edges[i] = 0;
     std::stable_sort(nearIndex.begin(), nearIndex.end(), [&](size_t a, size_t b) { return fb.edges[a] < fb.edges[b]; });
-    std::vector<int> near;
-    for (size_t i : nearIndex) near.push_back(fb.faces[i]);
-    GM_tag_t line = 0;
-    int err = makeLine(p, dir, &line);
-    if (err != GM_ERR_OK) return err;
-    GM_intersect_o_t o{};
-    o.o_t_version = 1;
-    o.unbounded = 1;
-    for (int face : near) {
-        int n = 0;
-        GM_intersection_t* xs = nullptr;
-        err = GM_FACE_intersect_curve(face, line, GM_interval_t{{0, 0}}, &o, &n, &xs);
-        if (xs) GM_MEMORY_free(xs);
-        if (err != GM_ERR_OK) break;
-        if (n > 0) {
-            *hits = true;
+    for (size_t i : nearIndex) {
+        if ((err = lineMeetsFace(line, fb.faces[i], hits)) != GM_ERR_OK) break;
+        if (*hits) {
+            fb.first = lastFaceMet = fb.faces[i];
             break;
         }
     }
@@ -288,22 +335,32 @@ int FsComputeExtentToTarget(int target, int* profile, int, void*, const tagGUnit
     if (!std::isfinite(dir.x) || !std::isfinite(dir.y) || !std::isfinite(dir.z) || norm(dir) < 1e-12)
         return GM_ERR_bad_argument;
     dir = unit(dir);
-    GM_box_t tb{};
-    int err = GM_TOPOL_find_box(target, &tb);
-    if (err != GM_ERR_OK) return err;
-    std::vector<V> samples;
-    if ((err = profileSamples(*profile, samples)) != GM_ERR_OK) return err;
     // Each sample is carried along the direction: the line through it must
     // meet the target's faces, else the profile reaches beyond the target.
-    const double tol = 1e-6 * (1.0 + diagonal(tb));
     // A line that crosses one of the faces meets the body; only a line that
     // crosses none is measured against the whole body (it may touch it).
+    // (A target that is no body, or has no faces, is boxed first: its box
+    // tells what is wrong with it before the profile is read.)
     FaceBoxes fb;
-    if ((err = faceBoxesOf(target, tol, &fb)) != GM_ERR_OK) return err;
+    const int facesErr = facesOf(target, &fb);
+    int err = GM_ERR_OK;
+    double tol = 0;
+    if ((facesErr != GM_ERR_OK || fb.faces.empty()) && (err = toleranceOf(&fb, &tol)) != GM_ERR_OK) return err;
+    std::vector<V> samples;
+    if ((err = profileSamples(*profile, samples)) != GM_ERR_OK) return err;
+    if (facesErr != GM_ERR_OK) return facesErr;
+    std::vector<V> asked;
     for (V p : samples) {
+        // a point met twice (a vertex, as the end of its edges) answers alike
+        if (std::any_of(asked.begin(), asked.end(), [&](V q) { return q.x == p.x && q.y == p.y && q.z == p.z; }))
+            continue;
+        asked.push_back(p);
         bool meets = false;
         if ((err = lineHitsAFace(p, dir, fb, &meets)) != GM_ERR_OK) return err;
-        if (!meets && (err = lineMeetsBody(p, dir, target, tol, &meets)) != GM_ERR_OK) return err;
+        if (!meets) {
+            if ((err = toleranceOf(&fb, &tol)) != GM_ERR_OK) return err;
+            if ((err = lineMeetsBody(p, dir, target, tol, &meets)) != GM_ERR_OK) return err;
+        }
         if (!meets) {
             *sideFacesFlag = 1;
             break;

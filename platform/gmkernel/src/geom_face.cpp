@@ -35,9 +35,6 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
-#include <TopTools_MapOfShape.hxx>
-#include <NCollection_DataMap.hxx>
-#include <TopTools_ShapeMapHasher.hxx>
 #include <ElSLib.hxx>
 #include <gp_Vec2d.hxx>
 #include <gp_Pln.hxx>
@@ -45,6 +42,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <cmath>
 
 using namespace gmk;
@@ -89,54 +87,102 @@ bool straightEdge(const TopoDS_Edge& e) {
     return !c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_Line));
 }
 
-// Whether a point of a plane face bounded by straight edges only lies
-// inside it: 1 inside, 0 outside, -1 when the face is no such face or the
-// point comes near its boundary (the caller then asks OCCT's classifier).
-// Each edge is taken as the segment between its vertices in the plane's
-// (u, v), so every loop closes exactly, and a ray from the point crosses
-// the segments an odd number of times from inside. The segments lie within
-// the edges' and vertices' tolerances of the curves OCCT classifies
-// against; a point farther than those, and than the classifier's own
-// tolerance, from every segment is on the same side of both boundaries, so
-// the answer is the classifier's.
-int insideStraightPlaneFace(const TopoDS_Face& face, const gp_Pln& plane, const gp_Pnt2d& uv, double tol) {
+// A plane face bounded by straight edges only, as segments in its plane's
+// (u, v): each edge taken as the segment between its vertices, so every
+// loop closes exactly. The segments lie within the edges' and vertices'
+// tolerances (slack) of the curves OCCT classifies against.
+struct StraightOutline {
     struct Segment {
         gp_Pnt2d a, b;
     };
     std::vector<Segment> segments;
-    NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> ends;  // uses of each vertex (in pairs)
     double slack = 0.0;
-    TopTools_MapOfShape seen;
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;  // the box of the vertices' (u, v)
+};
+
+// Whether some shape of a list is used an odd number of times (odd) or
+// twice or more (twice): the shapes are sorted by their TShape, then the
+// uses of one TShape are told apart by their locations.
+bool anyUsedOddly(std::vector<TopoDS_Shape>& shapes, bool twice) {
+    std::sort(shapes.begin(), shapes.end(), [](const TopoDS_Shape& a, const TopoDS_Shape& b) {
+        return std::less<const TopoDS_TShape*>()(a.TShape().get(), b.TShape().get());
+    });
+    for (size_t i = 0; i < shapes.size();) {
+        size_t j = i + 1;
+        while (j < shapes.size() && shapes[j].TShape() == shapes[i].TShape()) ++j;
+        for (size_t a = i; a < j; ++a) {
+            bool counted = false;
+            for (size_t b = i; b < a && !counted; ++b) counted = shapes[b].Location() == shapes[a].Location();
+            if (counted) continue;
+            size_t uses = 0;
+            for (size_t b = a; b < j; ++b) uses += shapes[b].Location() == shapes[a].Location() ? 1 : 0;
+            if (twice ? uses > 1 : uses % 2 != 0) return true;
+        }
+        i = j;
+    }
+    return false;
+}
+
+// The outline of a plane face, when its edges are all straight segments
+// used once each, in closed loops (each vertex met an even number of times).
+bool straightOutlineOf(const TopoDS_Face& face, const gp_Pln& plane, StraightOutline& out) {
+    constexpr size_t kFewEdges = 16;  // room for most faces' edges at once
+    std::vector<TopoDS_Shape> edges, ends;
+    edges.reserve(kFewEdges);
+    ends.reserve(2 * kFewEdges);
+    out.segments.clear();
+    out.segments.reserve(kFewEdges);
+    out.slack = 0.0;
+    out.u0 = out.v0 = RealLast();
+    out.u1 = out.v1 = RealFirst();
     for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge& e = TopoDS::Edge(x.Current());
         const TopAbs_Orientation o = e.Orientation();
-        if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || !seen.Add(e) || BRep_Tool::Degenerated(e) ||
-            !straightEdge(e))
-            return -1;
+        if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || BRep_Tool::Degenerated(e) || !straightEdge(e))
+            return false;
         TopoDS_Vertex v[2];
         TopExp::Vertices(e, v[0], v[1]);
-        if (v[0].IsNull() || v[1].IsNull() || v[0].IsSame(v[1])) return -1;
-        Segment s;
+        if (v[0].IsNull() || v[1].IsNull() || v[0].IsSame(v[1])) return false;
+        StraightOutline::Segment s;
         gp_Pnt2d* at[2] = {&s.a, &s.b};
         for (int k = 0; k < 2; ++k) {
             double u = 0, w = 0;
             ElSLib::Parameters(plane, BRep_Tool::Pnt(v[k]), u, w);
             at[k]->SetCoord(u, w);
-            slack = std::max(slack, BRep_Tool::Tolerance(v[k]));
-            if (int* n = ends.ChangeSeek(v[k])) ++*n;
-            else ends.Bind(v[k], 1);
+            out.u0 = std::min(out.u0, u);
+            out.u1 = std::max(out.u1, u);
+            out.v0 = std::min(out.v0, w);
+            out.v1 = std::max(out.v1, w);
+            out.slack = std::max(out.slack, BRep_Tool::Tolerance(v[k]));
+            ends.push_back(v[k]);
         }
-        slack = std::max(slack, BRep_Tool::Tolerance(e));
-        segments.push_back(s);
+        out.slack = std::max(out.slack, BRep_Tool::Tolerance(e));
+        out.segments.push_back(s);
+        edges.push_back(e);
     }
-    if (segments.empty()) return -1;
-    for (NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>::Iterator it(ends); it.More(); it.Next())
-        if (it.Value() % 2 != 0) return -1;  // a loop left open
-    // the curves lie within the edge's tolerance of its projection and
-    // within the vertices' tolerances of the segment's ends
-    const double margin = tol + 4.0 * slack + Precision::Confusion();
+    if (out.segments.empty()) return false;
+    // an edge used twice (a seam or a slit), or a loop left open
+    return !anyUsedOddly(edges, true) && !anyUsedOddly(ends, false);
+}
+
+// How far from every segment of an outline a point of the plane must lie
+// for its answer to be sure: the curves lie within the edges' tolerances
+// of their projections and within the vertices' tolerances of the
+// segments' ends.
+double outlineMargin(const StraightOutline& outline, double tol) {
+    return tol + 4.0 * outline.slack + Precision::Confusion();
+}
+
+// Whether a point of a plane face's outline lies inside it: 1 inside, 0
+// outside, -1 when it comes near the boundary (the caller then asks OCCT's
+// classifier). A ray from the point crosses the segments an odd number of
+// times from inside. A point farther than the margin from every segment is
+// on the same side of the segments and of the face's curves, and beyond the
+// classifier's own tolerance, so the answer is the classifier's.
+int insideOutline(const StraightOutline& outline, const gp_Pnt2d& uv, double tol) {
+    const double margin = outlineMargin(outline, tol);
     bool inside = false;
-    for (const Segment& s : segments) {
+    for (const StraightOutline::Segment& s : outline.segments) {
         const gp_Vec2d ab(s.a, s.b), ap(s.a, uv);
         const double len2 = ab.SquareMagnitude();
         const double t = len2 > 0 ? std::clamp(ap.Dot(ab) / len2, 0.0, 1.0) : 0.0;
@@ -152,11 +198,53 @@ int insideStraightPlaneFace(const TopoDS_Face& face, const gp_Pln& plane, const 
     return inside ? 1 : 0;
 }
 
+// The foot of a point on a plane, its (u, v) and its distance, as OCCT's
+// point-surface extremum finds them for a plane.
+void footOnPlane(const gp_Pln& plane, const gp_Pnt& p, gp_Pnt2d& uv, double& dist) {
+    const gp_Vec oz(plane.Axis().Direction());
+    const gp_Pnt foot = p.Translated(oz.Multiplied(-gp_Vec(plane.Location(), p).Dot(oz)));
+    double u = 0, v = 0;
+    ElSLib::Parameters(plane, p, u, v);
+    uv.SetCoord(u, v);
+    dist = std::sqrt(foot.SquareDistance(p));
+}
+
 // What of a face contains a point: the face, one of its edges or vertices
 // (model tags), or 0.
 int faceContains(int faceTag, const TopoDS_Face& face, const gp_Pnt& p, const gp_Pnt2d* uvIn, double tol) {
-    int body = bodyOf(faceTag);
     Handle(Geom_Surface) s = BRep_Tool::Surface(face);
+    const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(s);
+    StraightOutline outline;
+    const bool outlined = !plane.IsNull() && straightOutlineOf(face, plane->Pln(), outline);
+    // A plane face with straight edges answers a point of its plane (or the
+    // foot of one, well inside the box of the face's vertices, so that the
+    // general search below finds that same foot) from its outline alone
+    // when the point is clear of every segment by the margin: the point is
+    // then farther than a vertex's or an edge's tolerance from every vertex
+    // and every edge (an edge's line runs between points within its
+    // vertices' tolerances of theirs, and a point lies at least as far from
+    // any point as its foot does from that point's foot), so neither of the
+    // searches of vertices and edges below could answer.
+    if (outlined) {
+        gp_Pnt2d uv;
+        bool foot = true;
+        if (uvIn) {
+            uv = *uvIn;
+        } else {
+            double d = 0;
+            footOnPlane(plane->Pln(), p, uv, d);
+            const double inset = outline.slack;
+            foot = uv.X() > outline.u0 + inset && uv.X() < outline.u1 - inset && uv.Y() > outline.v0 + inset &&
+                   uv.Y() < outline.v1 - inset && std::fabs(uv.X()) < GM_SIZE_BOX &&
+                   std::fabs(uv.Y()) < GM_SIZE_BOX;
+            if (foot && d > tol) return 0;
+        }
+        if (foot) {
+            const int in = insideOutline(outline, uv, tol);
+            if (in >= 0) return in ? faceTag : 0;
+        }
+    }
+    int body = bodyOf(faceTag);
     gp_Pnt2d uv;
     if (uvIn) {
         uv = *uvIn;
@@ -192,8 +280,8 @@ int faceContains(int faceTag, const TopoDS_Face& face, const gp_Pnt& p, const gp
         Handle(Geom_Curve) cl = edgeCurve(e);
         if (projectOnCurve(cl, q, f, l, w, d) && d <= std::max(tol, BRep_Tool::Tolerance(e))) return t;
     }
-    if (Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(s)) {
-        const int in = insideStraightPlaneFace(face, plane->Pln(), uv, tol);
+    if (outlined) {
+        const int in = insideOutline(outline, uv, tol);
         if (in >= 0) return in ? faceTag : 0;
     }
     BRepClass_FaceClassifier fc(face, uv, tol);

@@ -293,6 +293,11 @@ int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record) {
     // A face swept along its own plane gives no solid: refused as a bad
     // direction, the body unchanged (a wire swept so is a plane sheet).
     if (solid && sweepsFlat(profile, v)) return GM_ERR_bad_argument;
+    // A face filled in the body's loops gets its edges' curves in its plane
+    // now rather than with the prism's below: the check of the face and the
+    // prism (which starts with that face) then read them instead of
+    // projecting the edges afresh on every query.
+    if (solid && !hasFace(shape)) storePlaneCurves(profile);
     const bool exact = solid && prismValidByConstruction(profile, v);
     BRepPrimAPI_MakePrism prism(profile, v, Standard_False, Standard_True);
     if (!prism.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);

@@ -153,6 +153,63 @@ TEST_F(Helpers, ExtentToTargetFollowsTheTargetsGeometryNotItsBox) {
         EXPECT_EQ(FsComputeExtentToTarget(block, &wire, 1, nullptr, &d, &d, nullptr, 0, &flag), GM_ERR_bad_argument);
 }
 
+// Lines through a profile are measured against the faces of the target
+// asked about only: after a profile over one block, the same profile is
+// beyond a second block standing apart, also once the first block is gone,
+// and a profile over the second block is within it.
+TEST_F(Helpers, ExtentToTargetMeetsOnlyTheFacesOfItsTarget) {
+    GM_tag_t first = 0, second = 0, transf = 0;
+    ASSERT_EQ(GM_TEST_make_block(4, 4, 4, &first), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(4, 4, 4, &second), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{10, 0, 0}}, &transf), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(second, transf, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    ComPtr<HostProfile> overFirst = rectangle(0.5, 0.5, 1.5, 1.5), overSecond = rectangle(10.5, 0.5, 11.5, 1.5);
+    tagGUnitVector z{0, 0, 1};
+    auto flagOf = [&](GM_tag_t target, HostProfile* p) {
+        int wire = p->Wire(), flag = -1;
+        EXPECT_EQ(FsComputeExtentToTarget(target, &wire, 1, nullptr, &z, &z, nullptr, 0, &flag), GM_ERR_OK);
+        return flag;
+    };
+    EXPECT_EQ(flagOf(first, overFirst.Get()), 0);
+    EXPECT_EQ(flagOf(second, overFirst.Get()), 1);
+    EXPECT_EQ(flagOf(second, overSecond.Get()), 0);
+    EXPECT_EQ(flagOf(first, overFirst.Get()), 0);
+    ASSERT_EQ(GM_ENTITY_delete(1, &first), GM_ERR_OK);
+    EXPECT_EQ(flagOf(second, overFirst.Get()), 1);
+    EXPECT_EQ(flagOf(second, overSecond.Get()), 0);
+}
+
+// A target that is no body is refused with what is wrong with it, before
+// the profile is read; a body the profile reaches beyond is no error.
+TEST_F(Helpers, ExtentToTargetRefusesATargetThatIsNoBody) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(4, 4, 4, &block), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* faces = nullptr;
+    ASSERT_EQ(GM_BODY_ask_faces(block, &n, &faces), GM_ERR_OK);
+    const GM_tag_t face = faces[0];
+    GM_MEMORY_free(faces);
+    ComPtr<HostProfile> p = rectangle(0.5, 0.5, 1.5, 1.5);
+    const int goodWire = p->Wire(), noWire = 987654321;
+    tagGUnitVector z{0, 0, 1};
+    const struct {
+        const char* name;
+        GM_tag_t target;
+        int wire;
+        int err;
+    } cases[] = {
+        {"no entity", 987654320, goodWire, GM_ERR_bad_tag},
+        {"no entity, nor a profile", 987654320, noWire, GM_ERR_bad_tag},
+        {"a face", face, goodWire, GM_ERR_wrong_class},
+        {"a body, but no profile", block, noWire, GM_ERR_bad_tag},
+        {"a body", block, goodWire, GM_ERR_OK},
+    };
+    for (const auto& c : cases) {
+        int wire = c.wire, flag = -1;
+        EXPECT_EQ(FsComputeExtentToTarget(c.target, &wire, 1, nullptr, &z, &z, nullptr, 0, &flag), c.err) << c.name;
+    }
+}
+
 TEST_F(Helpers, FaceDataLinesAndAttributes) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);

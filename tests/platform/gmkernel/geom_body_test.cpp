@@ -350,6 +350,69 @@ TEST_F(BlockTest, FaceContainmentExtremesAndIntersections) {
     EXPECT_EQ(co, 1);
 }
 
+// A point of the top face's plane (or near it) is named by the vertex or
+// edge it lies on within the tolerance, else by the face when inside it:
+// just within and just beyond the tolerance of an edge, a vertex and the
+// plane, clear of the boundary by a little more, and beyond the face's
+// corners, asked as a position and as the (u, v) of its foot.
+TEST_F(BlockTest, FaceContainmentAtTheToleranceOfEdgesVerticesAndPlane) {
+    int top = faceAt(block, V(1, 1.5, 4));
+    ASSERT_NE(top, 0);
+    int surf = 0;
+    ASSERT_EQ(GM_FACE_ask_surf(top, &surf), GM_ERR_OK);
+    constexpr double kIn = 0.5 * GM_LINEAR_TOLERANCE, kOut = 2 * GM_LINEAR_TOLERANCE, kClear = 1e-5;
+    const struct {
+        const char* name;
+        GM_vector_t p;
+        int cls;  // 0: contained by nothing
+    } cases[] = {
+        {"middle", V(1, 1.5, 4), GM_CLASS_face},
+        {"middle, above within tolerance", V(1, 1.5, 4 + kIn), GM_CLASS_face},
+        {"middle, above beyond tolerance", V(1, 1.5, 4 + kOut), 0},
+        {"middle, below beyond tolerance", V(1, 1.5, 4 - kOut), 0},
+        {"on the edge x = 2", V(2, 1.5, 4), GM_CLASS_edge},
+        {"inside the edge within tolerance", V(2 - kIn, 1.5, 4), GM_CLASS_edge},
+        {"outside the edge within tolerance", V(2 + kIn, 1.5, 4), GM_CLASS_edge},
+        {"above the edge within tolerance", V(2, 1.5, 4 + kIn), GM_CLASS_edge},
+        {"inside the edge, clear of it", V(2 - kClear, 1.5, 4), GM_CLASS_face},
+        {"outside the edge, clear of it", V(2 + kClear, 1.5, 4), 0},
+        {"inside the edge y = 0, clear of it", V(1, kClear, 4), GM_CLASS_face},
+        {"outside the edge y = 0, clear of it", V(1, -kClear, 4), 0},
+        {"at the corner", V(2, 3, 4), GM_CLASS_vertex},
+        {"inside the corner within tolerance", V(2 - kIn, 3 - kIn, 4), GM_CLASS_vertex},
+        {"outside the corner within tolerance", V(2 + kIn, 3 + kIn, 4 - kIn), GM_CLASS_vertex},
+        {"inside the corner, clear of it", V(2 - kClear, 3 - kClear, 4), GM_CLASS_face},
+        {"beyond the corner, clear of it", V(2 + kClear, 3 + kClear, 4), 0},
+        {"far beyond the corner", V(50, 60, 4), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GM_FACE_contains_vectors_o_t o{2, 0, nullptr, 1, &c.p, 0, 0.0, 0};
+        int got = -1;
+        ASSERT_EQ(GM_FACE_contains_vectors(top, &o, &got), GM_ERR_OK);
+        if (c.cls == 0) {
+            EXPECT_EQ(got, 0);
+        } else {
+            ASSERT_NE(got, 0);
+            EXPECT_EQ(classOf(got), c.cls);
+            if (c.cls == GM_CLASS_face) {
+                EXPECT_EQ(got, top);
+            }
+        }
+        // its foot on the plane, asked as a position and by its (u, v)
+        const GM_vector_t foot = V(c.p.coord[0], c.p.coord[1], 4);
+        GM_uv_t uv{};
+        ASSERT_EQ(GM_SURF_parameterise_vector(surf, foot, &uv), GM_ERR_OK);
+        GM_FACE_contains_vectors_o_t both{2, 1, &uv, 1, &foot, 0, 0.0, 0};
+        int footIn[2] = {-1, -1};
+        ASSERT_EQ(GM_FACE_contains_vectors(top, &both, footIn), GM_ERR_OK);
+        EXPECT_EQ(footIn[0], footIn[1]);
+        if (std::fabs(c.p.coord[2] - 4) <= GM_LINEAR_TOLERANCE) {
+            EXPECT_EQ(footIn[1], got);
+        }
+    }
+}
+
 TEST_F(BlockTest, EdgeIntervalsEndTangentsAndPlanarity) {
     GM_mass_props_o_t o{2, GM_MASS_amount, GM_MASS_c_of_g_no, GM_MASS_m_of_i_no, 0, 0};
     for (int e : edges(block)) {

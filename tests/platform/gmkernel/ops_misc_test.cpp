@@ -319,6 +319,56 @@ TEST(OpsSweep, CheckedPlaneFacePrisms) {
     }
 }
 
+// A closed polyline swept into a prism: a square gives area x height and
+// six faces whatever its loop's sense, and sweeps again after the tool is
+// gone (its loop's edges are the prism's); a loop that crosses itself (a
+// bow tie) bounds no face and gives no prism: the sweep fails and the body
+// stays the wire it was.
+TEST(OpsSweep, ClosedPolylinePrismsAndALoopThatCrossesItself) {
+    const struct {
+        const char* name;
+        std::vector<GM_vector_t> loop;
+        double volume;  // < 0: refused
+    } rows[] = {
+        {"square", {{{0, 0, 0}}, {{4, 0, 0}}, {{4, 3, 0}}, {{0, 3, 0}}, {{0, 0, 0}}}, 60.0},
+        {"square, clockwise", {{{0, 0, 0}}, {{0, 3, 0}}, {{4, 3, 0}}, {{4, 0, 0}}, {{0, 0, 0}}}, 60.0},
+        {"bow tie", {{{0, 0, 0}}, {{4, 3, 0}}, {{4, 0, 0}}, {{0, 3, 0}}, {{0, 0, 0}}}, -1.0},
+    };
+    auto edges = [](GM_tag_t body) {
+        int n = 0;
+        GM_tag_t* e = nullptr;
+        EXPECT_EQ(GM_BODY_ask_edges(body, &n, &e), GM_ERR_OK);
+        return handed(n, e);
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        GM_tag_t body = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(static_cast<int>(r.loop.size()), r.loop.data(), &body), GM_ERR_OK);
+        const std::vector<GM_tag_t> edgesBefore = edges(body);
+        GM_sweep_r_t rec{};
+        const int err = GM_BODY_sweep(body, GM_vector_t{{0, 0, 5}}, &rec);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(body, &type), GM_ERR_OK);
+        if (r.volume < 0) {
+            EXPECT_EQ(err, GM_ERR_sweep_failed);
+            EXPECT_EQ(type, GM_BODY_type_wire);
+            EXPECT_EQ(edges(body), edgesBefore);
+            EXPECT_EQ(nFaults(body), 0);
+        } else {
+            ASSERT_EQ(err, GM_ERR_OK);
+            EXPECT_EQ(type, GM_BODY_type_solid);
+            EXPECT_NEAR(amount(body), r.volume, 1e-9);
+            EXPECT_EQ(faces(body).size(), 6u);
+            EXPECT_EQ(rec.n_side_faces, 4);
+            EXPECT_EQ(nFaults(body), 0);
+            // the loop's edges live on in the tool, its start
+            for (GM_tag_t e : edgesBefore) EXPECT_TRUE(contains(edges(body), e));
+        }
+        GM_sweep_r_f(&rec);
+        GM_ENTITY_delete(1, &body);
+    }
+}
+
 // A plane face (or a closed wire, filled first) swept along a vector in its
 // own plane, or leaving it by less than the modelling tolerance, would be a
 // solid without thickness: the sweep is refused and the body stays as it
