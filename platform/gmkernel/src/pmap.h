@@ -104,7 +104,16 @@ private:
     static std::uint32_t bitOf(int key, int shift) {
         return std::uint32_t(1) << (((unsigned)key >> shift) & 31u);
     }
-    static int indexOf(std::uint32_t bits, std::uint32_t bit) { return __builtin_popcount(bits & (bit - 1)); }
+    // The slot of a bit among the bits in use: the count of those below it.
+    // Counted in place (a generic x86-64 build turns __builtin_popcount into
+    // a library call, and every lookup makes seven of them).
+    static int indexOf(std::uint32_t bits, std::uint32_t bit) { return countBits(bits & (bit - 1)); }
+    static int countBits(std::uint32_t v) {
+        v = v - ((v >> 1) & 0x55555555u);
+        v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+        v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+        return int((v * 0x01010101u) >> 24);
+    }
 
     // The node behind p, made this map's own (copied when shared).
     static Node* own(std::shared_ptr<Node>& p) {
