@@ -139,6 +139,25 @@ struct Rebuild {
     std::vector<const TNode*> oldFace, oldEdge, oldVertex;
 
     TagSet claimed;  // old tags taken over by the new topology
+    // The new topology takes over the old one's shape index when it has one
+    // (the replacing rebuild of a body): the entries of the tags that keep
+    // their shapes stay, and only what is new is hashed into it.
+    bool takeIndex = false;  // allowed
+    bool reuseIndex = false; // and done
+    TagSet indexKept;
+    std::vector<std::pair<TopoDS_Shape, int>> indexAdded;
+
+    // Enters a sub-shape and its tag in the new topology's shape index; was,
+    // when given, is the old node the index held for that sub-shape.
+    void index(const TopoDS_Shape& s, int tag, const TNode* was) {
+        if (!reuseIndex) {
+            topo.bindShape(s, tag);
+        } else if (was ? was->tag == tag : old->indexedTag(s) == tag) {
+            indexKept.insert(tag);
+        } else {
+            indexAdded.emplace_back(s, tag);
+        }
+    }
     std::unordered_map<int, TNode> work;  // the nodes as derived, published at the end
     std::vector<int> dead;                 // old tags that did not survive
 
@@ -555,6 +574,10 @@ void Rebuild::run() {
         lookUp(fmap, GM_CLASS_face, oldFace);
         lookUp(emap, GM_CLASS_edge, oldEdge);
         lookUp(vmap, GM_CLASS_vertex, oldVertex);
+        reuseIndex = takeIndex && old->shapeIndexed();
+        if (!reuseIndex)
+            topo.reserveShapeIndex(int(old->faces.size() + old->edges.size() + old->vertices.size() +
+                                       old->shells.size() + old->regions.size()));
     }
     const int ne = emap.Extent();
     const int nv = vmap.Extent();
@@ -650,13 +673,13 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     std::vector<int> tagOfVertexIndex((size_t)nv + 1, 0), tagOfEdgeIndex((size_t)ne + 1, 0);
     for (size_t i = 0; i < verts.size(); ++i) {
         node(topo.vertices[i], GM_CLASS_vertex, verts[i]);
-        topo.bindShape(verts[i], topo.vertices[i]);
+        index(verts[i], topo.vertices[i], old ? knownVerts[i] : nullptr);
         tagOfVertexIndex[(size_t)vertIndex[i]] = topo.vertices[i];
     }
     for (size_t i = 0; i < edges.size(); ++i) {
         const int tag = topo.edges[i];
         TNode& n = node(tag, GM_CLASS_edge, edges[i]);
-        topo.bindShape(edges[i], tag);
+        index(edges[i], tag, old ? knownEdges[i] : nullptr);
         tagOfEdgeIndex[(size_t)edgeIndex[i]] = tag;
         TopoDS_Vertex a, b;
         TopExp::Vertices(TopoDS::Edge(edges[i]), a, b);
@@ -813,7 +836,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     for (size_t fi = 0; fi < faces.size(); ++fi) {
         const int ftag = topo.faces[fi];
         node(ftag, GM_CLASS_face, faces[fi]);
-        topo.bindShape(faces[fi], ftag);
+        index(faces[fi], ftag, old ? knownFaces[fi] : nullptr);
         if (keptFace[fi]) {
             keepLoopsOf(*keptFace[fi]);
             continue;
@@ -966,7 +989,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     std::vector<int> inShell((size_t)fmap.Extent() + 1, 0);  // by face index: the last shell listing it + 1
     for (size_t i = 0; i < shells.size(); ++i) {
         shellTagOf.Bind(shells[i], shellTags[i]);
-        topo.bindShape(shells[i], shellTags[i]);
+        index(shells[i], shellTags[i], nullptr);
         TNode& sn = node(shellTags[i], GM_CLASS_shell, shells[i]);
         for (TopExp_Explorer x(shells[i], TopAbs_FACE); x.More(); x.Next()) {
             int k = fmap.FindIndex(x.Current());
@@ -1065,7 +1088,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     for (size_t i = 0; i < solids.size(); ++i) {
         const int rt = record(solidKeep[i], GM_CLASS_region, solids[i], 0);
         topo.regions.push_back(rt);
-        topo.bindShape(solids[i], rt);
+        index(solids[i], rt, nullptr);
         TNode& rn = node(rt, GM_CLASS_region, solids[i]);
         rn.children = solidShells[i];
         for (int st : solidShells[i]) work[st].parent = rt;
@@ -1111,6 +1134,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
 // one without the dead: unchanged nodes (and the loops and fins kept whole)
 // stay shared with the old topology.
 void Rebuild::publish() {
+    if (reuseIndex) topo.adoptShapeIndex(*old, [&](int t) { return indexKept.count(t) != 0; }, indexAdded);
     if (old) {
         topo.nodes = old->nodes;
         for (int t : dead) topo.nodes.erase(t);
@@ -1154,11 +1178,8 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
     topo->body = body;
     Rebuild r(body, partition, shape, old, history, *topo, false);
     r.claimed.reserve((size_t)session().nextTag + 64);
-    if (old) {
-        r.work.reserve(old->nodes.size());
-        topo->reserveShapeIndex(int(old->faces.size() + old->edges.size() + old->vertices.size() +
-                                    old->shells.size() + old->regions.size()));
-    }
+    r.takeIndex = true;
+    if (old) r.work.reserve(old->nodes.size());
     r.run();
     return topo;
 }
@@ -1184,6 +1205,14 @@ bool derivedWhole(int body) {
         whole.edges != now->edges || whole.vertices != now->vertices || whole.wireEdges != now->wireEdges ||
         whole.nodes.size() != now->nodes.size())
         return false;
+    // The shape index answers for each sub-shape what a fresh one does, and
+    // holds nothing else.
+    (void)now->tagOfShape(shape);  // (builds the index when a mark brought the topology back without it)
+    if (now->shapeIndexSize() != whole.shapeIndexSize()) return false;
+    for (const auto* list : {&whole.vertices, &whole.edges, &whole.faces, &whole.shells, &whole.regions})
+        for (int t : *list)
+            if (const TNode* n = whole.node(t); n && !n->shape.IsNull() && now->indexedTag(n->shape) != t)
+                return false;
     // A loop that is a piece of an OCCT wire gets a wire of its own, made
     // anew by each derivation: loops compare by the edges of their wires.
     auto sameWire = [](const TopoDS_Shape& a, const TopoDS_Shape& b) {
