@@ -245,6 +245,24 @@ struct Rebuild {
         return tags;
     }
 
+    // Whether a node holds nothing beyond its tag, class, shape and the
+    // lists and links of that class (vertex: edges).
+    static bool bareBut(const TNode& n, int tag, int cls) {
+        static const TNode blank;
+        return n.tag == tag && n.cls == cls && n.parent == blank.parent && n.children.empty() &&
+               n.edge == blank.edge && n.face == blank.face && n.positive == blank.positive && n.fins.empty() &&
+               n.vertex[0] == blank.vertex[0] && n.vertex[1] == blank.vertex[1] && n.kind == blank.kind &&
+               n.loopType == blank.loopType && n.geom == blank.geom;
+    }
+
+    // The node of a tag as this derivation gives it: derived anew, or kept
+    // from the old topology as it was.
+    const TNode* derived(int tag) const {
+        auto it = work.find(tag);
+        if (it != work.end()) return &it->second;
+        return old ? old->node(tag) : nullptr;
+    }
+
     TNode& node(int tag, int cls, const TopoDS_Shape& s) {
         TNode& n = work[tag];
         n.tag = tag;
@@ -672,7 +690,6 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
 
     std::vector<int> tagOfVertexIndex((size_t)nv + 1, 0), tagOfEdgeIndex((size_t)ne + 1, 0);
     for (size_t i = 0; i < verts.size(); ++i) {
-        node(topo.vertices[i], GM_CLASS_vertex, verts[i]);
         index(verts[i], topo.vertices[i], old ? knownVerts[i] : nullptr);
         tagOfVertexIndex[(size_t)vertIndex[i]] = topo.vertices[i];
     }
@@ -693,20 +710,28 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             n.kind = (ta == tb) ? EDGE_closed : EDGE_open;
         }
     }
+    std::vector<int> at, here;  // emap indices; the model edges at the vertex (kernel order)
     for (size_t i = 0; i < verts.size(); ++i) {
-        TNode& n = work[topo.vertices[i]];
-        std::vector<int> at;  // emap indices
+        const int tag = topo.vertices[i];
+        const TNode* on = old ? old->node(tag) : nullptr;
+        at.clear();
         if (auto it = edgesAt.find(vertIndex[i]); it != edgesAt.end()) {
             at = it->second;
-        } else if (const TNode* on = old->node(topo.vertices[i])) {
+        } else if (on) {
             // untouched: the same edges as before, in this shape's order
             for (int e : on->edges) at.push_back(emap.FindIndex(old->node(e)->shape));
         }
         std::sort(at.begin(), at.end());
         at.erase(std::unique(at.begin(), at.end()), at.end());
-        // kernel order of the edges at a vertex
+        here.clear();
         for (int k : at)
-            if (const int t = tagOfEdgeIndex[(size_t)k]) n.edges.push_back(t);
+            if (const int t = tagOfEdgeIndex[(size_t)k]) here.push_back(t);
+        // A vertex record that comes out as it was stays the old one (the
+        // whole derivation makes every record anew).
+        if (on && !whole && on->cls == GM_CLASS_vertex && on->shape.IsEqual(verts[i]) && on->edges == here &&
+            bareBut(*on, tag, GM_CLASS_vertex))
+            continue;
+        node(tag, GM_CLASS_vertex, verts[i]).edges = here;
     }
 
     // ---- faces, loops and fins ----
@@ -965,7 +990,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     else if (freeEdges) {
         topo.type = GM_BODY_type_wire;
         for (int v : topo.vertices)
-            if (work[v].edges.size() > 2) topo.type = GM_BODY_type_general;
+            if (const TNode* d = derived(v); d && d->edges.size() > 2) topo.type = GM_BODY_type_general;
     }
     else if (freeVerts)
         topo.type = nFreeVerts == 1 ? GM_BODY_type_minimum : GM_BODY_type_general;
