@@ -139,6 +139,8 @@ struct Rebuild {
     std::vector<const TNode*> oldFace, oldEdge, oldVertex;
 
     TagSet claimed;  // old tags taken over by the new topology
+    std::vector<TopoDS_Shape> scratchWires;  // working lists of the checks of unchanged faces and loops
+    std::vector<int> scratchEdges;
     // The new topology takes over the old one's shape index when it has one
     // (the replacing rebuild of a body): the entries of the tags that keep
     // their shapes stay, and only what is new is hashed into it.
@@ -163,9 +165,8 @@ struct Rebuild {
 
     // Creates the record of a new tag, or refreshes the record of a kept one.
     int record(int keep, int cls, const TopoDS_Shape& s, int splitFrom) {
-        if (keep && find(keep)) {
+        if (const Entity* e = keep ? find(keep) : nullptr) {
             claimed.insert(keep);
-            const Entity* e = find(keep);
             if (!e->shape.IsEqual(s)) mut(keep)->shape = s;
             return keep;
         }
@@ -370,9 +371,11 @@ struct Rebuild {
                                const std::vector<char>& modelEdge) {
         const TNode* of = old->node(ftag);
         if (!of || of->cls != GM_CLASS_face || !of->shape.IsEqual(face) || of->children.empty()) return nullptr;
-        std::vector<TopoDS_Shape> wires;
+        std::vector<TopoDS_Shape>& wires = scratchWires;
+        wires.clear();
         for (TopoDS_Iterator it(face); it.More(); it.Next()) wires.push_back(it.Value());
-        std::vector<int> edges;
+        std::vector<int>& edges = scratchEdges;
+        edges.clear();
         for (int ol : of->children) {
             const TNode* on = old->node(ol);
             if (!on || !find(ol) || on->shape.IsNull() ||
@@ -403,7 +406,8 @@ struct Rebuild {
         if (!loop.shape.IsEqual(wire) || !find(loop.tag) ||
             (loop.loopType != LOOP_outer && loop.loopType != LOOP_inner))
             return false;
-        std::vector<int> edges;
+        std::vector<int>& edges = scratchEdges;
+        edges.clear();
         for (int f : loop.children) {
             const TNode* fn = old->node(f);
             if (!fn || !find(f)) return false;
