@@ -51,19 +51,32 @@ struct LoopDraft {
 };
 
 // A set of tags, one flag per tag: the rebuild asks it for nearly every
-// entity of the body, and tags are small dense numbers.
+// entity of the body, and tags are dense numbers. The flags cover only the
+// span of the tags put in (a body's tags are made after the session's older
+// ones), so a set costs what the body spans, not what the session made.
 class TagSet {
 public:
-    void reserve(size_t n) { flags_.reserve(n); }
-    size_t count(int tag) const { return tag > 0 && (size_t)tag < flags_.size() && flags_[(size_t)tag]; }
+    size_t count(int tag) const {
+        const long i = (long)tag - base_;
+        return tag > 0 && i >= 0 && (size_t)i < flags_.size() && flags_[(size_t)i];
+    }
     void insert(int tag) {
         if (tag <= 0) return;
-        if ((size_t)tag >= flags_.size()) flags_.resize(std::max((size_t)tag + 1, flags_.size() * 2), 0);
-        flags_[(size_t)tag] = 1;
+        if (flags_.empty()) base_ = tag;
+        if (tag < base_) {
+            // room below as much as the span so far (at least down to the tag)
+            const int low = std::max(1, std::min(tag, base_ - (int)std::min(flags_.size(), (size_t)base_)));
+            flags_.insert(flags_.begin(), (size_t)(base_ - low), 0);
+            base_ = low;
+        }
+        const size_t i = (size_t)(tag - base_);
+        if (i >= flags_.size()) flags_.resize(std::max(i + 1, flags_.size() * 2), 0);
+        flags_[i] = 1;
     }
 
 private:
     std::vector<char> flags_;
+    int base_ = 0;  // the tag of flags_[0]
 };
 
 // The sub-shapes of a body's shape that the derivation needs, gathered in
@@ -1206,7 +1219,6 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
     auto topo = std::make_shared<BodyTopology>();
     topo->body = body;
     Rebuild r(body, partition, shape, old, history, *topo, false);
-    r.claimed.reserve((size_t)session().nextTag + 64);
     r.takeIndex = true;
     if (old) r.work.reserve(old->nodes.size());
     r.run();
