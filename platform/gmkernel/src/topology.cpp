@@ -401,14 +401,21 @@ struct Rebuild {
                 if (!sameEdge(fn->edge)) return nullptr;
             }
         }
-        // every model edge the face uses is one of those
+        if (!usedOnce(edges)) return nullptr;
+        // Every model edge the face uses is one of those. Each of those is a
+        // use of an edge in the face's wires (its loops are those wires), so
+        // a face with no more uses than that has nothing else to look at.
+        size_t n = 0;
+        for (const TopoDS_Shape& w : wires)
+            for (TopoDS_Iterator c(w); c.More(); c.Next()) ++n;
+        if (n == edges.size()) return of;
         size_t uses = 0;
         for (const TopoDS_Shape& w : wires)
             for (TopoDS_Iterator c(w); c.More(); c.Next()) {
                 const int k = emap.FindIndex(c.Value());
                 if (k && modelEdge[(size_t)k]) ++uses;
             }
-        return uses == edges.size() && usedOnce(edges) ? of : nullptr;
+        return uses == edges.size() ? of : nullptr;
     }
 
     // Whether a loop of a face the change touched stays as it was: its OCCT
