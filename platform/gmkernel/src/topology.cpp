@@ -260,13 +260,15 @@ struct Rebuild {
     }
 
     // Whether a node holds nothing beyond its tag, class, shape and the
-    // lists and links of that class (vertex: edges).
-    static bool bareBut(const TNode& n, int tag, int cls) {
+    // lists and links of that class (vertex: edges; face: its shell, loops,
+    // own tag as face and surface).
+    static bool bareBut(const TNode& n, int tag, int cls, bool face = false) {
         static const TNode blank;
-        return n.tag == tag && n.cls == cls && n.parent == blank.parent && n.children.empty() &&
-               n.edge == blank.edge && n.face == blank.face && n.positive == blank.positive && n.fins.empty() &&
-               n.vertex[0] == blank.vertex[0] && n.vertex[1] == blank.vertex[1] && n.kind == blank.kind &&
-               n.loopType == blank.loopType && n.geom == blank.geom;
+        return n.tag == tag && n.cls == cls && (face || n.parent == blank.parent) &&
+               (face || n.children.empty()) && n.edge == blank.edge && (face || n.face == blank.face) &&
+               n.positive == blank.positive && n.fins.empty() && n.vertex[0] == blank.vertex[0] &&
+               n.vertex[1] == blank.vertex[1] && n.kind == blank.kind && n.loopType == blank.loopType &&
+               (face || n.geom == blank.geom) && (!face || n.edges.empty());
     }
 
     // The node of a tag as this derivation gives it: derived anew, or kept
@@ -461,9 +463,6 @@ struct Rebuild {
                 work[old->node(f)->edge].fins.push_back(f);
             }
         }
-        TNode& n = work[face.tag];
-        n.children = face.children;
-        n.face = face.tag;
     }
 
     void run();
@@ -884,12 +883,12 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     BRep_Builder bb;
     for (size_t fi = 0; fi < faces.size(); ++fi) {
         const int ftag = topo.faces[fi];
-        node(ftag, GM_CLASS_face, faces[fi]);
         index(faces[fi], ftag, old ? knownFaces[fi] : nullptr);
         if (keptFace[fi]) {
             keepLoopsOf(*keptFace[fi]);
             continue;
         }
+        node(ftag, GM_CLASS_face, faces[fi]);
         const TNode* oldFace = old ? old->node(ftag) : nullptr;
         // The old face's fins by edge, for keeping their tags (in old kernel order).
         std::map<int, std::vector<int>> oldFins;
@@ -1036,6 +1035,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     std::vector<int> shellTags = assign(shells, GM_CLASS_shell, old ? &old->shells : nullptr, &shellKeepHint);
     ShapeTagMap shellTagOf;
     std::vector<int> inShell((size_t)fmap.Extent() + 1, 0);  // by face index: the last shell listing it + 1
+    std::vector<int> faceParent(faces.size(), 0);            // by face index - 1: the first shell listing it
     for (size_t i = 0; i < shells.size(); ++i) {
         shellTagOf.Bind(shells[i], shellTags[i]);
         index(shells[i], shellTags[i], nullptr);
@@ -1047,7 +1047,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             if (inShell[(size_t)k] != (int)i + 1) {
                 inShell[(size_t)k] = (int)i + 1;
                 sn.children.push_back(ft);
-                if (!work[ft].parent) work[ft].parent = sn.tag;
+                if (!faceParent[(size_t)k - 1]) faceParent[(size_t)k - 1] = sn.tag;
             }
         }
     }
@@ -1070,7 +1070,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
         for (int k : freeFaces) {
             int ft = topo.faces[(size_t)k - 1];
             sn.children.push_back(ft);
-            if (!work[ft].parent) work[ft].parent = loose;
+            if (!faceParent[(size_t)k - 1]) faceParent[(size_t)k - 1] = loose;
         }
         shellTags.push_back(loose);
         voidShells.push_back(loose);
@@ -1160,7 +1160,26 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     }
 
     // ---- attached geometry ----
-    for (size_t i = 0; i < faces.size(); ++i) work[topo.faces[i]].geom = attachGeom(topo.faces[i], faces[i], true);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const int ftag = topo.faces[i];
+        const int geom = attachGeom(ftag, faces[i], true);
+        if (const TNode* of = keptFace[i]) {
+            // A face kept whole whose record comes out as it was keeps the
+            // old record (its shape, loops and tag are the old ones).
+            if (of->parent == faceParent[i] && of->geom == geom && of->face == ftag &&
+                bareBut(*of, ftag, GM_CLASS_face, true))
+                continue;
+            TNode& n = node(ftag, GM_CLASS_face, faces[i]);
+            n.children = of->children;
+            n.face = ftag;
+            n.parent = faceParent[i];
+            n.geom = geom;
+            continue;
+        }
+        TNode& n = work[ftag];
+        n.parent = faceParent[i];
+        n.geom = geom;
+    }
     for (size_t i = 0; i < edges.size(); ++i) work[topo.edges[i]].geom = attachGeom(topo.edges[i], edges[i], false);
 
     // ---- entities of the old topology that did not survive ----
