@@ -50,33 +50,44 @@ struct LoopDraft {
     int type = LOOP_outer;
 };
 
-// A set of tags, one flag per tag: the rebuild asks it for nearly every
-// entity of the body, and tags are dense numbers. The flags cover only the
-// span of the tags put in (a body's tags are made after the session's older
-// ones), so a set costs what the body spans, not what the session made.
-class TagSet {
+// A value per tag (T() for none): the rebuild asks for nearly every entity
+// of the body, and tags are dense numbers. The values cover only the span of
+// the tags put in (a body's tags are made after the session's older ones),
+// so a table costs what the body spans, not what the session made.
+template <class T>
+class TagTable {
 public:
-    size_t count(int tag) const {
+    T get(int tag) const {
         const long i = (long)tag - base_;
-        return tag > 0 && i >= 0 && (size_t)i < flags_.size() && flags_[(size_t)i];
+        return (tag > 0 && i >= 0 && (size_t)i < values_.size()) ? values_[(size_t)i] : T();
     }
-    void insert(int tag) {
+    void put(int tag, T value) {
         if (tag <= 0) return;
-        if (flags_.empty()) base_ = tag;
+        if (values_.empty()) base_ = tag;
         if (tag < base_) {
             // room below as much as the span so far (at least down to the tag)
-            const int low = std::max(1, std::min(tag, base_ - (int)std::min(flags_.size(), (size_t)base_)));
-            flags_.insert(flags_.begin(), (size_t)(base_ - low), 0);
+            const int low = std::max(1, std::min(tag, base_ - (int)std::min(values_.size(), (size_t)base_)));
+            values_.insert(values_.begin(), (size_t)(base_ - low), T());
             base_ = low;
         }
         const size_t i = (size_t)(tag - base_);
-        if (i >= flags_.size()) flags_.resize(std::max(i + 1, flags_.size() * 2), 0);
-        flags_[i] = 1;
+        if (i >= values_.size()) values_.resize(std::max(i + 1, values_.size() * 2), T());
+        values_[i] = value;
     }
 
 private:
-    std::vector<char> flags_;
-    int base_ = 0;  // the tag of flags_[0]
+    std::vector<T> values_;
+    int base_ = 0;  // the tag of values_[0]
+};
+
+// A set of tags.
+class TagSet {
+public:
+    size_t count(int tag) const { return flags_.get(tag) ? 1 : 0; }
+    void insert(int tag) { flags_.put(tag, 1); }
+
+private:
+    TagTable<char> flags_;
 };
 
 // The sub-shapes of a body's shape that the derivation needs, gathered in
@@ -279,6 +290,21 @@ struct Rebuild {
         return old ? old->node(tag) : nullptr;
     }
 
+    // The edges' nodes as derived, in the order of the edge list, and the
+    // place + 1 of each edge tag there: edge nodes that come out as they
+    // were are not copied.
+    std::vector<TNode> edgeNodes;
+    TagTable<int> edgePlace;
+
+    const TNode* derivedEdge(int tag) const {
+        const int p = edgePlace.get(tag);
+        return p ? &edgeNodes[(size_t)p - 1] : nullptr;
+    }
+    TNode& edgeRecord(int tag) {
+        const int p = edgePlace.get(tag);
+        return p ? edgeNodes[(size_t)p - 1] : work[tag];
+    }
+
     TNode& node(int tag, int cls, const TopoDS_Shape& s) {
         TNode& n = work[tag];
         n.tag = tag;
@@ -372,10 +398,9 @@ struct Rebuild {
     bool sameEdge(int tag) const {
         const TNode* oe = old->node(tag);
         if (!oe) return false;
-        auto ne = work.find(tag);
-        return ne != work.end() && ne->second.cls == GM_CLASS_edge && ne->second.tag == tag &&
-               ne->second.shape.IsSame(oe->shape) && ne->second.vertex[0] == oe->vertex[0] &&
-               ne->second.vertex[1] == oe->vertex[1] && ne->second.kind == oe->kind;
+        const TNode* ne = derivedEdge(tag);
+        return ne && ne->cls == GM_CLASS_edge && ne->tag == tag && ne->shape.IsSame(oe->shape) &&
+               ne->vertex[0] == oe->vertex[0] && ne->vertex[1] == oe->vertex[1] && ne->kind == oe->kind;
     }
 
     // The old node of a face whose loops and fins stay as they were: the
@@ -460,7 +485,7 @@ struct Rebuild {
             for (int f : on->children) {
                 claimed.insert(f);
                 topo.fins.push_back(f);
-                work[old->node(f)->edge].fins.push_back(f);
+                edgeRecord(old->node(f)->edge).fins.push_back(f);
             }
         }
     }
@@ -712,13 +737,18 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
         assign(verts, GM_CLASS_vertex, old ? &old->vertices : nullptr, nullptr, old ? &knownVerts : nullptr);
 
     std::vector<int> tagOfVertexIndex((size_t)nv + 1, 0), tagOfEdgeIndex((size_t)ne + 1, 0);
+    edgeNodes.assign(edges.size(), TNode());
     for (size_t i = 0; i < verts.size(); ++i) {
         index(verts[i], topo.vertices[i], old ? knownVerts[i] : nullptr);
         tagOfVertexIndex[(size_t)vertIndex[i]] = topo.vertices[i];
     }
     for (size_t i = 0; i < edges.size(); ++i) {
         const int tag = topo.edges[i];
-        TNode& n = node(tag, GM_CLASS_edge, edges[i]);
+        TNode& n = edgeNodes[i];
+        n.tag = tag;
+        n.cls = GM_CLASS_edge;
+        n.shape = edges[i];
+        edgePlace.put(tag, (int)i + 1);
         index(edges[i], tag, old ? knownEdges[i] : nullptr);
         tagOfEdgeIndex[(size_t)edgeIndex[i]] = tag;
         TopoDS_Vertex a, b;
@@ -850,7 +880,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             std::function<int(int)> root = [&](int i) { return comp[(size_t)i] == i ? i : comp[(size_t)i] = root(comp[(size_t)i]); };
             std::map<int, int> vertexOwner;
             for (size_t i = 0; i < fins.size(); ++i) {
-                const TNode& en = work[fins[i].edge];
+                const TNode& en = edgeRecord(fins[i].edge);
                 for (int v : en.vertex) {
                     if (!v) continue;
                     auto [it2, fresh] = vertexOwner.emplace(v, (int)i);
@@ -910,7 +940,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
                 topo.loops.push_back(ol);
                 for (int f : old->node(ol)->children) {
                     topo.fins.push_back(f);
-                    work[old->node(f)->edge].fins.push_back(f);
+                    edgeRecord(old->node(f)->edge).fins.push_back(f);
                 }
                 continue;
             }
@@ -964,7 +994,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
                 finNode.parent = ltag;
                 finTags.push_back(fin);
                 topo.fins.push_back(fin);
-                work[fd.edge].fins.push_back(fin);
+                edgeRecord(fd.edge).fins.push_back(fin);
             }
             TNode& ln = node(ltag, GM_CLASS_loop, wire);
             ln.parent = ftag;
@@ -1004,7 +1034,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
 
     bool nonManifold = false;
     for (int e : topo.edges)
-        if (work[e].fins.size() > 2) nonManifold = true;
+        if (edgeRecord(e).fins.size() > 2) nonManifold = true;
     const bool sheetPart = freeShellMap.Extent() > 0 || !freeFaces.empty();
     if (!solids.empty())
         topo.type = (sheetPart || freeEdges || nonManifold) ? GM_BODY_type_general : GM_BODY_type_solid;
@@ -1180,7 +1210,15 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
         n.parent = faceParent[i];
         n.geom = geom;
     }
-    for (size_t i = 0; i < edges.size(); ++i) work[topo.edges[i]].geom = attachGeom(topo.edges[i], edges[i], false);
+    for (size_t i = 0; i < edges.size(); ++i) edgeNodes[i].geom = attachGeom(topo.edges[i], edges[i], false);
+    // An edge whose node comes out as it was keeps the old one (as publish
+    // would); the others go with the derived nodes.
+    for (TNode& n : edgeNodes) {
+        const TNode* on = old ? old->node(n.tag) : nullptr;
+        if (on && *on == n) continue;
+        work[n.tag] = std::move(n);
+    }
+    edgeNodes.clear();
 
     // ---- entities of the old topology that did not survive ----
     if (old) {
