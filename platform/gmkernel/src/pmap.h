@@ -7,8 +7,9 @@
 // that keeps a copy costs nothing when made, and afterwards costs the paths
 // of what changed since, whatever the size of the map.
 //
-// The map is a 32-way trie on the key's bits, seven levels deep; a node has
-// a bitmap of the slots in use and holds only those (children, or values at
+// The map is a 32-way trie on the key's bits, five bits a level, only as
+// many levels deep as its greatest key needs (seven at most); a node has a
+// bitmap of the slots in use and holds only those (children, or values at
 // the last level). Iteration runs in key order.
 #pragma once
 
@@ -23,9 +24,9 @@ class PMap {
 public:
     // The value of a key, or nullptr.
     const V* find(int key) const {
-        if (key < 0) return nullptr;
+        if (key < 0 || !fits(key)) return nullptr;
         const Node* n = root_.get();
-        for (int shift = kTopShift; n; shift -= kBits) {
+        for (int shift = rootShift_; n; shift -= kBits) {
             const std::uint32_t bit = bitOf(key, shift);
             if (!(n->bits & bit)) return nullptr;
             const int i = indexOf(n->bits, bit);
@@ -41,7 +42,7 @@ public:
     V* slot(int key) {
         if (!find(key)) return nullptr;
         Node* n = own(root_);
-        for (int shift = kTopShift;; shift -= kBits) {
+        for (int shift = rootShift_;; shift -= kBits) {
             const std::uint32_t bit = bitOf(key, shift);
             const int i = indexOf(n->bits, bit);
             if (shift == 0) return &n->values[(size_t)i];
@@ -51,8 +52,19 @@ public:
 
     // Inserts or replaces the value of a key (key >= 0).
     void set(int key, V value) {
+        if (!root_) rootShift_ = 0;
+        while (!fits(key)) {
+            // one level more above the root (shared with copies as it is)
+            if (root_) {
+                auto top = std::make_shared<Node>();
+                top->bits = 1;
+                top->kids.push_back(std::move(root_));
+                root_ = std::move(top);
+            }
+            rootShift_ += kBits;
+        }
         Node* n = own(root_);
-        for (int shift = kTopShift;; shift -= kBits) {
+        for (int shift = rootShift_;; shift -= kBits) {
             const std::uint32_t bit = bitOf(key, shift);
             const int i = indexOf(n->bits, bit);
             if (shift == 0) {
@@ -76,8 +88,11 @@ public:
     // Removes a key; false when it was not there. Nodes left empty go.
     bool erase(int key) {
         if (!find(key)) return false;
-        eraseIn(root_, key, kTopShift);
-        if (root_ && root_->bits == 0) root_.reset();
+        eraseIn(root_, key, rootShift_);
+        if (root_ && root_->bits == 0) {
+            root_.reset();
+            rootShift_ = 0;
+        }
         --size_;
         return true;
     }
@@ -88,12 +103,15 @@ public:
     // Calls f(key, value) for every entry in key order.
     template <class F>
     void forEach(F&& f) const {
-        if (root_) walk(*root_, 0, kTopShift, f);
+        if (root_) walk(*root_, 0, rootShift_, f);
     }
 
 private:
     static constexpr int kBits = 5;
-    static constexpr int kTopShift = 30;  // levels at shifts 30, 25, ..., 0
+    static constexpr int kTopShift = 30;  // the deepest trie: levels at shifts 30, 25, ..., 0
+
+    // Whether the levels below the root reach a key (key >= 0).
+    bool fits(int key) const { return rootShift_ >= kTopShift || ((unsigned)key >> (rootShift_ + kBits)) == 0; }
 
     struct Node {
         std::uint32_t bits = 0;
@@ -104,7 +122,16 @@ private:
     static std::uint32_t bitOf(int key, int shift) {
         return std::uint32_t(1) << (((unsigned)key >> shift) & 31u);
     }
-    static int indexOf(std::uint32_t bits, std::uint32_t bit) { return __builtin_popcount(bits & (bit - 1)); }
+    // The slot of a bit among the bits in use: the count of those below it.
+    // Counted in place (a generic x86-64 build turns __builtin_popcount into
+    // a library call, and every lookup makes seven of them).
+    static int indexOf(std::uint32_t bits, std::uint32_t bit) { return countBits(bits & (bit - 1)); }
+    static int countBits(std::uint32_t v) {
+        v = v - ((v >> 1) & 0x55555555u);
+        v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+        v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+        return int((v * 0x01010101u) >> 24);
+    }
 
     // The node behind p, made this map's own (copied when shared).
     static Node* own(std::shared_ptr<Node>& p) {
@@ -146,6 +173,7 @@ private:
     }
 
     std::shared_ptr<Node> root_;
+    int rootShift_ = 0;  // the shift of the root's level
     std::size_t size_ = 0;
 };
 

@@ -50,20 +50,44 @@ struct LoopDraft {
     int type = LOOP_outer;
 };
 
-// A set of tags, one flag per tag: the rebuild asks it for nearly every
-// entity of the body, and tags are small dense numbers.
-class TagSet {
+// A value per tag (T() for none): the rebuild asks for nearly every entity
+// of the body, and tags are dense numbers. The values cover only the span of
+// the tags put in (a body's tags are made after the session's older ones),
+// so a table costs what the body spans, not what the session made.
+template <class T>
+class TagTable {
 public:
-    void reserve(size_t n) { flags_.reserve(n); }
-    size_t count(int tag) const { return tag > 0 && (size_t)tag < flags_.size() && flags_[(size_t)tag]; }
-    void insert(int tag) {
+    T get(int tag) const {
+        const long i = (long)tag - base_;
+        return (tag > 0 && i >= 0 && (size_t)i < values_.size()) ? values_[(size_t)i] : T();
+    }
+    void put(int tag, T value) {
         if (tag <= 0) return;
-        if ((size_t)tag >= flags_.size()) flags_.resize(std::max((size_t)tag + 1, flags_.size() * 2), 0);
-        flags_[(size_t)tag] = 1;
+        if (values_.empty()) base_ = tag;
+        if (tag < base_) {
+            // room below as much as the span so far (at least down to the tag)
+            const int low = std::max(1, std::min(tag, base_ - (int)std::min(values_.size(), (size_t)base_)));
+            values_.insert(values_.begin(), (size_t)(base_ - low), T());
+            base_ = low;
+        }
+        const size_t i = (size_t)(tag - base_);
+        if (i >= values_.size()) values_.resize(std::max(i + 1, values_.size() * 2), T());
+        values_[i] = value;
     }
 
 private:
-    std::vector<char> flags_;
+    std::vector<T> values_;
+    int base_ = 0;  // the tag of values_[0]
+};
+
+// A set of tags.
+class TagSet {
+public:
+    size_t count(int tag) const { return flags_.get(tag) ? 1 : 0; }
+    void insert(int tag) { flags_.put(tag, 1); }
+
+private:
+    TagTable<char> flags_;
 };
 
 // The sub-shapes of a body's shape that the derivation needs, gathered in
@@ -139,14 +163,34 @@ struct Rebuild {
     std::vector<const TNode*> oldFace, oldEdge, oldVertex;
 
     TagSet claimed;  // old tags taken over by the new topology
+    std::vector<TopoDS_Shape> scratchWires;  // working lists of the checks of unchanged faces and loops
+    std::vector<int> scratchEdges;
+    // The new topology takes over the old one's shape index when it has one
+    // (the replacing rebuild of a body): the entries of the tags that keep
+    // their shapes stay, and only what is new is hashed into it.
+    bool takeIndex = false;  // allowed
+    bool reuseIndex = false; // and done
+    TagSet indexKept;
+    std::vector<std::pair<TopoDS_Shape, int>> indexAdded;
+
+    // Enters a sub-shape and its tag in the new topology's shape index; was,
+    // when given, is the old node the index held for that sub-shape.
+    void index(const TopoDS_Shape& s, int tag, const TNode* was) {
+        if (!reuseIndex) {
+            topo.bindShape(s, tag);
+        } else if (was ? was->tag == tag : old->indexedTag(s) == tag) {
+            indexKept.insert(tag);
+        } else {
+            indexAdded.emplace_back(s, tag);
+        }
+    }
     std::unordered_map<int, TNode> work;  // the nodes as derived, published at the end
     std::vector<int> dead;                 // old tags that did not survive
 
     // Creates the record of a new tag, or refreshes the record of a kept one.
     int record(int keep, int cls, const TopoDS_Shape& s, int splitFrom) {
-        if (keep && find(keep)) {
+        if (const Entity* e = keep ? find(keep) : nullptr) {
             claimed.insert(keep);
-            const Entity* e = find(keep);
             if (!e->shape.IsEqual(s)) mut(keep)->shape = s;
             return keep;
         }
@@ -224,6 +268,41 @@ struct Rebuild {
         std::vector<int> tags(news.size());
         for (size_t i = 0; i < news.size(); ++i) tags[i] = record(keep[i], cls, news[i], splitFrom[i]);
         return tags;
+    }
+
+    // Whether a node holds nothing beyond its tag, class, shape and the
+    // lists and links of that class (vertex: edges; face: its shell, loops,
+    // own tag as face and surface).
+    static bool bareBut(const TNode& n, int tag, int cls, bool face = false) {
+        static const TNode blank;
+        return n.tag == tag && n.cls == cls && (face || n.parent == blank.parent) &&
+               (face || n.children.empty()) && n.edge == blank.edge && (face || n.face == blank.face) &&
+               n.positive == blank.positive && n.fins.empty() && n.vertex[0] == blank.vertex[0] &&
+               n.vertex[1] == blank.vertex[1] && n.kind == blank.kind && n.loopType == blank.loopType &&
+               (face || n.geom == blank.geom) && (!face || n.edges.empty());
+    }
+
+    // The node of a tag as this derivation gives it: derived anew, or kept
+    // from the old topology as it was.
+    const TNode* derived(int tag) const {
+        auto it = work.find(tag);
+        if (it != work.end()) return &it->second;
+        return old ? old->node(tag) : nullptr;
+    }
+
+    // The edges' nodes as derived, in the order of the edge list, and the
+    // place + 1 of each edge tag there: edge nodes that come out as they
+    // were are not copied.
+    std::vector<TNode> edgeNodes;
+    TagTable<int> edgePlace;
+
+    const TNode* derivedEdge(int tag) const {
+        const int p = edgePlace.get(tag);
+        return p ? &edgeNodes[(size_t)p - 1] : nullptr;
+    }
+    TNode& edgeRecord(int tag) {
+        const int p = edgePlace.get(tag);
+        return p ? edgeNodes[(size_t)p - 1] : work[tag];
     }
 
     TNode& node(int tag, int cls, const TopoDS_Shape& s) {
@@ -319,10 +398,9 @@ struct Rebuild {
     bool sameEdge(int tag) const {
         const TNode* oe = old->node(tag);
         if (!oe) return false;
-        auto ne = work.find(tag);
-        return ne != work.end() && ne->second.cls == GM_CLASS_edge && ne->second.tag == tag &&
-               ne->second.shape.IsSame(oe->shape) && ne->second.vertex[0] == oe->vertex[0] &&
-               ne->second.vertex[1] == oe->vertex[1] && ne->second.kind == oe->kind;
+        const TNode* ne = derivedEdge(tag);
+        return ne && ne->cls == GM_CLASS_edge && ne->tag == tag && ne->shape.IsSame(oe->shape) &&
+               ne->vertex[0] == oe->vertex[0] && ne->vertex[1] == oe->vertex[1] && ne->kind == oe->kind;
     }
 
     // The old node of a face whose loops and fins stay as they were: the
@@ -333,9 +411,11 @@ struct Rebuild {
                                const std::vector<char>& modelEdge) {
         const TNode* of = old->node(ftag);
         if (!of || of->cls != GM_CLASS_face || !of->shape.IsEqual(face) || of->children.empty()) return nullptr;
-        std::vector<TopoDS_Shape> wires;
+        std::vector<TopoDS_Shape>& wires = scratchWires;
+        wires.clear();
         for (TopoDS_Iterator it(face); it.More(); it.Next()) wires.push_back(it.Value());
-        std::vector<int> edges;
+        std::vector<int>& edges = scratchEdges;
+        edges.clear();
         for (int ol : of->children) {
             const TNode* on = old->node(ol);
             if (!on || !find(ol) || on->shape.IsNull() ||
@@ -348,14 +428,21 @@ struct Rebuild {
                 if (!sameEdge(fn->edge)) return nullptr;
             }
         }
-        // every model edge the face uses is one of those
+        if (!usedOnce(edges)) return nullptr;
+        // Every model edge the face uses is one of those. Each of those is a
+        // use of an edge in the face's wires (its loops are those wires), so
+        // a face with no more uses than that has nothing else to look at.
+        size_t n = 0;
+        for (const TopoDS_Shape& w : wires)
+            for (TopoDS_Iterator c(w); c.More(); c.Next()) ++n;
+        if (n == edges.size()) return of;
         size_t uses = 0;
         for (const TopoDS_Shape& w : wires)
             for (TopoDS_Iterator c(w); c.More(); c.Next()) {
                 const int k = emap.FindIndex(c.Value());
                 if (k && modelEdge[(size_t)k]) ++uses;
             }
-        return uses == edges.size() && usedOnce(edges) ? of : nullptr;
+        return uses == edges.size() ? of : nullptr;
     }
 
     // Whether a loop of a face the change touched stays as it was: its OCCT
@@ -366,7 +453,8 @@ struct Rebuild {
         if (!loop.shape.IsEqual(wire) || !find(loop.tag) ||
             (loop.loopType != LOOP_outer && loop.loopType != LOOP_inner))
             return false;
-        std::vector<int> edges;
+        std::vector<int>& edges = scratchEdges;
+        edges.clear();
         for (int f : loop.children) {
             const TNode* fn = old->node(f);
             if (!fn || !find(f)) return false;
@@ -397,12 +485,9 @@ struct Rebuild {
             for (int f : on->children) {
                 claimed.insert(f);
                 topo.fins.push_back(f);
-                work[old->node(f)->edge].fins.push_back(f);
+                edgeRecord(old->node(f)->edge).fins.push_back(f);
             }
         }
-        TNode& n = work[face.tag];
-        n.children = face.children;
-        n.face = face.tag;
     }
 
     void run();
@@ -555,6 +640,10 @@ void Rebuild::run() {
         lookUp(fmap, GM_CLASS_face, oldFace);
         lookUp(emap, GM_CLASS_edge, oldEdge);
         lookUp(vmap, GM_CLASS_vertex, oldVertex);
+        reuseIndex = takeIndex && old->shapeIndexed();
+        if (!reuseIndex)
+            topo.reserveShapeIndex(int(old->faces.size() + old->edges.size() + old->vertices.size() +
+                                       old->shells.size() + old->regions.size()));
     }
     const int ne = emap.Extent();
     const int nv = vmap.Extent();
@@ -648,15 +737,19 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
         assign(verts, GM_CLASS_vertex, old ? &old->vertices : nullptr, nullptr, old ? &knownVerts : nullptr);
 
     std::vector<int> tagOfVertexIndex((size_t)nv + 1, 0), tagOfEdgeIndex((size_t)ne + 1, 0);
+    edgeNodes.assign(edges.size(), TNode());
     for (size_t i = 0; i < verts.size(); ++i) {
-        node(topo.vertices[i], GM_CLASS_vertex, verts[i]);
-        topo.bindShape(verts[i], topo.vertices[i]);
+        index(verts[i], topo.vertices[i], old ? knownVerts[i] : nullptr);
         tagOfVertexIndex[(size_t)vertIndex[i]] = topo.vertices[i];
     }
     for (size_t i = 0; i < edges.size(); ++i) {
         const int tag = topo.edges[i];
-        TNode& n = node(tag, GM_CLASS_edge, edges[i]);
-        topo.bindShape(edges[i], tag);
+        TNode& n = edgeNodes[i];
+        n.tag = tag;
+        n.cls = GM_CLASS_edge;
+        n.shape = edges[i];
+        edgePlace.put(tag, (int)i + 1);
+        index(edges[i], tag, old ? knownEdges[i] : nullptr);
         tagOfEdgeIndex[(size_t)edgeIndex[i]] = tag;
         TopoDS_Vertex a, b;
         TopExp::Vertices(TopoDS::Edge(edges[i]), a, b);
@@ -670,20 +763,28 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             n.kind = (ta == tb) ? EDGE_closed : EDGE_open;
         }
     }
+    std::vector<int> at, here;  // emap indices; the model edges at the vertex (kernel order)
     for (size_t i = 0; i < verts.size(); ++i) {
-        TNode& n = work[topo.vertices[i]];
-        std::vector<int> at;  // emap indices
+        const int tag = topo.vertices[i];
+        const TNode* on = old ? old->node(tag) : nullptr;
+        at.clear();
         if (auto it = edgesAt.find(vertIndex[i]); it != edgesAt.end()) {
             at = it->second;
-        } else if (const TNode* on = old->node(topo.vertices[i])) {
+        } else if (on) {
             // untouched: the same edges as before, in this shape's order
             for (int e : on->edges) at.push_back(emap.FindIndex(old->node(e)->shape));
         }
         std::sort(at.begin(), at.end());
         at.erase(std::unique(at.begin(), at.end()), at.end());
-        // kernel order of the edges at a vertex
+        here.clear();
         for (int k : at)
-            if (const int t = tagOfEdgeIndex[(size_t)k]) n.edges.push_back(t);
+            if (const int t = tagOfEdgeIndex[(size_t)k]) here.push_back(t);
+        // A vertex record that comes out as it was stays the old one (the
+        // whole derivation makes every record anew).
+        if (on && !whole && on->cls == GM_CLASS_vertex && on->shape.IsEqual(verts[i]) && on->edges == here &&
+            bareBut(*on, tag, GM_CLASS_vertex))
+            continue;
+        node(tag, GM_CLASS_vertex, verts[i]).edges = here;
     }
 
     // ---- faces, loops and fins ----
@@ -779,7 +880,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             std::function<int(int)> root = [&](int i) { return comp[(size_t)i] == i ? i : comp[(size_t)i] = root(comp[(size_t)i]); };
             std::map<int, int> vertexOwner;
             for (size_t i = 0; i < fins.size(); ++i) {
-                const TNode& en = work[fins[i].edge];
+                const TNode& en = edgeRecord(fins[i].edge);
                 for (int v : en.vertex) {
                     if (!v) continue;
                     auto [it2, fresh] = vertexOwner.emplace(v, (int)i);
@@ -812,12 +913,12 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     BRep_Builder bb;
     for (size_t fi = 0; fi < faces.size(); ++fi) {
         const int ftag = topo.faces[fi];
-        node(ftag, GM_CLASS_face, faces[fi]);
-        topo.bindShape(faces[fi], ftag);
+        index(faces[fi], ftag, old ? knownFaces[fi] : nullptr);
         if (keptFace[fi]) {
             keepLoopsOf(*keptFace[fi]);
             continue;
         }
+        node(ftag, GM_CLASS_face, faces[fi]);
         const TNode* oldFace = old ? old->node(ftag) : nullptr;
         // The old face's fins by edge, for keeping their tags (in old kernel order).
         std::map<int, std::vector<int>> oldFins;
@@ -839,7 +940,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
                 topo.loops.push_back(ol);
                 for (int f : old->node(ol)->children) {
                     topo.fins.push_back(f);
-                    work[old->node(f)->edge].fins.push_back(f);
+                    edgeRecord(old->node(f)->edge).fins.push_back(f);
                 }
                 continue;
             }
@@ -893,7 +994,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
                 finNode.parent = ltag;
                 finTags.push_back(fin);
                 topo.fins.push_back(fin);
-                work[fd.edge].fins.push_back(fin);
+                edgeRecord(fd.edge).fins.push_back(fin);
             }
             TNode& ln = node(ltag, GM_CLASS_loop, wire);
             ln.parent = ftag;
@@ -933,7 +1034,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
 
     bool nonManifold = false;
     for (int e : topo.edges)
-        if (work[e].fins.size() > 2) nonManifold = true;
+        if (edgeRecord(e).fins.size() > 2) nonManifold = true;
     const bool sheetPart = freeShellMap.Extent() > 0 || !freeFaces.empty();
     if (!solids.empty())
         topo.type = (sheetPart || freeEdges || nonManifold) ? GM_BODY_type_general : GM_BODY_type_solid;
@@ -942,7 +1043,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     else if (freeEdges) {
         topo.type = GM_BODY_type_wire;
         for (int v : topo.vertices)
-            if (work[v].edges.size() > 2) topo.type = GM_BODY_type_general;
+            if (const TNode* d = derived(v); d && d->edges.size() > 2) topo.type = GM_BODY_type_general;
     }
     else if (freeVerts)
         topo.type = nFreeVerts == 1 ? GM_BODY_type_minimum : GM_BODY_type_general;
@@ -964,9 +1065,10 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     std::vector<int> shellTags = assign(shells, GM_CLASS_shell, old ? &old->shells : nullptr, &shellKeepHint);
     ShapeTagMap shellTagOf;
     std::vector<int> inShell((size_t)fmap.Extent() + 1, 0);  // by face index: the last shell listing it + 1
+    std::vector<int> faceParent(faces.size(), 0);            // by face index - 1: the first shell listing it
     for (size_t i = 0; i < shells.size(); ++i) {
         shellTagOf.Bind(shells[i], shellTags[i]);
-        topo.bindShape(shells[i], shellTags[i]);
+        index(shells[i], shellTags[i], nullptr);
         TNode& sn = node(shellTags[i], GM_CLASS_shell, shells[i]);
         for (TopExp_Explorer x(shells[i], TopAbs_FACE); x.More(); x.Next()) {
             int k = fmap.FindIndex(x.Current());
@@ -975,7 +1077,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             if (inShell[(size_t)k] != (int)i + 1) {
                 inShell[(size_t)k] = (int)i + 1;
                 sn.children.push_back(ft);
-                if (!work[ft].parent) work[ft].parent = sn.tag;
+                if (!faceParent[(size_t)k - 1]) faceParent[(size_t)k - 1] = sn.tag;
             }
         }
     }
@@ -998,7 +1100,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
         for (int k : freeFaces) {
             int ft = topo.faces[(size_t)k - 1];
             sn.children.push_back(ft);
-            if (!work[ft].parent) work[ft].parent = loose;
+            if (!faceParent[(size_t)k - 1]) faceParent[(size_t)k - 1] = loose;
         }
         shellTags.push_back(loose);
         voidShells.push_back(loose);
@@ -1065,7 +1167,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     for (size_t i = 0; i < solids.size(); ++i) {
         const int rt = record(solidKeep[i], GM_CLASS_region, solids[i], 0);
         topo.regions.push_back(rt);
-        topo.bindShape(solids[i], rt);
+        index(solids[i], rt, nullptr);
         TNode& rn = node(rt, GM_CLASS_region, solids[i]);
         rn.children = solidShells[i];
         for (int st : solidShells[i]) work[st].parent = rt;
@@ -1088,8 +1190,35 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     }
 
     // ---- attached geometry ----
-    for (size_t i = 0; i < faces.size(); ++i) work[topo.faces[i]].geom = attachGeom(topo.faces[i], faces[i], true);
-    for (size_t i = 0; i < edges.size(); ++i) work[topo.edges[i]].geom = attachGeom(topo.edges[i], edges[i], false);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const int ftag = topo.faces[i];
+        const int geom = attachGeom(ftag, faces[i], true);
+        if (const TNode* of = keptFace[i]) {
+            // A face kept whole whose record comes out as it was keeps the
+            // old record (its shape, loops and tag are the old ones).
+            if (of->parent == faceParent[i] && of->geom == geom && of->face == ftag &&
+                bareBut(*of, ftag, GM_CLASS_face, true))
+                continue;
+            TNode& n = node(ftag, GM_CLASS_face, faces[i]);
+            n.children = of->children;
+            n.face = ftag;
+            n.parent = faceParent[i];
+            n.geom = geom;
+            continue;
+        }
+        TNode& n = work[ftag];
+        n.parent = faceParent[i];
+        n.geom = geom;
+    }
+    for (size_t i = 0; i < edges.size(); ++i) edgeNodes[i].geom = attachGeom(topo.edges[i], edges[i], false);
+    // An edge whose node comes out as it was keeps the old one (as publish
+    // would); the others go with the derived nodes.
+    for (TNode& n : edgeNodes) {
+        const TNode* on = old ? old->node(n.tag) : nullptr;
+        if (on && *on == n) continue;
+        work[n.tag] = std::move(n);
+    }
+    edgeNodes.clear();
 
     // ---- entities of the old topology that did not survive ----
     if (old) {
@@ -1111,6 +1240,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
 // one without the dead: unchanged nodes (and the loops and fins kept whole)
 // stay shared with the old topology.
 void Rebuild::publish() {
+    if (reuseIndex) topo.adoptShapeIndex(*old, [&](int t) { return indexKept.count(t) != 0; }, indexAdded);
     if (old) {
         topo.nodes = old->nodes;
         for (int t : dead) topo.nodes.erase(t);
@@ -1153,12 +1283,8 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
     auto topo = std::make_shared<BodyTopology>();
     topo->body = body;
     Rebuild r(body, partition, shape, old, history, *topo, false);
-    r.claimed.reserve((size_t)session().nextTag + 64);
-    if (old) {
-        r.work.reserve(old->nodes.size());
-        topo->reserveShapeIndex(int(old->faces.size() + old->edges.size() + old->vertices.size() +
-                                    old->shells.size() + old->regions.size()));
-    }
+    r.takeIndex = true;
+    if (old) r.work.reserve(old->nodes.size());
     r.run();
     return topo;
 }
@@ -1184,6 +1310,14 @@ bool derivedWhole(int body) {
         whole.edges != now->edges || whole.vertices != now->vertices || whole.wireEdges != now->wireEdges ||
         whole.nodes.size() != now->nodes.size())
         return false;
+    // The shape index answers for each sub-shape what a fresh one does, and
+    // holds nothing else.
+    (void)now->tagOfShape(shape);  // (builds the index when a mark brought the topology back without it)
+    if (now->shapeIndexSize() != whole.shapeIndexSize()) return false;
+    for (const auto* list : {&whole.vertices, &whole.edges, &whole.faces, &whole.shells, &whole.regions})
+        for (int t : *list)
+            if (const TNode* n = whole.node(t); n && !n->shape.IsNull() && now->indexedTag(n->shape) != t)
+                return false;
     // A loop that is a piece of an OCCT wire gets a wire of its own, made
     // anew by each derivation: loops compare by the edges of their wires.
     auto sameWire = [](const TopoDS_Shape& a, const TopoDS_Shape& b) {

@@ -105,6 +105,29 @@ struct BodyTopology {
     void bindShape(const TopoDS_Shape& s, int tag) const;
     void reserveShapeIndex(int n) const { shapeIndex_.ReSize(n); }
     void dropShapeIndex() const;
+    bool shapeIndexed() const { return indexed_; }
+    int shapeIndexSize() const { return shapeIndex_.Extent(); }
+    // The tag the index holds for a sub-shape, 0 when none (the index is not
+    // built for the question).
+    int indexedTag(const TopoDS_Shape& s) const {
+        const int* t = shapeIndex_.Seek(s);
+        return t ? *t : 0;
+    }
+    // Takes over the whole index of the topology this one replaces, which
+    // builds its own again on demand. The entries whose tag kept its shape
+    // (kept(tag)) stay, the others go, and added come in.
+    template <class Kept>
+    void adoptShapeIndex(const BodyTopology& from, Kept&& kept,
+                         const std::vector<std::pair<TopoDS_Shape, int>>& added) const {
+        shapeIndex_.Exchange(from.shapeIndex_);
+        from.dropShapeIndex();
+        std::vector<TopoDS_Shape> gone;
+        for (ShapeTagMap::Iterator it(shapeIndex_); it.More(); it.Next())
+            if (!kept(it.Value())) gone.push_back(it.Key());
+        for (const TopoDS_Shape& g : gone) shapeIndex_.UnBind(g);
+        for (const auto& [shape, tag] : added) shapeIndex_.Bind(shape, tag);
+        indexed_ = true;
+    }
 
 private:
     mutable ShapeTagMap shapeIndex_;  // faces, edges, vertices, shells, solids
