@@ -26,7 +26,6 @@
 #include <BRep_Tool.hxx>
 #include <NCollection_DataMap.hxx>
 #include <NCollection_Map.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -124,6 +123,21 @@ int facesOfOneBody(int n, const GM_tag_t* faces, int* body) {
 
 namespace {
 
+// Calls fn on each sub-shape of a type in a shape, in the order
+// TopExp_Explorer(shape, type) gives them and located and oriented as it
+// gives them (the shape itself first if it is of that type), until fn answers
+// false; answers whether it went through them all. The walk takes plain
+// iterators: the explorer allocates its stack of iterators for every walk,
+// and the validity check walks the edges of every face of a body.
+template <class Fn>
+bool eachSub(const TopoDS_Shape& shape, TopAbs_ShapeEnum type, Fn&& fn) {
+    if (shape.ShapeType() == type) return fn(shape);
+    if (shape.ShapeType() > type) return true;
+    for (TopoDS_Iterator it(shape); it.More(); it.Next())
+        if (!eachSub(it.Value(), type, fn)) return false;
+    return true;
+}
+
 // What an edge's own checks read besides its curves and points: a change of
 // tolerance or representations shows that it is not the edge that passed.
 struct EdgePrint {
@@ -206,10 +220,11 @@ bool simpleLoop(const TopoDS_Shape& wire) {
 // twice or is closed on its surface, every wire is a simple loop (each of its
 // vertices ends exactly two of its edges), and no edge is degenerated or
 // internal.
-bool sameEitherWay(const TopoDS_Face& face) {
+// (loopsSimple: the caller found every wire of the face a simple loop.)
+bool sameEitherWay(const TopoDS_Face& face, bool loopsSimple = false) {
     NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> edges;
     for (TopoDS_Iterator w(face); w.More(); w.Next()) {
-        if (w.Value().ShapeType() != TopAbs_WIRE || !simpleLoop(w.Value())) return false;
+        if (!loopsSimple && (w.Value().ShapeType() != TopAbs_WIRE || !simpleLoop(w.Value()))) return false;
         for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
             if (!edges.Add(e.Value()) || BRep_Tool::IsClosed(TopoDS::Edge(e.Value()), face)) return false;
     }
@@ -219,20 +234,25 @@ bool sameEitherWay(const TopoDS_Face& face) {
 // Whether a face of a shape is a face of a shape that passed, with edges
 // that are still what they were, oriented the same way or turned over where
 // that changes none of its checks.
+// The latest shapes first: a face left as it was by the operation that made
+// the shape is found in the shape it started from as it is now (an older
+// shape, such as a tool that gave the face, may hold it turned over or with
+// edges that have changed since).
 bool facePassed(const TopoDS_Shape& face) {
     int eitherWay = -1;  // not yet known
-    for (const auto& v : validShapes()) {
+    const auto& shapes = validShapes();
+    for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
+        const auto& v = *at;
         const TopAbs_Orientation* o = v->faces.Seek(face);
         if (!o) continue;
         if (*o != face.Orientation()) {
             if (eitherWay < 0) eitherWay = sameEitherWay(TopoDS::Face(face)) ? 1 : 0;
             if (eitherWay == 0) continue;
         }
-        bool same = true;
-        for (TopExp_Explorer x(face, TopAbs_EDGE); x.More() && same; x.Next()) {
-            const EdgePrint* p = v->edges.Seek(x.Current());
-            same = p && *p == printOf(TopoDS::Edge(x.Current()));
-        }
+        const bool same = eachSub(face, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+            const EdgePrint* p = v->edges.Seek(e);
+            return p && *p == printOf(TopoDS::Edge(e));
+        });
         if (same) return true;
     }
     return false;
@@ -244,7 +264,10 @@ bool facePassed(const TopoDS_Shape& face) {
 // plane, which are the edges' curves taken into the plane.
 Bnd_Box2d planeBox(const TopoDS_Shape& wire, const gp_Pln& plane) {
     Bnd_Box box3d;
-    for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next()) BRepBndLib::Add(e.Current(), box3d, false);
+    eachSub(wire, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+        BRepBndLib::Add(e, box3d, false);
+        return true;
+    });
     Bnd_Box2d box;
     if (box3d.IsVoid()) return box;
     double x[2], y[2], z[2];
@@ -429,7 +452,7 @@ bool faceLikePassed(const TopoDS_Shape& shape, GainedCurves* gained = nullptr) {
                 continue;
             const bool turned = old.Orientation() != face.Orientation();
             if (turned) {
-                if (eitherWay < 0) eitherWay = sameEitherWay(face) ? 1 : 0;
+                if (eitherWay < 0) eitherWay = sameEitherWay(face, true) ? 1 : 0;
                 if (eitherWay == 0) continue;
             }
             const std::vector<TopoDS_Shape> oldWires = wiresOf(old);
@@ -545,10 +568,10 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
                 if (!e.More()) continue;
                 const TopoDS_Shape* w = byEdge.Seek(e.Value());
                 if (!w || !sameLoop(wires[i], *w)) continue;
-                for (TopExp_Explorer x(wires[i], TopAbs_EDGE); x.More() && edgesSame; x.Next()) {
-                    const EdgePrint* p = v->edges.Seek(x.Current());
-                    edgesSame = p && *p == printOf(TopoDS::Edge(x.Current()));
-                }
+                edgesSame = eachSub(wires[i], TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+                    const EdgePrint* p = v->edges.Seek(e);
+                    return p && *p == printOf(TopoDS::Edge(e));
+                });
                 isOld[i] = 1;
             }
             if (!edgesSame) continue;
@@ -638,8 +661,8 @@ bool plainClosedShell(const TopoDS_Shape& solid) {
         const int known = faces.Extent();
         const int index = faces.Add(face);
         if (faces.Extent() == known) return false;  // a face twice
-        for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
-            const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+        const bool plain = eachSub(face, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+            const TopoDS_Edge& edge = TopoDS::Edge(e);
             const TopAbs_Orientation way = edge.Orientation();
             if (!oriented(way) || BRep_Tool::Degenerated(edge)) return false;
             Uses* u = edges.ChangeSeek(edge);
@@ -649,13 +672,15 @@ bool plainClosedShell(const TopoDS_Shape& solid) {
                 first.way[0] = way;
                 first.n = 1;
                 edges.Bind(edge, first);
-                continue;
+                return true;
             }
             if (u->n != 1 || u->face[0] == index || u->way[0] == way) return false;
             u->face[1] = index;
             u->way[1] = way;
             u->n = 2;
-        }
+            return true;
+        });
+        if (!plain) return false;
     }
     if (faces.IsEmpty()) return false;
     std::vector<int> parent(faces.Extent() + 1);
@@ -732,10 +757,11 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
         for (const auto& f : toCheck) {
             TopLoc_Location loc;
             const Handle(Geom_Surface)& surface = BRep_Tool::Surface(TopoDS::Face(f), loc);
-            for (TopExp_Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
-                if (!checkedIn.IsBound(x.Current())) checkedIn.Bind(x.Current(), {});
-                checkedIn.ChangeFind(x.Current()).push_back({surface, loc.Predivided(x.Current().Location())});
-            }
+            eachSub(f, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+                if (!checkedIn.IsBound(e)) checkedIn.Bind(e, {});
+                checkedIn.ChangeFind(e).push_back({surface, loc.Predivided(e.Location())});
+                return true;
+            });
         }
         for (auto g = gaining.begin(); g != gaining.end();) {
             bool covered = true;
@@ -801,17 +827,19 @@ void noteValid(const TopoDS_Shape& shape) {
     if (shape.IsNull() || knownValid(shape)) return;
     auto v = std::make_shared<ValidShape>();
     v->shape = shape;
-    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) {
-        if (v->faces.IsBound(x.Current())) continue;
-        v->faces.Bind(x.Current(), x.Current().Orientation());
-        const TopoDS_Face& face = TopoDS::Face(x.Current());
+    eachSub(shape, TopAbs_FACE, [&](const TopoDS_Shape& f) {
+        if (v->faces.IsBound(f)) return true;
+        v->faces.Bind(f, f.Orientation());
+        const TopoDS_Face& face = TopoDS::Face(f);
         TopLoc_Location loc;
         const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
         if (!Handle(Geom_Plane)::DownCast(surface).IsNull()) v->planeFaces[surface.get()].push_back(face);
-    }
-    TopTools_IndexedMapOfShape edges;
-    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
-    for (int i = 1; i <= edges.Extent(); ++i) v->edges.Bind(edges(i), printOf(TopoDS::Edge(edges(i))));
+        return true;
+    });
+    eachSub(shape, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+        if (!v->edges.IsBound(e)) v->edges.Bind(e, printOf(TopoDS::Edge(e)));
+        return true;
+    });
     auto& shapes = validShapes();
     if (shapes.size() >= kValidShapesKept) shapes.erase(shapes.begin());
     shapes.push_back(std::move(v));
