@@ -152,17 +152,20 @@ struct EdgePrint {
     }
 };
 
+// (The vertices are the edge's first and last, as TopExp::Vertices finds
+// them: the last one so oriented in the edge; read where they lie, without
+// placing them.)
 EdgePrint printOf(const TopoDS_Edge& e) {
     EdgePrint p;
     p.tolerance = BRep_Tool::Tolerance(e);
-    if (Handle(BRep_TEdge) te = Handle(BRep_TEdge)::DownCast(e.TShape())) p.curves = te->Curves().Extent();
-    TopoDS_Vertex v[2];
-    TopExp::Vertices(e, v[0], v[1]);
-    for (int i = 0; i < 2; ++i) {
-        if (v[i].IsNull()) continue;
-        p.vertexTolerance[i] = BRep_Tool::Tolerance(v[i]);
-        if (Handle(BRep_TVertex) tv = Handle(BRep_TVertex)::DownCast(v[i].TShape()))
-            p.vertexPoints[i] = tv->Points().Extent();
+    if (const auto* te = dynamic_cast<const BRep_TEdge*>(e.TShape().get())) p.curves = te->Curves().Extent();
+    for (TopoDS_Iterator it(e, Standard_False, Standard_False); it.More(); it.Next()) {
+        const TopoDS_Shape& v = it.Value();
+        const int end = v.Orientation() == TopAbs_FORWARD ? 0 : v.Orientation() == TopAbs_REVERSED ? 1 : -1;
+        if (end < 0) continue;
+        p.vertexTolerance[end] = BRep_Tool::Tolerance(TopoDS::Vertex(v));
+        const auto* tv = dynamic_cast<const BRep_TVertex*>(v.TShape().get());
+        p.vertexPoints[end] = tv ? tv->Points().Extent() : 0;
     }
     return p;
 }
@@ -187,28 +190,67 @@ std::vector<std::shared_ptr<ValidShape>>& validShapes() {
 }
 constexpr size_t kValidShapesKept = 8;
 
+// Loops of up to this many edges are looked at in small arrays (lookups
+// one by one, no maps to allocate): the loops of faces that sketches and
+// pockets make are short, and a face may hold hundreds of them.
+constexpr int kShortLoop = 16;
+
 // Whether a wire is a simple loop: no edge twice, none degenerated or
 // internal, and each of its vertices ends exactly two of its edges.
 bool simpleLoop(const TopoDS_Shape& wire) {
+    int n = 0;
+    for (TopoDS_Iterator e(wire); e.More() && n <= kShortLoop; e.Next()) ++n;
+    if (n == 0) return false;
+    auto usable = [](const TopoDS_Shape& s) {
+        if (s.ShapeType() != TopAbs_EDGE) return false;
+        const TopAbs_Orientation o = s.Orientation();
+        return (o == TopAbs_FORWARD || o == TopAbs_REVERSED) && !BRep_Tool::Degenerated(TopoDS::Edge(s));
+    };
+    if (n <= kShortLoop) {
+        TopoDS_Shape edges[kShortLoop];
+        TopoDS_Vertex ends[2 * kShortLoop];
+        int uses[2 * kShortLoop];
+        int ne = 0, nv = 0;
+        for (TopoDS_Iterator e(wire); e.More(); e.Next()) {
+            const TopoDS_Shape& edge = e.Value();
+            if (!usable(edge)) return false;
+            for (int i = 0; i < ne; ++i)
+                if (edges[i].IsSame(edge)) return false;
+            edges[ne++] = edge;
+            TopoDS_Vertex v[2];
+            TopExp::Vertices(TopoDS::Edge(edge), v[0], v[1]);
+            for (const TopoDS_Vertex& x : v) {
+                if (x.IsNull()) return false;
+                int i = 0;
+                while (i < nv && !ends[i].IsSame(x)) ++i;
+                if (i == nv) {
+                    ends[nv] = x;
+                    uses[nv++] = 1;
+                } else {
+                    ++uses[i];
+                }
+            }
+        }
+        for (int i = 0; i < nv; ++i)
+            if (uses[i] != 2) return false;
+        return true;
+    }
     NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> edges;
     NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> ends;
     for (TopoDS_Iterator e(wire); e.More(); e.Next()) {
-        if (e.Value().ShapeType() != TopAbs_EDGE) return false;
-        const TopoDS_Edge& edge = TopoDS::Edge(e.Value());
-        const TopAbs_Orientation o = edge.Orientation();
-        if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || !edges.Add(edge) || BRep_Tool::Degenerated(edge))
-            return false;
+        const TopoDS_Shape& edge = e.Value();
+        if (!usable(edge) || !edges.Add(edge)) return false;
         TopoDS_Vertex v[2];
-        TopExp::Vertices(edge, v[0], v[1]);
+        TopExp::Vertices(TopoDS::Edge(edge), v[0], v[1]);
         for (const TopoDS_Vertex& x : v) {
             if (x.IsNull()) return false;
-            if (int* n = ends.ChangeSeek(x)) ++*n;
+            if (int* k = ends.ChangeSeek(x)) ++*k;
             else ends.Bind(x, 1);
         }
     }
     for (NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>::Iterator it(ends); it.More(); it.Next())
         if (it.Value() != 2) return false;
-    return !edges.IsEmpty();
+    return true;
 }
 
 // Whether the checks of a face, of its wires and of its edges and vertices
@@ -295,16 +337,35 @@ std::vector<TopoDS_Shape> wiresOf(const TopoDS_Shape& face) {
 // follow the loop from vertex to vertex, try every pair of its edges for
 // crossing, and its first and last vertex are one vertex.
 bool sameLoop(const TopoDS_Shape& a, const TopoDS_Shape& b) {
-    if (a.Orientation() != b.Orientation() || !simpleLoop(a) || !simpleLoop(b)) return false;
-    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> inB;
+    if (a.Orientation() != b.Orientation() || !simpleLoop(a)) return false;
+    if (a.IsEqual(b)) return true;  // one wire, placed alike: its edges are the other's
+    if (!simpleLoop(b)) return false;
+    // b's edges are distinct (a simple loop): each of a's must be one of
+    // them, used alike, and they as many
+    TopoDS_Shape shortB[kShortLoop];
     int nb = 0;
-    for (TopoDS_Iterator e(b); e.More(); e.Next(), ++nb) inB.Bind(e.Value(), e.Value());
+    for (TopoDS_Iterator e(b); e.More() && nb <= kShortLoop; e.Next()) {
+        if (nb < kShortLoop) shortB[nb] = e.Value();
+        ++nb;
+    }
+    if (nb <= kShortLoop) {
+        int na = 0;
+        for (TopoDS_Iterator e(a); e.More(); e.Next(), ++na) {
+            int i = 0;
+            while (i < nb && !shortB[i].IsSame(e.Value())) ++i;
+            if (i == nb || !shortB[i].IsEqual(e.Value())) return false;
+        }
+        return na == nb;
+    }
+    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> inB;
+    int nInB = 0;
+    for (TopoDS_Iterator e(b); e.More(); e.Next(), ++nInB) inB.Bind(e.Value(), e.Value());
     int na = 0;
     for (TopoDS_Iterator e(a); e.More(); e.Next(), ++na) {
         const TopoDS_Shape* same = inB.Seek(e.Value());
         if (!same || !same->IsEqual(e.Value())) return false;
     }
-    return na == nb;
+    return na == nInB;
 }
 
 // Pairs of vertices (or edges) that stand for one another, one to one.
@@ -436,8 +497,10 @@ bool faceLikePassed(const TopoDS_Shape& shape, GainedCurves* gained = nullptr) {
     if (Handle(Geom_Plane)::DownCast(surface).IsNull()) return false;
     const std::vector<TopoDS_Shape> wires = wiresOf(face);
     if (wires.empty()) return false;
-    for (const auto& w : wires)
-        if (w.ShapeType() != TopAbs_WIRE || !simpleLoop(w)) return false;
+    // Every loop must be a simple loop; that is looked at once, when a face
+    // with as many loops is found (a face that gained or lost loops, such as
+    // a top with a new pocket, is told apart without it).
+    int simple = -1;  // not yet known
     Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(face.TShape());
     int eitherWay = -1;
     for (const auto& v : validShapes()) {
@@ -450,13 +513,19 @@ bool faceLikePassed(const TopoDS_Shape& shape, GainedCurves* gained = nullptr) {
                 otf->NaturalRestriction() != tf->NaturalRestriction() || !otf->Location().IsEqual(tf->Location()) ||
                 old.Infinite() != face.Infinite())
                 continue;
+            const std::vector<TopoDS_Shape> oldWires = wiresOf(old);
+            if (oldWires.size() != wires.size()) continue;
+            if (simple < 0) {
+                simple = 1;
+                for (size_t i = 0; i < wires.size() && simple; ++i)
+                    if (wires[i].ShapeType() != TopAbs_WIRE || !simpleLoop(wires[i])) simple = 0;
+            }
+            if (!simple) return false;
             const bool turned = old.Orientation() != face.Orientation();
             if (turned) {
                 if (eitherWay < 0) eitherWay = sameEitherWay(face, true) ? 1 : 0;
                 if (eitherWay == 0) continue;
             }
-            const std::vector<TopoDS_Shape> oldWires = wiresOf(old);
-            if (oldWires.size() != wires.size()) continue;
             // the old face's edges (as used in their loops) by their curves
             std::unordered_map<const Standard_Transient*, std::vector<std::pair<size_t, TopoDS_Shape>>> byCurve;
             bool usable = true;
