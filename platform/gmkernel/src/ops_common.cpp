@@ -626,16 +626,28 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
                 otf->Tolerance() != tf->Tolerance() || otf->NaturalRestriction() != tf->NaturalRestriction() ||
                 !otf->Location().IsEqual(tf->Location()) || old.Infinite() != face.Infinite())
                 continue;
-            // the old face's loops by their edges
-            NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> byEdge;
-            for (const auto& w : wiresOf(old))
-                for (TopoDS_Iterator e(w); e.More(); e.Next()) byEdge.Bind(e.Value(), w);
+            // The old face's loops: a loop left as it was is mostly the same
+            // wire; else it is the old loop holding its first edge (none
+            // where that edge is not in the shape that passed).
+            const std::vector<TopoDS_Shape> oldWires = wiresOf(old);
+            NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> oldWireSet;
+            for (const auto& w : oldWires) oldWireSet.Bind(w, w);
+            NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> byEdge;  // made on first need
+            auto oldLoopOf = [&](const TopoDS_Shape& wire, const TopoDS_Shape& firstEdge) -> const TopoDS_Shape* {
+                if (const TopoDS_Shape* same = oldWireSet.Seek(wire))
+                    if (same->IsEqual(wire)) return same;
+                if (!v->edges.IsBound(firstEdge)) return nullptr;
+                if (byEdge.IsEmpty())
+                    for (const auto& w : oldWires)
+                        for (TopoDS_Iterator e(w); e.More(); e.Next()) byEdge.Bind(e.Value(), w);
+                return byEdge.Seek(firstEdge);
+            };
             std::vector<char> isOld(wires.size(), 0);
             bool edgesSame = true;
             for (size_t i = 0; i < wires.size() && edgesSame; ++i) {
                 TopoDS_Iterator e(wires[i]);
                 if (!e.More()) continue;
-                const TopoDS_Shape* w = byEdge.Seek(e.Value());
+                const TopoDS_Shape* w = oldLoopOf(wires[i], e.Value());
                 if (!w || !sameLoop(wires[i], *w)) continue;
                 edgesSame = eachSub(wires[i], TopAbs_EDGE, [&](const TopoDS_Shape& e) {
                     const EdgePrint* p = v->edges.Seek(e);
