@@ -190,6 +190,13 @@ std::vector<std::shared_ptr<ValidShape>>& validShapes() {
 }
 constexpr size_t kValidShapesKept = 8;
 
+// OCCT's analyzer with its geometric checks, on the calling thread: the
+// check hands it a few faces (those that changed) or one new sheet, and
+// for such shapes spreading the work over threads costs more than it saves
+// (the answer is the same either way).
+constexpr Standard_Boolean kGeometricChecks = Standard_True;
+constexpr Standard_Boolean kAnalyzerInParallel = Standard_False;
+
 // Loops of up to this many edges are looked at in small arrays (lookups
 // one by one, no maps to allocate): the loops of faces that sketches and
 // pockets make are short, and a face may hold hundreds of them.
@@ -869,7 +876,7 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
     for (const auto& f : toCheck) bb.Add(changed, f);
     valid = true;
     if (!toCheck.empty()) {
-        BRepCheck_Analyzer analyzer(changed, Standard_True);
+        BRepCheck_Analyzer analyzer(changed, kGeometricChecks, kAnalyzerInParallel);
         valid = analyzer.IsValid() == Standard_True;
     }
     NCollection_DataMap<TopoDS_Shape, Handle(BRepCheck_Shell), TopTools_ShapeMapHasher> shells;
@@ -933,7 +940,7 @@ bool isValidShape(const TopoDS_Shape& shape) {
     if (!checkChangedFaces(shape, valid) || !valid) {
         // (a failed partial check is repeated whole, so a fault is always
         // the full check's answer)
-        BRepCheck_Analyzer analyzer(shape, Standard_True);
+        BRepCheck_Analyzer analyzer(shape, kGeometricChecks, kAnalyzerInParallel);
         valid = analyzer.IsValid() == Standard_True;
     }
     if (valid) noteValid(shape);
