@@ -154,18 +154,23 @@ struct EdgePrint {
 
 // (The vertices are the edge's first and last, as TopExp::Vertices finds
 // them: the last one so oriented in the edge; read where they lie, without
-// placing them.)
+// placing them. The kernel's edges and vertices are OCCT's B-rep ones, told
+// by their type rather than by a cast that searches the class tree.)
 EdgePrint printOf(const TopoDS_Edge& e) {
     EdgePrint p;
     p.tolerance = BRep_Tool::Tolerance(e);
-    if (const auto* te = dynamic_cast<const BRep_TEdge*>(e.TShape().get())) p.curves = te->Curves().Extent();
+    const TopoDS_TShape* edge = e.TShape().get();
+    if (edge->DynamicType() == STANDARD_TYPE(BRep_TEdge))
+        p.curves = static_cast<const BRep_TEdge*>(edge)->Curves().Extent();
     for (TopoDS_Iterator it(e, Standard_False, Standard_False); it.More(); it.Next()) {
         const TopoDS_Shape& v = it.Value();
         const int end = v.Orientation() == TopAbs_FORWARD ? 0 : v.Orientation() == TopAbs_REVERSED ? 1 : -1;
         if (end < 0) continue;
         p.vertexTolerance[end] = BRep_Tool::Tolerance(TopoDS::Vertex(v));
-        const auto* tv = dynamic_cast<const BRep_TVertex*>(v.TShape().get());
-        p.vertexPoints[end] = tv ? tv->Points().Extent() : 0;
+        const TopoDS_TShape* vertex = v.TShape().get();
+        p.vertexPoints[end] = vertex->DynamicType() == STANDARD_TYPE(BRep_TVertex)
+                                  ? static_cast<const BRep_TVertex*>(vertex)->Points().Extent()
+                                  : 0;
     }
     return p;
 }
