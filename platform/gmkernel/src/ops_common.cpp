@@ -276,11 +276,25 @@ bool simpleLoop(const TopoDS_Shape& wire) {
 // internal.
 // (loopsSimple: the caller found every wire of the face a simple loop.)
 bool sameEitherWay(const TopoDS_Face& face, bool loopsSimple = false) {
-    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> edges;
+    // the edges seen so far: a few in a list, more in a map
+    TopoDS_Shape few[kShortLoop];
+    int nFew = 0;
+    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> many;
+    auto firstTime = [&](const TopoDS_Shape& edge) {
+        if (nFew < kShortLoop && many.IsEmpty()) {
+            for (int i = 0; i < nFew; ++i)
+                if (few[i].IsSame(edge)) return false;
+            few[nFew++] = edge;
+            return true;
+        }
+        if (many.IsEmpty())
+            for (int i = 0; i < nFew; ++i) many.Add(few[i]);
+        return many.Add(edge);
+    };
     for (TopoDS_Iterator w(face); w.More(); w.Next()) {
         if (!loopsSimple && (w.Value().ShapeType() != TopAbs_WIRE || !simpleLoop(w.Value()))) return false;
         for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
-            if (!edges.Add(e.Value()) || BRep_Tool::IsClosed(TopoDS::Edge(e.Value()), face)) return false;
+            if (!firstTime(e.Value()) || BRep_Tool::IsClosed(TopoDS::Edge(e.Value()), face)) return false;
     }
     return true;
 }
@@ -382,19 +396,48 @@ bool sameLoop(const TopoDS_Shape& a, const TopoDS_Shape& b) {
 
 // Pairs of vertices (or edges) that stand for one another, one to one.
 struct Pairing {
+    // A few pairs sit in a list looked through one by one (the faces
+    // compared so are mostly walls of a few edges); more go to maps.
+    static constexpr size_t kFew = 16;
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> few;
     NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> to, from;
+    bool many = false;
+    const TopoDS_Shape* partnerOf(const TopoDS_Shape& a) const {
+        if (many) return to.Seek(a);
+        for (const auto& [x, y] : few)
+            if (x.IsSame(a)) return &y;
+        return nullptr;
+    }
+    const TopoDS_Shape* partnerFor(const TopoDS_Shape& b) const {
+        if (many) return from.Seek(b);
+        for (auto it = few.rbegin(); it != few.rend(); ++it)
+            if (it->second.IsSame(b)) return &it->first;
+        return nullptr;
+    }
     // whether a and b may stand for one another (already do, or neither
     // stands for anything yet)
     bool fits(const TopoDS_Shape& a, const TopoDS_Shape& b) const {
-        const TopoDS_Shape* x = to.Seek(a);
-        const TopoDS_Shape* y = from.Seek(b);
+        const TopoDS_Shape* x = partnerOf(a);
+        const TopoDS_Shape* y = partnerFor(b);
         if (x || y) return x && y && x->IsSame(b) && y->IsSame(a);
         return true;
     }
     void pair(const TopoDS_Shape& a, const TopoDS_Shape& b) {
-        if (to.IsBound(a)) return;
-        to.Bind(a, b);
-        from.Bind(b, a);
+        if (partnerOf(a)) return;
+        if (!many && few.size() == kFew) {
+            many = true;
+            for (const auto& [x, y] : few) {
+                to.Bind(x, y);
+                from.Bind(y, x);
+            }
+            few.clear();
+        }
+        if (many) {
+            to.Bind(a, b);
+            from.Bind(b, a);
+        } else {
+            few.emplace_back(a, b);
+        }
     }
 };
 
