@@ -18,6 +18,7 @@
 #include <gp_Trsf.hxx>
 
 #include "gmkernel/ops_testkit.h"
+#include "numbers.h"
 #include "ops_common.h"
 
 using namespace gmk;
@@ -191,7 +192,8 @@ extern "C" int GM_TEST_quick_check_body(GM_tag_t body, GM_tag_t face, int loop, 
 
 extern "C" int GM_TEST_check_moved_faces(GM_tag_t body, int n, const GM_tag_t* faces, double dx, double dy,
                                          double dz, int* quick, int* full) {
-    if (!quick || !full || n <= 0 || !faces) return GM_ERR_bad_argument;
+    if (!quick || !full || n <= 0 || !faces || !num::displacement(GM_vector_t{{dx, dy, dz}}))
+        return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;

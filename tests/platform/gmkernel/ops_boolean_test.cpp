@@ -599,6 +599,7 @@ TEST(OpsBoolean, QuickCheckOfAMovedHoleAgreesWithTheFullCheck) {
     EXPECT_EQ(faces(plate).size(), 6u + 3 * 4);
     int quick = -1, full = -1;
     EXPECT_EQ(GM_TEST_check_moved_faces(plate, 0, walls, 1, 0, 0, &quick, &full), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_check_moved_faces(plate, 4, walls, std::nan(""), 0, 0, &quick, &full), GM_ERR_bad_argument);
     const GM_tag_t notAFace = plate;
     EXPECT_NE(GM_TEST_check_moved_faces(plate, 1, &notAFace, 1, 0, 0, &quick, &full), GM_ERR_OK);
 }

@@ -95,7 +95,8 @@ int GM_TEST_quick_check_body(GM_tag_t body, GM_tag_t face, int loop, int* answer
 // which the n given faces are moved by (dx, dy, dz), and with them every
 // loop of another face whose edges all bound those faces. Moving the walls
 // of a hole carries its loops on the faces it passes through along: the
-// shells stay closed, and a loop may come to cross another one.
+// shells stay closed, and a loop may come to cross another one. A shift
+// that is no length (not finite, or beyond the model's size) is refused.
 int GM_TEST_check_moved_faces(GM_tag_t body, int n, const GM_tag_t* faces, double dx, double dy, double dz,
                               int* quick, int* full);
 }
