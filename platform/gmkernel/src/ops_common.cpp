@@ -26,7 +26,6 @@
 #include <BRep_Tool.hxx>
 #include <NCollection_DataMap.hxx>
 #include <NCollection_Map.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -124,6 +123,21 @@ int facesOfOneBody(int n, const GM_tag_t* faces, int* body) {
 
 namespace {
 
+// Calls fn on each sub-shape of a type in a shape, in the order
+// TopExp_Explorer(shape, type) gives them and located and oriented as it
+// gives them (the shape itself first if it is of that type), until fn answers
+// false; answers whether it went through them all. The walk takes plain
+// iterators: the explorer allocates its stack of iterators for every walk,
+// and the validity check walks the edges of every face of a body.
+template <class Fn>
+bool eachSub(const TopoDS_Shape& shape, TopAbs_ShapeEnum type, Fn&& fn) {
+    if (shape.ShapeType() == type) return fn(shape);
+    if (shape.ShapeType() > type) return true;
+    for (TopoDS_Iterator it(shape); it.More(); it.Next())
+        if (!eachSub(it.Value(), type, fn)) return false;
+    return true;
+}
+
 // What an edge's own checks read besides its curves and points: a change of
 // tolerance or representations shows that it is not the edge that passed.
 struct EdgePrint {
@@ -138,17 +152,25 @@ struct EdgePrint {
     }
 };
 
+// (The vertices are the edge's first and last, as TopExp::Vertices finds
+// them: the last one so oriented in the edge; read where they lie, without
+// placing them. The kernel's edges and vertices are OCCT's B-rep ones, told
+// by their type rather than by a cast that searches the class tree.)
 EdgePrint printOf(const TopoDS_Edge& e) {
     EdgePrint p;
     p.tolerance = BRep_Tool::Tolerance(e);
-    if (Handle(BRep_TEdge) te = Handle(BRep_TEdge)::DownCast(e.TShape())) p.curves = te->Curves().Extent();
-    TopoDS_Vertex v[2];
-    TopExp::Vertices(e, v[0], v[1]);
-    for (int i = 0; i < 2; ++i) {
-        if (v[i].IsNull()) continue;
-        p.vertexTolerance[i] = BRep_Tool::Tolerance(v[i]);
-        if (Handle(BRep_TVertex) tv = Handle(BRep_TVertex)::DownCast(v[i].TShape()))
-            p.vertexPoints[i] = tv->Points().Extent();
+    const TopoDS_TShape* edge = e.TShape().get();
+    if (edge->DynamicType() == STANDARD_TYPE(BRep_TEdge))
+        p.curves = static_cast<const BRep_TEdge*>(edge)->Curves().Extent();
+    for (TopoDS_Iterator it(e, Standard_False, Standard_False); it.More(); it.Next()) {
+        const TopoDS_Shape& v = it.Value();
+        const int end = v.Orientation() == TopAbs_FORWARD ? 0 : v.Orientation() == TopAbs_REVERSED ? 1 : -1;
+        if (end < 0) continue;
+        p.vertexTolerance[end] = BRep_Tool::Tolerance(TopoDS::Vertex(v));
+        const TopoDS_TShape* vertex = v.TShape().get();
+        p.vertexPoints[end] = vertex->DynamicType() == STANDARD_TYPE(BRep_TVertex)
+                                  ? static_cast<const BRep_TVertex*>(vertex)->Points().Extent()
+                                  : 0;
     }
     return p;
 }
@@ -173,28 +195,74 @@ std::vector<std::shared_ptr<ValidShape>>& validShapes() {
 }
 constexpr size_t kValidShapesKept = 8;
 
+// OCCT's analyzer with its geometric checks, on the calling thread: the
+// check hands it a few faces (those that changed) or one new sheet, and
+// for such shapes spreading the work over threads costs more than it saves
+// (the answer is the same either way).
+constexpr Standard_Boolean kGeometricChecks = Standard_True;
+constexpr Standard_Boolean kAnalyzerInParallel = Standard_False;
+
+// Loops of up to this many edges are looked at in small arrays (lookups
+// one by one, no maps to allocate): the loops of faces that sketches and
+// pockets make are short, and a face may hold hundreds of them.
+constexpr int kShortLoop = 16;
+
 // Whether a wire is a simple loop: no edge twice, none degenerated or
 // internal, and each of its vertices ends exactly two of its edges.
 bool simpleLoop(const TopoDS_Shape& wire) {
+    int n = 0;
+    for (TopoDS_Iterator e(wire); e.More() && n <= kShortLoop; e.Next()) ++n;
+    if (n == 0) return false;
+    auto usable = [](const TopoDS_Shape& s) {
+        if (s.ShapeType() != TopAbs_EDGE) return false;
+        const TopAbs_Orientation o = s.Orientation();
+        return (o == TopAbs_FORWARD || o == TopAbs_REVERSED) && !BRep_Tool::Degenerated(TopoDS::Edge(s));
+    };
+    if (n <= kShortLoop) {
+        TopoDS_Shape edges[kShortLoop];
+        TopoDS_Vertex ends[2 * kShortLoop];
+        int uses[2 * kShortLoop];
+        int ne = 0, nv = 0;
+        for (TopoDS_Iterator e(wire); e.More(); e.Next()) {
+            const TopoDS_Shape& edge = e.Value();
+            if (!usable(edge)) return false;
+            for (int i = 0; i < ne; ++i)
+                if (edges[i].IsSame(edge)) return false;
+            edges[ne++] = edge;
+            TopoDS_Vertex v[2];
+            TopExp::Vertices(TopoDS::Edge(edge), v[0], v[1]);
+            for (const TopoDS_Vertex& x : v) {
+                if (x.IsNull()) return false;
+                int i = 0;
+                while (i < nv && !ends[i].IsSame(x)) ++i;
+                if (i == nv) {
+                    ends[nv] = x;
+                    uses[nv++] = 1;
+                } else {
+                    ++uses[i];
+                }
+            }
+        }
+        for (int i = 0; i < nv; ++i)
+            if (uses[i] != 2) return false;
+        return true;
+    }
     NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> edges;
     NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> ends;
     for (TopoDS_Iterator e(wire); e.More(); e.Next()) {
-        if (e.Value().ShapeType() != TopAbs_EDGE) return false;
-        const TopoDS_Edge& edge = TopoDS::Edge(e.Value());
-        const TopAbs_Orientation o = edge.Orientation();
-        if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || !edges.Add(edge) || BRep_Tool::Degenerated(edge))
-            return false;
+        const TopoDS_Shape& edge = e.Value();
+        if (!usable(edge) || !edges.Add(edge)) return false;
         TopoDS_Vertex v[2];
-        TopExp::Vertices(edge, v[0], v[1]);
+        TopExp::Vertices(TopoDS::Edge(edge), v[0], v[1]);
         for (const TopoDS_Vertex& x : v) {
             if (x.IsNull()) return false;
-            if (int* n = ends.ChangeSeek(x)) ++*n;
+            if (int* k = ends.ChangeSeek(x)) ++*k;
             else ends.Bind(x, 1);
         }
     }
     for (NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>::Iterator it(ends); it.More(); it.Next())
         if (it.Value() != 2) return false;
-    return !edges.IsEmpty();
+    return true;
 }
 
 // Whether the checks of a face, of its wires and of its edges and vertices
@@ -206,12 +274,27 @@ bool simpleLoop(const TopoDS_Shape& wire) {
 // twice or is closed on its surface, every wire is a simple loop (each of its
 // vertices ends exactly two of its edges), and no edge is degenerated or
 // internal.
-bool sameEitherWay(const TopoDS_Face& face) {
-    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> edges;
+// (loopsSimple: the caller found every wire of the face a simple loop.)
+bool sameEitherWay(const TopoDS_Face& face, bool loopsSimple = false) {
+    // the edges seen so far: a few in a list, more in a map
+    TopoDS_Shape few[kShortLoop];
+    int nFew = 0;
+    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> many;
+    auto firstTime = [&](const TopoDS_Shape& edge) {
+        if (nFew < kShortLoop && many.IsEmpty()) {
+            for (int i = 0; i < nFew; ++i)
+                if (few[i].IsSame(edge)) return false;
+            few[nFew++] = edge;
+            return true;
+        }
+        if (many.IsEmpty())
+            for (int i = 0; i < nFew; ++i) many.Add(few[i]);
+        return many.Add(edge);
+    };
     for (TopoDS_Iterator w(face); w.More(); w.Next()) {
-        if (w.Value().ShapeType() != TopAbs_WIRE || !simpleLoop(w.Value())) return false;
+        if (!loopsSimple && (w.Value().ShapeType() != TopAbs_WIRE || !simpleLoop(w.Value()))) return false;
         for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
-            if (!edges.Add(e.Value()) || BRep_Tool::IsClosed(TopoDS::Edge(e.Value()), face)) return false;
+            if (!firstTime(e.Value()) || BRep_Tool::IsClosed(TopoDS::Edge(e.Value()), face)) return false;
     }
     return true;
 }
@@ -219,20 +302,25 @@ bool sameEitherWay(const TopoDS_Face& face) {
 // Whether a face of a shape is a face of a shape that passed, with edges
 // that are still what they were, oriented the same way or turned over where
 // that changes none of its checks.
+// The latest shapes first: a face left as it was by the operation that made
+// the shape is found in the shape it started from as it is now (an older
+// shape, such as a tool that gave the face, may hold it turned over or with
+// edges that have changed since).
 bool facePassed(const TopoDS_Shape& face) {
     int eitherWay = -1;  // not yet known
-    for (const auto& v : validShapes()) {
+    const auto& shapes = validShapes();
+    for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
+        const auto& v = *at;
         const TopAbs_Orientation* o = v->faces.Seek(face);
         if (!o) continue;
         if (*o != face.Orientation()) {
             if (eitherWay < 0) eitherWay = sameEitherWay(TopoDS::Face(face)) ? 1 : 0;
             if (eitherWay == 0) continue;
         }
-        bool same = true;
-        for (TopExp_Explorer x(face, TopAbs_EDGE); x.More() && same; x.Next()) {
-            const EdgePrint* p = v->edges.Seek(x.Current());
-            same = p && *p == printOf(TopoDS::Edge(x.Current()));
-        }
+        const bool same = eachSub(face, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+            const EdgePrint* p = v->edges.Seek(e);
+            return p && *p == printOf(TopoDS::Edge(e));
+        });
         if (same) return true;
     }
     return false;
@@ -244,7 +332,10 @@ bool facePassed(const TopoDS_Shape& face) {
 // plane, which are the edges' curves taken into the plane.
 Bnd_Box2d planeBox(const TopoDS_Shape& wire, const gp_Pln& plane) {
     Bnd_Box box3d;
-    for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next()) BRepBndLib::Add(e.Current(), box3d, false);
+    eachSub(wire, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+        BRepBndLib::Add(e, box3d, false);
+        return true;
+    });
     Bnd_Box2d box;
     if (box3d.IsVoid()) return box;
     double x[2], y[2], z[2];
@@ -272,33 +363,81 @@ std::vector<TopoDS_Shape> wiresOf(const TopoDS_Shape& face) {
 // follow the loop from vertex to vertex, try every pair of its edges for
 // crossing, and its first and last vertex are one vertex.
 bool sameLoop(const TopoDS_Shape& a, const TopoDS_Shape& b) {
-    if (a.Orientation() != b.Orientation() || !simpleLoop(a) || !simpleLoop(b)) return false;
-    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> inB;
+    if (a.Orientation() != b.Orientation() || !simpleLoop(a)) return false;
+    if (a.IsEqual(b)) return true;  // one wire, placed alike: its edges are the other's
+    if (!simpleLoop(b)) return false;
+    // b's edges are distinct (a simple loop): each of a's must be one of
+    // them, used alike, and they as many
+    TopoDS_Shape shortB[kShortLoop];
     int nb = 0;
-    for (TopoDS_Iterator e(b); e.More(); e.Next(), ++nb) inB.Bind(e.Value(), e.Value());
+    for (TopoDS_Iterator e(b); e.More() && nb <= kShortLoop; e.Next()) {
+        if (nb < kShortLoop) shortB[nb] = e.Value();
+        ++nb;
+    }
+    if (nb <= kShortLoop) {
+        int na = 0;
+        for (TopoDS_Iterator e(a); e.More(); e.Next(), ++na) {
+            int i = 0;
+            while (i < nb && !shortB[i].IsSame(e.Value())) ++i;
+            if (i == nb || !shortB[i].IsEqual(e.Value())) return false;
+        }
+        return na == nb;
+    }
+    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> inB;
+    int nInB = 0;
+    for (TopoDS_Iterator e(b); e.More(); e.Next(), ++nInB) inB.Bind(e.Value(), e.Value());
     int na = 0;
     for (TopoDS_Iterator e(a); e.More(); e.Next(), ++na) {
         const TopoDS_Shape* same = inB.Seek(e.Value());
         if (!same || !same->IsEqual(e.Value())) return false;
     }
-    return na == nb;
+    return na == nInB;
 }
 
 // Pairs of vertices (or edges) that stand for one another, one to one.
 struct Pairing {
+    // A few pairs sit in a list looked through one by one (the faces
+    // compared so are mostly walls of a few edges); more go to maps.
+    static constexpr size_t kFew = 16;
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> few;
     NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> to, from;
+    bool many = false;
+    const TopoDS_Shape* partnerOf(const TopoDS_Shape& a) const {
+        if (many) return to.Seek(a);
+        for (const auto& [x, y] : few)
+            if (x.IsSame(a)) return &y;
+        return nullptr;
+    }
+    const TopoDS_Shape* partnerFor(const TopoDS_Shape& b) const {
+        if (many) return from.Seek(b);
+        for (auto it = few.rbegin(); it != few.rend(); ++it)
+            if (it->second.IsSame(b)) return &it->first;
+        return nullptr;
+    }
     // whether a and b may stand for one another (already do, or neither
     // stands for anything yet)
     bool fits(const TopoDS_Shape& a, const TopoDS_Shape& b) const {
-        const TopoDS_Shape* x = to.Seek(a);
-        const TopoDS_Shape* y = from.Seek(b);
+        const TopoDS_Shape* x = partnerOf(a);
+        const TopoDS_Shape* y = partnerFor(b);
         if (x || y) return x && y && x->IsSame(b) && y->IsSame(a);
         return true;
     }
     void pair(const TopoDS_Shape& a, const TopoDS_Shape& b) {
-        if (to.IsBound(a)) return;
-        to.Bind(a, b);
-        from.Bind(b, a);
+        if (partnerOf(a)) return;
+        if (!many && few.size() == kFew) {
+            many = true;
+            for (const auto& [x, y] : few) {
+                to.Bind(x, y);
+                from.Bind(y, x);
+            }
+            few.clear();
+        }
+        if (many) {
+            to.Bind(a, b);
+            from.Bind(b, a);
+        } else {
+            few.emplace_back(a, b);
+        }
     }
 };
 
@@ -413,8 +552,10 @@ bool faceLikePassed(const TopoDS_Shape& shape, GainedCurves* gained = nullptr) {
     if (Handle(Geom_Plane)::DownCast(surface).IsNull()) return false;
     const std::vector<TopoDS_Shape> wires = wiresOf(face);
     if (wires.empty()) return false;
-    for (const auto& w : wires)
-        if (w.ShapeType() != TopAbs_WIRE || !simpleLoop(w)) return false;
+    // Every loop must be a simple loop; that is looked at once, when a face
+    // with as many loops is found (a face that gained or lost loops, such as
+    // a top with a new pocket, is told apart without it).
+    int simple = -1;  // not yet known
     Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(face.TShape());
     int eitherWay = -1;
     for (const auto& v : validShapes()) {
@@ -427,13 +568,19 @@ bool faceLikePassed(const TopoDS_Shape& shape, GainedCurves* gained = nullptr) {
                 otf->NaturalRestriction() != tf->NaturalRestriction() || !otf->Location().IsEqual(tf->Location()) ||
                 old.Infinite() != face.Infinite())
                 continue;
-            const bool turned = old.Orientation() != face.Orientation();
-            if (turned) {
-                if (eitherWay < 0) eitherWay = sameEitherWay(face) ? 1 : 0;
-                if (eitherWay == 0) continue;
-            }
             const std::vector<TopoDS_Shape> oldWires = wiresOf(old);
             if (oldWires.size() != wires.size()) continue;
+            if (simple < 0) {
+                simple = 1;
+                for (size_t i = 0; i < wires.size() && simple; ++i)
+                    if (wires[i].ShapeType() != TopAbs_WIRE || !simpleLoop(wires[i])) simple = 0;
+            }
+            if (!simple) return false;
+            const bool turned = old.Orientation() != face.Orientation();
+            if (turned) {
+                if (eitherWay < 0) eitherWay = sameEitherWay(face, true) ? 1 : 0;
+                if (eitherWay == 0) continue;
+            }
             // the old face's edges (as used in their loops) by their curves
             std::unordered_map<const Standard_Transient*, std::vector<std::pair<size_t, TopoDS_Shape>>> byCurve;
             bool usable = true;
@@ -534,21 +681,33 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
                 otf->Tolerance() != tf->Tolerance() || otf->NaturalRestriction() != tf->NaturalRestriction() ||
                 !otf->Location().IsEqual(tf->Location()) || old.Infinite() != face.Infinite())
                 continue;
-            // the old face's loops by their edges
-            NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> byEdge;
-            for (const auto& w : wiresOf(old))
-                for (TopoDS_Iterator e(w); e.More(); e.Next()) byEdge.Bind(e.Value(), w);
+            // The old face's loops: a loop left as it was is mostly the same
+            // wire; else it is the old loop holding its first edge (none
+            // where that edge is not in the shape that passed).
+            const std::vector<TopoDS_Shape> oldWires = wiresOf(old);
+            NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> oldWireSet;
+            for (const auto& w : oldWires) oldWireSet.Bind(w, w);
+            NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> byEdge;  // made on first need
+            auto oldLoopOf = [&](const TopoDS_Shape& wire, const TopoDS_Shape& firstEdge) -> const TopoDS_Shape* {
+                if (const TopoDS_Shape* same = oldWireSet.Seek(wire))
+                    if (same->IsEqual(wire)) return same;
+                if (!v->edges.IsBound(firstEdge)) return nullptr;
+                if (byEdge.IsEmpty())
+                    for (const auto& w : oldWires)
+                        for (TopoDS_Iterator e(w); e.More(); e.Next()) byEdge.Bind(e.Value(), w);
+                return byEdge.Seek(firstEdge);
+            };
             std::vector<char> isOld(wires.size(), 0);
             bool edgesSame = true;
             for (size_t i = 0; i < wires.size() && edgesSame; ++i) {
                 TopoDS_Iterator e(wires[i]);
                 if (!e.More()) continue;
-                const TopoDS_Shape* w = byEdge.Seek(e.Value());
+                const TopoDS_Shape* w = oldLoopOf(wires[i], e.Value());
                 if (!w || !sameLoop(wires[i], *w)) continue;
-                for (TopExp_Explorer x(wires[i], TopAbs_EDGE); x.More() && edgesSame; x.Next()) {
-                    const EdgePrint* p = v->edges.Seek(x.Current());
-                    edgesSame = p && *p == printOf(TopoDS::Edge(x.Current()));
-                }
+                edgesSame = eachSub(wires[i], TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+                    const EdgePrint* p = v->edges.Seek(e);
+                    return p && *p == printOf(TopoDS::Edge(e));
+                });
                 isOld[i] = 1;
             }
             if (!edgesSame) continue;
@@ -638,8 +797,8 @@ bool plainClosedShell(const TopoDS_Shape& solid) {
         const int known = faces.Extent();
         const int index = faces.Add(face);
         if (faces.Extent() == known) return false;  // a face twice
-        for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
-            const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+        const bool plain = eachSub(face, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+            const TopoDS_Edge& edge = TopoDS::Edge(e);
             const TopAbs_Orientation way = edge.Orientation();
             if (!oriented(way) || BRep_Tool::Degenerated(edge)) return false;
             Uses* u = edges.ChangeSeek(edge);
@@ -649,13 +808,15 @@ bool plainClosedShell(const TopoDS_Shape& solid) {
                 first.way[0] = way;
                 first.n = 1;
                 edges.Bind(edge, first);
-                continue;
+                return true;
             }
             if (u->n != 1 || u->face[0] == index || u->way[0] == way) return false;
             u->face[1] = index;
             u->way[1] = way;
             u->n = 2;
-        }
+            return true;
+        });
+        if (!plain) return false;
     }
     if (faces.IsEmpty()) return false;
     std::vector<int> parent(faces.Extent() + 1);
@@ -732,10 +893,11 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
         for (const auto& f : toCheck) {
             TopLoc_Location loc;
             const Handle(Geom_Surface)& surface = BRep_Tool::Surface(TopoDS::Face(f), loc);
-            for (TopExp_Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
-                if (!checkedIn.IsBound(x.Current())) checkedIn.Bind(x.Current(), {});
-                checkedIn.ChangeFind(x.Current()).push_back({surface, loc.Predivided(x.Current().Location())});
-            }
+            eachSub(f, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+                if (!checkedIn.IsBound(e)) checkedIn.Bind(e, {});
+                checkedIn.ChangeFind(e).push_back({surface, loc.Predivided(e.Location())});
+                return true;
+            });
         }
         for (auto g = gaining.begin(); g != gaining.end();) {
             bool covered = true;
@@ -762,7 +924,7 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
     for (const auto& f : toCheck) bb.Add(changed, f);
     valid = true;
     if (!toCheck.empty()) {
-        BRepCheck_Analyzer analyzer(changed, Standard_True);
+        BRepCheck_Analyzer analyzer(changed, kGeometricChecks, kAnalyzerInParallel);
         valid = analyzer.IsValid() == Standard_True;
     }
     NCollection_DataMap<TopoDS_Shape, Handle(BRepCheck_Shell), TopTools_ShapeMapHasher> shells;
@@ -801,17 +963,19 @@ void noteValid(const TopoDS_Shape& shape) {
     if (shape.IsNull() || knownValid(shape)) return;
     auto v = std::make_shared<ValidShape>();
     v->shape = shape;
-    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) {
-        if (v->faces.IsBound(x.Current())) continue;
-        v->faces.Bind(x.Current(), x.Current().Orientation());
-        const TopoDS_Face& face = TopoDS::Face(x.Current());
+    eachSub(shape, TopAbs_FACE, [&](const TopoDS_Shape& f) {
+        if (v->faces.IsBound(f)) return true;
+        v->faces.Bind(f, f.Orientation());
+        const TopoDS_Face& face = TopoDS::Face(f);
         TopLoc_Location loc;
         const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
         if (!Handle(Geom_Plane)::DownCast(surface).IsNull()) v->planeFaces[surface.get()].push_back(face);
-    }
-    TopTools_IndexedMapOfShape edges;
-    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
-    for (int i = 1; i <= edges.Extent(); ++i) v->edges.Bind(edges(i), printOf(TopoDS::Edge(edges(i))));
+        return true;
+    });
+    eachSub(shape, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+        if (!v->edges.IsBound(e)) v->edges.Bind(e, printOf(TopoDS::Edge(e)));
+        return true;
+    });
     auto& shapes = validShapes();
     if (shapes.size() >= kValidShapesKept) shapes.erase(shapes.begin());
     shapes.push_back(std::move(v));
@@ -824,7 +988,7 @@ bool isValidShape(const TopoDS_Shape& shape) {
     if (!checkChangedFaces(shape, valid) || !valid) {
         // (a failed partial check is repeated whole, so a fault is always
         // the full check's answer)
-        BRepCheck_Analyzer analyzer(shape, Standard_True);
+        BRepCheck_Analyzer analyzer(shape, kGeometricChecks, kAnalyzerInParallel);
         valid = analyzer.IsValid() == Standard_True;
     }
     if (valid) noteValid(shape);

@@ -2,6 +2,7 @@
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -13,8 +14,11 @@
 #include <TopExp.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
+#include <gp_Trsf.hxx>
 
 #include "gmkernel/ops_testkit.h"
+#include "numbers.h"
 #include "ops_common.h"
 
 using namespace gmk;
@@ -182,6 +186,54 @@ extern "C" int GM_TEST_quick_check_body(GM_tag_t body, GM_tag_t face, int loop, 
         }
     }
     *answer = quickCheck(shape);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_check_moved_faces(GM_tag_t body, int n, const GM_tag_t* faces, double dx, double dy,
+                                         double dz, int* quick, int* full) {
+    if (!quick || !full || n <= 0 || !faces || !num::displacement(GM_vector_t{{dx, dy, dz}}))
+        return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    TopTools_MapOfShape moved;
+    TopTools_IndexedMapOfShape movedEdges;
+    for (int i = 0; i < n; ++i) {
+        TopoDS_Shape f;
+        if (int err = shapeOf(faces[i], f)) return err;
+        if (f.ShapeType() != TopAbs_FACE || bodyOf(faces[i]) != body) return GM_ERR_wrong_class;
+        moved.Add(f);
+        TopExp::MapShapes(f, TopAbs_EDGE, movedEdges);
+    }
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(dx, dy, dz));
+    const TopLoc_Location by(shift);
+    Handle(BRepTools_ReShape) reshape = new BRepTools_ReShape;
+    TopTools_IndexedMapOfShape all;
+    TopExp::MapShapes(shape, TopAbs_FACE, all);
+    for (int i = 1; i <= all.Extent(); ++i) {
+        const TopoDS_Shape& f = all(i);
+        if (moved.Contains(f)) {
+            reshape->Replace(f, f.Moved(by));
+            continue;
+        }
+        // the face again with the loops the moved faces bound moved along
+        // (the builder takes the loops as the face uses them)
+        TopoDS_Shape again = f.EmptyCopied();
+        BRep_Builder bb;
+        bool changed = false;
+        for (TopoDS_Iterator w(f); w.More(); w.Next()) {
+            bool bound = w.Value().ShapeType() == TopAbs_WIRE;
+            for (TopoDS_Iterator e(w.Value()); e.More() && bound; e.Next()) bound = movedEdges.Contains(e.Value());
+            bb.Add(again, bound ? w.Value().Moved(by) : w.Value());
+            changed |= bound;
+        }
+        if (changed) reshape->Replace(f, again);
+    }
+    const TopoDS_Shape result = reshape->Apply(shape);
+    *quick = quickCheck(result);
+    *full = BRepCheck_Analyzer(result).IsValid() ? 1 : 0;
     return GM_ERR_OK;
     GM_GUARD_END
 }

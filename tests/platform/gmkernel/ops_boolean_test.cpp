@@ -556,6 +556,54 @@ TEST(OpsBoolean, QuickCheckOfANewHoleInAPlate) {
     EXPECT_EQ(GM_TEST_quick_check_body(plate, faceAt(plate, 50, 25, 0.0), -2, &answer), GM_ERR_bad_argument);
 }
 
+// The quick check of a plate whose new hole is moved, walls and loops, to
+// where its loops cross an old hole's loop or the outer loop, or off the
+// plate's planes: the top and bottom are checked with only the loops near
+// the new one, and still fail as the full check fails them; moved where it
+// meets nothing, the hole passes both.
+TEST(OpsBoolean, QuickCheckOfAMovedHoleAgreesWithTheFullCheck) {
+    const GM_tag_t plate = box(0, 0, 0, 100, 50, 2);
+    GM_boolean_o10_t checked = options10(GM_boolean_subtract);
+    for (double x : {10.0, 80.0}) {  // holes [x, x + 5] x [10, 15] that pass the full check
+        const GM_tag_t tool = box(x, 10, -1, 5, 5, 4);
+        ASSERT_EQ(GM_BODY_boolean(plate, 1, &tool, &checked, nullptr, nullptr), GM_ERR_OK);
+    }
+    GM_boolean_o10_t unchecked = checked;
+    unchecked.check_result = 0;
+    const GM_tag_t tool = box(45, 35, -1, 5, 5, 4);  // the new hole [45, 50] x [35, 40]
+    ASSERT_EQ(GM_BODY_boolean(plate, 1, &tool, &unchecked, nullptr, nullptr), GM_ERR_OK);
+    const GM_tag_t walls[4] = {faceAt(plate, 45, 37.5, 1), faceAt(plate, 50, 37.5, 1), faceAt(plate, 47.5, 35, 1),
+                               faceAt(plate, 47.5, 40, 1)};
+    struct Case {
+        const char* name;
+        double dx, dy, dz;
+        int valid;
+    } cases[] = {
+        {"apart from every loop", 0, -20, 0, 1},
+        {"across an old hole", -33, -23, 0, 0},
+        {"onto an old hole", -35, -25, 0, 0},
+        {"across the outer loop", 0, 12, 0, 0},
+        {"off the plate's planes", 0, 0, 0.5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int quick = -1, full = -1;
+        ASSERT_EQ(GM_TEST_check_moved_faces(plate, 4, walls, c.dx, c.dy, c.dz, &quick, &full), GM_ERR_OK);
+        EXPECT_EQ(full, c.valid);
+        EXPECT_EQ(quick, c.valid);
+    }
+    // the plate itself is left as it was
+    GM_logical_t valid = 0;
+    ASSERT_EQ(GM_TEST_check_body(plate, &valid), GM_ERR_OK);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(faces(plate).size(), 6u + 3 * 4);
+    int quick = -1, full = -1;
+    EXPECT_EQ(GM_TEST_check_moved_faces(plate, 0, walls, 1, 0, 0, &quick, &full), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_check_moved_faces(plate, 4, walls, std::nan(""), 0, 0, &quick, &full), GM_ERR_bad_argument);
+    const GM_tag_t notAFace = plate;
+    EXPECT_NE(GM_TEST_check_moved_faces(plate, 1, &notAFace, 1, 0, 0, &quick, &full), GM_ERR_OK);
+}
+
 // A pocket cut into a block's top by a box standing on it, by the whole-body
 // boolean and by the local route: the pocket's walls are the box's walls
 // whose top edges now bound the block's top as well (they gained its

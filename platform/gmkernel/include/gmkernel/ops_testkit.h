@@ -89,6 +89,16 @@ int GM_TEST_raw_glued_subtract(GM_tag_t target, GM_tag_t tool, double fuzzy, int
 // that face runs the other way round, or with loop -1 the face itself is
 // turned over in its shell. Nothing changes; nothing is noted as valid.
 int GM_TEST_quick_check_body(GM_tag_t body, GM_tag_t face, int loop, int* answer);
+
+// The quick validity check (quick: as GM_TEST_quick_check_body answers it)
+// and OCCT's full check (full: 1 passed, 0 failed) of a copy of the body in
+// which the n given faces are moved by (dx, dy, dz), and with them every
+// loop of another face whose edges all bound those faces. Moving the walls
+// of a hole carries its loops on the faces it passes through along: the
+// shells stay closed, and a loop may come to cross another one. A shift
+// that is no length (not finite, or beyond the model's size) is refused.
+int GM_TEST_check_moved_faces(GM_tag_t body, int n, const GM_tag_t* faces, double dx, double dy, double dz,
+                              int* quick, int* full);
 }
 
 extern "C" {
