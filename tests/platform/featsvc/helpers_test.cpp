@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tag_lists.h"
+
 #include <cmath>
 #include <vector>
 
@@ -184,11 +186,9 @@ TEST_F(Helpers, ExtentToTargetMeetsOnlyTheFacesOfItsTarget) {
 TEST_F(Helpers, ExtentToTargetRefusesATargetThatIsNoBody) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(4, 4, 4, &block), GM_ERR_OK);
-    int n = 0;
-    GM_tag_t* faces = nullptr;
-    ASSERT_EQ(GM_BODY_ask_faces(block, &n, &faces), GM_ERR_OK);
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, block);
+    ASSERT_FALSE(faces.empty());
     const GM_tag_t face = faces[0];
-    GM_MEMORY_free(faces);
     ComPtr<HostProfile> p = rectangle(0.5, 0.5, 1.5, 1.5);
     const int goodWire = p->Wire(), noWire = 987654321;
     tagGUnitVector z{0, 0, 1};
