@@ -77,16 +77,6 @@ int edgeArg(int tag, TopoDS_Edge& ed) {
     return GM_ERR_OK;
 }
 
-// Whether an edge is a straight segment: its curve a line (trimmed or not).
-bool straightEdge(const TopoDS_Edge& e) {
-    double f = 0, l = 0;
-    TopLoc_Location loc;
-    Handle(Geom_Curve) c = BRep_Tool::Curve(e, loc, f, l);
-    while (!c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve)))
-        c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
-    return !c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_Line));
-}
-
 // A plane face bounded by straight edges only, as segments in its plane's
 // (u, v): each edge taken as the segment between its vertices, so every
 // loop closes exactly. The segments lie within the edges' and vertices'
@@ -138,8 +128,7 @@ bool straightOutlineOf(const TopoDS_Face& face, const gp_Pln& plane, StraightOut
     for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge& e = TopoDS::Edge(x.Current());
         const TopAbs_Orientation o = e.Orientation();
-        if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || BRep_Tool::Degenerated(e) || !straightEdge(e))
-            return false;
+        if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || !isStraightEdge(e)) return false;
         TopoDS_Vertex v[2];
         TopExp::Vertices(e, v[0], v[1]);
         if (v[0].IsNull() || v[1].IsNull() || v[0].IsSame(v[1])) return false;
@@ -322,11 +311,7 @@ bool straightAndFlat(const TopoDS_Shape& shape) {
     for (TopExp_Explorer x(shape, TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge& e = TopoDS::Edge(x.Current());
         if (BRep_Tool::Degenerated(e)) continue;
-        double f = 0, l = 0;
-        Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
-        while (!c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve)))
-            c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
-        if (Handle(Geom_Line)::DownCast(c).IsNull()) return false;
+        if (!isStraightEdge(e)) return false;
         any = true;
     }
     return any;
@@ -669,15 +654,6 @@ bool planeOf(const TopoDS_Face& f, gp_Pln& out) {
     return true;
 }
 
-bool isLine(const TopoDS_Edge& e) {
-    if (BRep_Tool::Degenerated(e)) return false;
-    double f = 0, l = 0;
-    Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
-    while (!c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve)))
-        c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
-    return !Handle(Geom_Line)::DownCast(c).IsNull();
-}
-
 // Two plane faces that meet only along one straight edge of the first,
 // well inside the second, meet along that edge: the first face lies on one
 // side of the second's plane with exactly that edge on it, and the second
@@ -700,7 +676,7 @@ bool meetAlongOneEdge(const TopoDS_Face& f1, const TopoDS_Face& f2, double tol, 
     int found = 0;
     for (TopExp_Explorer x(f1, TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge& e = TopoDS::Edge(x.Current());
-        if (!isLine(e)) return false;  // a curved edge may bulge beyond its ends
+        if (!isStraightEdge(e)) return false;  // a curved edge may bulge beyond its ends
         TopoDS_Vertex a, b;
         TopExp::Vertices(e, a, b);
         if (a.IsNull() || b.IsNull()) return false;
@@ -722,7 +698,7 @@ bool meetAlongOneEdge(const TopoDS_Face& f1, const TopoDS_Face& f2, double tol, 
     int sign = 0, sides = 0;
     for (BRepTools_WireExplorer w(loop, f2); w.More(); w.Next()) {
         const TopoDS_Edge& e = w.Current();
-        if (!isLine(e)) return false;
+        if (!isStraightEdge(e)) return false;
         TopoDS_Vertex from, to;
         TopExp::Vertices(e, from, to, Standard_True);
         if (from.IsNull() || to.IsNull()) return false;

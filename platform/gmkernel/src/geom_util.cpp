@@ -17,6 +17,7 @@
 #include <GeomAdaptor_Surface.hxx>
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -83,6 +84,18 @@ double onTolerance(int tag) {
 }
 
 bool isInfinite(double t) { return Precision::IsInfinite(t) || std::fabs(t) >= 1e99; }
+
+const Geom_Line* lineOf(const Handle(Geom_Curve)& c) {
+    const Geom_Curve* basis = c.get();
+    while (const auto* trimmed = dynamic_cast<const Geom_TrimmedCurve*>(basis)) basis = trimmed->BasisCurve().get();
+    return dynamic_cast<const Geom_Line*>(basis);
+}
+
+bool isStraightEdge(const TopoDS_Edge& e) {
+    if (BRep_Tool::Degenerated(e)) return false;
+    double f = 0, l = 0;
+    return lineOf(BRep_Tool::Curve(e, f, l)) != nullptr;
+}
 
 void curveRange(const Handle(Geom_Curve)& c, double& first, double& last) {
     first = c->FirstParameter();

@@ -6,6 +6,7 @@
 #include "kcore.h"
 
 #include <Geom_Curve.hxx>
+#include <Geom_Line.hxx>
 #include <Geom_Surface.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
@@ -44,6 +45,11 @@ double onTolerance(int tag);
 void curveRange(const Handle(Geom_Curve)& c, double& first, double& last);
 void surfaceBox(const Handle(Geom_Surface)& s, double& u0, double& u1, double& v0, double& v1);
 bool isInfinite(double t);
+
+// The line a curve is (through its trimming), or nullptr.
+const Geom_Line* lineOf(const Handle(Geom_Curve)& c);
+// Whether an edge is a straight segment: not degenerated, its curve a line.
+bool isStraightEdge(const TopoDS_Edge& e);
 
 // The nearest point of a curve within [first, last]; false when none is found.
 bool projectOnCurve(const Handle(Geom_Curve)& c, const gp_Pnt& p, double first, double last, double& t,

@@ -33,7 +33,6 @@
 #include <BRepBndLib.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
-#include <Geom_TrimmedCurve.hxx>
 #include <ElCLib.hxx>
 #include <BRepTools.hxx>
 #include <BRepGProp_Domain.hxx>
@@ -65,6 +64,7 @@
 
 #include "gmkernel/gm_ops.h"
 #include "gmkernel/ops_testkit.h"
+#include "geom_util.h"
 #include "kcore.h"
 #include "numbers.h"
 #include "ops_common.h"
@@ -228,10 +228,7 @@ bool planeIntegral(const TopoDS_Face& f, const gp_Pnt& about, double& integral) 
         TopLoc_Location edgeLoc;
         double first = 0, last = 0;
         const Handle(Geom_Curve)& curve = BRep_Tool::Curve(edge, edgeLoc, first, last);
-        if (curve.IsNull()) return false;
-        const Geom_Curve* basis = curve.get();
-        if (const auto* trimmed = dynamic_cast<const Geom_TrimmedCurve*>(basis)) basis = trimmed->BasisCurve().get();
-        if (!dynamic_cast<const Geom_Line*>(basis)) return false;
+        if (!geo::lineOf(curve)) return false;
         gp_Pnt a = curve->Value(first), b = curve->Value(last);
         if (!edgeLoc.IsIdentity()) {
             a.Transform(edgeLoc.Transformation());
@@ -280,9 +277,7 @@ bool planeFaceBox(const TopoDS_Face& face, Bnd_Box& box) {
         double first = 0, last = 0;
         const Handle(Geom_Curve)& curve = BRep_Tool::Curve(edge, edgeLoc, first, last);
         if (curve.IsNull() || Precision::IsInfinite(first) || Precision::IsInfinite(last)) return false;
-        const Geom_Curve* basis = curve.get();
-        if (const auto* trimmed = dynamic_cast<const Geom_TrimmedCurve*>(basis)) basis = trimmed->BasisCurve().get();
-        const auto* line = dynamic_cast<const Geom_Line*>(basis);
+        const Geom_Line* line = geo::lineOf(curve);
         if (!line) return false;
         gp_Lin lin = line->Lin();
         if (!edgeLoc.IsIdentity()) lin.Transform(edgeLoc.Transformation());
@@ -501,17 +496,16 @@ int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& piece
 // joined along an edge the other does not hold lie on the same side. Pieces
 // no section edge reaches stay Unknown (the caller classifies a point of
 // them); false when two readings disagree. Pieces both operands share take
-// no part. (Written for the tool's pieces against the target's; it reads
-// the target's against the tool's alike.)
-bool sidesAtSections(const std::vector<Piece>& targetPieces, const std::vector<Piece>& toolPieces,
+// no part.
+bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>& pieces,
                      const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
-    sides.assign(toolPieces.size(), Side::Unknown);
-    NCollection_IndexedDataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher> targetUses, toolUses;
-    for (size_t j = 0; j < targetPieces.size(); ++j) {
-        if (targetPieces[j].shared) continue;
-        for (TopExp_Explorer e(targetPieces[j].face, TopAbs_EDGE); e.More(); e.Next()) {
-            const int k = targetUses.FindIndex(e.Current());
-            (k ? targetUses(k) : targetUses(targetUses.Add(e.Current(), {}))).push_back((int)j);
+    sides.assign(pieces.size(), Side::Unknown);
+    NCollection_IndexedDataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher> otherUses, ownUses;
+    for (size_t j = 0; j < others.size(); ++j) {
+        if (others[j].shared) continue;
+        for (TopExp_Explorer e(others[j].face, TopAbs_EDGE); e.More(); e.Next()) {
+            const int k = otherUses.FindIndex(e.Current());
+            (k ? otherUses(k) : otherUses(otherUses.Add(e.Current(), {}))).push_back((int)j);
         }
     }
     std::vector<int> queue;
@@ -522,15 +516,15 @@ bool sidesAtSections(const std::vector<Piece>& targetPieces, const std::vector<P
         queue.push_back((int)i);
         return true;
     };
-    for (size_t i = 0; i < toolPieces.size(); ++i) {
-        if (toolPieces[i].shared) continue;
-        const TopoDS_Face& face = toolPieces[i].face;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].shared) continue;
+        const TopoDS_Face& face = pieces[i].face;
         for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
             const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
-            const int k = targetUses.FindIndex(edge);
+            const int k = otherUses.FindIndex(edge);
             if (!k) {
-                const int u = toolUses.FindIndex(edge);
-                (u ? toolUses(u) : toolUses(toolUses.Add(edge, {}))).push_back((int)i);
+                const int u = ownUses.FindIndex(edge);
+                (u ? ownUses(u) : ownUses(ownUses.Add(edge, {}))).push_back((int)i);
                 continue;
             }
             if (BRep_Tool::Degenerated(edge)) continue;
@@ -544,26 +538,26 @@ bool sidesAtSections(const std::vector<Piece>& targetPieces, const std::vector<P
             // the face lies to the left of its edges, seen from its outside
             const gp_Dir into(gp_Vec(n).Crossed(tangent));
             int in = 0, out = 0;
-            for (int j : targetUses(k)) {
+            for (int j : otherUses(k)) {
                 gp_Dir nt;
-                if (!normalAt(targetPieces[(size_t)j].face, p, ctx, nt)) return false;
+                if (!normalAt(others[(size_t)j].face, p, ctx, nt)) return false;
                 const double d = into.Dot(nt);
                 if (d < -kSectionAngle) ++in;
                 else if (d > kSectionAngle) ++out;
             }
-            const int uses = (int)targetUses(k).size();
+            const int uses = (int)otherUses(k).size();
             if (in == uses && !set(i, Side::In)) return false;
             if (out == uses && !set(i, Side::Out)) return false;
         }
     }
-    // across the tool's own edges
+    // across the pieces' own edges
     while (!queue.empty()) {
         const size_t i = (size_t)queue.back();
         queue.pop_back();
-        for (TopExp_Explorer x(toolPieces[i].face, TopAbs_EDGE); x.More(); x.Next()) {
-            const int u = toolUses.FindIndex(x.Current());
+        for (TopExp_Explorer x(pieces[i].face, TopAbs_EDGE); x.More(); x.Next()) {
+            const int u = ownUses.FindIndex(x.Current());
             if (!u) continue;
-            for (int other : toolUses(u))
+            for (int other : ownUses(u))
                 if (!set((size_t)other, sides[i])) return false;
         }
     }

@@ -202,67 +202,83 @@ constexpr size_t kValidShapesKept = 8;
 constexpr Standard_Boolean kGeometricChecks = Standard_True;
 constexpr Standard_Boolean kAnalyzerInParallel = Standard_False;
 
-// Loops of up to this many edges are looked at in small arrays (lookups
-// one by one, no maps to allocate): the loops of faces that sketches and
-// pockets make are short, and a face may hold hundreds of them.
-constexpr int kShortLoop = 16;
+// A map keyed by shapes as TopTools_ShapeMapHasher tells them apart (the
+// same TShape in the same place) that holds its first few entries in an
+// array looked through one by one and moves them to a hashed map only when
+// more come: the loops of faces that sketches and pockets make are short, a
+// face may hold hundreds of them, and the checks below look at each loop
+// and face with a map or two of their own.
+template <class V>
+class SmallShapeMap {
+public:
+    const V* seek(const TopoDS_Shape& s) const {
+        if (!spilled_) {
+            for (size_t i = 0; i < n_; ++i)
+                if (few_[i].first.IsSame(s)) return &few_[i].second;
+            return nullptr;
+        }
+        return many_.Seek(s);
+    }
+    V* seek(const TopoDS_Shape& s) { return const_cast<V*>(static_cast<const SmallShapeMap&>(*this).seek(s)); }
+    // Binds a shape, or gives it a new value when it is bound.
+    void put(const TopoDS_Shape& s, const V& v) {
+        if (V* was = seek(s)) *was = v;
+        else bind(s, v);
+    }
+    // Binds a shape not bound yet; false (and nothing changed) when it is.
+    bool bind(const TopoDS_Shape& s, const V& v) {
+        if (seek(s)) return false;
+        if (!spilled_ && n_ == kFew) {
+            for (size_t i = 0; i < n_; ++i) many_.Bind(few_[i].first, few_[i].second);
+            spilled_ = true;
+        }
+        if (spilled_) many_.Bind(s, v);
+        else few_[n_++] = {s, v};
+        return true;
+    }
+    // Whether every value answers pred.
+    template <class Pred>
+    bool allValues(Pred&& pred) const {
+        if (!spilled_) {
+            for (size_t i = 0; i < n_; ++i)
+                if (!pred(few_[i].second)) return false;
+            return true;
+        }
+        for (typename NCollection_DataMap<TopoDS_Shape, V, TopTools_ShapeMapHasher>::Iterator it(many_); it.More();
+             it.Next())
+            if (!pred(it.Value())) return false;
+        return true;
+    }
+
+private:
+    static constexpr size_t kFew = 16;
+    std::pair<TopoDS_Shape, V> few_[kFew];
+    size_t n_ = 0;
+    bool spilled_ = false;
+    NCollection_DataMap<TopoDS_Shape, V, TopTools_ShapeMapHasher> many_;
+};
 
 // Whether a wire is a simple loop: no edge twice, none degenerated or
 // internal, and each of its vertices ends exactly two of its edges.
 bool simpleLoop(const TopoDS_Shape& wire) {
-    int n = 0;
-    for (TopoDS_Iterator e(wire); e.More() && n <= kShortLoop; e.Next()) ++n;
-    if (n == 0) return false;
-    auto usable = [](const TopoDS_Shape& s) {
-        if (s.ShapeType() != TopAbs_EDGE) return false;
-        const TopAbs_Orientation o = s.Orientation();
-        return (o == TopAbs_FORWARD || o == TopAbs_REVERSED) && !BRep_Tool::Degenerated(TopoDS::Edge(s));
-    };
-    if (n <= kShortLoop) {
-        TopoDS_Shape edges[kShortLoop];
-        TopoDS_Vertex ends[2 * kShortLoop];
-        int uses[2 * kShortLoop];
-        int ne = 0, nv = 0;
-        for (TopoDS_Iterator e(wire); e.More(); e.Next()) {
-            const TopoDS_Shape& edge = e.Value();
-            if (!usable(edge)) return false;
-            for (int i = 0; i < ne; ++i)
-                if (edges[i].IsSame(edge)) return false;
-            edges[ne++] = edge;
-            TopoDS_Vertex v[2];
-            TopExp::Vertices(TopoDS::Edge(edge), v[0], v[1]);
-            for (const TopoDS_Vertex& x : v) {
-                if (x.IsNull()) return false;
-                int i = 0;
-                while (i < nv && !ends[i].IsSame(x)) ++i;
-                if (i == nv) {
-                    ends[nv] = x;
-                    uses[nv++] = 1;
-                } else {
-                    ++uses[i];
-                }
-            }
-        }
-        for (int i = 0; i < nv; ++i)
-            if (uses[i] != 2) return false;
-        return true;
-    }
-    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> edges;
-    NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> ends;
-    for (TopoDS_Iterator e(wire); e.More(); e.Next()) {
-        const TopoDS_Shape& edge = e.Value();
-        if (!usable(edge) || !edges.Add(edge)) return false;
+    SmallShapeMap<char> edges;
+    SmallShapeMap<int> ends;
+    bool any = false;
+    for (TopoDS_Iterator e(wire); e.More(); e.Next(), any = true) {
+        if (e.Value().ShapeType() != TopAbs_EDGE) return false;
+        const TopoDS_Edge& edge = TopoDS::Edge(e.Value());
+        const TopAbs_Orientation o = edge.Orientation();
+        if ((o != TopAbs_FORWARD && o != TopAbs_REVERSED) || !edges.bind(edge, 0) || BRep_Tool::Degenerated(edge))
+            return false;
         TopoDS_Vertex v[2];
-        TopExp::Vertices(TopoDS::Edge(edge), v[0], v[1]);
+        TopExp::Vertices(edge, v[0], v[1]);
         for (const TopoDS_Vertex& x : v) {
             if (x.IsNull()) return false;
-            if (int* k = ends.ChangeSeek(x)) ++*k;
-            else ends.Bind(x, 1);
+            if (int* n = ends.seek(x)) ++*n;
+            else ends.bind(x, 1);
         }
     }
-    for (NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>::Iterator it(ends); it.More(); it.Next())
-        if (it.Value() != 2) return false;
-    return true;
+    return any && ends.allValues([](int n) { return n == 2; });
 }
 
 // Whether the checks of a face, of its wires and of its edges and vertices
@@ -276,25 +292,11 @@ bool simpleLoop(const TopoDS_Shape& wire) {
 // internal.
 // (loopsSimple: the caller found every wire of the face a simple loop.)
 bool sameEitherWay(const TopoDS_Face& face, bool loopsSimple = false) {
-    // the edges seen so far: a few in a list, more in a map
-    TopoDS_Shape few[kShortLoop];
-    int nFew = 0;
-    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> many;
-    auto firstTime = [&](const TopoDS_Shape& edge) {
-        if (nFew < kShortLoop && many.IsEmpty()) {
-            for (int i = 0; i < nFew; ++i)
-                if (few[i].IsSame(edge)) return false;
-            few[nFew++] = edge;
-            return true;
-        }
-        if (many.IsEmpty())
-            for (int i = 0; i < nFew; ++i) many.Add(few[i]);
-        return many.Add(edge);
-    };
+    SmallShapeMap<char> seen;  // the edges met so far
     for (TopoDS_Iterator w(face); w.More(); w.Next()) {
         if (!loopsSimple && (w.Value().ShapeType() != TopAbs_WIRE || !simpleLoop(w.Value()))) return false;
         for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
-            if (!firstTime(e.Value()) || BRep_Tool::IsClosed(TopoDS::Edge(e.Value()), face)) return false;
+            if (!seen.bind(e.Value(), 0) || BRep_Tool::IsClosed(TopoDS::Edge(e.Value()), face)) return false;
     }
     return true;
 }
@@ -368,76 +370,31 @@ bool sameLoop(const TopoDS_Shape& a, const TopoDS_Shape& b) {
     if (!simpleLoop(b)) return false;
     // b's edges are distinct (a simple loop): each of a's must be one of
     // them, used alike, and they as many
-    TopoDS_Shape shortB[kShortLoop];
+    SmallShapeMap<TopoDS_Shape> inB;
     int nb = 0;
-    for (TopoDS_Iterator e(b); e.More() && nb <= kShortLoop; e.Next()) {
-        if (nb < kShortLoop) shortB[nb] = e.Value();
-        ++nb;
-    }
-    if (nb <= kShortLoop) {
-        int na = 0;
-        for (TopoDS_Iterator e(a); e.More(); e.Next(), ++na) {
-            int i = 0;
-            while (i < nb && !shortB[i].IsSame(e.Value())) ++i;
-            if (i == nb || !shortB[i].IsEqual(e.Value())) return false;
-        }
-        return na == nb;
-    }
-    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> inB;
-    int nInB = 0;
-    for (TopoDS_Iterator e(b); e.More(); e.Next(), ++nInB) inB.Bind(e.Value(), e.Value());
+    for (TopoDS_Iterator e(b); e.More(); e.Next(), ++nb) inB.bind(e.Value(), e.Value());
     int na = 0;
     for (TopoDS_Iterator e(a); e.More(); e.Next(), ++na) {
-        const TopoDS_Shape* same = inB.Seek(e.Value());
+        const TopoDS_Shape* same = inB.seek(e.Value());
         if (!same || !same->IsEqual(e.Value())) return false;
     }
-    return na == nInB;
+    return na == nb;
 }
 
 // Pairs of vertices (or edges) that stand for one another, one to one.
 struct Pairing {
-    // A few pairs sit in a list looked through one by one (the faces
-    // compared so are mostly walls of a few edges); more go to maps.
-    static constexpr size_t kFew = 16;
-    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> few;
-    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> to, from;
-    bool many = false;
-    const TopoDS_Shape* partnerOf(const TopoDS_Shape& a) const {
-        if (many) return to.Seek(a);
-        for (const auto& [x, y] : few)
-            if (x.IsSame(a)) return &y;
-        return nullptr;
-    }
-    const TopoDS_Shape* partnerFor(const TopoDS_Shape& b) const {
-        if (many) return from.Seek(b);
-        for (auto it = few.rbegin(); it != few.rend(); ++it)
-            if (it->second.IsSame(b)) return &it->first;
-        return nullptr;
-    }
+    SmallShapeMap<TopoDS_Shape> to, from;
     // whether a and b may stand for one another (already do, or neither
     // stands for anything yet)
     bool fits(const TopoDS_Shape& a, const TopoDS_Shape& b) const {
-        const TopoDS_Shape* x = partnerOf(a);
-        const TopoDS_Shape* y = partnerFor(b);
+        const TopoDS_Shape* x = to.seek(a);
+        const TopoDS_Shape* y = from.seek(b);
         if (x || y) return x && y && x->IsSame(b) && y->IsSame(a);
         return true;
     }
     void pair(const TopoDS_Shape& a, const TopoDS_Shape& b) {
-        if (partnerOf(a)) return;
-        if (!many && few.size() == kFew) {
-            many = true;
-            for (const auto& [x, y] : few) {
-                to.Bind(x, y);
-                from.Bind(y, x);
-            }
-            few.clear();
-        }
-        if (many) {
-            to.Bind(a, b);
-            from.Bind(b, a);
-        } else {
-            few.emplace_back(a, b);
-        }
+        if (!to.bind(a, b)) return;
+        from.put(b, a);
     }
 };
 
