@@ -44,6 +44,10 @@ int facesOfOneBody(int n, const GM_tag_t* faces, int* body);
 
 // Whether the shape passes OCCT's validity check.
 bool isValidShape(const TopoDS_Shape& shape);
+// Whether faces of the shape cross or touch one another away from the edges
+// and vertices they share (OCCT's argument analyser, self-interference test
+// only). The sweep, loft and blend operations ask it of the tool they made.
+bool selfInterferes(const TopoDS_Shape& shape);
 // Whether the shape passed the full check lately (then isValidShape answers
 // without checking again), and noting one that did.
 bool knownValid(const TopoDS_Shape& shape);

@@ -204,3 +204,43 @@ TEST(SweptBody, ProfileSweepIntoASolidTrackedFromTheProfile) {
 }
 
 }  // namespace
+
+// The self-interference test: a block has none; a disc swept along a path
+// that crosses itself passes the validity check but meets itself.
+TEST(SweptBody, SelfInterferenceTestFindsAPathCrossingItself) {
+    GM_logical_t found = 1;
+    const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+    ASSERT_EQ(GM_BODY_find_self_interference(block, &found), GM_ERR_OK);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(GM_BODY_find_self_interference(block, nullptr), GM_ERR_bad_argument);
+
+    struct Case {
+        const char* name;
+        std::vector<GM_vector_t> path;
+        GM_logical_t crosses;
+    };
+    const Case cases[] = {
+        {"an L", {{{0, 0, 0}}, {{0, 0, 40}}, {{0, 30, 40}}}, 0},
+        {"a loop crossing its first leg",
+         {{{0, 0, 0}}, {{0, 0, 50}}, {{0, 30, 50}}, {{0, 30, 20}}, {{0, -20, 20}}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GM_tag_t disc = 0;
+        ASSERT_EQ(GM_TEST_make_circle_wire(1, &disc), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_fill_planar_wire(disc), GM_ERR_OK);
+        GM_swept_body_o_t o{};
+        o.o_t_version = 8;
+        o.alignment = GM_sweep_align_normal;
+        GM_swept_body_r_t r{};
+        ASSERT_EQ(GM_BODY_make_swept_body(disc, Polyline(c.path), 0, &o, &r), GM_ERR_OK);
+        if (r.status == GM_sweep_status_done) {
+            found = -1;
+            ASSERT_EQ(GM_BODY_find_self_interference(r.body, &found), GM_ERR_OK);
+            EXPECT_EQ(found, c.crosses);
+        } else {
+            EXPECT_EQ(c.crosses, 1) << "status " << r.status;
+        }
+        GM_swept_body_r_f(&r);
+    }
+}

@@ -581,6 +581,11 @@ enum {
 // Checks a body; the faults are handed out (none: a valid body).
 int GM_BODY_check(GM_tag_t body, int* n_faults, GM_check_fault_t** faults);
 
+// Whether faces of the body cross or touch one another anywhere but along
+// the edges and vertices they share (*found 1), a fault the validity check of
+// GM_BODY_check does not look for.
+int GM_BODY_find_self_interference(GM_tag_t body, GM_logical_t* found);
+
 // Replaces geometry of the body's faces and edges by simpler forms where it
 // is one (planes, cylinders, cones, spheres, tori, lines, circles). Tags stay.
 int GM_BODY_simplify_geom(GM_tag_t body);
