@@ -234,13 +234,11 @@ TEST(SweptBody, SelfInterferenceTestFindsAPathCrossingItself) {
         o.alignment = GM_sweep_align_normal;
         GM_swept_body_r_t r{};
         ASSERT_EQ(GM_BODY_make_swept_body(disc, Polyline(c.path), 0, &o, &r), GM_ERR_OK);
-        if (r.status == GM_sweep_status_done) {
-            found = -1;
-            ASSERT_EQ(GM_BODY_find_self_interference(r.body, &found), GM_ERR_OK);
-            EXPECT_EQ(found, c.crosses);
-        } else {
-            EXPECT_EQ(c.crosses, 1) << "status " << r.status;
-        }
+        ASSERT_EQ(r.status, GM_sweep_status_done);
+        EXPECT_EQ(nFaults(r.body), 0);  // the validity check passes either way
+        found = -1;
+        ASSERT_EQ(GM_BODY_find_self_interference(r.body, &found), GM_ERR_OK);
+        EXPECT_EQ(found, c.crosses);
         GM_swept_body_r_f(&r);
     }
 }
