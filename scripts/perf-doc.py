@@ -8,6 +8,8 @@ BUILD_DIR is a build configured with -DTB_BENCH=ON (scripts/build.sh build
 in the same process as its raw OCCT counterpart, and the tables set the
 library's figure beside the raw one. Without --long the manual sizes
 (N = 300 and 1,000) are left out. The machine and the date head the page.
+Whatever follows the line KEEP_MARK in the page as it was (figures measured
+by hand) is kept at its end.
 """
 
 import argparse
@@ -54,11 +56,15 @@ PAIRS = [
     ("helix", "BM_HelicalProtrusionSpringKernelRoute", "BM_RawOcctSpring",
      "helical spring, the kernel's helical surfaces"),
     ("helix", "BM_HelicalCutoutThread", "BM_RawOcctGluedThreadCut", "thread cut into a rod"),
+    ("local_boolean", "BM_PocketLocal", "BM_PocketRawOcct", "pocket on a block with N pockets, local boolean"),
+    ("local_boolean", "BM_PocketWholeBody", "BM_PocketRawOcct", "pocket on a block with N pockets, whole-body boolean"),
+    ("lofted_feature", "BM_LoftedProtrusion", "BM_RawLoftAndUnite", "lofted protrusion on a block"),
     ("regen", "BM_RegeneratePocketedBlock", "BM_RawOcctPocketSequence",
      "whole regeneration of a block with N pockets"),
 ]
 
 SUFFIX = re.compile(r"/(iterations|min_time|repeats|process_time|real_time|manual_time)(:[^/]*)?")
+KEEP_MARK = "<!-- Written by hand below this line; kept when the page is written again. -->"
 LONG = re.compile(r"/(300|1000)(/|$)")
 
 
@@ -165,7 +171,7 @@ def main():
                 continue
             used.add((program, r["name"]))
             ratio = cpu(b) / cpu(r) if cpu(r) > 0 else float("nan")
-            lines.append(f"| {what} | `{lib}` | {a[1:] or '–'} | {fmt(cpu(b))} | {fmt(cpu(r))} | {ratio:.2f}× |")
+            lines.append(f"| {what} | `{lib}` | {a[1:] or '–'} | {fmt(cpu(b))} | {fmt(cpu(r))} | {ratio:.3g}× |")
 
     lines += ["", "## Other figures", "",
               "Benchmarks without a raw counterpart, and those that report their own ratio or memory as",
@@ -182,8 +188,15 @@ def main():
                                  if k not in skip and isinstance(v, (int, float)))
             lines.append(f"| {program} | `{SUFFIX.sub('', b['name'])}` | {fmt(cpu(b))} | {counters or '–'} |")
     lines.append("")
+    kept = ""
+    if os.path.exists(args.out):
+        with open(args.out) as f:
+            old = f.read()
+        if KEEP_MARK in old:
+            kept = old[old.index(KEEP_MARK) + len(KEEP_MARK):]
+    lines += [KEEP_MARK]
     with open(args.out, "w") as f:
-        f.write("\n".join(lines))
+        f.write("\n".join(lines) + (kept if kept else "\n"))
     print(f"wrote {os.path.normpath(args.out)}", file=sys.stderr)
 
 
