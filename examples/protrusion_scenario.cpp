@@ -4,7 +4,9 @@
 // a stored path to one of its side faces keeps finding that face (the
 // sketch's elements keep their ids through the edit). A sketch drawn anew
 // has new ids: the stored path then finds nothing and the selection reports
-// it as not found. The last body is written as STEP and as a drawing.
+// it as not found. A stored set of two side faces whose second face goes
+// away when the notch is filled in again is reported as partly found, with
+// the face still there. The last body is written as STEP and as a drawing.
 #include "example_output.h"
 
 #include <featsvc/featsvc.h>
@@ -30,8 +32,9 @@ void report(const char* what, const RecomputeResult& r, int body) {
                 static_cast<unsigned>(r.status), r.featureError, r.postings, body, volume);
 }
 
-// The face of the body on the plane x = value (0 when none).
-int faceAtX(int body, double x) {
+// The face of the body on the plane x = value (axis 0) or y = value (axis
+// 1); 0 when none.
+int faceAt(int body, int axis, double value) {
     int n = 0;
     GM_tag_t* faces = nullptr;
     if (GM_BODY_ask_faces(body, &n, &faces) != GM_ERR_OK) return 0;
@@ -40,12 +43,34 @@ int faceAtX(int body, double x) {
         GM_tag_t surf = 0;
         GM_PLANE_sf_t sf{};
         if (GM_FACE_ask_surf(faces[i], &surf) == GM_ERR_OK && GM_PLANE_ask(surf, &sf) == GM_ERR_OK &&
-            std::fabs(std::fabs(sf.basis_set.axis.coord[0]) - 1) < 1e-9 &&
-            std::fabs(sf.basis_set.location.coord[0] - x) < 1e-9)
+            std::fabs(std::fabs(sf.basis_set.axis.coord[axis]) - 1) < 1e-9 &&
+            std::fabs(sf.basis_set.location.coord[axis] - value) < 1e-9)
             found = faces[i];
     }
     GM_MEMORY_free(faces);
     return found;
+}
+int faceAtX(int body, double x) { return faceAt(body, 0, x); }
+
+// The bytes of a stored path of the entities (one compound path when there
+// are several); empty when a path cannot be made.
+std::vector<std::uint8_t> storedPath(const std::vector<int>& entities, int body, IUnknown* domain) {
+    NmPath* compound = nullptr;
+    std::vector<std::uint8_t> stored;
+    if (FAILED(NmCreateCompoundPath(&compound))) return stored;
+    bool ok = true;
+    for (int e : entities) {
+        NmPath* path = nullptr;
+        ok = ok && e && SUCCEEDED(NmCreateEntityPath(e, body, domain, &path, nullptr, 1)) &&
+             SUCCEEDED(NmAddToCompoundPath(compound, path));
+        NmFreePath(path);
+    }
+    int length = 0;
+    unsigned char* bytes = nullptr;
+    if (ok && SUCCEEDED(NmGetPathBytes(compound, &length, &bytes))) stored.assign(bytes, bytes + length);
+    NmFreePathBytes(bytes);
+    NmFreePath(compound);
+    return stored;
 }
 
 }  // namespace
@@ -128,6 +153,29 @@ int RunProtrusionScenario(const char* libraryPath, const std::string& outDir) {
     report("regenerate with a notch (expected volume 1552.000)", r, body);
     if (FAILED(r.status) || !body || !show("after the notch", 1)) return 1;
 
+    // A stored set of two side faces: x = 10 and the notch's floor (y = 3).
+    ComPtr<HostSelection> pair = doc->AddSelection({});
+    pair->SetPath(storedPath({faceAtX(body, 10), faceAt(body, 1, 3)}, body, doc->Domain()));
+    auto showPair = [&](const char* when, HRESULT expected, int expectedFaces) {
+        TAG_LIST found;
+        HRESULT hr = pair->GetEntities(&found, nullptr, 0);
+        const bool ok = hr == expected && found.ValidCount() == expectedFaces &&
+                        (expectedFaces != 1 || found[0] == faceAtX(body, 10));
+        const char* answer = hr == S_OK ? "found" : hr == S_PARTLY_FOUND ? "partly found" : "not found";
+        std::printf("stored pair path %s: status 0x%08x (%s), %d of 2 face(s)%s\n", when, static_cast<unsigned>(hr),
+                    answer, found.ValidCount(), ok ? "" : "  <-- FAILED");
+        return ok;
+    };
+    if (!showPair("after the notch", S_OK, 2)) return 1;
+
+    // The notch filled in again: the floor is gone, the side at x = 10 stays.
+    profile->Reshape(1, {0, 0, 0}, {10, 0, 0});
+    for (int key = 5; key <= 8; ++key) profile->Remove(key);
+    r = doc->Regenerate(feature.Get());
+    body = doc->Part()->Body();
+    report("regenerate with the notch filled in (expected volume 1600.000)", r, body);
+    if (FAILED(r.status) || !body || !showPair("after the notch was filled in", S_PARTLY_FOUND, 1)) return 1;
+
     // The sketch drawn anew: new elements with new ids.
     profile->Clear();
     profile->Rectangle(10, 20);
@@ -135,6 +183,7 @@ int RunProtrusionScenario(const char* libraryPath, const std::string& outDir) {
     body = doc->Part()->Body();
     report("regenerate with the sketch drawn anew", r, body);
     if (FAILED(r.status) || !body || !show("after the sketch was drawn anew", 0)) return 1;
+    if (!showPair("after the sketch was drawn anew", E_NOT_FOUND, 0)) return 1;
     const bool saved = SaveBody(outDir, "protrusion", body);
     ReUnloadFeatureLibrary();
     return saved ? 0 : 1;

@@ -77,6 +77,7 @@ private:
     double first_ = 0.0, second_ = -1.0;
     TAG_LIST edges_, referenceFaces_;
     std::vector<int> bodies_;
+    bool lostEdges_ = false;  // an edge set, or some edges of one, no longer found
 };
 
 HRESULT ChamferRecompute::CheckInputs() {
@@ -112,10 +113,12 @@ HRESULT ChamferRecompute::CheckInputs() {
         if (FAILED(QueryOwn(&sets[i], &proxy))) return fail(605);
         if (!pf::TestProxyForFeature(domain_.Get(), proxy.Get())) continue;
         std::vector<int> entities;
-        if (FAILED(pf::AskSelectionEntities(proxy.Get(), entities)) || entities.empty()) {
+        const HRESULT read = pf::AskSelectionEntities(proxy.Get(), entities);
+        if (FAILED(read) || entities.empty()) {
             ++failed;
             continue;
         }
+        if (pf::IsPartlyFound(read)) lostEdges_ = true;
         for (int e : entities) {
             edges_.Add(e);
             const int b = pf::GetOwningBody(e);
@@ -123,6 +126,7 @@ HRESULT ChamferRecompute::CheckInputs() {
         }
     }
     if (n == 0 || failed >= n) return fail(606);
+    if (failed > 0) lostEdges_ = true;
 
     // Reference face.
     if (JIDREF* ref = Input(3); ref && ref->object) {
@@ -163,6 +167,7 @@ HRESULT ChamferRecompute::Work() {
         if (FAILED(pf::NameResultBody(domain_.Get(), body, featureId_))) return fail(12);
         pf::DebugCheckBody(body, "ChamfedBody");
     }
+    if (lostEdges_ && featureError_ == 0) featureError_ = kChamferWarningNotEveryEdge;
     resultBody_ = bodies_.front();
     return S_OK;
 }

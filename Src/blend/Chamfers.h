@@ -17,6 +17,10 @@ enum ChamferType : int {
     kChamferTwoSetbacks = 43,
 };
 
+// Warning of the chamfer feature: not every edge was chamfered (an edge set,
+// or some edges of a set, no longer found); the edges found are chamfered.
+enum : int { kChamferWarningNotEveryEdge = 613 };
+
 // The options of a chamfer definition: version 1, a zero word, then the
 // blend properties in the layout of RoundOptions.
 using ChamferOptions = GM_EDGE_set_blend_chamfer_o_t;

@@ -23,6 +23,9 @@ namespace {
 using tb::frame::QueryOwn;
 
 constexpr int kRoundType = 10;
+// Warning: not every edge was rounded (a set, or some members of a set, no
+// longer found, or edges the pipeline could not round).
+constexpr int kRoundWarningNotEveryEdge = 579;
 
 // Reads the value of a list element (absent: *present false).
 HRESULT readElement(JIDREF* ref, double* value, bool* present) {
@@ -84,6 +87,7 @@ private:
     std::vector<TAG_LIST> sets_;
     std::vector<double> kinds_, radii_;
     int failedSets_ = 0;
+    int partlyFoundSets_ = 0;
     TAG_LIST bodies_;
     std::vector<tagGPosition> points_;
     std::vector<double> pointRadii_;
@@ -113,10 +117,13 @@ HRESULT RoundRecompute::CheckInputs() {
         if (!pf::TestProxyForFeature(inputDomain_.Get(), proxy.Get())) continue;
         ++tested;
         std::vector<int> entities;
-        if (FAILED(pf::AskSelectionEntities(proxy.Get(), entities)) || entities.empty()) {
+        const HRESULT read = pf::AskSelectionEntities(proxy.Get(), entities);
+        if (FAILED(read) || entities.empty()) {
             ++failedSets_;
             continue;
         }
+        // A set that lost some of its edges rounds the others and warns.
+        if (pf::IsPartlyFound(read)) ++partlyFoundSets_;
         for (int e : entities) {
             sets_[(size_t)i].Add(e);
             if (int b = pf::GetOwningBody(e)) bodies_.Add(b);
@@ -243,7 +250,7 @@ HRESULT RoundRecompute::Work() {
     watch.LogTimes();
     for (int i = 0; i < bodies_.Count(); ++i)
         if (bodies_[i] && FAILED(pf::NameResultBody(domain_.Get(), bodies_[i], featureId_))) return fail(12);
-    if (warning == 0 && failedSets_ > 0) warning = 579;
+    if (warning == 0 && (failedSets_ > 0 || partlyFoundSets_ > 0)) warning = kRoundWarningNotEveryEdge;
     if (featureError_ == 0 && warning) featureError_ = warning;
     if (featureError_ && !pf::IsWarningStatus(featureError_)) return E_FAIL;
     resultBody_ = firstBody;

@@ -42,6 +42,7 @@ enum : int {
     kDraftErrorPartingMissing = 713,
     kDraftErrorPartingEmpty = 714,
     kDraftErrorOptionUnreadable = 715,
+    kDraftWarningFacesLost = 716,  // warning: some faces of a set no longer found; the others are drafted
     kDraftErrorNoMemory = 10,
     kDraftErrorStatusNotice = 45,  // told to the feature's error status as well
 };

@@ -119,6 +119,7 @@ protected:
             const HRESULT read = pf::AskSelectionEntities(proxy, entities);
             if (FAILED(read) && read != E_NOT_FOUND) return Fail(kDraftErrorFaceSetUnreadable);
             if (entities.empty()) notFaces = true;
+            if (pf::IsPartlyFound(read)) facesLost_ = true;
             for (int e : entities) {
                 if (!pf::IsOfClass(e, GM_CLASS_face)) {
                     notFaces = true;
@@ -151,6 +152,7 @@ protected:
         }
         watch_.StopLocalTiming();
         watch_.LogTimes();
+        if (facesLost_ && featureError_ == 0) featureError_ = kDraftWarningFacesLost;
         resultBody_ = bodies_[0];
         return S_OK;
     }
@@ -198,6 +200,7 @@ protected:
     std::unique_ptr<DraftFaceSet[]> sets_;
     int setCount_ = 0;
     TAG_LIST allFaces_;
+    bool facesLost_ = false;  // a face set found only some of its faces
     TAG_LIST bodies_;
 };
 

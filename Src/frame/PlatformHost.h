@@ -46,7 +46,10 @@ bool IsTopoProxyIID(const IID& iid);
 bool IsConstructionBodyIID(const IID& iid);
 
 // ---- selections and bodies -------------------------------------------------------------
+// The answer is the proxy's own: S_PARTLY_FOUND (a stored set that lost some
+// of its members, the others given) is passed on for the feature to warn.
 HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities);   // IJTopoProxy op 34
+inline bool IsPartlyFound(HRESULT hr) { return hr == S_PARTLY_FOUND; }
 // The same with the null entries kept (*anyNull tells whether there were any).
 HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities, bool* anyNull);
 HRESULT AskOwnerBodies(IUnknown* object, int kind, std::vector<int>& bodies); // IJBodyOwner op 10

@@ -264,7 +264,10 @@ struct IJTopoProxy : IUnknown {
     TB_HOST_RESERVED_SLOT(32)
     TB_HOST_RESERVED_SLOT(33)
     // Appends the selected kernel entities to the list, within the given
-    // bodies (null: the part's). The flags are reserved (0).
+    // bodies (null: the part's). The flags are reserved (0). S_OK when every
+    // selected entity was found; S_PARTLY_FOUND when a stored set found some
+    // of its members and lost others (the found ones are appended);
+    // E_NOT_FOUND when nothing was found.
     virtual HRESULT GetEntities(TAG_LIST* entities, TAG_LIST* bodies, int flags) = 0;  // 34
 };
 
@@ -542,7 +545,12 @@ struct IJProfile : IUnknown {
     // *open is 1 for an open profile, 0 for a closed one.
     virtual HRESULT GetClosure(int* open) = 0;  // 8
     virtual HRESULT GetKeys(int capacity, int* keys, int* count) = 0;  // 9
-    TB_HOST_RESERVED_SLOT(10)
+    // Per element (profile order, as GetKeys) the id of the element it was
+    // split from, as a sketcher keeps it when an element is cut in pieces: the
+    // piece from the element's start keeps the element's own id, every other
+    // piece is a new element whose parent is the original element's id; 0
+    // for an element that was never split off another.
+    virtual HRESULT GetParentKeys(int capacity, int* parents, int* count) = 0;  // 10
     TB_HOST_RESERVED_SLOT(11)
     TB_HOST_RESERVED_SLOT(12)
     TB_HOST_RESERVED_SLOT(13)

@@ -87,7 +87,7 @@ int FuBodyFixBlends(const char* label, int body, const GM_BODY_fix_blends_o_t* o
 
 int FuIsWarningStatus(int status) {
     switch (status) {
-    case 576: case 577: case 578: case 579: case 510: return 1;
+    case 576: case 577: case 578: case 579: case 510: case 613: case 716: return 1;
     default: return 0;
     }
 }

@@ -215,7 +215,8 @@ HRESULT HostSelection::GetEntities(TAG_LIST* entities, TAG_LIST* within, int) {
     hr = NmResolvePath(path, &bodies, doc->Domain(), entities, 0, 0, 0, 0, 0, 1);
     NmFreePath(path);
     if (FAILED(hr)) return hr;
-    return hr == S_FALSE ? E_NOT_FOUND : S_OK;
+    if (hr == S_FALSE) return E_NOT_FOUND;
+    return hr == S_PARTLY_FOUND ? S_PARTLY_FOUND : S_OK;
 }
 
 HRESULT HostSelection::GetProxy(IJTopoProxy** proxy) {

@@ -126,8 +126,37 @@ bool HostProfile::Remove(int key) {
     HostCurveRecord* c = Find(key);
     if (!c) return false;
     curves_.erase(curves_.begin() + (c - curves_.data()));
+    parents_.erase(key);
     DropWire();
     return true;
+}
+
+int HostProfile::SplitLine(int key, tagGPosition at) {
+    HostCurveRecord* c = Find(key);
+    if (!c || c->type != HostCurveLine) return 0;
+    const double p[3] = {at.x, at.y, at.z};
+    double along = 0, length = 0, off = 0;
+    for (int i = 0; i < 3; ++i) length += (c->end[i] - c->start[i]) * (c->end[i] - c->start[i]);
+    length = std::sqrt(length);
+    if (!(length > 0)) return 0;
+    for (int i = 0; i < 3; ++i) along += (p[i] - c->start[i]) * (c->end[i] - c->start[i]) / length;
+    for (int i = 0; i < 3; ++i) {
+        const double d = p[i] - c->start[i] - along * (c->end[i] - c->start[i]) / length;
+        off += d * d;
+    }
+    constexpr double kInside = 1e-9;
+    if (!(along > kInside && along < length - kInside) || std::sqrt(off) > kInside) return 0;
+    const tagGPosition end{c->end[0], c->end[1], c->end[2]};
+    put(c->end, at);
+    const int parent = ParentOf(key) ? ParentOf(key) : key;
+    const int piece = InsertLineAfter(key, at, end);
+    if (piece) parents_[piece] = parent;
+    return piece;
+}
+
+int HostProfile::ParentOf(int key) const {
+    const auto it = parents_.find(key);
+    return it == parents_.end() ? 0 : it->second;
 }
 
 void HostProfile::Translate(tagGVector by) {
@@ -146,6 +175,7 @@ void HostProfile::Clear() {
     curves_.clear();
     points_.clear();
     pointKeys_.clear();
+    parents_.clear();
     DropWire();
 }
 
@@ -190,6 +220,16 @@ HRESULT HostProfile::GetKeys(int capacity, int* keys, int* count) {
     int c = capacity < n ? capacity : n;
     if (c > 0 && !keys) return E_POINTER;
     for (int i = 0; i < c; ++i) keys[i] = curves_[static_cast<std::size_t>(i)].key;
+    *count = c < 0 ? 0 : c;
+    return S_OK;
+}
+
+HRESULT HostProfile::GetParentKeys(int capacity, int* parents, int* count) {
+    if (!count) return E_POINTER;
+    int n = static_cast<int>(curves_.size());
+    int c = capacity < n ? capacity : n;
+    if (c > 0 && !parents) return E_POINTER;
+    for (int i = 0; i < c; ++i) parents[i] = ParentOf(curves_[static_cast<std::size_t>(i)].key);
     *count = c < 0 ? 0 : c;
     return S_OK;
 }

@@ -218,6 +218,14 @@ int firstNameId(int entity) {
     return names.empty() ? NmNoNameId : nameId(names.front());
 }
 
+// The piece qualifier of the entity's first name: its subkey when that name
+// is made from a split profile element, else 0.
+int qualifierOf(int entity) {
+    std::vector<Name> names = namesOf(entity);
+    if (names.empty() || names.front().kind != KindGenerated || !qualifiedRole(names.front().role)) return 0;
+    return names.front().subkey;
+}
+
 int surfaceClass(int face) {
     GM_tag_t surf = 0;
     return GM_FACE_ask_surf(face, &surf) == GM_ERR_OK ? classOf(surf) : 0;
@@ -388,11 +396,12 @@ HRESULT NmNameBottomCap(IUnknown*, int face, int featureId, int) {
 
 HRESULT NmNameSideFace(IUnknown*, int profileEdge, int face, int featureId, int) {
     if (classOf(face) != GM_CLASS_face) return E_INVALIDARG;
-    int key = 0;
+    int key = 0, piece = 0;
     bool found = false;
     for (const Name& n : namesOf(profileEdge))
         if (n.kind == KindGenerated && n.role == NmRoleProfileEdge) {
             key = n.key;
+            piece = n.subkey;  // the piece of a split element
             found = true;
             break;
         }
@@ -400,8 +409,9 @@ HRESULT NmNameSideFace(IUnknown*, int profileEdge, int face, int featureId, int)
         // An edge that is not a named profile edge: key by its first name id.
         key = firstNameId(profileEdge);
         if (key == NmNoNameId) return E_FAIL;
+        piece = qualifierOf(profileEdge);
     }
-    return toHr(addName(face, generated(featureId, NmRoleSideFace, key)));
+    return toHr(addName(face, generated(featureId, NmRoleSideFace, key, piece)));
 }
 
 HRESULT NmNameProfileEdge(IUnknown*, int edge, int key, int featureId) {
@@ -411,7 +421,7 @@ HRESULT NmNameProfileEdge(IUnknown*, int edge, int key, int featureId) {
 
 HRESULT NmNameModifiedFace(IUnknown*, int entity, int source, int featureId, int, int) {
     if (classOf(entity) == 0) return E_INVALIDARG;
-    return toHr(addName(entity, generated(featureId, NmRoleModifiedFace, firstNameId(source))));
+    return toHr(addName(entity, generated(featureId, NmRoleModifiedFace, firstNameId(source), qualifierOf(source))));
 }
 
 HRESULT NmNameEntities(IUnknown* domain, int count, const int* faces, const int* edges, int startCap,

@@ -32,6 +32,27 @@ struct Name {
 // in namingsvc.h).
 std::int32_t nameId(const Name& n);
 
+// Split profile elements. A name made from a profile element (a profile
+// edge, a side face, and a face modified by a later feature, which is keyed
+// by that name's id) has the element's id as key and subkey 0. When a
+// sketch element was split, the names of its pieces are qualified: the key
+// is the id of the element split (so the name id stays that element's) and
+// the subkey is the piece's own element id, on the piece that kept the
+// element's id as well. Subkeys of these roles were always 0 before, so a
+// name stored then is unqualified and stands for every piece.
+inline bool qualifiedRole(int role) {
+    return role == NmRoleProfileEdge || role == NmRoleSideFace || role == NmRoleModifiedFace;
+}
+// Whether an entity's name answers a stored name: equal names, or a stored
+// unqualified element name (the whole element) and a piece of that element,
+// or a stored piece that kept the element's id and the element unsplit again.
+inline bool answers(const Name& have, const Name& want) {
+    if (have == want) return true;
+    if (want.kind != KindGenerated || have.kind != KindGenerated || !qualifiedRole(want.role)) return false;
+    if (have.featureId != want.featureId || have.role != want.role || have.key != want.key) return false;
+    return want.subkey == 0 || (have.subkey == 0 && want.subkey == want.key);
+}
+
 // Term modes.
 enum : std::uint8_t { ModeOwn = 0, ModeAdjacentFaces = 1 };
 

@@ -17,7 +17,7 @@ namespace {
 
 bool carriesAll(const std::vector<Name>& have, const std::vector<Name>& want) {
     for (const Name& w : want)
-        if (std::find(have.begin(), have.end(), w) == have.end()) return false;
+        if (std::none_of(have.begin(), have.end(), [&w](const Name& h) { return answers(h, w); })) return false;
     return true;
 }
 
@@ -131,15 +131,24 @@ HRESULT NmResolvePath(const NmPath* path, TAG_LIST* bodies, IUnknown*, TAG_LIST*
                       int, int) {
     if (!path || !entities) return E_POINTER;
     if (!bodies) return E_INVALIDARG;
-    int found = 0;
-    for (const Term& term : path->terms)
+    // Each term is one member of the set; a member that names nothing in the
+    // bodies is lost, and a set that lost some of its members says so.
+    int found = 0, lost = 0;
+    for (const Term& term : path->terms) {
+        bool any = false;
         for (int i = 0; i < bodies->Count(); ++i) {
             int body = (*bodies)[i];
             if (body == 0 || classOf(body) != GM_CLASS_body) continue;
             for (int e : entitiesOfClass(body, term.cls))
-                if (matches(e, term) && entities->Add(e) >= 0) ++found;
+                if (matches(e, term)) {
+                    any = true;
+                    if (entities->Add(e) >= 0) ++found;
+                }
         }
-    return found ? S_OK : S_FALSE;
+        if (!any) ++lost;
+    }
+    if (!found) return S_FALSE;
+    return lost ? S_PARTLY_FOUND : S_OK;
 }
 
 }  // extern "C"

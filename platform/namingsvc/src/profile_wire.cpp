@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <vector>
 
 using namespace nm;
@@ -86,6 +88,50 @@ bool onPlane(const std::vector<HostCurveRecord>& curves, V3 origin, V3 normal) {
     return true;
 }
 
+// The key and piece qualifier of each element's name (see names.h): an
+// element split off another is named by the first element of its split
+// chain and qualified by its own id, as is that first element while pieces
+// of it are in the profile; every other element by its own id alone. A
+// profile that keeps no parents names every element by its own id.
+struct ElementName {
+    int key = 0;
+    int piece = 0;
+};
+
+HRESULT elementNames(IJProfile* profile, const std::vector<HostCurveRecord>& curves, std::vector<ElementName>* out) {
+    const int count = static_cast<int>(curves.size());
+    std::vector<int> parents(curves.size(), 0);
+    int got = 0;
+    if (FAILED(profile->GetParentKeys(count, parents.data(), &got)) || got != count)
+        std::fill(parents.begin(), parents.end(), 0);
+    std::map<int, int> parentOf;
+    for (int i = 0; i < count; ++i) {
+        const int parent = parents[static_cast<std::size_t>(i)];
+        if (parent < 0 || parent > NmLastElementId) return E_INVALIDARG;
+        if (parent != 0 && parent != curves[static_cast<std::size_t>(i)].key)
+            parentOf[curves[static_cast<std::size_t>(i)].key] = parent;
+    }
+    // The first element of a chain (a chain that loops ends where it would
+    // come back).
+    auto rootOf = [&parentOf](int key) {
+        std::set<int> seen{key};
+        for (auto it = parentOf.find(key); it != parentOf.end() && seen.insert(it->second).second;
+             it = parentOf.find(key))
+            key = it->second;
+        return key;
+    };
+    std::set<int> roots;
+    for (const auto& [key, parent] : parentOf) roots.insert(rootOf(key));
+    out->assign(curves.size(), ElementName{});
+    for (int i = 0; i < count; ++i) {
+        const int key = curves[static_cast<std::size_t>(i)].key;
+        ElementName& n = (*out)[static_cast<std::size_t>(i)];
+        n.key = parentOf.count(key) ? rootOf(key) : key;
+        n.piece = (n.key != key || roots.count(key)) ? key : 0;
+    }
+    return S_OK;
+}
+
 }  // namespace
 
 extern "C" HRESULT NmCreateNamedProfileWire(IUnknown*, IUnknown* profile, IUnknown* feature, int* wire, int, int,
@@ -105,6 +151,8 @@ extern "C" HRESULT NmCreateNamedProfileWire(IUnknown*, IUnknown* profile, IUnkno
     // Element keys become name ids: they must lie in the element range.
     for (const HostCurveRecord& c : curves)
         if (c.key < 0 || c.key > NmLastElementId) return E_INVALIDARG;
+    std::vector<ElementName> names;
+    if (HRESULT hr = elementNames(p.Get(), curves, &names); FAILED(hr)) return hr;
     V3 normal{0, 0, 1};
     if (ComPtr<IJPlane> plane = ComQuery<IJPlane>(profile)) {
         HostPlaneRecord* rec = nullptr;
@@ -145,7 +193,8 @@ extern "C" HRESULT NmCreateNamedProfileWire(IUnknown*, IUnknown* profile, IUnkno
         n.kind = KindGenerated;
         n.featureId = featureId;
         n.role = NmRoleProfileEdge;
-        n.key = curves[static_cast<std::size_t>(k)].key;
+        n.key = names[static_cast<std::size_t>(k)].key;
+        n.subkey = names[static_cast<std::size_t>(k)].piece;
         err = addName(edges[i], n);
     }
     if (edges) GM_MEMORY_free(edges);

@@ -668,6 +668,150 @@ TEST_F(Draft, DraftedFaceKeepsItsNameThroughRegeneration) {
     EXPECT_NEAR(box.coord[5], 12.0, 1e-9);  // a face of the new, higher part
 }
 
+// The four sides drafted as one set stored as a compound path, through
+// edits of the block's sketch: a front line the host split for a notch keeps
+// both its pieces in the set (both drafted, and a path to the drafted front
+// face finds both); a back line replaced by two lines is reported lost, the
+// draft warns 716 and drafts the other three sides only.
+class DraftLostFaces : public Draft {
+protected:
+    ArgTable::Ref SidesByOnePath() {
+        NmPath* compound = nullptr;
+        EXPECT_EQ(NmCreateCompoundPath(&compound), S_OK);
+        for (int f : Sides()) {
+            NmPath* path = nullptr;
+            EXPECT_EQ(NmCreateEntityPath(f, Body(), doc_->Domain(), &path, nullptr, 1), S_OK);
+            NmAddToCompoundPath(compound, path);
+            NmFreePath(path);
+        }
+        int length = 0;
+        unsigned char* bytes = nullptr;
+        EXPECT_EQ(NmGetPathBytes(compound, &length, &bytes), S_OK);
+        stored_.assign(bytes, bytes + length);
+        NmFreePathBytes(bytes);
+        NmFreePath(compound);
+        auto sel = doc_->AddSelection({});
+        sel->SetPath(stored_);
+        keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(sel.Get())));
+        return {static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, 0};
+    }
+
+    // The draft of the stored set by 5 degrees about z = 0.
+    ComPtr<HostFeature> DraftSides() {
+        Spec s;
+        s.angles = {5 * kDeg};
+        auto f = doc_->AddFeature("Draft", 70, -1);
+        auto args = Args(f.Get(), s);
+        args->List(3, {SidesByOnePath()});
+        f->SetRecompute("JMAddDraftAssocFuntionEx", std::move(args));
+        EXPECT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+        return f;
+    }
+
+    static void Measure(int face, double* area, GM_vector_t* centre) {
+        GM_mass_props_o_t o{};
+        o.o_t_version = 2;
+        o.mass = GM_MASS_amount;
+        o.c_of_g = GM_MASS_c_of_g_yes;
+        double mass = 0;
+        GM_TOPOL_eval_mass_props(1, &face, 0.99, &o, area, &mass, centre, nullptr, nullptr);
+    }
+
+    std::vector<std::uint8_t> stored_;
+};
+
+TEST_F(DraftLostFaces, SplitFrontLineIsDraftedAndFoundInBothPieces) {
+    ComPtr<HostFeature> draft = DraftSides();
+    int drafted = 0;  // the drafted front face
+    for (int f : Faces(Body()))
+        if (Normal(f).coord[1] < -0.5) drafted = f;
+    ASSERT_NE(drafted, 0);
+    const ArgTable::Ref front = PathSel(drafted);
+
+    // the front line keeps (0, 0)-(10, 0), a notch 5 deep runs to x = 20,
+    // and the piece (20, 0)-(40, 0) is split off the front line
+    ASSERT_NE(profile_->SplitLine(1, {20, 0, 0}), 0);
+    profile_->Reshape(1, {0, 0, 0}, {10, 0, 0});
+    int after = 1;
+    const tagGPosition notch[] = {{10, 0, 0}, {10, 5, 0}, {20, 5, 0}, {20, 0, 0}};
+    for (int i = 0; i < 3; ++i) after = profile_->InsertLineAfter(after, notch[i], notch[i + 1]);
+    ASSERT_EQ(doc_->Regenerate(block_.Get()).status, S_OK);
+    ASSERT_NEAR(BodyVolume(Body()), 11500, 1e-6);
+    const RecomputeResult r = doc_->Recompute(draft.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_TRUE(BodyIsValid(Body()));
+
+    TAG_LIST found;
+    ASSERT_EQ(static_cast<IJTopoProxy*>(front.object)->GetEntities(&found, nullptr, 0), S_OK);
+    ASSERT_EQ(found.ValidCount(), 2);
+    std::vector<int> pieces{found[0], found[1]};
+    std::sort(pieces.begin(), pieces.end(), [](int a, int b) {
+        GM_box_t ba{}, bb{};
+        GM_TOPOL_find_box(a, &ba);
+        GM_TOPOL_find_box(b, &bb);
+        return ba.coord[0] < bb.coord[0];
+    });
+    // Each piece leans inwards by 5 degrees about its bottom edge on y = 0:
+    // on the plane y = z tan 5 between the drafted left side (x = z tan 5)
+    // and x = 10, and between x = 20 and the drafted right side
+    // (x = 40 - z tan 5). Areas and centres from their projections on y = 0.
+    const double t = kTan5, c = std::cos(5 * kDeg);
+    const double projected[2] = {100 - 50 * t, 200 - 50 * t};
+    const double xMoment[2] = {500 - 500 * t * t / 3, 6000 - 2000 * t + 500 * t * t / 3};
+    const double zMoment[2] = {500 - 1000 * t / 3, 1000 - 1000 * t / 3};
+    for (int i = 0; i < 2; ++i) {
+        const GM_vector_t n = Normal(pieces[static_cast<size_t>(i)]);
+        EXPECT_NEAR(n.coord[0], 0, 1e-9);
+        EXPECT_NEAR(n.coord[1], -c, 1e-9);
+        EXPECT_NEAR(n.coord[2], std::sin(5 * kDeg), 1e-9);
+        double area = 0;
+        GM_vector_t centre{};
+        Measure(pieces[static_cast<size_t>(i)], &area, &centre);
+        EXPECT_NEAR(area, projected[i] / c, 1e-6) << "piece " << i;
+        const double z = zMoment[i] / projected[i];
+        EXPECT_NEAR(centre.coord[0], xMoment[i] / projected[i], 1e-6) << "piece " << i;
+        EXPECT_NEAR(centre.coord[1], z * t, 1e-6) << "piece " << i;
+        EXPECT_NEAR(centre.coord[2], z, 1e-6) << "piece " << i;
+    }
+}
+
+TEST_F(DraftLostFaces, ReplacedBackLineIsReportedAndTheOtherSidesDrafted) {
+    ComPtr<HostFeature> draft = DraftSides();
+    ASSERT_TRUE(profile_->Remove(3));
+    const int a = profile_->InsertLineAfter(2, {40, 30, 0}, {20, 40, 0});
+    ASSERT_NE(profile_->InsertLineAfter(a, {20, 40, 0}, {0, 30, 0}), 0);
+    ASSERT_EQ(doc_->Regenerate(block_.Get()).status, S_OK);
+    ASSERT_NEAR(BodyVolume(Body()), 14000, 1e-6);
+
+    // the stored set finds the three sides left and says it lost one
+    auto check = doc_->AddSelection({});
+    check->SetPath(stored_);
+    TAG_LIST found;
+    EXPECT_EQ(check->GetEntities(&found, nullptr, 0), S_PARTLY_FOUND);
+    ASSERT_EQ(found.ValidCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(Normal(found[i]).coord[2], 0, 1e-9);
+
+    const RecomputeResult r = doc_->Recompute(draft.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, kDraftWarningFacesLost);
+    EXPECT_TRUE(BodyIsValid(Body()));
+    EXPECT_EQ(BodyFaceCount(Body()), 7);
+    // the three sides found lean 5 degrees inwards; the two new back faces
+    // stay vertical
+    int drafted = 0, vertical = 0;
+    for (int f : Faces(Body())) {
+        const GM_vector_t n = Normal(f);
+        if (std::abs(n.coord[2] - std::sin(5 * kDeg)) < 1e-9) ++drafted;
+        if (std::abs(n.coord[2]) < 1e-9) {
+            ++vertical;
+            EXPECT_GT(n.coord[1], 0.4) << "a back face";
+        }
+    }
+    EXPECT_EQ(drafted, 3);
+    EXPECT_EQ(vertical, 2);
+}
+
 // A step draft of the side x = 0 (selected by its path) about the plane
 // z = 0 with a parting curve at z = 5, a wire named by a feature of its
 // own: the curve splits the side, the lower piece narrows upwards and

@@ -8,7 +8,7 @@
 namespace {
 
 TEST(FuBlends, WarningStatuses) {
-    for (int s : {576, 577, 578, 579, 510}) EXPECT_TRUE(FuIsWarningStatus(s)) << s;
+    for (int s : {576, 577, 578, 579, 510, 613, 716}) EXPECT_TRUE(FuIsWarningStatus(s)) << s;
     for (int s : {0, 3, 12, 51, 501, 524, 9999}) EXPECT_FALSE(FuIsWarningStatus(s)) << s;
 }
 

@@ -320,6 +320,44 @@ TEST_F(Naming, ProfileKeysOutsideTheElementRangeAreRefused) {
     }
 }
 
+// A line split by the host, and one of its pieces split again: every piece
+// answers the first line's id, the pieces' paths find each piece alone, and
+// a split point off the line splits nothing.
+TEST_F(Naming, PiecesOfASplitLineAnswerItsIdAndStayApart) {
+    ComPtr<HostProfile> p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    p->Line({0, 0, 0}, {4, 0, 0}).Line({4, 0, 0}, {4, 3, 0}).Line({4, 3, 0}, {0, 0, 0});
+    const int a = p->SplitLine(1, {2, 0, 0});
+    const int b = p->SplitLine(a, {3, 0, 0});
+    ASSERT_EQ(a, 4);
+    ASSERT_EQ(b, 5);
+    EXPECT_EQ(p->ParentOf(a), 1);
+    EXPECT_EQ(p->ParentOf(b), 1);
+    EXPECT_EQ(p->ParentOf(1), 0);
+    for (const tagGPosition& off : {tagGPosition{4, 1, 1}, tagGPosition{4, 0, 0}, tagGPosition{7, 0, 0}})
+        EXPECT_EQ(p->SplitLine(1, off), 0);
+    int wire = 0;
+    ASSERT_EQ(NmCreateNamedProfileWire(doc_->Domain(), static_cast<IJProfile*>(p.Get()), nullptr, &wire, 1, 0, 0, 0),
+              S_OK);
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, wire);
+    ASSERT_EQ(edges.size(), 5u);
+    int onX = 0;
+    for (int e : edges) {
+        GM_box_t box{};
+        ASSERT_EQ(GM_TOPOL_find_box(e, &box), GM_ERR_OK);
+        int count = 0;
+        const int id = firstId(e, &count);
+        if (std::fabs(box.coord[1]) < 1e-9 && std::fabs(box.coord[4]) < 1e-9) {
+            ++onX;
+            EXPECT_EQ(id, 1) << "piece from x = " << box.coord[0];
+            EXPECT_EQ(resolve(pathBytesOf(e), wire), std::vector<int>{e}) << "piece from x = " << box.coord[0];
+        } else {
+            EXPECT_EQ(id, box.coord[0] > 4 - 1e-9 ? 2 : 3);
+        }
+    }
+    EXPECT_EQ(onX, 3);
+    GM_ENTITY_delete(1, &wire);
+}
+
 // A bound name whose key lists the name ids of the faces an edge was made
 // from is made alike in the next regeneration, so a stored path to it finds
 // the regenerated edge.
@@ -433,6 +471,12 @@ TEST_F(Naming, BoundNamesAndParentLinks) {
     TAG_LIST again;
     EXPECT_EQ(NmResolvePath(compound, &bodies, nullptr, &again, 0, 0, 0, 0, 0, 1), S_OK);
     EXPECT_EQ(again.ValidCount(), 2);
+    // A member that names nothing any more: the other is found, partly.
+    NmRemoveNames(f[3], 1);
+    TAG_LIST part;
+    EXPECT_EQ(NmResolvePath(compound, &bodies, nullptr, &part, 0, 0, 0, 0, 0, 1), S_PARTLY_FOUND);
+    EXPECT_EQ(part.ValidCount(), 1);
+    EXPECT_TRUE(part.Contains(f[2]));
     NmFreePath(compound);
 
     EXPECT_EQ(NmAddPtdAttribute(f[1], f[0], 0), 0);

@@ -28,6 +28,12 @@ inline constexpr HRESULT DISP_E_TYPEMISMATCH = MakeHresult(0x80020005u);
 inline constexpr HRESULT DISP_E_ARRAYISLOCKED = MakeHresult(0x8002000Du);
 inline constexpr HRESULT STG_E_INVALIDFUNCTION = MakeHresult(0x80030001u);
 
+// Success, but only part of what was asked for is there: a stored set of
+// references (a compound reference) found some of its members and lost the
+// others. The entities found are given; the caller tells the user the rest
+// was lost.
+inline constexpr HRESULT S_PARTLY_FOUND = MakeHresult(0x00040211u);
+
 // A recompute failed after posting its feature error code.
 inline constexpr HRESULT JM_E_RECOMPUTE_FAILED = MakeHresult(0x80040212u);
 

@@ -108,7 +108,9 @@ int FuBodyFixBlends(const char* label, int body, const GM_BODY_fix_blends_o_t* o
 // Non-zero when a feature status is a warning (the feature's result stands):
 // 576 (a blend surface failed its check), 577 (a variable round with too few
 // radius points), 578 (a radius point off the edges), 579 (not everything
-// was rounded), 510.
+// was rounded), 510, 613 (not every edge was chamfered: edges of the set no
+// longer found), 716 (not every face was drafted: faces of a set no longer
+// found).
 int FuIsWarningStatus(int status);
 
 }  // extern "C"

@@ -264,6 +264,15 @@ public:
     bool Reshape(int key, tagGPosition start, tagGPosition end, tagGPosition center = {});
     int InsertLineAfter(int key, tagGPosition start, tagGPosition end);
     bool Remove(int key);
+    // Splits the line with the key at a point on it, as a sketcher trims or
+    // breaks a line: the line keeps its id on the piece from its start to the
+    // point; the piece from the point to its end is a new line inserted after
+    // it (returned: its id) whose parent is the split line's id (the first
+    // line's when that was split off another). 0 when no line has the key or
+    // the point is not strictly inside it.
+    int SplitLine(int key, tagGPosition at);
+    // The id of the element the element was split from (0 when none).
+    int ParentOf(int key) const;
     void Translate(tagGVector by);
     // Removes every element; their ids are not given again, so a sketch drawn
     // anew does not take over the names of the old one.
@@ -277,6 +286,7 @@ public:
     HRESULT GetCurveCount(int* count) override;
     HRESULT GetClosure(int* open) override;
     HRESULT GetKeys(int capacity, int* keys, int* count) override;
+    HRESULT GetParentKeys(int capacity, int* parents, int* count) override;
     HRESULT GetCurveChain(int capacity, HostCurveRecord* curves, int* count) override;
     HRESULT GetPointCount(int* count) override;
     HRESULT GetPoints(int capacity, tagGPosition* points, int* count) override;
@@ -300,6 +310,7 @@ private:
     std::vector<HostCurveRecord> curves_;
     std::vector<tagGPosition> points_;
     std::vector<int> pointKeys_;
+    std::map<int, int> parents_;  // element id -> the id of the element it was split from
     std::uint8_t exclude_ = 0;
     int wire_ = 0;
     int nextKey_ = 1;
@@ -328,7 +339,8 @@ void RegisterVertexMapClass();
 // after a regeneration). Answers IJTopoProxy and IJProxyHolder, and
 // IJTopoProxyResolver (its owning feature) and IJPointProxy (the points of
 // its vertices and point entities, in selection order). A selection that
-// finds no entity answers E_NOT_FOUND.
+// finds no entity answers E_NOT_FOUND; a stored set that finds only some of
+// its members answers S_PARTLY_FOUND with those it found.
 class HostSelection final
     : public ComObject<HostSelection, IJTopoProxy, IJProxyHolder, IJTopoProxyResolver, IJPointProxy>,
       public HostLink {

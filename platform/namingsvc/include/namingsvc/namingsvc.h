@@ -205,8 +205,10 @@ void NmFreePath(NmPath* path);
 // Every name of the path is made the given feature's (used when a feature's
 // names move to another domain and naming id).
 HRESULT NmRetargetPath(NmPath* path, int featureId);
-// Appends to the list the entities of the given bodies that the path names
-// (S_FALSE when none). The reserved arguments are 0.
+// Appends to the list the entities of the given bodies that the path names:
+// S_OK when every member of the path (each entity a compound path was made
+// of) names something, S_PARTLY_FOUND when some members do and others name
+// nothing any more, S_FALSE when none does. The reserved arguments are 0.
 HRESULT NmResolvePath(const NmPath* path, TAG_LIST* bodies, IUnknown* domain, TAG_LIST* entities, int r1,
                       int r2, int r3, int r4, int r5, int resolutionFlag);
 // A moniker's bytes as key bytes (a new array of length bytes, delete[]).
