@@ -351,6 +351,7 @@ TEST_F(OtherDocumentInputs, AreRefusedWithTheFeaturesInputErrorAndBothDocumentsS
     };
     for (const ForeignCase& c : cases) {
         SCOPED_TRACE(c.name);
+        SetUp();  // two fresh documents for each case
         ASSERT_NE(SideFace(*there_), 0);
         ASSERT_NE(UprightEdge(*there_), 0);
         auto f = c.make(*this);
