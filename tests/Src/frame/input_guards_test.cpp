@@ -256,6 +256,25 @@ public:
         a->Value(5, 0).Value(8, 0).Value(11, 0).Value(14, 0).List(17, {});
         return Feature(function, type, 30, std::move(a));
     }
+    // Lofted protrusion from the top edges of a block (picked, owned by this
+    // document's block feature) up to a 10 x 10 square at z = 20.
+    ComPtr<HostFeature> LoftedFromTopEdges(const HostDocument& edgesOf) {
+        auto a = std::make_unique<ArgTable>(21);
+        Target(*a, *here_);
+        std::vector<int> top;
+        for (int e : Tags(GM_BODY_ask_edges, Body(edgesOf))) {
+            GM_box_t b{};
+            if (GM_TOPOL_find_box(e, &b) == GM_ERR_OK && std::fabs(b.coord[2] - 10) < 1e-9 &&
+                std::fabs(b.coord[5] - 10) < 1e-9)
+                top.push_back(e);
+        }
+        const ArgTable::Ref edges = Sel(top);
+        static_cast<HostSelection*>(static_cast<IJTopoProxy*>(edges.object))
+            ->SetOwningFeature(static_cast<IJFeature*>(block_.Get()));
+        a->List(2, {edges, Prof(Rect(15, 10, 10, 10, 20))}).List(3, {});
+        a->Value(5, 0).Value(8, 0).Value(11, 0).Value(14, 0).List(17, {});
+        return Feature("JMLoftedProtrusionFunction", 19, 30, std::move(a));
+    }
     // Multi-section sweep cutout: a circle of radius 2 along a line through the block.
     ComPtr<HostFeature> MultiSweepCutout(HostDocument& target) {
         auto a = std::make_unique<ArgTable>(19);
@@ -344,6 +363,8 @@ TEST_F(OtherDocumentInputs, AreRefusedWithTheFeaturesInputErrorAndBothDocumentsS
          [](Documents& d) { return d.Lofted("JMLoftedProtrusionFunction", 19, *d.there_, 10, 20); }, 15},
         {"lofted cutout into the other part",
          [](Documents& d) { return d.Lofted("JMLoftedCutoutFunction", 20, *d.there_, 2, 8); }, 15},
+        {"lofted protrusion from the other part's edges",
+         [](Documents& d) { return d.LoftedFromTopEdges(*d.there_); }, 158},
         {"multi-section sweep cutout into the other part",
          [](Documents& d) { return d.MultiSweepCutout(*d.there_); }, 15},
         {"helix cutout into the other part",
