@@ -24,6 +24,7 @@ using tb::frame::QueryOwn;
 constexpr const char* kFile = "Advblend";
 constexpr int kNotAFace = 510;
 constexpr int kBlendFaceCheck = 576;
+constexpr int kOptionWordSetting = 2;  // the blend option word among the settings (input 9)
 
 std::vector<int> tagsOf(const TAG_LIST& list) { return pf::TagsOf(list); }
 
@@ -196,15 +197,23 @@ HRESULT AdvBlendRecompute::CheckInputs() {
     int nSettings = 0;
     JIDREF* settings = List(9, &nSettings);
     double values[4] = {0.0, 0.0, 0.0, 1.0};
+    int optionWord = 0;
     for (int i = 0; i < nSettings && i < 4; ++i) {
         ComPtr<IJValue> v;
         if (!settings[i].object || FAILED(pf::QueryAs(settings[i].object, v.ReleaseAndGetAddressOf()))) continue;
+        if (i == kOptionWordSetting) {
+            // The option word is a code: a value that is none is refused.
+            const HRESULT read = pf::ReadCode(v.Get(), &optionWord);
+            if (read == pf::kNotACode) return fail(kFeatureErrorGeneric);
+            if (FAILED(read)) optionWord = 0;
+            continue;
+        }
         double x = 0;
         if (SUCCEEDED(v->GetValue(&x)) && std::isfinite(x)) values[i] = x;
     }
     useHold_ = values[0] >= 1.0;
     holdFlag_ = values[1] != 0.0 ? 1 : 0;
-    options_ = static_cast<unsigned>(static_cast<int>(values[2]));
+    options_ = static_cast<unsigned>(optionWord);
     shapeValue_ = values[3];
 
     n_ = n;

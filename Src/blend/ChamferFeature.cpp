@@ -87,8 +87,7 @@ HRESULT ChamferRecompute::CheckInputs() {
     HRESULT hr = readValue(2, 601, &value, &present);
     if (FAILED(hr)) return hr;
     if (!present) return fail(601);
-    if (!std::isfinite(value)) return fail(602);
-    type_ = static_cast<int>(value);
+    if (!pf::CodeOfValue(value, &type_)) return fail(602);
     if (type_ != kChamferEqualSetbacks && type_ != kChamferSetbackAngle && type_ != kChamferTwoSetbacks)
         return fail(602);
 
@@ -114,6 +113,7 @@ HRESULT ChamferRecompute::CheckInputs() {
         if (!pf::TestProxyForFeature(domain_.Get(), proxy.Get())) continue;
         std::vector<int> entities;
         const HRESULT read = pf::AskSelectionEntities(proxy.Get(), entities);
+        if (read == pf::kForeignInput) return fail(606);  // an edge of another part is never chamfered
         if (FAILED(read) || entities.empty()) {
             ++failed;
             continue;
@@ -137,7 +137,7 @@ HRESULT ChamferRecompute::CheckInputs() {
         }
         if (!pf::TestProxyForFeature(domain_.Get(), proxy.Get())) return E_FAIL;
         std::vector<int> faces;
-        pf::AskSelectionEntities(proxy.Get(), faces);
+        if (pf::AskSelectionEntities(proxy.Get(), faces) == pf::kForeignInput) return fail(604);
         for (int f : faces) referenceFaces_.Add(f);
         if (referenceFaces_.IsEmpty()) return fail(604);
     }

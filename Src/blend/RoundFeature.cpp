@@ -118,6 +118,7 @@ HRESULT RoundRecompute::CheckInputs() {
         ++tested;
         std::vector<int> entities;
         const HRESULT read = pf::AskSelectionEntities(proxy.Get(), entities);
+        if (read == pf::kForeignInput) return fail(502);  // an edge of another part is never rounded
         if (FAILED(read) || entities.empty()) {
             ++failedSets_;
             continue;
@@ -183,8 +184,8 @@ HRESULT RoundRecompute::CheckInputs() {
         if (!options[i].object) continue;
         double v = 0;
         bool present = false;
-        if (FAILED(readElement(&options[i], &v, &present)) || !std::isfinite(v)) return fail(508);
-        const int t = static_cast<int>(v);
+        int t = pf::kNoCode;
+        if (FAILED(readElement(&options[i], &v, &present)) || !pf::CodeOfValue(v, &t)) return fail(508);
         if (i == 0 && t != 'B' && t != 'C') return fail(508);
         if (i == 1 && t != 'D' && t != 'E') return fail(508);
         if (i < 3) letters_[i] = t;
@@ -202,7 +203,9 @@ HRESULT RoundRecompute::CheckInputs() {
         if (FAILED(QueryOwn(&lists[i], &proxy))) return fail(501);
         if (!pf::TestProxyForFeature(inputDomain_.Get(), proxy.Get())) continue;
         std::vector<int> entities;
-        if (SUCCEEDED(pf::AskSelectionEntities(proxy.Get(), entities)))
+        const HRESULT read = pf::AskSelectionEntities(proxy.Get(), entities);
+        if (read == pf::kForeignInput) return fail(501);
+        if (SUCCEEDED(read))
             for (int e : entities) lists_[(size_t)i].Add(e);
     }
     setbackValues_.assign(static_cast<size_t>(c), 0.0);
@@ -210,10 +213,14 @@ HRESULT RoundRecompute::CheckInputs() {
         bool present = false;
         if (FAILED(readElement(&values[i], &setbackValues_[(size_t)i], &present)) || !present) return fail(503);
         if (!std::isfinite(setbackValues_[(size_t)i])) return fail(503);
+        // Every third value from the fourth on is a setback code.
+        int code = 0;
+        if (i >= 3 && (i - 3) % 3 == 0 && !pf::CodeOfValue(setbackValues_[(size_t)i], &code)) return fail(503);
     }
     // Code-115 triples: their vertex lists are the exclusion list.
     for (int k = 0; 3 + 3 * k < c; ++k) {
-        if (static_cast<int>(setbackValues_[(size_t)(3 + 3 * k)]) != 115) continue;
+        int code = 0;
+        if (!pf::CodeOfValue(setbackValues_[(size_t)(3 + 3 * k)], &code) || code != 115) continue;
         if (k >= m) return fail(503);
         if (!lists[k].object) continue;
         excluded_.AddList(lists_[(size_t)k]);

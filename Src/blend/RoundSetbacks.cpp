@@ -25,7 +25,8 @@ bool isUnset(const tagGPosition& p) { return p.x == 1e30 && p.y == 1e30 && p.z =
 
 // Distance by kind: 119 scales the value by the edge's radius.
 double distanceByKind(double kind, double value, int count, TAG_LIST* sets, const double* radii, int edge) {
-    return static_cast<int>(kind) == 119 ? value * GetRadiusOfEdge(count, sets, radii, edge) : value;
+    int code = 0;
+    return pf::CodeOfValue(kind, &code) && code == 119 ? value * GetRadiusOfEdge(count, sets, radii, edge) : value;
 }
 
 }  // namespace
@@ -206,7 +207,11 @@ HRESULT BuildSetbackTable(int nSets, TAG_LIST* sets, const double* radii, int nL
     const int triples = (nValues - 3) / 3;
     bool did115 = false;
     for (int k = 0; k < triples; ++k) {
-        const int code = static_cast<int>(values[3 + 3 * k]);
+        int code = 0;
+        if (!pf::CodeOfValue(values[3 + 3 * k], &code)) {
+            if (featureError && *featureError == 0) *featureError = 503;
+            return E_FAIL;
+        }
         const double kind = values[4 + 3 * k], value = values[5 + 3 * k];
         std::vector<SetbackEntry> entries;
         if (code == 115 && !did115) {

@@ -198,9 +198,12 @@ HRESULT BooleanFeature::PrepareWork() {
         deleteRedundant_ = value != 2 && static_cast<unsigned>(version_) >= 1u;
     }
     std::vector<int> bodies;
-    if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies)) || bodies.size() != 1 ||
-        !bodies[0])
+    const HRESULT asked = pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies);
+    if (asked == pf::kForeignInput) {
+        featureError_ = kFeatureErrorInput1;
         return E_FAIL;
+    }
+    if (FAILED(asked) || bodies.size() != 1 || !bodies[0]) return E_FAIL;
     target_ = bodies[0];
 
     // The tools: one body per element that carries an object. Elements
@@ -218,9 +221,9 @@ HRESULT BooleanFeature::PrepareWork() {
         if (FAILED(ToolBodyOf(toolRefs_[i].object, i == 0, &body, &noBody))) return E_FAIL;
         if (noBody) continue;
         // A tool of another document or partition is never combined with the part.
-        int mine = 0, theirs = 0;
-        if (pf::AskPartition(target_, &mine) != 0 || pf::AskPartition(body, &theirs) != 0 || mine != theirs) {
-            HRerrEx(E_FAIL, "A tool body belongs to another part.", kSource, __LINE__, kFunction);
+        if (!pf::InOwnPart({body})) {
+            HRerrEx(pf::kForeignInput, "A tool body belongs to another part.", kSource, __LINE__, kFunction);
+            featureError_ = kFeatureErrorInput1;
             return E_FAIL;
         }
         pf::DebugCheckBody(body, "target");

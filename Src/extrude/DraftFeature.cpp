@@ -115,9 +115,11 @@ protected:
             std::vector<int> entities;
             if (FAILED(QueryOwn(&faceSets[i], &proxy))) return Fail(kDraftErrorFaceSetUnreadable);
             held_.Keep(proxy);
-            // A set whose references resolve to nothing holds no faces.
+            // A set whose references resolve to nothing, or to faces of
+            // another part, holds no faces of this part.
             const HRESULT read = pf::AskSelectionEntities(proxy, entities);
-            if (FAILED(read) && read != E_NOT_FOUND) return Fail(kDraftErrorFaceSetUnreadable);
+            if (FAILED(read) && read != E_NOT_FOUND && read != pf::kForeignInput)
+                return Fail(kDraftErrorFaceSetUnreadable);
             if (entities.empty()) notFaces = true;
             if (pf::IsPartlyFound(read)) facesLost_ = true;
             for (int e : entities) {
@@ -218,10 +220,9 @@ protected:
         JIDREF* options = List(8, &nOptions);
         int values[3] = {kPartingPlane, kDraftNone, kAngleOrderAsGiven};
         for (int i = 0; i < nOptions; ++i) {
-            double v = 0.0;
-            if (FAILED(pf::ReadValueInput(&options[i], &v)) || !std::isfinite(v))
-                return Fail(kDraftErrorOptionUnreadable);
-            if (i < 3) values[i] = static_cast<int>(v);
+            int code = 0;
+            if (FAILED(pf::ReadCodeInput(&options[i], &code))) return Fail(kDraftErrorOptionUnreadable);
+            if (i < 3) values[i] = code;
         }
         kind_ = (values[0] >= kPartingPlane && values[0] <= kPartingCurve) ? values[0] : kPartingPlane;
         split_ = values[1] == kDraftSplit ? kDraftSplit : kDraftNone;
@@ -239,7 +240,8 @@ protected:
             if (FAILED(QueryOwn(in7, &proxy))) return Fail(kDraftErrorPartingMissing);
             held_.Keep(proxy);
             const HRESULT read = pf::AskSelectionEntities(proxy, refs);
-            if (FAILED(read) && read != E_NOT_FOUND) return Fail(kDraftErrorPartingMissing);
+            if (FAILED(read) && read != E_NOT_FOUND && read != pf::kForeignInput)
+                return Fail(kDraftErrorPartingMissing);
             if (refs.empty()) return Fail(kDraftErrorPartingEmpty);
             for (int r : refs) parting_.Add(r);
             if (SUCCEEDED(pf::AskOwningFeature(proxy, partingFeature_.ReleaseAndGetAddressOf())) && partingFeature_)
@@ -500,9 +502,9 @@ extern "C" HRESULT JMCreateAngularAutoDimensionForDraft(int count, AssocArg* inp
     int nOptions = 0;
     JIDREF* options = tb::frame::ListInput(inputs, count, 6, &nOptions);
     for (int i = 0; i < nOptions; ++i) {
-        double v = 0.0;
-        if (FAILED(pf::ReadValueInput(&options[i], &v)) || !std::isfinite(v)) return E_FAIL;
-        if (i < 3) values[i] = static_cast<int>(v);
+        int code = 0;
+        if (FAILED(pf::ReadCodeInput(&options[i], &code))) return E_FAIL;
+        if (i < 3) values[i] = code;
     }
     IUnknown* faceSet = nullptr;
     if (JIDREF* in1 = tb::frame::SingleInput(inputs, count, 1)) {
@@ -513,9 +515,8 @@ extern "C" HRESULT JMCreateAngularAutoDimensionForDraft(int count, AssocArg* inp
     int directionFlag = 2;
     if (JIDREF* in5 = tb::frame::SingleInput(inputs, count, 5)) {
         if (ProfileForm(dimensionKind)) {
-            double v = 0.0;
-            if (SUCCEEDED(pf::ReadValueInput(in5, &v)) && std::isfinite(v) && std::abs(v) < 1e9)
-                directionFlag = static_cast<int>(v);
+            int code = 0;
+            if (SUCCEEDED(pf::ReadCodeInput(in5, &code))) directionFlag = code;
         } else {
             if (FAILED(QueryOwn(in5, &parting))) return E_NOINTERFACE;
             held.Keep(parting);

@@ -315,21 +315,15 @@ HRESULT LinearFeature::PrepareWork() {
         // A target that does not answer as a body owner, or whose bodies
         // cannot be asked, is a failure: only an owner without a body makes
         // a base feature.
+        // A target of another document or partition is refused by the
+        // query itself and never changed by this feature.
         std::vector<int> bodies;
-        if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies))) {
+        if (const HRESULT hr = pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies); FAILED(hr)) {
+            if (hr == pf::kForeignInput) return Fail(tbx::kFeTarget);
             pf::ReportError(E_FAIL, "the target's bodies cannot be asked", kSource, __LINE__, "QXLinearAMRMFunction");
             return Fail(0);
         }
         if (!bodies.empty()) targetBody_ = bodies[0];
-        // The target must be a body of this part: one of another document or
-        // partition is never changed by this feature.
-        int mine = 0, theirs = 0;
-        if (targetBody_ && (pf::AskPartition(targetEntity_, &mine) != 0 || pf::AskPartition(targetBody_, &theirs) != 0 ||
-                            mine != theirs)) {
-            pf::ReportError(E_FAIL, "the target body belongs to another part", kSource, __LINE__,
-                            "QXLinearAMRMFunction");
-            return Fail(tbx::kFeTarget);
-        }
     }
     if (!targetBody_) {
         if (!in_.addMaterial || in_.sheetMetal) {

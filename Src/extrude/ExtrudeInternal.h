@@ -7,6 +7,7 @@
 #include <gmkernel/gm_geom.h>
 
 #include "extrude/ExPlatform.h"
+#include "frame/InputGuards.h"
 #include "extrude/ExtrudeEntries.h"
 #include "extrude/ExtrudeRecords.h"
 #include "extrude/NestedProfiles.h"
@@ -34,15 +35,8 @@ int UnavailableRoute(const char* driver);
 // toward zero; a value that is not finite or lies outside the range of int
 // is no code: CodeOf answers false and the code is kNoCode, which lies in no
 // code set (so every set check refuses it with its own feature error).
-inline constexpr int kNoCode = INT_MIN;
-inline bool CodeOf(double v, int* code) {
-    if (!(v > -2147483649.0 && v < 2147483648.0)) {
-        *code = kNoCode;
-        return false;
-    }
-    *code = static_cast<int>(v);
-    return true;
-}
+inline constexpr int kNoCode = pf::kNoCode;
+inline bool CodeOf(double v, int* code) { return pf::CodeOfValue(v, code); }
 inline int TruncatedCode(double v) {
     int code = kNoCode;
     CodeOf(v, &code);

@@ -203,20 +203,16 @@ HRESULT RevolvedFeature::CheckInputs() {
 // fails as a missing target instead of making material.
 HRESULT RevolvedFeature::PrepareWork() {
     if (input1Typed_) {
+        // A body of another document or partition is refused by the query
+        // itself and never changed here.
         std::vector<int> bodies;
-        if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies))) {
+        if (const HRESULT hr = pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies); FAILED(hr)) {
+            if (hr == pf::kForeignInput) return Fail(tbx::kFeTarget);
             pf::ReportError(E_FAIL, "the target's bodies cannot be asked", kSource, __LINE__, kWorker);
             return Fail(0);
         }
         if (!bodies.empty()) {
             targetBody_ = bodies[0];
-            // A body of another document or partition is never changed here.
-            int mine = 0, theirs = 0;
-            if (pf::AskPartition(targetEntity_, &mine) != 0 || pf::AskPartition(targetBody_, &theirs) != 0 ||
-                mine != theirs) {
-                pf::ReportError(E_FAIL, "the target body belongs to another part", kSource, __LINE__, kWorker);
-                return Fail(tbx::kFeTarget);
-            }
         } else if (!addMaterial_) {
             pf::ReportError(E_FAIL, nullptr, kSource, __LINE__, kWorker);
             return Fail(0);

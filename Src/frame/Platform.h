@@ -22,6 +22,9 @@
 //   frame/PlatformHost.h       host interfaces: typed inputs and values,
 //                              selections, body owners, planes, lines,
 //                              profiles, the output interface, the part body
+//   frame/InputGuards.h        what every input helper checks: entities of
+//                              the feature's own part only, codes read from
+//                              values only when they are codes
 //
 // Each wrapper names the platform operation it stands for and keeps its
 // status: a kernel error code for kernel-style calls, an HRESULT for the
@@ -33,6 +36,7 @@
 #pragma once
 
 #include "frame/PlatformGeometry.h"
+#include "frame/InputGuards.h"
 #include "frame/PlatformHost.h"
 #include "frame/PlatformKernel.h"
 #include "frame/PlatformNaming.h"

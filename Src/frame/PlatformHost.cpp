@@ -9,6 +9,7 @@
 #include <coreutil/classfactory.h>
 #include <featsvc/fs_topology.h>
 
+#include "frame/InputGuards.h"
 #include "frame/PlatformKernel.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities, bool*
     hr = p->GetEntities(&list, nullptr, 0);
     entities = TagsOf(list);
     if (anyNull) *anyNull = static_cast<int>(entities.size()) != list.Count();
-    return hr;
+    return RefuseForeignEntities(entities, hr, "AskSelectionEntities");
 }
 HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities) {
     ComPtr<IJTopoProxy> p;
@@ -76,7 +77,7 @@ HRESULT AskSelectionEntities(IUnknown* object, std::vector<int>& entities) {
     TAG_LIST list;
     hr = p->GetEntities(&list, nullptr, 0);
     entities = TagsOf(list);
-    return hr;
+    return RefuseForeignEntities(entities, hr, "AskSelectionEntities");
 }
 HRESULT ProxyOwningFeature(IUnknown* proxy, IUnknown** feature) {
     if (!feature) return E_POINTER;
@@ -104,7 +105,7 @@ HRESULT AskOwnerBodies(IUnknown* object, int kind, std::vector<int>& bodies) {
     TAG_LIST list;
     hr = o->GetBodies(kind, &list);
     bodies = TagsOf(list);
-    return hr;
+    return RefuseForeignEntities(bodies, hr, "AskOwnerBodies");
 }
 HRESULT KeepOwnerBodies(IUnknown* object) {
     ComPtr<IJBodyOwner> o;

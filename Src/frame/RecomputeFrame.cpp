@@ -1,6 +1,7 @@
 #include "frame/RecomputeFrame.h"
 
 #include "frame/FrameReport.h"
+#include "frame/InputGuards.h"
 #include "frame/KernelHelpers.h"
 
 #include "frame/Platform.h"
@@ -191,6 +192,8 @@ HRESULT RecomputeFrame::Run(const std::source_location& caller) {
                         static_cast<int>(caller.line()));
         return CountMismatch();
     }
+    // Every entity and target the feature's inputs give lies in its own part.
+    pf::OwnPartScope ownPart(featureRef_ ? featureRef_->object : nullptr);
     HRESULT hr = Begin();
     if (SUCCEEDED(hr) && !keepResult_) {
         hr = Work();

@@ -312,8 +312,9 @@ void DeleteEdgeTokens(const TAG_LIST& edges) {
 
 int TruncatedValue(JIDREF* ref, bool* read) {
     double v = 0.0;
-    *read = ref && SUCCEEDED(QXGetDoubleValueFromLPJIDREF(ref, &v)) && std::isfinite(v) && std::fabs(v) < 1e9;
-    return *read ? int(std::trunc(v)) : 0;
+    int code = 0;
+    *read = ref && SUCCEEDED(QXGetDoubleValueFromLPJIDREF(ref, &v)) && pf::CodeOfValue(v, &code);
+    return *read ? code : 0;
 }
 
 class LoftedRecompute final : public RecomputeFrame {
@@ -559,7 +560,10 @@ HRESULT LoftedRecompute::ReadCodes() {
 HRESULT LoftedRecompute::PrepareWork() {
     if (input1Typed_ && !IsLoftSurfaceType(type())) {
         std::vector<int> bodies;
-        if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies))) return E_FAIL;
+        if (const HRESULT hr = pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies); FAILED(hr)) {
+            if (hr == pf::kForeignInput) featureError_ = kFeatureErrorInput1;  // a body of another part
+            return E_FAIL;
+        }
         if (!bodies.empty()) target_ = bodies.front();
     }
     if (!target_ && args_.booleanFunction == GM_boolean_subtract) {

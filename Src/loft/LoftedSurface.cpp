@@ -493,8 +493,8 @@ HRESULT LoftedSurfaceFeature::CheckInputs() {
     if (FAILED(hr)) return hr;
     // cap value: required from version 13
     if (JIDREF* cap = Input(kInCapValue)) {
-        double v = 0;
-        if (FAILED(pf::ReadValueInput(cap, &v))) {
+        int code = 0;
+        if (FAILED(pf::ReadCodeInput(cap, &code))) {
             featureError_ = kErrCapValue;
             return TB_REPORT(E_FAIL, "The cap value cannot be read", kFunction);
         }
@@ -632,13 +632,11 @@ HRESULT LoftedSurfaceFeature::ReadVertexMaps() {
 }
 
 HRESULT LoftedSurfaceFeature::ReadCode(int index, int error, int* code) {
-    double v = 0;
     JIDREF* ref = Input(index);
-    if (!ref || FAILED(pf::ReadValueInput(ref, &v))) {
+    if (!ref || FAILED(pf::ReadCodeInput(ref, code))) {
         featureError_ = error;
         return E_FAIL;
     }
-    *code = (int)v;
     return S_OK;
 }
 
@@ -763,9 +761,9 @@ using namespace loft;
 // lofted protrusion.
 bool IsCappedClosedLoft(int count, AssocArg* inputs) {
     if (count != kInputCount) return false;
-    double cap = 0;
+    int cap = 0;
     JIDREF* capRef = tb::frame::SingleInput(inputs, count, kInCapValue);
-    if (!capRef || FAILED(pf::ReadValueInput(capRef, &cap)) || (int)cap != kCapValueFaces) return false;
+    if (!capRef || FAILED(pf::ReadCodeInput(capRef, &cap)) || cap != kCapValueFaces) return false;
     int n = 0;
     JIDREF* sections = tb::frame::ListInput(inputs, count, kInSections, &n);
     if (!sections || n < 1) return false;

@@ -33,12 +33,9 @@ int tokenOf(const Token* table, size_t n, int code, int fallback) {
 // absent or no numeric value.
 HRESULT optionCode(JIDREF* ref, int* code, const char* fn) {
     if (!ref || !ref->object) return S_FALSE;
-    double v = 0;
-    const HRESULT hr = pf::ReadValue(ref->object, &v);
-    if (hr == E_NOINTERFACE) return S_FALSE;
+    const HRESULT hr = pf::ReadCode(ref->object, code);
+    if (hr == E_NOINTERFACE || hr == pf::kNotACode) return S_FALSE;
     if (FAILED(hr)) return TB_REPORT(hr, "the option value could not be read", fn);
-    if (!std::isfinite(v) || std::fabs(v) > 1e9) return S_FALSE;
-    *code = (int)v;
     return S_OK;
 }
 

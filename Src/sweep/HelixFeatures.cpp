@@ -143,7 +143,10 @@ HRESULT HelixFeature::CheckInputs() {
     // exactly one).
     if (input1Typed_) {
         std::vector<int> bodies;
-        if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies))) return E_FAIL;
+        if (const HRESULT hr = pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies); FAILED(hr)) {
+            if (hr == pf::kForeignInput) featureError_ = kFeatureErrorInput1;  // a body of another part
+            return E_FAIL;
+        }
         if (cutout_ && bodies.size() != 1) return E_FAIL;
         if (!bodies.empty()) target_ = bodies.front();
     }

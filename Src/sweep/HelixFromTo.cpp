@@ -208,6 +208,10 @@ HRESULT JMGetRequiredInfoForFromTo(int target, IUnknown* limit, int* kind, int* 
     }
     std::vector<int> bodies, faces;
     if (HRESULT hr = pf::AskOwnerBodies(owner.Get(), HostBodiesOwn, bodies); FAILED(hr)) {
+        if (hr == pf::kForeignInput) {
+            *featureError = kFeLimitUnusable;  // a body of another part bounds nothing here
+            return E_FAIL;
+        }
         pf::ReportError(hr, "the construction body's bodies", kSource, __LINE__, "JMGetRequiredInfoForFromTo");
         return hr;
     }

@@ -92,7 +92,9 @@ HRESULT JMGetHelixAxisData(const HelixInputRefs& in, IUnknown* firstProfile, uns
         case Read::Ok: break;
         default: return Fail(out, kFeHelixInputValue);
     }
-    switch (static_cast<int>(code)) {
+    int axisCode = 0;
+    if (!pf::CodeOfValue(code, &axisCode)) return Fail(out, kFeHelixInputValue);
+    switch (axisCode) {
         case kAxisFromFirst:
             out->axisStart = p1;
             out->axisEnd = p2;
@@ -126,7 +128,7 @@ HRESULT JMGetHelixAxisData(const HelixInputRefs& in, IUnknown* firstProfile, uns
         case Read::Ok: break;
         default: return Fail(out, kFeHelixInputValue);
     }
-    out->extent = static_cast<int>(extent);
+    if (!pf::CodeOfValue(extent, &out->extent)) return Fail(out, kFeHelixInputValue);
     if (out->extent != kHelixFinite && out->extent != kHelixFromTo) return Fail(out, kFeHelixInputValue);
 
     // 3. Pitch, turns, hand.
@@ -134,7 +136,8 @@ HRESULT JMGetHelixAxisData(const HelixInputRefs& in, IUnknown* firstProfile, uns
     if (HRESULT hr = Required(in.pitch, &pitch, out); FAILED(hr)) return hr;
     if (HRESULT hr = Required(in.turns, &turns, out); FAILED(hr)) return hr;
     if (HRESULT hr = Required(in.direction, &direction, out); FAILED(hr)) return hr;
-    const int hand = static_cast<int>(direction);
+    int hand = 0;
+    if (!pf::CodeOfValue(direction, &hand)) return Fail(out, kFeHelixInputValue);
     if (hand != 1 && hand != 2) return Fail(out, kFeHelixInputValue);
     out->rightHanded = hand == 2 ? 1 : 0;
 
@@ -148,7 +151,7 @@ HRESULT JMGetHelixAxisData(const HelixInputRefs& in, IUnknown* firstProfile, uns
     double taperAngle = 0.0, sense = kTaperInward, endPitch = 0.0, ratio = 0.0, r1 = 0.0, r2 = 0.0;
     if (HRESULT hr = Optional(in.taperAngle, &taperAngle, out); FAILED(hr)) return hr;
     if (HRESULT hr = Optional(in.taperSense, &sense, out); FAILED(hr)) return hr;
-    out->taperSense = static_cast<int>(sense);
+    if (!pf::CodeOfValue(sense, &out->taperSense)) return Fail(out, kFeHelixInputValue);
     if (out->taperSense != kTaperInward && out->taperSense != kTaperOutward && out->taperSense != kTaperInwardAlt)
         return Fail(out, kFeHelixInputValue);
     if (HRESULT hr = Optional(in.endPitch, &endPitch, out); FAILED(hr)) return hr;

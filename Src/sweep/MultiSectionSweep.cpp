@@ -126,13 +126,7 @@ struct SweepInput {
 };
 
 // The value of an input truncated toward zero; false when it cannot be read.
-bool CodeOf(JIDREF* ref, int* code) {
-    double v = 0.0;
-    if (!ref || !ref->object || FAILED(pf::ReadValue(ref->object, &v)) || !std::isfinite(v) || std::fabs(v) > 1e9)
-        return false;
-    *code = static_cast<int>(std::trunc(v));
-    return true;
-}
+bool CodeOf(JIDREF* ref, int* code) { return ref && ref->object && SUCCEEDED(pf::ReadCode(ref->object, code)); }
 
 bool ValidOrientation(int code, unsigned version) {
     if (code == kOrientationParallel || code == kOrientationNormal) return true;
@@ -307,8 +301,10 @@ HRESULT MultiSweepRecompute::Classify(int count, JIDREF* refs, bool sections, st
 HRESULT MultiSweepRecompute::PrepareWork() {
     if (input1Typed_ && featureType_ != kTypeSweptSurface) {
         std::vector<int> bodies;
-        if (HRESULT hr = pf::AskOwnerBodies(input1Typed_.Get(), kTargetBodies, bodies); FAILED(hr))
+        if (HRESULT hr = pf::AskOwnerBodies(input1Typed_.Get(), kTargetBodies, bodies); FAILED(hr)) {
+            if (hr == pf::kForeignInput) return Fail(kFeatureErrorInput1);  // a body of another part
             return TB_REPORT(hr, "the target bodies could not be listed", kFunction);
+        }
         if (!bodies.empty()) target_ = bodies.front();
         if (!target_ && args_.booleanFunction == GM_boolean_subtract)
             return TB_REPORT(E_FAIL, "a cutout needs a target body", kFunction);

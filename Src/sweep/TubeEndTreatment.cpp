@@ -172,8 +172,9 @@ public:
 protected:
     HRESULT CheckInputs() override {
         std::vector<int> bodies;
-        if (FAILED(pf::AskOwnerBodies(Input1Ref()->object, HostBodiesTarget, bodies)) || bodies.empty())
-            return E_FAIL;
+        const HRESULT asked = pf::AskOwnerBodies(Input1Ref()->object, HostBodiesTarget, bodies);
+        if (asked == pf::kForeignInput) return Fail(kFeatureErrorInput1);  // a tube of another part
+        if (FAILED(asked) || bodies.empty()) return E_FAIL;
         tubeBody_ = bodies.front();
         if (!in2_ || !in2_->object || !ComQuery<IJTubeData>(in2_->object)) return Fail(kFeTubeOther);
         tubeData_ = ComPtr<IUnknown>(in2_->object);
