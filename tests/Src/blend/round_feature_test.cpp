@@ -3,6 +3,7 @@
 // warnings, and a failing round that leaves the part as it was.
 
 #include "round_fixture.h"
+#include "result_faults.h"
 
 #include <featutil/fu_heavy.h>
 #include <tarnbrook/codes.h>
@@ -265,5 +266,21 @@ TEST_F(RoundScenario, RadiusAutoDimensionThroughTheHost) {
     EXPECT_EQ(make({e}, 11, AssocArgModified, 4)->Call("JMCreateRadiusAutoDimensionForRound", out.Get()),
               JM_E_RECOMPUTE_FAILED);
 }
+
+}  // namespace
+
+namespace {
+
+// A result that fails the check before posting: the vertical edge rounded,
+// with a fault put into the block it would post.
+class RoundResultFaults : public RoundScenario, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(RoundResultFaults, FailWithTheBlockAsItWas) {
+    auto round = Round({{{{EdgeAt(Body(), 40, 0, 5)}, 1.0, 2.0}}});
+    ExpectResultRefused(GetParam(), kFeatureErrorOwnValidation, [&] { return Body(); },
+                        [&] { return doc_->Recompute(round.Get()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RoundResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
 
 }  // namespace
