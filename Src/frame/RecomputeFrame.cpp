@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -61,6 +62,33 @@ void UniteBox(GM_box_t* into, bool* have, const GM_box_t& box) {
 // A solid is flat when its volume is no more than the precision times half
 // its area (its mean thickness below the precision).
 constexpr double kHalf = 0.5;
+
+// Boxes are compared within a hundred times the precision of the body's
+// loosest edge or vertex (at least the session precision): the kernel's own
+// tolerance of a tight edge is ten times the session precision, and a box
+// is found from the curves and surfaces, not from the edges' tolerance.
+constexpr double kBoxSlack = 100.0;
+
+// The largest precision of the body's edges and vertices, at least the
+// session's.
+double LoosestPrecision(int body) {
+    double loosest = pf::SessionPrecision();
+    std::vector<int> edges, vertices;
+    pf::BodyAskEdges(body, edges);
+    pf::BodyAskVertices(body, vertices);
+    for (int e : edges) {
+        double p = 0.0;
+        if (pf::EdgeAskPrecision(e, &p) == 0 && std::isfinite(p)) loosest = std::max(loosest, p);
+    }
+    for (int v : vertices) {
+        double p = 0.0;
+        if (pf::VertexAskPrecision(v, &p) == 0 && std::isfinite(p)) loosest = std::max(loosest, p);
+    }
+    return loosest;
+}
+
+// Room for the figures of a box in a report.
+constexpr std::size_t kFiguresLength = 160;
 
 }  // namespace
 
@@ -249,15 +277,17 @@ ResultCheck RecomputeFrame::CheckResultBody(int body) const {
     const double precision = pf::SessionPrecision();
     GM_box_t box{};
     if (pf::BodyFindBox(body, &box) != 0 || !FiniteBox(box)) return ResultCheck::ModelBox;
+    // A box is as close as the edges lie to their curves and surfaces.
+    const double slack = kBoxSlack * LoosestPrecision(body);
     const GM_box_t model{{-GM_SIZE_BOX, -GM_SIZE_BOX, -GM_SIZE_BOX, GM_SIZE_BOX, GM_SIZE_BOX, GM_SIZE_BOX}};
-    if (!BoxInside(box, model, precision)) return ResultCheck::ModelBox;
+    if (!BoxInside(box, model, slack)) return ResultCheck::ModelBox;
     if (solid) {
         double volume = 0.0, area = 0.0;
         if (pf::TopolEvalAmountAndPeriphery(body, &volume, &area) != 0 || !std::isfinite(volume) ||
             !(volume > precision * kHalf * area))
             return ResultCheck::Volume;
     }
-    if (haveReach_ && !reachUnknown_ && !BoxInside(box, reach_, precision)) return ResultCheck::Reach;
+    if (haveReach_ && !reachUnknown_ && !BoxInside(box, reach_, slack)) return ResultCheck::Reach;
     return ResultCheck::Passed;
 }
 
@@ -278,7 +308,20 @@ HRESULT RecomputeFrame::CheckPostedBodies() {
         if (!faultPut) pf::ApplyArmedResultFault(body, &faultPut);
         const ResultCheck failed = CheckResultBody(body);
         if (failed == ResultCheck::Passed) continue;
-        const std::string message = std::string("the result body fails the check: ") + ResultCheckName(failed);
+        std::string message = std::string("the result body fails the check: ") + ResultCheckName(failed);
+        GM_box_t box{};
+        if (pf::BodyFindBox(body, &box) == 0) {
+            char figures[kFiguresLength];
+            std::snprintf(figures, sizeof figures, " (box %.9g %.9g %.9g to %.9g %.9g %.9g", box.coord[0],
+                          box.coord[1], box.coord[2], box.coord[3], box.coord[4], box.coord[5]);
+            message += figures;
+            if (failed == ResultCheck::Reach) {
+                std::snprintf(figures, sizeof figures, "; reach %.9g %.9g %.9g to %.9g %.9g %.9g", reach_.coord[0],
+                              reach_.coord[1], reach_.coord[2], reach_.coord[3], reach_.coord[4], reach_.coord[5]);
+                message += figures;
+            }
+            message += ")";
+        }
         TB_REPORT(E_FAIL, message.c_str(), options_.function);
         featureError_ = options_.invalidResultError;
         return E_FAIL;

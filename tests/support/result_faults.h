@@ -80,11 +80,14 @@ inline void ExpectSamePart(const PartState& before, const PartState& after) {
     EXPECT_EQ(after.faces, before.faces);
 }
 
-// Whether the log holds the result check's report naming the check.
+// Whether the log holds the result check's report naming the check (the
+// figures of the body's box follow the name).
 inline bool ReportsFailedCheck(const JLogCapture& log, const char* check) {
     const std::string wanted = std::string("the result body fails the check: ") + check;
     for (const JLogEntry& e : log.Entries())
-        if (e.message == wanted) return true;
+        if (e.message.rfind(wanted, 0) == 0 &&
+            (e.message.size() == wanted.size() || e.message.compare(wanted.size(), 2, " (") == 0))
+            return true;
     return false;
 }
 

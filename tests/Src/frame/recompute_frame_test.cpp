@@ -363,6 +363,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // The reach is compared within the session precision.
                       ResultCheckCase{"OnItsReachWithinThePrecision", 0, 1.0 - 1e-9, nullptr},
                       ResultCheckCase{"BeyondItsReach", 0, 0.5, "inside the box the feature can reach"},
+                      // ... and not much farther: 10 micrometres is beyond it.
+                      ResultCheckCase{"BeyondItsReachByTenMicrometres", 0, 1.0 - 1e-5,
+                                      "inside the box the feature can reach"},
                       ResultCheckCase{"FaceTurnedOver", 1, 0.0, "valid body"},
                       ResultCheckCase{"BeyondTheModelBox", 2, 0.0, "finite box inside the model box"},
                       ResultCheckCase{"MovedOutOfItsReach", 3, 1.0, "inside the box the feature can reach"},
