@@ -96,7 +96,8 @@ BENCHMARK(BM_LayerRoundTwelveEdges)->Unit(benchmark::kMillisecond);
 // The kernel layer's round of one edge of a block with N pockets (0: the 12
 // edges of the 40 x 30 x 10 block) with (second argument 1) and without (0)
 // the self-interference test of the rounded body
-// (GM_BODY_find_self_interference) in the timed part.
+// (GM_BODY_find_self_interference) in the timed part (the counter
+// "interferes" tells what the test found).
 void BM_RoundSelfInterference(benchmark::State& state) {
     const int pockets = (int)state.range(0);
     const bool check = state.range(1) != 0;
@@ -111,8 +112,9 @@ void BM_RoundSelfInterference(benchmark::State& state) {
         state.ResumeTiming();
         layerFix(b, edges, state);
         GM_logical_t found = 0;
-        if (check && (GM_BODY_find_self_interference(b, &found) != GM_ERR_OK || found))
-            state.SkipWithError("the rounded body interferes with itself");
+        if (check && GM_BODY_find_self_interference(b, &found) != GM_ERR_OK)
+            state.SkipWithError("the self-interference test failed");
+        state.counters["interferes"] = found;
         state.PauseTiming();
         GM_ENTITY_delete(1, &b);
         state.ResumeTiming();

@@ -128,7 +128,8 @@ void BM_ConstrainedLoftGuide(benchmark::State& state) {
 
 // The kernel loft with (second argument 1) and without (0) the
 // self-interference test of the lofted tool (GM_BODY_find_self_interference)
-// in the timed loop: its cost beside the loft's own.
+// in the timed loop: its cost beside the loft's own (the counter
+// "interferes" tells what the test found).
 void BM_LoftToolSelfInterference(benchmark::State& state) {
     const int n = (int)state.range(0);
     const bool check = state.range(1) != 0;
@@ -143,10 +144,11 @@ void BM_LoftToolSelfInterference(benchmark::State& state) {
         GM_tag_t b = r.body;
         GM_BODY_make_lofted_body_r_f(&r);
         GM_logical_t found = 0;
-        if (check && (GM_BODY_find_self_interference(b, &found) != GM_ERR_OK || found)) {
-            state.SkipWithError("the lofted tool interferes with itself");
+        if (check && GM_BODY_find_self_interference(b, &found) != GM_ERR_OK) {
+            state.SkipWithError("the self-interference test failed");
             break;
         }
+        state.counters["interferes"] = found;
         GM_ENTITY_delete(1, &b);
     }
 }

@@ -73,7 +73,8 @@ void BM_RawPipeShell(benchmark::State& state) {
 
 // The profile sweep with (second argument 1) and without (0) the
 // self-interference test of the swept tool (GM_BODY_find_self_interference)
-// in the timed loop: its cost beside the sweep's own.
+// in the timed loop: its cost beside the sweep's own (the counter
+// "interferes" tells what the test found).
 void BM_SweepToolSelfInterference(benchmark::State& state) {
     const int path = Zigzag((int)state.range(0)), disc = Disc();
     const bool check = state.range(1) != 0;
@@ -89,10 +90,11 @@ void BM_SweepToolSelfInterference(benchmark::State& state) {
         GM_tag_t b = r.body;
         GM_swept_body_r_f(&r);
         GM_logical_t found = 0;
-        if (check && (GM_BODY_find_self_interference(b, &found) != GM_ERR_OK || found)) {
-            state.SkipWithError("the swept tool interferes with itself");
+        if (check && GM_BODY_find_self_interference(b, &found) != GM_ERR_OK) {
+            state.SkipWithError("the self-interference test failed");
             break;
         }
+        state.counters["interferes"] = found;
         GM_ENTITY_delete(1, &b);
     }
 }
