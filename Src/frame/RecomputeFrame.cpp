@@ -63,10 +63,11 @@ void UniteBox(GM_box_t* into, bool* have, const GM_box_t& box) {
 // its area (its mean thickness below the precision).
 constexpr double kHalf = 0.5;
 
-// Boxes are compared within a hundred times the precision of the body's
-// loosest edge or vertex (at least the session precision): the kernel's own
-// tolerance of a tight edge is ten times the session precision, and a box
-// is found from the curves and surfaces, not from the edges' tolerance.
+// Boxes are compared within a hundred times the session precision, or the
+// precision of the body's loosest edge or vertex where that is larger: the
+// kernel's own tolerance of a tight edge is ten times the session precision,
+// and a box is found from the curves and surfaces, which lie within their
+// edges' precision of each other.
 constexpr double kBoxSlack = 100.0;
 
 // The largest precision of the body's edges and vertices, at least the
@@ -278,7 +279,7 @@ ResultCheck RecomputeFrame::CheckResultBody(int body) const {
     GM_box_t box{};
     if (pf::BodyFindBox(body, &box) != 0 || !FiniteBox(box)) return ResultCheck::ModelBox;
     // A box is as close as the edges lie to their curves and surfaces.
-    const double slack = kBoxSlack * LoosestPrecision(body);
+    const double slack = std::max(kBoxSlack * precision, LoosestPrecision(body));
     const GM_box_t model{{-GM_SIZE_BOX, -GM_SIZE_BOX, -GM_SIZE_BOX, GM_SIZE_BOX, GM_SIZE_BOX, GM_SIZE_BOX}};
     if (!BoxInside(box, model, slack)) return ResultCheck::ModelBox;
     if (solid) {
