@@ -306,8 +306,8 @@ TEST_F(TreatmentScene, TreatedFacesKeepTheirNamesWhenTheTubeRegenerates) {
 namespace {
 
 // A result that fails the check before posting: the U end of the straight
-// tube, with a fault put into the tube's body it would post (the treatment
-// declares no reach of its own).
+// tube, with a fault put into the tube's body it would post (the revolved end
+// is united through the revolve builder, which declares the reach).
 class TubeTreatmentResultFaults : public TreatmentScene, public ::testing::WithParamInterface<ResultFaultCase> {};
 
 TEST_P(TubeTreatmentResultFaults, FailWithTheTubeAsItWas) {
@@ -320,8 +320,6 @@ TEST_P(TubeTreatmentResultFaults, FailWithTheTubeAsItWas) {
                         [&] { return doc_->Recompute(f.Get()); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, TubeTreatmentResultFaults,
-                         ::testing::Values(kResultFaultInvalid, kResultFaultBeyondModel, kResultFaultInsideOut),
-                         ResultFaultName);
+INSTANTIATE_TEST_SUITE_P(Faults, TubeTreatmentResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
 
 }  // namespace
