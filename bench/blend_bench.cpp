@@ -93,6 +93,35 @@ void BM_LayerRoundTwelveEdges(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerRoundTwelveEdges)->Unit(benchmark::kMillisecond);
 
+// The kernel layer's round of one edge of a block with N pockets (0: the 12
+// edges of the 40 x 30 x 10 block) with (second argument 1) and without (0)
+// the self-interference test of the rounded body
+// (GM_BODY_find_self_interference) in the timed part (the counter
+// "interferes" tells what the test found).
+void BM_RoundSelfInterference(benchmark::State& state) {
+    const int pockets = (int)state.range(0);
+    const bool check = state.range(1) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        GM_tag_t b = 0;
+        if (pockets == 0)
+            GM_TEST_make_block(40, 30, 10, &b);
+        else
+            b = pocketBlock(pockets);
+        const std::vector<GM_tag_t> edges = pockets == 0 ? edgesOf(b) : std::vector<GM_tag_t>{cornerEdge(b)};
+        state.ResumeTiming();
+        layerFix(b, edges, state);
+        GM_logical_t found = 0;
+        if (check && GM_BODY_find_self_interference(b, &found) != GM_ERR_OK)
+            state.SkipWithError("the self-interference test failed");
+        state.counters["interferes"] = found;
+        state.PauseTiming();
+        GM_ENTITY_delete(1, &b);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RoundSelfInterference)->ArgsProduct({{0, 10, 100}, {0, 1}})->Unit(benchmark::kMillisecond);
+
 // ---- the round feature -------------------------------------------------------------
 
 // A named 40 x 30 x 10 block (a protrusion) and a round of radius 2 on all

@@ -126,9 +126,37 @@ void BM_ConstrainedLoftGuide(benchmark::State& state) {
     }
 }
 
+// The kernel loft with (second argument 1) and without (0) the
+// self-interference test of the lofted tool (GM_BODY_find_self_interference)
+// in the timed loop: its cost beside the loft's own (the counter
+// "interferes" tells what the test found).
+void BM_LoftToolSelfInterference(benchmark::State& state) {
+    const int n = (int)state.range(0);
+    const bool check = state.range(1) != 0;
+    const std::vector<int> wires = Wires(n);
+    const GM_BODY_make_lofted_body_o_t o = Options();
+    for (auto _ : state) {
+        GM_BODY_make_lofted_body_r_t r{};
+        if (GM_BODY_make_lofted_body(n, wires.data(), nullptr, &o, &r) != GM_ERR_OK || r.status != GM_LOFT_ok) {
+            state.SkipWithError("loft failed");
+            break;
+        }
+        GM_tag_t b = r.body;
+        GM_BODY_make_lofted_body_r_f(&r);
+        GM_logical_t found = 0;
+        if (check && GM_BODY_find_self_interference(b, &found) != GM_ERR_OK) {
+            state.SkipWithError("the self-interference test failed");
+            break;
+        }
+        state.counters["interferes"] = found;
+        GM_ENTITY_delete(1, &b);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_ConstrainedLoftEnds)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConstrainedLoftGuide)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelLoft)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawThruSections)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoftToolSelfInterference)->ArgsProduct({{2, 10, 50}, {0, 1}})->Unit(benchmark::kMillisecond);

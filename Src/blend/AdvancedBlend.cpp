@@ -291,6 +291,8 @@ HRESULT AdvBlendRecompute::Work() {
     watch.SetFeature(feature_);
     watch.StartLocalTiming();
     pf::PartitionMark lastMark;
+    // A blend rolls between faces of these bodies: it stays in their box.
+    for (int body : pf::TagsOf(bodies_)) tb::frame::DeclareReach(body, tb::frame::kLocalReachMargin);
     HRESULT hr = JMApiAdvBlend(domain_.Get(), feature_.Get(), n_, faceLists_.data(), radii_.data(),
                                cliffLists_.data(), useHold_ ? holdLists_.data() : nullptr, holdFlag_, firstBody(),
                                &featureError_, &warning_, featureId_, lastMark.Slot(),

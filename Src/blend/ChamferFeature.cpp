@@ -155,6 +155,9 @@ HRESULT ChamferRecompute::Work() {
     JMLocalFeatureStopWatch watch;
     watch.SetFeature(feature_);
     watch.StartLocalTiming();
+    // A chamfer takes material off or fills a corner: the result stays in the
+    // box of the bodies it chamfers.
+    for (int body : bodies_) tb::frame::DeclareReach(body, tb::frame::kLocalReachMargin);
     HRESULT hr = ApplyChamferToEdges(domain_.Get(), type_, bodies_.front(), &referenceFaces_, &edges_, first_,
                                      second_, featureId_, &featureError_, static_cast<unsigned>(version_));
     if (FAILED(hr)) {

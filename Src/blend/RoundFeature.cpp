@@ -240,6 +240,9 @@ HRESULT RoundRecompute::Work() {
     int warning = 0;
     int fifth = 154;
     int lastMark = 0;
+    // A round takes material off or fills a corner: the result stays in the
+    // box of the bodies it rounds.
+    for (int body : pf::TagsOf(bodies_)) tb::frame::DeclareReach(body, tb::frame::kLocalReachMargin);
     bodies_.Reset();
     const int firstBody = bodies_.Next();
     HRESULT hr = JMApiRound(inputDomain_, n_, sets_.data(), kinds_.data(), radii_.data(),

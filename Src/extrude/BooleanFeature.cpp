@@ -108,6 +108,9 @@ HRESULT JMApiBoolean(IUnknown* domain, int target, int toolCount, int* tools, do
         FuJournalBooleanInputsN(&target, toolCount, tools, &options, name.c_str());
     }
 
+    // The result stays in the box of the target united with the tools'.
+    tb::frame::DeclareReach(target);
+    for (int i = 0; i < toolCount; ++i) tb::frame::DeclareReach(tools[i]);
     std::vector<int> bodies;
     int err = pf::BodyBoolean(target, toolCount, tools, options, bodies);
     const int bodyCount = int(bodies.size());
@@ -244,6 +247,8 @@ HRESULT BooleanFeature::Work() {
 
     pf::DebugCheckBody(target_, "bool2");
     NoteFaceCountBefore(target_);
+    // A cut by a plane keeps a piece of the target.
+    tb::frame::DeclareReach(target_);
 
     if (!toolRefs_[0].object) {
         HRerrEx(E_FAIL, "Missing Tool Body.", kSource, __LINE__, kFunction);

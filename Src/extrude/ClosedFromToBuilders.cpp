@@ -7,6 +7,8 @@
 
 #include <entlist/taglist.h>
 
+#include "extrude/ExPlatform.h"
+#include "frame/RecomputeFrame.h"
 #include "extrude/ExMath.h"
 #include "extrude/FromTo.h"
 #include "extrude/LongTool.h"
@@ -229,6 +231,7 @@ extern "C" int QX_from_plane_to_face_closed(int* targetBody, int* profileBody, E
             GM_boolean_o10_t final = pf::BodyBooleanOptions(isProtrusion ? GM_boolean_unite : GM_boolean_subtract,
                                                             GM_boolean_keep_both, true, true, false);
             std::vector<int> bodies;
+            xp::DeclareBooleanReach(*profileBody, *targetBody);
             r = pf::BodyBoolean(*targetBody, 1, profileBody, final, bodies);
             pf::DebugCheckBody(*targetBody, "solid2afterfacebool");
             return FinalCode(r, profileBody);

@@ -9,6 +9,7 @@
 #include <tarnbrook/codes.h>
 #include <tarnbrook/host_interfaces.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -142,8 +143,26 @@ protected:
     }
 
     // The draft inside the bracket.
+    // A drafted face turns about its pivot: no point of a body moves farther
+    // than the body's diagonal times the tangent of the largest angle.
+    void DeclareDraftReach() const {
+        double tangent = 0.0;
+        for (int i = 0; i < setCount_; ++i) {
+            const DraftFaceSet& set = sets_[static_cast<std::size_t>(i)];
+            tangent = std::max({tangent, std::fabs(std::tan(set.angle)), std::fabs(std::tan(set.secondAngle))});
+        }
+        for (int i = 0; i < bodies_.Count(); ++i) {
+            GM_box_t box{};
+            if (!bodies_[i] || pf::BodyFindBox(bodies_[i], &box) != 0) continue;
+            const double diagonal = std::hypot(box.coord[3] - box.coord[0], box.coord[4] - box.coord[1],
+                                               box.coord[5] - box.coord[2]);
+            tb::frame::DeclareReach(bodies_[i], diagonal * tangent + tb::frame::kLocalReachMargin);
+        }
+    }
+
     HRESULT Draft(TAG_LIST* parting, int kind, int split, int step, int reverse) {
         watch_.StartLocalTiming();
+        DeclareDraftReach();
         const int err = JMApplyDraftToFaces(domain_.Get(), bodies_[0], setCount_, sets_.get(), &plane_,
                                             directionMode_, parting, kind, split, step, featureId_, reverse,
                                             static_cast<unsigned int>(version_), nullptr);

@@ -1,6 +1,7 @@
 // The extrusion road's own platform calls: the part services' profile
 // sweeps and helpers, the extrusion builders' booleans and imprints.
 #include "extrude/ExPlatform.h"
+#include "frame/RecomputeFrame.h"
 
 #include <cstring>
 #include <set>
@@ -52,12 +53,21 @@ int RevolveProfile(int profile, const tagGPosition* axisPoint, const tagGUnitVec
     return FsRevolveProfile(profile, axisPoint, axisDirection, angle, domain, featureId, target, nullptr, 0,
                             nullptr, nullptr, nullptr, nullptr, passIndex);
 }
+// Each boolean of a tool with the part declares the box the result can reach:
+// the part's box united with the tool's.
+void DeclareBooleanReach(int tool, int target) {
+    tb::frame::DeclareReach(target);
+    tb::frame::DeclareReach(tool);
+}
+
 int BooleanBodies(int* tool, int* target, int function, const std::string* label) {
+    DeclareBooleanReach(*tool, *target);
     GUserText text(label ? label->c_str() : "");
     return FsBooleanBodies(tool, target, function, label ? &text : nullptr);
 }
 int BooleanBodiesGeneral(int* tool, int* target, int function, const std::string& label, IUnknown* domain,
                          int version) {
+    DeclareBooleanReach(*tool, *target);
     GUserText text(label.c_str());
     return FsBooleanBodiesGeneral(tool, target, function, &text, domain, version);
 }
@@ -112,6 +122,7 @@ void NoteFeatureFallback(IUnknown* feature) { FsNoteFeatureFallback(feature); }
 // ---- booleans and imprints of the extrusion builders ------------------------------------
 
 int BodyBoolean(int target, int* tool, int function, bool firstFlag, std::vector<int>& results) {
+    DeclareBooleanReach(*tool, target);
     const GM_boolean_o10_t o = pf::BodyBooleanOptions(function, GM_boolean_keep_both, function == GM_boolean_subtract,
                                                       firstFlag, false);
     return pf::BodyBoolean(target, 1, tool, o, results);

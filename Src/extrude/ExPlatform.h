@@ -41,6 +41,9 @@ int ExtrudeProfile(int profile, const tagGUnitVector* direction, double distance
 // FsRevolveProfile
 int RevolveProfile(int profile, const tagGPosition* axisPoint, const tagGUnitVector* axisDirection, double angle,
                    IUnknown* domain, int featureId, int target, int passIndex);
+// The reach of the recompute: the part's box united with the tool's (before
+// the boolean that combines them; the booleans below declare it themselves).
+void DeclareBooleanReach(int tool, int target);
 int BooleanBodies(int* tool, int* target, int function, const std::string* label);   // FsBooleanBodies
 int BooleanBodiesGeneral(int* tool, int* target, int function, const std::string& label, IUnknown* domain,
                          int version);                                   // FsBooleanBodiesGeneral

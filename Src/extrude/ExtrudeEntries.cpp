@@ -129,6 +129,7 @@ const tb::frame::RecomputeOptions& LinearOptions() {
         o.input1QueryError = tbx::kFeTarget;
         o.needFeatureType = true;
         o.inputsAfterContext = true;  // the limit readers depend on the version and type
+        o.invalidResultError = kFeatureErrorBodyCheck;
         return o;
     }();
     return options;

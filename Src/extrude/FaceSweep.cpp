@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "extrude/ExPlatform.h"
+#include "frame/RecomputeFrame.h"
 #include "extrude/ExtrudeInternal.h"
 #include "frame/FaceReplace.h"
 #include "frame/GeometryQueries.h"
@@ -436,6 +438,7 @@ int tbx::FaceSweepProtrusion(int* tool, SupportFaceRecord* record, const tagGUni
     GM_boolean_o10_t options = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, false, true, false);
     int tools[1] = {scratch.sheet};
     std::vector<int> bodies;
+    xp::DeclareBooleanReach(scratch.sheet, target);
     err = pf::BodyBoolean(target, 1, tools, options, bodies);
     if (!tools[0]) scratch.sheet = 0;
     if (err) return err;

@@ -9,6 +9,8 @@
 
 #include <entlist/taglist.h>
 
+#include "extrude/ExPlatform.h"
+#include "frame/RecomputeFrame.h"
 #include "extrude/FromTo.h"
 #include "frame/TokenAttributes.h"
 
@@ -151,6 +153,7 @@ extern "C" int QX_FromCSGToCSG(int* targetBody, int* profileBody, ExtentProfileF
     GM_boolean_o10_t options = pf::BodyBooleanOptions(isProtrusion ? GM_boolean_unite : GM_boolean_subtract,
                                                       GM_boolean_keep_both, true, true, false);
     std::vector<int> results;
+    xp::DeclareBooleanReach(*profileBody, *targetBody);
     err = pf::BodyBoolean(*targetBody, 1, profileBody, options, results);
     if (err && err != GM_ERR_bool_accepted) return Mapped(err);
     *profileBody = 0;

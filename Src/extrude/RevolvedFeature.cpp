@@ -52,6 +52,7 @@ const tb::frame::RecomputeOptions& RevolvedOptions() {
         tb::frame::RecomputeOptions o;
         o.function = kWorker;
         o.needFeatureType = true;
+        o.invalidResultError = kFeatureErrorBodyCheck;
         return o;
     }();
     return options;

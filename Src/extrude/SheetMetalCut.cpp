@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "extrude/ExPlatform.h"
 #include "extrude/ExtrudeInternal.h"
+#include "frame/RecomputeFrame.h"
 #include "frame/KernelHelpers.h"
 
 namespace tbx {
@@ -392,6 +394,7 @@ int SubtractCut(const Args& a, int* tool, bool withCheck) {
     GM_boolean_o10_t o = pf::BodyBooleanOptions(GM_boolean_subtract, GM_boolean_keep_both, true, true, false);
     const int keptTool = *tool;
     std::vector<int> results;
+    xp::DeclareBooleanReach(*tool, a.target);
     int r = pf::BodyBoolean(a.target, 1, tool, o, results);
     int faults = 0;
     if (r == 0 && withCheck && pf::BodyFaceCount(a.target) < kCheckedFaceLimit) {
@@ -545,6 +548,7 @@ int CutMidSurface(const Args& a) {
     if ((err = pf::MakePmark(partition, a.rollbackMark))) return err;
     GM_boolean_o10_t o = pf::BodyBooleanOptions(GM_boolean_subtract, GM_boolean_keep_both, true, true, false);
     std::vector<int> results;
+    tb::frame::DeclareReach(a.target);
     return pf::BodyBoolean(a.target, static_cast<int>(pieces.size()), pieces.data(), o, results);
 }
 

@@ -10,6 +10,7 @@
 #include <gmkernel/gm_loft.h>
 #include <gmkernel/gm_wire.h>
 #include <gmkernel/gm_pick.h>
+#include <gmkernel/ops_testkit.h>
 
 #include <cmath>
 #include <cstring>
@@ -896,6 +897,23 @@ int CylRadius(int cylinder, double* radius) {
     GM_CYL_sf_t sf{};
     const int err = GM_CYL_ask(cylinder, &sf);
     if (err == GM_ERR_OK) *radius = sf.radius;
+    return err;
+}
+
+// ---- result checks -------------------------------------------------------------
+double SessionPrecision() {
+    double precision = GM_SESSION_PRECISION;
+    GM_SESSION_ask_precision(&precision);
+    return precision;
+}
+int TopolEvalAmountAndPeriphery(int topol, double* amount, double* periphery) {
+    GM_mass_props_o_t o{2, GM_MASS_amount, GM_MASS_c_of_g_no, GM_MASS_m_of_i_no, 1, 0};
+    return GM_TOPOL_eval_mass_props(1, &topol, 1.0, &o, amount, nullptr, nullptr, nullptr, periphery);
+}
+int ApplyArmedResultFault(int body, bool* applied) {
+    int put = 0;
+    const int err = GM_TEST_apply_result_fault(body, &put);
+    *applied = err == GM_ERR_OK && put != 0;
     return err;
 }
 

@@ -381,6 +381,15 @@ int FaceReplaceSurfs(const std::vector<int>& faces, const std::vector<int>& surf
                      int* status);
 int SurfNegate(int surface);                                 // NEGENT (the ifail)
 
+// ---- result checks -------------------------------------------------------------
+double SessionPrecision();                                   // GM_SESSION_ask_precision
+// GM_TOPOL_eval_mass_props of one entity: its amount (volume of a solid) and
+// periphery (the area bounding it).
+int TopolEvalAmountAndPeriphery(int topol, double* amount, double* periphery);
+// GM_TEST_apply_result_fault: the fault a test armed in the kernel layer put
+// into the body (*applied), for tests of the result check; nothing otherwise.
+int ApplyArmedResultFault(int body, bool* applied);
+
 // ---- sweep option records -----------------------------------------------------------
 // GM_swept_body_o_init: the kernel's defaults of the version-8 sweep record
 // (both laws empty).

@@ -6,10 +6,129 @@
 
 #include "frame/Platform.h"
 
+#include <gmkernel/gm_geom.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <new>
 
 namespace tb::frame {
+
+namespace {
+
+// The recompute running on this thread, for the reach its deeper steps
+// declare.
+thread_local RecomputeFrame* tRunning = nullptr;
+
+class RunningFrame {
+public:
+    explicit RunningFrame(RecomputeFrame* frame) : previous_(tRunning) { tRunning = frame; }
+    ~RunningFrame() { tRunning = previous_; }
+    RunningFrame(const RunningFrame&) = delete;
+    RunningFrame& operator=(const RunningFrame&) = delete;
+
+private:
+    RecomputeFrame* previous_;
+};
+
+constexpr int kBoxLow = 0, kBoxHigh = 3, kBoxAxes = 3;
+
+bool FiniteBox(const GM_box_t& box) {
+    return std::all_of(std::begin(box.coord), std::end(box.coord), [](double c) { return std::isfinite(c); });
+}
+
+// Whether box lies in outer grown by margin on every side.
+bool BoxInside(const GM_box_t& box, const GM_box_t& outer, double margin) {
+    for (int k = 0; k < kBoxAxes; ++k)
+        if (box.coord[kBoxLow + k] < outer.coord[kBoxLow + k] - margin ||
+            box.coord[kBoxHigh + k] > outer.coord[kBoxHigh + k] + margin)
+            return false;
+    return true;
+}
+
+void UniteBox(GM_box_t* into, bool* have, const GM_box_t& box) {
+    if (!*have) {
+        *into = box;
+        *have = true;
+        return;
+    }
+    for (int k = 0; k < kBoxAxes; ++k) {
+        into->coord[kBoxLow + k] = std::min(into->coord[kBoxLow + k], box.coord[kBoxLow + k]);
+        into->coord[kBoxHigh + k] = std::max(into->coord[kBoxHigh + k], box.coord[kBoxHigh + k]);
+    }
+}
+
+// A solid is flat when its volume is no more than the precision times half
+// its area (its mean thickness below the precision).
+constexpr double kHalf = 0.5;
+
+// Boxes are compared within a hundred times the session precision, or the
+// precision of the body's loosest edge or vertex where that is larger: the
+// kernel's own tolerance of a tight edge is ten times the session precision,
+// and a box is found from the curves and surfaces, which lie within their
+// edges' precision of each other.
+constexpr double kBoxSlack = 100.0;
+
+// The largest precision of the body's edges and vertices, at least the
+// session's.
+double LoosestPrecision(int body) {
+    double loosest = pf::SessionPrecision();
+    std::vector<int> edges, vertices;
+    pf::BodyAskEdges(body, edges);
+    pf::BodyAskVertices(body, vertices);
+    for (int e : edges) {
+        double p = 0.0;
+        if (pf::EdgeAskPrecision(e, &p) == 0 && std::isfinite(p)) loosest = std::max(loosest, p);
+    }
+    for (int v : vertices) {
+        double p = 0.0;
+        if (pf::VertexAskPrecision(v, &p) == 0 && std::isfinite(p)) loosest = std::max(loosest, p);
+    }
+    return loosest;
+}
+
+// Room for the figures of a box in a report.
+constexpr std::size_t kFiguresLength = 160;
+
+}  // namespace
+
+const char* ResultCheckName(ResultCheck check) {
+    switch (check) {
+        case ResultCheck::Passed: return "passed";
+        case ResultCheck::Valid: return "valid body";
+        case ResultCheck::ModelBox: return "finite box inside the model box";
+        case ResultCheck::Volume: return "positive volume";
+        case ResultCheck::Reach: return "inside the box the feature can reach";
+    }
+    return "unknown";
+}
+
+void DeclareReach(int body, double margin) {
+    RecomputeFrame* frame = tRunning;
+    if (!frame) return;
+    GM_box_t box{};
+    if (!body || pf::BodyFindBox(body, &box) != 0 || !FiniteBox(box) || !(margin >= 0.0) || !std::isfinite(margin)) {
+        frame->reachUnknown_ = true;
+        return;
+    }
+    for (int k = 0; k < kBoxAxes; ++k) {
+        box.coord[kBoxLow + k] -= margin;
+        box.coord[kBoxHigh + k] += margin;
+    }
+    UniteBox(&frame->reach_, &frame->haveReach_, box);
+}
+
+void DeclareReachBox(const GM_box_t& box) {
+    RecomputeFrame* frame = tRunning;
+    if (!frame) return;
+    if (!FiniteBox(box)) {
+        frame->reachUnknown_ = true;
+        return;
+    }
+    UniteBox(&frame->reach_, &frame->haveReach_, box);
+}
 
 HRESULT CheckInputCount(int count, int expected, const char* function, const char* file, int line) {
     if (count == expected) return S_OK;
@@ -148,6 +267,70 @@ HRESULT RecomputeFrame::CheckNamedFaces() {
     return S_OK;
 }
 
+ResultCheck RecomputeFrame::CheckResultBody(int body) const {
+    int type = 0;
+    if (pf::BodyAskType(body, &type) != 0) return ResultCheck::Passed;  // not a body: nothing of its own to check
+    if (type == GM_BODY_type_empty || type == GM_BODY_type_minimum) return ResultCheck::Passed;
+    const bool solid = type == GM_BODY_type_solid;
+    if (solid || type == GM_BODY_type_sheet) {
+        int faults = 0;
+        if (pf::BodyCheck(body, &faults) != 0 || faults != 0) return ResultCheck::Valid;
+    }
+    const double precision = pf::SessionPrecision();
+    GM_box_t box{};
+    if (pf::BodyFindBox(body, &box) != 0 || !FiniteBox(box)) return ResultCheck::ModelBox;
+    // A box is as close as the edges lie to their curves and surfaces.
+    const double slack = std::max(kBoxSlack * precision, LoosestPrecision(body));
+    const GM_box_t model{{-GM_SIZE_BOX, -GM_SIZE_BOX, -GM_SIZE_BOX, GM_SIZE_BOX, GM_SIZE_BOX, GM_SIZE_BOX}};
+    if (!BoxInside(box, model, slack)) return ResultCheck::ModelBox;
+    if (solid) {
+        double volume = 0.0, area = 0.0;
+        if (pf::TopolEvalAmountAndPeriphery(body, &volume, &area) != 0 || !std::isfinite(volume) ||
+            !(volume > precision * kHalf * area))
+            return ResultCheck::Volume;
+    }
+    if (haveReach_ && !reachUnknown_ && !BoxInside(box, reach_, slack)) return ResultCheck::Reach;
+    return ResultCheck::Passed;
+}
+
+// Every body the records post passes the result check; a test may have a
+// fault put into the first one (see pf::ApplyArmedResultFault).
+HRESULT RecomputeFrame::CheckPostedBodies() {
+    const int n = RecordCount();
+    if (n <= 0) return S_OK;
+    std::unique_ptr<FeatureResultBody[]> records(new FeatureResultBody[static_cast<std::size_t>(n)]);
+    FillRecords(records.get(), n);
+    std::vector<int> bodies;
+    for (int i = 0; i < n; ++i) {
+        const int entity = records[i].resultEntity;
+        if (entity && std::find(bodies.begin(), bodies.end(), entity) == bodies.end()) bodies.push_back(entity);
+    }
+    bool faultPut = false;
+    for (int body : bodies) {
+        if (!faultPut) pf::ApplyArmedResultFault(body, &faultPut);
+        const ResultCheck failed = CheckResultBody(body);
+        if (failed == ResultCheck::Passed) continue;
+        std::string message = std::string("the result body fails the check: ") + ResultCheckName(failed);
+        GM_box_t box{};
+        if (pf::BodyFindBox(body, &box) == 0) {
+            char figures[kFiguresLength];
+            std::snprintf(figures, sizeof figures, " (box %.9g %.9g %.9g to %.9g %.9g %.9g", box.coord[0],
+                          box.coord[1], box.coord[2], box.coord[3], box.coord[4], box.coord[5]);
+            message += figures;
+            if (failed == ResultCheck::Reach) {
+                std::snprintf(figures, sizeof figures, "; reach %.9g %.9g %.9g to %.9g %.9g %.9g", reach_.coord[0],
+                              reach_.coord[1], reach_.coord[2], reach_.coord[3], reach_.coord[4], reach_.coord[5]);
+                message += figures;
+            }
+            message += ")";
+        }
+        TB_REPORT(E_FAIL, message.c_str(), options_.function);
+        featureError_ = options_.invalidResultError;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
 HRESULT RecomputeFrame::CheckResult() {
     if (options_.debugName && resultBody_) pf::DebugCheckBody(resultBody_, options_.debugName);
     return S_OK;
@@ -194,13 +377,15 @@ HRESULT RecomputeFrame::Run(const std::source_location& caller) {
     }
     // Every entity and target the feature's inputs give lies in its own part.
     pf::OwnPartScope ownPart(featureRef_ ? featureRef_->object : nullptr);
+    RunningFrame running(this);
     HRESULT hr = Begin();
     if (SUCCEEDED(hr) && !keepResult_) {
         hr = Work();
         // A feature error set by a successful work is a warning: the result
-        // is still named and checked.
+        // is still checked and named.
         if (SUCCEEDED(hr) && kernelStatus_ == 0) {
-            hr = NameResult();
+            hr = CheckPostedBodies();
+            if (SUCCEEDED(hr)) hr = NameResult();
             if (SUCCEEDED(hr)) hr = CheckNamedFaces();
             if (SUCCEEDED(hr)) hr = CheckResult();
         }

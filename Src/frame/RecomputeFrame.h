@@ -98,7 +98,37 @@ struct RecomputeOptions {
 
     // A negative status is returned as JM_E_RECOMPUTE_FAILED.
     bool failureIsRecomputeFailed = true;
+
+    // The feature error posted when a result body fails the result check
+    // (step 9): the feature's own code for an invalid result, or the generic
+    // one.
+    int invalidResultError = kFeatureErrorOwnValidation;
 };
+
+// The checks every body a recompute posts passes first, in this order.
+enum class ResultCheck {
+    Passed = 0,
+    Valid,     // the kernel's validity check of a solid or a sheet
+    ModelBox,  // a finite box inside the model box
+    Volume,    // a solid encloses a volume: more than the session precision
+               // times half its area (a mean thickness above the precision)
+    Reach,     // inside the box the feature can reach, where it declares one
+};
+// The name of a check, as the failure report gives it.
+const char* ResultCheckName(ResultCheck check);
+
+// The reach of the recompute running on this thread (no effect when none
+// runs): the box of the body as it stands now, grown by margin on every
+// side, is united into the box the result may take. A feature declares its
+// reach in its own steps, before the work changes or consumes the bodies:
+// the part's body and the tool of a protrusion, the part's body alone for a
+// local change. A body without a box leaves the reach unknown (not checked).
+void DeclareReach(int body, double margin = 0.0);
+// The margin of the reach of a local change (a round, chamfer or blend keeps
+// to the box of the bodies it changes): the new surfaces are fitted within
+// about a micrometre.
+inline constexpr double kLocalReachMargin = 1e-6;
+void DeclareReachBox(const GM_box_t& box);
 
 // The skeleton every recompute function of the library runs on. A feature
 // derives from it, declares its RecomputeOptions and plugs in only its own
@@ -122,8 +152,10 @@ struct RecomputeOptions {
 //      default the part body] made current; the change bracket opened (11)
 //   8. Work()              the feature's own steps        [hook; required]
 //   9. when the work succeeded (a feature error set with a success status is
-//      a warning, e.g. 137, and does not stop it): NameResult() [hook],
-//      CheckNamedFaces() [hook], CheckResult() [hook]
+//      a warning, e.g. 137, and does not stop it): the result check of
+//      every body the records post (see ResultCheck; a failure posts
+//      options.invalidResultError and reports the check), NameResult()
+//      [hook], CheckNamedFaces() [hook], CheckResult() [hook]
 //  10. Cleanup(status)     temporary entities, marks     [hook; every path,
 //                                                         bracket still open]
 //  11. the bracket closed, the previous partition current again; a kernel
@@ -184,6 +216,8 @@ protected:
 
     // For CheckNamedFaces: the face count of the body the work changes.
     void NoteFaceCountBefore(int body);
+    // The result check of one body (see ResultCheck).
+    ResultCheck CheckResultBody(int body) const;
 
     // Inputs (frames on the input array).
     JIDREF* Input(int index) const { return SingleInput(inputs_, count_, index); }
@@ -221,7 +255,10 @@ protected:
     int kernelStatus_ = 0;
 
 private:
+    friend void DeclareReach(int body, double margin);
+    friend void DeclareReachBox(const GM_box_t& box);
     HRESULT Begin();
+    HRESULT CheckPostedBodies();
     HRESULT RecordOutput();
     HRESULT CountMismatch();
     void Close(HRESULT* hr);
@@ -231,6 +268,10 @@ private:
     JIDREF* const featureRef_;
     JIDREF* const input1Ref_;
     int faceCountBefore_ = -1;
+    // The box the result may take, as the feature declared it.
+    GM_box_t reach_{};
+    bool haveReach_ = false;
+    bool reachUnknown_ = false;
 };
 
 }  // namespace tb::frame

@@ -1350,6 +1350,9 @@ HRESULT LoftedRecompute::Unite(int tool) {
     // The match records hold the tags: no temporary token or mark goes
     // through the boolean into the part.
     JMDeleteTemporaryAttributeTokensOnBody(&tool, 0);
+    // The result stays in the box of the part united with the lofted tool's.
+    tb::frame::DeclareReach(target_);
+    tb::frame::DeclareReach(tool);
     pf::PartitionMark mark;
     if (int err = mark.Make(partition_)) {
         kernelStatus_ = err;

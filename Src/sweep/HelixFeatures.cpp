@@ -372,6 +372,9 @@ HRESULT HelixFeature::Combine(int helix) {
     std::vector<int> tools;
     for (int h : helices_)
         if (h) tools.push_back(h);
+    // The result stays in the box of the part united with the helices'.
+    tb::frame::DeclareReach(target_);
+    for (int h : tools) tb::frame::DeclareReach(h);
     std::string label;
     if (cutout_) {
         pf::FeatureName(feature_.Get(), &label);

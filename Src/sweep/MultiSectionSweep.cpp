@@ -932,6 +932,9 @@ HRESULT MultiSweepRecompute::Combine(int tool) {
     if (matches.Count() > 0) o.topology_match = matches.Record();
     o.token_b = MultiSweepOwnerToken(feature_.Get());
     watch_->StartBoolean();
+    // The result stays in the box of the part united with the swept tool's.
+    tb::frame::DeclareReach(target_);
+    tb::frame::DeclareReach(tool);
     int partition = 0;
     if (int err = pf::AskPartition(target_, &partition)) return KernelFail(err);
     pf::PartitionMark mark;

@@ -694,6 +694,7 @@ int PerformBoolean(int target, int sheet, bool flipSide, bool cut, int endFace, 
         GM_boolean_subtract, reverse ? GM_boolean_keep_front : GM_boolean_keep_back, false, true, false);
     int tools[1] = {sheet};
     std::vector<int> results;
+    tb::frame::DeclareReach(target);  // a cut keeps to the target's box
     err = pf::BodyBoolean(target, 1, tools, options, results);
     if (err) {
         KernelFail(err, "FuBodyBoolean2", kFunction);

@@ -159,6 +159,7 @@ const tb::frame::RecomputeOptions& TreatmentOptions() {
         r.requireInput1 = true;
         r.resultKind = 0;  // the tube's body, modified
         r.recordNamingId = false;
+        r.invalidResultError = kFeatureErrorBodyCheck;
         return r;
     }();
     return o;

@@ -13,6 +13,7 @@ enum FeatureErrorCode : int {
     kFeatureErrorInput0 = 14,                // input 0 (the feature) absent or not answering
     kFeatureErrorInput1 = 15,                // input 1 absent or not answering
     kFeatureErrorNamedFacesNotFound = 51,    // faces not found by the feature's naming id
+    kFeatureErrorBodyCheck = 51,             // the extrusion drivers and tube end treatments: a body check failed
     kFeatureErrorNamedFaceCountChanged = 137,  // warning: the number of named faces changed
     kFeatureErrorToNextNoFace = 204,         // a to-next protrusion found no face to stop at
     kFeatureErrorCutoutMissesTarget = 206,   // the cutout tool does not meet the target

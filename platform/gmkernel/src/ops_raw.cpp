@@ -2,6 +2,10 @@
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepTools_History.hxx>
+#include <Bnd_Box.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -12,11 +16,15 @@
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <gp_Trsf.hxx>
 
+#include <atomic>
+
+#include "gmkernel/gm_geom.h"
 #include "gmkernel/ops_testkit.h"
 #include "numbers.h"
 #include "ops_common.h"
@@ -235,5 +243,76 @@ extern "C" int GM_TEST_check_moved_faces(GM_tag_t body, int n, const GM_tag_t* f
     *quick = quickCheck(result);
     *full = BRepCheck_Analyzer(result).IsValid() ? 1 : 0;
     return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+namespace {
+
+enum ResultFault { kNoFault = 0, kFaultTurnedFace = 1, kFaultBeyondModel = 2, kFaultOutOfReach = 3, kFaultInsideOut = 4 };
+constexpr double kBeyondModelShift = 3.0 * GM_SIZE_BOX;  // the whole body leaves the model box
+constexpr double kOutOfReachWidths = 2.0;                // shift in the body's own widths along x
+
+std::atomic<int>& armedResultFault() {
+    static std::atomic<int> mode{kNoFault};
+    return mode;
+}
+
+// The body moved by (dx, 0, 0): its shape's history keeps every tag.
+int shiftBody(int body, const TopoDS_Shape& shape, double dx) {
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(dx, 0.0, 0.0));
+    BRepBuilderAPI_Transform mover(shape, shift, false);
+    if (!mover.IsDone()) return GM_ERR_general;
+    TopTools_ListOfShape args;
+    args.Append(shape);
+    Handle(BRepTools_History) history = new BRepTools_History(args, mover);
+    return setBodyShape(body, mover.Shape(), history);
+}
+
+}  // namespace
+
+extern "C" int GM_TEST_arm_result_fault(int mode, int* previous) {
+    if (mode < kNoFault || mode > kFaultInsideOut) return GM_ERR_bad_argument;
+    const int before = armedResultFault().exchange(mode);
+    if (previous) *previous = before;
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_apply_result_fault(GM_tag_t body, int* applied) {
+    if (!applied) return GM_ERR_bad_argument;
+    *applied = 0;
+    const int mode = armedResultFault().exchange(kNoFault);
+    if (mode == kNoFault) return GM_ERR_OK;
+    GM_GUARD_BEGIN
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    int err = GM_ERR_OK;
+    switch (mode) {
+        case kFaultTurnedFace: {
+            TopExp_Explorer face(shape, TopAbs_FACE);
+            if (!face.More()) return GM_ERR_wrong_class;
+            err = setBodyShape(body, withFaceTurnedOver(shape, face.Current()), Handle(BRepTools_History)());
+            break;
+        }
+        case kFaultBeyondModel:
+            err = shiftBody(body, shape, kBeyondModelShift);
+            break;
+        case kFaultOutOfReach: {
+            Bnd_Box box;
+            BRepBndLib::Add(shape, box);
+            if (box.IsVoid()) return GM_ERR_wrong_class;
+            double x0, y0, z0, x1, y1, z1;
+            box.Get(x0, y0, z0, x1, y1, z1);
+            err = shiftBody(body, shape, kOutOfReachWidths * (x1 - x0));
+            break;
+        }
+        case kFaultInsideOut:
+            err = setBodyShape(body, shape.Reversed(), Handle(BRepTools_History)());
+            break;
+        default:
+            return GM_ERR_bad_argument;
+    }
+    if (err == GM_ERR_OK) *applied = 1;
+    return err;
     GM_GUARD_END
 }

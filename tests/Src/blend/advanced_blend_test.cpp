@@ -7,6 +7,7 @@
 
 #include "blend/AdvancedBlends.h"
 #include "blend/Chamfers.h"
+#include "result_faults.h"
 
 #include <tarnbrook/codes.h>
 
@@ -597,5 +598,23 @@ TEST_F(BlendDimension, FaultsAndUntouchedDimensions) {
     EXPECT_EQ(Dimension(dim.Get(), {Top(), Front()}, 2.0, 4, 0), S_OK);
     EXPECT_FALSE(dim->HasArc());
 }
+
+}  // namespace
+
+namespace {
+
+// A result that fails the check before posting: the top and front faces
+// blended, with a fault put into the block it would post.
+class AdvBlendResultFaults : public AdvBlendScenario, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(AdvBlendResultFaults, FailWithTheBlockAsItWas) {
+    BlendInputs in;
+    in.pairs = {{{Top(), Front()}, {}, 2.0}};
+    auto f = AdvBlend(in);
+    ExpectResultRefused(GetParam(), kFeatureErrorOwnValidation, [&] { return Body(); },
+                        [&] { return doc_->Recompute(f.Get()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, AdvBlendResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "round_fixture.h"
 
 #include "blend/Chamfers.h"
+#include "result_faults.h"
 
 #include <coreutil/diagnostics.h>
 #include <featutil/fu_geometry.h>
@@ -551,5 +552,27 @@ TEST_F(ChamferScenario, ReportOnlyUnderTheDebugFlag) {
     EXPECT_NE(text.find("Number of Edges : 1"), std::string::npos);
     EXPECT_NE(text.find("GM_BODY_fix_blends Succeeds"), std::string::npos);
 }
+
+}  // namespace
+
+namespace {
+
+// A result that fails the check before posting: the vertical edge chamfered
+// by 2, with a fault put into the block it would post.
+class ChamferResultFaults : public ChamferScenario, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(ChamferResultFaults, FailWithTheBlockAsItWas) {
+    ChamferInputs in;
+    in.type = 41;
+    in.sets = {{Edge()}};
+    in.first = 2;
+    in.secondAbsent = true;
+    in.version = 11;
+    auto f = Chamfer(in);
+    ExpectResultRefused(GetParam(), kFeatureErrorOwnValidation, [&] { return Body(); },
+                        [&] { return doc_->Recompute(f.Get()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ChamferResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
 
 }  // namespace

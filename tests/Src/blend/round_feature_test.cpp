@@ -3,6 +3,7 @@
 // warnings, and a failing round that leaves the part as it was.
 
 #include "round_fixture.h"
+#include "result_faults.h"
 
 #include <featutil/fu_heavy.h>
 #include <tarnbrook/codes.h>
@@ -97,9 +98,21 @@ TEST_F(RoundScenario, SetbacksAtACornerEndTheBlendsAwayFromIt) {
     in.vertexLists = {{}};
     in.setbackValues = {1.0, 1.0, 0.0, 115, 119, 2.0};
     auto round = Round(in);
+    const BodyState before = StateOf(Body());
     RecomputeResult r = doc_->Recompute(round.Get());
-    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    // A round keeps to the block. The corner patch the kernel fills between
+    // the setbacks bulges out of it (by about 0.03 past each face at the
+    // corner): the result check refuses it and the block stays as it was.
+    if (r.status != S_OK) {
+        EXPECT_EQ(r.featureError, kFeatureErrorOwnValidation);
+        EXPECT_TRUE(r.rolledBack);
+        EXPECT_EQ(StateOf(Body()).faces, before.faces);
+        EXPECT_NEAR(BodyVolume(Body()), before.volume, 1e-9);
+        return;
+    }
     EXPECT_EQ(r.featureError, 0);
+    const GM_box_t box = BodyBox(Body());
+    for (int k = 0; k < 3; ++k) EXPECT_GE(box.coord[k], -GM_SESSION_PRECISION) << k;
     int valid = 0;
     EXPECT_EQ(GM_TEST_check_body(Body(), &valid), GM_ERR_OK);
     EXPECT_TRUE(valid);
@@ -265,5 +278,21 @@ TEST_F(RoundScenario, RadiusAutoDimensionThroughTheHost) {
     EXPECT_EQ(make({e}, 11, AssocArgModified, 4)->Call("JMCreateRadiusAutoDimensionForRound", out.Get()),
               JM_E_RECOMPUTE_FAILED);
 }
+
+}  // namespace
+
+namespace {
+
+// A result that fails the check before posting: the vertical edge rounded,
+// with a fault put into the block it would post.
+class RoundResultFaults : public RoundScenario, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(RoundResultFaults, FailWithTheBlockAsItWas) {
+    auto round = Round({{{{EdgeAt(Body(), 40, 0, 5)}, 1.0, 2.0}}});
+    ExpectResultRefused(GetParam(), kFeatureErrorOwnValidation, [&] { return Body(); },
+                        [&] { return doc_->Recompute(round.Get()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RoundResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "extrude/ExPlatform.h"
 #include "extrude/RevolvedBooleanEntries.h"
+#include "result_faults.h"
 
 using namespace tbhost;
 
@@ -409,5 +410,22 @@ TEST_F(BooleanFeature, MissingFeatureTargetOrTools) {
         EXPECT_EQ(r.featureError, 15);
     }
 }
+
+}  // namespace
+
+namespace {
+
+// A result that fails the check before posting: the cube overhanging the
+// block united with it, with a fault put into the part it would post.
+class BooleanResultFaults : public BooleanFeature, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(BooleanResultFaults, FailWithTheBlockAsItWas) {
+    auto cube = Tool(35, 10, 0, 10, 10, 10);
+    auto f = Feature({U(cube)}, 131.0, kAbsent);
+    ExpectResultRefused(GetParam(), kFeatureErrorOwnValidation, [&] { return Body(); },
+                        [&] { return doc_->Recompute(f.Get()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BooleanResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
 
 }  // namespace

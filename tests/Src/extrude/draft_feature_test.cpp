@@ -29,6 +29,7 @@
 #include "extrude/Draft.h"
 #include "frame/ComServer.h"
 #include "frame/TokenAttributes.h"
+#include "result_faults.h"
 #include <tarnbrook/moniker_table.h>
 
 using namespace tbhost;
@@ -1261,3 +1262,21 @@ TEST_F(Draft, AutoDimensionWritesArcAndPlane) {
 
 }  // namespace
 
+
+namespace {
+
+// A result that fails the check before posting: the four sides of the block
+// drafted 5 degrees wider, with a fault put into the body it would post.
+class DraftResultFaults : public Draft, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(DraftResultFaults, FailWithTheBlockAsItWas) {
+    Spec s;
+    s.sets = {Sides()};
+    s.angles = {5 * kDeg};
+    s.side = 4.0;
+    ExpectResultRefused(GetParam(), kFeatureErrorOwnValidation, [&] { return Body(); }, [&] { return Run(s); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DraftResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
+
+}  // namespace

@@ -26,6 +26,7 @@
 #include "extrude/EndTreatments.h"
 #include "extrude/ExPlatform.h"
 #include "extrude/ExtrudeRecords.h"
+#include "result_faults.h"
 
 using namespace tbhost;
 
@@ -468,5 +469,22 @@ TEST(SheetToolCrown, OpenLineCrownedAcrossItsHeight) {
     EXPECT_EQ(bodies().size(), before.size() - 1);  // the crown wire copy only is gone
     pf::DeleteIfAlive(tool);
 }
+
+}  // namespace
+
+namespace {
+
+// A result that fails the check before posting: the drafted pocket, with a
+// fault put into the part it would post.
+class TreatmentResultFaults : public EndTreatments, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(TreatmentResultFaults, FailWithTheBlockAsItWas) {
+    Block();
+    auto pocket = Feature("JMCutoutFunction", true, Rectangle(10, 10, 10, 10, 10.0), 1, 4.0, kNarrow);
+    ExpectResultRefused(GetParam(), kFeatureErrorBodyCheck, [&] { return Body(); },
+                        [&] { return doc_->Recompute(pocket.Get()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TreatmentResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include "body_checks.h"
 #include "extrude/ExPlatform.h"
+#include "result_faults.h"
 
 using namespace tbhost;
 
@@ -857,3 +858,21 @@ TEST_F(ExtrudeOverBridge, ToNextBossFillsTheTunnelOnly) {
     EXPECT_NEAR(BodyBox(Body()).coord[5], 20.0, 1e-6);
     EXPECT_TRUE(Valid(Body()));
 }
+
+// A result that fails the check before posting: a boss and a pocket on the
+// block of BaseBlockBossAndPocket, each with a fault put into the part it
+// would post.
+class ExtrudeResultFaults : public ExtrudeScenario, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(ExtrudeResultFaults, FailWithTheBlockAsItWas) {
+    auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    auto boss = Feature("JMProtrusionFunction", true, {Rectangle(10, 10, 10, 5, 10.0)}, {13, 2, 4.0});
+    ExpectResultRefused(GetParam(), kFeatureErrorBodyCheck, [&] { return Body(); },
+                        [&] { return doc_->Recompute(boss.Get()); });
+    auto pocket = Feature("JMCutoutFunction", true, {Rectangle(25, 5, 10, 20, 10.0)}, {13, 1, 3.0});
+    ExpectResultRefused(GetParam(), kFeatureErrorBodyCheck, [&] { return Body(); },
+                        [&] { return doc_->Recompute(pocket.Get()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ExtrudeResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "extrude/ExPlatform.h"
+#include "result_faults.h"
 
 using namespace tbhost;
 
@@ -433,5 +434,23 @@ TEST_F(RevolveScenario, OpenProfileBossOnTheTopFace) {
     EXPECT_NEAR(Volume(Body()), 16000.0 + 0.5 * kPi * 25.0 * 4.0, 1e-3);
     EXPECT_TRUE(Valid(Body()));
 }
+
+}  // namespace
+
+namespace {
+
+// A result that fails the check before posting: the boss of
+// BossRevolvedOntoABlock with a fault put into the part it would post.
+class RevolveResultFaults : public RevolveScenario, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(RevolveResultFaults, FailWithTheBlockAsItWas) {
+    Block();
+    auto boss = Feature("JMRevolvedProtrusionFunction", true, {Section(20, 25, 10, 14, 20)}, {13, 2, kPi},
+                        tagGPosition{20, 20, 0});
+    ExpectResultRefused(GetParam(), kFeatureErrorBodyCheck, [&] { return Body(); },
+                        [&] { return doc_->Recompute(boss.Get()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RevolveResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
 
 }  // namespace

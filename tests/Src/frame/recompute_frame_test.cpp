@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
+#include <string>
+
+#include "result_faults.h"
 
 using namespace tb::frame;
 using tbhost::ArgTable;
@@ -302,3 +306,71 @@ TEST_F(FrameTest, APartThatIsNotReadyFailsBeforeItsBodyIsRead) {
     EXPECT_EQ(posts[0].endMarkIn, 0);  // no bracket was opened
     doc->Part()->SetReady(true);
 }
+
+// The result check before posting: a 1 m block made by the work, with a
+// declared reach and a fault put into it by the kernel's test switch.
+struct ResultCheckCase {
+    const char* name;
+    int fault;          // GM_TEST_arm_result_fault mode, 0 none
+    double reachX;      // the declared reach: [0, reachX] x [0, 1] x [0, 1]; 0 none
+    const char* check;  // the check the report names; null: the block is posted
+};
+void PrintTo(const ResultCheckCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameResultCheck : public FrameTest, public ::testing::WithParamInterface<ResultCheckCase> {};
+
+TEST_P(FrameResultCheck, RefusesWhatFailsAndRollsBack) {
+    const ResultCheckCase& c = GetParam();
+    constexpr int kOwnInvalidResult = 4242;
+    options.invalidResultError = kOwnInvalidResult;
+    ArgTable args(2);
+    SetFeature(args);
+    args.Absent(1);
+    JLogCapture log;
+    TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+    f.work = [&](TestFrame& t) {
+        int block = 0;
+        EXPECT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+        if (c.reachX > 0.0) DeclareReachBox(GM_box_t{{0, 0, 0, c.reachX, 1, 1}});
+        t.SetResult(block);
+        return S_OK;
+    };
+    ArmedResultFault fault(c.fault);
+    const HRESULT hr = f.Run();
+    auto posts = FsGetPostings();
+    ASSERT_EQ(posts.size(), 1u);
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    ASSERT_EQ(GM_PARTITION_ask_bodies(doc->Partition(), &n, &bodies), GM_ERR_OK);
+    if (bodies) GM_MEMORY_free(bodies);
+    if (!c.check) {
+        EXPECT_EQ(hr, S_OK);
+        EXPECT_EQ(posts[0].featureError, 0);
+        EXPECT_EQ(n, 1);
+        return;
+    }
+    EXPECT_EQ(hr, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(posts[0].featureError, kOwnInvalidResult);
+    EXPECT_TRUE(posts[0].rolledBack);
+    EXPECT_EQ(n, 0);  // the block is gone with the change
+    EXPECT_TRUE(ReportsFailedCheck(log, c.check));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameResultCheck,
+    ::testing::Values(ResultCheckCase{"NoReachDeclared", 0, 0.0, nullptr},
+                      ResultCheckCase{"InsideItsReach", 0, 1.0, nullptr},
+                      // The reach is compared within the session precision.
+                      ResultCheckCase{"OnItsReachWithinThePrecision", 0, 1.0 - 1e-9, nullptr},
+                      ResultCheckCase{"BeyondItsReach", 0, 0.5, "inside the box the feature can reach"},
+                      // ... and not much farther: 10 micrometres is beyond it.
+                      ResultCheckCase{"BeyondItsReachByTenMicrometres", 0, 1.0 - 1e-5,
+                                      "inside the box the feature can reach"},
+                      ResultCheckCase{"FaceTurnedOver", 1, 0.0, "valid body"},
+                      ResultCheckCase{"BeyondTheModelBox", 2, 0.0, "finite box inside the model box"},
+                      ResultCheckCase{"MovedOutOfItsReach", 3, 1.0, "inside the box the feature can reach"},
+                      // Without a declared reach the moved block is posted.
+                      ResultCheckCase{"MovedWithoutAReach", 3, 0.0, nullptr},
+                      ResultCheckCase{"InsideOut", 4, 0.0, "positive volume"}),
+    [](const auto& info) { return std::string(info.param.name); });
+

@@ -36,6 +36,7 @@
 #include "loft/LoftTestCase.h"
 #include "body_checks.h"
 #include "boolean_seam.h"
+#include "result_faults.h"
 #include "tag_lists.h"
 
 using namespace tbhost;
@@ -1582,3 +1583,20 @@ TEST_F(LoftedFeature, PointSectionFromAPickedCornerByBothRoutes) {
         EXPECT_TRUE(pf::IsEntity(corner));
     }
 }
+
+namespace {
+
+// A result that fails the check before posting: the frustum lofted onto the
+// block, with a fault put into the part it would post.
+class LoftedResultFaults : public LoftedFeature, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(LoftedResultFaults, FailWithTheBlockAsItWas) {
+    MakeBlock(40, 40, 10);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(Square(40, 0, 0, 10)), Ref(Square(20, 10, 10, 40))});
+    ExpectResultRefused(GetParam(), kFeatureErrorOwnValidation, [&] { return Body(); },
+                        [&] { return doc_->Recompute(f.Get()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LoftedResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
+
+}  // namespace

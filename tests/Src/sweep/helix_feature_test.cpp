@@ -23,6 +23,7 @@
 #include "boolean_seam.h"
 #include "frame/Platform.h"
 #include "helix_test_kit.h"
+#include "result_faults.h"
 #include "sweep/Helix.h"
 
 using namespace helixkit;
@@ -1074,5 +1075,24 @@ TEST_F(HelixScene, CutoutNeedsItsTarget) {
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 15);
 }
+
+}  // namespace
+
+namespace {
+
+// A result that fails the check before posting: the thread cut into the rod,
+// with a fault put into the part it would post.
+class HelixResultFaults : public HelixScene, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(HelixResultFaults, FailWithTheRodAsItWas) {
+    Rod(10, 40);
+    HelixInputs in;
+    in.axisEnd = {0, 0, 40};
+    auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in);
+    ExpectResultRefused(GetParam(), kFeatureErrorOwnValidation, [&] { return Body(); },
+                        [&] { return doc_->Recompute(f.Get()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HelixResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
 
 }  // namespace

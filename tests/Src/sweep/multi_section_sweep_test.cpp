@@ -29,6 +29,7 @@
 #include "frame/ComServer.h"
 #include "loft/LoftVertexMaps.h"
 #include "sweep/MultiSectionSweep.h"
+#include "result_faults.h"
 
 using namespace tbhost;
 
@@ -938,5 +939,23 @@ TEST(MultiSweepCodes, StatusesAndTokens) {
     EXPECT_EQ(MultiSweepTwistToken(5), 21832);
     EXPECT_EQ(JMExtrudeMultiSweepFunction(0, nullptr, nullptr, nullptr, nullptr, nullptr), E_FAIL);
 }
+
+}  // namespace
+
+namespace {
+
+// A result that fails the check before posting: the cutout along the line,
+// arc and line, with a fault put into the part it would post.
+class MultiSweepResultFaults : public MultiSweepScene, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(MultiSweepResultFaults, FailWithTheBlockAsItWas) {
+    doc_ = HostDocument::Create();
+    MakeBlock();
+    auto f = Cutout(kTrackedVersion);
+    ExpectResultRefused(GetParam(), kFeatureErrorOwnValidation, [&] { return doc_->Part()->Body(); },
+                        [&] { return doc_->Recompute(f.Get()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MultiSweepResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
 
 }  // namespace

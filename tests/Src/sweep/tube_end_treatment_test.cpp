@@ -28,6 +28,7 @@
 #include "sweep/Tube.h"
 #include "sweep/TubeEndProfile.h"
 #include "sweep/TubeEndTreatment.h"
+#include "result_faults.h"
 
 using namespace tbhost;
 
@@ -299,5 +300,26 @@ TEST_F(TreatmentScene, TreatedFacesKeepTheirNamesWhenTheTubeRegenerates) {
     EXPECT_NEAR(BodyVolume(r.resultEntity), before + kPi * 36 * 10, 1e-4 * before);
     EXPECT_EQ(SortedFaceNames(r.resultEntity), names);
 }
+
+}  // namespace
+
+namespace {
+
+// A result that fails the check before posting: the U end of the straight
+// tube, with a fault put into the tube's body it would post (the revolved end
+// is united through the revolve builder, which declares the reach).
+class TubeTreatmentResultFaults : public TreatmentScene, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(TubeTreatmentResultFaults, FailWithTheTubeAsItWas) {
+    auto data = StraightTube();
+    data->SetEndTreatment(0, sweep::kTreatU, 20, 8, 30 * kDeg, 2);
+    auto tube = MakeTube(data);
+    const int body = tube->ResultBody();
+    auto f = Treatment(sweep::kTreatU, 0, tube, data);
+    ExpectResultRefused(GetParam(), kFeatureErrorBodyCheck, [&] { return body; },
+                        [&] { return doc_->Recompute(f.Get()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TubeTreatmentResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
 
 }  // namespace

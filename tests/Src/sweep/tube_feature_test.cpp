@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "frame/Platform.h"
+#include "result_faults.h"
 #include "sweep/Tube.h"
 
 using namespace tbhost;
@@ -244,5 +245,34 @@ TEST(MakeTubeBody, BoreSplittingTheTubeIsUnexpected) {
     // nothing but the caller's profiles and path is left
     EXPECT_EQ(static_cast<int>(PartitionBodies(doc->Partition()).size()), before);
 }
+
+}  // namespace
+
+namespace {
+
+// A result that fails the check before posting: the tube along the line,
+// arc and line (a new body, no reach of a part), with a fault put into it.
+class TubeResultFaults : public TubeScene, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(TubeResultFaults, FailWithNoTubeLeftInThePart) {
+    auto data = doc_->AddTubeData(20, 2, false);
+    LineArcLine(*data);
+    auto f = Tube(data);
+    JLogCapture log;
+    RecomputeResult r;
+    {
+        ArmedResultFault fault(GetParam().mode);
+        r = doc_->Recompute(f.Get());
+    }
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kFeatureErrorOwnValidation);
+    EXPECT_TRUE(r.rolledBack);
+    EXPECT_TRUE(PartitionBodies(doc_->Partition()).empty());
+    EXPECT_TRUE(ReportsFailedCheck(log, GetParam().check));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TubeResultFaults,
+                         ::testing::Values(kResultFaultInvalid, kResultFaultBeyondModel, kResultFaultInsideOut),
+                         ResultFaultName);
 
 }  // namespace

@@ -123,3 +123,19 @@ int GM_TEST_face_integrals(GM_tag_t body, GM_vector_t about, int* n_closed, doub
 // of the whole body, else 0.
 int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ, int* whole_differs);
 }
+
+extern "C" {
+// A fault put into the next result body the library checks before posting,
+// for tests of that check. Modes: 0 none (disarms), 1 one face of the body
+// turned over in its shell (the body fails the validity check), 2 the body
+// moved beyond the model box (by three times GM_SIZE_BOX along x), 3 the
+// body moved along x by twice its own width (out of the box its feature can
+// reach, inside the model box), 4 the solid turned inside out (its volume
+// negative). previous receives the mode armed before (may be null).
+int GM_TEST_arm_result_fault(int mode, int* previous);
+// Puts the armed fault into the body and disarms it; applied receives 1 when
+// a fault was put, 0 when none was armed. The body keeps its tag and the
+// change goes through the entity table like any operation's, so that going
+// back to an earlier mark takes it back.
+int GM_TEST_apply_result_fault(GM_tag_t body, int* applied);
+}
