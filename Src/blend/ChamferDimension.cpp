@@ -43,6 +43,10 @@ HRESULT proxyEntities(JIDREF& ref, std::vector<int>& entities) {
 HRESULT GetChamferDimensionGeometry(int kind, int face, int edge, double distance, double angle, HostArcRecord* arc,
                                     HostLineRecord* line, HostPlaneRecord* plane) {
     if (!arc || !line || !plane) return E_POINTER;
+    // No sound dimension from a distance or angle that is no number, nor
+    // from a chamfer line that never meets the other face.
+    if (!std::isfinite(distance) || !std::isfinite(angle)) return E_FAIL;
+    if (kind == kChamferDimensionAngle && !(angle < kPi / 2)) return E_FAIL;
     pf::ReadOnlyBracket bracket;
     if (FAILED(bracket.Open(edge))) return E_FAIL;
     FsEdgeDimensionData fr{};

@@ -164,6 +164,7 @@ TEST_F(AdvBlendScenario, FaultsFailCleanly) {
          -1, 0},
         {"faces without a common edge", with({{{top}, {FaceFacing(Body(), 0, 0, -1)}, 2.0}}, none), -1, 0},
         {"a radius the faces cannot carry", with({{{top, front}, {}, 50.0}}, none), -1, 0},
+        {"a radius below the modelling precision", with({{{top, front}, {}, 1e-9}}, none), 590, 0},
         {"right faces that do not match", with({{{top}, {front}}}, [](BlendInputs& in) { in.extraRights = 2; }), 0, 0},
     };
     for (const FaultCase& c : cases) {

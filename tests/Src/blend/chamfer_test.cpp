@@ -250,6 +250,9 @@ TEST_F(ChamferScenario, InputFaultsPostTheirCodesAndLeaveThePart) {
         {"first setback not queried", with([](ChamferInputs& in) { in.wrongIidInput = 5; }), 607},
         {"first setback zero", with([](ChamferInputs& in) { in.first = 0; }), 608},
         {"second value not queried", with([](ChamferInputs& in) { in.wrongIidInput = 6; }), 609},
+        {"two setbacks without the second", with([](ChamferInputs& in) { in.secondAbsent = true; }), 609},
+        {"setback and angle without the angle",
+         with([](ChamferInputs& in) { in.type = 42; in.secondAbsent = true; }), 609},
         {"second setback zero", with([](ChamferInputs& in) { in.second = 0; }), 610},
         {"angle zero", with([](ChamferInputs& in) { in.type = 42; in.second = 0; }), 611},
         {"angle a right angle", with([](ChamferInputs& in) { in.type = 42; in.second = kPi / 2; }), 611},
@@ -282,6 +285,18 @@ TEST_F(ChamferScenario, ReferenceFaceThatResolvesToNothing) {
     RecomputeResult r = doc_->Recompute(g.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 604);
+
+    // A face of a body deleted since resolves to nothing: 604, the block as it was.
+    GM_tag_t gone = 0;
+    ASSERT_EQ(GM_TEST_make_block(5, 5, 5, &gone), GM_ERR_OK);
+    const std::vector<int> goneFaces = Ask(GM_BODY_ask_faces, gone);
+    ASSERT_EQ(GM_ENTITY_delete(1, &gone), GM_ERR_OK);
+    in.reference = {goneFaces.front()};
+    auto h = Chamfer(in);
+    r = doc_->Recompute(h.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 604);
+    EXPECT_NEAR(BodyVolume(Body()), 12000, 1e-9);
 }
 
 TEST_F(ChamferScenario, NineInputsGiveTheCountMessageAndAnEmptyPosting) {
@@ -502,6 +517,30 @@ TEST_F(ChamferDimension, FaultsAndUntouchedDimensions) {
     EXPECT_EQ(Dimension(static_cast<IJLine*>(line.Get()), IJLine::iid, {}, edge, 2.0, 0, 6, 0), S_OK);
     EXPECT_FALSE(line->HasLine());
     EXPECT_TRUE(output_->Records().empty());
+
+    // Distances and angles that give no sound dimension: E_FAIL, nothing written.
+    FsEdgeDimensionData fr{};
+    ASSERT_EQ(FsAskEdgeDimensionData(edge, &fr), S_OK);
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Row {
+        const char* name;
+        int kind;
+        double distance, angle;
+    } rows[] = {{"setback NaN", 6, nan, 0},          {"setback infinite", 7, inf, 0},
+                {"angle's setback NaN", 8, nan, 0.5}, {"angle NaN", 8, 2.0, nan},
+                {"angle a right angle", 8, 2.0, kPi / 2}, {"angle beyond a right angle", 8, 2.0, 2.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HostArcRecord a{};
+        HostLineRecord l{};
+        HostPlaneRecord p{};
+        a.radius = l.end = p.origin[0] = 77.0;
+        EXPECT_EQ(GetChamferDimensionGeometry(row.kind, fr.faces[0], edge, row.distance, row.angle, &a, &l, &p),
+                  E_FAIL);
+        EXPECT_EQ(a.radius, 77.0);
+        EXPECT_EQ(l.end, 77.0);
+        EXPECT_EQ(p.origin[0], 77.0);
+    }
 }
 
 }  // namespace

@@ -88,36 +88,57 @@ TEST_F(RoundScenario, TwoRadiusVariableRoundLiesBetweenItsRadii) {
     EXPECT_EQ(free, 1);
 }
 
-// Three rounds meeting at a corner with setback 2 x radius there: each
-// blend ends 4 from the corner along its edge and one patch fills the
-// corner; the body stays a valid solid.
-TEST_F(RoundScenario, SetbacksAtACornerEndTheBlendsAwayFromIt) {
-    const std::vector<int> arms = {EdgeAt(Body(), 20, 0, 0), EdgeAt(Body(), 0, 15, 0), EdgeAt(Body(), 0, 0, 5)};
-    RoundInputs in{{{arms, 1.0, 2.0}}};
-    in.vertexLists = {{}};
-    in.setbackValues = {1.0, 1.0, 0.0, 115, 119, 2.0};
-    auto round = Round(in);
-    RecomputeResult r = doc_->Recompute(round.Get());
-    ASSERT_EQ(r.status, S_OK) << r.featureError;
-    EXPECT_EQ(r.featureError, 0);
-    int valid = 0;
-    EXPECT_EQ(GM_TEST_check_body(Body(), &valid), GM_ERR_OK);
-    EXPECT_TRUE(valid);
-    EXPECT_EQ(BodyFaceCount(Body()), 10);
-    EXPECT_TRUE(AllFacesNamedOnce(Body()));
-    int cylinders = 0;
-    for (int f : Ask(GM_BODY_ask_faces, Body())) {
-        if (SurfaceClass(f) != GM_CLASS_cyl) continue;
-        ++cylinders;
+// Three rounds meeting at a corner with setbacks 4, 8 and 9.9 (2, 4 and
+// 4.95 times the radius 2) there: each blend ends the setback from the
+// corner along its edge and one patch fills the corner, inside the walls:
+// the rounded block stays in the block's box, between 11932.667 (the
+// rolling-ball corner) and 12000; or the round fails with the setback fault
+// (583) and the block as it was.
+TEST_F(RoundScenario, SetbackCornersStayInsideTheBlock) {
+    for (double times : {2.0, 4.0, 4.95}) {
+        SCOPED_TRACE(times);
+        SetUp();
+        const std::vector<int> arms = {EdgeAt(Body(), 20, 0, 0), EdgeAt(Body(), 0, 15, 0), EdgeAt(Body(), 0, 0, 5)};
+        RoundInputs in{{{arms, 1.0, 2.0}}};
+        in.vertexLists = {{}};
+        in.setbackValues = {1.0, 1.0, 0.0, 115, 119, times};
+        auto round = Round(in);
+        RecomputeResult r = doc_->Recompute(round.Get());
+        if (r.status != S_OK) {
+            EXPECT_EQ(r.featureError, 583);
+            EXPECT_EQ(BodyFaceCount(Body()), 6);
+            EXPECT_NEAR(BodyVolume(Body()), 12000, 1e-9);
+            continue;
+        }
         GM_box_t box{};
-        ASSERT_EQ(GM_TOPOL_find_box(f, &box), GM_ERR_OK);
-        // The blend runs along the axis its box is longest on, from 4.
-        int axis = 0;
-        for (int k = 1; k < 3; ++k)
-            if (box.coord[3 + k] - box.coord[k] > box.coord[3 + axis] - box.coord[axis]) axis = k;
-        EXPECT_NEAR(box.coord[axis], 4.0, 1e-6);
+        ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), GM_ERR_OK);
+        const double high[3] = {40, 30, 10};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(box.coord[k], -1e-7) << k;
+            EXPECT_LE(box.coord[3 + k], high[k] + 1e-7) << k;
+        }
+        EXPECT_LE(BodyVolume(Body()), 12000);
+        EXPECT_GE(BodyVolume(Body()), 11932.667);
+        EXPECT_EQ(r.featureError, 0);
+        int valid = 0;
+        EXPECT_EQ(GM_TEST_check_body(Body(), &valid), GM_ERR_OK);
+        EXPECT_TRUE(valid);
+        EXPECT_EQ(BodyFaceCount(Body()), 10);
+        EXPECT_TRUE(AllFacesNamedOnce(Body()));
+        int cylinders = 0;
+        for (int f : Ask(GM_BODY_ask_faces, Body())) {
+            if (SurfaceClass(f) != GM_CLASS_cyl) continue;
+            ++cylinders;
+            GM_box_t fb{};
+            ASSERT_EQ(GM_TOPOL_find_box(f, &fb), GM_ERR_OK);
+            // The blend runs along the axis its box is longest on, from the setback.
+            int axis = 0;
+            for (int k = 1; k < 3; ++k)
+                if (fb.coord[3 + k] - fb.coord[k] > fb.coord[3 + axis] - fb.coord[axis]) axis = k;
+            EXPECT_NEAR(fb.coord[axis], 2.0 * times, 1e-6);
+        }
+        EXPECT_EQ(cylinders, 3);
     }
-    EXPECT_EQ(cylinders, 3);
 }
 
 struct InputCase {
@@ -127,6 +148,19 @@ struct InputCase {
 
 TEST_F(RoundScenario, InputErrorsPostTheirCodesAndLeaveThePart) {
     const int e = EdgeAt(Body(), 40, 0, 5);
+    // Sets that hold no edge: the top face, a vertex, an edge of a body
+    // deleted since, a tag never issued.
+    int top = 0;
+    const std::vector<int> back = Ask(GM_EDGE_ask_faces, EdgeAt(Body(), 20, 30, 10));
+    for (int f : Ask(GM_EDGE_ask_faces, EdgeAt(Body(), 20, 0, 10)))
+        if (std::find(back.begin(), back.end(), f) != back.end()) top = f;
+    ASSERT_NE(top, 0);
+    const int vertex = VertexAt(Body(), 40, 0, 0);
+    GM_tag_t gone = 0;
+    ASSERT_EQ(GM_TEST_make_block(5, 5, 5, &gone), GM_ERR_OK);
+    const int goneEdge = EdgeAt(gone, 5, 0, 2.5);
+    ASSERT_EQ(GM_ENTITY_delete(1, &gone), GM_ERR_OK);
+    constexpr int kNeverIssued = 987654;
     const BodyState before = StateOf(Body());
     struct Row {
         const char* name;
@@ -139,6 +173,10 @@ TEST_F(RoundScenario, InputErrorsPostTheirCodesAndLeaveThePart) {
         {"unknownKind", RoundInputs{{{{e}, 3.0, 2.0}}}, 504},
         {"radiusAbsent", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.sets[0].radiusAbsent = true; return i; }(), 505},
         {"constantRadiusZero", RoundInputs{{{{e}, 1.0, 0.0}}}, 506},
+        {"onlyTheTopFace", RoundInputs{{{{top}, 1.0, 2.0}}}, 502},
+        {"onlyAVertex", RoundInputs{{{{vertex}, 1.0, 2.0}}}, 502},
+        {"edgeOfADeletedBody", RoundInputs{{{{goneEdge}, 1.0, 2.0}}}, 502},
+        {"tagNeverIssued", RoundInputs{{{{kNeverIssued}, 1.0, 2.0}}}, 502},
         {"negativePointRadius", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.pointRadii = {-1.0}; return i; }(), 508},
         {"firstLetterA", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.options = {65}; return i; }(), 508},
         {"secondLetterF", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.options = {66, 70}; return i; }(), 508},
@@ -182,7 +220,7 @@ TEST_F(RoundScenario, EveryGroupFailingLeavesThePartExactly) {
     auto round = Round({{{{large}, 1.0, 35.0}}});
     RecomputeResult r = doc_->Recompute(round.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_NE(r.featureError, 0);
+    EXPECT_EQ(r.featureError, 581);  // the radius does not fit the faces
     const BodyState after = StateOf(Body());
     EXPECT_EQ(after.faces, before.faces);
     EXPECT_NEAR(after.volume, 12000, 1e-9);

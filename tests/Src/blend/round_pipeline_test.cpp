@@ -214,7 +214,17 @@ TEST(RoundPipelineTest, GroupsOutcomesAndWarnings) {
         c.body = b;
         c.Add({EdgeAt(b, 0, 30, 5)}, 1.0, 35.0);
         EXPECT_EQ(c.Run(), E_FAIL);
-        EXPECT_NE(c.featureError, 0);
+        EXPECT_EQ(c.featureError, 581);  // the radius does not fit the faces
+        EXPECT_NEAR(BodyVolume(b), 12000, 1e-9);
+    }
+    {
+        // One empty set: nothing is handed to a blend setting, no success.
+        const int b = Block();
+        ApiCall c;
+        c.body = b;
+        c.Add({}, 1.0, 2.0);
+        EXPECT_EQ(c.Run(), E_FAIL);
+        EXPECT_EQ(c.featureError, 586);
         EXPECT_NEAR(BodyVolume(b), 12000, 1e-9);
     }
     {
@@ -254,7 +264,7 @@ TEST(RoundPipelineTest, StaleBlendIsRemovedAndAPartialChainIsAFault) {
     second.body = b;
     second.Add({EdgeAt(b, 19, 0, 10)}, 1.0, 1.0);
     EXPECT_EQ(second.Run(), E_FAIL);
-    EXPECT_NE(second.featureError, 0);
+    EXPECT_EQ(second.featureError, 582);  // a smooth chain blended only in part
     EXPECT_EQ(BodyFaceCount(b), 7);
 }
 
