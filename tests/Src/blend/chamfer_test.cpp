@@ -592,3 +592,96 @@ TEST_F(ChamferScenario, ReportOnlyUnderTheDebugFlag) {
 }
 
 }  // namespace
+namespace {
+
+// ---- rounds and chamfers after a pocket cut from the top --------------------------------
+
+// An 80 x 50 x 20 block with a pocket 5 deep cut from its top face.
+class PocketedBlock : public ChamferScenario {
+protected:
+    void SetUp() override {}  // each test cuts its own pocket
+
+    ComPtr<HostFeature> Extruded(const char* function, bool withTarget, double x0, double y0, double x1, double y1,
+                                 double z, int side, double distance) {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Line({x0, y0, z}, {x1, y0, z});
+        p->Line({x1, y0, z}, {x1, y1, z});
+        p->Line({x1, y1, z}, {x0, y1, z});
+        p->Line({x0, y1, z}, {x0, y0, z});
+        profiles_.push_back(p);
+        auto f = doc_->AddFeature(function, withTarget ? 3 : 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        if (withTarget) {
+            auto target = doc_->AddPartTarget();
+            args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        }
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13);
+        args->Value(4, side);
+        args->Value(6, distance);
+        f->SetRecompute(function, std::move(args));
+        return f;
+    }
+
+    // The block, then the pocket over [x0, x1] x [y0, y1] (clipped by the
+    // block: `removed` is what it takes away).
+    void Cut(double x0, double y0, double x1, double y1, double removed) {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        base_ = Extruded("JMProtrusionFunction", false, 0, 0, 80, 50, 0, 2, 20.0);
+        ASSERT_EQ(doc_->Recompute(base_.Get()).status, S_OK);
+        pocket_ = Extruded("JMCutoutFunction", true, x0, y0, x1, y1, 20.0, 1, 5.0);
+        RecomputeResult r = doc_->Recompute(pocket_.Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        ASSERT_NEAR(BodyVolume(Body()), 80000 - removed, 1e-6);
+    }
+
+    std::vector<ComPtr<HostProfile>> profiles_;
+    ComPtr<HostFeature> pocket_;
+};
+
+constexpr double kWedgeR3 = 9 * (1 - kPi / 4);  // a round of radius 3 per unit length
+constexpr double kWedgeC3 = 4.5;                 // a 3 x 3 chamfer per unit length
+
+struct CutCase {
+    const char* name;
+    double x0, y0, x1, y1, removed;  // the pocket
+    std::vector<tagGPosition> edges;  // middles of the edges blended
+    double length;                    // their length in all
+};
+
+// A slot across the top leaves the far vertical edge as it was; a pocket
+// that cuts the back top edge in two leaves two pieces that blend as one
+// edge would, each ending on the pocket's wall.
+TEST_F(PocketedBlock, RoundsAndChamfersAfterThePocket) {
+    const CutCase cases[] = {
+        {"vertical edge after a slot across the top", 35, -5, 45, 55, 10 * 50 * 5, {{80, 0, 10}}, 20},
+        {"both pieces of a cut edge", 35, 40, 45, 55, 10 * 10 * 5, {{17.5, 50, 20}, {62.5, 50, 20}}, 70},
+    };
+    for (const CutCase& c : cases) {
+        for (bool round : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (round ? ": round" : ": chamfer"));
+            Cut(c.x0, c.y0, c.x1, c.y1, c.removed);
+            std::vector<int> edges;
+            for (const tagGPosition& m : c.edges) edges.push_back(EdgeAt(Body(), m.x, m.y, m.z));
+            ComPtr<HostFeature> f;
+            if (round) {
+                f = Round({{{edges, 1.0, 3.0}}});
+            } else {
+                ChamferInputs in;
+                in.type = 41;
+                in.first = 3.0;
+                in.sets = {edges};
+                f = Chamfer(in);
+            }
+            RecomputeResult r = doc_->Recompute(f.Get());
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+            EXPECT_EQ(r.featureError, 0);
+            EXPECT_NEAR(BodyVolume(Body()), 80000 - c.removed - (round ? kWedgeR3 : kWedgeC3) * c.length, 1e-6);
+            EXPECT_TRUE(Valid(Body()));
+        }
+    }
+}
+
+}  // namespace
