@@ -40,6 +40,7 @@ struct BlendPair {
 struct BlendInputs {
     std::vector<BlendPair> pairs;
     std::vector<std::vector<int>> holds;
+    std::vector<std::vector<int>> cliffs;  // input 6: one list per pair
     std::vector<double> settings;
     int extraRights = 0;  // input 8 elements beyond the pairs
     int version = 11;
@@ -75,7 +76,9 @@ protected:
         args->List(2, lefts);
         args->List(3, radii);
         args->List(4, holds);
-        args->List(6, {});
+        std::vector<ArgTable::Ref> cliffs;
+        for (const auto& c : in.cliffs) cliffs.push_back(Proxy(c));
+        args->List(6, cliffs);
         if (in.count > 8) args->List(8, rights);
         if (in.count > 9) args->List(9, settings);
         f->SetRecompute("JMAdvBlendFunction", std::move(args));
@@ -145,6 +148,7 @@ struct FaultCase {
 TEST_F(AdvBlendScenario, FaultsFailCleanly) {
     const int edge = EdgeAt(Body(), 20, 30, 10);
     const int top = Top(), front = Front(), back = Back();
+    const int cliff = EdgeAt(Body(), 40, 0, 5);  // where the top and front faces' blend ends
     auto with = [](std::vector<BlendPair> pairs, auto edit) {
         BlendInputs in;
         in.pairs = std::move(pairs);
@@ -155,15 +159,17 @@ TEST_F(AdvBlendScenario, FaultsFailCleanly) {
     const std::vector<FaultCase> cases = {
         {"a proxy of three entities makes no pair", with({{{top, front, back}}}, none), 511, 0},
         {"an edge is no face", with({{{top, edge}}}, none), 0, 510},
-        {"conic sections (bit 5)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 32}; }), -1, 0},
-        {"curvature sections (bit 6)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 64}; }), -1, 0},
-        {"chamfer sections (bit 7)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 128}; }), -1, 0},
+        {"conic sections (bit 5)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 32}; }), 593, 0},
+        {"curvature sections (bit 6)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 64}; }), 593, 0},
+        {"chamfer sections (bit 7)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 128}; }), 593, 0},
         {"shaped curvature sections (bit 9)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 512}; }),
-         -1, 0},
+         593, 0},
         {"shape-only sections (bit 11)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 2048}; }),
-         -1, 0},
-        {"faces without a common edge", with({{{top}, {FaceFacing(Body(), 0, 0, -1)}, 2.0}}, none), -1, 0},
-        {"a radius the faces cannot carry", with({{{top, front}, {}, 50.0}}, none), -1, 0},
+         590, 0},
+        {"faces without a common edge", with({{{top}, {FaceFacing(Body(), 0, 0, -1)}, 2.0}}, none), 592, 0},
+        {"a radius the faces cannot carry", with({{{top, front}, {}, 50.0}}, none), 591, 0},
+        {"a cliff edge the blend cannot honour", with({{{top, front}}}, [&](BlendInputs& in) { in.cliffs = {{cliff}}; }),
+         592, 0},
         {"a radius below the modelling precision", with({{{top, front}, {}, 1e-9}}, none), 590, 0},
         {"right faces that do not match", with({{{top}, {front}}}, [](BlendInputs& in) { in.extraRights = 2; }), 0, 0},
     };

@@ -70,11 +70,14 @@ TEST(RoundVariableTest, OpenChainInterpolatesByArcLength) {
     // the report of this call is the next one made: find it by its content
     ASSERT_EQ(RunVariable(b, chain, {{0, 0, 0}, {40, 0, 0}}, {1.0, 3.0}, &fe, &warning), S_OK) << fe;
     std::map<long, double> radii;
+    int report = -1;
     for (int n = 0; n < 1000 && radii.size() < 4; ++n) {
         std::map<long, double> r = ReportedRadii("Rnd" + std::to_string(n) + ".Rep");
-        if (r.size() == 4) radii = r;
+        if (r.size() == 4) radii = r, report = n;
     }
     ASSERT_EQ(radii.size(), 4u);
+    // The body rounded is sent beside its report.
+    EXPECT_TRUE(std::ifstream(JDiagnosticsDirectory() + "/Rnd" + std::to_string(report) + ".kxt_txt").good());
     EXPECT_DOUBLE_EQ(radii[0], 1.0);
     EXPECT_DOUBLE_EQ(radii[10], 1.5);
     EXPECT_DOUBLE_EQ(radii[30], 2.5);
