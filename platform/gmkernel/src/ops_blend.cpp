@@ -759,8 +759,11 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
             }
             if (pts.front().first > 1e-9) pts.insert(pts.begin(), {0.0, pts.front().second});
             if (pts.back().first < 1.0 - 1e-9) pts.push_back({1.0, pts.back().second});
-            for (const auto& p : pts)
-                if (p.second <= 1e-8) return answerFault(GM_blend_fault_too_large_c, tagOf(body, e), 0);
+            // A blend may vanish at a point (radius 0 there); one that is
+            // nothing everywhere is no blend.
+            bool any = false;
+            for (const auto& p : pts) any = any || p.second > 1e-8;
+            if (!any) return answerFault(GM_blend_fault_unknown_c, tagOf(body, e), 0);
             TColgp_Array1OfPnt2d arr(1, (int)pts.size());
             for (size_t k = 0; k < pts.size(); ++k) arr.SetValue((int)k + 1, gp_Pnt2d(pts[k].first, pts[k].second));
             mk.SetRadius(arr, ic, i);

@@ -194,6 +194,10 @@ TEST_F(RoundScenario, InputErrorsPostTheirCodesAndLeaveThePart) {
     }
 }
 
+// A two-radius round from 0 at the bottom to 2 at the top of the vertical
+// edge passes the input check and builds the vanishing blend: it takes
+// about (1 - pi/4) x the integral of r^2 = (1 - pi/4) x 4/3 x 10 away
+// (11997.139; the builder's sections are not exactly the ball's).
 TEST_F(RoundScenario, VariableSetOfRadiusZeroPassesTheInputCheck) {
     const int e = EdgeAt(Body(), 40, 0, 5);
     const int v = VertexAt(Body(), 40, 0, 0);
@@ -201,7 +205,13 @@ TEST_F(RoundScenario, VariableSetOfRadiusZeroPassesTheInputCheck) {
     in.pointRadii = {2.0};
     auto round = Round(in);
     RecomputeResult r = doc_->Recompute(round.Get());
-    EXPECT_NE(r.featureError, 506);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), 12000 - (1 - kPi / 4) * 4.0 / 3.0 * 10, 0.25);
+    EXPECT_EQ(BodyFaceCount(Body()), 7);
+    int valid = 0;
+    EXPECT_EQ(GM_TEST_check_body(Body(), &valid), GM_ERR_OK);
+    EXPECT_TRUE(valid);
 }
 
 TEST_F(RoundScenario, OneGroupTooLargeIsRolledBackTheOtherKept) {
