@@ -6,6 +6,7 @@
 
 #include <coreutil/diagnostics.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -123,6 +124,86 @@ TEST(RoundVariableTest, NoReportWithoutTheFlag) {
                           {1.0, 3.0}, &fe, &warning),
               S_OK);
     EXPECT_EQ(count(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Radius by (x, y) of every "Position ... Radius" line of a report.
+std::map<std::pair<long, long>, double> ReportedRadiiXY(const std::string& name) {
+    std::ifstream in(JDiagnosticsDirectory() + "/" + name);
+    std::map<std::pair<long, long>, double> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        double x, y, z, r;
+        if (std::sscanf(line.c_str(), "Position : (%lf, %lf, %lf), Radius : %lf", &x, &y, &z, &r) == 4)
+            out[{std::lround(x), std::lround(y)}] = r;
+    }
+    return out;
+}
+
+// The report of the last variable round run: the highest-numbered one.
+std::string LastRoundReport() {
+    std::string last;
+    for (int n = 0; n < 1000; ++n)
+        if (std::ifstream(JDiagnosticsDirectory() + "/Rnd" + std::to_string(n) + ".Rep").good())
+            last = "Rnd" + std::to_string(n) + ".Rep";
+    return last;
+}
+
+struct ChainCase {
+    const char* name;
+    bool split;  // the split front edge, else the four top edges of a block (a closed chain)
+    std::vector<tagGPosition> points;
+    std::vector<double> radii;
+    std::map<std::pair<long, long>, double> expected;  // radius by (x, y) of the blend points
+    double length;  // of the chain: the round takes between rmin^2 and rmax^2 (1 - pi/4) x length
+};
+
+// Radii at the chain's vertices by arc length from the points given, and
+// the volume the round then takes.
+TEST(RoundVariableTest, RadiiAtTheVerticesOfChains) {
+    Scoped flags;
+    const double a = 1 + 2.0 * 20 / 70, c = 3 - 2.0 * 20 / 70;
+    const ChainCase cases[] = {
+        // Points only inside the middle edge: the free ends take the nearest
+        // point's radius, no extrapolation.
+        {"middle points only", true, {{15, 0, 0}, {25, 0, 0}}, {2.0, 4.0},
+         {{{0, 0}, 2.0}, {{10, 0}, 2.0}, {{15, 0}, 2.0}, {{25, 0}, 4.0}, {{30, 0}, 4.0}, {{40, 0}, 4.0}},
+         40},
+        // A closed chain with points inside two edges only: across its start
+        // vertex as everywhere, linear by arc length round the loop (140).
+        {"closed chain across its start vertex", false, {{20, 0, 10}, {20, 30, 10}}, {1.0, 3.0},
+         {{{0, 0}, a}, {{40, 0}, a}, {{20, 0}, 1.0}, {{40, 30}, c}, {{0, 30}, c}, {{20, 30}, 3.0}},
+         140},
+    };
+    for (const ChainCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        int b = 0;
+        std::vector<int> chain;
+        if (k.split) {
+            b = SplitBlock();
+            chain = {EdgeAt(b, 5, 0, 0), EdgeAt(b, 20, 0, 0), EdgeAt(b, 35, 0, 0)};
+        } else {
+            EXPECT_EQ(GM_TEST_make_block(40, 30, 10, &b), GM_ERR_OK);
+            chain = {EdgeAt(b, 20, 0, 10), EdgeAt(b, 40, 15, 10), EdgeAt(b, 20, 30, 10), EdgeAt(b, 0, 15, 10)};
+        }
+        int fe = 0, warning = 0;
+        const HRESULT hr = RunVariable(b, chain, k.points, k.radii, &fe, &warning);
+        std::map<std::pair<long, long>, double> got = ReportedRadiiXY(LastRoundReport());
+        for (const auto& [at, r] : k.expected) {
+            ASSERT_TRUE(got.count(at)) << at.first << ", " << at.second;
+            EXPECT_NEAR(got[at], r, 1e-9) << at.first << ", " << at.second;
+        }
+        ASSERT_EQ(hr, S_OK) << fe;
+        const auto [rmin, rmax] = std::minmax_element(k.radii.begin(), k.radii.end());
+        EXPECT_LT(BodyVolume(b), 12000 - *rmin * *rmin * (1 - kPi / 4) * k.length);
+        EXPECT_GT(BodyVolume(b), 12000 - *rmax * *rmax * (1 - kPi / 4) * k.length);
+        int valid = 0;
+        GM_TEST_check_body(b, &valid);
+        EXPECT_TRUE(valid);
+    }
 }
 
 }  // namespace
