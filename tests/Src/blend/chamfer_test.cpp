@@ -103,6 +103,26 @@ protected:
     }
 
     int Edge() const { return EdgeAt(Body(), 40, 0, 5); }
+
+    // A regular hexagon of side 10 about the origin, extruded 10: its
+    // edges at (10, 0) run between faces at 120 degrees.
+    void HexagonalPrism() {
+        doc_ = HostDocument::Create();
+        profile_ = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        tagGPosition p[6];
+        for (int i = 0; i < 6; ++i) p[i] = {10 * std::cos(i * kPi / 3), 10 * std::sin(i * kPi / 3), 0};
+        for (int i = 0; i < 6; ++i) profile_->Line(p[i], p[(i + 1) % 6]);
+        base_ = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(base_.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(profile_.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13);
+        args->Value(4, 2);
+        args->Value(6, 10.0);
+        base_->SetRecompute("JMProtrusionFunction", std::move(args));
+        ASSERT_EQ(doc_->Recompute(base_.Get()).status, S_OK);
+        ASSERT_NEAR(BodyVolume(Body()), 2598.076, 1e-3);
+    }
 };
 
 // ---- geometry -------------------------------------------------------------------------
@@ -117,8 +137,6 @@ struct GeometryCase {
 
 TEST_F(ChamferScenario, TypesAndVersionsOnTheVerticalEdge) {
     const GeometryCase cases[] = {
-        {"equal setbacks on version 3 run as two", 41, 2, -1, 3, 11980},
-        {"equal setbacks on version 2 stay", 41, 2, -1, 2, 11980},
         {"two setbacks 2 and 3", 43, 2, 3, 11, 11970},
         {"setback 2 at 45 degrees", 42, 2, kPi / 4, 11, 11980},
     };
@@ -186,22 +204,7 @@ TEST_F(ChamferScenario, SetbacksLieOnTheFramesFacesAndFollowTheReferenceFace) {
 }
 
 TEST_F(ChamferScenario, HexagonalPrismEdgeAt120Degrees) {
-    // A regular hexagon of side 10 about the origin, extruded 10.
-    doc_ = HostDocument::Create();
-    auto profile = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-    tagGPosition p[6];
-    for (int i = 0; i < 6; ++i) p[i] = {10 * std::cos(i * kPi / 3), 10 * std::sin(i * kPi / 3), 0};
-    for (int i = 0; i < 6; ++i) profile->Line(p[i], p[(i + 1) % 6]);
-    base_ = doc_->AddFeature("JMProtrusionFunction", 1, 13);
-    auto args = std::make_unique<ArgTable>(21);
-    args->Set(0, static_cast<IJFeature*>(base_.Get()), IJFeature::iid);
-    args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
-    args->Value(3, 13);
-    args->Value(4, 2);
-    args->Value(6, 10.0);
-    base_->SetRecompute("JMProtrusionFunction", std::move(args));
-    ASSERT_EQ(doc_->Recompute(base_.Get()).status, S_OK);
-    ASSERT_NEAR(BodyVolume(Body()), 2598.076, 1e-3);
+    HexagonalPrism();
 
     const int edge = EdgeAt(Body(), 10, 0, 5);
     FsEdgeDimensionData frame{};
@@ -221,6 +224,35 @@ TEST_F(ChamferScenario, HexagonalPrismEdgeAt120Degrees) {
         const int e = CommonEdge(made.front(), frame.faces[side]);
         ASSERT_NE(e, 0);
         EXPECT_NEAR(FromVertical(EdgeMiddle(e), 10, 0), 2.0, 1e-9);
+    }
+}
+
+// Equal setbacks 2 on the prism's edge between faces at 120 degrees: from
+// version 3 on they are setbacks along the faces (two setbacks 2: a
+// triangle 2, 2 at 120 degrees, 10 x 1.732 = 17.321 away); on version 2
+// they stay equal offsets of the chamfer's spine from the faces, whose feet
+// lie 2 / tan 60 = 1.155 from the edge (5.774 away).
+TEST_F(ChamferScenario, EqualSetbacksByVersionOnTheHexagonalPrism) {
+    const struct {
+        const char* name;
+        int version;
+        double volume;
+    } rows[] = {{"version 3 runs them as two setbacks", 3, 2598.0762 - 17.3205},
+                {"version 2 keeps them as offsets", 2, 2598.0762 - 5.7735}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HexagonalPrism();
+        ChamferInputs in;
+        in.type = 41;
+        in.sets = {{EdgeAt(Body(), 10, 0, 5)}};
+        in.first = 2.0;
+        in.secondAbsent = true;
+        in.version = row.version;
+        auto f = Chamfer(in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), row.volume, 1e-3);
+        EXPECT_TRUE(Valid(Body()));
     }
 }
 
