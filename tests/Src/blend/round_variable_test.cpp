@@ -207,3 +207,49 @@ TEST(RoundVariableTest, RadiiAtTheVerticesOfChains) {
 }
 
 }  // namespace
+
+namespace {
+
+// The top circle of a cylinder (radius 10, 10 high) with radius points 1 and
+// 2 at its two sides: a vertex is imprinted at the first and the blend runs
+// through both. A constant round of radius r takes (1 - pi/4) r^2 round a
+// circle of radius 10 - 0.2234 r: between 13.18 (r = 1) and 51.53 (r = 2).
+TEST(RoundVariableTest, RingEdgeWithTwoInteriorPoints) {
+    Scoped flags;
+    int b = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(10, 10, &b), GM_ERR_OK);
+    const double v0 = BodyVolume(b);
+    ASSERT_NEAR(v0, kPi * 1000, 1e-6);
+    int fe = 0, warning = 0;
+    ASSERT_EQ(RunVariable(b, {EdgeAt(b, -10, 0, 10)}, {{0, 10, 10}, {0, -10, 10}}, {1.0, 2.0}, &fe, &warning), S_OK)
+        << fe;
+    std::map<std::pair<long, long>, double> got = ReportedRadiiXY(LastRoundReport());
+    EXPECT_DOUBLE_EQ((got[{0, 10}]), 1.0);
+    EXPECT_DOUBLE_EQ((got[{0, -10}]), 2.0);
+    EXPECT_LT(BodyVolume(b), v0 - 13.18);
+    EXPECT_GT(BodyVolume(b), v0 - 51.53);
+    int valid = 0;
+    GM_TEST_check_body(b, &valid);
+    EXPECT_TRUE(valid);
+}
+
+}  // namespace
+
+namespace {
+
+// Radius 0 at both ends of an edge: the edge counts as blended but gets no
+// blend; with nothing made, the round fails (9999) and the block stays 12000.
+TEST(RoundVariableTest, ZeroRadiusAtBothEndsMakesNoBlend) {
+    int b = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &b), GM_ERR_OK);
+    const int e = EdgeAt(b, 20, 0, 0);
+    int fe = 0, warning = 0;
+    EXPECT_EQ(RunVariable(b, {e}, {{0, 0, 0}, {40, 0, 0}}, {0.0, 0.0}, &fe, &warning), E_FAIL);
+    EXPECT_EQ(fe, 9999);
+    EXPECT_NEAR(BodyVolume(b), 12000, 1e-9);
+    int type = 0;
+    EXPECT_EQ(GM_EDGE_ask_blend(e, &type, nullptr), GM_ERR_OK);
+    EXPECT_EQ(type, GM_blend_type_none_c);
+}
+
+}  // namespace
