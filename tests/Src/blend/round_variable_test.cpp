@@ -253,3 +253,52 @@ TEST(RoundVariableTest, ZeroRadiusAtBothEndsMakesNoBlend) {
 }
 
 }  // namespace
+
+namespace {
+
+// A two-radius set of the front bottom edge and the vertical edge at
+// (40, 0) with their common vertex (a corner, not a smooth junction): each
+// edge runs from the start radius 1 at the corner to the end radius 3 at
+// its other vertex, as the report lists them (by x and z).
+TEST(RoundVariableTest, TwoRadiusSetAtACorner) {
+    Scoped flags;
+    int b = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &b), GM_ERR_OK);
+    int corner = 0;
+    for (int v : Ask(GM_BODY_ask_vertices, b)) {
+        tagGPosition p{};
+        FsAskVertexPosition(v, &p);
+        if (std::hypot(p.x - 40, p.y, p.z) < 1e-9) corner = v;
+    }
+    ASSERT_NE(corner, 0);
+    TAG_LIST sets[1];
+    sets[0].Add(EdgeAt(b, 20, 0, 0));
+    sets[0].Add(EdgeAt(b, 40, 0, 5));
+    sets[0].Add(corner);
+    double kinds[1] = {2.0}, start[1] = {1.0}, end[1] = {3.0};
+    RoundOptions o;
+    InitRoundOptions(&o, 'B', 'D', 'G');
+    int fe = 0, warning = 0;
+    const HRESULT hr = JMApiRound(nullptr, 1, sets, kinds, start, 0, nullptr, 1, end, &o, b, &fe, &warning, -1, 13, 10,
+                                  0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    std::ifstream in(JDiagnosticsDirectory() + "/" + LastRoundReport());
+    std::map<std::pair<long, long>, double> radii;  // by (x, z)
+    std::string line;
+    while (std::getline(in, line)) {
+        double x, y, z, r;
+        if (std::sscanf(line.c_str(), "Position : (%lf, %lf, %lf), Radius : %lf", &x, &y, &z, &r) == 4)
+            radii[{std::lround(x), std::lround(z)}] = r;
+    }
+    ASSERT_EQ(hr, S_OK) << fe;
+    EXPECT_DOUBLE_EQ((radii[{40, 0}]), 1.0);
+    EXPECT_DOUBLE_EQ((radii[{0, 0}]), 3.0);
+    EXPECT_DOUBLE_EQ((radii[{40, 10}]), 3.0);
+    // Between radius 1 and radius 3 along the 50 of the two edges.
+    EXPECT_LT(BodyVolume(b), 12000 - 1 * (1 - kPi / 4) * 50);
+    EXPECT_GT(BodyVolume(b), 12000 - 9 * (1 - kPi / 4) * 50);
+    int valid = 0;
+    GM_TEST_check_body(b, &valid);
+    EXPECT_TRUE(valid);
+}
+
+}  // namespace
