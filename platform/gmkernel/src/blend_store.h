@@ -41,9 +41,10 @@ int handOutMadeBlendFaces(int body, const std::vector<MadeBlendFace>& made, int*
                           GM_blend_underlying_t** underlying, GM_tag_t** sources);
 
 // Whether a blend's result keeps to the body it started from: a blend's
-// material lies between the faces it joins, so the result stays inside the
-// box of the body before it and, where only convex edges were blended (the
-// blend cuts material away), its volume does not grow.
+// material lies between the faces it joins, so the faces it makes stay
+// inside the box of the faces they replace (and the result inside the box
+// of the body before it) and, where only convex edges were blended (the
+// blend cuts material away), the volume does not grow.
 bool blendKeepsToBody(const TopoDS_Shape& before, const TopoDS_Shape& after, bool convexOnly);
 
 // Whether every edge of the list is convex between its two faces in the

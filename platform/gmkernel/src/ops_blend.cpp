@@ -463,9 +463,9 @@ std::vector<int> facesAroundTopology(int tag) {
 }
 
 namespace {
-// How far a blend's result may reach beyond the box of the body it started
-// from (beyond the tolerance its edges carry: an approximated blend surface
-// lies within it of the walls), and by how much (relatively) its volume may
+// How far a blend's faces may reach beyond the box of the faces they replace
+// (beyond the tolerance their edges carry: an approximated blend surface
+// lies within it of the walls), and by how much (relatively) the volume may
 // grow where only convex edges were blended: the noise of the box and of
 // the integration.
 constexpr double kBlendBoxSlack = 1e-6;
@@ -479,12 +479,28 @@ double volumeOf(const TopoDS_Shape& s) {
 }  // namespace
 
 bool blendKeepsToBody(const TopoDS_Shape& before, const TopoDS_Shape& after, bool convexOnly) {
+    // Only the faces that changed: those gone from the body and those made.
+    TopTools_IndexedMapOfShape beforeFaces, afterFaces;
+    TopExp::MapShapes(before, TopAbs_FACE, beforeFaces);
+    TopExp::MapShapes(after, TopAbs_FACE, afterFaces);
+    TopoDS_Compound gone, made;
+    BRep_Builder bb;
+    bb.MakeCompound(gone);
+    bb.MakeCompound(made);
+    bool anyMade = false;
+    for (TopExp_Explorer x(before, TopAbs_FACE); x.More(); x.Next())
+        if (!afterFaces.Contains(x.Current())) bb.Add(gone, x.Current());
+    for (TopExp_Explorer x(after, TopAbs_FACE); x.More(); x.Next())
+        if (!beforeFaces.Contains(x.Current())) bb.Add(made, x.Current()), anyMade = true;
+    if (!anyMade) return true;
+    // A blend's material lies between the faces it joins: the faces made
+    // stay inside the box of the faces they replace.
     Bnd_Box a, b;
-    BRepBndLib::AddOptimal(before, a, false, false);
-    BRepBndLib::AddOptimal(after, b, false, false);
+    BRepBndLib::AddOptimal(gone, a, false, false);
+    BRepBndLib::AddOptimal(made, b, false, false);
     if (a.IsVoid() || b.IsVoid()) return false;
     double slack = kBlendBoxSlack;
-    for (TopExp_Explorer x(after, TopAbs_EDGE); x.More(); x.Next())
+    for (TopExp_Explorer x(made, TopAbs_EDGE); x.More(); x.Next())
         slack = std::max(slack, BRep_Tool::Tolerance(TopoDS::Edge(x.Current())));
     double a0[3], a1[3], b0[3], b1[3];
     a.Get(a0[0], a0[1], a0[2], a1[0], a1[1], a1[2]);
