@@ -278,16 +278,15 @@ HRESULT AdvBlendRecompute::CheckInputs() {
 }
 
 HRESULT AdvBlendRecompute::Work() {
-    JMLocalFeatureStopWatch watch;
-    watch.SetFeature(feature_);
-    watch.StartLocalTiming();
+    pf::LocalStopWatch watch(feature_);
+    watch.Start();
     pf::PartitionMark lastMark;
     HRESULT hr = JMApiAdvBlend(domain_.Get(), feature_.Get(), n_, faceLists_.data(), radii_.data(),
                                cliffLists_.data(), useHold_ ? holdLists_.data() : nullptr, holdFlag_, firstBody(),
                                &featureError_, &warning_, featureId_, lastMark.Slot(),
                                static_cast<unsigned>(version_), options_, shapeValue_, &resultBodies_, &bodies_);
     if (SUCCEEDED(hr)) {
-        watch.StopLocalTiming();
+        watch.Stop();
         watch.LogTimes();
         for (int body : pf::TagsOf(resultBodies_)) {
             if (version_ > 9 && (options_ & 0x1)) {

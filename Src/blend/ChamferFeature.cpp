@@ -156,16 +156,15 @@ HRESULT ChamferRecompute::CheckInputs() {
 }
 
 HRESULT ChamferRecompute::Work() {
-    JMLocalFeatureStopWatch watch;
-    watch.SetFeature(feature_);
-    watch.StartLocalTiming();
+    pf::LocalStopWatch watch(feature_);
+    watch.Start();
     HRESULT hr = ApplyChamferToEdges(domain_.Get(), type_, bodies_.front(), &referenceFaces_, &edges_, first_,
                                      second_, featureId_, &featureError_, static_cast<unsigned>(version_));
     if (FAILED(hr)) {
         featureError_ = 612;  // whatever the worker's cause
         return E_FAIL;
     }
-    watch.StopLocalTiming();
+    watch.Stop();
     watch.LogTimes();
     for (int body : bodies_) {
         if (FAILED(pf::NameResultBody(domain_.Get(), body, featureId_))) return fail(12);
