@@ -256,9 +256,8 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
         int surf = 0, cls = 0;
         if (pf::FaceAskSurface(blends[i], &surf) || pf::AskClass(surf, &cls)) continue;
         if (cls != GM_CLASS_bsurf && cls != GM_CLASS_blendsf) continue;
-        const GM_FACE_check_o_t co{1, 5, {18282, 18291, 18303, 18311, 18321, 18331}};
         int nf = 0;
-        if (pf::FaceCheck(blends[i], co, &nf) == GM_ERR_OK && nf > 0 && warning) *warning = 576;
+        if (pf::FaceCheckBlend(blends[i], &nf) == GM_ERR_OK && nf > 0 && warning) *warning = 576;
     }
 
     if (naming) {
