@@ -315,3 +315,38 @@ TEST_F(RoundScenario, RadiusAutoDimensionThroughTheHost) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two blends meeting at the corner (40, 0, 0), of which the completion
+// captured only the vertical edge's: the face of the other has no captured
+// record. Before the patch-naming rule (version 12) the completion fails
+// with 9999; from version 13 that face is named as a patch from its named
+// neighbour, the vertical edge's blend face.
+TEST_F(RoundScenario, BlendFaceWithoutACapturedEdgeByVersion) {
+    for (unsigned version : {12u, 13u}) {
+        SCOPED_TRACE(version);
+        SetUp();
+        const int vertical = EdgeAt(Body(), 40, 0, 5), bottom = EdgeAt(Body(), 20, 0, 0);
+        auto round = Round({{{{vertical}, 1.0, 2.0}}});  // the feature and its moniker table; not run
+        int featureId = 0;
+        ASSERT_EQ(NmGetFeatureId(round->GetUnknown(), &featureId), S_OK);
+        const int both[2] = {vertical, bottom};
+        int n = 0;
+        int* out = nullptr;
+        ASSERT_EQ(GM_EDGE_set_blend_constant(2, both, 2.0, nullptr, &n, &out), GM_ERR_OK);
+        GM_MEMORY_free(out);
+        TAG_LIST captured, faces;
+        captured.Add(vertical);
+        int warning = 0;
+        const int r = JMCompleteRound(doc_->Domain(), &captured, Body(), featureId, &warning, RoundSetbacks{}, version,
+                                      10, &faces, nullptr, nullptr);
+        EXPECT_EQ(r, version < 13 ? 9999 : 0);
+        ASSERT_EQ(faces.ValidCount(), 2);
+        int named = 0;
+        for (int k = 0; k < faces.Count(); ++k) named += faces[k] && NmIsNamed(faces[k]) ? 1 : 0;
+        EXPECT_EQ(named, version < 13 ? 1 : 2);
+    }
+}
+
+}  // namespace
