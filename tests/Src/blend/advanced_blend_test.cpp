@@ -725,3 +725,35 @@ TEST_F(BlendDimension, FaultsAndUntouchedDimensions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Body naming mode (option bit 0) with the left face on the block and the
+// right face on another body: both bodies are named as copied bodies before
+// the blend is tried (which the kernel then refuses: faces of two bodies,
+// 17452).
+TEST_F(AdvBlendScenario, BodyNamingModeNamesTheCopiedBodies) {
+    auto f = AdvBlend(BlendInputs{});  // the feature and its moniker table; not run
+    int featureId = 0;
+    ASSERT_EQ(NmGetFeatureId(f->GetUnknown(), &featureId), S_OK);
+    GM_tag_t other = 0;
+    ASSERT_EQ(GM_TEST_make_block(5, 5, 5, &other), GM_ERR_OK);
+    int id = 0;
+    NmAskBodyNameId(other, &id, 0);
+    ASSERT_EQ(id, NmNoNameId);  // a body nobody named
+    const int left = Top(), right = Ask(GM_BODY_ask_faces, other).front();
+    TAG_LIST made, bodies;
+    int warning = 0, mark = 0;
+    const int r = JMSetAndFixFaceFaceBlendAttributes(doc_->Domain(), f->GetUnknown(), 1, &left, 1, &right, 2.0, 0,
+                                                     nullptr, 0, nullptr, Body(), featureId, &warning, &made, &bodies,
+                                                     &mark, 11, 1u, 0.0);
+    EXPECT_EQ(r, GM_blend_status_bad_input_c);
+    int blockId = 0, otherId = 0;
+    EXPECT_EQ(NmAskBodyNameId(Body(), &blockId, 0), S_OK);
+    EXPECT_EQ(NmAskBodyNameId(other, &otherId, 0), S_OK);
+    EXPECT_NE(blockId, NmNoNameId);
+    EXPECT_NE(otherId, NmNoNameId);
+    EXPECT_NEAR(BodyVolume(Body()), 12000, 1e-9);
+}
+
+}  // namespace
