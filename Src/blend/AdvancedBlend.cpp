@@ -287,9 +287,8 @@ HRESULT AdvBlendRecompute::CheckInputs() {
 }
 
 HRESULT AdvBlendRecompute::Work() {
-    JMLocalFeatureStopWatch watch;
-    watch.SetFeature(feature_);
-    watch.StartLocalTiming();
+    pf::LocalStopWatch watch(feature_);
+    watch.Start();
     pf::PartitionMark lastMark;
     // A blend rolls between faces of these bodies: it stays in their box.
     for (int body : pf::TagsOf(bodies_)) tb::frame::DeclareReach(body, tb::frame::kLocalReachMargin);
@@ -298,7 +297,7 @@ HRESULT AdvBlendRecompute::Work() {
                                &featureError_, &warning_, featureId_, lastMark.Slot(),
                                static_cast<unsigned>(version_), options_, shapeValue_, &resultBodies_, &bodies_);
     if (SUCCEEDED(hr)) {
-        watch.StopLocalTiming();
+        watch.Stop();
         watch.LogTimes();
         for (int body : pf::TagsOf(resultBodies_)) {
             if (version_ > 9 && (options_ & 0x1)) {

@@ -148,7 +148,7 @@ HRESULT JMCreateRadiusAutoDimensionForBlend(JIDREF* input0, JIDREF* input1, JIDR
     HostPlaneRecord plane{};
     if (SUCCEEDED(hr) && entities.Count() != 2) hr = E_FAIL;
     if (SUCCEEDED(hr) && FAILED(l_GetBlendDimensionGeometryForPair(&entities, radius, kind, &arc, &plane))) hr = E_FAIL;
-    if (SUCCEEDED(hr) && (FAILED(arcObject->SetArc(&arc)) || FAILED(pf::WritePlane(input0->object, plane)) ||
+    if (SUCCEEDED(hr) && (FAILED(pf::WriteArc(input0->object, arc)) || FAILED(pf::WritePlane(input0->object, plane)) ||
                           FAILED(pf::RecordOutput(output, input0->object, input0->iid))))
         hr = E_FAIL;
     return FAILED(hr) ? JM_E_RECOMPUTE_FAILED : hr;

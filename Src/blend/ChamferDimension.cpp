@@ -30,11 +30,8 @@ constexpr double kPi = 3.14159265358979323846;
 HRESULT proxyEntities(JIDREF& ref, std::vector<int>& entities) {
     entities.clear();
     if (!ref.object) return E_FAIL;
-    ComPtr<IJTopoProxy> proxy = ComQuery<IJTopoProxy>(ref.object);
-    if (!proxy) {
-        ComPtr<IJProxyHolder> holder = ComQuery<IJProxyHolder>(ref.object);
-        if (!holder || FAILED(holder->GetProxy(proxy.ReleaseAndGetAddressOf())) || !proxy) return E_FAIL;
-    }
+    ComPtr<IJTopoProxy> proxy;
+    if (FAILED(pf::ReachTopoProxy(ref.object, proxy.ReleaseAndGetAddressOf())) || !proxy) return E_FAIL;
     return pf::AskSelectionEntities(proxy.Get(), entities);
 }
 
@@ -43,6 +40,10 @@ HRESULT proxyEntities(JIDREF& ref, std::vector<int>& entities) {
 HRESULT GetChamferDimensionGeometry(int kind, int face, int edge, double distance, double angle, HostArcRecord* arc,
                                     HostLineRecord* line, HostPlaneRecord* plane) {
     if (!arc || !line || !plane) return E_POINTER;
+    // No sound dimension from a distance or angle that is no number, nor
+    // from a chamfer line that never meets the other face.
+    if (!std::isfinite(distance) || !std::isfinite(angle)) return E_FAIL;
+    if (kind == kChamferDimensionAngle && !(angle < kPi / 2)) return E_FAIL;
     pf::ReadOnlyBracket bracket;
     if (FAILED(bracket.Open(edge))) return E_FAIL;
     FsEdgeDimensionData fr{};
@@ -173,7 +174,7 @@ extern "C" HRESULT JMCreateDistanceOrAngleAutoDimensionForChamfer(int count, Ass
         hr = GetChamferDimensionGeometry(kind, face, edge, distance, angle, &arc, &line, &plane);
         IUnknown* object = inputs[0].ref.object;
         if (SUCCEEDED(hr)) {
-            if (kind == kChamferDimensionAngle ? FAILED(arcObject->SetArc(&arc)) : FAILED(lineObject->SetLine(&line)))
+            if (kind == kChamferDimensionAngle ? FAILED(pf::WriteArc(object, arc)) : FAILED(pf::WriteLine(object, line)))
                 hr = E_FAIL;
         }
         if (SUCCEEDED(hr) && FAILED(pf::WritePlane(object, plane))) hr = E_FAIL;

@@ -95,6 +95,8 @@ HRESULT ChamferRecompute::CheckInputs() {
     if (FAILED(hr = readValue(5, 607, &first_, &present))) return hr;
     if (present && !(first_ >= 1e-8 && std::isfinite(first_))) return fail(608);
     if (FAILED(hr = readValue(6, 609, &second_, &present))) return hr;
+    // A second setback or an angle is what types 42 and 43 are made of.
+    if (!present && (type_ == kChamferSetbackAngle || type_ == kChamferTwoSetbacks)) return fail(609);
     if (!present) second_ = -1.0;
     if (present && type_ == kChamferSetbackAngle) {
         // tan of the angle must be finite and positive: the angle lies in (0, pi/2).
@@ -106,7 +108,7 @@ HRESULT ChamferRecompute::CheckInputs() {
     // Edge sets.
     int n = 0;
     JIDREF* sets = List(4, &n);
-    int failed = 0;
+    int failed = 0, edgeCount = 0;
     for (int i = 0; i < n; ++i) {
         ComPtr<IUnknown> proxy;
         if (FAILED(QueryOwn(&sets[i], &proxy))) return fail(605);
@@ -120,12 +122,14 @@ HRESULT ChamferRecompute::CheckInputs() {
         }
         if (pf::IsPartlyFound(read)) lostEdges_ = true;
         for (int e : entities) {
+            int cls = 0;
+            if (pf::AskClass(e, &cls) == GM_ERR_OK && cls == GM_CLASS_edge) ++edgeCount;
             edges_.Add(e);
             const int b = pf::GetOwningBody(e);
             if (b && std::find(bodies_.begin(), bodies_.end(), b) == bodies_.end()) bodies_.push_back(b);
         }
     }
-    if (n == 0 || failed >= n) return fail(606);
+    if (n == 0 || failed >= n || edgeCount == 0) return fail(606);
     if (failed > 0) lostEdges_ = true;
 
     // Reference face.
@@ -138,7 +142,11 @@ HRESULT ChamferRecompute::CheckInputs() {
         if (!pf::TestProxyForFeature(domain_.Get(), proxy.Get())) return E_FAIL;
         std::vector<int> faces;
         if (pf::AskSelectionEntities(proxy.Get(), faces) == pf::kForeignInput) return fail(604);
-        for (int f : faces) referenceFaces_.Add(f);
+        // Only faces that still exist measure a setback.
+        for (int f : faces) {
+            int cls = 0;
+            if (pf::AskClass(f, &cls) == GM_ERR_OK && cls == GM_CLASS_face) referenceFaces_.Add(f);
+        }
         if (referenceFaces_.IsEmpty()) return fail(604);
     }
 
@@ -152,9 +160,8 @@ HRESULT ChamferRecompute::CheckInputs() {
 }
 
 HRESULT ChamferRecompute::Work() {
-    JMLocalFeatureStopWatch watch;
-    watch.SetFeature(feature_);
-    watch.StartLocalTiming();
+    pf::LocalStopWatch watch(feature_);
+    watch.Start();
     // A chamfer takes material off or fills a corner: the result stays in the
     // box of the bodies it chamfers.
     for (int body : bodies_) tb::frame::DeclareReach(body, tb::frame::kLocalReachMargin);
@@ -164,7 +171,7 @@ HRESULT ChamferRecompute::Work() {
         featureError_ = 612;  // whatever the worker's cause
         return E_FAIL;
     }
-    watch.StopLocalTiming();
+    watch.Stop();
     watch.LogTimes();
     for (int body : bodies_) {
         if (FAILED(pf::NameResultBody(domain_.Get(), body, featureId_))) return fail(12);

@@ -12,6 +12,7 @@
 
 #include <namingsvc/namingsvc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -190,6 +191,11 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
         }
     }
 
+    // Names at fault before the fix (a cut that split a face under one name):
+    // the round answers only for the faults it makes.
+    std::vector<int> faultsBefore;
+    if (namingMode && naming && FAILED(pf::BodyNameFaults(domain, body, &faultsBefore))) return finish(9999);
+
     // Capture the identities of the rounded edges and the senses of their fins.
     std::map<std::pair<int, int>, FinSense> finMap;
     if (edges)
@@ -250,13 +256,34 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
         int surf = 0, cls = 0;
         if (pf::FaceAskSurface(blends[i], &surf) || pf::AskClass(surf, &cls)) continue;
         if (cls != GM_CLASS_bsurf && cls != GM_CLASS_blendsf) continue;
-        const GM_FACE_check_o_t co{1, 5, {18282, 18291, 18303, 18311, 18321, 18331}};
         int nf = 0;
-        if (pf::FaceCheck(blends[i], co, &nf) == GM_ERR_OK && nf > 0 && warning) *warning = 576;
+        if (pf::FaceCheckBlend(blends[i], &nf) == GM_ERR_OK && nf > 0 && warning) *warning = 576;
     }
 
     if (naming) {
-        // Restored names.
+        // Restored names. The pieces of an edge a cut split capture one
+        // identity (the faces around them): a face whose restored name
+        // another face of the body carries already takes the capture's next.
+        std::vector<int> carried;
+        {
+            std::vector<int> bodyFaces;
+            pf::BodyAskFaces(body, bodyFaces);
+            for (int f : bodyFaces) {
+                if (std::find(blends.begin(), blends.end(), f) != blends.end()) continue;
+                std::vector<int> ints;
+                if (SUCCEEDED(pf::AskEntityNameInts(f, ints))) carried.insert(carried.end(), ints.begin(), ints.end());
+            }
+        }
+        // How many names of one capture are tried (a capture gives the next
+        // name in turn: as many as there are pieces named before).
+        constexpr int kNameTurns = 256;
+        auto clashes = [&](int face) {
+            std::vector<int> ints;
+            pf::AskEntityNameInts(face, ints);
+            for (int v : ints)
+                if (std::find(carried.begin(), carried.end(), v) != carried.end()) return true;
+            return false;
+        };
         TAG_LIST restored, patches;
         for (int i = 0; i < nBlends; ++i) {
             if (fixed.underlying[(size_t)i].size() >= 3) {
@@ -273,7 +300,13 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
             pf::CapturedName& name = held.captured[(size_t)k].name;
             if (!name || name.NameId(&id) != S_OK || !id) return finish(9999);
             HRESULT hr = name.ApplyTo(blends[i], featureId);
+            for (int tries = 0; SUCCEEDED(hr) && tries < kNameTurns && clashes(blends[i]); ++tries) {
+                pf::RemoveNames(blends[i], 1);
+                hr = name.ApplyTo(blends[i], featureId);
+            }
             if (FAILED(hr)) return finish(static_cast<int>(hr));
+            std::vector<int> ints;
+            if (SUCCEEDED(pf::AskEntityNameInts(blends[i], ints))) carried.insert(carried.end(), ints.begin(), ints.end());
             restored.Add(blends[i]);
         }
         // Patch names.
@@ -382,7 +415,7 @@ extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int 
             }
             // Verification.
             pf::NameFault nameFault = pf::NameFault::None;
-            if (FAILED(pf::CheckBodyNames(domain, body, &nameFault))) return finish(9999);
+            if (FAILED(pf::CheckBodyNames(domain, body, &nameFault, &faultsBefore))) return finish(9999);
             if (nameFault == pf::NameFault::Shared)
                 pf::ReportError(E_FAIL, "Multiple entities have the same name!", kFile, __LINE__, kFn);
             else if (nameFault == pf::NameFault::Unnamed)

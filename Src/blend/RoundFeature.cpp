@@ -110,7 +110,7 @@ HRESULT RoundRecompute::CheckInputs() {
     if (nKinds != n || nRadii != n) return fail(503);
     n_ = n;
     sets_.resize(static_cast<size_t>(n));
-    int tested = 0;
+    int tested = 0, edges = 0;
     for (int i = 0; i < n; ++i) {
         ComPtr<IUnknown> proxy;
         if (FAILED(QueryOwn(&sets[i], &proxy))) return fail(501);
@@ -128,9 +128,13 @@ HRESULT RoundRecompute::CheckInputs() {
         for (int e : entities) {
             sets_[(size_t)i].Add(e);
             if (int b = pf::GetOwningBody(e)) bodies_.Add(b);
+            int cls = 0;
+            if (pf::AskClass(e, &cls) == GM_ERR_OK && cls == GM_CLASS_edge) ++edges;
         }
     }
     if (tested > 0 && failedSets_ == tested) return fail(502);
+    // Faces, vertices, bodies, entities gone with their body: nothing to round.
+    if (edges == 0) return fail(502);
 
     // Points.
     int p = 0, q = 0;

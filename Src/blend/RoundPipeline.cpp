@@ -9,12 +9,13 @@
 #include "frame/FrameReport.h"
 #include "frame/Platform.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
 namespace {
 
-int g_reportCounter = 0;
+std::atomic<int> g_reportCounter{0};
 
 int classOf(int entity) {
     int cls = 0;
@@ -184,14 +185,10 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
         if (FAILED(hr)) return E_FAIL;
     }
 
-    // 4. Report header (debug flag 5), in the private diagnostics directory.
-    std::string reportName;
-    if (pf::DebugFlag(5)) {
-        reportName = "Rnd" + std::to_string(g_reportCounter++) + ".Rep";
-        WriteDebugFileHeader(reportName.c_str(), "ROUND");
-        if (pf::DiagnosticsDirectory().empty()) reportName.clear();
-    }
-    RoundReportScope report(reportName);
+    // 4. Report header (debug flag 5), in the private diagnostics directory,
+    // with the bodies of the sets sent beside it.
+    const BlendReportFile reportFile("Rnd", "ROUND", "ROUND", pf::TagsOf(bodies), g_reportCounter);
+    RoundReportScope report(reportFile.Name());
     int exitCode = 0;
     bool endedEarly = false;
     auto endEarly = [&](int code) {
@@ -399,7 +396,11 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
     HRESULT result = S_OK;
     if (lastMark) *lastMark = mark;
     else if (mark) pf::PmarkDelete(mark);
-    if (!endedEarly) {
+    if (!endedEarly && total == 0) {
+        // No edge in any set: a round of nothing is no success.
+        result = E_FAIL;
+        setError(pf::FeatureErrorFromKernelError(GM_blend_fault_no_edge_c));
+    } else if (!endedEarly) {
         if (failed > 0 && groups > failed) {
             if (*warning == 0) *warning = 579;
         } else if (failed > 0 && groups == failed && *warning != 0) {

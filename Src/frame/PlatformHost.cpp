@@ -253,6 +253,12 @@ HRESULT WriteArc(IUnknown* object, const HostArcRecord& arc) {
     return FAILED(hr) ? hr : a->SetArc(&arc);
 }
 
+HRESULT WriteLine(IUnknown* object, const HostLineRecord& line) {
+    ComPtr<IJLine> l;
+    HRESULT hr = QueryAs(object, l.ReleaseAndGetAddressOf());
+    return FAILED(hr) ? hr : l->SetLine(&line);
+}
+
 HRESULT WritePlane(IUnknown* object, const HostPlaneRecord& plane) {
     ComPtr<IJPlane> p;
     HRESULT hr = QueryAs(object, p.ReleaseAndGetAddressOf());

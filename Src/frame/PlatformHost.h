@@ -100,6 +100,7 @@ HRESULT AskOwningFeature(IUnknown* proxy, IUnknown** feature);                //
 // FsAskProfilePlaneEx: the profile's start point and start tangent.
 HRESULT AskProfileStart(const HostProfileGeometry* geometry, tagGPosition* start, tagGUnitVector* tangent);
 HRESULT WriteArc(IUnknown* object, const HostArcRecord& arc);                 // IJArc op 6
+HRESULT WriteLine(IUnknown* object, const HostLineRecord& line);              // IJLine op 6
 HRESULT WritePlane(IUnknown* object, const HostPlaneRecord& plane);           // IJPlane op 6
 HRESULT TellFeatureErrorStatus(IUnknown* feature, int featureError, int flags);  // IJFeatureErrorStatus op 6
 

@@ -9,6 +9,8 @@
 #include <namingsvc/nm_caps.h>
 #include <tarnbrook/records.h>
 
+#include <algorithm>
+
 namespace pf {
 
 HRESULT GetFeatureId(IUnknown* feature, int* id) { return NmGetFeatureId(feature, id); }
@@ -118,7 +120,18 @@ void CapturedName::Reset() {
     name_ = nullptr;
 }
 
-HRESULT CheckBodyNames(IUnknown* domain, int body, NameFault* fault) {
+namespace {
+// The entities of a check item at fault: the entity checked and those
+// sharing its name.
+std::vector<int> itemEntities(const NmCheckResultItem& item) {
+    std::vector<int> out{item.value0};
+    for (int k = 0; k < item.entities.Count(); ++k)
+        if (item.entities[k]) out.push_back(item.entities[k]);
+    return out;
+}
+}  // namespace
+
+HRESULT CheckBodyNames(IUnknown* domain, int body, NameFault* fault, const std::vector<int>* known) {
     *fault = NameFault::None;
     TAG_LIST bodies;
     bodies.Add(body);
@@ -127,8 +140,31 @@ HRESULT CheckBodyNames(IUnknown* domain, int body, NameFault* fault) {
     if (FAILED(hr)) return hr;
     for (int i = 0; i < check.count && *fault == NameFault::None; ++i) {
         NmCheckResultItem item = check.items[i];  // the items are walked by copy
-        if (!item.entities.IsEmpty()) *fault = NameFault::Shared;
-        else if (item.valid == 0) *fault = NameFault::Unnamed;
+        if (item.entities.IsEmpty() && item.valid != 0) continue;
+        if (known) {
+            bool old = true;
+            for (int e : itemEntities(item))
+                old = old && std::find(known->begin(), known->end(), e) != known->end();
+            if (old) continue;
+        }
+        *fault = item.entities.IsEmpty() ? NameFault::Unnamed : NameFault::Shared;
+    }
+    NmFreeCheckResult(&check);
+    return hr;
+}
+
+HRESULT BodyNameFaults(IUnknown* domain, int body, std::vector<int>* entities) {
+    entities->clear();
+    TAG_LIST bodies;
+    bodies.Add(body);
+    NmCheckResult check;
+    HRESULT hr = NmValidateBodyNames(&bodies, 3, domain, &check);
+    if (FAILED(hr)) return hr;
+    for (int i = 0; i < check.count; ++i) {
+        NmCheckResultItem item = check.items[i];
+        if (item.entities.IsEmpty() && item.valid != 0) continue;
+        for (int e : itemEntities(item))
+            if (std::find(entities->begin(), entities->end(), e) == entities->end()) entities->push_back(e);
     }
     NmFreeCheckResult(&check);
     return hr;

@@ -81,9 +81,12 @@ private:
     NmCapturedName* name_ = nullptr;
 };
 // NmValidateBodyNames of one body (options 3), items walked in order: the
-// first fault found, if any.
+// first fault found, if any. With `known`, a fault of entities all in it (a
+// fault the body had before, see BodyNameFaults) is passed over.
 enum class NameFault { None, Shared, Unnamed };
-HRESULT CheckBodyNames(IUnknown* domain, int body, NameFault* fault);
+HRESULT CheckBodyNames(IUnknown* domain, int body, NameFault* fault, const std::vector<int>* known = nullptr);
+// The entities whose names fail that check now (shared or missing names).
+HRESULT BodyNameFaults(IUnknown* domain, int body, std::vector<int>* entities);
 
 // ---- advanced blends ----------------------------------------------------------------
 HRESULT NameBlendFace(IUnknown* domain, int face, int featureId, int body);           // NmNameBlendFace

@@ -22,6 +22,24 @@ constexpr int kGeneric = 3;
 // feature's error status.
 constexpr int kTaperFailed = 45;
 
+// Blends of edges that the kernel cannot fix (GM_BODY_fix_blends faults):
+// the round, chamfer and blend features post these.
+constexpr int kBlendNotBuilt = 580;        // the blend could not be built
+constexpr int kBlendRadiusTooLarge = 581;  // the radius does not fit the faces
+constexpr int kBlendPartialChain = 582;    // a smooth chain would be blended only in part
+constexpr int kBlendSetback = 583;         // a setback the corner cannot honour
+constexpr int kBlendRadiusJump = 584;      // radii of one chain disagree at a vertex
+constexpr int kBlendInvalidResult = 585;   // no valid solid, or beyond the body it started from
+constexpr int kBlendNoTwoFaces = 586;      // nothing to blend: no edge between two faces
+// Face-face blends the kernel cannot make (GM_FACE_make_blend statuses).
+constexpr int kFaceBlendBadInput = 590;    // faces of no body, a radius not finite and positive
+constexpr int kFaceBlendFailed = 591;      // the blend could not be built between the faces
+constexpr int kFaceBlendNoRoute = 592;     // no ball of the radius touches both sets
+constexpr int kFaceBlendCrossSection = 593;  // a cross-section other than circular
+constexpr int kFaceBlendWallLeft = 594;    // attached walls: the left wall cannot carry the blend
+constexpr int kFaceBlendWallRight = 595;   // attached walls: the right wall cannot carry the blend
+constexpr int kFaceBlendWallBoth = 596;    // attached walls: neither wall can carry the blend
+
 struct KernelRow {
     int kernel;
     int feature;
@@ -56,6 +74,20 @@ constexpr KernelRow kKernelStatuses[] = {
     {GM_ERR_taper_failed, kTaperFailed},
     {GM_ERR_taper_invalid, kTaperFailed},
     {GM_ERR_taper_reference, kTaperFailed},
+    {GM_blend_fault_unknown_c, kBlendNotBuilt},
+    {GM_blend_fault_too_large_c, kBlendRadiusTooLarge},
+    {GM_blend_fault_partial_chain_c, kBlendPartialChain},
+    {GM_blend_fault_setback_c, kBlendSetback},
+    {GM_blend_fault_radius_jump_c, kBlendRadiusJump},
+    {GM_blend_fault_invalid_c, kBlendInvalidResult},
+    {GM_blend_fault_no_edge_c, kBlendNoTwoFaces},
+    {GM_blend_status_bad_input_c, kFaceBlendBadInput},
+    {GM_blend_status_failed_c, kFaceBlendFailed},
+    {GM_blend_status_no_route_c, kFaceBlendNoRoute},
+    {GM_blend_status_xsection_c, kFaceBlendCrossSection},
+    {GM_blend_status_wall_left_c, kFaceBlendWallLeft},
+    {GM_blend_status_wall_right_c, kFaceBlendWallRight},
+    {GM_blend_status_wall_both_c, kFaceBlendWallBoth},
 };
 
 }  // namespace

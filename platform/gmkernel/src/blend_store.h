@@ -40,6 +40,17 @@ std::vector<int> facesAroundTopology(int tag);
 int handOutMadeBlendFaces(int body, const std::vector<MadeBlendFace>& made, int* n_blends, GM_tag_t** blends,
                           GM_blend_underlying_t** underlying, GM_tag_t** sources);
 
+// Whether a blend's result keeps to the body it started from: a blend's
+// material lies between the faces it joins, so the faces it makes stay
+// inside the box of the faces they replace (and the result inside the box
+// of the body before it) and, where only convex edges were blended (the
+// blend cuts material away), the volume does not grow.
+bool blendKeepsToBody(const TopoDS_Shape& before, const TopoDS_Shape& after, bool convexOnly);
+
+// Whether every edge of the list is convex between its two faces in the
+// body's topology now (a blend of it removes material).
+bool allConvex(const std::vector<int>& edges);
+
 // The chamfer pass of GM_BODY_fix_blends (ops_chamfer.cpp): same outputs.
 int fixChamfers(int body, int* n_blends, GM_tag_t** blends, GM_blend_underlying_t** underlying, GM_tag_t** sources,
                 int* fault, GM_tag_t fault_entities[2]);

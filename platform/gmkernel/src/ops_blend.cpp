@@ -12,7 +12,10 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepGProp.hxx>
+#include <Bnd_Box.hxx>
+#include <ChFi3d.hxx>
 #include <BRepLib.hxx>
 #include <BRepOffsetAPI_MakeFilling.hxx>
 #include <GProp_GProps.hxx>
@@ -22,6 +25,7 @@
 #include <BRepCheck_Result.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRep_Tool.hxx>
+#include <Precision.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <TColgp_Array1OfPnt2d.hxx>
@@ -70,8 +74,9 @@ GM_blend_options_t defaultBlendOptions() {
 // Largest radius accepted: well beyond any part, small enough for OCCT.
 constexpr double kMaxRadius = 1e6;
 
+// A radius below the modelling precision makes only a sliver face.
 bool finiteRadius(double r, bool zeroAllowed) {
-    return std::isfinite(r) && (zeroAllowed ? r >= 0.0 : r > 0.0) && r <= kMaxRadius;
+    return std::isfinite(r) && (zeroAllowed ? r >= 0.0 : r >= Precision::Confusion()) && r <= kMaxRadius;
 }
 
 // An edge of a body between two distinct faces.
@@ -401,7 +406,7 @@ Fault cutSetbackCorners(BRepFilletAPI_MakeFillet& mk, const std::vector<SetbackC
         if (!filling.IsDone()) return refuse(corners[ci].arms.front().edge, corners[ci].vertex);
         TopoDS_Shape patch;
         for (TopExp_Explorer x(filling.Shape(), TopAbs_FACE); x.More() && patch.IsNull(); x.Next()) patch = x.Current();
-        if (patch.IsNull()) return refuse(corners[ci].arms.front().edge, corners[ci].vertex);
+        if (patch.IsNull() || selfInterferes(patch)) return refuse(corners[ci].arms.front().edge, corners[ci].vertex);
         sewing.Add(patch);
         patches.push_back(patch);
     }
@@ -455,6 +460,76 @@ std::vector<int> facesAroundTopology(int tag) {
             if (std::find(out.begin(), out.end(), face) == out.end()) out.push_back(face);
         }
     return out;
+}
+
+namespace {
+// How far a blend's faces may reach beyond the box of the faces they replace
+// (beyond the tolerance their edges carry: an approximated blend surface
+// lies within it of the walls), and by how much (relatively) the volume may
+// grow where only convex edges were blended: the noise of the box and of
+// the integration.
+constexpr double kBlendBoxSlack = 1e-6;
+constexpr double kBlendVolumeSlack = 1e-9;
+
+double volumeOf(const TopoDS_Shape& s) {
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(s, props);
+    return props.Mass();
+}
+}  // namespace
+
+bool blendKeepsToBody(const TopoDS_Shape& before, const TopoDS_Shape& after, bool convexOnly) {
+    // Only the faces that changed: those gone from the body and those made.
+    TopTools_IndexedMapOfShape beforeFaces, afterFaces;
+    TopExp::MapShapes(before, TopAbs_FACE, beforeFaces);
+    TopExp::MapShapes(after, TopAbs_FACE, afterFaces);
+    TopoDS_Compound gone, made;
+    BRep_Builder bb;
+    bb.MakeCompound(gone);
+    bb.MakeCompound(made);
+    bool anyMade = false;
+    for (TopExp_Explorer x(before, TopAbs_FACE); x.More(); x.Next())
+        if (!afterFaces.Contains(x.Current())) bb.Add(gone, x.Current());
+    for (TopExp_Explorer x(after, TopAbs_FACE); x.More(); x.Next())
+        if (!beforeFaces.Contains(x.Current())) bb.Add(made, x.Current()), anyMade = true;
+    if (!anyMade) return true;
+    // A blend's material lies between the faces it joins: the faces made
+    // stay inside the box of the faces they replace.
+    Bnd_Box a, b;
+    BRepBndLib::AddOptimal(gone, a, false, false);
+    BRepBndLib::AddOptimal(made, b, false, false);
+    if (a.IsVoid() || b.IsVoid()) return false;
+    double slack = kBlendBoxSlack;
+    for (TopExp_Explorer x(made, TopAbs_EDGE); x.More(); x.Next())
+        slack = std::max(slack, BRep_Tool::Tolerance(TopoDS::Edge(x.Current())));
+    double a0[3], a1[3], b0[3], b1[3];
+    a.Get(a0[0], a0[1], a0[2], a1[0], a1[1], a1[2]);
+    b.Get(b0[0], b0[1], b0[2], b1[0], b1[1], b1[2]);
+    for (int k = 0; k < 3; ++k)
+        if (b0[k] < a0[k] - slack || b1[k] > a1[k] + slack) return false;
+    if (!convexOnly || !ops::hasSolid(before)) return true;
+    const double v0 = volumeOf(before), v1 = volumeOf(after);
+    return v1 <= v0 + kBlendVolumeSlack * std::max(1.0, std::abs(v0));
+}
+
+bool allConvex(const std::vector<int>& edges) {
+    for (int edge : edges) {
+        const BodyTopology* t = nullptr;
+        const TNode* n = nodeOf(edge, &t);
+        if (!n || !t || n->cls != GM_CLASS_edge) return false;
+        std::vector<int> faces;
+        for (int fin : n->fins) {
+            const int f = t->node(fin)->face;
+            if (std::find(faces.begin(), faces.end(), f) == faces.end()) faces.push_back(f);
+        }
+        if (faces.size() != 2) return false;
+        const TopoDS_Shape& f1 = t->node(faces[0])->shape;
+        const TopoDS_Shape& f2 = t->node(faces[1])->shape;
+        if (ChFi3d::DefineConnectType(TopoDS::Edge(n->shape), TopoDS::Face(f1), TopoDS::Face(f2), 1e-6,
+                                      Standard_False) != ChFiDS_Convex)
+            return false;
+    }
+    return true;
 }
 
 int handOutMadeBlendFaces(int body, const std::vector<MadeBlendFace>& made, int* n_blends, GM_tag_t** blends,
@@ -643,6 +718,10 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
         if (f.token != GM_blend_fault_none_c) return answerFault(f.token, f.entity[0], f.entity[1]);
     }
 
+    std::vector<int> blendedEdges;
+    for (const auto& d : defs) blendedEdges.push_back(d.first);
+    const bool convexOnly = allConvex(blendedEdges);
+
     BRepFilletAPI_MakeFillet mk(shape);
     std::map<int, int> contourOf;  // edge tag -> contour index
     for (const auto& [edgeTag, def] : defs) {
@@ -696,8 +775,11 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
             }
             if (pts.front().first > 1e-9) pts.insert(pts.begin(), {0.0, pts.front().second});
             if (pts.back().first < 1.0 - 1e-9) pts.push_back({1.0, pts.back().second});
-            for (const auto& p : pts)
-                if (p.second <= 1e-8) return answerFault(GM_blend_fault_too_large_c, tagOf(body, e), 0);
+            // A blend may vanish at a point (radius 0 there); one that is
+            // nothing everywhere is no blend.
+            bool any = false;
+            for (const auto& p : pts) any = any || p.second > 1e-8;
+            if (!any) return answerFault(GM_blend_fault_unknown_c, tagOf(body, e), 0);
             TColgp_Array1OfPnt2d arr(1, (int)pts.size());
             for (size_t k = 0; k < pts.size(); ++k) arr.SetValue((int)k + 1, gp_Pnt2d(pts[k].first, pts[k].second));
             mk.SetRadius(arr, ic, i);
@@ -733,6 +815,13 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
         if (f.token != GM_blend_fault_none_c) return answerFault(f.token, f.entity[0], f.entity[1]);
     }
     if (!isValidShape(result)) return answerFault(GM_blend_fault_invalid_c, defs.front().first, 0);
+    // A result beyond the body it started from is no blend of it (a corner
+    // patch bulging out of its walls, a blend turned inside out).
+    if (!blendKeepsToBody(shape, result, convexOnly)) {
+        if (!corners.empty())
+            return answerFault(GM_blend_fault_setback_c, corners.front().arms.front().edge, corners.front().vertex);
+        return answerFault(GM_blend_fault_invalid_c, defs.front().first, 0);
+    }
 
     // What the blend faces stand on, from the topology before the fix.
     std::vector<MadeBlendFace> made;

@@ -85,7 +85,9 @@ bool faceFrame(const TopoDS_Face& face, const TopoDS_Edge& edge, double t, const
 }
 
 // Distances from the edge on the positive-fin face F and the other face G
-// of the chamfer whose spine lies range1 from G and range2 from F.
+// of the chamfer whose spine lies range1 from G and range2 from F. False
+// when a foot of the spine falls outside its face (a negative range, or
+// ranges that do not fit the angle between the faces).
 bool distancesOf(const TopoDS_Edge& edge, const TopoDS_Face& F, const TopoDS_Face& G, double range1, double range2,
                  double* d1, double* d2) {
     BRepAdaptor_Curve c(edge);
@@ -104,9 +106,10 @@ bool distancesOf(const TopoDS_Edge& edge, const TopoDS_Face& F, const TopoDS_Fac
     const gp_Vec X = a * BF + b * BG;
     const gp_Vec footF = X + range2 * NF;
     const gp_Vec footG = X + range1 * NG;
+    if (!(footF.Dot(BF) > 1e-9) || !(footG.Dot(BG) > 1e-9)) return false;
     *d1 = footF.Magnitude();
     *d2 = footG.Magnitude();
-    return *d1 > 1e-9 && *d2 > 1e-9 && std::isfinite(*d1) && std::isfinite(*d2);
+    return std::isfinite(*d1) && std::isfinite(*d2);
 }
 
 }  // namespace
@@ -136,6 +139,10 @@ int fixChamfers(int body, int* n_blends, GM_tag_t** blends, GM_blend_underlying_
         if (d->type != GM_blend_type_chamfer_c) return answerFault(GM_blend_fault_unknown_c, e, 0);
         defOf[e] = d.get();
     }
+
+    std::vector<int> chamferedEdges;
+    for (const auto& d : defs) chamferedEdges.push_back(d.first);
+    const bool convexOnly = allConvex(chamferedEdges);
 
     BRepFilletAPI_MakeChamfer mk(shape);
     std::set<int> added;
@@ -176,7 +183,8 @@ int fixChamfers(int body, int* n_blends, GM_tag_t** blends, GM_blend_underlying_
         for (TopExp_Explorer x(result, TopAbs_SOLID); x.More(); x.Next()) solids.push_back(x.Current());
         if (solids.size() == 1) result = solids.front();
     }
-    if (!ops::isValidShape(result)) return answerFault(GM_blend_fault_invalid_c, defs.front().first, 0);
+    if (!ops::isValidShape(result) || !blendKeepsToBody(shape, result, convexOnly))
+        return answerFault(GM_blend_fault_invalid_c, defs.front().first, 0);
 
     // What the chamfer faces stand on, from the topology before the fix.
     std::vector<MadeBlendFace> made;
@@ -237,6 +245,14 @@ extern "C" int GM_EDGE_set_blend_chamfer(int n_edges, const GM_tag_t* edges, dou
     for (int i = 0; i < n_edges; ++i) {
         int a = 0, b = 0;
         if (int st = edgeFaces(edges[i], &a, &b)) return st;
+        // Both feet of the chamfer on their faces.
+        TopoDS_Shape es, fs, gs;
+        if (int err = shapeOf(edges[i], es)) return err;
+        if (int err = shapeOf(a, fs)) return err;
+        if (int err = shapeOf(b, gs)) return err;
+        double d1 = 0, d2 = 0;
+        if (!distancesOf(TopoDS::Edge(es), TopoDS::Face(fs), TopoDS::Face(gs), range_1, range_2, &d1, &d2))
+            return GM_ERR_bad_argument;
     }
     BlendDefinition def;
     def.type = GM_blend_type_chamfer_c;

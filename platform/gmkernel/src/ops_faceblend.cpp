@@ -5,6 +5,7 @@
 
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRep_Tool.hxx>
+#include <Precision.hxx>
 #include <Bnd_Box2d.hxx>
 #include <BndLib_Add2dCurve.hxx>
 #include <Geom2dAdaptor_Curve.hxx>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <set>
 
+#include "blend_store.h"
 #include "faceblend.h"
 #include "gmkernel/gm_topol.h"
 #include "ops.h"
@@ -59,6 +61,15 @@ extern "C" int GM_FACE_make_blend(int n_left, const GM_tag_t* left, int n_right,
     if (int st = facesOf(n_left, left, &body, L)) return *status = st, GM_ERR_OK;
     if (int st = facesOf(n_right, right, &body, R)) return *status = st, GM_ERR_OK;
     if (options->cross_section != GM_blend_xsection_circular_c) return *status = GM_blend_status_xsection_c, GM_ERR_OK;
+    if (options->n_cliff_edges > 0) {
+        if (!options->cliff_edges) return *status = GM_blend_status_bad_input_c, GM_ERR_OK;
+        for (int k = 0; k < options->n_cliff_edges; ++k)
+            if (checkClass(options->cliff_edges[k], GM_CLASS_edge) || bodyOf(options->cliff_edges[k]) != body)
+                return *status = GM_blend_status_bad_input_c, GM_ERR_OK;
+        // Neither route trims a blend at cliff edges: no blend rather than
+        // one that runs over them.
+        return *status = GM_blend_status_no_route_c, GM_ERR_OK;
+    }
     const double r = options->radius;
     const bool held = options->n_tangent_edges > 0 || options->n_tangent_edges_2 > 0;
     if (held) {
@@ -76,7 +87,9 @@ extern "C" int GM_FACE_make_blend(int n_left, const GM_tag_t* left, int n_right,
                                       right_wall != 0, made);
         return handOutVec(made, n_blends, blends);
     }
-    if (!std::isfinite(r) || !(r > 0.0) || r > kMaxRadius) return *status = GM_blend_status_bad_input_c, GM_ERR_OK;
+    // A radius below the modelling precision makes only a sliver.
+    if (!std::isfinite(r) || !(r >= Precision::Confusion()) || r > kMaxRadius)
+        return *status = GM_blend_status_bad_input_c, GM_ERR_OK;
 
     // The edges between the sets.
     const BodyTopology* topo = topologyOf(body);
@@ -128,7 +141,8 @@ extern "C" int GM_FACE_make_blend(int n_left, const GM_tag_t* left, int n_right,
         for (TopExp_Explorer x(result, TopAbs_SOLID); x.More(); x.Next()) solids.push_back(x.Current());
         if (solids.size() == 1) result = solids.front();
     }
-    if (!ops::isValidShape(result)) return *status = GM_blend_status_failed_c, GM_ERR_OK;
+    if (!ops::isValidShape(result) || !blendKeepsToBody(shape, result, allConvex(common)))
+        return *status = GM_blend_status_failed_c, GM_ERR_OK;
 
     TopTools_IndexedMapOfShape resultFaces;
     TopExp::MapShapes(result, TopAbs_FACE, resultFaces);

@@ -50,6 +50,7 @@
 #include <optional>
 #include <vector>
 
+#include "blend_store.h"
 #include "faceblend.h"
 #include "gmkernel/gm_topol.h"
 #include "ops.h"
@@ -262,7 +263,7 @@ int applyTool(int body, const TopoDS_Shape& shape, const TopoDS_Shape& tool, con
     for (TopExp_Explorer x(result, TopAbs_SOLID); x.More(); x.Next()) solids.push_back(x.Current());
     if (solids.size() != 1) return GM_blend_status_failed_c;
     result = solids.front();
-    if (!ops::isValidShape(result)) return GM_blend_status_failed_c;
+    if (!ops::isValidShape(result) || !blendKeepsToBody(shape, result, convex)) return GM_blend_status_failed_c;
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(result, TopAbs_FACE, faces);
     std::vector<TopoDS_Shape> blends;

@@ -41,6 +41,7 @@ struct BlendPair {
 struct BlendInputs {
     std::vector<BlendPair> pairs;
     std::vector<std::vector<int>> holds;
+    std::vector<std::vector<int>> cliffs;  // input 6: one list per pair
     std::vector<double> settings;
     int extraRights = 0;  // input 8 elements beyond the pairs
     int version = 11;
@@ -76,7 +77,9 @@ protected:
         args->List(2, lefts);
         args->List(3, radii);
         args->List(4, holds);
-        args->List(6, {});
+        std::vector<ArgTable::Ref> cliffs;
+        for (const auto& c : in.cliffs) cliffs.push_back(Proxy(c));
+        args->List(6, cliffs);
         if (in.count > 8) args->List(8, rights);
         if (in.count > 9) args->List(9, settings);
         f->SetRecompute("JMAdvBlendFunction", std::move(args));
@@ -146,6 +149,7 @@ struct FaultCase {
 TEST_F(AdvBlendScenario, FaultsFailCleanly) {
     const int edge = EdgeAt(Body(), 20, 30, 10);
     const int top = Top(), front = Front(), back = Back();
+    const int cliff = EdgeAt(Body(), 40, 0, 5);  // where the top and front faces' blend ends
     auto with = [](std::vector<BlendPair> pairs, auto edit) {
         BlendInputs in;
         in.pairs = std::move(pairs);
@@ -156,15 +160,18 @@ TEST_F(AdvBlendScenario, FaultsFailCleanly) {
     const std::vector<FaultCase> cases = {
         {"a proxy of three entities makes no pair", with({{{top, front, back}}}, none), 511, 0},
         {"an edge is no face", with({{{top, edge}}}, none), 0, 510},
-        {"conic sections (bit 5)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 32}; }), -1, 0},
-        {"curvature sections (bit 6)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 64}; }), -1, 0},
-        {"chamfer sections (bit 7)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 128}; }), -1, 0},
+        {"conic sections (bit 5)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 32}; }), 593, 0},
+        {"curvature sections (bit 6)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 64}; }), 593, 0},
+        {"chamfer sections (bit 7)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 128}; }), 593, 0},
         {"shaped curvature sections (bit 9)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 512}; }),
-         -1, 0},
+         593, 0},
         {"shape-only sections (bit 11)", with({{{top, front}}}, [](BlendInputs& in) { in.settings = {0, 0, 2048}; }),
-         -1, 0},
-        {"faces without a common edge", with({{{top}, {FaceFacing(Body(), 0, 0, -1)}, 2.0}}, none), -1, 0},
-        {"a radius the faces cannot carry", with({{{top, front}, {}, 50.0}}, none), -1, 0},
+         590, 0},
+        {"faces without a common edge", with({{{top}, {FaceFacing(Body(), 0, 0, -1)}, 2.0}}, none), 592, 0},
+        {"a radius the faces cannot carry", with({{{top, front}, {}, 50.0}}, none), 591, 0},
+        {"a cliff edge the blend cannot honour", with({{{top, front}}}, [&](BlendInputs& in) { in.cliffs = {{cliff}}; }),
+         592, 0},
+        {"a radius below the modelling precision", with({{{top, front}, {}, 1e-9}}, none), 590, 0},
         {"right faces that do not match", with({{{top}, {front}}}, [](BlendInputs& in) { in.extraRights = 2; }), 0, 0},
     };
     for (const FaultCase& c : cases) {
@@ -424,6 +431,125 @@ TEST_F(AdvBlendScenario, ChamferAndBlendKeepTheirNamesWhenTheBlockGrows) {
     EXPECT_TRUE(Valid(Body()));
 }
 
+// The chamfer's path bytes and its resolution (the entities it names now).
+std::vector<std::uint8_t> PathOf(HostDocument* doc, int entity, int body) {
+    NmPath* path = nullptr;
+    EXPECT_EQ(NmCreateEntityPath(entity, body, doc->Domain(), &path, nullptr, 0), S_OK);
+    int length = 0;
+    unsigned char* bytes = nullptr;
+    NmGetPathBytes(path, &length, &bytes);
+    std::vector<std::uint8_t> out(bytes, bytes + length);
+    NmFreePathBytes(bytes);
+    NmFreePath(path);
+    return out;
+}
+std::vector<int> Resolved(HostDocument* doc, const std::vector<std::uint8_t>& bytes, int body) {
+    NmPath* path = nullptr;
+    std::vector<int> out;
+    if (FAILED(NmLoadPath(static_cast<int>(bytes.size()), bytes.data(), doc->Domain(), &path, 0, 0))) return out;
+    TAG_LIST bodies, found;
+    bodies.Add(body);
+    NmResolvePath(path, &bodies, doc->Domain(), &found, 0, 0, 0, 0, 0, 1);
+    NmFreePath(path);
+    for (int i = 0; i < found.Count(); ++i)
+        if (found[i]) out.push_back(found[i]);
+    return out;
+}
+
+// Chamfer 2 x 3 regenerated with setback 3 and the blend r = 2 regenerated
+// with radius 3 (12000 - 4.5 x 10 - 9 (1 - pi/4) x 40 = 11877.743): their
+// faces and those faces' edges keep their name ids, and paths stored before
+// resolve to the faces and edges in the same place.
+TEST_F(AdvBlendScenario, ChamferAndBlendRegeneratedWithNewSizesKeepTheirNames) {
+    auto chamfer = doc_->AddFeature("Chamfer", 9, 11);
+    auto chamferTable = NewMonikerTable();
+    chamfer->SetMonikerTable(chamferTable.Get());
+    auto cargs = std::make_unique<ArgTable>(10);
+    cargs->Set(0, static_cast<IJFeature*>(chamfer.Get()), IJFeature::iid);
+    cargs->Set(1, static_cast<IJFeature*>(base_.Get()), IJFeature::iid);
+    cargs->Value(2, 43).Value(5, 2.0).Value(6, 3.0);
+    auto edge = StoredPath(doc_.Get(), EdgeAt(Body(), 40, 0, 5), Body());
+    cargs->List(4, {{static_cast<IJTopoProxy*>(edge.Get()), IJTopoProxy::iid, 0}});
+    chamfer->SetRecompute("JMChamferFunction", std::move(cargs));
+    ASSERT_EQ(doc_->Recompute(chamfer.Get()).status, S_OK);
+
+    auto top = StoredPath(doc_.Get(), Top(), Body());
+    auto back = StoredPath(doc_.Get(), Back(), Body());
+    auto blend = doc_->AddFeature("AdvBlend", 11, 11);
+    auto table = NewMonikerTable();
+    blend->SetMonikerTable(table.Get());
+    auto bargs = std::make_unique<ArgTable>(13);
+    bargs->Set(0, static_cast<IJFeature*>(blend.Get()), IJFeature::iid);
+    bargs->Set(1, static_cast<IJFeature*>(base_.Get()), IJFeature::iid);
+    bargs->List(2, {{static_cast<IJTopoProxy*>(top.Get()), IJTopoProxy::iid, 0}});
+    bargs->List(3, {ValueRef(2.0)});
+    HostValue* radius = values_.back().Get();
+    bargs->List(4, {});
+    bargs->List(6, {});
+    bargs->List(8, {{static_cast<IJTopoProxy*>(back.Get()), IJTopoProxy::iid, 0}});
+    bargs->List(9, {});
+    blend->SetRecompute("JMAdvBlendFunction", std::move(bargs));
+    ASSERT_EQ(doc_->Recompute(blend.Get()).status, S_OK);
+
+    // Each made face (chamfer, blend) with its edges, by the face's place.
+    struct Made {
+        int face;
+        std::vector<int> edges;
+    };
+    auto made = [&] {
+        std::vector<Made> out;
+        std::vector<int> faces = MadeFaces(Body());
+        std::sort(faces.begin(), faces.end(), [](int a, int b) {
+            tagGPosition pa{}, pb{};
+            tagGUnitVector n{};
+            FsAskFacePointAndNormal(a, &pa, &n);
+            FsAskFacePointAndNormal(b, &pb, &n);
+            return pa.y < pb.y;  // the chamfer at y = 0 first
+        });
+        for (int f : faces) out.push_back({f, Ask(GM_FACE_ask_edges, f)});
+        return out;
+    };
+    const std::vector<Made> before = made();
+    ASSERT_EQ(before.size(), 2u);
+    std::vector<std::vector<int>> edgeIds;
+    std::vector<std::vector<std::uint8_t>> facePaths;
+    std::vector<std::vector<std::vector<std::uint8_t>>> edgePaths;
+    for (const Made& m : before) {
+        edgeIds.push_back(NameIdsOf(m.edges));
+        facePaths.push_back(PathOf(doc_.Get(), m.face, Body()));
+        edgePaths.emplace_back();
+        for (int e : m.edges) edgePaths.back().push_back(PathOf(doc_.Get(), e, Body()));
+    }
+    const std::vector<int> faceIds = NameIdsOf({before[0].face, before[1].face});
+
+    chamfer->Inputs()->ValueAt(5)->SetValue(3.0);
+    radius->SetValue(3.0);
+    ASSERT_EQ(doc_->Regenerate(base_.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(chamfer.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(blend.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 12000 - 4.5 * 10 - 9 * (1 - kPi / 4) * 40, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+    const std::vector<Made> after = made();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(NameIdsOf({after[0].face, after[1].face}), faceIds);
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i == 0 ? "chamfer" : "blend");
+        EXPECT_EQ(NameIdsOf(after[i].edges), edgeIds[i]);
+        EXPECT_EQ(Resolved(doc_.Get(), facePaths[i], Body()), std::vector<int>{after[i].face});
+        ASSERT_EQ(edgePaths[i].size(), after[i].edges.size());
+        std::vector<int> resolved;
+        for (const auto& bytes : edgePaths[i]) {
+            const std::vector<int> r = Resolved(doc_.Get(), bytes, Body());
+            EXPECT_EQ(r.size(), 1u);
+            if (!r.empty()) resolved.push_back(r.front());
+        }
+        std::vector<int> want = after[i].edges;
+        std::sort(want.begin(), want.end());
+        std::sort(resolved.begin(), resolved.end());
+        EXPECT_EQ(resolved, want);
+    }
+}
+
 TEST_F(AdvBlendScenario, ChamferWhoseEdgeTrulyDisappearsPosts606) {
     const int body = Body();
     auto edge = StoredPath(doc_.Get(), EdgeAt(body, 40, 0, 5), body);
@@ -616,5 +742,33 @@ TEST_P(AdvBlendResultFaults, FailWithTheBlockAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, AdvBlendResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
+
+// Body naming mode (option bit 0) with the left face on the block and the
+// right face on another body: both bodies are named as copied bodies before
+// the blend is tried (which the kernel then refuses: faces of two bodies,
+// 17452).
+TEST_F(AdvBlendScenario, BodyNamingModeNamesTheCopiedBodies) {
+    auto f = AdvBlend(BlendInputs{});  // the feature and its moniker table; not run
+    int featureId = 0;
+    ASSERT_EQ(NmGetFeatureId(f->GetUnknown(), &featureId), S_OK);
+    GM_tag_t other = 0;
+    ASSERT_EQ(GM_TEST_make_block(5, 5, 5, &other), GM_ERR_OK);
+    int id = 0;
+    NmAskBodyNameId(other, &id, 0);
+    ASSERT_EQ(id, NmNoNameId);  // a body nobody named
+    const int left = Top(), right = Ask(GM_BODY_ask_faces, other).front();
+    TAG_LIST made, bodies;
+    int warning = 0, mark = 0;
+    const int r = JMSetAndFixFaceFaceBlendAttributes(doc_->Domain(), f->GetUnknown(), 1, &left, 1, &right, 2.0, 0,
+                                                     nullptr, 0, nullptr, Body(), featureId, &warning, &made, &bodies,
+                                                     &mark, 11, 1u, 0.0);
+    EXPECT_EQ(r, GM_blend_status_bad_input_c);
+    int blockId = 0, otherId = 0;
+    EXPECT_EQ(NmAskBodyNameId(Body(), &blockId, 0), S_OK);
+    EXPECT_EQ(NmAskBodyNameId(other, &otherId, 0), S_OK);
+    EXPECT_NE(blockId, NmNoNameId);
+    EXPECT_NE(otherId, NmNoNameId);
+    EXPECT_NEAR(BodyVolume(Body()), 12000, 1e-9);
+}
 
 }  // namespace

@@ -104,6 +104,26 @@ protected:
     }
 
     int Edge() const { return EdgeAt(Body(), 40, 0, 5); }
+
+    // A regular hexagon of side 10 about the origin, extruded 10: its
+    // edges at (10, 0) run between faces at 120 degrees.
+    void HexagonalPrism() {
+        doc_ = HostDocument::Create();
+        profile_ = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        tagGPosition p[6];
+        for (int i = 0; i < 6; ++i) p[i] = {10 * std::cos(i * kPi / 3), 10 * std::sin(i * kPi / 3), 0};
+        for (int i = 0; i < 6; ++i) profile_->Line(p[i], p[(i + 1) % 6]);
+        base_ = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(base_.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(profile_.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13);
+        args->Value(4, 2);
+        args->Value(6, 10.0);
+        base_->SetRecompute("JMProtrusionFunction", std::move(args));
+        ASSERT_EQ(doc_->Recompute(base_.Get()).status, S_OK);
+        ASSERT_NEAR(BodyVolume(Body()), 2598.076, 1e-3);
+    }
 };
 
 // ---- geometry -------------------------------------------------------------------------
@@ -118,8 +138,6 @@ struct GeometryCase {
 
 TEST_F(ChamferScenario, TypesAndVersionsOnTheVerticalEdge) {
     const GeometryCase cases[] = {
-        {"equal setbacks on version 3 run as two", 41, 2, -1, 3, 11980},
-        {"equal setbacks on version 2 stay", 41, 2, -1, 2, 11980},
         {"two setbacks 2 and 3", 43, 2, 3, 11, 11970},
         {"setback 2 at 45 degrees", 42, 2, kPi / 4, 11, 11980},
     };
@@ -187,22 +205,7 @@ TEST_F(ChamferScenario, SetbacksLieOnTheFramesFacesAndFollowTheReferenceFace) {
 }
 
 TEST_F(ChamferScenario, HexagonalPrismEdgeAt120Degrees) {
-    // A regular hexagon of side 10 about the origin, extruded 10.
-    doc_ = HostDocument::Create();
-    auto profile = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-    tagGPosition p[6];
-    for (int i = 0; i < 6; ++i) p[i] = {10 * std::cos(i * kPi / 3), 10 * std::sin(i * kPi / 3), 0};
-    for (int i = 0; i < 6; ++i) profile->Line(p[i], p[(i + 1) % 6]);
-    base_ = doc_->AddFeature("JMProtrusionFunction", 1, 13);
-    auto args = std::make_unique<ArgTable>(21);
-    args->Set(0, static_cast<IJFeature*>(base_.Get()), IJFeature::iid);
-    args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
-    args->Value(3, 13);
-    args->Value(4, 2);
-    args->Value(6, 10.0);
-    base_->SetRecompute("JMProtrusionFunction", std::move(args));
-    ASSERT_EQ(doc_->Recompute(base_.Get()).status, S_OK);
-    ASSERT_NEAR(BodyVolume(Body()), 2598.076, 1e-3);
+    HexagonalPrism();
 
     const int edge = EdgeAt(Body(), 10, 0, 5);
     FsEdgeDimensionData frame{};
@@ -222,6 +225,35 @@ TEST_F(ChamferScenario, HexagonalPrismEdgeAt120Degrees) {
         const int e = CommonEdge(made.front(), frame.faces[side]);
         ASSERT_NE(e, 0);
         EXPECT_NEAR(FromVertical(EdgeMiddle(e), 10, 0), 2.0, 1e-9);
+    }
+}
+
+// Equal setbacks 2 on the prism's edge between faces at 120 degrees: from
+// version 3 on they are setbacks along the faces (two setbacks 2: a
+// triangle 2, 2 at 120 degrees, 10 x 1.732 = 17.321 away); on version 2
+// they stay equal offsets of the chamfer's spine from the faces, whose feet
+// lie 2 / tan 60 = 1.155 from the edge (5.774 away).
+TEST_F(ChamferScenario, EqualSetbacksByVersionOnTheHexagonalPrism) {
+    const struct {
+        const char* name;
+        int version;
+        double volume;
+    } rows[] = {{"version 3 runs them as two setbacks", 3, 2598.0762 - 17.3205},
+                {"version 2 keeps them as offsets", 2, 2598.0762 - 5.7735}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HexagonalPrism();
+        ChamferInputs in;
+        in.type = 41;
+        in.sets = {{EdgeAt(Body(), 10, 0, 5)}};
+        in.first = 2.0;
+        in.secondAbsent = true;
+        in.version = row.version;
+        auto f = Chamfer(in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), row.volume, 1e-3);
+        EXPECT_TRUE(Valid(Body()));
     }
 }
 
@@ -251,6 +283,9 @@ TEST_F(ChamferScenario, InputFaultsPostTheirCodesAndLeaveThePart) {
         {"first setback not queried", with([](ChamferInputs& in) { in.wrongIidInput = 5; }), 607},
         {"first setback zero", with([](ChamferInputs& in) { in.first = 0; }), 608},
         {"second value not queried", with([](ChamferInputs& in) { in.wrongIidInput = 6; }), 609},
+        {"two setbacks without the second", with([](ChamferInputs& in) { in.secondAbsent = true; }), 609},
+        {"setback and angle without the angle",
+         with([](ChamferInputs& in) { in.type = 42; in.secondAbsent = true; }), 609},
         {"second setback zero", with([](ChamferInputs& in) { in.second = 0; }), 610},
         {"angle zero", with([](ChamferInputs& in) { in.type = 42; in.second = 0; }), 611},
         {"angle a right angle", with([](ChamferInputs& in) { in.type = 42; in.second = kPi / 2; }), 611},
@@ -283,6 +318,18 @@ TEST_F(ChamferScenario, ReferenceFaceThatResolvesToNothing) {
     RecomputeResult r = doc_->Recompute(g.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 604);
+
+    // A face of a body deleted since resolves to nothing: 604, the block as it was.
+    GM_tag_t gone = 0;
+    ASSERT_EQ(GM_TEST_make_block(5, 5, 5, &gone), GM_ERR_OK);
+    const std::vector<int> goneFaces = Ask(GM_BODY_ask_faces, gone);
+    ASSERT_EQ(GM_ENTITY_delete(1, &gone), GM_ERR_OK);
+    in.reference = {goneFaces.front()};
+    auto h = Chamfer(in);
+    r = doc_->Recompute(h.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 604);
+    EXPECT_NEAR(BodyVolume(Body()), 12000, 1e-9);
 }
 
 TEST_F(ChamferScenario, NineInputsGiveTheCountMessageAndAnEmptyPosting) {
@@ -503,6 +550,30 @@ TEST_F(ChamferDimension, FaultsAndUntouchedDimensions) {
     EXPECT_EQ(Dimension(static_cast<IJLine*>(line.Get()), IJLine::iid, {}, edge, 2.0, 0, 6, 0), S_OK);
     EXPECT_FALSE(line->HasLine());
     EXPECT_TRUE(output_->Records().empty());
+
+    // Distances and angles that give no sound dimension: E_FAIL, nothing written.
+    FsEdgeDimensionData fr{};
+    ASSERT_EQ(FsAskEdgeDimensionData(edge, &fr), S_OK);
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Row {
+        const char* name;
+        int kind;
+        double distance, angle;
+    } rows[] = {{"setback NaN", 6, nan, 0},          {"setback infinite", 7, inf, 0},
+                {"angle's setback NaN", 8, nan, 0.5}, {"angle NaN", 8, 2.0, nan},
+                {"angle a right angle", 8, 2.0, kPi / 2}, {"angle beyond a right angle", 8, 2.0, 2.0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HostArcRecord a{};
+        HostLineRecord l{};
+        HostPlaneRecord p{};
+        a.radius = l.end = p.origin[0] = 77.0;
+        EXPECT_EQ(GetChamferDimensionGeometry(row.kind, fr.faces[0], edge, row.distance, row.angle, &a, &l, &p),
+                  E_FAIL);
+        EXPECT_EQ(a.radius, 77.0);
+        EXPECT_EQ(l.end, 77.0);
+        EXPECT_EQ(p.origin[0], 77.0);
+    }
 }
 
 }  // namespace
@@ -574,5 +645,99 @@ TEST_P(ChamferResultFaults, FailWithTheBlockAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ChamferResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
+
+}  // namespace
+
+namespace {
+
+// ---- rounds and chamfers after a pocket cut from the top --------------------------------
+
+// An 80 x 50 x 20 block with a pocket 5 deep cut from its top face.
+class PocketedBlock : public ChamferScenario {
+protected:
+    void SetUp() override {}  // each test cuts its own pocket
+
+    ComPtr<HostFeature> Extruded(const char* function, bool withTarget, double x0, double y0, double x1, double y1,
+                                 double z, int side, double distance) {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Line({x0, y0, z}, {x1, y0, z});
+        p->Line({x1, y0, z}, {x1, y1, z});
+        p->Line({x1, y1, z}, {x0, y1, z});
+        p->Line({x0, y1, z}, {x0, y0, z});
+        profiles_.push_back(p);
+        auto f = doc_->AddFeature(function, withTarget ? 3 : 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        if (withTarget) {
+            auto target = doc_->AddPartTarget();
+            args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        }
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13);
+        args->Value(4, side);
+        args->Value(6, distance);
+        f->SetRecompute(function, std::move(args));
+        return f;
+    }
+
+    // The block, then the pocket over [x0, x1] x [y0, y1] (clipped by the
+    // block: `removed` is what it takes away).
+    void Cut(double x0, double y0, double x1, double y1, double removed) {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        base_ = Extruded("JMProtrusionFunction", false, 0, 0, 80, 50, 0, 2, 20.0);
+        ASSERT_EQ(doc_->Recompute(base_.Get()).status, S_OK);
+        pocket_ = Extruded("JMCutoutFunction", true, x0, y0, x1, y1, 20.0, 1, 5.0);
+        RecomputeResult r = doc_->Recompute(pocket_.Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        ASSERT_NEAR(BodyVolume(Body()), 80000 - removed, 1e-6);
+    }
+
+    std::vector<ComPtr<HostProfile>> profiles_;
+    ComPtr<HostFeature> pocket_;
+};
+
+constexpr double kWedgeR3 = 9 * (1 - kPi / 4);  // a round of radius 3 per unit length
+constexpr double kWedgeC3 = 4.5;                 // a 3 x 3 chamfer per unit length
+
+struct CutCase {
+    const char* name;
+    double x0, y0, x1, y1, removed;  // the pocket
+    std::vector<tagGPosition> edges;  // middles of the edges blended
+    double length;                    // their length in all
+};
+
+// A slot across the top leaves the far vertical edge as it was; a pocket
+// that cuts the back top edge in two leaves two pieces that blend as one
+// edge would, each ending on the pocket's wall.
+TEST_F(PocketedBlock, RoundsAndChamfersAfterThePocket) {
+    const CutCase cases[] = {
+        {"vertical edge after a slot across the top", 35, -5, 45, 55, 10 * 50 * 5, {{80, 0, 10}}, 20},
+        {"both pieces of a cut edge", 35, 40, 45, 55, 10 * 10 * 5, {{17.5, 50, 20}, {62.5, 50, 20}}, 70},
+    };
+    for (const CutCase& c : cases) {
+        for (bool round : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (round ? ": round" : ": chamfer"));
+            Cut(c.x0, c.y0, c.x1, c.y1, c.removed);
+            std::vector<int> edges;
+            for (const tagGPosition& m : c.edges) edges.push_back(EdgeAt(Body(), m.x, m.y, m.z));
+            ComPtr<HostFeature> f;
+            if (round) {
+                f = Round({{{edges, 1.0, 3.0}}});
+            } else {
+                ChamferInputs in;
+                in.type = 41;
+                in.first = 3.0;
+                in.sets = {edges};
+                f = Chamfer(in);
+            }
+            RecomputeResult r = doc_->Recompute(f.Get());
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+            EXPECT_EQ(r.featureError, 0);
+            EXPECT_NEAR(BodyVolume(Body()), 80000 - c.removed - (round ? kWedgeR3 : kWedgeC3) * c.length, 1e-6);
+            EXPECT_TRUE(Valid(Body()));
+        }
+    }
+}
 
 }  // namespace

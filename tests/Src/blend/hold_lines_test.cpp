@@ -102,6 +102,17 @@ TEST(HoldLinesTest, EdgesAreImprintedOnTheirSideOnly) {
     int n0 = 0, n1 = 0;
     TAG_LIST empty;
     EXPECT_EQ(JMGetTHLEntitiesEx(&n0, s.left, &n1, s.right, &empty, &made, &imprinted, &both), 3);
+
+    // Eleven lines right across the front face cut it into twelve strips:
+    // more than the ten faces a side holds, error 3 with the sides as they were.
+    const int b3 = Block();
+    Sides s3 = FrontAndTop(b3);
+    const int front = s3.left[0];
+    TAG_LIST many, made3;
+    for (int k = 1; k <= 11; ++k) many.Add(LineEdge({{0, 0, 0.8 * k}}, {{40, 0, 0.8 * k}}));
+    EXPECT_EQ(JMGetTHLEntitiesEx(&s3.nLeft, s3.left, &s3.nRight, s3.right, &many, &made3, &imprinted, &both), 3);
+    EXPECT_EQ(s3.nLeft, 1);
+    EXPECT_EQ(s3.left[0], front);
 }
 
 TEST(HoldLinesTest, OlderRouteKeepsEdgesOfTheBody) {

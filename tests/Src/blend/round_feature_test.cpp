@@ -89,48 +89,57 @@ TEST_F(RoundScenario, TwoRadiusVariableRoundLiesBetweenItsRadii) {
     EXPECT_EQ(free, 1);
 }
 
-// Three rounds meeting at a corner with setback 2 x radius there: each
-// blend ends 4 from the corner along its edge and one patch fills the
-// corner; the body stays a valid solid.
-TEST_F(RoundScenario, SetbacksAtACornerEndTheBlendsAwayFromIt) {
-    const std::vector<int> arms = {EdgeAt(Body(), 20, 0, 0), EdgeAt(Body(), 0, 15, 0), EdgeAt(Body(), 0, 0, 5)};
-    RoundInputs in{{{arms, 1.0, 2.0}}};
-    in.vertexLists = {{}};
-    in.setbackValues = {1.0, 1.0, 0.0, 115, 119, 2.0};
-    auto round = Round(in);
-    const BodyState before = StateOf(Body());
-    RecomputeResult r = doc_->Recompute(round.Get());
-    // A round keeps to the block. The corner patch the kernel fills between
-    // the setbacks bulges out of it (by about 0.03 past each face at the
-    // corner): the result check refuses it and the block stays as it was.
-    if (r.status != S_OK) {
-        EXPECT_EQ(r.featureError, kFeatureErrorOwnValidation);
-        EXPECT_TRUE(r.rolledBack);
-        EXPECT_EQ(StateOf(Body()).faces, before.faces);
-        EXPECT_NEAR(BodyVolume(Body()), before.volume, 1e-9);
-        return;
-    }
-    EXPECT_EQ(r.featureError, 0);
-    const GM_box_t box = BodyBox(Body());
-    for (int k = 0; k < 3; ++k) EXPECT_GE(box.coord[k], -GM_SESSION_PRECISION) << k;
-    int valid = 0;
-    EXPECT_EQ(GM_TEST_check_body(Body(), &valid), GM_ERR_OK);
-    EXPECT_TRUE(valid);
-    EXPECT_EQ(BodyFaceCount(Body()), 10);
-    EXPECT_TRUE(AllFacesNamedOnce(Body()));
-    int cylinders = 0;
-    for (int f : Ask(GM_BODY_ask_faces, Body())) {
-        if (SurfaceClass(f) != GM_CLASS_cyl) continue;
-        ++cylinders;
+// Three rounds meeting at a corner with setbacks 4, 8 and 9.9 (2, 4 and
+// 4.95 times the radius 2) there: each blend ends the setback from the
+// corner along its edge and one patch fills the corner, inside the walls:
+// the rounded block stays in the block's box, between 11932.667 (the
+// rolling-ball corner) and 12000; or the round fails with the setback fault
+// (583) and the block as it was.
+TEST_F(RoundScenario, SetbackCornersStayInsideTheBlock) {
+    for (double times : {2.0, 4.0, 4.95}) {
+        SCOPED_TRACE(times);
+        SetUp();
+        const std::vector<int> arms = {EdgeAt(Body(), 20, 0, 0), EdgeAt(Body(), 0, 15, 0), EdgeAt(Body(), 0, 0, 5)};
+        RoundInputs in{{{arms, 1.0, 2.0}}};
+        in.vertexLists = {{}};
+        in.setbackValues = {1.0, 1.0, 0.0, 115, 119, times};
+        auto round = Round(in);
+        RecomputeResult r = doc_->Recompute(round.Get());
+        if (r.status != S_OK) {
+            EXPECT_EQ(r.featureError, 583);
+            EXPECT_EQ(BodyFaceCount(Body()), 6);
+            EXPECT_NEAR(BodyVolume(Body()), 12000, 1e-9);
+            continue;
+        }
         GM_box_t box{};
-        ASSERT_EQ(GM_TOPOL_find_box(f, &box), GM_ERR_OK);
-        // The blend runs along the axis its box is longest on, from 4.
-        int axis = 0;
-        for (int k = 1; k < 3; ++k)
-            if (box.coord[3 + k] - box.coord[k] > box.coord[3 + axis] - box.coord[axis]) axis = k;
-        EXPECT_NEAR(box.coord[axis], 4.0, 1e-6);
+        ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), GM_ERR_OK);
+        const double high[3] = {40, 30, 10};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(box.coord[k], -1e-7) << k;
+            EXPECT_LE(box.coord[3 + k], high[k] + 1e-7) << k;
+        }
+        EXPECT_LE(BodyVolume(Body()), 12000);
+        EXPECT_GE(BodyVolume(Body()), 11932.667);
+        EXPECT_EQ(r.featureError, 0);
+        int valid = 0;
+        EXPECT_EQ(GM_TEST_check_body(Body(), &valid), GM_ERR_OK);
+        EXPECT_TRUE(valid);
+        EXPECT_EQ(BodyFaceCount(Body()), 10);
+        EXPECT_TRUE(AllFacesNamedOnce(Body()));
+        int cylinders = 0;
+        for (int f : Ask(GM_BODY_ask_faces, Body())) {
+            if (SurfaceClass(f) != GM_CLASS_cyl) continue;
+            ++cylinders;
+            GM_box_t fb{};
+            ASSERT_EQ(GM_TOPOL_find_box(f, &fb), GM_ERR_OK);
+            // The blend runs along the axis its box is longest on, from the setback.
+            int axis = 0;
+            for (int k = 1; k < 3; ++k)
+                if (fb.coord[3 + k] - fb.coord[k] > fb.coord[3 + axis] - fb.coord[axis]) axis = k;
+            EXPECT_NEAR(fb.coord[axis], 2.0 * times, 1e-6);
+        }
+        EXPECT_EQ(cylinders, 3);
     }
-    EXPECT_EQ(cylinders, 3);
 }
 
 struct InputCase {
@@ -140,6 +149,19 @@ struct InputCase {
 
 TEST_F(RoundScenario, InputErrorsPostTheirCodesAndLeaveThePart) {
     const int e = EdgeAt(Body(), 40, 0, 5);
+    // Sets that hold no edge: the top face, a vertex, an edge of a body
+    // deleted since, a tag never issued.
+    int top = 0;
+    const std::vector<int> back = Ask(GM_EDGE_ask_faces, EdgeAt(Body(), 20, 30, 10));
+    for (int f : Ask(GM_EDGE_ask_faces, EdgeAt(Body(), 20, 0, 10)))
+        if (std::find(back.begin(), back.end(), f) != back.end()) top = f;
+    ASSERT_NE(top, 0);
+    const int vertex = VertexAt(Body(), 40, 0, 0);
+    GM_tag_t gone = 0;
+    ASSERT_EQ(GM_TEST_make_block(5, 5, 5, &gone), GM_ERR_OK);
+    const int goneEdge = EdgeAt(gone, 5, 0, 2.5);
+    ASSERT_EQ(GM_ENTITY_delete(1, &gone), GM_ERR_OK);
+    constexpr int kNeverIssued = 987654;
     const BodyState before = StateOf(Body());
     struct Row {
         const char* name;
@@ -152,6 +174,10 @@ TEST_F(RoundScenario, InputErrorsPostTheirCodesAndLeaveThePart) {
         {"unknownKind", RoundInputs{{{{e}, 3.0, 2.0}}}, 504},
         {"radiusAbsent", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.sets[0].radiusAbsent = true; return i; }(), 505},
         {"constantRadiusZero", RoundInputs{{{{e}, 1.0, 0.0}}}, 506},
+        {"onlyTheTopFace", RoundInputs{{{{top}, 1.0, 2.0}}}, 502},
+        {"onlyAVertex", RoundInputs{{{{vertex}, 1.0, 2.0}}}, 502},
+        {"edgeOfADeletedBody", RoundInputs{{{{goneEdge}, 1.0, 2.0}}}, 502},
+        {"tagNeverIssued", RoundInputs{{{{kNeverIssued}, 1.0, 2.0}}}, 502},
         {"negativePointRadius", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.pointRadii = {-1.0}; return i; }(), 508},
         {"firstLetterA", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.options = {65}; return i; }(), 508},
         {"secondLetterF", [&] { RoundInputs i{{{{e}, 1.0, 2.0}}}; i.options = {66, 70}; return i; }(), 508},
@@ -169,6 +195,10 @@ TEST_F(RoundScenario, InputErrorsPostTheirCodesAndLeaveThePart) {
     }
 }
 
+// A two-radius round from 0 at the bottom to 2 at the top of the vertical
+// edge passes the input check and builds the vanishing blend: it takes
+// about (1 - pi/4) x the integral of r^2 = (1 - pi/4) x 4/3 x 10 away
+// (11997.139; the builder's sections are not exactly the ball's).
 TEST_F(RoundScenario, VariableSetOfRadiusZeroPassesTheInputCheck) {
     const int e = EdgeAt(Body(), 40, 0, 5);
     const int v = VertexAt(Body(), 40, 0, 0);
@@ -176,7 +206,13 @@ TEST_F(RoundScenario, VariableSetOfRadiusZeroPassesTheInputCheck) {
     in.pointRadii = {2.0};
     auto round = Round(in);
     RecomputeResult r = doc_->Recompute(round.Get());
-    EXPECT_NE(r.featureError, 506);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), 12000 - (1 - kPi / 4) * 4.0 / 3.0 * 10, 0.25);
+    EXPECT_EQ(BodyFaceCount(Body()), 7);
+    int valid = 0;
+    EXPECT_EQ(GM_TEST_check_body(Body(), &valid), GM_ERR_OK);
+    EXPECT_TRUE(valid);
 }
 
 TEST_F(RoundScenario, OneGroupTooLargeIsRolledBackTheOtherKept) {
@@ -195,7 +231,7 @@ TEST_F(RoundScenario, EveryGroupFailingLeavesThePartExactly) {
     auto round = Round({{{{large}, 1.0, 35.0}}});
     RecomputeResult r = doc_->Recompute(round.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_NE(r.featureError, 0);
+    EXPECT_EQ(r.featureError, 581);  // the radius does not fit the faces
     const BodyState after = StateOf(Body());
     EXPECT_EQ(after.faces, before.faces);
     EXPECT_NEAR(after.volume, 12000, 1e-9);
@@ -294,5 +330,36 @@ TEST_P(RoundResultFaults, FailWithTheBlockAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, RoundResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
+
+// Two blends meeting at the corner (40, 0, 0), of which the completion
+// captured only the vertical edge's: the face of the other has no captured
+// record. Before the patch-naming rule (version 12) the completion fails
+// with 9999; from version 13 that face is named as a patch from its named
+// neighbour, the vertical edge's blend face.
+TEST_F(RoundScenario, BlendFaceWithoutACapturedEdgeByVersion) {
+    for (unsigned version : {12u, 13u}) {
+        SCOPED_TRACE(version);
+        SetUp();
+        const int vertical = EdgeAt(Body(), 40, 0, 5), bottom = EdgeAt(Body(), 20, 0, 0);
+        auto round = Round({{{{vertical}, 1.0, 2.0}}});  // the feature and its moniker table; not run
+        int featureId = 0;
+        ASSERT_EQ(NmGetFeatureId(round->GetUnknown(), &featureId), S_OK);
+        const int both[2] = {vertical, bottom};
+        int n = 0;
+        int* out = nullptr;
+        ASSERT_EQ(GM_EDGE_set_blend_constant(2, both, 2.0, nullptr, &n, &out), GM_ERR_OK);
+        GM_MEMORY_free(out);
+        TAG_LIST captured, faces;
+        captured.Add(vertical);
+        int warning = 0;
+        const int r = JMCompleteRound(doc_->Domain(), &captured, Body(), featureId, &warning, RoundSetbacks{}, version,
+                                      10, &faces, nullptr, nullptr);
+        EXPECT_EQ(r, version < 13 ? 9999 : 0);
+        ASSERT_EQ(faces.ValidCount(), 2);
+        int named = 0;
+        for (int k = 0; k < faces.Count(); ++k) named += faces[k] && NmIsNamed(faces[k]) ? 1 : 0;
+        EXPECT_EQ(named, version < 13 ? 1 : 2);
+    }
+}
 
 }  // namespace

@@ -178,6 +178,7 @@ TEST(RoundPointsTest, ZeroRadiusInsideAnEdgeSplitsIt) {
 struct ApiCall {
     std::vector<TAG_LIST> sets;
     std::vector<double> kinds, radii;
+    std::vector<double> endRadii;  // of two-radius sets, one per set
     int body = 0;
     unsigned version = 13;
     int featureError = 0, warning = 0;
@@ -185,8 +186,9 @@ struct ApiCall {
         RoundOptions o;
         InitRoundOptions(&o, 'B', 'D', 'G');
         return JMApiRound(nullptr, static_cast<int>(sets.size()), sets.data(), kinds.data(), radii.data(), 0, nullptr,
-                          0, nullptr, &o, body, &featureError, &warning, -1, version, 10, 0, nullptr, 0, nullptr,
-                          nullptr, nullptr, nullptr, nullptr, nullptr);
+                          static_cast<int>(endRadii.size()), endRadii.empty() ? nullptr : endRadii.data(), &o, body,
+                          &featureError, &warning, -1, version, 10, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr);
     }
     void Add(std::vector<int> edges, double kind, double radius) {
         TAG_LIST l;
@@ -214,7 +216,35 @@ TEST(RoundPipelineTest, GroupsOutcomesAndWarnings) {
         c.body = b;
         c.Add({EdgeAt(b, 0, 30, 5)}, 1.0, 35.0);
         EXPECT_EQ(c.Run(), E_FAIL);
-        EXPECT_NE(c.featureError, 0);
+        EXPECT_EQ(c.featureError, 581);  // the radius does not fit the faces
+        EXPECT_NEAR(BodyVolume(b), 12000, 1e-9);
+    }
+    {
+        // One empty set: nothing is handed to a blend setting, no success.
+        const int b = Block();
+        ApiCall c;
+        c.body = b;
+        c.Add({}, 1.0, 2.0);
+        EXPECT_EQ(c.Run(), E_FAIL);
+        EXPECT_EQ(c.featureError, 586);
+        EXPECT_NEAR(BodyVolume(b), 12000, 1e-9);
+    }
+    {
+        // A two-radius set whose start vertex is off its chain: 9999, the block as it was.
+        const int b = Block();
+        ApiCall c;
+        c.body = b;
+        int far = 0;
+        for (int v : Ask(GM_BODY_ask_vertices, b)) {
+            tagGPosition p{};
+            FsAskVertexPosition(v, &p);
+            if (std::hypot(p.x, p.y - 30, p.z - 10) < 1e-9) far = v;
+        }
+        ASSERT_NE(far, 0);
+        c.Add({EdgeAt(b, 40, 0, 5), far}, 2.0, 1.0);
+        c.endRadii = {3.0};
+        EXPECT_EQ(c.Run(), E_FAIL);
+        EXPECT_EQ(c.featureError, 9999);
         EXPECT_NEAR(BodyVolume(b), 12000, 1e-9);
     }
     {
@@ -254,7 +284,7 @@ TEST(RoundPipelineTest, StaleBlendIsRemovedAndAPartialChainIsAFault) {
     second.body = b;
     second.Add({EdgeAt(b, 19, 0, 10)}, 1.0, 1.0);
     EXPECT_EQ(second.Run(), E_FAIL);
-    EXPECT_NE(second.featureError, 0);
+    EXPECT_EQ(second.featureError, 582);  // a smooth chain blended only in part
     EXPECT_EQ(BodyFaceCount(b), 7);
 }
 

@@ -76,6 +76,21 @@ TEST_F(FeatSvc, KernelErrorsMapToFeatureErrors) {
         {"taper not built", GM_ERR_taper_failed, 45},
         {"taper crosses neighbours", GM_ERR_taper_invalid, 45},
         {"taper reference refused", GM_ERR_taper_reference, 45},
+        // Blend faults and face-blend statuses reach the host as the blend's own codes.
+        {"blend not built", GM_blend_fault_unknown_c, 580},
+        {"blend radius too large", GM_blend_fault_too_large_c, 581},
+        {"blend of part of a chain", GM_blend_fault_partial_chain_c, 582},
+        {"setback not honoured", GM_blend_fault_setback_c, 583},
+        {"radii disagree at a vertex", GM_blend_fault_radius_jump_c, 584},
+        {"blend result invalid or outside", GM_blend_fault_invalid_c, 585},
+        {"blend of an edge without two faces", GM_blend_fault_no_edge_c, 586},
+        {"face blend bad input", GM_blend_status_bad_input_c, 590},
+        {"face blend not built", GM_blend_status_failed_c, 591},
+        {"face blend no route", GM_blend_status_no_route_c, 592},
+        {"face blend cross-section", GM_blend_status_xsection_c, 593},
+        {"face blend left wall", GM_blend_status_wall_left_c, 594},
+        {"face blend right wall", GM_blend_status_wall_right_c, 595},
+        {"face blend both walls", GM_blend_status_wall_both_c, 596},
     };
     for (const Case& c : cases) EXPECT_EQ(FsFeatureErrorFromKernelError(c.kernel), c.feature) << c.name;
 }

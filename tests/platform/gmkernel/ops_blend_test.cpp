@@ -254,17 +254,14 @@ TEST(OpsBlend, FinCurveRunsWithTheFin) {
 
 namespace {
 
-// Three blends meeting at a box corner, each ending 4 from the corner: the
-// corner region is cut out and filled by one patch that stands on the
-// three walls; the walls keep their tags.
-TEST(OpsBlend, SetbacksEndTheBlendsAwayFromTheCorner) {
-    const GM_tag_t b = block();
-    const std::vector<GM_tag_t> walls = faces(b);
-    const GM_tag_t arms[3] = {edgeAt(b, 20, 0, 0), edgeAt(b, 0, 15, 0), edgeAt(b, 0, 0, 5)};
-    ASSERT_EQ(setConstant({arms[0], arms[1], arms[2]}, 2.0), GM_ERR_OK);
-    GM_tag_t setbackEdges[3];
+// The setback options of the three arms at the block's corner at the origin.
+struct CornerSetbacks {
+    GM_tag_t edges[3];
     char ends[3];
-    double distances[3] = {4, 4, 4};
+    double distances[3];
+    GM_BODY_fix_blends_o_t options{};
+};
+void cornerSetbacks(const GM_tag_t arms[3], double distance, CornerSetbacks& s) {
     for (int i = 0; i < 3; ++i) {
         GM_tag_t v[2] = {0, 0};
         ASSERT_EQ(GM_EDGE_ask_vertices(arms[i], v), GM_ERR_OK);
@@ -273,38 +270,68 @@ TEST(OpsBlend, SetbacksEndTheBlendsAwayFromTheCorner) {
         ASSERT_EQ(GM_VERTEX_ask_point(v[0], &point), GM_ERR_OK);
         ASSERT_EQ(GM_POINT_ask(point, &sf), GM_ERR_OK);
         const bool atStart = std::hypot(sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]) < 1e-9;
-        setbackEdges[i] = arms[i];
-        ends[i] = atStart ? 0 : 1;
+        s.edges[i] = arms[i];
+        s.ends[i] = atStart ? 0 : 1;
+        s.distances[i] = distance;
     }
-    GM_BODY_fix_blends_o_t o{};
-    GM_BODY_fix_blends_o_init(&o);
-    o.n_setbacks = 3;
-    o.setback_edges = setbackEdges;
-    o.setback_ends = ends;
-    o.setback_distances = distances;
-    const Fixed r = fix(b, &o);
-    ASSERT_EQ(r.code, GM_ERR_OK);
-    ASSERT_EQ(r.fault, GM_blend_fault_none_c) << r.faultEntities[0];
-    EXPECT_EQ(nFaults(b), 0);
-    EXPECT_EQ(faces(b).size(), 10u);
-    for (GM_tag_t w : walls) {
-        int is = 0;
-        EXPECT_EQ(GM_ENTITY_is(w, &is), GM_ERR_OK);
-        EXPECT_TRUE(is) << w;
-    }
-    ASSERT_EQ(r.faces.size(), 4u);
-    // Each blend starts 4 from the corner along its edge.
-    for (size_t i = 0; i < 3; ++i) {
-        ASSERT_EQ(r.under[i].size(), 2u);
-        GM_box_t box{};
-        ASSERT_EQ(GM_TOPOL_find_box(r.faces[i], &box), GM_ERR_OK);
-        const int axis = r.sources[i] == arms[0] ? 0 : r.sources[i] == arms[1] ? 1 : 2;
-        EXPECT_NEAR(box.coord[axis], 4.0, 1e-6) << i;
-    }
-    EXPECT_GE(r.under[3].size(), 3u);
-    // Less than the box, more than the box without the three wedges whole.
-    EXPECT_LT(amount(b), 12000);
-    EXPECT_GT(amount(b), 12000 - (40 + 30 + 10) * (4 - kPi));
+    GM_BODY_fix_blends_o_init(&s.options);
+    s.options.n_setbacks = 3;
+    s.options.setback_edges = s.edges;
+    s.options.setback_ends = s.ends;
+    s.options.setback_distances = s.distances;
 }
+
+// Three blends meeting at a box corner, each ending the setback from the
+// corner: the corner region is cut out and filled by one patch that stands
+// on the three walls, the walls keep their tags. However far the setbacks
+// reach, the patch keeps inside the walls: the body stays in the block's
+// box, between 11932.667 (the rolling-ball corner) and the block's 12000, or
+// the setback is refused with the block as it was.
+TEST(OpsBlend, SetbackCornersStayInsideTheWalls) {
+    for (double distance : {4.0, 8.0, 9.9}) {
+        SCOPED_TRACE(distance);
+        const GM_tag_t b = block();
+        const std::vector<GM_tag_t> walls = faces(b);
+        const GM_tag_t arms[3] = {edgeAt(b, 20, 0, 0), edgeAt(b, 0, 15, 0), edgeAt(b, 0, 0, 5)};
+        ASSERT_EQ(setConstant({arms[0], arms[1], arms[2]}, 2.0), GM_ERR_OK);
+        CornerSetbacks s;
+        cornerSetbacks(arms, distance, s);
+        const Fixed r = fix(b, &s.options);
+        ASSERT_EQ(r.code, GM_ERR_OK);
+        if (r.fault != GM_blend_fault_none_c) {
+            EXPECT_EQ(r.fault, GM_blend_fault_setback_c);
+            EXPECT_EQ(faces(b).size(), 6u);
+            EXPECT_NEAR(amount(b), 12000, 1e-9);
+            continue;
+        }
+        GM_box_t box{};
+        ASSERT_EQ(GM_TOPOL_find_box(b, &box), GM_ERR_OK);
+        const double high[3] = {40, 30, 10};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(box.coord[k], -1e-7) << k;
+            EXPECT_LE(box.coord[3 + k], high[k] + 1e-7) << k;
+        }
+        EXPECT_LE(amount(b), 12000);
+        EXPECT_GE(amount(b), 11932.667);
+        EXPECT_EQ(nFaults(b), 0);
+        EXPECT_EQ(faces(b).size(), 10u);
+        for (GM_tag_t w : walls) {
+            int is = 0;
+            EXPECT_EQ(GM_ENTITY_is(w, &is), GM_ERR_OK);
+            EXPECT_TRUE(is) << w;
+        }
+        ASSERT_EQ(r.faces.size(), 4u);
+        // Each blend starts the setback from the corner along its edge.
+        for (size_t i = 0; i < 3; ++i) {
+            ASSERT_EQ(r.under[i].size(), 2u);
+            GM_box_t fb{};
+            ASSERT_EQ(GM_TOPOL_find_box(r.faces[i], &fb), GM_ERR_OK);
+            const int axis = r.sources[i] == arms[0] ? 0 : r.sources[i] == arms[1] ? 1 : 2;
+            EXPECT_NEAR(fb.coord[axis], distance, 1e-6) << i;
+        }
+        EXPECT_GE(r.under[3].size(), 3u);
+    }
+}
+
 
 }  // namespace

@@ -145,7 +145,11 @@ TEST(OpsChamfer, RefusedDefinitionsAndMixedBlends) {
     } rows[] = {{"both zero", 0, 0, false},
                 {"not finite", std::nan(""), 1, false},
                 {"too large", 1e9, 1, false},
-                {"face sets", 1, 1, true}};
+                {"face sets", 1, 1, true},
+                // A range whose foot falls outside its face (perpendicular
+                // faces: the foot lies -1 along the face).
+                {"second range negative", 2, -1, false},
+                {"first range negative", -1, 2, false}};
     for (const Row& r : rows) {
         int n = 0;
         GM_tag_t* out = nullptr;
@@ -193,12 +197,19 @@ TEST(OpsFaceBlend, AdjacentFacesAndRefusals) {
     held.tangent_edges = &hold;
     GM_FACE_make_blend_o_t heldWithRadius = held;
     heldWithRadius.radius = 2;
+    // A cliff edge across the blend's way: neither route trims at it.
+    const GM_tag_t cliffEdge = edgeAt(b, 40, 0, 5);
+    GM_FACE_make_blend_o_t cliff = blendOptions(2);
+    cliff.n_cliff_edges = 1;
+    cliff.cliff_edges = &cliffEdge;
     const Row rows[] = {{"parallel faces two radii apart", bottom, blendOptions(2), GM_blend_status_no_route_c},
                         {"conic section", front, conic, GM_blend_status_xsection_c},
                         {"a hold edge along which the ball shrinks to nothing", front, held, GM_blend_status_failed_c},
                         {"tangent-hold edges with a radius", front, heldWithRadius, GM_blend_status_no_route_c},
                         {"radius wider than the faces", front, wide, GM_blend_status_failed_c},
-                        {"no radius", front, blendOptions(0), GM_blend_status_bad_input_c}};
+                        {"no radius", front, blendOptions(0), GM_blend_status_bad_input_c},
+                        {"radius below the modelling precision", front, blendOptions(1e-9), GM_blend_status_bad_input_c},
+                        {"a cliff edge", front, cliff, GM_blend_status_no_route_c}};
     for (const Row& r : rows) {
         int n = 0, status = 0;
         GM_tag_t* made = nullptr;
