@@ -70,6 +70,7 @@ extern "C" int QX_from_face_to_face_closed(int* targetBody, int* profileBody, Ex
                                            int* fromFace, int* toFace, ExtentProfilePlane* profilePlane,
                                            int profileSide, int isProtrusion, IUnknown* domain, int featureId,
                                            TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    if (*fromFace == *toFace) return kFeNoStopFace;  // one face bounds nothing
     const tagGUnitVector normal = profilePlane->normal;
     bool s = false;
     int err = SideFacesFlag(isProtrusion, profileSide, *targetBody, profileBody, profileFrame, normal, domain,
@@ -94,8 +95,10 @@ extern "C" int QX_from_face_to_face_closed(int* targetBody, int* profileBody, Ex
     options.selectedFaces = {tool.capA, tool.capB};
     options.notSheetMetal = true;
     std::vector<int> out;
+    const double before = SolidVolume(*targetBody);
     r = BooleanWithTracking({*fromFace, *toFace}, toolFaces, options, out);
-    return FinalCode(r, profileBody);
+    r = FinalCode(r, profileBody);
+    return r ? r : VolumeUnchanged(before, *targetBody, isProtrusion != 0);
 }
 
 extern "C" int QX_from_plane_to_face_closed(int* targetBody, int* profileBody, ExtentProfileFrame* profileFrame,
@@ -226,6 +229,7 @@ extern "C" int QX_from_plane_to_face_closed(int* targetBody, int* profileBody, E
                 if (piece != chosen) pf::DeleteIfAlive(piece);
             if (!chosen) return 3;
             *profileBody = chosen;
+            if (int q = ClosedToolChangesNothing(chosen, *targetBody, isProtrusion != 0)) return q;
             GM_boolean_o10_t final = pf::BodyBooleanOptions(isProtrusion ? GM_boolean_unite : GM_boolean_subtract,
                                                             GM_boolean_keep_both, true, true, false);
             std::vector<int> bodies;
@@ -246,7 +250,11 @@ extern "C" int QX_from_plane_to_face_closed(int* targetBody, int* profileBody, E
         if (cap && pf::IsEntity(cap)) options.selectedFaces = {cap};
         options.notSheetMetal = true;
         std::vector<int> out;
+        const double before = SolidVolume(*targetBody);
         r = BooleanWithTracking(limitFaces, toolFaces, options, out);
+        pf::DebugCheckBody(*targetBody, "solid2afterfacebool");
+        r = FinalCode(r, profileBody);
+        return r ? r : VolumeUnchanged(before, *targetBody, isProtrusion != 0);
     }
     pf::DebugCheckBody(*targetBody, "solid2afterfacebool");
     return FinalCode(r, profileBody);

@@ -100,9 +100,12 @@ protected:
         setCount_ = nSets;
         for (int i = 0; i < nSets; ++i) {
             DraftFaceSet& set = sets_[static_cast<std::size_t>(i)];
-            if (FAILED(pf::ReadValueInput(&angles[i], &set.angle))) return Fail(kDraftErrorAngleUnreadable);
+            // An angle that is no finite number tapers nothing: refused as
+            // unreadable before anything changes.
+            if (FAILED(pf::ReadValueInput(&angles[i], &set.angle)) || !std::isfinite(set.angle))
+                return Fail(kDraftErrorAngleUnreadable);
             if (split) {
-                if (FAILED(pf::ReadValueInput(&second[i], &set.secondAngle)))
+                if (FAILED(pf::ReadValueInput(&second[i], &set.secondAngle)) || !std::isfinite(set.secondAngle))
                     return Fail(kDraftErrorAngleUnreadable);
                 if (set.angle < kMinAngle && set.secondAngle < kMinAngle) return Fail(kDraftErrorAngleTooSmall);
             } else if (plainAngleCheck && set.angle < kMinAngle) {
@@ -238,6 +241,11 @@ protected:
             const HRESULT read = pf::AskSelectionEntities(proxy, refs);
             if (FAILED(read) && read != E_NOT_FOUND) return Fail(kDraftErrorPartingMissing);
             if (refs.empty()) return Fail(kDraftErrorPartingEmpty);
+            // References that no longer exist, or parting edges that are no
+            // edges, part nothing.
+            for (int r : refs)
+                if (!pf::IsEntity(r) || (kind_ == kPartingEdges && !pf::IsOfClass(r, GM_CLASS_edge)))
+                    return Fail(kDraftErrorPartingEmpty);
             for (int r : refs) parting_.Add(r);
             if (SUCCEEDED(pf::AskOwningFeature(proxy, partingFeature_.ReleaseAndGetAddressOf())) && partingFeature_)
                 pf::GetFeatureDomain(partingFeature_.Get(), partingDomain_.ReleaseAndGetAddressOf());

@@ -481,6 +481,8 @@ int JMApplyDraftToFaces(IUnknown* domain, int body, int setCount, DraftFaceSet* 
                         int directionMode, TAG_LIST* parting, int partingKind, int splitCode, int stepCode,
                         int featureId, int reverse, unsigned int draftLevel, TAG_LIST* modifiedOut) {
     if (setCount <= 0 || !sets || !plane) return kOwnFailure;
+    for (int i = 0; i < setCount; ++i)
+        if (!std::isfinite(sets[i].angle) || !std::isfinite(sets[i].secondAngle)) return kOwnFailure;
     double d[3] = {plane->normal.x, plane->normal.y, plane->normal.z};
     if (directionMode != 1)
         for (double& c : d) c = -c;

@@ -148,6 +148,7 @@ extern "C" int QX_FromCSGToCSG(int* targetBody, int* profileBody, ExtentProfileF
     watch.StopTool();
     watch.StartBoolean();
     if (!isProtrusion && sheetMetalOption) return SheetMetalCut(*targetBody);
+    if (int q = ClosedToolChangesNothing(*profileBody, *targetBody, isProtrusion != 0)) return q;
     GM_boolean_o10_t options = pf::BodyBooleanOptions(isProtrusion ? GM_boolean_unite : GM_boolean_subtract,
                                                       GM_boolean_keep_both, true, true, false);
     std::vector<int> results;
@@ -210,6 +211,7 @@ extern "C" int QX_FromCSGToFace(int* targetBody, int* profileBody, ExtentProfile
     if (err) return Mapped(err);
     watch.StopTool();
     watch.StartBoolean();
+    if (int q = ClosedToolChangesNothing(*profileBody, *targetBody, isProtrusion != 0)) return q;
     std::vector<int> toolFaces;
     err = pf::BodyAskFaces(*profileBody, toolFaces);
     if (err) return Mapped(err);
@@ -236,6 +238,9 @@ extern "C" int QX_FromFaceToFace(int* targetBody, int* profileBody, ExtentProfil
                                  int featureId, int featureType, int version, int* rollbackMark, int* featureError,
                                  FromToOffsetValues* fromOffset, FromToOffsetValues* toOffset,
                                  TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    // One face as both limits bounds nothing (offsets moving the two limit
+    // sheets apart are measured by the sweep).
+    if (*fromFace == *toFace && !OffsetGiven(fromOffset) && !OffsetGiven(toOffset)) return kFeNoStopFace;
     pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
     LimitSheet s1, s2;

@@ -16,6 +16,10 @@ using namespace tbx;
 
 int Mapped(int kernelError) { return pf::FeatureErrorFromKernelError(kernelError); }
 
+// Two limit planes closer than this along the sweep coincide: the sum of
+// their tolerances.
+constexpr double kPlanesApart = 2.0 * GM_LINEAR_TOLERANCE;
+
 double Distance(const tagGPosition& a, const tagGPosition& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
@@ -67,7 +71,8 @@ namespace tbx {
 int PlaneToPlaneSweepExtent(int profileBody, const tagGUnitVector* normal, const ExtentProfilePlane* fromRec,
                             const ExtentProfilePlane* toRec, double* length, tagGUnitVector* direction) {
     *length = 0.0;
-    double b = 0.0;
+    double b = 0.0, apart = 0.0;
+    bool measured = false;
     tagGVector along{0, 0, 0};
     const int mark = pf::GetAttdef(pf::Attdef::Mark);
     std::vector<int> edges;
@@ -90,6 +95,8 @@ int PlaneToPlaneSweepExtent(int profileBody, const tagGUnitVector* normal, const
             return kFeExtentInput;
         for (int i = 0; i < 3; ++i) {
             const double ft = Distance(f[i], t[i]);
+            apart = std::max(apart, ft);
+            measured = true;
             if (ft > *length) {
                 *length = ft;
                 along = {t[i].x - f[i].x, t[i].y - f[i].y, t[i].z - f[i].z};
@@ -97,6 +104,9 @@ int PlaneToPlaneSweepExtent(int profileBody, const tagGUnitVector* normal, const
             b = std::max(b, std::max(Distance(t[i], p[i]), Distance(f[i], p[i])));
         }
     }
+    // Planes that meet the sweep no further apart than their tolerances
+    // bound nothing.
+    if (!err && measured && apart <= kPlanesApart) return kFeLimitFrom;
     if (b > *length) *length = b;
     const double size = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
     if (!(*length >= 1e-8) || !(size > 0.0)) return kFeExtentInput;
@@ -199,6 +209,7 @@ extern "C" int QX_from_RP_to_RP_tool(int* profileBody, int* targetBody, ExtentPr
     double half = 0.0;
     tagGUnitVector d{0, 0, 0};
     err = PlaneToPlaneSweepExtent(*profileBody, &normal, &fromRec, &toRec, &half, &d);
+    if (err == kFeLimitFrom) return err;
     if (err) return Mapped(err);
     half *= 2.0;
     if (throughAll > half) half = throughAll;
@@ -304,6 +315,7 @@ extern "C" int FromRPToRPBoolean(int featureId, int* targetBody, int* profileBod
                                  FaceSelection faceSelection, BooleanCheck booleanCheck, int* featureError) {
     const int function = isProtrusion ? kBoolUnite : kBoolSubtract;
     if (!isOpen && (extentCode == kExtentFinite || extentCode == kExtentFromTo)) {
+        if (int q = ClosedToolChangesNothing(*profileBody, *targetBody, isProtrusion != 0)) return q;
         bool several = false;
         const int cls = ClassifyBodyContainment(*profileBody, *targetBody, &several);
         int err = xp::BooleanBodies(profileBody, targetBody, function, nullptr);
