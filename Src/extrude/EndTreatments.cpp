@@ -117,8 +117,22 @@ int QXPreTreatment(int body, TAG_LIST* sideFaces, const ExtentProfilePlane* plan
             return err;
         }
         if (face) {
-            const tagGUnitVector u = UnitVectorFromVector(McCrossProduct(Vec(plane->normal), Vec(frame->tangent)));
-            if (McAngleBetween(Vec(u), Vec(n)) > kHalfPi) NegateUnitVector(&d, d);
+            // The side faces of a closed profile are read against its loops
+            // oriented one way (the outer loop counter-clockwise about the
+            // plane's normal, holes the other way), whichever way they were
+            // drawn: the tool then lies to the left of every loop, and the
+            // face at the start looks away from it. The faces swept from an
+            // open profile's own edges (MARK) are read as drawn.
+            const int mark = pf::GetAttdef(pf::Attdef::Mark);
+            bool open = false;
+            if (mark) pf::EntityHasAttribute(face, mark, &open);
+            if (!open) {
+                NegateUnitVector(&d, d);
+            } else {
+                const tagGUnitVector u =
+                    UnitVectorFromVector(McCrossProduct(Vec(plane->normal), Vec(frame->tangent)));
+                if (McAngleBetween(Vec(u), Vec(n)) > kHalfPi) NegateUnitVector(&d, d);
+            }
         }
     }
     if (reverse) NegateUnitVector(&d, d);
@@ -782,8 +796,10 @@ int QXAddTreatmentCrown(int body, TAG_LIST* sideFaces, const ExtentProfilePlane*
     tagGUnitVector n{0, 0, 0};
     if ((err = FindFaceAtPosition(body, *sideFaces, frame->start, &face, &n)) != 0) return fail(err, __LINE__);
     if (face) {
+        // A closed profile is read against its loops oriented one way (see
+        // QXPreTreatment): the face at the start looks away from the tool.
         const tagGUnitVector u = UnitVectorFromVector(McCrossProduct(Vec(plane->normal), Vec(frame->tangent)));
-        if (McAngleBetween(Vec(n), Vec(u)) > kHalfPi) orientation = false;
+        if (!open || McAngleBetween(Vec(n), Vec(u)) > kHalfPi) orientation = false;
     }
     if (reverse) orientation = !orientation;
 
