@@ -9,6 +9,7 @@
 #include "extrude/ExMath.h"
 #include "extrude/FromTo.h"
 #include "extrude/LongTool.h"
+#include "extrude/SheetMetalCut.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ int Mapped(int kernelError) { return pf::FeatureErrorFromKernelError(kernelError
 // Two limit planes closer than this along the sweep coincide: the sum of
 // their tolerances.
 constexpr double kPlanesApart = 2.0 * GM_LINEAR_TOLERANCE;
+
+// A sheet-metal cut of the plane-to-plane tool is made under any version.
+constexpr unsigned kAnyVersion = ~0u;
 
 double Distance(const tagGPosition& a, const tagGPosition& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
@@ -383,7 +387,6 @@ extern "C" int QX_from_RP_to_RP(int* targetBody, int* profileBody, ExtentProfile
                                 int featureType, int version, int* featureError, int* rollbackMark,
                                 FromToOffsetValues* fromOffset, FromToOffsetValues* toOffset,
                                 TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
-    (void)rollbackMark;
     int isOpen = 0, a = 0, b = 0;
     int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
     if (err) return Mapped(err);
@@ -394,9 +397,11 @@ extern "C" int QX_from_RP_to_RP(int* targetBody, int* profileBody, ExtentProfile
                                   featureType, version, startTreatment, endTreatment);
     if (r) return r;
     if (!isProtrusion && sheetMetalOption) {
-        int data = 0;
-        if (!pf::AskSheetMetalBodyData(*targetBody, &data) || data == 0) return Mapped(3);
-        return UnavailableRoute(isOpen ? "SheetMetalCutToolOpen" : "SheetMetalCutTool");
+        // The tool is told extent 13 and no to-next, under any version.
+        watch.StopTool();
+        watch.StartBoolean();
+        return CutSheetMetalPart(targetBody, profileBody, 0, isOpen != 0, profileSide, kExtentFinite, 0,
+                                 sheetMetalOption, domain, featureId, rollbackMark, kAnyVersion);
     }
     watch.StopTool();
     if (!pf::GetAttdef(pf::Attdef::Mark) || !pf::GetAttdef(pf::Attdef::TempFace)) return Mapped(99);

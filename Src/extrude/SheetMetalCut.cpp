@@ -633,4 +633,25 @@ int SheetMetalCutToolOpen(int target, int tool, int profileCopy, int profileSide
     return Cut(a, sheetMetalOption);
 }
 
+int CutSheetMetalPart(int* target, int* tool, int profileCopy, bool isOpen, int profileSide, int extentCode,
+                      int toNext, int sheetMetalOption, IUnknown* domain, int featureId, int* rollbackMark,
+                      unsigned version) {
+    int data = 0;
+    if (!pf::AskSheetMetalBodyData(*target, &data) || data == 0)
+        return pf::FeatureErrorFromKernelError(kOwnFailure);
+    const double thickness = pf::AskSheetThickness(*target);
+    int result = 0;
+    const int err = (isOpen ? SheetMetalCutToolOpen : SheetMetalCutTool)(*target, *tool, profileCopy, profileSide,
+                                                                        extentCode, toNext, thickness,
+                                                                        sheetMetalOption, domain, featureId,
+                                                                        &result, rollbackMark, version);
+    // The cut does not use the tool up: it goes when the cut ends.
+    pf::DeleteIfAlive(*tool);
+    *tool = 0;
+    if (!result && err) result = pf::FeatureErrorFromKernelError(err);
+    int cls = 0;
+    if (pf::AskClass(*target, &cls) == GM_ERR_bad_tag) return kFeRemovedAll;
+    return result;
+}
+
 }  // namespace tbx
