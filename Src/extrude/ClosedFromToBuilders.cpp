@@ -18,13 +18,14 @@ using namespace tbx;
 
 int Mapped(int kernelError) { return pf::FeatureErrorFromKernelError(kernelError); }
 
-// Kernel code 5072 and 0 are success (the tool was consumed); 1067 gives 204.
+// Kernel code 5072 and 0 are success (the tool was consumed); faces that do
+// not meet give 204.
 int FinalCode(int r, int* profileBody) {
     if (r == 0 || r == GM_ERR_bool_accepted) {
         *profileBody = 0;
         return 0;
     }
-    if (r == 1067) return kFeNoStopFace;
+    if (r == GM_ERR_faces_do_not_meet) return kFeNoStopFace;
     return Mapped(r);
 }
 

@@ -388,7 +388,7 @@ HRESULT ProfileLines(IUnknown* profile, int directionFlag, GcLineRecord* pivot, 
     HRESULT hr = pf::AskProfileStart(geometry, &start, &tangent);
     double end = 0.01;
     double extent = 0.0;
-    if (SUCCEEDED(hr) && geometry->count > 0 && GcOp204(geometry, &extent) == GC_STATUS_OK) end = extent;
+    if (SUCCEEDED(hr) && geometry->count > 0 && pf::ProfileLegLength(geometry, &extent) == GC_STATUS_OK) end = extent;
     pf::FreeProfileGeometry(geometry);
     if (FAILED(hr)) return E_FAIL;
     tagGUnitVector normal{plane.normal[0], plane.normal[1], plane.normal[2]};
@@ -437,15 +437,15 @@ HRESULT JMCreateAutoDimDataForAddDraft(IUnknown* faceSet, IUnknown* parting, IUn
     GcLineRecord rotated = leg;
     if (angle > kMinAngle) {
         const GTransform t = McMakeRotationAboutLine(angleSign * angle, pivot.direction, leg.point);
-        if (GcTransformCurve(t, &rotated) != GC_STATUS_OK) return E_FAIL;
+        if (pf::TransformLineRecord(t, &rotated) != GC_STATUS_OK) return E_FAIL;
     }
     const double r = std::abs(leg.end - leg.start) * kOneThird;
     const tagGPosition a = McPositionPlusVector(leg.point, Scaled(leg.direction, r));
     const tagGPosition b = McPositionPlusVector(rotated.point, Scaled(rotated.direction, r));
     GcArcRecord made{};
-    if (GcMakeArc(leg.point, pivot.direction, a, b, &made) != GC_STATUS_OK) return E_FAIL;
+    if (pf::MakeArc(leg.point, pivot.direction, a, b, &made) != GC_STATUS_OK) return E_FAIL;
     double pa = 0.0, pb = 0.0;
-    if (GcArcParamOfPoint(made, a, &pa) != GC_STATUS_OK || GcArcParamOfPoint(made, b, &pb) != GC_STATUS_OK)
+    if (pf::ArcParamOfPoint(made, a, &pa) != GC_STATUS_OK || pf::ArcParamOfPoint(made, b, &pb) != GC_STATUS_OK)
         return E_FAIL;
     made.startAngle = angleSign >= 0.0 ? pa : pb;
     made.endAngle = angleSign >= 0.0 ? pb : pa;

@@ -433,7 +433,7 @@ int JMTaperDraftFaces(TAG_LIST* faces, IUnknown* domain, int featureId, int step
     }
     if (err == GM_ERR_OK && report.status != GM_replace_done) err = report.status;
     if (err != GM_ERR_OK) {
-        GM_track_r_f(&tracking);
+        pf::FreeTrack(&tracking);
         return err;
     }
     TAG_LIST referenceList;
@@ -471,7 +471,7 @@ int JMTaperDraftFaces(TAG_LIST* faces, IUnknown* domain, int featureId, int step
             }
         }
     }
-    GM_track_r_f(&tracking);
+    pf::FreeTrack(&tracking);
     if (err != GM_ERR_OK) return err;
     for (int f : faceArray) AddModified(f, level0, modified, boundNamed);
     return GM_ERR_OK;

@@ -176,7 +176,7 @@ int TaperSide(const TAG_LIST& faces, const TAG_LIST& references, const tagGUnitV
     GM_track_r_t tracking{};
     GM_TOPOL_local_r_t results{};
     int err = pf::FaceTaper(f, r, direction, angle, kTaperTolerance, options, &tracking, &results);
-    GM_track_r_f(&tracking);
+    pf::FreeTrack(&tracking);
     if (err) return err;
     return results.status == GM_replace_done ? 0 : results.status;
 }
@@ -622,7 +622,7 @@ int CreateCrown(int body, const std::vector<int>& chain, const std::vector<int>&
         for (int k = 0; k < t.n_original_topols; ++k)
             if (t.original_topols[k] == edge) pathEdge = t.product_topols[0];
     }
-    GM_TOPOL_track_r_f(&pathTracking);
+    pf::FreeTopolTrack(&pathTracking);
     if (err) return fail(err, __LINE__);
     if (!pathEdge) return fail(kCrownFailed, __LINE__);
     int start = 0, splitOff = 0;
@@ -663,7 +663,7 @@ int CreateCrown(int body, const std::vector<int>& chain, const std::vector<int>&
     pf::TempEntity sheet(swept.body);
     struct SweptRecord {
         GM_swept_body_r_t* r;
-        ~SweptRecord() { GM_swept_body_r_f(r); }
+        ~SweptRecord() { pf::SweptBodyResultFree(r); }
     } sweptOwner{&swept};
     if (err) return fail(err, __LINE__);
     if (swept.status != GM_sweep_status_done && swept.status != 0) return fail(swept.status, __LINE__);
@@ -742,14 +742,14 @@ int CreateCrown(int body, const std::vector<int>& chain, const std::vector<int>&
     // replacement fails tries that regrowing once from the mark.
     GM_FACE_replace_surfs_o_t options = data.Options(true);
     err = pf::FaceReplaceSurfs3(faces, surfaces, senses, kCrownTolerance, options, &tracking, &results);
-    GM_track_r_f(&tracking);
+    pf::FreeTrack(&tracking);
     if (!err && results.status == GM_replace_done) return 0;
     if (!sheetTool) {
         if ((err = mark.Goto()) != 0) return fail(err, __LINE__);
         options = data.Options(false);
         results = GM_replace_r_t{};
         err = pf::FaceReplaceSurfs3(faces, surfaces, senses, kCrownTolerance, options, &tracking, &results);
-        GM_track_r_f(&tracking);
+        pf::FreeTrack(&tracking);
     }
     if (!err && (results.status == GM_replace_done || results.status == 0)) return 0;
     return fail(err ? err : results.status, __LINE__);

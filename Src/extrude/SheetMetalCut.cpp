@@ -31,7 +31,6 @@ constexpr double kThickenTolerance = 1.0000000000000002e-6;
 constexpr double kPairTolerance = 1e-8;
 constexpr int kCheckedFaceLimit = 32;
 constexpr int kThicknessFaceNotFound = 5076;
-constexpr int kFaceMatchToken = 18252;  // a match of a target face with a cut face
 // Loops removed from the mid sheet: inner loops and the kernel's loop type
 // 5415 (which this kernel layer never makes); answers of the loop deletion
 // that count as done.
@@ -383,7 +382,7 @@ int SubtractCut(const Args& a, int* tool, bool withCheck) {
     // finds coincident faces itself, so they only decide the retry.
     std::vector<BooleanMatchRecord> matches;
     for (size_t k = 0; k < targetFaces.size(); ++k)
-        matches.push_back(BooleanMatchRecord{1, targetFaces[k], cutFaces[k], kFaceMatchToken, 1e-5});
+        matches.push_back(BooleanMatchRecord{1, targetFaces[k], cutFaces[k], GM_boolean_match_coincident, 1e-5});
     if (pf::DebugFlag(5)) pf::DebugCheckBody(*tool, (pf::FeatureDebugName(a.domain, a.featureId) + "_cut").c_str());
     int partition = 0;
     if (int err = pf::AskPartition(a.target, &partition)) return err;
