@@ -269,19 +269,23 @@ TEST_F(EndTreatments, DraftedFaceSelectedByPathSurvivesAHeightChange) {
     EXPECT_NEAR(std::fabs(SideNormal(Body()).z), std::sin(5 * kDeg), 1e-6);
 }
 
-// A pocket with a draft: its walls lean by the angle.
+// A pocket with a draft: its walls lean by the angle. Code 4 read about the
+// profile plane's normal turns the walls along +z, so the pocket 4 deep
+// widens downwards from its 10 x 10 mouth (12000 - 428.650 = 11571.350),
+// whichever way the rectangle is drawn.
 TEST_F(EndTreatments, DraftedPocket) {
-    Block();
-    auto pocket = Feature("JMCutoutFunction", true, Rectangle(10, 10, 10, 10, 10.0), 1, 4.0, kNarrow);
-    RecomputeResult r = doc_->Recompute(pocket.Get());
-    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_EQ(BodyFaceCount(Body()), 11);
-    EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
-    const double v = BodyVolume(Body());
-    // Narrowing or widening by the draft: the pocket is no prism.
-    EXPECT_TRUE(std::fabs(v - (12000.0 - Frustum(10, 4, 5 * kDeg))) < 1e-3 ||
-                std::fabs(v - (12000.0 - Frustum(10, 4, -5 * kDeg))) < 1e-3)
-        << v;
+    for (bool clockwise : {false, true}) {
+        SCOPED_TRACE(clockwise ? "drawn clockwise" : "drawn counter-clockwise");
+        SetUp();
+        Block();
+        auto pocket = Feature("JMCutoutFunction", true, Rectangle(10, 10, 10, 10, 10.0, 1.0, clockwise), 1, 4.0,
+                              kNarrow);
+        RecomputeResult r = doc_->Recompute(pocket.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(BodyFaceCount(Body()), 11);
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+        EXPECT_NEAR(BodyVolume(Body()), 12000.0 - Frustum(10, 4, -5 * kDeg), 1e-3);
+    }
 }
 
 
