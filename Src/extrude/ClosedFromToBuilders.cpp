@@ -12,6 +12,7 @@
 #include "extrude/ExMath.h"
 #include "extrude/FromTo.h"
 #include "extrude/LongTool.h"
+#include "extrude/SheetMetalCut.h"
 
 namespace {
 
@@ -19,13 +20,14 @@ using namespace tbx;
 
 int Mapped(int kernelError) { return pf::FeatureErrorFromKernelError(kernelError); }
 
-// Kernel code 5072 and 0 are success (the tool was consumed); 1067 gives 204.
+// Kernel code 5072 and 0 are success (the tool was consumed); faces that do
+// not meet give 204.
 int FinalCode(int r, int* profileBody) {
     if (r == 0 || r == GM_ERR_bool_accepted) {
         *profileBody = 0;
         return 0;
     }
-    if (r == 1067) return kFeNoStopFace;
+    if (r == GM_ERR_faces_do_not_meet) return kFeNoStopFace;
     return Mapped(r);
 }
 
@@ -72,6 +74,7 @@ extern "C" int QX_from_face_to_face_closed(int* targetBody, int* profileBody, Ex
                                            int* fromFace, int* toFace, ExtentProfilePlane* profilePlane,
                                            int profileSide, int isProtrusion, IUnknown* domain, int featureId,
                                            TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    if (*fromFace == *toFace) return kFeNoStopFace;  // one face bounds nothing
     const tagGUnitVector normal = profilePlane->normal;
     bool s = false;
     int err = SideFacesFlag(isProtrusion, profileSide, *targetBody, profileBody, profileFrame, normal, domain,
@@ -96,8 +99,10 @@ extern "C" int QX_from_face_to_face_closed(int* targetBody, int* profileBody, Ex
     options.selectedFaces = {tool.capA, tool.capB};
     options.notSheetMetal = true;
     std::vector<int> out;
+    const double before = SolidVolume(*targetBody);
     r = BooleanWithTracking({*fromFace, *toFace}, toolFaces, options, out);
-    return FinalCode(r, profileBody);
+    r = FinalCode(r, profileBody);
+    return r ? r : VolumeUnchanged(before, *targetBody, isProtrusion != 0);
 }
 
 extern "C" int QX_from_plane_to_face_closed(int* targetBody, int* profileBody, ExtentProfileFrame* profileFrame,
@@ -228,6 +233,7 @@ extern "C" int QX_from_plane_to_face_closed(int* targetBody, int* profileBody, E
                 if (piece != chosen) pf::DeleteIfAlive(piece);
             if (!chosen) return 3;
             *profileBody = chosen;
+            if (int q = ClosedToolChangesNothing(chosen, *targetBody, isProtrusion != 0)) return q;
             GM_boolean_o10_t final = pf::BodyBooleanOptions(isProtrusion ? GM_boolean_unite : GM_boolean_subtract,
                                                             GM_boolean_keep_both, true, true, false);
             std::vector<int> bodies;
@@ -249,31 +255,88 @@ extern "C" int QX_from_plane_to_face_closed(int* targetBody, int* profileBody, E
         if (cap && pf::IsEntity(cap)) options.selectedFaces = {cap};
         options.notSheetMetal = true;
         std::vector<int> out;
+        const double before = SolidVolume(*targetBody);
         r = BooleanWithTracking(limitFaces, toolFaces, options, out);
+        pf::DebugCheckBody(*targetBody, "solid2afterfacebool");
+        r = FinalCode(r, profileBody);
+        return r ? r : VolumeUnchanged(before, *targetBody, isProtrusion != 0);
     }
     pf::DebugCheckBody(*targetBody, "solid2afterfacebool");
     return FinalCode(r, profileBody);
 }
+
+namespace {
+
+// One half of the both-sides tool: the (closed) profile swept along the
+// direction by the length; an open profile's side faces swept from its own
+// edges get MARK.
+int SweepHalf(int profile, const tagGUnitVector& direction, double length, IUnknown* domain, int featureId,
+              int target, bool isOpen, const std::vector<int>& edges, int* capA) {
+    int capB = 0;
+    std::vector<int> sideFaces, sources;
+    int err = pf::ExtrudeProfileWithSources(profile, direction, length, domain, featureId, target, capA, &capB,
+                                            sideFaces, sources, 1, 0);
+    if (!err && isOpen) err = MarkSideFacesOfProfileEdges(edges, sideFaces, sources);
+    if (!err && !isOpen) err = pf::TopolDeleteRedundant(profile);
+    return err;
+}
+
+}  // namespace
 
 extern "C" int QX_infinite_linear_both_sides(int* targetBody, int* profileBody, tagGUnitVector* normal,
                                              ExtentProfileFrame* profileFrame, int side, int profileSide,
                                              int extentCode, int isProtrusion, int sheetMetalOption,
                                              IUnknown* feature, IUnknown* domain, int featureId, int* rollbackMark,
                                              int version) {
-    (void)profileBody;
-    (void)normal;
-    (void)profileFrame;
-    (void)side;
-    (void)profileSide;
     (void)feature;
-    (void)domain;
-    (void)featureId;
-    (void)rollbackMark;
-    (void)version;
     int data = 0;
     const bool sheetMetalPart = targetBody && pf::AskSheetMetalBodyData(*targetBody, &data) && data != 0;
     if (!sheetMetalPart || !sheetMetalOption || isProtrusion || extentCode == kExtentFinite) return Mapped(3);
-    // Both halves of the tool serve only the sheet-metal cut, which is not
-    // part of this build: nothing is made before it can run.
-    return UnavailableRoute("SheetMetalCutTool");
+    // The first copy of the profile shows the cut where the sheet lies.
+    OwnedBody firstCopy;
+    int err = pf::Copy(*profileBody, &firstCopy.tag);
+    int isOpen = 0, a = 0, b = 0;
+    if (!err) err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
+    double length = 0.0;
+    if (!err) err = xp::AskThroughAllDistance(*profileBody, *targetBody, &length);
+    if (err) return Mapped(err);
+    std::vector<int> edges;
+    if (int r = MarkProfileEdges(*profileBody, edges)) return r;
+    const int toNext = extentCode == kExtentToNext && side != kSideBoth;
+    if (isOpen) {
+        int closedByExtension = 0, sideReversed = 0, regionSplit = 0;
+        int r = QX_extend_and_close_off(*targetBody, profileBody, a, b, normal, profileFrame, profileSide, 1, 0,
+                                        domain, featureId, &closedByExtension, &sideReversed, &regionSplit, nullptr);
+        if (r) return r;
+        if (closedByExtension && sideReversed) {
+            std::vector<int> kept;
+            err = CollectMarkedEdges(*profileBody, static_cast<int>(edges.size()), kept);
+            if (err) return Mapped(err);
+            edges = kept;
+        }
+    }
+    const int tempBody = pf::GetAttdef(pf::Attdef::TempBody);
+    if (!tempBody) return Mapped(948);
+    // The second half starts from a copy of the (closed) profile.
+    OwnedBody second;
+    err = pf::Copy(*profileBody, &second.tag);
+    std::vector<int> secondEdges;
+    if (!err && isOpen) err = pf::BodyAskEdges(second.tag, secondEdges);
+    int capA = 0, otherCap = 0;
+    if (!err) err = SweepHalf(*profileBody, *normal, length, domain, featureId, *targetBody, isOpen, edges, &capA);
+    std::vector<int> capEdges;
+    if (!err && capA) err = pf::FaceAskEdges(capA, capEdges);
+    if (!err) err = MarkEdges(capEdges, tempBody);
+    if (!err)
+        err = SweepHalf(second.tag, Negated(*normal), length, domain, featureId, *targetBody, isOpen, secondEdges,
+                        &otherCap);
+    if (err) return Mapped(err);
+    GM_boolean_o10_t unite = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, true, false);
+    err = pf::BodyBoolean2(*profileBody, 1, &second.tag, unite);
+    if (err && err != GM_ERR_bool_accepted) return Mapped(err);
+    second.tag = 0;  // united into the tool
+    if (!pf::DebugCheckBody(*profileBody, "body2")) return kFeNamedEntities;
+    return CutSheetMetalPart(targetBody, profileBody, firstCopy.tag, isOpen != 0, profileSide,
+                             isOpen ? kExtentFinite : extentCode, toNext, sheetMetalOption, domain, featureId,
+                             rollbackMark, static_cast<unsigned>(version));
 }

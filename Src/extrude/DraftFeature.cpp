@@ -101,9 +101,12 @@ protected:
         setCount_ = nSets;
         for (int i = 0; i < nSets; ++i) {
             DraftFaceSet& set = sets_[static_cast<std::size_t>(i)];
-            if (FAILED(pf::ReadValueInput(&angles[i], &set.angle))) return Fail(kDraftErrorAngleUnreadable);
+            // An angle that is no finite number tapers nothing: refused as
+            // unreadable before anything changes.
+            if (FAILED(pf::ReadValueInput(&angles[i], &set.angle)) || !std::isfinite(set.angle))
+                return Fail(kDraftErrorAngleUnreadable);
             if (split) {
-                if (FAILED(pf::ReadValueInput(&second[i], &set.secondAngle)))
+                if (FAILED(pf::ReadValueInput(&second[i], &set.secondAngle)) || !std::isfinite(set.secondAngle))
                     return Fail(kDraftErrorAngleUnreadable);
                 if (set.angle < kMinAngle && set.secondAngle < kMinAngle) return Fail(kDraftErrorAngleTooSmall);
             } else if (plainAngleCheck && set.angle < kMinAngle) {
@@ -262,6 +265,11 @@ protected:
             if (FAILED(read) && read != E_NOT_FOUND && read != pf::kForeignInput)
                 return Fail(kDraftErrorPartingMissing);
             if (refs.empty()) return Fail(kDraftErrorPartingEmpty);
+            // References that no longer exist, or parting edges that are no
+            // edges, part nothing.
+            for (int r : refs)
+                if (!pf::IsEntity(r) || (kind_ == kPartingEdges && !pf::IsOfClass(r, GM_CLASS_edge)))
+                    return Fail(kDraftErrorPartingEmpty);
             for (int r : refs) parting_.Add(r);
             if (SUCCEEDED(pf::AskOwningFeature(proxy, partingFeature_.ReleaseAndGetAddressOf())) && partingFeature_)
                 pf::GetFeatureDomain(partingFeature_.Get(), partingDomain_.ReleaseAndGetAddressOf());
@@ -404,7 +412,7 @@ HRESULT ProfileLines(IUnknown* profile, int directionFlag, GcLineRecord* pivot, 
     HRESULT hr = pf::AskProfileStart(geometry, &start, &tangent);
     double end = 0.01;
     double extent = 0.0;
-    if (SUCCEEDED(hr) && geometry->count > 0 && GcOp204(geometry, &extent) == GC_STATUS_OK) end = extent;
+    if (SUCCEEDED(hr) && geometry->count > 0 && pf::ProfileLegLength(geometry, &extent) == GC_STATUS_OK) end = extent;
     pf::FreeProfileGeometry(geometry);
     if (FAILED(hr)) return E_FAIL;
     tagGUnitVector normal{plane.normal[0], plane.normal[1], plane.normal[2]};
@@ -453,15 +461,15 @@ HRESULT JMCreateAutoDimDataForAddDraft(IUnknown* faceSet, IUnknown* parting, IUn
     GcLineRecord rotated = leg;
     if (angle > kMinAngle) {
         const GTransform t = McMakeRotationAboutLine(angleSign * angle, pivot.direction, leg.point);
-        if (GcTransformCurve(t, &rotated) != GC_STATUS_OK) return E_FAIL;
+        if (pf::TransformLineRecord(t, &rotated) != GC_STATUS_OK) return E_FAIL;
     }
     const double r = std::abs(leg.end - leg.start) * kOneThird;
     const tagGPosition a = McPositionPlusVector(leg.point, Scaled(leg.direction, r));
     const tagGPosition b = McPositionPlusVector(rotated.point, Scaled(rotated.direction, r));
     GcArcRecord made{};
-    if (GcMakeArc(leg.point, pivot.direction, a, b, &made) != GC_STATUS_OK) return E_FAIL;
+    if (pf::MakeArc(leg.point, pivot.direction, a, b, &made) != GC_STATUS_OK) return E_FAIL;
     double pa = 0.0, pb = 0.0;
-    if (GcArcParamOfPoint(made, a, &pa) != GC_STATUS_OK || GcArcParamOfPoint(made, b, &pb) != GC_STATUS_OK)
+    if (pf::ArcParamOfPoint(made, a, &pa) != GC_STATUS_OK || pf::ArcParamOfPoint(made, b, &pb) != GC_STATUS_OK)
         return E_FAIL;
     made.startAngle = angleSign >= 0.0 ? pa : pb;
     made.endAngle = angleSign >= 0.0 ? pb : pa;

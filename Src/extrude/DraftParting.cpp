@@ -362,12 +362,12 @@ int PivotCurveRecord(int curve, const tagGPosition& p1, const tagGPosition& p2, 
     GM_ELLIPSE_sf_t e{};
     if (pf::IsOfClass(curve, GM_CLASS_circle) && pf::CircleAsk(curve, &c) == GM_ERR_OK) {
         const auto& b = c.basis_set;
-        isArc = GcMakeArcFromConic(pf::PositionOf(b.location), {b.axis.coord[0], b.axis.coord[1], b.axis.coord[2]},
+        isArc = pf::MakeArcFromConic(pf::PositionOf(b.location), {b.axis.coord[0], b.axis.coord[1], b.axis.coord[2]},
                                    {b.ref_direction.coord[0], b.ref_direction.coord[1], b.ref_direction.coord[2]},
                                    c.radius, 1.0, &arc) == GC_STATUS_OK;
     } else if (pf::IsOfClass(curve, GM_CLASS_ellipse) && pf::EllipseAsk(curve, &e) == GM_ERR_OK && e.R1 > 0) {
         const auto& b = e.basis_set;
-        isArc = GcMakeArcFromConic(pf::PositionOf(b.location), {b.axis.coord[0], b.axis.coord[1], b.axis.coord[2]},
+        isArc = pf::MakeArcFromConic(pf::PositionOf(b.location), {b.axis.coord[0], b.axis.coord[1], b.axis.coord[2]},
                                    {b.ref_direction.coord[0], b.ref_direction.coord[1], b.ref_direction.coord[2]},
                                    e.R1, e.R2 / e.R1, &arc) == GC_STATUS_OK;
     }
@@ -461,7 +461,7 @@ extern "C" HRESULT JMGetDraftPivotCurve(IUnknown* planeObject, IUnknown* parting
         if (pf::EdgeAskCurve(v, &m) != GM_ERR_OK || pf::EdgeFindInterval(v, &mBounds) != GM_ERR_OK) return E_FAIL;
         GcGeometryHandle record{};
         if (pf::CurveRecordFromEdge(v, 0.001, &record) != GM_ERR_OK) return E_FAIL;
-        const int st = GcOp213(record, &g);
+        const int st = pf::RecordMidPoint(record, &g);
         pf::FreeGeometryRecord(&record);
         if (st != GC_STATUS_OK) return E_FAIL;
         if (pf::EvaluateFaceAtPosition(face, &g, nullptr, &q, &n) != GM_ERR_OK) return E_FAIL;

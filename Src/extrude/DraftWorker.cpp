@@ -433,7 +433,7 @@ int JMTaperDraftFaces(TAG_LIST* faces, IUnknown* domain, int featureId, int step
     }
     if (err == GM_ERR_OK && report.status != GM_replace_done) err = report.status;
     if (err != GM_ERR_OK) {
-        GM_track_r_f(&tracking);
+        pf::FreeTrack(&tracking);
         return err;
     }
     TAG_LIST referenceList;
@@ -471,7 +471,7 @@ int JMTaperDraftFaces(TAG_LIST* faces, IUnknown* domain, int featureId, int step
             }
         }
     }
-    GM_track_r_f(&tracking);
+    pf::FreeTrack(&tracking);
     if (err != GM_ERR_OK) return err;
     for (int f : faceArray) AddModified(f, level0, modified, boundNamed);
     return GM_ERR_OK;
@@ -481,6 +481,8 @@ int JMApplyDraftToFaces(IUnknown* domain, int body, int setCount, DraftFaceSet* 
                         int directionMode, TAG_LIST* parting, int partingKind, int splitCode, int stepCode,
                         int featureId, int reverse, unsigned int draftLevel, TAG_LIST* modifiedOut) {
     if (setCount <= 0 || !sets || !plane) return kOwnFailure;
+    for (int i = 0; i < setCount; ++i)
+        if (!std::isfinite(sets[i].angle) || !std::isfinite(sets[i].secondAngle)) return kOwnFailure;
     double d[3] = {plane->normal.x, plane->normal.y, plane->normal.z};
     if (directionMode != 1)
         for (double& c : d) c = -c;

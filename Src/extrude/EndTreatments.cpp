@@ -117,8 +117,22 @@ int QXPreTreatment(int body, TAG_LIST* sideFaces, const ExtentProfilePlane* plan
             return err;
         }
         if (face) {
-            const tagGUnitVector u = UnitVectorFromVector(McCrossProduct(Vec(plane->normal), Vec(frame->tangent)));
-            if (McAngleBetween(Vec(u), Vec(n)) > kHalfPi) NegateUnitVector(&d, d);
+            // The side faces of a closed profile are read against its loops
+            // oriented one way (the outer loop counter-clockwise about the
+            // plane's normal, holes the other way), whichever way they were
+            // drawn: the tool then lies to the left of every loop, and the
+            // face at the start looks away from it. The faces swept from an
+            // open profile's own edges (MARK) are read as drawn.
+            const int mark = pf::GetAttdef(pf::Attdef::Mark);
+            bool open = false;
+            if (mark) pf::EntityHasAttribute(face, mark, &open);
+            if (!open) {
+                NegateUnitVector(&d, d);
+            } else {
+                const tagGUnitVector u =
+                    UnitVectorFromVector(McCrossProduct(Vec(plane->normal), Vec(frame->tangent)));
+                if (McAngleBetween(Vec(u), Vec(n)) > kHalfPi) NegateUnitVector(&d, d);
+            }
         }
     }
     if (reverse) NegateUnitVector(&d, d);
@@ -162,7 +176,7 @@ int TaperSide(const TAG_LIST& faces, const TAG_LIST& references, const tagGUnitV
     GM_track_r_t tracking{};
     GM_TOPOL_local_r_t results{};
     int err = pf::FaceTaper(f, r, direction, angle, kTaperTolerance, options, &tracking, &results);
-    GM_track_r_f(&tracking);
+    pf::FreeTrack(&tracking);
     if (err) return err;
     return results.status == GM_replace_done ? 0 : results.status;
 }
@@ -608,7 +622,7 @@ int CreateCrown(int body, const std::vector<int>& chain, const std::vector<int>&
         for (int k = 0; k < t.n_original_topols; ++k)
             if (t.original_topols[k] == edge) pathEdge = t.product_topols[0];
     }
-    GM_TOPOL_track_r_f(&pathTracking);
+    pf::FreeTopolTrack(&pathTracking);
     if (err) return fail(err, __LINE__);
     if (!pathEdge) return fail(kCrownFailed, __LINE__);
     int start = 0, splitOff = 0;
@@ -649,7 +663,7 @@ int CreateCrown(int body, const std::vector<int>& chain, const std::vector<int>&
     pf::TempEntity sheet(swept.body);
     struct SweptRecord {
         GM_swept_body_r_t* r;
-        ~SweptRecord() { GM_swept_body_r_f(r); }
+        ~SweptRecord() { pf::SweptBodyResultFree(r); }
     } sweptOwner{&swept};
     if (err) return fail(err, __LINE__);
     if (swept.status != GM_sweep_status_done && swept.status != 0) return fail(swept.status, __LINE__);
@@ -728,14 +742,14 @@ int CreateCrown(int body, const std::vector<int>& chain, const std::vector<int>&
     // replacement fails tries that regrowing once from the mark.
     GM_FACE_replace_surfs_o_t options = data.Options(true);
     err = pf::FaceReplaceSurfs3(faces, surfaces, senses, kCrownTolerance, options, &tracking, &results);
-    GM_track_r_f(&tracking);
+    pf::FreeTrack(&tracking);
     if (!err && results.status == GM_replace_done) return 0;
     if (!sheetTool) {
         if ((err = mark.Goto()) != 0) return fail(err, __LINE__);
         options = data.Options(false);
         results = GM_replace_r_t{};
         err = pf::FaceReplaceSurfs3(faces, surfaces, senses, kCrownTolerance, options, &tracking, &results);
-        GM_track_r_f(&tracking);
+        pf::FreeTrack(&tracking);
     }
     if (!err && (results.status == GM_replace_done || results.status == 0)) return 0;
     return fail(err ? err : results.status, __LINE__);
@@ -782,8 +796,10 @@ int QXAddTreatmentCrown(int body, TAG_LIST* sideFaces, const ExtentProfilePlane*
     tagGUnitVector n{0, 0, 0};
     if ((err = FindFaceAtPosition(body, *sideFaces, frame->start, &face, &n)) != 0) return fail(err, __LINE__);
     if (face) {
+        // A closed profile is read against its loops oriented one way (see
+        // QXPreTreatment): the face at the start looks away from the tool.
         const tagGUnitVector u = UnitVectorFromVector(McCrossProduct(Vec(plane->normal), Vec(frame->tangent)));
-        if (McAngleBetween(Vec(n), Vec(u)) > kHalfPi) orientation = false;
+        if (!open || McAngleBetween(Vec(n), Vec(u)) > kHalfPi) orientation = false;
     }
     if (reverse) orientation = !orientation;
 

@@ -6,6 +6,7 @@
 
 #include "extrude/ExMath.h"
 #include "extrude/ExtrudeInternal.h"
+#include "extrude/FromTo.h"
 
 namespace {
 
@@ -134,7 +135,10 @@ extern "C" int QX_infinite_linear(int* targetBody, int* profileBody, ExtentProfi
                                          endTreatment);
     }
     if (side != kSideBoth) return 3;
-    if (!isProtrusion && sheetMetalOption) return UnavailableRoute("QX_infinite_linear_both_sides");
+    if (!isProtrusion && sheetMetalOption)
+        return QX_infinite_linear_both_sides(targetBody, profileBody, &profilePlane->normal, profileFrame, side,
+                                             profileSide, extentCode, isProtrusion, sheetMetalOption, feature,
+                                             domain, featureId, rollbackMark, version);
     if (isOpen)
         return BothSidesOpen(targetBody, profileBody, profilePlane, profileFrame, profileSide, extentCode,
                              isProtrusion, sheetMetalOption, feature, domain, featureId, rollbackMark, featureError,

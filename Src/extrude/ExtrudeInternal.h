@@ -70,6 +70,17 @@ inline bool HasTreatment(const TreatmentValues* t) { return t && t->type != kTre
 
 // Boolean tracking helpers used by the closed-profile builders.
 int ClassifyBodyContainment(int tool, int target, bool* severalRegions);
+// A closed tool that cannot change a solid target, asked before the boolean:
+// 206 for a cutout's tool that shares no volume with it, 215 for a
+// protrusion's tool that lies wholly inside it; 0 otherwise (also for a
+// tool or target that is no solid, and when the kernel cannot tell).
+int ClosedToolChangesNothing(int tool, int target, bool isProtrusion);
+// The volume of a solid body, or -1 for a body that is no solid or whose
+// volume the kernel cannot give.
+double SolidVolume(int body);
+// After a face-limited boolean: 206 (cutout) or 215 (protrusion) when the
+// target's volume is still the one measured before (SolidVolume), else 0.
+int VolumeUnchanged(double before, int target, bool isProtrusion);
 // A cutout that separates the target: the tool subtracted, with the
 // warning; a feature error or 0.
 int SubtractSeparating(int* target, int* tool, int* featureError);

@@ -417,8 +417,8 @@ int tbx::FaceSweepProtrusion(int* tool, SupportFaceRecord* record, const tagGUni
     if (start && end) {
         std::vector<int> treated;
         for (int i = 0; i < k; ++i) {
-            int id = NmNoNameId, count = 0;
-            if (pf::AskNameIds(sources[i], &id, 1, &count) >= 0 && count > 0 && id != NmNoNameId)
+            int id = pf::kNoNameId, count = 0;
+            if (pf::AskNameIds(sources[i], &id, 1, &count) >= 0 && count > 0 && id != pf::kNoNameId)
                 treated.push_back(sideFaces[i]);
         }
         err = AddTreatment(scratch.sheet, treated, plane, side, start, end, frame);

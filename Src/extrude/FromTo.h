@@ -61,6 +61,9 @@ struct ExtrudedSurfaceCallbackData {
 };
 
 // ---- plane data ------------------------------------------------------------------------------
+// The direction and length of the plane-to-plane sweep, measured at the
+// marked profile edges: 19 when there is nothing to measure, 219 when the
+// two planes meet the sweep at one place (they bound nothing).
 int PlaneToPlaneSweepExtent(int profileBody, const tagGUnitVector* normal, const ExtentProfilePlane* fromRec,
                             const ExtentProfilePlane* toRec, double* length, tagGUnitVector* direction);
 

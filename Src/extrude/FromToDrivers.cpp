@@ -12,6 +12,7 @@
 #include "extrude/ExPlatform.h"
 #include "frame/RecomputeFrame.h"
 #include "extrude/FromTo.h"
+#include "extrude/SheetMetalCut.h"
 #include "frame/TokenAttributes.h"
 
 namespace tbx {
@@ -67,12 +68,16 @@ int FirstFace(int body, int* face) {
     return faces.empty() ? GM_ERR_bad_argument : 0;
 }
 
-// The sheet-metal cut of a cutout: a part without sheet-metal data gives
-// the mapping of 3; the cut itself is not part of this build.
-int SheetMetalCut(int target) {
-    int data = 0;
-    if (!pf::AskSheetMetalBodyData(target, &data) || data == 0) return Mapped(3);
-    return UnavailableRoute("SheetMetalCutTool");
+// Every sheet-metal cut of the from-to drivers is told extent 13 and no
+// to-next, under any version.
+constexpr unsigned kAnyVersion = ~0u;
+
+// The sheet-metal cut of a cutout by the swept tool (the tool goes when the
+// cut ends).
+int SheetMetalCut(int* target, int* tool, bool isOpen, int profileSide, int sheetMetalOption, IUnknown* domain,
+                  int featureId, int* rollbackMark) {
+    return CutSheetMetalPart(target, tool, 0, isOpen, profileSide, kExtentFinite, 0, sheetMetalOption, domain,
+                             featureId, rollbackMark, kAnyVersion);
 }
 
 // One face sheet per face of the list, united into one (FuBodyBoolean2);
@@ -127,7 +132,6 @@ extern "C" int QX_FromCSGToCSG(int* targetBody, int* profileBody, ExtentProfileF
                                int featureType, int version, FromToOffsetValues* firstOffset,
                                FromToOffsetValues* secondOffset, TreatmentValues* startTreatment,
                                TreatmentValues* endTreatment) {
-    (void)rollbackMark;
     pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
     const int b1 = pf::GetOwningBody(*firstLimit), b2 = pf::GetOwningBody(*secondLimit);
@@ -149,7 +153,10 @@ extern "C" int QX_FromCSGToCSG(int* targetBody, int* profileBody, ExtentProfileF
     if (err) return Mapped(err);
     watch.StopTool();
     watch.StartBoolean();
-    if (!isProtrusion && sheetMetalOption) return SheetMetalCut(*targetBody);
+    if (!isProtrusion && sheetMetalOption)
+        return SheetMetalCut(targetBody, profileBody, isOpen != 0, profileSide, sheetMetalOption, domain, featureId,
+                             rollbackMark);
+    if (int q = ClosedToolChangesNothing(*profileBody, *targetBody, isProtrusion != 0)) return q;
     GM_boolean_o10_t options = pf::BodyBooleanOptions(isProtrusion ? GM_boolean_unite : GM_boolean_subtract,
                                                       GM_boolean_keep_both, true, true, false);
     std::vector<int> results;
@@ -213,6 +220,7 @@ extern "C" int QX_FromCSGToFace(int* targetBody, int* profileBody, ExtentProfile
     if (err) return Mapped(err);
     watch.StopTool();
     watch.StartBoolean();
+    if (int q = ClosedToolChangesNothing(*profileBody, *targetBody, isProtrusion != 0)) return q;
     std::vector<int> toolFaces;
     err = pf::BodyAskFaces(*profileBody, toolFaces);
     if (err) return Mapped(err);
@@ -239,6 +247,9 @@ extern "C" int QX_FromFaceToFace(int* targetBody, int* profileBody, ExtentProfil
                                  int featureId, int featureType, int version, int* rollbackMark, int* featureError,
                                  FromToOffsetValues* fromOffset, FromToOffsetValues* toOffset,
                                  TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    // One face as both limits bounds nothing (offsets moving the two limit
+    // sheets apart are measured by the sweep).
+    if (*fromFace == *toFace && !OffsetGiven(fromOffset) && !OffsetGiven(toOffset)) return kFeNoStopFace;
     pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
     LimitSheet s1, s2;
@@ -248,10 +259,14 @@ extern "C" int QX_FromFaceToFace(int* targetBody, int* profileBody, ExtentProfil
         int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
         if (!err) err = FaceSheet(*fromFace, featureType, version, &s1);
         if (!err) err = FaceSheet(*toFace, featureType, version, &s2);
+        if (!err)
+            err = pf::ExtrudeFromTo(targetBody, profileBody, profileFrame, &s1.tag, &s2.tag, &profilePlane->normal,
+                                    profileSide, 0, domain, featureId, featureError, 1, nullptr, nullptr);
         if (err) return Mapped(err);
-        // The sweep waits for the sheet-metal cut: nothing is made before
-        // the cut can run.
-        return SheetMetalCut(*targetBody);
+        watch.StopTool();
+        watch.StartBoolean();
+        return SheetMetalCut(targetBody, profileBody, isOpen != 0, profileSide, sheetMetalOption, domain, featureId,
+                             rollbackMark);
     }
     if (!OffsetGiven(fromOffset) && !OffsetGiven(toOffset)) {
         int isOpen = 0, a = 0, b = 0;
@@ -299,8 +314,14 @@ extern "C" int QX_FromPlaneToFace(int* targetBody, int* profileBody, ExtentProfi
         if (!err) err = TargetAndProfileBox(*targetBody, *profileBody, &box);
         if (!err) err = pf::MakeSheetCoveringBox(plane, box, &bs.tag);
         if (!err) err = UnitedFaceSheet(faceList, featureType, version, false, &fs);
+        if (!err)
+            err = pf::ExtrudeFromTo(targetBody, profileBody, profileFrame, &bs.tag, &fs.tag, &profilePlane->normal,
+                                    profileSide, 0, domain, featureId, featureError, 1, nullptr, nullptr);
         if (err) return Mapped(err);
-        return SheetMetalCut(*targetBody);
+        watch.StopTool();
+        watch.StartBoolean();
+        return SheetMetalCut(targetBody, profileBody, isOpen != 0, profileSide, sheetMetalOption, domain, featureId,
+                             rollbackMark);
     }
     if (!OffsetGiven(planeOffset) && !OffsetGiven(faceOffset)) {
         int isOpen = 0, a = 0, b = 0;

@@ -429,6 +429,7 @@ extern "C" int QX_from_face_to_face_open(int* targetBody, int* profileBody, int 
                                          TreatmentValues* endTreatment) {
     if (!targetBody || !profileBody || !profileFrame || !fromFace || !toFace || !profilePlane)
         return Mapped(GM_ERR_bad_argument);
+    if (*fromFace == *toFace) return kFeNoStopFace;  // one face bounds nothing
     OpenFromTo b{targetBody,   profileBody, vertexA,      vertexB,   profileFrame, *fromFace, nullptr,
                  *toFace,      profilePlane, profileSide, isProtrusion, 0,          0,         domain,
                  featureId,    startTreatment, endTreatment};

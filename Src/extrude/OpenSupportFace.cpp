@@ -10,7 +10,6 @@
 
 #include "extrude/ExtrudeInternal.h"
 
-#include <featutil/fu_geometry.h>
 
 namespace {
 
@@ -153,7 +152,7 @@ int tbx::TrimToolByAdjacentFaceSurfaces(int tool, const std::vector<int>& candid
             int kind = 0;
             err = pf::AskEdgeConvexity(e, &kind);
             if (err) return err;
-            if (kind != FU_EDGE_convex) convex = false;
+            if (kind != pf::kEdgeConvex) convex = false;
         }
         tagGPosition point{};
         tagGUnitVector nc{};

@@ -9,12 +9,20 @@
 #include "extrude/ExMath.h"
 #include "extrude/FromTo.h"
 #include "extrude/LongTool.h"
+#include "extrude/SheetMetalCut.h"
 
 namespace {
 
 using namespace tbx;
 
 int Mapped(int kernelError) { return pf::FeatureErrorFromKernelError(kernelError); }
+
+// Two limit planes closer than this along the sweep coincide: the sum of
+// their tolerances.
+constexpr double kPlanesApart = 2.0 * GM_LINEAR_TOLERANCE;
+
+// A sheet-metal cut of the plane-to-plane tool is made under any version.
+constexpr unsigned kAnyVersion = ~0u;
 
 double Distance(const tagGPosition& a, const tagGPosition& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
@@ -67,7 +75,8 @@ namespace tbx {
 int PlaneToPlaneSweepExtent(int profileBody, const tagGUnitVector* normal, const ExtentProfilePlane* fromRec,
                             const ExtentProfilePlane* toRec, double* length, tagGUnitVector* direction) {
     *length = 0.0;
-    double b = 0.0;
+    double b = 0.0, apart = 0.0;
+    bool measured = false;
     tagGVector along{0, 0, 0};
     const int mark = pf::GetAttdef(pf::Attdef::Mark);
     std::vector<int> edges;
@@ -90,6 +99,8 @@ int PlaneToPlaneSweepExtent(int profileBody, const tagGUnitVector* normal, const
             return kFeExtentInput;
         for (int i = 0; i < 3; ++i) {
             const double ft = Distance(f[i], t[i]);
+            apart = std::max(apart, ft);
+            measured = true;
             if (ft > *length) {
                 *length = ft;
                 along = {t[i].x - f[i].x, t[i].y - f[i].y, t[i].z - f[i].z};
@@ -97,6 +108,9 @@ int PlaneToPlaneSweepExtent(int profileBody, const tagGUnitVector* normal, const
             b = std::max(b, std::max(Distance(t[i], p[i]), Distance(f[i], p[i])));
         }
     }
+    // Planes that meet the sweep no further apart than their tolerances
+    // bound nothing.
+    if (!err && measured && apart <= kPlanesApart) return kFeLimitFrom;
     if (b > *length) *length = b;
     const double size = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
     if (!(*length >= 1e-8) || !(size > 0.0)) return kFeExtentInput;
@@ -199,6 +213,7 @@ extern "C" int QX_from_RP_to_RP_tool(int* profileBody, int* targetBody, ExtentPr
     double half = 0.0;
     tagGUnitVector d{0, 0, 0};
     err = PlaneToPlaneSweepExtent(*profileBody, &normal, &fromRec, &toRec, &half, &d);
+    if (err == kFeLimitFrom) return err;
     if (err) return Mapped(err);
     half *= 2.0;
     if (throughAll > half) half = throughAll;
@@ -304,6 +319,7 @@ extern "C" int FromRPToRPBoolean(int featureId, int* targetBody, int* profileBod
                                  FaceSelection faceSelection, BooleanCheck booleanCheck, int* featureError) {
     const int function = isProtrusion ? kBoolUnite : kBoolSubtract;
     if (!isOpen && (extentCode == kExtentFinite || extentCode == kExtentFromTo)) {
+        if (int q = ClosedToolChangesNothing(*profileBody, *targetBody, isProtrusion != 0)) return q;
         bool several = false;
         const int cls = ClassifyBodyContainment(*profileBody, *targetBody, &several);
         int err = xp::BooleanBodies(profileBody, targetBody, function, nullptr);
@@ -371,7 +387,6 @@ extern "C" int QX_from_RP_to_RP(int* targetBody, int* profileBody, ExtentProfile
                                 int featureType, int version, int* featureError, int* rollbackMark,
                                 FromToOffsetValues* fromOffset, FromToOffsetValues* toOffset,
                                 TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
-    (void)rollbackMark;
     int isOpen = 0, a = 0, b = 0;
     int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
     if (err) return Mapped(err);
@@ -382,9 +397,11 @@ extern "C" int QX_from_RP_to_RP(int* targetBody, int* profileBody, ExtentProfile
                                   featureType, version, startTreatment, endTreatment);
     if (r) return r;
     if (!isProtrusion && sheetMetalOption) {
-        int data = 0;
-        if (!pf::AskSheetMetalBodyData(*targetBody, &data) || data == 0) return Mapped(3);
-        return UnavailableRoute(isOpen ? "SheetMetalCutToolOpen" : "SheetMetalCutTool");
+        // The tool is told extent 13 and no to-next, under any version.
+        watch.StopTool();
+        watch.StartBoolean();
+        return CutSheetMetalPart(targetBody, profileBody, 0, isOpen != 0, profileSide, kExtentFinite, 0,
+                                 sheetMetalOption, domain, featureId, rollbackMark, kAnyVersion);
     }
     watch.StopTool();
     if (!pf::GetAttdef(pf::Attdef::Mark) || !pf::GetAttdef(pf::Attdef::TempFace)) return Mapped(99);

@@ -33,7 +33,6 @@ constexpr double kThickenTolerance = 1.0000000000000002e-6;
 constexpr double kPairTolerance = 1e-8;
 constexpr int kCheckedFaceLimit = 32;
 constexpr int kThicknessFaceNotFound = 5076;
-constexpr int kFaceMatchToken = 18252;  // a match of a target face with a cut face
 // Loops removed from the mid sheet: inner loops and the kernel's loop type
 // 5415 (which this kernel layer never makes); answers of the loop deletion
 // that count as done.
@@ -385,7 +384,7 @@ int SubtractCut(const Args& a, int* tool, bool withCheck) {
     // finds coincident faces itself, so they only decide the retry.
     std::vector<BooleanMatchRecord> matches;
     for (size_t k = 0; k < targetFaces.size(); ++k)
-        matches.push_back(BooleanMatchRecord{1, targetFaces[k], cutFaces[k], kFaceMatchToken, 1e-5});
+        matches.push_back(BooleanMatchRecord{1, targetFaces[k], cutFaces[k], GM_boolean_match_coincident, 1e-5});
     if (pf::DebugFlag(5)) pf::DebugCheckBody(*tool, (pf::FeatureDebugName(a.domain, a.featureId) + "_cut").c_str());
     int partition = 0;
     if (int err = pf::AskPartition(a.target, &partition)) return err;
@@ -635,6 +634,27 @@ int SheetMetalCutToolOpen(int target, int tool, int profileCopy, int profileSide
     const Args a{0, target, tool, profileCopy, profileSide, extentCode, toNext, thickness,
                  domain, featureId, result, rollbackMark, version};
     return Cut(a, sheetMetalOption);
+}
+
+int CutSheetMetalPart(int* target, int* tool, int profileCopy, bool isOpen, int profileSide, int extentCode,
+                      int toNext, int sheetMetalOption, IUnknown* domain, int featureId, int* rollbackMark,
+                      unsigned version) {
+    int data = 0;
+    if (!pf::AskSheetMetalBodyData(*target, &data) || data == 0)
+        return pf::FeatureErrorFromKernelError(kOwnFailure);
+    const double thickness = pf::AskSheetThickness(*target);
+    int result = 0;
+    const int err = (isOpen ? SheetMetalCutToolOpen : SheetMetalCutTool)(*target, *tool, profileCopy, profileSide,
+                                                                        extentCode, toNext, thickness,
+                                                                        sheetMetalOption, domain, featureId,
+                                                                        &result, rollbackMark, version);
+    // The cut does not use the tool up: it goes when the cut ends.
+    pf::DeleteIfAlive(*tool);
+    *tool = 0;
+    if (!result && err) result = pf::FeatureErrorFromKernelError(err);
+    int cls = 0;
+    if (pf::AskClass(*target, &cls) == GM_ERR_bad_tag) return kFeRemovedAll;
+    return result;
 }
 
 }  // namespace tbx

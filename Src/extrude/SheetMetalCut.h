@@ -24,6 +24,14 @@ int SheetMetalCutToolOpen(int target, int tool, int profileCopy, int profileSide
                           double thickness, int sheetMetalOption, IUnknown* domain, int featureId, int* result,
                           int* rollbackMark, unsigned version);
 
+// The sheet-metal cut of a cutout whose tool is built: the mapping of 3 for
+// a part without sheet-metal data; otherwise the cut by the closed or open
+// tool, which is deleted afterwards (*tool = 0). The result the cut set, else
+// its mapped kernel error, and 216 when the cut took the whole target.
+int CutSheetMetalPart(int* target, int* tool, int profileCopy, bool isOpen, int profileSide, int extentCode,
+                      int toNext, int sheetMetalOption, IUnknown* domain, int featureId, int* rollbackMark,
+                      unsigned version);
+
 // Pieces nearest to the profile paired with partners one thickness away
 // (see SheetMetalCut.cpp); pieces dropped are deleted.
 int KeepNearestPiecePairs(double thickness, int profileCopy, std::vector<int>& pieces);

@@ -231,6 +231,22 @@ int ArcParamOfPoint(const GcArcRecord& arc, const tagGPosition& point, double* a
     return GcArcParamOfPoint(arc, point, angle);
 }
 
+int MakeArc(const tagGPosition& center, const tagGUnitVector& normal, const tagGPosition& from,
+            const tagGPosition& to, GcArcRecord* arc) {
+    return GcMakeArc(center, normal, from, to, arc);
+}
+
+int MakeArcFromConic(const tagGPosition& center, const tagGUnitVector& normal, const tagGUnitVector& xDirection,
+                     double radius, double ratio, GcArcRecord* arc) {
+    return GcMakeArcFromConic(center, normal, xDirection, radius, ratio, arc);
+}
+
+int TransformLineRecord(const GTransform& transform, GcLineRecord* line) { return GcTransformCurve(transform, line); }
+
+int ProfileLegLength(const HostProfileGeometry* profile, double* length) { return GcOp204(profile, length); }
+
+int RecordMidPoint(const GcGeometryHandle& curve, tagGPosition* point) { return GcOp213(curve, point); }
+
 int MakeTubeProfile(const tagGPosition& p1, const tagGPosition& q, double r, const tagGUnitVector& axis,
                     const tagGPosition& center, GcArcRecord* arc) {
     int status = GC_STATUS_BAD_ARGUMENT;

@@ -98,6 +98,18 @@ int SurfIntersectCurve(int surface, int curve, std::vector<tagGPosition>& points
 int SurfNormalAt(int surface, const tagGPosition& point, tagGUnitVector* normal);
 // GcArcParamOfPoint: the angle of a point on an arc record.
 int ArcParamOfPoint(const GcArcRecord& arc, const tagGPosition& point, double* angle);
+// GcMakeArc: the arc about the centre from `from` towards `to`.
+int MakeArc(const tagGPosition& center, const tagGUnitVector& normal, const tagGPosition& from,
+            const tagGPosition& to, GcArcRecord* arc);
+// GcMakeArcFromConic: the whole arc of a circle (ratio 1) or an ellipse.
+int MakeArcFromConic(const tagGPosition& center, const tagGUnitVector& normal, const tagGUnitVector& xDirection,
+                     double radius, double ratio, GcArcRecord* arc);
+// GcTransformCurve: a line record moved by a transform.
+int TransformLineRecord(const GTransform& transform, GcLineRecord* line);
+// GcOp204: the dimension leg length of a profile.
+int ProfileLegLength(const HostProfileGeometry* profile, double* length);
+// GcOp213: the point of a record at the middle of its parameter range.
+int RecordMidPoint(const GcGeometryHandle& curve, tagGPosition* point);
 // GcMakeTubeProfile: the arc of radius r about the centre in the plane
 // normal to the axis, from p1 towards q; the geometry library's status.
 int MakeTubeProfile(const tagGPosition& p1, const tagGPosition& q, double r, const tagGUnitVector& axis,

@@ -226,3 +226,4 @@ HRESULT FindCapFacesOfFeature(int featureId, int body, IUnknown* domain, std::ve
 }
 
 }  // namespace pf
+static_assert(pf::kNoNameId == NmNoNameId, "the facade keeps the naming service's no-name id");

@@ -35,6 +35,8 @@ HRESULT RemoveNamesOfClass(int body, int cls, int flags);               // NmRem
 // ---- loft geometry: names of profile edges ----
 // NmAskNameIds(e, ids, capacity, 1, 0, count): the first name ids (negative on failure).
 int AskNameIds(int entity, int* ids, int capacity, int* count);
+// The id AskNameIds gives an entity without a name (NmNoNameId).
+inline constexpr int kNoNameId = -1;
 HRESULT NameProfileEdge(IUnknown* domain, int edge, int key, int featureId);  // NmNameProfileEdge
 HRESULT RemoveNames(int entity, int flags);                              // NmRemoveNames
 // NmCreateNamedProfileWire(d, p, f, w, 1, 1, 0, 0).

@@ -276,3 +276,4 @@ void JournalBooleanResult(int status, const char* name) { FuJournalBooleanResult
 
 int MarkForNaming(int entity) { return FuMarkEntity(entity); }
 }  // namespace pf
+static_assert(pf::kEdgeConvex == FU_EDGE_convex, "the facade keeps the convex edge kind");

@@ -78,6 +78,8 @@ int BodyFillHole(int sheet, const std::vector<int>& edges, double tolerance, con
 // ---- blends and chamfers -----------------------------------------------------------
 // FuAskEdgeConvexity: FU_EDGE_convex, _concave, _smooth or _no_faces.
 int AskEdgeConvexity(int edge, int* kind);
+// The kind AskEdgeConvexity gives a convex edge (FU_EDGE_convex).
+inline constexpr int kEdgeConvex = 2;
 // FuBeginKernelCall / FuEndKernelCall around a scope.
 class KernelCallLabel {
 public:

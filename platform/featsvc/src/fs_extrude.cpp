@@ -200,7 +200,9 @@ int FsExtrudeFromTo(int* /*targetBody*/, int* profileBody, const ExtentProfileFr
     const ProfileCopy profile(*profileBody);
     const int err = GM_BODY_sweep_between(*profileBody, vec(normal, 1.0), *fromLimit, *toLimit, &r, &missed);
     if (err != GM_ERR_OK) {
-        if (missed && featureError) *featureError = missed == 1 ? 219 : 220;
+        // Limits that coincide across the sweep count as a from limit that
+        // bounds nothing.
+        if (missed && featureError) *featureError = missed == 2 ? 220 : 219;
         GM_sweep_r_f(&r);
         return err;
     }

@@ -399,6 +399,13 @@ int GM_BODY_fill_planar_wire(GM_tag_t body) {
 namespace gmk::ops {
 namespace {
 
+// Two limits closer than this along the sweep bound nothing: the sum of the
+// tolerances of the two limit faces.
+constexpr double kLimitsApart = 2.0 * GM_LINEAR_TOLERANCE;
+// What limit_missed says of limits that both cross the sweep but coincide
+// there (bound no length): beside 1 (from limit) and 2 (to limit).
+constexpr int kLimitsCoincide = 3;
+
 // The faces of a limit: a face itself, or all faces of a body.
 int limitShape(int limit, TopoDS_Shape& out) {
     const int cls = classOf(limit);
@@ -428,6 +435,32 @@ bool touches(const TopoDS_Shape& piece, const Handle(BRepTools_History)& h, cons
             }
     }
     return any;
+}
+
+// Whether a piece that touches both limits lies between them: its faces on
+// the from limit are not all faces on the to limit as well (limits that
+// coincide share their images), and it reaches further along the sweep than
+// the two limits' tolerances.
+bool spansLimits(const TopoDS_Shape& piece, const Handle(BRepTools_History)& h, const TopoDS_Shape& from,
+                 const TopoDS_Shape& to, const gp_Vec& d) {
+    std::vector<TopoDS_Shape> onFrom, onTo;
+    touches(piece, h, from, &onFrom);
+    touches(piece, h, to, &onTo);
+    auto within = [](const TopoDS_Shape& f, const std::vector<TopoDS_Shape>& set) {
+        return std::any_of(set.begin(), set.end(), [&f](const TopoDS_Shape& g) { return g.IsSame(f); });
+    };
+    const bool fromApart = std::any_of(onFrom.begin(), onFrom.end(), [&](const TopoDS_Shape& f) { return !within(f, onTo); });
+    const bool toApart = std::any_of(onTo.begin(), onTo.end(), [&](const TopoDS_Shape& f) { return !within(f, onFrom); });
+    if (!fromApart || !toApart) return false;
+    double low = 0.0, high = 0.0;
+    bool first = true;
+    for (TopExp_Explorer v(piece, TopAbs_VERTEX); v.More(); v.Next()) {
+        const double at = gp_Vec(BRep_Tool::Pnt(TopoDS::Vertex(v.Current())).XYZ()).Dot(d);
+        low = first ? at : std::min(low, at);
+        high = first ? at : std::max(high, at);
+        first = false;
+    }
+    return high - low > kLimitsApart;
 }
 
 }  // namespace
@@ -482,15 +515,19 @@ extern "C" int GM_BODY_sweep_between(GM_tag_t body, GM_vector_t direction, GM_ta
     std::vector<TopoDS_Shape> pieces;
     connectedPieces(split.Shape(), pieces);
     std::vector<TopoDS_Shape> kept;
-    bool anyFrom = false, anyTo = false;
+    bool anyFrom = false, anyTo = false, anyAcross = false;
     for (const auto& p : pieces) {
         const bool f = touches(p, h, from), t = touches(p, h, to);
         anyFrom = anyFrom || f;
         anyTo = anyTo || t;
-        if (f && t) kept.push_back(p);
+        if (!f || !t) continue;
+        anyAcross = true;
+        // Pieces on the far side of limits that coincide touch both too.
+        if (spansLimits(p, h, from, to, d)) kept.push_back(p);
     }
     if (kept.empty()) {
-        if (limit_missed) *limit_missed = !anyFrom ? 1 : (!anyTo ? 2 : 1);
+        if (limit_missed)
+            *limit_missed = anyAcross ? kLimitsCoincide : (!anyFrom ? 1 : (!anyTo ? 2 : 1));
         return statusOf(OpKind::Sweep, Failure::Missed);
     }
     const TopoDS_Shape result = kept.size() == 1 ? kept.front() : compoundOf(kept);

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -38,6 +39,8 @@ namespace {
 
 const double kDeg = M_PI / 180.0;
 const double kTan5 = std::tan(5 * kDeg);
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 
 // Volume of the block with its sides drafted outwards by k per unit height
 // from z0 over the heights z in [a, b] (k < 0: inwards).
@@ -356,6 +359,22 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"angle_unreadable", nullptr,
                  [](ArgTable& a, Draft& d) { a.List(2, {d.Sel({})}); }, 706},
         CodeCase{"angle_zero", [](Draft::Spec& s, auto, auto) { s.angles = {0.0}; }, nullptr, 707},
+        // Angles that are no finite number taper nothing: unreadable.
+        CodeCase{"angle_nan", [](Draft::Spec& s, auto, auto) { s.angles = {kNaN}; }, nullptr, 706},
+        CodeCase{"angle_plus_infinity", [](Draft::Spec& s, auto, auto) { s.angles = {kInf}; }, nullptr, 706},
+        CodeCase{"angle_minus_infinity", [](Draft::Spec& s, auto, auto) { s.angles = {-kInf}; }, nullptr, 706},
+        CodeCase{"split_second_angle_nan",
+                 [](Draft::Spec& s, auto, auto) {
+                     s.second = {kNaN};
+                     s.options = {86, 90, 91};
+                 },
+                 nullptr, 706},
+        CodeCase{"split_second_angle_infinite",
+                 [](Draft::Spec& s, auto, auto) {
+                     s.second = {kInf};
+                     s.options = {86, 90, 91};
+                 },
+                 nullptr, 706},
         CodeCase{"split_both_angles_zero",
                  [](Draft::Spec& s, auto, auto) {
                      s.angles = {0.0};
@@ -387,6 +406,28 @@ INSTANTIATE_TEST_SUITE_P(
                      a.Set(7, p.object, p.iid);
                  },
                  714},
+        // Parting edges that part nothing: edges of a body deleted since,
+        // and faces given as edges.
+        CodeCase{"parting_edges_of_a_deleted_body",
+                 [](Draft::Spec& s, auto, auto) {
+                     GM_tag_t wire = 0;
+                     const GM_vector_t pts[2] = {{{-5, -5, 5}}, {{45, -5, 5}}};
+                     ASSERT_EQ(GM_TEST_make_polyline(2, pts, &wire), GM_ERR_OK);
+                     int n = 0;
+                     GM_tag_t* edges = nullptr;
+                     ASSERT_EQ(GM_BODY_ask_edges(wire, &n, &edges), GM_ERR_OK);
+                     s.parting.assign(edges, edges + n);
+                     GM_MEMORY_free(edges);
+                     ASSERT_EQ(GM_ENTITY_delete(1, &wire), GM_ERR_OK);
+                     s.options = {88, 44, 91};
+                 },
+                 nullptr, 714},
+        CodeCase{"parting_edges_that_are_faces",
+                 [](Draft::Spec& s, std::vector<int> sides, auto) {
+                     s.parting = sides;
+                     s.options = {88, 44, 91};
+                 },
+                 nullptr, 714},
         CodeCase{"option_unreadable", nullptr, [](ArgTable& a, Draft& d) { a.List(8, {d.Sel({})}); }, 715}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -1156,6 +1197,31 @@ TEST_F(Draft, LegacyDraftDecidesTheSenseFromTheFaces) {
     r = doc_->Recompute(g.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 0);
+}
+
+// The legacy draft refuses an angle that is no finite number as unreadable
+// (706) and leaves the 12000 block as it was.
+TEST_F(Draft, LegacyDraftRefusesAnglesThatAreNoNumber) {
+    const std::vector<int> sides = Sides();
+    const int body = Body();
+    const std::vector<int> faces = Faces(body);
+    for (double angle : {kNaN, kInf, -kInf}) {
+        SCOPED_TRACE(angle);
+        auto f = doc_->AddFeature("Draft", 70, -1);
+        auto a = std::make_unique<ArgTable>(7);
+        a->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        a->Set(1, static_cast<IJFeature*>(block_.Get()), IJFeature::iid);
+        a->List(2, {Val(angle)}).List(3, {Sel(sides)}).Value(4, 5.0);
+        auto plane = PlaneAt(0);
+        a->Set(5, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+        f->SetRecompute("JMAddDraftAssocFuntion", std::move(a));
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 706);
+        EXPECT_EQ(Body(), body);
+        EXPECT_EQ(Faces(body), faces);
+        EXPECT_NEAR(BodyVolume(body), 12000.0, 1e-6);
+    }
 }
 
 // ---- pivot curve and auto-dimension ----------------------------------------------------------------

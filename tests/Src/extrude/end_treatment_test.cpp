@@ -51,8 +51,16 @@ class EndTreatments : public ::testing::Test {
 protected:
     void SetUp() override { doc_ = HostDocument::Create(); }
 
-    ComPtr<HostProfile> Rectangle(double x0, double y0, double w, double h, double z = 0.0, double nz = 1.0) {
+    ComPtr<HostProfile> Rectangle(double x0, double y0, double w, double h, double z = 0.0, double nz = 1.0,
+                                  bool clockwise = false) {
         auto p = doc_->AddProfile(Plane(z, nz));
+        if (clockwise) {
+            p->Line({x0, y0, z}, {x0, y0 + h, z});
+            p->Line({x0, y0 + h, z}, {x0 + w, y0 + h, z});
+            p->Line({x0 + w, y0 + h, z}, {x0 + w, y0, z});
+            p->Line({x0 + w, y0, z}, {x0, y0, z});
+            return p;
+        }
         p->Line({x0, y0, z}, {x0 + w, y0, z});
         p->Line({x0 + w, y0, z}, {x0 + w, y0 + h, z});
         p->Line({x0 + w, y0 + h, z}, {x0, y0 + h, z});
@@ -131,6 +139,7 @@ struct DraftCase {
     Treatment start, end;
     double volume;  // of the part after the boss
     double leanZ;   // |z| of a side face's normal: 0 for a prism
+    bool clockwise;  // the rectangle drawn clockwise about its plane's normal
 };
 void PrintTo(const DraftCase& c, std::ostream* os) { *os << c.name; }
 
@@ -163,7 +172,8 @@ TEST_P(DraftedBoss, OnTheBlock) {
     const DraftCase& c = GetParam();
     Block();
     auto boss =
-        Feature("JMProtrusionFunction", true, Rectangle(10, 10, 10, 10, 10.0, c.nz), c.side, 10.0, c.start, c.end);
+        Feature("JMProtrusionFunction", true, Rectangle(10, 10, 10, 10, 10.0, c.nz, c.clockwise), c.side, 10.0,
+                c.start, c.end);
     RecomputeResult r = doc_->Recompute(boss.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 0);
@@ -188,16 +198,24 @@ const double kNarrowed = 12835.228, kWidened = 13185.183;
 INSTANTIATE_TEST_SUITE_P(
     Cases, DraftedBoss,
     ::testing::Values(
-        DraftCase{"narrowing", 2, 1.0, kNarrow, {}, kNarrowed, std::sin(5 * kDeg)},
-        DraftCase{"wideningByTheOtherCode", 2, 1.0, kWiden, {}, kWidened, std::sin(5 * kDeg)},
-        DraftCase{"tinyAngleLeavesAPrism", 2, 1.0, {173, 1e-9, 5}, {}, 13000.0, 0.0},
+        DraftCase{"narrowing", 2, 1.0, kNarrow, {}, kNarrowed, std::sin(5 * kDeg), false},
+        DraftCase{"wideningByTheOtherCode", 2, 1.0, kWiden, {}, kWidened, std::sin(5 * kDeg), false},
+        DraftCase{"tinyAngleLeavesAPrism", 2, 1.0, {173, 1e-9, 5}, {}, 13000.0, 0.0, false},
         // Side code 2 leads with the start record on the normal side; side
         // code 1 leads with the end record there, so the boss drawn against
-        // the normal takes the start record on the far side.
-        DraftCase{"sideTwoStartOnTheNormalSide", 2, 1.0, kNarrow, kWiden, kNarrowed, std::sin(5 * kDeg)},
-        DraftCase{"sideOneStartOnTheFarSide", 1, -1.0, kNarrow, kWiden, kNarrowed, std::sin(5 * kDeg)},
+        // the normal takes the start record on the far side. The codes are
+        // read about the plane's normal: on the plane facing down the start
+        // record's code 4 turns the faces along -z, widening the boss that
+        // rises along +z.
+        DraftCase{"sideTwoStartOnTheNormalSide", 2, 1.0, kNarrow, kWiden, kNarrowed, std::sin(5 * kDeg), false},
+        DraftCase{"sideOneStartOnTheFarSide", 1, -1.0, kNarrow, kWiden, kWidened, std::sin(5 * kDeg), false},
+        DraftCase{"sideOneStartOnTheFarSideDrawnTheOtherWay", 1, -1.0, kNarrow, kWiden, kWidened,
+                  std::sin(5 * kDeg), true},
+        // The same rectangle drawn clockwise tapers the same way.
+        DraftCase{"narrowingDrawnClockwise", 2, 1.0, kNarrow, {}, kNarrowed, std::sin(5 * kDeg), true},
+        DraftCase{"wideningDrawnClockwise", 2, 1.0, kWiden, {}, kWidened, std::sin(5 * kDeg), true},
         // A draft on the start and a crown on the end: only the draft.
-        DraftCase{"draftExcludesTheCrown", 2, 1.0, kNarrow, kCrown, kNarrowed, std::sin(5 * kDeg)}),
+        DraftCase{"draftExcludesTheCrown", 2, 1.0, kNarrow, kCrown, kNarrowed, std::sin(5 * kDeg), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The byte form of an entity's persistent path in the part.
@@ -252,19 +270,23 @@ TEST_F(EndTreatments, DraftedFaceSelectedByPathSurvivesAHeightChange) {
     EXPECT_NEAR(std::fabs(SideNormal(Body()).z), std::sin(5 * kDeg), 1e-6);
 }
 
-// A pocket with a draft: its walls lean by the angle.
+// A pocket with a draft: its walls lean by the angle. Code 4 read about the
+// profile plane's normal turns the walls along +z, so the pocket 4 deep
+// widens downwards from its 10 x 10 mouth (12000 - 428.650 = 11571.350),
+// whichever way the rectangle is drawn.
 TEST_F(EndTreatments, DraftedPocket) {
-    Block();
-    auto pocket = Feature("JMCutoutFunction", true, Rectangle(10, 10, 10, 10, 10.0), 1, 4.0, kNarrow);
-    RecomputeResult r = doc_->Recompute(pocket.Get());
-    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_EQ(BodyFaceCount(Body()), 11);
-    EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
-    const double v = BodyVolume(Body());
-    // Narrowing or widening by the draft: the pocket is no prism.
-    EXPECT_TRUE(std::fabs(v - (12000.0 - Frustum(10, 4, 5 * kDeg))) < 1e-3 ||
-                std::fabs(v - (12000.0 - Frustum(10, 4, -5 * kDeg))) < 1e-3)
-        << v;
+    for (bool clockwise : {false, true}) {
+        SCOPED_TRACE(clockwise ? "drawn clockwise" : "drawn counter-clockwise");
+        SetUp();
+        Block();
+        auto pocket = Feature("JMCutoutFunction", true, Rectangle(10, 10, 10, 10, 10.0, 1.0, clockwise), 1, 4.0,
+                              kNarrow);
+        RecomputeResult r = doc_->Recompute(pocket.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(BodyFaceCount(Body()), 11);
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+        EXPECT_NEAR(BodyVolume(Body()), 12000.0 - Frustum(10, 4, -5 * kDeg), 1e-3);
+    }
 }
 
 
@@ -333,6 +355,7 @@ struct CrownCase {
     Treatment start, end;
     double volume;  // of the part
     int planar;     // planar faces of the part
+    bool clockwise;  // the rectangle drawn clockwise about its plane's normal
 };
 void PrintTo(const CrownCase& c, std::ostream* os) { *os << c.name; }
 
@@ -344,7 +367,8 @@ class CrownedBoss : public EndTreatments, public ::testing::WithParamInterface<C
 TEST_P(CrownedBoss, OnTheBlock) {
     const CrownCase& c = GetParam();
     Block();
-    auto boss = Feature("JMProtrusionFunction", true, Rectangle(10, 10, 10, 10, 10.0), 2, 10.0, c.start, c.end);
+    auto boss = Feature("JMProtrusionFunction", true, Rectangle(10, 10, 10, 10, 10.0, 1.0, c.clockwise), 2, 10.0,
+                        c.start, c.end);
     RecomputeResult r = doc_->Recompute(boss.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 0);
@@ -363,10 +387,15 @@ const Treatment kNoCrown{174, 0.0, 4, 0, 0.0};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CrownedBoss,
-    ::testing::Values(CrownCase{"heightCrownOnTheStart", kHeightCrown, {}, 12000.0 + CrownedPrism(10, 10, 1), 7},
-                      CrownCase{"otherSideCodeCrownsInwards", kInwardCrown, {}, 12000.0 + CrownedPrism(10, 10, -1), 7},
-                      CrownCase{"zeroOnTheStartLeavesThePrism", kNoCrown, kHeightCrown, 13000.0, 11},
-                      CrownCase{"startCrownedEndZero", kHeightCrown, kNoCrown, 12000.0 + CrownedPrism(10, 10, 1), 7}),
+    ::testing::Values(CrownCase{"heightCrownOnTheStart", kHeightCrown, {}, 12000.0 + CrownedPrism(10, 10, 1), 7,
+                                false},
+                      CrownCase{"otherSideCodeCrownsInwards", kInwardCrown, {}, 12000.0 + CrownedPrism(10, 10, -1), 7,
+                                false},
+                      CrownCase{"zeroOnTheStartLeavesThePrism", kNoCrown, kHeightCrown, 13000.0, 11, false},
+                      CrownCase{"heightCrownDrawnClockwise", kHeightCrown, {}, 12000.0 + CrownedPrism(10, 10, 1), 7,
+                                true},
+                      CrownCase{"startCrownedEndZero", kHeightCrown, kNoCrown, 12000.0 + CrownedPrism(10, 10, 1), 7,
+                                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A crowned side face selected by its path is found again after the boss

@@ -447,6 +447,56 @@ TEST_F(FromTo, BaseBlockBetweenTwoPlanes) {
     EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
 }
 
+// Limits that bound nothing and tools that change nothing fail with the part
+// (or, for a base feature, its absence) as it was: never a through hole, the
+// whole long tool (681290 for the base block) or split faces posted as
+// success. On the block the figures kept are 12000 and 6 faces.
+TEST_F(FromTo, LimitsThatBoundNothingAndToolsThatChangeNothingFail) {
+    const Limit constructionFace{Limit::OtherFace, {}, 5.0, -1};  // a sheet at z = 5 across the block
+    const struct {
+        const char* name;
+        bool onBlock;
+        const char* function;
+        Limit from, to;
+        int featureError;
+    } rows[] = {
+        {"base block between planes at one height", false, "JMProtrusionFunction", PlaneAt(5), PlaneAt(5), 219},
+        {"base block between planes 1e-7 apart", false, "JMProtrusionFunction", PlaneAt(5), PlaneAt(5 + 1e-7), 219},
+        {"pocket from a construction face to the same face", true, "JMCutoutFunction", constructionFace,
+         constructionFace, 219},
+        {"pocket between planes at one height", true, "JMCutoutFunction", PlaneAt(5), PlaneAt(5), 219},
+        {"pocket between planes 1e-7 apart", true, "JMCutoutFunction", PlaneAt(5), PlaneAt(5 + 1e-7), 219},
+        {"cutout from the top face to the top face", true, "JMCutoutFunction", PartFaceAt(10), PartFaceAt(10), 204},
+        {"boss from the top face to the top face", true, "JMProtrusionFunction", PartFaceAt(10), PartFaceAt(10),
+         204},
+        {"pocket between planes under the block", true, "JMCutoutFunction", PlaneAt(-5), PlaneAt(-10), 206},
+        {"pocket between planes above the block", true, "JMCutoutFunction", PlaneAt(15), PlaneAt(20), 206},
+        {"boss from the top face to a plane on it", true, "JMProtrusionFunction", PartFaceAt(10), PlaneAt(10), 215},
+        {"boss from the top face to a plane inside the block", true, "JMProtrusionFunction", PartFaceAt(10),
+         PlaneAt(5), 215},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        if (row.onBlock) Block();
+        Limit from = row.from, to = row.to;
+        if (from.entity < 0) from.entity = to.entity = FirstFace(Sheet(-5, -5, 50, 40, from.z));
+        const int body = Body();
+        const int faces = body ? BodyFaceCount(body) : 0;
+        const bool boss = std::string(row.function) == "JMProtrusionFunction";
+        auto f = Feature(row.function, row.onBlock, Rectangle(5, 5, 10, 10, row.onBlock ? 10 : 3), from, to,
+                         boss ? 1 : 3);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_EQ(Body(), body);
+        if (body) {
+            EXPECT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
+            EXPECT_EQ(BodyFaceCount(Body()), faces);
+        }
+    }
+}
+
 // One side's end treatment as the host's list holds it: a type, then a
 // draft's angle and direction code.
 void SetTreatment(HostDocument* doc, ArgTable* in, int index, int type, double angle = 0.0, int code = 5) {

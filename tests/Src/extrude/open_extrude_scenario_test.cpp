@@ -197,6 +197,42 @@ TEST_F(OpenExtrude, OpenCutSplittingTheBodyWarns137) {
     EXPECT_TRUE(Valid(Body()));
 }
 
+// A finite rib keeps only the region its line cuts off against the L part
+// (the triangle between wall and base, 0.5 x 30 x 20 = 300 a unit of
+// thickness); where that region is not bounded by the part the rib fails
+// with 215 and the 18000 part is left as it was: never the closing region
+// round the part.
+TEST_F(OpenExtrude, RibRegionsNotBoundedByThePartFail) {
+    const struct {
+        const char* name;
+        tagGPosition a, b;
+        double thickness;
+        int profileSide;
+    } rows[] = {
+        {"thicker than the part is deep (30.1)", {10, 15, 30}, {40, 15, 10}, 30.1, 1},
+        {"thickness 40", {10, 15, 30}, {40, 15, 10}, 40.0, 1},
+        {"thickness 100", {10, 15, 30}, {40, 15, 10}, 100.0, 1},
+        {"a line touching nothing", {60, 15, 40}, {70, 15, 30}, 4.0, 1},
+        {"a line passing outside the part", {10, 15, 35}, {45, 15, 0}, 4.0, 1},
+        {"the open side of the line", {10, 15, 30}, {40, 15, 10}, 4.0, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        LPart();
+        const int body = Body();
+        const std::vector<int> faces = Faces(body);
+        auto rib = Feature("JMProtrusionFunction", true, {LineInY(15, row.a, row.b)},
+                           {13, 3, row.thickness, row.profileSide});
+        RecomputeResult r = doc_->Recompute(rib.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 215);
+        EXPECT_EQ(Body(), body);
+        EXPECT_NEAR(Volume(Body()), 18000.0, 1e-6);
+        EXPECT_EQ(Faces(Body()), faces);
+    }
+}
+
 struct OpenCut {
     const char* name;
     int extent, side, profileSide;

@@ -117,6 +117,46 @@ INSTANTIATE_TEST_SUITE_P(
         OnFace{"tabTrimmedTool", {{10, 0, 10}, {10, 5, 10}, {20, 5, 10}, {20, 0, 10}}, 2, 12250.0, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The corner and the tab drawn on z = 10 and raised 5 once the block has
+// been made taller (12, 14): the profile no longer lies on a face of the
+// part, and the face it would be finished on is the tool's own cap, whose
+// sweep runs round the closing arc (the corner reached 55.85 beyond the
+// block). Such a protrusion is refused with 215 and the block (1200 a unit
+// of height) stays as it was; nothing hangs outside it.
+TEST_F(SupportFace, ProfilesOnAPlaneInsideATallerBlockAreRefused) {
+    const struct {
+        const char* name;
+        std::vector<tagGPosition> profile;
+        int profileSide;
+    } rows[] = {
+        {"corner", {{10, 0, 10}, {10, 10, 10}, {0, 10, 10}}, 1},
+        {"tab", {{10, 0, 10}, {10, 5, 10}, {20, 5, 10}, {20, 0, 10}}, 2},
+    };
+    for (const auto& row : rows) {
+        for (double height : {12.0, 14.0}) {
+            SCOPED_TRACE(std::string(row.name) + " on a block " + std::to_string(height) + " high");
+            SetUp();
+            auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+            const tagGPosition pts[] = {{0, 0, 0}, {40, 0, 0}, {40, 30, 0}, {0, 30, 0}};
+            for (int i = 0; i < 4; ++i) p->Line(pts[i], pts[(i + 1) % 4]);
+            auto base = Feature("JMProtrusionFunction", false, p, 13, 2, 10.0, 0);
+            ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+            base->Inputs()->ValueAt(6)->SetValue(height);
+            ASSERT_EQ(doc_->Regenerate(base.Get()).status, S_OK);
+            const int body = Body();
+            ASSERT_NEAR(Volume(body), 1200.0 * height, 1e-6);
+            const int faces = FaceCount(body);
+            auto boss = Feature("JMProtrusionFunction", true, OnTop(row.profile), 13, 2, 5.0, row.profileSide);
+            RecomputeResult r = doc_->Recompute(boss.Get());
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, 215);
+            EXPECT_EQ(Body(), body);
+            EXPECT_NEAR(Volume(Body()), 1200.0 * height, 1e-6);
+            EXPECT_EQ(FaceCount(Body()), faces);
+        }
+    }
+}
+
 // The side faces of the sweep that come from unnamed edges of the face are
 // named by moniker tokens, except for version 0 and -1 features: without a
 // moniker table those still succeed, a newer one fails (948) and leaves the

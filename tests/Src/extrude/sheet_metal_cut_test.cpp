@@ -9,6 +9,7 @@
 #include <featutil/featutil.h>
 #include <featutil/fu_geometry.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 
@@ -148,6 +149,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, RectangularCut,
                                            RectCase{"finiteBothFaces", 13, 1, 1},
                                            RectCase{"finiteMidSurface", 13, 1, 182}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The from-to and both-sides routes of a sheet-metal cutout cut the 20 x 10
+// rectangle square to the plate as the through-all cut does: 9600 and 10
+// faces, whichever pair of limits bounds the tool.
+TEST_F(SheetMetalCut, FromToAndBothSidesRoutesCutSquareToThePlate) {
+    enum Kind { kPlanes, kFaces, kPlaneToFace, kConstructionFaces, kBothSides };
+    const struct {
+        const char* name;
+        Kind kind;
+    } rows[] = {
+        {"plane to plane, z = 5 to z = -5", kPlanes},
+        {"top face to bottom face", kFaces},
+        {"plane z = 5 to the bottom face", kPlaneToFace},
+        {"construction faces at z = 5 and z = -5", kConstructionFaces},
+        {"through all on both sides", kBothSides},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Plate();
+        auto f = Cut(Flat(40, 20, 20, 10, 2.0), row.kind == kBothSides ? 16 : 15, row.kind == kBothSides ? 6 : 1, 1);
+        ArgTable* in = f->Inputs();
+        std::vector<ComPtr<IUnknown>> keep;
+        auto plane = [&](int index, double z) {
+            auto p = doc_->AddRefPlane(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+            keep.push_back(ComPtr<IUnknown>(static_cast<IJRefPlane*>(p.Get())));
+            in->Set(index, static_cast<IJRefPlane*>(p.Get()), IJRefPlane::iid);
+        };
+        auto face = [&](int index, int entity) {
+            auto sel = doc_->AddSelection({entity});
+            keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(sel.Get())));
+            in->Set(index, static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid);
+        };
+        auto partFace = [&](double z) {
+            for (int candidate : Faces(Body())) {
+                GM_box_t b{};
+                GM_TOPOL_find_box(candidate, &b);
+                if (std::fabs(b.coord[2] - z) < 1e-9 && std::fabs(b.coord[5] - z) < 1e-9) return candidate;
+            }
+            return 0;
+        };
+        auto sheetFace = [&](double z) {
+            int sheet = 0;
+            EXPECT_EQ(GM_TEST_make_sheet(120, 70, 0.0, &sheet), 0);
+            EXPECT_EQ(pf::BodyTranslate(sheet, {-10, -10, z}), 0);
+            return Faces(sheet).front();
+        };
+        switch (row.kind) {
+        case kPlanes:
+            plane(9, 5.0);
+            plane(10, -5.0);
+            break;
+        case kFaces:
+            face(7, partFace(2.0));
+            face(8, partFace(0.0));
+            break;
+        case kPlaneToFace:
+            plane(9, 5.0);
+            face(8, partFace(0.0));
+            break;
+        case kConstructionFaces:
+            face(7, sheetFace(5.0));
+            face(8, sheetFace(-5.0));
+            break;
+        case kBothSides: break;
+        }
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), 9600.0, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), 10);
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+    }
+}
 
 // A profile on a plane tilted 30 degrees to the plate: the hole's walls
 // stand square to the plate over the union of the tool's footprints on

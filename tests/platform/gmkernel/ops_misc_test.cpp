@@ -264,6 +264,45 @@ TEST(OpsSweep, ExtrudeFromToRunsBetweenTheLimits) {
     EXPECT_EQ(type, GM_BODY_type_wire);
 }
 
+// Limits that coincide across the sweep bound no length: the pieces beyond
+// them touch both limits too, yet none is the tool. The sweep fails with
+// limit_missed 3 (219 from the part services) and the profile
+// stays the 2 x 2 square wire.
+TEST(OpsSweep, LimitsThatCoincideBoundNothing) {
+    constexpr int kLimitsCoincide = 3;  // limit_missed beside 1 (from) and 2 (to)
+    const GM_tag_t slab = box(-5, -5, 2, 20, 20, 3);  // top face at z = 5
+    const struct {
+        const char* name;
+        GM_tag_t from, to;
+    } rows[] = {
+        {"one face as both limits", faceAt(slab, 5, 5, 5), faceAt(slab, 5, 5, 5)},
+        {"faces of two bodies in one plane", faceAt(slab, 5, 5, 5), faceAt(box(-5, -5, 5, 20, 20, 1), 5, 5, 5)},
+        {"faces 1e-7 apart", faceAt(slab, 5, 5, 5), faceAt(box(-5, -5, 5 + 1e-7, 20, 20, 1), 5, 5, 5 + 1e-7)},
+    };
+    const double n[3] = {0, 0, 1};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.from, 0);
+        ASSERT_NE(row.to, 0);
+        const GM_vector_t pts[5] = {{{1, 1, 0}}, {{3, 1, 0}}, {{3, 3, 0}}, {{1, 3, 0}}, {{1, 1, 0}}};
+        GM_tag_t profile = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(5, pts, &profile), GM_ERR_OK);
+        int missed = 0;
+        EXPECT_EQ(GM_BODY_sweep_between(profile, GM_vector_t{{0, 0, 1}}, row.from, row.to, nullptr, &missed),
+                  GM_ERR_sweep_failed);
+        EXPECT_EQ(missed, kLimitsCoincide);
+        int from = row.from, to = row.to, target = 0, featureError = 0;
+        EXPECT_EQ(FsExtrudeFromTo(&target, &profile, nullptr, &from, &to, reinterpret_cast<const tagGUnitVector*>(n),
+                                  2, 1, nullptr, 1, &featureError, 1, nullptr, nullptr),
+                  GM_ERR_sweep_failed);
+        EXPECT_EQ(featureError, 219);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(profile, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_wire);
+        EXPECT_NEAR(amount(profile), 8.0, 1e-9);
+    }
+}
+
 }  // namespace
 
 namespace {

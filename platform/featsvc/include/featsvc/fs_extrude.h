@@ -62,8 +62,9 @@ int FsRevolveProfile(int profileBody, const tagGPosition* axisPoint, const tagGU
 // whichever side of them the profile lies. With a callback, it is called
 // with the tool and its side faces before the sweep returns, and a non-zero
 // answer is returned. When a limit does not cross the sweep, featureError
-// receives 219 (from limit) or 220 (to limit), the profile is unchanged and
-// the answer is 1010. With a domain, the tool's faces are named for
+// receives 219 (from limit) or 220 (to limit), and 219 when the limits
+// coincide across the sweep (they bound no length); the profile is then
+// unchanged and the answer is 1010. With a domain, the tool's faces are named for
 // featureId as FsExtrudeProfile names them (the side faces after their
 // profile edges, when the sweep left them unnamed; the cap on the from limit
 // as the bottom cap, the one on the to limit as the top cap). target, frame,
