@@ -71,7 +71,32 @@ void BM_RawPipeShell(benchmark::State& state) {
     }
 }
 
+// The self-interference test the sweep asks of its new tool, alone: the
+// argument analyser's test of the swept zigzag's faces.
+void BM_SelfInterferenceOfTheTool(benchmark::State& state) {
+    const int path = Zigzag((int)state.range(0)), disc = Disc();
+    GM_swept_body_o_t o{};
+    o.o_t_version = 8;
+    o.alignment = GM_sweep_align_normal;
+    GM_swept_body_r_t r{};
+    if (GM_BODY_make_swept_body(disc, path, 0, &o, &r) != GM_ERR_OK || r.status != GM_sweep_status_done) {
+        state.SkipWithError("sweep failed");
+        return;
+    }
+    for (auto _ : state) {
+        GM_logical_t found = 1;
+        if (GM_BODY_find_self_interference(r.body, &found) != GM_ERR_OK || found) {
+            state.SkipWithError("self-interference test failed");
+            break;
+        }
+    }
+    GM_tag_t b = r.body;
+    GM_swept_body_r_f(&r);
+    GM_ENTITY_delete(1, &b);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SelfInterferenceOfTheTool)->Arg(3)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelProfileSweep)->Arg(3)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPipeShell)->Arg(3)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
