@@ -166,19 +166,27 @@ TEST_F(HelixScene, RectangleNamesCapsAndSideFacesThatSurviveAPitchChange) {
     EXPECT_NEAR(BodyBox(Body()).coord[5], 13.0, 1e-3);
 }
 
+// A profile 6 high with a pitch of 5 overlaps itself a turn on: the sweep
+// of such turns is refused. From one whole turn on, before version 3, the
+// turns are found touching first and the refusal says so (141); from
+// version 3, and short of a whole turn (where the last turn's end still
+// overlaps the first's start by 1), the sweep's own status is posted
+// (21588). No row posts a body with the warning 2301.
 TEST_F(HelixScene, TurnsThatTouchWarnOnlyBeforeVersionThree) {
-    // A profile 6 high with a pitch of 5 overlaps itself a turn on.
     struct Row {
         const char* name;
         int version;
         double turns;
+        HRESULT status;
         int featureError;
     };
     const Row rows[] = {
-        {"version 2, 1.5 turns", 2, 1.5, 2301},
-        {"version 3, 1.5 turns", 3, 1.5, 0},
-        {"version 2, one turn", 2, 1.0, 2301},
-        {"version 2, just below one turn", 2, 0.99999999999 - 1e-12, 0},
+        {"version 2, 1.5 turns", 2, 1.5, JM_E_RECOMPUTE_FAILED, pf::FeatureErrorFromKernelError(141)},
+        {"version 3, 1.5 turns", 3, 1.5, JM_E_RECOMPUTE_FAILED,
+         pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect)},
+        {"version 2, one turn", 2, 1.0, JM_E_RECOMPUTE_FAILED, pf::FeatureErrorFromKernelError(141)},
+        {"version 2, just below one turn", 2, 0.99999999999 - 1e-12, JM_E_RECOMPUTE_FAILED,
+         pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -190,16 +198,8 @@ TEST_F(HelixScene, TurnsThatTouchWarnOnlyBeforeVersionThree) {
         auto f = Helix("JMHelixProtrusionFunction", false, {Polygon({{9, 0}, {10, 0}, {10, 6}, {9, 6}})}, in,
                        row.version);
         RecomputeResult r = doc_->Recompute(f.Get());
-        if (row.featureError == 2301) {
-            // the body is built and posted with the warning, or the sweep of
-            // an overlapping profile fails and says why
-            EXPECT_TRUE(r.status == S_OK || r.featureError == pf::FeatureErrorFromKernelError(141));
-            if (r.status == S_OK) {
-                EXPECT_EQ(r.featureError, 2301);
-            }
-        } else {
-            EXPECT_NE(r.featureError, 2301);
-        }
+        EXPECT_EQ(r.status, row.status);
+        EXPECT_EQ(r.featureError, row.featureError);
     }
 }
 
