@@ -366,6 +366,9 @@ TEST_F(MultiSweepScene, TrackedNamesSurviveAPathChange) {
     ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
     const auto before = SortedFaceNames(doc_->Part()->Body());
     ASSERT_EQ(before.size(), 9u);
+    // face by face: a reference stored to each face finds it alone
+    const auto paths = StoredFacePaths(doc_->Part()->Body());
+    ExpectEachPathFindsItsOwnFace(paths, doc_->Part()->Body());
 
     path_->Clear();
     path_->Line({-10, 50, 20}, {50, 50, 20}).Arc({50, 50, 20}, {70, 70, 20}, {50, 70, 20}).Line({70, 70, 20},
@@ -374,6 +377,7 @@ TEST_F(MultiSweepScene, TrackedNamesSurviveAPathChange) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_NEAR(Volume(), 400000 - 9 * kPi * kInsideLength, 1e-2);
     EXPECT_EQ(SortedFaceNames(doc_->Part()->Body()), before);
+    ExpectEachPathFindsItsOwnFace(paths, doc_->Part()->Body());
 }
 
 // Several sections: from version 23 they go to the kernel multi-sweep
@@ -479,12 +483,15 @@ TEST_F(MultiSweepScene, SkinnedNamesSurviveAPathChange) {
     ASSERT_EQ(first.status, S_OK) << "feature error " << first.featureError;
     const auto before = SortedFaceNames(doc_->Part()->Body());
     ASSERT_EQ(before.size(), 12u);
+    const auto paths = StoredFacePaths(doc_->Part()->Body());
+    ExpectEachPathFindsItsOwnFace(paths, doc_->Part()->Body());
     // the path's elements keep their ids (line 1, arc 2, line 3)
     ASSERT_TRUE(path->Reshape(3, {70, 70, 20}, {70, 130, 20}));
     RecomputeResult r = doc_->Regenerate(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_NEAR(Volume(), 400000 - 9 * kPi * kInsideLength, 1e-3);
     EXPECT_EQ(SortedFaceNames(doc_->Part()->Body()), before);
+    ExpectEachPathFindsItsOwnFace(paths, doc_->Part()->Body());
 }
 
 // Before version 23, a section picked as the block's top loop of edges and
