@@ -593,10 +593,12 @@ Outcome sweep(const std::vector<Profile>& ps, const TopoDS_Wire& path, int pathB
         TopoDS_Shape v;
         shapeOf(pathVertices[i], v);
         const TopoDS_Vertex at = TopoDS::Vertex(pathCopy.ModifiedShape(v));
+        // each profile is swept as it lies: a profile at an angle to the
+        // path is not turned square to it
         if (scale.set)
-            pipe.SetLaw(copies.back()->Shape(), scaleFunction(scale), at, Standard_False, Standard_True);
+            pipe.SetLaw(copies.back()->Shape(), scaleFunction(scale), at, Standard_False, Standard_False);
         else
-            pipe.Add(copies.back()->Shape(), at, Standard_False, Standard_True);
+            pipe.Add(copies.back()->Shape(), at, Standard_False, Standard_False);
     }
     const bool solid = ps[0].closed;
     try {

@@ -358,6 +358,35 @@ TEST_F(MultiSweepScene, SelfIntersectingToolFailsWith176) {
             }
 }
 
+// From version 23 the sections go to the kernel multi-sweep: a circle r 3
+// at x = 20 square to the straight path and one at x = 22 turned 60
+// degrees cross each other (the turned one passes x = 20 1.2 from the
+// path), so the tool between them crosses itself. The protrusion and the
+// cutout are refused with 176 and the block stays.
+TEST_F(MultiSweepScene, CrossingSectionsAreRefused) {
+    for (int type : {kProtrusion, kCutout}) {
+        SCOPED_TRACE(type == kCutout ? "cutout" : "protrusion");
+        doc_ = HostDocument::Create();
+        MakeBlock();
+        const int body = doc_->Part()->Body();
+        auto path = doc_->AddProfile(
+            MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        path->Line({-10, 50, 20}, {110, 50, 20});
+        const double c = 0.5, s = std::sqrt(3.0) / 2;
+        auto a = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+        auto b = Circle({20, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+        auto t = Circle({22, 50, 20}, {c, s, 0}, {0, 0, 1}, 3);
+        auto e = Circle({110, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+        auto f = Sweep(type == kCutout ? "JMMultiSweepCutoutFunction" : "JMMultiSweepProtrusionFunction", type,
+                       kKernelVersion, {Ref(path)}, {Ref(a), Ref(b), Ref(t), Ref(e)});
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, sweep::kMsErrorSelfIntersect);
+        EXPECT_NEAR(Volume(), 400000, 1e-6);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+    }
+}
+
 // The channel's faces keep their names when the path's last line is
 // lengthened (it still leaves the block) and the part regenerates.
 TEST_F(MultiSweepScene, TrackedNamesSurviveAPathChange) {
