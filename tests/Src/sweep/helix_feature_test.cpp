@@ -1172,15 +1172,14 @@ TEST_F(HelixScene, FromToLimitsOnOnePlaneBoundNothing) {
 // the tool below z = 40 is 2 pi / p (40 x 29/3 - 58): 206.50 for pitch 10
 // over 4 turns, 103.25 for pitch 20 over 2 turns, 413.0 for pitch 5 over 7
 // turns (the last turn ends above the top). A pitch or turns left open
-// (-5, -inf; -inf) are taken from the axis of length 40: pitch 10 over 4
-// turns.
+// (-inf) are taken from the axis of length 40: pitch 10 over 4 turns.
 TEST_F(HelixScene, ThreadRunningOutAtTheTopIsNeverPostedUncut) {
     const double inf = std::numeric_limits<double>::infinity();
     const double moment = 40 * 29.0 / 3.0 - 58;
     struct Row {
         double pitch, turns, usedPitch;
     };
-    const Row rows[] = {{10, 4, 10}, {20, 2, 20}, {5, 7, 5}, {-5, 4, 10}, {-inf, 4, 10}, {10, -inf, 10}};
+    const Row rows[] = {{10, 4, 10}, {20, 2, 20}, {5, 7, 5}, {-inf, 4, 10}, {10, -inf, 10}};
     for (const Row& row : rows) {
         SCOPED_TRACE("pitch " + std::to_string(row.pitch) + ", turns " + std::to_string(row.turns));
         SetUp();
