@@ -71,36 +71,32 @@ void BM_RawPipeShell(benchmark::State& state) {
     }
 }
 
-// The profile sweep with (second argument 1) and without (0) the
-// self-interference test of the swept tool (GM_BODY_find_self_interference)
-// in the timed loop: its cost beside the sweep's own (the counter
-// "interferes" tells what the test found).
-void BM_SweepToolSelfInterference(benchmark::State& state) {
+// The self-interference test the sweep asks of its new tool, alone: the
+// argument analyser's test of the swept zigzag's faces.
+void BM_SelfInterferenceOfTheTool(benchmark::State& state) {
     const int path = Zigzag((int)state.range(0)), disc = Disc();
-    const bool check = state.range(1) != 0;
     GM_swept_body_o_t o{};
     o.o_t_version = 8;
     o.alignment = GM_sweep_align_normal;
-    for (auto _ : state) {
-        GM_swept_body_r_t r{};
-        if (GM_BODY_make_swept_body(disc, path, 0, &o, &r) != GM_ERR_OK || r.status != GM_sweep_status_done) {
-            state.SkipWithError("sweep failed");
-            break;
-        }
-        GM_tag_t b = r.body;
-        GM_swept_body_r_f(&r);
-        GM_logical_t found = 0;
-        if (check && GM_BODY_find_self_interference(b, &found) != GM_ERR_OK) {
-            state.SkipWithError("the self-interference test failed");
-            break;
-        }
-        state.counters["interferes"] = found;
-        GM_ENTITY_delete(1, &b);
+    GM_swept_body_r_t r{};
+    if (GM_BODY_make_swept_body(disc, path, 0, &o, &r) != GM_ERR_OK || r.status != GM_sweep_status_done) {
+        state.SkipWithError("sweep failed");
+        return;
     }
+    for (auto _ : state) {
+        GM_logical_t found = 1;
+        if (GM_BODY_find_self_interference(r.body, &found) != GM_ERR_OK || found) {
+            state.SkipWithError("self-interference test failed");
+            break;
+        }
+    }
+    GM_tag_t b = r.body;
+    GM_swept_body_r_f(&r);
+    GM_ENTITY_delete(1, &b);
 }
 
 }  // namespace
 
-BENCHMARK(BM_SweepToolSelfInterference)->ArgsProduct({{3, 30, 100}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelfInterferenceOfTheTool)->Arg(3)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelProfileSweep)->Arg(3)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPipeShell)->Arg(3)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);

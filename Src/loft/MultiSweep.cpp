@@ -2,6 +2,7 @@
 #include "loft/MultiSweep.h"
 #include "loft/LoftedFeature.h"
 
+#include <gmkernel/gm_sweep.h>
 #include <mathcore/mathcore.h>
 #include <tarnbrook/host_interfaces.h>
 
@@ -19,9 +20,11 @@ struct Token {
     int token;
 };
 constexpr Token kAlignmentTokens[] = {
-    {kAlignmentCode126, 21561}, {kAlignmentCode127, 21560}, {kAlignmentCode195, 21562}, {kAlignmentCode196, 21563}};
-constexpr Token kFirstOptionTokens[] = {{200, 23150}, {201, 23151}};
-constexpr Token kSecondOptionTokens[] = {{197, 21832}, {198, 21831}, {199, 21830}};
+    {kAlignmentCode126, GM_sweep_align_parallel}, {kAlignmentCode127, GM_sweep_align_normal},
+    {kAlignmentCode195, 21562}, {kAlignmentCode196, 21563}};
+constexpr Token kFirstOptionTokens[] = {{200, GM_SWEEP2_scale_token}, {201, GM_SWEEP2_scale_token_alternative}};
+constexpr Token kSecondOptionTokens[] = {
+    {197, GM_sweep_twist_token}, {198, GM_sweep_twist_token_general}, {199, GM_sweep_twist_token_unisurf}};
 
 int tokenOf(const Token* table, size_t n, int code, int fallback) {
     for (size_t i = 0; i < n; ++i)
@@ -47,28 +50,28 @@ HRESULT FillMultiSweepOptions(int alignmentCode, JIDREF* firstOption, JIDREF* se
     if (!o) return E_POINTER;
     *o = GM_BODY_sweep_o6_t{};
     o->o_t_version = 6;
-    o->alignment = tokenOf(kAlignmentTokens, std::size(kAlignmentTokens), alignmentCode, 21560);
-    o->path_kind = 21520;
-    o->twist = 21832;
+    o->alignment = tokenOf(kAlignmentTokens, std::size(kAlignmentTokens), alignmentCode, GM_sweep_align_normal);
+    o->path_kind = GM_sweep_path_token;
+    o->twist = GM_sweep_twist_token;
     for (GM_sweep_law_t* law : {&o->twist_law, &o->scale_law}) {
-        law->kind = 21570;
+        law->kind = GM_sweep_law_none;
         law->member_c = 1;
-        law->knot_type = 8500;
+        law->knot_type = GM_sweep_law_knots_uniform;
     }
-    o->output_kind = 22542;
+    o->output_kind = GM_sweep_end_scale_none;
     o->tolerance = 1e-5;
     o->simplify = 1;
     o->repair = 1;
-    o->scale = 23150;
-    o->update = 23250;
-    o->profile_law = 23290;
+    o->scale = GM_SWEEP2_scale_token;
+    o->update = GM_SWEEP2_update_token;
+    o->profile_law = GM_SWEEP2_profile_law_token;
     int code = 0;
     HRESULT hr = optionCode(firstOption, &code, kFn);
     if (FAILED(hr)) return hr;
-    if (hr == S_OK) o->scale = tokenOf(kFirstOptionTokens, std::size(kFirstOptionTokens), code, 23150);
+    if (hr == S_OK) o->scale = tokenOf(kFirstOptionTokens, std::size(kFirstOptionTokens), code, GM_SWEEP2_scale_token);
     hr = optionCode(secondOption, &code, kFn);
     if (FAILED(hr)) return hr;
-    if (hr == S_OK) o->twist = tokenOf(kSecondOptionTokens, std::size(kSecondOptionTokens), code, 21832);
+    if (hr == S_OK) o->twist = tokenOf(kSecondOptionTokens, std::size(kSecondOptionTokens), code, GM_sweep_twist_token);
     if (directionLine && directionLine->object) {
         tagGPosition point{};
         tagGUnitVector dir{};

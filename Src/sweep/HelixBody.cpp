@@ -22,7 +22,6 @@ const char* const kFunction = "JMCreateHelixBody";
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTiny = 1e-11;
 constexpr double kOneTurn = 0.99999999999;
-constexpr int kDebugChecks = 1;
 constexpr int kDebugTiming = 5;
 constexpr int kOwnRouteBelow = 2;
 constexpr int kSelfTestBelow = 3;
@@ -162,6 +161,10 @@ int DefaultRoute::Run(int* outBody) {
     // Every point on the axis: nothing turns about it (a taper would divide
     // by the radius).
     if (r <= kTiny) return kHelixGeneric;
+    // The taper carries the reference point to this radius at the far end:
+    // through the axis, or out of the model box, there is no helix.
+    const double endRadius = r + length * std::tan(taper);
+    if (!std::isfinite(endRadius) || !(endRadius > kTiny) || endRadius > GM_SIZE_BOX) return kHelixGeneric;
 
     // Path: the axis from the foot of the reference point over the length.
     curve.Start();
@@ -362,8 +365,11 @@ int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int nam
     int status = 0;
     const V axis = Sub(*axisEnd, *axisStart);
     const double length = Norm(axis);
+    // A taper whose widening over the axis is larger than the model box
+    // reaches out of it on every route.
     if (!(length > kTiny) || !std::isfinite(length) || !(pitch > 0.0) || !std::isfinite(pitch) ||
-        !std::isfinite(pitchIncrement) || !std::isfinite(taper)) {
+        !std::isfinite(pitchIncrement) || !(std::fabs(taper) < kPi / 2) ||
+        !(length * std::fabs(std::tan(taper)) <= GM_SIZE_DIAGONAL)) {
         status = kHelixGeneric;
     } else if (version < kOwnRouteBelow) {
         const V d{axis.x / length, axis.y / length, axis.z / length};
@@ -422,7 +428,6 @@ int JMCreateHelixBody(IUnknown* domain, int featureId, unsigned version, int nam
             *outBody = 0;
         }
     }
-    (void)kDebugChecks;
 
     if (pf::DebugFlag(kDebugTiming)) {
         if (std::FILE* f = pf::AppendDiagnosticFile("helixtimes.txt")) {

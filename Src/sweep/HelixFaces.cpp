@@ -83,6 +83,13 @@ bool IsEdgeOnFace(int edge, int face, double tolerance, double* maxDistance) {
         first = false;
         if (d > tolerance) on = false;
     }
+    // On the cylinder is not on the face: a thread that runs on past the
+    // rod's end has edges on the cylinder beyond the face's boundary.
+    for (std::size_t i = 0; on && i < points.size(); ++i) {
+        bool found = false;
+        double d = 0;
+        if (pf::TopolRangeVector(face, points[i], &found, &d) != GM_ERR_OK || !found || d > tolerance) on = false;
+    }
     return on;
 }
 

@@ -5,6 +5,7 @@
 // cylinders of the part declared coincident to the kernel boolean.
 #include <gmkernel/gm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,8 @@ constexpr int kInputCount = 22;
 constexpr int kDebugTiming = 5;
 // The name the cutout's boolean is journalled under.
 constexpr const char* kHelixCutJournal = "HelixCut";
+// A change of volume below this fraction of the target's is no change.
+constexpr double kNoVolume = 1e-9;
 constexpr int kRetryAnyFailureFrom = 5;
 // Feature errors of the helical features beside the shared ones.
 constexpr int kFeOutOfMemory = 10;
@@ -58,6 +61,21 @@ struct MatchRecord {
 
 // The kernel status of a boolean: a tool that missed counts as success.
 int BooleanStatus(int err) { return err == GM_ERR_bool_accepted ? 0 : err; }
+
+// Whether a tool reaches into the target: a point inside one of the tool's
+// faces lies inside the target.
+bool ReachesInto(int target, int tool) {
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(tool, faces) != GM_ERR_OK) return false;
+    for (int face : faces) {
+        double p[3];
+        int where = 0;
+        if (pf::FaceMidPoint(face, p) == GM_ERR_OK && pf::BodyContainsPoint(target, p, &where) == GM_ERR_OK &&
+            where == GM_CLASSIFY_inside)
+            return true;
+    }
+    return false;
+}
 
 bool Retried(unsigned version, int status) {
     if (status == 0) return false;
@@ -363,6 +381,14 @@ HRESULT HelixFeature::Combine(int helix) {
     GM_boolean_o10_t o = pf::BodyBooleanOptions(cutout_ ? GM_boolean_subtract : GM_boolean_unite,
                                                 GM_boolean_keep_both, true, true, false);
     if (cutout_ || match.count > 0) o.topology_match = match.Fill();
+    double targetVolume = 0.0;
+    if (cutout_) pf::TopolEvalAmount(target_, 0.0, &targetVolume);
+    // whether the boolean took volume out of the target
+    const auto RemovedVolume = [&](double before) {
+        double after = before;
+        if (pf::TopolEvalAmount(target_, 0.0, &after) != GM_ERR_OK) return true;
+        return before - after > kNoVolume * std::max(1.0, before);
+    };
     pf::DebugCheckBody(target_, "HelixBase");
     if (!cutout_) pf::DebugCheckBody(helix, "HelixSecondary");
     int partition = 0;
@@ -405,6 +431,16 @@ HRESULT HelixFeature::Combine(int helix) {
     if (journal && cutout_) pf::JournalBooleanResult(raw, journalName.c_str());
     if (status) {
         return KernelFailure(featureError_ == kFeHelixSelfIntersects ? kHelixSelfIntersectFailure : status);
+    }
+    // A cut that left the target's volume as it was although its tools
+    // reach into the target has not cut (the boolean can miss a thread whose
+    // faces lie on the rod's cylinder on past the rod's end): refused.
+    if (cutout_ && !RemovedVolume(targetVolume)) {
+        if (mark.Goto() != GM_ERR_OK) return E_FAIL;
+        for (int h : tools)
+            if (ReachesInto(target_, h)) return KernelFailure(GM_ERR_bool_failed);
+        std::tie(status, bodies, raw) = boolean();
+        if (status) return KernelFailure(status);
     }
     // the tools are consumed
     for (int& h : helices_) h = 0;

@@ -28,6 +28,12 @@ V Unit(V a) {
     return n > 0.0 ? V{a.x / n, a.y / n, a.z / n} : V{0, 0, 0};
 }
 V Neg(V a) { return V{-a.x, -a.y, -a.z}; }
+// Whether two points of the limits lie within the session tolerance: the
+// limits then bound no length of the helix.
+bool NoLengthBetween(V a, V b) {
+    const V d = Sub(a, b);
+    return !(std::sqrt(Dot(d, d)) > McGetDistanceTolerance());
+}
 
 int SideToken(V n, V v) { return Dot(n, v) > kTiny ? GM_boolean_keep_front : GM_boolean_keep_back; }
 
@@ -258,9 +264,17 @@ int TrimBetweenPlanes(const HelixToolParameters& p, int* helix, const HostPlaneR
     bool fromParallel = false, toParallel = false;
     if (int err = AxisHit(p.axisStart, p.axisEnd, fo, fn, &hFrom, &fromParallel)) return err;
     if (int err = AxisHit(p.axisStart, p.axisEnd, to_, tn, &hTo, &toParallel)) return err;
-    V v = Unit(Sub(Of(hTo), Of(hFrom)));
-    if (fromParallel) v = Unit(Sub(Of(hTo), Of(*foot)));
-    else if (toParallel) v = Unit(Sub(Of(hFrom), Of(*foot)));
+    // the way from the first limit to the second (the axis' foot stands in
+    // for a limit along the axis)
+    V head = Of(hTo), tail = Of(hFrom);
+    if (fromParallel) {
+        tail = Of(*foot);
+    } else if (toParallel) {
+        head = Of(hFrom);
+        tail = Of(*foot);
+    }
+    if (!(fromParallel && toParallel) && NoLengthBetween(head, tail)) return kHelixGeneric;
+    const V v = Unit(Sub(head, tail));
 
     tagGUnitVector n{};
     const int fromFace = FirstFace(fromSheet), toFace = FirstFace(toSheet);
@@ -296,6 +310,7 @@ int TrimByPlaneAndFace(const HelixToolParameters& p, int* helix, const HostPlane
     sheets.Keep(faceSheet);
     V q{}, nF{};
     if (int err = FacePointAndNormal(FirstFace(faceSheet), &q, &nF)) return err;
+    if (NoLengthBetween(q, parallel ? Of(*foot) : Of(h))) return kHelixGeneric;
     const V v = Unit(Sub(q, parallel ? Of(*foot) : Of(h)));
     tagGUnitVector nP{};
     const int planeFace = FirstFace(planeSheet);
@@ -320,6 +335,7 @@ int TrimBetweenSheets(const HelixToolParameters& p, int* helix, int a, int b) {
         if (int err = NameFaces(p.domain, p.featureId, p.namingBody, a, true)) return err;
         if (int err = NameFaces(p.domain, p.featureId, p.namingBody, b, false)) return err;
     }
+    if (NoLengthBetween(qB, qA)) return kHelixGeneric;
     const V v = Unit(Sub(qB, qA));
     if (int err = SubtractSheet(helix, a, SideToken(nA, v))) return err;
     return SubtractSheet(helix, b, SideToken(nB, Neg(v)));

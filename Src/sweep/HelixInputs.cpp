@@ -15,6 +15,9 @@ namespace {
 constexpr double kRatioSet = 1e-8;
 constexpr double kEndPitchSet = 1e-8;
 constexpr double kInPlane = 1e-8;
+// The accuracy factors the guide helices and the sweep tolerance take: a
+// larger factor multiplies the work of the build without bound.
+constexpr double kMaxAccuracy = 100.0;
 
 enum class Read { Absent, NoInterface, Failed, Ok };
 
@@ -136,6 +139,9 @@ HRESULT JMGetHelixAxisData(const HelixInputRefs& in, IUnknown* firstProfile, uns
     if (HRESULT hr = Required(in.pitch, &pitch, out); FAILED(hr)) return hr;
     if (HRESULT hr = Required(in.turns, &turns, out); FAILED(hr)) return hr;
     if (HRESULT hr = Required(in.direction, &direction, out); FAILED(hr)) return hr;
+    // a pitch or turns left open may be any number up to zero (the axis gives
+    // them); no number is no value
+    if (std::isnan(pitch) || std::isnan(turns)) return Fail(out, kFeHelixInputValue);
     int hand = 0;
     if (!pf::CodeOfValue(direction, &hand)) return Fail(out, kFeHelixInputValue);
     if (hand != 1 && hand != 2) return Fail(out, kFeHelixInputValue);
@@ -158,6 +164,9 @@ HRESULT JMGetHelixAxisData(const HelixInputRefs& in, IUnknown* firstProfile, uns
     if (HRESULT hr = Optional(in.pitchRatio, &ratio, out); FAILED(hr)) return hr;
     if (HRESULT hr = Optional(in.startRadius, &r1, out); FAILED(hr)) return hr;
     if (HRESULT hr = Optional(in.endRadius, &r2, out); FAILED(hr)) return hr;
+    // a taper, pitch, ratio or radius that is no finite number is no value
+    for (double v : {taperAngle, endPitch, ratio, r1, r2})
+        if (!std::isfinite(v)) return Fail(out, kFeHelixInputValue);
     out->accuracy = 1.0;
     if (in.accuracy && in.accuracy->object) {
         IUnknown* obj = nullptr;
@@ -165,6 +174,7 @@ HRESULT JMGetHelixAxisData(const HelixInputRefs& in, IUnknown* firstProfile, uns
         double a = 1.0;
         if (SUCCEEDED(pf::ReadValue(obj, &a))) out->accuracy = a;
         obj->Release();
+        if (!std::isfinite(out->accuracy) || out->accuracy > kMaxAccuracy) return Fail(out, kFeHelixInputValue);
     }
 
     // 6. Completion.

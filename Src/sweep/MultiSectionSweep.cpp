@@ -6,6 +6,7 @@
 // one posting.
 #include "sweep/MultiSectionSweep.h"
 
+#include <gmkernel/gm_sweep.h>
 #include <tarnbrook/codes.h>
 
 #include <algorithm>
@@ -60,16 +61,18 @@ int MultiSweepStatusError(int status) {
     }
 }
 
-int MultiSweepScaleToken(int code) { return code == kScaleOption1 ? 23151 : 23150; }
+int MultiSweepScaleToken(int code) {
+    return code == kScaleOption1 ? GM_SWEEP2_scale_token_alternative : GM_SWEEP2_scale_token;
+}
 
 int MultiSweepTwistToken(int code) {
     switch (code) {
     case kTwistOption1:
-        return 21831;
+        return GM_sweep_twist_token_general;
     case kTwistOption2:
-        return 21830;
+        return GM_sweep_twist_token_unisurf;
     default:
-        return 21832;
+        return GM_sweep_twist_token;
     }
 }
 

@@ -1,8 +1,6 @@
 // The pipe penetration cache: pipes with the points where other pipes meet
 // them, cut pair by pair inside the cache's own kernel partition.
-#include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
-#include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/host_pipe_interfaces.h>
 #include <tarnbrook/pipe_penetration.h>
@@ -10,6 +8,7 @@
 #include <utility>
 
 #include "frame/Frame.h"
+#include "frame/PlatformPenetration.h"
 #include "frame/PlatformPipe.h"
 #include "sweep/PipePenetration.h"
 
@@ -36,22 +35,9 @@ void Drop(IUnknown*& p) {
 // operation, then the operation that follows it; both must succeed.
 HRESULT PersistentIdOf(IUnknown* object, unsigned long* id, const char* function) {
     *id = 0;
-    IJDocumentManager* manager = nullptr;
-    HRESULT hr = ReGetOwningDocument(object, &manager);
-    if (FAILED(hr)) {
-        TB_REPORT(hr, "ReGetOwningDocument", function);
-        return hr;
-    }
-    if (!manager) {
-        TB_REPORT(E_POINTER, "the object has no document", function);
-        return E_POINTER;
-    }
     int value = 0;
-    hr = manager->GetPersistentId(object, &value, 0);
-    if (SUCCEEDED(hr)) hr = manager->ClosePersistentId(value, 0);
-    manager->Release();
-    if (FAILED(hr)) {
-        TB_REPORT(hr, "the object's persistent id", function);
+    if (HRESULT hr = pf::OwningDocumentPersistentId(object, &value); FAILED(hr)) {
+        TB_REPORT(hr, hr == E_POINTER ? "the object has no document" : "the object's persistent id", function);
         return hr;
     }
     *id = static_cast<unsigned long>(static_cast<unsigned int>(value));
@@ -277,9 +263,9 @@ HRESULT CPipePenetration::Calculate() {
             continue;
         }
         int start = 0;
-        if (HRESULT hr = FsBeginPartitionEdit(partition_, 0, &start); FAILED(hr)) {
+        if (HRESULT hr = pf::BeginPenetrationEdit(partition_, &start); FAILED(hr)) {
             // A cut that cannot be bracketed is not made: both pipes are marked.
-            TB_REPORT(hr, "FsBeginPartitionEdit", kFunction);
+            TB_REPORT(hr, "the penetration cut's change bracket", kFunction);
             a->second.SetPenetrationError(kPipePenetrationFailed);
             b->second.SetPenetrationError(kPipePenetrationFailed);
             pf::RestorePartition(previous);
@@ -294,9 +280,9 @@ HRESULT CPipePenetration::Calculate() {
         if (FAILED(pair.result)) {
             a->second.SetPenetrationError(kPipePenetrationFailed);
             b->second.SetPenetrationError(kPipePenetrationFailed);
-            result = FsEndPartitionEdit(partition_, &end, 0, 1, start);
+            result = pf::EndPenetrationEdit(partition_, &end, true, start);
         } else {
-            result = FsEndPartitionEdit(partition_, &end, 0, 0, start);
+            result = pf::EndPenetrationEdit(partition_, &end, false, start);
         }
         pf::RestorePartition(previous);
     }

@@ -4,7 +4,9 @@
 #include "sweep/SweepAlongWire.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "frame/ComServer.h"
@@ -28,18 +30,10 @@ constexpr int kFailure = 3;
 constexpr const char* kSource = "Jmbsweep";
 constexpr const char* kFunction = "JMSweepAlongWire";
 
-// Kernel option tokens the sweep fills.
-constexpr int kToken2 = 21520;
-constexpr int kToken3 = 21832;
-constexpr int kToken4 = 22542;
-constexpr int kLawMethod = 8500;
 constexpr int kCapCode = 3;
 // The tracked sweep's record.
 constexpr int kTrackedRecordVersion = 6;
 constexpr int kLawMagnitudeKind = 1;
-constexpr int kScaleToken = 23150;
-constexpr int kUpdateToken = 23250;
-constexpr int kProfileLawToken = 23290;
 // The debug flag that journals the sweep's inputs and result.
 constexpr int kJournalFlag = 5;
 
@@ -50,7 +44,7 @@ GM_sweep_law_t emptyLaw() {
     GM_sweep_law_t law{};
     law.kind = GM_sweep_law_none;
     law.member_c = kLawMagnitudeKind;
-    law.knot_type = kLawMethod;
+    law.knot_type = GM_sweep_law_knots_uniform;
     return law;
 }
 
@@ -152,6 +146,126 @@ void markMergedFaces(int body, const std::vector<FacePoint>& before) {
     }
 }
 
+// Whether the profile's plane has a finite origin and a normal with a
+// direction: the start vertex and the path's orientation are measured from it.
+bool PlaneIsUsable(const SweepProfilePlane& plane) {
+    constexpr double kShortestNormal = 1e-12;
+    const tagGPosition& o = plane.origin;
+    const tagGUnitVector& n = plane.normal;
+    for (double c : {o.x, o.y, o.z, n.x, n.y, n.z})
+        if (!std::isfinite(c)) return false;
+    return std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) > kShortestNormal;
+}
+
+// The path's edges in walk order from the start vertex (the path is one
+// chain, oriented from there).
+std::vector<int> PathWalk(int start, const std::vector<int>& edges) {
+    std::vector<int> walk;
+    std::vector<bool> used(edges.size(), false);
+    int at = start;
+    for (size_t n = 0; n < edges.size(); ++n) {
+        bool stepped = false;
+        for (size_t i = 0; i < edges.size() && !stepped; ++i) {
+            int v[2] = {0, 0};
+            if (used[i] || pf::EdgeAskVertices(edges[i], v) || (v[0] != at && v[1] != at)) continue;
+            used[i] = true;
+            walk.push_back(edges[i]);
+            at = v[0] == at ? v[1] : v[0];
+            stepped = true;
+        }
+        if (!stepped) break;
+    }
+    return walk;
+}
+
+// The walk position (from 1) of the path edge a side face runs along: the
+// edge nearest a point inside the face; 0 when none is found.
+int PathPositionOf(int face, const std::vector<int>& walk) {
+    double p[3];
+    if (pf::FaceMidPoint(face, p) != GM_ERR_OK) return 0;
+    const tagGPosition point = McMakePosition(p[0], p[1], p[2]);
+    int best = 0;
+    double nearest = 0;
+    for (size_t i = 0; i < walk.size(); ++i) {
+        bool found = false;
+        double d = 0;
+        if (pf::TopolRangeVector(walk[i], point, &found, &d) != GM_ERR_OK || !found) continue;
+        if (!best || d < nearest) {
+            best = static_cast<int>(i) + 1;
+            nearest = d;
+        }
+    }
+    return best;
+}
+
+// The profile edges each side face of the map was swept from, in map order.
+std::vector<std::pair<int, std::vector<int>>> SideSources(const tagJMFaceToEdgeMap& map) {
+    std::vector<std::pair<int, std::vector<int>>> sides;
+    for (int i = 0; i < map.count; ++i) {
+        const int face = map.faces[i];
+        if (!face || map.startCaps.Contains(face) || map.endCaps.Contains(face)) continue;
+        auto it = std::find_if(sides.begin(), sides.end(), [&](const auto& s) { return s.first == face; });
+        if (it == sides.end()) it = sides.insert(sides.end(), {face, {}});
+        for (int k = 0; k < map.edgeCounts[i]; ++k)
+            if (std::find(it->second.begin(), it->second.end(), map.edges[i][k]) == it->second.end())
+                it->second.push_back(map.edges[i][k]);
+    }
+    for (auto& s : sides) std::sort(s.second.begin(), s.second.end());
+    return sides;
+}
+
+// Names a side face from its profile edges and the walk position of the
+// path edge it runs along: a profile edge swept along several path edges
+// gives one face per path edge, each with a name of its own.
+HRESULT NameSideAlongPath(IUnknown* feature, int face, const std::vector<int>& sources, int position,
+                          int namingContext) {
+    int featureId = 0;
+    ComPtr<IUnknown> domain;
+    if (FAILED(pf::GetFeatureId(feature, &featureId)) || FAILED(pf::GetFeatureDomain(feature, domain.ReleaseAndGetAddressOf())) ||
+        !domain)
+        return E_FAIL;
+    TokenList tokens, ids;
+    for (int source : sources) {
+        constexpr int kIdRoom = 15;
+        int local[kIdRoom];
+        int n = 0;
+        if (pf::AskNameIds(source, local, kIdRoom, &n) < 0) return E_FAIL;
+        for (int k = 0; k < std::min(n, kIdRoom); ++k) ids.AddTail(local[k]);
+        int token = 0;
+        if (JMAttributeHasTokenAttribute(source, &token, nullptr) == 0) tokens.AddTail(token);
+    }
+    tokens.AddTail(position);
+    pf::RemoveNames(face, 1);
+    return JMCreateUnknownEntityPath(domain.Get(), face, featureId, namingContext, &tokens, &ids);
+}
+
+// Names the swept faces: the side faces from their profile edges, the caps
+// as top and bottom caps; side faces that share their profile edges with
+// another side face are named apart by their path edge.
+HRESULT NameSweptFaces(IUnknown* feature, tagJMFaceToEdgeMap* map, bool capped, int start,
+                       const std::vector<int>& pathEdges, int namingContext) {
+    const auto sides = SideSources(*map);
+    std::vector<std::pair<int, const std::vector<int>*>> apart;
+    for (const auto& s : sides)
+        if (std::count_if(sides.begin(), sides.end(), [&](const auto& o) { return o.second == s.second; }) > 1)
+            apart.emplace_back(s.first, &s.second);
+    // the shared ones are left out of the common naming
+    const std::vector<int> faces(map->faces, map->faces + map->count);
+    for (int i = 0; i < map->count; ++i)
+        if (std::any_of(apart.begin(), apart.end(), [&](const auto& a) { return a.first == faces[i]; }))
+            map->faces[i] = 0;
+    const HRESULT named = JMMonikerTableAttributeSecondarySolidSweepMerged(
+        feature, map, capped ? kCapCode : 0, capped ? &map->startCaps : nullptr, capped ? kCapCode : 0,
+        capped ? &map->endCaps : nullptr, namingContext);
+    std::copy(faces.begin(), faces.end(), map->faces);
+    if (FAILED(named) || apart.empty()) return named;
+    const std::vector<int> walk = PathWalk(start, pathEdges);
+    for (const auto& [face, sources] : apart)
+        if (FAILED(NameSideAlongPath(feature, face, *sources, PathPositionOf(face, walk), namingContext)))
+            return E_FAIL;
+    return S_OK;
+}
+
 }  // namespace
 
 SweepSettings SweepSettingsFor(unsigned version, int type) {
@@ -166,14 +280,14 @@ SweepSettings SweepSettingsFor(unsigned version, int type) {
         s.flag1 = f1;
         s.flag2 = f2;
     };
-    if (inF(type) && version < 3) set(22210, 1e-5, false, false);
-    else if (inT(type) && version < 17) set(22210, 1e-5, false, false);
-    else if (inF(type) && version <= 5) set(22211, 1e-6, true, false);
-    else if (inF(type) && version == 6) set(22212, 1e-6, true, true);
-    else if (inF(type)) set(22213, 1e-6, true, true);
-    else if (inT(type)) set(22213, 1e-6, true, true);
-    else if (type == 109) set(22211, 1e-6, true, false);
-    else set(22210, 1e-5, false, false);
+    if (inF(type) && version < 3) set(GM_sweep_mode_plain, 1e-5, false, false);
+    else if (inT(type) && version < 17) set(GM_sweep_mode_plain, 1e-5, false, false);
+    else if (inF(type) && version <= 5) set(GM_sweep_mode_helical_path, 1e-6, true, false);
+    else if (inF(type) && version == 6) set(GM_sweep_mode_transition, 1e-6, true, true);
+    else if (inF(type)) set(GM_sweep_mode_axis_path, 1e-6, true, true);
+    else if (inT(type)) set(GM_sweep_mode_axis_path, 1e-6, true, true);
+    else if (type == 109) set(GM_sweep_mode_helical_path, 1e-6, true, false);
+    else set(GM_sweep_mode_plain, 1e-5, false, false);
     return s;
 }
 
@@ -304,6 +418,7 @@ extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingConte
                                 const int* sweepToken4) {
     if (outFaceMap) *outFaceMap = nullptr;
     if (!profile || !outBody) return kFailure;
+    if (profilePlane && !PlaneIsUsable(*profilePlane)) return kFailure;
     const SweepSettings s = SweepSettingsFor(version, featureType);
     const bool f = inF(featureType), t = inT(featureType);
 
@@ -368,15 +483,15 @@ extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingConte
     GM_swept_body_o_t o{};
     o.o_t_version = 8;
     o.alignment = alignment;
-    o.path_token = kToken2;
-    o.twist_token = kToken3;
+    o.path_token = GM_sweep_path_token;
+    o.twist_token = GM_sweep_twist_token;
     o.twist = emptyLaw();
     o.scale = emptyLaw();
     o.mode = s.mode;
     o.tolerance = s.tolerance;
     o.flag_a = s.flag1;
     o.flag_b = s.flag2;
-    o.end_scale = kToken4;
+    o.end_scale = GM_sweep_end_scale_none;
     int pathVertex = start;
     if (version > 17 && (f || t) && std::find(pathVertices.begin(), pathVertices.end(), start) == pathVertices.end()) {
         o.n_path_vertices = 1;
@@ -411,9 +526,9 @@ extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingConte
             t.have_direction = 1;
             t.direction = GM_vector_t{{direction->x, direction->y, direction->z}};
         }
-        t.scale = sweepToken4 ? *sweepToken4 : kScaleToken;
-        t.update = kUpdateToken;
-        t.profile_law = kProfileLawToken;
+        t.scale = sweepToken4 ? *sweepToken4 : GM_SWEEP2_scale_token;
+        t.update = GM_SWEEP2_update_token;
+        t.profile_law = GM_SWEEP2_profile_law_token;
         // Scale and twist laws, linear from the start vertex to the path's
         // other end, only under the process-wide scale-and-twist flag; an
         // end value of exactly 0.0 leaves its law empty.
@@ -489,11 +604,9 @@ extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingConte
                                                                    &pathRecord, 1, version, featureType, nullptr)))
                 return kFailure;
         }
-        const bool capped = open != 0;
-        if (FAILED(JMMonikerTableAttributeSecondarySolidSweepMerged(
-                feature, map.map, capped ? kCapCode : 0, capped ? &map.map->startCaps : nullptr, capped ? kCapCode : 0,
-                capped ? &map.map->endCaps : nullptr, namingContext)))
-            return kFailure;
+        std::vector<int> pathEdges;
+        if (int err = pf::BodyAskEdges(path, pathEdges)) return err;
+        if (FAILED(NameSweptFaces(feature, map.map, open != 0, start, pathEdges, namingContext))) return kFailure;
     }
     *outBody = owned.Release();
     if (outFaceMap) *outFaceMap = std::exchange(map.map, nullptr);

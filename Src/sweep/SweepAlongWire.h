@@ -5,6 +5,7 @@
 
 #include <com/com.h>
 #include <gmkernel/gm_ops.h>
+#include <gmkernel/gm_sweep.h>
 #include <mathcore/mathcore.h>
 
 #include "frame/FaceToEdgeMap.h"
@@ -45,7 +46,7 @@ struct SweepSettings {
     bool tracked = false;     // the tracked-sweep route
     bool refit = false;       // the profile is refitted (else fitted in place)
     double refitTolerance = 1e-8;
-    int mode = 22210;
+    int mode = GM_sweep_mode_plain;
     double tolerance = 1e-5;
     bool flag1 = false;
     bool flag2 = false;

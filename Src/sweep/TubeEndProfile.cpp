@@ -202,6 +202,9 @@ int LayOutTubeEndProfile(const TubeEndRequest& rq, TubeEndProfile* profile) {
     if (!(c >= kEndAngleMin && c <= kEndAngleMax)) return kFeEndAngle;
     if (!wallShape && rq.shape != kTreatDome) return -1;
     if (rq.shape == kTreatNeck && rq.a - rq.D > tol) return kFeEndNeckTooLarge;
+    // a neck whose outside is no wider than its two walls leaves no bore:
+    // its wall would reach the axis
+    if (rq.shape == kTreatNeck && (!(rq.a > tol) || !(rq.a - 2 * rq.t > tol))) return kFeEndBoreTooSmall;
     if ((rq.shape == kTreatU || rq.shape == kTreatV) && (rq.D - 2 * rq.t) - rq.a > tol) return kFeEndBoreTooSmall;
     if ((rq.shape == kTreatU || rq.shape == kTreatNeck) && !(b > 0)) return kFeEndNoLength;
     if (!rq.endIsLine) return kFeEndNotLine;

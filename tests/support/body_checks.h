@@ -6,6 +6,7 @@
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <gtest/gtest.h>
+#include <entlist/taglist.h>
 #include <namingsvc/namingsvc.h>
 
 #include <algorithm>
@@ -42,4 +43,56 @@ inline std::vector<std::vector<int>> SortedFaceNames(int body) {
     GM_MEMORY_free(faces);
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// The stored path of each face of the body (the bytes a host keeps for a
+// reference to the face), in the kernel's order of faces.
+inline std::vector<std::vector<unsigned char>> StoredFacePaths(int body) {
+    std::vector<std::vector<unsigned char>> out;
+    int n = 0;
+    int* faces = nullptr;
+    GM_BODY_ask_faces(body, &n, &faces);
+    for (int i = 0; i < n; ++i) {
+        NmPath* path = nullptr;
+        std::vector<unsigned char> bytes;
+        if (SUCCEEDED(NmCreateEntityPath(faces[i], body, nullptr, &path, nullptr, 1)) && path) {
+            int length = 0;
+            unsigned char* data = nullptr;
+            if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
+            NmFreePathBytes(data);
+            NmFreePath(path);
+        }
+        EXPECT_FALSE(bytes.empty()) << "face " << faces[i] << " has no path";
+        out.push_back(std::move(bytes));
+    }
+    GM_MEMORY_free(faces);
+    return out;
+}
+
+// The faces of the body a stored path resolves to.
+inline std::vector<int> ResolveStoredPath(const std::vector<unsigned char>& bytes, int body) {
+    NmPath* path = nullptr;
+    if (FAILED(NmLoadPath(static_cast<int>(bytes.size()), bytes.data(), nullptr, &path, 0, 0)) || !path) return {};
+    TAG_LIST bodies, found;
+    bodies.Add(body);
+    NmResolvePath(path, &bodies, nullptr, &found, 0, 0, 0, 0, 0, 1);
+    NmFreePath(path);
+    return std::vector<int>(found.Data(), found.Data() + found.Count());
+}
+
+// Face by face: every stored path finds exactly one face of the body, and
+// no two paths find the same face. Gives the face each path found (0 where
+// it found none or several).
+inline std::vector<int> ExpectEachPathFindsItsOwnFace(const std::vector<std::vector<unsigned char>>& paths,
+                                                      int body) {
+    std::vector<int> found;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::vector<int> faces = ResolveStoredPath(paths[i], body);
+        EXPECT_EQ(faces.size(), 1u) << "path " << i << " finds " << faces.size() << " faces";
+        found.push_back(faces.size() == 1 ? faces[0] : 0);
+    }
+    std::vector<int> sorted = found;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << "two paths find one face";
+    return found;
 }

@@ -624,6 +624,18 @@ static int pipeAlongSpine(int profile, int path, const TopoDS_Shape& pathShape, 
         results->status = GM_sweep_status_bad_law;
         return GM_ERR_OK;
     }
+    // a scale law may carry the profile out of the model box
+    {
+        Bnd_Box box;
+        BRepBndLib::Add(solid, box);
+        double x0, y0, z0, x1, y1, z1;
+        box.Get(x0, y0, z0, x1, y1, z1);
+        for (double c : {x0, y0, z0, x1, y1, z1})
+            if (!(std::fabs(c) <= GM_SIZE_BOX)) {
+                results->status = GM_sweep_status_bad_law;
+                return GM_ERR_OK;
+            }
+    }
     const int body = newBody(solid, partitionOf(path));
     if (body <= 0) return GM_ERR_general;
 

@@ -26,13 +26,12 @@
 #include <vector>
 
 #include "ops_common.h"
+#include "sweep_checks.h"
 
 using namespace gmk;
 using namespace gmk::ops;
 
 namespace {
-
-constexpr int kCurvatureSamples = 24;
 
 // The path's edges in chain order from the start vertex, each oriented to
 // run away from it; false when the edges do not make one chain from there.
@@ -83,36 +82,6 @@ bool chainFrom(const TopoDS_Shape& path, const TopoDS_Vertex& startIn, BRepBuild
         at = TopExp::LastVertex(oriented, Standard_True);
     }
     return true;
-}
-
-// The smallest radius of curvature along the path (infinite for lines).
-double smallestRadius(const TopoDS_Wire& path) {
-    double smallest = Precision::Infinite();
-    for (TopExp_Explorer e(path, TopAbs_EDGE); e.More(); e.Next()) {
-        BRepAdaptor_Curve c(TopoDS::Edge(e.Current()));
-        if (c.GetType() == GeomAbs_Line) continue;
-        BRepLProp_CLProps props(c, 2, Precision::Confusion());
-        for (int i = 0; i <= kCurvatureSamples; ++i) {
-            props.SetParameter(c.FirstParameter() + (c.LastParameter() - c.FirstParameter()) * i / kCurvatureSamples);
-            const double k = props.Curvature();
-            if (k > Precision::Confusion()) smallest = std::min(smallest, 1.0 / k);
-        }
-    }
-    return smallest;
-}
-
-// How far the profile reaches from the path's start, across the path.
-double profileReach(const TopoDS_Shape& profile, const gp_Pnt& start, const gp_Dir& tangent) {
-    double reach = 0;
-    for (TopExp_Explorer e(profile, TopAbs_EDGE); e.More(); e.Next()) {
-        BRepAdaptor_Curve c(TopoDS::Edge(e.Current()));
-        for (int i = 0; i <= kCurvatureSamples; ++i) {
-            const gp_Vec d(start, c.Value(c.FirstParameter() + (c.LastParameter() - c.FirstParameter()) * i /
-                                                                     kCurvatureSamples));
-            reach = std::max(reach, (d - gp_Vec(tangent) * d.Dot(gp_Vec(tangent))).Magnitude());
-        }
-    }
-    return reach;
 }
 
 int finish(GM_swept_body_r_t* results, int status) {
@@ -172,19 +141,21 @@ int sweepProfile(GM_tag_t profile, GM_tag_t path, GM_tag_t start_vertex, const G
     TopoDS_Wire sweptLoop;
     for (TopExp_Explorer w(profileCopy.Shape(), TopAbs_WIRE); w.More(); w.Next()) sweptLoop = TopoDS::Wire(w.Current());
 
-    // a profile reaching past the path's centre of curvature folds over
     {
-        TopoDS_Vertex first, last;
-        TopExp::Vertices(sweptPath, first, last);
-        BRepAdaptor_Curve c0(TopoDS::Edge(TopExp_Explorer(sweptPath, TopAbs_EDGE).Current()));
         gp_Pnt p;
-        gp_Vec d;
-        const TopoDS_Edge e0 = TopoDS::Edge(TopExp_Explorer(sweptPath, TopAbs_EDGE).Current());
-        const bool reversed = e0.Orientation() == TopAbs_REVERSED;
-        c0.D1(reversed ? c0.LastParameter() : c0.FirstParameter(), p, d);
-        if (d.Magnitude() > Precision::Confusion() &&
-            profileReach(sweptLoop, p, gp_Dir(d)) >= smallestRadius(sweptPath) - Precision::Confusion())
-            return finish(results, GM_sweep_status_self_intersect);
+        gp_Dir tangent;
+        if (startTangent(sweptPath, p, tangent)) {
+            // a face in a plane that holds the path sweeps into no volume
+            if (nFaces) {
+                BRepLib_FindSurface plane(face, 1e-7, Standard_True);
+                Handle(Geom_Plane) pl = Handle(Geom_Plane)::DownCast(plane.Surface());
+                if (!pl.IsNull() && profileAlongTangent(gp_Vec(pl->Axis().Direction()), tangent))
+                    return finish(results, GM_sweep_status_bad_profile);
+            }
+            // a profile reaching past the path's centre of curvature folds over
+            if (reachAcross(sweptLoop, p, tangent) >= smallestBendRadius(sweptPath) - Precision::Confusion())
+                return finish(results, GM_sweep_status_self_intersect);
+        }
     }
 
     BRepOffsetAPI_MakePipeShell ps(sweptPath);
@@ -211,7 +182,9 @@ int sweepProfile(GM_tag_t profile, GM_tag_t path, GM_tag_t start_vertex, const G
         BRepGProp::VolumeProperties(swept, g);
         if (g.Mass() < 0) swept.Reverse();
     }
-    if (!isValidShape(swept)) return finish(results, GM_sweep_status_self_intersect);
+    // a result the check rejects, or whose faces cross one another (a path
+    // that crosses itself), is no tool
+    if (!isValidShape(swept) || selfInterferes(swept)) return finish(results, GM_sweep_status_self_intersect);
 
     const int body = newBody(swept, partitionOf(path));
     if (body <= 0) return GM_ERR_general;

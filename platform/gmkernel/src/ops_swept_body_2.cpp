@@ -46,12 +46,21 @@
 // | record's tolerance, at least 1e-6); the path given as a |                                 |
 // | guide with a record vertex off the path                 |                                 |
 // | several guides: see ops_swept_guides.cpp (21583, 21584, |                                 |
-// | 21586, 21588-21590)                                     |                                 |
+// | 21588-21590)                                            |                                 |
 // | (GM_SWEEP2_too_many_guides 21585 is no longer answered: |                                 |
 // | any number of guides is followed)                       |                                 |
-// | BRepCheck_Analyzer rejects the result                   | GM_SWEEP2_invalid_result 21586  |
+// | a closed profile in a plane that holds the path's       | GM_SWEEP2_bad_profile 21582     |
+// | tangent at its path vertex (it sweeps no volume)        |                                 |
 // | a match is off its profiles, crossing or inconsistent   | GM_SWEEP2_bad_matches 21587     |
-// | matched profiles of unequal edge counts                 | GM_SWEEP2_match_counts 21588    |
+// | a self-intersecting result: a profile reaching past the | GM_SWEEP2_self_intersect 21588  |
+// | path's tightest centre of curvature, faces of the       |                                 |
+// | result that cross one another (selfInterferes), a       |                                 |
+// | result BRepCheck_Analyzer rejects; with several         |                                 |
+// | profiles also matched profiles of unequal edge counts   |                                 |
+// | (GM_SWEEP2_match_counts): their faces cannot meet edge  |                                 |
+// | to edge                                                 |                                 |
+// | (21586 is no longer answered; the statuses are those of |                                 |
+// | GM_BODY_make_swept_body, see gm_ops.h)                  |                                 |
 // | closed profiles whose pipe MakeSolid cannot close       | GM_SWEEP2_not_closed 21589      |
 // | MakePipeShell not done                                  | GM_SWEEP2_build_failed 21590    |
 // | no version-6 record, an unknown alignment token, a law  | GM_SWEEP2_bad_options 21592     |
@@ -59,10 +68,12 @@
 // | guide, a twist law with alignment 21561 or 21563        |                                 |
 #include "gmkernel/gm.h"
 #include "gmkernel/gm_ops.h"
+#include "gmkernel/gm_sweep.h"
 #include "loft_profile.h"
 #include "ops.h"
 #include "ops_common.h"
 #include "swept_guides.h"
+#include "sweep_checks.h"
 #include "topology.h"
 
 #include <BRepAdaptor_Curve.hxx>
@@ -489,10 +500,55 @@ bool equalCounts(const std::vector<Profile>& ps) {
     return true;
 }
 
+// The point and unit tangent of the ordered path at one of its vertices:
+// along the edge leaving it (the far end of an open path: the last edge's
+// end); false when the vertex is not on the path.
+bool tangentAt(const TopoDS_Wire& path, const TopoDS_Shape& v, gp_Pnt& at, gp_Dir& tangent) {
+    std::vector<TopoDS_Edge> edges;
+    std::vector<TopoDS_Vertex> starts;
+    walk(path, edges, starts);
+    const int k = positionOn(edges, starts, BRep_Tool::IsClosed(path) == Standard_True, v);
+    if (k < 0 || edges.empty()) return false;
+    const bool atEnd = k == (int)edges.size();
+    const TopoDS_Edge& e = edges[(size_t)(atEnd ? k - 1 : k)];
+    BRepAdaptor_Curve c(e);
+    const bool reversed = e.Orientation() == TopAbs_REVERSED;
+    gp_Vec d;
+    c.D1(reversed != atEnd ? c.LastParameter() : c.FirstParameter(), at, d);
+    if (reversed) d.Reverse();
+    if (d.Magnitude() <= Precision::Confusion()) return false;
+    tangent = gp_Dir(d);
+    return true;
+}
+
+// The profiles against the path, before the pipe is built: a closed profile
+// in a plane that holds the path's tangent at its path vertex sweeps into
+// no volume (21582); a profile reaching past the path's tightest centre of
+// curvature (scaled by the law) folds the swept faces over one another
+// (21588).
+Outcome checkProfilesOnPath(const std::vector<Profile>& ps, const TopoDS_Wire& path, int pathBody,
+                            const GM_tag_t* pathVertices, const LinearLaw& scale) {
+    const double bend = smallestBendRadius(path);
+    const double grow = scale.set ? std::max({1.0, scale.atStart, scale.atEnd}) : 1.0;
+    for (size_t i = 0; i < ps.size(); ++i) {
+        TopoDS_Shape v;
+        gp_Pnt at;
+        gp_Dir tangent;
+        if (shapeOf(pathVertices[i], v) || !tangentAt(path, v, at, tangent)) continue;
+        if (ps[i].closed && profileAlongTangent(loopNormal(ps[i]), tangent))
+            return fail(GM_SWEEP2_bad_profile, {ps[i].body});
+        if (grow * reachAcross(wireOf(ps[i]), at, tangent) >= bend - Precision::Confusion())
+            return fail(GM_SWEEP2_self_intersect, {ps[i].body, pathBody});
+    }
+    return Outcome{};
+}
+
 // The sweep on read inputs; fills the result (body and tracks) on success.
 Outcome sweep(const std::vector<Profile>& ps, const TopoDS_Wire& path, int pathBody, const GM_tag_t* pathVertices,
               const TopoDS_Wire* guide, BRepFill_TypeOfContact contact, const GM_BODY_sweep_o6_t& o,
               const LinearLaw& scale, const LinearLaw& twist, GM_BODY_make_swept_body_2_r_t* r, int* err) {
+    if (Outcome o6 = checkProfilesOnPath(ps, path, pathBody, pathVertices, scale); o6.status != GM_SWEEP2_ok)
+        return o6;
     // The result shares nothing with the inputs: the pipe runs on copies.
     BRepBuilderAPI_Copy pathCopy(path);
     const TopoDS_Wire spine = TopoDS::Wire(pathCopy.Shape());
@@ -537,10 +593,12 @@ Outcome sweep(const std::vector<Profile>& ps, const TopoDS_Wire& path, int pathB
         TopoDS_Shape v;
         shapeOf(pathVertices[i], v);
         const TopoDS_Vertex at = TopoDS::Vertex(pathCopy.ModifiedShape(v));
+        // each profile is swept as it lies: a profile at an angle to the
+        // path is not turned square to it
         if (scale.set)
-            pipe.SetLaw(copies.back()->Shape(), scaleFunction(scale), at, Standard_False, Standard_True);
+            pipe.SetLaw(copies.back()->Shape(), scaleFunction(scale), at, Standard_False, Standard_False);
         else
-            pipe.Add(copies.back()->Shape(), at, Standard_False, Standard_True);
+            pipe.Add(copies.back()->Shape(), at, Standard_False, Standard_False);
     }
     const bool solid = ps[0].closed;
     try {
@@ -551,7 +609,9 @@ Outcome sweep(const std::vector<Profile>& ps, const TopoDS_Wire& path, int pathB
     if (!pipe.IsDone()) return fail(GM_SWEEP2_build_failed, {pathBody});
     if (solid && !pipe.MakeSolid()) return fail(GM_SWEEP2_not_closed, {pathBody});
     const TopoDS_Shape result = pipe.Shape();
-    if (!isValidShape(result)) return fail(GM_SWEEP2_invalid_result, {pathBody});
+    // a result the check rejects, or whose faces cross one another (a path
+    // that crosses itself, sections that cross), is no tool
+    if (!isValidShape(result) || selfInterferes(result)) return fail(GM_SWEEP2_self_intersect, {pathBody});
     if (guide && !onResult(*guide, result, std::max(10 * o.tolerance, kGuideGap)))
         return fail(GM_SWEEP2_bad_guide, {pathBody});
 

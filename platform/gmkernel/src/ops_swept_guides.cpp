@@ -50,8 +50,12 @@
 // | neighbouring profiles of unequal edge counts                | GM_SWEEP2_match_counts 21588 |
 // | closed profiles whose sections do not close into a solid    | GM_SWEEP2_not_closed 21589   |
 // | the loft of a path edge fails                               | GM_SWEEP2_build_failed 21590 |
-// | BRepCheck_Analyzer rejects the result                       | GM_SWEEP2_invalid_result 21586 |
+// | BRepCheck_Analyzer rejects the result                       | GM_SWEEP2_self_intersect 21588 |
+// (The faces of a guided result are not put to the self-interference test
+// the other sweeps ask: on its lofted surfaces the test takes seconds.)
 #include "swept_guides.h"
+
+#include "gmkernel/gm_sweep.h"
 
 #include "gmkernel/gm.h"
 #include "ops.h"
@@ -914,7 +918,7 @@ int GuidedSweep::run(GM_BODY_make_swept_body_2_r_t* r, std::vector<int>& faults,
         BRepLib::OrientClosedSolid(s);
         result = s;
     }
-    if (!isValidShape(result)) return fail(Failure{GM_SWEEP2_invalid_result, {pathBody_}});
+    if (!isValidShape(result)) return fail(Failure{GM_SWEEP2_self_intersect, {pathBody_}});
     for (const SweepGuide& g : guides_)
         if (!alongEdges(g.wire, result, std::max(10 * o_.tolerance, 1e-6)))
             return fail(Failure{GM_SWEEP2_bad_guide, {g.body}});

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -166,19 +167,27 @@ TEST_F(HelixScene, RectangleNamesCapsAndSideFacesThatSurviveAPitchChange) {
     EXPECT_NEAR(BodyBox(Body()).coord[5], 13.0, 1e-3);
 }
 
+// A profile 6 high with a pitch of 5 overlaps itself a turn on: the sweep
+// of such turns is refused. From one whole turn on, before version 3, the
+// turns are found touching first and the refusal says so (141); from
+// version 3, and short of a whole turn (where the last turn's end still
+// overlaps the first's start by 1), the sweep's own status is posted
+// (21588). No row posts a body with the warning 2301.
 TEST_F(HelixScene, TurnsThatTouchWarnOnlyBeforeVersionThree) {
-    // A profile 6 high with a pitch of 5 overlaps itself a turn on.
     struct Row {
         const char* name;
         int version;
         double turns;
+        HRESULT status;
         int featureError;
     };
     const Row rows[] = {
-        {"version 2, 1.5 turns", 2, 1.5, 2301},
-        {"version 3, 1.5 turns", 3, 1.5, 0},
-        {"version 2, one turn", 2, 1.0, 2301},
-        {"version 2, just below one turn", 2, 0.99999999999 - 1e-12, 0},
+        {"version 2, 1.5 turns", 2, 1.5, JM_E_RECOMPUTE_FAILED, pf::FeatureErrorFromKernelError(141)},
+        {"version 3, 1.5 turns", 3, 1.5, JM_E_RECOMPUTE_FAILED,
+         pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect)},
+        {"version 2, one turn", 2, 1.0, JM_E_RECOMPUTE_FAILED, pf::FeatureErrorFromKernelError(141)},
+        {"version 2, just below one turn", 2, 0.99999999999 - 1e-12, JM_E_RECOMPUTE_FAILED,
+         pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -190,16 +199,8 @@ TEST_F(HelixScene, TurnsThatTouchWarnOnlyBeforeVersionThree) {
         auto f = Helix("JMHelixProtrusionFunction", false, {Polygon({{9, 0}, {10, 0}, {10, 6}, {9, 6}})}, in,
                        row.version);
         RecomputeResult r = doc_->Recompute(f.Get());
-        if (row.featureError == 2301) {
-            // the body is built and posted with the warning, or the sweep of
-            // an overlapping profile fails and says why
-            EXPECT_TRUE(r.status == S_OK || r.featureError == pf::FeatureErrorFromKernelError(141));
-            if (r.status == S_OK) {
-                EXPECT_EQ(r.featureError, 2301);
-            }
-        } else {
-            EXPECT_NE(r.featureError, 2301);
-        }
+        EXPECT_EQ(r.status, row.status);
+        EXPECT_EQ(r.featureError, row.featureError);
     }
 }
 
@@ -1096,3 +1097,127 @@ TEST_P(HelixResultFaults, FailWithTheRodAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Faults, HelixResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
 
 }  // namespace
+
+// Helix numbers that describe no spring are refused and the rod stays as it
+// was: a NaN pitch, turns, end pitch, pitch ratio, start or end radius,
+// taper or accuracy (feature error 20); an accuracy factor above 100, which
+// would only multiply the work of the build (20, whichever route the
+// version takes); a taper of +-1.5707 rad, whose end radius lies some 2e5
+// out (the model box is +-1000) or through the axis (the build fails, 3).
+TEST_F(HelixScene, HelixNumbersThatDescribeNoSpringAreRefused) {
+    const double nan = std::nan("");
+    const int notBuilt = pf::FeatureErrorFromKernelError(tb::helix::kHelixGeneric);
+    struct Row {
+        const char* name;
+        void (*set)(HelixInputs&, double);
+        int version;
+        int featureError;
+    };
+    const Row rows[] = {
+        {"NaN pitch", [](HelixInputs& in, double n) { in.pitch = n; }, 5, tb::helix::kFeHelixInputValue},
+        {"NaN turns", [](HelixInputs& in, double n) { in.turns = n; }, 5, tb::helix::kFeHelixInputValue},
+        {"NaN end pitch", [](HelixInputs& in, double n) { in.endPitch = n; }, 5, tb::helix::kFeHelixInputValue},
+        {"NaN pitch ratio", [](HelixInputs& in, double n) { in.ratio = n; }, 5, tb::helix::kFeHelixInputValue},
+        {"NaN start radius", [](HelixInputs& in, double n) { in.startRadius = n; }, 5,
+         tb::helix::kFeHelixInputValue},
+        {"NaN end radius", [](HelixInputs& in, double n) { in.endRadius = n; }, 5, tb::helix::kFeHelixInputValue},
+        {"NaN taper", [](HelixInputs& in, double n) { in.taperAngle = n; }, 5, tb::helix::kFeHelixInputValue},
+        {"NaN accuracy", [](HelixInputs& in, double n) { in.accuracy = n; }, 5, tb::helix::kFeHelixInputValue},
+        {"accuracy 10000, version 1", [](HelixInputs& in, double) { in.accuracy = 10000; }, 1,
+         tb::helix::kFeHelixInputValue},
+        {"accuracy 10000, version 5", [](HelixInputs& in, double) { in.accuracy = 10000; }, 5,
+         tb::helix::kFeHelixInputValue},
+        {"taper 1.5707 outward",
+         [](HelixInputs& in, double) {
+             in.taperAngle = 1.5707;
+             in.taperSense = 5;
+         },
+         5, notBuilt},
+        {"taper 1.5707 inward",
+         [](HelixInputs& in, double) {
+             in.taperAngle = 1.5707;
+             in.taperSense = 4;
+         },
+         5, notBuilt},
+        {"taper 1.5707 outward, version 1",
+         [](HelixInputs& in, double) {
+             in.taperAngle = 1.5707;
+             in.taperSense = 5;
+         },
+         1, notBuilt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Rod(10, 40);
+        const PartState was = State();
+        HelixInputs in;
+        row.set(in, nan);
+        auto f = Helix("JMHelixProtrusionFunction", true, {Circle(1, 10)}, in, row.version);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.featureError);
+        ExpectUnchanged(was);
+    }
+}
+
+// From and to limits on one plane (z = 5) bound no length of the helix:
+// the protrusion and the cutout fail (3) and the rod stays as it was.
+TEST_F(HelixScene, FromToLimitsOnOnePlaneBoundNothing) {
+    for (const char* function : {"JMHelixProtrusionFunction", "JMHelixCutoutFunction"}) {
+        SCOPED_TRACE(function);
+        SetUp();
+        Rod(10, 40);
+        const PartState was = State();
+        auto from = doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 5}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        auto to = doc_->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 5}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        HelixInputs in;
+        in.BetweenPlanes(from.Get(), to.Get());
+        in.axisEnd = {0, 0, 40};
+        in.pitch = 10;
+        in.turns = 4;
+        auto f = Helix(function, true, {Circle(1, 10, 2)}, in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(tb::helix::kHelixGeneric));
+        ExpectUnchanged(was);
+    }
+}
+
+// A thread that runs out at the top of the rod (radius 10, height 40) is
+// never posted uncut: the recompute either removes the part of the tool
+// inside the rod or fails and leaves the rod as it was. The triangle
+// (10, 5), (10, 7), (9, 6) (area 1; its integrals of r and r z are 29/3 and
+// 58) turned by a screw of pitch p sweeps r dA per radian, so the part of
+// the tool below z = 40 is 2 pi / p (40 x 29/3 - 58): 206.50 for pitch 10
+// over 4 turns, 103.25 for pitch 20 over 2 turns, 413.0 for pitch 5 over 7
+// turns (the last turn ends above the top). A pitch or turns left open
+// (-inf) are taken from the axis of length 40: pitch 10 over 4 turns.
+TEST_F(HelixScene, ThreadRunningOutAtTheTopIsNeverPostedUncut) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double moment = 40 * 29.0 / 3.0 - 58;
+    struct Row {
+        double pitch, turns, usedPitch;
+    };
+    const Row rows[] = {{10, 4, 10}, {20, 2, 20}, {5, 7, 5}, {-inf, 4, 10}, {10, -inf, 10}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE("pitch " + std::to_string(row.pitch) + ", turns " + std::to_string(row.turns));
+        SetUp();
+        Rod(10, 40);
+        const PartState was = State();
+        HelixInputs in;
+        in.axisEnd = {0, 0, 40};
+        in.pitch = row.pitch;
+        in.turns = row.turns;
+        auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        if (r.status == S_OK) {
+            EXPECT_NEAR(was.volume - BodyVolume(Body()), 2 * kPi / row.usedPitch * moment, 1e-2);
+            EXPECT_TRUE(Valid(Body()));
+        } else {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_NE(r.featureError, 0);
+            ExpectUnchanged(was);
+        }
+    }
+}

@@ -305,21 +305,87 @@ TEST_F(MultiSweepScene, KernelOption4204IsRestoredOnEveryPath) {
     }
 }
 
-// A section of radius 5 around a bend of radius 3 crosses itself: the
-// sweep's status 21588 becomes feature error 176 and the block stays.
+// A tool that would cross itself is refused with feature error 176 (the
+// sweep's 21588) on the plain, the tracked and the single-section kernel
+// route, by the protrusion and the cutout alike, and the block stays: a
+// section of radius 5 around a bend of radius 3, a circle r 3 round a
+// hairpin of radius 3, and a circle r 3 along a path whose last leg runs
+// through its first at (30, 50).
 TEST_F(MultiSweepScene, SelfIntersectingToolFailsWith176) {
-    MakeBlock();
-    const int body = doc_->Part()->Body();
-    auto path = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-    path->Line({-10, 50, 20}, {50, 50, 20}).Arc({50, 50, 20}, {53, 53, 20}, {50, 53, 20}).Line({53, 53, 20},
-                                                                                                 {53, 110, 20});
-    auto section = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 5);
-    auto f = Sweep("JMMultiSweepCutoutFunction", kCutout, kPlainVersion, {Ref(path)}, {Ref(section)});
-    RecomputeResult r = doc_->Recompute(f.Get());
-    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, sweep::kMsErrorSelfIntersect);
-    EXPECT_NEAR(Volume(), 400000, 1e-6);
-    EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+    struct Case {
+        const char* name;
+        double radius;
+        void (*path)(HostProfile&);
+    };
+    const Case cases[] = {
+        {"r 5 around a bend of R 3", 5,
+         [](HostProfile& p) {
+             p.Line({-10, 50, 20}, {50, 50, 20}).Arc({50, 50, 20}, {53, 53, 20}, {50, 53, 20}).Line({53, 53, 20},
+                                                                                                     {53, 110, 20});
+         }},
+        {"r 3 round a hairpin of R 3", 3,
+         [](HostProfile& p) {
+             p.Line({-10, 50, 20}, {50, 50, 20}).Arc({50, 50, 20}, {50, 56, 20}, {50, 53, 20}).Line({50, 56, 20},
+                                                                                                     {-10, 56, 20});
+         }},
+        {"r 3 along a path crossing itself", 3,
+         [](HostProfile& p) {
+             p.Line({-10, 50, 20}, {60, 50, 20})
+                 .Line({60, 50, 20}, {60, 80, 20})
+                 .Line({60, 80, 20}, {30, 80, 20})
+                 .Line({30, 80, 20}, {30, 20, 20});
+         }},
+    };
+    for (const Case& c : cases)
+        for (int type : {kProtrusion, kCutout})
+            for (unsigned version : {kPlainVersion, kTrackedVersion, kKernelVersion}) {
+                SCOPED_TRACE(std::string(c.name) + (type == kCutout ? ", cutout" : ", protrusion") + ", version " +
+                             std::to_string(version));
+                doc_ = HostDocument::Create();
+                MakeBlock();
+                const int body = doc_->Part()->Body();
+                auto path = doc_->AddProfile(
+                    MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+                c.path(*path);
+                auto section = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, c.radius);
+                auto f = Sweep(type == kCutout ? "JMMultiSweepCutoutFunction" : "JMMultiSweepProtrusionFunction",
+                               type, version, {Ref(path)}, {Ref(section)});
+                RecomputeResult r = doc_->Recompute(f.Get());
+                EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+                EXPECT_EQ(r.featureError, sweep::kMsErrorSelfIntersect);
+                EXPECT_NEAR(Volume(), 400000, 1e-6);
+                EXPECT_EQ(BodyFaceCount(body), 6);
+                EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+            }
+}
+
+// From version 23 the sections go to the kernel multi-sweep: a circle r 3
+// at x = 20 square to the straight path and one at x = 22 turned 60
+// degrees cross each other (the turned one passes x = 20 1.2 from the
+// path), so the tool between them crosses itself. The protrusion and the
+// cutout are refused with 176 and the block stays.
+TEST_F(MultiSweepScene, CrossingSectionsAreRefused) {
+    for (int type : {kProtrusion, kCutout}) {
+        SCOPED_TRACE(type == kCutout ? "cutout" : "protrusion");
+        doc_ = HostDocument::Create();
+        MakeBlock();
+        const int body = doc_->Part()->Body();
+        auto path = doc_->AddProfile(
+            MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        path->Line({-10, 50, 20}, {110, 50, 20});
+        const double c = 0.5, s = std::sqrt(3.0) / 2;
+        auto a = Circle({-10, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+        auto b = Circle({20, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+        auto t = Circle({22, 50, 20}, {c, s, 0}, {0, 0, 1}, 3);
+        auto e = Circle({110, 50, 20}, {1, 0, 0}, {0, 1, 0}, 3);
+        auto f = Sweep(type == kCutout ? "JMMultiSweepCutoutFunction" : "JMMultiSweepProtrusionFunction", type,
+                       kKernelVersion, {Ref(path)}, {Ref(a), Ref(b), Ref(t), Ref(e)});
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, sweep::kMsErrorSelfIntersect);
+        EXPECT_NEAR(Volume(), 400000, 1e-6);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+    }
 }
 
 // The channel's faces keep their names when the path's last line is
@@ -330,6 +396,9 @@ TEST_F(MultiSweepScene, TrackedNamesSurviveAPathChange) {
     ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
     const auto before = SortedFaceNames(doc_->Part()->Body());
     ASSERT_EQ(before.size(), 9u);
+    // face by face: a reference stored to each face finds it alone
+    const auto paths = StoredFacePaths(doc_->Part()->Body());
+    ExpectEachPathFindsItsOwnFace(paths, doc_->Part()->Body());
 
     path_->Clear();
     path_->Line({-10, 50, 20}, {50, 50, 20}).Arc({50, 50, 20}, {70, 70, 20}, {50, 70, 20}).Line({70, 70, 20},
@@ -338,6 +407,7 @@ TEST_F(MultiSweepScene, TrackedNamesSurviveAPathChange) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_NEAR(Volume(), 400000 - 9 * kPi * kInsideLength, 1e-2);
     EXPECT_EQ(SortedFaceNames(doc_->Part()->Body()), before);
+    ExpectEachPathFindsItsOwnFace(paths, doc_->Part()->Body());
 }
 
 // Several sections: from version 23 they go to the kernel multi-sweep
@@ -443,12 +513,15 @@ TEST_F(MultiSweepScene, SkinnedNamesSurviveAPathChange) {
     ASSERT_EQ(first.status, S_OK) << "feature error " << first.featureError;
     const auto before = SortedFaceNames(doc_->Part()->Body());
     ASSERT_EQ(before.size(), 12u);
+    const auto paths = StoredFacePaths(doc_->Part()->Body());
+    ExpectEachPathFindsItsOwnFace(paths, doc_->Part()->Body());
     // the path's elements keep their ids (line 1, arc 2, line 3)
     ASSERT_TRUE(path->Reshape(3, {70, 70, 20}, {70, 130, 20}));
     RecomputeResult r = doc_->Regenerate(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_NEAR(Volume(), 400000 - 9 * kPi * kInsideLength, 1e-3);
     EXPECT_EQ(SortedFaceNames(doc_->Part()->Body()), before);
+    ExpectEachPathFindsItsOwnFace(paths, doc_->Part()->Body());
 }
 
 // Before version 23, a section picked as the block's top loop of edges and

@@ -6,6 +6,7 @@
 #include <featsvc/fs_helpers.h>
 
 #include <cmath>
+#include <string>
 
 #include "../loft/loft_test_kit.h"
 #include "loft/LoftFaceMaps.h"
@@ -152,12 +153,14 @@ TEST(SweepAlongWire, LawsAreInertWithoutTheScaleAndTwistSwitch) {
 
 TEST(SweepAlongWire, FailuresComeBackAsTheyAre) {
     const SweepProfilePlane plane{P(0, 0, 0), McMakeUnitVector(1, 0, 0)};
-    {
-        SCOPED_TRACE("circle of radius 5 along an arc of radius 3 crosses itself");
+    // the plain (version 17) and the tracked (19, 20) sweep alike
+    for (unsigned version : {17u, 19u, 20u}) {
+        SCOPED_TRACE("circle of radius 5 along an arc of radius 3 crosses itself, version " +
+                     std::to_string(version));
         const int path = wireOf({Circle(P(0, 3, 0), V(0, 0, 1), V(0, -1, 0), 3)}, {{{0, M_PI / 2}}});
         int profile = disc(P(0, 0, 0), V(1, 0, 0), V(0, 1, 0), 5);
         int body = 0;
-        EXPECT_EQ(sweepIt(&profile, &plane, path, 17, 47, &body, nullptr), GM_sweep_status_self_intersect);
+        EXPECT_EQ(sweepIt(&profile, &plane, path, version, 47, &body, nullptr), GM_sweep_status_self_intersect);
         EXPECT_EQ(body, 0);
     }
     {
@@ -170,6 +173,46 @@ TEST(SweepAlongWire, FailuresComeBackAsTheyAre) {
         EXPECT_EQ(sweepIt(&profile, &plane, path, 16, 47, &body, nullptr), 3);
         EXPECT_EQ(body, 0);
     }
+}
+
+// Inputs that give no sound solid are refused on the plain (version 17)
+// and the tracked (19, 20) sweep, and no body is left behind: a path
+// crossing itself (the last leg runs through the first at (20, 0)), a disc
+// lying in a plane that holds the straight path (it would sweep into no
+// volume), and a profile plane that is no plane.
+TEST(SweepAlongWire, DegenerateAndSelfCrossingSweepsAreRefused) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        SweepProfilePlane plane;
+        GM_vector_t discNormal;
+        bool crossingPath;
+        int status;
+    };
+    const Case cases[] = {
+        {"r 3 along a path crossing itself", {P(0, 0, 0), McMakeUnitVector(1, 0, 0)}, V(1, 0, 0), true,
+         GM_sweep_status_self_intersect},
+        {"disc in a plane holding the path", {P(0, 0, 0), McMakeUnitVector(0, 0, 1)}, V(0, 0, 1), false,
+         GM_sweep_status_bad_profile},
+        {"plane with a NaN normal", {P(0, 0, 0), tagGUnitVector{nan, 0, 0}}, V(1, 0, 0), false, 3},
+        {"plane with a zero normal", {P(0, 0, 0), tagGUnitVector{0, 0, 0}}, V(1, 0, 0), false, 3},
+        {"plane with a NaN origin", {P(nan, 0, 0), McMakeUnitVector(1, 0, 0)}, V(1, 0, 0), false, 3},
+    };
+    for (const Case& c : cases)
+        for (unsigned version : {17u, 19u, 20u}) {
+            SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(version));
+            const int path =
+                c.crossingPath
+                    ? wireOf({line(V(0, 0, 0), V(1, 0, 0)), line(V(50, 0, 0), V(0, 1, 0)),
+                              line(V(50, 30, 0), V(-1, 0, 0)), line(V(20, 30, 0), V(0, -1, 0))},
+                             {{{0, 50}}, {{0, 30}}, {{0, 30}}, {{0, 50}}})
+                    : wireOf({line(V(0, 0, 0), V(1, 0, 0))}, {{{0, 50}}});
+            const GM_vector_t ref = c.discNormal.coord[0] != 0 ? V(0, 1, 0) : V(1, 0, 0);
+            int profile = disc(P(0, 0, 0), c.discNormal, ref, 3);
+            int body = 0;
+            EXPECT_EQ(sweepIt(&profile, &c.plane, path, version, 47, &body, nullptr), c.status);
+            EXPECT_EQ(body, 0);
+        }
 }
 
 TEST(SweepAlongWire, OptionSettingsByVersionAndType) {

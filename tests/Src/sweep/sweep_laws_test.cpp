@@ -101,6 +101,9 @@ TEST_F(SweepLaws, NamesSurviveTheLawChanging) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     const auto before = SortedFaceNames(r.resultEntity);
     ASSERT_EQ(before.size(), 6u);
+    // face by face: a reference stored to each face finds it alone
+    const auto paths = StoredFacePaths(r.resultEntity);
+    ExpectEachPathFindsItsOwnFace(paths, r.resultEntity);
 
     f->Inputs()->ValueAt(kEndScaleInput)->SetValue(1.5);
     f->Inputs()->ValueAt(kEndTwistInput)->SetValue(kPi / 4);
@@ -110,4 +113,5 @@ TEST_F(SweepLaws, NamesSurviveTheLawChanging) {
     EXPECT_TRUE(KernelBodyValid(r.resultEntity));
     EXPECT_NEAR(BodyVolume(r.resultEntity), Frustum(kSide, 1.5 * kSide), 1e-3 * Frustum(kSide, 1.5 * kSide));
     EXPECT_EQ(SortedFaceNames(r.resultEntity), before);
+    ExpectEachPathFindsItsOwnFace(paths, r.resultEntity);
 }

@@ -97,6 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"NeckLargerThanTube", kTreatNeck, [](TubeEndRequest& r) { r.a = 20.5; }, kFeEndNeckTooLarge},
         CheckCase{"NeckWithinToleranceOfTube", kTreatNeck, [](TubeEndRequest& r) { r.a = 20 + 1e-9; },
                   kFeEndRounding},
+        // a neck of outside a on walls t: a <= 2t leaves no bore (t = 2 here)
+        CheckCase{"NeckOfTwoWallsLeavesNoBore", kTreatNeck, [](TubeEndRequest& r) { r.a = 4; }, kFeEndBoreTooSmall},
+        CheckCase{"NeckThinnerThanTwoWalls", kTreatNeck, [](TubeEndRequest& r) { r.a = 3; }, kFeEndBoreTooSmall},
+        CheckCase{"NeckOfNoDiameter", kTreatNeck, [](TubeEndRequest& r) { r.a = 0; }, kFeEndBoreTooSmall},
+        CheckCase{"NeckOfNegativeDiameter", kTreatNeck, [](TubeEndRequest& r) { r.a = -6; }, kFeEndBoreTooSmall},
         CheckCase{"UOnSolidTube", kTreatU, [](TubeEndRequest& r) { r.solidTube = true; }, kFeEndSolidTube},
         CheckCase{"VOnSolidTubeBeforeAnyOtherCheck", kTreatV,
                   [](TubeEndRequest& r) {

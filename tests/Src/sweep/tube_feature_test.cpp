@@ -19,6 +19,8 @@
 #include <memory>
 #include <numbers>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/Platform.h"
@@ -186,30 +188,99 @@ TEST_F(TubeScene, WrongInputCountPostsNoBody) {
     EXPECT_TRUE(PartitionBodies(doc_->Partition()).empty());
 }
 
+// A tube whose sweep would cross itself fails with 2607 on the plain
+// (version 17) and the tracked (19, 20) sweep, and nothing is left.
 TEST_F(TubeScene, SelfIntersectingSweepFailsWith2607AndLeavesThePartAsItWas) {
-    // an outer radius of 10 along a bend of radius 5 crosses itself
-    auto data = doc_->AddTubeData(20, 2, false);
-    data->Line({0, 0, 0}, {50, 0, 0}).Arc({50, 0, 0}, {55, 5, 0}, {50, 5, 0}, tagGUnitVector{0, 0, 1});
-    auto f = Tube(data);
-    RecomputeResult r = doc_->Recompute(f.Get());
-    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 2607);
-    EXPECT_TRUE(PartitionBodies(doc_->Partition()).empty());
+    struct Case {
+        const char* name;
+        double D, t;
+        void (*centreline)(HostTubeData&);
+    };
+    const Case cases[] = {
+        // an outer radius of 10 along a bend of radius 5 folds over
+        {"D 20 along a bend of R 5", 20, 2,
+         [](HostTubeData& d) {
+             d.Line({0, 0, 0}, {50, 0, 0}).Arc({50, 0, 0}, {55, 5, 0}, {50, 5, 0}, tagGUnitVector{0, 0, 1});
+         }},
+        // the last leg runs through the first at (20, 0): about 2400 of tube
+        // would overlap itself there
+        {"D 6 along a path crossing itself", 6, 1,
+         [](HostTubeData& d) {
+             d.Line({0, 0, 0}, {50, 0, 0})
+                 .Line({50, 0, 0}, {50, 30, 0})
+                 .Line({50, 30, 0}, {20, 30, 0})
+                 .Line({20, 30, 0}, {20, -20, 0});
+         }},
+    };
+    for (const Case& c : cases)
+        for (int version : {17, 19, 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(version));
+            auto data = doc_->AddTubeData(c.D, c.t, false);
+            c.centreline(*data);
+            auto f = Tube(data, 6, version);
+            RecomputeResult r = doc_->Recompute(f.Get());
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, 2607);
+            EXPECT_TRUE(PartitionBodies(doc_->Partition()).empty());
+        }
 }
 
+// Where a face of the line-arc-line tube lies: the centreline segment (1
+// the first line, 2 the arc, 3 the last line) next to a point inside it,
+// and that point's distance from the centreline (10 outer, 8 inner; the
+// caps' points lie between).
+std::pair<int, long> Place(int face, double first) {
+    double p[3];
+    EXPECT_EQ(pf::FaceMidPoint(face, p), GM_ERR_OK);
+    const double x = p[0], y = p[1], z = p[2];
+    if (x < first) return {1, std::lround(std::hypot(y, z))};
+    if (y > 31) return {3, std::lround(std::hypot(x - (first + 30), z))};
+    return {2, std::lround(std::hypot(std::hypot(x - first, y - 30) - 30, z))};
+}
+
+std::vector<int> Faces(int body) {
+    int n = 0;
+    int* faces = nullptr;
+    EXPECT_EQ(GM_BODY_ask_faces(body, &n, &faces), GM_ERR_OK);
+    std::vector<int> out(faces, faces + n);
+    GM_MEMORY_free(faces);
+    return out;
+}
+
+// Face by face, on the plain and the tracked sweep: a reference stored to
+// each face of the tube finds that face alone, before and after the first
+// line grows from 50 to 60 (the three outer and three inner side faces are
+// each swept from one profile edge, and each has a name of its own), and
+// finds the face at the same place.
 TEST_F(TubeScene, RegeneratedTubeKeepsItsFaceNames) {
-    auto data = doc_->AddTubeData(20, 2, false);
-    LineArcLine(*data);
-    auto f = Tube(data);
-    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
-    const auto before = SortedFaceNames(f->ResultBody());
-    // the first segment from 50 to 60: the rest of the centreline moves on
-    data->Clear();
-    LineArcLine(*data, 60);
-    RecomputeResult r = doc_->Regenerate(f.Get());
-    ASSERT_EQ(r.status, S_OK);
-    EXPECT_NEAR(BodyVolume(f->ResultBody()), 36 * kPi * (100 + 15 * kPi), 1e-2);
-    EXPECT_EQ(SortedFaceNames(f->ResultBody()), before);
+    for (int version : {17, 20}) {
+        SCOPED_TRACE(version);
+        doc_ = HostDocument::Create();
+        auto data = doc_->AddTubeData(20, 2, false);
+        LineArcLine(*data);
+        auto f = Tube(data, 6, version);
+        ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+        const auto before = SortedFaceNames(f->ResultBody());
+        const std::vector<int> faces = Faces(f->ResultBody());
+        ASSERT_EQ(faces.size(), 8u);
+        std::vector<std::pair<int, long>> places;
+        for (int face : faces) places.push_back(Place(face, 50));
+        const auto paths = StoredFacePaths(f->ResultBody());
+        EXPECT_EQ(ExpectEachPathFindsItsOwnFace(paths, f->ResultBody()), faces);
+        // the first segment from 50 to 60: the rest of the centreline moves on
+        data->Clear();
+        LineArcLine(*data, 60);
+        RecomputeResult r = doc_->Regenerate(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_NEAR(BodyVolume(f->ResultBody()), 36 * kPi * (100 + 15 * kPi), 1e-2);
+        EXPECT_EQ(SortedFaceNames(f->ResultBody()), before);
+        const std::vector<int> found = ExpectEachPathFindsItsOwnFace(paths, f->ResultBody());
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (found[i]) {
+                EXPECT_EQ(Place(found[i], 60), places[i]) << "face " << i;
+            }
+        }
+    }
 }
 
 TEST(MakeTubeBody, BoreSplittingTheTubeIsUnexpected) {

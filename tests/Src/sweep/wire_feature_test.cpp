@@ -37,8 +37,8 @@ class WireScene : public ::testing::Test {
 protected:
     void SetUp() override { doc_ = HostDocument::Create(); }
 
-    ComPtr<HostFeature> Wire(const ComPtr<HostTubeData>& data, int inputs = 6) {
-        auto f = doc_->AddFeature("Wire", kWire, kVersion);
+    ComPtr<HostFeature> Wire(const ComPtr<HostTubeData>& data, int inputs = 6, int version = kVersion) {
+        auto f = doc_->AddFeature("Wire", kWire, version);
         auto args = std::make_unique<ArgTable>(inputs);
         args->Set(0, static_cast<IJBodyFeature*>(f.Get()), IJBodyFeature::iid);
         if (inputs > 2) args->Set(2, static_cast<IJTubeData*>(data.Get()), IJTubeData::iid);
@@ -187,15 +187,19 @@ INSTANTIATE_TEST_SUITE_P(Bits, WireProblems,
                                            ProblemCase{"b4096", 4096, 3083}, ProblemCase{"two_bits", 3, 51}),
                          [](const ::testing::TestParamInfo<ProblemCase>& i) { return std::string(i.param.name); });
 
+// On the plain (version 17) and the tracked (19, 20) sweep alike.
 TEST_F(WireScene, SelfIntersectingSegmentPosts3052) {
-    // radius 5 along a bend of radius 2
-    auto data = doc_->AddTubeData(10, 0, true);
-    data->Line({0, 0, 0}, {30, 0, 0}).Arc({30, 0, 0}, {32, 2, 0}, {30, 2, 0}, tagGUnitVector{0, 0, 1});
-    auto f = Wire(data);
-    RecomputeResult r = doc_->Recompute(f.Get());
-    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 3052);
-    EXPECT_TRUE(PartitionBodies(doc_->Partition()).empty());
+    for (int version : {17, 19, 20}) {
+        SCOPED_TRACE(version);
+        // radius 5 along a bend of radius 2
+        auto data = doc_->AddTubeData(10, 0, true);
+        data->Line({0, 0, 0}, {30, 0, 0}).Arc({30, 0, 0}, {32, 2, 0}, {30, 2, 0}, tagGUnitVector{0, 0, 1});
+        auto f = Wire(data, 6, version);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 3052);
+        EXPECT_TRUE(PartitionBodies(doc_->Partition()).empty());
+    }
 }
 
 TEST_F(WireScene, WrongInputCountPostsNoBody) {

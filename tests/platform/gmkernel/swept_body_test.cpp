@@ -4,6 +4,7 @@
 #include <featutil/fu_heavy.h>
 
 #include <cmath>
+#include <string>
 
 #include "ops_fixture.h"
 
@@ -241,4 +242,81 @@ TEST(SweptBody, SelfInterferenceTestFindsAPathCrossingItself) {
         EXPECT_EQ(found, c.crosses);
         GM_swept_body_r_f(&r);
     }
+}
+
+// Both path sweeps answer one status table: a disc of radius 1 (in the
+// plane z = 0 about the origin) swept by the version-8 sweep and by the
+// several-profile sweep gives the same status for the same fault, and no
+// body for a refusal: an L path 40 + 30 long is swept (pi x 70); a path
+// whose last leg runs through its first is self-intersecting (21588), as
+// is a bend of radius 0.5 under a radius of 1; a disc lying in a plane that
+// holds the straight path would sweep into no volume (21582).
+TEST(SweptBody, BothPathSweepsAnswerOneStatusTable) {
+    auto quarterArc = [](double radius) {
+        GM_CIRCLE_sf_t sf{};
+        sf.basis_set = GM_axis2_t{{{radius, 0, 0}}, {{0, 1, 0}}, {{-1, 0, 0}}};
+        sf.radius = radius;
+        GM_tag_t c = 0, w = 0;
+        EXPECT_EQ(GM_CIRCLE_create(&sf, &c), GM_ERR_OK);
+        EXPECT_EQ(GM_CURVE_make_wire_body(c, GM_interval_t{{0, M_PI / 2}}, &w), GM_ERR_OK);
+        return w;
+    };
+    struct Case {
+        const char* name;
+        GM_tag_t path;
+        int status;
+    };
+    const Case cases[] = {
+        {"an L", Polyline({{{0, 0, 0}}, {{0, 0, 40}}, {{0, 30, 40}}}), GM_sweep_status_done},
+        {"a loop crossing its first leg",
+         Polyline({{{0, 0, 0}}, {{0, 0, 50}}, {{0, 30, 50}}, {{0, 30, 20}}, {{0, -20, 20}}}),
+         GM_sweep_status_self_intersect},
+        {"a bend of radius 0.5", quarterArc(0.5), GM_sweep_status_self_intersect},
+        {"a path in the disc's plane", Polyline({{{0, 0, 0}}, {{40, 0, 0}}}), GM_sweep_status_bad_profile},
+    };
+    for (const Case& c : cases)
+        for (bool tracked : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (tracked ? ", several-profile sweep" : ", version-8 sweep"));
+            GM_tag_t disc = 0;
+            ASSERT_EQ(GM_TEST_make_circle_wire(1, &disc), GM_ERR_OK);
+            ASSERT_EQ(GM_BODY_fill_planar_wire(disc), GM_ERR_OK);
+            GM_tag_t start = 0;
+            for (GM_tag_t v : Vertices(c.path)) {
+                GM_tag_t point = 0;
+                GM_POINT_sf_t sf{};
+                ASSERT_EQ(GM_VERTEX_ask_point(v, &point), GM_ERR_OK);
+                ASSERT_EQ(GM_POINT_ask(point, &sf), GM_ERR_OK);
+                if (std::hypot(sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]) < 1e-9) start = v;
+            }
+            ASSERT_NE(start, 0);
+            int status = 0;
+            GM_tag_t body = 0;
+            if (tracked) {
+                GM_BODY_sweep_o6_t o{};
+                o.o_t_version = 6;
+                o.alignment = GM_sweep_align_normal;
+                o.tolerance = 1e-6;
+                GM_BODY_make_swept_body_2_r_t r{};
+                ASSERT_EQ(GM_BODY_make_swept_body_2(1, &disc, c.path, &start, &o, &r), GM_ERR_OK);
+                status = r.status;
+                body = r.body;
+                GM_BODY_make_swept_body_2_r_f(&r);
+            } else {
+                GM_swept_body_o_t o{};
+                o.o_t_version = 8;
+                o.alignment = GM_sweep_align_normal;
+                GM_swept_body_r_t r{};
+                ASSERT_EQ(GM_BODY_make_swept_body(disc, c.path, start, &o, &r), GM_ERR_OK);
+                status = r.status;
+                body = r.body;
+                GM_swept_body_r_f(&r);
+            }
+            EXPECT_EQ(status, c.status);
+            EXPECT_EQ(body != 0, c.status == GM_sweep_status_done);
+            if (body && c.status == GM_sweep_status_done) {
+                double volume = 0;
+                ASSERT_EQ(GM_TEST_ask_mass(body, &volume), GM_ERR_OK);
+                EXPECT_NEAR(volume, M_PI * 70, 1e-3);
+            }
+        }
 }
