@@ -206,8 +206,9 @@ TEST(SweptBody, ProfileSweepIntoASolidTrackedFromTheProfile) {
 
 }  // namespace
 
-// The self-interference test: a block has none; a disc swept along a path
-// that crosses itself passes the validity check but meets itself.
+// The self-interference test: a block and a disc swept along an L have none;
+// a disc swept along a path that crosses itself would pass the validity
+// check, and the sweep refuses it on this test.
 TEST(SweptBody, SelfInterferenceTestFindsAPathCrossingItself) {
     GM_logical_t found = 1;
     const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
@@ -235,11 +236,15 @@ TEST(SweptBody, SelfInterferenceTestFindsAPathCrossingItself) {
         o.alignment = GM_sweep_align_normal;
         GM_swept_body_r_t r{};
         ASSERT_EQ(GM_BODY_make_swept_body(disc, Polyline(c.path), 0, &o, &r), GM_ERR_OK);
-        ASSERT_EQ(r.status, GM_sweep_status_done);
-        EXPECT_EQ(nFaults(r.body), 0);  // the validity check passes either way
-        found = -1;
-        ASSERT_EQ(GM_BODY_find_self_interference(r.body, &found), GM_ERR_OK);
-        EXPECT_EQ(found, c.crosses);
+        if (c.crosses) {
+            // The sweep asks the same test of its tool and refuses it.
+            EXPECT_EQ(r.status, GM_sweep_status_self_intersect);
+        } else {
+            ASSERT_EQ(r.status, GM_sweep_status_done);
+            found = -1;
+            ASSERT_EQ(GM_BODY_find_self_interference(r.body, &found), GM_ERR_OK);
+            EXPECT_EQ(found, 0);
+        }
         GM_swept_body_r_f(&r);
     }
 }
