@@ -133,6 +133,17 @@ bool liesOn(const Profile& b, const Profile& a, double precision) {
     return !pts.empty();
 }
 
+// Which lofts the self-interference test is asked of: those of two
+// profiles, whose sides turn with the second profile's start (half a turn
+// crosses or pinches them), and those whose vertex matches set the turn.
+// Through more profiles without matches the sides follow each profile's
+// own sense and start; there the test refuses sound lofts (squares and
+// circles of four arcs in turn, whose columns meet tangentially across the
+// circles) and costs many times the loft.
+bool testsSelfInterference(const GM_BODY_make_lofted_body_o_t& o, size_t profiles) {
+    return profiles == 2 || o.vertex_matches.n_matches > 0;
+}
+
 // Two profiles that lie on each other within the precision span nothing.
 bool coincide(const Profile& a, const Profile& b, double precision) {
     return liesOn(b, a, precision) && liesOn(a, b, precision);
@@ -220,7 +231,7 @@ void lateralEdgeTracks(const TopoDS_Shape& own, int body, const std::vector<Prof
 int handOutLoftBody(const TopoDS_Shape& result, const std::vector<const Geom_Surface*>& lateralSurfaces,
                     const std::vector<std::pair<TopoDS_Shape, int>>& caps,
                     const std::vector<std::vector<int>>& sources, const std::vector<Profile>& ps, bool periodic,
-                    GM_BODY_make_lofted_body_r_t* r, bool testSelfInterference = true) {
+                    GM_BODY_make_lofted_body_r_t* r, bool testSelfInterference) {
     BRepBuilderAPI_Copy copier(result, Standard_False, Standard_False);
     const TopoDS_Shape own = copier.Shape();
     if (!isValidShape(own)) {
@@ -259,7 +270,8 @@ int handOutLoftBody(const TopoDS_Shape& result, const std::vector<const Geom_Sur
     return GM_ERR_OK;
 }
 
-int loftProfiles(const std::vector<Profile>& ps, double tolerance, GM_BODY_make_lofted_body_r_t* r) {
+int loftProfiles(const std::vector<Profile>& ps, double tolerance, bool testSelfInterference,
+                 GM_BODY_make_lofted_body_r_t* r) {
     const int n = (int)ps.size();
     const bool allEqual = std::all_of(ps.begin(), ps.end(), [&](const Profile& p) {
         return p.point || p.edges.size() == ps[ps[0].point ? 1 : 0].edges.size();
@@ -371,7 +383,7 @@ int loftProfiles(const std::vector<Profile>& ps, double tolerance, GM_BODY_make_
     }
     std::vector<const Geom_Surface*> lateralSurfaces;
     for (const TopoDS_Shape& f : lateral) lateralSurfaces.push_back(BRep_Tool::Surface(TopoDS::Face(f)).get());
-    return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, false, r);
+    return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, false, r, testSelfInterference);
 }
 
 
@@ -1230,7 +1242,8 @@ int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o
     // A closed guide round a periodic loft is not tested: the test takes
     // the seam of its one face, bent onto the guide, for a face meeting
     // itself.
-    return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, periodic, r, !(periodic && o.n_guides > 0));
+    return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, periodic, r,
+                           testsSelfInterference(o, n) && !(periodic && o.n_guides > 0));
 }
 
 }  // namespace
@@ -1289,7 +1302,7 @@ int GM_BODY_make_lofted_body(int n_profiles, const GM_tag_t* profiles, const GM_
         followSense(a, b);
     }
     if (constrained(*options)) return loftColumns(ps, *options, results);
-    return loftProfiles(ps, options->tolerance, results);
+    return loftProfiles(ps, options->tolerance, testsSelfInterference(*options, ps.size()), results);
     GM_GUARD_END
 }
 
