@@ -360,7 +360,7 @@ HRESULT JMCreateLoftedSurface(int n, LoftCSRecord* records, const LoftedSurfaceI
     }
     options.version_token_1 = kLoftVersionTokenNew;
     options.version_token_2 = kLoftSecondTokenOld;
-    options.update = 23020;
+    options.update = GM_LOFT_update_default;
     (void)kNewGuideMethodFrom;  // the older guide method only matters with guides
 
     // 2. section wires
