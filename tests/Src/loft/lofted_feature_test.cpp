@@ -1592,6 +1592,39 @@ TEST_F(LoftedFeature, ProtrusionNamesResolveAcrossRegeneration) {
 // section swept along the guide gives the missing sections at the guide's
 // ends, one when the section lies at an end, two when it lies inside; the
 // surface is the prism's side either way.
+// Without a vertex map, redrawing the lower square the other way round
+// (every side keeps its id, the sketch now runs clockwise from (40, 0))
+// changes nothing: the block still grows by the frustum 30/3 (1600 + 400 +
+// 800) = 28000 and the four lateral faces keep their names.
+TEST_F(LoftedFeature, ReversedSketchKeepsTheLoftAndItsNames) {
+    MakeBlock(40, 40, 10);
+    const std::vector<std::pair<double, double>> corners{{0, 0}, {40, 0}, {40, 40}, {0, 40}};
+    auto lower = Polygon(*doc_, corners, 10);
+    auto upper = Polygon(*doc_, {{10, 10}, {30, 10}, {30, 30}, {10, 30}}, 40);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(lower), Ref(upper)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    auto names = [&] {
+        std::map<int, int> bySide;  // side -> name id
+        for (int face : AskTags(GM_BODY_ask_faces, Body())) {
+            const double z = Middle(face).z;
+            if (z > 10 + 1e-6 && z < 40 - 1e-6) bySide[Side(face)] = FirstNameId(face);
+        }
+        return bySide;
+    };
+    const std::map<int, int> before = names();
+    ASSERT_EQ(before.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        const auto& a = corners[size_t(k)];
+        const auto& b = corners[size_t(k + 1) % 4];
+        ASSERT_TRUE(lower->Reshape(k + 1, tagGPosition{b.first, b.second, 10}, tagGPosition{a.first, a.second, 10}));
+    }
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    EXPECT_EQ(names(), before);
+}
+
 TEST_F(LoftedFeature, OneSectionAlongAGuide) {
     struct Row {
         const char* name;
