@@ -623,13 +623,13 @@ HRESULT LoftedSurfaceFeature::ReadSections() {
         }
         int open = -1;  // -1: a point (takes the state of the sections around it)
         IJProfile* profile = nullptr;
-        if (SUCCEEDED(object->QueryInterface(IJProfile::iid, reinterpret_cast<void**>(&profile))) && profile) {
+        if (SUCCEEDED(pf::QueryAs(object, &profile)) && profile) {
             r.kind = kLoftCSProfile;
             r.profile = profile;
             if (SUCCEEDED(pf::ReadProfilePlane(object, &r.sectionPlane))) r.planeValid = 1;
             int curves = 0, points = 0;
-            profile->GetCurveCount(&curves);
-            if (curves == 0 && SUCCEEDED(profile->GetPointCount(&points)) && points > 0) {
+            pf::ProfileCurveCount(profile, &curves);
+            if (curves == 0 && SUCCEEDED(pf::ProfilePointCount(profile, &points)) && points > 0) {
                 open = -1;
             } else {
                 int isOpen = 0;
@@ -640,8 +640,8 @@ HRESULT LoftedSurfaceFeature::ReadSections() {
                 open = isOpen ? 1 : 0;
             }
         } else {
-            IUnknown* proxy = nullptr;
-            if (FAILED(object->QueryInterface(IJTopoProxy::iid, reinterpret_cast<void**>(&proxy))) || !proxy) {
+            IJTopoProxy* proxy = nullptr;
+            if (FAILED(pf::QueryAs(object, &proxy)) || !proxy) {
                 featureError_ = kErrUnresolved;
                 return TB_REPORT(E_FAIL, "A section is neither a profile nor a selection", kFunction);
             }
@@ -689,17 +689,17 @@ HRESULT LoftedSurfaceFeature::ReadVertexMaps() {
             featureError_ = kErrVertexMapPoint;
             return TB_REPORT(E_FAIL, "A vertex map is missing", kFunction);
         }
-        ComPtr<IJLoftSweepData> data = ComQuery<IJLoftSweepData>(list[m].object);
-        if (!data) return TB_REPORT(E_NOINTERFACE, "A vertex map is no vertex map", kFunction);
-        int points = 0;
-        HRESULT hr = data->GetMapPoints(0, nullptr, &points);
+        std::vector<IUnknown*> objects;
+        HRESULT hr = pf::AskLoftMapPoints(list[m].object, objects);
+        if (hr == E_NOINTERFACE) return TB_REPORT(E_NOINTERFACE, "A vertex map is no vertex map", kFunction);
         if (FAILED(hr)) return TB_REPORT(hr, "The vertex map's points cannot be read", kFunction);
+        const int points = (int)objects.size();
         if (points < sectionCount_) {
+            for (IUnknown* o : objects)
+                if (o) o->Release();
             featureError_ = kErrVertexMapPoint;
             return TB_REPORT(E_FAIL, "A vertex map has fewer points than sections", kFunction);
         }
-        std::vector<IUnknown*> objects((size_t)points, nullptr);
-        hr = data->GetMapPoints(points, objects.data(), &points);
         std::vector<MapPoint> row((size_t)sectionCount_ + 2);
         for (int i = 0; SUCCEEDED(hr) && i < points; ++i) {
             IUnknown* o = objects[(size_t)i];
@@ -868,7 +868,7 @@ bool IsCappedClosedLoft(int count, AssocArg* inputs) {
         IJProfile* profile = nullptr;
         if (SUCCEEDED(pf::QueryAs(object, &profile)) && profile) {
             int curves = 0, open = 1;
-            const bool read = SUCCEEDED(profile->GetCurveCount(&curves)) &&
+            const bool read = SUCCEEDED(pf::ProfileCurveCount(profile, &curves)) &&
                               (curves == 0 || SUCCEEDED(profile->GetClosure(&open)));
             profile->Release();
             if (!read) return false;
