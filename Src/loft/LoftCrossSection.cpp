@@ -76,7 +76,7 @@ JMLoftCrossSection::~JMLoftCrossSection() {
 
 int JMLoftCrossSection::Clear() {
     orderedEdges.Destroy();
-    if (orderedFinCache) GM_MEMORY_free(orderedFinCache);
+    if (orderedFinCache) pf::MemoryFree(orderedFinCache);
     orderedFinCache = nullptr;
     delete[] vertexDirections;
     vertexDirections = nullptr;
@@ -187,7 +187,7 @@ int* JMLoftCrossSection::GetOrderedFins(bool makePositive) {
             else if (McPositionEquals(p, startPoint)) first = i;
         }
         if (!ok || first < 0) {
-            GM_MEMORY_free(cache);
+            pf::MemoryFree(cache);
             return nullptr;
         }
         for (int i = 0; i < m; ++i) cache[i] = chained[(first + i) % m];
@@ -246,7 +246,7 @@ int JMLoftCrossSection::GetNextVertex(int vertex, int* outEdge, int* outFin) {
 
 HRESULT JMLoftCrossSection::GetOrderedVertices(int* count, int** vertices) {
     if (!count || !vertices) return E_FAIL;
-    if (*vertices) GM_MEMORY_free(*vertices);
+    if (*vertices) pf::MemoryFree(*vertices);
     *vertices = nullptr;
     std::vector<int> all;
     if (pf::BodyAskVertices(GetWorkingBody(), all)) return E_FAIL;

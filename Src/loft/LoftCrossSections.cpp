@@ -373,10 +373,10 @@ extern "C" void JMFreeVertexMatches(GM_BODY_vertex_matches_s* matches) {
     if (!matches) return;
     if (matches->matches) {
         for (int i = 0; i < matches->n_matches; ++i) {
-            if (matches->matches[i].pairs) GM_MEMORY_free(matches->matches[i].pairs);
+            if (matches->matches[i].pairs) pf::MemoryFree(matches->matches[i].pairs);
             matches->matches[i].pairs = nullptr;
         }
-        GM_MEMORY_free(matches->matches);
+        pf::MemoryFree(matches->matches);
     }
     matches->matches = nullptr;
     matches->n_matches = 0;

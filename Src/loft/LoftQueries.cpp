@@ -19,15 +19,22 @@ constexpr double kDefaultVertexTolerance = 1e-8;
 constexpr int kNoVertex = 3;
 constexpr int kNoBody = 999;
 
-// A wire body of copies of the edges: one piece, no vertex with more than
-// two edges. 0 when it cannot be made.
-int makeWire(const std::vector<int>& edges, double tolerance) {
+constexpr int kJournalFlag = 5;
+
+GM_EDGE_make_wire_body_o_t wireOptions(double tolerance) {
     GM_EDGE_make_wire_body_o_t o{};
     o.o_t_version = 1;
     o.allow_disjoint = 0;
     o.allow_general = 0;
     o.option3 = 1;
     o.tolerance = tolerance;
+    return o;
+}
+
+// A wire body of copies of the edges: one piece, no vertex with more than
+// two edges. 0 when it cannot be made.
+int makeWire(const std::vector<int>& edges, double tolerance) {
+    const GM_EDGE_make_wire_body_o_t o = wireOptions(tolerance);
     int body = 0;
     if (pf::EdgeMakeWireBody(edges, o, &body) != GM_ERR_OK) {
         pf::DeleteIfAlive(body);
@@ -43,7 +50,7 @@ bool isClosedWire(int body) {
 
 }  // namespace
 
-extern "C" HRESULT JMIsEdgeSetValidCrossSection(int mustBeClosed, TAG_LIST* entities, unsigned char) {
+extern "C" HRESULT JMIsEdgeSetValidCrossSection(int mustBeClosed, TAG_LIST* entities, unsigned char matchPrecision) {
     if (!entities || entities->Count() == 0) return S_FALSE;
     if (entities->Count() == 1 && pf::IsOfClass((*entities)[0], GM_CLASS_vertex)) return S_OK;
     std::vector<int> edges;
@@ -51,10 +58,25 @@ extern "C" HRESULT JMIsEdgeSetValidCrossSection(int mustBeClosed, TAG_LIST* enti
         if (!pf::IsOfClass((*entities)[i], GM_CLASS_edge)) return S_FALSE;
         edges.push_back((*entities)[i]);
     }
+    // With match-precision the copies meet where the source vertices'
+    // precisions let them: two ends join within the sum of theirs.
+    double tolerance = kTouchDistance;
+    if (matchPrecision) {
+        double largest = kDefaultVertexTolerance;
+        for (int e : edges) {
+            int ends[2] = {0, 0};
+            if (pf::EdgeAskVertices(e, ends)) return S_FALSE;
+            for (int v : ends) {
+                double precision = kDefaultVertexTolerance;
+                if (v && pf::VertexAskPrecision(v, &precision) == GM_ERR_OK) largest = std::max(largest, precision);
+            }
+        }
+        tolerance = std::max(tolerance, 2 * largest);
+    }
     // the temporary wire lives in the partition of the first edge
     int partition = 0, previous = 0;
     if (pf::SwitchToEntityPartition(edges[0], &partition, &previous)) return S_FALSE;
-    pf::TempEntity wire(makeWire(edges, kTouchDistance));
+    pf::TempEntity wire(makeWire(edges, tolerance));
     int type = 0;
     HRESULT hr = S_FALSE;
     if (wire.Tag() && pf::BodyAskType(wire.Tag(), &type) == GM_ERR_OK && type == GM_BODY_type_wire &&
@@ -69,7 +91,9 @@ extern "C" int QXIsEdgeSetManifold(TAG_LIST* edges, int mustBeClosed, double* to
     if (!edges) return 0;
     const std::vector<int> list = pf::TagsOf(*edges);
     if (list.empty()) return 0;
-    pf::TempEntity wire(makeWire(list, tolerance ? *tolerance : kTouchDistance));
+    const double joinTolerance = tolerance ? *tolerance : kTouchDistance;
+    if (pf::DebugFlag(kJournalFlag)) pf::JournalMakeWireInputs(list, wireOptions(joinTolerance), "QXIsEdgeSetManifold");
+    pf::TempEntity wire(makeWire(list, joinTolerance));
     if (!wire.Tag()) return 0;
     pf::DebugCheckBody(wire.Tag(), "validationbody");
     if (mustBeClosed && !isClosedWire(wire.Tag())) return 0;

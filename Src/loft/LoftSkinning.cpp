@@ -67,6 +67,12 @@ int sectionCurveAt(const QX_PROFILE_CVS& p, int k, int* curve, tagGPosition* cha
     }
 }
 
+// A section that is one point (a loft to or from a point) takes the curve
+// count of the others.
+bool isPointSection(const QX_PROFILE_CVS& p) {
+    return p.count > 0 && EntityClass(ProfileEntityAt(p, 0)) == GM_CLASS_point;
+}
+
 int allocInts(int n, int** out) {
     void* p = nullptr;
     *out = nullptr;
@@ -180,7 +186,9 @@ int chainedCurve(int edge, bool reversed, int* curve, bool chainCheck, tagGPosit
     *curve = 0;
     unsigned char exact = 0;
     int b = 0;
-    if (int err = JMMakeEdgeBCurve(edge, reversed, &b, &exact, false)) return err;
+    // Normalised: the loft knots and the matching take every section curve
+    // over [0, 1], as an exact copy of a line is not.
+    if (int err = JMMakeEdgeBCurve(edge, reversed, &b, &exact, true)) return err;
     if (chainCheck && IsDifferentPosition(*chain, BCurveStartPoint(b))) {
         if (IsDifferentPosition(*chain, BCurveEndPoint(b))) {
             pf::Delete(b);
@@ -438,6 +446,13 @@ using namespace loft;
 
 extern "C" int JMCreateLoftBody(int n, QX_PROFILE_CVS* S, int closed, QX_SKIN_OUT* out, int prePass) {
     if (!out || !S || n < 1) return kOwnFailure;
+    // Every column takes one curve of every section: a section with more
+    // curves than the first would leave its extra curves unlofted.
+    for (int j = 1; j < n; ++j)
+        if (!isPointSection(S[j]) && !isPointSection(S[0]) && S[j].count != S[0].count) {
+            JMFreeSkinOut(out);
+            return kOwnFailure;
+        }
     if (prePass) MatchSectionChainSpeeds(n, S);
     const int c = S[0].count;
     const int m = closed ? n + 1 : n;
@@ -447,16 +462,19 @@ extern "C" int JMCreateLoftBody(int n, QX_PROFILE_CVS* S, int closed, QX_SKIN_OU
     if (closed) startPos[(size_t)m - 1] = startPos[0];
     std::vector<double> v((size_t)m, 0.0);
     for (int i = 1; i < m; ++i) {
-        if (n == 2 && i == 1) {
-            v[1] = 1.0;
-            continue;
-        }
         double d = 0;
         const QX_PROFILE_CVS& a = i < n ? S[i] : S[0];
-        if (int err = MeanSectionDistance(a, S[i - 1], &d)) return err;
-        v[(size_t)i] = v[(size_t)i - 1] + d;
+        if (int err = MeanSectionDistance(a, S[i - 1], &d)) {
+            JMFreeSkinOut(out);
+            return err;
+        }
+        // Two sections that coincide span no surface.
+        if (!(d > GM_SESSION_PRECISION)) {
+            JMFreeSkinOut(out);
+            return kOwnFailure;
+        }
+        v[(size_t)i] = n == 2 && i == 1 ? 1.0 : v[(size_t)i - 1] + d;
     }
-    if (!(v[(size_t)m - 1] > 0)) return kOwnFailure;
     for (double& x : v) x /= v[(size_t)m - 1];
 
     int list = 0;

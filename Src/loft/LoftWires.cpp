@@ -25,6 +25,7 @@ namespace loft {
 namespace {
 
 constexpr int kJournalFlag = 17;
+constexpr int kFillHoleOptionsVersion = 4;
 constexpr int kMaxLoftVertexAttributes = 10;
 
 // The end points of an edge from its geometry and interval.
@@ -161,7 +162,9 @@ int QX_SHEET_fit_geometry_new1(int* sheet, IUnknown* domain, int featureId, doub
     if (faces.empty() || !JMHasFaceWithoutSurface(&faceList)) return GM_ERR_OK;
     std::vector<int> edges;
     if (int err = pf::BodyAskEdges(*sheet, edges)) return err;
-    GM_BODY_fill_hole_o_t o{4, 22102, 0, 18341, 0, edges.data(), 0, 22370, 22613, 22740};
+    GM_BODY_fill_hole_o_t o{kFillHoleOptionsVersion, GM_FILL_HOLE_fill_token, 0, GM_FILL_HOLE_surface_token,
+                            0, edges.data(), 0, GM_FILL_HOLE_tangency_token, GM_FILL_HOLE_repair_token,
+                            GM_FILL_HOLE_report_token};
     GM_track_r_t track{};
     int status = 0, made = 0;
     const int err = pf::BodyFillHole(*sheet, edges, 1e-6, o, &track, &status, &made);

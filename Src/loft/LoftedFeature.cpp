@@ -19,6 +19,7 @@
 #include "frame/PickedEdgeTokens.h"
 #include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
+#include "frame/Vectors.h"
 #include "loft/ExtraSections.h"
 #include "loft/FacesInsideLoop.h"
 #include "loft/LoftCrossSection.h"
@@ -34,6 +35,8 @@
 #include "loft/LoftWires.h"
 #include "frame/TokenAttributes.h"
 #include "loft/MultiSweep.h"
+#include "loft/LoftSurfaceNaming.h"
+#include "loft/LoftedSurface.h"
 #include "loft/UnisurfNaming.h"
 
 namespace loft {
@@ -197,6 +200,9 @@ int CurveSectionError(HRESULT hr) {
     }
 }
 
+// A capped lofted surface names its edges from this version.
+constexpr unsigned kSurfaceEdgeNamesFrom = 10;
+
 bool ChecksSectionsAgainstProfiles(unsigned type, unsigned version, bool sweepRoute) {
     return sweepRoute || PassesGate(kSectionAgainstProfile, int(std::size(kSectionAgainstProfile)), type, version);
 }
@@ -359,6 +365,7 @@ private:
     HRESULT TrimSweepPaths(GM_BODY_make_lofted_body_o_t* options, std::vector<std::vector<int>>& pathVertices);
     HRESULT LoadVertexMaps();
     HRESULT MatchSections();
+    void MatchStartsByGeometry();
     HRESULT ApplyEndConditions(GM_BODY_make_lofted_body_o_t* options);
     void DeleteTangencyMarks();
     void ForgetReadOnlyArrays();
@@ -942,18 +949,103 @@ HRESULT LoftedRecompute::LoadVertexMaps() {
     return S_OK;
 }
 
+using tb::frame::DotProduct;
+using tb::frame::ScalarTimesVector;
+using tb::frame::VectorDifference;
+using tb::frame::VectorLength;
+using tb::frame::VectorSum;
+
+namespace {
+
+// The vertices of a closed section from its origin, relative to their mean.
+bool OrderedAroundCentre(JMLoftCrossSection& s, std::vector<int>& vertices, std::vector<tagGVector>& offsets) {
+    int count = 0;
+    int* ordered = nullptr;
+    const HRESULT hr = s.GetOrderedVertices(&count, &ordered);
+    vertices.assign(ordered, ordered + (SUCCEEDED(hr) && ordered ? count : 0));
+    if (ordered) pf::MemoryFree(ordered);
+    if (vertices.empty()) return false;
+    std::vector<tagGPosition> at(vertices.size());
+    tagGVector centre{0, 0, 0};
+    for (size_t k = 0; k < vertices.size(); ++k) {
+        if (pf::VertexPosition(vertices[k], &at[k])) return false;
+        centre = VectorSum(centre, McMakeVector(at[k].x, at[k].y, at[k].z));
+    }
+    centre = ScalarTimesVector(1.0 / double(vertices.size()), centre);
+    offsets.clear();
+    for (const tagGPosition& p : at) offsets.push_back(VectorDifference(McMakeVector(p.x, p.y, p.z), centre));
+    return true;
+}
+
+}  // namespace
+
+// Without a vertex map each closed section starts at the vertex that lies,
+// seen from its centre, where the previous section's start lies: with as
+// many vertices the turn of the walk that best follows the previous
+// section's corners, else the vertex in the previous start's direction. How
+// a profile was drawn (its start corner or direction) does not twist the
+// loft.
+void LoftedRecompute::MatchStartsByGeometry() {
+    const int n = int(set_.GetCount());
+    for (int i = 1; i < n; ++i) {
+        JMLoftCrossSection* prev = set_[i - 1];
+        JMLoftCrossSection* cur = set_[i];
+        if (!prev || !cur || prev->pointSection || cur->pointSection || !prev->closed || !cur->closed) continue;
+        std::vector<int> pv, cv;
+        std::vector<tagGVector> po, co;
+        if (!OrderedAroundCentre(*prev, pv, po) || !OrderedAroundCentre(*cur, cv, co) || cv.size() < 2) continue;
+        size_t best = 0;
+        double bestScore = -HUGE_VAL;
+        for (size_t shift = 0; shift < cv.size(); ++shift) {
+            double score = 0;
+            if (pv.size() == cv.size()) {
+                for (size_t k = 0; k < pv.size(); ++k) score += DotProduct(po[k], co[(k + shift) % cv.size()]);
+            } else {
+                const double length = VectorLength(co[shift]);
+                score = length > 0 ? DotProduct(po[0], co[shift]) / length : -HUGE_VAL;
+            }
+            if (score > bestScore * (1 + 1e-12) + 1e-12) {
+                bestScore = score;
+                best = shift;
+            }
+        }
+        if (best == 0) continue;
+        if (cur->SetStartVertex(cv[best], true)) cur->MakeFlowOutOfOrigin();
+    }
+}
+
 // Wire matching: every section gets as many edges between two consecutive
-// maps as the others. Without a map the sections' start vertices are the
-// first one.
+// maps as the others. Without a map the sections' start vertices, chosen by
+// their geometry, are the first one.
 HRESULT LoftedRecompute::MatchSections() {
     const int n = int(set_.GetCount());
     if (set_.vertexMaps.empty()) {
+        MatchStartsByGeometry();
         LoftVertexMap starts(size_t(set_.MapSlots()), 0);
         for (int i = 0; i < n; ++i) starts[size_t(i)] = set_[i]->GetWorkingOrigin();
         if (set_.closed) starts[size_t(n)] = starts[0];
         set_.vertexMaps.push_back(std::move(starts));
+    } else {
+        // A section whose point of the first map was left unplaced starts
+        // where it starts.
+        LoftVertexMap& first = set_.vertexMaps.front();
+        for (int i = 0; i < n && size_t(i) < first.size(); ++i)
+            if (!first[size_t(i)] && !set_[i]->pointSection) first[size_t(i)] = set_[i]->GetWorkingOrigin();
+        if (set_.closed && first.size() > size_t(n) && !first[size_t(n)]) first[size_t(n)] = first[0];
+        if (!SweepRoute() && set_.PlaceFirstMapOnPeriodicSections() != 0)
+            return MatchingFailed("the first vertex map could not be placed on the periodic sections");
     }
     if (FAILED(set_.MatchSectionWires(version() != 0))) return MatchingFailed("the section wires could not be matched");
+    if (!SweepRoute()) {
+        // An open section next to a closed one takes the maps' vertices on
+        // the side of their neighbours; then every section without a vertex
+        // for a map is split like its reference section (a one-edge circle
+        // against a polygon).
+        if (FAILED(set_.GenerateVertexMapsForOpenToClosed()))
+            return MatchingFailed("the vertex maps of the open-to-closed loft could not be made");
+        if (FAILED(set_.FillVertexMapsAlongSections(LoftCompatibilityFlag(type(), version()))))
+            return MatchingFailed("the vertex maps could not be completed along the sections");
+    }
     ForgetReadOnlyArrays();
     return S_OK;
 }
@@ -1410,6 +1502,11 @@ HRESULT LoftedRecompute::Work() {
     }
 
     if (HRESULT hr = MatchSections(); FAILED(hr)) return hr;
+    // A capped lofted surface names its lateral edges by the corners of the
+    // sections they run through.
+    if (type() == kTypeLoftedSurface && version() >= kSurfaceEdgeNamesFrom && !SweepRoute() &&
+        FAILED(MarkLoftedSurfaceSectionVertices(set_)))
+        return Fail(kLoftErrorNaming);
     // End conditions take the faces around the end sections; then sections
     // picked on faces keep only the faces they enclose (the caps of the end
     // sections); inner sections become wires.
@@ -1463,9 +1560,25 @@ HRESULT LoftedRecompute::Work() {
     // their names do not depend on the kernel's order; edge names of the
     // sections are not carried over.
     pf::RemoveNamesOfClass(body, GM_CLASS_edge, 1);
-    const HRESULT named = SweepRoute() ? S_OK
-                                       : JMMonikerTableAttributeSecondarySolid(feature_.Get(), body, faceMap_, 1, 0,
-                                                                               nullptr, 0, nullptr, body);
+    HRESULT named = S_OK;
+    if (!SweepRoute()) {
+        // A capped lofted surface names its edges as the surface route does
+        // (the guides' edges are not the surface's).
+        if (type() == kTypeLoftedSurface && version() >= kSurfaceEdgeNamesFrom) {
+            TAG_LIST guideEdges;
+            for (int wire : guideWires_) {
+                std::vector<int> edges;
+                if (pf::BodyAskEdges(wire, edges) == GM_ERR_OK)
+                    for (int e : edges) guideEdges.Add(e);
+            }
+            named = JMCreateMonikerAttributeForLoftSweptSurface(feature_.Get(), domain_.Get(), featureId_, body,
+                                                                faceMap_, 0, nullptr, 0, version(), int(type()),
+                                                                &guideEdges);
+        }
+        if (SUCCEEDED(named))
+            named = JMMonikerTableAttributeSecondarySolid(feature_.Get(), body, faceMap_, 1, 0, nullptr, 0, nullptr,
+                                                          body);
+    }
     JMDeleteFaceToEdgeMap(&faceMap_);
     if (FAILED(named)) {
         TB_REPORT(named, "the lofted body could not be named", kFunction);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/FrameReport.h"
+#include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
 #include "frame/TokenAttributes.h"
@@ -217,6 +218,92 @@ HRESULT ApplyEndCondition(int code, double magnitude, bool atStart, JMLoftCrossS
     return E_FAIL;
 }
 
+int toggledCode(int code) { return code == kLoftVertexLeaving ? kLoftVertexArriving : kLoftVertexLeaving; }
+
+// The edge of the vertex other than the given one, 0 when none.
+int otherEdgeAt(int vertex, int edge) {
+    std::vector<int> edges;
+    if (pf::VertexAskEdges(vertex, edges)) return 0;
+    for (int e : edges)
+        if (e != edge) return e;
+    return 0;
+}
+
+}  // namespace
+
+// Every vertex of every section wire carries the edges it leaves (4) and
+// arrives by (5), walking from the wire's start; vertices already marked
+// keep their marks and steer the walk.
+HRESULT MarkLoftedSurfaceSectionVertices(JMLoftCrossSections& set) {
+    constexpr int kCapacity = 10;
+    for (long i = 0; i < set.GetCount(); ++i) {
+        JMLoftCrossSection* s = set[i];
+        if (!s || s->pointSection) continue;
+        const int body = s->GetWorkingBody();
+        int open = 0, start = 0, end = 0;
+        if (JMOpenWire(body, &open, &start, &end)) return E_FAIL;
+        int firstEdge = 0;
+        if (pf::BodyAskFirstEdge(body, &firstEdge) || !firstEdge) return E_FAIL;
+        int edges[kCapacity], codes[kCapacity];
+        if (!open) {
+            int ends[2] = {0, 0};
+            if (pf::EdgeAskVertices(firstEdge, ends)) return E_FAIL;
+            start = ends[0];
+            end = ends[1];
+            int count = kCapacity;
+            if (start == end && SUCCEEDED(GetLoftVertexAttributes(start, &count, edges, codes)) && count > 0)
+                continue;
+        }
+        if (!start) return E_FAIL;
+        int count = kCapacity;
+        if (FAILED(GetLoftVertexAttributes(start, &count, edges, codes))) return E_FAIL;
+        int edge = 0, code = 0;
+        if (count > 0) {
+            edge = edges[0];
+            code = codes[0];
+        } else {
+            std::vector<int> at;
+            if (pf::VertexAskEdges(start, at) || at.empty() || at.size() > 2) return E_FAIL;
+            int endCount = kCapacity;
+            if (end && FAILED(GetLoftVertexAttributes(end, &endCount, edges, codes))) return E_FAIL;
+            code = end && endCount > 0 && codes[0] == kLoftVertexLeaving ? kLoftVertexArriving : kLoftVertexLeaving;
+            edge = at[0] == firstEdge && at.size() > 1 ? at[1] : at[0];
+            if (FAILED(SetLoftVertexAttribute(start, edge, code))) return E_FAIL;
+        }
+        std::vector<int> all;
+        if (pf::BodyAskEdges(body, all)) return E_FAIL;
+        int current = start;
+        for (size_t step = 0; step <= all.size(); ++step) {
+            int ends[2] = {0, 0};
+            if (pf::EdgeAskVertices(edge, ends)) return E_FAIL;
+            const int other = ends[0] == current ? ends[1] : ends[0];
+            if (!other) break;
+            count = kCapacity;
+            if (FAILED(GetLoftVertexAttributes(other, &count, edges, codes))) return E_FAIL;
+            if (count > 0) {
+                int k = 0;
+                while (k < count && edges[k] == edge) ++k;
+                if (k == count || other == end) break;
+                edge = edges[k];
+                code = codes[k];
+            } else {
+                const int arriving = toggledCode(code);
+                if (FAILED(SetLoftVertexAttribute(other, edge, arriving))) return E_FAIL;
+                const int next = otherEdgeAt(other, edge);
+                if (!next) break;
+                code = toggledCode(arriving);
+                if (FAILED(SetLoftVertexAttribute(other, next, code))) return E_FAIL;
+                if (other == end) break;
+                edge = next;
+            }
+            current = other;
+        }
+    }
+    return S_OK;
+}
+
+namespace {
+
 // The sections turned to face along the loft, the maps loaded (the first
 // fixing the start vertices), the maps through the ends of open sections,
 // the wires matched between maps and the maps completed along the sections.
@@ -273,7 +360,7 @@ HRESULT JMCreateLoftedSurface(int n, LoftCSRecord* records, const LoftedSurfaceI
     }
     options.version_token_1 = kLoftVersionTokenNew;
     options.version_token_2 = kLoftSecondTokenOld;
-    options.update = 23020;
+    options.update = GM_LOFT_update_default;
     (void)kNewGuideMethodFrom;  // the older guide method only matters with guides
 
     // 2. section wires
@@ -339,6 +426,8 @@ HRESULT JMCreateLoftedSurface(int n, LoftCSRecord* records, const LoftedSurfaceI
     }
     if (FAILED(PrepareMaps(set, in.vertexMaps, in.version, featureError))) return E_FAIL;
     set.VerifyWireCrossSectionFlowOutOfOrigin();
+    if (in.monikerTable && FAILED(MarkLoftedSurfaceSectionVertices(set)))
+        return TB_REPORT(E_FAIL, "The section vertices could not be marked", kWorker);
 
     // 7. face pairs on the section edges as they are now
     for (int i = 0; i < n; ++i) {
@@ -480,9 +569,11 @@ private:
 
 HRESULT LoftedSurfaceFeature::CheckInputs() {
     int elements = 0;
-    if (!List(kInSections, &elements) || elements < 1) {
+    // One section spans no surface (the end conditions would ask for a
+    // second one).
+    if (!List(kInSections, &elements) || elements < 2) {
         featureError_ = kErrNoSections;
-        return TB_REPORT(E_FAIL, "The lofted surface has no sections", kFunction);
+        return TB_REPORT(E_FAIL, "The lofted surface needs at least two sections", kFunction);
     }
     int maps = 0;
     if (!List(kInVertexMaps, &maps) || maps < 1) {
@@ -532,13 +623,13 @@ HRESULT LoftedSurfaceFeature::ReadSections() {
         }
         int open = -1;  // -1: a point (takes the state of the sections around it)
         IJProfile* profile = nullptr;
-        if (SUCCEEDED(object->QueryInterface(IJProfile::iid, reinterpret_cast<void**>(&profile))) && profile) {
+        if (SUCCEEDED(pf::QueryAs(object, &profile)) && profile) {
             r.kind = kLoftCSProfile;
             r.profile = profile;
             if (SUCCEEDED(pf::ReadProfilePlane(object, &r.sectionPlane))) r.planeValid = 1;
             int curves = 0, points = 0;
-            profile->GetCurveCount(&curves);
-            if (curves == 0 && SUCCEEDED(profile->GetPointCount(&points)) && points > 0) {
+            pf::ProfileCurveCount(profile, &curves);
+            if (curves == 0 && SUCCEEDED(pf::ProfilePointCount(profile, &points)) && points > 0) {
                 open = -1;
             } else {
                 int isOpen = 0;
@@ -549,8 +640,8 @@ HRESULT LoftedSurfaceFeature::ReadSections() {
                 open = isOpen ? 1 : 0;
             }
         } else {
-            IUnknown* proxy = nullptr;
-            if (FAILED(object->QueryInterface(IJTopoProxy::iid, reinterpret_cast<void**>(&proxy))) || !proxy) {
+            IJTopoProxy* proxy = nullptr;
+            if (FAILED(pf::QueryAs(object, &proxy)) || !proxy) {
                 featureError_ = kErrUnresolved;
                 return TB_REPORT(E_FAIL, "A section is neither a profile nor a selection", kFunction);
             }
@@ -598,17 +689,17 @@ HRESULT LoftedSurfaceFeature::ReadVertexMaps() {
             featureError_ = kErrVertexMapPoint;
             return TB_REPORT(E_FAIL, "A vertex map is missing", kFunction);
         }
-        ComPtr<IJLoftSweepData> data = ComQuery<IJLoftSweepData>(list[m].object);
-        if (!data) return TB_REPORT(E_NOINTERFACE, "A vertex map is no vertex map", kFunction);
-        int points = 0;
-        HRESULT hr = data->GetMapPoints(0, nullptr, &points);
+        std::vector<IUnknown*> objects;
+        HRESULT hr = pf::AskLoftMapPoints(list[m].object, objects);
+        if (hr == E_NOINTERFACE) return TB_REPORT(E_NOINTERFACE, "A vertex map is no vertex map", kFunction);
         if (FAILED(hr)) return TB_REPORT(hr, "The vertex map's points cannot be read", kFunction);
+        const int points = (int)objects.size();
         if (points < sectionCount_) {
+            for (IUnknown* o : objects)
+                if (o) o->Release();
             featureError_ = kErrVertexMapPoint;
             return TB_REPORT(E_FAIL, "A vertex map has fewer points than sections", kFunction);
         }
-        std::vector<IUnknown*> objects((size_t)points, nullptr);
-        hr = data->GetMapPoints(points, objects.data(), &points);
         std::vector<MapPoint> row((size_t)sectionCount_ + 2);
         for (int i = 0; SUCCEEDED(hr) && i < points; ++i) {
             IUnknown* o = objects[(size_t)i];
@@ -645,7 +736,8 @@ HRESULT LoftedSurfaceFeature::ReadMagnitude(int index, int error, double* magnit
     JIDREF* list = List(index, &n);
     if (n != 1) return S_OK;  // keeps the default
     double v = 0;
-    if (FAILED(pf::ReadValueInput(&list[0], &v))) {
+    // A magnitude that is not a number scales no derivative.
+    if (FAILED(pf::ReadValueInput(&list[0], &v)) || !std::isfinite(v)) {
         featureError_ = error;
         return E_FAIL;
     }
@@ -774,7 +866,7 @@ bool IsCappedClosedLoft(int count, AssocArg* inputs) {
         IJProfile* profile = nullptr;
         if (SUCCEEDED(pf::QueryAs(object, &profile)) && profile) {
             int curves = 0, open = 1;
-            const bool read = SUCCEEDED(profile->GetCurveCount(&curves)) &&
+            const bool read = SUCCEEDED(pf::ProfileCurveCount(profile, &curves)) &&
                               (curves == 0 || SUCCEEDED(profile->GetClosure(&open)));
             profile->Release();
             if (!read) return false;

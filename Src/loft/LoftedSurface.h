@@ -18,6 +18,8 @@ HRESULT JMLoftedSurfaceAssocFunc(int count, AssocArg* inputs, IUnknown* context,
                                  IUnknown** propertyCopy, void* passThrough);
 }
 
+class JMLoftCrossSections;
+
 namespace loft {
 
 // Codes of the end conditions of a lofted surface (the closures are the
@@ -51,6 +53,10 @@ struct LoftedSurfaceInputs {
 
 // Makes the section wires, the cross-section set, the end conditions and
 // the kernel loft, and turns its result into a named sheet body.
+// Marks every vertex of the section wires with the edges it leaves and
+// arrives by (the loft vertex attribute); 0 or E_FAIL.
+HRESULT MarkLoftedSurfaceSectionVertices(JMLoftCrossSections& set);
+
 HRESULT JMCreateLoftedSurface(int count, LoftCSRecord* records, const LoftedSurfaceInputs& in, int* featureError,
                               int* body);
 

@@ -330,6 +330,9 @@ extern "C" HRESULT JMMakeWiresCompatibleBothWays(int n, QX_PROFILE_CVS* S, int c
     if (countsDiffer(n, S))
         for (int i = n - 1; i >= 1; --i)
             if (int err = carryVertices(S[i], S[i - 1])) return compatFailure(err);
+    // A vertex that falls within the split tolerance of another is not
+    // carried; sections that still differ cannot be skinned column by column.
+    if (countsDiffer(n, S)) return compatFailure(kOwnFailure);
     return S_OK;
 }
 

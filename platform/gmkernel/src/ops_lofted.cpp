@@ -43,6 +43,7 @@
 // | outcome                                                 | status                  |
 // |---------------------------------------------------------|-------------------------|
 // | lofted, valid                                           | GM_LOFT_ok 21550        |
+// | two consecutive profiles within the modelling precision | GM_LOFT_failed 21551    |
 // | ThruSections not done, exception while building         | GM_LOFT_failed 21551    |
 // | a guide of several pieces,                               | GM_LOFT_unsupported 21552 |
 // | guides on a rational column whose edge weight is not 1,  |                         |
@@ -51,6 +52,8 @@
 // | a column surface OCCT cannot interpolate or face          | GM_LOFT_failed 21551    |
 // | a profile is no single chain, a point inside the loft   | GM_LOFT_bad_profile 21553 |
 // | BRepCheck_Analyzer rejects the result                   | GM_LOFT_invalid_result 21554 |
+// | lateral faces cross, fold or pinch (self-interference; | GM_LOFT_self_intersect 21588 |
+// | not tested on a periodic loft with a closed guide)     |                         |
 // | a match is off its profiles, crossing or inconsistent   | GM_LOFT_bad_matches 21555 |
 // | matched profiles of unequal edge counts                 | GM_LOFT_match_counts 21556 |
 // | the caps do not sew to the lateral faces into one shell | GM_LOFT_caps_failed 21557 |
@@ -62,6 +65,8 @@
 #include "loft_profile.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
@@ -115,6 +120,34 @@ using namespace gmk::ops::loftp;
 
 namespace {
 
+
+// Whether every point of b lies within the precision of profile a.
+bool liesOn(const Profile& b, const Profile& a, double precision) {
+    const TopoDS_Shape target = a.point ? TopoDS_Shape(a.vertex) : TopoDS_Shape(wireOf(a));
+    if (target.IsNull()) return false;
+    const std::vector<gp_Pnt> pts = b.point ? std::vector<gp_Pnt>{BRep_Tool::Pnt(b.vertex)} : samples(b);
+    for (const gp_Pnt& q : pts) {
+        BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(q).Vertex(), target);
+        if (!d.IsDone() || d.Value() > precision) return false;
+    }
+    return !pts.empty();
+}
+
+// Which lofts the self-interference test is asked of: those of two
+// profiles, whose sides turn with the second profile's start (half a turn
+// crosses or pinches them), and those whose vertex matches set the turn.
+// Through more profiles without matches the sides follow each profile's
+// own sense and start; there the test refuses sound lofts (squares and
+// circles of four arcs in turn, whose columns meet tangentially across the
+// circles) and costs many times the loft.
+bool testsSelfInterference(const GM_BODY_make_lofted_body_o_t& o, size_t profiles) {
+    return profiles == 2 || o.vertex_matches.n_matches > 0;
+}
+
+// Two profiles that lie on each other within the precision span nothing.
+bool coincide(const Profile& a, const Profile& b, double precision) {
+    return liesOn(b, a, precision) && liesOn(a, b, precision);
+}
 
 int handOutTracks(const std::vector<Track>& tracks, GM_BODY_make_lofted_body_r_t* r) {
     return handOutTracks(tracks, &r->n_tracks, &r->tracks);
@@ -198,11 +231,18 @@ void lateralEdgeTracks(const TopoDS_Shape& own, int body, const std::vector<Prof
 int handOutLoftBody(const TopoDS_Shape& result, const std::vector<const Geom_Surface*>& lateralSurfaces,
                     const std::vector<std::pair<TopoDS_Shape, int>>& caps,
                     const std::vector<std::vector<int>>& sources, const std::vector<Profile>& ps, bool periodic,
-                    GM_BODY_make_lofted_body_r_t* r) {
+                    GM_BODY_make_lofted_body_r_t* r, bool testSelfInterference) {
     BRepBuilderAPI_Copy copier(result, Standard_False, Standard_False);
     const TopoDS_Shape own = copier.Shape();
     if (!isValidShape(own)) {
         r->status = GM_LOFT_invalid_result;
+        return GM_ERR_OK;
+    }
+    // The validity check passes faces that cross each other or meet at a
+    // point they do not share (a section turned half round against the
+    // next): such a tool is no solid the sections describe.
+    if (testSelfInterference && selfInterferes(own)) {
+        r->status = GM_LOFT_self_intersect;
         return GM_ERR_OK;
     }
     const int body = newBody(own);
@@ -230,7 +270,8 @@ int handOutLoftBody(const TopoDS_Shape& result, const std::vector<const Geom_Sur
     return GM_ERR_OK;
 }
 
-int loftProfiles(const std::vector<Profile>& ps, double tolerance, GM_BODY_make_lofted_body_r_t* r) {
+int loftProfiles(const std::vector<Profile>& ps, double tolerance, bool testSelfInterference,
+                 GM_BODY_make_lofted_body_r_t* r) {
     const int n = (int)ps.size();
     const bool allEqual = std::all_of(ps.begin(), ps.end(), [&](const Profile& p) {
         return p.point || p.edges.size() == ps[ps[0].point ? 1 : 0].edges.size();
@@ -342,7 +383,7 @@ int loftProfiles(const std::vector<Profile>& ps, double tolerance, GM_BODY_make_
     }
     std::vector<const Geom_Surface*> lateralSurfaces;
     for (const TopoDS_Shape& f : lateral) lateralSurfaces.push_back(BRep_Tool::Surface(TopoDS::Face(f)).get());
-    return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, false, r);
+    return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, false, r, testSelfInterference);
 }
 
 
@@ -1198,7 +1239,11 @@ int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o
     }
     std::vector<const Geom_Surface*> lateralSurfaces;
     for (const TopoDS_Face& f : faces) lateralSurfaces.push_back(BRep_Tool::Surface(f).get());
-    return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, periodic, r);
+    // A closed guide round a periodic loft is not tested: the test takes
+    // the seam of its one face, bent onto the guide, for a face meeting
+    // itself.
+    return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, periodic, r,
+                           testsSelfInterference(o, n) && !(periodic && o.n_guides > 0));
 }
 
 }  // namespace
@@ -1232,6 +1277,12 @@ int GM_BODY_make_lofted_body(int n_profiles, const GM_tag_t* profiles, const GM_
             return GM_ERR_OK;
         }
     }
+    for (int i = 0; i + 1 < n_profiles; ++i)
+        if (coincide(ps[(size_t)i], ps[(size_t)i + 1], GM_SESSION_PRECISION)) {
+            results->status = GM_LOFT_failed;
+            results->failure_entity = profiles[i + 1];
+            return GM_ERR_OK;
+        }
     // every profile follows the one before it: by the matches, else by sense
     for (int i = 0; i + 1 < n_profiles; ++i) {
         Profile& a = ps[(size_t)i];
@@ -1251,7 +1302,7 @@ int GM_BODY_make_lofted_body(int n_profiles, const GM_tag_t* profiles, const GM_
         followSense(a, b);
     }
     if (constrained(*options)) return loftColumns(ps, *options, results);
-    return loftProfiles(ps, options->tolerance, results);
+    return loftProfiles(ps, options->tolerance, testsSelfInterference(*options, ps.size()), results);
     GM_GUARD_END
 }
 

@@ -294,6 +294,12 @@ TEST_F(LoftSectionNaming, LateralFaceKeepsItsNameAndPathWhenTheUpperProfileResiz
     for (const auto& [side, face] : faces) names[side] = FirstNameId(face);
     EXPECT_EQ(std::set<int>({names[0], names[1], names[2], names[3]}).size(), 4u);
     for (const auto& [side, id] : names) EXPECT_NE(id, NmNoNameId) << "side " << side;
+    // the top cap, the upper square's face at z = 40, carries a name too
+    int top = 0;
+    for (int face : AskTags(GM_BODY_ask_faces, Body()))
+        if (std::fabs(Middle(face).z - 40) < 1e-6) top = face;
+    ASSERT_NE(top, 0);
+    EXPECT_NE(FirstNameId(top), NmNoNameId);
     // the face lofted from the lower square's first side (key 1, along -y)
     auto path = PathTo(faces.at(0));
     ASSERT_EQ(Resolve(path), std::vector<int>{faces.at(0)});

@@ -672,6 +672,7 @@ struct OrientationCase {
     const char* name;
     std::vector<std::pair<double, double>> upper;  // corners of the upper square, in drawing order
     int upperKey;                                  // the side starting at (10, 10); 0: no map
+    std::vector<std::pair<double, double>> lower = {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
 };
 void PrintTo(const OrientationCase& c, std::ostream* os) { *os << c.name; }
 
@@ -683,7 +684,7 @@ TEST_P(LoftedOrientation, GivesTheSameFrustum) {
     const OrientationCase& c = GetParam();
     MakeBlock(40, 40, 10);
     const int facesBefore = BodyFaceCount(Body());
-    auto lower = Polygon(*doc_, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 10);
+    auto lower = Polygon(*doc_, c.lower, 10);
     auto upper = Polygon(*doc_, c.upper, 40);
     TwoSectionMap map;
     std::vector<ArgTable::Ref> maps;
@@ -704,8 +705,96 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OrientationCase{"same_way_same_corner", {{10, 10}, {30, 10}, {30, 30}, {10, 30}}, 0},
                       OrientationCase{"reversed_same_corner", {{10, 10}, {10, 30}, {30, 30}, {30, 10}}, 0},
                       OrientationCase{"same_way_other_corner", {{30, 30}, {10, 30}, {10, 10}, {30, 10}}, 3},
-                      OrientationCase{"reversed_other_corner", {{30, 30}, {30, 10}, {10, 10}, {10, 30}}, 3}),
+                      OrientationCase{"reversed_other_corner", {{30, 30}, {30, 10}, {10, 10}, {10, 30}}, 3},
+                      // No map: the start corners are joined by where they
+                      // lie, not by where the drawing began.
+                      OrientationCase{"lower_reversed",
+                                      {{10, 10}, {30, 10}, {30, 30}, {10, 30}},
+                                      0,
+                                      {{40, 0}, {0, 0}, {0, 40}, {40, 40}}},
+                      OrientationCase{"other_corner_no_map", {{30, 30}, {10, 30}, {10, 10}, {30, 10}}, 0}),
     [](const ::testing::TestParamInfo<OrientationCase>& i) { return std::string(i.param.name); });
+
+// A polygon against a circle drawn as one arc: the circle is split like
+// the square (its vertex maps completed along it), one lateral face per
+// side. The square 40 on the block's top to the circle r 10 about (20, 20)
+// at 30 above: the block's top gives way to four lateral faces and the
+// circle's cap, 6 - 1 + 4 + 1 = 10 faces; the circle r 10 on the block's
+// top to the square 20 above: the block keeps its top (now round the
+// circle), 6 + 4 + 1 = 11 faces. Every face is named.
+TEST_F(LoftedFeature, PolygonAndOneArcCircle) {
+    struct Row {
+        const char* name;
+        bool circleFirst;
+        int faces;
+    } rows[] = {{"square to circle", false, 10}, {"circle to square", true, 11}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MakeBlock(40, 40, 10);
+        const double cz = row.circleFirst ? 10 : 40;
+        auto circle = doc_->AddProfile(MakePlaneRecord(tagGPosition{20, 20, cz}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        circle->Arc({30, 20, cz}, {30, 20, cz}, {20, 20, cz});
+        auto square = row.circleFirst ? Square(20, 10, 10, 40) : Square(40, 0, 0, 10);
+        std::vector<ArgTable::Ref> sections = {Ref(square), Ref(circle)};
+        if (row.circleFirst) std::swap(sections[0], sections[1]);
+        auto f = Feature("JMLoftedProtrusionFunction", 19, 30, sections);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "circleloft"));
+        EXPECT_EQ(BodyFaceCount(Body()), row.faces);
+        for (int face : AskTags(GM_BODY_ask_faces, Body())) EXPECT_TRUE(pf::IsNamed(face)) << "face " << face;
+    }
+}
+
+struct TwistCase {
+    const char* name;
+    std::vector<std::pair<double, double>> upper;  // corners at z 40, counter-clockwise
+    int upperKey;                                  // the upper side the lower corner (0, 0) is mapped to
+    int featureError;                              // 0: the loft adds the volume
+    double added;
+};
+void PrintTo(const TwistCase& c, std::ostream* os) { *os << c.name; }
+
+class LoftedTwist : public LoftedFeature, public ::testing::WithParamInterface<TwistCase> {};
+
+// A map that turns the upper section against the lower one: a quarter turn
+// is a sound twisted solid, but half a turn makes the lateral faces pass
+// through each other (square 40 to a 20 × 10 rectangle) or pinch to the
+// axis (square 40 to square 20): that tool is refused with 176 and the part
+// keeps its block. The ruled sides between corners A_k and B_k enclose
+// h/3 (A + B + M) with M the mixed area of the two squares: 800 untwisted,
+// 0 a quarter turn round, so the quarter turn adds 30/3 (1600 + 400) = 20000.
+TEST_P(LoftedTwist, HalfATurnIsRefused) {
+    const TwistCase& c = GetParam();
+    MakeBlock(40, 40, 10);
+    const int before = Body();
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, before);
+    auto lower = Polygon(*doc_, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 10);
+    auto upper = Polygon(*doc_, c.upper, 40);
+    TwoSectionMap map;
+    ASSERT_EQ(map.Make(static_cast<IJPartBody*>(doc_->Part()), lower.Get(), 1, upper.Get(), c.upperKey), S_OK);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(lower), Ref(upper)}, {}, true,
+                     {{map.map, IJLoftSweepData::iid, 0}});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.featureError, c.featureError);
+    EXPECT_EQ(Body(), before);
+    if (c.featureError) {
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, before), faces);
+        EXPECT_NEAR(Volume(), 16000, 1e-6);
+    } else {
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_NEAR(Volume(), 16000 + c.added, 1e-6 * 36000);
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "twistedloft"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, LoftedTwist,
+    ::testing::Values(TwistCase{"quarter_turn", {{10, 10}, {30, 10}, {30, 30}, {10, 30}}, 2, 0, 20000},
+                      TwistCase{"square_half_turn_pinches", {{10, 10}, {30, 10}, {30, 30}, {10, 30}}, 3, 176, 0},
+                      TwistCase{"rectangle_half_turn_crosses", {{10, 15}, {30, 15}, {30, 25}, {10, 25}}, 3, 176, 0}),
+    [](const ::testing::TestParamInfo<TwistCase>& i) { return std::string(i.param.name); });
 
 // A triangle over a square with one vertex map: the sections' sides are
 // split until both have as many edges, one lateral face per pair; the
@@ -1504,6 +1593,39 @@ TEST_F(LoftedFeature, ProtrusionNamesResolveAcrossRegeneration) {
 // section swept along the guide gives the missing sections at the guide's
 // ends, one when the section lies at an end, two when it lies inside; the
 // surface is the prism's side either way.
+// Without a vertex map, redrawing the lower square the other way round
+// (every side keeps its id, the sketch now runs clockwise from (40, 0))
+// changes nothing: the block still grows by the frustum 30/3 (1600 + 400 +
+// 800) = 28000 and the four lateral faces keep their names.
+TEST_F(LoftedFeature, ReversedSketchKeepsTheLoftAndItsNames) {
+    MakeBlock(40, 40, 10);
+    const std::vector<std::pair<double, double>> corners{{0, 0}, {40, 0}, {40, 40}, {0, 40}};
+    auto lower = Polygon(*doc_, corners, 10);
+    auto upper = Polygon(*doc_, {{10, 10}, {30, 10}, {30, 30}, {10, 30}}, 40);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(lower), Ref(upper)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    auto names = [&] {
+        std::map<int, int> bySide;  // side -> name id
+        for (int face : AskTags(GM_BODY_ask_faces, Body())) {
+            const double z = Middle(face).z;
+            if (z > 10 + 1e-6 && z < 40 - 1e-6) bySide[Side(face)] = FirstNameId(face);
+        }
+        return bySide;
+    };
+    const std::map<int, int> before = names();
+    ASSERT_EQ(before.size(), 4u);
+    for (int k = 0; k < 4; ++k) {
+        const auto& a = corners[size_t(k)];
+        const auto& b = corners[size_t(k + 1) % 4];
+        ASSERT_TRUE(lower->Reshape(k + 1, tagGPosition{b.first, b.second, 10}, tagGPosition{a.first, a.second, 10}));
+    }
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    EXPECT_EQ(names(), before);
+}
+
 TEST_F(LoftedFeature, OneSectionAlongAGuide) {
     struct Row {
         const char* name;

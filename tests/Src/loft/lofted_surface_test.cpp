@@ -27,6 +27,7 @@
 #include "loft/LoftSurfaceBody.h"
 #include "loft/LoftSurfaceNaming.h"
 #include "loft/LoftVertexAttributes.h"
+#include "loft/LoftCrossSection.h"
 #include "loft/LoftVertexMaps.h"
 #include "loft/LoftedSurface.h"
 #include "loft/SkinOut.h"
@@ -353,6 +354,7 @@ protected:
         bool noSections = false;
         int capCode = 0;
         int endCondition = 0;
+        bool nanStartMagnitude = false;
     };
 
     ComPtr<HostFeature> Surface(const std::vector<ComPtr<HostProfile>>& profiles, const Options& o) {
@@ -381,6 +383,10 @@ protected:
         if (map) map->Release();
         args->Value(4, o.startClosure).Value(5, 0).Value(6, o.startCondition);
         args->List(7, {}).List(8, {}).Value(9, o.endCondition).List(10, {}).List(11, {});
+        if (o.nanStartMagnitude) {
+            auto magnitude = doc_->AddValue(std::nan(""));
+            args->List(8, {{static_cast<IJValue*>(magnitude.Get()), IJValue::iid, 0}});
+        }
         if (o.inputCount > 12) {
             if (o.capValue) {
                 args->Value(12, o.capCode);
@@ -469,6 +475,10 @@ TEST_F(LoftedSurfaceScene, CappedClosedSectionsTakeTheProtrusionRoute) {
     int faults = -1;
     EXPECT_EQ(pf::BodyCheck(r.resultEntity, &faults), GM_ERR_OK);
     EXPECT_EQ(faults, 0);
+    // the twelve edges of the capped frustum all carry names
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, r.resultEntity);
+    EXPECT_EQ(edges.size(), 12u);
+    for (int e : edges) EXPECT_TRUE(pf::IsNamed(e)) << "edge " << e;
 }
 
 // A section of part edges: the top front edge of a block (picked through a
@@ -554,6 +564,7 @@ TEST_F(LoftedSurfaceScene, InputChecks) {
         {"start condition 7", {.startCondition = 7}, E_FAIL, 163, 1},
         {"start condition 144 on an arc", {.startCondition = 144}, E_FAIL, 163, 1},
         {"end condition 144 on an arc", {.endCondition = 144}, E_FAIL, 164, 1},
+        {"start magnitude not a number", {.startCondition = 20, .nanStartMagnitude = true}, E_FAIL, 163, 1},
         {"cap 170 on open sections", {.capCode = 170}, S_OK, 0, 1},
     };
     for (const Row& row : rows) {
@@ -580,4 +591,77 @@ TEST_F(LoftedSurfaceScene, OpenAndClosedSectionsMixedFail) {
     EXPECT_EQ(r.featureError, 290);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(r.resultEntity, 0);
+}
+
+// Input a new user gets wrong: one section spans no surface (178 before any
+// work), and two straight sections that cross each other, the line from
+// (0, 0, 0) to (20, 0, 0) and the one from (20, 7.5, -15) to (0, -2.5, 5)
+// through its point (5, 0, 0), give a sheet whose boundary edges cross: the
+// self-intersecting loft's 176. Nothing is posted either way.
+TEST_F(LoftedSurfaceScene, OneSectionAndCrossingSectionsPostNoSheet) {
+    auto line = [&](tagGPosition a, tagGPosition b, tagGVector normal) {
+        const tagGVector d{b.x - a.x, b.y - a.y, b.z - a.z};
+        auto p = doc_->AddProfile(MakePlaneRecord(a, normal, d));
+        p->Line(a, b);
+        return p;
+    };
+    struct Row {
+        const char* name;
+        std::vector<ComPtr<HostProfile>> sections;
+        int featureError;
+    } rows[] = {
+        {"one section", {Arc(0, 10)}, 178},
+        {"crossing sections",
+         {line(P(0, 0, 0), P(20, 0, 0), tagGVector{0, 0, 1}), line(P(20, 7.5, -15), P(0, -2.5, 5), tagGVector{1, 0, 1})},
+         176},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto f = Surface(row.sections, {});
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, E_FAIL);
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(r.resultEntity, 0);
+    }
+}
+
+// The section vertices of a lofted surface between an open polyline of
+// three edges and one of four, each wire walked from one end: every vertex
+// carries one mark per edge it has, and every edge is left (4) at one end
+// and arrived by (5) at the other: 2 + 2 ends and 2 + 3 inner corners, 9
+// vertices and 2 · (3 + 4) = 14 marks.
+TEST(LoftSectionWires, SurfaceSectionVerticesAreMarkedAlongEachWire) {
+    const std::vector<std::vector<GM_vector_t>> lines = {
+        {V(0, 0, 0), V(10, 0, 0), V(20, 0, 0), V(30, 0, 0)},
+        {V(0, 0, 10), V(5, 0, 10), V(15, 0, 10), V(25, 0, 10), V(30, 0, 10)}};
+    JMLoftCrossSections set;
+    ASSERT_EQ(set.Init((long)lines.size()), 1);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        int w = 0;
+        ASSERT_EQ(GM_TEST_make_polyline((int)lines[i].size(), lines[i].data(), &w), GM_ERR_OK);
+        ASSERT_EQ(set[(long)i]->SetCrossSection(w, 0, 30, 42), S_OK) << i;
+    }
+    ASSERT_EQ(loft::MarkLoftedSurfaceSectionVertices(set), S_OK);
+    int vertices = 0, marks = 0;
+    for (long i = 0; i < set.GetCount(); ++i) {
+        const int body = set[i]->GetWorkingBody();
+        std::map<int, std::vector<int>> codesOfEdge;
+        for (int v : AskTags(GM_BODY_ask_vertices, body)) {
+            ++vertices;
+            std::vector<int> at;
+            ASSERT_EQ(pf::VertexAskEdges(v, at), GM_ERR_OK);
+            const std::vector<std::pair<int, int>> c = CornerCodes(v);
+            EXPECT_EQ(c.size(), at.size()) << "section " << i;
+            for (auto [edge, code] : c) codesOfEdge[edge].push_back(code);
+            marks += (int)c.size();
+        }
+        EXPECT_EQ(codesOfEdge.size(), lines[(size_t)i].size() - 1);
+        for (auto& [edge, codes] : codesOfEdge) {
+            std::sort(codes.begin(), codes.end());
+            EXPECT_EQ(codes, (std::vector<int>{4, 5})) << "section " << i << " edge " << edge;
+        }
+    }
+    EXPECT_EQ(vertices, 9);
+    EXPECT_EQ(marks, 14);
 }

@@ -51,6 +51,37 @@ std::vector<QX_PROFILE_CVS> sectionsOf(const std::vector<int>& wires) {
     return s;
 }
 
+// The x (axis 0) or y (axis 1) of the sheet's middle.
+double mid(int sheet, int axis) {
+    const int surf = surfaceOf(sheet);
+    GM_BSURF_sf_t sf{};
+    EXPECT_EQ(GM_BSURF_ask(surf, &sf), GM_ERR_OK);
+    const double u = (sf.u_knot[0] + sf.u_knot[sf.n_u_knots - 1]) / 2;
+    FreeBSurfaceRecord(&sf);
+    GM_vector_t p;
+    EXPECT_EQ(GM_SURF_eval(surf, GM_uv_t{{u, 0.5}}, 0, 0, 0, &p), GM_ERR_OK);
+    return p.coord[axis];
+}
+
+// A square of the side at height z whose first side has a vertex in its
+// middle: five edges.
+int fiveEdgeSquare(double side, double z) {
+    const double h = side / 2;
+    return LoopWire({V(-h, -h, z), V(0, -h, z), V(h, -h, z), V(h, h, z), V(-h, h, z)});
+}
+
+// A circle of radius r round the z axis at height z with one vertex at
+// angle 0, as one section.
+QX_PROFILE_CVS circleSection(double r, double z) {
+    const int c = Circle(P(0, 0, z), V(0, 0, 1), V(1, 0, 0), r);
+    const int edge = FirstEdge(CurveWire(c, 0, 2 * M_PI));
+    GM_POINT_sf_t psf{V(r, 0, z)};
+    int pt = 0, nv = 0, ne = 0;
+    EXPECT_EQ(GM_POINT_create(&psf, &pt), GM_ERR_OK);
+    GM_EDGE_imprint_point(edge, pt, &nv, &ne);
+    return Section({edge});
+}
+
 }  // namespace
 
 TEST(SkinOut, ReleaseEmptiesTheRecordAndKeepsSheetsAndFieldSeven) {
@@ -151,6 +182,15 @@ TEST(OwnSkinning, ThreeSectionsInterpolateC1) {
             ASSERT_EQ(GM_SURF_eval(surf, GM_uv_t{{uu, 0.5 + 1e-9}}, 0, 1, 0, above), GM_ERR_OK);
             EXPECT_LT(Dist(below[1], above[1]), 1e-5);
         }
+        // Between the rows: with equal spacing the column cubic through half
+        // sides 2, 3, 2 has Bezier points 2, 2 + 4/6, 3, 3 on [0, 0.5] and z
+        // runs linearly (z = 4v), so at v = 0.25 the middle of the side lies
+        // (2 + 3·8/3 + 3·3 + 3) / 8 = 2.75 from the axis at z = 1.
+        GM_vector_t mid;
+        const double um = (r.sf.u_knot[0] + r.sf.u_knot[r.sf.n_u_knots - 1]) / 2;
+        ASSERT_EQ(GM_SURF_eval(surf, GM_uv_t{{um, 0.25}}, 0, 0, 0, &mid), GM_ERR_OK);
+        EXPECT_NEAR(std::hypot(mid.coord[0], mid.coord[1]), 2.75, 1e-9);
+        EXPECT_NEAR(mid.coord[2], 1.0, 1e-9);
     }
     // Neighbouring columns share their boundary curves.
     for (size_t k = 0; k < surfaces.size(); ++k) {
@@ -165,6 +205,65 @@ TEST(OwnSkinning, ThreeSectionsInterpolateC1) {
     }
     JMFreeSkinOut(&out);
     FreeSections(s);
+}
+
+// Through three sections of straight edges or whole circles the section
+// curves run over [0, 1] before the loft knots go in: the squares 40, 30, 20
+// at z 0, 10, 20 lie on one frustum, each side a plane trapezoid of parallel
+// sides 40 and 20 and slant height √(20² + 10²): area 30·√500 = 670.820, the
+// surface never turning back on itself (Su×Sv keeps its sign); circles of
+// radius 10, 8, 6 at the same heights give the cone frustum's lateral area
+// π(10 + 6)·√(20² + 4²) = π·16·√416.
+TEST(OwnSkinning, ThreeSectionsLieOnTheFrustumTheyDescribe) {
+    {
+        SCOPED_TRACE("squares 40, 30, 20");
+        std::vector<QX_PROFILE_CVS> s = sectionsOf({SquareWire(40, 0), SquareWire(30, 10), SquareWire(20, 20)});
+        QX_SKIN_OUT out{};
+        ASSERT_EQ(JMCreateLoftBody(3, s.data(), 0, &out, 0), GM_ERR_OK);
+        const std::vector<int> sheets = sheetsOf(out);
+        ASSERT_EQ(sheets.size(), 4u);
+        for (int sheet : sheets) {
+            EXPECT_NEAR(area(sheet), 30 * std::sqrt(500.0), 1e-6);
+            const int surf = surfaceOf(sheet);
+            SurfRec r(surf);
+            const double u0 = r.sf.u_knot[0], u1 = r.sf.u_knot[r.sf.n_u_knots - 1];
+            const double ox = mid(sheet, 0), oy = mid(sheet, 1);
+            double first = 0;
+            int turned = 0;
+            for (int i = 0; i < 200; ++i)
+                for (int j = 0; j < 200; ++j) {
+                    const GM_uv_t uv{{u0 + (u1 - u0) * (i + 0.5) / 200, (j + 0.5) / 200}};
+                    GM_vector_t du[2], dv[2];
+                    ASSERT_EQ(GM_SURF_eval(surf, uv, 1, 0, 0, du), GM_ERR_OK);
+                    ASSERT_EQ(GM_SURF_eval(surf, uv, 0, 1, 0, dv), GM_ERR_OK);
+                    const GM_vector_t& a = du[1];
+                    const GM_vector_t& b = dv[1];
+                    const double n[3] = {a.coord[1] * b.coord[2] - a.coord[2] * b.coord[1],
+                                         a.coord[2] * b.coord[0] - a.coord[0] * b.coord[2],
+                                         a.coord[0] * b.coord[1] - a.coord[1] * b.coord[0]};
+                    // the component along the outward horizontal of the side
+                    const double along = n[0] * ox + n[1] * oy;
+                    if (i == 0 && j == 0) first = along;
+                    if (!(along * first > 0)) ++turned;
+                }
+            EXPECT_EQ(turned, 0);
+        }
+        JMFreeSkinOut(&out);
+        FreeSections(s);
+    }
+    {
+        SCOPED_TRACE("circles 10, 8, 6");
+        std::vector<QX_PROFILE_CVS> s = {circleSection(10, 0), circleSection(8, 10), circleSection(6, 20)};
+        QX_SKIN_OUT out{};
+        ASSERT_EQ(JMCreateLoftBody(3, s.data(), 0, &out, 0), GM_ERR_OK);
+        const std::vector<int> sheets = sheetsOf(out);
+        ASSERT_EQ(sheets.size(), 1u);
+        // to 1e-6 of itself: the corner-twist rows next to the seam bend the
+        // cone by a few parts in 1e7
+        EXPECT_NEAR(area(sheets[0]), M_PI * 16 * std::sqrt(416.0), 1e-6 * M_PI * 16 * std::sqrt(416.0));
+        JMFreeSkinOut(&out);
+        FreeSections(s);
+    }
 }
 
 TEST(OwnSkinning, LoftToAPointGivesDegenerateColumns) {
@@ -232,6 +331,12 @@ TEST(OwnSkinning, FailuresReleaseTheRecordAndDeleteTheSheets) {
              return std::vector<QX_PROFILE_CVS>{Section(ChainEdges(SquareWire(4, 0))), Section(b)};
          },
          0},
+        // A square of four edges and one of five (a vertex in the middle of
+        // its first side), in both orders: the fifth edge would stay unlofted.
+        {"four edges then five", [] { return sectionsOf({SquareWire(4, 0), fiveEdgeSquare(4, 3)}); }, 0},
+        {"five edges then four", [] { return sectionsOf({fiveEdgeSquare(4, 0), SquareWire(4, 3)}); }, 0},
+        // Mean distance 0 between the sections: no surface between them.
+        {"two coincident squares", [] { return sectionsOf({SquareWire(4, 0), SquareWire(4, 0)}); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -87,7 +87,27 @@ TEST(LoftTangentFaces, ClosedSectionOnABlocksTopLoop) {
         ASSERT_EQ(s.GetTangentFaces(&count, &faces, &edges, row.neighbour, &inward, &stop), 0);
         ASSERT_EQ(count, 4);
         ASSERT_NE(edges, nullptr);
-        EXPECT_TRUE(inward == 0 || inward == 1);
+        if (row.neighbour) {
+            EXPECT_EQ(inward, 0);  // asked only of the enclosed face
+        } else {
+            // The first recorded edge (handed out last) on the top face, whose
+            // normal is +z: D = z × T turns its start tangent a quarter to the
+            // left, and the loop's centre lies that way exactly when the edge
+            // runs counter-clockwise round the top.
+            GM_vector_t p{}, t{}, q{}, tq{};
+            ASSERT_EQ(GM_EDGE_find_end_tangents(edges[count - 1], &p, &t, &q, &tq), GM_ERR_OK);
+            double cx = 0, cy = 0;
+            for (int k = 0; k < loop.Count(); ++k) {
+                GM_tag_t v[2] = {0, 0};
+                GM_EDGE_ask_vertices(loop[k], v);
+                for (int end : v) {  // every corner twice
+                    cx += At(end).x / (2 * loop.Count());
+                    cy += At(end).y / (2 * loop.Count());
+                }
+            }
+            const double dDotU = -t.coord[1] * (cx - p.coord[0]) + t.coord[0] * (cy - p.coord[1]);
+            EXPECT_EQ(inward, dDotU > 0 ? 1 : 0);
+        }
         std::vector<int> sheets;
         for (int i = 0; i < count; ++i) {
             ASSERT_NE(faces[i], 0);

@@ -126,3 +126,15 @@ TEST(WireCompat, CircleAgainstASquareBothWays) {
     for (int k = 0; k <= 4; ++k) EXPECT_NEAR(p[(size_t)k], k / 4.0, 1e-9);
     FreeSections(s);
 }
+
+TEST(WireCompat, AVertexTooCloseToCarryLeavesTheCountsUnequalAndFails) {
+    // Square 40 (perimeter 160) against one whose first side starts with a
+    // 0.002-long edge: that vertex sits at 0.002 / 40 = 5e-5 of the other's
+    // side, within the 1e-4 that carries no vertex, so the counts stay 4 and 5.
+    const int square = SquareWire(40, 0);
+    const int notched = LoopWire({V(-20, -20, 10), V(-19.998, -20, 10), V(20, -20, 10), V(20, 20, 10), V(-20, 20, 10)});
+    std::vector<QX_PROFILE_CVS> s = {Section(ChainEdges(square)), Section(ChainEdges(notched))};
+    ASSERT_EQ(s[1].count, 5);
+    EXPECT_EQ(JMMakeWiresCompatibleBothWays(2, s.data(), 0), E_FAIL);
+    FreeSections(s);
+}

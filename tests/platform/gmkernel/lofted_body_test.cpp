@@ -305,6 +305,65 @@ TEST(LoftedBody, FailuresLeaveTheProfilesAsTheyWere) {
     EXPECT_EQ(list(GM_BODY_ask_vertices, top), vt);
 }
 
+// Sections that coincide, and lofts whose lateral faces pass through each
+// other or pinch to a point, make no body; a quarter turn is a sound twisted
+// solid. Square 40 (corners at ±20) at z 0 to the top at z 30, the walk of
+// the top starting at the corner the start vertex names: the ruled sides
+// P(t) = (1 - t) A_k + t B_k enclose h/3 (A + B + M), M the mixed area
+// (M = 800 untwisted, 0 a quarter turn round).
+TEST(LoftedBody, CoincidentAndSelfCrossingLoftsAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<GM_vector_t> top;  // the top's corners, counter-clockwise
+        int startCorner;               // the top corner the bottom's (-20, -20) joins
+        int status;
+        double volume;
+    };
+    const std::vector<GM_vector_t> square20 = {{{-10, -10, 30}}, {{10, -10, 30}}, {{10, 10, 30}}, {{-10, 10, 30}}};
+    const std::vector<GM_vector_t> rect = {{{-10, -5, 30}}, {{10, -5, 30}}, {{10, 5, 30}}, {{-10, 5, 30}}};
+    const std::vector<GM_vector_t> square40 = {
+        {{-20, -20, 1e-9}}, {{20, -20, 1e-9}}, {{20, 20, 1e-9}}, {{-20, 20, 1e-9}}};
+    const Case cases[] = {
+        {"untwisted frustum", square20, 0, GM_LOFT_ok, 28000},
+        {"quarter turn", square20, 1, GM_LOFT_ok, 20000},
+        {"squares 1e-9 apart", square40, 0, GM_LOFT_failed, 0},
+        {"square to square, half turn: pinched", square20, 2, GM_LOFT_self_intersect, 0},
+        {"square to rectangle, half turn: crossing", rect, 2, GM_LOFT_self_intersect, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GM_vector_t> b = {{{-20, -20, 0}}, {{20, -20, 0}}, {{20, 20, 0}}, {{-20, 20, 0}}, {{-20, -20, 0}}};
+        std::vector<GM_vector_t> t = c.top;
+        t.push_back(t.front());
+        GM_tag_t bottom = 0, top = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(5, b.data(), &bottom), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_make_polyline(5, t.data(), &top), GM_ERR_OK);
+        for (GM_tag_t w : {bottom, top}) {  // sheets: the loft is capped
+            int n = 0;
+            GM_tag_t* f = nullptr;
+            ASSERT_EQ(GM_EDGE_make_faces_from_wire(list(GM_BODY_ask_edges, w).at(0), 1, 0, &n, &f), GM_ERR_OK);
+            if (f) GM_MEMORY_free(f);
+        }
+        GM_tag_t starts[2] = {0, 0};
+        for (GM_tag_t v : list(GM_BODY_ask_vertices, bottom))
+            if (distance(position(v), b[0]) < 1e-12) starts[0] = v;
+        for (GM_tag_t v : list(GM_BODY_ask_vertices, top))
+            if (distance(position(v), c.top[(size_t)c.startCorner]) < 1e-12) starts[1] = v;
+        ASSERT_TRUE(starts[0] && starts[1]);
+        const std::vector<GM_tag_t> edgesBefore = list(GM_BODY_ask_edges, top);
+        Loft l({bottom, top}, loftOptions(), {starts[0], starts[1]});
+        ASSERT_EQ(l.err, GM_ERR_OK);
+        EXPECT_EQ(l.r.status, c.status);
+        if (c.status == GM_LOFT_ok) {
+            EXPECT_EQ(nFaults(l.r.body), 0);
+            EXPECT_NEAR(amount(l.r.body), c.volume, 1e-6 * c.volume);
+        } else {
+            EXPECT_EQ(l.r.body, 0);
+        }
+        EXPECT_EQ(list(GM_BODY_ask_edges, top), edgesBefore);
+    }
+}
+
 TEST(LoftedBody, UnequalProfilesAreMadeCompatible) {
     // a square to a circle: OCCT splits the circle to match the square
     const GM_tag_t bottom = squareWire(40, 0), top = circleWire(12, 30);

@@ -37,18 +37,27 @@ enum {
     GM_track_fill_face = 21502,        // tracking kind: a face of the new sheet
 };
 
+// The tokens the hole fill's options carry (the only values it takes).
+enum {
+    GM_FILL_HOLE_fill_token = 22102,      // fill_kind
+    GM_FILL_HOLE_surface_token = 18341,   // surface_kind
+    GM_FILL_HOLE_tangency_token = 22370,  // tangency
+    GM_FILL_HOLE_repair_token = 22613,    // repair
+    GM_FILL_HOLE_report_token = 22740,    // report
+};
+
 // Options of the hole fill, in the kernel's field order.
 typedef struct GM_BODY_fill_hole_o_s {
     int o_t_version;         // 4
-    int fill_kind;           // 22102
+    int fill_kind;           // GM_FILL_HOLE_fill_token
     int n_holes;             // 0
-    int surface_kind;        // 18341
+    int surface_kind;        // GM_FILL_HOLE_surface_token
     int n_hole_edges;        // 0
     const GM_tag_t* edges;   // the sheet's edges
     int n_reserved;          // 0
-    int tangency;            // 22370
-    int repair;              // 22613
-    int report;              // 22740
+    int tangency;            // GM_FILL_HOLE_tangency_token
+    int repair;              // GM_FILL_HOLE_repair_token
+    int report;              // GM_FILL_HOLE_report_token
 } GM_BODY_fill_hole_o_t;
 
 // A new sheet body through the sheet's edges (they must be free edges of the

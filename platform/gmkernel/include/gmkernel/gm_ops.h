@@ -767,6 +767,7 @@ enum {
     GM_LOFT_bad_matches = 21555,       // matches inconsistent, crossing or off the profiles
     GM_LOFT_match_counts = 21556,      // matched vertices enclose unequal edge counts
     GM_LOFT_caps_failed = 21557,       // the end faces could not be sewn to the sides
+    GM_LOFT_self_intersect = 21588,    // the lofted faces cross or touch each other (the sweeps' status)
     GM_LOFT_track_lateral = 21506,     // tracking kind: a lateral face (originals: edges)
     GM_LOFT_track_cap = 21507,         // tracking kind: a cap face (original: the face)
     GM_LOFT_track_edge = 21508,        // tracking kind: a lateral edge (originals: profile vertices)
