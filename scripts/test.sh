@@ -3,7 +3,8 @@
 # errors, AddressSanitizer and UndefinedBehaviorSanitizer (the library at
 # -O1) and runs every test and the example host there, then builds the
 # libFuzzer targets with clang and runs each for a bounded time. Prints the
-# time of each pass at the end.
+# wall and CPU time of each pass at the end (on a busy machine the CPU time
+# over the number of jobs estimates the wall time an idle one takes).
 # TB_SANITIZE=0 builds and runs the suite without the sanitizers (build/,
 # the release build) instead; TB_FUZZ=0 skips the fuzz pass;
 # TB_FUZZ_SECONDS sets the time per fuzz target (default 20). CI=true builds
@@ -14,15 +15,25 @@ cd "$root"
 jobs="${TB_JOBS:-$(nproc)}"
 
 passes=()
-pass() {  # pass <name> <command...>: runs one pass and records its time
-  local name="$1" start=$SECONDS
+cpu_file="$(mktemp)"
+trap 'rm -f "$cpu_file"' EXIT
+child_cpu() {  # sets cpu to the CPU seconds used by the finished child processes so far
+  times >"$cpu_file"  # in this shell: a subshell would not see its children
+  cpu=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); t += a[1] * 60 + a[2] }
+                      printf "%d", t }' "$cpu_file")
+}
+pass() {  # pass <name> <command...>: runs one pass and records its wall and CPU time
+  local name="$1" start=$SECONDS cpu0
+  child_cpu
+  cpu0=$cpu
   shift
   echo "== $name"
   "$@"
-  passes+=("$(printf '%-28s %4d min %02d s' "$name" $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60)))")
+  child_cpu
+  passes+=("$(printf '%-22s %4d min %02d s %8d s' "$name" $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60)) \
+              $((cpu - cpu0)))")
 }
 total_start=$SECONDS
-
 pass "deps" bash scripts/deps.sh
 if [ "${TB_SANITIZE:-1}" != 0 ]; then
   dir=build-asan
@@ -39,6 +50,7 @@ if [ "${TB_FUZZ:-1}" != 0 ]; then
 fi
 
 echo
-echo "pass                         wall time"
+echo "pass                      wall time  CPU time"
 printf '%s\n' "${passes[@]}"
-printf '%-28s %4d min %02d s\n' "all" $(((SECONDS - total_start) / 60)) $(((SECONDS - total_start) % 60))
+child_cpu
+printf '%-22s %4d min %02d s %8d s\n' "all" $(((SECONDS - total_start) / 60)) $(((SECONDS - total_start) % 60)) "$cpu"
