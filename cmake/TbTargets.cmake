@@ -34,8 +34,10 @@ endif()
 # tests GoogleTest's). CMake adds -Winvalid-pch, so with warnings as errors a
 # header that cannot be used stops the build instead of slowing it silently.
 option(TB_PCH "Use precompiled headers" ON)
-set(TB_STD_PCH_HEADERS <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
-    <limits> <map> <memory> <optional> <set> <string> <string_view> <utility> <vector>)
+# Only headers most sources include anyway: a header forced into a source
+# that does not include it can change which overload a call finds (std::bind
+# found by argument-dependent lookup hid a local bind()).
+set(TB_STD_PCH_HEADERS <algorithm> <cmath> <cstdint> <cstdio> <cstring> <memory> <string> <utility> <vector>)
 function(tb_precompile target)
   if(TB_PCH)
     target_precompile_headers(${target} PRIVATE ${TB_STD_PCH_HEADERS} ${ARGN})
