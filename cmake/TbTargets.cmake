@@ -9,6 +9,46 @@ if(TB_SANITIZE)
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined,float-cast-overflow)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+  # The library and the platform run checked but optimised: the tests spend
+  # their time in them. The test programs themselves stay at -O0 (tb_test):
+  # their long test bodies take three times as long to compile at -O1 with
+  # the sanitizers and gain nothing at run time.
+  add_compile_options(-O1)
+endif()
+
+# Debug information costs a third of the compile time; CI (CI=true) builds
+# without it.
+if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
+  set(tb_debug_info_default OFF)
+else()
+  set(tb_debug_info_default ON)
+endif()
+option(TB_DEBUG_INFO "Compile with debug information" ${tb_debug_info_default})
+if(NOT TB_DEBUG_INFO)
+  add_compile_options(-g0)
+endif()
+
+# Precompiled headers: the standard headers nearly every source includes are
+# parsed once per target (TB_PCH=OFF checks that each source includes what it
+# uses). A target adds its own heavy headers (the kernel layer OCCT's, the
+# tests GoogleTest's). CMake adds -Winvalid-pch, so with warnings as errors a
+# header that cannot be used stops the build instead of slowing it silently.
+option(TB_PCH "Use precompiled headers" ON)
+# Only headers most sources include anyway: a header forced into a source
+# that does not include it can change which overload a call finds (std::bind
+# found by argument-dependent lookup hid a local bind()).
+set(TB_STD_PCH_HEADERS <algorithm> <cmath> <cstdint> <cstdio> <cstring> <memory> <string> <utility> <vector>)
+function(tb_precompile target)
+  if(TB_PCH)
+    target_precompile_headers(${target} PRIVATE ${TB_STD_PCH_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
+# The small libraries share one precompiled header of the standard headers.
+if(TB_PCH)
+  add_library(tb_lib_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_compile_options(tb_lib_pch PRIVATE ${TB_WARNINGS})
+  tb_precompile(tb_lib_pch)
 endif()
 
 # OCCT lives only behind the kernel layer: its headers and libraries are
@@ -19,11 +59,12 @@ set(TB_OCCT_LIBRARIES
     TKPrim TKBO TKBool TKShHealing TKFillet TKOffset TKFeat
     TKHLR TKXSBase TKSTEPBase TKSTEPAttr TKSTEP209 TKSTEP)
 
-# tb_platform_library(<name> [DEPS lib...] [PRIVATE_DEPS lib...])
+# tb_platform_library(<name> [DEPS lib...] [PRIVATE_DEPS lib...] [PCH header...])
 # A stand-in of one platform library: platform/<name>/src/*.cpp built as a
-# shared library, headers under platform/<name>/include/<name>/.
+# shared library, headers under platform/<name>/include/<name>/. PCH gives
+# the library its own precompiled header: the standard headers and these.
 function(tb_platform_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;PCH" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(NOT srcs)
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
@@ -36,7 +77,21 @@ function(tb_platform_library name)
   target_compile_options(${name} PRIVATE ${TB_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
+  if(ARG_PCH)
+    tb_precompile(${name} ${ARG_PCH})
+  elseif(TB_PCH)
+    target_precompile_headers(${name} REUSE_FROM tb_lib_pch)
+  endif()
   install(TARGETS ${name} EXPORT TarnbrookTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endfunction()
+
+# The compile options every test program shares; the test programs reuse one
+# precompiled header (tb_test_pch in tests/), which needs the same options.
+function(tb_test_compile_options name)
+  target_compile_options(${name} PRIVATE ${TB_WARNINGS})
+  if(TB_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
 endfunction()
 
 # tb_test(<name> DIR <dir> LIBS lib...): one GoogleTest program from the
@@ -48,7 +103,10 @@ function(tb_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_compile_options(${name} PRIVATE ${TB_WARNINGS})
+  tb_test_compile_options(${name})
+  if(TB_PCH)
+    target_precompile_headers(${name} REUSE_FROM tb_test_pch)
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tb_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60

@@ -51,7 +51,7 @@ bool IsTestCasePrefix(const char* prefix) {
 extern "C" int QX_ATP_GetUniqueFilename(const char* folder, const char* prefix, char* name) {
     if (!name || !loft::IsTestCasePrefix(prefix)) return 0;
     for (int i = 1; i <= loft::kLastSerial; ++i) {
-        char serial[8];
+        char serial[12];  // room for any int: the optimiser cannot always see i's range
         std::snprintf(serial, sizeof serial, "%03d", i);
         const std::string base = std::string(prefix) + serial;
         const std::string file = base + loft::kCaseExtension;

@@ -100,24 +100,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 // 40 turns: the spine is split into edges of at most four turns, and the
 // centre helix of the disc (right-handed: anticlockwise seen from +z while
-// it rises) stays inside the body all the way.
+// it rises) stays inside the body all the way. Each spine edge is checked
+// just after its start, at a quarter and at three quarters of a turn past
+// its first and second turns, and just before its end: both sides of every
+// joint between edges, the body's two ends, and the middle of every edge at
+// angles a quarter turn apart.
 TEST_F(HelixScene, FortyTurnsKeepTheCentreHelixInside) {
+    constexpr int kTurns = 40;
+    constexpr int kTurnsPerEdge = 4;
+    constexpr double kNearJoint = 0.05;  // radians from a joint or an end
     HelixInputs in;
-    in.turns = 40;
+    in.turns = kTurns;
     auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in);
     ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
     const int body = Body();
-    const int samples = 397;
-    const double total = 2 * kPi * 40;
-    int inside = 0;
-    for (int k = 0; k < samples; ++k) {
-        const double theta = 0.05 + (total - 0.1) * k / (samples - 1);
+    const double perEdge = 2 * kPi * kTurnsPerEdge;
+    std::vector<double> thetas;
+    for (int e = 0; e < kTurns / kTurnsPerEdge; ++e) {
+        const double start = perEdge * e;
+        for (double t : {kNearJoint, 2 * kPi * 1.25, 2 * kPi * 2.75, perEdge - kNearJoint}) thetas.push_back(start + t);
+    }
+    for (double theta : thetas) {
         const double at[3] = {10 * std::cos(theta), 10 * std::sin(theta), 5 * theta / (2 * kPi)};
         int where = 0;
         ASSERT_EQ(pf::BodyContainsPoint(body, at, &where), GM_ERR_OK);
-        inside += where == GM_CLASSIFY_inside ? 1 : 0;
+        EXPECT_EQ(where, GM_CLASSIFY_inside) << "at angle " << theta;
     }
-    EXPECT_EQ(inside, samples);
 }
 
 TEST_F(HelixScene, TaperScalesTheProfileAlongTheAxis) {
