@@ -18,7 +18,7 @@ endif()
 
 # Debug information costs a third of the compile time; CI (CI=true) builds
 # without it.
-if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
+if(TB_IN_CI)
   set(tb_debug_info_default OFF)
 else()
   set(tb_debug_info_default ON)
