@@ -1721,4 +1721,196 @@ TEST_P(LoftedResultFaults, FailWithTheBlockAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, LoftedResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
 
+// ---- the back lateral face through section edits ----
+
+// What a stored reference resolves to: the faces, their total area, their
+// area-weighted centre and the unit normal of each face's surface at its
+// centre, turned to point away from the loft's axis x = y = 20.
+struct ResolvedFaces {
+    std::vector<int> faces;
+    double area = 0;
+    tagGPosition centre{0, 0, 0};
+    std::vector<tagGUnitVector> normals;
+};
+
+ResolvedFaces MeasureResolved(const std::vector<int>& faces) {
+    ResolvedFaces out;
+    out.faces = faces;
+    for (int face : faces) {
+        GM_mass_props_o_t o{};
+        o.o_t_version = 2;
+        o.mass = GM_MASS_amount;
+        o.c_of_g = GM_MASS_c_of_g_yes;
+        double area = 0, mass = 0;
+        GM_vector_t g{};
+        EXPECT_EQ(GM_TOPOL_eval_mass_props(1, &face, 0.99, &o, &area, &mass, &g, nullptr, nullptr), GM_ERR_OK);
+        out.area += area;
+        out.centre.x += area * g.coord[0];
+        out.centre.y += area * g.coord[1];
+        out.centre.z += area * g.coord[2];
+        int surface = 0;
+        tagGUnitVector n{0, 0, 0};
+        EXPECT_EQ(pf::FaceAskSurface(face, &surface), GM_ERR_OK);
+        EXPECT_EQ(pf::SurfNormalAt(surface, tagGPosition{g.coord[0], g.coord[1], g.coord[2]}, &n), GM_ERR_OK);
+        if (n.x * (g.coord[0] - 20) + n.y * (g.coord[1] - 20) < 0) n = tagGUnitVector{-n.x, -n.y, -n.z};
+        out.normals.push_back(n);
+    }
+    if (out.area > 0) {
+        out.centre.x /= out.area;
+        out.centre.y /= out.area;
+        out.centre.z /= out.area;
+    }
+    return out;
+}
+
+// The back lateral face of the frustum from the square 40 at z = 10 to the
+// square 20 at z = 40 lies in the plane 3y + z = 130 (normal (0, 3, 1) /
+// sqrt 10); whole, it is the trapezoid of sides 40 and 20 and slant height
+// sqrt 1000: area 30 sqrt 1000 = 948.683, centroid 4/9 of the way up,
+// (20, 35.556, 23.333). A piece of it keeps the plane and the normal.
+void ExpectInTheBackPlane(const ResolvedFaces& r) {
+    ASSERT_FALSE(r.faces.empty());
+    for (const tagGUnitVector& n : r.normals) {
+        EXPECT_NEAR(n.x, 0, 1e-6);
+        EXPECT_NEAR(n.y, 3 / std::sqrt(10.0), 1e-6);
+        EXPECT_NEAR(n.z, 1 / std::sqrt(10.0), 1e-6);
+    }
+    EXPECT_NEAR(3 * r.centre.y + r.centre.z, 130, 1e-6);
+}
+void ExpectTheWholeBackFace(const ResolvedFaces& r) {
+    ExpectInTheBackPlane(r);
+    EXPECT_NEAR(r.area, 30 * std::sqrt(1000.0), 1e-6);
+    EXPECT_NEAR(r.centre.x, 20, 1e-6);
+    EXPECT_NEAR(r.centre.y, 40 - 10 * 4 / 9.0, 1e-6);
+    EXPECT_NEAR(r.centre.z, 10 + 30 * 4 / 9.0, 1e-6);
+}
+
+enum class BackEdit { SplitBackLine, InsertOnBackLine, BendBackLine, RemoveFrontRightCorner };
+enum class BackAnswer { WholeFace, PieceInThePlane, NeverMoved };
+struct BackFaceCase {
+    const char* name;
+    bool vertexMap;
+    BackEdit edit;
+    BackAnswer answer;
+};
+void PrintTo(const BackFaceCase& c, std::ostream* os) { *os << c.name; }
+
+class LoftedBackFace : public LoftedFeature, public ::testing::WithParamInterface<BackFaceCase> {};
+
+// A stored reference to the back lateral face of the frustum (lofted
+// between the back sides, y = 40 below and y = 30 above) after the upper
+// square gains or loses a vertex, with and without a vertex map through the
+// front-left corners. A vertex on the back line (the line keeps its id, the
+// piece beyond it is a new line, split off it or drawn anew) leaves the
+// frustum (16000 + 28000) and the whole back face; with the front-right
+// corner removed the upper section is the triangle (10, 10), (30, 30),
+// (10, 30) and the reference finds the face between the back sides, still
+// in the back plane. With the new vertex moved out of the line to (20, 34)
+// the back is two twisted faces: the reference may find them or report the
+// face missing, but never lands on another side.
+TEST_P(LoftedBackFace, StoredReferenceStaysOnTheBack) {
+    const BackFaceCase& c = GetParam();
+    MakeBlock(40, 40, 10);
+    auto lower = Polygon(*doc_, {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, 10);
+    auto upper = Polygon(*doc_, {{10, 10}, {30, 10}, {30, 30}, {10, 30}}, 40);
+    TwoSectionMap map;
+    std::vector<ArgTable::Ref> maps;
+    if (c.vertexMap) {
+        ASSERT_EQ(map.Make(static_cast<IJPartBody*>(doc_->Part()), lower.Get(), 1, upper.Get(), 1), S_OK);
+        maps.push_back({map.map, IJLoftSweepData::iid, 0});
+    }
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(lower), Ref(upper)}, {}, true, maps);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+
+    int back = 0;
+    for (int face : AskTags(GM_BODY_ask_faces, Body())) {
+        const double z = Middle(face).z;
+        if (z > 10 + 1e-6 && z < 40 - 1e-6 && Side(face) == 2) back = face;
+    }
+    ASSERT_NE(back, 0);
+    NmPath* path = nullptr;
+    ASSERT_EQ(NmCreateEntityPath(back, Body(), doc_->Domain(), &path, nullptr, 1), S_OK);
+    int length = 0;
+    unsigned char* bytes = nullptr;
+    ASSERT_EQ(NmGetPathBytes(path, &length, &bytes), S_OK);
+    auto stored = doc_->AddSelection({});
+    stored->SetPath(std::vector<std::uint8_t>(bytes, bytes + length));
+    NmFreePathBytes(bytes);
+    NmFreePath(path);
+    auto resolve = [&](HRESULT* hr) {
+        std::vector<int> found;
+        *hr = pf::AskSelectionEntities(static_cast<IJTopoProxy*>(stored.Get()), found);
+        return MeasureResolved(found);
+    };
+    HRESULT hr = S_OK;
+    ResolvedFaces before = resolve(&hr);
+    ASSERT_EQ(hr, S_OK);
+    ExpectTheWholeBackFace(before);
+
+    switch (c.edit) {
+        case BackEdit::SplitBackLine:
+            ASSERT_NE(upper->SplitLine(3, {20, 30, 40}), 0);
+            break;
+        case BackEdit::InsertOnBackLine:
+            ASSERT_NE(upper->InsertLineAfter(3, {20, 30, 40}, {10, 30, 40}), 0);
+            ASSERT_TRUE(upper->Reshape(3, {30, 30, 40}, {20, 30, 40}));
+            break;
+        case BackEdit::BendBackLine: {
+            const int piece = upper->SplitLine(3, {20, 30, 40});
+            ASSERT_NE(piece, 0);
+            ASSERT_TRUE(upper->Reshape(3, {30, 30, 40}, {20, 34, 40}));
+            ASSERT_TRUE(upper->Reshape(piece, {20, 34, 40}, {10, 30, 40}));
+            break;
+        }
+        case BackEdit::RemoveFrontRightCorner:
+            ASSERT_TRUE(upper->Remove(2));
+            ASSERT_TRUE(upper->Reshape(1, {10, 10, 40}, {30, 30, 40}));
+            break;
+    }
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "backface"));
+    const ResolvedFaces after = resolve(&hr);
+    switch (c.answer) {
+        case BackAnswer::WholeFace:
+            EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+            ASSERT_EQ(hr, S_OK);
+            ASSERT_EQ(after.faces.size(), 1u);
+            ExpectTheWholeBackFace(after);
+            break;
+        case BackAnswer::PieceInThePlane:
+            ASSERT_EQ(hr, S_OK);
+            ASSERT_EQ(after.faces.size(), 1u);
+            ExpectInTheBackPlane(after);
+            // at least the triangle over the upper back side, less than
+            // the whole trapezoid
+            EXPECT_GT(after.area, 20 * std::sqrt(1000.0) / 2);
+            EXPECT_LT(after.area, 30 * std::sqrt(1000.0));
+            break;
+        case BackAnswer::NeverMoved:
+            if (FAILED(hr)) {
+                EXPECT_TRUE(after.faces.empty());
+                break;
+            }
+            ASSERT_FALSE(after.faces.empty());
+            for (const tagGUnitVector& n : after.normals) EXPECT_GT(n.y, 0.9);
+            EXPECT_GT(after.centre.y, 30);
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, LoftedBackFace,
+    ::testing::Values(
+        BackFaceCase{"map_split_back_line", true, BackEdit::SplitBackLine, BackAnswer::WholeFace},
+        BackFaceCase{"map_insert_on_back_line", true, BackEdit::InsertOnBackLine, BackAnswer::WholeFace},
+        BackFaceCase{"map_remove_corner", true, BackEdit::RemoveFrontRightCorner, BackAnswer::PieceInThePlane},
+        BackFaceCase{"map_bend_back_line", true, BackEdit::BendBackLine, BackAnswer::NeverMoved},
+        BackFaceCase{"no_map_split_back_line", false, BackEdit::SplitBackLine, BackAnswer::WholeFace},
+        BackFaceCase{"no_map_insert_on_back_line", false, BackEdit::InsertOnBackLine, BackAnswer::WholeFace},
+        BackFaceCase{"no_map_remove_corner", false, BackEdit::RemoveFrontRightCorner, BackAnswer::PieceInThePlane},
+        BackFaceCase{"no_map_bend_back_line", false, BackEdit::BendBackLine, BackAnswer::NeverMoved}),
+    [](const ::testing::TestParamInfo<BackFaceCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
