@@ -90,7 +90,7 @@ bool l_FindPointOnEdge(const tagGPosition& point, VariableBlendEdge& r, double* 
     GM_range_local_o_t lo{};
     lo.o_t_version = 2;
     lo.tolerance = 1e-5;
-    lo.report = 22820;
+    lo.report = GM_RANGE_topology_all;
     lo.find_all = 1;
     lo.bound = GM_RANGE_bound_none;
     std::vector<GM_range_t> ranges;

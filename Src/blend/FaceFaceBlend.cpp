@@ -73,12 +73,12 @@ GM_FACE_make_blend_o_t FaceFaceBlendOptions(double radius, int nCliff, const int
                              : GM_blend_trim_to_walls_c;
     o.walls = bit(options, 0) ? (bit(options, 3) ? GM_blend_walls_attach_c : GM_blend_walls_detach_c)
                               : GM_blend_walls_attach_c;
-    o.token_12 = 18490;
+    o.token_12 = GM_blend_face_token_12_c;
     o.radius = radius;
     for (GM_blend_xsection_t& s : o.sub) {
         s = GM_blend_xsection_t{};
         s.word_2 = 1;
-        s.token = 8500;
+        s.token = GM_blend_xsection_token_c;
     }
     o.shape_1 = 0.0;
     o.shape_2 = 1.0;
@@ -118,21 +118,24 @@ GM_FACE_make_blend_o_t FaceFaceBlendOptions(double radius, int nCliff, const int
             o.tangent_edges = nHold > 0 ? holdEdges : nullptr;
         }
     }
-    o.token_a = 21020;
-    o.token_b = 21030;
+    o.token_a = GM_blend_face_token_a_c;
+    o.token_b = GM_blend_face_token_b_c;
     o.tolerance = 1e-5;
     o.have_help_point = 0;
     o.multiple = 1;
     o.propagate = GM_blend_propagate_yes_c;
     o.notch = 1;
     o.local_check = 0;
-    o.token_c = 21040;
-    o.token_d = 21050;
-    o.token_e = 21060;
-    o.token_version = version <= 1 ? 21071 : version <= 3 ? 21073 : version <= 8 ? 21074 : 21072;
-    o.token_update = version < 4 ? 22710 : 22711;
-    o.token_f = 22990;
-    o.token_g = 23340;
+    o.token_c = GM_blend_shared_token_1_c;
+    o.token_d = GM_blend_shared_token_2_c;
+    o.token_e = GM_blend_shared_token_3_c;
+    o.token_version = version <= 1   ? GM_blend_face_version_1_c
+                      : version <= 3 ? GM_blend_face_version_3_c
+                      : version <= 8 ? GM_blend_face_version_8_c
+                                     : GM_blend_face_version_9_c;
+    o.token_update = version < 4 ? GM_blend_update_token_old_c : GM_blend_update_token_c;
+    o.token_f = GM_blend_face_token_f_c;
+    o.token_g = GM_blend_token_g_old_c;
     return o;
 }
 

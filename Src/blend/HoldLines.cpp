@@ -19,7 +19,7 @@ int report(int err, const char* fn, int line) {
     return err;
 }
 
-GM_imprint_normal_o_t imprintOptions() { return GM_imprint_normal_o_t{4, {22780, 23330, 23430}}; }
+GM_imprint_normal_o_t imprintOptions() { return GM_imprint_normal_o_t{4, {GM_option_token_a, GM_imprint_normal_token_b, GM_imprint_normal_token_c}}; }
 
 int classOf(int entity) {
     int cls = 0;

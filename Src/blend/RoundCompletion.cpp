@@ -94,7 +94,7 @@ GM_BODY_fix_blends_o_t RoundFixBlendsOptions(unsigned version, int type, const R
     o.setback_distances = setbacks.distances;
     o.vertex_blend = fourth && *fourth == 153 ? 1 : 0;
     o.n_vertices = 0;
-    // update: 22190, 22193, 22194, 22195 below the versions of each column
+    // update: GM_blend_edge_update_0_c, _3_c, _4_c, _5_c below the versions of each column
     struct Gate {
         int type;
         unsigned v0, v3, v4, v5;  // 0: no such column
@@ -114,12 +114,12 @@ GM_BODY_fix_blends_o_t RoundFixBlendsOptions(unsigned version, int type, const R
     const bool old108 = (type == 10 && version < 6) || (type == 88 && version < 2) ||
                         ((type == 58 || type == 51 || type == 52) && version < 5) || (type == 24 && version < 3) ||
                         (type == 9 && version < 4);
-    o.token_108 = old108 ? 22710 : 22711;
+    o.token_108 = old108 ? GM_blend_update_token_old_c : GM_blend_update_token_c;
     const bool old188 = (type == 10 && version < 13) || (type == 88 && version < 9) || (type == 58 && version < 12) ||
                         ((type == 51 || type == 52) && version < 13) || (type == 24 && version < 9) ||
                         (type == 9 && version < 11) || (type == 85 && version < 4) || (type == 119 && version < 5) ||
                         (type == 114 && version < 3);
-    o.token_188 = old188 ? 23340 : 23341;
+    o.token_188 = old188 ? GM_blend_token_g_old_c : GM_blend_token_g_c;
     *newNaming = !old188;
     return o;
 }

@@ -48,9 +48,9 @@ void unmark(int edge, int attdef) { pf::DeleteAttribs(edge, attdef); }
 
 const char* smoothLine(int v) {
     switch (v) {
-    case 18440: return "  RoundOptions.ov_smooth = GM_blend_ov_smooth_no_c\n";
-    case 18441: return "  RoundOptions.ov_smooth = GM_blend_ov_smooth_diff_c\n";
-    case 18442: return "  RoundOptions.ov_smooth = GM_blend_ov_smooth_any_c\n";
+    case GM_blend_ov_smooth_no_c: return "  RoundOptions.ov_smooth = GM_blend_ov_smooth_no_c\n";
+    case GM_blend_ov_smooth_diff_c: return "  RoundOptions.ov_smooth = GM_blend_ov_smooth_diff_c\n";
+    case GM_blend_ov_smooth_any_c: return "  RoundOptions.ov_smooth = GM_blend_ov_smooth_any_c\n";
     }
     return nullptr;
 }
@@ -66,11 +66,11 @@ void writeReportTail(const RoundOptions& o, const std::vector<SetbackEntry>& set
     const char* team = " Report to Quarrix - Rounds and blends team. \n";
     if (const char* l = smoothLine(o.ov_smooth)) AppendRoundReport(l);
     else AppendRoundReport(std::string("UNKNOWN TYPE for smooth.") + team);
-    if (o.ov_cliff == 18450) AppendRoundReport("  RoundOptions.ov_cliff = GM_blend_ov_cliff_no_c\n");
-    else if (o.ov_cliff == 18452) AppendRoundReport("  RoundOptions.ov_cliff = GM_blend_ov_cliff_any_c\n");
+    if (o.ov_cliff == GM_blend_ov_cliff_no_c) AppendRoundReport("  RoundOptions.ov_cliff = GM_blend_ov_cliff_no_c\n");
+    else if (o.ov_cliff == GM_blend_ov_cliff_any_c) AppendRoundReport("  RoundOptions.ov_cliff = GM_blend_ov_cliff_any_c\n");
     else AppendRoundReport(std::string("UNKNOWN TYPE for cliff.") + team);
-    if (o.ov_cliff_end == 18460) AppendRoundReport("  RoundOptions.ov_cliff_end = GM_blend_ov_cliff_end_no_c\n");
-    else if (o.ov_cliff_end == 18461) AppendRoundReport("  RoundOptions.ov_cliff_end = GM_blend_ov_cliff_end_yes_c\n");
+    if (o.ov_cliff_end == GM_blend_ov_cliff_end_no_c) AppendRoundReport("  RoundOptions.ov_cliff_end = GM_blend_ov_cliff_end_no_c\n");
+    else if (o.ov_cliff_end == GM_blend_ov_cliff_end_yes_c) AppendRoundReport("  RoundOptions.ov_cliff_end = GM_blend_ov_cliff_end_yes_c\n");
     else AppendRoundReport(std::string("UNKNOWN TYPE for end-cliff.") + team);
     AppendRoundReport("NOTE : In case of ConstantRounds START and END Radii are equal.\n");
     AppendRoundReport("\n\n");
@@ -210,7 +210,7 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
                 if (!e || classOf(e) != GM_CLASS_edge) continue;
                 int attrib = 0;
                 const int st = pf::MarkEntity(e, markDef, &attrib);
-                if (st != GM_ERR_OK && st != 5020) {
+                if (st != GM_ERR_OK && st != GM_ATTRIB_status_passed_over) {
                     endEarly(st);
                     break;
                 }

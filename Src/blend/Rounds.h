@@ -18,15 +18,15 @@
 // The blend options handed to every blend setting (pointer-free, 48 bytes;
 // copied field by field into the kernel's blend-setting records).
 struct RoundOptions {
-    std::int32_t propagate = 18410;     // GM_blend_propagate_no_c
-    std::int32_t vary = 18420;
-    std::int32_t render_rib = 18430;
+    std::int32_t propagate = GM_blend_propagate_no_c;
+    std::int32_t vary = GM_blend_vary_unset_c;
+    std::int32_t render_rib = GM_blend_render_rib_no_c;
     std::uint8_t draw_fix = 1;          // logical in a 32-bit slot
     std::uint8_t drawFixPad[3] = {0, 0, 0};
-    std::int32_t ov_smooth = 18441;
-    std::int32_t ov_cliff = 18451;
-    std::int32_t ov_cliff_end = 18460;
-    std::int32_t ov_notch = 18471;
+    std::int32_t ov_smooth = GM_blend_ov_smooth_diff_c;
+    std::int32_t ov_cliff = GM_blend_ov_cliff_unset_c;
+    std::int32_t ov_cliff_end = GM_blend_ov_cliff_end_no_c;
+    std::int32_t ov_notch = GM_blend_ov_notch_yes_c;
     double tolerance = 1e-5;
     double reserved = 0.0;
 };

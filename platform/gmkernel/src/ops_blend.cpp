@@ -643,16 +643,16 @@ void GM_BODY_fix_blends_o_init(GM_BODY_fix_blends_o_t* o) {
     if (!o) return;
     *o = GM_BODY_fix_blends_o_t{};
     o->o_t_version = 17;
-    o->token_8 = 21040;
-    o->token_12 = 21050;
-    o->token_16 = 21060;
+    o->token_8 = GM_blend_shared_token_1_c;
+    o->token_12 = GM_blend_shared_token_2_c;
+    o->token_16 = GM_blend_shared_token_3_c;
     o->transfer = GM_blend_transfer_topol_yes_c;
     o->logical_40 = 1;
     o->angle = 0.08726646259971647;
     o->update = GM_blend_edge_update_default_c;
     o->tolerance = 1e-5;
     o->token_104 = 22380;
-    o->token_108 = 22711;
+    o->token_108 = GM_blend_update_token_c;
     o->token_112 = 22720;
     o->token_140 = 22991;
     o->token_144 = 23124;
@@ -660,7 +660,7 @@ void GM_BODY_fix_blends_o_init(GM_BODY_fix_blends_o_t* o) {
     o->ov_smooth = GM_blend_ov_smooth_no_c;
     o->ov_notch = GM_blend_ov_notch_yes_c;
     o->token_184 = 23123;
-    o->token_188 = 23341;
+    o->token_188 = GM_blend_token_g_c;
 }
 
 int GM_blend_underlying_f(int n, GM_blend_underlying_t* underlying) {

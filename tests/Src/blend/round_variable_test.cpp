@@ -302,3 +302,46 @@ TEST(RoundVariableTest, TwoRadiusSetAtACorner) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two radius points at one place inside the middle edge of the split front
+// edge: every vertex takes the first point's radius R1 (the earlier point on
+// ties, no interpolation across a zero length). Agreeing radii make a round
+// of radius 2 along the 40: 12000 - 4 (1 - pi/4) 40 = 11965.66; points at
+// one place that disagree are a radius jump, refused with the block left
+// at 12000.
+TEST(RoundVariableTest, CoincidentRadiusPointsTakeTheFirstRadius) {
+    Scoped flags;
+    struct Case {
+        const char* name;
+        double r2;      // the second point's radius (the first is 2)
+        bool built;
+        double volume;  // of the block after the round
+        int featureError;
+    };
+    const Case cases[] = {
+        {"agreeing radii", 2.0, true, 12000 - 4 * (1 - kPi / 4) * 40, 0},
+        {"disagreeing radii", 4.0, false, 12000, 584},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int b = SplitBlock();
+        const std::vector<int> chain{EdgeAt(b, 5, 0, 0), EdgeAt(b, 20, 0, 0), EdgeAt(b, 35, 0, 0)};
+        int fe = 0, warning = 0;
+        const HRESULT hr = RunVariable(b, chain, {{20, 0, 0}, {20, 0, 0}}, {2.0, k.r2}, &fe, &warning);
+        std::map<std::pair<long, long>, double> got = ReportedRadiiXY(LastRoundReport());
+        for (long x : {0L, 10L, 30L, 40L}) {
+            ASSERT_TRUE(got.count({x, 0})) << x;
+            EXPECT_DOUBLE_EQ((got[{x, 0}]), 2.0) << x;
+        }
+        EXPECT_EQ(hr, k.built ? S_OK : E_FAIL);
+        EXPECT_EQ(fe, k.featureError);
+        EXPECT_NEAR(BodyVolume(b), k.volume, 1e-3);
+        int valid = 0;
+        GM_TEST_check_body(b, &valid);
+        EXPECT_TRUE(valid);
+    }
+}
+
+}  // namespace

@@ -52,6 +52,9 @@ int GM_ATTDEF_find(const char* name, GM_tag_t* attdef);
 int GM_ATTDEF_ask_name(GM_tag_t attdef, char** name);
 
 // ---- attributes ----
+// A status of GM_ATTRIB_create_empty that callers marking entities pass over
+// (this layer does not answer it).
+enum { GM_ATTRIB_status_passed_over = 5020 };
 int GM_ATTRIB_create_empty(GM_tag_t owner, GM_tag_t attdef, GM_tag_t* attrib);
 int GM_ATTRIB_ask_owner(GM_tag_t attrib, GM_tag_t* owner);
 int GM_ATTRIB_ask_attdef(GM_tag_t attrib, GM_tag_t* attdef);

@@ -1077,6 +1077,27 @@ enum {
     GM_blend_status_wall_both_c = 17465,      // attached walls: neither wall can carry the blend
 };
 
+// The values callers put in the blend option records' fields that this
+// layer does not interpret (they keep the records' exact contents).
+enum {
+    GM_blend_xsection_token_c = 8500,        // GM_blend_xsection_t token
+    GM_blend_face_token_12_c = 18490,        // GM_FACE_make_blend_o_t token_12
+    GM_blend_face_token_a_c = 21020,         // GM_FACE_make_blend_o_t token_a
+    GM_blend_face_token_b_c = 21030,         // GM_FACE_make_blend_o_t token_b
+    GM_blend_shared_token_1_c = 21040,       // token_c of the face-face record, token_8 of the fix record
+    GM_blend_shared_token_2_c = 21050,       // token_d, token_12
+    GM_blend_shared_token_3_c = 21060,       // token_e, token_16
+    GM_blend_face_version_1_c = 21071,       // token_version up to feature version 1
+    GM_blend_face_version_9_c = 21072,       // token_version from feature version 9
+    GM_blend_face_version_3_c = 21073,       // token_version at feature versions 2 and 3
+    GM_blend_face_version_8_c = 21074,       // token_version at feature versions 4 to 8
+    GM_blend_update_token_old_c = 22710,     // token_update / token_108 of the older versions
+    GM_blend_update_token_c = 22711,         // token_update / token_108
+    GM_blend_face_token_f_c = 22990,         // GM_FACE_make_blend_o_t token_f
+    GM_blend_token_g_old_c = 23340,          // token_g of the face-face record, token_188 of the older versions
+    GM_blend_token_g_c = 23341,              // token_188 (the current naming)
+};
+
 // A cross-section sub-record of the face-face blend options.
 typedef struct GM_blend_xsection_s {
     int word_0, word_1;
@@ -1211,6 +1232,11 @@ int GM_FACE_check(GM_tag_t face, const GM_FACE_check_o_t* options, int* n_faults
 // ---- imprints along face normals ---------------------------------------------------
 
 extern "C" {
+
+enum {
+    GM_imprint_normal_token_b = 23330,  // tokens[1] of GM_imprint_normal_o_t
+    GM_imprint_normal_token_c = 23430,  // tokens[2] of GM_imprint_normal_o_t
+};
 
 // Imprint options of the normal imprints (version 4; the tokens are not
 // interpreted).
