@@ -63,15 +63,21 @@ void writeReportTail(const RoundOptions& o, const std::vector<SetbackEntry>& set
     AppendRoundReport("  RoundOptions.render_rib = GM_blend_render_rib_no_c\n");
     AppendRoundReport("  RoundOptions.draw_fix = GM_LOGICAL_true\n");
     AppendRoundReport("  RoundOptions.ov_notch = GM_blend_ov_notch_yes_c\n");
-    const char* team = " Report to Quarrix - Rounds and blends team. \n";
+    // The line for an option value the report has no name for.
+    const auto unknown = [](const char* what) {
+        std::string line = "UNKNOWN TYPE for ";
+        line += what;
+        line += ". Report to Quarrix - Rounds and blends team. \n";
+        return line;
+    };
     if (const char* l = smoothLine(o.ov_smooth)) AppendRoundReport(l);
-    else AppendRoundReport(std::string("UNKNOWN TYPE for smooth.") + team);
+    else AppendRoundReport(unknown("smooth"));
     if (o.ov_cliff == GM_blend_ov_cliff_no_c) AppendRoundReport("  RoundOptions.ov_cliff = GM_blend_ov_cliff_no_c\n");
     else if (o.ov_cliff == GM_blend_ov_cliff_any_c) AppendRoundReport("  RoundOptions.ov_cliff = GM_blend_ov_cliff_any_c\n");
-    else AppendRoundReport(std::string("UNKNOWN TYPE for cliff.") + team);
+    else AppendRoundReport(unknown("cliff"));
     if (o.ov_cliff_end == GM_blend_ov_cliff_end_no_c) AppendRoundReport("  RoundOptions.ov_cliff_end = GM_blend_ov_cliff_end_no_c\n");
     else if (o.ov_cliff_end == GM_blend_ov_cliff_end_yes_c) AppendRoundReport("  RoundOptions.ov_cliff_end = GM_blend_ov_cliff_end_yes_c\n");
-    else AppendRoundReport(std::string("UNKNOWN TYPE for end-cliff.") + team);
+    else AppendRoundReport(unknown("end-cliff"));
     AppendRoundReport("NOTE : In case of ConstantRounds START and END Radii are equal.\n");
     AppendRoundReport("\n\n");
     if (setbacks.empty()) {

@@ -55,7 +55,8 @@ int TagAttributes(const std::vector<int>& edges) {
 // Sets a named option for the scope of one test.
 struct NamedOption {
     std::string var;
-    NamedOption(const char* name, const char* value) : var(std::string("TARNBROOK_OPTION_") + name) {
+    NamedOption(const char* name, const char* value) : var("TARNBROOK_OPTION_") {
+        var += name;
         setenv(var.c_str(), value, 1);
     }
     ~NamedOption() { unsetenv(var.c_str()); }
