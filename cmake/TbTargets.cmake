@@ -18,11 +18,7 @@ endif()
 
 # Debug information costs a third of the compile time; CI (CI=true) builds
 # without it.
-if(TB_IN_CI)
-  set(tb_debug_info_default OFF)
-else()
-  set(tb_debug_info_default ON)
-endif()
+tb_developer_default(tb_debug_info_default)
 option(TB_DEBUG_INFO "Compile with debug information" ${tb_debug_info_default})
 if(NOT TB_DEBUG_INFO)
   add_compile_options(-g0)
@@ -94,8 +90,19 @@ function(tb_test_compile_options name)
   endif()
 endfunction()
 
+# Unity batches: the test programs compile their sources TB_UNITY_BATCH at a
+# time, so GoogleTest, the standard and the platform headers are parsed and
+# their templates instantiated once a batch instead of once a file. The
+# sources of one batch share one translation unit: names local to a test
+# file (anonymous namespaces, static functions, fixtures, using-directives)
+# must be distinct across the files of its directory, or one file's call
+# could silently find another file's overload. TB_UNITY=OFF compiles each
+# file alone (a faster rebuild of one edited file).
+option(TB_UNITY "Compile the test programs in unity batches" ON)
+set(TB_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
+
 # tb_test(<name> DIR <dir> LIBS lib...): one GoogleTest program from the
-# sources of one test directory.
+# sources of one test directory; a new source there joins a batch by itself.
 function(tb_test name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
@@ -104,6 +111,13 @@ function(tb_test name)
   endif()
   add_executable(${name} ${srcs})
   tb_test_compile_options(${name})
+  if(TB_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TB_UNITY_BATCH})
+    # A fixture in a test file's anonymous namespace is the base of its
+    # TEST_F classes; gcc warns about that when the file is included, as a
+    # batch includes it, though it is still one file's own.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(TB_PCH)
     target_precompile_headers(${name} REUSE_FROM tb_test_pch)
   endif()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # fuzz.sh [seconds] [build-dir]: builds the libFuzzer targets with clang and
-# runs each of them for a bounded time (default 30 s each). Fails on the
-# first crash, leak or sanitizer report.
+# runs each of them for a bounded time (default 30 s each), TB_JOBS targets
+# at a time. Fails on any crash, leak or sanitizer report.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 secs="${1:-30}"
@@ -11,11 +11,21 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DTB_FUZZ=ON -DTB_TESTS
 targets=$(sed -n 's/^tb_fuzz(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/CMakeLists.txt)
 # shellcheck disable=SC2086
 cmake --build "$dir" -j "$jobs" --target $targets
-for t in $targets; do
-  corpus="$dir/corpus/$t"
-  mkdir -p "$corpus"
-  seeds=()
+# The targets run TB_JOBS at a time, each on one core; each one's output is
+# printed whole when it ends.
+run_target() {  # run_target <target>
+  local t="$1" corpus="$dir/corpus/$1" log="$dir/log/$1.txt" seeds=() rc=0
+  mkdir -p "$corpus" "$dir/log"
   [ -d "$root/fuzz/corpus/$t" ] && seeds=("$root/fuzz/corpus/$t")
-  echo "== $t (${secs}s)"
-  "$dir/bin/$t" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 "$corpus" "${seeds[@]}"
-done
+  "$dir/bin/$t" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 "$corpus" "${seeds[@]}" >"$log" 2>&1 || rc=$?
+  if [ "$rc" = 0 ]; then
+    printf '== %s (%ss): passed\n%s\n' "$t" "$secs" "$(tail -n 2 "$log")"
+  else
+    printf '== %s (%ss): FAILED (exit %s)\n%s\n' "$t" "$secs" "$rc" "$(cat "$log")"
+  fi
+  return "$rc"
+}
+export -f run_target
+export dir root secs
+# shellcheck disable=SC2086
+printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c 'run_target "$1"' _ {}

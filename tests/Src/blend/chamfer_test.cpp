@@ -29,7 +29,7 @@ struct BodyState {
 };
 BodyState StateOf(int body) { return {Ask(GM_BODY_ask_faces, body), BodyVolume(body)}; }
 
-bool Valid(int body) {
+bool ChamferValid(int body) {
     int valid = 0;
     return GM_TEST_check_body(body, &valid) == GM_ERR_OK && valid;
 }
@@ -158,7 +158,7 @@ TEST_F(ChamferScenario, TypesAndVersionsOnTheVerticalEdge) {
         EXPECT_EQ(r.featureError, 0);
         EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
         EXPECT_EQ(BodyFaceCount(Body()), 7);
-        EXPECT_TRUE(Valid(Body()));
+        EXPECT_TRUE(ChamferValid(Body()));
         EXPECT_EQ(NewFaces(Body(), before).size(), 1u);
     }
 }
@@ -218,7 +218,7 @@ TEST_F(ChamferScenario, HexagonalPrismEdgeAt120Degrees) {
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_NEAR(BodyVolume(Body()), 2580.756, 1e-3);
-    EXPECT_TRUE(Valid(Body()));
+    EXPECT_TRUE(ChamferValid(Body()));
     const std::vector<int> made = NewFaces(Body(), before);
     ASSERT_EQ(made.size(), 1u);
     for (int side = 0; side < 2; ++side) {
@@ -253,7 +253,7 @@ TEST_F(ChamferScenario, EqualSetbacksByVersionOnTheHexagonalPrism) {
         RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << r.featureError;
         EXPECT_NEAR(BodyVolume(Body()), row.volume, 1e-3);
-        EXPECT_TRUE(Valid(Body()));
+        EXPECT_TRUE(ChamferValid(Body()));
     }
 }
 
@@ -422,7 +422,7 @@ TEST_F(RoundedBlockChamfer, TheWholeTopLoopIsOneChain) {
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_LT(BodyVolume(Body()), before);
-    EXPECT_TRUE(Valid(Body()));
+    EXPECT_TRUE(ChamferValid(Body()));
 }
 
 TEST_F(RoundedBlockChamfer, OneEdgeOfTheChainFailsAndLeavesThePart) {
@@ -735,7 +735,7 @@ TEST_F(PocketedBlock, RoundsAndChamfersAfterThePocket) {
             ASSERT_EQ(r.status, S_OK) << r.featureError;
             EXPECT_EQ(r.featureError, 0);
             EXPECT_NEAR(BodyVolume(Body()), 80000 - c.removed - (round ? kWedgeR3 : kWedgeC3) * c.length, 1e-6);
-            EXPECT_TRUE(Valid(Body()));
+            EXPECT_TRUE(ChamferValid(Body()));
         }
     }
 }

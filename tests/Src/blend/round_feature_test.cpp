@@ -14,11 +14,11 @@ namespace {
 
 constexpr double kOneEdgeR2 = 12000 - 10 * (4 - kPi);
 
-struct BodyState {
+struct RoundBodyState {
     std::vector<int> faces;
     double volume;
 };
-BodyState StateOf(int body) { return {Ask(GM_BODY_ask_faces, body), BodyVolume(body)}; }
+RoundBodyState RoundStateOf(int body) { return {Ask(GM_BODY_ask_faces, body), BodyVolume(body)}; }
 
 bool AllFacesNamedOnce(int body) {
     TAG_LIST bodies;
@@ -162,7 +162,7 @@ TEST_F(RoundScenario, InputErrorsPostTheirCodesAndLeaveThePart) {
     const int goneEdge = EdgeAt(gone, 5, 0, 2.5);
     ASSERT_EQ(GM_ENTITY_delete(1, &gone), GM_ERR_OK);
     constexpr int kNeverIssued = 987654;
-    const BodyState before = StateOf(Body());
+    const RoundBodyState before = RoundStateOf(Body());
     struct Row {
         const char* name;
         RoundInputs in;
@@ -189,7 +189,7 @@ TEST_F(RoundScenario, InputErrorsPostTheirCodesAndLeaveThePart) {
         RecomputeResult r = doc_->Recompute(round.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED) << row.name;
         EXPECT_EQ(r.featureError, row.featureError) << row.name;
-        const BodyState after = StateOf(Body());
+        const RoundBodyState after = RoundStateOf(Body());
         EXPECT_EQ(after.faces, before.faces) << row.name;
         EXPECT_NEAR(after.volume, before.volume, 1e-9) << row.name;
     }
@@ -226,13 +226,13 @@ TEST_F(RoundScenario, OneGroupTooLargeIsRolledBackTheOtherKept) {
 }
 
 TEST_F(RoundScenario, EveryGroupFailingLeavesThePartExactly) {
-    const BodyState before = StateOf(Body());
+    const RoundBodyState before = RoundStateOf(Body());
     const int large = EdgeAt(Body(), 0, 30, 5);
     auto round = Round({{{{large}, 1.0, 35.0}}});
     RecomputeResult r = doc_->Recompute(round.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 581);  // the radius does not fit the faces
-    const BodyState after = StateOf(Body());
+    const RoundBodyState after = RoundStateOf(Body());
     EXPECT_EQ(after.faces, before.faces);
     EXPECT_NEAR(after.volume, 12000, 1e-9);
     int type = 0;

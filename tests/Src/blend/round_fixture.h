@@ -16,6 +16,7 @@
 #include "blend/Rounds.h"
 #include "frame/ComServer.h"
 #include "frame/MonikerTable.h"
+#include "test_numbers.h"
 
 #include <cmath>
 #include <cstdint>
@@ -26,7 +27,6 @@ namespace roundfx {
 
 using namespace tbhost;
 
-constexpr double kPi = 3.14159265358979323846;
 
 inline std::vector<int> Ask(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
     int n = 0;

@@ -11,7 +11,7 @@ using namespace roundfx;
 
 namespace {
 
-int Block() {
+int RoundPipelineBlock() {
     int b = 0;
     EXPECT_EQ(GM_TEST_make_block(40, 30, 10, &b), GM_ERR_OK);
     return b;
@@ -71,7 +71,7 @@ TEST(RoundOptionsTest, FixBlendsGates) {
 }
 
 TEST(RoundSetbacksTest, ValidVerticesAndTheSetbackTable) {
-    const int b = Block();
+    const int b = RoundPipelineBlock();
     const std::vector<int> all = Ask(GM_BODY_ask_edges, b);
     TAG_LIST sets[1];
     for (int e : all) sets[0].Add(e);
@@ -131,7 +131,7 @@ TEST(RoundSetbacksTest, ValidVerticesAndTheSetbackTable) {
 }
 
 TEST(RoundSetbacksTest, EdgeSetQueries) {
-    const int b = Block();
+    const int b = RoundPipelineBlock();
     const int e1 = EdgeAt(b, 20, 0, 0), e2 = EdgeAt(b, 40, 15, 0);
     TAG_LIST chain;
     chain.Add(e1);
@@ -159,7 +159,7 @@ TEST(RoundSetbacksTest, EdgeSetQueries) {
 }
 
 TEST(RoundPointsTest, ZeroRadiusInsideAnEdgeSplitsIt) {
-    const int b = Block();
+    const int b = RoundPipelineBlock();
     const int e = EdgeAt(b, 40, 0, 5);
     const tagGPosition at{40, 0, 4};
     for (double r : {2.0, 0.0}) {
@@ -201,7 +201,7 @@ struct ApiCall {
 
 TEST(RoundPipelineTest, GroupsOutcomesAndWarnings) {
     {
-        const int b = Block();
+        const int b = RoundPipelineBlock();
         ApiCall c;
         c.body = b;
         c.Add({EdgeAt(b, 40, 0, 5)}, 1.0, 2.0);
@@ -211,7 +211,7 @@ TEST(RoundPipelineTest, GroupsOutcomesAndWarnings) {
         EXPECT_NEAR(BodyVolume(b), 12000 - 10 * (4 - kPi), 1e-6);
     }
     {
-        const int b = Block();
+        const int b = RoundPipelineBlock();
         ApiCall c;
         c.body = b;
         c.Add({EdgeAt(b, 0, 30, 5)}, 1.0, 35.0);
@@ -221,7 +221,7 @@ TEST(RoundPipelineTest, GroupsOutcomesAndWarnings) {
     }
     {
         // One empty set: nothing is handed to a blend setting, no success.
-        const int b = Block();
+        const int b = RoundPipelineBlock();
         ApiCall c;
         c.body = b;
         c.Add({}, 1.0, 2.0);
@@ -231,7 +231,7 @@ TEST(RoundPipelineTest, GroupsOutcomesAndWarnings) {
     }
     {
         // A two-radius set whose start vertex is off its chain: 9999, the block as it was.
-        const int b = Block();
+        const int b = RoundPipelineBlock();
         ApiCall c;
         c.body = b;
         int far = 0;
@@ -249,7 +249,7 @@ TEST(RoundPipelineTest, GroupsOutcomesAndWarnings) {
     }
     {
         // A set of kind 3.0 alone: its group blends nothing.
-        const int b = Block();
+        const int b = RoundPipelineBlock();
         ApiCall c;
         c.body = b;
         c.Add({EdgeAt(b, 40, 0, 5)}, 3.0, 2.0);
@@ -257,7 +257,7 @@ TEST(RoundPipelineTest, GroupsOutcomesAndWarnings) {
     }
     {
         // Edges of two bodies in one set: two groups, each on its own body.
-        const int a = Block(), b = Block();
+        const int a = RoundPipelineBlock(), b = RoundPipelineBlock();
         ApiCall c;
         c.body = a;
         c.Add({EdgeAt(a, 40, 0, 5), EdgeAt(b, 40, 0, 5)}, 1.0, 2.0);
@@ -268,7 +268,7 @@ TEST(RoundPipelineTest, GroupsOutcomesAndWarnings) {
 }
 
 TEST(RoundPipelineTest, StaleBlendIsRemovedAndAPartialChainIsAFault) {
-    const int b = Block();
+    const int b = RoundPipelineBlock();
     const int stale = EdgeAt(b, 0, 0, 5);
     int n = 0;
     int* out = nullptr;
@@ -289,7 +289,7 @@ TEST(RoundPipelineTest, StaleBlendIsRemovedAndAPartialChainIsAFault) {
 }
 
 TEST(RoundCompletionTest, NoBlendFaceAndUnnamedCompletion) {
-    const int b = Block();
+    const int b = RoundPipelineBlock();
     TAG_LIST none;
     int warning = 0;
     EXPECT_EQ(JMCompleteRound(nullptr, &none, b, -1, &warning, RoundSetbacks{}, 13, 10, nullptr, nullptr, nullptr), 9999);
@@ -307,7 +307,7 @@ TEST(RoundCompletionTest, NoBlendFaceAndUnnamedCompletion) {
 }
 
 TEST(RoundCompletionTest, FinSenseKeyBytes) {
-    const int b = Block();
+    const int b = RoundPipelineBlock();
     const int e = EdgeAt(b, 40, 0, 5);
     ASSERT_EQ(l_CreateTokenFinSenseAttribute(nullptr, e, 7, true, 0x01020304), S_OK);
     NmPath* path = nullptr;
@@ -322,7 +322,7 @@ TEST(RoundCompletionTest, FinSenseKeyBytes) {
 }
 
 TEST(RoundDimensionTest, RadiusArcAcrossARightAngle) {
-    const int b = Block();
+    const int b = RoundPipelineBlock();
     const int e = EdgeAt(b, 40, 0, 5);
     HostArcRecord arc{};
     HostPlaneRecord plane{};

@@ -20,13 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "test_numbers.h"
+
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 bool ValidBody(int body) {
     GM_logical_t valid = 0;

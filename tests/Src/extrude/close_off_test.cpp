@@ -14,10 +14,10 @@
 #include <host/host.h>
 
 #include "extrude/ExtrudeInternal.h"
+#include "test_numbers.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 struct Pt {
     double x, y;

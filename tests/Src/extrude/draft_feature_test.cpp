@@ -32,15 +32,13 @@
 #include "frame/TokenAttributes.h"
 #include "result_faults.h"
 #include <tarnbrook/moniker_table.h>
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-const double kDeg = M_PI / 180.0;
 const double kTan5 = std::tan(5 * kDeg);
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 
 // Volume of the block with its sides drafted outwards by k per unit height
 // from z0 over the heights z in [a, b] (k < 0: inwards).
@@ -100,7 +98,7 @@ bool BodyIsValid(int body) {
     return n == 0;
 }
 
-bool Alive(int entity) {
+bool DraftAlive(int entity) {
     GM_logical_t is = 0;
     return entity && GM_ENTITY_is(entity, &is) == GM_ERR_OK && is;
 }
@@ -276,7 +274,7 @@ TEST_P(DraftVolumes, FourSidesOfTheBlock) {
     EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-3);
     EXPECT_EQ(BodyFaceCount(Body()), c.faces);
     EXPECT_TRUE(BodyIsValid(Body()));
-    for (int f : before) EXPECT_TRUE(Alive(f));  // drafted faces keep their tags
+    for (int f : before) EXPECT_TRUE(DraftAlive(f));  // drafted faces keep their tags
 }
 
 const double kNarrow = 11397.785, kWide = 12622.626, kSplitUp = 12308.762, kSplitDown = 11696.341;
@@ -535,7 +533,7 @@ TEST_F(Draft, ThreeDimensionalAndCurvedPartingLines) {
         EXPECT_NEAR(BodyVolume(Body()), c.volume, c.tolerance);
         EXPECT_EQ(BodyFaceCount(Body()), 6);
         EXPECT_TRUE(BodyIsValid(Body()));
-        EXPECT_TRUE(Alive(front));
+        EXPECT_TRUE(DraftAlive(front));
     }
 }
 
@@ -1076,7 +1074,7 @@ TEST_F(Draft, StepDraftAboutPartingEdges) {
         EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-3);
         EXPECT_EQ(BodyFaceCount(Body()), c.faces);
         EXPECT_TRUE(BodyIsValid(Body()));
-        for (int e : parting) EXPECT_TRUE(Alive(e));
+        for (int e : parting) EXPECT_TRUE(DraftAlive(e));
     }
 }
 

@@ -27,12 +27,12 @@
 #include "extrude/ExPlatform.h"
 #include "extrude/ExtrudeRecords.h"
 #include "result_faults.h"
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
 HostPlaneRecord Plane(double z, double nz = 1.0) {
     return MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, nz}, tagGVector{1, 0, 0});
@@ -127,7 +127,7 @@ protected:
 
 // Volume of a square frustum of base a, height h, sides leaning by angle
 // (positive: narrowing).
-double Frustum(double a, double h, double angle) {
+double EndTreatmentFrustum(double a, double h, double angle) {
     const double b = a - 2.0 * h * std::tan(angle);
     return h / 3.0 * (a * a + b * b + a * b);
 }
@@ -190,7 +190,7 @@ TEST_P(DraftedBoss, OnTheBlock) {
 
 // With the landed profile winding the draw direction code 4 narrows the
 // boss and 5 widens it.
-const Treatment kNarrow{173, 5 * kDeg, 4};
+const Treatment kNarrowTreatment{173, 5 * kDeg, 4};
 const Treatment kWiden{173, 5 * kDeg, 5};
 const Treatment kCrown{174, 0.0, 5};
 const double kNarrowed = 12835.228, kWidened = 13185.183;
@@ -198,7 +198,7 @@ const double kNarrowed = 12835.228, kWidened = 13185.183;
 INSTANTIATE_TEST_SUITE_P(
     Cases, DraftedBoss,
     ::testing::Values(
-        DraftCase{"narrowing", 2, 1.0, kNarrow, {}, kNarrowed, std::sin(5 * kDeg), false},
+        DraftCase{"narrowing", 2, 1.0, kNarrowTreatment, {}, kNarrowed, std::sin(5 * kDeg), false},
         DraftCase{"wideningByTheOtherCode", 2, 1.0, kWiden, {}, kWidened, std::sin(5 * kDeg), false},
         DraftCase{"tinyAngleLeavesAPrism", 2, 1.0, {173, 1e-9, 5}, {}, 13000.0, 0.0, false},
         // Side code 2 leads with the start record on the normal side; side
@@ -207,15 +207,15 @@ INSTANTIATE_TEST_SUITE_P(
         // read about the plane's normal: on the plane facing down the start
         // record's code 4 turns the faces along -z, widening the boss that
         // rises along +z.
-        DraftCase{"sideTwoStartOnTheNormalSide", 2, 1.0, kNarrow, kWiden, kNarrowed, std::sin(5 * kDeg), false},
-        DraftCase{"sideOneStartOnTheFarSide", 1, -1.0, kNarrow, kWiden, kWidened, std::sin(5 * kDeg), false},
-        DraftCase{"sideOneStartOnTheFarSideDrawnTheOtherWay", 1, -1.0, kNarrow, kWiden, kWidened,
+        DraftCase{"sideTwoStartOnTheNormalSide", 2, 1.0, kNarrowTreatment, kWiden, kNarrowed, std::sin(5 * kDeg), false},
+        DraftCase{"sideOneStartOnTheFarSide", 1, -1.0, kNarrowTreatment, kWiden, kWidened, std::sin(5 * kDeg), false},
+        DraftCase{"sideOneStartOnTheFarSideDrawnTheOtherWay", 1, -1.0, kNarrowTreatment, kWiden, kWidened,
                   std::sin(5 * kDeg), true},
         // The same rectangle drawn clockwise tapers the same way.
-        DraftCase{"narrowingDrawnClockwise", 2, 1.0, kNarrow, {}, kNarrowed, std::sin(5 * kDeg), true},
+        DraftCase{"narrowingDrawnClockwise", 2, 1.0, kNarrowTreatment, {}, kNarrowed, std::sin(5 * kDeg), true},
         DraftCase{"wideningDrawnClockwise", 2, 1.0, kWiden, {}, kWidened, std::sin(5 * kDeg), true},
         // A draft on the start and a crown on the end: only the draft.
-        DraftCase{"draftExcludesTheCrown", 2, 1.0, kNarrow, kCrown, kNarrowed, std::sin(5 * kDeg), false}),
+        DraftCase{"draftExcludesTheCrown", 2, 1.0, kNarrowTreatment, kCrown, kNarrowed, std::sin(5 * kDeg), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The byte form of an entity's persistent path in the part.
@@ -246,7 +246,7 @@ int SideFaceAtY10(int body) {
 // is made higher and regenerates: drafted, and reaching the new top.
 TEST_F(EndTreatments, DraftedFaceSelectedByPathSurvivesAHeightChange) {
     Block();
-    auto boss = Feature("JMProtrusionFunction", true, Rectangle(10, 10, 10, 10, 10.0), 2, 10.0, kNarrow);
+    auto boss = Feature("JMProtrusionFunction", true, Rectangle(10, 10, 10, 10, 10.0), 2, 10.0, kNarrowTreatment);
     ASSERT_EQ(doc_->Recompute(boss.Get()).status, S_OK);
     const int face = SideFaceAtY10(Body());
     ASSERT_NE(face, 0);
@@ -258,7 +258,7 @@ TEST_F(EndTreatments, DraftedFaceSelectedByPathSurvivesAHeightChange) {
     boss->Inputs()->ValueAt(6)->SetValue(12.0);
     RecomputeResult r = doc_->Regenerate(boss.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(BodyVolume(Body()), 12000.0 + Frustum(10, 12, 5 * kDeg), 1e-3);
+    EXPECT_NEAR(BodyVolume(Body()), 12000.0 + EndTreatmentFrustum(10, 12, 5 * kDeg), 1e-3);
     TAG_LIST found;
     ASSERT_EQ(selection->GetEntities(&found, nullptr, 0), S_OK);
     ASSERT_EQ(found.ValidCount(), 1);
@@ -280,12 +280,12 @@ TEST_F(EndTreatments, DraftedPocket) {
         SetUp();
         Block();
         auto pocket = Feature("JMCutoutFunction", true, Rectangle(10, 10, 10, 10, 10.0, 1.0, clockwise), 1, 4.0,
-                              kNarrow);
+                              kNarrowTreatment);
         RecomputeResult r = doc_->Recompute(pocket.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         EXPECT_EQ(BodyFaceCount(Body()), 11);
         EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
-        EXPECT_NEAR(BodyVolume(Body()), 12000.0 - Frustum(10, 4, -5 * kDeg), 1e-3);
+        EXPECT_NEAR(BodyVolume(Body()), 12000.0 - EndTreatmentFrustum(10, 4, -5 * kDeg), 1e-3);
     }
 }
 
@@ -509,7 +509,7 @@ class TreatmentResultFaults : public EndTreatments, public ::testing::WithParamI
 
 TEST_P(TreatmentResultFaults, FailWithTheBlockAsItWas) {
     Block();
-    auto pocket = Feature("JMCutoutFunction", true, Rectangle(10, 10, 10, 10, 10.0), 1, 4.0, kNarrow);
+    auto pocket = Feature("JMCutoutFunction", true, Rectangle(10, 10, 10, 10, 10.0), 1, 4.0, kNarrowTreatment);
     ExpectResultRefused(GetParam(), kFeatureErrorBodyCheck, [&] { return Body(); },
                         [&] { return doc_->Recompute(pocket.Get()); });
 }

@@ -24,20 +24,20 @@
 #include "body_checks.h"
 #include "extrude/ExPlatform.h"
 #include "result_faults.h"
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
-double Volume(int body) { return tbhost::BodyVolume(body); }
+double ExtrudeVolume(int body) { return tbhost::BodyVolume(body); }
 
-int FaceCount(int body) { return tbhost::BodyFaceCount(body); }
+int ExtrudeFaceCount(int body) { return tbhost::BodyFaceCount(body); }
 
 bool Valid(int body) { return pf::DebugCheckBody(body, "test"); }
 
-HostPlaneRecord Plane(double z, double nz = 1.0) {
+HostPlaneRecord ExtrudePlane(double z, double nz = 1.0) {
     return MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, nz}, tagGVector{1, 0, 0});
 }
 
@@ -60,7 +60,7 @@ protected:
     }
 
     ComPtr<HostProfile> Rectangle(double x0, double y0, double w, double h, double z = 0.0, double nz = 1.0) {
-        auto p = doc_->AddProfile(Plane(z, nz));
+        auto p = doc_->AddProfile(ExtrudePlane(z, nz));
         p->Line({x0, y0, z}, {x0 + w, y0, z});
         p->Line({x0 + w, y0, z}, {x0 + w, y0 + h, z});
         p->Line({x0 + w, y0 + h, z}, {x0, y0 + h, z});
@@ -68,7 +68,7 @@ protected:
         return p;
     }
     ComPtr<HostProfile> Circle(double cx, double cy, double r, double z = 0.0, double nz = 1.0) {
-        auto p = doc_->AddProfile(Plane(z, nz));
+        auto p = doc_->AddProfile(ExtrudePlane(z, nz));
         p->Arc({cx + r, cy, z}, {cx - r, cy, z}, {cx, cy, z});
         p->Arc({cx - r, cy, z}, {cx + r, cy, z}, {cx, cy, z});
         return p;
@@ -111,15 +111,15 @@ TEST_F(ExtrudeScenario, BaseBlockBossAndPocket) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 0);
     ASSERT_NE(Body(), 0);
-    EXPECT_NEAR(Volume(Body()), 40.0 * 30.0 * 10.0, 1e-6);
-    EXPECT_EQ(FaceCount(Body()), 6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), 40.0 * 30.0 * 10.0, 1e-6);
+    EXPECT_EQ(ExtrudeFaceCount(Body()), 6);
     EXPECT_TRUE(Valid(Body()));
 
     auto boss = Feature("JMProtrusionFunction", true, {Rectangle(10, 10, 10, 5, 10.0)}, {13, 2, 4.0});
     r = doc_->Recompute(boss.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), 12000.0 + 10.0 * 5.0 * 4.0, 1e-6);
-    EXPECT_EQ(FaceCount(Body()), 11);
+    EXPECT_NEAR(ExtrudeVolume(Body()), 12000.0 + 10.0 * 5.0 * 4.0, 1e-6);
+    EXPECT_EQ(ExtrudeFaceCount(Body()), 11);
     EXPECT_TRUE(Valid(Body()));
 
     // A pocket from the top face down into the block.
@@ -127,8 +127,8 @@ TEST_F(ExtrudeScenario, BaseBlockBossAndPocket) {
     r = doc_->Recompute(pocket.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 0);
-    EXPECT_NEAR(Volume(Body()), 12200.0 - 10.0 * 20.0 * 3.0, 1e-6);
-    EXPECT_EQ(FaceCount(Body()), 16);
+    EXPECT_NEAR(ExtrudeVolume(Body()), 12200.0 - 10.0 * 20.0 * 3.0, 1e-6);
+    EXPECT_EQ(ExtrudeFaceCount(Body()), 16);
     EXPECT_TRUE(Valid(Body()));
 }
 
@@ -164,8 +164,8 @@ TEST_F(ExtrudeScenario, PocketsAndBossesComeOutTheSameWithTheLocalBooleanOnAndOf
         EXPECT_EQ(doc_->Regenerate(features.front().Get()).status, S_OK);
         for (size_t i = 1; i < features.size(); ++i) EXPECT_EQ(doc_->Recompute(features[i].Get()).status, S_OK);
         GM_TEST_local_boolean(previous, nullptr, &taken1, nullptr);
-        part.volume = Volume(Body());
-        part.faces = FaceCount(Body());
+        part.volume = ExtrudeVolume(Body());
+        part.faces = ExtrudeFaceCount(Body());
         part.valid = Valid(Body());
         part.names = SortedFaceNames(Body());
         part.local = taken1 - taken0;
@@ -190,14 +190,14 @@ TEST_F(ExtrudeScenario, AFeatureOnAPartThatIsNotReadyFailsAndLeavesThePart) {
     auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30)}, {13, 2, 10.0});
     ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
     const int body = Body();
-    const double volume = Volume(body);
+    const double volume = ExtrudeVolume(body);
     doc_->Part()->SetReady(false);
     for (const char* function : {"JMProtrusionFunction", "JMCutoutFunction"}) {
         auto f = Feature(function, true, {Rectangle(10, 10, 10, 5, 10.0)}, {13, 2, 4.0});
         RecomputeResult r = doc_->Recompute(f.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED) << function;
         EXPECT_EQ(Body(), body) << function;
-        EXPECT_NEAR(Volume(Body()), volume, 1e-6) << function;
+        EXPECT_NEAR(ExtrudeVolume(Body()), volume, 1e-6) << function;
     }
     doc_->Part()->SetReady(true);
 }
@@ -206,7 +206,7 @@ TEST_F(ExtrudeScenario, SymmetricExtrusionIsCentredOnTheProfilePlane) {
     auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10, 5.0)}, {13, 3, 8.0});
     RecomputeResult r = doc_->Recompute(base.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), 800.0, 1e-6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), 800.0, 1e-6);
     GM_box_t box{};
     ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), 0);
     EXPECT_NEAR(box.coord[2], 1.0, 1e-6);
@@ -221,7 +221,7 @@ TEST_F(ExtrudeScenario, TwoPassExtrusionAddsBothSides) {
     auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10)}, e);
     RecomputeResult r = doc_->Recompute(base.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), 1000.0, 1e-6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), 1000.0, 1e-6);
     GM_box_t box{};
     ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), 0);
     EXPECT_NEAR(box.coord[2], -6.0, 1e-6);
@@ -232,8 +232,8 @@ TEST_F(ExtrudeScenario, RectangleWithCircularHoleIsOneProfile) {
     auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 40), Circle(20, 20, 5)}, {13, 2, 10.0});
     RecomputeResult r = doc_->Recompute(base.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), 40.0 * 40.0 * 10.0 - kPi * 25.0 * 10.0, 1e-3);
-    EXPECT_EQ(FaceCount(Body()), 7);
+    EXPECT_NEAR(ExtrudeVolume(Body()), 40.0 * 40.0 * 10.0 - kPi * 25.0 * 10.0, 1e-3);
+    EXPECT_EQ(ExtrudeFaceCount(Body()), 7);
     EXPECT_TRUE(Valid(Body()));
 }
 
@@ -271,12 +271,12 @@ TEST_P(ExtrudeCuts, OnABlock) {
     EXPECT_EQ(r.featureError, c.featureError);
     EXPECT_EQ(r.status == S_OK, c.succeeds) << std::hex << r.status;
     if (c.succeeds) {
-        EXPECT_NEAR(Volume(Body()), c.volume, 1e-3);
+        EXPECT_NEAR(ExtrudeVolume(Body()), c.volume, 1e-3);
         EXPECT_TRUE(Valid(Body()));
     } else {
         EXPECT_EQ(Body(), before);
-        EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
-        EXPECT_EQ(FaceCount(Body()), 6);
+        EXPECT_NEAR(ExtrudeVolume(Body()), 12000.0, 1e-6);
+        EXPECT_EQ(ExtrudeFaceCount(Body()), 6);
     }
 }
 
@@ -300,7 +300,7 @@ TEST_F(ExtrudeScenario, CutThroughOnePieceOfASplitBodyWarns137) {
     auto slot = Feature("JMCutoutFunction", true, {Rectangle(15, -5, 10, 40, 10.0)}, {13, 1, 10.0});
     RecomputeResult r = doc_->Recompute(slot.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), 9000.0, 1e-6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), 9000.0, 1e-6);
     int n = 0;
     int* regions = nullptr;
     ASSERT_EQ(GM_BODY_ask_regions(Body(), &n, &regions), 0);
@@ -310,7 +310,7 @@ TEST_F(ExtrudeScenario, CutThroughOnePieceOfASplitBodyWarns137) {
     r = doc_->Recompute(cut.Get());
     EXPECT_EQ(r.status, S_OK);
     EXPECT_EQ(r.featureError, 137);
-    EXPECT_NEAR(Volume(Body()), 4500.0, 1e-6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), 4500.0, 1e-6);
     EXPECT_TRUE(Valid(Body()));
 }
 
@@ -327,7 +327,7 @@ TEST_P(ExtrudeUntilWall, StopsAtTheNextFace) {
     auto right = Feature("JMProtrusionFunction", true, {Rectangle(35, 0, 5, 30, 5.0)}, {13, 2, 20.0});
     ASSERT_EQ(doc_->Recompute(right.Get()).status, S_OK);
     const double before = 40.0 * 30.0 * 5.0 + 2 * 5.0 * 30.0 * 20.0;
-    ASSERT_NEAR(Volume(Body()), before, 1e-6);
+    ASSERT_NEAR(ExtrudeVolume(Body()), before, 1e-6);
 
     // Profile on the plane x = 5 (normal +x): y 10..20, z 8..15.
     auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{5, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
@@ -339,7 +339,7 @@ TEST_P(ExtrudeUntilWall, StopsAtTheNextFace) {
     RecomputeResult r = doc_->Recompute(boss.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 0);
-    EXPECT_NEAR(Volume(Body()), before + 30.0 * 10.0 * 7.0, 1e-6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), before + 30.0 * 10.0 * 7.0, 1e-6);
     EXPECT_TRUE(Valid(Body()));
     GM_box_t box{};
     ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), 0);
@@ -355,7 +355,7 @@ TEST_F(ExtrudeScenario, ToNextProtrusionComesDownToTheTopFace) {
     auto boss = Feature("JMProtrusionFunction", true, {Rectangle(5, 5, 10, 10, 20.0)}, {14, 1, 0.0});
     RecomputeResult r = doc_->Recompute(boss.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), 12000.0 + 1000.0, 1e-6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), 12000.0 + 1000.0, 1e-6);
     EXPECT_TRUE(Valid(Body()));
 }
 
@@ -368,8 +368,8 @@ TEST_F(ExtrudeScenario, ToNextProtrusionWithNothingAheadFailsAndChangesNothing) 
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_NE(r.featureError, 0);
     EXPECT_EQ(Body(), before);
-    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
-    EXPECT_EQ(FaceCount(Body()), 6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(ExtrudeFaceCount(Body()), 6);
 }
 
 TEST_F(ExtrudeScenario, SideFaceKeepsItsNameWhenTheDistanceChanges) {
@@ -398,7 +398,7 @@ TEST_F(ExtrudeScenario, SideFaceKeepsItsNameWhenTheDistanceChanges) {
     base->Inputs()->ValueAt(6)->SetValue(25.0);
     RecomputeResult r = doc_->Regenerate(base.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), 40.0 * 30.0 * 25.0, 1e-6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), 40.0 * 30.0 * 25.0, 1e-6);
     int faceAfter = faceAtY0(Body());
     ASSERT_NE(faceAfter, 0);
     int idAfter = 0;
@@ -462,8 +462,8 @@ TEST_F(ExtrudeScenario, UnbuiltRoutesFailWithoutChangingThePart) {
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 3302);
     EXPECT_EQ(Body(), body);
-    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
-    EXPECT_EQ(FaceCount(Body()), 6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(ExtrudeFaceCount(Body()), 6);
 }
 
 TEST_F(ExtrudeScenario, KernelOption4204IsRestoredOnEveryPath) {
@@ -506,7 +506,7 @@ TEST_P(DirectedDistance, SetsTheSideOrDoublesTheDistance) {
     f->Inputs()->Set(6, static_cast<IJDirectedDistance*>(d.Get()), IJDirectedDistance::iid);
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), c.volume, 1e-6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), c.volume, 1e-6);
     GM_box_t box{};
     ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), 0);
     EXPECT_NEAR(box.coord[2], c.zmin, 1e-6);
@@ -543,7 +543,7 @@ TEST_P(BaseRevolve, MakesTheSolidOfRevolution) {
     tagGPosition axisPoint{0, 0, 0};
     tagGUnitVector axis{0, 0, 1};
     ASSERT_EQ(QX_base_revolve_finite(wire, c.angle, &normal, &axisPoint, &axis, c.side, nullptr, doc_->Domain(), 0), 0);
-    EXPECT_NEAR(Volume(wire), c.volume, 1e-3);
+    EXPECT_NEAR(ExtrudeVolume(wire), c.volume, 1e-3);
     EXPECT_TRUE(Valid(wire));
 }
 
@@ -574,7 +574,7 @@ TEST_P(ExtrudeInputs, AreValidated) {
     auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10)}, {13, 2, 5.0});
     ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
     int before = Body();
-    double volume = Volume(before);
+    double volume = ExtrudeVolume(before);
     Extent e{c.extent, c.side, c.distance, c.profileSide, c.secondExtent, c.secondSide, 0.0};
     auto f = Feature("JMProtrusionFunction", true, {Rectangle(2, 2, 2, 2, 5.0)}, e);
     RecomputeResult r = doc_->Recompute(f.Get());
@@ -582,7 +582,7 @@ TEST_P(ExtrudeInputs, AreValidated) {
     EXPECT_EQ(r.featureError, c.featureError);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(Body(), before);
-    EXPECT_NEAR(Volume(Body()), volume, 1e-9);
+    EXPECT_NEAR(ExtrudeVolume(Body()), volume, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -625,7 +625,7 @@ TEST_F(ExtrudeScenario, MissingInputsPostTheirCodes) {
     }
     {
         // A base feature needs a closed profile.
-        auto open = doc_->AddProfile(Plane(0));
+        auto open = doc_->AddProfile(ExtrudePlane(0));
         open->Line({0, 0, 0}, {5, 0, 0});
         open->Line({5, 0, 0}, {5, 5, 0});
         auto base = Feature("JMProtrusionFunction", false, {open}, {13, 2, 1.0});
@@ -660,8 +660,8 @@ TEST_P(UnreadableValues, PostTheirCodesAndLeaveThePart) {
     auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 10, 10)}, {13, 2, 5.0});
     ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
     const int before = Body();
-    const double volume = Volume(before);
-    const int faces = FaceCount(before);
+    const double volume = ExtrudeVolume(before);
+    const int faces = ExtrudeFaceCount(before);
 
     const bool protrusion = std::string(c.function) == "JMProtrusionFunction";
     Extent e{c.extent, protrusion ? 2 : 1, 1.0};
@@ -670,8 +670,8 @@ TEST_P(UnreadableValues, PostTheirCodesAndLeaveThePart) {
     auto f = Feature(c.function, true, {Rectangle(2, 2, 2, 2, 5.0)}, e);
     ArgTable* in = f->Inputs();
     if (c.extent == 15 || c.secondExtent == 15) {
-        auto from = doc_->AddRefPlane(Plane(5.0));
-        auto to = doc_->AddRefPlane(Plane(protrusion ? 8.0 : 3.0));
+        auto from = doc_->AddRefPlane(ExtrudePlane(5.0));
+        auto to = doc_->AddRefPlane(ExtrudePlane(protrusion ? 8.0 : 3.0));
         if (c.extent == 15) in->Set(9, static_cast<IJRefPlane*>(from.Get()), IJRefPlane::iid);
         in->Set(10, static_cast<IJRefPlane*>(to.Get()), IJRefPlane::iid);
     }
@@ -704,11 +704,11 @@ TEST_P(UnreadableValues, PostTheirCodesAndLeaveThePart) {
     if (c.featureError) {
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(Body(), before);
-        EXPECT_NEAR(Volume(Body()), volume, 1e-9);
-        EXPECT_EQ(FaceCount(Body()), faces);
+        EXPECT_NEAR(ExtrudeVolume(Body()), volume, 1e-9);
+        EXPECT_EQ(ExtrudeFaceCount(Body()), faces);
     } else {
         EXPECT_EQ(r.status, S_OK);
-        EXPECT_NEAR(Volume(Body()), volume + 4.0, 1e-6);
+        EXPECT_NEAR(ExtrudeVolume(Body()), volume + 4.0, 1e-6);
     }
     EXPECT_TRUE(Valid(Body()));
 }
@@ -753,11 +753,11 @@ TEST_P(ProtrusionMisses, AddsNothingOnTheMissingSide) {
     RecomputeResult r = doc_->Recompute(boss.Get());
     EXPECT_EQ(r.featureError, c.featureError);
     EXPECT_EQ(r.status, c.featureError ? JM_E_RECOMPUTE_FAILED : S_OK);
-    EXPECT_NEAR(Volume(Body()), c.volume, 1e-6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), c.volume, 1e-6);
     EXPECT_TRUE(Valid(Body()));
     if (c.featureError) {
         EXPECT_EQ(Body(), before);
-        EXPECT_EQ(FaceCount(Body()), 6);
+        EXPECT_EQ(ExtrudeFaceCount(Body()), 6);
     } else {
         EXPECT_NEAR(BodyBox(Body()).coord[5], c.z, 1e-6);
     }
@@ -793,8 +793,8 @@ TEST_P(ExtrudePlaneInputs, ThatAreNoPlanesPostTheirCodes) {
     const int before = Body();
 
     auto f = Feature("JMCutoutFunction", true, {Rectangle(5, 5, 5, 5, 10.0)}, {15, 1, 0.0});
-    auto from = doc_->AddRefPlane(Plane(10.0));
-    auto to = doc_->AddRefPlane(Plane(4.0));
+    auto from = doc_->AddRefPlane(ExtrudePlane(10.0));
+    auto to = doc_->AddRefPlane(ExtrudePlane(4.0));
     f->Inputs()->Set(9, static_cast<IJRefPlane*>(from.Get()), IJRefPlane::iid);
     f->Inputs()->Set(10, static_cast<IJRefPlane*>(to.Get()), IJRefPlane::iid);
     auto line = doc_->AddLine(tagGPosition{0, 0, 0}, tagGUnitVector{1, 0, 0});
@@ -805,7 +805,7 @@ TEST_P(ExtrudePlaneInputs, ThatAreNoPlanesPostTheirCodes) {
     EXPECT_EQ(r.featureError, c.featureError);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(Body(), before);
-    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), 12000.0, 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExtrudePlaneInputs,
@@ -832,7 +832,7 @@ protected:
         }
         auto plate = Feature("JMProtrusionFunction", true, {Rectangle(0, 0, 40, 30, 15.0)}, {13, 2, 5.0});
         ASSERT_EQ(doc_->Recompute(plate.Get()).status, S_OK);
-        ASSERT_NEAR(Volume(Body()), kBridge, 1e-6);
+        ASSERT_NEAR(ExtrudeVolume(Body()), kBridge, 1e-6);
     }
     static constexpr double kBridge = 12000.0 + 2 * 5 * 30 * 5.0 + 6000.0;
 };
@@ -843,7 +843,7 @@ TEST_F(ExtrudeOverBridge, ToNextCutStopsUnderThePlate) {
     auto cut = Feature("JMCutoutFunction", true, {Rectangle(15, 10, 10, 8, 20.0)}, {14, 1, 0.0});
     RecomputeResult r = doc_->Recompute(cut.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), kBridge - 10 * 8 * 5.0, 1e-6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), kBridge - 10 * 8 * 5.0, 1e-6);
     EXPECT_NEAR(BodyBox(Body()).coord[5], 20.0, 1e-6);
     EXPECT_TRUE(Valid(Body()));
 }
@@ -854,7 +854,7 @@ TEST_F(ExtrudeOverBridge, ToNextBossFillsTheTunnelOnly) {
     auto boss = Feature("JMProtrusionFunction", true, {Rectangle(15, 10, 10, 8, 10.0)}, {14, 2, 0.0});
     RecomputeResult r = doc_->Recompute(boss.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), kBridge + 10 * 8 * 5.0, 1e-6);
+    EXPECT_NEAR(ExtrudeVolume(Body()), kBridge + 10 * 8 * 5.0, 1e-6);
     EXPECT_NEAR(BodyBox(Body()).coord[5], 20.0, 1e-6);
     EXPECT_TRUE(Valid(Body()));
 }

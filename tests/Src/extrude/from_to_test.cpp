@@ -23,7 +23,7 @@ using namespace tbhost;
 
 namespace {
 
-HostPlaneRecord Plane(tagGPosition origin, tagGVector normal = {0, 0, 1}) {
+HostPlaneRecord FromToPlane(tagGPosition origin, tagGVector normal = {0, 0, 1}) {
     const double l = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
     tagGVector x{1, 0, 0};
     if (std::fabs(normal.x) > 0.9 * l) x = {0, 1, 0};
@@ -39,8 +39,8 @@ struct Limit {
     double offset = 0.0;
     int sideCode = 0;    // 0: not given
 };
-Limit PlaneAt(double z) { return {Limit::RefPlane, Plane({0, 0, z}), 0, 0}; }
-Limit TiltedPlane(tagGPosition o, tagGVector n) { return {Limit::RefPlane, Plane(o, n), 0, 0}; }
+Limit PlaneAt(double z) { return {Limit::RefPlane, FromToPlane({0, 0, z}), 0, 0}; }
+Limit TiltedPlane(tagGPosition o, tagGVector n) { return {Limit::RefPlane, FromToPlane(o, n), 0, 0}; }
 Limit PartFaceAt(double z) { return {Limit::PartFace, {}, z, 0}; }
 Limit Offset(Limit l, double offset, int sideCode = 0) {
     l.offset = offset;
@@ -56,7 +56,7 @@ protected:
     }
 
     ComPtr<HostProfile> Rectangle(double x0, double y0, double w, double h, double z) {
-        auto p = doc_->AddProfile(Plane({0, 0, z}));
+        auto p = doc_->AddProfile(FromToPlane({0, 0, z}));
         p->Line({x0, y0, z}, {x0 + w, y0, z});
         p->Line({x0 + w, y0, z}, {x0 + w, y0 + h, z});
         p->Line({x0 + w, y0 + h, z}, {x0, y0 + h, z});
@@ -391,7 +391,7 @@ TEST_F(FromTo, ALimitThatMissesTheSweepFailsAndLeavesThePart) {
 }
 
 // The byte form of an entity's persistent path in the part.
-std::vector<std::uint8_t> PathOf(HostDocument* doc, int entity) {
+std::vector<std::uint8_t> FromToPathOf(HostDocument* doc, int entity) {
     NmPath* path = nullptr;
     std::vector<std::uint8_t> bytes;
     if (FAILED(NmCreateEntityPath(entity, doc->Part()->Body(), doc->Domain(), &path, nullptr, 1)) || !path)
@@ -419,12 +419,12 @@ TEST_F(FromTo, PocketFloorSelectedByPathFollowsTheToPlane) {
         ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
         const int floor = FaceAt(4);
         ASSERT_NE(floor, 0);
-        const std::vector<std::uint8_t> path = PathOf(doc_.Get(), floor);
+        const std::vector<std::uint8_t> path = FromToPathOf(doc_.Get(), floor);
         ASSERT_FALSE(path.empty());
         auto selection = doc_->AddSelection({});
         selection->SetPath(path);
 
-        const HostPlaneRecord moved = Plane({0, 0, row.z});
+        const HostPlaneRecord moved = FromToPlane({0, 0, row.z});
         ASSERT_EQ(planes_[1]->SetPlane(&moved), S_OK);
         RecomputeResult r = doc_->Regenerate(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;

@@ -14,12 +14,12 @@
 #include <namingsvc/namingsvc.h>
 
 #include "extrude/FromTo.h"
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 class LimitSheets : public ::testing::Test {
 protected:

@@ -20,11 +20,11 @@ using namespace tbhost;
 
 namespace {
 
-double Volume(int body) { return tbhost::BodyVolume(body); }
-int FaceCount(int body) { return tbhost::BodyFaceCount(body); }
-bool Valid(int body) { return pf::DebugCheckBody(body, "test"); }
+double OpenExtrudeVolume(int body) { return tbhost::BodyVolume(body); }
+int OpenExtrudeFaceCount(int body) { return tbhost::BodyFaceCount(body); }
+bool OpenExtrudeValid(int body) { return pf::DebugCheckBody(body, "test"); }
 
-std::vector<int> Faces(int body) {
+std::vector<int> OpenExtrudeFaces(int body) {
     std::vector<int> f;
     EXPECT_EQ(pf::BodyAskFaces(body, f), 0);
     return f;
@@ -79,7 +79,7 @@ protected:
     void Block() {
         auto base = Feature("JMProtrusionFunction", false, {Rectangle(0, 0, 40, 30, 0)}, {13, 2, 10.0});
         ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
-        ASSERT_NEAR(Volume(Body()), 12000.0, 1e-6);
+        ASSERT_NEAR(OpenExtrudeVolume(Body()), 12000.0, 1e-6);
     }
     // The L part: the base 40 x 30 x 10 and a wall 10 x 30 raised 20 on its
     // x = 0 end, one L-shaped profile in the plane y = 0 swept 30 along +y.
@@ -91,8 +91,8 @@ protected:
         lprofile_ = p;
         RecomputeResult r = doc_->Recompute(lpart_.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-        ASSERT_NEAR(std::fabs(Volume(Body())), 12000.0 + 10.0 * (wallTop - 10.0) * 30.0, 1e-6);
-        ASSERT_EQ(FaceCount(Body()), 8);
+        ASSERT_NEAR(std::fabs(OpenExtrudeVolume(Body())), 12000.0 + 10.0 * (wallTop - 10.0) * 30.0, 1e-6);
+        ASSERT_EQ(OpenExtrudeFaceCount(Body()), 8);
     }
     ComPtr<HostFeature> lpart_;
     ComPtr<HostProfile> lprofile_;
@@ -108,10 +108,10 @@ TEST_F(OpenExtrude, RibBetweenWallAndBase) {
     RecomputeResult r = doc_->Recompute(rib.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 0);
-    EXPECT_NEAR(Volume(Body()), 18000.0 + 0.5 * 30.0 * 20.0 * 4.0, 1e-6);
+    EXPECT_NEAR(OpenExtrudeVolume(Body()), 18000.0 + 0.5 * 30.0 * 20.0 * 4.0, 1e-6);
     // Three rib faces; the wall's inner face and the base's top face split.
-    EXPECT_EQ(FaceCount(Body()), 8 + 5);
-    EXPECT_TRUE(Valid(Body()));
+    EXPECT_EQ(OpenExtrudeFaceCount(Body()), 8 + 5);
+    EXPECT_TRUE(OpenExtrudeValid(Body()));
 }
 
 // The rib's sloped face, named from its profile line, keeps its name when the
@@ -121,7 +121,7 @@ TEST_F(OpenExtrude, RibSlopedFaceKeepsItsName) {
     auto rib = Feature("JMProtrusionFunction", true, {LineInY(15, {10, 15, 30}, {40, 15, 10})}, {13, 3, 4.0, 1});
     ASSERT_EQ(doc_->Recompute(rib.Get()).status, S_OK);
     auto sloped = [&]() {
-        for (int f : Faces(Body())) {
+        for (int f : OpenExtrudeFaces(Body())) {
             bool planar = false, reversed = false;
             pf::FacePlane plane;
             if (pf::FaceAskPlane(f, &planar, &plane, &reversed) == 0 && planar &&
@@ -139,7 +139,7 @@ TEST_F(OpenExtrude, RibSlopedFaceKeepsItsName) {
     rib->Inputs()->ValueAt(6)->SetValue(6.0);
     RecomputeResult r = doc_->Regenerate(rib.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), 18000.0 + 300.0 * 6.0, 1e-6);
+    EXPECT_NEAR(OpenExtrudeVolume(Body()), 18000.0 + 300.0 * 6.0, 1e-6);
     const int after = sloped();
     ASSERT_NE(after, 0);
     int idAfter = 0;
@@ -165,7 +165,7 @@ TEST_F(OpenExtrude, RibLeavesNoTemporaryAttributes) {
 TEST_F(OpenExtrude, ProfileStartingAtNeitherEndFailsAndLeavesThePart) {
     Block();
     const int body = Body();
-    const std::vector<int> before = Faces(body);
+    const std::vector<int> before = OpenExtrudeFaces(body);
     auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
     p->Line({20, 0, 4}, {25, 0, 12});
     p->Line({15, 0, 12}, {20, 0, 4});
@@ -174,8 +174,8 @@ TEST_F(OpenExtrude, ProfileStartingAtNeitherEndFailsAndLeavesThePart) {
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 19);
     EXPECT_EQ(Body(), body);
-    EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
-    EXPECT_EQ(Faces(Body()), before);
+    EXPECT_NEAR(OpenExtrudeVolume(Body()), 12000.0, 1e-6);
+    EXPECT_EQ(OpenExtrudeFaces(Body()), before);
 }
 
 // A V through the block's whole height, material inside it: the cut
@@ -192,9 +192,9 @@ TEST_F(OpenExtrude, OpenCutSplittingTheBodyWarns137) {
     EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 137);
     ASSERT_NE(Body(), 0);
-    EXPECT_NEAR(Volume(Body()), 12000.0 - 1500.0, 1e-6);
-    EXPECT_EQ(FaceCount(Body()), 12);
-    EXPECT_TRUE(Valid(Body()));
+    EXPECT_NEAR(OpenExtrudeVolume(Body()), 12000.0 - 1500.0, 1e-6);
+    EXPECT_EQ(OpenExtrudeFaceCount(Body()), 12);
+    EXPECT_TRUE(OpenExtrudeValid(Body()));
 }
 
 // A finite rib keeps only the region its line cuts off against the L part
@@ -221,15 +221,15 @@ TEST_F(OpenExtrude, RibRegionsNotBoundedByThePartFail) {
         SetUp();
         LPart();
         const int body = Body();
-        const std::vector<int> faces = Faces(body);
+        const std::vector<int> faces = OpenExtrudeFaces(body);
         auto rib = Feature("JMProtrusionFunction", true, {LineInY(15, row.a, row.b)},
                            {13, 3, row.thickness, row.profileSide});
         RecomputeResult r = doc_->Recompute(rib.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.featureError, 215);
         EXPECT_EQ(Body(), body);
-        EXPECT_NEAR(Volume(Body()), 18000.0, 1e-6);
-        EXPECT_EQ(Faces(Body()), faces);
+        EXPECT_NEAR(OpenExtrudeVolume(Body()), 18000.0, 1e-6);
+        EXPECT_EQ(OpenExtrudeFaces(Body()), faces);
     }
 }
 
@@ -250,19 +250,19 @@ TEST_P(OpenCuts, OnABlock) {
     const auto& c = GetParam();
     Block();
     const int body = Body();
-    const std::vector<int> facesBefore = Faces(body);
+    const std::vector<int> facesBefore = OpenExtrudeFaces(body);
     auto cut = Feature("JMCutoutFunction", true, {LineInY(0, c.a, c.b)}, {c.extent, c.side, 0.0, c.profileSide});
     RecomputeResult r = doc_->Recompute(cut.Get());
     EXPECT_EQ(r.status, c.status) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, c.featureError);
     ASSERT_NE(Body(), 0);
-    EXPECT_NEAR(Volume(Body()), c.volume, 1e-6);
-    EXPECT_EQ(FaceCount(Body()), c.faces);
-    EXPECT_TRUE(Valid(Body()));
+    EXPECT_NEAR(OpenExtrudeVolume(Body()), c.volume, 1e-6);
+    EXPECT_EQ(OpenExtrudeFaceCount(Body()), c.faces);
+    EXPECT_TRUE(OpenExtrudeValid(Body()));
     if (c.status != S_OK) {
         // A failed recompute leaves the part as it was.
         EXPECT_EQ(Body(), body);
-        EXPECT_EQ(Faces(Body()), facesBefore);
+        EXPECT_EQ(OpenExtrudeFaces(Body()), facesBefore);
     }
 }
 

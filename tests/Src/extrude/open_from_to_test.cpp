@@ -19,7 +19,7 @@ using namespace tbhost;
 
 namespace {
 
-HostPlaneRecord Plane(tagGPosition origin, tagGVector normal) {
+HostPlaneRecord OpenFromToPlane(tagGPosition origin, tagGVector normal) {
     tagGVector x{1, 0, 0};
     if (std::fabs(normal.x) > 0.9) x = {0, 1, 0};
     return MakePlaneRecord(origin, normal, x);
@@ -34,7 +34,7 @@ struct Limit {
     double at = 0.0;
 };
 Limit FaceAt(int axis, double at) { return {false, axis, at}; }
-Limit PlaneAt(int axis, double at) { return {true, axis, at}; }
+Limit OpenFromToPlaneAt(int axis, double at) { return {true, axis, at}; }
 
 class OpenFromTo : public ::testing::Test {
 protected:
@@ -56,7 +56,7 @@ protected:
     }
 
     ComPtr<HostProfile> Rectangle(double x0, double y0, double w, double h, double z) {
-        auto p = doc_->AddProfile(Plane({0, 0, z}, {0, 0, 1}));
+        auto p = doc_->AddProfile(OpenFromToPlane({0, 0, z}, {0, 0, 1}));
         p->Line({x0, y0, z}, {x0 + w, y0, z});
         p->Line({x0 + w, y0, z}, {x0 + w, y0 + h, z});
         p->Line({x0 + w, y0 + h, z}, {x0, y0 + h, z});
@@ -65,7 +65,7 @@ protected:
     }
     // A single line in the plane y = y0 (normal +y).
     ComPtr<HostProfile> LineInY(double y0, tagGPosition a, tagGPosition b) {
-        auto p = doc_->AddProfile(Plane({0, y0, 0}, {0, 1, 0}));
+        auto p = doc_->AddProfile(OpenFromToPlane({0, y0, 0}, {0, 1, 0}));
         p->Line(a, b);
         return p;
     }
@@ -76,7 +76,7 @@ protected:
             tagGVector n{0, 0, 0};
             (&o.x)[l.axis] = l.at;
             (&n.x)[l.axis] = 1.0;
-            auto p = doc_->AddRefPlane(Plane(o, n));
+            auto p = doc_->AddRefPlane(OpenFromToPlane(o, n));
             planes_.push_back(p);
             f->Inputs()->Set(from ? 9 : 10, static_cast<IJRefPlane*>(p.Get()), IJRefPlane::iid);
             return;
@@ -131,8 +131,8 @@ protected:
         args->Value(3, 15);
         args->Value(4, 2);
         f->SetRecompute("JMCutoutFunction", std::move(args));
-        SetLimit(f.Get(), true, PlaneAt(2, 22.0));
-        SetLimit(f.Get(), false, PlaneAt(2, 10.0));
+        SetLimit(f.Get(), true, OpenFromToPlaneAt(2, 22.0));
+        SetLimit(f.Get(), false, OpenFromToPlaneAt(2, 10.0));
         ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
         ASSERT_NEAR(BodyVolume(Body()), 18000.0, 1e-6);
         ASSERT_EQ(BodyFaceCount(Body()), 11);
@@ -165,7 +165,7 @@ TEST_F(OpenFromTo, OpenLinesBetweenLimits) {
          FaceAt(1, 25), S_OK, 0, 19200.0, 12},
         // The same rib from the plane y = 15 to the wall y = 25: half as
         // long, and with an end face of its own at y = 15.
-        {"rib from a plane to a face", true, "JMProtrusionFunction", {5, 15, 18}, {20, 15, 10}, 1, PlaneAt(1, 15),
+        {"rib from a plane to a face", true, "JMProtrusionFunction", {5, 15, 18}, {20, 15, 10}, 1, OpenFromToPlaneAt(1, 15),
          FaceAt(1, 25), S_OK, 0, 18600.0, 13},
         // A bevel of the block's top far edge from its face y = 0 to its face
         // y = 30: 0.5 x 10 x 5 x 30 = 750 goes, the sloped face is new.
@@ -173,19 +173,19 @@ TEST_F(OpenFromTo, OpenLinesBetweenLimits) {
          FaceAt(1, 30), S_OK, 0, 11250.0, 7},
         // From the plane y = 10 to the face y = 30: 500 goes; the bevel has
         // its end face at y = 10.
-        {"bevel from a plane to a face", false, "JMCutoutFunction", {30, 0, 10}, {40, 0, 5}, 2, PlaneAt(1, 10),
+        {"bevel from a plane to a face", false, "JMCutoutFunction", {30, 0, 10}, {40, 0, 5}, 2, OpenFromToPlaneAt(1, 10),
          FaceAt(1, 30), S_OK, 0, 11500.0, 8},
         // Between the planes y = 10 and y = 20: 250 goes; two end faces.
-        {"bevel from a plane to a plane", false, "JMCutoutFunction", {30, 0, 10}, {40, 0, 5}, 2, PlaneAt(1, 10),
-         PlaneAt(1, 20), S_OK, 0, 11750.0, 9},
+        {"bevel from a plane to a plane", false, "JMCutoutFunction", {30, 0, 10}, {40, 0, 5}, 2, OpenFromToPlaneAt(1, 10),
+         OpenFromToPlaneAt(1, 20), S_OK, 0, 11750.0, 9},
         // The rib from the plane y = 10 to the plane y = 20: 600 more, with
         // its sloped face and two end faces.
-        {"rib from a plane to a plane", true, "JMProtrusionFunction", {5, 15, 18}, {20, 15, 10}, 1, PlaneAt(1, 10),
-         PlaneAt(1, 20), S_OK, 0, 18600.0, 14},
+        {"rib from a plane to a plane", true, "JMProtrusionFunction", {5, 15, 18}, {20, 15, 10}, 1, OpenFromToPlaneAt(1, 10),
+         OpenFromToPlaneAt(1, 20), S_OK, 0, 18600.0, 14},
         // Planes beyond the block's far side: the tool between them meets
         // nothing of the part.
         {"a plane-to-plane rib whose tool misses", true, "JMProtrusionFunction", {5, 15, 18}, {20, 15, 10}, 1,
-         PlaneAt(1, 40), PlaneAt(1, 50), JM_E_RECOMPUTE_FAILED, 215, 18000.0, 11},
+         OpenFromToPlaneAt(1, 40), OpenFromToPlaneAt(1, 50), JM_E_RECOMPUTE_FAILED, 215, 18000.0, 11},
         // The bottom face is never crossed by the tool: no group lies between
         // the limits.
         {"nothing between the limits", false, "JMCutoutFunction", {30, 0, 10}, {40, 0, 5}, 2, FaceAt(1, 0),

@@ -22,11 +22,11 @@ using namespace tbhost;
 
 namespace {
 
-double Volume(int body) { return tbhost::BodyVolume(body); }
-int FaceCount(int body) { return tbhost::BodyFaceCount(body); }
-bool Valid(int body) { return pf::DebugCheckBody(body, "test"); }
+double OpenSupportFaceVolume(int body) { return tbhost::BodyVolume(body); }
+int OpenSupportFaceFaceCount(int body) { return tbhost::BodyFaceCount(body); }
+bool OpenSupportFaceValid(int body) { return pf::DebugCheckBody(body, "test"); }
 
-ComPtr<IUnknown> NewTable() {
+ComPtr<IUnknown> OpenSupportFaceNewTable() {
     ComPtr<IClassFactory> factory;
     EXPECT_EQ(DllGetClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut()), S_OK);
     ComPtr<IUnknown> t;
@@ -43,7 +43,7 @@ protected:
     ComPtr<HostFeature> Feature(const char* function, bool withTarget, ComPtr<HostProfile> profile, int extent,
                                 int side, double distance, int profileSide, int type = 1, int version = 13) {
         auto f = doc_->AddFeature(function, type, version);
-        table_ = withTable_ ? NewTable() : ComPtr<IUnknown>();
+        table_ = withTable_ ? OpenSupportFaceNewTable() : ComPtr<IUnknown>();
         f->SetMonikerTable(table_.Get());
         auto args = std::make_unique<ArgTable>(21);
         args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
@@ -66,7 +66,7 @@ protected:
         for (int i = 0; i < 4; ++i) p->Line(pts[i], pts[(i + 1) % 4]);
         auto base = Feature("JMProtrusionFunction", false, p, 13, 2, 10.0, 0);
         ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
-        ASSERT_NEAR(Volume(Body()), 12000.0, 1e-6);
+        ASSERT_NEAR(OpenSupportFaceVolume(Body()), 12000.0, 1e-6);
     }
     // An open chain of lines on the block's top face (z = 10).
     ComPtr<HostProfile> OnTop(const std::vector<tagGPosition>& pts) {
@@ -98,9 +98,9 @@ TEST_P(SupportFaces, RaiseTheRegionTheProfileCutsOff) {
     RecomputeResult r = doc_->Recompute(boss.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 0);
-    EXPECT_NEAR(Volume(Body()), c.volume, 1e-6);
-    EXPECT_EQ(FaceCount(Body()), c.faces);
-    EXPECT_TRUE(Valid(Body()));
+    EXPECT_NEAR(OpenSupportFaceVolume(Body()), c.volume, 1e-6);
+    EXPECT_EQ(OpenSupportFaceFaceCount(Body()), c.faces);
+    EXPECT_TRUE(OpenSupportFaceValid(Body()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,15 +144,15 @@ TEST_F(SupportFace, ProfilesOnAPlaneInsideATallerBlockAreRefused) {
             base->Inputs()->ValueAt(6)->SetValue(height);
             ASSERT_EQ(doc_->Regenerate(base.Get()).status, S_OK);
             const int body = Body();
-            ASSERT_NEAR(Volume(body), 1200.0 * height, 1e-6);
-            const int faces = FaceCount(body);
+            ASSERT_NEAR(OpenSupportFaceVolume(body), 1200.0 * height, 1e-6);
+            const int faces = OpenSupportFaceFaceCount(body);
             auto boss = Feature("JMProtrusionFunction", true, OnTop(row.profile), 13, 2, 5.0, row.profileSide);
             RecomputeResult r = doc_->Recompute(boss.Get());
             EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
             EXPECT_EQ(r.featureError, 215);
             EXPECT_EQ(Body(), body);
-            EXPECT_NEAR(Volume(Body()), 1200.0 * height, 1e-6);
-            EXPECT_EQ(FaceCount(Body()), faces);
+            EXPECT_NEAR(OpenSupportFaceVolume(Body()), 1200.0 * height, 1e-6);
+            EXPECT_EQ(OpenSupportFaceFaceCount(Body()), faces);
         }
     }
 }
@@ -180,14 +180,14 @@ TEST_F(SupportFace, FaceSweepTokenNamesByVersion) {
         RecomputeResult r = doc_->Recompute(corner.Get());
         if (row.ok) {
             EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-            EXPECT_NEAR(Volume(Body()), 12500.0, 1e-6);
-            EXPECT_EQ(FaceCount(Body()), 9);
-            EXPECT_TRUE(Valid(Body()));
+            EXPECT_NEAR(OpenSupportFaceVolume(Body()), 12500.0, 1e-6);
+            EXPECT_EQ(OpenSupportFaceFaceCount(Body()), 9);
+            EXPECT_TRUE(OpenSupportFaceValid(Body()));
         } else {
             EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
             EXPECT_EQ(r.featureError, 948);
             EXPECT_EQ(Body(), body);
-            EXPECT_NEAR(Volume(Body()), 12000.0, 1e-6);
+            EXPECT_NEAR(OpenSupportFaceVolume(Body()), 12000.0, 1e-6);
             std::vector<int> after;
             ASSERT_EQ(pf::BodyAskFaces(Body(), after), 0);
             EXPECT_EQ(after, before);

@@ -20,14 +20,14 @@
 
 #include "extrude/ExPlatform.h"
 #include "result_faults.h"
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
-double Volume(int body) { return tbhost::BodyVolume(body); }
+double RevolveVolume(int body) { return tbhost::BodyVolume(body); }
 
 GM_box_t Box(int body) { return tbhost::BodyBox(body); }
 
@@ -100,7 +100,7 @@ protected:
         f->SetRecompute("JMProtrusionFunction", std::move(args));
         RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-        ASSERT_NEAR(Volume(Body()), dx * dy * 10.0, 1e-6);
+        ASSERT_NEAR(RevolveVolume(Body()), dx * dy * 10.0, 1e-6);
     }
 
     int Body() const { return doc_->Part()->Body(); }
@@ -116,7 +116,7 @@ TEST_F(RevolveScenario, FullTurnMakesATube) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 0);
     ASSERT_NE(Body(), 0);
-    EXPECT_NEAR(Volume(Body()), kPi * (100.0 - 36.0) * 5.0, 1e-3);
+    EXPECT_NEAR(RevolveVolume(Body()), kPi * (100.0 - 36.0) * 5.0, 1e-3);
     EXPECT_TRUE(Valid(Body()));
     auto postings = FsGetPostings();
     ASSERT_FALSE(postings.empty());
@@ -140,7 +140,7 @@ TEST_P(RevolveAngles, GiveTheirShareOfTheTurn) {
     auto f = Feature("JMRevolvedProtrusionFunction", false, {Section(6, 10, 0, 5)}, c.revolve);
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), c.fraction * kPi * 64.0 * 5.0, 1e-3);
+    EXPECT_NEAR(RevolveVolume(Body()), c.fraction * kPi * 64.0 * 5.0, 1e-3);
     EXPECT_TRUE(Valid(Body()));
     GM_box_t box = Box(Body());
     if (std::string(c.name).find("symmetric") != std::string::npos) {
@@ -181,7 +181,7 @@ TEST_F(RevolveScenario, GrooveCutIntoABlock) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 0);
     EXPECT_EQ(Body(), before);
-    EXPECT_NEAR(Volume(Body()), 16000.0 - kPi * (100.0 - 25.0) * 3.0, 1e-3);
+    EXPECT_NEAR(RevolveVolume(Body()), 16000.0 - kPi * (100.0 - 25.0) * 3.0, 1e-3);
     EXPECT_TRUE(Valid(Body()));
 }
 
@@ -190,11 +190,11 @@ TEST_F(RevolveScenario, RegeneratesWithANewAngle) {
     auto boss = Feature("JMRevolvedProtrusionFunction", true, {Section(20, 25, 10, 14, 20)}, {13, 2, kPi / 2},
                         tagGPosition{20, 20, 0});
     ASSERT_EQ(doc_->Recompute(boss.Get()).status, S_OK);
-    EXPECT_NEAR(Volume(Body()), 16000.0 + 0.25 * kPi * 25.0 * 4.0, 1e-3);
+    EXPECT_NEAR(RevolveVolume(Body()), 16000.0 + 0.25 * kPi * 25.0 * 4.0, 1e-3);
     boss->Inputs()->ValueAt(7)->SetValue(kPi);
     RecomputeResult r = doc_->Regenerate(boss.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), 16000.0 + 0.5 * kPi * 25.0 * 4.0, 1e-3);
+    EXPECT_NEAR(RevolveVolume(Body()), 16000.0 + 0.5 * kPi * 25.0 * 4.0, 1e-3);
     EXPECT_TRUE(Valid(Body()));
 }
 
@@ -205,7 +205,7 @@ TEST_F(RevolveScenario, BossRevolvedOntoABlock) {
                         tagGPosition{20, 20, 0});
     RecomputeResult r = doc_->Recompute(boss.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), 16000.0 + 0.5 * kPi * 25.0 * 4.0, 1e-3);
+    EXPECT_NEAR(RevolveVolume(Body()), 16000.0 + 0.5 * kPi * 25.0 * 4.0, 1e-3);
     EXPECT_TRUE(Valid(Body()));
 }
 
@@ -305,7 +305,7 @@ TEST_F(RevolveScenario, ProfilesOnEitherSideOfTheAxisTurnTogether) {
                            {13, 2, kPi / 2}, tagGPosition{0, 0, 0}, version);
         RecomputeResult r = doc_->Recompute(cut.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-        double removed = 8000.0 - Volume(Body());
+        double removed = 8000.0 - RevolveVolume(Body());
         EXPECT_NEAR(removed, version == 0 ? 2.0 * quarterRing : quarterRing, 1e-3);
         EXPECT_TRUE(Valid(Body()));
     }
@@ -337,7 +337,7 @@ TEST_P(RevolveFailures, LeaveThePartAsItWas) {
     EXPECT_EQ(r.featureError, c.featureError);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(Body(), before);
-    EXPECT_NEAR(Volume(Body()), 16000.0, 1e-6);
+    EXPECT_NEAR(RevolveVolume(Body()), 16000.0, 1e-6);
     EXPECT_TRUE(Valid(Body()));
 }
 
@@ -376,7 +376,7 @@ TEST_F(RevolveScenario, TargetWithoutBody) {
             EXPECT_EQ(Body(), 0);
         } else {
             ASSERT_EQ(r.status, S_OK);
-            EXPECT_NEAR(Volume(Body()), kPi * 64.0 * 5.0, 1e-3);
+            EXPECT_NEAR(RevolveVolume(Body()), kPi * 64.0 * 5.0, 1e-3);
         }
     }
 }
@@ -431,7 +431,7 @@ TEST_F(RevolveScenario, OpenProfileBossOnTheTopFace) {
     boss->Inputs()->Value(5, 1);
     RecomputeResult r = doc_->Recompute(boss.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), 16000.0 + 0.5 * kPi * 25.0 * 4.0, 1e-3);
+    EXPECT_NEAR(RevolveVolume(Body()), 16000.0 + 0.5 * kPi * 25.0 * 4.0, 1e-3);
     EXPECT_TRUE(Valid(Body()));
 }
 

@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "extrude/ExPlatform.h"
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
-std::vector<int> Faces(int body) {
+std::vector<int> SheetMetalCutFaces(int body) {
     int n = 0;
     int* f = nullptr;
     std::vector<int> out;
@@ -78,7 +78,7 @@ protected:
         if (!sheetMetal) return;
         FuSheetMetalBodyData data{1, 2.0, 1.0, 0.44};
         ASSERT_EQ(FuSetSheetMetalBodyData(Body(), &data), GM_ERR_OK);
-        for (int face : Faces(Body())) {
+        for (int face : SheetMetalCutFaces(Body())) {
             GM_box_t b{};
             ASSERT_EQ(GM_TOPOL_find_box(face, &b), 0);
             if (b.coord[2] > 2.0 - 1e-9) FuSetSheetMetalFace(face, FuSheetFaceWall, 1);
@@ -183,7 +183,7 @@ TEST_F(SheetMetalCut, FromToAndBothSidesRoutesCutSquareToThePlate) {
             in->Set(index, static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid);
         };
         auto partFace = [&](double z) {
-            for (int candidate : Faces(Body())) {
+            for (int candidate : SheetMetalCutFaces(Body())) {
                 GM_box_t b{};
                 GM_TOPOL_find_box(candidate, &b);
                 if (std::fabs(b.coord[2] - z) < 1e-9 && std::fabs(b.coord[5] - z) < 1e-9) return candidate;
@@ -194,7 +194,7 @@ TEST_F(SheetMetalCut, FromToAndBothSidesRoutesCutSquareToThePlate) {
             int sheet = 0;
             EXPECT_EQ(GM_TEST_make_sheet(120, 70, 0.0, &sheet), 0);
             EXPECT_EQ(pf::BodyTranslate(sheet, {-10, -10, z}), 0);
-            return Faces(sheet).front();
+            return SheetMetalCutFaces(sheet).front();
         };
         switch (row.kind) {
         case kPlanes:
@@ -239,7 +239,7 @@ TEST_F(SheetMetalCut, TiltedProfileCutsSquareToThePlate) {
     EXPECT_NEAR(BodyVolume(Body()), 10000.0 - 2.0 * 20.0 * footprint, 1e-4);
     EXPECT_EQ(BodyFaceCount(Body()), 10);
     int walls = 0;
-    for (int f : Faces(Body())) {
+    for (int f : SheetMetalCutFaces(Body())) {
         GM_box_t b{};
         ASSERT_EQ(GM_TOPOL_find_box(f, &b), 0);
         if (b.coord[0] < 40.0 - 1e-6 || b.coord[3] > 60.0 + 1e-6 || b.coord[5] - b.coord[2] < 1.0) continue;
@@ -271,14 +271,14 @@ TEST_P(FailingCut, LeavesThePartAsItWas) {
     const FailCase& c = GetParam();
     Plate(c.sheetMetal);
     const int body = Body();
-    const std::vector<int> faces = Faces(body);
+    const std::vector<int> faces = SheetMetalCutFaces(body);
     const int bodies = BodiesInPartition(Partition());
     RecomputeResult r = doc_->Recompute(Cut(Flat(c.x0, c.y0, c.w, c.h, 2.0), 16, 1, 1).Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, c.featureError);
     EXPECT_EQ(Body(), body);
     EXPECT_NEAR(BodyVolume(Body()), 10000.0, 1e-6);
-    EXPECT_EQ(Faces(Body()), faces);
+    EXPECT_EQ(SheetMetalCutFaces(Body()), faces);
     EXPECT_EQ(BodiesInPartition(Partition()), bodies);
     ExpectNoEdgeTags();
 }
@@ -298,7 +298,7 @@ TEST_F(SheetMetalCut, HoleWallSelectedByPathFollowsTheProfile) {
     auto cut = Cut(profile, 16, 1, 1);
     ASSERT_EQ(doc_->Recompute(cut.Get()).status, S_OK);
     auto wallAtX = [&](double x) {
-        for (int f : Faces(Body())) {
+        for (int f : SheetMetalCutFaces(Body())) {
             GM_box_t b{};
             if (GM_TOPOL_find_box(f, &b) == 0 && std::fabs(b.coord[0] - x) < 1e-6 && std::fabs(b.coord[3] - x) < 1e-6)
                 return f;
@@ -367,14 +367,14 @@ TEST_P(OpenNotch, CutsANotchSquareToThePlate) {
 TEST_F(OpenNotch, WithoutSheetMetalDataLeavesThePartAsItWas) {
     Plate(false);
     const int body = Body();
-    const std::vector<int> faces = Faces(body);
+    const std::vector<int> faces = SheetMetalCutFaces(body);
     const int bodies = BodiesInPartition(Partition());
     RecomputeResult r = doc_->Recompute(NotchCut(40, NotchCase{"", 16, 1, 1}).Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, FsFeatureErrorFromKernelError(3));
     EXPECT_EQ(Body(), body);
     EXPECT_NEAR(BodyVolume(Body()), 10000.0, 1e-6);
-    EXPECT_EQ(Faces(Body()), faces);
+    EXPECT_EQ(SheetMetalCutFaces(Body()), faces);
     EXPECT_EQ(BodiesInPartition(Partition()), bodies);
     ExpectNoEdgeTags();
 }
@@ -408,7 +408,7 @@ protected:
         ASSERT_NEAR(BodyVolume(Body()), 15600.0, 1e-6);
         FuSheetMetalBodyData data{1, 2.0, 1.0, 0.44};
         ASSERT_EQ(FuSetSheetMetalBodyData(Body(), &data), GM_ERR_OK);
-        for (int face : Faces(Body())) {
+        for (int face : SheetMetalCutFaces(Body())) {
             GM_box_t b{};
             ASSERT_EQ(GM_TOPOL_find_box(face, &b), 0);
             const bool flatX = b.coord[3] - b.coord[0] < 1e-9, flatZ = b.coord[5] - b.coord[2] < 1e-9;

@@ -22,18 +22,16 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 // The values that are no code, each given in turn where a code is read.
 const double kNoCodes[] = {kNaN, kInf, -kInf, 1e10, -1e10};
 
-std::vector<int> Tags(int (*ask)(GM_tag_t, int*, GM_tag_t**), int entity) {
+std::vector<int> GuardTags(int (*ask)(GM_tag_t, int*, GM_tag_t**), int entity) {
     int n = 0;
     GM_tag_t* a = nullptr;
     std::vector<int> out;
@@ -44,7 +42,7 @@ std::vector<int> Tags(int (*ask)(GM_tag_t, int*, GM_tag_t**), int entity) {
 
 // The entity of the body (face or edge) whose box is the given one.
 int EntityWithBox(int (*ask)(GM_tag_t, int*, GM_tag_t**), int body, const std::vector<double>& box) {
-    for (int e : Tags(ask, body)) {
+    for (int e : GuardTags(ask, body)) {
         GM_box_t b{};
         if (GM_TOPOL_find_box(e, &b) != GM_ERR_OK) continue;
         bool same = true;
@@ -262,7 +260,7 @@ public:
         auto a = std::make_unique<ArgTable>(21);
         Target(*a, *here_);
         std::vector<int> top;
-        for (int e : Tags(GM_BODY_ask_edges, Body(edgesOf))) {
+        for (int e : GuardTags(GM_BODY_ask_edges, Body(edgesOf))) {
             GM_box_t b{};
             if (GM_TOPOL_find_box(e, &b) == GM_ERR_OK && std::fabs(b.coord[2] - 10) < 1e-9 &&
                 std::fabs(b.coord[5] - 10) < 1e-9)

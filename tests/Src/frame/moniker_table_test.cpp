@@ -16,13 +16,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Int(Bytes& b, std::int32_t v) {
+void MonikerTableInt(Bytes& b, std::int32_t v) {
     auto u = static_cast<std::uint32_t>(v);
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
 }
 
 // The relationship engine's key: format 1, document id, object id.
-void Key(Bytes& b, std::int32_t doc, std::int32_t obj) { Int(b, 1); Int(b, doc); Int(b, obj); }
+void Key(Bytes& b, std::int32_t doc, std::int32_t obj) { MonikerTableInt(b, 1); MonikerTableInt(b, doc); MonikerTableInt(b, obj); }
 
 struct IDummy : IUnknown {
     static constexpr IID iid = MakeGuid("0e3c3f10-0000-4000-8000-000000000001");
@@ -59,18 +59,18 @@ Bytes Save(IJMLoftSweepMonikerTableImp* t) {
 
 Bytes V1Stream() {
     Bytes b;
-    Int(b, 1); Int(b, 3); Key(b, 4, 9); Int(b, 2);
-    Int(b, 1); Int(b, 2); b.push_back(0xAB); b.push_back(0xCD);
-    Int(b, 2); Int(b, 0);
+    MonikerTableInt(b, 1); MonikerTableInt(b, 3); Key(b, 4, 9); MonikerTableInt(b, 2);
+    MonikerTableInt(b, 1); MonikerTableInt(b, 2); b.push_back(0xAB); b.push_back(0xCD);
+    MonikerTableInt(b, 2); MonikerTableInt(b, 0);
     return b;
 }
 
 Bytes V3Stream() {
     Bytes b;
-    Int(b, 3); Int(b, 8); Key(b, 2, 5); Int(b, 3);
-    Int(b, 3); Int(b, 1); b.push_back(0x11); Int(b, 0);
-    Int(b, 7); Int(b, 0); Int(b, 12);
-    Int(b, 5); Int(b, 3); b.push_back(1); b.push_back(2); b.push_back(3); Int(b, 0);
+    MonikerTableInt(b, 3); MonikerTableInt(b, 8); Key(b, 2, 5); MonikerTableInt(b, 3);
+    MonikerTableInt(b, 3); MonikerTableInt(b, 1); b.push_back(0x11); MonikerTableInt(b, 0);
+    MonikerTableInt(b, 7); MonikerTableInt(b, 0); MonikerTableInt(b, 12);
+    MonikerTableInt(b, 5); MonikerTableInt(b, 3); b.push_back(1); b.push_back(2); b.push_back(3); MonikerTableInt(b, 0);
     return b;
 }
 
@@ -121,7 +121,7 @@ TEST(MonikerTableServer, InterfacesShareOneIdentity) {
 TEST(MonikerTableStream, NewTableSavesVersionThreeAndAnUnsetKey) {
     auto t = NewTable();
     Bytes want;
-    Int(want, 3); Int(want, 1); Key(want, 0, 0); Int(want, 0);
+    MonikerTableInt(want, 3); MonikerTableInt(want, 1); Key(want, 0, 0); MonikerTableInt(want, 0);
     EXPECT_EQ(Save(t), want);
 }
 
@@ -158,10 +158,10 @@ TEST(MonikerTableStream, CorruptStreamsLeaveAnEmptyTable) {
     Bytes badKey = v3;
     badKey[8] = 2;  // key format 2
     Bytes bigCount;
-    Int(bigCount, 3); Int(bigCount, 2); Key(bigCount, 1, 1); Int(bigCount, 0x40000000);
+    MonikerTableInt(bigCount, 3); MonikerTableInt(bigCount, 2); Key(bigCount, 1, 1); MonikerTableInt(bigCount, 0x40000000);
     Bytes bigLength;
-    Int(bigLength, 3); Int(bigLength, 2); Key(bigLength, 1, 1); Int(bigLength, 1); Int(bigLength, 1);
-    Int(bigLength, 0x7FFFFFFF); Int(bigLength, 0);
+    MonikerTableInt(bigLength, 3); MonikerTableInt(bigLength, 2); Key(bigLength, 1, 1); MonikerTableInt(bigLength, 1); MonikerTableInt(bigLength, 1);
+    MonikerTableInt(bigLength, 0x7FFFFFFF); MonikerTableInt(bigLength, 0);
     Bytes v9 = v3;
     v9[0] = 9;
     for (const Bytes& bad : {Bytes(v3.begin(), v3.end() - 1), Bytes(v3.begin(), v3.begin() + 6), badKey, bigCount,

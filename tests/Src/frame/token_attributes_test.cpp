@@ -22,7 +22,7 @@ namespace {
 
 using frametest::Faces;
 
-ComPtr<IJMLoftSweepMonikerTableImp> NewTable() {
+ComPtr<IJMLoftSweepMonikerTableImp> TokenAttributesNewTable() {
     ComPtr<IClassFactory> factory;
     EXPECT_EQ(DllGetClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut()), S_OK);
     ComPtr<IJMLoftSweepMonikerTableImp> t;
@@ -30,7 +30,7 @@ ComPtr<IJMLoftSweepMonikerTableImp> NewTable() {
     return t;
 }
 
-JMonikerTable* Obj(IJMLoftSweepMonikerTableImp* t) {
+JMonikerTable* TokenAttributesObj(IJMLoftSweepMonikerTableImp* t) {
     JMonikerTable* o = nullptr;
     t->GetTableObject(&o);
     return o;
@@ -56,7 +56,7 @@ struct NamedBlock : ::testing::Test {
 }  // namespace
 
 TEST_F(NamedBlock, TableEntriesAndTokenAttributes) {
-    auto table = NewTable();
+    auto table = TokenAttributesNewTable();
     TAG_LIST ents;
     ents.Add(faces[0]);
     ents.Add(faces[1]);
@@ -67,8 +67,8 @@ TEST_F(NamedBlock, TableEntriesAndTokenAttributes) {
 
     EXPECT_EQ(JMMonikerTableUpdateAndAttributeEntities(nullptr, featureUnk, doc->Domain(), &ents), E_INVALIDARG);
     ASSERT_EQ(JMMonikerTableUpdateAndAttributeEntities(table, featureUnk, doc->Domain(), &ents), S_OK);
-    EXPECT_EQ(Obj(table)->EntryCount(), 2);
-    EXPECT_EQ(Obj(table)->DomainContext(), nullptr);  // resolution reset
+    EXPECT_EQ(TokenAttributesObj(table)->EntryCount(), 2);
+    EXPECT_EQ(TokenAttributesObj(table)->DomainContext(), nullptr);  // resolution reset
     ASSERT_EQ(JMAttributeHasTokenAttribute(faces[0], &token, &tagged), 0);
     EXPECT_EQ(token, 1);
     EXPECT_EQ(tagged, faces[0]);
@@ -78,7 +78,7 @@ TEST_F(NamedBlock, TableEntriesAndTokenAttributes) {
     // Known entities get no new entry: the stored names resolve to them again.
     ents.Add(faces[2]);
     ASSERT_EQ(JMMonikerTableUpdateAndAttributeEntities(table, featureUnk, doc->Domain(), &ents), S_OK);
-    EXPECT_EQ(Obj(table)->EntryCount(), 3);
+    EXPECT_EQ(TokenAttributesObj(table)->EntryCount(), 3);
     ASSERT_EQ(JMAttributeHasTokenAttribute(faces[2], &token, nullptr), 0);
     EXPECT_EQ(token, 3);
 
@@ -86,7 +86,7 @@ TEST_F(NamedBlock, TableEntriesAndTokenAttributes) {
     ReStream out;
     out.flags = ReStreamSave;
     ASSERT_EQ(ComQuery<IJPersist>(table)->Serialize(&out), S_OK);
-    auto loaded = NewTable();
+    auto loaded = TokenAttributesNewTable();
     ReStream in;
     in.flags = ReStreamLoad;
     in.bytes = out.bytes;
@@ -112,7 +112,7 @@ TEST_F(NamedBlock, TableEntriesAndTokenAttributes) {
 }
 
 TEST_F(NamedBlock, NameSetsOrderAndBoundNames) {
-    auto table = NewTable();
+    auto table = TokenAttributesNewTable();
     TAG_LIST ents;
     for (int f : faces) ents.Add(f);
     ASSERT_EQ(JMMonikerTableUpdateAndAttributeEntities(table, featureUnk, doc->Domain(), &ents), S_OK);
@@ -176,7 +176,7 @@ TEST_F(NamedBlock, NameSetsOrderAndBoundNames) {
 }
 
 TEST_F(NamedBlock, SecondarySolidNamesLateralFacesFromSourceTokensAndCaps) {
-    auto table = NewTable();
+    auto table = TokenAttributesNewTable();
     int n = 0;
     GM_tag_t* e = nullptr;
     ASSERT_EQ(GM_BODY_ask_edges(block, &n, &e), GM_ERR_OK);
@@ -219,7 +219,7 @@ TEST_F(NamedBlock, SecondarySolidNamesLateralFacesFromSourceTokensAndCaps) {
 }
 
 namespace {
-void Int(std::vector<std::uint8_t>& b, std::int32_t v) {
+void TokenAttributesInt(std::vector<std::uint8_t>& b, std::int32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
 }
 std::vector<std::uint8_t> PathBytes(int entity, int body, IUnknown* domain) {
@@ -241,14 +241,14 @@ TEST_F(NamedBlock, LazyResolutionKeepsToTheQueryDomainAndTheEarliestEntry) {
     // Entries: token 1 face 0 (any domain), token 2 face 1 (another
     // document's domain), token 3 face 0 again (any domain).
     std::vector<std::uint8_t> s;
-    Int(s, 3); Int(s, 4); Int(s, 1); Int(s, 0); Int(s, 0); Int(s, 3);
+    TokenAttributesInt(s, 3); TokenAttributesInt(s, 4); TokenAttributesInt(s, 1); TokenAttributesInt(s, 0); TokenAttributesInt(s, 0); TokenAttributesInt(s, 3);
     for (auto [token, bytes, domain] : {std::tuple{1, &a, 0}, std::tuple{2, &b, 424242}, std::tuple{3, &a, 0}}) {
-        Int(s, token);
-        Int(s, static_cast<int>(bytes->size()));
+        TokenAttributesInt(s, token);
+        TokenAttributesInt(s, static_cast<int>(bytes->size()));
         s.insert(s.end(), bytes->begin(), bytes->end());
-        Int(s, domain);
+        TokenAttributesInt(s, domain);
     }
-    auto table = NewTable();
+    auto table = TokenAttributesNewTable();
     ReStream in;
     in.flags = ReStreamLoad;
     in.bytes = s;
@@ -261,7 +261,7 @@ TEST_F(NamedBlock, LazyResolutionKeepsToTheQueryDomainAndTheEarliestEntry) {
     EXPECT_EQ(entry->token, 1);  // the earlier of two entries naming the face
     EXPECT_EQ(table->FindPath(&entry, nullptr, nullptr, featureUnk, faces[1], &bodies), S_FALSE);
     int state = -1;
-    for (MonikerTableEntry* e : Obj(table)->Entries())
+    for (MonikerTableEntry* e : TokenAttributesObj(table)->Entries())
         if (e->token == 2) state = e->resolutionState;
     EXPECT_EQ(state, kEntryUnresolved);  // another domain's entry is left alone
     table->ResetResolution();

@@ -28,7 +28,7 @@ int circleEdgeWithVertex(double r) {
     return edge;
 }
 
-tagGPosition vertexPos(int v) {
+tagGPosition edgeOpsVertexPos(int v) {
     GM_tag_t pt = 0;
     GM_VERTEX_ask_point(v, &pt);
     GM_POINT_sf_t sf{};
@@ -42,7 +42,7 @@ TEST(LoftEdgeOps, ShuffleEdgeOrigin) {
     const int edge = circleEdgeWithVertex(2.0);
     GM_tag_t v[2];
     GM_EDGE_ask_vertices(edge, v);
-    const tagGPosition start = vertexPos(v[0]);
+    const tagGPosition start = edgeOpsVertexPos(v[0]);
     for (double d : {0.0, 4 * M_PI}) {
         int nv = -1, ne = -1, flag = 0;
         EXPECT_EQ(JMShuffleEdgeOrigin(edge, d, 0, &nv, &ne, &flag), S_OK);
@@ -57,7 +57,7 @@ TEST(LoftEdgeOps, ShuffleEdgeOrigin) {
     // The new vertex lies a quarter round from the old one on the edge's
     // curve (the kernel keeps a vertex that closes an edge, so the flag
     // stays set and the edge is split there).
-    const tagGPosition moved = vertexPos(nv);
+    const tagGPosition moved = edgeOpsVertexPos(nv);
     EXPECT_NEAR(std::hypot(moved.x, moved.y), 2.0, 1e-9);
     EXPECT_NEAR(Dist(moved, start), 2.0 * std::sqrt(2.0), 1e-7);
     GM_tag_t w[2];
@@ -92,9 +92,9 @@ TEST(LoftEdgeOps, CurveLengthAndPositions) {
     GM_EDGE_ask_vertices(line, v);
     tagGPosition p;
     ASSERT_EQ(QXGetPositionAtADistanceOnTheEdge(v[0], line, 1.0, &p), GM_ERR_OK);
-    EXPECT_LT(Dist(p, vertexPos(v[0])) - 1.0, 1e-9);
+    EXPECT_LT(Dist(p, edgeOpsVertexPos(v[0])) - 1.0, 1e-9);
     ASSERT_EQ(QXGetPositionAtADistanceOnTheEdge(v[1], line, 1.0, &p), GM_ERR_OK);
-    EXPECT_NEAR(Dist(p, vertexPos(v[1])), 1.0, 1e-9);
+    EXPECT_NEAR(Dist(p, edgeOpsVertexPos(v[1])), 1.0, 1e-9);
     const int far3 = AskTags(GM_BODY_ask_vertices, LoopWire({V(9, 9, 9), V(10, 9, 9), V(10, 10, 9)}))[0];
     EXPECT_EQ(QXGetPositionAtADistanceOnTheEdge(far3, line, 1.0, &p), kOwnFailure);
 }
@@ -141,15 +141,15 @@ TEST(SweepPathPoints, PathVertexNearestTheProfilePlane) {
     SweepProfilePlane plane{P(1, 0, 0), McMakeUnitVector(1, 0, 0)};
     int vertex = 0;
     ASSERT_EQ(JMGetPathVertexNearestProfile(2, path.data(), plane, &vertex), GM_ERR_OK);
-    EXPECT_LT(Dist(vertexPos(vertex), P(0, 0, 0)), 1e-12);
+    EXPECT_LT(Dist(edgeOpsVertexPos(vertex), P(0, 0, 0)), 1e-12);
     // On the plane: that vertex.
     SweepProfilePlane through{P(4, 2, 0), McMakeUnitVector(1, 0, 0)};
     ASSERT_EQ(JMGetPathVertexNearestProfile(2, path.data(), through, &vertex), GM_ERR_OK);
-    EXPECT_LT(Dist(vertexPos(vertex), P(4, 0, 0)), 1e-12);
+    EXPECT_LT(Dist(edgeOpsVertexPos(vertex), P(4, 0, 0)), 1e-12);
     // No crossing: the nearest end.
     SweepProfilePlane beyond{P(-3, 0, 0), McMakeUnitVector(1, 0, 0)};
     ASSERT_EQ(JMGetPathVertexNearestProfile(2, path.data(), beyond, &vertex), GM_ERR_OK);
-    EXPECT_LT(Dist(vertexPos(vertex), P(0, 0, 0)), 1e-12);
+    EXPECT_LT(Dist(edgeOpsVertexPos(vertex), P(0, 0, 0)), 1e-12);
 
     std::vector<GM_vector_t> pts = {V(0, 0, 0), V(2, 0, 0), V(2, 2, 0)};
     int w = 0;

@@ -3,12 +3,12 @@
 #include "loft_test_kit.h"
 
 #include "loft/ExtraSections.h"
+#include "test_numbers.h"
 
 using namespace lofttest;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 int Line(double x0, double y0, double z0, double x1, double y1, double z1) {
     GM_vector_t p[] = {V(x0, y0, z0), V(x1, y1, z1)};

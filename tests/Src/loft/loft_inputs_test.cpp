@@ -22,7 +22,7 @@ using namespace tbhost;
 namespace {
 
 // An open polyline wire through the points.
-int Polyline(std::vector<GM_vector_t> pts) {
+int LoftInputsPolyline(std::vector<GM_vector_t> pts) {
     int w = 0;
     EXPECT_EQ(GM_TEST_make_polyline((int)pts.size(), pts.data(), &w), GM_ERR_OK);
     return w;
@@ -31,7 +31,7 @@ int Polyline(std::vector<GM_vector_t> pts) {
 // A wire of a line from (-10, 0, 0) to the origin followed by a quarter
 // circle of radius 10 round (0, 10, 0): tangent where they meet.
 int LineThenArc() {
-    const int w = Polyline({V(-10, 0, 0), V(0, 0, 0)});
+    const int w = LoftInputsPolyline({V(-10, 0, 0), V(0, 0, 0)});
     const int circle = Circle(P(0, 10, 0), V(0, 0, 1), V(0, -1, 0), 10);
     EXPECT_EQ(GM_BODY_add_curve_to_wire(w, circle, GM_interval_t{{0, std::acos(-1.0) / 2}}, 1e-6, 0, nullptr,
                                         nullptr, nullptr, nullptr),
@@ -93,8 +93,8 @@ TEST(LoftInputs, KernelTangentContinuousChain) {
 // One edge is tangent continuous whatever the tolerance; a sharp corner is
 // not, unless "FRAMES_TESTING" is set; a smooth line and arc is.
 TEST(LoftInputs, WireTangentContinuity) {
-    EXPECT_TRUE(IsWireTangentContinuous(Polyline({V(0, 0, 0), V(5, 0, 0)}), 1e-11));
-    const int corner = Polyline({V(0, 0, 0), V(5, 0, 0), V(5, 5, 0)});
+    EXPECT_TRUE(IsWireTangentContinuous(LoftInputsPolyline({V(0, 0, 0), V(5, 0, 0)}), 1e-11));
+    const int corner = LoftInputsPolyline({V(0, 0, 0), V(5, 0, 0), V(5, 5, 0)});
     EXPECT_FALSE(IsWireTangentContinuous(corner, 0.05235987756));
     {
         NamedOption testing("FRAMES_TESTING", "1");
@@ -102,7 +102,7 @@ TEST(LoftInputs, WireTangentContinuity) {
     }
     EXPECT_TRUE(IsWireTangentContinuous(LineThenArc(), 1e-9));
     // a slight kink passes the guides' 3 degrees but not the strict 1e-11
-    const int kink = Polyline({V(0, 0, 0), V(10, 0, 0), V(20, 0.2, 0)});
+    const int kink = LoftInputsPolyline({V(0, 0, 0), V(10, 0, 0), V(20, 0.2, 0)});
     EXPECT_TRUE(IsWireTangentContinuous(kink, loft::GuideTangencyTolerance(19, 30)));
     EXPECT_FALSE(IsWireTangentContinuous(kink, loft::GuideTangencyTolerance(109, 30)));
     EXPECT_TRUE(IsWireTangentContinuous(kink, loft::GuideTangencyTolerance(109, 21)));
@@ -125,7 +125,7 @@ TEST(LoftInputs, RubberFace) {
     EXPECT_EQ(type, GM_BODY_type_sheet);
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, square).size(), 1u);
     EXPECT_EQ(Edges(square), edges);
-    int open = Polyline({V(0, 0, 0), V(5, 0, 0), V(5, 5, 0)});
+    int open = LoftInputsPolyline({V(0, 0, 0), V(5, 0, 0), V(5, 5, 0)});
     ASSERT_EQ(AttachRubberFace(&open), GM_ERR_OK);
     ASSERT_EQ(GM_BODY_ask_type(open, &type), GM_ERR_OK);
     EXPECT_EQ(type, GM_BODY_type_wire);
@@ -262,8 +262,8 @@ TEST(LoftInputs, TouchingSectionVertices) {
     for (int v : AskTags(GM_BODY_ask_vertices, square))
         if (Dist(At(v), P(5, 5, 0)) < 1e-9) corner.push_back(v);
     ASSERT_EQ(corner.size(), 1u);
-    const int touching = Polyline({V(5, 5, 0), V(5, 5, 10)});
-    const int near = Polyline({V(-5, -5, 1e-3), V(-5, -5, 10)});  // 1e-3 off another corner
+    const int touching = LoftInputsPolyline({V(5, 5, 0), V(5, 5, 10)});
+    const int near = LoftInputsPolyline({V(-5, -5, 1e-3), V(-5, -5, 10)});  // 1e-3 off another corner
     const int far = SquareWire(4, 30);
     const int bodies[] = {square, near, touching, far};
     TAG_LIST out;
@@ -292,7 +292,7 @@ TEST(LoftInputs, PlaneDataAndSpineDeletion) {
     EXPECT_EQ(std::memcmp(&set[1]->planeData, &plane, sizeof plane), 0);
     EXPECT_EQ(set[1]->planeNormal.z, -1.0);
 
-    const int path = Polyline({V(0, 0, -10), V(0, 0, 30)});
+    const int path = LoftInputsPolyline({V(0, 0, -10), V(0, 0, 30)});
     ASSERT_EQ(set.SetSpineFromPath(path), 1);
     const int given = set.spine;
     ASSERT_TRUE(Alive(given));

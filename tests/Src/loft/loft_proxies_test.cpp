@@ -43,7 +43,7 @@ protected:
     std::vector<ComPtr<HostSelection>> selections_;
 };
 
-std::vector<int> Edges(int body) { return AskTags(GM_BODY_ask_edges, body); }
+std::vector<int> LoftProxiesEdges(int body) { return AskTags(GM_BODY_ask_edges, body); }
 
 // What the vertex-map relation handed its compute function: per argument,
 // whether it is a list and its references.
@@ -97,7 +97,7 @@ TEST_F(LoftProxies, PointOfAProxy) {
     EXPECT_LT(Dist(at, expected), 1e-12);
     EXPECT_GE(tolerance, 1e-8);
     EXPECT_EQ(JMGetPointFromProxy(Select({vs[0], vs[2]}), &at, nullptr), E_FAIL);
-    EXPECT_EQ(JMGetPointFromProxy(Select({Edges(w)[0]}), &at, nullptr), E_FAIL);
+    EXPECT_EQ(JMGetPointFromProxy(Select({LoftProxiesEdges(w)[0]}), &at, nullptr), E_FAIL);
     EXPECT_EQ(JMGetPointFromProxy(nullptr, &at, nullptr), E_POINTER);
 }
 
@@ -113,16 +113,16 @@ TEST_F(LoftProxies, SectionQueriesOnSelections) {
     const GM_vector_t stem[2] = {V(5, 0, 0), V(4, 0, 0)};
     int stemWire = 0;
     ASSERT_EQ(GM_TEST_make_polyline(2, stem, &stemWire), GM_ERR_OK);
-    std::vector<int> tee = Edges(t);
-    tee.push_back(Edges(stemWire)[0]);
+    std::vector<int> tee = LoftProxiesEdges(t);
+    tee.push_back(LoftProxiesEdges(stemWire)[0]);
     struct Row {
         const char* name;
         std::vector<int> entities;
         HRESULT validClosed, validAny, openWire;
     } rows[] = {
         {"one vertex", {AskTags(GM_BODY_ask_vertices, tri)[0]}, S_OK, S_OK, S_FALSE},
-        {"closed triangle", Edges(tri), S_OK, S_OK, S_FALSE},
-        {"open chain", Edges(chain), S_FALSE, S_OK, S_OK},
+        {"closed triangle", LoftProxiesEdges(tri), S_OK, S_OK, S_FALSE},
+        {"open chain", LoftProxiesEdges(chain), S_FALSE, S_OK, S_OK},
         {"T-junction", tee, S_FALSE, S_FALSE, S_FALSE},
         {"empty selection", {}, S_FALSE, S_FALSE, S_FALSE},
     };
@@ -149,7 +149,7 @@ TEST_F(LoftProxies, SectionQueriesOnSelections) {
 // selections hold every edge of the body.
 TEST_F(LoftProxies, ProxyArrayClosed) {
     const int square = SquareWire(2, 0);
-    const std::vector<int> e = Edges(square);
+    const std::vector<int> e = LoftProxiesEdges(square);
     ASSERT_EQ(e.size(), 4u);
     IUnknown* parts[2] = {Select({e[0], e[1]}), Select({e[2], e[3]})};
     bool whole = false;
@@ -175,15 +175,15 @@ TEST_F(LoftProxies, AnyCrossSectionCurveOpen) {
     ASSERT_EQ(GM_TEST_make_polyline(3, open, &chain), GM_ERR_OK);
     int isOpen = -1;
     IUnknown* pointFirst[3] = {static_cast<IJProfile*>(apex.Get()), static_cast<IJProfile*>(closed.Get()),
-                               Select(Edges(loop))};
+                               Select(LoftProxiesEdges(loop))};
     EXPECT_EQ(JMIsAnyCrossSectionCurveOpen(JMProxyArray{pointFirst, 3}, &isOpen), S_FALSE);
     EXPECT_EQ(isOpen, 0);
-    IUnknown* mixed[2] = {Select(Edges(chain)), static_cast<IJProfile*>(closed.Get())};
+    IUnknown* mixed[2] = {Select(LoftProxiesEdges(chain)), static_cast<IJProfile*>(closed.Get())};
     EXPECT_EQ(JMIsAnyCrossSectionCurveOpen(JMProxyArray{mixed, 2}, &isOpen), E_FAIL);
-    IUnknown* opens[2] = {Select(Edges(chain)), Select(Edges(chain))};
+    IUnknown* opens[2] = {Select(LoftProxiesEdges(chain)), Select(LoftProxiesEdges(chain))};
     EXPECT_EQ(JMIsAnyCrossSectionCurveOpen(JMProxyArray{opens, 2}, &isOpen), S_OK);
     EXPECT_EQ(isOpen, 1);
-    IUnknown* withNull[2] = {Select(Edges(chain)), nullptr};
+    IUnknown* withNull[2] = {Select(LoftProxiesEdges(chain)), nullptr};
     EXPECT_EQ(JMIsAnyCrossSectionCurveOpen(JMProxyArray{withNull, 2}, &isOpen), E_FAIL);
 }
 
@@ -193,9 +193,9 @@ TEST_F(LoftProxies, TangencySupported) {
     const GM_vector_t straight[3] = {V(0, 0, 0), V(1, 0, 0), V(2, 0, 0)};
     int line = 0;
     ASSERT_EQ(GM_TEST_make_polyline(3, straight, &line), GM_ERR_OK);
-    EXPECT_EQ(JMIsTangencySupportedForCrossSection(Select(Edges(circle))), S_OK);
-    EXPECT_EQ(JMIsTangencySupportedForCrossSection(Select(Edges(line))), S_OK);
-    EXPECT_EQ(JMIsTangencySupportedForCrossSection(Select(Edges(SquareWire(2, 0)))), S_FALSE);
+    EXPECT_EQ(JMIsTangencySupportedForCrossSection(Select(LoftProxiesEdges(circle))), S_OK);
+    EXPECT_EQ(JMIsTangencySupportedForCrossSection(Select(LoftProxiesEdges(line))), S_OK);
+    EXPECT_EQ(JMIsTangencySupportedForCrossSection(Select(LoftProxiesEdges(SquareWire(2, 0)))), S_FALSE);
     EXPECT_EQ(JMIsTangencySupportedForCrossSection(nullptr), E_FAIL);
 }
 
@@ -215,12 +215,12 @@ TEST_F(LoftProxies, GuideCurveMeetsSection) {
     ASSERT_EQ(GM_PARTITION_set_current(other), GM_ERR_OK);
     const int partition = doc_->Partition();
     IUnknown* profile = static_cast<IJProfile*>(base.Get());
-    EXPECT_EQ(JMDoesLoftGuideCurveIntersectGivenCrossSection(Select(Edges(g1)), profile, partition), 1);
-    EXPECT_EQ(JMDoesLoftGuideCurveIntersectGivenCrossSection(Select(Edges(g2)), profile, partition), 0);
+    EXPECT_EQ(JMDoesLoftGuideCurveIntersectGivenCrossSection(Select(LoftProxiesEdges(g1)), profile, partition), 1);
+    EXPECT_EQ(JMDoesLoftGuideCurveIntersectGivenCrossSection(Select(LoftProxiesEdges(g2)), profile, partition), 0);
     // the second guide ends at a corner of the upper square
-    EXPECT_EQ(JMDoesLoftGuideCurveIntersectGivenCrossSection(Select(Edges(g2)), Select(Edges(square)), partition), 1);
+    EXPECT_EQ(JMDoesLoftGuideCurveIntersectGivenCrossSection(Select(LoftProxiesEdges(g2)), Select(LoftProxiesEdges(square)), partition), 1);
     const int corner = AskTags(GM_BODY_ask_vertices, square)[0];
-    EXPECT_EQ(JMDoesLoftGuideCurveIntersectGivenCrossSection(Select(Edges(g1)), Select({corner}), partition), 0);
+    EXPECT_EQ(JMDoesLoftGuideCurveIntersectGivenCrossSection(Select(LoftProxiesEdges(g1)), Select({corner}), partition), 0);
     EXPECT_EQ(JMDoesLoftGuideCurveIntersectGivenCrossSection(nullptr, profile, partition), 0);
     EXPECT_EQ(CurrentPartition(), other);
 }
@@ -233,7 +233,7 @@ TEST_F(LoftProxies, VertexMapKeepsItsVertexInputs) {
     std::vector<IUnknown*> sections, vertices;
     for (double z : {0.0, 5.0, 10.0}) {
         const int w = SquareWire(2, z);
-        sections.push_back(z == 5.0 ? nullptr : Select(Edges(w)));
+        sections.push_back(z == 5.0 ? nullptr : Select(LoftProxiesEdges(w)));
         vertices.push_back(Select({AskTags(GM_BODY_ask_vertices, w)[0]}));
     }
     IUnknown* map = nullptr;
@@ -350,11 +350,11 @@ TEST_F(LoftProxies, EdgeListPlanarity) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         TAG_LIST edges;
-        for (int e : Edges(r.wire)) edges.Add(e);
+        for (int e : LoftProxiesEdges(r.wire)) edges.Add(e);
         EXPECT_EQ(JMIsEdgeListNonPlanar(&edges), r.expected);
     }
     TAG_LIST one;
-    one.Add(Edges(SquareWire(2, 1))[0]);
+    one.Add(LoftProxiesEdges(SquareWire(2, 1))[0]);
     EXPECT_EQ(JMIsEdgeListNonPlanar(&one), S_OK);
     TAG_LIST none;
     EXPECT_EQ(JMIsEdgeListNonPlanar(&none), E_FAIL);
@@ -365,7 +365,7 @@ TEST_F(LoftProxies, EdgeListPlanarity) {
 // feature, or one that finds nothing, fails.
 TEST_F(LoftProxies, EntitiesFromInputProxies) {
     const int w = SquareWire(10, 0);
-    const std::vector<int> edges = Edges(w);
+    const std::vector<int> edges = LoftProxiesEdges(w);
     auto owner = doc_->AddFeature("Base", 1, 13);
     auto owned = doc_->AddSelection(edges);
     owned->SetOwningFeature(static_cast<IJFeature*>(owner.Get()));

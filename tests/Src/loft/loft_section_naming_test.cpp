@@ -45,7 +45,7 @@ constexpr int kType = loft::kTypeLoftedProtrusion;
 // Feature errors of the test feature.
 enum { kErrorSections = 1, kErrorLoft = 2, kErrorNaming = 3, kErrorAsked = 4, kErrorUnite = 5 };
 // Input 4: 0 loft and unite; 1 fail once the loft is united.
-enum Mode { kUnite = 0, kFailAfterUnite = 1 };
+enum SectionNamingMode { kUnite = 0, kFailAfterUnite = 1 };
 
 // Inputs: 0 the feature, 1 the part target (IJBodyOwner), 2 and 3 the lower
 // and upper profiles, 4 the mode.
@@ -170,15 +170,15 @@ tagGPosition Middle(int face) {
 
 // Everything of the part body a rolled-back recompute must restore: its
 // tags, the name ints of every face and edge, and its volume.
-struct PartState {
+struct SectionPartState {
     std::vector<int> faces, edges, vertices;
     std::vector<std::vector<int>> names;
     double volume = 0;
-    bool operator==(const PartState&) const = default;
+    bool operator==(const SectionPartState&) const = default;
 };
 
-PartState StateOf(int body) {
-    PartState s;
+SectionPartState StateOf(int body) {
+    SectionPartState s;
     s.faces = AskTags(GM_BODY_ask_faces, body);
     s.edges = AskTags(GM_BODY_ask_edges, body);
     s.vertices = AskTags(GM_BODY_ask_vertices, body);
@@ -194,7 +194,7 @@ PartState StateOf(int body) {
     return s;
 }
 
-double Frustum(double a, double b, double h) { return h / 3 * (a * a + b * b + a * b); }
+double LoftSectionNamingFrustum(double a, double b, double h) { return h / 3 * (a * a + b * b + a * b); }
 
 class LoftSectionNaming : public ::testing::Test {
 protected:
@@ -287,7 +287,7 @@ protected:
 TEST_F(LoftSectionNaming, LateralFaceKeepsItsNameAndPathWhenTheUpperProfileResizes) {
     RecomputeResult r = doc_->Recompute(loft_.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(BodyVolume(Body()), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    EXPECT_NEAR(BodyVolume(Body()), 16000 + LoftSectionNamingFrustum(40, 20, 30), 1e-6 * 44000);
     std::map<int, int> faces = LateralFaces();
     ASSERT_EQ(faces.size(), 4u);
     std::map<int, int> names;
@@ -309,7 +309,7 @@ TEST_F(LoftSectionNaming, LateralFaceKeepsItsNameAndPathWhenTheUpperProfileResiz
         ResizeUpper(side);
         r = doc_->Regenerate(loft_.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-        EXPECT_NEAR(BodyVolume(Body()), 16000 + Frustum(40, side, 30), 1e-6 * 60000);
+        EXPECT_NEAR(BodyVolume(Body()), 16000 + LoftSectionNamingFrustum(40, side, 30), 1e-6 * 60000);
         faces = LateralFaces();
         ASSERT_EQ(faces.size(), 4u);
         for (const auto& [s, face] : faces) EXPECT_EQ(FirstNameId(face), names[s]) << "side " << s;
@@ -323,7 +323,7 @@ TEST_F(LoftSectionNaming, LateralFaceKeepsItsNameAndPathWhenTheUpperProfileResiz
 // failing after the loft was united, it leaves that body exactly so.
 TEST_F(LoftSectionNaming, FailingRegenerationLeavesThePartBodyAsItWas) {
     const int body = Body();
-    const PartState before = StateOf(body);
+    const SectionPartState before = StateOf(body);
     const std::vector<int> bodies = PartitionBodies(doc_->Partition());
     ASSERT_EQ(doc_->Recompute(loft_.Get()).status, S_OK);
     ASSERT_EQ(Body(), body);
@@ -344,5 +344,5 @@ TEST_F(LoftSectionNaming, FailingRegenerationLeavesThePartBodyAsItWas) {
     // the same regeneration without the failure succeeds from there
     mode_->SetValue(kUnite);
     ASSERT_EQ(doc_->Regenerate(loft_.Get()).status, S_OK);
-    EXPECT_NEAR(BodyVolume(Body()), 16000 + Frustum(40, 30, 30), 1e-6 * 60000);
+    EXPECT_NEAR(BodyVolume(Body()), 16000 + LoftSectionNamingFrustum(40, 30, 30), 1e-6 * 60000);
 }

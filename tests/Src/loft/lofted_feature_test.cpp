@@ -44,7 +44,7 @@ using namespace loft;
 
 namespace {
 
-double Frustum(double a, double b, double h) { return h / 3 * (a * a + b * b + a * b); }
+double LoftedFrustum(double a, double b, double h) { return h / 3 * (a * a + b * b + a * b); }
 
 // Inputs of a lofted feature beyond its sections.
 struct LoftCodes {
@@ -194,7 +194,7 @@ TEST_F(LoftedFeature, ProtrusionAddsTheFrustumToTheTarget) {
     EXPECT_EQ(r.featureError, 0);
     EXPECT_EQ(r.resultEntity, before);
     EXPECT_EQ(Body(), before);
-    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    EXPECT_NEAR(Volume(), 16000 + LoftedFrustum(40, 20, 30), 1e-6 * 44000);
     EXPECT_EQ(BodyFaceCount(Body()), facesBefore + 4 + 1 - 1);  // four sides and the top replace the old top
     EXPECT_TRUE(pf::DebugCheckBody(Body(), "loft"));
 }
@@ -210,7 +210,7 @@ TEST_F(LoftedFeature, ProtrusionFromTheTopLoopEdges) {
                      {{static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0}, Ref(upper)});
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    EXPECT_NEAR(Volume(), 16000 + LoftedFrustum(40, 20, 30), 1e-6 * 44000);
     EXPECT_TRUE(pf::DebugCheckBody(Body(), "looploft"));
 }
 
@@ -224,7 +224,7 @@ TEST_F(LoftedFeature, ProtrusionWithoutTargetPostsTheLoftedBody) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     ASSERT_NE(r.resultEntity, 0);
     EXPECT_NE(r.resultEntity, block);
-    EXPECT_NEAR(BodyVolume(r.resultEntity), Frustum(40, 20, 30), 1e-6 * 28000);
+    EXPECT_NEAR(BodyVolume(r.resultEntity), LoftedFrustum(40, 20, 30), 1e-6 * 28000);
 }
 
 // A lofted cutout removes the frustum.
@@ -233,7 +233,7 @@ TEST_F(LoftedFeature, CutoutRemovesTheFrustum) {
     auto f = Feature("JMLoftedCutoutFunction", 20, 30, {Ref(Square(40, 10, 10, 40)), Ref(Square(20, 20, 20, 10))});
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(), 60 * 60 * 40 - Frustum(40, 20, 30), 1e-6 * 144000);
+    EXPECT_NEAR(Volume(), 60 * 60 * 40 - LoftedFrustum(40, 20, 30), 1e-6 * 144000);
     EXPECT_TRUE(pf::DebugCheckBody(Body(), "loftcut"));
 }
 
@@ -288,7 +288,7 @@ TEST_F(LoftedFeature, BooleanRetriedOnceThenTheFailureLeavesThePart) {
         EXPECT_EQ(Body(), before);
         if (c.succeeds) {
             ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-            EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+            EXPECT_NEAR(Volume(), 16000 + LoftedFrustum(40, 20, 30), 1e-6 * 44000);
             EXPECT_TRUE(pf::DebugCheckBody(Body(), "retriedloft"));
             continue;
         }
@@ -416,7 +416,7 @@ TEST_F(LoftedFeature, PickedSectionEdgesTokensLastOneRecompute) {
                 EXPECT_NEAR(Volume(), 16000 - 180 * M_PI, 1e-6 * 16000);
                 EXPECT_EQ(BodyFaceCount(Body()), 6 + 1 + 1);
             } else {
-                EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+                EXPECT_NEAR(Volume(), 16000 + LoftedFrustum(40, 20, 30), 1e-6 * 44000);
                 EXPECT_EQ(BodyFaceCount(Body()), 6 + 4 + 1 - 1);
             }
             EXPECT_TRUE(KernelBodyValid(Body()));
@@ -591,7 +591,7 @@ TEST_F(LoftedFeature, ClampMapsAreCheckedBeforeTheBracket) {
             EXPECT_NEAR(Volume(), volume, 1e-9);
         } else {
             EXPECT_EQ(r.status, S_OK);
-            EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+            EXPECT_NEAR(Volume(), 16000 + LoftedFrustum(40, 20, 30), 1e-6 * 44000);
         }
     }
 }
@@ -695,7 +695,7 @@ TEST_P(LoftedOrientation, GivesTheSameFrustum) {
     auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(lower), Ref(upper)}, {}, true, maps);
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    EXPECT_NEAR(Volume(), 16000 + LoftedFrustum(40, 20, 30), 1e-6 * 44000);
     EXPECT_EQ(BodyFaceCount(Body()), facesBefore + 4);
     EXPECT_TRUE(pf::DebugCheckBody(Body(), "orientedloft"));
 }
@@ -1023,7 +1023,7 @@ TEST_F(LoftedFeature, TangentToTheFacesAroundTheTopLoop) {
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_TRUE(pf::DebugCheckBody(Body(), "tangentloft"));
-    EXPECT_GT(Volume(), 16000 + Frustum(40, 20, 30) + 100);
+    EXPECT_GT(Volume(), 16000 + LoftedFrustum(40, 20, 30) + 100);
     for (const auto& [at, wall] : {std::pair{tagGPosition{20, 0, 10}, tagGVector{0, -1, 0}},
                                    std::pair{tagGPosition{40, 20, 10}, tagGVector{1, 0, 0}},
                                    std::pair{tagGPosition{13, 40, 10}, tagGVector{0, 1, 0}}}) {
@@ -1104,7 +1104,7 @@ TEST_F(LoftedFeature, BeyondGuideNamesEveryEntityOfTheResult) {
     RecomputeResult r = doc_->Recompute(f.Get());
     unsetenv("TARNBROOK_OPTION_LOFT_BEYOND_GUIDE");
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    EXPECT_NEAR(Volume(), 16000 + LoftedFrustum(40, 20, 30), 1e-6 * 44000);
     const int mark = pf::GetAttdef(pf::Attdef::Mark);
     for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices})
         for (int e : AskTags(ask, Body())) {
@@ -1328,13 +1328,13 @@ double SheetArea(int body) {
     return area;
 }
 
-int FirstNameId(int entity) {
+int LoftedFirstNameId(int entity) {
     int id = NmNoNameId, n = 0;
     EXPECT_GE(NmAskNameIds(entity, &id, 1, 1, nullptr, &n), 0);
     return n > 0 ? id : NmNoNameId;
 }
 
-tagGPosition Middle(int entity) {
+tagGPosition LoftedMiddle(int entity) {
     double p[3] = {0, 0, 0};
     if (pf::IsOfClass(entity, GM_CLASS_face))
         EXPECT_EQ(pf::FaceMidPoint(entity, p), GM_ERR_OK);
@@ -1346,7 +1346,7 @@ tagGPosition Middle(int entity) {
 // Which side of the loft's axis (20, 20) an entity lies on: 0 -y, 1 +x,
 // 2 +y, 3 -x (the larger offset decides).
 int Side(int entity) {
-    const tagGPosition m = Middle(entity);
+    const tagGPosition m = LoftedMiddle(entity);
     const double dx = m.x - 20, dy = m.y - 20;
     if (std::fabs(dy) >= std::fabs(dx)) return dy < 0 ? 0 : 2;
     return dx > 0 ? 1 : 3;
@@ -1355,7 +1355,7 @@ int Side(int entity) {
 // Which corner of the loft a lateral edge runs along: 0 (-,-), 1 (+,-),
 // 2 (+,+), 3 (-,+).
 int Corner(int edge) {
-    const tagGPosition m = Middle(edge);
+    const tagGPosition m = LoftedMiddle(edge);
     const bool px = m.x > 20, py = m.y > 20;
     return py ? (px ? 2 : 3) : (px ? 1 : 0);
 }
@@ -1367,7 +1367,7 @@ int UnisurfNameId(IUnknown* domain, int featureId, int code, int index) {
     EXPECT_EQ(GM_TEST_make_point_body(GM_vector_t{{0, 0, 0}}, &body), GM_ERR_OK);
     const int vertex = AskTags(GM_BODY_ask_vertices, body).front();
     EXPECT_EQ(loft::NameUnisurfEntity(domain, featureId, vertex, code, index), 0);
-    const int id = FirstNameId(vertex);
+    const int id = LoftedFirstNameId(vertex);
     GM_ENTITY_delete(1, &body);
     return id;
 }
@@ -1464,12 +1464,12 @@ TEST_F(LoftedFeature, LoftBasedSurfaceNamesSurviveRegeneration) {
         std::set<std::pair<int, int>> seen;
         std::map<int, int> lateralOfIndex;  // lateral index -> edge
         for (int e : AskTags(GM_BODY_ask_edges, body)) {
-            const int id = FirstNameId(e);
+            const int id = LoftedFirstNameId(e);
             EXPECT_TRUE(keyOf.count(id)) << "edge " << e << " has no unisurf name";
             if (!keyOf.count(id)) continue;
             const auto [code, k] = keyOf[id];
             EXPECT_TRUE(seen.insert({code, k}).second);
-            const double z = Middle(e).z;
+            const double z = LoftedMiddle(e).z;
             if (code == 1) {
                 EXPECT_NEAR(z, 0, 1e-9);
             }
@@ -1482,7 +1482,7 @@ TEST_F(LoftedFeature, LoftBasedSurfaceNamesSurviveRegeneration) {
             }
         }
         for (int face : AskTags(GM_BODY_ask_faces, body)) {
-            const int id = FirstNameId(face);
+            const int id = LoftedFirstNameId(face);
             EXPECT_TRUE(keyOf.count(id) && keyOf[id].first == 10) << "face " << face;
             if (!keyOf.count(id)) continue;
             const int k = keyOf[id].second;
@@ -1530,7 +1530,7 @@ TEST_F(LoftedFeature, ProtrusionNamesResolveAcrossRegeneration) {
     auto lateralFaces = [&] {
         std::map<int, int> bySide;  // side -> face
         for (int face : AskTags(GM_BODY_ask_faces, Body())) {
-            const double z = Middle(face).z;
+            const double z = LoftedMiddle(face).z;
             if (z > 10 + 1e-6 && z < 40 - 1e-6) bySide[Side(face)] = face;
         }
         return bySide;
@@ -1538,7 +1538,7 @@ TEST_F(LoftedFeature, ProtrusionNamesResolveAcrossRegeneration) {
     auto lateralEdges = [&] {
         std::map<int, int> byCorner;
         for (int e : AskTags(GM_BODY_ask_edges, Body())) {
-            const double z = Middle(e).z;
+            const double z = LoftedMiddle(e).z;
             if (z > 10 + 1e-6 && z < 40 - 1e-6) byCorner[Corner(e)] = e;
         }
         return byCorner;
@@ -1564,7 +1564,7 @@ TEST_F(LoftedFeature, ProtrusionNamesResolveAcrossRegeneration) {
     ASSERT_EQ(faces.size(), 4u);
     ASSERT_EQ(edges.size(), 4u);
     std::map<int, int> faceNames;
-    for (const auto& [side, face] : faces) faceNames[side] = FirstNameId(face);
+    for (const auto& [side, face] : faces) faceNames[side] = LoftedFirstNameId(face);
     EXPECT_EQ(std::set<int>({faceNames[0], faceNames[1], faceNames[2], faceNames[3]}).size(), 4u);
     auto facePath = pathTo(faces.at(0));  // lofted from the lower square's first side
     auto edgePath = pathTo(edges.at(2));  // between the (+, +) corners
@@ -1577,14 +1577,14 @@ TEST_F(LoftedFeature, ProtrusionNamesResolveAcrossRegeneration) {
                                    tagGPosition{grown[(k + 1) % 4].first, grown[(k + 1) % 4].second, 40}));
     r = doc_->Regenerate(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 30, 30), 1e-6 * 60000);
+    EXPECT_NEAR(Volume(), 16000 + LoftedFrustum(40, 30, 30), 1e-6 * 60000);
     faces = lateralFaces();
     edges = lateralEdges();
     ASSERT_EQ(faces.size(), 4u);
-    for (const auto& [side, face] : faces) EXPECT_EQ(FirstNameId(face), faceNames[side]) << "side " << side;
+    for (const auto& [side, face] : faces) EXPECT_EQ(LoftedFirstNameId(face), faceNames[side]) << "side " << side;
     EXPECT_EQ(resolve(facePath), std::vector<int>{faces.at(0)});
     EXPECT_EQ(resolve(edgePath), std::vector<int>{edges.at(2)});
-    const tagGPosition m = Middle(edges.at(2));
+    const tagGPosition m = LoftedMiddle(edges.at(2));
     EXPECT_NEAR(m.x, (40 + 35) / 2.0, 1e-6);
     EXPECT_NEAR(m.y, (40 + 35) / 2.0, 1e-6);
 }
@@ -1608,8 +1608,8 @@ TEST_F(LoftedFeature, ReversedSketchKeepsTheLoftAndItsNames) {
     auto names = [&] {
         std::map<int, int> bySide;  // side -> name id
         for (int face : AskTags(GM_BODY_ask_faces, Body())) {
-            const double z = Middle(face).z;
-            if (z > 10 + 1e-6 && z < 40 - 1e-6) bySide[Side(face)] = FirstNameId(face);
+            const double z = LoftedMiddle(face).z;
+            if (z > 10 + 1e-6 && z < 40 - 1e-6) bySide[Side(face)] = LoftedFirstNameId(face);
         }
         return bySide;
     };
@@ -1622,7 +1622,7 @@ TEST_F(LoftedFeature, ReversedSketchKeepsTheLoftAndItsNames) {
     }
     r = doc_->Regenerate(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    EXPECT_NEAR(Volume(), 16000 + LoftedFrustum(40, 20, 30), 1e-6 * 44000);
     EXPECT_EQ(names(), before);
 }
 
@@ -1825,7 +1825,7 @@ TEST_P(LoftedBackFace, StoredReferenceStaysOnTheBack) {
 
     int back = 0;
     for (int face : AskTags(GM_BODY_ask_faces, Body())) {
-        const double z = Middle(face).z;
+        const double z = LoftedMiddle(face).z;
         if (z > 10 + 1e-6 && z < 40 - 1e-6 && Side(face) == 2) back = face;
     }
     ASSERT_NE(back, 0);
@@ -1874,7 +1874,7 @@ TEST_P(LoftedBackFace, StoredReferenceStaysOnTheBack) {
     const ResolvedFaces after = resolve(&hr);
     switch (c.answer) {
         case BackAnswer::WholeFace:
-            EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+            EXPECT_NEAR(Volume(), 16000 + LoftedFrustum(40, 20, 30), 1e-6 * 44000);
             ASSERT_EQ(hr, S_OK);
             ASSERT_EQ(after.faces.size(), 1u);
             ExpectTheWholeBackFace(after);

@@ -28,13 +28,13 @@
 #include "loft/LoftedFeature.h"
 #include "loft/LoftVertexAttributes.h"
 #include "loft_test_kit.h"
+#include "test_numbers.h"
 
 using namespace tbhost;
 using namespace lofttest;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // The construction cylinder: radius 8 about the vertical line through
 // (20, 20), from z = 0 to z = 60; the part is a 40 x 40 x 10 block.
 constexpr double kRadius = 8, kAxisX = 20, kAxisY = 20, kBlockHeight = 10;
@@ -398,7 +398,7 @@ TEST(IntersectionCurveSection, Decisions) {
 // ---- a section wire against its profile ----------------------------------------------
 
 // An open polyline wire through the points.
-int Polyline(std::vector<GM_vector_t> pts) {
+int LoftedSectionsPolyline(std::vector<GM_vector_t> pts) {
     int w = 0;
     EXPECT_EQ(GM_TEST_make_polyline((int)pts.size(), pts.data(), &w), GM_ERR_OK);
     return w;
@@ -421,7 +421,7 @@ TEST(SectionAgainstProfile, AcceptsAndRefuses) {
     GM_tag_t ringBody = 0;
     GM_EDGE_ask_body(ring, &ringBody);
     // two edges running out of their common vertex: no end starts an edge
-    const int outward = Polyline({V(0, 0, 0), V(5, 0, 0), V(10, 0, 0)});
+    const int outward = LoftedSectionsPolyline({V(0, 0, 0), V(5, 0, 0), V(10, 0, 0)});
     const std::vector<int> outwardEdges = ChainEdges(outward);
     ASSERT_EQ(GM_EDGE_reverse(outwardEdges.front()), GM_ERR_OK);
     TAG_LIST noEdges;

@@ -32,13 +32,13 @@
 #include "loft/LoftedSurface.h"
 #include "loft/SkinOut.h"
 #include "loft_test_kit.h"
+#include "test_numbers.h"
 
 using namespace lofttest;
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // The {edge, code} pairs of a vertex's loft vertex attributes.
 std::vector<std::pair<int, int>> CornerCodes(int vertex) {
@@ -49,7 +49,7 @@ std::vector<std::pair<int, int>> CornerCodes(int vertex) {
     return out;
 }
 
-int VertexAt(int body, tagGPosition p) {
+int LoftedSurfaceVertexAt(int body, tagGPosition p) {
     for (int v : AskTags(GM_BODY_ask_vertices, body)) {
         tagGPosition q{};
         pf::VertexPosition(v, &q);
@@ -92,10 +92,10 @@ TEST(LoftSectionWires, CornerCodesAndChainOrder) {
     ASSERT_EQ(chain.size(), 3u);
     int s = 0, e = 0;
     ASSERT_EQ(loft::MarkSectionWireVertices(open, P(0, 0, 0), 1e-8, &s, &e), S_OK);
-    EXPECT_EQ(s, VertexAt(open, P(0, 0, 0)));
-    EXPECT_EQ(e, VertexAt(open, P(2, 1, 0)));
+    EXPECT_EQ(s, LoftedSurfaceVertexAt(open, P(0, 0, 0)));
+    EXPECT_EQ(e, LoftedSurfaceVertexAt(open, P(2, 1, 0)));
     EXPECT_EQ(CornerCodes(s), (std::vector<std::pair<int, int>>{{chain[0], 4}}));
-    EXPECT_EQ(CornerCodes(VertexAt(open, P(1, 0, 0))),
+    EXPECT_EQ(CornerCodes(LoftedSurfaceVertexAt(open, P(1, 0, 0))),
               (std::vector<std::pair<int, int>>{{chain[0], 5}, {chain[1], 4}}));
     EXPECT_EQ(CornerCodes(e), (std::vector<std::pair<int, int>>{{chain[2], 5}}));
 
@@ -106,7 +106,7 @@ TEST(LoftSectionWires, CornerCodesAndChainOrder) {
     edges = {chain[1], chain[0], chain[2]};
     EXPECT_EQ(JMOrderLoftCSEdges(e, 3, edges.data()), 0);
     EXPECT_EQ(edges, (std::vector<int>{chain[2], chain[1], chain[0]}));
-    EXPECT_EQ(JMOrderLoftCSEdges(VertexAt(open, P(1, 1, 0)), 3, edges.data()), 3);
+    EXPECT_EQ(JMOrderLoftCSEdges(LoftedSurfaceVertexAt(open, P(1, 1, 0)), 3, edges.data()), 3);
 
     TAG_LIST list;
     for (int x : chain) list.Add(x);
@@ -155,12 +155,12 @@ TEST(LoftSectionWires, EdgeFlowOutOfTheStartVertex) {
     std::copy(all.begin(), all.end(), r.edges);
     r.edgeCount = 2;
     ASSERT_EQ(JMAlignEdgeFlowOutOfStartVertex(1, &r), 0);
-    EXPECT_EQ(r.startVertex, VertexAt(wire, P(2, 0, 1)));
+    EXPECT_EQ(r.startVertex, LoftedSurfaceVertexAt(wire, P(2, 0, 1)));
     int ends[2] = {0, 0};
     pf::EdgeAskVertices(r.edges[0], ends);
     EXPECT_EQ(ends[0], r.startVertex);
     pf::EdgeAskVertices(r.edges[1], ends);
-    EXPECT_EQ(ends[1], VertexAt(wire, P(0, 0, 0)));
+    EXPECT_EQ(ends[1], LoftedSurfaceVertexAt(wire, P(0, 0, 0)));
     r.startPosition = P(5, 5, 5);  // no vertex there
     EXPECT_EQ(JMAlignEdgeFlowOutOfStartVertex(1, &r), 3);
     r.Reset();
@@ -503,7 +503,7 @@ TEST_F(LoftedSurfaceScene, FromABlockEdgeToAProfileLine) {
     ASSERT_NE(edge, 0);
     auto edgeSel = doc_->AddSelection({edge});
     edgeSel->SetOwningFeature(baseUnk);
-    auto cornerSel = doc_->AddSelection({VertexAt(block, P(0, 0, 10))});
+    auto cornerSel = doc_->AddSelection({LoftedSurfaceVertexAt(block, P(0, 0, 10))});
     cornerSel->SetOwningFeature(baseUnk);
     auto line = doc_->AddProfile(MakePlaneRecord(P(0, 0, 20), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
     line->Line(P(0, 0, 20), P(10, 0, 20));

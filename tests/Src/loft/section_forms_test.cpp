@@ -10,7 +10,7 @@ using namespace lofttest;
 
 namespace {
 
-size_t FaceCount(int body) { return AskTags(GM_BODY_ask_faces, body).size(); }
+size_t SectionFormsFaceCount(int body) { return AskTags(GM_BODY_ask_faces, body).size(); }
 
 // A section on the top loop of a 4 x 4 x 2 block, its sheet holding the
 // top face and the four side faces along the loop.
@@ -20,7 +20,7 @@ void TopSection(JMLoftCrossSection& s) {
     TAG_LIST loop = TopLoop(block);
     ASSERT_EQ(s.SetCrossSection(&loop, 30, 19, 1), S_OK);
     ASSERT_NE(s.faceSheetBody, 0);
-    ASSERT_EQ(FaceCount(s.faceSheetBody), 5u);
+    ASSERT_EQ(SectionFormsFaceCount(s.faceSheetBody), 5u);
 }
 
 double PlaneNormalZ(int face) {
@@ -40,7 +40,7 @@ TEST(LoftSectionForms, TrimKeepsTheEnclosedFace) {
     TopSection(s);
     bool inside = false;
     ASSERT_EQ(s.TrimFaceBodyToInsideFaces(&inside, 30, 19), S_OK);
-    ASSERT_EQ(FaceCount(s.faceSheetBody), 1u);
+    ASSERT_EQ(SectionFormsFaceCount(s.faceSheetBody), 1u);
     EXPECT_LT(std::fabs(At(AskTags(GM_BODY_ask_vertices, s.faceSheetBody)[0]).z - 2), 1e-9);
     // a section without face sheet is left alone
     JMLoftCrossSection wire;
@@ -75,7 +75,7 @@ TEST(LoftSectionForms, CapSheetOfTheEnclosedFaces) {
     ASSERT_EQ(s.MakeCapSheetBody(false, &cap), S_OK);
     ASSERT_NE(cap, 0);
     EXPECT_NE(cap, s.workingBody);
-    EXPECT_EQ(FaceCount(cap), 1u);
+    EXPECT_EQ(SectionFormsFaceCount(cap), 1u);
 }
 
 TEST(LoftSectionForms, CapEndsTurnsInnerSectionsIntoWires) {
@@ -97,7 +97,7 @@ TEST(LoftSectionForms, CapEndsTurnsInnerSectionsIntoWires) {
         for (long i = 0; i < row.count; ++i) TopSection(*set[i]);
         ASSERT_EQ(set.CapEndsSections(row.all, 30, 19), S_OK);
         for (long i = 0; i < row.count; ++i)
-            EXPECT_EQ(FaceCount(set[i]->faceSheetBody), row.wires[(size_t)i] ? 0u : 1u) << i;
+            EXPECT_EQ(SectionFormsFaceCount(set[i]->faceSheetBody), row.wires[(size_t)i] ? 0u : 1u) << i;
     }
 }
 

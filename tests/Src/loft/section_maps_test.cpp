@@ -10,12 +10,12 @@
 #include "loft/LoftKernelCall.h"
 #include "frame/TokenAttributes.h"
 #include "loft/LoftSectionMaps.h"
+#include "test_numbers.h"
 
 using namespace lofttest;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // A triangle about the z axis at height z, counter-clockwise seen from +z.
 int TriangleWire(double r, double z) {

@@ -14,7 +14,7 @@ using namespace lofttest;
 
 namespace {
 
-double area(int body) {
+double skinningArea(int body) {
     GM_mass_props_o_t o{2, GM_MASS_amount, GM_MASS_c_of_g_no, GM_MASS_m_of_i_no, 0, 0};
     double a = 0;
     EXPECT_EQ(GM_TOPOL_eval_mass_props(1, &body, 0.0, &o, &a, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
@@ -124,7 +124,7 @@ TEST(OwnSkinning, TwoSectionsGiveRuledTrapezoids) {
     const std::vector<int> sheets = sheetsOf(out);
     const double expected = (40 + 20) / 2.0 * std::sqrt(30.0 * 30.0 + 10.0 * 10.0);
     for (int sheet : sheets) {
-        EXPECT_NEAR(area(sheet), expected, 1e-6);
+        EXPECT_NEAR(skinningArea(sheet), expected, 1e-6);
         SurfRec r(surfaceOf(sheet));
         EXPECT_EQ(r.sf.v_degree, 1);
         ASSERT_EQ(r.sf.n_v_knots, 2);
@@ -223,7 +223,7 @@ TEST(OwnSkinning, ThreeSectionsLieOnTheFrustumTheyDescribe) {
         const std::vector<int> sheets = sheetsOf(out);
         ASSERT_EQ(sheets.size(), 4u);
         for (int sheet : sheets) {
-            EXPECT_NEAR(area(sheet), 30 * std::sqrt(500.0), 1e-6);
+            EXPECT_NEAR(skinningArea(sheet), 30 * std::sqrt(500.0), 1e-6);
             const int surf = surfaceOf(sheet);
             SurfRec r(surf);
             const double u0 = r.sf.u_knot[0], u1 = r.sf.u_knot[r.sf.n_u_knots - 1];
@@ -260,7 +260,7 @@ TEST(OwnSkinning, ThreeSectionsLieOnTheFrustumTheyDescribe) {
         ASSERT_EQ(sheets.size(), 1u);
         // to 1e-6 of itself: the corner-twist rows next to the seam bend the
         // cone by a few parts in 1e7
-        EXPECT_NEAR(area(sheets[0]), M_PI * 16 * std::sqrt(416.0), 1e-6 * M_PI * 16 * std::sqrt(416.0));
+        EXPECT_NEAR(skinningArea(sheets[0]), M_PI * 16 * std::sqrt(416.0), 1e-6 * M_PI * 16 * std::sqrt(416.0));
         JMFreeSkinOut(&out);
         FreeSections(s);
     }
@@ -277,7 +277,7 @@ TEST(OwnSkinning, LoftToAPointGivesDegenerateColumns) {
     const std::vector<int> sheets = sheetsOf(out);
     ASSERT_EQ(sheets.size(), 4u);
     const double slant = std::sqrt(9.0 + 1.0);
-    for (int sheet : sheets) EXPECT_NEAR(area(sheet), 2.0 * slant / 2.0, 1e-6);
+    for (int sheet : sheets) EXPECT_NEAR(skinningArea(sheet), 2.0 * slant / 2.0, 1e-6);
     JMFreeSkinOut(&out);
     FreeSections(s);
 }

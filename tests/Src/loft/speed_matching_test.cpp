@@ -55,7 +55,7 @@ double speedRatio(int a, int b) {
     return std::sqrt(tb.x * tb.x + tb.y * tb.y + tb.z * tb.z) / std::sqrt(ta.x * ta.x + ta.y * ta.y + ta.z * ta.z);
 }
 
-int curveClass(int edge) {
+int speedMatchingCurveClass(int edge) {
     GM_tag_t c = 0;
     int cls = 0;
     GM_EDGE_ask_geometry(edge, 0, &c, &cls, nullptr, nullptr, nullptr);
@@ -86,7 +86,7 @@ TEST(SpeedMatching, TangentCurvedJointsOfTwoSectionsGetEqualSpeeds) {
     std::vector<QX_PROFILE_CVS> s = {Section(a), Section(b)};
     // The open chain ends its walk at its free end.
     EXPECT_EQ(MatchSectionChainSpeeds(2, s.data()), kOwnFailure);
-    for (int e : a) EXPECT_EQ(curveClass(e), GM_CLASS_bcurve);
+    for (int e : a) EXPECT_EQ(speedMatchingCurveClass(e), GM_CLASS_bcurve);
     for (size_t k = 0; k + 1 < a.size(); ++k) EXPECT_NEAR(speedRatio(a[k], a[k + 1]), 1.0, 1e-6) << k;
     expectOnUnitCircle(a);
     FreeSections(s);
@@ -106,7 +106,7 @@ TEST(SpeedMatching, ThreeSectionsOnlyGetBCurveGeometry) {
     std::vector<QX_PROFILE_CVS> s = {Section(a), Section(b), Section(c)};
     EXPECT_EQ(MatchSectionChainSpeeds(3, s.data()), GM_ERR_OK);
     for (const auto& chain : {a, b, c})
-        for (int e : chain) EXPECT_EQ(curveClass(e), GM_CLASS_bcurve);
+        for (int e : chain) EXPECT_EQ(speedMatchingCurveClass(e), GM_CLASS_bcurve);
     for (size_t k = 0; k + 1 < a.size(); ++k) EXPECT_GT(std::fabs(speedRatio(a[k], a[k + 1]) - 1.0), 1e-3) << k;
     expectOnUnitCircle(a);
     FreeSections(s);
@@ -119,7 +119,7 @@ TEST(SpeedMatching, SingleEdgeSectionKeepsItsParametrisation) {
     const GM_vector_t mid0 = Eval(c0, M_PI / 3);
     std::vector<QX_PROFILE_CVS> s = {Section(a), Section(b)};
     MatchSectionChainSpeeds(2, s.data());
-    EXPECT_EQ(curveClass(a[0]), GM_CLASS_bcurve);
+    EXPECT_EQ(speedMatchingCurveClass(a[0]), GM_CLASS_bcurve);
     GM_tag_t c1 = 0;
     GM_interval_t iv{};
     GM_EDGE_ask_geometry(a[0], 1, &c1, nullptr, nullptr, &iv, nullptr);

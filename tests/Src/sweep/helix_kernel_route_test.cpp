@@ -27,7 +27,7 @@ using namespace helixkit;
 
 namespace {
 
-constexpr double kSpringPerTurn = kPi * 2 * kPi * 10;
+constexpr double kRouteSpringPerTurn = kPi * 2 * kPi * 10;
 
 // The route's options for one test.
 class KernelOptions {
@@ -42,7 +42,7 @@ public:
     }
 };
 
-std::vector<int> Faces(int body) {
+std::vector<int> HelixKernelRouteFaces(int body) {
     std::vector<int> f;
     pf::BodyAskFaces(body, f);
     return f;
@@ -55,7 +55,7 @@ int NameOf(int face) {
     return n > 0 ? ids[0] : -1;
 }
 
-HelixInputs Inputs(void (*f)(HelixInputs&)) {
+HelixInputs HelixKernelRouteInputs(void (*f)(HelixInputs&)) {
     HelixInputs in;
     f(in);
     return in;
@@ -85,39 +85,39 @@ TEST_P(KernelRouteTable, SpringAgainstPappus) {
     const int body = Body();
     ASSERT_NE(body, 0);
     EXPECT_NEAR(BodyVolume(body), c.volume, c.volume * 1e-5);
-    EXPECT_EQ(Faces(body).size(), c.faces);
+    EXPECT_EQ(HelixKernelRouteFaces(body).size(), c.faces);
     EXPECT_TRUE(pf::DebugCheckBody(body, "kernel route"));
     const GM_box_t box = BodyBox(body);
     EXPECT_NEAR(box.coord[5] - box.coord[2] - 2.0, c.axialLength, 1e-3);
     std::vector<int> named;
     ASSERT_EQ(pf::AskFacesOfFeature(body, f->NamingId(), named), S_OK);
-    EXPECT_EQ(named.size(), Faces(body).size());
+    EXPECT_EQ(named.size(), HelixKernelRouteFaces(body).size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     KernelRoute, KernelRouteTable,
     ::testing::Values(
-        KernelCase{"surfaces_right_hand", false, HelixInputs{}, 4 * kSpringPerTurn, 20, 4},
-        KernelCase{"surfaces_left_hand", false, Inputs([](HelixInputs& i) { i.direction = 1; }), 4 * kSpringPerTurn,
+        KernelCase{"surfaces_right_hand", false, HelixInputs{}, 4 * kRouteSpringPerTurn, 20, 4},
+        KernelCase{"surfaces_left_hand", false, HelixKernelRouteInputs([](HelixInputs& i) { i.direction = 1; }), 4 * kRouteSpringPerTurn,
                    20, 4},
-        KernelCase{"surfaces_ten_turns", false, Inputs([](HelixInputs& i) { i.turns = 10; }), 10 * kSpringPerTurn,
+        KernelCase{"surfaces_ten_turns", false, HelixKernelRouteInputs([](HelixInputs& i) { i.turns = 10; }), 10 * kRouteSpringPerTurn,
                    50, 4},
-        KernelCase{"sweep_right_hand", true, HelixInputs{}, 4 * kSpringPerTurn, 20, 4},
-        KernelCase{"sweep_left_hand", true, Inputs([](HelixInputs& i) { i.direction = 1; }), 4 * kSpringPerTurn, 20,
+        KernelCase{"sweep_right_hand", true, HelixInputs{}, 4 * kRouteSpringPerTurn, 20, 4},
+        KernelCase{"sweep_left_hand", true, HelixKernelRouteInputs([](HelixInputs& i) { i.direction = 1; }), 4 * kRouteSpringPerTurn, 20,
                    4},
         // the kernel helix has no growth of the pitch: the default route
         // builds it (5 * 4 + 16 / 2 long; 4 faces)
-        KernelCase{"pitch_increment_takes_the_default_route", false, Inputs([](HelixInputs& i) { i.endPitch = 9; }),
-                   4 * kSpringPerTurn, 28, 4},
+        KernelCase{"pitch_increment_takes_the_default_route", false, HelixKernelRouteInputs([](HelixInputs& i) { i.endPitch = 9; }),
+                   4 * kRouteSpringPerTurn, 28, 4},
         // one closed edge: one side face (its seam inside it) and the two
         // caps, each bounded by the whole circle
-        KernelCase{"surfaces_whole_circle", false, HelixInputs{}, 4 * kSpringPerTurn, 20, 3, true},
-        KernelCase{"surfaces_whole_circle_left_hand_ten_turns", false, Inputs([](HelixInputs& i) {
+        KernelCase{"surfaces_whole_circle", false, HelixInputs{}, 4 * kRouteSpringPerTurn, 20, 3, true},
+        KernelCase{"surfaces_whole_circle_left_hand_ten_turns", false, HelixKernelRouteInputs([](HelixInputs& i) {
                        i.direction = 1;
                        i.turns = 10;
                    }),
-                   10 * kSpringPerTurn, 50, 3, true},
-        KernelCase{"sweep_whole_circle", true, HelixInputs{}, 4 * kSpringPerTurn, 20, 3, true}));
+                   10 * kRouteSpringPerTurn, 50, 3, true},
+        KernelCase{"sweep_whole_circle", true, HelixInputs{}, 4 * kRouteSpringPerTurn, 20, 3, true}));
 
 // A spiral: the profile is carried rigidly outwards by p tan(taper) a turn,
 // so its centre's radius grows linearly in the turn angle and the volume is
@@ -134,7 +134,7 @@ TEST_F(HelixScene, KernelRouteSpiralCarriesTheProfileOutwards) {
     const double expected = kPi * 2 * kPi * 4 * (10 + 4 * spiral / 2);
     EXPECT_NEAR(BodyVolume(Body()), expected, expected * 1e-5);
     EXPECT_TRUE(pf::DebugCheckBody(Body(), "kernel spiral"));
-    EXPECT_EQ(Faces(Body()).size(), 4u);
+    EXPECT_EQ(HelixKernelRouteFaces(Body()).size(), 4u);
     // the end cap lies 4 spirals farther out: the box reaches 11 + 4 s
     EXPECT_NEAR(BodyBox(Body()).coord[3], 11 + 4 * spiral, 1e-3);
 }
@@ -185,7 +185,7 @@ TEST_F(HelixScene, KernelRoutesRefuseTurnsThatOverlap) {
         const double expected = kPi * 2 * kPi * 4 * (10 + 4 * row.spiral / 2);
         EXPECT_NEAR(BodyVolume(Body()), expected, expected * (row.sweep ? (row.spiral > 0 ? 5e-5 : 1e-6) : 1e-5));
         EXPECT_TRUE(pf::DebugCheckBody(Body(), "kernel spring"));
-        EXPECT_EQ(Faces(Body()).size(), 4u);
+        EXPECT_EQ(HelixKernelRouteFaces(Body()).size(), 4u);
     }
 }
 
@@ -203,10 +203,10 @@ TEST_F(HelixScene, KernelRouteNamesSurviveAPitchChange) {
         auto f = Helix("JMHelixProtrusionFunction", false, {profile}, in);
         RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-        ASSERT_EQ(Faces(Body()).size(), 6u);
+        ASSERT_EQ(HelixKernelRouteFaces(Body()).size(), 6u);
         EXPECT_NEAR(BodyVolume(Body()), 2.0 * 2 * kPi * 10 * 2, 2.0 * 2 * kPi * 10 * 2 * 2e-5);
         std::vector<int> before;
-        for (int face : Faces(Body())) before.push_back(NameOf(face));
+        for (int face : HelixKernelRouteFaces(Body())) before.push_back(NameOf(face));
         std::sort(before.begin(), before.end());
         EXPECT_EQ(std::count(before.begin(), before.end(), -1), 0);
         EXPECT_EQ(std::count(before.begin(), before.end(), 0), 2);
@@ -215,7 +215,7 @@ TEST_F(HelixScene, KernelRouteNamesSurviveAPitchChange) {
         r = doc_->Regenerate(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         std::vector<int> after;
-        for (int face : Faces(Body())) after.push_back(NameOf(face));
+        for (int face : HelixKernelRouteFaces(Body())) after.push_back(NameOf(face));
         std::sort(after.begin(), after.end());
         EXPECT_EQ(before, after);
         EXPECT_NEAR(BodyBox(Body()).coord[5], 13.0, 1e-3);
@@ -311,7 +311,7 @@ TEST_F(HelixScene, KernelRouteJournalsAndTimesUnderFlag5) {
         const RecomputeResult r = doc_->Recompute(f.Get());
         unsetenv("TARNBROOK_DEBUG_FLAGS");
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-        EXPECT_NEAR(BodyVolume(Body()), 4 * kSpringPerTurn, 4 * kSpringPerTurn * 1e-5);
+        EXPECT_NEAR(BodyVolume(Body()), 4 * kRouteSpringPerTurn, 4 * kRouteSpringPerTurn * 1e-5);
 
         const std::string text = ReadAll(journal.string());
         for (const std::string& line : c.journalLines) EXPECT_NE(text.find(line), std::string::npos) << line << text;

@@ -25,15 +25,15 @@ using namespace helixkit;
 
 namespace {
 
-constexpr double kSpringPerTurn = kPi * 2 * kPi * 10;
+constexpr double kSkinSpringPerTurn = kPi * 2 * kPi * 10;
 
-std::vector<int> Faces(int body) {
+std::vector<int> HelixSkinFaces(int body) {
     std::vector<int> f;
     pf::BodyAskFaces(body, f);
     return f;
 }
 
-int NameOf(int face) {
+int HelixSkinNameOf(int face) {
     int ids[8] = {};
     int n = 0;
     pf::AskNameIds(face, ids, 8, &n);
@@ -49,7 +49,7 @@ struct OwnCase {
 };
 void PrintTo(const OwnCase& c, std::ostream* os) { *os << c.name; }
 
-HelixInputs Inputs(void (*f)(HelixInputs&)) {
+HelixInputs HelixSkinInputs(void (*f)(HelixInputs&)) {
     HelixInputs in;
     f(in);
     return in;
@@ -73,18 +73,18 @@ TEST_P(OwnRouteTable, SpringWithinTheGuidesAccuracy) {
     // every face carries a name of the feature
     std::vector<int> named;
     ASSERT_EQ(pf::AskFacesOfFeature(body, f->NamingId(), named), S_OK);
-    EXPECT_EQ(named.size(), Faces(body).size());
+    EXPECT_EQ(named.size(), HelixSkinFaces(body).size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     OwnRoute, OwnRouteTable,
-    ::testing::Values(OwnCase{"version_0_right_hand", 0, HelixInputs{}, 4 * kSpringPerTurn, 20},
-                      OwnCase{"version_1_left_hand", 1, Inputs([](HelixInputs& i) { i.direction = 1; }),
-                              4 * kSpringPerTurn, 20},
-                      OwnCase{"version_0_pitch_increment_1", 0, Inputs([](HelixInputs& i) { i.endPitch = 9; }),
-                              4 * kSpringPerTurn, 28},
-                      OwnCase{"version_0_ten_turns", 0, Inputs([](HelixInputs& i) { i.turns = 10; }),
-                              10 * kSpringPerTurn, 50}));
+    ::testing::Values(OwnCase{"version_0_right_hand", 0, HelixInputs{}, 4 * kSkinSpringPerTurn, 20},
+                      OwnCase{"version_1_left_hand", 1, HelixSkinInputs([](HelixInputs& i) { i.direction = 1; }),
+                              4 * kSkinSpringPerTurn, 20},
+                      OwnCase{"version_0_pitch_increment_1", 0, HelixSkinInputs([](HelixInputs& i) { i.endPitch = 9; }),
+                              4 * kSkinSpringPerTurn, 28},
+                      OwnCase{"version_0_ten_turns", 0, HelixSkinInputs([](HelixInputs& i) { i.turns = 10; }),
+                              10 * kSkinSpringPerTurn, 50}));
 
 // The own route's spring falls short of Pappus by the sag of its guides:
 // 36 points over 4 turns make cubic spans of 41 degrees whose Hermite
@@ -100,7 +100,7 @@ TEST_F(HelixScene, OwnRouteSpringFallsShortByTheSagOfItsGuides) {
         auto f = Helix("JMHelixProtrusionFunction", false, {Circle(1, 10)}, in, 0);
         RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-        const double shortfall = 1.0 - BodyVolume(Body()) / (4 * kSpringPerTurn);
+        const double shortfall = 1.0 - BodyVolume(Body()) / (4 * kSkinSpringPerTurn);
         if (accuracy == 1.0) {
             EXPECT_NEAR(shortfall, 4.0e-4, 0.3e-4);
         } else {
@@ -128,7 +128,7 @@ TEST_F(HelixScene, OwnRouteTaperCarriesTheProfileAlongConicalGuides) {
     EXPECT_NEAR(BodyBox(Body()).coord[3], 11 + grown, 0.02);
     std::vector<int> named;
     ASSERT_EQ(pf::AskFacesOfFeature(Body(), f->NamingId(), named), S_OK);
-    EXPECT_EQ(named.size(), Faces(Body()).size());
+    EXPECT_EQ(named.size(), HelixSkinFaces(Body()).size());
 }
 
 // A rectangle: two caps and four side faces, each named once, and the names
@@ -140,10 +140,10 @@ TEST_F(HelixScene, OwnRouteNamesCapsAndSideFacesThatSurviveAPitchChange) {
     auto f = Helix("JMHelixProtrusionFunction", false, {profile}, in, 0);
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    ASSERT_EQ(Faces(Body()).size(), 6u);
+    ASSERT_EQ(HelixSkinFaces(Body()).size(), 6u);
     EXPECT_NEAR(BodyVolume(Body()), 2.0 * 2 * kPi * 10 * 2, 2.0 * 2 * kPi * 10 * 2 * 1e-3);
     std::vector<int> before;
-    for (int face : Faces(Body())) before.push_back(NameOf(face));
+    for (int face : HelixSkinFaces(Body())) before.push_back(HelixSkinNameOf(face));
     std::sort(before.begin(), before.end());
     // the caps share the cap id; each side face has its edge's
     EXPECT_EQ(std::count(before.begin(), before.end(), -1), 0);
@@ -153,7 +153,7 @@ TEST_F(HelixScene, OwnRouteNamesCapsAndSideFacesThatSurviveAPitchChange) {
     r = doc_->Regenerate(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     std::vector<int> after;
-    for (int face : Faces(Body())) after.push_back(NameOf(face));
+    for (int face : HelixSkinFaces(Body())) after.push_back(HelixSkinNameOf(face));
     std::sort(after.begin(), after.end());
     EXPECT_EQ(before, after);
     EXPECT_NEAR(BodyBox(Body()).coord[5], 13.0, 0.05);

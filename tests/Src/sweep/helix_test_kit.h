@@ -7,6 +7,7 @@
 #include <host/host.h>
 
 #include "body_checks.h"
+#include "test_numbers.h"
 
 #include <cmath>
 #include <memory>
@@ -18,7 +19,6 @@ namespace helixkit {
 
 using namespace tbhost;
 
-constexpr double kPi = std::numbers::pi;
 
 // The inputs of one helix feature (an unset optional is absent).
 struct HelixInputs {

@@ -30,12 +30,12 @@
 #include "loft/LoftVertexMaps.h"
 #include "sweep/MultiSectionSweep.h"
 #include "result_faults.h"
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr int kProtrusion = 21, kCutout = 22;
 constexpr unsigned kPlainVersion = 18, kTrackedVersion = 20, kKernelVersion = 23;
 
@@ -626,7 +626,7 @@ struct PartState {
     }
 };
 
-void ExpectSamePart(const PartState& before, const PartState& after) {
+void MultiSweepExpectSamePart(const PartState& before, const PartState& after) {
     EXPECT_EQ(after.body, before.body);
     EXPECT_EQ(after.faces, before.faces);
     EXPECT_EQ(after.names, before.names);
@@ -675,7 +675,7 @@ TEST_F(MultiSweepScene, SkinnedBooleanRetriedOnceWithoutMatchRecords) {
             EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
             EXPECT_NE(r.featureError, 0);
             EXPECT_EQ(r.postings, 1);
-            ExpectSamePart(before, after);
+            MultiSweepExpectSamePart(before, after);
         }
     }
 }
@@ -706,7 +706,7 @@ TEST_F(MultiSweepScene, CutoutFailingAfterItsToolWasMadeLeavesThePart) {
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_NE(r.featureError, 0);
         EXPECT_EQ(r.postings, 1);
-        ExpectSamePart(before, PartState::Of(doc_.Get()));
+        MultiSweepExpectSamePart(before, PartState::Of(doc_.Get()));
     }
 }
 
@@ -991,7 +991,7 @@ TEST_F(MultiSweepScene, OneSectionAlongThreePaths) {
     r = doc_->Regenerate(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 120);
-    ExpectSamePart(block, PartState::Of(doc_.Get()));
+    MultiSweepExpectSamePart(block, PartState::Of(doc_.Get()));
 }
 
 TEST(MultiSweepCodes, StatusesAndTokens) {

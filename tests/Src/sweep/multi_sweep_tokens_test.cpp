@@ -25,14 +25,14 @@
 #include "frame/TokenAttributes.h"
 #include "sweep/MultiSweepHelpers.h"
 #include "sweep/MultiSweepTokens.h"
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr int kCutout = 22;
-constexpr unsigned kVersion = 18;
+constexpr int kTokensCutout = 22;
+constexpr unsigned kTokensVersion = 18;
 
 ComPtr<IUnknown> NewTable() {
     ComPtr<IClassFactory> factory;
@@ -84,7 +84,7 @@ protected:
 
     // A cutout of the section along the picked edge.
     ComPtr<HostFeature> Cutout(const ComPtr<HostSelection>& path, const ComPtr<HostProfile>& section) {
-        auto f = doc_->AddFeature("Sweep", kCutout, static_cast<int>(kVersion));
+        auto f = doc_->AddFeature("Sweep", kTokensCutout, static_cast<int>(kTokensVersion));
         f->SetMonikerTable(NewTable().Get());
         auto args = std::make_unique<ArgTable>(19);
         args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);

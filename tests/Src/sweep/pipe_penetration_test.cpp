@@ -23,12 +23,12 @@
 #include "frame/Platform.h"
 #include "frame/PlatformPipe.h"
 #include "sweep/PipePenetration.h"
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 double Mass(int body) {
     double m = 0;

@@ -21,19 +21,19 @@
 #include <vector>
 
 #include "frame/ComServer.h"
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr int kProtrusion = 21;
 constexpr unsigned kTrackedVersion = 20;
-constexpr double kSide = 10, kLength = 30;
+constexpr double kSide = 10, kLawsLength = 30;
 constexpr int kEndScaleInput = 11, kEndTwistInput = 14;
 
 // h/3 (a^2 + b^2 + ab) for squares of sides a and b a height h apart.
-double Frustum(double a, double b) { return kLength / 3 * (a * a + b * b + a * b); }
+double Frustum(double a, double b) { return kLawsLength / 3 * (a * a + b * b + a * b); }
 
 class SweepLaws : public ::testing::Test {
 protected:
@@ -46,7 +46,7 @@ protected:
     // line to (30, 0, 0) with the given end scale and twist (radians).
     ComPtr<HostFeature> Protrusion(double endScale, double endTwist) {
         path_ = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-        path_->Line({0, 0, 0}, {kLength, 0, 0});
+        path_->Line({0, 0, 0}, {kLawsLength, 0, 0});
         section_ = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
         const double h = kSide / 2;
         section_->Line({0, -h, -h}, {0, h, -h}).Line({0, h, -h}, {0, h, h}).Line({0, h, h}, {0, -h, h}).Line(
@@ -76,9 +76,9 @@ TEST_F(SweepLaws, ScaleAndTwistShapeTheSweptSolid) {
     };
     const Case cases[] = {
         {"doubling: the frustum", 2, 0, Frustum(kSide, 2 * kSide)},
-        {"a quarter turn: the prism's volume", 0, kPi / 2, kSide * kSide * kLength},
+        {"a quarter turn: the prism's volume", 0, kPi / 2, kSide * kSide * kLawsLength},
         {"doubling while turning a quarter", 2, kPi / 2, Frustum(kSide, 2 * kSide)},
-        {"neither (end values of 0): the prism", 0, 0, kSide * kSide * kLength},
+        {"neither (end values of 0): the prism", 0, 0, kSide * kSide * kLawsLength},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

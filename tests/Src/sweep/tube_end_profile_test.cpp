@@ -20,13 +20,12 @@
 #include <mathcore/mathcore.h>
 
 #include "sweep/TubeEndProfile.h"
+#include "test_numbers.h"
 
 using namespace sweep;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180;
 
 // A hollow tube D 20, t 2 (bore 16) with a 50 long straight end.
 TubeEndRequest Request(int shape) {

@@ -29,16 +29,15 @@
 #include "sweep/TubeEndProfile.h"
 #include "sweep/TubeEndTreatment.h"
 #include "result_faults.h"
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180;
-constexpr int kTube = 47;
-constexpr int kVersion = 17;
-constexpr double kD = 20, kT = 2, kLength = 60;
+constexpr int kTreatmentTube = 47;
+constexpr int kTreatmentVersion = 17;
+constexpr double kD = 20, kT = 2, kTreatmentLength = 60;
 
 // The radii of the body's cylindrical faces.
 std::vector<double> CylinderRadii(int body) {
@@ -73,7 +72,7 @@ protected:
 
     // A straight tube along x, recomputed.
     ComPtr<HostFeature> MakeTube(const ComPtr<HostTubeData>& data) {
-        auto f = doc_->AddFeature("Tube", kTube, kVersion);
+        auto f = doc_->AddFeature("Tube", kTreatmentTube, kTreatmentVersion);
         auto args = std::make_unique<ArgTable>(6);
         args->Set(0, static_cast<IJBodyFeature*>(f.Get()), IJBodyFeature::iid);
         args->Set(2, static_cast<IJTubeData*>(data.Get()), IJTubeData::iid);
@@ -84,7 +83,7 @@ protected:
 
     ComPtr<HostFeature> Treatment(int shape, int end, const ComPtr<HostFeature>& tube,
                                   const ComPtr<HostTubeData>& data, int inputs = 6) {
-        auto f = doc_->AddFeature("EndTreatment", kTube, kVersion);
+        auto f = doc_->AddFeature("EndTreatment", kTreatmentTube, kTreatmentVersion);
         auto args = std::make_unique<ArgTable>(inputs);
         args->Set(0, static_cast<IJBodyFeature*>(f.Get()), IJBodyFeature::iid);
         args->Set(1, static_cast<IJBodyFeature*>(tube.Get()), IJBodyFeature::iid);
@@ -95,7 +94,7 @@ protected:
 
     ComPtr<HostTubeData> StraightTube(bool solid = false) {
         auto data = doc_->AddTubeData(kD, kT, solid);
-        data->Line({0, 0, 0}, {kLength, 0, 0});
+        data->Line({0, 0, 0}, {kTreatmentLength, 0, 0});
         return data;
     }
 
@@ -121,7 +120,7 @@ TEST_P(TreatmentShapes, ReplaceTheEndBySectionsRevolve) {
     auto tube = MakeTube(data);
     const int body = tube->ResultBody();
     const double plain = BodyVolume(body);
-    ASSERT_NEAR(plain, kPi * (100 - 64) * kLength, 1e-3);
+    ASSERT_NEAR(plain, kPi * (100 - 64) * kTreatmentLength, 1e-3);
 
     auto f = Treatment(c.shape, c.end, tube, data);
     RecomputeResult r = doc_->Recompute(f.Get());
@@ -146,7 +145,7 @@ TEST_P(TreatmentShapes, ReplaceTheEndBySectionsRevolve) {
     rq.t = kT;
     rq.segmentCount = 1;
     rq.endIsLine = true;
-    rq.straightLength = kLength;
+    rq.straightLength = kTreatmentLength;
     sweep::TubeEndProfile profile;
     ASSERT_EQ(sweep::LayOutTubeEndProfile(rq, &profile), 0);
     double area = 0, moment = 0;
@@ -189,7 +188,7 @@ TEST_F(TreatmentScene, SolidTubeDomeHasNoInnerArc) {
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     // the cylinder less R, plus a solid hemisphere
-    const double expected = kPi * 100 * (kLength - 10) + 2.0 / 3 * kPi * 1000;
+    const double expected = kPi * 100 * (kTreatmentLength - 10) + 2.0 / 3 * kPi * 1000;
     EXPECT_NEAR(BodyVolume(r.resultEntity), expected, 1e-4 * expected);
     EXPECT_EQ(BodyFaceCount(r.resultEntity), 3);
 }
@@ -210,8 +209,8 @@ class TreatmentFailures : public TreatmentScene, public ::testing::WithParamInte
 TEST_P(TreatmentFailures, PostTheirErrorAndLeaveThePartAsItWas) {
     const FailureCase& c = GetParam();
     auto data = doc_->AddTubeData(kD, kT, c.solid);
-    data->Line({0, 0, 0}, {kLength, 0, 0});
-    if (c.finishArc) data->Arc({kLength, 0, 0}, {kLength + 30, 30, 0}, {kLength, 30, 0}, tagGUnitVector{0, 0, 1});
+    data->Line({0, 0, 0}, {kTreatmentLength, 0, 0});
+    if (c.finishArc) data->Arc({kTreatmentLength, 0, 0}, {kTreatmentLength + 30, 30, 0}, {kTreatmentLength, 30, 0}, tagGUnitVector{0, 0, 1});
     data->SetEndTreatment(c.end, c.shape, c.a, c.b, c.c, c.d);
     auto tube = MakeTube(data);
     const int body = tube->ResultBody();
@@ -293,7 +292,7 @@ TEST_F(TreatmentScene, TreatedFacesKeepTheirNamesWhenTheTubeRegenerates) {
     const auto names = SortedFaceNames(f->ResultBody());
     // the tube grows by 10: the treated end moves with it
     data->Clear();
-    data->Line({0, 0, 0}, {kLength + 10, 0, 0});
+    data->Line({0, 0, 0}, {kTreatmentLength + 10, 0, 0});
     ASSERT_EQ(doc_->Regenerate(tube.Get()).status, S_OK);
     RecomputeResult r = doc_->Recompute(f.Get());  // on the regenerated tube
     ASSERT_EQ(r.status, S_OK) << r.featureError;

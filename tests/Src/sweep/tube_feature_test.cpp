@@ -26,12 +26,12 @@
 #include "frame/Platform.h"
 #include "result_faults.h"
 #include "sweep/Tube.h"
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr int kTube = 47;
 constexpr int kVersion = 17;
 
@@ -238,7 +238,7 @@ std::pair<int, long> Place(int face, double first) {
     return {2, std::lround(std::hypot(std::hypot(x - first, y - 30) - 30, z))};
 }
 
-std::vector<int> Faces(int body) {
+std::vector<int> TubeFaces(int body) {
     int n = 0;
     int* faces = nullptr;
     EXPECT_EQ(GM_BODY_ask_faces(body, &n, &faces), GM_ERR_OK);
@@ -261,7 +261,7 @@ TEST_F(TubeScene, RegeneratedTubeKeepsItsFaceNames) {
         auto f = Tube(data, 6, version);
         ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
         const auto before = SortedFaceNames(f->ResultBody());
-        const std::vector<int> faces = Faces(f->ResultBody());
+        const std::vector<int> faces = TubeFaces(f->ResultBody());
         ASSERT_EQ(faces.size(), 8u);
         std::vector<std::pair<int, long>> places;
         for (int face : faces) places.push_back(Place(face, 50));

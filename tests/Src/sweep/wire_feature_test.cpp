@@ -24,20 +24,20 @@
 #include <vector>
 
 #include "sweep/WireFeature.h"
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr int kWire = 106;
-constexpr int kVersion = 17;
+constexpr int kWireVersion = 17;
 
 class WireScene : public ::testing::Test {
 protected:
     void SetUp() override { doc_ = HostDocument::Create(); }
 
-    ComPtr<HostFeature> Wire(const ComPtr<HostTubeData>& data, int inputs = 6, int version = kVersion) {
+    ComPtr<HostFeature> Wire(const ComPtr<HostTubeData>& data, int inputs = 6, int version = kWireVersion) {
         auto f = doc_->AddFeature("Wire", kWire, version);
         auto args = std::make_unique<ArgTable>(inputs);
         args->Set(0, static_cast<IJBodyFeature*>(f.Get()), IJBodyFeature::iid);
@@ -157,17 +157,17 @@ TEST(AttachAttributesToFaces, SegmentDataRidesOnTheGroupOfTheFaces) {
     EXPECT_NE(sweep::AttachAttributesToFaces(0, &data, doc->Partition()), GM_ERR_OK);
 }
 
-struct ProblemCase {
+struct WireProblemCase {
     const char* name;
     int bits;
     int featureError;
 };
-void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WireProblemCase& c, std::ostream* os) { *os << c.name; }
 
-class WireProblems : public WireScene, public ::testing::WithParamInterface<ProblemCase> {};
+class WireProblems : public WireScene, public ::testing::WithParamInterface<WireProblemCase> {};
 
 TEST_P(WireProblems, FailWithTheirError) {
-    const ProblemCase& c = GetParam();
+    const WireProblemCase& c = GetParam();
     auto data = doc_->AddTubeData(4, 0, true);
     data->Line({0, 0, 0}, {30, 0, 0});
     data->SetProblems(c.bits, true);
@@ -180,12 +180,12 @@ TEST_P(WireProblems, FailWithTheirError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, WireProblems,
-                         ::testing::Values(ProblemCase{"b1", 1, 3051}, ProblemCase{"b4", 4, 3081},
-                                           ProblemCase{"b8", 8, 3052}, ProblemCase{"b16", 16, 3053},
-                                           ProblemCase{"b64", 64, 3054}, ProblemCase{"b256", 256, 3055},
-                                           ProblemCase{"b512", 512, 3056}, ProblemCase{"b2048", 2048, 3082},
-                                           ProblemCase{"b4096", 4096, 3083}, ProblemCase{"two_bits", 3, 51}),
-                         [](const ::testing::TestParamInfo<ProblemCase>& i) { return std::string(i.param.name); });
+                         ::testing::Values(WireProblemCase{"b1", 1, 3051}, WireProblemCase{"b4", 4, 3081},
+                                           WireProblemCase{"b8", 8, 3052}, WireProblemCase{"b16", 16, 3053},
+                                           WireProblemCase{"b64", 64, 3054}, WireProblemCase{"b256", 256, 3055},
+                                           WireProblemCase{"b512", 512, 3056}, WireProblemCase{"b2048", 2048, 3082},
+                                           WireProblemCase{"b4096", 4096, 3083}, WireProblemCase{"two_bits", 3, 51}),
+                         [](const ::testing::TestParamInfo<WireProblemCase>& i) { return std::string(i.param.name); });
 
 // On the plain (version 17) and the tracked (19, 20) sweep alike.
 TEST_F(WireScene, SelfIntersectingSegmentPosts3052) {

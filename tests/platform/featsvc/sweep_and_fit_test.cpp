@@ -18,12 +18,12 @@
 #include <cmath>
 #include <set>
 #include <vector>
+#include "test_numbers.h"
 
 using namespace tbhost;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 std::vector<int> Faces(int body) {
     int n = 0;

@@ -13,36 +13,36 @@
 
 namespace {
 
-tagGPosition P(double x, double y, double z) { return McMakePosition(x, y, z); }
-tagGUnitVector U(double x, double y, double z) { return McMakeUnitVector(x, y, z); }
+tagGPosition GcCurvesP(double x, double y, double z) { return McMakePosition(x, y, z); }
+tagGUnitVector GcCurvesU(double x, double y, double z) { return McMakeUnitVector(x, y, z); }
 
 }  // namespace
 
 TEST(GcCurves, ArcFromTwoPointsAndAnglesOfPoints) {
     GcArcRecord arc{};
     // about the z axis through (1, 1, 5), from a point at radius 2 along x to one along y
-    ASSERT_EQ(GcMakeArc(P(1, 1, 0), U(0, 0, 1), P(3, 1, 5), P(1, 4, 5), &arc), GC_STATUS_OK);
+    ASSERT_EQ(GcMakeArc(GcCurvesP(1, 1, 0), GcCurvesU(0, 0, 1), GcCurvesP(3, 1, 5), GcCurvesP(1, 4, 5), &arc), GC_STATUS_OK);
     EXPECT_NEAR(arc.radius, 2.0, 1e-12);
     EXPECT_NEAR(arc.center.z, 5.0, 1e-12);  // the centre lies in the plane of the start point
     EXPECT_NEAR(arc.xDirection.x, 1.0, 1e-12);
     EXPECT_NEAR(arc.startAngle, 0.0, 1e-12);
     EXPECT_NEAR(arc.endAngle, M_PI / 2, 1e-12);
     double a = 0;
-    ASSERT_EQ(GcArcParamOfPoint(arc, P(0, 1, 5), &a), GC_STATUS_OK);
+    ASSERT_EQ(GcArcParamOfPoint(arc, GcCurvesP(0, 1, 5), &a), GC_STATUS_OK);
     EXPECT_NEAR(a, M_PI, 1e-12);
-    ASSERT_EQ(GcArcParamOfPoint(arc, P(1, 0, 7), &a), GC_STATUS_OK);  // off the plane: projected
+    ASSERT_EQ(GcArcParamOfPoint(arc, GcCurvesP(1, 0, 7), &a), GC_STATUS_OK);  // off the plane: projected
     EXPECT_NEAR(a, 3 * M_PI / 2, 1e-12);
     // degenerate: a start point on the axis, a null normal, a point on the axis
-    EXPECT_EQ(GcMakeArc(P(0, 0, 0), U(0, 0, 1), P(0, 0, 3), P(1, 0, 0), &arc), GC_STATUS_DEGENERATE);
-    EXPECT_EQ(GcMakeArc(P(0, 0, 0), tagGUnitVector{0, 0, 0}, P(1, 0, 0), P(0, 1, 0), &arc), GC_STATUS_DEGENERATE);
-    EXPECT_EQ(GcArcParamOfPoint(arc, P(1, 1, 9), &a), GC_STATUS_DEGENERATE);
-    EXPECT_EQ(GcMakeArc(P(0, 0, 0), U(0, 0, 1), P(NAN, 0, 0), P(0, 1, 0), &arc), GC_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(GcMakeArc(GcCurvesP(0, 0, 0), GcCurvesU(0, 0, 1), GcCurvesP(0, 0, 3), GcCurvesP(1, 0, 0), &arc), GC_STATUS_DEGENERATE);
+    EXPECT_EQ(GcMakeArc(GcCurvesP(0, 0, 0), tagGUnitVector{0, 0, 0}, GcCurvesP(1, 0, 0), GcCurvesP(0, 1, 0), &arc), GC_STATUS_DEGENERATE);
+    EXPECT_EQ(GcArcParamOfPoint(arc, GcCurvesP(1, 1, 9), &a), GC_STATUS_DEGENERATE);
+    EXPECT_EQ(GcMakeArc(GcCurvesP(0, 0, 0), GcCurvesU(0, 0, 1), GcCurvesP(NAN, 0, 0), GcCurvesP(0, 1, 0), &arc), GC_STATUS_BAD_ARGUMENT);
 }
 
 TEST(GcCurves, TransformedLineAndMidPoints) {
-    GcLineRecord line{P(1, 0, 0), U(0, 0, -1), 0.0, 3.0};
+    GcLineRecord line{GcCurvesP(1, 0, 0), GcCurvesU(0, 0, -1), 0.0, 3.0};
     // a quarter turn about the y axis through the line's point
-    const GTransform t = McMakeRotationAboutLine(M_PI / 2, U(0, 1, 0), P(1, 0, 0));
+    const GTransform t = McMakeRotationAboutLine(M_PI / 2, GcCurvesU(0, 1, 0), GcCurvesP(1, 0, 0));
     ASSERT_EQ(GcTransformCurve(t, &line), GC_STATUS_OK);
     EXPECT_NEAR(line.point.x, 1.0, 1e-12);
     EXPECT_NEAR(line.direction.x, -1.0, 1e-12);
@@ -51,7 +51,7 @@ TEST(GcCurves, TransformedLineAndMidPoints) {
     GcGeometryHandle h{&line, GcRecordLine, 0};
     ASSERT_EQ(GcOp213(h, &mid), GC_STATUS_OK);
     EXPECT_NEAR(mid.x, -0.5, 1e-12);
-    GcSegmentRecord seg{P(0, 0, 0), P(2, 4, 6)};
+    GcSegmentRecord seg{GcCurvesP(0, 0, 0), GcCurvesP(2, 4, 6)};
     ASSERT_EQ(GcOp213(GcGeometryHandle{&seg, GcRecordSegment, GcSegmentTwoPoints}, &mid), GC_STATUS_OK);
     EXPECT_NEAR(mid.y, 2.0, 1e-12);
     EXPECT_EQ(GcOp213(GcGeometryHandle{&seg, 99, 0}, &mid), GC_STATUS_BAD_ARGUMENT);
@@ -95,9 +95,9 @@ TEST(GcCurves, LegLengthIsTheLargestSideOfTheProfileBox) {
 }
 
 TEST(GcCurves, PlaneFittedThroughCurveRecords) {
-    GcSegmentRecord a{P(0, 0, 0), P(1, 0, 1)}, b{P(1, 0, 1), P(1, 2, 1)}, skew{P(1, 2, 1), P(0, 2, 3)};
+    GcSegmentRecord a{GcCurvesP(0, 0, 0), GcCurvesP(1, 0, 1)}, b{GcCurvesP(1, 0, 1), GcCurvesP(1, 2, 1)}, skew{GcCurvesP(1, 2, 1), GcCurvesP(0, 2, 3)};
     GcArcRecord arc{};
-    ASSERT_EQ(GcMakeArcFromConic(P(1, 2, 3), U(0, 0, 1), U(1, 0, 0), 2, 1, &arc), GC_STATUS_OK);
+    ASSERT_EQ(GcMakeArcFromConic(GcCurvesP(1, 2, 3), GcCurvesU(0, 0, 1), GcCurvesU(1, 0, 0), 2, 1, &arc), GC_STATUS_OK);
     auto seg = [](GcSegmentRecord* r) { return GcGeometryHandle{r, GcRecordSegment, GcSegmentTwoPoints}; };
     const GcGeometryHandle arcHandle{&arc, GcRecordArc, 0};
     struct Row {
@@ -108,11 +108,11 @@ TEST(GcCurves, PlaneFittedThroughCurveRecords) {
         tagGUnitVector normal;  // up to sense
     };
     const Row rows[] = {
-        {"two segments in the plane z = x", {seg(&a), seg(&b)}, GC_STATUS_OK, 1, U(-1, 0, 1)},
-        {"a segment out of that plane", {seg(&a), seg(&b), seg(&skew)}, GC_STATUS_OK, 2, U(0, 0, 0)},
-        {"a whole circle", {arcHandle}, GC_STATUS_OK, 1, U(0, 0, 1)},
-        {"one straight segment", {seg(&a)}, GC_STATUS_DEGENERATE, 0, U(0, 0, 0)},
-        {"no curve", {}, GC_STATUS_BAD_ARGUMENT, 0, U(0, 0, 0)},
+        {"two segments in the plane z = x", {seg(&a), seg(&b)}, GC_STATUS_OK, 1, GcCurvesU(-1, 0, 1)},
+        {"a segment out of that plane", {seg(&a), seg(&b), seg(&skew)}, GC_STATUS_OK, 2, GcCurvesU(0, 0, 0)},
+        {"a whole circle", {arcHandle}, GC_STATUS_OK, 1, GcCurvesU(0, 0, 1)},
+        {"one straight segment", {seg(&a)}, GC_STATUS_DEGENERATE, 0, GcCurvesU(0, 0, 0)},
+        {"no curve", {}, GC_STATUS_BAD_ARGUMENT, 0, GcCurvesU(0, 0, 0)},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

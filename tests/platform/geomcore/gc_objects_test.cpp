@@ -13,8 +13,8 @@
 
 namespace {
 
-tagGPosition P(double x, double y, double z) { return McMakePosition(x, y, z); }
-tagGUnitVector U(double x, double y, double z) { return McMakeUnitVector(x, y, z); }
+tagGPosition GcObjectsP(double x, double y, double z) { return McMakePosition(x, y, z); }
+tagGUnitVector GcObjectsU(double x, double y, double z) { return McMakeUnitVector(x, y, z); }
 
 // Owns the segment records of a chain through the given corners.
 struct Chain {
@@ -58,7 +58,7 @@ TEST(GcObjects, EndPointsOfLineAndArcElements) {
     ExpectAt(start, 4, 0, 0);
     ExpectAt(end, 2, 2, 0);
     // one output is enough; the other stays as it was
-    tagGPosition only = P(9, 9, 9);
+    tagGPosition only = GcObjectsP(9, 9, 9);
     ASSERT_EQ(GcCurveEndPoints(arc, nullptr, &only), GC_STATUS_OK);
     ExpectAt(only, 2, 2, 0);
 
@@ -69,7 +69,7 @@ TEST(GcObjects, EndPointsOfLineAndArcElements) {
     EXPECT_EQ(GcCurveEndPoints(unknown, &start, &end), GC_STATUS_BAD_ARGUMENT);
     HostCurveRecord bad = line;
     bad.end[1] = std::numeric_limits<double>::quiet_NaN();
-    start = P(5, 5, 5);
+    start = GcObjectsP(5, 5, 5);
     EXPECT_EQ(GcCurveEndPoints(bad, &start, &end), GC_STATUS_DEGENERATE);
     ExpectAt(start, 5, 5, 5);
 }
@@ -104,13 +104,13 @@ TEST(GcObjects, ChainsAreClassifiedClosedOrOpen) {
     };
     const Case cases[] = {
         // a square of side 2 in the plane z = 1: closed, planar, its centre
-        {"closed square", {P(0, 0, 1), P(2, 0, 1), P(2, 2, 1), P(0, 2, 1), P(0, 0, 1)}, 1, 1, GcChainPlanar, P(1, 1, 1)},
+        {"closed square", {GcObjectsP(0, 0, 1), GcObjectsP(2, 0, 1), GcObjectsP(2, 2, 1), GcObjectsP(0, 2, 1), GcObjectsP(0, 0, 1)}, 1, 1, GcChainPlanar, GcObjectsP(1, 1, 1)},
         // an L of legs 2 and 1: open, planar; the mean of the points of both legs
-        {"open L", {P(0, 0, 0), P(2, 0, 0), P(2, 1, 0)}, 0, 1, GcChainPlanar, P(1.5, 0.25, 0)},
+        {"open L", {GcObjectsP(0, 0, 0), GcObjectsP(2, 0, 0), GcObjectsP(2, 1, 0)}, 0, 1, GcChainPlanar, GcObjectsP(1.5, 0.25, 0)},
         // three edges of a cube's faces, out of every plane
-        {"non-planar", {P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(1, 1, 1)}, 0, 0, GcChainNonPlanar, P(5.0 / 6, 0.5, 1.0 / 6)},
+        {"non-planar", {GcObjectsP(0, 0, 0), GcObjectsP(1, 0, 0), GcObjectsP(1, 1, 0), GcObjectsP(1, 1, 1)}, 0, 0, GcChainNonPlanar, GcObjectsP(5.0 / 6, 0.5, 1.0 / 6)},
         // two segments on one line: planar in the sense that a plane holds them
-        {"straight", {P(0, 0, 0), P(1, 1, 0), P(3, 3, 0)}, 0, 1, GcChainLinear, P(1.25, 1.25, 0)},
+        {"straight", {GcObjectsP(0, 0, 0), GcObjectsP(1, 1, 0), GcObjectsP(3, 3, 0)}, 0, 1, GcChainLinear, GcObjectsP(1.25, 1.25, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,7 +132,7 @@ TEST(GcObjects, ChainOfAnArcAndTolerances) {
     // planar, its centre the plane point, its normal the circle's axis
     GcArcRecord circle{};
     const double s = std::sqrt(0.5);
-    ASSERT_EQ(GcMakeArcFromConic(P(1, 2, 0), U(0, -s, s), U(1, 0, 0), 3, 1, &circle), GC_STATUS_OK);
+    ASSERT_EQ(GcMakeArcFromConic(GcObjectsP(1, 2, 0), GcObjectsU(0, -s, s), GcObjectsU(1, 0, 0), 3, 1, &circle), GC_STATUS_OK);
     {
         Chain chain({});
         chain.AddArc(circle);
@@ -144,7 +144,7 @@ TEST(GcObjects, ChainOfAnArcAndTolerances) {
         EXPECT_NEAR(std::fabs(a.normal.y * -s + a.normal.z * s), 1.0, 1e-9);
     }
     // a square whose last corner rises by 1e-4: non-planar at 1e-6, planar at 1e-3
-    Chain lifted({P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(0, 1, 1e-4)});
+    Chain lifted({GcObjectsP(0, 0, 0), GcObjectsP(1, 0, 0), GcObjectsP(1, 1, 0), GcObjectsP(0, 1, 1e-4)});
     GcCurveChainAnalysis a{};
     ASSERT_EQ(lifted.Analyse(1e-6, &a), GC_STATUS_OK);
     EXPECT_EQ(a.chainClass, GcChainNonPlanar);

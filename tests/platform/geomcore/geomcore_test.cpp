@@ -84,10 +84,10 @@ TEST(GeomFitPlane, LeastSquaresPlaneAndDegenerateSets) {
 
 // A profile geometry record of lines through the points (closed) with the
 // given stored plane normal.
-struct Chain {
+struct GeomcoreChain {
     std::vector<unsigned char> bytes;
     HostProfileGeometry* g() { return reinterpret_cast<HostProfileGeometry*>(bytes.data()); }
-    Chain(const std::vector<std::vector<double>>& pts, std::vector<double> storedNormal) {
+    GeomcoreChain(const std::vector<std::vector<double>>& pts, std::vector<double> storedNormal) {
         const size_t n = pts.size();
         bytes.assign(sizeof(HostProfileGeometry) + n * sizeof(HostCurveRecord), 0);
         g()->count = static_cast<int>(n);
@@ -115,7 +115,7 @@ TEST(GeomCurveChain, NormalComesFromTheCurvesNotTheStoredPlane) {
         {"a stored normal that is no normal", {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}, {0, 0, 1}, {0, -1, 0}},
     };
     for (const Case& c : cases) {
-        Chain chain(c.pts, c.stored);
+        GeomcoreChain chain(c.pts, c.stored);
         tagGUnitVector n{};
         int status = -1;
         ASSERT_EQ(GcCurveChainPlaneNormal(chain.g(), &n, &status), GC_STATUS_OK) << c.name;
@@ -149,7 +149,7 @@ TEST(GeomCurveChain, ArcsTurnAboutTheStoredNormalAndLoneCurvesSpanNoPlane) {
     tagGUnitVector untouched{9, 9, 9};
     g->elements[0] = HostCurveRecord{HostCurveLine, 1, {0, 0, 0}, {2, 0, 0}, {0, 0, 0}};
     EXPECT_EQ(GcCurveChainPlaneNormal(g, &untouched, nullptr), GC_STATUS_DEGENERATE);
-    Chain bad({{0, 0, 0}, {std::nan(""), 0, 0}, {1, 1, 0}}, {0, 0, 1});
+    GeomcoreChain bad({{0, 0, 0}, {std::nan(""), 0, 0}, {1, 1, 0}}, {0, 0, 1});
     EXPECT_EQ(GcCurveChainPlaneNormal(bad.g(), &untouched, nullptr), GC_STATUS_DEGENERATE);
     EXPECT_EQ(untouched.x, 9);
 }

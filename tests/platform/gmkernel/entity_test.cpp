@@ -12,7 +12,7 @@ using namespace gmtest;
 
 namespace {
 
-GM_tag_t intAttdef(const char* name, int copyRule = GM_ATTDEF_copy_always) {
+GM_tag_t entityIntAttdef(const char* name, int copyRule = GM_ATTDEF_copy_always) {
     GM_tag_t d = 0;
     GM_ATTDEF_find(name, &d);
     if (d) return d;
@@ -215,8 +215,8 @@ TEST(GmEntity, PartitionsKeepTheirOwnEntities) {
 
 TEST(GmEntity, CopyCarriesAttributesAndKeepsTheOriginal) {
     freshPartition();
-    GM_tag_t d = intAttdef("test/copy");
-    GM_tag_t noCopy = intAttdef("test/nocopy", GM_ATTDEF_copy_never);
+    GM_tag_t d = entityIntAttdef("test/copy");
+    GM_tag_t noCopy = entityIntAttdef("test/nocopy", GM_ATTDEF_copy_never);
     GM_tag_t block = 0;
     GM_TEST_make_block(1, 2, 3, &block);
     auto faces = list(GM_BODY_ask_faces, block);
@@ -252,7 +252,7 @@ TEST(GmEntity, CopyCarriesAttributesAndKeepsTheOriginal) {
 
 TEST(GmEntity, RollbackRestoresTagsAttributesAndGeometry) {
     GM_tag_t part = freshPartition();
-    GM_tag_t d = intAttdef("test/mark");
+    GM_tag_t d = entityIntAttdef("test/mark");
     GM_tag_t kept = 0, changed = 0, doomed = 0;
     GM_TEST_make_block(1, 1, 1, &kept);
     GM_TEST_make_block(2, 2, 2, &changed);
@@ -342,7 +342,7 @@ TEST(GmEntity, RollbackRestoresTagsAttributesAndGeometry) {
 // tags of that state forward as it would have before.
 TEST(GmEntity, MarksBetweenOperationsRestoreEachStateInAnyOrder) {
     GM_tag_t part = freshPartition();
-    GM_tag_t d = intAttdef("test/marks");
+    GM_tag_t d = entityIntAttdef("test/marks");
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
     const auto facesA = list(GM_BODY_ask_faces, block);
@@ -408,7 +408,7 @@ TEST(GmEntity, MarksBetweenOperationsRestoreEachStateInAnyOrder) {
 // regeneration; what it keeps to find a tag's table must not grow with them.
 TEST(GmEntity, RepeatedRegenerationKeepsTagBookkeepingFlat) {
     GM_tag_t part = freshPartition();
-    GM_tag_t d = intAttdef("test/regen");
+    GM_tag_t d = entityIntAttdef("test/regen");
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
     GM_tag_t start = 0;

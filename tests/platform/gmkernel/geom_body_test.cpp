@@ -1,4 +1,4 @@
-// Geometric enquiries on bodies and their faces and edges: closest points
+// Geometric enquiries on bodies and their geomBodyFaces and edges: closest points
 // with the entity at the minimum, mass properties, boxes, containment,
 // extreme points, face intersections, edge intervals and tangents.
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@
 #include <cmath>
 #include <functional>
 #include <vector>
+#include "test_numbers.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 GM_vector_t V(double x, double y, double z) { return GM_vector_t{{x, y, z}}; }
 
@@ -30,7 +30,7 @@ int classOf(int tag) {
     return cls;
 }
 
-std::vector<int> faces(int body) {
+std::vector<int> geomBodyFaces(int body) {
     int n = 0;
     int* f = nullptr;
     EXPECT_EQ(GM_BODY_ask_faces(body, &n, &f), GM_ERR_OK);
@@ -49,8 +49,8 @@ std::vector<int> edges(int body) {
 }
 
 // The face of a body whose surface carries the point.
-int faceAt(int body, GM_vector_t p) {
-    for (int f : faces(body)) {
+int geomBodyFaceAt(int body, GM_vector_t p) {
+    for (int f : geomBodyFaces(body)) {
         int s = 0;
         GM_uv_t uv;
         if (GM_FACE_ask_surf(f, &s) == GM_ERR_OK && GM_SURF_parameterise_vector(s, p, &uv) == GM_ERR_OK) {
@@ -110,7 +110,7 @@ TEST_F(BlockTest, RangeFromAPointNamesTheFaceEdgeOrVertexAtTheMinimum) {
 
     // Asking a face directly: inside it the minimum lies in the face itself
     // (topology 0) and the parameters are its surface's; at its rim an edge.
-    int top = faceAt(block, V(1, 1.5, 4));
+    int top = geomBodyFaceAt(block, V(1, 1.5, 4));
     ASSERT_NE(top, 0);
     int result = 0;
     GM_range_t r;
@@ -197,7 +197,7 @@ TEST_F(BlockTest, MassPropertiesBoxAndContainment) {
     EXPECT_NEAR(inertia[1], 0.0, 1e-7);
 
     // One face: its area; one edge: its length.
-    int top = faceAt(block, V(1, 1.5, 4));
+    int top = geomBodyFaceAt(block, V(1, 1.5, 4));
     double area = 0;
     ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &top, 0.0, &o, &area, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
     EXPECT_NEAR(area, 6.0, 1e-9);
@@ -225,7 +225,7 @@ TEST_F(BlockTest, MassPropertiesBoxAndContainment) {
 }
 
 TEST_F(BlockTest, FaceContainmentExtremesAndIntersections) {
-    int top = faceAt(block, V(1, 1.5, 4));
+    int top = geomBodyFaceAt(block, V(1, 1.5, 4));
     ASSERT_NE(top, 0);
     GM_vector_t pts[5] = {V(1, 1.5, 4), V(2, 1.5, 4), V(2, 3, 4), V(5, 5, 4), V(1, 1.5, 3)};
     GM_FACE_contains_vectors_o_t o{2, 0, nullptr, 5, pts, 0, 0.0, 0};
@@ -297,7 +297,7 @@ TEST_F(BlockTest, FaceContainmentExtremesAndIntersections) {
     int plane = 0, sheet = 0;
     ASSERT_EQ(GM_PLANE_create(&psf, &plane), GM_ERR_OK);
     ASSERT_EQ(GM_SURF_make_sheet_body(plane, GM_uvbox_t{{-10, -10, 10, 10}}, &sheet), GM_ERR_OK);
-    std::vector<int> sf = faces(sheet);
+    std::vector<int> sf = geomBodyFaces(sheet);
     ASSERT_EQ(sf.size(), 1u);
     int* curves = nullptr;
     GM_interval_t* bounds = nullptr;
@@ -313,7 +313,7 @@ TEST_F(BlockTest, FaceContainmentExtremesAndIntersections) {
     // well beyond the face meets it along the whole bottom edge (length 2),
     // one ending at x = 1 along half of it; each answer is a curve of its
     // own, never the edge's.
-    const int side = faceAt(block, V(1, 0, 2));
+    const int side = geomBodyFaceAt(block, V(1, 0, 2));
     std::vector<int> edgeCurves;
     for (int e : edges(block)) {
         int c = 0;
@@ -330,7 +330,7 @@ TEST_F(BlockTest, FaceContainmentExtremesAndIntersections) {
     for (const auto& row : sheets) {
         int bottomSheet = 0;
         ASSERT_EQ(GM_SURF_make_sheet_body(bottomPlane, row.box, &bottomSheet), GM_ERR_OK);
-        ASSERT_EQ(GM_FACE_intersect_face(side, faces(bottomSheet)[0], nullptr, &n, &curves, &bounds), GM_ERR_OK);
+        ASSERT_EQ(GM_FACE_intersect_face(side, geomBodyFaces(bottomSheet)[0], nullptr, &n, &curves, &bounds), GM_ERR_OK);
         ASSERT_EQ(n, 1);
         ASSERT_EQ(GM_CURVE_find_length(curves[0], bounds[0], &len), GM_ERR_OK);
         EXPECT_NEAR(len, row.length, 1e-7);
@@ -339,8 +339,8 @@ TEST_F(BlockTest, FaceContainmentExtremesAndIntersections) {
         GM_MEMORY_free(bounds);
     }
 
-    // Opposite faces lie on different planes; a face and its surface coincide.
-    int bottom = faceAt(block, V(1, 1.5, 0));
+    // Opposite geomBodyFaces lie on different planes; a face and its surface coincide.
+    int bottom = geomBodyFaceAt(block, V(1, 1.5, 0));
     int topSurf = 0;
     ASSERT_EQ(GM_FACE_ask_surf(top, &topSurf), GM_ERR_OK);
     GM_logical_t co = 1;
@@ -356,7 +356,7 @@ TEST_F(BlockTest, FaceContainmentExtremesAndIntersections) {
 // plane, clear of the boundary by a little more, and beyond the face's
 // corners, asked as a position and as the (u, v) of its foot.
 TEST_F(BlockTest, FaceContainmentAtTheToleranceOfEdgesVerticesAndPlane) {
-    int top = faceAt(block, V(1, 1.5, 4));
+    int top = geomBodyFaceAt(block, V(1, 1.5, 4));
     ASSERT_NE(top, 0);
     int surf = 0;
     ASSERT_EQ(GM_FACE_ask_surf(top, &surf), GM_ERR_OK);
@@ -449,7 +449,7 @@ TEST_F(BlockTest, EdgeIntervalsEndTangentsAndPlanarity) {
     EXPECT_DOUBLE_EQ(iv1.value[0], iv0.value[0]);
     EXPECT_DOUBLE_EQ(iv1.value[1], iv0.value[1]);
 
-    int top = faceAt(block, V(1, 1.5, 4));
+    int top = geomBodyFaceAt(block, V(1, 1.5, 4));
     GM_interval_t iv;
     EXPECT_EQ(GM_EDGE_find_interval(top, &iv), GM_ERR_wrong_class);
 }
@@ -523,7 +523,7 @@ TEST(GeomBody, CylinderSphereAndTorusMeasuresAndCurvatures) {
     ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &sphere, 0.0, &o, &volume, nullptr, &g, nullptr, &area), GM_ERR_OK);
     EXPECT_NEAR(volume, 4.0 / 3.0 * kPi * 8.0, 1e-8);
     EXPECT_NEAR(area, 16 * kPi, 1e-8);
-    std::vector<int> sf = faces(sphere);
+    std::vector<int> sf = geomBodyFaces(sphere);
     ASSERT_EQ(sf.size(), 1u);
     ASSERT_EQ(GM_FACE_ask_surf(sf[0], &surf), GM_ERR_OK);
     GM_SPHERE_sf_t ssf;
@@ -549,7 +549,7 @@ TEST(GeomBody, CylinderSphereAndTorusMeasuresAndCurvatures) {
     ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &torus, 0.0, &o, &volume, nullptr, &g, nullptr, &area), GM_ERR_OK);
     EXPECT_NEAR(volume, 2 * kPi * kPi * R * rr * rr, 1e-8);
     EXPECT_NEAR(area, 4 * kPi * kPi * R * rr, 1e-8);
-    sf = faces(torus);
+    sf = geomBodyFaces(torus);
     ASSERT_EQ(sf.size(), 1u);
     ASSERT_EQ(GM_FACE_ask_surf(sf[0], &surf), GM_ERR_OK);
     GM_TORUS_sf_t tsf;
@@ -587,11 +587,11 @@ TEST(GeomBody, InteriorPointOfAFaceAvoidsItsHoleAndEdges) {
         int sheet = 0;
         ASSERT_EQ(GM_TEST_make_sheet(10, 10, c.holeRadius, &sheet), GM_ERR_OK);
         int n = 0;
-        int* faces = nullptr;
-        ASSERT_EQ(GM_BODY_ask_faces(sheet, &n, &faces), GM_ERR_OK);
+        int* geomBodyFaces = nullptr;
+        ASSERT_EQ(GM_BODY_ask_faces(sheet, &n, &geomBodyFaces), GM_ERR_OK);
         ASSERT_EQ(n, 1);
-        int face = faces[0];
-        GM_MEMORY_free(faces);
+        int face = geomBodyFaces[0];
+        GM_MEMORY_free(geomBodyFaces);
         GM_vector_t p{};
         ASSERT_EQ(GM_FACE_find_interior_point(face, &p), GM_ERR_OK);
         EXPECT_NEAR(p.coord[2], 0.0, 1e-9);
@@ -609,7 +609,7 @@ TEST(GeomBody, InteriorPointOfAFaceAvoidsItsHoleAndEdges) {
 // Which points of its plane a plane face holds, over a grid and at points
 // chosen to be hard: on the lines of its edges beyond their ends (a ray from
 // the point may run along an edge or through a vertex) and just either side
-// of its edges. The faces: the top of a block with an L-shaped hole and a
+// of its edges. The geomBodyFaces: the top of a block with an L-shaped hole and a
 // square one (also turned about a slanted axis, so the face's plane is
 // slanted and its edges lie on no axis), a hexagon, and a square with a
 // round hole (a curved edge).
@@ -691,7 +691,7 @@ TEST(GeomBody, PlaneFaceContainmentAgreesWithTheFacesOutline) {
             return q;
         };
         const double z = part.onFace.coord[2];
-        const int face = faceAt(body, turned(part.onFace.coord[0], part.onFace.coord[1], z));
+        const int face = geomBodyFaceAt(body, turned(part.onFace.coord[0], part.onFace.coord[1], z));
         ASSERT_NE(face, 0);
         std::vector<std::pair<double, double>> points = hard;
         for (double x = -0.65; x < 21; x += 0.7)

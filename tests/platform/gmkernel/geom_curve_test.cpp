@@ -8,14 +8,14 @@
 
 #include <cmath>
 #include <vector>
+#include "test_numbers.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
-GM_vector_t V(double x, double y, double z) { return GM_vector_t{{x, y, z}}; }
+GM_vector_t GeomCurveV(double x, double y, double z) { return GM_vector_t{{x, y, z}}; }
 
-void expectNear(const GM_vector_t& a, const GM_vector_t& b, double tol = 1e-9) {
+void geomCurveExpectNear(const GM_vector_t& a, const GM_vector_t& b, double tol = 1e-9) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.coord[k], b.coord[k], tol) << "component " << k;
 }
 
@@ -40,17 +40,17 @@ int makeCircle(GM_vector_t centre, GM_vector_t axis, GM_vector_t ref, double r) 
 }
 
 TEST(GeomCurve, LineEvaluationInversionAndParameterisation) {
-    int line = makeLine(V(1, 2, 3), V(2, 0, 0));  // direction is normalised
+    int line = makeLine(GeomCurveV(1, 2, 3), GeomCurveV(2, 0, 0));  // direction is normalised
     GM_vector_t p[3];
     ASSERT_EQ(GM_CURVE_eval(line, 2.0, 2, p), GM_ERR_OK);
-    expectNear(p[0], V(3, 2, 3));
-    expectNear(p[1], V(1, 0, 0));
-    expectNear(p[2], V(0, 0, 0));
+    geomCurveExpectNear(p[0], GeomCurveV(3, 2, 3));
+    geomCurveExpectNear(p[1], GeomCurveV(1, 0, 0));
+    geomCurveExpectNear(p[2], GeomCurveV(0, 0, 0));
 
     double t = 0;
-    ASSERT_EQ(GM_CURVE_parameterise_vector(line, V(4, 2, 3), &t), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_parameterise_vector(line, GeomCurveV(4, 2, 3), &t), GM_ERR_OK);
     EXPECT_NEAR(t, 3.0, 1e-12);
-    EXPECT_EQ(GM_CURVE_parameterise_vector(line, V(4, 2, 3.001), &t), GM_ERR_not_on_curve);
+    EXPECT_EQ(GM_CURVE_parameterise_vector(line, GeomCurveV(4, 2, 3.001), &t), GM_ERR_not_on_curve);
 
     GM_interval_t iv;
     ASSERT_EQ(GM_CURVE_ask_interval(line, &iv), GM_ERR_OK);
@@ -64,8 +64,8 @@ TEST(GeomCurve, LineEvaluationInversionAndParameterisation) {
 
     GM_LINE_sf_t back;
     ASSERT_EQ(GM_LINE_ask(line, &back), GM_ERR_OK);
-    expectNear(back.basis_set.location, V(1, 2, 3));
-    expectNear(back.basis_set.axis, V(1, 0, 0));
+    geomCurveExpectNear(back.basis_set.location, GeomCurveV(1, 2, 3));
+    geomCurveExpectNear(back.basis_set.axis, GeomCurveV(1, 0, 0));
 
     // Wrong classes and dead tags.
     GM_CIRCLE_sf_t c;
@@ -76,20 +76,20 @@ TEST(GeomCurve, LineEvaluationInversionAndParameterisation) {
 }
 
 TEST(GeomCurve, CircleEvaluationLengthIntervalsAndPeriodicity) {
-    int c = makeCircle(V(0, 0, 1), V(0, 0, 1), V(1, 0, 0), 2.0);
+    int c = makeCircle(GeomCurveV(0, 0, 1), GeomCurveV(0, 0, 1), GeomCurveV(1, 0, 0), 2.0);
     GM_vector_t p[3], tangent;
     ASSERT_EQ(GM_CURVE_eval_with_tangent(c, kPi / 2, 2, p, &tangent), GM_ERR_OK);
-    expectNear(p[0], V(0, 2, 1));
-    expectNear(p[1], V(-2, 0, 0));
-    expectNear(p[2], V(0, -2, 0));
-    expectNear(tangent, V(-1, 0, 0));
+    geomCurveExpectNear(p[0], GeomCurveV(0, 2, 1));
+    geomCurveExpectNear(p[1], GeomCurveV(-2, 0, 0));
+    geomCurveExpectNear(p[2], GeomCurveV(0, -2, 0));
+    geomCurveExpectNear(tangent, GeomCurveV(-1, 0, 0));
 
     double t = 0;
-    ASSERT_EQ(GM_CURVE_parameterise_vector(c, V(-2, 0, 1), &t), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_parameterise_vector(c, GeomCurveV(-2, 0, 1), &t), GM_ERR_OK);
     EXPECT_NEAR(t, kPi, 1e-9);
-    ASSERT_EQ(GM_CURVE_parameterise_vector(c, V(0, -2, 1), &t), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_parameterise_vector(c, GeomCurveV(0, -2, 1), &t), GM_ERR_OK);
     EXPECT_NEAR(t, 1.5 * kPi, 1e-9);  // within [0, 2 pi)
-    EXPECT_EQ(GM_CURVE_parameterise_vector(c, V(0, 0, 1), &t), GM_ERR_not_on_curve);
+    EXPECT_EQ(GM_CURVE_parameterise_vector(c, GeomCurveV(0, 0, 1), &t), GM_ERR_not_on_curve);
 
     GM_CURVE_param_sf_t par;
     ASSERT_EQ(GM_CURVE_ask_param(c, &par), GM_ERR_OK);
@@ -104,18 +104,18 @@ TEST(GeomCurve, CircleEvaluationLengthIntervalsAndPeriodicity) {
     // The interval from one point to another follows the curve's direction,
     // across the period when needed.
     GM_interval_t iv;
-    ASSERT_EQ(GM_CURVE_find_vector_interval(c, V(2, 0, 1), V(0, 2, 1), &iv), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_find_vector_interval(c, GeomCurveV(2, 0, 1), GeomCurveV(0, 2, 1), &iv), GM_ERR_OK);
     EXPECT_NEAR(iv.value[0], 0.0, 1e-9);
     EXPECT_NEAR(iv.value[1], kPi / 2, 1e-9);
-    ASSERT_EQ(GM_CURVE_find_vector_interval(c, V(0, 2, 1), V(2, 0, 1), &iv), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_find_vector_interval(c, GeomCurveV(0, 2, 1), GeomCurveV(2, 0, 1), &iv), GM_ERR_OK);
     EXPECT_NEAR(iv.value[0], kPi / 2, 1e-9);
     EXPECT_NEAR(iv.value[1], 2 * kPi, 1e-9);
 
     GM_CIRCLE_sf_t sf;
     ASSERT_EQ(GM_CIRCLE_ask(c, &sf), GM_ERR_OK);
     EXPECT_DOUBLE_EQ(sf.radius, 2.0);
-    expectNear(sf.basis_set.location, V(0, 0, 1));
-    expectNear(sf.basis_set.ref_direction, V(1, 0, 0));
+    geomCurveExpectNear(sf.basis_set.location, GeomCurveV(0, 0, 1));
+    geomCurveExpectNear(sf.basis_set.ref_direction, GeomCurveV(1, 0, 0));
 
     // The older parameter enquiry agrees.
     double legacy = 0, conv = 0;
@@ -129,45 +129,45 @@ TEST(GeomCurve, CircleEvaluationLengthIntervalsAndPeriodicity) {
 
 TEST(GeomCurve, EllipseRecordKeepsItsShapeWhicheverRadiusIsLarger) {
     GM_ELLIPSE_sf_t sf{};
-    sf.basis_set.axis = V(0, 0, 1);
-    sf.basis_set.ref_direction = V(1, 0, 0);
+    sf.basis_set.axis = GeomCurveV(0, 0, 1);
+    sf.basis_set.ref_direction = GeomCurveV(1, 0, 0);
     sf.R1 = 1.0;  // along x
     sf.R2 = 3.0;  // along y
     int e = 0;
     ASSERT_EQ(GM_ELLIPSE_create(&sf, &e), GM_ERR_OK);
     // Points (1, 0, 0) and (0, 3, 0) lie on it.
     double t;
-    EXPECT_EQ(GM_CURVE_parameterise_vector(e, V(1, 0, 0), &t), GM_ERR_OK);
-    EXPECT_EQ(GM_CURVE_parameterise_vector(e, V(0, 3, 0), &t), GM_ERR_OK);
-    EXPECT_EQ(GM_CURVE_parameterise_vector(e, V(3, 0, 0), &t), GM_ERR_not_on_curve);
+    EXPECT_EQ(GM_CURVE_parameterise_vector(e, GeomCurveV(1, 0, 0), &t), GM_ERR_OK);
+    EXPECT_EQ(GM_CURVE_parameterise_vector(e, GeomCurveV(0, 3, 0), &t), GM_ERR_OK);
+    EXPECT_EQ(GM_CURVE_parameterise_vector(e, GeomCurveV(3, 0, 0), &t), GM_ERR_not_on_curve);
     GM_ELLIPSE_sf_t back;
     ASSERT_EQ(GM_ELLIPSE_ask(e, &back), GM_ERR_OK);
     EXPECT_DOUBLE_EQ(back.R1, 3.0);  // the major radius along the reference direction
     EXPECT_DOUBLE_EQ(back.R2, 1.0);
-    expectNear(back.basis_set.ref_direction, V(0, 1, 0));
+    geomCurveExpectNear(back.basis_set.ref_direction, GeomCurveV(0, 1, 0));
 }
 
 TEST(GeomCurve, ReversedCopiesRunTheOtherWay) {
-    int c = makeCircle(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 1.0);
+    int c = makeCircle(GeomCurveV(0, 0, 0), GeomCurveV(0, 0, 1), GeomCurveV(1, 0, 0), 1.0);
     int r = 0;
     ASSERT_EQ(GM_CURVE_make_curve_reversed(c, &r), GM_ERR_OK);
     GM_vector_t a[2], b[2];
     ASSERT_EQ(GM_CURVE_eval(c, 0.7, 1, a), GM_ERR_OK);
     ASSERT_EQ(GM_CURVE_eval(r, 2 * kPi - 0.7, 1, b), GM_ERR_OK);
-    expectNear(a[0], b[0]);
-    expectNear(a[1], V(-b[1].coord[0], -b[1].coord[1], -b[1].coord[2]));
+    geomCurveExpectNear(a[0], b[0]);
+    geomCurveExpectNear(a[1], GeomCurveV(-b[1].coord[0], -b[1].coord[1], -b[1].coord[2]));
 }
 
 TEST(GeomCurve, CurveCurveIntersectionsStayWithinTheIntervals) {
-    int l1 = makeLine(V(0, 0, 0), V(1, 0, 0));
-    int l2 = makeLine(V(2, -1, 0), V(0, 1, 0));
+    int l1 = makeLine(GeomCurveV(0, 0, 0), GeomCurveV(1, 0, 0));
+    int l2 = makeLine(GeomCurveV(2, -1, 0), GeomCurveV(0, 1, 0));
     GM_intersect_o_t o{1, 0};
     int n = 0;
     GM_intersection_t* x = nullptr;
     ASSERT_EQ(GM_CURVE_intersect_curve(l1, GM_interval_t{{0, 5}}, l2, GM_interval_t{{0, 5}}, &o, &n, &x),
               GM_ERR_OK);
     ASSERT_EQ(n, 1);
-    expectNear(x[0].vector, V(2, 0, 0));
+    geomCurveExpectNear(x[0].vector, GeomCurveV(2, 0, 0));
     EXPECT_NEAR(x[0].parameter[0], 2.0, 1e-9);
     EXPECT_NEAR(x[0].parameter[1], 1.0, 1e-9);
     EXPECT_EQ(x[0].type, GM_INTERSECT_simple);
@@ -180,7 +180,7 @@ TEST(GeomCurve, CurveCurveIntersectionsStayWithinTheIntervals) {
     EXPECT_EQ(x, nullptr);
 
     // A line through a circle: two crossings in order along the line.
-    int c = makeCircle(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 1.0);
+    int c = makeCircle(GeomCurveV(0, 0, 0), GeomCurveV(0, 0, 1), GeomCurveV(1, 0, 0), 1.0);
     ASSERT_EQ(GM_CURVE_intersect_curve(l1, GM_interval_t{{-5, 5}}, c, GM_interval_t{{0, 2 * kPi}}, &o, &n, &x),
               GM_ERR_OK);
     ASSERT_EQ(n, 2);
@@ -190,12 +190,12 @@ TEST(GeomCurve, CurveCurveIntersectionsStayWithinTheIntervals) {
     GM_MEMORY_free(x);
 
     // A tangent touch.
-    int l3 = makeLine(V(0, 1, 0), V(1, 0, 0));
+    int l3 = makeLine(GeomCurveV(0, 1, 0), GeomCurveV(1, 0, 0));
     ASSERT_EQ(GM_CURVE_intersect_curve(l3, GM_interval_t{{-5, 5}}, c, GM_interval_t{{0, 2 * kPi}}, &o, &n, &x),
               GM_ERR_OK);
     ASSERT_GE(n, 1);
     EXPECT_EQ(x[0].type, GM_INTERSECT_tangent);
-    expectNear(x[0].vector, V(0, 1, 0), 1e-6);
+    geomCurveExpectNear(x[0].vector, GeomCurveV(0, 1, 0), 1e-6);
     GM_MEMORY_free(x);
 }
 
@@ -219,7 +219,7 @@ TEST(GeomCurve, BCurveRecordsRoundTripAndKnotInsertionKeepsTheShape) {
     ASSERT_EQ(GM_BCURVE_create(&sf, &b), GM_ERR_OK);
     GM_vector_t mid;
     ASSERT_EQ(GM_CURVE_eval(b, 0.5, 0, &mid), GM_ERR_OK);
-    expectNear(mid, V(1, 1, 0));  // (P0 + 2 P1 + P2) / 4
+    geomCurveExpectNear(mid, GeomCurveV(1, 1, 0));  // (P0 + 2 P1 + P2) / 4
 
     ASSERT_EQ(GM_BCURVE_add_knot(b, 0.25), GM_ERR_OK);
     GM_BCURVE_sf_t back{};
@@ -232,7 +232,7 @@ TEST(GeomCurve, BCurveRecordsRoundTripAndKnotInsertionKeepsTheShape) {
     EXPECT_EQ(back.knot_mult[1], 1);
     GM_vector_t again;
     ASSERT_EQ(GM_CURVE_eval(b, 0.5, 0, &again), GM_ERR_OK);
-    expectNear(again, mid);
+    geomCurveExpectNear(again, mid);
     GM_MEMORY_free(back.vertex);
     GM_MEMORY_free(back.knot_mult);
     GM_MEMORY_free(back.knot);
@@ -243,7 +243,7 @@ TEST(GeomCurve, BCurveRecordsRoundTripAndKnotInsertionKeepsTheShape) {
 }
 
 TEST(GeomCurve, ConversionToBCurveIsExactForConicsAndMatchingEqualisesKnots) {
-    int c = makeCircle(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 2.0);
+    int c = makeCircle(GeomCurveV(0, 0, 0), GeomCurveV(0, 0, 1), GeomCurveV(1, 0, 0), 2.0);
     GM_CURVE_make_bcurve_o_t o{1, 0};
     int b = 0;
     GM_logical_t exact = 0;
@@ -265,8 +265,8 @@ TEST(GeomCurve, ConversionToBCurveIsExactForConicsAndMatchingEqualisesKnots) {
     GM_vector_t s, e;
     GM_CURVE_eval(b, iv.value[0], 0, &s);
     GM_CURVE_eval(b, iv.value[1], 0, &e);
-    expectNear(s, V(2, 0, 0));
-    expectNear(e, V(0, 2, 0));
+    geomCurveExpectNear(s, GeomCurveV(2, 0, 0));
+    geomCurveExpectNear(e, GeomCurveV(0, 2, 0));
 
     // A cubic B-curve and the arc matched: same degree and knot vectors.
     double verts[12] = {0, 0, 0, 1, 1, 0, 2, 1, 0, 3, 0, 0};
@@ -301,7 +301,7 @@ TEST(GeomCurve, ConversionToBCurveIsExactForConicsAndMatchingEqualisesKnots) {
     GM_vector_t a, z;
     GM_CURVE_eval(cb, 2.5, 0, &a);
     GM_CURVE_eval(out[1], 0.5, 0, &z);
-    expectNear(a, z);
+    geomCurveExpectNear(a, z);
     for (GM_BCURVE_sf_t* r : {&sf, &m0, &m1}) {
         GM_MEMORY_free(r->vertex);
         GM_MEMORY_free(r->knot_mult);
@@ -311,7 +311,7 @@ TEST(GeomCurve, ConversionToBCurveIsExactForConicsAndMatchingEqualisesKnots) {
 
 TEST(GeomCurve, BCurvesThatMeetCombineIntoOne) {
     // Two quarter arcs of the unit circle as B-curves, end to start.
-    int c = makeCircle(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 1.0);
+    int c = makeCircle(GeomCurveV(0, 0, 0), GeomCurveV(0, 0, 1), GeomCurveV(1, 0, 0), 1.0);
     GM_CURVE_make_bcurve_o_t o{1, 0};
     int a = 0, b = 0;
     GM_logical_t exact = 0;
@@ -324,13 +324,13 @@ TEST(GeomCurve, BCurvesThatMeetCombineIntoOne) {
     GM_vector_t s, e;
     GM_CURVE_eval(joined, iv.value[0], 0, &s);
     GM_CURVE_eval(joined, iv.value[1], 0, &e);
-    expectNear(s, V(1, 0, 0));
-    expectNear(e, V(-1, 0, 0));
+    geomCurveExpectNear(s, GeomCurveV(1, 0, 0));
+    geomCurveExpectNear(e, GeomCurveV(-1, 0, 0));
     double len = 0;
     ASSERT_EQ(GM_CURVE_find_length(joined, iv, &len), GM_ERR_OK);
     EXPECT_NEAR(len, kPi, 1e-9);
     // Curves that do not meet are refused.
-    int l = makeLine(V(5, 5, 5), V(1, 0, 0));
+    int l = makeLine(GeomCurveV(5, 5, 5), GeomCurveV(1, 0, 0));
     int far = 0;
     ASSERT_EQ(GM_CURVE_make_bcurve(l, GM_interval_t{{0, 1}}, &o, 1e-6, &far, &exact), GM_ERR_OK);
     int apart[2] = {a, far};
@@ -339,9 +339,9 @@ TEST(GeomCurve, BCurvesThatMeetCombineIntoOne) {
 
 TEST(GeomCurve, WireBodiesFromCurvesJoinAtTheirEnds) {
     // A right triangle of three line pieces.
-    int l1 = makeLine(V(0, 0, 0), V(1, 0, 0));
-    int l2 = makeLine(V(3, 0, 0), V(-3, 4, 0));
-    int l3 = makeLine(V(0, 4, 0), V(0, -1, 0));
+    int l1 = makeLine(GeomCurveV(0, 0, 0), GeomCurveV(1, 0, 0));
+    int l2 = makeLine(GeomCurveV(3, 0, 0), GeomCurveV(-3, 4, 0));
+    int l3 = makeLine(GeomCurveV(0, 4, 0), GeomCurveV(0, -1, 0));
     int curves[3] = {l1, l2, l3};
     GM_interval_t ivs[3] = {{{0, 3}}, {{0, 5}}, {{0, 4}}};
     GM_CURVE_make_wire_body_o_t o{};
@@ -378,20 +378,20 @@ TEST(GeomCurve, WireBodiesFromCurvesJoinAtTheirEnds) {
     EXPECT_EQ(GM_CURVE_make_wire_body_2(2, apart, ivs2, &o, &body, nullptr, nullptr, nullptr), GM_ERR_OK);
 
     // A single curve over part of its interval.
-    int c = makeCircle(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 1.0);
+    int c = makeCircle(GeomCurveV(0, 0, 0), GeomCurveV(0, 0, 1), GeomCurveV(1, 0, 0), 1.0);
     int arc = 0;
     ASSERT_EQ(GM_CURVE_make_wire_body(c, GM_interval_t{{0, kPi}}, &arc), GM_ERR_OK);
     ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &arc, 0.0, &mo, &length, nullptr, &g, nullptr, nullptr), GM_ERR_OK);
     EXPECT_NEAR(length, kPi, 1e-9);
-    expectNear(g, V(0, 2 / kPi, 0), 1e-9);
+    geomCurveExpectNear(g, GeomCurveV(0, 2 / kPi, 0), 1e-9);
 }
 
 TEST(GeomCurve, WireBodiesChainPiecesWhateverTheirDirections) {
     // (0,0,0) -> (1,0,0), then a piece given from (2,0,0) back to (1,0,0),
     // then (2,0,0) -> (2,1,0): one open chain of three edges, four vertices.
-    int a = makeLine(V(0, 0, 0), V(1, 0, 0));
-    int b = makeLine(V(2, 0, 0), V(-1, 0, 0));
-    int c = makeLine(V(2, 0, 0), V(0, 1, 0));
+    int a = makeLine(GeomCurveV(0, 0, 0), GeomCurveV(1, 0, 0));
+    int b = makeLine(GeomCurveV(2, 0, 0), GeomCurveV(-1, 0, 0));
+    int c = makeLine(GeomCurveV(2, 0, 0), GeomCurveV(0, 1, 0));
     int curves[3] = {a, b, c};
     GM_interval_t ivs[3] = {{{0, 1}}, {{0, 1}}, {{0, 1}}};
     GM_CURVE_make_wire_body_o_t o{};
@@ -411,7 +411,7 @@ TEST(GeomCurve, WireBodiesChainPiecesWhateverTheirDirections) {
     EXPECT_EQ(valid, 1);
 
     // Three pieces meeting at one point branch: only with general topology.
-    int d = makeLine(V(1, 0, 0), V(0, 0, 1));
+    int d = makeLine(GeomCurveV(1, 0, 0), GeomCurveV(0, 0, 1));
     int branch[3] = {a, b, d};
     EXPECT_EQ(GM_CURVE_make_wire_body_2(3, branch, ivs, &o, &body, nullptr, nullptr, nullptr), GM_ERR_bad_argument);
     o.allow_general = 1;
@@ -420,7 +420,7 @@ TEST(GeomCurve, WireBodiesChainPiecesWhateverTheirDirections) {
 
 TEST(GeomCurve, TransformsAndVectors) {
     int rot = 0;
-    ASSERT_EQ(GM_TRANSF_create_rotation(V(1, 0, 0), V(0, 0, 1), kPi / 2, &rot), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_rotation(GeomCurveV(1, 0, 0), GeomCurveV(0, 0, 1), kPi / 2, &rot), GM_ERR_OK);
     GM_TRANSF_sf_t m;
     ASSERT_EQ(GM_TRANSF_ask(rot, &m), GM_ERR_OK);
     // (2, 0, 0) turns about the line x = 1 to (1, 1, 0).
@@ -438,19 +438,19 @@ TEST(GeomCurve, TransformsAndVectors) {
     EXPECT_EQ(GM_TRANSF_create(&m, &copy), GM_ERR_bad_argument);
 
     int tr = 0;
-    ASSERT_EQ(GM_TRANSF_create_translation(V(1, 2, 3), &tr), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_translation(GeomCurveV(1, 2, 3), &tr), GM_ERR_OK);
     ASSERT_EQ(GM_TRANSF_ask(tr, &m), GM_ERR_OK);
     EXPECT_DOUBLE_EQ(m.matrix[2][3], 3.0);
 
     GM_logical_t par = 0;
-    ASSERT_EQ(GM_VECTOR_is_parallel(V(1, 2, 3), V(-2, -4, -6), &par), GM_ERR_OK);
+    ASSERT_EQ(GM_VECTOR_is_parallel(GeomCurveV(1, 2, 3), GeomCurveV(-2, -4, -6), &par), GM_ERR_OK);
     EXPECT_EQ(par, 1);
-    ASSERT_EQ(GM_VECTOR_is_parallel(V(1, 0, 0), V(1, 1e-6, 0), &par), GM_ERR_OK);
+    ASSERT_EQ(GM_VECTOR_is_parallel(GeomCurveV(1, 0, 0), GeomCurveV(1, 1e-6, 0), &par), GM_ERR_OK);
     EXPECT_EQ(par, 0);
     GM_vector_t u;
-    ASSERT_EQ(GM_VECTOR_normalise(V(3, 0, 4), &u), GM_ERR_OK);
-    expectNear(u, V(0.6, 0, 0.8), 1e-15);
-    EXPECT_EQ(GM_VECTOR_normalise(V(0, 0, 0), &u), GM_ERR_bad_argument);
+    ASSERT_EQ(GM_VECTOR_normalise(GeomCurveV(3, 0, 4), &u), GM_ERR_OK);
+    geomCurveExpectNear(u, GeomCurveV(0.6, 0, 0.8), 1e-15);
+    EXPECT_EQ(GM_VECTOR_normalise(GeomCurveV(0, 0, 0), &u), GM_ERR_bad_argument);
 }
 
 }  // namespace

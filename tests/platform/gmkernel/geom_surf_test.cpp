@@ -5,14 +5,14 @@
 #include "gmkernel/gm_geom.h"
 
 #include <cmath>
+#include "test_numbers.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
-GM_vector_t V(double x, double y, double z) { return GM_vector_t{{x, y, z}}; }
+GM_vector_t GeomSurfV(double x, double y, double z) { return GM_vector_t{{x, y, z}}; }
 
-void expectNear(const GM_vector_t& a, const GM_vector_t& b, double tol = 1e-9) {
+void geomSurfExpectNear(const GM_vector_t& a, const GM_vector_t& b, double tol = 1e-9) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.coord[k], b.coord[k], tol) << "component " << k;
 }
 
@@ -28,38 +28,38 @@ int makePlane(GM_vector_t at, GM_vector_t normal, GM_vector_t x) {
 }
 
 int makeCyl(double r) {
-    GM_CYL_sf_t sf{{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)}, r};
+    GM_CYL_sf_t sf{{GeomSurfV(0, 0, 0), GeomSurfV(0, 0, 1), GeomSurfV(1, 0, 0)}, r};
     int c = 0;
     EXPECT_EQ(GM_CYL_create(&sf, &c), GM_ERR_OK);
     return c;
 }
 
 TEST(GeomSurf, PlaneRecordEvaluationAndInversion) {
-    int p = makePlane(V(1, 1, 1), V(0, 0, 2), V(1, 0, 0.5));  // reference made square to the axis
+    int p = makePlane(GeomSurfV(1, 1, 1), GeomSurfV(0, 0, 2), GeomSurfV(1, 0, 0.5));  // reference made square to the axis
     GM_PLANE_sf_t sf;
     ASSERT_EQ(GM_PLANE_ask(p, &sf), GM_ERR_OK);
-    expectNear(sf.basis_set.location, V(1, 1, 1));
-    expectNear(sf.basis_set.axis, V(0, 0, 1));
-    expectNear(sf.basis_set.ref_direction, V(1, 0, 0));
+    geomSurfExpectNear(sf.basis_set.location, GeomSurfV(1, 1, 1));
+    geomSurfExpectNear(sf.basis_set.axis, GeomSurfV(0, 0, 1));
+    geomSurfExpectNear(sf.basis_set.ref_direction, GeomSurfV(1, 0, 0));
 
     // Rectangular array: P, Su, Sv, Suv for one derivative each way.
     GM_vector_t d[4];
     ASSERT_EQ(GM_SURF_eval(p, GM_uv_t{{2, 3}}, 1, 1, 0, d), GM_ERR_OK);
-    expectNear(d[0], V(3, 4, 1));
-    expectNear(d[1], V(1, 0, 0));
-    expectNear(d[2], V(0, 1, 0));
-    expectNear(d[3], V(0, 0, 0));
+    geomSurfExpectNear(d[0], GeomSurfV(3, 4, 1));
+    geomSurfExpectNear(d[1], GeomSurfV(1, 0, 0));
+    geomSurfExpectNear(d[2], GeomSurfV(0, 1, 0));
+    geomSurfExpectNear(d[3], GeomSurfV(0, 0, 0));
     // Triangular array: P, Su, Sv.
     GM_vector_t t[3], n;
     ASSERT_EQ(GM_SURF_eval_with_normal(p, GM_uv_t{{2, 3}}, 1, 1, 1, t, &n), GM_ERR_OK);
-    expectNear(t[2], V(0, 1, 0));
-    expectNear(n, V(0, 0, 1));
+    geomSurfExpectNear(t[2], GeomSurfV(0, 1, 0));
+    geomSurfExpectNear(n, GeomSurfV(0, 0, 1));
 
     GM_uv_t uv;
-    ASSERT_EQ(GM_SURF_parameterise_vector(p, V(-4, 6, 1), &uv), GM_ERR_OK);
+    ASSERT_EQ(GM_SURF_parameterise_vector(p, GeomSurfV(-4, 6, 1), &uv), GM_ERR_OK);
     EXPECT_NEAR(uv.param[0], -5, 1e-9);
     EXPECT_NEAR(uv.param[1], 5, 1e-9);
-    EXPECT_EQ(GM_SURF_parameterise_vector(p, V(-4, 6, 1.01), &uv), GM_ERR_not_on_curve);
+    EXPECT_EQ(GM_SURF_parameterise_vector(p, GeomSurfV(-4, 6, 1.01), &uv), GM_ERR_not_on_curve);
 
     GM_uvbox_t box;
     ASSERT_EQ(GM_SURF_ask_uvbox(p, &box), GM_ERR_OK);
@@ -76,25 +76,25 @@ TEST(GeomSurf, CylinderCurvatureIsZeroAlongTheAxisAndOneOverRadiusAround) {
     GM_CYL_sf_t sf;
     ASSERT_EQ(GM_CYL_ask(cyl, &sf), GM_ERR_OK);
     EXPECT_DOUBLE_EQ(sf.radius, r);
-    expectNear(sf.basis_set.axis, V(0, 0, 1));
+    geomSurfExpectNear(sf.basis_set.axis, GeomSurfV(0, 0, 1));
 
     const double u = 0.3;
     GM_vector_t n, p1, p2;
     double k1 = 0, k2 = 0;
     ASSERT_EQ(GM_SURF_eval_curvature(cyl, GM_uv_t{{u, 0.5}}, &n, &p1, &p2, &k1, &k2), GM_ERR_OK);
-    expectNear(n, V(std::cos(u), std::sin(u), 0));  // pointing out of the axis
+    geomSurfExpectNear(n, GeomSurfV(std::cos(u), std::sin(u), 0));  // pointing out of the axis
     // k1 along p1 (around the axis), k2 along p2 (the axis).
     EXPECT_NEAR(k1, 1.0 / r, 1e-12);
-    EXPECT_NEAR(std::fabs(dot(p1, V(-std::sin(u), std::cos(u), 0))), 1.0, 1e-12);
+    EXPECT_NEAR(std::fabs(dot(p1, GeomSurfV(-std::sin(u), std::cos(u), 0))), 1.0, 1e-12);
     EXPECT_NEAR(k2, 0.0, 1e-12);
     EXPECT_NEAR(std::fabs(p2.coord[2]), 1.0, 1e-12);
 
     // Inversion onto the cylinder, inside the period.
     GM_uv_t uv;
-    ASSERT_EQ(GM_SURF_parameterise_vector(cyl, V(0, -2, 7), &uv), GM_ERR_OK);
+    ASSERT_EQ(GM_SURF_parameterise_vector(cyl, GeomSurfV(0, -2, 7), &uv), GM_ERR_OK);
     EXPECT_NEAR(uv.param[0], 1.5 * kPi, 1e-9);
     EXPECT_NEAR(uv.param[1], 7, 1e-9);
-    EXPECT_EQ(GM_SURF_parameterise_vector(cyl, V(0, -2.5, 7), &uv), GM_ERR_not_on_curve);
+    EXPECT_EQ(GM_SURF_parameterise_vector(cyl, GeomSurfV(0, -2.5, 7), &uv), GM_ERR_not_on_curve);
 
     // A reversed copy of the surface turns its normal (and curvature) round.
     int rev = cyl;
@@ -102,9 +102,9 @@ TEST(GeomSurf, CylinderCurvatureIsZeroAlongTheAxisAndOneOverRadiusAround) {
     NEGENT(&rev, &ifail);
     ASSERT_EQ(ifail, GM_ERR_OK);
     GM_vector_t pos, nr;
-    ASSERT_EQ(GM_SURF_parameterise_vector(rev, V(2, 0, 1), &uv), GM_ERR_OK);
+    ASSERT_EQ(GM_SURF_parameterise_vector(rev, GeomSurfV(2, 0, 1), &uv), GM_ERR_OK);
     ASSERT_EQ(GM_SURF_eval_with_normal(rev, uv, 0, 0, 0, &pos, &nr), GM_ERR_OK);
-    expectNear(nr, V(-1, 0, 0));
+    geomSurfExpectNear(nr, GeomSurfV(-1, 0, 0));
     int cls = 0, nv = 0, ni = 0, sense = 0;
     double values[12];
     OUTSUR(&rev, &cls, values, &nv, &ni, nullptr, &sense, &ifail);
@@ -116,7 +116,7 @@ TEST(GeomSurf, CylinderCurvatureIsZeroAlongTheAxisAndOneOverRadiusAround) {
 }
 
 TEST(GeomSurf, ConeRecordRoundTrips) {
-    GM_CONE_sf_t sf{{V(0, 0, 1), V(0, 0, 1), V(1, 0, 0)}, 1.0, std::sin(0.25), std::cos(0.25)};
+    GM_CONE_sf_t sf{{GeomSurfV(0, 0, 1), GeomSurfV(0, 0, 1), GeomSurfV(1, 0, 0)}, 1.0, std::sin(0.25), std::cos(0.25)};
     int cone = 0;
     ASSERT_EQ(GM_CONE_create(&sf, &cone), GM_ERR_OK);
     GM_CONE_sf_t back;
@@ -130,8 +130,8 @@ TEST(GeomSurf, ConeRecordRoundTrips) {
 }
 
 TEST(GeomSurf, CurveAndSurfaceIntersections) {
-    int plane = makePlane(V(0, 0, 1), V(0, 0, 1), V(1, 0, 0));
-    GM_LINE_sf_t lsf{{V(0, 0, 0), V(0, 0, 1)}};
+    int plane = makePlane(GeomSurfV(0, 0, 1), GeomSurfV(0, 0, 1), GeomSurfV(1, 0, 0));
+    GM_LINE_sf_t lsf{{GeomSurfV(0, 0, 0), GeomSurfV(0, 0, 1)}};
     int line = 0;
     ASSERT_EQ(GM_LINE_create(&lsf, &line), GM_ERR_OK);
     GM_intersect_o_t o{1, 0};
@@ -140,7 +140,7 @@ TEST(GeomSurf, CurveAndSurfaceIntersections) {
     ASSERT_EQ(GM_SURF_intersect_curve(plane, line, GM_interval_t{{-10, 10}}, &o, &n, &x), GM_ERR_OK);
     ASSERT_EQ(n, 1);
     EXPECT_NEAR(x[0].parameter[0], 1.0, 1e-9);
-    expectNear(x[0].vector, V(0, 0, 1));
+    geomSurfExpectNear(x[0].vector, GeomSurfV(0, 0, 1));
     EXPECT_EQ(x[0].type, GM_INTERSECT_simple);
     GM_MEMORY_free(x);
     ASSERT_EQ(GM_SURF_intersect_curve(plane, line, GM_interval_t{{2, 10}}, &o, &n, &x), GM_ERR_OK);
@@ -186,13 +186,13 @@ TEST(GeomSurf, BSurfaceCopiesAndSheetsOverABox) {
     GM_vector_t a, b;
     GM_SURF_eval(bs, GM_uv_t{{0.3, 0.7}}, 0, 0, 0, &a);
     GM_SURF_eval(again, GM_uv_t{{0.3, 0.7}}, 0, 0, 0, &b);
-    expectNear(a, b, 1e-12);
+    geomSurfExpectNear(a, b, 1e-12);
     for (void* p : {(void*)sf.vertex, (void*)sf.u_knot_mult, (void*)sf.v_knot_mult, (void*)sf.u_knot,
                     (void*)sf.v_knot})
         GM_MEMORY_free(p);
 
     // A sheet over part of a plane has the box's area.
-    int plane = makePlane(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0));
+    int plane = makePlane(GeomSurfV(0, 0, 0), GeomSurfV(0, 0, 1), GeomSurfV(1, 0, 0));
     int sheet = 0;
     ASSERT_EQ(GM_SURF_make_sheet_body(plane, GM_uvbox_t{{0, 0, 2, 3}}, &sheet), GM_ERR_OK);
     GM_mass_props_o_t mo{2, GM_MASS_amount, GM_MASS_c_of_g_yes, GM_MASS_m_of_i_no, 1, 0};
@@ -201,7 +201,7 @@ TEST(GeomSurf, BSurfaceCopiesAndSheetsOverABox) {
     ASSERT_EQ(GM_TOPOL_eval_mass_props(1, &sheet, 0.0, &mo, &area, nullptr, &g, nullptr, &periphery), GM_ERR_OK);
     EXPECT_NEAR(area, 6.0, 1e-9);
     EXPECT_NEAR(periphery, 10.0, 1e-9);
-    expectNear(g, V(1, 1.5, 0));
+    geomSurfExpectNear(g, GeomSurfV(1, 1.5, 0));
     EXPECT_EQ(GM_SURF_make_sheet_body(plane, GM_uvbox_t{{1, 0, 1, 3}}, &sheet), GM_ERR_bad_argument);
 }
 
@@ -212,10 +212,10 @@ TEST(GeomSurf, RangeToGeometryAndCoincidence) {
     o.bound_1 = GM_RANGE_bound_none;
     int result = 0;
     GM_range_t r;
-    ASSERT_EQ(GM_GEOM_range_vector(cyl, V(3, 0, 5), &o, &result, &r), GM_ERR_OK);
+    ASSERT_EQ(GM_GEOM_range_vector(cyl, GeomSurfV(3, 0, 5), &o, &result, &r), GM_ERR_OK);
     EXPECT_EQ(result, GM_RESULT_range_found);
     EXPECT_NEAR(r.distance, 2.0, 1e-9);
-    expectNear(r.end[0].vector, V(1, 0, 5));
+    geomSurfExpectNear(r.end[0].vector, GeomSurfV(1, 0, 5));
     EXPECT_EQ(r.end[0].entity, cyl);
     EXPECT_EQ(r.end[0].topology, 0);
     EXPECT_NEAR(r.end[0].parameters[1], 5.0, 1e-9);
@@ -223,26 +223,26 @@ TEST(GeomSurf, RangeToGeometryAndCoincidence) {
     GM_range_local_o_t lo{1, 1, 1e-6, 0, 0, 0};
     int n = 0;
     GM_range_t* rs = nullptr;
-    ASSERT_EQ(GM_GEOM_range_local_vector(cyl, V(3, 0, 5), &lo, &n, &rs), GM_ERR_OK);
+    ASSERT_EQ(GM_GEOM_range_local_vector(cyl, GeomSurfV(3, 0, 5), &lo, &n, &rs), GM_ERR_OK);
     ASSERT_GE(n, 1);
     EXPECT_NEAR(rs[0].distance, 2.0, 1e-9);
     GM_MEMORY_free(rs);
 
     // An ellipse has two local minima from a point on its minor axis; only
     // the nearest unless all are asked for.
-    GM_ELLIPSE_sf_t esf{{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)}, 3.0, 1.0};
+    GM_ELLIPSE_sf_t esf{{GeomSurfV(0, 0, 0), GeomSurfV(0, 0, 1), GeomSurfV(1, 0, 0)}, 3.0, 1.0};
     int ellipse = 0;
     ASSERT_EQ(GM_ELLIPSE_create(&esf, &ellipse), GM_ERR_OK);
-    ASSERT_EQ(GM_GEOM_range_local_vector(ellipse, V(0, 0.5, 0), &lo, &n, &rs), GM_ERR_OK);
+    ASSERT_EQ(GM_GEOM_range_local_vector(ellipse, GeomSurfV(0, 0.5, 0), &lo, &n, &rs), GM_ERR_OK);
     ASSERT_EQ(n, 1);
-    expectNear(rs[0].end[0].vector, V(0, 1, 0));
+    geomSurfExpectNear(rs[0].end[0].vector, GeomSurfV(0, 1, 0));
     GM_MEMORY_free(rs);
     lo.find_all = 1;
-    ASSERT_EQ(GM_GEOM_range_local_vector(ellipse, V(0, 0.5, 0), &lo, &n, &rs), GM_ERR_OK);
+    ASSERT_EQ(GM_GEOM_range_local_vector(ellipse, GeomSurfV(0, 0.5, 0), &lo, &n, &rs), GM_ERR_OK);
     ASSERT_EQ(n, 2);
     EXPECT_NEAR(rs[0].distance, 0.5, 1e-9);
     EXPECT_NEAR(rs[1].distance, 1.5, 1e-9);
-    expectNear(rs[1].end[0].vector, V(0, -1, 0));
+    geomSurfExpectNear(rs[1].end[0].vector, GeomSurfV(0, -1, 0));
     GM_MEMORY_free(rs);
 
     // The same cylinder made twice is coincident; a wider one is not.

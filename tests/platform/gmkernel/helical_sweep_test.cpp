@@ -8,12 +8,12 @@
 #include <numbers>
 
 #include "ops_fixture.h"
+#include "test_numbers.h"
 
 using namespace opsfx;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // A disc of radius a centred (rc, 0, 0) in the plane z = 0; the axis is
 // the y axis, from y = 0 to y = length.

@@ -12,12 +12,12 @@
 #include <numbers>
 
 #include "ops_fixture.h"
+#include "test_numbers.h"
 
 using namespace opsfx;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr GM_axis1_t kZAxis{{{0, 0, 0}}, {{0, 0, 1}}};
 
 GM_tag_t pointAt(double x, double y, double z) {
@@ -33,7 +33,7 @@ GM_vector_t at(GM_tag_t curve, double t) {
     return p;
 }
 
-void expectNear(const GM_vector_t& a, const GM_vector_t& b, double tol) {
+void helixCurveExpectNear(const GM_vector_t& a, const GM_vector_t& b, double tol) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.coord[k], b.coord[k], tol) << "component " << k;
 }
 
@@ -61,7 +61,7 @@ TEST(HelicalCurve, LiesOnTheHelixParametrisedByTheTurn) {
         for (int k = 0; k <= 32; ++k) {
             const double t = 4.0 * k / 32.0;
             const double r = 10.0 + c.spiral * t;
-            expectNear(at(helix, t), GM_vector_t{{r * std::cos(2 * kPi * t), sense * r * std::sin(2 * kPi * t), 5 * t}},
+            helixCurveExpectNear(at(helix, t), GM_vector_t{{r * std::cos(2 * kPi * t), sense * r * std::sin(2 * kPi * t), 5 * t}},
                        1e-5);
         }
     }
@@ -157,12 +157,12 @@ TEST(HelicalSurface, EndCurvesAreTheCurveAtStartAndEnd) {
         ASSERT_EQ(GM_SURF_make_curve_v_isoparam(surf, box.param[3], &end), GM_ERR_OK);
         GM_interval_t iv{};
         ASSERT_EQ(GM_CURVE_ask_interval(start, &iv), GM_ERR_OK);
-        expectNear(at(start, iv.value[0]), GM_vector_t{{9, 0, 0}}, 1e-6);
-        expectNear(at(start, iv.value[1]), GM_vector_t{{11, 0, 0}}, 1e-6);
+        helixCurveExpectNear(at(start, iv.value[0]), GM_vector_t{{9, 0, 0}}, 1e-6);
+        helixCurveExpectNear(at(start, iv.value[1]), GM_vector_t{{11, 0, 0}}, 1e-6);
         ASSERT_EQ(GM_CURVE_ask_interval(end, &iv), GM_ERR_OK);
         const double out = 3.25 * spiral;
-        expectNear(at(end, iv.value[0]), GM_vector_t{{0, 9 + out, 13}}, 1e-4);
-        expectNear(at(end, iv.value[1]), GM_vector_t{{0, 11 + out, 13}}, 1e-4);
+        helixCurveExpectNear(at(end, iv.value[0]), GM_vector_t{{0, 9 + out, 13}}, 1e-4);
+        helixCurveExpectNear(at(end, iv.value[1]), GM_vector_t{{0, 11 + out, 13}}, 1e-4);
         // outside its v range there is no isoparametric
         GM_tag_t none = -1;
         EXPECT_EQ(GM_SURF_make_curve_v_isoparam(surf, box.param[3] + 1.0, &none), GM_ERR_bad_argument);

@@ -15,7 +15,7 @@ using namespace opsfx;
 
 namespace {
 
-double amount(int n, const GM_tag_t* tags) {
+double loftOpsAmount(int n, const GM_tag_t* tags) {
     GM_mass_props_o_t o = massOptions(false);
     double a = 0;
     EXPECT_EQ(GM_TOPOL_eval_mass_props(n, tags, 0.0, &o, &a, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
@@ -151,7 +151,7 @@ TEST(LoftKernel, PlanarWireGetsPlaneFaceInPlace) {
     GM_tag_t surf = 0;
     ASSERT_EQ(GM_FACE_ask_surf(made[0], &surf), GM_ERR_OK);
     EXPECT_EQ(cls(surf), GM_CLASS_plane);
-    EXPECT_NEAR(amount(1, &made[0]), 6.0, 1e-9);
+    EXPECT_NEAR(loftOpsAmount(1, &made[0]), 6.0, 1e-9);
     // The face runs round its loop with the edge.
     std::vector<GM_tag_t> fins = list(GM_EDGE_ask_fins, edges[0]);
     ASSERT_EQ(fins.size(), 1u);

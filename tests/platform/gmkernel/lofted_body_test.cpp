@@ -393,12 +393,12 @@ GM_tag_t ringCircle(double R, double r, double theta) {
 GM_vector_t sub(const GM_vector_t& a, const GM_vector_t& b) {
     return GM_vector_t{{a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]}};
 }
-double dot(const GM_vector_t& a, const GM_vector_t& b) {
+double loftedBodyDot(const GM_vector_t& a, const GM_vector_t& b) {
     return a.coord[0] * b.coord[0] + a.coord[1] * b.coord[1] + a.coord[2] * b.coord[2];
 }
-double norm(const GM_vector_t& a) { return std::sqrt(dot(a, a)); }
+double norm(const GM_vector_t& a) { return std::sqrt(loftedBodyDot(a, a)); }
 double angleBetween(const GM_vector_t& a, const GM_vector_t& b) {
-    return std::acos(std::min(1.0, std::fabs(dot(a, b)) / (norm(a) * norm(b))));
+    return std::acos(std::min(1.0, std::fabs(loftedBodyDot(a, b)) / (norm(a) * norm(b))));
 }
 
 // The surface of the body's face nearest the point, and the point's

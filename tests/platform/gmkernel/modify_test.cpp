@@ -20,14 +20,14 @@ GM_tag_t attdef(const char* name, int rule) {
     return d;
 }
 
-GM_tag_t pointAt(double x, double y, double z) {
+GM_tag_t modifyPointAt(double x, double y, double z) {
     GM_tag_t body = 0, pt = 0;
     GM_TEST_make_point_body(GM_vector_t{{x, y, z}}, &body);
     GM_VERTEX_ask_point(list(GM_BODY_ask_vertices, body)[0], &pt);
     return pt;
 }
 
-bool contains(const std::vector<GM_tag_t>& v, GM_tag_t t) { return std::find(v.begin(), v.end(), t) != v.end(); }
+bool modifyContains(const std::vector<GM_tag_t>& v, GM_tag_t t) { return std::find(v.begin(), v.end(), t) != v.end(); }
 
 }  // namespace
 
@@ -50,14 +50,14 @@ TEST(GmModify, ImprintPointSplitsAnEdgeAndKeepsItsTag) {
     GM_tag_t ends0[2];
     GM_EDGE_ask_vertices(edge, ends0);
     GM_tag_t nv = 0, ne = 0;
-    EXPECT_EQ(GM_EDGE_imprint_point(edge, pointAt(5, 5, 5), &nv, &ne), GM_ERR_not_on_curve);
-    EXPECT_EQ(GM_EDGE_imprint_point(edge, pointAt(ends[0].coord[0], ends[0].coord[1], ends[0].coord[2]), &nv, &ne),
+    EXPECT_EQ(GM_EDGE_imprint_point(edge, modifyPointAt(5, 5, 5), &nv, &ne), GM_ERR_not_on_curve);
+    EXPECT_EQ(GM_EDGE_imprint_point(edge, modifyPointAt(ends[0].coord[0], ends[0].coord[1], ends[0].coord[2]), &nv, &ne),
               GM_ERR_at_vertex);
     EXPECT_EQ(list(GM_BODY_ask_edges, block), edges);
 
     const GM_vector_t mid{{(ends[0].coord[0] + ends[1].coord[0]) / 2, (ends[0].coord[1] + ends[1].coord[1]) / 2,
                            (ends[0].coord[2] + ends[1].coord[2]) / 2}};
-    ASSERT_EQ(GM_EDGE_imprint_point(edge, pointAt(mid.coord[0], mid.coord[1], mid.coord[2]), &nv, &ne), GM_ERR_OK);
+    ASSERT_EQ(GM_EDGE_imprint_point(edge, modifyPointAt(mid.coord[0], mid.coord[1], mid.coord[2]), &nv, &ne), GM_ERR_OK);
     ASSERT_NE(nv, 0);
     ASSERT_NE(ne, 0);
     auto after = list(GM_BODY_ask_edges, block);
@@ -66,9 +66,9 @@ TEST(GmModify, ImprintPointSplitsAnEdgeAndKeepsItsTag) {
     // every old tag lives on: faces, edges, vertices
     auto faceAfter = list(GM_BODY_ask_faces, block);
     EXPECT_EQ(faceAfter, faces);
-    for (GM_tag_t e : edges) EXPECT_TRUE(contains(after, e));
-    for (GM_tag_t v : verts) EXPECT_TRUE(contains(list(GM_BODY_ask_vertices, block), v));
-    EXPECT_TRUE(contains(after, ne));
+    for (GM_tag_t e : edges) EXPECT_TRUE(modifyContains(after, e));
+    for (GM_tag_t v : verts) EXPECT_TRUE(modifyContains(list(GM_BODY_ask_vertices, block), v));
+    EXPECT_TRUE(modifyContains(after, ne));
     // the edge kept its attributes; the new piece got the copy-always one
     GM_tag_t first = 0;
     GM_ENTITY_ask_first_attrib(edge, keep, &first);
@@ -110,7 +110,7 @@ TEST(GmModify, ImprintOnAReversedEdgeKeepsTheTagFromItsStart) {
         // a quarter of the way along the curve: nearer the edge's end
         GM_tag_t nv = 0, ne = 0;
         ASSERT_EQ(GM_EDGE_imprint_point(edge,
-                                        pointAt(0.75 * ends[0].coord[0] + 0.25 * ends[1].coord[0],
+                                        modifyPointAt(0.75 * ends[0].coord[0] + 0.25 * ends[1].coord[0],
                                                 0.75 * ends[0].coord[1] + 0.25 * ends[1].coord[1],
                                                 0.75 * ends[0].coord[2] + 0.25 * ends[1].coord[2]),
                                         &nv, &ne),
@@ -132,7 +132,7 @@ TEST(GmModify, ImprintOnARingEdgeGivesItAVertex) {
     GM_tag_t edge = list(GM_BODY_ask_edges, ring)[0];
     GM_tag_t nv = 0, ne = 0;
     // the circle starts at (1, 0, 0)
-    ASSERT_EQ(GM_EDGE_imprint_point(edge, pointAt(1, 0, 0), &nv, &ne), GM_ERR_OK);
+    ASSERT_EQ(GM_EDGE_imprint_point(edge, modifyPointAt(1, 0, 0), &nv, &ne), GM_ERR_OK);
     EXPECT_NE(nv, 0);
     EXPECT_EQ(ne, 0);
     GM_tag_t v[2];
@@ -147,9 +147,9 @@ TEST(GmModify, ImprintOnARingEdgeGivesItAVertex) {
     GM_tag_t ring2 = 0;
     GM_TEST_make_circle_wire(1, &ring2);
     GM_tag_t e2 = list(GM_BODY_ask_edges, ring2)[0];
-    ASSERT_EQ(GM_EDGE_imprint_point(e2, pointAt(-1, 0, 0), &nv, &ne), GM_ERR_OK);
+    ASSERT_EQ(GM_EDGE_imprint_point(e2, modifyPointAt(-1, 0, 0), &nv, &ne), GM_ERR_OK);
     EXPECT_NE(nv, 0);
-    EXPECT_TRUE(contains(list(GM_BODY_ask_edges, ring2), e2));
+    EXPECT_TRUE(modifyContains(list(GM_BODY_ask_edges, ring2), e2));
 }
 
 TEST(GmModify, TransformKeepsEveryTag) {
@@ -205,7 +205,7 @@ TEST(GmModify, TransformKeepsEveryTag) {
     GM_EDGE_ask_geometry(edge, 1, &curve, nullptr, ends, nullptr, nullptr);
     GM_tag_t nv = 0, ne = 0;
     ASSERT_EQ(GM_EDGE_imprint_point(edge,
-                                    pointAt((ends[0].coord[0] + ends[1].coord[0]) / 2,
+                                    modifyPointAt((ends[0].coord[0] + ends[1].coord[0]) / 2,
                                             (ends[0].coord[1] + ends[1].coord[1]) / 2,
                                             (ends[0].coord[2] + ends[1].coord[2]) / 2),
                                     &nv, &ne),
@@ -248,7 +248,7 @@ TEST(GmModify, ReverseOrientationFlipsFacesAndFinsButKeepsTags) {
     auto finsAfter = list(GM_BODY_ask_fins, sheet);
     EXPECT_EQ(std::vector<GM_tag_t>(finsAfter.begin(), finsAfter.end()).size(), fins.size());
     for (size_t i = 0; i < fins.size(); ++i) {
-        ASSERT_TRUE(contains(finsAfter, fins[i]));
+        ASSERT_TRUE(modifyContains(finsAfter, fins[i]));
         GM_logical_t p = 0;
         GM_FIN_is_positive(fins[i], &p);
         EXPECT_NE(p, pos[i]);
@@ -470,7 +470,7 @@ TEST(GmModify, WireBodyFromEdgesWithTracking) {
         EXPECT_EQ(r.track, GM_TRACK_created);
         ASSERT_EQ(r.n_product_topols, 1);
         EXPECT_EQ(r.original_topols[0], edges[(size_t)i]);
-        EXPECT_TRUE(contains(we, r.product_topols[0]));
+        EXPECT_TRUE(modifyContains(we, r.product_topols[0]));
     }
     GM_TOPOL_track_r_f(&track);
     // two disjoint edges need allow_disjoint
@@ -565,7 +565,7 @@ TEST(GmModify, DeleteWireframeKeepsTheOtherEdges) {
     ASSERT_EQ(GM_EDGE_delete_wireframe(2, outer.data()), GM_ERR_OK);
     const std::vector<GM_tag_t> kept = list(GM_BODY_ask_edges, wire);
     ASSERT_EQ(kept.size(), 2u);
-    for (GM_tag_t e : inner) EXPECT_TRUE(contains(kept, e));
+    for (GM_tag_t e : inner) EXPECT_TRUE(modifyContains(kept, e));
     EXPECT_EQ(list(GM_BODY_ask_vertices, wire).size(), 3u);
     int type = 0;
     ASSERT_EQ(GM_BODY_ask_type(wire, &type), GM_ERR_OK);

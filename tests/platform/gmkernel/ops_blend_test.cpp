@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "ops_fixture.h"
+#include "test_numbers.h"
 
 using namespace opsfx;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 std::vector<GM_tag_t> edgesOf(GM_tag_t topol) {
     int n = 0;

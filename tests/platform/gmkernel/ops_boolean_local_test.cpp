@@ -61,7 +61,7 @@ void turn(GM_tag_t body) {
     ASSERT_EQ(GM_BODY_transform(body, t, 1e-6, nullptr, nullptr), GM_ERR_OK);
 }
 
-std::vector<GM_tag_t> edgesOf(GM_tag_t body) {
+std::vector<GM_tag_t> opsBooleanLocalEdgesOf(GM_tag_t body) {
     int n = 0;
     GM_tag_t* e = nullptr;
     EXPECT_EQ(GM_BODY_ask_edges(body, &n, &e), GM_ERR_OK);
@@ -140,7 +140,7 @@ Outcome run(const Case& c, bool local) {
     // both known valid, as a feature's target and tool are
     EXPECT_EQ(nFaults(block), 0);
     EXPECT_EQ(nFaults(tool), 0);
-    const std::vector<GM_tag_t> faces0 = faces(block), edges0 = edgesOf(block), vertices0 = verticesOf(block);
+    const std::vector<GM_tag_t> faces0 = faces(block), edges0 = opsBooleanLocalEdgesOf(block), vertices0 = verticesOf(block);
     const std::vector<GM_tag_t> loops0 = loopsOf(block), fins0 = finsOf(block);
     const std::vector<GM_tag_t> toolFaces = faces(tool);
     const double volume0 = amount(block);
@@ -159,7 +159,7 @@ Outcome run(const Case& c, bool local) {
     }
     out.volume = amount(block) - volume0;
     out.faults = nFaults(block);
-    const std::vector<GM_tag_t> faces1 = faces(block), edges1 = edgesOf(block), vertices1 = verticesOf(block);
+    const std::vector<GM_tag_t> faces1 = faces(block), edges1 = opsBooleanLocalEdgesOf(block), vertices1 = verticesOf(block);
     out.faces = faces1.size();
     out.edges = edges1.size();
     out.vertices = vertices1.size();
@@ -228,7 +228,7 @@ const Case kCases[] = {
 
 class LocalBoolean : public ::testing::TestWithParam<Case> {};
 
-void expectSame(const Outcome& a, const Outcome& b) {
+void opsBooleanLocalExpectSame(const Outcome& a, const Outcome& b) {
     EXPECT_NEAR(a.volume, b.volume, 1e-7);
     EXPECT_EQ(a.faults, b.faults);
     EXPECT_EQ(a.faces, b.faces);
@@ -261,11 +261,11 @@ TEST_P(LocalBoolean, AgreesWithTheWholeBodyBoolean) {
         EXPECT_NEAR(whole.volume, c.volumeChange, 1e-6);
     }
     EXPECT_EQ(whole.faults, 0);
-    expectSame(local, whole);
+    opsBooleanLocalExpectSame(local, whole);
     // and the same again on the same part
     if (c.route == kTaken) {
         SCOPED_TRACE("again");
-        expectSame(run(c, true), local);
+        opsBooleanLocalExpectSame(run(c, true), local);
     }
 }
 

@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "ops_fixture.h"
+#include "test_numbers.h"
 
 using namespace opsfx;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 std::vector<GM_tag_t> ask(int (*f)(GM_tag_t, int*, GM_tag_t**), GM_tag_t entity) {
     int n = 0;
@@ -29,7 +29,7 @@ GM_vector_t middle(GM_tag_t edge) {
     return p;
 }
 
-GM_tag_t edgeAt(GM_tag_t body, double x, double y, double z) {
+GM_tag_t opsChamferEdgeAt(GM_tag_t body, double x, double y, double z) {
     GM_tag_t best = 0;
     double bestD = 1e300;
     for (GM_tag_t e : ask(GM_BODY_ask_edges, body)) {
@@ -59,7 +59,7 @@ GM_tag_t faceOn(GM_tag_t body, int k, double v) {
     return 0;
 }
 
-GM_tag_t block() {
+GM_tag_t opsChamferBlock() {
     GM_tag_t b = 0;
     EXPECT_EQ(GM_TEST_make_block(40, 30, 10, &b), GM_ERR_OK);
     return b;
@@ -78,7 +78,7 @@ struct Fixed {
     int fault = 0;
 };
 
-Fixed fix(GM_tag_t body) {
+Fixed opsChamferFix(GM_tag_t body) {
     Fixed f;
     int n = 0;
     GM_tag_t *faces = nullptr, *sources = nullptr, at[2] = {0, 0};
@@ -103,8 +103,8 @@ GM_tag_t positiveFace(GM_tag_t edge) {
 }
 
 TEST(OpsChamfer, RangesLieOnThePositiveFinsFaceAndTheOther) {
-    GM_tag_t b = block();
-    const GM_tag_t e = edgeAt(b, 40, 0, 5);
+    GM_tag_t b = opsChamferBlock();
+    const GM_tag_t e = opsChamferEdgeAt(b, 40, 0, 5);
     const GM_tag_t pos = positiveFace(e);
     ASSERT_NE(pos, 0);
     const std::vector<GM_tag_t> before = faces(b);
@@ -112,7 +112,7 @@ TEST(OpsChamfer, RangesLieOnThePositiveFinsFaceAndTheOther) {
     int type = 0;
     ASSERT_EQ(GM_EDGE_ask_blend(e, &type, nullptr), GM_ERR_OK);
     EXPECT_EQ(type, GM_blend_type_chamfer_c);
-    const Fixed f = fix(b);
+    const Fixed f = opsChamferFix(b);
     ASSERT_EQ(f.fault, GM_blend_fault_none_c);
     ASSERT_EQ(f.faces.size(), 1u);
     EXPECT_EQ(f.sources, std::vector<GM_tag_t>{e});
@@ -136,8 +136,8 @@ TEST(OpsChamfer, RangesLieOnThePositiveFinsFaceAndTheOther) {
 }
 
 TEST(OpsChamfer, RefusedDefinitionsAndMixedBlends) {
-    GM_tag_t b = block();
-    const GM_tag_t e = edgeAt(b, 40, 0, 5), f = faceOn(b, 2, 10.0);
+    GM_tag_t b = opsChamferBlock();
+    const GM_tag_t e = opsChamferEdgeAt(b, 40, 0, 5), f = faceOn(b, 2, 10.0);
     struct Row {
         const char* name;
         double r1, r2;
@@ -161,12 +161,12 @@ TEST(OpsChamfer, RefusedDefinitionsAndMixedBlends) {
     EXPECT_EQ(chamfer({f}, 1, 1), GM_ERR_wrong_class);
     // A round and a chamfer pending on one body: a fault, the body as it was.
     ASSERT_EQ(chamfer({e}, 1, 1), GM_ERR_OK);
-    const GM_tag_t other = edgeAt(b, 0, 0, 5);
+    const GM_tag_t other = opsChamferEdgeAt(b, 0, 0, 5);
     int n = 0;
     GM_tag_t* out = nullptr;
     ASSERT_EQ(GM_EDGE_set_blend_constant(1, &other, 1.0, nullptr, &n, &out), GM_ERR_OK);
     GM_MEMORY_free(out);
-    const Fixed fx = fix(b);
+    const Fixed fx = opsChamferFix(b);
     EXPECT_NE(fx.fault, GM_blend_fault_none_c);
     EXPECT_NEAR(amount(b), 12000, 1e-9);
 }
@@ -182,9 +182,9 @@ GM_FACE_make_blend_o_t blendOptions(double radius) {
 }
 
 TEST(OpsFaceBlend, AdjacentFacesAndRefusals) {
-    GM_tag_t b = block();
+    GM_tag_t b = opsChamferBlock();
     const GM_tag_t top = faceOn(b, 2, 10.0), front = faceOn(b, 1, 0.0), bottom = faceOn(b, 2, 0.0);
-    const GM_tag_t hold = edgeAt(b, 40, 15, 10);
+    const GM_tag_t hold = opsChamferEdgeAt(b, 40, 15, 10);
     struct Row {
         const char* name;
         GM_tag_t right;
@@ -198,7 +198,7 @@ TEST(OpsFaceBlend, AdjacentFacesAndRefusals) {
     GM_FACE_make_blend_o_t heldWithRadius = held;
     heldWithRadius.radius = 2;
     // A cliff edge across the blend's way: neither route trims at it.
-    const GM_tag_t cliffEdge = edgeAt(b, 40, 0, 5);
+    const GM_tag_t cliffEdge = opsChamferEdgeAt(b, 40, 0, 5);
     GM_FACE_make_blend_o_t cliff = blendOptions(2);
     cliff.n_cliff_edges = 1;
     cliff.cliff_edges = &cliffEdge;
@@ -269,7 +269,7 @@ double spandrelCentroid(double r) { return r * (10 - 3 * kPi) / (12 - 3 * kPi); 
 TEST(OpsFaceBlend, BallBetweenFacesThatShareNoEdge) {
     struct Row {
         const char* name;
-        bool cylinder;       // a 10 x 10 cylinder (its top rim) instead of the block (its top front edge)
+        bool cylinder;       // a 10 x 10 cylinder (its top rim) instead of the opsChamferBlock (its top front edge)
         double radius;
         int status;
         int surface;         // class of the blend face's surface
@@ -288,7 +288,7 @@ TEST(OpsFaceBlend, BallBetweenFacesThatShareNoEdge) {
         SCOPED_TRACE(r.name);
         GM_tag_t b = 0;
         if (r.cylinder) ASSERT_EQ(GM_TEST_make_cylinder(R, 10, &b), GM_ERR_OK);
-        else b = block();
+        else b = opsChamferBlock();
         GM_tag_t top = r.cylinder ? 0 : faceOn(b, 2, 10.0), side = r.cylinder ? 0 : faceOn(b, 1, 0.0);
         if (r.cylinder)
             for (GM_tag_t f : faces(b)) {
@@ -298,8 +298,8 @@ TEST(OpsFaceBlend, BallBetweenFacesThatShareNoEdge) {
             }
         ASSERT_NE(top, 0);
         ASSERT_NE(side, 0);
-        ASSERT_EQ(chamfer({r.cylinder ? edgeAt(b, -R, 0, 10) : edgeAt(b, 20, 0, 10)}, 2, 2), GM_ERR_OK);
-        const Fixed f = fix(b);
+        ASSERT_EQ(chamfer({r.cylinder ? opsChamferEdgeAt(b, -R, 0, 10) : opsChamferEdgeAt(b, 20, 0, 10)}, 2, 2), GM_ERR_OK);
+        const Fixed f = opsChamferFix(b);
         ASSERT_EQ(f.faces.size(), 1u);
         const GM_tag_t chamferFace = f.faces.front();
         const double before = amount(b);

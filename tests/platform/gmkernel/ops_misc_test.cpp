@@ -630,7 +630,7 @@ TEST(OpsOffset, SheetMovesAndSolidGrowsKeepingFaceTags) {
 
 namespace {
 
-GM_tag_t squareSheet(double x0, double y0, double d) {
+GM_tag_t opsMiscSquareSheet(double x0, double y0, double d) {
     const GM_vector_t pts[2] = {{{x0, y0, 0}}, {{x0 + d, y0, 0}}};
     GM_tag_t sheet = 0;
     EXPECT_EQ(GM_TEST_make_polyline(2, pts, &sheet), GM_ERR_OK);
@@ -654,7 +654,7 @@ bool bordersHole(GM_tag_t edge) {
 }
 
 TEST(OpsImprint, RegionInsideAnotherImprintsAsAHole) {
-    const GM_tag_t outer = squareSheet(0, 0, 10), inner = squareSheet(4, 4, 2);
+    const GM_tag_t outer = opsMiscSquareSheet(0, 0, 10), inner = opsMiscSquareSheet(4, 4, 2);
     GM_imprint_o_t o{};
     o.o_t_version = 3;
     GM_track_r_t track{};

@@ -5,12 +5,12 @@
 #include <gmkernel/gm_taper.h>
 
 #include "ops_fixture.h"
+#include "test_numbers.h"
 
 using namespace opsfx;
 
 namespace {
 
-const double kDeg = M_PI / 180.0;
 
 GM_tag_t plane(double z) {
     GM_PLANE_sf_t sf{};

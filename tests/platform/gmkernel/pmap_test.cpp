@@ -24,7 +24,7 @@ std::vector<std::pair<int, int>> entries(const Map& m) {
 std::vector<std::pair<int, int>> entries(const std::map<int, int>& m) { return {m.begin(), m.end()}; }
 
 // Whether the map answers every question as the reference does.
-void expectSame(const Map& m, const std::map<int, int>& ref, const std::vector<int>& probes, const char* what) {
+void pmapExpectSame(const Map& m, const std::map<int, int>& ref, const std::vector<int>& probes, const char* what) {
     EXPECT_EQ(m.size(), ref.size()) << what;
     EXPECT_EQ(entries(m), entries(ref)) << what;
     for (int k : probes) {
@@ -56,19 +56,19 @@ TEST(GmPersistentMap, KeysOfEveryDepthFoundAndListedInOrder) {
         for (int k : order) {
             m.set(k, k ^ 0x5a5a);
             ref[k] = k ^ 0x5a5a;
-            expectSame(m, ref, probes, rising ? "rising" : "falling");
+            pmapExpectSame(m, ref, probes, rising ? "rising" : "falling");
         }
         for (int k : order) {
             EXPECT_TRUE(m.erase(k));
             EXPECT_FALSE(m.erase(k));
             ref.erase(k);
-            expectSame(m, ref, probes, "erasing");
+            pmapExpectSame(m, ref, probes, "erasing");
         }
         EXPECT_TRUE(m.empty());
         // a map emptied and filled again with small keys only
         m.set(3, 30);
         ref[3] = 30;
-        expectSame(m, ref, probes, "refilled");
+        pmapExpectSame(m, ref, probes, "refilled");
     }
 }
 
@@ -89,15 +89,15 @@ TEST(GmPersistentMap, ACopyKeepsItsEntriesWhateverTheOtherDoes) {
     b.erase(8);
     refB.erase(8);
     const std::vector<int> probes = {1, 7, 8, 40, 41, 5000000, 4999999};
-    expectSame(a, refA, probes, "the copy's source");
-    expectSame(b, refB, probes, "the copy");
+    pmapExpectSame(a, refA, probes, "the copy's source");
+    pmapExpectSame(b, refB, probes, "the copy");
     // and the other way round: a changes after b grew a level above it
     a.set(9, 90);
     refA[9] = 90;
     a.erase(1);
     refA.erase(1);
-    expectSame(a, refA, probes, "the source changed");
-    expectSame(b, refB, probes, "the copy after its source changed");
+    pmapExpectSame(a, refA, probes, "the source changed");
+    pmapExpectSame(b, refB, probes, "the copy after its source changed");
     EXPECT_EQ(a.slot(5000000), nullptr);
     EXPECT_EQ(b.slot(41), nullptr);
 }
@@ -135,7 +135,7 @@ TEST(GmPersistentMap, RandomChangesOnCopiesMatchReferenceMaps) {
             refs.push_back(refs[which]);
         }
     }
-    for (size_t i = 0; i < maps.size(); ++i) expectSame(maps[i], refs[i], probes, "copy");
+    for (size_t i = 0; i < maps.size(); ++i) pmapExpectSame(maps[i], refs[i], probes, "copy");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ using namespace opsfx;
 
 namespace {
 
-GM_vector_t at(GM_tag_t vertex) {
+GM_vector_t replaceExactAt(GM_tag_t vertex) {
     GM_tag_t point = 0;
     GM_POINT_sf_t sf{};
     EXPECT_EQ(GM_VERTEX_ask_point(vertex, &point), GM_ERR_OK);
@@ -19,14 +19,14 @@ GM_vector_t at(GM_tag_t vertex) {
     return sf.position;
 }
 
-std::vector<GM_tag_t> edgesOf(GM_tag_t body) {
+std::vector<GM_tag_t> replaceExactEdgesOf(GM_tag_t body) {
     int n = 0;
     GM_tag_t* e = nullptr;
     EXPECT_EQ(GM_BODY_ask_edges(body, &n, &e), GM_ERR_OK);
     return handed(n, e);
 }
 
-std::vector<GM_tag_t> verticesOf(GM_tag_t body) {
+std::vector<GM_tag_t> replaceExactVerticesOf(GM_tag_t body) {
     int n = 0;
     GM_tag_t* v = nullptr;
     EXPECT_EQ(GM_BODY_ask_vertices(body, &n, &v), GM_ERR_OK);
@@ -38,7 +38,7 @@ template <class Test>
 bool bothEnds(GM_tag_t edge, Test test) {
     GM_tag_t v[2] = {0, 0};
     EXPECT_EQ(GM_EDGE_ask_vertices(edge, v), GM_ERR_OK);
-    return v[0] && v[1] && test(at(v[0])) && test(at(v[1]));
+    return v[0] && v[1] && test(replaceExactAt(v[0])) && test(replaceExactAt(v[1]));
 }
 
 GM_tag_t line(const GM_vector_t& a, const GM_vector_t& b) {
@@ -71,8 +71,8 @@ TEST(OpsReplaceExact, TopOfABlockWithItsVerticesAndEdgesGiven) {
     GM_sweep_r_t rec{};
     const GM_tag_t block = box(0, 0, 0, 10, 10, 10, &rec);
     const GM_tag_t top = rec.end_cap;
-    const std::vector<GM_tag_t> facesBefore = faces(block), edgesBefore = edgesOf(block),
-                                verticesBefore = verticesOf(block);
+    const std::vector<GM_tag_t> facesBefore = faces(block), edgesBefore = replaceExactEdgesOf(block),
+                                verticesBefore = replaceExactVerticesOf(block);
     const double k = 1.0 / std::sqrt(1.04);
     GM_PLANE_sf_t sf{};
     sf.basis_set.location = GM_vector_t{{0, 0, 6}};
@@ -85,16 +85,16 @@ TEST(OpsReplaceExact, TopOfABlockWithItsVerticesAndEdgesGiven) {
     std::vector<GM_tag_t> vertices, edges, curves;
     std::vector<GM_vector_t> positions;
     for (GM_tag_t v : verticesBefore)
-        if (std::fabs(at(v).coord[2] - 10) < 1e-9) {
+        if (std::fabs(replaceExactAt(v).coord[2] - 10) < 1e-9) {
             vertices.push_back(v);
-            positions.push_back(lifted(at(v)));
+            positions.push_back(lifted(replaceExactAt(v)));
         }
     for (GM_tag_t e : edgesBefore)
         if (bothEnds(e, [](GM_vector_t p) { return std::fabs(p.coord[2] - 10) < 1e-9; })) {
             GM_tag_t v[2] = {0, 0};
             GM_EDGE_ask_vertices(e, v);
             edges.push_back(e);
-            curves.push_back(line(lifted(at(v[0])), lifted(at(v[1]))));
+            curves.push_back(line(lifted(replaceExactAt(v[0])), lifted(replaceExactAt(v[1]))));
         }
     ASSERT_EQ(vertices.size(), 4u);
     ASSERT_EQ(edges.size(), 4u);
@@ -118,9 +118,9 @@ TEST(OpsReplaceExact, TopOfABlockWithItsVerticesAndEdgesGiven) {
     EXPECT_NEAR(amount(top), 100.0 * std::sqrt(1.04), 1e-6);
     EXPECT_EQ(nFaults(block), 0);
     EXPECT_EQ(faces(block), facesBefore);
-    EXPECT_EQ(edgesOf(block), edgesBefore);
-    EXPECT_EQ(verticesOf(block), verticesBefore);
-    for (size_t i = 0; i < vertices.size(); ++i) EXPECT_NEAR(at(vertices[i]).coord[2], positions[i].coord[2], 1e-9);
+    EXPECT_EQ(replaceExactEdgesOf(block), edgesBefore);
+    EXPECT_EQ(replaceExactVerticesOf(block), verticesBefore);
+    for (size_t i = 0; i < vertices.size(); ++i) EXPECT_NEAR(replaceExactAt(vertices[i]).coord[2], positions[i].coord[2], 1e-9);
     GM_track_r_f(&tracking);
     GM_sweep_r_f(&rec);
 }
@@ -150,7 +150,7 @@ TEST(OpsReplaceExact, SheetOntoACylinderNeedsItsLaminarEdges) {
         GM_tag_t surf = 0;
         ASSERT_EQ(GM_CYL_create(&cyl, &surf), GM_ERR_OK);
         std::vector<GM_tag_t> edges, curves;
-        for (GM_tag_t e : edgesOf(sheet))
+        for (GM_tag_t e : replaceExactEdgesOf(sheet))
             for (double x : {0.0, 10.0})
                 if (bothEnds(e, [x](GM_vector_t p) { return std::fabs(p.coord[0] - x) < 1e-9; })) {
                     GM_CIRCLE_sf_t c{};

@@ -72,7 +72,7 @@ GM_tag_t rectangle(double w, double h, double cy = 0, double cz = 0) {
     return body;
 }
 
-GM_vector_t position(GM_tag_t vertex) {
+GM_vector_t sweptBody2LawsPosition(GM_tag_t vertex) {
     GM_tag_t p = 0;
     EXPECT_EQ(GM_VERTEX_ask_point(vertex, &p), GM_ERR_OK);
     GM_POINT_sf_t sf{};
@@ -83,7 +83,7 @@ GM_vector_t position(GM_tag_t vertex) {
 // The path's vertex at a point.
 GM_tag_t vertexNear(GM_tag_t body, double x, double y, double z) {
     for (GM_tag_t v : list(GM_BODY_ask_vertices, body)) {
-        const GM_vector_t q = position(v);
+        const GM_vector_t q = sweptBody2LawsPosition(v);
         if (std::hypot(q.coord[0] - x, q.coord[1] - y, q.coord[2] - z) < 1e-7) return v;
     }
     return 0;

@@ -48,7 +48,7 @@ GM_tag_t pathWire(bool twoEdges = true) {
     return w;
 }
 
-GM_vector_t position(GM_tag_t vertex) {
+GM_vector_t sweptBody2Position(GM_tag_t vertex) {
     GM_tag_t p = 0;
     EXPECT_EQ(GM_VERTEX_ask_point(vertex, &p), GM_ERR_OK);
     GM_POINT_sf_t sf{};
@@ -56,7 +56,7 @@ GM_vector_t position(GM_tag_t vertex) {
     return sf.position;
 }
 
-double distance(const GM_vector_t& a, const GM_vector_t& b) {
+double sweptBody2Distance(const GM_vector_t& a, const GM_vector_t& b) {
     return std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]);
 }
 
@@ -91,7 +91,7 @@ GM_vector_t cornerPoint(double t, double a, int side = 1) {
 // The vertex of the body at a point.
 GM_tag_t vertexAt(GM_tag_t body, const GM_vector_t& p) {
     for (GM_tag_t v : list(GM_BODY_ask_vertices, body))
-        if (distance(position(v), p) < 1e-7) return v;
+        if (sweptBody2Distance(sweptBody2Position(v), p) < 1e-7) return v;
     return 0;
 }
 
@@ -125,7 +125,7 @@ GM_tag_t squareAcross(double t, double a) {
     return w;
 }
 
-GM_BODY_sweep_o6_t sweepOptions() {
+GM_BODY_sweep_o6_t sweptBody2SweepOptions() {
     GM_BODY_sweep_o6_t o{};
     o.o_t_version = 6;
     o.alignment = 21560;
@@ -145,11 +145,11 @@ GM_BODY_sweep_o6_t sweepOptions() {
     return o;
 }
 
-// Sweep options steered by guides, each through the one profile vertex
+// SweptBody2Sweep options steered by guides, each through the one profile vertex
 // of `at` at its index; guides and vertices must outlive the options.
 struct GuidedOptions {
     std::vector<GM_BODY_sweep_guide_t> records;
-    GM_BODY_sweep_o6_t o = sweepOptions();
+    GM_BODY_sweep_o6_t o = sweptBody2SweepOptions();
     GuidedOptions(std::vector<GM_tag_t>& guides, std::vector<GM_tag_t>& at) {
         for (GM_tag_t& v : at) records.push_back(GM_BODY_sweep_guide_t{&v, 1, GM_SWEEP_guide_token, {}});
         o.n_guides = (int)guides.size();
@@ -160,14 +160,14 @@ struct GuidedOptions {
     GuidedOptions& operator=(const GuidedOptions&) = delete;
 };
 
-struct Sweep {
+struct SweptBody2Sweep {
     GM_BODY_make_swept_body_2_r_t r{};
     int err = 0;
-    Sweep(const std::vector<GM_tag_t>& profiles, GM_tag_t path, const std::vector<GM_tag_t>& pathVertices,
-          const GM_BODY_sweep_o6_t& o = sweepOptions()) {
+    SweptBody2Sweep(const std::vector<GM_tag_t>& profiles, GM_tag_t path, const std::vector<GM_tag_t>& pathVertices,
+          const GM_BODY_sweep_o6_t& o = sweptBody2SweepOptions()) {
         err = GM_BODY_make_swept_body_2((int)profiles.size(), profiles.data(), path, pathVertices.data(), &o, &r);
     }
-    ~Sweep() { GM_BODY_make_swept_body_2_r_f(&r); }
+    ~SweptBody2Sweep() { GM_BODY_make_swept_body_2_r_f(&r); }
 };
 
 // The three path vertices at 0, pi/4 and pi/2.
@@ -208,7 +208,7 @@ TEST(SweptBody2, ProfilesAlongAnArcHaveTheirHandVolumes) {
         for (double t : {0.0, M_PI / 4, M_PI / 2}) profiles.push_back(c.squares ? squareAcross(t, 6) : circleAcross(t, 5));
         const std::vector<GM_tag_t> pv = pathVertices(path);
         ASSERT_TRUE(pv[0] && pv[1] && pv[2]);
-        GM_BODY_sweep_o6_t o = sweepOptions();
+        GM_BODY_sweep_o6_t o = sweptBody2SweepOptions();
         o.n_path_vertices = 1;
         o.path_vertices = &pv[1];
         GM_tag_t guides[2] = {0, 0};
@@ -236,7 +236,7 @@ TEST(SweptBody2, ProfilesAlongAnArcHaveTheirHandVolumes) {
             o.guides = guides;
             o.guide_records = records;
         }
-        Sweep s(profiles, path, pv, o);
+        SweptBody2Sweep s(profiles, path, pv, o);
         ASSERT_EQ(s.err, GM_ERR_OK);
         ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
         EXPECT_EQ(nFaults(s.r.body), 0);
@@ -266,7 +266,7 @@ TEST(SweptBody2, TrackingNamesColumnsCapsAndLateralEdges) {
     const GM_tag_t path = pathWire();
     std::vector<GM_tag_t> profiles;
     for (double t : {0.0, M_PI / 4, M_PI / 2}) profiles.push_back(squareAcross(t, 6));
-    Sweep s(profiles, path, pathVertices(path));
+    SweptBody2Sweep s(profiles, path, pathVertices(path));
     ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
     const std::vector<GM_tag_t> made = faces(s.r.body);
     int laterals = 0, caps = 0, edges = 0;
@@ -293,7 +293,7 @@ TEST(SweptBody2, TrackingNamesColumnsCapsAndLateralEdges) {
             ASSERT_EQ(GM_EDGE_ask_vertices(t.products[0], ends), GM_ERR_OK);
             for (GM_tag_t end : ends) {
                 double d = 1e9;
-                for (GM_tag_t v : src) d = std::min(d, distance(position(end), position(v)));
+                for (GM_tag_t v : src) d = std::min(d, sweptBody2Distance(sweptBody2Position(end), sweptBody2Position(v)));
                 EXPECT_LT(d, 1e-6);
             }
         }
@@ -332,7 +332,7 @@ TEST(SweptBody2, RefusalsLeaveTheInputsAsTheyWere) {
                           {"matches of a square to a circle", GM_SWEEP2_match_counts}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GM_BODY_sweep_o6_t o = sweepOptions();
+        GM_BODY_sweep_o6_t o = sweptBody2SweepOptions();
         std::vector<GM_tag_t> use = profiles, vertices = pv;
         GM_tag_t pairs[2] = {0, 0};
         GM_BODY_vertex_match_t match{};
@@ -360,7 +360,7 @@ TEST(SweptBody2, RefusalsLeaveTheInputsAsTheyWere) {
             o.n_vertex_matches = 1;
             o.vertex_matches = &match;
         }
-        Sweep s(use, path, vertices, o);
+        SweptBody2Sweep s(use, path, vertices, o);
         ASSERT_EQ(s.err, GM_ERR_OK);
         EXPECT_EQ(s.r.status, c.status);
         EXPECT_EQ(s.r.body, 0);
@@ -374,10 +374,10 @@ TEST(SweptBody2, RefusalsLeaveTheInputsAsTheyWere) {
     }
     // bad arguments are kernel errors
     GM_BODY_make_swept_body_2_r_t r{};
-    const GM_BODY_sweep_o6_t o = sweepOptions();
+    const GM_BODY_sweep_o6_t o = sweptBody2SweepOptions();
     EXPECT_EQ(GM_BODY_make_swept_body_2(3, profiles.data(), path, nullptr, &o, &r), GM_ERR_bad_argument);
     EXPECT_EQ(GM_BODY_make_swept_body_2(3, profiles.data(), path, pv.data(), nullptr, &r), GM_ERR_bad_argument);
-    GM_BODY_sweep_o6_t nan = sweepOptions();
+    GM_BODY_sweep_o6_t nan = sweptBody2SweepOptions();
     nan.tolerance = std::nan("");
     EXPECT_EQ(GM_BODY_make_swept_body_2(3, profiles.data(), path, pv.data(), &nan, &r), GM_ERR_bad_argument);
 }
@@ -475,11 +475,11 @@ TEST(SweptBody2, SeveralGuidesCarryTheSectionAlongStraightLines) {
             guides.insert(guides.begin(), path);
             records.insert(records.begin(), GM_BODY_sweep_guide_t{pv.data(), 1, GM_SWEEP_guide_token, {}});
         }
-        GM_BODY_sweep_o6_t o = sweepOptions();
+        GM_BODY_sweep_o6_t o = sweptBody2SweepOptions();
         o.n_guides = (int)guides.size();
         o.guides = guides.data();
         o.guide_records = records.data();
-        Sweep s({profile}, path, pv, o);
+        SweptBody2Sweep s({profile}, path, pv, o);
         ASSERT_EQ(s.err, GM_ERR_OK);
         ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
         EXPECT_EQ(nFaults(s.r.body), 0);
@@ -561,11 +561,11 @@ TEST(SweptBody2, SeveralGuidesAlongAnArc) {
             guides.push_back(path);
             records.push_back(GM_BODY_sweep_guide_t{pv.data(), c.squares, GM_SWEEP_guide_token, {}});
         }
-        GM_BODY_sweep_o6_t o = sweepOptions();
+        GM_BODY_sweep_o6_t o = sweptBody2SweepOptions();
         o.n_guides = (int)guides.size();
         o.guides = guides.data();
         o.guide_records = records.data();
-        Sweep s(profiles, path, pv, o);
+        SweptBody2Sweep s(profiles, path, pv, o);
         ASSERT_EQ(s.err, GM_ERR_OK);
         ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
         EXPECT_EQ(nFaults(s.r.body), 0);
@@ -641,7 +641,7 @@ TEST(SweptBody2, SeveralGuidesRefusals) {
         GuidedOptions guided(guides, at);
         const GM_BODY_sweep_o6_t& o = guided.o;
         const std::vector<GM_tag_t> before = partitionBodies();
-        Sweep s({profile}, path, {vertexAt(path, low)}, o);
+        SweptBody2Sweep s({profile}, path, {vertexAt(path, low)}, o);
         ASSERT_EQ(s.err, GM_ERR_OK);
         EXPECT_EQ(s.r.status, GM_SWEEP2_bad_guide);
         EXPECT_EQ(s.r.body, 0);
@@ -684,7 +684,7 @@ TEST(SweptBody2, SeveralGuidesTwistTheSectionAlongALine) {
         ASSERT_TRUE(at[0] && at[1]);
         GuidedOptions guided(guides, at);
         const GM_BODY_sweep_o6_t& o = guided.o;
-        Sweep s({profile}, path, {vertexAt(path, GM_vector_t{{0, 0, 0}})}, o);
+        SweptBody2Sweep s({profile}, path, {vertexAt(path, GM_vector_t{{0, 0, 0}})}, o);
         ASSERT_EQ(s.err, GM_ERR_OK);
         ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
         EXPECT_EQ(nFaults(s.r.body), 0);
@@ -723,7 +723,7 @@ TEST(SweptBody2, SeveralGuidesRoundAClosedPath) {
     const GM_BODY_sweep_o6_t& o = guided.o;
     const GM_tag_t start = vertexAt(path, pathPoint(0));
     ASSERT_NE(start, 0);
-    Sweep s({profile}, path, {start}, o);
+    SweptBody2Sweep s({profile}, path, {start}, o);
     ASSERT_EQ(s.err, GM_ERR_OK);
     ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
     EXPECT_EQ(nFaults(s.r.body), 0);
@@ -742,7 +742,7 @@ TEST(SweptBody2, SeveralGuidesSweepAnOpenProfileIntoASheet) {
     ASSERT_TRUE(at[0] && at[1]);
     GuidedOptions guided(guides, at);
     const GM_BODY_sweep_o6_t& o = guided.o;
-    Sweep s({profile}, path, {vertexAt(path, GM_vector_t{{0, 0, 0}})}, o);
+    SweptBody2Sweep s({profile}, path, {vertexAt(path, GM_vector_t{{0, 0, 0}})}, o);
     ASSERT_EQ(s.err, GM_ERR_OK);
     ASSERT_EQ(s.r.status, GM_SWEEP2_ok);
     EXPECT_EQ(nFaults(s.r.body), 0);
@@ -782,13 +782,13 @@ TEST(SweptBody2, SeveralGuidesBlendTwoProfiles) {
             {vertexAt(low, GM_vector_t{{-3, 3, 0}}), vertexAt(high, GM_vector_t{{-5, 5, 30}})}};
         std::vector<GM_BODY_sweep_guide_t> records;
         for (auto& v : at) records.push_back(GM_BODY_sweep_guide_t{v.data(), 2, GM_SWEEP_guide_token, {}});
-        GM_BODY_sweep_o6_t o = sweepOptions();
+        GM_BODY_sweep_o6_t o = sweptBody2SweepOptions();
         o.n_guides = 2;
         o.guides = guides.data();
         o.guide_records = records.data();
         const std::vector<GM_tag_t> before = partitionBodies();
         const std::vector<GM_tag_t> pv{vertexAt(path, GM_vector_t{{0, 0, 0}}), vertexAt(path, GM_vector_t{{0, 0, 30}})};
-        Sweep s({low, high}, path, pv, o);
+        SweptBody2Sweep s({low, high}, path, pv, o);
         ASSERT_EQ(s.err, GM_ERR_OK);
         if (pentagon) {
             EXPECT_EQ(s.r.status, GM_SWEEP2_match_counts);

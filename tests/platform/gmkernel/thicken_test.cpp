@@ -16,7 +16,7 @@ GM_tag_t Sheet() {
     return sheet;
 }
 
-std::vector<GM_tag_t> Edges(GM_tag_t body) {
+std::vector<GM_tag_t> ThickenEdges(GM_tag_t body) {
     int n = 0;
     GM_tag_t* e = nullptr;
     EXPECT_EQ(GM_BODY_ask_edges(body, &n, &e), GM_ERR_OK);
@@ -35,7 +35,7 @@ TEST(Thicken, SheetBecomesASolidBetweenItsOffsets) {
         SCOPED_TRACE(c.name);
         const GM_tag_t sheet = Sheet();
         const GM_tag_t sheetFace = faces(sheet).front();
-        const std::vector<GM_tag_t> sheetEdges = Edges(sheet);
+        const std::vector<GM_tag_t> sheetEdges = ThickenEdges(sheet);
         int n = 0;
         GM_tag_t *origins = nullptr, *made = nullptr;
         ASSERT_EQ(GM_BODY_thicken(sheet, c.front, c.back, 1e-6, nullptr, &n, &origins, &made), GM_ERR_OK);
@@ -52,7 +52,7 @@ TEST(Thicken, SheetBecomesASolidBetweenItsOffsets) {
         EXPECT_NEAR(bx.coord[5], c.zHigh, 1e-6);
         // The sheet's face and edges keep their tags (on the front cap).
         EXPECT_TRUE(contains(faces(sheet), sheetFace));
-        for (GM_tag_t e : sheetEdges) EXPECT_TRUE(contains(Edges(sheet), e));
+        for (GM_tag_t e : sheetEdges) EXPECT_TRUE(contains(ThickenEdges(sheet), e));
         // Four side faces from the four edges and one offset cap from the face.
         ASSERT_EQ(n, 5);
         int fromEdges = 0, fromFace = 0;
@@ -109,7 +109,7 @@ TEST(Thicken, PrecisionListResetsEdgesOfSeveralBodies) {
         return p;
     };
     const GM_tag_t one = sewn(), two = sewn(), alone = sewn();
-    const std::vector<GM_tag_t> e1 = Edges(one), e2 = Edges(two), ea = Edges(alone);
+    const std::vector<GM_tag_t> e1 = ThickenEdges(one), e2 = ThickenEdges(two), ea = ThickenEdges(alone);
     ASSERT_EQ(e1.size(), 7u);
     const std::vector<double> before = precisions(e1);
     ASSERT_GT(*std::max_element(before.begin(), before.end()), 1e-5);
@@ -131,7 +131,7 @@ TEST(Thicken, PrecisionListResetsEdgesOfSeveralBodies) {
     }
     const std::vector<double> alonePrecisions = precisions(ea);
     for (GM_tag_t body : {one, two}) {
-        const std::vector<GM_tag_t> now = Edges(body);
+        const std::vector<GM_tag_t> now = ThickenEdges(body);
         EXPECT_EQ(now, body == one ? e1 : e2);
         const std::vector<double> p = precisions(now);
         ASSERT_EQ(p.size(), alonePrecisions.size());

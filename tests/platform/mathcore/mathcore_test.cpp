@@ -4,10 +4,10 @@
 
 #include <cmath>
 #include <numbers>
+#include "test_numbers.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 void ExpectNear(const tagGPosition& a, const tagGPosition& b, double tol = 1e-12) {
     EXPECT_NEAR(a.x, b.x, tol);
