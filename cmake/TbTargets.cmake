@@ -101,6 +101,15 @@ endfunction()
 option(TB_UNITY "Compile the test programs in unity batches" ON)
 set(TB_UNITY_BATCH 8 CACHE STRING "Test sources per unity batch")
 
+# How ctest runs a test program. For a developer each test case is a ctest
+# test of its own (ctest -R picks single cases). CI runs each program in
+# shards, several test cases to a process: under the sanitizers a test
+# process takes about a second to start (loading OCCT), which per test case
+# was half of the test pass.
+tb_developer_default(tb_ctest_per_case_default)
+option(TB_CTEST_PER_CASE "One ctest test per test case (else shards of each test program)"
+       ${tb_ctest_per_case_default})
+
 # tb_test(<name> DIR <dir> LIBS lib...): one GoogleTest program from the
 # sources of one test directory; a new source there joins a batch by itself.
 function(tb_test name)
@@ -123,6 +132,18 @@ function(tb_test name)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tb_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "TARNBROOK_LIBDIR=${CMAKE_BINARY_DIR}/lib")
+  if(TB_CTEST_PER_CASE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "TARNBROOK_LIBDIR=${CMAKE_BINARY_DIR}/lib")
+  else()
+    # One shard per source file; GoogleTest deals the program's tests out
+    # to the shards in turn.
+    list(LENGTH srcs shards)
+    math(EXPR last "${shards} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}.shard${i} COMMAND ${name})
+      set_tests_properties(${name}.shard${i} PROPERTIES ENVIRONMENT
+          "TARNBROOK_LIBDIR=${CMAKE_BINARY_DIR}/lib;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  endif()
 endfunction()
