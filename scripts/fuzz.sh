@@ -27,5 +27,5 @@ run_target() {  # run_target <target>
 }
 export -f run_target
 export dir root secs
-# shellcheck disable=SC2086
+# shellcheck disable=SC2086,SC2016  # one target a word; $1 expands in the inner shell
 printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c 'run_target "$1"' _ {}

@@ -8,7 +8,8 @@
 # TB_SANITIZE=0 builds and runs the suite without the sanitizers (build/,
 # the release build) instead; TB_FUZZ=0 skips the fuzz pass;
 # TB_FUZZ_SECONDS sets the time per fuzz target (default 20). CI=true builds
-# without debug information and without ccache.
+# without debug information and without ccache, and ctest runs each test
+# program in shards, several test cases to a process.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
