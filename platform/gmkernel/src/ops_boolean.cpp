@@ -11,6 +11,7 @@
 #include <BOPAlgo_Alerts.hxx>
 #include <BOPAlgo_GlueEnum.hxx>
 #include <BOPTools_AlgoTools.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -567,45 +568,88 @@ double radicalInverse(int i, int base) {
 // to lie along.
 const gp_Dir kRays[] = {gp_Dir(0.4306, 0.5917, 0.6815), gp_Dir(-0.6211, 0.3387, 0.7067),
                         gp_Dir(0.2893, -0.8129, 0.5054)};
+// A crossing at a smaller cosine than this between the ray and the normal
+// grazes the face: another ray is cast.
+constexpr double kGrazing = 1e-3;
 // How many shapes keep their intersectors (target, tool, result).
 constexpr size_t kIntersectorsKept = 4;
 
+// What a ray from a point tells of it against a solid's faces: inside (the
+// ray leaves the material where it first crosses a face: the face's outward
+// normal there, through its orientation, points along the ray), outside,
+// on a face, unclear (the ray grazes an edge or a face), or no crossing.
+enum class Ray { Inside, Outside, On, Unclear, None };
+
+Ray castRay(IntCurvesFace_ShapeIntersector& inter, const gp_Pnt& p, const gp_Dir& d, double reach, double tol) {
+    inter.Perform(gp_Lin(p, d), -tol, reach);
+    if (!inter.IsDone()) return Ray::Unclear;
+    int nearest = 0;
+    for (int i = 1; i <= inter.NbPnt(); ++i) {
+        const double w = inter.WParameter(i);
+        if (std::abs(w) <= tol) return Ray::On;
+        if (w < 0) continue;
+        if (inter.State(i) != TopAbs_IN || inter.Transition(i) == IntCurveSurface_Tangent) return Ray::Unclear;
+        for (int k = 1; k < i; ++k)
+            if (std::abs(inter.WParameter(k) - w) <= tol) return Ray::Unclear;
+        if (!nearest || w < inter.WParameter(nearest)) nearest = i;
+    }
+    if (!nearest) return Ray::None;
+    const TopoDS_Face& face = inter.Face(nearest);
+    BRepAdaptor_Surface surf(face, Standard_False);
+    gp_Pnt q;
+    gp_Vec du, dv;
+    surf.D1(inter.UParameter(nearest), inter.VParameter(nearest), q, du, dv);
+    gp_Vec n = du.Crossed(dv);
+    if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+    const double along = n.Dot(gp_Vec(d));
+    if (std::abs(along) <= kGrazing * n.Magnitude()) return Ray::Unclear;
+    return along > 0 ? Ray::Inside : Ray::Outside;
+}
+
 // Whether a point lies inside a solid (1), outside (0) or cannot be told
-// (-1: on its boundary, or every ray grazes an edge or a face), by the
-// parity of a ray's crossings of the solid's faces. The faces' intersectors
-// are kept for the last few shapes (shapes never change in place).
+// (-1: on its boundary, or every ray grazes an edge or a face). Parity of
+// crossings alone would read a solid turned inside out wrongly, so the
+// nearest crossing decides, and a point no ray meets a face from lies where
+// points far away do (outside, or inside for a solid turned inside out).
+// The faces' intersectors are kept for the last few shapes (shapes never
+// change in place).
 int rayState(const TopoDS_Shape& shape, const gp_Pnt& p, double tol) {
     struct Kept {
         TopoDS_Shape shape;
         std::unique_ptr<IntCurvesFace_ShapeIntersector> inter;
+        int far = 0;  // the state of points far away
     };
     thread_local std::vector<Kept> kept;
-    IntCurvesFace_ShapeIntersector* inter = nullptr;
-    for (size_t i = 0; i < kept.size() && !inter; ++i)
-        if (kept[i].shape.IsEqual(shape)) inter = kept[i].inter.get();
-    if (!inter) {
-        if (kept.size() >= kIntersectorsKept) kept.erase(kept.begin());
-        kept.push_back(Kept{shape, std::make_unique<IntCurvesFace_ShapeIntersector>()});
-        inter = kept.back().inter.get();
-        inter->Load(shape, tol);
-    }
+    Kept* entry = nullptr;
+    for (size_t i = 0; i < kept.size() && !entry; ++i)
+        if (kept[i].shape.IsEqual(shape)) entry = &kept[i];
     const Bnd_Box& box = shapeBox(shape);
-    if (box.IsVoid() || box.IsOut(p)) return 0;
+    if (box.IsVoid()) return 0;
     const double reach = 2 * std::sqrt(box.SquareExtent()) + 1;
-    for (const gp_Dir& d : kRays) {
-        inter->Perform(gp_Lin(p, d), -tol, reach);
-        if (!inter->IsDone()) continue;
-        int crossings = 0;
-        bool clear = true;
-        for (int i = 1; i <= inter->NbPnt() && clear; ++i) {
-            if (std::abs(inter->WParameter(i)) <= tol) return -1;  // on a face
-            if (inter->WParameter(i) < 0) continue;
-            if (inter->State(i) != TopAbs_IN || inter->Transition(i) == IntCurveSurface_Tangent) clear = false;
-            for (int k = 1; k < i && clear; ++k)
-                if (std::abs(inter->WParameter(k) - inter->WParameter(i)) <= tol) clear = false;
-            ++crossings;
+    if (!entry) {
+        if (kept.size() >= kIntersectorsKept) kept.erase(kept.begin());
+        kept.push_back(Kept{shape, std::make_unique<IntCurvesFace_ShapeIntersector>(), 0});
+        entry = &kept.back();
+        entry->inter->Load(shape, tol);
+        double x0, y0, z0, x1, y1, z1;
+        box.Get(x0, y0, z0, x1, y1, z1);
+        const gp_Pnt centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
+        for (const gp_Dir& d : kRays) {
+            const gp_Pnt away = centre.Translated(gp_Vec(d) * (reach / 2));
+            const Ray r = castRay(*entry->inter, away, d.Reversed(), reach, tol);
+            if (r == Ray::Inside || r == Ray::Outside) {
+                entry->far = r == Ray::Inside ? 1 : 0;
+                break;
+            }
         }
-        if (clear) return crossings % 2;
+    }
+    if (box.IsOut(p)) return entry->far;
+    for (const gp_Dir& d : kRays) {
+        const Ray r = castRay(*entry->inter, p, d, reach, tol);
+        if (r == Ray::On) return -1;
+        if (r == Ray::Inside) return 1;
+        if (r == Ray::Outside) return 0;
+        if (r == Ray::None) return entry->far;
     }
     return -1;
 }
@@ -881,15 +925,20 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
     Outcome out = compute(targetShape, toolShapes, o);
     if (out.failure == Failure::None && !agrees(out)) out.failure = Failure::Invalid;
 
+    // A result the caller would refuse as invalid is a failure to retry too.
+    auto refused = [&](const Outcome& r) {
+        return r.failure != Failure::None ||
+               (o.check && !r.result.IsNull() && hasEdge(r.result) && !isValidShape(r.result));
+    };
     gp_Ax3 frame;
-    if (out.failure != Failure::None && solids && nTools == 1 && revolutionFrame(toolShapes.front(), frame)) {
+    if (solids && nTools == 1 && refused(out) && revolutionFrame(toolShapes.front(), frame)) {
         for (double turn : turnsToTry(targetShape, toolShapes.front(), frame, o.fuzzy)) {
             gp_Trsf t;
             t.SetRotation(frame.Axis(), turn);
             BRepBuilderAPI_Transform turning(toolShapes.front(), t, Standard_False);
             if (!turning.IsDone()) break;
             Outcome again = compute(targetShape, {turning.Shape()}, o);
-            if (again.failure != Failure::None || !agrees(again)) continue;
+            if (refused(again) || !agrees(again)) continue;
             // The history from the tool as given: through its turned faces.
             TopTools_ListOfShape turned;
             turned.Append(toolShapes.front());
