@@ -89,7 +89,7 @@ void Layer(benchmark::State& state, int local, double lift = 0.0) {
     Part part(n, lift);
     int previous = 0, taken0 = 0, taken1 = 0;
     GM_TEST_local_boolean(local, &previous, &taken0, nullptr);
-    const int expected = lift == 0.0 ? GM_ERR_OK : GM_ERR_bool_accepted;  // nothing to cut off the top
+    const int expected = lift == 0.0 ? int(GM_ERR_OK) : int(GM_ERR_bool_accepted);  // nothing to cut off the top
     for (auto _ : state) {
         if (part.Cut() != expected) state.SkipWithError("boolean failed");
         state.PauseTiming();

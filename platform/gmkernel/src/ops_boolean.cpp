@@ -27,7 +27,7 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
-#include <IntCurvesFace_ShapeIntersector.hxx>
+#include <IntCurvesFace_Intersector.hxx>
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_Plane.hxx>
@@ -580,27 +580,51 @@ constexpr size_t kIntersectorsKept = 4;
 // on a face, unclear (the ray grazes an edge or a face), or no crossing.
 enum class Ray { Inside, Outside, On, Unclear, None };
 
-Ray castRay(IntCurvesFace_ShapeIntersector& inter, const gp_Pnt& p, const gp_Dir& d, double reach, double tol) {
-    inter.Perform(gp_Lin(p, d), -tol, reach);
-    if (!inter.IsDone()) return Ray::Unclear;
-    int nearest = 0;
-    for (int i = 1; i <= inter.NbPnt(); ++i) {
-        const double w = inter.WParameter(i);
-        if (std::abs(w) <= tol) return Ray::On;
-        if (w < 0) continue;
-        if (inter.State(i) != TopAbs_IN || inter.Transition(i) == IntCurveSurface_Tangent) return Ray::Unclear;
-        for (int k = 1; k < i; ++k)
-            if (std::abs(inter.WParameter(k) - w) <= tol) return Ray::Unclear;
-        if (!nearest || w < inter.WParameter(nearest)) nearest = i;
+// A solid's faces with their boxes, and their intersectors made as rays
+// first pass through the boxes: a ray meets only the faces near its line.
+struct RayTarget {
+    TopoDS_Shape shape;
+    std::vector<TopoDS_Face> faces;
+    std::vector<Bnd_Box> boxes;
+    std::vector<std::unique_ptr<IntCurvesFace_Intersector>> inters;
+    Bnd_Box box;
+    int far = 0;  // the state of points far away
+};
+
+Ray castRay(RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, double tol) {
+    const gp_Lin line(p, d);
+    const TopoDS_Face* nearestFace = nullptr;
+    double nearestW = 0, nearestU = 0, nearestV = 0;
+    std::vector<double> ws;
+    for (size_t f = 0; f < t.faces.size(); ++f) {
+        if (t.boxes[f].IsOut(line)) continue;
+        if (!t.inters[f]) t.inters[f] = std::make_unique<IntCurvesFace_Intersector>(t.faces[f], tol);
+        IntCurvesFace_Intersector& inter = *t.inters[f];
+        inter.Perform(line, -tol, reach);
+        if (!inter.IsDone()) return Ray::Unclear;
+        for (int i = 1; i <= inter.NbPnt(); ++i) {
+            const double w = inter.WParameter(i);
+            if (std::abs(w) <= tol) return Ray::On;
+            if (w < 0) continue;
+            if (inter.State(i) != TopAbs_IN || inter.Transition(i) == IntCurveSurface_Tangent) return Ray::Unclear;
+            for (double other : ws)
+                if (std::abs(other - w) <= tol) return Ray::Unclear;
+            ws.push_back(w);
+            if (!nearestFace || w < nearestW) {
+                nearestFace = &t.faces[f];
+                nearestW = w;
+                nearestU = inter.UParameter(i);
+                nearestV = inter.VParameter(i);
+            }
+        }
     }
-    if (!nearest) return Ray::None;
-    const TopoDS_Face& face = inter.Face(nearest);
-    BRepAdaptor_Surface surf(face, Standard_False);
+    if (!nearestFace) return Ray::None;
+    BRepAdaptor_Surface surf(*nearestFace, Standard_False);
     gp_Pnt q;
     gp_Vec du, dv;
-    surf.D1(inter.UParameter(nearest), inter.VParameter(nearest), q, du, dv);
+    surf.D1(nearestU, nearestV, q, du, dv);
     gp_Vec n = du.Crossed(dv);
-    if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+    if (nearestFace->Orientation() == TopAbs_REVERSED) n.Reverse();
     const double along = n.Dot(gp_Vec(d));
     if (std::abs(along) <= kGrazing * n.Magnitude()) return Ray::Unclear;
     return along > 0 ? Ray::Inside : Ray::Outside;
@@ -611,45 +635,51 @@ Ray castRay(IntCurvesFace_ShapeIntersector& inter, const gp_Pnt& p, const gp_Dir
 // crossings alone would read a solid turned inside out wrongly, so the
 // nearest crossing decides, and a point no ray meets a face from lies where
 // points far away do (outside, or inside for a solid turned inside out).
-// The faces' intersectors are kept for the last few shapes (shapes never
-// change in place).
+// What the rays need is kept for the last few shapes (shapes never change
+// in place).
 int rayState(const TopoDS_Shape& shape, const gp_Pnt& p, double tol) {
-    struct Kept {
-        TopoDS_Shape shape;
-        std::unique_ptr<IntCurvesFace_ShapeIntersector> inter;
-        int far = 0;  // the state of points far away
-    };
-    thread_local std::vector<Kept> kept;
-    Kept* entry = nullptr;
-    for (size_t i = 0; i < kept.size() && !entry; ++i)
-        if (kept[i].shape.IsEqual(shape)) entry = &kept[i];
-    const Bnd_Box& box = shapeBox(shape);
-    if (box.IsVoid()) return 0;
-    const double reach = 2 * std::sqrt(box.SquareExtent()) + 1;
-    if (!entry) {
+    thread_local std::vector<std::unique_ptr<RayTarget>> kept;
+    RayTarget* t = nullptr;
+    for (size_t i = 0; i < kept.size() && !t; ++i)
+        if (kept[i]->shape.IsEqual(shape)) t = kept[i].get();
+    if (!t) {
         if (kept.size() >= kIntersectorsKept) kept.erase(kept.begin());
-        kept.push_back(Kept{shape, std::make_unique<IntCurvesFace_ShapeIntersector>(), 0});
-        entry = &kept.back();
-        entry->inter->Load(shape, tol);
-        double x0, y0, z0, x1, y1, z1;
-        box.Get(x0, y0, z0, x1, y1, z1);
-        const gp_Pnt centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
-        for (const gp_Dir& d : kRays) {
-            const gp_Pnt away = centre.Translated(gp_Vec(d) * (reach / 2));
-            const Ray r = castRay(*entry->inter, away, d.Reversed(), reach, tol);
-            if (r == Ray::Inside || r == Ray::Outside) {
-                entry->far = r == Ray::Inside ? 1 : 0;
-                break;
+        kept.push_back(std::make_unique<RayTarget>());
+        t = kept.back().get();
+        t->shape = shape;
+        for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
+            t->faces.push_back(TopoDS::Face(e.Current()));
+            Bnd_Box b;
+            BRepBndLib::Add(t->faces.back(), b, Standard_False);
+            b.Enlarge(tol);
+            t->boxes.push_back(b);
+            t->box.Add(b);
+        }
+        t->inters.resize(t->faces.size());
+        if (!t->box.IsVoid()) {
+            double x0, y0, z0, x1, y1, z1;
+            t->box.Get(x0, y0, z0, x1, y1, z1);
+            const gp_Pnt centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
+            const double reach = 2 * std::sqrt(t->box.SquareExtent()) + 1;
+            for (const gp_Dir& d : kRays) {
+                const gp_Pnt away = centre.Translated(gp_Vec(d) * (reach / 2));
+                const Ray r = castRay(*t, away, d.Reversed(), reach, tol);
+                if (r == Ray::Inside || r == Ray::Outside) {
+                    t->far = r == Ray::Inside ? 1 : 0;
+                    break;
+                }
             }
         }
     }
-    if (box.IsOut(p)) return entry->far;
+    if (t->box.IsVoid()) return 0;
+    if (t->box.IsOut(p)) return t->far;
+    const double reach = 2 * std::sqrt(t->box.SquareExtent()) + 1;
     for (const gp_Dir& d : kRays) {
-        const Ray r = castRay(*entry->inter, p, d, reach, tol);
+        const Ray r = castRay(*t, p, d, reach, tol);
         if (r == Ray::On) return -1;
         if (r == Ray::Inside) return 1;
         if (r == Ray::Outside) return 0;
-        if (r == Ray::None) return entry->far;
+        if (r == Ray::None) return t->far;
     }
     return -1;
 }
