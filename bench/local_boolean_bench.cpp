@@ -89,9 +89,14 @@ void Layer(benchmark::State& state, int local, double lift = 0.0) {
     Part part(n, lift);
     int previous = 0, taken0 = 0, taken1 = 0;
     GM_TEST_local_boolean(local, &previous, &taken0, nullptr);
-    const int expected = lift == 0.0 ? int(GM_ERR_OK) : int(GM_ERR_bool_accepted);  // nothing to cut off the top
     for (auto _ : state) {
-        if (part.Cut() != expected) state.SkipWithError("boolean failed");
+        // a pocket is cut; off the top there is nothing to cut (5072, or done
+        // with the body unchanged where the tool stands on the face)
+        const int err = part.Cut();
+        if (err != GM_ERR_OK && (lift == 0.0 || err != GM_ERR_bool_accepted)) {
+            state.SkipWithError("boolean failed");
+            break;
+        }
         state.PauseTiming();
         part.Undo();
         state.ResumeTiming();
