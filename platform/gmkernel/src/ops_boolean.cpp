@@ -961,7 +961,7 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
                (o.check && !r.result.IsNull() && hasEdge(r.result) && !isValidShape(r.result));
     };
     gp_Ax3 frame;
-    if (solids && nTools == 1 && refused(out) && revolutionFrame(toolShapes.front(), frame)) {
+    if (solids && nTools == 1 && revolutionFrame(toolShapes.front(), frame) && refused(out)) {
         for (double turn : turnsToTry(targetShape, toolShapes.front(), frame, o.fuzzy)) {
             gp_Trsf t;
             t.SetRotation(frame.Axis(), turn);
