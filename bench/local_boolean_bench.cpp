@@ -9,6 +9,10 @@
 // every iteration cuts the same pocket into the same block. N = 1,000 runs
 // three cuts; one size alone:
 //   bench_local_boolean_bench --benchmark_filter='/1000/'
+// The Miss and Touch pairs lift the same tool off the top face by 5e-5 (a
+// tool that misses by more than the tolerance) or onto it (standing on the
+// face, nothing to cut): the cases the local route leaves to the whole body,
+// whose attempt is what they measure.
 #include <benchmark/benchmark.h>
 
 #include <gmkernel/gm.h>
@@ -31,11 +35,12 @@ struct Part {
     GM_tag_t block = 0, tool = 0, mark = 0;
     int faces = 0;
 
-    explicit Part(int n) {
+    explicit Part(int n, double lift = 0.0) {
         const int columns = Columns(n);
         GM_TEST_make_block(columns * kPitch, columns * kPitch, kHeight, &block);
         GM_TEST_cut_pocket_grid(block, n, columns, kPitch, kOffset, kPocket, kHeight, kDepth);
-        const double x = kOffset + (n % columns) * kPitch, y = kOffset + (n / columns) * kPitch, z = kHeight - kDepth;
+        const double x = kOffset + (n % columns) * kPitch, y = kOffset + (n / columns) * kPitch,
+                     z = kHeight - kDepth + lift;
         const GM_vector_t pts[5] = {{{x, y, z}}, {{x + kPocket, y, z}}, {{x + kPocket, y + kPocket, z}},
                                     {{x, y + kPocket, z}}, {{x, y, z}}};
         GM_TEST_make_polyline(5, pts, &tool);
@@ -76,13 +81,22 @@ struct Part {
     }
 };
 
-void Layer(benchmark::State& state, int local) {
+// The tool's lift off the pocket's place: a pocket, a miss, a touch.
+constexpr double kMissLift = kDepth + 5e-5, kTouchLift = kDepth;
+
+void Layer(benchmark::State& state, int local, double lift = 0.0) {
     const int n = static_cast<int>(state.range(0));
-    Part part(n);
+    Part part(n, lift);
     int previous = 0, taken0 = 0, taken1 = 0;
     GM_TEST_local_boolean(local, &previous, &taken0, nullptr);
     for (auto _ : state) {
-        if (part.Cut() != GM_ERR_OK) state.SkipWithError("boolean failed");
+        // a pocket is cut; off the top there is nothing to cut (5072, or done
+        // with the body unchanged where the tool stands on the face)
+        const int err = part.Cut();
+        if (err != GM_ERR_OK && (lift == 0.0 || err != GM_ERR_bool_accepted)) {
+            state.SkipWithError("boolean failed");
+            break;
+        }
         state.PauseTiming();
         part.Undo();
         state.ResumeTiming();
@@ -94,6 +108,10 @@ void Layer(benchmark::State& state, int local) {
 
 void BM_PocketLocal(benchmark::State& state) { Layer(state, 1); }
 void BM_PocketWholeBody(benchmark::State& state) { Layer(state, 0); }
+void BM_MissLocal(benchmark::State& state) { Layer(state, 1, kMissLift); }
+void BM_MissWholeBody(benchmark::State& state) { Layer(state, 0, kMissLift); }
+void BM_TouchLocal(benchmark::State& state) { Layer(state, 1, kTouchLift); }
+void BM_TouchWholeBody(benchmark::State& state) { Layer(state, 0, kTouchLift); }
 
 void BM_PocketRawOcct(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -111,5 +129,13 @@ void BM_PocketRawOcct(benchmark::State& state) {
 POCKET_SIZES(BM_PocketLocal);
 POCKET_SIZES(BM_PocketWholeBody);
 POCKET_SIZES(BM_PocketRawOcct);
+
+#define PLACEMENT_SIZES(b) \
+    BENCHMARK(b)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
+
+PLACEMENT_SIZES(BM_MissLocal);
+PLACEMENT_SIZES(BM_MissWholeBody);
+PLACEMENT_SIZES(BM_TouchLocal);
+PLACEMENT_SIZES(BM_TouchWholeBody);
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <BOPAlgo_Alerts.hxx>
 #include <BOPAlgo_GlueEnum.hxx>
 #include <BOPTools_AlgoTools.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepClass_FaceClassifier.hxx>
@@ -25,6 +27,13 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
+#include <IntCurvesFace_Intersector.hxx>
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
+#include <gp_Lin.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -36,6 +45,7 @@
 #include <TopoDS_Shell.hxx>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -44,11 +54,16 @@
 #include "ops_boolean_local.h"
 #include "ops_common.h"
 #include "plane_curves.h"
+#include "point_class.h"
 #include "gmkernel/gm_session.h"
 #include "numbers.h"
 
 namespace gmk::ops {
 namespace {
+
+// The tolerance of a boolean called without an option record (the one the
+// callers put in their records).
+constexpr double kDefaultBooleanTolerance = 1e-5;
 
 struct BoolOptions {
     int function = GM_boolean_unite;
@@ -60,6 +75,10 @@ struct BoolOptions {
     // Declared coincident faces: glue the operands and take the largest
     // tolerance of the pairs as the fuzzy value (0: none declared).
     double coincidence = 0.0;
+    // The record's tolerance: geometry closer than this counts as touching,
+    // so it is OCCT's fuzzy value (the operands' own tolerances still apply
+    // where they are larger).
+    double fuzzy = kDefaultBooleanTolerance;
 };
 
 // The largest tolerance of the coincident-face pairs of a topology match.
@@ -82,6 +101,7 @@ int readOptions(const void* options, BoolOptions& o) {
         o.check = r->check_result != 0;
         o.separate = r->separate_pieces != 0;
         o.mergeImprinted = r->selective != 0;
+        o.fuzzy = r->tolerance;
         // At least the record's own tolerance: faces found to coincide
         // exactly still need a fuzzy value for OCCT to treat them as one.
         const double declared = coincidenceOf(r->topology_match);
@@ -93,6 +113,7 @@ int readOptions(const void* options, BoolOptions& o) {
         o.check = r->check_result != 0;
         o.region = r->matched_region;
         o.mergeImprinted = true;
+        o.fuzzy = r->tolerance;
     } else {
         return GM_ERR_bad_argument;
     }
@@ -419,6 +440,7 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
             split.SetArguments(args);
             split.SetTools(toolList);
             split.SetNonDestructive(Standard_True);
+            if (o.fuzzy > 0.0) split.SetFuzzyValue(o.fuzzy);
             split.Build();
             if (split.HasErrors() || !split.IsDone()) {
                 out.failure = Failure::Intersection;
@@ -455,7 +477,7 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
         // A small tool on a large solid: the faces near the tool only, when
         // that gives provably the same result.
         if (oriented && tools.size() == 1 && o.coincidence == 0.0 && !o.region &&
-            localBoolean(target, tools.front(), o.function, out.result, out.history)) {
+            localBoolean(target, tools.front(), o.function, o.fuzzy, out.result, out.history)) {
             noteOrientedResult(out.result);
             out.curvesStored = true;
         } else {
@@ -475,8 +497,9 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
                 // Faces that lie on one surface are declared: intersecting them
                 // as nearly coincident surfaces gives wrong cells.
                 op->SetGlue(BOPAlgo_GlueShift);
-                op->SetFuzzyValue(o.coincidence);
             }
+            const double fuzzy = std::max(o.coincidence, o.fuzzy);
+            if (fuzzy > 0.0) op->SetFuzzyValue(fuzzy);
             op->Build();
             if (op->HasErrors() || !op->IsDone()) {
                 out.failure = Failure::Intersection;
@@ -513,6 +536,272 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
     else if (o.function == GM_boolean_subtract) out.missed = !targetTouched && !toolInResult;
     else out.missed = resultFaces.IsEmpty() && !(hasEdge(out.result));
     return out;
+}
+
+// The check of a result against the set operation it stands for: points
+// spread over the tools' box (grown so that the target's material around
+// the tools is sampled too) are classified against the target, the tools
+// and the result, and each must lie in the result exactly when the
+// operation puts it there (in either operand for a union; in the target and
+// no tool for a subtraction; in the target and a tool for an intersection).
+// A point within reach of a boundary (ON against any of them) tells nothing
+// and is skipped. A volume bound would not do: a union that silently drops
+// a tool lying partly in a pocket keeps a volume above both operands'.
+constexpr int kCheckPoints = 48;
+// Each side of the tools' box grows by this share of its size.
+constexpr double kCheckBoxGrowth = 0.25;
+// Points closer to a boundary than this many tolerances count as on it.
+constexpr double kCheckReach = 10.0;
+
+// The i-th point of the radical-inverse (Halton) sequence in base b: a
+// spread of points that no grid of faces lines up with.
+double radicalInverse(int i, int base) {
+    double f = 1.0, r = 0.0;
+    for (; i > 0; i /= base) {
+        f /= base;
+        r += f * (i % base);
+    }
+    return r;
+}
+
+// The rays the check casts: directions no face of a modelled part is likely
+// to lie along.
+const gp_Dir kRays[] = {gp_Dir(0.4306, 0.5917, 0.6815), gp_Dir(-0.6211, 0.3387, 0.7067),
+                        gp_Dir(0.2893, -0.8129, 0.5054)};
+// A crossing at a smaller cosine than this between the ray and the normal
+// grazes the face: another ray is cast.
+constexpr double kGrazing = 1e-3;
+// How many shapes keep their intersectors (target, tool, result).
+constexpr size_t kIntersectorsKept = 4;
+
+// What a ray from a point tells of it against a solid's faces: inside (the
+// ray leaves the material where it first crosses a face: the face's outward
+// normal there, through its orientation, points along the ray), outside,
+// on a face, unclear (the ray grazes an edge or a face), or no crossing.
+enum class Ray { Inside, Outside, On, Unclear, None };
+
+// A solid's faces with their boxes, and their intersectors made as rays
+// first pass through the boxes: a ray meets only the faces near its line.
+struct RayTarget {
+    TopoDS_Shape shape;
+    std::vector<TopoDS_Face> faces;
+    std::vector<Bnd_Box> boxes;
+    std::vector<std::unique_ptr<IntCurvesFace_Intersector>> inters;
+    Bnd_Box box;
+    int far = 0;  // the state of points far away
+};
+
+Ray castRay(RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, double tol) {
+    const gp_Lin line(p, d);
+    const TopoDS_Face* nearestFace = nullptr;
+    double nearestW = 0, nearestU = 0, nearestV = 0;
+    std::vector<double> ws;
+    for (size_t f = 0; f < t.faces.size(); ++f) {
+        if (t.boxes[f].IsOut(line)) continue;
+        if (!t.inters[f]) t.inters[f] = std::make_unique<IntCurvesFace_Intersector>(t.faces[f], tol);
+        IntCurvesFace_Intersector& inter = *t.inters[f];
+        inter.Perform(line, -tol, reach);
+        if (!inter.IsDone()) return Ray::Unclear;
+        for (int i = 1; i <= inter.NbPnt(); ++i) {
+            const double w = inter.WParameter(i);
+            if (std::abs(w) <= tol) return Ray::On;
+            if (w < 0) continue;
+            if (inter.State(i) != TopAbs_IN || inter.Transition(i) == IntCurveSurface_Tangent) return Ray::Unclear;
+            for (double other : ws)
+                if (std::abs(other - w) <= tol) return Ray::Unclear;
+            ws.push_back(w);
+            if (!nearestFace || w < nearestW) {
+                nearestFace = &t.faces[f];
+                nearestW = w;
+                nearestU = inter.UParameter(i);
+                nearestV = inter.VParameter(i);
+            }
+        }
+    }
+    if (!nearestFace) return Ray::None;
+    BRepAdaptor_Surface surf(*nearestFace, Standard_False);
+    gp_Pnt q;
+    gp_Vec du, dv;
+    surf.D1(nearestU, nearestV, q, du, dv);
+    gp_Vec n = du.Crossed(dv);
+    if (nearestFace->Orientation() == TopAbs_REVERSED) n.Reverse();
+    const double along = n.Dot(gp_Vec(d));
+    if (std::abs(along) <= kGrazing * n.Magnitude()) return Ray::Unclear;
+    return along > 0 ? Ray::Inside : Ray::Outside;
+}
+
+// Whether a point lies inside a solid (1), outside (0) or cannot be told
+// (-1: on its boundary, or every ray grazes an edge or a face). Parity of
+// crossings alone would read a solid turned inside out wrongly, so the
+// nearest crossing decides, and a point no ray meets a face from lies where
+// points far away do (outside, or inside for a solid turned inside out).
+// What the rays need is kept for the last few shapes (shapes never change
+// in place).
+int rayState(const TopoDS_Shape& shape, const gp_Pnt& p, double tol) {
+    thread_local std::vector<std::unique_ptr<RayTarget>> kept;
+    RayTarget* t = nullptr;
+    for (size_t i = 0; i < kept.size() && !t; ++i)
+        if (kept[i]->shape.IsEqual(shape)) t = kept[i].get();
+    if (!t) {
+        if (kept.size() >= kIntersectorsKept) kept.erase(kept.begin());
+        kept.push_back(std::make_unique<RayTarget>());
+        t = kept.back().get();
+        t->shape = shape;
+        for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
+            t->faces.push_back(TopoDS::Face(e.Current()));
+            Bnd_Box b;
+            BRepBndLib::Add(t->faces.back(), b, Standard_False);
+            b.Enlarge(tol);
+            t->boxes.push_back(b);
+            t->box.Add(b);
+        }
+        t->inters.resize(t->faces.size());
+        if (!t->box.IsVoid()) {
+            double x0, y0, z0, x1, y1, z1;
+            t->box.Get(x0, y0, z0, x1, y1, z1);
+            const gp_Pnt centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
+            const double reach = 2 * std::sqrt(t->box.SquareExtent()) + 1;
+            for (const gp_Dir& d : kRays) {
+                const gp_Pnt away = centre.Translated(gp_Vec(d) * (reach / 2));
+                const Ray r = castRay(*t, away, d.Reversed(), reach, tol);
+                if (r == Ray::Inside || r == Ray::Outside) {
+                    t->far = r == Ray::Inside ? 1 : 0;
+                    break;
+                }
+            }
+        }
+    }
+    if (t->box.IsVoid()) return 0;
+    if (t->box.IsOut(p)) return t->far;
+    const double reach = 2 * std::sqrt(t->box.SquareExtent()) + 1;
+    for (const gp_Dir& d : kRays) {
+        const Ray r = castRay(*t, p, d, reach, tol);
+        if (r == Ray::On) return -1;
+        if (r == Ray::Inside) return 1;
+        if (r == Ray::Outside) return 0;
+        if (r == Ray::None) return t->far;
+    }
+    return -1;
+}
+
+bool solidsOnly(const TopoDS_Shape& s) {
+    return hasSolid(s) && !TopExp_Explorer(s, TopAbs_FACE, TopAbs_SOLID).More() &&
+           !TopExp_Explorer(s, TopAbs_EDGE, TopAbs_FACE).More();
+}
+
+bool agreesWithSetOperation(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& tools,
+                            const TopoDS_Shape& result, int function, double tolerance) {
+    Bnd_Box box;
+    for (const auto& t : tools) box.Add(shapeBox(t));
+    if (box.IsVoid()) return true;
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    const double gx = kCheckBoxGrowth * (x1 - x0), gy = kCheckBoxGrowth * (y1 - y0), gz = kCheckBoxGrowth * (z1 - z0);
+    x0 -= gx, y0 -= gy, z0 -= gz, x1 += gx, y1 += gy, z1 += gz;
+    const double tol = kCheckReach * std::max(tolerance, Precision::Confusion());
+    const bool resultEmpty = result.IsNull() || !hasSolid(result);
+    auto stateOf = [&](const TopoDS_Shape& s, const gp_Pnt& p) { return rayState(s, p, tol); };
+    for (int i = 1; i <= kCheckPoints; ++i) {
+        const gp_Pnt p(x0 + (x1 - x0) * radicalInverse(i, 2), y0 + (y1 - y0) * radicalInverse(i, 3),
+                       z0 + (z1 - z0) * radicalInverse(i, 5));
+        int inTool = 0;
+        bool on = false;
+        for (const auto& t : tools) {
+            const int st = stateOf(t, p);
+            if (st < 0) on = true;
+            if (st > 0) inTool = 1;
+        }
+        if (on && !inTool) continue;
+        // The target is asked only where the tools leave the answer open.
+        const bool needTarget = function == GM_boolean_intersect ? inTool != 0 : inTool == 0;
+        int want = function == GM_boolean_unite ? 1 : 0;
+        if (needTarget) {
+            want = stateOf(target, p);
+            if (want < 0) continue;
+        }
+        const int got = resultEmpty ? 0 : stateOf(result, p);
+        if (got < 0) continue;
+        if (got != want) return false;
+    }
+    return true;
+}
+
+// Tools that are bodies of revolution (a cylinder, a sphere, ...) and that
+// OCCT fails on where their seam meets the target badly (a cylinder lying
+// along a face on a line other than its seam; a sphere whose seam meridian
+// meets a pocket's seam) are turned about their own axis and tried again:
+// the same solid, its seam elsewhere. The contact lines come first (a seam
+// along the contact line is the case OCCT builds), then quarter turns.
+constexpr int kMaxTurns = 4;
+// Axes of the faces of one body of revolution agree to this share of the
+// body's size (positions) and this angle (directions).
+constexpr double kAxisAgreement = 1e-9;
+// Angles closer than this are one turn.
+constexpr double kSameTurn = 1e-6;
+
+// The axis of a solid of revolution, with the seam direction of its first
+// curved face as X direction; false when the solid is no such body (a curved
+// face of another kind or about another axis, or a plane face not square to
+// the axis).
+bool revolutionFrame(const TopoDS_Shape& solid, gp_Ax3& frame) {
+    bool found = false;
+    std::vector<gp_Dir> planeNormals;
+    Bnd_Box box;
+    BRepBndLib::Add(solid, box, Standard_False);
+    if (box.IsVoid()) return false;
+    const double reach = kAxisAgreement * std::sqrt(box.SquareExtent());
+    for (TopExp_Explorer e(solid, TopAbs_FACE); e.More(); e.Next()) {
+        const Handle(Geom_Surface) surf = BRep_Tool::Surface(TopoDS::Face(e.Current()));
+        if (surf.IsNull()) return false;
+        if (const auto plane = Handle(Geom_Plane)::DownCast(surf)) {
+            planeNormals.push_back(plane->Position().Direction());
+            continue;
+        }
+        const bool round = surf->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)) ||
+                           surf->IsKind(STANDARD_TYPE(Geom_ConicalSurface)) ||
+                           surf->IsKind(STANDARD_TYPE(Geom_SphericalSurface)) ||
+                           surf->IsKind(STANDARD_TYPE(Geom_ToroidalSurface));
+        if (!round) return false;
+        const gp_Ax3 pos = Handle(Geom_ElementarySurface)::DownCast(surf)->Position();
+        if (!found) {
+            frame = pos;
+            found = true;
+            continue;
+        }
+        if (!pos.Direction().IsParallel(frame.Direction(), kAxisAgreement)) return false;
+        if (gp_Lin(frame.Axis()).Distance(pos.Location()) > reach) return false;
+    }
+    if (!found) return false;
+    for (const gp_Dir& n : planeNormals)
+        if (!n.IsParallel(frame.Direction(), kAxisAgreement)) return false;
+    return true;
+}
+
+// The turn about the frame's axis that takes its X direction to the point.
+double turnTo(const gp_Ax3& frame, const gp_Pnt& p) {
+    const gp_Vec v(frame.Location(), p);
+    const double x = v.Dot(gp_Vec(frame.XDirection())), y = v.Dot(gp_Vec(frame.YDirection()));
+    if (std::hypot(x, y) < Precision::Confusion()) return 0;
+    return std::atan2(y, x);  // about the frame's direction (a right-handed frame)
+}
+
+// The turns to try: to each point where the tool touches the target, then
+// the quarter turns.
+std::vector<double> turnsToTry(const TopoDS_Shape& target, const TopoDS_Shape& tool, const gp_Ax3& frame,
+                               double tolerance) {
+    std::vector<double> turns;
+    auto add = [&](double a) {
+        a = std::remainder(a, 2 * M_PI);
+        if (std::abs(a) < kSameTurn || (int)turns.size() >= kMaxTurns) return;
+        for (double t : turns)
+            if (std::abs(std::remainder(a - t, 2 * M_PI)) < kSameTurn) return;
+        turns.push_back(a);
+    };
+    BRepExtrema_DistShapeShape dist(tool, target);
+    if (dist.IsDone() && dist.Value() <= std::max(tolerance, Precision::Confusion()))
+        for (int i = 1; i <= dist.NbSolution(); ++i) add(turnTo(frame, dist.PointOnShape1(i)));
+    for (double q : {0.5 * M_PI, M_PI, 1.5 * M_PI}) add(q);
+    return turns;
 }
 
 // Keeps (or drops) the solids of the result that hold images of the given faces.
@@ -657,7 +946,39 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
         return GM_ERR_OK;
     }
 
+    // Solids only: a result that is not what the set operation gives (some
+    // near-coincident placements come back valid but wrong) is refused.
+    const bool solids = solidsOnly(targetShape) && std::all_of(toolShapes.begin(), toolShapes.end(), solidsOnly);
+    auto agrees = [&](const Outcome& r) {
+        return !solids || o.region || agreesWithSetOperation(targetShape, toolShapes, r.result, o.function, o.fuzzy);
+    };
     Outcome out = compute(targetShape, toolShapes, o);
+    if (out.failure == Failure::None && !agrees(out)) out.failure = Failure::Invalid;
+
+    // A result the caller would refuse as invalid is a failure to retry too.
+    auto refused = [&](const Outcome& r) {
+        return r.failure != Failure::None ||
+               (o.check && !r.result.IsNull() && hasEdge(r.result) && !isValidShape(r.result));
+    };
+    gp_Ax3 frame;
+    if (solids && nTools == 1 && revolutionFrame(toolShapes.front(), frame) && refused(out)) {
+        for (double turn : turnsToTry(targetShape, toolShapes.front(), frame, o.fuzzy)) {
+            gp_Trsf t;
+            t.SetRotation(frame.Axis(), turn);
+            BRepBuilderAPI_Transform turning(toolShapes.front(), t, Standard_False);
+            if (!turning.IsDone()) break;
+            Outcome again = compute(targetShape, {turning.Shape()}, o);
+            if (refused(again) || !agrees(again)) continue;
+            // The history from the tool as given: through its turned faces.
+            TopTools_ListOfShape turned;
+            turned.Append(toolShapes.front());
+            Handle(BRepTools_History) h = new BRepTools_History(turned, turning);
+            h->Merge(again.history);
+            again.history = h;
+            out = again;
+            break;
+        }
+    }
     if (out.failure != Failure::None) {
         setReport(results, statusOf(OpKind::Boolean, out.failure));
         return statusOf(OpKind::Boolean, out.failure);

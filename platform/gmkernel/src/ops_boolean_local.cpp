@@ -564,8 +564,8 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
     return true;
 }
 
-bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, TopoDS_Shape& result,
-                Handle(BRepTools_History)& history, bool& tried) {
+bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, double fuzzy,
+                TopoDS_Shape& result, Handle(BRepTools_History)& history, bool& tried) {
     tried = false;
     // One solid of one shell each.
     if (target.ShapeType() != TopAbs_SOLID || tool.ShapeType() != TopAbs_SOLID) return false;
@@ -606,6 +606,16 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     const int nFaces = (int)targetFaces.size();
     if (nFaces < kMinTargetFaces || nPatch == 0 || nPatch * kPatchShareDivisor > nFaces) return false;
     tried = true;
+    // A tool whose own box (without the growth above) lies apart from every
+    // patch face's by more than the fuzzy value misses the target: the whole
+    // body answers that at once, without a General Fuse first.
+    {
+        Bnd_Box reach = tight;
+        reach.Enlarge(fuzzy);
+        bool near = false;
+        for (const Bnd_Box& p : patchBoxes) near = near || !reach.IsOut(p);
+        if (!near) return false;
+    }
 
     BRep_Builder b;
     TopoDS_Compound patch;
@@ -658,8 +668,17 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     gf.SetArguments(args);
     gf.SetNonDestructive(Standard_True);
     gf.SetRunParallel(Standard_False);
+    if (fuzzy > 0.0) gf.SetFuzzyValue(fuzzy);
     gf.Build();
     if (gf.HasErrors() || gf.HasWarnings() || !gf.IsDone()) return false;
+    // Operands that do not meet leave every face as it was: nothing for the
+    // route to build (a miss), and no piece needs sorting to tell.
+    {
+        bool met = false;
+        for (const TopoDS_Face& f : fuseFace) met = met || !gf.Modified(f).IsEmpty() || gf.IsDeleted(f);
+        for (const TopoDS_Face& f : toolFaces) met = met || !gf.Modified(f).IsEmpty() || gf.IsDeleted(f);
+        if (!met) return false;
+    }
 
     // The General Fuse's pieces get the curves of their edges in their
     // planes stored at once, as the caller would store them afterwards:
@@ -923,8 +942,8 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
 
 bool localBooleanEnabled() { return modeSetting() != 0; }
 
-bool localBoolean(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, TopoDS_Shape& result,
-                  Handle(BRepTools_History)& history) {
+bool localBoolean(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, double fuzzy,
+                  TopoDS_Shape& result, Handle(BRepTools_History)& history) {
     if (!localBooleanEnabled()) return false;
     if (function != GM_boolean_subtract && function != GM_boolean_unite) return false;
     bool tried = false;
@@ -932,7 +951,7 @@ bool localBoolean(const TopoDS_Shape& target, const TopoDS_Shape& tool, int func
     Handle(BRepTools_History) h;
     bool done = false;
     try {
-        done = localRoute(target, tool, function, r, h, tried);
+        done = localRoute(target, tool, function, fuzzy, r, h, tried);
     } catch (const Standard_Failure&) {
         done = false;
     }

@@ -11,7 +11,8 @@ namespace gmk::ops {
 
 // The subtraction (GM_boolean_subtract) or union (GM_boolean_unite) of the
 // tool from/with the target through the faces of the target whose boxes
-// meet the tool's. True with the result (one solid) and its history (the
+// meet the tool's, geometry closer than fuzzy counting as touching (OCCT's
+// fuzzy value, 0 for none). True with the result (one solid) and its history (the
 // images and removals of the target's and tool's faces, edges and vertices,
 // and the target solid's image) when the local route applies and its result
 // passes every check: the result is closed and valid, the faces the tool
@@ -19,8 +20,8 @@ namespace gmk::ops {
 // gives. False otherwise, and nothing changed: the caller runs the boolean
 // of the whole body. Both shapes must be solids known to be valid and not
 // inverted.
-bool localBoolean(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, TopoDS_Shape& result,
-                  Handle(BRepTools_History)& history);
+bool localBoolean(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, double fuzzy,
+                  TopoDS_Shape& result, Handle(BRepTools_History)& history);
 
 // Whether the local route is tried: from TARNBROOK_LOCAL_BOOLEAN (0 off, any
 // other number on), read once; the default when it is not set.

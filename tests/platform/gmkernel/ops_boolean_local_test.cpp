@@ -224,6 +224,12 @@ const Case kCases[] = {
     {"ToolTouchingFarFaces", GM_boolean_subtract, false, 1, 1, 16, 38, 38, 5, kNotTried, NAN},
     {"PocketInsideWithoutOpening", GM_boolean_subtract, false, 9, 9, 5, 2, 2, 2, kNotTried, -8},
     {"ToolThatMisses", GM_boolean_subtract, false, 8.5, 8.5, 21, 3, 3, 2, kNotTried, 0},
+    // missing by more than the tolerance, within the grown box: left to the
+    // whole body before any General Fuse
+    {"ToolAHairAboveTheTop", GM_boolean_subtract, false, 8.5, 8.5, 20 + 5e-5, 3, 3, 2, kFallsBack, 0},
+    {"ToolAHairBesideTheSide", GM_boolean_unite, false, 40 + 5e-5, 8.5, 16, 3, 3, 2, kFallsBack, 18},
+    {"RoundToolAHairAboveAPocketsFloor", GM_boolean_unite, true, 5, 5, 15 + 5e-5, 1, 0, 2, kFallsBack,
+     M_PI * 2},
 };
 
 class LocalBoolean : public ::testing::TestWithParam<Case> {};
