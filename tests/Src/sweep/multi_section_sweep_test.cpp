@@ -388,6 +388,50 @@ TEST_F(MultiSweepScene, CrossingSectionsAreRefused) {
     }
 }
 
+// A ring: a circle r 3 swept once round a closed circle of R 10 (a torus
+// of 2 pi^2 R r^2 = 1776.529) clear of the block, standing on it so that
+// it dips 3 into the top face, and lying on it (its spine on the top face,
+// half of it inside). The protrusion adds what lies above the top: the
+// whole torus; the torus less its cap below z = 40, the integral over the
+// section's rho in [10, 13] of 2 sqrt(9 - (rho - 10)^2) (pi - 2 asin(10 /
+// rho)) rho (145.290); half the torus. Each route adds it and leaves one
+// valid body.
+TEST_F(MultiSweepScene, RingOnTheBlockIsAdded) {
+    const double torus = 2 * kPi * kPi * 10 * 9;
+    double cap = 0;
+    constexpr int kSteps = 20000;
+    for (int i = 0; i < kSteps; ++i) {
+        const double rho = 10 + 3 * (i + 0.5) / kSteps;
+        const double d = rho - 10;
+        cap += 2 * std::sqrt(9 - d * d) * (kPi - 2 * std::asin(10 / rho)) * rho * 3.0 / kSteps;
+    }
+    struct Case {
+        const char* name;
+        tagGPosition centre, vertex;
+        tagGVector normal, along;
+        double added;
+    };
+    const Case cases[] = {
+        {"clear of the block", {50, 50, 200}, {60, 50, 200}, {0, 0, 1}, {0, 1, 0}, torus},
+        {"standing, dipping 3", {50, 50, 50}, {60, 50, 50}, {0, 1, 0}, {0, 0, 1}, torus - cap},
+        {"lying on the top", {50, 50, 40}, {60, 50, 40}, {0, 0, 1}, {0, 1, 0}, torus / 2},
+    };
+    for (const Case& c : cases)
+        for (unsigned version : {kPlainVersion, kTrackedVersion, kKernelVersion}) {
+            SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(version));
+            doc_ = HostDocument::Create();
+            MakeBlock();
+            const int body = doc_->Part()->Body();
+            auto path = Circle(c.centre, c.normal, {1, 0, 0}, 10);
+            auto section = Circle(c.vertex, c.along, {1, 0, 0}, 3);
+            auto f = Sweep("JMMultiSweepProtrusionFunction", kProtrusion, version, {Ref(path)}, {Ref(section)});
+            RecomputeResult r = doc_->Recompute(f.Get());
+            EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(Volume() - 400000, c.added, 1e-2);
+            EXPECT_TRUE(KernelBodyValid(body));
+        }
+}
+
 // The channel's faces keep their names when the path's last line is
 // lengthened (it still leaves the block) and the part regenerates.
 TEST_F(MultiSweepScene, TrackedNamesSurviveAPathChange) {
