@@ -1,6 +1,8 @@
 // Extra sections for a loft of one section along one guide.
 #include "loft/ExtraSections.h"
 
+#include <gmkernel/gm_sweep.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -283,8 +285,8 @@ extern "C" int QXCreateExtraSectionsSmartlyFor1x1(int section, int guide, const 
         GM_swept_body_o_init(&options);
         options.o_t_version = 8;
         options.alignment = GM_sweep_align_normal;
-        options.path_token = 21521;
-        options.twist_token = 21831;
+        options.path_token = GM_sweep_path_token_loft;
+        options.twist_token = GM_sweep_twist_token_general;
         options.twist.kind = options.scale.kind = GM_sweep_law_none;
         options.twist.n_values = options.scale.n_values = 0;
         options.mode = GM_sweep_mode_axis_path;

@@ -1,6 +1,8 @@
 // The lofted body's kernel call and its debug record.
 #include "loft/LoftKernelCall.h"
 
+#include <gmkernel/gm_sweep.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -15,9 +17,6 @@ namespace {
 
 constexpr int kOwnFailure = 3;
 constexpr int kSingleEdgeError = 109;
-constexpr int kAlignmentSingleEdge = 21562;
-constexpr int kSweepOk = 21580;
-constexpr int kSweepPathKind = 21521;
 constexpr int kTypeSweptSurface = 43;
 constexpr int kSingleEdgeFailure = -1;  // own marker: the single-edge rule failed
 constexpr double kTrackingGap = 1e-5;
@@ -29,12 +28,36 @@ struct StatusError {
     bool showMatches;
 };
 constexpr StatusError kStatusErrors[] = {
-    {GM_LOFT_ok, 0, false},   {21551, 116, false}, {21581, 116, false}, {21552, 191, false}, {21553, 117, false},
-    {21554, 118, false},      {21586, 118, false}, {21555, 57, true},   {21587, 57, true},   {21556, 176, true},
-    {21588, 176, true},       {21557, 174, false}, {21589, 174, false}, {21558, 177, false}, {21559, 180, true},
-    {21595, 180, true},       {21582, 106, false}, {21583, 107, false}, {21584, 120, false}, {21585, 121, false},
-    {21590, 108, false},      {21591, 124, false}, {21592, 105, false}, {21593, 122, false}, {21594, 123, false},
-    {22000, 181, false},      {22001, 186, false}, {22002, 119, false}, {22003, 182, false}, {22004, 194, false},
+    {GM_LOFT_ok, 0, false},
+    {GM_LOFT_failed, 116, false},
+    {GM_SWEEP2_failed, 116, false},
+    {GM_LOFT_unsupported, 191, false},
+    {GM_LOFT_bad_profile, 117, false},
+    {GM_LOFT_invalid_result, 118, false},
+    {GM_SWEEP2_invalid_result, 118, false},
+    {GM_LOFT_bad_matches, 57, true},
+    {GM_SWEEP2_bad_matches, 57, true},
+    {GM_LOFT_match_counts, 176, true},
+    {GM_LOFT_self_intersect, 176, true},  // GM_SWEEP2_self_intersect too
+    {GM_LOFT_caps_failed, 174, false},
+    {GM_SWEEP2_not_closed, 174, false},
+    {GM_LOFT_unanswered_177, 177, false},
+    {GM_LOFT_unanswered_180, 180, true},
+    {GM_LOFT_unanswered_180_sweep, 180, true},
+    {GM_SWEEP2_bad_profile, 106, false},
+    {GM_SWEEP2_bad_path, 107, false},
+    {GM_SWEEP2_bad_guide, 120, false},
+    {GM_SWEEP2_too_many_guides, 121, false},
+    {GM_SWEEP2_build_failed, 108, false},
+    {GM_LOFT_unanswered_124, 124, false},
+    {GM_SWEEP2_bad_options, 105, false},
+    {GM_LOFT_unanswered_122, 122, false},
+    {GM_LOFT_unanswered_123, 123, false},
+    {GM_LOFT_unanswered_181, 181, false},
+    {GM_LOFT_unanswered_186, 186, false},
+    {GM_LOFT_unanswered_119, 119, false},
+    {GM_LOFT_unanswered_182, 182, false},
+    {GM_LOFT_unanswered_194, 194, false},
 };
 
 tagGPosition midpoint(const tagGPosition& a, const tagGPosition& b) {
@@ -103,7 +126,7 @@ int makeBySweep(int n, int* profiles, const GM_BODY_make_lofted_body_o_t* option
         sweepOptions->n_vertex_matches = options->vertex_matches.n_matches;
         sweepOptions->vertex_matches = options->vertex_matches.matches;
     }
-    sweepOptions->path_kind = kSweepPathKind;
+    sweepOptions->path_kind = GM_sweep_path_token_loft;
     sweepOptions->guides_given = 0;
     const int path = options->guides[0];
     // interior path vertices: the listed vertices where path edges meet
@@ -146,7 +169,7 @@ int makeBySweep(int n, int* profiles, const GM_BODY_make_lofted_body_o_t* option
         if (pf::BodyAskEdges(profiles[i], edges) == GM_ERR_OK) profileEdges.insert(profileEdges.end(), edges.begin(), edges.end());
     }
     if (type == kTypeSweptSurface) sweepOptions->guides_given = 1;
-    if (sweepOptions->alignment == kAlignmentSingleEdge) {
+    if (sweepOptions->alignment == GM_sweep_align_single_edges) {
         std::vector<int> single{path};
         for (int j = 0; j < count; ++j) single.push_back(options->guides[first + j]);
         for (int body : single) {
@@ -167,7 +190,7 @@ int makeBySweep(int n, int* profiles, const GM_BODY_make_lofted_body_o_t* option
     sweepOptions->n_path_vertices = 0;
     sweepOptions->path_vertices = nullptr;
     sweepOptions->guide_records = nullptr;
-    if (!err && swept.status == kSweepOk) {
+    if (!err && swept.status == GM_SWEEP2_ok) {
         result->status = GM_LOFT_ok;
         result->body = swept.body;
         result->n_tracks = swept.n_tracks;
@@ -192,7 +215,7 @@ int makeBySweep(int n, int* profiles, const GM_BODY_make_lofted_body_o_t* option
         pf::SweptBody2ResultFree(&swept);
         return GM_ERR_OK;
     }
-    if (swept.status != kSweepOk && swept.status != 0) result->status = swept.status;
+    if (swept.status != GM_SWEEP2_ok && swept.status != 0) result->status = swept.status;
     if (errors) {
         for (int k = 0; k < swept.n_fault_entities; ++k) errors->Add(swept.fault_entities[k]);
         if (swept.body) addFacesAndEdges(swept.body, errors);

@@ -5,6 +5,7 @@
 #include "loft/LoftedFeature.h"
 
 #include <coreutil/usertext.h>
+#include <gmkernel/gm_sweep.h>
 #include <tarnbrook/codes.h>
 
 #include <algorithm>
@@ -71,6 +72,7 @@ constexpr unsigned kEndWireFaceFrom = 19;
 constexpr int kMatchSame = GM_boolean_match_same;
 constexpr int kMatchSameRepeated = GM_boolean_match_same_repeated;
 constexpr double kMatchTolerance = 1e-8;
+constexpr double kMapPointTolerance = 1e-8;  // a vertex-map point's tolerance until its vertices give one
 
 }  // namespace
 
@@ -213,9 +215,9 @@ bool UsesIntersectionCurve(unsigned type, bool edgesOnFaces, HRESULT enclosedFac
 }
 
 int SweepRecordError(const GM_BODY_sweep_o6_t& o) {
-    if (o.alignment < 21560 || o.alignment > 21563) return kLoftErrorSweepAlignment;
-    if (o.scale < 23150 || o.scale > 23151) return kLoftErrorSweepScale;
-    if (o.twist < 21830 || o.twist > 21832) return kLoftErrorSweepTwist;
+    if (o.alignment < GM_sweep_align_normal || o.alignment > GM_sweep_align_discrete) return kLoftErrorSweepAlignment;
+    if (o.scale < GM_SWEEP2_scale_token || o.scale > GM_SWEEP2_scale_token_alternative) return kLoftErrorSweepScale;
+    if (o.twist < GM_sweep_twist_token_unisurf || o.twist > GM_sweep_twist_token) return kLoftErrorSweepTwist;
     return 0;
 }
 
@@ -284,6 +286,7 @@ struct LoftInput {
 struct LoftMapPoints {
     std::vector<tagGPosition> points;
     std::vector<double> tolerances;
+    std::vector<int> resolved;  // 0: the point's object is no topology proxy (left for the completion)
 };
 
 RecomputeOptions LoftOptions() {
@@ -504,20 +507,32 @@ HRESULT LoftedRecompute::ReadVertexMaps() {
         std::vector<IUnknown*> points;
         HRESULT hr = pf::AskLoftMapPoints(object, points);
         if (FAILED(hr)) return Fail(kLoftErrorVertexMap, hr);
+        if (int(points.size()) < n) {
+            for (IUnknown* p : points)
+                if (p) p->Release();
+            TB_REPORT(E_INVALIDARG, "a vertex map has fewer points than sections", kFunction);
+            return Fail(kLoftErrorVertexMap, E_INVALIDARG);
+        }
+        // A point whose object is no topology proxy (or none) stays
+        // unresolved: the map is completed there like a map without it. A
+        // proxy whose point cannot be read fails the map.
         LoftMapPoints map;
-        bool ok = int(points.size()) >= n;
-        for (size_t k = 0; ok && k < points.size(); ++k) {
+        bool ok = true;
+        for (IUnknown* point : points) {
             tagGPosition p{};
-            double tolerance = 1e-8;
-            if (!points[k] || FAILED(JMGetPointFromProxy(points[k], &p, &tolerance))) ok = false;
+            double tolerance = kMapPointTolerance;
+            ComPtr<IJTopoProxy> proxy;
+            const bool isProxy = point && SUCCEEDED(pf::ReachTopoProxy(point, proxy.ReleaseAndGetAddressOf()));
+            if (isProxy && FAILED(JMGetPointFromProxy(point, &p, &tolerance))) ok = false;
             map.points.push_back(p);
             map.tolerances.push_back(tolerance);
+            map.resolved.push_back(isProxy ? 1 : 0);
         }
         for (IUnknown* p : points)
             if (p) p->Release();
         if (!ok) {
-            TB_REPORT(E_INVALIDARG, "a vertex map has fewer points than sections or an unreadable point", kFunction);
-            return Fail(kLoftErrorVertexMap, int(points.size()) < n ? E_INVALIDARG : E_FAIL);
+            TB_REPORT(E_FAIL, "a point of a vertex map could not be read", kFunction);
+            return Fail(kLoftErrorVertexMap, E_FAIL);
         }
         maps_.push_back(std::move(map));
     }
@@ -788,7 +803,9 @@ HRESULT LoftedRecompute::SetUpOneSectionRoute() {
         sectionPlane.origin = tagGPosition{plane.origin[0], plane.origin[1], plane.origin[2]};
         sectionPlane.normal = tagGUnitVector{plane.normal[0], plane.normal[1], plane.normal[2]};
     }
-    // The first map's point as a vertex for the sweep to carry along.
+    // The first map's point as a vertex for the sweep to carry along (a
+    // map whose point was not read gives none: the route goes on without).
+    if (!maps_.empty() && (maps_[0].resolved.empty() || !maps_[0].resolved[0])) maps_.clear();
     int mapVertex = 0;
     if (!maps_.empty()) {
         int point = 0, body = 0;
@@ -840,7 +857,8 @@ HRESULT LoftedRecompute::SetUpOneSectionRoute() {
                 return MatchingFailed("the extra sections' vertices are missing from the first map");
         }
         map.points = std::move(points);
-        map.tolerances.assign(size_t(n), map.tolerances.empty() ? 1e-8 : map.tolerances[0]);
+        map.tolerances.assign(size_t(n), map.tolerances.empty() ? kMapPointTolerance : map.tolerances[0]);
+        map.resolved.assign(size_t(n), 1);
     }
     set_.closed = 0;
     return S_OK;
@@ -924,11 +942,16 @@ HRESULT LoftedRecompute::LoadVertexMaps() {
     std::vector<tagGPosition*> positions;
     std::vector<int*> flags;
     std::vector<double*> precisions;
+    std::vector<std::vector<int>> mapResolved(maps_.size());
     for (size_t m = 0; m < maps_.size(); ++m) {
         lists[m].resize(size_t(n));
         mapLists.push_back(lists[m].data());
         positions.push_back(maps_[m].points.data());
-        flags.push_back(resolved.data());
+        // a point is made where the section is no point and the map's point was read
+        mapResolved[m] = resolved;
+        for (size_t i = 0; i < mapResolved[m].size() && i < maps_[m].resolved.size(); ++i)
+            mapResolved[m][i] = mapResolved[m][i] && maps_[m].resolved[i];
+        flags.push_back(mapResolved[m].data());
         precisions.push_back(maps_[m].tolerances.data());
     }
     TAG_LIST pointBodies;

@@ -21,7 +21,7 @@ struct Token {
 };
 constexpr Token kAlignmentTokens[] = {
     {kAlignmentCode126, GM_sweep_align_parallel}, {kAlignmentCode127, GM_sweep_align_normal},
-    {kAlignmentCode195, 21562}, {kAlignmentCode196, 21563}};
+    {kAlignmentCode195, GM_sweep_align_single_edges}, {kAlignmentCode196, GM_sweep_align_discrete}};
 constexpr Token kFirstOptionTokens[] = {{200, GM_SWEEP2_scale_token}, {201, GM_SWEEP2_scale_token_alternative}};
 constexpr Token kSecondOptionTokens[] = {
     {197, GM_sweep_twist_token}, {198, GM_sweep_twist_token_general}, {199, GM_sweep_twist_token_unisurf}};

@@ -19,6 +19,8 @@
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
+#include <BRepTools_History.hxx>
+#include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
@@ -596,6 +598,29 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
             st = setBodyShape(body, find(body)->shape, Handle(BRepTools_History)());
             if (st) return st;
             if (new_vertex) *new_vertex = tagOf(body, a);
+            return GM_ERR_OK;
+        }
+        // A free ring edge on a periodic curve elsewhere: the edge is made
+        // again on its curve from the point once round, so it stays one
+        // closed edge (keeping its tag) with its one vertex there.
+        if (n->fins.empty() && c->IsPeriodic() && std::fabs(l - f - c->Period()) <= Precision::PConfusion()) {
+            const double t0 = proj.LowerDistanceParameter();
+            BRepBuilderAPI_MakeEdge me(c, t0, t0 + c->Period());
+            if (!me.IsDone()) return GM_ERR_general;
+            const TopoDS_Edge ring = me.Edge();
+            BRep_Builder bb;
+            bb.UpdateEdge(ring, tol);
+            const TopoDS_Vertex at = TopExp::FirstVertex(ring);
+            bb.UpdateVertex(at, std::max(tol, tolOf(at)));
+            BRepTools_ReShape reshape;
+            reshape.Replace(e.Oriented(TopAbs_FORWARD), ring.Oriented(TopAbs_FORWARD));
+            const TopoDS_Shape result = reshape.Apply(find(body)->shape);
+            Handle(BRepTools_History) h = new BRepTools_History();
+            h->AddModified(e, ring);
+            mut(body)->realVertices.push_back(at);
+            st = setBodyShape(body, result, h);
+            if (st) return st;
+            if (new_vertex) *new_vertex = tagOf(body, at);
             return GM_ERR_OK;
         }
     }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "ops_common.h"
+#include "topology.h"
 
 namespace gmk::ops {
 namespace {
@@ -106,6 +107,21 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
     if (!body) return GM_ERR_bad_tag;
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
+    // The only vertex of a closed edge on its own: the edge becomes a ring
+    // again (the vertex stays in the shape, hidden, as every ring's does).
+    if (classOf(topol) == GM_CLASS_vertex) {
+        const BodyTopology* t = nullptr;
+        const TNode* v = nodeOf(topol, &t);
+        if (v && v->edges.size() == 1) {
+            const TNode* e = t->node(v->edges.front());
+            std::vector<TopoDS_Shape>& real = mut(body)->realVertices;
+            const auto at = std::find_if(real.begin(), real.end(), [&](const TopoDS_Shape& r) { return r.IsSame(v->shape); });
+            if (e && e->vertex[0] == topol && e->vertex[1] == topol && at != real.end()) {
+                real.erase(at);
+                return setBodyShape(body, shape, Handle(BRepTools_History)());
+            }
+        }
+    }
     if (!hasEdge(shape) || nothingToMerge(shape)) return GM_ERR_OK;
     ShapeUpgrade_UnifySameDomain unify(shape, Standard_True, Standard_True, Standard_False);
     unify.AllowInternalEdges(Standard_False);

@@ -52,8 +52,7 @@
 // | a column surface OCCT cannot interpolate or face          | GM_LOFT_failed 21551    |
 // | a profile is no single chain, a point inside the loft   | GM_LOFT_bad_profile 21553 |
 // | BRepCheck_Analyzer rejects the result                   | GM_LOFT_invalid_result 21554 |
-// | lateral faces cross, fold or pinch (self-interference; | GM_LOFT_self_intersect 21588 |
-// | not tested on a periodic loft with a closed guide)     |                         |
+// | lateral faces cross, fold or pinch (self-interference)  | GM_LOFT_self_intersect 21588 |
 // | a match is off its profiles, crossing or inconsistent   | GM_LOFT_bad_matches 21555 |
 // | matched profiles of unequal edge counts                 | GM_LOFT_match_counts 21556 |
 // | the caps do not sew to the lateral faces into one shell | GM_LOFT_caps_failed 21557 |
@@ -131,17 +130,6 @@ bool liesOn(const Profile& b, const Profile& a, double precision) {
         if (!d.IsDone() || d.Value() > precision) return false;
     }
     return !pts.empty();
-}
-
-// Which lofts the self-interference test is asked of: those of two
-// profiles, whose sides turn with the second profile's start (half a turn
-// crosses or pinches them), and those whose vertex matches set the turn.
-// Through more profiles without matches the sides follow each profile's
-// own sense and start; there the test refuses sound lofts (squares and
-// circles of four arcs in turn, whose columns meet tangentially across the
-// circles) and costs many times the loft.
-bool testsSelfInterference(const GM_BODY_make_lofted_body_o_t& o, size_t profiles) {
-    return profiles == 2 || o.vertex_matches.n_matches > 0;
 }
 
 // Two profiles that lie on each other within the precision span nothing.
@@ -231,7 +219,7 @@ void lateralEdgeTracks(const TopoDS_Shape& own, int body, const std::vector<Prof
 int handOutLoftBody(const TopoDS_Shape& result, const std::vector<const Geom_Surface*>& lateralSurfaces,
                     const std::vector<std::pair<TopoDS_Shape, int>>& caps,
                     const std::vector<std::vector<int>>& sources, const std::vector<Profile>& ps, bool periodic,
-                    GM_BODY_make_lofted_body_r_t* r, bool testSelfInterference) {
+                    GM_BODY_make_lofted_body_r_t* r) {
     BRepBuilderAPI_Copy copier(result, Standard_False, Standard_False);
     const TopoDS_Shape own = copier.Shape();
     if (!isValidShape(own)) {
@@ -241,7 +229,7 @@ int handOutLoftBody(const TopoDS_Shape& result, const std::vector<const Geom_Sur
     // The validity check passes faces that cross each other or meet at a
     // point they do not share (a section turned half round against the
     // next): such a tool is no solid the sections describe.
-    if (testSelfInterference && selfInterferes(own)) {
+    if (selfInterferes(own)) {
         r->status = GM_LOFT_self_intersect;
         return GM_ERR_OK;
     }
@@ -270,8 +258,7 @@ int handOutLoftBody(const TopoDS_Shape& result, const std::vector<const Geom_Sur
     return GM_ERR_OK;
 }
 
-int loftProfiles(const std::vector<Profile>& ps, double tolerance, bool testSelfInterference,
-                 GM_BODY_make_lofted_body_r_t* r) {
+int loftProfiles(const std::vector<Profile>& ps, double tolerance, GM_BODY_make_lofted_body_r_t* r) {
     const int n = (int)ps.size();
     const bool allEqual = std::all_of(ps.begin(), ps.end(), [&](const Profile& p) {
         return p.point || p.edges.size() == ps[ps[0].point ? 1 : 0].edges.size();
@@ -383,7 +370,7 @@ int loftProfiles(const std::vector<Profile>& ps, double tolerance, bool testSelf
     }
     std::vector<const Geom_Surface*> lateralSurfaces;
     for (const TopoDS_Shape& f : lateral) lateralSurfaces.push_back(BRep_Tool::Surface(TopoDS::Face(f)).get());
-    return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, false, r, testSelfInterference);
+    return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, false, r);
 }
 
 
@@ -1239,11 +1226,7 @@ int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o
     }
     std::vector<const Geom_Surface*> lateralSurfaces;
     for (const TopoDS_Face& f : faces) lateralSurfaces.push_back(BRep_Tool::Surface(f).get());
-    // A closed guide round a periodic loft is not tested: the test takes
-    // the seam of its one face, bent onto the guide, for a face meeting
-    // itself.
-    return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, periodic, r,
-                           testsSelfInterference(o, n) && !(periodic && o.n_guides > 0));
+    return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, periodic, r);
 }
 
 }  // namespace
@@ -1302,7 +1285,7 @@ int GM_BODY_make_lofted_body(int n_profiles, const GM_tag_t* profiles, const GM_
         followSense(a, b);
     }
     if (constrained(*options)) return loftColumns(ps, *options, results);
-    return loftProfiles(ps, options->tolerance, testsSelfInterference(*options, ps.size()), results);
+    return loftProfiles(ps, options->tolerance, results);
     GM_GUARD_END
 }
 

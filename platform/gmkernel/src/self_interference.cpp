@@ -3,39 +3,180 @@
 // validity check does not look for this (a swept solid whose path crosses
 // itself passes it), so the sweep, loft and blend operations ask this test of
 // the tool they made before the tool meets the part.
+//
+// OCCT's self-interference checker (BOPAlgo_CheckerSI, the argument
+// analyser's test) intersects every pair of sub-shapes that do not contain
+// one another, and each face with itself. Two of its answers are no
+// crossing, and are looked at again here before they count:
+// - faces that meet tangentially across an edge they share (the columns of a
+//   loft across a smooth section): the face-face intersection finds the
+//   shared edge again, or, failing on the tangency, a section curve that
+//   lies on neither face. A section edge counts only where it runs on both
+//   faces and away from every edge and vertex they share.
+// - a face intersected with itself: it finds its own seams and boundary (the
+//   one face of a periodic loft along a closed guide). The face meets itself
+//   only where a line or point of that intersection lies away from its edges.
+// Every other interference (vertices, edges, faces touching or crossing,
+// faces on one surface overlapping) counts as found, and so does a checker
+// that fails.
 
-#include <BOPAlgo_ArgumentAnalyzer.hxx>
+#include <BOPAlgo_CheckerSI.hxx>
+#include <BOPDS_Curve.hxx>
+#include <BOPDS_DS.hxx>
+#include <BOPDS_Interf.hxx>
+#include <BOPDS_MapOfPair.hxx>
+#include <BOPDS_PaveBlock.hxx>
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <IntTools_Curve.hxx>
+#include <IntTools_FaceFace.hxx>
+#include <IntTools_PntOn2Faces.hxx>
+#include <IntTools_SequenceOfCurves.hxx>
+#include <IntTools_SequenceOfPntOn2Faces.hxx>
+#include <Precision.hxx>
 #include <Standard_Failure.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Shape.hxx>
+
+#include <algorithm>
+#include <vector>
 
 #include "gmkernel/gm_ops.h"
 #include "kcore.h"
 #include "ops_common.h"
 
+namespace {
+
+// How far from the shared edges (and how near to both faces) a point of an
+// intersection must lie to count, beyond the tolerances of the entities.
+constexpr double kOffTheEdges = 1e-5;
+// Points looked at inside each intersection curve.
+constexpr int kSamples = 5;
+
+double distanceTo(const gp_Pnt& p, const TopoDS_Shape& s) {
+    if (s.IsNull()) return Precision::Infinite();
+    BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(p).Vertex(), s);
+    return d.IsDone() && d.NbSolution() > 0 ? d.Value() : Precision::Infinite();
+}
+
+std::vector<gp_Pnt> insideSamples(const Handle(Geom_Curve)& c, double t1, double t2) {
+    std::vector<gp_Pnt> pts;
+    for (int q = 1; q <= kSamples; ++q) pts.push_back(c->Value(t1 + (t2 - t1) * q / (kSamples + 1)));
+    return pts;
+}
+
+// The edges and vertices two faces share, as one compound (null when none).
+TopoDS_Shape sharedBoundary(const TopoDS_Shape& a, const TopoDS_Shape& b) {
+    TopoDS_Compound shared;
+    BRep_Builder bb;
+    bb.MakeCompound(shared);
+    bool any = false;
+    for (TopAbs_ShapeEnum type : {TopAbs_EDGE, TopAbs_VERTEX}) {
+        TopTools_IndexedMapOfShape ma, mb;
+        TopExp::MapShapes(a, type, ma);
+        TopExp::MapShapes(b, type, mb);
+        for (int k = 1; k <= ma.Extent(); ++k)
+            if (mb.Contains(ma(k))) {
+                bb.Add(shared, ma(k));
+                any = true;
+            }
+    }
+    return any ? TopoDS_Shape(shared) : TopoDS_Shape();
+}
+
+// Whether two different faces cross: a section edge the checker found
+// between them runs, at a sample point, on both faces and off their shared
+// edges and vertices.
+bool facesCross(BOPDS_DS& ds, int a, int b) {
+    const BOPDS_InterfFF* found = nullptr;
+    BOPDS_VectorOfInterfFF& ffs = ds.InterfFF();
+    for (int i = 0; i < ffs.Length() && !found; ++i) {
+        Standard_Integer i1 = 0, i2 = 0;
+        ffs(i).Indices(i1, i2);
+        if ((i1 == a && i2 == b) || (i1 == b && i2 == a)) found = &ffs(i);
+    }
+    if (!found || found->TangentFaces()) return true;  // faces on one surface overlap
+    const TopoDS_Face& fa = TopoDS::Face(ds.Shape(a));
+    const TopoDS_Face& fb = TopoDS::Face(ds.Shape(b));
+    const TopoDS_Shape shared = sharedBoundary(fa, fb);
+    const BOPDS_VectorOfCurve& curves = found->Curves();
+    for (int j = 0; j < curves.Length(); ++j)
+        for (const Handle(BOPDS_PaveBlock)& pb : curves(j).PaveBlocks()) {
+            if (pb->Edge() < 0) return true;
+            const TopoDS_Edge& e = TopoDS::Edge(ds.Shape(pb->Edge()));
+            const double tol = kOffTheEdges + BRep_Tool::Tolerance(e);
+            double t1 = 0, t2 = 0;
+            const Handle(Geom_Curve) c = BRep_Tool::Curve(e, t1, t2);
+            if (c.IsNull()) return true;
+            for (const gp_Pnt& p : insideSamples(c, t1, t2))
+                if (distanceTo(p, fa) <= tol + BRep_Tool::Tolerance(fa) &&
+                    distanceTo(p, fb) <= tol + BRep_Tool::Tolerance(fb) && distanceTo(p, shared) > tol)
+                    return true;
+        }
+    return false;
+}
+
+// Whether a face meets itself away from its own edges.
+bool faceMeetsItself(const TopoDS_Face& f) {
+    IntTools_FaceFace x;
+    x.Perform(f, f);
+    if (!x.IsDone()) return true;
+    TopoDS_Compound edges;
+    BRep_Builder bb;
+    bb.MakeCompound(edges);
+    TopTools_IndexedMapOfShape own;
+    TopExp::MapShapes(f, TopAbs_EDGE, own);
+    for (int k = 1; k <= own.Extent(); ++k) bb.Add(edges, own(k));
+    const double tol = kOffTheEdges + BRep_Tool::Tolerance(f);
+    const IntTools_SequenceOfCurves& lines = x.Lines();
+    for (int k = 1; k <= lines.Length(); ++k) {
+        Standard_Real t1 = 0, t2 = 0;
+        gp_Pnt p1, p2;
+        if (lines(k).Curve().IsNull() || !lines(k).Bounds(t1, t2, p1, p2)) return true;
+        for (const gp_Pnt& p : insideSamples(lines(k).Curve(), t1, t2))
+            if (distanceTo(p, edges) > tol) return true;
+    }
+    const IntTools_SequenceOfPntOn2Faces& points = x.Points();
+    for (int k = 1; k <= points.Length(); ++k)
+        if (distanceTo(points(k).P1().Pnt(), edges) > tol) return true;
+    return false;
+}
+
+}  // namespace
+
 namespace gmk::ops {
 
 bool selfInterferes(const TopoDS_Shape& shape) {
     if (shape.IsNull()) return false;
-    BOPAlgo_ArgumentAnalyzer analyzer;
-    analyzer.SetShape1(shape);
-    analyzer.OperationType() = BOPAlgo_UNKNOWN;
-    analyzer.ArgumentTypeMode() = Standard_False;
-    analyzer.SelfInterMode() = Standard_True;
-    analyzer.SmallEdgeMode() = Standard_False;
-    analyzer.RebuildFaceMode() = Standard_False;
-    analyzer.TangentMode() = Standard_False;
-    analyzer.MergeVertexMode() = Standard_False;
-    analyzer.MergeEdgeMode() = Standard_False;
-    analyzer.ContinuityMode() = Standard_False;
-    analyzer.CurveOnSurfaceMode() = Standard_False;
-    analyzer.StopOnFirstFaulty() = Standard_True;
-    analyzer.SetRunParallel(Standard_False);
+    TopTools_ListOfShape args;
+    args.Append(shape);
+    BOPAlgo_CheckerSI checker;
+    checker.SetArguments(args);
+    checker.SetNonDestructive(Standard_True);
+    checker.SetRunParallel(Standard_False);
     try {
-        analyzer.Perform();
+        checker.Perform();
+        if (checker.HasErrors()) return true;  // a shape the test cannot take apart is not trusted
+        BOPDS_DS& ds = *checker.PDS();
+        for (BOPDS_MapIteratorOfMapOfPair it(ds.Interferences()); it.More(); it.Next()) {
+            Standard_Integer a = 0, b = 0;
+            it.Value().Indices(a, b);
+            if (ds.IsNewShape(a) || ds.IsNewShape(b)) continue;
+            const bool faces = ds.Shape(a).ShapeType() == TopAbs_FACE && ds.Shape(b).ShapeType() == TopAbs_FACE;
+            if (!faces) return true;
+            if (a == b ? faceMeetsItself(TopoDS::Face(ds.Shape(a))) : facesCross(ds, a, b)) return true;
+        }
     } catch (const Standard_Failure&) {
-        return true;  // a shape the test cannot take apart is not trusted
+        return true;
     }
-    return analyzer.HasFaulty() == Standard_True;
+    return false;
 }
 
 }  // namespace gmk::ops

@@ -51,18 +51,32 @@ TEST(LoftEdgeOps, ShuffleEdgeOrigin) {
         GM_EDGE_ask_vertices(edge, w);
         EXPECT_EQ(w[0], v[0]);
     }
+    // A quarter round on (arc length pi of 2 pi r = 4 pi): the old vertex
+    // goes, the edge stays one closed edge, its one vertex at (0, 2, 0).
     int nv = 0, ne = -1, flag = 0;
-    ASSERT_EQ(JMShuffleEdgeOrigin(edge, M_PI, 0, &nv, &ne, &flag), S_OK);  // a quarter round
+    ASSERT_EQ(JMShuffleEdgeOrigin(edge, M_PI, 0, &nv, &ne, &flag), S_OK);
     EXPECT_EQ(flag, 1);
-    // The new vertex lies a quarter round from the old one on the edge's
-    // curve (the kernel keeps a vertex that closes an edge, so the flag
-    // stays set and the edge is split there).
+    EXPECT_EQ(ne, 0);
     const tagGPosition moved = edgeOpsVertexPos(nv);
     EXPECT_NEAR(std::hypot(moved.x, moved.y), 2.0, 1e-9);
     EXPECT_NEAR(Dist(moved, start), 2.0 * std::sqrt(2.0), 1e-7);
     GM_tag_t w[2];
-    GM_EDGE_ask_vertices(edge, w);
-    EXPECT_TRUE(w[0] == nv || w[1] == nv);
+    ASSERT_EQ(GM_EDGE_ask_vertices(edge, w), GM_ERR_OK);
+    EXPECT_EQ(w[0], nv);
+    EXPECT_EQ(w[1], nv);
+    GM_tag_t body = 0;
+    ASSERT_EQ(GM_EDGE_ask_body(edge, &body), GM_ERR_OK);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, body), std::vector<int>{edge});
+    EXPECT_EQ(AskTags(GM_BODY_ask_vertices, body), std::vector<int>{nv});
+
+    // Keeping the old vertex splits the edge there: two edges, two vertices.
+    int kv = 0, ke = 0;
+    ASSERT_EQ(JMShuffleEdgeOrigin(edge, M_PI, 1, &kv, &ke, &flag), S_OK);
+    EXPECT_NE(kv, 0);
+    EXPECT_NE(ke, 0);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, body).size(), 2u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_vertices, body).size(), 2u);
+    EXPECT_NEAR(Dist(vertexPos(kv), moved), 2.0 * std::sqrt(2.0), 1e-7);
 
     const int open = FirstEdge(LoopWire({V(0, 0, 0), V(1, 0, 0), V(1, 1, 0)}));
     EXPECT_EQ(JMShuffleEdgeOrigin(open, 0.5, 0, nullptr, nullptr, nullptr), E_INVALIDARG);

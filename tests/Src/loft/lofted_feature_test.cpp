@@ -633,6 +633,39 @@ TEST_F(LoftedFeature, VertexMapShorterThanTheSections) {
     vertex->Release();
 }
 
+// A map point that answers as a point list but is no topology proxy.
+class BarePointProxy final : public ComObject<BarePointProxy, IJPointProxy> {
+public:
+    HRESULT Next(ULONG, IUnknown**, ULONG* fetched) override {
+        if (fetched) *fetched = 0;
+        return S_FALSE;
+    }
+    HRESULT Skip(ULONG) override { return S_FALSE; }
+    HRESULT Reset() override { return S_OK; }
+};
+
+// A map point that is no topology proxy stays unresolved: the map is
+// completed there as if that point were not given, and the loft builds the
+// frustum 16000 + 30/3 (40² + 20² + 40·20) = 44000.
+TEST_F(LoftedFeature, VertexMapPointThatIsNoProxyIsCompleted) {
+    MakeBlock(40, 40, 10);
+    auto lower = Square(40, 0, 0, 10), upper = Square(20, 10, 10, 40);
+    IUnknown* vertex = nullptr;
+    ASSERT_EQ(JMCreateProfileVertexProxyFromSidAndRef(static_cast<IJProfile*>(lower.Get()), 1, 29, &vertex), S_OK);
+    ComPtr<BarePointProxy> bare = ComMake<BarePointProxy>();
+    IUnknown* sections[2] = {static_cast<IJProfile*>(lower.Get()), static_cast<IJProfile*>(upper.Get())};
+    IUnknown* points[2] = {vertex, bare->GetUnknown()};
+    IUnknown* map = nullptr;
+    ASSERT_EQ(JMCreateVertexMap(static_cast<IJPartBody*>(doc_->Part()), 2, sections, points, &map), S_OK);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(lower), Ref(upper)}, {}, true,
+                     {{map, IJLoftSweepData::iid, 0}});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    map->Release();
+    vertex->Release();
+}
+
 // A closed polygon profile at height z, one keyed line (1, 2, ...) per side
 // in the order of the corners.
 ComPtr<HostProfile> Polygon(HostDocument& doc, const std::vector<std::pair<double, double>>& corners, double z) {

@@ -364,6 +364,42 @@ TEST(LoftedBody, CoincidentAndSelfCrossingLoftsAreRefused) {
     }
 }
 
+// A circle of four quarter arcs (joints at 45, 135, 225 and 315 degrees).
+GM_tag_t arcCircleWire(double r, double z) {
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set = GM_axis2_t{{{0, 0, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    sf.radius = r;
+    GM_tag_t c = 0, w = 0;
+    EXPECT_EQ(GM_CIRCLE_create(&sf, &c), GM_ERR_OK);
+    const GM_tag_t curves[4] = {c, c, c, c};
+    GM_interval_t iv[4];
+    for (int k = 0; k < 4; ++k) iv[k] = GM_interval_t{{-M_PI / 4 + k * M_PI / 2, -M_PI / 4 + (k + 1) * M_PI / 2}};
+    GM_CURVE_make_wire_body_o_t o{};
+    o.o_t_version = 1;
+    o.tolerance = 1e-6;
+    EXPECT_EQ(GM_CURVE_make_wire_body_2(4, curves, iv, &o, &w, nullptr, nullptr, nullptr), GM_ERR_OK);
+    return w;
+}
+
+// Sound lofts through several sections pass the self-interference test the
+// loft asks of its result: squares of side 16 and circles of radius 8 (four
+// arcs, their joints at the squares' corners) in turn, 5 apart, so
+// neighbouring lateral faces meet tangentially across every circle (where
+// the faces' intersection finds their shared edge, or a curve on neither
+// face). Unlike the half turns above, these lofts are made.
+TEST(LoftedBody, SectionsInTurnPassTheSelfInterferenceTest) {
+    for (int n : {3, 4}) {
+        SCOPED_TRACE(n);
+        std::vector<GM_tag_t> wires;
+        for (int i = 0; i < n; ++i) wires.push_back(i % 2 ? arcCircleWire(8, 5.0 * i) : squareWire(16, 5.0 * i));
+        Loft l(wires);
+        ASSERT_EQ(l.err, GM_ERR_OK);
+        ASSERT_EQ(l.r.status, GM_LOFT_ok);
+        EXPECT_EQ(nFaults(l.r.body), 0);
+        EXPECT_EQ((int)faces(l.r.body).size(), 4);
+    }
+}
+
 TEST(LoftedBody, UnequalProfilesAreMadeCompatible) {
     // a square to a circle: OCCT splits the circle to match the square
     const GM_tag_t bottom = squareWire(40, 0), top = circleWire(12, 30);
@@ -828,7 +864,8 @@ TEST(LoftedBody, GuideClampMakesTheColumnsTangentToTheFace) {
 // the circle of radius 12 through their outer vertices as guide. The loft
 // closes into one valid face that runs along the whole guide; the guide
 // pulls the outer side out to the torus's, so the body holds more than the
-// unguided loft.
+// unguided loft. The face's intersection with itself finds only its own
+// edges (its seams), so the loft's self-interference test passes it.
 TEST(LoftedBody, ClosedGuideSteersAPeriodicLoft) {
     const double R = 10, r = 2;
     std::vector<GM_tag_t> circles;

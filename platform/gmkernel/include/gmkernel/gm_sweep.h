@@ -47,6 +47,30 @@ enum {
     GM_SWEEP2_scale_token_alternative = 23151,
     GM_SWEEP2_update_token = 23250,
     GM_SWEEP2_profile_law_token = 23290,
+    // alignments beyond GM_sweep_align_normal (21560) and
+    // GM_sweep_align_parallel (21561)
+    GM_sweep_align_single_edges = 21562,  // Frenet frame; path and guides of one edge each
+    GM_sweep_align_discrete = 21563,      // a discrete frame along the path
+    // the path kind the loft call's sweep route and the sections' own
+    // sweep give (GM_sweep_path_token otherwise)
+    GM_sweep_path_token_loft = 21521,
+};
+
+// Statuses of the lofted-body call (its loft and sweep routes) that this
+// layer never answers: older kernels do, and callers still map each to its
+// feature error (the name's number).
+enum {
+    GM_LOFT_unanswered_177 = 21558,
+    GM_LOFT_unanswered_180 = 21559,
+    GM_LOFT_unanswered_124 = 21591,
+    GM_LOFT_unanswered_122 = 21593,
+    GM_LOFT_unanswered_123 = 21594,
+    GM_LOFT_unanswered_180_sweep = 21595,
+    GM_LOFT_unanswered_181 = 22000,
+    GM_LOFT_unanswered_186 = 22001,
+    GM_LOFT_unanswered_119 = 22002,
+    GM_LOFT_unanswered_182 = 22003,
+    GM_LOFT_unanswered_194 = 22004,
 };
 
 }  // extern "C"
