@@ -414,23 +414,23 @@ int JMReadThreadDataFile(const char* path) {
 
 extern "C" int JMClearThreadDiameterTable(ThreadDiameterEntry** table, int* count) {
     if (!table || !count) return E_INVALIDARG;
-    TableState& s = state();
-    for (UnitTable& u : s.units) {
-        if (u.table && u.table == *table) {
+    // The arguments may be the state's own pointer and count: take them first.
+    ThreadDiameterEntry* entries = *table;
+    const int n = *count;
+    *table = nullptr;
+    *count = 0;
+    for (UnitTable& u : state().units) {
+        if (entries && u.table == entries) {
             u.designations.clear();
             u.table = nullptr;
             u.count = 0;
         }
     }
-    if (!*table || *count == 0) {
-        delete[] *table;
-        *table = nullptr;
-        *count = 0;
+    if (!entries || n == 0) {
+        delete[] entries;
         return 1;
     }
-    freeTable(*table, *count);
-    *table = nullptr;
-    *count = 0;
+    freeTable(entries, n);
     return S_OK;
 }
 
