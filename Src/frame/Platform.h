@@ -13,7 +13,8 @@
 //   frame/PlatformParts.h      part services (Fs*): feature context, the
 //                              change bracket (ChangeBracket), postings, the
 //                              kernel-error mapping, body checks; the core
-//                              utility's reports and stopwatches
+//                              utility's reports, stopwatches and units; the
+//                              preferences' file locations
 //   frame/PlatformUtilities.h  feature utilities (Fu*): debug flags, named
 //                              options, attribute definitions and labels,
 //                              topology of a class, FuBodyBoolean

@@ -9,6 +9,7 @@
 #include <gmkernel/gm_group.h>
 #include <gmkernel/gm_loft.h>
 #include <gmkernel/gm_wire.h>
+#include <gmkernel/gm_ident.h>
 #include <gmkernel/gm_pick.h>
 #include <gmkernel/ops_testkit.h>
 
@@ -914,6 +915,88 @@ int ApplyArmedResultFault(int body, bool* applied) {
     int put = 0;
     const int err = GM_TEST_apply_result_fault(body, &put);
     *applied = err == GM_ERR_OK && put != 0;
+    return err;
+}
+
+// ---- attribute fields of any type, identifiers, surface sizes --------------------
+int AttribAskAttdef(int attrib, int* attdef) {
+    GM_tag_t a = 0;
+    int err = GM_ATTRIB_ask_attdef(attrib, &a);
+    *attdef = a;
+    return err;
+}
+int AttribAskDoubles(int attrib, int field, std::vector<double>& values) {
+    values.clear();
+    int n = 0;
+    double* raw = nullptr;
+    int err = GM_ATTRIB_ask_doubles(attrib, field, &n, &raw);
+    if (err == GM_ERR_OK && raw) values.assign(raw, raw + n);
+    GM_MEMORY_free(raw);
+    return err;
+}
+int AttribSetDoubles(int attrib, int field, const std::vector<double>& values) {
+    return GM_ATTRIB_set_doubles(attrib, field, static_cast<int>(values.size()), values.data());
+}
+int AttribAskString(int attrib, int field, std::string* value) {
+    value->clear();
+    char* raw = nullptr;
+    int err = GM_ATTRIB_ask_string(attrib, field, &raw);
+    if (err == GM_ERR_OK && raw) *value = raw;
+    GM_MEMORY_free(raw);
+    return err;
+}
+int AttribSetString(int attrib, int field, const char* value) { return GM_ATTRIB_set_string(attrib, field, value); }
+int AttribAskVectors(int attrib, int field, std::vector<GM_vector_t>& values) {
+    values.clear();
+    int n = 0;
+    GM_vector_t* raw = nullptr;
+    int err = GM_ATTRIB_ask_vectors(attrib, field, &n, &raw);
+    if (err == GM_ERR_OK && raw) values.assign(raw, raw + n);
+    GM_MEMORY_free(raw);
+    return err;
+}
+int AttribSetVectors(int attrib, int field, const std::vector<GM_vector_t>& values) {
+    return GM_ATTRIB_set_vectors(attrib, field, static_cast<int>(values.size()), values.data());
+}
+int AttribCreateEmpty(int entity, int attdef, int* attrib) {
+    GM_tag_t a = 0;
+    int err = GM_ATTRIB_create_empty(entity, attdef, &a);
+    *attrib = a;
+    return err;
+}
+int AttribDelete(int attrib) { return GM_ENTITY_delete(1, &attrib); }
+int PartFindEntityByIdent(int part, int cls, int identifier, int* entity) {
+    GM_tag_t e = 0;
+    int err = GM_PART_find_entity_by_ident(part, cls, identifier, &e);
+    *entity = e;
+    return err;
+}
+int SurfaceDiameter(int surface, double* diameter) {
+    *diameter = 0.0;
+    int cls = 0;
+    if (int err = GM_ENTITY_ask_class(surface, &cls)) return err;
+    if (cls == GM_CLASS_cyl) {
+        GM_CYL_sf_t sf{};
+        if (int err = GM_CYL_ask(surface, &sf)) return err;
+        *diameter = 2.0 * sf.radius;
+    } else if (cls == GM_CLASS_cone) {
+        GM_CONE_sf_t sf{};
+        if (int err = GM_CONE_ask(surface, &sf)) return err;
+        *diameter = 2.0 * sf.radius;
+    }
+    return GM_ERR_OK;
+}
+int EntityAskOwningBody(int entity, int* body) {
+    *body = 0;
+    int cls = 0;
+    if (int err = GM_ENTITY_ask_class(entity, &cls)) return err;
+    GM_tag_t b = 0;
+    int err = GM_ERR_OK;
+    if (cls == GM_CLASS_face) err = GM_FACE_ask_body(entity, &b);
+    else if (cls == GM_CLASS_edge) err = GM_EDGE_ask_body(entity, &b);
+    else if (cls == GM_CLASS_vertex) err = GM_VERTEX_ask_body(entity, &b);
+    else if (cls == GM_CLASS_body) b = entity;
+    *body = b;
     return err;
 }
 

@@ -395,4 +395,22 @@ int ApplyArmedResultFault(int body, bool* applied);
 // (both laws empty).
 GM_swept_body_o_t SweptBodyOptionsDefault();
 
+// ---- attribute fields of any type, identifiers, surface sizes --------------------
+int AttribAskAttdef(int attrib, int* attdef);                              // GM_ATTRIB_ask_attdef
+int AttribAskDoubles(int attrib, int field, std::vector<double>& values);   // GM_ATTRIB_ask_doubles
+int AttribSetDoubles(int attrib, int field, const std::vector<double>& values);  // GM_ATTRIB_set_doubles
+int AttribAskString(int attrib, int field, std::string* value);           // GM_ATTRIB_ask_string (none: empty)
+int AttribSetString(int attrib, int field, const char* value);            // GM_ATTRIB_set_string
+int AttribAskVectors(int attrib, int field, std::vector<GM_vector_t>& values);   // GM_ATTRIB_ask_vectors
+int AttribSetVectors(int attrib, int field, const std::vector<GM_vector_t>& values);  // GM_ATTRIB_set_vectors
+int AttribCreateEmpty(int entity, int attdef, int* attrib);                // GM_ATTRIB_create_empty
+int AttribDelete(int attrib);                                              // GM_ATTRIB_delete
+// GM_PART_find_entity_by_ident: the entity of that class with that
+// identifier in the body, 0 when none.
+int PartFindEntityByIdent(int part, int cls, int identifier, int* entity);
+// Twice the radius of a cylinder or cone surface (at its basis location); 0
+// for other surfaces.
+int SurfaceDiameter(int surface, double* diameter);                         // GM_CYL_ask, GM_CONE_ask
+int EntityAskOwningBody(int entity, int* body);                             // GM_{FACE,EDGE,VERTEX}_ask_body
+
 }  // namespace pf

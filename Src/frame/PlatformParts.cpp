@@ -10,6 +10,7 @@
 #include <coreutil/regdebug.h>
 #include <coreutil/errors.h>
 #include <coreutil/usertext.h>
+#include <prefsvc/prefsvc.h>
 #include <entlist/taglist.h>
 #include <featsvc/featsvc.h>
 #include <featsvc/fs_helpers.h>
@@ -307,5 +308,30 @@ bool AreVectorsParallel(const tagGUnitVector& a, const tagGUnitVector& b) { retu
 
 // ---- sweeps along a path
 int SheetFitGeometry(int body) { return QX_SHEET_fit_geometry(body); }
+
+// ---- units and file locations ------------------------------------------------------
+HRESULT ConvertUnitToDbu(int unitType, double value, double* dbu, int* unitCode) {
+    return ::ConvertUnitToDbu(unitType, value, dbu, unitCode);
+}
+HRESULT ConvertDbuToUnit(int unitType, double dbu, double* value, int* unitCode) {
+    return ::ConvertDbuToUnit(unitType, dbu, value, unitCode);
+}
+
+namespace {
+HRESULT prefsPath(HRESULT (JKelPrefsFileLocations::*get)(char**), std::string* path) {
+    path->clear();
+    JKelPrefsFileLocations locations;
+    char* raw = nullptr;
+    HRESULT hr = (locations.*get)(&raw);
+    if (raw) *path = raw;
+    delete[] raw;
+    return hr;
+}
+}  // namespace
+
+HRESULT HoleSizeFilePath(std::string* path) { return prefsPath(&JKelPrefsFileLocations::GetHoleSizeFile, path); }
+HRESULT PipeThreadsFilePath(std::string* path) {
+    return prefsPath(&JKelPrefsFileLocations::GetPipeThreadsFile, path);
+}
 
 }  // namespace pf

@@ -229,4 +229,13 @@ bool AreVectorsParallel(const tagGUnitVector& a, const tagGUnitVector& b);  // F
 // ---- sweeps along a path
 int SheetFitGeometry(int body);                                          // QX_SHEET_fit_geometry
 
+// ---- units (core utility) and file locations (preferences) -----------------------
+// ConvertUnitToDbu / ConvertDbuToUnit (unit type, value, out, &unit code).
+HRESULT ConvertUnitToDbu(int unitType, double value, double* dbu, int* unitCode);
+HRESULT ConvertDbuToUnit(int unitType, double dbu, double* value, int* unitCode);
+// JKelPrefsFileLocations::GetHoleSizeFile / GetPipeThreadsFile: the path,
+// empty when there is none.
+HRESULT HoleSizeFilePath(std::string* path);
+HRESULT PipeThreadsFilePath(std::string* path);
+
 }  // namespace pf

@@ -6,6 +6,7 @@
 #include <entlist/taglist.h>
 #include <featutil/featutil.h>
 #include <featutil/fu_heavy.h>
+#include <featutil/fu_hole.h>
 #include <featutil/fu_journal.h>
 #include <featutil/fu_loft.h>
 #include <featutil/fu_construct.h>
@@ -275,5 +276,14 @@ void JournalBooleanInputs(int target, const std::vector<int>& tools, const GM_bo
 void JournalBooleanResult(int status, const char* name) { FuJournalBooleanResult(status, name); }
 
 int MarkForNaming(int entity) { return FuMarkEntity(entity); }
+// ---- holes and threads: attribute definitions ------------------------------------
+int HoleAttdef() { return FuAskHoleAttdef(); }
+int HoleAttdefAlt() { return FuAskHoleAttdefAlt(); }
+int HoleAttdefOld1() { return FuAskHoleAttdefOld1(); }
+int HoleAttdefOld2() { return FuAskHoleAttdefOld2(); }
+int ThreadAttdef(int* attdef) { return FuGetThreadAttdef(attdef, 0); }
+int AskThreadTreatment(const std::vector<int>& attribs, char* has) {
+    return FuAskThreadTreatment(static_cast<int>(attribs.size()), attribs.data(), has, 0);
+}
+
 }  // namespace pf
-static_assert(pf::kEdgeConvex == FU_EDGE_convex, "the facade keeps the convex edge kind");

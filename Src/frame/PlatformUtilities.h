@@ -175,4 +175,12 @@ int SweptBodyResultFree(GM_swept_body_r_t* result);                     // GM_sw
 // ---- marks ----
 int MarkForNaming(int entity);                                           // FuMarkEntity: a MARK holding its own tag
 
+// ---- holes and threads: attribute definitions ------------------------------------
+int HoleAttdef();                                                        // FuAskHoleAttdef (end flag 1)
+int HoleAttdefAlt();                                                     // FuAskHoleAttdefAlt (end flag 0)
+int HoleAttdefOld1();                                                    // FuAskHoleAttdefOld1
+int HoleAttdefOld2();                                                    // FuAskHoleAttdefOld2
+int ThreadAttdef(int* attdef);                                           // FuGetThreadAttdef(a, 0)
+int AskThreadTreatment(const std::vector<int>& attribs, char* has);      // FuAskThreadTreatment(n, a, has, 0)
+
 }  // namespace pf

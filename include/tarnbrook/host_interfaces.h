@@ -622,4 +622,63 @@ struct IJDocumentManager : IUnknown {
     virtual HRESULT ObjectFromId(int id, const IID* iid, void** object) = 0;    // 21
 };
 
+// The host's hole-data object: the sizes and thread of a hole or thread
+// feature. The library stores these values in the hole attribute of the
+// part's faces and restores them from it; their meanings are the hole
+// feature's. Setters take one value, getters write one value.
+struct HoleThreadData;
+struct IJHoleData : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e060");
+    virtual HRESULT SetHoleType(int value) = 0;                          // 3
+    virtual HRESULT SetDepthDimensionKind(int value) = 0;                // 4
+    virtual HRESULT SetHoleTreatment(int value) = 0;                     // 5: 1 threaded
+    virtual HRESULT SetHoleOption(int value) = 0;                        // 6
+    virtual HRESULT SetHoleDiameter(double value) = 0;                   // 7
+    virtual HRESULT SetCounterboreDiameter(double value) = 0;            // 8
+    virtual HRESULT SetCounterboreDepth(double value) = 0;               // 9
+    virtual HRESULT SetCountersinkAngle(double value) = 0;               // 10
+    virtual HRESULT SetCountersinkDiameter(double value) = 0;            // 11
+    virtual HRESULT SetSecondDepth(double value) = 0;                    // 12
+    virtual HRESULT SetHoleDepth(double value) = 0;                      // 13
+    virtual HRESULT SetThreadData(const HoleThreadData* value) = 0;      // 14
+    virtual HRESULT SetTaperMethod(int value) = 0;                       // 15
+    virtual HRESULT SetTaperValue(double value) = 0;                     // 16
+    virtual HRESULT SetBottomAngle(double value) = 0;                    // 17
+    virtual HRESULT SetUnitSystem(int value) = 0;                        // 18: 0 inch, 1 metric
+    virtual HRESULT SetBottomDepthReference(int value) = 0;              // 19
+    virtual HRESULT SetTaperReferenceEnd(int value) = 0;                 // 20
+    virtual HRESULT SetCounterboreDepthReference(int value) = 0;         // 21
+    virtual HRESULT SetTaperDimensionA(double value) = 0;                // 22
+    virtual HRESULT SetTaperDimensionB(double value) = 0;                // 23
+    virtual HRESULT GetHoleType(int* value) = 0;                         // 24
+    virtual HRESULT GetDepthDimensionKind(int* value) = 0;               // 25
+    virtual HRESULT GetHoleTreatment(int* value) = 0;                    // 26
+    virtual HRESULT GetHoleOption(int* value) = 0;                       // 27
+    virtual HRESULT GetHoleDiameter(double* value) = 0;                  // 28
+    virtual HRESULT GetCounterboreDiameter(double* value) = 0;           // 29
+    virtual HRESULT GetCounterboreDepth(double* value) = 0;              // 30
+    virtual HRESULT GetCountersinkAngle(double* value) = 0;              // 31
+    virtual HRESULT GetCountersinkDiameter(double* value) = 0;           // 32
+    virtual HRESULT GetSecondDepth(double* value) = 0;                   // 33
+    virtual HRESULT GetHoleDepth(double* value) = 0;                     // 34
+    virtual HRESULT GetThreadData(HoleThreadData* value) = 0;            // 35
+    virtual HRESULT GetTaperMethod(int* value) = 0;                      // 36
+    virtual HRESULT GetTaperValue(double* value) = 0;                    // 37
+    virtual HRESULT GetBottomAngle(double* value) = 0;                   // 38
+    virtual HRESULT GetUnitSystem(int* value) = 0;                       // 39
+    TB_HOST_RESERVED_SLOT(40)
+    virtual HRESULT GetBottomDepthReference(int* value) = 0;             // 41
+    virtual HRESULT GetTaperReferenceEnd(int* value) = 0;                // 42
+    virtual HRESULT GetCounterboreDepthReference(int* value) = 0;        // 43
+    virtual HRESULT GetTaperDimensionB(double* value) = 0;               // 44
+    virtual HRESULT GetTaperDimensionA(double* value) = 0;               // 45
+    TB_HOST_RESERVED_SLOT(46)
+    TB_HOST_RESERVED_SLOT(47)
+    // Resolves the thread again: the thread's side becomes `side` and, with
+    // a designation, its values come from the thread tables.
+    virtual HRESULT ResolveThreadData(int side, double pitchDiameter) = 0;  // 48
+};
+// The hole-data class the library creates when it reads a hole attribute.
+inline constexpr CLSID CLSID_JMHoleData = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e0a2");
+
 #undef TB_HOST_RESERVED_SLOT

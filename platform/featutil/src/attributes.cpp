@@ -1,11 +1,13 @@
 // Attribute definitions, labels, entity flags, sheet-metal data and rollback.
 #include <featutil/featutil.h>
+#include <featutil/fu_hole.h>
 #include <featutil/fu_loft.h>
 
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -200,6 +202,81 @@ int FuMarkEntity(int entity) {
     if (int err = GM_ATTRIB_create_empty(entity, attdef, &attrib)) return err;
     const int value = entity;
     return GM_ATTRIB_set_ints(attrib, 0, 1, &value);
+}
+
+}  // extern "C"
+
+// ---- holes and threads ---------------------------------------------------------------
+
+namespace {
+
+constexpr int kHoleFields[] = {GM_ATTDEF_field_int, GM_ATTDEF_field_int, GM_ATTDEF_field_real,
+                               GM_ATTDEF_field_string, GM_ATTDEF_field_vector};
+constexpr int kLegacyThreadFields[] = {GM_ATTDEF_field_real, GM_ATTDEF_field_string, GM_ATTDEF_field_int};
+constexpr int kFaceClass[] = {GM_CLASS_face};
+constexpr int kTreatmentHeaderIndex = 2;
+constexpr int kThreadedTreatment = 1;
+
+int faceAttdefOf(const char* name, const int* fields, int nFields) {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    GM_tag_t tag = 0;
+    if (GM_ATTDEF_find(name, &tag) != GM_ERR_OK) return 0;
+    if (tag == 0) {
+        GM_ATTDEF_sf_t sf{};
+        sf.name = name;
+        sf.copy_rule = GM_ATTDEF_copy_always;
+        sf.n_owner_classes = 1;
+        sf.owner_classes = kFaceClass;
+        sf.n_fields = nFields;
+        sf.field_types = fields;
+        if (GM_ATTDEF_create(&sf, &tag) != GM_ERR_OK) return 0;
+    }
+    return tag;
+}
+
+int holeAttdefOf(const char* name) { return faceAttdefOf(name, kHoleFields, 5); }
+
+}  // namespace
+
+extern "C" {
+
+int FuAskHoleAttdef(void) { return holeAttdefOf("TB_HOLE_FACE"); }
+int FuAskHoleAttdefAlt(void) { return holeAttdefOf("TB_HOLE_FACE_ALT"); }
+int FuAskHoleAttdefOld1(void) { return holeAttdefOf("TB_HOLE_FACE_OLD1"); }
+int FuAskHoleAttdefOld2(void) { return holeAttdefOf("TB_HOLE_FACE_OLD2"); }
+
+int FuGetThreadAttdef(int* attdef, int) {
+    if (!attdef) return GM_ERR_bad_argument;
+    *attdef = faceAttdefOf("TB_THREAD_LEGACY", kLegacyThreadFields, 3);
+    return *attdef != 0 ? GM_ERR_OK : GM_ERR_general;
+}
+
+int FuAskThreadTreatment(int count, const int* attributes, char* has, int) {
+    if (!has || (count > 0 && !attributes)) return GM_ERR_bad_argument;
+    *has = 0;
+    int legacy = 0;
+    FuGetThreadAttdef(&legacy, 0);
+    const int holeDefs[] = {FuAskHoleAttdef(), FuAskHoleAttdefAlt(), FuAskHoleAttdefOld1(), FuAskHoleAttdefOld2()};
+    for (int i = 0; i < count; ++i) {
+        GM_tag_t attdef = 0;
+        if (int err = GM_ATTRIB_ask_attdef(attributes[i], &attdef)) return err;
+        if (attdef != 0 && attdef == legacy) {
+            *has = 1;
+            return GM_ERR_OK;
+        }
+        if (std::find(std::begin(holeDefs), std::end(holeDefs), attdef) == std::end(holeDefs) || attdef == 0) continue;
+        int n = 0;
+        int* ints = nullptr;
+        if (int err = GM_ATTRIB_ask_ints(attributes[i], 1, &n, &ints)) return err;
+        bool threaded = n > kTreatmentHeaderIndex && ints[kTreatmentHeaderIndex] == kThreadedTreatment;
+        GM_MEMORY_free(ints);
+        if (threaded) {
+            *has = 1;
+            return GM_ERR_OK;
+        }
+    }
+    return GM_ERR_OK;
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // The part document, the part (feature domain) and features.
 #include <host/host.h>
+#include <host/hole_data.h>
 
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
@@ -32,6 +33,7 @@ HRESULT makePropertyCopyRecord(IUnknown* outer, REFIID iid, void** object) {
 ComPtr<HostDocument> HostDocument::Create() {
     ReRegisterObjectKind(ReKindPropertyCopyRecord, makePropertyCopyRecord);
     RegisterVertexMapClass();
+    RegisterHoleDataClass();
     ComPtr<HostDocument> doc = ComMake<HostDocument>();
     if (!doc) return doc;
     GM_tag_t partition = 0;
