@@ -76,7 +76,7 @@ TEST(LoftEdgeOps, ShuffleEdgeOrigin) {
     EXPECT_NE(ke, 0);
     EXPECT_EQ(AskTags(GM_BODY_ask_edges, body).size(), 2u);
     EXPECT_EQ(AskTags(GM_BODY_ask_vertices, body).size(), 2u);
-    EXPECT_NEAR(Dist(vertexPos(kv), moved), 2.0 * std::sqrt(2.0), 1e-7);
+    EXPECT_NEAR(Dist(edgeOpsVertexPos(kv), moved), 2.0 * std::sqrt(2.0), 1e-7);
 
     const int open = FirstEdge(LoopWire({V(0, 0, 0), V(1, 0, 0), V(1, 1, 0)}));
     EXPECT_EQ(JMShuffleEdgeOrigin(open, 0.5, 0, nullptr, nullptr, nullptr), E_INVALIDARG);
