@@ -661,7 +661,7 @@ TEST_F(LoftedFeature, VertexMapPointThatIsNoProxyIsCompleted) {
                      {{map, IJLoftSweepData::iid, 0}});
     RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(), 16000 + Frustum(40, 20, 30), 1e-6 * 44000);
+    EXPECT_NEAR(Volume(), 16000 + LoftedFrustum(40, 20, 30), 1e-6 * 44000);
     map->Release();
     vertex->Release();
 }

@@ -72,7 +72,7 @@ extern "C" int FuBodyMakeSwept2(int n, const int* profiles, int path, const int*
 
 namespace {
 
-int line(GM_vector_t from, GM_vector_t dir) {
+int recordLine(GM_vector_t from, GM_vector_t dir) {
     GM_LINE_sf_t sf{};
     sf.basis_set.location = from;
     sf.basis_set.axis = dir;
@@ -82,9 +82,9 @@ int line(GM_vector_t from, GM_vector_t dir) {
 }
 
 // Line 50 along x, a quarter arc of radius 30 turning to +y, a line 40.
-int lineArcLine() {
-    const int curves[] = {line(V(0, 0, 0), V(1, 0, 0)), Circle(P(50, 30, 0), V(0, 0, 1), V(0, -1, 0), 30),
-                          line(V(80, 30, 0), V(0, 1, 0))};
+int recordLineArcLine() {
+    const int curves[] = {recordLine(V(0, 0, 0), V(1, 0, 0)), Circle(P(50, 30, 0), V(0, 0, 1), V(0, -1, 0), 30),
+                          recordLine(V(80, 30, 0), V(0, 1, 0))};
     const GM_interval_t intervals[] = {{{0, 50}}, {{0, M_PI / 2}}, {{0, 40}}};
     GM_CURVE_make_wire_body_o_t o{};
     o.o_t_version = 1;
@@ -95,7 +95,7 @@ int lineArcLine() {
     return body;
 }
 
-int disc(tagGPosition centre, double r) {
+int recordDisc(tagGPosition centre, double r) {
     const int w = CurveWire(Circle(centre, V(1, 0, 0), V(0, 1, 0), r), 0, 2 * M_PI);
     EXPECT_EQ(QX_SHEET_fit_geometry(w), GM_ERR_OK);
     return w;
@@ -111,8 +111,8 @@ struct Call {
 // along x; the body (when one was made) is deleted.
 void SweepOnce(unsigned version, int type, double x = 0, const Call& call = Call()) {
     const SweepProfilePlane plane{P(x, 0, 0), McMakeUnitVector(1, 0, 0)};
-    const int path = lineArcLine();
-    int profile = disc(P(x, 0, 0), 2);
+    const int path = recordLineArcLine();
+    int profile = recordDisc(P(x, 0, 0), 2);
     int body = 0;
     Seen().Reset();
     JMSweepAlongWire(nullptr, 0, 0, &profile, &plane, path, 0, 0, nullptr, 0, GM_sweep_align_normal, &body, nullptr,

@@ -116,7 +116,7 @@ TEST(SweepStart, PathStartsAtTheSectionPlane) {
 namespace {
 
 // A wire of whole curves over the intervals.
-int wireOf(const std::vector<int>& curves, const std::vector<GM_interval_t>& intervals) {
+int startWireOf(const std::vector<int>& curves, const std::vector<GM_interval_t>& intervals) {
     GM_CURVE_make_wire_body_o_t o{};
     o.o_t_version = 1;
     o.tolerance = 1e-6;
@@ -129,7 +129,7 @@ int wireOf(const std::vector<int>& curves, const std::vector<GM_interval_t>& int
 }
 
 // A planar sheet bounded by a circle of radius r about the centre.
-int disc(tagGPosition centre, GM_vector_t axis, GM_vector_t ref, double r) {
+int startDisc(tagGPosition centre, GM_vector_t axis, GM_vector_t ref, double r) {
     const int w = CurveWire(Circle(centre, axis, ref, r), 0, 2 * M_PI);
     EXPECT_EQ(QX_SHEET_fit_geometry(w), GM_ERR_OK);
     return w;
@@ -219,7 +219,7 @@ TEST(SweepStart, OrientationAtAVertexOfTwoEdges) {
                           {"triangle with a corner: the first edge", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int path = c.ring ? wireOf({Circle(P(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 20),
+        const int path = c.ring ? startWireOf({Circle(P(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 20),
                                           Circle(P(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 20)},
                                          {{{0, M_PI}}, {{M_PI, 2 * M_PI}}})
                                 : LoopWire({V(20, 0, 0), V(0, 20, 0), V(-20, -5, 0)});
@@ -235,7 +235,7 @@ TEST(SweepStart, OrientationAtAVertexOfTwoEdges) {
         const int first = atStart[0], second = atStart[1];
         GM_MEMORY_free(atStart);
         GM_MEMORY_free(senses);
-        const int profile = disc(P(20, 0, 0), V(0, 1, 0), V(1, 0, 0), 2);
+        const int profile = startDisc(P(20, 0, 0), V(0, 1, 0), V(1, 0, 0), 2);
         const SweepProfilePlane plane{P(20, 0, 0), McMakeUnitVector(0, 1, 0)};
         ASSERT_EQ(OrientPathFromVertex(path, start, profile, &plane), GM_ERR_OK);
         EXPECT_TRUE(StartsAt(c.second ? second : first, start));

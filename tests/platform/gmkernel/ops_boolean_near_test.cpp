@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "ops_fixture.h"
+#include "test_numbers.h"
 
 using namespace opsfx;
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr double kX = 100, kY = 80, kZ = 40;
 constexpr double kBlockVolume = kX * kY * kZ;
-constexpr double kDeg = M_PI / 180;
 
 GM_tag_t block() {
     GM_tag_t b = 0;
