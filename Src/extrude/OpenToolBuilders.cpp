@@ -9,6 +9,7 @@
 #include "extrude/ExMath.h"
 #include "extrude/ExtrudeInternal.h"
 #include "extrude/SheetMetalCut.h"
+#include "frame/RecomputeFrame.h"
 
 namespace {
 
@@ -42,41 +43,24 @@ bool InAnyGroup(const xp::BooleanResults& results, int face) {
     return false;
 }
 
-// Slack of the reach test: a result face may stand this far beyond the box
-// of what the protrusion can reach.
-constexpr double kReachSlack = 1e-6;
-
 // The box a finite open protrusion can reach: the target's box united with
 // the box of the profile as drawn, at both ends of its sweep. The region the
 // profile cuts off against the target lies in it; a region that is not
-// bounded by the target (closed by the arc round it) runs out of it.
-struct Reach {
-    GM_box_t box{};
-    bool known = false;
-    int Measure(int target, int profile, const tagGUnitVector& direction, double distance) {
-        GM_box_t t{}, p{};
-        int err = pf::BodyFindBox(target, &t);
-        if (!err) err = pf::BodyFindBox(profile, &p);
-        if (err) return err;
-        const double along[3] = {direction.x * distance, direction.y * distance, direction.z * distance};
-        for (int i = 0; i < 3; ++i) {
-            box.coord[i] = std::min({t.coord[i], p.coord[i], p.coord[i] + along[i]});
-            box.coord[i + 3] = std::max({t.coord[i + 3], p.coord[i + 3], p.coord[i + 3] + along[i]});
-        }
-        known = true;
-        return 0;
+// bounded by the target (closed by the arc round it) runs out of it, and the
+// recompute's result check refuses it with 215.
+int DeclareOpenProtrusionBound(int target, int profile, const tagGUnitVector& direction, double distance) {
+    GM_box_t t{}, p{}, box{};
+    int err = pf::BodyFindBox(target, &t);
+    if (!err) err = pf::BodyFindBox(profile, &p);
+    if (err) return err;
+    const double along[3] = {direction.x * distance, direction.y * distance, direction.z * distance};
+    for (int i = 0; i < 3; ++i) {
+        box.coord[i] = std::min({t.coord[i], p.coord[i], p.coord[i] + along[i]});
+        box.coord[i + 3] = std::max({t.coord[i + 3], p.coord[i + 3], p.coord[i + 3] + along[i]});
     }
-    // 215 when the body has run out of the box, else 0.
-    int Check(int body) const {
-        if (!known) return 0;
-        GM_box_t b{};
-        if (pf::BodyFindBox(body, &b) != 0) return 0;
-        for (int i = 0; i < 3; ++i)
-            if (b.coord[i] < box.coord[i] - kReachSlack || b.coord[i + 3] > box.coord[i + 3] + kReachSlack)
-                return kFeToolMissesProtrusion;
-        return 0;
-    }
-};
+    tb::frame::DeclareReachBound(box, kFeToolMissesProtrusion);
+    return 0;
+}
 
 // The common end of an open-profile builder once the tool is combined: a
 // target taken away whole, the feature's edges checked (unless sheet-metal
@@ -124,9 +108,8 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
     // points, taken before it is extended, find that face later.
     const bool finiteProtrusion = extentCode == kExtentFinite && isProtrusion;
     std::vector<tagGPosition> midPoints, endPositions;
-    Reach reach;
     if (finiteProtrusion) {
-        err = reach.Measure(*targetBody, *profileBody, *direction, distance);
+        err = DeclareOpenProtrusionBound(*targetBody, *profileBody, *direction, distance);
         if (err) return Mapped(err);
         for (int e : edges) {
             double p[3];
@@ -231,7 +214,6 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
                                               profilePlane, side, profileFrame, startTreatment, endTreatment);
             if (r == kFeTreatment) return r;
             if (r) return Mapped(r);
-            if (int q = reach.Check(*targetBody)) return q;
             return FinishProtrusion(*targetBody, featureId, imprintedLines, pairs, watch);
         }
     }
@@ -283,7 +265,6 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
         if (err) return Mapped(err);
         if (regionsAfter.size() > regionsBefore.size()) *featureError = kFeSeparated;
     }
-    if (int q = reach.Check(*targetBody)) return q;
     return FinishProtrusion(*targetBody, featureId, imprintedLines, pairs, watch);
 }
 
