@@ -8,8 +8,16 @@
 
 #include <gmkernel/gm.h>
 #include <host/host.h>
+#include <coreutil/diagnostics.h>
+#include <entlist/taglist.h>
+#include <namingsvc/namingsvc.h>
 
 #include <cmath>
+#include <iterator>
+#include <fstream>
+#include <cstdlib>
+#include <cstdio>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -155,6 +163,100 @@ TEST_F(SupportFace, ProfilesOnAPlaneInsideATallerBlockAreRefused) {
             EXPECT_EQ(FaceCount(Body()), faces);
         }
     }
+}
+
+// The byte form of an entity's persistent path in the part.
+std::vector<std::uint8_t> PathOf(HostDocument* doc, int entity) {
+    NmPath* path = nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (FAILED(NmCreateEntityPath(entity, doc->Part()->Body(), doc->Domain(), &path, nullptr, 1)) || !path)
+        return bytes;
+    int length = 0;
+    unsigned char* data = nullptr;
+    if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
+    NmFreePathBytes(data);
+    NmFreePath(path);
+    return bytes;
+}
+
+// The wall of the corner raise in the plane x = 10 (axis 0) or y = 10
+// (axis 1), standing on z = 10.
+int CornerWall(int body, int axis) {
+    std::vector<int> faces;
+    pf::BodyAskFaces(body, faces);
+    for (int f : faces) {
+        GM_box_t b{};
+        if (GM_TOPOL_find_box(f, &b) != 0) continue;
+        if (std::fabs(b.coord[axis] - 10.0) < 1e-6 && std::fabs(b.coord[axis + 3] - 10.0) < 1e-6 &&
+            std::fabs(b.coord[2] - 10.0) < 1e-6 && b.coord[5] > 10.0 + 1e-6)
+            return f;
+    }
+    return 0;
+}
+
+// Each wall of the corner raise (a face sweep at version 13, its walls named
+// by the tokens of the face's unnamed edges) has a name of its own: a path
+// to either finds exactly that wall, before and after the raise goes from 5
+// to 8 (12500, then 12800).
+TEST_F(SupportFace, EachWallOfAFaceSweepIsFoundByItsOwnPath) {
+    Block();
+    auto corner = Feature("JMProtrusionFunction", true, OnTop({{10, 0, 10}, {10, 10, 10}, {0, 10, 10}}), 13, 2,
+                          5.0, 1, 1, 13);
+    RecomputeResult r = doc_->Recompute(corner.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_NEAR(Volume(Body()), 12500.0, 1e-6);
+    std::vector<ComPtr<HostSelection>> selections;
+    for (int axis : {0, 1}) {
+        const int wall = CornerWall(Body(), axis);
+        ASSERT_NE(wall, 0);
+        const std::vector<std::uint8_t> path = PathOf(doc_.Get(), wall);
+        ASSERT_FALSE(path.empty());
+        auto selection = doc_->AddSelection({});
+        selection->SetPath(path);
+        TAG_LIST found;
+        ASSERT_EQ(selection->GetEntities(&found, nullptr, 0), S_OK);
+        ASSERT_EQ(found.ValidCount(), 1) << "wall " << axis;
+        EXPECT_EQ(found[0], wall);
+        selections.push_back(selection);
+    }
+    corner->Inputs()->ValueAt(6)->SetValue(8.0);
+    r = doc_->Regenerate(corner.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 12800.0, 1e-6);
+    for (int axis : {0, 1}) {
+        SCOPED_TRACE(axis == 0 ? "the wall x = 10" : "the wall y = 10");
+        TAG_LIST found;
+        ASSERT_EQ(selections[axis]->GetEntities(&found, nullptr, 0), S_OK);
+        ASSERT_EQ(found.ValidCount(), 1);
+        EXPECT_EQ(found[0], CornerWall(Body(), axis));
+        GM_box_t b{};
+        ASSERT_EQ(GM_TOPOL_find_box(found[0], &b), 0);
+        EXPECT_NEAR(b.coord[5], 18.0, 1e-6);
+    }
+}
+
+// Under debug flag 3 the face sweep writes the inputs of its surface
+// replacement: the corner raise replaces the surfaces of its two laterals on
+// the block's front and left faces (to 1e-8, with the local check) and is
+// built as without the flag (12500).
+TEST_F(SupportFace, FaceSweepJournalsItsSurfaceReplacement) {
+    Block();
+    const std::string journal = JDiagnosticsDirectory() + "/replace_surfs.txt";
+    std::remove(journal.c_str());
+    setenv("TARNBROOK_DEBUG_FLAGS", "3", 1);
+    auto corner = Feature("JMProtrusionFunction", true, OnTop({{10, 0, 10}, {10, 10, 10}, {0, 10, 10}}), 13, 2,
+                          5.0, 1);
+    RecomputeResult r = doc_->Recompute(corner.Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 12500.0, 1e-6);
+    std::ifstream in(journal);
+    ASSERT_TRUE(in.good()) << journal;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Number of target faces to replace surfs: 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Tolerance:  1.000000e-08"), std::string::npos);
+    EXPECT_NE(text.find("Local check:  GM_LOGICAL_true"), std::string::npos);
+    std::remove(journal.c_str());
 }
 
 // The side faces of the sweep that come from unnamed edges of the face are
