@@ -62,6 +62,68 @@ int DeclareOpenProtrusionBound(int target, int profile, const tagGUnitVector& di
     return 0;
 }
 
+// Whether every mid point of the profile lies in the material of the part:
+// the profile was drawn on a plane through the part (a face it stood on
+// moved away), not on its boundary.
+int MidPointsInsideTarget(int target, const std::vector<tagGPosition>& midPoints, bool* inside) {
+    *inside = !midPoints.empty();
+    for (const tagGPosition& m : midPoints) {
+        const double p[3] = {m.x, m.y, m.z};
+        int classification = 0;
+        if (int err = pf::BodyContainsPoint(target, p, &classification)) return err;
+        if (classification != GM_CLASSIFY_inside) {
+            *inside = false;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// A profile drawn through the part's material cuts off a region of the
+// part's section in its plane, bounded by the profile and the part: the
+// tool's start cap (closed off round the part) kept where it lies in the
+// part, swept over the distance, and the tool cut down to that prism. The
+// region must hold every profile edge on its boundary; a section that
+// leaves other pieces of the cap in the part is no region of the profile
+// (215).
+int TrimToolToSectionRegion(int tool, int cap, int target, const std::vector<tagGPosition>& midPoints,
+                            const tagGUnitVector& direction, double distance) {
+    pf::TempEntity sheet, targetCopy, prism;
+    int err = pf::KernelFaceMakeSheetBody({cap}, sheet.Out());
+    if (!err) err = pf::Copy(target, targetCopy.Out());
+    if (err) return err;
+    std::vector<int> bodies;
+    int tools[1] = {targetCopy.Tag()};
+    err = pf::BodyBoolean(sheet.Tag(), 1, tools,
+                          pf::BodyBooleanOptions(GM_boolean_intersect, GM_boolean_keep_both, false, true, false),
+                          bodies);
+    if (!tools[0]) targetCopy.Release();
+    if (err == GM_ERR_bool_accepted || (!err && bodies.size() != 1)) return kFeToolMissesProtrusion;
+    if (err) return err;
+    std::vector<int> faces;
+    err = pf::BodyAskFaces(sheet.Tag(), faces);
+    if (err) return err;
+    if (faces.size() != 1) return kFeToolMissesProtrusion;
+    std::vector<int> slots;
+    err = pf::FaceContainsVectors(faces.front(), midPoints, slots);
+    if (err) return err;
+    for (int t : slots) {
+        int cls = 0;
+        if (!t || pf::AskClass(t, &cls) || cls != GM_CLASS_edge) return kFeToolMissesProtrusion;
+    }
+    std::vector<int> sides, sources;
+    err = pf::BodySweep(sheet.Tag(), Scaled(direction, distance), sides, sources);
+    if (err) return err;
+    int cutters[1] = {sheet.Tag()};
+    bodies.clear();
+    err = pf::BodyBoolean(tool, 1, cutters,
+                          pf::BodyBooleanOptions(GM_boolean_intersect, GM_boolean_keep_both, false, true, false),
+                          bodies);
+    if (!cutters[0]) sheet.Release();
+    if (err == GM_ERR_bool_accepted || (!err && bodies.size() != 1)) return kFeToolMissesProtrusion;
+    return err;
+}
+
 // The common end of an open-profile builder once the tool is combined: a
 // target taken away whole, the feature's edges checked (unless sheet-metal
 // edge lines were imprinted), the tracked sheet-metal bodies cleaned.
@@ -157,6 +219,29 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
         if (r) return r;
     }
     watch.StopTool();
+    if (finiteProtrusion && !sheetMetalPart) {
+        bool inside = false;
+        err = MidPointsInsideTarget(*targetBody, midPoints, &inside);
+        if (err) return Mapped(err);
+        if (inside) {
+            r = TrimToolToSectionRegion(*profileBody, capA, *targetBody, midPoints, *direction, distance);
+            if (r == kFeToolMissesProtrusion) return r;
+            if (r) return Mapped(r);
+            watch.StartBoolean();
+            double before = 0.0, after = 0.0, area = 0.0;
+            err = pf::TopolEvalAmountAndPeriphery(*targetBody, &before, &area);
+            if (err) return Mapped(err);
+            const std::string label = pf::FeatureDebugName(domain, featureId);
+            err = xp::BooleanBodies(profileBody, targetBody, kBoolUnite, &label);
+            if (err) return Mapped(err);
+            *profileBody = 0;
+            // A region swept wholly within the part adds nothing.
+            err = pf::TopolEvalAmountAndPeriphery(*targetBody, &after, &area);
+            if (err) return Mapped(err);
+            if (!(after > before + pf::SessionPrecision() * area)) return kFeToolMissesProtrusion;
+            return FinishProtrusion(*targetBody, featureId, false, xp::TrackPairs{}, watch);
+        }
+    }
     bool imprintedLines = false;
     if (isProtrusion && sheetMetalPart) ImprintSheetMetalEdgeLines(*targetBody, capA, capB, &imprintedLines);
     if (!pf::DebugCheckBody(*profileBody, "body2")) return E_FAIL;

@@ -126,19 +126,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The corner and the tab drawn on z = 10 and raised 5 once the block has
-// been made taller (12, 14): the profile no longer lies on a face of the
-// part, and the face it would be finished on is the tool's own cap, whose
-// sweep runs round the closing arc (the corner reached 55.85 beyond the
-// block). Such a protrusion is refused with 215 and the block (1200 a unit
-// of height) stays as it was; nothing hangs outside it.
-TEST_F(SupportFace, ProfilesOnAPlaneInsideATallerBlockAreRefused) {
+// been made taller (12, 14): the profile runs through the block's material,
+// and cuts off a region of its section at z = 10 (the corner 10 x 10, the
+// tab 10 x 5) between the profile and the block's sides. That region swept
+// from z = 10 to 15 is added: the part grows by the region times what of the
+// 5 stands above the block (3 or 1): 14400 + 300 = 14700, 16800 + 100 =
+// 16900, 14400 + 150 = 14550, 16800 + 50 = 16850. Nothing hangs outside
+// the block's outline; a raise that stays within the block is refused.
+TEST_F(SupportFace, ProfilesOnAPlaneInsideATallerBlockRaiseTheirRegion) {
     const struct {
         const char* name;
         std::vector<tagGPosition> profile;
         int profileSide;
+        double area;
     } rows[] = {
-        {"corner", {{10, 0, 10}, {10, 10, 10}, {0, 10, 10}}, 1},
-        {"tab", {{10, 0, 10}, {10, 5, 10}, {20, 5, 10}, {20, 0, 10}}, 2},
+        {"corner", {{10, 0, 10}, {10, 10, 10}, {0, 10, 10}}, 1, 100.0},
+        {"tab", {{10, 0, 10}, {10, 5, 10}, {20, 5, 10}, {20, 0, 10}}, 2, 50.0},
     };
     for (const auto& row : rows) {
         for (double height : {12.0, 14.0}) {
@@ -151,18 +154,45 @@ TEST_F(SupportFace, ProfilesOnAPlaneInsideATallerBlockAreRefused) {
             ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
             base->Inputs()->ValueAt(6)->SetValue(height);
             ASSERT_EQ(doc_->Regenerate(base.Get()).status, S_OK);
-            const int body = Body();
-            ASSERT_NEAR(Volume(body), 1200.0 * height, 1e-6);
-            const int faces = FaceCount(body);
+            ASSERT_NEAR(Volume(Body()), 1200.0 * height, 1e-6);
             auto boss = Feature("JMProtrusionFunction", true, OnTop(row.profile), 13, 2, 5.0, row.profileSide);
             RecomputeResult r = doc_->Recompute(boss.Get());
-            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-            EXPECT_EQ(r.featureError, 215);
-            EXPECT_EQ(Body(), body);
-            EXPECT_NEAR(Volume(Body()), 1200.0 * height, 1e-6);
-            EXPECT_EQ(FaceCount(Body()), faces);
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(Volume(Body()), 1200.0 * height + row.area * (15.0 - height), 1e-6);
+            EXPECT_TRUE(Valid(Body()));
+            GM_box_t b{};
+            ASSERT_EQ(GM_TOPOL_find_box(Body(), &b), 0);
+            EXPECT_NEAR(b.coord[0], 0.0, 1e-6);
+            EXPECT_NEAR(b.coord[1], 0.0, 1e-6);
+            EXPECT_NEAR(b.coord[3], 40.0, 1e-6);
+            EXPECT_NEAR(b.coord[4], 30.0, 1e-6);
+            EXPECT_NEAR(b.coord[5], 15.0, 1e-6);
+            // Every face of the raise is named, the walls from the profile.
+            std::vector<int> faces;
+            ASSERT_EQ(pf::BodyAskFaces(Body(), faces), 0);
+            for (int f : faces) EXPECT_TRUE(NmIsNamed(f)) << "face " << f;
         }
     }
+    // Raised 2 on the block 14 high, the corner stays within the block: it
+    // adds nothing and is refused (215) with the block as it was.
+    SetUp();
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    const tagGPosition pts[] = {{0, 0, 0}, {40, 0, 0}, {40, 30, 0}, {0, 30, 0}};
+    for (int i = 0; i < 4; ++i) p->Line(pts[i], pts[(i + 1) % 4]);
+    auto base = Feature("JMProtrusionFunction", false, p, 13, 2, 14.0, 0);
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    const int body = Body();
+    std::vector<int> before;
+    ASSERT_EQ(pf::BodyAskFaces(body, before), 0);
+    auto inside = Feature("JMProtrusionFunction", true, OnTop(rows[0].profile), 13, 2, 2.0, 1);
+    RecomputeResult r = doc_->Recompute(inside.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 215);
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(Volume(Body()), 16800.0, 1e-6);
+    std::vector<int> after;
+    ASSERT_EQ(pf::BodyAskFaces(Body(), after), 0);
+    EXPECT_EQ(after, before);
 }
 
 // The byte form of an entity's persistent path in the part.
