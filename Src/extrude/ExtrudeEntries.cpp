@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "extrude/ExtrudeInternal.h"
+#include "extrude/FromTo.h"
 #include "frame/KernelHelpers.h"
 #include "frame/RecomputeFrame.h"
 
@@ -346,9 +347,13 @@ HRESULT LinearFeature::Work() {
         if (!rec.profile) continue;
         if (FAILED(pf::CreateNamedProfileWire(domain_.Get(), rec.profile, feature_.Get(), &rec.regionBody)))
             return Fail(tbx::kFeProfileWire);
+        // An open profile makes a base feature only as an extruded surface
+        // between two limits (the wire swept into a sheet trimmed at them).
         if (baseFeature_) {
             int open = 1, a = 0, b = 0;
-            if (xp::WireIsOpen(rec.regionBody, &open, &a, &b) != 0 || open) return Fail(tbx::kFeOpenBaseProfile);
+            if (xp::WireIsOpen(rec.regionBody, &open, &a, &b) != 0) return Fail(tbx::kFeOpenBaseProfile);
+            const bool surfaceBetweenLimits = featureType_ == tbx::kTypeExtrudedSurface && extent_ == kExtentFromTo;
+            if (open && !surfaceBetweenLimits) return Fail(tbx::kFeOpenBaseProfile);
         }
     }
 

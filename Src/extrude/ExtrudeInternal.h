@@ -2,6 +2,7 @@
 #pragma once
 
 #include <climits>
+#include <utility>
 #include <cmath>
 
 #include <gmkernel/gm_geom.h>
@@ -190,7 +191,10 @@ int FaceSweepProtrusion(int* tool, SupportFaceRecord* record, const tagGUnitVect
                         int version, int targetBody, ExtentProfilePlane* plane, int side, ExtentProfileFrame* frame,
                         TreatmentValues* start, TreatmentValues* end);
 int MergeFacePair(SupportFaceRecord* record);
-int LinkToolEdgesToFaceEdges(int tool, int face);
+// Links each named edge of the tool to the edge of the face its mid point
+// lies on (a PTD attribute); links, when given, receives the pairs (face
+// edge, tool edge).
+int LinkToolEdgesToFaceEdges(int tool, int face, std::vector<std::pair<int, int>>* links = nullptr);
 // neighbourEdges: one slot per candidate (the first edge it shares with the
 // face, or 0), then each further shared edge; *count their number.
 int CollectNeighbourEdges(int face, const std::vector<int>& candidates, std::vector<int>& neighbourEdges, int* count);
@@ -200,6 +204,16 @@ int OrientNeighbourSurfaces(int n, const int* laterals, const int* neighbours, i
                             std::vector<int>* negated);
 int NameFaceSweepFaces(const std::vector<int>& candidates, int baseFace, int k, const int* laterals,
                        const int* sources, IUnknown* domain, int featureId, int targetBody);
+// Laterals swept from face edges that a named profile edge of the tool was
+// imprinted as are named after that profile edge, as the tool's own side
+// faces were: the edges of a face split by the profile may share the
+// adjacent-face path (both sides of the split carry the face's names), so
+// only the profile tells them apart.
+int NameLateralFacesByImprintedProfileEdges(int k, const int* laterals, const int* sources,
+                                            const std::vector<std::pair<int, int>>& links, IUnknown* domain,
+                                            int featureId, int targetBody);
+// The laterals still unnamed whose source edge has no name of its own are
+// bound-named by the moniker-table token of the source edge.
 int NameLateralFacesByProfileTokens(int k, const int* laterals, const int* sources, int body, IUnknown* feature,
                                     IUnknown* domain, int featureId, int targetBody);
 int AttributeEntityToken(int entity, IUnknown* feature, IUnknown* domain, IUnknown* table, int* token);

@@ -3,8 +3,10 @@
 // the extrusion vector, the swept side faces that border those faces take
 // their surfaces, the new faces are named, and the swept body is united
 // with the target in place of the extruded tool.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extrude/ExPlatform.h"
@@ -75,7 +77,8 @@ int tbx::MergeFacePair(SupportFaceRecord* record) {
     return kNoFaceData;
 }
 
-int tbx::LinkToolEdgesToFaceEdges(int tool, int face) {
+int tbx::LinkToolEdgesToFaceEdges(int tool, int face, std::vector<std::pair<int, int>>* links) {
+    if (links) links->clear();
     std::vector<int> all, edges;
     int err = pf::AskTopolOfClass(tool, GM_CLASS_edge, all);
     if (err) return err;
@@ -98,6 +101,7 @@ int tbx::LinkToolEdgesToFaceEdges(int tool, int face) {
         if (!faceEdge || !pf::IsOfClass(faceEdge, GM_CLASS_edge) || IndexOf(linked, faceEdge) >= 0) continue;
         if (FAILED(pf::AddPtdAttribute(edges[i], faceEdge))) return kCheckFailed;
         linked.push_back(faceEdge);
+        if (links) links->emplace_back(faceEdge, edges[i]);
     }
     return 0;
 }
@@ -199,6 +203,21 @@ HRESULT tbx::NameLateralFaceByToken(int face, IUnknown* domain, int featureId, i
                                targetBody);
 }
 
+int tbx::NameLateralFacesByImprintedProfileEdges(int k, const int* laterals, const int* sources,
+                                                 const std::vector<std::pair<int, int>>& links, IUnknown* domain,
+                                                 int featureId, int targetBody) {
+    for (int i = 0; i < k; ++i) {
+        int kind = 0;
+        if (!sources[i] || pf::AskNameKind(sources[i], &kind) < 0 || kind != 0) continue;
+        const auto link = std::find_if(links.begin(), links.end(),
+                                       [&](const std::pair<int, int>& l) { return l.first == sources[i]; });
+        if (link == links.end() || !pf::IsEntity(link->second)) continue;
+        pf::RemoveNames(laterals[i], 1);
+        if (FAILED(pf::NameSideFace(domain, link->second, laterals[i], featureId, targetBody))) return kNoFaceData;
+    }
+    return 0;
+}
+
 int tbx::NameLateralFacesByProfileTokens(int k, const int* laterals, const int* sources, int body,
                                          IUnknown* feature, IUnknown* domain, int featureId, int targetBody) {
     int result = 0;
@@ -213,14 +232,19 @@ int tbx::NameLateralFacesByProfileTokens(int k, const int* laterals, const int* 
                 break;
             }
             if (kind != 0) continue;
+            // A lateral named after the profile edge imprinted on its source
+            // keeps that name.
+            if (pf::HasUsableName(laterals[i])) continue;
             int id = 0, count = 0;
             const int asked = pf::AskNameIds(sources[i], &id, 1, &count);
             if (asked < 0) {
                 result = asked;
                 break;
             }
+            // A source the table gives no token leaves its lateral without a
+            // name: never a name bound to no token.
             int token = -1;
-            if (AttributeEntityToken(sources[i], feature, domain, table, &token) < 0 ||
+            if (AttributeEntityToken(sources[i], feature, domain, table, &token) != 0 ||
                 NameLateralFaceByToken(laterals[i], domain, featureId, token, targetBody) < 0) {
                 result = Mapped(kNoFaceData);
                 break;
@@ -345,7 +369,8 @@ int tbx::FaceSweepProtrusion(int* tool, SupportFaceRecord* record, const tagGUni
         if (err) return err;
     }
     const int face = record->supportFace;
-    err = LinkToolEdgesToFaceEdges(*tool, face);
+    std::vector<std::pair<int, int>> links;
+    err = LinkToolEdgesToFaceEdges(*tool, face, &links);
     if (err) return err;
     std::vector<int> neighbourEdges;
     int n = 0;
@@ -410,6 +435,9 @@ int tbx::FaceSweepProtrusion(int* tool, SupportFaceRecord* record, const tagGUni
                              targetBody);
     if (err) return err;
     if (domain && version != 0 && version != -1) {
+        err = NameLateralFacesByImprintedProfileEdges(k, sideFaces.data(), sources.data(), links, domain, featureId,
+                                                      targetBody);
+        if (err) return err;
         err = NameLateralFacesByProfileTokens(k, sideFaces.data(), sources.data(), target, feature, domain, featureId,
                                               targetBody);
         if (err) return err;

@@ -9,6 +9,7 @@
 #include "extrude/ExMath.h"
 #include "extrude/ExtrudeInternal.h"
 #include "extrude/SheetMetalCut.h"
+#include "frame/RecomputeFrame.h"
 
 namespace {
 
@@ -42,41 +43,86 @@ bool InAnyGroup(const xp::BooleanResults& results, int face) {
     return false;
 }
 
-// Slack of the reach test: a result face may stand this far beyond the box
-// of what the protrusion can reach.
-constexpr double kReachSlack = 1e-6;
-
 // The box a finite open protrusion can reach: the target's box united with
 // the box of the profile as drawn, at both ends of its sweep. The region the
 // profile cuts off against the target lies in it; a region that is not
-// bounded by the target (closed by the arc round it) runs out of it.
-struct Reach {
-    GM_box_t box{};
-    bool known = false;
-    int Measure(int target, int profile, const tagGUnitVector& direction, double distance) {
-        GM_box_t t{}, p{};
-        int err = pf::BodyFindBox(target, &t);
-        if (!err) err = pf::BodyFindBox(profile, &p);
-        if (err) return err;
-        const double along[3] = {direction.x * distance, direction.y * distance, direction.z * distance};
-        for (int i = 0; i < 3; ++i) {
-            box.coord[i] = std::min({t.coord[i], p.coord[i], p.coord[i] + along[i]});
-            box.coord[i + 3] = std::max({t.coord[i + 3], p.coord[i + 3], p.coord[i + 3] + along[i]});
+// bounded by the target (closed by the arc round it) runs out of it, and the
+// recompute's result check refuses it with 215.
+int DeclareOpenProtrusionBound(int target, int profile, const tagGUnitVector& direction, double distance) {
+    GM_box_t t{}, p{}, box{};
+    int err = pf::BodyFindBox(target, &t);
+    if (!err) err = pf::BodyFindBox(profile, &p);
+    if (err) return err;
+    const double along[3] = {direction.x * distance, direction.y * distance, direction.z * distance};
+    for (int i = 0; i < 3; ++i) {
+        box.coord[i] = std::min({t.coord[i], p.coord[i], p.coord[i] + along[i]});
+        box.coord[i + 3] = std::max({t.coord[i + 3], p.coord[i + 3], p.coord[i + 3] + along[i]});
+    }
+    tb::frame::DeclareReachBound(box, kFeToolMissesProtrusion);
+    return 0;
+}
+
+// Whether every mid point of the profile lies in the material of the part:
+// the profile was drawn on a plane through the part (a face it stood on
+// moved away), not on its boundary.
+int MidPointsInsideTarget(int target, const std::vector<tagGPosition>& midPoints, bool* inside) {
+    *inside = !midPoints.empty();
+    for (const tagGPosition& m : midPoints) {
+        const double p[3] = {m.x, m.y, m.z};
+        int classification = 0;
+        if (int err = pf::BodyContainsPoint(target, p, &classification)) return err;
+        if (classification != GM_CLASSIFY_inside) {
+            *inside = false;
+            return 0;
         }
-        known = true;
-        return 0;
     }
-    // 215 when the body has run out of the box, else 0.
-    int Check(int body) const {
-        if (!known) return 0;
-        GM_box_t b{};
-        if (pf::BodyFindBox(body, &b) != 0) return 0;
-        for (int i = 0; i < 3; ++i)
-            if (b.coord[i] < box.coord[i] - kReachSlack || b.coord[i + 3] > box.coord[i + 3] + kReachSlack)
-                return kFeToolMissesProtrusion;
-        return 0;
+    return 0;
+}
+
+// A profile drawn through the part's material cuts off a region of the
+// part's section in its plane, bounded by the profile and the part: the
+// tool's start cap (closed off round the part) kept where it lies in the
+// part, swept over the distance, and the tool cut down to that prism. The
+// region must hold every profile edge on its boundary; a section that
+// leaves other pieces of the cap in the part is no region of the profile
+// (215).
+int TrimToolToSectionRegion(int tool, int cap, int target, const std::vector<tagGPosition>& midPoints,
+                            const tagGUnitVector& direction, double distance) {
+    pf::TempEntity sheet, targetCopy, prism;
+    int err = pf::KernelFaceMakeSheetBody({cap}, sheet.Out());
+    if (!err) err = pf::Copy(target, targetCopy.Out());
+    if (err) return err;
+    std::vector<int> bodies;
+    int tools[1] = {targetCopy.Tag()};
+    err = pf::BodyBoolean(sheet.Tag(), 1, tools,
+                          pf::BodyBooleanOptions(GM_boolean_intersect, GM_boolean_keep_both, false, true, false),
+                          bodies);
+    if (!tools[0]) targetCopy.Release();
+    if (err == GM_ERR_bool_accepted || (!err && bodies.size() != 1)) return kFeToolMissesProtrusion;
+    if (err) return err;
+    std::vector<int> faces;
+    err = pf::BodyAskFaces(sheet.Tag(), faces);
+    if (err) return err;
+    if (faces.size() != 1) return kFeToolMissesProtrusion;
+    std::vector<int> slots;
+    err = pf::FaceContainsVectors(faces.front(), midPoints, slots);
+    if (err) return err;
+    for (int t : slots) {
+        int cls = 0;
+        if (!t || pf::AskClass(t, &cls) || cls != GM_CLASS_edge) return kFeToolMissesProtrusion;
     }
-};
+    std::vector<int> sides, sources;
+    err = pf::BodySweep(sheet.Tag(), Scaled(direction, distance), sides, sources);
+    if (err) return err;
+    int cutters[1] = {sheet.Tag()};
+    bodies.clear();
+    err = pf::BodyBoolean(tool, 1, cutters,
+                          pf::BodyBooleanOptions(GM_boolean_intersect, GM_boolean_keep_both, false, true, false),
+                          bodies);
+    if (!cutters[0]) sheet.Release();
+    if (err == GM_ERR_bool_accepted || (!err && bodies.size() != 1)) return kFeToolMissesProtrusion;
+    return err;
+}
 
 // The common end of an open-profile builder once the tool is combined: a
 // target taken away whole, the feature's edges checked (unless sheet-metal
@@ -124,9 +170,8 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
     // points, taken before it is extended, find that face later.
     const bool finiteProtrusion = extentCode == kExtentFinite && isProtrusion;
     std::vector<tagGPosition> midPoints, endPositions;
-    Reach reach;
     if (finiteProtrusion) {
-        err = reach.Measure(*targetBody, *profileBody, *direction, distance);
+        err = DeclareOpenProtrusionBound(*targetBody, *profileBody, *direction, distance);
         if (err) return Mapped(err);
         for (int e : edges) {
             double p[3];
@@ -174,6 +219,29 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
         if (r) return r;
     }
     watch.StopTool();
+    if (finiteProtrusion && !sheetMetalPart) {
+        bool inside = false;
+        err = MidPointsInsideTarget(*targetBody, midPoints, &inside);
+        if (err) return Mapped(err);
+        if (inside) {
+            r = TrimToolToSectionRegion(*profileBody, capA, *targetBody, midPoints, *direction, distance);
+            if (r == kFeToolMissesProtrusion) return r;
+            if (r) return Mapped(r);
+            watch.StartBoolean();
+            double before = 0.0, after = 0.0, area = 0.0;
+            err = pf::TopolEvalAmountAndPeriphery(*targetBody, &before, &area);
+            if (err) return Mapped(err);
+            const std::string label = pf::FeatureDebugName(domain, featureId);
+            err = xp::BooleanBodies(profileBody, targetBody, kBoolUnite, &label);
+            if (err) return Mapped(err);
+            *profileBody = 0;
+            // A region swept wholly within the part adds nothing.
+            err = pf::TopolEvalAmountAndPeriphery(*targetBody, &after, &area);
+            if (err) return Mapped(err);
+            if (!(after > before + pf::SessionPrecision() * area)) return kFeToolMissesProtrusion;
+            return FinishProtrusion(*targetBody, featureId, false, xp::TrackPairs{}, watch);
+        }
+    }
     bool imprintedLines = false;
     if (isProtrusion && sheetMetalPart) ImprintSheetMetalEdgeLines(*targetBody, capA, capB, &imprintedLines);
     if (!pf::DebugCheckBody(*profileBody, "body2")) return E_FAIL;
@@ -231,7 +299,6 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
                                               profilePlane, side, profileFrame, startTreatment, endTreatment);
             if (r == kFeTreatment) return r;
             if (r) return Mapped(r);
-            if (int q = reach.Check(*targetBody)) return q;
             return FinishProtrusion(*targetBody, featureId, imprintedLines, pairs, watch);
         }
     }
@@ -283,7 +350,6 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
         if (err) return Mapped(err);
         if (regionsAfter.size() > regionsBefore.size()) *featureError = kFeSeparated;
     }
-    if (int q = reach.Check(*targetBody)) return q;
     return FinishProtrusion(*targetBody, featureId, imprintedLines, pairs, watch);
 }
 

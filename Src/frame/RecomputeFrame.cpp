@@ -130,6 +130,17 @@ void DeclareReachBox(const GM_box_t& box) {
     UniteBox(&frame->reach_, &frame->haveReach_, box);
 }
 
+void DeclareReachBound(const GM_box_t& box, int featureError) {
+    RecomputeFrame* frame = tRunning;
+    if (!frame) return;
+    if (!FiniteBox(box)) {
+        frame->boundUnknown_ = true;
+        return;
+    }
+    UniteBox(&frame->bound_, &frame->haveBound_, box);
+    if (featureError) frame->boundError_ = featureError;
+}
+
 HRESULT CheckInputCount(int count, int expected, const char* function, const char* file, int line) {
     if (count == expected) return S_OK;
     std::string message = std::string("Wrong number of inputs to ") + function + "!";
@@ -290,6 +301,10 @@ ResultCheck RecomputeFrame::CheckResultBody(int body) const {
             return ResultCheck::Volume;
     }
     if (haveReach_ && !reachUnknown_ && !BoxInside(box, reach_, slack)) return ResultCheck::Reach;
+    if (haveBound_ && !boundUnknown_ && !BoxInside(box, bound_, slack)) {
+        beyondBound_ = true;
+        return ResultCheck::Reach;
+    }
     return ResultCheck::Passed;
 }
 
@@ -306,6 +321,7 @@ HRESULT RecomputeFrame::CheckPostedBodies() {
         if (entity && std::find(bodies.begin(), bodies.end(), entity) == bodies.end()) bodies.push_back(entity);
     }
     bool faultPut = false;
+    beyondBound_ = false;
     for (int body : bodies) {
         if (!faultPut) pf::ApplyArmedResultFault(body, &faultPut);
         const ResultCheck failed = CheckResultBody(body);
@@ -318,14 +334,16 @@ HRESULT RecomputeFrame::CheckPostedBodies() {
                           box.coord[1], box.coord[2], box.coord[3], box.coord[4], box.coord[5]);
             message += figures;
             if (failed == ResultCheck::Reach) {
-                std::snprintf(figures, sizeof figures, "; reach %.9g %.9g %.9g to %.9g %.9g %.9g", reach_.coord[0],
-                              reach_.coord[1], reach_.coord[2], reach_.coord[3], reach_.coord[4], reach_.coord[5]);
+                const GM_box_t& r = beyondBound_ ? bound_ : reach_;
+                std::snprintf(figures, sizeof figures, "; %s %.9g %.9g %.9g to %.9g %.9g %.9g",
+                              beyondBound_ ? "bound" : "reach", r.coord[0], r.coord[1], r.coord[2], r.coord[3],
+                              r.coord[4], r.coord[5]);
                 message += figures;
             }
             message += ")";
         }
         TB_REPORT(E_FAIL, message.c_str(), options_.function);
-        featureError_ = options_.invalidResultError;
+        featureError_ = beyondBound_ && boundError_ ? boundError_ : options_.invalidResultError;
         return E_FAIL;
     }
     return S_OK;

@@ -129,6 +129,13 @@ void DeclareReach(int body, double margin = 0.0);
 // about a micrometre.
 inline constexpr double kLocalReachMargin = 1e-6;
 void DeclareReachBox(const GM_box_t& box);
+// A route that knows more closely where its result can lie than the bodies
+// it combines reach (an open protrusion closed off round the part makes a
+// tool far larger than the region it keeps) bounds the result with a box of
+// its own; the boxes a recompute bounds with are united. A result outside
+// them fails the reach check with featureError, the route's own code for a
+// result it cannot make (0: the options' invalidResultError).
+void DeclareReachBound(const GM_box_t& box, int featureError = 0);
 
 // The skeleton every recompute function of the library runs on. A feature
 // derives from it, declares its RecomputeOptions and plugs in only its own
@@ -257,6 +264,7 @@ protected:
 private:
     friend void DeclareReach(int body, double margin);
     friend void DeclareReachBox(const GM_box_t& box);
+    friend void DeclareReachBound(const GM_box_t& box, int featureError);
     HRESULT Begin();
     HRESULT CheckPostedBodies();
     HRESULT RecordOutput();
@@ -272,6 +280,13 @@ private:
     GM_box_t reach_{};
     bool haveReach_ = false;
     bool reachUnknown_ = false;
+    // The bound a route declared, and the feature error of a result beyond it.
+    GM_box_t bound_{};
+    bool haveBound_ = false;
+    bool boundUnknown_ = false;
+    int boundError_ = 0;
+    // Set by the result check: the body it refused lies beyond the bound.
+    mutable bool beyondBound_ = false;
 };
 
 }  // namespace tb::frame

@@ -4,6 +4,7 @@
 // record tells which side face came from which profile edge.
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -463,6 +464,105 @@ bool spansLimits(const TopoDS_Shape& piece, const Handle(BRepTools_History)& h, 
     return high - low > kLimitsApart;
 }
 
+// Whether an edge lies on a limit: its mid point does, within its own
+// tolerance (an edge that only ends on the limit stands off it there).
+bool edgeOnLimit(const TopoDS_Edge& edge, const TopoDS_Shape& limit) {
+    BRepAdaptor_Curve c(edge);
+    const gp_Pnt mid = c.Value(0.5 * (c.FirstParameter() + c.LastParameter()));
+    BRepExtrema_DistShapeShape dist(BRepBuilderAPI_MakeVertex(mid).Vertex(), limit);
+    if (!dist.IsDone() || dist.NbSolution() == 0) return false;
+    return dist.Value() <= kLimitsApart + BRep_Tool::Tolerance(edge);
+}
+
+// The pieces a sheet is cut into by the limits, each with the edges it has
+// on the from and on the to limit: faces join across an edge on neither
+// limit.
+struct SheetPiece {
+    std::vector<TopoDS_Shape> faces;
+    std::vector<TopoDS_Shape> onFrom, onTo;
+};
+
+void sheetPieces(const TopoDS_Shape& split, const TopoDS_Shape& from, const TopoDS_Shape& to,
+                 std::vector<SheetPiece>& out) {
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(split, TopAbs_FACE, faces);
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(split, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    std::vector<int> group(faces.Extent() + 1);
+    for (int i = 1; i <= faces.Extent(); ++i) group[i] = i;
+    auto root = [&group](int i) {
+        while (group[i] != i) i = group[i] = group[group[i]];
+        return i;
+    };
+    std::vector<char> onFrom(edgeFaces.Extent() + 1, 0), onTo(edgeFaces.Extent() + 1, 0);
+    for (int k = 1; k <= edgeFaces.Extent(); ++k) {
+        const TopoDS_Edge& edge = TopoDS::Edge(edgeFaces.FindKey(k));
+        if (BRep_Tool::Degenerated(edge)) continue;
+        onFrom[k] = edgeOnLimit(edge, from);
+        onTo[k] = edgeOnLimit(edge, to);
+        if (onFrom[k] || onTo[k]) continue;
+        int first = 0;
+        for (TopTools_ListOfShape::Iterator it(edgeFaces(k)); it.More(); it.Next()) {
+            const int f = faces.FindIndex(it.Value());
+            if (!f) continue;
+            if (!first) first = f;
+            else group[root(f)] = root(first);
+        }
+    }
+    std::vector<int> pieceOf(faces.Extent() + 1, -1);
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        const int r = root(i);
+        if (pieceOf[r] < 0) {
+            pieceOf[r] = static_cast<int>(out.size());
+            out.emplace_back();
+        }
+        out[pieceOf[r]].faces.push_back(faces(i));
+    }
+    for (int k = 1; k <= edgeFaces.Extent(); ++k) {
+        if (!onFrom[k] && !onTo[k]) continue;
+        for (TopTools_ListOfShape::Iterator it(edgeFaces(k)); it.More(); it.Next()) {
+            const int f = faces.FindIndex(it.Value());
+            if (!f) continue;
+            SheetPiece& piece = out[pieceOf[root(f)]];
+            if (onFrom[k]) piece.onFrom.push_back(edgeFaces.FindKey(k));
+            if (onTo[k]) piece.onTo.push_back(edgeFaces.FindKey(k));
+        }
+    }
+}
+
+// Whether a sheet piece lies between the limits: it has an edge on the from
+// limit that is not on the to limit and one on the to limit that is not on
+// the from limit (limits that coincide share their edges), and it reaches
+// further along the sweep than the limits' tolerances.
+bool sheetSpansLimits(const SheetPiece& piece, const gp_Vec& d) {
+    auto within = [](const TopoDS_Shape& e, const std::vector<TopoDS_Shape>& set) {
+        return std::any_of(set.begin(), set.end(), [&e](const TopoDS_Shape& g) { return g.IsSame(e); });
+    };
+    const bool fromApart = std::any_of(piece.onFrom.begin(), piece.onFrom.end(),
+                                       [&](const TopoDS_Shape& e) { return !within(e, piece.onTo); });
+    const bool toApart = std::any_of(piece.onTo.begin(), piece.onTo.end(),
+                                     [&](const TopoDS_Shape& e) { return !within(e, piece.onFrom); });
+    if (!fromApart || !toApart) return false;
+    double low = 0.0, high = 0.0;
+    bool first = true;
+    for (const TopoDS_Shape& f : piece.faces)
+        for (TopExp_Explorer v(f, TopAbs_VERTEX); v.More(); v.Next()) {
+            const double at = gp_Vec(BRep_Tool::Pnt(TopoDS::Vertex(v.Current())).XYZ()).Dot(d);
+            low = first ? at : std::min(low, at);
+            high = first ? at : std::max(high, at);
+            first = false;
+        }
+    return high - low > kLimitsApart;
+}
+
+TopoDS_Shape shellOf(const std::vector<TopoDS_Shape>& faces) {
+    BRep_Builder b;
+    TopoDS_Shell shell;
+    b.MakeShell(shell);
+    for (const auto& f : faces) b.Add(shell, f);
+    return shell;
+}
+
 }  // namespace
 }  // namespace gmk::ops
 
@@ -512,18 +612,33 @@ extern "C" int GM_BODY_sweep_between(GM_tag_t body, GM_vector_t direction, GM_ta
     split.Build();
     if (split.HasErrors() || !split.IsDone()) return statusOf(OpKind::Sweep, Failure::Intersection);
     Handle(BRepTools_History) h = split.History();
-    std::vector<TopoDS_Shape> pieces;
-    connectedPieces(split.Shape(), pieces);
     std::vector<TopoDS_Shape> kept;
     bool anyFrom = false, anyTo = false, anyAcross = false;
-    for (const auto& p : pieces) {
-        const bool f = touches(p, h, from), t = touches(p, h, to);
-        anyFrom = anyFrom || f;
-        anyTo = anyTo || t;
-        if (!f || !t) continue;
-        anyAcross = true;
-        // Pieces on the far side of limits that coincide touch both too.
-        if (spansLimits(p, h, from, to, d)) kept.push_back(p);
+    if (solid) {
+        std::vector<TopoDS_Shape> pieces;
+        connectedPieces(split.Shape(), pieces);
+        for (const auto& p : pieces) {
+            const bool f = touches(p, h, from), t = touches(p, h, to);
+            anyFrom = anyFrom || f;
+            anyTo = anyTo || t;
+            if (!f || !t) continue;
+            anyAcross = true;
+            // Pieces on the far side of limits that coincide touch both too.
+            if (spansLimits(p, h, from, to, d)) kept.push_back(p);
+        }
+    } else {
+        // A wire sweeps into a sheet: the limits cut it along edges, and the
+        // pieces between them are kept.
+        std::vector<SheetPiece> pieces;
+        sheetPieces(split.Shape(), from, to, pieces);
+        for (const auto& p : pieces) {
+            const bool f = !p.onFrom.empty(), t = !p.onTo.empty();
+            anyFrom = anyFrom || f;
+            anyTo = anyTo || t;
+            if (!f || !t) continue;
+            anyAcross = true;
+            if (sheetSpansLimits(p, d)) kept.push_back(shellOf(p.faces));
+        }
     }
     if (kept.empty()) {
         if (limit_missed)
@@ -548,9 +663,11 @@ extern "C" int GM_BODY_sweep_between(GM_tag_t body, GM_vector_t direction, GM_ta
             for (const auto& im : images) sides.emplace_back(im, tag);
         }
     }
-    std::vector<TopoDS_Shape> fromFaces, toFaces;
-    touches(result, h, from, &fromFaces);
-    touches(result, h, to, &toFaces);
+    std::vector<TopoDS_Shape> fromFaces, toFaces;  // a sheet has no caps
+    if (solid) {
+        touches(result, h, from, &fromFaces);
+        touches(result, h, to, &toFaces);
+    }
     if (int err = setBodyShape(body, result, Handle(BRepTools_History)())) return err;
     if (!record) return GM_ERR_OK;
     if (!fromFaces.empty()) record->start_cap = tagOf(body, fromFaces.front());

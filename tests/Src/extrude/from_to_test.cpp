@@ -18,6 +18,7 @@
 #include <featutil/featutil.h>
 
 #include "extrude/FromTo.h"
+#include "tarnbrook/moniker_table.h"
 
 using namespace tbhost;
 
@@ -46,6 +47,15 @@ Limit Offset(Limit l, double offset, int sideCode = 0) {
     l.offset = offset;
     l.sideCode = sideCode;
     return l;
+}
+
+// A moniker table as the host gives a feature.
+ComPtr<IUnknown> NewMonikerTable() {
+    ComPtr<IClassFactory> factory;
+    EXPECT_EQ(DllGetClassObject(CLSID_JMonikerTable, IID_IClassFactory, factory.AsOut()), S_OK);
+    ComPtr<IUnknown> t;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, t.AsOut()), S_OK);
+    return t;
 }
 
 class FromTo : public ::testing::Test {
@@ -445,6 +455,82 @@ TEST_F(FromTo, BaseBlockBetweenTwoPlanes) {
     EXPECT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
     EXPECT_EQ(BodyFaceCount(Body()), 6);
     EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+}
+
+// An extruded surface (feature type 33) of an open profile between the
+// planes z = 0 and z = 10: the L-shaped wire drawn at z = 3 (40 + 30 long)
+// is swept into a sheet trimmed at the planes, 700 in area, its two faces
+// named by the feature, the edge between them bound-named after their ids
+// and no free edge of the sheet named so. Planes at one height bound nothing
+// (219); without the feature's moniker table the limits cannot be named
+// (9999); no body is made either way.
+TEST_F(FromTo, ExtrudedSurfaceOfAnOpenProfileBetweenTwoPlanes) {
+    const struct {
+        const char* name;
+        double fromZ, toZ;
+        bool withTable;
+        int featureError;  // 0: the sheet is made
+    } rows[] = {
+        {"upwards", 0.0, 10.0, true, 0},
+        {"downwards", 10.0, 0.0, true, 0},
+        {"planes at one height", 5.0, 5.0, true, 219},
+        {"without a moniker table", 0.0, 10.0, false, 9999},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        auto p = doc_->AddProfile(Plane({0, 0, 3}));
+        p->Line({0, 0, 3}, {40, 0, 3});
+        p->Line({40, 0, 3}, {40, 30, 3});
+        auto f = Feature("JMProtrusionFunction", false, p, PlaneAt(row.fromZ), PlaneAt(row.toZ), 33, 13);
+        ComPtr<IUnknown> table = row.withTable ? NewMonikerTable() : ComPtr<IUnknown>();
+        f->SetMonikerTable(table.Get());
+        RecomputeResult r = doc_->Recompute(f.Get());
+        if (row.featureError) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, row.featureError);
+            EXPECT_EQ(Body(), 0);
+            continue;
+        }
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        const int sheet = Body();
+        ASSERT_NE(sheet, 0);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(sheet, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_sheet);
+        EXPECT_EQ(BodyFaceCount(sheet), 2);
+        double area = 0.0;
+        ASSERT_EQ(GM_TEST_ask_mass(sheet, &area), GM_ERR_OK);
+        EXPECT_NEAR(area, 700.0, 1e-6);
+        const GM_box_t box = BodyBox(sheet);
+        EXPECT_NEAR(box.coord[2], 0.0, 1e-6);
+        EXPECT_NEAR(box.coord[5], 10.0, 1e-6);
+        EXPECT_TRUE(pf::DebugCheckBody(sheet, "test"));
+        int n = 0;
+        int* faces = nullptr;
+        ASSERT_EQ(GM_BODY_ask_faces(sheet, &n, &faces), GM_ERR_OK);
+        for (int i = 0; i < n; ++i) EXPECT_TRUE(NmHasUsableName(faces[i])) << "face " << i;
+        GM_MEMORY_free(faces);
+        int* edges = nullptr;
+        ASSERT_EQ(GM_BODY_ask_edges(sheet, &n, &edges), GM_ERR_OK);
+        int bound = 0, between = 0;
+        for (int i = 0; i < n; ++i) {
+            int m = 0;
+            int* around = nullptr;
+            ASSERT_EQ(GM_EDGE_ask_faces(edges[i], &m, &around), GM_ERR_OK);
+            if (around) GM_MEMORY_free(around);
+            int kind = 0;
+            ASSERT_EQ(NmAskNameKind(edges[i], &kind), 0);
+            if (kind == NmRoleBound) {
+                ++bound;
+                EXPECT_EQ(m, 2) << "a free edge is bound-named";
+            }
+            if (m == 2) ++between;
+        }
+        GM_MEMORY_free(edges);
+        EXPECT_EQ(between, 1);
+        EXPECT_EQ(bound, 1);
+    }
 }
 
 // Limits that bound nothing and tools that change nothing fail with the part

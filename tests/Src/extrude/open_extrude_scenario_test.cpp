@@ -147,6 +147,67 @@ TEST_F(OpenExtrude, RibSlopedFaceKeepsItsName) {
     EXPECT_EQ(idAfter, idBefore);
 }
 
+// The rib's sloped face keeps its name when the L part's wall is made taller
+// (30 to 35) and the part and then the rib regenerate: the rib's line
+// still runs from the wall at z = 30 down to the base, so it adds the same
+// 300 a unit of thickness to the taller part (18000 + 1200, then 19500 +
+// 1200).
+TEST_F(OpenExtrude, RibNamesKeepWhenTheWallHeightChanges) {
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+    const tagGPosition pts[] = {{0, 0, 0}, {0, 0, 30}, {10, 0, 30}, {10, 0, 10}, {40, 0, 10}, {40, 0, 0}};
+    int keys[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        p->Line(pts[i], pts[(i + 1) % 6]);
+        keys[i] = p->LastKey();
+    }
+    auto part = Feature("JMProtrusionFunction", false, {p}, {13, 2, 30.0});
+    ASSERT_EQ(doc_->Recompute(part.Get()).status, S_OK);
+    ASSERT_NEAR(Volume(Body()), 18000.0, 1e-6);
+    auto rib = Feature("JMProtrusionFunction", true, {LineInY(15, {10, 15, 30}, {40, 15, 10})}, {13, 3, 4.0, 1});
+    ASSERT_EQ(doc_->Recompute(rib.Get()).status, S_OK);
+    ASSERT_NEAR(Volume(Body()), 19200.0, 1e-6);
+    // The rib's three faces: the sloped one and its two sides at y = 13, 17.
+    auto ribFaces = [&]() {
+        std::vector<int> found(3, 0);
+        for (int f : Faces(Body())) {
+            GM_box_t b{};
+            if (GM_TOPOL_find_box(f, &b) != 0) continue;
+            const bool withinRib = b.coord[0] > 10.0 - 1e-6 && b.coord[3] < 40.0 + 1e-6 && b.coord[2] > 10.0 - 1e-6;
+            if (!withinRib) continue;
+            if (std::fabs(b.coord[1] - 13.0) < 1e-6 && std::fabs(b.coord[4] - 13.0) < 1e-6) found[1] = f;
+            else if (std::fabs(b.coord[1] - 17.0) < 1e-6 && std::fabs(b.coord[4] - 17.0) < 1e-6) found[2] = f;
+            else if (std::fabs(b.coord[1] - 13.0) < 1e-6 && std::fabs(b.coord[4] - 17.0) < 1e-6 &&
+                     b.coord[5] > 29.0 && b.coord[3] > 39.0)
+                found[0] = f;
+        }
+        return found;
+    };
+    const std::vector<int> before = ribFaces();
+    for (int f : before) ASSERT_NE(f, 0);
+    int ids[1] = {0};
+    ASSERT_EQ(pf::AskFirstNameId(before[0], &ids[0]), 0);
+    ASSERT_GE(ids[0], 0);
+
+    ASSERT_TRUE(p->Reshape(keys[0], {0, 0, 0}, {0, 0, 35}));
+    ASSERT_TRUE(p->Reshape(keys[1], {0, 0, 35}, {10, 0, 35}));
+    ASSERT_TRUE(p->Reshape(keys[2], {10, 0, 35}, {10, 0, 10}));
+    RecomputeResult r = doc_->Regenerate(part.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_NEAR(Volume(Body()), 19500.0, 1e-6);
+    r = doc_->Recompute(rib.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(Body()), 20700.0, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+    const std::vector<int> after = ribFaces();
+    for (int f : after) ASSERT_NE(f, 0);
+    int id = 0;
+    ASSERT_EQ(pf::AskFirstNameId(after[0], &id), 0);
+    EXPECT_EQ(id, ids[0]);
+    GM_box_t b{};
+    ASSERT_EQ(GM_TOPOL_find_box(after[0], &b), 0);
+    EXPECT_NEAR(b.coord[5], 30.0, 1e-6);  // the sloped face still starts at z = 30
+}
+
 // No temporary attribute of the open-profile builders survives the recompute.
 TEST_F(OpenExtrude, RibLeavesNoTemporaryAttributes) {
     LPart();

@@ -192,3 +192,82 @@ TEST(SheetMetalEdgeLines, CapFaceSplitAlongTheContinuedWallEdge) {
     pf::DeleteIfAlive(sheet);
     pf::DeleteIfAlive(block);
 }
+
+namespace {
+
+// The face of the 4 x 3 x 2 block whose box is flat on the given axis at
+// the given coordinate.
+int FlatFace(const std::vector<int>& faces, int axis, double at) {
+    for (int f : faces) {
+        GM_box_t b{};
+        if (GM_TOPOL_find_box(f, &b) != 0) continue;
+        if (std::fabs(b.coord[axis] - at) < 1e-9 && std::fabs(b.coord[axis + 3] - at) < 1e-9) return f;
+    }
+    return 0;
+}
+
+// The support face of an open profile holds the profile's mid points on its
+// edges; a protrusion (type 1) from version 7 asks the same of the end
+// points, which may also lie on vertices. On the block's top: the mid points
+// on its front and left edges; the top is found, with the back and right
+// faces around it, unless the ends are asked and lie inside the face.
+TEST_F(OpenProfileMarks, SupportFacePointSetsByVersion) {
+    const int top = FlatFace(faces_, 2, 2.0), back = FlatFace(faces_, 1, 3.0), right = FlatFace(faces_, 0, 4.0);
+    ASSERT_TRUE(top && back && right);
+    const std::vector<tagGPosition> mids{{2, 0, 2}, {0, 1.5, 2}};
+    const std::vector<tagGPosition> inside{{1, 1, 2}, {3, 2, 2}}, onVertices{{0, 0, 2}, {4, 0, 2}};
+    const struct {
+        const char* name;
+        int type, version;
+        const std::vector<tagGPosition>* ends;
+        bool found;
+    } rows[] = {
+        {"version 6, ends inside the face", 1, 6, &inside, true},
+        {"version 7, ends inside the face", 1, 7, &inside, false},
+        {"version 7, ends on vertices", 1, 7, &onVertices, true},
+        {"another type at version 7, ends inside", 33, 7, &inside, true},
+    };
+    xp::BooleanResults results;
+    results.second.push_back(xp::FaceGroup{{top}});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<int> candidates;
+        tbx::SupportFaceRecord record{0, 0};
+        ASSERT_EQ(tbx::FindOpenProfileSupportFace(results, mids, *row.ends, candidates, &record, row.type,
+                                                  row.version),
+                  0);
+        if (!row.found) {
+            EXPECT_TRUE(candidates.empty());
+            continue;
+        }
+        EXPECT_EQ(record.supportFace, top);
+        std::sort(candidates.begin(), candidates.end());
+        std::vector<int> expected{back, right};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(candidates, expected);
+    }
+}
+
+// A tool standing on the block's top and crossing the plane of its front
+// face (y = 0), whose edge with the top is convex: the tool is cut by that
+// plane and keeps what lies behind it (the boolean's side token 18211), the
+// part over the block: of the 2 x 3 x 1 tool from y = -1 to 2, the 2 x 2 x 1
+// from y = 0 (4, where the piece in front would be 2).
+TEST_F(OpenProfileMarks, ToolTrimmedBehindAConvexNeighbour) {
+    const int top = FlatFace(faces_, 2, 2.0), front = FlatFace(faces_, 1, 0.0);
+    ASSERT_TRUE(top && front);
+    GM_tag_t tool = 0;
+    ASSERT_EQ(GM_TEST_make_block(2, 3, 1, &tool), GM_ERR_OK);
+    ASSERT_EQ(pf::BodyTranslate(tool, tagGVector{1, -1, 2}), 0);
+    ASSERT_EQ(tbx::TrimToolByAdjacentFaceSurfaces(tool, {front}, top, nullptr, 0), 0);
+    double volume = 0.0;
+    ASSERT_EQ(GM_TEST_ask_mass(tool, &volume), GM_ERR_OK);
+    EXPECT_NEAR(volume, 4.0, 1e-9);
+    GM_box_t b{};
+    ASSERT_EQ(GM_TOPOL_find_box(tool, &b), 0);
+    EXPECT_NEAR(b.coord[1], 0.0, 1e-9);
+    EXPECT_NEAR(b.coord[4], 2.0, 1e-9);
+    pf::DeleteIfAlive(tool);
+}
+
+}  // namespace

@@ -8,8 +8,16 @@
 
 #include <gmkernel/gm.h>
 #include <host/host.h>
+#include <coreutil/diagnostics.h>
+#include <entlist/taglist.h>
+#include <namingsvc/namingsvc.h>
 
 #include <cmath>
+#include <iterator>
+#include <fstream>
+#include <cstdlib>
+#include <cstdio>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -118,19 +126,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The corner and the tab drawn on z = 10 and raised 5 once the block has
-// been made taller (12, 14): the profile no longer lies on a face of the
-// part, and the face it would be finished on is the tool's own cap, whose
-// sweep runs round the closing arc (the corner reached 55.85 beyond the
-// block). Such a protrusion is refused with 215 and the block (1200 a unit
-// of height) stays as it was; nothing hangs outside it.
-TEST_F(SupportFace, ProfilesOnAPlaneInsideATallerBlockAreRefused) {
+// been made taller (12, 14): the profile runs through the block's material,
+// and cuts off a region of its section at z = 10 (the corner 10 x 10, the
+// tab 10 x 5) between the profile and the block's sides. That region swept
+// from z = 10 to 15 is added: the part grows by the region times what of the
+// 5 stands above the block (3 or 1): 14400 + 300 = 14700, 16800 + 100 =
+// 16900, 14400 + 150 = 14550, 16800 + 50 = 16850. Nothing hangs outside
+// the block's outline; a raise that stays within the block is refused.
+TEST_F(SupportFace, ProfilesOnAPlaneInsideATallerBlockRaiseTheirRegion) {
     const struct {
         const char* name;
         std::vector<tagGPosition> profile;
         int profileSide;
+        double area;
     } rows[] = {
-        {"corner", {{10, 0, 10}, {10, 10, 10}, {0, 10, 10}}, 1},
-        {"tab", {{10, 0, 10}, {10, 5, 10}, {20, 5, 10}, {20, 0, 10}}, 2},
+        {"corner", {{10, 0, 10}, {10, 10, 10}, {0, 10, 10}}, 1, 100.0},
+        {"tab", {{10, 0, 10}, {10, 5, 10}, {20, 5, 10}, {20, 0, 10}}, 2, 50.0},
     };
     for (const auto& row : rows) {
         for (double height : {12.0, 14.0}) {
@@ -143,18 +154,139 @@ TEST_F(SupportFace, ProfilesOnAPlaneInsideATallerBlockAreRefused) {
             ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
             base->Inputs()->ValueAt(6)->SetValue(height);
             ASSERT_EQ(doc_->Regenerate(base.Get()).status, S_OK);
-            const int body = Body();
-            ASSERT_NEAR(OpenSupportFaceVolume(body), 1200.0 * height, 1e-6);
-            const int faces = OpenSupportFaceFaceCount(body);
+            ASSERT_NEAR(OpenSupportFaceVolume(Body()), 1200.0 * height, 1e-6);
             auto boss = Feature("JMProtrusionFunction", true, OnTop(row.profile), 13, 2, 5.0, row.profileSide);
             RecomputeResult r = doc_->Recompute(boss.Get());
-            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-            EXPECT_EQ(r.featureError, 215);
-            EXPECT_EQ(Body(), body);
-            EXPECT_NEAR(OpenSupportFaceVolume(Body()), 1200.0 * height, 1e-6);
-            EXPECT_EQ(OpenSupportFaceFaceCount(Body()), faces);
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(OpenSupportFaceVolume(Body()), 1200.0 * height + row.area * (15.0 - height), 1e-6);
+            EXPECT_TRUE(OpenSupportFaceValid(Body()));
+            GM_box_t b{};
+            ASSERT_EQ(GM_TOPOL_find_box(Body(), &b), 0);
+            EXPECT_NEAR(b.coord[0], 0.0, 1e-6);
+            EXPECT_NEAR(b.coord[1], 0.0, 1e-6);
+            EXPECT_NEAR(b.coord[3], 40.0, 1e-6);
+            EXPECT_NEAR(b.coord[4], 30.0, 1e-6);
+            EXPECT_NEAR(b.coord[5], 15.0, 1e-6);
+            // Every face of the raise is named, the walls from the profile.
+            std::vector<int> faces;
+            ASSERT_EQ(pf::BodyAskFaces(Body(), faces), 0);
+            for (int f : faces) EXPECT_TRUE(NmIsNamed(f)) << "face " << f;
         }
     }
+    // Raised 2 on the block 14 high, the corner stays within the block: it
+    // adds nothing and is refused (215) with the block as it was.
+    SetUp();
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    const tagGPosition pts[] = {{0, 0, 0}, {40, 0, 0}, {40, 30, 0}, {0, 30, 0}};
+    for (int i = 0; i < 4; ++i) p->Line(pts[i], pts[(i + 1) % 4]);
+    auto base = Feature("JMProtrusionFunction", false, p, 13, 2, 14.0, 0);
+    ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+    const int body = Body();
+    std::vector<int> before;
+    ASSERT_EQ(pf::BodyAskFaces(body, before), 0);
+    auto inside = Feature("JMProtrusionFunction", true, OnTop(rows[0].profile), 13, 2, 2.0, 1);
+    RecomputeResult r = doc_->Recompute(inside.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 215);
+    EXPECT_EQ(Body(), body);
+    EXPECT_NEAR(OpenSupportFaceVolume(Body()), 16800.0, 1e-6);
+    std::vector<int> after;
+    ASSERT_EQ(pf::BodyAskFaces(Body(), after), 0);
+    EXPECT_EQ(after, before);
+}
+
+// The byte form of an entity's persistent path in the part.
+std::vector<std::uint8_t> OpenSupportFacePathOf(HostDocument* doc, int entity) {
+    NmPath* path = nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (FAILED(NmCreateEntityPath(entity, doc->Part()->Body(), doc->Domain(), &path, nullptr, 1)) || !path)
+        return bytes;
+    int length = 0;
+    unsigned char* data = nullptr;
+    if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
+    NmFreePathBytes(data);
+    NmFreePath(path);
+    return bytes;
+}
+
+// The wall of the corner raise in the plane x = 10 (axis 0) or y = 10
+// (axis 1), standing on z = 10.
+int OpenSupportFaceCornerWall(int body, int axis) {
+    std::vector<int> faces;
+    pf::BodyAskFaces(body, faces);
+    for (int f : faces) {
+        GM_box_t b{};
+        if (GM_TOPOL_find_box(f, &b) != 0) continue;
+        if (std::fabs(b.coord[axis] - 10.0) < 1e-6 && std::fabs(b.coord[axis + 3] - 10.0) < 1e-6 &&
+            std::fabs(b.coord[2] - 10.0) < 1e-6 && b.coord[5] > 10.0 + 1e-6)
+            return f;
+    }
+    return 0;
+}
+
+// Each wall of the corner raise (a face sweep at version 13, its walls named
+// by the tokens of the face's unnamed edges) has a name of its own: a path
+// to either finds exactly that wall, before and after the raise goes from 5
+// to 8 (12500, then 12800).
+TEST_F(SupportFace, EachWallOfAFaceSweepIsFoundByItsOwnPath) {
+    Block();
+    auto corner = Feature("JMProtrusionFunction", true, OnTop({{10, 0, 10}, {10, 10, 10}, {0, 10, 10}}), 13, 2,
+                          5.0, 1, 1, 13);
+    RecomputeResult r = doc_->Recompute(corner.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_NEAR(OpenSupportFaceVolume(Body()), 12500.0, 1e-6);
+    std::vector<ComPtr<HostSelection>> selections;
+    for (int axis : {0, 1}) {
+        const int wall = OpenSupportFaceCornerWall(Body(), axis);
+        ASSERT_NE(wall, 0);
+        const std::vector<std::uint8_t> path = OpenSupportFacePathOf(doc_.Get(), wall);
+        ASSERT_FALSE(path.empty());
+        auto selection = doc_->AddSelection({});
+        selection->SetPath(path);
+        TAG_LIST found;
+        ASSERT_EQ(selection->GetEntities(&found, nullptr, 0), S_OK);
+        ASSERT_EQ(found.ValidCount(), 1) << "wall " << axis;
+        EXPECT_EQ(found[0], wall);
+        selections.push_back(selection);
+    }
+    corner->Inputs()->ValueAt(6)->SetValue(8.0);
+    r = doc_->Regenerate(corner.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(OpenSupportFaceVolume(Body()), 12800.0, 1e-6);
+    for (int axis : {0, 1}) {
+        SCOPED_TRACE(axis == 0 ? "the wall x = 10" : "the wall y = 10");
+        TAG_LIST found;
+        ASSERT_EQ(selections[axis]->GetEntities(&found, nullptr, 0), S_OK);
+        ASSERT_EQ(found.ValidCount(), 1);
+        EXPECT_EQ(found[0], OpenSupportFaceCornerWall(Body(), axis));
+        GM_box_t b{};
+        ASSERT_EQ(GM_TOPOL_find_box(found[0], &b), 0);
+        EXPECT_NEAR(b.coord[5], 18.0, 1e-6);
+    }
+}
+
+// Under debug flag 3 the face sweep writes the inputs of its surface
+// replacement: the corner raise replaces the surfaces of its two laterals on
+// the block's front and left faces (to 1e-8, with the local check) and is
+// built as without the flag (12500).
+TEST_F(SupportFace, FaceSweepJournalsItsSurfaceReplacement) {
+    Block();
+    const std::string journal = JDiagnosticsDirectory() + "/replace_surfs.txt";
+    std::remove(journal.c_str());
+    setenv("TARNBROOK_DEBUG_FLAGS", "3", 1);
+    auto corner = Feature("JMProtrusionFunction", true, OnTop({{10, 0, 10}, {10, 10, 10}, {0, 10, 10}}), 13, 2,
+                          5.0, 1);
+    RecomputeResult r = doc_->Recompute(corner.Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(OpenSupportFaceVolume(Body()), 12500.0, 1e-6);
+    std::ifstream in(journal);
+    ASSERT_TRUE(in.good()) << journal;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Number of target faces to replace surfs: 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Tolerance:  1.000000e-08"), std::string::npos);
+    EXPECT_NE(text.find("Local check:  GM_LOGICAL_true"), std::string::npos);
+    std::remove(journal.c_str());
 }
 
 // The side faces of the sweep that come from unnamed edges of the face are

@@ -374,3 +374,61 @@ INSTANTIATE_TEST_SUITE_P(
                       ResultCheckCase{"InsideOut", 4, 0.0, "positive volume"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A route's own bound of its result, closer than the reach of its bodies: the
+// 1 m block is made with a reach of 2 m, bounded by [0, x] x [0, 1] x [0, 1]
+// boxes; a block beyond the bound posts the route's code (the options' code
+// when it gives none).
+TEST_F(FrameTest, ResultBeyondTheRoutesBoundPostsItsCode) {
+    constexpr int kOwnInvalidResult = 4242, kRouteCode = 215;
+    options.invalidResultError = kOwnInvalidResult;
+    const struct {
+        const char* name;
+        std::vector<double> boundsX;  // one bound [0, x] each; a negative x bounds [-x - 0.5, -x]
+        int code;
+        int featureError;  // 0: the block is posted
+    } rows[] = {
+        {"inside its bound", {1.0}, kRouteCode, 0},
+        {"beyond its bound", {0.5}, kRouteCode, kRouteCode},
+        {"beyond a bound without a code", {0.5}, 0, kOwnInvalidResult},
+        {"inside two bounds united", {0.5, -1.0}, kRouteCode, 0},
+        {"beyond two bounds united", {0.5, -0.9}, kRouteCode, kRouteCode},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FsClearPostings();
+        ArgTable args(2);
+        SetFeature(args);
+        args.Absent(1);
+        JLogCapture log;
+        TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+        f.work = [&](TestFrame& t) {
+            int block = 0;
+            EXPECT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+            DeclareReachBox(GM_box_t{{0, 0, 0, 2, 2, 2}});
+            for (double x : row.boundsX)
+                DeclareReachBound(x > 0.0 ? GM_box_t{{0, 0, 0, x, 1, 1}} : GM_box_t{{-x - 0.5, 0, 0, -x, 1, 1}},
+                                  row.code);
+            t.SetResult(block);
+            return S_OK;
+        };
+        const HRESULT hr = f.Run();
+        auto posts = FsGetPostings();
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].featureError, row.featureError);
+        int n = 0;
+        GM_tag_t* bodies = nullptr;
+        ASSERT_EQ(GM_PARTITION_ask_bodies(doc->Partition(), &n, &bodies), GM_ERR_OK);
+        if (n > 0) GM_ENTITY_delete(n, bodies);  // the next row starts from an empty part
+        if (bodies) GM_MEMORY_free(bodies);
+        if (row.featureError == 0) {
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_EQ(n, 1);
+        } else {
+            EXPECT_EQ(hr, JM_E_RECOMPUTE_FAILED);
+            EXPECT_TRUE(posts[0].rolledBack);
+            EXPECT_EQ(n, 0);
+            EXPECT_TRUE(ReportsFailedCheck(log, "inside the box the feature can reach"));
+        }
+    }
+}
+

@@ -303,6 +303,44 @@ TEST(OpsSweep, LimitsThatCoincideBoundNothing) {
     }
 }
 
+// An open wire swept between two limits becomes a sheet cut at them: the
+// L of 4 + 3 at z = 0 between the slab's faces z = 2 and z = 5 gives two
+// side faces (21 in area) from its two edges, and no caps. Limits that
+// coincide bound nothing (limit_missed 3) and leave the wire.
+TEST(OpsSweep, OpenWireBetweenLimitsIsASheetCutAtThem) {
+    const GM_tag_t slab = box(-5, -5, 2, 20, 20, 3);
+    const GM_vector_t pts[3] = {{{0, 0, 0}}, {{4, 0, 0}}, {{4, 3, 0}}};
+    for (bool coincide : {false, true}) {
+        SCOPED_TRACE(coincide ? "limits that coincide" : "limits 3 apart");
+        GM_tag_t wire = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(3, pts, &wire), GM_ERR_OK);
+        const GM_tag_t from = faceAt(slab, 5, 5, 2), to = faceAt(slab, 5, 5, coincide ? 2 : 5);
+        GM_sweep_r_t rec{};
+        int missed = 0;
+        const int err = GM_BODY_sweep_between(wire, GM_vector_t{{0, 0, 1}}, from, to, &rec, &missed);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(wire, &type), GM_ERR_OK);
+        if (coincide) {
+            EXPECT_EQ(err, GM_ERR_sweep_failed);
+            EXPECT_EQ(missed, 3);
+            EXPECT_EQ(type, GM_BODY_type_wire);
+            continue;
+        }
+        ASSERT_EQ(err, GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_sheet);
+        EXPECT_EQ(faces(wire).size(), 2u);
+        EXPECT_NEAR(amount(wire), 21.0, 1e-9);
+        EXPECT_EQ(rec.n_side_faces, 2);
+        EXPECT_EQ(rec.start_cap, 0);
+        EXPECT_EQ(rec.end_cap, 0);
+        GM_box_t b{};
+        ASSERT_EQ(GM_TOPOL_find_box(wire, &b), GM_ERR_OK);
+        EXPECT_NEAR(b.coord[2], 2.0, 1e-9);
+        EXPECT_NEAR(b.coord[5], 5.0, 1e-9);
+        GM_sweep_r_f(&rec);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -451,8 +451,10 @@ int GM_CURVE_output_vectors(int curve, const GM_interval_t* interval, double cho
 // body, a solid's face or a body whose faces are used): the tool runs from
 // the from limit to the to limit, whatever side of them the body lies on.
 // start_cap is the face on the from limit, end_cap the one on the to limit.
-// limit_missed: 0, or 1 when the from limit does not cross the sweep, 2 when
-// the to limit does not (the body is then unchanged and the answer is 1010).
+// An open wire becomes a sheet cut along the limits, without caps; its
+// pieces between them are kept. limit_missed: 0, or 1 when the from limit
+// does not cross the sweep, 2 when the to limit does not (the body is then
+// unchanged and the answer is 1010).
 int GM_BODY_sweep_between(GM_tag_t body, GM_vector_t direction, GM_tag_t from_limit, GM_tag_t to_limit,
                           GM_sweep_r_t* record, int* limit_missed);
 
