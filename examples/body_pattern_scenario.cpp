@@ -35,18 +35,20 @@ bool Report(const char* name, const RecomputeResult& r, int body, double expecte
     return ok;
 }
 
-// The first name id of the body's face in the plane x = at (-1: none).
-int NameIdOfFaceAtX(int body, double at) {
+// The name ids of the body's face in the plane x = at (empty: none).
+std::vector<int> NameIdsOfFaceAtX(int body, double at) {
+    std::vector<int> ids;
     for (int f : AskTags(GM_BODY_ask_faces, body)) {
         const GM_box_t b = BodyBox(f);
         if (std::fabs(b.coord[0] - at) < 1e-6 && std::fabs(b.coord[3] - at) < 1e-6) {
-            int ids[1] = {-1};
-            int count = 0;
-            if (NmAskNameIds(f, ids, 1, 1, 0, &count) >= 0 && count > 0) return ids[0];
-            return -1;
+            int n = 0;
+            int* a = nullptr;
+            if (SUCCEEDED(NmAskEntityNameInts(f, &n, &a)) && a && n > 0) ids.assign(a, a + n);
+            NmFreeNameInts(a);
+            break;
         }
     }
-    return -1;
+    return ids;
 }
 
 template <class F>
@@ -97,16 +99,16 @@ int RunBodyPatternScenario(const char* libraryPath, const std::string& outDir) {
     row->SetRecompute("JMBodyPatternFunction", std::move(rowArgs));
     r = Timed([&] { return doc->Recompute(row.Get()); }, &ms);
     ok &= Report("pattern 3", r, doc->Part()->Body(), 3000.0, 18, ms);
-    const int firstCopy = NameIdOfFaceAtX(doc->Part()->Body(), 25.0);
+    const std::vector<int> firstCopy = NameIdsOfFaceAtX(doc->Part()->Body(), 25.0);
 
     // Four occurrences: the first copy's far face keeps its name.
     pattern->SetRectangular(4, 1, 15.0, 0.0);
     r = Timed([&] { return doc->Regenerate(row.Get()); }, &ms);
     ok &= Report("pattern 4", r, doc->Part()->Body(), 4000.0, 24, ms);
-    const int again = NameIdOfFaceAtX(doc->Part()->Body(), 25.0);
-    const bool kept = firstCopy >= 0 && again == firstCopy;
-    std::printf("  the first copy's face x = 25 keeps its name id: %s (%d, %d)\n", kept ? "yes" : "no", firstCopy,
-                again);
+    const std::vector<int> again = NameIdsOfFaceAtX(doc->Part()->Body(), 25.0);
+    const bool kept = !firstCopy.empty() && again == firstCopy;
+    std::printf("  the first copy's face x = 25 keeps its names: %s (%zu name ids)\n", kept ? "yes" : "no",
+                again.size());
     ok &= kept;
 
     // The part mirrored in x = 5: the block's image is the block itself,

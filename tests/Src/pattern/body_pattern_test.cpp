@@ -78,10 +78,11 @@ protected:
         }
         return 0;
     }
-    int FirstNameId(int entity) const {
-        int id = -1;
-        pf::AskFirstNameId(entity, &id);
-        return id;
+    // The ids of every name of the entity.
+    std::vector<int> NameIds(int entity) const {
+        std::vector<int> ids;
+        pf::AskEntityNameInts(entity, ids);
+        return ids;
     }
 
     ComPtr<HostDocument> doc_;
@@ -172,16 +173,16 @@ TEST_F(BodyPatternTest, CopiesKeepTheirNamesWhenTheCountChanges) {
     auto pattern = Rectangular(3, 1, 15, 0);
     auto f = Feature(U(pattern), IJPatternParameters::iid);
     ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
-    const int copy1 = FirstNameId(FaceAtX(25.0));
-    const int copy2 = FirstNameId(FaceAtX(40.0));
-    EXPECT_GE(copy1, 0);
+    const std::vector<int> copy1 = NameIds(FaceAtX(25.0));
+    const std::vector<int> copy2 = NameIds(FaceAtX(40.0));
+    EXPECT_FALSE(copy1.empty());
     EXPECT_NE(copy1, copy2);  // each copy's names differ from the others'
 
     pattern->SetRectangular(4, 1, 15, 0);
     ASSERT_EQ(doc_->Regenerate(f.Get()).status, S_OK);
     EXPECT_NEAR(BodyVolume(Body()), 4000.0, 1e-6);
-    EXPECT_EQ(FirstNameId(FaceAtX(25.0)), copy1);
-    EXPECT_EQ(FirstNameId(FaceAtX(40.0)), copy2);
+    EXPECT_EQ(NameIds(FaceAtX(25.0)), copy1);
+    EXPECT_EQ(NameIds(FaceAtX(40.0)), copy2);
 }
 
 TEST_F(BodyPatternTest, FaceStylesGoToTheCopies) {
