@@ -294,7 +294,9 @@ TEST_P(CircularSpacing, StepsAlongTheCircleOrArc) {
     auto circle = doc->AddCircle(r);
     double spacing = -1.0;
     EXPECT_EQ(CircularPatternSpacing(static_cast<IJCircle*>(circle.Get()), c.n, &spacing), c.status);
-    if (c.status == S_OK) EXPECT_NEAR(spacing, c.spacing, 1e-12);
+    if (c.status == S_OK) {
+        EXPECT_NEAR(spacing, c.spacing, 1e-12);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
