@@ -10,6 +10,7 @@
 #include <tarnbrook/pattern_records.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "frame/Platform.h"
@@ -181,6 +182,15 @@ HRESULT BodyPattern::FinalStatus(HRESULT hr) {
 
 }  // namespace
 
+HRESULT TransformCopiedHoleAttributes(int* body, int) {
+    if (!body || !*body) return E_FAIL;
+    static std::once_flag reported;
+    std::call_once(reported, [] {
+        OutputDebugStringA("Hole attributes are not available: copied hole faces keep no hole data.\n");
+    });
+    return S_OK;
+}
+
 int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* transforms,
                        const int* occurrenceIndices, int* target, int* featureError, EntityCopyMultiMap* faceMap,
                        JMBooleanFeatureStopWatch* watch) {
@@ -214,12 +224,15 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
             GMerr(err, "_body_transform", kSource, __LINE__, function);
             return drop(kBodyPatternTransformFailed);
         }
+        // The result may take the moved copy's box.
+        tb::frame::DeclareReach(copy);
         if (faceMap && copyFaces.size() == targetFaces.size())
             for (size_t i = 0; i < targetFaces.size(); ++i) faceMap->emplace(targetFaces[i], copyFaces[i]);
         if (FAILED(pf::NameBodyCopy(domain, copy, featureId, *target, kCopyQualifier, occurrenceIndices[b])))
             return drop(kBodyPatternCopyInvalid);
         int faults = 0;
         if (pf::CheckBody(copy, &faults) != 0 || faults > 0) return drop(kBodyPatternCopyInvalid);
+        if (FAILED(TransformCopiedHoleAttributes(&copy, transforms[b]))) return drop(kBodyPatternCopyInvalid);
     }
     if (watch) {
         watch->StopToolTiming();

@@ -15,6 +15,11 @@ inline constexpr int kMirrorOccurrenceIndex = 0x10000;
 inline constexpr int kBodyPatternTransformFailed = 3;
 inline constexpr int kBodyPatternCopyInvalid = 39;
 
+// Moves the hole and thread face attributes of a copy's faces by the
+// transform. The part carries no such attributes yet (no feature writes
+// them): it reports that once per process and does nothing.
+HRESULT TransformCopiedHoleAttributes(int* body, int transform);
+
 extern "C" HRESULT JMBodyPatternFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
                                          IUnknown** propertyCopy, void* spare);
 
