@@ -15,6 +15,7 @@
 
 extern "C" HRESULT JMMakeBodyFeatureAssocFunc(int, AssocArg*, IUnknown*, IUnknown*, IUnknown**, void*);
 extern "C" HRESULT JMPartCopyAssocCFunction(int, AssocArg*, IUnknown*, IUnknown*, IUnknown**, void*);
+extern "C" HRESULT QXCreatePatternAttributesForFeatures();
 
 using namespace tbhost;
 
@@ -102,6 +103,7 @@ TEST_F(BodyFeatureTest, SheetsMissingProxiesAndWrongCountsStop) {
     EXPECT_EQ(r.status, E_INVALIDARG);
     EXPECT_EQ(r.postings, 0);
     EXPECT_EQ(JMPartCopyAssocCFunction(0, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(QXCreatePatternAttributesForFeatures(), E_NOTIMPL);
 }
 
 }  // namespace
