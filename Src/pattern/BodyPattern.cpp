@@ -10,10 +10,12 @@
 #include <tarnbrook/pattern_records.h>
 
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <vector>
 
 #include "frame/Platform.h"
+#include "frame/PlatformTrackedBoolean.h"
 #include "frame/RecomputeFrame.h"
 #include "pattern/OccurrenceTransforms.h"
 
@@ -241,19 +243,32 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
     if (!copies.empty()) {
         const GM_boolean_o10_t options =
             pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, true, false);
-        std::vector<int> results;
-        int err = pf::BodyBoolean(*target, int(copies.size()), copies.data(), options, results);
+        std::multimap<int, int> products;
+        int err = pf::BodyBoolean2Tracked(*target, int(copies.size()), copies.data(), options, products);
         if (err == GM_ERR_bool_accepted) err = 0;
         if (err) {
             GMerr(err, "_boolean", kSource, __LINE__, function);
             return drop(err);
         }
         copies.clear();  // consumed by the union
-        if (results.size() != 1 || !results[0]) {
+        if (!pf::IsEntity(*target)) {
             if (featureError) *featureError = FsFeatureErrorFromKernelError(1);
             return kBodyPatternCopyInvalid;
         }
-        *target = results[0];
+        if (faceMap) {
+            // The copies' faces became faces of the united body.
+            EntityCopyMultiMap united;
+            for (const auto& [source, copyFace] : *faceMap) {
+                if (pf::IsEntity(copyFace)) {
+                    united.emplace(source, copyFace);
+                    continue;
+                }
+                auto range = products.equal_range(copyFace);
+                for (auto it = range.first; it != range.second; ++it)
+                    if (pf::IsEntity(it->second)) united.emplace(source, it->second);
+            }
+            faceMap->swap(united);
+        }
     }
     if (watch) watch->StopBooleanTiming();
     int faults = 0;
