@@ -51,7 +51,8 @@ struct PatternPart {
     }
 };
 
-// N copies of the block (beside the parent).
+// N copies of the block (beside the parent); 50 copies 15 apart reach x = 760,
+// inside the model box.
 void BM_BodyPattern(benchmark::State& state) {
     if (!LoadLibrary()) {
         state.SkipWithError("libtarnbrook.so not found");
@@ -69,7 +70,7 @@ void BM_BodyPattern(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_BodyPattern)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyPattern)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
 // The same copies moved on the kernel layer and united with the block in
 // one OCCT fuse.
@@ -92,6 +93,6 @@ void BM_BodyPatternDirectFuse(benchmark::State& state) {
         benchmark::DoNotOptimize(GM_TEST_raw_unite(block, n, copies.data(), &faces));
     }
 }
-BENCHMARK(BM_BodyPatternDirectFuse)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyPatternDirectFuse)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
