@@ -313,6 +313,23 @@ int BodyRotate(int body, const tagGPosition& point, const tagGUnitVector& axis, 
     int err = GM_TRANSF_create_rotation(V(point), V(axis), angle, &t);
     return err ? err : Transform(body, t);
 }
+int TransformCreate(const double matrix[16], int* transform) {
+    GM_TRANSF_sf_t sf{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) sf.matrix[i][j] = matrix[4 * i + j];
+    return GM_TRANSF_create(&sf, transform);
+}
+int TransformAsk(int transform, double matrix[16]) {
+    GM_TRANSF_sf_t sf{};
+    const int err = GM_TRANSF_ask(transform, &sf);
+    if (err) return err;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) matrix[4 * i + j] = sf.matrix[i][j];
+    return GM_ERR_OK;
+}
+int BodyTransform(int body, int transform, double tolerance) {
+    return GM_BODY_transform(body, transform, tolerance, nullptr, nullptr);
+}
 int BodyImprintLine(int body, const tagGPosition& p1, const tagGPosition& p2) {
     const double d[3] = {p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
     const double l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);

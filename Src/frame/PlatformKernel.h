@@ -200,6 +200,11 @@ int FacesMakeSheetBodies(const std::vector<int>& faces, std::vector<int>& sheets
 int BodyContainsPoint(int body, const double point[3], int* classification);  // GM_BODY_contains_vector (GM_CLASSIFY_*)
 int BodyTranslate(int body, const tagGVector& v);            // GM_TRANSF_create_translation, GM_BODY_transform
 int BodyRotate(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle);  // _create_rotation
+// Kernel transforms from and to their 4 x 4 matrices (rows, translation in
+// the fourth column), and a body moved by one (the transform is kept).
+int TransformCreate(const double matrix[16], int* transform);  // GM_TRANSF_create
+int TransformAsk(int transform, double matrix[16]);             // GM_TRANSF_ask
+int BodyTransform(int body, int transform, double tolerance);   // GM_BODY_transform
 int BodyImprintLine(int body, const tagGPosition& p1, const tagGPosition& p2);  // GM_LINE_create, GM_BODY_imprint_curve
 // GM_BODY_subtract_bodies; *tool is cleared once the kernel consumed it.
 int BodySubtractBodies(int target, int* tool, std::vector<int>& results);

@@ -20,6 +20,16 @@ HRESULT CreateNamedProfileWire(IUnknown* domain, IUnknown* profile, IUnknown* fe
 HRESULT NameResultBody(IUnknown* domain, int body, int featureId) {
     return NmNameResultBody(domain, body, featureId, 1, 1);
 }
+HRESULT NameBodyCopy(IUnknown* domain, int copy, int featureId, int otherBody, const char* qualifier, int index) {
+    HRESULT hr = NmPrepareBodyNames(copy);
+    if (FAILED(hr)) return hr;
+    int id = featureId;
+    hr = NmStampNamesWithFeature(copy, featureId, 1);
+    if (SUCCEEDED(hr) && qualifier) hr = NmQualifyBodyNames(copy, index, qualifier);
+    if (SUCCEEDED(hr)) hr = NmNameCopiedBody(copy, 0, domain, &id, otherBody, 0);
+    const HRESULT finished = NmFinishBodyNames(copy);
+    return FAILED(hr) ? hr : finished;
+}
 HRESULT ValidateBodyNames(IUnknown* domain, int body, bool* valid) {
     TAG_LIST bodies;
     bodies.Add(body);

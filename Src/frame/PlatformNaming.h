@@ -16,6 +16,13 @@ HRESULT GetFeatureId(IUnknown* feature, int* id);                        // NmGe
 HRESULT CreateNamedProfileWire(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire);
                                                                          // NmCreateNamedProfileWire(d, p, f, w, 1, 0, 0, 0)
 HRESULT NameResultBody(IUnknown* domain, int body, int featureId);       // NmNameResultBody(d, b, id, 1, 1)
+// The names of a body copy made the feature's: NmPrepareBodyNames,
+// NmStampNamesWithFeature(c, id, 1), with a qualifier NmQualifyBodyNames(c,
+// index, qualifier), NmNameCopiedBody(c, 0, d, id, other, 0) and
+// NmFinishBodyNames. The first failure is returned (the bracket of the
+// copy's names is closed on every path).
+HRESULT NameBodyCopy(IUnknown* domain, int copy, int featureId, int otherBody, const char* qualifier = nullptr,
+                     int index = 0);
 // NmValidateBodyNames of one body: *valid is false when the check fails or
 // any item of it is not valid (the items are walked by copy, in order).
 HRESULT ValidateBodyNames(IUnknown* domain, int body, bool* valid);

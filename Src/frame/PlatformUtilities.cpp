@@ -1,5 +1,6 @@
 // The feature utilities' calls.
 #include "frame/PlatformUtilities.h"
+#include "frame/PlatformTrackedBoolean.h"
 
 #include "frame/PlatformKernel.h"
 
@@ -188,6 +189,28 @@ int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& 
         err = report.n_reports > 0 && report.reports ? report.reports[0].code : GM_boolean_result_failed;
     if (err == GM_ERR_OK || err == GM_ERR_bool_accepted)
         for (int i = 0; i < toolCount; ++i) tools[i] = 0;
+    GM_track_r_f(&tracking);
+    GM_boolean_r_f(&report);
+    return err;
+}
+int BodyBoolean2Tracked(int target, int toolCount, int* tools, const GM_boolean_o10_t& options,
+                        std::multimap<int, int>& faceProducts) {
+    faceProducts.clear();
+    GM_track_r_t tracking{};
+    GM_boolean_r_t report{};
+    int err = FuBodyBoolean2(target, toolCount, tools, &options, &tracking, &report);
+    if (err == GM_ERR_OK && report.status == GM_boolean_result_failed)
+        err = report.n_reports > 0 && report.reports ? report.reports[0].code : GM_boolean_result_failed;
+    if (err == GM_ERR_OK || err == GM_ERR_bool_accepted) {
+        for (int i = 0; i < toolCount; ++i) tools[i] = 0;
+        for (int e = 0; e < tracking.n_entries; ++e) {
+            const GM_track_entry_t& entry = tracking.entries[e];
+            if (entry.cls != GM_CLASS_face) continue;
+            for (int o = 0; o < entry.n_originals; ++o)
+                for (int p = 0; p < entry.n_products; ++p)
+                    faceProducts.emplace(entry.originals[o], entry.products[p]);
+        }
+    }
     GM_track_r_f(&tracking);
     GM_boolean_r_f(&report);
     return err;

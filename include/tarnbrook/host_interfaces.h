@@ -531,6 +531,61 @@ struct IJArc : IUnknown {
     virtual HRESULT SetArc(const HostArcRecord* arc) = 0;  // 6
 };
 
+// Geometry record of a circle or arc object (IJCircle operation 5): centre,
+// unit axis, unit direction of the zero angle, radius, the angular interval
+// of an arc and the geometry type. Allocated by the host with malloc; the
+// receiver frees it with std::free.
+enum : std::int32_t { HostCircleFull = 15, HostCircleArc = 16 };
+struct HostCircleRecord {
+    double centre[3];
+    double axis[3];
+    double xDirection[3];
+    double radius;
+    double startAngle;
+    double endAngle;
+    std::int32_t type;  // HostCircleFull or HostCircleArc
+    std::int32_t reserved;
+};
+static_assert(sizeof(HostCircleRecord) == 104);
+
+// A circle or arc object, or a circular selection.
+struct IJCircle : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e070");
+    TB_HOST_RESERVED_SLOT(3)
+    // 1 for an object that stands for a circle or arc.
+    virtual HRESULT GetCircleFlag(int* flag) = 0;  // 4
+    // A new geometry record (malloc; freed with std::free).
+    virtual HRESULT GetGeometry(HostCircleRecord** circle) = 0;  // 5
+};
+
+// ---- patterns ----------------------------------------------------------------------
+
+struct OccurrenceList;
+
+// The layout of a rectangular or circular pattern: one planar occurrence
+// per grid cell, in the plane of the pattern's profile (the object also
+// answers IJPlane).
+struct IJPatternParameters : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e071");
+    TB_HOST_RESERVED_SLOT(3)
+    // Fills the list with a new record array (malloc; the caller frees
+    // list->records with std::free). The flag is reserved (0).
+    virtual HRESULT GetPlanarOccurrences(OccurrenceList* list, int flag) = 0;  // 4
+    // The counts along the first and second direction.
+    virtual HRESULT GetCounts(int* count1, int* count2) = 0;  // 5
+    // The centre of a circular layout in the profile plane's (X, Y).
+    virtual HRESULT GetCentre(double* x, double* y) = 0;  // 6
+};
+
+// The occurrences of a mirror or user-defined pattern as 3-D transforms.
+struct IJPatternTransforms : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e072");
+    TB_HOST_RESERVED_SLOT(3)
+    // As IJPatternParameters::GetPlanarOccurrences, with spatial records.
+    virtual HRESULT GetSpatialOccurrences(OccurrenceList* list, int flag) = 0;  // 4
+    virtual HRESULT GetCounts(int* count1, int* count2) = 0;  // 5
+};
+
 // ---- profiles ----------------------------------------------------------------------
 
 // The sketch view of a profile.

@@ -35,6 +35,10 @@ static_assert(offsetof(GM_CURVE_param_sf_t, low_bound) == 16 && offsetof(GM_CURV
 
 namespace {
 
+// Rows of a rigid linear part are orthogonal and of one length within this
+// (relative to the scale).
+constexpr double kRigidTolerance = 1e-9;
+
 template <class T>
 Handle(T) surfaceAs(int tag, int& err) {
     Handle(Geom_Surface) s;
@@ -329,9 +333,22 @@ int GM_TRANSF_create(const GM_TRANSF_sf_t* sf, int* transf) {
     if (std::fabs(m[3][0]) > 1e-12 || std::fabs(m[3][1]) > 1e-12 || std::fabs(m[3][2]) > 1e-12 ||
         std::fabs(m[3][3] - 1.0) > 1e-12)
         return GM_ERR_bad_argument;
+    // A rotation or mirror with an equal scale only: the rows of the linear
+    // part are orthogonal and of one length (OCCT's SetValues takes any
+    // invertible matrix, and its shapes would not follow a shear).
+    double rowLength[3];
+    for (int r = 0; r < 3; ++r) rowLength[r] = std::sqrt(m[r][0] * m[r][0] + m[r][1] * m[r][1] + m[r][2] * m[r][2]);
+    const double scale = rowLength[0];
+    if (!(scale > 0.0)) return GM_ERR_bad_argument;
+    for (int r = 0; r < 3; ++r) {
+        if (std::fabs(rowLength[r] - scale) > kRigidTolerance * scale) return GM_ERR_bad_argument;
+        for (int q = r + 1; q < 3; ++q) {
+            const double dot = m[r][0] * m[q][0] + m[r][1] * m[q][1] + m[r][2] * m[q][2];
+            if (std::fabs(dot) > kRigidTolerance * scale * scale) return GM_ERR_bad_argument;
+        }
+    }
     gp_Trsf t;
-    // SetValues accepts rotations, mirrors and equal scales only; anything
-    // else raises and becomes an error.
+    // SetValues raises on a singular matrix; that becomes an error.
     t.SetValues(m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3], m[2][0], m[2][1],
                 m[2][2], m[2][3]);
     return created(newTransf(t), transf);

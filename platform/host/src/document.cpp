@@ -139,6 +139,15 @@ ComPtr<HostLine> HostDocument::AddSegment(tagGPosition p1, tagGPosition p2) {
 }
 
 ComPtr<HostArc> HostDocument::AddArc() { return Adopt(new HostArc(), CLSID_HostArc); }
+ComPtr<HostCircle> HostDocument::AddCircle(const HostCircleRecord& circle) {
+    return Adopt(new HostCircle(circle), CLSID_HostCircle);
+}
+ComPtr<HostPattern> HostDocument::AddPattern(const HostPlaneRecord& plane) {
+    return Adopt(new HostPattern(plane), CLSID_HostPattern);
+}
+ComPtr<HostPatternTransforms> HostDocument::AddPatternTransforms() {
+    return Adopt(new HostPatternTransforms(), CLSID_HostPatternTransforms);
+}
 ComPtr<HostLineDimension> HostDocument::AddLineDimension() {
     return Adopt(new HostLineDimension(), CLSID_HostLineDimension);
 }

@@ -455,6 +455,34 @@ HRESULT NmNameCopiedBody(int body, int, IUnknown*, int* featureId, int, int) {
     return S_OK;
 }
 
+HRESULT NmQualifyBodyNames(int body, int index, const char* qualifier) {
+    if (classOf(body) != GM_CLASS_body || !qualifier) return E_INVALIDARG;
+    // The qualifier's own 32 bits (FNV-1a of the text and the index).
+    std::uint32_t q = 2166136261u;
+    auto mixByte = [&q](std::uint8_t b) { q = (q ^ b) * 16777619u; };
+    for (const char* c = qualifier; *c; ++c) mixByte(static_cast<std::uint8_t>(*c));
+    const std::uint32_t u = static_cast<std::uint32_t>(index);
+    std::uint8_t bytes[4] = {std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16), std::uint8_t(u >> 24)};
+    for (std::uint8_t b : bytes) mixByte(b);
+    for (int cls : {GM_CLASS_body, GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex})
+        for (int e : entitiesOfClass(body, cls)) {
+            std::vector<Name> names = namesOf(e);
+            if (names.empty()) continue;
+            for (Name& n : names) {
+                if (n.kind == KindGenerated) {
+                    std::uint32_t k = static_cast<std::uint32_t>(n.subkey);
+                    k = (k ^ q) * 16777619u + q;
+                    n.subkey = static_cast<std::int32_t>(k);
+                } else {
+                    for (const char* c = qualifier; *c; ++c) n.keyBytes.push_back(static_cast<std::uint8_t>(*c));
+                    n.keyBytes.insert(n.keyBytes.end(), bytes, bytes + 4);
+                }
+            }
+            if (replaceNames(e, names) != GM_ERR_OK) return E_FAIL;
+        }
+    return S_OK;
+}
+
 HRESULT NmPrepareBodyNames(int body) {
     if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
     std::lock_guard<std::mutex> g(g_prepareLock);

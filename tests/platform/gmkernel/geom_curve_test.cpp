@@ -436,6 +436,18 @@ TEST(GeomCurve, TransformsAndVectors) {
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.matrix[r][c], m2.matrix[r][c], 1e-12);
     m.matrix[3][0] = 1.0;  // not an affine matrix
     EXPECT_EQ(GM_TRANSF_create(&m, &copy), GM_ERR_bad_argument);
+    // A mirror at twice the size is a rigid motion with an equal scale; a
+    // shear or unequal scales are not (shapes would not follow them).
+    GM_TRANSF_sf_t s{};
+    s.matrix[0][0] = -2.0;
+    s.matrix[1][1] = s.matrix[2][2] = 2.0;
+    s.matrix[3][3] = 1.0;
+    EXPECT_EQ(GM_TRANSF_create(&s, &copy), GM_ERR_OK);
+    s.matrix[0][1] = 0.5;
+    EXPECT_EQ(GM_TRANSF_create(&s, &copy), GM_ERR_bad_argument);
+    s.matrix[0][1] = 0.0;
+    s.matrix[2][2] = 3.0;
+    EXPECT_EQ(GM_TRANSF_create(&s, &copy), GM_ERR_bad_argument);
 
     int tr = 0;
     ASSERT_EQ(GM_TRANSF_create_translation(GeomCurveV(1, 2, 3), &tr), GM_ERR_OK);

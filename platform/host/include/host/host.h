@@ -17,10 +17,12 @@
 #include <mathcore/mathcore.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/pattern_records.h>
 #include <tarnbrook/records.h>
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +224,68 @@ private:
     HostPlaneRecord plane_{};
     bool hasArc_ = false;
     bool hasPlane_ = false;
+};
+
+// A circle or arc object (IJCircle). An arc runs from start to end angle.
+class HostCircle final : public ComObject<HostCircle, IJCircle>, public HostLink {
+public:
+    explicit HostCircle(const HostCircleRecord& circle) : circle_(circle) {}
+    HRESULT GetCircleFlag(int* flag) override;
+    HRESULT GetGeometry(HostCircleRecord** circle) override;
+    void SetFlag(int flag) { flag_ = flag; }
+
+private:
+    HostCircleRecord circle_;
+    int flag_ = 1;
+};
+// A full circle (arc angles 0): centre, axis, radius.
+HostCircleRecord MakeCircleRecord(tagGPosition centre, tagGVector axis, double radius);
+
+// ---- patterns ------------------------------------------------------------------------------
+
+// A rectangular or circular pattern in the plane of a profile (IJPlane),
+// answering IJPatternParameters. Rectangular: cell (row r, column c) is the
+// translation r * spacing1 along the plane's X and c * spacing2 along its Y.
+// Circular: row r is the rotation by r * angleStep about the centre, with
+// one column. Every cell's occurrence number is OccurrenceIndexOf(r, c);
+// (0, 0) is the parent and carries the identity.
+class HostPattern final : public ComObject<HostPattern, IJPatternParameters, IJPlane>, public HostLink {
+public:
+    explicit HostPattern(const HostPlaneRecord& plane) : plane_(plane) {}
+    void SetRectangular(int count1, int count2, double spacing1, double spacing2);
+    void SetCircular(int count, double angleStep, double centreX, double centreY);
+    // Suppresses (or brings back) one cell.
+    void Suppress(int row, int column, bool suppressed = true);
+    // Makes GetPlanarOccurrences fail with the status (S_OK: works again).
+    void FailWith(HRESULT hr) { fail_ = hr; }
+
+    HRESULT GetPlanarOccurrences(OccurrenceList* list, int flag) override;
+    HRESULT GetCounts(int* count1, int* count2) override;
+    HRESULT GetCentre(double* x, double* y) override;
+    HRESULT GetPlane(HostPlaneRecord** plane) override;
+    HRESULT SetPlane(const HostPlaneRecord* plane) override;
+
+private:
+    HostPlaneRecord plane_;
+    bool circular_ = false;
+    int count1_ = 1, count2_ = 1;
+    double spacing1_ = 0.0, spacing2_ = 0.0;
+    double centre_[2] = {0.0, 0.0};
+    std::set<std::pair<int, int>> suppressed_;
+    HRESULT fail_ = S_OK;
+};
+
+// A pattern of 3-D transforms (a user-defined pattern or a mirror),
+// answering IJPatternTransforms. The first record is the parent's identity
+// unless the test lists its own.
+class HostPatternTransforms final : public ComObject<HostPatternTransforms, IJPatternTransforms>, public HostLink {
+public:
+    void SetOccurrences(const std::vector<SpatialOccurrence>& occurrences) { occurrences_ = occurrences; }
+    HRESULT GetSpatialOccurrences(OccurrenceList* list, int flag) override;
+    HRESULT GetCounts(int* count1, int* count2) override;
+
+private:
+    std::vector<SpatialOccurrence> occurrences_;
 };
 
 // A plane record from origin, normal and x direction (normalised).
@@ -651,6 +715,9 @@ public:
     // An axis segment from p1 to p2 (IJLine's end points).
     ComPtr<HostLine> AddSegment(tagGPosition p1, tagGPosition p2);
     ComPtr<HostArc> AddArc();
+    ComPtr<HostCircle> AddCircle(const HostCircleRecord& circle);
+    ComPtr<HostPattern> AddPattern(const HostPlaneRecord& plane);
+    ComPtr<HostPatternTransforms> AddPatternTransforms();
     ComPtr<HostLineDimension> AddLineDimension();
     ComPtr<HostSelection> AddSelection(const std::vector<int>& entities);
     // IJProxyFactory's CreateProxy for a host object: a selection of the
@@ -727,6 +794,9 @@ inline constexpr CLSID CLSID_HostSelection = MakeGuid("6b1f7c10-2d0a-4e55-9a01-5
 inline constexpr CLSID CLSID_HostBodyOwner = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e209");
 inline constexpr CLSID CLSID_HostPropertyItem = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e20a");
 inline constexpr CLSID CLSID_HostTubeData = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e20b");
+inline constexpr CLSID CLSID_HostCircle = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f1");
+inline constexpr CLSID CLSID_HostPattern = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f2");
+inline constexpr CLSID CLSID_HostPatternTransforms = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f3");
 inline constexpr CLSID CLSID_HostLineDimension = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f0");
 
 }  // namespace tbhost

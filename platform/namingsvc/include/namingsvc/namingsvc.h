@@ -127,6 +127,11 @@ HRESULT NmNameCopiedBody(int body, int flag, IUnknown* domain, int* featureId, i
 // named; Finish ends that and keeps each name of an entity once (stamping
 // can make two names equal).
 HRESULT NmPrepareBodyNames(int body);
+// Qualifies every name of a body copy (the body, its faces, edges and
+// vertices) by a text and an index, so that the names of copy k of one
+// feature differ from those of every other copy and stay the same when the
+// copy is made again.
+HRESULT NmQualifyBodyNames(int body, int index, const char* qualifier);
 HRESULT NmFinishBodyNames(int body);
 // Gives every name of the entity (a body: of every entity of it) the
 // feature id; mode is reserved (0, 1 or 2).

@@ -1,0 +1,283 @@
+// The body pattern recompute function and the copying and uniting of the
+// whole body.
+#include "pattern/BodyPattern.h"
+
+#include <coreutil/errors.h>
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+#include <tarnbrook/codes.h>
+#include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/pattern_records.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "frame/Platform.h"
+#include "frame/PlatformTrackedBoolean.h"
+#include "frame/RecomputeFrame.h"
+#include "pattern/OccurrenceTransforms.h"
+
+namespace {
+
+const char* const kSource = "Jmbodyfn";
+const char* const kFunction = "JMBodyPatternFunction";
+constexpr int kInputCount = 7;
+constexpr int kFeatureErrorNoPattern = 825;
+constexpr double kCopyTolerance = 1e-8;
+const char* const kCopyQualifier = "PatternBody";
+
+// The record array of an occurrence list, freed with the list.
+struct OwnedOccurrences {
+    OccurrenceList list{nullptr, 0};
+    ~OwnedOccurrences() { std::free(list.records); }
+};
+
+// The kernel transforms and their arrays, deleted and freed on every path.
+struct OwnedTransforms {
+    int count = 0;
+    int* transforms = nullptr;
+    int* indices = nullptr;
+    ~OwnedTransforms() {
+        for (int i = 0; transforms && i < count; ++i) pf::Delete(transforms[i]);
+        pf::MemoryFree(transforms);
+        pf::MemoryFree(indices);
+    }
+};
+
+const tb::frame::RecomputeOptions& BodyPatternOptions() {
+    static const tb::frame::RecomputeOptions options = [] {
+        tb::frame::RecomputeOptions o;
+        o.function = kFunction;
+        o.inputCount = kInputCount;
+        o.postOnCountMismatch = false;
+        o.countMismatchStatus = E_INVALIDARG;
+        o.requireInput1 = true;
+        o.input0QueryError = kFeatureErrorInput0;
+        o.input1QueryError = kFeatureErrorInput1;
+        o.resultKind = 0;  // the part body, modified
+        o.recordNamingId = false;
+        o.debugName = "bodypattern";
+        return o;
+    }();
+    return options;
+}
+
+// Input 1 the part body's owner (referenced as IJBodyOwner), input 2 the
+// pattern object: planar occurrences, spatial occurrences or a mirror plane.
+class BodyPattern : public tb::frame::RecomputeFrame {
+public:
+    using RecomputeFrame::RecomputeFrame;
+
+protected:
+    HRESULT CheckInputs() override {
+        watch_.SetFeature(featureTyped_.Get());
+        if (Input1Ref()->iid != IJBodyOwner::iid) {
+            wrongOwnerIid_ = true;
+            return HRerrEx(E_INVALIDARG, "Input 1 is not referenced as a body owner.", kSource, __LINE__, kFunction);
+        }
+        JIDREF* pattern = Input(2);
+        if (!pattern || !pattern->object) {
+            featureError_ = kFeatureErrorNoPattern;
+            return E_FAIL;
+        }
+        return S_OK;
+    }
+    HRESULT PrepareWork() override;
+    HRESULT Work() override;
+    HRESULT FinalStatus(HRESULT hr) override;
+
+private:
+    bool wrongOwnerIid_ = false;
+    JMBooleanFeatureStopWatch watch_;
+    OwnedOccurrences occurrences_;
+    bool planar_ = false;
+    GTransform mirror_{};
+    bool isMirror_ = false;
+    int target_ = 0;
+    EntityCopyMultiMap faceMap_;
+};
+
+HRESULT BodyPattern::PrepareWork() {
+    IUnknown* pattern = Input(2)->object;
+    if (ComPtr<IJPatternParameters> planar = ComQuery<IJPatternParameters>(pattern)) {
+        planar_ = true;
+        if (FAILED(planar->GetPlanarOccurrences(&occurrences_.list, 0)) || occurrences_.list.count < 1)
+            return HRerrEx(E_FAIL, "The pattern has no occurrences.", kSource, __LINE__, kFunction);
+    } else if (ComPtr<IJPatternTransforms> spatial = ComQuery<IJPatternTransforms>(pattern)) {
+        if (FAILED(spatial->GetSpatialOccurrences(&occurrences_.list, 0)) || occurrences_.list.count < 1)
+            return HRerrEx(E_FAIL, "The pattern has no occurrences.", kSource, __LINE__, kFunction);
+    } else if (ComPtr<IJPlane> plane = ComQuery<IJPlane>(pattern)) {
+        isMirror_ = true;
+        if (FAILED(JMCreateMirrorOccuranceTransform(plane.Get(), &mirror_))) return E_FAIL;
+    } else {
+        return HRerrEx(E_FAIL, "Input 2 is no pattern and no plane.", kSource, __LINE__, kFunction);
+    }
+
+    // Exactly one body: a part with none or several gives no usable target.
+    std::vector<int> bodies;
+    const HRESULT asked = pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies);
+    if (FAILED(asked) || bodies.size() != 1 || !bodies[0]) {
+        featureError_ = kFeatureErrorInput1;
+        return E_FAIL;
+    }
+    target_ = bodies[0];
+    return S_OK;
+}
+
+HRESULT BodyPattern::Work() {
+    OwnedTransforms t;
+    int err = 0;
+    if (isMirror_) {
+        err = pf::MemoryAlloc(sizeof(int), reinterpret_cast<void**>(&t.transforms));
+        if (!err) err = pf::MemoryAlloc(sizeof(int), reinterpret_cast<void**>(&t.indices));
+        if (!err) {
+            t.transforms[0] = 0;
+            err = KernelTransformFromGTransform(&mirror_, &t.transforms[0]);
+            if (!err) {
+                t.indices[0] = kMirrorOccurrenceIndex;
+                t.count = 1;
+            }
+        }
+    } else if (planar_) {
+        err = JMGetKernelTransformsForPlanarOccurrences(&occurrences_.list, Input(2)->object, &t.count,
+                                                        &t.transforms, &t.indices);
+    } else {
+        err = JMGetKernelTransformsForSpatialOccurrences(&occurrences_.list, Input(2)->object, &t.count,
+                                                         &t.transforms, &t.indices);
+    }
+    if (err) {
+        kernelStatus_ = err;
+        return E_FAIL;
+    }
+
+    // The copies stay in the box of the body and its moved copies.
+    tb::frame::DeclareReach(target_);
+    int target = target_;
+    err = JMWholeBodyPattern(domain_.Get(), featureId_, t.count, t.transforms, t.indices, &target, &featureError_,
+                             version_ != 0 ? &faceMap_ : nullptr, &watch_);
+    if (err) {
+        if (featureError_ == 0) featureError_ = FsFeatureErrorFromKernelError(err);
+        return E_FAIL;
+    }
+    watch_.LogTimes();
+    resultBody_ = target;
+    return S_OK;
+}
+
+HRESULT BodyPattern::FinalStatus(HRESULT hr) {
+    if (wrongOwnerIid_) return E_INVALIDARG;
+    if (SUCCEEDED(hr) && version_ != 0 && !faceMap_.empty()) {
+        // Custom properties and styles of the faces go to their copies.
+        IUnknown* record = nullptr;
+        const HRESULT copied = QXCopyCustomAndStylePropertiesMultiMap(1, feature_.Get(), &faceMap_,
+                                                                      propertyCopy_ ? &record : nullptr);
+        if (FAILED(copied)) HRerrEx(copied, "The face properties were not copied.", kSource, __LINE__, kFunction);
+        if (record) {
+            *propertyCopy_ = record;
+            hr = JM_S_OCCURRENCES_CHANGED;
+        }
+    }
+    return RecomputeFrame::FinalStatus(hr);
+}
+
+}  // namespace
+
+HRESULT TransformCopiedHoleAttributes(int* body, int) {
+    if (!body || !*body) return E_FAIL;
+    static std::once_flag reported;
+    std::call_once(reported, [] {
+        OutputDebugStringA("Hole attributes are not available: copied hole faces keep no hole data.\n");
+    });
+    return S_OK;
+}
+
+int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* transforms,
+                       const int* occurrenceIndices, int* target, int* featureError, EntityCopyMultiMap* faceMap,
+                       JMBooleanFeatureStopWatch* watch) {
+    const char* const function = "JMWholeBodyPattern";
+    if (!target || !*target || count < 0 || (count > 0 && (!transforms || !occurrenceIndices)))
+        return GM_ERR_bad_argument;
+    std::vector<int> copies;
+    auto drop = [&copies](int status) {
+        for (int c : copies) pf::DeleteIfAlive(c);
+        return status;
+    };
+    if (watch) watch->StartToolTiming();
+    std::vector<int> targetFaces;
+    if (faceMap) {
+        const int err = pf::BodyAskFaces(*target, targetFaces);
+        if (err) return GMerr(err, "GM_BODY_ask_faces", kSource, __LINE__, function);
+    }
+    for (int b = 0; b < count; ++b) {
+        int copy = 0;
+        int err = pf::Copy(*target, &copy);
+        if (err) return drop(GMerr(err, "GM_ENTITY_copy", kSource, __LINE__, function));
+        copies.push_back(copy);
+        // Faces of the copy in the order of the target's (the copy keeps it).
+        std::vector<int> copyFaces;
+        if (faceMap) {
+            err = pf::BodyAskFaces(copy, copyFaces);
+            if (err) return drop(GMerr(err, "GM_BODY_ask_faces", kSource, __LINE__, function));
+        }
+        err = pf::BodyTransform(copy, transforms[b], kCopyTolerance);
+        if (err) {
+            GMerr(err, "_body_transform", kSource, __LINE__, function);
+            return drop(kBodyPatternTransformFailed);
+        }
+        // The result may take the moved copy's box.
+        tb::frame::DeclareReach(copy);
+        if (faceMap && copyFaces.size() == targetFaces.size())
+            for (size_t i = 0; i < targetFaces.size(); ++i) faceMap->emplace(targetFaces[i], copyFaces[i]);
+        if (FAILED(pf::NameBodyCopy(domain, copy, featureId, *target, kCopyQualifier, occurrenceIndices[b])))
+            return drop(kBodyPatternCopyInvalid);
+        int faults = 0;
+        if (pf::CheckBody(copy, &faults) != 0 || faults > 0) return drop(kBodyPatternCopyInvalid);
+        if (FAILED(TransformCopiedHoleAttributes(&copy, transforms[b]))) return drop(kBodyPatternCopyInvalid);
+    }
+    if (watch) {
+        watch->StopToolTiming();
+        watch->StartBooleanTiming();
+    }
+    if (!copies.empty()) {
+        const GM_boolean_o10_t options =
+            pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, true, false);
+        std::multimap<int, int> products;
+        int err = pf::BodyBoolean2Tracked(*target, int(copies.size()), copies.data(), options, products);
+        if (err == GM_ERR_bool_accepted) err = 0;
+        if (err) {
+            GMerr(err, "_boolean", kSource, __LINE__, function);
+            return drop(err);
+        }
+        copies.clear();  // consumed by the union
+        if (!pf::IsEntity(*target)) {
+            if (featureError) *featureError = FsFeatureErrorFromKernelError(1);
+            return kBodyPatternCopyInvalid;
+        }
+        if (faceMap) {
+            // The copies' faces became faces of the united body.
+            EntityCopyMultiMap united;
+            for (const auto& [source, copyFace] : *faceMap) {
+                if (pf::IsEntity(copyFace)) {
+                    united.emplace(source, copyFace);
+                    continue;
+                }
+                auto range = products.equal_range(copyFace);
+                for (auto it = range.first; it != range.second; ++it)
+                    if (pf::IsEntity(it->second)) united.emplace(source, it->second);
+            }
+            faceMap->swap(united);
+        }
+    }
+    if (watch) watch->StopBooleanTiming();
+    int faults = 0;
+    if (pf::CheckBody(*target, &faults) != 0 || faults > 0) return kBodyPatternCopyInvalid;
+    return 0;
+}
+
+extern "C" HRESULT JMBodyPatternFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+                                         IUnknown** propertyCopy, void* spare) {
+    BodyPattern feature(BodyPatternOptions(), count, args, context, output, propertyCopy, spare);
+    return feature.Run();
+}

@@ -1,0 +1,33 @@
+// The body pattern: the whole part body copied once per active occurrence
+// of a pattern (or once for a mirror plane), each copy moved, named as the
+// feature's and united with the body.
+#pragma once
+
+#include <com/com.h>
+#include <coreutil/stopwatch.h>
+#include <tarnbrook/records.h>
+
+#include "frame/PropertyCopy.h"
+
+// The occurrence number of the single copy of a body mirror.
+inline constexpr int kMirrorOccurrenceIndex = 0x10000;
+// The status of a copy the kernel would not move or that came out invalid.
+inline constexpr int kBodyPatternTransformFailed = 3;
+inline constexpr int kBodyPatternCopyInvalid = 39;
+
+// Moves the hole and thread face attributes of a copy's faces by the
+// transform. The part carries no such attributes yet (no feature writes
+// them): it reports that once per process and does nothing.
+HRESULT TransformCopiedHoleAttributes(int* body, int transform);
+
+extern "C" HRESULT JMBodyPatternFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+                                         IUnknown** propertyCopy, void* spare);
+
+// Copies *target count times, moves copy k by transforms[k], names it as the
+// feature's qualified by occurrenceIndices[k] and unites all copies with the
+// target in one boolean. With a face map, each face of the target is mapped
+// to its copies. 0, a kernel error, kBodyPatternTransformFailed or
+// kBodyPatternCopyInvalid; copies not united are deleted.
+int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* transforms,
+                       const int* occurrenceIndices, int* target, int* featureError, EntityCopyMultiMap* faceMap,
+                       JMBooleanFeatureStopWatch* watch);

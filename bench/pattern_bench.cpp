@@ -1,0 +1,98 @@
+// Body patterns through the relationship engine: a 10 x 10 x 10 block
+// patterned N times along x (copies apart, so each stays a lump of the one
+// body) beside the same N moved copies united with the block directly in
+// OCCT in one boolean.
+#include "bench_common.h"
+
+#include <benchmark/benchmark.h>
+
+#include <gmkernel/gm.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
+#include <host/host.h>
+#include <relengine/relengine.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kSide = 10.0;
+constexpr double kSpacing = 15.0;
+
+struct PatternPart {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ComPtr<HostFeature> pattern;
+
+    explicit PatternPart(int n) {
+        auto p = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({0, 0, 0}, {kSide, 0, 0}).Line({kSide, 0, 0}, {kSide, kSide, 0});
+        p->Line({kSide, kSide, 0}, {0, kSide, 0}).Line({0, kSide, 0}, {0, 0, 0});
+        auto block = doc->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, block->GetUnknown(), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid}});
+        args->Value(3, 13).Value(4, 2).Value(6, kSide);
+        block->SetRecompute("JMProtrusionFunction", std::move(args));
+        doc->Recompute(block.Get());
+
+        auto layout = doc->AddPattern(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        layout->SetRectangular(n + 1, 1, kSpacing, 0.0);
+        pattern = doc->AddFeature("BodyPattern", 62, 1);
+        auto pargs = std::make_unique<ArgTable>(7);
+        pargs->Set(0, pattern->GetUnknown(), IJFeature::iid);
+        auto owner = doc->AddPartTarget();
+        pargs->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        pargs->Set(2, static_cast<IJPatternParameters*>(layout.Get()), IJPatternParameters::iid);
+        pattern->SetRecompute("JMBodyPatternFunction", std::move(pargs));
+    }
+};
+
+// N copies of the block (beside the parent); 50 copies 15 apart reach x = 760,
+// inside the model box.
+void BM_BodyPattern(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        PatternPart part(n);
+        state.ResumeTiming();
+        const RecomputeResult r = part.doc->Recompute(part.pattern.Get());
+        if (FAILED(r.status)) {
+            state.SkipWithError(("body pattern failed: feature error " + std::to_string(r.featureError)).c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_BodyPattern)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// The same copies moved on the kernel layer and united with the block in
+// one OCCT fuse.
+void BM_BodyPatternDirectFuse(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ComPtr<HostDocument> doc = HostDocument::Create();
+        GM_tag_t block = 0;
+        GM_TEST_make_block(kSide, kSide, kSide, &block);
+        std::vector<GM_tag_t> copies(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            GM_tag_t move = 0;
+            GM_ENTITY_copy(block, &copies[static_cast<size_t>(i)]);
+            GM_TEST_make_translation(GM_vector_t{{kSpacing * (i + 1), 0, 0}}, &move);
+            GM_BODY_transform(copies[static_cast<size_t>(i)], move, 1e-8, nullptr, nullptr);
+        }
+        state.ResumeTiming();
+        int faces = 0;
+        benchmark::DoNotOptimize(GM_TEST_raw_unite(block, n, copies.data(), &faces));
+    }
+}
+BENCHMARK(BM_BodyPatternDirectFuse)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+
+}  // namespace

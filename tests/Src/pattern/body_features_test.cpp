@@ -1,0 +1,111 @@
+// Body features: bodies brought into the part through proxies, copied, named
+// as the feature's and united; a sheet or a missing proxy stops the feature
+// with the bodies left as they were. The part-copy function computes nothing.
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "frame/Platform.h"
+
+extern "C" HRESULT JMMakeBodyFeatureAssocFunc(int, AssocArg*, IUnknown*, IUnknown*, IUnknown**, void*);
+extern "C" HRESULT JMPartCopyAssocCFunction(int, AssocArg*, IUnknown*, IUnknown*, IUnknown**, void*);
+extern "C" HRESULT QXCreatePatternAttributesForFeatures();
+
+using namespace tbhost;
+
+namespace {
+
+constexpr int kFeatureErrorNotSolid = 59;
+
+struct BodyFeatureTest : ::testing::Test {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    std::vector<ComPtr<HostSelection>> selections;  // the proxies live as long as the test
+    void SetUp() override { GM_PARTITION_set_current(doc->Partition()); }
+
+    int Block(double x) {
+        int body = 0;
+        EXPECT_EQ(GM_TEST_make_block(10, 10, 10, &body), 0);
+        EXPECT_EQ(pf::BodyTranslate(body, {x, 0, 0}), 0);
+        return body;
+    }
+    ComPtr<HostFeature> Feature(const std::vector<std::vector<int>>& proxies, int count = 6) {
+        auto f = doc->AddFeature("BodyFeature", 40, 1);
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(0, static_cast<IJBodyFeature*>(f.Get()), IJBodyFeature::iid);
+        std::vector<ArgTable::Ref> refs;
+        for (const auto& p : proxies) {
+            if (p.empty()) {
+                refs.push_back({nullptr, GUID_NULL, 0});
+                continue;
+            }
+            auto s = doc->AddSelection(p);
+            selections.push_back(s);
+            refs.push_back({static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid, 0});
+        }
+        if (count > 2) args->List(2, refs);
+        f->SetRecompute("JMMakeBodyFeatureAssocFunc", std::move(args));
+        return f;
+    }
+};
+
+TEST_F(BodyFeatureTest, TwoOverlappingBlocksBecomeOneNamedBody) {
+    const int a = Block(0), b = Block(5);
+    auto f = Feature({{a}, {b}});
+    RecomputeResult r = doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_EQ(r.postings, 1);
+    const FsPosting p = FsGetPostings().back();
+    ASSERT_EQ(p.records.size(), 1u);
+    EXPECT_EQ(p.records[0].kind, 0x10000);
+    const int result = r.resultEntity;
+    EXPECT_NEAR(BodyVolume(result), 1500.0, 1e-6);
+    EXPECT_EQ(BodyFaceCount(result), 14);  // coplanar faces stay split where the blocks meet
+    EXPECT_NE(result, a);
+    EXPECT_NE(result, b);
+    // The inputs stay as they were; the result's faces carry names.
+    EXPECT_NEAR(BodyVolume(a), 1000.0, 1e-9);
+    EXPECT_NEAR(BodyVolume(b), 1000.0, 1e-9);
+    std::vector<int> faces;
+    pf::BodyAskFaces(result, faces);
+    for (int face : faces) EXPECT_TRUE(pf::IsNamed(face));
+
+    // A single body is copied and named; no boolean.
+    auto g = Feature({{Block(40)}});
+    r = doc->Recompute(g.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_NEAR(BodyVolume(r.resultEntity), 1000.0, 1e-9);
+}
+
+TEST_F(BodyFeatureTest, SheetsMissingProxiesAndWrongCountsStop) {
+    int sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(10, 10, 0.0, &sheet), 0);
+    const int a = Block(0);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> proxies;
+        int error;
+    } cases[] = {{"sheet", {{a}, {sheet}}, kFeatureErrorNotSolid},
+                 {"nullProxy", {{a}, {}}, 15},
+                 {"noProxies", {}, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecomputeResult r = doc->Recompute(Feature(c.proxies).Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.error);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_NEAR(BodyVolume(a), 1000.0, 1e-9);
+    }
+    RecomputeResult r = doc->Recompute(Feature({{a}}, 5).Get());
+    EXPECT_EQ(r.status, E_INVALIDARG);
+    EXPECT_EQ(r.postings, 0);
+    EXPECT_EQ(JMPartCopyAssocCFunction(0, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(QXCreatePatternAttributesForFeatures(), E_NOTIMPL);
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// The body pattern driven as a host drives it: a 10 x 10 x 10 block made by
+// a protrusion, patterned by rectangular, circular and spatial patterns and
+// mirrored; results checked by volume, face count and validity, failures by
+// the part left exactly as it was.
+#include "pattern/BodyPattern.h"
+
+#include <gmkernel/gm.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <gtest/gtest.h>
+#include <namingsvc/namingsvc.h>
+
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "frame/Platform.h"
+#include "frame/Vectors.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr int kFeatureErrorNoPattern = 825;
+
+class BodyPatternTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({0, 0, 0}, {10, 0, 0});
+        p->Line({10, 0, 0}, {10, 10, 0});
+        p->Line({10, 10, 0}, {0, 10, 0});
+        p->Line({0, 10, 0}, {0, 0, 0});
+        auto f = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+        f->SetRecompute("JMProtrusionFunction", std::move(args));
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NEAR(BodyVolume(Body()), 1000.0, 1e-6);
+    }
+
+    // The body pattern feature on the pattern object (null: input 2 absent).
+    ComPtr<HostFeature> Feature(IUnknown* pattern, const IID& iid, int version = 1, int count = 7,
+                                const IID& ownerIid = IJBodyOwner::iid) {
+        auto f = doc_->AddFeature("BodyPattern", 62, version);
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        auto target = doc_->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(target.Get()), ownerIid);
+        if (pattern && count > 2) args->Set(2, pattern, iid);
+        f->SetRecompute("JMBodyPatternFunction", std::move(args));
+        return f;
+    }
+    ComPtr<HostPattern> Rectangular(int n1, int n2, double s1, double s2) {
+        auto pattern = doc_->AddPattern(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        pattern->SetRectangular(n1, n2, s1, s2);
+        return pattern;
+    }
+    static IUnknown* U(const ComPtr<HostPattern>& p) { return static_cast<IJPatternParameters*>(p.Get()); }
+
+    int Body() const { return doc_->Part()->Body(); }
+    bool Valid(int body) const {
+        int faults = -1;
+        return pf::CheckBody(body, &faults) == 0 && faults == 0;
+    }
+    // The face of the body lying in the plane x = at, facing +x or -x.
+    int FaceAtX(double at) const {
+        std::vector<int> faces;
+        pf::BodyAskFaces(Body(), faces);
+        for (int f : faces) {
+            const GM_box_t b = BodyBox(f);
+            if (std::fabs(b.coord[0] - at) < 1e-6 && std::fabs(b.coord[3] - at) < 1e-6) return f;
+        }
+        return 0;
+    }
+    // The ids of every name of the entity.
+    std::vector<int> NameIds(int entity) const {
+        std::vector<int> ids;
+        pf::AskEntityNameInts(entity, ids);
+        return ids;
+    }
+
+    ComPtr<HostDocument> doc_;
+};
+
+struct PatternCase {
+    const char* name;
+    int n1, n2;
+    double s1, s2;
+    double volume;
+    int faces;
+};
+void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }
+
+class RectangularBodyPattern : public BodyPatternTest, public ::testing::WithParamInterface<PatternCase> {};
+
+// Copies apart stay lumps of one body; overlapping and touching copies merge.
+TEST_P(RectangularBodyPattern, UnitesEveryCopy) {
+    const PatternCase& c = GetParam();
+    auto pattern = Rectangular(c.n1, c.n2, c.s1, c.s2);
+    auto f = Feature(U(pattern), IJPatternParameters::iid);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), c.faces);
+    EXPECT_TRUE(Valid(Body()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RectangularBodyPattern,
+    ::testing::Values(PatternCase{"threeApart", 3, 1, 15, 0, 3000, 18},
+                      // The union keeps coplanar faces split where the copies meet.
+                      PatternCase{"threeOverlapping", 3, 1, 5, 0, 2000, 18},
+                      PatternCase{"threeTouching", 3, 1, 10, 0, 3000, 14},
+                      PatternCase{"twoByTwoApart", 2, 2, 15, 20, 4000, 24},
+                      PatternCase{"parentOnly", 1, 1, 15, 0, 1000, 6}),
+    [](const ::testing::TestParamInfo<PatternCase>& i) { return std::string(i.param.name); });
+
+TEST_F(BodyPatternTest, SuppressedCellsAreLeftOut) {
+    auto pattern = Rectangular(3, 1, 15, 0);
+    pattern->Suppress(1, 0);
+    auto f = Feature(U(pattern), IJPatternParameters::iid);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 2000.0, 1e-6);
+    EXPECT_NE(FaceAtX(40.0), 0);
+    EXPECT_EQ(FaceAtX(25.0), 0);
+}
+
+TEST_F(BodyPatternTest, CircularPatternTurnsCopiesAboutTheCentre) {
+    auto pattern = doc_->AddPattern(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    pattern->SetCircular(4, M_PI / 2, 20.0, 5.0);
+    auto f = Feature(U(pattern), IJPatternParameters::iid);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 4000.0, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 24);
+    const GM_box_t box = BodyBox(Body());  // the four squares around (20, 5)
+    EXPECT_NEAR(box.coord[0], 0.0, 1e-6);
+    EXPECT_NEAR(box.coord[1], -15.0, 1e-6);
+    EXPECT_NEAR(box.coord[3], 40.0, 1e-6);
+    EXPECT_NEAR(box.coord[4], 25.0, 1e-6);
+    EXPECT_TRUE(Valid(Body()));
+}
+
+TEST_F(BodyPatternTest, MirrorAndSpatialPatterns) {
+    // Mirror in x = 12: the copy at [14, 24].
+    auto plane = doc_->AddRefPlane(MakePlaneRecord({12, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    auto f = Feature(static_cast<IJPlane*>(plane.Get()), IJPlane::iid);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 2000.0, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 12);
+    EXPECT_NE(FaceAtX(24.0), 0);
+    EXPECT_TRUE(Valid(Body()));
+
+    // A user-defined pattern: the parent and a copy 20 up.
+    auto spatial = doc_->AddPatternTransforms();
+    std::vector<SpatialOccurrence> records(2);
+    JMMakeIdentityTransform(&records[0].transform);
+    records[1].index = 1;
+    records[1].transform = McMakeTranslation({0, 0, 20});
+    spatial->SetOccurrences(records);
+    auto g = Feature(static_cast<IJPatternTransforms*>(spatial.Get()), IJPatternTransforms::iid);
+    ASSERT_EQ(doc_->Recompute(g.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 4000.0, 1e-6);
+    EXPECT_NEAR(BodyBox(Body()).coord[5], 30.0, 1e-6);
+}
+
+TEST_F(BodyPatternTest, CopiesKeepTheirNamesWhenTheCountChanges) {
+    auto pattern = Rectangular(3, 1, 15, 0);
+    auto f = Feature(U(pattern), IJPatternParameters::iid);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    // Stored paths to the far faces of copies 1 and 2.
+    NmPath* copy1 = nullptr;
+    NmPath* copy2 = nullptr;
+    ASSERT_EQ(NmCreateEntityPath(FaceAtX(25.0), Body(), nullptr, &copy1, nullptr, 1), S_OK);
+    ASSERT_EQ(NmCreateEntityPath(FaceAtX(40.0), Body(), nullptr, &copy2, nullptr, 1), S_OK);
+    auto resolve = [&](NmPath* path) {
+        TAG_LIST bodies, found;
+        bodies.Add(Body());
+        NmResolvePath(path, &bodies, nullptr, &found, 0, 0, 0, 0, 0, 0);
+        std::vector<int> faces;
+        for (int i = 0; i < found.Count(); ++i)
+            if (found[i]) faces.push_back(found[i]);
+        return faces;
+    };
+    // Each copy's names differ from the others': one face each.
+    EXPECT_EQ(resolve(copy1), std::vector<int>{FaceAtX(25.0)});
+    EXPECT_EQ(resolve(copy2), std::vector<int>{FaceAtX(40.0)});
+
+    pattern->SetRectangular(4, 1, 15, 0);
+    ASSERT_EQ(doc_->Regenerate(f.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 4000.0, 1e-6);
+    EXPECT_EQ(resolve(copy1), std::vector<int>{FaceAtX(25.0)});
+    EXPECT_EQ(resolve(copy2), std::vector<int>{FaceAtX(40.0)});
+    NmFreePath(copy1);
+    NmFreePath(copy2);
+}
+
+// Failures post once and leave the part exactly as it was.
+TEST_F(BodyPatternTest, FailuresLeaveThePartAsItWas) {
+    const int body = Body();
+    std::vector<int> faces;
+    pf::BodyAskFaces(body, faces);
+    auto expectUnchanged = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(Body(), body);
+        EXPECT_NEAR(BodyVolume(Body()), 1000.0, 1e-9);
+        std::vector<int> now;
+        pf::BodyAskFaces(Body(), now);
+        EXPECT_EQ(now, faces);
+    };
+
+    RecomputeResult r = doc_->Recompute(Feature(nullptr, GUID_NULL).Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kFeatureErrorNoPattern);
+    EXPECT_EQ(r.postings, 1);
+    expectUnchanged("no pattern");
+
+    auto pattern = Rectangular(3, 1, 15, 0);
+    r = doc_->Recompute(Feature(U(pattern), IJPatternParameters::iid, 1, 6).Get());
+    EXPECT_EQ(r.status, E_INVALIDARG);
+    EXPECT_EQ(r.postings, 0);
+    expectUnchanged("six inputs");
+
+    r = doc_->Recompute(Feature(U(pattern), IJPatternParameters::iid, 1, 7, IJConstructionBody::iid).Get());
+    EXPECT_EQ(r.status, E_INVALIDARG);
+    expectUnchanged("owner under another IID");
+
+    pattern->FailWith(E_FAIL);
+    r = doc_->Recompute(Feature(U(pattern), IJPatternParameters::iid).Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    expectUnchanged("occurrences unreadable");
+
+    // A shear is no rigid motion: the kernel refuses it.
+    auto spatial = doc_->AddPatternTransforms();
+    std::vector<SpatialOccurrence> records(2);
+    JMMakeIdentityTransform(&records[0].transform);
+    records[1].index = 1;
+    records[1].transform = McMakeTranslation({0, 0, 20});
+    records[1].transform.matrix.m[1] = 0.5;
+    spatial->SetOccurrences(records);
+    r = doc_->Recompute(Feature(static_cast<IJPatternTransforms*>(spatial.Get()), IJPatternTransforms::iid).Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 0);
+    expectUnchanged("shear");
+}
+
+}  // namespace
