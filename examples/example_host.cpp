@@ -44,6 +44,7 @@ int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir);
 int RunPickedEdgeSweepScenario(const char* libraryPath, const std::string& outDir);
 int RunPipePenetrationScenario(const char* libraryPath, const std::string& outDir);
 int RunSweepLawScenario(const char* libraryPath, const std::string& outDir);
+int RunFaceEditScenario(const char* libraryPath, const std::string& outDir);
 void EnableSweepLaws();
 
 namespace {
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunPickedEdgeSweepScenario(library.c_str(), dir);
     if (rc == 0) rc = RunSweepLawScenario(library.c_str(), dir);
     if (rc == 0) rc = RunPipePenetrationScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunFaceEditScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

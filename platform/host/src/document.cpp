@@ -137,6 +137,10 @@ ComPtr<HostLine> HostDocument::AddSegment(tagGPosition p1, tagGPosition p2) {
 }
 
 ComPtr<HostArc> HostDocument::AddArc() { return Adopt(new HostArc(), CLSID_HostArc); }
+ComPtr<HostPoint> HostDocument::AddPoint(tagGPosition position) {
+    return Adopt(new HostPoint(position), CLSID_HostPoint);
+}
+
 ComPtr<HostLineDimension> HostDocument::AddLineDimension() {
     return Adopt(new HostLineDimension(), CLSID_HostLineDimension);
 }

@@ -205,6 +205,17 @@ private:
     bool hasPlane_ = false;
 };
 
+// A point at a fixed position.
+class HostPoint final : public ComObject<HostPoint, IJPoint>, public HostLink {
+public:
+    explicit HostPoint(tagGPosition position) : position_(position) {}
+    HRESULT GetPosition(tagGPosition* position) override;
+    void Move(tagGPosition position) { position_ = position; }
+
+private:
+    tagGPosition position_;
+};
+
 // A dimension: receives an arc (IJArc) and a plane (IJPlane).
 class HostArc final : public ComObject<HostArc, IJArc, IJPlane>, public HostLink {
 public:
@@ -651,6 +662,7 @@ public:
     // An axis segment from p1 to p2 (IJLine's end points).
     ComPtr<HostLine> AddSegment(tagGPosition p1, tagGPosition p2);
     ComPtr<HostArc> AddArc();
+    ComPtr<HostPoint> AddPoint(tagGPosition position);
     ComPtr<HostLineDimension> AddLineDimension();
     ComPtr<HostSelection> AddSelection(const std::vector<int>& entities);
     // IJProxyFactory's CreateProxy for a host object: a selection of the
@@ -728,5 +740,6 @@ inline constexpr CLSID CLSID_HostBodyOwner = MakeGuid("6b1f7c10-2d0a-4e55-9a01-5
 inline constexpr CLSID CLSID_HostPropertyItem = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e20a");
 inline constexpr CLSID CLSID_HostTubeData = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e20b");
 inline constexpr CLSID CLSID_HostLineDimension = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f0");
+inline constexpr CLSID CLSID_HostPoint = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f1");
 
 }  // namespace tbhost
