@@ -606,6 +606,11 @@ int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_S
                 const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
                 const std::vector<bool>& senses, double tol) {
     const int failed = statusOf(OpKind::Replace, Failure::Invalid);
+    // why a change is refused, under the layer's debug switch
+    auto refuse = [failed](const char* why) {
+        if (getenv("GMK_DEBUG")) fprintf(stderr, "gmk: face change refused: %s\n", why);
+        return failed;
+    };
     // Before anything changes: a neighbour that meets a changed face
     // smoothly cannot follow it.
     TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
@@ -622,7 +627,8 @@ int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_S
             if (BRep_Tool::Degenerated(edge) || !edgeFaces.Contains(edge)) continue;
             for (TopTools_ListOfShape::Iterator it(edgeFaces.FindFromKey(edge)); it.More(); it.Next()) {
                 if (it.Value().IsSame(f) || changed(it.Value())) continue;
-                if (smoothAlong(edge, f, TopoDS::Face(it.Value()))) return failed;
+                if (smoothAlong(edge, f, TopoDS::Face(it.Value())))
+                    return refuse("a neighbour meets a changed face smoothly");
             }
         }
     }
@@ -631,37 +637,43 @@ int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_S
     for (size_t i = 0; i < which.size(); ++i) {
         const size_t k = which[i];
         if (track[k].second.IsNull()) return failed;
-        if (replaceAcrossNeighbours(work, k, surfs[i], senses[i], track) != GM_ERR_OK)
-            if (replaceOne(work, k, surfs[i], senses[i], track) != GM_ERR_OK) return failed;
+        if (replaceAcrossNeighbours(work, k, surfs[i], senses[i], track) != GM_ERR_OK &&
+            replaceOne(work, k, surfs[i], senses[i], track) != GM_ERR_OK)
+            return refuse("a face could not be put on its new surface");
     }
-    if (!isValidShape(work)) return failed;
+    if (!isValidShape(work)) return refuse("the result is not valid");
     GProp_GProps props;
     BRepGProp::VolumeProperties(work, props);
-    if (!(props.Mass() > 0.0)) return failed;
+    if (!(props.Mass() > 0.0)) return refuse("no volume is left");
     // Every changed face lies on its new surface, every other face on its
     // old one; no new face lies where a changed face was.
-    TopTools_IndexedMapOfShape images;
+    // (each face as the result uses it: an image may come turned over)
+    TopTools_IndexedMapOfShape images, used;
+    TopExp::MapShapes(work, TopAbs_FACE, used);
     for (size_t k = 0; k < track.size(); ++k) {
         if (track[k].second.IsNull()) {
             if (changed(track[k].first)) return failed;
             continue;
         }
         images.Add(track[k].second);
-        const TopoDS_Face now = TopoDS::Face(track[k].second);
+        const int index = used.FindIndex(track[k].second);
+        if (!index) return failed;
+        const TopoDS_Face now = TopoDS::Face(used(index));
         const auto at = std::find(which.begin(), which.end(), k);
         if (at != which.end()) {
             const size_t i = static_cast<size_t>(at - which.begin());
-            if (!sameSurface(now, surfs[i], senses[i], tol)) return failed;
+            if (!sameSurface(now, surfs[i], senses[i], tol)) return refuse("a changed face is off its new surface");
         } else {
             const TopoDS_Face was = TopoDS::Face(track[k].first);
-            if (!sameSurface(now, BRep_Tool::Surface(was), was.Orientation() != TopAbs_REVERSED, tol)) return failed;
+            if (!sameSurface(now, BRep_Tool::Surface(was), was.Orientation() != TopAbs_REVERSED, tol))
+                return refuse("an unchanged face left its surface");
         }
     }
     for (TopExp_Explorer f(work, TopAbs_FACE); f.More(); f.Next()) {
         if (images.Contains(f.Current())) continue;
         const gp_Pnt p = facePoint(TopoDS::Face(f.Current()));
         for (const auto& old : oldSurfs)
-            if (distanceTo(old, p) <= tol) return failed;
+            if (distanceTo(old, p) <= tol) return refuse("a new face lies where a changed face was");
     }
     return GM_ERR_OK;
 }

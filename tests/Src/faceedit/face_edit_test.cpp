@@ -406,7 +406,9 @@ TEST_F(FaceEdits, WrongInputCounts) {
         EXPECT_EQ(e.function(e.count, args.Data(), nullptr, output.Get(), nullptr, nullptr), JM_E_RECOMPUTE_FAILED);
         auto posts = FsGetPostings();
         ASSERT_EQ(static_cast<int>(posts.size()), e.postings);
-        if (e.postings) EXPECT_EQ(posts[0].featureError, 0);
+        if (e.postings) {
+            EXPECT_EQ(posts[0].featureError, 0);
+        }
     }
 }
 
@@ -441,8 +443,11 @@ TEST_F(FaceEdits, DimensionsOfMoveRotateAndOffset) {
         EXPECT_NEAR(a.center[0], 40.0, 1e-9);  // on the axis
         EXPECT_NEAR(a.center[2], 0.0, 1e-9);
         EXPECT_NEAR(std::remainder(a.endAngle - a.startAngle, 2 * kPi), 10 * kPi / 180, 1e-9);
-        if (degrees > 0) facePoint = a.startAngle;
-        else EXPECT_NEAR(std::remainder(a.endAngle - facePoint, 2 * kPi), 0.0, 1e-9);
+        if (degrees > 0) {
+            facePoint = a.startAngle;
+        } else {
+            EXPECT_NEAR(std::remainder(a.endAngle - facePoint, 2 * kPi), 0.0, 1e-9);
+        }
     }
     {
         auto dim = doc_->AddLineDimension();

@@ -63,10 +63,15 @@ struct Snapshot {
     double volume;
     std::vector<GM_tag_t> faces;
 };
-Snapshot Take(GM_tag_t body) { return {amount(body), faces(body)}; }
+std::vector<GM_tag_t> sortedFaces(GM_tag_t body) {
+    std::vector<GM_tag_t> f = faces(body);
+    std::sort(f.begin(), f.end());
+    return f;
+}
+Snapshot Take(GM_tag_t body) { return {amount(body), sortedFaces(body)}; }
 void ExpectUnchanged(GM_tag_t body, const Snapshot& s) {
     EXPECT_NEAR(amount(body), s.volume, 1e-9);
-    EXPECT_EQ(faces(body), s.faces);
+    EXPECT_EQ(sortedFaces(body), s.faces);
     EXPECT_EQ(nFaults(body), 0);
 }
 
@@ -78,14 +83,14 @@ TEST(FaceChange, TopFaceMovedOrOffsetKeepsEveryTag) {
     for (bool offset : {false, true}) {
         GM_tag_t cube = 0;
         ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &cube), GM_ERR_OK);
-        const std::vector<GM_tag_t> before = faces(cube);
+        const std::vector<GM_tag_t> before = sortedFaces(cube);
         const GM_tag_t top = faceAt(cube, 5, 5, 10);
         int status = 0;
         const GM_FACE_change_t rec = offset ? OffsetRecord(2.0) : TransformRecord(Translation(0, 0, 2));
         ASSERT_EQ(Change({top}, rec, &status), GM_ERR_OK);
         EXPECT_EQ(status, GM_replace_done);
         EXPECT_NEAR(amount(cube), 1200.0, 1e-6);
-        EXPECT_EQ(faces(cube), before);
+        EXPECT_EQ(sortedFaces(cube), before);
         EXPECT_NEAR(centre(top).coord[2], 12.0, 1e-9);
         EXPECT_EQ(nFaults(cube), 0);
     }
@@ -132,7 +137,7 @@ TEST(FaceChange, VolumesByHand) {
         } else {
             ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &body), GM_ERR_OK);
         }
-        const std::vector<GM_tag_t> before = faces(body);
+        const std::vector<GM_tag_t> before = sortedFaces(body);
         GM_tag_t face = 0;
         double best = 1e300;
         for (GM_tag_t f : before) {  // the face nearest the point, by its centre's distance
@@ -145,7 +150,7 @@ TEST(FaceChange, VolumesByHand) {
         ASSERT_EQ(Change({face}, c.record(), &status), GM_ERR_OK);
         EXPECT_EQ(status, GM_replace_done);
         EXPECT_NEAR(amount(body), c.volume, 1e-6 * c.volume);
-        EXPECT_EQ(faces(body), before);
+        EXPECT_EQ(sortedFaces(body), before);
         EXPECT_EQ(nFaults(body), 0);
     }
 }
