@@ -86,7 +86,10 @@ ComPtr<HostSelection> StoredPath(HostDocument* doc, int face) {
     return s;
 }
 
-bool Report(const char* what, const RecomputeResult& r, int body, double expected) {
+// Recomputes the feature and reports the part body after it.
+bool Report(const char* what, HostDocument* doc, HostFeature* feature, double expected) {
+    const RecomputeResult r = doc->Recompute(feature);
+    const int body = doc->Part()->Body();
     const double v = Volume(body);
     std::printf("  %-40s status 0x%08x, feature error %d, faces %zu, volume %.3f\n", what,
                 static_cast<unsigned>(r.status), r.featureError, AskTags(GM_BODY_ask_faces, body).size(), v);
@@ -128,9 +131,8 @@ int RunFaceEditScenario(const char* libraryPath, const std::string& outDir) {
         .Value(4, 1);
     hole->SetRecompute("JMCutoutFunction", std::move(holeArgs));
     std::printf("face edits on a block with a hole:\n");
-    if (!Report("block 40 x 30 x 10", doc->Recompute(block.Get()), doc->Part()->Body(), 12000)) return 1;
-    if (!Report("through-all hole r = 3", doc->Recompute(hole.Get()), doc->Part()->Body(), 12000 - 90 * kPi))
-        return 1;
+    if (!Report("block 40 x 30 x 10", doc.Get(), block.Get(), 12000)) return 1;
+    if (!Report("through-all hole r = 3", doc.Get(), hole.Get(), 12000 - 90 * kPi)) return 1;
 
     // the inputs' tables hold their objects
     std::vector<ComPtr<HostPoint>> points;
@@ -152,7 +154,7 @@ int RunFaceEditScenario(const char* libraryPath, const std::string& outDir) {
         inputs(*args);
         f->SetRecompute(function, std::move(args));
         edits.push_back({what, f, volume, regenerated});
-        return Report(what, doc->Recompute(f.Get()), doc->Part()->Body(), volume);
+        return Report(what, doc.Get(), f.Get(), volume);
     };
     const double hole15 = 9 * kPi * 15, wall15 = 4 * kPi * 15;
     const double wedge15 = 0.5 * 15 * 15 * std::tan(10 * kPi / 180) * 30;
@@ -194,7 +196,7 @@ int RunFaceEditScenario(const char* libraryPath, const std::string& outDir) {
     height->SetValue(20.0);
     if (FAILED(doc->Regenerate(block.Get()).status) || FAILED(doc->Recompute(hole.Get()).status)) return 1;
     for (const Edit& e : edits)
-        if (!Report(e.what, doc->Recompute(e.feature.Get()), doc->Part()->Body(), e.regenerated)) return 1;
+        if (!Report(e.what, doc.Get(), e.feature.Get(), e.regenerated)) return 1;
     const int movedHole = FaceAt(doc->Part()->Body(), 25, 15, 12.5);
     const bool kept = FirstNameId(movedHole) == holeName && holeName != 0;
     std::printf("  the moved hole face kept its name id: %s\n", kept ? "yes" : "no");

@@ -487,3 +487,34 @@ TEST(MoveAlongPath, ApproximatePointAlongTheStartTangent) {
         EXPECT_NEAR(out.z, c.expected.z, 1e-9);
     }
 }
+
+// Faces that are all the faces of one body turn that body whole; a face of
+// another body beside them is left out. A body selected for an offset
+// stands for all its faces; a face of another body beside it is left out.
+TEST_F(FaceEdits, WholeBodiesAmongSelectedFaces) {
+    GM_tag_t other = 0;
+    ASSERT_EQ(GM_TEST_make_block(5, 5, 5, &other), GM_ERR_OK);
+    GM_tag_t t = 0;
+    ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{100, 0, 0}}, &t), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(other, t, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    const GM_box_t otherBox = BodyBox(other);
+    std::vector<int> selection = Faces(Body());
+    std::vector<int> sorted = selection;
+    std::sort(sorted.begin(), sorted.end());
+    selection.push_back(Faces(other).front());
+    ASSERT_EQ(Edit("QXFaceRotateAssocFunction", RotateArgs(selection, 90)).status, S_OK);
+    std::vector<int> after = Faces(Body());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, sorted);
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    const GM_box_t turned = BodyBox(Body());  // a quarter turn about y: x in [40, 50], z in [0, 40]
+    EXPECT_NEAR(turned.coord[0], 40.0, 1e-6);
+    EXPECT_NEAR(turned.coord[3], 50.0, 1e-6);
+    EXPECT_NEAR(turned.coord[2], 0.0, 1e-6);
+    EXPECT_NEAR(turned.coord[5], 40.0, 1e-6);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(BodyBox(other).coord[k], otherBox.coord[k], 1e-12);
+
+    ASSERT_EQ(Edit("QXFaceOffsetAssocFunction", OffsetArgs({Body(), Faces(other).front()}, 1.0)).status, S_OK);
+    EXPECT_NEAR(Volume(), 12.0 * 32.0 * 42.0, 1e-6);
+    EXPECT_NEAR(BodyVolume(other), 125.0, 1e-9);
+}
