@@ -194,6 +194,7 @@ int RunFaceEditScenario(const char* libraryPath, const std::string& outDir) {
     // The block 20 high: every feature again, in order.
     std::printf("block height 20:\n");
     height->SetValue(20.0);
+    circle->Translate({0, 0, 10});  // the hole's sketch lies on the top face
     if (FAILED(doc->Regenerate(block.Get()).status) || FAILED(doc->Recompute(hole.Get()).status)) return 1;
     for (const Edit& e : edits)
         if (!Report(e.what, doc.Get(), e.feature.Get(), e.regenerated)) return 1;
