@@ -217,3 +217,24 @@ TEST(FaceChange, ASmoothNeighbourCannotFollow) {
     EXPECT_EQ(Change({side}, OffsetRecord(1), &status), GM_ERR_replace_failed);
     ExpectUnchanged(rod, s);
 }
+
+// A hole moved until it breaks out through a side: the right volume (the
+// part of the cylinder inside the block removed) or a clean failure, never
+// another volume.
+TEST(FaceChange, AHoleMovedThroughASideIsRightOrRefused) {
+    const GM_tag_t holed = HoledBlock();
+    const Snapshot s = Take(holed);
+    const GM_tag_t wall = faceAt(holed, 20, 15, 5);
+    int status = 0;
+    const int err = Change({wall}, TransformRecord(Translation(18.5, 0, 0)), &status);
+    if (err == GM_ERR_OK) {
+        // the circle's segment beyond x = 40 stays: 9 acos(1.5/3) - 1.5 sqrt(9 - 2.25)
+        const double outside = 9.0 * std::acos(0.5) - 1.5 * std::sqrt(6.75);
+        EXPECT_NEAR(amount(holed), 12000.0 - (9.0 * kPi - outside) * 10.0, 1e-6);
+        EXPECT_NEAR(12000.0 - (9.0 * kPi - outside) * 10.0, 11772.533, 1e-3);
+        EXPECT_EQ(nFaults(holed), 0);
+    } else {
+        EXPECT_EQ(status, GM_replace_failed);
+        ExpectUnchanged(holed, s);
+    }
+}
