@@ -19,6 +19,7 @@ namespace {
 const char* const kWorker = "QXFaceRotateAssocFunctionEx";
 const char* const kRotateQuery = "QXGetFaceRotateTransform";
 const char* const kArcQuery = "QXCreateArcForRotateFace";
+const char* const kArcFromObjects = "QXCreateArcForRotateFaceFromObjects";
 
 constexpr int kRotateInputs = 15;
 enum RotationType : int { kAxisTwoPoints = 1, kAxisLine = 2 };
@@ -127,6 +128,72 @@ extern "C" HRESULT QXCreateArcForRotateFace(TAG_LIST* entities, const HostLineRe
     tagGUnitVector x{};
     UnitOf(Difference(foot, ref), &x);
     *plane = DimensionPlane(foot, axisDirection, x);
+    return S_OK;
+}
+
+extern "C" HRESULT QXCreateArcForRotateFaceFromObjects(IUnknown* proxy, int rotationType, IUnknown* point1,
+                                                       IUnknown* point2, IUnknown* line, int sense, double angle,
+                                                       HostArcRecord* arc, const tagGPosition* secondPoint,
+                                                       tagGPosition* arcStart, tagGPosition* arcEnd,
+                                                       HostLineRecord* axisLineOut, double fallbackRadius) {
+    if (!arc) return TB_REPORT(E_INVALIDARG, nullptr, kArcFromObjects);
+    std::vector<int> entities;
+    if (proxy && FAILED(pf::AskSelectionEntities(proxy, entities)))
+        return TB_REPORT(E_FAIL, "the rotated entities could not be asked", kArcFromObjects);
+    tagGPosition p1{}, p2{};
+    tagGUnitVector dir{};
+    HostLineRecord axis{};
+    if (rotationType == kAxisTwoPoints) {
+        if (!point1 || (!point2 && !secondPoint))
+            return TB_REPORT(E_INVALIDARG, "two axis points are needed", kArcFromObjects);
+        if (FAILED(pf::ReadPoint(point1, &p1)) || (point2 && FAILED(pf::ReadPoint(point2, &p2))))
+            return TB_REPORT(E_FAIL, "an axis point could not be read", kArcFromObjects);
+        if (!point2) p2 = *secondPoint;
+        if (McPositionEquals(p1, p2)) return S_OK;  // no axis yet: nothing to draw
+        if (!UnitOf(Difference(p1, p2), &dir) || FAILED(LineFromPoints(p1, p2, &axis)))
+            return TB_REPORT(E_FAIL, "no axis", kArcFromObjects);
+    } else if (rotationType == kAxisLine) {
+        if (!line || sense == 0)
+            return TB_REPORT(E_INVALIDARG, "an axis line and its sense are needed", kArcFromObjects);
+        HRESULT hr = QXGetFaceRotateTransform(kAxisLine, angle, nullptr, nullptr, line, sense, nullptr, &p1, &p2, &axis,
+                                              &dir);
+        if (FAILED(hr)) return hr;
+    } else {
+        return TB_REPORT(E_INVALIDARG, "unknown rotation type", kArcFromObjects);
+    }
+    if (axisLineOut) {
+        // the axis drawn beside the first entity: moved from its middle to the
+        // entity's nearest point
+        HostLineRecord shown = axis;
+        if (!entities.empty()) {
+            const tagGPosition middle = McInterpolatePositions(p1, p2, 0.5);
+            bool found = false;
+            double d = 0.0;
+            tagGPosition nearest{};
+            if (pf::TopolRangeVector(entities.front(), middle, &found, &d, &nearest) == 0 && found) {
+                shown.origin[0] += nearest.x - middle.x;
+                shown.origin[1] += nearest.y - middle.y;
+                shown.origin[2] += nearest.z - middle.z;
+            }
+        }
+        *axisLineOut = shown;
+    }
+    TAG_LIST list;
+    for (int e : entities) list.Add(e);
+    HostPlaneRecord plane{};
+    HRESULT hr = QXCreateArcForRotateFace(entities.empty() ? nullptr : &list, &axis, dir, p1, p2, angle, arc, &plane,
+                                          fallbackRadius);
+    if (FAILED(hr)) return hr;
+    // the arc's ends: centre + radius (cos t x + sin t (normal x x))
+    const tagGVector x = McMakeVector(arc->xDirection[0], arc->xDirection[1], arc->xDirection[2]);
+    const tagGVector y = McCrossProduct(McMakeVector(arc->normal[0], arc->normal[1], arc->normal[2]), x);
+    auto at = [&](double t) {
+        const double c = arc->radius * std::cos(t), s = arc->radius * std::sin(t);
+        return McMakePosition(arc->center[0] + c * x.x + s * y.x, arc->center[1] + c * x.y + s * y.y,
+                              arc->center[2] + c * x.z + s * y.z);
+    };
+    if (arcStart) *arcStart = at(arc->startAngle);
+    if (arcEnd) *arcEnd = at(arc->endAngle);
     return S_OK;
 }
 

@@ -52,6 +52,15 @@ HRESULT QXGetFaceRotateTransform(int rotationType, double angle, IUnknown* point
 HRESULT QXCreateArcForRotateFace(TAG_LIST* entities, const HostLineRecord* axisLine, tagGUnitVector axisDirection,
                                  tagGPosition axisStart, tagGPosition axisEnd, double angle, HostArcRecord* arc,
                                  HostPlaneRecord* plane, double fallbackRadius);
+// The same arc from the host's objects: the rotated entities of a proxy (or
+// none), the axis from two points (the second object, or secondPoint when
+// it is null) or a line and its sense. Coincident axis points: S_OK with
+// nothing written. Optionally the arc's end points and the axis line drawn
+// beside the first entity.
+HRESULT QXCreateArcForRotateFaceFromObjects(IUnknown* proxy, int rotationType, IUnknown* point1, IUnknown* point2,
+                                            IUnknown* line, int sense, double angle, HostArcRecord* arc,
+                                            const tagGPosition* secondPoint, tagGPosition* arcStart,
+                                            tagGPosition* arcEnd, HostLineRecord* axisLine, double fallbackRadius);
 }
 
 extern "C" {

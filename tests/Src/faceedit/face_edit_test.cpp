@@ -518,3 +518,29 @@ TEST_F(FaceEdits, WholeBodiesAmongSelectedFaces) {
     EXPECT_NEAR(Volume(), 12.0 * 32.0 * 42.0, 1e-6);
     EXPECT_NEAR(BodyVolume(other), 125.0, 1e-9);
 }
+
+// The rotate's arc from the host's objects: ends a radius from the centre,
+// 10 deg apart; coincident axis points write nothing.
+TEST_F(FaceEdits, RotateArcFromObjects) {
+    const int side = FaceAt(Body(), 40, 15, 5);
+    HostArcRecord arc{};
+    tagGPosition a{}, b{};
+    HostLineRecord axis{};
+    ASSERT_EQ(QXCreateArcForRotateFaceFromObjects(Selection({side}), 1, Point(40, 0, 0), Point(40, 30, 0), nullptr, 0,
+                                                  10 * kPi / 180, &arc, nullptr, &a, &b, &axis, 0.0),
+              S_OK);
+    const tagGPosition c{arc.center[0], arc.center[1], arc.center[2]};
+    const tagGVector ca{a.x - c.x, a.y - c.y, a.z - c.z}, cb{b.x - c.x, b.y - c.y, b.z - c.z};
+    EXPECT_NEAR(McVectorLength(ca), arc.radius, 1e-9);
+    EXPECT_NEAR(McVectorLength(cb), arc.radius, 1e-9);
+    EXPECT_NEAR(McAngleBetween(ca, cb), 10 * kPi / 180, 1e-9);
+    EXPECT_NEAR(a.x, 40.0, 1e-9);  // the face's point
+    EXPECT_NEAR(axis.direction[1], 1.0, 1e-12);
+    HostArcRecord untouched{};
+    untouched.radius = -1;
+    tagGPosition second{40, 0, 0};
+    EXPECT_EQ(QXCreateArcForRotateFaceFromObjects(nullptr, 1, Point(40, 0, 0), nullptr, nullptr, 0, 1.0, &untouched,
+                                                  &second, nullptr, nullptr, nullptr, 0.0),
+              S_OK);
+    EXPECT_EQ(untouched.radius, -1);
+}
