@@ -20,7 +20,6 @@
 #include <Bnd_Box.hxx>
 #include <Bnd_Box2d.hxx>
 #include <ElSLib.hxx>
-#include <Geom_CylindricalSurface.hxx>
 #include <Geom_Plane.hxx>
 #include <gp_Pln.hxx>
 #include <BRep_TVertex.hxx>
@@ -99,13 +98,6 @@ TopoDS_Shape bigFace(const Handle(Geom_Surface)& surf, const gp_Pnt& near, doubl
         double u, v;
         ElSLib::Parameters(plane->Pln(), near, u, v);
         return BRepBuilderAPI_MakeFace(plane, u - size, u + size, v - size, v + size, Precision::Confusion()).Shape();
-    }
-    // a cylinder is bounded along its axis about the point: a full turn
-    Handle(Geom_CylindricalSurface) cyl = Handle(Geom_CylindricalSurface)::DownCast(surf);
-    if (!cyl.IsNull()) {
-        double u, v;
-        ElSLib::Parameters(cyl->Cylinder(), near, u, v);
-        return BRepBuilderAPI_MakeFace(cyl, 0.0, 2.0 * M_PI, v - size, v + size, Precision::Confusion()).Shape();
     }
     double a0, a1, b0, b1;
     surf->Bounds(a0, a1, b0, b1);

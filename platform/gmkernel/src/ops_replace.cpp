@@ -55,7 +55,9 @@
 
 #include "ops_common.h"
 #include "gmkernel/gm_face_change.h"
+#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
+#include <ElSLib.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_OffsetSurface.hxx>
@@ -67,6 +69,20 @@
 
 namespace gmk::ops {
 namespace {
+
+// A large face on a surface, as bigFace gives it, with a cylinder bounded
+// along its axis to size either side of near (a full turn) instead of
+// refused.
+TopoDS_Shape boundedFace(const Handle(Geom_Surface)& surf, const gp_Pnt& near, double size) {
+    Handle(Geom_CylindricalSurface) cyl = Handle(Geom_CylindricalSurface)::DownCast(surf);
+    if (!cyl.IsNull() && size > 0.0) {
+        double u, v;
+        ElSLib::Parameters(cyl->Cylinder(), near, u, v);
+        BRepBuilderAPI_MakeFace face(cyl, 0.0, 2.0 * M_PI, v - size, v + size, Precision::Confusion());
+        return face.IsDone() ? face.Shape() : TopoDS_Shape();
+    }
+    return bigFace(surf, near, size);
+}
 
 // Follows the current shapes through one step's history. A face is taken
 // as the result uses it: a history may hand out an image turned over, and
@@ -143,13 +159,13 @@ int replaceAcrossNeighbours(TopoDS_Shape& work, size_t index, const Handle(Geom_
         gp_Vec n;
         prop.Normal((u0 + u1) / 2, (v0 + v1) / 2, c, n);
     }
-    const TopoDS_Shape cutter = bigFace(surf, c, size);
+    const TopoDS_Shape cutter = boundedFace(surf, c, size);
     if (cutter.IsNull()) return GM_ERR_general;
     TopTools_ListOfShape args;
     args.Append(work);
     args.Append(cutter);
     for (const auto& n : neighbours) {
-        const TopoDS_Shape big = bigFace(BRep_Tool::Surface(n), c, size);
+        const TopoDS_Shape big = boundedFace(BRep_Tool::Surface(n), c, size);
         if (big.IsNull()) return GM_ERR_general;
         args.Append(big);
     }
@@ -239,7 +255,7 @@ int replaceOne(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& sur
     follow(fuse.History(), grown, track);
 
     // 2. split by the new surface and drop what lies outside
-    const TopoDS_Shape cutter = bigFace(surf, c, 2.0 * L + std::sqrt(box.SquareExtent()));
+    const TopoDS_Shape cutter = boundedFace(surf, c, 2.0 * L + std::sqrt(box.SquareExtent()));
     if (cutter.IsNull()) return statusOf(OpKind::Replace, Failure::BadInput);
     TopTools_ListOfShape args, tools;
     args.Append(grown);
