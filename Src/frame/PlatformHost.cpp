@@ -55,6 +55,11 @@ HRESULT ReadLine(IUnknown* object, tagGPosition* point, tagGUnitVector* directio
     *queryFailed = FAILED(hr);
     return FAILED(hr) ? hr : line->GetLine(point, direction);
 }
+HRESULT ReadPoint(IUnknown* object, tagGPosition* position) {
+    ComPtr<IJPoint> point;
+    HRESULT hr = QueryAs(object, &point);
+    return FAILED(hr) ? hr : point->GetPosition(position);
+}
 bool IsTopoProxyIID(const IID& iid) { return iid == IJTopoProxy::iid; }
 bool IsConstructionBodyIID(const IID& iid) { return iid == IJConstructionBody::iid; }
 

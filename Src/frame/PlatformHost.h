@@ -119,6 +119,8 @@ HRESULT FeatureOfNamingId(IUnknown* domain, int featureId, IUnknown** feature);
 // The first object of a point proxy (IJPointProxy Reset, Next) as a point
 // (IJProxyGeometry::GetGeometry gives a point first); E_FAIL otherwise.
 HRESULT AskFirstProxyPoint(IUnknown* proxy, tagGPosition* point);
+// IJPoint::GetPosition of a point object (queried for IJPoint).
+HRESULT ReadPoint(IUnknown* object, tagGPosition* position);
 
 // ---- loft sections: topology proxies and their points ----------------------------------
 // The topology proxy of an input: IJProxyHolder op 3 when the input answers

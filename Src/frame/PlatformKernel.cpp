@@ -11,6 +11,8 @@
 #include <gmkernel/gm_wire.h>
 #include <gmkernel/gm_ident.h>
 #include <gmkernel/gm_pick.h>
+
+#include "frame/Vectors.h"
 #include <gmkernel/ops_testkit.h>
 
 #include <cmath>
@@ -1014,6 +1016,42 @@ int EntityAskOwningBody(int entity, int* body) {
     else if (cls == GM_CLASS_vertex) err = GM_VERTEX_ask_body(entity, &b);
     else if (cls == GM_CLASS_body) b = entity;
     *body = b;
+    return err;
+}
+
+}  // namespace pf
+
+// ---- face edits -----------------------------------------------------------------------
+
+namespace pf {
+
+int TransformCreate(const GTransform& t, int* transform) {
+    GM_TRANSF_sf_t sf{};
+    JMMatrixFromTransform(&t, &sf.matrix[0][0]);
+    return GM_TRANSF_create(&sf, transform);
+}
+
+int TransformAsk(int transform, GTransform* t) {
+    GM_TRANSF_sf_t sf{};
+    if (int err = GM_TRANSF_ask(transform, &sf)) return err;
+    return JMTransformFromMatrix(&sf.matrix[0][0], t) ? GM_ERR_bad_argument : GM_ERR_OK;
+}
+
+int BodyTransform(int body, int transform, double tolerance) {
+    return GM_BODY_transform(body, transform, tolerance, nullptr, nullptr);
+}
+
+int FaceChange(const std::vector<int>& faces, const std::vector<int>& recordOfFace,
+               const std::vector<GM_FACE_change_t>& records, double tolerance, int* status) {
+    *status = GM_replace_failed;
+    if (faces.size() != recordOfFace.size()) return GM_ERR_bad_argument;
+    GM_TOPOL_local_r_t report{};
+    GM_track_r_t tracking{};
+    const int err = GM_FACE_change(static_cast<int>(faces.size()), faces.data(), recordOfFace.data(),
+                                   static_cast<int>(records.size()), records.data(), tolerance, nullptr, &tracking,
+                                   &report);
+    GM_track_r_f(&tracking);
+    *status = report.status;
     return err;
 }
 

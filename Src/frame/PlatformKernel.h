@@ -6,6 +6,7 @@
 #pragma once
 
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_face_change.h>
 #include <gmkernel/gm_ops.h>
 #include <mathcore/mathcore.h>
 #include <tarnbrook/loft_records.h>
@@ -294,6 +295,17 @@ int AttribSetInts(int attrib, int field, const std::vector<int>& values);  // GM
 
 // ---- session and partitions ------------------------------------------------------
 int SetGeneralTopology(bool on);                             // GM_SESSION_set_general_topology
+// ---- face edits -----------------------------------------------------------------------
+// JMMatrixFromTransform, GM_TRANSF_create: a kernel transform of t.
+int TransformCreate(const GTransform& t, int* transform);
+// GM_TRANSF_ask, JMTransformFromMatrix.
+int TransformAsk(int transform, GTransform* t);
+// GM_BODY_transform: the body moved in place, every tag kept.
+int BodyTransform(int body, int transform, double tolerance);
+// GM_FACE_change of faces of one body, each with the index of its change
+// (GM_FACE_change_t records); *status the local result (21450, 21451 done).
+int FaceChange(const std::vector<int>& faces, const std::vector<int>& recordOfFace,
+               const std::vector<GM_FACE_change_t>& records, double tolerance, int* status);
 // The version-10 option record of a body boolean (FuBodyBoolean,
 // GM_BODY_boolean): the function, the side a sheet tool of a subtract keeps,
 // whether imprinted edges between faces of one surface go, whether the

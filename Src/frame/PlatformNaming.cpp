@@ -209,6 +209,9 @@ HRESULT NameCopiedBody(int body, IUnknown* domain, int* featureId, int other) {
 HRESULT FinishBodyNames(int body) { return NmFinishBodyNames(body); }
 HRESULT PrepareBodyNames(int body) { return NmPrepareBodyNames(body); }
 HRESULT StampNamesWithFeature(int entity, int featureId) { return NmStampNamesWithFeature(entity, featureId, 0); }
+HRESULT StampNamesWithFeature(int entity, int featureId, int mode) {
+    return NmStampNamesWithFeature(entity, featureId, mode);
+}
 HRESULT NameBottomCap(IUnknown* domain, int face, int featureId, int body) {
     return NmNameBottomCap(domain, face, featureId, body);
 }

@@ -114,6 +114,7 @@ HRESULT NameCopiedBody(int body, IUnknown* domain, int* featureId, int other);  
 HRESULT FinishBodyNames(int body);                                       // NmFinishBodyNames
 HRESULT PrepareBodyNames(int body);                                      // NmPrepareBodyNames
 HRESULT StampNamesWithFeature(int entity, int featureId);                // NmStampNamesWithFeature(e, id, 0)
+HRESULT StampNamesWithFeature(int entity, int featureId, int mode);      // NmStampNamesWithFeature(e, id, mode)
 HRESULT NameBottomCap(IUnknown* domain, int face, int featureId, int body);  // NmNameBottomCap
 HRESULT NameBodyEntities(IUnknown* domain, int body, int featureId);   // NmNameBodyEntities
 }  // namespace pf

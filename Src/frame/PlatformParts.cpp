@@ -95,6 +95,9 @@ void ChangeBracket::Close() {
 
 // ---- results ---------------------------------------------------------------------------
 
+void NoteFeatureFallback(IUnknown* feature) {
+    if (feature) FsNoteFeatureFallback(feature);
+}
 int FeatureErrorFromKernelError(int error) { return FsFeatureErrorFromKernelError(error); }
 void PostFeatureResult(HRESULT* status, IUnknown* input1, IUnknown* input0, int count, FeatureResultBody* records,
                        int* endMark, int featureError, int flags) {

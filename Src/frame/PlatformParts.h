@@ -100,6 +100,7 @@ private:
 
 // ---- results ---------------------------------------------------------------------------
 int FeatureErrorFromKernelError(int error);                              // FsFeatureErrorFromKernelError
+void NoteFeatureFallback(IUnknown* feature);                             // FsNoteFeatureFallback (null: nothing)
 // FsPostFeatureResult with the records as they stand.
 void PostFeatureResult(HRESULT* status, IUnknown* input1, IUnknown* input0, int count, FeatureResultBody* records,
                        int* endMark, int featureError, int flags);

@@ -182,7 +182,7 @@ RecomputeFrame::RecomputeFrame(const RecomputeOptions& options, JIDREF* feature,
 RecomputeFrame::~RecomputeFrame() = default;
 
 HRESULT RecomputeFrame::CountMismatch() {
-    if (!options_.postOnCountMismatch) return options_.countMismatchStatus;
+    if (!options_.postOnCountMismatch || options_.autoDimension) return options_.countMismatchStatus;
     HRESULT hr = E_INVALIDARG;
     Post(&hr, true);
     return options_.countMismatchStatus;
@@ -207,12 +207,15 @@ HRESULT RecomputeFrame::Begin() {
             featureError_ = options_.input1QueryError;
             return E_FAIL;
         }
-    } else if (options_.requireInput1) {
+    } else if (options_.requireInput1 && !options_.autoDimension) {
         featureError_ = kFeatureErrorInput1;
         return E_FAIL;
     }
     HRESULT hr = S_OK;
-    if (!options_.inputsAfterContext && (FAILED(hr = CheckInputs()) || FAILED(hr = RecordOutput()))) return hr;
+    if ((!options_.inputsAfterContext || options_.autoDimension) &&
+        (FAILED(hr = CheckInputs()) || FAILED(hr = RecordOutput())))
+        return hr;
+    if (options_.autoDimension) return S_OK;
 
     if (FAILED(GetDomain(domain_.ReleaseAndGetAddressOf())) || !domain_) return E_FAIL;
     // The part's readiness is checked before its body is read.
@@ -397,6 +400,10 @@ HRESULT RecomputeFrame::Run(const std::source_location& caller) {
     pf::OwnPartScope ownPart(featureRef_ ? featureRef_->object : nullptr);
     RunningFrame running(this);
     HRESULT hr = Begin();
+    if (options_.autoDimension) {
+        if (SUCCEEDED(hr)) hr = AutoDimension();
+        return FinalStatus(hr);
+    }
     if (SUCCEEDED(hr) && !keepResult_) {
         hr = Work();
         // A feature error set by a successful work is a warning: the result

@@ -99,6 +99,14 @@ struct RecomputeOptions {
     // A negative status is returned as JM_E_RECOMPUTE_FAILED.
     bool failureIsRecomputeFailed = true;
 
+    // Auto-dimension: the function computes the geometry of a dimension of
+    // the feature from the same inputs. Input 0 is then the dimension, no
+    // feature: the frame runs the count check (posting nothing on a
+    // mismatch), input 0 (14 when absent), the feature's input checks and
+    // the output record, then AutoDimension() [hook], and stops there: no
+    // part context, no bracket, no posting. Input 1 is not required.
+    bool autoDimension = false;
+
     // The feature error posted when a result body fails the result check
     // (step 9): the feature's own code for an invalid result, or the generic
     // one.
@@ -170,6 +178,9 @@ void DeclareReachBound(const GM_box_t& box, int featureError = 0);
 //  12. RecordCount()/FillRecords() [hooks] posted once on every path
 //  13. FinalStatus()       [hook]: a failure returns JM_E_RECOMPUTE_FAILED
 //
+// In auto-dimension mode (RecomputeOptions::autoDimension) steps 1 to 4 run,
+// then AutoDimension() and FinalStatus(); nothing else.
+//
 // A failure at any step still closes the bracket, posts and returns; the
 // part services roll the part back to where the bracket began.
 class RecomputeFrame {
@@ -212,6 +223,8 @@ protected:
     virtual HRESULT CheckNamedFaces();
     // Checks (and under diagnostics saves) the result body.
     virtual HRESULT CheckResult();
+    // The dimension's geometry (auto-dimension mode; see RecomputeOptions).
+    virtual HRESULT AutoDimension() { return S_OK; }
     // Every path, before the bracket closes, with the status so far.
     virtual void Cleanup(HRESULT /*status*/) {}
     // How many result records are posted (1 by default) and their contents

@@ -523,6 +523,13 @@ struct IJLine : IUnknown {
     virtual HRESULT GetEndPoints(tagGPosition* p1, tagGPosition* p2) = 0;          // 7
 };
 
+// A point object (a sketch point, a vertex picked as a point): its position.
+struct IJPoint : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e01c");
+    TB_HOST_RESERVED_SLOT(3)
+    virtual HRESULT GetPosition(tagGPosition* position) = 0;  // 4
+};
+
 struct IJArc : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e00f");
     TB_HOST_RESERVED_SLOT(3)

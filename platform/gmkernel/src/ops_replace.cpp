@@ -54,9 +54,35 @@
 #include <cstring>
 
 #include "ops_common.h"
+#include "gmkernel/gm_face_change.h"
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepGProp.hxx>
+#include <ElSLib.hxx>
+#include <GProp_GProps.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_OffsetSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <gp_Trsf.hxx>
+#include "numbers.h"
 
 namespace gmk::ops {
 namespace {
+
+// A large face on a surface, as bigFace gives it, with a cylinder bounded
+// along its axis to size either side of near (a full turn) instead of
+// refused.
+TopoDS_Shape boundedFace(const Handle(Geom_Surface)& surf, const gp_Pnt& near, double size) {
+    Handle(Geom_CylindricalSurface) cyl = Handle(Geom_CylindricalSurface)::DownCast(surf);
+    if (!cyl.IsNull() && size > 0.0) {
+        double u, v;
+        ElSLib::Parameters(cyl->Cylinder(), near, u, v);
+        BRepBuilderAPI_MakeFace face(cyl, 0.0, 2.0 * M_PI, v - size, v + size, Precision::Confusion());
+        return face.IsDone() ? face.Shape() : TopoDS_Shape();
+    }
+    return bigFace(surf, near, size);
+}
 
 // Follows the current shapes through one step's history. A face is taken
 // as the result uses it: a history may hand out an image turned over, and
@@ -133,13 +159,13 @@ int replaceAcrossNeighbours(TopoDS_Shape& work, size_t index, const Handle(Geom_
         gp_Vec n;
         prop.Normal((u0 + u1) / 2, (v0 + v1) / 2, c, n);
     }
-    const TopoDS_Shape cutter = bigFace(surf, c, size);
+    const TopoDS_Shape cutter = boundedFace(surf, c, size);
     if (cutter.IsNull()) return GM_ERR_general;
     TopTools_ListOfShape args;
     args.Append(work);
     args.Append(cutter);
     for (const auto& n : neighbours) {
-        const TopoDS_Shape big = bigFace(BRep_Tool::Surface(n), c, size);
+        const TopoDS_Shape big = boundedFace(BRep_Tool::Surface(n), c, size);
         if (big.IsNull()) return GM_ERR_general;
         args.Append(big);
     }
@@ -229,7 +255,7 @@ int replaceOne(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& sur
     follow(fuse.History(), grown, track);
 
     // 2. split by the new surface and drop what lies outside
-    const TopoDS_Shape cutter = bigFace(surf, c, 2.0 * L + std::sqrt(box.SquareExtent()));
+    const TopoDS_Shape cutter = boundedFace(surf, c, 2.0 * L + std::sqrt(box.SquareExtent()));
     if (cutter.IsNull()) return statusOf(OpKind::Replace, Failure::BadInput);
     TopTools_ListOfShape args, tools;
     args.Append(grown);
@@ -471,6 +497,236 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
     return tb.handOutTo(tracking);
 }
 
+// ---- face change ----------------------------------------------------------------
+
+// Closer than this (relative to the body's size) a point lies on a surface.
+constexpr double kOnSurface = 1e-7;
+// Normals closer than this (radians) meet smoothly.
+constexpr double kSmoothAngle = 1e-4;
+
+// The distance of a point from a surface (infinite when it does not project).
+double distanceTo(const Handle(Geom_Surface)& s, const gp_Pnt& p) {
+    GeomAPI_ProjectPointOnSurf proj(p, s);
+    return proj.NbPoints() ? proj.LowerDistance() : Precision::Infinite();
+}
+
+// A point of a face's surface inside its parameter bounds, with the unit
+// outward normal there (a null normal when the surface has none).
+gp_Pnt facePoint(const TopoDS_Face& f, gp_Vec* normal = nullptr) {
+    BRepGProp_Face prop(f);
+    double u0, u1, v0, v1;
+    prop.Bounds(u0, u1, v0, v1);
+    gp_Pnt p;
+    gp_Vec n;
+    prop.Normal(0.5 * (u0 + u1), 0.5 * (v0 + v1), p, n);
+    if (normal) *normal = n.Magnitude() > 1e-12 ? n.Normalized() : gp_Vec();
+    return p;
+}
+
+// The outward normal of a face at a point of its surface near p.
+gp_Vec normalNear(const TopoDS_Face& f, const gp_Pnt& p) {
+    const Handle(Geom_Surface) s = BRep_Tool::Surface(f);
+    GeomAPI_ProjectPointOnSurf proj(p, s);
+    if (!proj.NbPoints()) return gp_Vec();
+    double u, v;
+    proj.LowerDistanceParameters(u, v);
+    gp_Pnt q;
+    gp_Vec du, dv;
+    s->D1(u, v, q, du, dv);
+    gp_Vec n = du.Crossed(dv);
+    if (n.Magnitude() < 1e-12) return gp_Vec();
+    n.Normalize();
+    if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
+    return n;
+}
+
+// Whether two faces meet smoothly along an edge: their normals agree at the
+// edge's ends and middle.
+bool smoothAlong(const TopoDS_Edge& e, const TopoDS_Face& a, const TopoDS_Face& b) {
+    double first = 0, last = 0;
+    const Handle(Geom_Curve) c = BRep_Tool::Curve(e, first, last);
+    if (c.IsNull()) return false;
+    for (double t : {0.0, 0.5, 1.0}) {
+        const gp_Pnt p = c->Value(first + t * (last - first));
+        const gp_Vec na = normalNear(a, p), nb = normalNear(b, p);
+        if (na.Magnitude() < 0.5 || nb.Magnitude() < 0.5 || na.Angle(nb) > kSmoothAngle) return false;
+    }
+    return true;
+}
+
+// The surface a face takes when it is offset by a distance along its
+// outward normal: planes move, the radius of cylinders and spheres changes
+// (null when it would vanish); other surfaces by their offset.
+Handle(Geom_Surface) offsetSurface(const TopoDS_Face& f, double distance, double tol) {
+    Handle(Geom_Surface) s = BRep_Tool::Surface(f);
+    if (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(s)) s = t->BasisSurface();
+    // along the surface's own normal
+    const double d = f.Orientation() == TopAbs_REVERSED ? -distance : distance;
+    if (auto pl = Handle(Geom_Plane)::DownCast(s)) {
+        gp_Pln plane = pl->Pln();
+        plane.Translate(gp_Vec(plane.Axis().Direction()) * d);
+        return new Geom_Plane(plane);
+    }
+    if (auto cyl = Handle(Geom_CylindricalSurface)::DownCast(s)) {
+        gp_Cylinder c = cyl->Cylinder();
+        // a direct frame's normal points away from the axis
+        const double r = c.Radius() + (c.Position().Direct() ? d : -d);
+        if (!(r > tol)) return Handle(Geom_Surface)();
+        c.SetRadius(r);
+        return new Geom_CylindricalSurface(c);
+    }
+    if (auto sph = Handle(Geom_SphericalSurface)::DownCast(s)) {
+        gp_Sphere sp = sph->Sphere();
+        const double r = sp.Radius() + (sp.Position().Direct() ? d : -d);
+        if (!(r > tol)) return Handle(Geom_Surface)();
+        sp.SetRadius(r);
+        return new Geom_SphericalSurface(sp);
+    }
+    Handle(Geom_OffsetSurface) off = new Geom_OffsetSurface(s, d);
+    Handle(Geom_Surface) same = off->Surface();
+    return same.IsNull() ? Handle(Geom_Surface)(off) : same;
+}
+
+// Whether a surface is the same as another, within tol: points of the
+// first's face lie on the second and their normals agree.
+bool sameSurface(const TopoDS_Face& f, const Handle(Geom_Surface)& s, bool sense, double tol) {
+    gp_Vec n;
+    const gp_Pnt p = facePoint(f, &n);
+    if (distanceTo(s, p) > tol) return false;
+    GeomAPI_ProjectPointOnSurf proj(p, s);
+    double u, v;
+    proj.LowerDistanceParameters(u, v);
+    gp_Pnt q;
+    gp_Vec du, dv;
+    s->D1(u, v, q, du, dv);
+    gp_Vec m = du.Crossed(dv);
+    if (m.Magnitude() < 1e-12 || n.Magnitude() < 0.5) return false;
+    if (!sense) m.Reverse();
+    if (m.Normalized().Angle(n) > kSmoothAngle) return false;
+    // two more points tell a surface through the first one apart
+    BRepGProp_Face prop(f);
+    double u0, u1, v0, v1;
+    prop.Bounds(u0, u1, v0, v1);
+    for (double a : {0.25, 0.75}) {
+        gp_Pnt r;
+        gp_Vec rn;
+        prop.Normal(u0 + a * (u1 - u0), v0 + (1.0 - a) * (v1 - v0), r, rn);
+        if (distanceTo(s, r) > tol) return false;
+    }
+    return true;
+}
+
+// The changes of GM_FACE_change on a solid's shape: each face on its new
+// surface, then the checks. GM_ERR_OK with work and track changed.
+int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
+                const std::vector<bool>& senses, double tol) {
+    const int failed = statusOf(OpKind::Replace, Failure::Invalid);
+    // why a change is refused, under the layer's debug switch
+    auto refuse = [failed](const char* why) {
+        if (getenv("GMK_DEBUG")) fprintf(stderr, "gmk: face change refused: %s\n", why);
+        return failed;
+    };
+    // Before anything changes: a neighbour that meets a changed face
+    // smoothly cannot follow it.
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(work, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    auto changed = [&](const TopoDS_Shape& face) {
+        for (size_t k : which)
+            if (track[k].first.IsSame(face)) return true;
+        return false;
+    };
+    for (size_t k : which) {
+        const TopoDS_Face f = TopoDS::Face(track[k].first);
+        for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next()) {
+            const TopoDS_Edge edge = TopoDS::Edge(e.Current());
+            if (BRep_Tool::Degenerated(edge) || !edgeFaces.Contains(edge)) continue;
+            for (TopTools_ListOfShape::Iterator it(edgeFaces.FindFromKey(edge)); it.More(); it.Next()) {
+                if (it.Value().IsSame(f) || changed(it.Value())) continue;
+                if (smoothAlong(edge, f, TopoDS::Face(it.Value())))
+                    return refuse("a neighbour meets a changed face smoothly");
+            }
+        }
+    }
+    std::vector<Handle(Geom_Surface)> oldSurfs;
+    for (size_t k : which) oldSurfs.push_back(BRep_Tool::Surface(TopoDS::Face(track[k].first)));
+    for (size_t i = 0; i < which.size(); ++i) {
+        const size_t k = which[i];
+        if (track[k].second.IsNull()) return failed;
+        if (replaceAcrossNeighbours(work, k, surfs[i], senses[i], track) != GM_ERR_OK &&
+            replaceOne(work, k, surfs[i], senses[i], track) != GM_ERR_OK)
+            return refuse("a face could not be put on its new surface");
+    }
+    if (!isValidShape(work)) return refuse("the result is not valid");
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(work, props);
+    if (!(props.Mass() > 0.0)) return refuse("no volume is left");
+    // Every changed face lies on its new surface, every other face on its
+    // old one; no new face lies where a changed face was.
+    // (each face as the result uses it: an image may come turned over)
+    TopTools_IndexedMapOfShape images, used;
+    TopExp::MapShapes(work, TopAbs_FACE, used);
+    for (size_t k = 0; k < track.size(); ++k) {
+        if (track[k].second.IsNull()) {
+            if (changed(track[k].first)) return failed;
+            continue;
+        }
+        images.Add(track[k].second);
+        const int index = used.FindIndex(track[k].second);
+        if (!index) return failed;
+        const TopoDS_Face now = TopoDS::Face(used(index));
+        const auto at = std::find(which.begin(), which.end(), k);
+        if (at != which.end()) {
+            const size_t i = static_cast<size_t>(at - which.begin());
+            if (!sameSurface(now, surfs[i], senses[i], tol)) return refuse("a changed face is off its new surface");
+        } else {
+            const TopoDS_Face was = TopoDS::Face(track[k].first);
+            if (!sameSurface(now, BRep_Tool::Surface(was), was.Orientation() != TopAbs_REVERSED, tol))
+                return refuse("an unchanged face left its surface");
+        }
+    }
+    for (TopExp_Explorer f(work, TopAbs_FACE); f.More(); f.Next()) {
+        if (images.Contains(f.Current())) continue;
+        const gp_Pnt p = facePoint(TopoDS::Face(f.Current()));
+        for (const auto& old : oldSurfs)
+            if (distanceTo(old, p) <= tol) return refuse("a new face lies where a changed face was");
+    }
+    return GM_ERR_OK;
+}
+
+// Every face of the body, as (original, current) pairs followed through the
+// steps, with its tag.
+void trackFaces(int body, const TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                std::vector<int>& tags) {
+    for (TopExp_Explorer f(work, TopAbs_FACE); f.More(); f.Next()) {
+        bool seen = false;
+        for (const auto& t : track) seen = seen || t.first.IsSame(f.Current());
+        if (seen) continue;
+        track.emplace_back(f.Current(), f.Current());
+        tags.push_back(tagOf(body, f.Current()));
+    }
+}
+
+// The body takes the worked shape; the faces keep their tags through the
+// followed pairs, and the tracking lists the modified and deleted ones.
+int commitTracked(int body, const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                  const std::vector<int>& tags, GM_track_r_t* tracking) {
+    Handle(BRepTools_History) history = new BRepTools_History;
+    TrackBuilder tb;
+    for (const auto& [orig, cur] : track) {
+        if (cur.IsNull()) history->Remove(orig);
+        else if (!cur.IsSame(orig)) history->AddModified(orig, cur);
+    }
+    if (int err = setBodyShape(body, work, history)) return err;
+    for (size_t k = 0; k < track.size(); ++k) {
+        const int t = tags[k];
+        if (track[k].second.IsNull()) tb.add(GM_track_deleted, GM_CLASS_face, {t}, {});
+        else if (!track[k].second.IsSame(track[k].first))
+            tb.add(GM_track_modified, GM_CLASS_face, {t}, {tagOf(body, track[k].second)});
+    }
+    return tb.handOutTo(tracking);
+}
+
 }  // namespace
 }  // namespace gmk::ops
 
@@ -504,13 +760,7 @@ int GM_FACE_replace_surfs(int n_faces, const GM_tag_t* faces, const GM_tag_t* su
     // every face of the body, followed through the steps
     std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> track;
     std::vector<int> tags;
-    for (TopExp_Explorer f(work, TopAbs_FACE); f.More(); f.Next()) {
-        bool seen = false;
-        for (const auto& t : track) seen = seen || t.first.IsSame(f.Current());
-        if (seen) continue;
-        track.emplace_back(f.Current(), f.Current());
-        tags.push_back(tagOf(body, f.Current()));
-    }
+    trackFaces(body, work, track, tags);
     for (int i = 0; i < n_faces; ++i) {
         Handle(Geom_Surface) surf;
         if (int err = surfaceOf(surfaces[i], surf)) return err;
@@ -524,21 +774,7 @@ int GM_FACE_replace_surfs(int n_faces, const GM_tag_t* faces, const GM_tag_t* su
             if (int err = replaceOne(work, index, surf, senses[i] != 0, track)) return err;
     }
     if (!isValidShape(work)) return statusOf(OpKind::Replace, Failure::Invalid);
-
-    Handle(BRepTools_History) history = new BRepTools_History;
-    TrackBuilder tb;
-    for (const auto& [orig, cur] : track) {
-        if (cur.IsNull()) history->Remove(orig);
-        else if (!cur.IsSame(orig)) history->AddModified(orig, cur);
-    }
-    if (int err = setBodyShape(body, work, history)) return err;
-    for (size_t k = 0; k < track.size(); ++k) {
-        const int t = tags[k];
-        if (track[k].second.IsNull()) tb.add(GM_track_deleted, GM_CLASS_face, {t}, {});
-        else if (!track[k].second.IsSame(track[k].first))
-            tb.add(GM_track_modified, GM_CLASS_face, {t}, {tagOf(body, track[k].second)});
-    }
-    if (int err = tb.handOutTo(tracking)) return err;
+    if (int err = commitTracked(body, work, track, tags, tracking)) return err;
     if (results) results->status = GM_replace_done;
     return GM_ERR_OK;
     GM_GUARD_END
@@ -557,6 +793,89 @@ int GM_FACE_replace_with_sheet(int n_faces, const GM_tag_t* faces, GM_tag_t shee
     std::vector<GM_tag_t> surfs(n_faces, sheetFace);
     std::vector<char> senses(n_faces, f.Current().Orientation() == TopAbs_REVERSED ? 0 : 1);
     return GM_FACE_replace_surfs(n_faces, faces, surfs.data(), senses.data(), 1e-6, options, tracking, results);
+    GM_GUARD_END
+}
+
+int GM_FACE_change(int n_faces, const GM_tag_t* faces, const int* record_of_face, int n_records,
+                   const GM_FACE_change_t* records, double tolerance, const void* options, GM_track_r_t* tracking,
+                   GM_TOPOL_local_r_t* report) {
+    GM_GUARD_BEGIN
+    (void)options;
+    if (report) report->status = GM_replace_failed;
+    if (n_faces < 0 || n_records < 0 || !num::tolerance(tolerance)) return GM_ERR_bad_argument;
+    if (n_faces == 0) {
+        if (report) report->status = GM_replace_done;
+        return GM_ERR_OK;
+    }
+    if (!faces || !record_of_face || !records || n_records == 0) return GM_ERR_bad_argument;
+    for (int r = 0; r < n_records; ++r) {
+        const GM_FACE_change_t& rec = records[r];
+        if (rec.kind == GM_FACE_change_offset_c) {
+            if (!num::length(rec.value.distance)) return GM_ERR_bad_argument;
+        } else if (rec.kind == GM_FACE_change_transform_c) {
+            gp_Trsf t;
+            if (int err = transfOf(rec.value.transf, t)) return err;
+        } else if (rec.kind != GM_FACE_change_blend_c) {
+            return GM_ERR_bad_argument;
+        }
+    }
+    for (int i = 0; i < n_faces; ++i)
+        if (record_of_face[i] < 0 || record_of_face[i] >= n_records) return GM_ERR_bad_argument;
+    int body = 0;
+    if (int err = facesOfOneBody(n_faces, faces, &body)) return err;
+    TopoDS_Shape work;
+    if (int err = bodyShape(body, work)) return err;
+    if (!hasSolid(work)) return GM_ERR_bad_body_type;
+    const double tol = std::max(tolerance, Precision::Confusion());
+    Bnd_Box box;
+    BRepBndLib::Add(work, box);
+    const double onSurface = std::max(tol, kOnSurface * std::sqrt(box.SquareExtent()));
+
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> track;
+    std::vector<int> tags;
+    trackFaces(body, work, track, tags);
+    // the new surface of each face whose surface changes, first record kept
+    std::vector<size_t> which;
+    std::vector<Handle(Geom_Surface)> surfs;
+    std::vector<bool> senses;
+    for (int i = 0; i < n_faces; ++i) {
+        TopoDS_Shape orig;
+        if (int err = shapeOf(faces[i], orig)) return err;
+        size_t k = track.size();
+        for (size_t j = 0; j < track.size(); ++j)
+            if (track[j].first.IsSame(orig)) k = j;
+        if (k == track.size()) return GM_ERR_bad_argument;
+        if (std::find(which.begin(), which.end(), k) != which.end()) continue;
+        const TopoDS_Face f = TopoDS::Face(track[k].first);
+        const GM_FACE_change_t& rec = records[record_of_face[i]];
+        Handle(Geom_Surface) s;
+        if (rec.kind == GM_FACE_change_blend_c) {
+            // re-fitting blends is not offered: nothing changes
+            return statusOf(OpKind::Replace, Failure::Build);
+        } else if (rec.kind == GM_FACE_change_offset_c) {
+            if (std::abs(rec.value.distance) <= tol) continue;
+            s = offsetSurface(f, rec.value.distance, tol);
+            if (s.IsNull()) return statusOf(OpKind::Replace, Failure::Invalid);
+        } else {
+            gp_Trsf t;
+            transfOf(rec.value.transf, t);
+            if (t.Form() == gp_Identity) continue;
+            if (std::abs(t.ScaleFactor() - 1.0) > Precision::Confusion() || t.IsNegative())
+                return GM_ERR_bad_argument;  // rigid moves only
+            s = Handle(Geom_Surface)::DownCast(BRep_Tool::Surface(f)->Transformed(t));
+        }
+        const bool sense = f.Orientation() != TopAbs_REVERSED;
+        if (sameSurface(f, s, sense, onSurface)) continue;  // moved within its own surface
+        which.push_back(k);
+        surfs.push_back(s);
+        senses.push_back(sense);
+    }
+    if (!which.empty()) {
+        if (int err = changeFaces(work, track, which, surfs, senses, onSurface)) return err;
+        if (int err = commitTracked(body, work, track, tags, tracking)) return err;
+    }
+    if (report) report->status = GM_replace_done;
+    return GM_ERR_OK;
     GM_GUARD_END
 }
 

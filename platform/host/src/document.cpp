@@ -148,6 +148,10 @@ ComPtr<HostPattern> HostDocument::AddPattern(const HostPlaneRecord& plane) {
 ComPtr<HostPatternTransforms> HostDocument::AddPatternTransforms() {
     return Adopt(new HostPatternTransforms(), CLSID_HostPatternTransforms);
 }
+ComPtr<HostPoint> HostDocument::AddPoint(tagGPosition position) {
+    return Adopt(new HostPoint(position), CLSID_HostPoint);
+}
+
 ComPtr<HostLineDimension> HostDocument::AddLineDimension() {
     return Adopt(new HostLineDimension(), CLSID_HostLineDimension);
 }

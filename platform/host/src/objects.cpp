@@ -90,6 +90,12 @@ HRESULT HostLine::GetLine(tagGPosition* point, tagGUnitVector* direction) {
 
 HRESULT HostLine::SetLine(const HostLineRecord*) { return E_NOTIMPL; }
 
+HRESULT HostPoint::GetPosition(tagGPosition* position) {
+    if (!position) return E_POINTER;
+    *position = position_;
+    return S_OK;
+}
+
 HostLine::HostLine(tagGPosition p1, tagGPosition p2) : point_(p1), segment_(true), end_(p2) {
     const double dx = p2.x - p1.x, dy = p2.y - p1.y, dz = p2.z - p1.z;
     const double n = std::sqrt(dx * dx + dy * dy + dz * dz);

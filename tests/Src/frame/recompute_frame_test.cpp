@@ -29,10 +29,21 @@ class TestFrame : public RecomputeFrame {
 public:
     using RecomputeFrame::RecomputeFrame;
     std::function<HRESULT(TestFrame&)> work;
+    std::function<HRESULT()> checks;
     int workCalls = 0;
+    int checkCalls = 0;
+    int autoDimensionCalls = 0;
     HRESULT Work() override {
         ++workCalls;
         return work ? work(*this) : S_OK;
+    }
+    HRESULT CheckInputs() override {
+        ++checkCalls;
+        return checks ? checks() : S_OK;
+    }
+    HRESULT AutoDimension() override {
+        ++autoDimensionCalls;
+        return S_OK;
     }
     int Partition() const { return partition_; }
     int FeatureId() const { return featureId_; }
@@ -432,3 +443,45 @@ TEST_F(FrameTest, ResultBeyondTheRoutesBoundPostsItsCode) {
     }
 }
 
+
+// Auto-dimension mode: the same input checks, the output recorded, then the
+// dimension's own step; no bracket, no work and nothing posted, whatever
+// the outcome.
+TEST_F(FrameTest, AutoDimensionStopsAfterTheInputsAndPostsNothing) {
+    options.autoDimension = true;
+    options.requireInput1 = true;  // not asked of a dimension
+    const int partition = CurrentPartition();
+    {
+        ArgTable args(2);
+        SetFeature(args);
+        TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+        EXPECT_EQ(f.Run(), S_OK);
+        EXPECT_EQ(f.checkCalls, 1);
+        EXPECT_EQ(f.autoDimensionCalls, 1);
+        EXPECT_EQ(f.workCalls, 0);
+        EXPECT_EQ(output->Records().size(), 1u);  // input 0 recorded as the output
+    }
+    {
+        ArgTable args(2);
+        SetFeature(args);
+        TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+        f.checks = [] { return E_INVALIDARG; };
+        EXPECT_EQ(f.Run(), JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(f.autoDimensionCalls, 0);
+    }
+    {
+        ArgTable args(3);  // count mismatch
+        SetFeature(args);
+        TestFrame f(options, 3, args.Data(), nullptr, output, nullptr, nullptr);
+        EXPECT_EQ(f.Run(), JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(f.checkCalls, 0);
+    }
+    {
+        ArgTable args(2);
+        args.Absent(0, IJFeature::iid);
+        TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+        EXPECT_EQ(f.Run(), JM_E_RECOMPUTE_FAILED);
+    }
+    EXPECT_TRUE(FsGetPostings().empty());
+    EXPECT_EQ(CurrentPartition(), partition);
+}

@@ -207,6 +207,17 @@ private:
     bool hasPlane_ = false;
 };
 
+// A point at a fixed position.
+class HostPoint final : public ComObject<HostPoint, IJPoint>, public HostLink {
+public:
+    explicit HostPoint(tagGPosition position) : position_(position) {}
+    HRESULT GetPosition(tagGPosition* position) override;
+    void Move(tagGPosition position) { position_ = position; }
+
+private:
+    tagGPosition position_;
+};
+
 // A dimension: receives an arc (IJArc) and a plane (IJPlane).
 class HostArc final : public ComObject<HostArc, IJArc, IJPlane>, public HostLink {
 public:
@@ -718,6 +729,7 @@ public:
     ComPtr<HostCircle> AddCircle(const HostCircleRecord& circle);
     ComPtr<HostPattern> AddPattern(const HostPlaneRecord& plane);
     ComPtr<HostPatternTransforms> AddPatternTransforms();
+    ComPtr<HostPoint> AddPoint(tagGPosition position);
     ComPtr<HostLineDimension> AddLineDimension();
     ComPtr<HostSelection> AddSelection(const std::vector<int>& entities);
     // IJProxyFactory's CreateProxy for a host object: a selection of the
@@ -798,5 +810,6 @@ inline constexpr CLSID CLSID_HostCircle = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7
 inline constexpr CLSID CLSID_HostPattern = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f2");
 inline constexpr CLSID CLSID_HostPatternTransforms = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f3");
 inline constexpr CLSID CLSID_HostLineDimension = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f0");
+inline constexpr CLSID CLSID_HostPoint = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f4");
 
 }  // namespace tbhost

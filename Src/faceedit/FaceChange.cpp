@@ -1,0 +1,269 @@
+#include "faceedit/FaceChange.h"
+
+#include "frame/FrameReport.h"
+#include "frame/KernelHelpers.h"
+#include "frame/Platform.h"
+
+#include <tarnbrook/codes.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace faceedit {
+
+namespace {
+
+const char* const kEngine = "QX_FACE_change";
+const char* const kTransformFaces = "QXTransformFaces";
+const char* const kTransformBodies = "QXTransformBodies";
+
+// The kernel tolerance of every face change.
+constexpr double kChangeTolerance = 1e-5;
+// A bad argument or a failed naming step of the engine.
+constexpr int kEngineBadArgument = 3;
+// The feature error when no changed face could be renamed.
+constexpr int kNothingRenamed = 137;
+
+bool Done(int status) { return status == 0 || status == GM_replace_done || status == GM_replace_done_changed; }
+
+GM_FACE_change_t KernelRecord(const FaceChangeRecord& r) {
+    GM_FACE_change_t k{};
+    k.kind = r.kind;
+    if (r.kind == kChangeOffset) k.value.distance = r.value.distance;
+    else if (r.kind == kChangeTransform) k.value.transf = r.value.transform;
+    k.blend = r.blend;
+    return k;
+}
+
+FaceChangeRecord Record(std::int32_t kind) {
+    FaceChangeRecord r{};
+    r.kind = kind;
+    return r;
+}
+
+}  // namespace
+
+int QX_FACE_change(int body, IUnknown* domain, IUnknown* feature, int featureId, TAG_LIST* faces,
+                   const FaceChangeArgs& args, int* featureError) {
+    int dummyError = 0;
+    if (!featureError) featureError = &dummyError;
+    // The listed faces, each once, in order; every entry must be a face.
+    std::vector<int> listed;
+    if (faces) {
+        for (int face : pf::TagsOf(*faces)) {
+            if (!face) continue;  // a removed entry
+            if (!pf::IsOfClass(face, GM_CLASS_face)) {
+                TB_REPORT(E_INVALIDARG, "an entity to change is not a face", kEngine);
+                return kEngineBadArgument;
+            }
+            if (std::find(listed.begin(), listed.end(), face) == listed.end()) listed.push_back(face);
+        }
+    }
+
+    auto fail = [&](int code, const char* what) {
+        TB_KERNEL_REPORT(code, what, kEngine);
+        pf::NoteFeatureFallback(feature);
+        return code;
+    };
+
+    // The records: one change for every face, or one per face of a map.
+    std::vector<FaceChangeRecord> records;
+    std::vector<BlendChangeParameters> blends;
+    std::vector<int> recordOf(listed.size(), 0);
+    const bool offsetRoute = args.operation == kOffsetFaces;
+    if (args.transforms || args.values) {
+        blends.reserve(listed.size());
+        records.push_back(Record(offsetRoute ? kChangeOffset : kChangeTransform));
+        if (offsetRoute) records[0].value.distance = args.value;
+        else records[0].value.transform = args.transform;
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            const int face = listed[i];
+            FaceChangeRecord r{};
+            if (args.transforms && args.transforms->count(face)) {
+                r = Record(kChangeTransform);
+                r.value.transform = args.transforms->at(face);
+            } else if (args.values && args.values->count(face)) {
+                const double v = args.values->at(face);
+                if (args.facesAreBlends) {
+                    r = Record(kChangeBlend);
+                    blends.push_back({kConstantRadiusBlend, 0, v});
+                    r.blend = &blends.back();
+                } else {
+                    r = Record(kChangeOffset);
+                    r.value.distance = v;
+                }
+            } else {
+                continue;  // the common record
+            }
+            recordOf[i] = static_cast<int>(records.size());
+            records.push_back(r);
+        }
+    } else if (args.facesAreBlends) {
+        blends.push_back({kConstantRadiusBlend, 0, args.value});
+        FaceChangeRecord r = Record(kChangeBlend);
+        r.blend = &blends.back();
+        records.push_back(r);
+    } else if (offsetRoute) {
+        FaceChangeRecord r = Record(kChangeOffset);
+        r.value.distance = args.value;
+        records.push_back(r);
+    } else {
+        FaceChangeRecord r = Record(kChangeTransform);
+        r.value.transform = args.transform;
+        records.push_back(r);
+    }
+
+    std::vector<GM_FACE_change_t> kernelRecords;
+    for (const FaceChangeRecord& r : records) kernelRecords.push_back(KernelRecord(r));
+    int status = 0;
+    if (!listed.empty()) {
+        tb::frame::KernelCallScope call(offsetRoute && !args.dependentBlends ? "_offset_faces" : "_change_faces");
+        const int err = pf::FaceChange(listed, recordOf, kernelRecords, kChangeTolerance, &status);
+        if (err) return fail(err, "the faces could not be changed");
+        if (!Done(status)) return fail(status, "the face change did not complete");
+    }
+    (void)body;
+
+    // Every changed face is renamed as a face the feature modified.
+    if (args.rename) {
+        int renamed = 0;
+        for (int face : listed) {
+            if (!pf::IsEntity(face)) continue;
+            int owner = 0;
+            pf::FaceAskBody(face, &owner);
+            if (FAILED(pf::NameModifiedFace(domain, face, face, featureId, 1, owner))) {
+                TB_REPORT(E_FAIL, "a changed face could not be renamed", kEngine);
+                return kEngineBadArgument;
+            }
+            ++renamed;
+        }
+        if (renamed == 0) *featureError = kNothingRenamed;
+    }
+    return 0;
+}
+
+}  // namespace faceedit
+
+using namespace faceedit;
+
+extern "C" HRESULT QXTransformFaces(int body, IUnknown* domain, IUnknown* feature, int featureId, TAG_LIST* faces,
+                                    int transform, int operation, int* featureError, int /*unused9*/,
+                                    bool dependentBlends, FaceTransformMap* transforms, bool facesAreBlends,
+                                    double value, bool updateSheetMetal, int /*unused15*/, bool rename,
+                                    TAG_LIST* restampBodies, TAG_LIST* changedBodies, bool sheetMetal) {
+    int dummyError = 0;
+    if (!featureError) featureError = &dummyError;
+    FaceChangeArgs args;
+    args.transform = transform;
+    args.operation = operation;
+    args.dependentBlends = dependentBlends;
+    args.transforms = transforms;
+    args.facesAreBlends = facesAreBlends;
+    args.value = value;
+    args.updateSheetMetal = updateSheetMetal;
+    args.rename = rename;
+    args.sheetMetal = sheetMetal;
+
+    // The faces grouped by owning body, in the order each body first appears
+    // (a copy: the caller's list is left as it was).
+    std::vector<std::pair<int, std::vector<int>>> groups;
+    const std::vector<int> all = faces ? pf::TagsOf(*faces) : std::vector<int>{};
+    for (int face : all) {
+        if (!face) continue;
+        const int owner = pf::GetOwningBody(face);
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == owner; });
+        if (it == groups.end()) groups.push_back({owner, {face}});
+        else it->second.push_back(face);
+    }
+    if (groups.size() <= 1) {
+        const int owner = groups.empty() ? body : groups.front().first;
+        TAG_LIST list;
+        for (int f : all)
+            if (f) list.Add(f);
+        const int err = QX_FACE_change(owner ? owner : body, domain, feature, featureId, &list, args, featureError);
+        if (err) {
+            TB_KERNEL_REPORT(err, "the faces could not be changed", kTransformFaces);
+            *featureError = pf::FeatureErrorFromKernelError(err);
+            return E_FAIL;
+        }
+        if (changedBodies) changedBodies->Add(owner ? owner : body);
+    } else {
+        for (const auto& [owner, group] : groups) {
+            TAG_LIST list;
+            for (int f : group) list.Add(f);
+            const int err = QX_FACE_change(owner, domain, feature, featureId, &list, args, featureError);
+            if (err) {
+                TB_KERNEL_REPORT(err, "the faces could not be changed", kTransformFaces);
+                *featureError = pf::FeatureErrorFromKernelError(err);
+                return E_FAIL;
+            }
+            if (changedBodies) changedBodies->Add(owner);
+        }
+    }
+    // Without renaming, the listed bodies' names are stamped with the feature.
+    if (!rename && featureId != -1 && restampBodies) {
+        for (int b : pf::TagsOf(*restampBodies)) {
+            if (!b) continue;
+            if (FAILED(pf::StampNamesWithFeature(b, featureId, 1))) {
+                *featureError = kFeatureErrorNaming;
+                return E_FAIL;
+            }
+            const int n = pf::BodyFaceCount(b);
+            if (n < 0) {
+                *featureError = pf::FeatureErrorFromKernelError(GM_ERR_general);
+                return E_FAIL;
+            }
+            if (n == 0 && FAILED(pf::StampNamesWithFeature(b, featureId, 2))) {
+                *featureError = kFeatureErrorNaming;
+                return E_FAIL;
+            }
+        }
+    }
+    return S_OK;
+}
+
+extern "C" HRESULT QXTransformBodies(int body, IUnknown* domain, IUnknown* /*feature*/, int featureId, int transform,
+                                     int /*unused6*/, int* featureError, int /*unused8*/, TAG_LIST* changedBodies,
+                                     const double* tolerance) {
+    int dummyError = 0;
+    if (!featureError) featureError = &dummyError;
+    const double tol = tolerance ? *tolerance : kChangeTolerance;
+    int type = 0;
+    if (int err = pf::BodyAskType(body, &type)) {
+        TB_KERNEL_REPORT(err, "the body's type could not be asked", kTransformBodies);
+        *featureError = pf::FeatureErrorFromKernelError(err);
+        return 0;
+    }
+    int err = 0;
+    {
+        // a general body is moved with general topology on
+        tb::frame::GeneralTopologyScope general(type == GM_BODY_type_general);
+        tb::frame::KernelCallScope call("_transform_body");
+        err = pf::BodyTransform(body, transform, tol);
+    }
+    if (err) {
+        TB_KERNEL_REPORT(err, "the body could not be transformed", kTransformBodies);
+        *featureError = pf::FeatureErrorFromKernelError(err);
+        return 0;
+    }
+    if (!domain || featureId == -1) {
+        if (changedBodies) changedBodies->Add(body);
+        return 0;
+    }
+    HRESULT hr = pf::StampNamesWithFeature(body, featureId, 1);
+    if (FAILED(hr)) {
+        *featureError = kFeatureErrorNaming;
+        return hr;
+    }
+    const int n = pf::BodyFaceCount(body);
+    if (n < 0) {
+        *featureError = pf::FeatureErrorFromKernelError(GM_ERR_general);
+        return 0;
+    }
+    if (n == 0 && FAILED(hr = pf::StampNamesWithFeature(body, featureId, 2))) {
+        *featureError = kFeatureErrorNaming;
+        return hr;
+    }
+    if (changedBodies) changedBodies->Add(body);
+    return 0;
+}

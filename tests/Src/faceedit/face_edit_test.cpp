@@ -1,0 +1,546 @@
+// Move, rotate and offset of faces through the host stand-ins, as a host
+// regenerates them: volumes worked out by hand, tags kept, input errors,
+// dimension geometry, and failures that leave the part as it was.
+#include <gtest/gtest.h>
+
+#include <com/com.h>
+#include <featsvc/featsvc.h>
+#include <entlist/taglist.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <tarnbrook/face_edit.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<int> Faces(int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (GM_BODY_ask_faces(body, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+GM_vector_t Centre(int face) {
+    GM_mass_props_o_t o{};
+    o.o_t_version = 2;
+    o.mass = GM_MASS_amount;
+    o.c_of_g = GM_MASS_c_of_g_yes;
+    o.m_of_i = GM_MASS_m_of_i_no;
+    double a = 0, m = 0;
+    GM_vector_t c{};
+    GM_TOPOL_eval_mass_props(1, &face, 0.999, &o, &a, &m, &c, nullptr, nullptr);
+    return c;
+}
+
+// The face whose centre is nearest the point.
+int FaceAt(int body, double x, double y, double z) {
+    int best = 0;
+    double bestD = 1e300;
+    for (int f : Faces(body)) {
+        const GM_vector_t c = Centre(f);
+        const double d = std::hypot(c.coord[0] - x, c.coord[1] - y, c.coord[2] - z);
+        if (d < bestD) bestD = d, best = f;
+    }
+    return best;
+}
+
+// A 40 x 30 x 10 block (A), with a through-all hole r = 3 at (20, 15) (B).
+class FaceEdits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        block_ = Extrusion("JMProtrusionFunction", false, {0, 0, 40, 30}, 13, 2, 10.0);
+        ASSERT_EQ(doc_->Recompute(block_.Get()).status, S_OK);
+    }
+
+    void AddHole() {
+        hole_ = Extrusion("JMCutoutFunction", true, {20, 15, 3}, 16, 1, 0.0);
+        ASSERT_EQ(doc_->Recompute(hole_.Get()).status, S_OK);
+        ASSERT_NEAR(Volume(), 12000 - kPi * 90, 1e-6);
+    }
+
+    ComPtr<HostFeature> Extrusion(const char* function, bool target, const std::vector<double>& loop, int extent,
+                                  int side, double distance) {
+        auto f = doc_->AddFeature(function, 1, 13);
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, target ? 10.0 : 0.0}, {0, 0, 1}, {1, 0, 0}));
+        const double z = target ? 10.0 : 0.0;
+        if (loop.size() == 4) {
+            const double x = loop[0], y = loop[1], w = loop[2], h = loop[3];
+            p->Line({x, y, z}, {x + w, y, z}).Line({x + w, y, z}, {x + w, y + h, z});
+            p->Line({x + w, y + h, z}, {x, y + h, z}).Line({x, y + h, z}, {x, y, z});
+        } else {
+            const double x = loop[0], y = loop[1], r = loop[2];
+            p->Arc({x + r, y, z}, {x - r, y, z}, {x, y, z}).Arc({x - r, y, z}, {x + r, y, z}, {x, y, z});
+        }
+        profiles_.push_back(p);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, f->GetUnknown(), IJFeature::iid);
+        if (target) {
+            auto owner = doc_->AddPartTarget();
+            owners_.push_back(owner);
+            args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        }
+        args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid, 0}});
+        args->Value(3, extent).Value(4, side);
+        if (extent == 13) args->Value(6, distance);
+        f->SetRecompute(function, std::move(args));
+        return f;
+    }
+
+    IUnknown* Selection(const std::vector<int>& entities) {
+        auto s = doc_->AddSelection(entities);
+        selections_.push_back(s);
+        return static_cast<IJTopoProxy*>(s.Get());
+    }
+    IUnknown* Point(double x, double y, double z) {
+        auto p = doc_->AddPoint(tagGPosition{x, y, z});
+        points_.push_back(p);
+        return static_cast<IJPoint*>(p.Get());
+    }
+
+    // A move feature's inputs: type 2 along the face's own normal by
+    // distance unless the test changes them.
+    std::unique_ptr<ArgTable> MoveArgs(const std::vector<int>& entities, double distance) {
+        auto args = std::make_unique<ArgTable>(20);
+        args->Set(1, block_->GetUnknown(), IJFeature::iid);
+        args->Set(2, Selection(entities), IJTopoProxy::iid);
+        args->Value(6, distance).Value(7, 186).Value(8, 2).Value(9, 5).Value(12, 7);
+        return args;
+    }
+    std::unique_ptr<ArgTable> RotateArgs(const std::vector<int>& entities, double degrees) {
+        auto args = std::make_unique<ArgTable>(15);
+        args->Set(1, block_->GetUnknown(), IJFeature::iid);
+        args->Set(2, Selection(entities), IJTopoProxy::iid);
+        args->Set(3, Point(40, 0, 0), IJPoint::iid).Set(4, Point(40, 30, 0), IJPoint::iid);
+        args->Value(6, degrees * kPi / 180).Value(7, 186).Value(8, 1).Value(9, 5);
+        return args;
+    }
+    std::unique_ptr<ArgTable> OffsetArgs(const std::vector<int>& entities, double distance) {
+        auto args = std::make_unique<ArgTable>(15);
+        args->Set(1, block_->GetUnknown(), IJFeature::iid);
+        args->Set(2, Selection(entities), IJTopoProxy::iid);
+        args->Value(4, 20).Value(5, distance).Value(9, 0);
+        return args;
+    }
+
+    RecomputeResult Edit(const char* function, std::unique_ptr<ArgTable> args, const char* name = "edit") {
+        auto f = doc_->AddFeature(name, 1, 1);
+        // the feature object of the inputs is the feature that runs them
+        args->Set(0, f->GetUnknown(), IJFeature::iid);
+        f->SetRecompute(function, std::move(args));
+        edits_.push_back(f);
+        return doc_->Recompute(f.Get());
+    }
+
+    int Body() const { return doc_->Part()->Body(); }
+    double Volume() const { return BodyVolume(Body()); }
+
+    ComPtr<HostDocument> doc_;
+    ComPtr<HostFeature> block_, hole_;
+    std::vector<ComPtr<HostFeature>> edits_;
+    std::vector<ComPtr<HostProfile>> profiles_;
+    std::vector<ComPtr<HostBodyOwner>> owners_;
+    std::vector<ComPtr<HostSelection>> selections_;
+    std::vector<ComPtr<HostPoint>> points_;
+};
+
+struct Snapshot {
+    double volume;
+    std::vector<int> faces;
+};
+
+}  // namespace
+
+// The top face moved along its own normal: 18000, six faces, its tag kept;
+// sense 8 moves it down.
+TEST_F(FaceEdits, TopFaceMovedAlongItsNormal) {
+    const int top = FaceAt(Body(), 20, 15, 10);
+    const std::vector<int> before = Faces(Body());
+    RecomputeResult r = Edit("QXMoveFaceAssocFunction", MoveArgs({top}, 5.0));
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_NEAR(Volume(), 18000.0, 1e-6);
+    EXPECT_EQ(Faces(Body()), before);
+    EXPECT_NEAR(Centre(top).coord[2], 15.0, 1e-9);
+    auto down = MoveArgs({top}, 5.0);
+    down->Value(12, 8);
+    ASSERT_EQ(Edit("QXMoveFaceAssocFunction", std::move(down)).status, S_OK);
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+}
+
+// Directions and measured distances of the four move types.
+TEST_F(FaceEdits, MoveTypesAndMeasuredDistances) {
+    struct Case {
+        const char* what;
+        std::function<void(ArgTable&)> inputs;
+        double volume;
+    };
+    const std::vector<Case> cases = {
+        {"type 1 between two points, distance 3",
+         [&](ArgTable& a) {
+             a.Value(8, 1).Set(10, Point(0, 0, 0), IJPoint::iid).Set(11, Point(0, 0, 1), IJPoint::iid);
+             a.Value(6, 3).Set(3, Point(0, 0, 10), IJPoint::iid);
+         },
+         15600},
+        {"type 3 along a line, measured 4",
+         [&](ArgTable& a) {
+             auto line = doc_->AddLine(tagGPosition{0, 0, 0}, tagGUnitVector{0, 0, 1});
+             a.Value(8, 3).Set(5, static_cast<IJLine*>(line.Get()), IJLine::iid);
+             a.Set(3, Point(1, 1, 10), IJPoint::iid).Set(4, Point(7, 3, 14), IJPoint::iid).Absent(6);
+         },
+         16800},
+        {"measured 4 plus 1",
+         [&](ArgTable& a) {
+             auto line = doc_->AddLine(tagGPosition{0, 0, 0}, tagGUnitVector{0, 0, 1});
+             a.Value(8, 3).Set(5, static_cast<IJLine*>(line.Get()), IJLine::iid);
+             a.Set(3, Point(1, 1, 10), IJPoint::iid).Set(4, Point(7, 3, 14), IJPoint::iid).Absent(6);
+             a.Value(13, 1).Value(14, 9);
+         },
+         18000},
+        {"measured 4 minus 1",
+         [&](ArgTable& a) {
+             auto line = doc_->AddLine(tagGPosition{0, 0, 0}, tagGUnitVector{0, 0, 1});
+             a.Value(8, 3).Set(5, static_cast<IJLine*>(line.Get()), IJLine::iid);
+             a.Set(3, Point(1, 1, 10), IJPoint::iid).Set(4, Point(7, 3, 14), IJPoint::iid).Absent(6);
+             a.Value(13, 1).Value(14, 10);
+         },
+         15600},
+        {"type 4 between points along a plane's normal; sense 8 does not turn it",
+         [&](ArgTable& a) {
+             auto plane = doc_->AddRefPlane(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+             a.Value(8, 4).Set(5, static_cast<IJPlane*>(plane.Get()), IJPlane::iid);
+             a.Set(3, Point(5, 5, 10), IJPoint::iid).Set(4, Point(9, 2, 13), IJPoint::iid).Absent(6);
+             a.Value(12, 8);
+         },
+         15600},
+        {"distance 0: the identity", [&](ArgTable& a) { a.Value(6, 0); }, 12000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double before = Volume();
+        const int top = FaceAt(Body(), 20, 15, before / 1200);
+        auto args = MoveArgs({top}, 0.0);
+        c.inputs(*args);
+        RecomputeResult r = Edit("QXMoveFaceAssocFunction", std::move(args));
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(Volume(), c.volume, 1e-6);
+        EXPECT_EQ(Faces(Body()).size(), 6u);
+        // back to the block for the next row
+        const int now = FaceAt(Body(), 20, 15, c.volume / 1200);
+        ASSERT_EQ(Edit("QXMoveFaceAssocFunction", MoveArgs({now}, 10.0 - c.volume / 1200)).status, S_OK);
+        ASSERT_NEAR(Volume(), 12000.0, 1e-6);
+    }
+}
+
+// A whole body selected moves as a body: every tag and the volume stay.
+TEST_F(FaceEdits, AWholeBodyMovesWithEveryTag) {
+    const std::vector<int> before = Faces(Body());
+    auto args = MoveArgs({Body()}, 5.0);
+    args->Value(8, 1).Set(10, Point(0, 0, 0), IJPoint::iid).Set(11, Point(1, 0, 0), IJPoint::iid);
+    args->Set(3, Point(0, 0, 0), IJPoint::iid);
+    ASSERT_EQ(Edit("QXMoveFaceAssocFunction", std::move(args)).status, S_OK);
+    EXPECT_EQ(Faces(Body()), before);
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    const GM_box_t box = BodyBox(Body());
+    EXPECT_NEAR(box.coord[0], 5.0, 1e-9);
+    EXPECT_NEAR(box.coord[3], 45.0, 1e-9);
+}
+
+// The hole of B moved 5 along x and its wall offset by 1 (r = 2) and -1
+// (r = 4); the hole face keeps its tag.
+TEST_F(FaceEdits, HoleMovedAndOffset) {
+    AddHole();
+    const int wall = FaceAt(Body(), 20, 15, 5);
+    auto move = MoveArgs({wall}, 5.0);
+    move->Value(8, 1).Set(10, Point(0, 0, 0), IJPoint::iid).Set(11, Point(1, 0, 0), IJPoint::iid);
+    move->Set(3, Point(20, 15, 5), IJPoint::iid);
+    ASSERT_EQ(Edit("QXMoveFaceAssocFunction", std::move(move)).status, S_OK);
+    EXPECT_NEAR(Volume(), 12000 - kPi * 90, 1e-6);
+    EXPECT_NEAR(Centre(wall).coord[0], 25.0, 1e-6);
+    ASSERT_EQ(Edit("QXFaceOffsetAssocFunction", OffsetArgs({wall}, 1.0)).status, S_OK);
+    EXPECT_NEAR(Volume(), 12000 - kPi * 40, 1e-6);
+    auto back = OffsetArgs({wall}, 2.0);
+    back->Value(4, 192);
+    ASSERT_EQ(Edit("QXFaceOffsetAssocFunction", std::move(back)).status, S_OK);
+    EXPECT_NEAR(Volume(), 12000 - kPi * 160, 1e-6);
+    EXPECT_EQ(Faces(Body()).size(), 7u);
+}
+
+// The x = 40 face turned about its bottom edge: +10 deg adds a wedge, -10
+// deg takes one away, and an axis line drawn the other way (sense 4) turns
+// the same angle the other way.
+TEST_F(FaceEdits, SideFaceRotated) {
+    const double wedge = 0.5 * 10 * 10 * std::tan(10 * kPi / 180) * 30;
+    const int side = FaceAt(Body(), 40, 15, 5);
+    ASSERT_EQ(Edit("QXFaceRotateAssocFunction", RotateArgs({side}, 10)).status, S_OK);
+    EXPECT_NEAR(Volume(), 12000 + wedge, 1e-6);
+    EXPECT_NEAR(12000 + wedge, 12264.490, 1e-3);
+    ASSERT_EQ(Edit("QXFaceRotateAssocFunction", RotateArgs({side}, -20)).status, S_OK);
+    EXPECT_NEAR(Volume(), 12000 - wedge, 1e-6);
+    auto line = doc_->AddSegment(tagGPosition{40, 0, 0}, tagGPosition{40, 30, 0});
+    auto args = RotateArgs({side}, -10);
+    args->Value(8, 2).Set(5, static_cast<IJLine*>(line.Get()), IJLine::iid).Value(10, 4);
+    ASSERT_EQ(Edit("QXFaceRotateAssocFunction", std::move(args)).status, S_OK);
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    EXPECT_EQ(Faces(Body()).size(), 6u);
+}
+
+// Offsets by a value on either side, and measured from a point to a target.
+TEST_F(FaceEdits, TopFaceOffset) {
+    const int top = FaceAt(Body(), 20, 15, 10);
+    ASSERT_EQ(Edit("QXFaceOffsetAssocFunction", OffsetArgs({top}, 5.0)).status, S_OK);
+    EXPECT_NEAR(Volume(), 18000.0, 1e-6);
+    auto down = OffsetArgs({top}, 10.0);
+    down->Value(4, 192);
+    ASSERT_EQ(Edit("QXFaceOffsetAssocFunction", std::move(down)).status, S_OK);
+    EXPECT_NEAR(Volume(), 6000.0, 1e-6);
+    // measured: from a point 7 above the top face to the face, plus 1: 8
+    auto measured = OffsetArgs({top}, 0.0);
+    measured->Absent(5).Set(3, Point(20, 15, 12), IJPoint::iid).Set(6, Selection({top}), IJTopoProxy::iid);
+    measured->Value(7, 1).Value(8, 20);
+    ASSERT_EQ(Edit("QXFaceOffsetAssocFunction", std::move(measured)).status, S_OK);
+    EXPECT_NEAR(Volume(), 40 * 30 * 13.0, 1e-6);
+}
+
+// Edits that would turn the part inside out fail and leave it as it was.
+TEST_F(FaceEdits, AFailingEditLeavesThePart) {
+    const int top = FaceAt(Body(), 20, 15, 10);
+    const Snapshot s{Volume(), Faces(Body())};
+    auto down = MoveArgs({top}, 12.0);
+    down->Value(12, 8);
+    std::vector<std::unique_ptr<ArgTable>> edits;
+    edits.push_back(std::move(down));
+    const char* functions[] = {"QXMoveFaceAssocFunction", "QXFaceOffsetAssocFunction", "QXFaceOffsetAssocFunction"};
+    auto through = OffsetArgs({top}, 10.0);
+    through->Value(4, 192);
+    edits.push_back(std::move(through));
+    edits.push_back(OffsetArgs({top}, -15.0));
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        RecomputeResult r = Edit(functions[i], std::move(edits[i]));
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 0);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_NEAR(Volume(), s.volume, 1e-9);
+        EXPECT_EQ(Faces(Body()), s.faces);
+    }
+}
+
+// Input errors of the move, each posted once with the part unchanged.
+TEST_F(FaceEdits, MoveInputErrors) {
+    const int top = FaceAt(Body(), 20, 15, 10);
+    struct Case {
+        int error;
+        std::function<void(ArgTable&)> change;
+    };
+    const std::vector<Case> cases = {
+        {15, [](ArgTable& a) { a.Absent(1); }},
+        {4201, [](ArgTable& a) { a.Absent(2); }},
+        {4210, [](ArgTable& a) { a.Absent(8); }},
+        {4202, [](ArgTable& a) { a.Absent(7); }},
+        {4203, [](ArgTable& a) { a.Absent(9); }},
+        {4209, [](ArgTable& a) { a.Absent(6); }},
+        {4213, [](ArgTable& a) { a.Value(9, 4); }},
+        {4212, [](ArgTable& a) { a.Value(7, 185); }},
+        {4213, [](ArgTable& a) { a.Value(12, 9); }},
+        {4211, [&](ArgTable& a) { a.Set(2, Selection({}), IJTopoProxy::iid); }},
+        {4226, [&](ArgTable& a) { a.Set(2, Selection({Body(), top}), IJTopoProxy::iid); }},
+        {4204, [](ArgTable& a) { a.Value(8, 1); }},
+        {4205, [&](ArgTable& a) { a.Value(8, 1).Set(10, Point(0, 0, 0), IJPoint::iid); }},
+        {4230, [](ArgTable& a) { a.Value(8, 3); }},
+        {4229, [&](ArgTable& a) {
+             auto plane = doc_->AddRefPlane(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+             a.Value(8, 4).Set(5, static_cast<IJPlane*>(plane.Get()), IJPlane::iid);
+         }},
+        {4231, [&](ArgTable& a) {
+             a.Value(8, 1).Set(10, Point(0, 0, 0), IJPoint::iid).Set(11, Point(0, 0, 1), IJPoint::iid);
+         }},
+    };
+    const Snapshot s{Volume(), Faces(Body())};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        auto args = MoveArgs({top}, 5.0);
+        c.change(*args);
+        RecomputeResult r = Edit("QXMoveFaceAssocFunction", std::move(args));
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.error);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_NEAR(Volume(), s.volume, 1e-9);
+        EXPECT_EQ(Faces(Body()), s.faces);
+    }
+}
+
+// A wrong number of inputs: one empty record through the recompute entries,
+// nothing through the dimension entries.
+TEST_F(FaceEdits, WrongInputCounts) {
+    struct Entry {
+        decltype(&QXMoveFaceAssocFunction) function;
+        int count;
+        int postings;
+    };
+    const Entry entries[] = {
+        {QXMoveFaceAssocFunction, 19, 1},          {QXMoveFaceAssocFunction, 21, 1},
+        {QXMoveFaceAutoDimAssocFunction, 21, 0},   {QXFaceRotateAssocFunction, 14, 1},
+        {QXRotateFaceAutoDimAssocFunction, 16, 0}, {QXFaceOffsetAssocFunction, 16, 1},
+        {QXFaceOffsetAutoDimAssocFunction, 14, 0},
+    };
+    for (const Entry& e : entries) {
+        FsClearPostings();
+        ArgTable args(e.count);
+        args.Set(0, block_->GetUnknown(), IJFeature::iid);
+        auto output = ComMake<HostOutput>();
+        EXPECT_EQ(e.function(e.count, args.Data(), nullptr, output.Get(), nullptr, nullptr), JM_E_RECOMPUTE_FAILED);
+        auto posts = FsGetPostings();
+        ASSERT_EQ(static_cast<int>(posts.size()), e.postings);
+        if (e.postings) {
+            EXPECT_EQ(posts[0].featureError, 0);
+        }
+    }
+}
+
+// The dimension entries place their dimension and change nothing.
+TEST_F(FaceEdits, DimensionsOfMoveRotateAndOffset) {
+    const int top = FaceAt(Body(), 20, 15, 10), side = FaceAt(Body(), 40, 15, 5);
+    const Snapshot s{Volume(), Faces(Body())};
+    FsClearPostings();
+    auto output = ComMake<HostOutput>();
+    {
+        auto dim = doc_->AddLineDimension();
+        auto args = MoveArgs({top}, 5.0);
+        args->Set(0, static_cast<IJLine*>(dim.Get()), IJLine::iid);
+        ASSERT_EQ(QXMoveFaceAutoDimAssocFunction(20, args->Data(), nullptr, output.Get(), nullptr, nullptr), S_OK);
+        ASSERT_TRUE(dim->HasLine() && dim->HasPlane());
+        EXPECT_NEAR(dim->Line().direction[2], 1.0, 1e-12);
+        EXPECT_NEAR(dim->Line().end - dim->Line().start, 5.0, 1e-12);
+        EXPECT_NEAR(dim->Line().origin[2], 10.0, 1e-9);
+        EXPECT_NEAR(dim->Plane().xDirection[2], 1.0, 1e-12);
+        EXPECT_NEAR(dim->Plane().normal[2], 0.0, 1e-12);
+    }
+    // the arc runs from the face's point to where it turns; for a negative
+    // angle its ends are swapped, so it still sweeps 10 deg forwards
+    double facePoint = 0.0;
+    for (double degrees : {10.0, -10.0}) {
+        auto arc = doc_->AddArc();
+        auto args = RotateArgs({side}, degrees);
+        args->Set(0, static_cast<IJArc*>(arc.Get()), IJArc::iid);
+        ASSERT_EQ(QXRotateFaceAutoDimAssocFunction(15, args->Data(), nullptr, output.Get(), nullptr, nullptr), S_OK);
+        ASSERT_TRUE(arc->HasArc() && arc->HasPlane());
+        const HostArcRecord& a = arc->Arc();
+        EXPECT_NEAR(a.center[0], 40.0, 1e-9);  // on the axis
+        EXPECT_NEAR(a.center[2], 0.0, 1e-9);
+        EXPECT_NEAR(std::remainder(a.endAngle - a.startAngle, 2 * kPi), 10 * kPi / 180, 1e-9);
+        if (degrees > 0) {
+            facePoint = a.startAngle;
+        } else {
+            EXPECT_NEAR(std::remainder(a.endAngle - facePoint, 2 * kPi), 0.0, 1e-9);
+        }
+    }
+    {
+        auto dim = doc_->AddLineDimension();
+        auto args = OffsetArgs({top}, 4.0);
+        args->Set(0, static_cast<IJLine*>(dim.Get()), IJLine::iid);
+        ASSERT_EQ(QXFaceOffsetAutoDimAssocFunction(15, args->Data(), nullptr, output.Get(), nullptr, nullptr), S_OK);
+        EXPECT_NEAR(dim->Line().end - dim->Line().start, 4.0, 1e-12);
+        EXPECT_NEAR(dim->Plane().xDirection[2], 1.0, 1e-12);
+    }
+    EXPECT_TRUE(FsGetPostings().empty());
+    EXPECT_NEAR(Volume(), s.volume, 1e-9);
+    EXPECT_EQ(Faces(Body()), s.faces);
+}
+
+// The approximate move along a path: along the tangent at the start, from
+// either end; a start on no vertex writes nothing.
+TEST(MoveAlongPath, ApproximatePointAlongTheStartTangent) {
+    auto doc = HostDocument::Create();
+    const GM_vector_t pts[3] = {{{0, 0, 0}}, {{10, 0, 0}}, {{10, 10, 0}}};
+    GM_tag_t wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(3, pts, &wire), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(wire, &n, &e), GM_ERR_OK);
+    TAG_LIST edges;
+    for (int i = 0; i < n; ++i) edges.Add(e[i]);
+    GM_MEMORY_free(e);
+    struct Case {
+        tagGPosition start;
+        tagGPosition expected;
+    } cases[] = {{{0, 0, 0}, {15, 0, 0}}, {{10, 10, 0}, {10, -5, 0}}, {{5, 5, 5}, {-1, -1, -1}}};
+    for (const Case& c : cases) {
+        tagGPosition out{-1, -1, -1};
+        EXPECT_EQ(QXGetDataForMoveAlongPathApproximately(&edges, &c.start, 15.0, &out), 0);
+        EXPECT_NEAR(out.x, c.expected.x, 1e-9);
+        EXPECT_NEAR(out.y, c.expected.y, 1e-9);
+        EXPECT_NEAR(out.z, c.expected.z, 1e-9);
+    }
+}
+
+// Faces that are all the faces of one body turn that body whole; a face of
+// another body beside them is left out. A body selected for an offset
+// stands for all its faces; a face of another body beside it is left out.
+TEST_F(FaceEdits, WholeBodiesAmongSelectedFaces) {
+    GM_tag_t other = 0;
+    ASSERT_EQ(GM_TEST_make_block(5, 5, 5, &other), GM_ERR_OK);
+    GM_tag_t t = 0;
+    ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{100, 0, 0}}, &t), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(other, t, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    const GM_box_t otherBox = BodyBox(other);
+    std::vector<int> selection = Faces(Body());
+    std::vector<int> sorted = selection;
+    std::sort(sorted.begin(), sorted.end());
+    selection.push_back(Faces(other).front());
+    ASSERT_EQ(Edit("QXFaceRotateAssocFunction", RotateArgs(selection, 90)).status, S_OK);
+    std::vector<int> after = Faces(Body());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, sorted);
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    const GM_box_t turned = BodyBox(Body());  // a quarter turn about y: x in [40, 50], z in [0, 40]
+    EXPECT_NEAR(turned.coord[0], 40.0, 1e-6);
+    EXPECT_NEAR(turned.coord[3], 50.0, 1e-6);
+    EXPECT_NEAR(turned.coord[2], 0.0, 1e-6);
+    EXPECT_NEAR(turned.coord[5], 40.0, 1e-6);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(BodyBox(other).coord[k], otherBox.coord[k], 1e-12);
+
+    ASSERT_EQ(Edit("QXFaceOffsetAssocFunction", OffsetArgs({Body(), Faces(other).front()}, 1.0)).status, S_OK);
+    EXPECT_NEAR(Volume(), 12.0 * 32.0 * 42.0, 1e-6);
+    EXPECT_NEAR(BodyVolume(other), 125.0, 1e-9);
+}
+
+// The rotate's arc from the host's objects: ends a radius from the centre,
+// 10 deg apart; coincident axis points write nothing.
+TEST_F(FaceEdits, RotateArcFromObjects) {
+    const int side = FaceAt(Body(), 40, 15, 5);
+    HostArcRecord arc{};
+    tagGPosition a{}, b{};
+    HostLineRecord axis{};
+    ASSERT_EQ(QXCreateArcForRotateFaceFromObjects(Selection({side}), 1, Point(40, 0, 0), Point(40, 30, 0), nullptr, 0,
+                                                  10 * kPi / 180, &arc, nullptr, &a, &b, &axis, 0.0),
+              S_OK);
+    const tagGPosition c{arc.center[0], arc.center[1], arc.center[2]};
+    const tagGVector ca{a.x - c.x, a.y - c.y, a.z - c.z}, cb{b.x - c.x, b.y - c.y, b.z - c.z};
+    EXPECT_NEAR(McVectorLength(ca), arc.radius, 1e-9);
+    EXPECT_NEAR(McVectorLength(cb), arc.radius, 1e-9);
+    EXPECT_NEAR(McAngleBetween(ca, cb), 10 * kPi / 180, 1e-9);
+    EXPECT_NEAR(a.x, 40.0, 1e-9);  // the face's point
+    EXPECT_NEAR(axis.direction[1], 1.0, 1e-12);
+    HostArcRecord untouched{};
+    untouched.radius = -1;
+    tagGPosition second{40, 0, 0};
+    EXPECT_EQ(QXCreateArcForRotateFaceFromObjects(nullptr, 1, Point(40, 0, 0), nullptr, nullptr, 0, 1.0, &untouched,
+                                                  &second, nullptr, nullptr, nullptr, 0.0),
+              S_OK);
+    EXPECT_EQ(untouched.radius, -1);
+}

@@ -1,0 +1,240 @@
+// The face change: faces moved, turned or offset in place, with their
+// neighbours meeting them again; what cannot be built leaves the body as it
+// was.
+#include "ops_fixture.h"
+
+#include <gmkernel/gm_face_change.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace opsfx;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+GM_FACE_change_t OffsetRecord(double d) {
+    GM_FACE_change_t r{};
+    r.kind = GM_FACE_change_offset_c;
+    r.value.distance = d;
+    return r;
+}
+
+GM_FACE_change_t TransformRecord(GM_tag_t t) {
+    GM_FACE_change_t r{};
+    r.kind = GM_FACE_change_transform_c;
+    r.value.transf = t;
+    return r;
+}
+
+GM_tag_t Translation(double x, double y, double z) {
+    GM_tag_t t = 0;
+    EXPECT_EQ(GM_TRANSF_create_translation(GM_vector_t{{x, y, z}}, &t), GM_ERR_OK);
+    return t;
+}
+
+// Changes faces all with one record; the report's status.
+int Change(const std::vector<GM_tag_t>& faces, const GM_FACE_change_t& record, int* status) {
+    std::vector<int> index(faces.size(), 0);
+    GM_TOPOL_local_r_t report{};
+    GM_track_r_t tracking{};
+    const int err = GM_FACE_change(static_cast<int>(faces.size()), faces.data(), index.data(), 1, &record, 1e-5,
+                                   nullptr, &tracking, &report);
+    GM_track_r_f(&tracking);
+    *status = report.status;
+    return err;
+}
+
+// A 40 x 30 x 10 block with a through hole of radius 3 at (20, 15).
+GM_tag_t HoledBlock() {
+    GM_tag_t block = 0, rod = 0;
+    EXPECT_EQ(GM_TEST_make_block(40, 30, 10, &block), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_make_cylinder(3, 20, &rod), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_transform(rod, Translation(20, 15, -5), 1e-6, nullptr, nullptr), GM_ERR_OK);
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    GM_boolean_r_t r{};
+    EXPECT_EQ(GM_BODY_boolean(block, 1, &rod, &o, nullptr, &r), GM_ERR_OK);
+    GM_boolean_r_f(&r);
+    return block;
+}
+
+struct Snapshot {
+    double volume;
+    std::vector<GM_tag_t> faces;
+};
+std::vector<GM_tag_t> sortedFaces(GM_tag_t body) {
+    std::vector<GM_tag_t> f = faces(body);
+    std::sort(f.begin(), f.end());
+    return f;
+}
+Snapshot Take(GM_tag_t body) { return {amount(body), sortedFaces(body)}; }
+void ExpectUnchanged(GM_tag_t body, const Snapshot& s) {
+    EXPECT_NEAR(amount(body), s.volume, 1e-9);
+    EXPECT_EQ(sortedFaces(body), s.faces);
+    EXPECT_EQ(nFaults(body), 0);
+}
+
+}  // namespace
+
+// Moving or offsetting the top face of a 10 cube by 2 gives 1200 either way;
+// every face keeps its tag.
+TEST(FaceChange, TopFaceMovedOrOffsetKeepsEveryTag) {
+    for (bool offset : {false, true}) {
+        GM_tag_t cube = 0;
+        ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &cube), GM_ERR_OK);
+        const std::vector<GM_tag_t> before = sortedFaces(cube);
+        const GM_tag_t top = faceAt(cube, 5, 5, 10);
+        int status = 0;
+        const GM_FACE_change_t rec = offset ? OffsetRecord(2.0) : TransformRecord(Translation(0, 0, 2));
+        ASSERT_EQ(Change({top}, rec, &status), GM_ERR_OK);
+        EXPECT_EQ(status, GM_replace_done);
+        EXPECT_NEAR(amount(cube), 1200.0, 1e-6);
+        EXPECT_EQ(sortedFaces(cube), before);
+        EXPECT_NEAR(centre(top).coord[2], 12.0, 1e-9);
+        EXPECT_EQ(nFaults(cube), 0);
+    }
+}
+
+// Offsets and moves with their volumes worked out by hand.
+TEST(FaceChange, VolumesByHand) {
+    const double tan10 = std::tan(10.0 * kPi / 180.0);
+    struct Case {
+        const char* what;
+        bool holed;
+        double fx, fy, fz;  // a point of the face changed
+        std::function<GM_FACE_change_t()> record;
+        double volume;
+    } cases[] = {
+        {"top face offset -3", false, 20, 15, 10, [] { return OffsetRecord(-3); }, 40 * 30 * 7},
+        {"x = 40 face turned +10 deg about its bottom edge", false, 40, 15, 5,
+         [] {
+             GM_tag_t t = 0;
+             GM_TRANSF_create_rotation(GM_vector_t{{40, 0, 0}}, GM_vector_t{{0, 1, 0}}, 10.0 * kPi / 180.0, &t);
+             return TransformRecord(t);
+         },
+         12000 + 0.5 * 10 * 10 * tan10 * 30},
+        {"x = 40 face turned -10 deg", false, 40, 15, 5,
+         [] {
+             GM_tag_t t = 0;
+             GM_TRANSF_create_rotation(GM_vector_t{{40, 0, 0}}, GM_vector_t{{0, 1, 0}}, -10.0 * kPi / 180.0, &t);
+             return TransformRecord(t);
+         },
+         12000 - 0.5 * 10 * 10 * tan10 * 30},
+        {"side face moved along itself: nothing changes", false, 40, 15, 5,
+         [] { return TransformRecord(Translation(0, 7, 0)); }, 12000},
+        {"hole wall offset 1 into the hole: r = 2", true, 20, 12, 5, [] { return OffsetRecord(1); },
+         12000 - kPi * 4 * 10},
+        {"hole wall offset -1: r = 4", true, 20, 12, 5, [] { return OffsetRecord(-1); }, 12000 - kPi * 16 * 10},
+        {"hole moved 5 along x", true, 20, 12, 5, [] { return TransformRecord(Translation(5, 0, 0)); },
+         12000 - kPi * 9 * 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GM_tag_t body = 0;
+        if (c.holed) {
+            body = HoledBlock();
+        } else {
+            ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &body), GM_ERR_OK);
+        }
+        const std::vector<GM_tag_t> before = sortedFaces(body);
+        GM_tag_t face = 0;
+        double best = 1e300;
+        for (GM_tag_t f : before) {  // the face nearest the point, by its centre's distance
+            const GM_vector_t m = centre(f);
+            const double d = std::hypot(m.coord[0] - c.fx, m.coord[1] - c.fy, m.coord[2] - c.fz);
+            if (d < best) best = d, face = f;
+        }
+        if (c.holed) face = faceAt(body, 20, 15, 5);  // the hole wall's centre lies on its axis
+        int status = 0;
+        ASSERT_EQ(Change({face}, c.record(), &status), GM_ERR_OK);
+        EXPECT_EQ(status, GM_replace_done);
+        EXPECT_NEAR(amount(body), c.volume, 1e-6 * c.volume);
+        EXPECT_EQ(sortedFaces(body), before);
+        EXPECT_EQ(nFaults(body), 0);
+    }
+}
+
+// Changes that would turn the body inside out or leave nothing fail with
+// the body as it was; bad arguments are refused before anything is done.
+TEST(FaceChange, WhatCannotBeBuiltLeavesTheBody) {
+    GM_tag_t cube = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &cube), GM_ERR_OK);
+    const Snapshot s = Take(cube);
+    const GM_tag_t top = faceAt(cube, 5, 5, 10);
+    for (const GM_FACE_change_t& rec :
+         {TransformRecord(Translation(0, 0, -12)), OffsetRecord(-10), OffsetRecord(-15)}) {
+        int status = 0;
+        EXPECT_EQ(Change({top}, rec, &status), GM_ERR_replace_failed);
+        EXPECT_EQ(status, GM_replace_failed);
+        ExpectUnchanged(cube, s);
+    }
+    // a hole grown through the block's sides
+    {
+        const GM_tag_t holed = HoledBlock();
+        const Snapshot h = Take(holed);
+        int status = 0;
+        EXPECT_NE(Change({faceAt(holed, 20, 15, 5)}, OffsetRecord(-20), &status), GM_ERR_OK);
+        ExpectUnchanged(holed, h);
+    }
+    int status = 0;
+    EXPECT_EQ(Change({top}, OffsetRecord(std::nan("")), &status), GM_ERR_bad_argument);
+    EXPECT_EQ(Change({top}, OffsetRecord(INFINITY), &status), GM_ERR_bad_argument);
+    EXPECT_EQ(Change({top}, TransformRecord(0), &status), GM_ERR_bad_tag);
+    GM_FACE_change_t bad{};
+    bad.kind = 7;
+    EXPECT_EQ(Change({top}, bad, &status), GM_ERR_bad_argument);
+    const int outOfRange = 1;
+    GM_FACE_change_t rec = OffsetRecord(1);
+    GM_TOPOL_local_r_t report{};
+    EXPECT_EQ(GM_FACE_change(1, &top, &outOfRange, 1, &rec, 1e-5, nullptr, nullptr, &report), GM_ERR_bad_argument);
+    GM_tag_t other = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &other), GM_ERR_OK);
+    const GM_tag_t two[] = {top, faces(other).front()};
+    const int idx[] = {0, 0};
+    EXPECT_EQ(GM_FACE_change(2, two, idx, 1, &rec, 1e-5, nullptr, nullptr, &report), GM_ERR_bad_argument);
+    ExpectUnchanged(cube, s);
+    // no faces: nothing to do
+    EXPECT_EQ(GM_FACE_change(0, nullptr, nullptr, 0, nullptr, 1e-5, nullptr, nullptr, &report), GM_ERR_OK);
+    EXPECT_EQ(report.status, GM_replace_done);
+}
+
+// A face that meets a neighbour smoothly cannot move without it.
+TEST(FaceChange, ASmoothNeighbourCannotFollow) {
+    GM_tag_t rod = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(5, 10, &rod), GM_ERR_OK);
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(block, Translation(-10, -5, 0), 1e-6, nullptr, nullptr), GM_ERR_OK);
+    GM_boolean_o10_t o = options10(GM_boolean_unite);
+    GM_boolean_r_t r{};
+    ASSERT_EQ(GM_BODY_boolean(rod, 1, &block, &o, nullptr, &r), GM_ERR_OK);
+    GM_boolean_r_f(&r);
+    // a D shape: the flat side y = 5 meets the half cylinder smoothly at x = 0
+    const Snapshot s = Take(rod);
+    const GM_tag_t side = faceAt(rod, -5, 5, 5);
+    int status = 0;
+    EXPECT_EQ(Change({side}, OffsetRecord(1), &status), GM_ERR_replace_failed);
+    ExpectUnchanged(rod, s);
+}
+
+// A hole moved until it breaks out through a side: the right volume (the
+// part of the cylinder inside the block removed) or a clean failure, never
+// another volume.
+TEST(FaceChange, AHoleMovedThroughASideIsRightOrRefused) {
+    const GM_tag_t holed = HoledBlock();
+    const Snapshot s = Take(holed);
+    const GM_tag_t wall = faceAt(holed, 20, 15, 5);
+    int status = 0;
+    const int err = Change({wall}, TransformRecord(Translation(18.5, 0, 0)), &status);
+    if (err == GM_ERR_OK) {
+        // the circle's segment beyond x = 40 stays: 9 acos(1.5/3) - 1.5 sqrt(9 - 2.25)
+        const double outside = 9.0 * std::acos(0.5) - 1.5 * std::sqrt(6.75);
+        EXPECT_NEAR(amount(holed), 12000.0 - (9.0 * kPi - outside) * 10.0, 1e-6);
+        EXPECT_NEAR(12000.0 - (9.0 * kPi - outside) * 10.0, 11772.533, 1e-3);
+        EXPECT_EQ(nFaults(holed), 0);
+    } else {
+        EXPECT_EQ(status, GM_replace_failed);
+        ExpectUnchanged(holed, s);
+    }
+}
