@@ -1037,10 +1037,6 @@ int TransformAsk(int transform, GTransform* t) {
     return JMTransformFromMatrix(&sf.matrix[0][0], t) ? GM_ERR_bad_argument : GM_ERR_OK;
 }
 
-int BodyTransform(int body, int transform, double tolerance) {
-    return GM_BODY_transform(body, transform, tolerance, nullptr, nullptr);
-}
-
 int FaceChange(const std::vector<int>& faces, const std::vector<int>& recordOfFace,
                const std::vector<GM_FACE_change_t>& records, double tolerance, int* status) {
     *status = GM_replace_failed;

@@ -205,7 +205,7 @@ int BodyRotate(int body, const tagGPosition& point, const tagGUnitVector& axis, 
 // the fourth column), and a body moved by one (the transform is kept).
 int TransformCreate(const double matrix[16], int* transform);  // GM_TRANSF_create
 int TransformAsk(int transform, double matrix[16]);             // GM_TRANSF_ask
-int BodyTransform(int body, int transform, double tolerance);   // GM_BODY_transform
+int BodyTransform(int body, int transform, double tolerance);   // GM_BODY_transform: moved in place, tags kept
 int BodyImprintLine(int body, const tagGPosition& p1, const tagGPosition& p2);  // GM_LINE_create, GM_BODY_imprint_curve
 // GM_BODY_subtract_bodies; *tool is cleared once the kernel consumed it.
 int BodySubtractBodies(int target, int* tool, std::vector<int>& results);
@@ -300,8 +300,6 @@ int SetGeneralTopology(bool on);                             // GM_SESSION_set_g
 int TransformCreate(const GTransform& t, int* transform);
 // GM_TRANSF_ask, JMTransformFromMatrix.
 int TransformAsk(int transform, GTransform* t);
-// GM_BODY_transform: the body moved in place, every tag kept.
-int BodyTransform(int body, int transform, double tolerance);
 // GM_FACE_change of faces of one body, each with the index of its change
 // (GM_FACE_change_t records); *status the local result (21450, 21451 done).
 int FaceChange(const std::vector<int>& faces, const std::vector<int>& recordOfFace,

@@ -1,6 +1,5 @@
 // The feature utilities' calls.
 #include "frame/PlatformUtilities.h"
-#include "frame/PlatformTrackedBoolean.h"
 
 #include "frame/PlatformKernel.h"
 

@@ -11,6 +11,7 @@
 #include <mathcore/mathcore.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class TAG_LIST;
@@ -116,6 +117,10 @@ int EdgeEndPositions(int edge, tagGPosition* start, tagGPosition* end);  // FuEd
 // succeeds. A report status 21653 makes the first report entry's error the
 // result (21653 itself without entries; an entry of 0 counts as success).
 int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& options);
+// BodyBoolean2 that also gives, for every face the boolean replaced (of the
+// target or of a tool), the faces of the result it became.
+int BodyBoolean2Tracked(int target, int toolCount, int* tools, const GM_boolean_o10_t& options,
+                        std::multimap<int, int>& faceProducts);
 // FuAskLabelledEntities: the entities of the body that carry the label.
 int AskLabelledEntities(int body, int label, std::vector<int>& entities);
 int AskLabelledEntity(int body, int label);                              // FuAskLabelledEntity(def, body, 1, {label})

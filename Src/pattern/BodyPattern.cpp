@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "frame/Platform.h"
-#include "frame/PlatformTrackedBoolean.h"
 #include "frame/RecomputeFrame.h"
 #include "pattern/OccurrenceTransforms.h"
 

@@ -479,7 +479,7 @@ TEST_F(FromTo, ExtrudedSurfaceOfAnOpenProfileBetweenTwoPlanes) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SetUp();
-        auto p = doc_->AddProfile(Plane({0, 0, 3}));
+        auto p = doc_->AddProfile(FromToPlane({0, 0, 3}));
         p->Line({0, 0, 3}, {40, 0, 3});
         p->Line({40, 0, 3}, {40, 30, 3});
         auto f = Feature("JMProtrusionFunction", false, p, PlaneAt(row.fromZ), PlaneAt(row.toZ), 33, 13);

@@ -162,14 +162,14 @@ TEST_F(OpenExtrude, RibNamesKeepWhenTheWallHeightChanges) {
     }
     auto part = Feature("JMProtrusionFunction", false, {p}, {13, 2, 30.0});
     ASSERT_EQ(doc_->Recompute(part.Get()).status, S_OK);
-    ASSERT_NEAR(Volume(Body()), 18000.0, 1e-6);
+    ASSERT_NEAR(OpenExtrudeVolume(Body()), 18000.0, 1e-6);
     auto rib = Feature("JMProtrusionFunction", true, {LineInY(15, {10, 15, 30}, {40, 15, 10})}, {13, 3, 4.0, 1});
     ASSERT_EQ(doc_->Recompute(rib.Get()).status, S_OK);
-    ASSERT_NEAR(Volume(Body()), 19200.0, 1e-6);
+    ASSERT_NEAR(OpenExtrudeVolume(Body()), 19200.0, 1e-6);
     // The rib's three faces: the sloped one and its two sides at y = 13, 17.
     auto ribFaces = [&]() {
         std::vector<int> found(3, 0);
-        for (int f : Faces(Body())) {
+        for (int f : OpenExtrudeFaces(Body())) {
             GM_box_t b{};
             if (GM_TOPOL_find_box(f, &b) != 0) continue;
             const bool withinRib = b.coord[0] > 10.0 - 1e-6 && b.coord[3] < 40.0 + 1e-6 && b.coord[2] > 10.0 - 1e-6;
@@ -193,11 +193,11 @@ TEST_F(OpenExtrude, RibNamesKeepWhenTheWallHeightChanges) {
     ASSERT_TRUE(p->Reshape(keys[2], {10, 0, 35}, {10, 0, 10}));
     RecomputeResult r = doc_->Regenerate(part.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    ASSERT_NEAR(Volume(Body()), 19500.0, 1e-6);
+    ASSERT_NEAR(OpenExtrudeVolume(Body()), 19500.0, 1e-6);
     r = doc_->Recompute(rib.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_NEAR(Volume(Body()), 20700.0, 1e-6);
-    EXPECT_TRUE(Valid(Body()));
+    EXPECT_NEAR(OpenExtrudeVolume(Body()), 20700.0, 1e-6);
+    EXPECT_TRUE(OpenExtrudeValid(Body()));
     const std::vector<int> after = ribFaces();
     for (int f : after) ASSERT_NE(f, 0);
     int id = 0;

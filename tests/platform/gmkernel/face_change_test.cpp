@@ -2,6 +2,7 @@
 // neighbours meeting them again; what cannot be built leaves the body as it
 // was.
 #include "ops_fixture.h"
+#include "test_numbers.h"
 
 #include <gmkernel/gm_face_change.h>
 
@@ -11,8 +12,6 @@
 using namespace opsfx;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 GM_FACE_change_t OffsetRecord(double d) {
     GM_FACE_change_t r{};
