@@ -34,7 +34,8 @@ public:
     // Input i is present and carries any of the flag bits.
     bool HasFlags(int index, std::uint32_t bits) const;
     // The first element of list input i that carries any of the bits (null:
-    // none, or no list).
+    // none, or an empty or absent list). Only for inputs the function reads
+    // as lists: a single reference's record cannot be told from a list's.
     JIDREF* FirstElementWith(int index, std::uint32_t bits) const;
 
     // Input i queried under its own IID and held until this ends (null and

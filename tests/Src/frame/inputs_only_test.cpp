@@ -46,7 +46,7 @@ TEST_F(InputsOnlyTest, FlagsOfInputsAndListElements) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->object, static_cast<IUnknown*>(static_cast<IJValue*>(b.Get())));
     EXPECT_EQ(in.FirstElementWith(2, AssocArgParentFailed), nullptr);
-    EXPECT_EQ(in.FirstElementWith(1, AssocArgModified), nullptr);  // no list
+    EXPECT_EQ(in.FirstElementWith(3, AssocArgModified), nullptr);  // absent
 }
 
 TEST_F(InputsOnlyTest, RecordsInput0AndHoldsQueriedInterfaces) {
