@@ -11,6 +11,20 @@
 
 namespace faceedit {
 
+tb::frame::RecomputeOptions FaceEditFrame::EditOptions(const char* worker, int inputCount, EditMode mode,
+                                                       const char* debugName) {
+    tb::frame::RecomputeOptions o;
+    o.function = worker;
+    o.inputCount = inputCount;
+    o.requireInput1 = true;
+    o.inputsAfterContext = true;
+    o.autoDimension = mode == kAutoDimensionMode;
+    o.resultKind = 0;
+    o.recordNamingId = false;
+    o.debugName = debugName;
+    return o;
+}
+
 HRESULT FaceEditFrame::ResolveSelection(JIDREF* ref) {
     entities_.clear();
     bodies_.clear();

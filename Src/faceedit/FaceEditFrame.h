@@ -45,6 +45,13 @@ public:
     using RecomputeFrame::RecomputeFrame;
 
 protected:
+    // The options of an edit's worker in one mode: its input count, input 1
+    // required, inputs read after the context, no result kind and no naming
+    // id recorded.
+    static tb::frame::RecomputeOptions EditOptions(const char* worker, int inputCount, EditMode mode,
+                                                   const char* debugName);
+    // A recompute (not an auto-dimension).
+    bool Recompute() const { return !options_.autoDimension; }
     // Sets the feature error and answers the status.
     HRESULT Refuse(int featureError, HRESULT hr) {
         featureError_ = featureError;

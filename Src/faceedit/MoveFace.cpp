@@ -236,27 +236,13 @@ namespace {
 class MoveFaces final : public FaceEditFrame {
 public:
     static const tb::frame::RecomputeOptions& Options(EditMode mode) {
-        static const tb::frame::RecomputeOptions recompute = Make(false), dimension = Make(true);
+        static const tb::frame::RecomputeOptions recompute = EditOptions(kWorker, kMoveInputs, kRecomputeMode, "extendbody"),
+                                                 dimension = EditOptions(kWorker, kMoveInputs, kAutoDimensionMode, "extendbody");
         return mode == kAutoDimensionMode ? dimension : recompute;
     }
     using FaceEditFrame::FaceEditFrame;
 
 private:
-    static tb::frame::RecomputeOptions Make(bool autoDimension) {
-        tb::frame::RecomputeOptions o;
-        o.function = kWorker;
-        o.inputCount = kMoveInputs;
-        o.requireInput1 = true;
-        o.inputsAfterContext = true;
-        o.autoDimension = autoDimension;
-        o.resultKind = 0;
-        o.recordNamingId = false;
-        o.debugName = "extendbody";
-        return o;
-    }
-
-    bool Recompute() const { return !options_.autoDimension; }
-
     HRESULT CheckInputs() override {
         HRESULT hr = S_OK;
         if (!Input(2)) return Refuse(kErrorMoveFaces, E_FAIL);

@@ -32,27 +32,13 @@ enum : int {
 class OffsetFaces final : public FaceEditFrame {
 public:
     static const tb::frame::RecomputeOptions& Options(EditMode mode) {
-        static const tb::frame::RecomputeOptions recompute = Make(false), dimension = Make(true);
+        static const tb::frame::RecomputeOptions recompute = EditOptions(kWorker, kOffsetInputs, kRecomputeMode, "extendbody"),
+                                                 dimension = EditOptions(kWorker, kOffsetInputs, kAutoDimensionMode, "extendbody");
         return mode == kAutoDimensionMode ? dimension : recompute;
     }
     using FaceEditFrame::FaceEditFrame;
 
 private:
-    static tb::frame::RecomputeOptions Make(bool autoDimension) {
-        tb::frame::RecomputeOptions o;
-        o.function = kWorker;
-        o.inputCount = kOffsetInputs;
-        o.requireInput1 = true;
-        o.inputsAfterContext = true;
-        o.autoDimension = autoDimension;
-        o.resultKind = 0;
-        o.recordNamingId = false;
-        o.debugName = "extendbody";
-        return o;
-    }
-
-    bool Recompute() const { return !options_.autoDimension; }
-
     HRESULT CheckInputs() override {
         if (!Input(2)) return Refuse(kErrorMoveFaces, E_FAIL);
         if (!Input(4)) return Refuse(kErrorSideMissing, E_FAIL);

@@ -203,26 +203,13 @@ namespace {
 class RotateFaces final : public FaceEditFrame {
 public:
     static const tb::frame::RecomputeOptions& Options(EditMode mode) {
-        static const tb::frame::RecomputeOptions recompute = Make(false), dimension = Make(true);
+        static const tb::frame::RecomputeOptions recompute = EditOptions(kWorker, kRotateInputs, kRecomputeMode, nullptr),
+                                                 dimension = EditOptions(kWorker, kRotateInputs, kAutoDimensionMode, nullptr);
         return mode == kAutoDimensionMode ? dimension : recompute;
     }
     using FaceEditFrame::FaceEditFrame;
 
 private:
-    static tb::frame::RecomputeOptions Make(bool autoDimension) {
-        tb::frame::RecomputeOptions o;
-        o.function = kWorker;
-        o.inputCount = kRotateInputs;
-        o.requireInput1 = true;
-        o.inputsAfterContext = true;
-        o.autoDimension = autoDimension;
-        o.resultKind = 0;
-        o.recordNamingId = false;
-        return o;
-    }
-
-    bool Recompute() const { return !options_.autoDimension; }
-
     HRESULT CheckInputs() override {
         if (!Input(2)) return Refuse(kErrorFaces, E_FAIL);
         if (!Input(8)) return Refuse(kErrorTypeMissing, E_FAIL);
