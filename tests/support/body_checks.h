@@ -10,6 +10,7 @@
 #include <namingsvc/namingsvc.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 inline std::vector<int> PartitionBodies(int partition) {
@@ -45,6 +46,20 @@ inline std::vector<std::vector<int>> SortedFaceNames(int body) {
     return out;
 }
 
+// The stored path of an entity of the body (the bytes a host keeps for a
+// reference to it) in the naming domain; empty when no path can be made.
+inline std::vector<std::uint8_t> EntityPathBytes(int entity, int body, IUnknown* domain) {
+    NmPath* path = nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (FAILED(NmCreateEntityPath(entity, body, domain, &path, nullptr, 1)) || !path) return bytes;
+    int length = 0;
+    unsigned char* data = nullptr;
+    if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
+    NmFreePathBytes(data);
+    NmFreePath(path);
+    return bytes;
+}
+
 // The stored path of each face of the body (the bytes a host keeps for a
 // reference to the face), in the kernel's order of faces.
 inline std::vector<std::vector<unsigned char>> StoredFacePaths(int body) {
@@ -53,15 +68,7 @@ inline std::vector<std::vector<unsigned char>> StoredFacePaths(int body) {
     int* faces = nullptr;
     GM_BODY_ask_faces(body, &n, &faces);
     for (int i = 0; i < n; ++i) {
-        NmPath* path = nullptr;
-        std::vector<unsigned char> bytes;
-        if (SUCCEEDED(NmCreateEntityPath(faces[i], body, nullptr, &path, nullptr, 1)) && path) {
-            int length = 0;
-            unsigned char* data = nullptr;
-            if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
-            NmFreePathBytes(data);
-            NmFreePath(path);
-        }
+        std::vector<unsigned char> bytes = EntityPathBytes(faces[i], body, nullptr);
         EXPECT_FALSE(bytes.empty()) << "face " << faces[i] << " has no path";
         out.push_back(std::move(bytes));
     }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "extrude/EndTreatments.h"
+#include "body_checks.h"
 #include "extrude/ExPlatform.h"
 #include "extrude/ExtrudeRecords.h"
 #include "result_faults.h"
@@ -220,16 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The byte form of an entity's persistent path in the part.
 std::vector<std::uint8_t> PathOf(HostDocument* doc, int entity) {
-    NmPath* path = nullptr;
-    std::vector<std::uint8_t> bytes;
-    if (FAILED(NmCreateEntityPath(entity, doc->Part()->Body(), doc->Domain(), &path, nullptr, 1)) || !path)
-        return bytes;
-    int length = 0;
-    unsigned char* data = nullptr;
-    if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
-    NmFreePathBytes(data);
-    NmFreePath(path);
-    return bytes;
+    return EntityPathBytes(entity, doc->Part()->Body(), doc->Domain());
 }
 
 int SideFaceAtY10(int body) {

@@ -18,6 +18,7 @@
 #include <featutil/featutil.h>
 
 #include "extrude/FromTo.h"
+#include "body_checks.h"
 #include "tarnbrook/moniker_table.h"
 
 using namespace tbhost;
@@ -402,16 +403,7 @@ TEST_F(FromTo, ALimitThatMissesTheSweepFailsAndLeavesThePart) {
 
 // The byte form of an entity's persistent path in the part.
 std::vector<std::uint8_t> FromToPathOf(HostDocument* doc, int entity) {
-    NmPath* path = nullptr;
-    std::vector<std::uint8_t> bytes;
-    if (FAILED(NmCreateEntityPath(entity, doc->Part()->Body(), doc->Domain(), &path, nullptr, 1)) || !path)
-        return bytes;
-    int length = 0;
-    unsigned char* data = nullptr;
-    if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
-    NmFreePathBytes(data);
-    NmFreePath(path);
-    return bytes;
+    return EntityPathBytes(entity, doc->Part()->Body(), doc->Domain());
 }
 
 // The floor of a plane-to-plane pocket, selected by its path, is found again

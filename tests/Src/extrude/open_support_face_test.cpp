@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "extrude/ExPlatform.h"
+#include "body_checks.h"
 #include "tarnbrook/moniker_table.h"
 
 using namespace tbhost;
@@ -197,16 +198,7 @@ TEST_F(SupportFace, ProfilesOnAPlaneInsideATallerBlockRaiseTheirRegion) {
 
 // The byte form of an entity's persistent path in the part.
 std::vector<std::uint8_t> OpenSupportFacePathOf(HostDocument* doc, int entity) {
-    NmPath* path = nullptr;
-    std::vector<std::uint8_t> bytes;
-    if (FAILED(NmCreateEntityPath(entity, doc->Part()->Body(), doc->Domain(), &path, nullptr, 1)) || !path)
-        return bytes;
-    int length = 0;
-    unsigned char* data = nullptr;
-    if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
-    NmFreePathBytes(data);
-    NmFreePath(path);
-    return bytes;
+    return EntityPathBytes(entity, doc->Part()->Body(), doc->Domain());
 }
 
 // The wall of the corner raise in the plane x = 10 (axis 0) or y = 10
