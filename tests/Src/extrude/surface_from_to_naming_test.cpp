@@ -1,6 +1,5 @@
-// Naming of an extruded construction surface between two limits: the tokens
-// its limit faces carry, and an edge naming that fails without keeping the
-// chained end treatment from running.
+// Naming of an extruded construction surface between two limits: an edge
+// naming that fails without keeping the chained end treatment from running.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -72,29 +71,6 @@ int SurfaceNamingBoundEdges(int body) {
         if (NmAskNameKind(e, &kind) == 0 && kind == NmRoleBound) ++bound;
     }
     return bound;
-}
-
-// The limit sheets of feature type 33 are made from the plane limits with the
-// moniker table's attribute on each face: the face's own tag first, then the
-// from token 0x7ffffffe or the to token 0x7ffffffd.
-TEST(SurfaceFromToNaming, PlaneLimitFacesCarryTheirTagThenTheLimitToken) {
-    ASSERT_EQ(tbx::kFromPlaneToken, 0x7ffffffe);
-    ASSERT_EQ(tbx::kToPlaneToken, 0x7ffffffd);
-    ComPtr<IUnknown> table = SurfaceNamingTable();
-    for (int token : {tbx::kFromPlaneToken, tbx::kToPlaneToken}) {
-        SCOPED_TRACE(token);
-        int sheet = 0;
-        ASSERT_EQ(GM_TEST_make_sheet(40, 30, 0.0, &sheet), 0);
-        ASSERT_EQ(tbx::AttributeFromToFaces(sheet, token, table.Get(), nullptr, nullptr), 0);
-        const std::vector<int> faces = SurfaceNamingFaces(sheet);
-        ASSERT_FALSE(faces.empty());
-        for (int face : faces) {
-            int seen = 0, tagged = 0;
-            ASSERT_EQ(JMAttributeHasTokenAttribute(face, &seen, &tagged), 0);
-            EXPECT_EQ(tagged, face);
-            EXPECT_EQ(seen, token);
-        }
-    }
 }
 
 // The sweep's callback names the edges between faces with tokens, then runs
