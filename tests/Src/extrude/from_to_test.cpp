@@ -3,10 +3,13 @@
 // bodies; results checked on the kernel bodies.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmkernel/gm.h>
@@ -16,12 +19,61 @@
 #include <entlist/taglist.h>
 #include <namingsvc/namingsvc.h>
 #include <featutil/featutil.h>
+#include <featsvc/fs_extrude.h>
 
 #include "extrude/FromTo.h"
 #include "body_checks.h"
+#include "frame/TokenAttributes.h"
 #include "tarnbrook/moniker_table.h"
 
 using namespace tbhost;
+
+namespace {
+
+// What the limit faces carried when the part services swept between them:
+// per face the tagged entity and the token of its moniker-table attribute.
+struct FromToLimitToken {
+    int face, tagged, token;
+};
+struct FromToSweepLimits {
+    std::vector<FromToLimitToken> from, to;
+};
+
+FromToSweepLimits& FromToSeenLimits() {
+    static FromToSweepLimits seen;
+    return seen;
+}
+
+void FromToReadLimit(const int* limit, std::vector<FromToLimitToken>& out) {
+    out.clear();
+    if (!limit || !*limit) return;
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(*limit, faces)) return;
+    for (int f : faces) {
+        int token = 0, tagged = 0;
+        if (JMAttributeHasTokenAttribute(f, &token, &tagged) == 0) out.push_back({f, tagged, token});
+        else out.push_back({f, 0, 0});
+    }
+}
+
+}  // namespace
+
+// Stands in front of the part services' sweep between two limits (the test
+// program exports it, so the library's calls land here first) and reads the
+// limit faces' tokens before the sweep.
+extern "C" int FsExtrudeFromTo(int* targetBody, int* profileBody, const ExtentProfileFrame* frame, int* fromLimit,
+                               int* toLimit, const tagGUnitVector* normal, int profileSide, int isProtrusion,
+                               IUnknown* domain, int featureId, int* featureError, int flag,
+                               FsExtrudeCallback callback, void* context) {
+    using Sweep = int (*)(int*, int*, const ExtentProfileFrame*, int*, int*, const tagGUnitVector*, int, int,
+                          IUnknown*, int, int*, int, FsExtrudeCallback, void*);
+    static const Sweep real = reinterpret_cast<Sweep>(dlsym(RTLD_NEXT, "FsExtrudeFromTo"));
+    FromToReadLimit(fromLimit, FromToSeenLimits().from);
+    FromToReadLimit(toLimit, FromToSeenLimits().to);
+    return real ? real(targetBody, profileBody, frame, fromLimit, toLimit, normal, profileSide, isProtrusion, domain,
+                       featureId, featureError, flag, callback, context)
+                : GM_ERR_bad_argument;
+}
 
 namespace {
 
@@ -477,6 +529,7 @@ TEST_F(FromTo, ExtrudedSurfaceOfAnOpenProfileBetweenTwoPlanes) {
         auto f = Feature("JMProtrusionFunction", false, p, PlaneAt(row.fromZ), PlaneAt(row.toZ), 33, 13);
         ComPtr<IUnknown> table = row.withTable ? NewMonikerTable() : ComPtr<IUnknown>();
         f->SetMonikerTable(table.Get());
+        FromToSeenLimits() = FromToSweepLimits{};
         RecomputeResult r = doc_->Recompute(f.Get());
         if (row.featureError) {
             EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
@@ -485,6 +538,14 @@ TEST_F(FromTo, ExtrudedSurfaceOfAnOpenProfileBetweenTwoPlanes) {
             continue;
         }
         ASSERT_EQ(r.status, S_OK) << r.featureError;
+        // Each plane limit's face carried its own tag, then the from token
+        // 0x7ffffffe or the to token 0x7ffffffd.
+        for (const auto& [limit, token] : {std::pair{&FromToSeenLimits().from, 0x7ffffffe},
+                                           std::pair{&FromToSeenLimits().to, 0x7ffffffd}}) {
+            ASSERT_EQ(limit->size(), 1u);
+            EXPECT_EQ(limit->front().tagged, limit->front().face);
+            EXPECT_EQ(limit->front().token, token);
+        }
         const int sheet = Body();
         ASSERT_NE(sheet, 0);
         int type = 0;
