@@ -5,9 +5,9 @@
 
 namespace tb::frame {
 
-HRESULT InputsOnly::CheckCount(HRESULT mismatchStatus, const std::source_location& caller) const {
+HRESULT InputsOnly::CheckCount(HRESULT mismatchStatus, const char* callerFile, int callerLine) const {
     if (count_ == expected_) return S_OK;
-    CheckInputCount(count_, expected_, function_, caller.file_name(), static_cast<int>(caller.line()));
+    CheckInputCount(count_, expected_, function_, callerFile, callerLine);
     return mismatchStatus;
 }
 

@@ -9,7 +9,6 @@
 #include <tarnbrook/records.h>
 
 #include <cstdint>
-#include <source_location>
 
 #include "frame/RecomputeFrame.h"
 
@@ -25,8 +24,8 @@ public:
     // Reports "Wrong number of inputs to <function>!" (naming the caller's
     // file and line) and returns mismatchStatus when the count differs;
     // S_OK when it agrees.
-    HRESULT CheckCount(HRESULT mismatchStatus,
-                       const std::source_location& caller = std::source_location::current()) const;
+    HRESULT CheckCount(HRESULT mismatchStatus, const char* callerFile = __builtin_FILE(),
+                       int callerLine = __builtin_LINE()) const;
 
     // Input i (null when absent or beyond the count) and list input i.
     JIDREF* Input(int index) const { return SingleInput(inputs_, count_, index); }

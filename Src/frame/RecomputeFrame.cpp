@@ -390,10 +390,9 @@ void RecomputeFrame::Post(HRESULT* hr, bool asConstructed) {
                           asConstructed ? 0 : featureError_, options_.postFlags);
 }
 
-HRESULT RecomputeFrame::Run(const std::source_location& caller) {
+HRESULT RecomputeFrame::Run(const char* callerFile, int callerLine) {
     if (counted_ && count_ != options_.inputCount) {
-        CheckInputCount(count_, options_.inputCount, options_.function, caller.file_name(),
-                        static_cast<int>(caller.line()));
+        CheckInputCount(count_, options_.inputCount, options_.function, callerFile, callerLine);
         return CountMismatch();
     }
     // Every entity and target the feature's inputs give lies in its own part.

@@ -9,7 +9,6 @@
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -198,7 +197,8 @@ public:
     RecomputeFrame& operator=(const RecomputeFrame&) = delete;
 
     // Runs the whole recompute; the result is what the function returns.
-    HRESULT Run(const std::source_location& caller = std::source_location::current());
+    // The caller's file and line name the function in the count report.
+    HRESULT Run(const char* callerFile = __builtin_FILE(), int callerLine = __builtin_LINE());
 
 protected:
     // The feature's checks of its further inputs (set featureError_ and
