@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plane_copy.h"
+
 namespace tbhost {
 
 namespace {
@@ -69,10 +71,7 @@ HRESULT HostRefPlane::GetPlane(HostPlaneRecord* plane, void*) {
 
 HRESULT HostRefPlane::GetPlane(HostPlaneRecord** plane) {
     if (!plane) return E_POINTER;
-    *plane = static_cast<HostPlaneRecord*>(std::malloc(sizeof(HostPlaneRecord)));
-    if (!*plane) return E_OUTOFMEMORY;
-    **plane = plane_;
-    return S_OK;
+    return CopyPlaneOut(plane_, plane);
 }
 
 HRESULT HostRefPlane::SetPlane(const HostPlaneRecord* plane) {
@@ -139,10 +138,7 @@ HRESULT HostLineDimension::GetPlane(HostPlaneRecord** plane) {
     if (!plane) return E_POINTER;
     *plane = nullptr;
     if (!hasPlane_) return E_FAIL;
-    *plane = static_cast<HostPlaneRecord*>(std::malloc(sizeof(HostPlaneRecord)));
-    if (!*plane) return E_OUTOFMEMORY;
-    **plane = plane_;
-    return S_OK;
+    return CopyPlaneOut(plane_, plane);
 }
 
 HRESULT HostLineDimension::SetPlane(const HostPlaneRecord* plane) {
@@ -170,10 +166,7 @@ HRESULT HostArc::GetPlane(HostPlaneRecord** plane) {
     if (!plane) return E_POINTER;
     *plane = nullptr;
     if (!hasPlane_) return E_FAIL;
-    *plane = static_cast<HostPlaneRecord*>(std::malloc(sizeof(HostPlaneRecord)));
-    if (!*plane) return E_OUTOFMEMORY;
-    **plane = plane_;
-    return S_OK;
+    return CopyPlaneOut(plane_, plane);
 }
 
 HRESULT HostArc::SetPlane(const HostPlaneRecord* plane) {

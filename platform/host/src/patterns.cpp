@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plane_copy.h"
+
 namespace tbhost {
 
 namespace {
@@ -144,10 +146,7 @@ HRESULT HostPattern::GetCentre(double* x, double* y) {
 
 HRESULT HostPattern::GetPlane(HostPlaneRecord** plane) {
     if (!plane) return E_POINTER;
-    *plane = static_cast<HostPlaneRecord*>(std::malloc(sizeof(HostPlaneRecord)));
-    if (!*plane) return E_OUTOFMEMORY;
-    **plane = plane_;
-    return S_OK;
+    return CopyPlaneOut(plane_, plane);
 }
 
 HRESULT HostPattern::SetPlane(const HostPlaneRecord* plane) {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plane_copy.h"
+
 namespace tbhost {
 
 namespace {
@@ -286,10 +288,7 @@ HRESULT HostProfile::GetNestingExclusion(std::uint8_t* exclude) {
 
 HRESULT HostProfile::GetPlane(HostPlaneRecord** plane) {
     if (!plane) return E_POINTER;
-    *plane = static_cast<HostPlaneRecord*>(std::malloc(sizeof(HostPlaneRecord)));
-    if (!*plane) return E_OUTOFMEMORY;
-    **plane = plane_;
-    return S_OK;
+    return CopyPlaneOut(plane_, plane);
 }
 
 HRESULT HostProfile::SetPlane(const HostPlaneRecord* plane) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "extrude/ExPlatform.h"
+#include "base_block.h"
 #include "extrude/RevolvedBooleanEntries.h"
 #include "result_faults.h"
 
@@ -45,17 +46,7 @@ protected:
     void SetUp() override {
         doc_ = HostDocument::Create();
         ASSERT_TRUE(doc_);
-        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-        p->Line({0, 0, 0}, {40, 0, 0});
-        p->Line({40, 0, 0}, {40, 30, 0});
-        p->Line({40, 30, 0}, {0, 30, 0});
-        p->Line({0, 30, 0}, {0, 0, 0});
-        auto f = doc_->AddFeature("JMProtrusionFunction", 1, 13);
-        auto args = std::make_unique<ArgTable>(21);
-        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
-        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
-        args->Value(3, 13).Value(4, 2).Value(6, 10.0);
-        f->SetRecompute("JMProtrusionFunction", std::move(args));
+        auto f = AddBaseBlock(doc_.Get(), 40, 30, 10.0);
         RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         ASSERT_NEAR(Volume(Body()), 12000.0, 1e-6);

@@ -14,6 +14,7 @@
 #include <host/host.h>
 
 #include "extrude/ExPlatform.h"
+#include "base_block.h"
 #include "test_numbers.h"
 
 namespace {
@@ -57,17 +58,7 @@ protected:
 
     // The 40 x 40 x 10 block with a corner at the origin.
     void RetryBlock() {
-        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-        p->Line({0, 0, 0}, {40, 0, 0});
-        p->Line({40, 0, 0}, {40, 40, 0});
-        p->Line({40, 40, 0}, {0, 40, 0});
-        p->Line({0, 40, 0}, {0, 0, 0});
-        auto f = doc_->AddFeature("JMProtrusionFunction", 1, 13);
-        auto args = std::make_unique<ArgTable>(21);
-        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
-        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
-        args->Value(3, 13).Value(4, 2).Value(6, 10.0);
-        f->SetRecompute("JMProtrusionFunction", std::move(args));
+        auto f = AddBaseBlock(doc_.Get(), 40, 40, 10.0);
         RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     }

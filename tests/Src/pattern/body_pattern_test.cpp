@@ -17,6 +17,7 @@
 
 #include "frame/Platform.h"
 #include "frame/Vectors.h"
+#include "base_block.h"
 
 using namespace tbhost;
 
@@ -29,17 +30,7 @@ protected:
     void SetUp() override {
         doc_ = HostDocument::Create();
         ASSERT_TRUE(doc_);
-        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-        p->Line({0, 0, 0}, {10, 0, 0});
-        p->Line({10, 0, 0}, {10, 10, 0});
-        p->Line({10, 10, 0}, {0, 10, 0});
-        p->Line({0, 10, 0}, {0, 0, 0});
-        auto f = doc_->AddFeature("JMProtrusionFunction", 1, 13);
-        auto args = std::make_unique<ArgTable>(21);
-        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
-        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
-        args->Value(3, 13).Value(4, 2).Value(6, 10.0);
-        f->SetRecompute("JMProtrusionFunction", std::move(args));
+        auto f = AddBaseBlock(doc_.Get(), 10, 10, 10.0);
         RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         ASSERT_NEAR(BodyVolume(Body()), 1000.0, 1e-6);
