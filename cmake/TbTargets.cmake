@@ -125,7 +125,9 @@ function(tb_test name)
     # A fixture in a test file's anonymous namespace is the base of its
     # TEST_F classes; gcc warns about that when the file is included, as a
     # batch includes it, though it is still one file's own.
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   if(TB_PCH)
     target_precompile_headers(${name} REUSE_FROM tb_test_pch)

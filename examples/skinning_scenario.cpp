@@ -27,7 +27,7 @@ namespace {
 
 using CreateLoftBody = int (*)(int, QX_PROFILE_CVS*, int, QX_SKIN_OUT*, int);
 using FreeSkinOut = void (*)(QX_SKIN_OUT*);
-using MakeCompatible = long (*)(int, QX_PROFILE_CVS*, int);
+using MakeCompatible = HRESULT (*)(int, QX_PROFILE_CVS*, int);
 
 // A closed polygon wire through the points and a section record over its
 // edges in chain order (the curve array is kernel memory).

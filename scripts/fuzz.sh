@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# fuzz.sh [seconds] [build-dir]: builds the libFuzzer targets with clang and
-# runs each of them for a bounded time (default 30 s each), TB_JOBS targets
-# at a time. Fails on any crash, leak or sanitizer report.
+# fuzz.sh [seconds] [build-dir]: builds the libFuzzer targets with clang (in
+# build-fuzz/ unless given a tree configured with them) and runs each of them
+# for a bounded time (default 30 s each), TB_JOBS targets at a time. Fails
+# on any crash, leak or sanitizer report.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 secs="${1:-30}"
 dir="${2:-$root/build-fuzz}"
 jobs="${TB_JOBS:-$(nproc)}"
-CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DTB_FUZZ=ON -DTB_TESTS=OFF >/dev/null
+# A tree already configured with the fuzz targets (the checked build of
+# scripts/test.sh) is used as it is; otherwise a tree of its own is made.
+if ! grep -q '^TB_FUZZ:BOOL=ON' "$dir/CMakeCache.txt" 2>/dev/null; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$dir" -G Ninja -DTB_FUZZ=ON -DTB_TESTS=OFF >/dev/null
+fi
 targets=$(sed -n 's/^tb_fuzz(\([A-Za-z0-9_]*\).*/\1/p' "$root"/fuzz/CMakeLists.txt)
 # shellcheck disable=SC2086
 cmake --build "$dir" -j "$jobs" --target $targets

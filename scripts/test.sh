@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what it needs, builds once with warnings as
-# errors, AddressSanitizer and UndefinedBehaviorSanitizer (the library at
-# -O1) and runs every test and the example host there, then builds the
-# libFuzzer targets with clang and runs each for a bounded time. Prints the
+# The whole test suite: installs what it needs, builds once with clang,
+# warnings as errors, AddressSanitizer and UndefinedBehaviorSanitizer (the
+# library at -O1) and the libFuzzer targets, runs every test and the example
+# host there, then runs each fuzz target for a bounded time. Prints the
 # wall and CPU time of each pass at the end (on a busy machine the CPU time
 # over the number of jobs estimates the wall time an idle one takes).
 # TB_SANITIZE=0 builds and runs the suite without the sanitizers (build/,
@@ -36,9 +36,20 @@ pass() {  # pass <name> <command...>: runs one pass and records its wall and CPU
 }
 total_start=$SECONDS
 pass "deps" bash scripts/deps.sh
+fuzz_dir=build-fuzz
 if [ "${TB_SANITIZE:-1}" != 0 ]; then
+  # The checked build is clang's: it compiles the sanitizers' instrumentation
+  # about three times as fast as gcc, and the fuzz targets are built in the
+  # same tree, on the same checked libraries.
   dir=build-asan
-  pass "build (sanitizers)" bash scripts/build.sh "$dir" -DTB_WERROR=ON -DTB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+  fuzz_opts=()
+  if [ "${TB_FUZZ:-1}" != 0 ]; then fuzz_opts=(-DTB_FUZZ=ON); fuzz_dir=$dir; fi
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$dir/CMakeCache.txt"; then
+    echo "$dir was configured with another compiler: building it anew"
+    rm -rf "$dir"
+  fi
+  pass "build (sanitizers)" env CC=clang CXX=clang++ bash scripts/build.sh "$dir" -DTB_WERROR=ON -DTB_SANITIZE=ON \
+      -DCMAKE_BUILD_TYPE=Debug "${fuzz_opts[@]}"
   export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
 else
   dir=build
@@ -47,7 +58,7 @@ fi
 pass "tests" ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 
 if [ "${TB_FUZZ:-1}" != 0 ]; then
-  pass "fuzz (build and run)" bash scripts/fuzz.sh "${TB_FUZZ_SECONDS:-20}"
+  pass "fuzz" bash scripts/fuzz.sh "${TB_FUZZ_SECONDS:-20}" "$fuzz_dir"
 fi
 
 echo

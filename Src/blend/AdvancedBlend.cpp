@@ -348,7 +348,7 @@ HRESULT AdvBlendRecompute::FinalStatus(HRESULT hr) {
 
 }  // namespace
 
-extern "C" HRESULT JMAdvBlendFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMAdvBlendFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                       IUnknown** propertyCopy, void* spare) {
     AdvBlendRecompute frame(AdvBlendRecompute::Options(), count, inputs, context, output, propertyCopy, spare);
     return frame.Run();

@@ -58,10 +58,10 @@ HRESULT JMApiAdvBlend(IUnknown* domain, IUnknown* feature, int n, TAG_LIST* face
                       double shapeValue, TAG_LIST* resultBodies, TAG_LIST* bodies);
 
 extern "C" {
-HRESULT JMAdvBlendFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output, IUnknown** propertyCopy,
-                           void* spare);
-HRESULT JMCreateRadiusAutoDimensionForAdvBlend(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT JMAdvBlendFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                           IUnknown** propertyCopy, void* spare);
+HRESULT JMCreateRadiusAutoDimensionForAdvBlend(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                                IUnknown** propertyCopy, void* spare);
-HRESULT JMCreateRadiusAutoDimensionForSurfaceBlend(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
-                                                   IUnknown** propertyCopy, void* spare);
+HRESULT JMCreateRadiusAutoDimensionForSurfaceBlend(int count, AssocArg* inputs, IUnknown* context,
+                                                   IJAssocOutput* output, IUnknown** propertyCopy, void* spare);
 }

@@ -155,7 +155,7 @@ HRESULT JMCreateRadiusAutoDimensionForBlend(JIDREF* input0, JIDREF* input1, JIDR
 }
 
 extern "C" HRESULT JMCreateRadiusAutoDimensionForAdvBlend(int count, AssocArg* inputs, IUnknown* /*context*/,
-                                                          IUnknown* output, IUnknown** /*propertyCopy*/,
+                                                          IJAssocOutput* output, IUnknown** /*propertyCopy*/,
                                                           void* /*spare*/) {
     if (count != 4 || !inputs) return E_INVALIDARG;
     const int kind = static_cast<int>(reinterpret_cast<std::intptr_t>(inputs[3].ref.object));
@@ -163,7 +163,7 @@ extern "C" HRESULT JMCreateRadiusAutoDimensionForAdvBlend(int count, AssocArg* i
 }
 
 extern "C" HRESULT JMCreateRadiusAutoDimensionForSurfaceBlend(int count, AssocArg* inputs, IUnknown* /*context*/,
-                                                              IUnknown* output, IUnknown** /*propertyCopy*/,
+                                                              IJAssocOutput* output, IUnknown** /*propertyCopy*/,
                                                               void* /*spare*/) {
     if (count != 5 || !inputs) return E_INVALIDARG;
     const int kind = static_cast<int>(reinterpret_cast<std::intptr_t>(inputs[4].ref.object));

@@ -111,7 +111,7 @@ HRESULT GetChamferDimensionGeometry(int kind, int face, int edge, double distanc
 }
 
 extern "C" HRESULT JMCreateDistanceOrAngleAutoDimensionForChamfer(int count, AssocArg* inputs, IUnknown* /*context*/,
-                                                                  IUnknown* output, IUnknown** /*propertyCopy*/,
+                                                                  IJAssocOutput* output, IUnknown** /*propertyCopy*/,
                                                                   void* /*spare*/) {
     static const char* const kFn = "JMCreateDistanceOrAngleAutoDimensionForChamfer";
     if (count != 6) {

@@ -184,7 +184,7 @@ HRESULT ChamferRecompute::Work() {
 
 }  // namespace
 
-extern "C" HRESULT JMChamferFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMChamferFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                      IUnknown** propertyCopy, void* spare) {
     ChamferRecompute frame(ChamferRecompute::Options(), count, inputs, context, output, propertyCopy, spare);
     return frame.Run();

@@ -59,8 +59,8 @@ HRESULT GetChamferDimensionGeometry(int kind, int face, int edge, double distanc
                                     HostLineRecord* line, HostPlaneRecord* plane);
 
 extern "C" {
-HRESULT JMChamferFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output, IUnknown** propertyCopy,
-                          void* spare);
+HRESULT JMChamferFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                          IUnknown** propertyCopy, void* spare);
 HRESULT JMCreateDistanceOrAngleAutoDimensionForChamfer(int count, AssocArg* inputs, IUnknown* context,
-                                                       IUnknown* output, IUnknown** propertyCopy, void* spare);
+                                                       IJAssocOutput* output, IUnknown** propertyCopy, void* spare);
 }

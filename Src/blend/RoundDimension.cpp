@@ -179,7 +179,8 @@ HRESULT PickRoundDimensionEdge(TAG_LIST* edges, const tagGPosition* point, int k
 }
 
 extern "C" HRESULT JMCreateRadiusAutoDimensionForRound(int count, AssocArg* inputs, IUnknown* /*context*/,
-                                                       IUnknown* output, IUnknown** /*propertyCopy*/, void* /*spare*/) {
+                                                       IJAssocOutput* output, IUnknown** /*propertyCopy*/,
+                                                       void* /*spare*/) {
     static const char* const kFn = "JMCreateRadiusAutoDimensionForRound";
     if (count != 5) {
         TB_REPORT(E_INVALIDARG, "Wrong number of inputs to JMCreateRadiusAutoDimensionForRound!", kFn);

@@ -273,7 +273,7 @@ HRESULT RoundRecompute::Work() {
 
 }  // namespace
 
-extern "C" HRESULT JMRoundFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMRoundFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                    IUnknown** propertyCopy, void* spare) {
     RoundRecompute frame(RoundRecompute::Options(), count, inputs, context, output, propertyCopy, spare);
     return frame.Run();

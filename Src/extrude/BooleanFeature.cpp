@@ -396,7 +396,7 @@ void BooleanFeature::Cleanup(HRESULT status) {
 
 }  // namespace
 
-extern "C" HRESULT JMBooleanFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMBooleanFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                      IUnknown** propertyCopy, void* spare) {
     BooleanFeature feature(BooleanFeatureOptions(), count, args, context, output, propertyCopy, spare);
     return feature.Run();

@@ -719,7 +719,8 @@ extern "C" int QX_FindEdgeMidPoints(int n, const int* edges, double** points) {
     return 0;
 }
 
-extern "C" int TreatmentCallback(TreatmentCallbackData* data, int body, int n, int* faces) {
+extern "C" int TreatmentCallback(void* context, int body, int n, int* faces) {
+    auto* data = static_cast<TreatmentCallbackData*>(context);
     if (!data || n == 0 || !faces) return 0;
     std::vector<int> list(faces, faces + n);
     return tbx::AddTreatment(body, list, data->plane, data->side, data->start, data->end, data->frame);

@@ -433,17 +433,17 @@ HRESULT ForwardExtruded(const char* name, int expected, int count, AssocArg* arg
 
 }  // namespace
 
-extern "C" HRESULT JMProtrusionFunction(int count, AssocArg* args, IUnknown* /*context*/, IUnknown* output,
+extern "C" HRESULT JMProtrusionFunction(int count, AssocArg* args, IUnknown* /*context*/, IJAssocOutput* output,
                                         IUnknown** /*propertyCopy*/, void* /*spare*/) {
     return ForwardExtruded("JMProtrusionFunction", 21, count, args, output, 1, 0);
 }
 
-extern "C" HRESULT JMCutoutFunction(int count, AssocArg* args, IUnknown* /*context*/, IUnknown* output,
+extern "C" HRESULT JMCutoutFunction(int count, AssocArg* args, IUnknown* /*context*/, IJAssocOutput* output,
                                     IUnknown** /*propertyCopy*/, void* /*spare*/) {
     return ForwardExtruded("JMCutoutFunction", 21, count, args, output, 0, 0);
 }
 
-extern "C" HRESULT JMSheetMetalCutoutFunction(int count, AssocArg* args, IUnknown* /*context*/, IUnknown* output,
+extern "C" HRESULT JMSheetMetalCutoutFunction(int count, AssocArg* args, IUnknown* /*context*/, IJAssocOutput* output,
                                               IUnknown** /*propertyCopy*/, void* /*spare*/) {
     return ForwardExtruded("JMSheetMetalCutoutFunction", 14, count, args, output, 0, 1);
 }

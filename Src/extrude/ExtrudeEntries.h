@@ -2,14 +2,16 @@
 // cutouts, and their common add-material / remove-material worker.
 #pragma once
 
+#include <tarnbrook/host_interfaces.h>
+
 #include "extrude/ExCompat.h"
 
 extern "C" {
-HRESULT JMProtrusionFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+HRESULT JMProtrusionFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                              IUnknown** propertyCopy, void* spare);
-HRESULT JMCutoutFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output, IUnknown** propertyCopy,
+HRESULT JMCutoutFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output, IUnknown** propertyCopy,
                          void* spare);
-HRESULT JMSheetMetalCutoutFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+HRESULT JMSheetMetalCutoutFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                    IUnknown** propertyCopy, void* spare);
 HRESULT QXLinearAMRMFunction(int addMaterial, int sheetMetal, JIDREF* feature, JIDREF* target, int profileCount,
                              JIDREF* profiles, JIDREF* extent, JIDREF* side, JIDREF* profileSide, JIDREF* distance,

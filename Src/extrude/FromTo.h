@@ -110,8 +110,9 @@ int IntersectLineWithEdgeSet(int line, const double interval[2], const LimitEdge
 }  // namespace tbx
 
 extern "C" {
-int ExtrudedSurfaceFromToCallback(tbx::ExtrudedSurfaceCallbackData* data, int body, int n, int* faces);
-int TreatmentCallback(TreatmentCallbackData* data, int body, int n, int* faces);
+// context: the callback data above, as the sweep hands it back.
+int ExtrudedSurfaceFromToCallback(void* context, int body, int n, int* faces);
+int TreatmentCallback(void* context, int body, int n, int* faces);
 int QX_FACE_GetPlaneData(int face, ExtentProfilePlane* out);
 
 int QX_FromCSGToCSG(int* targetBody, int* profileBody, ExtentProfileFrame* profileFrame, int* firstLimit,

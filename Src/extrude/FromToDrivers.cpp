@@ -42,7 +42,7 @@ struct Treatments {
     Treatments(ExtentProfilePlane* plane, ExtentProfileFrame* frame, TreatmentValues* start, TreatmentValues* end) {
         if (!start || !end) return;
         data = TreatmentCallbackData{plane, frame, 2, start, end};
-        callback = reinterpret_cast<pf::ExtrudeCallback>(&TreatmentCallback);
+        callback = &TreatmentCallback;
         context = &data;
     }
 };
@@ -429,7 +429,7 @@ extern "C" int QX_base_extrude_from_to(int* profileBody, ExtentProfilePlane* pro
     pf::ExtrudeCallback callback = treatments.callback;
     void* context = treatments.context;
     if (featureType == kTypeExtrudedSurface) {
-        callback = reinterpret_cast<pf::ExtrudeCallback>(&ExtrudedSurfaceFromToCallback);
+        callback = &ExtrudedSurfaceFromToCallback;
         context = &surface;
     }
     int noTarget = 0;

@@ -133,7 +133,8 @@ int NameSweptEdges(tbx::ExtrudedSurfaceCallbackData* data, int body) {
 
 }  // namespace
 
-extern "C" int ExtrudedSurfaceFromToCallback(tbx::ExtrudedSurfaceCallbackData* data, int body, int n, int* faces) {
+extern "C" int ExtrudedSurfaceFromToCallback(void* context, int body, int n, int* faces) {
+    auto* data = static_cast<tbx::ExtrudedSurfaceCallbackData*>(context);
     int result = 0;
     if (!data || !data->feature || !data->domain) {
         pf::ReportError(E_INVALIDARG, "no feature context", "qxdriver", __LINE__, "ExtrudedSurfaceFromToCallback");

@@ -2,12 +2,14 @@
 // worker, and of the boolean feature with the kernel boolean it issues.
 #pragma once
 
+#include <tarnbrook/host_interfaces.h>
+
 #include "extrude/ExCompat.h"
 
 extern "C" {
-HRESULT JMRevolvedProtrusionFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+HRESULT JMRevolvedProtrusionFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                      IUnknown** propertyCopy, void* spare);
-HRESULT JMRevolvedCutoutFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+HRESULT JMRevolvedCutoutFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                  IUnknown** propertyCopy, void* spare);
 // addMaterial: 1 protrusion, 0 cutout. Each single input is its reference, or
 // null when absent; the profiles are the list's elements (null when empty).
@@ -16,7 +18,7 @@ HRESULT JMRevolvedFeatureFunction(int addMaterial, JIDREF* feature, int profileC
                                   JIDREF* secondExtent, JIDREF* secondSide, JIDREF* secondAngle, IUnknown* output,
                                   JIDREF* target);
 
-HRESULT JMBooleanFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output, IUnknown** propertyCopy,
+HRESULT JMBooleanFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output, IUnknown** propertyCopy,
                           void* spare);
 }
 

@@ -372,12 +372,12 @@ HRESULT ForwardRevolved(const char* name, int line, int add, int count, AssocArg
 
 }  // namespace
 
-extern "C" HRESULT JMRevolvedProtrusionFunction(int count, AssocArg* args, IUnknown* /*context*/, IUnknown* output,
+extern "C" HRESULT JMRevolvedProtrusionFunction(int count, AssocArg* args, IUnknown* /*context*/, IJAssocOutput* output,
                                                 IUnknown** /*propertyCopy*/, void* /*spare*/) {
     return ForwardRevolved("JMRevolvedProtrusionFunction", 860, 1, count, args, output);
 }
 
-extern "C" HRESULT JMRevolvedCutoutFunction(int count, AssocArg* args, IUnknown* /*context*/, IUnknown* output,
+extern "C" HRESULT JMRevolvedCutoutFunction(int count, AssocArg* args, IUnknown* /*context*/, IJAssocOutput* output,
                                             IUnknown** /*propertyCopy*/, void* /*spare*/) {
     return ForwardRevolved("JMRevolvedCutoutFunction", 999, 0, count, args, output);
 }

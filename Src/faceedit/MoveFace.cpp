@@ -316,12 +316,12 @@ HRESULT RunMove(EditMode mode, int count, AssocArg* inputs, IUnknown* context, I
 }  // namespace
 }  // namespace faceedit
 
-extern "C" HRESULT QXMoveFaceAssocFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT QXMoveFaceAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                            IUnknown** propertyCopy, void* passThrough) {
     return RunMove(kRecomputeMode, count, inputs, context, output, propertyCopy, passThrough);
 }
 
-extern "C" HRESULT QXMoveFaceAutoDimAssocFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT QXMoveFaceAutoDimAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                                   IUnknown** propertyCopy, void* passThrough) {
     return RunMove(kAutoDimensionMode, count, inputs, context, output, propertyCopy, passThrough);
 }

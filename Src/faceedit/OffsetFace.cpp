@@ -140,12 +140,12 @@ HRESULT RunOffset(EditMode mode, int count, AssocArg* inputs, IUnknown* context,
 
 using namespace faceedit;
 
-extern "C" HRESULT QXFaceOffsetAssocFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT QXFaceOffsetAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                              IUnknown** propertyCopy, void* passThrough) {
     return RunOffset(kRecomputeMode, count, inputs, context, output, propertyCopy, passThrough);
 }
 
 extern "C" HRESULT QXFaceOffsetAutoDimAssocFunction(int count, AssocArg* inputs, IUnknown* context,
-                                                    IUnknown* output, IUnknown** propertyCopy, void* passThrough) {
+                                                    IJAssocOutput* output, IUnknown** propertyCopy, void* passThrough) {
     return RunOffset(kAutoDimensionMode, count, inputs, context, output, propertyCopy, passThrough);
 }

@@ -292,12 +292,12 @@ HRESULT RunRotate(EditMode mode, int count, AssocArg* inputs, IUnknown* context,
 }  // namespace
 }  // namespace faceedit
 
-extern "C" HRESULT QXFaceRotateAssocFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT QXFaceRotateAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                              IUnknown** propertyCopy, void* passThrough) {
     return RunRotate(kRecomputeMode, count, inputs, context, output, propertyCopy, passThrough);
 }
 
 extern "C" HRESULT QXRotateFaceAutoDimAssocFunction(int count, AssocArg* inputs, IUnknown* context,
-                                                    IUnknown* output, IUnknown** propertyCopy, void* passThrough) {
+                                                    IJAssocOutput* output, IUnknown** propertyCopy, void* passThrough) {
     return RunRotate(kAutoDimensionMode, count, inputs, context, output, propertyCopy, passThrough);
 }

@@ -47,7 +47,6 @@ constexpr int kThreaded = 1;
 constexpr int kLegacyThreadCode = 5;
 constexpr int kLegacyUnitSystem = 2;
 constexpr int kSideFromFace = 2;
-constexpr int kEndFlagStart = 1;
 constexpr int kMissingIdentifier = -1;
 
 bool threadInfoCheckOn = false;

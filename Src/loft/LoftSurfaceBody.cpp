@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr char kSource[] = "LoftSurf";
-
 // Feature errors written by the section wires.
 constexpr int kErrorSectionWire = 13;
 constexpr int kErrorStartEntity = 159;

@@ -1748,12 +1748,12 @@ extern "C" HRESULT JMLoftedProtrusionOrCutoutFunction(
     return frame.Run();
 }
 
-extern "C" HRESULT JMLoftedProtrusionFunction(int count, AssocArg* inputs, IUnknown*, IUnknown* output, IUnknown**,
+extern "C" HRESULT JMLoftedProtrusionFunction(int count, AssocArg* inputs, IUnknown*, IJAssocOutput* output, IUnknown**,
                                               void*) {
     return LoftedEntry("JMLoftedProtrusionFunction", count, inputs, output, GM_boolean_unite);
 }
 
-extern "C" HRESULT JMLoftedCutoutFunction(int count, AssocArg* inputs, IUnknown*, IUnknown* output, IUnknown**,
+extern "C" HRESULT JMLoftedCutoutFunction(int count, AssocArg* inputs, IUnknown*, IJAssocOutput* output, IUnknown**,
                                           void*) {
     return LoftedEntry("JMLoftedCutoutFunction", count, inputs, output, GM_boolean_subtract);
 }

@@ -11,9 +11,9 @@
 #include <tarnbrook/records.h>
 
 extern "C" {
-HRESULT JMLoftedProtrusionFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT JMLoftedProtrusionFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                    IUnknown** propertyCopy, void* spare);
-HRESULT JMLoftedCutoutFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT JMLoftedCutoutFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                IUnknown** propertyCopy, void* spare);
 
 // The common function (39 arguments; lists are a count and an element

@@ -889,7 +889,7 @@ bool IsCappedClosedLoft(int count, AssocArg* inputs) {
 
 }  // namespace
 
-extern "C" HRESULT JMLoftedSurfaceAssocFunc(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMLoftedSurfaceAssocFunc(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                             IUnknown** propertyCopy, void* passThrough) {
     if (IsCappedClosedLoft(count, inputs)) {
         // The lofted protrusion's function posts and reports for itself.

@@ -14,7 +14,7 @@
 
 extern "C" {
 // The recompute function of the lofted surface (18 inputs).
-HRESULT JMLoftedSurfaceAssocFunc(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT JMLoftedSurfaceAssocFunc(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                  IUnknown** propertyCopy, void* passThrough);
 }
 

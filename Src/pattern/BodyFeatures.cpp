@@ -121,12 +121,12 @@ private:
 
 }  // namespace
 
-extern "C" HRESULT JMMakeBodyFeatureAssocFunc(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMMakeBodyFeatureAssocFunc(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                               IUnknown** propertyCopy, void* spare) {
     MakeBodyFeature feature(MakeBodyFeatureOptions(), count, args, context, output, propertyCopy, spare);
     return feature.Run();
 }
 
-extern "C" HRESULT JMPartCopyAssocCFunction(int, AssocArg*, IUnknown*, IUnknown*, IUnknown**, void*) {
+extern "C" HRESULT JMPartCopyAssocCFunction(int, AssocArg*, IUnknown*, IJAssocOutput*, IUnknown**, void*) {
     return S_OK;
 }

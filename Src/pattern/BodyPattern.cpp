@@ -275,7 +275,7 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
     return 0;
 }
 
-extern "C" HRESULT JMBodyPatternFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMBodyPatternFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                          IUnknown** propertyCopy, void* spare) {
     BodyPattern feature(BodyPatternOptions(), count, args, context, output, propertyCopy, spare);
     return feature.Run();

@@ -5,6 +5,7 @@
 
 #include <com/com.h>
 #include <coreutil/stopwatch.h>
+#include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
 #include "frame/PropertyCopy.h"
@@ -20,7 +21,7 @@ inline constexpr int kBodyPatternCopyInvalid = 39;
 // them): it reports that once per process and does nothing.
 HRESULT TransformCopiedHoleAttributes(int* body, int transform);
 
-extern "C" HRESULT JMBodyPatternFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMBodyPatternFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                          IUnknown** propertyCopy, void* spare);
 
 // Copies *target count times, moves copy k by transforms[k], names it as the

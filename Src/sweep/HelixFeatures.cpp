@@ -29,7 +29,6 @@ constexpr const char* kHelixCutJournal = "HelixCut";
 constexpr double kNoVolume = 1e-9;
 constexpr int kRetryAnyFailureFrom = 5;
 // Feature errors of the helical features beside the shared ones.
-constexpr int kFeOutOfMemory = 10;
 constexpr int kFeProfiles = 16;
 constexpr int kFeFromLimit = 25;
 constexpr int kFeToLimit = 27;
@@ -464,20 +463,20 @@ void HelixFeature::Cleanup(HRESULT) {
 
 }  // namespace tb::helix
 
-extern "C" HRESULT JMHelixProtrusionFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMHelixProtrusionFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                              IUnknown** propertyCopy, void* passThrough) {
     tb::helix::HelixFeature feature(false, count, inputs, context, output, propertyCopy, passThrough);
     return feature.Run();
 }
 
-extern "C" HRESULT JMHelixCutoutFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMHelixCutoutFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                          IUnknown** propertyCopy, void* passThrough) {
     tb::helix::HelixFeature feature(true, count, inputs, context, output, propertyCopy, passThrough);
     return feature.Run();
 }
 
 // A placeholder recompute entry of the helices: it builds nothing.
-extern "C" HRESULT JMBaseHelixFunction(int, AssocArg*, IUnknown*, IUnknown*, IUnknown**, void*) {
+extern "C" HRESULT JMBaseHelixFunction(int, AssocArg*, IUnknown*, IJAssocOutput*, IUnknown**, void*) {
     return JM_E_RECOMPUTE_FAILED;
 }
 

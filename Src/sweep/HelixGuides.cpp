@@ -13,7 +13,6 @@ namespace {
 constexpr double kInvTwoPi = 0.15915494309189535;
 constexpr double kInvEightPiSq = 0.012665147955292222;
 constexpr double kInvFourPiSq = 0.025330295910584444;
-constexpr double kPi = 3.14159265358979323846;
 
 struct V {
     double x, y, z;

@@ -1081,18 +1081,18 @@ extern "C" HRESULT JMMultiSweepProtrusionOrCutoutFunction(JIDREF* feature, JIDRE
     return frame.Run();
 }
 
-extern "C" HRESULT JMMultiSweepProtrusionFunction(int count, AssocArg* inputs, IUnknown*, IUnknown* output,
+extern "C" HRESULT JMMultiSweepProtrusionFunction(int count, AssocArg* inputs, IUnknown*, IJAssocOutput* output,
                                                   IUnknown**, void*) {
     return MultiSweepEntry("JMMultiSweepProtrusionFunction", "Qxswtprt", count, inputs, output, GM_boolean_unite,
                            false);
 }
 
-extern "C" HRESULT JMMultiSweepCutoutFunction(int count, AssocArg* inputs, IUnknown*, IUnknown* output, IUnknown**,
+extern "C" HRESULT JMMultiSweepCutoutFunction(int count, AssocArg* inputs, IUnknown*, IJAssocOutput* output, IUnknown**,
                                               void*) {
     return MultiSweepEntry("JMMultiSweepCutoutFunction", "Qxswtcut", count, inputs, output, GM_boolean_subtract,
                            true);
 }
 
-extern "C" HRESULT JMExtrudeMultiSweepFunction(int, AssocArg*, IUnknown*, IUnknown*, IUnknown**, void*) {
+extern "C" HRESULT JMExtrudeMultiSweepFunction(int, AssocArg*, IUnknown*, IJAssocOutput*, IUnknown**, void*) {
     return E_FAIL;
 }

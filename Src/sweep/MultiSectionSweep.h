@@ -3,6 +3,7 @@
 #pragma once
 
 #include <com/com.h>
+#include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
 namespace sweep {
@@ -62,9 +63,9 @@ int MultiSweepTwistToken(int code);
 }  // namespace sweep
 
 extern "C" {
-HRESULT JMMultiSweepProtrusionFunction(int count, AssocArg* inputs, IUnknown* computeContext, IUnknown* output,
+HRESULT JMMultiSweepProtrusionFunction(int count, AssocArg* inputs, IUnknown* computeContext, IJAssocOutput* output,
                                        IUnknown** propertyCopy, void* passThrough);
-HRESULT JMMultiSweepCutoutFunction(int count, AssocArg* inputs, IUnknown* computeContext, IUnknown* output,
+HRESULT JMMultiSweepCutoutFunction(int count, AssocArg* inputs, IUnknown* computeContext, IJAssocOutput* output,
                                    IUnknown** propertyCopy, void* passThrough);
 // The common function of the protrusion, the cutout and the swept
 // construction surface (23 arguments).
@@ -75,6 +76,6 @@ HRESULT JMMultiSweepProtrusionOrCutoutFunction(JIDREF* feature, JIDREF* targetOw
                                                JIDREF* input13, JIDREF* input14, JIDREF* input15, int booleanFunction,
                                                int capFlag, JIDREF* directionLine, IUnknown* output);
 // Retired: answers E_FAIL.
-HRESULT JMExtrudeMultiSweepFunction(int count, AssocArg* inputs, IUnknown* computeContext, IUnknown* output,
+HRESULT JMExtrudeMultiSweepFunction(int count, AssocArg* inputs, IUnknown* computeContext, IJAssocOutput* output,
                                     IUnknown** propertyCopy, void* passThrough);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <com/com.h>
+#include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
 #include "loft/LoftEdgeOps.h"
@@ -11,7 +12,7 @@
 extern "C" {
 // The recompute function of a tube feature (6 inputs: 0 the feature as a
 // body feature, 2 the host's tube definition).
-HRESULT JMTubeFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output, IUnknown** propertyCopy,
+HRESULT JMTubeFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output, IUnknown** propertyCopy,
                        void* passThrough);
 }
 

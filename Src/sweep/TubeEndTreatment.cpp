@@ -357,7 +357,7 @@ extern "C" HRESULT JMTubeEndTreatmentFunction(int shape, JIDREF* input0, JIDREF*
 }
 
 #define TB_TUBE_END_ENTRY(name, shape, end, line)                                                           \
-    extern "C" HRESULT name(int count, AssocArg* inputs, IUnknown*, IUnknown* output, IUnknown**, void*) { \
+    extern "C" HRESULT name(int count, AssocArg* inputs, IUnknown*, IJAssocOutput* output, IUnknown**, void*) { \
         return sweep::Entry<shape, end, line>(#name, count, inputs, output);                               \
     }
 TB_TUBE_END_ENTRY(JMTubeStartUEndTreatmentFunction, sweep::kTreatU, 0, 421)

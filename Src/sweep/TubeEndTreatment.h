@@ -3,6 +3,7 @@
 #pragma once
 
 #include <com/com.h>
+#include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
 extern "C" {
@@ -14,20 +15,20 @@ HRESULT JMTubeEndTreatmentFunction(int shape, JIDREF* input0, JIDREF* input1, JI
                                    IUnknown* output);
 
 // The eight recompute functions (6 inputs each).
-HRESULT JMTubeStartUEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT JMTubeStartUEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                          IUnknown** propertyCopy, void* passThrough);
-HRESULT JMTubeEndUEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT JMTubeEndUEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                        IUnknown** propertyCopy, void* passThrough);
-HRESULT JMTubeStartVEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT JMTubeStartVEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                          IUnknown** propertyCopy, void* passThrough);
-HRESULT JMTubeEndVEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT JMTubeEndVEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                        IUnknown** propertyCopy, void* passThrough);
-HRESULT JMTubeStartDomeEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT JMTubeStartDomeEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                             IUnknown** propertyCopy, void* passThrough);
-HRESULT JMTubeEndDomeEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT JMTubeEndDomeEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                           IUnknown** propertyCopy, void* passThrough);
-HRESULT JMTubeStartNeckEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT JMTubeStartNeckEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                             IUnknown** propertyCopy, void* passThrough);
-HRESULT JMTubeEndNeckEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT JMTubeEndNeckEndTreatmentFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                           IUnknown** propertyCopy, void* passThrough);
 }

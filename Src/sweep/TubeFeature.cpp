@@ -157,7 +157,7 @@ private:
 }  // namespace
 }  // namespace sweep
 
-extern "C" HRESULT JMTubeFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMTubeFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                   IUnknown** propertyCopy, void* passThrough) {
     sweep::TubeFeature feature(count, inputs, context, output, propertyCopy, passThrough);
     return feature.Run();

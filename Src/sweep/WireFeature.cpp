@@ -258,7 +258,7 @@ private:
 }  // namespace
 }  // namespace sweep
 
-extern "C" HRESULT JMWireFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMWireFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                   IUnknown** propertyCopy, void* passThrough) {
     sweep::WireFeature feature(count, inputs, context, output, propertyCopy, passThrough);
     return feature.Run();

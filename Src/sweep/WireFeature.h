@@ -11,7 +11,7 @@
 extern "C" {
 // The recompute function of a wire feature (6 inputs: 0 the feature as a
 // body feature, 2 the host's wire definition).
-HRESULT JMWireFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output, IUnknown** propertyCopy,
+HRESULT JMWireFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output, IUnknown** propertyCopy,
                        void* passThrough);
 }
 

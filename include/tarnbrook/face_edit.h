@@ -14,17 +14,17 @@ extern "C" {
 // Move faces (20 inputs), rotate faces and offset faces (15 inputs each):
 // the recompute entries and the entries that place the feature's dimension
 // (no body changes, nothing posted).
-HRESULT QXMoveFaceAssocFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT QXMoveFaceAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                 IUnknown** propertyCopy, void* passThrough);
-HRESULT QXMoveFaceAutoDimAssocFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT QXMoveFaceAutoDimAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                        IUnknown** propertyCopy, void* passThrough);
-HRESULT QXFaceRotateAssocFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT QXFaceRotateAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                   IUnknown** propertyCopy, void* passThrough);
-HRESULT QXRotateFaceAutoDimAssocFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT QXRotateFaceAutoDimAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                          IUnknown** propertyCopy, void* passThrough);
-HRESULT QXFaceOffsetAssocFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT QXFaceOffsetAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                   IUnknown** propertyCopy, void* passThrough);
-HRESULT QXFaceOffsetAutoDimAssocFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT QXFaceOffsetAutoDimAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                          IUnknown** propertyCopy, void* passThrough);
 
 // The translation of a move: type 1 between two points, 2 along a plane's or

@@ -141,8 +141,8 @@ TEST(Exports, MembersOfExportedClassesResolveByName) {
         "_ZN19JMLoftCrossSections18GetReadOnlyOriginsEv",            // ::GetReadOnlyOrigins()
         "_ZN19JMLoftCrossSections37VerifyWireCrossSectionFlowOutOfOriginEv",
         "_ZN19JMLoftCrossSections19CreateVertexMatchesEP24GM_BODY_vertex_matches_s",
-        "_ZN19JMLoftCrossSections25CreateBodyAndAttributeSetEP11QX_SKIN_OUTiP14QX_PROFILE_CVSiS3_PP18"
-        "tagJMFaceToEdgeMapP8TAG_LISTS8_Rii",
+        ("_ZN19JMLoftCrossSections25CreateBodyAndAttributeSetEP11QX_SKIN_OUTiP14QX_PROFILE_CVSiS3_PP18"
+         "tagJMFaceToEdgeMapP8TAG_LISTS8_Rii"),
     };
     for (const char* m : members) EXPECT_NE(dlsym(lib, m), nullptr) << "missing export " << m;
     dlclose(lib);

@@ -8,7 +8,7 @@
 
 namespace fu {
 
-KernelCall::KernelCall(const char* label) : label_(label), journal_(FuAskDebugFlag(17) != 0) {
+KernelCall::KernelCall(const char* label) : journal_(FuAskDebugFlag(17) != 0) {
     FuBeginKernelCall(label);
     if (journal_) {
         line_ = label;

@@ -23,7 +23,6 @@ public:
     int done(int status);
 
 private:
-    const char* label_;
     bool journal_;
     std::string line_;
 };

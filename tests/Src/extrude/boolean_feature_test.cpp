@@ -367,8 +367,8 @@ TEST_F(BooleanFeature, AnOutputThatIsNoOutputInterfaceFailsAndLeavesThePart) {
     const int body = Body();
     const double volume = Volume(body);
     JLogCapture log;
-    // The feature object stands in for an output argument it is not.
-    IUnknown* notAnOutput = static_cast<IJFeature*>(f.Get());
+    // A host hands the feature object over where the output interface belongs.
+    auto* notAnOutput = reinterpret_cast<IJAssocOutput*>(static_cast<IJFeature*>(f.Get()));
     EXPECT_EQ(JMBooleanFunction(8, f->Inputs()->Data(), nullptr, notAnOutput, nullptr, nullptr),
               JM_E_RECOMPUTE_FAILED);
     EXPECT_TRUE(log.Contains("the output argument is not an output interface"));

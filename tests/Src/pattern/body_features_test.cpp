@@ -13,8 +13,8 @@
 
 #include "frame/Platform.h"
 
-extern "C" HRESULT JMMakeBodyFeatureAssocFunc(int, AssocArg*, IUnknown*, IUnknown*, IUnknown**, void*);
-extern "C" HRESULT JMPartCopyAssocCFunction(int, AssocArg*, IUnknown*, IUnknown*, IUnknown**, void*);
+extern "C" HRESULT JMMakeBodyFeatureAssocFunc(int, AssocArg*, IUnknown*, IJAssocOutput*, IUnknown**, void*);
+extern "C" HRESULT JMPartCopyAssocCFunction(int, AssocArg*, IUnknown*, IJAssocOutput*, IUnknown**, void*);
 extern "C" HRESULT QXCreatePatternAttributesForFeatures();
 
 using namespace tbhost;

@@ -1,9 +1,10 @@
 // Links libtarnbrook.so directly and finds one of its recompute functions.
+#include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
 #include <cstdio>
 
-extern "C" HRESULT JMProtrusionFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMProtrusionFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                         IUnknown** propertyCopy, void* passThrough);
 
 int main() {
