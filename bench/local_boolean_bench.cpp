@@ -12,7 +12,10 @@
 // The Miss and Touch pairs lift the same tool off the top face by 5e-5 (a
 // tool that misses by more than the tolerance) or onto it (standing on the
 // face, nothing to cut): the cases the local route leaves to the whole body,
-// whose attempt is what they measure.
+// whose attempt is what they measure. The Void and Split pairs are the
+// other fall-backs: a plug over the first pocket's upper 3 (a union that
+// closes the pocket's floor into a void) and a slab 2 thick right across
+// the block between the first two rows of pockets (a cut into two lumps).
 #include <benchmark/benchmark.h>
 
 #include <gmkernel/gm.h>
@@ -24,6 +27,8 @@
 namespace {
 
 constexpr double kHeight = 20.0, kPocket = 4.0, kDepth = 5.0, kPitch = 8.0, kOffset = 2.0;
+// The plug stands this far above the pocket's floor; the slab is this thick.
+constexpr double kPlugGap = 2.0, kSlab = 2.0;
 
 int Columns(int n) {
     int c = 1;
@@ -37,15 +42,27 @@ struct Part {
 
     explicit Part(int n, double lift = 0.0) {
         const int columns = Columns(n);
+        Block(n, columns);
+        Tool(kOffset + (n % columns) * kPitch, kOffset + (n / columns) * kPitch, kHeight - kDepth + lift, kPocket,
+             kPocket, kDepth);
+    }
+    // The plug over the first pocket (void) or the slab across (split).
+    Part(int n, bool split) {
+        const int columns = Columns(n);
+        Block(n, columns);
+        if (split) Tool(-1, kOffset + kPocket + 1, -1, columns * kPitch + 2, kSlab, kHeight + 2);
+        else Tool(kOffset, kOffset, kHeight - kDepth + kPlugGap, kPocket, kPocket, kDepth);
+    }
+    void Block(int n, int columns) {
         GM_TEST_make_block(columns * kPitch, columns * kPitch, kHeight, &block);
         GM_TEST_cut_pocket_grid(block, n, columns, kPitch, kOffset, kPocket, kHeight, kDepth);
-        const double x = kOffset + (n % columns) * kPitch, y = kOffset + (n / columns) * kPitch,
-                     z = kHeight - kDepth + lift;
-        const GM_vector_t pts[5] = {{{x, y, z}}, {{x + kPocket, y, z}}, {{x + kPocket, y + kPocket, z}},
-                                    {{x, y + kPocket, z}}, {{x, y, z}}};
+    }
+    // A box tool from (x, y, z), dx by dy, dz high; then the marks.
+    void Tool(double x, double y, double z, double dx, double dy, double dz) {
+        const GM_vector_t pts[5] = {{{x, y, z}}, {{x + dx, y, z}}, {{x + dx, y + dy, z}}, {{x, y + dy, z}}, {{x, y, z}}};
         GM_TEST_make_polyline(5, pts, &tool);
         GM_sweep_r_t r{};
-        GM_BODY_sweep(tool, GM_vector_t{{0, 0, kDepth}}, &r);
+        GM_BODY_sweep(tool, GM_vector_t{{0, 0, dz}}, &r);
         GM_sweep_r_f(&r);
         Valid();
         GM_tag_t partition = 0;
@@ -61,10 +78,10 @@ struct Part {
         GM_BODY_check(tool, &n, nullptr);
         GM_BODY_check(block, &n, nullptr);
     }
-    int Cut() {
+    int Cut(int function = GM_boolean_subtract) {
         GM_boolean_o10_t o{};
         o.o_t_version = 10;
-        o.function = GM_boolean_subtract;
+        o.function = function;
         o.side = GM_boolean_keep_both;
         o.check_result = 1;
         o.tolerance = 1e-5;
@@ -106,12 +123,37 @@ void Layer(benchmark::State& state, int local, double lift = 0.0) {
     state.counters["local_share"] = double(taken1 - taken0) / double(state.iterations());
 }
 
+// A plug closing a pocket into a void, a slab splitting the block: each
+// answered by the whole body.
+void Apart(benchmark::State& state, int local, bool split) {
+    const int n = static_cast<int>(state.range(0));
+    Part part(n, split);
+    int previous = 0, taken0 = 0, taken1 = 0;
+    GM_TEST_local_boolean(local, &previous, &taken0, nullptr);
+    for (auto _ : state) {
+        if (part.Cut(split ? GM_boolean_subtract : GM_boolean_unite) != GM_ERR_OK) {
+            state.SkipWithError("boolean failed");
+            break;
+        }
+        state.PauseTiming();
+        part.Undo();
+        state.ResumeTiming();
+    }
+    GM_TEST_local_boolean(previous, nullptr, &taken1, nullptr);
+    state.counters["faces"] = part.faces;
+    state.counters["local_share"] = double(taken1 - taken0) / double(state.iterations());
+}
+
 void BM_PocketLocal(benchmark::State& state) { Layer(state, 1); }
 void BM_PocketWholeBody(benchmark::State& state) { Layer(state, 0); }
 void BM_MissLocal(benchmark::State& state) { Layer(state, 1, kMissLift); }
 void BM_MissWholeBody(benchmark::State& state) { Layer(state, 0, kMissLift); }
 void BM_TouchLocal(benchmark::State& state) { Layer(state, 1, kTouchLift); }
 void BM_TouchWholeBody(benchmark::State& state) { Layer(state, 0, kTouchLift); }
+void BM_VoidLocal(benchmark::State& state) { Apart(state, 1, false); }
+void BM_VoidWholeBody(benchmark::State& state) { Apart(state, 0, false); }
+void BM_SplitLocal(benchmark::State& state) { Apart(state, 1, true); }
+void BM_SplitWholeBody(benchmark::State& state) { Apart(state, 0, true); }
 
 void BM_PocketRawOcct(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -137,5 +179,9 @@ PLACEMENT_SIZES(BM_MissLocal);
 PLACEMENT_SIZES(BM_MissWholeBody);
 PLACEMENT_SIZES(BM_TouchLocal);
 PLACEMENT_SIZES(BM_TouchWholeBody);
+PLACEMENT_SIZES(BM_VoidLocal);
+PLACEMENT_SIZES(BM_VoidWholeBody);
+PLACEMENT_SIZES(BM_SplitLocal);
+PLACEMENT_SIZES(BM_SplitWholeBody);
 
 }  // namespace

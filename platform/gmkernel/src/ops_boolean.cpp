@@ -684,6 +684,14 @@ int rayState(const TopoDS_Shape& shape, const gp_Pnt& p, double tol) {
     return -1;
 }
 
+}  // namespace
+
+int checkedPointState(const TopoDS_Shape& solid, const gp_Pnt& p, double tolerance) {
+    return rayState(solid, p, kCheckReach * std::max(tolerance, Precision::Confusion()));
+}
+
+namespace {
+
 bool solidsOnly(const TopoDS_Shape& s) {
     return hasSolid(s) && !TopExp_Explorer(s, TopAbs_FACE, TopAbs_SOLID).More() &&
            !TopExp_Explorer(s, TopAbs_EDGE, TopAbs_FACE).More();
@@ -698,9 +706,8 @@ bool agreesWithSetOperation(const TopoDS_Shape& target, const std::vector<TopoDS
     box.Get(x0, y0, z0, x1, y1, z1);
     const double gx = kCheckBoxGrowth * (x1 - x0), gy = kCheckBoxGrowth * (y1 - y0), gz = kCheckBoxGrowth * (z1 - z0);
     x0 -= gx, y0 -= gy, z0 -= gz, x1 += gx, y1 += gy, z1 += gz;
-    const double tol = kCheckReach * std::max(tolerance, Precision::Confusion());
     const bool resultEmpty = result.IsNull() || !hasSolid(result);
-    auto stateOf = [&](const TopoDS_Shape& s, const gp_Pnt& p) { return rayState(s, p, tol); };
+    auto stateOf = [&](const TopoDS_Shape& s, const gp_Pnt& p) { return checkedPointState(s, p, tolerance); };
     for (int i = 1; i <= kCheckPoints; ++i) {
         const gp_Pnt p(x0 + (x1 - x0) * radicalInverse(i, 2), y0 + (y1 - y0) * radicalInverse(i, 3),
                        z0 + (z1 - z0) * radicalInverse(i, 5));

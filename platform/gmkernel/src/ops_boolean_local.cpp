@@ -60,6 +60,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <vector>
 
 #include "gmkernel/gm_ops.h"
@@ -338,6 +339,7 @@ struct Piece {
     TopoDS_Face fused;  // the General Fuse's piece it stands for (oriented alike)
     int from = -1;     // index of the face it came from in its operand's list
     bool shared = false;
+    bool whole = false;  // the General Fuse left the face as it was
 };
 
 // The images of a face in the General Fuse (itself when it is not split).
@@ -564,6 +566,71 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
     return true;
 }
 
+// Whether a tool that meets the patch at most along its own boundary
+// changes nothing: a subtraction of a tool standing outside the target, a
+// union of one lying inside it. The tool's box shrunk by the fuzzy value
+// holds every point of the tool farther than that from the tool's boundary;
+// when no patch face's box meets it (and the other faces' boxes miss the
+// tool's box altogether), no face of the target passes through it, so the
+// whole shrunk box lies on one side of the target's boundary and its centre
+// tells which. The tool then meets the target only within the fuzzy value
+// of its boundary, which the boolean counts as touching. False when the
+// shrunk box is empty, meets a patch face or its side cannot be told.
+bool onlyTouches(const TopoDS_Shape& target, const Bnd_Box& toolBox, const std::vector<Bnd_Box>& patchBoxes,
+                 int function, double fuzzy) {
+    double x0, y0, z0, x1, y1, z1;
+    toolBox.Get(x0, y0, z0, x1, y1, z1);  // the bounds with the box's gap
+    const double in = std::max(fuzzy, Precision::Confusion()) + toolBox.GetGap();
+    x0 += in, y0 += in, z0 += in, x1 -= in, y1 -= in, z1 -= in;
+    if (x0 >= x1 || y0 >= y1 || z0 >= z1) return false;
+    Bnd_Box shrunk;
+    shrunk.Update(x0, y0, z0, x1, y1, z1);
+    for (const Bnd_Box& p : patchBoxes)
+        if (!shrunk.IsOut(p)) return false;
+    const int state = checkedPointState(target, gp_Pnt((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2), fuzzy);
+    return function == GM_boolean_subtract ? state == 0 : state == 1;
+}
+
+// Whether the faces the boolean changes hang together: the kept pieces of
+// the patch faces the General Fuse split or shares, and the tool's kept
+// pieces, joined through the edges they share. A cut that splits the body
+// leaves them in two groups (one on each side of the cut), and so does a
+// union that closes a pocket into a void (the void's walls and the tool's
+// face over it apart from the outside): the whole body answers those, before
+// any result of the route is put together and checked. Pieces joined only
+// through faces the boolean leaves alone also count as apart: the whole
+// body answers them too.
+bool changedFacesJoined(const std::vector<Piece>& targetPieces, const std::vector<char>& keepTarget,
+                        const std::vector<Piece>& toolPieces, const std::vector<char>& keepTool) {
+    std::vector<const TopoDS_Face*> changed;
+    for (size_t i = 0; i < targetPieces.size(); ++i)
+        if (keepTarget[i] && (!targetPieces[i].whole || targetPieces[i].shared))
+            changed.push_back(&targetPieces[i].fused);
+    for (size_t i = 0; i < toolPieces.size(); ++i)
+        if (keepTool[i]) changed.push_back(&toolPieces[i].face);
+    std::vector<int> root(changed.size());
+    std::iota(root.begin(), root.end(), 0);
+    auto find = [&](int i) {
+        while (root[(size_t)i] != i) i = root[(size_t)i] = root[(size_t)root[(size_t)i]];
+        return i;
+    };
+    NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> faceOfEdge;
+    int groups = (int)changed.size();
+    for (size_t i = 0; i < changed.size(); ++i)
+        for (TopExp_Explorer e(*changed[i], TopAbs_EDGE); e.More(); e.Next()) {
+            const int* seen = faceOfEdge.Seek(e.Current());
+            if (!seen) {
+                faceOfEdge.Bind(e.Current(), (int)i);
+                continue;
+            }
+            const int a = find((int)i), b = find(*seen);
+            if (a == b) continue;
+            root[(size_t)a] = b;
+            --groups;
+        }
+    return groups <= 1;
+}
+
 bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, double fuzzy,
                 TopoDS_Shape& result, Handle(BRepTools_History)& history, bool& tried) {
     tried = false;
@@ -616,6 +683,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         for (const Bnd_Box& p : patchBoxes) near = near || !reach.IsOut(p);
         if (!near) return false;
     }
+    if (onlyTouches(target, tight, patchBoxes, function, fuzzy)) return false;
 
     BRep_Builder b;
     TopoDS_Compound patch;
@@ -749,6 +817,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             p.face = pieces[i];
             p.fused = fused[i];
             p.from = patchIndex[k];
+            p.whole = fused[i].IsSame(fuseFace[k]);
             targetPieces.push_back(p);
             targetImages.Add(fused[i]);
         }
@@ -829,6 +898,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     // on the target).
     const bool standing = !subtract && contact && common.empty();
     if (!standing && (common.empty() || !closedSet(common))) return false;
+    if (!changedFacesJoined(targetPieces, keepTarget, toolPieces, keepTool)) return false;
 
     // The result: the target's faces in order, each patch face replaced by
     // its kept pieces, then the tool's kept pieces.

@@ -133,6 +133,13 @@ void mergeImprinted(int target, const TopoDS_Shape& targetShape, int nTools, con
                     const std::vector<TopoDS_Shape>& toolShapes, TopoDS_Shape& result,
                     Handle(BRepTools_History)& history);
 
+// Whether a point lies inside a solid (1), outside (0) or cannot be told
+// (-1: within reach of its boundary, or every ray grazes), as the check of a
+// boolean's result against its set operation reads it with the boolean's
+// tolerance. The faces' set-up is kept for the last few shapes asked about,
+// so a boolean's own pre-tests and its check share it.
+int checkedPointState(const TopoDS_Shape& solid, const gp_Pnt& p, double tolerance);
+
 // The boolean behind GM_BODY_boolean and the shorthands.
 int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_track_r_t* tracking,
                   GM_boolean_r_t* results);

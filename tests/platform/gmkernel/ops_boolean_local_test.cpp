@@ -101,6 +101,7 @@ struct Case {
     double volumeChange;         // expected change of the block's volume (NaN: not checked)
     bool fromBelow = false;      // on the block with its pockets in the bottom face
     bool turned = false;         // block and tool turned together (see turn)
+    double slack = 1e-6;         // of the volume change
 };
 
 // Everything the two routes must agree on, with the block's own entities by
@@ -219,8 +220,21 @@ const Case kCases[] = {
     {"PocketInATurnedBlock", GM_boolean_subtract, false, 8.5, 8.5, 15, 3, 3, 8, kTaken, -45, false, true},
     {"BossOnATurnedBlock", GM_boolean_unite, false, 8.5, 8.5, 18, 3, 3, 6, kTaken, 36, false, true},
     // cases left to the whole body
-    {"CutThroughTheWholeBody", GM_boolean_subtract, false, -1, 8.5, -1, 42, 3, 22, kFallsBack, NAN},
+    // a cut into two lumps (40 x 3 x 20 between the rows of pockets)
+    {"CutThroughTheWholeBody", GM_boolean_subtract, false, -1, 8.5, -1, 42, 3, 22, kFallsBack, -2400},
+    // unions closing a pocket 4 x 4 x 5 into a void 2 deep: the plug 4 high
+    // lies in the pocket's empty part and above the top (+64); one a micron
+    // wider on each side is the same within the tolerance (its excess is
+    // 6.4e-5, of which 4.8e-5 lies in the pocket's walls)
+    {"PlugClosingAPocketIntoAVoid", GM_boolean_unite, false, 3, 3, 17, 4, 4, 4, kFallsBack, 64},
+    {"PlugAMicronWiderClosingAPocket", GM_boolean_unite, false, 3 - 1e-6, 3 - 1e-6, 17, 4 + 2e-6, 4 + 2e-6, 4,
+     kFallsBack, 64, false, false, 1e-4},
+    // tools that only touch: standing on the top (nothing to cut), lying
+    // inside under the top (nothing to add)
     {"ToolRestingOnTheTop", GM_boolean_subtract, false, 8.5, 8.5, 20, 3, 3, 2, kFallsBack, 0},
+    {"RoundToolRestingOnTheTop", GM_boolean_subtract, true, 10, 10, 20, 1.5, 0, 2, kFallsBack, 0},
+    {"ToolInsideUnderTheTop", GM_boolean_unite, false, 8.5, 8.5, 17, 3, 3, 3, kFallsBack, 0},
+    {"ToolRestingOnATurnedTop", GM_boolean_subtract, false, 8.5, 8.5, 20, 3, 3, 2, kFallsBack, 0, false, true},
     {"ToolTouchingFarFaces", GM_boolean_subtract, false, 1, 1, 16, 38, 38, 5, kNotTried, NAN},
     {"PocketInsideWithoutOpening", GM_boolean_subtract, false, 9, 9, 5, 2, 2, 2, kNotTried, -8},
     {"ToolThatMisses", GM_boolean_subtract, false, 8.5, 8.5, 21, 3, 3, 2, kNotTried, 0},
@@ -264,7 +278,7 @@ TEST_P(LocalBoolean, AgreesWithTheWholeBodyBoolean) {
     ASSERT_EQ(local.err, whole.err);
     if (local.err != GM_ERR_OK) return;
     if (!std::isnan(c.volumeChange)) {
-        EXPECT_NEAR(whole.volume, c.volumeChange, 1e-6);
+        EXPECT_NEAR(whole.volume, c.volumeChange, c.slack);
     }
     EXPECT_EQ(whole.faults, 0);
     opsBooleanLocalExpectSame(local, whole);
