@@ -118,6 +118,37 @@ bool onDoublyClosedSurface(const TopoDS_Face& face) {
            (surface->IsVClosed() || surface->IsVPeriodic());
 }
 
+// Which way an edge runs on a face: 0 along the first parameter (constant
+// v), 1 along the second (constant u); -1 without a curve on the face.
+int wayOnFace(const TopoDS_Edge& edge, const TopoDS_Face& face) {
+    double a = 0, b = 0;
+    Handle(Geom2d_Curve) onFace = BRep_Tool::CurveOnSurface(edge, face, a, b);
+    if (onFace.IsNull()) return -1;
+    gp_Pnt2d p;
+    gp_Vec2d d;
+    onFace->D1(0.5 * (a + b), p, d);
+    return std::fabs(d.X()) >= std::fabs(d.Y()) ? 0 : 1;
+}
+
+// How many faces of the shape are closed both ways: faces on a surface
+// periodic both ways that span a whole period each way.
+int facesClosedBothWays(const TopoDS_Shape& shape) {
+    int n = 0;
+    for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
+        const TopoDS_Face face = TopoDS::Face(f.Current());
+        Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+        while (!surface.IsNull() && surface->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
+            surface = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)->BasisSurface();
+        if (surface.IsNull() || !surface->IsUPeriodic() || !surface->IsVPeriodic()) continue;
+        double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+        BRepTools::UVBounds(face, u0, u1, v0, v1);
+        constexpr double kWholePeriod = 1e-9;
+        if (u1 - u0 >= surface->UPeriod() * (1 - kWholePeriod) && v1 - v0 >= surface->VPeriod() * (1 - kWholePeriod))
+            ++n;
+    }
+    return n;
+}
+
 // The edges between two faces that both lie on surfaces closed both ways,
 // those running along the first parameter of the first face (constant v)
 // and those running along the second (constant u).
@@ -131,13 +162,7 @@ std::array<TopTools_MapOfShape, 2> edgesBetweenDoublyClosedFaces(const TopoDS_Sh
         const TopoDS_Face first = TopoDS::Face(at.First());
         if (!onDoublyClosedSurface(first) || !onDoublyClosedSurface(TopoDS::Face(at.Last()))) continue;
         const TopoDS_Edge edge = TopoDS::Edge(edgeFaces.FindKey(i));
-        double a = 0, b = 0;
-        Handle(Geom2d_Curve) onFace = BRep_Tool::CurveOnSurface(edge, first, a, b);
-        if (onFace.IsNull()) continue;
-        gp_Pnt2d p;
-        gp_Vec2d d;
-        onFace->D1(0.5 * (a + b), p, d);
-        ways[std::fabs(d.X()) >= std::fabs(d.Y()) ? 0 : 1].Add(edge);
+        if (const int way = wayOnFace(edge, first); way >= 0) ways[(size_t)way].Add(edge);
     }
     return ways;
 }
@@ -242,9 +267,12 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
     }
     TopoDS_Shape result;
     Handle(BRepTools_History) history;
-    if (const int failed = mergeSameDomain(shape, keep, result, history)) {
-        // Faces on a surface closed both ways (a torus) cannot all be merged
-        // into one face closed both ways. They merge one way only, across
+    int failed = mergeSameDomain(shape, keep, result, history);
+    if (!failed && facesClosedBothWays(result) > facesClosedBothWays(shape))
+        failed = statusOf(OpKind::Check, Failure::Build);
+    if (failed) {
+        // Faces on a surface closed both ways (a torus) are not merged into
+        // one face closed both ways. They merge one way only, across
         // the longer of the edges between them, so that a ring's faces
         // close round its section and stay apart along the ring; else the
         // other way; else they stay as they are. Every other face merges.
@@ -257,7 +285,8 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
             for (size_t k = 0; k < 2; ++k)
                 if (way == 2 || (way == 0) == (k == shorter))
                     for (TopTools_MapOfShape::Iterator e(across[k]); e.More(); e.Next()) more.Add(e.Key());
-            merged = mergeSameDomain(shape, more, result, history) == GM_ERR_OK && isValidShape(result);
+            merged = mergeSameDomain(shape, more, result, history) == GM_ERR_OK &&
+                     facesClosedBothWays(result) <= facesClosedBothWays(shape) && isValidShape(result);
         }
         if (!merged) return failed;
     }

@@ -842,8 +842,8 @@ GM_tag_t RingVertexAt(GM_tag_t body, double x, double y, double z) {
 }
 
 // A closed outline in the plane y = 0 about (R, 0, 0) filled into a face:
-// a circle of radius r in two halves, or a square of side 2 r.
-GM_tag_t RingSection(double radius, double r, bool square) {
+// a circle of radius r (whole or in two halves), or a square of side 2 r.
+GM_tag_t RingSection(double radius, double r, bool square, int halves) {
     GM_tag_t profile = 0;
     if (square) {
         const GM_vector_t pts[5] = {{{radius - r, 0, -r}}, {{radius + r, 0, -r}}, {{radius + r, 0, r}},
@@ -856,11 +856,12 @@ GM_tag_t RingSection(double radius, double r, bool square) {
         GM_tag_t circle = 0;
         EXPECT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
         const int curves[2] = {circle, circle};
-        const GM_interval_t halves[2] = {{{0, M_PI}}, {{M_PI, 2 * M_PI}}};
+        const GM_interval_t spans[2] = {{{0, 2 * M_PI / halves}}, {{M_PI, 2 * M_PI}}};
         GM_CURVE_make_wire_body_o_t o{};
         o.o_t_version = 1;
         o.tolerance = 1e-8;
-        EXPECT_EQ(GM_CURVE_make_wire_body_2(2, curves, halves, &o, &profile, nullptr, nullptr, nullptr), GM_ERR_OK);
+        EXPECT_EQ(GM_CURVE_make_wire_body_2(halves, curves, spans, &o, &profile, nullptr, nullptr, nullptr),
+                  GM_ERR_OK);
     }
     EXPECT_EQ(GM_BODY_fill_planar_wire(profile), GM_ERR_OK);
     return profile;
@@ -869,15 +870,17 @@ GM_tag_t RingSection(double radius, double r, bool square) {
 }  // namespace
 
 // Rings: a section swept once round a closed path of arcs. The side faces
-// of a circle section in two halves lie on one torus, a face for each half
-// along each arc; merged into one they would make a face closed both ways,
-// which the merge cannot build. They merge round the section only: a face
-// for each arc of the path, tagged as one of its faces before. A square
-// section's faces merge round the ring into two annuli and two cylinders.
+// of a circle section lie on one torus, a face for each edge of the circle
+// along each arc; merged into one they would make a face closed both ways.
+// They merge round the section only: a face for each arc of the path (its
+// area 4 pi^2 R r over the arcs), tagged as one of its faces before. A
+// square section's faces merge round the ring into two annuli and two
+// cylinders.
 TEST(OpsClean, RedundantTopologyOfRings) {
     struct Case {
         const char* name;
         bool square;
+        int halves;  // of the circle
         int arcs;
         size_t facesBefore, facesAfter;
         double volume;
@@ -887,14 +890,15 @@ TEST(OpsClean, RedundantTopologyOfRings) {
     const double skin = 4 * M_PI * M_PI * 10 * 3;      // 4 pi^2 R r = 1184.353
     const double squareRing = 36 * 2 * M_PI * 10;      // 6 x 6 times 2 pi R = 2261.947
     const Case cases[] = {
-        {"circle, two arcs", false, 2, 4, 2, torus, skin / 2},
-        {"circle, three arcs", false, 3, 6, 3, torus, skin / 3},
-        {"square, two arcs", true, 2, 8, 4, squareRing, 0},
+        {"whole circle, two arcs", false, 1, 2, 2, 2, torus, skin / 2},
+        {"circle in halves, two arcs", false, 2, 2, 4, 2, torus, skin / 2},
+        {"circle in halves, three arcs", false, 2, 3, 6, 3, torus, skin / 3},
+        {"square, two arcs", true, 0, 2, 8, 4, squareRing, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const GM_tag_t path = RingPathOfArcs(10, c.arcs);
-        const GM_tag_t section = RingSection(10, 3, c.square);
+        const GM_tag_t section = RingSection(10, 3, c.square, c.halves);
         GM_swept_body_o_t o{};
         o.o_t_version = 8;
         o.alignment = GM_sweep_align_normal;
