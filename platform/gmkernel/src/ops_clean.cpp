@@ -108,14 +108,14 @@ int mergeSameDomain(const TopoDS_Shape& shape, const TopTools_MapOfShape& keep, 
     return result.IsNull() ? statusOf(OpKind::Check, Failure::Build) : GM_ERR_OK;
 }
 
-// The surface under a face closed in both parameters (a torus).
-bool onDoublyClosedSurface(const TopoDS_Face& face) {
-    TopLoc_Location loc;
-    Handle(Geom_Surface) surface = BRep_Tool::Surface(face, loc);
+// The surface of a face when it is periodic in both parameters (a torus),
+// seen through any trimming; else null.
+Handle(Geom_Surface) doublyPeriodicSurface(const TopoDS_Face& face) {
+    Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
     while (!surface.IsNull() && surface->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
         surface = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)->BasisSurface();
-    return !surface.IsNull() && (surface->IsUClosed() || surface->IsUPeriodic()) &&
-           (surface->IsVClosed() || surface->IsVPeriodic());
+    if (surface.IsNull() || !surface->IsUPeriodic() || !surface->IsVPeriodic()) return Handle(Geom_Surface)();
+    return surface;
 }
 
 // Which way an edge runs on a face: 0 along the first parameter (constant
@@ -136,10 +136,8 @@ int facesClosedBothWays(const TopoDS_Shape& shape) {
     int n = 0;
     for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
         const TopoDS_Face face = TopoDS::Face(f.Current());
-        Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
-        while (!surface.IsNull() && surface->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
-            surface = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)->BasisSurface();
-        if (surface.IsNull() || !surface->IsUPeriodic() || !surface->IsVPeriodic()) continue;
+        const Handle(Geom_Surface) surface = doublyPeriodicSurface(face);
+        if (surface.IsNull()) continue;
         double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
         BRepTools::UVBounds(face, u0, u1, v0, v1);
         constexpr double kWholePeriod = 1e-9;
@@ -149,7 +147,7 @@ int facesClosedBothWays(const TopoDS_Shape& shape) {
     return n;
 }
 
-// The edges between two faces that both lie on surfaces closed both ways,
+// The edges between two faces that both lie on surfaces periodic both ways,
 // those running along the first parameter of the first face (constant v)
 // and those running along the second (constant u).
 std::array<TopTools_MapOfShape, 2> edgesBetweenDoublyClosedFaces(const TopoDS_Shape& shape) {
@@ -160,7 +158,7 @@ std::array<TopTools_MapOfShape, 2> edgesBetweenDoublyClosedFaces(const TopoDS_Sh
         const TopTools_ListOfShape& at = edgeFaces(i);
         if (at.Extent() != 2 || at.First().IsSame(at.Last())) continue;
         const TopoDS_Face first = TopoDS::Face(at.First());
-        if (!onDoublyClosedSurface(first) || !onDoublyClosedSurface(TopoDS::Face(at.Last()))) continue;
+        if (doublyPeriodicSurface(first).IsNull() || doublyPeriodicSurface(TopoDS::Face(at.Last())).IsNull()) continue;
         const TopoDS_Edge edge = TopoDS::Edge(edgeFaces.FindKey(i));
         if (const int way = wayOnFace(edge, first); way >= 0) ways[(size_t)way].Add(edge);
     }
