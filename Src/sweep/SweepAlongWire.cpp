@@ -583,14 +583,7 @@ extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingConte
     JMMarkBodyFaces(body);
     if (!((featureType == 43 && version >= 10) || (featureType == 109 && version >= 1))) {
         const std::vector<FacePoint> before = facePoints(body);
-        // A ring (closed path) keeps its side faces when merging them across
-        // the start would make one face closed both ways, which the kernel
-        // refuses; the body is left as swept.
-        const auto soundAsSwept = [&] {
-            int faults = 1;
-            return open == 0 && pf::CheckBody(body, &faults) == GM_ERR_OK && faults == 0;
-        };
-        if (int err = pf::TopolDeleteRedundant(body); err && !soundAsSwept()) {
+        if (int err = pf::TopolDeleteRedundant(body)) {
             pf::ReportKernelError(err, "GM_TOPOL_delete_redundant", kSource, __LINE__, kFunction);
             JMDeleteAllMarkAttributes(body);
             return err;

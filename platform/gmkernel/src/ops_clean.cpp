@@ -4,6 +4,7 @@
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
 #include <BRepCheck_ListOfStatus.hxx>
 #include <BRepCheck_Result.hxx>
 #include <BRepLib.hxx>
@@ -11,7 +12,10 @@
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomLib_IsPlanarSurface.hxx>
+#include <Geom2d_Curve.hxx>
 #include <Geom_Plane.hxx>
+#include <GProp_GProps.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
 #include <ShapeFix_Face.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
@@ -23,6 +27,8 @@
 #include <TopoDS_Wire.hxx>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -85,6 +91,92 @@ bool nothingToMerge(const TopoDS_Shape& shape) {
     return true;
 }
 
+// Merges the faces and edges of the shape that lie on one surface or curve,
+// leaving the shapes to keep: GM_ERR_OK, or the failure's status.
+int mergeSameDomain(const TopoDS_Shape& shape, const TopTools_MapOfShape& keep, TopoDS_Shape& result,
+                    Handle(BRepTools_History)& history) {
+    try {
+        ShapeUpgrade_UnifySameDomain unify(shape, Standard_True, Standard_True, Standard_False);
+        unify.AllowInternalEdges(Standard_False);
+        if (!keep.IsEmpty()) unify.KeepShapes(keep);
+        unify.Build();
+        result = unify.Shape();
+        history = unify.History();
+    } catch (const Standard_Failure&) {
+        return GM_ERR_general;
+    }
+    return result.IsNull() ? statusOf(OpKind::Check, Failure::Build) : GM_ERR_OK;
+}
+
+// The surface of a face when it is periodic in both parameters (a torus),
+// seen through any trimming; else null.
+Handle(Geom_Surface) doublyPeriodicSurface(const TopoDS_Face& face) {
+    Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+    while (!surface.IsNull() && surface->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
+        surface = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)->BasisSurface();
+    if (surface.IsNull() || !surface->IsUPeriodic() || !surface->IsVPeriodic()) return Handle(Geom_Surface)();
+    return surface;
+}
+
+// Which way an edge runs on a face: 0 along the first parameter (constant
+// v), 1 along the second (constant u); -1 without a curve on the face.
+int wayOnFace(const TopoDS_Edge& edge, const TopoDS_Face& face) {
+    double a = 0, b = 0;
+    Handle(Geom2d_Curve) onFace = BRep_Tool::CurveOnSurface(edge, face, a, b);
+    if (onFace.IsNull()) return -1;
+    gp_Pnt2d p;
+    gp_Vec2d d;
+    onFace->D1(0.5 * (a + b), p, d);
+    return std::fabs(d.X()) >= std::fabs(d.Y()) ? 0 : 1;
+}
+
+// How many faces of the shape are closed both ways: faces on a surface
+// periodic both ways that span a whole period each way.
+int facesClosedBothWays(const TopoDS_Shape& shape) {
+    int n = 0;
+    for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
+        const TopoDS_Face face = TopoDS::Face(f.Current());
+        const Handle(Geom_Surface) surface = doublyPeriodicSurface(face);
+        if (surface.IsNull()) continue;
+        double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+        BRepTools::UVBounds(face, u0, u1, v0, v1);
+        constexpr double kWholePeriod = 1e-9;
+        if (u1 - u0 >= surface->UPeriod() * (1 - kWholePeriod) && v1 - v0 >= surface->VPeriod() * (1 - kWholePeriod))
+            ++n;
+    }
+    return n;
+}
+
+// The edges between two faces that both lie on surfaces periodic both ways,
+// those running along the first parameter of the first face (constant v)
+// and those running along the second (constant u).
+std::array<TopTools_MapOfShape, 2> edgesBetweenDoublyClosedFaces(const TopoDS_Shape& shape) {
+    std::array<TopTools_MapOfShape, 2> ways;
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    for (int i = 1; i <= edgeFaces.Extent(); ++i) {
+        const TopTools_ListOfShape& at = edgeFaces(i);
+        if (at.Extent() != 2 || at.First().IsSame(at.Last())) continue;
+        const TopoDS_Face first = TopoDS::Face(at.First());
+        if (doublyPeriodicSurface(first).IsNull() || doublyPeriodicSurface(TopoDS::Face(at.Last())).IsNull()) continue;
+        const TopoDS_Edge edge = TopoDS::Edge(edgeFaces.FindKey(i));
+        if (const int way = wayOnFace(edge, first); way >= 0) ways[(size_t)way].Add(edge);
+    }
+    return ways;
+}
+
+// The mean length of the edges (infinite for none).
+double meanEdgeLength(const TopTools_MapOfShape& edges) {
+    if (edges.IsEmpty()) return HUGE_VAL;
+    double total = 0;
+    for (TopTools_MapOfShape::Iterator e(edges); e.More(); e.Next()) {
+        GProp_GProps props;
+        BRepGProp::LinearProperties(e.Key(), props);
+        total += props.Mass();
+    }
+    return total / edges.Extent();
+}
+
 bool hasFault(const BRepCheck_Analyzer& a, const TopoDS_Shape& s) {
     const Handle(BRepCheck_Result)& r = a.Result(s);
     if (r.IsNull()) return false;
@@ -123,14 +215,14 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
         }
     }
     if (!hasEdge(shape) || nothingToMerge(shape)) return GM_ERR_OK;
-    ShapeUpgrade_UnifySameDomain unify(shape, Standard_True, Standard_True, Standard_False);
-    unify.AllowInternalEdges(Standard_False);
-    // An edge or vertex given: merge across it only; every other edge and
-    // vertex of the body stays.
+    // What must stay: the edges and vertices outside the entity given, and
+    // under option 4204 the edges between two planar faces.
+    TopTools_MapOfShape keep;
     if (int cls = classOf(topol); cls == GM_CLASS_edge || cls == GM_CLASS_vertex) {
+        // An edge or vertex given: merge across it only; every other edge and
+        // vertex of the body stays.
         TopoDS_Shape local;
         if (int err = shapeOf(topol, local)) return err;
-        TopTools_MapOfShape keep;
         for (TopAbs_ShapeEnum type : {TopAbs_EDGE, TopAbs_VERTEX})
             for (TopExp_Explorer x(shape, type); x.More(); x.Next())
                 if (!x.Current().IsSame(local)) keep.Add(x.Current());
@@ -138,7 +230,6 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
             for (TopExp_Explorer x(shape, TopAbs_EDGE); x.More(); x.Next())
                 for (TopExp_Explorer v(x.Current(), TopAbs_VERTEX); v.More(); v.Next())
                     if (v.Current().IsSame(local)) keep.Remove(x.Current());
-        unify.KeepShapes(keep);
     } else if (cls == GM_CLASS_face) {
         // A face given: only what is redundant inside the face goes, the
         // edges it has on both sides and the vertices between its edges;
@@ -149,7 +240,6 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
         TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
         TopTools_MapOfShape ownVertices;
         for (TopExp_Explorer v(local, TopAbs_VERTEX); v.More(); v.Next()) ownVertices.Add(v.Current());
-        TopTools_MapOfShape keep;
         for (int i = 1; i <= edgeFaces.Extent(); ++i) {
             bool inside = true;
             for (const TopoDS_Shape& f : edgeFaces(i))
@@ -158,7 +248,6 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
         }
         for (TopExp_Explorer v(shape, TopAbs_VERTEX); v.More(); v.Next())
             if (!ownVertices.Contains(v.Current())) keep.Add(v.Current());
-        unify.KeepShapes(keep);
     }
     // Option 4204: the edges between two planar faces stay, so coplanar
     // faces are not merged.
@@ -171,13 +260,34 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
                 TopLoc_Location loc;
                 if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(TopoDS::Face(f), loc)).IsNull()) planar = false;
             }
-            if (planar) unify.KeepShape(edgeFaces.FindKey(i));
+            if (planar) keep.Add(edgeFaces.FindKey(i));
         }
     }
-    unify.Build();
-    const TopoDS_Shape result = unify.Shape();
-    if (result.IsNull()) return statusOf(OpKind::Check, Failure::Build);
-    Handle(BRepTools_History) history = unify.History();
+    TopoDS_Shape result;
+    Handle(BRepTools_History) history;
+    int failed = mergeSameDomain(shape, keep, result, history);
+    if (!failed && facesClosedBothWays(result) > facesClosedBothWays(shape))
+        failed = statusOf(OpKind::Check, Failure::Build);
+    if (failed) {
+        // Faces on a surface closed both ways (a torus) are not merged into
+        // one face closed both ways. They merge one way only, across
+        // the longer of the edges between them, so that a ring's faces
+        // close round its section and stay apart along the ring; else the
+        // other way; else they stay as they are. Every other face merges.
+        const std::array<TopTools_MapOfShape, 2> across = edgesBetweenDoublyClosedFaces(shape);
+        if (across[0].IsEmpty() && across[1].IsEmpty()) return failed;
+        const size_t shorter = meanEdgeLength(across[0]) <= meanEdgeLength(across[1]) ? 0 : 1;
+        bool merged = false;
+        for (int way = 0; way < 3 && !merged; ++way) {
+            TopTools_MapOfShape more = keep;
+            for (size_t k = 0; k < 2; ++k)
+                if (way == 2 || (way == 0) == (k == shorter))
+                    for (TopTools_MapOfShape::Iterator e(across[k]); e.More(); e.Next()) more.Add(e.Key());
+            merged = mergeSameDomain(shape, more, result, history) == GM_ERR_OK &&
+                     facesClosedBothWays(result) <= facesClosedBothWays(shape) && isValidShape(result);
+        }
+        if (!merged) return failed;
+    }
     if (!history.IsNull() && !history->HasModified() && !history->HasRemoved()) return GM_ERR_OK;
     return setBodyShape(body, result, history);
     GM_GUARD_END

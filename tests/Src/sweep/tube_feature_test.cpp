@@ -225,6 +225,29 @@ TEST_F(TubeScene, SelfIntersectingSweepFailsWith2607AndLeavesThePartAsItWas) {
         }
 }
 
+// A tube once round a ring of two half circles (R 30 about the origin):
+// the section's area times 2 pi R, 36 pi x 60 pi = 21318.3 hollow and
+// 100 pi x 60 pi = 59217.6 solid, on the plain and the tracked sweep, one
+// valid body whose faces all have their own names.
+TEST_F(TubeScene, RingOfTwoArcsIsBuilt) {
+    for (bool solid : {false, true})
+        for (int version : {17, 19, 20}) {
+            SCOPED_TRACE(std::string(solid ? "solid" : "hollow") + ", version " + std::to_string(version));
+            SetUp();
+            auto data = doc_->AddTubeData(20, 2, solid);
+            data->Arc({30, 0, 0}, {-30, 0, 0}, {0, 0, 0}, tagGUnitVector{0, 0, 1})
+                .Arc({-30, 0, 0}, {30, 0, 0}, {0, 0, 0}, tagGUnitVector{0, 0, 1});
+            auto f = Tube(data, 6, version);
+            RecomputeResult r = doc_->Recompute(f.Get());
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            const int body = f->ResultBody();
+            EXPECT_TRUE(KernelBodyValid(body));
+            EXPECT_NEAR(BodyVolume(body), (solid ? 100 : 36) * kPi * 60 * kPi, 1e-2);
+            EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+            ExpectEachPathFindsItsOwnFace(StoredFacePaths(body), body);
+        }
+}
+
 // Where a face of the line-arc-line tube lies: the centreline segment (1
 // the first line, 2 the arc, 3 the last line) next to a point inside it,
 // and that point's distance from the centreline (10 outer, 8 inner; the

@@ -106,6 +106,23 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"bent_sphere_ends", 3, true, 4 * kPi * (30 + 5 * kPi) + 32 * kPi / 3, 4}),
     [](const ::testing::TestParamInfo<WireCase>& i) { return std::string(i.param.name); });
 
+// A wire once round a ring of two half circles (R 30 about the origin): two
+// half tori of r 2 united, 4 pi x 60 pi = 2368.7, one valid body whose
+// faces all have their own names.
+TEST_F(WireScene, RingOfTwoArcsIsBuilt) {
+    auto data = doc_->AddTubeData(4, 0, true);
+    data->Arc({30, 0, 0}, {-30, 0, 0}, {0, 0, 0}, tagGUnitVector{0, 0, 1})
+        .Arc({-30, 0, 0}, {30, 0, 0}, {0, 0, 0}, tagGUnitVector{0, 0, 1});
+    auto f = Wire(data);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const int body = f->ResultBody();
+    EXPECT_TRUE(KernelBodyValid(body));
+    EXPECT_NEAR(BodyVolume(body), 4 * kPi * 60 * kPi, 1e-2);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), std::vector<int>{body});
+    ExpectEachPathFindsItsOwnFace(StoredFacePaths(body), body);
+}
+
 TEST_F(WireScene, SphereFacesAreNamedFromTheCaps) {
     auto data = doc_->AddTubeData(4, 0, true);
     data->Line({0, 0, 0}, {30, 0, 0});

@@ -803,3 +803,123 @@ TEST(OpsReplace, SlopedNeighboursReachTheNewSurfaceAlongTheirSlopes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A circle of radius R about the z axis in the plane z = 0, split into n
+// equal arcs: a closed path whose first vertex is (R, 0, 0).
+GM_tag_t RingPathOfArcs(double radius, int arcs) {
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set = GM_axis2_t{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    sf.radius = radius;
+    GM_tag_t circle = 0;
+    EXPECT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+    std::vector<int> curves(static_cast<size_t>(arcs), circle);
+    std::vector<GM_interval_t> spans;
+    for (int i = 0; i < arcs; ++i) spans.push_back(GM_interval_t{{2 * M_PI * i / arcs, 2 * M_PI * (i + 1) / arcs}});
+    GM_CURVE_make_wire_body_o_t o{};
+    o.o_t_version = 1;
+    o.tolerance = 1e-8;
+    GM_tag_t wire = 0;
+    EXPECT_EQ(GM_CURVE_make_wire_body_2(arcs, curves.data(), spans.data(), &o, &wire, nullptr, nullptr, nullptr),
+              GM_ERR_OK);
+    return wire;
+}
+
+// The vertex of a body at (x, y, z).
+GM_tag_t RingVertexAt(GM_tag_t body, double x, double y, double z) {
+    int n = 0;
+    GM_tag_t* v = nullptr;
+    EXPECT_EQ(GM_BODY_ask_vertices(body, &n, &v), GM_ERR_OK);
+    GM_tag_t found = 0;
+    for (GM_tag_t t : handed(n, v)) {
+        GM_tag_t point = 0;
+        GM_POINT_sf_t p{};
+        if (GM_VERTEX_ask_point(t, &point) != GM_ERR_OK || GM_POINT_ask(point, &p) != GM_ERR_OK) continue;
+        if (std::hypot(p.position.coord[0] - x, p.position.coord[1] - y, p.position.coord[2] - z) < 1e-9) found = t;
+    }
+    return found;
+}
+
+// A closed outline in the plane y = 0 about (R, 0, 0) filled into a face:
+// a circle of radius r (whole or in two halves), or a square of side 2 r.
+GM_tag_t RingSection(double radius, double r, bool square, int halves) {
+    GM_tag_t profile = 0;
+    if (square) {
+        const GM_vector_t pts[5] = {{{radius - r, 0, -r}}, {{radius + r, 0, -r}}, {{radius + r, 0, r}},
+                                    {{radius - r, 0, r}}, {{radius - r, 0, -r}}};
+        EXPECT_EQ(GM_TEST_make_polyline(5, pts, &profile), GM_ERR_OK);
+    } else {
+        GM_CIRCLE_sf_t sf{};
+        sf.basis_set = GM_axis2_t{{{radius, 0, 0}}, {{0, 1, 0}}, {{1, 0, 0}}};
+        sf.radius = r;
+        GM_tag_t circle = 0;
+        EXPECT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+        const int curves[2] = {circle, circle};
+        const GM_interval_t spans[2] = {{{0, 2 * M_PI / halves}}, {{M_PI, 2 * M_PI}}};
+        GM_CURVE_make_wire_body_o_t o{};
+        o.o_t_version = 1;
+        o.tolerance = 1e-8;
+        EXPECT_EQ(GM_CURVE_make_wire_body_2(halves, curves, spans, &o, &profile, nullptr, nullptr, nullptr),
+                  GM_ERR_OK);
+    }
+    EXPECT_EQ(GM_BODY_fill_planar_wire(profile), GM_ERR_OK);
+    return profile;
+}
+
+}  // namespace
+
+// Rings: a section swept once round a closed path of arcs. The side faces
+// of a circle section lie on one torus, a face for each edge of the circle
+// along each arc; merged into one they would make a face closed both ways.
+// They merge round the section only: a face for each arc of the path (its
+// area 4 pi^2 R r over the arcs), tagged as one of its faces before. A
+// square section's faces merge round the ring into two annuli and two
+// cylinders.
+TEST(OpsClean, RedundantTopologyOfRings) {
+    struct Case {
+        const char* name;
+        bool square;
+        int halves;  // of the circle
+        int arcs;
+        size_t facesBefore, facesAfter;
+        double volume;
+        double faceArea;  // of each face after, when they are alike
+    };
+    const double torus = 2 * M_PI * M_PI * 10 * 9;     // 2 pi^2 R r^2 = 1776.529
+    const double skin = 4 * M_PI * M_PI * 10 * 3;      // 4 pi^2 R r = 1184.353
+    const double squareRing = 36 * 2 * M_PI * 10;      // 6 x 6 times 2 pi R = 2261.947
+    const Case cases[] = {
+        {"whole circle, two arcs", false, 1, 2, 2, 2, torus, skin / 2},
+        {"circle in halves, two arcs", false, 2, 2, 4, 2, torus, skin / 2},
+        {"circle in halves, three arcs", false, 2, 3, 6, 3, torus, skin / 3},
+        {"square, two arcs", true, 0, 2, 8, 4, squareRing, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GM_tag_t path = RingPathOfArcs(10, c.arcs);
+        const GM_tag_t section = RingSection(10, 3, c.square, c.halves);
+        GM_swept_body_o_t o{};
+        o.o_t_version = 8;
+        o.alignment = GM_sweep_align_normal;
+        GM_swept_body_r_t r{};
+        ASSERT_EQ(GM_BODY_make_swept_body(section, path, RingVertexAt(path, 10, 0, 0), &o, &r), GM_ERR_OK);
+        ASSERT_EQ(r.status, GM_sweep_status_done);
+        const GM_tag_t body = r.body;
+        GM_swept_body_r_f(&r);
+        const std::vector<GM_tag_t> before = faces(body);
+        ASSERT_EQ(before.size(), c.facesBefore);
+        EXPECT_NEAR(amount(body), c.volume, 1e-3);
+        ASSERT_EQ(GM_TOPOL_delete_redundant(body), GM_ERR_OK);
+        const std::vector<GM_tag_t> after = faces(body);
+        EXPECT_EQ(after.size(), c.facesAfter);
+        for (GM_tag_t f : after) {
+            EXPECT_TRUE(contains(before, f));
+            if (c.faceArea > 0) {
+                EXPECT_NEAR(amount(f), c.faceArea, 1e-3);
+            }
+        }
+        EXPECT_NEAR(amount(body), c.volume, 1e-3);
+        EXPECT_EQ(nFaults(body), 0);
+    }
+}
