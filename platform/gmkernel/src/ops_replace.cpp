@@ -24,6 +24,7 @@
 #include <BRepAlgoAPI_Defeaturing.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepOffset_MakeOffset.hxx>
 #include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
@@ -619,6 +620,48 @@ bool sameSurface(const TopoDS_Face& f, const Handle(Geom_Surface)& s, bool sense
     return true;
 }
 
+template <class Refuse>
+int checkChanged(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                 const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
+                 const std::vector<bool>& senses, double tol, Refuse refuse);
+
+template <class Algo>
+void followStep(Algo& algo, const TopoDS_Shape& result, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                bool generatedToo);
+
+// The faces, when every one is a plane whose new surface is the same plane
+// moved along its normal, offset in one step by OCCT's local offset (an
+// offset of 0 with a distance per face, joined by intersection); track
+// follows. False, with nothing changed, otherwise.
+bool offsetPlanes(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                  const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
+                  const std::vector<bool>& senses, double tol) {
+    std::vector<double> distances;
+    for (size_t i = 0; i < which.size(); ++i) {
+        const TopoDS_Face f = TopoDS::Face(track[which[i]].first);
+        const BRepAdaptor_Surface was(f, false);
+        const Handle(Geom_Plane) now = Handle(Geom_Plane)::DownCast(surfs[i]);
+        if (was.GetType() != GeomAbs_Plane || now.IsNull() || track[which[i]].second.IsNull()) return false;
+        const gp_Pln a = was.Plane(), b = now->Pln();
+        // the same normal, and the face's sense kept
+        if (a.Axis().Direction().Dot(b.Axis().Direction()) < 1.0 - 1e-12) return false;
+        if (senses[i] != (f.Orientation() != TopAbs_REVERSED)) return false;
+        const gp_Vec outward = gp_Vec(a.Axis().Direction()) * (f.Orientation() == TopAbs_REVERSED ? -1.0 : 1.0);
+        distances.push_back(gp_Vec(a.Location(), b.Location()).Dot(outward));
+    }
+    BRepOffset_MakeOffset mk;
+    mk.Initialize(work, 0.0, tol, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection);
+    for (size_t i = 0; i < which.size(); ++i) mk.SetOffsetOnFace(TopoDS::Face(track[which[i]].second), distances[i]);
+    mk.MakeOffsetShape();
+    if (!mk.IsDone() || mk.Shape().IsNull()) return false;
+    TopoDS_Shape result = mk.Shape();
+    followStep(mk, result, track, true);
+    for (const auto& entry : track)
+        if (entry.second.IsNull()) return false;
+    work = result;
+    return true;
+}
+
 // The changes of GM_FACE_change on a solid's shape: each face on its new
 // surface, then the checks. GM_ERR_OK with work and track changed.
 int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
@@ -651,8 +694,19 @@ int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_S
             }
         }
     }
-    std::vector<Handle(Geom_Surface)> oldSurfs;
-    for (size_t k : which) oldSurfs.push_back(BRep_Tool::Surface(TopoDS::Face(track[k].first)));
+    // Planes moved along their own normals go through one local offset
+    // first; when it cannot be had or does not pass the checks, the faces
+    // are replaced one by one.
+    {
+        TopoDS_Shape offset = work;
+        std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> offsetTrack = track;
+        if (offsetPlanes(offset, offsetTrack, which, surfs, senses, tol) &&
+            checkChanged(offset, offsetTrack, which, surfs, senses, tol, refuse) == GM_ERR_OK) {
+            work = offset;
+            track = offsetTrack;
+            return GM_ERR_OK;
+        }
+    }
     for (size_t i = 0; i < which.size(); ++i) {
         const size_t k = which[i];
         if (track[k].second.IsNull()) return failed;
@@ -660,6 +714,24 @@ int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_S
             replaceOne(work, k, surfs[i], senses[i], track) != GM_ERR_OK)
             return refuse("a face could not be put on its new surface");
     }
+    return checkChanged(work, track, which, surfs, senses, tol, refuse);
+}
+
+// The checks of a face change: the result is valid with a volume; every
+// changed face lies on its new surface, every other face on its old one; no
+// new face lies where a changed face was.
+template <class Refuse>
+int checkChanged(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                 const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
+                 const std::vector<bool>& senses, double tol, Refuse refuse) {
+    const int failed = statusOf(OpKind::Replace, Failure::Invalid);
+    auto changed = [&](const TopoDS_Shape& face) {
+        for (size_t k : which)
+            if (track[k].first.IsSame(face)) return true;
+        return false;
+    };
+    std::vector<Handle(Geom_Surface)> oldSurfs;
+    for (size_t k : which) oldSurfs.push_back(BRep_Tool::Surface(TopoDS::Face(track[k].first)));
     if (!isValidShape(work)) return refuse("the result is not valid");
     GProp_GProps props;
     BRepGProp::VolumeProperties(work, props);
@@ -764,7 +836,8 @@ struct RemadeBlend {
 // takes its first image the result holds, or itself when the result holds
 // it; null otherwise.
 template <class Algo>
-void followStep(Algo& algo, const TopoDS_Shape& result, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track) {
+void followStep(Algo& algo, const TopoDS_Shape& result, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                bool generatedToo) {
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(result, TopAbs_FACE, faces);
     for (auto& entry : track) {
@@ -773,6 +846,9 @@ void followStep(Algo& algo, const TopoDS_Shape& result, std::vector<std::pair<To
         TopoDS_Shape image;
         for (TopTools_ListOfShape::Iterator it(algo.Modified(cur)); it.More() && image.IsNull(); it.Next())
             if (faces.Contains(it.Value())) image = faces.FindKey(faces.FindIndex(it.Value()));
+        if (generatedToo)
+            for (TopTools_ListOfShape::Iterator it(algo.Generated(cur)); it.More() && image.IsNull(); it.Next())
+                if (faces.Contains(it.Value())) image = faces.FindKey(faces.FindIndex(it.Value()));
         if (image.IsNull() && faces.Contains(cur)) image = faces.FindKey(faces.FindIndex(cur));
         cur = image;
     }
@@ -826,7 +902,7 @@ int removeBlends(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_
     // a run that cannot remove a face warns and hands its input back
     if (!df.IsDone() || df.HasWarnings() || df.Shape().IsNull() || df.Shape().IsSame(work)) return refused;
     for (const RemadeBlend& b : blends) track[b.index].second.Nullify();
-    followStep(df, df.Shape(), track);
+    followStep(df, df.Shape(), track, false);
     for (const RemadeBlend& b : blends)
         if (track[b.wallA].second.IsNull() || track[b.wallB].second.IsNull()) return refused;
     work = df.Shape();
@@ -858,7 +934,7 @@ int remakeBlends(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_
     mk.Build();
     if (!mk.IsDone() || mk.Shape().IsNull()) return refused;
     const TopoDS_Shape result = mk.Shape();
-    followStep(mk, result, track);
+    followStep(mk, result, track, false);
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(result, TopAbs_FACE, faces);
     for (size_t i = 0; i < blends.size(); ++i) {
