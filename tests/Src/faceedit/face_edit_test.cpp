@@ -740,7 +740,7 @@ std::vector<int> HoleTestInts(int attribute) {
 // 20 -> 25, the direction kept), its layout-1 attribute stays as it was.
 // An offset of the top face and the hole wall leaves the hole out: 17575.885,
 // the hole still r = 3; the hole wall alone is nothing to offset (137, the
-// part as it was).
+// part as it was). The whole body moved 5 along x moves the axis to x = 30.
 TEST_F(FaceEdits, HoleDataFollowsAndHoleFacesAreNotOffset) {
     AddHole();
     const int wall = FaceAt(Body(), 20, 15, 5), top = FaceAt(Body(), 20, 15, 10);
@@ -774,4 +774,12 @@ TEST_F(FaceEdits, HoleDataFollowsAndHoleFacesAreNotOffset) {
     EXPECT_EQ(nothing.featureError, 137);
     EXPECT_NEAR(Volume(), s.volume, 1e-9);
     EXPECT_EQ(Faces(Body()), s.faces);
+
+    // the whole body moved 5 along x carries the axis along too
+    auto whole = MoveArgs({Body()}, 5.0);
+    whole->Value(8, 1).Set(10, Point(0, 0, 0), IJPoint::iid).Set(11, Point(1, 0, 0), IJPoint::iid);
+    whole->Set(3, Point(0, 0, 0), IJPoint::iid);
+    ASSERT_EQ(Edit("QXMoveFaceAssocFunction", std::move(whole)).status, S_OK);
+    EXPECT_NEAR(HoleTestDoubles(later).at(14), 30.0, 1e-9);
+    EXPECT_EQ(HoleTestInts(first), firstInts);
 }
