@@ -437,6 +437,56 @@ TEST_F(FaceEdits, MoveInputErrors) {
     }
 }
 
+// Input errors of the rotate and the offset, each posted once with the part
+// unchanged.
+TEST_F(FaceEdits, RotateAndOffsetInputErrors) {
+    const int top = FaceAt(Body(), 20, 15, 10), side = FaceAt(Body(), 40, 15, 5);
+    struct Case {
+        const char* function;
+        int error;
+        std::function<void(ArgTable&)> change;
+    };
+    const char* const rotate = "QXFaceRotateAssocFunction";
+    const char* const offset = "QXFaceOffsetAssocFunction";
+    const std::vector<Case> cases = {
+        {rotate, 15, [](ArgTable& a) { a.Absent(1); }},
+        {rotate, 4501, [](ArgTable& a) { a.Absent(2); }},
+        {rotate, 4507, [](ArgTable& a) { a.Absent(8); }},
+        {rotate, 4202, [](ArgTable& a) { a.Absent(7); }},
+        {rotate, 4203, [](ArgTable& a) { a.Absent(9); }},
+        {rotate, 4506, [](ArgTable& a) { a.Absent(6); }},
+        {rotate, 4213, [](ArgTable& a) { a.Value(9, 193); }},
+        {rotate, 4212, [](ArgTable& a) { a.Value(7, 185); }},
+        {rotate, 4226, [&](ArgTable& a) { a.Set(2, Selection({Body(), side}), IJTopoProxy::iid); }},
+        {rotate, 4502, [](ArgTable& a) { a.Absent(3); }},
+        {rotate, 4503, [](ArgTable& a) { a.Absent(4); }},
+        {rotate, 4504, [](ArgTable& a) { a.Value(8, 2); }},
+        {offset, 15, [](ArgTable& a) { a.Absent(1); }},
+        {offset, 4201, [](ArgTable& a) { a.Absent(2); }},
+        {offset, 4651, [](ArgTable& a) { a.Absent(4); }},
+        {offset, 4213, [](ArgTable& a) { a.Absent(9); }},
+        {offset, 4652, [&](ArgTable& a) { a.Set(3, Point(0, 0, 20), IJPoint::iid); }},
+        {offset, 4209, [](ArgTable& a) { a.Absent(5); }},
+        {offset, 4213, [](ArgTable& a) { a.Value(4, 21); }},
+        {offset, 4211, [&](ArgTable& a) { a.Set(2, Selection({}), IJTopoProxy::iid); }},
+        {offset, 4654, [&](ArgTable& a) {
+             a.Set(3, Point(0, 0, 20), IJPoint::iid).Set(6, Selection({top, side}), IJTopoProxy::iid);
+         }},
+    };
+    const Snapshot s{Volume(), Faces(Body())};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + " " + std::to_string(c.error));
+        auto args = c.function == rotate ? RotateArgs({side}, 10.0) : OffsetArgs({top}, 5.0);
+        c.change(*args);
+        RecomputeResult r = Edit(c.function, std::move(args));
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.error);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_NEAR(Volume(), s.volume, 1e-9);
+        EXPECT_EQ(Faces(Body()), s.faces);
+    }
+}
+
 // A wrong number of inputs: one empty record through the recompute entries,
 // nothing through the dimension entries.
 TEST_F(FaceEdits, WrongInputCounts) {
