@@ -649,24 +649,33 @@ bool offsetPlanes(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS
         const gp_Vec outward = gp_Vec(a.Axis().Direction()) * (f.Orientation() == TopAbs_REVERSED ? -1.0 : 1.0);
         distances.push_back(gp_Vec(a.Location(), b.Location()).Dot(outward));
     }
-    BRepOffset_MakeOffset mk;
-    mk.Initialize(work, 0.0, tol, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection);
-    for (size_t i = 0; i < which.size(); ++i) mk.SetOffsetOnFace(TopoDS::Face(track[which[i]].second), distances[i]);
-    mk.MakeOffsetShape();
-    if (!mk.IsDone() || mk.Shape().IsNull()) return false;
-    TopoDS_Shape result = mk.Shape();
-    followStep(mk, result, track, true);
-    for (const auto& entry : track)
-        if (entry.second.IsNull()) return false;
-    work = result;
-    return true;
+    // OCCT may throw where the offset cannot be built: the faces are then
+    // replaced one by one instead
+    try {
+        BRepOffset_MakeOffset mk;
+        mk.Initialize(work, 0.0, tol, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection);
+        for (size_t i = 0; i < which.size(); ++i)
+            mk.SetOffsetOnFace(TopoDS::Face(track[which[i]].second), distances[i]);
+        mk.MakeOffsetShape();
+        if (!mk.IsDone() || mk.Shape().IsNull()) return false;
+        TopoDS_Shape result = mk.Shape();
+        std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> followed = track;
+        followStep(mk, result, followed, true);
+        for (size_t k = 0; k < followed.size(); ++k)
+            if (followed[k].second.IsNull() && !track[k].second.IsNull()) return false;
+        work = result;
+        track = followed;
+        return true;
+    } catch (const Standard_Failure&) {
+        return false;
+    }
 }
 
 // The changes of GM_FACE_change on a solid's shape: each face on its new
 // surface, then the checks. GM_ERR_OK with work and track changed.
 int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
                 const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
-                const std::vector<bool>& senses, double tol) {
+                const std::vector<bool>& senses, double tol, bool offsetFirst) {
     const int failed = statusOf(OpKind::Replace, Failure::Invalid);
     // why a change is refused, under the layer's debug switch
     auto refuse = [failed](const char* why) {
@@ -695,12 +704,12 @@ int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_S
         }
     }
     // Planes moved along their own normals go through one local offset
-    // first; when it cannot be had or does not pass the checks, the faces
-    // are replaced one by one.
+    // first (when asked); when it cannot be had or does not pass the checks,
+    // the faces are replaced one by one.
     {
         TopoDS_Shape offset = work;
         std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> offsetTrack = track;
-        if (offsetPlanes(offset, offsetTrack, which, surfs, senses, tol) &&
+        if (offsetFirst && offsetPlanes(offset, offsetTrack, which, surfs, senses, tol) &&
             checkChanged(offset, offsetTrack, which, surfs, senses, tol, refuse) == GM_ERR_OK) {
             work = offset;
             track = offsetTrack;
@@ -1137,7 +1146,9 @@ int GM_FACE_change(int n_faces, const GM_tag_t* faces, const int* record_of_face
     if (!remade.empty() && removeBlends(work, track, remade) != GM_ERR_OK)
         return statusOf(OpKind::Replace, Failure::Build);
     if (!which.empty())
-        if (int err = changeFaces(work, track, which, surfs, senses, onSurface)) return err;
+        // (not where blends are to be made again: the local offset's result
+        // does not take the blends back reliably)
+        if (int err = changeFaces(work, track, which, surfs, senses, onSurface, remade.empty())) return err;
     if (!remade.empty()) {
         const int failed = statusOf(OpKind::Replace, Failure::Invalid);
         if (remakeBlends(work, track, remade) != GM_ERR_OK || !isValidShape(work)) return failed;

@@ -437,6 +437,31 @@ TEST_F(FaceEdits, MoveInputErrors) {
     }
 }
 
+// D: a 10 x 10 x 5 boss on the block at x, y in [10, 20]; its five faces
+// moved by (5, 0, 0) (type 1) give 12500 again with the boss at x in
+// [15, 25], every face keeping its tag.
+TEST_F(FaceEdits, BossFacesMovedTogether) {
+    auto boss = Extrusion("JMProtrusionFunction", true, {10, 10, 10, 10}, 13, 2, 5.0);
+    ASSERT_EQ(doc_->Recompute(boss.Get()).status, S_OK);
+    ASSERT_NEAR(Volume(), 12500.0, 1e-6);
+    const std::vector<int> before = SortedFaces(Body());
+    ASSERT_EQ(before.size(), 11u);
+    const std::vector<int> faces = {FaceAt(Body(), 10, 15, 12.5), FaceAt(Body(), 20, 15, 12.5),
+                                    FaceAt(Body(), 15, 10, 12.5), FaceAt(Body(), 15, 20, 12.5),
+                                    FaceAt(Body(), 15, 15, 15)};
+    auto args = MoveArgs(faces, 5.0);
+    args->Value(8, 1).Set(10, Point(0, 0, 0), IJPoint::iid).Set(11, Point(1, 0, 0), IJPoint::iid);
+    args->Set(3, Point(0, 0, 0), IJPoint::iid);
+    RecomputeResult r = Edit("QXMoveFaceAssocFunction", std::move(args));
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12500.0, 1e-6);
+    EXPECT_EQ(SortedFaces(Body()), before);
+    EXPECT_NEAR(Centre(faces[0]).coord[0], 15.0, 1e-9);
+    EXPECT_NEAR(Centre(faces[1]).coord[0], 25.0, 1e-9);
+    EXPECT_NEAR(Centre(faces[4]).coord[0], 20.0, 1e-9);
+    EXPECT_NEAR(Centre(faces[4]).coord[2], 15.0, 1e-9);
+}
+
 // Input errors of the rotate and the offset, each posted once with the part
 // unchanged.
 TEST_F(FaceEdits, RotateAndOffsetInputErrors) {

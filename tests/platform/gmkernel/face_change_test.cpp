@@ -335,8 +335,9 @@ TEST(FaceChange, DependentBlendsOfTheRoundedBlock) {
 
 // The x = 40 wall moved or offset by 2 with its round made again: the
 // block 42 long less the corner, 12591.416; the round keeps its tag and
-// radius (its area 10 pi), every face its tag. A new radius 3 alone takes
-// the corner 10 (9 - 9 pi / 4).
+// radius (its area 10 pi), every face its tag; moved back by an offset of
+// -2 the block is as it was made. A new radius 3 alone takes the corner
+// 10 (9 - 9 pi / 4).
 TEST(FaceChange, ARoundFollowsItsMovedWall) {
     const double moved = 42.0 * 30.0 * 10.0 - 10.0 * (4.0 - kPi);
     EXPECT_NEAR(moved, 12591.416, 1e-3);
@@ -353,6 +354,18 @@ TEST(FaceChange, ARoundFollowsItsMovedWall) {
         EXPECT_NEAR(amount(round), 10.0 * kPi, 1e-6);
         EXPECT_NEAR(centre(wall).coord[0], 42.0, 1e-9);
         EXPECT_EQ(nFaults(c), 0);
+    }
+    // out by 2 and back by an offset of -2: the block as it was made
+    {
+        const GM_tag_t c = RoundedCornerBlock();
+        const Snapshot s = Take(c);
+        const GM_tag_t wall = faceAt(c, 40, 15, 5);
+        const GM_tag_t round = DependentBlends({wall}).at(0);
+        int status = 0;
+        for (const GM_FACE_change_t& wallRecord : {TransformRecord(Translation(2, 0, 0)), OffsetRecord(-2)})
+            ASSERT_EQ(ChangeWithRecords({wall, round}, {0, 1}, {wallRecord, BlendRecord()}, &status), GM_ERR_OK);
+        ExpectUnchanged(c, {12000.0 - 10.0 * (4.0 - kPi), s.faces});
+        EXPECT_NEAR(amount(round), 10.0 * kPi, 1e-6);
     }
     const GM_tag_t c = RoundedCornerBlock();
     const std::vector<GM_tag_t> before = sortedFaces(c);
