@@ -46,7 +46,7 @@ bool Normalise(Vec3* v) {
     *v = (1.0 / l) * *v;
     return true;
 }
-Vec3 Of(const tagGPosition& p) { return {p.x, p.y, p.z}; }
+Vec3 AsVec3(const tagGPosition& p) { return {p.x, p.y, p.z}; }
 
 // One edge of the path as the walk from the start meets it.
 struct PathPiece {
@@ -65,7 +65,7 @@ int PieceAt(const PathPiece& piece, double s, Vec3* point, Vec3* tangent) {
     tagGPosition p{};
     tagGVector v{};
     if (int err = pf::CurveEvalWithTangent(piece.curve, t, &p, &v)) return err;
-    *point = Of(p);
+    *point = AsVec3(p);
     *tangent = piece.withCurve ? Vec3{v.x, v.y, v.z} : Vec3{-v.x, -v.y, -v.z};
     return Normalise(tangent) ? 0 : GM_ERR_general;
 }
@@ -124,8 +124,8 @@ int WalkPath(const std::vector<int>& edges, const tagGPosition& start, std::vect
         if (int err = pf::VertexPosition(from, &here)) return err;
         if (int err = pf::CurveEval(piece.curve, piece.interval.value[0], &first)) return err;
         if (int err = pf::CurveEval(piece.curve, piece.interval.value[1], &last)) return err;
-        const double toFirst = std::sqrt(Dot(Of(first) - Of(here), Of(first) - Of(here)));
-        const double toLast = std::sqrt(Dot(Of(last) - Of(here), Of(last) - Of(here)));
+        const double toFirst = std::sqrt(Dot(AsVec3(first) - AsVec3(here), AsVec3(first) - AsVec3(here)));
+        const double toLast = std::sqrt(Dot(AsVec3(last) - AsVec3(here), AsVec3(last) - AsVec3(here)));
         piece.withCurve = ends[next].v[0] == ends[next].v[1] ? true : toFirst <= toLast;
         from = ends[next].v[0] == from ? ends[next].v[1] : ends[next].v[0];
         walk.push_back(piece);
@@ -135,7 +135,7 @@ int WalkPath(const std::vector<int>& edges, const tagGPosition& start, std::vect
 
 // The arc length along the walk of the point nearest p.
 int ArcLengthOf(const std::vector<PathPiece>& walk, const tagGPosition& p, double* s) {
-    const Vec3 q = Of(p);
+    const Vec3 q = AsVec3(p);
     double best = 1e300, offset = 0.0;
     *s = 0.0;
     for (const PathPiece& piece : walk) {
@@ -312,7 +312,7 @@ extern "C" HRESULT QXGetDataForMoveAlongPath(TAG_LIST* edges, tagGPosition start
         for (int j = 0; j < 3; ++j)
             m.m[3 * i + j] = comp(f1[0], i) * comp(f0[0], j) + comp(f1[1], i) * comp(f0[1], j) +
                              comp(f1[2], i) * comp(f0[2], j);
-    const Vec3 p0 = Of(start);
+    const Vec3 p0 = AsVec3(start);
     const Vec3 moved{m.m[0] * p0.x + m.m[1] * p0.y + m.m[2] * p0.z, m.m[3] * p0.x + m.m[4] * p0.y + m.m[5] * p0.z,
                      m.m[6] * p0.x + m.m[7] * p0.y + m.m[8] * p0.z};
     const Vec3 shift = endPoint - moved;
