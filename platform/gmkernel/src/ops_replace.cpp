@@ -661,8 +661,13 @@ bool offsetPlanes(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS
         TopoDS_Shape result = mk.Shape();
         std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> followed = track;
         followStep(mk, result, followed, true);
-        for (size_t k = 0; k < followed.size(); ++k)
-            if (followed[k].second.IsNull() && !track[k].second.IsNull()) return false;
+        // every followed face has an image of its own
+        TopTools_IndexedMapOfShape images;
+        for (size_t k = 0; k < followed.size(); ++k) {
+            if (track[k].second.IsNull()) continue;
+            if (followed[k].second.IsNull() || images.Contains(followed[k].second)) return false;
+            images.Add(followed[k].second);
+        }
         work = result;
         track = followed;
         return true;
