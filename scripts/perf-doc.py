@@ -61,6 +61,9 @@ PAIRS = [
     ("lofted_feature", "BM_LoftedProtrusion", "BM_RawLoftAndUnite", "lofted protrusion on a block"),
     ("regen", "BM_RegeneratePocketedBlock", "BM_RawOcctPocketSequence",
      "whole regeneration of a block with N pockets"),
+    ("face_edit", "BM_MoveTopFace", "BM_MoveTopFaceDirect", "move feature of a block's top face"),
+    ("face_edit", "BM_MoveSideFaceOfBlockWithNPockets", "BM_MoveSideFaceOfBlockWithNPocketsDirect",
+     "move feature of a side face, N pockets"),
 ]
 
 SUFFIX = re.compile(r"/(iterations|min_time|repeats|process_time|real_time|manual_time)(:[^/]*)?")

@@ -66,6 +66,15 @@ int QX_FACE_change(int body, IUnknown* domain, IUnknown* feature, int featureId,
         return code;
     };
 
+    // The blends that depend on the faces (tangent to one of them, each with
+    // its chain) are made again on the changed faces.
+    std::vector<int> dependent;
+    if (args.dependentBlends && !listed.empty()) {
+        tb::frame::KernelCallScope call("_identify_dependent_blends");
+        if (int err = pf::FaceIdentifyDependentBlends(listed, dependent))
+            return fail(err, "the dependent blends could not be identified");
+    }
+
     // The records: one change for every face, or one per face of a map.
     std::vector<FaceChangeRecord> records;
     std::vector<BlendChangeParameters> blends;
@@ -113,21 +122,41 @@ int QX_FACE_change(int body, IUnknown* domain, IUnknown* feature, int featureId,
         records.push_back(r);
     }
 
+    // The dependent blends follow the listed faces with a blend record of
+    // their own (no parameters: each keeps its radius).
+    std::vector<int> changing = listed;
+    if (!dependent.empty()) {
+        const int blendRecord = static_cast<int>(records.size());
+        records.push_back(Record(kChangeBlend));
+        for (int blend : dependent) {
+            changing.push_back(blend);
+            recordOf.push_back(blendRecord);
+        }
+    }
+
     std::vector<GM_FACE_change_t> kernelRecords;
     for (const FaceChangeRecord& r : records) kernelRecords.push_back(KernelRecord(r));
     int status = 0;
-    if (!listed.empty()) {
+    if (!changing.empty()) {
         tb::frame::KernelCallScope call(offsetRoute && !args.dependentBlends ? "_offset_faces" : "_change_faces");
-        const int err = pf::FaceChange(listed, recordOf, kernelRecords, kChangeTolerance, &status);
+        const int err = pf::FaceChange(changing, recordOf, kernelRecords, kChangeTolerance, &status);
         if (err) return fail(err, "the faces could not be changed");
         if (!Done(status)) return fail(status, "the face change did not complete");
     }
     (void)body;
 
+    // The data stored on the faces follows every face that was transformed.
+    FaceTransformMap transformed;
+    for (std::size_t i = 0; i < changing.size(); ++i) {
+        const FaceChangeRecord& r = records[static_cast<std::size_t>(recordOf[i])];
+        if (r.kind == kChangeTransform && !transformed.count(changing[i])) transformed[changing[i]] = r.value.transform;
+    }
+    if (int err = QXUpdateHoleDataTransforms(&transformed)) return fail(err, "the hole data could not follow the faces");
+
     // Every changed face is renamed as a face the feature modified.
     if (args.rename) {
         int renamed = 0;
-        for (int face : listed) {
+        for (int face : changing) {
             if (!pf::IsEntity(face)) continue;
             int owner = 0;
             pf::FaceAskBody(face, &owner);
@@ -263,6 +292,10 @@ extern "C" HRESULT QXTransformBodies(int body, IUnknown* domain, IUnknown* /*fea
     if (n == 0 && FAILED(hr = pf::StampNamesWithFeature(body, featureId, 2))) {
         *featureError = kFeatureErrorNaming;
         return hr;
+    }
+    if (int err = QXUpdateHoleDataTransformsOnBody(body, transform)) {
+        *featureError = pf::FeatureErrorFromKernelError(err);
+        return 0;
     }
     if (changedBodies) changedBodies->Add(body);
     return 0;

@@ -7,6 +7,7 @@
 
 #include <com/com.h>
 #include <entlist/taglist.h>
+#include <mathcore/mathcore.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -85,9 +86,21 @@ struct FaceChangeArgs {
 int QX_FACE_change(int body, IUnknown* domain, IUnknown* feature, int featureId, TAG_LIST* faces,
                    const FaceChangeArgs& args, int* featureError);
 
+// The hole and thread attributes of moved faces follow them: a face's
+// attributes of a later layout get their axis carried by the transform
+// (layout 1 keeps none), and the faces they name are stored again by kernel
+// identifier. Entries with no transform, of faces that are gone, or with the
+// identity are skipped. 0 or the first failing code.
+int QXUpdateHoleDataTransformsOnFace(int face, GTransform transform);
+int QXUpdateHoleDataTransformsOnBody(int body, int transform);
+int QXUpdateHoleDataTransforms(const FaceTransformMap* transforms);
+
 }  // namespace faceedit
 
 extern "C" {
+// Takes every face that carries hole or thread data out of the list, the
+// others keeping their order. Always 0.
+int JMRemoveHoleAttributeFaces(TAG_LIST* faces);
 // The engine once per owning body of the faces (in the order each body first
 // appears; with several bodies the list is emptied as it is grouped). Each
 // changed body is appended to changedBodies. 0, E_FAIL when the engine

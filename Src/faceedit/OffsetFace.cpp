@@ -116,6 +116,8 @@ private:
     HRESULT Work() override {
         TAG_LIST faces, unused;
         for (int e : entities_) faces.Add(e);
+        // faces that carry hole or thread data keep their size
+        JMRemoveHoleAttributeFaces(&faces);
         HRESULT hr = QXTransformFaces(target_, domain_.Get(), feature_.Get(), featureId_, &faces, 0, kOffsetFaces,
                                       &featureError_, version_, blends_, nullptr, false, distance_, false, 0, true,
                                       &unused, &changed_, false);

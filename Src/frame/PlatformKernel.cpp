@@ -1051,4 +1051,14 @@ int FaceChange(const std::vector<int>& faces, const std::vector<int>& recordOfFa
     return err;
 }
 
+int FaceIdentifyDependentBlends(const std::vector<int>& faces, std::vector<int>& blends) {
+    blends.clear();
+    int n = 0;
+    GM_tag_t* found = nullptr;
+    const int err = GM_FACE_identify_dependent_blends(static_cast<int>(faces.size()), faces.data(), &n, &found);
+    if (err == GM_ERR_OK && found) blends.assign(found, found + n);
+    GM_MEMORY_free(found);
+    return err;
+}
+
 }  // namespace pf

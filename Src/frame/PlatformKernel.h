@@ -304,6 +304,9 @@ int TransformAsk(int transform, GTransform* t);
 // (GM_FACE_change_t records); *status the local result (21450, 21451 done).
 int FaceChange(const std::vector<int>& faces, const std::vector<int>& recordOfFace,
                const std::vector<GM_FACE_change_t>& records, double tolerance, int* status);
+// GM_FACE_identify_dependent_blends: the blends tangent to faces of one
+// body, each with its chain, in the order found.
+int FaceIdentifyDependentBlends(const std::vector<int>& faces, std::vector<int>& blends);
 // The version-10 option record of a body boolean (FuBodyBoolean,
 // GM_BODY_boolean): the function, the side a sheet tool of a subtract keeps,
 // whether imprinted edges between faces of one surface go, whether the

@@ -69,4 +69,15 @@ extern "C" {
 // point is written only when such an edge is found.
 int QXGetDataForMoveAlongPathApproximately(TAG_LIST* edges, const tagGPosition* start, double distance,
                                            tagGPosition* out);
+// The point a distance along the path itself from the start point's place
+// on it, and the rigid transform carrying the path's frame at the start
+// (the start point, the tangent and a vector square to it) onto its frame
+// there; the frame travels without twisting about the path. The walk starts
+// at the path's first end (the first free vertex of the edges in list
+// order), or at its second when the start lies there only.
+// With pointOnly only *point is written (when given). E_FAIL with the
+// feature error set when the edges make no single walk or the distance
+// leaves the path. pathOption is accepted and not used.
+HRESULT QXGetDataForMoveAlongPath(TAG_LIST* edges, tagGPosition start, double distance, GTransform* transform,
+                                  int* featureError, bool pointOnly, tagGPosition* point, int pathOption);
 }

@@ -20,7 +20,11 @@
 // face or with a new curve is laid on its faces again (pcurves projected,
 // same-parameter rebuilt), and the result must pass the check.
 
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Defeaturing.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepOffset_MakeOffset.hxx>
 #include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
@@ -616,11 +620,67 @@ bool sameSurface(const TopoDS_Face& f, const Handle(Geom_Surface)& s, bool sense
     return true;
 }
 
+template <class Refuse>
+int checkChanged(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                 const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
+                 const std::vector<bool>& senses, double tol, Refuse refuse);
+
+template <class Algo>
+void followStep(Algo& algo, const TopoDS_Shape& result, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                bool generatedToo);
+
+// The faces, when every one is a plane whose new surface is the same plane
+// moved along its normal, offset in one step by OCCT's local offset (an
+// offset of 0 with a distance per face, joined by intersection); track
+// follows. False, with nothing changed, otherwise.
+bool offsetPlanes(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                  const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
+                  const std::vector<bool>& senses, double tol) {
+    std::vector<double> distances;
+    for (size_t i = 0; i < which.size(); ++i) {
+        const TopoDS_Face f = TopoDS::Face(track[which[i]].first);
+        const BRepAdaptor_Surface was(f, false);
+        const Handle(Geom_Plane) now = Handle(Geom_Plane)::DownCast(surfs[i]);
+        if (was.GetType() != GeomAbs_Plane || now.IsNull() || track[which[i]].second.IsNull()) return false;
+        const gp_Pln a = was.Plane(), b = now->Pln();
+        // the same normal, and the face's sense kept
+        if (a.Axis().Direction().Dot(b.Axis().Direction()) < 1.0 - 1e-12) return false;
+        if (senses[i] != (f.Orientation() != TopAbs_REVERSED)) return false;
+        const gp_Vec outward = gp_Vec(a.Axis().Direction()) * (f.Orientation() == TopAbs_REVERSED ? -1.0 : 1.0);
+        distances.push_back(gp_Vec(a.Location(), b.Location()).Dot(outward));
+    }
+    // OCCT may throw where the offset cannot be built: the faces are then
+    // replaced one by one instead
+    try {
+        BRepOffset_MakeOffset mk;
+        mk.Initialize(work, 0.0, tol, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection);
+        for (size_t i = 0; i < which.size(); ++i)
+            mk.SetOffsetOnFace(TopoDS::Face(track[which[i]].second), distances[i]);
+        mk.MakeOffsetShape();
+        if (!mk.IsDone() || mk.Shape().IsNull()) return false;
+        TopoDS_Shape result = mk.Shape();
+        std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> followed = track;
+        followStep(mk, result, followed, true);
+        // every followed face has an image of its own
+        TopTools_IndexedMapOfShape images;
+        for (size_t k = 0; k < followed.size(); ++k) {
+            if (track[k].second.IsNull()) continue;
+            if (followed[k].second.IsNull() || images.Contains(followed[k].second)) return false;
+            images.Add(followed[k].second);
+        }
+        work = result;
+        track = followed;
+        return true;
+    } catch (const Standard_Failure&) {
+        return false;
+    }
+}
+
 // The changes of GM_FACE_change on a solid's shape: each face on its new
 // surface, then the checks. GM_ERR_OK with work and track changed.
 int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
                 const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
-                const std::vector<bool>& senses, double tol) {
+                const std::vector<bool>& senses, double tol, bool offsetFirst) {
     const int failed = statusOf(OpKind::Replace, Failure::Invalid);
     // why a change is refused, under the layer's debug switch
     auto refuse = [failed](const char* why) {
@@ -648,8 +708,19 @@ int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_S
             }
         }
     }
-    std::vector<Handle(Geom_Surface)> oldSurfs;
-    for (size_t k : which) oldSurfs.push_back(BRep_Tool::Surface(TopoDS::Face(track[k].first)));
+    // Planes moved along their own normals go through one local offset
+    // first (when asked); when it cannot be had or does not pass the checks,
+    // the faces are replaced one by one.
+    {
+        TopoDS_Shape offset = work;
+        std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> offsetTrack = track;
+        if (offsetFirst && offsetPlanes(offset, offsetTrack, which, surfs, senses, tol) &&
+            checkChanged(offset, offsetTrack, which, surfs, senses, tol, refuse) == GM_ERR_OK) {
+            work = offset;
+            track = offsetTrack;
+            return GM_ERR_OK;
+        }
+    }
     for (size_t i = 0; i < which.size(); ++i) {
         const size_t k = which[i];
         if (track[k].second.IsNull()) return failed;
@@ -657,6 +728,24 @@ int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_S
             replaceOne(work, k, surfs[i], senses[i], track) != GM_ERR_OK)
             return refuse("a face could not be put on its new surface");
     }
+    return checkChanged(work, track, which, surfs, senses, tol, refuse);
+}
+
+// The checks of a face change: the result is valid with a volume; every
+// changed face lies on its new surface, every other face on its old one; no
+// new face lies where a changed face was.
+template <class Refuse>
+int checkChanged(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                 const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
+                 const std::vector<bool>& senses, double tol, Refuse refuse) {
+    const int failed = statusOf(OpKind::Replace, Failure::Invalid);
+    auto changed = [&](const TopoDS_Shape& face) {
+        for (size_t k : which)
+            if (track[k].first.IsSame(face)) return true;
+        return false;
+    };
+    std::vector<Handle(Geom_Surface)> oldSurfs;
+    for (size_t k : which) oldSurfs.push_back(BRep_Tool::Surface(TopoDS::Face(track[k].first)));
     if (!isValidShape(work)) return refuse("the result is not valid");
     GProp_GProps props;
     BRepGProp::VolumeProperties(work, props);
@@ -691,6 +780,187 @@ int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_S
         for (const auto& old : oldSurfs)
             if (distanceTo(old, p) <= tol) return refuse("a new face lies where a changed face was");
     }
+    return GM_ERR_OK;
+}
+
+// ---- dependent blends ---------------------------------------------------------------
+
+// Whether a face lies on a surface a blend is made on: cylinder, cone,
+// torus, sphere or B-spline.
+bool onBlendSurface(const TopoDS_Face& f) {
+    switch (BRepAdaptor_Surface(f, false).GetType()) {
+        case GeomAbs_Cylinder:
+        case GeomAbs_Cone:
+        case GeomAbs_Torus:
+        case GeomAbs_Sphere:
+        case GeomAbs_BSplineSurface: return true;
+        default: return false;
+    }
+}
+
+// The faces that meet a face smoothly, each once, in the order of its edges.
+std::vector<TopoDS_Face> smoothNeighbours(const TopoDS_Face& f, const TopTools_IndexedDataMapOfShapeListOfShape& edgeFaces,
+                                          int* smoothEdges = nullptr) {
+    std::vector<TopoDS_Face> out;
+    int edges = 0;
+    for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next()) {
+        const TopoDS_Edge edge = TopoDS::Edge(e.Current());
+        if (BRep_Tool::Degenerated(edge) || !edgeFaces.Contains(edge)) continue;
+        bool smooth = false;
+        for (TopTools_ListOfShape::Iterator it(edgeFaces.FindFromKey(edge)); it.More(); it.Next()) {
+            const TopoDS_Face g = TopoDS::Face(it.Value());
+            if (g.IsSame(f) || !smoothAlong(edge, f, g)) continue;
+            smooth = true;
+            if (std::none_of(out.begin(), out.end(), [&](const TopoDS_Face& h) { return h.IsSame(g); }))
+                out.push_back(g);
+        }
+        edges += smooth ? 1 : 0;
+    }
+    if (smoothEdges) *smoothEdges = edges;
+    return out;
+}
+
+// Whether a face is a blend: on a blend surface and meeting its neighbours
+// smoothly along at least two edges.
+bool isBlendFace(const TopoDS_Face& f, const TopTools_IndexedDataMapOfShapeListOfShape& edgeFaces) {
+    if (!onBlendSurface(f)) return false;
+    int smooth = 0;
+    smoothNeighbours(f, edgeFaces, &smooth);
+    return smooth >= 2;
+}
+
+// The constant radius of a blend face: its cylinder's radius or its
+// torus's minor radius; 0 for any other surface.
+double blendRadius(const TopoDS_Face& f) {
+    const BRepAdaptor_Surface s(f, false);
+    if (s.GetType() == GeomAbs_Cylinder) return s.Cylinder().Radius();
+    if (s.GetType() == GeomAbs_Torus) return s.Torus().MinorRadius();
+    return 0.0;
+}
+
+// A blend to be made again after its neighbours changed: its place in the
+// followed faces, its radius and the two walls it joins.
+struct RemadeBlend {
+    size_t index;
+    double radius;
+    size_t wallA, wallB;
+};
+
+// The followed faces carried through a step with Modified/IsDeleted: each
+// takes its first image the result holds, or itself when the result holds
+// it; null otherwise.
+template <class Algo>
+void followStep(Algo& algo, const TopoDS_Shape& result, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                bool generatedToo) {
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(result, TopAbs_FACE, faces);
+    for (auto& entry : track) {
+        TopoDS_Shape& cur = entry.second;
+        if (cur.IsNull()) continue;
+        TopoDS_Shape image;
+        for (TopTools_ListOfShape::Iterator it(algo.Modified(cur)); it.More() && image.IsNull(); it.Next())
+            if (faces.Contains(it.Value())) image = faces.FindKey(faces.FindIndex(it.Value()));
+        if (generatedToo)
+            for (TopTools_ListOfShape::Iterator it(algo.Generated(cur)); it.More() && image.IsNull(); it.Next())
+                if (faces.Contains(it.Value())) image = faces.FindKey(faces.FindIndex(it.Value()));
+        if (image.IsNull() && faces.Contains(cur)) image = faces.FindKey(faces.FindIndex(cur));
+        cur = image;
+    }
+}
+
+// The blends of the change, with their radii (a new one from the record's
+// parameters, else the blend's own) and walls; the walls are the faces
+// meeting the blend smoothly that are no blend of the change, two of them.
+int blendsToRemake(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                   const std::vector<std::pair<size_t, const GM_FACE_change_blend_t*>>& blends, double tol,
+                   std::vector<RemadeBlend>& out) {
+    const int refused = statusOf(OpKind::Replace, Failure::Build);
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(work, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    auto indexOf = [&](const TopoDS_Shape& f) {
+        for (size_t k = 0; k < track.size(); ++k)
+            if (track[k].first.IsSame(f)) return k;
+        return track.size();
+    };
+    auto isChangedBlend = [&](size_t k) {
+        return std::any_of(blends.begin(), blends.end(), [&](const auto& b) { return b.first == k; });
+    };
+    for (const auto& [k, params] : blends) {
+        const TopoDS_Face f = TopoDS::Face(track[k].first);
+        double radius = blendRadius(f);
+        if (params) {
+            if (params->kind != GM_FACE_change_blend_constant_c || !num::length(params->radius)) return GM_ERR_bad_argument;
+            radius = params->radius;
+        }
+        if (!(radius > tol)) return refused;  // no constant radius to make it with
+        std::vector<size_t> walls;
+        for (const TopoDS_Face& g : smoothNeighbours(f, edgeFaces)) {
+            const size_t w = indexOf(g);
+            if (w < track.size() && !isChangedBlend(w)) walls.push_back(w);
+        }
+        if (walls.size() != 2) return refused;
+        out.push_back({k, radius, walls[0], walls[1]});
+    }
+    return GM_ERR_OK;
+}
+
+// Takes the blends out of the shape; their walls grow until they meet.
+int removeBlends(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                 const std::vector<RemadeBlend>& blends) {
+    const int refused = statusOf(OpKind::Replace, Failure::Build);
+    BRepAlgoAPI_Defeaturing df;
+    df.SetShape(work);
+    df.SetRunParallel(false);
+    for (const RemadeBlend& b : blends) df.AddFaceToRemove(track[b.index].second);
+    df.Build();
+    // a run that cannot remove a face warns and hands its input back
+    if (!df.IsDone() || df.HasWarnings() || df.Shape().IsNull() || df.Shape().IsSame(work)) return refused;
+    for (const RemadeBlend& b : blends) track[b.index].second.Nullify();
+    followStep(df, df.Shape(), track, false);
+    for (const RemadeBlend& b : blends)
+        if (track[b.wallA].second.IsNull() || track[b.wallB].second.IsNull()) return refused;
+    work = df.Shape();
+    return GM_ERR_OK;
+}
+
+// Makes each blend again on the edges its walls now share; the new blend
+// face takes the place of the old one.
+int remakeBlends(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                 const std::vector<RemadeBlend>& blends) {
+    const int refused = statusOf(OpKind::Replace, Failure::Build);
+    BRepFilletAPI_MakeFillet mk(work);
+    std::vector<std::vector<TopoDS_Edge>> edgesOf;
+    for (const RemadeBlend& b : blends) {
+        const TopoDS_Shape& a = track[b.wallA].second;
+        const TopoDS_Shape& c = track[b.wallB].second;
+        if (a.IsNull() || c.IsNull()) return refused;
+        TopTools_IndexedMapOfShape edgesOfA;
+        TopExp::MapShapes(a, TopAbs_EDGE, edgesOfA);
+        std::vector<TopoDS_Edge> shared;
+        for (TopExp_Explorer e(c, TopAbs_EDGE); e.More(); e.Next())
+            if (edgesOfA.Contains(e.Current()) &&
+                std::none_of(shared.begin(), shared.end(), [&](const TopoDS_Edge& s) { return s.IsSame(e.Current()); }))
+                shared.push_back(TopoDS::Edge(e.Current()));
+        if (shared.empty()) return refused;  // the walls no longer meet
+        for (const TopoDS_Edge& e : shared) mk.Add(b.radius, e);
+        edgesOf.push_back(shared);
+    }
+    mk.Build();
+    if (!mk.IsDone() || mk.Shape().IsNull()) return refused;
+    const TopoDS_Shape result = mk.Shape();
+    followStep(mk, result, track, false);
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(result, TopAbs_FACE, faces);
+    for (size_t i = 0; i < blends.size(); ++i) {
+        TopoDS_Shape made;
+        for (const TopoDS_Edge& e : edgesOf[i])
+            for (TopTools_ListOfShape::Iterator it(mk.Generated(e)); it.More() && made.IsNull(); it.Next())
+                if (it.Value().ShapeType() == TopAbs_FACE && faces.Contains(it.Value()))
+                    made = faces.FindKey(faces.FindIndex(it.Value()));
+        if (made.IsNull()) return refused;
+        track[blends[i].index].second = made;
+    }
+    work = result;
     return GM_ERR_OK;
 }
 
@@ -838,6 +1108,8 @@ int GM_FACE_change(int n_faces, const GM_tag_t* faces, const int* record_of_face
     std::vector<size_t> which;
     std::vector<Handle(Geom_Surface)> surfs;
     std::vector<bool> senses;
+    // the blends to make again, each with its new parameters or none
+    std::vector<std::pair<size_t, const GM_FACE_change_blend_t*>> blends;
     for (int i = 0; i < n_faces; ++i) {
         TopoDS_Shape orig;
         if (int err = shapeOf(faces[i], orig)) return err;
@@ -845,13 +1117,15 @@ int GM_FACE_change(int n_faces, const GM_tag_t* faces, const int* record_of_face
         for (size_t j = 0; j < track.size(); ++j)
             if (track[j].first.IsSame(orig)) k = j;
         if (k == track.size()) return GM_ERR_bad_argument;
-        if (std::find(which.begin(), which.end(), k) != which.end()) continue;
+        if (std::find(which.begin(), which.end(), k) != which.end() ||
+            std::any_of(blends.begin(), blends.end(), [k](const auto& b) { return b.first == k; }))
+            continue;
         const TopoDS_Face f = TopoDS::Face(track[k].first);
         const GM_FACE_change_t& rec = records[record_of_face[i]];
         Handle(Geom_Surface) s;
         if (rec.kind == GM_FACE_change_blend_c) {
-            // re-fitting blends is not offered: nothing changes
-            return statusOf(OpKind::Replace, Failure::Build);
+            blends.emplace_back(k, static_cast<const GM_FACE_change_blend_t*>(rec.blend));
+            continue;
         } else if (rec.kind == GM_FACE_change_offset_c) {
             if (std::abs(rec.value.distance) <= tol) continue;
             s = offsetSurface(f, rec.value.distance, tol);
@@ -870,12 +1144,81 @@ int GM_FACE_change(int n_faces, const GM_tag_t* faces, const int* record_of_face
         surfs.push_back(s);
         senses.push_back(sense);
     }
-    if (!which.empty()) {
-        if (int err = changeFaces(work, track, which, surfs, senses, onSurface)) return err;
-        if (int err = commitTracked(body, work, track, tags, tracking)) return err;
+    // Blends come out first, so that their walls can change freely, and
+    // are made again on the changed walls.
+    std::vector<RemadeBlend> remade;
+    if (int err = blendsToRemake(work, track, blends, tol, remade)) return err;
+    if (!remade.empty() && removeBlends(work, track, remade) != GM_ERR_OK)
+        return statusOf(OpKind::Replace, Failure::Build);
+    if (!which.empty())
+        // (not where blends are to be made again: the local offset's result
+        // does not take the blends back reliably)
+        if (int err = changeFaces(work, track, which, surfs, senses, onSurface, remade.empty())) return err;
+    if (!remade.empty()) {
+        const int failed = statusOf(OpKind::Replace, Failure::Invalid);
+        if (remakeBlends(work, track, remade) != GM_ERR_OK || !isValidShape(work)) return failed;
+        GProp_GProps props;
+        BRepGProp::VolumeProperties(work, props);
+        if (!(props.Mass() > 0.0)) return failed;
+        // the walls stay on their surfaces
+        for (const RemadeBlend& b : remade)
+            for (size_t w : {b.wallA, b.wallB}) {
+                if (std::find(which.begin(), which.end(), w) != which.end()) continue;
+                const TopoDS_Face was = TopoDS::Face(track[w].first);
+                if (!sameSurface(TopoDS::Face(track[w].second), BRep_Tool::Surface(was),
+                                 was.Orientation() != TopAbs_REVERSED, onSurface))
+                    return failed;
+            }
     }
+    if (!which.empty() || !remade.empty())
+        if (int err = commitTracked(body, work, track, tags, tracking)) return err;
     if (report) report->status = GM_replace_done;
     return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_FACE_identify_dependent_blends(int n_faces, const GM_tag_t* faces, int* n_blends, GM_tag_t** blends) {
+    GM_GUARD_BEGIN
+    if (!n_blends || !blends) return GM_ERR_bad_argument;
+    *n_blends = 0;
+    *blends = nullptr;
+    if (n_faces < 0 || (n_faces > 0 && !faces)) return GM_ERR_bad_argument;
+    if (n_faces == 0) return GM_ERR_OK;
+    int body = 0;
+    if (int err = facesOfOneBody(n_faces, faces, &body)) return err;
+    TopoDS_Shape work;
+    if (int err = bodyShape(body, work)) return err;
+    TopTools_IndexedMapOfShape given;
+    for (int i = 0; i < n_faces; ++i) {
+        TopoDS_Shape f;
+        if (int err = shapeOf(faces[i], f)) return err;
+        if (f.ShapeType() != TopAbs_FACE) return GM_ERR_wrong_class;
+        given.Add(f);
+    }
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(work, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    TopTools_IndexedMapOfShape found;
+    std::vector<int> out;
+    auto take = [&](const TopoDS_Face& g) {
+        if (given.Contains(g) || found.Contains(g) || !isBlendFace(g, edgeFaces)) return false;
+        found.Add(g);
+        out.push_back(tagOf(body, g));
+        return true;
+    };
+    for (int i = 1; i <= given.Extent(); ++i) {
+        for (const TopoDS_Face& g : smoothNeighbours(TopoDS::Face(given(i)), edgeFaces)) {
+            if (!take(g)) continue;
+            // its chain: the blends joined to it smoothly, and theirs
+            std::vector<TopoDS_Face> chain{g};
+            while (!chain.empty()) {
+                const TopoDS_Face h = chain.back();
+                chain.pop_back();
+                for (const TopoDS_Face& next : smoothNeighbours(h, edgeFaces))
+                    if (take(next)) chain.push_back(next);
+            }
+        }
+    }
+    return handOutVec(out, n_blends, blends);
     GM_GUARD_END
 }
 

@@ -5,6 +5,7 @@
 
 #include <com/com.h>
 #include <featsvc/featsvc.h>
+#include <featutil/fu_hole.h>
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -45,6 +46,15 @@ GM_vector_t Centre(int face) {
     GM_TOPOL_eval_mass_props(1, &face, 0.999, &o, &a, &m, &c, nullptr, nullptr);
     return c;
 }
+
+std::vector<int> SortedFaces(int body) {
+    std::vector<int> f = Faces(body);
+    std::sort(f.begin(), f.end());
+    return f;
+}
+
+// The area of a face (its mass amount).
+double FaceArea(int face) { return BodyVolume(face); }
 
 // The face whose centre is nearest the point.
 int FaceAt(int body, double x, double y, double z) {
@@ -102,6 +112,48 @@ protected:
         return f;
     }
 
+    // C: the block with its vertical edge at (40, 0) rounded r = 2 by the
+    // round feature (11991.416, 7 faces).
+    void AddRound() {
+        auto a = std::make_unique<ArgTable>(13);
+        a->Set(1, block_->GetUnknown(), IJFeature::iid);
+        auto radius = doc_->AddValue(2.0), kind = doc_->AddValue(1.0);
+        values_.push_back(radius);
+        values_.push_back(kind);
+        a->List(2, {{Selection({EdgeNear(Body(), 40, 0, 5)}), IJTopoProxy::iid, 0}});
+        a->List(3, {{static_cast<IJValue*>(kind.Get()), IJValue::iid, 0}});
+        a->List(4, {{static_cast<IJValue*>(radius.Get()), IJValue::iid, 0}});
+        a->List(5, {}).List(6, {}).List(7, {}).List(8, {}).List(9, {});
+        round_ = doc_->AddFeature("JMRoundFunction", 10, 13);
+        a->Set(0, round_->GetUnknown(), IJFeature::iid);
+        round_->SetRecompute("JMRoundFunction", std::move(a));
+        ASSERT_EQ(doc_->Recompute(round_.Get()).status, S_OK);
+        ASSERT_NEAR(Volume(), 12000 - 10 * (4 - kPi), 1e-6);
+        ASSERT_EQ(Faces(Body()).size(), 7u);
+    }
+
+    // The edge whose middle is nearest the point.
+    static int EdgeNear(int body, double x, double y, double z) {
+        int n = 0;
+        GM_tag_t* a = nullptr;
+        std::vector<int> edges;
+        if (GM_BODY_ask_edges(body, &n, &a) == GM_ERR_OK && a) edges.assign(a, a + n);
+        GM_MEMORY_free(a);
+        int best = 0;
+        double bestD = 1e300;
+        for (int e : edges) {
+            GM_tag_t curve = 0;
+            GM_interval_t t{};
+            GM_vector_t p{};
+            if (GM_EDGE_ask_curve(e, &curve) || GM_EDGE_find_interval(e, &t) ||
+                GM_CURVE_eval(curve, 0.5 * (t.value[0] + t.value[1]), 0, &p))
+                continue;
+            const double d = std::hypot(p.coord[0] - x, p.coord[1] - y, p.coord[2] - z);
+            if (d < bestD) bestD = d, best = e;
+        }
+        return best;
+    }
+
     IUnknown* Selection(const std::vector<int>& entities) {
         auto s = doc_->AddSelection(entities);
         selections_.push_back(s);
@@ -151,7 +203,8 @@ protected:
     double Volume() const { return BodyVolume(Body()); }
 
     ComPtr<HostDocument> doc_;
-    ComPtr<HostFeature> block_, hole_;
+    ComPtr<HostFeature> block_, hole_, round_;
+    std::vector<ComPtr<HostValue>> values_;
     std::vector<ComPtr<HostFeature>> edits_;
     std::vector<ComPtr<HostProfile>> profiles_;
     std::vector<ComPtr<HostBodyOwner>> owners_;
@@ -384,6 +437,81 @@ TEST_F(FaceEdits, MoveInputErrors) {
     }
 }
 
+// D: a 10 x 10 x 5 boss on the block at x, y in [10, 20]; its five faces
+// moved by (5, 0, 0) (type 1) give 12500 again with the boss at x in
+// [15, 25], every face keeping its tag.
+TEST_F(FaceEdits, BossFacesMovedTogether) {
+    auto boss = Extrusion("JMProtrusionFunction", true, {10, 10, 10, 10}, 13, 2, 5.0);
+    ASSERT_EQ(doc_->Recompute(boss.Get()).status, S_OK);
+    ASSERT_NEAR(Volume(), 12500.0, 1e-6);
+    const std::vector<int> before = SortedFaces(Body());
+    ASSERT_EQ(before.size(), 11u);
+    const std::vector<int> faces = {FaceAt(Body(), 10, 15, 12.5), FaceAt(Body(), 20, 15, 12.5),
+                                    FaceAt(Body(), 15, 10, 12.5), FaceAt(Body(), 15, 20, 12.5),
+                                    FaceAt(Body(), 15, 15, 15)};
+    auto args = MoveArgs(faces, 5.0);
+    args->Value(8, 1).Set(10, Point(0, 0, 0), IJPoint::iid).Set(11, Point(1, 0, 0), IJPoint::iid);
+    args->Set(3, Point(0, 0, 0), IJPoint::iid);
+    RecomputeResult r = Edit("QXMoveFaceAssocFunction", std::move(args));
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12500.0, 1e-6);
+    EXPECT_EQ(SortedFaces(Body()), before);
+    EXPECT_NEAR(Centre(faces[0]).coord[0], 15.0, 1e-9);
+    EXPECT_NEAR(Centre(faces[1]).coord[0], 25.0, 1e-9);
+    EXPECT_NEAR(Centre(faces[4]).coord[0], 20.0, 1e-9);
+    EXPECT_NEAR(Centre(faces[4]).coord[2], 15.0, 1e-9);
+}
+
+// Input errors of the rotate and the offset, each posted once with the part
+// unchanged.
+TEST_F(FaceEdits, RotateAndOffsetInputErrors) {
+    const int top = FaceAt(Body(), 20, 15, 10), side = FaceAt(Body(), 40, 15, 5);
+    struct Case {
+        const char* function;
+        int error;
+        std::function<void(ArgTable&)> change;
+    };
+    const char* const rotate = "QXFaceRotateAssocFunction";
+    const char* const offset = "QXFaceOffsetAssocFunction";
+    const std::vector<Case> cases = {
+        {rotate, 15, [](ArgTable& a) { a.Absent(1); }},
+        {rotate, 4501, [](ArgTable& a) { a.Absent(2); }},
+        {rotate, 4507, [](ArgTable& a) { a.Absent(8); }},
+        {rotate, 4202, [](ArgTable& a) { a.Absent(7); }},
+        {rotate, 4203, [](ArgTable& a) { a.Absent(9); }},
+        {rotate, 4506, [](ArgTable& a) { a.Absent(6); }},
+        {rotate, 4213, [](ArgTable& a) { a.Value(9, 193); }},
+        {rotate, 4212, [](ArgTable& a) { a.Value(7, 185); }},
+        {rotate, 4226, [&](ArgTable& a) { a.Set(2, Selection({Body(), side}), IJTopoProxy::iid); }},
+        {rotate, 4502, [](ArgTable& a) { a.Absent(3); }},
+        {rotate, 4503, [](ArgTable& a) { a.Absent(4); }},
+        {rotate, 4504, [](ArgTable& a) { a.Value(8, 2); }},
+        {offset, 15, [](ArgTable& a) { a.Absent(1); }},
+        {offset, 4201, [](ArgTable& a) { a.Absent(2); }},
+        {offset, 4651, [](ArgTable& a) { a.Absent(4); }},
+        {offset, 4213, [](ArgTable& a) { a.Absent(9); }},
+        {offset, 4652, [&](ArgTable& a) { a.Set(3, Point(0, 0, 20), IJPoint::iid); }},
+        {offset, 4209, [](ArgTable& a) { a.Absent(5); }},
+        {offset, 4213, [](ArgTable& a) { a.Value(4, 21); }},
+        {offset, 4211, [&](ArgTable& a) { a.Set(2, Selection({}), IJTopoProxy::iid); }},
+        {offset, 4654, [&](ArgTable& a) {
+             a.Set(3, Point(0, 0, 20), IJPoint::iid).Set(6, Selection({top, side}), IJTopoProxy::iid);
+         }},
+    };
+    const Snapshot s{Volume(), Faces(Body())};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + " " + std::to_string(c.error));
+        auto args = c.function == rotate ? RotateArgs({side}, 10.0) : OffsetArgs({top}, 5.0);
+        c.change(*args);
+        RecomputeResult r = Edit(c.function, std::move(args));
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.error);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_NEAR(Volume(), s.volume, 1e-9);
+        EXPECT_EQ(Faces(Body()), s.faces);
+    }
+}
+
 // A wrong number of inputs: one empty record through the recompute entries,
 // nothing through the dimension entries.
 TEST_F(FaceEdits, WrongInputCounts) {
@@ -488,6 +616,61 @@ TEST(MoveAlongPath, ApproximatePointAlongTheStartTangent) {
     }
 }
 
+// Along the path (0,0,0)-(10,0,0)-(10,10,0) itself: 15 from the first end
+// reaches (10, 5, 0) and the transform carries x onto y there; from the far
+// end 15 walks back to (5, 0, 0), carrying -y onto -x; a start inside the
+// path counts from its place on it; distance 0 is the start itself; a
+// distance that leaves the path fails with the feature error set.
+TEST(MoveAlongPath, ExactPointAndTransformAlongThePath) {
+    auto doc = HostDocument::Create();
+    const GM_vector_t pts[3] = {{{0, 0, 0}}, {{10, 0, 0}}, {{10, 10, 0}}};
+    GM_tag_t wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(3, pts, &wire), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(wire, &n, &e), GM_ERR_OK);
+    TAG_LIST edges;
+    for (int i = 0; i < n; ++i) edges.Add(e[i]);
+    GM_MEMORY_free(e);
+    struct Case {
+        tagGPosition start;
+        double distance;
+        tagGPosition expected;
+        tagGUnitVector from, to;  // a direction the transform carries onto another
+    } cases[] = {
+        {{0, 0, 0}, 15, {10, 5, 0}, {1, 0, 0}, {0, 1, 0}},
+        {{10, 10, 0}, 15, {5, 0, 0}, {0, -1, 0}, {-1, 0, 0}},
+        {{10, 3, 0}, 2, {10, 5, 0}, {0, 1, 0}, {0, 1, 0}},
+        {{10, 5, 0}, -3, {10, 2, 0}, {0, 1, 0}, {0, 1, 0}},
+        {{0, 0, 0}, 0, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        GTransform t{};
+        tagGPosition at{-1, -1, -1};
+        int error = 0;
+        ASSERT_EQ(QXGetDataForMoveAlongPath(&edges, c.start, c.distance, &t, &error, false, &at, 0), S_OK);
+        EXPECT_NEAR(at.x, c.expected.x, 1e-6);
+        EXPECT_NEAR(at.y, c.expected.y, 1e-6);
+        EXPECT_NEAR(at.z, c.expected.z, 1e-6);
+        const tagGPosition moved = McTransformPosition(t, c.start);
+        EXPECT_NEAR(moved.x, c.expected.x, 1e-6);
+        EXPECT_NEAR(moved.y, c.expected.y, 1e-6);
+        const tagGUnitVector turned = McTransformUnitVector(t, c.from);
+        EXPECT_NEAR(turned.x, c.to.x, 1e-6);
+        EXPECT_NEAR(turned.y, c.to.y, 1e-6);
+        EXPECT_NEAR(turned.z, c.to.z, 1e-6);
+        tagGPosition only{-1, -1, -1};
+        EXPECT_EQ(QXGetDataForMoveAlongPath(&edges, c.start, c.distance, nullptr, &error, true, &only, 0), S_OK);
+        EXPECT_NEAR(only.y, c.expected.y, 1e-6);
+    }
+    for (double beyond : {25.0, -1.0, std::nan("")}) {
+        GTransform t{};
+        int error = 0;
+        EXPECT_EQ(QXGetDataForMoveAlongPath(&edges, {0, 0, 0}, beyond, &t, &error, false, nullptr, 0), E_FAIL);
+        EXPECT_NE(error, 0);
+    }
+}
+
 // Faces that are all the faces of one body turn that body whole; a face of
 // another body beside them is left out. A body selected for an offset
 // stands for all its faces; a face of another body beside it is left out.
@@ -543,4 +726,135 @@ TEST_F(FaceEdits, RotateArcFromObjects) {
                                                   &second, nullptr, nullptr, nullptr, 0.0),
               S_OK);
     EXPECT_EQ(untouched.radius, -1);
+}
+
+// C's x = 40 wall moved out by 2 with its dependent round (option 6): the
+// block 42 long less the corner, 12591.416, 7 faces, the round still r = 2
+// (area 10 pi), every face keeps its tag. With the blends kept out (option 5) the wall
+// cannot move and C stays as it was. An offset of the wall by -2 with its
+// blends (193) gives C back.
+TEST_F(FaceEdits, DependentRoundFollowsItsWall) {
+    AddRound();
+    const int wall = FaceAt(Body(), 40, 16, 5);
+    const int round = FaceAt(Body(), 38 + std::sqrt(2.0), 2 - std::sqrt(2.0), 5);
+    const double areaOfRound = FaceArea(round);
+    ASSERT_NEAR(areaOfRound, 10 * kPi, 1e-6);
+    const Snapshot c{Volume(), SortedFaces(Body())};
+
+    RecomputeResult kept = Edit("QXMoveFaceAssocFunction", MoveArgs({wall}, 2.0));
+    EXPECT_EQ(kept.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(kept.featureError, 0);
+    EXPECT_NEAR(Volume(), c.volume, 1e-9);
+    EXPECT_EQ(SortedFaces(Body()), c.faces);
+
+    auto follow = MoveArgs({wall}, 2.0);
+    follow->Value(9, 6);
+    RecomputeResult moved = Edit("QXMoveFaceAssocFunction", std::move(follow));
+    ASSERT_EQ(moved.status, S_OK) << moved.featureError;
+    EXPECT_NEAR(Volume(), 42 * 30 * 10 - 10 * (4 - kPi), 1e-6);
+    EXPECT_NEAR(Volume(), 12591.416, 1e-3);
+    EXPECT_EQ(SortedFaces(Body()), c.faces);
+    EXPECT_NEAR(FaceArea(round), 10 * kPi, 1e-6);
+    EXPECT_NEAR(Centre(wall).coord[0], 42.0, 1e-9);
+
+    auto back = OffsetArgs({wall}, -2.0);
+    back->Value(9, 193);
+    RecomputeResult offset = Edit("QXFaceOffsetAssocFunction", std::move(back));
+    ASSERT_EQ(offset.status, S_OK) << offset.featureError;
+    EXPECT_NEAR(Volume(), c.volume, 1e-6);
+    EXPECT_EQ(SortedFaces(Body()), c.faces);
+    EXPECT_NEAR(FaceArea(round), 10 * kPi, 1e-6);
+}
+
+namespace {
+
+int HoleTestIdentifier(int entity) {
+    int id = 0;
+    GM_ENTITY_ask_identifier(entity, &id);
+    return id;
+}
+
+// A hole attribute of the given layout on a face, naming the face in its
+// first list; layout 2 keeps the axis (origin, direction) in doubles 14-19.
+int PutHoleAttribute(int face, int definition, int version, const std::vector<double>& doubles) {
+    int attribute = 0;
+    EXPECT_EQ(GM_ATTRIB_create_empty(face, definition, &attribute), GM_ERR_OK);
+    std::vector<int> ints(10, 0);
+    ints[9] = definition == FuAskHoleAttdefOld1() ? 1 : 0;  // end flag
+    ints.push_back(1);
+    ints.push_back(HoleTestIdentifier(face));
+    for (int k = 1; k < 4; ++k) ints.push_back(0);
+    GM_ATTRIB_set_ints(attribute, 0, 1, &version);
+    GM_ATTRIB_set_ints(attribute, 1, static_cast<int>(ints.size()), ints.data());
+    if (!doubles.empty()) GM_ATTRIB_set_doubles(attribute, 2, static_cast<int>(doubles.size()), doubles.data());
+    GM_ATTRIB_set_string(attribute, 3, "");
+    return attribute;
+}
+
+std::vector<double> HoleTestDoubles(int attribute) {
+    int n = 0;
+    double* d = nullptr;
+    std::vector<double> out;
+    if (GM_ATTRIB_ask_doubles(attribute, 2, &n, &d) == GM_ERR_OK && d) out.assign(d, d + n);
+    GM_MEMORY_free(d);
+    return out;
+}
+
+std::vector<int> HoleTestInts(int attribute) {
+    int n = 0;
+    int* a = nullptr;
+    std::vector<int> out;
+    if (GM_ATTRIB_ask_ints(attribute, 1, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+}  // namespace
+
+// The hole moved 5 in x: its layout-2 attribute's axis follows (origin x
+// 20 -> 25, the direction kept), its layout-1 attribute stays as it was.
+// An offset of the top face and the hole wall leaves the hole out: 17575.885,
+// the hole still r = 3; the hole wall alone is nothing to offset (137, the
+// part as it was). The whole body moved 5 along x moves the axis to x = 30.
+TEST_F(FaceEdits, HoleDataFollowsAndHoleFacesAreNotOffset) {
+    AddHole();
+    const int wall = FaceAt(Body(), 20, 15, 5), top = FaceAt(Body(), 20, 15, 10);
+    std::vector<double> axis(20, 0.0);
+    axis[14] = 20, axis[15] = 15, axis[16] = 0, axis[19] = 1;
+    const int later = PutHoleAttribute(wall, FuAskHoleAttdefOld2(), 2, axis);
+    const int first = PutHoleAttribute(wall, FuAskHoleAttdefOld1(), 1, {});
+    const std::vector<int> firstInts = HoleTestInts(first);
+
+    auto along = MoveArgs({wall}, 5.0);
+    along->Value(8, 1).Set(10, Point(0, 0, 0), IJPoint::iid).Set(11, Point(1, 0, 0), IJPoint::iid);
+    along->Set(3, Point(20, 15, 5), IJPoint::iid);
+    RecomputeResult moved = Edit("QXMoveFaceAssocFunction", std::move(along));
+    ASSERT_EQ(moved.status, S_OK) << moved.featureError;
+    ASSERT_NEAR(Centre(wall).coord[0], 25.0, 1e-6);
+    const std::vector<double> now = HoleTestDoubles(later);
+    ASSERT_EQ(now.size(), 20u);
+    EXPECT_NEAR(now[14], 25.0, 1e-9);
+    EXPECT_NEAR(now[15], 15.0, 1e-9);
+    EXPECT_NEAR(now[19], 1.0, 1e-9);
+    EXPECT_EQ(HoleTestInts(first), firstInts);
+
+    RecomputeResult offset = Edit("QXFaceOffsetAssocFunction", OffsetArgs({top, wall}, 5.0));
+    ASSERT_EQ(offset.status, S_OK) << offset.featureError;
+    EXPECT_NEAR(Volume(), 40 * 30 * 15 - 9 * kPi * 15, 1e-6);
+    EXPECT_NEAR(Volume(), 17575.885, 1e-3);
+
+    const Snapshot s{Volume(), Faces(Body())};
+    RecomputeResult nothing = Edit("QXFaceOffsetAssocFunction", OffsetArgs({wall}, 1.0));
+    EXPECT_EQ(nothing.status, S_OK);
+    EXPECT_EQ(nothing.featureError, 137);
+    EXPECT_NEAR(Volume(), s.volume, 1e-9);
+    EXPECT_EQ(Faces(Body()), s.faces);
+
+    // the whole body moved 5 along x carries the axis along too
+    auto whole = MoveArgs({Body()}, 5.0);
+    whole->Value(8, 1).Set(10, Point(0, 0, 0), IJPoint::iid).Set(11, Point(1, 0, 0), IJPoint::iid);
+    whole->Set(3, Point(0, 0, 0), IJPoint::iid);
+    ASSERT_EQ(Edit("QXMoveFaceAssocFunction", std::move(whole)).status, S_OK);
+    EXPECT_NEAR(HoleTestDoubles(later).at(14), 30.0, 1e-9);
+    EXPECT_EQ(HoleTestInts(first), firstInts);
 }

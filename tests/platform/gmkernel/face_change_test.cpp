@@ -237,3 +237,173 @@ TEST(FaceChange, AHoleMovedThroughASideIsRightOrRefused) {
         ExpectUnchanged(holed, s);
     }
 }
+
+namespace {
+
+// The block's edge nearest a point, by the middle of the edge.
+GM_tag_t BlockEdgeNear(GM_tag_t body, double x, double y, double z) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(body, &n, &a), GM_ERR_OK);
+    const std::vector<GM_tag_t> edges = handed(n, a);
+    GM_tag_t best = 0;
+    double bestD = 1e300;
+    for (GM_tag_t e : edges) {
+        GM_tag_t curve = 0;
+        GM_interval_t t{};
+        EXPECT_EQ(GM_EDGE_ask_curve(e, &curve), GM_ERR_OK);
+        EXPECT_EQ(GM_EDGE_find_interval(e, &t), GM_ERR_OK);
+        GM_vector_t c{};
+        EXPECT_EQ(GM_CURVE_eval(curve, 0.5 * (t.value[0] + t.value[1]), 0, &c), GM_ERR_OK);
+        const double d = std::hypot(c.coord[0] - x, c.coord[1] - y, c.coord[2] - z);
+        if (d < bestD) bestD = d, best = e;
+    }
+    return best;
+}
+
+// The 40 x 30 x 10 block with its vertical edge at (40, 0) rounded r = 2:
+// 12000 less the corner 10 (4 - pi).
+GM_tag_t RoundedCornerBlock() {
+    GM_tag_t block = 0;
+    EXPECT_EQ(GM_TEST_make_block(40, 30, 10, &block), GM_ERR_OK);
+    GM_tag_t edge = BlockEdgeNear(block, 40, 0, 5);
+    GM_EDGE_set_blend_constant_o_t o{};
+    o.o_t_version = 1;
+    o.blend.propagate = GM_blend_propagate_no_c;
+    o.blend.vary = GM_blend_vary_linear_c;
+    o.blend.tolerance = 1e-5;
+    int n = 0;
+    GM_tag_t* set = nullptr;
+    EXPECT_EQ(GM_EDGE_set_blend_constant(1, &edge, 2.0, &o, &n, &set), GM_ERR_OK);
+    GM_MEMORY_free(set);
+    GM_tag_t *made = nullptr, *sources = nullptr;
+    GM_blend_underlying_t* under = nullptr;
+    int fault = 0;
+    GM_tag_t faultEntities[2] = {0, 0};
+    EXPECT_EQ(GM_BODY_fix_blends(block, nullptr, &n, &made, &under, &sources, &fault, faultEntities), GM_ERR_OK);
+    GM_blend_underlying_f(n, under);
+    GM_MEMORY_free(made);
+    GM_MEMORY_free(sources);
+    EXPECT_NEAR(amount(block), 12000.0 - 10.0 * (4.0 - kPi), 1e-6);
+    return block;
+}
+
+std::vector<GM_tag_t> DependentBlends(const std::vector<GM_tag_t>& of) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    EXPECT_EQ(GM_FACE_identify_dependent_blends(static_cast<int>(of.size()), of.data(), &n, &a), GM_ERR_OK);
+    return handed(n, a);
+}
+
+// Changes faces, each with the record of its index; the report's status.
+int ChangeWithRecords(const std::vector<GM_tag_t>& faces, const std::vector<int>& index,
+                      const std::vector<GM_FACE_change_t>& records, int* status) {
+    GM_TOPOL_local_r_t report{};
+    GM_track_r_t tracking{};
+    const int err = GM_FACE_change(static_cast<int>(faces.size()), faces.data(), index.data(),
+                                   static_cast<int>(records.size()), records.data(), 1e-5, nullptr, &tracking, &report);
+    GM_track_r_f(&tracking);
+    *status = report.status;
+    return err;
+}
+
+GM_FACE_change_t BlendRecord(const GM_FACE_change_blend_t* params = nullptr) {
+    GM_FACE_change_t r{};
+    r.kind = GM_FACE_change_blend_c;
+    r.blend = params;
+    return r;
+}
+
+}  // namespace
+
+// The round depends on both walls it joins and on nothing else.
+TEST(FaceChange, DependentBlendsOfTheRoundedBlock) {
+    const GM_tag_t c = RoundedCornerBlock();
+    const GM_tag_t round = faceAt(c, 40 - 2 + std::sqrt(2.0), 2 - std::sqrt(2.0), 5);
+    const GM_tag_t wall = faceAt(c, 40, 15, 5), front = faceAt(c, 20, 0, 5), top = faceAt(c, 20, 15, 10);
+    ASSERT_EQ(faces(c).size(), 7u);
+    EXPECT_EQ(DependentBlends({wall}), std::vector<GM_tag_t>{round});
+    EXPECT_EQ(DependentBlends({wall, front}), std::vector<GM_tag_t>{round});
+    EXPECT_TRUE(DependentBlends({top}).empty());   // a sharp edge only
+    EXPECT_TRUE(DependentBlends({round}).empty());  // a given face is never its own blend
+    EXPECT_TRUE(DependentBlends({}).empty());
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    EXPECT_EQ(GM_FACE_identify_dependent_blends(-1, &wall, &n, &a), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_FACE_identify_dependent_blends(1, &wall, nullptr, &a), GM_ERR_bad_argument);
+}
+
+// The x = 40 wall moved or offset by 2 with its round made again: the
+// block 42 long less the corner, 12591.416; the round keeps its tag and
+// radius (its area 10 pi), every face its tag; moved back by an offset of
+// -2 the block is as it was made. A new radius 3 alone takes the corner
+// 10 (9 - 9 pi / 4).
+TEST(FaceChange, ARoundFollowsItsMovedWall) {
+    const double moved = 42.0 * 30.0 * 10.0 - 10.0 * (4.0 - kPi);
+    EXPECT_NEAR(moved, 12591.416, 1e-3);
+    for (const GM_FACE_change_t& wallRecord : {TransformRecord(Translation(2, 0, 0)), OffsetRecord(2)}) {
+        const GM_tag_t c = RoundedCornerBlock();
+        const std::vector<GM_tag_t> before = sortedFaces(c);
+        const GM_tag_t wall = faceAt(c, 40, 15, 5);
+        const GM_tag_t round = DependentBlends({wall}).at(0);
+        int status = 0;
+        ASSERT_EQ(ChangeWithRecords({wall, round}, {0, 1}, {wallRecord, BlendRecord()}, &status), GM_ERR_OK);
+        EXPECT_EQ(status, GM_replace_done);
+        EXPECT_NEAR(amount(c), moved, 1e-6);
+        EXPECT_EQ(sortedFaces(c), before);
+        EXPECT_NEAR(amount(round), 10.0 * kPi, 1e-6);
+        EXPECT_NEAR(centre(wall).coord[0], 42.0, 1e-9);
+        EXPECT_EQ(nFaults(c), 0);
+    }
+    // out by 2 and back by an offset of -2: the block as it was made
+    {
+        const GM_tag_t c = RoundedCornerBlock();
+        const Snapshot s = Take(c);
+        const GM_tag_t wall = faceAt(c, 40, 15, 5);
+        const GM_tag_t round = DependentBlends({wall}).at(0);
+        int status = 0;
+        for (const GM_FACE_change_t& wallRecord : {TransformRecord(Translation(2, 0, 0)), OffsetRecord(-2)})
+            ASSERT_EQ(ChangeWithRecords({wall, round}, {0, 1}, {wallRecord, BlendRecord()}, &status), GM_ERR_OK);
+        ExpectUnchanged(c, {12000.0 - 10.0 * (4.0 - kPi), s.faces});
+        EXPECT_NEAR(amount(round), 10.0 * kPi, 1e-6);
+    }
+    const GM_tag_t c = RoundedCornerBlock();
+    const std::vector<GM_tag_t> before = sortedFaces(c);
+    const GM_tag_t round = DependentBlends({faceAt(c, 40, 15, 5)}).at(0);
+    const GM_FACE_change_blend_t three{GM_FACE_change_blend_constant_c, 0, 3.0};
+    int status = 0;
+    ASSERT_EQ(ChangeWithRecords({round}, {0}, {BlendRecord(&three)}, &status), GM_ERR_OK);
+    EXPECT_NEAR(amount(c), 12000.0 - 10.0 * (9.0 - 9.0 * kPi / 4.0), 1e-6);
+    EXPECT_NEAR(amount(round), 15.0 * kPi, 1e-6);
+    EXPECT_EQ(sortedFaces(c), before);
+}
+
+// Without its round the wall cannot move; a blend record on a face that is
+// no blend, bad blend parameters, or a round whose walls no longer meet
+// leave the body as it was.
+TEST(FaceChange, BlendChangesThatCannotBeBuiltLeaveTheBody) {
+    const GM_tag_t c = RoundedCornerBlock();
+    const Snapshot s = Take(c);
+    const GM_tag_t wall = faceAt(c, 40, 15, 5), top = faceAt(c, 20, 15, 10);
+    const GM_tag_t round = DependentBlends({wall}).at(0);
+    int status = 0;
+    EXPECT_EQ(Change({wall}, TransformRecord(Translation(2, 0, 0)), &status), GM_ERR_replace_failed);
+    ExpectUnchanged(c, s);
+    EXPECT_EQ(ChangeWithRecords({top}, {0}, {BlendRecord()}, &status), GM_ERR_replace_failed);
+    ExpectUnchanged(c, s);
+    for (const GM_FACE_change_blend_t& bad : {GM_FACE_change_blend_t{GM_FACE_change_blend_constant_c, 0, std::nan("")},
+                                              GM_FACE_change_blend_t{GM_FACE_change_blend_constant_c, 0, -1.0},
+                                              GM_FACE_change_blend_t{5, 0, 2.0}}) {
+        EXPECT_NE(ChangeWithRecords({round}, {0}, {BlendRecord(&bad)}, &status), GM_ERR_OK);
+        ExpectUnchanged(c, s);
+    }
+    // a radius the walls cannot hold
+    const GM_FACE_change_blend_t huge{GM_FACE_change_blend_constant_c, 0, 40.0};
+    EXPECT_NE(ChangeWithRecords({round}, {0}, {BlendRecord(&huge)}, &status), GM_ERR_OK);
+    ExpectUnchanged(c, s);
+    // the wall turned parallel to the front face: the round has nothing to join
+    GM_tag_t turn = 0;
+    ASSERT_EQ(GM_TRANSF_create_rotation(GM_vector_t{{40, 0, 0}}, GM_vector_t{{0, 0, 1}}, kPi / 2, &turn), GM_ERR_OK);
+    EXPECT_NE(ChangeWithRecords({wall, round}, {0, 1}, {TransformRecord(turn), BlendRecord()}, &status), GM_ERR_OK);
+    ExpectUnchanged(c, s);
+}

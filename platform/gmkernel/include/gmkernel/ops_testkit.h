@@ -65,6 +65,10 @@ extern "C" {
 // (BRepFilletAPI_MakeFillet) on the body's shape; nothing in the entity
 // table changes. n_faces receives the face count of the result.
 int GM_TEST_raw_fillet(GM_tag_t body, int n_edges, const GM_tag_t* edges, double radius, int* n_faces);
+// One face of the body offset by a distance directly in OCCT
+// (BRepOffset_MakeOffset with an offset of 0 and SetOffsetOnFace, joined by
+// intersection); nothing in the entity table changes.
+int GM_TEST_raw_offset_face(GM_tag_t body, GM_tag_t face, double distance, int* n_faces);
 // The same with BRepFilletAPI_MakeChamfer: distances d1 on the first face of
 // each edge and d2 on the other.
 int GM_TEST_raw_chamfer(GM_tag_t body, int n_edges, const GM_tag_t* edges, double d1, double d2, int* n_faces);
