@@ -167,3 +167,12 @@ int JMHoleThroughAll(IUnknown* holeData, IUnknown* feature, IUnknown* domain, in
 HRESULT JMHoleFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output, IUnknown** propertyCopy,
                        void* reserved);
 }
+
+extern "C" {
+HRESULT JMDimToHoleDataUpdateFunc(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+                                  IUnknown** propertyCopy, void* reserved);
+HRESULT JMExtrudeFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output, IUnknown** propertyCopy,
+                          void* reserved);
+HRESULT JMRevolveFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output, IUnknown** propertyCopy,
+                          void* reserved);
+}

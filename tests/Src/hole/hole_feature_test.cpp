@@ -23,6 +23,7 @@
 #include "hole/HoleAttribute.h"
 #include "hole/HoleFeature.h"
 #include "test_numbers.h"
+#include "thread_table_kit.h"
 
 using namespace tbhost;
 
@@ -298,6 +299,111 @@ TEST_F(HoleFeatureTest, WrongInputCountPostsWithoutABody) {
         EXPECT_EQ(r.resultEntity, 0);
         EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A tapped M8 hole whose data leaves the diameter 0: the wall and the vee
+// cone carry one hole attribute, which gives back the designation and the
+// table's tap drill of 6.8 mm; a thread the tables do not know only warns
+// (240) and keeps the cut.
+TEST_F(HoleFeatureTest, TappedHoleWritesItsAttributeOnTheMarkedFaces) {
+    HoleCase c{"M8"};
+    c.diameter = 6.8, c.depth = 16.0, c.bottomAngle = 118.0, c.treatment = 1, c.cx = 15.0, c.cy = 35.0;
+    const double removed = HoleCylinderVolume(16.0, 3.4) + HoleCylinderVolume(HoleVeeHeight(3.4, 118.0), 3.4) / 3.0;
+    for (const char* designation : {"M8", "M99 x 9"}) {
+        SCOPED_TRACE(designation);
+        SetUp();
+        auto hole = Hole(c);
+        data_->values.holeDiameter = 0.0;
+        data_->values.unitSystem = 1;
+        data_->values.thread.length = 14.0;
+        data_->values.thread.thread.kind = 1;
+        data_->values.thread.thread.valueSelector = 0;
+        data_->values.thread.thread.designation = GUserText(designation);
+        RecomputeResult r = doc_->Recompute(hole.Get());
+        ASSERT_EQ(r.status, S_OK);
+        const bool known = std::string(designation) == "M8";
+        EXPECT_EQ(r.featureError, known ? 0 : 240);
+        EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume - removed, kHoleVolumeTolerance);
+        EXPECT_EQ(tbhost::BodyFaceCount(Body()), 8);
+        if (!known) continue;
+        int wall = 0, cone = 0;
+        int n = 0;
+        int* faces = nullptr;
+        GM_BODY_ask_faces(Body(), &n, &faces);
+        for (int i = 0; i < n; ++i) {
+            GM_tag_t surface = 0;
+            GM_FACE_ask_surf(faces[i], &surface);
+            int cls = 0;
+            GM_ENTITY_ask_class(surface, &cls);
+            if (cls == GM_CLASS_cyl) wall = faces[i];
+            if (cls == GM_CLASS_cone) cone = faces[i];
+        }
+        GM_MEMORY_free(faces);
+        ASSERT_NE(wall, 0);
+        ASSERT_NE(cone, 0);
+        HoleDataValues values;
+        HoleAttributeInfo infos[2];
+        infos[0].values = &values;
+        int count = 0;
+        ASSERT_EQ(QXGetHoleInfoEx(wall, &count, infos), 0);
+        ASSERT_EQ(count, 1);
+        ASSERT_EQ(infos[0].count1, 1);
+        EXPECT_EQ(infos[0].faces1[0], wall);
+        EXPECT_EQ(infos[0].count2 + infos[0].count3, 0);
+        ASSERT_EQ(infos[0].count4, 1);
+        EXPECT_EQ(infos[0].faces4[0], cone);
+        EXPECT_NEAR(infos[0].origin.x, 15.0 * kHoleMm, 1e-12);
+        EXPECT_NEAR(infos[0].origin.z, kHoleBlockZ, 1e-12);
+        EXPECT_EQ(values.thread.thread.designation.str(), "M8");
+        EXPECT_NEAR(values.holeDiameter, 6.8 * kHoleMm, 1e-12);
+    }
+    UnloadThreadTables();
+}
+
+// Extent 72 decides the side from the depth's direction: the side input is
+// rewritten to 2 when the direction is the profile's normal (the hole then
+// runs up, out of the block, and cuts nothing); a symmetric side doubles
+// the depth and stays.
+TEST_F(HoleFeatureTest, DepthDirectionDecidesTheSideOfExtent72) {
+    HoleCase c{"72"};
+    c.extent = 72, c.depth = 5.0, c.side = 1;
+    auto hole = Hole(c);
+    auto up = doc_->AddDirectedDistance(5.0 * kHoleMm, tagGUnitVector{0, 0, 1});
+    hole->Inputs()->Set(9, static_cast<IJDirectedDistance*>(up.Get()), IJDirectedDistance::iid);
+    RecomputeResult r = doc_->Recompute(hole.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
+    double side = 0.0;
+    ComPtr<IJValue> sideValue;
+    ASSERT_EQ(hole->Inputs()->Data()[8].ref.object->QueryInterface(IJValue::iid, sideValue.AsOut()), S_OK);
+    sideValue->GetValue(&side);
+    EXPECT_EQ(side, 2.0);
+
+    SetUp();
+    c.side = 3;
+    auto symmetric = Hole(c);
+    r = doc_->Recompute(symmetric.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 0);
+    // 10 on each side of the top face: 10 of them inside the block.
+    EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume - HoleCylinderVolume(10.0, 5.0), kHoleVolumeTolerance);
+    ASSERT_EQ(symmetric->Inputs()->Data()[8].ref.object->QueryInterface(IJValue::iid, sideValue.AsOut()), S_OK);
+    sideValue->GetValue(&side);
+    EXPECT_EQ(side, 3.0);
+}
+
+// A hole wider than the block takes all of it: 216, and the part stays.
+TEST_F(HoleFeatureTest, HoleThatRemovesTheWholeBlockFails) {
+    HoleCase c{"whole"};
+    c.extent = 16, c.diameter = 200.0;
+    auto hole = Hole(c);
+    RecomputeResult r = doc_->Recompute(hole.Get());
+    EXPECT_EQ(r.featureError, 216);
+    EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
 }
 
 }  // namespace
