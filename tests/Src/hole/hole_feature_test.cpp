@@ -407,3 +407,46 @@ TEST_F(HoleFeatureTest, HoleThatRemovesTheWholeBlockFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paths stored to every face of a part with a vee-bottomed simple hole, a
+// counterbore and a countersink: after the block grows from 20 to 25 mm and
+// the holes are cut again from their raised sketches, each path finds
+// exactly its own face (the counterbore's floor and the shaft's bottom are
+// told apart).
+TEST_F(HoleFeatureTest, StoredPathsFindTheirFacesAfterTheBlockGrows) {
+    HoleCase vee{"vee"};
+    vee.depth = 15.0, vee.bottomAngle = 118.0, vee.cx = 15.0, vee.cy = 15.0, vee.diameter = 8.5;
+    HoleCase bore{"counterbore"};
+    bore.type = 2, bore.diameter = 6.6, bore.depth = 15.0, bore.slot = 11.0, bore.boreDepth = 6.5, bore.cx = 40.0,
+    bore.cy = 15.0;
+    HoleCase sink{"countersink"};
+    sink.type = 1, sink.diameter = 6.6, sink.depth = 15.0, sink.slot = 13.0, sink.coneAngle = 90.0, sink.cx = 65.0,
+    sink.cy = 15.0;
+    std::vector<ComPtr<HostFeature>> holes;
+    std::vector<ComPtr<HostProfile>> profiles;
+    for (const HoleCase& c : {vee, bore, sink}) {
+        holes.push_back(Hole(c));
+        profiles.push_back(profile_);
+        ASSERT_EQ(doc_->Recompute(holes.back().Get()).featureError, 0) << c.name;
+    }
+    ASSERT_EQ(tbhost::BodyFaceCount(Body()), 6 + 2 + 4 + 3);
+    const auto paths = StoredFacePaths(Body());
+    ExpectEachPathFindsItsOwnFace(paths, Body());
+
+    block_->Inputs()->Value(6, 25 * kHoleMm);
+    ASSERT_EQ(doc_->Regenerate(block_.Get()).featureError, 0);
+    for (size_t i = 0; i < holes.size(); ++i) {
+        profiles[i]->Translate(tagGVector{0, 0, 5 * kHoleMm});
+        ASSERT_EQ(doc_->Recompute(holes[i].Get()).featureError, 0) << i;
+    }
+    EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6 + 2 + 4 + 3);
+    const double removed = HoleCylinderVolume(15.0, 4.25) + HoleCylinderVolume(HoleVeeHeight(4.25, 118.0), 4.25) / 3.0 +
+                           HoleCylinderVolume(6.5, 5.5) + HoleCylinderVolume(8.5, 3.3) +
+                           HoleFrustumVolume(3.2, 6.5, 3.3) + HoleCylinderVolume(15.0 - 3.2, 3.3);
+    EXPECT_NEAR(HoleBodyVolume(Body()), 80.0 * 50.0 * 25.0 - removed, kHoleVolumeTolerance);
+    ExpectEachPathFindsItsOwnFace(paths, Body());
+}
+
+}  // namespace
