@@ -8,6 +8,7 @@
 // to 25 mm, the sketches move up and the part regenerates.
 #include "example_output.h"
 
+#include <featutil/fu_hole.h>
 #include <gmkernel/gm.h>
 #include <host/body_facts.h>
 #include <host/hole_data.h>
@@ -49,6 +50,53 @@ bool ReportHole(const char* name, const RecomputeResult& r, int body, double exp
     return ok;
 }
 
+using ReadHoleAttribute = int (*)(int, int, int*, int**, int*, int**, int*, int**, int*, int**, int*, IUnknown**, int*,
+                                  tagGPosition*, tagGVector*, void*);
+
+// The designation and hole diameter the attribute on the wall of radius r
+// gives back (false when no such wall carries one).
+bool ReadTappedWall(int body, double radius, std::string* designation, double* diameter) {
+    auto read = reinterpret_cast<ReadHoleAttribute>(ReFindExport("QXGetHoleInfoForGivenAttribute"));
+    if (!read) return false;
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        GM_tag_t surface = 0;
+        GM_logical_t sense = 0;
+        int cls = 0;
+        GM_CYL_sf_t cyl{};
+        if (GM_FACE_ask_oriented_surf(f, &surface, &sense) != GM_ERR_OK || GM_ENTITY_ask_class(surface, &cls) != 0 ||
+            cls != GM_CLASS_cyl || GM_CYL_ask(surface, &cyl) != GM_ERR_OK || std::fabs(cyl.radius - radius) > 1e-9)
+            continue;
+        for (int attdef : {FuAskHoleAttdef(), FuAskHoleAttdefAlt()}) {
+            int n = 0;
+            GM_tag_t* attributes = nullptr;
+            int attribute = 0;
+            if (GM_ENTITY_ask_attribs(f, attdef, &n, &attributes) == GM_ERR_OK && n == 1) attribute = attributes[0];
+            GM_MEMORY_free(attributes);
+            if (!attribute) continue;
+            int counts[4] = {0, 0, 0, 0};
+            int* lists[4] = {nullptr, nullptr, nullptr, nullptr};
+            int endFlag = 0, version = 0;
+            IUnknown* back = nullptr;
+            tagGPosition origin{};
+            tagGVector direction{};
+            const int r = read(f, attribute, &counts[0], &lists[0], &counts[1], &lists[1], &counts[2], &lists[2],
+                               &counts[3], &lists[3], &endFlag, &back, &version, &origin, &direction, nullptr);
+            for (int* l : lists) GM_MEMORY_free(l);
+            if (r != 0 || !back) return false;
+            void* raw = nullptr;
+            if (SUCCEEDED(back->QueryInterface(IJHoleData::iid, &raw)) && raw) {
+                auto* hole = static_cast<IJHoleData*>(raw);
+                *designation = static_cast<HostHoleData*>(hole)->values.thread.thread.designation.str();
+                *diameter = static_cast<HostHoleData*>(hole)->values.holeDiameter;
+                hole->Release();
+            }
+            back->Release();
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 // Runs the scenario; 0 when it ran as expected (or the library has no hole
@@ -69,7 +117,8 @@ int RunHoleScenario(const char* libraryPath, const std::string& outDir) {
     baseArgs->Value(3, 13).Value(4, 2).Value(6, 20 * kHoleScenarioMm);
     base->SetRecompute("JMProtrusionFunction", std::move(baseArgs));
     std::printf("holes: block 80 x 50 x 20 mm, holes from its top face downwards\n");
-    bool ok = ReportHole("  block", doc->Recompute(base.Get()), doc->Part()->Body(), 80000.0, 6);
+    const RecomputeResult built = doc->Recompute(base.Get());
+    bool ok = ReportHole("  block", built, doc->Part()->Body(), 80000.0, 6);
 
     const std::vector<ScenarioHole> holes = {
         {"  simple 8.5 x 15 to tip", 0, 13, 2, 1, 0, 15, 15, 8.5, 15, 118, 0, 0, 0, nullptr, 0, 79245.430, 99245.430, 8},
@@ -119,9 +168,17 @@ int RunHoleScenario(const char* libraryPath, const std::string& outDir) {
         auto depth = doc->AddDirectedDistance(h.depth * kHoleScenarioMm, tagGUnitVector{0, 0, -1});
         args->Set(9, static_cast<IJDirectedDistance*>(depth.Get()), IJDirectedDistance::iid);
         m.feature->SetRecompute("JMHoleFunction", std::move(args));
-        ok = ReportHole(h.name, doc->Recompute(m.feature.Get()), doc->Part()->Body(), h.volume20, h.faces) && ok;
+        const RecomputeResult cut = doc->Recompute(m.feature.Get());
+        ok = ReportHole(h.name, cut, doc->Part()->Body(), h.volume20, h.faces) && ok;
         made.push_back(m);
     }
+    std::string designation;
+    double tapDrill = 0.0;
+    const bool read = ReadTappedWall(doc->Part()->Body(), 3.4 * kHoleScenarioMm, &designation, &tapDrill);
+    const bool readOk = read && designation == "M8" && std::fabs(tapDrill - 6.8 * kHoleScenarioMm) < 1e-12;
+    std::printf("  the tapped wall's attribute: designation %s, hole diameter %.3f mm (expected M8, 6.800)%s\n",
+                designation.c_str(), tapDrill / kHoleScenarioMm, readOk ? "" : "  <-- FAILED");
+    ok = ok && readOk;
     if (doc->Part()->Body()) SaveBody(outDir, "holes", doc->Part()->Body());
 
     std::printf("the block grows to 25 mm, the sketches move up 5 mm\n");
@@ -129,8 +186,8 @@ int RunHoleScenario(const char* libraryPath, const std::string& outDir) {
     bool regenerated = SUCCEEDED(doc->Regenerate(base.Get()).status);
     for (size_t i = 0; i < holes.size(); ++i) {
         made[i].profile->Translate(tagGVector{0, 0, 5 * kHoleScenarioMm});
-        ok = ReportHole(holes[i].name, doc->Recompute(made[i].feature.Get()), doc->Part()->Body(), holes[i].volume25,
-                        holes[i].faces) && ok;
+        const RecomputeResult again = doc->Recompute(made[i].feature.Get());
+        ok = ReportHole(holes[i].name, again, doc->Part()->Body(), holes[i].volume25, holes[i].faces) && ok;
     }
     return ok && regenerated ? 0 : 1;
 }
