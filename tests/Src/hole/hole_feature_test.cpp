@@ -8,6 +8,7 @@
 #include <entlist/taglist.h>
 #include <featutil/fu_hole.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/hole_data.h>
 #include <host/host.h>
@@ -447,6 +448,30 @@ TEST_F(HoleFeatureTest, StoredPathsFindTheirFacesAfterTheBlockGrows) {
                            HoleFrustumVolume(3.2, 6.5, 3.3) + HoleCylinderVolume(15.0 - 3.2, 3.3);
     EXPECT_NEAR(HoleBodyVolume(Body()), 80.0 * 50.0 * 25.0 - removed, kHoleVolumeTolerance);
     ExpectEachPathFindsItsOwnFace(paths, Body());
+}
+
+}  // namespace
+
+namespace {
+
+// A body owner that lists no body or two: nothing to cut, so the hole fails
+// with 15 and the part stays as it was.
+TEST_F(HoleFeatureTest, TargetOfNoneOrTwoBodiesIsRefused) {
+    GM_tag_t other = 0;
+    ASSERT_EQ(GM_TEST_make_block(0.01, 0.01, 0.01, &other), GM_ERR_OK);
+    for (const std::vector<int>& bodies : {std::vector<int>{}, std::vector<int>{Body(), other}}) {
+        SCOPED_TRACE(bodies.size());
+        auto hole = Hole(HoleCase{"bodies"});
+        auto owner = doc_->AddBodyOwner();
+        owner->SetBodies(4, bodies);
+        hole->Inputs()->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        RecomputeResult r = doc_->Recompute(hole.Get());
+        EXPECT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 15);
+        EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
+        EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);
+    }
+    GM_ENTITY_delete(1, &other);
 }
 
 }  // namespace
