@@ -42,7 +42,8 @@ protected:
 
 private:
     HRESULT ReadHoleData();
-    int CutHole(const tagGUnitVector& normal);
+    int CutHole(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal);
+    int CutThroughNext(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal, int side);
 
     ComPtr<IUnknown> profile_;
     ComPtr<IJHoleData> holeData_;
@@ -193,7 +194,7 @@ HRESULT HoleRecompute::PrepareWork() {
     return S_OK;
 }
 
-int HoleRecompute::CutHole(const tagGUnitVector& normal) {
+int HoleRecompute::CutHole(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal) {
     tagGUnitVector n = normal;
     int side = p_.side;
     double depth = p_.depth;
@@ -226,9 +227,30 @@ int HoleRecompute::CutHole(const tagGUnitVector& normal) {
                                    &n, &p_.type, &p_.treatment, &side, &p_.slotDiameter, &p_.counterboreDepth,
                                    &p_.coneAngle, &p_.taperRatio, &p_.bottomReference, &p_.taperEnd,
                                    &p_.counterboreReference, &holeAxis_, &featureError_);
+    case kHoleExtentThroughNext:
+        return CutThroughNext(planeRecord, n, side);
     default:
         return kFeHoleUnknownExtent;
     }
+}
+
+// The profile's plane and frame records as the extent driver takes them.
+int HoleRecompute::CutThroughNext(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal, int side) {
+    ExtentProfilePlane plane{};
+    plane.origin = tagGPosition{planeRecord.origin[0], planeRecord.origin[1], planeRecord.origin[2]};
+    plane.normal = normal;
+    plane.xDirection = tagGUnitVector{planeRecord.xDirection[0], planeRecord.xDirection[1], planeRecord.xDirection[2]};
+    ExtentProfileFrame frame{};
+    HostProfileGeometry* geometry = nullptr;
+    if (FAILED(pf::AskProfileGeometry(profile_.Get(), &geometry)) || !geometry) return E_FAIL;
+    const HRESULT hr = pf::AskProfileStart(geometry, &frame.start, &frame.tangent);
+    pf::FreeProfileGeometry(geometry);
+    if (FAILED(hr)) return E_FAIL;
+    int nextFace = 0;
+    return JMApiHoleThroughNext(holeData_.Get(), feature_.Get(), domain_.Get(), featureId_, targetEntity_, &wire_,
+                                &frame, &plane, &p_.type, &p_.treatment, &side, &p_.slotDiameter,
+                                &p_.counterboreDepth, &p_.coneAngle, &p_.taperRatio, &p_.counterboreReference,
+                                &nextFace, &holeAxis_, &featureError_);
 }
 
 HRESULT HoleRecompute::Work() {
@@ -248,7 +270,7 @@ HRESULT HoleRecompute::Work() {
         featureError_ = kFeHoleProfileNotCircle;
         return E_FAIL;
     }
-    if (int result = CutHole(normal)) {
+    if (int result = CutHole(plane, normal)) {
         featureError_ = result;
         return E_FAIL;
     }

@@ -8,6 +8,8 @@
 #include <mathcore/mathcore.h>
 #include <tarnbrook/host_interfaces.h>
 
+#include "extrude/ExtrudeRecords.h"
+
 #include <string>
 #include <vector>
 
@@ -137,6 +139,13 @@ int LocateThreadReferenceEnd(tagGVector* reference, int face, const tagGPosition
 // differently against the tool, 216 when the cut left no target.
 int SubtractHoleTool(const HoleNaming& naming, int* tool, int* target, int* featureError);
 
+// The side of the profile's line the point lies on: 2 when
+// ((D x N) . (P - O)) > 0, else 1.
+int ProfileSideFromPlane(const tagGPosition& point, const ExtentProfileFrame& frame, const tagGUnitVector& normal);
+// The faces the feature named whose first name id is id; 0 or the failing
+// name enquiry's status.
+int QXFindFaces(int body, int id, int featureId, std::vector<int>* faces);
+
 // The hole's parameters as the recompute function holds them.
 struct HoleParameters {
     int type = 0, treatment = 0, side = 0;
@@ -164,6 +173,11 @@ int JMHoleThroughAll(IUnknown* holeData, IUnknown* feature, IUnknown* domain, in
                      tagGUnitVector* normal, int* holeType, int* treatment, int* side, double* slotDiameter,
                      double* counterboreDepth, double* coneAngle, double* taperRatio, int* bottomReference,
                      int* taperEnd, int* counterboreReference, tagGUnitVector* holeAxis, int* featureError);
+int JMApiHoleThroughNext(IUnknown* holeData, IUnknown* feature, IUnknown* domain, int featureId, int target,
+                         int* wire, ExtentProfileFrame* frame, ExtentProfilePlane* plane, int* holeType,
+                         int* treatment, int* side, double* slotDiameter, double* counterboreDepth, double* coneAngle,
+                         double* taperRatio, int* counterboreReference, int* nextFace, tagGUnitVector* holeAxis,
+                         int* featureError);
 HRESULT JMHoleFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output, IUnknown** propertyCopy,
                        void* reserved);
 }

@@ -475,3 +475,39 @@ TEST_F(HoleFeatureTest, TargetOfNoneOrTwoBodiesIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A simple hole through to the next face: down from the top face it runs to
+// the block's bottom and its wall carries the attribute; up from it there is
+// nothing to meet (206) and the part stays.
+TEST_F(HoleFeatureTest, ThroughNextSimpleHole) {
+    HoleCase c{"through next"};
+    c.extent = 14;
+    auto hole = Hole(c);
+    RecomputeResult r = doc_->Recompute(hole.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume - HoleCylinderVolume(20.0, 5.0), kHoleVolumeTolerance);
+    EXPECT_EQ(tbhost::BodyFaceCount(Body()), 7);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    int walls = 0, n = 0;
+    int* faces = nullptr;
+    GM_BODY_ask_faces(Body(), &n, &faces);
+    for (int i = 0; i < n; ++i)
+        if (QXDoesFaceHaveHoleAttribute(faces[i])) ++walls;
+    GM_MEMORY_free(faces);
+    EXPECT_EQ(walls, 1);
+
+    SetUp();
+    c.side = 2;
+    auto up = Hole(c);
+    const size_t bodies = PartitionBodies(doc_->Partition()).size();
+    r = doc_->Recompute(up.Get());
+    EXPECT_EQ(PartitionBodies(doc_->Partition()).size(), bodies);
+    EXPECT_EQ(r.featureError, 206);
+    EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
+    EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);
+}
+
+}  // namespace
