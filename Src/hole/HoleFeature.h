@@ -114,6 +114,15 @@ int MakeCountersinkHoleTool(const HoleNaming& naming, const HoleToolSpec& spec, 
 int MakeCounterboreHoleTool(const HoleNaming& naming, const HoleToolSpec& spec, int* tool);
 int MakeCounterdrillHoleTool(const HoleNaming& naming, const HoleToolSpec& spec, int* tool);
 
+// The parts of a hole's tool that a driver does not cut, united into
+// *parts (made when 0): the countersink (or drill point) cone from the
+// large circle down to the profile radius over the height, its cone named
+// and marked; the counterbore cylinder from the circle over the
+// counterbore depth, its wall named and marked, its floor named apart.
+int MakeCountersinkPart(const HoleNaming& naming, const HoleToolSpec& spec, const HoleCircle& large, double height,
+                        int* parts);
+int MakeCounterborePart(const HoleNaming& naming, const HoleToolSpec& spec, const HoleCircle& start, int* parts);
+
 // The marks: the face given the mark's (empty) attribute unless it has one.
 int MarkEntityWithAttribute(int entity, int attdef, int* attribute = nullptr);
 int MarkHoleWallFace(int face, int* attribute = nullptr);

@@ -182,6 +182,15 @@ int FinishTool(int err, int* tool) {
 
 }  // namespace
 
+int MakeCountersinkPart(const HoleNaming& naming, const HoleToolSpec& spec, const HoleCircle& large, double height,
+                        int* parts) {
+    return AddCountersinkPart(naming, spec, large, height, parts);
+}
+
+int MakeCounterborePart(const HoleNaming& naming, const HoleToolSpec& spec, const HoleCircle& start, int* parts) {
+    return AddCounterborePart(naming, spec, start, parts);
+}
+
 int GetHoleProfileCircle(int wire, HoleCircle* circle, double* diameter) {
     int type = 0;
     if (int err = pf::BodyAskType(wire, &type)) return pf::FeatureErrorFromKernelError(err);

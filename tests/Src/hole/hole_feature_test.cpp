@@ -511,3 +511,53 @@ TEST_F(HoleFeatureTest, ThroughNextSimpleHole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through to the next face with parts: the countersink cone, the
+// counterbore (depth in the hole) or both of a counterdrill cut beside the
+// shaft, which runs to the block's bottom; each wall marked and written.
+TEST_F(HoleFeatureTest, ThroughNextHolesWithParts) {
+    const double lDrill = (11.0 - 6.6) / (2.0 * std::tan(59.0 * kDeg));
+    std::vector<HoleVolumeRow> rows;
+    HoleCase c{"countersink"};
+    c.extent = 14, c.type = 1, c.diameter = 6.6, c.slot = 13.0, c.coneAngle = 90.0;
+    rows.push_back({c, HoleFrustumVolume(3.2, 6.5, 3.3) + HoleCylinderVolume(20.0 - 3.2, 3.3), 8});
+    c = HoleCase{"counterbore"};
+    c.extent = 14, c.type = 2, c.diameter = 6.6, c.slot = 11.0, c.boreDepth = 6.5, c.boreReference = 1;
+    rows.push_back({c, HoleCylinderVolume(6.5, 5.5) + HoleCylinderVolume(13.5, 3.3), 9});
+    c = HoleCase{"counterdrill"};
+    c.extent = 14, c.type = 3, c.diameter = 6.6, c.slot = 11.0, c.boreDepth = 6.5, c.coneAngle = 118.0;
+    rows.push_back({c,
+                    HoleCylinderVolume(6.5, 5.5) + HoleFrustumVolume(lDrill, 5.5, 3.3) +
+                        HoleCylinderVolume(20.0 - 6.5 - lDrill, 3.3),
+                    9});
+    for (const HoleVolumeRow& row : rows) {
+        SCOPED_TRACE(row.c.name);
+        SetUp();
+        auto hole = Hole(row.c);
+        RecomputeResult r = doc_->Recompute(hole.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume - row.removed, kHoleVolumeTolerance);
+        EXPECT_EQ(tbhost::BodyFaceCount(Body()), row.faces);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        int n = 0, withAttribute = 0;
+        int* faces = nullptr;
+        GM_BODY_ask_faces(Body(), &n, &faces);
+        for (int i = 0; i < n; ++i)
+            if (QXDoesFaceHaveHoleAttribute(faces[i])) ++withAttribute;
+        GM_MEMORY_free(faces);
+        EXPECT_GE(withAttribute, 1);
+    }
+    // Tapered parts and a symmetric countersink are refused.
+    SetUp();
+    c = HoleCase{"tapered countersink"};
+    c.extent = 14, c.type = 1, c.slot = 13.0, c.coneAngle = 90.0, c.treatment = 2, c.taper = 0.1;
+    EXPECT_EQ(doc_->Recompute(Hole(c).Get()).featureError, 774809);
+    c.treatment = 0, c.side = 3;
+    EXPECT_EQ(doc_->Recompute(Hole(c).Get()).featureError, 774808);
+    EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
+}
+
+}  // namespace
