@@ -246,6 +246,11 @@ int FuAskHoleAttdefAlt(void) { return holeAttdefOf("TB_HOLE_FACE_ALT"); }
 int FuAskHoleAttdefOld1(void) { return holeAttdefOf("TB_HOLE_FACE_OLD1"); }
 int FuAskHoleAttdefOld2(void) { return holeAttdefOf("TB_HOLE_FACE_OLD2"); }
 
+int FuAskHoleMarkAttdefA(void) { return faceAttdefOf("TB_HOLE_MARK_WALL", nullptr, 0); }
+int FuAskHoleMarkAttdefB(void) { return faceAttdefOf("TB_HOLE_MARK_COUNTERBORE", nullptr, 0); }
+int FuAskHoleMarkAttdefC(void) { return faceAttdefOf("TB_HOLE_MARK_COUNTERSINK", nullptr, 0); }
+int FuAskHoleMarkAttdefD(void) { return faceAttdefOf("TB_HOLE_MARK_BOTTOM_CONE", nullptr, 0); }
+
 int FuGetThreadAttdef(int* attdef, int) {
     if (!attdef) return GM_ERR_bad_argument;
     *attdef = faceAttdefOf("TB_THREAD_LEGACY", kLegacyThreadFields, 3);

@@ -1,5 +1,6 @@
 // Names on kernel entities: generated names, bound names and parent links,
 // and the naming operations of features.
+#include "namingsvc/nm_face_roles.h"
 #include <namingsvc/namingsvc.h>
 #include <namingsvc/nm_caps.h>
 
@@ -392,6 +393,11 @@ HRESULT NmNameTopCap(IUnknown*, int face, int featureId, int) {
 HRESULT NmNameBottomCap(IUnknown*, int face, int featureId, int) {
     if (classOf(face) != GM_CLASS_face) return E_INVALIDARG;
     return toHr(addName(face, generated(featureId, NmRoleBottomCap, 0)));
+}
+
+HRESULT NmNameFaceByRole(IUnknown*, int face, int role, int featureId, int) {
+    if (classOf(face) != GM_CLASS_face || role <= 0) return E_INVALIDARG;
+    return toHr(addName(face, generated(featureId, NmRoleFaceByRole, role)));
 }
 
 HRESULT NmNameSideFace(IUnknown*, int profileEdge, int face, int featureId, int) {

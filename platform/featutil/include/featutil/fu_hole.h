@@ -13,6 +13,13 @@ int FuAskHoleAttdef(void);        // the attribute of end flag 1
 int FuAskHoleAttdefAlt(void);     // the attribute of end flag 0
 int FuAskHoleAttdefOld1(void);    // older layouts, read only
 int FuAskHoleAttdefOld2(void);
+// The marks a hole's tool builders leave on the faces they make, until the
+// hole's attribute is written: empty attribute definitions on faces, carried
+// by split pieces and boolean results (0 when one cannot be made).
+int FuAskHoleMarkAttdefA(void);   // the shaft wall
+int FuAskHoleMarkAttdefB(void);   // the counterbore wall
+int FuAskHoleMarkAttdefC(void);   // the countersink cone (or the drill point of a counterdrill)
+int FuAskHoleMarkAttdefD(void);   // the vee bottom's cone
 // The oldest thread attribute definition (fields: 0 doubles, 1 a string,
 // 2 ints) into *attdef; returns a kernel code.
 int FuGetThreadAttdef(int* attdef, int reserved);

@@ -1,6 +1,7 @@
 // Picking the faces of a body from a ray, and planar rectangular sheets.
 #pragma once
 
+#include "gmkernel/gm_geom.h"
 #include "gmkernel/gm_types.h"
 
 extern "C" {
@@ -45,5 +46,17 @@ int GM_BODY_pick_topols(GM_tag_t body, GM_vector_t start, GM_vector_t direction,
 // A width x height planar sheet of one face, centred on the basis's
 // location, its normal the basis's axis and its width along the reference.
 int GM_BODY_create_sheet_rectangle(double width, double height, GM_axis2_t basis, GM_tag_t* body);
+
+// The solid cylinder between the planes square to the record's axis at the
+// interval's ends (measured along the axis from the basis location): three
+// faces, the lateral one the only face on its cylinder surface. Refuses a
+// non-finite record, a radius <= 0 and an empty interval (GM_ERR_bad_argument).
+int GM_BODY_create_solid_cyl(const GM_CYL_sf_t* cylinder, GM_interval_t range, GM_tag_t* body);
+// The solid cone between the planes square to the axis at the interval's
+// ends; the record's radius lies in the plane of its basis location and
+// grows along the axis by the half angle. Three faces, two when an end of
+// the interval is the apex (within the session precision); an interval past
+// the apex, a half angle of 0 or 90 degrees and non-finite numbers are refused.
+int GM_BODY_create_solid_cone(const GM_CONE_sf_t* cone, GM_interval_t range, GM_tag_t* body);
 
 }  // extern "C"

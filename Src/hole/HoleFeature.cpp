@@ -1,0 +1,322 @@
+// The hole feature's recompute function: reads the hole's profile and its
+// hole data, cuts the hole with the worker of its extent, writes the hole
+// attribute on the faces the tool builders marked and posts the part body.
+#include <gmkernel/gm.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "frame/Platform.h"
+#include "frame/RecomputeFrame.h"
+#include "hole/HoleAttribute.h"
+#include "hole/HoleFeature.h"
+
+using namespace tb::hole;
+
+namespace {
+
+const char* const kHoleFunctionName = "JMHoleFunction";
+constexpr int kHoleInputCount = 22;
+constexpr int kInputProfile = 2, kInputHoleData = 3, kInputExtent = 7, kInputSide = 8, kInputDepth = 9;
+constexpr int kFeProfileMissing = 16, kFeDepthMissing = 17, kFeDepthUnusable = 18, kFeExtentMissing = 19;
+constexpr int kFeHoleDataMissing = 210, kFeSideMissing = 21;
+constexpr int kFeAttributeWarning = 240;
+constexpr int kFeTaperPipeDraft = 360;
+constexpr int kBodiesOfPart = 4;
+constexpr int kTaperPipeThread = 4;
+constexpr int kSymmetricSide = 3, kSymmetricSideAlt = 6, kSideAgainst = 1, kSideAlong = 2;
+constexpr double kMetresPerMillimetre = 0.001, kMetresPerInch = 0.0254;
+constexpr int kUnitMetric = 1, kUnitInch = 0;
+constexpr double kDirectionTolerance = 1e-9;
+
+class HoleRecompute final : public tb::frame::RecomputeFrame {
+public:
+    using RecomputeFrame::RecomputeFrame;
+
+protected:
+    HRESULT CheckInputs() override;
+    HRESULT PrepareWork() override;
+    HRESULT Work() override;
+    void Cleanup(HRESULT status) override;
+    HRESULT FinalStatus(HRESULT) override { return S_OK; }
+
+private:
+    HRESULT ReadHoleData();
+    int CutHole(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal);
+    int CutThroughNext(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal, int side);
+
+    ComPtr<IUnknown> profile_;
+    ComPtr<IJHoleData> holeData_;
+    int extent_ = 0;
+    HoleParameters p_;
+    HoleThreadData thread_;
+    int unitSystem_ = 0;
+    bool depthGiven_ = false;
+    tagGUnitVector depthDirection_{0, 0, 0};
+    int wire_ = 0;
+    HoleCircle circle_;
+    double diameter_ = 0.0;
+    tagGUnitVector holeAxis_{0, 0, 0};
+};
+
+const tb::frame::RecomputeOptions& HoleOptions() {
+    static const tb::frame::RecomputeOptions options = [] {
+        tb::frame::RecomputeOptions o;
+        o.function = kHoleFunctionName;
+        o.inputCount = kHoleInputCount;
+        o.countMismatchStatus = S_OK;
+        o.requireInput1 = true;
+        o.resultKind = 0;
+        o.recordNamingId = false;
+        o.failureIsRecomputeFailed = false;
+        return o;
+    }();
+    return options;
+}
+
+// A value input's number (the double as the host keeps it).
+HRESULT ReadValue(JIDREF* ref, double* value) {
+    IUnknown* typed = nullptr;
+    HRESULT hr = tb::frame::QueryOwn(ref, &typed);
+    if (FAILED(hr)) return hr;
+    ComPtr<IJValue> v;
+    hr = typed->QueryInterface(IJValue::iid, v.AsOut());
+    typed->Release();
+    if (FAILED(hr) || !v) return FAILED(hr) ? hr : E_NOINTERFACE;
+    return v->GetValue(value);
+}
+
+HRESULT HoleRecompute::CheckInputs() {
+    if (FeatureRef()->iid != IJBodyFeature::iid || Input1Ref()->iid != IJBodyOwner::iid) return E_INVALIDARG;
+    const struct {
+        int index, error;
+    } required[] = {{kInputProfile, kFeProfileMissing}, {kInputHoleData, kFeHoleDataMissing},
+                    {kInputExtent, kFeExtentMissing}};
+    for (const auto& r : required)
+        if (!Input(r.index)) {
+            featureError_ = r.error;
+            return E_FAIL;
+        }
+    return S_OK;
+}
+
+HRESULT HoleRecompute::ReadHoleData() {
+    JIDREF* data = Input(kInputHoleData);
+    if (data->iid != IJHoleData::iid) return E_INVALIDARG;
+    IUnknown* typed = nullptr;
+    if (FAILED(tb::frame::QueryOwn(data, &typed))) return E_FAIL;
+    holeData_.Attach(static_cast<IJHoleData*>(typed));
+    double extent = 0.0;
+    if (FAILED(holeData_->GetHoleType(&p_.type)) || FAILED(ReadValue(Input(kInputExtent), &extent)) ||
+        !std::isfinite(extent))
+        return E_FAIL;
+    extent_ = static_cast<int>(extent);
+    if (FAILED(holeData_->GetHoleTreatment(&p_.treatment)) || FAILED(holeData_->GetThreadData(&thread_)) ||
+        FAILED(holeData_->GetUnitSystem(&unitSystem_)))
+        return E_FAIL;
+    if (unitSystem_ == kUnitMetric) thread_.length *= kMetresPerMillimetre;
+    else if (unitSystem_ == kUnitInch) thread_.length *= kMetresPerInch;
+
+    if (JIDREF* side = Input(kInputSide)) {
+        double v = 0.0;
+        if (FAILED(ReadValue(side, &v)) || !std::isfinite(v)) return E_FAIL;
+        p_.side = static_cast<int>(v);
+    } else if (extent_ != kHoleExtentFromTo) {
+        featureError_ = kFeSideMissing;
+        return E_FAIL;
+    } else {
+        p_.side = kSideAgainst;
+    }
+
+    JIDREF* depth = Input(kInputDepth);
+    if (extent_ == kHoleExtentFinite) {
+        if (!depth) {
+            featureError_ = kFeDepthMissing;
+            return E_FAIL;
+        }
+        if (FAILED(holeData_->GetHoleDepth(&p_.depth))) return E_FAIL;
+    } else if (depth) {
+        ComPtr<IJDirectedDistance> directed;
+        if (FAILED(depth->object->QueryInterface(IJDirectedDistance::iid, directed.AsOut())) || !directed) {
+            featureError_ = kFeDepthMissing;
+            return E_FAIL;
+        }
+        if (FAILED(directed->GetDistance(&p_.depth, &depthDirection_))) {
+            featureError_ = kFeDepthUnusable;
+            return E_FAIL;
+        }
+        depthGiven_ = true;
+    } else if (extent_ == kHoleExtentFiniteByDirection) {
+        // Without its directed depth the side cannot be decided.
+        featureError_ = kFeDepthMissing;
+        return E_FAIL;
+    }
+
+    if (FAILED(holeData_->GetBottomAngle(&p_.bottomAngle)) ||
+        FAILED(holeData_->GetBottomDepthReference(&p_.bottomReference)))
+        return E_FAIL;
+    if (p_.treatment == kTreatmentTapered) {
+        int method = 0;
+        double value = 0.0;
+        if (FAILED(holeData_->GetTaperMethod(&method)) || FAILED(holeData_->GetTaperValue(&value)) ||
+            FAILED(holeData_->GetTaperReferenceEnd(&p_.taperEnd)))
+            return E_FAIL;
+        p_.taperRatio = method == 1 ? std::tan(value * M_PI / 180.0) : value;
+    }
+    if (p_.type == kHoleCounterbore || p_.type == kHoleCounterdrill) {
+        if (FAILED(holeData_->GetCounterboreDiameter(&p_.slotDiameter)) ||
+            FAILED(holeData_->GetCounterboreDepth(&p_.counterboreDepth)))
+            return E_FAIL;
+        if (p_.type == kHoleCounterdrill && FAILED(holeData_->GetCountersinkAngle(&p_.coneAngle))) return E_FAIL;
+        holeData_->GetCounterboreDepthReference(&p_.counterboreReference);
+    } else if (p_.type == kHoleCountersink) {
+        if (FAILED(holeData_->GetCountersinkDiameter(&p_.slotDiameter)) ||
+            FAILED(holeData_->GetCountersinkAngle(&p_.coneAngle)))
+            return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT HoleRecompute::PrepareWork() {
+    JIDREF* profile = Input(kInputProfile);
+    if (profile->iid != IJProfile::iid) return E_INVALIDARG;
+    if (FAILED(tb::frame::QueryOwn(profile, profile_.ReleaseAndGetAddressOf())) || !profile_) return E_INVALIDARG;
+    HRESULT hr = ReadHoleData();
+    if (FAILED(hr)) return hr;
+    // The part must have exactly one body to cut.
+    auto* owner = static_cast<IJBodyOwner*>(input1Typed_.Get());
+    TAG_LIST bodies;
+    if (FAILED(owner->GetBodies(kBodiesOfPart, &bodies)) || bodies.Count() != 1 || !bodies[0]) {
+        featureError_ = kFeatureErrorInput1;
+        return E_FAIL;
+    }
+    targetEntity_ = bodies[0];
+    return S_OK;
+}
+
+int HoleRecompute::CutHole(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal) {
+    tagGUnitVector n = normal;
+    int side = p_.side;
+    double depth = p_.depth;
+    switch (extent_) {
+    case kHoleExtentFiniteByDirection: {
+        if (side == kSymmetricSide || side == kSymmetricSideAlt) {
+            depth *= 2.0;
+        } else {
+            const bool along = std::fabs(depthDirection_.x - n.x) < kDirectionTolerance &&
+                               std::fabs(depthDirection_.y - n.y) < kDirectionTolerance &&
+                               std::fabs(depthDirection_.z - n.z) < kDirectionTolerance;
+            const int decided = along ? kSideAlong : kSideAgainst;
+            if (decided != side) {
+                side = decided;
+                ComPtr<IJValue> value;
+                if (JIDREF* in = Input(kInputSide))
+                    if (SUCCEEDED(in->object->QueryInterface(IJValue::iid, value.AsOut())) && value)
+                        value->SetValue(static_cast<double>(side));
+            }
+        }
+        [[fallthrough]];
+    }
+    case kHoleExtentFinite:
+        return JMApiHoleFinite(holeData_.Get(), feature_.Get(), domain_.Get(), featureId_, targetEntity_, &wire_, &n,
+                               &p_.type, &p_.treatment, &side, &p_.slotDiameter, &p_.counterboreDepth, &p_.coneAngle,
+                               &p_.taperRatio, &depth, &p_.bottomAngle, &p_.bottomReference, &p_.taperEnd,
+                               &p_.counterboreReference, &holeAxis_, &featureError_);
+    case kHoleExtentThroughAll:
+        return JMApiHoleThroughAll(holeData_.Get(), feature_.Get(), domain_.Get(), featureId_, targetEntity_, &wire_,
+                                   &n, &p_.type, &p_.treatment, &side, &p_.slotDiameter, &p_.counterboreDepth,
+                                   &p_.coneAngle, &p_.taperRatio, &p_.bottomReference, &p_.taperEnd,
+                                   &p_.counterboreReference, &holeAxis_, &featureError_);
+    case kHoleExtentThroughNext:
+        return CutThroughNext(planeRecord, n, side);
+    default:
+        return kFeHoleUnknownExtent;
+    }
+}
+
+// The profile's plane and frame records as the extent driver takes them.
+int HoleRecompute::CutThroughNext(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal, int side) {
+    ExtentProfilePlane plane{};
+    plane.origin = tagGPosition{planeRecord.origin[0], planeRecord.origin[1], planeRecord.origin[2]};
+    plane.normal = normal;
+    plane.xDirection = tagGUnitVector{planeRecord.xDirection[0], planeRecord.xDirection[1], planeRecord.xDirection[2]};
+    ExtentProfileFrame frame{};
+    HostProfileGeometry* geometry = nullptr;
+    if (FAILED(pf::AskProfileGeometry(profile_.Get(), &geometry)) || !geometry) return E_FAIL;
+    const HRESULT hr = pf::AskProfileStart(geometry, &frame.start, &frame.tangent);
+    pf::FreeProfileGeometry(geometry);
+    if (FAILED(hr)) return E_FAIL;
+    int nextFace = 0;
+    return JMApiHoleThroughNext(holeData_.Get(), feature_.Get(), domain_.Get(), featureId_, targetEntity_, &wire_,
+                                &frame, &plane, &p_.type, &p_.treatment, &side, &p_.slotDiameter,
+                                &p_.counterboreDepth, &p_.coneAngle, &p_.taperRatio, &p_.counterboreReference,
+                                &nextFace, &holeAxis_, &featureError_);
+}
+
+HRESULT HoleRecompute::Work() {
+    NoteFaceCountBefore(targetEntity_);
+    if (FAILED(pf::CreateNamedProfileWire(domain_.Get(), profile_.Get(), feature_.Get(), &wire_)) || !wire_) {
+        featureError_ = kFeatureErrorProfileWire;
+        return E_FAIL;
+    }
+    HostPlaneRecord plane{};
+    if (HRESULT hr = pf::ReadProfilePlane(profile_.Get(), &plane); FAILED(hr)) return hr;
+    const double len = std::sqrt(plane.normal[0] * plane.normal[0] + plane.normal[1] * plane.normal[1] +
+                                 plane.normal[2] * plane.normal[2]);
+    if (!(len > 0.0) || !std::isfinite(len)) return E_FAIL;
+    const tagGUnitVector normal{plane.normal[0] / len, plane.normal[1] / len, plane.normal[2] / len};
+    // The wire becomes the disc it bounds (tags and names kept).
+    if (pf::SheetFitGeometry(wire_) != 0 || GetHoleProfileCircle(wire_, &circle_, &diameter_) != 0) {
+        featureError_ = kFeHoleProfileNotCircle;
+        return E_FAIL;
+    }
+    if (int result = CutHole(plane, normal)) {
+        featureError_ = result;
+        return E_FAIL;
+    }
+    resultBody_ = targetEntity_;
+
+    std::vector<int> lists[kHoleMarkCount];
+    if (int err = CollectHoleFaceLists(targetEntity_, lists)) {
+        featureError_ = err;
+        return E_FAIL;
+    }
+    const tagGPosition origin{circle_.centre.coord[0], circle_.centre.coord[1], circle_.centre.coord[2]};
+    tagGVector reference{0, 0, 0};
+    int endFlag = 1;
+    if (!lists[kHoleMarkWall].empty()) {
+        int err = LocateThreadReferenceEnd(&reference, lists[kHoleMarkWall][0], origin, &endFlag, version_);
+        if (err && p_.treatment == kTreatmentThreaded) {
+            featureError_ = err;
+            return E_FAIL;
+        }
+    }
+    if (thread_.thread.kind == kTaperPipeThread && p_.type == kHoleSimple && p_.treatment == kTreatmentThreaded) {
+        // The drafted wall of a taper pipe thread is not made here: refuse
+        // rather than post a straight wall for it.
+        featureError_ = kFeTaperPipeDraft;
+        return E_FAIL;
+    }
+    auto listArg = [&lists](int m) { return lists[m].empty() ? nullptr : lists[m].data(); };
+    const int written = QXSetHoleInfoIntoAttribute(
+        holeData_.Get(), diameter_, int(lists[0].size()), listArg(0), int(lists[1].size()), listArg(1),
+        int(lists[2].size()), listArg(2), int(lists[3].size()), listArg(3), endFlag, &origin,
+        reinterpret_cast<const tagGVector*>(&normal), 0, 0.0, 0);
+    if (written != 0 && featureError_ == 0) featureError_ = kFeAttributeWarning;
+    return S_OK;
+}
+
+void HoleRecompute::Cleanup(HRESULT) {
+    if (targetEntity_ && pf::IsOfClass(targetEntity_, GM_CLASS_body)) DeleteHoleFaceMarks(targetEntity_);
+    if (wire_ && pf::IsOfClass(wire_, GM_CLASS_body)) pf::Delete(wire_);
+    wire_ = 0;
+}
+
+}  // namespace
+
+extern "C" HRESULT JMHoleFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+                                  IUnknown** propertyCopy, void* reserved) {
+    HoleRecompute frame(HoleOptions(), count, inputs, context, output, propertyCopy, reserved);
+    frame.Run();
+    return S_OK;
+}

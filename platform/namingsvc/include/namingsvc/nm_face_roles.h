@@ -1,0 +1,13 @@
+// Names of faces keyed by a role code of the feature that makes them (a
+// hole's shaft wall, countersink cone, counterbore wall, ...).
+#pragma once
+
+#include <com/com.h>
+
+// The role of these generated names (beside the roles of namingsvc.h).
+enum : int { NmRoleFaceByRole = 10 };
+
+extern "C" {
+// A generated name of the face keyed by the role (positive).
+HRESULT NmNameFaceByRole(IUnknown* domain, int face, int role, int featureId, int namingBody);
+}
