@@ -314,7 +314,7 @@ void HoleRecompute::Cleanup(HRESULT) {
 
 }  // namespace
 
-extern "C" HRESULT JMHoleFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMHoleFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                   IUnknown** propertyCopy, void* reserved) {
     HoleRecompute frame(HoleOptions(), count, inputs, context, output, propertyCopy, reserved);
     frame.Run();

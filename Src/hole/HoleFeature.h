@@ -187,15 +187,15 @@ int JMApiHoleThroughNext(IUnknown* holeData, IUnknown* feature, IUnknown* domain
                          int* treatment, int* side, double* slotDiameter, double* counterboreDepth, double* coneAngle,
                          double* taperRatio, int* counterboreReference, int* nextFace, tagGUnitVector* holeAxis,
                          int* featureError);
-HRESULT JMHoleFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output, IUnknown** propertyCopy,
+HRESULT JMHoleFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output, IUnknown** propertyCopy,
                        void* reserved);
 }
 
 extern "C" {
-HRESULT JMDimToHoleDataUpdateFunc(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+HRESULT JMDimToHoleDataUpdateFunc(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                   IUnknown** propertyCopy, void* reserved);
-HRESULT JMExtrudeFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output, IUnknown** propertyCopy,
-                          void* reserved);
-HRESULT JMRevolveFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output, IUnknown** propertyCopy,
-                          void* reserved);
+HRESULT JMExtrudeFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                          IUnknown** propertyCopy, void* reserved);
+HRESULT JMRevolveFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                          IUnknown** propertyCopy, void* reserved);
 }

@@ -73,7 +73,7 @@ HRESULT CopyTaper(tb::frame::InputsOnly& in, IJHoleData* data, int method) {
 
 }  // namespace
 
-extern "C" HRESULT JMDimToHoleDataUpdateFunc(int count, AssocArg* inputs, IUnknown*, IUnknown* output, IUnknown**,
+extern "C" HRESULT JMDimToHoleDataUpdateFunc(int count, AssocArg* inputs, IUnknown*, IJAssocOutput* output, IUnknown**,
                                              void*) {
     tb::frame::InputsOnly in(kDimToHoleData, kDimInputCount, count, inputs, output);
     if (FAILED(in.CheckCount(E_INVALIDARG))) return E_INVALIDARG;
@@ -141,9 +141,9 @@ extern "C" HRESULT JMDimToHoleDataUpdateFunc(int count, AssocArg* inputs, IUnkno
 
 // Extrusions and revolutions have their own recompute functions now: these
 // entries of older parts fail.
-extern "C" HRESULT JMExtrudeFunction(int, AssocArg*, IUnknown*, IUnknown*, IUnknown**, void*) {
+extern "C" HRESULT JMExtrudeFunction(int, AssocArg*, IUnknown*, IJAssocOutput*, IUnknown**, void*) {
     return JM_E_RECOMPUTE_FAILED;
 }
-extern "C" HRESULT JMRevolveFunction(int, AssocArg*, IUnknown*, IUnknown*, IUnknown**, void*) {
+extern "C" HRESULT JMRevolveFunction(int, AssocArg*, IUnknown*, IJAssocOutput*, IUnknown**, void*) {
     return JM_E_RECOMPUTE_FAILED;
 }
