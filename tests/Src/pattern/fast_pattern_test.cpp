@@ -147,6 +147,38 @@ TEST_F(FastPatternTest, GridOfPocketsRemovesEveryCopy) {
         }
 }
 
+// Occurrence (row 2, column 1) keeps its floor's name when the counts go
+// 3 x 2 -> 4 x 2 and when the spacing along x goes 20 -> 25.
+TEST_F(FastPatternTest, OccurrenceKeepsItsNamesWhenThePatternChanges) {
+    auto pattern = Rectangular(3, 2, 20, 20);
+    auto f = Feature(false, U(pattern), IJPatternParameters::iid, parent_.Get());
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    std::vector<int> ids;
+    pf::AskEntityNameInts(FloorAt(53, 33, 6), ids);
+    ASSERT_FALSE(ids.empty());
+    std::vector<int> neighbour;  // occurrence (1, 1): a name of its own
+    pf::AskEntityNameInts(FloorAt(33, 33, 6), neighbour);
+    EXPECT_NE(neighbour, ids);
+    struct Change {
+        int n1;
+        double s1, floorX, volume;
+        int faces;
+    };
+    for (const Change& c : {Change{4, 20, 53, kFastBlockVolume - 8 * kFastPocketVolume, 46},
+                            Change{4, 25, 63, kFastBlockVolume - 8 * kFastPocketVolume, 46}}) {
+        pattern->SetRectangular(c.n1, 2, c.s1, 20);
+        RecomputeResult r = doc_->Regenerate(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), c.faces);
+        const int floor = FloorAt(c.floorX, 33, 6);
+        ASSERT_NE(floor, 0);
+        std::vector<int> again;
+        pf::AskEntityNameInts(floor, again);
+        EXPECT_EQ(again, ids) << "spacing " << c.s1;
+    }
+}
+
 // A boss raised 5 on a 4 x 4 square at (60, 4), patterned 5 along y: four
 // more bosses.
 TEST_F(FastPatternTest, BossPatternAddsEveryCopy) {
