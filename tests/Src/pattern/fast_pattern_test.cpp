@@ -225,6 +225,19 @@ TEST_F(FastPatternTest, OverlappingCopiesFailAndLeaveNoTrace) {
     EXPECT_NE(FloorAt(13, 33, 6), 0);
 }
 
+// A copy across the block's edge loses its outer wall: it fails alone (842)
+// and the copy that lands is made.
+TEST_F(FastPatternTest, CopyAcrossThePartsEdgeFailsAlone) {
+    auto f = Feature(false, U(Rectangular(3, 1, 44, 0)), IJPatternParameters::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 842);
+    EXPECT_NEAR(BodyVolume(Body()), kFastBlockVolume - 2 * kFastPocketVolume, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 16);
+    EXPECT_NE(FloorAt(57, 13, 6), 0);
+    EXPECT_TRUE(Valid());
+}
+
 struct FastFailureCase {
     const char* name;
     int n1, n2;
