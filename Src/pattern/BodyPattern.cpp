@@ -209,6 +209,11 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
         const int err = pf::BodyAskFaces(*target, targetFaces);
         if (err) return GMerr(err, "GM_BODY_ask_faces", kSource, __LINE__, function);
     }
+    // The target is checked once before it is copied: the kernel knows its
+    // copies moved rigidly to be valid as well and checks only those it
+    // cannot vouch for (mirror images).
+    int targetFaults = 0;
+    if (count > 0 && (pf::CheckBody(*target, &targetFaults) != 0 || targetFaults > 0)) return kBodyPatternCopyInvalid;
     for (int b = 0; b < count; ++b) {
         int copy = 0;
         int err = pf::Copy(*target, &copy);

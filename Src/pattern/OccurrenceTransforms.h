@@ -56,7 +56,8 @@ int PatternMatrixFromKernelTransform(int kernelTransform, double m[16]);
 // The GTransform of a stored matrix: 0, or kPatternMatrixNotRigid (out is
 // then the identity).
 int TransformFromPatternMatrix(const double m[16], GTransform* out);
-// PatternMatrixFromKernelTransform then TransformFromPatternMatrix.
+// PatternMatrixFromKernelTransform then TransformFromPatternMatrix: 1, or
+// 0 when the kernel cannot read the transform.
 int TransformFromKernelTransform(int kernelTransform, GTransform* out);
 
 // The angle between occurrences of a circular pattern of n on the circle

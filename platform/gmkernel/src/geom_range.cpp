@@ -6,6 +6,8 @@
 
 #include "topology.h"
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
@@ -335,6 +337,39 @@ int GM_TOPOL_find_box(int topol, GM_box_t* box) {
 // cut through a swept spline surface) to about a percent only.
 constexpr double kMassPropsRelativeError = 1e-9;
 
+namespace {
+
+// Whether every face of the shape is planar and every edge straight. OCCT's
+// fixed-order Gauss integration is exact on such faces (its integrands are
+// polynomials of low degree along straight edges), and many times faster
+// than the adaptive integration the other faces need.
+bool massPropsPolygonal(const TopoDS_Shape& s) {
+    for (TopExp_Explorer f(s, TopAbs_FACE); f.More(); f.Next())
+        if (BRepAdaptor_Surface(TopoDS::Face(f.Current()), Standard_False).GetType() != GeomAbs_Plane) return false;
+    for (TopExp_Explorer e(s, TopAbs_EDGE); e.More(); e.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+        if (BRep_Tool::Degenerated(edge)) continue;
+        if (BRepAdaptor_Curve(edge).GetType() != GeomAbs_Line) return false;
+    }
+    return true;
+}
+
+void massVolumeProps(const TopoDS_Shape& s, GProp_GProps& props) {
+    if (massPropsPolygonal(s))
+        BRepGProp::VolumeProperties(s, props);
+    else
+        BRepGProp::VolumeProperties(s, props, kMassPropsRelativeError);
+}
+
+void massSurfaceProps(const TopoDS_Shape& s, GProp_GProps& props) {
+    if (massPropsPolygonal(s))
+        BRepGProp::SurfaceProperties(s, props);
+    else
+        BRepGProp::SurfaceProperties(s, props, kMassPropsRelativeError);
+}
+
+}  // namespace
+
 int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, const GM_mass_props_o_t* options,
                              double* amount, double* mass, GM_vector_t* c_of_g, double* m_of_i, double* periphery) {
     GM_GUARD_BEGIN
@@ -357,8 +392,8 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
         if (solids.Extent()) {
             for (int k = 1; k <= solids.Extent(); ++k) {
                 GProp_GProps v, a;
-                BRepGProp::VolumeProperties(solids(k), v, kMassPropsRelativeError);
-                BRepGProp::SurfaceProperties(solids(k), a, kMassPropsRelativeError);
+                massVolumeProps(solids(k), v);
+                massSurfaceProps(solids(k), a);
                 props[3].Add(v);
                 bound.Add(a);
             }
@@ -366,7 +401,7 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
         } else if (faces.Extent()) {
             for (int k = 1; k <= faces.Extent(); ++k) {
                 GProp_GProps a;
-                BRepGProp::SurfaceProperties(faces(k), a, kMassPropsRelativeError);
+                massSurfaceProps(faces(k), a);
                 props[2].Add(a);
             }
             have[2] = true;

@@ -223,6 +223,8 @@ int copyBody(int body, int partition, std::map<int, int>* copyOf) {
         TopoDS_Shape s = find(copy)->shape;
         setBodyShape(copy, s, Handle(BRepTools_History)());
     }
+    // An exact copy of a shape that passed the check passes it too.
+    if (ops::knownValid(src->shape)) ops::noteValid(find(copy)->shape);
     return copy;
 }
 

@@ -630,13 +630,60 @@ Ray castRay(RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, double
     return along > 0 ? Ray::Inside : Ray::Outside;
 }
 
-// Whether a point lies inside a solid (1), outside (0) or cannot be told
-// (-1: on its boundary, or every ray grazes an edge or a face). Parity of
-// crossings alone would read a solid turned inside out wrongly, so the
-// nearest crossing decides, and a point no ray meets a face from lies where
-// points far away do (outside, or inside for a solid turned inside out).
-// What the rays need is kept for the last few shapes (shapes never change
-// in place).
+// What the rays need to classify points against one shape: its faces,
+// their boxes, their intersectors (made on first use) and the state of
+// points far away.
+std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol) {
+    auto t = std::make_unique<RayTarget>();
+    t->shape = shape;
+    for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
+        t->faces.push_back(TopoDS::Face(e.Current()));
+        Bnd_Box b;
+        BRepBndLib::Add(t->faces.back(), b, Standard_False);
+        b.Enlarge(tol);
+        t->boxes.push_back(b);
+        t->box.Add(b);
+    }
+    t->inters.resize(t->faces.size());
+    if (!t->box.IsVoid()) {
+        double x0, y0, z0, x1, y1, z1;
+        t->box.Get(x0, y0, z0, x1, y1, z1);
+        const gp_Pnt centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
+        const double reach = 2 * std::sqrt(t->box.SquareExtent()) + 1;
+        for (const gp_Dir& d : kRays) {
+            const gp_Pnt away = centre.Translated(gp_Vec(d) * (reach / 2));
+            const Ray r = castRay(*t, away, d.Reversed(), reach, tol);
+            if (r == Ray::Inside || r == Ray::Outside) {
+                t->far = r == Ray::Inside ? 1 : 0;
+                break;
+            }
+        }
+    }
+    return t;
+}
+
+// Whether a point lies inside the ray target's solid (1), outside (0) or
+// cannot be told (-1: on its boundary, or every ray grazes an edge or a
+// face). Parity of crossings alone would read a solid turned inside out
+// wrongly, so the nearest crossing decides, and a point no ray meets a face
+// from lies where points far away do (outside, or inside for a solid turned
+// inside out).
+int stateInRayTarget(RayTarget& t, const gp_Pnt& p, double tol) {
+    if (t.box.IsVoid()) return 0;
+    if (t.box.IsOut(p)) return t.far;
+    const double reach = 2 * std::sqrt(t.box.SquareExtent()) + 1;
+    for (const gp_Dir& d : kRays) {
+        const Ray r = castRay(t, p, d, reach, tol);
+        if (r == Ray::On) return -1;
+        if (r == Ray::Inside) return 1;
+        if (r == Ray::Outside) return 0;
+        if (r == Ray::None) return t.far;
+    }
+    return -1;
+}
+
+// stateInRayTarget of a shape; what the rays need is kept for the last few
+// shapes (shapes never change in place).
 int rayState(const TopoDS_Shape& shape, const gp_Pnt& p, double tol) {
     thread_local std::vector<std::unique_ptr<RayTarget>> kept;
     RayTarget* t = nullptr;
@@ -644,44 +691,10 @@ int rayState(const TopoDS_Shape& shape, const gp_Pnt& p, double tol) {
         if (kept[i]->shape.IsEqual(shape)) t = kept[i].get();
     if (!t) {
         if (kept.size() >= kIntersectorsKept) kept.erase(kept.begin());
-        kept.push_back(std::make_unique<RayTarget>());
+        kept.push_back(makeRayTarget(shape, tol));
         t = kept.back().get();
-        t->shape = shape;
-        for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
-            t->faces.push_back(TopoDS::Face(e.Current()));
-            Bnd_Box b;
-            BRepBndLib::Add(t->faces.back(), b, Standard_False);
-            b.Enlarge(tol);
-            t->boxes.push_back(b);
-            t->box.Add(b);
-        }
-        t->inters.resize(t->faces.size());
-        if (!t->box.IsVoid()) {
-            double x0, y0, z0, x1, y1, z1;
-            t->box.Get(x0, y0, z0, x1, y1, z1);
-            const gp_Pnt centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
-            const double reach = 2 * std::sqrt(t->box.SquareExtent()) + 1;
-            for (const gp_Dir& d : kRays) {
-                const gp_Pnt away = centre.Translated(gp_Vec(d) * (reach / 2));
-                const Ray r = castRay(*t, away, d.Reversed(), reach, tol);
-                if (r == Ray::Inside || r == Ray::Outside) {
-                    t->far = r == Ray::Inside ? 1 : 0;
-                    break;
-                }
-            }
-        }
     }
-    if (t->box.IsVoid()) return 0;
-    if (t->box.IsOut(p)) return t->far;
-    const double reach = 2 * std::sqrt(t->box.SquareExtent()) + 1;
-    for (const gp_Dir& d : kRays) {
-        const Ray r = castRay(*t, p, d, reach, tol);
-        if (r == Ray::On) return -1;
-        if (r == Ray::Inside) return 1;
-        if (r == Ray::Outside) return 0;
-        if (r == Ray::None) return t->far;
-    }
-    return -1;
+    return stateInRayTarget(*t, p, tol);
 }
 
 }  // namespace
@@ -707,14 +720,20 @@ bool agreesWithSetOperation(const TopoDS_Shape& target, const std::vector<TopoDS
     const double gx = kCheckBoxGrowth * (x1 - x0), gy = kCheckBoxGrowth * (y1 - y0), gz = kCheckBoxGrowth * (z1 - z0);
     x0 -= gx, y0 -= gy, z0 -= gz, x1 += gx, y1 += gy, z1 += gz;
     const bool resultEmpty = result.IsNull() || !hasSolid(result);
+    const double tol = kCheckReach * std::max(tolerance, Precision::Confusion());
     auto stateOf = [&](const TopoDS_Shape& s, const gp_Pnt& p) { return checkedPointState(s, p, tolerance); };
+    // Every tool is asked at every point: each keeps its own ray target for
+    // the whole check (the few kept by rayState would be made again and
+    // again once there are more tools than that).
+    std::vector<std::unique_ptr<RayTarget>> toolTargets(tools.size());
     for (int i = 1; i <= kCheckPoints; ++i) {
         const gp_Pnt p(x0 + (x1 - x0) * radicalInverse(i, 2), y0 + (y1 - y0) * radicalInverse(i, 3),
                        z0 + (z1 - z0) * radicalInverse(i, 5));
         int inTool = 0;
         bool on = false;
-        for (const auto& t : tools) {
-            const int st = stateOf(t, p);
+        for (size_t k = 0; k < tools.size(); ++k) {
+            if (!toolTargets[k]) toolTargets[k] = makeRayTarget(tools[k], tol);
+            const int st = stateInRayTarget(*toolTargets[k], p, tol);
             if (st < 0) on = true;
             if (st > 0) inTool = 1;
         }

@@ -36,6 +36,7 @@
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -911,8 +912,14 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
 
 bool knownValid(const TopoDS_Shape& shape) {
     if (shape.IsNull()) return false;
-    for (const auto& v : validShapes())
-        if (v->shape.IsEqual(shape)) return true;
+    auto& shapes = validShapes();
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        if (!shapes[i]->shape.IsEqual(shape)) continue;
+        // Asked again: kept longest (a body copied many times stays known
+        // while its copies are noted).
+        std::rotate(shapes.begin() + long(i), shapes.begin() + long(i) + 1, shapes.end());
+        return true;
+    }
     return false;
 }
 

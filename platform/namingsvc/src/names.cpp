@@ -5,6 +5,7 @@
 #include <namingsvc/nm_caps.h>
 
 #include "names.h"
+#include <namingsvc/nm_pattern.h>
 #include "store.h"
 
 #include <entlist/taglist.h>
@@ -608,6 +609,19 @@ int NmAskNameIds(int entity, int* ids, int capacity, int firstOnly, int** overfl
 }
 
 void NmFreeIdArray(int* ids) { delete[] ids; }
+
+HRESULT NmNamePatternInstance(int face, IUnknown*, int capacity, int* b, int* a, int* n, int) {
+    if (!n || (capacity > 0 && (!a || !b))) return E_INVALIDARG;
+    *n = 0;
+    if (classOf(face) == 0) return E_INVALIDARG;
+    const std::vector<Name> names = namesOf(face);
+    *n = static_cast<int>(names.size());
+    for (int i = 0; i < *n && i < capacity; ++i) {
+        a[i] = nameId(names[static_cast<std::size_t>(i)]);
+        b[i] = names[static_cast<std::size_t>(i)].featureId;
+    }
+    return S_OK;
+}
 
 int NmAskNameKind(int entity, int* kind) {
     if (!kind) return -1;

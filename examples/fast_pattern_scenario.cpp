@@ -1,0 +1,154 @@
+// Scenario of the example host: the fast pattern and mirror of faces. A
+// pocket 6 x 6 x 4 is cut at (10, 10) into a block 100 x 60 x 10, its faces
+// are patterned 3 x 2 at spacings 20 and mirrored in the plane y = 30; the
+// pattern is then regenerated with 4 x 2 occurrences and with the spacing
+// along x 25, the mirror after it each time. Each step prints its status,
+// feature error, face count, volume (with the volume expected) and time,
+// and whether the floor of occurrence (row 2, column 1) kept its name ids.
+#include "example_output.h"
+
+#include <gmkernel/gm.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <relengine/relengine.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+bool ReportFastStep(const char* name, const RecomputeResult& r, int body, double expected, int faces, double ms) {
+    const double v = BodyVolume(body);
+    const int n = BodyFaceCount(body);
+    const bool ok = SUCCEEDED(r.status) && std::fabs(v - expected) < 1e-6 * (1.0 + expected) && n == faces;
+    std::printf("%-18s status 0x%08x, feature error %3d, %2d faces, volume %9.3f (expected %9.3f, %2d faces), "
+                "%7.1f ms%s\n",
+                name, static_cast<unsigned>(r.status), r.featureError, n, v, expected, faces, ms,
+                ok ? "" : "  <-- FAILED");
+    return ok;
+}
+
+// The name ids of the pocket floor (z = 6) centred at (cx, cy); empty when
+// there is none.
+std::vector<int> FloorNameIds(int body, double cx, double cy) {
+    std::vector<int> ids;
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        const GM_box_t b = BodyBox(f);
+        if (std::fabs(b.coord[2] - 6.0) > 1e-6 || std::fabs(b.coord[5] - 6.0) > 1e-6) continue;
+        if (std::fabs((b.coord[0] + b.coord[3]) / 2 - cx) > 1e-6 || std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) > 1e-6)
+            continue;
+        int n = 0;
+        int* a = nullptr;
+        if (SUCCEEDED(NmAskEntityNameInts(f, &n, &a)) && a && n > 0) ids.assign(a, a + n);
+        NmFreeNameInts(a);
+        break;
+    }
+    return ids;
+}
+
+template <class F>
+RecomputeResult TimedFastStep(F f, double* ms) {
+    const auto t0 = std::chrono::steady_clock::now();
+    RecomputeResult r = f();
+    *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return r;
+}
+
+}  // namespace
+
+// Runs the scenario; returns 0 when it ran as expected (or the library has
+// no fast pattern yet), 1 on a failure.
+int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
+    if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMFastPatternFunction")) {
+        std::printf("the fast pattern is not in this build of the library\n");
+        return 0;
+    }
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+    bool ok = true;
+    double ms = 0.0;
+
+    auto blockProfile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    blockProfile->Line({0, 0, 0}, {100, 0, 0}).Line({100, 0, 0}, {100, 60, 0});
+    blockProfile->Line({100, 60, 0}, {0, 60, 0}).Line({0, 60, 0}, {0, 0, 0});
+    auto block = doc->AddFeature("Block", 1, 13);
+    auto blockArgs = std::make_unique<ArgTable>(21);
+    blockArgs->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
+    blockArgs->List(2, {{static_cast<IJProfile*>(blockProfile.Get()), IJProfile::iid, 0}});
+    blockArgs->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
+    RecomputeResult r = TimedFastStep([&] { return doc->Recompute(block.Get()); }, &ms);
+    ok &= ReportFastStep("block", r, doc->Part()->Body(), 60000.0, 6, ms);
+
+    auto pocketProfile = doc->AddProfile(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
+    pocketProfile->Line({10, 10, 10}, {16, 10, 10}).Line({16, 10, 10}, {16, 16, 10});
+    pocketProfile->Line({16, 16, 10}, {10, 16, 10}).Line({10, 16, 10}, {10, 10, 10});
+    auto pocket = doc->AddFeature("Pocket", 1, 13);
+    auto pocketArgs = std::make_unique<ArgTable>(21);
+    pocketArgs->Set(0, static_cast<IJFeature*>(pocket.Get()), IJFeature::iid);
+    auto pocketTarget = doc->AddPartTarget();
+    pocketArgs->Set(1, static_cast<IJBodyOwner*>(pocketTarget.Get()), IJBodyOwner::iid);
+    pocketArgs->List(2, {{static_cast<IJProfileObject*>(pocketProfile.Get()), IJProfileObject::iid, 0}});
+    pocketArgs->Value(3, 13).Value(4, 1).Value(6, 4.0);
+    pocket->SetRecompute("JMCutoutFunction", std::move(pocketArgs));
+    r = TimedFastStep([&] { return doc->Recompute(pocket.Get()); }, &ms);
+    ok &= ReportFastStep("pocket", r, doc->Part()->Body(), 59856.0, 11, ms);
+
+    // The pocket's faces in a 3 x 2 grid, 20 apart both ways.
+    auto grid = doc->AddPattern(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    grid->SetRectangular(3, 2, 20.0, 20.0);
+    auto pattern = doc->AddFeature("FastPattern", 63, 6);
+    auto patternArgs = std::make_unique<ArgTable>(7);
+    patternArgs->Set(0, static_cast<IJFeature*>(pattern.Get()), IJFeature::iid);
+    auto patternTarget = doc->AddPartTarget();
+    patternArgs->Set(1, static_cast<IJBodyOwner*>(patternTarget.Get()), IJBodyOwner::iid);
+    patternArgs->Set(2, static_cast<IJPatternParameters*>(grid.Get()), IJPatternParameters::iid);
+    patternArgs->List(4, {{static_cast<IJFeature*>(pocket.Get()), IJFeature::iid, 0}});
+    pattern->SetRecompute("JMFastPatternFunction", std::move(patternArgs));
+    r = TimedFastStep([&] { return doc->Recompute(pattern.Get()); }, &ms);
+    ok &= ReportFastStep("fast pattern 3x2", r, doc->Part()->Body(), 59136.0, 36, ms);
+    const std::vector<int> floorIds = FloorNameIds(doc->Part()->Body(), 53.0, 33.0);
+
+    // The pocket mirrored in y = 30.
+    auto plane = doc->AddRefPlane(MakePlaneRecord({0, 30, 0}, {0, 1, 0}, {1, 0, 0}));
+    auto mirror = doc->AddFeature("FastMirror", 63, 6);
+    auto mirrorArgs = std::make_unique<ArgTable>(7);
+    mirrorArgs->Set(0, static_cast<IJFeature*>(mirror.Get()), IJFeature::iid);
+    auto mirrorTarget = doc->AddPartTarget();
+    mirrorArgs->Set(1, static_cast<IJBodyOwner*>(mirrorTarget.Get()), IJBodyOwner::iid);
+    mirrorArgs->Set(2, static_cast<IJPlane*>(plane.Get()), IJPlane::iid);
+    mirrorArgs->List(3, {{static_cast<IJFeature*>(pocket.Get()), IJFeature::iid, 0}});
+    mirror->SetRecompute("JMFastMirrorFunction", std::move(mirrorArgs));
+    r = TimedFastStep([&] { return doc->Recompute(mirror.Get()); }, &ms);
+    ok &= ReportFastStep("fast mirror y = 30", r, doc->Part()->Body(), 58992.0, 41, ms);
+
+    // Changes to the pattern, each regenerated with the mirror after it.
+    struct Change {
+        const char* name;
+        int n1;
+        double s1;
+        double floorX;  // where occurrence (2, 1)'s floor lies now
+    };
+    for (const Change& c : {Change{"counts 4x2", 4, 20.0, 53.0}, Change{"spacing x 25", 4, 25.0, 63.0}}) {
+        grid->SetRectangular(c.n1, 2, c.s1, 20.0);
+        r = TimedFastStep([&] { return doc->Regenerate(pattern.Get()); }, &ms);
+        ok &= ReportFastStep(c.name, r, doc->Part()->Body(), 58848.0, 46, ms);
+        r = TimedFastStep([&] { return doc->Recompute(mirror.Get()); }, &ms);
+        ok &= ReportFastStep("  and the mirror", r, doc->Part()->Body(), 58704.0, 51, ms);
+        const std::vector<int> again = FloorNameIds(doc->Part()->Body(), c.floorX, 33.0);
+        const bool kept = !floorIds.empty() && again == floorIds;
+        std::printf("  occurrence (2, 1)'s floor at (%g, 33) keeps its name ids: %s (%zu ids)\n", c.floorX,
+                    kept ? "yes" : "no", again.size());
+        ok &= kept;
+    }
+
+    ok &= SaveBody(outDir, "fast-pattern", doc->Part()->Body());
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,314 @@
+// The fast pattern and fast mirror driven as a host drives them: a pocket
+// 6 x 6 x 4 cut at (10, 10) into a block 100 x 60 x 10 (and a boss on it)
+// copied by rectangular patterns and a mirror; results checked by volume,
+// face count, validity and the copies' names, failures by the part left
+// exactly as it was.
+#include "pattern/FastPattern.h"
+
+#include <gmkernel/gm.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <gtest/gtest.h>
+#include <namingsvc/namingsvc.h>
+
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "frame/Platform.h"
+#include "base_block.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kFastBlockVolume = 60000.0;
+constexpr double kFastPocketVolume = 144.0;  // 6 x 6 x 4
+
+class FastPatternTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        auto block = AddBaseBlock(doc_.Get(), 100, 60, 10.0);
+        ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+        parent_ = Extrusion("JMCutoutFunction", 10, 10, 6, 4.0);
+        RecomputeResult r = doc_->Recompute(parent_.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NEAR(BodyVolume(Body()), kFastBlockVolume - kFastPocketVolume, 1e-6);
+    }
+
+    // A square w x w at (x, y) on the block's top, cut down or raised up by depth.
+    ComPtr<HostFeature> Extrusion(const char* function, double x, double y, double w, double depth) {
+        auto f = doc_->AddFeature(function, 1, 13);
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 10.0}, {0, 0, 1}, {1, 0, 0}));
+        const double z = 10.0;
+        p->Line({x, y, z}, {x + w, y, z}).Line({x + w, y, z}, {x + w, y + w, z});
+        p->Line({x + w, y + w, z}, {x, y + w, z}).Line({x, y + w, z}, {x, y, z});
+        profiles_.push_back(p);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, f->GetUnknown(), IJFeature::iid);
+        auto owner = doc_->AddPartTarget();
+        owners_.push_back(owner);
+        args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid, 0}});
+        args->Value(3, 13).Value(4, std::string(function) == "JMCutoutFunction" ? 1 : 2).Value(6, depth);
+        f->SetRecompute(function, std::move(args));
+        return f;
+    }
+
+    // The fast pattern (or mirror) of the parent on the pattern object.
+    ComPtr<HostFeature> Feature(bool mirror, IUnknown* pattern, const IID& iid, HostFeature* parent,
+                                int count = 7, const IID& ownerIid = IJBodyOwner::iid) {
+        auto f = doc_->AddFeature(mirror ? "FastMirror" : "FastPattern", 63, 6);
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        auto target = doc_->AddPartTarget();
+        owners_.push_back(target);
+        args->Set(1, static_cast<IJBodyOwner*>(target.Get()), ownerIid);
+        if (pattern && count > 2) args->Set(2, pattern, iid);
+        const int parents = mirror ? 3 : 4;
+        if (count > parents) args->List(parents, {{static_cast<IJFeature*>(parent), IJFeature::iid, 0}});
+        f->SetRecompute(mirror ? "JMFastMirrorFunction" : "JMFastPatternFunction", std::move(args));
+        return f;
+    }
+    ComPtr<HostPattern> Rectangular(int n1, int n2, double s1, double s2) {
+        auto pattern = doc_->AddPattern(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        pattern->SetRectangular(n1, n2, s1, s2);
+        patterns_.push_back(pattern);
+        return pattern;
+    }
+    static IUnknown* U(const ComPtr<HostPattern>& p) { return static_cast<IJPatternParameters*>(p.Get()); }
+
+    int Body() const { return doc_->Part()->Body(); }
+    bool Valid() const {
+        int faults = -1;
+        return pf::CheckBody(Body(), &faults) == 0 && faults == 0;
+    }
+    // The face whose box is the flat square at height z around (cx, cy).
+    int FloorAt(double cx, double cy, double z) const {
+        std::vector<int> faces;
+        pf::BodyAskFaces(Body(), faces);
+        for (int f : faces) {
+            const GM_box_t b = BodyBox(f);
+            if (std::fabs(b.coord[2] - z) < 1e-6 && std::fabs(b.coord[5] - z) < 1e-6 &&
+                std::fabs((b.coord[0] + b.coord[3]) / 2 - cx) < 1e-6 && std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) < 1e-6)
+                return f;
+        }
+        return 0;
+    }
+    // What a failed recompute must leave: faces, their tags and the volume.
+    struct PartState {
+        std::vector<int> faces;
+        double volume;
+    };
+    PartState State() const {
+        PartState s;
+        pf::BodyAskFaces(Body(), s.faces);
+        s.volume = BodyVolume(Body());
+        return s;
+    }
+    void ExpectUnchanged(const PartState& before) const {
+        const PartState now = State();
+        EXPECT_EQ(now.faces, before.faces);
+        EXPECT_NEAR(now.volume, before.volume, 1e-6);
+    }
+
+    ComPtr<HostDocument> doc_;
+    ComPtr<HostFeature> parent_;
+    std::vector<ComPtr<HostProfile>> profiles_;
+    std::vector<ComPtr<HostBodyOwner>> owners_;
+    std::vector<ComPtr<HostPattern>> patterns_;
+};
+
+// A 3 x 2 grid: five copies of the pocket, each floor named as a copy.
+TEST_F(FastPatternTest, GridOfPocketsRemovesEveryCopy) {
+    auto f = Feature(false, U(Rectangular(3, 2, 20, 20)), IJPatternParameters::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), kFastBlockVolume - 6 * kFastPocketVolume, 1e-6);  // 59,136
+    EXPECT_EQ(BodyFaceCount(Body()), 36);
+    EXPECT_TRUE(Valid());
+    const int parentFloor = FloorAt(13, 13, 6);
+    ASSERT_NE(parentFloor, 0);
+    int parentKind = 0;
+    NmAskNameKind(parentFloor, &parentKind);
+    for (double cx : {13.0, 33.0, 53.0})
+        for (double cy : {13.0, 33.0}) {
+            const int floor = FloorAt(cx, cy, 6);
+            ASSERT_NE(floor, 0) << cx << ", " << cy;
+            EXPECT_TRUE(NmHasUsableName(floor)) << cx << ", " << cy;
+            if (floor == parentFloor) continue;
+            int kind = 0;
+            NmAskNameKind(floor, &kind);
+            EXPECT_NE(kind, parentKind) << "a copy named like its seed";
+        }
+}
+
+// Occurrence (row 2, column 1) keeps its floor's name when the counts go
+// 3 x 2 -> 4 x 2 and when the spacing along x goes 20 -> 25.
+TEST_F(FastPatternTest, OccurrenceKeepsItsNamesWhenThePatternChanges) {
+    auto pattern = Rectangular(3, 2, 20, 20);
+    auto f = Feature(false, U(pattern), IJPatternParameters::iid, parent_.Get());
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    std::vector<int> ids;
+    pf::AskEntityNameInts(FloorAt(53, 33, 6), ids);
+    ASSERT_FALSE(ids.empty());
+    std::vector<int> neighbour;  // occurrence (1, 1): a name of its own
+    pf::AskEntityNameInts(FloorAt(33, 33, 6), neighbour);
+    EXPECT_NE(neighbour, ids);
+    struct Change {
+        int n1;
+        double s1, floorX, volume;
+        int faces;
+    };
+    for (const Change& c : {Change{4, 20, 53, kFastBlockVolume - 8 * kFastPocketVolume, 46},
+                            Change{4, 25, 63, kFastBlockVolume - 8 * kFastPocketVolume, 46}}) {
+        pattern->SetRectangular(c.n1, 2, c.s1, 20);
+        RecomputeResult r = doc_->Regenerate(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), c.faces);
+        const int floor = FloorAt(c.floorX, 33, 6);
+        ASSERT_NE(floor, 0);
+        std::vector<int> again;
+        pf::AskEntityNameInts(floor, again);
+        EXPECT_EQ(again, ids) << "spacing " << c.s1;
+    }
+}
+
+// A boss raised 5 on a 4 x 4 square at (60, 4), patterned 5 along y: four
+// more bosses.
+TEST_F(FastPatternTest, BossPatternAddsEveryCopy) {
+    auto boss = Extrusion("JMProtrusionFunction", 60, 4, 4, 5.0);
+    RecomputeResult made = doc_->Recompute(boss.Get());
+    ASSERT_EQ(made.status, S_OK) << "feature error " << made.featureError;
+    const double before = BodyVolume(Body());
+    ASSERT_NEAR(before, kFastBlockVolume - kFastPocketVolume + 80.0, 1e-6);
+    auto f = Feature(false, U(Rectangular(1, 5, 0, 12)), IJPatternParameters::iid, boss.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), before + 4 * 80.0, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 11 + 5 * 5);
+    EXPECT_TRUE(Valid());
+}
+
+// Mirrored in y = 30: one more pocket at y 44..50, its copy named.
+TEST_F(FastPatternTest, MirrorCopiesThePocketAcrossThePlane) {
+    auto plane = doc_->AddRefPlane(MakePlaneRecord({0, 30, 0}, {0, 1, 0}, {1, 0, 0}));
+    auto f = Feature(true, static_cast<IJPlane*>(plane.Get()), IJPlane::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kFastBlockVolume - 2 * kFastPocketVolume, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 16);
+    EXPECT_TRUE(Valid());
+    const int copy = FloorAt(13, 47, 6);
+    ASSERT_NE(copy, 0);
+    EXPECT_TRUE(NmHasUsableName(copy));
+}
+
+// Copies that overlap the parent or each other fail alone (842) and leave
+// no trace; the others are made and the function succeeds.
+TEST_F(FastPatternTest, OverlappingCopiesFailAndLeaveNoTrace) {
+    // Cell (1, 0), 4 along x, overlaps the parent; (0, 1), 20 along y, stands.
+    auto pattern = Rectangular(2, 2, 4, 20);
+    pattern->Suppress(1, 1);
+    auto f = Feature(false, U(pattern), IJPatternParameters::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 842);
+    EXPECT_NEAR(BodyVolume(Body()), kFastBlockVolume - 2 * kFastPocketVolume, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 16);
+    EXPECT_TRUE(Valid());
+    EXPECT_NE(FloorAt(13, 33, 6), 0);
+}
+
+// A copy across the block's edge loses its outer wall: it fails alone (842)
+// and the copy that lands is made.
+TEST_F(FastPatternTest, CopyAcrossThePartsEdgeFailsAlone) {
+    auto f = Feature(false, U(Rectangular(3, 1, 44, 0)), IJPatternParameters::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 842);
+    EXPECT_NEAR(BodyVolume(Body()), kFastBlockVolume - 2 * kFastPocketVolume, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 16);
+    EXPECT_NE(FloorAt(57, 13, 6), 0);
+    EXPECT_TRUE(Valid());
+}
+
+struct FastFailureCase {
+    const char* name;
+    int n1, n2;
+    double s1, s2;
+    int featureError;
+};
+void PrintTo(const FastFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class FastPatternFailures : public FastPatternTest, public ::testing::WithParamInterface<FastFailureCase> {};
+
+// No copy made: the part exactly as it was.
+TEST_P(FastPatternFailures, LeaveThePartUnchanged) {
+    const FastFailureCase& c = GetParam();
+    const PartState before = State();
+    auto f = Feature(false, U(Rectangular(c.n1, c.n2, c.s1, c.s2)), IJPatternParameters::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_NE(r.status, S_OK);
+    EXPECT_EQ(r.featureError, c.featureError);
+    ExpectUnchanged(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FastPatternFailures,
+    ::testing::Values(FastFailureCase{"allOffThePart", 3, 1, 200, 0, 826},
+                      FastFailureCase{"onlyOverlapping", 2, 1, 3, 0, 826},
+                      FastFailureCase{"parentOnly", 1, 1, 20, 0, 826}),
+    [](const ::testing::TestParamInfo<FastFailureCase>& i) { return std::string(i.param.name); });
+
+// A mirror plane through the pocket maps it onto itself: the copy would
+// only take over the seed's own faces, and fails (842) with the part as it was.
+TEST_F(FastPatternTest, MirrorThroughThePocketFailsCleanly) {
+    const PartState before = State();
+    auto plane = doc_->AddRefPlane(MakePlaneRecord({13, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    auto f = Feature(true, static_cast<IJPlane*>(plane.Get()), IJPlane::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 826);
+    ExpectUnchanged(before);
+}
+
+TEST_F(FastPatternTest, BadInputsAreRefused) {
+    auto pattern = Rectangular(3, 2, 20, 20);
+    const PartState before = State();
+    auto wrongCount = Feature(false, U(pattern), IJPatternParameters::iid, parent_.Get(), 6);
+    EXPECT_EQ(doc_->Recompute(wrongCount.Get()).status, E_INVALIDARG);
+    auto wrongOwner = Feature(false, U(pattern), IJPatternParameters::iid, parent_.Get(), 7, IJConstructionBody::iid);
+    EXPECT_EQ(doc_->Recompute(wrongOwner.Get()).status, E_INVALIDARG);
+    auto noPattern = Feature(false, nullptr, IJPatternParameters::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(noPattern.Get());
+    EXPECT_NE(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 825);
+    ExpectUnchanged(before);
+}
+
+// The key of a copy's name: 9 + 8n bytes, little-endian, any length.
+TEST(FastPatternKey, HoldsEveryPairLittleEndian) {
+    PatternInstanceNames names;
+    names.grownA.resize(31);
+    names.grownB.resize(31);
+    names.a = names.grownA.data();
+    names.b = names.grownB.data();
+    names.n = names.capacity = 31;
+    for (int i = 0; i < 31; ++i) names.a[i] = 0x01020304 + i, names.b[i] = -1;
+    const std::vector<std::uint8_t> key = FastPatternCopyKey(0x00010002, names);
+    ASSERT_EQ(key.size(), 9u + 8u * 31u);
+    EXPECT_EQ(key[0], 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(key.begin() + 1, key.begin() + 9),
+              (std::vector<std::uint8_t>{2, 0, 1, 0, 31, 0, 0, 0}));
+    const size_t last = 9 + 8 * 30;
+    EXPECT_EQ(std::vector<std::uint8_t>(key.begin() + long(last), key.end()),
+              (std::vector<std::uint8_t>{0x22, 0x03, 0x02, 0x01, 0xff, 0xff, 0xff, 0xff}));
+}
+
+}  // namespace
