@@ -386,12 +386,20 @@ GM_tag_t arcCircleWire(double r, double z) {
 // arcs, their joints at the squares' corners) in turn, 5 apart, so
 // neighbouring lateral faces meet tangentially across every circle (where
 // the faces' intersection finds their shared edge, or a curve on neither
-// face). Unlike the half turns above, these lofts are made.
+// face). Unlike the half turns above, these lofts are made; so are lofts
+// through many squares whose sides wave between 13 and 19, where every
+// section edge meets the next columns' faces at its ends.
 TEST(LoftedBody, SectionsInTurnPassTheSelfInterferenceTest) {
-    for (int n : {3, 4}) {
-        SCOPED_TRACE(n);
+    struct Case {
+        int sections;
+        bool squaresOnly;
+    };
+    for (const Case& c : {Case{3, false}, Case{4, false}, Case{8, true}, Case{12, true}}) {
+        SCOPED_TRACE(c.sections);
         std::vector<GM_tag_t> wires;
-        for (int i = 0; i < n; ++i) wires.push_back(i % 2 ? arcCircleWire(8, 5.0 * i) : squareWire(16, 5.0 * i));
+        for (int i = 0; i < c.sections; ++i)
+            wires.push_back(c.squaresOnly ? squareWire(16 + 3 * std::sin(i), 5.0 * i)
+                                          : i % 2 ? arcCircleWire(8, 5.0 * i) : squareWire(16, 5.0 * i));
         Loft l(wires);
         ASSERT_EQ(l.err, GM_ERR_OK);
         ASSERT_EQ(l.r.status, GM_LOFT_ok);
