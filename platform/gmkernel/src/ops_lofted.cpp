@@ -2,7 +2,9 @@
 // becomes one wire ordered from its start vertex, the vertex matches turn
 // and direct the next profile, OCCT's ThruSections makes the lateral faces,
 // end sheets are copied and sewn on as caps, and the result is a new body
-// with one tracking record per face.
+// with one tracking record per face. An open profile lofted onto a closed
+// one (two profiles with a vertex match) is walked out and back, and the
+// closed one is split where it faces more edges (applyOpenToClosedMatch).
 //
 // A constrained loft (periodic, end conditions, guides) is built column by
 // column instead: the k-th edges of all profiles are made compatible
@@ -54,7 +56,8 @@
 // | BRepCheck_Analyzer rejects the result                   | GM_LOFT_invalid_result 21554 |
 // | lateral faces cross, fold or pinch (self-interference)  | GM_LOFT_self_intersect 21588 |
 // | a match is off its profiles, crossing or inconsistent   | GM_LOFT_bad_matches 21555 |
-// | matched profiles of unequal edge counts                 | GM_LOFT_match_counts 21556 |
+// | matched profiles of unequal edge counts, or open-to-     | GM_LOFT_match_counts 21556 |
+// | closed matches the walk out and back cannot follow       |                         |
 // | the caps do not sew to the lateral faces into one shell | GM_LOFT_caps_failed 21557 |
 #include "gmkernel/gm.h"
 #include "gmkernel/gm_ops.h"
