@@ -2,7 +2,11 @@
 #include "loft_profile.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
+#include <BRep_Builder.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
 #include <BSplCLib.hxx>
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "gmkernel/gm.h"
 #include "ops.h"
@@ -230,12 +235,177 @@ int applyMatch(const Profile& a, Profile& b, const GM_BODY_vertex_match_t& match
     return GM_LOFT_bad_matches;
 }
 
+namespace {
+
+// The walk's edge e split at the fractions of its length (ascending, inside
+// (0, 1)) into pieces along the walk, from vertex `from` to vertex `to`.
+bool splitAlongWalk(const TopoDS_Edge& e, const TopoDS_Vertex& from, const TopoDS_Vertex& to,
+                    const std::vector<double>& fractions, std::vector<TopoDS_Edge>& pieces,
+                    std::vector<TopoDS_Vertex>& starts) {
+    double first = 0, last = 0;
+    const Handle(Geom_Curve) curve = BRep_Tool::Curve(e, first, last);
+    if (curve.IsNull()) return false;
+    const bool reversed = e.Orientation() == TopAbs_REVERSED;
+    BRepAdaptor_Curve c(e);
+    const double length = GCPnts_AbscissaPoint::Length(c);
+    if (!(length > Precision::Confusion())) return false;
+    std::vector<double> at{reversed ? last : first};
+    std::vector<TopoDS_Vertex> vs{from};
+    for (double f : fractions) {
+        GCPnts_AbscissaPoint ap(c, (reversed ? -1.0 : 1.0) * f * length, at.front());
+        if (!ap.IsDone()) return false;
+        at.push_back(ap.Parameter());
+        vs.push_back(BRepBuilderAPI_MakeVertex(curve->Value(ap.Parameter())).Vertex());
+    }
+    at.push_back(reversed ? first : last);
+    vs.push_back(to);
+    for (size_t i = 0; i + 1 < at.size(); ++i) {
+        const bool forward = at[i] < at[i + 1];
+        BRepBuilderAPI_MakeEdge me(curve, forward ? vs[i] : vs[i + 1], forward ? vs[i + 1] : vs[i],
+                                   std::min(at[i], at[i + 1]), std::max(at[i], at[i + 1]));
+        if (!me.IsDone()) return false;
+        pieces.push_back(forward ? me.Edge() : TopoDS::Edge(me.Edge().Reversed()));
+        starts.push_back(vs[i]);
+    }
+    return true;
+}
+
+double edgeLength(const TopoDS_Edge& e) {
+    BRepAdaptor_Curve c(e);
+    return GCPnts_AbscissaPoint::Length(c);
+}
+
+}  // namespace
+
+int applyOpenToClosedMatch(Profile& open, Profile& closed, const GM_BODY_vertex_match_t& match, bool openFirst) {
+    if (match.n_pairs < 1 || !match.pairs || open.closed || !closed.closed || open.edges.empty() ||
+        closed.edges.empty())
+        return GM_LOFT_bad_matches;
+    const int m = (int)open.edges.size(), c = (int)closed.edges.size(), loop = 2 * m;
+    // (closed walk index, open vertex index), one pair per closed vertex
+    std::map<int, int> pairs;
+    for (int k = 0; k < match.n_pairs; ++k) {
+        TopoDS_Shape va, vb;
+        if (shapeOf(match.pairs[2 * k], va) || shapeOf(match.pairs[2 * k + 1], vb)) return GM_LOFT_bad_matches;
+        const int io = indexOf(open, openFirst ? va : vb), ic = indexOf(closed, openFirst ? vb : va);
+        if (io < 0 || ic < 0) return GM_LOFT_bad_matches;
+        auto [it, made] = pairs.emplace(ic, io);
+        if (!made && it->second != io) return GM_LOFT_bad_matches;
+    }
+    // where an open vertex lies on the walk out (k) and back (2m - k)
+    auto placesOf = [m, loop](int io) {
+        std::vector<int> r{io};
+        if (io > 0 && io < m) r.push_back(loop - io);
+        return r;
+    };
+    auto mod = [](int x, int n) { return ((x % n) + n) % n; };
+    for (bool reversed : {false, true}) {
+        // the pairs in the walk order of the closed profile in this sense
+        std::vector<std::pair<int, int>> order;
+        for (auto [ic, io] : pairs) order.emplace_back(reversed ? mod(c - ic, c) : ic, io);
+        std::sort(order.begin(), order.end());
+        const size_t n = order.size();
+        for (size_t s = 0; s < n; ++s)
+            for (int startPlace : placesOf(order[s].second)) {
+                // each next pair at its nearest place further along the loop
+                std::vector<int> place{0}, closedAt{0};
+                bool fits = true;
+                for (size_t j = 1; j < n && fits; ++j) {
+                    const auto& q = order[(s + j) % n];
+                    int best = -1;
+                    for (int p : placesOf(q.second)) {
+                        const int rel = mod(p - startPlace, loop);
+                        if (rel > place.back() && (best < 0 || rel < best)) best = rel;
+                    }
+                    fits = best > 0;
+                    place.push_back(best);
+                    closedAt.push_back(mod(q.first - order[s].first, c));
+                }
+                if (!fits) continue;
+                place.push_back(loop);
+                closedAt.push_back(c);
+                for (size_t j = 0; j < n && fits; ++j)
+                    fits = closedAt[j + 1] - closedAt[j] <= place[j + 1] - place[j];
+                if (!fits) continue;
+                // the open walk out and back, from its vertex at startPlace
+                std::vector<TopoDS_Edge> outAndBack;
+                std::vector<TopoDS_Vertex> outAndBackStarts;
+                const TopoDS_Vertex farEnd = TopExp::LastVertex(open.edges.back(), Standard_True);
+                for (int k = 0; k < m; ++k) {
+                    outAndBack.push_back(open.edges[(size_t)k]);
+                    outAndBackStarts.push_back(open.vertices[(size_t)k]);
+                }
+                for (int k = m - 1; k >= 0; --k) {
+                    outAndBack.push_back(TopoDS::Edge(open.edges[(size_t)k].Reversed()));
+                    outAndBackStarts.push_back(k == m - 1 ? farEnd : open.vertices[(size_t)k + 1]);
+                }
+                std::rotate(outAndBack.begin(), outAndBack.begin() + startPlace, outAndBack.end());
+                std::rotate(outAndBackStarts.begin(), outAndBackStarts.begin() + startPlace, outAndBackStarts.end());
+                // the closed walk from the starting pair's vertex, split
+                // where a span is short of edges
+                Profile turned = closed;
+                if (reversed) reverseWalk(turned);
+                rotateWalk(turned, (size_t)order[s].first);
+                std::vector<TopoDS_Edge> edges, sources;
+                std::vector<TopoDS_Vertex> starts;
+                for (size_t j = 0; j < n; ++j) {
+                    const int have = closedAt[j + 1] - closedAt[j], need = place[j + 1] - place[j];
+                    for (int k = closedAt[j]; k < closedAt[j + 1]; ++k) {
+                        const TopoDS_Edge& e = turned.edges[(size_t)k];
+                        const int pieces = k + 1 == closedAt[j + 1] ? need - have + 1 : 1;
+                        if (pieces == 1) {
+                            edges.push_back(e);
+                            starts.push_back(turned.vertices[(size_t)k]);
+                            sources.push_back(e);
+                            continue;
+                        }
+                        // in the ratio of the open edges it faces
+                        std::vector<double> lengths;
+                        double total = 0;
+                        for (int q = place[j + 1] - pieces; q < place[j + 1]; ++q) {
+                            lengths.push_back(edgeLength(outAndBack[(size_t)q]));
+                            total += lengths.back();
+                        }
+                        if (!(total > Precision::Confusion())) return GM_LOFT_match_counts;
+                        std::vector<double> fractions;
+                        double run = 0;
+                        for (size_t q = 0; q + 1 < lengths.size(); ++q) fractions.push_back((run += lengths[q]) / total);
+                        const TopoDS_Vertex& to = turned.vertices[(size_t)(k + 1) % turned.vertices.size()];
+                        const size_t before = edges.size();
+                        if (!splitAlongWalk(e, turned.vertices[(size_t)k], to, fractions, edges, starts))
+                            return GM_LOFT_match_counts;
+                        sources.insert(sources.end(), edges.size() - before, e);
+                    }
+                }
+                closed.edges = edges;
+                closed.vertices = starts;
+                closed.sources = sources;
+                open.edges = outAndBack;
+                open.vertices = outAndBackStarts;
+                open.closed = true;
+                open.doubled = true;
+                return GM_LOFT_ok;
+            }
+    }
+    return GM_LOFT_match_counts;
+}
+
 TopoDS_Wire wireOf(const Profile& p) {
+    if (p.doubled) {  // the same edge twice: built as it stands
+        TopoDS_Wire w;
+        BRep_Builder bb;
+        bb.MakeWire(w);
+        for (const TopoDS_Edge& e : p.edges) bb.Add(w, e);
+        w.Closed(Standard_True);
+        return w;
+    }
     BRepBuilderAPI_MakeWire mw;
     for (const TopoDS_Edge& e : p.edges) mw.Add(e);
     if (!mw.IsDone()) return TopoDS_Wire();
     return mw.Wire();
 }
+
+const TopoDS_Edge& sourceEdgeOf(const Profile& p, size_t k) { return k < p.sources.size() ? p.sources[k] : p.edges[k]; }
 
 gp_Pnt centreOf(const Profile& p) {
     if (p.point) return BRep_Tool::Pnt(p.vertex);

@@ -26,6 +26,12 @@ struct Profile {
     std::vector<TopoDS_Edge> edges;       // in loop order from the start vertex
     std::vector<TopoDS_Vertex> vertices;  // vertices[k]: the start of edges[k] (closed: edges.size() entries)
     std::vector<TopoDS_Shape> faces;      // the faces of a sheet profile (its cap)
+    // An open profile lofted to a closed one walks out along its edges and
+    // back (every edge twice, the second time reversed).
+    bool doubled = false;
+    // The profile edge each walk edge lies on, when some were split to
+    // match another profile (empty: the walk's edges are the profile's).
+    std::vector<TopoDS_Edge> sources;
 };
 
 
@@ -50,11 +56,19 @@ gp_Vec chordOf(const Profile& p);
 // Turns (and reverses) profile b so that its walk follows a's by the
 // match's vertex pairs; GM_LOFT_ok or a match failure.
 int applyMatch(const Profile& a, Profile& b, const GM_BODY_vertex_match_t& match);
+// An open profile lofted to a closed one by the match's vertex pairs (the
+// open one first when openFirst): the open walk runs out and back, the
+// closed walk is turned (and reversed) to follow it, and split where it
+// has fewer edges than the open walk between two pairs; GM_LOFT_ok or a
+// match failure.
+int applyOpenToClosedMatch(Profile& open, Profile& closed, const GM_BODY_vertex_match_t& match, bool openFirst);
 // Reverses b's walk when it runs against a's (loops by their normals,
 // open walks by their chords); points are left alone.
 void followSense(const Profile& a, Profile& b);
 // The walk as one wire.
 TopoDS_Wire wireOf(const Profile& p);
+// The profile edge walk edge k lies on.
+const TopoDS_Edge& sourceEdgeOf(const Profile& p, size_t k);
 // The mean of the profile's vertices.
 gp_Pnt centreOf(const Profile& p);
 

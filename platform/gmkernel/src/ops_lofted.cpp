@@ -2,7 +2,9 @@
 // becomes one wire ordered from its start vertex, the vertex matches turn
 // and direct the next profile, OCCT's ThruSections makes the lateral faces,
 // end sheets are copied and sewn on as caps, and the result is a new body
-// with one tracking record per face.
+// with one tracking record per face. An open profile lofted onto a closed
+// one (two profiles with a vertex match) is walked out and back, and the
+// closed one is split where it faces more edges (applyOpenToClosedMatch).
 //
 // A constrained loft (periodic, end conditions, guides) is built column by
 // column instead: the k-th edges of all profiles are made compatible
@@ -54,7 +56,8 @@
 // | BRepCheck_Analyzer rejects the result                   | GM_LOFT_invalid_result 21554 |
 // | lateral faces cross, fold or pinch (self-interference)  | GM_LOFT_self_intersect 21588 |
 // | a match is off its profiles, crossing or inconsistent   | GM_LOFT_bad_matches 21555 |
-// | matched profiles of unequal edge counts                 | GM_LOFT_match_counts 21556 |
+// | matched profiles of unequal edge counts, or open-to-     | GM_LOFT_match_counts 21556 |
+// | closed matches the walk out and back cannot follow       |                         |
 // | the caps do not sew to the lateral faces into one shell | GM_LOFT_caps_failed 21557 |
 #include "gmkernel/gm.h"
 #include "gmkernel/gm_ops.h"
@@ -181,13 +184,16 @@ void lateralEdgeTracks(const TopoDS_Shape& own, int body, const std::vector<Prof
     for (size_t k = 0; k < nVertices; ++k) {
         std::vector<TopoDS_Vertex> column;
         std::vector<int> sources;
+        bool splitVertex = false;  // a vertex made by splitting a profile edge (no profile vertex)
         for (const Profile& p : ps) {
             TopoDS_Vertex v;
             if (!vertexAt(p, k, v)) break;
             column.push_back(v);
-            if (!p.point) sources.push_back(tagOf(p.body, v));
+            if (p.point) continue;
+            sources.push_back(tagOf(p.body, v));
+            splitVertex = splitVertex || (!sources.back() && !p.sources.empty());
         }
-        if (column.size() != ps.size()) continue;  // profiles of unequal vertex counts
+        if (column.size() != ps.size() || splitVertex) continue;  // profiles of unequal vertex counts
         // a periodic loft's lateral edge closes at the first profile
         const gp_Pnt first = BRep_Tool::Pnt(column.front());
         const gp_Pnt last = periodic ? first : BRep_Tool::Pnt(column.back());
@@ -312,7 +318,23 @@ int loftProfiles(const std::vector<Profile>& ps, double tolerance, GM_BODY_make_
             first = &p;
             break;
         }
-    if (allEqual && first) {
+    const bool outAndBack = std::any_of(ps.begin(), ps.end(), [](const Profile& p) { return p.doubled; });
+    if (outAndBack) {
+        // an open profile walked out and back (it walks each edge twice):
+        // the faces are found by the other profile's edges, which face the
+        // walk's edges one for one
+        const Profile& open = ps[0].doubled ? ps[0] : ps[1];
+        const Profile& closed = ps[0].doubled ? ps[1] : ps[0];
+        for (size_t k = 0; k < closed.edges.size() && k < open.edges.size(); ++k) {
+            try {
+                for (const TopoDS_Shape& f : loft.Generated(closed.edges[k])) {
+                    note(f, tagOf(open.body, open.edges[k]));
+                    note(f, tagOf(closed.body, sourceEdgeOf(closed, k)));
+                }
+            } catch (const Standard_Failure&) {
+            }
+        }
+    } else if (allEqual && first) {
         for (size_t k = 0; k < first->edges.size(); ++k) {
             TopoDS_Shape f;
             try {
@@ -1056,6 +1078,10 @@ int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o
                 GM_BODY_make_lofted_body_r_t* r) {
     const size_t n = ps.size();
     const bool periodic = o.periodic == GM_LOFT_periodic_yes;
+    if (std::any_of(ps.begin(), ps.end(), [](const Profile& p) { return p.doubled; })) {
+        r->status = GM_LOFT_unsupported;  // an open profile walked out and back is lofted unconstrained only
+        return GM_ERR_OK;
+    }
     const Profile* shape = nullptr;
     for (const Profile& p : ps)
         if (!p.point) {
@@ -1274,7 +1300,11 @@ int GM_BODY_make_lofted_body(int n_profiles, const GM_tag_t* profiles, const GM_
         for (int k = 0; k < options->vertex_matches.n_matches; ++k)
             if (options->vertex_matches.matches[k].body == a.body) match = &options->vertex_matches.matches[k];
         if (match) {
-            const int st = applyMatch(a, b, *match);
+            // an open end profile next to a closed one (two profiles only:
+            // the closed one may be split to follow the open walk)
+            const bool openToClosed = n_profiles == 2 && !a.point && !b.point && a.closed != b.closed;
+            const int st = openToClosed ? applyOpenToClosedMatch(a.closed ? b : a, a.closed ? a : b, *match, !a.closed)
+                                        : applyMatch(a, b, *match);
             if (st != GM_LOFT_ok) {
                 results->status = st;
                 results->failure_entity = b.body;

@@ -19,13 +19,23 @@
 // Every other interference (vertices, edges, faces touching or crossing,
 // faces on one surface overlapping) counts as found, and so does a checker
 // that fails.
+//
+// The checker is not asked to intersect an edge with a face it meets at a
+// vertex of its own. Such a pair always touches at that vertex, and where
+// the two run on tangentially from it (a section edge of a smooth loft and
+// the next column's face) the edge-face intersection can spend seconds
+// finding the touch again. Nothing is lost: every edge of a tool bounds a
+// face, an edge that crosses a face elsewhere takes the faces it bounds
+// through that face too, and the face-face pairs are all still intersected.
 
 #include <BOPAlgo_CheckerSI.hxx>
 #include <BOPDS_Curve.hxx>
 #include <BOPDS_DS.hxx>
+#include <BOPDS_IteratorSI.hxx>
 #include <BOPDS_Interf.hxx>
 #include <BOPDS_MapOfPair.hxx>
 #include <BOPDS_PaveBlock.hxx>
+#include <BOPDS_Tools.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
@@ -46,6 +56,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "gmkernel/gm_ops.h"
@@ -59,6 +70,51 @@ namespace {
 constexpr double kOffTheEdges = 1e-5;
 // Points looked at inside each intersection curve.
 constexpr int kSamples = 5;
+
+// The bounding-box pairs of the checker without the edge-face pairs whose
+// edge ends at a vertex of the face.
+class PairsOffSharedVertices : public BOPDS_IteratorSI {
+public:
+    explicit PairsOffSharedVertices(const Handle(NCollection_BaseAllocator)& allocator)
+        : BOPDS_IteratorSI(allocator) {}
+
+protected:
+    void Intersect(const Handle(IntTools_Context)& context, const Standard_Boolean checkObb,
+                   const Standard_Real fuzzy) Standard_OVERRIDE {
+        BOPDS_IteratorSI::Intersect(context, checkObb, fuzzy);
+        BOPDS_VectorOfPair& edgeFace = myLists(BOPDS_Tools::TypeToInteger(TopAbs_EDGE, TopAbs_FACE));
+        std::map<Standard_Integer, TopTools_IndexedMapOfShape> faceVertices;
+        BOPDS_VectorOfPair kept;
+        for (BOPDS_VectorOfPair::Iterator it(edgeFace); it.More(); it.Next()) {
+            Standard_Integer e = 0, f = 0;
+            it.Value().Indices(e, f);
+            if (myDS->ShapeInfo(e).ShapeType() != TopAbs_EDGE) std::swap(e, f);
+            auto [at, made] = faceVertices.try_emplace(f);
+            if (made) TopExp::MapShapes(myDS->Shape(f), TopAbs_VERTEX, at->second);
+            TopoDS_Vertex v1, v2;
+            TopExp::Vertices(TopoDS::Edge(myDS->Shape(e)), v1, v2);
+            const bool shares = (!v1.IsNull() && at->second.Contains(v1)) || (!v2.IsNull() && at->second.Contains(v2));
+            if (!shares) kept.Append(it.Value());
+        }
+        edgeFace = kept;
+    }
+};
+
+// OCCT's self-interference checker on those pairs.
+class SelfInterferenceChecker : public BOPAlgo_CheckerSI {
+protected:
+    void Init(const Message_ProgressRange& range) Standard_OVERRIDE {
+        BOPAlgo_CheckerSI::Init(range);
+        if (HasErrors() || !myDS) return;
+        PairsOffSharedVertices* pairs = new PairsOffSharedVertices(myAllocator);
+        pairs->SetDS(myDS);
+        pairs->SetRunParallel(myRunParallel);
+        pairs->Prepare(myContext, myUseOBB, myFuzzyValue);
+        pairs->UpdateByLevelOfCheck(myLevelOfCheck);
+        delete myIterator;
+        myIterator = pairs;
+    }
+};
 
 double distanceTo(const gp_Pnt& p, const TopoDS_Shape& s) {
     if (s.IsNull()) return Precision::Infinite();
@@ -157,7 +213,7 @@ bool selfInterferes(const TopoDS_Shape& shape) {
     if (shape.IsNull()) return false;
     TopTools_ListOfShape args;
     args.Append(shape);
-    BOPAlgo_CheckerSI checker;
+    SelfInterferenceChecker checker;
     checker.SetArguments(args);
     checker.SetNonDestructive(Standard_True);
     checker.SetRunParallel(Standard_False);

@@ -214,6 +214,42 @@ TEST_F(LoftedFeature, ProtrusionFromTheTopLoopEdges) {
     EXPECT_TRUE(pf::DebugCheckBody(Body(), "looploft"));
 }
 
+// Open-to-closed: three edges of the block's top loop (open: the edge
+// along x = 0 left out) lofted onto the square 20 at 30 above. Each corner
+// of the square takes the corner of the three edges below it, the open
+// section is walked out and back, and the square's side along x = 10
+// faces three edges of that walk, so it is split into thirds. The tool's
+// section at t = (z - 10) / 30 is the polygon through (1 - t) W_k + t S_k
+// of the walk W and the split square S; its area is quadratic in t (0 on
+// the open section, 1100/3 half way, 400 at the square), so Simpson's rule
+// gives the tool 30/6 (4 * 1100/3 + 400) = 28000/3. The tool stands on the
+// block along those three edges only: the part becomes two solids that
+// touch along them (two shells).
+TEST_F(LoftedFeature, ThreeTopEdgesLoftOntoAClosedSquare) {
+    MakeBlock(40, 40, 10);
+    const int before = Body();
+    std::vector<int> three;
+    for (int e : TopEdges(before)) {
+        GM_tag_t v[2] = {0, 0};
+        GM_EDGE_ask_vertices(e, v);
+        tagGPosition a{}, b{};
+        pf::VertexPosition(v[0], &a);
+        pf::VertexPosition(v[1], &b);
+        if (!(std::fabs(a.x) < 1e-9 && std::fabs(b.x) < 1e-9)) three.push_back(e);
+    }
+    ASSERT_EQ(three.size(), 3u);
+    auto picked = Selection(three);
+    auto f = Feature("JMLoftedProtrusionFunction", 19, 30,
+                     {{static_cast<IJTopoProxy*>(picked.Get()), IJTopoProxy::iid, 0}, Ref(Square(20, 10, 10, 40))});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(Body(), before);
+    EXPECT_NEAR(Volume(), 16000 + 28000.0 / 3, 1e-6 * 26000);
+    EXPECT_TRUE(pf::DebugCheckBody(Body(), "opentoclosed"));
+    EXPECT_EQ(AskTags(GM_BODY_ask_shells, Body()).size(), 2u);
+    EXPECT_EQ(BodyFaceCount(Body()), 6 + 7);  // the block's and the tool's: six sides and the square's cap
+}
+
 // Without a target the record holds the lofted body itself.
 TEST_F(LoftedFeature, ProtrusionWithoutTargetPostsTheLoftedBody) {
     MakeBlock(40, 40, 10);

@@ -386,17 +386,100 @@ GM_tag_t arcCircleWire(double r, double z) {
 // arcs, their joints at the squares' corners) in turn, 5 apart, so
 // neighbouring lateral faces meet tangentially across every circle (where
 // the faces' intersection finds their shared edge, or a curve on neither
-// face). Unlike the half turns above, these lofts are made.
+// face). Unlike the half turns above, these lofts are made; so are lofts
+// through many squares whose sides wave between 13 and 19, where every
+// section edge meets the next columns' faces at its ends.
 TEST(LoftedBody, SectionsInTurnPassTheSelfInterferenceTest) {
-    for (int n : {3, 4}) {
-        SCOPED_TRACE(n);
+    struct Case {
+        int sections;
+        bool squaresOnly;
+    };
+    for (const Case& c : {Case{3, false}, Case{4, false}, Case{8, true}, Case{12, true}}) {
+        SCOPED_TRACE(c.sections);
         std::vector<GM_tag_t> wires;
-        for (int i = 0; i < n; ++i) wires.push_back(i % 2 ? arcCircleWire(8, 5.0 * i) : squareWire(16, 5.0 * i));
+        for (int i = 0; i < c.sections; ++i)
+            wires.push_back(c.squaresOnly ? squareWire(16 + 3 * std::sin(i), 5.0 * i)
+                                          : i % 2 ? arcCircleWire(8, 5.0 * i) : squareWire(16, 5.0 * i));
         Loft l(wires);
         ASSERT_EQ(l.err, GM_ERR_OK);
         ASSERT_EQ(l.r.status, GM_LOFT_ok);
         EXPECT_EQ(nFaults(l.r.body), 0);
         EXPECT_EQ((int)faces(l.r.body).size(), 4);
+    }
+}
+
+// An open profile lofted to a closed one: three edges of a square 40
+// (W: (0,0) (40,0) (40,40) (0,40) at z 0, open at x = 0) to the sheet of a
+// square 20 (S: (10,10) (30,10) (30,30) (10,30) at z 30), each corner of S
+// matched to the corner of W it lies over. The walk out along W and back
+// has six edges; the closed side from (10,30) back to (10,10) faces three
+// of them and is split into thirds. The section at t = z / 30 is the
+// polygon through (1 - t) W_k + t S_k, its area quadratic in t, so
+// Simpson's rule is exact: A(0) = 0, A(1) = 400, A(1/2) = 1100/3 (the
+// mid polygon (5,5) (35,5) (35,35) (5,35) (25,95/3) (25,25/3)), and the
+// volume is 30/6 (0 + 4 A(1/2) + 400) = 28000/3. Matches that the walk
+// out and back cannot follow (crossing pairs), and an open-to-closed loft
+// of more than two profiles, make no body.
+TEST(LoftedBody, OpenProfileLoftsOntoAClosedOne) {
+    const std::vector<GM_vector_t> u = {{{0, 0, 0}}, {{40, 0, 0}}, {{40, 40, 0}}, {{0, 40, 0}}};
+    const std::vector<GM_vector_t> sq = {
+        {{10, 10, 30}}, {{30, 10, 30}}, {{30, 30, 30}}, {{10, 30, 30}}, {{10, 10, 30}}};
+    struct Case {
+        const char* name;
+        std::vector<int> openCorner;  // the corner of W each corner of S is matched to
+        bool third;                   // a third profile above the square
+        int status;
+    };
+    const Case cases[] = {
+        {"each corner over its own", {0, 1, 2, 3}, false, GM_LOFT_ok},
+        {"crossing pairs", {0, 2, 1, 3}, false, GM_LOFT_match_counts},
+        {"three profiles", {0, 1, 2, 3}, true, GM_LOFT_match_counts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GM_tag_t open = 0, closed = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(4, u.data(), &open), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_make_polyline(5, sq.data(), &closed), GM_ERR_OK);
+        int nf = 0;
+        GM_tag_t* f = nullptr;
+        ASSERT_EQ(GM_EDGE_make_faces_from_wire(list(GM_BODY_ask_edges, closed).at(0), 1, 0, &nf, &f), GM_ERR_OK);
+        if (f) GM_MEMORY_free(f);
+        auto vertexAt = [](GM_tag_t body, const GM_vector_t& p) {
+            for (GM_tag_t v : list(GM_BODY_ask_vertices, body))
+                if (distance(position(v), p) < 1e-9) return v;
+            return GM_tag_t(0);
+        };
+        std::vector<GM_tag_t> pairs;
+        for (size_t k = 0; k < 4; ++k) {
+            pairs.push_back(vertexAt(open, u[(size_t)c.openCorner[k]]));
+            pairs.push_back(vertexAt(closed, sq[k]));
+            ASSERT_TRUE(pairs[pairs.size() - 2] && pairs.back());
+        }
+        GM_BODY_vertex_match_t match{open, 4, pairs.data()};
+        GM_BODY_make_lofted_body_o_t o = loftOptions();
+        o.vertex_matches = GM_BODY_vertex_matches_t{1, &match};
+        std::vector<GM_tag_t> profiles = {open, closed};
+        if (c.third) profiles.push_back(squareWire(10, 50));
+        const size_t closedEdges = list(GM_BODY_ask_edges, closed).size();
+        Loft l(profiles, o);
+        ASSERT_EQ(l.err, GM_ERR_OK);
+        EXPECT_EQ(l.r.status, c.status);
+        EXPECT_EQ(list(GM_BODY_ask_edges, closed).size(), closedEdges);  // the profile is not split
+        if (c.status != GM_LOFT_ok) {
+            EXPECT_EQ(l.r.body, 0);
+            continue;
+        }
+        EXPECT_EQ(nFaults(l.r.body), 0);
+        EXPECT_NEAR(amount(l.r.body), 28000.0 / 3, 1e-6);
+        EXPECT_EQ((int)faces(l.r.body).size(), 7);  // six sides and the square's cap
+        // every side comes from one edge of W and one of S
+        int sides = 0;
+        for (int t = 0; t < l.r.n_tracks; ++t)
+            if (l.r.tracks[t].track == GM_LOFT_track_lateral) {
+                ++sides;
+                EXPECT_EQ(l.r.tracks[t].n_sources, 2);
+            }
+        EXPECT_EQ(sides, 6);
     }
 }
 
