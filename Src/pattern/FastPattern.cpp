@@ -391,13 +391,13 @@ int NameFastPatternCopy(int seedFace, int copiedFace, int occurrenceIndex, const
     return kFastCopyNamed;
 }
 
-extern "C" HRESULT JMFastPatternFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMFastPatternFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                          IUnknown** propertyCopy, void* spare) {
     FastPattern feature(false, count, args, context, output, propertyCopy, spare);
     return feature.Run();
 }
 
-extern "C" HRESULT JMFastMirrorFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMFastMirrorFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                         IUnknown** propertyCopy, void* spare) {
     FastPattern feature(true, count, args, context, output, propertyCopy, spare);
     return feature.Run();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <com/com.h>
+#include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
 #include <cstdint>
@@ -47,7 +48,7 @@ std::vector<std::uint8_t> FastPatternCopyKey(int occurrenceIndex, const PatternI
 int NameFastPatternCopy(int seedFace, int copiedFace, int occurrenceIndex, const PatternInstanceNames* names,
                         int featureId, IUnknown* domain, int targetBody);
 
-extern "C" HRESULT JMFastPatternFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMFastPatternFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                          IUnknown** propertyCopy, void* spare);
-extern "C" HRESULT JMFastMirrorFunction(int count, AssocArg* args, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMFastMirrorFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                         IUnknown** propertyCopy, void* spare);
