@@ -308,7 +308,8 @@ TEST_F(ThreadFeatureTest, AnM10ThreadFromTheTopEdgeIsWrittenOnTheBossAndChangesN
     EXPECT_NEAR(infos[0].origin.x, 0.04, 1e-9);
     EXPECT_NEAR(infos[0].origin.y, 0.025, 1e-9);
     EXPECT_NEAR(infos[0].origin.z, kBossTop, 1e-9);
-    EXPECT_NEAR(std::fabs(infos[0].direction.z), 1.0, 1e-12);
+    // Drawn along the boss profile's normal, whichever way the face's axis runs.
+    EXPECT_NEAR(infos[0].direction.z, 1.0, 1e-12);
     EXPECT_EQ(values.thread.thread.designation.str(), "M10");
     EXPECT_NEAR(values.holeDepth, kBossHeight, 1e-9);     // the face's axial length
     EXPECT_EQ(values.thread.length, 12.0);                // table units
