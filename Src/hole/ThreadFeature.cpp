@@ -335,7 +335,7 @@ private:
             return Refuse(kThreadErrorDiameter, "the face's diameter is not the thread's");
 
         if (thread_.thread.kind == kThreadKindTaperPipe)
-            return Refuse(kThreadErrorTaper, "a taper pipe thread cannot be made on this face");
+            return Refuse(kThreadErrorTaper, "taper pipe threads are not made by this library yet");
         int faceList = face;
         if (QXSetHoleInfoIntoAttribute(holeData_.Get(), 0.0, 1, &faceList, 0, nullptr, 0, nullptr, 0, nullptr, endFlag,
                                        &start, &direction, 0, 0.0, kThreadSideModeFromData) != 0)
