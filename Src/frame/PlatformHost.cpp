@@ -8,6 +8,7 @@
 #include <relengine/relengine.h>
 #include <coreutil/classfactory.h>
 #include <featsvc/fs_topology.h>
+#include <featutil/fu_related.h>
 
 #include "frame/InputGuards.h"
 #include "frame/PlatformKernel.h"
@@ -430,6 +431,20 @@ HRESULT AskLoftMapPoints(IUnknown* map, std::vector<IUnknown*>& points) {
 }
 
 // ---- features of a domain -----------------------------------------------------------------
+void CollectRelatedObjects(IUnknown* feature, const IID& iid, int capacity, std::vector<ComPtr<IUnknown>>& objects) {
+    objects.clear();
+    if (capacity <= 0) return;
+    std::vector<IUnknown*> buffer(static_cast<std::size_t>(capacity), nullptr);
+    const int n = FuCollectRelatedObjects(feature, 0, &iid, buffer.data(), capacity, 0);
+    for (int i = 0; i < n && i < capacity; ++i) {
+        ComPtr<IUnknown> held;
+        held.Attach(buffer[static_cast<std::size_t>(i)]);
+        objects.push_back(std::move(held));
+    }
+}
+
+void ReleaseArgumentArray(int count, AssocArg* arguments) { ReReleaseArgumentArray(count, arguments); }
+
 HRESULT FeatureOfId(IUnknown* domain, int featureId, IUnknown** feature) {
     *feature = nullptr;
     if (!domain) return E_POINTER;

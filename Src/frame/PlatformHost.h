@@ -150,6 +150,12 @@ HRESULT AskLoftMapPoints(IUnknown* map, std::vector<IUnknown*>& points);
 // domain (ReGetOwningDocument) resolves it (IJDocumentManager op 21, asked
 // for IUnknown); a reference for the caller.
 HRESULT FeatureOfId(IUnknown* domain, int featureId, IUnknown** feature);
+// FuCollectRelatedObjects(f, any, iid, buffer, capacity, 0): the objects among
+// the feature's relation inputs that answer iid, as that interface (held).
+void CollectRelatedObjects(IUnknown* feature, const IID& iid, int capacity, std::vector<ComPtr<IUnknown>>& objects);
+// ReReleaseArgumentArray: the references of argument records from
+// IJRelationArguments::GetArguments.
+void ReleaseArgumentArray(int count, AssocArg* arguments);
 // ---- helical features ----------------------------------------------------------------
 // FsGetFeatureName(feature, name, 1): the feature's name (IJFeature op 7).
 HRESULT FeatureName(IUnknown* feature, std::string* name);

@@ -57,6 +57,14 @@ HRESULT AskEntitiesOfFeature(int body, int featureId, std::vector<int>& entities
     entities = TagsOf(list);
     return hr;
 }
+int AskFirstFeatureId(int entity, int* id, bool* named) {
+    int count = 0;
+    *id = 0;
+    const int r = NmAskFeatureIds(entity, id, 1, 1, nullptr, &count);
+    *named = r >= 0 && count > 0;
+    return r;
+}
+
 int AskFirstNameId(int entity, int* id) {
     int count = 0;
     *id = 0;

@@ -31,6 +31,9 @@ HRESULT AddPtdAttribute(int entity, int parent);                         // NmAd
 HRESULT AskFacesOfFeature(int body, int featureId, std::vector<int>& faces);        // NmAskFacesOfFeature
 HRESULT AskEntitiesOfFeature(int body, int featureId, std::vector<int>& entities);  // NmAskEntitiesOfFeature
 int AskFirstNameId(int entity, int* id);                                 // NmAskNameIds(e, ids, 1, 1, 0, &n)
+// NmAskFeatureIds(e, ids, 1, 1, 0, &n): the feature id of the entity's first
+// name (*named false when it has none); negative on failure.
+int AskFirstFeatureId(int entity, int* id, bool* named);
 
 HRESULT NameModifiedFace(IUnknown* domain, int face, int source, int featureId, int flags, int body);
                                                                          // NmNameModifiedFace

@@ -193,6 +193,10 @@ HRESULT RecomputeFrame::GetDomain(IUnknown** domain) { return pf::GetFeatureDoma
 // Steps 2 to 7: inputs, output, context, partition and bracket.
 HRESULT RecomputeFrame::Begin() {
     JIDREF* in0 = featureRef_;
+    if (options_.input1First && options_.requireInput1 && !options_.autoDimension && !input1Ref_) {
+        featureError_ = kFeatureErrorInput1;
+        return E_FAIL;
+    }
     if (!in0 || !in0->object) {
         featureError_ = kFeatureErrorInput0;
         return E_FAIL;

@@ -69,6 +69,8 @@ struct RecomputeOptions {
 
     // Input 1 must be present (feature error 15 otherwise).
     bool requireInput1 = false;
+    // A required input 1 is checked before input 0 (15 before 14).
+    bool input1First = false;
     // The feature errors posted when input 0 or 1 is there but does not
     // answer the IID of its reference (0: none, the recompute just fails).
     int input0QueryError = 0;

@@ -152,6 +152,11 @@ struct IJFeatureContext : IUnknown {
     virtual HRESULT GetObjectKey(IUnknown* feature, ReObjectKey* key) = 0;  // 4
     // The property items (custom properties and styles) of the container.
     virtual HRESULT EnumProperties(IEnumUnknown** items) = 0;  // 5
+    // The members of the context, in order; a member that is a context of
+    // its own enumerates its elements the same way (a profile: its element
+    // groups, then their elements). A context without members answers
+    // E_NOTIMPL.
+    virtual HRESULT Enumerate(IEnumUnknown** /*members*/) { return E_NOTIMPL; }  // 6
 };
 
 // A property item: its attributes (1: the item is a style; 2: the item's
@@ -473,6 +478,10 @@ struct IJFeatureArguments : IUnknown {
     // interface it is referenced under. E_INVALIDARG for an id the feature's
     // relation does not have.
     virtual HRESULT GetArgument(int argumentId, int* position, IUnknown** object, IID* iid) = 0;  // 3
+    // The objects among the relation's inputs (single inputs and list
+    // elements, in input order) that answer iid, up to capacity, each as
+    // that interface with a reference added; *count gets the number given.
+    virtual HRESULT GetRelatedObjects(const IID& iid, int capacity, IUnknown** objects, int* count) = 0;  // 4
 };
 
 // Makes data objects in a document (registered with it).
@@ -563,6 +572,46 @@ struct IJCircle : IUnknown {
     virtual HRESULT GetCircleFlag(int* flag) = 0;  // 4
     // A new geometry record (malloc; freed with std::free).
     virtual HRESULT GetGeometry(HostCircleRecord** circle) = 0;  // 5
+};
+
+// The point a selection stands for: a vertex its position, a circular edge
+// its centre, any other edge the middle of its curve's interval.
+struct IJPointGeometry : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e073");
+    TB_HOST_RESERVED_SLOT(3)
+    virtual HRESULT GetPointGeometry(tagGPosition* position) = 0;  // 4
+};
+
+// A hole circle drawn in a profile: five doubles, the centre's two
+// coordinates in the profile plane and three sizes of the hole (the third
+// and fourth are its first and second diameter).
+struct IJProfileCircle : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e074");
+    TB_HOST_RESERVED_SLOT(3)
+    virtual HRESULT GetCircleRecord(double record[5]) = 0;        // 4
+    virtual HRESULT SetCircleRecord(const double record[5]) = 0;  // 5
+};
+
+// The relations that compute an object (its hole data, say), each answering
+// IJRelationArguments.
+struct IJRelationStore : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e075");
+    virtual HRESULT EnumerateRelations(IEnumUnknown** relations) = 0;  // 3
+};
+
+struct AssocArg;
+
+// A relation of the relationship engine: its arguments (single references)
+// and the name of its compute function.
+struct IJRelationArguments : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e076");
+    virtual HRESULT GetCount(int* count) = 0;  // 3
+    // Fills the caller's count records (references added, released with
+    // ReReleaseArgumentArray); E_INVALIDARG when count is not the relation's.
+    virtual HRESULT GetArguments(int count, AssocArg* arguments) = 0;  // 4
+    virtual HRESULT SetArguments(int count, const AssocArg* arguments) = 0;  // 5
+    // The compute function's name (CoTaskMemAlloc; the caller frees it).
+    virtual HRESULT GetFunctionName(char** name) = 0;  // 6
 };
 
 // ---- patterns ----------------------------------------------------------------------

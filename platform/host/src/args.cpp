@@ -90,6 +90,22 @@ ArgTable& ArgTable::AddFlags(int index, std::uint32_t flags) {
     return *this;
 }
 
+std::vector<IUnknown*> ArgTable::Objects() const {
+    std::vector<IUnknown*> objects;
+    for (const AssocArg& a : args_) {
+        const std::vector<JIDREF>* list = nullptr;
+        for (const auto& l : lists_)
+            if (!l->empty() && a.list.elements == l->data()) list = l.get();
+        if (list) {
+            for (const JIDREF& e : *list)
+                if (e.object) objects.push_back(e.object);
+        } else if (a.ref.object && !(a.ref.iid == GUID_NULL)) {
+            objects.push_back(a.ref.object);   // an integer word has no IID
+        }
+    }
+    return objects;
+}
+
 ArgTable& ArgTable::SetAllFlags(std::uint32_t flags) {
     for (AssocArg& a : args_) {
         bool isList = false;

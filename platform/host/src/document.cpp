@@ -468,6 +468,19 @@ HRESULT HostFeature::GetArgument(int argumentId, int* position, IUnknown** objec
     return S_OK;
 }
 
+HRESULT HostFeature::GetRelatedObjects(const IID& iid, int capacity, IUnknown** objects, int* count) {
+    if (!count || (capacity > 0 && !objects)) return E_POINTER;
+    *count = 0;
+    if (!inputs_) return S_OK;
+    for (IUnknown* object : inputs_->Objects()) {
+        if (*count >= capacity) break;
+        if (object == GetUnknown()) continue;   // the feature itself is the relation's output
+        void* p = nullptr;
+        if (SUCCEEDED(object->QueryInterface(iid, &p)) && p) objects[(*count)++] = static_cast<IUnknown*>(p);
+    }
+    return S_OK;
+}
+
 void HostFeature::SetRecompute(std::string function, std::unique_ptr<ArgTable> inputs) {
     function_ = std::move(function);
     inputs_ = std::move(inputs);

@@ -4,8 +4,13 @@
 #include <coreutil/classfactory.h>
 #include <relengine/relengine.h>
 
+#include <com/variant.h>
+#include <tarnbrook/records.h>
+
+#include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 namespace tbhost {
 
@@ -14,6 +19,87 @@ constexpr int kMetricUnits = 1;
 constexpr int kInchUnits = 0;
 void noLock() {}
 }  // namespace
+
+namespace {
+HRESULT enumerateHeld(const std::vector<ComPtr<IUnknown>>& held, IEnumUnknown** out) {
+    if (!out) return E_POINTER;
+    std::vector<IUnknown*> objects;
+    for (const auto& p : held) objects.push_back(p.Get());
+    ComPtr<HostEnum> e = ComMake<HostEnum>(objects);
+    if (!e) return E_OUTOFMEMORY;
+    *out = e.Detach();
+    return S_OK;
+}
+}  // namespace
+
+HostRelation::HostRelation(std::string function, const std::vector<IUnknown*>& arguments)
+    : function_(std::move(function)), arguments_(arguments) {
+    for (IUnknown* a : arguments_)
+        if (a) a->AddRef();
+}
+
+HostRelation::~HostRelation() {
+    for (IUnknown* a : arguments_)
+        if (a) a->Release();
+}
+
+HRESULT HostRelation::GetCount(int* count) {
+    if (!count) return E_POINTER;
+    *count = static_cast<int>(arguments_.size());
+    return S_OK;
+}
+
+HRESULT HostRelation::GetArguments(int count, AssocArg* arguments) {
+    if (!arguments) return E_POINTER;
+    if (count != static_cast<int>(arguments_.size())) return E_INVALIDARG;
+    for (int i = 0; i < count; ++i) {
+        arguments[i] = AssocArg{};
+        arguments[i].ref.object = arguments_[static_cast<std::size_t>(i)];
+        arguments[i].ref.iid = IID_IUnknown;
+        if (arguments[i].ref.object) arguments[i].ref.object->AddRef();
+    }
+    return S_OK;
+}
+
+HRESULT HostRelation::SetArguments(int count, const AssocArg* arguments) {
+    if (count < 0 || (count > 0 && !arguments)) return E_POINTER;
+    std::vector<IUnknown*> next;
+    for (int i = 0; i < count; ++i) {
+        next.push_back(arguments[i].ref.object);
+        if (next.back()) next.back()->AddRef();
+    }
+    for (IUnknown* a : arguments_)
+        if (a) a->Release();
+    arguments_ = std::move(next);
+    return S_OK;
+}
+
+HRESULT HostRelation::GetFunctionName(char** name) {
+    if (!name) return E_POINTER;
+    *name = static_cast<char*>(CoTaskMemAlloc(function_.size() + 1));
+    if (!*name) return E_OUTOFMEMORY;
+    std::memcpy(*name, function_.c_str(), function_.size() + 1);
+    return S_OK;
+}
+
+HRESULT HostContext::Enumerate(IEnumUnknown** out) { return enumerateHeld(members, out); }
+
+HRESULT HostProfileCircle::GetCircleRecord(double out[5]) {
+    if (!out) return E_POINTER;
+    std::memcpy(out, record, sizeof record);
+    return S_OK;
+}
+
+HRESULT HostProfileCircle::SetCircleRecord(const double in[5]) {
+    if (!in) return E_POINTER;
+    std::memcpy(record, in, sizeof record);
+    return S_OK;
+}
+
+HRESULT HostHoleData::EnumerateRelations(IEnumUnknown** out) {
+    calls.emplace_back("EnumerateRelations");
+    return enumerateHeld(relations, out);
+}
 
 HRESULT HostHoleData::SetThreadData(const HoleThreadData* v) {
     calls.emplace_back("SetThreadData");

@@ -97,4 +97,97 @@ HRESULT HostSelection::Skip(ULONG count) {
     return count <= left ? S_OK : S_FALSE;
 }
 
+// ---- circle and point geometry of a selection ----------------------------------------------
+
+namespace {
+
+int firstSelected(HostSelection* selection) {
+    TAG_LIST entities;
+    if (FAILED(selection->GetEntities(&entities, nullptr, 0)) || entities.Count() < 1) return 0;
+    return entities[0];
+}
+
+// The circle of a cylindrical face's surface or of a circular edge's curve.
+bool circleOfEntity(int entity, GM_axis2_t* basis, double* radius) {
+    int cls = 0;
+    if (GM_ENTITY_ask_class(entity, &cls) != GM_ERR_OK) return false;
+    if (cls == GM_CLASS_face) {
+        GM_tag_t surface = 0;
+        GM_logical_t sense = 1;
+        int surfaceClass = 0;
+        GM_CYL_sf_t cyl{};
+        if (GM_FACE_ask_oriented_surf(entity, &surface, &sense) != GM_ERR_OK ||
+            GM_ENTITY_ask_class(surface, &surfaceClass) != GM_ERR_OK || surfaceClass != GM_CLASS_cyl ||
+            GM_CYL_ask(surface, &cyl) != GM_ERR_OK)
+            return false;
+        *basis = cyl.basis_set;
+        *radius = cyl.radius;
+        return true;
+    }
+    if (cls == GM_CLASS_edge) {
+        GM_tag_t curve = 0;
+        int curveClass = 0;
+        GM_CIRCLE_sf_t circle{};
+        if (GM_EDGE_ask_geometry(entity, 0, &curve, &curveClass, nullptr, nullptr, nullptr) != GM_ERR_OK ||
+            curveClass != GM_CLASS_circle || GM_CIRCLE_ask(curve, &circle) != GM_ERR_OK)
+            return false;
+        *basis = circle.basis_set;
+        *radius = circle.radius;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+HRESULT HostSelection::GetCircleFlag(int* flag) {
+    if (!flag) return E_POINTER;
+    GM_axis2_t basis{};
+    double radius = 0.0;
+    *flag = circleOfEntity(firstSelected(this), &basis, &radius) ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT HostSelection::GetGeometry(HostCircleRecord** circle) {
+    if (!circle) return E_POINTER;
+    *circle = nullptr;
+    GM_axis2_t basis{};
+    double radius = 0.0;
+    if (!circleOfEntity(firstSelected(this), &basis, &radius)) return E_FAIL;
+    auto* record = static_cast<HostCircleRecord*>(std::calloc(1, sizeof(HostCircleRecord)));
+    if (!record) return E_OUTOFMEMORY;
+    for (int k = 0; k < 3; ++k) {
+        record->centre[k] = basis.location.coord[k];
+        record->axis[k] = basis.axis.coord[k];
+        record->xDirection[k] = basis.ref_direction.coord[k];
+    }
+    record->radius = radius;
+    record->type = HostCircleFull;
+    *circle = record;
+    return S_OK;
+}
+
+HRESULT HostSelection::GetPointGeometry(tagGPosition* position) {
+    if (!position) return E_POINTER;
+    const int entity = firstSelected(this);
+    int cls = 0;
+    if (!entity || GM_ENTITY_ask_class(entity, &cls) != GM_ERR_OK) return E_FAIL;
+    if (cls == GM_CLASS_vertex) return FsAskPointOfEntity(entity, position) == GM_ERR_OK ? S_OK : E_FAIL;
+    if (cls != GM_CLASS_edge) return E_FAIL;
+    GM_axis2_t basis{};
+    double radius = 0.0;
+    if (circleOfEntity(entity, &basis, &radius)) {
+        *position = tagGPosition{basis.location.coord[0], basis.location.coord[1], basis.location.coord[2]};
+        return S_OK;
+    }
+    GM_tag_t curve = 0;
+    GM_interval_t interval{};
+    GM_vector_t middle{};
+    if (GM_EDGE_ask_geometry(entity, 1, &curve, nullptr, nullptr, &interval, nullptr) != GM_ERR_OK || !curve ||
+        GM_CURVE_eval(curve, 0.5 * (interval.value[0] + interval.value[1]), 0, &middle) != GM_ERR_OK)
+        return E_FAIL;
+    *position = tagGPosition{middle.coord[0], middle.coord[1], middle.coord[2]};
+    return S_OK;
+}
+
 }  // namespace tbhost

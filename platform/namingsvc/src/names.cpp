@@ -608,6 +608,25 @@ int NmAskNameIds(int entity, int* ids, int capacity, int firstOnly, int** overfl
     return 0;
 }
 
+int NmAskFeatureIds(int entity, int* ids, int capacity, int firstOnly, int** overflow, int* count) {
+    if (!count) return -1;
+    *count = 0;
+    if (overflow) *overflow = nullptr;
+    if (classOf(entity) == 0) return -1;
+    std::vector<int> all;
+    for (const Name& n : namesOf(entity)) all.push_back(n.featureId);
+    if (firstOnly && all.size() > 1) all.resize(1);
+    *count = static_cast<int>(all.size());
+    const int copy = std::min<int>(capacity > 0 ? capacity : 0, *count);
+    if (ids)
+        for (int i = 0; i < copy; ++i) ids[i] = all[static_cast<std::size_t>(i)];
+    if (*count > capacity && overflow) {
+        *overflow = new int[all.size()];
+        std::copy(all.begin(), all.end(), *overflow);
+    }
+    return 0;
+}
+
 void NmFreeIdArray(int* ids) { delete[] ids; }
 
 HRESULT NmNamePatternInstance(int face, IUnknown*, int capacity, int* b, int* a, int* n, int) {

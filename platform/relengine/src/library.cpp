@@ -1,6 +1,7 @@
 // Finding compute functions: a registry of in-process functions, then the
 // exports of the feature library loaded by absolute path.
 #include <relengine/relengine.h>
+#include <tarnbrook/records.h>
 
 #include <dlfcn.h>
 
@@ -87,6 +88,14 @@ extern "C" ReComputeFunction ReFindComputeFunction(const char* name) {
         if (it != s.registered.end()) return it->second;
     }
     return reinterpret_cast<ReComputeFunction>(ReFindExport(name));
+}
+
+extern "C" void ReReleaseArgumentArray(int count, AssocArg* arguments) {
+    if (!arguments) return;
+    for (int i = 0; i < count; ++i) {
+        if (arguments[i].ref.object) arguments[i].ref.object->Release();
+        arguments[i].ref.object = nullptr;
+    }
 }
 
 extern "C" HRESULT ReCallComputeFunction(const char* name, int count, AssocArg* inputs,

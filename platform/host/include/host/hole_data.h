@@ -13,8 +13,44 @@
 
 namespace tbhost {
 
-class HostHoleData final : public ComObject<HostHoleData, IJHoleData> {
+// A relation computing an object: its compute function's name and its
+// arguments (single references, held).
+class HostRelation final : public ComObject<HostRelation, IJRelationArguments> {
 public:
+    HostRelation(std::string function, const std::vector<IUnknown*>& arguments);
+    ~HostRelation() override;
+    HRESULT GetCount(int* count) override;
+    HRESULT GetArguments(int count, AssocArg* arguments) override;
+    HRESULT SetArguments(int count, const AssocArg* arguments) override;
+    HRESULT GetFunctionName(char** name) override;
+
+private:
+    std::string function_;
+    std::vector<IUnknown*> arguments_;
+};
+
+// A context with members: a profile's element groups and their elements.
+class HostContext final : public ComObject<HostContext, IJFeatureContext> {
+public:
+    std::vector<ComPtr<IUnknown>> members;
+    HRESULT GetObjectKey(IUnknown*, ReObjectKey*) override { return E_NOTIMPL; }
+    HRESULT EnumProperties(IEnumUnknown**) override { return E_NOTIMPL; }
+    HRESULT Enumerate(IEnumUnknown** out) override;
+};
+
+// A hole circle of a profile.
+class HostProfileCircle final : public ComObject<HostProfileCircle, IJProfileCircle> {
+public:
+    double record[5] = {0, 0, 0, 0, 0};
+    HRESULT GetCircleRecord(double out[5]) override;
+    HRESULT SetCircleRecord(const double in[5]) override;
+};
+
+class HostHoleData final : public ComObject<HostHoleData, IJHoleData, IJRelationStore> {
+public:
+    // The relations that compute the data (IJRelationStore).
+    std::vector<ComPtr<IUnknown>> relations;
+    HRESULT EnumerateRelations(IEnumUnknown** out) override;
     struct Values {
         int holeType = 0, depthDimensionKind = 0, treatment = 0, holeOption = 0;
         double holeDiameter = 0, counterboreDiameter = 0, counterboreDepth = 0, countersinkAngle = 0;

@@ -115,6 +115,9 @@ public:
     AssocArg* Data();
     // The value object made by Value() for an input (null when none).
     IJValue* ValueAt(int index) const;
+    // The objects of the inputs in input order: a single input's object, a
+    // list's elements; absent inputs and integer words left out.
+    std::vector<IUnknown*> Objects() const;
 
     // Calls the named recompute function with these inputs.
     HRESULT Call(const char* function, IJAssocOutput* output, IUnknown* context = nullptr,
@@ -417,7 +420,8 @@ void RegisterVertexMapClass();
 // finds no entity answers E_NOT_FOUND; a stored set that finds only some of
 // its members answers S_PARTLY_FOUND with those it found.
 class HostSelection final
-    : public ComObject<HostSelection, IJTopoProxy, IJProxyHolder, IJTopoProxyResolver, IJPointProxy>,
+    : public ComObject<HostSelection, IJTopoProxy, IJProxyHolder, IJTopoProxyResolver, IJPointProxy, IJCircle,
+                       IJPointGeometry>,
       public HostLink {
 public:
     HostSelection() = default;
@@ -435,6 +439,14 @@ public:
     HRESULT Next(ULONG count, IUnknown** objects, ULONG* fetched) override;
     HRESULT Skip(ULONG count) override;
     HRESULT Reset() override;
+    // IJCircle of the first selected entity: a cylindrical face gives its
+    // surface's circle (centre the cylinder's basis location, the axis, the
+    // reference direction, the radius), a circular edge its circle; anything
+    // else answers E_FAIL.
+    HRESULT GetCircleFlag(int* flag) override;
+    HRESULT GetGeometry(HostCircleRecord** circle) override;
+    // IJPointGeometry of the first selected entity.
+    HRESULT GetPointGeometry(tagGPosition* position) override;
 
 private:
     std::vector<int> entities_;
@@ -650,6 +662,7 @@ public:
     // IJFeatureArguments: the single inputs of the stored recompute inputs,
     // by the argument ids given with SetArgumentId.
     HRESULT GetArgument(int argumentId, int* position, IUnknown** object, IID* iid) override;
+    HRESULT GetRelatedObjects(const IID& iid, int capacity, IUnknown** objects, int* count) override;
 
     // The feature's moniker table. A feature gets its own table, made through
     // the feature library's class factory, when it is first asked for one;

@@ -171,6 +171,8 @@ HRESULT NmAskBodyNameId(int body, int* id, int reserved);
 // value on failure (no entity).
 int NmAskNameIds(int entity, int* ids, int capacity, int firstOnly, int** overflow, int* count);
 void NmFreeIdArray(int* ids);
+// As NmAskNameIds, with the feature id of each name (first name first).
+int NmAskFeatureIds(int entity, int* ids, int capacity, int firstOnly, int** overflow, int* count);
 // The role of the entity's first name (0 when unnamed). Returns 0 or negative.
 int NmAskNameKind(int entity, int* kind);
 // Whether the entity carries a name (any name; usable: a generated or bound

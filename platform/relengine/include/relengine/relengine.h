@@ -41,6 +41,9 @@ void ReRegisterComputeFunction(const char* name, ReComputeFunction function);
 // The compute function of that name: registered first, then exported.
 ReComputeFunction ReFindComputeFunction(const char* name);
 // Calls the compute function of that name; E_NOTIMPL when there is none.
+// Releases the references of count argument records (single references, as
+// IJRelationArguments::GetArguments fills them) and nulls their objects.
+void ReReleaseArgumentArray(int count, AssocArg* arguments);
 HRESULT ReCallComputeFunction(const char* name, int count, AssocArg* inputs, IUnknown* context,
                               IJAssocOutput* output, IUnknown** propertyCopy, void* passThrough);
 
