@@ -354,13 +354,13 @@ private:
 
 }  // namespace
 
-extern "C" HRESULT JMThreadFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMThreadFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                     IUnknown** propertyCopy, void* spare) {
     ThreadRecompute feature(ThreadOptions(), count, inputs, context, output, propertyCopy, spare);
     return feature.Run();
 }
 
-extern "C" HRESULT JMThreadParamsToHoleDataUpdateFunc(int count, AssocArg* inputs, IUnknown*, IUnknown* output,
+extern "C" HRESULT JMThreadParamsToHoleDataUpdateFunc(int count, AssocArg* inputs, IUnknown*, IJAssocOutput* output,
                                                       IUnknown**, void*) {
     tb::frame::InputsOnly in(kThreadUpdateFunction, kThreadUpdateInputCount, count, inputs, output);
     if (HRESULT hr = in.CheckCount(E_INVALIDARG); FAILED(hr)) return hr;

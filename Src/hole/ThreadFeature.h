@@ -10,6 +10,7 @@
 #include <com/com.h>
 #include <mathcore/mathcore.h>
 #include <tarnbrook/hole_records.h>
+#include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
 // Ends of a cylindrical face: at the start or the finish of its axial
@@ -36,12 +37,12 @@ constexpr int kThreadErrorOtherEnd = 362;
 // data, 3 list of face proxies, 4 list of end codes (IJValue, one per
 // face), 5 optional list of end proxies (an edge or vertex of the end the
 // thread starts from). Always returns 0; the outcome is posted.
-extern "C" HRESULT JMThreadFunction(int count, AssocArg* inputs, IUnknown* context, IUnknown* output,
+extern "C" HRESULT JMThreadFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                     IUnknown** propertyCopy, void* spare);
 // 5 inputs: 0 the hole data (output), 1 the thread length (metres), 2 the
 // taper angle. 0 when done or nothing to do, a failing HRESULT otherwise.
 extern "C" HRESULT JMThreadParamsToHoleDataUpdateFunc(int count, AssocArg* inputs, IUnknown* context,
-                                                      IUnknown* output, IUnknown** propertyCopy, void* spare);
+                                                      IJAssocOutput* output, IUnknown** propertyCopy, void* spare);
 
 // Whether the face already carries thread data for that end (feature error
 // 358) or a thread of the other end that the new one would run into (362).
