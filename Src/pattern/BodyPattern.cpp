@@ -27,23 +27,6 @@ constexpr int kFeatureErrorNoPattern = 825;
 constexpr double kCopyTolerance = 1e-8;
 const char* const kCopyQualifier = "PatternBody";
 
-// The record array of an occurrence list, freed with the list.
-struct OwnedOccurrences {
-    OccurrenceList list{nullptr, 0};
-    ~OwnedOccurrences() { std::free(list.records); }
-};
-
-// The kernel transforms and their arrays, deleted and freed on every path.
-struct OwnedTransforms {
-    int count = 0;
-    int* transforms = nullptr;
-    int* indices = nullptr;
-    ~OwnedTransforms() {
-        for (int i = 0; transforms && i < count; ++i) pf::Delete(transforms[i]);
-        pf::MemoryFree(transforms);
-        pf::MemoryFree(indices);
-    }
-};
 
 const tb::frame::RecomputeOptions& BodyPatternOptions() {
     static const tb::frame::RecomputeOptions options = [] {

@@ -66,22 +66,6 @@ void PutLittleEndian(std::vector<std::uint8_t>& out, std::int32_t v) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(u >> shift));
 }
 
-struct FastOwnedOccurrences {
-    OccurrenceList list{nullptr, 0};
-    ~FastOwnedOccurrences() { std::free(list.records); }
-};
-
-struct FastOwnedTransforms {
-    int count = 0;
-    int* transforms = nullptr;
-    int* indices = nullptr;
-    ~FastOwnedTransforms() {
-        for (int i = 0; transforms && i < count; ++i) pf::Delete(transforms[i]);
-        pf::MemoryFree(transforms);
-        pf::MemoryFree(indices);
-    }
-};
-
 tb::frame::RecomputeOptions FastOptions(const char* function, const char* debugName) {
     tb::frame::RecomputeOptions o;
     o.function = function;
@@ -122,14 +106,14 @@ private:
         return mirror ? mirrorOptions : pattern;
     }
     const char* Function() const { return mirror_ ? "JMFastMirrorFunction" : "JMFastPatternFunction"; }
-    int BuildTransforms(FastOwnedTransforms& t);
+    int BuildTransforms(OwnedTransforms& t);
     void FirstOptions(int options[FuPatternOptionCount]) const;
     bool FirstAttemptStands(int err, const pf::FacePatternResult& r) const;
 
     const bool mirror_;
     bool wrongOwnerIid_ = false;
     bool planar_ = false;
-    FastOwnedOccurrences occurrences_;
+    OwnedOccurrences occurrences_;
     GTransform mirrorTransform_{};
     std::vector<int> parentIds_;
     int target_ = 0;
@@ -193,7 +177,7 @@ HRESULT FastPattern::PrepareWork() {
     return S_OK;
 }
 
-int FastPattern::BuildTransforms(FastOwnedTransforms& t) {
+int FastPattern::BuildTransforms(OwnedTransforms& t) {
     if (!mirror_) {
         return planar_ ? JMGetKernelTransformsForPlanarOccurrences(&occurrences_.list, Input(2)->object, &t.count,
                                                                    &t.transforms, &t.indices)
@@ -250,7 +234,7 @@ HRESULT FastPattern::Work() {
             for (int i = 0; i < names.back()->n; ++i) names.back()->b[i] = -1;
     }
 
-    FastOwnedTransforms t;
+    OwnedTransforms t;
     if (int err = BuildTransforms(t)) {
         kernelStatus_ = err;
         return E_FAIL;

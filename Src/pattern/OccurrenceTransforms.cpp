@@ -320,3 +320,13 @@ HRESULT CircularPatternSpacing(IUnknown* circle, int n, double* spacing) {
     }
     return S_OK;
 }
+
+OwnedOccurrences::~OwnedOccurrences() {
+    std::free(list.records);
+}
+
+OwnedTransforms::~OwnedTransforms() {
+    for (int i = 0; transforms && i < count; ++i) pf::Delete(transforms[i]);
+    pf::MemoryFree(transforms);
+    pf::MemoryFree(indices);
+}

@@ -48,6 +48,27 @@ int JMGetKernelTransformsForPlanarOccurrences(const OccurrenceList* list, IUnkno
 int JMGetKernelTransformsForSpatialOccurrences(const OccurrenceList* list, IUnknown* patternObject, int* count,
                                                int** transforms, int** indices);
 
+// The record array of an occurrence list, freed with the list.
+struct OwnedOccurrences {
+    OccurrenceList list{nullptr, 0};
+    OwnedOccurrences() = default;
+    OwnedOccurrences(const OwnedOccurrences&) = delete;
+    OwnedOccurrences& operator=(const OwnedOccurrences&) = delete;
+    ~OwnedOccurrences();
+};
+
+// The kernel transforms of the two calls above and their arrays, deleted
+// and freed on every path.
+struct OwnedTransforms {
+    int count = 0;
+    int* transforms = nullptr;
+    int* indices = nullptr;
+    OwnedTransforms() = default;
+    OwnedTransforms(const OwnedTransforms&) = delete;
+    OwnedTransforms& operator=(const OwnedTransforms&) = delete;
+    ~OwnedTransforms();
+};
+
 // A kernel transform of t (kernel error).
 int KernelTransformFromGTransform(const GTransform* t, int* kernelTransform);
 // The kernel transform's matrix in the stored row-vector form: 1, or 0 when
