@@ -13,7 +13,6 @@
 #include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -41,22 +40,11 @@ std::vector<int> NameIdsOfFaceAtX(int body, double at) {
     for (int f : AskTags(GM_BODY_ask_faces, body)) {
         const GM_box_t b = BodyBox(f);
         if (std::fabs(b.coord[0] - at) < 1e-6 && std::fabs(b.coord[3] - at) < 1e-6) {
-            int n = 0;
-            int* a = nullptr;
-            if (SUCCEEDED(NmAskEntityNameInts(f, &n, &a)) && a && n > 0) ids.assign(a, a + n);
-            NmFreeNameInts(a);
+            ids = NameInts(f);
             break;
         }
     }
     return ids;
-}
-
-template <class F>
-RecomputeResult Timed(F f, double* ms) {
-    const auto t0 = std::chrono::steady_clock::now();
-    RecomputeResult r = f();
-    *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    return r;
 }
 
 }  // namespace
@@ -84,7 +72,7 @@ int RunBodyPatternScenario(const char* libraryPath, const std::string& outDir) {
     blockArgs->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
     blockArgs->Value(3, 13).Value(4, 2).Value(6, 10.0);
     block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
-    RecomputeResult r = Timed([&] { return doc->Recompute(block.Get()); }, &ms);
+    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(block.Get()); });
     ok &= Report("block", r, doc->Part()->Body(), 1000.0, 6, ms);
 
     // Three occurrences along x, 15 apart: three lumps of one body.
@@ -97,13 +85,13 @@ int RunBodyPatternScenario(const char* libraryPath, const std::string& outDir) {
     rowArgs->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
     rowArgs->Set(2, static_cast<IJPatternParameters*>(pattern.Get()), IJPatternParameters::iid);
     row->SetRecompute("JMBodyPatternFunction", std::move(rowArgs));
-    r = Timed([&] { return doc->Recompute(row.Get()); }, &ms);
+    r = Timed(&ms, [&] { return doc->Recompute(row.Get()); });
     ok &= Report("pattern 3", r, doc->Part()->Body(), 3000.0, 18, ms);
     const std::vector<int> firstCopy = NameIdsOfFaceAtX(doc->Part()->Body(), 25.0);
 
     // Four occurrences: the first copy's far face keeps its name.
     pattern->SetRectangular(4, 1, 15.0, 0.0);
-    r = Timed([&] { return doc->Regenerate(row.Get()); }, &ms);
+    r = Timed(&ms, [&] { return doc->Regenerate(row.Get()); });
     ok &= Report("pattern 4", r, doc->Part()->Body(), 4000.0, 24, ms);
     const std::vector<int> again = NameIdsOfFaceAtX(doc->Part()->Body(), 25.0);
     const bool kept = !firstCopy.empty() && again == firstCopy;
@@ -121,7 +109,7 @@ int RunBodyPatternScenario(const char* libraryPath, const std::string& outDir) {
     mirrorArgs->Set(1, static_cast<IJBodyOwner*>(mirrorTarget.Get()), IJBodyOwner::iid);
     mirrorArgs->Set(2, static_cast<IJPlane*>(plane.Get()), IJPlane::iid);
     mirror->SetRecompute("JMBodyPatternFunction", std::move(mirrorArgs));
-    r = Timed([&] { return doc->Recompute(mirror.Get()); }, &ms);
+    r = Timed(&ms, [&] { return doc->Recompute(mirror.Get()); });
     ok &= Report("mirror x = 5", r, doc->Part()->Body(), 7000.0, 42, ms);
 
     ok &= SaveBody(outDir, "body-pattern", doc->Part()->Body());

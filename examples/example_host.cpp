@@ -82,13 +82,19 @@ std::vector<int> AskTags(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
     return out;
 }
 
+std::vector<int> NameInts(int entity) {
+    std::vector<int> ids;
+    int count = 0;
+    int* ints = nullptr;
+    if (NmAskEntityNameInts(entity, &count, &ints) == S_OK && ints) ids.assign(ints, ints + count);
+    NmFreeNameInts(ints);
+    return ids;
+}
+
 std::vector<std::vector<int>> FaceNames(int body) {
     std::vector<std::vector<int>> out;
     for (int face : AskTags(GM_BODY_ask_faces, body)) {
-        int count = 0;
-        int* ints = nullptr;
-        if (NmAskEntityNameInts(face, &count, &ints) == S_OK) out.emplace_back(ints, ints + count);
-        NmFreeNameInts(ints);
+        out.push_back(NameInts(face));
     }
     std::sort(out.begin(), out.end());
     return out;

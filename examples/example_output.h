@@ -6,7 +6,9 @@
 #include <com/unknown.h>
 #include <gmkernel/gm.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Writes <dir>/<name>.step and <dir>/<name>.svg for the body, replacing
@@ -17,6 +19,8 @@ bool SaveBody(const std::string& dir, const char* name, int body);
 // The tags a kernel enquiry of the form f(entity, &n, &tags) gives for the
 // entity (empty when it fails).
 std::vector<int> AskTags(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity);
+// The persistent name (name ints) of an entity; empty when it has none.
+std::vector<int> NameInts(int entity);
 // The persistent names (name ints) of the body's faces, sorted, so that two
 // states of a part compare whatever the kernel's order of faces.
 std::vector<std::vector<int>> FaceNames(int body);
@@ -25,3 +29,12 @@ int VerticalEdgeAt(int body, double x, double y);
 // A new moniker table of the loaded feature library, for a feature that
 // picks part edges (null when the library gives none).
 ComPtr<IUnknown> NewMonikerTable();
+
+// Runs f and sets *ms to the wall time it took, in milliseconds; f's result.
+template <class F>
+auto Timed(double* ms, F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto r = std::forward<F>(f)();
+    *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return r;
+}

@@ -13,7 +13,6 @@
 #include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -44,21 +43,10 @@ std::vector<int> FloorNameIds(int body, double cx, double cy) {
         if (std::fabs(b.coord[2] - 6.0) > 1e-6 || std::fabs(b.coord[5] - 6.0) > 1e-6) continue;
         if (std::fabs((b.coord[0] + b.coord[3]) / 2 - cx) > 1e-6 || std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) > 1e-6)
             continue;
-        int n = 0;
-        int* a = nullptr;
-        if (SUCCEEDED(NmAskEntityNameInts(f, &n, &a)) && a && n > 0) ids.assign(a, a + n);
-        NmFreeNameInts(a);
+        ids = NameInts(f);
         break;
     }
     return ids;
-}
-
-template <class F>
-RecomputeResult TimedFastStep(F f, double* ms) {
-    const auto t0 = std::chrono::steady_clock::now();
-    RecomputeResult r = f();
-    *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    return r;
 }
 
 }  // namespace
@@ -84,7 +72,7 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
     blockArgs->List(2, {{static_cast<IJProfile*>(blockProfile.Get()), IJProfile::iid, 0}});
     blockArgs->Value(3, 13).Value(4, 2).Value(6, 10.0);
     block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
-    RecomputeResult r = TimedFastStep([&] { return doc->Recompute(block.Get()); }, &ms);
+    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(block.Get()); });
     ok &= ReportFastStep("block", r, doc->Part()->Body(), 60000.0, 6, ms);
 
     auto pocketProfile = doc->AddProfile(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
@@ -98,7 +86,7 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
     pocketArgs->List(2, {{static_cast<IJProfileObject*>(pocketProfile.Get()), IJProfileObject::iid, 0}});
     pocketArgs->Value(3, 13).Value(4, 1).Value(6, 4.0);
     pocket->SetRecompute("JMCutoutFunction", std::move(pocketArgs));
-    r = TimedFastStep([&] { return doc->Recompute(pocket.Get()); }, &ms);
+    r = Timed(&ms, [&] { return doc->Recompute(pocket.Get()); });
     ok &= ReportFastStep("pocket", r, doc->Part()->Body(), 59856.0, 11, ms);
 
     // The pocket's faces in a 3 x 2 grid, 20 apart both ways.
@@ -112,7 +100,7 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
     patternArgs->Set(2, static_cast<IJPatternParameters*>(grid.Get()), IJPatternParameters::iid);
     patternArgs->List(4, {{static_cast<IJFeature*>(pocket.Get()), IJFeature::iid, 0}});
     pattern->SetRecompute("JMFastPatternFunction", std::move(patternArgs));
-    r = TimedFastStep([&] { return doc->Recompute(pattern.Get()); }, &ms);
+    r = Timed(&ms, [&] { return doc->Recompute(pattern.Get()); });
     ok &= ReportFastStep("fast pattern 3x2", r, doc->Part()->Body(), 59136.0, 36, ms);
     const std::vector<int> floorIds = FloorNameIds(doc->Part()->Body(), 53.0, 33.0);
 
@@ -126,7 +114,7 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
     mirrorArgs->Set(2, static_cast<IJPlane*>(plane.Get()), IJPlane::iid);
     mirrorArgs->List(3, {{static_cast<IJFeature*>(pocket.Get()), IJFeature::iid, 0}});
     mirror->SetRecompute("JMFastMirrorFunction", std::move(mirrorArgs));
-    r = TimedFastStep([&] { return doc->Recompute(mirror.Get()); }, &ms);
+    r = Timed(&ms, [&] { return doc->Recompute(mirror.Get()); });
     ok &= ReportFastStep("fast mirror y = 30", r, doc->Part()->Body(), 58992.0, 41, ms);
 
     // Changes to the pattern, each regenerated with the mirror after it.
@@ -138,9 +126,9 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
     };
     for (const Change& c : {Change{"counts 4x2", 4, 20.0, 53.0}, Change{"spacing x 25", 4, 25.0, 63.0}}) {
         grid->SetRectangular(c.n1, 2, c.s1, 20.0);
-        r = TimedFastStep([&] { return doc->Regenerate(pattern.Get()); }, &ms);
+        r = Timed(&ms, [&] { return doc->Regenerate(pattern.Get()); });
         ok &= ReportFastStep(c.name, r, doc->Part()->Body(), 58848.0, 46, ms);
-        r = TimedFastStep([&] { return doc->Recompute(mirror.Get()); }, &ms);
+        r = Timed(&ms, [&] { return doc->Recompute(mirror.Get()); });
         ok &= ReportFastStep("  and the mirror", r, doc->Part()->Body(), 58704.0, 51, ms);
         const std::vector<int> again = FloorNameIds(doc->Part()->Body(), c.floorX, 33.0);
         const bool kept = !floorIds.empty() && again == floorIds;

@@ -16,7 +16,6 @@
 #include <host/host.h>
 #include <relengine/relengine.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -35,14 +34,6 @@ bool Report(const char* name, const RecomputeResult& r, int body, double expecte
     std::printf("%-24s status 0x%08x, feature error %3d, %2d faces, volume %10.3f (expected %10.3f), %7.2f ms%s\n",
                 name, static_cast<unsigned>(r.status), r.featureError, n, v, expected, ms, ok ? "" : "  <-- FAILED");
     return ok;
-}
-
-template <class F>
-RecomputeResult Timed(double* ms, F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    RecomputeResult r = f();
-    *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    return r;
 }
 
 // An extruded feature of one rectangle at height z; start: the draft angle
