@@ -446,3 +446,27 @@ TEST(FaceChange, BlendChangesThatCannotBeBuiltLeaveTheBody) {
     EXPECT_NE(ChangeWithRecords({wall, round}, {0, 1}, {TransformRecord(turn), BlendRecord()}, &status), GM_ERR_OK);
     ExpectUnchanged(c, s);
 }
+
+// The whole body offset after its round was made again (its solid inside a
+// compound): by 1 a 42 x 32 x 12 block with a round of radius 4, 16086.796;
+// by -1 a 38 x 28 x 8 block with a round of radius 2, 8505.133. Both solid.
+TEST(OpsOffset, ABodyInACompoundOffsetsAsASolid) {
+    for (const auto& [distance, volume] : {std::pair{1.0, 42.0 * 32.0 * 12.0 - 12.0 * (16.0 - 4.0 * kPi)},
+                                           std::pair{-1.0, 38.0 * 28.0 * 8.0 - 8.0 * (4.0 - kPi)}}) {
+        const GM_tag_t c = RoundedCornerBlock();
+        const GM_tag_t round = DependentBlends({faceAt(c, 40, 15, 5)}).at(0);
+        const GM_FACE_change_blend_t three{GM_FACE_change_blend_constant_c, 0, 3.0};
+        int status = 0;
+        ASSERT_EQ(ChangeWithRecords({round}, {0}, {BlendRecord(&three)}, &status), GM_ERR_OK);
+        const std::vector<GM_tag_t> before = sortedFaces(c);
+        GM_TOPOL_local_r_t report{};
+        ASSERT_EQ(GM_BODY_offset_2(c, distance, 1e-5, nullptr, nullptr, &report), GM_ERR_OK);
+        EXPECT_EQ(report.status, GM_replace_done);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(c, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_solid);
+        EXPECT_NEAR(amount(c), volume, 1e-6);
+        EXPECT_EQ(sortedFaces(c), before);
+        EXPECT_EQ(nFaults(c), 0);
+    }
+}
