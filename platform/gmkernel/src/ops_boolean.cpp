@@ -126,6 +126,22 @@ int readOptions(const void* options, BoolOptions& o) {
 }  // namespace
 
 bool hasSolid(const TopoDS_Shape& s) { return TopExp_Explorer(s, TopAbs_SOLID).More(); }
+
+int solidCount(const TopoDS_Shape& s) {
+    int n = 0;
+    for (TopExp_Explorer e(s, TopAbs_SOLID); e.More(); e.Next()) ++n;
+    return n;
+}
+
+TopoDS_Shape loneSolid(const TopoDS_Shape& s) {
+    if (s.IsNull() || s.ShapeType() != TopAbs_COMPOUND) return s;
+    TopoDS_Iterator it(s);
+    if (!it.More()) return s;
+    const TopoDS_Shape first = it.Value();
+    it.Next();
+    if (it.More()) return s;
+    return first.ShapeType() == TopAbs_COMPOUND ? loneSolid(first) : first.ShapeType() == TopAbs_SOLID ? first : s;
+}
 bool hasFace(const TopoDS_Shape& s) { return TopExp_Explorer(s, TopAbs_FACE).More(); }
 bool hasEdge(const TopoDS_Shape& s) { return TopExp_Explorer(s, TopAbs_EDGE).More(); }
 

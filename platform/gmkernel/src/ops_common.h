@@ -105,6 +105,11 @@ int appendTags(GM_tag_t*& array, int& count, const std::vector<int>& more);
 TopoDS_Shape copyWithHistory(const TopoDS_Shape& s, Handle(BRepTools_History)& history);
 
 bool hasSolid(const TopoDS_Shape& s);
+int solidCount(const TopoDS_Shape& s);
+// The one solid a compound holds when it holds nothing else, else the shape
+// itself. (OCCT's offsets treat a compound as loose faces and hand back a
+// shell, even when the compound wraps a single solid.)
+TopoDS_Shape loneSolid(const TopoDS_Shape& s);
 bool hasFace(const TopoDS_Shape& s);
 bool hasEdge(const TopoDS_Shape& s);
 TopoDS_Shape compoundOf(const std::vector<TopoDS_Shape>& shapes);

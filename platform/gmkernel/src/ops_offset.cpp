@@ -33,9 +33,12 @@ extern "C" int GM_BODY_offset_2(GM_tag_t body, double distance, double tolerance
     }
     const double tol = tolerance > Precision::Confusion() ? tolerance : 1e-5;
     BRepOffsetAPI_MakeOffsetShape offset;
-    offset.PerformByJoin(shape, distance, tol, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection);
+    offset.PerformByJoin(loneSolid(shape), distance, tol, BRepOffset_Skin, Standard_False, Standard_False,
+                         GeomAbs_Intersection);
     if (!offset.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
     TopoDS_Shape result = offset.Shape();
+    // a solid body stays as many solids (never the shells around them)
+    if (solidCount(result) != solidCount(shape)) return statusOf(OpKind::Sweep, Failure::Build);
     // a single shell or solid stands for itself
     std::vector<TopoDS_Shape> parts;
     for (TopExp_Explorer e(result, hasSolid(shape) ? TopAbs_SOLID : TopAbs_SHELL); e.More(); e.Next())

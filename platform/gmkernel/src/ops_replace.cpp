@@ -623,7 +623,7 @@ bool sameSurface(const TopoDS_Face& f, const Handle(Geom_Surface)& s, bool sense
 template <class Refuse>
 int checkChanged(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
                  const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
-                 const std::vector<bool>& senses, double tol, Refuse refuse);
+                 const std::vector<bool>& senses, double tol, int solids, Refuse refuse);
 
 template <class Algo>
 void followStep(Algo& algo, const TopoDS_Shape& result, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
@@ -632,7 +632,9 @@ void followStep(Algo& algo, const TopoDS_Shape& result, std::vector<std::pair<To
 // The faces, when every one is a plane whose new surface is the same plane
 // moved along its normal, offset in one step by OCCT's local offset (an
 // offset of 0 with a distance per face, joined by intersection); track
-// follows. False, with nothing changed, otherwise.
+// follows. False, with nothing changed, otherwise. (A body whose shape is a
+// compound around its solid, as a blend leaves it, is offset as that solid:
+// the offset of the compound is a closed shell, no solid.)
 bool offsetPlanes(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
                   const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
                   const std::vector<bool>& senses, double tol) {
@@ -653,11 +655,12 @@ bool offsetPlanes(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS
     // replaced one by one instead
     try {
         BRepOffset_MakeOffset mk;
-        mk.Initialize(work, 0.0, tol, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection);
+        mk.Initialize(loneSolid(work), 0.0, tol, BRepOffset_Skin, Standard_False, Standard_False,
+                      GeomAbs_Intersection);
         for (size_t i = 0; i < which.size(); ++i)
             mk.SetOffsetOnFace(TopoDS::Face(track[which[i]].second), distances[i]);
         mk.MakeOffsetShape();
-        if (!mk.IsDone() || mk.Shape().IsNull()) return false;
+        if (!mk.IsDone() || mk.Shape().IsNull() || solidCount(mk.Shape()) != solidCount(work)) return false;
         TopoDS_Shape result = mk.Shape();
         std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> followed = track;
         followStep(mk, result, followed, true);
@@ -680,8 +683,9 @@ bool offsetPlanes(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS
 // surface, then the checks. GM_ERR_OK with work and track changed.
 int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
                 const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
-                const std::vector<bool>& senses, double tol, bool offsetFirst) {
+                const std::vector<bool>& senses, double tol) {
     const int failed = statusOf(OpKind::Replace, Failure::Invalid);
+    const int solids = solidCount(work);
     // why a change is refused, under the layer's debug switch
     auto refuse = [failed](const char* why) {
         if (getenv("GMK_DEBUG")) fprintf(stderr, "gmk: face change refused: %s\n", why);
@@ -709,13 +713,13 @@ int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_S
         }
     }
     // Planes moved along their own normals go through one local offset
-    // first (when asked); when it cannot be had or does not pass the checks,
+    // first; when it cannot be had or does not pass the checks,
     // the faces are replaced one by one.
     {
         TopoDS_Shape offset = work;
         std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> offsetTrack = track;
-        if (offsetFirst && offsetPlanes(offset, offsetTrack, which, surfs, senses, tol) &&
-            checkChanged(offset, offsetTrack, which, surfs, senses, tol, refuse) == GM_ERR_OK) {
+        if (offsetPlanes(offset, offsetTrack, which, surfs, senses, tol) &&
+            checkChanged(offset, offsetTrack, which, surfs, senses, tol, solids, refuse) == GM_ERR_OK) {
             work = offset;
             track = offsetTrack;
             return GM_ERR_OK;
@@ -728,16 +732,17 @@ int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_S
             replaceOne(work, k, surfs[i], senses[i], track) != GM_ERR_OK)
             return refuse("a face could not be put on its new surface");
     }
-    return checkChanged(work, track, which, surfs, senses, tol, refuse);
+    return checkChanged(work, track, which, surfs, senses, tol, solids, refuse);
 }
 
-// The checks of a face change: the result is valid with a volume; every
+// The checks of a face change: the result is valid, holds as many solids
+// as before (a closed shell has a volume too) and has a volume; every
 // changed face lies on its new surface, every other face on its old one; no
 // new face lies where a changed face was.
 template <class Refuse>
 int checkChanged(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
                  const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
-                 const std::vector<bool>& senses, double tol, Refuse refuse) {
+                 const std::vector<bool>& senses, double tol, int solids, Refuse refuse) {
     const int failed = statusOf(OpKind::Replace, Failure::Invalid);
     auto changed = [&](const TopoDS_Shape& face) {
         for (size_t k : which)
@@ -747,6 +752,7 @@ int checkChanged(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Sh
     std::vector<Handle(Geom_Surface)> oldSurfs;
     for (size_t k : which) oldSurfs.push_back(BRep_Tool::Surface(TopoDS::Face(track[k].first)));
     if (!isValidShape(work)) return refuse("the result is not valid");
+    if (solidCount(work) != solids) return refuse("the result lost its solid");
     GProp_GProps props;
     BRepGProp::VolumeProperties(work, props);
     if (!(props.Mass() > 0.0)) return refuse("no volume is left");
@@ -1096,6 +1102,7 @@ int GM_FACE_change(int n_faces, const GM_tag_t* faces, const int* record_of_face
     TopoDS_Shape work;
     if (int err = bodyShape(body, work)) return err;
     if (!hasSolid(work)) return GM_ERR_bad_body_type;
+    const int solids = solidCount(work);
     const double tol = std::max(tolerance, Precision::Confusion());
     Bnd_Box box;
     BRepBndLib::Add(work, box);
@@ -1151,12 +1158,11 @@ int GM_FACE_change(int n_faces, const GM_tag_t* faces, const int* record_of_face
     if (!remade.empty() && removeBlends(work, track, remade) != GM_ERR_OK)
         return statusOf(OpKind::Replace, Failure::Build);
     if (!which.empty())
-        // (not where blends are to be made again: the local offset's result
-        // does not take the blends back reliably)
-        if (int err = changeFaces(work, track, which, surfs, senses, onSurface, remade.empty())) return err;
+        if (int err = changeFaces(work, track, which, surfs, senses, onSurface)) return err;
     if (!remade.empty()) {
         const int failed = statusOf(OpKind::Replace, Failure::Invalid);
-        if (remakeBlends(work, track, remade) != GM_ERR_OK || !isValidShape(work)) return failed;
+        if (remakeBlends(work, track, remade) != GM_ERR_OK || !isValidShape(work) || solidCount(work) != solids)
+            return failed;
         GProp_GProps props;
         BRepGProp::VolumeProperties(work, props);
         if (!(props.Mass() > 0.0)) return failed;

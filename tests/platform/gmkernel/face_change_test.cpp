@@ -378,6 +378,45 @@ TEST(FaceChange, ARoundFollowsItsMovedWall) {
     EXPECT_EQ(sortedFaces(c), before);
 }
 
+// A round made again leaves the body's solid inside a compound; a plane
+// moved along its normal after that (through the local offset) must leave a
+// solid, not the closed shell around it. Radius 3 first: 12000 - 10 (9 -
+// 9 pi / 4) = 11980.686; the top raised by 2 makes it 12/10 of that,
+// 14376.823; the wall out by 2 with its round adds 2 x 30 x 10, 12580.686.
+TEST(FaceChange, ABodyInACompoundStaysASolidWhenItsPlanesMove) {
+    const double radiusThree = 12000.0 - 10.0 * (9.0 - 9.0 * kPi / 4.0);
+    struct Move {
+        bool wall;
+        GM_FACE_change_t record;
+        double volume;
+    };
+    for (const Move& m : {Move{false, TransformRecord(Translation(0, 0, 2)), radiusThree * 1.2},
+                          Move{false, OffsetRecord(2), radiusThree * 1.2},
+                          Move{true, TransformRecord(Translation(2, 0, 0)), radiusThree + 600.0},
+                          Move{true, OffsetRecord(2), radiusThree + 600.0}}) {
+        const GM_tag_t c = RoundedCornerBlock();
+        const GM_tag_t wall = faceAt(c, 40, 15, 5), top = faceAt(c, 20, 15, 10);
+        const GM_tag_t round = DependentBlends({wall}).at(0);
+        const GM_FACE_change_blend_t three{GM_FACE_change_blend_constant_c, 0, 3.0};
+        int status = 0;
+        ASSERT_EQ(ChangeWithRecords({round}, {0}, {BlendRecord(&three)}, &status), GM_ERR_OK);
+        ASSERT_NEAR(amount(c), radiusThree, 1e-6);
+        const std::vector<GM_tag_t> before = sortedFaces(c);
+        if (m.wall)
+            ASSERT_EQ(ChangeWithRecords({wall, round}, {0, 1}, {m.record, BlendRecord()}, &status), GM_ERR_OK);
+        else
+            ASSERT_EQ(Change({top}, m.record, &status), GM_ERR_OK);
+        EXPECT_EQ(status, GM_replace_done);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(c, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_solid);
+        EXPECT_NEAR(amount(c), m.volume, 1e-6);
+        EXPECT_NEAR(amount(round), (m.wall ? 10.0 : 12.0) * 1.5 * kPi, 1e-6);
+        EXPECT_EQ(sortedFaces(c), before);
+        EXPECT_EQ(nFaults(c), 0);
+    }
+}
+
 // Without its round the wall cannot move; a blend record on a face that is
 // no blend, bad blend parameters, or a round whose walls no longer meet
 // leave the body as it was.
@@ -406,4 +445,28 @@ TEST(FaceChange, BlendChangesThatCannotBeBuiltLeaveTheBody) {
     ASSERT_EQ(GM_TRANSF_create_rotation(GM_vector_t{{40, 0, 0}}, GM_vector_t{{0, 0, 1}}, kPi / 2, &turn), GM_ERR_OK);
     EXPECT_NE(ChangeWithRecords({wall, round}, {0, 1}, {TransformRecord(turn), BlendRecord()}, &status), GM_ERR_OK);
     ExpectUnchanged(c, s);
+}
+
+// The whole body offset after its round was made again (its solid inside a
+// compound): by 1 a 42 x 32 x 12 block with a round of radius 4, 16086.796;
+// by -1 a 38 x 28 x 8 block with a round of radius 2, 8505.133. Both solid.
+TEST(OpsOffset, ABodyInACompoundOffsetsAsASolid) {
+    for (const auto& [distance, volume] : {std::pair{1.0, 42.0 * 32.0 * 12.0 - 12.0 * (16.0 - 4.0 * kPi)},
+                                           std::pair{-1.0, 38.0 * 28.0 * 8.0 - 8.0 * (4.0 - kPi)}}) {
+        const GM_tag_t c = RoundedCornerBlock();
+        const GM_tag_t round = DependentBlends({faceAt(c, 40, 15, 5)}).at(0);
+        const GM_FACE_change_blend_t three{GM_FACE_change_blend_constant_c, 0, 3.0};
+        int status = 0;
+        ASSERT_EQ(ChangeWithRecords({round}, {0}, {BlendRecord(&three)}, &status), GM_ERR_OK);
+        const std::vector<GM_tag_t> before = sortedFaces(c);
+        GM_TOPOL_local_r_t report{};
+        ASSERT_EQ(GM_BODY_offset_2(c, distance, 1e-5, nullptr, nullptr, &report), GM_ERR_OK);
+        EXPECT_EQ(report.status, GM_replace_done);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(c, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_solid);
+        EXPECT_NEAR(amount(c), volume, 1e-6);
+        EXPECT_EQ(sortedFaces(c), before);
+        EXPECT_EQ(nFaults(c), 0);
+    }
 }
