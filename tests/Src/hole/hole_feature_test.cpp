@@ -561,3 +561,165 @@ TEST_F(HoleFeatureTest, ThroughNextHolesWithParts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through to the next face with the profile in the counterbore's floor
+// (z 13.5): the counterbore runs back up to the top face, the shaft down to
+// the bottom; with nothing either way the hole cut nothing.
+TEST_F(HoleFeatureTest, ThroughNextCounterboreFromItsFloor) {
+    HoleCase c{"counterbore floor at the profile"};
+    c.extent = 14, c.type = 2, c.diameter = 6.6, c.slot = 11.0, c.boreDepth = 6.5, c.boreReference = 2, c.z = 13.5;
+    RecomputeResult r = doc_->Recompute(Hole(c).Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(HoleBodyVolume(Body()),
+                kHoleBlockVolume - HoleCylinderVolume(6.5, 5.5) - HoleCylinderVolume(13.5, 3.3),
+                kHoleVolumeTolerance);
+    EXPECT_EQ(tbhost::BodyFaceCount(Body()), 9);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    int n = 0, withAttribute = 0;
+    int* faces = nullptr;
+    GM_BODY_ask_faces(Body(), &n, &faces);
+    for (int i = 0; i < n; ++i)
+        if (QXDoesFaceHaveHoleAttribute(faces[i])) ++withAttribute;
+    GM_MEMORY_free(faces);
+    EXPECT_EQ(withAttribute, 1);  // the shaft's wall carries it
+
+    SetUp();
+    c.cx = 120.0;  // beside the block: nothing either way
+    r = doc_->Recompute(Hole(c).Get());
+    EXPECT_EQ(r.featureError, 206);
+    EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
+    EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);
+}
+
+}  // namespace
+
+namespace {
+
+// A from-to limit: a reference plane through (0, 0, at) square to the axis
+// (x 0, z 2), or the block's face at that height along the axis.
+struct HoleLimitSpec {
+    bool plane = true;
+    int axis = 2;
+    double at = 0.0;  // mm
+};
+
+class HoleFromToTest : public HoleFeatureTest {
+protected:
+    int BlockFaceAt(int axis, double at) {
+        int n = 0, found = 0;
+        int* faces = nullptr;
+        GM_BODY_ask_faces(Body(), &n, &faces);
+        for (int i = 0; i < n && !found; ++i) {
+            GM_box_t b{};
+            GM_TOPOL_find_box(faces[i], &b);
+            if (std::fabs(b.coord[axis] - at) < 1e-9 && std::fabs(b.coord[axis + 3] - at) < 1e-9) found = faces[i];
+        }
+        GM_MEMORY_free(faces);
+        return found;
+    }
+    void SetLimit(HostFeature* f, int input, const HoleLimitSpec& l) {
+        tagGPosition o{0, 0, 0};
+        tagGVector n{0, 0, 0};
+        (&o.x)[l.axis] = l.at * kHoleMm;
+        (&n.x)[l.axis] = 1.0;
+        if (l.plane) {
+            const tagGVector x = l.axis == 0 ? tagGVector{0, 1, 0} : tagGVector{1, 0, 0};
+            auto p = doc_->AddRefPlane(MakePlaneRecord(o, n, x));
+            planes_.push_back(p);
+            f->Inputs()->Set(input, static_cast<IJRefPlane*>(p.Get()), IJRefPlane::iid);
+            return;
+        }
+        const int face = BlockFaceAt(l.axis, l.at * kHoleMm);
+        ASSERT_NE(face, 0);
+        auto s = doc_->AddSelection({face});
+        selections_.push_back(s);
+        f->Inputs()->Set(input, static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid);
+    }
+    ComPtr<HostFeature> FromTo(HoleCase c, const HoleLimitSpec& from, const HoleLimitSpec& to, int omit = -1) {
+        c.extent = 15;
+        auto f = Hole(c, 9);
+        if (omit != 10) SetLimit(f.Get(), 10, from);
+        if (omit != 11) SetLimit(f.Get(), 11, to);
+        return f;
+    }
+    std::vector<ComPtr<HostRefPlane>> planes_;
+    std::vector<ComPtr<HostSelection>> selections_;
+};
+
+int HoleWallCount(int body) {
+    int walls = 0, n = 0;
+    int* faces = nullptr;
+    GM_BODY_ask_faces(body, &n, &faces);
+    for (int i = 0; i < n; ++i)
+        if (QXDoesFaceHaveHoleAttribute(faces[i])) ++walls;
+    GM_MEMORY_free(faces);
+    return walls;
+}
+
+// A Ø10 hole at (40, 25) between two limits of every kind pair the drivers
+// take; the removed volume is the cylinder between the limits.
+TEST_F(HoleFromToTest, SimpleHoleBetweenTwoLimits) {
+    const HoleLimitSpec topFace{false, 2, 20.0}, bottomFace{false, 2, 0.0};
+    const struct {
+        const char* name;
+        HoleLimitSpec from, to;
+        double length;  // mm of the Ø10 cylinder removed
+        int faces;
+    } rows[] = {
+        {"top face to plane z 5", topFace, {true, 2, 5.0}, 15.0, 8},
+        {"plane z 20 to plane z 5", {true, 2, 20.0}, {true, 2, 5.0}, 15.0, 8},
+        {"plane z 15 to the bottom face", {true, 2, 15.0}, bottomFace, 15.0, 8},
+        {"top face to bottom face", topFace, bottomFace, 20.0, 7},
+        {"plane z 12 to plane z 4, a closed void", {true, 2, 12.0}, {true, 2, 4.0}, 8.0, 9},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        auto hole = FromTo(HoleCase{"from-to"}, row.from, row.to);
+        RecomputeResult r = doc_->Recompute(hole.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume - HoleCylinderVolume(row.length, 5.0),
+                    kHoleVolumeTolerance);
+        EXPECT_EQ(tbhost::BodyFaceCount(Body()), row.faces);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        EXPECT_EQ(HoleWallCount(Body()), 1);
+    }
+}
+
+// Limits that bound nothing of the part, missing limits and the hole types
+// this route does not cut: a feature error and the block as it was.
+TEST_F(HoleFromToTest, RefusedFromToHolesLeaveThePartAsItWas) {
+    const struct {
+        const char* name;
+        int type;
+        HoleLimitSpec from, to;
+        int omit;  // a limit input left out, or -1
+        int error;  // expected feature error, or 0 for any nonzero one
+    } rows[] = {
+        {"both limits above the block", 0, {true, 2, 30.0}, {true, 2, 40.0}, -1, 0},
+        {"coinciding limits", 0, {true, 2, 5.0}, {true, 2, 5.0}, -1, 0},
+        {"a limit along the axis", 0, {true, 0, 30.0}, {true, 2, 5.0}, -1, 0},
+        {"no from limit", 0, {true, 2, 20.0}, {true, 2, 5.0}, 10, 25},
+        {"no to limit", 0, {true, 2, 20.0}, {true, 2, 5.0}, 11, 27},
+        {"countersink", 1, {true, 2, 20.0}, {true, 2, 5.0}, -1, 774503},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        HoleCase c{"refused from-to"};
+        c.type = row.type, c.slot = 13.0, c.coneAngle = 90.0;
+        auto hole = FromTo(c, row.from, row.to, row.omit);
+        RecomputeResult r = doc_->Recompute(hole.Get());
+        if (row.error) EXPECT_EQ(r.featureError, row.error);
+        else EXPECT_NE(r.featureError, 0);
+        EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
+        EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+}  // namespace
