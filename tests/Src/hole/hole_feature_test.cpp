@@ -698,11 +698,11 @@ TEST_F(HoleFromToTest, RefusedFromToHolesLeaveThePartAsItWas) {
         int type;
         HoleLimitSpec from, to;
         int omit;  // a limit input left out, or -1
-        int error;  // expected feature error, or 0 for any nonzero one
+        int error;
     } rows[] = {
-        {"both limits above the block", 0, {true, 2, 30.0}, {true, 2, 40.0}, -1, 0},
-        {"coinciding limits", 0, {true, 2, 5.0}, {true, 2, 5.0}, -1, 0},
-        {"a limit along the axis", 0, {true, 0, 30.0}, {true, 2, 5.0}, -1, 0},
+        {"both limits above the block", 0, {true, 2, 30.0}, {true, 2, 40.0}, -1, 206},
+        {"coinciding limits", 0, {true, 2, 5.0}, {true, 2, 5.0}, -1, 219},
+        {"a limit along the axis", 0, {true, 0, 30.0}, {true, 2, 5.0}, -1, 19},
         {"no from limit", 0, {true, 2, 20.0}, {true, 2, 5.0}, 10, 25},
         {"no to limit", 0, {true, 2, 20.0}, {true, 2, 5.0}, 11, 27},
         {"countersink", 1, {true, 2, 20.0}, {true, 2, 5.0}, -1, 774503},
@@ -714,8 +714,7 @@ TEST_F(HoleFromToTest, RefusedFromToHolesLeaveThePartAsItWas) {
         c.type = row.type, c.slot = 13.0, c.coneAngle = 90.0;
         auto hole = FromTo(c, row.from, row.to, row.omit);
         RecomputeResult r = doc_->Recompute(hole.Get());
-        if (row.error) EXPECT_EQ(r.featureError, row.error);
-        else EXPECT_NE(r.featureError, 0);
+        EXPECT_EQ(r.featureError, row.error);
         EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
         EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);
         EXPECT_TRUE(KernelBodyValid(Body()));
