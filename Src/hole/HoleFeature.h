@@ -176,6 +176,12 @@ int HoleFromToDriverDispatch(int* target, int* profile, ExtentProfileFrame* fram
                              ExtentProfilePlane* plane, int side, IUnknown* feature, IUnknown* domain, int featureId,
                              int featureType, int version, int* featureError);
 
+// The refusals of the parts of a hole type cut to a face (symmetric side,
+// taper, diameters, cone angle and height, counterbore depth); the parts'
+// dimensions into the spec.
+int CheckThroughNextParts(int type, int side, double taper, double r, const double* slot, const double* boreDepth,
+                          const double* coneAngle, const int* boreReference, HoleToolSpec* spec);
+
 // The counterbore of a through-next hole whose profile plane is the
 // counterbore floor: the circle scaled to the counterbore's diameter and
 // cut from the profile plane against the hole's direction up to the next

@@ -23,6 +23,8 @@ constexpr int kFeFromToMissing = 774901;
 constexpr int kFeFromToNaming = 51;
 constexpr int kFeLimitsBoundNothing = 219;
 constexpr double kShortestFromToAxis = 1e-6;
+constexpr int kSubtractFromToParts = 15902;
+constexpr int kSideAgainstNormalFromTo = 1;  // never symmetric
 
 int FirstEntityOf(void* limit) { return limit ? *static_cast<int*>(limit) : 0; }
 
@@ -118,8 +120,9 @@ int HoleFromToDriverDispatch(int* target, int* profile, ExtentProfileFrame* fram
 }  // namespace tb::hole
 
 extern "C" int JMHoleFromTo(IUnknown*, IUnknown* feature, IUnknown* domain, int featureId, int target, int* wire,
-                            ExtentProfileFrame* frame, ExtentProfilePlane* plane, int* holeType, double*, double*,
-                            double*, FromToLimits* limits, int*, tagGUnitVector* holeAxis, int* featureError,
+                            ExtentProfileFrame* frame, ExtentProfilePlane* plane, int* holeType,
+                            double* slotDiameter, double* counterboreDepth, double* coneAngle, FromToLimits* limits,
+                            int* counterboreReference, tagGUnitVector* holeAxis, int* featureError,
                             int featureType, int version) {
     if (!target || !wire || !plane || !frame || !holeType || !limits || !featureError) return kFeFromToMissing;
     HoleCircle circle;
@@ -137,13 +140,64 @@ extern "C" int JMHoleFromTo(IUnknown*, IUnknown* feature, IUnknown* domain, int 
     if (pf::BodyAskEdges(*wire, edges) != 0 || edges.size() != 1) return kFeHoleProfileNotCircle;
     int id = 0;
     if (pf::AskFirstNameId(edges[0], &id) < 0) return kFeFromToNaming;
-    // Only the plain shaft is cut between limits here: a countersink,
-    // counterbore or drill point between two limits is not made.
-    if (*holeType != kHoleSimple) return kFeHoleUnknownExtent;
+    const int type = *holeType;
+    if (type < kHoleSimple || type > kHoleCounterdrill) return kFeHoleFiniteType;
 
     int body = target;
-    const int result = HoleFromToDriverDispatch(&body, wire, frame, limits, plane, side, feature, domain, featureId,
-                                                featureType, version, featureError);
+    // The countersink, counterbore and drill point are cut from the profile
+    // plane first; the shaft then runs from where they end (a plane square
+    // to the axis there) to the to limit.
+    FromToLimits shaftLimits = *limits;
+    ExtentProfilePlane shaftStartPlane = *plane;
+    if (type != kHoleSimple) {
+        HoleToolSpec spec;
+        spec.circle = circle;
+        spec.axis = GM_vector_t{{s * n.x / len, s * n.y / len, s * n.z / len}};
+        if (int err = CheckThroughNextParts(type, kSideAgainstNormalFromTo, 0.0, circle.radius, slotDiameter,
+                                            counterboreDepth, coneAngle, counterboreReference, &spec))
+            return err;
+        // A counterbore whose floor is the profile plane is not cut between
+        // limits here.
+        if (type != kHoleCountersink && spec.counterboreReference != kCounterboreInDepth) return kFeHoleUnknownExtent;
+        HoleNaming naming;
+        naming.domain = domain;
+        naming.featureId = featureId;
+        naming.target = target;
+        naming.label = pf::FeatureDebugName(domain, featureId);
+        int parts = 0;
+        int err = 0;
+        double shaftStart = 0.0;
+        if (type == kHoleCountersink) {
+            HoleCircle large = circle;
+            large.radius = spec.coneDiameter / 2.0;
+            err = MakeCountersinkPart(naming, spec, large, spec.coneHeight, &parts);
+            shaftStart = spec.coneHeight;
+        } else {
+            HoleCircle bore = circle;
+            bore.radius = spec.counterboreDiameter / 2.0;
+            err = MakeCounterborePart(naming, spec, bore, &parts);
+            for (int k = 0; k < 3; ++k) bore.centre.coord[k] += spec.axis.coord[k] * spec.counterboreDepth;
+            shaftStart = spec.counterboreDepth;
+            if (!err && type == kHoleCounterdrill) {
+                err = MakeCountersinkPart(naming, spec, bore, spec.coneHeight, &parts);
+                shaftStart += spec.coneHeight;
+            }
+        }
+        if (!err && parts) {
+            pf::DebugCheckBody(parts, "HoleBody");
+            err = pf::BooleanBodies(&parts, &body, kSubtractFromToParts, naming.label);
+            if (err) err = pf::FeatureErrorFromKernelError(err);
+        }
+        if (parts && pf::IsOfClass(parts, GM_CLASS_body)) pf::Delete(parts);
+        if (err) return err;
+        shaftStartPlane.origin.x = centre.x + spec.axis.coord[0] * shaftStart;
+        shaftStartPlane.origin.y = centre.y + spec.axis.coord[1] * shaftStart;
+        shaftStartPlane.origin.z = centre.z + spec.axis.coord[2] * shaftStart;
+        shaftLimits.fromKind = kHoleLimitPlane;
+        shaftLimits.fromLimit = &shaftStartPlane;
+    }
+    const int result = HoleFromToDriverDispatch(&body, wire, frame, &shaftLimits, plane, side, feature, domain,
+                                                featureId, featureType, version, featureError);
     if (result) return result;
     std::vector<int> walls;
     if (QXFindFaces(body, id, featureId, &walls) != 0) return kFeFromToNaming;

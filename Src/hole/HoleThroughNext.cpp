@@ -56,9 +56,8 @@ int QXFindFaces(int body, int id, int featureId, std::vector<int>* faces) {
 
 }  // namespace tb::hole
 
-namespace {
+namespace tb::hole {
 
-// The refusals of the through-next worker for the parts of a hole type.
 int CheckThroughNextParts(int type, int side, double taper, double r, const double* slot, const double* boreDepth,
                           const double* coneAngle, const int* boreReference, HoleToolSpec* spec) {
     constexpr double kSmallest = 1e-6, kAngleNone = 1e-9;
@@ -98,7 +97,7 @@ int CheckThroughNextParts(int type, int side, double taper, double r, const doub
     return 0;
 }
 
-}  // namespace
+}  // namespace tb::hole
 
 extern "C" int JMApiHoleThroughNext(IUnknown*, IUnknown* feature, IUnknown* domain, int featureId, int target,
                                     int* wire, ExtentProfileFrame* frame, ExtentProfilePlane* plane, int* holeType,

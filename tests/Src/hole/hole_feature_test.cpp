@@ -690,6 +690,36 @@ TEST_F(HoleFromToTest, SimpleHoleBetweenTwoLimits) {
     }
 }
 
+// The parts cut from the profile plane, the shaft from where they end to
+// the plane z 5: each volume against its closed form.
+TEST_F(HoleFromToTest, HolesWithPartsBetweenTwoLimits) {
+    const double lDrill = (11.0 - 6.6) / (2.0 * std::tan(59.0 * kDeg));
+    std::vector<HoleVolumeRow> rows;
+    HoleCase c{"countersink"};
+    c.type = 1, c.diameter = 6.6, c.slot = 13.0, c.coneAngle = 90.0;
+    rows.push_back({c, HoleFrustumVolume(3.2, 6.5, 3.3) + HoleCylinderVolume(15.0 - 3.2, 3.3), 9});
+    c = HoleCase{"counterbore"};
+    c.type = 2, c.diameter = 6.6, c.slot = 11.0, c.boreDepth = 6.5, c.boreReference = 1;
+    rows.push_back({c, HoleCylinderVolume(6.5, 5.5) + HoleCylinderVolume(15.0 - 6.5, 3.3), 10});
+    c = HoleCase{"counterdrill"};
+    c.type = 3, c.diameter = 6.6, c.slot = 11.0, c.boreDepth = 6.5, c.coneAngle = 118.0, c.boreReference = 1;
+    rows.push_back({c,
+                    HoleCylinderVolume(6.5, 5.5) + HoleFrustumVolume(lDrill, 5.5, 3.3) +
+                        HoleCylinderVolume(15.0 - 6.5 - lDrill, 3.3),
+                    10});
+    for (const HoleVolumeRow& row : rows) {
+        SCOPED_TRACE(row.c.name);
+        SetUp();
+        RecomputeResult r = doc_->Recompute(FromTo(row.c, {false, 2, 20.0}, {true, 2, 5.0}).Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume - row.removed, kHoleVolumeTolerance);
+        EXPECT_EQ(tbhost::BodyFaceCount(Body()), row.faces);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        EXPECT_EQ(HoleWallCount(Body()), 1);
+    }
+}
+
 // Limits that bound nothing of the part, missing limits and the hole types
 // this route does not cut: a feature error and the block as it was.
 TEST_F(HoleFromToTest, RefusedFromToHolesLeaveThePartAsItWas) {
@@ -705,13 +735,13 @@ TEST_F(HoleFromToTest, RefusedFromToHolesLeaveThePartAsItWas) {
         {"a limit along the axis", 0, {true, 0, 30.0}, {true, 2, 5.0}, -1, 19},
         {"no from limit", 0, {true, 2, 20.0}, {true, 2, 5.0}, 10, 25},
         {"no to limit", 0, {true, 2, 20.0}, {true, 2, 5.0}, 11, 27},
-        {"countersink", 1, {true, 2, 20.0}, {true, 2, 5.0}, -1, 774503},
+        {"counterbore with its floor at the profile", 2, {true, 2, 20.0}, {true, 2, 5.0}, -1, 774503},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SetUp();
         HoleCase c{"refused from-to"};
-        c.type = row.type, c.slot = 13.0, c.coneAngle = 90.0;
+        c.type = row.type, c.slot = 13.0, c.coneAngle = 90.0, c.boreDepth = 6.5, c.boreReference = 2;
         auto hole = FromTo(c, row.from, row.to, row.omit);
         RecomputeResult r = doc_->Recompute(hole.Get());
         EXPECT_EQ(r.featureError, row.error);
