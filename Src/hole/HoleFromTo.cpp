@@ -45,6 +45,8 @@ int ReadHoleLimit(JIDREF* ref, HoleLimit* limit) {
         const double len = std::sqrt(record.normal[0] * record.normal[0] + record.normal[1] * record.normal[1] +
                                      record.normal[2] * record.normal[2]);
         if (!std::isfinite(len) || !(len > kShortestFromToAxis)) return E_FAIL;
+        for (double c : record.origin)
+            if (!std::isfinite(c)) return E_FAIL;
         limit->plane = xp::ProfilePlaneOf(record);
         limit->kind = kHoleLimitPlane;
         return S_OK;

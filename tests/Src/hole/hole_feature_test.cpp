@@ -734,6 +734,7 @@ TEST_F(HoleFromToTest, RefusedFromToHolesLeaveThePartAsItWas) {
         {"coinciding limits", 0, {true, 2, 5.0}, {true, 2, 5.0}, -1, 219},
         {"a limit along the axis", 0, {true, 0, 30.0}, {true, 2, 5.0}, -1, 19},
         {"no from limit", 0, {true, 2, 20.0}, {true, 2, 5.0}, 10, 25},
+        {"a from plane at NaN", 0, {true, 2, kNaN}, {true, 2, 5.0}, -1, 25},
         {"no to limit", 0, {true, 2, 20.0}, {true, 2, 5.0}, 11, 27},
         {"counterbore with its floor at the profile", 2, {true, 2, 20.0}, {true, 2, 5.0}, -1, 774503},
     };
