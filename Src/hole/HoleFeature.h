@@ -197,6 +197,10 @@ struct CounterboreBackCut {
     IUnknown* feature = nullptr;
     int version = 0;
     int* featureError = nullptr;
+    // Set: the counterbore is cut between these limits instead (from-to
+    // holes), with the feature type the drivers take.
+    FromToLimits* limits = nullptr;
+    int featureType = 0;
 };
 int CutCounterboreBackToNextFace(const HoleNaming& naming, const CounterboreBackCut& cut, int* body, bool* metNothing);
 

@@ -158,9 +158,9 @@ extern "C" int JMHoleFromTo(IUnknown*, IUnknown* feature, IUnknown* domain, int 
         if (int err = CheckThroughNextParts(type, kSideAgainstNormalFromTo, 0.0, circle.radius, slotDiameter,
                                             counterboreDepth, coneAngle, counterboreReference, &spec))
             return err;
-        // A counterbore whose floor is the profile plane is not cut between
-        // limits here.
-        if (type != kHoleCountersink && spec.counterboreReference != kCounterboreInDepth) return kFeHoleUnknownExtent;
+        const bool boreBehind = type != kHoleCountersink && spec.counterboreReference == kCounterboreFloorAtProfile;
+        if (type != kHoleCountersink && !boreBehind && spec.counterboreReference != kCounterboreInDepth)
+            return kFeHoleProfileNotCircle;
         HoleNaming naming;
         naming.domain = domain;
         naming.featureId = featureId;
@@ -174,6 +174,33 @@ extern "C" int JMHoleFromTo(IUnknown*, IUnknown* feature, IUnknown* domain, int 
             large.radius = spec.coneDiameter / 2.0;
             err = MakeCountersinkPart(naming, spec, large, spec.coneHeight, &parts);
             shaftStart = spec.coneHeight;
+        } else if (boreBehind) {
+            // The counterbore from the from limit down to its floor in the
+            // profile plane; the drill point and the shaft start there.
+            FromToLimits boreLimits = *limits;
+            boreLimits.toKind = kHoleLimitPlane;
+            boreLimits.toLimit = plane;
+            CounterboreBackCut cut;
+            cut.wire = *wire;
+            cut.circle = circle;
+            cut.boreDiameter = spec.counterboreDiameter;
+            cut.plane = *plane;
+            cut.frame = *frame;
+            cut.profileSide = side;
+            cut.feature = feature;
+            cut.version = version;
+            cut.featureError = featureError;
+            cut.limits = &boreLimits;
+            cut.featureType = featureType;
+            bool metNothing = false;
+            err = CutCounterboreBackToNextFace(naming, cut, &body, &metNothing);
+            if (!err && metNothing) err = kFeFromToNaming;
+            if (!err && type == kHoleCounterdrill) {
+                HoleCircle floor = circle;
+                floor.radius = spec.counterboreDiameter / 2.0;
+                err = MakeCountersinkPart(naming, spec, floor, spec.coneHeight, &parts);
+                shaftStart = spec.coneHeight;
+            }
         } else {
             HoleCircle bore = circle;
             bore.radius = spec.counterboreDiameter / 2.0;

@@ -74,12 +74,19 @@ int CutCounterboreBackToNextFace(const HoleNaming& naming, const CounterboreBack
     frame.start.y = cut.circle.centre.coord[1] + k * (frame.start.y - cut.circle.centre.coord[1]);
     frame.start.z = cut.circle.centre.coord[2] + k * (frame.start.z - cut.circle.centre.coord[2]);
     ExtentProfilePlane plane = cut.plane;
-    const int backSide = cut.driverSide == kSideAlongNormal ? kSideAgainstNormal : kSideAlongNormal;
-    int mark = 0;
-    const int result = QX_infinite_linear(body, &bore, &plane, &frame, backSide, cut.profileSide,
-                                          kHoleExtentThroughNext, 0, 0, cut.feature, naming.domain, naming.featureId,
-                                          &mark, cut.featureError, cut.version, 0, nullptr, nullptr);
-    if (mark) pf::PmarkDelete(mark);
+    int result = 0;
+    if (cut.limits) {
+        result = HoleFromToDriverDispatch(body, &bore, &frame, cut.limits, &plane, cut.profileSide, cut.feature,
+                                          naming.domain, naming.featureId, cut.featureType, cut.version,
+                                          cut.featureError);
+    } else {
+        const int backSide = cut.driverSide == kSideAlongNormal ? kSideAgainstNormal : kSideAlongNormal;
+        int mark = 0;
+        result = QX_infinite_linear(body, &bore, &plane, &frame, backSide, cut.profileSide, kHoleExtentThroughNext, 0,
+                                    0, cut.feature, naming.domain, naming.featureId, &mark, cut.featureError,
+                                    cut.version, 0, nullptr, nullptr);
+        if (mark) pf::PmarkDelete(mark);
+    }
     if (result == kFeBoreMetNothing) {
         *metNothing = true;
         return done(0);

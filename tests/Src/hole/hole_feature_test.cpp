@@ -707,6 +707,16 @@ TEST_F(HoleFromToTest, HolesWithPartsBetweenTwoLimits) {
                     HoleCylinderVolume(6.5, 5.5) + HoleFrustumVolume(lDrill, 5.5, 3.3) +
                         HoleCylinderVolume(15.0 - 6.5 - lDrill, 3.3),
                     10});
+    // With the profile in the counterbore's floor (z 13.5) the counterbore
+    // runs from the top face down to it.
+    c = HoleCase{"counterbore from the from limit to its floor"};
+    c.type = 2, c.diameter = 6.6, c.slot = 11.0, c.boreDepth = 6.5, c.boreReference = 2, c.z = 13.5;
+    rows.push_back({c, HoleCylinderVolume(6.5, 5.5) + HoleCylinderVolume(13.5 - 5.0, 3.3), 10});
+    c.name = "counterdrill from the from limit to its floor", c.type = 3, c.coneAngle = 118.0;
+    rows.push_back({c,
+                    HoleCylinderVolume(6.5, 5.5) + HoleFrustumVolume(lDrill, 5.5, 3.3) +
+                        HoleCylinderVolume(13.5 - 5.0 - lDrill, 3.3),
+                    10});
     for (const HoleVolumeRow& row : rows) {
         SCOPED_TRACE(row.c.name);
         SetUp();
@@ -736,13 +746,13 @@ TEST_F(HoleFromToTest, RefusedFromToHolesLeaveThePartAsItWas) {
         {"no from limit", 0, {true, 2, 20.0}, {true, 2, 5.0}, 10, 25},
         {"a from plane at NaN", 0, {true, 2, kNaN}, {true, 2, 5.0}, -1, 25},
         {"no to limit", 0, {true, 2, 20.0}, {true, 2, 5.0}, 11, 27},
-        {"counterbore with its floor at the profile", 2, {true, 2, 20.0}, {true, 2, 5.0}, -1, 774503},
+        {"counterbore of an unknown depth reference", 2, {true, 2, 20.0}, {true, 2, 5.0}, -1, 774802},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SetUp();
         HoleCase c{"refused from-to"};
-        c.type = row.type, c.slot = 13.0, c.coneAngle = 90.0, c.boreDepth = 6.5, c.boreReference = 2;
+        c.type = row.type, c.slot = 13.0, c.coneAngle = 90.0, c.boreDepth = 6.5, c.boreReference = 5;
         auto hole = FromTo(c, row.from, row.to, row.omit);
         RecomputeResult r = doc_->Recompute(hole.Get());
         EXPECT_EQ(r.featureError, row.error);
