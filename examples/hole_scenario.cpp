@@ -4,8 +4,10 @@
 // vee, a counterbore hole through all (Ø6.6, counterbore Ø11 × 6.5), a
 // countersink hole through all (Ø6.6, countersink Ø13 × 90°) and a tapped
 // M8 hole (Ø6.8, 16 deep to the shoulder of a 118° vee, thread 14 long)
-// whose wall carries the thread in its hole attribute. Then the block grows
-// to 25 mm, the sketches move up and the part regenerates.
+// whose wall carries the thread in its hole attribute; last a Ø10 hole from
+// a reference plane in the top face to one at z = 5. Then the block grows
+// to 25 mm, the sketches and the upper plane move up and the part
+// regenerates.
 #include "example_output.h"
 
 #include <featutil/fu_hole.h>
@@ -36,6 +38,14 @@ struct ScenarioHole {
     double x, y, diameter, depth, bottomAngle, slot, boreDepth, coneAngle;
     const char* designation;
     double threadLength;
+    double volume20, volume25;  // mm³ after this hole, block 20 and 25 high
+    int faces;
+};
+
+// A simple hole between two reference planes.
+struct HoleFromToCase {
+    const char* name;
+    double x, y, diameter, toZ;
     double volume20, volume25;  // mm³ after this hole, block 20 and 25 high
     int faces;
 };
@@ -172,6 +182,37 @@ int RunHoleScenario(const char* libraryPath, const std::string& outDir) {
         ok = ReportHole(h.name, cut, doc->Part()->Body(), h.volume20, h.faces) && ok;
         made.push_back(m);
     }
+    // From the plane of the top face down to the plane z = 5: a blind Ø10
+    // hole 15 deep, its flat floor in the lower plane.
+    const HoleFromToCase fromTo{"  from-to 10, z 20 to z 5", 65, 35, 10, 5, 75557.242, 94822.423, 17};
+    auto upper = doc->AddRefPlane(
+        MakePlaneRecord(tagGPosition{0, 0, 20 * kHoleScenarioMm}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    auto lower = doc->AddRefPlane(
+        MakePlaneRecord(tagGPosition{0, 0, fromTo.toZ * kHoleScenarioMm}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    Made between;
+    {
+        const double z = 20 * kHoleScenarioMm, r = fromTo.diameter / 2 * kHoleScenarioMm;
+        const double x = fromTo.x * kHoleScenarioMm, y = fromTo.y * kHoleScenarioMm;
+        between.profile =
+            doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        between.profile->Arc({x + r, y, z}, {x + r, y, z}, {x, y, z});
+        between.data = ComMake<HostHoleData>();
+        between.data->values.holeDiameter = fromTo.diameter * kHoleScenarioMm;
+        between.data->values.unitSystem = 1;
+        between.feature = doc->AddFeature("Hole", kHoleScenarioType, kHoleScenarioVersion);
+        auto args = std::make_unique<ArgTable>(22);
+        args->Set(0, static_cast<IJBodyFeature*>(between.feature.Get()), IJBodyFeature::iid);
+        auto target = doc->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        args->Set(2, static_cast<IJProfile*>(between.profile.Get()), IJProfile::iid);
+        args->Set(3, static_cast<IJHoleData*>(between.data.Get()), IJHoleData::iid);
+        args->Value(7, 15).Value(8, 1);
+        args->Set(10, static_cast<IJRefPlane*>(upper.Get()), IJRefPlane::iid);
+        args->Set(11, static_cast<IJRefPlane*>(lower.Get()), IJRefPlane::iid);
+        between.feature->SetRecompute("JMHoleFunction", std::move(args));
+        const RecomputeResult cut = doc->Recompute(between.feature.Get());
+        ok = ReportHole(fromTo.name, cut, doc->Part()->Body(), fromTo.volume20, fromTo.faces) && ok;
+    }
     std::string designation;
     double tapDrill = 0.0;
     const bool read = ReadTappedWall(doc->Part()->Body(), 3.4 * kHoleScenarioMm, &designation, &tapDrill);
@@ -189,5 +230,11 @@ int RunHoleScenario(const char* libraryPath, const std::string& outDir) {
         const RecomputeResult again = doc->Recompute(made[i].feature.Get());
         ok = ReportHole(holes[i].name, again, doc->Part()->Body(), holes[i].volume25, holes[i].faces) && ok;
     }
+    between.profile->Translate(tagGVector{0, 0, 5 * kHoleScenarioMm});
+    const HostPlaneRecord top =
+        MakePlaneRecord(tagGPosition{0, 0, 25 * kHoleScenarioMm}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0});
+    upper->SetPlane(&top);
+    const RecomputeResult again = doc->Recompute(between.feature.Get());
+    ok = ReportHole(fromTo.name, again, doc->Part()->Body(), fromTo.volume25, fromTo.faces) && ok;
     return ok && regenerated ? 0 : 1;
 }

@@ -18,6 +18,8 @@ namespace {
 const char* const kHoleFunctionName = "JMHoleFunction";
 constexpr int kHoleInputCount = 22;
 constexpr int kInputProfile = 2, kInputHoleData = 3, kInputExtent = 7, kInputSide = 8, kInputDepth = 9;
+constexpr int kInputFromLimit = 10, kInputToLimit = 11;
+constexpr int kFeFromLimitMissing = 25, kFeToLimitMissing = 27;
 constexpr int kFeProfileMissing = 16, kFeDepthMissing = 17, kFeDepthUnusable = 18, kFeExtentMissing = 19;
 constexpr int kFeHoleDataMissing = 210, kFeSideMissing = 21;
 constexpr int kFeAttributeWarning = 240;
@@ -44,6 +46,10 @@ private:
     HRESULT ReadHoleData();
     int CutHole(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal);
     int CutThroughNext(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal, int side);
+    int CutFromTo(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal);
+    HRESULT ReadLimits();
+    int ProfileRecords(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal, ExtentProfilePlane* plane,
+                       ExtentProfileFrame* frame);
 
     ComPtr<IUnknown> profile_;
     ComPtr<IJHoleData> holeData_;
@@ -57,6 +63,7 @@ private:
     HoleCircle circle_;
     double diameter_ = 0.0;
     tagGUnitVector holeAxis_{0, 0, 0};
+    HoleLimit fromLimit_, toLimit_;
 };
 
 const tb::frame::RecomputeOptions& HoleOptions() {
@@ -191,6 +198,21 @@ HRESULT HoleRecompute::PrepareWork() {
         return E_FAIL;
     }
     targetEntity_ = bodies[0];
+    return extent_ == kHoleExtentFromTo ? ReadLimits() : S_OK;
+}
+
+// The two limits of a from-to hole; a missing or unreadable one posts its
+// own feature error.
+HRESULT HoleRecompute::ReadLimits() {
+    const struct {
+        int index, error;
+        HoleLimit* limit;
+    } limits[] = {{kInputFromLimit, kFeFromLimitMissing, &fromLimit_}, {kInputToLimit, kFeToLimitMissing, &toLimit_}};
+    for (const auto& l : limits)
+        if (ReadHoleLimit(Input(l.index), l.limit) != S_OK) {
+            featureError_ = l.error;
+            return E_FAIL;
+        }
     return S_OK;
 }
 
@@ -229,28 +251,55 @@ int HoleRecompute::CutHole(const HostPlaneRecord& planeRecord, const tagGUnitVec
                                    &p_.counterboreReference, &holeAxis_, &featureError_);
     case kHoleExtentThroughNext:
         return CutThroughNext(planeRecord, n, side);
+    case kHoleExtentFromTo:
+        return CutFromTo(planeRecord, n);
     default:
         return kFeHoleUnknownExtent;
     }
 }
 
-// The profile's plane and frame records as the extent driver takes them.
-int HoleRecompute::CutThroughNext(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal, int side) {
-    ExtentProfilePlane plane{};
-    plane.origin = tagGPosition{planeRecord.origin[0], planeRecord.origin[1], planeRecord.origin[2]};
-    plane.normal = normal;
-    plane.xDirection = tagGUnitVector{planeRecord.xDirection[0], planeRecord.xDirection[1], planeRecord.xDirection[2]};
-    ExtentProfileFrame frame{};
+// The profile's plane and frame records as the extent drivers take them.
+int HoleRecompute::ProfileRecords(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal,
+                                  ExtentProfilePlane* plane, ExtentProfileFrame* frame) {
+    *plane = ExtentProfilePlane{};
+    plane->origin = tagGPosition{planeRecord.origin[0], planeRecord.origin[1], planeRecord.origin[2]};
+    plane->normal = normal;
+    plane->xDirection =
+        tagGUnitVector{planeRecord.xDirection[0], planeRecord.xDirection[1], planeRecord.xDirection[2]};
+    *frame = ExtentProfileFrame{};
     HostProfileGeometry* geometry = nullptr;
     if (FAILED(pf::AskProfileGeometry(profile_.Get(), &geometry)) || !geometry) return E_FAIL;
-    const HRESULT hr = pf::AskProfileStart(geometry, &frame.start, &frame.tangent);
+    const HRESULT hr = pf::AskProfileStart(geometry, &frame->start, &frame->tangent);
     pf::FreeProfileGeometry(geometry);
-    if (FAILED(hr)) return E_FAIL;
+    return FAILED(hr) ? E_FAIL : 0;
+}
+
+int HoleRecompute::CutThroughNext(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal, int side) {
+    ExtentProfilePlane plane;
+    ExtentProfileFrame frame;
+    if (int err = ProfileRecords(planeRecord, normal, &plane, &frame)) return err;
     int nextFace = 0;
     return JMApiHoleThroughNext(holeData_.Get(), feature_.Get(), domain_.Get(), featureId_, targetEntity_, &wire_,
                                 &frame, &plane, &p_.type, &p_.treatment, &side, &p_.slotDiameter,
                                 &p_.counterboreDepth, &p_.coneAngle, &p_.taperRatio, &p_.counterboreReference,
                                 &nextFace, &holeAxis_, &featureError_);
+}
+
+int HoleRecompute::CutFromTo(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal) {
+    ExtentProfilePlane plane;
+    ExtentProfileFrame frame;
+    if (int err = ProfileRecords(planeRecord, normal, &plane, &frame)) return err;
+    FromToLimits limits;
+    limits.fromKind = fromLimit_.kind;
+    limits.fromLimit = fromLimit_.Record();
+    limits.toKind = toLimit_.kind;
+    limits.toLimit = toLimit_.Record();
+    int type = 0;
+    pf::GetFeatureType(feature_.Get(), &type);
+    return JMApiHoleFromTo(holeData_.Get(), feature_.Get(), domain_.Get(), featureId_, targetEntity_, &wire_, &frame,
+                           &plane, &p_.type, &p_.treatment, &p_.slotDiameter, &p_.counterboreDepth, &p_.coneAngle,
+                           &p_.taperRatio, &limits, &p_.counterboreReference, &holeAxis_, &featureError_, type,
+                           version_);
 }
 
 HRESULT HoleRecompute::Work() {

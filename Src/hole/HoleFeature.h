@@ -155,6 +155,55 @@ int ProfileSideFromPlane(const tagGPosition& point, const ExtentProfileFrame& fr
 // name enquiry's status.
 int QXFindFaces(int body, int id, int featureId, std::vector<int>* faces);
 
+// A from-to limit as the hole hands it to the drivers: its kind and what
+// the kind's record points at (the plane record, or the face or body tag).
+inline constexpr int kHoleLimitPlane = 1;
+inline constexpr int kHoleLimitFace = 2;
+inline constexpr int kHoleLimitConstruction = 4;
+struct HoleLimit {
+    int kind = 0;
+    int entity = 0;
+    ExtentProfilePlane plane{};
+    void* Record() { return kind == kHoleLimitPlane ? static_cast<void*>(&plane) : static_cast<void*>(&entity); }
+};
+// Reads a limit input: a reference plane, a selection of a face or a body,
+// or a construction body. S_OK or E_FAIL.
+int ReadHoleLimit(JIDREF* ref, HoleLimit* limit);
+// Extrudes the profile between the pair's limits with the driver their
+// kinds choose; no driver for kinds it does not know (0, nothing cut). A
+// feature error of 219 left by the driver is put back as it was.
+int HoleFromToDriverDispatch(int* target, int* profile, ExtentProfileFrame* frame, FromToLimits* limits,
+                             ExtentProfilePlane* plane, int side, IUnknown* feature, IUnknown* domain, int featureId,
+                             int featureType, int version, int* featureError);
+
+// The refusals of the parts of a hole type cut to a face (symmetric side,
+// taper, diameters, cone angle and height, counterbore depth); the parts'
+// dimensions into the spec.
+int CheckThroughNextParts(int type, int side, double taper, double r, const double* slot, const double* boreDepth,
+                          const double* coneAngle, const int* boreReference, HoleToolSpec* spec);
+
+// The counterbore of a through-next hole whose profile plane is the
+// counterbore floor: the circle scaled to the counterbore's diameter and
+// cut from the profile plane against the hole's direction up to the next
+// face; its walls marked, its other faces named caps (the floor the bottom
+// cap). *metNothing when the cut found no face.
+struct CounterboreBackCut {
+    int wire = 0;
+    HoleCircle circle;
+    double boreDiameter = 0.0;
+    ExtentProfilePlane plane{};
+    ExtentProfileFrame frame{};
+    int driverSide = 0, profileSide = 0;
+    IUnknown* feature = nullptr;
+    int version = 0;
+    int* featureError = nullptr;
+    // Set: the counterbore is cut between these limits instead (from-to
+    // holes), with the feature type the drivers take.
+    FromToLimits* limits = nullptr;
+    int featureType = 0;
+};
+int CutCounterboreBackToNextFace(const HoleNaming& naming, const CounterboreBackCut& cut, int* body, bool* metNothing);
+
 // The hole's parameters as the recompute function holds them.
 struct HoleParameters {
     int type = 0, treatment = 0, side = 0;
@@ -187,6 +236,15 @@ int JMApiHoleThroughNext(IUnknown* holeData, IUnknown* feature, IUnknown* domain
                          int* treatment, int* side, double* slotDiameter, double* counterboreDepth, double* coneAngle,
                          double* taperRatio, int* counterboreReference, int* nextFace, tagGUnitVector* holeAxis,
                          int* featureError);
+int JMApiHoleFromTo(IUnknown* holeData, IUnknown* feature, IUnknown* domain, int featureId, int target, int* wire,
+                    ExtentProfileFrame* frame, ExtentProfilePlane* plane, int* holeType, int* treatment,
+                    double* slotDiameter, double* counterboreDepth, double* coneAngle, double* taperRatio,
+                    FromToLimits* limits, int* counterboreReference, tagGUnitVector* holeAxis, int* featureError,
+                    int featureType, int version);
+int JMHoleFromTo(IUnknown* holeData, IUnknown* feature, IUnknown* domain, int featureId, int target, int* wire,
+                 ExtentProfileFrame* frame, ExtentProfilePlane* plane, int* holeType, double* slotDiameter,
+                 double* counterboreDepth, double* coneAngle, FromToLimits* limits, int* counterboreReference,
+                 tagGUnitVector* holeAxis, int* featureError, int featureType, int version);
 HRESULT JMHoleFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output, IUnknown** propertyCopy,
                        void* reserved);
 }
@@ -194,6 +252,10 @@ HRESULT JMHoleFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOu
 extern "C" {
 HRESULT JMDimToHoleDataUpdateFunc(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                   IUnknown** propertyCopy, void* reserved);
+HRESULT JMHoleDataToHole2dUpdateFunc(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                     IUnknown** propertyCopy, void* reserved);
+// 0 when the feature of the identifier is a counterbore hole, else 1.
+int JMIsCounterBoreHole(int identifier, IUnknown* object);
 HRESULT JMExtrudeFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                           IUnknown** propertyCopy, void* reserved);
 HRESULT JMRevolveFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,

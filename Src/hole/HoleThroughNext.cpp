@@ -56,9 +56,8 @@ int QXFindFaces(int body, int id, int featureId, std::vector<int>* faces) {
 
 }  // namespace tb::hole
 
-namespace {
+namespace tb::hole {
 
-// The refusals of the through-next worker for the parts of a hole type.
 int CheckThroughNextParts(int type, int side, double taper, double r, const double* slot, const double* boreDepth,
                           const double* coneAngle, const int* boreReference, HoleToolSpec* spec) {
     constexpr double kSmallest = 1e-6, kAngleNone = 1e-9;
@@ -98,7 +97,7 @@ int CheckThroughNextParts(int type, int side, double taper, double r, const doub
     return 0;
 }
 
-}  // namespace
+}  // namespace tb::hole
 
 extern "C" int JMApiHoleThroughNext(IUnknown*, IUnknown* feature, IUnknown* domain, int featureId, int target,
                                     int* wire, ExtentProfileFrame* frame, ExtentProfilePlane* plane, int* holeType,
@@ -135,12 +134,18 @@ extern "C" int JMApiHoleThroughNext(IUnknown*, IUnknown* feature, IUnknown* doma
         if (int err = CheckThroughNextParts(type, *side, taper, circle.radius, slotDiameter, counterboreDepth, coneAngle,
                                             counterboreReference, &spec))
             return err;
-        // A counterbore whose floor is the profile plane is not cut here.
-        if (type != kHoleCountersink && spec.counterboreReference != kCounterboreInDepth) return kFeHoleProfileNotCircle;
+        if (type != kHoleCountersink && spec.counterboreReference != kCounterboreInDepth &&
+            spec.counterboreReference != kCounterboreFloorAtProfile)
+            return kFeHoleProfileNotCircle;
+        // With its floor in the profile plane the counterbore lies behind
+        // the profile: only a drill point comes before the shaft.
+        const double bore = spec.counterboreReference == kCounterboreInDepth ? spec.counterboreDepth : 0.0;
         shaftStart = type == kHoleCountersink  ? spec.coneHeight
-                     : type == kHoleCounterbore ? spec.counterboreDepth
-                                                : spec.counterboreDepth + spec.coneHeight;
+                     : type == kHoleCounterbore ? bore
+                                                : bore + spec.coneHeight;
     }
+    const bool boreBehind = (type == kHoleCounterbore || type == kHoleCounterdrill) &&
+                            spec.counterboreReference == kCounterboreFloorAtProfile;
 
     const tagGPosition centre{circle.centre.coord[0], circle.centre.coord[1], circle.centre.coord[2]};
     const int profileSide = ProfileSideFromPlane(centre, *frame, n);
@@ -166,11 +171,11 @@ extern "C" int JMApiHoleThroughNext(IUnknown*, IUnknown* feature, IUnknown* doma
     } else if (type == kHoleCounterbore || type == kHoleCounterdrill) {
         HoleCircle bore = circle;
         bore.radius = spec.counterboreDiameter / 2.0;
-        err = MakeCounterborePart(naming, spec, bore, &parts);
-        if (!err && type == kHoleCounterdrill) {
+        if (!boreBehind) {
+            err = MakeCounterborePart(naming, spec, bore, &parts);
             for (int k = 0; k < 3; ++k) bore.centre.coord[k] += spec.axis.coord[k] * spec.counterboreDepth;
-            err = MakeCountersinkPart(naming, spec, bore, spec.coneHeight, &parts);
         }
+        if (!err && type == kHoleCounterdrill) err = MakeCountersinkPart(naming, spec, bore, spec.coneHeight, &parts);
     }
     if (!err && shaftStart > 0.0) {
         err = pf::Copy(*wire, &shaftWire);
@@ -193,6 +198,24 @@ extern "C" int JMApiHoleThroughNext(IUnknown*, IUnknown* feature, IUnknown* doma
     pf::GetFeatureVersion(feature, &version);
     int mark = 0;
     int body = target;
+    bool boreMetNothing = false;
+    if (boreBehind) {
+        CounterboreBackCut cut;
+        cut.wire = *wire;
+        cut.circle = circle;
+        cut.boreDiameter = spec.counterboreDiameter;
+        cut.plane = *plane;
+        cut.frame = *frame;
+        cut.driverSide = driverSide;
+        cut.profileSide = profileSide;
+        cut.feature = feature;
+        cut.version = version;
+        cut.featureError = featureError;
+        if (int e = CutCounterboreBackToNextFace(naming, cut, &body, &boreMetNothing)) {
+            cleanup();
+            return e;
+        }
+    }
     ExtentProfilePlane shaftPlane = *plane;
     shaftPlane.origin.x += spec.axis.coord[0] * shaftStart;
     shaftPlane.origin.y += spec.axis.coord[1] * shaftStart;
@@ -207,7 +230,10 @@ extern "C" int JMApiHoleThroughNext(IUnknown*, IUnknown* feature, IUnknown* doma
     if (mark) pf::PmarkDelete(mark);
     // Without parts the shaft is the hole: it must cut; a hole with parts
     // still cuts them when the shaft meets nothing.
-    if (result && !(result == kFeShaftMetNothing && parts)) {
+    // The shaft of a counterbore behind the profile may meet nothing while
+    // the counterbore cut; both meeting nothing is a hole that cut nothing.
+    const bool boreCut = boreBehind && !boreMetNothing;
+    if (result && !(result == kFeShaftMetNothing && (parts || boreCut))) {
         cleanup();
         return result;
     }
@@ -215,7 +241,7 @@ extern "C" int JMApiHoleThroughNext(IUnknown*, IUnknown* feature, IUnknown* doma
     err = QXFindFaces(body, kShaftEdgeId, featureId, &walls);
     if (err) err = pf::FeatureErrorFromKernelError(err);
     // A shaft that cut leaves its wall: none means the hole met nothing.
-    if (!err && walls.empty() && !parts) err = kFeShaftMetNothing;
+    if (!err && walls.empty() && !parts && !boreCut) err = kFeShaftMetNothing;
     for (int w : walls)
         if (!err) err = MarkHoleWallFace(w);
     if (!err && parts) {

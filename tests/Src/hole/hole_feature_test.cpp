@@ -561,3 +561,205 @@ TEST_F(HoleFeatureTest, ThroughNextHolesWithParts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through to the next face with the profile in the counterbore's floor
+// (z 13.5): the counterbore runs back up to the top face, the shaft down to
+// the bottom; with nothing either way the hole cut nothing.
+TEST_F(HoleFeatureTest, ThroughNextCounterboreFromItsFloor) {
+    HoleCase c{"counterbore floor at the profile"};
+    c.extent = 14, c.type = 2, c.diameter = 6.6, c.slot = 11.0, c.boreDepth = 6.5, c.boreReference = 2, c.z = 13.5;
+    RecomputeResult r = doc_->Recompute(Hole(c).Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(HoleBodyVolume(Body()),
+                kHoleBlockVolume - HoleCylinderVolume(6.5, 5.5) - HoleCylinderVolume(13.5, 3.3),
+                kHoleVolumeTolerance);
+    EXPECT_EQ(tbhost::BodyFaceCount(Body()), 9);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    int n = 0, withAttribute = 0;
+    int* faces = nullptr;
+    GM_BODY_ask_faces(Body(), &n, &faces);
+    for (int i = 0; i < n; ++i)
+        if (QXDoesFaceHaveHoleAttribute(faces[i])) ++withAttribute;
+    GM_MEMORY_free(faces);
+    EXPECT_EQ(withAttribute, 1);  // the shaft's wall carries it
+
+    SetUp();
+    c.cx = 120.0;  // beside the block: nothing either way
+    r = doc_->Recompute(Hole(c).Get());
+    EXPECT_EQ(r.featureError, 206);
+    EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
+    EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);
+}
+
+}  // namespace
+
+namespace {
+
+// A from-to limit: a reference plane through (0, 0, at) square to the axis
+// (x 0, z 2), or the block's face at that height along the axis.
+struct HoleLimitSpec {
+    bool plane = true;
+    int axis = 2;
+    double at = 0.0;  // mm
+};
+
+class HoleFromToTest : public HoleFeatureTest {
+protected:
+    int BlockFaceAt(int axis, double at) {
+        int n = 0, found = 0;
+        int* faces = nullptr;
+        GM_BODY_ask_faces(Body(), &n, &faces);
+        for (int i = 0; i < n && !found; ++i) {
+            GM_box_t b{};
+            GM_TOPOL_find_box(faces[i], &b);
+            if (std::fabs(b.coord[axis] - at) < 1e-9 && std::fabs(b.coord[axis + 3] - at) < 1e-9) found = faces[i];
+        }
+        GM_MEMORY_free(faces);
+        return found;
+    }
+    void SetLimit(HostFeature* f, int input, const HoleLimitSpec& l) {
+        tagGPosition o{0, 0, 0};
+        tagGVector n{0, 0, 0};
+        (&o.x)[l.axis] = l.at * kHoleMm;
+        (&n.x)[l.axis] = 1.0;
+        if (l.plane) {
+            const tagGVector x = l.axis == 0 ? tagGVector{0, 1, 0} : tagGVector{1, 0, 0};
+            auto p = doc_->AddRefPlane(MakePlaneRecord(o, n, x));
+            planes_.push_back(p);
+            f->Inputs()->Set(input, static_cast<IJRefPlane*>(p.Get()), IJRefPlane::iid);
+            return;
+        }
+        const int face = BlockFaceAt(l.axis, l.at * kHoleMm);
+        ASSERT_NE(face, 0);
+        auto s = doc_->AddSelection({face});
+        selections_.push_back(s);
+        f->Inputs()->Set(input, static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid);
+    }
+    ComPtr<HostFeature> FromTo(HoleCase c, const HoleLimitSpec& from, const HoleLimitSpec& to, int omit = -1) {
+        c.extent = 15;
+        auto f = Hole(c, 9);
+        if (omit != 10) SetLimit(f.Get(), 10, from);
+        if (omit != 11) SetLimit(f.Get(), 11, to);
+        return f;
+    }
+    std::vector<ComPtr<HostRefPlane>> planes_;
+    std::vector<ComPtr<HostSelection>> selections_;
+};
+
+int HoleWallCount(int body) {
+    int walls = 0, n = 0;
+    int* faces = nullptr;
+    GM_BODY_ask_faces(body, &n, &faces);
+    for (int i = 0; i < n; ++i)
+        if (QXDoesFaceHaveHoleAttribute(faces[i])) ++walls;
+    GM_MEMORY_free(faces);
+    return walls;
+}
+
+// A Ø10 hole at (40, 25) between two limits of every kind pair the drivers
+// take; the removed volume is the cylinder between the limits.
+TEST_F(HoleFromToTest, SimpleHoleBetweenTwoLimits) {
+    const HoleLimitSpec topFace{false, 2, 20.0}, bottomFace{false, 2, 0.0};
+    const struct {
+        const char* name;
+        HoleLimitSpec from, to;
+        double length;  // mm of the Ø10 cylinder removed
+        int faces;
+    } rows[] = {
+        {"top face to plane z 5", topFace, {true, 2, 5.0}, 15.0, 8},
+        {"plane z 20 to plane z 5", {true, 2, 20.0}, {true, 2, 5.0}, 15.0, 8},
+        {"plane z 15 to the bottom face", {true, 2, 15.0}, bottomFace, 15.0, 8},
+        {"top face to bottom face", topFace, bottomFace, 20.0, 7},
+        {"plane z 12 to plane z 4, a closed void", {true, 2, 12.0}, {true, 2, 4.0}, 8.0, 9},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        auto hole = FromTo(HoleCase{"from-to"}, row.from, row.to);
+        RecomputeResult r = doc_->Recompute(hole.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume - HoleCylinderVolume(row.length, 5.0),
+                    kHoleVolumeTolerance);
+        EXPECT_EQ(tbhost::BodyFaceCount(Body()), row.faces);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        EXPECT_EQ(HoleWallCount(Body()), 1);
+    }
+}
+
+// The parts cut from the profile plane, the shaft from where they end to
+// the plane z 5: each volume against its closed form.
+TEST_F(HoleFromToTest, HolesWithPartsBetweenTwoLimits) {
+    const double lDrill = (11.0 - 6.6) / (2.0 * std::tan(59.0 * kDeg));
+    std::vector<HoleVolumeRow> rows;
+    HoleCase c{"countersink"};
+    c.type = 1, c.diameter = 6.6, c.slot = 13.0, c.coneAngle = 90.0;
+    rows.push_back({c, HoleFrustumVolume(3.2, 6.5, 3.3) + HoleCylinderVolume(15.0 - 3.2, 3.3), 9});
+    c = HoleCase{"counterbore"};
+    c.type = 2, c.diameter = 6.6, c.slot = 11.0, c.boreDepth = 6.5, c.boreReference = 1;
+    rows.push_back({c, HoleCylinderVolume(6.5, 5.5) + HoleCylinderVolume(15.0 - 6.5, 3.3), 10});
+    c = HoleCase{"counterdrill"};
+    c.type = 3, c.diameter = 6.6, c.slot = 11.0, c.boreDepth = 6.5, c.coneAngle = 118.0, c.boreReference = 1;
+    rows.push_back({c,
+                    HoleCylinderVolume(6.5, 5.5) + HoleFrustumVolume(lDrill, 5.5, 3.3) +
+                        HoleCylinderVolume(15.0 - 6.5 - lDrill, 3.3),
+                    10});
+    // With the profile in the counterbore's floor (z 13.5) the counterbore
+    // runs from the top face down to it.
+    c = HoleCase{"counterbore from the from limit to its floor"};
+    c.type = 2, c.diameter = 6.6, c.slot = 11.0, c.boreDepth = 6.5, c.boreReference = 2, c.z = 13.5;
+    rows.push_back({c, HoleCylinderVolume(6.5, 5.5) + HoleCylinderVolume(13.5 - 5.0, 3.3), 10});
+    c.name = "counterdrill from the from limit to its floor", c.type = 3, c.coneAngle = 118.0;
+    rows.push_back({c,
+                    HoleCylinderVolume(6.5, 5.5) + HoleFrustumVolume(lDrill, 5.5, 3.3) +
+                        HoleCylinderVolume(13.5 - 5.0 - lDrill, 3.3),
+                    10});
+    for (const HoleVolumeRow& row : rows) {
+        SCOPED_TRACE(row.c.name);
+        SetUp();
+        RecomputeResult r = doc_->Recompute(FromTo(row.c, {false, 2, 20.0}, {true, 2, 5.0}).Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume - row.removed, kHoleVolumeTolerance);
+        EXPECT_EQ(tbhost::BodyFaceCount(Body()), row.faces);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        EXPECT_EQ(HoleWallCount(Body()), 1);
+    }
+}
+
+// Limits that bound nothing of the part, missing limits and the hole types
+// this route does not cut: a feature error and the block as it was.
+TEST_F(HoleFromToTest, RefusedFromToHolesLeaveThePartAsItWas) {
+    const struct {
+        const char* name;
+        int type;
+        HoleLimitSpec from, to;
+        int omit;  // a limit input left out, or -1
+        int error;
+    } rows[] = {
+        {"both limits above the block", 0, {true, 2, 30.0}, {true, 2, 40.0}, -1, 206},
+        {"coinciding limits", 0, {true, 2, 5.0}, {true, 2, 5.0}, -1, 219},
+        {"a limit along the axis", 0, {true, 0, 30.0}, {true, 2, 5.0}, -1, 19},
+        {"no from limit", 0, {true, 2, 20.0}, {true, 2, 5.0}, 10, 25},
+        {"a from plane at NaN", 0, {true, 2, kNaN}, {true, 2, 5.0}, -1, 25},
+        {"no to limit", 0, {true, 2, 20.0}, {true, 2, 5.0}, 11, 27},
+        {"counterbore of an unknown depth reference", 2, {true, 2, 20.0}, {true, 2, 5.0}, -1, 774802},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        HoleCase c{"refused from-to"};
+        c.type = row.type, c.slot = 13.0, c.coneAngle = 90.0, c.boreDepth = 6.5, c.boreReference = 5;
+        auto hole = FromTo(c, row.from, row.to, row.omit);
+        RecomputeResult r = doc_->Recompute(hole.Get());
+        EXPECT_EQ(r.featureError, row.error);
+        EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
+        EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+}  // namespace

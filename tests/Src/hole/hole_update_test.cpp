@@ -1,6 +1,7 @@
 // The hole's dimension relation: the values of the edited dimensions copied
 // into the hole data object, called through the relationship engine as the
-// host calls it; and the retired extrude and revolve entries.
+// host calls it; the 2-D circle relation, the counterbore query and the
+// retired extrude and revolve entries.
 #include <gtest/gtest.h>
 
 #include <coreutil/errors.h>
@@ -8,6 +9,8 @@
 #include <host/host.h>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,97 @@ TEST_F(HoleDimUpdateTest, RetiredEntriesFail) {
     auto out = ComMake<HostOutput>();
     EXPECT_EQ(args.Call("JMExtrudeFunction", out.Get()), JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(args.Call("JMRevolveFunction", out.Get()), JM_E_RECOMPUTE_FAILED);
+}
+
+// The hole's 2-D circle in its profile: the diameters the sketch shows,
+// written only when they change.
+class Hole2dUpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        data_ = ComMake<HostHoleData>();
+        circle_ = ComMake<HostProfileCircle>();
+        for (int i = 0; i < 5; ++i) circle_->record[i] = 0.5 + i;
+    }
+    HRESULT Call2d(int count = 2, std::uint32_t flags = AssocArgModified) {
+        ArgTable args(count);
+        args.Set(0, static_cast<IJProfileCircle*>(circle_.Get()), IJProfileCircle::iid, flags);
+        if (count > 1) args.Set(1, static_cast<IJHoleData*>(data_.Get()), IJHoleData::iid);
+        out_ = ComMake<HostOutput>();
+        return args.Call("JMHoleDataToHole2dUpdateFunc", out_.Get());
+    }
+    ComPtr<HostDocument> doc_;
+    ComPtr<HostHoleData> data_;
+    ComPtr<HostProfileCircle> circle_;
+    ComPtr<HostOutput> out_;
+};
+
+TEST_F(Hole2dUpdateTest, PlainCounterboreAndThreadedCircles) {
+    data_->values.holeDiameter = 0.010;
+    ASSERT_EQ(Call2d(), S_OK);
+    const double plain[5] = {0.5, 1.5, 0.010, -1.0, -1.0};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(circle_->record[i], plain[i]) << i;
+    EXPECT_EQ(out_->Records().size(), 1u);
+    // The same values again: nothing written, no output recorded.
+    ASSERT_EQ(Call2d(), S_OK);
+    EXPECT_TRUE(out_->Records().empty());
+
+    data_->values.holeType = 2;
+    data_->values.counterboreDiameter = 0.011;
+    ASSERT_EQ(Call2d(), S_OK);
+    EXPECT_EQ(circle_->record[4], 0.011);
+
+    // A tapped metric hole is drawn at its thread's value1 (millimetres in
+    // the table), its own diameter kept beside it; an undetermined thread
+    // is resolved first.
+    data_->values.holeType = 1;
+    data_->values.countersinkDiameter = 0.013;
+    data_->values.treatment = 1;
+    data_->values.thread.thread.value1 = 8.5;
+    data_->values.thread.thread.valueSelector = 2;
+    ASSERT_EQ(Call2d(), S_OK);
+    EXPECT_NEAR(circle_->record[2], 0.0085, 1e-15);
+    EXPECT_EQ(circle_->record[3], 0.010);
+    EXPECT_EQ(circle_->record[4], 0.013);
+    bool resolved = false;
+    for (const auto& c : data_->calls) resolved = resolved || c == "ResolveThreadData";
+    EXPECT_TRUE(resolved);
+}
+
+TEST_F(Hole2dUpdateTest, CountInputsAndNothingModified) {
+    for (int count : {1, 3}) EXPECT_EQ(Call2d(count), E_INVALIDARG) << count;
+    // Nothing modified: the circle stays as it was.
+    data_->values.holeDiameter = 0.010;
+    EXPECT_EQ(Call2d(2, 0), S_OK);
+    EXPECT_EQ(circle_->record[2], 2.5);
+    // The hole data in the circle's place is refused.
+    ArgTable args(2);
+    args.Set(0, static_cast<IJHoleData*>(data_.Get()), IJHoleData::iid, AssocArgModified);
+    args.Set(1, static_cast<IJHoleData*>(data_.Get()), IJHoleData::iid);
+    auto out = ComMake<HostOutput>();
+    EXPECT_EQ(args.Call("JMHoleDataToHole2dUpdateFunc", out.Get()), JM_E_RECOMPUTE_FAILED);
+}
+
+// The counterbore query answers from the one hole data object among the
+// feature's relation inputs.
+TEST_F(Hole2dUpdateTest, CounterboreQueryReadsTheFeaturesHoleData) {
+    auto feature = doc_->AddFeature("JMHoleFunction", 1, 8);
+    auto args = std::make_unique<ArgTable>(4);
+    args->Set(0, static_cast<IJBodyFeature*>(feature.Get()), IJBodyFeature::iid);
+    args->Set(3, static_cast<IJHoleData*>(data_.Get()), IJHoleData::iid);
+    feature->SetRecompute("JMHoleFunction", std::move(args));
+    int id = 0;
+    ASSERT_EQ(feature->GetNamingId(&id), S_OK);
+    const struct {
+        int type, expected;
+    } rows[] = {{2, 0}, {0, 1}, {1, 1}, {3, 1}};
+    for (const auto& r : rows) {
+        data_->values.holeType = r.type;
+        EXPECT_EQ(JMIsCounterBoreHole(id, doc_->Domain()), r.expected) << r.type;
+    }
+    data_->values.holeType = 2;
+    EXPECT_EQ(JMIsCounterBoreHole(id + 1000, doc_->Domain()), 1);
+    EXPECT_EQ(JMIsCounterBoreHole(id, nullptr), 1);
 }
 
 }  // namespace
