@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "loft/LoftGuides.h"
 #include "loft/LoftSurfaceBody.h"
 #include "loft/LoftedFeature.h"
 
@@ -47,6 +48,7 @@ struct LoftedSurfaceInputs {
     double startMagnitude = 1.0;
     int endCondition = 0;
     double endMagnitude = 1.0;
+    std::vector<LoftGuideInput> guides;  // profiles (48) or edge sets (49)
     unsigned version = 0;
     int type = 0;
 };
