@@ -680,6 +680,14 @@ double SurfaceSheetArea(int sheet) {
     return area;
 }
 
+int SurfacePartitionBodyCount(int partition) {
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    EXPECT_EQ(GM_PARTITION_ask_bodies(partition, &n, &bodies), GM_ERR_OK);
+    GM_MEMORY_free(bodies);
+    return n;
+}
+
 }  // namespace
 
 // Guides steer the sheet and split the sections where they touch them:
@@ -692,7 +700,7 @@ double SurfaceSheetArea(int sheet) {
 // - the half circles with a guide up their middles bowing out 2 to (0, 12,
 //   10): the sheet is split there, passes through the bow's top and is
 //   larger than the half cylinder.
-// Every sheet is valid and every edge named.
+// Every sheet is valid and every edge named; the guide wires are gone.
 TEST_F(LoftedSurfaceScene, GuidesSteerTheSheet) {
     auto square = [&](double z) {
         auto p = doc_->AddProfile(MakePlaneRecord(P(0, 0, z), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
@@ -725,8 +733,10 @@ TEST_F(LoftedSurfaceScene, GuidesSteerTheSheet) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto f = Surface(row.sections, {.guides = row.guides});
+        const int before = SurfacePartitionBodyCount(doc_->Partition());
         RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(SurfacePartitionBodyCount(doc_->Partition()), before + 1);  // the sheet, no guide wire
         const int sheet = r.resultEntity;
         ASSERT_NE(sheet, 0);
         EXPECT_EQ(pf::BodyFaceCount(sheet), row.faces);
@@ -751,7 +761,8 @@ TEST_F(LoftedSurfaceScene, GuidesSteerTheSheet) {
 
 // Guides a new user gets wrong post no sheet and leave no body behind: one
 // that stops short of the top square or lies beside both (189), and two that
-// cross each other inside the squares.
+// cross each other, inside the squares or on one side, which ask for corner
+// matches that swap two corners (57).
 TEST_F(LoftedSurfaceScene, BadGuidesPostNoSheet) {
     auto square = [&](double z) {
         auto p = doc_->AddProfile(MakePlaneRecord(P(0, 0, z), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
@@ -763,6 +774,12 @@ TEST_F(LoftedSurfaceScene, BadGuidesPostNoSheet) {
         p->Line(a, b);
         return p;
     };
+    auto side = [&](tagGPosition a, tagGPosition b) {
+        auto p = doc_->AddProfile(MakePlaneRecord(a, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+        p->Line(a, b);
+        return p;
+    };
+    constexpr int kBadMatches = 57;  // the loft's corner matches contradict each other
     struct Row {
         const char* name;
         std::vector<ComPtr<HostProfile>> guides;
@@ -770,24 +787,18 @@ TEST_F(LoftedSurfaceScene, BadGuidesPostNoSheet) {
     } rows[] = {
         {"misses the top", {line(P(0, 0, 0), P(0, 0, 8))}, 189},
         {"beside both", {line(P(20, 20, 0), P(20, 20, 10))}, 189},
-        {"crossing", {line(P(0, 0, 0), P(10, 10, 10)), line(P(10, 10, 0), P(0, 0, 10))}, 176},
+        {"crossing inside", {line(P(0, 0, 0), P(10, 10, 10)), line(P(10, 10, 0), P(0, 0, 10))}, kBadMatches},
+        {"crossing on a side", {side(P(0, 0, 0), P(10, 0, 10)), side(P(10, 0, 0), P(0, 0, 10))}, kBadMatches},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto f = Surface({square(0), square(10)}, {.guides = row.guides});
-        auto bodyCount = [&] {
-            int n = 0;
-            GM_tag_t* bodies = nullptr;
-            EXPECT_EQ(GM_PARTITION_ask_bodies(doc_->Partition(), &n, &bodies), GM_ERR_OK);
-            GM_MEMORY_free(bodies);
-            return n;
-        };
-        const int before = bodyCount();
+        const int before = SurfacePartitionBodyCount(doc_->Partition());
         RecomputeResult r = doc_->Recompute(f.Get());
         EXPECT_EQ(r.status, E_FAIL);
         EXPECT_EQ(r.featureError, row.featureError);
         EXPECT_EQ(r.postings, 1);
         EXPECT_EQ(r.resultEntity, 0);
-        EXPECT_EQ(bodyCount(), before);  // no guide wire or section left behind
+        EXPECT_EQ(SurfacePartitionBodyCount(doc_->Partition()), before);  // no guide wire or section left behind
     }
 }
