@@ -356,6 +356,7 @@ protected:
         int endCondition = 0;
         bool nanStartMagnitude = false;
         std::vector<ComPtr<HostProfile>> guides = {};
+        std::vector<ArgTable::Ref> edgeGuides = {};
     };
 
     ComPtr<HostFeature> Surface(const std::vector<ComPtr<HostProfile>>& profiles, const Options& o) {
@@ -398,6 +399,7 @@ protected:
         for (int i = 13; i < std::min(o.inputCount, 17); ++i) args->Absent(i);
         std::vector<ArgTable::Ref> guides;
         for (auto& g : o.guides) guides.push_back({static_cast<IJProfile*>(g.Get()), IJProfile::iid, 0});
+        guides.insert(guides.end(), o.edgeGuides.begin(), o.edgeGuides.end());
         if (o.inputCount > 17) args->List(17, guides);
         f->SetRecompute("JMLoftedSurfaceAssocFunc", std::move(args));
         return f;
@@ -801,4 +803,38 @@ TEST_F(LoftedSurfaceScene, BadGuidesPostNoSheet) {
         EXPECT_EQ(r.resultEntity, 0);
         EXPECT_EQ(SurfacePartitionBodyCount(doc_->Partition()), before);  // no guide wire or section left behind
     }
+}
+
+// A guide picked on the part: the vertical edge of a 10 cube at (10, 0)
+// through the starts of two half circles of radius 10 at z = 0 and 10 gives
+// the half cylinder, pi r h, and leaves the cube and its edge as they were.
+TEST_F(LoftedSurfaceScene, PartEdgeAsGuide) {
+    GM_PARTITION_set_current(doc_->Partition());
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
+    doc_->Part()->SetBody(block);
+    auto base = doc_->AddFeature("Block", 1, 1);
+    IUnknown* baseUnk = static_cast<IJFeature*>(base.Get());
+    int baseId = 0;
+    ASSERT_EQ(NmGetFeatureId(baseUnk, &baseId), S_OK);
+    ASSERT_GE(NmNameResultBody(doc_->Domain(), block, baseId, 1, 1), 0);
+    int edge = 0;
+    for (int e : AskTags(GM_BODY_ask_edges, block)) {
+        double m[3];
+        pf::EdgeMidPoint(e, m);
+        if (std::fabs(m[0] - 10) < 1e-9 && std::fabs(m[1]) < 1e-9 && std::fabs(m[2] - 5) < 1e-9) edge = e;
+    }
+    ASSERT_NE(edge, 0);
+    auto edgeSel = doc_->AddSelection({edge});
+    edgeSel->SetOwningFeature(baseUnk);
+    auto f = Surface({Arc(0, 10), Arc(10, 10)},
+                     {.edgeGuides = {{static_cast<IJTopoProxy*>(edgeSel.Get()), IJTopoProxy::iid, 0}}});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_NE(r.resultEntity, 0);
+    EXPECT_EQ(pf::BodyFaceCount(r.resultEntity), 1);
+    EXPECT_NEAR(SurfaceSheetArea(r.resultEntity), kPi * 10 * 10, 1e-3);
+    EXPECT_NEAR(BodyVolume(block), 1000.0, 1e-9);
+    EXPECT_EQ(pf::GetOwningBody(edge), block);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, block).size(), 12u);
 }
