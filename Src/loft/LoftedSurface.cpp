@@ -18,11 +18,14 @@
 #include "loft/LoftCrossSection.h"
 #include "loft/LoftEndConditions.h"
 #include "loft/LoftFaceMaps.h"
+#include "loft/LoftGuides.h"
+#include "loft/LoftInputs.h"
 #include "loft/LoftKernelCall.h"
 #include "loft/LoftQueries.h"
 #include "loft/LoftSurfaceNaming.h"
 #include "loft/LoftVertexAttributes.h"
 #include "loft/LoftVertexMaps.h"
+#include "loft/LoftWires.h"
 
 namespace loft {
 namespace {
@@ -60,6 +63,7 @@ enum {
     kErrEndCondition = 164,
     kErrAlignment = 165,
     kErrVertexMaps = 166,
+    kErrGuideMissesSection = 189,
     kErrNoSections = 178,
     kErrNoVertexMaps = 192,
     kErrMixedOpen = 290,
@@ -69,7 +73,9 @@ enum {
 constexpr unsigned kCapValueRequiredFrom = 13;  // input 12 must be there
 constexpr unsigned kFineToleranceFrom = 5;      // tolerance 1e-6, given
 constexpr unsigned kValidateBodyFrom = 28;      // FuValidateBody before naming
-constexpr unsigned kNewGuideMethodFrom = 4;     // 21520 with guides
+constexpr unsigned kGuideWireFromEdgesFrom = 6; // edge guides through QXMakeWireFromEdges
+constexpr unsigned kGuideEdgesUnnamedFrom = 8;  // guide edges left out of the naming
+constexpr unsigned kGuideImprintProjectFrom = 26;  // section imprints may project the point
 constexpr unsigned kReferenceMapsFrom = 29;     // maps filled from a reference section
 constexpr unsigned kUnitDerivativesFrom = 18;   // unit derivatives, magnitudes apart
 
@@ -304,12 +310,144 @@ HRESULT MarkLoftedSurfaceSectionVertices(JMLoftCrossSections& set) {
 
 namespace {
 
+// Where a guide's touching point goes onto a section within this distance.
+constexpr double kGuideSectionImprintTolerance = 1e-5;
+
+// The guides of a lofted surface: one wire per guide (deleted with the
+// object) and, per guide, its vertex on each section (one slot per map
+// entry, the first repeated at the end of a closed loft).
+struct SurfaceGuides {
+    std::vector<int> wires;
+    std::vector<std::vector<int>> sectionVertices;
+    double largestGap = 1e-6;
+    SurfaceGuides() = default;
+    SurfaceGuides(const SurfaceGuides&) = delete;
+    SurfaceGuides& operator=(const SurfaceGuides&) = delete;
+    ~SurfaceGuides() {
+        for (int w : wires) pf::DeleteIfAlive(w);
+    }
+};
+
+// A guide input as a wire without names; 0 when none can be made.
+int MakeSurfaceGuideWire(const LoftGuideInput& guide, const LoftedSurfaceInputs& in) {
+    int wire = 0;
+    if (guide.kind == kKindProfile) {
+        IJProfile* profile = nullptr;
+        if (SUCCEEDED(pf::QueryAs(guide.profile, &profile)) && profile) {
+            bool point = false;
+            wire = JMCreateUnattributedWireBodyFromProfile(profile, false, &point);
+            profile->Release();
+            if (point) {
+                pf::DeleteIfAlive(wire);
+                wire = 0;
+            }
+        }
+        return wire;
+    }
+    TAG_LIST edges(guide.edges);
+    if (in.version < kGuideWireFromEdgesFrom) return JMCreateUnAttributedWireFromEntityList(&edges);
+    if (FAILED(QXMakeWireFromEdges(&edges, in.domain, in.featureId, &wire, false, false, false, nullptr, nullptr, false,
+                                   false))) {
+        pf::DeleteIfAlive(wire);
+        return 0;
+    }
+    return wire;
+}
+
+// Makes the guide wires; every guide must touch every section, and the
+// touching points are imprinted on both (the section vertices of the end
+// sections join the end vertex lists). An open loft's guides are turned
+// to run from the first section to the last and trimmed there.
+HRESULT MakeSurfaceGuides(JMLoftCrossSections& set, const LoftedSurfaceInputs& in, SurfaceGuides* out,
+                          TAG_LIST* startVertices, TAG_LIST* endVertices, int* featureError) {
+    const int n = (int)set.GetCount();
+    const int slots = set.MapSlots();
+    std::vector<std::vector<int>> guideVertices;
+    for (size_t g = 0; g < in.guides.size(); ++g) {
+        const int wire = MakeSurfaceGuideWire(in.guides[g], in);
+        std::vector<int> wireEdges;
+        if (wire) out->wires.push_back(wire);
+        if (!wire || pf::BodyAskEdges(wire, wireEdges) || wireEdges.empty()) {
+            *featureError = kErrSectionWire;
+            return TB_REPORT(E_FAIL, "A guide wire could not be made", kWorker);
+        }
+        std::vector<int> onGuide((size_t)slots + 1, 0), onSection((size_t)slots, 0);
+        for (int i = 0; i < n; ++i) {
+            JMLoftCrossSection* s = set[i];
+            tagGPosition touch{};
+            double gap = 0.0;
+            if (!JMDoesLoftGuideWireIntersectGivenCrossSectionWire(wire, s->GetWorkingBody(), s->pointSection, &touch,
+                                                                   &gap, false)) {
+                *featureError = kErrGuideMissesSection;
+                return TB_REPORT(E_FAIL, "A guide does not touch a section", kWorker);
+            }
+            out->largestGap = std::max(out->largestGap, gap);
+            int sectionVertex = 0;
+            if (s->pointSection) {
+                sectionVertex = s->GetWorkingOrigin();
+            } else {
+                // the first guide may move the seam of a periodic section
+                const bool moveSeam = g == 0 && s->singlePeriodicEdge;
+                if (s->ImprintPoint(touch, moveSeam ? 0 : 1, &sectionVertex, moveSeam ? 1 : 0,
+                                    in.version >= kGuideImprintProjectFrom, kGuideSectionImprintTolerance))
+                    sectionVertex = 0;
+            }
+            bool found = false;
+            double tolerance = kGuideSectionImprintTolerance;
+            int guideVertex = 0;
+            if (!sectionVertex || GetOrImprintVertexOnBody(wire, touch, &guideVertex, true, &found, &tolerance) ||
+                !guideVertex) {
+                *featureError = kErrGuideMissesSection;
+                return TB_REPORT(E_FAIL, "A guide's point on a section could not be imprinted", kWorker);
+            }
+            onGuide[(size_t)i] = guideVertex;
+            onSection[(size_t)i] = sectionVertex;
+            if (i == 0) startVertices->Add(sectionVertex);
+            if (i == n - 1) endVertices->Add(sectionVertex);
+        }
+        if (in.closed) {
+            onGuide[(size_t)n] = onGuide[0];
+            onSection[(size_t)n] = onSection[0];
+        }
+        guideVertices.push_back(std::move(onGuide));
+        out->sectionVertices.push_back(std::move(onSection));
+    }
+    if (!in.closed && !out->wires.empty()) {
+        std::vector<int*> arrays;
+        for (std::vector<int>& v : guideVertices) arrays.push_back(v.data());
+        if (int st = OrientAndTrimGuideCurves(&set, (int)out->wires.size(), out->wires.data(), arrays.data(), true)) {
+            *featureError = pf::FeatureErrorFromKernelError(st);
+            TB_KERNEL_REPORT(st, "The guides could not be oriented and trimmed", kWorker);
+            return E_FAIL;
+        }
+    }
+    return S_OK;
+}
+
+// The guides' section vertices as vertex maps, merged with the first map,
+// and the seams of periodic sections moved to the first map's vertices.
+HRESULT AddGuideMaps(JMLoftCrossSections& set, const SurfaceGuides& guides) {
+    if (guides.sectionVertices.empty()) return S_OK;
+    const size_t slots = (size_t)set.MapSlots();
+    std::vector<int*> maps;
+    for (const std::vector<int>& onSections : guides.sectionVertices) {
+        int* m = new int[slots]();
+        std::copy(onSections.begin(), onSections.begin() + (long)std::min(slots, onSections.size()), m);
+        maps.push_back(m);
+    }
+    int** entries = maps.data();
+    const long added = set.AddVertexMaps((int)maps.size(), &entries, true);
+    for (int* m : maps) delete[] m;  // the entries the set did not take
+    if (FAILED(added)) return E_FAIL;
+    return FAILED(set.PlaceFirstMapOnPeriodicSections()) ? E_FAIL : S_OK;
+}
+
 // The sections turned to face along the loft, the maps loaded (the first
 // fixing the start vertices), the maps through the ends of open sections,
 // the wires matched between maps and the maps completed along the sections.
 // The feature error of a failure: 165 for the alignment, else 166.
-HRESULT PrepareMaps(JMLoftCrossSections& set, const std::vector<TAG_LIST>& maps, unsigned version,
-                    int* featureError) {
+HRESULT PrepareMaps(JMLoftCrossSections& set, const std::vector<TAG_LIST>& maps, const SurfaceGuides& guides,
+                    unsigned version, int* featureError) {
     if (!set.AlignDirections(false)) {
         *featureError = kErrAlignment;
         return TB_REPORT(E_FAIL, "The sections could not be aligned along the loft", kWorker);
@@ -330,6 +468,8 @@ HRESULT PrepareMaps(JMLoftCrossSections& set, const std::vector<TAG_LIST>& maps,
     if (first && first->pointSection && n > 1) first = set[1];
     if (first && !first->closed && !set.openToClosed && FAILED(set.CreateEndVertexMapForOpenWires()))
         return TB_REPORT(E_FAIL, "The end vertex maps of the open sections could not be made", kWorker);
+    if (FAILED(AddGuideMaps(set, guides)))
+        return TB_REPORT(E_FAIL, "The guides' vertex maps could not be added", kWorker);
     if (FAILED(set.MatchSectionWires(true)))
         return TB_REPORT(E_FAIL, "The section wires could not be matched", kWorker);
     if (FAILED(set.FillVertexMapsAlongSections(version >= kReferenceMapsFrom)))
@@ -353,15 +493,10 @@ HRESULT JMCreateLoftedSurface(int n, LoftCSRecord* records, const LoftedSurfaceI
     }
     options.guide_method = GM_LOFT_guide_method;
     options.surface_kind = GM_LOFT_surface_default;
-    options.tolerance = 1e-5;
-    if (in.version >= kFineToleranceFrom) {
-        options.tolerance = 1e-6;
-        options.tolerance_given = 1;
-    }
+    if (in.version >= kFineToleranceFrom) options.tolerance_given = 1;  // the tolerance itself follows the guides
     options.version_token_1 = kLoftVersionTokenNew;
     options.version_token_2 = kLoftSecondTokenOld;
     options.update = GM_LOFT_update_default;
-    (void)kNewGuideMethodFrom;  // the older guide method only matters with guides
 
     // 2. section wires
     if (in.domain) {
@@ -419,12 +554,18 @@ HRESULT JMCreateLoftedSurface(int n, LoftCSRecord* records, const LoftedSurfaceI
     } giveBack{records, sectionBodies};
     if (FAILED(hr)) return hr;
 
+    // 5. guides: the section vertices they pass through stay free of the
+    // end conditions
+    TAG_LIST startVertices, endVertices;
+    SurfaceGuides guides;
+    if (FAILED(MakeSurfaceGuides(set, in, &guides, &startVertices, &endVertices, featureError))) return E_FAIL;
+
     // 6. vertex maps: the first map gives every section its origin
     if (in.vertexMaps.empty()) {
         *featureError = kErrVertexMaps;
         return E_INVALIDARG;
     }
-    if (FAILED(PrepareMaps(set, in.vertexMaps, in.version, featureError))) return E_FAIL;
+    if (FAILED(PrepareMaps(set, in.vertexMaps, guides, in.version, featureError))) return E_FAIL;
     set.VerifyWireCrossSectionFlowOutOfOrigin();
     if (in.monikerTable && FAILED(MarkLoftedSurfaceSectionVertices(set)))
         return TB_REPORT(E_FAIL, "The section vertices could not be marked", kWorker);
@@ -437,7 +578,6 @@ HRESULT JMCreateLoftedSurface(int n, LoftCSRecord* records, const LoftedSurfaceI
 
     // 8, 9. end conditions
     EndGroup startData, endData;
-    TAG_LIST startVertices, endVertices;
     {
         std::vector<int> bodies((size_t)n, 0);
         for (int i = 0; i < n; ++i) bodies[(size_t)i] = set[i]->GetWorkingBody();
@@ -463,6 +603,19 @@ HRESULT JMCreateLoftedSurface(int n, LoftCSRecord* records, const LoftedSurfaceI
         GM_BODY_vertex_matches_s* m;
         ~FreeMatches() { JMFreeVertexMatches(m); }
     } freeMatches{&options.vertex_matches};
+    TAG_LIST guideEdges;  // left out of the naming
+    if (!guides.wires.empty()) {
+        options.n_guides = (int)guides.wires.size();
+        options.guides = guides.wires.data();
+        options.guide_method = LoftGuideMethod(in.version, options.n_guides);
+        if (in.version >= kGuideEdgesUnnamedFrom)
+            for (int w : guides.wires) {
+                std::vector<int> edges;
+                if (pf::BodyAskEdges(w, edges) == GM_ERR_OK)
+                    for (int e : edges) guideEdges.Add(e);
+            }
+    }
+    options.tolerance = LoftOptionTolerance(in.version, guides.largestGap);
 
     // 11. the loft
     if (pf::DebugFlag(5)) GenerateREPFileFor_QX_GM_BODY_make_lofted_body(nullptr, &set, &options, nullptr);
@@ -495,7 +648,8 @@ HRESULT JMCreateLoftedSurface(int n, LoftCSRecord* records, const LoftedSurfaceI
     // 13. edge names and face tokens
     if (in.feature && map) {
         if (FAILED(JMCreateMonikerAttributeForLoftSweptSurface(in.feature, in.domain, in.featureId, result.body, map, 0,
-                                                               nullptr, 0, in.version, in.type, nullptr)) ||
+                                                               nullptr, 0, in.version, in.type,
+                                                               guideEdges.IsEmpty() ? nullptr : &guideEdges)) ||
             FAILED(JMMonikerTableAttributeSecondarySolid(in.feature, result.body, map, 1, 0, nullptr, 0, nullptr,
                                                          result.body))) {
             *featureError = kFeatureErrorNaming;
@@ -548,6 +702,7 @@ private:
     HRESULT ReadCodes();
     HRESULT ReadCode(int index, int error, int* code);
     HRESULT ReadMagnitude(int index, int error, double* magnitude);
+    HRESULT ReadGuides();
 
     std::unique_ptr<LoftCSRecord[]> records_;
     int sectionCount_ = 0;
@@ -595,10 +750,40 @@ HRESULT LoftedSurfaceFeature::CheckInputs() {
     }
     if (FAILED(hr = ReadVertexMaps())) return hr;
     if (FAILED(hr = ReadCodes())) return hr;
-    int guides = 0;
-    if (List(kInGuides, &guides) && guides > 0) {
-        featureError_ = kErrSectionWire;
-        return TB_REPORT(E_NOTIMPL, "Guides of lofted surfaces are not supported", kFunction);
+    return ReadGuides();
+}
+
+// Each guide is a profile or an edge set of the part.
+HRESULT LoftedSurfaceFeature::ReadGuides() {
+    int count = 0;
+    JIDREF* list = List(kInGuides, &count);
+    if (!list || count < 1) return S_OK;
+    const size_t n = (size_t)count;
+    std::vector<IUnknown*> profiles(n, nullptr);
+    std::vector<int> kinds(n, 0);
+    HRESULT hr = GetCrossSectionTypes(list, count, 0, profiles.data(), kinds.data());
+    for (IUnknown* p : profiles)
+        if (p) p->Release();
+    std::vector<TAG_LIST> edges(n);
+    std::vector<int> bodies(n, 0);
+    std::vector<IUnknown*> features(n, nullptr), domains(n, nullptr);
+    if (SUCCEEDED(hr))
+        hr = GetEntitiesFromInputProxies(domain_.Get(), count, kinds.data(), list, 0, edges.data(), bodies.data(),
+                                         features.data(), domains.data(), nullptr);
+    for (size_t i = 0; i < n; ++i) {
+        if (features[i]) features[i]->Release();
+        if (domains[i]) domains[i]->Release();
+    }
+    if (FAILED(hr)) {
+        featureError_ = kErrUnresolved;
+        return TB_REPORT(E_FAIL, "A guide is neither a profile nor an edge set", kFunction);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        LoftGuideInput g;
+        g.kind = kinds[i];
+        g.profile = list[i].object;
+        g.edges = std::move(edges[i]);
+        in_.guides.push_back(std::move(g));
     }
     return S_OK;
 }

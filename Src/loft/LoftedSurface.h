@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "loft/LoftGuides.h"
 #include "loft/LoftSurfaceBody.h"
 #include "loft/LoftedFeature.h"
 
@@ -47,16 +48,18 @@ struct LoftedSurfaceInputs {
     double startMagnitude = 1.0;
     int endCondition = 0;
     double endMagnitude = 1.0;
+    std::vector<LoftGuideInput> guides;  // profiles (48) or edge sets (49)
     unsigned version = 0;
     int type = 0;
 };
 
-// Makes the section wires, the cross-section set, the end conditions and
-// the kernel loft, and turns its result into a named sheet body.
 // Marks every vertex of the section wires with the edges it leaves and
 // arrives by (the loft vertex attribute); 0 or E_FAIL.
 HRESULT MarkLoftedSurfaceSectionVertices(JMLoftCrossSections& set);
 
+// Makes the section wires, the cross-section set, the guides, the end
+// conditions and the kernel loft, and turns its result into a named sheet
+// body.
 HRESULT JMCreateLoftedSurface(int count, LoftCSRecord* records, const LoftedSurfaceInputs& in, int* featureError,
                               int* body);
 

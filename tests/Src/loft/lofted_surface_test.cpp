@@ -355,6 +355,8 @@ protected:
         int capCode = 0;
         int endCondition = 0;
         bool nanStartMagnitude = false;
+        std::vector<ComPtr<HostProfile>> guides = {};
+        std::vector<ArgTable::Ref> edgeGuides = {};
     };
 
     ComPtr<HostFeature> Surface(const std::vector<ComPtr<HostProfile>>& profiles, const Options& o) {
@@ -395,7 +397,10 @@ protected:
             }
         }
         for (int i = 13; i < std::min(o.inputCount, 17); ++i) args->Absent(i);
-        if (o.inputCount > 17) args->List(17, {});
+        std::vector<ArgTable::Ref> guides;
+        for (auto& g : o.guides) guides.push_back({static_cast<IJProfile*>(g.Get()), IJProfile::iid, 0});
+        guides.insert(guides.end(), o.edgeGuides.begin(), o.edgeGuides.end());
+        if (o.inputCount > 17) args->List(17, guides);
         f->SetRecompute("JMLoftedSurfaceAssocFunc", std::move(args));
         return f;
     }
@@ -664,4 +669,172 @@ TEST(LoftSectionWires, SurfaceSectionVerticesAreMarkedAlongEachWire) {
     }
     EXPECT_EQ(vertices, 9);
     EXPECT_EQ(marks, 14);
+}
+
+// ---- guides -----------------------------------------------------------------------------------
+
+namespace {
+
+double SurfaceSheetArea(int sheet) {
+    GM_mass_props_o_t mp{2, GM_MASS_amount, GM_MASS_c_of_g_no, GM_MASS_m_of_i_no, 0, 0};
+    double area = 0;
+    EXPECT_EQ(GM_TOPOL_eval_mass_props(1, &sheet, 0.999, &mp, &area, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    return area;
+}
+
+int SurfacePartitionBodyCount(int partition) {
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    EXPECT_EQ(GM_PARTITION_ask_bodies(partition, &n, &bodies), GM_ERR_OK);
+    GM_MEMORY_free(bodies);
+    return n;
+}
+
+}  // namespace
+
+// Guides steer the sheet and split the sections where they touch them:
+// - two squares of side 10, 10 apart, with straight guides up all four
+//   corners: the four sides of the prism, 4 x 100;
+// - the same with one more guide up the middle of the front side: that side
+//   is split in two, 5 faces, still 400;
+// - two half circles of radius 10, 20 apart, a straight guide through their
+//   starts: the half cylinder, pi r h;
+// - the half circles with a guide up their middles bowing out 2 to (0, 12,
+//   10): the sheet is split there, passes through the bow's top and is
+//   larger than the half cylinder.
+// Every sheet is valid and every edge named; the guide wires are gone.
+TEST_F(LoftedSurfaceScene, GuidesSteerTheSheet) {
+    auto square = [&](double z) {
+        auto p = doc_->AddProfile(MakePlaneRecord(P(0, 0, z), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Rectangle(10, 10);
+        return p;
+    };
+    auto upright = [&](double x, double y, double h) {
+        auto p = doc_->AddProfile(MakePlaneRecord(P(x, y, 0), tagGVector{1, -1, 0}, tagGVector{0, 0, 1}));
+        p->Line(P(x, y, 0), P(x, y, h));
+        return p;
+    };
+    auto bow = doc_->AddProfile(MakePlaneRecord(P(0, 0, 0), tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    bow->Arc(P(0, 10, 0), P(0, 10, 20), P(0, -14, 10));  // radius 26, top at (0, 12, 10)
+    const double halfCylinder = kPi * 10 * 20;
+    struct Row {
+        const char* name;
+        std::vector<ComPtr<HostProfile>> sections, guides;
+        int faces;
+        double area;  // < 0: more than -area
+        double at[3];
+    } rows[] = {
+        {"square corners", {square(0), square(10)},
+         {upright(0, 0, 10), upright(10, 0, 10), upright(10, 10, 10), upright(0, 10, 10)}, 4, 400, {10, 5, 5}},
+        {"corners and a middle", {square(0), square(10)},
+         {upright(0, 0, 10), upright(10, 0, 10), upright(10, 10, 10), upright(0, 10, 10), upright(5, 0, 10)}, 5,
+         400, {5, 0, 5}},
+        {"arc starts", {Arc(0, 10), Arc(20, 10)}, {upright(10, 0, 20)}, 1, halfCylinder, {0, 10, 10}},
+        {"bowed guide", {Arc(0, 10), Arc(20, 10)}, {bow}, 2, -halfCylinder, {0, 12, 10}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto f = Surface(row.sections, {.guides = row.guides});
+        const int before = SurfacePartitionBodyCount(doc_->Partition());
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(SurfacePartitionBodyCount(doc_->Partition()), before + 1);  // the sheet, no guide wire
+        const int sheet = r.resultEntity;
+        ASSERT_NE(sheet, 0);
+        EXPECT_EQ(pf::BodyFaceCount(sheet), row.faces);
+        int faults = -1;
+        EXPECT_EQ(pf::BodyCheck(sheet, &faults), GM_ERR_OK);
+        EXPECT_EQ(faults, 0);
+        const double area = SurfaceSheetArea(sheet);
+        if (row.area > 0)
+            EXPECT_NEAR(area, row.area, 1e-3);
+        else
+            EXPECT_GT(area, -row.area + 1);
+        GM_range_o_t ro{};
+        ro.o_t_version = 1;
+        int found = 0;
+        GM_range_t rr{};
+        ASSERT_EQ(GM_TOPOL_range_vector(sheet, GM_vector_t{{row.at[0], row.at[1], row.at[2]}}, &ro, &found, &rr),
+                  GM_ERR_OK);
+        EXPECT_LT(rr.distance, 1e-6);
+        for (int e : AskTags(GM_BODY_ask_edges, sheet)) EXPECT_TRUE(pf::IsNamed(e)) << "edge " << e;
+    }
+}
+
+// Guides a new user gets wrong post no sheet and leave no body behind: one
+// that stops short of the top square or lies beside both (189), and two that
+// cross each other, inside the squares or on one side, which ask for corner
+// matches that swap two corners (57).
+TEST_F(LoftedSurfaceScene, BadGuidesPostNoSheet) {
+    auto square = [&](double z) {
+        auto p = doc_->AddProfile(MakePlaneRecord(P(0, 0, z), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Rectangle(10, 10);
+        return p;
+    };
+    auto line = [&](tagGPosition a, tagGPosition b) {
+        auto p = doc_->AddProfile(MakePlaneRecord(a, tagGVector{1, -1, 0}, tagGVector{0, 0, 1}));
+        p->Line(a, b);
+        return p;
+    };
+    auto side = [&](tagGPosition a, tagGPosition b) {
+        auto p = doc_->AddProfile(MakePlaneRecord(a, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+        p->Line(a, b);
+        return p;
+    };
+    constexpr int kBadMatches = 57;  // the loft's corner matches contradict each other
+    struct Row {
+        const char* name;
+        std::vector<ComPtr<HostProfile>> guides;
+        int featureError;
+    } rows[] = {
+        {"misses the top", {line(P(0, 0, 0), P(0, 0, 8))}, 189},
+        {"beside both", {line(P(20, 20, 0), P(20, 20, 10))}, 189},
+        {"crossing inside", {line(P(0, 0, 0), P(10, 10, 10)), line(P(10, 10, 0), P(0, 0, 10))}, kBadMatches},
+        {"crossing on a side", {side(P(0, 0, 0), P(10, 0, 10)), side(P(10, 0, 0), P(0, 0, 10))}, kBadMatches},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto f = Surface({square(0), square(10)}, {.guides = row.guides});
+        const int before = SurfacePartitionBodyCount(doc_->Partition());
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, E_FAIL);
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(r.resultEntity, 0);
+        EXPECT_EQ(SurfacePartitionBodyCount(doc_->Partition()), before);  // no guide wire or section left behind
+    }
+}
+
+// A guide picked on the part: the vertical edge of a 10 cube at (10, 0)
+// through the starts of two half circles of radius 10 at z = 0 and 10 gives
+// the half cylinder, pi r h, and leaves the cube and its edge as they were.
+TEST_F(LoftedSurfaceScene, PartEdgeAsGuide) {
+    GM_PARTITION_set_current(doc_->Partition());
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
+    doc_->Part()->SetBody(block);
+    auto base = doc_->AddFeature("Block", 1, 1);
+    IUnknown* baseUnk = static_cast<IJFeature*>(base.Get());
+    int baseId = 0;
+    ASSERT_EQ(NmGetFeatureId(baseUnk, &baseId), S_OK);
+    ASSERT_GE(NmNameResultBody(doc_->Domain(), block, baseId, 1, 1), 0);
+    int edge = 0;
+    for (int e : AskTags(GM_BODY_ask_edges, block)) {
+        double m[3];
+        pf::EdgeMidPoint(e, m);
+        if (std::fabs(m[0] - 10) < 1e-9 && std::fabs(m[1]) < 1e-9 && std::fabs(m[2] - 5) < 1e-9) edge = e;
+    }
+    ASSERT_NE(edge, 0);
+    auto edgeSel = doc_->AddSelection({edge});
+    edgeSel->SetOwningFeature(baseUnk);
+    auto f = Surface({Arc(0, 10), Arc(10, 10)},
+                     {.edgeGuides = {{static_cast<IJTopoProxy*>(edgeSel.Get()), IJTopoProxy::iid, 0}}});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_NE(r.resultEntity, 0);
+    EXPECT_EQ(pf::BodyFaceCount(r.resultEntity), 1);
+    EXPECT_NEAR(SurfaceSheetArea(r.resultEntity), kPi * 10 * 10, 1e-3);
+    EXPECT_NEAR(BodyVolume(block), 1000.0, 1e-9);
+    EXPECT_EQ(pf::GetOwningBody(edge), block);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, block).size(), 12u);
 }
