@@ -9,7 +9,8 @@
 //   bench_regen_bench --benchmark_filter='BM_RegenerationMemory/300$'
 // (scripts/bench_regen.sh runs each in a process of its own).
 // BM_RegenerationBesideRaw runs the two in turns in one benchmark and gives
-// their medians and ratio.
+// their medians and ratio; BM_RegenerationSetOperationCheck likewise the
+// regeneration with and without the boolean's check against its set operation.
 //
 // Marks: make a mark, change one face (an attribute on it), then delete the
 // mark or go back to it, on a body of 50 faces and on one of 5,000.
@@ -239,6 +240,55 @@ void BM_RegenerationBesideRaw(benchmark::State& state) {
 BENCHMARK(BM_RegenerationBesideRaw)->Args({10, 21})->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RegenerationBesideRaw)->Args({100, 3})->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RegenerationBesideRaw)->Args({300, 1})->Iterations(1)->Unit(benchmark::kSecond);
+
+// What the check of every boolean against its set operation costs the
+// regeneration: each round regenerates the part once with the check and once
+// without it (GM_TEST_set_operation_check), the order swapped every round.
+// The counters are the medians of the rounds (thread CPU time, in seconds),
+// their ratio and the share of the regeneration the check takes.
+void BM_RegenerationSetOperationCheck(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    const int rounds = static_cast<int>(state.range(1));
+    PocketedBlock part(n);
+    if (!part.Build()) {
+        state.SkipWithError("first build failed");
+        return;
+    }
+    int before = 1;
+    GM_TEST_set_operation_check(-1, &before);
+    std::vector<double> checked, unchecked;
+    for (auto _ : state) {
+        checked.clear();
+        unchecked.clear();
+        for (int r = 0; r < rounds; ++r)
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool checkTurn = (turn == 0) == (r % 2 == 0);
+                GM_TEST_set_operation_check(checkTurn ? 1 : 0, nullptr);
+                const double t0 = ThreadCpuSeconds();
+                const bool ok = part.Regenerate();
+                const double t = ThreadCpuSeconds() - t0;
+                if (!ok) {
+                    GM_TEST_set_operation_check(before, nullptr);
+                    state.SkipWithError("regeneration failed");
+                    return;
+                }
+                (checkTurn ? checked : unchecked).push_back(t);
+            }
+    }
+    GM_TEST_set_operation_check(before, nullptr);
+    const double with = Median(checked), without = Median(unchecked);
+    state.counters["checked_s"] = with;
+    state.counters["unchecked_s"] = without;
+    state.counters["ratio"] = without > 0 ? with / without : 0;
+    state.counters["check_share"] = with > 0 ? (with - without) / with : 0;
+    state.counters["faces"] = part.Faces();
+}
+BENCHMARK(BM_RegenerationSetOperationCheck)->Args({10, 21})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RegenerationSetOperationCheck)->Args({100, 5})->Iterations(1)->Unit(benchmark::kSecond);
 
 // Peak resident size after the first build and after three regenerations,
 // and the heap in use after the first and the last regeneration (flat when

@@ -57,6 +57,7 @@
 #include "point_class.h"
 #include "gmkernel/gm_session.h"
 #include "numbers.h"
+#include "gmkernel/ops_testkit.h"
 
 namespace gmk::ops {
 namespace {
@@ -607,13 +608,45 @@ struct RayTarget {
     int far = 0;  // the state of points far away
 };
 
+// Where the ray from p along d enters the box (0 when p lies in it), or a
+// negative value when the ray misses it within reach.
+double boxEntry(const Bnd_Box& box, const gp_Pnt& p, const gp_Dir& d, double reach) {
+    if (box.IsVoid()) return -1;
+    double lo[3], hi[3];
+    box.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+    const double from[3] = {p.X(), p.Y(), p.Z()}, along[3] = {d.X(), d.Y(), d.Z()};
+    double enter = 0, leave = reach;
+    for (int k = 0; k < 3; ++k) {
+        if (along[k] == 0) {
+            if (from[k] < lo[k] || from[k] > hi[k]) return -1;
+            continue;
+        }
+        double a = (lo[k] - from[k]) / along[k], b = (hi[k] - from[k]) / along[k];
+        if (a > b) std::swap(a, b);
+        enter = std::max(enter, a);
+        leave = std::min(leave, b);
+        if (enter > leave) return -1;
+    }
+    return enter;
+}
+
+// The nearest crossing decides, so the faces are met in the order the ray
+// enters their boxes, and those whose boxes it enters beyond the nearest
+// crossing found so far (and a tolerance) are left alone: a ray costs the
+// faces near its start, not every face along its line.
 Ray castRay(RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, double tol) {
     const gp_Lin line(p, d);
     const TopoDS_Face* nearestFace = nullptr;
     double nearestW = 0, nearestU = 0, nearestV = 0;
     std::vector<double> ws;
+    std::vector<std::pair<double, size_t>> met;
     for (size_t f = 0; f < t.faces.size(); ++f) {
-        if (t.boxes[f].IsOut(line)) continue;
+        const double enter = boxEntry(t.boxes[f], p, d, reach);
+        if (enter >= 0) met.emplace_back(enter, f);
+    }
+    std::sort(met.begin(), met.end());
+    for (const auto& [enter, f] : met) {
+        if (nearestFace && enter > nearestW + tol) break;
         if (!t.inters[f]) t.inters[f] = std::make_unique<IntCurvesFace_Intersector>(t.faces[f], tol);
         IntCurvesFace_Intersector& inter = *t.inters[f];
         inter.Perform(line, -tol, reach);
@@ -726,8 +759,16 @@ bool solidsOnly(const TopoDS_Shape& s) {
            !TopExp_Explorer(s, TopAbs_EDGE, TopAbs_FACE).More();
 }
 
+// Whether booleans are checked against their set operation: always, but for
+// a benchmark that measures what the check costs (GM_TEST_set_operation_check).
+bool& setOperationCheckSetting() {
+    static bool on = true;
+    return on;
+}
+
 bool agreesWithSetOperation(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& tools,
                             const TopoDS_Shape& result, int function, double tolerance) {
+    if (!setOperationCheckSetting()) return true;
     Bnd_Box box;
     for (const auto& t : tools) box.Add(shapeBox(t));
     if (box.IsVoid()) return true;
@@ -1204,3 +1245,11 @@ int GM_BODY_unite_bodies(GM_tag_t target, int n_tools, const GM_tag_t* tools, in
 }
 
 }  // extern "C"
+
+extern "C" int GM_TEST_set_operation_check(int mode, int* previous) {
+    bool& on = gmk::ops::setOperationCheckSetting();
+    if (previous) *previous = on ? 1 : 0;
+    if (mode == 0 || mode == 1) on = mode == 1;
+    else if (mode != -1) return GM_ERR_bad_argument;
+    return GM_ERR_OK;
+}

@@ -1,7 +1,8 @@
 // Bosses and pockets on near-coincident geometry, recomputed as a host
 // recomputes them, on a 100 x 80 x 40 block: a triangular plug a micron
 // wider than the pocket it goes into, and a round boss or pocket beside
-// channels that open into the top face. Each recompute posts the volume the
+// channels that open into the top face (extruded, and revolved as the
+// kernel's own cylinder is made). Each recompute posts the volume the
 // set operation gives (worked out by hand below), or fails cleanly with a
 // feature error and the part exactly as it was; a success with the wrong
 // body is the fault these cases guard against.
@@ -29,6 +30,8 @@ constexpr double kNearX = 100, kNearY = 80, kNearZ = 40;
 constexpr double kNearBlock = kNearX * kNearY * kNearZ;
 // Extrusion sides: against the profile plane's normal, along it.
 constexpr double kAgainstNormal = 1, kAlongNormal = 2;
+// The revolve's extent token for a full turn.
+constexpr int kFullTurn = 17;
 
 bool NearValid(int body) {
     GM_logical_t valid = 0;
@@ -78,6 +81,28 @@ protected:
         args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
         args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
         args->Value(3, 13).Value(4, side).Value(6, distance);
+        f->SetRecompute(function, std::move(args));
+        return doc_->Recompute(f.Get());
+    }
+
+    // A full turn of the rectangle x..x + r, z..z + height in the plane
+    // through (x, y) square to y about the vertical axis through (x, y): a
+    // cylinder whose one round face has its seam at +x, as the kernel's own
+    // cylinder has.
+    RecomputeResult Revolve(const char* function, double r, double x, double y, double z, double height) {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{x, y, z}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+        p->Line({x, y, z}, {x + r, y, z}).Line({x + r, y, z}, {x + r, y, z + height});
+        p->Line({x + r, y, z + height}, {x, y, z + height}).Line({x, y, z + height}, {x, y, z});
+        auto f = doc_->AddFeature(function, 2, 5);
+        auto args = std::make_unique<ArgTable>(20);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        auto target = doc_->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        auto axis = doc_->AddLine(tagGPosition{x, y, 0}, tagGUnitVector{0, 0, 1});
+        args->Value(3, kFullTurn).Value(4, kAlongNormal);
+        args->Set(6, static_cast<IJLine*>(axis.Get()), IJLine::iid);
+        args->Value(7, 2 * kPi);
         f->SetRecompute(function, std::move(args));
         return doc_->Recompute(f.Get());
     }
@@ -196,8 +221,12 @@ TEST_F(NearCoincidentFeatures, RoundBossOrPocketBesideChannelsOpeningIntoTheTop)
     const double toolVolume = kPi * kR * kR * kHeight;
     struct Row {
         const char* function;
+        bool revolved;  // a full turn of a rectangle: the round face's seam at +x, on the slot's wall x = 14
         double change;
-    } rows[] = {{"JMProtrusionFunction", toolVolume - kShared}, {"JMCutoutFunction", -kShared}};
+    } rows[] = {{"JMProtrusionFunction", false, toolVolume - kShared},
+                {"JMCutoutFunction", false, -kShared},
+                {"JMRevolvedProtrusionFunction", true, toolVolume - kShared},
+                {"JMRevolvedCutoutFunction", true, -kShared}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.function);
         SetUp();
@@ -205,7 +234,9 @@ TEST_F(NearCoincidentFeatures, RoundBossOrPocketBesideChannelsOpeningIntoTheTop)
         ASSERT_TRUE(NearValid(Body()));
         const double before = BodyVolume(Body());
         const int faces = BodyFaceCount(Body());
-        const RecomputeResult r = Extrude(row.function, Circle(kR, kX, kY, kBottom), kAlongNormal, kHeight);
+        const RecomputeResult r = row.revolved ? Revolve(row.function, kR, kX, kY, kBottom, kHeight)
+                                               : Extrude(row.function, Circle(kR, kX, kY, kBottom), kAlongNormal,
+                                                         kHeight);
         ExpectRightOrRefused(r, before, faces, before + row.change, kRounding + kIntegral * before);
     }
 }

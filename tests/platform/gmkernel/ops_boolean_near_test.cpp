@@ -81,8 +81,11 @@ struct Answer {
     int faults = 0;
 };
 
-Answer boolean(GM_tag_t target, GM_tag_t tool, int function) {
+// The record's tolerance is OCCT's fuzzy value; a negative one keeps the
+// record's default.
+Answer boolean(GM_tag_t target, GM_tag_t tool, int function, double tolerance = -1) {
     GM_boolean_o10_t o = record(function);
+    if (tolerance >= 0) o.tolerance = tolerance;
     GM_boolean_r_t r{};
     Answer a;
     a.err = GM_BODY_boolean(target, 1, &tool, &o, nullptr, &r);
@@ -207,6 +210,33 @@ TEST(OpsBooleanNear, ToolBesideChannelsOpeningIntoTheTop) {
         }
         expectRightOrRefused(a, before, row.change, slack, "beside the channels");
         EXPECT_NE(a.err, GM_ERR_bool_accepted);
+    }
+}
+
+// The same tool beside the channels with a tolerance of 0: no fuzzy value
+// mends OCCT's answers (unite and subtract leave the block as it was,
+// intersect gives nearly the whole block), so the check against the set
+// operation alone must turn them into the right body or a clean failure.
+TEST(OpsBooleanNear, CheckAloneRefusesWrongBodiesBesideChannels) {
+    constexpr double kR = 3, kBottom = 37.5, kTop = 42, kShared = 24.80, kRounding = 0.05, kIntegral = 1e-6;
+    const double toolVolume = M_PI * kR * kR * (kTop - kBottom);
+    struct Row {
+        int function;
+        double change;  // the volume change; for the intersection, the result's volume
+    } rows[] = {{GM_boolean_unite, toolVolume - kShared}, {GM_boolean_subtract, -kShared},
+                {GM_boolean_intersect, kShared}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.function);
+        const GM_tag_t b = channelled();
+        const double before = amount(b);
+        const Answer a = boolean(b, cylinder(kR, kTop - kBottom, 2, 11, 38.5, kBottom), row.function, 0.0);
+        if (row.function == GM_boolean_intersect && a.err == GM_ERR_OK) {
+            ASSERT_TRUE(a.targetAlive);
+            EXPECT_EQ(a.faults, 0);
+            EXPECT_NEAR(a.volume, kShared, kRounding);
+            continue;
+        }
+        expectRightOrRefused(a, before, row.change, kRounding + kIntegral * before, "tolerance 0");
     }
 }
 

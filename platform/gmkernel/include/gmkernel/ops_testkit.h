@@ -112,6 +112,11 @@ extern "C" {
 // fell_back how many booleans in this process took the route and how many
 // tried it and went to the whole body instead.
 int GM_TEST_local_boolean(int mode, int* previous, int* taken, int* fell_back);
+// The check of every solid boolean's result against its set operation
+// (points classified against target, tools and result): mode 1 on (the
+// default), 0 off, -1 changes nothing; previous receives the mode before.
+// For benchmarks that weigh the check; nothing else turns it off.
+int GM_TEST_set_operation_check(int mode, int* previous);
 // The face integrals of the volume the local route adds up, about the point
 // `about`, over the faces of the body as it uses them: n_closed receives how
 // many faces have the closed form (plane faces bounded by straight edges),
