@@ -23,6 +23,7 @@
 #include "body_checks.h"
 #include "boolean_seam.h"
 #include "frame/Platform.h"
+#include "frame/PlatformHoles.h"
 #include "helix_test_kit.h"
 #include "result_faults.h"
 #include "sweep/Helix.h"
@@ -383,6 +384,70 @@ TEST_F(HelixScene, TwoProfilesUniteBeforeJoiningTheTarget) {
     const double expected = kPi * 9.5 * 9.5 * 40 + 2 * spring;
     EXPECT_NEAR(BodyVolume(Body()), expected, expected * 1e-6);
     EXPECT_TRUE(Valid(Body()));
+}
+
+// The cutting profile of a thread on a rod of radius 10: its edge on the
+// cylinder moves out to radius 10.1 (a tenth of the depth of 1) and its
+// flanks run on to meet it, (10.1, 4.9) and (10.1, 7.1), each new edge named
+// as the edge it replaces. A collar of radius 10.05 over z 20..25 (material
+// the outset would cut) or a taper leaves the profile as drawn.
+TEST_F(HelixScene, ThreadProfileIsOutsetOnlyWhereNothingLiesJustOutsideTheRod) {
+    struct Row {
+        const char* name;
+        bool collar;
+        double taper;
+        bool outset;
+    };
+    const Row rows[] = {{"plain rod", false, 0.0, true}, {"collar of 10.05", true, 0.0, false},
+                        {"taper 0.1", false, 0.1, false}};
+    const auto wireEdges = [](int body) {
+        std::vector<int> edges;
+        EXPECT_EQ(pf::BodyAskEdges(body, edges), GM_ERR_OK);
+        return edges;
+    };
+    const auto edgeNames = [&wireEdges](int body) {
+        std::vector<int> ids;
+        for (int e : wireEdges(body)) {
+            int id[8] = {};
+            int n = 0;
+            pf::AskNameIds(e, id, 8, &n);
+            ids.push_back(n > 0 ? id[0] : -1);
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GM_CYL_sf_t sf{};
+        sf.basis_set.location = GM_vector_t{{0, 0, 0}};
+        sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+        sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+        sf.radius = 10;
+        int rod = 0;
+        ASSERT_EQ(pf::CreateSolidCylinder(sf, 0, 40, &rod), GM_ERR_OK);
+        if (row.collar) {
+            sf.radius = 10.05;
+            int collar = 0;
+            ASSERT_EQ(pf::CreateSolidCylinder(sf, 20, 25, &collar), GM_ERR_OK);
+            const GM_boolean_o10_t o = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, true, false);
+            ASSERT_EQ(pf::BodyBoolean2(rod, 1, &collar, o), GM_ERR_OK);
+        }
+        auto profile = Polygon({{10, 5}, {10, 7}, {9, 6}});
+        int wire = 0;
+        ASSERT_EQ(pf::CreateNamedProfileWire(nullptr, profile->GetUnknown(), nullptr, &wire), S_OK);
+        const std::vector<int> names = edgeNames(wire);
+        const int drawn = wire;
+        ASSERT_EQ(tb::helix::OutsetThreadProfile(rod, {0, 0, 0}, {0, 0, 40}, row.taper, &wire), 0);
+        EXPECT_EQ(wire != drawn, row.outset);
+        EXPECT_EQ(wireEdges(wire).size(), 3u);
+        EXPECT_EQ(edgeNames(wire), names);
+        const GM_box_t box = BodyBox(wire);
+        EXPECT_NEAR(box.coord[3], row.outset ? 10.1 : 10.0, 1e-9);
+        EXPECT_NEAR(box.coord[2], row.outset ? 4.9 : 5.0, 1e-9);
+        EXPECT_NEAR(box.coord[5], row.outset ? 7.1 : 7.0, 1e-9);
+        pf::DeleteIfAlive(wire);
+        pf::DeleteIfAlive(rod);
+    }
 }
 
 TEST_F(HelixScene, CoincidentFacesOfAThreadAreFoundOnCoaxialCylindersOnly) {
