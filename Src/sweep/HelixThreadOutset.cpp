@@ -179,12 +179,11 @@ int OutsetThreadProfile(int target, const tagGPosition& axisStart, const tagGPos
     // The outset must not reach material of the target beyond the cylinder
     // anywhere the helix may run (the axis's length either way of the
     // profile).
-    double tmin = 0.0, tmax = 0.0;
-    for (std::size_t i = 0; i < moved.size(); ++i)
-        for (const OutsetVec& p : moved[i].ends) {
-            const double t = DotOf(p - a, d);
-            tmin = i == 0 && &p == moved[i].ends ? t : std::min(tmin, t);
-            tmax = i == 0 && &p == moved[i].ends ? t : std::max(tmax, t);
+    double tmin = DotOf(moved.front().ends[0] - a, d), tmax = tmin;
+    for (const ProfileLine& line : moved)
+        for (const OutsetVec& p : line.ends) {
+            tmin = std::min(tmin, DotOf(p - a, d));
+            tmax = std::max(tmax, DotOf(p - a, d));
         }
     const double reach = axisLength + outerRadius;
     if (!BandIsClear(target, a, d, u, outerRadius + kOutsetBandStart * outset, outerRadius + outset, tmin - reach,
