@@ -6,6 +6,7 @@
 #include <featutil/featutil.h>
 #include <featutil/fu_loft.h>
 #include <gmkernel/fk_skin.h>
+#include <gmkernel/gm_attrib.h>
 #include <gmkernel/gm_group.h>
 #include <gmkernel/gm_loft.h>
 #include <gmkernel/gm_wire.h>
@@ -661,6 +662,15 @@ int EntityAskAttribs(int entity, int attdef, std::vector<int>& attribs) {
     int n = 0;
     KernelArray a;
     return TagsOf(GM_ENTITY_ask_attribs(entity, attdef, &n, a.As<GM_tag_t>()), n, a, attribs);
+}
+int EntityCopyAttribs(int from, int to) {
+    std::vector<int> attribs;
+    if (const int err = EntityAskAttribs(from, 0, attribs)) return err;
+    for (int a : attribs) {
+        GM_tag_t copy = 0;
+        if (const int err = GM_ATTRIB_copy(a, to, &copy)) return err;
+    }
+    return GM_ERR_OK;
 }
 int AttribAskInts(int attrib, int field, std::vector<int>& values) {
     int n = 0;

@@ -344,6 +344,8 @@ int RegionMakeSolid(int region);                             // GM_REGION_make_s
 int TopolEvalAmount(int topol, double accuracy, double* amount);
 bool SessionGeneralTopology();                               // GM_SESSION_ask_general_topology
 int EntityAskAttribs(int entity, int attdef, std::vector<int>& attribs);  // GM_ENTITY_ask_attribs
+// Copies every attribute of one entity onto another (GM_ATTRIB_copy of each).
+int EntityCopyAttribs(int from, int to);
 int AttribAskInts(int attrib, int field, std::vector<int>& values);       // GM_ATTRIB_ask_ints
 int EntityDeleteAttribs(int entity, int attdef, int* deleted);          // GM_ENTITY_delete_attribs
 // GM_BODY_imprint_curve: the curve is consumed on success; the new edges.

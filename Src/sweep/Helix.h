@@ -254,4 +254,19 @@ int JMGetHelixCoincidentFacePairs(int target, int helix, const tagGPosition* axi
 int IsFaceCoaxialCylinder(int face, const tagGPosition* p1, const tagGPosition* p2);
 bool IsEdgeOnFace(int edge, int face, double tolerance, double* maxDistance);
 
+// The cutting profile of a thread whose outer edge lies on a coaxial cylinder
+// of the target: that edge moved out by a tenth of the thread's depth and the
+// two lines that leave it extended along themselves to meet it, the new edges
+// carrying the names of the old (*wire is replaced). The wire is left as it
+// is when the profile is not such a thread of lines, when a taper is given,
+// or when the target has material just outside the cylinder. 0 or a kernel
+// error.
+int OutsetThreadProfile(int target, const tagGPosition& axisStart, const tagGPosition& axisEnd, double taper,
+                        int* wire);
+// A cutting tool that runs on past an end of the target along the axis is
+// trimmed to the target's length and a little more (its part inside the
+// target stays as it was; the boolean can miss a tool that runs on far past
+// the target's end). 0 or a kernel error.
+int TrimHelixToolToTarget(int target, const tagGPosition& axisStart, const tagGPosition& axisEnd, int tool);
+
 }  // namespace tb::helix

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/Platform.h"
+#include "frame/PlatformHoles.h"
 #include "frame/RecomputeFrame.h"
 #include "sweep/Helix.h"
 
@@ -251,6 +252,13 @@ HRESULT HelixFeature::BuildTool(std::size_t i) {
     if (FAILED(pf::CreateNamedProfileWire(domain_.Get(), profiles_[i].Get(), feature_.Get(), &wires_[i])))
         return Fail(kFeatureErrorProfileWire);
     if (int err = pf::Copy(wires_[i], &copies_[i])) return KernelFailure(err);
+    // A cut keeps no face of its tool on the part's surface. Limits that are
+    // faces bound only the tool as it is (a face of the rod ends at its
+    // cylinder): the profile stays as drawn there.
+    const bool planeLimits = limits_.fromKind == kLimitPlane && limits_.toKind == kLimitPlane;
+    if (cutout_ && (data_.extent == kHelixFinite || planeLimits))
+        if (int err = OutsetThreadProfile(target_, data_.axisStart, data_.axisEnd, data_.taper, &wires_[i]))
+            return KernelFailure(err);
     // The helix sweeps the region the profile bounds.
     if (int err = pf::BodyFillPlanarWire(wires_[i])) return KernelFailure(err);
 
@@ -373,6 +381,12 @@ HRESULT HelixFeature::Work() {
 // subtract (every profile's tool at once), first with the coincident faces
 // declared, once more without them after a rollback when that fails.
 HRESULT HelixFeature::Combine(int helix) {
+    // A cutting tool is kept to the target's length.
+    if (cutout_)
+        for (int h : helices_)
+            if (h)
+                if (int err = TrimHelixToolToTarget(target_, data_.axisStart, data_.axisEnd, h))
+                    return KernelFailure(err);
     const int first = cutout_ ? helices_[0] : helix;
     MatchRecord match;
     JMGetHelixCoincidentFacePairs(target_, first, &data_.axisStart, &data_.axisEnd, data_.taper, &match.count,

@@ -23,6 +23,7 @@
 #include "body_checks.h"
 #include "boolean_seam.h"
 #include "frame/Platform.h"
+#include "frame/PlatformHoles.h"
 #include "helix_test_kit.h"
 #include "result_faults.h"
 #include "sweep/Helix.h"
@@ -383,6 +384,70 @@ TEST_F(HelixScene, TwoProfilesUniteBeforeJoiningTheTarget) {
     const double expected = kPi * 9.5 * 9.5 * 40 + 2 * spring;
     EXPECT_NEAR(BodyVolume(Body()), expected, expected * 1e-6);
     EXPECT_TRUE(Valid(Body()));
+}
+
+// The cutting profile of a thread on a rod of radius 10: its edge on the
+// cylinder moves out to radius 10.1 (a tenth of the depth of 1) and its
+// flanks run on to meet it, (10.1, 4.9) and (10.1, 7.1), each new edge named
+// as the edge it replaces. A collar of radius 10.05 over z 20..25 (material
+// the outset would cut) or a taper leaves the profile as drawn.
+TEST_F(HelixScene, ThreadProfileIsOutsetOnlyWhereNothingLiesJustOutsideTheRod) {
+    struct Row {
+        const char* name;
+        bool collar;
+        double taper;
+        bool outset;
+    };
+    const Row rows[] = {{"plain rod", false, 0.0, true}, {"collar of 10.05", true, 0.0, false},
+                        {"taper 0.1", false, 0.1, false}};
+    const auto wireEdges = [](int body) {
+        std::vector<int> edges;
+        EXPECT_EQ(pf::BodyAskEdges(body, edges), GM_ERR_OK);
+        return edges;
+    };
+    const auto edgeNames = [&wireEdges](int body) {
+        std::vector<int> ids;
+        for (int e : wireEdges(body)) {
+            int id[8] = {};
+            int n = 0;
+            pf::AskNameIds(e, id, 8, &n);
+            ids.push_back(n > 0 ? id[0] : -1);
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GM_CYL_sf_t sf{};
+        sf.basis_set.location = GM_vector_t{{0, 0, 0}};
+        sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+        sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+        sf.radius = 10;
+        int rod = 0;
+        ASSERT_EQ(pf::CreateSolidCylinder(sf, 0, 40, &rod), GM_ERR_OK);
+        if (row.collar) {
+            sf.radius = 10.05;
+            int collar = 0;
+            ASSERT_EQ(pf::CreateSolidCylinder(sf, 20, 25, &collar), GM_ERR_OK);
+            const GM_boolean_o10_t o = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, true, false);
+            ASSERT_EQ(pf::BodyBoolean2(rod, 1, &collar, o), GM_ERR_OK);
+        }
+        auto profile = Polygon({{10, 5}, {10, 7}, {9, 6}});
+        int wire = 0;
+        ASSERT_EQ(pf::CreateNamedProfileWire(nullptr, profile->GetUnknown(), nullptr, &wire), S_OK);
+        const std::vector<int> names = edgeNames(wire);
+        const int drawn = wire;
+        ASSERT_EQ(tb::helix::OutsetThreadProfile(rod, {0, 0, 0}, {0, 0, 40}, row.taper, &wire), 0);
+        EXPECT_EQ(wire != drawn, row.outset);
+        EXPECT_EQ(wireEdges(wire).size(), 3u);
+        EXPECT_EQ(edgeNames(wire), names);
+        const GM_box_t box = BodyBox(wire);
+        EXPECT_NEAR(box.coord[3], row.outset ? 10.1 : 10.0, 1e-9);
+        EXPECT_NEAR(box.coord[2], row.outset ? 4.9 : 5.0, 1e-9);
+        EXPECT_NEAR(box.coord[5], row.outset ? 7.1 : 7.0, 1e-9);
+        pf::DeleteIfAlive(wire);
+        pf::DeleteIfAlive(rod);
+    }
 }
 
 TEST_F(HelixScene, CoincidentFacesOfAThreadAreFoundOnCoaxialCylindersOnly) {
@@ -877,7 +942,8 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
 // The boolean with the target is retried once without its match records,
 // after a rollback, when it fails: from version 5 on whatever the status,
 // before only for 5059 and 5060. The thread cut's first boolean ("_bool1",
-// carrying the one coincident face pair) is made to fail; the retry
+// carrying an empty match record: the cutting tool keeps off the rod's
+// cylinder) is made to fail; the retry
 // ("_bool1_bool2") then cuts the thread. Without a retry, or when the retry
 // fails too, the rod stays exactly as it was.
 TEST_F(HelixScene, CutoutRetriesItsBooleanWithoutMatchRecords) {
@@ -912,7 +978,7 @@ TEST_F(HelixScene, CutoutRetriesItsBooleanWithoutMatchRecords) {
         Seam().Reset();
         ASSERT_EQ(seam.labels.size(), row.retried ? 2u : 1u);
         EXPECT_TRUE(EndsWith(seam.labels[0], "_bool1")) << seam.labels[0];
-        EXPECT_EQ(seam.matchCounts[0], 1);  // the thread's base on the rod's cylinder
+        EXPECT_EQ(seam.matchCounts[0], 0);  // the cutting tool keeps off the rod's cylinder
         if (row.retried) {
             EXPECT_TRUE(EndsWith(seam.labels[1], "_bool1_bool2")) << seam.labels[1];
             EXPECT_EQ(seam.matchCounts[1], -1);
@@ -1192,22 +1258,30 @@ TEST_F(HelixScene, FromToLimitsOnOnePlaneBoundNothing) {
     }
 }
 
-// A thread that runs out at the top of the rod (radius 10, height 40) is
-// never posted uncut: the recompute either removes the part of the tool
-// inside the rod or fails and leaves the rod as it was. The triangle
-// (10, 5), (10, 7), (9, 6) (area 1; its integrals of r and r z are 29/3 and
-// 58) turned by a screw of pitch p sweeps r dA per radian, so the part of
-// the tool below z = 40 is 2 pi / p (40 x 29/3 - 58): 206.50 for pitch 10
-// over 4 turns, 103.25 for pitch 20 over 2 turns, 413.0 for pitch 5 over 7
-// turns (the last turn ends above the top). A pitch or turns left open
-// (-inf) are taken from the axis of length 40: pitch 10 over 4 turns.
-TEST_F(HelixScene, ThreadRunningOutAtTheTopIsNeverPostedUncut) {
+// A thread that runs out at the top of the rod (radius 10, height 40) is cut
+// where it meets the rod. The triangle (10, 5), (10, 7), (9, 6) (area 1; its
+// integrals of r and r z are 29/3 and 58) turned by a screw of pitch p sweeps
+// r dA per radian, so the part of the tool below z = 40 is
+// 2 pi / p (40 x 29/3 - 58): 206.50 for pitch 10 over 4 turns, 103.25 for
+// pitch 20 over 2 turns, 413.0 for pitch 5 over 7 turns (the last turn ends
+// at the top). A pitch or turns left open (0, negative or -inf) are taken
+// from the axis of length 40: pitch 10 over 4 turns. Threads that stay
+// inside (pitch 5, 2 to 6 turns) remove 2 pi 29/3 a turn. The cut faces
+// carry the feature's names, none of them at or beyond the rod's radius (the
+// cutting tool reaches a little outside the rod).
+TEST_F(HelixScene, ThreadRunningOutAtTheTopIsCutWhereItMeetsTheRod) {
     const double inf = std::numeric_limits<double>::infinity();
     const double moment = 40 * 29.0 / 3.0 - 58;
     struct Row {
-        double pitch, turns, usedPitch;
+        double pitch, turns, removed;
     };
-    const Row rows[] = {{10, 4, 10}, {20, 2, 20}, {5, 7, 5}, {-inf, 4, 10}, {10, -inf, 10}};
+    const double perTurn = 2 * kPi * 29.0 / 3.0;
+    const Row rows[] = {{10, 4, 2 * kPi / 10 * moment}, {20, 2, 2 * kPi / 20 * moment},
+                        {5, 7, 2 * kPi / 5 * moment},   {0, 4, 2 * kPi / 10 * moment},
+                        {-5, 4, 2 * kPi / 10 * moment}, {-inf, 4, 2 * kPi / 10 * moment},
+                        {10, 0, 2 * kPi / 10 * moment}, {10, -1, 2 * kPi / 10 * moment},
+                        {10, -inf, 2 * kPi / 10 * moment}, {5, 2, 2 * perTurn},
+                        {5, 6, 6 * perTurn}};
     for (const Row& row : rows) {
         SCOPED_TRACE("pitch " + std::to_string(row.pitch) + ", turns " + std::to_string(row.turns));
         SetUp();
@@ -1219,13 +1293,17 @@ TEST_F(HelixScene, ThreadRunningOutAtTheTopIsNeverPostedUncut) {
         in.turns = row.turns;
         auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in);
         RecomputeResult r = doc_->Recompute(f.Get());
-        if (r.status == S_OK) {
-            EXPECT_NEAR(was.volume - BodyVolume(Body()), 2 * kPi / row.usedPitch * moment, 1e-2);
-            EXPECT_TRUE(Valid(Body()));
-        } else {
-            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-            EXPECT_NE(r.featureError, 0);
-            ExpectUnchanged(was);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(was.volume - BodyVolume(Body()), row.removed, 1e-2);
+        EXPECT_TRUE(Valid(Body()));
+        std::vector<int> named;
+        ASSERT_EQ(pf::AskFacesOfFeature(Body(), f->NamingId(), named), S_OK);
+        EXPECT_GE(named.size(), 3u);  // the two flanks and the wall at the start
+        for (int face : named) {
+            tagGPosition lo{}, hi{};
+            ASSERT_EQ(pf::TopolFindBox(face, &lo, &hi), GM_ERR_OK);
+            EXPECT_LE(std::max({-lo.x, -lo.y, hi.x, hi.y}), 10.05);  // the tool reaches 10.1
+            EXPECT_TRUE(pf::IsNamed(face));
         }
     }
 }
