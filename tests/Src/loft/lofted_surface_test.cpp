@@ -338,6 +338,32 @@ class LoftedSurfaceScene : public ::testing::Test {
 protected:
     void SetUp() override { doc_ = HostDocument::Create(); }
 
+    // A 10 cube as the part's body, named by a "Block" feature, and its edge
+    // whose midpoint is (x, y, z) (0 when there is none).
+    struct NamedBlock {
+        int block = 0;
+        ComPtr<HostFeature> base;
+        IUnknown* baseUnk = nullptr;
+        int edge = 0;
+    };
+    NamedBlock BlockWithEdgeAt(double x, double y, double z) {
+        NamedBlock b;
+        GM_PARTITION_set_current(doc_->Partition());
+        EXPECT_EQ(GM_TEST_make_block(10, 10, 10, &b.block), GM_ERR_OK);
+        doc_->Part()->SetBody(b.block);
+        b.base = doc_->AddFeature("Block", 1, 1);
+        b.baseUnk = static_cast<IJFeature*>(b.base.Get());
+        int baseId = 0;
+        EXPECT_EQ(NmGetFeatureId(b.baseUnk, &baseId), S_OK);
+        EXPECT_GE(NmNameResultBody(doc_->Domain(), b.block, baseId, 1, 1), 0);
+        for (int e : AskTags(GM_BODY_ask_edges, b.block)) {
+            double m[3];
+            pf::EdgeMidPoint(e, m);
+            if (std::fabs(m[0] - x) < 1e-9 && std::fabs(m[1] - y) < 1e-9 && std::fabs(m[2] - z) < 1e-9) b.edge = e;
+        }
+        return b;
+    }
+
     ComPtr<HostProfile> Arc(double z, double r) {
         auto p = doc_->AddProfile(MakePlaneRecord(P(0, 0, z), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
         p->Arc(P(r, 0, z), P(-r, 0, z), P(0, 0, z));
@@ -490,22 +516,11 @@ TEST_F(LoftedSurfaceScene, CappedClosedSectionsTakeTheProtrusionRoute) {
 // selection of its feature) lofted to a profile line 10 above makes a
 // square of side 10; the section's corner codes name the lateral edges.
 TEST_F(LoftedSurfaceScene, FromABlockEdgeToAProfileLine) {
-    GM_PARTITION_set_current(doc_->Partition());
-    int block = 0;
-    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
-    doc_->Part()->SetBody(block);
-    auto base = doc_->AddFeature("Block", 1, 1);
-    IUnknown* baseUnk = static_cast<IJFeature*>(base.Get());
-    int baseId = 0;
-    ASSERT_EQ(NmGetFeatureId(baseUnk, &baseId), S_OK);
-    ASSERT_GE(NmNameResultBody(doc_->Domain(), block, baseId, 1, 1), 0);
-    int edge = 0;
-    for (int e : AskTags(GM_BODY_ask_edges, block)) {
-        double m[3];
-        pf::EdgeMidPoint(e, m);
-        if (std::fabs(m[0] - 5) < 1e-9 && std::fabs(m[1]) < 1e-9 && std::fabs(m[2] - 10) < 1e-9) edge = e;
-    }
-    ASSERT_NE(edge, 0);
+    const NamedBlock named = BlockWithEdgeAt(5, 0, 10);
+    ASSERT_NE(named.edge, 0);
+    const int block = named.block;
+    IUnknown* baseUnk = named.baseUnk;
+    const int edge = named.edge;
     auto edgeSel = doc_->AddSelection({edge});
     edgeSel->SetOwningFeature(baseUnk);
     auto cornerSel = doc_->AddSelection({LoftedSurfaceVertexAt(block, P(0, 0, 10))});
@@ -809,22 +824,11 @@ TEST_F(LoftedSurfaceScene, BadGuidesPostNoSheet) {
 // through the starts of two half circles of radius 10 at z = 0 and 10 gives
 // the half cylinder, pi r h, and leaves the cube and its edge as they were.
 TEST_F(LoftedSurfaceScene, PartEdgeAsGuide) {
-    GM_PARTITION_set_current(doc_->Partition());
-    int block = 0;
-    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
-    doc_->Part()->SetBody(block);
-    auto base = doc_->AddFeature("Block", 1, 1);
-    IUnknown* baseUnk = static_cast<IJFeature*>(base.Get());
-    int baseId = 0;
-    ASSERT_EQ(NmGetFeatureId(baseUnk, &baseId), S_OK);
-    ASSERT_GE(NmNameResultBody(doc_->Domain(), block, baseId, 1, 1), 0);
-    int edge = 0;
-    for (int e : AskTags(GM_BODY_ask_edges, block)) {
-        double m[3];
-        pf::EdgeMidPoint(e, m);
-        if (std::fabs(m[0] - 10) < 1e-9 && std::fabs(m[1]) < 1e-9 && std::fabs(m[2] - 5) < 1e-9) edge = e;
-    }
-    ASSERT_NE(edge, 0);
+    const NamedBlock named = BlockWithEdgeAt(10, 0, 5);
+    ASSERT_NE(named.edge, 0);
+    const int block = named.block;
+    IUnknown* baseUnk = named.baseUnk;
+    const int edge = named.edge;
     auto edgeSel = doc_->AddSelection({edge});
     edgeSel->SetOwningFeature(baseUnk);
     auto f = Surface({Arc(0, 10), Arc(10, 10)},
