@@ -178,7 +178,7 @@ int HoleFromToDriverDispatch(int* target, int* profile, ExtentProfileFrame* fram
 
 // The refusals of the parts of a hole type cut to a face (symmetric side,
 // taper, diameters, cone angle and height, counterbore depth); the parts'
-// dimensions into the spec.
+// dimensions are written into the tool record.
 int CheckThroughNextParts(int type, int side, double taper, double r, const double* slot, const double* boreDepth,
                           const double* coneAngle, const int* boreReference, HoleToolSpec* spec);
 

@@ -18,9 +18,6 @@ namespace {
 constexpr int kMetricUnits = 1;
 constexpr int kInchUnits = 0;
 void noLock() {}
-}  // namespace
-
-namespace {
 HRESULT enumerateHeld(const std::vector<ComPtr<IUnknown>>& held, IEnumUnknown** out) {
     if (!out) return E_POINTER;
     std::vector<IUnknown*> objects;

@@ -283,9 +283,6 @@ TEST_F(HoleFeatureTest, RefusedHolesLeaveThePartAsItWas) {
     }
 }
 
-}  // namespace
-
-namespace {
 
 // A count other than 22 posts E_INVALIDARG with no body and feature error 0,
 // and the function still returns 0.
@@ -302,9 +299,6 @@ TEST_F(HoleFeatureTest, WrongInputCountPostsWithoutABody) {
     }
 }
 
-}  // namespace
-
-namespace {
 
 // A tapped M8 hole whose data leaves the diameter 0: the wall and the vee
 // cone carry one hole attribute, which gives back the designation and the
@@ -407,9 +401,6 @@ TEST_F(HoleFeatureTest, HoleThatRemovesTheWholeBlockFails) {
     EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
 }
 
-}  // namespace
-
-namespace {
 
 // Paths stored to every face of a part with a vee-bottomed simple hole, a
 // counterbore and a countersink: after the block grows from 20 to 25 mm and
@@ -450,9 +441,6 @@ TEST_F(HoleFeatureTest, StoredPathsFindTheirFacesAfterTheBlockGrows) {
     ExpectEachPathFindsItsOwnFace(paths, Body());
 }
 
-}  // namespace
-
-namespace {
 
 // A body owner that lists no body or two: nothing to cut, so the hole fails
 // with 15 and the part stays as it was.
@@ -474,9 +462,6 @@ TEST_F(HoleFeatureTest, TargetOfNoneOrTwoBodiesIsRefused) {
     GM_ENTITY_delete(1, &other);
 }
 
-}  // namespace
-
-namespace {
 
 // A simple hole through to the next face: down from the top face it runs to
 // the block's bottom and its wall carries the attribute; up from it there is
@@ -510,9 +495,6 @@ TEST_F(HoleFeatureTest, ThroughNextSimpleHole) {
     EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);
 }
 
-}  // namespace
-
-namespace {
 
 // Through to the next face with parts: the countersink cone, the
 // counterbore (depth in the hole) or both of a counterdrill cut beside the
@@ -560,9 +542,6 @@ TEST_F(HoleFeatureTest, ThroughNextHolesWithParts) {
     EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
 }
 
-}  // namespace
-
-namespace {
 
 // Through to the next face with the profile in the counterbore's floor
 // (z 13.5): the counterbore runs back up to the top face, the shaft down to
@@ -594,9 +573,6 @@ TEST_F(HoleFeatureTest, ThroughNextCounterboreFromItsFloor) {
     EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);
 }
 
-}  // namespace
-
-namespace {
 
 // A from-to limit: a reference plane through (0, 0, at) square to the axis
 // (x 0, z 2), or the block's face at that height along the axis.
