@@ -2,6 +2,7 @@
 
 #include <coreutil/usertext.h>
 #include <featsvc/fs_extrude.h>
+#include <featsvc/fs_hole.h>
 #include <featutil/fu_hole.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_pick.h>
@@ -38,6 +39,11 @@ int EntityFirstAttrib(int entity, int attdef, int* attrib) {
 int CylAskRecord(int cylinder, GM_CYL_sf_t* record) { return GM_CYL_ask(cylinder, record); }
 HRESULT NameFaceByRole(IUnknown* domain, int face, int role, int featureId, int body) {
     return NmNameFaceByRole(domain, face, role, featureId, body);
+}
+
+HRESULT AskProfileSide(IUnknown* profile, tagGPosition* point) { return FsAskProfileSide(profile, point); }
+HRESULT HoleFromTo(const tagGPosition& centre, void* limits, const tagGUnitVector& axis, int* code) {
+    return FsHoleFromTo(&centre, limits, &axis, code);
 }
 
 }  // namespace pf

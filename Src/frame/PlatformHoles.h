@@ -6,6 +6,7 @@
 
 #include <com/com.h>
 #include <gmkernel/gm_geom.h>
+#include <mathcore/mathcore.h>
 
 #include <string>
 
@@ -26,5 +27,12 @@ int EntityFirstAttrib(int entity, int attdef, int* attrib);
 int CylAskRecord(int cylinder, GM_CYL_sf_t* record);
 // NmNameFaceByRole(domain, face, role, naming id, body).
 HRESULT NameFaceByRole(IUnknown* domain, int face, int role, int featureId, int body);
+// FsAskProfileSide: the side point the host keeps with the profile.
+HRESULT AskProfileSide(IUnknown* profile, tagGPosition* point);
+// FsHoleFromTo: the limit pair (a from-to limit pair record: from kind,
+// from record, to kind, to record) with the limit the shaft runs to, along
+// the axis from the centre, left as its to limit; code the offset side
+// code (44).
+HRESULT HoleFromTo(const tagGPosition& centre, void* limits, const tagGUnitVector& axis, int* code);
 
 }  // namespace pf

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "frame/Platform.h"
+#include "frame/PlatformHoles.h"
 #include "frame/RecomputeFrame.h"
 #include "hole/HoleAttribute.h"
 #include "hole/HoleFeature.h"
@@ -62,6 +63,7 @@ private:
     int wire_ = 0;
     HoleCircle circle_;
     double diameter_ = 0.0;
+    tagGPosition sidePoint_{0, 0, 0};  // the profile's side point, the attribute's axis origin
     tagGUnitVector holeAxis_{0, 0, 0};
     HoleLimit fromLimit_, toLimit_;
 };
@@ -198,7 +200,8 @@ HRESULT HoleRecompute::PrepareWork() {
         return E_FAIL;
     }
     targetEntity_ = bodies[0];
-    return extent_ == kHoleExtentFromTo ? ReadLimits() : S_OK;
+    if (extent_ == kHoleExtentFromTo && FAILED(hr = ReadLimits())) return hr;
+    return pf::AskProfileSide(profile_.Get(), &sidePoint_);
 }
 
 // The two limits of a from-to hole; a missing or unreadable one posts its
@@ -346,10 +349,17 @@ HRESULT HoleRecompute::Work() {
         featureError_ = kFeTaperPipeDraft;
         return E_FAIL;
     }
+    // The attribute's axis starts at the profile's side point, which a hole
+    // profile keeps at its circle's centre; a point the host keeps elsewhere
+    // is taken onto the hole's axis, so the axis stays the hole's.
+    const double along = (sidePoint_.x - origin.x) * normal.x + (sidePoint_.y - origin.y) * normal.y +
+                         (sidePoint_.z - origin.z) * normal.z;
+    const tagGPosition axisOrigin{origin.x + along * normal.x, origin.y + along * normal.y,
+                                  origin.z + along * normal.z};
     auto listArg = [&lists](int m) { return lists[m].empty() ? nullptr : lists[m].data(); };
     const int written = QXSetHoleInfoIntoAttribute(
         holeData_.Get(), diameter_, int(lists[0].size()), listArg(0), int(lists[1].size()), listArg(1),
-        int(lists[2].size()), listArg(2), int(lists[3].size()), listArg(3), endFlag, &origin,
+        int(lists[2].size()), listArg(2), int(lists[3].size()), listArg(3), endFlag, &axisOrigin,
         reinterpret_cast<const tagGVector*>(&normal), 0, 0.0, 0);
     if (written != 0 && featureError_ == 0) featureError_ = kFeAttributeWarning;
     return S_OK;

@@ -256,6 +256,10 @@ HRESULT JMHoleDataToHole2dUpdateFunc(int count, AssocArg* inputs, IUnknown* cont
                                      IUnknown** propertyCopy, void* reserved);
 // 0 when the feature of the identifier is a counterbore hole, else 1.
 int JMIsCounterBoreHole(int identifier, IUnknown* object);
+// The side of its start line the profile's side point lies on (*side 1 or
+// 2, as ProfileSideFromPlane). E_INVALIDARG for a null argument; a failing
+// query's status, *side unwritten.
+HRESULT DetermineProfileSide(IUnknown* profile, int* side);
 HRESULT JMExtrudeFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                           IUnknown** propertyCopy, void* reserved);
 HRESULT JMRevolveFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,

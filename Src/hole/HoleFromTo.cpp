@@ -25,6 +25,8 @@ constexpr int kFeLimitsBoundNothing = 219;
 constexpr double kShortestFromToAxis = 1e-6;
 constexpr int kSubtractFromToParts = 15902;
 constexpr int kSideAgainstNormalFromTo = 1;  // never symmetric
+// Versions up to this one run the shaft to the to limit as given.
+constexpr int kLastVersionWithGivenToLimit = 3;
 
 int FirstEntityOf(void* limit) { return limit ? *static_cast<int*>(limit) : 0; }
 
@@ -136,13 +138,26 @@ extern "C" int JMHoleFromTo(IUnknown*, IUnknown* feature, IUnknown* domain, int 
     const tagGPosition centre{circle.centre.coord[0], circle.centre.coord[1], circle.centre.coord[2]};
     const int side = ProfileSideFromPlane(centre, *frame, n);
     const double s = side == tbx::kProfileSideRight ? 1.0 : -1.0;
-    if (holeAxis) *holeAxis = tagGUnitVector{s * n.x / len, s * n.y / len, s * n.z / len};
+    const tagGUnitVector axis{s * n.x / len, s * n.y / len, s * n.z / len};
+    if (holeAxis) *holeAxis = axis;
+    const int type = *holeType;
+    // A hole whose parts are cut from the profile plane runs its shaft from
+    // where they end: the part services settle which limit it runs to.
+    const bool boreInDepth = counterboreReference && *counterboreReference == kCounterboreInDepth;
+    if (version > kLastVersionWithGivenToLimit &&
+        (type == kHoleCountersink || ((type == kHoleCounterbore || type == kHoleCounterdrill) && boreInDepth))) {
+        int code = kFromToSideCode;
+        const HRESULT hr = pf::HoleFromTo(centre, limits, axis, &code);
+        if (FAILED(hr)) {
+            pf::ReportError(hr, "the limit of the shaft could not be settled", __FILE__, __LINE__, "JMHoleFromTo");
+            return hr;
+        }
+    }
 
     std::vector<int> edges;
     if (pf::BodyAskEdges(*wire, edges) != 0 || edges.size() != 1) return kFeHoleProfileNotCircle;
     int id = 0;
     if (pf::AskFirstNameId(edges[0], &id) < 0) return kFeFromToNaming;
-    const int type = *holeType;
     if (type < kHoleSimple || type > kHoleCounterdrill) return kFeHoleFiniteType;
 
     int body = target;
@@ -154,7 +169,7 @@ extern "C" int JMHoleFromTo(IUnknown*, IUnknown* feature, IUnknown* domain, int 
     if (type != kHoleSimple) {
         HoleToolSpec spec;
         spec.circle = circle;
-        spec.axis = GM_vector_t{{s * n.x / len, s * n.y / len, s * n.z / len}};
+        spec.axis = GM_vector_t{{axis.x, axis.y, axis.z}};
         if (int err = CheckThroughNextParts(type, kSideAgainstNormalFromTo, 0.0, circle.radius, slotDiameter,
                                             counterboreDepth, coneAngle, counterboreReference, &spec))
             return err;

@@ -651,7 +651,10 @@ struct IJProfile : IUnknown {
     TB_HOST_RESERVED_SLOT(4)
     // Copies up to capacity elements (profile order); *count gets the number copied.
     virtual HRESULT GetCurves(int capacity, HostCurveRecord* curves, int* count) = 0;  // 5
-    TB_HOST_RESERVED_SLOT(6)
+    // The point the host keeps with the profile to tell which side of the
+    // profile's start line the feature lies on (a hole profile's: its
+    // circle's centre). E_FAIL when the profile has nothing to place it by.
+    virtual HRESULT GetSidePoint(tagGPosition* point) = 0;  // 6
     virtual HRESULT GetCurveCount(int* count) = 0;  // 7
     // *open is 1 for an open profile, 0 for a closed one.
     virtual HRESULT GetClosure(int* open) = 0;  // 8

@@ -170,10 +170,39 @@ void HostProfile::Translate(tagGVector by) {
             c.center[i] += d[i];
         }
     for (int i = 0; i < 3; ++i) plane_.origin[i] += d[i];
+    sidePoint_ = tagGPosition{sidePoint_.x + by.x, sidePoint_.y + by.y, sidePoint_.z + by.z};
     DropWire();
 }
 
+void HostProfile::SetSidePoint(tagGPosition at) {
+    sidePoint_ = at;
+    hasSidePoint_ = true;
+}
+
+HRESULT HostProfile::GetSidePoint(tagGPosition* point) {
+    if (!point) return E_POINTER;
+    if (hasSidePoint_) {
+        *point = sidePoint_;
+        return S_OK;
+    }
+    for (const HostCurveRecord& c : curves_)
+        if (c.type == HostCurveArc) {
+            *point = tagGPosition{c.center[0], c.center[1], c.center[2]};
+            return S_OK;
+        }
+    if (!curves_.empty()) {
+        *point = tagGPosition{curves_[0].start[0], curves_[0].start[1], curves_[0].start[2]};
+        return S_OK;
+    }
+    if (!points_.empty()) {
+        *point = points_[0];
+        return S_OK;
+    }
+    return E_FAIL;
+}
+
 void HostProfile::Clear() {
+    hasSidePoint_ = false;
     curves_.clear();
     points_.clear();
     pointKeys_.clear();

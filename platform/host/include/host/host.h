@@ -352,6 +352,11 @@ public:
     // The id of the element the element was split from (0 when none).
     int ParentOf(int key) const;
     void Translate(tagGVector by);
+    // The side point the host keeps with the profile: set, it moves with the
+    // sketch (Translate) and goes with Clear; unset, it is the centre of the
+    // first arc, else the start of the first element, else the first point.
+    void SetSidePoint(tagGPosition at);
+    void ClearSidePoint() { hasSidePoint_ = false; }
     // Removes every element; their ids are not given again, so a sketch drawn
     // anew does not take over the names of the old one.
     void Clear();
@@ -361,6 +366,7 @@ public:
 
     // IJProfile
     HRESULT GetCurves(int capacity, HostCurveRecord* curves, int* count) override;
+    HRESULT GetSidePoint(tagGPosition* point) override;
     HRESULT GetCurveCount(int* count) override;
     HRESULT GetClosure(int* open) override;
     HRESULT GetKeys(int capacity, int* keys, int* count) override;
@@ -390,6 +396,8 @@ private:
     std::vector<int> pointKeys_;
     std::map<int, int> parents_;  // element id -> the id of the element it was split from
     std::uint8_t exclude_ = 0;
+    tagGPosition sidePoint_{0, 0, 0};
+    bool hasSidePoint_ = false;
     int wire_ = 0;
     int nextKey_ = 1;
     int lastKey_ = 0;
