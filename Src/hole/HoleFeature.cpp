@@ -63,7 +63,7 @@ private:
     int wire_ = 0;
     HoleCircle circle_;
     double diameter_ = 0.0;
-    tagGPosition sidePoint_{0, 0, 0};  // the profile's side point, the attribute's axis origin
+    tagGPosition sidePoint_{0, 0, 0};  // the profile's side point (the attribute's axis starts by it)
     tagGUnitVector holeAxis_{0, 0, 0};
     HoleLimit fromLimit_, toLimit_;
 };
