@@ -143,7 +143,10 @@ private:
                                            [&](const auto& o) { return std::fabs(o.second) > tolerance; });
         if (!anyOffset) return kResizeStatusNothing;
         faceedit::FaceChangeArgs args;
-        args.operation = faceedit::kResizeHoles;
+        // the offset route: every face has its own distance in the map, and
+        // the engine's common record is then an offset of 0 (the resize
+        // operation would make it a transform without one)
+        args.operation = faceedit::kOffsetFaces;
         args.dependentBlends = true;
         args.rename = true;
         args.values = &offsets;
