@@ -480,3 +480,33 @@ TEST_F(Simplify, HolesResized) {
         EXPECT_EQ(State(), before);
     }
 }
+
+// The hole pre-pass takes H's two walls (between the same top and bottom)
+// in one deletion and fills both holes: the block, the list emptied. A
+// sheet's face at the sheet's edge is refused by the healing (999, 2952)
+// before anything changes.
+TEST_F(Simplify, HoleWallsOfOneGroupAndSheetBorder) {
+    AddHoles();
+    const int top = SmpFaceAt(Body(), 20, 15, 10);
+    TAG_LIST walls;
+    walls.Add(SmpFaceAt(Body(), 12, 15, 5));
+    walls.Add(SmpFaceAt(Body(), 28, 15, 5));
+    int mark = 0, unused = 0;
+    ASSERT_EQ(JMDeleteHolesBoundByTheSameFaces(Body(), &walls, &mark, &unused), 0);
+    EXPECT_NE(mark, 0);
+    GM_PMARK_delete(mark);
+    EXPECT_TRUE(walls.IsEmpty());
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+    EXPECT_EQ(SmpFaceAt(Body(), 20, 15, 10), top);
+
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(10, 10, 2, &sheet), GM_ERR_OK);
+    const std::vector<int> faces = SmpFaces(sheet);
+    TAG_LIST gone;
+    gone.Add(faces.front());
+    int sheetMark = 0, error = 0;
+    EXPECT_EQ(JMDeleteFacesAndHealWounds(sheet, &gone, &sheetMark, &error, true), 999);
+    EXPECT_EQ(error, 2952);
+    EXPECT_EQ(SmpFaces(sheet), faces);
+}
