@@ -76,6 +76,10 @@ HRESULT JMDeleteFacesAssocCFunction(int count, AssocArg* inputs, IUnknown* conte
 // radius, mode, new hole data): holes without the hole attribute.
 HRESULT JMResizeHolesAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                     IUnknown** propertyCopy, void* passThrough);
+// Resize rounds (9 inputs: feature, body holder, blend faces, new radius):
+// the blends take the new constant radius in place.
+HRESULT JMResizeRoundAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                    IUnknown** propertyCopy, void* passThrough);
 // Delete blends (5 inputs: feature, body holder, blend faces).
 HRESULT JMDeleteBlendsAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                      IUnknown** propertyCopy, void* passThrough);

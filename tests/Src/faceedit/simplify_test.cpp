@@ -510,3 +510,31 @@ TEST_F(Simplify, HoleWallsOfOneGroupAndSheetBorder) {
     EXPECT_EQ(error, 2952);
     EXPECT_EQ(SmpFaces(sheet), faces);
 }
+
+// Resize rounds on C: r = 2 to r = 3 removes 10 (9 - 4)(1 - π/4) more
+// (11980.686), 7 faces, the blend face keeping its tag; a radius too large
+// for the block's walls, or no length, fails with the part as it was.
+TEST_F(Simplify, RoundResized) {
+    AddRound();
+    const int blend = SmpFaceAt(Body(), 40 - 2 + 2 * std::cos(kSmpPi / 4), 2 - 2 * std::sin(kSmpPi / 4), 5);
+    auto resize = [&](double radius) {
+        auto args = Args(9);
+        args->List(2, {{Selection({blend}), IJTopoProxy::iid, 0}});
+        args->Value(3, radius);
+        return Run("JMResizeRoundAssocCFunction", std::move(args));
+    };
+    const RecomputeResult r = resize(3);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12000 - 10 * 9 * (1 - kSmpPi / 4), 1e-6);
+    EXPECT_NEAR(Volume(), 11980.686, 1e-3);
+    const std::vector<int> faces = SmpFaces(Body());
+    EXPECT_EQ(faces.size(), 7u);
+    EXPECT_TRUE(std::find(faces.begin(), faces.end(), blend) != faces.end());
+    EXPECT_EQ(SmpFaults(Body()), 0);
+    const SmpState before = State();
+    for (double radius : {40.0, 0.0, std::nan("")}) {
+        SCOPED_TRACE(radius);
+        EXPECT_NE(resize(radius).status, S_OK);
+        EXPECT_EQ(State(), before);
+    }
+}
