@@ -538,3 +538,25 @@ TEST_F(Simplify, RoundResized) {
         EXPECT_EQ(State(), before);
     }
 }
+
+// A blind cut r = 3, 5 deep: the non-feature query selects its wall (a
+// diameter equal to the threshold) and adds its floor as the cap that
+// closes it; delete holes then gives the block back.
+TEST_F(Simplify, BlindHoleWallAndFloor) {
+    auto cut = Extrusion("JMCutoutFunction", true, {20, 15, 3}, 13, 5.0);
+    ASSERT_EQ(doc_->Recompute(cut.Get()).status, S_OK);
+    ASSERT_NEAR(Volume(), 12000 - kSmpPi * 45, 1e-6);
+    const int wall = SmpFaceAt(Body(), 20, 15, 7.5), floor = SmpFaceAt(Body(), 20, 15, 5);
+    TAG_LIST found;
+    EXPECT_EQ(JMGetAllNonFeatureHolesWithinThresholdDia(6, Body(), nullptr, &found), 0);
+    EXPECT_EQ(found.ValidCount(), 2);
+    EXPECT_TRUE(found.Contains(wall));
+    EXPECT_TRUE(found.Contains(floor));
+    TAG_LIST none;
+    EXPECT_EQ(JMGetAllNonFeatureHolesWithinThresholdDia(5.9999999, Body(), nullptr, &none), 0);
+    EXPECT_TRUE(none.IsEmpty());
+    const RecomputeResult r = DeleteHoles(1, 6);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+}
