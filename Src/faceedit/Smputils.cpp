@@ -501,5 +501,12 @@ extern "C" int JMGetAllFeatureHolesWithinThresholdDia(double threshold, int body
             }
         }
     }
+    // every face of the hole goes: the flat floors that close the walls too
+    std::vector<int> caps;
+    for (int f : LiveTags(*list)) {
+        std::vector<int> own;
+        if (JMGetHoleCapFaces(f, own) == 0) caps.insert(caps.end(), own.begin(), own.end());
+    }
+    for (int c : caps) list->Add(c);
     return 0;
 }

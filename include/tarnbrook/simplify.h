@@ -56,7 +56,8 @@ void JMDeallocateMemoryForFaceSets(int count, FaceSet** sets);
 // (a cap search met an edge of more than two faces).
 int JMGetAllNonFeatureHolesWithinThresholdDia(double threshold, int body, IUnknown* context, TAG_LIST* faces);
 // The faces carrying the hole feature's attribute whose hole diameter is
-// positive and within the threshold, appended to the list. Returns 0 or the
+// positive and within the threshold, with the flat faces that close them,
+// appended to the list. Returns 0 or the
 // failing status (negative).
 int JMGetAllFeatureHolesWithinThresholdDia(double threshold, int body, IUnknown* context, TAG_LIST* faces);
 

@@ -9,6 +9,7 @@
 #include <gmkernel/gm_face_delete.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
+#include <host/hole_data.h>
 #include <host/host.h>
 #include <tarnbrook/simplify.h>
 
@@ -556,6 +557,47 @@ TEST_F(Simplify, BlindHoleWallAndFloor) {
     EXPECT_EQ(JMGetAllNonFeatureHolesWithinThresholdDia(5.9999999, Body(), nullptr, &none), 0);
     EXPECT_TRUE(none.IsEmpty());
     const RecomputeResult r = DeleteHoles(1, 6);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+}
+
+// A hole of the hole feature (simple, Ø6, 5 deep at (20, 15)) carries the
+// hole attribute: the feature query finds its faces within threshold 6 and
+// not within 5; the non-feature query never does.
+TEST_F(Simplify, FeatureHolesFoundByTheirAttribute) {
+    auto f = doc_->AddFeature("JMHoleFunction", 1, 8);
+    auto args = std::make_unique<ArgTable>(22);
+    auto data = ComMake<HostHoleData>();
+    data->values.holeDiameter = 6;
+    data->values.holeDepth = 5;
+    data->values.bottomDepthReference = 1;
+    data->values.counterboreDepthReference = 1;
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 10}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    p->Arc({23, 15, 10}, {23, 15, 10}, {20, 15, 10});
+    profiles_.push_back(p);
+    auto target = doc_->AddPartTarget();
+    owners_.push_back(target);
+    args->Set(0, static_cast<IJBodyFeature*>(f.Get()), IJBodyFeature::iid);
+    args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    args->Set(2, static_cast<IJProfile*>(p.Get()), IJProfile::iid);
+    args->Set(3, static_cast<IJHoleData*>(data.Get()), IJHoleData::iid);
+    args->Value(7, 13).Value(8, 1);
+    auto depth = doc_->AddDirectedDistance(5, tagGUnitVector{0, 0, -1});
+    args->Set(9, static_cast<IJDirectedDistance*>(depth.Get()), IJDirectedDistance::iid);
+    f->SetRecompute("JMHoleFunction", std::move(args));
+    features_.push_back(f);
+    const RecomputeResult made = doc_->Recompute(f.Get());
+    ASSERT_EQ(made.status, S_OK) << made.featureError;
+    ASSERT_NEAR(Volume(), 12000 - kSmpPi * 45, 1e-6);
+    TAG_LIST feature, small, plain;
+    EXPECT_EQ(JMGetAllFeatureHolesWithinThresholdDia(6, Body(), nullptr, &feature), 0);
+    EXPECT_TRUE(feature.Contains(SmpFaceAt(Body(), 20, 15, 7.5)));
+    EXPECT_EQ(JMGetAllFeatureHolesWithinThresholdDia(5, Body(), nullptr, &small), 0);
+    EXPECT_TRUE(small.IsEmpty());
+    EXPECT_EQ(JMGetAllNonFeatureHolesWithinThresholdDia(6, Body(), nullptr, &plain), 0);
+    EXPECT_TRUE(plain.IsEmpty());
+    const RecomputeResult r = DeleteHoles(0, 6);
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_NEAR(Volume(), 12000.0, 1e-6);
     EXPECT_EQ(SmpFaces(Body()).size(), 6u);
