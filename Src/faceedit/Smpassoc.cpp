@@ -103,10 +103,22 @@ protected:
     HRESULT DeleteAndHeal(int body, const std::vector<int>& faces) {
         TAG_LIST list;
         for (int f : faces) list.Add(f);
+        std::vector<int> before;
+        if (pf::BodyAskFaces(body, before) != 0) return Refuse(kFeatureErrorNamedFacesNotFound, E_FAIL);
         int error = 0;
         if (JMDeleteFacesAndHealWounds(body, &list, &mark_, &error, version_ != 0) != 0)
             return Refuse(error ? error : kFeatureErrorGeneric, E_FAIL);
         NoteChanged(body);
+        return NameCreatedFaces(body, before);
+    }
+    // The faces of the body that were not there before get the created-face
+    // name.
+    HRESULT NameCreatedFaces(int body, const std::vector<int>& before) {
+        std::vector<int> now;
+        if (pf::BodyAskFaces(body, now) != 0) return Refuse(kFeatureErrorNamedFacesNotFound, E_FAIL);
+        for (int f : now)
+            if (std::find(before.begin(), before.end(), f) == before.end())
+                if (FAILED(JMNameSimplifyCreatedFace(f, domain_.Get(), featureId_, body))) return E_FAIL;
         return S_OK;
     }
     void NoteChanged(int body) {
@@ -300,9 +312,12 @@ private:
             if (kind_ == kDeleteFacesHealKind) {
                 if (HRESULT hr = DeleteAndHeal(body, own); FAILED(hr)) return hr;
             } else {
+                std::vector<int> before;
+                if (pf::BodyAskFaces(body, before) != 0) return Refuse(kFeatureErrorNamedFacesNotFound, E_FAIL);
                 if (int err = pf::DeleteFaceSet(body, own))
                     return Refuse(pf::FeatureErrorFromKernelError(err), E_FAIL);
                 NoteChanged(body);
+                if (HRESULT hr = NameCreatedFaces(body, before); FAILED(hr)) return hr;
             }
         }
         return S_OK;
@@ -349,6 +364,13 @@ private:
     }
     double Tolerance() const { return version_ >= kBlendVersionTolerance ? kBlendTolerance : kBlendToleranceOld; }
     HRESULT Work() override {
+        std::vector<int> before;
+        if (pf::BodyAskFaces(target_, before) != 0) return E_FAIL;
+        HRESULT hr = DeleteInAttempts();
+        if (SUCCEEDED(hr)) hr = NameCreatedFaces(target_, before);
+        return hr;
+    }
+    HRESULT DeleteInAttempts() {
         if (version_ < kBlendVersionChains) return DeleteAll(blends_);
         // attempts: each chain of connected blends under its own mark; failed
         // chains are tried again in the next attempt, then all together

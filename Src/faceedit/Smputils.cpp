@@ -510,3 +510,22 @@ extern "C" int JMGetAllFeatureHolesWithinThresholdDia(double threshold, int body
     for (int c : caps) list->Add(c);
     return 0;
 }
+
+// ---- names of healed faces ------------------------------------------------------------
+
+namespace {
+
+// The bound name of a face the healing made: the same key for every such
+// face (the naming service tells them apart by their neighbours).
+constexpr char kCreatedFaceBindFunction[] = "SimplifyCreatedFaceBndFunc";
+constexpr unsigned char kCreatedFaceKey[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+constexpr int kCreatedFaceNameFlags = 1;
+
+}  // namespace
+
+extern "C" HRESULT JMNameSimplifyCreatedFace(int face, IUnknown* domain, int featureId, int body) {
+    if (HRESULT hr = pf::RemoveNames(face, kCreatedFaceNameFlags); FAILED(hr)) return hr;
+    return pf::CreateBoundName(domain, face, kCreatedFaceBindFunction, GUID_NULL, featureId,
+                               static_cast<int>(sizeof(kCreatedFaceKey)), kCreatedFaceKey, kCreatedFaceNameFlags,
+                               body);
+}

@@ -40,6 +40,10 @@ int JMDeleteFacesAndHealPass(int body, TAG_LIST* faces, int* mark, int* featureE
 // in is deleted). The fourth argument is not read.
 int JMDeleteHolesBoundByTheSameFaces(int body, TAG_LIST* faces, int* mark, int* unused);
 
+// Names a face the healing made (its old names removed) with the bound name
+// every created face of the feature shares.
+HRESULT JMNameSimplifyCreatedFace(int face, IUnknown* domain, int featureId, int body);
+
 // ---- faces to delete -------------------------------------------------------------------
 
 // The regions of the seed face's body cut apart by the boundary edges,

@@ -11,6 +11,7 @@
 #include <host/body_facts.h>
 #include <host/hole_data.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <tarnbrook/simplify.h>
 
 #include <algorithm>
@@ -267,6 +268,24 @@ TEST_F(Simplify, TopFaceDeletedIsCapped) {
     for (int f : now) made += std::find(before.begin(), before.end(), f) == before.end();
     EXPECT_EQ(made, 1);
     EXPECT_NEAR(SmpCentre(SmpFaceAt(Body(), 20, 15, 10)).coord[2], 10.0, 1e-9);
+}
+
+// The top and bottom faces deleted together: two caps, each named as a
+// created face (the part holds 6 faces of 12000).
+TEST_F(Simplify, TopAndBottomCappedAndNamed) {
+    const int top = SmpFaceAt(Body(), 20, 15, 10), bottom = SmpFaceAt(Body(), 20, 15, 0);
+    const RecomputeResult r = DeleteFaces({top, bottom});
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+    for (double z : {0.0, 10.0}) {
+        const int cap = SmpFaceAt(Body(), 20, 15, z);
+        EXPECT_NE(cap, top);
+        EXPECT_NE(cap, bottom);
+        int ids[4] = {0}, n = 0;
+        NmAskNameIds(cap, ids, 4, 1, nullptr, &n);
+        EXPECT_GT(n, 0);
+    }
 }
 
 // Refusals of delete faces, each leaving the part as it was.
