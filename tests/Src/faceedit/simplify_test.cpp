@@ -128,14 +128,15 @@ protected:
         ASSERT_NEAR(Volume(), 12000 - kSmpPi * 340, 1e-6);
         ASSERT_EQ(SmpFaces(Body()).size(), 8u);
     }
-    void AddRound() {
+    void AddRound(bool everyEdge = false) {
         auto a = std::make_unique<ArgTable>(13);
         a->Set(1, block_->GetUnknown(), IJFeature::iid);
         auto radius = doc_->AddValue(2.0), kind = doc_->AddValue(1.0);
         values_.push_back(radius);
         values_.push_back(kind);
-        const std::vector<int> edge = SmpEdgesWithin(Body(), GM_box_t{{39.9, -0.1, 4.9, 40.1, 0.1, 5.1}});
-        ASSERT_EQ(edge.size(), 1u);
+        const std::vector<int> edge = everyEdge ? SmpEdgesWithin(Body(), GM_box_t{{-1, -1, -1, 41, 31, 11}})
+                                                : SmpEdgesWithin(Body(), GM_box_t{{39.9, -0.1, 4.9, 40.1, 0.1, 5.1}});
+        ASSERT_EQ(edge.size(), everyEdge ? 12u : 1u);
         a->List(2, {{Selection(edge), IJTopoProxy::iid, 0}});
         a->List(3, {{static_cast<IJValue*>(kind.Get()), IJValue::iid, 0}});
         a->List(4, {{static_cast<IJValue*>(radius.Get()), IJValue::iid, 0}});
@@ -145,6 +146,7 @@ protected:
         round->SetRecompute("JMRoundFunction", std::move(a));
         features_.push_back(round);
         ASSERT_EQ(doc_->Recompute(round.Get()).status, S_OK);
+        if (everyEdge) return;
         ASSERT_NEAR(Volume(), 12000 - 10 * (4 - kSmpPi), 1e-6);
         ASSERT_EQ(SmpFaces(Body()).size(), 7u);
     }
@@ -620,4 +622,41 @@ TEST_F(Simplify, FeatureHolesFoundByTheirAttribute) {
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_NEAR(Volume(), 12000.0, 1e-6);
     EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+}
+
+// R: every edge of A rounded r = 2 (26 faces). Its 20 blend faces deleted in
+// one call (version 2) or as chains (version 3): the block, 6 faces. One
+// blend of the chain alone cannot be taken out: the part stays as it was.
+TEST_F(Simplify, EveryRoundOfTheBlockDeleted) {
+    for (int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        SetUp();
+        AddRound(true);
+        ASSERT_EQ(SmpFaces(Body()).size(), 26u);
+        ASSERT_NEAR(Volume(), 11736.024, 1e-3);
+        std::vector<int> blends;
+        for (int f : SmpFaces(Body())) {
+            const GM_vector_t c = SmpCentre(f);
+            const bool inside = c.coord[0] > 2 && c.coord[0] < 38 && c.coord[1] > 2 && c.coord[1] < 28;
+            const bool wall = std::fabs(c.coord[0]) < 1e-6 || std::fabs(c.coord[0] - 40) < 1e-6 ||
+                              std::fabs(c.coord[1]) < 1e-6 || std::fabs(c.coord[1] - 30) < 1e-6 ||
+                              (inside && (std::fabs(c.coord[2]) < 1e-6 || std::fabs(c.coord[2] - 10) < 1e-6));
+            if (!wall) blends.push_back(f);
+        }
+        ASSERT_EQ(blends.size(), 20u);
+        if (version == 3) {
+            const SmpState before = State();
+            auto one = Args(5);
+            one->Set(2, Selection({blends.front()}), IJTopoProxy::iid);
+            EXPECT_NE(Run("JMDeleteBlendsAssocCFunction", std::move(one), version).status, S_OK);
+            EXPECT_EQ(State(), before);
+        }
+        auto args = Args(5);
+        args->Set(2, Selection(blends), IJTopoProxy::iid);
+        const RecomputeResult r = Run("JMDeleteBlendsAssocCFunction", std::move(args), version);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+        EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+        EXPECT_EQ(SmpFaults(Body()), 0);
+    }
 }
