@@ -62,7 +62,7 @@ std::vector<int> FacesAroundFace(int face) {
     return out;
 }
 
-int Fail(int* featureError, int status) {
+int FailWithMappedError(int* featureError, int status) {
     if (featureError) *featureError = pf::FeatureErrorFromKernelError(status);
     return status;
 }
@@ -111,18 +111,18 @@ int DeleteWithRetries(int partition, const std::vector<int>& faces, int flag, st
 }  // namespace
 
 extern "C" int JMDeleteFacesAndHealPass(int body, TAG_LIST* faceList, int* mark, int* featureError, bool checked) {
-    if (!faceList || !mark) return Fail(featureError, GM_ERR_bad_argument);
+    if (!faceList || !mark) return FailWithMappedError(featureError, GM_ERR_bad_argument);
     const std::vector<int> faces = LiveTags(*faceList);
-    if (faces.empty()) return Fail(featureError, GM_ERR_bad_argument);
+    if (faces.empty()) return FailWithMappedError(featureError, GM_ERR_bad_argument);
     int type = 0;
-    if (int err = pf::BodyAskType(body, &type)) return Fail(featureError, err);
+    if (int err = pf::BodyAskType(body, &type)) return FailWithMappedError(featureError, err);
     if (type == GM_BODY_type_sheet && BordersSheetEdge(faces)) {
         if (featureError) *featureError = kErrorSheetBorder;
         return kStatusSheetBorder;
     }
     std::vector<int> oldFaces, touched;
     if (checked) {
-        if (int err = pf::BodyAskFaces(body, oldFaces)) return Fail(featureError, err);
+        if (int err = pf::BodyAskFaces(body, oldFaces)) return FailWithMappedError(featureError, err);
         for (int f : faces)
             for (int g : FacesAroundFace(f))
                 if (std::find(faces.begin(), faces.end(), g) == faces.end() &&
@@ -130,12 +130,12 @@ extern "C" int JMDeleteFacesAndHealPass(int body, TAG_LIST* faceList, int* mark,
                     touched.push_back(g);
     }
     int partition = 0;
-    if (int err = pf::AskPartition(body, &partition)) return Fail(featureError, err);
+    if (int err = pf::AskPartition(body, &partition)) return FailWithMappedError(featureError, err);
     std::vector<int> bodies;
     int local = 0;
     const int status =
         DeleteWithRetries(partition, faces, checked ? kCheckedPassFlag : kUncheckedPassFlag, bodies, &local);
-    if (status) return Fail(featureError, status);
+    if (status) return FailWithMappedError(featureError, status);
     if (!LocalCheckAccepted(local)) {
         if (featureError) *featureError = kErrorLocalCheck;
         return kStatusRefused;
@@ -145,11 +145,11 @@ extern "C" int JMDeleteFacesAndHealPass(int body, TAG_LIST* faceList, int* mark,
         return kStatusRefused;
     }
     int next = 0;
-    if (int err = pf::PartitionMakePmark(partition, &next)) return Fail(featureError, err);
+    if (int err = pf::PartitionMakePmark(partition, &next)) return FailWithMappedError(featureError, err);
     if (*mark) {
         if (int err = pf::PmarkDelete(*mark)) {
             pf::PmarkDelete(next);
-            return Fail(featureError, err);
+            return FailWithMappedError(featureError, err);
         }
     }
     *mark = next;
@@ -157,28 +157,28 @@ extern "C" int JMDeleteFacesAndHealPass(int body, TAG_LIST* faceList, int* mark,
     // the faces around the wound and the faces the heal made must pass the
     // face check
     std::vector<int> now;
-    if (int err = pf::BodyAskFaces(body, now)) return Fail(featureError, err);
+    if (int err = pf::BodyAskFaces(body, now)) return FailWithMappedError(featureError, err);
     for (int f : now)
         if (std::find(oldFaces.begin(), oldFaces.end(), f) == oldFaces.end()) touched.push_back(f);
     for (int f : touched) {
         if (!pf::IsEntity(f) || !pf::IsOfClass(f, GM_CLASS_face)) continue;
         int faults = 0;
-        if (int err = pf::FaceCheckHealed(f, &faults)) return Fail(featureError, err);
-        if (faults > 0) return Fail(featureError, GM_ERR_cannot_heal);
+        if (int err = pf::FaceCheckHealed(f, &faults)) return FailWithMappedError(featureError, err);
+        if (faults > 0) return FailWithMappedError(featureError, GM_ERR_cannot_heal);
     }
     return 0;
 }
 
 extern "C" int JMDeleteFacesAndHealWounds(int body, TAG_LIST* faces, int* mark, int* featureError, bool checked) {
-    if (!mark) return Fail(featureError, GM_ERR_bad_argument);
+    if (!mark) return FailWithMappedError(featureError, GM_ERR_bad_argument);
     if (!checked) return JMDeleteFacesAndHealPass(body, faces, mark, featureError, false);
     int partition = 0, x = 0;
-    if (int err = pf::AskPartition(body, &partition)) return Fail(featureError, err);
-    if (int err = pf::PartitionMakePmark(partition, &x)) return Fail(featureError, err);
+    if (int err = pf::AskPartition(body, &partition)) return FailWithMappedError(featureError, err);
+    if (int err = pf::PartitionMakePmark(partition, &x)) return FailWithMappedError(featureError, err);
     if (*mark) {
         if (int err = pf::PmarkDelete(*mark)) {
             pf::PmarkDelete(x);
-            return Fail(featureError, err);
+            return FailWithMappedError(featureError, err);
         }
         *mark = 0;
     }
@@ -192,7 +192,7 @@ extern "C" int JMDeleteFacesAndHealWounds(int body, TAG_LIST* faces, int* mark, 
     if (int err = pf::GotoPmark(x)) {
         if (passMark) pf::PmarkDelete(passMark);
         *mark = x;
-        return Fail(featureError, err);
+        return FailWithMappedError(featureError, err);
     }
     if (passMark) pf::PmarkDelete(passMark);
     *mark = x;
