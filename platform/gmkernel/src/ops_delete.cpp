@@ -115,7 +115,7 @@ TopAbs_Orientation edgeSenseIn(const TopoDS_Shape& f, const TopoDS_Shape& e) {
 
 // Twice the vector area of a closed loop (Newell): the edges sampled in
 // their directions; false when the loop encloses no area.
-bool loopNormal(const TopoDS_Shape& loop, gp_Vec& normal) {
+bool woundLoopNormal(const TopoDS_Shape& loop, gp_Vec& normal) {
     constexpr int kSamplesPerEdge = 16;
     gp_XYZ sum(0, 0, 0);
     for (TopExp_Explorer e(loop, TopAbs_EDGE); e.More(); e.Next()) {
@@ -198,7 +198,7 @@ int capLoops(const TopoDS_Shape& work, const TopTools_IndexedMapOfShape& gone, b
         TopoDS_Wire loop = wire;
         if (edgeSenseIn(loop, e0) == inKept) loop.Reverse();
         gp_Vec normal;
-        if (!loopNormal(loop, normal)) return GM_ERR_cannot_heal;
+        if (!woundLoopNormal(loop, normal)) return GM_ERR_cannot_heal;
         TopExp_Explorer firstVertex(loop, TopAbs_VERTEX);
         if (!firstVertex.More()) return GM_ERR_cannot_heal;
         const gp_Pln pln(BRep_Tool::Pnt(TopoDS::Vertex(firstVertex.Current())), gp_Dir(normal));
