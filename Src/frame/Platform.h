@@ -46,3 +46,4 @@
 #include "frame/PlatformCurves.h"
 #include "frame/PlatformSheets.h"
 #include "frame/PlatformUtilities.h"
+#include "frame/PlatformDelete.h"

@@ -1,0 +1,91 @@
+// Simplification: faces deleted from a body and the wound healed, the face
+// sets of delete regions and the small holes of delete holes (also called
+// by the thin-wall and normal-to-face features), and the recompute entries
+// of the delete features.
+#pragma once
+
+#include <com/com.h>
+#include <tarnbrook/host_interfaces.h>
+
+class TAG_LIST;
+
+// One region of faces to delete: count faces in a kernel array
+// (GM_MEMORY_alloc). A region query hands out an array of these grown with
+// malloc/realloc; JMDeallocateMemoryForFaceSets frees both levels.
+struct FaceSet {
+    int count;
+    int* faces;
+};
+
+extern "C" {
+
+// ---- deletion and healing --------------------------------------------------------------
+
+// Deletes the faces of the body and heals the wound under partition marks:
+// on return *mark holds the mark made after the last successful step (the
+// one passed in, when nonzero, is deleted). checked: the healed faces are
+// checked and, when anything fails, the body goes back and an unchecked
+// pass decides. Returns 0 or a status with the feature error written:
+// 999/2952 (a face to delete on a sheet borders the sheet's edge), 3/2655
+// (the heal's local check failed), 3/2652 (the deletion split the body),
+// else the kernel's status and its mapped feature error.
+int JMDeleteFacesAndHealWounds(int body, TAG_LIST* faces, int* mark, int* featureError, bool checked);
+// One pass of the above (checked or not).
+int JMDeleteFacesAndHealPass(int body, TAG_LIST* faces, int* mark, int* featureError, bool checked);
+// Deletes the simple hole walls of the list (cylinders and cones with two
+// edges, each in an inner loop of a neighbour), the walls between the same
+// two faces in one call, holes filled; the deleted faces are removed from
+// the list. All or nothing: 3 when a group cannot be deleted (the body and
+// the list as they were). *mark receives the mark made first (a mark passed
+// in is deleted). The fourth argument is not read.
+int JMDeleteHolesBoundByTheSameFaces(int body, TAG_LIST* faces, int* mark, int* unused);
+
+// Names a face the healing made (its old names removed) with the bound name
+// every created face of the feature shares.
+HRESULT JMNameSimplifyCreatedFace(int face, IUnknown* domain, int featureId, int body);
+
+// ---- faces to delete -------------------------------------------------------------------
+
+// The regions of the seed face's body cut apart by the boundary edges,
+// every second one from the seed's region outwards, one FaceSet each, in
+// the order found. *sets must be null on entry; E_INVALIDARG when sets is
+// null, E_OUTOFMEMORY when an array cannot be had (nothing handed out).
+HRESULT JMGetDeleteRegionsFaces(TAG_LIST* boundaryEdges, int seedFace, int* regionCount, FaceSet** sets);
+// Frees the face sets of a region query and nulls the pointer.
+void JMDeallocateMemoryForFaceSets(int count, FaceSet** sets);
+// The faces of hole walls (cylinders and cones in a hole's loop) of the body
+// whose diameter d is within the threshold t (t - d > -1e-8), not carrying
+// the hole feature's attribute, appended to the list with the flat faces
+// that close them (a blind hole's floor). Returns 0, a kernel status, or 3
+// (a cap search met an edge of more than two faces).
+int JMGetAllNonFeatureHolesWithinThresholdDia(double threshold, int body, IUnknown* context, TAG_LIST* faces);
+// The faces carrying the hole feature's attribute whose hole diameter is
+// positive and within the threshold, with the flat faces that close them,
+// appended to the list. Returns 0 or the
+// failing status (negative).
+int JMGetAllFeatureHolesWithinThresholdDia(double threshold, int body, IUnknown* context, TAG_LIST* faces);
+
+// ---- recompute entries -----------------------------------------------------------------
+
+// Delete regions (6 inputs: feature, body holder, boundary edges, seed face).
+HRESULT JMDeleteRegionsAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                      IUnknown** propertyCopy, void* passThrough);
+// Delete holes (6 inputs: feature, body holder, hole type, threshold
+// diameter, -, optional bodies or faces).
+HRESULT JMDeleteHolesAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                    IUnknown** propertyCopy, void* passThrough);
+// Delete faces (5 inputs: feature, body holder, faces, -, optional kind).
+HRESULT JMDeleteFacesAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                    IUnknown** propertyCopy, void* passThrough);
+// Resize holes (9 inputs: feature, body holder, picked hole faces, new
+// radius, mode, new hole data): holes without the hole attribute.
+HRESULT JMResizeHolesAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                    IUnknown** propertyCopy, void* passThrough);
+// Resize rounds (9 inputs: feature, body holder, blend faces, new radius):
+// the blends take the new constant radius in place.
+HRESULT JMResizeRoundAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                    IUnknown** propertyCopy, void* passThrough);
+// Delete blends (5 inputs: feature, body holder, blend faces).
+HRESULT JMDeleteBlendsAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                     IUnknown** propertyCopy, void* passThrough);
+}

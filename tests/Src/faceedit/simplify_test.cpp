@@ -1,0 +1,662 @@
+// The delete features of a simplified body driven through the host as a
+// host does, and the face queries they stand on: volumes, face counts,
+// surviving tags, and the part unchanged after every refusal.
+#include <gtest/gtest.h>
+
+#include <com/com.h>
+#include <entlist/taglist.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_face_delete.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/hole_data.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <tarnbrook/simplify.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kSmpPi = 3.14159265358979323846;
+constexpr int kSmpNamedFaceCountChanged = 137;
+
+std::vector<int> SmpFaces(int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (GM_BODY_ask_faces(body, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+std::vector<int> SmpSorted(std::vector<int> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+GM_vector_t SmpCentre(int topol) {
+    GM_mass_props_o_t o{};
+    o.o_t_version = 2;
+    o.mass = GM_MASS_amount;
+    o.c_of_g = GM_MASS_c_of_g_yes;
+    o.m_of_i = GM_MASS_m_of_i_no;
+    double a = 0, m = 0;
+    GM_vector_t c{};
+    GM_TOPOL_eval_mass_props(1, &topol, 0.999, &o, &a, &m, &c, nullptr, nullptr);
+    return c;
+}
+
+int SmpFaceAt(int body, double x, double y, double z) {
+    int best = 0;
+    double bestD = 1e300;
+    for (int f : SmpFaces(body)) {
+        const GM_vector_t c = SmpCentre(f);
+        const double d = std::hypot(c.coord[0] - x, c.coord[1] - y, c.coord[2] - z);
+        if (d < bestD) bestD = d, best = f;
+    }
+    return best;
+}
+
+int SmpFaults(int body) {
+    int n = 0;
+    GM_check_fault_t* f = nullptr;
+    if (GM_BODY_check(body, &n, &f) != GM_ERR_OK) return -1;
+    GM_MEMORY_free(f);
+    return n;
+}
+
+// The edges of the body whose middle lies within the box.
+std::vector<int> SmpEdgesWithin(int body, const GM_box_t& box) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (GM_BODY_ask_edges(body, &n, &a) != GM_ERR_OK) return out;
+    for (int i = 0; i < n; ++i) {
+        GM_tag_t curve = 0;
+        GM_interval_t t{};
+        GM_vector_t p{};
+        if (GM_EDGE_ask_curve(a[i], &curve) || GM_EDGE_find_interval(a[i], &t) ||
+            GM_CURVE_eval(curve, 0.5 * (t.value[0] + t.value[1]), 0, &p))
+            continue;
+        bool in = true;
+        for (int k = 0; k < 3; ++k) in = in && p.coord[k] >= box.coord[k] - 1e-6 && p.coord[k] <= box.coord[k + 3] + 1e-6;
+        if (in) out.push_back(a[i]);
+    }
+    GM_MEMORY_free(a);
+    return out;
+}
+
+// The part as a failure must leave it.
+struct SmpState {
+    double volume;
+    std::vector<int> faces;
+    bool operator==(const SmpState& o) const { return std::fabs(volume - o.volume) < 1e-9 && faces == o.faces; }
+};
+
+// A = block 40 x 30 x 10 from a rectangle (12000, 6 faces), with what a test
+// adds: a pocket 10 x 10 x 5 at x, y in [10, 20] (11500, 11 faces), through
+// cuts r = 3 at (12, 15) and r = 5 at (28, 15) (H: 10931.858, 8 faces), the
+// vertical edge at (40, 0) rounded r = 2 (C: 11991.416, 7 faces).
+class Simplify : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        auto block = Extrusion("JMProtrusionFunction", false, {0, 0, 40, 30}, 13, 10.0);
+        ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+        block_ = block;
+    }
+
+    void AddPocket() {
+        auto f = Extrusion("JMCutoutFunction", true, {10, 10, 10, 10}, 13, 5.0);
+        ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+        ASSERT_NEAR(Volume(), 11500.0, 1e-6);
+        ASSERT_EQ(SmpFaces(Body()).size(), 11u);
+    }
+    void AddHoles() {
+        for (auto [x, r] : {std::pair<double, double>{12, 3}, {28, 5}}) {
+            auto f = Extrusion("JMCutoutFunction", true, {x, 15, r}, 16, 0.0);
+            ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+        }
+        ASSERT_NEAR(Volume(), 12000 - kSmpPi * 340, 1e-6);
+        ASSERT_EQ(SmpFaces(Body()).size(), 8u);
+    }
+    void AddRound(bool everyEdge = false) {
+        auto a = std::make_unique<ArgTable>(13);
+        a->Set(1, block_->GetUnknown(), IJFeature::iid);
+        auto radius = doc_->AddValue(2.0), kind = doc_->AddValue(1.0);
+        values_.push_back(radius);
+        values_.push_back(kind);
+        const std::vector<int> edge = everyEdge ? SmpEdgesWithin(Body(), GM_box_t{{-1, -1, -1, 41, 31, 11}})
+                                                : SmpEdgesWithin(Body(), GM_box_t{{39.9, -0.1, 4.9, 40.1, 0.1, 5.1}});
+        ASSERT_EQ(edge.size(), everyEdge ? 12u : 1u);
+        a->List(2, {{Selection(edge), IJTopoProxy::iid, 0}});
+        a->List(3, {{static_cast<IJValue*>(kind.Get()), IJValue::iid, 0}});
+        a->List(4, {{static_cast<IJValue*>(radius.Get()), IJValue::iid, 0}});
+        a->List(5, {}).List(6, {}).List(7, {}).List(8, {}).List(9, {});
+        auto round = doc_->AddFeature("JMRoundFunction", 10, 13);
+        a->Set(0, round->GetUnknown(), IJFeature::iid);
+        round->SetRecompute("JMRoundFunction", std::move(a));
+        features_.push_back(round);
+        ASSERT_EQ(doc_->Recompute(round.Get()).status, S_OK);
+        if (everyEdge) return;
+        ASSERT_NEAR(Volume(), 12000 - 10 * (4 - kSmpPi), 1e-6);
+        ASSERT_EQ(SmpFaces(Body()).size(), 7u);
+    }
+
+    ComPtr<HostFeature> Extrusion(const char* function, bool target, const std::vector<double>& loop, int extent,
+                                  double distance) {
+        auto f = doc_->AddFeature(function, 1, 13);
+        const double z = target ? 10.0 : 0.0;
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+        if (loop.size() == 4) {
+            const double x = loop[0], y = loop[1], w = loop[2], h = loop[3];
+            p->Line({x, y, z}, {x + w, y, z}).Line({x + w, y, z}, {x + w, y + h, z});
+            p->Line({x + w, y + h, z}, {x, y + h, z}).Line({x, y + h, z}, {x, y, z});
+        } else {
+            const double x = loop[0], y = loop[1], r = loop[2];
+            p->Arc({x + r, y, z}, {x - r, y, z}, {x, y, z}).Arc({x - r, y, z}, {x + r, y, z}, {x, y, z});
+        }
+        profiles_.push_back(p);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, f->GetUnknown(), IJFeature::iid);
+        if (target) {
+            auto owner = doc_->AddPartTarget();
+            owners_.push_back(owner);
+            args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        }
+        args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid, 0}});
+        args->Value(3, extent).Value(4, target ? 1 : 2);
+        if (extent == 13) args->Value(6, distance);
+        f->SetRecompute(function, std::move(args));
+        features_.push_back(f);
+        return f;
+    }
+
+    IUnknown* Selection(const std::vector<int>& entities) {
+        auto s = doc_->AddSelection(entities);
+        selections_.push_back(s);
+        return static_cast<IJTopoProxy*>(s.Get());
+    }
+    IUnknown* Holder() {
+        auto owner = doc_->AddPartTarget();
+        owners_.push_back(owner);
+        return static_cast<IJBodyOwner*>(owner.Get());
+    }
+    // The inputs of a delete feature: the feature and the body holder.
+    std::unique_ptr<ArgTable> Args(int count) {
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(1, Holder(), IJBodyOwner::iid);
+        return args;
+    }
+    RecomputeResult Run(const char* function, std::unique_ptr<ArgTable> args, int version = 1) {
+        auto f = doc_->AddFeature("simplify", 1, version);
+        args->Set(0, f->GetUnknown(), IJFeature::iid);
+        f->SetRecompute(function, std::move(args));
+        features_.push_back(f);
+        return doc_->Recompute(f.Get());
+    }
+    RecomputeResult DeleteFaces(const std::vector<int>& faces, double kind = -1) {
+        auto args = Args(5);
+        args->Set(2, Selection(faces), IJTopoProxy::iid);
+        if (kind >= 0) args->Value(4, kind);
+        return Run("JMDeleteFacesAssocCFunction", std::move(args));
+    }
+    RecomputeResult DeleteHoles(double type, double threshold, const std::vector<int>& given = {}) {
+        auto args = Args(6);
+        args->Value(2, type).Value(3, threshold);
+        if (!given.empty()) args->Set(5, Selection(given), IJTopoProxy::iid);
+        return Run("JMDeleteHolesAssocCFunction", std::move(args));
+    }
+
+    int Body() const { return doc_->Part()->Body(); }
+    double Volume() const { return BodyVolume(Body()); }
+    SmpState State() const { return SmpState{Volume(), SmpSorted(SmpFaces(Body()))}; }
+    // The pocket's floor and four walls.
+    std::vector<int> PocketFaces() const {
+        return {SmpFaceAt(Body(), 15, 15, 5),  SmpFaceAt(Body(), 10, 15, 7.5), SmpFaceAt(Body(), 20, 15, 7.5),
+                SmpFaceAt(Body(), 15, 10, 7.5), SmpFaceAt(Body(), 15, 20, 7.5)};
+    }
+
+    ComPtr<HostDocument> doc_;
+    ComPtr<HostFeature> block_;
+    std::vector<ComPtr<HostFeature>> features_;
+    std::vector<ComPtr<HostValue>> values_;
+    std::vector<ComPtr<HostProfile>> profiles_;
+    std::vector<ComPtr<HostBodyOwner>> owners_;
+    std::vector<ComPtr<HostSelection>> selections_;
+};
+
+}  // namespace
+
+// The pocket's faces deleted (healed wound by wound, and as one face set):
+// the block again, its six faces the ones it had, 137 posted with success.
+TEST_F(Simplify, PocketFacesDeletedGiveTheBlockBack) {
+    for (double kind : {-1.0, 1.0}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        AddPocket();
+        const std::vector<int> pocket = PocketFaces();
+        std::vector<int> kept;
+        for (int f : SmpFaces(Body()))
+            if (std::find(pocket.begin(), pocket.end(), f) == pocket.end()) kept.push_back(f);
+        const RecomputeResult r = DeleteFaces(pocket, kind);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_EQ(r.featureError, kSmpNamedFaceCountChanged);
+        EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+        EXPECT_EQ(SmpSorted(SmpFaces(Body())), SmpSorted(kept));
+        EXPECT_EQ(SmpFaults(Body()), 0);
+    }
+}
+
+// The block's top face alone: its neighbours cannot grow over it, so the
+// wound is capped: 12000, six faces, one of them new.
+TEST_F(Simplify, TopFaceDeletedIsCapped) {
+    const int top = SmpFaceAt(Body(), 20, 15, 10);
+    const std::vector<int> before = SmpFaces(Body());
+    const RecomputeResult r = DeleteFaces({top});
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    const std::vector<int> now = SmpFaces(Body());
+    ASSERT_EQ(now.size(), 6u);
+    int made = 0;
+    for (int f : now) made += std::find(before.begin(), before.end(), f) == before.end();
+    EXPECT_EQ(made, 1);
+    EXPECT_NEAR(SmpCentre(SmpFaceAt(Body(), 20, 15, 10)).coord[2], 10.0, 1e-9);
+}
+
+// The top and bottom faces deleted together: two caps, each named as a
+// created face (the part holds 6 faces of 12000).
+TEST_F(Simplify, TopAndBottomCappedAndNamed) {
+    const int top = SmpFaceAt(Body(), 20, 15, 10), bottom = SmpFaceAt(Body(), 20, 15, 0);
+    const RecomputeResult r = DeleteFaces({top, bottom});
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+    for (double z : {0.0, 10.0}) {
+        const int cap = SmpFaceAt(Body(), 20, 15, z);
+        EXPECT_NE(cap, top);
+        EXPECT_NE(cap, bottom);
+        int ids[4] = {0}, n = 0;
+        NmAskNameIds(cap, ids, 4, 1, nullptr, &n);
+        EXPECT_GT(n, 0);
+    }
+}
+
+// Refusals of delete faces, each leaving the part as it was.
+TEST_F(Simplify, DeleteFacesRefusals) {
+    AddPocket();
+    const SmpState before = State();
+    struct Case {
+        const char* name;
+        std::vector<int> faces;
+        bool input;
+        int error;
+    } cases[] = {
+        {"every face", SmpFaces(Body()), true, 2951},
+        {"no faces", {}, true, 2651},
+        {"input missing", {}, false, 2650},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto args = Args(5);
+        if (c.input) args->Set(2, Selection(c.faces), IJTopoProxy::iid);
+        const RecomputeResult r = Run("JMDeleteFacesAssocCFunction", std::move(args));
+        EXPECT_NE(r.status, S_OK);
+        EXPECT_EQ(r.featureError, c.error);
+        EXPECT_EQ(State(), before);
+    }
+    auto wrong = Args(4);
+    EXPECT_NE(Run("JMDeleteFacesAssocCFunction", std::move(wrong)).status, S_OK);
+    EXPECT_EQ(State(), before);
+}
+
+// Delete holes on H: type 1 with threshold 6 takes the r = 3 hole (its
+// diameter equal to the threshold) and fills it: 11214.602, 7 faces; 1.5
+// acts as 1; given faces go whatever the threshold.
+TEST_F(Simplify, SmallHolesDeleted) {
+    AddHoles();
+    const double r3Filled = 12000 - kSmpPi * 250;
+    struct Case {
+        double type, threshold;
+        double volume;
+        size_t faces;
+    } cases[] = {{1, 6, r3Filled, 7}, {1.5, 6, r3Filled, 7}, {1, 10.5, 12000, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + c.threshold);
+        SetUp();
+        AddHoles();
+        const RecomputeResult r = DeleteHoles(c.type, c.threshold);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_EQ(r.featureError, kSmpNamedFaceCountChanged);
+        EXPECT_NEAR(Volume(), c.volume, 1e-6);
+        EXPECT_EQ(SmpFaces(Body()).size(), c.faces);
+        EXPECT_EQ(SmpFaults(Body()), 0);
+    }
+    SetUp();
+    AddHoles();
+    const RecomputeResult r = DeleteHoles(1, 0, {SmpFaceAt(Body(), 28, 15, 5)});
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12000 - kSmpPi * 90, 1e-6);
+    EXPECT_EQ(SmpFaces(Body()).size(), 7u);
+}
+
+// What delete holes refuses: nothing within the threshold (2653), a type
+// outside 0 to 2 (137 kept), a threshold that is not a number.
+TEST_F(Simplify, DeleteHolesRefusals) {
+    AddHoles();
+    const SmpState before = State();
+    struct Case {
+        double type, threshold;
+        int error;
+    } cases[] = {{1, 0, 2653}, {1, 5.9999999, 2653}, {3, 6, 137}, {-1, 6, 137}, {1, std::nan(""), 137}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(c.threshold);
+        const RecomputeResult r = DeleteHoles(c.type, c.threshold);
+        EXPECT_NE(r.status, S_OK);
+        EXPECT_EQ(r.featureError, c.error);
+        EXPECT_EQ(State(), before);
+    }
+}
+
+// Delete regions: the pocket's rim edges bound it and its floor is the
+// seed: the block again. Without boundary edges: 2151, nothing changed.
+TEST_F(Simplify, PocketRegionDeleted) {
+    AddPocket();
+    const std::vector<int> rim = SmpEdgesWithin(Body(), GM_box_t{{9.9, 9.9, 9.9, 20.1, 20.1, 10.1}});
+    ASSERT_EQ(rim.size(), 4u);
+    const int floor = SmpFaceAt(Body(), 15, 15, 5);
+    const SmpState before = State();
+    auto empty = Args(6);
+    empty->Set(2, Selection({}), IJTopoProxy::iid).Set(3, Selection({floor}), IJTopoProxy::iid);
+    const RecomputeResult refused = Run("JMDeleteRegionsAssocCFunction", std::move(empty));
+    EXPECT_NE(refused.status, S_OK);
+    EXPECT_EQ(refused.featureError, 2151);
+    EXPECT_EQ(State(), before);
+    auto args = Args(6);
+    args->Set(2, Selection(rim), IJTopoProxy::iid).Set(3, Selection({floor}), IJTopoProxy::iid);
+    const RecomputeResult r = Run("JMDeleteRegionsAssocCFunction", std::move(args));
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+}
+
+// Delete blends on C, every version: the sharp edge again (12000, 6 faces);
+// a face that is no removable blend fails with the part unchanged.
+TEST_F(Simplify, RoundDeletedRestoresTheSharpEdge) {
+    for (int version : {0, 2, 3}) {
+        SCOPED_TRACE(version);
+        SetUp();
+        AddRound();
+        const int blend = SmpFaceAt(Body(), 40 - 2 + 2 * std::cos(kSmpPi / 4), 2 - 2 * std::sin(kSmpPi / 4), 5);
+        auto args = Args(5);
+        args->Set(2, Selection({blend}), IJTopoProxy::iid);
+        const RecomputeResult r = Run("JMDeleteBlendsAssocCFunction", std::move(args), version);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_EQ(r.featureError, kSmpNamedFaceCountChanged);
+        EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+        EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+        EXPECT_EQ(SmpFaults(Body()), 0);
+    }
+    SetUp();
+    AddRound();
+    const SmpState before = State();
+    auto args = Args(5);
+    args->Set(2, Selection({SmpFaceAt(Body(), 20, 15, 10)}), IJTopoProxy::iid);
+    EXPECT_NE(Run("JMDeleteBlendsAssocCFunction", std::move(args)).status, S_OK);
+    EXPECT_EQ(State(), before);
+    auto none = Args(5);
+    none->Set(2, Selection({}), IJTopoProxy::iid);
+    const RecomputeResult empty = Run("JMDeleteBlendsAssocCFunction", std::move(none));
+    EXPECT_EQ(empty.featureError, 2651);
+    EXPECT_EQ(State(), before);
+}
+
+// Regions of a block whose sides are split at z = 3 and z = 7 (two closed
+// loops of boundary edges): a seed in the middle band gives one set (its
+// four faces), a seed in the top band the two outer bands; no boundary
+// gives one set of every face.
+TEST(SimplifyRegions, BandsOfASplitBlock) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &block), GM_ERR_OK);
+    TAG_LIST boundary;
+    for (double z : {3.0, 7.0}) {
+        const double corners[4][2] = {{0, 0}, {40, 0}, {40, 30}, {0, 30}};
+        for (int k = 0; k < 4; ++k) {
+            const double* a = corners[k];
+            const double* b = corners[(k + 1) % 4];
+            const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+            GM_LINE_sf_t sf{{{{a[0], a[1], z}}, {{(b[0] - a[0]) / len, (b[1] - a[1]) / len, 0}}}};
+            GM_tag_t line = 0;
+            ASSERT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
+            int n = 0;
+            GM_tag_t* edges = nullptr;
+            ASSERT_EQ(GM_BODY_imprint_curve(block, line, GM_interval_t{{0, len}}, &n, &edges), GM_ERR_OK);
+            for (int i = 0; i < n; ++i) boundary.Add(edges[i]);
+            GM_MEMORY_free(edges);
+        }
+    }
+    ASSERT_EQ(SmpFaces(block).size(), 14u);
+    ASSERT_EQ(boundary.Count(), 8);
+    const int middle = SmpFaceAt(block, 20, 0, 5), top = SmpFaceAt(block, 20, 15, 10);
+    struct Case {
+        const char* name;
+        int seed;
+        bool bounded;
+        std::vector<int> sizes;
+    } cases[] = {{"middle", middle, true, {4}}, {"top", top, true, {5, 5}}, {"unbounded", top, false, {14}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAG_LIST none;
+        int count = 0;
+        FaceSet* sets = nullptr;
+        ASSERT_EQ(JMGetDeleteRegionsFaces(c.bounded ? &boundary : &none, c.seed, &count, &sets), S_OK);
+        std::vector<int> sizes;
+        for (int i = 0; i < count; ++i) sizes.push_back(sets[i].count);
+        EXPECT_EQ(sizes, c.sizes);
+        ASSERT_GT(count, 0);
+        EXPECT_TRUE(std::find(sets[0].faces, sets[0].faces + sets[0].count, c.seed) != sets[0].faces + sets[0].count);
+        JMDeallocateMemoryForFaceSets(count, &sets);
+        EXPECT_EQ(sets, nullptr);
+    }
+    int count = 0;
+    EXPECT_EQ(JMGetDeleteRegionsFaces(&boundary, top, &count, nullptr), E_INVALIDARG);
+}
+
+// Resize holes on H's cuts (no hole attribute): r = 3 to r = 2 gives back
+// π (9 - 4) 10 (11088.938), r = 5 to r = 6 removes π (36 - 25) 10 more; the
+// same radius (948), a radius that breaks the hole out of the block, a
+// radius that is no length, all fail with the part as it was.
+TEST_F(Simplify, HolesResized) {
+    AddHoles();
+    const double h = Volume();
+    auto resize = [&](double x, double radius) {
+        auto args = Args(9);
+        args->List(2, {{Selection({SmpFaceAt(Body(), x, 15, 5)}), IJTopoProxy::iid, 0}});
+        args->Value(3, radius).Value(4, 0).Value(5, 0);
+        return Run("JMResizeHolesAssocCFunction", std::move(args));
+    };
+    const int wall = SmpFaceAt(Body(), 12, 15, 5);
+    RecomputeResult r = resize(12, 2);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), h + kSmpPi * 5 * 10, 1e-6);
+    EXPECT_NEAR(Volume(), 11088.938, 1e-3);
+    EXPECT_EQ(SmpFaces(Body()).size(), 8u);
+    EXPECT_EQ(SmpFaceAt(Body(), 12, 15, 5), wall);
+    r = resize(28, 6);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), h + kSmpPi * 5 * 10 - kSmpPi * 11 * 10, 1e-6);
+    EXPECT_EQ(SmpFaults(Body()), 0);
+    const SmpState before = State();
+    for (double radius : {2.0, 16.0, -1.0, std::nan("")}) {
+        SCOPED_TRACE(radius);
+        EXPECT_NE(resize(12, radius).status, S_OK);
+        EXPECT_EQ(State(), before);
+    }
+}
+
+// The hole pre-pass takes H's two walls (between the same top and bottom)
+// in one deletion and fills both holes: the block, the list emptied. A
+// sheet's face at the sheet's edge is refused by the healing (999, 2952)
+// before anything changes.
+TEST_F(Simplify, HoleWallsOfOneGroupAndSheetBorder) {
+    AddHoles();
+    const int top = SmpFaceAt(Body(), 20, 15, 10);
+    TAG_LIST walls;
+    walls.Add(SmpFaceAt(Body(), 12, 15, 5));
+    walls.Add(SmpFaceAt(Body(), 28, 15, 5));
+    int mark = 0, unused = 0;
+    ASSERT_EQ(JMDeleteHolesBoundByTheSameFaces(Body(), &walls, &mark, &unused), 0);
+    EXPECT_NE(mark, 0);
+    GM_PMARK_delete(mark);
+    EXPECT_TRUE(walls.IsEmpty());
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+    EXPECT_EQ(SmpFaceAt(Body(), 20, 15, 10), top);
+
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(10, 10, 2, &sheet), GM_ERR_OK);
+    const std::vector<int> faces = SmpFaces(sheet);
+    TAG_LIST gone;
+    gone.Add(faces.front());
+    int sheetMark = 0, error = 0;
+    EXPECT_EQ(JMDeleteFacesAndHealWounds(sheet, &gone, &sheetMark, &error, true), 999);
+    EXPECT_EQ(error, 2952);
+    EXPECT_EQ(SmpFaces(sheet), faces);
+}
+
+// Resize rounds on C: r = 2 to r = 3 removes 10 (9 - 4)(1 - π/4) more
+// (11980.686), 7 faces, the blend face keeping its tag; a radius too large
+// for the block's walls, or no length, fails with the part as it was.
+TEST_F(Simplify, RoundResized) {
+    AddRound();
+    const int blend = SmpFaceAt(Body(), 40 - 2 + 2 * std::cos(kSmpPi / 4), 2 - 2 * std::sin(kSmpPi / 4), 5);
+    auto resize = [&](double radius) {
+        auto args = Args(9);
+        args->List(2, {{Selection({blend}), IJTopoProxy::iid, 0}});
+        args->Value(3, radius);
+        return Run("JMResizeRoundAssocCFunction", std::move(args));
+    };
+    const RecomputeResult r = resize(3);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12000 - 10 * 9 * (1 - kSmpPi / 4), 1e-6);
+    EXPECT_NEAR(Volume(), 11980.686, 1e-3);
+    const std::vector<int> faces = SmpFaces(Body());
+    EXPECT_EQ(faces.size(), 7u);
+    EXPECT_TRUE(std::find(faces.begin(), faces.end(), blend) != faces.end());
+    EXPECT_EQ(SmpFaults(Body()), 0);
+    const SmpState before = State();
+    for (double radius : {40.0, 0.0, std::nan("")}) {
+        SCOPED_TRACE(radius);
+        EXPECT_NE(resize(radius).status, S_OK);
+        EXPECT_EQ(State(), before);
+    }
+}
+
+// A blind cut r = 3, 5 deep: the non-feature query selects its wall (a
+// diameter equal to the threshold) and adds its floor as the cap that
+// closes it; delete holes then gives the block back.
+TEST_F(Simplify, BlindHoleWallAndFloor) {
+    auto cut = Extrusion("JMCutoutFunction", true, {20, 15, 3}, 13, 5.0);
+    ASSERT_EQ(doc_->Recompute(cut.Get()).status, S_OK);
+    ASSERT_NEAR(Volume(), 12000 - kSmpPi * 45, 1e-6);
+    const int wall = SmpFaceAt(Body(), 20, 15, 7.5), floor = SmpFaceAt(Body(), 20, 15, 5);
+    TAG_LIST found;
+    EXPECT_EQ(JMGetAllNonFeatureHolesWithinThresholdDia(6, Body(), nullptr, &found), 0);
+    EXPECT_EQ(found.ValidCount(), 2);
+    EXPECT_TRUE(found.Contains(wall));
+    EXPECT_TRUE(found.Contains(floor));
+    TAG_LIST none;
+    EXPECT_EQ(JMGetAllNonFeatureHolesWithinThresholdDia(5.9999999, Body(), nullptr, &none), 0);
+    EXPECT_TRUE(none.IsEmpty());
+    const RecomputeResult r = DeleteHoles(1, 6);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+}
+
+// A hole of the hole feature (simple, Ø6, 5 deep at (20, 15)) carries the
+// hole attribute: the feature query finds its faces within threshold 6 and
+// not within 5; the non-feature query never does.
+TEST_F(Simplify, FeatureHolesFoundByTheirAttribute) {
+    auto f = doc_->AddFeature("JMHoleFunction", 1, 8);
+    auto args = std::make_unique<ArgTable>(22);
+    auto data = ComMake<HostHoleData>();
+    data->values.holeDiameter = 6;
+    data->values.holeDepth = 5;
+    data->values.bottomDepthReference = 1;
+    data->values.counterboreDepthReference = 1;
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 10}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    p->Arc({23, 15, 10}, {23, 15, 10}, {20, 15, 10});
+    profiles_.push_back(p);
+    auto target = doc_->AddPartTarget();
+    owners_.push_back(target);
+    args->Set(0, static_cast<IJBodyFeature*>(f.Get()), IJBodyFeature::iid);
+    args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    args->Set(2, static_cast<IJProfile*>(p.Get()), IJProfile::iid);
+    args->Set(3, static_cast<IJHoleData*>(data.Get()), IJHoleData::iid);
+    args->Value(7, 13).Value(8, 1);
+    auto depth = doc_->AddDirectedDistance(5, tagGUnitVector{0, 0, -1});
+    args->Set(9, static_cast<IJDirectedDistance*>(depth.Get()), IJDirectedDistance::iid);
+    f->SetRecompute("JMHoleFunction", std::move(args));
+    features_.push_back(f);
+    const RecomputeResult made = doc_->Recompute(f.Get());
+    ASSERT_EQ(made.status, S_OK) << made.featureError;
+    ASSERT_NEAR(Volume(), 12000 - kSmpPi * 45, 1e-6);
+    TAG_LIST feature, small, plain;
+    EXPECT_EQ(JMGetAllFeatureHolesWithinThresholdDia(6, Body(), nullptr, &feature), 0);
+    EXPECT_TRUE(feature.Contains(SmpFaceAt(Body(), 20, 15, 7.5)));
+    EXPECT_EQ(JMGetAllFeatureHolesWithinThresholdDia(5, Body(), nullptr, &small), 0);
+    EXPECT_TRUE(small.IsEmpty());
+    EXPECT_EQ(JMGetAllNonFeatureHolesWithinThresholdDia(6, Body(), nullptr, &plain), 0);
+    EXPECT_TRUE(plain.IsEmpty());
+    const RecomputeResult r = DeleteHoles(0, 6);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+}
+
+// R: every edge of A rounded r = 2 (26 faces). Its 20 blend faces deleted in
+// one call (version 2) or as chains (version 3): the block, 6 faces. One
+// blend of the chain alone cannot be taken out: the part stays as it was.
+TEST_F(Simplify, EveryRoundOfTheBlockDeleted) {
+    for (int version : {2, 3}) {
+        SCOPED_TRACE(version);
+        SetUp();
+        AddRound(true);
+        ASSERT_EQ(SmpFaces(Body()).size(), 26u);
+        ASSERT_NEAR(Volume(), 11736.024, 1e-3);
+        std::vector<int> blends;
+        for (int f : SmpFaces(Body())) {
+            const GM_vector_t c = SmpCentre(f);
+            const bool inside = c.coord[0] > 2 && c.coord[0] < 38 && c.coord[1] > 2 && c.coord[1] < 28;
+            const bool wall = std::fabs(c.coord[0]) < 1e-6 || std::fabs(c.coord[0] - 40) < 1e-6 ||
+                              std::fabs(c.coord[1]) < 1e-6 || std::fabs(c.coord[1] - 30) < 1e-6 ||
+                              (inside && (std::fabs(c.coord[2]) < 1e-6 || std::fabs(c.coord[2] - 10) < 1e-6));
+            if (!wall) blends.push_back(f);
+        }
+        ASSERT_EQ(blends.size(), 20u);
+        if (version == 3) {
+            const SmpState before = State();
+            auto one = Args(5);
+            one->Set(2, Selection({blends.front()}), IJTopoProxy::iid);
+            EXPECT_NE(Run("JMDeleteBlendsAssocCFunction", std::move(one), version).status, S_OK);
+            EXPECT_EQ(State(), before);
+        }
+        auto args = Args(5);
+        args->Set(2, Selection(blends), IJTopoProxy::iid);
+        const RecomputeResult r = Run("JMDeleteBlendsAssocCFunction", std::move(args), version);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+        EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+        EXPECT_EQ(SmpFaults(Body()), 0);
+    }
+}

@@ -1,0 +1,200 @@
+// Face deletion with healing and blend deletion: volumes, face counts,
+// validity and the tags of the faces that survive.
+#include <gmkernel/gm_face_delete.h>
+
+#include "ops_fixture.h"
+
+using namespace opsfx;
+
+namespace {
+
+constexpr double kDeletePi = 3.14159265358979323846;
+
+// The block 40 x 30 x 10 less the tool (a subtract).
+GM_tag_t blockLess(GM_tag_t tool) {
+    const GM_tag_t block = box(0, 0, 0, 40, 30, 10);
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    GM_boolean_r_t res{};
+    EXPECT_EQ(GM_BODY_boolean(block, 1, &tool, &o, nullptr, &res), GM_ERR_OK);
+    GM_boolean_r_f(&res);
+    return block;
+}
+
+// A vertical cylinder of radius r through the block at (x, y).
+GM_tag_t throughCylinder(double x, double y, double r) {
+    GM_tag_t c = 0, t = 0;
+    EXPECT_EQ(GM_TEST_make_cylinder(r, 20, &c), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_make_translation(GM_vector_t{{x, y, -5}}, &t), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_transform(c, t, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    return c;
+}
+
+bool validBody(GM_tag_t body) {
+    GM_logical_t valid = 0;
+    return GM_TEST_check_body(body, &valid) == GM_ERR_OK && valid;
+}
+
+struct DeleteAnswer {
+    int status;
+    std::vector<GM_tag_t> bodies;
+    int check;
+};
+
+DeleteAnswer deleteFaces(const std::vector<GM_tag_t>& gone, int heal, int localCheck = 0,
+                         int merge = GM_delete_merge_made) {
+    int nBodies = 0, nLocal = 0;
+    GM_tag_t* bodies = nullptr;
+    int* local = nullptr;
+    DeleteAnswer a{};
+    a.status = GM_FACE_delete((int)gone.size(), gone.data(), heal, localCheck, merge, &nBodies, &bodies, &nLocal,
+                              &local);
+    a.bodies = handed(nBodies, bodies);
+    a.check = local && nLocal > 0 ? local[0] : 0;
+    if (local) GM_MEMORY_free(local);
+    return a;
+}
+
+// Every face of the body except those near the given centres.
+std::vector<GM_tag_t> facesExcept(GM_tag_t body, const std::vector<GM_tag_t>& gone) {
+    std::vector<GM_tag_t> kept;
+    for (GM_tag_t f : faces(body))
+        if (!contains(gone, f)) kept.push_back(f);
+    return kept;
+}
+
+}  // namespace
+
+// A pocket's five faces grown away: the block again, its six faces the ones
+// it had (tags kept); with the local check the result reports it passed.
+TEST(FaceDelete, PocketFacesGrowBackToTheBlock) {
+    const GM_tag_t body = blockLess(box(10, 10, 5, 10, 10, 10));
+    ASSERT_NEAR(amount(body), 11500.0, 1e-6);
+    ASSERT_EQ(faces(body).size(), 11u);
+    std::vector<GM_tag_t> pocket;
+    for (GM_tag_t f : faces(body)) {
+        const GM_vector_t c = centre(f);
+        if (c.coord[0] > 9.99 && c.coord[0] < 20.01 && c.coord[1] > 9.99 && c.coord[1] < 20.01 && c.coord[2] > 4.99 &&
+            std::fabs(c.coord[2] - 10) > 1e-6)
+            pocket.push_back(f);
+    }
+    ASSERT_EQ(pocket.size(), 5u);
+    const std::vector<GM_tag_t> kept = facesExcept(body, pocket);
+    const DeleteAnswer a = deleteFaces(pocket, GM_delete_heal_grow, 1);
+    ASSERT_EQ(a.status, GM_ERR_OK);
+    EXPECT_EQ(a.bodies, std::vector<GM_tag_t>{body});
+    EXPECT_EQ(a.check, GM_delete_check_passed);
+    EXPECT_NEAR(amount(body), 12000.0, 1e-6);
+    std::vector<GM_tag_t> now = faces(body);
+    std::sort(now.begin(), now.end());
+    std::vector<GM_tag_t> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(now, expected);
+    EXPECT_TRUE(validBody(body));
+    for (GM_tag_t f : pocket) EXPECT_FALSE(alive(f));
+}
+
+// The walls of two through holes capped (merged into the top and bottom,
+// which keep their tags) or grown away: the block, six faces.
+TEST(FaceDelete, HoleWallsCappedOrGrown) {
+    for (int heal : {GM_delete_heal_cap, GM_delete_heal_grow}) {
+        SCOPED_TRACE(heal);
+        const GM_tag_t body = blockLess(throughCylinder(12, 15, 3));
+        GM_boolean_o10_t o = options10(GM_boolean_subtract);
+        GM_boolean_r_t res{};
+        const GM_tag_t second = throughCylinder(28, 15, 5);
+        ASSERT_EQ(GM_BODY_boolean(body, 1, &second, &o, nullptr, &res), GM_ERR_OK);
+        GM_boolean_r_f(&res);
+        ASSERT_NEAR(amount(body), 12000 - kDeletePi * (9 + 25) * 10, 1e-6);
+        const std::vector<GM_tag_t> walls{faceAt(body, 12, 15, 5), faceAt(body, 28, 15, 5)};
+        const GM_tag_t top = faceAt(body, 20, 15, 10), bottom = faceAt(body, 20, 15, 0);
+        const DeleteAnswer a = deleteFaces(walls, heal);
+        ASSERT_EQ(a.status, GM_ERR_OK);
+        EXPECT_NEAR(amount(body), 12000.0, 1e-6);
+        EXPECT_EQ(faces(body).size(), 6u);
+        EXPECT_TRUE(contains(faces(body), top) && contains(faces(body), bottom));
+        EXPECT_NEAR(amount(top), 1200.0, 1e-6);
+        EXPECT_TRUE(validBody(body));
+    }
+}
+
+// A block's top face: its neighbours cannot grow to close it (525, the body
+// as it was); a cap closes it with one new face, the other five kept.
+TEST(FaceDelete, TopFaceRefusedByGrowthAndCapped) {
+    const GM_tag_t body = box(0, 0, 0, 40, 30, 10);
+    const GM_tag_t top = faceAt(body, 20, 15, 10);
+    const std::vector<GM_tag_t> before = faces(body);
+    EXPECT_EQ(deleteFaces({top}, GM_delete_heal_grow).status, GM_ERR_cannot_heal);
+    EXPECT_EQ(faces(body), before);
+    EXPECT_NEAR(amount(body), 12000.0, 1e-6);
+    for (int heal : {GM_delete_heal_cap, GM_delete_heal_patch}) {
+        SCOPED_TRACE(heal);
+        const GM_tag_t b = box(0, 0, 0, 40, 30, 10);
+        const GM_tag_t t = faceAt(b, 20, 15, 10);
+        const std::vector<GM_tag_t> kept = facesExcept(b, {t});
+        ASSERT_EQ(deleteFaces({t}, heal, 1).status, GM_ERR_OK);
+        EXPECT_NEAR(amount(b), 12000.0, 1e-6);
+        const std::vector<GM_tag_t> now = faces(b);
+        EXPECT_EQ(now.size(), 6u);
+        for (GM_tag_t f : kept) EXPECT_TRUE(contains(now, f));
+        EXPECT_FALSE(alive(t));
+        EXPECT_TRUE(validBody(b));
+    }
+}
+
+// Refused before anything changes: every face, a face listed twice, faces
+// of two bodies, bad tokens, no faces (a sheet's only face is every face).
+TEST(FaceDelete, RefusalsLeaveTheBodies) {
+    const GM_tag_t body = box(0, 0, 0, 40, 30, 10);
+    const GM_tag_t other = box(100, 0, 0, 10, 10, 10);
+    const std::vector<GM_tag_t> all = faces(body);
+    const GM_tag_t top = faceAt(body, 20, 15, 10);
+    struct Case {
+        const char* name;
+        std::vector<GM_tag_t> gone;
+        int heal, check, merge, status;
+    } cases[] = {
+        {"every face", all, GM_delete_heal_cap, 0, 1, GM_ERR_bad_argument},
+        {"twice", {top, top}, GM_delete_heal_cap, 0, 1, GM_ERR_bad_argument},
+        {"two bodies", {top, faceAt(other, 105, 5, 10)}, GM_delete_heal_cap, 0, 1, GM_ERR_bad_argument},
+        {"heal token", {top}, 18082, 0, 1, GM_ERR_bad_argument},
+        {"check flag", {top}, GM_delete_heal_cap, 2, 1, GM_ERR_bad_argument},
+        {"merge flag", {top}, GM_delete_heal_cap, 0, 7, GM_ERR_bad_argument},
+        {"a body", {body}, GM_delete_heal_cap, 0, 1, GM_ERR_wrong_class},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DeleteAnswer a = deleteFaces(c.gone, c.heal, c.check, c.merge);
+        EXPECT_NE(a.status, GM_ERR_OK);
+        if (c.status != GM_ERR_bad_argument) {
+            EXPECT_EQ(a.status, c.status);
+        }
+        EXPECT_EQ(faces(body), all);
+        EXPECT_NEAR(amount(body), 12000.0, 1e-6);
+    }
+    EXPECT_EQ(GM_FACE_delete(0, nullptr, GM_delete_heal_cap, 0, 1, nullptr, nullptr, nullptr, nullptr),
+              GM_ERR_bad_argument);
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(10, 10, 0, &sheet), GM_ERR_OK);
+    const std::vector<GM_tag_t> sheetFaces = faces(sheet);
+    ASSERT_EQ(sheetFaces.size(), 1u);
+    EXPECT_EQ(deleteFaces(sheetFaces, GM_delete_heal_grow).status, GM_ERR_bad_argument);
+}
+
+// Blends: a rounded edge deleted gives the sharp block back; a face that is
+// no blend of a removable set leaves the body as it was.
+TEST(FaceDelete, BlendDeletedAndPartialChainRefused) {
+    const GM_tag_t body = blockLess(throughCylinder(40, 0, 2));
+    // a notch is no blend: defeaturing still removes it, growing the walls
+    const GM_tag_t notch = faceAt(body, 40 - 2 * std::cos(kDeletePi / 4), 2 * std::sin(kDeletePi / 4), 5);
+    ASSERT_NEAR(amount(body), 12000 - kDeletePi * 4 * 10 / 4, 1e-6);
+    GM_track_r_t track{};
+    ASSERT_EQ(GM_FACE_delete_blends(1, &notch, 1e-5, &track), GM_ERR_OK);
+    GM_track_r_f(&track);
+    EXPECT_NEAR(amount(body), 12000.0, 1e-6);
+    EXPECT_EQ(faces(body).size(), 6u);
+    EXPECT_TRUE(validBody(body));
+    const GM_tag_t top = faceAt(body, 20, 15, 10);
+    EXPECT_EQ(GM_FACE_delete_blends(1, &top, 1e-5, nullptr), GM_ERR_cannot_heal);
+    EXPECT_NEAR(amount(body), 12000.0, 1e-6);
+    EXPECT_EQ(GM_FACE_delete_blends(1, &top, -1, nullptr), GM_ERR_bad_argument);
+}
