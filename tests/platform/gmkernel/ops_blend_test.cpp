@@ -43,13 +43,13 @@ GM_tag_t edgeAt(GM_tag_t body, double x, double y, double z) {
     return best;
 }
 
-GM_tag_t block() {
+GM_tag_t blendedBlock() {
     GM_tag_t b = 0;
     EXPECT_EQ(GM_TEST_make_block(40, 30, 10, &b), GM_ERR_OK);
     return b;
 }
 
-struct Fixed {
+struct FixedBlends {
     int code = 0;
     std::vector<GM_tag_t> faces, sources;
     std::vector<std::vector<GM_tag_t>> under;
@@ -57,8 +57,8 @@ struct Fixed {
     GM_tag_t faultEntities[2] = {0, 0};
 };
 
-Fixed fix(GM_tag_t body, const GM_BODY_fix_blends_o_t* options = nullptr) {
-    Fixed r;
+FixedBlends fix(GM_tag_t body, const GM_BODY_fix_blends_o_t* options = nullptr) {
+    FixedBlends r;
     int n = 0;
     GM_tag_t *faces = nullptr, *sources = nullptr;
     GM_blend_underlying_t* under = nullptr;
@@ -92,13 +92,13 @@ int blendType(GM_tag_t edge) {
 }
 
 TEST(OpsBlend, OneEdgeRoundedRemovesTheCornerAndWallsKeepTags) {
-    const GM_tag_t b = block();
+    const GM_tag_t b = blendedBlock();
     const std::vector<GM_tag_t> walls = faces(b);
     const GM_tag_t e = edgeAt(b, 40, 0, 5);
     const GM_tag_t front = faceAt(b, 20, 0, 5), right = faceAt(b, 40, 15, 5);
     ASSERT_EQ(setConstant({e}, 2.0), GM_ERR_OK);
     EXPECT_EQ(blendType(e), GM_blend_type_constant_c);
-    const Fixed r = fix(b);
+    const FixedBlends r = fix(b);
     ASSERT_EQ(r.code, GM_ERR_OK);
     EXPECT_EQ(r.fault, GM_blend_fault_none_c);
     EXPECT_NEAR(amount(b), 12000 - 10 * (4 - kPi), 1e-6);
@@ -120,9 +120,9 @@ TEST(OpsBlend, OneEdgeRoundedRemovesTheCornerAndWallsKeepTags) {
 }
 
 TEST(OpsBlend, AllTwelveEdgesGiveCornerPatchesOnThreeFaces) {
-    const GM_tag_t b = block();
+    const GM_tag_t b = blendedBlock();
     ASSERT_EQ(setConstant(edgesOf(b), 2.0), GM_ERR_OK);
-    const Fixed r = fix(b);
+    const FixedBlends r = fix(b);
     ASSERT_EQ(r.code, GM_ERR_OK);
     ASSERT_EQ(r.fault, GM_blend_fault_none_c);
     // volume: box minus 12 edge wedges plus the 8 corners counted right
@@ -140,7 +140,7 @@ TEST(OpsBlend, AllTwelveEdgesGiveCornerPatchesOnThreeFaces) {
 }
 
 TEST(OpsBlend, VariableRadiusLiesBetweenItsEndRadiiAndChecks) {
-    const GM_tag_t b = block();
+    const GM_tag_t b = blendedBlock();
     const GM_tag_t e = edgeAt(b, 40, 0, 5);
     const double radii[2] = {1.0, 3.0};
     const GM_vector_t pts[2] = {{{40, 0, 0}}, {{40, 0, 10}}};
@@ -153,7 +153,7 @@ TEST(OpsBlend, VariableRadiusLiesBetweenItsEndRadiiAndChecks) {
     ASSERT_EQ(GM_EDGE_set_blend_variable(e, 2, radii, radii, zeros, pts, &o, &n, &out), GM_ERR_OK);
     EXPECT_EQ(handed(n, out), std::vector<GM_tag_t>{e});
     EXPECT_EQ(blendType(e), GM_blend_type_variable_c);
-    const Fixed r = fix(b);
+    const FixedBlends r = fix(b);
     ASSERT_EQ(r.code, GM_ERR_OK);
     ASSERT_EQ(r.fault, GM_blend_fault_none_c);
     ASSERT_EQ(r.faces.size(), 1u);
@@ -170,11 +170,11 @@ TEST(OpsBlend, VariableRadiusLiesBetweenItsEndRadiiAndChecks) {
 }
 
 TEST(OpsBlend, RadiusTooLargeIsAFaultAndLeavesTheBody) {
-    const GM_tag_t b = block();
+    const GM_tag_t b = blendedBlock();
     const std::vector<GM_tag_t> before = faces(b);
     const GM_tag_t e = edgeAt(b, 40, 0, 5);
     ASSERT_EQ(setConstant({e}, 35.0), GM_ERR_OK);
-    const Fixed r = fix(b);
+    const FixedBlends r = fix(b);
     ASSERT_EQ(r.code, GM_ERR_OK);
     EXPECT_NE(r.fault, GM_blend_fault_none_c);
     EXPECT_NE(r.faultEntities[0], 0);
@@ -185,7 +185,7 @@ TEST(OpsBlend, RadiusTooLargeIsAFaultAndLeavesTheBody) {
 }
 
 TEST(OpsBlend, BadNumbersAndEdgesAreRefused) {
-    const GM_tag_t b = block();
+    const GM_tag_t b = blendedBlock();
     const GM_tag_t e = edgeAt(b, 40, 0, 5);
     for (double r : {0.0, -1.0, double(NAN), double(INFINITY), 1e9}) EXPECT_EQ(setConstant({e}, r), GM_ERR_bad_argument) << r;
     EXPECT_EQ(setConstant({faceAt(b, 20, 0, 5)}, 1.0), GM_ERR_wrong_class);
@@ -193,7 +193,7 @@ TEST(OpsBlend, BadNumbersAndEdgesAreRefused) {
 }
 
 TEST(OpsBlend, DefinitionsFollowRollbackMarksAndRemoval) {
-    const GM_tag_t b = block();
+    const GM_tag_t b = blendedBlock();
     const GM_tag_t e = edgeAt(b, 40, 0, 5);
     GM_tag_t partition = 0, mark = 0;
     ASSERT_EQ(GM_ENTITY_ask_partition(b, &partition), GM_ERR_OK);
@@ -209,7 +209,7 @@ TEST(OpsBlend, DefinitionsFollowRollbackMarksAndRemoval) {
 }
 
 TEST(OpsBlend, PartOfASmoothChainIsAFaultUnlessPropagated) {
-    const GM_tag_t b = block();
+    const GM_tag_t b = blendedBlock();
     ASSERT_EQ(setConstant({edgeAt(b, 40, 0, 5)}, 2.0), GM_ERR_OK);
     ASSERT_EQ(fix(b).fault, GM_blend_fault_none_c);
     // the top edges of the front face, the rounded corner and the right face
@@ -217,7 +217,7 @@ TEST(OpsBlend, PartOfASmoothChainIsAFaultUnlessPropagated) {
     const GM_tag_t topFront = edgeAt(b, 19, 0, 10);
     ASSERT_EQ(setConstant({topFront}, 1.0), GM_ERR_OK);
     const std::vector<GM_tag_t> before = faces(b);
-    const Fixed r = fix(b);
+    const FixedBlends r = fix(b);
     EXPECT_EQ(r.fault, GM_blend_fault_partial_chain_c);
     EXPECT_NE(r.faultEntities[0], topFront);
     EXPECT_NE(r.faultEntities[0], 0);
@@ -225,14 +225,14 @@ TEST(OpsBlend, PartOfASmoothChainIsAFaultUnlessPropagated) {
     std::vector<GM_tag_t> chain;
     ASSERT_EQ(setConstant({topFront}, 1.0, GM_blend_propagate_yes_c, &chain), GM_ERR_OK);
     EXPECT_EQ(chain.size(), 3u);
-    const Fixed ok = fix(b);
+    const FixedBlends ok = fix(b);
     EXPECT_EQ(ok.fault, GM_blend_fault_none_c);
     EXPECT_EQ(ok.faces.size(), 3u);
     EXPECT_EQ(nFaults(b), 0);
 }
 
 TEST(OpsBlend, FinCurveRunsWithTheFin) {
-    const GM_tag_t b = block();
+    const GM_tag_t b = blendedBlock();
     const GM_tag_t e = edgeAt(b, 40, 0, 5);
     int n = 0;
     GM_tag_t* fins = nullptr;
@@ -290,13 +290,13 @@ void cornerSetbacks(const GM_tag_t arms[3], double distance, CornerSetbacks& s) 
 TEST(OpsBlend, SetbackCornersStayInsideTheWalls) {
     for (double distance : {4.0, 8.0, 9.9}) {
         SCOPED_TRACE(distance);
-        const GM_tag_t b = block();
+        const GM_tag_t b = blendedBlock();
         const std::vector<GM_tag_t> walls = faces(b);
         const GM_tag_t arms[3] = {edgeAt(b, 20, 0, 0), edgeAt(b, 0, 15, 0), edgeAt(b, 0, 0, 5)};
         ASSERT_EQ(setConstant({arms[0], arms[1], arms[2]}, 2.0), GM_ERR_OK);
         CornerSetbacks s;
         cornerSetbacks(arms, distance, s);
-        const Fixed r = fix(b, &s.options);
+        const FixedBlends r = fix(b, &s.options);
         ASSERT_EQ(r.code, GM_ERR_OK);
         if (r.fault != GM_blend_fault_none_c) {
             EXPECT_EQ(r.fault, GM_blend_fault_setback_c);
