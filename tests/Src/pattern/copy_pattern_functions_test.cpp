@@ -37,7 +37,7 @@ struct CopyPatternTest : ::testing::Test {
         grid = doc->AddPattern(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
         grid->SetRectangular(3, 2, 20, 20);
     }
-    IUnknown* Unknown(const ComPtr<HostPatternFeature>& p) { return static_cast<IJFeature*>(p.Get()); }
+    IUnknown* Unknown(const ComPtr<HostPatternFeature>& p) const { return static_cast<IJFeature*>(p.Get()); }
 
     // The smart pattern's seven inputs: pattern, base, layout, -, parents, reference, -.
     std::unique_ptr<ArgTable> SmartInputs(std::uint32_t patternFlags, std::uint32_t parentFlags,

@@ -91,8 +91,9 @@ TEST_F(OccurrenceChainTest, FirstOccurrenceTakesTheStartOrNothing) {
                   S_OK)
             << row.what;
         EXPECT_EQ(BodyInputOf(first), row.withStart ? ComIdentity(ChainUnknown(start)) : nullptr) << row.what;
-        if (row.withStart)
+        if (row.withStart) {
             EXPECT_EQ(ComIdentity(start->follower.Get()), ComIdentity(ChainUnknown(first))) << row.what;
+        }
         start->follower.Reset();
     }
 }
