@@ -337,3 +337,25 @@ TEST_F(CopyPatternTest, PatternErrorStatusNeedsAFeature) {
 }
 
 }  // namespace
+
+namespace {
+
+// A changed pattern tells the engine that it and everything below it changed:
+// its occurrences and, through a group, the group's copies.
+TEST_F(CopyPatternTest, NotifyModifyTreeReachesEveryMemberBelowThePattern) {
+    auto group = ComMake<HostPatternFeature>("Pattern_1");
+    auto copyA = ComMake<HostPatternFeature>("Cut_1");
+    auto copyB = ComMake<HostPatternFeature>("Cut_2");
+    auto single = ComMake<HostPatternFeature>("Pattern_2");
+    group->AddObject(Unknown(copyA), 0);
+    group->AddObject(Unknown(copyB), 0);
+    pattern->AddOccurrence(Unknown(group), 1, 0, nullptr);
+    pattern->AddOccurrence(Unknown(single), 2, 0, nullptr);
+    auto outsider = ComMake<HostPatternFeature>("Other");
+    ASSERT_EQ(NotifyModifyTree(Unknown(pattern)), S_OK);
+    for (IUnknown* o : {Unknown(pattern), Unknown(group), Unknown(copyA), Unknown(copyB), Unknown(single)})
+        EXPECT_EQ(ReIsModified(o), 1);
+    EXPECT_EQ(ReIsModified(Unknown(outsider)), 0);
+}
+
+}  // namespace
