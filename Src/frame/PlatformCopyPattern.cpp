@@ -64,4 +64,12 @@ HRESULT GetBodyInputArgument(IUnknown* feature, int argumentId, FeatureArgument*
     return hr;
 }
 
+HRESULT MapPatternParentsToInputs(IUnknown* pattern, ComPtr<IUnknown>& relation, int* value) {
+    relation.Reset();
+    IUnknown* found = nullptr;
+    const HRESULT hr = FsMapPatternParentsToInputs(pattern, &found, value);
+    if (SUCCEEDED(hr)) relation.Attach(found);
+    return hr;
+}
+
 }  // namespace pf

@@ -32,4 +32,8 @@ struct FeatureArgument {
 };
 HRESULT GetBodyInputArgument(IUnknown* feature, int argumentId, FeatureArgument* argument);
 
+// FsMapPatternParentsToInputs: the relation computing the pattern (held)
+// and the pattern's mapping value.
+HRESULT MapPatternParentsToInputs(IUnknown* pattern, ComPtr<IUnknown>& relation, int* value);
+
 }  // namespace pf

@@ -97,3 +97,9 @@ extern "C" HRESULT FsGetComputingRelation(IUnknown* object, IUnknown** relation,
     *relation = first;
     return S_OK;
 }
+
+extern "C" HRESULT FsMapPatternParentsToInputs(IUnknown* pattern, IUnknown** relation, int* value) {
+    if (!value) return E_POINTER;
+    *value = 0;
+    return FsGetComputingRelation(pattern, relation, 0);
+}

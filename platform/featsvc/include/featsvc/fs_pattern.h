@@ -32,4 +32,9 @@ int FsTestPatternMember(IUnknown* reference, IUnknown* context, int reserved);
 // keeps no relation.
 HRESULT FsGetComputingRelation(IUnknown* object, IUnknown** relation, int reserved);
 
+// The relation that computes a pattern feature (a reference is added) and
+// the pattern's mapping value (0: the relation's arguments in their stored
+// order). Fails as FsGetComputingRelation does.
+HRESULT FsMapPatternParentsToInputs(IUnknown* pattern, IUnknown** relation, int* value);
+
 }  // extern "C"
