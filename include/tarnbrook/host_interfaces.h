@@ -18,6 +18,7 @@ struct tagGPosition;
 struct tagGUnitVector;
 class TAG_LIST;
 struct ReObjectKey;
+struct AssocArg;
 
 // A reserved operation: keeps the slot numbering of an interface.
 #define TB_HOST_RESERVED_SLOT(n) \
@@ -106,6 +107,22 @@ struct IJFeature : IUnknown {
     virtual HRESULT GetNamingId(int* id) = 0;               // 5
     virtual HRESULT GetMonikerTable(IUnknown** table) = 0;  // 6 (S_FALSE, null when none)
     virtual HRESULT GetName(const char** name) = 0;         // 7
+    // Pattern operations: features that hold occurrences (patterns and their
+    // occurrence groups). Other features answer E_NOTIMPL.
+    // Opens (1) or closes (0) an update of the occurrences.
+    virtual HRESULT PrepareUpdate(int /*open*/) { return E_NOTIMPL; }  // 8
+    // The feature's last occurrence object (a reference is added).
+    virtual HRESULT GetEndObject(IUnknown** /*last*/) { return E_NOTIMPL; }  // 9
+    // The object the pattern was built after (null when none; a reference is added).
+    virtual HRESULT GetAnchorObject(IUnknown** /*anchor*/) { return E_NOTIMPL; }  // 10
+    // Holds an occurrence in its cell; original (may be null) is the member
+    // it copies. A negative status on failure.
+    virtual HRESULT AddOccurrence(IUnknown* /*occurrence*/, int /*row*/, int /*column*/, IUnknown* /*original*/) {
+        return E_NOTIMPL;
+    }  // 11
+    virtual HRESULT RemoveOccurrence(IUnknown* /*occurrence*/, int /*flags*/) { return E_NOTIMPL; }  // 12
+    // The pattern record: kind, occurrence count, and three words the host keeps.
+    virtual HRESULT SetPatternRecord(const int* /*record5*/) { return E_NOTIMPL; }  // 13
 };
 
 struct IJFeatureErrorStatus : IUnknown {
@@ -157,6 +174,24 @@ struct IJFeatureContext : IUnknown {
     // groups, then their elements). A context without members answers
     // E_NOTIMPL.
     virtual HRESULT Enumerate(IEnumUnknown** /*members*/) { return E_NOTIMPL; }  // 6
+    // Membership of contexts that hold objects: S_OK (0) when the object is
+    // held, S_FALSE when not.
+    virtual HRESULT Contains(IUnknown* /*object*/) { return E_NOTIMPL; }               // 7
+    virtual HRESULT AddObject(IUnknown* /*object*/, int /*flags*/) { return E_NOTIMPL; }  // 8
+    virtual HRESULT RemoveObject(IUnknown* /*object*/) { return E_NOTIMPL; }           // 9
+    virtual HRESULT GetCount(int* /*count*/) { return E_NOTIMPL; }                     // 10
+};
+
+// An occurrence of a feature-copy pattern: its on/off state and its place in
+// the chain of occurrences.
+struct IJPatternOccurrence : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e0b0");
+    virtual HRESULT ConnectAfter(IUnknown* previous, int reserved1, int reserved2) = 0;  // 3
+    // *on is nonzero when the occurrence is switched on.
+    virtual HRESULT IsOn(int* on) = 0;  // 4
+    virtual HRESULT SwitchOn() = 0;     // 5
+    virtual HRESULT SwitchOff() = 0;    // 6
+    virtual HRESULT Disconnect() = 0;   // 7
 };
 
 // A property item: its attributes (1: the item is a style; 2: the item's
@@ -225,6 +260,8 @@ struct IJBodyFeature : IUnknown {
 struct IJResultBody : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e051");
     TB_HOST_RESERVED_SLOT(3)
+    // Tells the result which body feature takes it as input next.
+    virtual HRESULT LinkFollower(IJBodyFeature* /*follower*/) { return E_NOTIMPL; }  // 4
 };
 
 // An input that stands for a construction body; it also answers IJBodyOwner.
@@ -342,6 +379,9 @@ struct IJProxyGeometry : IUnknown {
 struct IJComputeContext : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e01a");
     TB_HOST_RESERVED_SLOT(3)
+    // S_OK when the object is an occurrence of a pattern this context is
+    // regenerating, S_FALSE when not.
+    virtual HRESULT IsRegeneratingOccurrence(IUnknown* /*object*/) { return E_NOTIMPL; }  // 4
 };
 
 // ---- tubes --------------------------------------------------------------------------------
@@ -482,6 +522,9 @@ struct IJFeatureArguments : IUnknown {
     // elements, in input order) that answer iid, up to capacity, each as
     // that interface with a reference added; *count gets the number given.
     virtual HRESULT GetRelatedObjects(const IID& iid, int capacity, IUnknown** objects, int* count) = 0;  // 4
+    // Replaces the input at a position of the relation with a single
+    // reference record (the object's reference is added).
+    virtual HRESULT SetArgument(int /*position*/, const AssocArg* /*record*/) { return E_NOTIMPL; }  // 5
 };
 
 // Makes data objects in a document (registered with it).

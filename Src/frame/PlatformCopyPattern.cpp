@@ -1,0 +1,75 @@
+#include "frame/PlatformCopyPattern.h"
+
+#include <featsvc/fs_pattern.h>
+#include <featsvc/fs_topology.h>
+#include <relengine/relengine.h>
+#include <tarnbrook/host_interfaces.h>
+
+namespace pf {
+
+HRESULT AppendMemberParts(IUnknown* feature, std::vector<ComPtr<IUnknown>>& parts) {
+    IUnknown** found = nullptr;
+    int n = 0;
+    const HRESULT hr = JMGetAllMParts(feature, &found, &n);
+    if (FAILED(hr)) return hr;
+    if (n <= 0) {
+        JMFreeAllMParts(found, n);
+        return E_FAIL;
+    }
+    for (int i = 0; i < n; ++i) parts.emplace_back(found[i]);
+    JMFreeAllMParts(found, n);
+    return S_OK;
+}
+
+int PrepareObjectArray(const std::vector<IUnknown*>& objects) {
+    return FsPrepareObjectArray(const_cast<IUnknown**>(objects.data()), static_cast<int>(objects.size()));
+}
+
+HRESULT FinishPatternUpdate(IUnknown* pattern) { return FsFinishPatternUpdate(pattern); }
+
+bool IsPatternMemberInContext(IUnknown* reference, IUnknown* context) {
+    return FsTestPatternMember(reference, context, 0) != 0;
+}
+
+HRESULT ComputingFunctionName(IUnknown* object, std::string* name) {
+    if (!name) return E_POINTER;
+    name->clear();
+    IUnknown* relation = nullptr;
+    HRESULT hr = FsGetComputingRelation(object, &relation, 0);
+    if (FAILED(hr) || !relation) return FAILED(hr) ? hr : E_FAIL;
+    ComPtr<IJRelationArguments> arguments = ComQuery<IJRelationArguments>(relation);
+    relation->Release();
+    if (!arguments) return E_NOINTERFACE;
+    char* text = nullptr;
+    hr = arguments->GetFunctionName(&text);
+    if (SUCCEEDED(hr) && text) *name = text;
+    CoTaskMemFree(text);
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT ImmediateContainer(IUnknown* object, REFIID iid, void** container) {
+    return ReGetContainerObject(object, 0, iid, container);
+}
+
+HRESULT GetBodyInputArgument(IUnknown* feature, int argumentId, FeatureArgument* argument) {
+    if (!argument) return E_POINTER;
+    *argument = FeatureArgument{};
+    FsFeatureArgument raw{};
+    const HRESULT hr = FsGetFeatureArgument(feature, argumentId, &raw);
+    if (SUCCEEDED(hr)) {
+        argument->relation = ComPtr<IUnknown>(raw.relation);
+        argument->position = raw.position;
+    }
+    FsFreeFeatureArgument(&raw);
+    return hr;
+}
+
+HRESULT MapPatternParentsToInputs(IUnknown* pattern, ComPtr<IUnknown>& relation, int* value) {
+    relation.Reset();
+    IUnknown* found = nullptr;
+    const HRESULT hr = FsMapPatternParentsToInputs(pattern, &found, value);
+    if (SUCCEEDED(hr)) relation.Attach(found);
+    return hr;
+}
+
+}  // namespace pf

@@ -1,0 +1,39 @@
+// The facade's part for patterns that copy features: the member parts of a
+// parent feature, the member array check, the end of a pattern's update, the
+// compute context's occurrence test, the relation computing an object and
+// an object's immediate container.
+#pragma once
+
+#include <com/com.h>
+
+#include <string>
+#include <vector>
+
+namespace pf {
+
+// JMGetAllMParts, appended to parts (references held); JMFreeAllMParts.
+// E_FAIL when the feature gives no part.
+HRESULT AppendMemberParts(IUnknown* feature, std::vector<ComPtr<IUnknown>>& parts);
+// FsPrepareObjectArray: negative on failure.
+int PrepareObjectArray(const std::vector<IUnknown*>& objects);
+HRESULT FinishPatternUpdate(IUnknown* pattern);                    // FsFinishPatternUpdate
+bool IsPatternMemberInContext(IUnknown* reference, IUnknown* context);  // FsTestPatternMember (.., 0) nonzero
+// The compute-function name of the relation computing the object
+// (FsGetComputingRelation, then the relation's name query).
+HRESULT ComputingFunctionName(IUnknown* object, std::string* name);
+// ReGetContainerObject (object, 0, iid): S_FALSE with null at the top.
+HRESULT ImmediateContainer(IUnknown* object, REFIID iid, void** container);
+
+// The relation computing a feature and the position of one of its
+// arguments (FsGetFeatureArgument; the argument data freed at once).
+struct FeatureArgument {
+    ComPtr<IUnknown> relation;
+    int position = -1;
+};
+HRESULT GetBodyInputArgument(IUnknown* feature, int argumentId, FeatureArgument* argument);
+
+// FsMapPatternParentsToInputs: the relation computing the pattern (held)
+// and the pattern's mapping value.
+HRESULT MapPatternParentsToInputs(IUnknown* pattern, ComPtr<IUnknown>& relation, int* value);
+
+}  // namespace pf

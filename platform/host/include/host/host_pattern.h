@@ -1,0 +1,113 @@
+// Host stand-ins of feature-copy patterns: a pattern feature (also an
+// occurrence group and an occurrence: one class serves all three, with a
+// chosen set of interfaces refused) and a compute context that knows which
+// occurrences it is regenerating.
+#pragma once
+
+#include <host/host.h>
+#include <tarnbrook/host_interfaces.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tbhost {
+
+class HostPatternFeature final
+    : public ComObject<HostPatternFeature, IJFeature, IJFeatureContext, IJFeatureVersion, IJFeatureErrorStatus,
+                       IJPatternOccurrence, IJBodyOwner, IJRelationStore, IJFeatureArguments, IJBodyFeature,
+                       IJResultBody> {
+public:
+    explicit HostPatternFeature(std::string name, int version = 5);
+
+    // Interfaces the object does not answer (set before use).
+    std::vector<IID> refused;
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+
+    // IJFeature
+    HRESULT GetDomain(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT GetFeatureType(int* type) override;
+    HRESULT GetNamingId(int* id) override;
+    HRESULT GetMonikerTable(IUnknown** table) override;
+    HRESULT GetName(const char** name) override;
+    HRESULT PrepareUpdate(int open) override;
+    HRESULT GetEndObject(IUnknown** last) override;
+    HRESULT GetAnchorObject(IUnknown** anchor) override;
+    HRESULT AddOccurrence(IUnknown* occurrence, int row, int column, IUnknown* original) override;
+    HRESULT RemoveOccurrence(IUnknown* occurrence, int flags) override;
+    HRESULT SetPatternRecord(const int* record5) override;
+    // IJFeatureContext: the members (occurrences of a pattern, copies of a group)
+    HRESULT GetObjectKey(IUnknown*, ReObjectKey*) override { return E_NOTIMPL; }
+    HRESULT EnumProperties(IEnumUnknown**) override { return E_NOTIMPL; }
+    HRESULT Enumerate(IEnumUnknown** members) override;
+    HRESULT Contains(IUnknown* object) override;
+    HRESULT AddObject(IUnknown* object, int flags) override;
+    HRESULT RemoveObject(IUnknown* object) override;
+    HRESULT GetCount(int* count) override;
+    // IJFeatureVersion
+    HRESULT SetVersion(int version) override { version_ = version; return S_OK; }
+    HRESULT GetVersion(int* version) override;
+    // IJFeatureErrorStatus
+    HRESULT SetErrorStatus(int featureError, int flags) override;
+    // IJPatternOccurrence
+    HRESULT ConnectAfter(IUnknown* previous, int, int) override;
+    HRESULT IsOn(int* on) override;
+    HRESULT SwitchOn() override { on_ = true; return S_OK; }
+    HRESULT SwitchOff() override { on_ = false; return S_OK; }
+    HRESULT Disconnect() override { previous_.Reset(); return S_OK; }
+    // IJBodyOwner: owns no bodies of its own here.
+    HRESULT GetBodies(int, TAG_LIST*) override { return S_OK; }
+    // IJRelationStore: the relations that compute the object.
+    HRESULT EnumerateRelations(IEnumUnknown** relations) override;
+
+    // IJFeatureArguments: argument id k is input position k of the object's
+    // own relation (inputs grow as positions are set).
+    HRESULT GetArgument(int argumentId, int* position, IUnknown** object, IID* iid) override;
+    HRESULT GetRelatedObjects(const IID&, int, IUnknown**, int* count) override;
+    HRESULT SetArgument(int position, const AssocArg* record) override;
+    // IJResultBody: the body feature that follows this one (null: none).
+    HRESULT LinkFollower(IJBodyFeature* follower) override;
+
+    struct Input {
+        ComPtr<IUnknown> object;
+        IID iid;
+        std::uint32_t flags;
+        std::int32_t engineWords[2];
+    };
+    std::vector<Input> inputs;
+    ComPtr<IUnknown> follower;
+
+    struct Occurrence {
+        ComPtr<IUnknown> object;
+        int row;
+        int column;
+        ComPtr<IUnknown> original;
+    };
+    std::vector<ComPtr<IUnknown>> members;
+    std::vector<Occurrence> occurrences;
+    std::vector<ComPtr<IUnknown>> relations;
+    ComPtr<IUnknown> anchor;
+    int record[5] = {0, 0, 0, 0, 0};
+    int featureError = 0;      // last code set (0: none)
+    int errorCalls = 0;
+    int openUpdates = 0;       // PrepareUpdate (1) less PrepareUpdate (0)
+    int finishedUpdates = 0;   // PrepareUpdate (0) calls
+    bool on() const { return on_; }
+    void setOn(bool on) { on_ = on; }
+    IUnknown* previous() const { return previous_.Get(); }
+
+private:
+    std::string name_;
+    int version_;
+    bool on_ = true;
+    ComPtr<IUnknown> previous_;
+};
+
+// A compute context that regenerates the listed occurrences.
+class HostComputeContext final : public ComObject<HostComputeContext, IJComputeContext> {
+public:
+    std::vector<ComPtr<IUnknown>> regenerating;
+    HRESULT IsRegeneratingOccurrence(IUnknown* object) override;
+};
+
+}  // namespace tbhost

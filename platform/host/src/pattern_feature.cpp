@@ -1,0 +1,208 @@
+// The host's feature-copy pattern objects.
+#include <host/host_pattern.h>
+
+#include <tarnbrook/records.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace tbhost {
+
+namespace {
+
+constexpr int kPatternFeatureType = 0x4d;
+constexpr int kPatternRecordWords = 5;
+
+HRESULT enumeratePatternHeld(const std::vector<ComPtr<IUnknown>>& held, IEnumUnknown** out) {
+    if (!out) return E_POINTER;
+    std::vector<IUnknown*> objects;
+    for (const auto& p : held) objects.push_back(p.Get());
+    ComPtr<HostEnum> e = ComMake<HostEnum>(objects);
+    if (!e) return E_OUTOFMEMORY;
+    *out = e.Detach();
+    return S_OK;
+}
+
+bool sameObject(IUnknown* a, IUnknown* b) { return a && b && ComIdentity(a) == ComIdentity(b); }
+
+}  // namespace
+
+HostPatternFeature::HostPatternFeature(std::string name, int version) : name_(std::move(name)), version_(version) {}
+
+HRESULT HostPatternFeature::QueryInterface(REFIID riid, void** ppv) {
+    if (ppv && std::find(refused.begin(), refused.end(), riid) != refused.end()) {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    return ComObject::QueryInterface(riid, ppv);
+}
+
+HRESULT HostPatternFeature::GetFeatureType(int* type) {
+    if (!type) return E_POINTER;
+    *type = kPatternFeatureType;
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetNamingId(int* id) {
+    if (!id) return E_POINTER;
+    *id = 0;
+    return E_NOTIMPL;
+}
+
+HRESULT HostPatternFeature::GetMonikerTable(IUnknown** table) {
+    if (!table) return E_POINTER;
+    *table = nullptr;
+    return S_FALSE;
+}
+
+HRESULT HostPatternFeature::GetName(const char** name) {
+    if (!name) return E_POINTER;
+    *name = name_.c_str();
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::PrepareUpdate(int open) {
+    if (open) {
+        ++openUpdates;
+    } else {
+        --openUpdates;
+        ++finishedUpdates;
+    }
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetEndObject(IUnknown** last) {
+    if (!last) return E_POINTER;
+    *last = nullptr;
+    IUnknown* end = occurrences.empty() ? nullptr : occurrences.back().object.Get();
+    if (!end) return E_FAIL;
+    end->AddRef();
+    *last = end;
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetAnchorObject(IUnknown** out) {
+    if (!out) return E_POINTER;
+    *out = anchor.Get();
+    if (*out) (*out)->AddRef();
+    return *out ? S_OK : S_FALSE;
+}
+
+HRESULT HostPatternFeature::AddOccurrence(IUnknown* occurrence, int row, int column, IUnknown* original) {
+    if (!occurrence) return E_POINTER;
+    occurrences.push_back(Occurrence{ComPtr<IUnknown>(occurrence), row, column, ComPtr<IUnknown>(original)});
+    if (Contains(occurrence) != S_OK) members.emplace_back(occurrence);
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::RemoveOccurrence(IUnknown* occurrence, int) {
+    auto held = std::find_if(occurrences.begin(), occurrences.end(),
+                             [&](const Occurrence& o) { return sameObject(o.object.Get(), occurrence); });
+    if (held == occurrences.end()) return E_FAIL;
+    occurrences.erase(held);
+    return RemoveObject(occurrence);
+}
+
+HRESULT HostPatternFeature::SetPatternRecord(const int* record5) {
+    if (!record5) return E_POINTER;
+    std::copy(record5, record5 + kPatternRecordWords, record);
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::Enumerate(IEnumUnknown** out) { return enumeratePatternHeld(members, out); }
+
+HRESULT HostPatternFeature::Contains(IUnknown* object) {
+    if (!object) return E_POINTER;
+    for (const auto& m : members)
+        if (sameObject(m.Get(), object)) return S_OK;
+    return S_FALSE;
+}
+
+HRESULT HostPatternFeature::AddObject(IUnknown* object, int) {
+    if (!object) return E_POINTER;
+    if (Contains(object) != S_OK) members.emplace_back(object);
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::RemoveObject(IUnknown* object) {
+    auto held = std::find_if(members.begin(), members.end(),
+                             [&](const ComPtr<IUnknown>& m) { return sameObject(m.Get(), object); });
+    if (held == members.end()) return E_FAIL;
+    members.erase(held);
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetCount(int* count) {
+    if (!count) return E_POINTER;
+    *count = static_cast<int>(members.size());
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetVersion(int* version) {
+    if (!version) return E_POINTER;
+    *version = version_;
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::SetErrorStatus(int code, int) {
+    featureError = code;
+    ++errorCalls;
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::ConnectAfter(IUnknown* previous, int, int) {
+    previous_ = ComPtr<IUnknown>(previous);
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::IsOn(int* on) {
+    if (!on) return E_POINTER;
+    *on = on_ ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::EnumerateRelations(IEnumUnknown** out) { return enumeratePatternHeld(relations, out); }
+
+HRESULT HostPatternFeature::GetArgument(int argumentId, int* position, IUnknown** object, IID* iid) {
+    if (!position || !object || !iid) return E_POINTER;
+    *position = -1;
+    *object = nullptr;
+    *iid = GUID_NULL;
+    if (argumentId < 0) return E_INVALIDARG;
+    const auto at = static_cast<std::size_t>(argumentId);
+    if (at >= inputs.size()) inputs.resize(at + 1, Input{ComPtr<IUnknown>(), GUID_NULL, 0, {0, 0}});
+    *position = argumentId;
+    *iid = inputs[at].iid;
+    *object = inputs[at].object.Get();
+    if (*object) (*object)->AddRef();
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetRelatedObjects(const IID&, int, IUnknown**, int* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::SetArgument(int position, const AssocArg* record) {
+    if (!record) return E_POINTER;
+    if (position < 0) return E_INVALIDARG;
+    const auto at = static_cast<std::size_t>(position);
+    if (at >= inputs.size()) inputs.resize(at + 1, Input{ComPtr<IUnknown>(), GUID_NULL, 0, {0, 0}});
+    inputs[at] = Input{ComPtr<IUnknown>(record->ref.object), record->ref.iid, record->ref.flags,
+                       {record->engineWord0, record->engineWord1}};
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::LinkFollower(IJBodyFeature* next) {
+    follower = ComPtr<IUnknown>(next);
+    return S_OK;
+}
+
+HRESULT HostComputeContext::IsRegeneratingOccurrence(IUnknown* object) {
+    for (const auto& r : regenerating)
+        if (sameObject(r.Get(), object)) return S_OK;
+    return S_FALSE;
+}
+
+}  // namespace tbhost
