@@ -547,7 +547,8 @@ gp_Vec normalNear(const TopoDS_Face& f, const gp_Pnt& p) {
 }
 
 // Whether two faces meet smoothly along an edge: their normals agree at the
-// edge's ends and middle.
+// edge's ends and middle. An end where a surface has no normal (the pole of
+// a sphere, as a corner patch between blends has) is passed over.
 bool smoothAlong(const TopoDS_Edge& e, const TopoDS_Face& a, const TopoDS_Face& b) {
     double first = 0, last = 0;
     const Handle(Geom_Curve) c = BRep_Tool::Curve(e, first, last);
@@ -555,7 +556,9 @@ bool smoothAlong(const TopoDS_Edge& e, const TopoDS_Face& a, const TopoDS_Face& 
     for (double t : {0.0, 0.5, 1.0}) {
         const gp_Pnt p = c->Value(first + t * (last - first));
         const gp_Vec na = normalNear(a, p), nb = normalNear(b, p);
-        if (na.Magnitude() < 0.5 || nb.Magnitude() < 0.5 || na.Angle(nb) > kSmoothAngle) return false;
+        const bool singular = na.Magnitude() < 0.5 || nb.Magnitude() < 0.5;
+        if (singular && t != 0.5) continue;
+        if (singular || na.Angle(nb) > kSmoothAngle) return false;
     }
     return true;
 }
