@@ -51,10 +51,10 @@ bool sheetSurfaceOf(int face, SheetSurface* out) {
     return false;
 }
 
-double dot(const GM_vector_t& a, const GM_vector_t& b) {
+double sheetDot(const GM_vector_t& a, const GM_vector_t& b) {
     return a.coord[0] * b.coord[0] + a.coord[1] * b.coord[1] + a.coord[2] * b.coord[2];
 }
-GM_vector_t minus(const GM_vector_t& a, const GM_vector_t& b) {
+GM_vector_t sheetMinus(const GM_vector_t& a, const GM_vector_t& b) {
     return GM_vector_t{{a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]}};
 }
 
@@ -62,14 +62,14 @@ GM_vector_t minus(const GM_vector_t& a, const GM_vector_t& b) {
 bool acrossThickness(const SheetSurface& a, const SheetSurface& b, double t) {
     if (a.cls != b.cls) return false;
     if (a.cls == GM_CLASS_plane) {
-        if (dot(a.axis, b.axis) > -1.0 + kSheetParallelTolerance) return false;
+        if (sheetDot(a.axis, b.axis) > -1.0 + kSheetParallelTolerance) return false;
         // b's plane lies behind a's at the thickness
-        return std::fabs(dot(minus(b.origin, a.origin), a.axis) + t) < kSheetGapTolerance;
+        return std::fabs(sheetDot(sheetMinus(b.origin, a.origin), a.axis) + t) < kSheetGapTolerance;
     }
-    if (std::fabs(std::fabs(dot(a.axis, b.axis)) - 1.0) > kSheetParallelTolerance) return false;
-    const GM_vector_t d = minus(b.origin, a.origin);
-    const double along = dot(d, a.axis);
-    const double off = std::sqrt(std::max(0.0, dot(d, d) - along * along));
+    if (std::fabs(std::fabs(sheetDot(a.axis, b.axis)) - 1.0) > kSheetParallelTolerance) return false;
+    const GM_vector_t d = sheetMinus(b.origin, a.origin);
+    const double along = sheetDot(d, a.axis);
+    const double off = std::sqrt(std::max(0.0, sheetDot(d, d) - along * along));
     return off < kSheetGapTolerance && std::fabs(std::fabs(a.radius - b.radius) - t) < kSheetGapTolerance;
 }
 

@@ -15,7 +15,7 @@ using faceedit::PatternOccurrenceUpdates;
 
 namespace {
 
-std::vector<int> KernelList(int (*ask)(GM_tag_t, int*, GM_tag_t**), int body) {
+std::vector<int> OccurrenceTestList(int (*ask)(GM_tag_t, int*, GM_tag_t**), int body) {
     int n = 0;
     GM_tag_t* a = nullptr;
     std::vector<int> out;
@@ -55,7 +55,7 @@ public:
     HRESULT TransformAll(int, int) override { return S_OK; }
 };
 
-int Translation(double x) {
+int OccurrenceMoveBy(double x) {
     GM_tag_t t = 0;
     EXPECT_EQ(GM_TEST_make_translation(GM_vector_t{{x, 0, 0}}, &t), GM_ERR_OK);
     return t;
@@ -67,11 +67,11 @@ TEST(PatternOccurrenceUpdate, RigidOnlyWhenEveryFaceMovedByOneTransform) {
     GM_tag_t block = 0, other = 0;
     ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
     ASSERT_EQ(GM_TEST_make_block(5, 5, 5, &other), GM_ERR_OK);
-    const std::vector<int> faces = KernelList(GM_BODY_ask_faces, block);
-    const std::vector<int> edges = KernelList(GM_BODY_ask_edges, block);
-    const int otherFace = KernelList(GM_BODY_ask_faces, other).front();
+    const std::vector<int> faces = OccurrenceTestList(GM_BODY_ask_faces, block);
+    const std::vector<int> edges = OccurrenceTestList(GM_BODY_ask_edges, block);
+    const int otherFace = OccurrenceTestList(GM_BODY_ask_faces, other).front();
     ASSERT_EQ(faces.size(), 6u);
-    const int t = Translation(5), u = Translation(7);
+    const int t = OccurrenceMoveBy(5), u = OccurrenceMoveBy(7);
     GM_tag_t identity = 0;
     ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{0, 0, 0}}, &identity), GM_ERR_OK);
 

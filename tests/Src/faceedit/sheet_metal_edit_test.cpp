@@ -161,4 +161,15 @@ TEST_F(SheetPlateEdits, FaceDataFollowsTheMove) {
     const tagGPosition same = McTransformPosition(kept, tagGPosition{0, 1, 3});
     EXPECT_NEAR(same.y, -3, 1e-12);
     EXPECT_NEAR(same.z, 1, 1e-12);
+
+    // the whole plate moved 3 more: the turn's axis passes (0, 0, 6)
+    const RecomputeResult whole = MovePlate({Body()}, {0, 0, 1}, 3.0);
+    ASSERT_EQ(whole.status, S_OK) << whole.featureError;
+    EXPECT_NEAR(BodyBox(Body()).coord[2], 6.0, 1e-9);
+    ASSERT_EQ(FuAskSheetMetalMatrix2(topData, &carried), GM_ERR_OK);
+    const tagGPosition axis = McTransformPosition(carried, tagGPosition{7, 0, 6});
+    EXPECT_NEAR(axis.y, 0, 1e-12);
+    EXPECT_NEAR(axis.z, 6, 1e-12);
+    ASSERT_EQ(FuAskSheetMetalMatrix2(bottomData, &kept), GM_ERR_OK);
+    EXPECT_NEAR(McTransformPosition(kept, tagGPosition{0, 1, 3}).y, -3, 1e-12);
 }
