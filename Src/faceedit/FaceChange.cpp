@@ -1,12 +1,18 @@
 #include "faceedit/FaceChange.h"
 
+#include "faceedit/PatternTransforms.h"
+#include "faceedit/SheetMetalUpdates.h"
+
 #include "frame/FrameReport.h"
 #include "frame/KernelHelpers.h"
 #include "frame/Platform.h"
+#include "frame/TokenAttributes.h"
+#include "frame/TokenList.h"
 
 #include <tarnbrook/codes.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace faceedit {
@@ -23,6 +29,8 @@ constexpr double kChangeTolerance = 1e-5;
 constexpr int kEngineBadArgument = 3;
 // The feature error when no changed face could be renamed.
 constexpr int kNothingRenamed = 137;
+// The feature error when a whole body's pattern data could not follow it.
+constexpr int kFeatureErrorPatternData = 51;
 
 bool Done(int status) { return status == 0 || status == GM_replace_done || status == GM_replace_done_changed; }
 
@@ -39,6 +47,64 @@ FaceChangeRecord Record(std::int32_t kind) {
     FaceChangeRecord r{};
     r.kind = kind;
     return r;
+}
+
+// Gives the edges of the faces the feature's tokens (the feature's moniker
+// table, the feature object from the domain) and notes each edge's token.
+// 0, or kEngineBadArgument when a naming step failed.
+int AttributeEdgeTokens(IUnknown* domain, IUnknown* feature, const std::vector<int>& faces,
+                        std::map<int, int>* tokenOfEdge) {
+    IUnknown* rawTable = nullptr;
+    HRESULT hr = QX_GetMonikerTableForTheGivenFeature(domain, feature, &rawTable);
+    ComPtr<IUnknown> table;
+    table.Attach(rawTable);
+    if (SUCCEEDED(hr) && !table) hr = E_POINTER;
+    ComPtr<IUnknown> object;
+    if (SUCCEEDED(hr)) hr = pf::ProxyOwningFeature(domain, object.ReleaseAndGetAddressOf());
+    if (SUCCEEDED(hr) && !object) hr = E_POINTER;
+    TAG_LIST edges;
+    for (int face : faces) {
+        std::vector<int> of;
+        pf::AskTopolOfClass(face, GM_CLASS_edge, of);
+        for (int e : of)
+            if (edges.Find(e) < 0) edges.Add(e);
+    }
+    if (SUCCEEDED(hr)) hr = JMMonikerTableUpdateAndAttributeEntities(table.Get(), object.Get(), domain, &edges);
+    if (FAILED(hr)) {
+        TB_REPORT(hr, "the edges of the offset faces could not be given tokens", kEngine);
+        return kEngineBadArgument;
+    }
+    for (int e : pf::TagsOf(edges)) {
+        int token = 0;
+        if (e && JMAttributeHasTokenAttribute(e, &token, nullptr) == 0) (*tokenOfEdge)[e] = token;
+    }
+    return 0;
+}
+
+// Names each entity an offset made (other than the offset faces) from the
+// tokens of the entities it came from. 0, or kEngineBadArgument.
+int NameFromOriginalTokens(IUnknown* domain, int featureId, const std::vector<pf::TrackedChange>& changes,
+                           const std::map<int, int>& tokenOfEdge, const std::vector<int>& offsetFaces) {
+    for (const pf::TrackedChange& c : changes) {
+        TokenList tokens;
+        for (int original : c.originals) {
+            auto it = tokenOfEdge.find(original);
+            int token = 0;
+            if (it != tokenOfEdge.end()) tokens.AddTail(it->second);
+            else if (pf::IsEntity(original) && JMAttributeHasTokenAttribute(original, &token, nullptr) == 0)
+                tokens.AddTail(token);
+        }
+        if (tokens.IsEmpty()) continue;
+        for (int product : c.products) {
+            if (std::find(offsetFaces.begin(), offsetFaces.end(), product) != offsetFaces.end()) continue;
+            if (FAILED(QXCreateSurfByBoundaryTokenAttribute(domain, product, featureId, &tokens,
+                                                            c.cls == GM_CLASS_edge))) {
+                TB_REPORT(E_FAIL, "an offset edge could not be named", kEngine);
+                return kEngineBadArgument;
+            }
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -66,92 +132,188 @@ int QX_FACE_change(int body, IUnknown* domain, IUnknown* feature, int featureId,
         return code;
     };
 
+    // A sheet-metal body changes its sheet as a whole: the faces across the
+    // thickness from the listed ones follow them.
+    bool sheetMetal = false;
+    if (args.sheetMetal) {
+        int data = 0;
+        if (!pf::AskSheetMetalBodyData(body, &data)) {
+            TB_REPORT(E_INVALIDARG, "the body's sheet-metal data could not be read", kEngine);
+            return kEngineBadArgument;
+        }
+        sheetMetal = data != 0;
+    }
+    const std::vector<int> givenBlends = args.facesAreBlends ? listed : std::vector<int>{};
+    if (sheetMetal) {
+        // Faces chosen on both sides: the second side follows the first.
+        std::vector<int> first, second, other;
+        for (int face : listed) {
+            const int side = pf::AskSheetSide(face);
+            (side == 1 ? first : side == 2 ? second : other).push_back(face);
+        }
+        if (!first.empty() && !second.empty()) {
+            listed = first;
+            listed.insert(listed.end(), other.begin(), other.end());
+            for (int face : second) {
+                if (args.transforms) args.transforms->erase(face);
+                if (args.values) args.values->erase(face);
+            }
+        }
+    }
+    std::vector<int> related;
+    auto isListed = [&](int face) { return std::find(listed.begin(), listed.end(), face) != listed.end(); };
+    auto addRelated = [&](int face, std::vector<int>& into) {
+        std::vector<int> found;
+        if (int err = pf::AskRelatedFaces(face, body, found)) return err;
+        for (int f : found)
+            if (!isListed(f) && std::find(into.begin(), into.end(), f) == into.end()) into.push_back(f);
+        return 0;
+    };
+    if (sheetMetal)
+        for (int face : listed)
+            if (int err = addRelated(face, related)) return fail(err, "the related faces could not be found");
+
     // The blends that depend on the faces (tangent to one of them, each with
     // its chain) are made again on the changed faces.
     std::vector<int> dependent;
     if (args.dependentBlends && !listed.empty()) {
+        std::vector<int> asked = listed;
+        asked.insert(asked.end(), related.begin(), related.end());
         tb::frame::KernelCallScope call("_identify_dependent_blends");
-        if (int err = pf::FaceIdentifyDependentBlends(listed, dependent))
+        if (int err = pf::FaceIdentifyDependentBlends(asked, dependent))
             return fail(err, "the dependent blends could not be identified");
     }
+    // Blends whose radius changes stay listed faces.
+    for (int blend : givenBlends) {
+        dependent.erase(std::remove(dependent.begin(), dependent.end(), blend), dependent.end());
+        if (!isListed(blend)) listed.push_back(blend);
+    }
 
-    // The records: one change for every face, or one per face of a map.
-    std::vector<FaceChangeRecord> records;
-    std::vector<BlendChangeParameters> blends;
-    std::vector<int> recordOf(listed.size(), 0);
+    // Without dependent blends an offset takes the uniform route: the faces
+    // and those tied to them are offset at once, and the edges it changes
+    // are named from the tokens of the edges they came from.
+    std::vector<int> changing;
+    FaceTransformMap transformed;
     const bool offsetRoute = args.operation == kOffsetFaces;
-    if (args.transforms || args.values) {
-        blends.reserve(listed.size());
-        records.push_back(Record(offsetRoute ? kChangeOffset : kChangeTransform));
-        if (offsetRoute) records[0].value.distance = args.value;
-        else records[0].value.transform = args.transform;
-        for (std::size_t i = 0; i < listed.size(); ++i) {
-            const int face = listed[i];
-            FaceChangeRecord r{};
-            if (args.transforms && args.transforms->count(face)) {
-                r = Record(kChangeTransform);
-                r.value.transform = args.transforms->at(face);
-            } else if (args.values && args.values->count(face)) {
-                const double v = args.values->at(face);
-                if (args.facesAreBlends) {
-                    r = Record(kChangeBlend);
-                    blends.push_back({kConstantRadiusBlend, 0, v});
-                    r.blend = &blends.back();
+    if (offsetRoute && !args.dependentBlends) {
+        changing = listed;
+        changing.insert(changing.end(), related.begin(), related.end());
+        std::map<int, int> tokenOfEdge;
+        if (domain)
+            if (int err = AttributeEdgeTokens(domain, feature, changing, &tokenOfEdge)) return err;
+        std::vector<pf::TrackedChange> changes;
+        int status = 0;
+        {
+            tb::frame::KernelCallScope call("_offset_faces");
+            const std::vector<double> distances(changing.size(), args.value);
+            if (int err = pf::FaceOffsetTracked(changing, distances, kChangeTolerance, &status, changes))
+                return fail(err, "the faces could not be offset");
+        }
+        if (!Done(status)) return fail(status, "the offset did not complete");
+        if (domain)
+            if (int err = NameFromOriginalTokens(domain, featureId, changes, tokenOfEdge, changing)) return err;
+    } else {
+        // The records: one change for every face, or one per face of a map.
+        std::vector<FaceChangeRecord> records;
+        std::vector<BlendChangeParameters> blends;
+        std::vector<int> recordOf(listed.size(), 0);
+        if (args.transforms || args.values) {
+            blends.reserve(listed.size());
+            records.push_back(Record(offsetRoute ? kChangeOffset : kChangeTransform));
+            if (offsetRoute) records[0].value.distance = args.value;
+            else records[0].value.transform = args.transform;
+            for (std::size_t i = 0; i < listed.size(); ++i) {
+                const int face = listed[i];
+                FaceChangeRecord r{};
+                if (args.transforms && args.transforms->count(face)) {
+                    r = Record(kChangeTransform);
+                    r.value.transform = args.transforms->at(face);
+                } else if (args.values && args.values->count(face)) {
+                    const double v = args.values->at(face);
+                    if (args.facesAreBlends) {
+                        r = Record(kChangeBlend);
+                        blends.push_back({kConstantRadiusBlend, 0, v});
+                        r.blend = &blends.back();
+                    } else {
+                        r = Record(kChangeOffset);
+                        r.value.distance = v;
+                    }
                 } else {
-                    r = Record(kChangeOffset);
-                    r.value.distance = v;
+                    continue;  // the common record
                 }
-            } else {
-                continue;  // the common record
+                recordOf[i] = static_cast<int>(records.size());
+                records.push_back(r);
             }
-            recordOf[i] = static_cast<int>(records.size());
+        } else if (args.facesAreBlends) {
+            blends.push_back({kConstantRadiusBlend, 0, args.value});
+            FaceChangeRecord r = Record(kChangeBlend);
+            r.blend = &blends.back();
+            records.push_back(r);
+        } else if (offsetRoute) {
+            FaceChangeRecord r = Record(kChangeOffset);
+            r.value.distance = args.value;
+            records.push_back(r);
+        } else {
+            FaceChangeRecord r = Record(kChangeTransform);
+            r.value.transform = args.transform;
             records.push_back(r);
         }
-    } else if (args.facesAreBlends) {
-        blends.push_back({kConstantRadiusBlend, 0, args.value});
-        FaceChangeRecord r = Record(kChangeBlend);
-        r.blend = &blends.back();
-        records.push_back(r);
-    } else if (offsetRoute) {
-        FaceChangeRecord r = Record(kChangeOffset);
-        r.value.distance = args.value;
-        records.push_back(r);
-    } else {
-        FaceChangeRecord r = Record(kChangeTransform);
-        r.value.transform = args.transform;
-        records.push_back(r);
-    }
 
-    // The dependent blends follow the listed faces with a blend record of
-    // their own (no parameters: each keeps its radius).
-    std::vector<int> changing = listed;
-    if (!dependent.empty()) {
-        const int blendRecord = static_cast<int>(records.size());
-        records.push_back(Record(kChangeBlend));
-        for (int blend : dependent) {
-            changing.push_back(blend);
-            recordOf.push_back(blendRecord);
+        // The related faces follow the listed faces with their record: the
+        // common one, or with per-face changes the record of the face they are
+        // tied to.
+        changing = listed;
+        if (!args.transforms && !args.values) {
+            for (int face : related) {
+                changing.push_back(face);
+                recordOf.push_back(0);
+            }
+        } else if (sheetMetal) {
+            for (std::size_t i = 0; i < listed.size(); ++i) {
+                if (!recordOf[i]) continue;
+                std::vector<int> tied;
+                if (int err = addRelated(listed[i], tied)) return fail(err, "the related faces could not be found");
+                for (int face : tied) {
+                    if (std::find(changing.begin(), changing.end(), face) != changing.end()) continue;
+                    changing.push_back(face);
+                    recordOf.push_back(recordOf[i]);
+                }
+            }
+        }
+        // The dependent blends follow the listed faces with a blend record of
+        // their own (no parameters: each keeps its radius).
+        if (!dependent.empty()) {
+            const int blendRecord = static_cast<int>(records.size());
+            records.push_back(Record(kChangeBlend));
+            for (int blend : dependent) {
+                changing.push_back(blend);
+                recordOf.push_back(blendRecord);
+            }
+        }
+
+        std::vector<GM_FACE_change_t> kernelRecords;
+        for (const FaceChangeRecord& r : records) kernelRecords.push_back(KernelRecord(r));
+        int status = 0;
+        if (!changing.empty()) {
+            tb::frame::KernelCallScope call("_change_faces");
+            const int err = pf::FaceChange(changing, recordOf, kernelRecords, kChangeTolerance, &status);
+            if (err) return fail(err, "the faces could not be changed");
+            if (!Done(status)) return fail(status, "the face change did not complete");
+        }
+
+        // The data stored on the faces follows every face that was transformed.
+        for (std::size_t i = 0; i < changing.size(); ++i) {
+            const FaceChangeRecord& r = records[static_cast<std::size_t>(recordOf[i])];
+            if (r.kind == kChangeTransform && !transformed.count(changing[i]))
+                transformed[changing[i]] = r.value.transform;
         }
     }
-
-    std::vector<GM_FACE_change_t> kernelRecords;
-    for (const FaceChangeRecord& r : records) kernelRecords.push_back(KernelRecord(r));
-    int status = 0;
-    if (!changing.empty()) {
-        tb::frame::KernelCallScope call(offsetRoute && !args.dependentBlends ? "_offset_faces" : "_change_faces");
-        const int err = pf::FaceChange(changing, recordOf, kernelRecords, kChangeTolerance, &status);
-        if (err) return fail(err, "the faces could not be changed");
-        if (!Done(status)) return fail(status, "the face change did not complete");
-    }
-    (void)body;
-
-    // The data stored on the faces follows every face that was transformed.
-    FaceTransformMap transformed;
-    for (std::size_t i = 0; i < changing.size(); ++i) {
-        const FaceChangeRecord& r = records[static_cast<std::size_t>(recordOf[i])];
-        if (r.kind == kChangeTransform && !transformed.count(changing[i])) transformed[changing[i]] = r.value.transform;
-    }
+    if (sheetMetal && args.updateSheetMetal)
+        if (int err = QXUpdateSheetmetalTransforms(&transformed))
+            return fail(err, "the sheet-metal data could not follow the faces");
     if (int err = QXUpdateHoleDataTransforms(&transformed)) return fail(err, "the hole data could not follow the faces");
+    if (int err = QXUpdatePatternTransforms(&transformed, nullptr))
+        return fail(err, "the pattern occurrences could not follow the faces");
 
     // Every changed face is renamed as a face the feature modified.
     if (args.rename) {
@@ -293,6 +455,12 @@ extern "C" HRESULT QXTransformBodies(int body, IUnknown* domain, IUnknown* /*fea
         *featureError = kFeatureErrorNaming;
         return hr;
     }
+    if (FAILED(hr = StoredPatternOccurrences().TransformAll(body, transform))) {
+        *featureError = kFeatureErrorPatternData;
+        return hr;
+    }
+    if (int err = QXTransformSheetmetalAttributes(body, transform))
+        *featureError = pf::FeatureErrorFromKernelError(err);
     if (int err = QXUpdateHoleDataTransformsOnBody(body, transform)) {
         *featureError = pf::FeatureErrorFromKernelError(err);
         return 0;

@@ -112,6 +112,11 @@ int MarkEntity(int entity, int attdef, int* attrib) {
     *attrib = 0;
     return GM_ATTRIB_create_empty(entity, attdef, attrib);
 }
+int EntityAskFirstAttrib(int entity, int attdef, int* attrib) {
+    *attrib = 0;
+    return GM_ENTITY_ask_first_attrib(entity, attdef, attrib);
+}
+
 int EntityHasAttribute(int entity, int attdef, bool* has) {
     int at = 0;
     int err = GM_ENTITY_ask_first_attrib(entity, attdef, &at);

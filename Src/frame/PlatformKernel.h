@@ -149,6 +149,7 @@ int AskAllAttribs(int body, int attdef, std::vector<int>& attribs);  // GM_ENTIT
                                                                      // and of its faces, edges and vertices
 int MarkEntity(int entity, int attdef, int* attrib);         // GM_ATTRIB_create_empty
 int EntityHasAttribute(int entity, int attdef, bool* has);   // GM_ENTITY_ask_first_attrib finds one
+int EntityAskFirstAttrib(int entity, int attdef, int* attrib);  // GM_ENTITY_ask_first_attrib (0: none)
 
 // ---- bodies and topology ------------------------------------------------------------
 int BodyAskType(int body, int* type);                        // GM_BODY_ask_type (GM_BODY_type_*)

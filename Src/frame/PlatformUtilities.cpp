@@ -11,6 +11,7 @@
 #include <featutil/fu_loft.h>
 #include <featutil/fu_construct.h>
 #include <featutil/fu_geometry.h>
+#include <featutil/fu_sheet_metal.h>
 #include <featutil/fu_group.h>
 
 namespace pf {
@@ -112,6 +113,45 @@ int AskSideFaces(int side, int body, std::vector<int>& faces) {
     return GM_ERR_OK;
 }
 double AskSheetThickness(int body) { return FuAskSheetThickness(body); }
+int AskSheetSide(int face) { return FuAskSheetSide(face); }
+int AskRelatedFaces(int face, int body, std::vector<int>& related) {
+    TAG_LIST list;
+    const int err = FuAskRelatedFaces(face, body, &list);
+    for (int f : TagsOf(list)) related.push_back(f);
+    return err;
+}
+int SheetMetalFaceAttdef() {
+    int attdef = 0;
+    return FuAskSheetMetalAttdef(&attdef) ? attdef : 0;
+}
+int AskSheetMetalFaceData(int attrib, int* type, GTransform* first, GTransform* second) {
+    if (type)
+        if (int err = FuAskSheetMetalAttribType(attrib, type)) return err;
+    if (first)
+        if (int err = FuAskSheetMetalMatrix(attrib, first)) return err;
+    if (second)
+        if (int err = FuAskSheetMetalMatrix2(attrib, second)) return err;
+    return GM_ERR_OK;
+}
+int SetSheetMetalSecondTransform(int attrib, const GTransform& t) { return FuSetSheetMetalTransform(attrib, &t, 1); }
+int FaceOffsetTracked(const std::vector<int>& faces, const std::vector<double>& distances, double tolerance,
+                      int* status, std::vector<TrackedChange>& changes) {
+    changes.clear();
+    if (faces.size() != distances.size()) return GM_ERR_bad_argument;
+    GM_track_r_t tracking{};
+    const int err = FuFaceOffset2(static_cast<int>(faces.size()), faces.data(), distances.data(), tolerance, nullptr,
+                                  &tracking, status);
+    for (int i = 0; i < tracking.n_entries; ++i) {
+        const GM_track_entry_t& e = tracking.entries[i];
+        TrackedChange c;
+        c.cls = e.cls;
+        if (e.originals) c.originals.assign(e.originals, e.originals + e.n_originals);
+        if (e.products) c.products.assign(e.products, e.products + e.n_products);
+        changes.push_back(std::move(c));
+    }
+    GM_track_r_f(&tracking);
+    return err;
+}
 bool IsTaggableFace(int edge) { return FuIsTaggableFace(edge) != 0; }
 bool IsWallOrBendFace(int face) { return FuAskWallFaceAttrib(face) != 0 || FuAskBendFaceAttrib(face) != 0; }
 int PrepareToolBody(int tool) { return FuPrepareToolBody(tool); }

@@ -44,6 +44,22 @@ int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& o
 // ---- sheet-metal parts and thickening
 int AskSideFaces(int side, int body, std::vector<int>& faces);          // FuAskSideFaces (side 1 or 2)
 double AskSheetThickness(int body);                                      // FuAskSheetThickness
+int AskSheetSide(int face);                                              // FuAskSheetSide: 1, 2, else 0
+int AskRelatedFaces(int face, int body, std::vector<int>& related);      // FuAskRelatedFaces (appends)
+int SheetMetalFaceAttdef();                                              // FuAskSheetMetalAttdef; 0 when missing
+// The sheet-metal face data of an attribute: FuAskSheetMetalAttribType,
+// FuAskSheetMetalMatrix, FuAskSheetMetalMatrix2 (either may be null).
+int AskSheetMetalFaceData(int attrib, int* type, GTransform* first, GTransform* second);
+int SetSheetMetalSecondTransform(int attrib, const GTransform& t);       // FuSetSheetMetalTransform(a, t, 1)
+// One entry of an operation's tracking: what the originals became.
+struct TrackedChange {
+    int cls = 0;
+    std::vector<int> originals, products;
+};
+// FuFaceOffset2: each face offset by its distance in one change; the
+// tracking's entries (its record freed); *status the local result.
+int FaceOffsetTracked(const std::vector<int>& faces, const std::vector<double>& distances, double tolerance,
+                      int* status, std::vector<TrackedChange>& changes);
 bool IsTaggableFace(int edge);                                           // FuIsTaggableFace
 bool IsWallOrBendFace(int face);                                         // FuAskWallFaceAttrib, FuAskBendFaceAttrib
 int PrepareToolBody(int tool);                                           // FuPrepareToolBody

@@ -1,6 +1,7 @@
 // Geometry helpers, conversions, edge chains and sheet-metal faces.
 #include <featutil/featutil.h>
 #include <featutil/fu_geometry.h>
+#include <featutil/fu_sheet_metal.h>
 
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
@@ -381,6 +382,11 @@ int FuSetSheetMetalFace(int face, int kind, int side) {
     if ((err = GM_ATTRIB_create_empty(face, def, &a)) != GM_ERR_OK) return err;
     int v[2] = {kind, side};
     return GM_ATTRIB_set_ints(a, 0, 2, v);
+}
+
+int FuAskSheetSide(int face) {
+    const std::pair<int, int> k = sheetFace(face);
+    return k.first != 0 && (k.second == 1 || k.second == 2) ? k.second : 0;
 }
 
 int FuAskSideFaces(int side, int body, TAG_LIST* faces) {

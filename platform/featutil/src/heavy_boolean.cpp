@@ -9,6 +9,7 @@
 
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_topol.h>
+#include <gmkernel/gm_face_change.h>
 #include "heavy_call.h"
 
 namespace {
@@ -293,6 +294,28 @@ int FuBodyMakeSwept(int profile, int path, int startVertex, const void* options,
     fu::KernelCall call("FuBodyMakeSwept");
     call.note("profile", profile).note("path", path).note("start", startVertex);
     return call.done(GM_BODY_make_swept_body(profile, path, startVertex, options, results));
+}
+
+int FuFaceOffset2(int nFaces, const int* faces, const double* distances, double tolerance, const void* options,
+                  GM_track_r_t* tracking, int* status) {
+    (void)options;
+    if (status) *status = GM_replace_failed;
+    if (nFaces < 0 || (nFaces > 0 && (!faces || !distances))) return GM_ERR_bad_argument;
+    fu::KernelCall call("FuFaceOffset2");
+    call.note("faces", nFaces);
+    std::vector<GM_FACE_change_t> records(static_cast<size_t>(nFaces));
+    std::vector<int> recordOf(static_cast<size_t>(nFaces));
+    for (int i = 0; i < nFaces; ++i) {
+        records[static_cast<size_t>(i)] = GM_FACE_change_t{};
+        records[static_cast<size_t>(i)].kind = GM_FACE_change_offset_c;
+        records[static_cast<size_t>(i)].value.distance = distances[i];
+        recordOf[static_cast<size_t>(i)] = i;
+    }
+    GM_TOPOL_local_r_t report{};
+    const int err = GM_FACE_change(nFaces, faces, recordOf.data(), nFaces, records.data(), tolerance, nullptr,
+                                   tracking, &report);
+    if (status) *status = report.status;
+    return call.done(err);
 }
 
 }  // extern "C"

@@ -45,6 +45,8 @@
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
@@ -545,7 +547,8 @@ gp_Vec normalNear(const TopoDS_Face& f, const gp_Pnt& p) {
 }
 
 // Whether two faces meet smoothly along an edge: their normals agree at the
-// edge's ends and middle.
+// edge's ends and middle. An end where a surface has no normal (the pole of
+// a sphere, as a corner patch between blends has) is passed over.
 bool smoothAlong(const TopoDS_Edge& e, const TopoDS_Face& a, const TopoDS_Face& b) {
     double first = 0, last = 0;
     const Handle(Geom_Curve) c = BRep_Tool::Curve(e, first, last);
@@ -553,7 +556,9 @@ bool smoothAlong(const TopoDS_Edge& e, const TopoDS_Face& a, const TopoDS_Face& 
     for (double t : {0.0, 0.5, 1.0}) {
         const gp_Pnt p = c->Value(first + t * (last - first));
         const gp_Vec na = normalNear(a, p), nb = normalNear(b, p);
-        if (na.Magnitude() < 0.5 || nb.Magnitude() < 0.5 || na.Angle(nb) > kSmoothAngle) return false;
+        const bool singular = na.Magnitude() < 0.5 || nb.Magnitude() < 0.5;
+        if (singular && t != 0.5) continue;
+        if (singular || na.Angle(nb) > kSmoothAngle) return false;
     }
     return true;
 }
@@ -845,11 +850,14 @@ double blendRadius(const TopoDS_Face& f) {
 }
 
 // A blend to be made again after its neighbours changed: its place in the
-// followed faces, its radius and the two walls it joins.
+// followed faces, its radius and the two walls it joins; or a corner patch
+// that meets only blends of the change, made again where their remade
+// blends meet.
 struct RemadeBlend {
     size_t index;
     double radius;
     size_t wallA, wallB;
+    bool corner = false;
 };
 
 // The followed faces carried through a step with Modified/IsDeleted: each
@@ -893,6 +901,16 @@ int blendsToRemake(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_
     };
     for (const auto& [k, params] : blends) {
         const TopoDS_Face f = TopoDS::Face(track[k].first);
+        const std::vector<TopoDS_Face> neighbours = smoothNeighbours(f, edgeFaces);
+        const bool corner = !params && neighbours.size() >= 2 &&
+                            std::all_of(neighbours.begin(), neighbours.end(), [&](const TopoDS_Face& g) {
+                                const size_t w = indexOf(g);
+                                return w < track.size() && isChangedBlend(w);
+                            });
+        if (corner) {
+            out.push_back({k, 0.0, 0, 0, true});
+            continue;
+        }
         double radius = blendRadius(f);
         if (params) {
             if (params->kind != GM_FACE_change_blend_constant_c || !num::length(params->radius)) return GM_ERR_bad_argument;
@@ -900,13 +918,16 @@ int blendsToRemake(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_
         }
         if (!(radius > tol)) return refused;  // no constant radius to make it with
         std::vector<size_t> walls;
-        for (const TopoDS_Face& g : smoothNeighbours(f, edgeFaces)) {
+        for (const TopoDS_Face& g : neighbours) {
             const size_t w = indexOf(g);
             if (w < track.size() && !isChangedBlend(w)) walls.push_back(w);
         }
         if (walls.size() != 2) return refused;
         out.push_back({k, radius, walls[0], walls[1]});
     }
+    // corner patches are made by the blends around them
+    if (std::all_of(out.begin(), out.end(), [](const RemadeBlend& b) { return b.corner; }) && !out.empty())
+        return refused;
     return GM_ERR_OK;
 }
 
@@ -924,7 +945,7 @@ int removeBlends(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_
     for (const RemadeBlend& b : blends) track[b.index].second.Nullify();
     followStep(df, df.Shape(), track, false);
     for (const RemadeBlend& b : blends)
-        if (track[b.wallA].second.IsNull() || track[b.wallB].second.IsNull()) return refused;
+        if (!b.corner && (track[b.wallA].second.IsNull() || track[b.wallB].second.IsNull())) return refused;
     work = df.Shape();
     return GM_ERR_OK;
 }
@@ -937,6 +958,10 @@ int remakeBlends(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_
     BRepFilletAPI_MakeFillet mk(work);
     std::vector<std::vector<TopoDS_Edge>> edgesOf;
     for (const RemadeBlend& b : blends) {
+        if (b.corner) {
+            edgesOf.emplace_back();
+            continue;
+        }
         const TopoDS_Shape& a = track[b.wallA].second;
         const TopoDS_Shape& c = track[b.wallB].second;
         if (a.IsNull() || c.IsNull()) return refused;
@@ -957,12 +982,57 @@ int remakeBlends(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_
     followStep(mk, result, track, false);
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(result, TopAbs_FACE, faces);
+    // The corners: vertices where three or more of the blended edges meet.
+    std::vector<std::pair<TopoDS_Vertex, int>> meetings;
+    for (const auto& edges : edgesOf)
+        for (const TopoDS_Edge& e : edges)
+            for (TopExp_Explorer v(e, TopAbs_VERTEX); v.More(); v.Next()) {
+                auto it = std::find_if(meetings.begin(), meetings.end(),
+                                       [&](const auto& m) { return m.first.IsSame(v.Current()); });
+                if (it == meetings.end()) meetings.emplace_back(TopoDS::Vertex(v.Current()), 1);
+                else ++it->second;
+            }
     for (size_t i = 0; i < blends.size(); ++i) {
+        if (blends[i].corner) continue;
         TopoDS_Shape made;
         for (const TopoDS_Edge& e : edgesOf[i])
             for (TopTools_ListOfShape::Iterator it(mk.Generated(e)); it.More() && made.IsNull(); it.Next())
                 if (it.Value().ShapeType() == TopAbs_FACE && faces.Contains(it.Value()))
                     made = faces.FindKey(faces.FindIndex(it.Value()));
+        if (made.IsNull()) return refused;
+        track[blends[i].index].second = made;
+    }
+    for (size_t i = 0; i < blends.size(); ++i) {
+        if (!blends[i].corner) continue;
+        TopoDS_Shape made;
+        // the corner nearest the old patch, and the face made there
+        Bnd_Box patch;
+        BRepBndLib::Add(track[blends[i].index].first, patch);
+        const gp_Pnt centre((patch.CornerMin().XYZ() + patch.CornerMax().XYZ()) * 0.5);
+        const TopoDS_Vertex* nearest = nullptr;
+        double best = 0.0;
+        for (const auto& [v, count] : meetings) {
+            if (count < 3) continue;
+            const double d = BRep_Tool::Pnt(v).Distance(centre);
+            if (!nearest || d < best) nearest = &v, best = d;
+        }
+        if (!nearest) return refused;
+        for (TopTools_ListOfShape::Iterator it(mk.Generated(*nearest)); it.More() && made.IsNull(); it.Next())
+            if (it.Value().ShapeType() == TopAbs_FACE && faces.Contains(it.Value()))
+                made = faces.FindKey(faces.FindIndex(it.Value()));
+        if (made.IsNull()) {
+            // else the face at the corner that no followed face became
+            const gp_Pnt at = BRep_Tool::Pnt(*nearest);
+            double closest = 0.0;
+            for (int f = 1; f <= faces.Extent(); ++f) {
+                const TopoDS_Shape& g = faces(f);
+                if (std::any_of(track.begin(), track.end(), [&](const auto& t) { return t.second.IsSame(g); }))
+                    continue;
+                BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(at).Vertex(), g);
+                if (!d.IsDone() || d.NbSolution() == 0) continue;
+                if (made.IsNull() || d.Value() < closest) made = g, closest = d.Value();
+            }
+        }
         if (made.IsNull()) return refused;
         track[blends[i].index].second = made;
     }
@@ -983,22 +1053,85 @@ void trackFaces(int body, const TopoDS_Shape& work, std::vector<std::pair<TopoDS
     }
 }
 
+// An edge of a changed face before the change: its tag, the faces it
+// joined (track indices) and what it became (the edges those faces share
+// afterwards).
+struct ChangedEdge {
+    TopoDS_Shape edge;
+    int tag;
+    size_t faceA, faceB;
+};
+
+// The edges of the changed faces, each once; seam edges (one face on both
+// sides) are left out.
+std::vector<ChangedEdge> edgesOfChangedFaces(int body, const std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
+                                             const std::vector<size_t>& changed) {
+    std::vector<ChangedEdge> out;
+    TopTools_IndexedMapOfShape seen;
+    for (size_t k : changed) {
+        for (TopExp_Explorer e(track[k].first, TopAbs_EDGE); e.More(); e.Next()) {
+            if (seen.Contains(e.Current())) continue;
+            seen.Add(e.Current());
+            size_t other = track.size();
+            for (size_t j = 0; j < track.size() && other == track.size(); ++j) {
+                if (j == k) continue;
+                for (TopExp_Explorer g(track[j].first, TopAbs_EDGE); g.More(); g.Next())
+                    if (g.Current().IsSame(e.Current())) {
+                        other = j;
+                        break;
+                    }
+            }
+            if (other == track.size()) continue;
+            out.push_back({e.Current(), tagOf(body, e.Current()), k, other});
+        }
+    }
+    return out;
+}
+
+// The edges two faces share.
+std::vector<TopoDS_Shape> sharedEdges(const TopoDS_Shape& a, const TopoDS_Shape& b) {
+    std::vector<TopoDS_Shape> out;
+    if (a.IsNull() || b.IsNull()) return out;
+    TopTools_IndexedMapOfShape edgesOfA;
+    TopExp::MapShapes(a, TopAbs_EDGE, edgesOfA);
+    for (TopExp_Explorer e(b, TopAbs_EDGE); e.More(); e.Next())
+        if (edgesOfA.Contains(e.Current()) &&
+            std::none_of(out.begin(), out.end(), [&](const TopoDS_Shape& s) { return s.IsSame(e.Current()); }))
+            out.push_back(e.Current());
+    return out;
+}
+
 // The body takes the worked shape; the faces keep their tags through the
-// followed pairs, and the tracking lists the modified and deleted ones.
+// followed pairs, and the tracking lists the modified and deleted ones,
+// and the edges of the changed faces (when given) that changed: each with
+// the edges its two faces now share, or none when they no longer meet.
 int commitTracked(int body, const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
-                  const std::vector<int>& tags, GM_track_r_t* tracking) {
+                  const std::vector<int>& tags, GM_track_r_t* tracking, const std::vector<size_t>* changed = nullptr) {
     Handle(BRepTools_History) history = new BRepTools_History;
     TrackBuilder tb;
     for (const auto& [orig, cur] : track) {
         if (cur.IsNull()) history->Remove(orig);
         else if (!cur.IsSame(orig)) history->AddModified(orig, cur);
     }
+    std::vector<std::pair<int, std::vector<TopoDS_Shape>>> edgeImages;
+    if (changed)
+        for (const ChangedEdge& e : edgesOfChangedFaces(body, track, *changed)) {
+            std::vector<TopoDS_Shape> now = sharedEdges(track[e.faceA].second, track[e.faceB].second);
+            if (now.size() == 1 && now.front().IsSame(e.edge)) continue;
+            edgeImages.emplace_back(e.tag, std::move(now));
+        }
     if (int err = setBodyShape(body, work, history)) return err;
     for (size_t k = 0; k < track.size(); ++k) {
         const int t = tags[k];
         if (track[k].second.IsNull()) tb.add(GM_track_deleted, GM_CLASS_face, {t}, {});
         else if (!track[k].second.IsSame(track[k].first))
             tb.add(GM_track_modified, GM_CLASS_face, {t}, {tagOf(body, track[k].second)});
+    }
+    for (const auto& [tag, now] : edgeImages) {
+        std::vector<int> products;
+        for (const TopoDS_Shape& e : now) products.push_back(tagOf(body, e));
+        if (products.empty()) tb.add(GM_track_deleted, GM_CLASS_edge, {tag}, {});
+        else tb.add(GM_track_modified, GM_CLASS_edge, {tag}, products);
     }
     return tb.handOutTo(tracking);
 }
@@ -1169,6 +1302,7 @@ int GM_FACE_change(int n_faces, const GM_tag_t* faces, const int* record_of_face
         // the walls stay on their surfaces
         for (const RemadeBlend& b : remade)
             for (size_t w : {b.wallA, b.wallB}) {
+                if (b.corner) break;
                 if (std::find(which.begin(), which.end(), w) != which.end()) continue;
                 const TopoDS_Face was = TopoDS::Face(track[w].first);
                 if (!sameSurface(TopoDS::Face(track[w].second), BRep_Tool::Surface(was),
@@ -1177,7 +1311,7 @@ int GM_FACE_change(int n_faces, const GM_tag_t* faces, const int* record_of_face
             }
     }
     if (!which.empty() || !remade.empty())
-        if (int err = commitTracked(body, work, track, tags, tracking)) return err;
+        if (int err = commitTracked(body, work, track, tags, tracking, &which)) return err;
     if (report) report->status = GM_replace_done;
     return GM_ERR_OK;
     GM_GUARD_END

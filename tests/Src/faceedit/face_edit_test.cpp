@@ -11,6 +11,7 @@
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <tarnbrook/face_edit.h>
 
 #include <algorithm>
@@ -115,12 +116,19 @@ protected:
     // C: the block with its vertical edge at (40, 0) rounded r = 2 by the
     // round feature (11991.416, 7 faces).
     void AddRound() {
+        AddRoundOn({EdgeNear(Body(), 40, 0, 5)});
+        ASSERT_NEAR(Volume(), 12000 - 10 * (4 - kPi), 1e-6);
+        ASSERT_EQ(Faces(Body()).size(), 7u);
+    }
+
+    // The edges rounded r = 2 by one round feature.
+    void AddRoundOn(const std::vector<int>& edges) {
         auto a = std::make_unique<ArgTable>(13);
         a->Set(1, block_->GetUnknown(), IJFeature::iid);
         auto radius = doc_->AddValue(2.0), kind = doc_->AddValue(1.0);
         values_.push_back(radius);
         values_.push_back(kind);
-        a->List(2, {{Selection({EdgeNear(Body(), 40, 0, 5)}), IJTopoProxy::iid, 0}});
+        a->List(2, {{Selection(edges), IJTopoProxy::iid, 0}});
         a->List(3, {{static_cast<IJValue*>(kind.Get()), IJValue::iid, 0}});
         a->List(4, {{static_cast<IJValue*>(radius.Get()), IJValue::iid, 0}});
         a->List(5, {}).List(6, {}).List(7, {}).List(8, {}).List(9, {});
@@ -128,8 +136,6 @@ protected:
         a->Set(0, round_->GetUnknown(), IJFeature::iid);
         round_->SetRecompute("JMRoundFunction", std::move(a));
         ASSERT_EQ(doc_->Recompute(round_.Get()).status, S_OK);
-        ASSERT_NEAR(Volume(), 12000 - 10 * (4 - kPi), 1e-6);
-        ASSERT_EQ(Faces(Body()).size(), 7u);
     }
 
     // The edge whose middle is nearest the point.
@@ -368,6 +374,46 @@ TEST_F(FaceEdits, TopFaceOffset) {
     measured->Value(7, 1).Value(8, 20);
     ASSERT_EQ(Edit("QXFaceOffsetAssocFunction", std::move(measured)).status, S_OK);
     EXPECT_NEAR(Volume(), 40 * 30 * 13.0, 1e-6);
+}
+
+// The edges an offset remakes are named from the tokens of the edges they
+// came from: bound names of the offset feature, one each, that a
+// regeneration gives again.
+TEST_F(FaceEdits, OffsetEdgesNamedByTheirOriginalsTokens) {
+    const int top = FaceAt(Body(), 20, 15, 10);
+    auto args = OffsetArgs({top}, 5.0);
+    auto offset = doc_->AddFeature("offset", 1, 1);
+    args->Set(0, offset->GetUnknown(), IJFeature::iid);
+    offset->SetRecompute("QXFaceOffsetAssocFunction", std::move(args));
+    ASSERT_EQ(doc_->Recompute(offset.Get()).status, S_OK);
+    EXPECT_NEAR(Volume(), 18000.0, 1e-6);
+    int offsetId = 0;
+    ASSERT_EQ(NmGetFeatureId(offset->GetUnknown(), &offsetId), S_OK);
+
+    auto topEdgeNames = [&] {
+        int n = 0;
+        GM_tag_t* edges = nullptr;
+        std::vector<int> ids;
+        GM_FACE_ask_edges(FaceAt(Body(), 20, 15, 15), &n, &edges);
+        for (int i = 0; i < n; ++i) {
+            int kind = 0, id = 0, feature = 0, count = 0;
+            NmAskNameKind(edges[i], &kind);
+            EXPECT_EQ(kind, NmRoleBound);
+            NmAskFeatureIds(edges[i], &feature, 1, 1, nullptr, &count);
+            EXPECT_EQ(feature, offsetId);
+            NmAskNameIds(edges[i], &id, 1, 1, nullptr, &count);
+            ids.push_back(id);
+        }
+        GM_MEMORY_free(edges);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const std::vector<int> named = topEdgeNames();
+    ASSERT_EQ(named.size(), 4u);
+    EXPECT_EQ(std::adjacent_find(named.begin(), named.end()), named.end());
+    ASSERT_EQ(doc_->Regenerate(offset.Get()).status, S_OK);
+    EXPECT_NEAR(Volume(), 18000.0, 1e-6);
+    EXPECT_EQ(topEdgeNames(), named);
 }
 
 // Edits that would turn the part inside out fail and leave it as it was.
@@ -764,6 +810,29 @@ TEST_F(FaceEdits, DependentRoundFollowsItsWall) {
     EXPECT_NEAR(Volume(), c.volume, 1e-6);
     EXPECT_EQ(SortedFaces(Body()), c.faces);
     EXPECT_NEAR(FaceArea(round), 10 * kPi, 1e-6);
+}
+
+// Three rounds meeting at the corner (40, 0, 10) and the patch between
+// them follow the top face: every edge round removes (4 - pi) per unit of
+// its length clear of the corner, the corner r^3 - pi r^3 / 6.
+TEST_F(FaceEdits, RoundsMeetingAtACornerFollowTheTopFace) {
+    AddRoundOn({EdgeNear(Body(), 20, 0, 10), EdgeNear(Body(), 40, 15, 10), EdgeNear(Body(), 40, 0, 5)});
+    const double corner = 8 - 8 * kPi / 6;
+    ASSERT_NEAR(Volume(), 12000 - (4 - kPi) * (38 + 28 + 8) - corner, 1e-6);
+    const std::vector<int> faces = SortedFaces(Body());
+    ASSERT_EQ(faces.size(), 10u);
+    const int top = FaceAt(Body(), 20, 15, 10);
+
+    auto follow = MoveArgs({top}, 5.0);
+    follow->Value(9, 6);
+    const RecomputeResult moved = Edit("QXMoveFaceAssocFunction", std::move(follow));
+    ASSERT_EQ(moved.status, S_OK) << moved.featureError;
+    EXPECT_NEAR(Volume(), 18000 - (4 - kPi) * (38 + 28 + 13) - corner, 1e-6);
+    EXPECT_EQ(SortedFaces(Body()), faces);
+    GM_logical_t valid = 0;
+    GM_TEST_check_body(Body(), &valid);
+    EXPECT_TRUE(valid);
+    EXPECT_NEAR(BodyBox(Body()).coord[5], 15.0, 1e-6);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include <featutil/fu_geometry.h>
 
 #include <featutil/featutil.h>
+#include <featutil/fu_heavy.h>
+#include <featutil/fu_sheet_metal.h>
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_ops.h>
@@ -122,6 +124,79 @@ TEST_F(Geometry, EdgeChainsAndSheetMetalFaces) {
     GM_box_t kb{{1, 2, 3, 4, 5, 6}};
     tagGBox b = FuBoxFromKernelBox(&kb);
     EXPECT_EQ(b.high.x, 4);
+}
+
+// The faces across the thickness: the other wall of a tube (coaxial, radii
+// the thickness apart) and the other side of a plate; none for a thickness
+// face, for a body whose thickness does not match, or for a body that is no
+// sheet-metal part's.
+TEST_F(Geometry, RelatedFacesAcrossTheThickness) {
+    GM_tag_t tube = 0, bore = 0, shift = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(12, 10, &tube), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_cylinder(10, 20, &bore), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{0, 0, -5}}, &shift), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(bore, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    GM_boolean_o10_t o{};
+    o.o_t_version = 10;
+    o.function = GM_boolean_subtract;
+    o.side = GM_boolean_keep_both;
+    int n = 0;
+    int* bodies = nullptr;
+    ASSERT_EQ(FuBodyBoolean(tube, 1, &bore, &o, &n, &bodies), GM_ERR_OK);
+    if (bodies) GM_MEMORY_free(bodies);
+    int outer = 0, inner = 0, flat = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, tube)) {
+        GM_tag_t surf = 0;
+        int cls = 0;
+        GM_FACE_ask_surf(f, &surf);
+        GM_ENTITY_ask_class(surf, &cls);
+        GM_CYL_sf_t cyl{};
+        if (cls == GM_CLASS_cyl && GM_CYL_ask(surf, &cyl) == GM_ERR_OK) (cyl.radius > 11 ? outer : inner) = f;
+        else flat = f;
+    }
+    ASSERT_TRUE(outer && inner && flat);
+    ASSERT_EQ(FuSetSheetMetalFace(outer, FuSheetFaceBend, 1), GM_ERR_OK);
+    ASSERT_EQ(FuSetSheetMetalFace(inner, FuSheetFaceBend, 2), GM_ERR_OK);
+    EXPECT_EQ(FuAskSheetSide(outer), 1);
+    EXPECT_EQ(FuAskSheetSide(flat), 0);
+
+    GM_tag_t plate = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 2, &plate), GM_ERR_OK);
+    int top = 0, bottom = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, plate)) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        if (b.coord[2] > 1.9) top = f;
+        else if (b.coord[5] < 0.1) bottom = f;
+    }
+    ASSERT_EQ(FuSetSheetMetalFace(top, FuSheetFaceWall, 1), GM_ERR_OK);
+    ASSERT_EQ(FuSetSheetMetalFace(bottom, FuSheetFaceWall, 2), GM_ERR_OK);
+
+    struct Case {
+        const char* what;
+        int body, face;
+        double thickness;  // 0: no sheet-metal part
+        int expected;      // 0: none
+    };
+    const Case cases[] = {
+        {"outer wall", tube, outer, 2, inner},   {"inner wall", tube, inner, 2, outer},
+        {"an end of the tube", tube, flat, 2, 0}, {"a tube 3 thick", tube, outer, 3, 0},
+        {"the top", plate, top, 2, bottom},      {"the bottom", plate, bottom, 2, top},
+        {"a plate 1 thick", plate, top, 1, 0},   {"no sheet metal", plate, top, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FuSheetMetalBodyData data{c.thickness > 0 ? 1 : 0, c.thickness, 1.0, 0.5};
+        ASSERT_EQ(FuSetSheetMetalBodyData(c.body, &data), GM_ERR_OK);
+        TAG_LIST related;
+        ASSERT_EQ(FuAskRelatedFaces(c.face, c.body, &related), GM_ERR_OK);
+        if (c.expected) {
+            ASSERT_EQ(related.ValidCount(), 1);
+            EXPECT_EQ(related[0], c.expected);
+        } else {
+            EXPECT_EQ(related.ValidCount(), 0);
+        }
+    }
 }
 
 }  // namespace

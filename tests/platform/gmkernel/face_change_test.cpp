@@ -95,6 +95,52 @@ TEST(FaceChange, TopFaceMovedOrOffsetKeepsEveryTag) {
     }
 }
 
+// The tracking names each edge of a changed face that changed: the top
+// face's four edges, each now one edge at the new height; the faces keep
+// their tags.
+TEST(FaceChange, EdgesOfChangedFacesAreTracked) {
+    GM_tag_t cube = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &cube), GM_ERR_OK);
+    const GM_tag_t top = faceAt(cube, 5, 5, 10);
+    std::vector<GM_tag_t> before;
+    {
+        int n = 0;
+        GM_tag_t* e = nullptr;
+        ASSERT_EQ(GM_FACE_ask_edges(top, &n, &e), GM_ERR_OK);
+        before.assign(e, e + n);
+        GM_MEMORY_free(e);
+    }
+    ASSERT_EQ(before.size(), 4u);
+    const GM_FACE_change_t rec = OffsetRecord(2.0);
+    const int index = 0;
+    GM_TOPOL_local_r_t report{};
+    GM_track_r_t tracking{};
+    ASSERT_EQ(GM_FACE_change(1, &top, &index, 1, &rec, 1e-5, nullptr, &tracking, &report), GM_ERR_OK);
+    EXPECT_EQ(report.status, GM_replace_done);
+    std::vector<GM_tag_t> originals;
+    for (int i = 0; i < tracking.n_entries; ++i) {
+        const GM_track_entry_t& e = tracking.entries[i];
+        EXPECT_EQ(e.track, GM_track_modified);
+        ASSERT_EQ(e.n_originals, 1);
+        ASSERT_EQ(e.n_products, 1);
+        if (e.cls == GM_CLASS_face) {  // a face keeps its tag
+            EXPECT_EQ(e.products[0], e.originals[0]);
+            continue;
+        }
+        ASSERT_EQ(e.cls, GM_CLASS_edge);
+        originals.push_back(e.originals[0]);
+        GM_box_t box{};
+        ASSERT_EQ(GM_TOPOL_find_box(e.products[0], &box), GM_ERR_OK);
+        EXPECT_NEAR(box.coord[2], 12.0, 1e-7);
+        EXPECT_NEAR(box.coord[5], 12.0, 1e-7);
+    }
+    GM_track_r_f(&tracking);
+    std::sort(originals.begin(), originals.end());
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(originals, before);
+    EXPECT_NEAR(amount(cube), 1200.0, 1e-6);
+}
+
 // Offsets and moves with their volumes worked out by hand.
 TEST(FaceChange, VolumesByHand) {
     const double tan10 = std::tan(10.0 * kPi / 180.0);

@@ -113,6 +113,15 @@ int FuBodyFixBlends(const char* label, int body, const GM_BODY_fix_blends_o_t* o
 // found).
 int FuIsWarningStatus(int status);
 
+// Offsets each face along its outward normal by its own distance in one
+// face change (GM_FACE_change with an offset record per face): the faces
+// keep their tags, their neighbours meet them again. The tracking names the
+// edges of the offset faces that changed (originals) and what they became
+// (products). options is not interpreted. *status: 21450 done, else failed
+// (the body as it was).
+int FuFaceOffset2(int nFaces, const int* faces, const double* distances, double tolerance, const void* options,
+                  GM_track_r_t* tracking, int* status);
+
 }  // extern "C"
 
 extern "C" {

@@ -50,7 +50,12 @@ typedef struct GM_FACE_change_s {
 // edges their walls then share; a blend's new face keeps its tag. A blend
 // that is not on a cylinder or torus and has no new radius, that has not
 // exactly two walls, or that cannot be taken out or made again fails the
-// same way.
+// same way. A corner patch that meets only blends of the change (no new
+// parameters) is taken out with them and is the face their new blends make
+// at the corner, keeping its tag. The tracking lists the faces that were modified or deleted, and
+// each edge of a face whose surface changed that is no longer the same
+// edge: modified into the edges its two faces share afterwards, or deleted
+// when they no longer meet.
 int GM_FACE_change(int n_faces, const GM_tag_t* faces, const int* record_of_face, int n_records,
                    const GM_FACE_change_t* records, double tolerance, const void* options,
                    GM_track_r_t* tracking, GM_TOPOL_local_r_t* report);
