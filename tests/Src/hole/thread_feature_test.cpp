@@ -529,6 +529,35 @@ TEST_F(ThreadFeatureTest, TheEndOfTheFaceFromAnEdgeOrVertex) {
     EXPECT_NEAR(infos[0].origin.z, 0.02, 1e-9);
 }
 
+// An edge along the boss's axis marks neither end: the way across it from
+// the face runs square to the axis, so the end cannot be decided (361).
+TEST_F(ThreadFeatureTest, AnEdgeAlongTheAxisMarksNoEnd) {
+    GM_LINE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{0.04 + kBossRadius, 0.025, 0.02}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    GM_tag_t line = 0;
+    ASSERT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* made = nullptr;
+    ASSERT_EQ(GM_FACE_imprint_curve(wall_, line, GM_interval_t{{0.0, kBossHeight}}, &n, &made), GM_ERR_OK);
+    std::vector<int> edges(made, made + n);
+    GM_MEMORY_free(made);
+    ASSERT_EQ(edges.size(), 1u);
+    ASSERT_EQ(CurveClassOf(edges[0]), GM_CLASS_line);
+    auto face = doc_->AddSelection({wall_});
+    auto along = doc_->AddSelection({edges[0]});
+    int code = 0;
+    EXPECT_EQ(JMGetCylinderEndFromProxies(static_cast<IJTopoProxy*>(face.Get()),
+                                          static_cast<IJTopoProxy*>(along.Get()), &code),
+              E_UNEXPECTED);
+    auto data = M10();
+    const PartState before = State();
+    doc_->Recompute(Thread(data.Get(), {{wall_}, {double(topCode_)}, {edges[0]}}).Get());
+    EXPECT_EQ(LastPosting().featureError, kThreadErrorEndEntity);
+    EXPECT_EQ(LastPosting().statusOut, E_FAIL);
+    ExpectUnchanged(before);
+}
+
 TEST_F(ThreadFeatureTest, AfterTheBossGrowsTheThreadFollowsItsFace) {
     auto data = M10();
     auto pathBefore = EntityPathBytes(wall_, Body(), doc_->Domain());
