@@ -156,7 +156,7 @@ void BM_HoleRawWallDraft(benchmark::State& state) {
     GM_MEMORY_free(faces);
     for (auto _ : state) {
         GM_logical_t valid = 0;
-        if (GM_TEST_raw_taper(block, 1, &wall, kTop - kThreadLength, -kTaper, &valid) != GM_ERR_OK || !valid) {
+        if (GM_TEST_raw_taper(block, 1, &wall, kTop - kThreadLength, kTaper, &valid) != GM_ERR_OK || !valid) {
             state.SkipWithError("raw draft failed");
             break;
         }

@@ -532,18 +532,22 @@ TEST_F(ThreadFeatureTest, TheEndOfTheFaceFromAnEdgeOrVertex) {
 // An edge along the boss's axis marks neither end: the way across it from
 // the face runs square to the axis, so the end cannot be decided (361).
 TEST_F(ThreadFeatureTest, AnEdgeAlongTheAxisMarksNoEnd) {
-    GM_LINE_sf_t sf{};
-    sf.basis_set.location = GM_vector_t{{0.04 + kBossRadius, 0.025, 0.02}};
-    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
-    GM_tag_t line = 0;
-    ASSERT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
-    int n = 0;
-    GM_tag_t* made = nullptr;
-    ASSERT_EQ(GM_FACE_imprint_curve(wall_, line, GM_interval_t{{0.0, kBossHeight}}, &n, &made), GM_ERR_OK);
-    std::vector<int> edges(made, made + n);
-    GM_MEMORY_free(made);
-    ASSERT_EQ(edges.size(), 1u);
-    ASSERT_EQ(CurveClassOf(edges[0]), GM_CLASS_line);
+    // Lines along the axis imprinted on the wall (one may fall on its seam).
+    for (double side : {1.0, -1.0}) {
+        GM_LINE_sf_t sf{};
+        sf.basis_set.location = GM_vector_t{{0.04 + side * kBossRadius, 0.025, 0.02}};
+        sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+        GM_tag_t line = 0;
+        ASSERT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
+        int n = 0;
+        GM_tag_t* made = nullptr;
+        ASSERT_EQ(GM_BODY_imprint_curve(Body(), line, GM_interval_t{{0.0, kBossHeight}}, &n, &made), GM_ERR_OK);
+        GM_MEMORY_free(made);
+    }
+    std::vector<int> edges;
+    for (int e : ThreadFaceEdges(wall_))
+        if (CurveClassOf(e) == GM_CLASS_line) edges.push_back(e);
+    ASSERT_FALSE(edges.empty());
     auto face = doc_->AddSelection({wall_});
     auto along = doc_->AddSelection({edges[0]});
     int code = 0;
