@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -701,6 +702,7 @@ TEST_F(ThreadFeatureTest, TaperPipeThreadsThatCannotBeMadeChangeNothing) {
         {"taper of a right angle", kPi / 2, false, kThreadErrorTaper},
         {"taper closing the boss before the thread ends", 40 * kDeg, false, kThreadErrorTaper},
         {"a planar face", kPipeTaper, true, 0},
+        {"full length: the plane at the start leaves the face on its far side", kPipeTaper, false, kThreadErrorTaper},
     };
     int planar = 0;
     for (int f : ThreadFacesOnSurface(Body(), GM_CLASS_plane))
@@ -710,6 +712,7 @@ TEST_F(ThreadFeatureTest, TaperPipeThreadsThatCannotBeMadeChangeNothing) {
         auto data = M10(12);
         data->values.thread.thread.kind = kThreadKindTaperPipe;
         data->values.thread.taperAngle = c.angle;
+        data->values.thread.fullLength = std::string(c.what).rfind("full length", 0) == 0 ? 1 : 0;
         const PartState before = State();
         doc_->Recompute(Thread(data.Get(), {{c.planarFace ? planar : wall_}, {double(topCode_)}, {}}).Get());
         EXPECT_EQ(LastPosting().statusOut, E_FAIL);
