@@ -647,7 +647,7 @@ TEST_F(ThreadFeatureTest, TaperPipeThreadDraftsTheBossIntoACone) {
         const double boss = kPi * kBossRadius * kBossRadius * 0.003 + frustum;
         EXPECT_NEAR(BodyVolume(Body()), kThreadBlockVolume + boss, kThreadVolumeTolerance);
         EXPECT_EQ(ThreadBodyFaces(Body()).size(), 9u);
-        // The planar faces keep their tags; the wall's lower piece stays.
+        // The planar faces keep their tags; the wall's lower stretch stays.
         EXPECT_EQ(ThreadFacesOnSurface(Body(), GM_CLASS_plane), blockFaces);
         ASSERT_EQ(ThreadFacesOnSurface(Body(), GM_CLASS_cyl).size(), 1u);
         const std::vector<int> cones = ThreadFacesOnSurface(Body(), GM_CLASS_cone);
