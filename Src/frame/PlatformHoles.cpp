@@ -37,9 +37,11 @@ int EntityFirstAttrib(int entity, int attdef, int* attrib) {
     return GM_ENTITY_ask_first_attrib(entity, attdef, attrib);
 }
 int CylAskRecord(int cylinder, GM_CYL_sf_t* record) { return GM_CYL_ask(cylinder, record); }
+int ConeAskRecord(int cone, GM_CONE_sf_t* record) { return GM_CONE_ask(cone, record); }
 HRESULT NameFaceByRole(IUnknown* domain, int face, int role, int featureId, int body) {
     return NmNameFaceByRole(domain, face, role, featureId, body);
 }
+HRESULT MarkForRenaming(int face) { return NmMarkForRenaming(face); }
 
 HRESULT AskProfileSide(IUnknown* profile, tagGPosition* point) { return FsAskProfileSide(profile, point); }
 HRESULT HoleFromTo(const tagGPosition& centre, void* limits, const tagGUnitVector& axis, int* code) {

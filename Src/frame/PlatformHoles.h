@@ -22,9 +22,11 @@ int CreateSolidCone(const GM_CONE_sf_t& cone, double from, double to, int* body)
 // FuAskHoleMarkAttdefA to D (which 0 to 3: wall, counterbore, countersink,
 // bottom cone); 0 when missing.
 int HoleMarkAttdef(int which);
-// GM_ENTITY_ask_first_attrib (0 in *attrib when none) and GM_CYL_ask.
+// GM_ENTITY_ask_first_attrib (0 in *attrib when none), GM_CYL_ask and
+// GM_CONE_ask.
 int EntityFirstAttrib(int entity, int attdef, int* attrib);
 int CylAskRecord(int cylinder, GM_CYL_sf_t* record);
+int ConeAskRecord(int cone, GM_CONE_sf_t* record);
 // NmNameFaceByRole(domain, face, role, naming id, body).
 HRESULT NameFaceByRole(IUnknown* domain, int face, int role, int featureId, int body);
 // FsAskProfileSide: the side point the host keeps with the profile.
@@ -34,5 +36,8 @@ HRESULT AskProfileSide(IUnknown* profile, tagGPosition* point);
 // the axis from the centre, left as its to limit; code the offset side
 // code (44).
 HRESULT HoleFromTo(const tagGPosition& centre, void* limits, const tagGUnitVector& axis, int* code);
+// NmMarkForRenaming(face): the next name the face receives replaces its
+// names from that name's feature.
+HRESULT MarkForRenaming(int face);
 
 }  // namespace pf

@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "frame/Platform.h"
 #include "frame/PlatformHoles.h"
 #include "frame/RecomputeFrame.h"
 #include "hole/HoleAttribute.h"
 #include "hole/HoleFeature.h"
+#include "hole/TaperPipeDraft.h"
 
 using namespace tb::hole;
 
@@ -24,6 +26,7 @@ constexpr int kFeFromLimitMissing = 25, kFeToLimitMissing = 27;
 constexpr int kFeProfileMissing = 16, kFeDepthMissing = 17, kFeDepthUnusable = 18, kFeExtentMissing = 19;
 constexpr int kFeHoleDataMissing = 210, kFeSideMissing = 21;
 constexpr int kFeAttributeWarning = 240;
+constexpr int kFeTaperPipeAttribute = 359;
 constexpr int kFeTaperPipeDraft = 360;
 constexpr int kBodiesOfPart = 4;
 constexpr int kTaperPipeThread = 4;
@@ -49,6 +52,9 @@ private:
     int CutThroughNext(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal, int side);
     int CutFromTo(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal);
     HRESULT ReadLimits();
+    HRESULT DraftTaperPipeWall(const std::vector<int> (&lists)[kHoleMarkCount], const tagGUnitVector& normal,
+                               const tagGVector& reference, int endFlag, const tagGPosition& origin,
+                               const tagGPosition& axisOrigin);
     int ProfileRecords(const HostPlaneRecord& planeRecord, const tagGUnitVector& normal, ExtentProfilePlane* plane,
                        ExtentProfileFrame* frame);
 
@@ -343,12 +349,6 @@ HRESULT HoleRecompute::Work() {
             return E_FAIL;
         }
     }
-    if (thread_.thread.kind == kTaperPipeThread && p_.type == kHoleSimple && p_.treatment == kTreatmentThreaded) {
-        // The drafted wall of a taper pipe thread is not made here: refuse
-        // rather than post a straight wall for it.
-        featureError_ = kFeTaperPipeDraft;
-        return E_FAIL;
-    }
     // The attribute's axis starts at the profile's side point, which a hole
     // profile keeps at its circle's centre; a point the host keeps elsewhere
     // is taken onto the hole's axis, so the axis stays the hole's.
@@ -356,12 +356,66 @@ HRESULT HoleRecompute::Work() {
                          (sidePoint_.z - origin.z) * normal.z;
     const tagGPosition axisOrigin{origin.x + along * normal.x, origin.y + along * normal.y,
                                   origin.z + along * normal.z};
+    if (thread_.thread.kind == kTaperPipeThread && p_.type == kHoleSimple && p_.treatment == kTreatmentThreaded)
+        return DraftTaperPipeWall(lists, normal, reference, endFlag, origin, axisOrigin);
     auto listArg = [&lists](int m) { return lists[m].empty() ? nullptr : lists[m].data(); };
     const int written = QXSetHoleInfoIntoAttribute(
         holeData_.Get(), diameter_, int(lists[0].size()), listArg(0), int(lists[1].size()), listArg(1),
         int(lists[2].size()), listArg(2), int(lists[3].size()), listArg(3), endFlag, &axisOrigin,
         reinterpret_cast<const tagGVector*>(&normal), 0, 0.0, 0);
     if (written != 0 && featureError_ == 0) featureError_ = kFeAttributeWarning;
+    return S_OK;
+}
+
+// The wall of a taper pipe thread drafted about the plane square to the
+// profile's normal where the thread ends (measured from the circle's centre,
+// origin; the attribute's axis starts at axisOrigin), the cone faces carrying the
+// attribute and their role name. A draft that fails or changes no face
+// posts 360 (the part is rolled back); an attribute that cannot be written
+// on a cone 359.
+HRESULT HoleRecompute::DraftTaperPipeWall(const std::vector<int> (&lists)[kHoleMarkCount],
+                                          const tagGUnitVector& normal, const tagGVector& reference, int endFlag,
+                                          const tagGPosition& origin, const tagGPosition& axisOrigin) {
+    const double length = std::sqrt(reference.x * reference.x + reference.y * reference.y +
+                                    reference.z * reference.z);
+    if (!IsTaperPipeAngle(thread_.taperAngle) || !std::isfinite(thread_.length) || !(length > 0.0)) {
+        featureError_ = kFeTaperPipeDraft;
+        return E_FAIL;
+    }
+    TaperPipeDraft draft;
+    draft.domain = domain_.Get();
+    draft.body = targetEntity_;
+    draft.featureId = featureId_;
+    draft.faces = lists[kHoleMarkWall];
+    draft.angle = 0.0;
+    draft.secondAngle = thread_.taperAngle;
+    draft.origin = McMakePosition(origin.x + holeAxis_.x * thread_.length, origin.y + holeAxis_.y * thread_.length,
+                                  origin.z + holeAxis_.z * thread_.length);
+    // The plane faces back along the hole towards its profile, so that the
+    // thread's stretch lies on the plane's normal side whichever side of the
+    // profile the hole runs to.
+    draft.normal = tagGUnitVector{-holeAxis_.x, -holeAxis_.y, -holeAxis_.z};
+    draft.reference = tagGUnitVector{reference.x / length, reference.y / length, reference.z / length};
+    std::vector<int> cones;
+    if (DraftTaperPipeFaces(draft, &cones) != 0 || cones.empty()) {
+        featureError_ = kFeTaperPipeDraft;
+        return E_FAIL;
+    }
+    std::vector<int> bottom = lists[kHoleMarkBottomCone];
+    for (int cone : cones) {
+        double threadLength = 0.0;
+        if (TaperedFaceAxialLength(cone, &threadLength) != 0) return E_FAIL;
+        QXCleanOffJunkHoleAttributes(cone);
+        int wall = cone;
+        if (QXSetHoleInfoIntoAttribute(holeData_.Get(), diameter_, 1, &wall, 0, nullptr, 0, nullptr,
+                                       int(bottom.size()), bottom.empty() ? nullptr : bottom.data(), endFlag, &axisOrigin,
+                                       reinterpret_cast<const tagGVector*>(&normal), 0, threadLength, 0) != 0) {
+            featureError_ = kFeTaperPipeAttribute;
+            return E_FAIL;
+        }
+        if (FAILED(pf::NameFaceByRole(domain_.Get(), cone, kHoleRoleTaperPipeThread, featureId_, targetEntity_)))
+            return E_FAIL;
+    }
     return S_OK;
 }
 

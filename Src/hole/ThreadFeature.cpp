@@ -1,9 +1,12 @@
 // The thread feature's recompute and update functions and the queries they
 // stand on: the clash of a new thread with the threads already on a face,
-// the end of a cylinder an edge or vertex marks, and the thread's axis.
+// the end of a cylinder an edge or vertex marks, and the thread's axis. A
+// taper pipe thread drafts its face into a cone (TaperPipeDraft.h).
 #include "hole/ThreadFeature.h"
 
 #include "hole/HoleAttribute.h"
+#include "hole/HoleFeature.h"
+#include "hole/TaperPipeDraft.h"
 #include "hole/ThreadRecords.h"
 
 #include <coreutil/errors.h>
@@ -20,6 +23,7 @@
 #include "frame/GeometryQueries.h"
 #include "frame/InputsOnly.h"
 #include "frame/Platform.h"
+#include "frame/PlatformHoles.h"
 #include "frame/RecomputeFrame.h"
 
 namespace {
@@ -60,6 +64,9 @@ constexpr int kHoleTreatmentThreaded = 1;
 constexpr double kEndDirectionTolerance = 1e-8;
 // The related objects of a feature looked at for its profile.
 constexpr int kRelatedObjectCapacity = 30;
+// From this version a taper pipe thread's draft must give exactly one cone,
+// which is named by its role.
+constexpr int kSingleConeVersion = 3;
 
 // A length of the thread data in table units as metres (unit system 2 and
 // others: already metres).
@@ -335,7 +342,7 @@ private:
             return Refuse(kThreadErrorDiameter, "the face's diameter is not the thread's");
 
         if (thread_.thread.kind == kThreadKindTaperPipe)
-            return Refuse(kThreadErrorTaper, "taper pipe threads are not made by this library yet");
+            return TaperFace(face, endFlag, start, direction, axis, reference);
         int faceList = face;
         if (QXSetHoleInfoIntoAttribute(holeData_.Get(), 0.0, 1, &faceList, 0, nullptr, 0, nullptr, 0, nullptr, endFlag,
                                        &start, &direction, 0, 0.0, kThreadSideModeFromData) != 0)
@@ -343,6 +350,66 @@ private:
         if (FAILED(pf::NameModifiedFace(domain_.Get(), face, face, featureId_, 1, body_)))
             return TB_REPORT(E_FAIL, "the threaded face cannot be renamed", kThreadFunction);
         return S_OK;
+    }
+
+    // A taper pipe thread: the face drafted into a cone about the plane
+    // square to the axis where the thread ends, the attribute written on
+    // the cone and the cone named.
+    HRESULT TaperFace(int face, int endFlag, const tagGPosition& start, const tagGVector& direction,
+                      const tagGVector& axis, const tagGVector& reference) {
+        if (!tb::hole::IsTaperPipeAngle(thread_.taperAngle))
+            return Refuse(kThreadErrorTaper, "the taper angle is not above 0 and below a right angle");
+        const tagGUnitVector unitAxis = UnitOf(axis), unitReference = UnitOf(reference);
+        const double along = endFlag == 1 ? thread_.length : -thread_.length;
+        tb::hole::TaperPipeDraft draft;
+        draft.domain = domain_.Get();
+        draft.body = body_;
+        draft.featureId = featureId_;
+        draft.faces = {face};
+        draft.angle = endFlag == 1 ? thread_.taperAngle : 0.0;
+        draft.secondAngle = endFlag == 1 ? 0.0 : thread_.taperAngle;
+        draft.origin = McMakePosition(start.x + unitAxis.x * along, start.y + unitAxis.y * along,
+                                      start.z + unitAxis.z * along);
+        draft.normal = unitAxis;
+        draft.reference = unitReference;
+        std::vector<int> cones;
+        if (tb::hole::DraftTaperPipeFaces(draft, &cones) != 0)
+            return Refuse(kThreadErrorTaper, "the thread's taper cannot be made");
+        // A draft that changed nothing would leave the thread without its
+        // cone and without its attribute.
+        if (cones.empty()) return Refuse(kThreadErrorTaper, "the taper drafted no face");
+        if (version_ >= kSingleConeVersion && cones.size() != 1)
+            return TB_REPORT(E_FAIL, "the taper gave more than one face", kThreadFunction);
+        for (int cone : cones) {
+            double coneLength = 0.0;
+            if (tb::hole::TaperedFaceAxialLength(cone, &coneLength) != 0)
+                return TB_REPORT(E_FAIL, "a tapered face is not a cone", kThreadFunction);
+            QXCleanOffJunkHoleAttributes(cone);
+            if (FAILED(holeData_->SetHoleDepth(coneLength))) return E_FAIL;
+            int faceList = cone;
+            if (QXSetHoleInfoIntoAttribute(holeData_.Get(), 0.0, 1, &faceList, 0, nullptr, 0, nullptr, 0, nullptr,
+                                           endFlag, &start, &direction, 0, coneLength, kThreadSideModeFromData) != 0)
+                return Refuse(kThreadErrorAttribute, "the thread attribute cannot be written on the cone");
+            if (FAILED(NameCone(cone)))
+                return TB_REPORT(E_FAIL, "the tapered face cannot be named", kThreadFunction);
+        }
+        return S_OK;
+    }
+
+    // From version 3 the cone's names from this feature give way to its
+    // role name; before, it is named as modified.
+    HRESULT NameCone(int cone) {
+        if (version_ < kSingleConeVersion)
+            return pf::NameModifiedFace(domain_.Get(), cone, cone, featureId_, 1, body_) < 0 ? E_FAIL : S_OK;
+        if (FAILED(pf::MarkForRenaming(cone)) || FAILED(pf::PrepareBodyNames(body_))) return E_FAIL;
+        const HRESULT named = pf::NameFaceByRole(domain_.Get(), cone, kHoleRoleTaperPipeThread, featureId_, body_);
+        const HRESULT finished = pf::FinishBodyNames(body_);
+        return FAILED(named) ? named : finished;
+    }
+
+    static tagGUnitVector UnitOf(const tagGVector& v) {
+        const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return tagGUnitVector{v.x / length, v.y / length, v.z / length};
     }
 
     ComPtr<IJHoleData> holeData_;

@@ -2,7 +2,9 @@
 // standard or straight pipe thread is cosmetic: the face is checked against
 // the thread (diameter, length, start offset, a thread already on it), the
 // thread is written into the face's hole attribute and the face is renamed
-// as modified by the feature; the host draws the thread. The update
+// as modified by the feature; the host draws the thread. A taper pipe
+// thread also drafts the face into a cone about the plane where the thread
+// ends and writes the attribute on the cone. The update
 // function copies the thread's length and taper angle dimensions into the
 // thread's hole data.
 #pragma once

@@ -117,11 +117,9 @@ int GM_ENTITY_ask_identifier(GM_tag_t entity, int* identifier) {
     if (!e) return GM_ERR_bad_tag;
     switch (e->cls) {
     case GM_CLASS_body:
-        *identifier = e->identifier;
-        break;
     case GM_CLASS_vertex: case GM_CLASS_edge: case GM_CLASS_loop: case GM_CLASS_face:
     case GM_CLASS_shell: case GM_CLASS_fin: case GM_CLASS_region:
-        *identifier = entity;
+        *identifier = e->identifier;
         break;
     default:
         if (isCurveClass(e->cls) || isSurfaceClass(e->cls) || e->cls == GM_CLASS_point)

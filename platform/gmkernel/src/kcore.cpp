@@ -502,6 +502,12 @@ int bodyOf(int tag) {
     }
 }
 
+int takeTopologyIdentifier(int body) {
+    const Entity* e = find(body);
+    if (!e || e->cls != GM_CLASS_body) return 0;
+    return mut(body)->nextIdentifier++;
+}
+
 const BodyTopology* topologyOf(int body) {
     const Entity* e = find(body);
     if (!e || e->cls != GM_CLASS_body) return nullptr;

@@ -110,7 +110,12 @@ struct Entity {
     // taken with, so that a rebuild can tell whether it changed.
     Handle(Standard_Transient) geomSource;
     TopLoc_Location geomLocation;
-    int identifier = 0;                       // small persistent id (bodies)
+    // Small persistent ids: a body's is unique in the session; a topological
+    // entity's (region, shell, face, loop, fin, edge, vertex) is unique in
+    // its body, kept as long as the entity keeps its tag and written and
+    // read back with the body (GM_PART_transmit, GM_PART_receive).
+    int identifier = 0;
+    int nextIdentifier = 1;                   // body: the id its next new topology takes
     bool reversed = false;                    // edge: runs against its OCCT edge
     std::vector<TopoDS_Shape> realVertices;   // body: vertices imprinted on ring edges
     std::shared_ptr<const BlendDefinition> blend;  // edge: pending blend (dies with the edge)
@@ -228,6 +233,8 @@ int shapeOf(int tag, TopoDS_Shape& out);
 int tagOf(int body, const TopoDS_Shape& sub);
 // The owning body of a topological entity (the body itself for a body).
 int bodyOf(int tag);
+// The identifier the body's next new topological entity takes (counted on).
+int takeTopologyIdentifier(int body);
 const BodyTopology* topologyOf(int body);
 
 // ---- conversions ------------------------------------------------------------------

@@ -192,10 +192,13 @@ struct Rebuild {
         if (const Entity* e = keep ? find(keep) : nullptr) {
             claimed.insert(keep);
             if (!e->shape.IsEqual(s)) mut(keep)->shape = s;
+            if (!e->identifier) mut(keep)->identifier = takeTopologyIdentifier(body);
             return keep;
         }
+        const int identifier = takeTopologyIdentifier(body);
         Entity* e = create(cls, partition);
         e->owner = body;
+        e->identifier = identifier;
         e->shape = s;
         int tag = e->tag;
         if (splitFrom) {

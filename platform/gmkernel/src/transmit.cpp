@@ -11,6 +11,9 @@
 //                   <field types...> <name length> <name>
 //     then per field: I <n> <ints...> | R <n> <reals...> | S <length> <text>
 //   reversed edge item: V <edge index>
+//   identifier items: D <owner kind> <count> <identifiers...> (the
+//   identifiers of one owner list, in kernel order), and N <identifier> (the
+//   one the body's next new topology takes)
 //   geometry added to the part: GEOMS <bytes> / BRep text of a compound of
 //   one edge per curve, one face per surface, one vertex per point, in order
 #include "gmkernel/gm_entity.h"
@@ -182,7 +185,45 @@ struct AttribItem {
 struct BodyData {
     std::vector<AttribItem> attribs;
     std::vector<int> reversed;
+    std::vector<std::pair<int, int>> identifiers;  // (entity, identifier)
+    int nextIdentifier = 0;                        // 0: none given
 };
+
+constexpr int kOwnerKinds = 7;
+
+// The identifiers of one owner list (D <kind> <count> ...): the count must be
+// the list's length and every identifier positive.
+bool readIdentifiers(TextReader& r, const BodyTopology& t, std::vector<char>& kindsSeen, BodyData& out) {
+    int kind = 0;
+    size_t n = 0;
+    if (!r.number(kind) || kind < 1 || kind > kOwnerKinds || kindsSeen[(size_t)kind]) return false;
+    kindsSeen[(size_t)kind] = 1;
+    const std::vector<int>& list = *ownerList(t, kind);
+    if (!r.count(n, 2) || n != list.size()) return false;
+    for (size_t k = 0; k < n; ++k) {
+        int id = 0;
+        if (!r.number(id) || id <= 0) return false;
+        out.identifiers.emplace_back(list[k], id);
+    }
+    return true;
+}
+
+// Identifiers given for every owner list or for none; unique in the body,
+// and the next one above them all.
+bool identifiersFit(const BodyData& data, const std::vector<char>& kindsSeen) {
+    const bool any = std::find(kindsSeen.begin() + 1, kindsSeen.end(), 1) != kindsSeen.end();
+    const bool all = std::count(kindsSeen.begin() + 1, kindsSeen.end(), 1) == kOwnerKinds;
+    if (!any) return data.nextIdentifier == 0;
+    if (!all || data.nextIdentifier <= 0) return false;
+    std::vector<int> ids;
+    ids.reserve(data.identifiers.size());
+    for (const auto& [entity, id] : data.identifiers) {
+        if (id >= data.nextIdentifier) return false;
+        ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
 
 bool realLike(int type) { return type != (int)FieldType::Int && type != (int)FieldType::String; }
 
@@ -258,6 +299,7 @@ bool readData(TextReader& r, int body, BodyData& out, std::map<std::string, std:
     if (!r.expect("DATA") || !r.count(items, 2)) return false;
     const BodyTopology* t = topologyOf(body);
     if (!t) return false;
+    std::vector<char> kindsSeen(kOwnerKinds + 1, 0);
     for (size_t k = 0; k < items; ++k) {
         std::string word;
         if (!r.word(word)) return false;
@@ -267,11 +309,19 @@ bool readData(TextReader& r, int body, BodyData& out, std::map<std::string, std:
             out.reversed.push_back(t->edges[(size_t)index]);
             continue;
         }
+        if (word == "D") {
+            if (!readIdentifiers(r, *t, kindsSeen, out)) return false;
+            continue;
+        }
+        if (word == "N") {
+            if (out.nextIdentifier != 0 || !r.number(out.nextIdentifier) || out.nextIdentifier <= 0) return false;
+            continue;
+        }
         AttribItem item;
         if (word != "A" || !readAttrib(r, body, *t, item) || !definitionFits(item, pending)) return false;
         out.attribs.push_back(std::move(item));
     }
-    return r.expect("END");
+    return identifiersFit(out, kindsSeen) && r.expect("END");
 }
 
 int attdefFor(const AttribItem& item) {
@@ -283,8 +333,10 @@ int attdefFor(const AttribItem& item) {
 }
 
 // Attaches what readData read.
-int applyData(const BodyData& data) {
+int applyData(int body, const BodyData& data) {
     for (int edge : data.reversed) mut(edge)->reversed = true;
+    for (const auto& [entity, id] : data.identifiers) mut(entity)->identifier = id;
+    if (data.nextIdentifier) mut(body)->nextIdentifier = data.nextIdentifier;
     for (const AttribItem& item : data.attribs) {
         const int attdef = attdefFor(item);
         int attrib = 0, st = attdef ? GM_ATTRIB_create_empty(item.owner, attdef, &attrib) : GM_ERR_general;
@@ -361,7 +413,7 @@ int receiveBodyData(std::istream& in, int body) {
     BodyData data;
     std::map<std::string, std::vector<int>> pending;
     if (!readData(r, body, data, pending)) return GM_ERR_bad_argument;
-    return applyData(data);
+    return applyData(body, data);
     GM_GUARD_END
 }
 
@@ -394,7 +446,7 @@ int GM_PART_transmit(int n_parts, const GM_tag_t* parts, const char* path, const
             writeAttrib(data, 0, 0, a);
             ++items;
         }
-        for (int kind = 1; kind <= 7; ++kind) {
+        for (int kind = 1; kind <= kOwnerKinds; ++kind) {
             const std::vector<int>& list = *ownerList(t, kind);
             for (size_t k = 0; k < list.size(); ++k)
                 if (const Entity* e = find(list[k]))
@@ -408,6 +460,18 @@ int GM_PART_transmit(int n_parts, const GM_tag_t* parts, const char* path, const
                 data << "V " << k << '\n';
                 ++items;
             }
+        for (int kind = 1; kind <= kOwnerKinds; ++kind) {
+            const std::vector<int>& list = *ownerList(t, kind);
+            data << "D " << kind << ' ' << list.size();
+            for (int tag : list) {
+                const Entity* e = find(tag);
+                data << ' ' << (e ? e->identifier : 0);
+            }
+            data << '\n';
+            ++items;
+        }
+        data << "N " << b->nextIdentifier << '\n';
+        ++items;
         out << "DATA " << items << '\n' << data.str() << "END\n";
         std::ostringstream geoms;
         if (!b->members.empty()) BRepTools::Write(geometryCarriers(b->members), geoms);
@@ -456,7 +520,7 @@ int GM_PART_receive(const char* path, int* n_parts, GM_tag_t** parts) {
     }
     if (!r.atEnd()) return GM_ERR_bad_argument;
     for (size_t i = 0; i < n; ++i) {
-        if (int st = applyData(data[i])) return st;
+        if (int st = applyData(made[i], data[i])) return st;
         if (!carriers[i].IsNull()) geometryFromCarriers(carriers[i], made[i]);
     }
     const int st = parts ? handOut(made, parts) : GM_ERR_OK;

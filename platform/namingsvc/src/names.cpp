@@ -114,7 +114,61 @@ std::vector<Name> namesOf(int entity) {
     return out;
 }
 
+namespace {
+
+const char* const kRenameAttdefName = "TB_RENAME";
+
+// The definition of the renaming mark; made on first use when `make` is set,
+// else 0 until then.
+int renameAttdef(bool make) {
+    static int tag = 0;
+    if (tag) return tag;
+    GM_tag_t found = 0;
+    if (GM_ATTDEF_find(kRenameAttdefName, &found) == GM_ERR_OK && found) return tag = found;
+    if (!make) return 0;
+    const int ints[] = {GM_ATTDEF_field_int};
+    return tag = makeAttdef(kRenameAttdefName, 1, ints);
+}
+
+// A marked entity's names of the feature give way to the name it receives
+// now; the mark goes with them.
+int applyRenameMark(int entity, int featureId) {
+    const int mark = renameAttdef(false);
+    if (!mark || attribsOf(entity, mark).empty()) return GM_ERR_OK;
+    int n = 0;
+    if (int err = GM_ENTITY_delete_attribs(entity, mark, &n)) return err;
+    const Attdefs d = attdefs();
+    for (int a : attribsOf(entity, d.name)) {
+        const std::vector<int> v = intsOf(a, 0);
+        if (v.size() == 4 && v[0] == featureId)
+            if (int err = GM_ENTITY_delete(1, &a)) return err;
+    }
+    for (int a : attribsOf(entity, d.bound)) {
+        const std::vector<int> v = intsOf(a, 0);
+        if (v.size() == 1 && v[0] == featureId)
+            if (int err = GM_ENTITY_delete(1, &a)) return err;
+    }
+    return GM_ERR_OK;
+}
+
+}  // namespace
+
+int markForRenaming(int entity) {
+    const int mark = renameAttdef(true);
+    if (!mark) return GM_ERR_general;
+    if (!attribsOf(entity, mark).empty()) return GM_ERR_OK;
+    GM_tag_t a = 0;
+    return GM_ATTRIB_create_empty(entity, mark, &a);
+}
+
+int clearRenameMarks(int entity) {
+    const int mark = renameAttdef(false);
+    int n = 0;
+    return mark ? GM_ENTITY_delete_attribs(entity, mark, &n) : GM_ERR_OK;
+}
+
 int addName(int entity, const Name& n) {
+    if (int err = applyRenameMark(entity, n.featureId)) return err;
     for (const Name& have : namesOf(entity))
         if (have == n) return GM_ERR_OK;
     Attdefs d = attdefs();
@@ -401,6 +455,11 @@ HRESULT NmNameFaceByRole(IUnknown*, int face, int role, int featureId, int) {
     return toHr(addName(face, generated(featureId, NmRoleFaceByRole, role)));
 }
 
+HRESULT NmMarkForRenaming(int face) {
+    if (classOf(face) != GM_CLASS_face) return E_INVALIDARG;
+    return toHr(markForRenaming(face));
+}
+
 HRESULT NmNameSideFace(IUnknown*, int profileEdge, int face, int featureId, int) {
     if (classOf(face) != GM_CLASS_face) return E_INVALIDARG;
     int key = 0, piece = 0;
@@ -503,6 +562,10 @@ HRESULT NmFinishBodyNames(int body) {
         std::lock_guard<std::mutex> g(g_prepareLock);
         g_preparing.erase(body);
     }
+    // Renaming marks that received no name are dropped.
+    for (int cls : {GM_CLASS_body, GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex})
+        for (int e : entitiesOfClass(body, cls))
+            if (clearRenameMarks(e) != GM_ERR_OK) return E_FAIL;
     // Names that became equal (for example by stamping) are kept once.
     for (int cls : {GM_CLASS_body, GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex})
         for (int e : entitiesOfClass(body, cls)) {

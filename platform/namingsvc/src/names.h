@@ -2,6 +2,7 @@
 #pragma once
 
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_face_roles.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -90,8 +91,11 @@ constexpr int kMaxNames = 64;
 constexpr int kMaxBindFunction = 255;
 constexpr int kMaxKeyBytes = 4096;
 
-// The roles a generated name can have.
-inline bool validGeneratedRole(int role) { return role >= NmRoleResultBody && role <= NmRoleEntity; }
+// The roles a generated name can have (NmRoleBound is the kind of a bound
+// name, never a generated name's role).
+inline bool validGeneratedRole(int role) {
+    return (role >= NmRoleResultBody && role <= NmRoleEntity) || role == NmRoleFaceByRole;
+}
 // A bind function's name: 1 to kMaxBindFunction printable ASCII characters.
 inline bool validBindFunction(const char* text, std::size_t length) {
     if (length < 1 || length > static_cast<std::size_t>(kMaxBindFunction)) return false;

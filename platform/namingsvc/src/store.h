@@ -16,7 +16,11 @@ struct Attdefs {
 Attdefs attdefs();
 std::vector<int> attribsOf(int entity, int attdef);
 std::vector<Name> namesOf(int entity);
+// Adds a name (once); on an entity marked for renaming the names of the
+// same feature go first (see NmMarkForRenaming).
 int addName(int entity, const Name& n);
+int markForRenaming(int entity);
+int clearRenameMarks(int entity);
 int removeNames(int entity);
 int replaceNames(int entity, const std::vector<Name>& names);
 int classOf(int entity);

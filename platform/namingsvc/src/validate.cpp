@@ -29,6 +29,7 @@ const char* roleText(int role) {
         case NmRoleCopiedBody: return "copied body";
         case NmRoleEntity: return "entity";
         case NmRoleBound: return "bound name";
+        case NmRoleFaceByRole: return "face by role";
     }
     return "";
 }

@@ -14,6 +14,11 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -212,6 +217,54 @@ TEST_F(HoleAttributeTest, AThreadIsWrittenInLayoutFiveAndReadBackWhole) {
     // The clean-up takes them all off.
     EXPECT_EQ(QXCleanOffJunkHoleAttributes(wall_), 0);
     EXPECT_FALSE(QXDoesFaceHaveHoleAttribute(wall_));
+}
+
+// A part file keeps what the attribute's face lists point at: read back,
+// the lists give the read body's own faces, each where its original was.
+TEST_F(HoleAttributeTest, TheFaceListsFindTheSameFacesAfterSaveAndLoad) {
+    ScopedEnvironment h("TARNBROOK_HOLE_SIZE_FILE", std::nullopt);
+    std::vector<int> lists[4] = {{wall_}, {ends_[0]}, {}, {ends_[1]}};
+    ASSERT_EQ(Write(lists), 0);
+    char dir[] = "/tmp/hole-attribute-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/shaft";
+    GM_PART_transmit_o_t options{2, GM_transmit_format_text, 0, 0, 0};
+    ASSERT_EQ(GM_PART_transmit(1, &shaft_, path.c_str(), &options), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    ASSERT_EQ(GM_PART_receive(path.c_str(), &n, &bodies), GM_ERR_OK);
+    ASSERT_EQ(n, 1);
+    GM_tag_t back = bodies[0];
+    GM_MEMORY_free(bodies);
+    std::remove((path + ".kxt_txt").c_str());
+    rmdir(dir);
+
+    // The face of the read body lying where the original lay.
+    auto counterpart = [&](int face) {
+        GM_box_t want{}, box{};
+        GM_TOPOL_find_box(face, &want);
+        for (int f : Faces(back)) {
+            GM_TOPOL_find_box(f, &box);
+            bool same = true;
+            for (int i = 0; i < 6; ++i) same = same && std::fabs(box.coord[i] - want.coord[i]) < 1e-9;
+            if (same) return f;
+        }
+        return 0;
+    };
+    const int wall = CylindricalFace(back);
+    ASSERT_NE(wall, 0);
+    HoleAttributeInfo infos[2];
+    int count = 0;
+    ASSERT_EQ(QXGetHoleInfoEx(wall, &count, infos), 0);
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(infos[0].count1, 1);
+    EXPECT_EQ(infos[0].faces1[0], wall);
+    ASSERT_EQ(infos[0].count2, 1);
+    EXPECT_EQ(infos[0].faces2[0], counterpart(ends_[0]));
+    ASSERT_EQ(infos[0].count4, 1);
+    EXPECT_EQ(infos[0].faces4[0], counterpart(ends_[1]));
+    EXPECT_NE(infos[0].faces2[0], infos[0].faces4[0]);
+    GM_ENTITY_delete(1, &back);
 }
 
 TEST_F(HoleAttributeTest, ListLengthsAreBoundedBeforeAnythingIsWritten) {

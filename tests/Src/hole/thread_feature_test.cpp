@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -529,6 +530,39 @@ TEST_F(ThreadFeatureTest, TheEndOfTheFaceFromAnEdgeOrVertex) {
     EXPECT_NEAR(infos[0].origin.z, 0.02, 1e-9);
 }
 
+// An edge along the boss's axis marks neither end: the way across it from
+// the face runs square to the axis, so the end cannot be decided (361).
+TEST_F(ThreadFeatureTest, AnEdgeAlongTheAxisMarksNoEnd) {
+    // Lines along the axis imprinted on the wall (one may fall on its seam).
+    for (double side : {1.0, -1.0}) {
+        GM_LINE_sf_t sf{};
+        sf.basis_set.location = GM_vector_t{{0.04 + side * kBossRadius, 0.025, 0.02}};
+        sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+        GM_tag_t line = 0;
+        ASSERT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
+        int n = 0;
+        GM_tag_t* made = nullptr;
+        ASSERT_EQ(GM_BODY_imprint_curve(Body(), line, GM_interval_t{{0.0, kBossHeight}}, &n, &made), GM_ERR_OK);
+        GM_MEMORY_free(made);
+    }
+    std::vector<int> edges;
+    for (int e : ThreadFaceEdges(wall_))
+        if (CurveClassOf(e) == GM_CLASS_line) edges.push_back(e);
+    ASSERT_FALSE(edges.empty());
+    auto face = doc_->AddSelection({wall_});
+    auto along = doc_->AddSelection({edges[0]});
+    int code = 0;
+    EXPECT_EQ(JMGetCylinderEndFromProxies(static_cast<IJTopoProxy*>(face.Get()),
+                                          static_cast<IJTopoProxy*>(along.Get()), &code),
+              E_UNEXPECTED);
+    auto data = M10();
+    const PartState before = State();
+    doc_->Recompute(Thread(data.Get(), {{wall_}, {double(topCode_)}, {edges[0]}}).Get());
+    EXPECT_EQ(LastPosting().featureError, kThreadErrorEndEntity);
+    EXPECT_EQ(LastPosting().statusOut, E_FAIL);
+    ExpectUnchanged(before);
+}
+
 TEST_F(ThreadFeatureTest, AfterTheBossGrowsTheThreadFollowsItsFace) {
     auto data = M10();
     auto pathBefore = EntityPathBytes(wall_, Body(), doc_->Domain());
@@ -567,6 +601,125 @@ TEST_F(ThreadFeatureTest, AfterTheBossGrowsTheThreadFollowsItsFace) {
     EXPECT_NEAR(values.holeDepth, 0.02, 1e-9);
     EXPECT_NEAR(infos[0].origin.z, 0.04, 1e-9);
     EXPECT_EQ(ThreadBodyFaces(Body()).size(), 8u);
+}
+
+// ---- taper pipe threads ---------------------------------------------------------------------
+
+// The boss's faces whose surface is of the class.
+std::vector<int> ThreadFacesOnSurface(int body, int cls) {
+    std::vector<int> out;
+    for (int f : ThreadBodyFaces(body))
+        if (SurfaceClassOf(f) == cls) out.push_back(f);
+    return out;
+}
+
+// The names of the face that the feature gave it.
+int ThreadNamesOfFeature(int face, int featureId) {
+    int ids[16] = {0};
+    int count = 0;
+    NmAskFeatureIds(face, ids, 16, 0, nullptr, &count);
+    int mine = 0;
+    for (int i = 0; i < count && i < 16; ++i) mine += ids[i] == featureId ? 1 : 0;
+    return mine;
+}
+
+// A 1:16 taper on the diameter: the half angle of the cone.
+const double kPipeTaper = std::atan(1.0 / 32.0);
+
+TEST_F(ThreadFeatureTest, TaperPipeThreadDraftsTheBossIntoACone) {
+    for (int version : {3, 2}) {
+        SCOPED_TRACE(version);
+        SetUp();
+        auto data = M10(12);
+        data->values.thread.thread.kind = kThreadKindTaperPipe;
+        data->values.thread.taperAngle = kPipeTaper;
+        auto thread = Thread(data.Get(), {{wall_}, {double(topCode_)}, {}}, version);
+        const std::vector<int> blockFaces = ThreadFacesOnSurface(Body(), GM_CLASS_plane);
+        doc_->Recompute(thread.Get());
+        const FsPosting& p = LastPosting();
+        ASSERT_EQ(p.statusOut, S_OK) << "feature error " << p.featureError;
+        EXPECT_EQ(p.featureError, 0);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        // The top 12 mm of the boss is a frustum from r 5 at z 23 to
+        // r 5 - 12/32 at the top; the 3 mm below stay a cylinder.
+        const double top = kBossRadius - 0.012 / 32.0;
+        const double frustum = kPi * 0.012 / 3.0 * (kBossRadius * kBossRadius + kBossRadius * top + top * top);
+        const double boss = kPi * kBossRadius * kBossRadius * 0.003 + frustum;
+        EXPECT_NEAR(BodyVolume(Body()), kThreadBlockVolume + boss, kThreadVolumeTolerance);
+        EXPECT_EQ(ThreadBodyFaces(Body()).size(), 9u);
+        // The planar faces keep their tags; the wall's lower stretch stays.
+        EXPECT_EQ(ThreadFacesOnSurface(Body(), GM_CLASS_plane), blockFaces);
+        ASSERT_EQ(ThreadFacesOnSurface(Body(), GM_CLASS_cyl).size(), 1u);
+        const std::vector<int> cones = ThreadFacesOnSurface(Body(), GM_CLASS_cone);
+        ASSERT_EQ(cones.size(), 1u);
+        const int cone = cones[0];
+        GM_tag_t surface = 0;
+        GM_CONE_sf_t sf{};
+        ASSERT_EQ(GM_FACE_ask_surf(cone, &surface), GM_ERR_OK);
+        ASSERT_EQ(GM_CONE_ask(surface, &sf), GM_ERR_OK);
+        EXPECT_NEAR(std::fabs(std::atan2(sf.sin_half_angle, sf.cos_half_angle)), kPipeTaper, 1e-9);
+        // Its radius over the face: 5 mm at z 23, 4.625 mm at the top.
+        GM_uvbox_t box{};
+        ASSERT_EQ(GM_FACE_find_uvbox(cone, &box), GM_ERR_OK);
+        const double r0 = sf.radius + box.param[1] * sf.sin_half_angle;
+        const double r1 = sf.radius + box.param[3] * sf.sin_half_angle;
+        EXPECT_NEAR(std::min(r0, r1), top, 1e-9);
+        EXPECT_NEAR(std::max(r0, r1), kBossRadius, 1e-9);
+
+        // The attribute is on the cone, with its axial length as depth.
+        HoleDataValues values;
+        HoleAttributeInfo infos[2];
+        infos[0].values = &values;
+        int count = 0;
+        ASSERT_EQ(QXGetHoleInfoEx(cone, &count, infos), 0);
+        ASSERT_EQ(count, 1);
+        ASSERT_EQ(infos[0].count1, 1);
+        EXPECT_EQ(infos[0].faces1[0], cone);
+        EXPECT_NEAR(infos[0].origin.z, kBossTop, 1e-9);
+        EXPECT_NEAR(values.holeDepth, 0.012, 1e-9);
+        EXPECT_NEAR(data->values.holeDepth, 0.012, 1e-9);
+        // From version 3 the cone has one name of the thread, its role name;
+        // before, it is named as modified.
+        EXPECT_EQ(ThreadNamesOfFeature(cone, thread->NamingId()), 1);
+        const std::vector<std::uint8_t> path = EntityPathBytes(cone, Body(), doc_->Domain());
+        EXPECT_EQ(ResolveStoredPath(path, Body()), std::vector<int>{cone});
+    }
+}
+
+// Tapers that cannot be made, and a face that is no cylinder: each posts
+// its failure and leaves the part as it was.
+TEST_F(ThreadFeatureTest, TaperPipeThreadsThatCannotBeMadeChangeNothing) {
+    struct TaperCase {
+        const char* what;
+        double angle;
+        bool planarFace;
+        int featureError;
+    };
+    const std::vector<TaperCase> cases = {
+        {"no taper", 0.0, false, kThreadErrorTaper},
+        {"negative taper", -kPipeTaper, false, kThreadErrorTaper},
+        {"taper not a number", kNaN, false, kThreadErrorTaper},
+        {"taper of a right angle", kPi / 2, false, kThreadErrorTaper},
+        {"taper closing the boss before the thread ends", 40 * kDeg, false, kThreadErrorTaper},
+        {"a planar face", kPipeTaper, true, 0},
+        {"full length: the plane at the start leaves the face on its far side", kPipeTaper, false, kThreadErrorTaper},
+    };
+    int planar = 0;
+    for (int f : ThreadFacesOnSurface(Body(), GM_CLASS_plane))
+        if (!planar) planar = f;
+    for (const TaperCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto data = M10(12);
+        data->values.thread.thread.kind = kThreadKindTaperPipe;
+        data->values.thread.taperAngle = c.angle;
+        data->values.thread.fullLength = std::string(c.what).rfind("full length", 0) == 0 ? 1 : 0;
+        const PartState before = State();
+        doc_->Recompute(Thread(data.Get(), {{c.planarFace ? planar : wall_}, {double(topCode_)}, {}}).Get());
+        EXPECT_EQ(LastPosting().statusOut, E_FAIL);
+        EXPECT_EQ(LastPosting().featureError, c.featureError);
+        ExpectUnchanged(before);
+        EXPECT_TRUE(ThreadFacesOnSurface(Body(), GM_CLASS_cone).empty());
+    }
 }
 
 // ---- the update function --------------------------------------------------------------------

@@ -1,9 +1,13 @@
 // Bodies written to a text file and read back.
 #include "gm_fixture.h"
 
+#include <gmkernel/gm_ident.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -83,6 +87,97 @@ TEST(GmTransmit, BodiesComeBackWithAttributesAndEdgeSenses) {
     rmdir(dir);
 }
 
+namespace {
+
+int identifierOf(GM_tag_t entity) {
+    int id = 0;
+    EXPECT_EQ(GM_ENTITY_ask_identifier(entity, &id), GM_ERR_OK);
+    return id;
+}
+
+GM_tag_t drillThrough(GM_tag_t target, double radius, GM_vector_t at) {
+    GM_tag_t tool = 0, move = 0;
+    EXPECT_EQ(GM_TEST_make_cylinder(radius, 5, &tool), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_make_translation(at, &move), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_transform(tool, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    EXPECT_EQ(GM_BODY_subtract_bodies(target, 1, &tool, &n, &bodies), GM_ERR_OK);
+    auto result = take(n, bodies);
+    return result.empty() ? 0 : result[0];
+}
+
+}  // namespace
+
+// Face, edge and vertex identifiers are unique in their body, survive the
+// changes that keep the entity, and come back with the body read from a
+// part file, where each finds the same entity; the body's new topology
+// after that takes identifiers of its own.
+TEST(GmTransmit, IdentifiersFindTheSameEntitiesAfterSaveAndLoad) {
+    char dir[] = "/tmp/gmk-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/part";
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(2, 2, 2, &block), GM_ERR_OK);
+    const GM_tag_t top = list(GM_BODY_ask_faces, block)[0];
+    const int topId = identifierOf(top);
+    // a hole through the block: the faces it splits or trims keep theirs
+    ASSERT_EQ(drillThrough(block, 0.3, GM_vector_t{{1, 1, -1}}), block);
+    ASSERT_EQ(list(GM_BODY_ask_faces, block).size(), 7u);
+    EXPECT_EQ(identifierOf(top), topId);
+
+    struct Kept {
+        int cls, id;
+        GM_box_t box;
+    };
+    std::vector<Kept> kept;
+    std::vector<int> ids;
+    const std::pair<AskList, int> classes[] = {
+        {GM_BODY_ask_faces, GM_CLASS_face}, {GM_BODY_ask_edges, GM_CLASS_edge}, {GM_BODY_ask_vertices, GM_CLASS_vertex}};
+    for (const auto& [ask, c] : classes)
+        for (GM_tag_t e : list(ask, block)) {
+            Kept k{c, identifierOf(e), {}};
+            ASSERT_EQ(GM_TOPOL_find_box(e, &k.box), GM_ERR_OK);
+            ASSERT_GT(k.id, 0);
+            kept.push_back(k);
+            ids.push_back(k.id);
+        }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "identifiers repeat in the body";
+
+    GM_PART_transmit_o_t opts{2, GM_transmit_format_text, 0, 0, 0};
+    ASSERT_EQ(GM_PART_transmit(1, &block, path.c_str(), &opts), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* got = nullptr;
+    ASSERT_EQ(GM_PART_receive(path.c_str(), &n, &got), GM_ERR_OK);
+    auto bodies = take(n, got);
+    ASSERT_EQ(bodies.size(), 1u);
+    const GM_tag_t back = bodies[0];
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.id);
+        GM_tag_t found = 0;
+        ASSERT_EQ(GM_PART_find_entity_by_ident(back, k.cls, k.id, &found), GM_ERR_OK);
+        ASSERT_NE(found, 0);
+        EXPECT_EQ(cls(found), k.cls);
+        GM_box_t box{};
+        ASSERT_EQ(GM_TOPOL_find_box(found, &box), GM_ERR_OK);
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], k.box.coord[i], 1e-9);
+    }
+    // A second hole in the body read back: its new faces take identifiers
+    // no entity of the body had.
+    ASSERT_EQ(drillThrough(back, 0.2, GM_vector_t{{0.5, 0.5, -1}}), back);
+    std::vector<int> after;
+    for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices})
+        for (GM_tag_t e : list(ask, back)) after.push_back(identifierOf(e));
+    EXPECT_GT(after.size(), ids.size());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(std::adjacent_find(after.begin(), after.end()), after.end()) << "identifiers repeat after the change";
+    GM_ENTITY_delete(1, &back);
+    GM_ENTITY_delete(1, &block);
+    unlink((path + ".kxt_txt").c_str());
+    rmdir(dir);
+}
+
 // Damaged part files: each is refused as a whole, leaves no body and defines
 // no attribute definition of its own. The shape text is a real block's, so
 // every case reaches the layer's own data section.
@@ -109,6 +204,43 @@ TEST(GmTransmit, DamagedFilesAreRefusedWithoutTrace) {
     const std::string shape = whole.substr(from, to - from);  // "BREP <n>\n<text>\n"
     const std::string head = "GMK-TEXT 1\nBODIES 1\n";
     auto body = [&](const std::string& data) { return shape + data + "GEOMS 0\n\n"; };
+    // The block's own data section as written (its identifier items), and
+    // that section with one line changed: `line` starting with `word`
+    // replaced by `with` (empty: dropped; the item count follows).
+    const std::string written = whole.substr(to, whole.find("GEOMS ", to) - to);
+    auto edited = [&](const std::string& word, const std::string& with) {
+        std::string out;
+        int items = 0;
+        bool done = false;
+        size_t at = written.find('\n') + 1;
+        for (size_t end; (end = written.find('\n', at)) != std::string::npos; at = end + 1) {
+            std::string line = written.substr(at, end - at);
+            if (line == "END") break;
+            if (!done && line.compare(0, word.size(), word) == 0) {
+                done = true;
+                line = with;
+            }
+            if (line.empty()) continue;
+            out += line + "\n";
+            ++items;
+        }
+        return "DATA " + std::to_string(items) + "\n" + out + "END\n";
+    };
+    // The faces' identifier item with the second face given the first's.
+    std::string faceIdsWithSecondRepeatingFirst;
+    {
+        const size_t at = written.find("\nD 3 ") + 1;
+        std::istringstream line(written.substr(at, written.find('\n', at) - at));
+        std::string d, kind;
+        size_t count = 0;
+        line >> d >> kind >> count;
+        std::vector<std::string> faceIds(count);
+        for (std::string& id : faceIds) line >> id;
+        ASSERT_GE(faceIds.size(), 2u);
+        faceIds[1] = faceIds[0];
+        faceIdsWithSecondRepeatingFirst = "D 3 " + std::to_string(count);
+        for (const std::string& id : faceIds) faceIdsWithSecondRepeatingFirst += " " + id;
+    }
     // the shape text with a stray comma in an edge's representations, where
     // OCCT's reader would otherwise read a failed stream for ever
     std::string stray = shape;
@@ -151,6 +283,13 @@ TEST(GmTransmit, DamagedFilesAreRefusedWithoutTrace) {
         {"words after the last body", head + body(good) + "BREP 0\n"},
         {"missing END", head + shape + "DATA 0\nGEOMS 0\n\n"},
         {"shape text cut short by a stray character", head + stray + "DATA 0\nEND\nGEOMS 0\n\n"},
+        {"identifiers of one list only", head + body("DATA 2\nD 3 6 1 2 3 4 5 6\nN 7\nEND\n")},
+        {"identifiers counted past the list", head + body(edited("D 3 ", "D 3 7 1 2 3 4 5 6 7"))},
+        {"identifiers of a list left out", head + body(edited("D 7 ", ""))},
+        {"identifiers without the next one", head + body(edited("N ", ""))},
+        {"identifier repeated", head + body(edited("D 3 ", faceIdsWithSecondRepeatingFirst))},
+        {"identifier not positive", head + body(edited("D 3 ", "D 3 6 0 1 2 3 4 5"))},
+        {"next identifier not above them", head + body(edited("N ", "N 2"))},
     };
     const std::string bad = std::string(dir) + "/bad";
     auto write = [&](const std::string& text) {

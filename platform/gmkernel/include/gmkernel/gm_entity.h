@@ -11,8 +11,13 @@ int GM_ENTITY_ask_partition(GM_tag_t entity, GM_tag_t* partition);
 // Whether the tag names a live entity (never an error).
 int GM_ENTITY_is(GM_tag_t entity, GM_logical_t* is_entity);
 int GM_ENTITY_is_surf(GM_tag_t entity, GM_logical_t* is_surf);
-// A small identifier that stays with a body or topological entity; -1 for
-// entities that have none.
+// A small identifier that stays with a body or topological entity. A
+// body's is unique in the session; a face's, edge's, vertex's (any
+// topology's) is unique in its body, stays with the entity as long as its
+// tag does, and is written and read back with the body (GM_PART_transmit,
+// GM_PART_receive), so that GM_PART_find_entity_by_ident finds the entity in
+// the body read back. Geometry attached to topology answers its tag, free
+// geometry 0, other entities -1.
 int GM_ENTITY_ask_identifier(GM_tag_t entity, int* identifier);
 // A deep copy of a body (with its attributes), a curve, a surface, a point
 // or a transform, in the entity's partition.
