@@ -45,6 +45,4 @@ int FaceCheckHealed(int face, int* faults) {
     return err;
 }
 
-int ConeAskRecord(int cone, GM_CONE_sf_t* record) { return GM_CONE_ask(cone, record); }
-
 }  // namespace pf

@@ -20,6 +20,5 @@ int FaceDeleteBlends(const std::vector<int>& faces, double tolerance, const int 
 // GM_FACE_check with the healing's record (version 1, one fault, every
 // check): the number of faults.
 int FaceCheckHealed(int face, int* faults);
-int ConeAskRecord(int cone, GM_CONE_sf_t* record);                     // GM_CONE_ask
 
 }  // namespace pf
