@@ -7,8 +7,8 @@
 // Faces are keyed by their OCCT face, location and orientation. Shapes are
 // never changed in place, so a face's figures hold as long as it lives (the
 // memo keeps the faces it remembers alive). The memo keeps the faces of the
-// recent asks: what it remembers beyond a few times the faces of the
-// latest ask is let go, oldest first, one generation at a time.
+// recent asks: once it holds more than twice the faces of the largest
+// recent ask, the older of its two generations is let go.
 #pragma once
 
 #include <NCollection_DataMap.hxx>
