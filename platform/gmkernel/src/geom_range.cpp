@@ -320,6 +320,8 @@ int GM_GEOM_is_coincident(int geom_1, int geom_2, GM_logical_t* is_coincident) {
     GM_GUARD_END
 }
 
+}  // extern "C"
+
 // Relative error asked of OCCT's adaptive integration in mass properties.
 // Its fixed-order default integrates faces bounded by spline edges (a plane
 // cut through a swept spline surface) to about a percent only.
@@ -440,6 +442,8 @@ void massSurfaceProps(const TopoDS_Shape& s, GProp_GProps& props) {
 }
 
 }  // namespace
+
+extern "C" {
 
 int GM_TOPOL_find_box(int topol, GM_box_t* box) {
     GM_GUARD_BEGIN
