@@ -4,6 +4,7 @@
 #include "numbers.h"
 #include "point_class.h"
 
+#include "face_memo.h"
 #include "topology.h"
 
 #include <BRepAdaptor_Curve.hxx>
@@ -319,18 +320,7 @@ int GM_GEOM_is_coincident(int geom_1, int geom_2, GM_logical_t* is_coincident) {
     GM_GUARD_END
 }
 
-int GM_TOPOL_find_box(int topol, GM_box_t* box) {
-    GM_GUARD_BEGIN
-    if (!box) return GM_ERR_bad_argument;
-    TopoDS_Shape s;
-    if (int err = shapeForEntity(topol, s)) return err;
-    Bnd_Box b;
-    BRepBndLib::AddOptimal(s, b, false, false);
-    if (b.IsVoid()) return GM_ERR_general;
-    b.Get(box->coord[0], box->coord[1], box->coord[2], box->coord[3], box->coord[4], box->coord[5]);
-    return GM_ERR_OK;
-    GM_GUARD_END
-}
+}  // extern "C"
 
 // Relative error asked of OCCT's adaptive integration in mass properties.
 // Its fixed-order default integrates faces bounded by spline edges (a plane
@@ -354,6 +344,89 @@ bool massPropsPolygonal(const TopoDS_Shape& s) {
     return true;
 }
 
+// The box of a shape whose every edge lies in a face, as
+// BRepBndLib::AddOptimal gives it (without triangulations and tolerances):
+// the union of its faces' optimal boxes, each remembered. False, and the
+// box untouched, for other shapes (loose edges or vertices).
+bool facesBox(const TopoDS_Shape& s, Bnd_Box& box) {
+    if (s.IsNull() || TopExp_Explorer(s, TopAbs_EDGE, TopAbs_FACE).More() ||
+        TopExp_Explorer(s, TopAbs_VERTEX, TopAbs_EDGE).More())
+        return false;
+    thread_local FaceMemo<Bnd_Box> memo;
+    Bnd_Box all;
+    int n = 0;
+    for (TopExp_Explorer f(s, TopAbs_FACE); f.More(); f.Next(), ++n)
+        all.Add(memo.of(f.Current(), [](const TopoDS_Shape& face) {
+            Bnd_Box b;
+            BRepBndLib::AddOptimal(face, b, false, false);
+            return b;
+        }));
+    memo.settle(n);
+    if (n == 0) return false;
+    box = all;
+    return true;
+}
+
+// Whether a face is planar and bounded by straight edges only.
+bool polygonalFace(const TopoDS_Face& face) {
+    if (BRepAdaptor_Surface(face, Standard_False).GetType() != GeomAbs_Plane) return false;
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+        if (BRep_Tool::Degenerated(edge)) continue;
+        if (BRepAdaptor_Curve(edge).GetType() != GeomAbs_Line) return false;
+    }
+    return true;
+}
+
+// What a face adds to the volume and the boundary area of the solid it
+// bounds, for a plane face bounded by straight edges (polygonal false for
+// any other face): its area, and the volume of the cone from the origin to
+// the face (a third of the plane's signed distance from the origin, along
+// the face's outward normal, times the area). Over a closed shell the cones
+// sum to the volume. The area is OCCT's fixed-order integration, which is
+// exact on such faces.
+struct FaceAmounts {
+    bool polygonal = false;
+    double volume = 0.0;
+    double area = 0.0;
+};
+
+FaceAmounts faceAmounts(const TopoDS_Shape& shape) {
+    const TopoDS_Face& face = TopoDS::Face(shape);
+    FaceAmounts k;
+    if (!polygonalFace(face)) return k;
+    const gp_Pln plane = BRepAdaptor_Surface(face, Standard_False).Plane();
+    gp_Vec normal = gp_Vec(plane.Position().XDirection()).Crossed(gp_Vec(plane.Position().YDirection()));
+    if (face.Orientation() == TopAbs_REVERSED) normal.Reverse();
+    GProp_GProps a;
+    BRepGProp::SurfaceProperties(face, a);
+    k.polygonal = true;
+    k.area = a.Mass();
+    k.volume = normal.Dot(gp_Vec(plane.Location().XYZ())) * k.area / 3.0;
+    return k;
+}
+
+// The volume and boundary area of a solid of plane faces bounded by
+// straight edges, from its faces' amounts, each remembered: a solid that
+// shares most of its faces with one asked about before costs the faces that
+// are new. False for a solid with any other face (or an inside or outside
+// face).
+bool polygonalSolidAmounts(const TopoDS_Shape& solid, double& volume, double& area) {
+    thread_local FaceMemo<FaceAmounts> memo;
+    volume = area = 0.0;
+    int n = 0;
+    bool polygonal = true;
+    for (TopExp_Explorer f(solid, TopAbs_FACE); f.More() && polygonal; f.Next(), ++n) {
+        const TopAbs_Orientation o = f.Current().Orientation();
+        const FaceAmounts& k = memo.of(f.Current(), faceAmounts);
+        polygonal = k.polygonal && (o == TopAbs_FORWARD || o == TopAbs_REVERSED);
+        volume += k.volume;
+        area += k.area;
+    }
+    memo.settle(n);
+    return polygonal;
+}
+
 void massVolumeProps(const TopoDS_Shape& s, GProp_GProps& props) {
     if (massPropsPolygonal(s))
         BRepGProp::VolumeProperties(s, props);
@@ -370,6 +443,21 @@ void massSurfaceProps(const TopoDS_Shape& s, GProp_GProps& props) {
 
 }  // namespace
 
+extern "C" {
+
+int GM_TOPOL_find_box(int topol, GM_box_t* box) {
+    GM_GUARD_BEGIN
+    if (!box) return GM_ERR_bad_argument;
+    TopoDS_Shape s;
+    if (int err = shapeForEntity(topol, s)) return err;
+    Bnd_Box b;
+    if (!facesBox(s, b)) BRepBndLib::AddOptimal(s, b, false, false);
+    if (b.IsVoid()) return GM_ERR_general;
+    b.Get(box->coord[0], box->coord[1], box->coord[2], box->coord[3], box->coord[4], box->coord[5]);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
 int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, const GM_mass_props_o_t* options,
                              double* amount, double* mass, GM_vector_t* c_of_g, double* m_of_i, double* periphery) {
     GM_GUARD_BEGIN
@@ -382,15 +470,27 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
     bool have[4] = {false, false, false, false};
     bool haveBound = false;
     std::vector<gp_Pnt> points;
+    // Only the amount and the periphery asked for: a solid's are sums over
+    // its faces.
+    const bool amountsOnly = options && options->c_of_g != GM_MASS_c_of_g_yes && options->m_of_i != GM_MASS_m_of_i_yes;
+    double volumeSum = 0.0, areaSum = 0.0;
     for (int i = 0; i < n_topols; ++i) {
         TopoDS_Shape s;
         if (int err = shapeForEntity(topols[i], s)) return err;
         TopTools_IndexedMapOfShape solids, faces, edges;
         TopExp::MapShapes(s, TopAbs_SOLID, solids);
-        TopExp::MapShapes(s, TopAbs_FACE, faces);
-        TopExp::MapShapes(s, TopAbs_EDGE, edges);
+        if (!solids.Extent()) {
+            TopExp::MapShapes(s, TopAbs_FACE, faces);
+            TopExp::MapShapes(s, TopAbs_EDGE, edges);
+        }
         if (solids.Extent()) {
             for (int k = 1; k <= solids.Extent(); ++k) {
+                double volume = 0.0, area = 0.0;
+                if (amountsOnly && polygonalSolidAmounts(solids(k), volume, area)) {
+                    volumeSum += volume;
+                    areaSum += area;
+                    continue;
+                }
                 GProp_GProps v, a;
                 massVolumeProps(solids(k), v);
                 massSurfaceProps(solids(k), a);
@@ -435,7 +535,9 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
     double m = 0.0;
     gp_Pnt g;
     gp_Mat inertia;
-    if (dim > 0) {
+    if (dim == 3 && amountsOnly) {
+        m = props[3].Mass() + volumeSum;
+    } else if (dim > 0) {
         m = props[dim].Mass();
         if (m > 0) g = props[dim].CentreOfMass();
         inertia = props[dim].MatrixOfInertia();
@@ -451,7 +553,7 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
     if (m_of_i && options && options->m_of_i == GM_MASS_m_of_i_yes)
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) m_of_i[r * 3 + c] = inertia.Value(r + 1, c + 1);
-    if (periphery && (!options || options->periphery)) *periphery = haveBound ? bound.Mass() : 0.0;
+    if (periphery && (!options || options->periphery)) *periphery = haveBound ? bound.Mass() + areaSum : 0.0;
     return GM_ERR_OK;
     GM_GUARD_END
 }

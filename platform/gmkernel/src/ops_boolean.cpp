@@ -51,6 +51,7 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "face_memo.h"
 #include "ops_boolean_local.h"
 #include "ops_common.h"
 #include "plane_curves.h"
@@ -683,16 +684,22 @@ Ray castRay(RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, double
 // their boxes, their intersectors (made on first use) and the state of
 // points far away.
 std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol) {
+    // (a result shares most faces with its target: their boxes are kept)
+    thread_local FaceMemo<Bnd_Box> faceBoxes;
     auto t = std::make_unique<RayTarget>();
     t->shape = shape;
     for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
         t->faces.push_back(TopoDS::Face(e.Current()));
-        Bnd_Box b;
-        BRepBndLib::Add(t->faces.back(), b, Standard_False);
+        Bnd_Box b = faceBoxes.of(e.Current(), [](const TopoDS_Shape& face) {
+            Bnd_Box made;
+            BRepBndLib::Add(face, made, Standard_False);
+            return made;
+        });
         b.Enlarge(tol);
         t->boxes.push_back(b);
         t->box.Add(b);
     }
+    faceBoxes.settle((int)t->faces.size());
     t->inters.resize(t->faces.size());
     if (!t->box.IsVoid()) {
         double x0, y0, z0, x1, y1, z1;

@@ -5,6 +5,7 @@
 #include "kcore.h"
 #include "topology.h"
 
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -20,6 +21,7 @@
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRep_TEdge.hxx>
 #include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_Plane.hxx>
@@ -34,6 +36,9 @@
 using namespace gmk;
 
 namespace {
+
+// Relative error asked of OCCT's adaptive integration in the raw figures.
+constexpr double kRawMassRelativeError = 1e-9;
 
 int made(const TopoDS_Shape& s, GM_tag_t* body) {
     if (!body) return GM_ERR_bad_argument;
@@ -185,6 +190,27 @@ int GM_TEST_raw_count_faces(GM_tag_t body, int* n_faces) {
     TopExp::MapShapes(e->shape, TopAbs_FACE, m);
     *n_faces = m.Extent();
     return GM_ERR_OK;
+}
+
+int GM_TEST_raw_solid_figures(GM_tag_t body, double* volume, double* area, GM_box_t* box) {
+    if (!volume || !area || !box) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    const Entity* e = find(body);
+    if (!e || e->cls != GM_CLASS_body) return GM_ERR_bad_tag;
+    *volume = *area = 0.0;
+    for (TopExp_Explorer x(e->shape, TopAbs_SOLID); x.More(); x.Next()) {
+        GProp_GProps v, a;
+        BRepGProp::VolumeProperties(x.Current(), v, kRawMassRelativeError);
+        BRepGProp::SurfaceProperties(x.Current(), a, kRawMassRelativeError);
+        *volume += v.Mass();
+        *area += a.Mass();
+    }
+    Bnd_Box b;
+    BRepBndLib::AddOptimal(e->shape, b, false, false);
+    if (b.IsVoid()) return GM_ERR_general;
+    b.Get(box->coord[0], box->coord[1], box->coord[2], box->coord[3], box->coord[4], box->coord[5]);
+    return GM_ERR_OK;
+    GM_GUARD_END
 }
 
 int GM_TEST_raw_first_face_edges(GM_tag_t body, int* n_edges) {

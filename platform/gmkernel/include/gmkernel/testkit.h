@@ -45,6 +45,11 @@ int GM_TEST_raw_first_face_edges(GM_tag_t body, int* n_edges);
 // A deep copy of the body's shape by BRepBuilderAPI_Copy, thrown away: what
 // a rollback mark would cost if it copied the shape.
 int GM_TEST_raw_copy_shape(GM_tag_t body);
+// The figures of a solid body made by OCCT from its whole shape (the way the
+// layer made them before it summed them from its faces): the volume and
+// boundary area by BRepGProp over each solid, and the box by
+// BRepBndLib::AddOptimal (without triangulations and tolerances).
+int GM_TEST_raw_solid_figures(GM_tag_t body, double* volume, double* area, GM_box_t* box);
 // The number of entries the session keeps to find the table of a tag (runs
 // of tags made in one partition, and tags moved between partitions).
 int GM_TEST_tag_bookkeeping(int* entries);

@@ -1,0 +1,51 @@
+// Figures of single faces remembered between calls: a whole-body figure
+// that is a sum (volume, area) or a union (box) of its faces' figures costs
+// one look-up per face the body shares with the bodies asked about lately,
+// and the work only for the faces that are new. Private to
+// platform/gmkernel/src.
+//
+// Faces are keyed by their OCCT face, location and orientation. Shapes are
+// never changed in place, so a face's figures hold as long as it lives (the
+// memo keeps the faces it remembers alive). The memo keeps the faces of the
+// recent asks: once it holds more than twice the faces of the largest
+// recent ask, the older of its two generations is let go.
+#pragma once
+
+#include <NCollection_DataMap.hxx>
+#include <TopTools_OrientedShapeMapHasher.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include <algorithm>
+
+namespace gmk {
+
+template <class V>
+class FaceMemo {
+public:
+    // The figure of a face: remembered, or made by make(face) and kept.
+    template <class Make>
+    const V& of(const TopoDS_Shape& face, Make&& make) {
+        if (const V* v = current_.Seek(face)) return *v;
+        if (const V* v = previous_.Seek(face)) return *current_.Bound(face, *v);
+        return *current_.Bound(face, make(face));
+    }
+
+    // Ends an ask that went through `faces` faces: the older generation goes
+    // once the current one holds well more than the largest ask of its time
+    // needed (small asks between large ones keep the large ones' faces).
+    void settle(int faces) {
+        largest_ = std::max(largest_, faces);
+        if (current_.Extent() <= kGenerationShare * largest_ + kGenerationMin) return;
+        previous_.Exchange(current_);
+        current_.Clear();
+        largest_ = faces;
+    }
+
+private:
+    static constexpr int kGenerationShare = 2;
+    static constexpr int kGenerationMin = 64;
+    NCollection_DataMap<TopoDS_Shape, V, TopTools_OrientedShapeMapHasher> current_, previous_;
+    int largest_ = 0;
+};
+
+}  // namespace gmk
