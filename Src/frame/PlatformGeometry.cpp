@@ -440,6 +440,9 @@ int SurfMakeCurveVIsoparam(int surface, double v, int* curve) { return GM_SURF_m
 int BCurveAsk(int curve, GM_BCURVE_sf_t* sf) { return GM_BCURVE_ask(curve, sf); }
 int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve) { return GM_BCURVE_create(&sf, curve); }
 int BCurveAddKnot(int curve, double knot) { return GM_BCURVE_add_knot(curve, knot); }
+int BCurveAddKnots(int curve, const std::vector<double>& knots) {
+    return GM_BCURVE_add_knots(curve, static_cast<int>(knots.size()), knots.data());
+}
 int BCurveCombine(const std::vector<int>& curves, int* combined) {
     *combined = 0;
     return GM_BCURVE_combine((int)curves.size(), curves.data(), combined);

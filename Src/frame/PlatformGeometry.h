@@ -280,6 +280,7 @@ int SurfMakeCurveVIsoparam(int surface, double v, int* curve);          // GM_SU
 int BCurveAsk(int curve, GM_BCURVE_sf_t* sf);                           // GM_BCURVE_ask (arrays: GM_MEMORY_free)
 int BCurveCreate(const GM_BCURVE_sf_t& sf, int* curve);                 // GM_BCURVE_create
 int BCurveAddKnot(int curve, double knot);                              // GM_BCURVE_add_knot
+int BCurveAddKnots(int curve, const std::vector<double>& knots);         // GM_BCURVE_add_knots
 int BCurveCombine(const std::vector<int>& curves, int* combined);        // GM_BCURVE_combine
 int BCurveMakeMatched(const std::vector<int>& curves, const GM_BCURVE_make_matched_o_t& options,
                       std::vector<int>& matched);                       // GM_BCURVE_make_matched

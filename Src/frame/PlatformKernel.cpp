@@ -7,6 +7,7 @@
 #include <featutil/fu_loft.h>
 #include <gmkernel/fk_skin.h>
 #include <gmkernel/gm_attrib.h>
+#include <gmkernel/gm_estimate.h>
 #include <gmkernel/gm_group.h>
 #include <gmkernel/gm_loft.h>
 #include <gmkernel/gm_wire.h>
@@ -944,6 +945,9 @@ double SessionPrecision() {
 int TopolEvalAmountAndPeriphery(int topol, double* amount, double* periphery) {
     GM_mass_props_o_t o{2, GM_MASS_amount, GM_MASS_c_of_g_no, GM_MASS_m_of_i_no, 1, 0};
     return GM_TOPOL_eval_mass_props(1, &topol, 1.0, &o, amount, nullptr, nullptr, nullptr, periphery);
+}
+int BodyEstimateVolumeAndArea(int body, double* volume, double* area) {
+    return GM_BODY_estimate_volume_and_area(body, volume, area);
 }
 int ApplyArmedResultFault(int body, bool* applied) {
     int put = 0;

@@ -407,6 +407,9 @@ double SessionPrecision();                                   // GM_SESSION_ask_p
 // GM_TOPOL_eval_mass_props of one entity: its amount (volume of a solid) and
 // periphery (the area bounding it).
 int TopolEvalAmountAndPeriphery(int topol, double* amount, double* periphery);
+// GM_BODY_estimate_volume_and_area: a body's volume and area by fixed-order
+// integration, for checks that a solid encloses something.
+int BodyEstimateVolumeAndArea(int body, double* volume, double* area);
 // GM_TEST_apply_result_fault: the fault a test armed in the kernel layer put
 // into the body (*applied), for tests of the result check; nothing otherwise.
 int ApplyArmedResultFault(int body, bool* applied);

@@ -302,8 +302,10 @@ ResultCheck RecomputeFrame::CheckResultBody(int body) const {
     const GM_box_t model{{-GM_SIZE_BOX, -GM_SIZE_BOX, -GM_SIZE_BOX, GM_SIZE_BOX, GM_SIZE_BOX, GM_SIZE_BOX}};
     if (!BoxInside(box, model, slack)) return ResultCheck::ModelBox;
     if (solid) {
+        // Only whether the solid encloses anything is asked here: a
+        // fixed-order estimate tells that as well as the exact figure.
         double volume = 0.0, area = 0.0;
-        if (pf::TopolEvalAmountAndPeriphery(body, &volume, &area) != 0 || !std::isfinite(volume) ||
+        if (pf::BodyEstimateVolumeAndArea(body, &volume, &area) != 0 || !std::isfinite(volume) ||
             !(volume > precision * kHalf * area))
             return ResultCheck::Volume;
     }

@@ -158,12 +158,13 @@ int NormalizeBCurve(int* curve) {
         FreeBCurveRecord(&s);
         if (int e = pf::BCurveAsk(*curve, &s)) return e;
     } else {
+        std::vector<double> ends;
         for (bool last : {false, true}) {
             const int at = last ? s.n_knots - 1 : 0;
-            const double knot = s.knot[at];
-            for (int m = s.knot_mult[at]; m < clamp; ++m)
-                if (int err = pf::BCurveAddKnot(*curve, knot)) return err;
+            for (int m = s.knot_mult[at]; m < clamp; ++m) ends.push_back(s.knot[at]);
         }
+        if (!ends.empty())
+            if (int err = pf::BCurveAddKnots(*curve, ends)) return err;
         FreeBCurveRecord(&s);
         if (int err = pf::BCurveAsk(*curve, &s)) return err;
     }
@@ -331,15 +332,11 @@ int JMMakeEdgeBCurve(int edge, bool reversed, int* curve, unsigned char* exact, 
     GM_tag_t vertices[2] = {0, 0};
     if (int err = pf::EdgeAskVertices(edge, vertices)) return err;
     tagGPosition ends[2];
-    tagGUnitVector tangents[2];
+    double precisions[2] = {GM_SESSION_PRECISION, GM_SESSION_PRECISION};
     for (int k = 0; k < 2; ++k) {
         if (!vertices[k]) continue;
-        double precision = GM_SESSION_PRECISION;
         if (int err = pf::VertexPosition(vertices[k], &ends[k])) return err;
-        if (int err = pf::VertexAskPrecision(vertices[k], &precision)) return err;
-        tagGVector t;
-        if (int err = EdgeTangentAtPosition(edge, ends[k], &t, precision)) return err;
-        tangents[k] = UnitVectorFromVector(t);
+        if (int err = pf::VertexAskPrecision(vertices[k], &precisions[k])) return err;
     }
     const bool bothVertices = vertices[0] && vertices[1];
     GM_CURVE_make_bcurve_o_t o{1, 0};
@@ -351,6 +348,15 @@ int JMMakeEdgeBCurve(int edge, bool reversed, int* curve, unsigned char* exact, 
         if (b) pf::Delete(b);
         return err;
     };
+    // The edge's tangents at its vertices snap the ends of an approximate
+    // copy; an exact copy has them already.
+    tagGUnitVector tangents[2];
+    if (!isExact && bothVertices)
+        for (int k = 0; k < 2; ++k) {
+            tagGVector t;
+            if (int err = EdgeTangentAtPosition(edge, ends[k], &t, precisions[k])) return fail(err);
+            tangents[k] = UnitVectorFromVector(t);
+        }
     if (!isExact || forceNormalise)
         if (int err = NormalizeBCurve(&b)) return fail(err);
     // Orientation of the copy against the edge.

@@ -126,6 +126,62 @@ void deleteCurves(std::vector<int>& curves) {
         }
 }
 
+// The section curves of every section, each made once: the spacing of the
+// sections and then their columns take them from here. A section's curves
+// are made in order along it, each chained to the end of the one before.
+class SectionCurveCache {
+public:
+    SectionCurveCache(int n, const QX_PROFILE_CVS* sections, const std::vector<tagGPosition>& starts)
+        : sections_(sections), chain_(starts.begin(), starts.begin() + n), curves_((size_t)n) {}
+    SectionCurveCache(const SectionCurveCache&) = delete;
+    SectionCurveCache& operator=(const SectionCurveCache&) = delete;
+    ~SectionCurveCache() {
+        for (std::vector<int>& section : curves_) deleteCurves(section);
+    }
+
+    // The curve at position k of section j (still owned here).
+    int at(int j, int k, int* curve) {
+        std::vector<int>& made = curves_[(size_t)j];
+        while ((int)made.size() <= k) {
+            int next = 0;
+            if (int err = sectionCurveAt(sections_[j], (int)made.size(), &next, &chain_[(size_t)j])) return err;
+            made.push_back(next);
+        }
+        *curve = made[(size_t)k];
+        return *curve ? GM_ERR_OK : kOwnFailure;
+    }
+
+    // The curve handed to the caller, who deletes it.
+    int take(int j, int k, int* curve) {
+        if (int err = at(j, k, curve)) return err;
+        curves_[(size_t)j][(size_t)k] = 0;
+        return GM_ERR_OK;
+    }
+
+private:
+    const QX_PROFILE_CVS* sections_;
+    std::vector<tagGPosition> chain_;
+    std::vector<std::vector<int>> curves_;
+};
+
+// The mean distance of two sections' curves, pair by pair over the curves
+// of the first.
+int meanCachedSectionDistance(SectionCurveCache& cache, int a, int b, int count, double* distance) {
+    *distance = 0;
+    if (count < 1) return kOwnFailure;
+    double sum = 0;
+    for (int i = 0; i < count; ++i) {
+        int x = 0, y = 0;
+        double d = 0;
+        if (int err = cache.at(a, i, &x)) return err;
+        if (int err = cache.at(b, i, &y)) return err;
+        if (int err = MeanCurveDistance(x, y, &d)) return err;
+        sum += d;
+    }
+    *distance = sum / count;
+    return GM_ERR_OK;
+}
+
 }  // namespace
 
 int ProfileStartPosition(const QX_PROFILE_CVS& p, tagGPosition* position, int* vertex) {
@@ -266,9 +322,7 @@ int FindProfileCurveIndex(const QX_PROFILE_CVS& profile, int entity, int* index)
     return kOwnFailure;
 }
 
-void AddLoftKnots(int curve) {
-    for (double k : {0.05, 0.1, 0.9, 0.95}) pf::BCurveAddKnot(curve, k);
-}
+void AddLoftKnots(int curve) { pf::BCurveAddKnots(curve, {0.05, 0.1, 0.9, 0.95}); }
 
 int InterpolateColumnControlPoints(int h, tagGPosition* P, double* W, const double* u, int step, bool closed) {
     if (step != 3 || h < 4 || (h - 1) % 3 != 0) return kOwnFailure;
@@ -460,11 +514,12 @@ extern "C" int JMCreateLoftBody(int n, QX_PROFILE_CVS* S, int closed, QX_SKIN_OU
     for (int j = 0; j < n; ++j)
         if (int err = ProfileStartPosition(S[j], &startPos[(size_t)j], nullptr)) return err;
     if (closed) startPos[(size_t)m - 1] = startPos[0];
+    SectionCurveCache cache(n, S, startPos);
     std::vector<double> v((size_t)m, 0.0);
     for (int i = 1; i < m; ++i) {
         double d = 0;
-        const QX_PROFILE_CVS& a = i < n ? S[i] : S[0];
-        if (int err = MeanSectionDistance(a, S[i - 1], &d)) {
+        const int a = i < n ? i : 0;
+        if (int err = meanCachedSectionDistance(cache, a, i - 1, S[a].count, &d)) {
             JMFreeSkinOut(out);
             return err;
         }
@@ -516,7 +571,7 @@ extern "C" int JMCreateLoftBody(int n, QX_PROFILE_CVS* S, int closed, QX_SKIN_OU
             int index = 0;
             if (FindProfileCurveIndex(S[j], e, &index)) return fail(kOwnFailure);
             pending->curveIndices[entries++] = index;
-            if (int err = sectionCurveAt(S[j], k, &slots[(size_t)j], &chain[(size_t)j])) return fail(err);
+            if (int err = cache.take(j, k, &slots[(size_t)j])) return fail(err);
         }
         pending->count = entries;
         if (closed) {

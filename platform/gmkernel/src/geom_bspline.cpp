@@ -150,20 +150,29 @@ int GM_BCURVE_create(const GM_BCURVE_sf_t* sf, int* bcurve) {
     GM_GUARD_END
 }
 
-int GM_BCURVE_add_knot(int bcurve, double knot) {
+int GM_BCURVE_add_knot(int bcurve, double knot) { return GM_BCURVE_add_knots(bcurve, 1, &knot); }
+
+int GM_BCURVE_add_knots(int bcurve, int n_knots, const double* knots) {
     GM_GUARD_BEGIN
+    if (n_knots < 0 || (n_knots > 0 && !knots)) return GM_ERR_bad_argument;
     const Entity* e = find(bcurve);
     if (!e) return GM_ERR_bad_tag;
     // Geometry attached to an edge stays as the edge has it.
     if (e->owner) return GM_ERR_bad_argument;
     Handle(Geom_BSplineCurve) b;
     if (int err = bsplineArg(bcurve, b)) return err;
-    if (!(knot >= b->FirstParameter() && knot <= b->LastParameter())) return GM_ERR_bad_argument;
+    for (int i = 0; i < n_knots; ++i)
+        if (!(knots[i] >= b->FirstParameter() && knots[i] <= b->LastParameter())) return GM_ERR_bad_argument;
+    if (n_knots == 0) return GM_ERR_OK;
+    // One copy takes every knot in turn, each raised by one where it is
+    // below the degree.
     Handle(Geom_BSplineCurve) copy = Handle(Geom_BSplineCurve)::DownCast(b->Copy());
-    int i1 = 0, i2 = 0;
-    copy->LocateU(knot, Precision::PConfusion(), i1, i2);
-    int current = (i1 == i2) ? copy->Multiplicity(i1) : 0;
-    if (current < copy->Degree()) copy->InsertKnot(knot, current + 1, Precision::PConfusion(), true);
+    for (int i = 0; i < n_knots; ++i) {
+        int i1 = 0, i2 = 0;
+        copy->LocateU(knots[i], Precision::PConfusion(), i1, i2);
+        const int current = (i1 == i2) ? copy->Multiplicity(i1) : 0;
+        if (current < copy->Degree()) copy->InsertKnot(knots[i], current + 1, Precision::PConfusion(), true);
+    }
     Entity* w = mut(bcurve);
     if (!w) return GM_ERR_bad_tag;
     w->curve = copy;

@@ -1,6 +1,7 @@
 // Closest points between entities (range), coincidence of geometry,
 // bounding boxes, mass properties and point containment.
 #include "geom_util.h"
+#include "gmkernel/gm_estimate.h"
 #include "numbers.h"
 #include "point_class.h"
 
@@ -554,6 +555,28 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) m_of_i[r * 3 + c] = inertia.Value(r + 1, c + 1);
     if (periphery && (!options || options->periphery)) *periphery = haveBound ? bound.Mass() + areaSum : 0.0;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_BODY_estimate_volume_and_area(int body, double* volume, double* area) {
+    GM_GUARD_BEGIN
+    if (!volume || !area) return GM_ERR_bad_argument;
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    TopoDS_Shape shape;
+    if (int err = shapeForEntity(body, shape)) return err;
+    *volume = *area = 0.0;
+    TopTools_IndexedMapOfShape solids;
+    TopExp::MapShapes(shape, TopAbs_SOLID, solids);
+    for (int k = 1; k <= solids.Extent(); ++k) {
+        GProp_GProps v, a;
+        BRepGProp::VolumeProperties(solids(k), v);
+        BRepGProp::SurfaceProperties(solids(k), a);
+        *volume += v.Mass();
+        *area += a.Mass();
+    }
     return GM_ERR_OK;
     GM_GUARD_END
 }

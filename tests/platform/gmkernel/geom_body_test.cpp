@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gmkernel/gm_entity.h"
+#include "gmkernel/gm_estimate.h"
 #include "gmkernel/gm_geom.h"
 #include "gmkernel/ops_testkit.h"
 #include "gmkernel/testkit.h"
@@ -452,6 +453,54 @@ TEST_F(BlockTest, EdgeIntervalsEndTangentsAndPlanarity) {
     int top = geomBodyFaceAt(block, V(1, 1.5, 4));
     GM_interval_t iv;
     EXPECT_EQ(GM_EDGE_find_interval(top, &iv), GM_ERR_wrong_class);
+}
+
+TEST(GeomBody, EstimatedVolumeAndAreaAreCloseToTheClosedFormsAndZeroWithoutASolid) {
+    struct Case {
+        const char* name;
+        std::function<int(GM_tag_t*)> make;
+        double volume, area, tolerance;
+    };
+    const double R = 3.0, r = 1.0;
+    const Case cases[] = {
+        {"block", [](GM_tag_t* b) { return GM_TEST_make_block(4, 3, 2, b); }, 24.0, 52.0, 1e-9},
+        {"cylinder", [](GM_tag_t* b) { return GM_TEST_make_cylinder(1.0, 2.0, b); }, 2 * kPi, 6 * kPi, 1e-2},
+        {"sphere", [](GM_tag_t* b) { return GM_TEST_make_sphere(2.0, b); }, 32.0 / 3.0 * kPi, 16 * kPi, 1e-2},
+        {"torus", [&](GM_tag_t* b) { return GM_TEST_make_torus(R, r, b); }, 2 * kPi * kPi * R * r * r,
+         4 * kPi * kPi * R * r, 1e-2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GM_tag_t body = 0;
+        ASSERT_EQ(c.make(&body), GM_ERR_OK);
+        double volume = 0, area = 0;
+        ASSERT_EQ(GM_BODY_estimate_volume_and_area(body, &volume, &area), GM_ERR_OK);
+        EXPECT_NEAR(volume, c.volume, c.tolerance * c.volume);
+        EXPECT_NEAR(area, c.area, c.tolerance * c.area);
+        GM_ENTITY_delete(1, &body);
+    }
+    // A solid turned inside out measures negative, as the result check needs.
+    GM_tag_t turned = 0;
+    int applied = 0;
+    ASSERT_EQ(GM_TEST_make_block(4, 3, 2, &turned), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_arm_result_fault(4, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_apply_result_fault(turned, &applied), GM_ERR_OK);
+    ASSERT_EQ(applied, 1);
+    double inverted = 0, inverted_area = 0;
+    ASSERT_EQ(GM_BODY_estimate_volume_and_area(turned, &inverted, &inverted_area), GM_ERR_OK);
+    EXPECT_NEAR(inverted, -24.0, 1e-9);
+    GM_ENTITY_delete(1, &turned);
+    // A sheet encloses nothing; a face is no body; outputs are required.
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(4, 3, 0, &sheet), GM_ERR_OK);
+    double volume = -1, area = -1;
+    ASSERT_EQ(GM_BODY_estimate_volume_and_area(sheet, &volume, &area), GM_ERR_OK);
+    EXPECT_EQ(volume, 0.0);
+    EXPECT_EQ(area, 0.0);
+    EXPECT_EQ(GM_BODY_estimate_volume_and_area(geomBodyFaces(sheet)[0], &volume, &area), GM_ERR_wrong_class);
+    EXPECT_EQ(GM_BODY_estimate_volume_and_area(sheet, nullptr, &area), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_BODY_estimate_volume_and_area(0, &volume, &area), GM_ERR_bad_tag);
+    GM_ENTITY_delete(1, &sheet);
 }
 
 TEST(GeomBody, CylinderSphereAndTorusMeasuresAndCurvatures) {

@@ -242,6 +242,63 @@ TEST(GeomCurve, BCurveRecordsRoundTripAndKnotInsertionKeepsTheShape) {
     EXPECT_EQ(GM_BCURVE_create(&sf, &b), GM_ERR_bad_argument);
 }
 
+TEST(GeomCurve, SeveralKnotsInOneCallEqualSingleInsertionsAndRefusalsLeaveTheCurve) {
+    // A quadratic with an interior knot at 0.5: 0.5 given twice more stops
+    // at the degree, 0.25 and 0.75 come in once each.
+    double verts[12] = {0, 0, 0, 1, 2, 0, 2, -1, 1, 3, 0, 0};
+    int mult[3] = {3, 1, 3};
+    double knots[3] = {0, 0.5, 1};
+    GM_BCURVE_sf_t sf{};
+    sf.degree = 2;
+    sf.n_vertices = 4;
+    sf.vertex_dim = 3;
+    sf.vertex = verts;
+    sf.form = GM_BCURVE_form_arbitrary_c;
+    sf.n_knots = 3;
+    sf.knot_mult = mult;
+    sf.knot = knots;
+    sf.knot_type = GM_KNOT_unset_c;
+    sf.self_intersecting = GM_SELF_INT_unset_c;
+    int one = 0, each = 0, as_made = 0;
+    ASSERT_EQ(GM_BCURVE_create(&sf, &one), GM_ERR_OK);
+    ASSERT_EQ(GM_BCURVE_create(&sf, &each), GM_ERR_OK);
+    ASSERT_EQ(GM_BCURVE_create(&sf, &as_made), GM_ERR_OK);
+    const double added[] = {0.25, 0.5, 0.75, 0.5};
+    ASSERT_EQ(GM_BCURVE_add_knots(one, 4, added), GM_ERR_OK);
+    for (double k : added) ASSERT_EQ(GM_BCURVE_add_knot(each, k), GM_ERR_OK);
+    GM_BCURVE_sf_t a{}, b{};
+    ASSERT_EQ(GM_BCURVE_ask(one, &a), GM_ERR_OK);
+    ASSERT_EQ(GM_BCURVE_ask(each, &b), GM_ERR_OK);
+    ASSERT_EQ(a.n_knots, 5);
+    EXPECT_EQ(a.knot_mult[2], 2);  // capped at the degree
+    ASSERT_EQ(a.n_vertices, 7);
+    ASSERT_EQ(b.n_vertices, a.n_vertices);
+    for (int i = 0; i < a.n_vertices * a.vertex_dim; ++i) EXPECT_EQ(a.vertex[i], b.vertex[i]) << i;
+    for (int t = 0; t <= 8; ++t) {
+        GM_vector_t p, q;
+        ASSERT_EQ(GM_CURVE_eval(one, t / 8.0, 0, &p), GM_ERR_OK);
+        ASSERT_EQ(GM_CURVE_eval(as_made, t / 8.0, 0, &q), GM_ERR_OK);
+        geomCurveExpectNear(p, q);
+    }
+    // A knot outside the range, a missing array or a negative count leaves
+    // the curve as it was.
+    const double outside[] = {0.3, 1.5};
+    EXPECT_EQ(GM_BCURVE_add_knots(one, 2, outside), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_BCURVE_add_knots(one, 1, nullptr), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_BCURVE_add_knots(one, -1, added), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_BCURVE_add_knots(one, 0, nullptr), GM_ERR_OK);
+    GM_BCURVE_sf_t c{};
+    ASSERT_EQ(GM_BCURVE_ask(one, &c), GM_ERR_OK);
+    EXPECT_EQ(c.n_vertices, 7);
+    for (GM_BCURVE_sf_t* r : {&a, &b, &c}) {
+        GM_MEMORY_free(r->vertex);
+        GM_MEMORY_free(r->knot_mult);
+        GM_MEMORY_free(r->knot);
+    }
+    const int curves[] = {one, each, as_made};
+    GM_ENTITY_delete(3, curves);
+}
+
 TEST(GeomCurve, ConversionToBCurveIsExactForConicsAndMatchingEqualisesKnots) {
     int c = makeCircle(GeomCurveV(0, 0, 0), GeomCurveV(0, 0, 1), GeomCurveV(1, 0, 0), 2.0);
     GM_CURVE_make_bcurve_o_t o{1, 0};

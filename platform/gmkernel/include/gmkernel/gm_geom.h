@@ -258,6 +258,10 @@ int GM_BCURVE_ask(int bcurve, GM_BCURVE_sf_t* sf);
 int GM_BCURVE_create(const GM_BCURVE_sf_t* sf, int* bcurve);
 // Inserts the knot once more (the curve's shape is unchanged).
 int GM_BCURVE_add_knot(int bcurve, double knot);
+// The same for each knot in turn, in one change of the curve: the result
+// equals n calls of GM_BCURVE_add_knot, and on a refused knot the curve is
+// left as it was.
+int GM_BCURVE_add_knots(int bcurve, int n_knots, const double* knots);
 // Joins B-curves that meet end to start into one B-curve.
 int GM_BCURVE_combine(int n_bcurves, const int* bcurves, int* bcurve);
 // New B-curves of the same shapes over [0, 1] with a common degree and knot

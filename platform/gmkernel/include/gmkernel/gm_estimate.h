@@ -1,0 +1,17 @@
+// Quick estimates for checks that ask only whether a measure is there, not
+// its exact figure.
+#pragma once
+
+#include "gmkernel/gm_types.h"
+
+extern "C" {
+
+// The volume and the bounding area of the solids of a body by fixed-order
+// integration: exact on planar faces with straight edges, within about a
+// percent on faces bounded by spline edges, and many times faster than
+// GM_TOPOL_eval_mass_props on curved faces. Enough to tell an empty or
+// inside-out solid from a sound one; not a figure to report. A body
+// without solids answers 0 for both.
+int GM_BODY_estimate_volume_and_area(int body, double* volume, double* area);
+
+}  // extern "C"
