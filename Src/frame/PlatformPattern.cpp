@@ -1,7 +1,16 @@
 #include "frame/PlatformPattern.h"
 
+#include <featsvc/featsvc.h>
 #include <featutil/fu_pattern.h>
+#include <gmkernel/gm.h>
 #include <namingsvc/nm_pattern.h>
+
+namespace {
+
+// Element type of the host's arrays of objects.
+constexpr int kUnknownArrayElements = VT_UNKNOWN;
+
+}  // namespace
 
 namespace pf {
 
@@ -25,5 +34,42 @@ int BodyPattern(const std::vector<int>& seeds, const std::vector<int>& transform
 HRESULT NamePatternInstance(int face, IUnknown* domain, int capacity, int* b, int* a, int* n) {
     return NmNamePatternInstance(face, domain, capacity, b, a, n, 0);
 }
+
+int PatternOccurrenceAttdef() { return FuAskPatternOccurrenceAttdef(); }
+int PatternDataAttdef() { return FuAskPatternDataAttdef(); }
+
+HRESULT SafeArrayObjects(SAFEARRAY* array, std::vector<ComPtr<IUnknown>>& objects) {
+    objects.clear();
+    int n = 0;
+    void* items = nullptr;
+    const HRESULT hr = FsSafeArrayToArray(array, kUnknownArrayElements, &n, &items);
+    if (FAILED(hr)) return hr;
+    auto* unknowns = static_cast<IUnknown**>(items);
+    for (int i = 0; i < n; ++i) objects.emplace_back(unknowns[i]);
+    FsFreeTypedArray(items, n, kUnknownArrayElements);
+    return hr;
+}
+
+HRESULT AllMemberParts(IUnknown* object, std::vector<ComPtr<IUnknown>>& parts) {
+    parts.clear();
+    IUnknown** members = nullptr;
+    int n = 0;
+    const HRESULT hr = JMGetAllMParts(object, &members, &n);
+    if (FAILED(hr)) return hr;
+    for (int i = 0; i < n; ++i) parts.emplace_back(members[i]);
+    JMFreeAllMParts(members, n);
+    return hr;
+}
+
+HRESULT PatternMatrixValues(const VARIANT* element, double values[16]) { return FsGetPatternInfo(element, values); }
+
+HRESULT PatternParameterObject(IUnknown* patternFeature, ComPtr<IUnknown>& parameters, int* kind) {
+    IUnknown* object = nullptr;
+    const HRESULT hr = FsGetPatternParameters(patternFeature, &object, kind);
+    parameters.Attach(object);
+    return hr;
+}
+
+int PartDeleteAttribs(int part, int attdef) { return GM_PART_delete_attribs(part, attdef, nullptr); }
 
 }  // namespace pf
