@@ -755,21 +755,6 @@ int GroupAskEntities(int group, std::vector<int>& entities) {
     KernelArray a;
     return TagsOf(GM_GROUP_ask_entities(group, &n, a.As<int>()), n, a, entities);
 }
-int GroupAddEntities(int group, const std::vector<int>& entities) {
-    return GM_GROUP_add_entities(group, static_cast<int>(entities.size()), entities.data());
-}
-int GroupAskClass(int group, int* memberClass) { return GM_GROUP_ask_class(group, memberClass); }
-int GroupAskOwner(int group, int* body) { return GM_GROUP_ask_owner(group, body); }
-int PartAskGroups(int part, std::vector<int>& groups) {
-    int n = 0;
-    KernelArray a;
-    return TagsOf(GM_PART_ask_groups(part, &n, a.As<int>()), n, a, groups);
-}
-int EntityAskGroups(int entity, std::vector<int>& groups) {
-    int n = 0;
-    KernelArray a;
-    return TagsOf(GM_ENTITY_ask_groups(entity, &n, a.As<int>()), n, a, groups);
-}
 int SkinBody(SkinOptions* options, QX_SKIN_OUT* out) {
     int error = 0;
     FkSkinBody(options, out, &error);

@@ -374,11 +374,6 @@ int SphereCreate(const tagGPosition& centre, double radius, int* body);  // CRSP
 int BodySpin(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle);  // GM_BODY_spin
 int GroupCreate(const std::vector<int>& entities, int* group);  // GM_GROUP_create_from_entities
 int GroupAskEntities(int group, std::vector<int>& entities);    // GM_GROUP_ask_entities
-int GroupAddEntities(int group, const std::vector<int>& entities);  // GM_GROUP_add_entities
-int GroupAskClass(int group, int* memberClass);                 // GM_GROUP_ask_class
-int GroupAskOwner(int group, int* body);                        // GM_GROUP_ask_owner
-int PartAskGroups(int part, std::vector<int>& groups);          // GM_PART_ask_groups
-int EntityAskGroups(int entity, std::vector<int>& groups);      // GM_ENTITY_ask_groups
 // ---- the feature kernel's skinning
 // FkSkinBody: the skin of the options' section along their paths; the skin
 // error (0 success, 99 asks for the relaxed retry). Release the output with

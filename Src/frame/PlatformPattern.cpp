@@ -1,6 +1,8 @@
 #include "frame/PlatformPattern.h"
 
 #include <featsvc/featsvc.h>
+#include <featsvc/fs_pattern.h>
+#include <gmkernel/gm_group.h>
 #include <featutil/fu_pattern.h>
 #include <gmkernel/gm.h>
 #include <namingsvc/nm_pattern.h>
@@ -71,5 +73,27 @@ HRESULT PatternParameterObject(IUnknown* patternFeature, ComPtr<IUnknown>& param
 }
 
 int PartDeleteAttribs(int part, int attdef) { return GM_PART_delete_attribs(part, attdef, nullptr); }
+
+int GroupAddEntities(int group, const std::vector<int>& entities) {
+    return GM_GROUP_add_entities(group, static_cast<int>(entities.size()), entities.data());
+}
+int GroupAskClass(int group, int* memberClass) { return GM_GROUP_ask_class(group, memberClass); }
+int GroupAskOwner(int group, int* body) { return GM_GROUP_ask_owner(group, body); }
+int PartAskGroups(int part, std::vector<int>& groups) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    const int err = GM_PART_ask_groups(part, &n, &a);
+    groups.assign(a, a + (a ? n : 0));
+    GM_MEMORY_free(a);
+    return err;
+}
+int EntityAskGroups(int entity, std::vector<int>& groups) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    const int err = GM_ENTITY_ask_groups(entity, &n, &a);
+    groups.assign(a, a + (a ? n : 0));
+    GM_MEMORY_free(a);
+    return err;
+}
 
 }  // namespace pf

@@ -30,6 +30,13 @@ int BodyPattern(const std::vector<int>& seeds, const std::vector<int>& transform
 // *n above capacity asks for room (call again).
 HRESULT NamePatternInstance(int face, IUnknown* domain, int capacity, int* b, int* a, int* n);
 
+// Groups of a body's topology (the kernel's groups).
+int GroupAddEntities(int group, const std::vector<int>& entities);  // GM_GROUP_add_entities
+int GroupAskClass(int group, int* memberClass);                 // GM_GROUP_ask_class
+int GroupAskOwner(int group, int* body);                        // GM_GROUP_ask_owner
+int PartAskGroups(int part, std::vector<int>& groups);          // GM_PART_ask_groups
+int EntityAskGroups(int entity, std::vector<int>& groups);      // GM_ENTITY_ask_groups
+
 // The pattern attribute definitions (FuAskPatternOccurrenceAttdef,
 // FuAskPatternDataAttdef): 0 when the kernel has none.
 int PatternOccurrenceAttdef();

@@ -325,9 +325,16 @@ extern "C" HRESULT QXGetOutermostInterface(IUnknown* object, REFIID iid, void** 
     return E_FAIL;
 }
 
-HRESULT QXApplyPatternOccurrenceAttributeCreatedEntities(int body, const std::vector<int>& entities, int patternId,
+HRESULT QXApplyPatternOccurrenceAttributeCreatedEntities(int body, const std::vector<int>& named, int patternId,
                                                          int occurrenceIndex) {
     static const char* const where = "QXApplyPatternOccurrenceAttributeCreatedEntities";
+    // A group holds faces, edges and vertices: the body's own name stays out.
+    std::vector<int> entities;
+    for (int e : named) {
+        int cls = 0;
+        if (pf::AskClass(e, &cls) != GM_ERR_OK) continue;
+        if (cls == GM_CLASS_face || cls == GM_CLASS_edge || cls == GM_CLASS_vertex) entities.push_back(e);
+    }
     const int attdef = pf::PatternOccurrenceAttdef();
     std::vector<int> attribs, matches;
     int err = pf::PartAskAllAttribs(body, attdef, attribs);
@@ -433,7 +440,8 @@ extern "C" HRESULT QXCreatePatternAttributesForFeature(IUnknown* feature, int bo
             std::vector<int> memberEntities;
             hr = pf::GetFeatureId(memberParts[m].Get(), &memberId);
             if (SUCCEEDED(hr)) hr = pf::AskEntitiesOfFeature(body, memberId, memberEntities);
-            if (SUCCEEDED(hr)) hr = QXApplyPatternOccurrenceAttributeCreatedEntities(body, memberEntities, patternId, 0);
+            if (SUCCEEDED(hr))
+                hr = QXApplyPatternOccurrenceAttributeCreatedEntities(body, memberEntities, patternId, 0);
         }
         if (FAILED(hr)) break;
     }

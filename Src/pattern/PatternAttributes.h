@@ -19,7 +19,7 @@
 #include <com/com.h>
 #include <entlist/taglist.h>
 #include <mathcore/mathcore.h>
-#include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/pattern_interfaces.h>
 
 #include <cstdint>
 #include <map>

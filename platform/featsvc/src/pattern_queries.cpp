@@ -1,9 +1,9 @@
 // Pattern features as part services see them: the layout object of a
 // pattern, one occurrence matrix out of the host's array, and the member
 // parts of a pattern's parent.
-#include <featsvc/featsvc.h>
+#include <featsvc/fs_pattern.h>
 
-#include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/pattern_interfaces.h>
 
 #include <cmath>
 #include <new>

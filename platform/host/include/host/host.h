@@ -17,6 +17,7 @@
 #include <mathcore/mathcore.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/pattern_interfaces.h>
 #include <tarnbrook/pattern_records.h>
 #include <tarnbrook/records.h>
 
