@@ -308,6 +308,33 @@ TEST_F(PatternAttributeTest, SomeKindsAndTypesRecordNoParents) {
     EXPECT_FALSE(PartOfPattern(floor));
 }
 
+// An occurrence the host gives no matrix for is stored with code 0 and
+// no free values; matrices that are no array of arrays write nothing.
+TEST_F(PatternAttributeTest, MatricesTheHostDoesNotGive) {
+    pattern_->SetMatrices({RowTranslation(0, 0, 0), {}, RowTranslation(40, 0, 0)});
+    ASSERT_EQ(Record(1), S_OK);
+    std::vector<int> data = DataAttributes(Body()), codes;
+    std::vector<double> values;
+    ASSERT_EQ(data.size(), 1u);
+    ASSERT_EQ(pf::AttribAskInts(data[0], kPatternFieldCodes, codes), GM_ERR_OK);
+    ASSERT_EQ(codes.size(), 3u);
+    EXPECT_EQ(codes[1], 0);
+    ASSERT_EQ(pf::AttribAskDoubles(data[0], kPatternFieldFreeValues, values), GM_ERR_OK);
+    EXPECT_EQ(values, std::vector<double>{40.0});
+    // the update leaves an occurrence without a matrix as it is
+    int shift = 0;
+    ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{0, 0, 5}}, &shift), GM_ERR_OK);
+    ASSERT_EQ(QXTransformPatternAttributes(Body(), shift), S_OK);
+    ASSERT_EQ(pf::AttribAskInts(data[0], kPatternFieldCodes, codes), GM_ERR_OK);
+    EXPECT_EQ(codes[1], 0);
+    GM_ENTITY_delete(1, &shift);
+
+    ASSERT_EQ(QXCleanPatternAttributesFromBody(Body()), S_OK);
+    pattern_->SetMatricesNotAnArray(true);
+    EXPECT_EQ(Record(1), E_FAIL);
+    EXPECT_TRUE(DataAttributes(Body()).empty());
+}
+
 // Stored fields that do not fit are refused by the readers and the updates.
 TEST_F(PatternAttributeTest, DamagedAttributesAreRefused) {
     const int floor = FloorOf(Body(), 1);
