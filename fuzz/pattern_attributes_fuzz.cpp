@@ -25,6 +25,7 @@ struct PatternFuzzReader {
     T take() {
         T v{};
         const std::size_t k = std::min(sizeof(T), n);
+        if (k == 0) return v;
         std::memcpy(&v, p, k);
         p += k;
         n -= k;
