@@ -6,6 +6,9 @@
 
 #include <vector>
 
+struct SAFEARRAY;
+struct VARIANT;
+
 namespace pf {
 
 // FuBodyPattern's outcome: the overall status and, per transform, the
@@ -26,5 +29,28 @@ int BodyPattern(const std::vector<int>& seeds, const std::vector<int>& transform
 // NmNamePatternInstance into the caller's arrays of `capacity` entries;
 // *n above capacity asks for room (call again).
 HRESULT NamePatternInstance(int face, IUnknown* domain, int capacity, int* b, int* a, int* n);
+
+// Groups of a body's topology (the kernel's groups).
+int GroupAddEntities(int group, const std::vector<int>& entities);  // GM_GROUP_add_entities
+int GroupAskClass(int group, int* memberClass);                 // GM_GROUP_ask_class
+int GroupAskOwner(int group, int* body);                        // GM_GROUP_ask_owner
+int PartAskGroups(int part, std::vector<int>& groups);          // GM_PART_ask_groups
+int EntityAskGroups(int entity, std::vector<int>& groups);      // GM_ENTITY_ask_groups
+
+// The pattern attribute definitions (FuAskPatternOccurrenceAttdef,
+// FuAskPatternDataAttdef): 0 when the kernel has none.
+int PatternOccurrenceAttdef();
+int PatternDataAttdef();
+
+// The objects of a SAFEARRAY of IUnknown (FsSafeArrayToArray, element
+// type 13; the typed array freed with FsFreeTypedArray).
+HRESULT SafeArrayObjects(SAFEARRAY* array, std::vector<ComPtr<IUnknown>>& objects);
+// One occurrence matrix of the host's array (FsGetPatternInfo).
+HRESULT PatternMatrixValues(const VARIANT* element, double values[16]);
+// The pattern's layout object and kind value (FsGetPatternParameters).
+HRESULT PatternParameterObject(IUnknown* patternFeature, ComPtr<IUnknown>& parameters, int* kind);
+// Deletes the attributes of one definition on the body, its topology and
+// its groups (GM_PART_delete_attribs).
+int PartDeleteAttribs(int part, int attdef);
 
 }  // namespace pf

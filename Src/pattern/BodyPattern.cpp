@@ -17,6 +17,7 @@
 #include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
 #include "pattern/OccurrenceTransforms.h"
+#include "pattern/PatternAttributes.h"
 
 namespace {
 
@@ -202,6 +203,8 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
         int err = pf::Copy(*target, &copy);
         if (err) return drop(GMerr(err, "GM_ENTITY_copy", kSource, __LINE__, function));
         copies.push_back(copy);
+        // The copy records no pattern of its own: the target's stay with the target.
+        if (FAILED(QXCleanPatternAttributesFromBody(copy))) return drop(kBodyPatternCopyInvalid);
         // Faces of the copy in the order of the target's (the copy keeps it).
         std::vector<int> copyFaces;
         if (faceMap) {

@@ -2,7 +2,9 @@
 // copied once per transform and combined with their body in one boolean.
 
 #include <cstring>
+#include <initializer_list>
 #include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -279,4 +281,35 @@ extern "C" void FuFreePatternResult(FuPatternResult* result) {
     for (int k = 0; result->entries && k < result->n_entries; ++k) GM_MEMORY_free(result->entries[k].copies);
     GM_MEMORY_free(result->entries);
     *result = FuPatternResult{0, 0, nullptr};
+}
+
+namespace {
+
+int patternAttdef(const char* name, int ownerClass, std::initializer_list<int> fields) {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    GM_tag_t tag = 0;
+    if (GM_ATTDEF_find(name, &tag) != GM_ERR_OK) return 0;
+    if (tag) return tag;
+    const std::vector<int> types(fields);
+    GM_ATTDEF_sf_t sf{};
+    sf.name = name;
+    sf.copy_rule = GM_ATTDEF_copy_on_copy;
+    sf.n_owner_classes = 1;
+    sf.owner_classes = &ownerClass;
+    sf.n_fields = static_cast<int>(types.size());
+    sf.field_types = types.data();
+    return GM_ATTDEF_create(&sf, &tag) == GM_ERR_OK ? tag : 0;
+}
+
+}  // namespace
+
+extern "C" int FuAskPatternOccurrenceAttdef(void) {
+    return patternAttdef("TB_PATTERN_OCCURRENCE", GM_CLASS_group, {GM_ATTDEF_field_int, GM_ATTDEF_field_int});
+}
+
+extern "C" int FuAskPatternDataAttdef(void) {
+    return patternAttdef("TB_PATTERN_DATA", GM_CLASS_body,
+                         {GM_ATTDEF_field_int, GM_ATTDEF_field_int, GM_ATTDEF_field_real, GM_ATTDEF_field_int,
+                          GM_ATTDEF_field_real});
 }

@@ -420,6 +420,8 @@ int GM_PART_ask_all_attribs(GM_tag_t part, GM_tag_t attdef, int* n_attribs, GM_t
             if (n->geom)
                 for (int a : attribsOf(n->geom, attdef)) out.push_back(a);
     }
+    for (int g : find(part)->groups)
+        for (int a : attribsOf(g, attdef)) out.push_back(a);
     *n_attribs = (int)out.size();
     return attribs ? handOut(out, attribs) : GM_ERR_OK;
 }
@@ -503,28 +505,184 @@ int GM_PART_add_geoms(GM_tag_t part, int n_geoms, const GM_tag_t* geoms) {
 
 }  // extern "C"
 
+namespace {
+
+bool groupMemberClass(int cls) { return cls == GM_CLASS_face || cls == GM_CLASS_edge || cls == GM_CLASS_vertex; }
+
+// The class token of a member set: theirs, or mixed for several classes.
+int memberClassOf(const std::vector<int>& members) {
+    int cls = 0;
+    for (int m : members) {
+        const int c = classOf(m);
+        if (!c) continue;
+        if (cls && c != cls) return GM_GROUP_class_mixed;
+        cls = c;
+    }
+    return cls;
+}
+
+// Checks entities for a group: faces, edges or vertices, all of one
+// partition (and of the body when one is given). The body they share is
+// written to *body (0 when they lie in several bodies).
+int checkGroupMembers(int n, const GM_tag_t* entities, int partition, int* body) {
+    int common = -1;
+    for (int i = 0; i < n; ++i) {
+        const Entity* e = find(entities[i]);
+        if (!e) return GM_ERR_bad_tag;
+        if (!groupMemberClass(e->cls)) return GM_ERR_wrong_class;
+        if (partition && e->partition != partition) return GM_ERR_wrong_class;
+        partition = e->partition;
+        const int b = bodyOf(entities[i]);
+        common = (common == -1 || common == b) ? b : 0;
+    }
+    *body = common < 0 ? 0 : common;
+    return GM_ERR_OK;
+}
+
+const Entity* groupRecord(GM_tag_t group, int* status) {
+    const Entity* g = find(group);
+    *status = !g ? GM_ERR_bad_tag : g->cls != GM_CLASS_group ? GM_ERR_wrong_class : GM_ERR_OK;
+    return *status ? nullptr : g;
+}
+
+}  // namespace
+
+namespace gmk {
+
+void groupsFollowSplit(int body, int from, int piece) {
+    const Entity* b = find(body);
+    if (!b || b->groups.empty()) return;
+    const std::vector<int> groups = b->groups;
+    for (int g : groups) {
+        const Entity* ge = find(g);
+        if (ge && std::find(ge->members.begin(), ge->members.end(), from) != ge->members.end())
+            mut(g)->members.push_back(piece);
+    }
+}
+
+void copyGroups(int from, int to, const std::map<int, int>& copyOf) {
+    const Entity* b = find(from);
+    if (!b || b->groups.empty()) return;
+    const std::vector<int> groups = b->groups;
+    const int partition = partitionOf(to);
+    for (int g : groups) {
+        const Entity* src = find(g);
+        if (!src) continue;
+        std::vector<int> members;
+        for (int m : src->members) {
+            auto it = copyOf.find(m);
+            if (it != copyOf.end()) members.push_back(it->second);
+        }
+        const int cls = src->groupClass;
+        Entity* n = create(GM_CLASS_group, partition);
+        n->owner = to;
+        n->members = std::move(members);
+        n->groupClass = cls;
+        const int tag = n->tag;
+        mut(to)->groups.push_back(tag);
+        copyAttribs(g, tag, false);
+    }
+}
+
+void releaseGroups(int body) {
+    const Entity* b = find(body);
+    if (!b || b->groups.empty()) return;
+    const std::vector<int> groups = b->groups;
+    for (int g : groups)
+        if (find(g)) mut(g)->owner = 0;
+    mut(body)->groups.clear();
+}
+
+}  // namespace gmk
+
 int GM_GROUP_create_from_entities(int n_entities, const GM_tag_t* entities, GM_tag_t* group) {
     if (!group) return GM_ERR_bad_argument;
     *group = 0;
     if (n_entities <= 0 || !entities) return GM_ERR_bad_argument;
-    int partition = 0;
-    for (int i = 0; i < n_entities; ++i) {
-        const Entity* e = find(entities[i]);
-        if (!e) return GM_ERR_bad_tag;
-        if (e->cls != GM_CLASS_face && e->cls != GM_CLASS_edge && e->cls != GM_CLASS_vertex)
-            return GM_ERR_wrong_class;
-        if (partition && e->partition != partition) return GM_ERR_wrong_class;
-        partition = e->partition;
-    }
+    int body = 0;
+    if (int st = checkGroupMembers(n_entities, entities, 0, &body)) return st;
     GM_GUARD_BEGIN
-    Entity* g = create(GM_CLASS_group, partition);
+    Entity* g = create(GM_CLASS_group, partitionOf(entities[0]));
     if (!g) return GM_ERR_general;
     g->members.assign(entities, entities + n_entities);
+    g->groupClass = memberClassOf(g->members);
+    g->owner = body;
     *group = g->tag;
+    if (body) mut(body)->groups.push_back(*group);
     return GM_ERR_OK;
     GM_GUARD_END
 }
 
+int GM_GROUP_add_entities(GM_tag_t group, int n_entities, const GM_tag_t* entities) {
+    int st = GM_ERR_OK;
+    const Entity* g = groupRecord(group, &st);
+    if (!g) return st;
+    if (n_entities < 0 || (n_entities > 0 && !entities)) return GM_ERR_bad_argument;
+    int body = 0;
+    if ((st = checkGroupMembers(n_entities, entities, g->partition, &body))) return st;
+    if (g->owner && n_entities > 0 && body != g->owner) return GM_ERR_wrong_class;
+    GM_GUARD_BEGIN
+    Entity* w = mut(group);
+    for (int i = 0; i < n_entities; ++i)
+        if (std::find(w->members.begin(), w->members.end(), entities[i]) == w->members.end())
+            w->members.push_back(entities[i]);
+    // the token is that of every member ever held: one that died may come back as a split piece
+    const int added = memberClassOf(std::vector<int>(entities, entities + n_entities));
+    if (added && w->groupClass && added != w->groupClass) w->groupClass = GM_GROUP_class_mixed;
+    else if (added) w->groupClass = added;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_GROUP_ask_class(GM_tag_t group, int* member_class) {
+    if (!member_class) return GM_ERR_bad_argument;
+    *member_class = 0;
+    int st = GM_ERR_OK;
+    const Entity* g = groupRecord(group, &st);
+    if (!g) return st;
+    *member_class = g->groupClass;
+    return GM_ERR_OK;
+}
+
+int GM_GROUP_ask_owner(GM_tag_t group, GM_tag_t* body) {
+    if (!body) return GM_ERR_bad_argument;
+    *body = 0;
+    int st = GM_ERR_OK;
+    const Entity* g = groupRecord(group, &st);
+    if (!g) return st;
+    *body = find(g->owner) ? g->owner : 0;
+    return GM_ERR_OK;
+}
+
+int GM_PART_ask_groups(GM_tag_t part, int* n_groups, GM_tag_t** groups) {
+    if (!n_groups) return GM_ERR_bad_argument;
+    *n_groups = 0;
+    if (groups) *groups = nullptr;
+    int st = checkClass(part, GM_CLASS_body);
+    if (st) return st;
+    std::vector<int> out;
+    for (int g : find(part)->groups)
+        if (find(g)) out.push_back(g);
+    return handOutVec(out, n_groups, groups);
+}
+
+int GM_ENTITY_ask_groups(GM_tag_t entity, int* n_groups, GM_tag_t** groups) {
+    if (!n_groups) return GM_ERR_bad_argument;
+    *n_groups = 0;
+    if (groups) *groups = nullptr;
+    const Entity* e = find(entity);
+    if (!e) return GM_ERR_bad_tag;
+    std::vector<int> out;
+    if (groupMemberClass(e->cls)) {
+        const Entity* b = find(bodyOf(entity));
+        for (int g : b ? b->groups : std::vector<int>()) {
+            const Entity* ge = find(g);
+            if (ge && std::find(ge->members.begin(), ge->members.end(), entity) != ge->members.end())
+                out.push_back(g);
+        }
+    }
+    return handOutVec(out, n_groups, groups);
+}
 int GM_GROUP_ask_entities(GM_tag_t group, int* n_entities, GM_tag_t** entities) {
     if (!n_entities) return GM_ERR_bad_argument;
     *n_entities = 0;

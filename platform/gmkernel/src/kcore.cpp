@@ -215,10 +215,15 @@ void erase(int tag) {
         auto it = session().partitions.find(rec.partition);
         if (it != session().partitions.end()) removeFromList(it->second.bodies, tag);
         for (int g : rec.members) erase(g);  // geometry added to the part
+        releaseGroups(tag);
         break;
     }
     case GM_CLASS_partition:
         return;  // partitions go through their own deletion
+    case GM_CLASS_group:
+        if (rec.owner)
+            if (Entity* owner = mut(rec.owner)) removeFromList(owner->groups, tag);
+        break;
     case GM_CLASS_vertex:
         for (int g : rec.members) erase(g);  // its point entity
         break;
@@ -251,6 +256,7 @@ void moveBody(int body, int partition) {
     const int from = b->partition;
     std::vector<int> tags;
     collectWithAttribs(body, tags);
+    for (int g : b->groups) collectWithAttribs(g, tags);
     if (b->topo) {
         b->topo->nodes.forEach([&](int t, const NodePtr& n) {
             collectWithAttribs(t, tags);

@@ -122,6 +122,8 @@ struct Entity {
     // B-curve made rational with all weights equal: that weight (OCCT keeps
     // such a curve non-rational; the standard record still reports it rational).
     double uniformWeight = 0;
+    std::vector<int> groups;                  // body: the groups of its topology
+    int groupClass = 0;                       // group: its members' class token (GM_GROUP_class_mixed for several)
 };
 
 using EntityPtr = std::shared_ptr<const Entity>;
@@ -190,6 +192,13 @@ void erase(int tag);
 // Moves a body's records (topology, attached and added geometry,
 // attributes) to another partition, tags unchanged.
 void moveBody(int body, int partition);
+// Groups of a body's topology (entity.cpp): a split piece joins the groups
+// of the entity it was split from; a body copy gets copies of the groups
+// (members mapped by copyOf, attributes copied); a body that dies leaves its
+// groups behind as groups of the partition.
+void groupsFollowSplit(int body, int from, int piece);
+void copyGroups(int from, int to, const std::map<int, int>& copyOf);
+void releaseGroups(int body);
 // After a partition went back to a mark: the moved tags answer the
 // partition whose table holds them again.
 void resyncMovedTags(int partition);

@@ -212,7 +212,10 @@ int copyBody(int body, int partition, std::map<int, int>* copyOf) {
     BRepBuilderAPI_Copy copier(e->shape, true, false);
     const int copy = newBody(copier.Shape(), partition);
     if (!copy) return 0;
-    carryOver(body, copy, [&](const TopoDS_Shape& s) { return copied(copier, s); }, copyOf);
+    std::map<int, int> map;
+    carryOver(body, copy, [&](const TopoDS_Shape& s) { return copied(copier, s); }, &map);
+    copyGroups(body, copy, map);
+    if (copyOf) *copyOf = std::move(map);
     // vertices imprinted on ring edges stay vertices in the copy
     const Entity* src = find(body);
     if (!src->realVertices.empty()) {

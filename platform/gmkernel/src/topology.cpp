@@ -204,6 +204,7 @@ struct Rebuild {
         if (splitFrom) {
             if (const Entity* src = find(splitFrom)) e->reversed = src->reversed;
             copyAttribs(splitFrom, tag, true);
+            groupsFollowSplit(body, splitFrom, tag);
         }
         return tag;
     }

@@ -14,9 +14,14 @@
 //   identifier items: D <owner kind> <count> <identifiers...> (the
 //   identifiers of one owner list, in kernel order), and N <identifier> (the
 //   one the body's next new topology takes)
+//   group item: G <class token> <member count> then per member <owner kind>
+//               <owner index> (faces, edges, vertices); groups are numbered
+//               in the order of their items, and an attribute item of owner
+//               kind 8 names a group by that number (after its G item)
 //   geometry added to the part: GEOMS <bytes> / BRep text of a compound of
 //   one edge per curve, one face per surface, one vertex per point, in order
 #include "gmkernel/gm_entity.h"
+#include "gmkernel/gm_group.h"
 
 #include "ops.h"
 #include "transmit.h"
@@ -68,6 +73,24 @@ const std::vector<int>* ownerList(const BodyTopology& t, int kind) {
     case 7: return &t.vertices;
     default: return nullptr;
     }
+}
+
+// Owner kinds of group members and of a group's attributes.
+enum { kOwnerFace = 3, kOwnerEdge = 6, kOwnerVertex = 7, kOwnerGroup = 8 };
+
+// The owner kind and kernel-order index of a face, edge or vertex of the
+// topology; false for anything else.
+bool memberAddress(const BodyTopology& t, int tag, int* kind, int* index) {
+    for (int k : {kOwnerFace, kOwnerEdge, kOwnerVertex}) {
+        const std::vector<int>& list = *ownerList(t, k);
+        auto it = std::find(list.begin(), list.end(), tag);
+        if (it != list.end()) {
+            *kind = k;
+            *index = (int)(it - list.begin());
+            return true;
+        }
+    }
+    return false;
 }
 
 void writeAttrib(std::ostream& out, int kind, int index, int attrib) {
@@ -176,13 +199,20 @@ bool readShapeText(const std::string& text, const BRep_Builder& builder, TopoDS_
 
 struct AttribItem {
     int owner = 0;
+    int group = -1;  // the owner is the body's group of this number (made when applied)
     int rule = 0;
     std::vector<int> types;
     std::string name;
     std::vector<AttribField> fields;
 };
 
+struct GroupItem {
+    int cls = 0;
+    std::vector<int> members;
+};
+
 struct BodyData {
+    std::vector<GroupItem> groups;
     std::vector<AttribItem> attribs;
     std::vector<int> reversed;
     std::vector<std::pair<int, int>> identifiers;  // (entity, identifier)
@@ -240,15 +270,16 @@ bool definitionFits(const AttribItem& item, std::map<std::string, std::vector<in
         if (def.fields.size() != item.types.size()) return false;
         for (size_t i = 0; i < def.fields.size(); ++i)
             if ((int)def.fields[i] != item.types[i]) return false;
-        const Entity* o = find(item.owner);
-        return o && (def.ownerClasses.empty() || std::find(def.ownerClasses.begin(), def.ownerClasses.end(),
-                                                           o->cls) != def.ownerClasses.end());
+        const Entity* o = item.group >= 0 ? nullptr : find(item.owner);
+        const int cls = item.group >= 0 ? (int)GM_CLASS_group : o ? o->cls : 0;
+        return cls && (def.ownerClasses.empty() || std::find(def.ownerClasses.begin(), def.ownerClasses.end(),
+                                                             cls) != def.ownerClasses.end());
     }
     auto [it, added] = pending.emplace(item.name, item.types);
     return added || it->second == item.types;
 }
 
-bool readAttrib(TextReader& r, int body, const BodyTopology& t, AttribItem& item) {
+bool readAttrib(TextReader& r, int body, const BodyTopology& t, size_t groups, AttribItem& item) {
     int kind = 0, index = 0;
     size_t nf = 0;
     if (!r.number(kind) || !r.number(index) || !r.number(item.rule) || !r.count(nf, 2)) return false;
@@ -256,6 +287,9 @@ bool readAttrib(TextReader& r, int body, const BodyTopology& t, AttribItem& item
     if (kind == 0) {
         if (index != 0) return false;
         item.owner = body;
+    } else if (kind == kOwnerGroup) {
+        if (index < 0 || (size_t)index >= groups) return false;
+        item.group = index;
     } else {
         const std::vector<int>* list = ownerList(t, kind);
         if (!list || index < 0 || index >= (int)list->size()) return false;
@@ -303,6 +337,24 @@ bool readData(TextReader& r, int body, BodyData& out, std::map<std::string, std:
     for (size_t k = 0; k < items; ++k) {
         std::string word;
         if (!r.word(word)) return false;
+        if (word == "G") {
+            GroupItem g;
+            size_t n = 0;
+            if (!r.number(g.cls) || !r.count(n, 4)) return false;
+            if (g.cls != 0 && g.cls != GM_GROUP_class_mixed && g.cls != GM_CLASS_face && g.cls != GM_CLASS_edge &&
+                g.cls != GM_CLASS_vertex)
+                return false;
+            for (size_t m = 0; m < n; ++m) {
+                int kind = 0, index = 0;
+                if (!r.number(kind) || !r.number(index)) return false;
+                if (kind != kOwnerFace && kind != kOwnerEdge && kind != kOwnerVertex) return false;
+                const std::vector<int>& list = *ownerList(*t, kind);
+                if (index < 0 || index >= (int)list.size()) return false;
+                g.members.push_back(list[(size_t)index]);
+            }
+            out.groups.push_back(std::move(g));
+            continue;
+        }
         if (word == "V") {
             int index = 0;
             if (!r.number(index) || index < 0 || index >= (int)t->edges.size()) return false;
@@ -318,7 +370,8 @@ bool readData(TextReader& r, int body, BodyData& out, std::map<std::string, std:
             continue;
         }
         AttribItem item;
-        if (word != "A" || !readAttrib(r, body, *t, item) || !definitionFits(item, pending)) return false;
+        if (word != "A" || !readAttrib(r, body, *t, out.groups.size(), item) || !definitionFits(item, pending))
+            return false;
         out.attribs.push_back(std::move(item));
     }
     return identifiersFit(out, kindsSeen) && r.expect("END");
@@ -332,14 +385,37 @@ int attdefFor(const AttribItem& item) {
     return GM_ATTDEF_create(&sf, &tag) == GM_ERR_OK ? tag : 0;
 }
 
+// A group of the body as read: its members (none when they all died before
+// it was written) and its class token as recorded.
+int makeGroup(int body, const GroupItem& item) {
+    int group = 0;
+    if (!item.members.empty()) {
+        if (GM_GROUP_create_from_entities((int)item.members.size(), item.members.data(), &group) != GM_ERR_OK)
+            return 0;
+    } else {
+        Entity* g = create(GM_CLASS_group, partitionOf(body));
+        g->owner = body;
+        group = g->tag;
+        mut(body)->groups.push_back(group);
+    }
+    mut(group)->groupClass = item.cls;
+    return group;
+}
+
 // Attaches what readData read.
 int applyData(int body, const BodyData& data) {
     for (int edge : data.reversed) mut(edge)->reversed = true;
     for (const auto& [entity, id] : data.identifiers) mut(entity)->identifier = id;
     if (data.nextIdentifier) mut(body)->nextIdentifier = data.nextIdentifier;
+    std::vector<int> groups;
+    for (const GroupItem& g : data.groups) {
+        groups.push_back(makeGroup(body, g));
+        if (!groups.back()) return GM_ERR_general;
+    }
     for (const AttribItem& item : data.attribs) {
         const int attdef = attdefFor(item);
-        int attrib = 0, st = attdef ? GM_ATTRIB_create_empty(item.owner, attdef, &attrib) : GM_ERR_general;
+        const int owner = item.group >= 0 ? groups[(size_t)item.group] : item.owner;
+        int attrib = 0, st = attdef ? GM_ATTRIB_create_empty(owner, attdef, &attrib) : GM_ERR_general;
         for (size_t i = 0; st == GM_ERR_OK && i < item.fields.size(); ++i) {
             const AttribField& f = item.fields[i];
             const int type = item.types[i];
@@ -472,6 +548,25 @@ int GM_PART_transmit(int n_parts, const GM_tag_t* parts, const char* path, const
         }
         data << "N " << b->nextIdentifier << '\n';
         ++items;
+        int groupNumber = 0;
+        for (int g : b->groups) {
+            const Entity* ge = find(g);
+            if (!ge) continue;
+            std::vector<std::pair<int, int>> members;
+            for (int m : ge->members) {
+                int kind = 0, index = 0;
+                if (find(m) && memberAddress(t, m, &kind, &index)) members.emplace_back(kind, index);
+            }
+            data << "G " << ge->groupClass << ' ' << members.size();
+            for (auto [kind, index] : members) data << ' ' << kind << ' ' << index;
+            data << '\n';
+            ++items;
+            for (int a : ge->attribs) {
+                writeAttrib(data, kOwnerGroup, groupNumber, a);
+                ++items;
+            }
+            ++groupNumber;
+        }
         out << "DATA " << items << '\n' << data.str() << "END\n";
         std::ostringstream geoms;
         if (!b->members.empty()) BRepTools::Write(geometryCarriers(b->members), geoms);

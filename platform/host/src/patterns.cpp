@@ -168,3 +168,168 @@ HRESULT HostPatternTransforms::GetCounts(int* count1, int* count2) {
 }
 
 }  // namespace tbhost
+
+namespace tbhost {
+
+// ---- layouts of the planar pattern ---------------------------------------------------------------
+
+HRESULT HostPattern::GetLayoutKind(int* kind) {
+    if (!kind) return E_POINTER;
+    *kind = layoutKind_ ? layoutKind_ : circular_ ? 2 : 1;
+    return S_OK;
+}
+
+HRESULT HostPattern::GetSpacings(double* spacing1, double* spacing2) {
+    if (!spacing1 || !spacing2) return E_POINTER;
+    if (circular_) return E_FAIL;
+    *spacing1 = spacing1_;
+    *spacing2 = spacing2_;
+    return S_OK;
+}
+
+HRESULT HostPattern::GetSpacing(double* spacing) {
+    if (!spacing) return E_POINTER;
+    if (!circular_) return E_FAIL;
+    *spacing = spacing1_;
+    return S_OK;
+}
+
+// ---- the pattern feature ------------------------------------------------------------------------------
+
+HRESULT HostPatternFeature::GetDomain(IUnknown** domain) {
+    if (!domain) return E_POINTER;
+    *domain = nullptr;
+    HostDocument* doc = LinkedDocument();
+    if (!doc || !doc->Part()) return E_FAIL;
+    *domain = doc->Domain();
+    (*domain)->AddRef();
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetFeatureType(int* type) {
+    if (!type) return E_POINTER;
+    *type = type_;
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetNamingId(int* id) {
+    if (!id) return E_POINTER;
+    *id = namingId_;
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetMonikerTable(IUnknown** table) {
+    if (!table) return E_POINTER;
+    *table = nullptr;
+    return S_FALSE;
+}
+
+HRESULT HostPatternFeature::GetName(const char** name) {
+    if (!name) return E_POINTER;
+    *name = "Pattern";
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetPatternKind(int* kind) {
+    if (!kind) return E_POINTER;
+    *kind = kind_;
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetParentCount(int* count) {
+    if (!count) return E_POINTER;
+    *count = static_cast<int>(parents_.size());
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetParents(SAFEARRAY** parents) {
+    if (!parents) return E_POINTER;
+    *parents = SafeArrayCreateVector(VT_UNKNOWN, 0, static_cast<ULONG>(parents_.size()));
+    if (!*parents) return E_OUTOFMEMORY;
+    for (std::size_t i = 0; i < parents_.size(); ++i) {
+        const LONG at = static_cast<LONG>(i);
+        if (FAILED(SafeArrayPutElement(*parents, &at, parents_[i].Get()))) {
+            SafeArrayDestroy(*parents);
+            *parents = nullptr;
+            return E_FAIL;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetOccurrenceCount(int* count, int* second) {
+    if (!count || !second) return E_POINTER;
+    *count = countSet_ ? count_ : static_cast<int>(matrices_.size());
+    *second = second_;
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetOccurrenceMatrices(VARIANT* matrices) {
+    if (!matrices) return E_POINTER;
+    VariantInit(matrices);
+    SAFEARRAY* all = SafeArrayCreateVector(notAnArray_ ? VT_R8 : VT_VARIANT, 0, static_cast<ULONG>(matrices_.size()));
+    if (!all) return E_OUTOFMEMORY;
+    for (std::size_t i = 0; i < matrices_.size() && !notAnArray_; ++i) {
+        VARIANT element;
+        VariantInit(&element);
+        if (matrices_[i].size() == 16) {
+            SAFEARRAY* values = SafeArrayCreateVector(VT_R8, 0, 16);
+            if (!values) {
+                SafeArrayDestroy(all);
+                return E_OUTOFMEMORY;
+            }
+            for (LONG k = 0; k < 16; ++k) SafeArrayPutElement(values, &k, &matrices_[i][static_cast<std::size_t>(k)]);
+            element.vt = static_cast<VARTYPE>(VT_ARRAY | VT_R8);
+            element.parray = values;
+        }
+        const LONG at = static_cast<LONG>(i);
+        const HRESULT hr = SafeArrayPutElement(all, &at, &element);
+        VariantClear(&element);
+        if (FAILED(hr)) {
+            SafeArrayDestroy(all);
+            return hr;
+        }
+    }
+    matrices->vt = static_cast<VARTYPE>(VT_ARRAY | (notAnArray_ ? VT_R8 : VT_VARIANT));
+    matrices->parray = all;
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetOccurrenceIndex(IUnknown* feature, int* index) {
+    if (!index) return E_POINTER;
+    *index = 0;
+    if (!feature) return E_INVALIDARG;
+    IUnknown* identity = ComIdentity(feature);
+    for (const auto& [f, i] : occurrences_)
+        if (f == identity) {
+            *index = i;
+            return S_OK;
+        }
+    for (const ComPtr<IUnknown>& p : parents_)
+        if (ComIdentity(p.Get()) == identity) return S_OK;
+    return E_FAIL;
+}
+
+HRESULT HostPatternFeature::GetPatternOption(int* option) {
+    if (!option) return E_POINTER;
+    *option = option_;
+    return S_OK;
+}
+
+HRESULT HostPatternFeature::GetParameterObject(IUnknown** parameters, int* kind) {
+    if (!parameters || !kind) return E_POINTER;
+    *parameters = parameters_.Get();
+    *kind = parameterKind_;
+    if (!*parameters) return E_FAIL;
+    (*parameters)->AddRef();
+    return S_OK;
+}
+
+void HostPatternFeature::AddParent(IUnknown* parent) { parents_.emplace_back(parent); }
+
+void HostPatternFeature::AddOccurrenceFeature(IUnknown* feature, int index) {
+    occurrences_.emplace_back(ComIdentity(feature), index);
+    ReSetContainerObject(feature, ReContainerOwningFeature, static_cast<IJFeature*>(this));
+}
+
+}  // namespace tbhost

@@ -1,12 +1,20 @@
-// Part services of the feature-copy patterns: the member parts of a
-// pattern's parent features, the preparation of member arrays, the end of a
-// pattern's update, the occurrence test of a compute context and the
-// relation that computes an object.
+// Part services for patterns: the layout object of a pattern, one
+// occurrence matrix of the host's array, the member parts of a pattern's
+// parent features, the preparation of member arrays, the end of a pattern's
+// update, the occurrence test of a compute context and the relation that
+// computes an object.
 #pragma once
 
 #include <com/com.h>
 
 extern "C" {
+
+// The layout object of a pattern feature (answering IJPatternParameters or
+// IJPatternTransforms; a reference added) and the host's kind value.
+HRESULT FsGetPatternParameters(IUnknown* patternFeature, IUnknown** parameters, int* kind);
+// The 16 values of one element of a pattern's occurrence matrices (an
+// array of 16 finite doubles); E_INVALIDARG for anything else.
+HRESULT FsGetPatternInfo(const VARIANT* element, double values[16]);
 
 // The member parts of a feature: the members of a group (a feature whose
 // context enumerates members), else the feature itself. *parts receives a

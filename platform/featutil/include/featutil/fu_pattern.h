@@ -57,4 +57,12 @@ int FuBodyPattern(int nSeeds, const int* seeds, int nTransforms, const int* tran
                   FuPatternResult* result);
 void FuFreePatternResult(FuPatternResult* result);
 
+// The definitions of the two pattern attributes, created on first use (0
+// when the kernel refuses them). The occurrence attribute sits on a group
+// (field 0: three ints; field 1: ints); the data attribute on a body
+// (fields 0 and 1: ints; 2: reals; 3: ints; 4: reals). Copies of the owner
+// carry them; split pieces do not.
+int FuAskPatternOccurrenceAttdef(void);
+int FuAskPatternDataAttdef(void);
+
 }  // extern "C"

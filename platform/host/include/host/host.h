@@ -17,6 +17,7 @@
 #include <mathcore/mathcore.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/pattern_interfaces.h>
 #include <tarnbrook/pattern_records.h>
 #include <tarnbrook/records.h>
 
@@ -263,7 +264,10 @@ HostCircleRecord MakeCircleRecord(tagGPosition centre, tagGVector axis, double r
 // Circular: row r is the rotation by r * angleStep about the centre, with
 // one column. Every cell's occurrence number is OccurrenceIndexOf(r, c);
 // (0, 0) is the parent and carries the identity.
-class HostPattern final : public ComObject<HostPattern, IJPatternParameters, IJPlane>, public HostLink {
+class HostPattern final
+    : public ComObject<HostPattern, IJPatternParameters, IJPlane, IJPatternLayout, IJRectangularLayout,
+                       IJCircularLayout>,
+      public HostLink {
 public:
     explicit HostPattern(const HostPlaneRecord& plane) : plane_(plane) {}
     void SetRectangular(int count1, int count2, double spacing1, double spacing2);
@@ -278,6 +282,11 @@ public:
     HRESULT GetCentre(double* x, double* y) override;
     HRESULT GetPlane(HostPlaneRecord** plane) override;
     HRESULT SetPlane(const HostPlaneRecord* plane) override;
+    // IJPatternLayout: 1 rectangular, 2 circular (or the kind set for a test).
+    HRESULT GetLayoutKind(int* kind) override;
+    HRESULT GetSpacings(double* spacing1, double* spacing2) override;  // rectangular
+    HRESULT GetSpacing(double* spacing) override;                      // circular: the angle step
+    void SetLayoutKind(int kind) { layoutKind_ = kind; }
 
 private:
     HostPlaneRecord plane_;
@@ -287,6 +296,7 @@ private:
     double centre_[2] = {0.0, 0.0};
     std::set<std::pair<int, int>> suppressed_;
     HRESULT fail_ = S_OK;
+    int layoutKind_ = 0;  // 0: from the layout
 };
 
 // A pattern of 3-D transforms (a user-defined pattern or a mirror),
@@ -300,6 +310,68 @@ public:
 
 private:
     std::vector<SpatialOccurrence> occurrences_;
+};
+
+// A pattern feature (IJFeature, IJPatternFeature): its kind, parents, the
+// features that stand for its occurrences (each owned by the pattern
+// through the relationship engine's owning-feature relation), one matrix
+// per occurrence and the layout's parameter object.
+class HostPatternFeature final : public ComObject<HostPatternFeature, IJFeature, IJPatternFeature>, public HostLink {
+public:
+    HostPatternFeature(int kind, int type) : kind_(kind), type_(type) {}
+    // IJFeature
+    HRESULT GetDomain(IUnknown** domain) override;
+    HRESULT GetFeatureType(int* type) override;
+    HRESULT GetNamingId(int* id) override;
+    HRESULT GetMonikerTable(IUnknown** table) override;  // S_FALSE: none
+    HRESULT GetName(const char** name) override;
+    // IJPatternFeature
+    HRESULT GetPatternKind(int* kind) override;
+    HRESULT GetParentCount(int* count) override;
+    HRESULT GetParents(SAFEARRAY** parents) override;
+    HRESULT GetOccurrenceCount(int* count, int* second) override;
+    HRESULT GetOccurrenceMatrices(VARIANT* matrices) override;
+    HRESULT GetOccurrenceIndex(IUnknown* feature, int* index) override;
+    HRESULT GetPatternOption(int* option) override;
+    HRESULT GetParameterObject(IUnknown** parameters, int* kind) override;
+
+    void SetNamingId(int id) { namingId_ = id; }
+    int NamingId() const { return namingId_; }
+    void AddParent(IUnknown* parent);
+    // Makes the feature stand for occurrence `index` and the pattern its
+    // owner (the caller keeps the feature alive while the pattern is asked).
+    void AddOccurrenceFeature(IUnknown* feature, int index);
+    // One entry per occurrence: 16 values, or none for an occurrence
+    // without a matrix. The occurrence count follows unless set.
+    void SetMatrices(const std::vector<std::vector<double>>& matrices) { matrices_ = matrices; }
+    void SetOccurrenceCount(int count, int second) {
+        count_ = count;
+        second_ = second;
+        countSet_ = true;
+    }
+    void SetOption(int option) { option_ = option; }
+    void SetParameterObject(IUnknown* parameters, int kind) {
+        parameters_ = ComPtr<IUnknown>(parameters);
+        parameterKind_ = kind;
+    }
+    // Makes GetOccurrenceMatrices answer a VARIANT that is no array of VARIANTs.
+    void SetMatricesNotAnArray(bool on) { notAnArray_ = on; }
+
+private:
+    int kind_;
+    int type_;
+    int namingId_ = 0;
+    std::vector<ComPtr<IUnknown>> parents_;
+    // identities without references: the occurrence features hold the pattern
+    // (as their owner), so a reference back would keep both alive
+    std::vector<std::pair<IUnknown*, int>> occurrences_;
+    std::vector<std::vector<double>> matrices_;
+    int count_ = 0, second_ = 0;
+    bool countSet_ = false;
+    int option_ = 0;
+    ComPtr<IUnknown> parameters_;
+    int parameterKind_ = 0;
+    bool notAnArray_ = false;
 };
 
 // A plane record from origin, normal and x direction (normalised).
@@ -750,6 +822,8 @@ public:
     ComPtr<HostCircle> AddCircle(const HostCircleRecord& circle);
     ComPtr<HostPattern> AddPattern(const HostPlaneRecord& plane);
     ComPtr<HostPatternTransforms> AddPatternTransforms();
+    // A pattern feature with its own naming id.
+    ComPtr<HostPatternFeature> AddPatternFeature(int kind, int type);
     ComPtr<HostPoint> AddPoint(tagGPosition position);
     ComPtr<HostLineDimension> AddLineDimension();
     ComPtr<HostSelection> AddSelection(const std::vector<int>& entities);
@@ -832,5 +906,6 @@ inline constexpr CLSID CLSID_HostPattern = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b
 inline constexpr CLSID CLSID_HostPatternTransforms = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f3");
 inline constexpr CLSID CLSID_HostLineDimension = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f0");
 inline constexpr CLSID CLSID_HostPoint = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f4");
+inline constexpr CLSID CLSID_HostPatternFeature = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f5");
 
 }  // namespace tbhost
