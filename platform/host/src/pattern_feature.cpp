@@ -27,9 +27,9 @@ bool sameObject(IUnknown* a, IUnknown* b) { return a && b && ComIdentity(a) == C
 
 }  // namespace
 
-HostPatternFeature::HostPatternFeature(std::string name, int version) : name_(std::move(name)), version_(version) {}
+HostCopyPatternNode::HostCopyPatternNode(std::string name, int version) : name_(std::move(name)), version_(version) {}
 
-HRESULT HostPatternFeature::QueryInterface(REFIID riid, void** ppv) {
+HRESULT HostCopyPatternNode::QueryInterface(REFIID riid, void** ppv) {
     if (ppv && std::find(refused.begin(), refused.end(), riid) != refused.end()) {
         *ppv = nullptr;
         return E_NOINTERFACE;
@@ -37,31 +37,31 @@ HRESULT HostPatternFeature::QueryInterface(REFIID riid, void** ppv) {
     return ComObject::QueryInterface(riid, ppv);
 }
 
-HRESULT HostPatternFeature::GetFeatureType(int* type) {
+HRESULT HostCopyPatternNode::GetFeatureType(int* type) {
     if (!type) return E_POINTER;
     *type = kPatternFeatureType;
     return S_OK;
 }
 
-HRESULT HostPatternFeature::GetNamingId(int* id) {
+HRESULT HostCopyPatternNode::GetNamingId(int* id) {
     if (!id) return E_POINTER;
     *id = 0;
     return E_NOTIMPL;
 }
 
-HRESULT HostPatternFeature::GetMonikerTable(IUnknown** table) {
+HRESULT HostCopyPatternNode::GetMonikerTable(IUnknown** table) {
     if (!table) return E_POINTER;
     *table = nullptr;
     return S_FALSE;
 }
 
-HRESULT HostPatternFeature::GetName(const char** name) {
+HRESULT HostCopyPatternNode::GetName(const char** name) {
     if (!name) return E_POINTER;
     *name = name_.c_str();
     return S_OK;
 }
 
-HRESULT HostPatternFeature::PrepareUpdate(int open) {
+HRESULT HostCopyPatternNode::PrepareUpdate(int open) {
     if (open) {
         ++openUpdates;
     } else {
@@ -71,7 +71,7 @@ HRESULT HostPatternFeature::PrepareUpdate(int open) {
     return S_OK;
 }
 
-HRESULT HostPatternFeature::GetEndObject(IUnknown** last) {
+HRESULT HostCopyPatternNode::GetEndObject(IUnknown** last) {
     if (!last) return E_POINTER;
     *last = nullptr;
     IUnknown* end = occurrences.empty() ? nullptr : occurrences.back().object.Get();
@@ -81,21 +81,21 @@ HRESULT HostPatternFeature::GetEndObject(IUnknown** last) {
     return S_OK;
 }
 
-HRESULT HostPatternFeature::GetAnchorObject(IUnknown** out) {
+HRESULT HostCopyPatternNode::GetAnchorObject(IUnknown** out) {
     if (!out) return E_POINTER;
     *out = anchor.Get();
     if (*out) (*out)->AddRef();
     return *out ? S_OK : S_FALSE;
 }
 
-HRESULT HostPatternFeature::AddOccurrence(IUnknown* occurrence, int row, int column, IUnknown* original) {
+HRESULT HostCopyPatternNode::AddOccurrence(IUnknown* occurrence, int row, int column, IUnknown* original) {
     if (!occurrence) return E_POINTER;
     occurrences.push_back(Occurrence{ComPtr<IUnknown>(occurrence), row, column, ComPtr<IUnknown>(original)});
     if (Contains(occurrence) != S_OK) members.emplace_back(occurrence);
     return S_OK;
 }
 
-HRESULT HostPatternFeature::RemoveOccurrence(IUnknown* occurrence, int) {
+HRESULT HostCopyPatternNode::RemoveOccurrence(IUnknown* occurrence, int) {
     auto held = std::find_if(occurrences.begin(), occurrences.end(),
                              [&](const Occurrence& o) { return sameObject(o.object.Get(), occurrence); });
     if (held == occurrences.end()) return E_FAIL;
@@ -103,28 +103,28 @@ HRESULT HostPatternFeature::RemoveOccurrence(IUnknown* occurrence, int) {
     return RemoveObject(occurrence);
 }
 
-HRESULT HostPatternFeature::SetPatternRecord(const int* record5) {
+HRESULT HostCopyPatternNode::SetPatternRecord(const int* record5) {
     if (!record5) return E_POINTER;
     std::copy(record5, record5 + kPatternRecordWords, record);
     return S_OK;
 }
 
-HRESULT HostPatternFeature::Enumerate(IEnumUnknown** out) { return enumeratePatternHeld(members, out); }
+HRESULT HostCopyPatternNode::Enumerate(IEnumUnknown** out) { return enumeratePatternHeld(members, out); }
 
-HRESULT HostPatternFeature::Contains(IUnknown* object) {
+HRESULT HostCopyPatternNode::Contains(IUnknown* object) {
     if (!object) return E_POINTER;
     for (const auto& m : members)
         if (sameObject(m.Get(), object)) return S_OK;
     return S_FALSE;
 }
 
-HRESULT HostPatternFeature::AddObject(IUnknown* object, int) {
+HRESULT HostCopyPatternNode::AddObject(IUnknown* object, int) {
     if (!object) return E_POINTER;
     if (Contains(object) != S_OK) members.emplace_back(object);
     return S_OK;
 }
 
-HRESULT HostPatternFeature::RemoveObject(IUnknown* object) {
+HRESULT HostCopyPatternNode::RemoveObject(IUnknown* object) {
     auto held = std::find_if(members.begin(), members.end(),
                              [&](const ComPtr<IUnknown>& m) { return sameObject(m.Get(), object); });
     if (held == members.end()) return E_FAIL;
@@ -132,38 +132,38 @@ HRESULT HostPatternFeature::RemoveObject(IUnknown* object) {
     return S_OK;
 }
 
-HRESULT HostPatternFeature::GetCount(int* count) {
+HRESULT HostCopyPatternNode::GetCount(int* count) {
     if (!count) return E_POINTER;
     *count = static_cast<int>(members.size());
     return S_OK;
 }
 
-HRESULT HostPatternFeature::GetVersion(int* version) {
+HRESULT HostCopyPatternNode::GetVersion(int* version) {
     if (!version) return E_POINTER;
     *version = version_;
     return S_OK;
 }
 
-HRESULT HostPatternFeature::SetErrorStatus(int code, int) {
+HRESULT HostCopyPatternNode::SetErrorStatus(int code, int) {
     featureError = code;
     ++errorCalls;
     return S_OK;
 }
 
-HRESULT HostPatternFeature::ConnectAfter(IUnknown* previous, int, int) {
+HRESULT HostCopyPatternNode::ConnectAfter(IUnknown* previous, int, int) {
     previous_ = ComPtr<IUnknown>(previous);
     return S_OK;
 }
 
-HRESULT HostPatternFeature::IsOn(int* on) {
+HRESULT HostCopyPatternNode::IsOn(int* on) {
     if (!on) return E_POINTER;
     *on = on_ ? 1 : 0;
     return S_OK;
 }
 
-HRESULT HostPatternFeature::EnumerateRelations(IEnumUnknown** out) { return enumeratePatternHeld(relations, out); }
+HRESULT HostCopyPatternNode::EnumerateRelations(IEnumUnknown** out) { return enumeratePatternHeld(relations, out); }
 
-HRESULT HostPatternFeature::GetArgument(int argumentId, int* position, IUnknown** object, IID* iid) {
+HRESULT HostCopyPatternNode::GetArgument(int argumentId, int* position, IUnknown** object, IID* iid) {
     if (!position || !object || !iid) return E_POINTER;
     *position = -1;
     *object = nullptr;
@@ -178,13 +178,13 @@ HRESULT HostPatternFeature::GetArgument(int argumentId, int* position, IUnknown*
     return S_OK;
 }
 
-HRESULT HostPatternFeature::GetRelatedObjects(const IID&, int, IUnknown**, int* count) {
+HRESULT HostCopyPatternNode::GetRelatedObjects(const IID&, int, IUnknown**, int* count) {
     if (!count) return E_POINTER;
     *count = 0;
     return S_OK;
 }
 
-HRESULT HostPatternFeature::SetArgument(int position, const AssocArg* record) {
+HRESULT HostCopyPatternNode::SetArgument(int position, const AssocArg* record) {
     if (!record) return E_POINTER;
     if (position < 0) return E_INVALIDARG;
     const auto at = static_cast<std::size_t>(position);
@@ -194,7 +194,7 @@ HRESULT HostPatternFeature::SetArgument(int position, const AssocArg* record) {
     return S_OK;
 }
 
-HRESULT HostPatternFeature::LinkFollower(IJBodyFeature* next) {
+HRESULT HostCopyPatternNode::LinkFollower(IJBodyFeature* next) {
     follower = ComPtr<IUnknown>(next);
     return S_OK;
 }

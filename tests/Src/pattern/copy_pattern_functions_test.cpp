@@ -27,9 +27,9 @@ IUnknown* CopyIdentityOf(IUnknown* object) { return ComIdentity(object); }
 struct CopyPatternTest : ::testing::Test {
     ComPtr<HostDocument> doc = HostDocument::Create();
     ComPtr<HostOutput> output = ComMake<HostOutput>();
-    ComPtr<HostPatternFeature> pattern = ComMake<HostPatternFeature>("Pattern");
-    ComPtr<HostPatternFeature> base = ComMake<HostPatternFeature>("Base");
-    ComPtr<HostPatternFeature> parent = ComMake<HostPatternFeature>("Pocket");
+    ComPtr<HostCopyPatternNode> pattern = ComMake<HostCopyPatternNode>("Pattern");
+    ComPtr<HostCopyPatternNode> base = ComMake<HostCopyPatternNode>("Base");
+    ComPtr<HostCopyPatternNode> parent = ComMake<HostCopyPatternNode>("Pocket");
     ComPtr<HostPattern> grid;
     void SetUp() override {
         GM_PARTITION_set_current(doc->Partition());
@@ -37,7 +37,7 @@ struct CopyPatternTest : ::testing::Test {
         grid = doc->AddPattern(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
         grid->SetRectangular(3, 2, 20, 20);
     }
-    IUnknown* Unknown(const ComPtr<HostPatternFeature>& p) const { return static_cast<IJFeature*>(p.Get()); }
+    IUnknown* Unknown(const ComPtr<HostCopyPatternNode>& p) const { return static_cast<IJFeature*>(p.Get()); }
 
     // The smart pattern's seven inputs: pattern, base, layout, -, parents, reference, -.
     std::unique_ptr<ArgTable> SmartInputs(std::uint32_t patternFlags, std::uint32_t parentFlags,
@@ -131,7 +131,7 @@ TEST_F(CopyPatternTest, ChangeTestChoosesBetweenRecordingAndRegenerating) {
 }
 
 TEST_F(CopyPatternTest, PatternWithoutActiveOccurrenceSwitchesItsOccurrencesOff) {
-    auto occurrence = ComMake<HostPatternFeature>("Pattern_1");
+    auto occurrence = ComMake<HostCopyPatternNode>("Pattern_1");
     pattern->AddOccurrence(Unknown(occurrence), 1, 0, nullptr);
     struct Row {
         const char* what;
@@ -202,8 +202,8 @@ TEST_F(CopyPatternTest, ForcedPassWithEveryParentOffRecordsWithoutError) {
 
 TEST_F(CopyPatternTest, MirrorCopyAfterFastPatternOnlyRecords) {
     auto plane = doc->AddPattern(MakePlaneRecord({0, 30, 0}, {0, 1, 0}, {1, 0, 0}));
-    auto fast = ComMake<HostPatternFeature>("FastPattern");
-    auto extrude = ComMake<HostPatternFeature>("Extrude");
+    auto fast = ComMake<HostCopyPatternNode>("FastPattern");
+    auto extrude = ComMake<HostCopyPatternNode>("Extrude");
     fast->relations.push_back(ComPtr<IUnknown>(
         static_cast<IJRelationArguments*>(ComMake<HostRelation>("JMFastPatternFunction", std::vector<IUnknown*>{}).Get())));
     extrude->relations.push_back(ComPtr<IUnknown>(
@@ -235,13 +235,13 @@ TEST_F(CopyPatternTest, MirrorCopyAfterFastPatternOnlyRecords) {
 
 TEST_F(CopyPatternTest, UserDefinedPatternTakesItsOccurrencesIn) {
     // three features held by a body container of the part
-    auto container = ComMake<HostPatternFeature>("Body");
+    auto container = ComMake<HostCopyPatternNode>("Body");
     container->refused.push_back(IJFeature::iid);
     IUnknown* containerUnknown = static_cast<IJFeatureContext*>(container.Get());
-    std::vector<ComPtr<HostPatternFeature>> members;
+    std::vector<ComPtr<HostCopyPatternNode>> members;
     std::vector<ArgTable::Ref> list;
     for (int i = 0; i < 3; ++i) {
-        members.push_back(ComMake<HostPatternFeature>("Cut" + std::to_string(i)));
+        members.push_back(ComMake<HostCopyPatternNode>("Cut" + std::to_string(i)));
         container->AddObject(Unknown(members.back()), 0);
         ReSetContainerObject(Unknown(members.back()), 0, containerUnknown);
         list.push_back({Unknown(members.back()), IJFeature::iid, i == 1 ? AssocArgModified : 0u});
@@ -272,7 +272,7 @@ TEST_F(CopyPatternTest, UserDefinedPatternTakesItsOccurrencesIn) {
 }
 
 TEST_F(CopyPatternTest, UserDefinedPatternRefusals) {
-    auto loose = ComMake<HostPatternFeature>("Loose");  // in no container
+    auto loose = ComMake<HostCopyPatternNode>("Loose");  // in no container
     struct Row {
         const char* what;
         std::vector<ArgTable::Ref> list;
@@ -343,15 +343,15 @@ namespace {
 // A changed pattern tells the engine that it and everything below it changed:
 // its occurrences and, through a group, the group's copies.
 TEST_F(CopyPatternTest, NotifyModifyTreeReachesEveryMemberBelowThePattern) {
-    auto group = ComMake<HostPatternFeature>("Pattern_1");
-    auto copyA = ComMake<HostPatternFeature>("Cut_1");
-    auto copyB = ComMake<HostPatternFeature>("Cut_2");
-    auto single = ComMake<HostPatternFeature>("Pattern_2");
+    auto group = ComMake<HostCopyPatternNode>("Pattern_1");
+    auto copyA = ComMake<HostCopyPatternNode>("Cut_1");
+    auto copyB = ComMake<HostCopyPatternNode>("Cut_2");
+    auto single = ComMake<HostCopyPatternNode>("Pattern_2");
     group->AddObject(Unknown(copyA), 0);
     group->AddObject(Unknown(copyB), 0);
     pattern->AddOccurrence(Unknown(group), 1, 0, nullptr);
     pattern->AddOccurrence(Unknown(single), 2, 0, nullptr);
-    auto outsider = ComMake<HostPatternFeature>("Other");
+    auto outsider = ComMake<HostCopyPatternNode>("Other");
     ASSERT_EQ(NotifyModifyTree(Unknown(pattern)), S_OK);
     for (IUnknown* o : {Unknown(pattern), Unknown(group), Unknown(copyA), Unknown(copyB), Unknown(single)})
         EXPECT_EQ(ReIsModified(o), 1);

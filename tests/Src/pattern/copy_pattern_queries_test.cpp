@@ -13,10 +13,10 @@ using namespace tbhost;
 namespace {
 
 struct BodyPatternMapTest : ::testing::Test {
-    ComPtr<HostPatternFeature> pattern = ComMake<HostPatternFeature>("BodyPattern");
-    ComPtr<HostPatternFeature> body = ComMake<HostPatternFeature>("Body");
-    ComPtr<HostPatternFeature> layout = ComMake<HostPatternFeature>("Layout");
-    IUnknown* MapUnknown(const ComPtr<HostPatternFeature>& f) const { return static_cast<IJFeature*>(f.Get()); }
+    ComPtr<HostCopyPatternNode> pattern = ComMake<HostCopyPatternNode>("BodyPattern");
+    ComPtr<HostCopyPatternNode> body = ComMake<HostCopyPatternNode>("Body");
+    ComPtr<HostCopyPatternNode> layout = ComMake<HostCopyPatternNode>("Layout");
+    IUnknown* MapUnknown(const ComPtr<HostCopyPatternNode>& f) const { return static_cast<IJFeature*>(f.Get()); }
     void ComputedBy(const std::vector<IUnknown*>& arguments) {
         auto relation = ComMake<HostRelation>("JMBodyPatternFunction", arguments);
         pattern->relations.assign(1, ComPtr<IUnknown>(static_cast<IJRelationArguments*>(relation.Get())));

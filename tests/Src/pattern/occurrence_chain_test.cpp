@@ -14,19 +14,19 @@ namespace {
 constexpr std::uint32_t kChainInputFlags = 0x80000000u;
 constexpr int kChainBodyInput = 1;
 
-IUnknown* ChainUnknown(const ComPtr<HostPatternFeature>& f) { return static_cast<IJFeature*>(f.Get()); }
+IUnknown* ChainUnknown(const ComPtr<HostCopyPatternNode>& f) { return static_cast<IJFeature*>(f.Get()); }
 
 // The object an occurrence's body input names (null when none).
-IUnknown* BodyInputOf(const ComPtr<HostPatternFeature>& f) {
+IUnknown* BodyInputOf(const ComPtr<HostCopyPatternNode>& f) {
     if (f->inputs.size() <= static_cast<std::size_t>(kChainBodyInput)) return nullptr;
     IUnknown* object = f->inputs[kChainBodyInput].object.Get();
     return object ? ComIdentity(object) : nullptr;
 }
 
 struct OccurrenceChainTest : ::testing::Test {
-    std::vector<ComPtr<HostPatternFeature>> made;
-    ComPtr<HostPatternFeature> Make(const char* name) {
-        made.push_back(ComMake<HostPatternFeature>(name));
+    std::vector<ComPtr<HostCopyPatternNode>> made;
+    ComPtr<HostCopyPatternNode> Make(const char* name) {
+        made.push_back(ComMake<HostCopyPatternNode>(name));
         return made.back();
     }
     // Inputs and followers refer to one another: let go of them.
@@ -45,7 +45,7 @@ TEST_F(OccurrenceChainTest, ThreeOccurrencesChainAfterThePreviousPattern) {
     auto previousEnd = Make("Previous_1");
     previous->AddOccurrence(ChainUnknown(previousEnd), 1, 0, nullptr);
     auto group = Make("Pattern");
-    std::vector<ComPtr<HostPatternFeature>> occurrences = {Make("Pattern_1"), Make("Pattern_2"), Make("Pattern_3")};
+    std::vector<ComPtr<HostCopyPatternNode>> occurrences = {Make("Pattern_1"), Make("Pattern_2"), Make("Pattern_3")};
     for (auto& o : occurrences) group->AddObject(ChainUnknown(o), 0);
 
     ASSERT_EQ(ReconnectOccurrenceChain(nullptr, ChainUnknown(previous), ChainUnknown(group), nullptr), S_OK);
@@ -57,7 +57,7 @@ TEST_F(OccurrenceChainTest, ThreeOccurrencesChainAfterThePreviousPattern) {
     EXPECT_EQ(ComIdentity(occurrences[1]->follower.Get()), ComIdentity(ChainUnknown(occurrences[2])));
     EXPECT_FALSE(occurrences[2]->follower);
     // the record written: a single body-owner reference, no stray engine word
-    const HostPatternFeature::Input& in = occurrences[1]->inputs[kChainBodyInput];
+    const HostCopyPatternNode::Input& in = occurrences[1]->inputs[kChainBodyInput];
     EXPECT_EQ(in.iid, IJBodyOwner::iid);
     EXPECT_EQ(in.flags, kChainInputFlags);
     EXPECT_EQ(in.engineWords[0], 16);
@@ -83,7 +83,7 @@ TEST_F(OccurrenceChainTest, FirstOccurrenceTakesTheStartOrNothing) {
             target->AddObject(ChainUnknown(first), 0);
         else
             target->refused.push_back(IJFeature::iid);
-        first->inputs.resize(2, HostPatternFeature::Input{ComPtr<IUnknown>(), GUID_NULL, 0, {0, 0}});
+        first->inputs.resize(2, HostCopyPatternNode::Input{ComPtr<IUnknown>(), GUID_NULL, 0, {0, 0}});
         first->inputs[kChainBodyInput].object = ComPtr<IUnknown>(ChainUnknown(stale));
         IUnknown* targetUnknown = static_cast<IJFeatureContext*>(target.Get());
         ASSERT_EQ(ReconnectOccurrenceChain(row.withStart ? ChainUnknown(start) : nullptr, nullptr, targetUnknown,

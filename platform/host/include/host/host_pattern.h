@@ -1,7 +1,7 @@
-// Host stand-ins of feature-copy patterns: a pattern feature (also an
-// occurrence group and an occurrence: one class serves all three, with a
-// chosen set of interfaces refused) and a compute context that knows which
-// occurrences it is regenerating.
+// Host stand-ins of feature-copy patterns: a copy-pattern node that serves
+// as the pattern feature, an occurrence group or an occurrence (one class for
+// all three, with a chosen set of interfaces refused) and a compute context
+// that knows which occurrences it is regenerating.
 #pragma once
 
 #include <host/host.h>
@@ -13,12 +13,12 @@
 
 namespace tbhost {
 
-class HostPatternFeature final
-    : public ComObject<HostPatternFeature, IJFeature, IJFeatureContext, IJFeatureVersion, IJFeatureErrorStatus,
+class HostCopyPatternNode final
+    : public ComObject<HostCopyPatternNode, IJFeature, IJFeatureContext, IJFeatureVersion, IJFeatureErrorStatus,
                        IJPatternOccurrence, IJBodyOwner, IJRelationStore, IJFeatureArguments, IJBodyFeature,
                        IJResultBody> {
 public:
-    explicit HostPatternFeature(std::string name, int version = 5);
+    explicit HostCopyPatternNode(std::string name, int version = 5);
 
     // Interfaces the object does not answer (set before use).
     std::vector<IID> refused;
