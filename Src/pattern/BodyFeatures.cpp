@@ -141,6 +141,9 @@ const tb::frame::RecomputeOptions& NameBodyFeatureOptions() {
         o.inputCount = kNameInputCount;
         o.postOnCountMismatch = false;
         o.countMismatchStatus = E_INVALIDARG;
+        // The code stands preset from the start: inputs that do not answer post it too.
+        o.input0QueryError = kFeatureErrorBodiesNamed;
+        o.input1QueryError = kFeatureErrorBodiesNamed;
         o.outputIid = &IJBodyFeature::iid;
         o.needFeatureType = true;
         o.nameResult = false;

@@ -162,6 +162,19 @@ TEST_F(NamedBodyFeatureTest, ResultBodyTypeAndWrongCounts) {
     r = doc->Recompute(NamingFeature(Block(20), 40, 5).Get());
     EXPECT_EQ(r.status, E_INVALIDARG);
     EXPECT_EQ(r.postings, 0);
+
+    // An input 1 that is no body owner fails with the code as it stands,
+    // nothing named.
+    const int other = Block(40);
+    auto f = NamingFeature(other);
+    auto proxy = doc->AddSelection({other});
+    selections.push_back(proxy);
+    f->Inputs()->Set(1, static_cast<IJTopoProxy*>(proxy.Get()), IJBodyOwner::iid);
+    r = doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 137);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(UnnamedCount(other, GM_CLASS_face), 6);
 }
 
 TEST_F(BodyFeatureTest, SheetsMissingProxiesAndWrongCountsStop) {
