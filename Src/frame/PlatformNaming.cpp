@@ -6,6 +6,7 @@
 
 #include "frame/PlatformKernel.h"
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_body_feature.h>
 #include <namingsvc/nm_caps.h>
 #include <tarnbrook/records.h>
 
@@ -244,6 +245,24 @@ HRESULT FindCapFacesOfFeature(int featureId, int body, IUnknown* domain, std::ve
     tops = TagsOf(t);
     bottoms = TagsOf(b);
     return hr;
+}
+
+HRESULT AskBodiesOfFeature(IUnknown* domain, int featureId, std::vector<int>& bodies) {
+    TAG_LIST list;
+    const HRESULT hr = NmAskBodiesOfFeature(domain, featureId, &list);
+    bodies = TagsOf(list);
+    return hr;
+}
+HRESULT CollectUnnamedEntities(int body, int cls, std::vector<int>& entities) {
+    TAG_LIST list;
+    const HRESULT hr = NmCollectUnnamedEntities(body, cls, &list);
+    const std::vector<int> found = TagsOf(list);
+    entities.insert(entities.end(), found.begin(), found.end());
+    return hr;
+}
+HRESULT AskMaxNameIndex(int body, int featureId, int* highest) { return NmAskMaxNameIndex(body, featureId, highest); }
+HRESULT NameEntityWithIndex(IUnknown* domain, int entity, int index, int featureId) {
+    return NmNameEntityWithIndex(domain, entity, index, featureId, 0);
 }
 
 }  // namespace pf

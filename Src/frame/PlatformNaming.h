@@ -120,4 +120,9 @@ HRESULT StampNamesWithFeature(int entity, int featureId);                // NmSt
 HRESULT StampNamesWithFeature(int entity, int featureId, int mode);      // NmStampNamesWithFeature(e, id, mode)
 HRESULT NameBottomCap(IUnknown* domain, int face, int featureId, int body);  // NmNameBottomCap
 HRESULT NameBodyEntities(IUnknown* domain, int body, int featureId);   // NmNameBodyEntities
+// Numbered names of a body feature's entities.
+HRESULT AskBodiesOfFeature(IUnknown* domain, int featureId, std::vector<int>& bodies);  // NmAskBodiesOfFeature
+HRESULT CollectUnnamedEntities(int body, int cls, std::vector<int>& entities);  // NmCollectUnnamedEntities (appends)
+HRESULT AskMaxNameIndex(int body, int featureId, int* highest);        // NmAskMaxNameIndex
+HRESULT NameEntityWithIndex(IUnknown* domain, int entity, int index, int featureId);  // NmNameEntityWithIndex(.., 0)
 }  // namespace pf

@@ -1,6 +1,7 @@
 // Body features: bodies brought into the part as a feature of their own
 // (copies of the bodies a feature's proxies stand for, named as the
-// feature's and united into one result body), and the part-copy feature's
+// feature's and united into one result body), the naming of the bodies the
+// part already holds for a body feature, and the part-copy feature's
 // recompute function, which has nothing to compute (the host copies the
 // part itself).
 #include <coreutil/errors.h>
@@ -8,8 +9,10 @@
 #include <gmkernel/gm.h>
 #include <tarnbrook/codes.h>
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/pattern_interfaces.h>
 #include <tarnbrook/records.h>
 
+#include <utility>
 #include <vector>
 
 #include "frame/Platform.h"
@@ -119,7 +122,123 @@ private:
     std::vector<int> copies_;
 };
 
+const char* const kNameFunction = "JMBodyFeatureAssocFunc";
+constexpr int kNameInputCount = 6;
+// The warning every naming pass posts; features of the result-body type
+// post their own.
+constexpr int kFeatureErrorBodiesNamed = 137;
+constexpr int kFeatureTypeResultBodyFeature = 138;
+constexpr int kFeatureErrorResultBodiesNamed = 138;
+constexpr int kFeatureErrorNamingFailed = 250;
+// The bodies of a body feature as the feature left them.
+constexpr int kBodyFeatureBodiesKind = 4;
+constexpr int kNamingPostFlags = 3;
+
+const tb::frame::RecomputeOptions& NameBodyFeatureOptions() {
+    static const tb::frame::RecomputeOptions options = [] {
+        tb::frame::RecomputeOptions o;
+        o.function = kNameFunction;
+        o.inputCount = kNameInputCount;
+        o.postOnCountMismatch = false;
+        o.countMismatchStatus = E_INVALIDARG;
+        // The code stands preset from the start: inputs that do not answer post it too.
+        o.input0QueryError = kFeatureErrorBodiesNamed;
+        o.input1QueryError = kFeatureErrorBodiesNamed;
+        o.outputIid = &IJBodyFeature::iid;
+        o.needFeatureType = true;
+        o.nameResult = false;
+        o.postFlags = kNamingPostFlags;
+        return o;
+    }();
+    return options;
+}
+
+// Input 0 the body feature (also its bodies' owner), input 1 an optional
+// body owner for the posting. The bodies stay as they are; their faces (and
+// a reference body's edges) that carry no name yet get the feature's names
+// numbered on from the highest index the feature used.
+class NameBodyFeature : public tb::frame::RecomputeFrame {
+public:
+    using RecomputeFrame::RecomputeFrame;
+
+protected:
+    HRESULT CheckInputs() override {
+        featureError_ = kFeatureErrorBodiesNamed;
+        if (Input1Ref() && !ComQuery<IJBodyOwner>(input1Typed_.Get()))
+            return HRerrEx(E_NOINTERFACE, "Input 1 is no body owner.", kSource, __LINE__, kNameFunction);
+        if (!ComQuery<IJBodyFeature>(feature_.Get()) || !ComQuery<IJBodyOwner>(feature_.Get()))
+            return HRerrEx(E_NOINTERFACE, "Input 0 is no body feature.", kSource, __LINE__, kNameFunction);
+        construction_ = static_cast<bool>(ComQuery<IJBodyReference>(feature_.Get()));
+        return S_OK;
+    }
+
+    HRESULT PrepareWork() override {
+        if (featureType_ == kFeatureTypeResultBodyFeature) featureError_ = kFeatureErrorResultBodiesNamed;
+        const HRESULT prepared = pf::PrepareBodyFeature(feature_.Get());
+        if (FAILED(prepared))
+            HRerrEx(prepared, "The body feature was not prepared.", kSource, __LINE__, kNameFunction);
+        return S_OK;
+    }
+
+    HRESULT Work() override {
+        std::vector<int> named;
+        if (FAILED(pf::AskBodiesOfFeature(domain_.Get(), featureId_, named)))
+            return HRerrEx(E_FAIL, "The bodies named for the feature are unknown.", kSource, __LINE__,
+                           kNameFunction);
+        namedBefore_ = !named.empty();
+        const HRESULT hr = NameEntities();
+        if (FAILED(hr)) featureError_ = kFeatureErrorNamingFailed;
+        return hr;
+    }
+
+    int RecordCount() const override { return int(bodies_.size()); }
+
+    void FillRecords(FeatureResultBody* records, int count) override {
+        for (int i = 0; i < count && i < int(bodies_.size()); ++i) {
+            records[i].resultEntity = bodies_[size_t(i)];
+            records[i].resultKind = construction_ ? kResultKindConstruction : kResultKindSolid;
+            if (!namedBefore_) records[i].SetNamingId(featureId_);
+        }
+    }
+
+private:
+    HRESULT NameEntities() {
+        if (FAILED(pf::AskOwnerBodies(feature_.Get(), kBodyFeatureBodiesKind, bodies_)))
+            return HRerrEx(E_FAIL, "The bodies of the feature are unknown.", kSource, __LINE__, kNameFunction);
+        std::vector<int> unnamed;
+        for (int body : bodies_) {
+            if (FAILED(pf::CollectUnnamedEntities(body, GM_CLASS_face, unnamed)) ||
+                (construction_ && FAILED(pf::CollectUnnamedEntities(body, GM_CLASS_edge, unnamed))))
+                return HRerrEx(E_FAIL, "The unnamed entities were not collected.", kSource, __LINE__,
+                               kNameFunction);
+        }
+        if (unnamed.empty()) return S_OK;
+        int highest = -1;
+        for (int body : bodies_)
+            if (FAILED(pf::AskMaxNameIndex(body, featureId_, &highest)))
+                return HRerrEx(E_FAIL, "The feature's highest name index is unknown.", kSource, __LINE__,
+                               kNameFunction);
+        for (size_t j = 0; j < unnamed.size(); ++j)
+            if (FAILED(pf::NameEntityWithIndex(domain_.Get(), unnamed[j], highest + 1 + int(j), featureId_)))
+                return HRerrEx(E_FAIL, "An entity was not named.", kSource, __LINE__, kNameFunction);
+        for (int body : bodies_)
+            if (FAILED(pf::NameResultBody(domain_.Get(), body, featureId_)))
+                return HRerrEx(E_FAIL, "A body was not named.", kSource, __LINE__, kNameFunction);
+        return S_OK;
+    }
+
+    bool construction_ = false;
+    bool namedBefore_ = false;
+    std::vector<int> bodies_;
+};
+
 }  // namespace
+
+extern "C" HRESULT JMBodyFeatureAssocFunc(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
+                                          IUnknown** propertyCopy, void* spare) {
+    NameBodyFeature feature(NameBodyFeatureOptions(), count, args, context, output, propertyCopy, spare);
+    return feature.Run();
+}
 
 extern "C" HRESULT JMMakeBodyFeatureAssocFunc(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                               IUnknown** propertyCopy, void* spare) {

@@ -176,6 +176,50 @@ HRESULT TransformCopiedHoleAttributes(int* body, int) {
     return S_OK;
 }
 
+int QXOptimizedBoolean(int target, const std::vector<int>& tools, bool* fallBack, const char* debugName) {
+    const char* const function = "QXOptimizedBoolean";
+    if (!fallBack) return FsFeatureErrorFromKernelError(GM_ERR_bad_argument);
+    std::vector<int> regions;
+    int err = pf::AskTopolOfClass(target, GM_CLASS_region, regions);
+    if (err) return FsFeatureErrorFromKernelError(GMerr(err, "FuAskTopolOfClass", kSource, __LINE__, function));
+    // Lumps go into the first void region (the one outside the solid).
+    int voidRegion = 0;
+    for (int region : regions) {
+        bool solid = true;
+        if (pf::RegionIsSolid(region, &solid) == 0 && !solid) {
+            voidRegion = region;
+            break;
+        }
+    }
+    if (!voidRegion) return 0;
+    std::vector<int> touching;
+    for (int tool : tools) {
+        bool clash = false;
+        int firstType = 0;
+        err = pf::TopolClash(target, tool, &clash, &firstType);
+        if (err) return FsFeatureErrorFromKernelError(GMerr(err, "_topol_clash", kSource, __LINE__, function));
+        if (clash && firstType != 0) {
+            touching.push_back(tool);
+            continue;
+        }
+        err = pf::RegionCombineBodies(voidRegion, tool);
+        if (err)
+            return FsFeatureErrorFromKernelError(GMerr(err, "GM_REGION_combine_bodies", kSource, __LINE__, function));
+    }
+    *fallBack = false;
+    const GM_boolean_o10_t unite = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, false, false);
+    for (int tool : touching) {
+        int one = tool;
+        err = pf::BodyBoolean2(target, 1, &one, unite);
+        if (err == GM_ERR_bool_accepted) err = 0;
+        if (err) {
+            GMerr(err, "_body_boolean_2", kSource, __LINE__, debugName ? debugName : function);
+            return FsFeatureErrorFromKernelError(err);
+        }
+    }
+    return 0;
+}
+
 int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* transforms,
                        const int* occurrenceIndices, int* target, int* featureError, EntityCopyMultiMap* faceMap,
                        JMBooleanFeatureStopWatch* watch) {

@@ -8,6 +8,8 @@
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
+#include <vector>
+
 #include "frame/PropertyCopy.h"
 
 // The occurrence number of the single copy of a body mirror.
@@ -20,6 +22,14 @@ inline constexpr int kBodyPatternCopyInvalid = 39;
 // transform. The part carries no such attributes yet (no feature writes
 // them): it reports that once per process and does nothing.
 HRESULT TransformCopiedHoleAttributes(int* body, int transform);
+
+// Unites copies with the target without one boolean over all of them: a
+// copy that does not clash with the target joins it as a lump of its own
+// (no boolean), a copy that touches or overlaps it is united alone. Does
+// nothing and leaves *fallBack set when the target has no void region to
+// put lumps in; clears it once every tool was taken. Tools taken are
+// consumed. 0, or the feature error of a kernel failure.
+int QXOptimizedBoolean(int target, const std::vector<int>& tools, bool* fallBack, const char* debugName);
 
 extern "C" HRESULT JMBodyPatternFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                          IUnknown** propertyCopy, void* spare);

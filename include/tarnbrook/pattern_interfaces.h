@@ -42,3 +42,10 @@ struct IJPatternFeature : IUnknown {
     // IJPatternTransforms; a reference added) and the host's kind value.
     virtual HRESULT GetParameterObject(IUnknown** parameters, int* kind) = 0;  // 10
 };
+
+// A body feature that stands for a reference (construction) body: its
+// unnamed edges are named with its faces and its bodies post as
+// construction bodies.
+struct IJBodyReference : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e310");
+};

@@ -14,6 +14,7 @@
 #include "frame/Platform.h"
 
 extern "C" HRESULT JMMakeBodyFeatureAssocFunc(int, AssocArg*, IUnknown*, IJAssocOutput*, IUnknown**, void*);
+extern "C" HRESULT JMBodyFeatureAssocFunc(int, AssocArg*, IUnknown*, IJAssocOutput*, IUnknown**, void*);
 extern "C" HRESULT JMPartCopyAssocCFunction(int, AssocArg*, IUnknown*, IJAssocOutput*, IUnknown**, void*);
 extern "C" HRESULT QXCreatePatternAttributesForFeatures();
 
@@ -80,6 +81,100 @@ TEST_F(BodyFeatureTest, TwoOverlappingBlocksBecomeOneNamedBody) {
     r = doc->Recompute(g.Get());
     ASSERT_EQ(r.status, S_OK);
     EXPECT_NEAR(BodyVolume(r.resultEntity), 1000.0, 1e-9);
+}
+
+// A body the part holds for a body feature: its unnamed faces are numbered
+// on from the feature's highest index, its bodies posted one record each.
+struct NamedBodyFeatureTest : BodyFeatureTest {
+    ComPtr<HostFeature> NamingFeature(int body, int type = 40, int count = 6) {
+        auto f = doc->AddFeature("BodyFeature", type, 1);
+        f->SetResultBody(body);
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(0, static_cast<IJBodyFeature*>(f.Get()), IJBodyFeature::iid);
+        f->SetRecompute("JMBodyFeatureAssocFunc", std::move(args));
+        return f;
+    }
+    static int HighestIndex(int body, int featureId) {
+        int highest = -1;
+        EXPECT_EQ(pf::AskMaxNameIndex(body, featureId, &highest), S_OK);
+        return highest;
+    }
+    static int UnnamedCount(int body, int cls) {
+        std::vector<int> unnamed;
+        EXPECT_EQ(pf::CollectUnnamedEntities(body, cls, unnamed), S_OK);
+        return int(unnamed.size());
+    }
+};
+
+TEST_F(NamedBodyFeatureTest, UnnamedFacesAreNumberedOnceAndOnFromTheHighest) {
+    const int body = Block(0);
+    auto f = NamingFeature(body);
+    RecomputeResult r = doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 137);
+    ASSERT_EQ(r.postings, 1);
+    FsPosting p = FsGetPostings().back();
+    ASSERT_EQ(p.records.size(), 1u);
+    EXPECT_EQ(p.records[0].entity, body);
+    EXPECT_EQ(p.records[0].kind, 0x10000);
+    EXPECT_EQ(p.records[0].namingValue, f->NamingId());  // no body was named for it before
+    EXPECT_EQ(p.flags, 3);
+    // Six faces numbered 0 to 5; edges stay unnamed on a solid body feature.
+    EXPECT_EQ(UnnamedCount(body, GM_CLASS_face), 0);
+    EXPECT_EQ(UnnamedCount(body, GM_CLASS_edge), 12);
+    EXPECT_EQ(HighestIndex(body, f->NamingId()), 5);
+    EXPECT_NEAR(BodyVolume(body), 1000.0, 1e-9);
+
+    // Nothing left to name: the same record, now without the naming id.
+    r = doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    p = FsGetPostings().back();
+    ASSERT_EQ(p.records.size(), 1u);
+    EXPECT_EQ(p.records[0].entity, body);
+    EXPECT_NE(p.records[0].namingMode, int(kNamingFeatureId));
+    EXPECT_EQ(HighestIndex(body, f->NamingId()), 5);
+
+    // A 2 x 2 x 2 void cut inside: its six faces take 6 to 11; the block's keep theirs.
+    std::vector<int> outer;
+    pf::BodyAskFaces(body, outer);
+    int tool = 0;
+    ASSERT_EQ(GM_TEST_make_block(2, 2, 2, &tool), 0);
+    ASSERT_EQ(pf::BodyTranslate(tool, {4, 4, 4}), 0);
+    ASSERT_EQ(pf::BodyBoolean2(body, 1, &tool,
+                               pf::BodyBooleanOptions(GM_boolean_subtract, GM_boolean_keep_both, false, false, false)),
+              0);
+    ASSERT_EQ(UnnamedCount(body, GM_CLASS_face), 6);
+    r = doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_NEAR(BodyVolume(body), 992.0, 1e-9);
+    EXPECT_EQ(BodyFaceCount(body), 12);
+    EXPECT_EQ(UnnamedCount(body, GM_CLASS_face), 0);
+    EXPECT_EQ(HighestIndex(body, f->NamingId()), 11);
+    for (int face : outer) EXPECT_TRUE(pf::IsEntity(face));
+}
+
+TEST_F(NamedBodyFeatureTest, ResultBodyTypeAndWrongCounts) {
+    const int body = Block(0);
+    RecomputeResult r = doc->Recompute(NamingFeature(body, 138).Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 138);
+    EXPECT_EQ(UnnamedCount(body, GM_CLASS_face), 0);
+    r = doc->Recompute(NamingFeature(Block(20), 40, 5).Get());
+    EXPECT_EQ(r.status, E_INVALIDARG);
+    EXPECT_EQ(r.postings, 0);
+
+    // An input 1 that is no body owner fails with the code as it stands,
+    // nothing named.
+    const int other = Block(40);
+    auto f = NamingFeature(other);
+    auto proxy = doc->AddSelection({other});
+    selections.push_back(proxy);
+    f->Inputs()->Set(1, static_cast<IJTopoProxy*>(proxy.Get()), IJBodyOwner::iid);
+    r = doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 137);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(UnnamedCount(other, GM_CLASS_face), 6);
 }
 
 TEST_F(BodyFeatureTest, SheetsMissingProxiesAndWrongCountsStop) {

@@ -243,3 +243,45 @@ TEST_F(BodyPatternTest, FailuresLeaveThePartAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Copies of a 10-block around a 10-block at origin: one apart, one
+// overlapping by half, one sharing the face x = 0.
+std::vector<int> ClashingCopies() {
+    std::vector<int> copies;
+    for (double x : {15.0, 5.0, -10.0}) {
+        int copy = 0;
+        EXPECT_EQ(GM_TEST_make_block(10, 10, 10, &copy), 0);
+        EXPECT_EQ(pf::BodyTranslate(copy, {x, 0, 0}), 0);
+        copies.push_back(copy);
+    }
+    return copies;
+}
+
+TEST_F(BodyPatternTest, OptimizedUnionMatchesTheOrdinaryOne) {
+    int ordinary = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &ordinary), 0);
+    std::vector<int> all = ClashingCopies();
+    const GM_boolean_o10_t unite = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, false, false);
+    int err = pf::BodyBoolean2(ordinary, int(all.size()), all.data(), unite);
+    ASSERT_TRUE(err == 0 || err == GM_ERR_bool_accepted) << err;
+
+    const int target = Body();
+    bool fallBack = true;
+    EXPECT_EQ(QXOptimizedBoolean(target, ClashingCopies(), &fallBack, "bodypattern"), 0);
+    EXPECT_FALSE(fallBack);
+    // 1000 for the target and each copy, less the 500 the overlapping one shares.
+    EXPECT_NEAR(BodyVolume(target), 3500.0, 1e-6);
+    EXPECT_NEAR(BodyVolume(ordinary), 3500.0, 1e-6);
+    EXPECT_EQ(BodyFaceCount(target), BodyFaceCount(ordinary));
+    int faults = 0;
+    EXPECT_EQ(pf::CheckBody(target, &faults), 0);
+    EXPECT_EQ(faults, 0);
+    // The copy at x = 15 joined as a lump of its own: the body runs from -10 to 25.
+    const GM_box_t box = BodyBox(target);
+    EXPECT_NEAR(box.coord[0], -10.0, 1e-6);
+    EXPECT_NEAR(box.coord[3], 25.0, 1e-6);
+}
+
+}  // namespace

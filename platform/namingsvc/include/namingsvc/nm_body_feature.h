@@ -1,0 +1,25 @@
+// Names of a body feature: the bodies named as a feature's result, the
+// entities still without a name, and names that number a feature's
+// entities in the order the feature met them.
+#pragma once
+
+#include <namingsvc/namingsvc.h>
+
+extern "C" {
+
+// Appends the bodies of the current partition named as the feature's result
+// (NmNameResultBody). E_POINTER without a list.
+HRESULT NmAskBodiesOfFeature(IUnknown* domain, int featureId, TAG_LIST* bodies);
+// Appends the entities of the class (face 5004, edge 5002, vertex) of the
+// body that carry no name. E_INVALIDARG for a non-body or another class.
+HRESULT NmCollectUnnamedEntities(int body, int cls, TAG_LIST* entities);
+// The highest index of the feature's numbered names on the body and its
+// faces, edges and vertices; *highest is left as it is when there is none
+// above it (start it at -1).
+HRESULT NmAskMaxNameIndex(int body, int featureId, int* highest);
+// Gives the entity the feature's numbered name with the index (0 or above).
+// The name persists like any name of the feature: two entities numbered
+// alike answer the same path.
+HRESULT NmNameEntityWithIndex(IUnknown* domain, int entity, int index, int featureId, int reserved);
+
+}  // extern "C"
