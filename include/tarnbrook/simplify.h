@@ -7,7 +7,13 @@
 #include <com/com.h>
 #include <tarnbrook/host_interfaces.h>
 
+#include <cstdint>
+#include <map>
+
 class TAG_LIST;
+
+// Entities of a body mapped to their copies (old tag to new tag).
+using EntityCopyMap = std::map<std::int32_t, std::int32_t>;
 
 // One region of faces to delete: count faces in a kernel array
 // (GM_MEMORY_alloc). A region query hands out an array of these grown with
@@ -65,7 +71,23 @@ int JMGetAllNonFeatureHolesWithinThresholdDia(double threshold, int body, IUnkno
 // failing status (negative).
 int JMGetAllFeatureHolesWithinThresholdDia(double threshold, int body, IUnknown* context, TAG_LIST* faces);
 
+// ---- the simplified base body ----------------------------------------------------------
+
+// Maps each face of the base body, and each edge of that face, to the
+// entity of the copy with the same kernel identifier (added to *map). The
+// bodies must have as many faces (E_FAIL otherwise, and when an identifier
+// or the edges cannot be asked); a face without a partner stays unmapped.
+HRESULT JMMapCopiedBodyTopology(int base, int copy, EntityCopyMap* map);
+
 // ---- recompute entries -----------------------------------------------------------------
+
+// The simplified base (4 inputs: feature, base body holder, optional parent
+// object): a copy of the holder's first body, named as its copy and stamped
+// with the feature; the base body's custom properties and styles are copied
+// to it (JM_S_OCCURRENCES_CHANGED when a property-copy record was handed
+// back).
+HRESULT JMSimplifiedBaseFeatureAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                              IUnknown** propertyCopy, void* passThrough);
 
 // Delete regions (6 inputs: feature, body holder, boundary edges, seed face).
 HRESULT JMDeleteRegionsAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,

@@ -214,6 +214,13 @@ int copyBody(int body, int partition, std::map<int, int>* copyOf) {
     if (!copy) return 0;
     std::map<int, int> map;
     carryOver(body, copy, [&](const TopoDS_Shape& s) { return copied(copier, s); }, &map);
+    // The copy's topology answers the identifiers of its originals (as a
+    // body written and read back does), so that either body finds the
+    // other's entities by identifier; its own new entities count on from
+    // where the original's would.
+    for (const auto& [from, to] : map)
+        if (from != body) mut(to)->identifier = find(from)->identifier;
+    mut(copy)->nextIdentifier = std::max(find(copy)->nextIdentifier, find(body)->nextIdentifier);
     copyGroups(body, copy, map);
     if (copyOf) *copyOf = std::move(map);
     // vertices imprinted on ring edges stay vertices in the copy

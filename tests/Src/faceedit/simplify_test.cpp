@@ -660,3 +660,76 @@ TEST_F(Simplify, EveryRoundOfTheBlockDeleted) {
         EXPECT_EQ(SmpFaults(Body()), 0);
     }
 }
+
+// The simplified base of the block with a pocket is a copy of the part's
+// body (11500, 11 faces, valid), every face and its edges mapped to the
+// copy's twin of the same area; the pocket deleted from the copy gives
+// 12000 while the original keeps 11500 and its faces.
+TEST_F(Simplify, SimplifiedBaseCopiesThePartBody) {
+    AddPocket();
+    const int base = Body();
+    const std::vector<int> baseFaces = SmpSorted(SmpFaces(base));
+    const RecomputeResult r = Run("JMSimplifiedBaseFeatureAssocCFunction", Args(4));
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    const int copy = r.resultEntity;
+    ASSERT_NE(copy, 0);
+    ASSERT_NE(copy, base);
+    EXPECT_EQ(Body(), copy);
+    EXPECT_NEAR(BodyVolume(copy), 11500.0, 1e-6);
+    EXPECT_EQ(SmpFaces(copy).size(), 11u);
+    EXPECT_EQ(SmpFaults(copy), 0);
+    EXPECT_NEAR(BodyVolume(base), 11500.0, 1e-6);
+
+    EntityCopyMap map;
+    ASSERT_EQ(JMMapCopiedBodyTopology(base, copy, &map), S_OK);
+    const std::vector<int> copyFaces = SmpFaces(copy);
+    int faces = 0;
+    for (int f : baseFaces) {
+        ASSERT_EQ(map.count(f), 1u);
+        const int twin = map[f];
+        EXPECT_NE(std::find(copyFaces.begin(), copyFaces.end(), twin), copyFaces.end());
+        const GM_vector_t a = SmpCentre(f), b = SmpCentre(twin);
+        EXPECT_NEAR(std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]), 0.0, 1e-9);
+        ++faces;
+    }
+    EXPECT_EQ(faces, 11);
+    // 11 faces and the 24 edges of the block with a pocket (12 + 12)
+    EXPECT_EQ(map.size(), 11u + 24u);
+    // bodies of other face counts are not copies of each other
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &block), GM_ERR_OK);
+    EntityCopyMap other;
+    EXPECT_EQ(JMMapCopiedBodyTopology(base, block, &other), E_FAIL);
+    GM_ENTITY_delete(1, &block);
+
+    const RecomputeResult d = DeleteFaces(PocketFaces());
+    ASSERT_EQ(d.status, S_OK) << d.featureError;
+    EXPECT_EQ(Body(), copy);
+    EXPECT_NEAR(BodyVolume(copy), 12000.0, 1e-6);
+    EXPECT_EQ(SmpFaces(copy).size(), 6u);
+    EXPECT_NEAR(BodyVolume(base), 11500.0, 1e-6);
+    EXPECT_EQ(SmpSorted(SmpFaces(base)), baseFaces);
+}
+
+// Refusals of the simplified base: no holder (15), a holder without a body
+// (15), a wrong input count; the part keeps its body and volume.
+TEST_F(Simplify, SimplifiedBaseRefusals) {
+    AddPocket();
+    const SmpState before = State();
+    const int base = Body();
+    auto missing = std::make_unique<ArgTable>(4);
+    const RecomputeResult noHolder = Run("JMSimplifiedBaseFeatureAssocCFunction", std::move(missing));
+    EXPECT_EQ(noHolder.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(noHolder.featureError, 15);
+    auto empty = std::make_unique<ArgTable>(4);
+    auto bare = doc_->AddFeature("bare", 1, 1);
+    features_.push_back(bare);
+    empty->Set(1, static_cast<IJBodyOwner*>(bare.Get()), IJBodyOwner::iid);
+    const RecomputeResult noBody = Run("JMSimplifiedBaseFeatureAssocCFunction", std::move(empty));
+    EXPECT_EQ(noBody.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(noBody.featureError, 15);
+    EXPECT_EQ(noBody.resultEntity, 0);
+    EXPECT_EQ(Run("JMSimplifiedBaseFeatureAssocCFunction", Args(3)).status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(Body(), base);
+    EXPECT_EQ(State(), before);
+}

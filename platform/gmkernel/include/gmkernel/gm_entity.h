@@ -20,7 +20,8 @@ int GM_ENTITY_is_surf(GM_tag_t entity, GM_logical_t* is_surf);
 // geometry 0, other entities -1.
 int GM_ENTITY_ask_identifier(GM_tag_t entity, int* identifier);
 // A deep copy of a body (with its attributes), a curve, a surface, a point
-// or a transform, in the entity's partition.
+// or a transform, in the entity's partition. The topology of a body's copy
+// keeps the identifiers of its originals (the copy itself gets a new one).
 int GM_ENTITY_copy(GM_tag_t entity, GM_tag_t* copy);
 // Deletes bodies, free geometry, attributes and partitions' marks.
 int GM_ENTITY_delete(int n_entities, const GM_tag_t* entities);

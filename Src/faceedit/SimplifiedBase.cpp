@@ -1,0 +1,147 @@
+// The simplified base feature: a copy of the part's body that the delete
+// features then strip of detail, the part's own body left as it is. Every
+// face and edge of the copy is mapped to its original so that custom
+// properties and styles (face colours) follow them onto the copy.
+#include <tarnbrook/simplify.h>
+
+#include <tarnbrook/codes.h>
+
+#include <vector>
+
+#include "frame/FrameReport.h"
+#include "frame/Platform.h"
+#include "frame/PropertyCopy.h"
+#include "frame/RecomputeFrame.h"
+
+namespace {
+
+constexpr int kSimplifiedBaseInputs = 4;
+// Bodies of a body holder.
+constexpr int kBaseHolderBodies = 4;
+// The copy's names are stamped with the feature over the names it took from
+// the base body.
+constexpr int kStampCopiedNames = 1;
+// Property copy: items that are not styles (1), style items (2), and with
+// face colours copied also the items whose attribute 2 is set (4).
+constexpr int kCopyPropertiesAndStyles = 1 | 2;
+constexpr int kCopyAlsoFaceColours = 4;
+
+tb::frame::RecomputeOptions SimplifiedBaseOptions() {
+    tb::frame::RecomputeOptions o;
+    o.function = "JMSimplifiedBaseFeatureAssocCFunction";
+    o.inputCount = kSimplifiedBaseInputs;
+    o.requireInput1 = true;
+    o.input0QueryError = kFeatureErrorInput0;
+    o.input1QueryError = kFeatureErrorInput1;
+    o.resultKind = kResultKindSolid;
+    o.recordNamingId = true;
+    // the copy is named as a copy of the base body, not as a result
+    o.nameResult = false;
+    return o;
+}
+
+class SimplifiedBase final : public tb::frame::RecomputeFrame {
+public:
+    static const tb::frame::RecomputeOptions& Options() {
+        static const tb::frame::RecomputeOptions o = SimplifiedBaseOptions();
+        return o;
+    }
+    using RecomputeFrame::RecomputeFrame;
+
+private:
+    HRESULT PrepareWork() override {
+        std::vector<int> bodies;
+        JIDREF* ref = Input1Ref();
+        if (!ref || FAILED(pf::AskOwnerBodies(ref->object, kBaseHolderBodies, bodies)) || bodies.empty() ||
+            !bodies.front() || !pf::IsOfClass(bodies.front(), GM_CLASS_body)) {
+            featureError_ = kFeatureErrorInput1;
+            return E_FAIL;
+        }
+        base_ = bodies.front();
+        return S_OK;
+    }
+    HRESULT Work() override {
+        int copy = 0;
+        if (int err = pf::Copy(base_, &copy)) {
+            kernelStatus_ = err;
+            return E_FAIL;
+        }
+        if (FAILED(JMMapCopiedBodyTopology(base_, copy, &map_))) return E_FAIL;
+        if (FAILED(pf::StampNamesWithFeature(copy, featureId_, kStampCopiedNames)) ||
+            FAILED(pf::NameCopiedBody(copy, domain_.Get(), featureId_))) {
+            featureError_ = kFeatureErrorNaming;
+            return E_FAIL;
+        }
+        resultBody_ = copy;
+        return S_OK;
+    }
+    HRESULT FinalStatus(HRESULT hr) override {
+        if (SUCCEEDED(hr) && !map_.empty()) {
+            // the base body's face colours and properties go to the copy
+            const int mode = kCopyPropertiesAndStyles | kCopyAlsoFaceColours;
+            IUnknown* record = nullptr;
+            const HRESULT copied =
+                QXCopyCustomAndStyleProperties(mode, feature_.Get(), &map_, propertyCopy_ ? &record : nullptr);
+            if (FAILED(copied))
+                return RecomputeFrame::FinalStatus(
+                    TB_REPORT(copied, "The properties of the base body were not copied.", Options().function));
+            if (record) {
+                *propertyCopy_ = record;
+                hr = JM_S_OCCURRENCES_CHANGED;
+            }
+        }
+        return RecomputeFrame::FinalStatus(hr);
+    }
+
+    int base_ = 0;
+    EntityCopyMap map_;
+};
+
+}  // namespace
+
+extern "C" HRESULT JMMapCopiedBodyTopology(int base, int copy, EntityCopyMap* map) {
+    if (!map) return E_POINTER;
+    std::vector<int> baseFaces, copyFaces;
+    if (pf::BodyAskFaces(base, baseFaces) != 0 || pf::BodyAskFaces(copy, copyFaces) != 0 ||
+        baseFaces.size() != copyFaces.size())
+        return E_FAIL;
+    // the copy's entities by their kernel identifiers (unique in a body)
+    std::vector<int> copyFaceIds;
+    copyFaceIds.reserve(copyFaces.size());
+    for (int f : copyFaces) {
+        int id = 0;
+        if (pf::AskIdentifier(f, &id) != 0) return E_FAIL;
+        copyFaceIds.push_back(id);
+    }
+    for (int face : baseFaces) {
+        int id = 0;
+        if (pf::AskIdentifier(face, &id) != 0) return E_FAIL;
+        int partner = 0;
+        for (std::size_t i = 0; i < copyFaces.size() && !partner; ++i)
+            if (copyFaceIds[i] == id) partner = copyFaces[i];
+        if (!partner) continue;  // left unmapped
+        (*map)[face] = partner;
+        std::vector<int> baseEdges, copyEdges;
+        if (pf::FaceAskEdges(face, baseEdges) != 0 || pf::FaceAskEdges(partner, copyEdges) != 0) return E_FAIL;
+        for (int edge : baseEdges) {
+            int edgeId = 0;
+            if (pf::AskIdentifier(edge, &edgeId) != 0) return E_FAIL;
+            for (int candidate : copyEdges) {
+                int candidateId = 0;
+                if (pf::AskIdentifier(candidate, &candidateId) != 0) return E_FAIL;
+                if (candidateId == edgeId) {
+                    (*map)[edge] = candidate;
+                    break;
+                }
+            }
+        }
+    }
+    return S_OK;
+}
+
+extern "C" HRESULT JMSimplifiedBaseFeatureAssocCFunction(int count, AssocArg* inputs, IUnknown* context,
+                                                         IJAssocOutput* output, IUnknown** propertyCopy,
+                                                         void* passThrough) {
+    SimplifiedBase f(SimplifiedBase::Options(), count, inputs, context, output, propertyCopy, passThrough);
+    return f.Run();
+}
