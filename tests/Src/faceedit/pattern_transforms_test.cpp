@@ -246,7 +246,8 @@ void ExpectStoredImages(const std::vector<tagGPosition>& got, const std::vector<
 // occurrence's stored matrix moved with it (x + 40 -> also y + 20), the
 // other two unchanged. Then only the floor of occurrence 1 moved 2 down: the
 // pocket is 6 deep (72 more removed) and, no rigid copy any more, the
-// occurrence keeps its stored matrix.
+// occurrence keeps its stored matrix. Last the whole body moved 5 up: every
+// stored matrix moves with it.
 TEST_F(PatternedPocketBlock, StoredOccurrenceFollowsItsMovedFaces) {
     const int floor2 = PocketFloor(2), floor1 = PocketFloor(1);
     ASSERT_TRUE(floor1 && floor2);
@@ -285,4 +286,25 @@ TEST_F(PatternedPocketBlock, StoredOccurrenceFollowsItsMovedFaces) {
     ExpectStoredImages(StoredImages(floor1), {{1, 2, 0}, {21, 2, 0}, {41, 22, 0}});
     GM_ENTITY_delete(1, &along);
     GM_ENTITY_delete(1, &down);
+
+    // the whole body moved 5 up by a move feature carries every stored
+    // occurrence matrix along
+    using namespace tbhost;
+    auto whole = doc_->AddSelection({Body()});
+    auto origin = doc_->AddPoint(tagGPosition{0, 0, 0}), up = doc_->AddPoint(tagGPosition{0, 0, 1});
+    auto move = doc_->AddFeature("move", 1, 1);
+    auto moveArgs = std::make_unique<ArgTable>(20);
+    moveArgs->Set(0, move->GetUnknown(), IJFeature::iid);
+    moveArgs->Set(1, pockets_.back()->GetUnknown(), IJFeature::iid);
+    moveArgs->Set(2, static_cast<IJTopoProxy*>(whole.Get()), IJTopoProxy::iid);
+    moveArgs->Set(3, static_cast<IJPoint*>(origin.Get()), IJPoint::iid);
+    moveArgs->Set(10, static_cast<IJPoint*>(origin.Get()), IJPoint::iid);
+    moveArgs->Set(11, static_cast<IJPoint*>(up.Get()), IJPoint::iid);
+    moveArgs->Value(6, 5.0).Value(7, 186).Value(8, 1).Value(9, 5).Value(12, 7);
+    move->SetRecompute("QXMoveFaceAssocFunction", std::move(moveArgs));
+    const RecomputeResult moved = doc_->Recompute(move.Get());
+    ASSERT_EQ(moved.status, S_OK) << moved.featureError;
+    EXPECT_EQ(moved.featureError, 0);
+    EXPECT_NEAR(BodyBox(floor1).coord[2], 9.0, 1e-9);
+    ExpectStoredImages(StoredImages(floor1), {{1, 2, 5}, {21, 2, 5}, {41, 22, 5}});
 }
