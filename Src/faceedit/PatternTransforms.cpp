@@ -11,23 +11,25 @@ namespace {
 
 const char* const kPatternUpdate = "QXUpdatePatternTransforms";
 
-// Until the part stores occurrence records, no entity belongs to one.
-class NoStoredOccurrences final : public PatternOccurrenceSource {
+// The occurrence groups and pattern data attributes on the part's bodies.
+class PatternAttributeOccurrences final : public PatternOccurrenceSource {
 public:
-    HRESULT IsPartOfPattern(int, bool* result) override {
-        *result = false;
-        return S_OK;
-    }
-    HRESULT OccurrencesOf(int, std::vector<PatternOccurrence>* out) override {
+    HRESULT IsPartOfPattern(int entity, bool* result) override { return QXIsEntityPartOfPattern(entity, result); }
+    HRESULT OccurrencesOf(int entity, std::vector<PatternOccurrence>* out) override {
         out->clear();
-        return S_OK;
+        return QXGetPatternOccurrenceFromEntity(entity, out);
     }
-    HRESULT EntitiesOf(int, const PatternOccurrence&, std::vector<int>* out) override {
+    HRESULT EntitiesOf(int entity, const PatternOccurrence& occurrence, std::vector<int>* out) override {
         out->clear();
-        return S_OK;
+        TAG_LIST entities;
+        const HRESULT hr = QXGetPatternOccurrenceEntitiesFromEntity(entity, &occurrence, &entities);
+        if (SUCCEEDED(hr)) *out = pf::TagsOf(entities);
+        return hr;
     }
-    int UpdateOccurrences(int, const PatternOccurrenceUpdates&) override { return 0; }
-    HRESULT TransformAll(int, int) override { return S_OK; }
+    HRESULT UpdateOccurrences(int body, const PatternOccurrenceUpdates& updates) override {
+        return QXUpdateAllPatternOccurrences(body, &updates);
+    }
+    HRESULT TransformAll(int body, int transform) override { return QXTransformPatternAttributes(body, transform); }
 };
 
 // What one occurrence's moved faces tell.
@@ -39,8 +41,8 @@ struct OccurrenceMove {
 }  // namespace
 
 PatternOccurrenceSource& StoredPatternOccurrences() {
-    static NoStoredOccurrences none;
-    return none;
+    static PatternAttributeOccurrences stored;
+    return stored;
 }
 
 int QXUpdatePatternTransforms(const FaceTransformMap* transforms, bool* changed, PatternOccurrenceSource* source) {

@@ -5,28 +5,19 @@
 #pragma once
 
 #include "faceedit/FaceChange.h"
+#include "pattern/PatternAttributes.h"
 
 #include <com/com.h>
 
-#include <map>
 #include <vector>
 
 namespace faceedit {
 
-// One occurrence of a pattern: the pattern's key (its feature id followed
-// by the ids of the features it copies) and the occurrence's index.
-struct PatternOccurrence {
-    std::vector<int> key;
-    int index = 0;
-    bool operator<(const PatternOccurrence& o) const {
-        return key != o.key ? key < o.key : index < o.index;
-    }
-    bool operator==(const PatternOccurrence& o) const { return key == o.key && index == o.index; }
-};
-
-// Occurrence to its new kernel transform (0: no rigid copy any more),
+// One occurrence of a pattern as its stored attribute names it, and the
+// occurrences to their new kernel transforms (0: no rigid copy any more),
 // occurrences of one pattern adjacent.
-using PatternOccurrenceUpdates = std::map<PatternOccurrence, int>;
+using PatternOccurrence = ::PatternOccurrenceRecord;
+using PatternOccurrenceUpdates = ::PatternOccurrenceUpdates;
 
 // Where the occurrences of the part's patterns are read and rewritten.
 class PatternOccurrenceSource {
@@ -42,14 +33,14 @@ public:
     virtual HRESULT EntitiesOf(int entity, const PatternOccurrence& occurrence, std::vector<int>* out) = 0;
     // Rewrites the stored transforms of the occurrences (entries with 0 are
     // left as they are stored).
-    virtual int UpdateOccurrences(int body, const PatternOccurrenceUpdates& updates) = 0;
+    virtual HRESULT UpdateOccurrences(int body, const PatternOccurrenceUpdates& updates) = 0;
     // Carries every stored occurrence transform of the body's patterns by a
     // whole-body move.
     virtual HRESULT TransformAll(int body, int transform) = 0;
 };
 
-// The source of the part's stored pattern data. Parts carry no stored
-// occurrence records yet: it finds no occurrence and changes nothing.
+// The source of the part's stored pattern data: the occurrence groups and
+// pattern data attributes the pattern features record on the body.
 PatternOccurrenceSource& StoredPatternOccurrences();
 
 // The faces must all belong to one body.
