@@ -148,8 +148,8 @@ ComPtr<HostPattern> HostDocument::AddPattern(const HostPlaneRecord& plane) {
 ComPtr<HostPatternTransforms> HostDocument::AddPatternTransforms() {
     return Adopt(new HostPatternTransforms(), CLSID_HostPatternTransforms);
 }
-ComPtr<HostPatternDefinition> HostDocument::AddPatternFeature(int kind, int type) {
-    ComPtr<HostPatternDefinition> f = Adopt(new HostPatternDefinition(kind, type), CLSID_HostPatternFeature);
+ComPtr<HostPatternFeature> HostDocument::AddPatternFeature(int kind, int type) {
+    ComPtr<HostPatternFeature> f = Adopt(new HostPatternFeature(kind, type), CLSID_HostPatternFeature);
     if (f) f->SetNamingId(ids_[ComIdentity(f->GetUnknown())]);
     return f;
 }

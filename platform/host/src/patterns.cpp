@@ -196,7 +196,7 @@ HRESULT HostPattern::GetSpacing(double* spacing) {
 
 // ---- the pattern feature ------------------------------------------------------------------------------
 
-HRESULT HostPatternDefinition::GetDomain(IUnknown** domain) {
+HRESULT HostPatternFeature::GetDomain(IUnknown** domain) {
     if (!domain) return E_POINTER;
     *domain = nullptr;
     HostDocument* doc = LinkedDocument();
@@ -206,43 +206,43 @@ HRESULT HostPatternDefinition::GetDomain(IUnknown** domain) {
     return S_OK;
 }
 
-HRESULT HostPatternDefinition::GetFeatureType(int* type) {
+HRESULT HostPatternFeature::GetFeatureType(int* type) {
     if (!type) return E_POINTER;
     *type = type_;
     return S_OK;
 }
 
-HRESULT HostPatternDefinition::GetNamingId(int* id) {
+HRESULT HostPatternFeature::GetNamingId(int* id) {
     if (!id) return E_POINTER;
     *id = namingId_;
     return S_OK;
 }
 
-HRESULT HostPatternDefinition::GetMonikerTable(IUnknown** table) {
+HRESULT HostPatternFeature::GetMonikerTable(IUnknown** table) {
     if (!table) return E_POINTER;
     *table = nullptr;
     return S_FALSE;
 }
 
-HRESULT HostPatternDefinition::GetName(const char** name) {
+HRESULT HostPatternFeature::GetName(const char** name) {
     if (!name) return E_POINTER;
     *name = "Pattern";
     return S_OK;
 }
 
-HRESULT HostPatternDefinition::GetPatternKind(int* kind) {
+HRESULT HostPatternFeature::GetPatternKind(int* kind) {
     if (!kind) return E_POINTER;
     *kind = kind_;
     return S_OK;
 }
 
-HRESULT HostPatternDefinition::GetParentCount(int* count) {
+HRESULT HostPatternFeature::GetParentCount(int* count) {
     if (!count) return E_POINTER;
     *count = static_cast<int>(parents_.size());
     return S_OK;
 }
 
-HRESULT HostPatternDefinition::GetParents(SAFEARRAY** parents) {
+HRESULT HostPatternFeature::GetParents(SAFEARRAY** parents) {
     if (!parents) return E_POINTER;
     *parents = SafeArrayCreateVector(VT_UNKNOWN, 0, static_cast<ULONG>(parents_.size()));
     if (!*parents) return E_OUTOFMEMORY;
@@ -257,14 +257,14 @@ HRESULT HostPatternDefinition::GetParents(SAFEARRAY** parents) {
     return S_OK;
 }
 
-HRESULT HostPatternDefinition::GetOccurrenceCount(int* count, int* second) {
+HRESULT HostPatternFeature::GetOccurrenceCount(int* count, int* second) {
     if (!count || !second) return E_POINTER;
     *count = countSet_ ? count_ : static_cast<int>(matrices_.size());
     *second = second_;
     return S_OK;
 }
 
-HRESULT HostPatternDefinition::GetOccurrenceMatrices(VARIANT* matrices) {
+HRESULT HostPatternFeature::GetOccurrenceMatrices(VARIANT* matrices) {
     if (!matrices) return E_POINTER;
     VariantInit(matrices);
     SAFEARRAY* all = SafeArrayCreateVector(notAnArray_ ? VT_R8 : VT_VARIANT, 0, static_cast<ULONG>(matrices_.size()));
@@ -295,7 +295,7 @@ HRESULT HostPatternDefinition::GetOccurrenceMatrices(VARIANT* matrices) {
     return S_OK;
 }
 
-HRESULT HostPatternDefinition::GetOccurrenceIndex(IUnknown* feature, int* index) {
+HRESULT HostPatternFeature::GetOccurrenceIndex(IUnknown* feature, int* index) {
     if (!index) return E_POINTER;
     *index = 0;
     if (!feature) return E_INVALIDARG;
@@ -310,13 +310,13 @@ HRESULT HostPatternDefinition::GetOccurrenceIndex(IUnknown* feature, int* index)
     return E_FAIL;
 }
 
-HRESULT HostPatternDefinition::GetPatternOption(int* option) {
+HRESULT HostPatternFeature::GetPatternOption(int* option) {
     if (!option) return E_POINTER;
     *option = option_;
     return S_OK;
 }
 
-HRESULT HostPatternDefinition::GetParameterObject(IUnknown** parameters, int* kind) {
+HRESULT HostPatternFeature::GetParameterObject(IUnknown** parameters, int* kind) {
     if (!parameters || !kind) return E_POINTER;
     *parameters = parameters_.Get();
     *kind = parameterKind_;
@@ -325,9 +325,9 @@ HRESULT HostPatternDefinition::GetParameterObject(IUnknown** parameters, int* ki
     return S_OK;
 }
 
-void HostPatternDefinition::AddParent(IUnknown* parent) { parents_.emplace_back(parent); }
+void HostPatternFeature::AddParent(IUnknown* parent) { parents_.emplace_back(parent); }
 
-void HostPatternDefinition::AddOccurrenceFeature(IUnknown* feature, int index) {
+void HostPatternFeature::AddOccurrenceFeature(IUnknown* feature, int index) {
     occurrences_.emplace_back(ComIdentity(feature), index);
     ReSetContainerObject(feature, ReContainerOwningFeature, static_cast<IJFeature*>(this));
 }

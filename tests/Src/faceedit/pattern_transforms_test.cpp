@@ -227,7 +227,7 @@ protected:
     std::vector<ComPtr<tbhost::HostProfile>> profiles_;
     std::vector<ComPtr<tbhost::HostBodyOwner>> owners_;
     ComPtr<tbhost::HostPattern> layout_;
-    ComPtr<tbhost::HostPatternDefinition> pattern_;
+    ComPtr<tbhost::HostPatternFeature> pattern_;
 };
 
 void ExpectStoredImages(const std::vector<tagGPosition>& got, const std::vector<tagGPosition>& want) {

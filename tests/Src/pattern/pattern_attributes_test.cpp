@@ -54,7 +54,7 @@ protected:
         pattern_ = MakePattern(kAttrPatternKind, 0);
     }
 
-    ComPtr<HostPatternDefinition> MakePattern(int kind, int type) {
+    ComPtr<HostPatternFeature> MakePattern(int kind, int type) {
         auto p = doc_->AddPatternFeature(kind, type);
         p->AddParent(static_cast<IJFeature*>(pockets_[0].Get()));
         p->AddOccurrenceFeature(static_cast<IJFeature*>(pockets_[1].Get()), 1);
@@ -117,7 +117,7 @@ protected:
     std::vector<ComPtr<HostProfile>> profiles_;
     std::vector<ComPtr<HostBodyOwner>> owners_;
     ComPtr<HostPattern> layout_;
-    ComPtr<HostPatternDefinition> pattern_;
+    ComPtr<HostPatternFeature> pattern_;
 };
 
 TEST_F(PatternAttributeTest, RecordsOccurrencesAndTheLayoutOnTheBody) {

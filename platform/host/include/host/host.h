@@ -316,9 +316,9 @@ private:
 // features that stand for its occurrences (each owned by the pattern
 // through the relationship engine's owning-feature relation), one matrix
 // per occurrence and the layout's parameter object.
-class HostPatternDefinition final : public ComObject<HostPatternDefinition, IJFeature, IJPatternFeature>, public HostLink {
+class HostPatternFeature final : public ComObject<HostPatternFeature, IJFeature, IJPatternFeature>, public HostLink {
 public:
-    HostPatternDefinition(int kind, int type) : kind_(kind), type_(type) {}
+    HostPatternFeature(int kind, int type) : kind_(kind), type_(type) {}
     // IJFeature
     HRESULT GetDomain(IUnknown** domain) override;
     HRESULT GetFeatureType(int* type) override;
@@ -823,7 +823,7 @@ public:
     ComPtr<HostPattern> AddPattern(const HostPlaneRecord& plane);
     ComPtr<HostPatternTransforms> AddPatternTransforms();
     // A pattern feature with its own naming id.
-    ComPtr<HostPatternDefinition> AddPatternFeature(int kind, int type);
+    ComPtr<HostPatternFeature> AddPatternFeature(int kind, int type);
     ComPtr<HostPoint> AddPoint(tagGPosition position);
     ComPtr<HostLineDimension> AddLineDimension();
     ComPtr<HostSelection> AddSelection(const std::vector<int>& entities);
