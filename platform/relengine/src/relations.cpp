@@ -16,14 +16,18 @@
 
 namespace {
 
+// A marked object is held until its mark is consumed, so that a freed
+// object's mark can never pass to a new object made at the same address.
+// The store itself is never destroyed: marks left at exit are not released
+// after the objects' own libraries may be gone.
 struct Modified {
     std::mutex lock;
-    std::set<IUnknown*> objects;
+    std::map<IUnknown*, ComPtr<IUnknown>> objects;
 };
 
 Modified& modified() {
-    static Modified m;
-    return m;
+    static Modified* m = new Modified;
+    return *m;
 }
 
 bool takeModified(IUnknown* object) {
@@ -96,10 +100,16 @@ public:
         last_ = ReCallComputeFunction(function_.c_str(), static_cast<int>(args.size()), args.empty() ? nullptr : args.data(),
                                       nullptr, rec.Get(), nullptr, reinterpret_cast<void*>(passThrough_));
         recorded_ = rec->outputs;
+        std::vector<ComPtr<IUnknown>> released;  // let go after the lock
         {
             Modified& m = modified();
             std::lock_guard<std::mutex> g(m.lock);
-            for (IUnknown* p : consumed) m.objects.erase(p);
+            for (IUnknown* p : consumed) {
+                auto it = m.objects.find(p);
+                if (it == m.objects.end()) continue;
+                released.push_back(std::move(it->second));
+                m.objects.erase(it);
+            }
         }
         return last_;
     }
@@ -194,7 +204,8 @@ extern "C" HRESULT ReNotifyModify(IUnknown* object) {
     if (!object) return E_POINTER;
     Modified& m = modified();
     std::lock_guard<std::mutex> g(m.lock);
-    m.objects.insert(ComIdentity(object));
+    IUnknown* identity = ComIdentity(object);
+    m.objects.emplace(identity, ComPtr<IUnknown>(identity));
     return S_OK;
 }
 
