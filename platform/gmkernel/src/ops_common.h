@@ -189,4 +189,9 @@ int helicalSweptBody(int profile, int path, int startVertex, const GM_swept_body
 // piece. bodies receives the body and the new ones.
 int separatePieces(int body, std::vector<int>& bodies);
 
+// Cuts every tool from the arguments in one raw OCCT subtraction (the
+// benchmarks' fixtures) and commits the result to the body with the cut's
+// history, a lone solid taken out of its compound.
+int cutRawAndCommit(int body, const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools);
+
 }  // namespace gmk::ops

@@ -102,19 +102,9 @@ extern "C" int GM_TEST_raw_rib(GM_tag_t target, GM_vector_t a, GM_vector_t b, GM
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_cut_pocket_grid(GM_tag_t body, int n, int columns, double pitch, double offset, double size,
-                                       double top, double depth) {
-    if (n < 0 || columns < 1 || size <= 0 || depth <= 0) return GM_ERR_bad_argument;
-    GM_GUARD_BEGIN
-    TopoDS_Shape t;
-    if (int err = bodyShape(body, t)) return err;
-    if (n == 0) return GM_ERR_OK;
-    TopTools_ListOfShape args, tools;
-    args.Append(t);
-    for (int k = 0; k < n; ++k) {
-        const gp_Pnt corner(offset + (k % columns) * pitch, offset + (k / columns) * pitch, top - depth);
-        tools.Append(BRepPrimAPI_MakeBox(corner, size, size, depth).Shape());
-    }
+namespace gmk::ops {
+
+int cutRawAndCommit(int body, const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools) {
     BRepAlgoAPI_Cut cut;
     cut.SetArguments(args);
     cut.SetTools(tools);
@@ -130,6 +120,24 @@ extern "C" int GM_TEST_cut_pocket_grid(GM_tag_t body, int n, int columns, double
         if (!it.More()) result = first;
     }
     return setBodyShape(body, result, cut.History());
+}
+
+}  // namespace gmk::ops
+
+extern "C" int GM_TEST_cut_pocket_grid(GM_tag_t body, int n, int columns, double pitch, double offset, double size,
+                                       double top, double depth) {
+    if (n < 0 || columns < 1 || size <= 0 || depth <= 0) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Shape t;
+    if (int err = bodyShape(body, t)) return err;
+    if (n == 0) return GM_ERR_OK;
+    TopTools_ListOfShape args, tools;
+    args.Append(t);
+    for (int k = 0; k < n; ++k) {
+        const gp_Pnt corner(offset + (k % columns) * pitch, offset + (k / columns) * pitch, top - depth);
+        tools.Append(BRepPrimAPI_MakeBox(corner, size, size, depth).Shape());
+    }
+    return cutRawAndCommit(body, args, tools);
     GM_GUARD_END
 }
 

@@ -50,21 +50,7 @@ extern "C" int GM_TEST_cut_hole_grid(GM_tag_t body, int n, int columns, double p
     for (int k = 0; k < n; ++k)
         tools.Append(holeKitCylinder(offset + (k % columns) * pitch, offset + (k / columns) * pitch, top - depth,
                                      radius, depth));
-    BRepAlgoAPI_Cut cut;
-    cut.SetArguments(args);
-    cut.SetTools(tools);
-    cut.SetNonDestructive(Standard_True);
-    cut.Build();
-    if (cut.HasErrors() || !cut.IsDone() || cut.Shape().IsNull()) return GM_ERR_bool_failed;
-    TopoDS_Shape result = cut.Shape();
-    // one solid comes back as a compound of one solid
-    TopoDS_Iterator it(result);
-    if (result.ShapeType() == TopAbs_COMPOUND && it.More()) {
-        const TopoDS_Shape first = it.Value();
-        it.Next();
-        if (!it.More()) result = first;
-    }
-    return setBodyShape(body, result, cut.History());
+    return cutRawAndCommit(body, args, tools);
     GM_GUARD_END
 }
 
