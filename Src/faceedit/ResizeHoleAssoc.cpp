@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "faceedit/FaceChange.h"
+#include "faceedit/ResizeFaces.h"
 #include "frame/Platform.h"
 #include "frame/PlatformHoles.h"
 #include "frame/RecomputeFrame.h"
@@ -89,14 +90,7 @@ private:
         featureError_ = kFeatureErrorNamedFaceCountChanged;
         int n = 0;
         JIDREF* picked = List(2, &n);
-        for (int i = 0; picked && i < n; ++i) {
-            if (!picked[i].object) return E_POINTER;
-            std::vector<int> entities;
-            if (FAILED(pf::AskSelectionEntities(picked[i].object, entities))) return E_INVALIDARG;
-            for (int e : entities)
-                if (std::find(faces_.begin(), faces_.end(), e) == faces_.end()) faces_.push_back(e);
-        }
-        if (faces_.empty()) return E_INVALIDARG;
+        if (HRESULT hr = faceedit::PickedResizeFaces(picked, n, faces_); FAILED(hr)) return hr;
         double mode = 0;
         if (!Input(3) || !Input(4) || !Input(5) || !Input(5)->object || FAILED(pf::ReadValueInput(Input(3), &radius_)) ||
             FAILED(pf::ReadValueInput(Input(4), &mode)))
@@ -152,10 +146,8 @@ private:
         args.values = &offsets;
         args.sheetMetal = true;
         JIDREF* holder = Input1Ref();
-        int error = 0;
-        const int status = faceedit::QX_FACE_change(target_, domain_.Get(), holder ? holder->object : nullptr,
-                                                    featureId_, &changed, args, &error);
-        if (error && error != kFeatureErrorNamedFaceCountChanged) featureError_ = error;
+        const int status = faceedit::ChangeResizedFaces(target_, domain_.Get(), holder ? holder->object : nullptr,
+                                                        featureId_, &changed, args, &featureError_);
         if (status) return status;
         for (const auto& [face, offset] : offsets)
             if (pf::IsEntity(face) && !ClosesRound(face)) {

@@ -5,11 +5,11 @@
 #include <entlist/taglist.h>
 #include <tarnbrook/codes.h>
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "faceedit/FaceChange.h"
+#include "faceedit/ResizeFaces.h"
 #include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
 
@@ -50,14 +50,7 @@ private:
         featureError_ = kFeatureErrorNamedFaceCountChanged;
         int n = 0;
         JIDREF* picked = List(2, &n);
-        for (int i = 0; picked && i < n; ++i) {
-            if (!picked[i].object) return E_POINTER;
-            std::vector<int> entities;
-            if (FAILED(pf::AskSelectionEntities(picked[i].object, entities))) return E_INVALIDARG;
-            for (int e : entities)
-                if (std::find(faces_.begin(), faces_.end(), e) == faces_.end()) faces_.push_back(e);
-        }
-        if (faces_.empty()) return E_INVALIDARG;
+        if (HRESULT hr = faceedit::PickedResizeFaces(picked, n, faces_); FAILED(hr)) return hr;
         if (!Input(3) || FAILED(pf::ReadValueInput(Input(3), &radius_))) {
             featureError_ = kRoundErrorInputs;
             return E_FAIL;
@@ -94,10 +87,8 @@ private:
         args.rename = true;
         args.sheetMetal = true;
         JIDREF* holder = Input1Ref();
-        int error = 0;
-        const int status = faceedit::QX_FACE_change(target_, domain_.Get(), holder ? holder->object : nullptr,
-                                                    featureId_, &faces, args, &error);
-        if (error && error != kFeatureErrorNamedFaceCountChanged) featureError_ = error;
+        const int status = faceedit::ChangeResizedFaces(target_, domain_.Get(), holder ? holder->object : nullptr,
+                                                        featureId_, &faces, args, &featureError_);
         if (status) return status;
         if (pf::BodyFaceCount(target_) - before >= kRoundFacesGainedLimit) {
             featureError_ = kRoundErrorSplit;
