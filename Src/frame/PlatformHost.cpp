@@ -276,6 +276,11 @@ HRESULT TellFeatureErrorStatus(IUnknown* feature, int featureError, int flags) {
     HRESULT hr = QueryAs(feature, s.ReleaseAndGetAddressOf());
     return FAILED(hr) ? hr : s->SetErrorStatus(featureError, flags);
 }
+HRESULT TellFeatureErrorEntities(IUnknown* feature, const FeatureErrorEntities* entities) {
+    ComPtr<IJFeatureErrorStatus> s;
+    HRESULT hr = QueryAs(feature, s.ReleaseAndGetAddressOf());
+    return FAILED(hr) ? hr : s->SetErrorEntities(entities);
+}
 
 // ---- loft geometry: the elements and points of a profile ----
 HRESULT ProfileCurveCount(IJProfile* profile, int* count) {

@@ -103,6 +103,7 @@ HRESULT WriteArc(IUnknown* object, const HostArcRecord& arc);                 //
 HRESULT WriteLine(IUnknown* object, const HostLineRecord& line);              // IJLine op 6
 HRESULT WritePlane(IUnknown* object, const HostPlaneRecord& plane);           // IJPlane op 6
 HRESULT TellFeatureErrorStatus(IUnknown* feature, int featureError, int flags);  // IJFeatureErrorStatus op 6
+HRESULT TellFeatureErrorEntities(IUnknown* feature, const FeatureErrorEntities* entities);  // op 12 (null clears)
 
 // ---- loft geometry: the elements and points of a profile ----
 HRESULT ProfileCurveCount(IJProfile* profile, int* count);                    // IJProfile GetCurveCount

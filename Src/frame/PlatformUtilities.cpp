@@ -36,6 +36,7 @@ int GetAttdef(Attdef which) {
         case Attdef::DraftEdgeMark: FuAskDraftEdgeMarkAttdef(&def); break;
         case Attdef::LoftVertex: FuAskLoftVertexAttdef(&def); break;
         case Attdef::Tag: FuAskTagAttdef(&def); break;
+        case Attdef::OffsetSurfaceIndex: FuAskOffsetSurfaceAttdef(&def); break;
     }
     return def;
 }

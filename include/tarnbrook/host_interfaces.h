@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+struct FeatureErrorEntities;  // tarnbrook/feature_errors.h
+
 struct tagGPosition;
 struct tagGUnitVector;
 class TAG_LIST;
@@ -131,6 +133,13 @@ struct IJFeatureErrorStatus : IUnknown {
     TB_HOST_RESERVED_SLOT(4)
     TB_HOST_RESERVED_SLOT(5)
     virtual HRESULT SetErrorStatus(int featureError, int flags) = 0;  // 6
+    TB_HOST_RESERVED_SLOT(7)
+    TB_HOST_RESERVED_SLOT(8)
+    TB_HOST_RESERVED_SLOT(9)
+    TB_HOST_RESERVED_SLOT(10)
+    TB_HOST_RESERVED_SLOT(11)
+    // The entities behind the failure (null clears them).
+    virtual HRESULT SetErrorEntities(const FeatureErrorEntities* /*entities*/) { return E_NOTIMPL; }  // 12
 };
 
 // The domain of a feature: owns the part's kernel body and partition.

@@ -80,6 +80,7 @@ int FuGetTempBodyAttdef(int* attdef) { return attdefOf("TB_TEMP_BODY", GM_ATTDEF
 int FuGetLabelAttdef(int* attdef) { return attdefOf("TB_LABEL", GM_ATTDEF_field_int, attdef); }
 int FuAskIntMarkAttdef(int* attdef) { return attdefOf("TB_INT_MARK", GM_ATTDEF_field_int, attdef); }
 int FuAskTagAttdef(int* attdef) { return attdefOf("TB_TAG", GM_ATTDEF_field_int, attdef); }
+int FuAskOffsetSurfaceAttdef(int* attdef) { return attdefOf("TB_OFFSET_SURFACE_INDEX", GM_ATTDEF_field_int, attdef); }
 int FuAskDraftEdgeMarkAttdef(int* attdef) { return attdefOf("TB_DRAFT_EDGE_MARK", GM_ATTDEF_field_int, attdef); }
 int FuAskLoftVertexAttdef(int* attdef) { return attdefOf("TB_LOFT_VERTEX", GM_ATTDEF_field_int, attdef); }
 

@@ -1,4 +1,5 @@
 // The part document, the part (feature domain) and features.
+#include <tarnbrook/feature_errors.h>
 #include <host/host.h>
 #include <host/hole_data.h>
 
@@ -420,6 +421,14 @@ HRESULT HostFeature::GetVersion(int* version) {
 
 HRESULT HostFeature::SetErrorStatus(int featureError, int) {
     errorStatus_ = featureError;
+    return S_OK;
+}
+
+HRESULT HostFeature::SetErrorEntities(const FeatureErrorEntities* entities) {
+    errorEntities_.clear();
+    if (!entities || !entities->hasEntities) return S_OK;
+    if (entities->tags.count < 0 || (entities->tags.count > 0 && !entities->tags.data)) return E_INVALIDARG;
+    errorEntities_.assign(entities->tags.data, entities->tags.data + entities->tags.count);
     return S_OK;
 }
 

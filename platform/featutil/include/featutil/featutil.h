@@ -74,6 +74,8 @@ int FuGetTempBodyAttdef(int* attdef);
 int FuGetLabelAttdef(int* attdef);
 int FuAskIntMarkAttdef(int* attdef);
 int FuAskTagAttdef(int* attdef);
+// One int on a face or edge: the index of its offset-surface record.
+int FuAskOffsetSurfaceAttdef(int* attdef);
 int FuAskDraftEdgeMarkAttdef(int* attdef);
 // Gives the entity (a face, edge or vertex) a MARK attribute holding its
 // own tag, unless it carries one already. The kernel error.

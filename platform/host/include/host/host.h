@@ -731,6 +731,7 @@ public:
     HRESULT GetVersion(int* version) override;
     // IJFeatureErrorStatus
     HRESULT SetErrorStatus(int featureError, int flags) override;
+    HRESULT SetErrorEntities(const FeatureErrorEntities* entities) override;
     // IJBodyOwner: kinds 1, 2 and 4 the feature's result body; KeepBodies
     // counts the recomputes that kept it.
     HRESULT GetBodies(int kind, TAG_LIST* bodies) override;
@@ -756,6 +757,8 @@ public:
     int ResultBody() const { return result_; }
     void SetResultBody(int body) { result_ = body; }
     int ErrorStatus() const { return errorStatus_; }
+    // The entities the last failure reported (operation 12), empty when cleared.
+    const std::vector<int>& ErrorEntities() const { return errorEntities_; }
 
     // The recompute function of the feature and its inputs (kept for
     // regeneration).
@@ -778,6 +781,7 @@ private:
     int namingId_ = 0;
     int result_ = 0;
     int errorStatus_ = 0;
+    std::vector<int> errorEntities_;
     ComPtr<IUnknown> table_;
     bool tableGiven_ = false;  // SetMonikerTable decided the table
     std::string function_;
