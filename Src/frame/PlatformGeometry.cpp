@@ -554,6 +554,15 @@ int SurfEvalNormal(int surface, const GM_uv_t& uv, tagGVector* normal) {
     if (normal) *normal = tagGVector{n.coord[0], n.coord[1], n.coord[2]};
     return GM_ERR_OK;
 }
+int SurfEvalNormalAndDirection(int surface, const GM_uv_t& uv, tagGVector* normal, tagGVector* principal) {
+    GM_vector_t n{}, d1{}, d2{};
+    double k1 = 0, k2 = 0;
+    const int err = GM_SURF_eval_curvature(surface, uv, &n, &d1, &d2, &k1, &k2);
+    if (err) return err;
+    if (normal) *normal = tagGVector{n.coord[0], n.coord[1], n.coord[2]};
+    if (principal) *principal = tagGVector{d1.coord[0], d1.coord[1], d1.coord[2]};
+    return GM_ERR_OK;
+}
 
 namespace {
 // Copies and frees the per-curve records of an imprint along normals.

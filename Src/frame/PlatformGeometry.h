@@ -181,6 +181,8 @@ int TopolRangeLocalVector(int topology, const tagGPosition& point, const GM_rang
 int CurveEvalWithTangent(int curve, double t, tagGPosition* point, tagGVector* tangent);  // GM_CURVE_eval_with_tangent
 int SurfParameterOf(int surface, const tagGPosition& point, GM_uv_t* uv);  // GM_SURF_parameterise_vector
 int SurfEvalNormal(int surface, const GM_uv_t& uv, tagGVector* normal);    // GM_SURF_eval_curvature, the normal
+// GM_SURF_eval_curvature: the normal and the first principal direction.
+int SurfEvalNormalAndDirection(int surface, const GM_uv_t& uv, tagGVector* normal, tagGVector* principal);
 // Curves (over their intervals) imprinted along the normals of a body's
 // faces (GM_BODY_imprint_cus_normal) or of given faces (FuFaceImprintCurves):
 // per curve, the new entities.

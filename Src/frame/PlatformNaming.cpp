@@ -8,6 +8,7 @@
 #include <namingsvc/namingsvc.h>
 #include <namingsvc/nm_body_feature.h>
 #include <namingsvc/nm_caps.h>
+#include <namingsvc/nm_thin_wall.h>
 #include <tarnbrook/records.h>
 
 #include <algorithm>
@@ -45,6 +46,10 @@ HRESULT ValidateBodyNames(IUnknown* domain, int body, bool* valid) {
     return hr;
 }
 int GetOwningBody(int entity) { return NmGetOwningBody(entity); }
+HRESULT NameThinWallFace(IUnknown* domain, int face, int featureId, int flags, int body) {
+    return NmNameThinWallFace(domain, face, face, featureId, flags, body);
+}
+HRESULT CopyFaceName(int source, int target) { return NmCopyFaceName(source, target); }
 HRESULT AddPtdAttribute(int entity, int parent) { return NmAddPtdAttribute(entity, parent, 0) < 0 ? E_FAIL : S_OK; }
 HRESULT AskFacesOfFeature(int body, int featureId, std::vector<int>& faces) {
     TAG_LIST list;

@@ -28,6 +28,8 @@ HRESULT NameBodyCopy(IUnknown* domain, int copy, int featureId, int otherBody, c
 HRESULT ValidateBodyNames(IUnknown* domain, int body, bool* valid);
 int GetOwningBody(int entity);                                           // NmGetOwningBody
 HRESULT AddPtdAttribute(int entity, int parent);                         // NmAddPtdAttribute(e, p, 0)
+HRESULT NameThinWallFace(IUnknown* domain, int face, int featureId, int flags, int body);  // NmNameThinWallFace(d, f, f, ...)
+HRESULT CopyFaceName(int source, int target);                            // NmCopyFaceName
 HRESULT AskFacesOfFeature(int body, int featureId, std::vector<int>& faces);        // NmAskFacesOfFeature
 HRESULT AskEntitiesOfFeature(int body, int featureId, std::vector<int>& entities);  // NmAskEntitiesOfFeature
 int AskFirstNameId(int entity, int* id);                                 // NmAskNameIds(e, ids, 1, 1, 0, &n)

@@ -171,6 +171,7 @@ HRESULT PickDimensionEdge(const std::vector<int>& edges, int* edge) {
 std::FILE* CreateDiagnosticFile(const char* name) { return JCreateDiagnosticFile(name); }
 std::string DiagnosticsDirectory() { return JDiagnosticsDirectory(); }
 std::FILE* AppendDiagnosticFile(const char* name) { return JOpenDiagnosticFileAppend(name); }
+std::FILE* RewriteDiagnosticFile(const char* name) { return JRewriteDiagnosticFile(name); }
 
 int TransmitDiagnosticBody(int body, const std::string& name) {
     const std::string& dir = JDiagnosticsDirectory();

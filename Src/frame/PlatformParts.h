@@ -149,6 +149,7 @@ HRESULT PickDimensionEdge(const std::vector<int>& edges, int* edge);     // FsPi
 // Files in the private diagnostics directory (core utility).
 std::FILE* CreateDiagnosticFile(const char* name);                       // JCreateDiagnosticFile
 std::FILE* AppendDiagnosticFile(const char* name);                       // JOpenDiagnosticFileAppend
+std::FILE* RewriteDiagnosticFile(const char* name);                      // JRewriteDiagnosticFile
 std::string DiagnosticsDirectory();                                      // JDiagnosticsDirectory
 // GM_PART_transmit of a body (text format) as "<name>.kxt_txt" there.
 int TransmitDiagnosticBody(int body, const std::string& name);

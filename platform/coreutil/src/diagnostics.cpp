@@ -78,6 +78,20 @@ std::FILE* JOpenDiagnosticFileAppend(const char* name) {
     return f;
 }
 
+std::FILE* JRewriteDiagnosticFile(const char* name) {
+    if (!ValidName(name) || JDiagnosticsDirectory().empty()) return nullptr;
+    int fd = ::open(PathOf(name).c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "w");
+    if (!f) ::close(fd);
+    return f;
+}
+
 DWORD GetTempPathA(DWORD size, char* buf) {
     const std::string& dir = JDiagnosticsDirectory();
     if (dir.empty()) return 0;

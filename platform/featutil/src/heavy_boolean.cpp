@@ -318,4 +318,27 @@ int FuFaceOffset2(int nFaces, const int* faces, const double* distances, double 
     return call.done(err);
 }
 
+int FuFaceOffset(int nFaces, const int* faces, const double* distances, double tolerance, const void* options) {
+    int status = GM_replace_failed;
+    GM_track_r_t tracking{};
+    const int err = FuFaceOffset2(nFaces, faces, distances, tolerance, options, &tracking, &status);
+    GM_track_r_f(&tracking);
+    if (err != GM_ERR_OK) return err;
+    return status == GM_replace_done || status == GM_replace_done_changed ? 0 : status;
+}
+
+int FuFaceHollow2(int nFaces, const int* faces, const double* offsets, double tolerance, const void* options,
+                  int* nPairs, int** sources, int** walls) {
+    fu::KernelCall call("FuFaceHollow2");
+    call.note("faces", nFaces);
+    return call.done(GM_FACE_hollow_2(nFaces, faces, offsets, tolerance, options, nPairs, sources, walls));
+}
+
+int FuFaceHollow3(int nFaces, const int* faces, const double* offsets, double tolerance,
+                  const GM_FACE_hollow_o_t* options, GM_track_r_t* tracking, GM_FACE_hollow_r_t* local) {
+    fu::KernelCall call("FuFaceHollow3");
+    call.note("faces", nFaces);
+    return call.done(GM_FACE_hollow_3(nFaces, faces, offsets, tolerance, options, tracking, local));
+}
+
 }  // extern "C"

@@ -5,10 +5,38 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
+namespace {
+
+// Flags set or cleared by FuSetDebugFlag stand in front of the environment.
+std::mutex g_flagLock;
+std::map<int, int>& flagOverrides() {
+    static std::map<int, int> m;
+    return m;
+}
+
+}  // namespace
+
+extern "C" void FuSetDebugFlag(int flag, int value) {
+    std::lock_guard<std::mutex> g(g_flagLock);
+    flagOverrides()[flag] = value != 0;
+}
+
+extern "C" void FuResetDebugFlag(int flag) {
+    std::lock_guard<std::mutex> g(g_flagLock);
+    flagOverrides().erase(flag);
+}
+
 extern "C" int FuAskDebugFlag(int flag) {
+    {
+        std::lock_guard<std::mutex> g(g_flagLock);
+        auto it = flagOverrides().find(flag);
+        if (it != flagOverrides().end()) return it->second;
+    }
     const char* text = std::getenv("TARNBROOK_DEBUG_FLAGS");
     if (!text) return 0;
     const char* p = text;

@@ -3,6 +3,7 @@
 
 #include <namingsvc/namingsvc.h>
 #include <namingsvc/nm_face_roles.h>
+#include <namingsvc/nm_thin_wall.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -94,7 +95,8 @@ constexpr int kMaxKeyBytes = 4096;
 // The roles a generated name can have (NmRoleBound is the kind of a bound
 // name, never a generated name's role).
 inline bool validGeneratedRole(int role) {
-    return (role >= NmRoleResultBody && role <= NmRoleEntity) || role == NmRoleFaceByRole;
+    return (role >= NmRoleResultBody && role <= NmRoleEntity) || role == NmRoleFaceByRole ||
+           role == NmRoleThinWallFace;
 }
 // A bind function's name: 1 to kMaxBindFunction printable ASCII characters.
 inline bool validBindFunction(const char* text, std::size_t length) {

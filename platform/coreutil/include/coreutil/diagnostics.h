@@ -26,6 +26,9 @@ int JCreateDiagnosticFd(const char* name);
 // Opens `name` in the directory for appending, creating it when missing,
 // never through a symbolic link (for logs that grow across calls).
 std::FILE* JOpenDiagnosticFileAppend(const char* name);
+// Opens `name` in the directory for writing from its start (a report each
+// run writes afresh), creating it when missing, never through a symbolic link.
+std::FILE* JRewriteDiagnosticFile(const char* name);
 
 // The directory's path followed by '/', written into buf (size bytes) as
 // the Windows temporary-path query would; returns the length written, or the

@@ -25,6 +25,11 @@ extern "C" {
 
 // Non-zero when the numbered debug flag is set.
 int FuAskDebugFlag(int flag);
+// Sets (value non-zero) or clears a debug flag for the whole process, in
+// front of the environment, until FuResetDebugFlag gives it back to the
+// environment.
+void FuSetDebugFlag(int flag, int value);
+void FuResetDebugFlag(int flag);
 // The value of a named option; defaultValue when it is not set. The third
 // argument is reserved (0).
 int FuAskNamedOption(const char* name, int defaultValue, int reserved);

@@ -4,6 +4,7 @@
 // operation was running. Results and statuses are the kernel's.
 #pragma once
 
+#include <gmkernel/gm_hollow.h>
 #include <gmkernel/gm_ops.h>
 
 extern "C" {
@@ -121,6 +122,20 @@ int FuIsWarningStatus(int status);
 // (the body as it was).
 int FuFaceOffset2(int nFaces, const int* faces, const double* distances, double tolerance, const void* options,
                   GM_track_r_t* tracking, int* status);
+// The same offset without tracking: 0 when every face was offset, else the
+// kernel's error or the failing local status (the body as it was).
+int FuFaceOffset(int nFaces, const int* faces, const double* distances, double tolerance, const void* options);
+
+// Hollows the solid of the faces (GM_FACE_hollow_2): each listed face a wall
+// of its offset, the body's other faces opened; the wall faces handed out
+// with the faces they lie over (kernel memory).
+int FuFaceHollow2(int nFaces, const int* faces, const double* offsets, double tolerance, const void* options,
+                  int* nPairs, int** sources, int** walls);
+// The same with an option record, tracking and a local result
+// (GM_FACE_hollow_3): the answer is the kernel's error; a hollow that could
+// not be made is told by local->status.
+int FuFaceHollow3(int nFaces, const int* faces, const double* offsets, double tolerance,
+                  const GM_FACE_hollow_o_t* options, GM_track_r_t* tracking, GM_FACE_hollow_r_t* local);
 
 }  // extern "C"
 
