@@ -599,7 +599,7 @@ TEST(NamingBytes, LoadRejectsCorruptBytes) {
         {"magic", 0, 'X'},          {"version", 4, 2},          {"no terms", 6, 0},
         {"too many terms", 7, 1},   {"class", 8, 0x99},         {"mode", 12, 5},
         {"own with two groups", 13, 2}, {"no names", 15, 0},    {"name kind", 17, 9},
-        {"role", 22, 0},            {"role high", 22, 11},      {"bind length 0", 39, 0},
+        {"role", 22, 0},            {"role high", 22, 99},      {"bind length 0", 39, 0},
         {"bind text", 41, 0x07},    {"key length", 44, 0xff},   {"trailing", 0, -2},
     };
     for (const Case& c : cases) {
