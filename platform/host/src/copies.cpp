@@ -52,7 +52,7 @@ T* hostObjectOf(IUnknown* object) {
 }
 
 template <class T, class I>
-HRESULT handOut(const ComPtr<T>& made, IUnknown** copy) {
+HRESULT handOutCopy(const ComPtr<T>& made, IUnknown** copy) {
     if (!copy) return E_POINTER;
     *copy = nullptr;
     if (!made) return E_OUTOFMEMORY;
@@ -81,7 +81,7 @@ void HostOutput::DeleteCollected() {
 
 HRESULT HostValue::MakeCopy(IUnknown** copy) {
     ComPtr<HostValue> made = LinkedDocument() ? LinkedDocument()->AddValue(value_) : ComMake<HostValue>(value_);
-    return handOut<HostValue, IJValue>(made, copy);
+    return handOutCopy<HostValue, IJValue>(made, copy);
 }
 
 HRESULT HostValue::TakeStateOf(IUnknown* original, IJObjectCopier*) {
@@ -93,7 +93,7 @@ HRESULT HostValue::TakeStateOf(IUnknown* original, IJObjectCopier*) {
 
 HRESULT HostRefPlane::MakeCopy(IUnknown** copy) {
     if (!LinkedDocument()) return E_FAIL;
-    return handOut<HostRefPlane, IJRefPlane>(LinkedDocument()->AddRefPlane(plane_), copy);
+    return handOutCopy<HostRefPlane, IJRefPlane>(LinkedDocument()->AddRefPlane(plane_), copy);
 }
 
 HRESULT HostRefPlane::TakeStateOf(IUnknown* original, IJObjectCopier*) {
@@ -111,7 +111,7 @@ HRESULT HostRefPlane::Transform(const GTransform* transform) {
 
 HRESULT HostProfile::MakeCopy(IUnknown** copy) {
     if (!LinkedDocument()) return E_FAIL;
-    return handOut<HostProfile, IJProfile>(LinkedDocument()->AddProfile(plane_), copy);
+    return handOutCopy<HostProfile, IJProfile>(LinkedDocument()->AddProfile(plane_), copy);
 }
 
 HRESULT HostProfile::TakeStateOf(IUnknown* original, IJObjectCopier*) {
@@ -156,7 +156,7 @@ HRESULT HostProfile::Transform(const GTransform* transform) {
 
 HRESULT HostFeature::MakeCopy(IUnknown** copy) {
     if (!LinkedDocument()) return E_FAIL;
-    return handOut<HostFeature, IJFeature>(LinkedDocument()->AddFeature(name_, type_, version_), copy);
+    return handOutCopy<HostFeature, IJFeature>(LinkedDocument()->AddFeature(name_, type_, version_), copy);
 }
 
 HRESULT HostFeature::TakeStateOf(IUnknown* original, IJObjectCopier* copier) {
