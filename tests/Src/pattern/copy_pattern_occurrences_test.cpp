@@ -136,6 +136,27 @@ TEST_F(CopyOccurrencesTest, RectangularPatternOfThreeCutsTwoCopiedPockets) {
     EXPECT_DOUBLE_EQ(profile_->Elements()[0].start[0], 10.0);
 }
 
+// Patterns before version 5 hold the copies themselves as occurrences (no
+// groups); the part comes out the same.
+TEST_F(CopyOccurrencesTest, OlderPatternHoldsTheCopiesThemselves) {
+    pattern_->SetVersion(4);
+    const CopyPatternPass pass = Smart(3, 1, 20, 0);
+    ASSERT_EQ(pass.status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_EQ(pass.recomputed, 2);
+    EXPECT_NEAR(BodyVolume(Body()), kCopyBlockVolume - 3 * kCopyPocketVolume, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), kCopyBlockFaces + 3 * kCopyPocketFaces);
+    EXPECT_TRUE(Valid());
+    ASSERT_EQ(pattern_->occurrences.size(), 2u);
+    for (const auto& o : pattern_->occurrences) {
+        EXPECT_FALSE(ComQuery<IJFeatureContext>(o.object.Get()));
+        ComPtr<IJFeature> copy = ComQuery<IJFeature>(o.object.Get());
+        auto* feature = copy ? dynamic_cast<HostFeature*>(copy.Get()) : nullptr;
+        ASSERT_NE(feature, nullptr);
+        EXPECT_EQ(feature->Function(), "JMCutoutFunction");
+        EXPECT_NE(feature->NamingId(), pocket_->NamingId());
+    }
+}
+
 TEST_F(CopyOccurrencesTest, RegenerationReplacesTheOldOccurrences) {
     ASSERT_EQ(Smart(3, 1, 20, 0).status, JM_S_OCCURRENCES_CHANGED);
     std::vector<IUnknown*> first;
