@@ -48,6 +48,7 @@ int RunThreadTableScenario(const char* libraryPath, const std::string& outDir);
 int RunHoleScenario(const char* libraryPath, const std::string& outDir);
 int RunBodyPatternScenario(const char* libraryPath, const std::string& outDir);
 int RunFastPatternScenario(const char* libraryPath, const std::string& outDir);
+int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir);
 int RunFaceEditScenario(const char* libraryPath, const std::string& outDir);
 int RunSimplifyScenario(const char* libraryPath, const std::string& outDir);
 int RunThinWallScenario(const char* libraryPath, const std::string& outDir);
@@ -213,6 +214,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunHoleScenario(library.c_str(), dir);
     if (rc == 0) rc = RunBodyPatternScenario(library.c_str(), dir);
     if (rc == 0) rc = RunFastPatternScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunCopyPatternScenario(library.c_str(), dir);
     if (rc == 0) rc = RunFaceEditScenario(library.c_str(), dir);
     if (rc == 0) rc = RunSimplifyScenario(library.c_str(), dir);
     if (rc == 0) rc = RunThinWallScenario(library.c_str(), dir);

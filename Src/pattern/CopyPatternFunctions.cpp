@@ -21,6 +21,7 @@
 #include "frame/PlatformCopyPattern.h"
 #include "frame/PlatformHost.h"
 #include "frame/PlatformParts.h"
+#include "pattern/OccurrenceDrivers.h"
 #include "pattern/OccurrenceTransforms.h"
 
 namespace {
@@ -171,10 +172,12 @@ HRESULT HasActiveOccurrence(IUnknown* definition, bool* active) {
     return S_OK;
 }
 
-// The occurrences themselves are made by the relationship engine's copy
-// engine, which this library does not drive: a pass that would rebuild
-// them fails before it changes anything.
-HRESULT RegenerateCopiedOccurrences() { return E_NOTIMPL; }
+// The member parts as the drivers take them.
+std::vector<IUnknown*> RawParts(const std::vector<ComPtr<IUnknown>>& parts) {
+    std::vector<IUnknown*> raw;
+    for (const auto& p : parts) raw.push_back(p.Get());
+    return raw;
+}
 
 }  // namespace
 
@@ -265,7 +268,10 @@ extern "C" HRESULT JMSmartPatternFunction(int count, AssocArg* inputs, IUnknown*
     int featureVersion = 0;
     if (!version || FAILED(version->GetVersion(&featureVersion))) return JM_E_RECOMPUTE_FAILED;
 
-    const HRESULT r = RegenerateCopiedOccurrences();
+    std::vector<IUnknown*> raw = RawParts(parts);
+    const HRESULT r = JMRegenerateSmartOccurances(pattern->object, builtOn->object, definition->object,
+                                                  static_cast<unsigned>(raw.size()), raw.data(), featureVersion,
+                                                  output);
     pf::FinishPatternUpdate(pattern->object);
     if (FAILED(r)) return JM_E_RECOMPUTE_FAILED;
     in.RecordInput0();
@@ -310,7 +316,10 @@ extern "C" HRESULT JMMirrorCopyFunction(int count, AssocArg* inputs, IUnknown* c
     if (!version || FAILED(version->GetVersion(&featureVersion))) return JM_E_RECOMPUTE_FAILED;
     NotifyModifyTree(pattern->object);
 
-    const HRESULT r = RegenerateCopiedOccurrences();
+    std::vector<IUnknown*> raw = RawParts(parts);
+    const HRESULT r = JMRegenerateMirrorOccurances(pattern->object, builtOn->object, plane->object,
+                                                   static_cast<unsigned>(raw.size()), raw.data(), featureVersion,
+                                                   output);
     if (FAILED(r)) return JM_E_RECOMPUTE_FAILED;
     in.RecordInput0();
     pf::FinishPatternUpdate(pattern->object);

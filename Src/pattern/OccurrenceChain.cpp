@@ -4,6 +4,7 @@
 #include <tarnbrook/records.h>
 
 #include "frame/PlatformCopyPattern.h"
+#include "pattern/OccurrenceCreation.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ HRESULT ConnectOccurrenceToPrevious(IUnknown* occurrence, IUnknown* previous) {
 HRESULT ReconnectOccurrenceChain(IUnknown* start, IUnknown* previous, IUnknown* target, IUnknown*) {
     if (!target) return E_INVALIDARG;
     ComPtr<IUnknown> startObject(start ? ComIdentity(start) : nullptr);
-    if (!ComQuery<IJFeature>(target)) {
+    if (!IsOccurrenceHolder(target)) {
         IUnknown* predecessor = previous ? previous : startObject.Get();
         return FAILED(ConnectOccurrenceToPrevious(target, predecessor)) ? E_FAIL : S_OK;
     }

@@ -148,3 +148,68 @@ HRESULT ArgTable::Call(const char* function, IJAssocOutput* output, IUnknown* co
 }
 
 }  // namespace tbhost
+
+namespace tbhost {
+
+bool ArgTable::IsList(int index, std::vector<JIDREF>* elements) const {
+    if (index < 0 || index >= Count()) return false;
+    const AssocArg& a = args_[static_cast<std::size_t>(index)];
+    for (const auto& l : lists_) {
+        if (l->empty() ? false : a.list.elements == l->data()) {
+            if (elements) *elements = *l;
+            return true;
+        }
+    }
+    // an empty list: count 0, no elements, no IID word set
+    return false;
+}
+
+std::unique_ptr<ArgTable> ArgTable::Mapped(ObjectMap map, void* context) const {
+    auto table = std::make_unique<ArgTable>(Count());
+    for (int i = 0; i < Count(); ++i) {
+        const AssocArg& a = args_[static_cast<std::size_t>(i)];
+        std::vector<JIDREF> elements;
+        if (IsList(i, &elements)) {
+            std::vector<Ref> mapped;
+            std::vector<ComPtr<IUnknown>> held;
+            for (const JIDREF& e : elements) {
+                IUnknown* copy = nullptr;
+                if (e.object && FAILED(map(context, e.object, &copy))) return nullptr;
+                held.emplace_back();
+                held.back().Attach(copy);
+                void* asked = nullptr;  // an element keeps the interface it was given under
+                if (copy && (FAILED(copy->QueryInterface(e.iid, &asked)) || !asked)) return nullptr;
+                held.emplace_back();
+                held.back().Attach(static_cast<IUnknown*>(asked));
+                mapped.push_back(Ref{static_cast<IUnknown*>(asked), e.iid, e.flags});
+            }
+            table->List(i, mapped);
+            continue;
+        }
+        if (!a.ref.object || a.ref.iid == GUID_NULL) {
+            table->args_[static_cast<std::size_t>(i)] = a;  // absent input or integer word
+            continue;
+        }
+        IUnknown* copy = nullptr;
+        if (FAILED(map(context, a.ref.object, &copy))) return nullptr;
+        ComPtr<IUnknown> held;
+        held.Attach(copy);
+        if (!copy) {
+            table->Absent(i, a.ref.iid, a.ref.flags);
+            continue;
+        }
+        // the input keeps the interface it was given under
+        void* asked = nullptr;
+        if (FAILED(copy->QueryInterface(a.ref.iid, &asked)) || !asked) return nullptr;
+        ComPtr<IUnknown> typed;
+        typed.Attach(static_cast<IUnknown*>(asked));
+        table->Set(i, typed.Get(), a.ref.iid, a.ref.flags);
+        table->args_[static_cast<std::size_t>(i)].engineWord0 = a.engineWord0;
+        table->args_[static_cast<std::size_t>(i)].engineWord1 = a.engineWord1;
+        if (values_.count(i) && a.ref.iid == IJValue::iid)
+            table->values_[i] = ComPtr<IJValue>(static_cast<IJValue*>(typed.Get()));
+    }
+    return table;
+}
+
+}  // namespace tbhost

@@ -2,6 +2,7 @@
 #include <tarnbrook/feature_errors.h>
 #include <host/host.h>
 #include <host/hole_data.h>
+#include <host/host_pattern.h>
 
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
@@ -34,6 +35,7 @@ HRESULT makePropertyCopyRecord(IUnknown* outer, REFIID iid, void** object) {
 ComPtr<HostDocument> HostDocument::Create() {
     ReRegisterObjectKind(ReKindPropertyCopyRecord, makePropertyCopyRecord);
     RegisterVertexMapClass();
+    RegisterOccurrenceGroupClass();
     RegisterHoleDataClass();
     ComPtr<HostDocument> doc = ComMake<HostDocument>();
     if (!doc) return doc;

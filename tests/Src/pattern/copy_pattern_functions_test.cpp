@@ -81,8 +81,8 @@ TEST_F(CopyPatternTest, WrongInputCountsFailEachWithItsOwnStatus) {
 }
 
 // Which path the change test takes: record only, nothing at all, or the
-// regeneration (which the copy engine would carry out: here it reports a
-// failure and records nothing, the pattern's update closed again).
+// regeneration (here the parent belongs to no document, so nothing can be
+// copied: the pass fails, records nothing and closes the pattern's update).
 TEST_F(CopyPatternTest, ChangeTestChoosesBetweenRecordingAndRegenerating) {
     enum Outcome { kRecordsOnly, kNothing, kRegenerates };
     struct Row {

@@ -16,6 +16,7 @@
 #include <entlist/taglist.h>
 #include <mathcore/mathcore.h>
 #include <relengine/relengine.h>
+#include <tarnbrook/copy_engine.h>
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/pattern_interfaces.h>
 #include <tarnbrook/pattern_records.h>
@@ -60,18 +61,28 @@ private:
 // ---- output interface -----------------------------------------------------------------
 
 // Records what each recompute declared as its output.
-class HostOutput final : public ComObject<HostOutput, IJAssocOutput> {
+// As a collector it keeps the objects a recompute no longer wants; the host
+// deletes them when the recompute is over (DeleteCollected).
+class HostOutput final : public ComObject<HostOutput, IJAssocOutput, IJObjectCollector> {
 public:
     struct Record {
         IUnknown* object;  // identity, no reference held
         IID iid;
     };
     HRESULT RecordOutput(IUnknown* object, const IID* iid) override;
+    HRESULT Collect(IUnknown* object) override;
     const std::vector<Record>& Records() const { return records_; }
-    void Clear() { records_.clear(); }
+    const std::vector<ComPtr<IUnknown>>& Collected() const { return collected_; }
+    // Deletes every collected object (the engine's deletion) and forgets them.
+    void DeleteCollected();
+    void Clear() {
+        records_.clear();
+        collected_.clear();
+    }
 
 private:
     std::vector<Record> records_;
+    std::vector<ComPtr<IUnknown>> collected_;
 };
 
 // ---- inputs ------------------------------------------------------------------------------
@@ -111,6 +122,13 @@ public:
     void Unhold(IUnknown* identity);
     // Sets the flags word of every single input and list element.
     ArgTable& SetAllFlags(std::uint32_t flags);
+    // The same inputs with every object passed through the map (lists stay
+    // lists with their flags, integer words and absent inputs stay); null
+    // when the map fails for an object.
+    using ObjectMap = HRESULT (*)(void* context, IUnknown* original, IUnknown** mapped);
+    std::unique_ptr<ArgTable> Mapped(ObjectMap map, void* context) const;
+    // Whether input `index` is a list (its elements in *elements when given).
+    bool IsList(int index, std::vector<JIDREF>* elements = nullptr) const;
 
     int Count() const { return static_cast<int>(args_.size()); }
     AssocArg* Data();
@@ -134,11 +152,13 @@ private:
 
 // ---- numeric inputs -------------------------------------------------------------------------
 
-class HostValue final : public ComObject<HostValue, IJValue>, public HostLink {
+class HostValue final : public ComObject<HostValue, IJValue, IJCopyableObject>, public HostLink {
 public:
     explicit HostValue(double v = 0.0) : value_(v) {}
     HRESULT SetValue(double value) override { value_ = value; return S_OK; }
     HRESULT GetValue(double* value) override;
+    HRESULT MakeCopy(IUnknown** copy) override;
+    HRESULT TakeStateOf(IUnknown* original, IJObjectCopier* copier) override;
     double Get() const { return value_; }
 
 private:
@@ -161,12 +181,16 @@ private:
 // ---- reference geometry ----------------------------------------------------------------------
 
 // A reference plane; answers IJRefPlane and IJPlane.
-class HostRefPlane final : public ComObject<HostRefPlane, IJRefPlane, IJPlane>, public HostLink {
+class HostRefPlane final
+    : public ComObject<HostRefPlane, IJRefPlane, IJPlane, IJCopyableObject, IJTransformable>, public HostLink {
 public:
     explicit HostRefPlane(const HostPlaneRecord& plane) : plane_(plane) {}
     HRESULT GetPlane(HostPlaneRecord* plane, void* reserved) override;
     HRESULT GetPlane(HostPlaneRecord** plane) override;
     HRESULT SetPlane(const HostPlaneRecord* plane) override;
+    HRESULT MakeCopy(IUnknown** copy) override;
+    HRESULT TakeStateOf(IUnknown* original, IJObjectCopier* copier) override;
+    HRESULT Transform(const GTransform* transform) override;
 
 private:
     HostPlaneRecord plane_;
@@ -385,10 +409,16 @@ HostPlaneRecord MakePlaneRecord(tagGPosition origin, tagGVector normal, tagGVect
 // document's partition) and IJProxyFactory (selections of its wire's
 // vertices and edges, registered with the document).
 class HostProfile final
-    : public ComObject<HostProfile, IJProfile, IJProfileObject, IJPlane, IJBodyOwner, IJProxyFactory>,
+    : public ComObject<HostProfile, IJProfile, IJProfileObject, IJPlane, IJBodyOwner, IJProxyFactory,
+                       IJCopyableObject, IJTransformable>,
       public HostLink {
 public:
     explicit HostProfile(const HostPlaneRecord& plane) : plane_(plane) {}
+    // A copy: the same plane and elements with their ids; a move: the plane,
+    // every element and the side point mapped by the transform.
+    HRESULT MakeCopy(IUnknown** copy) override;
+    HRESULT TakeStateOf(IUnknown* original, IJObjectCopier* copier) override;
+    HRESULT Transform(const GTransform* transform) override;
 
     // Every element carries a stable id (its key), as a modeller keeps one
     // per sketch element: given when the element is created, kept through
@@ -715,10 +745,39 @@ private:
 
 class HostFeature final
     : public ComObject<HostFeature, IJFeature, IJFeatureVersion, IJFeatureErrorStatus, IJBodyOwner, IJProxyFactory,
-                       IJFeatureArguments, IJBodyFeature, IJResultBody>,
+                       IJFeatureArguments, IJBodyFeature, IJResultBody, IJCopyableObject, IJDeletableObject,
+                       IJPatternOccurrence>,
       public HostLink {
 public:
     HostFeature(std::string name, int type, int version);
+
+    // IJCopyableObject: a copy is a feature of the same document with the
+    // same recompute function, type and version and a naming id of its own;
+    // its inputs are the original's passed through the copier.
+    HRESULT MakeCopy(IUnknown** copy) override;
+    HRESULT TakeStateOf(IUnknown* original, IJObjectCopier* copier) override;
+    // IJDeletableObject: a deleted feature drops its inputs and is never
+    // recomputed again.
+    HRESULT DeleteObject() override;
+    HRESULT IsDeleted(int* deleted) override;
+    bool Deleted() const { return deleted_; }
+    // IJFeatureArguments: replaces the single input at a position.
+    HRESULT SetArgument(int position, const AssocArg* record) override;
+    // IJPatternOccurrence: a feature that stands for an occurrence (or a
+    // parent) is on or off; a feature that is off is not recomputed.
+    HRESULT ConnectAfter(IUnknown* previous, int, int) override;
+    HRESULT IsOn(int* on) override;
+    HRESULT SwitchOn() override { on_ = true; return S_OK; }
+    HRESULT SwitchOff() override { on_ = false; return S_OK; }
+    HRESULT Disconnect() override { previous_.Reset(); return S_OK; }
+    bool On() const { return on_; }
+    IUnknown* Previous() const { return previous_.Get(); }
+    // The feature's name (occurrences are renamed by their pattern).
+    const std::string& Name() const { return name_; }
+    // IJResultBody: the body feature that takes this feature's result next
+    // (null: none).
+    HRESULT LinkFollower(IJBodyFeature* follower) override;
+    IUnknown* Follower() const { return follower_.Get(); }
 
     // IJFeature
     HRESULT GetDomain(IUnknown** domain) override;
@@ -790,6 +849,10 @@ private:
     int startMark_ = 0;
     int endMark_ = 0;
     int kept_ = 0;
+    bool deleted_ = false;
+    bool on_ = true;
+    ComPtr<IUnknown> previous_;
+    ComPtr<IUnknown> follower_;
 };
 
 // The result of one recompute as the host saw it.

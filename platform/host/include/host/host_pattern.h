@@ -103,6 +103,28 @@ private:
     ComPtr<IUnknown> previous_;
 };
 
+// Registers the occurrence-group class (CLSID_OccurrenceGroup: a
+// HostCopyPatternNode named "Group") with the class registry; once per
+// process, done by every document's creation.
+void RegisterOccurrenceGroupClass();
+
+// What the host saw of one pass of a feature-copy pattern.
+struct CopyPatternPass {
+    HRESULT status = S_OK;            // the pattern's recompute function
+    int recomputed = 0;               // occurrence features recomputed
+    int failedOccurrence = -1;        // chain position of the occurrence that failed (-1: none)
+    RecomputeResult occurrence;       // what the failing occurrence's recompute gave
+};
+
+// Calls the pattern's recompute function (by name) with the inputs and, when it
+// reports rebuilt occurrences, recomputes the occurrence features in chain
+// order on the part body (an occurrence switched off is passed over). When
+// one of them fails, the part goes back to where the pattern's pass started
+// and the pass reports the failing occurrence. Collected objects are deleted
+// after the pass.
+CopyPatternPass RecomputeCopyPattern(HostDocument* document, HostCopyPatternNode* pattern, const char* function,
+                                     ArgTable& inputs, HostOutput* output);
+
 // A compute context that regenerates the listed occurrences.
 class HostComputeContext final : public ComObject<HostComputeContext, IJComputeContext> {
 public:

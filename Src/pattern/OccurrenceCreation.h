@@ -1,0 +1,45 @@
+// Occurrences of feature-copy patterns made through the copy engine: the
+// parent members copied (with what they refer to), the copies handed to the
+// pattern as one occurrence (the copy itself or a group of copies), and the
+// copies discarded after a failure.
+#pragma once
+
+#include <com/com.h>
+#include <tarnbrook/copy_engine.h>
+
+#include <vector>
+
+// Creation flags.
+enum : unsigned {
+    kOccurrenceKeepsOriginals = 0x1,  // each copy joins the group with its original member
+    kOccurrenceAlwaysGroup = 0x2,     // a group even for a single member
+    kOccurrenceReuseByName = 0x4,     // re-creation finds old copies by their name key
+    kOccurrenceFixupTransform = 0x8,  // the naming fix-up runs with the occurrence transform
+    kOccurrenceMirrorFixup = 0x10,    // the naming fix-up mirrors
+};
+
+// Whether the object holds occurrences of its own (a pattern or an
+// occurrence group): a feature that answers the feature context. The copies
+// of features are features too, so the context tells a group from a copy.
+bool IsOccurrenceHolder(IUnknown* object);
+
+// Copies the n members into one new occurrence of the pattern in cell (row,
+// column). The batch handle (*batch, 0 before the first run) is the caller's
+// to end. On success *occurrence holds the occurrence and, when asked,
+// *copier the copy map; on failure every copy made is discarded (collector,
+// or deleted when there is none). E_INVALIDARG for missing arguments,
+// E_NOTIMPL for members of another document than the pattern's.
+HRESULT JMCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnknown* pattern, unsigned short row,
+                          unsigned short column, int* batch, IUnknown* collector, IUnknown** occurrence,
+                          IUnknown** copier, const std::vector<IUnknown*>* excluded);
+
+// One run of the copy engine over the entries in engine mode 6; the mode it
+// found is set again afterwards.
+HRESULT RunCopyEngine(const std::vector<IUnknown*>& entries, IUnknown* copier, int* batch, int reserved);
+
+// Every copy of the map that is not its original and belongs to a document
+// goes to the collector (or is deleted; then pending updates are flushed).
+HRESULT DiscardCopies(IUnknown* copier, IUnknown* collector);
+
+// Gives an unwanted object to the collector, or deletes it without one.
+HRESULT DisposeObject(IUnknown* object, IUnknown* collector);

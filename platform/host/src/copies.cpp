@@ -1,0 +1,218 @@
+// Copies and moves of host objects for the copy engine: features, profiles,
+// reference planes and values; the output interface as a collector.
+#include <host/host.h>
+
+#include <relengine/re_copy.h>
+
+#include <cmath>
+
+namespace tbhost {
+
+namespace {
+
+// p -> scale * (matrix * p) + translation, matrix row by row.
+void movePoint(const GTransform& t, double p[3]) {
+    const double* m = t.matrix.m;
+    const double x = p[0], y = p[1], z = p[2];
+    p[0] = t.scale * (m[0] * x + m[1] * y + m[2] * z) + t.translation.x;
+    p[1] = t.scale * (m[3] * x + m[4] * y + m[5] * z) + t.translation.y;
+    p[2] = t.scale * (m[6] * x + m[7] * y + m[8] * z) + t.translation.z;
+}
+
+void moveDirection(const GTransform& t, double d[3]) {
+    const double* m = t.matrix.m;
+    const double x = d[0], y = d[1], z = d[2];
+    d[0] = m[0] * x + m[1] * y + m[2] * z;
+    d[1] = m[3] * x + m[4] * y + m[5] * z;
+    d[2] = m[6] * x + m[7] * y + m[8] * z;
+}
+
+void movePlaneRecord(const GTransform& t, HostPlaneRecord& plane) {
+    movePoint(t, plane.origin);
+    moveDirection(t, plane.normal);
+    moveDirection(t, plane.xDirection);
+}
+
+bool finiteTransform(const GTransform* t) {
+    if (!t) return false;
+    for (double v : t->matrix.m)
+        if (!std::isfinite(v)) return false;
+    return std::isfinite(t->translation.x) && std::isfinite(t->translation.y) && std::isfinite(t->translation.z) &&
+           std::isfinite(t->scale) && t->scale > 0.0;
+}
+
+HRESULT copyThroughCopier(void* copier, IUnknown* original, IUnknown** copy) {
+    return static_cast<IJObjectCopier*>(copier)->CopyThrough(original, copy);
+}
+
+template <class T, class I>
+T* hostObjectOf(IUnknown* object) {
+    ComPtr<I> asked = ComQuery<I>(object);
+    return asked ? dynamic_cast<T*>(asked.Get()) : nullptr;
+}
+
+template <class T, class I>
+HRESULT handOutCopy(const ComPtr<T>& made, IUnknown** copy) {
+    if (!copy) return E_POINTER;
+    *copy = nullptr;
+    if (!made) return E_OUTOFMEMORY;
+    *copy = static_cast<I*>(made.Get());
+    (*copy)->AddRef();
+    return S_OK;
+}
+
+}  // namespace
+
+// ---- output as a collector ----------------------------------------------------------
+
+HRESULT HostOutput::Collect(IUnknown* object) {
+    if (!object) return E_POINTER;
+    collected_.emplace_back(ComIdentity(object));
+    return S_OK;
+}
+
+void HostOutput::DeleteCollected() {
+    std::vector<ComPtr<IUnknown>> objects;
+    objects.swap(collected_);
+    for (const auto& o : objects) ReDeleteObject(o.Get());
+}
+
+// ---- values, planes, profiles --------------------------------------------------------
+
+HRESULT HostValue::MakeCopy(IUnknown** copy) {
+    ComPtr<HostValue> made = LinkedDocument() ? LinkedDocument()->AddValue(value_) : ComMake<HostValue>(value_);
+    return handOutCopy<HostValue, IJValue>(made, copy);
+}
+
+HRESULT HostValue::TakeStateOf(IUnknown* original, IJObjectCopier*) {
+    HostValue* from = hostObjectOf<HostValue, IJValue>(original);
+    if (!from) return E_INVALIDARG;
+    value_ = from->value_;
+    return S_OK;
+}
+
+HRESULT HostRefPlane::MakeCopy(IUnknown** copy) {
+    if (!LinkedDocument()) return E_FAIL;
+    return handOutCopy<HostRefPlane, IJRefPlane>(LinkedDocument()->AddRefPlane(plane_), copy);
+}
+
+HRESULT HostRefPlane::TakeStateOf(IUnknown* original, IJObjectCopier*) {
+    HostRefPlane* from = hostObjectOf<HostRefPlane, IJRefPlane>(original);
+    if (!from) return E_INVALIDARG;
+    plane_ = from->plane_;
+    return S_OK;
+}
+
+HRESULT HostRefPlane::Transform(const GTransform* transform) {
+    if (!finiteTransform(transform)) return E_INVALIDARG;
+    movePlaneRecord(*transform, plane_);
+    return S_OK;
+}
+
+HRESULT HostProfile::MakeCopy(IUnknown** copy) {
+    if (!LinkedDocument()) return E_FAIL;
+    return handOutCopy<HostProfile, IJProfile>(LinkedDocument()->AddProfile(plane_), copy);
+}
+
+HRESULT HostProfile::TakeStateOf(IUnknown* original, IJObjectCopier*) {
+    HostProfile* from = hostObjectOf<HostProfile, IJProfile>(original);
+    if (!from) return E_INVALIDARG;
+    if (from == this) return S_OK;
+    plane_ = from->plane_;
+    curves_ = from->curves_;
+    points_ = from->points_;
+    pointKeys_ = from->pointKeys_;
+    parents_ = from->parents_;
+    exclude_ = from->exclude_;
+    sidePoint_ = from->sidePoint_;
+    hasSidePoint_ = from->hasSidePoint_;
+    nextKey_ = from->nextKey_;
+    lastKey_ = from->lastKey_;
+    DropWire();
+    return S_OK;
+}
+
+HRESULT HostProfile::Transform(const GTransform* transform) {
+    if (!finiteTransform(transform)) return E_INVALIDARG;
+    for (HostCurveRecord& c : curves_) {
+        movePoint(*transform, c.start);
+        movePoint(*transform, c.end);
+        if (c.type == HostCurveArc) movePoint(*transform, c.center);
+    }
+    for (tagGPosition& p : points_) {
+        double xyz[3] = {p.x, p.y, p.z};
+        movePoint(*transform, xyz);
+        p = tagGPosition{xyz[0], xyz[1], xyz[2]};
+    }
+    double side[3] = {sidePoint_.x, sidePoint_.y, sidePoint_.z};
+    movePoint(*transform, side);
+    sidePoint_ = tagGPosition{side[0], side[1], side[2]};
+    movePlaneRecord(*transform, plane_);
+    DropWire();
+    return S_OK;
+}
+
+// ---- features ---------------------------------------------------------------------------
+
+HRESULT HostFeature::MakeCopy(IUnknown** copy) {
+    if (!LinkedDocument()) return E_FAIL;
+    return handOutCopy<HostFeature, IJFeature>(LinkedDocument()->AddFeature(name_, type_, version_), copy);
+}
+
+HRESULT HostFeature::TakeStateOf(IUnknown* original, IJObjectCopier* copier) {
+    HostFeature* from = hostObjectOf<HostFeature, IJFeature>(original);
+    if (!from || !copier) return E_INVALIDARG;
+    if (from == this) return S_OK;
+    type_ = from->type_;
+    version_ = from->version_;
+    argumentIds_ = from->argumentIds_;
+    function_ = from->function_;
+    std::unique_ptr<ArgTable> inputs;
+    if (from->inputs_) {
+        inputs = from->inputs_->Mapped(&copyThroughCopier, copier);
+        if (!inputs) return E_FAIL;
+        inputs->Unhold(ComIdentity(GetUnknown()));  // the feature's own input is no reference
+    }
+    inputs_ = std::move(inputs);
+    deleted_ = false;
+    return S_OK;
+}
+
+HRESULT HostFeature::DeleteObject() {
+    deleted_ = true;
+    inputs_.reset();
+    previous_.Reset();
+    follower_.Reset();
+    return S_OK;
+}
+
+HRESULT HostFeature::IsDeleted(int* deleted) {
+    if (!deleted) return E_POINTER;
+    *deleted = deleted_ ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT HostFeature::SetArgument(int position, const AssocArg* record) {
+    if (!record) return E_POINTER;
+    if (!inputs_ || position < 0 || position >= inputs_->Count() || inputs_->IsList(position)) return E_INVALIDARG;
+    inputs_->Set(position, record->ref.object, record->ref.iid, record->ref.flags);
+    return S_OK;
+}
+
+HRESULT HostFeature::ConnectAfter(IUnknown* previous, int, int) {
+    previous_ = ComPtr<IUnknown>(previous ? ComIdentity(previous) : nullptr);
+    return S_OK;
+}
+
+HRESULT HostFeature::LinkFollower(IJBodyFeature* follower) {
+    follower_ = ComPtr<IUnknown>(follower ? ComIdentity(follower) : nullptr);
+    return S_OK;
+}
+
+HRESULT HostFeature::IsOn(int* on) {
+    if (!on) return E_POINTER;
+    *on = on_ ? 1 : 0;
+    return S_OK;
+}
+
+}  // namespace tbhost

@@ -1,0 +1,120 @@
+// The host's side of feature-copy patterns: the occurrence-group class and
+// the pass that recomputes a pattern's occurrences after the pattern rebuilt
+// them.
+#include <host/host_pattern.h>
+
+#include <coreutil/classfactory.h>
+#include <gmkernel/gm.h>
+#include <relengine/re_copy.h>
+
+#include <mutex>
+#include <new>
+
+namespace tbhost {
+
+namespace {
+
+void noGroupLock() {}
+
+// The argument id of an occurrence's body input and the pattern's input
+// naming the body it is built on.
+constexpr int kOccurrenceBodyArgument = 1;
+constexpr int kPatternBaseInput = 1;
+
+class OccurrenceGroupFactory final : public JClassFactory {
+public:
+    OccurrenceGroupFactory() : JClassFactory(&noGroupLock, &noGroupLock, 0, 0, 0) {}
+    HRESULT OnCreateInstance(IUnknown*, void** out) override {
+        ComPtr<HostCopyPatternNode> group = ComMake<HostCopyPatternNode>("Group");
+        if (!group) return E_OUTOFMEMORY;
+        *out = static_cast<IJFeature*>(group.Detach());
+        return S_OK;
+    }
+};
+
+// The occurrence features of a pattern in chain order: each occurrence, or
+// the members of an occurrence group in order.
+void chainedFeatures(HostCopyPatternNode* pattern, std::vector<ComPtr<HostFeature>>& features) {
+    for (const auto& o : pattern->occurrences) {
+        ComPtr<IJFeature> asFeature = ComQuery<IJFeature>(o.object.Get());
+        auto* feature = asFeature ? dynamic_cast<HostFeature*>(asFeature.Get()) : nullptr;
+        if (feature) {
+            features.emplace_back(feature);
+            continue;
+        }
+        auto* group = asFeature ? dynamic_cast<HostCopyPatternNode*>(asFeature.Get()) : nullptr;
+        if (!group) continue;
+        for (const auto& m : group->occurrences) {
+            ComPtr<IJFeature> member = ComQuery<IJFeature>(m.object.Get());
+            auto* memberFeature = member ? dynamic_cast<HostFeature*>(member.Get()) : nullptr;
+            if (memberFeature) features.emplace_back(memberFeature);
+        }
+    }
+}
+
+}  // namespace
+
+void RegisterOccurrenceGroupClass() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto* factory = new (std::nothrow) OccurrenceGroupFactory;
+        if (!factory) return;
+        factory->AddRef();
+        JCoRegisterClassObject(CLSID_OccurrenceGroup, factory);
+        factory->Release();
+    });
+}
+
+CopyPatternPass RecomputeCopyPattern(HostDocument* document, HostCopyPatternNode* pattern, const char* function,
+                                     ArgTable& inputs, HostOutput* output) {
+    CopyPatternPass pass;
+    if (!document || !pattern || !output) {
+        pass.status = E_INVALIDARG;
+        return pass;
+    }
+    GM_PARTITION_set_current(document->Partition());
+    GM_tag_t mark = 0;
+    if (GM_PARTITION_make_pmark(document->Partition(), &mark) != GM_ERR_OK) {
+        pass.status = E_FAIL;
+        return pass;
+    }
+    const int body = document->Part()->Body();
+    pass.status = inputs.Call(function, output);
+    if (pass.status != JM_S_OCCURRENCES_CHANGED) {
+        GM_PMARK_delete(mark);
+        output->DeleteCollected();
+        return pass;
+    }
+    std::vector<ComPtr<HostFeature>> features;
+    chainedFeatures(pattern, features);
+    for (std::size_t i = 0; i < features.size(); ++i) {
+        HostFeature* f = features[i].Get();
+        if (f->Deleted() || !f->On()) continue;
+        // the first occurrence of a chain has no body input: it works on the
+        // body the pattern is built on
+        int position = -1;
+        IUnknown* bodyInput = nullptr;
+        IID iid{};
+        if (SUCCEEDED(f->GetArgument(kOccurrenceBodyArgument, &position, &bodyInput, &iid)) && !bodyInput &&
+            inputs.Count() > kPatternBaseInput) {
+            AssocArg record{};
+            record.ref = inputs.Data()[kPatternBaseInput].ref;
+            f->SetArgument(position, &record);
+        }
+        if (bodyInput) bodyInput->Release();
+        RecomputeResult r = document->Recompute(f);
+        if (FAILED(r.status) || r.featureError != 0) {
+            GM_PMARK_goto(mark);
+            document->Part()->SetBody(body);
+            pass.failedOccurrence = static_cast<int>(i);
+            pass.occurrence = r;
+            break;
+        }
+        ++pass.recomputed;
+    }
+    GM_PMARK_delete(mark);
+    output->DeleteCollected();
+    return pass;
+}
+
+}  // namespace tbhost
