@@ -866,38 +866,6 @@ int BodySweep(int body, const tagGVector& path, std::vector<int>& sideFaces, std
     GM_sweep_r_f(&record);
     return err;
 }
-namespace {
-void TakeSurfaceSweepRecord(GM_sweep_r_t& record, SurfaceSweepResult& out) {
-    const int n = record.n_side_faces;
-    out.sideFaces.assign(record.side_faces, record.side_faces + n);
-    out.sourceEdges.assign(record.source_edges, record.source_edges + n);
-    if (record.far_edges) out.farEdges.assign(record.far_edges, record.far_edges + n);
-    else out.farEdges.assign(static_cast<size_t>(n), 0);
-    out.startCap = record.start_cap;
-    out.endCap = record.end_cap;
-}
-constexpr GM_sweep_o_t kSurfaceSweepOptions{1, 1};
-}  // namespace
-int BodySweepSurface(int body, const tagGVector& path, SurfaceSweepResult& out) {
-    out = SurfaceSweepResult{};
-    GM_sweep_r_t record{};
-    const int err = GM_BODY_sweep_2(body, GM_vector_t{{path.x, path.y, path.z}}, &kSurfaceSweepOptions, &record);
-    if (err == GM_ERR_OK) TakeSurfaceSweepRecord(record, out);
-    GM_sweep_r_f(&record);
-    return err;
-}
-int BodySpinSurface(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle,
-                    SurfaceSweepResult& out) {
-    out = SurfaceSweepResult{};
-    GM_axis1_t a{};
-    a.location = GM_vector_t{{point.x, point.y, point.z}};
-    a.axis = GM_vector_t{{axis.x, axis.y, axis.z}};
-    GM_sweep_r_t record{};
-    const int err = GM_BODY_spin_2(body, a, angle, &kSurfaceSweepOptions, &record);
-    if (err == GM_ERR_OK) TakeSurfaceSweepRecord(record, out);
-    GM_sweep_r_f(&record);
-    return err;
-}
 int FaceReplaceSurfs(const std::vector<int>& faces, const std::vector<int>& surfaces, double tolerance,
                      int* status) {
     const std::vector<char> senses(faces.size(), 1);

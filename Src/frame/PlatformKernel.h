@@ -396,18 +396,6 @@ void LoftedBodyResultFree(GM_BODY_make_lofted_body_r_t* result);  // GM_BODY_mak
 // GM_BODY_sweep of a sheet along a vector: the body becomes a solid in place;
 // its side faces and, for each, the edge it was swept from.
 int BodySweep(int body, const tagGVector& path, std::vector<int>& sideFaces, std::vector<int>& sourceEdges);
-// GM_BODY_sweep_2 and GM_BODY_spin_2 of a construction surface's profile: a
-// wire (closed or open) sweeps into the sheet of its laterals, a sheet into a
-// solid; the far-end edges and vertices carry the profile's names. Per side
-// face: the profile edge it came from and the edge at its far end (0 for a
-// full turn); the caps of a swept sheet (0 when none).
-struct SurfaceSweepResult {
-    std::vector<int> sideFaces, sourceEdges, farEdges;
-    int startCap = 0, endCap = 0;
-};
-int BodySweepSurface(int body, const tagGVector& path, SurfaceSweepResult& out);
-int BodySpinSurface(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle,
-                    SurfaceSweepResult& out);
 // GM_FACE_replace_surfs: each face onto its surface (same sense), tolerance
 // as given; *status: the report's status (GM_replace_*).
 int FaceReplaceSurfs(const std::vector<int>& faces, const std::vector<int>& surfaces, double tolerance,

@@ -10,6 +10,7 @@
 #include "extrude/ExPlatform.h"
 #include "frame/FrameReport.h"
 #include "frame/Platform.h"
+#include "frame/PlatformSurfaces.h"
 #include "loft/ProfileCurveChain.h"
 
 namespace surface {

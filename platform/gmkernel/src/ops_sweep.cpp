@@ -40,6 +40,7 @@
 #include <cstring>
 
 #include "gmkernel/gm_geom.h"
+#include "gmkernel/gm_sweep_sheet.h"
 #include "numbers.h"
 #include "ops_common.h"
 #include "geom_util.h"
@@ -224,7 +225,7 @@ void collectFarEnd(Maker& mk, const TopoDS_Shape& profile, SweepFaces& out) {
 // profile's edges and vertices are read before the shape changes (they keep
 // their tags when the sweep keeps them as the tool's start).
 int finish(int body, const TopoDS_Shape& before, const TopoDS_Shape& result, const SweepFaces& faces,
-           bool copyToFar, GM_sweep_r_t* record) {
+           bool copyToFar, GM_sweep_r_t* record, GM_sweep_far_r_t* far) {
     std::vector<int> srcEdges, srcVertices, farSourceVertices;
     for (const auto& s : faces.sides) srcEdges.push_back(tagOf(body, s.second));
     for (const auto& l : faces.laterals) srcVertices.push_back(tagOf(body, l.second));
@@ -244,6 +245,12 @@ int finish(int body, const TopoDS_Shape& before, const TopoDS_Shape& result, con
                 copyAttribs(farSourceVertices[i], farVertex, true);
         }
     }
+    if (far && !faces.farEdges.empty() &&
+        std::any_of(farEdges.begin(), farEdges.end(), [](int t) { return t != 0; })) {
+        int n = 0;
+        if (int err = appendTags(far->far_edges, n, farEdges)) return err;
+        far->n_far_edges = n;
+    }
     if (!record) return GM_ERR_OK;
     std::memset(record, 0, sizeof(*record));
     if (!faces.startCap.IsNull()) record->start_cap = tagOf(body, faces.startCap);
@@ -256,11 +263,7 @@ int finish(int body, const TopoDS_Shape& before, const TopoDS_Shape& result, con
     if (int err = appendTags(record->source_edges, n, srcEdges)) return err;
     if (int err = appendTags(record->lateral_edges, record->n_lateral_edges, laterals)) return err;
     n = 0;
-    if (int err = appendTags(record->source_vertices, n, srcVertices)) return err;
-    if (faces.farEdges.empty() || std::all_of(farEdges.begin(), farEdges.end(), [](int t) { return t == 0; }))
-        return GM_ERR_OK;
-    n = 0;
-    return appendTags(record->far_edges, n, farEdges);
+    return appendTags(record->source_vertices, n, srcVertices);
 }
 
 // Whether the linear sweep of a profile needs no validity check: the
@@ -315,18 +318,27 @@ extern "C" {
 
 int GM_sweep_r_f(GM_sweep_r_t* r) {
     if (!r) return GM_ERR_bad_argument;
-    for (GM_tag_t* p : {r->side_faces, r->source_edges, r->lateral_edges, r->source_vertices, r->far_edges})
+    for (GM_tag_t* p : {r->side_faces, r->source_edges, r->lateral_edges, r->source_vertices})
         if (p) GM_MEMORY_free(p);
     std::memset(r, 0, sizeof(*r));
     return GM_ERR_OK;
 }
 
-int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record) {
-    return GM_BODY_sweep_2(body, path, nullptr, record);
+int GM_sweep_far_r_f(GM_sweep_far_r_t* r) {
+    if (!r) return GM_ERR_bad_argument;
+    if (r->far_edges) GM_MEMORY_free(r->far_edges);
+    std::memset(r, 0, sizeof(*r));
+    return GM_ERR_OK;
 }
 
-int GM_BODY_sweep_2(GM_tag_t body, GM_vector_t path, const GM_sweep_o_t* options, GM_sweep_r_t* record) {
+int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record) {
+    return GM_BODY_sweep_2(body, path, nullptr, record, nullptr);
+}
+
+int GM_BODY_sweep_2(GM_tag_t body, GM_vector_t path, const GM_sweep_o_t* options, GM_sweep_r_t* record,
+                    GM_sweep_far_r_t* far) {
     GM_GUARD_BEGIN
+    if (far) std::memset(far, 0, sizeof(*far));
     const bool keepWire = options && options->keep_wire;
     const bool copyToFar = options && options->copy_to_far;
     if (record) std::memset(record, 0, sizeof(*record));
@@ -356,17 +368,18 @@ int GM_BODY_sweep_2(GM_tag_t body, GM_vector_t path, const GM_sweep_o_t* options
     SweepFaces faces;
     collect(prism, profile, solid, faces);
     if (options) collectFarEnd(prism, profile, faces);
-    return finish(body, shape, result, faces, copyToFar, record);
+    return finish(body, shape, result, faces, copyToFar, record, far);
     GM_GUARD_END
 }
 
 int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* record) {
-    return GM_BODY_spin_2(body, axis, angle, nullptr, record);
+    return GM_BODY_spin_2(body, axis, angle, nullptr, record, nullptr);
 }
 
 int GM_BODY_spin_2(GM_tag_t body, GM_axis1_t axis, double angle, const GM_sweep_o_t* options,
-                   GM_sweep_r_t* record) {
+                   GM_sweep_r_t* record, GM_sweep_far_r_t* far) {
     GM_GUARD_BEGIN
+    if (far) std::memset(far, 0, sizeof(*far));
     const bool keepWire = options && options->keep_wire;
     const bool copyToFar = options && options->copy_to_far;
     if (record) std::memset(record, 0, sizeof(*record));
@@ -393,7 +406,7 @@ int GM_BODY_spin_2(GM_tag_t body, GM_axis1_t axis, double angle, const GM_sweep_
     SweepFaces faces;
     collect(*revol, profile, solid && !full, faces);
     if (options && !full) collectFarEnd(*revol, profile, faces);
-    return finish(body, shape, result, faces, copyToFar, record);
+    return finish(body, shape, result, faces, copyToFar, record, far);
     GM_GUARD_END
 }
 

@@ -5,6 +5,7 @@
 
 #include <gmkernel/gm_entity.h>
 #include <gmkernel/gm_ops.h>
+#include <gmkernel/gm_sweep_sheet.h>
 #include <gmkernel/gm_topol.h>
 #include <gmkernel/testkit.h>
 
@@ -120,7 +121,8 @@ TEST(SheetSweep, ClosedWireSweepsIntoATubeWhoseFarEdgesCarryTheProfileMarks) {
         if (sheetSweepMarkOf(ends[0], always) < 0) markSheetSweepEntity(ends[0], always, 300 + static_cast<int>(i));
     }
     GM_sweep_r_t rec{};
-    ASSERT_EQ(GM_BODY_sweep_2(body, GM_vector_t{{0, 0, 10}}, &kKeepWireAndNames, &rec), GM_ERR_OK);
+    GM_sweep_far_r_t far{};
+    ASSERT_EQ(GM_BODY_sweep_2(body, GM_vector_t{{0, 0, 10}}, &kKeepWireAndNames, &rec, &far), GM_ERR_OK);
     EXPECT_EQ(sheetSweepBodyType(body), GM_BODY_type_sheet);
     EXPECT_EQ(opsfx::faces(body).size(), 4u);
     EXPECT_NEAR(sheetSweepArea(body), 1400.0, 1e-9);
@@ -130,25 +132,26 @@ TEST(SheetSweep, ClosedWireSweepsIntoATubeWhoseFarEdgesCarryTheProfileMarks) {
     EXPECT_EQ(rec.start_cap, 0);
     EXPECT_EQ(rec.end_cap, 0);
     ASSERT_EQ(rec.n_side_faces, 4);
-    ASSERT_NE(rec.far_edges, nullptr);
+    ASSERT_EQ(far.n_far_edges, 4);
     int farVerticesMarked = 0;
     for (int i = 0; i < rec.n_side_faces; ++i) {
         const GM_tag_t source = rec.source_edges[i];
-        const GM_tag_t far = rec.far_edges[i];
+        const GM_tag_t farEdge = far.far_edges[i];
         ASSERT_TRUE(opsfx::contains(profileEdges, source));
-        ASSERT_GT(far, 0);
-        EXPECT_NE(far, source);
-        EXPECT_EQ(sheetSweepMarkOf(far, always), sheetSweepMarkOf(source, always));
-        EXPECT_EQ(sheetSweepMarkOf(far, onCopy), -1);
+        ASSERT_GT(farEdge, 0);
+        EXPECT_NE(farEdge, source);
+        EXPECT_EQ(sheetSweepMarkOf(farEdge, always), sheetSweepMarkOf(source, always));
+        EXPECT_EQ(sheetSweepMarkOf(farEdge, onCopy), -1);
         EXPECT_GE(sheetSweepMarkOf(source, onCopy), 200);  // the base keeps its own
         // the far edge lies at z = 10
-        EXPECT_NEAR(sheetSweepEdgeMiddle(far).coord[2], 10.0, 1e-9);
+        EXPECT_NEAR(sheetSweepEdgeMiddle(farEdge).coord[2], 10.0, 1e-9);
         GM_tag_t ends[2] = {0, 0};
-        ASSERT_EQ(GM_EDGE_ask_vertices(far, ends), GM_ERR_OK);
+        ASSERT_EQ(GM_EDGE_ask_vertices(farEdge, ends), GM_ERR_OK);
         for (GM_tag_t v : ends) farVerticesMarked += sheetSweepMarkOf(v, always) >= 300 ? 1 : 0;
     }
     EXPECT_EQ(farVerticesMarked, 8);  // each of the four far corners, seen from its two edges
     GM_sweep_r_f(&rec);
+    GM_sweep_far_r_f(&far);
     GM_ENTITY_delete(1, &body);
 }
 
@@ -177,26 +180,28 @@ TEST(SheetSweep, SpunWiresStaySheets) {
         const GM_tag_t edge = sheetSweepEdges(body).front();
         markSheetSweepEntity(edge, always, 7);
         GM_sweep_r_t rec{};
-        ASSERT_EQ(GM_BODY_spin_2(body, zAxis, r.angle, &kKeepWireAndNames, &rec), GM_ERR_OK);
+        GM_sweep_far_r_t far{};
+        ASSERT_EQ(GM_BODY_spin_2(body, zAxis, r.angle, &kKeepWireAndNames, &rec, &far), GM_ERR_OK);
         EXPECT_EQ(sheetSweepBodyType(body), GM_BODY_type_sheet);
         EXPECT_EQ(opsfx::faces(body).size(), 1u);
         EXPECT_NEAR(sheetSweepArea(body), r.area, 1e-6);
         EXPECT_EQ(opsfx::nFaults(body), 0);
         ASSERT_EQ(rec.n_side_faces, 1);
         if (r.farEdge) {
-            ASSERT_NE(rec.far_edges, nullptr);
-            EXPECT_EQ(sheetSweepMarkOf(rec.far_edges[0], always), 7);
-            EXPECT_NEAR(sheetSweepEdgeMiddle(rec.far_edges[0]).coord[1], 10.0, 1e-9);  // at (0, 10, z)
+            ASSERT_EQ(far.n_far_edges, 1);
+            EXPECT_EQ(sheetSweepMarkOf(far.far_edges[0], always), 7);
+            EXPECT_NEAR(sheetSweepEdgeMiddle(far.far_edges[0]).coord[1], 10.0, 1e-9);  // at (0, 10, z)
         } else {
-            EXPECT_EQ(rec.far_edges, nullptr);
+            EXPECT_EQ(far.n_far_edges, 0);
         }
         GM_sweep_r_f(&rec);
+        GM_sweep_far_r_f(&far);
         GM_ENTITY_delete(1, &body);
     }
     const GM_vector_t square[5] = {{{20, 0, 0}}, {{30, 0, 0}}, {{30, 0, 10}}, {{20, 0, 10}}, {{20, 0, 0}}};
     GM_tag_t body = 0;
     ASSERT_EQ(GM_TEST_make_polyline(5, square, &body), GM_ERR_OK);
-    ASSERT_EQ(GM_BODY_spin_2(body, zAxis, kPi, &kKeepWireAndNames, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_spin_2(body, zAxis, kPi, &kKeepWireAndNames, nullptr, nullptr), GM_ERR_OK);
     EXPECT_EQ(sheetSweepBodyType(body), GM_BODY_type_sheet);
     EXPECT_EQ(opsfx::faces(body).size(), 4u);
     EXPECT_NEAR(sheetSweepArea(body), 1000 * kPi, 1e-6);

@@ -315,18 +315,7 @@ typedef struct GM_sweep_r_s {
     int n_lateral_edges;
     GM_tag_t* lateral_edges;  // edges swept from profile vertices
     GM_tag_t* source_vertices;// the profile vertex of each lateral edge
-    GM_tag_t* far_edges;      // (the _2 forms) per side face, the edge at the far end
-                              // of its source edge; null for a full turn
 } GM_sweep_r_t;
-
-// Options of the _2 forms of sweep and spin.
-typedef struct GM_sweep_o_s {
-    int keep_wire;     // a wire body stays a wire: it sweeps into the sheet of its
-                       // laterals, a closed wire as well (the tube, no caps)
-    int copy_to_far;   // the edges and vertices at the far end get copies of the
-                       // copy-always attributes of the profile edges and vertices
-                       // they come from (names included)
-} GM_sweep_o_t;
 
 int GM_sweep_r_f(GM_sweep_r_t* record);
 
@@ -337,11 +326,6 @@ int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record);
 // Spins a body in place about an axis by an angle (radians; 2 pi or more: a
 // full turn, which has no caps).
 int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* record);
-// Sweep and spin under options (null: the forms above). The record also
-// hands out the far-end edge of every side face.
-int GM_BODY_sweep_2(GM_tag_t body, GM_vector_t path, const GM_sweep_o_t* options, GM_sweep_r_t* record);
-int GM_BODY_spin_2(GM_tag_t body, GM_axis1_t axis, double angle, const GM_sweep_o_t* options,
-                   GM_sweep_r_t* record);
 
 // Fills a closed planar wire body in place into the planar sheet its loops
 // bound, as a sweep fills it: a loop inside another is a hole of that
