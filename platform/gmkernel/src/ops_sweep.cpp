@@ -45,6 +45,7 @@
 #include "ops_common.h"
 #include "geom_util.h"
 #include "plane_curves.h"
+#include "topology.h"
 
 namespace gmk::ops {
 namespace {

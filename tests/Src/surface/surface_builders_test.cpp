@@ -330,3 +330,69 @@ TEST(RevolvedSurfaceBody, SegmentSpunAboutTheAxis) {
         ExpectEachPathFindsItsOwnFace(StoredFacePaths(body), body);
     }
 }
+
+namespace {
+
+// The entity of the list whose box matches (within 1e-6), 0 when none or several.
+int BuilderEntityInBox(const std::vector<int>& entities, const GM_box_t& want) {
+    int found = 0;
+    for (int e : entities) {
+        const GM_box_t box = tbhost::BodyBox(e);
+        bool same = true;
+        for (int k = 0; k < 6; ++k) same = same && std::fabs(box.coord[k] - want.coord[k]) < 1e-6;
+        if (same) found = found ? -1 : e;
+    }
+    return found > 0 ? found : 0;
+}
+
+}  // namespace
+
+// Stored paths to the tube's lateral of element 2, its top edge and the side
+// edge between elements 1 and 2 find exactly those entities again after the
+// rectangle goes from 40 to 50 wide and the tube is built anew (1600): the
+// names follow the profile's elements, not the tags.
+TEST(ExtrudedSurfaceBody, PathsFindTheirEntitiesAfterTheProfileWidens) {
+    BuilderScene scene(5);
+    const HostPlaneRecord planeRecord = BuilderPlane({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+    ComPtr<HostProfile> profile = scene.doc->AddProfile(planeRecord);
+    profile->Rectangle(40, 30);
+    ExtentProfilePlane plane = xp::ProfilePlaneOf(planeRecord);
+    ExtentProfileFrame frame{};
+    const surface::SurfaceProfileList profiles{static_cast<IJProfile*>(profile.Get())};
+    auto build = [&]() {
+        int body = scene.NamedWire(profile.Get());
+        EXPECT_EQ(surface::JMBuildExtrudedSurfaceBody(&body, 10, &plane, &frame, 2, profiles, scene.doc->Domain(),
+                                                      scene.featureId, 5, 0, nullptr, nullptr),
+                  0);
+        return body;
+    };
+    auto boxOf = [](double x0, double y0, double z0, double x1, double y1, double z1) {
+        return GM_box_t{{x0, y0, z0, x1, y1, z1}};
+    };
+    const int first = build();
+    const int lateral = BuilderEntityInBox(BuilderFaces(first), boxOf(40, 0, 0, 40, 30, 10));
+    const int topEdge = BuilderEntityInBox(BuilderEdges(first), boxOf(40, 0, 0, 40, 30, 0));
+    const int sideEdge = BuilderEntityInBox(BuilderEdges(first), boxOf(40, 0, 0, 40, 0, 10));
+    ASSERT_TRUE(lateral && topEdge && sideEdge);
+    std::vector<std::vector<std::uint8_t>> paths;
+    for (int e : {lateral, topEdge, sideEdge}) {
+        paths.push_back(EntityPathBytes(e, first, scene.doc->Domain()));
+        ASSERT_FALSE(paths.back().empty());
+    }
+    ASSERT_EQ(pf::Delete(first), 0);
+
+    ASSERT_TRUE(profile->Reshape(1, {0, 0, 0}, {50, 0, 0}));
+    ASSERT_TRUE(profile->Reshape(2, {50, 0, 0}, {50, 30, 0}));
+    ASSERT_TRUE(profile->Reshape(3, {50, 30, 0}, {0, 30, 0}));
+    const int second = build();
+    EXPECT_NEAR(BuilderArea(second), 1600.0, 1e-9);
+    const int wantLateral = BuilderEntityInBox(BuilderFaces(second), boxOf(50, 0, 0, 50, 30, 10));
+    const int wantTop = BuilderEntityInBox(BuilderEdges(second), boxOf(50, 0, 0, 50, 30, 0));
+    const int wantSide = BuilderEntityInBox(BuilderEdges(second), boxOf(50, 0, 0, 50, 0, 10));
+    const int want[3] = {wantLateral, wantTop, wantSide};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_GT(want[i], 0);
+        EXPECT_EQ(ResolveStoredPath(paths[static_cast<size_t>(i)], second), std::vector<int>{want[i]});
+    }
+}
