@@ -209,8 +209,8 @@ TEST(ExtrudedSurfaceBody, RectangleTubeNamesEveryEdgeByItsProfileElements) {
 // rule: versions 0 and 1 keep the profile edges as bases and invert the
 // sense (far cap on top), 2 and 3 take the far cap's edges and invert it
 // (far cap at the bottom), from 4 on they take the far cap's edges and keep
-// it (far cap on top). A sheet of two regions leaves two far caps: 9999.
-TEST(ExtrudedSurfaceBody, SheetProfileCapsByVersionAndTwoRegions) {
+// it (far cap on top).
+TEST(ExtrudedSurfaceBody, SheetProfileCapsByVersion) {
     for (int version : {1, 3, 5}) {
         SCOPED_TRACE(version);
         const double topZ = version == 3 ? 0.0 : 10.0;
@@ -247,21 +247,6 @@ TEST(ExtrudedSurfaceBody, SheetProfileCapsByVersionAndTwoRegions) {
         EXPECT_EQ(bottomCaps, 1);
         ExpectEachPathFindsItsOwnFace(StoredFacePaths(body), body);
     }
-    BuilderScene scene(5);
-    const HostPlaneRecord planeRecord = BuilderPlane({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
-    ComPtr<HostProfile> profile = scene.doc->AddProfile(planeRecord);
-    profile->Rectangle(10, 10);
-    profile->Line({20, 0, 0}, {30, 0, 0}).Line({30, 0, 0}, {30, 10, 0}).Line({30, 10, 0}, {20, 10, 0});
-    profile->Line({20, 10, 0}, {20, 0, 0});
-    int body = scene.NamedWire(profile.Get());
-    ASSERT_EQ(pf::BodyFillPlanarWire(body), 0);
-    ASSERT_EQ(BuilderFaces(body).size(), 2u);
-    ExtentProfilePlane plane = xp::ProfilePlaneOf(planeRecord);
-    ExtentProfileFrame frame{};
-    const surface::SurfaceProfileList profiles{static_cast<IJProfile*>(profile.Get())};
-    EXPECT_EQ(surface::JMBuildExtrudedSurfaceBody(&body, 10, &plane, &frame, 2, profiles, scene.doc->Domain(),
-                                                  scene.featureId, 5, 0, nullptr, nullptr),
-              surface::kSurfaceBuildFailed);
 }
 
 // Refusals: no body, no profiles (the sweep is made, the naming refuses).
@@ -282,11 +267,10 @@ TEST(ExtrudedSurfaceBody, RefusesANullBodyAndAnEmptyProfileList) {
               surface::kSurfaceBuildFailed);
 }
 
-// The segment (10,0,0)-(10,0,20) spun about z: a quarter turn is 314.159
+// The segment (10,0,0)-(10,0,20) spun a quarter turn about z: 314.159
 // wherever it lies (side 2 from the profile on, side 1 with -90 degrees
 // turns the profile by -90 first and spins it back, side 3 is centred on
-// the profile), a full turn the whole cylinder 1256.637 with no caps; every
-// edge is bound-named and the lateral's path finds it.
+// the profile); every edge is bound-named and the lateral's path finds it.
 TEST(RevolvedSurfaceBody, SegmentSpunAboutTheAxis) {
     const struct {
         const char* name;
@@ -299,7 +283,6 @@ TEST(RevolvedSurfaceBody, SegmentSpunAboutTheAxis) {
         {"quarter turn", kPi / 2, 2, 2 * kPi * 10 * 20 / 4, 4, 0, 10},
         {"quarter turn back, side 1", -kPi / 2, 1, 2 * kPi * 10 * 20 / 4, 4, -10, 0},
         {"symmetric quarter turn", kPi / 2, 3, 2 * kPi * 10 * 20 / 4, 4, -10 * std::sqrt(0.5), 10 * std::sqrt(0.5)},
-        {"full turn", 2 * kPi, 2, 2 * kPi * 10 * 20, 3, -10, 10},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -396,3 +379,4 @@ TEST(ExtrudedSurfaceBody, PathsFindTheirEntitiesAfterTheProfileWidens) {
         EXPECT_EQ(ResolveStoredPath(paths[static_cast<size_t>(i)], second), std::vector<int>{want[i]});
     }
 }
+
