@@ -87,19 +87,19 @@ void BuilderEnds(int edge, tagGPosition* a, tagGPosition* b) {
     ASSERT_EQ(pf::VertexPosition(ends[1] ? ends[1] : ends[0], b), 0);
 }
 
-std::vector<std::uint8_t> KeyBytes(const SurfaceEdgeNameRecord& r) {
+std::vector<std::uint8_t> SurfaceKeyBytes(const SurfaceEdgeNameRecord& r) {
     SurfaceEdgeKey key;
     EXPECT_EQ(surface::MakeSurfaceEdgeKey(r, &key), 0);
     return std::vector<std::uint8_t>(key.bytes, key.bytes + key.length);
 }
 
-bool PathHolds(const std::vector<std::uint8_t>& path, const std::vector<std::uint8_t>& key) {
+bool SurfacePathHolds(const std::vector<std::uint8_t>& path, const std::vector<std::uint8_t>& key) {
     return std::search(path.begin(), path.end(), key.begin(), key.end()) != path.end();
 }
 
 // The rectangle's element at an edge of the tube lying in a plane z = const:
 // 1 along y = 0, 2 along x = 40, 3 along y = 30, 4 along x = 0.
-int RectangleElementAt(const tagGPosition& a, const tagGPosition& b) {
+int TubeElementAt(const tagGPosition& a, const tagGPosition& b) {
     if (std::fabs(a.y) < 1e-9 && std::fabs(b.y) < 1e-9) return 1;
     if (std::fabs(a.x - 40) < 1e-9 && std::fabs(b.x - 40) < 1e-9) return 2;
     if (std::fabs(a.y - 30) < 1e-9 && std::fabs(b.y - 30) < 1e-9) return 3;
@@ -107,7 +107,7 @@ int RectangleElementAt(const tagGPosition& a, const tagGPosition& b) {
 }
 
 // The rectangle's elements at a corner: the one ending there, the one starting there.
-std::pair<int, int> RectangleCornerElements(const tagGPosition& p) {
+std::pair<int, int> TubeCornerElements(const tagGPosition& p) {
     if (p.x < 1 && p.y < 1) return {4, 1};
     if (p.x > 39 && p.y < 1) return {1, 2};
     if (p.x > 39) return {2, 3};
@@ -136,7 +136,7 @@ TEST(SurfaceEdgeKeys, BytesOfTopBottomAndSideKeys) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(KeyBytes(r.record), r.bytes);
+        EXPECT_EQ(SurfaceKeyBytes(r.record), r.bytes);
     }
     SurfaceEdgeKey key;
     SurfaceEdgeNameRecord bad{11, 4, 0, 1, 0, 0};
@@ -187,14 +187,14 @@ TEST(ExtrudedSurfaceBody, RectangleTubeNamesEveryEdgeByItsProfileElements) {
                 const bool top = std::fabs(a.z - row.zTop) < 1e-9;
                 EXPECT_TRUE(top || std::fabs(a.z - row.zBottom) < 1e-9);
                 (top ? tops : bottoms)++;
-                SurfaceEdgeNameRecord r{e, std::uint8_t(top ? 1 : 2), 0, RectangleElementAt(a, b), 0, 0};
-                EXPECT_TRUE(PathHolds(path, KeyBytes(r))) << "edge at z " << a.z;
+                SurfaceEdgeNameRecord r{e, std::uint8_t(top ? 1 : 2), 0, TubeElementAt(a, b), 0, 0};
+                EXPECT_TRUE(SurfacePathHolds(path, SurfaceKeyBytes(r))) << "edge at z " << a.z;
             } else {
                 ++sides;
-                const auto [ending, starting] = RectangleCornerElements(a);
+                const auto [ending, starting] = TubeCornerElements(a);
                 const SurfaceEdgeNameRecord one{e, 3, 5, ending, 4, starting};
                 const SurfaceEdgeNameRecord other{e, 3, 4, starting, 5, ending};
-                EXPECT_TRUE(PathHolds(path, KeyBytes(one)) || PathHolds(path, KeyBytes(other)))
+                EXPECT_TRUE(SurfacePathHolds(path, SurfaceKeyBytes(one)) || SurfacePathHolds(path, SurfaceKeyBytes(other)))
                     << "side edge at " << a.x << ", " << a.y;
             }
         }
