@@ -18,8 +18,6 @@ namespace surface {
 
 // Status of a failure of the builders' own (a kernel status otherwise).
 inline constexpr int kSurfaceBuildFailed = 9999;
-// Status of a profile that cannot be matched to the swept body.
-inline constexpr int kSurfaceProfileFailed = 914;
 // The bind-function name of the edges' bound names.
 inline constexpr const char* kSurfaceEdgeBindFunction = "ERSurfBndFunc";
 
@@ -68,7 +66,7 @@ struct SurfaceSweepArrays {
 // it, 2 and others start at it), names it, applies the end treatments when
 // both records are given and removes redundant topology. `swap` is 1 for
 // the second direction of a two-direction extrusion. 0 or a kernel status,
-// kSurfaceBuildFailed, kSurfaceProfileFailed, or 3302 for a failed treatment.
+// kSurfaceBuildFailed, or 3302 for a failed treatment.
 int JMBuildExtrudedSurfaceBody(int* body, double distance, ExtentProfilePlane* plane, ExtentProfileFrame* frame,
                                int side, const SurfaceProfileList& profiles, IUnknown* domain, int featureId,
                                unsigned version, int swap, TreatmentValues* start, TreatmentValues* end);
