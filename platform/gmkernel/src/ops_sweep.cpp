@@ -40,10 +40,12 @@
 #include <cstring>
 
 #include "gmkernel/gm_geom.h"
+#include "gmkernel/gm_sweep_sheet.h"
 #include "numbers.h"
 #include "ops_common.h"
 #include "geom_util.h"
 #include "plane_curves.h"
+#include "topology.h"
 
 namespace gmk::ops {
 namespace {
@@ -63,7 +65,7 @@ double wireArea(const TopoDS_Wire& w) {
 // The shape a body is swept as: its faces (a sheet), its closed wires filled
 // into one planar face (outer loop and the loops inside it), or its open
 // wires as they are.
-int profileOf(const TopoDS_Shape& body, TopoDS_Shape& profile, bool& solidResult) {
+int profileOf(const TopoDS_Shape& body, TopoDS_Shape& profile, bool& solidResult, bool keepWire) {
     solidResult = false;
     if (hasSolid(body)) return GM_ERR_bad_body_type;
     if (hasFace(body)) {
@@ -75,6 +77,10 @@ int profileOf(const TopoDS_Shape& body, TopoDS_Shape& profile, bool& solidResult
         return GM_ERR_OK;
     }
     if (!hasEdge(body)) return GM_ERR_bad_body_type;
+    if (keepWire) {
+        profile = body;  // every wire, closed or open, sweeps into its laterals
+        return GM_ERR_OK;
+    }
     // Chain the edges into wires, keeping the body's own edges.
     Handle(TopTools_HSequenceOfShape) edges = new TopTools_HSequenceOfShape;
     for (TopExp_Explorer e(body, TopAbs_EDGE); e.More(); e.Next()) edges->Append(e.Current());
@@ -140,6 +146,8 @@ int profileOf(const TopoDS_Shape& body, TopoDS_Shape& profile, bool& solidResult
 struct SweepFaces {
     TopoDS_Shape startCap, endCap;
     std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> sides;     // (face, profile edge)
+    std::vector<TopoDS_Shape> farEdges;                           // per side, or empty
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> farVertices;  // (far vertex, profile vertex)
     std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> laterals;  // (edge, profile vertex)
 };
 
@@ -197,16 +205,53 @@ void collect(Maker& mk, const TopoDS_Shape& profile, bool caps, SweepFaces& out)
     }
 }
 
+// The far-end copies of the profile's edges (one per side face) and
+// vertices, as the maker's last shapes. A full turn ends where it starts.
+template <class Maker>
+void collectFarEnd(Maker& mk, const TopoDS_Shape& profile, SweepFaces& out) {
+    for (const auto& side : out.sides) {
+        const TopoDS_Shape far = mk.LastShape(side.second);
+        out.farEdges.push_back(!far.IsNull() && far.ShapeType() == TopAbs_EDGE ? far : TopoDS_Shape());
+    }
+    TopTools_IndexedMapOfShape vertices;
+    TopExp::MapShapes(profile, TopAbs_VERTEX, vertices);
+    for (int i = 1; i <= vertices.Extent(); ++i) {
+        const TopoDS_Shape far = mk.LastShape(vertices(i));
+        if (!far.IsNull() && far.ShapeType() == TopAbs_VERTEX && !far.IsSame(vertices(i)))
+            out.farVertices.emplace_back(far, vertices(i));
+    }
+}
+
 // Gives the body its swept shape and fills the record. The tags of the
 // profile's edges and vertices are read before the shape changes (they keep
 // their tags when the sweep keeps them as the tool's start).
 int finish(int body, const TopoDS_Shape& before, const TopoDS_Shape& result, const SweepFaces& faces,
-           GM_sweep_r_t* record) {
-    std::vector<int> srcEdges, srcVertices;
+           bool copyToFar, GM_sweep_r_t* record, GM_sweep_far_r_t* far) {
+    std::vector<int> srcEdges, srcVertices, farSourceVertices;
     for (const auto& s : faces.sides) srcEdges.push_back(tagOf(body, s.second));
     for (const auto& l : faces.laterals) srcVertices.push_back(tagOf(body, l.second));
+    for (const auto& fv : faces.farVertices) farSourceVertices.push_back(tagOf(body, fv.second));
     (void)before;
     if (int err = setBodyShape(body, result, Handle(BRepTools_History)())) return err;
+    std::vector<int> farEdges;
+    for (const auto& far : faces.farEdges) farEdges.push_back(far.IsNull() ? 0 : tagOf(body, far));
+    if (copyToFar) {
+        // copies as a split piece takes them: only copy-always attributes
+        for (size_t i = 0; i < farEdges.size() && i < srcEdges.size(); ++i)
+            if (farEdges[i] > 0 && srcEdges[i] > 0 && farEdges[i] != srcEdges[i])
+                copyAttribs(srcEdges[i], farEdges[i], true);
+        for (size_t i = 0; i < faces.farVertices.size(); ++i) {
+            const int farVertex = tagOf(body, faces.farVertices[i].first);
+            if (farVertex > 0 && farSourceVertices[i] > 0 && farVertex != farSourceVertices[i])
+                copyAttribs(farSourceVertices[i], farVertex, true);
+        }
+    }
+    if (far && !faces.farEdges.empty() &&
+        std::any_of(farEdges.begin(), farEdges.end(), [](int t) { return t != 0; })) {
+        int n = 0;
+        if (int err = appendTags(far->far_edges, n, farEdges)) return err;
+        far->n_far_edges = n;
+    }
     if (!record) return GM_ERR_OK;
     std::memset(record, 0, sizeof(*record));
     if (!faces.startCap.IsNull()) record->start_cap = tagOf(body, faces.startCap);
@@ -280,8 +325,23 @@ int GM_sweep_r_f(GM_sweep_r_t* r) {
     return GM_ERR_OK;
 }
 
+int GM_sweep_far_r_f(GM_sweep_far_r_t* r) {
+    if (!r) return GM_ERR_bad_argument;
+    if (r->far_edges) GM_MEMORY_free(r->far_edges);
+    std::memset(r, 0, sizeof(*r));
+    return GM_ERR_OK;
+}
+
 int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record) {
+    return GM_BODY_sweep_2(body, path, nullptr, record, nullptr);
+}
+
+int GM_BODY_sweep_2(GM_tag_t body, GM_vector_t path, const GM_sweep_o_t* options, GM_sweep_r_t* record,
+                    GM_sweep_far_r_t* far) {
     GM_GUARD_BEGIN
+    if (far) std::memset(far, 0, sizeof(*far));
+    const bool keepWire = options && options->keep_wire;
+    const bool copyToFar = options && options->copy_to_far;
     if (record) std::memset(record, 0, sizeof(*record));
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
@@ -290,7 +350,7 @@ int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record) {
     if (v.Magnitude() <= Precision::Confusion()) return GM_ERR_bad_argument;
     TopoDS_Shape profile;
     bool solid = false;
-    if (int err = profileOf(shape, profile, solid)) return err;
+    if (int err = profileOf(shape, profile, solid, keepWire)) return err;
     // A face swept along its own plane gives no solid: refused as a bad
     // direction, the body unchanged (a wire swept so is a plane sheet).
     if (solid && sweepsFlat(profile, v)) return GM_ERR_bad_argument;
@@ -308,12 +368,21 @@ int GM_BODY_sweep(GM_tag_t body, GM_vector_t path, GM_sweep_r_t* record) {
     else if (!isValidShape(result)) return statusOf(OpKind::Sweep, Failure::Invalid);
     SweepFaces faces;
     collect(prism, profile, solid, faces);
-    return finish(body, shape, result, faces, record);
+    if (options) collectFarEnd(prism, profile, faces);
+    return finish(body, shape, result, faces, copyToFar, record, far);
     GM_GUARD_END
 }
 
 int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* record) {
+    return GM_BODY_spin_2(body, axis, angle, nullptr, record, nullptr);
+}
+
+int GM_BODY_spin_2(GM_tag_t body, GM_axis1_t axis, double angle, const GM_sweep_o_t* options,
+                   GM_sweep_r_t* record, GM_sweep_far_r_t* far) {
     GM_GUARD_BEGIN
+    if (far) std::memset(far, 0, sizeof(*far));
+    const bool keepWire = options && options->keep_wire;
+    const bool copyToFar = options && options->copy_to_far;
     if (record) std::memset(record, 0, sizeof(*record));
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
@@ -325,7 +394,7 @@ int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* rec
         return GM_ERR_bad_argument;
     TopoDS_Shape profile;
     bool solid = false;
-    if (int err = profileOf(shape, profile, solid)) return err;
+    if (int err = profileOf(shape, profile, solid, keepWire)) return err;
     const gp_Ax1 ax(toPnt(axis.location), gp_Dir(dir));
     const bool full = std::abs(angle) >= 2 * M_PI - GM_ANGULAR_PRECISION;
     std::unique_ptr<BRepPrimAPI_MakeRevol> revol =
@@ -337,7 +406,8 @@ int GM_BODY_spin(GM_tag_t body, GM_axis1_t axis, double angle, GM_sweep_r_t* rec
     if (!isValidShape(result)) return statusOf(OpKind::Sweep, Failure::Invalid);
     SweepFaces faces;
     collect(*revol, profile, solid && !full, faces);
-    return finish(body, shape, result, faces, record);
+    if (options && !full) collectFarEnd(*revol, profile, faces);
+    return finish(body, shape, result, faces, copyToFar, record, far);
     GM_GUARD_END
 }
 
@@ -348,7 +418,7 @@ int GM_BODY_fill_planar_wire(GM_tag_t body) {
     if (hasSolid(shape) || hasFace(shape) || !hasEdge(shape)) return GM_ERR_bad_body_type;
     TopoDS_Shape profile;
     bool filled = false;
-    const int err = profileOf(shape, profile, filled);
+    const int err = profileOf(shape, profile, filled, false);
     // open loops, and loops that bound no plane, give no sheet
     if (err == statusOf(OpKind::Sweep, Failure::Build) || (err == GM_ERR_OK && !filled)) return GM_ERR_bad_argument;
     if (err) return err;
@@ -584,7 +654,7 @@ extern "C" int GM_BODY_sweep_between(GM_tag_t body, GM_vector_t direction, GM_ta
     d.Normalize();
     TopoDS_Shape profile;
     bool solid = false;
-    if (int err = profileOf(shape, profile, solid)) return err;
+    if (int err = profileOf(shape, profile, solid, false)) return err;
     if (solid && sweepsFlat(profile, d)) return GM_ERR_bad_argument;
 
     // A tool long enough to pass both limits on either side.

@@ -1,0 +1,49 @@
+#include "frame/PlatformSurfaces.h"
+
+#include <gmkernel/gm_sweep_sheet.h>
+
+namespace pf {
+namespace {
+
+constexpr GM_sweep_o_t kSurfaceSweepOptions{1, 1};
+
+void TakeSurfaceSweepRecord(const GM_sweep_r_t& record, const GM_sweep_far_r_t& far, SurfaceSweepResult& out) {
+    const int n = record.n_side_faces;
+    out.sideFaces.assign(record.side_faces, record.side_faces + n);
+    out.sourceEdges.assign(record.source_edges, record.source_edges + n);
+    if (far.far_edges && far.n_far_edges == n) out.farEdges.assign(far.far_edges, far.far_edges + n);
+    else out.farEdges.assign(static_cast<size_t>(n), 0);
+    out.startCap = record.start_cap;
+    out.endCap = record.end_cap;
+}
+
+}  // namespace
+
+int BodySweepSurface(int body, const tagGVector& path, SurfaceSweepResult& out) {
+    out = SurfaceSweepResult{};
+    GM_sweep_r_t record{};
+    GM_sweep_far_r_t far{};
+    const int err =
+        GM_BODY_sweep_2(body, GM_vector_t{{path.x, path.y, path.z}}, &kSurfaceSweepOptions, &record, &far);
+    if (err == GM_ERR_OK) TakeSurfaceSweepRecord(record, far, out);
+    GM_sweep_r_f(&record);
+    GM_sweep_far_r_f(&far);
+    return err;
+}
+
+int BodySpinSurface(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle,
+                    SurfaceSweepResult& out) {
+    out = SurfaceSweepResult{};
+    GM_axis1_t a{};
+    a.location = GM_vector_t{{point.x, point.y, point.z}};
+    a.axis = GM_vector_t{{axis.x, axis.y, axis.z}};
+    GM_sweep_r_t record{};
+    GM_sweep_far_r_t far{};
+    const int err = GM_BODY_spin_2(body, a, angle, &kSurfaceSweepOptions, &record, &far);
+    if (err == GM_ERR_OK) TakeSurfaceSweepRecord(record, far, out);
+    GM_sweep_r_f(&record);
+    GM_sweep_far_r_f(&far);
+    return err;
+}
+
+}  // namespace pf

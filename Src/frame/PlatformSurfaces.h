@@ -1,0 +1,24 @@
+// Platform calls of the construction-surface builders: sweeps and spins that
+// keep a profile wire a sheet and carry its names to the far end.
+#pragma once
+
+#include <mathcore/mathcore.h>
+
+#include <vector>
+
+namespace pf {
+
+// GM_BODY_sweep_2 and GM_BODY_spin_2 of a construction surface's profile: a
+// wire (closed or open) sweeps into the sheet of its laterals, a sheet into a
+// solid; the far-end edges and vertices carry the profile's names. Per side
+// face: the profile edge it came from and the edge at its far end (0 for a
+// full turn); the caps of a swept sheet (0 when none).
+struct SurfaceSweepResult {
+    std::vector<int> sideFaces, sourceEdges, farEdges;
+    int startCap = 0, endCap = 0;
+};
+int BodySweepSurface(int body, const tagGVector& path, SurfaceSweepResult& out);
+int BodySpinSurface(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle,
+                    SurfaceSweepResult& out);
+
+}  // namespace pf

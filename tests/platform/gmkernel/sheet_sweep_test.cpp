@@ -1,0 +1,210 @@
+// Sweeps and spins of wires that stay sheets: a closed wire gives the tube of
+// its laterals, and the edges and vertices at the far end carry the
+// copy-always attributes (the names) of the profile edges they come from.
+#include <gtest/gtest.h>
+
+#include <gmkernel/gm_entity.h>
+#include <gmkernel/gm_ops.h>
+#include <gmkernel/gm_sweep_sheet.h>
+#include <gmkernel/gm_topol.h>
+#include <gmkernel/testkit.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ops_fixture.h"
+#include "test_numbers.h"
+
+namespace {
+
+// A definition per copy rule; made once per session.
+GM_tag_t sheetSweepMarkDef(int copyRule) {
+    const char* name = copyRule == GM_ATTDEF_copy_always ? "sheet sweep mark, always" : "sheet sweep mark, on copy";
+    GM_tag_t def = 0;
+    if (GM_ATTDEF_find(name, &def) == GM_ERR_OK && def) return def;
+    const int field = GM_ATTDEF_field_int;
+    GM_ATTDEF_sf_t sf{};
+    sf.name = name;
+    sf.copy_rule = copyRule;
+    sf.n_fields = 1;
+    sf.field_types = &field;
+    EXPECT_EQ(GM_ATTDEF_create(&sf, &def), GM_ERR_OK);
+    return def;
+}
+
+void markSheetSweepEntity(GM_tag_t entity, GM_tag_t def, int value) {
+    GM_tag_t att = 0;
+    ASSERT_EQ(GM_ATTRIB_create_empty(entity, def, &att), GM_ERR_OK);
+    ASSERT_EQ(GM_ATTRIB_set_ints(att, 0, 1, &value), GM_ERR_OK);
+}
+
+// The entity's mark of that definition, -1 when it has none.
+int sheetSweepMarkOf(GM_tag_t entity, GM_tag_t def) {
+    GM_tag_t att = 0;
+    if (GM_ENTITY_ask_first_attrib(entity, def, &att) != GM_ERR_OK || !att) return -1;
+    int n = 0;
+    int* v = nullptr;
+    if (GM_ATTRIB_ask_ints(att, 0, &n, &v) != GM_ERR_OK || n != 1) return -1;
+    const int value = v[0];
+    GM_MEMORY_free(v);
+    return value;
+}
+
+std::vector<GM_tag_t> sheetSweepEdges(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(body, &n, &e), GM_ERR_OK);
+    return opsfx::handed(n, e);
+}
+
+double sheetSweepArea(GM_tag_t body) {
+    double sum = 0;
+    for (GM_tag_t f : opsfx::faces(body)) sum += opsfx::amount(f);
+    return sum;
+}
+
+int sheetSweepOpenEdges(GM_tag_t body) {
+    int open = 0;
+    for (GM_tag_t e : sheetSweepEdges(body)) {
+        int n = 0;
+        GM_tag_t* f = nullptr;
+        EXPECT_EQ(GM_EDGE_ask_faces(e, &n, &f), GM_ERR_OK);
+        if (f) GM_MEMORY_free(f);
+        open += n == 1 ? 1 : 0;
+    }
+    return open;
+}
+
+// The middle of an edge's two vertices.
+GM_vector_t sheetSweepEdgeMiddle(GM_tag_t edge) {
+    GM_tag_t ends[2] = {0, 0};
+    EXPECT_EQ(GM_EDGE_ask_vertices(edge, ends), GM_ERR_OK);
+    GM_vector_t mid{};
+    for (GM_tag_t v : ends) {
+        GM_tag_t point = 0;
+        GM_POINT_sf_t sf{};
+        EXPECT_EQ(GM_VERTEX_ask_point(v, &point), GM_ERR_OK);
+        EXPECT_EQ(GM_POINT_ask(point, &sf), GM_ERR_OK);
+        for (int k = 0; k < 3; ++k) mid.coord[k] += sf.position.coord[k] / 2;
+    }
+    return mid;
+}
+
+int sheetSweepBodyType(GM_tag_t body) {
+    int type = 0;
+    EXPECT_EQ(GM_BODY_ask_type(body, &type), GM_ERR_OK);
+    return type;
+}
+
+constexpr GM_sweep_o_t kKeepWireAndNames{1, 1};
+
+}  // namespace
+
+// A 40 x 30 rectangle swept 10 under the options: the open tube of its four
+// laterals (1400, 12 edges, 8 of them open), where the plain sweep gives the
+// solid. Each far-end edge is handed out beside its side face and carries a
+// copy of its profile edge's copy-always mark, never the copy-on-copy one;
+// the far-end vertices carry their profile vertices' marks.
+TEST(SheetSweep, ClosedWireSweepsIntoATubeWhoseFarEdgesCarryTheProfileMarks) {
+    const GM_vector_t rect[5] = {{{0, 0, 0}}, {{40, 0, 0}}, {{40, 30, 0}}, {{0, 30, 0}}, {{0, 0, 0}}};
+    GM_tag_t body = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, rect, &body), GM_ERR_OK);
+    const GM_tag_t always = sheetSweepMarkDef(GM_ATTDEF_copy_always);
+    const GM_tag_t onCopy = sheetSweepMarkDef(GM_ATTDEF_copy_on_copy);
+    const std::vector<GM_tag_t> profileEdges = sheetSweepEdges(body);
+    ASSERT_EQ(profileEdges.size(), 4u);
+    for (size_t i = 0; i < profileEdges.size(); ++i) {
+        markSheetSweepEntity(profileEdges[i], always, 100 + static_cast<int>(i));
+        markSheetSweepEntity(profileEdges[i], onCopy, 200 + static_cast<int>(i));
+        GM_tag_t ends[2] = {0, 0};
+        ASSERT_EQ(GM_EDGE_ask_vertices(profileEdges[i], ends), GM_ERR_OK);
+        if (sheetSweepMarkOf(ends[0], always) < 0) markSheetSweepEntity(ends[0], always, 300 + static_cast<int>(i));
+    }
+    GM_sweep_r_t rec{};
+    GM_sweep_far_r_t far{};
+    ASSERT_EQ(GM_BODY_sweep_2(body, GM_vector_t{{0, 0, 10}}, &kKeepWireAndNames, &rec, &far), GM_ERR_OK);
+    EXPECT_EQ(sheetSweepBodyType(body), GM_BODY_type_sheet);
+    EXPECT_EQ(opsfx::faces(body).size(), 4u);
+    EXPECT_NEAR(sheetSweepArea(body), 1400.0, 1e-9);
+    EXPECT_EQ(sheetSweepEdges(body).size(), 12u);
+    EXPECT_EQ(sheetSweepOpenEdges(body), 8);
+    EXPECT_EQ(opsfx::nFaults(body), 0);
+    EXPECT_EQ(rec.start_cap, 0);
+    EXPECT_EQ(rec.end_cap, 0);
+    ASSERT_EQ(rec.n_side_faces, 4);
+    ASSERT_EQ(far.n_far_edges, 4);
+    int farVerticesMarked = 0;
+    for (int i = 0; i < rec.n_side_faces; ++i) {
+        const GM_tag_t source = rec.source_edges[i];
+        const GM_tag_t farEdge = far.far_edges[i];
+        ASSERT_TRUE(opsfx::contains(profileEdges, source));
+        ASSERT_GT(farEdge, 0);
+        EXPECT_NE(farEdge, source);
+        EXPECT_EQ(sheetSweepMarkOf(farEdge, always), sheetSweepMarkOf(source, always));
+        EXPECT_EQ(sheetSweepMarkOf(farEdge, onCopy), -1);
+        EXPECT_GE(sheetSweepMarkOf(source, onCopy), 200);  // the base keeps its own
+        // the far edge lies at z = 10
+        EXPECT_NEAR(sheetSweepEdgeMiddle(farEdge).coord[2], 10.0, 1e-9);
+        GM_tag_t ends[2] = {0, 0};
+        ASSERT_EQ(GM_EDGE_ask_vertices(farEdge, ends), GM_ERR_OK);
+        for (GM_tag_t v : ends) farVerticesMarked += sheetSweepMarkOf(v, always) >= 300 ? 1 : 0;
+    }
+    EXPECT_EQ(farVerticesMarked, 8);  // each of the four far corners, seen from its two edges
+    GM_sweep_r_f(&rec);
+    GM_sweep_far_r_f(&far);
+    GM_ENTITY_delete(1, &body);
+}
+
+// Spins under the options: the segment (10,0,0)-(10,0,20) spun 90 degrees
+// about z is a quarter cylinder of 314.159 whose far edge carries the
+// segment's mark; a full turn is the whole cylinder, 1256.637, with no far
+// edge; a closed square spun half a turn stays the sheet of its four
+// laterals, 1000 pi.
+TEST(SheetSweep, SpunWiresStaySheets) {
+    const GM_tag_t always = sheetSweepMarkDef(GM_ATTDEF_copy_always);
+    const GM_axis1_t zAxis{GM_vector_t{{0, 0, 0}}, GM_vector_t{{0, 0, 1}}};
+    const GM_vector_t segment[2] = {{{10, 0, 0}}, {{10, 0, 20}}};
+    const struct {
+        const char* name;
+        double angle;
+        double area;
+        bool farEdge;
+    } rows[] = {
+        {"quarter turn", kPi / 2, 2 * kPi * 10 * 20 / 4, true},
+        {"full turn", 2 * kPi, 2 * kPi * 10 * 20, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        GM_tag_t body = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(2, segment, &body), GM_ERR_OK);
+        const GM_tag_t edge = sheetSweepEdges(body).front();
+        markSheetSweepEntity(edge, always, 7);
+        GM_sweep_r_t rec{};
+        GM_sweep_far_r_t far{};
+        ASSERT_EQ(GM_BODY_spin_2(body, zAxis, r.angle, &kKeepWireAndNames, &rec, &far), GM_ERR_OK);
+        EXPECT_EQ(sheetSweepBodyType(body), GM_BODY_type_sheet);
+        EXPECT_EQ(opsfx::faces(body).size(), 1u);
+        EXPECT_NEAR(sheetSweepArea(body), r.area, 1e-6);
+        EXPECT_EQ(opsfx::nFaults(body), 0);
+        ASSERT_EQ(rec.n_side_faces, 1);
+        if (r.farEdge) {
+            ASSERT_EQ(far.n_far_edges, 1);
+            EXPECT_EQ(sheetSweepMarkOf(far.far_edges[0], always), 7);
+            EXPECT_NEAR(sheetSweepEdgeMiddle(far.far_edges[0]).coord[1], 10.0, 1e-9);  // at (0, 10, z)
+        } else {
+            EXPECT_EQ(far.n_far_edges, 0);
+        }
+        GM_sweep_r_f(&rec);
+        GM_sweep_far_r_f(&far);
+        GM_ENTITY_delete(1, &body);
+    }
+    const GM_vector_t square[5] = {{{20, 0, 0}}, {{30, 0, 0}}, {{30, 0, 10}}, {{20, 0, 10}}, {{20, 0, 0}}};
+    GM_tag_t body = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, square, &body), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_spin_2(body, zAxis, kPi, &kKeepWireAndNames, nullptr, nullptr), GM_ERR_OK);
+    EXPECT_EQ(sheetSweepBodyType(body), GM_BODY_type_sheet);
+    EXPECT_EQ(opsfx::faces(body).size(), 4u);
+    EXPECT_NEAR(sheetSweepArea(body), 1000 * kPi, 1e-6);
+    EXPECT_EQ(opsfx::nFaults(body), 0);
+    GM_ENTITY_delete(1, &body);
+}
