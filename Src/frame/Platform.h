@@ -47,3 +47,4 @@
 #include "frame/PlatformSheets.h"
 #include "frame/PlatformUtilities.h"
 #include "frame/PlatformDelete.h"
+#include "frame/PlatformCurveRecords.h"
