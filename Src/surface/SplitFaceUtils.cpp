@@ -53,6 +53,8 @@ int nearFaceNormal(const TAG_LIST& faces, const tagGPosition& point, double tole
         if (!face) continue;
         GM_range_o_t options{};
         options.o_t_version = 1;
+        options.have_tolerance = 1;
+        options.tolerance = McGetDistanceTolerance();
         options.bound_1 = GM_RANGE_bound_none;
         int result = 0;
         GM_range_t range{};

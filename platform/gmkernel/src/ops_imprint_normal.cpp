@@ -115,6 +115,20 @@ constexpr double kOnFaceLeastTolerance = 1e-7;
 // Stretches shorter than this are touches, not edges.
 constexpr double kOnFaceLeastStretch = 1e-6;
 
+// The length of a curve's stretch along a few chords (a closed curve's
+// ends meet, so its end points alone say nothing).
+double stretchLength(const Handle(Geom_Curve)& curve, double from, double to) {
+    constexpr int kChords = 8;
+    double length = 0;
+    gp_Pnt previous = curve->Value(from);
+    for (int k = 1; k <= kChords; ++k) {
+        const gp_Pnt next = curve->Value(from + (to - from) * k / kChords);
+        length += previous.Distance(next);
+        previous = next;
+    }
+    return length;
+}
+
 bool pointOnSurface(const Handle(Geom_Surface)& surface, const Handle(Geom_Curve)& curve, double t, double tolerance) {
     GeomAPI_ProjectPointOnSurf proj(curve->Value(t), surface);
     return proj.IsDone() && proj.NbPoints() > 0 && proj.LowerDistance() <= tolerance;
@@ -156,7 +170,7 @@ int imprintStretchesOnFace(int face, int curve, const GM_interval_t& interval, d
         const double to = j == kOnFaceSamples ? t1 : boundary(at(j), at(j + 1));
         i = j + 1;
         // a curve that only touches the surface leaves no stretch worth an edge
-        if (!(to > from) || c->Value(from).Distance(c->Value(to)) < kOnFaceLeastStretch) continue;
+        if (!(to > from) || stretchLength(c, from, to) < kOnFaceLeastStretch) continue;
         const int err = imprintAsItLies(face, curve, GM_interval_t{{from, to}}, made);
         if (err == GM_ERR_OK) any = true;
         else if (err != GM_ERR_imprint_missed && err != GM_ERR_curve_not_on_surf) return err;

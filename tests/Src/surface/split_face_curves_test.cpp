@@ -160,7 +160,7 @@ TEST(SplitFaceCurves, CapacityHoldsFortyNineCurvesAndRefusesTheFiftieth) {
     ASSERT_EQ(GM_TEST_make_sheet(40, 30, 5, &sheet), GM_ERR_OK);
     TAG_LIST face;
     face.Add(SfcFaces(sheet).front());
-    const SplitSurfaceRecord across = SfcPlane(0, 0, 0, 0, 1, 0, 1, 0, 0);
+    const SplitSurfaceRecord across = SfcPlane(20, 15, 0, 0, 1, 0, 1, 0, 0);
     for (int capacity : {2, 3}) {
         GcGeometryHandle curves[3]{};
         int n = -1;
@@ -249,9 +249,9 @@ TEST(SplitFaceCurves, ToolEdgesRunFromTheGivenVertex) {
         ASSERT_EQ(GM_EDGE_ask_vertices(edge, v), GM_ERR_OK);
         for (GM_tag_t vertex : v) {
             GM_tag_t point = 0;
-            GM_vector_t at{};
+            GM_POINT_sf_t at{};
             if (!vertex || GM_VERTEX_ask_point(vertex, &point) || GM_POINT_ask(point, &at)) continue;
-            if (SfcGap(at, 0, 60, 10) < 1e-9) farVertex = vertex;
+            if (SfcGap(at.position, 0, 60, 10) < 1e-9) farVertex = vertex;
         }
     }
     ASSERT_NE(farVertex, 0);
