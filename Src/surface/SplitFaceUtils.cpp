@@ -35,6 +35,12 @@ tagGVector crossOf(const tagGVector& a, const tagGVector& b) {
 
 double dotOf(const tagGVector& a, const tagGVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// Reports a kernel failure of the curve making and answers E_FAIL.
+HRESULT splitCurveKernelFailure(int err, const char* what) {
+    TB_KERNEL_REPORT(err, what, kSplitCurvesFunction);
+    return E_FAIL;
+}
+
 // Frees the records of a working array.
 void freeRecords(std::vector<GcGeometryHandle>& records) {
     for (GcGeometryHandle& r : records) pf::FreeGeometryRecord(&r);
@@ -142,8 +148,8 @@ HRESULT setFaceModeCurves(TAG_LIST* targetFaces, int entryCount, SplitToolEntry*
                 XCurveInfo& info = entries[e].curves[k];
                 if (info.freeEnds != kFreeEndsNone) continue;
                 tagGPosition start{}, end{};
-                if (int err = pf::CurveEval(info.curve, info.t0, &start)) return TB_KERNEL_REPORT(err, "curve start", kSplitCurvesFunction), E_FAIL;
-                if (int err = pf::CurveEval(info.curve, info.t1, &end)) return TB_KERNEL_REPORT(err, "curve end", kSplitCurvesFunction), E_FAIL;
+                if (int err = pf::CurveEval(info.curve, info.t0, &start)) return splitCurveKernelFailure(err, "curve start");
+                if (int err = pf::CurveEval(info.curve, info.t1, &end)) return splitCurveKernelFailure(err, "curve end");
                 bool startFree = false;
                 if (splitDistance(start, a) <= fit || splitDistance(start, b) <= fit) {
                     info.freeEnds = kFreeEndsStart;
@@ -261,8 +267,8 @@ HRESULT setEdgeModeCurves(int entryCount, SplitToolEntry* entries) {
             info.freeEnds = kFreeEndsBoth;
         } else {
             tagGPosition start{}, end{};
-            if (int err = pf::CurveEval(info.curve, info.t0, &start)) return TB_KERNEL_REPORT(err, "curve start", kSplitCurvesFunction), E_FAIL;
-            if (int err = pf::CurveEval(info.curve, info.t1, &end)) return TB_KERNEL_REPORT(err, "curve end", kSplitCurvesFunction), E_FAIL;
+            if (int err = pf::CurveEval(info.curve, info.t0, &start)) return splitCurveKernelFailure(err, "curve start");
+            if (int err = pf::CurveEval(info.curve, info.t1, &end)) return splitCurveKernelFailure(err, "curve end");
             info.freeEnds = splitDistance(start, a) <= fit ? kFreeEndsStart
                             : splitDistance(end, b) <= fit ? kFreeEndsEnd
                                                            : kFreeEndsNone;
