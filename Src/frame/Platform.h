@@ -48,3 +48,4 @@
 #include "frame/PlatformUtilities.h"
 #include "frame/PlatformDelete.h"
 #include "frame/PlatformHollow.h"
+#include "frame/PlatformCurveRecords.h"

@@ -600,6 +600,19 @@ int FacesImprintCurvesAlongNormals(const std::vector<int>& faces, const std::vec
     return GM_ERR_OK;
 }
 
+int FacesImprintCurvesOnFace(const std::vector<int>& faces, const std::vector<int>& curves,
+                             const std::vector<GM_interval_t>& intervals, double tolerance,
+                             const GM_imprint_normal_o_t& options, std::vector<std::vector<int>>& made) {
+    made.clear();
+    GM_imprint_normal_r_t* results = nullptr;
+    const int n = static_cast<int>(curves.size());
+    const int err = FuFaceImprintCurvesOnFace(static_cast<int>(faces.size()), faces.data(), n, curves.data(),
+                                              intervals.data(), tolerance, &options, &results);
+    if (err) return err;
+    TakeImprintResults(n, results, made);
+    return GM_ERR_OK;
+}
+
 int EdgeSetBlendConstant(const std::vector<int>& edges, double radius, const GM_EDGE_set_blend_constant_o_t& options,
                          std::vector<int>& blended) {
     int n = 0;

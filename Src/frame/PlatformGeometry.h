@@ -192,6 +192,11 @@ int BodyImprintCurvesAlongNormals(int body, const std::vector<int>& curves, cons
 int FacesImprintCurvesAlongNormals(const std::vector<int>& faces, const std::vector<int>& curves,
                                    const std::vector<GM_interval_t>& intervals, double tolerance,
                                    const GM_imprint_normal_o_t& options, std::vector<std::vector<int>>& made);
+// FuFaceImprintCurvesOnFace: only the stretches of the curves lying on the
+// faces imprinted, nothing projected; per curve, the new entities.
+int FacesImprintCurvesOnFace(const std::vector<int>& faces, const std::vector<int>& curves,
+                             const std::vector<GM_interval_t>& intervals, double tolerance,
+                             const GM_imprint_normal_o_t& options, std::vector<std::vector<int>>& made);
 // GM_BODY_imprint_curves_normal: whole curves on a body; the new edges.
 // FuEdgeSetBlendConstant / FuEdgeSetBlendVariable: the edges that received
 // the definition.

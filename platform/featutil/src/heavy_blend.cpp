@@ -101,3 +101,11 @@ extern "C" int FuFaceImprintCurves(int nFaces, const int* faces, int nCurves, co
     call.note("faces", nFaces, faces).note("curves", nCurves, curves);
     return call.done(GM_FACE_imprint_cus_normal(nFaces, faces, nCurves, curves, intervals, tolerance, options, results));
 }
+
+extern "C" int FuFaceImprintCurvesOnFace(int nFaces, const int* faces, int nCurves, const int* curves,
+                                         const GM_interval_t* intervals, double tolerance,
+                                         const GM_imprint_normal_o_t* options, GM_imprint_normal_r_t** results) {
+    fu::KernelCall call("GM_FACE_imprint_cus_on_face");
+    call.note("faces", nFaces, faces).note("curves", nCurves, curves);
+    return call.done(GM_FACE_imprint_cus_on_face(nFaces, faces, nCurves, curves, intervals, tolerance, options, results));
+}

@@ -10,6 +10,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -105,6 +106,79 @@ int imprintOnFace(int face, int curve, const GM_interval_t& interval, std::vecto
     return imprintProjection(face, projection, made);
 }
 
+// Samples of a curve piece tested against a face's surface, and the
+// bisection steps that find where the piece leaves it.
+constexpr int kOnFaceSamples = 64;
+constexpr int kOnFaceBisections = 48;
+// The least distance that counts as off the surface.
+constexpr double kOnFaceLeastTolerance = 1e-7;
+// Stretches shorter than this are touches, not edges.
+constexpr double kOnFaceLeastStretch = 1e-6;
+
+// The length of a curve's stretch along a few chords (a closed curve's
+// ends meet, so its end points alone say nothing).
+double stretchLength(const Handle(Geom_Curve)& curve, double from, double to) {
+    constexpr int kChords = 8;
+    double length = 0;
+    gp_Pnt previous = curve->Value(from);
+    for (int k = 1; k <= kChords; ++k) {
+        const gp_Pnt next = curve->Value(from + (to - from) * k / kChords);
+        length += previous.Distance(next);
+        previous = next;
+    }
+    return length;
+}
+
+bool pointOnSurface(const Handle(Geom_Surface)& surface, const Handle(Geom_Curve)& curve, double t, double tolerance) {
+    GeomAPI_ProjectPointOnSurf proj(curve->Value(t), surface);
+    return proj.IsDone() && proj.NbPoints() > 0 && proj.LowerDistance() <= tolerance;
+}
+
+// Imprints the stretches of a curve piece that lie on the face's surface
+// (within the tolerance), each as it lies; nothing is projected.
+int imprintStretchesOnFace(int face, int curve, const GM_interval_t& interval, double tolerance,
+                           std::vector<int>& made) {
+    Handle(Geom_Curve) c;
+    TopoDS_Shape fs;
+    if (int err = curveOf(curve, c)) return err;
+    if (int err = shapeOf(face, fs)) return err;
+    const Handle(Geom_Surface) surface = BRep_Tool::Surface(TopoDS::Face(fs));
+    if (c.IsNull() || surface.IsNull()) return GM_ERR_wrong_class;
+    const double tol = std::max(tolerance, kOnFaceLeastTolerance);
+    const double t0 = interval.value[0], t1 = interval.value[1];
+    if (!(t1 > t0)) return GM_ERR_bad_argument;
+    const auto at = [&](int i) { return t0 + (t1 - t0) * i / kOnFaceSamples; };
+    // where the piece changes from on to off (or back) between two samples
+    const auto boundary = [&](double on, double off) {
+        for (int k = 0; k < kOnFaceBisections; ++k) {
+            const double mid = (on + off) / 2;
+            (pointOnSurface(surface, c, mid, tol) ? on : off) = mid;
+        }
+        return on;
+    };
+    std::vector<bool> on(kOnFaceSamples + 1);
+    for (int i = 0; i <= kOnFaceSamples; ++i) on[(size_t)i] = pointOnSurface(surface, c, at(i), tol);
+    bool any = false;
+    for (int i = 0; i <= kOnFaceSamples;) {
+        if (!on[(size_t)i]) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < kOnFaceSamples && on[(size_t)j + 1]) ++j;
+        const double from = i == 0 ? t0 : boundary(at(i), at(i - 1));
+        const double to = j == kOnFaceSamples ? t1 : boundary(at(j), at(j + 1));
+        i = j + 1;
+        // a curve that only touches the surface leaves no stretch worth an edge
+        if (!(to > from) || stretchLength(c, from, to) < kOnFaceLeastStretch) continue;
+        const int err = imprintAsItLies(face, curve, GM_interval_t{{from, to}}, made);
+        if (err == GM_ERR_OK) any = true;
+        else if (err != GM_ERR_imprint_missed && err != GM_ERR_curve_not_on_surf) return err;
+    }
+    if (!any) return GM_ERR_imprint_missed;
+    return GM_ERR_OK;
+}
+
 // Faces split as curves are imprinted: the new pieces of a face's body join
 // the list after the call.
 void addNewFaces(int body, const std::vector<int>& before, std::vector<int>& faces) {
@@ -133,7 +207,7 @@ void keepFirst(std::vector<int>& edges) {
 // faces) it is nearest to. Otherwise every face takes the curve as it lies
 // or its projection.
 int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, const GM_interval_t* intervals,
-                  double tolerance, bool nearestOnly, std::vector<std::vector<int>>& made) {
+                  double tolerance, bool nearestOnly, std::vector<std::vector<int>>& made, bool onFaceOnly = false) {
     if (n_curves < 0 || (n_curves > 0 && !curves)) return GM_ERR_bad_argument;
     if (!std::isfinite(tolerance) || tolerance < 0 || tolerance > 1.0) return GM_ERR_bad_argument;
     made.assign(static_cast<size_t>(n_curves), {});
@@ -148,7 +222,8 @@ int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, 
                 if (!gmk::find(faces[k])) continue;
                 const int body = bodyOf(faces[k]);
                 const std::vector<int> before = facesNow(body);
-                const int err = imprintOnFace(faces[k], curves[i], iv, out);
+                const int err = onFaceOnly ? imprintStretchesOnFace(faces[k], curves[i], iv, tolerance, out)
+                                           : imprintOnFace(faces[k], curves[i], iv, out);
                 if (err && err != GM_ERR_imprint_missed && err != GM_ERR_curve_not_on_surf) return err;
                 addNewFaces(body, before, faces);
             }
@@ -222,6 +297,21 @@ int GM_FACE_imprint_cus_normal(int n_faces, const GM_tag_t* faces, int n_curves,
     std::vector<std::vector<int>> made;
     if (int err = imprintCurves(std::vector<int>(faces, faces + n_faces), n_curves, curves, intervals, tolerance, false,
                                 made))
+        return err;
+    return handOutRecords(made, results);
+    GM_GUARD_END
+}
+
+int GM_FACE_imprint_cus_on_face(int n_faces, const GM_tag_t* faces, int n_curves, const GM_tag_t* curves,
+                                const GM_interval_t* intervals, double tolerance, const GM_imprint_normal_o_t*,
+                                GM_imprint_normal_r_t** results) {
+    GM_GUARD_BEGIN
+    if (results) *results = nullptr;
+    int body = 0;
+    if (int err = facesOfOneBody(n_faces, faces, &body)) return err;
+    std::vector<std::vector<int>> made;
+    if (int err = imprintCurves(std::vector<int>(faces, faces + n_faces), n_curves, curves, intervals, tolerance, false,
+                                made, true))
         return err;
     return handOutRecords(made, results);
     GM_GUARD_END

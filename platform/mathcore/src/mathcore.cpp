@@ -273,3 +273,10 @@ tagGBox McBoxExtend(const tagGBox& a, const tagGBox& b) {
     return {{std::min(a.low.x, b.low.x), std::min(a.low.y, b.low.y), std::min(a.low.z, b.low.z)},
             {std::max(a.high.x, b.high.x), std::max(a.high.y, b.high.y), std::max(a.high.z, b.high.z)}};
 }
+
+tagGBox McIntersectBoxes(const tagGBox& a, const tagGBox& b) {
+    if (McBoxIsEmpty(a) || McBoxIsEmpty(b)) return McMakeEmptyBox();
+    const tagGBox common{{std::max(a.low.x, b.low.x), std::max(a.low.y, b.low.y), std::max(a.low.z, b.low.z)},
+                         {std::min(a.high.x, b.high.x), std::min(a.high.y, b.high.y), std::min(a.high.z, b.high.z)}};
+    return McBoxIsEmpty(common) ? McMakeEmptyBox() : common;
+}

@@ -1,6 +1,7 @@
 // Geometry records of kernel entities.
 
 #include <stgutil/stgutil.h>
+#include <stgutil/sg_curve.h>
 
 #include <geomcore/gc_objects.h>
 
@@ -195,4 +196,112 @@ int SgFreeGeometryRecord(GcGeometryHandle* record) { return GcFreeObject(record)
 
 int SgCurveRecordFromEdgeAlt(int edge, double tolerance, GcGeometryHandle* record) {
     return SgCurveRecordFromEdge(edge, tolerance, record);
+}
+
+namespace {
+
+GM_vector_t kernelVectorOf(const tagGPosition& p) { return GM_vector_t{{p.x, p.y, p.z}}; }
+GM_vector_t kernelVectorOf(const tagGUnitVector& p) { return GM_vector_t{{p.x, p.y, p.z}}; }
+tagGUnitVector unitOfKernel(const GM_vector_t& v) { return McMakeUnitVector(v.coord[0], v.coord[1], v.coord[2]); }
+
+// The arc record of a circle or an ellipse over the interval.
+int arcRecordOf(int curve, int cls, const double interval[2], GcGeometryHandle* record) {
+    GM_axis2_t basis{};
+    double radius = 0, ratio = 1;
+    if (cls == GM_CLASS_circle) {
+        GM_CIRCLE_sf_t sf{};
+        if (int err = GM_CIRCLE_ask(curve, &sf)) return err;
+        basis = sf.basis_set;
+        radius = sf.radius;
+    } else {
+        GM_ELLIPSE_sf_t sf{};
+        if (int err = GM_ELLIPSE_ask(curve, &sf)) return err;
+        basis = sf.basis_set;
+        radius = sf.R1;
+        ratio = sf.R1 > 0 ? sf.R2 / sf.R1 : 0;
+    }
+    auto* arc = static_cast<GcArcRecord*>(std::calloc(1, sizeof(GcArcRecord)));
+    if (!arc) return GM_ERR_general;
+    arc->center = McMakePosition(basis.location.coord[0], basis.location.coord[1], basis.location.coord[2]);
+    arc->normal = unitOfKernel(basis.axis);
+    arc->xDirection = unitOfKernel(basis.ref_direction);
+    arc->radius = radius;
+    arc->ratio = ratio;
+    arc->startAngle = interval[0];
+    arc->endAngle = interval[1];
+    *record = GcGeometryHandle{arc, GcRecordArc, 0};
+    return GM_ERR_OK;
+}
+
+}  // namespace
+
+extern "C" int SgCurveRecordFromCurveInterval(int curve, const double interval[2], double tolerance,
+                                              GcGeometryHandle* record) {
+    if (!record) return GM_ERR_bad_argument;
+    *record = GcGeometryHandle{nullptr, 0, 0};
+    if (!interval || !std::isfinite(interval[0]) || !std::isfinite(interval[1]) || !(interval[1] > interval[0]) ||
+        !std::isfinite(tolerance) || tolerance <= 0)
+        return GM_ERR_bad_argument;
+    int cls = 0;
+    if (int err = GM_ENTITY_ask_class(curve, &cls)) return err;
+    if (cls == GM_CLASS_circle || cls == GM_CLASS_ellipse) return arcRecordOf(curve, cls, interval, record);
+    GM_CURVE_make_bcurve_o_t opts{1, 0};
+    GM_tag_t bcurve = 0;
+    GM_logical_t exact = 0;
+    if (int err = GM_CURVE_make_bcurve(curve, GM_interval_t{{interval[0], interval[1]}}, &opts, tolerance, &bcurve,
+                                       &exact))
+        return err;
+    const int err = recordOfBCurve(bcurve, record);
+    GM_ENTITY_delete(1, &bcurve);
+    return err;
+}
+
+extern "C" int SgKernelCurveFromRecord(const GcGeometryHandle* record, int* curve, double interval[2]) {
+    if (!record || !record->record || !curve || !interval) return GM_ERR_bad_argument;
+    *curve = 0;
+    switch (record->type) {
+    case GcRecordLine: {
+        const auto& l = *static_cast<const GcLineRecord*>(record->record);
+        GM_LINE_sf_t sf{GM_axis1_t{kernelVectorOf(l.point), kernelVectorOf(l.direction)}};
+        interval[0] = l.start;
+        interval[1] = l.end;
+        return GM_LINE_create(&sf, curve);
+    }
+    case GcRecordSegment: {
+        const auto& s = *static_cast<const GcSegmentRecord*>(record->record);
+        const tagGVector d = McPositionDifference(s.start, s.end);
+        const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (!(length > 0)) return GM_ERR_bad_argument;
+        GM_LINE_sf_t sf{GM_axis1_t{kernelVectorOf(s.start), GM_vector_t{{d.x / length, d.y / length, d.z / length}}}};
+        interval[0] = 0;
+        interval[1] = length;
+        return GM_LINE_create(&sf, curve);
+    }
+    case GcRecordArc: {
+        const auto& a = *static_cast<const GcArcRecord*>(record->record);
+        const GM_axis2_t basis{kernelVectorOf(a.center), kernelVectorOf(a.normal), kernelVectorOf(a.xDirection)};
+        interval[0] = a.startAngle;
+        interval[1] = a.endAngle;
+        if (a.ratio == 1.0) {
+            GM_CIRCLE_sf_t sf{basis, a.radius};
+            return GM_CIRCLE_create(&sf, curve);
+        }
+        GM_ELLIPSE_sf_t sf{basis, a.radius, a.radius * a.ratio};
+        return GM_ELLIPSE_create(&sf, curve);
+    }
+    case GcRecordBCurve: {
+        SgCurveData* data = nullptr;
+        if (GcCurveRecordFromHandle(record, &data) != GC_STATUS_OK || !data) return GM_ERR_bad_argument;
+        GM_interval_t iv{};
+        const int err = SgMakeKernelCurve(data, SG_CURVE_bspline, curve, &iv);
+        GcFreeRecord(data);
+        if (err) return err;
+        const auto& b = *static_cast<const GcBCurveRecord*>(record->record);
+        interval[0] = b.start;
+        interval[1] = b.end;
+        return GM_ERR_OK;
+    }
+    default:
+        return GM_ERR_bad_argument;
+    }
 }

@@ -144,4 +144,10 @@ extern "C" {
 // under a kernel-call label.
 int FuFaceImprintCurves(int nFaces, const int* faces, int nCurves, const int* curves, const GM_interval_t* intervals,
                         double tolerance, const GM_imprint_normal_o_t* options, GM_imprint_normal_r_t** results);
+// The same with nothing projected: only the stretches of each curve lying
+// on a face are imprinted (GM_FACE_imprint_cus_on_face), under a kernel-call
+// label.
+int FuFaceImprintCurvesOnFace(int nFaces, const int* faces, int nCurves, const int* curves,
+                              const GM_interval_t* intervals, double tolerance, const GM_imprint_normal_o_t* options,
+                              GM_imprint_normal_r_t** results);
 }

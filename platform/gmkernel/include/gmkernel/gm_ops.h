@@ -1263,6 +1263,12 @@ int GM_imprint_normal_r_f(int n, GM_imprint_normal_r_t* records);
 int GM_FACE_imprint_cus_normal(int n_faces, const GM_tag_t* faces, int n_curves, const GM_tag_t* curves,
                                const GM_interval_t* intervals, double tolerance, const GM_imprint_normal_o_t* options,
                                GM_imprint_normal_r_t** results);
+// The same with nothing projected: only the stretches of each curve that
+// lie on a face's surface within the tolerance are imprinted on it (each as
+// it lies); a curve that lies on no face makes nothing (an empty record).
+int GM_FACE_imprint_cus_on_face(int n_faces, const GM_tag_t* faces, int n_curves, const GM_tag_t* curves,
+                                const GM_interval_t* intervals, double tolerance, const GM_imprint_normal_o_t* options,
+                                GM_imprint_normal_r_t** results);
 // The same on every face of a body.
 int GM_BODY_imprint_cus_normal(GM_tag_t body, int n_curves, const GM_tag_t* curves, const GM_interval_t* intervals,
                                double tolerance, const GM_imprint_normal_o_t* options,

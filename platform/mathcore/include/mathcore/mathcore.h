@@ -162,3 +162,6 @@ tagGBox McMakeEmptyBox();
 bool McBoxIsEmpty(const tagGBox& b);
 // The smallest box holding both; an empty box adds nothing.
 tagGBox McBoxExtend(const tagGBox& a, const tagGBox& b);
+// The common part of two boxes (boxes that only touch share a flat box);
+// empty when they do not meet.
+tagGBox McIntersectBoxes(const tagGBox& a, const tagGBox& b);

@@ -23,6 +23,16 @@ int SgCurveRecordFromEdgeAlt(int edge, double tolerance, GcGeometryHandle* recor
 int SgCurveRecordFromEdgeChain(int n_edges, const int* edges, double tolerance, GcGeometryHandle* record,
                                int* pieces);
 
+// The record of a kernel curve over an interval: a circle or an ellipse as
+// an arc record (GcRecordArc) over the same angles, anything else as a
+// B-curve record (GcRecordBCurve) within tolerance. Answers the kernel
+// error (0 success); *record is cleared first.
+int SgCurveRecordFromCurveInterval(int curve, const double interval[2], double tolerance, GcGeometryHandle* record);
+// The kernel curve of a record and the interval the record covers on it: a
+// line or segment as a line, an arc as a circle or an ellipse, a B-curve as
+// a B-curve. Answers the kernel error (0 success).
+int SgKernelCurveFromRecord(const GcGeometryHandle* record, int* curve, double interval[2]);
+
 // Frees a geometry record made by this library or the geometry library and
 // clears the handle. 0, or a non-zero status for a record of an unknown
 // type (left alone).

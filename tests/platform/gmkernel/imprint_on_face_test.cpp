@@ -1,0 +1,100 @@
+// Curves imprinted on faces with nothing projected: only the stretch of a
+// curve lying on the face is imprinted.
+#include "ops_fixture.h"
+
+#include <gmkernel/gm_topol.h>
+
+namespace {
+
+int onFaceEdgeCount(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(body, &n, &e), GM_ERR_OK);
+    GM_MEMORY_free(e);
+    return n;
+}
+
+GM_tag_t onFaceLine(double x0, double y0, double z0, double dx, double dy, double dz) {
+    const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
+    GM_LINE_sf_t sf{GM_axis1_t{GM_vector_t{{x0, y0, z0}}, GM_vector_t{{dx / len, dy / len, dz / len}}}};
+    GM_tag_t line = 0;
+    EXPECT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
+    return line;
+}
+
+// Imprints one line over [0, length] on one face; the new entities.
+std::vector<GM_tag_t> imprintOnFace(GM_tag_t face, GM_tag_t line, double length, int* status) {
+    const GM_interval_t iv{{0.0, length}};
+    const GM_imprint_normal_o_t options{4, {GM_option_token_a, GM_imprint_normal_token_b, GM_imprint_normal_token_c}};
+    GM_imprint_normal_r_t* results = nullptr;
+    *status = GM_FACE_imprint_cus_on_face(1, &face, 1, &line, &iv, 1e-7, &options, &results);
+    std::vector<GM_tag_t> made;
+    if (results) made.assign(results[0].entities, results[0].entities + results[0].n_entities);
+    GM_imprint_normal_r_f(1, results);
+    return made;
+}
+
+}  // namespace
+
+// A line across the top of a 100 x 60 x 10 block, running past both sides:
+// only its stretch on the top is imprinted, one edge of length 60 that
+// splits the top into 40 x 60 and 60 x 60; the block keeps its volume.
+TEST(ImprintOnFace, LineRunningPastTheFaceSplitsItAlongItsStretchOnTheFace) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(100, 60, 10, &block), GM_ERR_OK);
+    const GM_tag_t top = opsfx::faceAt(block, 50, 30, 10);
+    const GM_tag_t line = onFaceLine(40, -10, 10, 0, 1, 0);
+    int status = -1;
+    const std::vector<GM_tag_t> made = imprintOnFace(top, line, 80, &status);
+    ASSERT_EQ(status, GM_ERR_OK);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_NEAR(opsfx::amount(made[0]), 60.0, 1e-7);  // the edge's length
+    EXPECT_EQ(opsfx::faces(block).size(), 7u);
+    EXPECT_EQ(onFaceEdgeCount(block), 15);  // one new edge, two side edges split
+    EXPECT_NEAR(opsfx::amount(opsfx::faceAt(block, 20, 30, 10)), 2400.0, 1e-6);
+    EXPECT_NEAR(opsfx::amount(opsfx::faceAt(block, 70, 30, 10)), 3600.0, 1e-6);
+    EXPECT_NEAR(opsfx::amount(block), 60000.0, 1e-6);
+    EXPECT_EQ(opsfx::nFaults(block), 0);
+    EXPECT_TRUE(opsfx::alive(top));
+}
+
+// Curves that do not lie on the face make nothing and leave the body alone:
+// a line on the front face ending on the top's edge (the projecting imprint
+// would put an edge on the top), and a line through the top's plane.
+TEST(ImprintOnFace, CurvesOffTheFaceMakeNothing) {
+    struct Case {
+        const char* what;
+        double x0, y0, z0, dx, dy, dz, length;
+    };
+    const Case cases[] = {
+        {"line on the front face up to the top edge", 50, 0, 0, 0, 0, 1, 10},
+        {"line through the top's plane", 50, 10, 5, 0, 1, 1, 10},
+        {"line above the top", 10, 10, 12, 1, 0, 0, 50},
+    };
+    for (const Case& c : cases) {
+        GM_tag_t block = 0;
+        ASSERT_EQ(GM_TEST_make_block(100, 60, 10, &block), GM_ERR_OK);
+        const GM_tag_t top = opsfx::faceAt(block, 50, 30, 10);
+        int status = -1;
+        const std::vector<GM_tag_t> made =
+            imprintOnFace(top, onFaceLine(c.x0, c.y0, c.z0, c.dx, c.dy, c.dz), c.length, &status);
+        EXPECT_EQ(status, GM_ERR_OK) << c.what;
+        EXPECT_TRUE(made.empty()) << c.what;
+        EXPECT_EQ(opsfx::faces(block).size(), 6u) << c.what;
+        EXPECT_EQ(onFaceEdgeCount(block), 12) << c.what;
+    }
+}
+
+TEST(ImprintOnFace, RefusesBadTolerancesAndIntervals) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(100, 60, 10, &block), GM_ERR_OK);
+    GM_tag_t top = opsfx::faceAt(block, 50, 30, 10);
+    GM_tag_t line = onFaceLine(40, -10, 10, 0, 1, 0);
+    const GM_imprint_normal_o_t options{4, {GM_option_token_a, GM_imprint_normal_token_b, GM_imprint_normal_token_c}};
+    const GM_interval_t good{{0.0, 80.0}}, nanInterval{{0.0, std::nan("")}};
+    EXPECT_EQ(GM_FACE_imprint_cus_on_face(1, &top, 1, &line, &good, std::nan(""), &options, nullptr),
+              GM_ERR_bad_argument);
+    EXPECT_EQ(GM_FACE_imprint_cus_on_face(1, &top, 1, &line, &nanInterval, 1e-7, &options, nullptr),
+              GM_ERR_bad_argument);
+    EXPECT_EQ(opsfx::faces(block).size(), 6u);
+}
