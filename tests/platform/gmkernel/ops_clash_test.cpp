@@ -62,11 +62,16 @@ TEST(OpsEntityClash, KindsOfMeetingPlace) {
         const GM_tag_t tool = box(c.x0, c.y0, c.z0, c.d, c.d, c.d);
         const std::vector<GM_CLASH_entity_t> clashes = entityClashesOf(target, tool);
         EXPECT_EQ(!clashes.empty(), c.any);
-        if (c.coincide) EXPECT_TRUE(hasClashKind(clashes, GM_CLASH_faces_coincide));
-        if (c.cross) EXPECT_TRUE(hasClashKind(clashes, GM_CLASH_faces_cross));
+        if (c.coincide) {
+            EXPECT_TRUE(hasClashKind(clashes, GM_CLASH_faces_coincide));
+        }
+        if (c.cross) {
+            EXPECT_TRUE(hasClashKind(clashes, GM_CLASH_faces_cross));
+        }
         // Edges of the one meet edges of the other wherever they touch.
-        if (c.any && !c.inside) EXPECT_TRUE(hasClashKind(clashes, GM_CLASH_on_edge) ||
-                                            hasClashKind(clashes, GM_CLASH_vertices_meet));
+        if (c.any && !c.inside) {
+            EXPECT_TRUE(hasClashKind(clashes, GM_CLASH_on_edge) || hasClashKind(clashes, GM_CLASH_vertices_meet));
+        }
         EXPECT_EQ(hasClashKind(clashes, GM_CLASH_inside), c.inside);
         if (c.inside) {
             ASSERT_EQ(clashes.size(), 1u);
