@@ -3,6 +3,7 @@
 #include <featsvc/featsvc.h>
 #include <featsvc/fs_pattern.h>
 #include <gmkernel/gm_group.h>
+#include <featutil/fu_heavy.h>
 #include <featutil/fu_pattern.h>
 #include <gmkernel/gm.h>
 #include <namingsvc/nm_pattern.h>
@@ -82,6 +83,43 @@ int EntityAskGroups(int entity, std::vector<int>& groups) {
     const int err = GM_ENTITY_ask_groups(entity, &n, &a);
     groups.assign(a, a + (a ? n : 0));
     GM_MEMORY_free(a);
+    return err;
+}
+
+int BodyClashEntities(int target, int tool, double tolerance, std::vector<GM_CLASH_entity_t>& clashes) {
+    clashes.clear();
+    int n = 0;
+    GM_CLASH_entity_t* found = nullptr;
+    const int err = GM_BODY_clash_entities(target, tool, tolerance, &n, &found);
+    if (err == GM_ERR_OK && n > 0 && found) clashes.assign(found, found + n);
+    GM_MEMORY_free(found);
+    return err;
+}
+
+int FaceIsCoincident(int a, int b, double tolerance, int* result) {
+    return GM_FACE_is_coincident(a, b, tolerance, result);
+}
+
+int FaceBoolean2Tracked(const std::vector<int>& targetFaces, const std::vector<int>& toolFaces,
+                        const GM_boolean_o14_t& options, std::multimap<int, int>& faceProducts) {
+    faceProducts.clear();
+    GM_track_r_t tracking{};
+    GM_boolean_r_t report{};
+    int err = FuFaceBoolean2(int(targetFaces.size()), targetFaces.data(), int(toolFaces.size()), toolFaces.data(),
+                             &options, &tracking, &report);
+    if (err == GM_ERR_OK && report.status == GM_boolean_result_failed)
+        err = report.n_reports > 0 && report.reports ? report.reports[0].code : GM_boolean_result_failed;
+    if (err == GM_ERR_OK || err == GM_ERR_bool_accepted) {
+        for (int e = 0; e < tracking.n_entries; ++e) {
+            const GM_track_entry_t& entry = tracking.entries[e];
+            if (entry.cls != GM_CLASS_face) continue;
+            for (int o = 0; o < entry.n_originals; ++o)
+                for (int p = 0; p < entry.n_products; ++p)
+                    faceProducts.emplace(entry.originals[o], entry.products[p]);
+        }
+    }
+    GM_track_r_f(&tracking);
+    GM_boolean_r_f(&report);
     return err;
 }
 

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <com/com.h>
+#include <gmkernel/gm_clash.h>
+#include <gmkernel/gm_ops.h>
 
+#include <map>
 #include <vector>
 
 struct SAFEARRAY;
@@ -52,5 +55,20 @@ HRESULT PatternParameterObject(IUnknown* patternFeature, ComPtr<IUnknown>& param
 // Deletes the attributes of one definition on the body, its topology and
 // its groups (GM_PART_delete_attribs).
 int PartDeleteAttribs(int part, int attdef);
+
+
+// ---- the optimized union of a body pattern's copies ------------------------------
+// GM_BODY_clash_entities: where the tool's faces, edges and vertices meet the
+// target's (GM_CLASH_* kinds); one GM_CLASH_inside with the bodies when one
+// lies inside the other, none when they are apart.
+int BodyClashEntities(int target, int tool, double tolerance, std::vector<GM_CLASH_entity_t>& clashes);
+// GM_FACE_is_coincident: GM_FACE_coincident_same / _opposite, else 0.
+int FaceIsCoincident(int a, int b, double tolerance, int* result);
+// FuFaceBoolean2 of faces of one target body with faces of one tool body
+// under a version-14 record: the tool is consumed when it succeeds. A report
+// status 21653 makes the first report entry's error the result; faceProducts
+// receives, for every face the boolean replaced, the faces it became.
+int FaceBoolean2Tracked(const std::vector<int>& targetFaces, const std::vector<int>& toolFaces,
+                        const GM_boolean_o14_t& options, std::multimap<int, int>& faceProducts);
 
 }  // namespace pf

@@ -9,12 +9,16 @@
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/pattern_records.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "frame/Platform.h"
+#include "frame/PlatformPattern.h"
 #include "frame/RecomputeFrame.h"
 #include "pattern/OccurrenceTransforms.h"
 #include "pattern/PatternAttributes.h"
@@ -27,6 +31,10 @@ constexpr int kInputCount = 7;
 constexpr int kFeatureErrorNoPattern = 825;
 constexpr double kCopyTolerance = 1e-8;
 const char* const kCopyQualifier = "PatternBody";
+// Above this many faces in all copies the copies are united by the
+// optimized route.
+constexpr size_t kOptimizedUnionFaceTotal = 10000;
+const char* const kOptimizedUnionName = "bodypattern";
 
 
 const tb::frame::RecomputeOptions& BodyPatternOptions() {
@@ -176,8 +184,96 @@ HRESULT TransformCopiedHoleAttributes(int* body, int) {
     return S_OK;
 }
 
-int QXOptimizedBoolean(int target, const std::vector<int>& tools, bool* fallBack, const char* debugName) {
-    const char* const function = "QXOptimizedBoolean";
+namespace {
+
+// Geometry closer than this counts as meeting in the clash test, the
+// coincidence test and the unions of the optimized route.
+constexpr double kOptimizedBooleanTolerance = 1e-5;
+
+// The version-14 record of the local union of one touching copy.
+GM_boolean_o14_t LocalUniteOptions() {
+    GM_boolean_o14_t o{};
+    o.o_t_version = 14;
+    o.function = GM_boolean_unite;
+    o.flags[3] = 1;
+    o.side = GM_boolean_keep_both;
+    o.check_result = 1;
+    o.token_b = GM_boolean_token_b_tracked;
+    o.tolerance = kOptimizedBooleanTolerance;
+    const int tokens[5] = {GM_option_token_a, GM_option_token_a, GM_option_token_c, GM_option_token_c,
+                           GM_option_token_d};
+    std::copy(std::begin(tokens), std::end(tokens), std::begin(o.tokens));
+    o.token_c = GM_option_token_e;
+    return o;
+}
+
+// Whether a crossing clash joins entities of classes that bound area: a
+// vertex with a vertex, an edge with an edge or a face, a face with an edge
+// or a face.
+bool CrossingPairCounts(int targetClass, int toolClass) {
+    if (targetClass == GM_CLASS_vertex) return toolClass == GM_CLASS_vertex;
+    if (targetClass == GM_CLASS_edge || targetClass == GM_CLASS_face)
+        return toolClass == GM_CLASS_edge || toolClass == GM_CLASS_face;
+    return false;
+}
+
+// The faces of a face, edge or vertex (the face itself; those around the
+// others), added once each to the list.
+int AddFacesAroundEntity(int entity, std::vector<int>& faces) {
+    int cls = 0;
+    int err = pf::AskClass(entity, &cls);
+    if (err) return err;
+    std::vector<int> around;
+    if (cls == GM_CLASS_face) around.push_back(entity);
+    else if (cls == GM_CLASS_edge) err = pf::EdgeAskFaces(entity, around);
+    else if (cls == GM_CLASS_vertex) err = pf::VertexAskFaces(entity, around);
+    if (err) return err;
+    for (int f : around)
+        if (std::find(faces.begin(), faces.end(), f) == faces.end()) faces.push_back(f);
+    return 0;
+}
+
+// The faces of the target and of the tool where they really meet: crossing
+// and edge or vertex contacts between area-bounding entities, and faces
+// that lie on one surface and share area.
+int MeetingFacesOfTool(int target, int tool, std::vector<int>& targetFaces, std::vector<int>& toolFaces) {
+    targetFaces.clear();
+    toolFaces.clear();
+    std::vector<GM_CLASH_entity_t> clashes;
+    int err = pf::BodyClashEntities(target, tool, kOptimizedBooleanTolerance, clashes);
+    if (err) return err;
+    for (const GM_CLASH_entity_t& c : clashes) {
+        if (c.type == 0) continue;
+        int targetClass = 0, toolClass = 0;
+        if ((err = pf::AskClass(c.target_entity, &targetClass)) != 0) return err;
+        if ((err = pf::AskClass(c.tool_entity, &toolClass)) != 0) return err;
+        bool kept = false;
+        if (c.type == GM_CLASH_faces_cross || c.type == GM_CLASH_on_face || c.type == GM_CLASH_vertices_meet ||
+            c.type == GM_CLASH_on_edge) {
+            kept = CrossingPairCounts(targetClass, toolClass);
+        } else if (targetClass == GM_CLASS_face && toolClass == GM_CLASS_face) {
+            int coincidence = 0;
+            if ((err = pf::FaceIsCoincident(c.target_entity, c.tool_entity, kOptimizedBooleanTolerance,
+                                            &coincidence)) != 0)
+                return err;
+            kept = coincidence == GM_FACE_coincident_same || coincidence == GM_FACE_coincident_opposite;
+        }
+        if (!kept) continue;
+        if ((err = AddFacesAroundEntity(c.target_entity, targetFaces)) != 0) return err;
+        if ((err = AddFacesAroundEntity(c.tool_entity, toolFaces)) != 0) return err;
+    }
+    return 0;
+}
+
+void MergeFaceProducts(const std::multimap<int, int>& step, std::multimap<int, int>* all) {
+    if (all) all->insert(step.begin(), step.end());
+}
+
+}  // namespace
+
+int QXOptimizedBoolean(int target, const std::vector<int>& tools, bool* fallBack, const char* debugName,
+                       std::multimap<int, int>* faceProducts) {
+    const char* const function = debugName ? debugName : "QXOptimizedBoolean";
     if (!fallBack) return FsFeatureErrorFromKernelError(GM_ERR_bad_argument);
     std::vector<int> regions;
     int err = pf::AskTopolOfClass(target, GM_CLASS_region, regions);
@@ -192,13 +288,13 @@ int QXOptimizedBoolean(int target, const std::vector<int>& tools, bool* fallBack
         }
     }
     if (!voidRegion) return 0;
+    // Copies that meet nothing of the target join it without a boolean.
     std::vector<int> touching;
     for (int tool : tools) {
-        bool clash = false;
-        int firstType = 0;
-        err = pf::TopolClash(target, tool, &clash, &firstType);
+        std::vector<GM_CLASH_entity_t> clashes;
+        err = pf::BodyClashEntities(target, tool, kOptimizedBooleanTolerance, clashes);
         if (err) return FsFeatureErrorFromKernelError(GMerr(err, "_topol_clash", kSource, __LINE__, function));
-        if (clash && firstType != 0) {
+        if (!clashes.empty() && clashes.front().type != 0) {
             touching.push_back(tool);
             continue;
         }
@@ -207,15 +303,27 @@ int QXOptimizedBoolean(int target, const std::vector<int>& tools, bool* fallBack
             return FsFeatureErrorFromKernelError(GMerr(err, "GM_REGION_combine_bodies", kSource, __LINE__, function));
     }
     *fallBack = false;
-    const GM_boolean_o10_t unite = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, false, false);
+    // Each touching copy is united on the faces where it meets the target;
+    // one meeting nowhere on faces (inside the target, or around it) by the
+    // union of the whole bodies.
+    const GM_boolean_o14_t local = LocalUniteOptions();
+    const GM_boolean_o10_t whole = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, false, false);
     for (int tool : touching) {
-        int one = tool;
-        err = pf::BodyBoolean2(target, 1, &one, unite);
-        if (err == GM_ERR_bool_accepted) err = 0;
-        if (err) {
-            GMerr(err, "_body_boolean_2", kSource, __LINE__, debugName ? debugName : function);
-            return FsFeatureErrorFromKernelError(err);
+        std::vector<int> targetFaces, toolFaces;
+        err = MeetingFacesOfTool(target, tool, targetFaces, toolFaces);
+        if (err) return FsFeatureErrorFromKernelError(GMerr(err, "_topol_clash", kSource, __LINE__, function));
+        std::multimap<int, int> products;
+        if (!targetFaces.empty() && !toolFaces.empty()) {
+            err = pf::FaceBoolean2Tracked(targetFaces, toolFaces, local, products);
+            if (err == GM_ERR_bool_accepted) err = 0;
+            if (err) return FsFeatureErrorFromKernelError(GMerr(err, "_face_boolean_2", kSource, __LINE__, function));
+        } else {
+            int one = tool;
+            err = pf::BodyBoolean2Tracked(target, 1, &one, whole, products);
+            if (err == GM_ERR_bool_accepted) err = 0;
+            if (err) return FsFeatureErrorFromKernelError(GMerr(err, "_body_boolean_2", kSource, __LINE__, function));
         }
+        MergeFaceProducts(products, faceProducts);
     }
     return 0;
 }
@@ -227,6 +335,7 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
     if (!target || !*target || count < 0 || (count > 0 && (!transforms || !occurrenceIndices)))
         return GM_ERR_bad_argument;
     std::vector<int> copies;
+    size_t faceTotal = 0;
     auto drop = [&copies](int status) {
         for (int c : copies) pf::DeleteIfAlive(c);
         return status;
@@ -262,6 +371,7 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
         }
         // The result may take the moved copy's box.
         tb::frame::DeclareReach(copy);
+        faceTotal += targetFaces.size();
         if (faceMap && copyFaces.size() == targetFaces.size())
             for (size_t i = 0; i < targetFaces.size(); ++i) faceMap->emplace(targetFaces[i], copyFaces[i]);
         if (FAILED(pf::NameBodyCopy(domain, copy, featureId, *target, kCopyQualifier, occurrenceIndices[b])))
@@ -275,14 +385,27 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
         watch->StartBooleanTiming();
     }
     if (!copies.empty()) {
-        const GM_boolean_o10_t options =
-            pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, true, false);
         std::multimap<int, int> products;
-        int err = pf::BodyBoolean2Tracked(*target, int(copies.size()), copies.data(), options, products);
-        if (err == GM_ERR_bool_accepted) err = 0;
-        if (err) {
-            GMerr(err, "_boolean", kSource, __LINE__, function);
-            return drop(err);
+        bool fallBack = true;
+        // Many faces in all: copies clear of the body skip the boolean and
+        // touching ones are united where they meet it.
+        if (faceMap && faceTotal > kOptimizedUnionFaceTotal) {
+            const int code = QXOptimizedBoolean(*target, copies, &fallBack, kOptimizedUnionName, &products);
+            if (code) {
+                HRerrEx(E_FAIL, "The optimized union of the copies failed.", kSource, __LINE__, function);
+                if (featureError) *featureError = code;
+                return drop(code);
+            }
+        }
+        if (fallBack) {
+            const GM_boolean_o10_t options =
+                pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, true, false);
+            int err = pf::BodyBoolean2Tracked(*target, int(copies.size()), copies.data(), options, products);
+            if (err == GM_ERR_bool_accepted) err = 0;
+            if (err) {
+                GMerr(err, "_boolean", kSource, __LINE__, function);
+                return drop(err);
+            }
         }
         copies.clear();  // consumed by the union
         if (!pf::IsEntity(*target)) {
@@ -291,15 +414,28 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
         }
         if (faceMap) {
             // The copies' faces became faces of the united body.
+            // Unions one after another may replace a face again: the
+            // products are followed to the faces that live on.
             EntityCopyMultiMap united;
             for (const auto& [source, copyFace] : *faceMap) {
-                if (pf::IsEntity(copyFace)) {
-                    united.emplace(source, copyFace);
-                    continue;
+                std::vector<int> work{copyFace};
+                std::set<int> seen;
+                while (!work.empty()) {
+                    const int face = work.back();
+                    work.pop_back();
+                    if (!seen.insert(face).second) continue;
+                    auto range = products.equal_range(face);
+                    if (range.first == range.second) {
+                        if (pf::IsEntity(face)) united.emplace(source, face);
+                        continue;
+                    }
+                    for (auto it = range.first; it != range.second; ++it)
+                        if (it->second == face) {
+                            if (pf::IsEntity(face)) united.emplace(source, face);
+                        } else {
+                            work.push_back(it->second);
+                        }
                 }
-                auto range = products.equal_range(copyFace);
-                for (auto it = range.first; it != range.second; ++it)
-                    if (pf::IsEntity(it->second)) united.emplace(source, it->second);
             }
             faceMap->swap(united);
         }

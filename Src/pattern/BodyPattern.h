@@ -8,6 +8,7 @@
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
+#include <map>
 #include <vector>
 
 #include "frame/PropertyCopy.h"
@@ -24,12 +25,15 @@ inline constexpr int kBodyPatternCopyInvalid = 39;
 HRESULT TransformCopiedHoleAttributes(int* body, int transform);
 
 // Unites copies with the target without one boolean over all of them: a
-// copy that does not clash with the target joins it as a lump of its own
-// (no boolean), a copy that touches or overlaps it is united alone. Does
+// copy that meets nothing of the target joins it as a lump of its own (no
+// boolean); a copy that touches or overlaps it is united alone, on the faces
+// where the two meet when there are such faces, else as whole bodies. Does
 // nothing and leaves *fallBack set when the target has no void region to
 // put lumps in; clears it once every tool was taken. Tools taken are
-// consumed. 0, or the feature error of a kernel failure.
-int QXOptimizedBoolean(int target, const std::vector<int>& tools, bool* fallBack, const char* debugName);
+// consumed; faceProducts (may be null) receives, for each face a union
+// replaced, the faces it became. 0, or the feature error of a kernel failure.
+int QXOptimizedBoolean(int target, const std::vector<int>& tools, bool* fallBack, const char* debugName,
+                       std::multimap<int, int>* faceProducts = nullptr);
 
 extern "C" HRESULT JMBodyPatternFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                          IUnknown** propertyCopy, void* spare);

@@ -1,5 +1,6 @@
 // The face pattern of the feature utilities: the seeds' feature volume
-// copied once per transform and combined with their body in one boolean.
+// (capped, or by local defeaturing, in the order the options give) copied
+// once per transform and combined with their body in one boolean.
 
 #include <cstring>
 #include <initializer_list>
@@ -55,12 +56,22 @@ struct PatternRound {
     const int* transforms;
     std::vector<int>& status;                 // per transform; 0 while active
     std::vector<std::vector<int>>& images;    // per transform: the faces made from the seeds
+    bool capFirst;                            // the capped volume is tried before the defeatured one
+
+    // The seeds' feature volume by the first route that closes.
+    int makeVolume(int nSeeds, std::vector<int>& seedImages, int* volume, int* sense) const {
+        int err = capFirst ? GM_FACE_make_feature_volume(nSeeds, seeds.data(), volume, sense, seedImages.data())
+                           : GM_FACE_make_defeatured_volume(nSeeds, seeds.data(), volume, sense, seedImages.data());
+        if (err == GM_ERR_OK) return err;
+        return capFirst ? GM_FACE_make_defeatured_volume(nSeeds, seeds.data(), volume, sense, seedImages.data())
+                        : GM_FACE_make_feature_volume(nSeeds, seeds.data(), volume, sense, seedImages.data());
+    }
 
     bool run() {
         const int nSeeds = int(seeds.size());
         int volume = 0, sense = 0;
         std::vector<int> seedImages(seeds.size(), 0);
-        if (GM_FACE_make_feature_volume(nSeeds, seeds.data(), &volume, &sense, seedImages.data()) != GM_ERR_OK) {
+        if (makeVolume(nSeeds, seedImages, &volume, &sense) != GM_ERR_OK) {
             for (int& s : status)
                 if (s == 0) s = FuPatternEntryNoVolume;
             return true;
@@ -164,10 +175,12 @@ struct PatternRound {
                 total += imgs.size();
                 if (imgs.size() != 1 || claims[imgs.front()] != 1 || existing.count(imgs.front())) single = false;
             }
+            // A cap that lives on as a face of the result did not land on the
+            // body's surface: a boss standing off it, or a pocket buried in
+            // the material as a void.
             bool capOutside = false;
-            if (sense == GM_FACE_volume_added)
-                for (int cap : capCopies[size_t(k)])
-                    if (!imagesOf(cap).empty()) capOutside = true;
+            for (int cap : capCopies[size_t(k)])
+                if (!imagesOf(cap).empty()) capOutside = true;
             if (total == 0 || capOutside)
                 status[size_t(k)] = FuPatternEntryMissed;
             else if (!single)
@@ -235,7 +248,8 @@ extern "C" int FuBodyPattern(int nSeeds, const int* seeds, int nTransforms, cons
     bool kernelFailed = false;
     for (;;) {
         for (auto& list : images) list.clear();
-        PatternRound round{body, seedList, nTransforms, transforms, status, images};
+        PatternRound round{body, seedList, nTransforms, transforms, status, images,
+                           options[3] == FuPatternTokenCapFirst};
         const std::vector<int> before = status;
         if (!round.run()) {
             kernelFailed = true;

@@ -5,14 +5,17 @@
 #include "pattern/BodyPattern.h"
 
 #include <gmkernel/gm.h>
+#include <gmkernel/ops_testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <gtest/gtest.h>
 #include <namingsvc/namingsvc.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "frame/Platform.h"
@@ -283,5 +286,71 @@ TEST_F(BodyPatternTest, OptimizedUnionMatchesTheOrdinaryOne) {
     EXPECT_NEAR(box.coord[0], -10.0, 1e-6);
     EXPECT_NEAR(box.coord[3], 25.0, 1e-6);
 }
+
+}  // namespace
+
+namespace {
+
+// One cube copy placed against the 10-block target at the origin.
+struct OptimizedUnionCase {
+    const char* name;
+    double x, y, z;   // the copy's corner
+    double d;         // its side
+    double volume;    // of the union, by hand
+};
+void PrintTo(const OptimizedUnionCase& c, std::ostream* os) { *os << c.name; }
+
+class OptimizedUnionTable : public BodyPatternTest, public ::testing::WithParamInterface<OptimizedUnionCase> {};
+
+int CubeCopyAt(double x, double y, double z, double d) {
+    int block = 0;
+    EXPECT_EQ(GM_TEST_make_block(d, d, d, &block), 0);
+    EXPECT_EQ(pf::BodyTranslate(block, {x, y, z}), 0);
+    return block;
+}
+
+// The optimized union and the ordinary one agree on volume, face count and
+// validity wherever the copy lies.
+TEST_P(OptimizedUnionTable, SameBodyAsTheOrdinaryUnion) {
+    const OptimizedUnionCase& c = GetParam();
+    int ordinary = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &ordinary), 0);
+    int tool = CubeCopyAt(c.x, c.y, c.z, c.d);
+    const GM_boolean_o10_t unite = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, false, false);
+    int err = pf::BodyBoolean2(ordinary, 1, &tool, unite);
+    ASSERT_TRUE(err == 0 || err == GM_ERR_bool_accepted) << err;
+
+    const int target = Body();
+    bool fallBack = true;
+    std::multimap<int, int> products;
+    ASSERT_EQ(QXOptimizedBoolean(target, {CubeCopyAt(c.x, c.y, c.z, c.d)}, &fallBack, "bodypattern", &products), 0);
+    EXPECT_FALSE(fallBack);
+    EXPECT_NEAR(BodyVolume(target), c.volume, 1e-6);
+    EXPECT_NEAR(BodyVolume(ordinary), c.volume, 1e-6);
+    EXPECT_EQ(BodyFaceCount(target), BodyFaceCount(ordinary));
+    EXPECT_EQ(Valid(target), Valid(ordinary));
+    const GM_box_t a = BodyBox(target), b = BodyBox(ordinary);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(a.coord[i], b.coord[i], 1e-9) << i;
+    // Every face product named lives on in the target.
+    for (const auto& [from, to] : products) {
+        if (!pf::IsEntity(to)) continue;
+        int owner = 0;
+        EXPECT_EQ(pf::FaceAskBody(to, &owner), 0);
+        EXPECT_EQ(owner, target) << from;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, OptimizedUnionTable,
+    ::testing::Values(OptimizedUnionCase{"apart", 15, 0, 0, 10, 2000},
+                      OptimizedUnionCase{"sharing_a_face", 10, 0, 0, 10, 2000},
+                      OptimizedUnionCase{"half_overlapping", 5, 0, 0, 10, 1500},
+                      OptimizedUnionCase{"sharing_part_of_a_face", 10, 5, 0, 10, 2000},
+                      OptimizedUnionCase{"touching_on_an_edge", 10, 10, 0, 10, 2000},
+                      OptimizedUnionCase{"overlapping_a_corner", 5, 5, 5, 10, 1875},
+                      OptimizedUnionCase{"one_inside_another", 3, 3, 3, 4, 1000},
+                      OptimizedUnionCase{"inside_on_a_face", 0, 3, 3, 4, 1000},
+                      OptimizedUnionCase{"around_the_target", -1, -1, -1, 12, 1728}),
+    [](const ::testing::TestParamInfo<OptimizedUnionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

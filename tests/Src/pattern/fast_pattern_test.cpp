@@ -5,7 +5,10 @@
 // exactly as it was.
 #include "pattern/FastPattern.h"
 
+#include <featutil/fu_pattern.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_ops.h>
+#include <gmkernel/ops_testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <gtest/gtest.h>
@@ -17,7 +20,9 @@
 #include <vector>
 
 #include "frame/Platform.h"
+#include "frame/PlatformPattern.h"
 #include "base_block.h"
+#include "test_numbers.h"
 
 using namespace tbhost;
 
@@ -309,6 +314,136 @@ TEST(FastPatternKey, HoldsEveryPairLittleEndian) {
     const size_t last = 9 + 8 * 30;
     EXPECT_EQ(std::vector<std::uint8_t>(key.begin() + long(last), key.end()),
               (std::vector<std::uint8_t>{0x22, 0x03, 0x02, 0x01, 0xff, 0xff, 0xff, 0xff}));
+}
+
+}  // namespace
+
+namespace {
+
+// A 40 x 30 x 10 block with its vertical edge at (40, 0) rounded, radius 2.
+// The round's boundary runs over four faces, so it has no capped volume:
+// the face pattern copies it through local defeaturing, mirrored onto the
+// edges at (0, 0) and (40, 30), whichever route it tries first.
+int RoundedBlockEdge(int* block) {
+    int err = GM_TEST_make_block(40, 30, 10, block);
+    if (err) return err;
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    if ((err = GM_BODY_ask_edges(*block, &n, &edges)) != 0) return err;
+    GM_tag_t edge = 0;
+    for (int i = 0; i < n && !edge; ++i) {
+        const GM_box_t b = BodyBox(edges[i]);
+        if (std::fabs(b.coord[0] - 40) < 1e-9 && std::fabs(b.coord[3] - 40) < 1e-9 && std::fabs(b.coord[1]) < 1e-9 &&
+            std::fabs(b.coord[4]) < 1e-9)
+            edge = edges[i];
+    }
+    GM_MEMORY_free(edges);
+    GM_EDGE_set_blend_constant_o_t o{};
+    o.o_t_version = 1;
+    o.blend.propagate = GM_blend_propagate_no_c;
+    o.blend.vary = GM_blend_vary_linear_c;
+    o.blend.tolerance = 1e-5;
+    GM_tag_t* set = nullptr;
+    if ((err = GM_EDGE_set_blend_constant(1, &edge, 2.0, &o, &n, &set)) != 0) return err;
+    GM_MEMORY_free(set);
+    int nBlends = 0, fault = 0;
+    GM_tag_t *blends = nullptr, *sources = nullptr;
+    GM_tag_t faultEntities[2] = {0, 0};
+    GM_blend_underlying_t* under = nullptr;
+    err = GM_BODY_fix_blends(*block, nullptr, &nBlends, &blends, &under, &sources, &fault, faultEntities);
+    GM_blend_underlying_f(nBlends, under);
+    GM_MEMORY_free(sources);
+    const int round = err == 0 && nBlends == 1 ? blends[0] : 0;
+    GM_MEMORY_free(blends);
+    return round;
+}
+
+// The reflection in the plane x = at (axis 0) or y = at (axis 1).
+int MirrorIn(int axis, double at) {
+    double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    m[axis * 5] = -1;
+    m[axis * 4 + 3] = 2 * at;
+    int t = 0;
+    EXPECT_EQ(pf::TransformCreate(m, &t), 0);
+    return t;
+}
+
+TEST(FastPatternRound, RoundIsCopiedThroughLocalDefeaturing) {
+    const double corner = 10 * (4 - kPi);  // the square corner less the quarter disc
+    for (bool capFirst : {true, false}) {
+        SCOPED_TRACE(capFirst ? "capped volume first" : "defeatured volume first");
+        int block = 0;
+        const int round = RoundedBlockEdge(&block);
+        ASSERT_NE(round, 0);
+        ASSERT_NEAR(BodyVolume(block), 12000 - corner, 1e-6);
+        const int options[6] = {FuPatternOptionVersion, FuPatternTokenA1, FuPatternTokenB1,
+                                capFirst ? FuPatternTokenCapFirst : FuPatternTokenCapLast,
+                                capFirst ? FuPatternTokenDCapFirst : FuPatternTokenDCapLast, FuPatternTokenE1};
+        pf::FacePatternResult result;
+        ASSERT_EQ(pf::BodyPattern({round}, {MirrorIn(0, 20), MirrorIn(1, 15)}, options, result), 0);
+        EXPECT_EQ(result.overall, FuPatternAllMade);
+        ASSERT_EQ(result.entries.size(), 2u);
+        for (const auto& e : result.entries) {
+            EXPECT_EQ(e.status, FuPatternEntryMade);
+            ASSERT_EQ(e.copies.size(), 1u);
+            // Each copy is a round of the same area on its own edge.
+            EXPECT_NEAR(BodyVolume(e.copies[0]), BodyVolume(round), 1e-6);
+        }
+        EXPECT_NEAR(BodyVolume(block), 12000 - 3 * corner, 1e-6);
+        EXPECT_EQ(BodyFaceCount(block), 9);
+        int faults = -1;
+        EXPECT_EQ(pf::CheckBody(block, &faults), 0);
+        EXPECT_EQ(faults, 0);
+        EXPECT_TRUE(pf::IsEntity(round));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A pocket copied to where its mouth lies inside the material would leave
+// a closed void: the entry fails as a miss and the body stays as it was.
+TEST(FastPatternBuried, PocketCopiedIntoTheMaterialIsRefused) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &block), 0);
+    ASSERT_EQ(GM_TEST_cut_pocket_grid(block, 1, 1, 10, 10, 6, 10, 4), 0);
+    std::vector<int> pocket;
+    std::vector<int> all;
+    ASSERT_EQ(pf::BodyAskFaces(block, all), 0);
+    for (int f : all) {
+        const GM_box_t b = BodyBox(f);
+        if (b.coord[0] > 10 - 1e-9 && b.coord[3] < 16 + 1e-9 && b.coord[1] > 10 - 1e-9 && b.coord[4] < 16 + 1e-9 &&
+            b.coord[2] > 6 - 1e-9 && b.coord[5] < 10 + 1e-9)
+            pocket.push_back(f);
+    }
+    ASSERT_EQ(pocket.size(), 5u);
+    const double before = BodyVolume(block);
+    ASSERT_NEAR(before, 12000 - 144, 1e-6);
+    // Down by 5: the pocket would run from z = 1 to 5, closed all round;
+    // beside it by 20 along x: a real copy.
+    const double down[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -5, 0, 0, 0, 1};
+    const double along[16] = {1, 0, 0, 20, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int buried = 0, beside = 0;
+    ASSERT_EQ(pf::TransformCreate(down, &buried), 0);
+    ASSERT_EQ(pf::TransformCreate(along, &beside), 0);
+    const int options[6] = {FuPatternOptionVersion, FuPatternTokenA1, FuPatternTokenB1, FuPatternTokenCapFirst,
+                            FuPatternTokenDCapFirst, FuPatternTokenE1};
+    pf::FacePatternResult result;
+    ASSERT_EQ(pf::BodyPattern(pocket, {buried}, options, result), 0);
+    EXPECT_EQ(result.overall, FuPatternNoneMade);
+    ASSERT_EQ(result.entries.size(), 1u);
+    EXPECT_EQ(result.entries[0].status, FuPatternEntryMissed);
+    EXPECT_NEAR(BodyVolume(block), before, 1e-9);
+    EXPECT_EQ(BodyFaceCount(block), 11);
+
+    ASSERT_EQ(pf::BodyPattern(pocket, {buried, beside}, options, result), 0);
+    EXPECT_EQ(result.overall, FuPatternSomeMade);
+    ASSERT_EQ(result.entries.size(), 2u);
+    EXPECT_EQ(result.entries[0].status, FuPatternEntryMissed);
+    EXPECT_EQ(result.entries[1].status, FuPatternEntryMade);
+    EXPECT_NEAR(BodyVolume(block), before - 144, 1e-6);
+    EXPECT_EQ(BodyFaceCount(block), 16);
 }
 
 }  // namespace

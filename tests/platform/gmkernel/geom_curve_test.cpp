@@ -2,6 +2,7 @@
 // intersections, B-curve records and wire bodies.
 #include <gtest/gtest.h>
 
+#include "gmkernel/gm_entity.h"
 #include "gmkernel/gm_geom.h"
 #include "gmkernel/testkit.h"
 #include "gmkernel/gm_topol.h"

@@ -25,4 +25,16 @@ enum {
 int GM_FACE_make_feature_volume(int n_faces, const GM_tag_t* faces, GM_tag_t* volume, int* sense,
                                 GM_tag_t* seed_images);
 
+// The same volume by local defeaturing, for faces whose free boundary spans
+// several surfaces (rounds, chamfers): the body's material within the
+// faces' box (enlarged) is taken, the faces are removed from that piece
+// with their neighbours grown over the gap, and the volume is what the
+// piece gained (the faces removed material: a round on an outer edge) or
+// lost (they added it: a fillet in a corner). Arguments and answers as
+// GM_FACE_make_feature_volume; GM_ERR_no_feature_volume as well when the
+// faces cannot be removed or the difference is not one solid holding an
+// image of every face.
+int GM_FACE_make_defeatured_volume(int n_faces, const GM_tag_t* faces, GM_tag_t* volume, int* sense,
+                                   GM_tag_t* seed_images);
+
 }  // extern "C"
