@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "faceedit/FaceChange.h"
@@ -217,7 +218,6 @@ extern "C" int JMResizeBendRadius(int body, IUnknown* domain, IUnknown* feature,
     // Each bend's inner face and the faces across the sheet from it: the
     // smaller radius takes the new one, the larger it plus the thickness.
     faceedit::FaceValueMap radii;
-    TAG_LIST changed;
     double thickness = 0;
     for (int i = 0; i < inner.Count(); ++i) {
         const int f = inner[i];
@@ -238,24 +238,50 @@ extern "C" int JMResizeBendRadius(int body, IUnknown* domain, IUnknown* feature,
         if (i == 0) thickness = std::fabs(rf - rp);
         const bool innerIsSmaller = rf < rp;
         radii[f] = innerIsSmaller ? radius : radius + thickness;
-        changed.Add(f);
         for (int p : partners) {
             radii[p] = innerIsSmaller ? radius + thickness : radius;
-            changed.Add(p);
         }
     }
 
-    faceedit::FaceChangeArgs args;
-    args.operation = faceedit::kResizeBlends;
-    args.dependentBlends = true;
-    args.facesAreBlends = true;
-    args.value = radius;
-    args.rename = true;
-    args.values = &radii;
-    args.sheetMetal = false;
-    if (int status = faceedit::ChangeResizedFaces(body, domain, feature, featureId, &changed, args, featureError)) {
-        TB_KERNEL_REPORT(status, "The bend faces could not be resized.", kFunction);
-        return status;
+    // One face at a time (the kernel cannot take both walls of a thin bend
+    // out at once): where the bend grows its inner face first, where it
+    // shrinks its outer face first, so each step leaves a sheet whose faces
+    // the next change can meet again.
+    std::vector<std::pair<int, double>> order(radii.begin(), radii.end());
+    std::vector<double> before(order.size(), 0.0);
+    for (std::size_t i = 0; i < order.size(); ++i) BendRadiusOf(order[i].first, &before[i]);
+    std::vector<std::size_t> sequence(order.size());
+    for (std::size_t i = 0; i < sequence.size(); ++i) sequence[i] = i;
+    std::stable_sort(sequence.begin(), sequence.end(), [&](std::size_t a, std::size_t b) {
+        const bool growsA = order[a].second > before[a], growsB = order[b].second > before[b];
+        if (growsA != growsB) return growsA;
+        return growsA ? order[a].second < order[b].second : order[a].second > order[b].second;
+    });
+    auto changeFaces = [&](TAG_LIST* list, faceedit::FaceValueMap* values) {
+        faceedit::FaceChangeArgs args;
+        args.operation = faceedit::kResizeBlends;
+        args.dependentBlends = false;
+        args.facesAreBlends = true;
+        args.value = radius;
+        args.rename = true;
+        args.values = values;
+        args.sheetMetal = false;
+        return faceedit::ChangeResizedFaces(body, domain, feature, featureId, list, args, featureError);
+    };
+    if (sequence.empty()) {
+        // nothing on the inner side: the engine is asked with no face
+        TAG_LIST none;
+        faceedit::FaceValueMap noValues;
+        if (int status = changeFaces(&none, &noValues)) return status;
+    }
+    for (std::size_t i : sequence) {
+        TAG_LIST one;
+        one.Add(order[i].first);
+        faceedit::FaceValueMap value{{order[i].first, order[i].second}};
+        if (int status = changeFaces(&one, &value)) {
+            TB_KERNEL_REPORT(status, "A bend face could not be resized.", kFunction);
+            return status;
+        }
     }
     for (const auto& [face, r] : radii) {
         const int attrib = pf::AskBendAttrib(face);

@@ -231,3 +231,19 @@ TEST_F(BendResize, NeutralFactorFallbacksAndEdgeLines) {
     EXPECT_EQ(lines, 0);
     GM_MEMORY_free(edges);
 }
+// Radii that grow and shrink the bend: the inner face takes r, the outer
+// r + 1, the legs' straight parts 20 - (r + 1) each; the volume is
+// 2 (19 - r) x 10 + (pi/4)((r + 1)^2 - r^2) x 10.
+TEST_F(BendResize, GrowingAndShrinkingBends) {
+    for (double r : {0.5, 1.0, 3.0, 10.0}) {
+        SCOPED_TRACE(r);
+        SetUp();
+        const RecomputeResult res = Resize({innerBend_}, r);
+        ASSERT_EQ(res.status, S_OK) << res.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), 20 * (19 - r) + kBndPi / 4 * (2 * r + 1) * 10, 1e-6);
+        EXPECT_EQ(BndFaces(Body()).size(), 10u);
+        EXPECT_EQ(BndFaults(Body()), 0);
+        EXPECT_EQ(BndCylinderFace(Body(), r), innerBend_);
+        EXPECT_EQ(BndCylinderFace(Body(), r + 1), outerBend_);
+    }
+}
