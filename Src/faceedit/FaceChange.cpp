@@ -218,10 +218,19 @@ int QX_FACE_change(int body, IUnknown* domain, IUnknown* feature, int featureId,
         std::vector<BlendChangeParameters> blends;
         std::vector<int> recordOf(listed.size(), 0);
         if (args.transforms || args.values) {
-            blends.reserve(listed.size());
-            records.push_back(Record(offsetRoute ? kChangeOffset : kChangeTransform));
-            if (offsetRoute) records[0].value.distance = args.value;
-            else records[0].value.transform = args.transform;
+            blends.reserve(listed.size() + 1);
+            // The common record of the faces the map leaves out: for blends a
+            // blend at the common radius (a transform record of no transform
+            // would be refused even when no face takes it).
+            if (args.facesAreBlends && !args.transforms) {
+                blends.push_back({kConstantRadiusBlend, 0, args.value});
+                records.push_back(Record(kChangeBlend));
+                records[0].blend = &blends.back();
+            } else {
+                records.push_back(Record(offsetRoute ? kChangeOffset : kChangeTransform));
+                if (offsetRoute) records[0].value.distance = args.value;
+                else records[0].value.transform = args.transform;
+            }
             for (std::size_t i = 0; i < listed.size(); ++i) {
                 const int face = listed[i];
                 FaceChangeRecord r{};

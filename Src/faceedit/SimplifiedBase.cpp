@@ -6,10 +6,12 @@
 
 #include <tarnbrook/codes.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "frame/FrameReport.h"
 #include "frame/Platform.h"
+#include "frame/PlatformSimplify.h"
 #include "frame/PropertyCopy.h"
 #include "frame/RecomputeFrame.h"
 
@@ -136,6 +138,73 @@ extern "C" HRESULT JMMapCopiedBodyTopology(int base, int copy, EntityCopyMap* ma
             }
         }
     }
+    return S_OK;
+}
+
+namespace {
+
+// The part's features whose results are solids: the first of them is the
+// part's base feature.
+constexpr int kSolidFeatureIds = kResultKindSolid;
+// The simplified body's names are those of the base body, qualified.
+constexpr const char* kSimplifiedNamesQualifier = "Simplify";
+
+int FirstBodyOf(IUnknown* owner, HRESULT* hr) {
+    std::vector<int> bodies;
+    *hr = pf::AskOwnerBodies(owner, kBaseHolderBodies, bodies);
+    if (FAILED(*hr)) return 0;
+    if (bodies.empty()) *hr = E_FAIL;
+    return bodies.empty() ? 0 : bodies.front();
+}
+
+}  // namespace
+
+extern "C" HRESULT JMGetSimplifiedBody(int index, int baseBody, IUnknown* part, int* simplifiedBody) {
+    static constexpr const char* kFunction = "JMGetSimplifiedBody";
+    if (!simplifiedBody) return E_POINTER;
+    *simplifiedBody = 0;
+    if (!part) return E_POINTER;
+    ComPtr<IUnknown> object;
+    HRESULT hr = pf::GetSimplifiedBody(index, part, &object);
+    if (FAILED(hr) || !object) return hr;
+    ComPtr<IJBodyOwner> owner = ComQuery<IJBodyOwner>(object.Get());
+    if (!owner) return E_NOINTERFACE;
+
+    // A body the object lists that carries the part's base feature's names.
+    std::vector<int> listed;
+    if (SUCCEEDED(pf::AskSimplifiedBodyList(object.Get(), listed)) && !listed.empty()) {
+        std::vector<int> partIds;
+        hr = pf::AskFeatureIdList(part, kSolidFeatureIds, partIds);
+        if (FAILED(hr)) return TB_REPORT(hr, "The part's feature ids could not be had.", kFunction);
+        for (int body : listed) {
+            std::vector<int> ids;
+            if (partIds.empty() || FAILED(pf::AskBodyFeatureIds(body, ids))) continue;
+            if (std::find(ids.begin(), ids.end(), partIds.front()) != ids.end()) {
+                *simplifiedBody = body;
+                return S_OK;
+            }
+        }
+    }
+
+    // Otherwise the object's own body, named as a copy of the base body.
+    const int simplified = FirstBodyOf(object.Get(), &hr);
+    if (!simplified) return hr;
+    int base = baseBody;
+    if (!base) {
+        ComPtr<IJBodyOwner> partOwner = ComQuery<IJBodyOwner>(part);
+        if (!partOwner) return E_NOINTERFACE;
+        base = FirstBodyOf(part, &hr);
+        if (!base) return hr;
+    }
+    std::vector<int> baseIds;
+    hr = pf::AskBodyFeatureIds(base, baseIds);
+    if (FAILED(hr)) return hr;
+    if (baseIds.size() <= 1) {
+        const int id = baseIds.empty() ? 0 : baseIds.front();
+        if (FAILED(hr = pf::NameCopyOfBody(simplified, part, id, base))) return hr;
+        if (FAILED(hr = pf::QualifyBodyNames(simplified, index, kSimplifiedNamesQualifier))) return hr;
+    }
+    *simplifiedBody = simplified;
     return S_OK;
 }
 

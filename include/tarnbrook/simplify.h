@@ -71,6 +71,35 @@ int JMGetAllNonFeatureHolesWithinThresholdDia(double threshold, int body, IUnkno
 // failing status (negative).
 int JMGetAllFeatureHolesWithinThresholdDia(double threshold, int body, IUnknown* context, TAG_LIST* faces);
 
+// ---- bends ----------------------------------------------------------------------------
+
+// The bends of the listed faces that lie on the inner side of the sheet:
+// each face takes the radius where it is the smaller of the bend's two
+// faces, the radius plus the thickness (the first bend's radii apart)
+// where it is the larger, and its partners across the sheet the other; the
+// bend data's radii follow, and with a domain the neutral factors. Returns
+// 0, a kernel status, or 948 when a bend's radius or partner can't be had.
+int JMResizeBendRadius(int body, IUnknown* domain, IUnknown* feature, int featureId, TAG_LIST* faces, double radius,
+                       int* featureError, int passThrough);
+// The radius of a face on a cylinder: 0, 948 for another surface, else the
+// kernel's status.
+int JMGetBendFaceRadius(int face, double* radius);
+// The bend angle of a bend face (pi minus the angle it turns through): the
+// stored one, or measured on the face and stored. E_FAIL when the face has
+// no bend data or the angle can't be had or stored.
+HRESULT JMUpdateBendAngle(int face, double* angle);
+// 1 when both edges are straight and on one line, else 0.
+int JMAreEdgesOnOneLine(int a, int b);
+// The neutral factor k of a bend from the material's bend table v:
+// (v / (pi - angle) - radius) / thickness, 0.33 when no table or no factor
+// (a bend of angle pi, a sheet of no thickness). The last status.
+HRESULT JMGetBendNeutralFactor(IUnknown* document, double thickness, double radius, double angle, double* factor);
+// Where the document's bends read the material's bend table (variable 6 is
+// 58), each listed bend and its partner take the factor of their bend.
+// 0 without a document or when the table is not used; E_FAIL on any
+// failing step; otherwise the last factor's status.
+HRESULT JMUpdateBendNeutralFactors(int body, TAG_LIST* faces, double thickness, IUnknown* document);
+
 // ---- the simplified base body ----------------------------------------------------------
 
 // Maps each face of the base body, and each edge of that face, to the
@@ -78,6 +107,14 @@ int JMGetAllFeatureHolesWithinThresholdDia(double threshold, int body, IUnknown*
 // bodies must have as many faces (E_FAIL otherwise, and when an identifier
 // or the edges cannot be asked); a face without a partner stays unmapped.
 HRESULT JMMapCopiedBodyTopology(int base, int copy, EntityCopyMap* map);
+
+// The simplified body of a part: the index-th simplified-body object's
+// listed body that carries the names of the part's base feature; failing
+// that, the object's own body, named as a copy of the base body (0: the
+// part's first body) and qualified, unless the base body carries the names
+// of more than one feature. *simplifiedBody is 0 on any other answer than
+// S_OK (S_FALSE: the part has no such object).
+HRESULT JMGetSimplifiedBody(int index, int baseBody, IUnknown* part, int* simplifiedBody);
 
 // ---- recompute entries -----------------------------------------------------------------
 
@@ -107,6 +144,11 @@ HRESULT JMResizeHolesAssocCFunction(int count, AssocArg* inputs, IUnknown* conte
 // the blends take the new constant radius in place.
 HRESULT JMResizeRoundAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                     IUnknown** propertyCopy, void* passThrough);
+// Resize bend radius (9 inputs: feature, body holder, bend faces, new
+// radius): the inner face of each sheet-metal bend takes the radius, the
+// face across the sheet it plus the thickness; bend data follow.
+HRESULT JMResizeBendRadiusAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                         IUnknown** propertyCopy, void* passThrough);
 // Delete blends (5 inputs: feature, body holder, blend faces).
 HRESULT JMDeleteBlendsAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                      IUnknown** propertyCopy, void* passThrough);

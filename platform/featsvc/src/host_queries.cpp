@@ -1,9 +1,11 @@
 // Host queries of the part services: vertex-map data objects, the objects
 // a curve selection was made from, and feature arguments.
 #include <featsvc/featsvc.h>
+#include <featsvc/fs_simplify.h>
 #include <featsvc/fs_topology.h>
 
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/host_simplify_interfaces.h>
 #include <tarnbrook/records.h>
 
 #include <cmath>
@@ -100,6 +102,18 @@ HRESULT FsFreeFeatureArgument(FsFeatureArgument* argument) {
     if (argument->relation) argument->relation->Release();
     *argument = FsFeatureArgument{nullptr, -1, nullptr, GUID_NULL};
     return S_OK;
+}
+
+HRESULT FsGetSimplifiedBody(int index, IUnknown* part, IUnknown** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!part) return E_POINTER;
+    IJSimplifiedBodies* bodies = nullptr;
+    HRESULT hr = part->QueryInterface(IJSimplifiedBodies::iid, reinterpret_cast<void**>(&bodies));
+    if (FAILED(hr) || !bodies) return FAILED(hr) ? hr : E_NOINTERFACE;
+    hr = bodies->GetSimplifiedBody(index, object);
+    bodies->Release();
+    return hr;
 }
 
 }  // extern "C"

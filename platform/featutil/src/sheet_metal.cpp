@@ -115,9 +115,107 @@ int askFaceData(int attrib, std::vector<double>* words) {
     return GM_ERR_OK;
 }
 
+// The bend data: radius, angle, neutral factor.
+enum : int { kBendRadiusWord = 0, kBendAngleWord = 1, kBendFactorWord = 2, kBendDataWords = 3 };
+
+int bendDataAttdef() {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> g(lock);
+    GM_tag_t tag = 0;
+    if (GM_ATTDEF_find("TB_SHEET_METAL_BEND", &tag) != GM_ERR_OK) return 0;
+    if (tag) return tag;
+    int field = GM_ATTDEF_field_real;
+    GM_ATTDEF_sf_t sf{};
+    sf.name = "TB_SHEET_METAL_BEND";
+    sf.copy_rule = GM_ATTDEF_copy_always;
+    sf.n_fields = 1;
+    sf.field_types = &field;
+    return GM_ATTDEF_create(&sf, &tag) == GM_ERR_OK ? tag : 0;
+}
+
+int askBendWords(int attrib, std::vector<double>* words) {
+    int n = 0;
+    double* v = nullptr;
+    if (int err = GM_ATTRIB_ask_doubles(attrib, 0, &n, &v)) return err;
+    if (!v || n != kBendDataWords) {
+        if (v) GM_MEMORY_free(v);
+        return GM_ERR_bad_argument;
+    }
+    words->assign(v, v + n);
+    GM_MEMORY_free(v);
+    return GM_ERR_OK;
+}
+
+int setBendWord(int attrib, int word, double value) {
+    if (!std::isfinite(value)) return GM_ERR_bad_argument;
+    std::vector<double> w;
+    if (int err = askBendWords(attrib, &w)) return err;
+    w[static_cast<std::size_t>(word)] = value;
+    return GM_ATTRIB_set_doubles(attrib, 0, kBendDataWords, w.data());
+}
+
 }  // namespace
 
 extern "C" {
+
+int FuSetBendAttrib(int face, double radius, double angle, double neutralFactor, int* attrib) {
+    const int def = bendDataAttdef();
+    if (!def || !std::isfinite(radius) || !std::isfinite(angle) || !std::isfinite(neutralFactor))
+        return GM_ERR_bad_argument;
+    int n = 0;
+    if (int err = GM_ENTITY_delete_attribs(face, def, &n)) return err;
+    GM_tag_t a = 0;
+    if (int err = GM_ATTRIB_create_empty(face, def, &a)) return err;
+    const double words[kBendDataWords] = {radius, angle, neutralFactor};
+    if (int err = GM_ATTRIB_set_doubles(a, 0, kBendDataWords, words)) return err;
+    if (attrib) *attrib = a;
+    return GM_ERR_OK;
+}
+
+int FuAskBendAttrib(int face, int* attrib) {
+    const int def = bendDataAttdef();
+    GM_tag_t a = 0;
+    if (attrib) *attrib = 0;
+    if (!def || GM_ENTITY_ask_first_attrib(face, def, &a) != GM_ERR_OK || !a) return 0;
+    if (attrib) *attrib = a;
+    return 1;
+}
+
+int FuAskBendRadius(int attrib, double* radius) {
+    std::vector<double> w;
+    if (!radius || askBendWords(attrib, &w) != GM_ERR_OK || !(w[kBendRadiusWord] > 0.0)) return 1;
+    *radius = w[kBendRadiusWord];
+    return 0;
+}
+
+int FuAskBendAngle(int attrib, double* angle) {
+    std::vector<double> w;
+    if (!angle || askBendWords(attrib, &w) != GM_ERR_OK) return 1;
+    *angle = w[kBendAngleWord];
+    return 0;
+}
+
+int FuAskBendNeutralFactor(int attrib, double* neutralFactor) {
+    std::vector<double> w;
+    if (!neutralFactor || askBendWords(attrib, &w) != GM_ERR_OK) return 1;
+    *neutralFactor = w[kBendFactorWord];
+    return 0;
+}
+
+int FuSetBendValue(int attrib, double radius, int) { return setBendWord(attrib, kBendRadiusWord, radius); }
+int FuSetBendAngle(int attrib, double angle, int) { return setBendWord(attrib, kBendAngleWord, angle); }
+int FuSetBendNeutralFactor(int attrib, double neutralFactor, int) {
+    return setBendWord(attrib, kBendFactorWord, neutralFactor);
+}
+
+int FuIsCircularEdge(int edge) {
+    GM_tag_t curve = 0;
+    int cls = 0;
+    return GM_EDGE_ask_curve(edge, &curve) == GM_ERR_OK && GM_ENTITY_ask_class(curve, &cls) == GM_ERR_OK &&
+                   cls == GM_CLASS_circle
+               ? 1
+               : 0;
+}
 
 int FuAskRelatedFaces(int face, int body, TAG_LIST* related) {
     if (!related) return GM_ERR_bad_argument;

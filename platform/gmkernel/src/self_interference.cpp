@@ -59,8 +59,10 @@
 #include <map>
 #include <vector>
 
+#include "gmkernel/gm_face_delete.h"
 #include "gmkernel/gm_ops.h"
 #include "kcore.h"
+#include "ops.h"
 #include "ops_common.h"
 
 namespace {
@@ -245,5 +247,39 @@ extern "C" int GM_BODY_find_self_interference(GM_tag_t body, GM_logical_t* found
     if (int err = gmk::ops::bodyShape(body, shape)) return err;
     *found = gmk::ops::selfInterferes(shape) ? 1 : 0;
     return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_FACE_check_pair(const GM_tag_t faces[2], const GM_FACE_check_o_t* options, int* n_faults,
+                                  GM_check_fault_t** faults) {
+    GM_GUARD_BEGIN
+    if (n_faults) *n_faults = 0;
+    if (faults) *faults = nullptr;
+    if (!faces) return GM_ERR_bad_argument;
+    for (int k = 0; k < 2; ++k)
+        if (int st = gmk::checkClass(faces[k], GM_CLASS_face)) return st;
+    if (faces[0] == faces[1] || gmk::bodyOf(faces[0]) != gmk::bodyOf(faces[1])) return GM_ERR_bad_argument;
+    const int most = options && options->max_faults > 0 ? options->max_faults : 5;
+    std::vector<GM_check_fault_t> found;
+    for (int k = 0; k < 2 && static_cast<int>(found.size()) < most; ++k) {
+        int n = 0;
+        GM_check_fault_t* own = nullptr;
+        if (int err = GM_FACE_check(faces[k], options, &n, &own)) return err;
+        for (int i = 0; i < n && static_cast<int>(found.size()) < most; ++i) found.push_back(own[i]);
+        GM_MEMORY_free(own);
+    }
+    if (static_cast<int>(found.size()) < most) {
+        TopoDS_Shape a, b;
+        if (int err = gmk::shapeOf(faces[0], a)) return err;
+        if (int err = gmk::shapeOf(faces[1], b)) return err;
+        TopoDS_Compound pair;
+        BRep_Builder bb;
+        bb.MakeCompound(pair);
+        bb.Add(pair, a);
+        bb.Add(pair, b);
+        if (gmk::ops::selfInterferes(pair)) found.push_back(GM_check_fault_t{GM_check_self_intersecting, faces[0]});
+    }
+    if (n_faults) *n_faults = static_cast<int>(found.size());
+    return gmk::handOutVec(found, nullptr, faults);
     GM_GUARD_END
 }

@@ -290,6 +290,7 @@ RecomputeResult HostDocument::Recompute(HostFeature* feature, HostOutput* output
                 feature->SetStartMark(start);
                 feature->SetEndMark(p.endMarkOut);
             }
+            if (r.resultEntity) part_->NoteFeatureResult(p.records.front().kind, feature->NamingId());
             int cls = 0;
             if (r.resultEntity && GM_ENTITY_ask_class(r.resultEntity, &cls) == GM_ERR_OK && cls == GM_CLASS_body) {
                 feature->SetResultBody(r.resultEntity);
@@ -321,6 +322,28 @@ HRESULT HostPart::GetBody(int* entity) {
     if (!entity) return E_POINTER;
     *entity = body_ ? body_ : (document_ ? document_->Partition() : 0);
     return *entity ? S_OK : E_FAIL;
+}
+
+HRESULT HostPart::GetSimplifiedBody(int index, IUnknown** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (index < 0 || static_cast<std::size_t>(index) >= simplified_.size()) return S_FALSE;
+    *object = simplified_[static_cast<std::size_t>(index)].Get();
+    (*object)->AddRef();
+    return S_OK;
+}
+
+HRESULT HostPart::GetFeatureIdList(int kind, TAG_LIST* ids) {
+    if (!ids) return E_POINTER;
+    auto it = featureIds_.find(kind);
+    if (it != featureIds_.end())
+        for (int id : it->second) ids->Add(id);
+    return S_OK;
+}
+
+void HostPart::NoteFeatureResult(int kind, int featureId) {
+    std::vector<int>& ids = featureIds_[kind];
+    if (featureId && std::find(ids.begin(), ids.end(), featureId) == ids.end()) ids.push_back(featureId);
 }
 
 HRESULT HostPart::CheckReady() {

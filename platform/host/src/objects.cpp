@@ -240,4 +240,18 @@ HRESULT HostBodyOwner::GetBodies(int kind, TAG_LIST* bodies) {
     return S_OK;
 }
 
+HRESULT HostSimplifiedBody::GetBodies(int kind, TAG_LIST* bodies) {
+    if (!bodies) return E_POINTER;
+    if (kind == HostBodiesTarget)
+        for (int b : owned_) bodies->Add(b);
+    return S_OK;
+}
+
+HRESULT HostSimplifiedBody::GetBodyList(int code, int a, int b, int c, int d, int e, int f, TAG_LIST* bodies) {
+    if (!bodies) return E_POINTER;
+    if (code != kSimplifiedBodyListCode || a || b || c || d || e || f) return E_INVALIDARG;
+    for (int body : listed_) bodies->Add(body);
+    return S_OK;
+}
+
 }  // namespace tbhost

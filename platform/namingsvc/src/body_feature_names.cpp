@@ -4,6 +4,10 @@
 
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
+#include <tarnbrook/host_simplify_interfaces.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "names.h"
 #include "store.h"
@@ -71,4 +75,31 @@ HRESULT NmNameEntityWithIndex(IUnknown*, int entity, int index, int featureId, i
     n.key = index;
     n.subkey = kNumberedNameSubkey;
     return addName(entity, n) == GM_ERR_OK ? S_OK : E_FAIL;
+}
+
+HRESULT NmAskFeatureIdList(IUnknown* part, int kind, TAG_LIST* ids) {
+    if (!part || !ids) return E_POINTER;
+    IJSimplifiedBodies* features = nullptr;
+    HRESULT hr = part->QueryInterface(IJSimplifiedBodies::iid, reinterpret_cast<void**>(&features));
+    if (FAILED(hr) || !features) return FAILED(hr) ? hr : E_NOINTERFACE;
+    hr = features->GetFeatureIdList(kind, ids);
+    features->Release();
+    return hr;
+}
+
+HRESULT NmAskBodyFeatureIds(int body, TAG_LIST* ids) {
+    if (!ids) return E_POINTER;
+    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+    std::vector<int> seen;
+    auto note = [&](int entity) {
+        for (const Name& n : namesOf(entity))
+            if (std::find(seen.begin(), seen.end(), n.featureId) == seen.end()) {
+                seen.push_back(n.featureId);
+                ids->Add(n.featureId);
+            }
+    };
+    note(body);
+    for (int cls : {GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex})
+        for (int e : entitiesOfClass(body, cls)) note(e);
+    return S_OK;
 }

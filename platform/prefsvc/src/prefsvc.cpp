@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -83,4 +84,29 @@ const char* JPrefsDefaultHoleSizeFile() {
         return dir + "/" + TB_PREFS_DATA_FROM_LIBDIR + "/" + kHoleSizeFileName;
     }();
     return path.c_str();
+}
+
+namespace {
+
+std::mutex& partMaterialLock() {
+    static std::mutex m;
+    return m;
+}
+std::string& partMaterial() {
+    static std::string material;
+    return material;
+}
+
+}  // namespace
+
+HRESULT JKelPrefsPartProperties::GetMaterialType(std::string* material) const {
+    if (!material) return E_POINTER;
+    std::lock_guard<std::mutex> g(partMaterialLock());
+    *material = partMaterial();
+    return material->empty() ? S_FALSE : S_OK;
+}
+
+void JKelPrefsPartProperties::SetMaterialType(const std::string& material) {
+    std::lock_guard<std::mutex> g(partMaterialLock());
+    partMaterial() = material;
 }

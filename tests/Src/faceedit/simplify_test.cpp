@@ -12,6 +12,7 @@
 #include <host/hole_data.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_body_feature.h>
 #include <tarnbrook/simplify.h>
 
 #include <algorithm>
@@ -732,4 +733,60 @@ TEST_F(Simplify, SimplifiedBaseRefusals) {
     EXPECT_EQ(Run("JMSimplifiedBaseFeatureAssocCFunction", Args(3)).status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(Body(), base);
     EXPECT_EQ(State(), before);
+}
+
+// The simplified body of a part. No simplified-body object: S_FALSE and no
+// body. A listed body carrying the base feature's names is the answer; with
+// an empty list the object's own body is named as a copy of a base body
+// that carries one feature's names; a base body with two features' names
+// leaves it unnamed; asking the part for its base body when it owns none
+// fails with no body.
+TEST_F(Simplify, SimplifiedBodyOfThePart) {
+    const int base = Body();
+    HostPart* part = doc_->Part();
+    IUnknown* partUnknown = static_cast<IJPartBody*>(part);
+    int body = -1;
+    EXPECT_EQ(JMGetSimplifiedBody(0, base, partUnknown, &body), S_FALSE);
+    EXPECT_EQ(body, 0);
+
+    auto object = ComMake<HostSimplifiedBody>();
+    part->AddSimplifiedBody(static_cast<IJBodyOwner*>(object.Get()));
+    GM_tag_t plain = 0, other = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &plain), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(5, 5, 5, &other), GM_ERR_OK);
+    auto idsOf = [](int b) {
+        TAG_LIST list;
+        EXPECT_EQ(NmAskBodyFeatureIds(b, &list), S_OK);
+        std::vector<int> ids;
+        for (int i = 0; i < list.Count(); ++i) ids.push_back(list[i]);
+        return ids;
+    };
+    EXPECT_TRUE(idsOf(plain).empty());
+    EXPECT_EQ(idsOf(base), std::vector<int>{block_->NamingId()});
+
+    object->SetBodyList({plain, base});
+    EXPECT_EQ(JMGetSimplifiedBody(0, base, partUnknown, &body), S_OK);
+    EXPECT_EQ(body, base);
+    EXPECT_TRUE(idsOf(plain).empty());
+
+    object->SetBodyList({plain});
+    object->SetBodies({plain});
+    EXPECT_EQ(JMGetSimplifiedBody(0, base, partUnknown, &body), S_OK);
+    EXPECT_EQ(body, plain);
+    EXPECT_EQ(idsOf(plain), std::vector<int>{block_->NamingId()});
+
+    AddPocket();
+    ASSERT_EQ(idsOf(Body()).size(), 2u);
+    object->SetBodyList({});
+    object->SetBodies({other});
+    EXPECT_EQ(JMGetSimplifiedBody(0, Body(), partUnknown, &body), S_OK);
+    EXPECT_EQ(body, other);
+    EXPECT_TRUE(idsOf(other).empty());
+
+    body = -1;
+    EXPECT_EQ(JMGetSimplifiedBody(0, 0, partUnknown, &body), E_NOINTERFACE);
+    EXPECT_EQ(body, 0);
+    EXPECT_EQ(JMGetSimplifiedBody(1, base, partUnknown, &body), S_FALSE);
+    GM_tag_t made[2] = {plain, other};
+    GM_ENTITY_delete(2, made);
 }

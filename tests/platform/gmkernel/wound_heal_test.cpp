@@ -4,6 +4,8 @@
 
 #include "ops_fixture.h"
 
+#include <array>
+
 using namespace opsfx;
 
 namespace {
@@ -197,4 +199,32 @@ TEST(FaceDelete, BlendDeletedAndPartialChainRefused) {
     EXPECT_EQ(GM_FACE_delete_blends(1, &top, 1e-5, nullptr), GM_ERR_cannot_heal);
     EXPECT_NEAR(amount(body), 12000.0, 1e-6);
     EXPECT_EQ(GM_FACE_delete_blends(1, &top, -1, nullptr), GM_ERR_bad_argument);
+}
+
+// The pair check: a block's wall and top (sharing an edge), its top and
+// bottom, and a hole's wall with the top it opens into have no fault;
+// one face twice, faces of two bodies and an edge are refused.
+TEST(FaceDelete, PairCheckOfFaces) {
+    const GM_tag_t holed = blockLess(throughCylinder(20, 15, 3));
+    const GM_tag_t top = faceAt(holed, 20, 15, 10), bottom = faceAt(holed, 20, 15, 0);
+    const GM_tag_t wall = faceAt(holed, 40, 15, 5), hole = faceAt(holed, 20, 15, 5);
+    const GM_FACE_check_o_t o{1, 5, {}};
+    for (auto pair : {std::array<GM_tag_t, 2>{wall, top}, {top, bottom}, {hole, top}}) {
+        int n = -1;
+        GM_check_fault_t* faults = nullptr;
+        ASSERT_EQ(GM_FACE_check_pair(pair.data(), &o, &n, &faults), GM_ERR_OK);
+        EXPECT_EQ(n, 0);
+        GM_MEMORY_free(faults);
+    }
+    const GM_tag_t other = box(0, 0, 0, 5, 5, 5);
+    const GM_tag_t twice[2] = {top, top}, twoBodies[2] = {top, faceAt(other, 5, 2, 2)};
+    int n = 0;
+    EXPECT_EQ(GM_FACE_check_pair(twice, &o, &n, nullptr), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_FACE_check_pair(twoBodies, &o, &n, nullptr), GM_ERR_bad_argument);
+    int nEdges = 0;
+    GM_tag_t* edges = nullptr;
+    ASSERT_EQ(GM_FACE_ask_edges(top, &nEdges, &edges), GM_ERR_OK);
+    const GM_tag_t edgeAndFace[2] = {edges[0], top};
+    EXPECT_EQ(GM_FACE_check_pair(edgeAndFace, &o, &n, nullptr), GM_ERR_wrong_class);
+    GM_MEMORY_free(edges);
 }

@@ -36,4 +36,23 @@ int FuAskSheetMetalMatrix2(int attrib, GTransform* second);
 // Stores one transform of the attribute: which 0 the first, 1 the second.
 int FuSetSheetMetalTransform(int attrib, const GTransform* transform, int which);
 
+// ---- bend data ----------------------------------------------------------------------------
+
+// The host's bend data on a bend face: the inner radius, the bend angle (pi
+// minus the angle the bend turns through; 0 when not known yet) and the
+// neutral factor. A radius that is not positive is no radius.
+int FuSetBendAttrib(int face, double radius, double angle, double neutralFactor, int* attrib);
+// Non-zero with the face's bend data attribute, 0 when it has none.
+int FuAskBendAttrib(int face, int* attrib);
+// 0 with the value read; non-zero when the attribute holds none.
+int FuAskBendRadius(int attrib, double* radius);
+int FuAskBendAngle(int attrib, double* angle);
+int FuAskBendNeutralFactor(int attrib, double* neutralFactor);
+// Stores a value (the last argument is the host's update flag). Kernel error.
+int FuSetBendValue(int attrib, double radius, int update);
+int FuSetBendAngle(int attrib, double angle, int update);
+int FuSetBendNeutralFactor(int attrib, double neutralFactor, int update);
+// Non-zero for an edge on a circle.
+int FuIsCircularEdge(int edge);
+
 }  // extern "C"

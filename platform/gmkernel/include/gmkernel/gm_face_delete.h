@@ -54,4 +54,13 @@ int GM_FACE_delete(int n_faces, const GM_tag_t* faces, int heal, int local_check
 // the faces that changed.
 int GM_FACE_delete_blends(int n_faces, const GM_tag_t* faces, double tolerance, GM_track_r_t* tracking);
 
+// Checks a pair of faces of one body as GM_FACE_check checks one (the
+// options alike): each face's own faults, the first face's first, then,
+// when the two cross or overlap anywhere but along the edges and vertices
+// they share, one fault GM_check_self_intersecting on the first face. Up to
+// max_faults faults (5 when not given) are handed out; none: a valid pair.
+// GM_ERR_bad_argument for one face given twice or faces of two bodies.
+int GM_FACE_check_pair(const GM_tag_t faces[2], const GM_FACE_check_o_t* options, int* n_faults,
+                       GM_check_fault_t** faults);
+
 }  // extern "C"

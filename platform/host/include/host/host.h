@@ -18,6 +18,7 @@
 #include <relengine/relengine.h>
 #include <tarnbrook/copy_engine.h>
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/host_simplify_interfaces.h>
 #include <tarnbrook/pattern_interfaces.h>
 #include <tarnbrook/pattern_records.h>
 #include <tarnbrook/records.h>
@@ -580,6 +581,20 @@ private:
     std::map<int, std::vector<int>> bodies_;
 };
 
+// A part's simplified-body object: its IJBodyOwner bodies of kind 4 and the
+// simplified bodies it lists (GetBodyList code 20 with six zeros).
+class HostSimplifiedBody final : public ComObject<HostSimplifiedBody, IJBodyOwner, IJSimplifiedBodyList> {
+public:
+    void SetBodies(const std::vector<int>& bodies) { owned_ = bodies; }
+    void SetBodyList(const std::vector<int>& bodies) { listed_ = bodies; }
+    HRESULT GetBodies(int kind, TAG_LIST* bodies) override;
+    HRESULT GetBodyList(int code, int a, int b, int c, int d, int e, int f, TAG_LIST* bodies) override;
+
+private:
+    std::vector<int> owned_;
+    std::vector<int> listed_;
+};
+
 // ---- properties -------------------------------------------------------------------------------
 
 // A custom property or style of a container, referring to topology proxies.
@@ -713,7 +728,8 @@ private:
 
 // The feature domain: the part with its kernel body. As a resolver it
 // answers the feature being recomputed in the document.
-class HostPart final : public ComObject<HostPart, IJPartBody, IJFeatureContext, IJTopoProxyResolver> {
+class HostPart final
+    : public ComObject<HostPart, IJPartBody, IJFeatureContext, IJTopoProxyResolver, IJSimplifiedBodies> {
 public:
     explicit HostPart(HostDocument* document) : document_(document) {}
     HRESULT GetBody(int* entity) override;
@@ -728,6 +744,12 @@ public:
     IUnknown* CurrentObject() const { return current_.Get(); }
 
     void AddPropertyItem(IUnknown* item);
+    // IJSimplifiedBodies: the simplified-body objects added, and the naming
+    // ids of the features whose recomputes posted a result of each kind.
+    HRESULT GetSimplifiedBody(int index, IUnknown** object) override;
+    HRESULT GetFeatureIdList(int kind, TAG_LIST* ids) override;
+    void AddSimplifiedBody(IUnknown* object) { simplified_.emplace_back(object); }
+    void NoteFeatureResult(int kind, int featureId);
     int Body() const { return body_; }
     void SetBody(int body) { body_ = body; }
     HostDocument* Document() const { return document_; }
@@ -738,6 +760,8 @@ public:
 private:
     HostDocument* document_;  // the document owns the part
     std::vector<ComPtr<IUnknown>> items_;
+    std::vector<ComPtr<IUnknown>> simplified_;
+    std::map<int, std::vector<int>> featureIds_;  // result kind -> naming ids
     int body_ = 0;
     bool ready_ = true;
     ComPtr<IUnknown> current_;

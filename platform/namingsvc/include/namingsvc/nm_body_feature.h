@@ -21,5 +21,12 @@ HRESULT NmAskMaxNameIndex(int body, int featureId, int* highest);
 // The name persists like any name of the feature: two entities numbered
 // alike answer the same path.
 HRESULT NmNameEntityWithIndex(IUnknown* domain, int entity, int index, int featureId, int reserved);
+// Appends the naming ids of the part's features whose results are of the
+// kind (0x10000: solids), in feature order, as the part keeps them.
+// E_NOINTERFACE for an object that is no such part.
+HRESULT NmAskFeatureIdList(IUnknown* part, int kind, TAG_LIST* ids);
+// Appends each feature id the names of the body and of its faces, edges and
+// vertices carry, once, in the order met. E_INVALIDARG for a non-body.
+HRESULT NmAskBodyFeatureIds(int body, TAG_LIST* ids);
 
 }  // extern "C"

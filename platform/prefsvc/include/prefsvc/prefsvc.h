@@ -3,6 +3,8 @@
 
 #include <com/hresult.h>
 
+#include <string>
+
 // The locations of the thread table files.
 //
 // GetHoleSizeFile: the absolute path in TARNBROOK_HOLE_SIZE_FILE, or, when
@@ -26,3 +28,13 @@ public:
 // The installed default hole-size file (empty when the library's own path
 // cannot be found).
 const char* JPrefsDefaultHoleSizeFile();
+
+// The part's properties the host keeps as preferences: the material of the
+// part (its name, as the material bend tables know it).
+class JKelPrefsPartProperties {
+public:
+    // S_OK with the material, S_FALSE with an empty name when none is set.
+    HRESULT GetMaterialType(std::string* material) const;
+    // The host sets the material of the part being edited.
+    static void SetMaterialType(const std::string& material);
+};
