@@ -80,7 +80,6 @@ int BuildCoordinateSystemTransform(double a, double b, double c, double d, doubl
                                    int* transform, GTransform* placement);
 HRESULT JMCoordinateSystemAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                         IUnknown** propertyCopy, void* passThrough);
-HRESULT JMCreateCoordinateSystemGeometry(IUnknown* coordinateSystem);
 
 // Queries of a coordinate system's pieces.
 HRESULT JMIsProxyCoordinateSystemAxis(IUnknown* proxy);
