@@ -1,9 +1,10 @@
 // Scenario of the example host: coordinate systems of an L bracket (base
-// 80 x 50 x 10 mm, wall 10 x 50 x 40 mm at x <= 10; drawn in metres). CS1
+// 80 x 50 x 10 mm, wall 10 x 50 x 40 mm at x <= 10; positions in metres). CS1
 // from values (turned 30 degrees about Z, origin (80, 0, 10)); CS2 from
 // picked geometry (key point (80, 50, 10), X along the base's edge x = 80,
 // Z square to it and the wall's inner face x = 10). Each prints its body and
-// stored placement; then the bracket's physical properties relative to each.
+// stored placement; then the bracket's physical properties (the host's
+// record of them, about the part origin) relative to each.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
