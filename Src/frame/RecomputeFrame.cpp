@@ -167,7 +167,8 @@ RecomputeFrame::RecomputeFrame(const RecomputeOptions& options, int count, Assoc
                                void* passThrough)
     : options_(options), count_(count), inputs_(inputs), computeContext_(computeContext), output_(output),
       propertyCopy_(propertyCopy), passThrough_(passThrough), counted_(true),
-      featureRef_(SingleInput(inputs, count, 0)), input1Ref_(SingleInput(inputs, count, 1)) {}
+      featureRef_(SingleInput(inputs, count, 0)),
+      input1Ref_(options.readInput1 ? SingleInput(inputs, count, 1) : nullptr) {}
 
 RecomputeFrame::RecomputeFrame(const RecomputeOptions& options, int count, AssocArg* inputs,
                                IUnknown* computeContext, IJAssocOutput* output, IUnknown** propertyCopy,

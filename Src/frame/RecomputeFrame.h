@@ -67,6 +67,9 @@ struct RecomputeOptions {
     bool postOnCountMismatch = true;
     HRESULT countMismatchStatus = JM_E_RECOMPUTE_FAILED;
 
+    // Input 1 is queried and posted; a feature that never reads it leaves
+    // it alone (nothing queried, a null interface posted).
+    bool readInput1 = true;
     // Input 1 must be present (feature error 15 otherwise).
     bool requireInput1 = false;
     // A required input 1 is checked before input 0 (15 before 14).

@@ -135,3 +135,17 @@ extern "C" HRESULT JMGetDocument(IUnknown* object, REFIID iid, void** document) 
     doc->Release();
     return hr;
 }
+
+extern "C" HRESULT FsGetCsysDisplaySize(IUnknown* document, double* size) {
+    if (!size) return E_POINTER;
+    *size = 0.0;
+    if (!document) return E_POINTER;
+    double value = 0.0;
+    const HRESULT hr = FsGetDocumentVariable(document, "CoordinateSystemDisplaySize", &value);
+    if (FAILED(hr)) return hr;
+    if (hr != S_OK) return S_FALSE;
+    *size = value;
+    return S_OK;
+}
+
+extern "C" HRESULT FsResetCsysFeature(IUnknown* feature) { return feature ? S_OK : E_POINTER; }

@@ -392,6 +392,44 @@ int GM_VECTOR_is_parallel(GM_vector_t vector_1, GM_vector_t vector_2, GM_logical
     GM_GUARD_END
 }
 
+int GM_TRANSF_transform(int transf_1, int transf_2, int* transf) {
+    GM_GUARD_BEGIN
+    if (!transf) return GM_ERR_bad_argument;
+    gp_Trsf first, second;
+    if (int err = transfOf(transf_1, first)) return err;
+    if (int err = transfOf(transf_2, second)) return err;
+    // gp_Trsf::Multiplied(b) applies b first.
+    return created(newTransf(second.Multiplied(first)), transf);
+    GM_GUARD_END
+}
+
+int GM_VECTOR_transform(GM_vector_t vector, int transf, GM_vector_t* out) {
+    GM_GUARD_BEGIN
+    if (!out || !num::position(vector)) return GM_ERR_bad_argument;
+    gp_Trsf t;
+    if (int err = transfOf(transf, t)) return err;
+    const gp_Pnt p = toPnt(vector).Transformed(t);
+    const GM_vector_t moved = toGM(p);
+    if (!num::finite(moved)) return GM_ERR_bad_argument;
+    *out = moved;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_VECTOR_perpendicular(GM_vector_t a, GM_vector_t b, GM_vector_t* out) {
+    GM_GUARD_BEGIN
+    if (!out || !num::direction(a) || !num::direction(b)) return GM_ERR_bad_argument;
+    const gp_Vec va = toVec(a), vb = toVec(b);
+    const double la = va.Magnitude(), lb = vb.Magnitude();
+    if (!(la > gp::Resolution()) || !(lb > gp::Resolution()) || !std::isfinite(la) || !std::isfinite(lb))
+        return GM_ERR_bad_argument;
+    const gp_Vec n = (va / la).Crossed(vb / lb);
+    if (n.Magnitude() <= GM_ANGULAR_PRECISION) return GM_ERR_bad_argument;
+    *out = toGM(n.Normalized());
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
 int GM_VECTOR_normalise(GM_vector_t vector, GM_vector_t* unit) {
     GM_GUARD_BEGIN
     if (!unit || !num::direction(vector)) return GM_ERR_bad_argument;

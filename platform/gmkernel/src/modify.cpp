@@ -13,6 +13,8 @@
 #include "ops_common.h"
 
 #include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -258,6 +260,21 @@ int GM_BODY_transform(GM_tag_t body, GM_tag_t transf, double tolerance, const vo
     // changed); OCCT copies by itself for a scale or a mirror.
     BRepBuilderAPI_Transform mover(shape, trsf, false);
     if (!mover.IsDone()) return GM_ERR_general;
+    // The moved body must stay inside the model box (the body is unchanged
+    // otherwise).
+    {
+        Bnd_Box moved;
+        BRepBndLib::Add(mover.Shape(), moved);
+        if (!moved.IsVoid()) {
+            double lo[3], hi[3];
+            moved.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+            for (int i = 0; i < 3; ++i) {
+                const double gap = moved.GetGap();
+                if (!(std::fabs(lo[i] + gap) <= num::kBox) || !(std::fabs(hi[i] - gap) <= num::kBox))
+                    return GM_ERR_bad_argument;
+            }
+        }
+    }
     TopTools_ListOfShape args;
     args.Append(shape);
     Handle(BRepTools_History) h = new BRepTools_History(args, mover);

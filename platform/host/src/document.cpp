@@ -6,6 +6,7 @@
 
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
+#include <tarnbrook/codes.h>
 #include <tarnbrook/moniker_table.h>
 
 #include <algorithm>
@@ -294,7 +295,8 @@ RecomputeResult HostDocument::Recompute(HostFeature* feature, HostOutput* output
             int cls = 0;
             if (r.resultEntity && GM_ENTITY_ask_class(r.resultEntity, &cls) == GM_ERR_OK && cls == GM_CLASS_body) {
                 feature->SetResultBody(r.resultEntity);
-                part_->SetBody(r.resultEntity);
+                // A coordinate system stays beside the part body.
+                if (p.records.front().kind != kResultKindCoordinateSystem) part_->SetBody(r.resultEntity);
             }
         }
     }

@@ -357,6 +357,11 @@ HRESULT NmGetFeatureId(IUnknown* feature, int* id) {
     return f->GetNamingId(id);
 }
 
+HRESULT NmInitDocumentNaming(IUnknown* domain, int) {
+    // Names live on the kernel entities; nothing is set up per document.
+    return domain ? S_OK : E_POINTER;
+}
+
 int NmGetOwningBody(int entity) { return owningBody(entity); }
 
 HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {

@@ -101,6 +101,13 @@ HRESULT FsGetFeatureDebugName(IUnknown* domain, int featureId, GUserText* name, 
 HRESULT FsGetFeatureMonikerTable(IUnknown* feature, const ReObjectKey* key, int flags, IUnknown** table);
 // A numeric document variable (S_FALSE and 0.0 when not defined).
 HRESULT FsGetDocumentVariable(IUnknown* document, const char* name, double* value);
+// The document's coordinate-system display size in metres (the document
+// variable "CoordinateSystemDisplaySize"): S_OK with it, S_FALSE and 0 when the
+// document has none; E_POINTER for a null argument.
+HRESULT FsGetCsysDisplaySize(IUnknown* document, double* size);
+// Forgets the coordinate-system feature's posted body before it is rebuilt
+// (the rebuild posts a new one); S_OK, E_POINTER for a null feature.
+HRESULT FsResetCsysFeature(IUnknown* feature);
 // The document's boolean-feature target value (0 when not set). Flags reserved.
 HRESULT FsGetBooleanTargetData(IUnknown* document, int* value, int flags);
 // The document of an object, queried for iid.

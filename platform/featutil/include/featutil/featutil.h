@@ -82,6 +82,22 @@ int FuAskTagAttdef(int* attdef);
 // One int on a face or edge: the index of its offset-surface record.
 int FuAskOffsetSurfaceAttdef(int* attdef);
 int FuAskDraftEdgeMarkAttdef(int* attdef);
+// Coordinate-system definitions, made once per session (0 when they cannot
+// be made): the plane label (one int, on faces), the axis label (one int, on
+// edges) and the placement (sixteen doubles, on bodies). Copies of an entity
+// carry them.
+int FuAskCsysPlaneAttdef(void);
+int FuAskCsysAxisAttdef(void);
+int FuAskCsysAttdef(void);
+// The coordinate-system frame a caller keeps while it reads an axis: the
+// sixteen doubles of a kernel matrix (row by row) and whether it is set.
+struct FuCsysContext {
+    double matrix[16];
+    int set;
+};
+// Keeps the matrix in the caller's context (a FuCsysContext; null: nothing
+// kept). E_INVALIDARG for a null matrix.
+HRESULT FuSetCsysParameters(const double* matrix, void* context);
 // Gives the entity (a face, edge or vertex) a MARK attribute holding its
 // own tag, unless it carries one already. The kernel error.
 int FuMarkEntity(int entity);

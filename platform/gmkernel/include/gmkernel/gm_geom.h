@@ -138,6 +138,15 @@ int GM_TRANSF_create_rotation(GM_vector_t position, GM_vector_t axis, double ang
 int GM_VECTOR_is_parallel(GM_vector_t vector_1, GM_vector_t vector_2, GM_logical_t* is_parallel);
 // The unit vector of a non-null vector (GM_ERR_bad_argument for a null vector).
 int GM_VECTOR_normalise(GM_vector_t vector, GM_vector_t* unit);
+// transf_1 followed by transf_2 (a point is moved by transf_1, then by
+// transf_2) as a new transform.
+int GM_TRANSF_transform(int transf_1, int transf_2, int* transf);
+// The vector taken as a point through the whole transform (translation
+// included).
+int GM_VECTOR_transform(GM_vector_t vector, int transf, GM_vector_t* out);
+// The unit vector along a x b; GM_ERR_bad_argument for a null, non-finite or
+// parallel pair.
+int GM_VECTOR_perpendicular(GM_vector_t a, GM_vector_t b, GM_vector_t* out);
 
 // ---- curves ------------------------------------------------------------------
 

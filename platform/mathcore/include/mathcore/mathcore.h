@@ -165,3 +165,24 @@ tagGBox McBoxExtend(const tagGBox& a, const tagGBox& b);
 // The common part of two boxes (boxes that only touch share a flat box);
 // empty when they do not meet.
 tagGBox McIntersectBoxes(const tagGBox& a, const tagGBox& b);
+
+// ---- Frames and symmetric matrices ----
+
+// The rigid motion carrying origin1 to origin2, axis1a onto the direction of
+// axis2a and axis1b onto the part of axis2b square to axis2a. *status is 0 on
+// success and negative for a null or non-finite axis or a parallel pair (the
+// transform is then the identity).
+void McMakeRotationFromAxes(const tagGPosition& origin1, const tagGUnitVector& axis1a, const tagGUnitVector& axis1b,
+                            const tagGPosition& origin2, const tagGUnitVector& axis2a, const tagGUnitVector& axis2b,
+                            GTransform* out, int* status);
+// The angles of R = Rz(c) * Ry(b) * Rx(a) of the transform's rotation (a
+// point is turned about X by a, then about Y by b, then about Z by c), b in
+// [-pi/2, pi/2]; at gimbal lock a = 0. scratch is not used (may be null).
+void McMatrixToEulerAngles(const GTransform& t, double* a, double* b, double* c, void* scratch);
+// The eigenvalues (ascending) and unit eigenvectors of a symmetric n x n
+// matrix given row by row (n = 3 only; order and dimension must both be 3).
+// Vector k is column k of `vectors` (row by row), its largest component
+// positive. mode is not read. *status 0 on success, negative for a bad size
+// or a non-finite matrix (outputs then untouched).
+void S2SymmetricEigen(int order, int dimension, const double* matrix, int mode, double* values, double* vectors,
+                      int* status);

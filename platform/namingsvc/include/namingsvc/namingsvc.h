@@ -73,6 +73,9 @@ extern "C" {
 
 // The feature's naming id (IJFeature operation 5).
 HRESULT NmGetFeatureId(IUnknown* feature, int* id);
+// Makes the naming of the domain's document ready (mode 1); idempotent.
+// E_POINTER for a null domain.
+HRESULT NmInitDocumentNaming(IUnknown* domain, int mode);
 // The body that owns a face, edge or vertex (the body itself for a body);
 // 0 when the entity is none of these.
 int NmGetOwningBody(int entity);

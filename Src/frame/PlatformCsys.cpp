@@ -1,0 +1,98 @@
+#include "frame/PlatformCsys.h"
+
+#include <featsvc/featsvc.h>
+#include <featutil/featutil.h>
+#include <namingsvc/namingsvc.h>
+
+#include "frame/ComServer.h"
+#include "frame/PlatformKernel.h"
+
+namespace pf {
+
+namespace {
+constexpr int kDocumentNamingMode = 1;
+constexpr int kEigenOrder = 3;
+constexpr int kEigenMode = 2;
+GM_vector_t ToKernelVector(double x, double y, double z) { return GM_vector_t{{x, y, z}}; }
+}  // namespace
+
+int GetCsysAttdef(CsysAttdef which) {
+    switch (which) {
+        case CsysAttdef::PlaneLabel: return FuAskCsysPlaneAttdef();
+        case CsysAttdef::AxisLabel: return FuAskCsysAxisAttdef();
+        case CsysAttdef::Placement: return FuAskCsysAttdef();
+    }
+    return 0;
+}
+
+HRESULT InitDocumentNaming(IUnknown* domain) { return NmInitDocumentNaming(domain, kDocumentNamingMode); }
+
+double CsysDisplaySize(IUnknown* domain) {
+    ComPtr<IUnknown> document;
+    if (FAILED(DynImport_JMGetDocument(domain, IID_IUnknown, document.AsOut())) ||
+        !document)
+        return 0.0;
+    double size = 0.0;
+    if (FsGetCsysDisplaySize(document.Get(), &size) != S_OK) return 0.0;
+    return size;
+}
+
+HRESULT ResetCsysFeature(IUnknown* feature) { return FsResetCsysFeature(feature); }
+HRESULT SetCsysParameters(const double matrix[16], void* context) { return FuSetCsysParameters(matrix, context); }
+int MarkCsysEntity(int entity) { return FuMarkEntity(entity); }
+
+int TopolEntitiesWithAttdef(int body, int cls, int attdef, std::vector<int>& entities) {
+    entities.clear();
+    int n = 0;
+    KernelArray array;
+    const int err = GM_TOPOL_ask_entities_by_attdef(body, cls, 1, attdef, &n, array.As<int>());
+    return TagsOf(err, n, array, entities);
+}
+
+int TopolEntitiesWithAttdefArray(int body, int cls, int attdef, int* count, int** entities) {
+    return GM_TOPOL_ask_entities_by_attdef(body, cls, 1, attdef, count, entities);
+}
+
+int TransformCompose(int first, int second, int* transform) { return GM_TRANSF_transform(first, second, transform); }
+
+int VectorTransform(const tagGPosition& p, int transform, tagGPosition* out) {
+    GM_vector_t moved{};
+    const int err = GM_VECTOR_transform(ToKernelVector(p.x, p.y, p.z), transform, &moved);
+    if (err == GM_ERR_OK) *out = {moved.coord[0], moved.coord[1], moved.coord[2]};
+    return err;
+}
+
+int VectorPerpendicular(const tagGVector& a, const tagGVector& b, tagGVector* out) {
+    GM_vector_t n{};
+    const int err = GM_VECTOR_perpendicular(ToKernelVector(a.x, a.y, a.z), ToKernelVector(b.x, b.y, b.z), &n);
+    if (err == GM_ERR_OK) *out = {n.coord[0], n.coord[1], n.coord[2]};
+    return err;
+}
+
+int TransformCreateTranslation(const tagGVector& v, int* transform) {
+    return GM_TRANSF_create_translation(ToKernelVector(v.x, v.y, v.z), transform);
+}
+
+int TransformCreateRotation(const tagGPosition& p, const tagGVector& axis, double angle, int* transform) {
+    return GM_TRANSF_create_rotation(ToKernelVector(p.x, p.y, p.z), ToKernelVector(axis.x, axis.y, axis.z), angle,
+                                     transform);
+}
+
+int MakeRotationFromAxes(const tagGPosition& o1, const tagGUnitVector& a1, const tagGUnitVector& b1,
+                         const tagGPosition& o2, const tagGUnitVector& a2, const tagGUnitVector& b2, GTransform* out) {
+    int status = -1;
+    McMakeRotationFromAxes(o1, a1, b1, o2, a2, b2, out, &status);
+    return status;
+}
+
+void MatrixToEulerAngles(const GTransform& t, double* a, double* b, double* c) {
+    McMatrixToEulerAngles(t, a, b, c, nullptr);
+}
+
+int SymmetricEigen3(const double matrix[9], double values[3], double vectors[9]) {
+    int status = -1;
+    S2SymmetricEigen(kEigenOrder, kEigenOrder, matrix, kEigenMode, values, vectors, &status);
+    return status;
+}
+
+}  // namespace pf

@@ -1,0 +1,39 @@
+// The platform services of coordinate systems: their attribute definitions,
+// the document's display size, transform composition and the frames of
+// picked axes.
+#pragma once
+
+#include <com/com.h>
+#include <gmkernel/gm.h>
+#include <mathcore/mathcore.h>
+
+#include <vector>
+
+namespace pf {
+
+enum class CsysAttdef { PlaneLabel, AxisLabel, Placement };
+int GetCsysAttdef(CsysAttdef which);                     // FuAskCsys*Attdef; 0 when missing
+HRESULT InitDocumentNaming(IUnknown* domain);            // NmInitDocumentNaming(d, 1)
+// JMGetDocument (IUnknown), FsGetCsysDisplaySize: the display size, 0 when
+// the document cannot be reached or has none.
+double CsysDisplaySize(IUnknown* domain);
+HRESULT ResetCsysFeature(IUnknown* feature);              // FsResetCsysFeature
+HRESULT SetCsysParameters(const double matrix[16], void* context);  // FuSetCsysParameters
+int MarkCsysEntity(int entity);                           // FuMarkEntity
+// GM_TOPOL_ask_entities_by_attdef(body, class, with the attribute): the entities.
+int TopolEntitiesWithAttdef(int body, int cls, int attdef, std::vector<int>& entities);
+// The same as a kernel array (freed with GM_MEMORY_free) for callers that hand it on.
+int TopolEntitiesWithAttdefArray(int body, int cls, int attdef, int* count, int** entities);
+int TransformCompose(int first, int second, int* transform);  // GM_TRANSF_transform (first, then second)
+int VectorTransform(const tagGPosition& p, int transform, tagGPosition* out);  // GM_VECTOR_transform
+int VectorPerpendicular(const tagGVector& a, const tagGVector& b, tagGVector* out);  // GM_VECTOR_perpendicular
+int TransformCreateTranslation(const tagGVector& v, int* transform);  // GM_TRANSF_create_translation
+int TransformCreateRotation(const tagGPosition& p, const tagGVector& axis, double angle, int* transform);
+// McMakeRotationFromAxes; the status (negative on failure).
+int MakeRotationFromAxes(const tagGPosition& o1, const tagGUnitVector& a1, const tagGUnitVector& b1,
+                         const tagGPosition& o2, const tagGUnitVector& a2, const tagGUnitVector& b2, GTransform* out);
+void MatrixToEulerAngles(const GTransform& t, double* a, double* b, double* c);  // McMatrixToEulerAngles
+// S2SymmetricEigen(3, 3, ...): ascending values, vector k in column k.
+int SymmetricEigen3(const double matrix[9], double values[3], double vectors[9]);
+
+}  // namespace pf

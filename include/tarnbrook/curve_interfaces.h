@@ -1,0 +1,59 @@
+// The host's coordinate-system objects: the stored placement, the definition
+// a coordinate system is built from, and its display flag.
+#pragma once
+
+#include <com/bstr.h>
+#include <mathcore/mathcore.h>
+#include <tarnbrook/host_interfaces.h>
+
+// Slots of an interface this library never calls.
+#define TB_CURVE_RESERVED_SLOT(n) \
+    virtual HRESULT Reserved##n() { return E_NOTIMPL; }
+
+// The stored placement of a coordinate system.
+struct IJCoordinateSystem : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e400");
+    TB_CURVE_RESERVED_SLOT(3)
+    // The stored placement; fails until one is stored.
+    virtual HRESULT GetTransform(GTransform* transform) = 0;  // 4
+    virtual HRESULT SetTransform(const GTransform* transform) = 0;  // 5
+};
+
+// What a coordinate system is built from.
+struct IJCoordinateSystemDefinition : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e401");
+    TB_CURVE_RESERVED_SLOT(3)
+    TB_CURVE_RESERVED_SLOT(4)
+    // A new BSTR of the name; the caller frees it.
+    virtual HRESULT GetName(BSTR* name) = 0;  // 5
+    TB_CURVE_RESERVED_SLOT(6)
+    TB_CURVE_RESERVED_SLOT(7)
+    TB_CURVE_RESERVED_SLOT(8)
+    TB_CURVE_RESERVED_SLOT(9)
+    TB_CURVE_RESERVED_SLOT(10)
+    // The key-point object (a reference added; null when none). The six
+    // leading arguments are reserved (null).
+    virtual HRESULT GetKeyPoint(void* r1, void* r2, void* r3, void* r4, void* r5, void* r6,
+                                IUnknown** keyPoint) = 0;  // 11
+    TB_CURVE_RESERVED_SLOT(12)
+    TB_CURVE_RESERVED_SLOT(13)
+    TB_CURVE_RESERVED_SLOT(14)
+    // The creation type (0 to 4).
+    virtual HRESULT GetCreationType(double* type) = 0;  // 15
+    TB_CURVE_RESERVED_SLOT(16)
+    // The origin d, e, f (metres) and the rotation angles a, b, c (radians).
+    virtual HRESULT GetPlacementValues(double* d, double* e, double* f, double* a, double* b, double* c,
+                                       int reserved) = 0;  // 17
+    // The reference coordinate system (a reference added; null when none).
+    virtual HRESULT GetReference(IUnknown** reference) = 0;  // 18
+    virtual HRESULT GetOrientationMode(int* mode, int reserved) = 0;  // 19
+};
+
+// The display flag of a coordinate system.
+struct IJCoordinateSystems : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e402");
+    virtual HRESULT SetVisible(int visible) = 0;  // 3
+    virtual HRESULT GetVisible(int* visible) = 0;  // 4
+};
+
+#undef TB_CURVE_RESERVED_SLOT
