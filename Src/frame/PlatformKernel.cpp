@@ -13,6 +13,7 @@
 #include <gmkernel/gm_wire.h>
 #include <gmkernel/gm_ident.h>
 #include <gmkernel/gm_pick.h>
+#include <gmkernel/gm_session.h>
 
 #include "frame/Vectors.h"
 #include <gmkernel/ops_testkit.h>
@@ -948,6 +949,10 @@ int TopolEvalAmountAndPeriphery(int topol, double* amount, double* periphery) {
 }
 int BodyEstimateVolumeAndArea(int body, double* volume, double* area) {
     return GM_BODY_estimate_volume_and_area(body, volume, area);
+}
+bool BodyUnchangedSince(int body, int mark) {
+    GM_logical_t unchanged = 0;
+    return GM_BODY_is_unchanged_since(body, mark, &unchanged) == GM_ERR_OK && unchanged != 0;
 }
 int ApplyArmedResultFault(int body, bool* applied) {
     int put = 0;

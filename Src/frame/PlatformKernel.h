@@ -413,6 +413,9 @@ int BodyEstimateVolumeAndArea(int body, double* volume, double* area);
 // GM_TEST_apply_result_fault: the fault a test armed in the kernel layer put
 // into the body (*applied), for tests of the result check; nothing otherwise.
 int ApplyArmedResultFault(int body, bool* applied);
+// Whether the body has the shape and topology it had at the mark
+// (GM_BODY_is_unchanged_since); false when the kernel cannot tell.
+bool BodyUnchangedSince(int body, int mark);
 
 // ---- sweep option records -----------------------------------------------------------
 // GM_swept_body_o_init: the kernel's defaults of the version-8 sweep record

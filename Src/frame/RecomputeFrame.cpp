@@ -332,8 +332,13 @@ HRESULT RecomputeFrame::CheckPostedBodies() {
     }
     bool faultPut = false;
     beyondBound_ = false;
+    const int startMark = bracket_.StartMark();
     for (int body : bodies) {
         if (!faultPut) pf::ApplyArmedResultFault(body, &faultPut);
+        // A body the work left with the shape the bracket found it in (an
+        // attribute or a name added, nothing else) was checked when it got
+        // that shape: its check costs nothing new, whatever its size.
+        if (startMark && pf::BodyUnchangedSince(body, startMark)) continue;
         const ResultCheck failed = CheckResultBody(body);
         if (failed == ResultCheck::Passed) continue;
         std::string message = std::string("the result body fails the check: ") + ResultCheckName(failed);

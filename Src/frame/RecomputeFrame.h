@@ -173,7 +173,8 @@ void DeclareReachBound(const GM_box_t& box, int featureError = 0);
 //   9. when the work succeeded (a feature error set with a success status is
 //      a warning, e.g. 137, and does not stop it): the result check of
 //      every body the records post (see ResultCheck; a failure posts
-//      options.invalidResultError and reports the check), NameResult()
+//      options.invalidResultError and reports the check; a body with the
+//      shape the bracket found it in is not checked again), NameResult()
 //      [hook], CheckNamedFaces() [hook], CheckResult() [hook]
 //  10. Cleanup(status)     temporary entities, marks     [hook; every path,
 //                                                         bracket still open]

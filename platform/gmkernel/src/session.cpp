@@ -174,6 +174,27 @@ int GM_PMARK_ask_partition(GM_tag_t pmark, GM_tag_t* partition) {
     return GM_ERR_OK;
 }
 
+int GM_BODY_is_unchanged_since(GM_tag_t body, GM_tag_t pmark, GM_logical_t* unchanged) {
+    if (!unchanged) return GM_ERR_bad_argument;
+    *unchanged = 0;
+    const Entity* now = find(body);
+    if (!now) return GM_ERR_bad_tag;
+    if (now->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    auto it = session().marks.find(pmark);
+    if (it == session().marks.end()) return find(pmark) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
+    const EntityPtr* then = it->second.state.entities.find(body);
+    if (!then || !*then) return GM_ERR_OK;
+    const Entity& was = **then;
+    // Every new shape comes with a topology of its own (setBodyShape), so
+    // the same topology record says the same shape; the shape is compared
+    // as well (object, place and orientation).
+    *unchanged = (was.cls == GM_CLASS_body && was.partition == now->partition && was.topo && was.topo == now->topo &&
+                  was.shape.IsEqual(now->shape) && was.bodyType == now->bodyType)
+                     ? 1
+                     : 0;
+    return GM_ERR_OK;
+}
+
 int GM_PMARK_delete(GM_tag_t pmark) {
     Session& s = session();
     auto it = s.marks.find(pmark);

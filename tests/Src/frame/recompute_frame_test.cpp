@@ -5,6 +5,7 @@
 #include <coreutil/errors.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_attrib.h>
 #include <entlist/taglist.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
@@ -484,4 +485,115 @@ TEST_F(FrameTest, AutoDimensionStopsAfterTheInputsAndPostsNothing) {
     }
     EXPECT_TRUE(FsGetPostings().empty());
     EXPECT_EQ(CurrentPartition(), partition);
+}
+
+// The result check of a part body the work leaves with the shape the bracket
+// found it in answers as the whole check would: on a block and on a block
+// with sixteen pockets, a work that only adds an attribute (or cuts and goes
+// back to its own mark) posts the part as it was, valid; a pocket cut is
+// checked and posted with its volume; a fault put into the body after an
+// attribute is still refused and the part rolled back.
+namespace {
+struct UnchangedPartCase {
+    const char* name;
+    bool cut;             // a pocket 2 x 2 x 1 cut into the top
+    bool cutRolledBack;   // ... and the work's own mark gone back to
+    int fault;            // GM_TEST_arm_result_fault mode, 0 none
+    const char* check;    // the check the report names; null: posted
+};
+
+GM_tag_t FrameUnchangedAttdef() {
+    GM_tag_t d = 0;
+    GM_ATTDEF_find("tb_test_frame_unchanged", &d);
+    if (d) return d;
+    const int fields[] = {GM_ATTDEF_field_int};
+    GM_ATTDEF_sf_t sf{"tb_test_frame_unchanged", GM_ATTDEF_copy_always, 0, nullptr, 1, fields};
+    EXPECT_EQ(GM_ATTDEF_create(&sf, &d), GM_ERR_OK);
+    return d;
+}
+}  // namespace
+
+TEST_F(FrameTest, AnUnchangedPartIsPostedAsTheWholeCheckWouldAndABrokenOneRefused) {
+    constexpr int kOwnInvalidResult = 4242;
+    options.invalidResultError = kOwnInvalidResult;
+    const struct {
+        const char* name;
+        int pockets;  // in a 40 x 40 x 20 block, 4 x 4 x 5 each
+    } parts[] = {{"block", 0}, {"block with 16 pockets", 16}};
+    const UnchangedPartCase rows[] = {
+        {"attribute only", false, false, 0, nullptr},
+        {"cut and rolled back by the work", true, true, 0, nullptr},
+        {"pocket cut", true, false, 0, nullptr},
+        {"attribute, then a face turned over", false, false, 1, "valid body"},
+        {"attribute, then turned inside out", false, false, 4, "positive volume"},
+    };
+    for (const auto& part : parts) {
+        for (const UnchangedPartCase& row : rows) {
+            SCOPED_TRACE(std::string(part.name) + ": " + row.name);
+            FsClearPostings();
+            ASSERT_EQ(GM_PARTITION_set_current(doc->Partition()), GM_ERR_OK);
+            GM_tag_t body = 0;
+            ASSERT_EQ(GM_TEST_make_block(40, 40, 20, &body), GM_ERR_OK);
+            if (part.pockets) {
+                ASSERT_EQ(GM_TEST_cut_pocket_grid(body, part.pockets, 4, 10, 3, 4, 20, 5), GM_ERR_OK);
+            }
+            doc->Part()->SetBody(body);
+            const PartState before = PartState::Of(body);
+            EXPECT_NEAR(before.volume, 32000.0 - 80.0 * part.pockets, 1e-6);
+            ArgTable args(2);
+            SetFeature(args);
+            args.Absent(1);
+            JLogCapture log;
+            TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+            f.work = [&](TestFrame& t) {
+                GM_tag_t attrib = 0;
+                EXPECT_EQ(GM_ATTRIB_create_empty(before.faces.front(), FrameUnchangedAttdef(), &attrib), GM_ERR_OK);
+                GM_tag_t own = 0;
+                if (row.cutRolledBack) {
+                    EXPECT_EQ(GM_PARTITION_make_pmark(t.Partition(), &own), GM_ERR_OK);
+                }
+                if (row.cut) {
+                    EXPECT_EQ(GM_TEST_cut_pocket_grid(body, 1, 1, 10, 0.5, 2, 20, 1), GM_ERR_OK);
+                }
+                if (own) {
+                    EXPECT_EQ(GM_PMARK_goto(own), GM_ERR_OK);
+                    EXPECT_EQ(GM_PMARK_delete(own), GM_ERR_OK);
+                }
+                t.SetResult(body);
+                return S_OK;
+            };
+            HRESULT hr = S_OK;
+            {
+                ArmedResultFault fault(row.fault);
+                hr = f.Run();
+            }
+            auto posts = FsGetPostings();
+            ASSERT_EQ(posts.size(), 1u);
+            if (row.check) {
+                EXPECT_EQ(hr, JM_E_RECOMPUTE_FAILED);
+                EXPECT_EQ(posts[0].featureError, kOwnInvalidResult);
+                EXPECT_TRUE(posts[0].rolledBack);
+                EXPECT_TRUE(ReportsFailedCheck(log, row.check));
+                ExpectSamePart(before, PartState::Of(body));
+            } else {
+                EXPECT_EQ(hr, S_OK);
+                EXPECT_EQ(posts[0].featureError, 0);
+                const bool changed = row.cut && !row.cutRolledBack;
+                const PartState after = PartState::Of(body);
+                EXPECT_NEAR(after.volume, before.volume - (changed ? 4.0 : 0.0), 1e-6);
+                EXPECT_EQ(after.faces.size(), before.faces.size() + (changed ? 5u : 0u));
+                if (!changed) {
+                    EXPECT_EQ(after.faces, before.faces);
+                }
+                // the whole check's own verdict on what was posted
+                int faults = -1;
+                GM_check_fault_t* found = nullptr;
+                EXPECT_EQ(GM_BODY_check(body, &faults, &found), GM_ERR_OK);
+                if (found) GM_MEMORY_free(found);
+                EXPECT_EQ(faults, 0);
+            }
+            GM_ENTITY_delete(1, &body);
+            doc->Part()->SetBody(0);
+        }
+    }
 }

@@ -49,5 +49,13 @@ int GM_PARTITION_ask_pmark(GM_tag_t partition, GM_tag_t* pmark, GM_logical_t* is
 int GM_PMARK_goto(GM_tag_t pmark);
 int GM_PMARK_ask_partition(GM_tag_t pmark, GM_tag_t* partition);
 int GM_PMARK_delete(GM_tag_t pmark);
+// Whether a body stands as it stood when the mark was made (*unchanged 1):
+// the mark's partition held it then, with the same shape and the topology
+// derived from that shape. Shapes never change in place, so a check that
+// reads only the body's shape (validity, box, volume) answers now what it
+// answered then. Attributes, groups and names may differ. A body made
+// since the mark, moved in from another partition or given any new shape
+// (even one equal in form) is changed.
+int GM_BODY_is_unchanged_since(GM_tag_t body, GM_tag_t pmark, GM_logical_t* unchanged);
 
 }  // extern "C"
