@@ -50,6 +50,7 @@ int RunBodyPatternScenario(const char* libraryPath, const std::string& outDir);
 int RunFastPatternScenario(const char* libraryPath, const std::string& outDir);
 int RunFaceEditScenario(const char* libraryPath, const std::string& outDir);
 int RunSimplifyScenario(const char* libraryPath, const std::string& outDir);
+int RunConstructionSurfaceScenario(const char* libraryPath, const std::string& outDir);
 void EnableSweepLaws();
 
 namespace {
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunFastPatternScenario(library.c_str(), dir);
     if (rc == 0) rc = RunFaceEditScenario(library.c_str(), dir);
     if (rc == 0) rc = RunSimplifyScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunConstructionSurfaceScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }
