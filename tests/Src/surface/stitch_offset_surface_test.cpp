@@ -236,8 +236,7 @@ TEST(StitchSurface, InputChecks) {
         EXPECT_EQ(r.status, row.status);
         EXPECT_EQ(r.featureError, row.featureError);
         EXPECT_EQ(r.postings, 1);
-        if (row.status == S_OK) EXPECT_EQ(r.resultEntity, sheet);
-        if (row.status != S_OK) EXPECT_EQ(r.resultEntity, 0);
+        EXPECT_EQ(r.resultEntity, row.status == S_OK ? sheet : 0);
         EXPECT_NEAR(BodyVolume(sheet), area, 1e-15);
     }
     // A tolerance that is not a number is refused.

@@ -17,7 +17,7 @@ std::vector<GM_tag_t> BlockFaceSheets(const std::vector<GM_vector_t>& on) {
     const GM_tag_t b = box(0, 0, 0, 40, 30, 20);
     std::vector<GM_tag_t> sheets;
     for (const GM_vector_t& p : on) {
-        const GM_tag_t f = faceAt(b, p.x, p.y, p.z);
+        const GM_tag_t f = faceAt(b, p.coord[0], p.coord[1], p.coord[2]);
         GM_tag_t sheet = 0;
         EXPECT_EQ(GM_FACE_make_sheet_body(1, &f, &sheet), GM_ERR_OK);
         sheets.push_back(sheet);
@@ -132,5 +132,46 @@ TEST(OffsetCheck, OpenBoxOffsetsBothWays) {
         ASSERT_EQ(GM_BODY_offset(sheet, d, 1e-5, 1), GM_ERR_OK);
         EXPECT_NEAR(amount(sheet), d > 0 ? 4928.0 : 3168.0, 1e-6);
         EXPECT_EQ(faces(sheet).size(), 5u);
+    }
+}
+
+TEST(SewPieces, NoMergeEdgeKeepsCoplanarFacesApart) {
+    // Two 5 x 5 sheets side by side sew into one sheet of two coplanar
+    // faces; removing redundant topology merges them unless their shared
+    // edge carries the no-merge attribute.
+    for (bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "marked" : "unmarked");
+        GM_tag_t a = 0, b = 0, shift = 0;
+        ASSERT_EQ(GM_TEST_make_sheet(5, 5, 0, &a), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_make_sheet(5, 5, 0, &b), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_make_translation({5, 0, 0}, &shift), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_transform(b, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+        const GM_tag_t both[] = {a, b};
+        int n = 0;
+        GM_tag_t* out = nullptr;
+        ASSERT_EQ(GM_BODY_sew_pieces(2, both, kSewGap, &n, &out), GM_ERR_OK);
+        ASSERT_EQ(handed(n, out), std::vector<GM_tag_t>{a});
+        ASSERT_EQ(faces(a).size(), 2u);
+        GM_tag_t noMerge = 0;
+        ASSERT_EQ(GM_ATTDEF_find("TRV/TYSA_EDGE_NO_MERGE", &noMerge), GM_ERR_OK);
+        ASSERT_NE(noMerge, 0);
+        if (marked) {
+            int ne = 0;
+            GM_tag_t* edges = nullptr;
+            ASSERT_EQ(GM_BODY_ask_edges(a, &ne, &edges), GM_ERR_OK);
+            for (GM_tag_t e : handed(ne, edges)) {
+                int nf = 0;
+                GM_tag_t* fs = nullptr;
+                ASSERT_EQ(GM_EDGE_ask_faces(e, &nf, &fs), GM_ERR_OK);
+                handed(nf, fs);
+                GM_tag_t attrib = 0;
+                if (nf == 2) {
+                    ASSERT_EQ(GM_ATTRIB_create_empty(e, noMerge, &attrib), GM_ERR_OK);
+                }
+            }
+        }
+        ASSERT_EQ(GM_TOPOL_delete_redundant(a), GM_ERR_OK);
+        EXPECT_EQ(faces(a).size(), marked ? 2u : 1u);
+        EXPECT_NEAR(amount(a), 50.0, 1e-9);
     }
 }
