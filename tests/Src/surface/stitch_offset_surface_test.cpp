@@ -9,6 +9,8 @@
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <relengine/relengine.h>
 #include <tarnbrook/codes.h>
 
 #include <cmath>
@@ -158,7 +160,8 @@ TEST(StitchSurface, SixFaceSheetsOfACubeCloseIntoASolid) {
         int label = 0;
         int n = 0;
         GM_tag_t* attribs = nullptr;
-        ASSERT_EQ(FuGetLabelAttdef(&label), GM_ERR_OK);
+        FuGetLabelAttdef(&label);
+        ASSERT_NE(label, 0);
         ASSERT_EQ(GM_ENTITY_ask_attribs(face, label, &n, &attribs), GM_ERR_OK);
         GM_MEMORY_free(attribs);
         EXPECT_EQ(n, 0);
@@ -189,19 +192,25 @@ TEST(StitchSurface, AFarSheetFailsAndIsReported) {
     ASSERT_EQ(GM_BODY_transform(far, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
     const std::vector<int> before = PartitionBodies(part.doc->Partition());
 
-    QXRecordMultiStitchFeatureData(true);
+    // The record lives in the library the relationship engine loaded.
+    using RecordFn = int (*)(bool);
+    using GetFn = int (*)(std::vector<std::vector<int>>*, bool);
+    const auto record = reinterpret_cast<RecordFn>(ReFindExport("QXRecordMultiStitchFeatureData"));
+    const auto get = reinterpret_cast<GetFn>(ReFindExport("QXGetMultiStitchFeatureData"));
+    ASSERT_TRUE(record && get);
+    record(true);
     auto f = StitchOf(part, {part.ConstructionBody(top), part.ConstructionBody(front), part.ConstructionBody(far)});
     const RecomputeResult r = part.doc->Recompute(f.Get());
-    QXRecordMultiStitchFeatureData(false);
+    record(false);
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 2752);
     EXPECT_EQ(f->ErrorEntities(), std::vector<int>{far});
     std::vector<std::vector<int>> lists;
-    ASSERT_EQ(QXGetMultiStitchFeatureData(&lists, false), 0);
+    ASSERT_EQ(get(&lists, false), 0);
     EXPECT_EQ(lists, (std::vector<std::vector<int>>{{top, front}, {far}}));
-    ASSERT_EQ(QXGetMultiStitchFeatureData(&lists, true), 0);
+    ASSERT_EQ(get(&lists, true), 0);
     EXPECT_EQ(lists.size(), 2u);
-    ASSERT_EQ(QXGetMultiStitchFeatureData(&lists, false), 0);
+    ASSERT_EQ(get(&lists, false), 0);
     EXPECT_TRUE(lists.empty());
 
     // The part is as it was: every sheet back with its own area.
@@ -312,12 +321,14 @@ TEST(OffsetSurface, CylinderFaceOutwardAndOffsetsThatCollapseIt) {
         GM_tag_t cylinder = 0;
         ASSERT_EQ(GM_TEST_make_cylinder(10 * kStitchOffsetMm, 20 * kStitchOffsetMm, &cylinder), GM_ERR_OK);
         part.doc->Part()->SetBody(cylinder);
+        // Named as the block's feature would name a body it made.
+        ASSERT_EQ(NmNameResultBody(part.doc->Domain(), cylinder, part.block->NamingId(), 1, 1), S_OK);
         const int lateral = StitchOffsetFaceNear(cylinder, 0, 0, 10 * kStitchOffsetMm);
         const std::vector<int> before = PartitionBodies(part.doc->Partition());
         auto f = OffsetOf(part, part.Selection({lateral}), row.side, row.distance * kStitchOffsetMm, 3);
         const RecomputeResult r = part.doc->Recompute(f.Get());
         if (row.ok) {
-            ASSERT_EQ(r.status, S_OK);
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
             EXPECT_NEAR(BodyVolume(r.resultEntity), 2 * kPi * 12 * 20 * kStitchOffsetMm * kStitchOffsetMm, 1e-10);
             EXPECT_TRUE(KernelBodyValid(r.resultEntity));
         } else {
