@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <com/com.h>
 #include <entlist/taglist.h>
+#include <featsvc/featsvc.h>
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -384,4 +385,38 @@ TEST(OffsetSurface, FaceOffsetAsTheCopySurfaceCallsIt) {
     EXPECT_EQ(StitchOffsetBodyType(solid), GM_BODY_type_solid);
     EXPECT_NEAR(BodyVolume(solid), 104 * 64 * 14 * kStitchOffsetMm * kStitchOffsetMm * kStitchOffsetMm, 1e-12);
     if (mark) GM_PMARK_delete(mark);
+}
+
+TEST(OffsetSurface, FacesOfTwoBodiesGiveOneSheetEach) {
+    // The block's top face and the top of a second body 100 x 60 x 5 named by
+    // another feature: two sheets, each posted in its own record with a
+    // body identity.
+    StitchOffsetPart part(100 * kStitchOffsetMm, 60 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+    auto other = part.doc->AddFeature("Other", 1, 13);
+    GM_tag_t second = 0, move = 0;
+    ASSERT_EQ(GM_TEST_make_block(100 * kStitchOffsetMm, 60 * kStitchOffsetMm, 5 * kStitchOffsetMm, &second), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_translation({0, 0, 0.1}, &move), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(second, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(NmNameResultBody(part.doc->Domain(), second, other->NamingId(), 1, 1), S_OK);
+    const double m = kStitchOffsetMm;
+    const int top = StitchOffsetFaceNear(part.body, 50 * m, 30 * m, 10 * m);
+    const int secondTop = StitchOffsetFaceNear(second, 50 * m, 30 * m, 105 * m);
+    auto f = OffsetOf(part, part.Selection({top, secondTop}), 2, 5 * m, 4);
+    FsClearPostings();
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    const std::vector<FsPosting> postings = FsGetPostings();
+    ASSERT_EQ(postings.size(), 1u);
+    const std::vector<FsPostedRecord>& records = postings.front().records;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_NE(records[0].entity, records[1].entity);
+    const double zs[] = {15 * m, 110 * m};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(records[i].kind, kResultKindConstruction);
+        EXPECT_EQ(records[i].namingMode, kNamingBodyIdentity);
+        EXPECT_NEAR(BodyVolume(records[i].entity), 6000 * m * m, 1e-12);
+        EXPECT_NEAR(BodyBox(records[i].entity).coord[2], zs[i], 1e-8);
+    }
+    ExpectNoStitchOffsetAttributes(part.body);
+    ExpectNoStitchOffsetAttributes(second);
 }
