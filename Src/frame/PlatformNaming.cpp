@@ -86,6 +86,20 @@ HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, 
     return NmCreateBoundName(domain, entity, bindFunction, server, featureId, keyLength, key, flags, body);
 }
 bool IsNamed(int entity) { return NmIsNamed(entity) != 0; }
+HRESULT EntityPathBytes(int entity, int body, IUnknown* domain, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+    NmPath* path = nullptr;
+    HRESULT hr = NmCreateEntityPath(entity, body, domain, &path, nullptr, 1);
+    if (FAILED(hr) || !path) return FAILED(hr) ? hr : E_FAIL;
+    int length = 0;
+    unsigned char* data = nullptr;
+    hr = NmGetPathBytes(path, &length, &data);
+    if (SUCCEEDED(hr) && data && length > 0) bytes.assign(data, data + length);
+    NmFreePathBytes(data);
+    NmFreePath(path);
+    if (SUCCEEDED(hr) && bytes.empty()) hr = E_FAIL;
+    return hr;
+}
 
 // ---- loft sections ----
 HRESULT RemoveNamesOfClass(int body, int cls, int flags) { return NmRemoveNamesOfClass(body, cls, flags); }

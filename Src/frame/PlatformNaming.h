@@ -42,6 +42,9 @@ HRESULT NameModifiedFace(IUnknown* domain, int face, int source, int featureId, 
 HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, const GUID& server, int featureId,
                         int keyLength, const unsigned char* key, int flags, int body);  // NmCreateBoundName
 bool IsNamed(int entity);                                                // NmIsNamed
+// NmCreateEntityPath (entity, body, domain, out, null, 1) and its bytes
+// (NmGetPathBytes); the path and the bytes are freed here.
+HRESULT EntityPathBytes(int entity, int body, IUnknown* domain, std::vector<unsigned char>& bytes);
 // ---- loft sections ----
 HRESULT RemoveNamesOfClass(int body, int cls, int flags);               // NmRemoveNamesOfClass
 // ---- loft geometry: names of profile edges ----

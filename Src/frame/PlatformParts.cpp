@@ -136,6 +136,15 @@ HRESULT GetFeatureMonikerTable(IUnknown* domain, IUnknown* feature, IUnknown** t
     return S_OK;
 }
 
+HRESULT AskFeatureObjectKey(IUnknown* domain, IUnknown* feature, ReObjectKey* key) {
+    if (!key) return E_POINTER;
+    *key = ReObjectKey{};
+    ComPtr<IJFeatureContext> context = ComQuery<IJFeatureContext>(domain);
+    if (!context) return E_FAIL;
+    if (FAILED(context->GetObjectKey(feature, key)) || (key->documentId == 0 && key->objectId == 0)) return E_FAIL;
+    return S_OK;
+}
+
 HRESULT ReadOnlyBracket::Open(int entity) {
     Close();
     partition_ = tb::frame::SwitchToEntityPartition(entity, &previous_);

@@ -8,6 +8,7 @@
 #include <coreutil/stopwatch.h>
 #include <gmkernel/gm_types.h>
 #include <mathcore/mathcore.h>
+#include <relengine/relengine.h>
 #include <tarnbrook/records.h>
 
 struct FsEdgeDimensionData;
@@ -121,6 +122,9 @@ bool TestProxyForFeature(IUnknown* domain, IUnknown* proxy);
 // the feature's key, FsGetFeatureMonikerTable(feature, key, 1) the table.
 // E_FAIL when the key is not set or the feature has no table.
 HRESULT GetFeatureMonikerTable(IUnknown* domain, IUnknown* feature, IUnknown** table);
+// IJFeatureContext op 4 of the domain: the feature's object key, which must
+// be set (E_FAIL otherwise).
+HRESULT AskFeatureObjectKey(IUnknown* domain, IUnknown* feature, ReObjectKey* key);
 
 // A read-only bracket on the partition of an entity: the partition is made
 // current, FsBeginPartitionEdit(partition, 0) opens the bracket, and closing

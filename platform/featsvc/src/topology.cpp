@@ -161,6 +161,14 @@ int countTopology(int body, int* total) {
 
 }  // namespace
 
+extern "C" int FsSewSheets(int count, const int* sheets, int sewFlag, int mode, double tolerance, int* nBodies,
+                           int** bodies, int reserved) {
+    (void)sewFlag;
+    (void)mode;
+    (void)reserved;
+    return GM_BODY_sew_pieces(count, sheets, tolerance, nBodies, bodies);
+}
+
 extern "C" int FsProcessSheetBody(int sheet, int* changed) {
     if (changed) *changed = 0;
     int type = 0;

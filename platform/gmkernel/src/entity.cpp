@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 using namespace gmk;
 
@@ -235,11 +236,20 @@ int GM_ATTDEF_create(const GM_ATTDEF_sf_t* definition, GM_tag_t* attdef) {
     GM_GUARD_END
 }
 
+// The system definition every session has: an edge that carries it is never
+// merged away (GM_TOPOL_delete_redundant keeps it). Made on first request.
+static const char* const kEdgeNoMergeAttdefName = "TRV/TYSA_EDGE_NO_MERGE";
+
 int GM_ATTDEF_find(const char* name, GM_tag_t* attdef) {
     if (!name || !attdef) return GM_ERR_bad_argument;
     auto& m = session().attdefByName;
     auto it = m.find(name);
     *attdef = it == m.end() ? 0 : it->second;
+    if (*attdef == 0 && std::string(name) == kEdgeNoMergeAttdefName) {
+        const int edgeClass = GM_CLASS_edge;
+        const GM_ATTDEF_sf_t system{kEdgeNoMergeAttdefName, GM_ATTDEF_copy_always, 1, &edgeClass, 0, nullptr};
+        return GM_ATTDEF_create(&system, attdef);
+    }
     return GM_ERR_OK;
 }
 

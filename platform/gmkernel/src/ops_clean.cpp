@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "gmkernel/gm_entity.h"
 #include "ops_common.h"
 #include "topology.h"
 
@@ -248,6 +249,18 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
         }
         for (TopExp_Explorer v(shape, TopAbs_VERTEX); v.More(); v.Next())
             if (!ownVertices.Contains(v.Current())) keep.Add(v.Current());
+    }
+    // An edge that carries the no-merge attribute stays.
+    GM_tag_t noMerge = 0;
+    if (GM_ATTDEF_find("TRV/TYSA_EDGE_NO_MERGE", &noMerge) == GM_ERR_OK && noMerge) {
+        TopTools_IndexedMapOfShape edges;
+        std::vector<int> edgeTags;
+        subTags(body, shape, TopAbs_EDGE, edges, edgeTags);
+        for (int k = 1; k <= edges.Extent(); ++k) {
+            GM_tag_t attrib = 0;
+            const int tag = edgeTags[(size_t)(k - 1)];
+            if (tag && GM_ENTITY_ask_first_attrib(tag, noMerge, &attrib) == GM_ERR_OK && attrib) keep.Add(edges(k));
+        }
     }
     // Option 4204: the edges between two planar faces stay, so coplanar
     // faces are not merged.

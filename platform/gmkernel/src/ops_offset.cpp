@@ -11,9 +11,82 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <BRepLProp_SLProps.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_Surface.hxx>
+#include <Precision.hxx>
+#include <gp_Pnt2d.hxx>
+#include <TopoDS.hxx>
+
 #include "ops_common.h"
 #include "numbers.h"
 #include "topology.h"
+
+namespace {
+
+// The outward normal of a face at (u, v), its orientation applied; false
+// where the surface has no normal.
+bool orientedFaceNormal(const TopoDS_Face& face, double u, double v, gp_Pnt& point, gp_Dir& normal) {
+    BRepAdaptor_Surface surface(face);
+    BRepLProp_SLProps props(surface, u, v, 1, Precision::Confusion());
+    if (!props.IsNormalDefined()) return false;
+    point = props.Value();
+    normal = props.Normal();
+    if (face.Orientation() == TopAbs_REVERSED) normal.Reverse();
+    return true;
+}
+
+constexpr int kOffsetSamplesPerDirection = 3;
+
+// Whether the image face really is the source face offset by the distance:
+// for sample points p inside the source face, q = p + d n lies on the
+// image's surface, the image's normal at q points along n, and q is |d| from
+// the source's surface (an offset past a radius turns the face inside out
+// onto the far side: there q is nearer the source than |d|). A face that
+// collapses has no area and fails at once.
+bool offsetImageTrue(const TopoDS_Face& source, const TopoDS_Face& image, double distance, double tolerance) {
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(image, props);
+    const double allowed = std::max(10.0 * tolerance, 1e-7 + 1e-6 * std::abs(distance));
+    if (props.Mass() <= allowed * allowed) return false;
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    BRepTools::UVBounds(source, u0, u1, v0, v1);
+    Handle(Geom_Surface) sourceSurface = BRep_Tool::Surface(source);
+    Handle(Geom_Surface) imageSurface = BRep_Tool::Surface(image);
+    if (sourceSurface.IsNull() || imageSurface.IsNull()) return false;
+    int checked = 0;
+    for (int i = 1; i <= kOffsetSamplesPerDirection; ++i) {
+        for (int j = 1; j <= kOffsetSamplesPerDirection; ++j) {
+            const double u = u0 + (u1 - u0) * i / (kOffsetSamplesPerDirection + 1);
+            const double v = v0 + (v1 - v0) * j / (kOffsetSamplesPerDirection + 1);
+            BRepClass_FaceClassifier inside(source, gp_Pnt2d(u, v), Precision::Confusion());
+            if (inside.State() != TopAbs_IN) continue;
+            gp_Pnt p;
+            gp_Dir n;
+            if (!orientedFaceNormal(source, u, v, p, n)) continue;
+            const gp_Pnt q = p.Translated(gp_Vec(n) * distance);
+            GeomAPI_ProjectPointOnSurf onImage(q, imageSurface);
+            if (!onImage.IsDone() || onImage.NbPoints() == 0 || onImage.LowerDistance() > allowed) return false;
+            double iu = 0, iv = 0;
+            onImage.LowerDistanceParameters(iu, iv);
+            gp_Pnt at;
+            gp_Dir imageNormal;
+            if (!orientedFaceNormal(image, iu, iv, at, imageNormal)) return false;
+            if (imageNormal.Dot(n) <= 0.0) return false;
+            GeomAPI_ProjectPointOnSurf back(q, sourceSurface);
+            if (!back.IsDone() || back.NbPoints() == 0) return false;
+            if (std::abs(back.LowerDistance() - std::abs(distance)) > allowed) return false;
+            ++checked;
+        }
+    }
+    return checked > 0;
+}
+
+}  // namespace
 
 using namespace gmk;
 using namespace gmk::ops;
@@ -59,7 +132,13 @@ extern "C" int GM_BODY_offset_2(GM_tag_t body, double distance, double tolerance
             if (resultFaces.Contains(it.Value())) image = it.Value();
         for (TopTools_ListOfShape::Iterator it(offset.Generated(f)); it.More() && image.IsNull(); it.Next())
             if (resultFaces.Contains(it.Value())) image = it.Value();
-        if (image.IsNull()) continue;
+        if (image.IsNull()) {
+            // a sheet keeps every face; a solid may lose one the others cover
+            if (!hasSolid(shape)) return statusOf(OpKind::Sweep, Failure::Build);
+            continue;
+        }
+        if (!offsetImageTrue(TopoDS::Face(f), TopoDS::Face(image), distance, tol))
+            return statusOf(OpKind::Sweep, Failure::Build);
         if (!image.IsSame(f)) history->AddModified(f, image);
         moved.emplace_back(oldTags[k - 1], image);
     }
@@ -70,6 +149,14 @@ extern "C" int GM_BODY_offset_2(GM_tag_t body, double distance, double tolerance
     if (report) report->status = GM_replace_done;
     return GM_ERR_OK;
     GM_GUARD_END
+}
+
+extern "C" int GM_BODY_offset(GM_tag_t body, double distance, double tolerance, GM_logical_t check) {
+    (void)check;  // the images are always checked
+    GM_TOPOL_local_r_t report{};
+    const int err = GM_BODY_offset_2(body, distance, tolerance, nullptr, nullptr, &report);
+    if (err) return err;
+    return report.status == GM_replace_failed ? statusOf(OpKind::Sweep, Failure::Build) : GM_ERR_OK;
 }
 
 // ---- thickening of sheets --------------------------------------------------------

@@ -77,3 +77,89 @@ extern "C" int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double g
     return GM_ERR_OK;
     GM_GUARD_END
 }
+
+extern "C" int GM_BODY_sew_pieces(int n_bodies, const GM_tag_t* bodies, double gap, int* n_out,
+                                  GM_tag_t** bodies_out) {
+    GM_GUARD_BEGIN
+    if (n_out) *n_out = 0;
+    if (bodies_out) *bodies_out = nullptr;
+    if (n_bodies <= 0 || !bodies || !n_out || !bodies_out || !(gap > 0) || !num::tolerance(gap))
+        return GM_ERR_bad_argument;
+    for (int i = 0; i < n_bodies; ++i)
+        for (int j = 0; j < i; ++j)
+            if (bodies[i] == bodies[j]) return GM_ERR_bad_argument;
+    if (samePartition(bodies[0], n_bodies - 1, bodies + 1)) return GM_ERR_bad_argument;
+    std::vector<TopoDS_Shape> shapes;
+    for (int i = 0; i < n_bodies; ++i) {
+        TopoDS_Shape s;
+        if (int err = bodyShape(bodies[i], s)) return err;
+        if (hasSolid(s) || !hasFace(s)) return GM_ERR_bad_body_type;
+        shapes.push_back(s);
+    }
+    BRepBuilderAPI_Sewing sewing(gap);
+    for (const auto& s : shapes) sewing.Add(s);
+    sewing.Perform();
+    const TopoDS_Shape sewnShape = sewing.SewedShape();
+    if (sewnShape.IsNull()) return statusOf(OpKind::Sew, Failure::Build);
+
+    Handle(BRepTools_History) history = new BRepTools_History;
+    std::vector<std::vector<std::pair<int, TopoDS_Shape>>> images(n_bodies);
+    for (int i = 0; i < n_bodies; ++i) {
+        for (TopExp_Explorer f(shapes[i], TopAbs_FACE); f.More(); f.Next()) {
+            const TopoDS_Shape img = sewing.IsModifiedSubShape(f.Current()) ? sewing.ModifiedSubShape(f.Current())
+                                                                       : f.Current();
+            if (!img.IsSame(f.Current())) history->AddModified(f.Current(), img);
+            images[i].emplace_back(tagOf(bodies[i], f.Current()), img);
+        }
+    }
+    // The pieces, closed shells made solid; the piece of the first body's
+    // first face leads.
+    std::vector<TopoDS_Shape> pieces;
+    connectedPieces(sewnShape, pieces);
+    if (pieces.empty()) return statusOf(OpKind::Sew, Failure::Build);
+    for (auto& piece : pieces) {
+        TopoDS_Shape shell;
+        int shells = 0;
+        for (TopExp_Explorer s(piece, TopAbs_SHELL); s.More(); s.Next()) {
+            shell = s.Current();
+            ++shells;
+        }
+        if (shells == 1 && BRep_Tool::IsClosed(shell)) {
+            BRepBuilderAPI_MakeSolid mk(TopoDS::Shell(shell));
+            if (mk.IsDone()) {
+                TopoDS_Solid solid = mk.Solid();
+                BRepLib::OrientClosedSolid(solid);
+                piece = solid;
+            }
+        } else if (shells == 1) {
+            piece = shell;
+        }
+        if (!isValidShape(piece)) return statusOf(OpKind::Sew, Failure::Invalid);
+    }
+    if (!images[0].empty()) {
+        const TopoDS_Shape& lead = images[0].front().second;
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            bool holds = false;
+            for (TopExp_Explorer f(pieces[k], TopAbs_FACE); f.More() && !holds; f.Next()) holds = f.Current().IsSame(lead);
+            if (holds) {
+                std::swap(pieces[0], pieces[k]);
+                break;
+            }
+        }
+    }
+    // Everything into the first body, the attributes of the others' faces
+    // carried over, then one body per piece.
+    if (int err = setBodyShape(bodies[0], pieces.size() == 1 ? pieces.front() : compoundOf(pieces), history))
+        return err;
+    for (int i = 1; i < n_bodies; ++i) {
+        for (const auto& [tag, img] : images[i]) {
+            const int to = tagOf(bodies[0], img);
+            if (tag && to) transferAttributes(tag, to, true);
+        }
+        erase(bodies[i]);
+    }
+    std::vector<int> out;
+    if (int err = separatePieces(bodies[0], out)) return err;
+    return handOutVec(out, n_out, bodies_out);
+    GM_GUARD_END
+}

@@ -46,6 +46,17 @@ int FsAddEdgeToWireBody(int wire, int edge, int joinAnyOrder, int closing, int* 
 // (GM_ERR_bad_argument) and left alone.
 int FsProcessSheetBody(int sheet, int* changed);
 
+// Sews sheet bodies along their open edges within the tolerance into one
+// body per connected piece (a shell, or a face that joined nothing); a piece
+// whose shell closes is a solid. The first body keeps its tag and the piece
+// of its first face; faces keep their tags and attributes (labels
+// included); the sheets are consumed. sewFlag and mode are accepted and not
+// interpreted; reserved is 0. *bodies (GM_MEMORY_free) lists the pieces, the
+// first sheet's body first. Answers the kernel error (nothing changed on a
+// refused input: a solid, a duplicate, a body of another partition).
+int FsSewSheets(int count, const int* sheets, int sewFlag, int mode, double tolerance, int* nBodies, int** bodies,
+                int reserved);
+
 // The piece of a curve over [t0, t1] joins the body as a new edge: on a
 // body without edges (a minimum body) beside its lone vertex, on a wire at
 // the free ends it meets (within 1e-5). With fill 1 the closed planar loop

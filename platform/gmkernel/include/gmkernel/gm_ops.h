@@ -617,6 +617,14 @@ int GM_TOPOL_local_r_f(GM_TOPOL_local_r_t* report);
 // then unchanged and the answer is 1010).
 int GM_BODY_offset_2(GM_tag_t body, double distance, double tolerance, const void* options, GM_track_r_t* tracking,
                      GM_TOPOL_local_r_t* report);
+// Every face of the body offset along its normal, neighbours extended or
+// trimmed; faces keep their tags and attributes. Each image is checked
+// against its source (samples moved by the distance along the source's
+// normal lie on the image, whose normal points the same way, and stay the
+// distance from the source's surface), so an offset past a radius or one
+// that collapses a face fails (1010) with the body unchanged. The check
+// flag is accepted; the check is always made.
+int GM_BODY_offset(GM_tag_t body, double distance, double tolerance, GM_logical_t check);
 
 // Thickens a sheet body into a solid in place: the solid lies between the
 // sheet moved by `front` along its face normals and the sheet moved by
@@ -684,6 +692,15 @@ int GM_FACE_replace_with_sheet(int n_faces, const GM_tag_t* faces, GM_tag_t shee
 // into the result. Every body joins the result (n_unsewn answers 0).
 int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double gap, GM_tag_t* sewn, int* n_unsewn,
                        GM_tag_t** unsewn);
+// Sews sheet bodies along their open edges within the gap into one body per
+// connected piece (a shell, or a face that joined nothing); a piece whose
+// shell closes becomes a solid. The first body takes the piece holding the
+// first body's first face and keeps its tag; the other pieces are new
+// bodies. Faces keep their tags and attributes; the inputs are consumed.
+// bodies_out (GM_MEMORY_free) lists the pieces, the first body first.
+// Solids, bodies without faces and bodies of other partitions are refused
+// with nothing changed.
+int GM_BODY_sew_pieces(int n_bodies, const GM_tag_t* bodies, double gap, int* n_out, GM_tag_t** bodies_out);
 
 
 // ---- multi-profile sweep options ------------------------------------------------------

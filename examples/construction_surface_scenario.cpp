@@ -1,0 +1,124 @@
+// Scenario of the example host: construction surfaces on a 40 x 30 x 20 mm
+// block drawn in metres. The top face offset up by 5; the open box (top and
+// four sides) offset out by 2; the six faces, each copied into a sheet of
+// its own, stitched into a closed body. Each feature's status, feature
+// error, faces and area or volume are printed in millimetres with the
+// figures expected; the stitched body is written as STEP and as a drawing.
+#include "example_output.h"
+
+#include <gmkernel/gm.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <relengine/relengine.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kSurfMm = 1e-3;
+
+bool ReportSurface(const char* name, const RecomputeResult& r, double expected, int faces, bool volume, double ms) {
+    const int body = r.resultEntity;
+    const double scale = volume ? 1e9 : 1e6;  // m^3 or m^2 in mm
+    const double v = body ? BodyVolume(body) * scale : 0.0;
+    const int n = body ? BodyFaceCount(body) : 0;
+    const bool ok = SUCCEEDED(r.status) && r.featureError == 0 && std::fabs(v - expected) < 1e-6 * (1.0 + expected) &&
+                    n == faces;
+    std::printf("%-18s status 0x%08x, feature error %3d, %2d faces, %s %10.3f (expected %10.3f, %2d faces), "
+                "%7.1f ms%s\n",
+                name, static_cast<unsigned>(r.status), r.featureError, n, volume ? "volume" : "area  ", v, expected,
+                faces, ms, ok ? "" : "  <-- FAILED");
+    return ok;
+}
+
+// The face of the body whose box centre is nearest the point.
+int SurfaceScenarioFace(int body, double x, double y, double z) {
+    int best = 0;
+    double bestDistance = 1e300;
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        const GM_box_t b = BodyBox(f);
+        const double d = std::hypot((b.coord[0] + b.coord[3]) / 2 - x, (b.coord[1] + b.coord[4]) / 2 - y,
+                                    (b.coord[2] + b.coord[5]) / 2 - z);
+        if (d < bestDistance) bestDistance = d, best = f;
+    }
+    return best;
+}
+
+}  // namespace
+
+int RunConstructionSurfaceScenario(const char* libraryPath, const std::string& outDir) {
+    if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMOffsetSurfaceAssocFunc") ||
+        !ReFindExport("JMStitchSurfaceAssocFunc")) {
+        std::printf("the construction surfaces are not in this build of the library\n");
+        return 0;
+    }
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+    bool ok = true;
+    double ms = 0.0;
+
+    auto profile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    profile->Rectangle(40 * kSurfMm, 30 * kSurfMm);
+    auto block = doc->AddFeature("Block", 1, 13);
+    auto blockArgs = std::make_unique<ArgTable>(21);
+    blockArgs->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
+    blockArgs->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+    blockArgs->Value(3, 13).Value(4, 2).Value(6, 20 * kSurfMm);
+    block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
+    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(block.Get()); });
+    const int body = doc->Part()->Body();
+    r.resultEntity = body;
+    ok &= ReportSurface("block", r, 24000.0, 6, true, ms);
+
+    const double m = kSurfMm;
+    const int top = SurfaceScenarioFace(body, 20 * m, 15 * m, 20 * m);
+    const int bottom = SurfaceScenarioFace(body, 20 * m, 15 * m, 0);
+    const int left = SurfaceScenarioFace(body, 0, 15 * m, 10 * m), right = SurfaceScenarioFace(body, 40 * m, 15 * m, 10 * m);
+    const int front = SurfaceScenarioFace(body, 20 * m, 0, 10 * m), back = SurfaceScenarioFace(body, 20 * m, 30 * m, 10 * m);
+
+    std::vector<ComPtr<HostSelection>> selections;
+    auto offset = [&](const char* name, const std::vector<int>& faces, double distance) {
+        auto s = doc->AddSelection(faces);
+        s->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
+        selections.push_back(s);
+        auto f = doc->AddFeature(name, 0, 5);
+        auto args = std::make_unique<ArgTable>(12);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->Set(2, static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid);
+        args->Value(3, 2).Value(4, distance);
+        f->SetRecompute("JMOffsetSurfaceAssocFunc", std::move(args));
+        return Timed(&ms, [&] { return doc->Recompute(f.Get()); });
+    };
+    r = offset("OffsetTop", {top}, 5 * m);
+    ok &= ReportSurface("offset top +5", r, 1200.0, 1, false, ms);
+    r = offset("OffsetOpenBox", {top, left, right, front, back}, 2 * m);
+    ok &= ReportSurface("open box +2", r, 4928.0, 5, false, ms);
+
+    // Six sheets, one per face, stitched into a closed body.
+    std::vector<ComPtr<HostBodyOwner>> owners;
+    std::vector<ArgTable::Ref> refs;
+    for (int face : {top, bottom, left, right, front, back}) {
+        GM_tag_t sheet = 0;
+        if (GM_FACE_make_sheet_body(1, &face, &sheet) != GM_ERR_OK) return 1;
+        auto owner = doc->AddBodyOwner();
+        owner->SetBodies(1, {sheet});
+        owners.push_back(owner);
+        refs.push_back({static_cast<IJConstructionBody*>(owner.Get()), IJConstructionBody::iid, 0});
+    }
+    auto stitch = doc->AddFeature("Stitch", 0, 2);
+    auto stitchArgs = std::make_unique<ArgTable>(8);
+    stitchArgs->Set(0, static_cast<IJFeature*>(stitch.Get()), IJFeature::iid);
+    stitchArgs->List(2, refs);
+    stitch->SetRecompute("JMStitchSurfaceAssocFunc", std::move(stitchArgs));
+    r = Timed(&ms, [&] { return doc->Recompute(stitch.Get()); });
+    ok &= ReportSurface("stitch six sheets", r, 24000.0, 6, true, ms);
+
+    ok &= SaveBody(outDir, "stitched-surface", r.resultEntity);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,422 @@
+// The stitched and offset surfaces regenerated through the host stand-ins:
+// volumes and areas worked out by hand, failures that leave the part as it
+// was, and the entities a failed stitch reports.
+#include <gtest/gtest.h>
+#include <com/com.h>
+#include <entlist/taglist.h>
+#include <featsvc/featsvc.h>
+#include <featutil/featutil.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <relengine/relengine.h>
+#include <tarnbrook/codes.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "base_block.h"
+#include "body_checks.h"
+#include "frame/TokenAttributes.h"
+#include "surface/FaceIndexAttribute.h"
+#include "surface/OffsetSurface.h"
+#include "test_numbers.h"
+
+using namespace tbhost;
+
+namespace {
+
+std::vector<int> StitchOffsetFaces(int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (GM_BODY_ask_faces(body, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+std::vector<int> StitchOffsetEdges(int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (GM_BODY_ask_edges(body, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+// The face of the body whose centre is nearest the point.
+int StitchOffsetFaceNear(int body, double x, double y, double z) {
+    int best = 0;
+    double bestDistance = 1e300;
+    for (int f : StitchOffsetFaces(body)) {
+        GM_mass_props_o_t o{};
+        o.o_t_version = 2;
+        o.mass = GM_MASS_amount;
+        o.c_of_g = GM_MASS_c_of_g_yes;
+        o.m_of_i = GM_MASS_m_of_i_no;
+        double a = 0, m = 0;
+        GM_vector_t c{};
+        GM_TOPOL_eval_mass_props(1, &f, 0.999, &o, &a, &m, &c, nullptr, nullptr);
+        const double d = std::hypot(c.coord[0] - x, c.coord[1] - y, c.coord[2] - z);
+        if (d < bestDistance) bestDistance = d, best = f;
+    }
+    return best;
+}
+
+int StitchOffsetBodyType(int body) {
+    int type = 0;
+    GM_BODY_ask_type(body, &type);
+    return type;
+}
+
+// No token or face-index attribute left on any face or edge of the body.
+void ExpectNoStitchOffsetAttributes(int body) {
+    std::vector<int> all = StitchOffsetFaces(body);
+    const std::vector<int> edges = StitchOffsetEdges(body);
+    all.insert(all.end(), edges.begin(), edges.end());
+    for (int e : all) {
+        int token = 0;
+        EXPECT_EQ(JMAttributeHasTokenAttribute(e, &token, nullptr), 1) << "token left on " << e;
+        int index = 0;
+        surface::JMGetFaceIndexAttribute(e, &index);
+        EXPECT_EQ(index, -1) << "face index left on " << e;
+    }
+}
+
+// A document whose part is a block dx x dy x dz (metres) made by a protrusion.
+class StitchOffsetPart {
+public:
+    StitchOffsetPart(double dx, double dy, double dz) {
+        doc = HostDocument::Create();
+        block = AddBaseBlock(doc.Get(), dx, dy, dz);
+        EXPECT_EQ(doc->Recompute(block.Get()).status, S_OK);
+        body = doc->Part()->Body();
+    }
+    // A selection of entities owned by the block's feature.
+    IUnknown* Selection(const std::vector<int>& entities) {
+        auto s = doc->AddSelection(entities);
+        s->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
+        held.push_back(s);
+        return static_cast<IJTopoProxy*>(s.Get());
+    }
+    // A sheet copy of the block's face nearest the point.
+    int FaceSheet(double x, double y, double z) {
+        const int face = StitchOffsetFaceNear(body, x, y, z);
+        GM_tag_t sheet = 0;
+        EXPECT_EQ(GM_FACE_make_sheet_body(1, &face, &sheet), GM_ERR_OK);
+        return sheet;
+    }
+    IUnknown* ConstructionBody(int sheet) {
+        auto owner = doc->AddBodyOwner();
+        owner->SetBodies(1, {sheet});
+        owners.push_back(owner);
+        return static_cast<IJConstructionBody*>(owner.Get());
+    }
+
+    ComPtr<HostDocument> doc;
+    ComPtr<HostFeature> block;
+    int body = 0;
+    std::vector<ComPtr<HostSelection>> held;
+    std::vector<ComPtr<HostBodyOwner>> owners;
+};
+
+constexpr int kStitchTestVersion = 2;
+constexpr double kStitchOffsetMm = 1e-3;
+
+ComPtr<HostFeature> StitchOf(StitchOffsetPart& part, const std::vector<IUnknown*>& bodies, int inputs = 8,
+                             int version = kStitchTestVersion) {
+    auto f = part.doc->AddFeature("JMStitchSurfaceAssocFunc", 0, version);
+    auto args = std::make_unique<ArgTable>(inputs);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    std::vector<ArgTable::Ref> refs;
+    for (IUnknown* b : bodies) refs.push_back({b, IJConstructionBody::iid, 0});
+    if (inputs > 2) args->List(2, refs);
+    f->SetRecompute("JMStitchSurfaceAssocFunc", std::move(args));
+    return f;
+}
+
+}  // namespace
+
+TEST(StitchSurface, SixFaceSheetsOfACubeCloseIntoASolid) {
+    StitchOffsetPart part(10 * kStitchOffsetMm, 10 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+    const double h = 5 * kStitchOffsetMm, e = 10 * kStitchOffsetMm;
+    const int sheets[] = {part.FaceSheet(h, h, e), part.FaceSheet(h, h, 0), part.FaceSheet(0, h, h),
+                          part.FaceSheet(e, h, h), part.FaceSheet(h, 0, h), part.FaceSheet(h, e, h)};
+    std::vector<IUnknown*> inputs;
+    for (int s : sheets) inputs.push_back(part.ConstructionBody(s));
+    auto f = StitchOf(part, inputs);
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 0);
+    ASSERT_EQ(r.resultEntity, sheets[0]);
+    EXPECT_EQ(StitchOffsetBodyType(r.resultEntity), GM_BODY_type_solid);
+    EXPECT_NEAR(BodyVolume(r.resultEntity), 1000 * kStitchOffsetMm * kStitchOffsetMm * kStitchOffsetMm, 1e-15);
+    EXPECT_EQ(StitchOffsetFaces(r.resultEntity).size(), 6u);
+    EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+    // The labels and marks of the sew are gone.
+    for (int face : StitchOffsetFaces(r.resultEntity)) {
+        int label = 0;
+        int n = 0;
+        GM_tag_t* attribs = nullptr;
+        FuGetLabelAttdef(&label);
+        ASSERT_NE(label, 0);
+        ASSERT_EQ(GM_ENTITY_ask_attribs(face, label, &n, &attribs), GM_ERR_OK);
+        GM_MEMORY_free(attribs);
+        EXPECT_EQ(n, 0);
+    }
+}
+
+TEST(StitchSurface, TwoSheetsSharingAnEdgeMakeOneSheet) {
+    StitchOffsetPart part(10 * kStitchOffsetMm, 10 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+    const double h = 5 * kStitchOffsetMm, e = 10 * kStitchOffsetMm;
+    const int top = part.FaceSheet(h, h, e), front = part.FaceSheet(h, 0, h);
+    auto f = StitchOf(part, {part.ConstructionBody(top), part.ConstructionBody(front)});
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.resultEntity, top);
+    EXPECT_EQ(StitchOffsetBodyType(top), GM_BODY_type_sheet);
+    EXPECT_NEAR(BodyVolume(top), 200 * kStitchOffsetMm * kStitchOffsetMm, 1e-12);
+    EXPECT_EQ(StitchOffsetFaces(top).size(), 2u);
+    EXPECT_TRUE(KernelBodyValid(top));
+}
+
+TEST(StitchSurface, AFarSheetFailsAndIsReported) {
+    StitchOffsetPart part(10 * kStitchOffsetMm, 10 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+    const double h = 5 * kStitchOffsetMm, e = 10 * kStitchOffsetMm;
+    const int top = part.FaceSheet(h, h, e), front = part.FaceSheet(h, 0, h);
+    GM_tag_t far = 0, move = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(5 * kStitchOffsetMm, 5 * kStitchOffsetMm, 0, &far), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_translation({0.5, 0.5, 0.5}, &move), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(far, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    const std::vector<int> before = PartitionBodies(part.doc->Partition());
+
+    // The record lives in the library the relationship engine loaded.
+    using RecordFn = int (*)(bool);
+    using GetFn = int (*)(std::vector<std::vector<int>>*, bool);
+    const auto record = reinterpret_cast<RecordFn>(ReFindExport("QXRecordMultiStitchFeatureData"));
+    const auto get = reinterpret_cast<GetFn>(ReFindExport("QXGetMultiStitchFeatureData"));
+    ASSERT_TRUE(record && get);
+    record(true);
+    auto f = StitchOf(part, {part.ConstructionBody(top), part.ConstructionBody(front), part.ConstructionBody(far)});
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    record(false);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 2752);
+    EXPECT_EQ(f->ErrorEntities(), std::vector<int>{far});
+    std::vector<std::vector<int>> lists;
+    ASSERT_EQ(get(&lists, false), 0);
+    EXPECT_EQ(lists, (std::vector<std::vector<int>>{{top, front}, {far}}));
+    ASSERT_EQ(get(&lists, true), 0);
+    EXPECT_EQ(lists.size(), 2u);
+    ASSERT_EQ(get(&lists, false), 0);
+    EXPECT_TRUE(lists.empty());
+
+    // The part is as it was: every sheet back with its own area.
+    EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
+    EXPECT_NEAR(BodyVolume(top), 100 * kStitchOffsetMm * kStitchOffsetMm, 1e-12);
+    EXPECT_NEAR(BodyVolume(far), 25 * kStitchOffsetMm * kStitchOffsetMm, 1e-12);
+    EXPECT_EQ(StitchOffsetFaces(top).size(), 1u);
+}
+
+TEST(StitchSurface, InputChecks) {
+    StitchOffsetPart part(10 * kStitchOffsetMm, 10 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+    const int sheet = part.FaceSheet(5 * kStitchOffsetMm, 5 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+    const double area = BodyVolume(sheet);
+    struct Row {
+        const char* name;
+        std::vector<IUnknown*> inputs;
+        int count;
+        HRESULT status;
+        int featureError;
+    };
+    const Row rows[] = {
+        {"a solid among the inputs", {part.ConstructionBody(sheet), part.ConstructionBody(part.body)}, 8,
+         JM_E_RECOMPUTE_FAILED, 2751},
+        {"no surfaces", {}, 8, JM_E_RECOMPUTE_FAILED, 2750},
+        {"one sheet is the result with a warning", {part.ConstructionBody(sheet)}, 8, S_OK, 2789},
+        {"a wrong count posts once without a body", {part.ConstructionBody(sheet)}, 7, JM_E_RECOMPUTE_FAILED, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto f = StitchOf(part, row.inputs, row.count);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, row.status);
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(r.resultEntity, row.status == S_OK ? sheet : 0);
+        EXPECT_NEAR(BodyVolume(sheet), area, 1e-15);
+    }
+    // A tolerance that is not a number is refused.
+    auto f = StitchOf(part, {part.ConstructionBody(sheet)});
+    auto nan = part.doc->AddValue(kNaN);
+    f->Inputs()->List(3, {{static_cast<IJValue*>(nan.Get()), IJValue::iid, 0},
+                          {static_cast<IJValue*>(nan.Get()), IJValue::iid, 0}});
+    EXPECT_TRUE(FAILED(part.doc->Recompute(f.Get()).status));
+}
+
+namespace {
+
+constexpr int kOffsetTestInputs = 12;
+
+ComPtr<HostFeature> OffsetOf(StitchOffsetPart& part, IUnknown* faces, double side, double distance, int version) {
+    auto f = part.doc->AddFeature("JMOffsetSurfaceAssocFunc", 0, version);
+    auto args = std::make_unique<ArgTable>(kOffsetTestInputs);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    if (faces) args->Set(2, faces, IJTopoProxy::iid);
+    args->Value(3, side);
+    args->Value(4, distance);
+    f->SetRecompute("JMOffsetSurfaceAssocFunc", std::move(args));
+    return f;
+}
+
+}  // namespace
+
+TEST(OffsetSurface, TopFaceOfABlockInEveryVersion) {
+    // 100 x 60 x 10: the top face offset by 5 is a 100 x 60 sheet at z = 15;
+    // a distance of 0 copies it where it is.
+    struct Row {
+        int version;
+        double distance;
+        double z;
+    };
+    const Row rows[] = {{0, 5, 15}, {1, 5, 15}, {2, 5, 15}, {3, 5, 15}, {4, 5, 15}, {5, 5, 15}, {5, 0, 10}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "version " << row.version << " distance " << row.distance);
+        StitchOffsetPart part(100 * kStitchOffsetMm, 60 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+        const int block = part.body;
+        const int top = StitchOffsetFaceNear(block, 50 * kStitchOffsetMm, 30 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+        auto f = OffsetOf(part, part.Selection({top}), 2, row.distance * kStitchOffsetMm, row.version);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 0);
+        const int sheet = r.resultEntity;
+        ASSERT_NE(sheet, 0);
+        ASSERT_NE(sheet, block);
+        EXPECT_EQ(StitchOffsetBodyType(sheet), GM_BODY_type_sheet);
+        EXPECT_NEAR(BodyVolume(sheet), 6000 * kStitchOffsetMm * kStitchOffsetMm, 1e-12);
+        ASSERT_EQ(StitchOffsetFaces(sheet).size(), 1u);
+        const GM_box_t box = BodyBox(sheet);
+        EXPECT_NEAR(box.coord[2], row.z * kStitchOffsetMm, 1e-8);
+        EXPECT_NEAR(box.coord[5], row.z * kStitchOffsetMm, 1e-8);
+        EXPECT_TRUE(KernelBodyValid(sheet));
+        // The block is untouched and keeps no token, index or label of the offset.
+        EXPECT_NEAR(BodyVolume(block), 60000 * kStitchOffsetMm * kStitchOffsetMm * kStitchOffsetMm, 1e-15);
+        ExpectNoStitchOffsetAttributes(block);
+        ExpectNoStitchOffsetAttributes(sheet);
+    }
+}
+
+TEST(OffsetSurface, CylinderFaceOutwardAndOffsetsThatCollapseIt) {
+    struct Row {
+        const char* name;
+        double side, distance;
+        bool ok;
+    };
+    const Row rows[] = {{"outward 2", 2, 2, true}, {"inward to the axis", 1, 10, false}, {"past the radius", 1, 12, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StitchOffsetPart part(100 * kStitchOffsetMm, 60 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+        GM_tag_t cylinder = 0;
+        ASSERT_EQ(GM_TEST_make_cylinder(10 * kStitchOffsetMm, 20 * kStitchOffsetMm, &cylinder), GM_ERR_OK);
+        part.doc->Part()->SetBody(cylinder);
+        // Named as the block's feature would name a body it made.
+        ASSERT_EQ(NmNameResultBody(part.doc->Domain(), cylinder, part.block->NamingId(), 1, 1), S_OK);
+        const int lateral = StitchOffsetFaceNear(cylinder, 0, 0, 10 * kStitchOffsetMm);
+        const std::vector<int> before = PartitionBodies(part.doc->Partition());
+        auto f = OffsetOf(part, part.Selection({lateral}), row.side, row.distance * kStitchOffsetMm, 3);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        if (row.ok) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(BodyVolume(r.resultEntity), 2 * kPi * 12 * 20 * kStitchOffsetMm * kStitchOffsetMm, 1e-10);
+            EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        } else {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_NE(r.featureError, 0);
+            EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);  // no sheet left
+            EXPECT_NEAR(BodyVolume(cylinder), kPi * 100 * 20 * kStitchOffsetMm * kStitchOffsetMm * kStitchOffsetMm, 1e-12);
+            ExpectNoStitchOffsetAttributes(cylinder);
+        }
+    }
+}
+
+TEST(OffsetSurface, InputChecksBeforeAnyGeometry) {
+    StitchOffsetPart part(100 * kStitchOffsetMm, 60 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+    const int top = StitchOffsetFaceNear(part.body, 50 * kStitchOffsetMm, 30 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+    const std::vector<int> before = PartitionBodies(part.doc->Partition());
+    struct Row {
+        const char* name;
+        bool faces;
+        double side, distance;
+        int featureError;
+    };
+    const Row rows[] = {{"no faces", false, 2, 5 * kStitchOffsetMm, 276},     {"side 3", true, 3, 5 * kStitchOffsetMm, 22},
+                        {"side not a number", true, kNaN, 5 * kStitchOffsetMm, 22}, {"distance not a number", true, 2, kNaN, 279},
+                        {"infinite distance", true, 2, kInf, 279},     {"distance beyond the model", true, 2, 1e9, 279}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto f = OffsetOf(part, row.faces ? part.Selection({top}) : nullptr, row.side, row.distance, 5);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
+    }
+}
+
+TEST(OffsetSurface, FaceOffsetAsTheCopySurfaceCallsIt) {
+    StitchOffsetPart part(100 * kStitchOffsetMm, 60 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+    const int top = StitchOffsetFaceNear(part.body, 50 * kStitchOffsetMm, 30 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+    TAG_LIST faces;
+    faces.Add(top);
+    int sheet = 0, mark = 0;
+    const GUserText label("CopySurface");
+    ASSERT_EQ(QX_FACE_offset(&faces, 5 * kStitchOffsetMm, 2, 110, nullptr, part.body, &sheet, &mark, &label, 0), GM_ERR_OK);
+    EXPECT_NEAR(BodyVolume(sheet), 6000 * kStitchOffsetMm * kStitchOffsetMm, 1e-12);
+    EXPECT_NEAR(BodyBox(sheet).coord[2], 15 * kStitchOffsetMm, 1e-8);
+    if (mark) GM_PMARK_delete(mark);
+    // Every face of the block: the body is copied whole and grows into a solid.
+    TAG_LIST all;
+    all.Add(part.body);
+    int solid = 0;
+    ASSERT_EQ(QX_FACE_offset(&all, 2 * kStitchOffsetMm, 2, 109, nullptr, part.body, &solid, &mark, &label, 0), GM_ERR_OK);
+    EXPECT_EQ(StitchOffsetBodyType(solid), GM_BODY_type_solid);
+    EXPECT_NEAR(BodyVolume(solid), 104 * 64 * 14 * kStitchOffsetMm * kStitchOffsetMm * kStitchOffsetMm, 1e-12);
+    if (mark) GM_PMARK_delete(mark);
+}
+
+TEST(OffsetSurface, FacesOfTwoBodiesGiveOneSheetEach) {
+    // The block's top face and the top of a second body 100 x 60 x 5 named by
+    // another feature: two sheets, each posted in its own record with a
+    // body identity.
+    StitchOffsetPart part(100 * kStitchOffsetMm, 60 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+    auto other = part.doc->AddFeature("Other", 1, 13);
+    GM_tag_t second = 0, move = 0;
+    ASSERT_EQ(GM_TEST_make_block(100 * kStitchOffsetMm, 60 * kStitchOffsetMm, 5 * kStitchOffsetMm, &second), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_translation({0, 0, 0.1}, &move), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(second, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(NmNameResultBody(part.doc->Domain(), second, other->NamingId(), 1, 1), S_OK);
+    const double m = kStitchOffsetMm;
+    const int top = StitchOffsetFaceNear(part.body, 50 * m, 30 * m, 10 * m);
+    const int secondTop = StitchOffsetFaceNear(second, 50 * m, 30 * m, 105 * m);
+    auto f = OffsetOf(part, part.Selection({top, secondTop}), 2, 5 * m, 4);
+    FsClearPostings();
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    const std::vector<FsPosting> postings = FsGetPostings();
+    ASSERT_EQ(postings.size(), 1u);
+    const std::vector<FsPostedRecord>& records = postings.front().records;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_NE(records[0].entity, records[1].entity);
+    const double zs[] = {15 * m, 110 * m};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(records[i].kind, kResultKindConstruction);
+        EXPECT_EQ(records[i].namingMode, kNamingBodyIdentity);
+        EXPECT_NEAR(BodyVolume(records[i].entity), 6000 * m * m, 1e-12);
+        EXPECT_NEAR(BodyBox(records[i].entity).coord[2], zs[i], 1e-8);
+    }
+    ExpectNoStitchOffsetAttributes(part.body);
+    ExpectNoStitchOffsetAttributes(second);
+}
