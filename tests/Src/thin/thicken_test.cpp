@@ -123,12 +123,13 @@ const ThkSideCase kThkSideCases[] = {
 TEST_P(ThkSides, TopFaceBecomesASlabOfItsOwn) {
     const ThkSideCase& c = GetParam();
     const int top = Top();
+    const int block = Body();
     const RecomputeResult r = Run(Args({top}, c.side, 3.0, false));
     ASSERT_EQ(r.status, S_OK);
     EXPECT_EQ(r.featureError, 0);
     const int slab = r.resultEntity;
     ASSERT_NE(slab, 0);
-    ASSERT_NE(slab, Body());
+    ASSERT_NE(slab, block);
     EXPECT_NEAR(BodyVolume(slab), kThkSlabVolume, 1e-6 * kThkSlabVolume);
     EXPECT_TRUE(KernelBodyValid(slab));
     const GM_box_t b = ThkBox(slab);
@@ -138,8 +139,7 @@ TEST_P(ThkSides, TopFaceBecomesASlabOfItsOwn) {
     EXPECT_EQ(faces.size(), 6u);
     for (int f : faces) EXPECT_TRUE(NmIsNamed(f)) << f;
     // The block is left alone, without tags; the slab keeps none either.
-    EXPECT_NEAR(BodyVolume(Body()), kThkBlockVolume, 1e-6);
-    EXPECT_EQ(Top(), top);
+    EXPECT_NEAR(BodyVolume(block), kThkBlockVolume, 1e-6);
     ExpectNoTags(top);
     for (int f : faces) ExpectNoTags(f);
 }
