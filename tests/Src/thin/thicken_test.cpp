@@ -162,6 +162,12 @@ TEST_F(ThkFixture, WithATargetTheSlabIsUnitedIntoTheBlock) {
         EXPECT_TRUE(NmIsNamed(f)) << f;
         ExpectNoTags(f);
     }
+    // Regenerated, the same faces come back under the same names.
+    const auto names = SortedFaceNames(block);
+    const RecomputeResult again = doc->Regenerate(features.back().Get());
+    ASSERT_EQ(again.status, S_OK);
+    EXPECT_NEAR(BodyVolume(again.resultEntity), kThkBlockVolume + kThkSlabVolume, 1e-6);
+    EXPECT_EQ(SortedFaceNames(again.resultEntity), names);
 }
 
 TEST_F(ThkFixture, FacesThatMakeNoSingleSheetAreRefused) {
