@@ -6,7 +6,11 @@
 #include <BRepTools_History.hxx>
 #include <Message_Report.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
 
 #include <unordered_set>
 #include <vector>
@@ -41,6 +45,13 @@ int bodyShape(int body, TopoDS_Shape& shape);
 // failure): GM_ERR_bad_argument for an empty list or faces of several
 // bodies, GM_ERR_bad_tag / GM_ERR_wrong_class for a tag that is no face.
 int facesOfOneBody(int n, const GM_tag_t* faces, int* body);
+
+// The outward normal of a face at a point of its surface near p (null when
+// the surface has none there).
+gp_Vec normalNear(const TopoDS_Face& f, const gp_Pnt& p);
+// Whether two faces meet smoothly along an edge (normals agree at its ends
+// and middle; an end without a normal is passed over).
+bool smoothAlong(const TopoDS_Edge& e, const TopoDS_Face& a, const TopoDS_Face& b);
 
 // Whether the shape passes OCCT's validity check.
 bool isValidShape(const TopoDS_Shape& shape);

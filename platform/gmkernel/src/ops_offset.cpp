@@ -187,6 +187,20 @@ TopoDS_Shape sheetPiece(const TopoDS_Shape& shape) {
     return faces == 1 ? piece : TopoDS_Shape();
 }
 
+// Whether every edge two faces of the sheet share is smooth.
+bool meetsSmoothly(const TopoDS_Shape& sheet) {
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(sheet, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    for (int k = 1; k <= edgeFaces.Extent(); ++k) {
+        const TopTools_ListOfShape& faces = edgeFaces(k);
+        if (faces.Extent() < 2) continue;
+        const TopoDS_Face a = TopoDS::Face(faces.First()), b = TopoDS::Face(faces.Last());
+        if (a.IsSame(b)) continue;  // a seam
+        if (!smoothAlong(TopoDS::Edge(edgeFaces.FindKey(k)), a, b)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int GM_BODY_thicken(GM_tag_t body, double front, double back, double tolerance, const void* options,
@@ -206,6 +220,10 @@ extern "C" int GM_BODY_thicken(GM_tag_t body, double front, double back, double 
     if (!topo || topo->type != GM_BODY_type_sheet) return GM_ERR_bad_body_type;
     const TopoDS_Shape sheet = sheetPiece(shape);
     if (sheet.IsNull()) return GM_ERR_bad_body_type;
+    // The simple offset below is right only where the sheet's faces meet
+    // smoothly: at a crease it answers with a valid solid of the wrong
+    // volume. Such sheets are refused.
+    if (!meetsSmoothly(sheet)) return statusOf(OpKind::Sweep, Failure::Build);
 
     Handle(BRepTools_History) history = new BRepTools_History;
     // The sheet's faces and edges: with a front distance they move to the

@@ -529,6 +529,8 @@ gp_Pnt facePoint(const TopoDS_Face& f, gp_Vec* normal = nullptr) {
     return p;
 }
 
+}  // namespace
+
 // The outward normal of a face at a point of its surface near p.
 gp_Vec normalNear(const TopoDS_Face& f, const gp_Pnt& p) {
     const Handle(Geom_Surface) s = BRep_Tool::Surface(f);
@@ -562,6 +564,8 @@ bool smoothAlong(const TopoDS_Edge& e, const TopoDS_Face& a, const TopoDS_Face& 
     }
     return true;
 }
+
+namespace {
 
 // The surface a face takes when it is offset by a distance along its
 // outward normal: planes move, the radius of cylinders and spheres changes

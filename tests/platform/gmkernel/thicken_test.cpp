@@ -141,3 +141,23 @@ TEST(Thicken, PrecisionListResetsEdgesOfSeveralBodies) {
     }
     EXPECT_EQ(GM_EDGE_reset_precision_list(0, nullptr, nullptr), GM_ERR_OK);
 }
+
+// The top and front faces of a box meet at a right angle: the simple offset
+// would answer a valid solid of the wrong volume there, so the sheet is
+// refused and left as it was.
+TEST(Thicken, ASheetWithACreaseIsRefused) {
+    const GM_tag_t b = box(0, 0, 0, 10, 10, 1);
+    const GM_tag_t two[2] = {faceAt(b, 5, 5, 1), faceAt(b, 5, 0, 0.5)};
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_FACE_make_sheet_body(2, two, &sheet), GM_ERR_OK);
+    ASSERT_EQ(faces(sheet).size(), 2u);
+    const std::vector<GM_tag_t> before = faces(sheet);
+    int n = 0;
+    GM_tag_t *o = nullptr, *f = nullptr;
+    EXPECT_EQ(GM_BODY_thicken(sheet, 0.0, 0.5, 1e-6, nullptr, &n, &o, &f), GM_ERR_sweep_failed);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(faces(sheet), before);
+    int type = 0;
+    ASSERT_EQ(GM_BODY_ask_type(sheet, &type), GM_ERR_OK);
+    EXPECT_EQ(type, GM_BODY_type_sheet);
+}

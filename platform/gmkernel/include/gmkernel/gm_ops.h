@@ -636,7 +636,8 @@ int GM_BODY_offset(GM_tag_t body, double distance, double tolerance, GM_logical_
 // with its origin: the sheet edge a side face grew from, the sheet face an
 // offset cap lies over. options is accepted and not interpreted.
 // GM_ERR_bad_argument for bad distances, GM_ERR_bad_body_type for a body
-// that is no sheet, 1010 when the solid cannot be built.
+// that is no sheet, 1010 when the solid cannot be built (also for a sheet
+// whose faces meet at a crease: only smooth sheets are thickened).
 int GM_BODY_thicken(GM_tag_t body, double front, double back, double tolerance, const void* options,
                     int* n_faces, GM_tag_t** origins, GM_tag_t** faces);
 
