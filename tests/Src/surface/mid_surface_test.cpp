@@ -7,6 +7,8 @@
 #include <featutil/fu_geometry.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_geom.h>
+#include <gmkernel/gm_session.h>
+#include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <tarnbrook/codes.h>
@@ -163,4 +165,37 @@ TEST(MidSurface, RefusedInputsLeaveThePartAsItWas) {
         EXPECT_EQ(PartitionBodies(plate.doc->Partition()), before);
         plate.ExpectPlateUntouched();
     }
+}
+
+TEST(MidSurface, SheetMetalBodyOutsideThePartIsRefused) {
+    // A sheet-metal plate of another partition is no body of the feature's
+    // part: nothing is made and that plate keeps its shape and faces.
+    MidPlate plate(false);
+    GM_tag_t other = 0, elsewhere = 0;
+    ASSERT_EQ(GM_PARTITION_create_empty(&other), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_set_current(other), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(100 * kMidMm, 60 * kMidMm, 10 * kMidMm, &elsewhere), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_set_current(plate.doc->Partition()), GM_ERR_OK);
+    const FuSheetMetalBodyData data{1, 10 * kMidMm, 1 * kMidMm, 0.5};
+    ASSERT_EQ(FuSetSheetMetalBodyData(elsewhere, &data), GM_ERR_OK);
+    ASSERT_EQ(FuSetSheetMetalFace(MidFaceAtHeight(elsewhere, 10 * kMidMm), FuSheetFaceWall, 1), GM_ERR_OK);
+    auto owner = plate.doc->AddBodyOwner();
+    owner->SetBodies(1, {elsewhere});
+    const std::vector<int> before = PartitionBodies(plate.doc->Partition());
+
+    auto f = plate.doc->AddFeature("JMMidSurfaceAssocFunc", 0, 2);
+    auto args = std::make_unique<ArgTable>(kMidTestInputs);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    args->Value(2, 0.5);
+    args->Value(3, 1);
+    f->SetRecompute("JMMidSurfaceAssocFunc", std::move(args));
+    const RecomputeResult r = plate.doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(r.resultEntity, 0);
+    EXPECT_EQ(PartitionBodies(plate.doc->Partition()), before);
+    EXPECT_EQ(PartitionBodies(other), std::vector<int>{elsewhere});
+    EXPECT_NEAR(BodyVolume(elsewhere), 60000 * kMidMm * kMidMm * kMidMm, 1e-15);
+    EXPECT_EQ(MidFaces(elsewhere).size(), 6u);
 }
