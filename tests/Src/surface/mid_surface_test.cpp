@@ -11,6 +11,7 @@
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <tarnbrook/codes.h>
 
 #include <cmath>
@@ -122,6 +123,11 @@ TEST(MidSurface, OneSheetInsideThePlateFromEitherSide) {
         EXPECT_NEAR(box.coord[2], row.z * kMidMm, 1e-8);
         EXPECT_NEAR(box.coord[5], row.z * kMidMm, 1e-8);
         EXPECT_TRUE(KernelBodyValid(sheet));
+        // The sheet's face is named by the mid surface feature.
+        int featureId = 0, count = 0;
+        ASSERT_GE(NmAskFeatureIds(MidFaces(sheet).front(), &featureId, 1, 1, nullptr, &count), 0);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(featureId, f->NamingId());
         plate.ExpectPlateUntouched();
     }
 }
