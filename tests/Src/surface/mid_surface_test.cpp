@@ -1,0 +1,207 @@
+// The mid surface of a sheet-metal plate regenerated through the host
+// stand-ins: its place and area worked out by hand, and the inputs it
+// refuses with the part left as it was.
+#include <gtest/gtest.h>
+#include <com/com.h>
+#include <featutil/featutil.h>
+#include <featutil/fu_geometry.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_geom.h>
+#include <gmkernel/gm_session.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <tarnbrook/codes.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "base_block.h"
+#include "body_checks.h"
+#include "frame/TokenAttributes.h"
+#include "surface/MidSurface.h"
+#include "test_numbers.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kMidMm = 1e-3;
+constexpr int kMidTestInputs = 12;
+
+std::vector<int> MidFaces(int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (GM_BODY_ask_faces(body, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+// The face of the body whose box centre has the height z (a plate's top or bottom).
+int MidFaceAtHeight(int body, double z) {
+    for (int f : MidFaces(body)) {
+        GM_box_t box{};
+        GM_TOPOL_find_box(f, &box);
+        if (std::fabs(box.coord[2] - z) < 1e-9 && std::fabs(box.coord[5] - z) < 1e-9) return f;
+    }
+    return 0;
+}
+
+// A plate 100 x 60 x 10 made by a protrusion, marked as a sheet-metal
+// part's solid (top on side 1, bottom on side 2) unless told otherwise.
+class MidPlate {
+public:
+    explicit MidPlate(bool sheetMetal = true, double thickness = 10 * kMidMm) {
+        doc = HostDocument::Create();
+        block = AddBaseBlock(doc.Get(), 100 * kMidMm, 60 * kMidMm, 10 * kMidMm);
+        EXPECT_EQ(doc->Recompute(block.Get()).status, S_OK);
+        body = doc->Part()->Body();
+        if (!sheetMetal) return;
+        const FuSheetMetalBodyData data{1, thickness, 1 * kMidMm, 0.5};
+        EXPECT_EQ(FuSetSheetMetalBodyData(body, &data), GM_ERR_OK);
+        EXPECT_EQ(FuSetSheetMetalFace(MidFaceAtHeight(body, 10 * kMidMm), FuSheetFaceWall, 1), GM_ERR_OK);
+        EXPECT_EQ(FuSetSheetMetalFace(MidFaceAtHeight(body, 0), FuSheetFaceWall, 2), GM_ERR_OK);
+    }
+    ComPtr<HostFeature> Mid(double fraction, double side, int inputs = kMidTestInputs, int version = 2) {
+        auto f = doc->AddFeature("JMMidSurfaceAssocFunc", 0, version);
+        auto args = std::make_unique<ArgTable>(inputs);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
+        args->Value(2, fraction);
+        if (inputs > 3) args->Value(3, side);
+        f->SetRecompute("JMMidSurfaceAssocFunc", std::move(args));
+        return f;
+    }
+    // The plate as it was made: its volume and no token left on it.
+    void ExpectPlateUntouched() const {
+        EXPECT_NEAR(BodyVolume(body), 60000 * kMidMm * kMidMm * kMidMm, 1e-15);
+        for (int f : MidFaces(body)) {
+            int token = 0;
+            EXPECT_EQ(JMAttributeHasTokenAttribute(f, &token, nullptr), 1) << "token left on " << f;
+        }
+    }
+
+    ComPtr<HostDocument> doc;
+    ComPtr<HostFeature> block;
+    int body = 0;
+};
+
+}  // namespace
+
+TEST(MidSurface, OneSheetInsideThePlateFromEitherSide) {
+    // The 100 x 60 sheet (6000 mm^2) lies fraction x 10 mm inside the chosen
+    // side's face: side 1 is the top (z = 10), any other value the bottom.
+    struct Row {
+        double fraction, side;
+        int version;
+        double z;
+    };
+    const Row rows[] = {{0.5, 1, 2, 5}, {0.5, 2, 2, 5}, {0.2, 1, 0, 8}, {0.2, 7, 1, 2}, {0.5, 1.9, 2, 5}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "fraction " << row.fraction << " side " << row.side << " version "
+                                        << row.version);
+        MidPlate plate;
+        auto f = plate.Mid(row.fraction, row.side, kMidTestInputs, row.version);
+        const RecomputeResult r = plate.doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_EQ(r.postings, 1);
+        const int sheet = r.resultEntity;
+        ASSERT_NE(sheet, 0);
+        ASSERT_NE(sheet, plate.body);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(sheet, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_sheet);
+        EXPECT_EQ(MidFaces(sheet).size(), 1u);
+        EXPECT_NEAR(BodyVolume(sheet), 6000 * kMidMm * kMidMm, 1e-12);
+        const GM_box_t box = BodyBox(sheet);
+        EXPECT_NEAR(box.coord[0], 0, 1e-8);
+        EXPECT_NEAR(box.coord[3], 100 * kMidMm, 1e-8);
+        EXPECT_NEAR(box.coord[2], row.z * kMidMm, 1e-8);
+        EXPECT_NEAR(box.coord[5], row.z * kMidMm, 1e-8);
+        EXPECT_TRUE(KernelBodyValid(sheet));
+        // The sheet's face is named by the mid surface feature.
+        int featureId = 0, count = 0;
+        ASSERT_GE(NmAskFeatureIds(MidFaces(sheet).front(), &featureId, 1, 1, nullptr, &count), 0);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(featureId, f->NamingId());
+        plate.ExpectPlateUntouched();
+    }
+}
+
+TEST(MidSurface, PlateWithoutAThicknessUsesATenthOfAnInch) {
+    // Sheet-metal data without a thickness: the whole 2.54 mm from the top.
+    MidPlate plate(true, 0.0);
+    auto f = plate.Mid(1.0, 1);
+    const RecomputeResult r = plate.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const GM_box_t box = BodyBox(r.resultEntity);
+    EXPECT_NEAR(box.coord[2], (10 - 2.54) * kMidMm, 1e-8);
+    EXPECT_NEAR(box.coord[5], (10 - 2.54) * kMidMm, 1e-8);
+    EXPECT_NEAR(BodyVolume(r.resultEntity), 6000 * kMidMm * kMidMm, 1e-12);
+}
+
+TEST(MidSurface, RefusedInputsLeaveThePartAsItWas) {
+    struct Row {
+        const char* name;
+        bool sheetMetal;
+        double fraction, side;
+        int inputs;
+        int featureError;
+    };
+    const Row rows[] = {{"fraction not a number", true, kNaN, 1, kMidTestInputs, 21},
+                        {"infinite fraction", true, kInf, 1, kMidTestInputs, 21},
+                        {"side not a number", true, 0.5, kNaN, kMidTestInputs, 21},
+                        {"fraction 0: the faces themselves", true, 0.0, 1, kMidTestInputs, 21},
+                        {"no faces of either side", false, 0.5, 1, kMidTestInputs, 277},
+                        {"wrong number of inputs", true, 0.5, 1, kMidTestInputs - 1, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MidPlate plate(row.sheetMetal);
+        const std::vector<int> before = PartitionBodies(plate.doc->Partition());
+        auto f = plate.Mid(row.fraction, row.side, row.inputs);
+        const RecomputeResult r = plate.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(r.resultEntity, 0);
+        EXPECT_EQ(PartitionBodies(plate.doc->Partition()), before);
+        plate.ExpectPlateUntouched();
+    }
+}
+
+TEST(MidSurface, SheetMetalBodyOutsideThePartIsRefused) {
+    // A sheet-metal plate of another partition is no body of the feature's
+    // part: nothing is made and that plate keeps its shape and faces.
+    MidPlate plate(false);
+    GM_tag_t other = 0, elsewhere = 0;
+    ASSERT_EQ(GM_PARTITION_create_empty(&other), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_set_current(other), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(100 * kMidMm, 60 * kMidMm, 10 * kMidMm, &elsewhere), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_set_current(plate.doc->Partition()), GM_ERR_OK);
+    const FuSheetMetalBodyData data{1, 10 * kMidMm, 1 * kMidMm, 0.5};
+    ASSERT_EQ(FuSetSheetMetalBodyData(elsewhere, &data), GM_ERR_OK);
+    ASSERT_EQ(FuSetSheetMetalFace(MidFaceAtHeight(elsewhere, 10 * kMidMm), FuSheetFaceWall, 1), GM_ERR_OK);
+    auto owner = plate.doc->AddBodyOwner();
+    owner->SetBodies(1, {elsewhere});
+    const std::vector<int> before = PartitionBodies(plate.doc->Partition());
+
+    auto f = plate.doc->AddFeature("JMMidSurfaceAssocFunc", 0, 2);
+    auto args = std::make_unique<ArgTable>(kMidTestInputs);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    args->Value(2, 0.5);
+    args->Value(3, 1);
+    f->SetRecompute("JMMidSurfaceAssocFunc", std::move(args));
+    const RecomputeResult r = plate.doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(r.resultEntity, 0);
+    EXPECT_EQ(PartitionBodies(plate.doc->Partition()), before);
+    EXPECT_EQ(PartitionBodies(other), std::vector<int>{elsewhere});
+    EXPECT_NEAR(BodyVolume(elsewhere), 60000 * kMidMm * kMidMm * kMidMm, 1e-15);
+    EXPECT_EQ(MidFaces(elsewhere).size(), 6u);
+}
