@@ -28,13 +28,13 @@ HostPlaneRecord OpenFromToPlane(tagGPosition origin, tagGVector normal) {
 // One limit: a planar face of the part where the coordinate `axis` (0 x,
 // 1 y, 2 z) is `at`, or a reference plane through that place normal to the
 // axis.
-struct Limit {
+struct OpenLimit {
     bool plane = false;
     int axis = 1;
     double at = 0.0;
 };
-Limit FaceAt(int axis, double at) { return {false, axis, at}; }
-Limit OpenFromToPlaneAt(int axis, double at) { return {true, axis, at}; }
+OpenLimit FaceAt(int axis, double at) { return {false, axis, at}; }
+OpenLimit OpenFromToPlaneAt(int axis, double at) { return {true, axis, at}; }
 
 class OpenFromTo : public ::testing::Test {
 protected:
@@ -70,7 +70,7 @@ protected:
         return p;
     }
 
-    void SetLimit(HostFeature* f, bool from, const Limit& l) {
+    void SetLimit(HostFeature* f, bool from, const OpenLimit& l) {
         if (l.plane) {
             tagGPosition o{0, 0, 0};
             tagGVector n{0, 0, 0};
@@ -87,8 +87,8 @@ protected:
         f->Inputs()->Set(from ? 7 : 8, static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid);
     }
 
-    ComPtr<HostFeature> Feature(const char* function, ComPtr<HostProfile> profile, int profileSide, const Limit& from,
-                                const Limit& to) {
+    ComPtr<HostFeature> Feature(const char* function, ComPtr<HostProfile> profile, int profileSide, const OpenLimit& from,
+                                const OpenLimit& to) {
         const bool boss = std::string(function) == "JMProtrusionFunction";
         auto f = doc_->AddFeature(function, boss ? 1 : 3, 13);
         auto args = std::make_unique<ArgTable>(21);
@@ -148,7 +148,7 @@ struct OpenCase {
     const char* function;
     tagGPosition a, b;  // the open line, in the plane y = a.y
     int profileSide;
-    Limit from, to;
+    OpenLimit from, to;
     int status;
     int featureError;
     double volume;
