@@ -49,7 +49,7 @@ TEST(MultiSweep, OptionValuesAndDirection) {
     for (const Case c : {Case{200.9, 23150, 197, 21832}, Case{201.0, 23151, 198, 21831}, Case{202, 23150, 199, 21830},
                          Case{200, 23150, 250, 21832}}) {
         ComPtr<HostValue> a = doc->AddValue(c.first), b = doc->AddValue(c.second);
-        JIDREF ra = ref(a.Get()), rb = ref(b.Get());
+        JIDREF ra = ref(a->GetUnknown()), rb = ref(b->GetUnknown());
         GM_BODY_sweep_o6_t o{};
         ASSERT_EQ(FillMultiSweepOptions(127, &ra, &rb, nullptr, &o), S_OK);
         EXPECT_EQ(o.scale, c.scale) << c.first;
