@@ -5,6 +5,7 @@
 #pragma once
 
 #include <com/com.h>
+#include <coreutil/usertext.h>
 #include <mathcore/mathcore.h>
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
@@ -33,6 +34,11 @@ inline constexpr int kCsysKeyLength = 2;
 inline constexpr int kCsysPlacementSize = 16;
 // Edge of the squares when the document gives no display size (two inches).
 inline constexpr double kCsysDefaultDisplaySize = 0.0508;
+
+// Variable types of a coordinate system (their names are the base name and
+// a suffix per type).
+inline constexpr unsigned kCsysVariableFirst = 223;
+inline constexpr unsigned kCsysVariableLast = 228;
 
 // Kernel-level statuses of the builder besides the kernel's own errors.
 inline constexpr int kCsysMissingDefinition = 3;
@@ -89,6 +95,18 @@ HRESULT JMGetCoordSysOriginProxy(IUnknown* coordinateSystem, IUnknown** proxy);
 // context: the frame record the feature utilities keep (FuCsysContext).
 HRESULT JMGetRPNTCParametersFromProxy(IUnknown* proxy, tagGPosition* origin, tagGUnitVector* axis,
                                       tagGUnitVector* second, tagGUnitVector* third, void* context);
+
+// The document's coordinate systems as a whole.
+HRESULT JMSetVisibilityStatusOfAllCoordinateSystems(IUnknown* document, int visible, int* changed);
+// *state: 0 all hidden (also none), 1 all shown, -1 mixed.
+HRESULT JMGetVisibilityStatusOfAllCoordinateSystems(IUnknown* document, int* state);
+HRESULT JMSetDisplayOfCoordinateSystemsCollection(IUnknown* object, int visible, int* changed);
+HRESULT JMGetDisplayOfCoordinateSystemsCollection(IUnknown* object, int* state);
+// S_OK when a coordinate system other than `excluded` has exactly this name.
+HRESULT JMIsCoordSystemNameInUse(IUnknown* document, const OLECHAR* name, IUnknown* excluded);
+// Loads the name suffix of a variable type; non-zero without loading for
+// other types.
+int JMGetCoordSysVarNameSuffix(unsigned type, GUserText* text);
 
 // Orientation from picked geometry: the rotation-value record.
 struct CsysRotationValues {

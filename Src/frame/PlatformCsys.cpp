@@ -3,6 +3,8 @@
 #include <featsvc/featsvc.h>
 #include <featutil/featutil.h>
 #include <namingsvc/namingsvc.h>
+#include <relengine/relengine.h>
+#include <tarnbrook/curve_interfaces.h>
 
 #include "frame/ComServer.h"
 #include "frame/PlatformKernel.h"
@@ -93,6 +95,56 @@ int SymmetricEigen3(const double matrix[9], double values[3], double vectors[9])
     int status = -1;
     S2SymmetricEigen(kEigenOrder, kEigenOrder, matrix, kEigenMode, values, vectors, &status);
     return status;
+}
+
+HRESULT CsysCollectionCount(IUnknown* document, ComPtr<IUnknown>& collection, int* count) {
+    *count = 0;
+    ComPtr<IJCoordinateSystemCollection> items;
+    HRESULT hr = JMGetCoordinateSystemsFromPartOrAssemblyDocument(document, IJCoordinateSystemCollection::iid,
+                                                                  items.AsOut());
+    if (FAILED(hr)) return hr;
+    if (!items) return E_POINTER;
+    hr = items->GetCount(count);
+    if (FAILED(hr)) return hr;
+    collection = items;
+    return hr;
+}
+
+HRESULT CsysCollectionItem(IUnknown* collection, int index, ComPtr<IUnknown>& item) {
+    ComPtr<IJCoordinateSystemCollection> items;
+    HRESULT hr = collection->QueryInterface(IJCoordinateSystemCollection::iid, items.AsOut());
+    if (FAILED(hr)) return hr;
+    VARIANT at{};
+    at.vt = VT_I4;
+    at.lVal = index;
+    IUnknown* got = nullptr;
+    hr = items->Item(at, &got);
+    if (FAILED(hr)) return hr;
+    if (!got) return E_POINTER;
+    item.Attach(got);
+    return hr;
+}
+
+HRESULT NotifyChanged(IUnknown* object, REFIID iid) { return ReNotifyChanged(object, iid); }
+
+HRESULT OwningDocumentUnknown(IUnknown* object, ComPtr<IUnknown>& document) {
+    IJDocumentManager* manager = nullptr;
+    HRESULT hr = ReGetOwningDocument(object, &manager);
+    if (FAILED(hr)) return hr;
+    if (!manager) return E_POINTER;
+    IUnknown* identity = nullptr;
+    hr = manager->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
+    manager->Release();
+    if (FAILED(hr)) return hr;
+    document.Attach(identity);
+    return hr;
+}
+
+int LoadLocaleString(unsigned id, GUserText* text) {
+    HINSTANCE instance = nullptr;
+    const int found = JMGetResourceInstance(&instance);
+    if (!found) return found;
+    return text->LoadStringResource(id, instance);
 }
 
 }  // namespace pf

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <com/com.h>
+#include <coreutil/usertext.h>
 #include <gmkernel/gm.h>
 #include <mathcore/mathcore.h>
 
@@ -35,5 +36,18 @@ int MakeRotationFromAxes(const tagGPosition& o1, const tagGUnitVector& a1, const
 void MatrixToEulerAngles(const GTransform& t, double* a, double* b, double* c);  // McMatrixToEulerAngles
 // S2SymmetricEigen(3, 3, ...): ascending values, vector k in column k.
 int SymmetricEigen3(const double matrix[9], double values[3], double vectors[9]);
+
+// ---- the document's coordinate systems: collection, display, names ----------------------
+// JMGetCoordinateSystemsFromPartOrAssemblyDocument(document, IID of
+// IJCoordinateSystemCollection): its count (op 5).
+HRESULT CsysCollectionCount(IUnknown* document, ComPtr<IUnknown>& collection, int* count);
+// Op 7 of the collection with a VT_I4 index (one-based); a reference added.
+HRESULT CsysCollectionItem(IUnknown* collection, int index, ComPtr<IUnknown>& item);
+HRESULT NotifyChanged(IUnknown* object, REFIID iid);  // ReNotifyChanged
+// ReGetOwningDocument, queried for IUnknown.
+HRESULT OwningDocumentUnknown(IUnknown* object, ComPtr<IUnknown>& document);
+// GUserText::LoadStringResource from the locale resource library
+// (JMGetResourceInstance); 0 when there is none or no such string.
+int LoadLocaleString(unsigned id, GUserText* text);
 
 }  // namespace pf

@@ -56,4 +56,17 @@ struct IJCoordinateSystems : IUnknown {
     virtual HRESULT GetVisible(int* visible) = 0;  // 4
 };
 
+// The coordinate systems of a document, counted and fetched by a one-based
+// index.
+struct IJCoordinateSystemCollection : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e403");
+    TB_CURVE_RESERVED_SLOT(3)
+    TB_CURVE_RESERVED_SLOT(4)
+    virtual HRESULT GetCount(int* count) = 0;  // 5
+    TB_CURVE_RESERVED_SLOT(6)
+    // The item at a one-based VT_I4 index (a reference added);
+    // E_INVALIDARG for another type or an index out of range.
+    virtual HRESULT Item(VARIANT index, IUnknown** item) = 0;  // 7
+};
+
 #undef TB_CURVE_RESERVED_SLOT

@@ -16,6 +16,13 @@ struct StringResource {
 };
 constexpr StringResource kStrings[] = {
     {0, nullptr},  // placeholder so the table is never empty; id 0 is not a string
+    // Name suffixes of a coordinate system's variables (types 223 to 228).
+    {10006, "_OriginX"},
+    {10007, "_OriginY"},
+    {10008, "_OriginZ"},
+    {10009, "_AngleX"},
+    {10010, "_AngleY"},
+    {10011, "_AngleZ"},
 };
 
 char g_localeHandleTag;

@@ -149,3 +149,11 @@ extern "C" HRESULT FsGetCsysDisplaySize(IUnknown* document, double* size) {
 }
 
 extern "C" HRESULT FsResetCsysFeature(IUnknown* feature) { return feature ? S_OK : E_POINTER; }
+
+extern "C" HRESULT JMGetCoordinateSystemsFromPartOrAssemblyDocument(IUnknown* document, REFIID iid,
+                                                                    void** collection) {
+    if (!collection) return E_POINTER;
+    *collection = nullptr;
+    if (!document) return E_POINTER;
+    return document->QueryInterface(iid, collection);
+}

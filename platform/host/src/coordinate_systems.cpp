@@ -87,6 +87,26 @@ HRESULT HostCoordinateSystem::GetVisible(int* visible) {
     return S_OK;
 }
 
+IUnknown* HostDocument::CsysCollection() {
+    if (!csysCollection_) csysCollection_ = ComPtr<IUnknown>(ComMake<HostCoordinateSystemCollection>()->GetUnknown());
+    return csysCollection_.Get();
+}
+
+HRESULT HostCoordinateSystemCollection::GetCount(int* count) {
+    if (!count) return E_POINTER;
+    *count = static_cast<int>(items_.size());
+    return S_OK;
+}
+
+HRESULT HostCoordinateSystemCollection::Item(VARIANT index, IUnknown** item) {
+    if (!item) return E_POINTER;
+    *item = nullptr;
+    if (index.vt != VT_I4 || index.lVal < 1 || index.lVal > static_cast<LONG>(items_.size())) return E_INVALIDARG;
+    *item = items_[static_cast<size_t>(index.lVal - 1)].Get();
+    (*item)->AddRef();
+    return S_OK;
+}
+
 ComPtr<HostCoordinateSystem> AddCoordinateSystem(HostDocument* document, const std::u16string& name) {
     if (!document) return {};
     ComPtr<HostFeature> feature = document->AddFeature(std::string(name.begin(), name.end()),
@@ -96,6 +116,9 @@ ComPtr<HostCoordinateSystem> AddCoordinateSystem(HostDocument* document, const s
     if (cs) {
         document->Register(cs->GetUnknown(), CLSID_HostCoordinateSystem);
         cs->Link(document, cs->GetUnknown());
+        static_cast<HostCoordinateSystemCollection*>(
+            static_cast<IJCoordinateSystemCollection*>(document->CsysCollection()))
+            ->Add(cs->GetUnknown());
     }
     return cs;
 }

@@ -52,9 +52,16 @@ ComPtr<HostDocument> HostDocument::Create() {
     return doc;
 }
 
+HRESULT HostDocument::QueryOther(REFIID iid, void** ppv) {
+    IUnknown* collection = CsysCollection();
+    if (!collection) return E_NOINTERFACE;
+    return collection->QueryInterface(iid, ppv);
+}
+
 HostDocument::~HostDocument() {
     for (HostLink* l : links_) l->document_ = nullptr;
     links_.clear();
+    csysCollection_.Reset();
     if (part_) {
         Unregister(part_->GetUnknown());
         part_->DetachDocument();
@@ -295,8 +302,11 @@ RecomputeResult HostDocument::Recompute(HostFeature* feature, HostOutput* output
             int cls = 0;
             if (r.resultEntity && GM_ENTITY_ask_class(r.resultEntity, &cls) == GM_ERR_OK && cls == GM_CLASS_body) {
                 feature->SetResultBody(r.resultEntity);
-                // A coordinate system stays beside the part body.
-                if (p.records.front().kind != kResultKindCoordinateSystem) part_->SetBody(r.resultEntity);
+                // Coordinate systems and construction bodies stay beside
+                // the part body.
+                const unsigned kind = static_cast<unsigned>(p.records.front().kind);
+                const bool beside = kind == kResultKindCoordinateSystem || (kind & kResultKindConstruction) != 0;
+                if (!beside) part_->SetBody(r.resultEntity);
             }
         }
     }

@@ -200,6 +200,8 @@ extern "C" HRESULT ReComputeRelation(IJRelation* relation) {
     return static_cast<Relation*>(relation)->Compute();
 }
 
+extern "C" HRESULT ReNotifyChanged(IUnknown* object, REFIID) { return ReNotifyModify(object); }
+
 extern "C" HRESULT ReNotifyModify(IUnknown* object) {
     if (!object) return E_POINTER;
     Modified& m = modified();

@@ -252,6 +252,9 @@ TEST_F(LoftNaming, WireAndSheetEdgesCarryTheSketchEdgesNamesAcrossRegeneration) 
     args->Set(2, static_cast<IJProfile*>(sketch.Get()), IJProfile::iid);
     wire->SetRecompute("TestLoftSketchWire", std::move(args));
     ASSERT_EQ(doc_->Recompute(wire.Get()).status, S_OK);
+    // The wire is a construction body, kept beside the block: the host makes
+    // it the part body by hand so that later features pick its edges.
+    doc_->Part()->SetBody(wire->ResultBody());
     const std::map<std::pair<long, long>, int> named = namesAtHeight(Body(), 10);
     ASSERT_EQ(named.size(), 4u);
     for (const auto& [at, id] : named) ASSERT_NE(id, NmNoNameId);
@@ -265,6 +268,7 @@ TEST_F(LoftNaming, WireAndSheetEdgesCarryTheSketchEdgesNamesAcrossRegeneration) 
         SCOPED_TRACE(row.name);
         sketch->Translate(tagGVector{0, 0, 10 - sketch->Elements()[0].start[2]});
         ASSERT_EQ(doc_->Regenerate(wire.Get()).status, S_OK);
+        doc_->Part()->SetBody(wire->ResultBody());
         auto feature = Feature(row.mode, wire.Get(), 10);
         RecomputeResult r = doc_->Recompute(feature.Get());
         ASSERT_EQ(r.status, S_OK) << r.featureError;
@@ -277,6 +281,7 @@ TEST_F(LoftNaming, WireAndSheetEdgesCarryTheSketchEdgesNamesAcrossRegeneration) 
         // finds the new edges, and the new wire or sheet takes their names.
         sketch->Translate(tagGVector{0, 0, 15});
         ASSERT_EQ(doc_->Regenerate(wire.Get()).status, S_OK);
+        doc_->Part()->SetBody(wire->ResultBody());
         EXPECT_EQ(namesAtHeight(Body(), 25), named);
         r = doc_->Recompute(feature.Get());
         ASSERT_EQ(r.status, S_OK) << r.featureError;

@@ -152,6 +152,7 @@ TEST(StitchSurface, SixFaceSheetsOfACubeCloseIntoASolid) {
     ASSERT_EQ(r.status, S_OK);
     EXPECT_EQ(r.featureError, 0);
     ASSERT_EQ(r.resultEntity, sheets[0]);
+    EXPECT_EQ(part.doc->Part()->Body(), part.body) << "a construction result stays beside the part body";
     EXPECT_EQ(StitchOffsetBodyType(r.resultEntity), GM_BODY_type_solid);
     EXPECT_NEAR(BodyVolume(r.resultEntity), 1000 * kStitchOffsetMm * kStitchOffsetMm * kStitchOffsetMm, 1e-15);
     EXPECT_EQ(StitchOffsetFaces(r.resultEntity).size(), 6u);

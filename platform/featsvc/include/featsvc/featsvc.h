@@ -108,6 +108,10 @@ HRESULT FsGetCsysDisplaySize(IUnknown* document, double* size);
 // Forgets the coordinate-system feature's posted body before it is rebuilt
 // (the rebuild posts a new one); S_OK, E_POINTER for a null feature.
 HRESULT FsResetCsysFeature(IUnknown* feature);
+// The coordinate-system collection of a part or assembly document, asked
+// for by its interface id (a reference added); E_POINTER for a null argument,
+// the document's answer otherwise.
+HRESULT JMGetCoordinateSystemsFromPartOrAssemblyDocument(IUnknown* document, REFIID iid, void** collection);
 // The document's boolean-feature target value (0 when not set). Flags reserved.
 HRESULT FsGetBooleanTargetData(IUnknown* document, int* value, int flags);
 // The document of an object, queried for iid.

@@ -938,6 +938,9 @@ public:
     void SetVariable(const std::string& name, double value) { variables_[name] = value; }
     void SetFileName(const std::string& name) { fileName_ = name; }
     void SetBooleanTargetValue(int v) { booleanTarget_ = v; }
+    // The document's coordinate-system collection (made on first use); the
+    // document answers its interfaces.
+    IUnknown* CsysCollection();
 
     // Calls the feature's recompute function with its stored inputs and
     // takes in what it posted: on success the posted body becomes the
@@ -961,6 +964,9 @@ public:
 
     HostDocument() = default;
 
+protected:
+    HRESULT QueryOther(REFIID iid, void** ppv) override;
+
 private:
     template <class T>
     ComPtr<T> Adopt(T* object, const CLSID& classId);
@@ -977,6 +983,7 @@ private:
     std::map<std::string, double> variables_;
     std::string fileName_;
     int booleanTarget_ = 0;
+    ComPtr<IUnknown> csysCollection_;
 };
 
 // Class ids of the host objects.

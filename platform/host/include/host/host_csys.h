@@ -7,6 +7,7 @@
 #include <tarnbrook/curve_interfaces.h>
 
 #include <string>
+#include <vector>
 
 namespace tbhost {
 
@@ -59,6 +60,18 @@ private:
     GTransform transform_{};
     bool stored_ = false;
     int visible_ = 1;
+};
+
+// The document's coordinate systems in the order they were added.
+class HostCoordinateSystemCollection final
+    : public ComObject<HostCoordinateSystemCollection, IJCoordinateSystemCollection> {
+public:
+    HRESULT GetCount(int* count) override;
+    HRESULT Item(VARIANT index, IUnknown** item) override;
+    void Add(IUnknown* item) { items_.emplace_back(item); }
+
+private:
+    std::vector<ComPtr<IUnknown>> items_;
 };
 
 // A coordinate-system feature of the document (a feature of type 0 made for

@@ -232,6 +232,9 @@ HRESULT ReComputeRelation(IJRelation* relation);
 // Marks an object modified: the next compute of a relation that takes it as
 // an input gives that input the modified flag.
 HRESULT ReNotifyModify(IUnknown* object);
+// The same for a change seen through one interface of the object (the
+// interface id is recorded by nothing else here).
+HRESULT ReNotifyChanged(IUnknown* object, REFIID iid);
 // Whether the object was marked modified and not yet consumed by a compute.
 int ReIsModified(IUnknown* object);
 
