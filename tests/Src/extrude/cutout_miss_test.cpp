@@ -1,5 +1,6 @@
-// A cutout whose tool lies wholly off the part removes nothing: whatever its
-// extent, the feature refuses it (206) and leaves the part as it was.
+// A cutout whose tool lies wholly off the part removes nothing. Through all,
+// the feature refuses it (206); a finite one is a feature without effect,
+// told to the part services, with the part as it was.
 #include <gmkernel/gm.h>
 #include <host/body_facts.h>
 #include <host/host.h>
@@ -19,6 +20,8 @@ struct CutoutMissCase {
     const char* what;
     int extent;       // 13 finite, 16 through all
     double distance;  // finite extents
+    HRESULT status;
+    int featureError;
 };
 
 void PrintTo(const CutoutMissCase& c, std::ostream* os) { *os << c.what; }
@@ -27,7 +30,7 @@ struct CutoutMisses : ::testing::TestWithParam<CutoutMissCase> {};
 
 }  // namespace
 
-TEST_P(CutoutMisses, RefusedWith206AndThePartKept) {
+TEST_P(CutoutMisses, RemoveNothingAndKeepThePart) {
     const CutoutMissCase& c = GetParam();
     ComPtr<HostDocument> doc = HostDocument::Create();
     auto block = AddBaseBlock(doc.Get(), 100, 60, 10);
@@ -48,10 +51,11 @@ TEST_P(CutoutMisses, RefusedWith206AndThePartKept) {
     if (c.extent == 13) args->Value(6, c.distance);
     cut->SetRecompute("JMCutoutFunction", std::move(args));
     const RecomputeResult r = doc->Recompute(cut.Get());
-    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 206);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.featureError, c.featureError);
     ExpectSamePart(before, PartState::Of(doc->Part()->Body()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Extents, CutoutMisses,
-                         ::testing::Values(CutoutMissCase{"finite 4 deep", 13, 4.0}, CutoutMissCase{"through all", 16, 0.0}));
+                         ::testing::Values(CutoutMissCase{"finite 4 deep", 13, 4.0, S_OK, 0},
+                                           CutoutMissCase{"through all", 16, 0.0, JM_E_RECOMPUTE_FAILED, 206}));
