@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kAxisProxyQuery = "JMIsProxyCoordinateSystemAxis";
 constexpr const char* kOriginProxyQuery = "JMGetCoordSysOriginProxy";
-constexpr const char* kFrameQuery = "JMGetRPNTCParametersFromProxy";
 constexpr int kBodiesOfOwner = 1;
 constexpr int kEdgesAtOrigin = 3;
 

@@ -39,7 +39,6 @@ constexpr int kSideInside = 4;
 constexpr int kSideOutside = 5;
 
 // Feature errors of the thin wall.
-constexpr int kErrorSetArrays = 10;
 constexpr int kErrorThicknessUnread = 23;
 constexpr int kErrorThicknessTooSmall = 24;
 constexpr int kErrorSideUnread = 401;
