@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <deque>
 #include <vector>
 
 struct ReEntries {
@@ -124,7 +125,9 @@ private:
             if (p.original.Get() == id) return &p;
         return nullptr;
     }
-    std::vector<CopierPair> pairs_;
+    // A deque: taking a copy's state copies further objects, which adds
+    // entries while an earlier one is still in use.
+    std::deque<CopierPair> pairs_;
     std::size_t cursor_ = 0;
 };
 
