@@ -166,7 +166,7 @@ extern "C" int FsSewSheets(int count, const int* sheets, int sewFlag, int mode, 
     (void)sewFlag;
     (void)mode;
     (void)reserved;
-    return GM_BODY_sew_pieces(count, sheets, tolerance, nBodies, bodies);
+    return GM_BODY_sew_connected(count, sheets, tolerance, nBodies, bodies);
 }
 
 extern "C" int FsProcessSheetBody(int sheet, int* changed) {

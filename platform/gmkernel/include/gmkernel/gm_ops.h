@@ -694,14 +694,14 @@ int GM_FACE_replace_with_sheet(int n_faces, const GM_tag_t* faces, GM_tag_t shee
 int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double gap, GM_tag_t* sewn, int* n_unsewn,
                        GM_tag_t** unsewn);
 // Sews sheet bodies along their open edges within the gap into one body per
-// connected piece (a shell, or a face that joined nothing); a piece whose
-// shell closes becomes a solid. The first body takes the piece holding the
-// first body's first face and keeps its tag; the other pieces are new
+// connected set of faces (a shell, or a face that joined nothing); a set
+// whose shell closes becomes a solid. The first body takes the set holding
+// the first body's first face and keeps its tag; the other sets become new
 // bodies. Faces keep their tags and attributes; the inputs are consumed.
-// bodies_out (GM_MEMORY_free) lists the pieces, the first body first.
+// bodies_out (GM_MEMORY_free) lists the results, the first body first.
 // Solids, bodies without faces and bodies of other partitions are refused
 // with nothing changed.
-int GM_BODY_sew_pieces(int n_bodies, const GM_tag_t* bodies, double gap, int* n_out, GM_tag_t** bodies_out);
+int GM_BODY_sew_connected(int n_bodies, const GM_tag_t* bodies, double gap, int* n_out, GM_tag_t** bodies_out);
 
 
 // ---- multi-profile sweep options ------------------------------------------------------

@@ -1,4 +1,4 @@
-// Sewing sheets into one body per connected piece, and offsets that check
+// Sewing sheets into one body per connected set of sheets, and offsets that check
 // each face's image against its source (an offset past a radius fails).
 
 #include <cmath>
@@ -33,13 +33,13 @@ int SewnBodyType(GM_tag_t body) {
 
 }  // namespace
 
-TEST(SewPieces, ClosedFacesMakeOneSolidAndAFarSheetItsOwnBody) {
+TEST(SewConnected, ClosedFacesMakeOneSolidAndAFarSheetItsOwnBody) {
     const std::vector<GM_vector_t> six = {{20, 15, 20}, {20, 15, 0}, {0, 15, 10}, {40, 15, 10}, {20, 0, 10}, {20, 30, 10}};
     std::vector<GM_tag_t> sheets = BlockFaceSheets(six);
     const GM_tag_t firstFace = faces(sheets[0]).front();
     int n = 0;
     GM_tag_t* out = nullptr;
-    ASSERT_EQ(GM_BODY_sew_pieces((int)sheets.size(), sheets.data(), kSewGap, &n, &out), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_sew_connected((int)sheets.size(), sheets.data(), kSewGap, &n, &out), GM_ERR_OK);
     std::vector<GM_tag_t> bodies = handed(n, out);
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0], sheets[0]);
@@ -51,7 +51,7 @@ TEST(SewPieces, ClosedFacesMakeOneSolidAndAFarSheetItsOwnBody) {
     EXPECT_EQ(nFaults(bodies[0]), 0);
 
     // Top and front share an edge; a sheet far away joins nothing. The far
-    // one comes first, so the first body is its own piece.
+    // one comes first, so the first body stands alone.
     std::vector<GM_tag_t> two = BlockFaceSheets({{20, 15, 20}, {20, 0, 10}});
     GM_tag_t far = 0;
     ASSERT_EQ(GM_TEST_make_sheet(5, 5, 0, &far), GM_ERR_OK);
@@ -59,7 +59,7 @@ TEST(SewPieces, ClosedFacesMakeOneSolidAndAFarSheetItsOwnBody) {
     ASSERT_EQ(GM_TEST_make_translation({500, 500, 500}, &moveFar), GM_ERR_OK);
     ASSERT_EQ(GM_BODY_transform(far, moveFar, 1e-6, nullptr, nullptr), GM_ERR_OK);
     const GM_tag_t inputs[] = {far, two[0], two[1]};
-    ASSERT_EQ(GM_BODY_sew_pieces(3, inputs, kSewGap, &n, &out), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_sew_connected(3, inputs, kSewGap, &n, &out), GM_ERR_OK);
     bodies = handed(n, out);
     ASSERT_EQ(bodies.size(), 2u);
     EXPECT_EQ(bodies[0], far);
@@ -69,16 +69,16 @@ TEST(SewPieces, ClosedFacesMakeOneSolidAndAFarSheetItsOwnBody) {
     EXPECT_EQ(faces(bodies[1]).size(), 2u);
 }
 
-TEST(SewPieces, RefusesSolidsAndRepeatsUnchanged) {
+TEST(SewConnected, RefusesSolidsAndRepeatsUnchanged) {
     std::vector<GM_tag_t> sheets = BlockFaceSheets({{20, 15, 20}});
     const GM_tag_t solid = box(100, 0, 0, 10, 10, 10);
     int n = 0;
     GM_tag_t* out = nullptr;
     const GM_tag_t withSolid[] = {sheets[0], solid};
-    EXPECT_EQ(GM_BODY_sew_pieces(2, withSolid, kSewGap, &n, &out), GM_ERR_bad_body_type);
+    EXPECT_EQ(GM_BODY_sew_connected(2, withSolid, kSewGap, &n, &out), GM_ERR_bad_body_type);
     const GM_tag_t repeated[] = {sheets[0], sheets[0]};
-    EXPECT_EQ(GM_BODY_sew_pieces(2, repeated, kSewGap, &n, &out), GM_ERR_bad_argument);
-    EXPECT_EQ(GM_BODY_sew_pieces(1, sheets.data(), std::nan(""), &n, &out), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_BODY_sew_connected(2, repeated, kSewGap, &n, &out), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_BODY_sew_connected(1, sheets.data(), std::nan(""), &n, &out), GM_ERR_bad_argument);
     EXPECT_TRUE(alive(sheets[0]));
     EXPECT_TRUE(alive(solid));
     EXPECT_NEAR(amount(sheets[0]), 1200.0, 1e-6);
@@ -135,7 +135,7 @@ TEST(OffsetCheck, OpenBoxOffsetsBothWays) {
     }
 }
 
-TEST(SewPieces, NoMergeEdgeKeepsCoplanarFacesApart) {
+TEST(SewConnected, NoMergeEdgeKeepsCoplanarFacesApart) {
     // Two 5 x 5 sheets side by side sew into one sheet of two coplanar
     // faces; removing redundant topology merges them unless their shared
     // edge carries the no-merge attribute.
@@ -149,7 +149,7 @@ TEST(SewPieces, NoMergeEdgeKeepsCoplanarFacesApart) {
         const GM_tag_t both[] = {a, b};
         int n = 0;
         GM_tag_t* out = nullptr;
-        ASSERT_EQ(GM_BODY_sew_pieces(2, both, kSewGap, &n, &out), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_sew_connected(2, both, kSewGap, &n, &out), GM_ERR_OK);
         ASSERT_EQ(handed(n, out), std::vector<GM_tag_t>{a});
         ASSERT_EQ(faces(a).size(), 2u);
         GM_tag_t noMerge = 0;
