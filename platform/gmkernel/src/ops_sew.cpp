@@ -18,14 +18,19 @@
 using namespace gmk;
 using namespace gmk::ops;
 
-extern "C" int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double gap, GM_tag_t* sewn, int* n_unsewn,
-                                  GM_tag_t** unsewn) {
-    GM_GUARD_BEGIN
-    if (sewn) *sewn = 0;
-    if (n_unsewn) *n_unsewn = 0;
-    if (unsewn) *unsewn = nullptr;
-    if (n_bodies <= 0 || !bodies || !(gap > 0) || !num::tolerance(gap)) return GM_ERR_bad_argument;
-    if (samePartition(bodies[0], n_bodies - 1, bodies + 1)) return GM_ERR_bad_argument;
+namespace {
+
+// Sheets sewn along their open edges: the sewn shape, the history of the
+// faces the sewing rebuilt, and per input body each face's tag and image.
+struct SewnSheets {
+    TopoDS_Shape sewn;
+    Handle(BRepTools_History) history = new BRepTools_History;
+    std::vector<std::vector<std::pair<int, TopoDS_Shape>>> images;
+};
+
+// Reads the sheets (solids and bodies without faces are refused) and sews
+// them within the gap.
+int sewSheets(int n_bodies, const GM_tag_t* bodies, double gap, SewnSheets& out) {
     std::vector<TopoDS_Shape> shapes;
     for (int i = 0; i < n_bodies; ++i) {
         TopoDS_Shape s;
@@ -36,20 +41,36 @@ extern "C" int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double g
     BRepBuilderAPI_Sewing sewing(gap);
     for (const auto& s : shapes) sewing.Add(s);
     sewing.Perform();
-    TopoDS_Shape result = sewing.SewedShape();
-    if (result.IsNull()) return statusOf(OpKind::Sew, Failure::Build);
-
-    // Faces of the inputs and their images in the sewn shape.
-    Handle(BRepTools_History) history = new BRepTools_History;
-    std::vector<std::vector<std::pair<int, TopoDS_Shape>>> images(n_bodies);
+    out.sewn = sewing.SewedShape();
+    if (out.sewn.IsNull()) return statusOf(OpKind::Sew, Failure::Build);
+    out.images.assign(static_cast<size_t>(n_bodies), {});
     for (int i = 0; i < n_bodies; ++i) {
-        for (TopExp_Explorer f(shapes[i], TopAbs_FACE); f.More(); f.Next()) {
+        for (TopExp_Explorer f(shapes[static_cast<size_t>(i)], TopAbs_FACE); f.More(); f.Next()) {
             const TopoDS_Shape img = sewing.IsModifiedSubShape(f.Current()) ? sewing.ModifiedSubShape(f.Current())
                                                                        : f.Current();
-            if (!img.IsSame(f.Current())) history->AddModified(f.Current(), img);
-            images[i].emplace_back(tagOf(bodies[i], f.Current()), img);
+            if (!img.IsSame(f.Current())) out.history->AddModified(f.Current(), img);
+            out.images[static_cast<size_t>(i)].emplace_back(tagOf(bodies[i], f.Current()), img);
         }
     }
+    return GM_ERR_OK;
+}
+
+}  // namespace
+
+extern "C" int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double gap, GM_tag_t* sewn, int* n_unsewn,
+                                  GM_tag_t** unsewn) {
+    GM_GUARD_BEGIN
+    if (sewn) *sewn = 0;
+    if (n_unsewn) *n_unsewn = 0;
+    if (unsewn) *unsewn = nullptr;
+    if (n_bodies <= 0 || !bodies || !(gap > 0) || !num::tolerance(gap)) return GM_ERR_bad_argument;
+    if (samePartition(bodies[0], n_bodies - 1, bodies + 1)) return GM_ERR_bad_argument;
+    SewnSheets sheets;
+    if (int err = sewSheets(n_bodies, bodies, gap, sheets)) return err;
+    TopoDS_Shape result = sheets.sewn;
+    const Handle(BRepTools_History)& history = sheets.history;
+    const auto& images = sheets.images;
+
     // A closed shell becomes a solid.
     std::vector<TopoDS_Shape> shells;
     for (TopExp_Explorer s(result, TopAbs_SHELL); s.More(); s.Next()) shells.push_back(s.Current());
@@ -78,7 +99,7 @@ extern "C" int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double g
     GM_GUARD_END
 }
 
-extern "C" int GM_BODY_sew_pieces(int n_bodies, const GM_tag_t* bodies, double gap, int* n_out,
+extern "C" int GM_BODY_sew_connected(int n_bodies, const GM_tag_t* bodies, double gap, int* n_out,
                                   GM_tag_t** bodies_out) {
     GM_GUARD_BEGIN
     if (n_out) *n_out = 0;
@@ -89,29 +110,11 @@ extern "C" int GM_BODY_sew_pieces(int n_bodies, const GM_tag_t* bodies, double g
         for (int j = 0; j < i; ++j)
             if (bodies[i] == bodies[j]) return GM_ERR_bad_argument;
     if (samePartition(bodies[0], n_bodies - 1, bodies + 1)) return GM_ERR_bad_argument;
-    std::vector<TopoDS_Shape> shapes;
-    for (int i = 0; i < n_bodies; ++i) {
-        TopoDS_Shape s;
-        if (int err = bodyShape(bodies[i], s)) return err;
-        if (hasSolid(s) || !hasFace(s)) return GM_ERR_bad_body_type;
-        shapes.push_back(s);
-    }
-    BRepBuilderAPI_Sewing sewing(gap);
-    for (const auto& s : shapes) sewing.Add(s);
-    sewing.Perform();
-    const TopoDS_Shape sewnShape = sewing.SewedShape();
-    if (sewnShape.IsNull()) return statusOf(OpKind::Sew, Failure::Build);
-
-    Handle(BRepTools_History) history = new BRepTools_History;
-    std::vector<std::vector<std::pair<int, TopoDS_Shape>>> images(n_bodies);
-    for (int i = 0; i < n_bodies; ++i) {
-        for (TopExp_Explorer f(shapes[i], TopAbs_FACE); f.More(); f.Next()) {
-            const TopoDS_Shape img = sewing.IsModifiedSubShape(f.Current()) ? sewing.ModifiedSubShape(f.Current())
-                                                                       : f.Current();
-            if (!img.IsSame(f.Current())) history->AddModified(f.Current(), img);
-            images[i].emplace_back(tagOf(bodies[i], f.Current()), img);
-        }
-    }
+    SewnSheets sheets;
+    if (int err = sewSheets(n_bodies, bodies, gap, sheets)) return err;
+    const TopoDS_Shape& sewnShape = sheets.sewn;
+    const Handle(BRepTools_History)& history = sheets.history;
+    const auto& images = sheets.images;
     // The pieces, closed shells made solid; the piece of the first body's
     // first face leads.
     std::vector<TopoDS_Shape> pieces;
