@@ -1,6 +1,9 @@
-// Scenario of the example host: thin walls. A 40 x 30 x 20 block (24000)
-// hollowed with its top open: walls 2 inside, 2 outside, 2 about its faces,
-// and 2 inside with a bottom 4 thick; each on a block of its own.
+// Scenario of the example host: thin walls and thickening. A 40 x 30 x 20
+// block (24000) hollowed with its top open: walls 2 inside, 2 outside, 2
+// about its faces, and 2 inside with a bottom 4 thick; each on a block of its
+// own. Then faces thickened by 2: the side of a cylinder r 10, h 20 as a
+// tube of its own and united with the cylinder, and the block's top and
+// front faces, which meet at a crease.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -83,6 +86,71 @@ bool RunThinWall(const ThinWallRun& run) {
     return SUCCEEDED(r.status) && std::fabs(v - run.expected) < 1e-3 && n == 11;
 }
 
+// A part of one protrusion: a 40 x 30 block or a cylinder r 10, 20 high.
+ComPtr<HostFeature> ThinWallBase(HostDocument* doc, bool cylinder) {
+    ComPtr<HostProfile> p = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    if (cylinder) {
+        p->Arc({10, 0, 0}, {-10, 0, 0}, {0, 0, 0}).Arc({-10, 0, 0}, {10, 0, 0}, {0, 0, 0});
+    } else {
+        p->Line({0, 0, 0}, {40, 0, 0}).Line({40, 0, 0}, {40, 30, 0});
+        p->Line({40, 30, 0}, {0, 30, 0}).Line({0, 30, 0}, {0, 0, 0});
+    }
+    ComPtr<HostFeature> base = doc->AddFeature("JMProtrusionFunction", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, base->GetUnknown(), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid}});
+    args->Value(3, 13).Value(4, 2).Value(6, 20);
+    base->SetRecompute("JMProtrusionFunction", std::move(args));
+    return base;
+}
+
+struct ThickenRun {
+    const char* what;
+    bool cylinder;
+    bool united;
+    double expected;
+    size_t faces;
+};
+
+// The faces of the part thickened 2 along their normals: the cylinder's
+// side (every face from z 0 to 20), or the block's top and front.
+bool RunThicken(const ThickenRun& run) {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return false;
+    ComPtr<HostFeature> base = ThinWallBase(doc.Get(), run.cylinder);
+    if (FAILED(doc->Recompute(base.Get()).status)) return false;
+    const int body = doc->Part()->Body();
+    std::vector<int> chosen;
+    if (run.cylinder) {
+        for (int f : AskTags(GM_BODY_ask_faces, body)) {
+            GM_box_t b{};
+            GM_TOPOL_find_box(f, &b);
+            if (std::fabs(b.coord[2]) < 1e-9 && std::fabs(b.coord[5] - 20) < 1e-9) chosen.push_back(f);
+        }
+    } else {
+        chosen = {ThinWallFaceNear(body, 20, 15, 20), ThinWallFaceNear(body, 20, 0, 10)};
+    }
+    ComPtr<HostSelection> faces = doc->AddSelection(chosen);
+    faces->SetOwningFeature(base->GetUnknown());
+    ComPtr<HostValue> side = doc->AddValue(2.0);
+    ComPtr<HostValue> thickness = doc->AddValue(2.0);
+    ComPtr<HostFeature> thicken = doc->AddFeature("thicken", 1, 2);
+    auto a = std::make_unique<ArgTable>(10);
+    a->Set(0, thicken->GetUnknown(), IJFeature::iid);
+    if (run.united) a->Set(1, static_cast<IJBodyOwner*>(base.Get()), IJBodyOwner::iid);
+    a->List(2, {{static_cast<IJTopoProxy*>(faces.Get()), IJTopoProxy::iid}});
+    a->List(3, {{static_cast<IJValue*>(side.Get()), IJValue::iid}});
+    a->List(4, {{static_cast<IJValue*>(thickness.Get()), IJValue::iid}});
+    thicken->SetRecompute("JMThickenAssocFunc", std::move(a));
+    const RecomputeResult r = doc->Recompute(thicken.Get());
+    const int result = r.resultEntity;
+    const double v = ThinWallVolume(result);
+    const size_t n = AskTags(GM_BODY_ask_faces, result).size();
+    std::printf("  %-36s status 0x%08x, feature error %d, faces %zu, volume %.3f (expected %.3f, %zu faces)\n",
+                run.what, static_cast<unsigned>(r.status), r.featureError, n, v, run.expected, run.faces);
+    return SUCCEEDED(r.status) && std::fabs(v - run.expected) < 1e-3 && n == run.faces;
+}
+
 }  // namespace
 
 int RunThinWallScenario(const char* libraryPath, const std::string&) {
@@ -99,5 +167,15 @@ int RunThinWallScenario(const char* libraryPath, const std::string&) {
     };
     for (const ThinWallRun& run : runs)
         if (!RunThinWall(run)) return 1;
+    if (!ReFindExport("JMThickenAssocFunc")) return 0;
+    std::printf("faces thickened by 2 along their normals:\n");
+    const double pi = std::acos(-1.0);
+    const ThickenRun thickens[] = {
+        {"the side of a cylinder r 10, h 20", true, false, 880 * pi, 4},
+        {"the same, united with the cylinder", true, true, 2880 * pi, 5},
+        {"the top and front of the block", false, false, 2400 + 1600 + 160, 8},
+    };
+    for (const ThickenRun& run : thickens)
+        if (!RunThicken(run)) return 1;
     return 0;
 }

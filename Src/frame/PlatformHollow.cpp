@@ -1,6 +1,8 @@
 #include "frame/PlatformHollow.h"
 
+#include <featsvc/fs_thin.h>
 #include <featutil/featutil.h>
+#include <featutil/fu_journal.h>
 
 #include "frame/PlatformKernel.h"
 
@@ -50,6 +52,29 @@ int FaceHollow3(const std::vector<int>& faces, const std::vector<double>& offset
 int FaceOffset(const std::vector<int>& faces, const std::vector<double>& offsets, double tolerance) {
     return FuFaceOffset(static_cast<int>(faces.size()), faces.data(), offsets.data(), tolerance, nullptr);
 }
+
+int BodyThicken3(int sheet, double front, double back, double tolerance, const GM_BODY_thicken_o_t& options,
+                 int* local, std::vector<ThickenRecord>& records) {
+    records.clear();
+    GM_track_r_t tracking{};
+    GM_TOPOL_local_r_t report{};
+    const int err = FuBodyThicken3(sheet, front, back, tolerance, &options, &tracking, &report);
+    *local = report.status;
+    for (int i = 0; i < tracking.n_entries; ++i) {
+        const GM_track_entry_t& e = tracking.entries[i];
+        if (e.track != GM_track_created && e.track != GM_track_merged) continue;
+        records.push_back(ThickenRecord{std::vector<int>(e.originals, e.originals + e.n_originals),
+                                        std::vector<int>(e.products, e.products + e.n_products)});
+    }
+    GM_track_r_f(&tracking);
+    return err;
+}
+
+void JournalThicken3Inputs(int sheet, double front, double back, double tolerance,
+                           const GM_BODY_thicken_o_t& options, const char* name) {
+    FuJournalThickenInputs(sheet, front, back, tolerance, &options, name, "GM_BODY_thicken_3", nullptr);
+}
+HRESULT PrepareThickenInput(IUnknown* domain, int owningBody) { return FsPrepareThickenInput(domain, owningBody); }
 
 DebugFlagCleared::DebugFlagCleared(int flag) : flag_(flag), wasSet_(FuAskDebugFlag(flag) != 0) {
     if (wasSet_) FuSetDebugFlag(flag_, 0);

@@ -233,6 +233,21 @@ int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& 
     GM_boolean_r_f(&report);
     return err;
 }
+BooleanOutcome BodyBoolean2Outcome(int target, int toolCount, int* tools, const GM_boolean_o10_t& options) {
+    GM_track_r_t tracking{};
+    GM_boolean_r_t report{};
+    BooleanOutcome out;
+    out.answer = FuBodyBoolean2(target, toolCount, tools, &options, &tracking, &report);
+    out.status = report.status;
+    out.hasReport = report.n_reports > 0 && report.reports;
+    if (out.hasReport) out.firstReport = report.reports[0].code;
+    out.bodies = report.n_bodies;
+    if (out.answer == GM_ERR_OK || out.answer == GM_ERR_bool_accepted)
+        for (int i = 0; i < toolCount; ++i) tools[i] = 0;
+    GM_track_r_f(&tracking);
+    GM_boolean_r_f(&report);
+    return out;
+}
 int BodyBoolean2Tracked(int target, int toolCount, int* tools, const GM_boolean_o10_t& options,
                         std::multimap<int, int>& faceProducts) {
     faceProducts.clear();

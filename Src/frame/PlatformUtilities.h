@@ -133,6 +133,18 @@ int EdgeEndPositions(int edge, tagGPosition* start, tagGPosition* end);  // FuEd
 // succeeds. A report status 21653 makes the first report entry's error the
 // result (21653 itself without entries; an entry of 0 counts as success).
 int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& options);
+// FuBodyBoolean2 as the call answered it, for callers with rules of their
+// own: the wrapper's answer, the result's status, its first report entry
+// (when there is one) and how many bodies the result holds. The tools are
+// consumed when the answer is 0 or 5072.
+struct BooleanOutcome {
+    int answer = 0;
+    int status = 0;
+    bool hasReport = false;
+    int firstReport = 0;
+    int bodies = 0;
+};
+BooleanOutcome BodyBoolean2Outcome(int target, int toolCount, int* tools, const GM_boolean_o10_t& options);
 // BodyBoolean2 that also gives, for every face the boolean replaced (of the
 // target or of a tool), the faces of the result it became.
 int BodyBoolean2Tracked(int target, int toolCount, int* tools, const GM_boolean_o10_t& options,

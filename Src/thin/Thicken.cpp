@@ -38,6 +38,12 @@ constexpr int kThickenErrorThicknessUnread = 279;
 
 // The chosen faces do not make exactly one sheet.
 constexpr int kThickenNotOneSheet = 999;
+// Features from this version on take the newer thickening and name faces
+// of vanished sources from their own tags.
+constexpr int kThickenNewerVersion = 2;
+// The feature error a boolean report maps to when it says nothing more
+// than that the boolean failed.
+constexpr int kThickenVagueBooleanError = 51;
 // A tag, path or class the names cannot be built from.
 constexpr int kThickenNamingFailed = 3;
 
@@ -128,11 +134,63 @@ int NameThickenedBody(int body, const ThickenPairs& pairs, const ThickenNamingCo
     return 0;
 }
 
+namespace {
+
+// The newer thickening's option record, its offset token set as every call
+// wants it.
+GM_BODY_thicken_o_t NewerThickenOptions() {
+    GM_BODY_thicken_o_t o = GM_BODY_thicken_o_default();
+    o.check_fa_fa = GM_thicken_check_fa_fa_no;
+    o.offset_token = GM_thicken_offset_token_2;
+    return o;
+}
+
+// The newer thickening in place. Tracked sources that still exist are
+// paired with the faces made from them; with names from tags, a face made
+// from a source that is gone takes the source's tag value (unless it has
+// one) and is paired with 0. Every tracked source leaves the unpaired list.
+int ThickenNewer(int sheet, const ThickenDistances& d, const std::string& debugName, bool namesFromTags,
+                 const std::map<int, int>& tagValues, ThickenPairs& pairs, std::vector<int>& unpaired) {
+    const GM_BODY_thicken_o_t options = NewerThickenOptions();
+    pf::JournalThicken3Inputs(sheet, d.front, d.back, kThickenTolerance, options, debugName.c_str());
+    int local = 0;
+    std::vector<pf::ThickenRecord> records;
+    const int err = pf::BodyThicken3(sheet, d.front, d.back, kThickenTolerance, options, &local, records);
+    pf::JournalThickenResult(err, debugName.c_str());
+    if (err) return err;
+    if (local != GM_replace_done && local != GM_replace_done_changed && local != 0) return local;
+    for (const pf::ThickenRecord& r : records)
+        for (int source : r.sources) {
+            const bool alive = pf::IsEntity(source);
+            for (int product : r.products) {
+                if (!pf::IsEntity(product)) continue;
+                if (alive) {
+                    pairs.emplace(source, product);
+                    continue;
+                }
+                if (!namesFromTags) continue;
+                int value = 0;
+                if (pf::IsOfClass(product, GM_CLASS_face) && JMAskTagValue(product, &value) == kTagValueMissing) {
+                    const auto known = tagValues.find(source);
+                    if (known != tagValues.end())
+                        if (int tagErr = JMTagFaceEdgesAndVerticesWithValue(product, known->second)) return tagErr;
+                }
+                pairs.emplace(0, product);
+            }
+            std::erase(unpaired, source);
+        }
+    return 0;
+}
+
+}  // namespace
+
 int ThickenFacesIntoBody(const std::vector<int>& entities, int side, double thickness,
-                         const ThickenNamingContext& names, IUnknown* domain, int featureId, int target,
-                         bool sheetMetal, int* thickBody) {
+                         const ThickenNamingContext& names, IUnknown* feature, IUnknown* domain, int featureId,
+                         int target, bool sheetMetal, int* thickBody, int* mark) {
     *thickBody = 0;
     const std::string debugName = pf::FeatureDebugName(domain, featureId);
+    int version = 0;
+    pf::GetFeatureVersion(feature, &version);
 
     // The model faces, each tagged with its own tag (edges and vertices too).
     std::vector<int> faces;
@@ -166,17 +224,33 @@ int ThickenFacesIntoBody(const std::vector<int>& entities, int side, double thic
 
     // Thickened in place; each new face paired with its origin.
     const ThickenDistances d = DistancesOfSide(side, thickness);
-    pf::JournalThickenInputs(sheet, d.front, d.back, kThickenTolerance, debugName.c_str());
-    std::vector<int> origins, made;
-    err = pf::BodyThicken(sheet, d.front, d.back, kThickenTolerance, origins, made);
-    pf::JournalThickenResult(err, debugName.c_str());
-    if (err) return err;
     ThickenPairs pairs;
-    for (size_t i = 0; i < made.size(); ++i) {
-        pairs.emplace(origins[i], made[i]);
-        std::erase(sheetFaces, origins[i]);
+    std::vector<int> unpaired = sheetFaces;
+    if (version < kThickenNewerVersion) {
+        // The older thickening, from a mark it can go back to; the newer one
+        // takes over when it fails.
+        int partition = 0;
+        if ((err = pf::AskPartition(sheet, &partition))) return err;
+        if ((err = pf::MakePmark(partition, mark))) return err;
+        pf::JournalThickenInputs(sheet, d.front, d.back, kThickenTolerance, debugName.c_str());
+        std::vector<int> origins, made;
+        err = pf::BodyThicken(sheet, d.front, d.back, kThickenTolerance, origins, made);
+        pf::JournalThickenResult(err, debugName.c_str());
+        if (!err) {
+            for (size_t i = 0; i < made.size(); ++i) {
+                pairs.emplace(origins[i], made[i]);
+                std::erase(unpaired, origins[i]);
+            }
+        } else {
+            if ((err = pf::GotoPmark(*mark))) return err;
+            if ((err = ThickenNewer(sheet, d, debugName, false, {}, pairs, unpaired))) return err;
+        }
+    } else {
+        std::map<int, int> tagValues;
+        CollectSheetTagValues(sheet, tagValues);
+        if ((err = ThickenNewer(sheet, d, debugName, true, tagValues, pairs, unpaired))) return err;
     }
-    for (int face : sheetFaces) pairs.emplace(face, 0);
+    for (int face : unpaired) pairs.emplace(face, 0);
 
     if ((err = NameThickenedBody(sheet, pairs, names, domain, featureId, target))) return err;
     if (!sheetMetal) err = pf::TopolDeleteRedundant(sheet);
@@ -220,7 +294,10 @@ private:
         if (!names_.owningBody || pf::AskPartition(names_.owningBody, &partition)) return E_FAIL;
         ComPtr<IUnknown> owner;
         if (FAILED(pf::AskOwningFeature(proxy.Get(), owner.ReleaseAndGetAddressOf())) || !owner) return E_FAIL;
-        return pf::GetFeatureDomain(owner.Get(), names_.domain.ReleaseAndGetAddressOf());
+        if (HRESULT hr = pf::GetFeatureDomain(owner.Get(), names_.domain.ReleaseAndGetAddressOf()); FAILED(hr))
+            return hr;
+        pf::PrepareThickenInput(names_.domain.Get(), names_.owningBody);
+        return S_OK;
     }
     // A list input's first value: missing when there is no element or it
     // does not answer; *unread when the value cannot be read.
@@ -261,8 +338,8 @@ private:
     int PartitionEntity() const override { return target_ ? target_ : targetEntity_; }
     HRESULT Work() override {
         int thick = 0;
-        const int err = ThickenFacesIntoBody(entities_, side_, thickness_, names_, domain_.Get(), featureId_,
-                                             target_, sheetMetal_, &thick);
+        const int err = ThickenFacesIntoBody(entities_, side_, thickness_, names_, feature_.Get(), domain_.Get(),
+                                             featureId_, target_, sheetMetal_, &thick, mark_.Slot());
         if (err) {
             featureError_ = pf::FeatureErrorFromKernelError(err);
             return E_FAIL;
@@ -278,15 +355,21 @@ private:
         }
         GM_boolean_o10_t options =
             pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, true, sheetMetal_);
-        std::vector<int> results;
         int tools[1] = {thick};
-        const int booleanError = pf::BodyBoolean(target_, 1, tools, options, results);
-        if (booleanError && booleanError != GM_ERR_bool_accepted) {
-            featureError_ = pf::FeatureErrorFromKernelError(booleanError);
-            return E_FAIL;
+        const pf::BooleanOutcome b = pf::BodyBoolean2Outcome(target_, 1, tools, options);
+        if (b.answer == GM_ERR_bool_accepted || b.status == GM_boolean_result_warning) {
+            resultBody_ = target_;
+            return S_OK;
         }
-        if (results.size() > 1) {
-            featureError_ = pf::FeatureErrorFromKernelError(0);
+        if (b.answer) return FailKernel(b.answer);
+        if (b.bodies > 1) return FailKernel(0);
+        if (b.status == GM_boolean_result_failed) {
+            // The first report entry says why, unless all it says is the
+            // general failure.
+            const int reported = b.hasReport ? pf::FeatureErrorFromKernelError(b.firstReport) : kThickenVagueBooleanError;
+            featureError_ = reported == kThickenVagueBooleanError
+                                ? pf::FeatureErrorFromKernelError(GM_boolean_result_failed)
+                                : reported;
             return E_FAIL;
         }
         resultBody_ = target_;
@@ -300,8 +383,15 @@ private:
         records[0].resultKind = kResultKindUnset;
     }
 
+    HRESULT FailKernel(int kernelError) {
+        featureError_ = pf::FeatureErrorFromKernelError(kernelError);
+        return E_FAIL;
+    }
+
     std::vector<int> entities_;
     ThickenNamingContext names_;
+    // The older thickening's mark, deleted once the bracket has closed.
+    pf::PartitionMark mark_;
     int side_ = 0;
     double thickness_ = 0.0;
     int target_ = 0;

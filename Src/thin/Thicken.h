@@ -29,11 +29,14 @@ int CollectSheetTagValues(int body, std::map<int, int>& values);
 // Sheet made of the faces (a body alone stands for all its faces), thickened
 // in place by front and back from the side code and thickness, named, its
 // redundant topology removed unless sheetMetal. *thickBody: the sheet.
+// Features before version 2 take the older thickening from a partition mark
+// made in *mark (a mark it held before is deleted; the caller deletes this
+// one) and fall back to the newer one; later versions take the newer one.
 // Returns the kernel or naming error (0 success; 999 when the faces do not
 // form one sheet).
 int ThickenFacesIntoBody(const std::vector<int>& entities, int side, double thickness,
-                         const ThickenNamingContext& names, IUnknown* domain, int featureId, int target,
-                         bool sheetMetal, int* thickBody);
+                         const ThickenNamingContext& names, IUnknown* feature, IUnknown* domain, int featureId,
+                         int target, bool sheetMetal, int* thickBody, int* mark);
 
 // Bound names for the faces of the sheet and of the thick body from the
 // model entities their tags name, then the tags detached.

@@ -290,6 +290,13 @@ int FuBodyThicken(int sheet, double front, double back, double tolerance, const 
     return call.done(GM_BODY_thicken(sheet, front, back, tolerance, options, nFaces, origins, faces));
 }
 
+int FuBodyThicken3(int sheet, double front, double back, double tolerance, const GM_BODY_thicken_o_t* options,
+                   GM_track_r_t* tracking, GM_TOPOL_local_r_t* local) {
+    fu::KernelCall call("FuBodyThicken3");
+    call.note("sheet", sheet);
+    return call.done(GM_BODY_thicken_3(sheet, front, back, tolerance, options, tracking, local));
+}
+
 int FuBodyMakeSwept(int profile, int path, int startVertex, const void* options, GM_swept_body_r_t* results) {
     fu::KernelCall call("FuBodyMakeSwept");
     call.note("profile", profile).note("path", path).note("start", startVertex);

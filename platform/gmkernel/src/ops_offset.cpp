@@ -2,6 +2,9 @@
 // through the offset's images.
 
 #include <BRepGProp.hxx>
+#include <BRepLib.hxx>
+#include <BRepOffset_MakeOffset.hxx>
+#include <ShapeFix_ShapeTolerance.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffset_MakeSimpleOffset.hxx>
 #include <GProp_GProps.hxx>
@@ -22,7 +25,9 @@
 #include <gp_Pnt2d.hxx>
 #include <TopoDS.hxx>
 
+#include "gmkernel/gm_thicken.h"
 #include "ops_common.h"
+#include "test_failures.h"
 #include "numbers.h"
 #include "topology.h"
 
@@ -201,6 +206,230 @@ bool meetsSmoothly(const TopoDS_Shape& sheet) {
     return true;
 }
 
+
+// ---- the general construction --------------------------------------------------
+
+constexpr int kDimensionFace = 2;
+constexpr int kDimensionEdge = 1;
+constexpr int kDimensionVertex = 0;
+
+int dimensionOf(const TopoDS_Shape& s) {
+    switch (s.ShapeType()) {
+    case TopAbs_FACE: return kDimensionFace;
+    case TopAbs_EDGE: return kDimensionEdge;
+    default: return kDimensionVertex;
+    }
+}
+
+// What the general thickening made: the solid, the history that carries
+// the sheet's entities to the cap they end on, and each new face with the
+// sheet entity (on that cap) it grew from.
+struct ThickenedSheet {
+    TopoDS_Shape solid;
+    Handle(BRepTools_History) history = new BRepTools_History;
+    TopTools_IndexedMapOfShape base;  // faces, edges, vertices of the sheet where it ends
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> made;  // base entity, new face
+    // Each new edge and vertex with the base entity it derives from.
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> derived;
+};
+
+// The base entities a new face grew from and, for each new edge and
+// vertex, the one base entity every face around it grew from or lies on
+// (the highest of their common faces, edges and vertices).
+void deriveSources(const TopoDS_Shape& solid, ThickenedSheet& t) {
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(solid, TopAbs_FACE, faces);
+    std::vector<TopTools_IndexedMapOfShape> closures(static_cast<size_t>(faces.Extent()));
+    for (int k = 1; k <= faces.Extent(); ++k) {
+        TopTools_IndexedMapOfShape& c = closures[static_cast<size_t>(k - 1)];
+        const TopoDS_Shape& f = faces(k);
+        if (t.base.Contains(f)) {
+            TopExp::MapShapes(f, c);
+            continue;
+        }
+        for (const auto& [source, face] : t.made)
+            if (face.IsSame(f)) {
+                TopTools_IndexedMapOfShape one;
+                TopExp::MapShapes(source, one);
+                for (int i = 1; i <= one.Extent(); ++i) c.Add(one(i));
+            }
+    }
+    for (TopAbs_ShapeEnum type : {TopAbs_EDGE, TopAbs_VERTEX}) {
+        TopTools_IndexedDataMapOfShapeListOfShape around;
+        TopExp::MapShapesAndAncestors(solid, type, TopAbs_FACE, around);
+        for (int k = 1; k <= around.Extent(); ++k) {
+            const TopoDS_Shape& entity = around.FindKey(k);
+            if (t.base.Contains(entity)) continue;
+            std::vector<TopoDS_Shape> common;
+            bool first = true;
+            for (TopTools_ListOfShape::Iterator it(around(k)); it.More(); it.Next()) {
+                const TopTools_IndexedMapOfShape& c = closures[static_cast<size_t>(faces.FindIndex(it.Value()) - 1)];
+                if (first) {
+                    for (int i = 1; i <= c.Extent(); ++i)
+                        if (t.base.Contains(c(i))) common.push_back(c(i));
+                    first = false;
+                } else {
+                    std::erase_if(common, [&](const TopoDS_Shape& s) { return !c.Contains(s); });
+                }
+            }
+            int best = -1, atBest = 0;
+            TopoDS_Shape source;
+            for (const TopoDS_Shape& s : common) {
+                const int d = dimensionOf(s);
+                if (d > best) {
+                    best = d;
+                    atBest = 0;
+                    source = s;
+                }
+                if (d == best) ++atBest;
+            }
+            if (atBest == 1) t.derived.emplace_back(source, entity);
+        }
+    }
+}
+
+// The solid between the sheet and its offset. With moveFirst (or both
+// distances) the sheet is first moved by front, so that its entities end
+// on the front cap; otherwise the sheet stays where it is and the offset
+// goes to whichever side has a distance. Failures are the kernel's codes;
+// nothing of the model is touched here.
+int thickenGeneral(const TopoDS_Shape& sheet, double front, double back, double tol, bool moveFirst,
+                   ThickenedSheet& t) {
+    TopoDS_Shape base = sheet;
+    double distance = front > 0.0 ? front : -back;
+    if (front > 0.0 && (moveFirst || back > 0.0)) {
+        BRepOffsetAPI_MakeOffsetShape shift;
+        shift.PerformByJoin(sheet, front, tol, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection);
+        if (!shift.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+        base = shift.Shape();
+        TopTools_IndexedMapOfShape moved;
+        TopExp::MapShapes(base, moved);
+        for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX})
+            for (TopExp_Explorer e(sheet, type); e.More(); e.Next()) {
+                TopoDS_Shape image;
+                for (TopTools_ListOfShape::Iterator it(shift.Modified(e.Current())); it.More() && image.IsNull();
+                     it.Next())
+                    if (moved.Contains(it.Value())) image = it.Value();
+                for (TopTools_ListOfShape::Iterator it(shift.Generated(e.Current())); it.More() && image.IsNull();
+                     it.Next())
+                    if (moved.Contains(it.Value())) image = it.Value();
+                if (image.IsNull()) {
+                    if (type == TopAbs_FACE) return statusOf(OpKind::Sweep, Failure::Build);
+                    continue;
+                }
+                if (type == TopAbs_FACE && !offsetImageTrue(TopoDS::Face(e.Current()), TopoDS::Face(image), front, tol))
+                    return statusOf(OpKind::Sweep, Failure::Build);
+                if (!image.IsSame(e.Current())) t.history->AddModified(e.Current(), image);
+            }
+        distance = -(front + back);
+    }
+    TopExp::MapShapes(base, TopAbs_FACE, t.base);
+    TopExp::MapShapes(base, TopAbs_EDGE, t.base);
+    TopExp::MapShapes(base, TopAbs_VERTEX, t.base);
+
+    BRepOffset_MakeOffset maker;
+    maker.Initialize(base, distance, tol, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection,
+                     Standard_True);
+    maker.MakeOffsetShape();
+    if (!maker.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
+    TopoDS_Shape result = maker.Shape();
+    if (solidCount(result) != 1) return statusOf(OpKind::Sweep, Failure::Build);
+    result = loneSolid(result);
+    ShapeFix_ShapeTolerance limit;
+    limit.LimitTolerance(result, Precision::Confusion(), tol);
+    BRepLib::UpdateTolerances(result, Standard_False);
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(result, props);
+    if (!(props.Mass() > 0.0)) return statusOf(OpKind::Sweep, Failure::Build);
+    if (!isValidShape(result) || selfInterferes(result)) return statusOf(OpKind::Sweep, Failure::Invalid);
+
+    // The sheet is one cap, whole; each of its faces has its offset cap
+    // at the distance.
+    TopTools_IndexedMapOfShape resultFaces;
+    TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
+    TopTools_IndexedMapOfShape caps;
+    for (int k = 1; k <= t.base.Extent(); ++k) {
+        const TopoDS_Shape& f = t.base(k);
+        if (f.ShapeType() != TopAbs_FACE) continue;
+        if (!resultFaces.Contains(f)) return statusOf(OpKind::Sweep, Failure::Build);
+        TopoDS_Shape cap;
+        for (TopTools_ListOfShape::Iterator it(maker.Generated(f)); it.More() && cap.IsNull(); it.Next())
+            if (resultFaces.Contains(it.Value()) && !it.Value().IsSame(f)) cap = it.Value();
+        if (cap.IsNull() || caps.Contains(cap)) return statusOf(OpKind::Sweep, Failure::Build);
+        if (!offsetImageTrue(TopoDS::Face(f), TopoDS::Face(cap), distance, tol))
+            return statusOf(OpKind::Sweep, Failure::Build);
+        caps.Add(cap);
+        t.made.emplace_back(f, cap);
+    }
+    // The other new faces: side faces along the sheet's free edges, corner
+    // faces at its vertices.
+    for (int k = 1; k <= resultFaces.Extent(); ++k) {
+        const TopoDS_Shape& f = resultFaces(k);
+        if (t.base.Contains(f) || caps.Contains(f)) continue;
+        bool fromEdge = false;
+        for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next())
+            if (t.base.Contains(e.Current())) {
+                bool listed = false;
+                for (const auto& m : t.made) listed = listed || (m.first.IsSame(e.Current()) && m.second.IsSame(f));
+                if (!listed) t.made.emplace_back(e.Current(), f);
+                fromEdge = true;
+            }
+        if (fromEdge) continue;
+        for (TopExp_Explorer v(f, TopAbs_VERTEX); v.More(); v.Next())
+            if (t.base.Contains(v.Current())) {
+                bool listed = false;
+                for (const auto& m : t.made) listed = listed || (m.first.IsSame(v.Current()) && m.second.IsSame(f));
+                if (!listed) t.made.emplace_back(v.Current(), f);
+            }
+    }
+    deriveSources(result, t);
+    t.solid = result;
+    return GM_ERR_OK;
+}
+
+// The sheet body's one piece, or the error for a body that is not a sheet
+// of one piece.
+int sheetOfBody(GM_tag_t body, TopoDS_Shape& sheet) {
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    const BodyTopology* topo = topologyOf(body);
+    if (!topo || topo->type != GM_BODY_type_sheet) return GM_ERR_bad_body_type;
+    sheet = sheetPiece(shape);
+    if (sheet.IsNull()) return GM_ERR_bad_body_type;
+    return GM_ERR_OK;
+}
+
+// Whether the sheet's one piece is a single face (the simple offset is
+// right for those when they are smooth).
+bool singleFace(const TopoDS_Shape& sheet) {
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(sheet, TopAbs_FACE, faces);
+    return faces.Extent() == 1;
+}
+
+// Puts the thickened shape into the body: the sheet's tags stay (on the cap
+// they end on), the new faces, edges and vertices take their sources'
+// attributes. made: each new face's tag with its source's.
+int commitThickened(GM_tag_t body, const ThickenedSheet& t, std::vector<std::pair<int, int>>& made) {
+    if (int err = setBodyShape(body, t.solid, t.history)) return err;
+    // The sheet's entities are in the solid now, under their own tags.
+    std::vector<int> attributed;
+    for (const auto& [source, face] : t.made) {
+        const int sourceTag = tagOf(body, source), faceTag = tagOf(body, face);
+        if (!sourceTag || !faceTag) continue;
+        made.emplace_back(sourceTag, faceTag);
+        if (std::find(attributed.begin(), attributed.end(), faceTag) == attributed.end()) {
+            copyAttribs(sourceTag, faceTag, false);
+            attributed.push_back(faceTag);
+        }
+    }
+    for (const auto& [source, entity] : t.derived) {
+        const int sourceTag = tagOf(body, source), entityTag = tagOf(body, entity);
+        if (sourceTag && entityTag) copyAttribs(sourceTag, entityTag, false);
+    }
+    return GM_ERR_OK;
+}
+
 }  // namespace
 
 extern "C" int GM_BODY_thicken(GM_tag_t body, double front, double back, double tolerance, const void* options,
@@ -211,19 +440,37 @@ extern "C" int GM_BODY_thicken(GM_tag_t body, double front, double back, double 
     *n_faces = 0;
     *origins = nullptr;
     *faces = nullptr;
+    int due = 0;
+    if (failureDue("GM_BODY_thicken", &due)) return due;
     if (!num::length(front) || !num::length(back) || !num::tolerance(tolerance) || front < 0.0 || back < 0.0 ||
         !(front + back > 1e-9))
         return GM_ERR_bad_argument;
-    TopoDS_Shape shape;
-    if (int err = bodyShape(body, shape)) return err;
-    const BodyTopology* topo = topologyOf(body);
-    if (!topo || topo->type != GM_BODY_type_sheet) return GM_ERR_bad_body_type;
-    const TopoDS_Shape sheet = sheetPiece(shape);
-    if (sheet.IsNull()) return GM_ERR_bad_body_type;
-    // The simple offset below is right only where the sheet's faces meet
-    // smoothly: at a crease it answers with a valid solid of the wrong
-    // volume. Such sheets are refused.
-    if (!meetsSmoothly(sheet)) return statusOf(OpKind::Sweep, Failure::Build);
+    TopoDS_Shape sheet;
+    if (int err = sheetOfBody(body, sheet)) return err;
+    // The simple offset below is right only for a single smooth face: where
+    // faces meet it can answer with a valid solid of the wrong volume. Every
+    // other sheet takes the general construction, moved to the front first
+    // so that its faces and edges keep their tags on the front cap.
+    if (!singleFace(sheet) || !meetsSmoothly(sheet)) {
+        const double tol = tolerance > Precision::Confusion() ? tolerance : 1e-5;
+        ThickenedSheet t;
+        if (int err = thickenGeneral(sheet, front, back, tol, true, t)) return err;
+        std::vector<std::pair<int, int>> made;
+        if (int err = commitThickened(body, t, made)) return err;
+        const auto n = static_cast<std::ptrdiff_t>(made.size());
+        if (int err = allocArray(n, faces)) return err;
+        if (int err = allocArray(n, origins)) {
+            GM_MEMORY_free(*faces);
+            *faces = nullptr;
+            return err;
+        }
+        for (std::ptrdiff_t i = 0; i < n; ++i) {
+            (*origins)[i] = made[static_cast<size_t>(i)].first;
+            (*faces)[i] = made[static_cast<size_t>(i)].second;
+        }
+        *n_faces = static_cast<int>(n);
+        return GM_ERR_OK;
+    }
 
     Handle(BRepTools_History) history = new BRepTools_History;
     // The sheet's faces and edges: with a front distance they move to the
@@ -304,6 +551,43 @@ extern "C" int GM_BODY_thicken(GM_tag_t body, double front, double back, double 
     std::copy(f.begin(), f.end(), *faces);
     std::copy(o.begin(), o.end(), *origins);
     *n_faces = static_cast<int>(f.size());
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" GM_BODY_thicken_o_t GM_BODY_thicken_o_default(void) {
+    GM_BODY_thicken_o_t o{};
+    o.o_t_version = 7;
+    o.check_fa_fa = GM_thicken_check_fa_fa_yes;
+    o.token_a = GM_thicken_token_a;
+    o.offset_token = GM_thicken_offset_token;
+    o.token_b = GM_thicken_token_b;
+    o.token_c = GM_thicken_token_c;
+    return o;
+}
+
+extern "C" int GM_BODY_thicken_3(GM_tag_t body, double front, double back, double tolerance,
+                                 const GM_BODY_thicken_o_t* options, GM_track_r_t* tracking,
+                                 GM_TOPOL_local_r_t* report) {
+    GM_GUARD_BEGIN
+    if (report) report->status = GM_replace_failed;
+    int due = 0;
+    if (failureDue("GM_BODY_thicken_3", &due)) return due;
+    if (options && options->o_t_version != 7) return GM_ERR_bad_argument;
+    if (!num::length(front) || !num::length(back) || !num::tolerance(tolerance) || front < 0.0 || back < 0.0 ||
+        !(front + back > 1e-9))
+        return GM_ERR_bad_argument;
+    TopoDS_Shape sheet;
+    if (int err = sheetOfBody(body, sheet)) return err;
+    const double tol = tolerance > Precision::Confusion() ? tolerance : 1e-5;
+    ThickenedSheet t;
+    if (int err = thickenGeneral(sheet, front, back, tol, false, t)) return err;
+    std::vector<std::pair<int, int>> made;
+    if (int err = commitThickened(body, t, made)) return err;
+    TrackBuilder tb;
+    for (const auto& [source, face] : made) tb.add(GM_track_created, GM_CLASS_face, {source}, {face});
+    if (int err = tb.handOutTo(tracking)) return err;
+    if (report) report->status = GM_replace_done;
     return GM_ERR_OK;
     GM_GUARD_END
 }

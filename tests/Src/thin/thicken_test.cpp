@@ -23,6 +23,9 @@
 #include "test_numbers.h"
 #include "thin/TagAttributes.h"
 
+#include <featsvc/fs_thin.h>
+#include <gmkernel/testkit.h>
+
 using namespace tbhost;
 
 namespace {
@@ -86,8 +89,9 @@ struct ThkFixture : ::testing::Test {
         if (thickness && count > 4) a->List(4, {{Number(*thickness), IJValue::iid, 0}});
         return a;
     }
+    int version = 1;  // of the thicken features Run makes
     RecomputeResult Run(std::unique_ptr<ArgTable> args) {
-        auto f = doc->AddFeature("thicken", 1, 1);
+        auto f = doc->AddFeature("thicken", 1, version);
         args->Set(0, f->GetUnknown(), IJFeature::iid);
         f->SetRecompute("JMThickenAssocFunc", std::move(args));
         features.push_back(f);
@@ -218,4 +222,87 @@ TEST_F(ThkFixture, RefusalsPostTheirCodeAndLeaveThePart) {
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(r.featureError, 0);
+}
+
+// Sheets the simple offset cannot thicken, by both routes (the older one of
+// version 1 takes the general construction for them, version 2 takes it
+// directly). The top and front faces out by 2: 40 x 30 x 2 + 40 x 10 x 2 +
+// the 40 x 2 x 2 corner = 3,360, in 8 faces (the two side faces at each end
+// lie in one plane and are merged). The whole block named by its body: every
+// face out by 2, 44 x 34 x 14 - 12,000 = 8,944 around a closed void.
+struct ThkSheetCase {
+    const char* what;
+    int version;
+    bool wholeBody;
+    double volume;
+    size_t faces;
+};
+
+void PrintTo(const ThkSheetCase& c, std::ostream* os) { *os << c.what; }
+
+struct ThkSheets : ThkFixture, ::testing::WithParamInterface<ThkSheetCase> {};
+
+const ThkSheetCase kThkSheetCases[] = {
+    {"top and front, version 1", 1, false, 3360.0, 8},
+    {"top and front, version 2", 2, false, 3360.0, 8},
+    {"the whole block, version 1", 1, true, 8944.0, 12},
+    {"the whole block, version 2", 2, true, 8944.0, 12},
+};
+
+TEST_P(ThkSheets, CreasedAndClosedSheetsByBothRoutes) {
+    const ThkSheetCase& c = GetParam();
+    version = c.version;
+    const int block = Body();
+    int front = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, block)) {
+        const GM_box_t b = ThkBox(f);
+        if (std::fabs(b.coord[1]) < 1e-6 && std::fabs(b.coord[4]) < 1e-6) front = f;
+    }
+    ASSERT_NE(front, 0);
+    const int prepared = FsPreparedThickenInputCount();
+    const RecomputeResult r =
+        Run(Args(c.wholeBody ? std::vector<int>{block} : std::vector<int>{Top(), front}, 2.0, 2.0, false));
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(FsPreparedThickenInputCount(), prepared + 1);
+    EXPECT_EQ(FsLastPreparedThickenBody(), block);
+    const int thick = r.resultEntity;
+    ASSERT_NE(thick, block);
+    EXPECT_NEAR(BodyVolume(thick), c.volume, 1e-6 * c.volume);
+    EXPECT_TRUE(KernelBodyValid(thick));
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, thick);
+    EXPECT_EQ(faces.size(), c.faces);
+    for (int f : faces) {
+        EXPECT_TRUE(NmIsNamed(f)) << f;
+        ExpectNoTags(f);
+    }
+    EXPECT_NEAR(BodyVolume(block), kThkBlockVolume, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Thicken, ThkSheets, ::testing::ValuesIn(kThkSheetCases));
+
+// Version 1 takes the older thickening; when it fails, the partition goes
+// back to the mark made before it and the newer thickening gives the same
+// slab. When both fail the feature fails and the part is as it was.
+TEST_F(ThkFixture, TheOlderThickeningFallsBackToTheNewer) {
+    const PartState before = PartState::Of(Body());
+    const size_t bodies = PartitionBodies(ThkPartitionOf(Body())).size();
+    ASSERT_EQ(GM_TEST_fail_next("GM_BODY_thicken", 1, GM_ERR_sweep_failed), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_fail_next("GM_BODY_thicken_3", 1, GM_ERR_sweep_failed), GM_ERR_OK);
+    const RecomputeResult failed = Run(Args({Top()}, 2.0, 3.0, false));
+    EXPECT_EQ(failed.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(failed.featureError, FsFeatureErrorFromKernelError(GM_ERR_sweep_failed));
+    ExpectSamePart(before, PartState::Of(Body()));
+    EXPECT_EQ(PartitionBodies(ThkPartitionOf(Body())).size(), bodies);
+    ExpectNoTags(Top());
+
+    ASSERT_EQ(GM_TEST_fail_next("GM_BODY_thicken", 1, GM_ERR_sweep_failed), GM_ERR_OK);
+    const RecomputeResult r = Run(Args({Top()}, 2.0, 3.0, false));
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_NEAR(BodyVolume(r.resultEntity), kThkSlabVolume, 1e-6 * kThkSlabVolume);
+    const GM_box_t b = ThkBox(r.resultEntity);
+    EXPECT_NEAR(b.coord[2], 10, 1e-6);
+    EXPECT_NEAR(b.coord[5], 13, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, r.resultEntity).size(), 6u);
+    for (int f : AskTags(GM_BODY_ask_faces, r.resultEntity)) EXPECT_TRUE(NmIsNamed(f)) << f;
 }

@@ -3,6 +3,12 @@
 
 #include "ops_fixture.h"
 
+#include <gmkernel/gm_thicken.h>
+#include <gmkernel/testkit.h>
+
+#include <cmath>
+#include <limits>
+
 using namespace opsfx;
 
 namespace {
@@ -143,21 +149,198 @@ TEST(Thicken, PrecisionListResetsEdgesOfSeveralBodies) {
 }
 
 // The top and front faces of a box meet at a right angle: the simple offset
-// would answer a valid solid of the wrong volume there, so the sheet is
-// refused and left as it was.
-TEST(Thicken, ASheetWithACreaseIsRefused) {
+// would answer a valid solid of the wrong volume there, so the sheet takes
+// the general construction. Inwards by 0.5 on a 10 x 10 x 1 box: the two
+// slabs 10 x 10 x 0.5 and 10 x 1 x 0.5 less their shared 10 x 0.5 x 0.5,
+// 52.5; both sheet faces and their edges keep their tags on the cap.
+TEST(Thicken, ASheetWithACreaseTakesTheGeneralConstruction) {
     const GM_tag_t b = box(0, 0, 0, 10, 10, 1);
     const GM_tag_t two[2] = {faceAt(b, 5, 5, 1), faceAt(b, 5, 0, 0.5)};
     GM_tag_t sheet = 0;
     ASSERT_EQ(GM_FACE_make_sheet_body(2, two, &sheet), GM_ERR_OK);
-    ASSERT_EQ(faces(sheet).size(), 2u);
-    const std::vector<GM_tag_t> before = faces(sheet);
+    const std::vector<GM_tag_t> before = faces(sheet), edgesBefore = ThickenEdges(sheet);
+    ASSERT_EQ(before.size(), 2u);
     int n = 0;
     GM_tag_t *o = nullptr, *f = nullptr;
-    EXPECT_EQ(GM_BODY_thicken(sheet, 0.0, 0.5, 1e-6, nullptr, &n, &o, &f), GM_ERR_sweep_failed);
-    EXPECT_EQ(n, 0);
+    ASSERT_EQ(GM_BODY_thicken(sheet, 0.0, 0.5, 1e-6, nullptr, &n, &o, &f), GM_ERR_OK);
+    const std::vector<GM_tag_t> origins = handed(n, o), made = handed(n, f);
+    EXPECT_NEAR(amount(sheet), 52.5, 1e-6);
+    EXPECT_EQ(faces(sheet).size(), 10u);
+    EXPECT_EQ(nFaults(sheet), 0);
+    for (GM_tag_t face : before) EXPECT_TRUE(contains(faces(sheet), face));
+    for (GM_tag_t e : edgesBefore) EXPECT_TRUE(contains(ThickenEdges(sheet), e));
+    // Two offset caps and six side faces, one per free edge of the sheet.
+    ASSERT_EQ(n, 8);
+    int fromFaces = 0;
+    for (GM_tag_t origin : origins) fromFaces += contains(before, origin) ? 1 : 0;
+    EXPECT_EQ(fromFaces, 2);
+}
+
+// ---- the general thickening with its tracking -------------------------------------
+
+namespace {
+
+struct Thicken3Case {
+    const char* name;
+    int shape;  // 0: top of a box, 1: top and front, 2: a cylinder's side, 3: a box's whole shell
+    double front, back;
+    double volume;
+    size_t faces;
+    int shells;
+};
+
+constexpr double kThk3Pi = 3.14159265358979323846;
+
+// The sheet of a case: copies of faces of a 40 x 30 x 20 box (10 high for
+// the single top face) or of a cylinder r 10, h 20.
+GM_tag_t Thicken3Sheet(int shape) {
+    std::vector<GM_tag_t> chosen;
+    if (shape == 2) {
+        GM_tag_t cyl = 0;
+        EXPECT_EQ(GM_TEST_make_cylinder(10, 20, &cyl), GM_ERR_OK);
+        chosen.push_back(faceAt(cyl, 10, 0, 10));
+    } else {
+        const GM_tag_t b = box(0, 0, 0, 40, 30, shape == 0 ? 10 : 20);
+        if (shape == 3) chosen = faces(b);
+        else chosen.push_back(faceAt(b, 20, 15, shape == 0 ? 10 : 20));
+        if (shape == 1) chosen.push_back(faceAt(b, 20, 0, 10));
+    }
+    GM_tag_t sheet = 0;
+    EXPECT_EQ(GM_FACE_make_sheet_body(static_cast<int>(chosen.size()), chosen.data(), &sheet), GM_ERR_OK);
+    return sheet;
+}
+
+int Thicken3Shells(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* s = nullptr;
+    EXPECT_EQ(GM_BODY_ask_shells(body, &n, &s), GM_ERR_OK);
+    return static_cast<int>(handed(n, s).size());
+}
+
+}  // namespace
+
+// Volumes by hand: 40 x 30 x 5 = 6,000 both ways; top and front of the
+// 20-high box out by 2: 2,400 + 1,600 + the 40 x 2 x 2 corner, 4,160; the
+// cylinder's side out by 2: pi (12^2 - 10^2) 20 = 880 pi; the box's shell
+// out by 2: 44 x 34 x 24 - 24,000 = 11,904 around a closed void.
+TEST(Thicken3, SheetsOfEveryKindBecomeTheSolidBetweenTheirOffsets) {
+    const Thicken3Case cases[] = {
+        {"top face, front only", 0, 5.0, 0.0, 6000.0, 6, 1},
+        {"top face, back only", 0, 0.0, 5.0, 6000.0, 6, 1},
+        {"top face, both ways", 0, 2.5, 2.5, 6000.0, 6, 1},
+        {"top and front, out", 1, 2.0, 0.0, 4160.0, 10, 1},
+        {"cylinder side, out", 2, 2.0, 0.0, 880.0 * kThk3Pi, 4, 1},
+        {"closed shell, out", 3, 2.0, 0.0, 11904.0, 12, 2},
+    };
+    for (const Thicken3Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GM_tag_t sheet = Thicken3Sheet(c.shape);
+        const std::vector<GM_tag_t> sheetFaces = faces(sheet), sheetEdges = ThickenEdges(sheet);
+        GM_track_r_t tracking{};
+        GM_TOPOL_local_r_t report{};
+        const GM_BODY_thicken_o_t options = GM_BODY_thicken_o_default();
+        ASSERT_EQ(GM_BODY_thicken_3(sheet, c.front, c.back, 1e-6, &options, &tracking, &report), GM_ERR_OK);
+        EXPECT_EQ(report.status, GM_replace_done);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(sheet, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_solid);
+        EXPECT_NEAR(amount(sheet), c.volume, 1e-6 * c.volume);
+        EXPECT_EQ(faces(sheet).size(), c.faces);
+        EXPECT_EQ(Thicken3Shells(sheet), c.shells);
+        EXPECT_EQ(nFaults(sheet), 0);
+        for (GM_tag_t f : sheetFaces) EXPECT_TRUE(contains(faces(sheet), f));
+        // One created record per new face and source: each sheet face's cap,
+        // and every other new face grown from a sheet edge.
+        std::vector<GM_tag_t> products;
+        int fromFaces = 0;
+        for (int i = 0; i < tracking.n_entries; ++i) {
+            const GM_track_entry_t& e = tracking.entries[i];
+            EXPECT_EQ(e.track, GM_track_created);
+            ASSERT_EQ(e.n_originals, 1);
+            ASSERT_EQ(e.n_products, 1);
+            EXPECT_FALSE(contains(sheetFaces, e.products[0]));
+            if (contains(sheetFaces, e.originals[0])) ++fromFaces;
+            else EXPECT_TRUE(contains(sheetEdges, e.originals[0]));
+            if (!contains(products, e.products[0])) products.push_back(e.products[0]);
+        }
+        EXPECT_EQ(fromFaces, static_cast<int>(sheetFaces.size()));
+        EXPECT_EQ(products.size() + sheetFaces.size(), c.faces);
+        GM_track_r_f(&tracking);
+    }
+}
+
+// Attributes of the sheet reach what grows from it: the side face of an
+// edge, the cap of a face, and the new edges between them.
+TEST(Thicken3, NewTopologyTakesTheAttributesOfItsSource) {
+    GM_tag_t def = 0;
+    GM_ATTDEF_find("thicken3 source", &def);
+    if (!def) {
+        const int fields[] = {GM_ATTDEF_field_int};
+        GM_ATTDEF_sf_t sf{"thicken3 source", GM_ATTDEF_copy_always, 0, nullptr, 1, fields};
+        ASSERT_EQ(GM_ATTDEF_create(&sf, &def), GM_ERR_OK);
+    }
+    auto mark = [&](GM_tag_t owner, int value) {
+        GM_tag_t a = 0;
+        ASSERT_EQ(GM_ATTRIB_create_empty(owner, def, &a), GM_ERR_OK);
+        ASSERT_EQ(GM_ATTRIB_set_ints(a, 0, 1, &value), GM_ERR_OK);
+    };
+    auto valueOn = [&](GM_tag_t owner) {
+        GM_tag_t a = 0;
+        if (GM_ENTITY_ask_first_attrib(owner, def, &a) != GM_ERR_OK || !a) return -1;
+        int n = 0;
+        int* v = nullptr;
+        if (GM_ATTRIB_ask_ints(a, 0, &n, &v) != GM_ERR_OK) return -1;
+        const int value = n == 1 ? v[0] : -1;
+        GM_MEMORY_free(v);
+        return value;
+    };
+    const GM_tag_t sheet = Thicken3Sheet(0);
+    const GM_tag_t face = faces(sheet).front();
+    mark(face, 1000);
+    for (GM_tag_t e : ThickenEdges(sheet)) mark(e, static_cast<int>(e));
+    int nv = 0;
+    GM_tag_t* v = nullptr;
+    ASSERT_EQ(GM_BODY_ask_vertices(sheet, &nv, &v), GM_ERR_OK);
+    for (GM_tag_t vertex : handed(nv, v)) mark(vertex, static_cast<int>(vertex));
+    GM_track_r_t tracking{};
+    GM_TOPOL_local_r_t report{};
+    ASSERT_EQ(GM_BODY_thicken_3(sheet, 0.0, 5.0, 1e-6, nullptr, &tracking, &report), GM_ERR_OK);
+    ASSERT_EQ(tracking.n_entries, 5);
+    for (int i = 0; i < tracking.n_entries; ++i) {
+        const GM_track_entry_t& e = tracking.entries[i];
+        EXPECT_EQ(valueOn(e.products[0]), e.originals[0] == face ? 1000 : e.originals[0]);
+    }
+    // Every edge of the solid carries a value: the sheet's own, a sheet
+    // edge's on the far cap, a sheet vertex's along the sides.
+    for (GM_tag_t e : ThickenEdges(sheet)) EXPECT_NE(valueOn(e), -1);
+    GM_track_r_f(&tracking);
+}
+
+// Refusals and failures leave the sheet as it was: bad numbers, a solid, an
+// option record of another version, and a failure a test asks for.
+TEST(Thicken3, RefusalsLeaveTheSheet) {
+    const GM_tag_t sheet = Thicken3Sheet(1);
+    const std::vector<GM_tag_t> before = faces(sheet);
+    GM_track_r_t tracking{};
+    GM_TOPOL_local_r_t report{};
+    const double inf = std::numeric_limits<double>::infinity();
+    const double bad[][2] = {{0, 0}, {-1, 2}, {std::nan(""), 1}, {0, inf}};
+    for (const auto& d : bad)
+        EXPECT_EQ(GM_BODY_thicken_3(sheet, d[0], d[1], 1e-6, nullptr, &tracking, &report), GM_ERR_bad_argument);
+    GM_BODY_thicken_o_t older = GM_BODY_thicken_o_default();
+    older.o_t_version = 6;
+    EXPECT_EQ(GM_BODY_thicken_3(sheet, 1, 0, 1e-6, &older, &tracking, &report), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_BODY_thicken_3(box(0, 0, 0, 1, 1, 1), 1, 0, 1e-6, nullptr, &tracking, &report), GM_ERR_bad_body_type);
+    ASSERT_EQ(GM_TEST_fail_next("GM_BODY_thicken_3", 2, GM_ERR_sweep_failed), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_thicken_3(sheet, 0, 0, 1e-6, nullptr, &tracking, &report), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_BODY_thicken_3(sheet, 1, 0, 1e-6, nullptr, &tracking, &report), GM_ERR_sweep_failed);
+    EXPECT_EQ(report.status, GM_replace_failed);
+    EXPECT_EQ(tracking.n_entries, 0);
     EXPECT_EQ(faces(sheet), before);
     int type = 0;
     ASSERT_EQ(GM_BODY_ask_type(sheet, &type), GM_ERR_OK);
     EXPECT_EQ(type, GM_BODY_type_sheet);
+    // The failure was used up: the next call thickens.
+    EXPECT_EQ(GM_BODY_thicken_3(sheet, 1, 0, 1e-6, nullptr, &tracking, &report), GM_ERR_OK);
+    GM_track_r_f(&tracking);
 }

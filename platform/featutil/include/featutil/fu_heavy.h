@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gmkernel/gm_hollow.h>
+#include <gmkernel/gm_thicken.h>
 #include <gmkernel/gm_ops.h>
 
 extern "C" {
@@ -58,6 +59,10 @@ int FuFaceBoolean2(int nTargets, const int* targets, int nTools, const int* tool
 // (GM_MEMORY_free both arrays).
 int FuBodyThicken(int sheet, double front, double back, double tolerance, const void* options, int* nFaces,
                   int** origins, int** faces);
+// GM_BODY_thicken_3 under the kernel-call label "FuBodyThicken3": the
+// general thickening, its new faces tracked to their sources.
+int FuBodyThicken3(int sheet, double front, double back, double tolerance, const GM_BODY_thicken_o_t* options,
+                   GM_track_r_t* tracking, GM_TOPOL_local_r_t* local);
 
 // GM_BODY_make_swept_body under the kernel-call label "FuBodyMakeSwept".
 int FuBodyMakeSwept(int profile, int path, int startVertex, const void* options, GM_swept_body_r_t* results);

@@ -1,0 +1,50 @@
+#include "test_failures.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "gmkernel/testkit.h"
+#include "gmkernel/gm_types.h"
+
+namespace {
+
+struct DueFailure {
+    int callsLeft;  // the failing call is the one that brings this to 0
+    int code;
+};
+
+std::mutex& failuresLock() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, DueFailure>& failures() {
+    static std::map<std::string, DueFailure> f;
+    return f;
+}
+
+}  // namespace
+
+namespace gmk {
+
+bool failureDue(const char* function, int* code) {
+    std::lock_guard<std::mutex> g(failuresLock());
+    auto& all = failures();
+    if (all.empty() || !function) return false;
+    auto it = all.find(function);
+    if (it == all.end()) return false;
+    if (--it->second.callsLeft > 0) return false;
+    *code = it->second.code;
+    all.erase(it);
+    return true;
+}
+
+}  // namespace gmk
+
+extern "C" int GM_TEST_fail_next(const char* function, int n, int code) {
+    if (!function || !*function || n < 0 || (n > 0 && code == GM_ERR_OK)) return GM_ERR_bad_argument;
+    std::lock_guard<std::mutex> g(failuresLock());
+    if (n == 0) failures().erase(function);
+    else failures()[function] = DueFailure{n, code};
+    return GM_ERR_OK;
+}
