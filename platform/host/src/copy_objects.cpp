@@ -221,6 +221,7 @@ HRESULT HostCopyObject::GetClassID(CLSID* id) {
 }
 
 void HostCopyObject::DropReferences() {
+    copies.clear();
     related.clear();
     relations.clear();
     ties.clear();
@@ -407,6 +408,16 @@ HRESULT HostCopyObject::HoldRelation(IJRelation* relation) {
     if (!relation) return E_POINTER;
     ties.emplace_back(relation);
     events.push_back("tie");
+    return S_OK;
+}
+
+HRESULT HostCopyObject::MakeCopy(IUnknown** copy) {
+    if (!copy) return E_POINTER;
+    ComPtr<HostCopyObject> made = MakeCopyObject(LinkedDocument(), classId, interfaces);
+    if (!made) return E_OUTOFMEMORY;
+    copies.emplace_back(made->GetUnknown());
+    *copy = made->GetUnknown();
+    (*copy)->AddRef();
     return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <coreutil/errors.h>
 #include <host/host.h>
 #include <host/host_copy_objects.h>
+#include <host/host_pattern.h>
 #include <relengine/re_copy.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/copy_engine.h>
@@ -12,10 +13,12 @@
 #include <tarnbrook/curve_interfaces.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pattern/CopyValidation.h"
+#include "pattern/OccurrenceCreation.h"
 
 using namespace tbhost;
 
@@ -102,6 +105,37 @@ TEST_F(CvTest, EachRefusedClassIsReportedAndFailsThePassWhileTheCopyStays) {
     auto plain = Make(kCvPlainClass);
     EXPECT_EQ(PatternCopyValidationCheck(CvUnknown(plain), nullptr), S_FALSE);
     EXPECT_EQ(PatternCopyValidationCheck(nullptr, nullptr), E_INVALIDARG);
+}
+
+TEST_F(CvTest, RefusedCopyFailsTheOccurrenceAndEveryCopyIsDiscarded) {
+    auto pattern = ComMake<HostCopyPatternNode>("Pattern");
+    IUnknown* patternUnknown = static_cast<IJFeature*>(pattern.Get());
+    doc->Register(patternUnknown, CLSID_OccurrenceGroup);
+    // A feature whose input is a document-level object the copy engine copies.
+    auto sheets = Make(CLSID_HostSheetsOwner, {IJCopyableObject::iid});
+    auto feature = doc->AddFeature("JMCutoutFunction", 1, 13);
+    auto inputs = std::make_unique<ArgTable>(2);
+    inputs->Set(0, static_cast<IJFeature*>(feature.Get()), IJFeature::iid);
+    inputs->Set(1, CvUnknown(sheets), IID_IUnknown);
+    inputs->Unhold(ComIdentity(feature->GetUnknown()));
+    feature->SetRecompute("JMCutoutFunction", std::move(inputs));
+
+    JLogCapture log;
+    IUnknown* member = feature->GetUnknown();
+    IUnknown* occurrence = nullptr;
+    int batch = 0;
+    EXPECT_EQ(JMCreateOccurance(0, 1, &member, patternUnknown, 1, 0, &batch, nullptr, &occurrence, nullptr, nullptr),
+              E_FAIL);
+    if (batch) ReEndOccurrenceBatch(batch);
+    EXPECT_EQ(occurrence, nullptr);
+    EXPECT_TRUE(log.Contains("Sheets Owner copied, Pattern Failure.\n"));
+    ASSERT_EQ(sheets->copies.size(), 1u);
+    auto* copied = static_cast<HostCopyObject*>(static_cast<IJPersist*>(sheets->copies[0].Get()));
+    EXPECT_TRUE(copied->deleted);
+    EXPECT_FALSE(sheets->deleted);
+    EXPECT_TRUE(pattern->occurrences.empty());
+    EXPECT_FALSE(feature->Deleted());
+    doc->Unregister(patternUnknown);
 }
 
 TEST_F(CvTest, CopiedStyleStaysWhileUsedAndGoesWhenUnusedWithoutADanglingTest) {

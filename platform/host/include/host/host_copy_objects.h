@@ -73,7 +73,7 @@ class HostCopyObject final
                        IJSmartBossData, IJRefAxis, IJValue, IJValueOption, IJStyleUsage, IJRelationStore,
                        IJRelationRemoval, IJResultReset, IJBodyFeature, IJPropertyStore, IJFeature,
                        IJFeatureParameters, IJRefPlane, IJTransformable, IJProfile, IJProfileGeometry,
-                       IJProfileElements, IJPatternParameters, IJRelationHolder>,
+                       IJProfileElements, IJPatternParameters, IJRelationHolder, IJCopyableObject>,
       public HostLink {
 public:
     HostCopyObject(const CLSID& classId, std::vector<IID> interfaces);
@@ -154,6 +154,10 @@ public:
     HRESULT GetCentre(double*, double*) override { return E_NOTIMPL; }
     // IJRelationHolder: relations the engine made on the object
     HRESULT HoldRelation(IJRelation* relation) override;
+    // IJCopyableObject: a copy of the same class and interfaces in the same
+    // document (listed in `copies`); it takes no state.
+    HRESULT MakeCopy(IUnknown** copy) override;
+    HRESULT TakeStateOf(IUnknown*, IJObjectCopier*) override { return S_OK; }
 
     bool Answers(const IID& iid) const;
     // Lets go of every object the object refers to (relations refer back to
@@ -181,6 +185,7 @@ public:
     std::vector<HostRegionLoop> region;
     std::vector<int> invalidations;
     std::vector<ComPtr<IJRelation>> ties;       // relations made on the object
+    std::vector<ComPtr<IUnknown>> copies;       // copies made of the object
     // What happened to the object, in order ("move", "hide", "tie", ...).
     std::vector<std::string> events;
 };
