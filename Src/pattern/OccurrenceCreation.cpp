@@ -7,6 +7,7 @@
 
 #include "frame/PlatformCopyEngine.h"
 #include "pattern/CopyPatternFunctions.h"
+#include "pattern/CopyValidation.h"
 
 namespace {
 
@@ -152,6 +153,8 @@ HRESULT JMCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnkno
     std::vector<IUnknown*> entries(members, members + n);
     ComPtr<IUnknown> made;
     HRESULT hr = RunCopyEngine(entries, copier.Get(), batch, 0);
+    // A copy of a document-level object refuses the occurrence.
+    if (SUCCEEDED(hr)) hr = ValidateCopies(copier.Get(), collector);
     if (SUCCEEDED(hr))
         hr = HandCopiesToPattern(flags, n, members, patternFeature.Get(), row, column, copier.Get(), made);
     if (FAILED(hr)) {

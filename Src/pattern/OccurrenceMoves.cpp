@@ -3,53 +3,17 @@
 #include <tarnbrook/copy_engine.h>
 #include <tarnbrook/host_interfaces.h>
 
-#include <algorithm>
 #include <vector>
 
+#include "frame/PlatformParts.h"
 #include "pattern/OccurrenceCreation.h"
+#include "pattern/OccurrencePlacement.h"
 #include "pattern/OccurrenceTransforms.h"
 
 namespace {
-
-// Room for the geometric inputs of one member.
-constexpr int kMemberInputCapacity = 64;
-
-// The objects already moved in one call (identities).
-using MovedObjects = std::vector<IUnknown*>;
-
-HRESULT MoveMemberInputs(IUnknown* member, const GTransform& transform, MovedObjects& moved,
-                         std::vector<ComPtr<IUnknown>>& keep) {
-    ComPtr<IJFeatureArguments> arguments = ComQuery<IJFeatureArguments>(member);
-    if (!arguments) return E_FAIL;
-    IUnknown* related[kMemberInputCapacity] = {};
-    int count = 0;
-    if (FAILED(arguments->GetRelatedObjects(IJTransformable::iid, kMemberInputCapacity, related, &count)))
-        return E_FAIL;
-    HRESULT hr = S_OK;
-    for (int i = 0; i < count; ++i) {
-        ComPtr<IUnknown> held;
-        held.Attach(related[i]);
-        if (FAILED(hr)) continue;  // the rest are only released
-        IUnknown* id = ComIdentity(related[i]);
-        if (std::find(moved.begin(), moved.end(), id) != moved.end()) continue;
-        moved.push_back(id);
-        keep.emplace_back(id);
-        ComPtr<IJTransformable> geometry = ComQuery<IJTransformable>(related[i]);
-        if (!geometry || FAILED(geometry->Transform(&transform))) hr = E_FAIL;
-    }
-    return hr;
-}
-
-HRESULT MoveOccurrence(const GTransform& transform, IUnknown* occurrence) {
-    std::vector<ComPtr<IUnknown>> members;
-    if (FAILED(OccurrenceMembers(occurrence, members))) return E_FAIL;
-    MovedObjects moved;
-    std::vector<ComPtr<IUnknown>> keep;  // moved objects stay alive while compared
-    for (const auto& member : members)
-        if (FAILED(MoveMemberInputs(member.Get(), transform, moved, keep))) return E_FAIL;
-    return S_OK;
-}
-
+// Mirror copies above this version keep the state of a tagged single-loop
+// region of a pattern's own profile when they reverse it.
+constexpr int kMirrorKeepsTaggedRegionAbove = 6;
 }  // namespace
 
 HRESULT OccurrenceMembers(IUnknown* occurrence, std::vector<ComPtr<IUnknown>>& members) {
@@ -75,15 +39,30 @@ HRESULT OccurrenceMembers(IUnknown* occurrence, std::vector<ComPtr<IUnknown>>& m
     return S_OK;
 }
 
-HRESULT TranslateOccurrence(IUnknown*, const GTransform* transform, IUnknown* occurrence, IUnknown*) {
+HRESULT TranslateOccurrence(IUnknown* pattern, const GTransform* transform, IUnknown* occurrence,
+                            IUnknown* collector) {
     if (!occurrence || !transform) return E_INVALIDARG;
-    return MoveOccurrence(*transform, occurrence);
+    std::vector<ComPtr<IUnknown>> members;
+    if (FAILED(OccurrenceMembers(occurrence, members))) return E_FAIL;
+    MoveContext context;
+    context.pattern = pattern;
+    context.transform = *transform;
+    context.collector = collector;
+    return FAILED(PlaceOccurrenceMembers(members, context)) ? E_FAIL : S_OK;
 }
 
-HRESULT MirrorOccurrence(IUnknown*, IUnknown* planeObject, IUnknown* occurrence, IUnknown*) {
+HRESULT MirrorOccurrence(IUnknown* pattern, IUnknown* planeObject, IUnknown* occurrence, IUnknown* collector) {
     if (!planeObject || !occurrence) return E_INVALIDARG;
+    int version = 0;
+    if (pattern && FAILED(pf::GetFeatureVersion(pattern, &version))) version = 0;
+    std::vector<ComPtr<IUnknown>> members;
+    if (FAILED(OccurrenceMembers(occurrence, members))) return E_FAIL;
     ComPtr<IJPlane> plane = ComQuery<IJPlane>(planeObject);
-    GTransform reflection{};
-    if (!plane || FAILED(JMCreateMirrorOccuranceTransform(plane.Get(), &reflection))) return E_FAIL;
-    return MoveOccurrence(reflection, occurrence);
+    MoveContext context;
+    if (!plane || FAILED(JMCreateMirrorOccuranceTransform(plane.Get(), &context.transform))) return E_FAIL;
+    context.pattern = pattern;
+    context.collector = collector;
+    context.reverse = version > kMirrorKeepsTaggedRegionAbove ? 1 : 0;
+    if (FAILED(PlaceOccurrenceMembers(members, context))) return E_FAIL;
+    return FAILED(ExchangeMirroredSides(members, version)) ? E_FAIL : S_OK;
 }

@@ -18,7 +18,7 @@ enum : unsigned {
 // never copied, null when it is left out, another object when that object
 // stands as the copy).
 struct IJObjectCopier : IUnknown {
-    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e400");
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e420");
     // Sets the entry of an original before a run.
     virtual HRESULT MapObject(IUnknown* original, IUnknown* substitute, unsigned flags) = 0;  // 3
     // The copy of an original (a reference added): S_OK with the copy (which
@@ -41,32 +41,32 @@ struct IJObjectCopier : IUnknown {
 // or a substitute, which keeps its identity and naming id) the original's
 // state, with every object the original refers to passed through the copier.
 struct IJCopyableObject : IUnknown {
-    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e401");
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e421");
     virtual HRESULT MakeCopy(IUnknown** copy) = 0;                                      // 3
     virtual HRESULT TakeStateOf(IUnknown* original, IJObjectCopier* copier) = 0;        // 4
 };
 
 // Geometry that a placed copy moves with (planes, profiles, axes).
 struct IJTransformable : IUnknown {
-    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e402");
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e422");
     virtual HRESULT Transform(const GTransform* transform) = 0;  // 3
 };
 
 // Takes objects a recompute no longer wants; the host deletes them after the
 // recompute (an output interface answers it during regeneration).
 struct IJObjectCollector : IUnknown {
-    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e403");
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e423");
     virtual HRESULT Collect(IUnknown* object) = 0;  // 3
 };
 
 // An object the engine can delete: it drops what it refers to and leaves the
 // document's history.
 struct IJDeletableObject : IUnknown {
-    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e404");
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e424");
     virtual HRESULT DeleteObject() = 0;  // 3
     virtual HRESULT IsDeleted(int* deleted) = 0;  // 4
 };
 
 // Class ids: the object copier and the occurrence group.
-inline constexpr CLSID CLSID_ObjectCopier = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e410");
-inline constexpr CLSID CLSID_OccurrenceGroup = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e411");
+inline constexpr CLSID CLSID_ObjectCopier = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e430");
+inline constexpr CLSID CLSID_OccurrenceGroup = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e431");

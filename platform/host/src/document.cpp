@@ -3,6 +3,7 @@
 #include <host/host.h>
 #include <host/hole_data.h>
 #include <host/host_pattern.h>
+#include <host/host_copy_objects.h>
 
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
@@ -52,7 +53,16 @@ ComPtr<HostDocument> HostDocument::Create() {
     return doc;
 }
 
+HostDocumentCollections* HostDocument::Collections() {
+    if (!collections_) {
+        ComPtr<HostDocumentCollections> made = ComMake<HostDocumentCollections>();
+        collections_ = ComPtr<IUnknown>(static_cast<IJDocumentCollections*>(made.Get()));
+    }
+    return static_cast<HostDocumentCollections*>(static_cast<IJDocumentCollections*>(collections_.Get()));
+}
+
 HRESULT HostDocument::QueryOther(REFIID iid, void** ppv) {
+    if (iid == IJDocumentCollections::iid) return Collections()->QueryInterface(iid, ppv);
     IUnknown* collection = CsysCollection();
     if (!collection) return E_NOINTERFACE;
     return collection->QueryInterface(iid, ppv);
@@ -62,6 +72,7 @@ HostDocument::~HostDocument() {
     for (HostLink* l : links_) l->document_ = nullptr;
     links_.clear();
     csysCollection_.Reset();
+    collections_.Reset();
     if (part_) {
         Unregister(part_->GetUnknown());
         part_->DetachDocument();

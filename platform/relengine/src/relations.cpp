@@ -191,6 +191,10 @@ extern "C" HRESULT ReCreateRelation(IUnknown* store, REFCLSID relationClass, con
     }
     va_end(ap);
     if (FAILED(hr)) return hr;
+    if (ComPtr<IJRelationHolder> holder = ComQuery<IJRelationHolder>(store)) {
+        hr = holder->HoldRelation(r.Get());
+        if (FAILED(hr)) return hr;
+    }
     *relation = r.Detach();
     return S_OK;
 }

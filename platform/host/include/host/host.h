@@ -36,6 +36,7 @@ namespace tbhost {
 class HostDocument;
 class HostPart;
 class HostFeature;
+class HostDocumentCollections;
 
 // ---- registration ----------------------------------------------------------------------
 
@@ -941,6 +942,9 @@ public:
     // The document's coordinate-system collection (made on first use); the
     // document answers its interfaces.
     IUnknown* CsysCollection();
+    // The document-level collections a copy may join (made on first use);
+    // the document answers IJDocumentCollections through them.
+    HostDocumentCollections* Collections();
 
     // Calls the feature's recompute function with its stored inputs and
     // takes in what it posted: on success the posted body becomes the
@@ -984,6 +988,7 @@ private:
     std::string fileName_;
     int booleanTarget_ = 0;
     ComPtr<IUnknown> csysCollection_;
+    ComPtr<IUnknown> collections_;
 };
 
 // Class ids of the host objects.

@@ -247,3 +247,10 @@ struct IJRelation : IUnknown {
     virtual HRESULT GetRecordedOutputs(std::vector<IUnknown*>* outputs) = 0;  // 3
     virtual HRESULT GetStatus(HRESULT* lastResult) = 0;                     // 4
 };
+
+// A store that keeps the relations made on it: ReCreateRelation hands each
+// new relation to a store that answers this interface.
+struct IJRelationHolder : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e584");
+    virtual HRESULT HoldRelation(IJRelation* relation) = 0;  // 3
+};
