@@ -309,8 +309,7 @@ protected:
     }
     // The simplified base on the holder; its parent argument (297) is input
     // 2, which holds `given` when not null.
-    RecomputeResult RunSimplifiedBase(HostFeature* holder, IUnknown* given = nullptr,
-                                      ComPtr<HostFeature>* feature = nullptr) {
+    RecomputeResult RunSimplifiedBase(HostFeature* holder, IUnknown* given, ComPtr<HostFeature>& feature) {
         auto args = std::make_unique<ArgTable>(4);
         if (holder) args->Set(1, static_cast<IJBodyOwner*>(holder), IJBodyOwner::iid);
         if (given) args->Set(2, given, IJBodyOwner::iid);
@@ -319,7 +318,7 @@ protected:
         args->Set(0, f->GetUnknown(), IJFeature::iid);
         f->SetRecompute("JMSimplifiedBaseFeatureAssocCFunction", std::move(args));
         features_.push_back(f);
-        if (feature) *feature = f;
+        feature = f;
         return doc_->Recompute(f.Get());
     }
 
@@ -967,7 +966,7 @@ TEST_F(Simplify, SimplifiedBaseCopiesThePartBody) {
     const std::vector<int> baseFaces = SmpSorted(SmpFaces(base));
     auto holder = BaseHolder();
     ComPtr<HostFeature> feature;
-    const RecomputeResult r = RunSimplifiedBase(holder.Get(), nullptr, &feature);
+    const RecomputeResult r = RunSimplifiedBase(holder.Get(), nullptr, feature);
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     // the feature was told it reads its parent through argument 297, and
     // that argument now references the holder (its own parent)
@@ -1055,12 +1054,12 @@ TEST_F(Simplify, SimplifiedBaseParentArgument) {
     features_.push_back(parent);
     holder->SetParentObject(parent->GetUnknown());
     ComPtr<HostFeature> feature;
-    RecomputeResult r = RunSimplifiedBase(holder.Get(), nullptr, &feature);
+    RecomputeResult r = RunSimplifiedBase(holder.Get(), nullptr, feature);
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_EQ(ComIdentity(feature->Inputs()->Data()[2].ref.object), ComIdentity(parent->GetUnknown()));
     EXPECT_NEAR(BodyVolume(r.resultEntity), 12000.0, 1e-6);
 
-    r = RunSimplifiedBase(holder.Get(), parent->GetUnknown(), &feature);
+    r = RunSimplifiedBase(holder.Get(), parent->GetUnknown(), feature);
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_EQ(feature->Inputs()->Data()[2].ref.flags, 0u);
     EXPECT_EQ(ComIdentity(feature->Inputs()->Data()[2].ref.object), ComIdentity(parent->GetUnknown()));
