@@ -3,8 +3,8 @@
 // (delete faces, the whole recompute) beside BRepAlgoAPI_Defeaturing of the
 // same faces; the 20 blend faces of the block with every edge rounded r = 2
 // (delete blends) beside Defeaturing of them; and one pocket's five faces
-// deleted from a block carrying N pockets, to show how the cost grows with
-// the part.
+// deleted from a block carrying N pockets (each cut by a cutout feature), to
+// show how the cost grows with the part.
 #include "bench_common.h"
 
 #include <benchmark/benchmark.h>
@@ -79,10 +79,29 @@ struct SimplifyPart {
             args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
         }
         args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid}});
-        args->Value(3, 13).Value(4, onPart ? 1 : 2).Value(6, height);
+        args->Value(3, 13).Value(4, 2).Value(6, height);
         f->SetRecompute("JMProtrusionFunction", std::move(args));
         doc->Recompute(f.Get());
         return f;
+    }
+    // A pocket w x h, depth deep, cut down from the plane z.
+    void Cut(const std::vector<double>& r, double z, double depth) {
+        auto p = doc->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+        const double x = r[0], y = r[1], w = r[2], h = r[3];
+        p->Line({x, y, z}, {x + w, y, z}).Line({x + w, y, z}, {x + w, y + h, z});
+        p->Line({x + w, y + h, z}, {x, y + h, z}).Line({x, y + h, z}, {x, y, z});
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJProfileObject*>(p.Get())));
+        auto owner = doc->AddPartTarget();
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJBodyOwner*>(owner.Get())));
+        auto f = doc->AddFeature("JMCutoutFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, f->GetUnknown(), IJFeature::iid);
+        args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid}});
+        args->Value(3, 13).Value(4, 1).Value(6, depth);
+        f->SetRecompute("JMCutoutFunction", std::move(args));
+        doc->Recompute(f.Get());
+        keep.push_back(ComPtr<IUnknown>(f->GetUnknown()));
     }
     // Every edge of the block rounded r = 2.
     void RoundEveryEdge() {
@@ -231,24 +250,30 @@ std::vector<int> FirstPocketFaces(int body) {
                        kBlockHeight - 0.001);
 }
 
+// A block with n pockets of the grid, each cut by a cutout feature (so that
+// every face carries its names, as in a modelled part).
+std::unique_ptr<SimplifyPart> PocketPart(int n) {
+    const int columns = GridColumns(n);
+    const double side = columns * kPitch;
+    auto part = std::make_unique<SimplifyPart>(side, side, kBlockHeight);
+    for (int k = 0; k < n; ++k)
+        part->Cut({CellCorner(k, columns, false), CellCorner(k, columns, true), kPocketSize, kPocketSize},
+                  kBlockHeight, kPocketDepth);
+    return part;
+}
+
 void BM_DeletePocketOfBlockWithNPockets(benchmark::State& state) {
     if (!LoadLibrary()) {
         state.SkipWithError("libtarnbrook.so not found");
         return;
     }
     const int n = static_cast<int>(state.range(0));
-    const int columns = GridColumns(n);
-    const double side = columns * kPitch;
     for (auto _ : state) {
         state.PauseTiming();
-        SimplifyPart part(side, side, kBlockHeight);
-        if (CutPockets(part.Body(), n, columns) != GM_ERR_OK) {
-            state.SkipWithError("pocket grid failed");
-            break;
-        }
-        part.Delete("JMDeleteFacesAssocCFunction", FirstPocketFaces(part.Body()), 0);
+        auto part = PocketPart(n);
+        part->Delete("JMDeleteFacesAssocCFunction", FirstPocketFaces(part->Body()), 0);
         state.ResumeTiming();
-        const RecomputeResult r = part.doc->Recompute(part.feature.Get());
+        const RecomputeResult r = part->doc->Recompute(part->feature.Get());
         if (FAILED(r.status)) {
             state.SkipWithError(SimplifyFailure(r).c_str());
             break;
@@ -258,22 +283,18 @@ void BM_DeletePocketOfBlockWithNPockets(benchmark::State& state) {
 BENCHMARK(BM_DeletePocketOfBlockWithNPockets)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_DeletePocketOfBlockWithNPocketsDirect(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
     const int n = static_cast<int>(state.range(0));
-    const int columns = GridColumns(n);
-    const double side = columns * kPitch;
     for (auto _ : state) {
         state.PauseTiming();
-        ComPtr<HostDocument> doc = HostDocument::Create();
-        GM_tag_t block = 0;
-        GM_TEST_make_block(side, side, kBlockHeight, &block);
-        if (CutPockets(block, n, columns) != GM_ERR_OK) {
-            state.SkipWithError("pocket grid failed");
-            break;
-        }
-        const std::vector<int> faces = FirstPocketFaces(block);
+        auto part = PocketPart(n);
+        const std::vector<int> faces = FirstPocketFaces(part->Body());
         state.ResumeTiming();
         int count = 0;
-        if (GM_TEST_raw_defeature(block, static_cast<int>(faces.size()), faces.data(), &count) != GM_ERR_OK) {
+        if (GM_TEST_raw_defeature(part->Body(), static_cast<int>(faces.size()), faces.data(), &count) != GM_ERR_OK) {
             state.SkipWithError("OCCT defeaturing failed");
             break;
         }
