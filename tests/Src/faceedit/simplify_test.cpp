@@ -724,6 +724,16 @@ TEST_F(Simplify, HolesResized) {
     const double h = Volume();
     auto resize = [&](double x, double radius) { return ResizeHoles({SmpFaceAt(Body(), x, 15, 5)}, radius); };
     const int wall = SmpFaceAt(Body(), 12, 15, 5);
+    // a cut's wall carries no hole attribute: its own group only in mode 10
+    for (int mode : {0, 10}) {
+        TAG_LIST g[4];
+        ASSERT_EQ(JMGetHoleFacesInGroups(nullptr, wall, mode, &g[0], &g[1], &g[2], &g[3]), S_OK);
+        EXPECT_EQ(g[0].ValidCount(), mode == 10 ? 1 : 0);
+        EXPECT_EQ(g[0].Contains(wall), mode == 10);
+    }
+    int carrier = -1;
+    EXPECT_EQ(JMGetTheFaceWithHoleAttr(wall, Body(), nullptr, &carrier), 1);
+    EXPECT_EQ(carrier, 0);
     RecomputeResult r = resize(12, 2);
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_NEAR(Volume(), h + kSmpPi * 5 * 10, 1e-6);
@@ -772,6 +782,20 @@ TEST_F(SbResizeFeatureHole, AttributeFollowsTheResize) {
     const int wall = SmpFaceAt(Body(), 50, 30, 5);
     ASSERT_NEAR(SbAttributeDiameter(wall), 10.0, 1e-12);
     const std::size_t faces = SmpFaces(Body()).size();
+    // the hole's faces by group, from its attribute: the wall alone; a side
+    // of the block belongs to no hole, also in mode 10 (it is flat)
+    TAG_LIST groups[4];
+    ASSERT_EQ(JMGetHoleFacesInGroups(nullptr, wall, 0, &groups[0], &groups[1], &groups[2], &groups[3]), S_OK);
+    EXPECT_EQ(groups[0].ValidCount(), 1);
+    EXPECT_TRUE(groups[0].Contains(wall));
+    EXPECT_EQ(groups[1].ValidCount() + groups[2].ValidCount() + groups[3].ValidCount(), 0);
+    int carrier = 0;
+    EXPECT_EQ(JMGetTheFaceWithHoleAttr(wall, Body(), nullptr, &carrier), 0);
+    EXPECT_EQ(carrier, wall);
+    const int side = SmpFaceAt(Body(), 0, 30, 5);
+    EXPECT_EQ(JMGetTheFaceWithHoleAttr(side, Body(), nullptr, &carrier), 1);
+    ASSERT_EQ(JMGetHoleFacesInGroups(nullptr, side, 10, &groups[0], &groups[1], &groups[2], &groups[3]), S_OK);
+    EXPECT_TRUE(groups[0].IsEmpty());
 
     RecomputeResult r = ResizeHoles({wall}, 6);
     ASSERT_EQ(r.status, S_OK) << r.featureError;
