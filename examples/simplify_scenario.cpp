@@ -1,8 +1,9 @@
 // Scenario of the example host: simplifying a part. A 40 x 30 x 10 block
 // with a boss 10 x 10 x 5 at x, y in [10, 20], a through-all hole r = 3 at
 // (30, 15) and its vertical edge at (40, 0) rounded r = 2 (12208.673, 13
-// faces) loses its small holes (threshold 6), then its blends, then the
-// boss's faces, each by a delete feature that heals the body.
+// faces) is copied by the simplified base feature, and the copy loses its
+// small holes (threshold 6), then its blends, then the boss's faces, each by
+// a delete feature that heals the body; the part's own body stays as it was.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -135,7 +136,25 @@ int RunSimplifyScenario(const char* libraryPath, const std::string& outDir) {
     const double part = 12500 - 90 * kSimplifyPi - 10 * (4 - kSimplifyPi);
     if (!SimplifyReport("edge at (40, 0) rounded r = 2", doc.Get(), round.Get(), part, 13)) return 1;
 
-    // the delete features, each on the part's body through a holder
+    // the simplified base: a copy of the part's body, which becomes the
+    // body the delete features simplify (the part's own stays as it is); its
+    // holder is the base feature, whose proxy factory gives the parent
+    ComPtr<HostFeature> baseHolder = doc->AddFeature("base body", 1, 1);
+    baseHolder->SetResultBody(body());
+    features.push_back(baseHolder);
+    const int partBody = body();
+    {
+        ComPtr<HostFeature> f = doc->AddFeature("simplified base", 1, 1);
+        f->SetArgumentId(297, 2);
+        auto args = std::make_unique<ArgTable>(4);
+        args->Set(0, f->GetUnknown(), IJFeature::iid);
+        args->Set(1, static_cast<IJBodyOwner*>(baseHolder.Get()), IJBodyOwner::iid);
+        f->SetRecompute("JMSimplifiedBaseFeatureAssocCFunction", std::move(args));
+        features.push_back(f);
+        if (!SimplifyReport("simplified base copy", doc.Get(), f.Get(), part, 13) || body() == partBody) return 1;
+    }
+
+    // the delete features, each on the simplified body through a holder
     auto simplify = [&](const char* what, const char* function, int count, auto inputs, double volume,
                         size_t faces) {
         ComPtr<HostFeature> f = doc->AddFeature(what, 1, 1);
@@ -161,5 +180,9 @@ int RunSimplifyScenario(const char* libraryPath, const std::string& outDir) {
     if (!simplify("delete faces of the boss", "JMDeleteFacesAssocCFunction", 5,
                   [&](ArgTable& a) { a.Set(2, selection(bossFaces), IJTopoProxy::iid); }, 12000, 6))
         return 1;
+    // the part's own body is untouched
+    std::printf("  %-40s faces %zu, volume %.3f\n", "the part's body after all", AskTags(GM_BODY_ask_faces, partBody).size(),
+                SimplifyVolume(partBody));
+    if (std::fabs(SimplifyVolume(partBody) - part) > 1e-3) return 1;
     return SaveBody(outDir, "simplified", body()) ? 0 : 1;
 }

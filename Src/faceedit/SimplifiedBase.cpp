@@ -5,6 +5,7 @@
 #include <tarnbrook/simplify.h>
 
 #include <tarnbrook/codes.h>
+#include <tarnbrook/host_simplify_interfaces.h>
 
 #include <algorithm>
 #include <vector>
@@ -27,6 +28,10 @@ constexpr int kStampCopiedNames = 1;
 // face colours copied also the items whose attribute 2 is set (4).
 constexpr int kCopyPropertiesAndStyles = 1 | 2;
 constexpr int kCopyAlsoFaceColours = 4;
+// Input 2: the parent object, when the host gave it.
+constexpr int kParentInput = 2;
+// The parent argument references the parent under IJBodyOwner with this flag.
+constexpr unsigned kParentReferenceFlags = 0x80000000u;
 
 tb::frame::RecomputeOptions SimplifiedBaseOptions() {
     tb::frame::RecomputeOptions o;
@@ -51,7 +56,57 @@ public:
     using RecomputeFrame::RecomputeFrame;
 
 private:
+    // The host's side of the feature: it is told that it reads its parent
+    // through the parent argument, and that argument is made to reference
+    // the parent of the base body's holder (the holder's proxy factory
+    // gives it, else the holder itself) unless input 2 already does.
+    HRESULT ConnectParent() {
+        static constexpr const char* kFunction = "JMSimplifiedBaseFeatureAssocCFunction";
+        ComPtr<IJFeatureArgumentUse> use = ComQuery<IJFeatureArgumentUse>(feature_.Get());
+        if (!use) {
+            featureError_ = kFeatureErrorInput0;
+            return TB_REPORT(E_NOINTERFACE, "The feature does not take its arguments' uses.", kFunction);
+        }
+        if (HRESULT hr = use->UseArgument(kArgumentUseRead, kParentObjectArgument); FAILED(hr)) {
+            featureError_ = kFeatureErrorInput0;
+            return TB_REPORT(hr, "The feature was not told its parent argument.", kFunction);
+        }
+        JIDREF* holder = Input1Ref();
+        ComPtr<IJProxyFactory> factory = ComQuery<IJProxyFactory>(holder ? holder->object : nullptr);
+        if (!factory) {
+            featureError_ = kFeatureErrorInput1;
+            return TB_REPORT(E_NOINTERFACE, "The base body's holder makes no proxies.", kFunction);
+        }
+        ComPtr<IUnknown> parent;
+        if (ComPtr<IJProxyParent> source = ComQuery<IJProxyParent>(factory.Get())) {
+            IUnknown* raw = nullptr;
+            const HRESULT hr = source->GetParentObject(&raw);
+            if (FAILED(hr)) {
+                featureError_ = kFeatureErrorInput1;
+                return TB_REPORT(hr, "The parent object could not be had.", kFunction);
+            }
+            parent.Attach(raw);
+        }
+        if (!parent) {
+            ComPtr<IJBodyOwner> owner = ComQuery<IJBodyOwner>(factory.Get());
+            if (!owner) {
+                featureError_ = kFeatureErrorInput1;
+                return TB_REPORT(E_NOINTERFACE, "The base body's holder holds no bodies.", kFunction);
+            }
+            parent = ComPtr<IUnknown>(ComIdentity(owner.Get()));
+        }
+        JIDREF* given = Input(kParentInput);
+        if (given && given->object && ComIdentity(given->object) == ComIdentity(parent.Get())) return S_OK;
+        const HRESULT hr = pf::RedirectFeatureArgument(feature_.Get(), kParentObjectArgument, parent.Get(),
+                                                       IJBodyOwner::iid, kParentReferenceFlags);
+        if (FAILED(hr)) {
+            featureError_ = kFeatureErrorInput1;
+            return TB_REPORT(hr, "The parent argument could not be made to reference the parent.", kFunction);
+        }
+        return S_OK;
+    }
     HRESULT PrepareWork() override {
+        if (HRESULT hr = ConnectParent(); FAILED(hr)) return hr;
         std::vector<int> bodies;
         JIDREF* ref = Input1Ref();
         if (!ref || FAILED(pf::AskOwnerBodies(ref->object, kBaseHolderBodies, bodies)) || bodies.empty() ||

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "faceedit/SimplifyNames.h"
 #include "frame/FrameReport.h"
 #include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
@@ -303,21 +304,53 @@ private:
         return S_OK;
     }
     HRESULT Work() override {
+        // names follow the healing only where the bodies are named in the
+        // body naming mode; without it every kind heals wound by wound
+        bool namingMode = false;
+        ComPtr<IUnknown> table;
+        JIDREF* holder = Input1Ref();
+        IUnknown* owner = holder ? holder->object : nullptr;
         for (int body : bodies_) {
             std::vector<int> own;
             for (int f : faces_)
                 if (pf::GetOwningBody(f) == body && std::find(own.begin(), own.end(), f) == own.end())
                     own.push_back(f);
             if (static_cast<int>(own.size()) >= pf::BodyFaceCount(body)) return Refuse(kSmpErrorEveryFace, E_FAIL);
-            if (kind_ == kDeleteFacesHealKind) {
+            namingMode = namingMode || pf::BodyNamingMode(domain_.Get(), body);
+            if (namingMode && !table &&
+                FAILED(pf::GetFeatureMonikerTable(domain_.Get(), feature_.Get(), table.ReleaseAndGetAddressOf())))
+                return Refuse(kFeatureErrorNaming, E_FAIL);
+            const int kind = namingMode ? kind_ : kDeleteFacesHealKind;
+            TAG_LIST gone;
+            for (int f : own) gone.Add(f);
+            if (kind == kDeleteFacesHealKind) {
+                std::vector<int> edgesBefore;
+                if (table && (pf::BodyAskEdges(body, edgesBefore) != 0 ||
+                              FAILED(JMTokenizeDeleteFaceEdges(&gone, body, kind, owner, domain_.Get(), table.Get()))))
+                    return Refuse(kFeatureErrorNaming, E_FAIL);
                 if (HRESULT hr = DeleteAndHeal(body, own); FAILED(hr)) return hr;
+                if (table) {
+                    std::vector<int> edgesNow;
+                    if (pf::BodyAskEdges(body, edgesNow) != 0) return Refuse(kFeatureErrorNaming, E_FAIL);
+                    TAG_LIST made;
+                    for (int e : edgesNow)
+                        if (std::find(edgesBefore.begin(), edgesBefore.end(), e) == edgesBefore.end()) made.Add(e);
+                    if (FAILED(JMMonikerizeDeleteFaceHealEdges(nullptr, domain_.Get(), featureId_, body, &made)))
+                        return Refuse(kFeatureErrorNaming, E_FAIL);
+                }
             } else {
+                // the wound's boundary edges carry their tokens through the
+                // deletion of the whole set; each is named from its own
+                if (FAILED(JMTokenizeDeleteFaceEdges(&gone, body, kind, owner, domain_.Get(), table.Get())))
+                    return Refuse(kFeatureErrorNaming, E_FAIL);
                 std::vector<int> before;
                 if (pf::BodyAskFaces(body, before) != 0) return Refuse(kFeatureErrorNamedFacesNotFound, E_FAIL);
                 if (int err = pf::DeleteFaceSet(body, own))
                     return Refuse(pf::FeatureErrorFromKernelError(err), E_FAIL);
                 NoteChanged(body);
                 if (HRESULT hr = NameCreatedFaces(body, before); FAILED(hr)) return hr;
+                if (FAILED(JMMonikerizeAllBodyEdges(nullptr, domain_.Get(), featureId_, body)))
+                    return Refuse(kFeatureErrorNaming, E_FAIL);
             }
         }
         return S_OK;

@@ -156,16 +156,38 @@ extern "C" int JMDeleteFacesAndHealPass(int body, TAG_LIST* faceList, int* mark,
     if (!checked) return 0;
     // the faces around the wound and the faces the heal made must pass the
     // face check
-    std::vector<int> now;
+    std::vector<int> now, made;
     if (int err = pf::BodyAskFaces(body, now)) return FailWithMappedError(featureError, err);
     for (int f : now)
-        if (std::find(oldFaces.begin(), oldFaces.end(), f) == oldFaces.end()) touched.push_back(f);
+        if (std::find(oldFaces.begin(), oldFaces.end(), f) == oldFaces.end()) made.push_back(f);
+    touched.insert(touched.end(), made.begin(), made.end());
     for (int f : touched) {
         if (!pf::IsEntity(f) || !pf::IsOfClass(f, GM_CLASS_face)) continue;
         int faults = 0;
         if (int err = pf::FaceCheckHealed(f, &faults)) return FailWithMappedError(featureError, err);
         if (faults > 0) return FailWithMappedError(featureError, GM_ERR_cannot_heal);
     }
+    // each face the heal made with each face around it, then every pair of
+    // made faces once: they may meet only along the edges they share
+    auto pairFails = [featureError](int a, int b, int* status) {
+        int faults = 0;
+        if ((*status = pf::FaceCheckHealedPair(a, b, &faults)) != 0) {
+            FailWithMappedError(featureError, *status);
+            return true;
+        }
+        if (faults > 0) {
+            *status = FailWithMappedError(featureError, GM_ERR_cannot_heal);
+            return true;
+        }
+        return false;
+    };
+    int pairStatus = 0;
+    for (int f : made)
+        for (int g : FacesAroundFace(f))
+            if (pairFails(f, g, &pairStatus)) return pairStatus;
+    for (std::size_t i = 0; i < made.size(); ++i)
+        for (std::size_t j = i + 1; j < made.size(); ++j)
+            if (pairFails(made[i], made[j], &pairStatus)) return pairStatus;
     return 0;
 }
 

@@ -45,4 +45,14 @@ int FaceCheckHealed(int face, int* faults) {
     return err;
 }
 
+int FaceCheckHealedPair(int first, int second, int* faults) {
+    GM_FACE_check_o_t o{1, 1, {}};
+    const GM_tag_t pair[2] = {first, second};
+    int n = 0;
+    KernelArray a;
+    const int err = GM_FACE_check_pair(pair, &o, &n, a.As<GM_check_fault_t>());
+    if (faults) *faults = err ? 0 : n;
+    return err;
+}
+
 }  // namespace pf

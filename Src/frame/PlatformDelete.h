@@ -20,5 +20,8 @@ int FaceDeleteBlends(const std::vector<int>& faces, double tolerance, const int 
 // GM_FACE_check with the healing's record (version 1, one fault, every
 // check): the number of faults.
 int FaceCheckHealed(int face, int* faults);
+// GM_FACE_check_pair with the healing's pair record (version 1, one fault):
+// the number of faults of the two faces (each alone, and where they cross).
+int FaceCheckHealedPair(int first, int second, int* faults);
 
 }  // namespace pf

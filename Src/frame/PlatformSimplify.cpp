@@ -2,12 +2,14 @@
 
 #include <entlist/taglist.h>
 #include <featsvc/fs_simplify.h>
+#include <featsvc/fs_topology.h>
 #include <featutil/fu_geometry.h>
 #include <featutil/fu_sheet_metal.h>
 #include <namingsvc/namingsvc.h>
 #include <namingsvc/nm_body_feature.h>
 #include <prefsvc/prefsvc.h>
 #include <tarnbrook/host_simplify_interfaces.h>
+#include <tarnbrook/records.h>
 
 #include "frame/InputGuards.h"
 #include "frame/PlatformHost.h"
@@ -26,6 +28,29 @@ HRESULT AskSimplifiedBodyList(IUnknown* object, std::vector<int>& bodies) {
     hr = o->GetBodyList(kSimplifiedBodyListCode, 0, 0, 0, 0, 0, 0, &list);
     bodies = TagsOf(list);
     return RefuseForeignEntities(bodies, hr, "AskSimplifiedBodyList");
+}
+HRESULT RedirectFeatureArgument(IUnknown* feature, int argumentId, IUnknown* object, const IID& iid,
+                                unsigned flags) {
+    FsFeatureArgument argument{};
+    HRESULT hr = FsGetFeatureArgument(feature, argumentId, &argument);
+    if (hr == E_INVALIDARG) return S_FALSE;  // the relation has no such argument
+    if (FAILED(hr)) return hr;
+    if (argument.position < 0 || !argument.relation) {
+        FsFreeFeatureArgument(&argument);
+        return S_FALSE;
+    }
+    ComPtr<IJFeatureArguments> relation = ComQuery<IJFeatureArguments>(argument.relation);
+    if (!relation) {
+        FsFreeFeatureArgument(&argument);
+        return E_NOINTERFACE;
+    }
+    AssocArg record{};
+    record.ref.object = object;
+    record.ref.iid = iid;
+    record.ref.flags = flags;
+    hr = relation->SetArgument(argument.position, &record);
+    FsFreeFeatureArgument(&argument);
+    return hr;
 }
 HRESULT AskFeatureIdList(IUnknown* part, int kind, std::vector<int>& ids) {
     TAG_LIST list;

@@ -24,6 +24,12 @@ HRESULT AskFeatureIdList(IUnknown* part, int kind, std::vector<int>& ids);
 HRESULT AskBodyFeatureIds(int body, std::vector<int>& ids);
 HRESULT NameCopyOfBody(int body, IUnknown* part, int featureId, int base);  // NmNameCopiedBody(b, 1, p, id, base, 0)
 HRESULT QualifyBodyNames(int body, int index, const char* qualifier);       // NmQualifyBodyNames
+// The input that the feature's relation reads as the argument (by id) made
+// a reference to the object under the interface with the flags
+// (FsGetFeatureArgument, then the relation's IJFeatureArguments
+// SetArgument); S_FALSE when the relation has no such argument.
+HRESULT RedirectFeatureArgument(IUnknown* feature, int argumentId, IUnknown* object, const IID& iid,
+                                unsigned flags);
 
 // ---- bends ------------------------------------------------------------------------------
 // The bend data of a bend face: the attribute (0 when none), its radius and

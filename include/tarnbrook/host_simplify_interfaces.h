@@ -24,3 +24,20 @@ struct IJSimplifiedBodyList : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e0a1");
     virtual HRESULT GetBodyList(int code, int a, int b, int c, int d, int e, int f, TAG_LIST* bodies) = 0;  // 3
 };
+
+// What a feature is told of the recompute arguments it reads: the
+// simplified base tells its feature (1, 297), it reads its parent object
+// through recompute argument 297.
+enum : int { kArgumentUseRead = 1, kParentObjectArgument = 297 };
+struct IJFeatureArgumentUse : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e0a2");
+    virtual HRESULT UseArgument(int use, int argumentId) = 0;  // 3
+};
+
+// The parent object of what a proxy factory makes proxies of (a reference
+// is added; S_FALSE with null when it has none): the simplified base asks
+// its base-body holder's factory.
+struct IJProxyParent : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e0a3");
+    virtual HRESULT GetParentObject(IUnknown** parent) = 0;  // 3
+};

@@ -71,6 +71,34 @@ int JMGetAllNonFeatureHolesWithinThresholdDia(double threshold, int body, IUnkno
 // failing status (negative).
 int JMGetAllFeatureHolesWithinThresholdDia(double threshold, int body, IUnknown* context, TAG_LIST* faces);
 
+// ---- holes to resize -------------------------------------------------------------------
+
+// The faces of the hole a face belongs to, by group: 1 walls, 2 counterbore
+// walls, 3 countersink cones, 4 bottom cones, as the hole's attribute lists
+// them (the groups cleared first). A face of no attributed hole: in mode 10
+// its own wall (group 1) when it is a cylinder or cone, else nothing.
+// E_FAIL when the face has no body or an attribute cannot be read.
+HRESULT JMGetHoleFacesInGroups(IUnknown* context, int face, int mode, TAG_LIST* group1, TAG_LIST* group2,
+                               TAG_LIST* group3, TAG_LIST* group4);
+// The face carrying the hole attribute of the face's hole (the face itself
+// when it carries one): 0 found, 1 none, E_FAIL when an attribute cannot be
+// read.
+int JMGetTheFaceWithHoleAttr(int face, int body, IUnknown* context, int* attributeFace);
+// One face per hole of the listed faces (flat faces dropped): the first
+// wall of each attributed hole, and every face of no such hole.
+int JMGetOneFacePerHole(IUnknown* context, TAG_LIST* faces, int mode, TAG_LIST* out);
+// Appends the faces of the entity (a body, or a face itself) that lie on a
+// cylinder or a cone.
+void JMGetCylindricalAndConicalFaces(int entity, TAG_LIST* list);
+// Resizes the holes of the listed faces to the diameter (mode 9: every face
+// of each hole; 10: counterbore and countersink taken from the attribute;
+// else the face alone) and rewrites their attributes from the new hole
+// data. 0, a kernel status, 948 when nothing changed, 9999 with feature
+// error 4610 (a face no longer closes round its hole) or 4611 (a face is
+// gone), 3 when the new hole data cannot be read.
+int JMResizeHolesByOffset(int body, IUnknown* domain, IUnknown* object, int featureId, TAG_LIST* faces,
+                          double diameter, int mode, IJHoleData* holeData, int* featureError, int passThrough);
+
 // ---- bends ----------------------------------------------------------------------------
 
 // The bends of the listed faces that lie on the inner side of the sheet:
@@ -137,7 +165,7 @@ HRESULT JMDeleteHolesAssocCFunction(int count, AssocArg* inputs, IUnknown* conte
 HRESULT JMDeleteFacesAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                     IUnknown** propertyCopy, void* passThrough);
 // Resize holes (9 inputs: feature, body holder, picked hole faces, new
-// radius, mode, new hole data): holes without the hole attribute.
+// radius, mode, new hole data).
 HRESULT JMResizeHolesAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                     IUnknown** propertyCopy, void* passThrough);
 // Resize rounds (9 inputs: feature, body holder, blend faces, new radius):

@@ -206,11 +206,12 @@ extern "C" int GM_TEST_quick_check_body(GM_tag_t body, GM_tag_t face, int loop, 
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_check_moved_faces(GM_tag_t body, int n, const GM_tag_t* faces, double dx, double dy,
-                                         double dz, int* quick, int* full) {
-    if (!quick || !full || n <= 0 || !faces || !num::displacement(GM_vector_t{{dx, dy, dz}}))
-        return GM_ERR_bad_argument;
-    GM_GUARD_BEGIN
+namespace {
+
+// The body's shape with the n faces moved by (dx, dy, dz), and with them
+// every loop of another face whose edges all bound those faces.
+int movedFacesShape(GM_tag_t body, int n, const GM_tag_t* faces, double dx, double dy, double dz,
+                    TopoDS_Shape& result, Handle(BRepTools_ReShape)& reshape) {
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
     TopTools_MapOfShape moved;
@@ -225,7 +226,7 @@ extern "C" int GM_TEST_check_moved_faces(GM_tag_t body, int n, const GM_tag_t* f
     gp_Trsf shift;
     shift.SetTranslation(gp_Vec(dx, dy, dz));
     const TopLoc_Location by(shift);
-    Handle(BRepTools_ReShape) reshape = new BRepTools_ReShape;
+    reshape = new BRepTools_ReShape;
     TopTools_IndexedMapOfShape all;
     TopExp::MapShapes(shape, TopAbs_FACE, all);
     for (int i = 1; i <= all.Extent(); ++i) {
@@ -247,10 +248,33 @@ extern "C" int GM_TEST_check_moved_faces(GM_tag_t body, int n, const GM_tag_t* f
         }
         if (changed) reshape->Replace(f, again);
     }
-    const TopoDS_Shape result = reshape->Apply(shape);
+    result = reshape->Apply(shape);
+    return GM_ERR_OK;
+}
+
+}  // namespace
+
+extern "C" int GM_TEST_check_moved_faces(GM_tag_t body, int n, const GM_tag_t* faces, double dx, double dy,
+                                         double dz, int* quick, int* full) {
+    if (!quick || !full || n <= 0 || !faces || !num::displacement(GM_vector_t{{dx, dy, dz}}))
+        return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Shape result;
+    Handle(BRepTools_ReShape) reshape;
+    if (int err = movedFacesShape(body, n, faces, dx, dy, dz, result, reshape)) return err;
     *quick = quickCheck(result);
     *full = BRepCheck_Analyzer(result).IsValid() ? 1 : 0;
     return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_move_faces(GM_tag_t body, int n, const GM_tag_t* faces, double dx, double dy, double dz) {
+    if (n <= 0 || !faces || !num::displacement(GM_vector_t{{dx, dy, dz}})) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Shape result;
+    Handle(BRepTools_ReShape) reshape;
+    if (int err = movedFacesShape(body, n, faces, dx, dy, dz, result, reshape)) return err;
+    return setBodyShape(body, result, reshape->History());
     GM_GUARD_END
 }
 

@@ -199,6 +199,14 @@ HRESULT HostFeature::SetArgument(int position, const AssocArg* record) {
     return S_OK;
 }
 
+HRESULT HostFeature::GetParentObject(IUnknown** parent) {
+    if (!parent) return E_POINTER;
+    *parent = parent_.Get();
+    if (!*parent) return S_FALSE;
+    (*parent)->AddRef();
+    return S_OK;
+}
+
 HRESULT HostFeature::ConnectAfter(IUnknown* previous, int, int) {
     previous_ = ComPtr<IUnknown>(previous ? ComIdentity(previous) : nullptr);
     return S_OK;

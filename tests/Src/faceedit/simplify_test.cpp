@@ -15,13 +15,47 @@
 #include <namingsvc/nm_body_feature.h>
 #include <tarnbrook/simplify.h>
 
+#include "body_checks.h"
+#include "frame/TokenAttributes.h"
+#include "hole/HoleAttribute.h"
+
 #include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace tbhost;
+
+namespace {
+
+// The names the healing gives edges from tokens, as the naming service is
+// asked for them: the edge and the key.
+struct SbEdgeName {
+    int edge;
+    std::vector<unsigned char> key;
+};
+
+std::vector<SbEdgeName>& SbEdgeNames() {
+    static std::vector<SbEdgeName> names;
+    return names;
+}
+
+}  // namespace
+
+// Stands in front of the naming service's bound names (the test program
+// exports it, so the library's calls land here first) and notes the token
+// names of edges.
+extern "C" HRESULT NmCreateBoundName(IUnknown* domain, int entity, const char* bindFunction, const GUID& server,
+                                     int featureId, int keyLength, const unsigned char* key, int flags, int body) {
+    using Create = HRESULT (*)(IUnknown*, int, const char*, const GUID&, int, int, const unsigned char*, int, int);
+    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "NmCreateBoundName"));
+    if (bindFunction && std::strcmp(bindFunction, "OffSurfTokenBndFunc") == 0 && key && keyLength > 0)
+        SbEdgeNames().push_back(SbEdgeName{entity, std::vector<unsigned char>(key, key + keyLength)});
+    return real ? real(domain, entity, bindFunction, server, featureId, keyLength, key, flags, body) : E_FAIL;
+}
 
 namespace {
 
@@ -110,7 +144,7 @@ protected:
     void SetUp() override {
         doc_ = HostDocument::Create();
         ASSERT_TRUE(doc_);
-        auto block = Extrusion("JMProtrusionFunction", false, {0, 0, 40, 30}, 13, 10.0);
+        auto block = Extrusion("JMProtrusionFunction", false, blockRect_, 13, 10.0);
         ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
         block_ = block;
     }
@@ -226,8 +260,72 @@ protected:
                 SmpFaceAt(Body(), 15, 10, 7.5), SmpFaceAt(Body(), 15, 20, 7.5)};
     }
 
+    // A hole of the hole feature (its attribute on its wall): diameter d at
+    // (x, y), from the top down to the depth.
+    void AddFeatureHole(double x, double y, double d, double depth) {
+        auto f = doc_->AddFeature("JMHoleFunction", 1, 8);
+        auto args = std::make_unique<ArgTable>(22);
+        auto data = ComMake<HostHoleData>();
+        data->values.holeDiameter = d;
+        data->values.holeDepth = depth;
+        data->values.bottomDepthReference = 1;
+        data->values.counterboreDepthReference = 1;
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 10}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Arc({x + d / 2, y, 10}, {x + d / 2, y, 10}, {x, y, 10});
+        profiles_.push_back(p);
+        auto target = doc_->AddPartTarget();
+        owners_.push_back(target);
+        args->Set(0, static_cast<IJBodyFeature*>(f.Get()), IJBodyFeature::iid);
+        args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        args->Set(2, static_cast<IJProfile*>(p.Get()), IJProfile::iid);
+        args->Set(3, static_cast<IJHoleData*>(data.Get()), IJHoleData::iid);
+        args->Value(7, 13).Value(8, 1);
+        auto distance = doc_->AddDirectedDistance(depth, tagGUnitVector{0, 0, -1});
+        args->Set(9, static_cast<IJDirectedDistance*>(distance.Get()), IJDirectedDistance::iid);
+        f->SetRecompute("JMHoleFunction", std::move(args));
+        features_.push_back(f);
+        const RecomputeResult made = doc_->Recompute(f.Get());
+        ASSERT_EQ(made.status, S_OK) << made.featureError;
+    }
+    // Resize holes on the picked faces: the new radius, the mode and new
+    // (plain) hole data.
+    RecomputeResult ResizeHoles(const std::vector<int>& picked, double radius, double mode = 0) {
+        auto args = Args(9);
+        args->List(2, {{Selection(picked), IJTopoProxy::iid, 0}});
+        auto data = ComMake<HostHoleData>();
+        holeData_.push_back(data);
+        args->Value(3, radius).Value(4, mode);
+        args->Set(5, static_cast<IJHoleData*>(data.Get()), IJHoleData::iid);
+        return Run("JMResizeHolesAssocCFunction", std::move(args));
+    }
+
+    // A holder of the part's body for the simplified base: a feature of the
+    // document (its proxy factory gives the parent: itself unless set).
+    ComPtr<HostFeature> BaseHolder() {
+        auto holder = doc_->AddFeature("base holder", 1, 1);
+        holder->SetResultBody(Body());
+        features_.push_back(holder);
+        return holder;
+    }
+    // The simplified base on the holder; its parent argument (297) is input
+    // 2, which holds `given` when not null.
+    RecomputeResult RunSimplifiedBase(HostFeature* holder, IUnknown* given, ComPtr<HostFeature>& feature) {
+        auto args = std::make_unique<ArgTable>(4);
+        if (holder) args->Set(1, static_cast<IJBodyOwner*>(holder), IJBodyOwner::iid);
+        if (given) args->Set(2, given, IJBodyOwner::iid);
+        auto f = doc_->AddFeature("simplify", 1, 1);
+        f->SetArgumentId(297, 2);
+        args->Set(0, f->GetUnknown(), IJFeature::iid);
+        f->SetRecompute("JMSimplifiedBaseFeatureAssocCFunction", std::move(args));
+        features_.push_back(f);
+        feature = f;
+        return doc_->Recompute(f.Get());
+    }
+
+    std::vector<double> blockRect_ = {0, 0, 40, 30};
     ComPtr<HostDocument> doc_;
     ComPtr<HostFeature> block_;
+    std::vector<ComPtr<HostHoleData>> holeData_;
     std::vector<ComPtr<HostFeature>> features_;
     std::vector<ComPtr<HostValue>> values_;
     std::vector<ComPtr<HostProfile>> profiles_;
@@ -421,6 +519,151 @@ TEST_F(Simplify, RoundDeletedRestoresTheSharpEdge) {
     EXPECT_EQ(State(), before);
 }
 
+// The token of a key's n-th token (bytes 2 + 5n .. 5 + 5n, little-endian).
+int SbKeyToken(const std::vector<unsigned char>& key, std::size_t n) {
+    const std::size_t at = 2 + 5 * n;
+    return static_cast<int>(static_cast<unsigned>(key[at]) | static_cast<unsigned>(key[at + 1]) << 8 |
+                            static_cast<unsigned>(key[at + 2]) << 16 | static_cast<unsigned>(key[at + 3]) << 24);
+}
+
+// Edge names of the healing. Kind 169 on C's blend: the new sharp edge at
+// (40, 0) between the x = 40 and y = 0 walls is the one edge named, with the
+// 11-byte key 01, 02 t1, 02 t2 (two different tokens). Kind 170 on A's top
+// face (the face-set route, the top capped again on its own edges): each of
+// the four top edges keeps its tag and is named from its own token (6
+// bytes, four different tokens); no token is left behind.
+TEST_F(Simplify, HealedEdgesNamedFromTokens) {
+    AddRound();
+    const int blend = SmpFaceAt(Body(), 40 - 2 + 2 * std::cos(kSmpPi / 4), 2 - 2 * std::sin(kSmpPi / 4), 5);
+    SbEdgeNames().clear();
+    RecomputeResult r = DeleteFaces({blend}, 169);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    const std::vector<int> sharp = SmpEdgesWithin(Body(), GM_box_t{{39.9, -0.1, 4.9, 40.1, 0.1, 5.1}});
+    ASSERT_EQ(sharp.size(), 1u);
+    ASSERT_EQ(SbEdgeNames().size(), 1u);
+    const SbEdgeName named = SbEdgeNames().front();
+    EXPECT_EQ(named.edge, sharp.front());
+    ASSERT_EQ(named.key.size(), 11u);
+    EXPECT_EQ(named.key[0], 1);
+    EXPECT_EQ(named.key[1], 2);
+    EXPECT_EQ(named.key[6], 2);
+    EXPECT_NE(SbKeyToken(named.key, 0), 0);
+    EXPECT_NE(SbKeyToken(named.key, 1), 0);
+    EXPECT_NE(SbKeyToken(named.key, 0), SbKeyToken(named.key, 1));
+
+    SetUp();
+    const std::vector<int> topEdges = SmpEdgesWithin(Body(), GM_box_t{{-1, -1, 9.9, 41, 31, 10.1}});
+    ASSERT_EQ(topEdges.size(), 4u);
+    SbEdgeNames().clear();
+    r = DeleteFaces({SmpFaceAt(Body(), 20, 15, 10)}, 170);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+    EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+    ASSERT_EQ(SbEdgeNames().size(), 4u);
+    std::vector<int> edges, tokens;
+    for (const SbEdgeName& n : SbEdgeNames()) {
+        EXPECT_EQ(n.key.size(), 6u);
+        edges.push_back(n.edge);
+        tokens.push_back(SbKeyToken(n.key, 0));
+    }
+    EXPECT_EQ(SmpSorted(edges), SmpSorted(topEdges));
+    tokens = SmpSorted(tokens);
+    EXPECT_EQ(std::unique(tokens.begin(), tokens.end()), tokens.end());
+    EXPECT_EQ(std::count(tokens.begin(), tokens.end(), 0), 0);
+    int attdef = 0;
+    ASSERT_NE(JMMonikerTableGetAttribDef(&attdef), 0);
+    for (int e : topEdges) {
+        int n = -1;
+        GM_tag_t* attributes = nullptr;
+        ASSERT_EQ(GM_ENTITY_ask_attribs(e, attdef, &n, &attributes), GM_ERR_OK);
+        EXPECT_EQ(n, 0);
+        GM_MEMORY_free(attributes);
+    }
+}
+
+// The first name id of an entity (0: none).
+int SbNameId(int entity) {
+    int ids[4] = {0}, n = 0;
+    NmAskNameIds(entity, ids, 4, 1, nullptr, &n);
+    return n > 0 ? ids[0] : 0;
+}
+
+// Persistent names through a regeneration. C from features (block, round
+// on the edge at (40, 0) picked by its path), then delete faces (kind 169)
+// of the blend picked by its path: the sharp edge at (40, 0) is named, and
+// paths to it and to the x = 40 wall are stored. The block made 20 high and
+// the features regenerated: the blend is deleted again (24000, 6 faces), the
+// edge (now 20 long) and the wall keep their name ids and each path
+// resolves to exactly that entity.
+TEST_F(Simplify, HealedEdgeAndWallFoundAfterAHeightChange) {
+    auto bySelection = [&](int entity) {
+        auto s = doc_->AddSelection({});
+        s->SetPath(EntityPathBytes(entity, Body(), doc_->Domain()));
+        selections_.push_back(s);
+        return s;
+    };
+    const std::vector<int> edge = SmpEdgesWithin(Body(), GM_box_t{{39.9, -0.1, 4.9, 40.1, 0.1, 5.1}});
+    ASSERT_EQ(edge.size(), 1u);
+    auto edgeSel = bySelection(edge.front());
+    auto roundArgs = std::make_unique<ArgTable>(13);
+    roundArgs->Set(1, block_->GetUnknown(), IJFeature::iid);
+    auto radius = doc_->AddValue(2.0), kind = doc_->AddValue(1.0);
+    values_.push_back(radius);
+    values_.push_back(kind);
+    roundArgs->List(2, {{static_cast<IJTopoProxy*>(edgeSel.Get()), IJTopoProxy::iid, 0}});
+    roundArgs->List(3, {{static_cast<IJValue*>(kind.Get()), IJValue::iid, 0}});
+    roundArgs->List(4, {{static_cast<IJValue*>(radius.Get()), IJValue::iid, 0}});
+    roundArgs->List(5, {}).List(6, {}).List(7, {}).List(8, {}).List(9, {});
+    auto round = doc_->AddFeature("JMRoundFunction", 10, 13);
+    roundArgs->Set(0, round->GetUnknown(), IJFeature::iid);
+    round->SetRecompute("JMRoundFunction", std::move(roundArgs));
+    features_.push_back(round);
+    ASSERT_EQ(doc_->Recompute(round.Get()).status, S_OK);
+    ASSERT_NEAR(Volume(), 12000 - 10 * (4 - kSmpPi), 1e-6);
+
+    const int blend = SmpFaceAt(Body(), 40 - 2 + 2 * std::cos(kSmpPi / 4), 2 - 2 * std::sin(kSmpPi / 4), 5);
+    auto args = Args(5);
+    args->Set(2, static_cast<IJTopoProxy*>(bySelection(blend).Get()), IJTopoProxy::iid);
+    args->Value(4, 169);
+    auto del = doc_->AddFeature("simplify", 1, 1);
+    args->Set(0, del->GetUnknown(), IJFeature::iid);
+    del->SetRecompute("JMDeleteFacesAssocCFunction", std::move(args));
+    features_.push_back(del);
+    RecomputeResult r = doc_->Recompute(del.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    ASSERT_NEAR(Volume(), 12000.0, 1e-6);
+    const std::vector<int> sharp = SmpEdgesWithin(Body(), GM_box_t{{39.9, -0.1, 4.9, 40.1, 0.1, 5.1}});
+    ASSERT_EQ(sharp.size(), 1u);
+    const int wall = SmpFaceAt(Body(), 40, 15, 5);
+    const int edgeId = SbNameId(sharp.front()), wallId = SbNameId(wall);
+    ASSERT_NE(edgeId, 0);
+    ASSERT_NE(wallId, 0);
+    auto edgePath = bySelection(sharp.front()), wallPath = bySelection(wall);
+
+    block_->Inputs()->ValueAt(6)->SetValue(20.0);
+    ASSERT_EQ(doc_->Regenerate(block_.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(round.Get()).status, S_OK);
+    r = doc_->Recompute(del.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 24000.0, 1e-6);
+    EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+    const std::vector<int> sharpNow = SmpEdgesWithin(Body(), GM_box_t{{39.9, -0.1, 9.9, 40.1, 0.1, 10.1}});
+    ASSERT_EQ(sharpNow.size(), 1u);
+    GM_box_t box{};
+    ASSERT_EQ(GM_TOPOL_find_box(sharpNow.front(), &box), GM_ERR_OK);
+    EXPECT_NEAR(box.coord[5] - box.coord[2], 20.0, 1e-6);
+    const int wallNow = SmpFaceAt(Body(), 40, 15, 10);
+    EXPECT_EQ(SbNameId(sharpNow.front()), edgeId);
+    EXPECT_EQ(SbNameId(wallNow), wallId);
+    for (auto [selection, expected] : {std::pair{edgePath, sharpNow.front()}, std::pair{wallPath, wallNow}}) {
+        TAG_LIST found;
+        ASSERT_EQ(selection->GetEntities(&found, nullptr, 0), S_OK);
+        ASSERT_EQ(found.ValidCount(), 1);
+        EXPECT_EQ(found[0], expected);
+    }
+}
+
 // Regions of a block whose sides are split at z = 3 and z = 7 (two closed
 // loops of boundary edges): a seed in the middle band gives one set (its
 // four faces), a seed in the top band the two outer bands; no boundary
@@ -479,13 +722,18 @@ TEST(SimplifyRegions, BandsOfASplitBlock) {
 TEST_F(Simplify, HolesResized) {
     AddHoles();
     const double h = Volume();
-    auto resize = [&](double x, double radius) {
-        auto args = Args(9);
-        args->List(2, {{Selection({SmpFaceAt(Body(), x, 15, 5)}), IJTopoProxy::iid, 0}});
-        args->Value(3, radius).Value(4, 0).Value(5, 0);
-        return Run("JMResizeHolesAssocCFunction", std::move(args));
-    };
+    auto resize = [&](double x, double radius) { return ResizeHoles({SmpFaceAt(Body(), x, 15, 5)}, radius); };
     const int wall = SmpFaceAt(Body(), 12, 15, 5);
+    // a cut's wall carries no hole attribute: its own group only in mode 10
+    for (int mode : {0, 10}) {
+        TAG_LIST g[4];
+        ASSERT_EQ(JMGetHoleFacesInGroups(nullptr, wall, mode, &g[0], &g[1], &g[2], &g[3]), S_OK);
+        EXPECT_EQ(g[0].ValidCount(), mode == 10 ? 1 : 0);
+        EXPECT_EQ(g[0].Contains(wall), mode == 10);
+    }
+    int carrier = -1;
+    EXPECT_EQ(JMGetTheFaceWithHoleAttr(wall, Body(), nullptr, &carrier), 1);
+    EXPECT_EQ(carrier, 0);
     RecomputeResult r = resize(12, 2);
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_NEAR(Volume(), h + kSmpPi * 5 * 10, 1e-6);
@@ -501,6 +749,76 @@ TEST_F(Simplify, HolesResized) {
         SCOPED_TRACE(radius);
         EXPECT_NE(resize(12, radius).status, S_OK);
         EXPECT_EQ(State(), before);
+    }
+}
+
+// The hole diameter the attribute of the face holds (0: none).
+double SbAttributeDiameter(int face) {
+    TAG_LIST attributes;
+    if (QXGetFaceThreadAttributes(face, &attributes) != 0 || attributes.IsEmpty()) return 0;
+    int n = 0;
+    double* d = nullptr;
+    double diameter = 0;
+    if (GM_ATTRIB_ask_doubles(attributes.Index(0), 2, &n, &d) == GM_ERR_OK && n > 0) diameter = d[0];
+    GM_MEMORY_free(d);
+    return diameter;
+}
+
+// The blocks of these tests are 100 x 60 x 10.
+class SbResizeFeatureHole : public Simplify {
+public:
+    SbResizeFeatureHole() { blockRect_ = {0, 0, 100, 60}; }
+};
+
+// A hole of the hole feature, Ø10 through the block at (50, 30), resized
+// from its attribute: to Ø12 (60000 - π·36·10 = 58869.03), then in mode 9
+// picked by its wall and the top face (the hole resized once) to Ø8
+// (60000 - π·16·10); the wall keeps its tag and the attribute's diameter
+// follows each time. The same radius (948) and a radius that breaks the
+// hole out of the block fail with the part and the attribute as they were.
+TEST_F(SbResizeFeatureHole, AttributeFollowsTheResize) {
+    AddFeatureHole(50, 30, 10, 12);
+    ASSERT_NEAR(Volume(), 60000 - kSmpPi * 25 * 10, 1e-6);
+    const int wall = SmpFaceAt(Body(), 50, 30, 5);
+    ASSERT_NEAR(SbAttributeDiameter(wall), 10.0, 1e-12);
+    const std::size_t faces = SmpFaces(Body()).size();
+    // the hole's faces by group, from its attribute: the wall alone; a side
+    // of the block belongs to no hole, also in mode 10 (it is flat)
+    TAG_LIST groups[4];
+    ASSERT_EQ(JMGetHoleFacesInGroups(nullptr, wall, 0, &groups[0], &groups[1], &groups[2], &groups[3]), S_OK);
+    EXPECT_EQ(groups[0].ValidCount(), 1);
+    EXPECT_TRUE(groups[0].Contains(wall));
+    EXPECT_EQ(groups[1].ValidCount() + groups[2].ValidCount() + groups[3].ValidCount(), 0);
+    int carrier = 0;
+    EXPECT_EQ(JMGetTheFaceWithHoleAttr(wall, Body(), nullptr, &carrier), 0);
+    EXPECT_EQ(carrier, wall);
+    const int side = SmpFaceAt(Body(), 0, 30, 5);
+    EXPECT_EQ(JMGetTheFaceWithHoleAttr(side, Body(), nullptr, &carrier), 1);
+    ASSERT_EQ(JMGetHoleFacesInGroups(nullptr, side, 10, &groups[0], &groups[1], &groups[2], &groups[3]), S_OK);
+    EXPECT_TRUE(groups[0].IsEmpty());
+
+    RecomputeResult r = ResizeHoles({wall}, 6);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, kSmpNamedFaceCountChanged);
+    EXPECT_NEAR(Volume(), 60000 - kSmpPi * 36 * 10, 1e-6);
+    EXPECT_NEAR(Volume(), 58869.03, 1e-2);
+    EXPECT_EQ(SmpFaces(Body()).size(), faces);
+    EXPECT_EQ(SmpFaceAt(Body(), 50, 30, 5), wall);
+    EXPECT_NEAR(SbAttributeDiameter(wall), 12.0, 1e-12);
+    EXPECT_EQ(SmpFaults(Body()), 0);
+
+    r = ResizeHoles({wall, SmpFaceAt(Body(), 50, 30, 10)}, 4, 9);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 60000 - kSmpPi * 16 * 10, 1e-6);
+    EXPECT_NEAR(SbAttributeDiameter(wall), 8.0, 1e-12);
+
+    const SmpState before = State();
+    for (double radius : {4.0, 31.0}) {
+        SCOPED_TRACE(radius);
+        r = ResizeHoles({wall}, radius);
+        EXPECT_NE(r.status, S_OK);
+        EXPECT_EQ(State(), before);
+        EXPECT_NEAR(SbAttributeDiameter(wall), 8.0, 1e-12);
     }
 }
 
@@ -670,8 +988,17 @@ TEST_F(Simplify, SimplifiedBaseCopiesThePartBody) {
     AddPocket();
     const int base = Body();
     const std::vector<int> baseFaces = SmpSorted(SmpFaces(base));
-    const RecomputeResult r = Run("JMSimplifiedBaseFeatureAssocCFunction", Args(4));
+    auto holder = BaseHolder();
+    ComPtr<HostFeature> feature;
+    const RecomputeResult r = RunSimplifiedBase(holder.Get(), nullptr, feature);
     ASSERT_EQ(r.status, S_OK) << r.featureError;
+    // the feature was told it reads its parent through argument 297, and
+    // that argument now references the holder (its own parent)
+    EXPECT_EQ(feature->ArgumentUses(), (std::vector<std::pair<int, int>>{{1, 297}}));
+    const JIDREF parent = feature->Inputs()->Data()[2].ref;
+    EXPECT_EQ(ComIdentity(parent.object), ComIdentity(holder->GetUnknown()));
+    EXPECT_EQ(parent.iid, IJBodyOwner::iid);
+    EXPECT_EQ(parent.flags, 0x80000000u);
     const int copy = r.resultEntity;
     ASSERT_NE(copy, 0);
     ASSERT_NE(copy, base);
@@ -731,8 +1058,35 @@ TEST_F(Simplify, SimplifiedBaseRefusals) {
     EXPECT_EQ(noBody.featureError, 15);
     EXPECT_EQ(noBody.resultEntity, 0);
     EXPECT_EQ(Run("JMSimplifiedBaseFeatureAssocCFunction", Args(3)).status, JM_E_RECOMPUTE_FAILED);
+    // a holder that makes no proxies (the part's own body owner) gives no
+    // parent: 15, nothing made
+    auto plain = std::make_unique<ArgTable>(4);
+    plain->Set(1, Holder(), IJBodyOwner::iid);
+    const RecomputeResult noFactory = Run("JMSimplifiedBaseFeatureAssocCFunction", std::move(plain));
+    EXPECT_EQ(noFactory.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(noFactory.featureError, 15);
     EXPECT_EQ(Body(), base);
     EXPECT_EQ(State(), before);
+}
+
+// The parent the holder's factory gives is what the parent argument
+// references; a parent argument that already references it stays as the
+// host gave it.
+TEST_F(Simplify, SimplifiedBaseParentArgument) {
+    auto holder = BaseHolder();
+    auto parent = doc_->AddFeature("parent", 1, 1);
+    features_.push_back(parent);
+    holder->SetParentObject(parent->GetUnknown());
+    ComPtr<HostFeature> feature;
+    RecomputeResult r = RunSimplifiedBase(holder.Get(), nullptr, feature);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(ComIdentity(feature->Inputs()->Data()[2].ref.object), ComIdentity(parent->GetUnknown()));
+    EXPECT_NEAR(BodyVolume(r.resultEntity), 12000.0, 1e-6);
+
+    r = RunSimplifiedBase(holder.Get(), parent->GetUnknown(), feature);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(feature->Inputs()->Data()[2].ref.flags, 0u);
+    EXPECT_EQ(ComIdentity(feature->Inputs()->Data()[2].ref.object), ComIdentity(parent->GetUnknown()));
 }
 
 // The simplified body of a part. No simplified-body object: S_FALSE and no

@@ -1,10 +1,12 @@
 // Face deletion with healing and blend deletion: volumes, face counts,
 // validity and the tags of the faces that survive.
 #include <gmkernel/gm_face_delete.h>
+#include <gmkernel/ops_testkit.h>
 
 #include "ops_fixture.h"
 
 #include <array>
+#include <limits>
 
 using namespace opsfx;
 
@@ -227,4 +229,38 @@ TEST(FaceDelete, PairCheckOfFaces) {
     const GM_tag_t edgeAndFace[2] = {edges[0], top};
     EXPECT_EQ(GM_FACE_check_pair(edgeAndFace, &o, &n, nullptr), GM_ERR_wrong_class);
     GM_MEMORY_free(edges);
+}
+
+// The pair check finds walls that cross: two holes r = 3 at (12, 15) and
+// (20, 15) pass it; with the second wall moved 4 to the left (the walls now
+// cross each other, nowhere along an edge they share) the pair of walls has
+// a self-intersecting fault on the first face, while each wall alone and a
+// wall with a side of the block still pass.
+TEST(FaceDelete, PairCheckFindsCrossingWalls) {
+    const GM_tag_t body = blockLess(throughCylinder(12, 15, 3));
+    GM_boolean_o10_t o10 = options10(GM_boolean_subtract);
+    GM_boolean_r_t res{};
+    GM_tag_t second = throughCylinder(20, 15, 3);
+    ASSERT_EQ(GM_BODY_boolean(body, 1, &second, &o10, nullptr, &res), GM_ERR_OK);
+    GM_boolean_r_f(&res);
+    const GM_tag_t a = faceAt(body, 12, 15, 5), b = faceAt(body, 20, 15, 5), side = faceAt(body, 0, 15, 5);
+    const GM_FACE_check_o_t o{1, 5, {}};
+    auto pairFaults = [&](GM_tag_t first, GM_tag_t other, GM_check_fault_t* fault) {
+        const GM_tag_t pair[2] = {first, other};
+        int n = -1;
+        GM_check_fault_t* faults = nullptr;
+        EXPECT_EQ(GM_FACE_check_pair(pair, &o, &n, &faults), GM_ERR_OK);
+        if (fault && n > 0) *fault = faults[0];
+        GM_MEMORY_free(faults);
+        return n;
+    };
+    EXPECT_EQ(pairFaults(a, b, nullptr), 0);
+    ASSERT_EQ(GM_TEST_move_faces(body, 1, &b, -4, 0, 0), GM_ERR_OK);
+    GM_check_fault_t fault{};
+    EXPECT_EQ(pairFaults(a, b, &fault), 1);
+    EXPECT_EQ(fault.state, GM_check_self_intersecting);
+    EXPECT_EQ(fault.entity, a);
+    EXPECT_EQ(pairFaults(a, side, nullptr), 0);
+    EXPECT_FALSE(validBody(body));
+    EXPECT_EQ(GM_TEST_move_faces(body, 1, &b, std::numeric_limits<double>::infinity(), 0, 0), GM_ERR_bad_argument);
 }

@@ -72,6 +72,9 @@ int GM_TEST_raw_offset_face(GM_tag_t body, GM_tag_t face, double distance, int* 
 // The same with BRepFilletAPI_MakeChamfer: distances d1 on the first face of
 // each edge and d2 on the other.
 int GM_TEST_raw_chamfer(GM_tag_t body, int n_edges, const GM_tag_t* edges, double d1, double d2, int* n_faces);
+// The same with BRepAlgoAPI_Defeaturing: the faces removed from a solid and
+// the wound closed by growing the faces around it (a warning is a failure).
+int GM_TEST_raw_defeature(GM_tag_t body, int n, const GM_tag_t* faces, int* n_faces);
 
 // A coil spring made directly in OCCT: a circle of radius a whose centre
 // runs at radius rc about the z axis, swept with BRepOffsetAPI_MakePipeShell
@@ -103,6 +106,11 @@ int GM_TEST_quick_check_body(GM_tag_t body, GM_tag_t face, int loop, int* answer
 // that is no length (not finite, or beyond the model's size) is refused.
 int GM_TEST_check_moved_faces(GM_tag_t body, int n, const GM_tag_t* faces, double dx, double dy, double dz,
                               int* quick, int* full);
+// The same move made on the body itself, unchecked, through the entity
+// table (every face keeps its tag; going back to an earlier mark takes it
+// back): for tests of the checks that must find what it leaves, faces that
+// cross where they share no edge.
+int GM_TEST_move_faces(GM_tag_t body, int n, const GM_tag_t* faces, double dx, double dy, double dz);
 }
 
 extern "C" {

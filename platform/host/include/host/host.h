@@ -771,7 +771,7 @@ private:
 class HostFeature final
     : public ComObject<HostFeature, IJFeature, IJFeatureVersion, IJFeatureErrorStatus, IJBodyOwner, IJProxyFactory,
                        IJFeatureArguments, IJBodyFeature, IJResultBody, IJCopyableObject, IJDeletableObject,
-                       IJPatternOccurrence>,
+                       IJPatternOccurrence, IJFeatureArgumentUse, IJProxyParent>,
       public HostLink {
 public:
     HostFeature(std::string name, int type, int version);
@@ -828,6 +828,16 @@ public:
     // by the argument ids given with SetArgumentId.
     HRESULT GetArgument(int argumentId, int* position, IUnknown** object, IID* iid) override;
     HRESULT GetRelatedObjects(const IID& iid, int capacity, IUnknown** objects, int* count) override;
+    // IJFeatureArgumentUse: what the feature was told, in order.
+    HRESULT UseArgument(int use, int argumentId) override {
+        argumentUses_.emplace_back(use, argumentId);
+        return S_OK;
+    }
+    const std::vector<std::pair<int, int>>& ArgumentUses() const { return argumentUses_; }
+    // IJProxyParent: the parent object set with SetParentObject (S_FALSE
+    // with null when none was).
+    HRESULT GetParentObject(IUnknown** parent) override;
+    void SetParentObject(IUnknown* parent) { parent_ = ComPtr<IUnknown>(parent); }
 
     // The feature's moniker table. A feature gets its own table, made through
     // the feature library's class factory, when it is first asked for one;
@@ -871,6 +881,8 @@ private:
     std::string function_;
     std::unique_ptr<ArgTable> inputs_;
     std::map<int, int> argumentIds_;  // argument id -> input position
+    std::vector<std::pair<int, int>> argumentUses_;
+    ComPtr<IUnknown> parent_;
     int startMark_ = 0;
     int endMark_ = 0;
     int kept_ = 0;
