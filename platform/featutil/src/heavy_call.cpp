@@ -29,7 +29,10 @@ KernelCall& KernelCall::note(const char* name, int value) {
 KernelCall& KernelCall::note(const char* name, int n, const int* values) {
     if (!journal_) return *this;
     line_ += std::string(" ") + name + "=[";
-    for (int i = 0; i < n && values; ++i) line_ += (i ? " " : "") + std::to_string(values[i]);
+    for (int i = 0; i < n && values; ++i) {
+        if (i) line_ += ' ';
+        line_ += std::to_string(values[i]);
+    }
     line_ += "]";
     return *this;
 }

@@ -793,6 +793,79 @@ bool plainClosedShell(const TopoDS_Shape& solid) {
     return true;
 }
 
+// A plane face to check, split by groups of its loops that may meet. OCCT's
+// check of a face looks at each loop alone and tries its loops in pairs
+// (crossing, one inside another, the sense of each against the others);
+// two loops whose boxes in the plane lie apart neither cross nor hold one
+// another, so their pair tells nothing. A face whose outer loop's box holds
+// every other loop's box is checked as one face per group of inner loops
+// (boxes overlapping in chains), each with the outer loop: every loop alone
+// and every pair that could meet are checked as in the whole face. A face
+// holding hundreds of new holes then costs their number, not its square.
+// Any other face is checked whole.
+constexpr size_t kLoopGroupsFrom = 3;
+std::vector<TopoDS_Shape> loopGroups(const TopoDS_Shape& shape) {
+    const TopoDS_Face& face = TopoDS::Face(shape);
+    TopLoc_Location loc;
+    const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc));
+    const std::vector<TopoDS_Shape> wires = wiresOf(face);
+    if (plane.IsNull() || wires.size() < kLoopGroupsFrom) return {shape};
+    const gp_Pln pln = plane->Pln().Transformed(loc.Transformation());
+    std::vector<Bnd_Box2d> boxes(wires.size());
+    size_t outer = 0;
+    for (size_t i = 0; i < wires.size(); ++i) {
+        if (wires[i].ShapeType() != TopAbs_WIRE) return {shape};
+        boxes[i] = planeBox(wires[i], pln);
+        if (boxes[i].IsVoid()) return {shape};
+        if (boxes[i].SquareExtent() > boxes[outer].SquareExtent()) outer = i;
+    }
+    double u0, v0, u1, v1;
+    boxes[outer].Get(u0, v0, u1, v1);
+    std::vector<size_t> inner;
+    for (size_t i = 0; i < wires.size(); ++i) {
+        if (i == outer) continue;
+        double a0, b0, a1, b1;
+        boxes[i].Get(a0, b0, a1, b1);
+        if (a0 < u0 || b0 < v0 || a1 > u1 || b1 > v1) return {shape};
+        inner.push_back(i);
+    }
+    // groups of inner loops: boxes swept in order of their low u
+    std::vector<size_t> group(wires.size());
+    for (size_t i = 0; i < group.size(); ++i) group[i] = i;
+    auto root = [&](size_t i) {
+        while (group[i] != i) i = group[i] = group[group[i]];
+        return i;
+    };
+    auto lowU = [&](size_t i) {
+        double a0, b0, a1, b1;
+        boxes[i].Get(a0, b0, a1, b1);
+        return a0;
+    };
+    std::sort(inner.begin(), inner.end(), [&](size_t a, size_t b) { return lowU(a) < lowU(b); });
+    for (size_t k = 0; k < inner.size(); ++k) {
+        double a0, b0, a1, b1;
+        boxes[inner[k]].Get(a0, b0, a1, b1);
+        for (size_t m = k + 1; m < inner.size() && lowU(inner[m]) <= a1; ++m)
+            if (!boxes[inner[k]].IsOut(boxes[inner[m]])) group[root(inner[k])] = root(inner[m]);
+    }
+    // the inner loops of each group, in the face's order
+    std::vector<std::vector<size_t>> members(wires.size());
+    for (size_t i = 0; i < wires.size(); ++i)
+        if (i != outer) members[root(i)].push_back(i);
+    std::vector<TopoDS_Shape> pieces;
+    BRep_Builder bb;
+    for (const std::vector<size_t>& loops : members) {
+        if (loops.empty()) continue;
+        // each piece takes the loops as the face uses them
+        TopoDS_Shape piece = face.EmptyCopied();
+        bb.Add(piece, wires[outer]);
+        for (size_t i : loops) bb.Add(piece, wires[i]);
+        pieces.push_back(piece);
+    }
+    if (pieces.size() < 2) return {shape};
+    return pieces;
+}
+
 // The check of a solid (or a compound of solids) whose faces have mostly
 // passed before in the same form (or whose content is that of a face that
 // passed, see faceLikePassed): OCCT's analyzer on the other faces (their
@@ -879,7 +952,8 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
     BRep_Builder bb;
     TopoDS_Compound changed;
     bb.MakeCompound(changed);
-    for (const auto& f : toCheck) bb.Add(changed, f);
+    for (const auto& f : toCheck)
+        for (const auto& piece : loopGroups(f)) bb.Add(changed, piece);
     valid = true;
     if (!toCheck.empty()) {
         BRepCheck_Analyzer analyzer(changed, kGeometricChecks, kAnalyzerInParallel);

@@ -7,6 +7,7 @@
 #include <gmkernel/ops_testkit.h>
 
 #include <cmath>
+#include <vector>
 
 #include "ops_fixture.h"
 
@@ -602,6 +603,61 @@ TEST(OpsBoolean, QuickCheckOfAMovedHoleAgreesWithTheFullCheck) {
     EXPECT_EQ(GM_TEST_check_moved_faces(plate, 4, walls, std::nan(""), 0, 0, &quick, &full), GM_ERR_bad_argument);
     const GM_tag_t notAFace = plate;
     EXPECT_NE(GM_TEST_check_moved_faces(plate, 1, &notAFace, 1, 0, 0, &quick, &full), GM_ERR_OK);
+}
+
+// The quick check of a plate given a grid of twelve new holes by one
+// unchecked boolean: its top and bottom hold twelve new loops each, checked
+// in groups of loops whose boxes meet, each group with the outer loop. It
+// passes the plate as the full check does, fails it with any loop of the
+// top turned round, and agrees with the full check when one new hole's
+// walls move apart, across or onto a neighbour, across the old hole or the
+// outer loop, or off the plate's planes.
+TEST(OpsBoolean, QuickCheckOfManyNewHolesByGroupsOfLoops) {
+    const GM_tag_t plate = box(0, 0, 0, 100, 50, 2);
+    std::vector<GM_tag_t> grid;  // holes [10 + 20i, 14 + 20i] x [8 + 12j, 12 + 12j]
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) grid.push_back(box(10 + 20 * i, 8 + 12 * j, -1, 4, 4, 4));
+    // the plate passes the check with the old hole [90, 95] x [40, 45], after the tools are made
+    GM_boolean_o10_t checked = options10(GM_boolean_subtract);
+    const GM_tag_t old = box(90, 40, -1, 5, 5, 4);
+    ASSERT_EQ(GM_BODY_boolean(plate, 1, &old, &checked, nullptr, nullptr), GM_ERR_OK);
+    GM_boolean_o10_t unchecked = checked;
+    unchecked.check_result = 0;
+    ASSERT_EQ(GM_BODY_boolean(plate, int(grid.size()), grid.data(), &unchecked, nullptr, nullptr), GM_ERR_OK);
+    EXPECT_NEAR(amount(plate), 100 * 50 * 2 - 25 * 2 - 12 * 16 * 2, 1e-6);
+    EXPECT_EQ(faces(plate).size(), 6u + 13 * 4);
+    int answer = -1;
+    ASSERT_EQ(GM_TEST_quick_check_body(plate, 0, 0, &answer), GM_ERR_OK);
+    EXPECT_EQ(answer, 1);
+    const GM_tag_t top = faceAt(plate, 50, 25, 2);
+    for (int loop = 0; loop < 14; ++loop) {
+        SCOPED_TRACE(testing::Message() << "top loop " << loop);
+        answer = -1;
+        ASSERT_EQ(GM_TEST_quick_check_body(plate, top, loop, &answer), GM_ERR_OK);
+        EXPECT_EQ(answer, 0);
+    }
+    // the hole [30, 34] x [20, 24]
+    const GM_tag_t walls[4] = {faceAt(plate, 30, 22, 1), faceAt(plate, 34, 22, 1), faceAt(plate, 32, 20, 1),
+                               faceAt(plate, 32, 24, 1)};
+    struct Move {
+        const char* name;
+        double dx, dy, dz;
+        int valid;
+    } moves[] = {
+        {"apart from every loop", 0, -6, 0, 1},   {"across a neighbour", -18, 0, 0, 0},
+        {"onto a neighbour", -20, 0, 0, 0},       {"across the old hole", 58, 20, 0, 0},
+        {"across the outer loop", 0, 28, 0, 0},   {"off the plate's planes", 0, 0, 0.5, 0},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.name);
+        int quick = -1, full = -1;
+        ASSERT_EQ(GM_TEST_check_moved_faces(plate, 4, walls, m.dx, m.dy, m.dz, &quick, &full), GM_ERR_OK);
+        EXPECT_EQ(full, m.valid);
+        EXPECT_EQ(quick, m.valid);
+    }
+    GM_logical_t valid = 0;
+    ASSERT_EQ(GM_TEST_check_body(plate, &valid), GM_ERR_OK);
+    EXPECT_TRUE(valid);
 }
 
 // A pocket cut into a block's top by a box standing on it, by the whole-body
