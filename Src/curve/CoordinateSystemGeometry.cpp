@@ -131,6 +131,8 @@ extern "C" HRESULT JMCreateCoordinateSystemGeometry(IUnknown* object) {
         featureError = kFeatureErrorNaming;
         builtOk = false;
     }
+    // The placement the values gave is stored once its body stands.
+    if (builtOk && !haveStored && FAILED(placement->SetTransform(&built))) builtOk = false;
     // A rebuild that fails leaves the part as it was: nothing is posted and
     // the placement stays as stored.
     if (!builtOk) {
@@ -141,8 +143,6 @@ extern "C" HRESULT JMCreateCoordinateSystemGeometry(IUnknown* object) {
     bracket.Close();
     const int endMark = *bracket.EndMark();
     if (endMark == 0) return E_FAIL;
-    // The placement the values gave is stored once its body stands.
-    if (!haveStored && FAILED(placement->SetTransform(&built))) return E_FAIL;
 
     FeatureResultBody record;
     record.resultEntity = body;
