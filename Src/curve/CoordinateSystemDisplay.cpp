@@ -2,6 +2,8 @@
 // them, whether a name is taken, and the name suffixes of their variables.
 #include <tarnbrook/curve_interfaces.h>
 
+#include <string>
+
 #include "curve/CoordinateSystems.h"
 #include "frame/FrameReport.h"
 #include "frame/PlatformCsys.h"
@@ -14,7 +16,10 @@ constexpr const char* kSetAllVisibility = "JMSetVisibilityStatusOfAllCoordinateS
 constexpr const char* kGetAllVisibility = "JMGetVisibilityStatusOfAllCoordinateSystems";
 constexpr const char* kNameInUse = "JMIsCoordSystemNameInUse";
 constexpr unsigned kFirstSuffixString = 10006;
-constexpr int kSuffixNotLoaded = 1;
+// Distinct from a loaded suffix (1) and from a missing string table (0).
+constexpr int kSuffixNotLoaded = -1;
+constexpr const char* kVarNamesInUse = "JMAreCoordSystemVarNamesInUse";
+constexpr int kVariableLookupFlags = 1;
 
 // Equal UTF-16 strings, compared code unit by code unit (case-sensitive).
 bool SameCsysName(const OLECHAR* a, const OLECHAR* b) {
@@ -126,4 +131,24 @@ extern "C" int JMGetCoordSysVarNameSuffix(unsigned type, GUserText* text) {
     if (!text) return 0;
     if (type < kCsysVariableFirst || type > kCsysVariableLast) return kSuffixNotLoaded;
     return pf::LoadLocaleString(kFirstSuffixString + (type - kCsysVariableFirst), text);
+}
+
+extern "C" HRESULT JMAreCoordSystemVarNamesInUse(IUnknown* expressionObject, const OLECHAR* baseName) {
+    if (!baseName) return TB_REPORT(E_INVALIDARG, "no base name", curve::kVarNamesInUse);
+    ComPtr<IJVariableTable> table;
+    if (!expressionObject || FAILED(pf::GetVariableTable(expressionObject, table)) || !table)
+        return TB_REPORT(E_FAIL, "the variable table cannot be reached", curve::kVarNamesInUse);
+    for (unsigned type = curve::kCsysVariableFirst; type <= curve::kCsysVariableLast; ++type) {
+        GUserText suffix;
+        if (JMGetCoordSysVarNameSuffix(type, &suffix) != 1)
+            return TB_REPORT(E_FAIL, "a variable suffix cannot be loaded", curve::kVarNamesInUse);
+        // The suffixes are plain ASCII.
+        std::u16string name(baseName);
+        for (char ch : suffix.str()) name += static_cast<char16_t>(static_cast<unsigned char>(ch));
+        ComPtr<IUnknown> variable;
+        const HRESULT hr = table->FindVariable(name.c_str(), variable.ReleaseAndGetAddressOf(), curve::kVariableLookupFlags);
+        if (FAILED(hr)) return TB_REPORT(hr, "a variable cannot be looked up", curve::kVarNamesInUse);
+        if (hr == S_OK && variable) return S_OK;
+    }
+    return S_FALSE;
 }

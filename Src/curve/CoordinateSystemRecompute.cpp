@@ -23,7 +23,6 @@ constexpr int kCsysInputCount = 19;
 constexpr int kCsysErrorInput = 2390;   // a required input missing or unreadable
 constexpr int kCsysErrorPicked = 2391;  // a picked object rejected, or no orientation from it
 constexpr int kDefaultOrientationMode = 2;
-constexpr int kBodiesOwn = 1;
 
 // Input positions.
 enum CsysInput : int {
@@ -41,19 +40,6 @@ constexpr double kTypePickedValuesOrigin = 1.0;
 constexpr double kTypeRelative = 2.0;
 constexpr double kTypePickedKeyPoint = 3.0;
 constexpr double kTypeValuesKeyPoint = 4.0;
-
-// The first body an owner gives (kind 1), 0 when none.
-HRESULT FirstOwnedBody(IUnknown* object, int* body) {
-    *body = 0;
-    ComPtr<IJBodyOwner> owner;
-    HRESULT hr = object->QueryInterface(IJBodyOwner::iid, owner.AsOut());
-    if (FAILED(hr) || !owner) return FAILED(hr) ? hr : E_FAIL;
-    TAG_LIST bodies;
-    if (FAILED(hr = owner->GetBodies(kBodiesOwn, &bodies))) return hr;
-    const std::vector<int> tags = pf::TagsOf(bodies);
-    if (!tags.empty()) *body = tags[0];
-    return S_OK;
-}
 
 HRESULT PositionOfPoint(IUnknown* object, tagGPosition* position) {
     ComPtr<IJPoint> point;
@@ -172,7 +158,7 @@ private:
             d_ = p.x, e_ = p.y, f_ = p.z;
         }
         if (IUnknown* reference = ObjectOf(kInReference)) {
-            const HRESULT hr = FirstOwnedBody(reference, &referenceBody_);
+            const HRESULT hr = FirstOwnedCsysBody(reference, &referenceBody_);
             if (FAILED(hr)) {
                 TB_REPORT(hr, "the reference coordinate system gives no body", kCsysRecompute);
                 return Reading::Stop;
@@ -240,6 +226,18 @@ RecomputeOptions CoordinateSystemOptions() {
 }
 
 }  // namespace
+
+HRESULT FirstOwnedCsysBody(IUnknown* object, int* body) {
+    *body = 0;
+    ComPtr<IJBodyOwner> owner;
+    HRESULT hr = object->QueryInterface(IJBodyOwner::iid, owner.AsOut());
+    if (FAILED(hr) || !owner) return FAILED(hr) ? hr : E_FAIL;
+    TAG_LIST bodies;
+    if (FAILED(hr = owner->GetBodies(kCsysOwnBodies, &bodies))) return hr;
+    const std::vector<int> tags = pf::TagsOf(bodies);
+    if (!tags.empty()) *body = tags[0];
+    return S_OK;
+}
 
 HRESULT GetCsysInputValue(JIDREF* input, int* featureError, int error, double* value) {
     if (!featureError || !value) return E_INVALIDARG;

@@ -59,6 +59,12 @@ HRESULT ReadCsysPlacement(int body, double matrix[16]);
 // Global sequence: about the fixed X by a, Y by b, Z by c, then (d, e, f).
 int CreateGlobalRotationTransform(double a, double b, double c, double d, double e, double f, int* transform);
 
+// The kind of body a coordinate system's owner is asked for.
+inline constexpr int kCsysOwnBodies = 1;
+// The first body an owner gives (kind 1), 0 when it gives none; the owner's
+// failure, or E_FAIL when the object is no body owner.
+HRESULT FirstOwnedCsysBody(IUnknown* object, int* body);
+
 // The value of a numeric input; feature error `error` when it cannot be read.
 HRESULT GetCsysInputValue(JIDREF* input, int* featureError, int error, double* value);
 // Whether the picked object's topology proxy is rejected (a proxy that
@@ -86,6 +92,10 @@ int BuildCoordinateSystemTransform(double a, double b, double c, double d, doubl
                                    int* transform, GTransform* placement);
 HRESULT JMCoordinateSystemAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                         IUnknown** propertyCopy, void* passThrough);
+// Rebuilds a coordinate system's body from the definition its object
+// stores (the stored placement when there is one) and posts it through the
+// object's body feature. E_INVALIDARG for null, E_FAIL otherwise.
+HRESULT JMCreateCoordinateSystemGeometry(IUnknown* coordinateSystem);
 
 // Queries of a coordinate system's pieces.
 HRESULT JMIsProxyCoordinateSystemAxis(IUnknown* proxy);
@@ -107,6 +117,10 @@ HRESULT JMIsCoordSystemNameInUse(IUnknown* document, const OLECHAR* name, IUnkno
 // Loads the name suffix of a variable type; non-zero without loading for
 // other types.
 int JMGetCoordSysVarNameSuffix(unsigned type, GUserText* text);
+// S_OK when a variable named by the base name and one of the six suffixes
+// exists in the variable table of the expression object's document, S_FALSE
+// when none does; E_FAIL when the table cannot be reached.
+HRESULT JMAreCoordSystemVarNamesInUse(IUnknown* expressionObject, const OLECHAR* baseName);
 
 // Orientation from picked geometry: the rotation-value record.
 struct CsysRotationValues {

@@ -40,6 +40,25 @@ double CsysDisplaySize(IUnknown* domain) {
 }
 
 HRESULT ResetCsysFeature(IUnknown* feature) { return FsResetCsysFeature(feature); }
+
+HRESULT AskDocumentState(IUnknown* object, int* state) {
+    *state = 0;
+    ComPtr<IJDocument> document;
+    HRESULT hr = DynImport_JMGetDocument(object, IJDocument::iid, document.AsOut());
+    if (FAILED(hr)) return hr;
+    if (!document) return E_NOINTERFACE;
+    return document->GetDocumentState(state);
+}
+
+HRESULT GetVariableTable(IUnknown* expressionObject, ComPtr<IJVariableTable>& table) {
+    table.Reset();
+    IUnknown* found = nullptr;
+    const HRESULT hr = ExGetVariableTable(expressionObject, &found);
+    if (FAILED(hr)) return hr;
+    if (!found) return E_NOINTERFACE;
+    table.Attach(static_cast<IJVariableTable*>(found));
+    return S_OK;
+}
 HRESULT SetCsysParameters(const double matrix[16], void* context) { return FuSetCsysParameters(matrix, context); }
 int MarkCsysEntity(int entity) { return FuMarkEntity(entity); }
 

@@ -7,6 +7,7 @@
 #include <coreutil/usertext.h>
 #include <gmkernel/gm.h>
 #include <mathcore/mathcore.h>
+#include <tarnbrook/host_interfaces.h>
 
 #include <vector>
 
@@ -19,6 +20,10 @@ HRESULT InitDocumentNaming(IUnknown* domain);            // NmInitDocumentNaming
 // the document cannot be reached or has none.
 double CsysDisplaySize(IUnknown* domain);
 HRESULT ResetCsysFeature(IUnknown* feature);              // FsResetCsysFeature
+// JMGetDocument (IJDocument), op 32: the state of the object's document.
+HRESULT AskDocumentState(IUnknown* object, int* state);
+// ExGetVariableTable: the variable table of an expression object's document.
+HRESULT GetVariableTable(IUnknown* expressionObject, ComPtr<IJVariableTable>& table);
 HRESULT SetCsysParameters(const double matrix[16], void* context);  // FuSetCsysParameters
 int MarkCsysEntity(int entity);                           // FuMarkEntity
 // GM_TOPOL_ask_entities_by_attdef(body, class, with the attribute): the entities.

@@ -93,6 +93,16 @@ void ChangeBracket::Close() {
     }
 }
 
+void ChangeBracket::Discard() {
+    if (open_) {
+        TidyPartition(partition_);
+        endMark_ = 0;
+        FsEndPartitionEdit(partition_, &endMark_, 1, 1, startMark_);
+        open_ = false;
+    }
+    Close();
+}
+
 // ---- results ---------------------------------------------------------------------------
 
 void NoteFeatureFallback(IUnknown* feature) {

@@ -89,6 +89,9 @@ public:
     // S_OK, or E_FAIL when the partition cannot be made current or edited.
     HRESULT Open(int entity);
     void Close();
+    // Closes the bracket discarding every change since it was opened (the
+    // partition back at the start mark, no end mark); then as Close.
+    void Discard();
     bool IsOpen() const { return open_; }
     int Partition() const { return partition_; }
     int StartMark() const { return startMark_; }

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 struct FeatureErrorEntities;  // tarnbrook/feature_errors.h
+struct FeatureResultBody;     // tarnbrook/records.h
 
 struct tagGPosition;
 struct tagGUnitVector;
@@ -131,7 +132,9 @@ struct IJFeatureErrorStatus : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e004");
     TB_HOST_RESERVED_SLOT(3)
     TB_HOST_RESERVED_SLOT(4)
-    TB_HOST_RESERVED_SLOT(5)
+    // The feature's current error code as the result (0: none; a negative
+    // HRESULT when it cannot be asked). Both arguments are reserved (null).
+    virtual HRESULT GetErrorStatus(void* /*reserved1*/, void* /*reserved2*/) { return E_NOTIMPL; }  // 5
     virtual HRESULT SetErrorStatus(int featureError, int flags) = 0;  // 6
     TB_HOST_RESERVED_SLOT(7)
     TB_HOST_RESERVED_SLOT(8)
@@ -263,6 +266,17 @@ struct IJBodyOwner : IUnknown {
 struct IJBodyFeature : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e050");
     TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    TB_HOST_RESERVED_SLOT(5)
+    // Posts a rebuild made outside a recompute: the result records, the end
+    // mark of the change bracket that made them, the objects the records
+    // refer to (null when none), the feature error, then flags (100) and a
+    // reserved 0. A negative HRESULT when the feature refuses the posting.
+    virtual HRESULT PostBodyResults(int /*count*/, FeatureResultBody* /*records*/, int /*endMark*/,
+                                    IUnknown** /*objects*/, int /*featureError*/, int /*flags*/,
+                                    int /*reserved*/) {
+        return E_NOTIMPL;
+    }  // 6
 };
 
 // The result side of a body feature, asked for when the feature rebuilds.
@@ -271,6 +285,20 @@ struct IJResultBody : IUnknown {
     TB_HOST_RESERVED_SLOT(3)
     // Tells the result which body feature takes it as input next.
     virtual HRESULT LinkFollower(IJBodyFeature* /*follower*/) { return E_NOTIMPL; }  // 4
+    TB_HOST_RESERVED_SLOT(5)
+    TB_HOST_RESERVED_SLOT(6)
+    TB_HOST_RESERVED_SLOT(7)
+    TB_HOST_RESERVED_SLOT(8)
+    TB_HOST_RESERVED_SLOT(9)
+    TB_HOST_RESERVED_SLOT(10)
+    TB_HOST_RESERVED_SLOT(11)
+    TB_HOST_RESERVED_SLOT(12)
+    TB_HOST_RESERVED_SLOT(13)
+    TB_HOST_RESERVED_SLOT(14)
+    TB_HOST_RESERVED_SLOT(15)
+    // Called before the feature's body is rebuilt outside a recompute; what
+    // it prepares is the host's.
+    virtual HRESULT PrepareRebuild() { return E_NOTIMPL; }  // 16
 };
 
 // An input that stands for a construction body; it also answers IJBodyOwner.
@@ -759,6 +787,45 @@ struct IJDocument : IUnknown {
     virtual HRESULT GetVariable(const char* name, double* value) = 0;  // 4
     // The document's boolean-feature target value (0 when not set).
     virtual HRESULT GetBooleanTargetValue(int* value) = 0;  // 5
+    TB_HOST_RESERVED_SLOT(6)
+    TB_HOST_RESERVED_SLOT(7)
+    TB_HOST_RESERVED_SLOT(8)
+    TB_HOST_RESERVED_SLOT(9)
+    TB_HOST_RESERVED_SLOT(10)
+    TB_HOST_RESERVED_SLOT(11)
+    TB_HOST_RESERVED_SLOT(12)
+    TB_HOST_RESERVED_SLOT(13)
+    TB_HOST_RESERVED_SLOT(14)
+    TB_HOST_RESERVED_SLOT(15)
+    TB_HOST_RESERVED_SLOT(16)
+    TB_HOST_RESERVED_SLOT(17)
+    TB_HOST_RESERVED_SLOT(18)
+    TB_HOST_RESERVED_SLOT(19)
+    TB_HOST_RESERVED_SLOT(20)
+    TB_HOST_RESERVED_SLOT(21)
+    TB_HOST_RESERVED_SLOT(22)
+    TB_HOST_RESERVED_SLOT(23)
+    TB_HOST_RESERVED_SLOT(24)
+    TB_HOST_RESERVED_SLOT(25)
+    TB_HOST_RESERVED_SLOT(26)
+    TB_HOST_RESERVED_SLOT(27)
+    TB_HOST_RESERVED_SLOT(28)
+    TB_HOST_RESERVED_SLOT(29)
+    TB_HOST_RESERVED_SLOT(30)
+    TB_HOST_RESERVED_SLOT(31)
+    // The document's state code (its meaning is the host's; 0 by default).
+    virtual HRESULT GetDocumentState(int* /*state*/) { return E_NOTIMPL; }  // 32
+};
+
+// The named variables of a document.
+struct IJVariableTable : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e5a0");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    TB_HOST_RESERVED_SLOT(5)
+    // The variable of exactly this name (a reference added): S_OK with it,
+    // S_FALSE and null when there is none. The flags are reserved (1).
+    virtual HRESULT FindVariable(const OLECHAR* name, IUnknown** variable, int flags) = 0;  // 6
 };
 
 // The document manager: persistent ids of the objects of one document.

@@ -157,3 +157,15 @@ extern "C" HRESULT JMGetCoordinateSystemsFromPartOrAssemblyDocument(IUnknown* do
     if (!document) return E_POINTER;
     return document->QueryInterface(iid, collection);
 }
+
+extern "C" HRESULT ExGetVariableTable(IUnknown* expressionObject, IUnknown** table) {
+    if (!table) return E_POINTER;
+    *table = nullptr;
+    if (!expressionObject) return E_POINTER;
+    void* found = nullptr;
+    const HRESULT hr = JMGetDocument(expressionObject, IJVariableTable::iid, &found);
+    if (FAILED(hr)) return hr;
+    if (!found) return E_NOINTERFACE;
+    *table = static_cast<IJVariableTable*>(found);
+    return S_OK;
+}

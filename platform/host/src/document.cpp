@@ -299,29 +299,85 @@ RecomputeResult HostDocument::Recompute(HostFeature* feature, HostOutput* output
         r.featureError = p.featureError;
         r.rolledBack = p.rolledBack;
         if (!p.records.empty()) r.resultEntity = p.records.front().entity;
-        if (SUCCEEDED(r.status) && SUCCEEDED(p.statusOut)) {
-            int start = FsAskBracketStartMark(p.endMarkOut);
-            if (start) {
-                // The marks of the result this one replaces are no longer
-                // needed: a regeneration starts from the new start mark.
-                if (feature->EndMark() && feature->EndMark() != p.endMarkOut)
-                    FsReleasePartitionMark(feature->EndMark());
-                feature->SetStartMark(start);
-                feature->SetEndMark(p.endMarkOut);
-            }
-            if (r.resultEntity) part_->NoteFeatureResult(p.records.front().kind, feature->NamingId());
-            int cls = 0;
-            if (r.resultEntity && GM_ENTITY_ask_class(r.resultEntity, &cls) == GM_ERR_OK && cls == GM_CLASS_body) {
-                feature->SetResultBody(r.resultEntity);
-                // Coordinate systems and construction bodies stay beside
-                // the part body.
-                const unsigned kind = static_cast<unsigned>(p.records.front().kind);
-                const bool beside = kind == kResultKindCoordinateSystem || (kind & kResultKindConstruction) != 0;
-                if (!beside) part_->SetBody(r.resultEntity);
-            }
-        }
+        if (SUCCEEDED(r.status) && SUCCEEDED(p.statusOut))
+            TakeInResult(feature, r.resultEntity, p.records.empty() ? 0 : p.records.front().kind, p.endMarkOut);
     }
     return r;
+}
+
+void HostDocument::TakeInResult(HostFeature* feature, int entity, int kind, int endMark) {
+    int start = FsAskBracketStartMark(endMark);
+    if (start) {
+        // The marks of the result this one replaces are no longer needed: a
+        // regeneration starts from the new start mark.
+        if (feature->EndMark() && feature->EndMark() != endMark) FsReleasePartitionMark(feature->EndMark());
+        feature->SetStartMark(start);
+        feature->SetEndMark(endMark);
+    }
+    if (entity) part_->NoteFeatureResult(kind, feature->NamingId());
+    int cls = 0;
+    if (entity && GM_ENTITY_ask_class(entity, &cls) == GM_ERR_OK && cls == GM_CLASS_body) {
+        feature->SetResultBody(entity);
+        // Coordinate systems and construction bodies stay beside the part
+        // body.
+        const unsigned k = static_cast<unsigned>(kind);
+        const bool beside = k == kResultKindCoordinateSystem || (k & kResultKindConstruction) != 0;
+        if (!beside) part_->SetBody(entity);
+    }
+}
+
+HRESULT HostFeature::PostBodyResults(int count, FeatureResultBody* records, int endMark, IUnknown**,
+                                     int featureError, int, int) {
+    if (count < 1 || !records) return E_INVALIDARG;
+    HostDocument* doc = LinkedDocument();
+    if (!doc) return E_FAIL;
+    ++bodyPostings_;
+    errorStatus_ = featureError;
+    doc->TakeInResult(this, records[0].resultEntity, records[0].resultKind, endMark);
+    return S_OK;
+}
+
+HRESULT HostDocument::GetDocumentState(int* state) {
+    if (!state) return E_POINTER;
+    *state = documentState_;
+    return S_OK;
+}
+
+HRESULT HostDocument::FindVariable(const OLECHAR* name, IUnknown** variable, int) {
+    if (!variable) return E_POINTER;
+    *variable = nullptr;
+    if (!name) return E_INVALIDARG;
+    // The variables are kept by their UTF-8 names.
+    std::string key;
+    for (const OLECHAR* c = name; *c; ++c) {
+        char32_t u = *c;
+        if (u >= 0xD800 && u <= 0xDBFF && c[1] >= 0xDC00 && c[1] <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (c[1] - 0xDC00);
+            ++c;
+        }
+        if (u < 0x80) {
+            key += static_cast<char>(u);
+        } else if (u < 0x800) {
+            key += static_cast<char>(0xC0 | (u >> 6));
+            key += static_cast<char>(0x80 | (u & 0x3F));
+        } else if (u < 0x10000) {
+            key += static_cast<char>(0xE0 | (u >> 12));
+            key += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            key += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            key += static_cast<char>(0xF0 | (u >> 18));
+            key += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            key += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            key += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    auto it = variables_.find(key);
+    if (it == variables_.end()) return S_FALSE;
+    ComPtr<HostValue> value = ComMake<HostValue>(it->second);
+    if (!value) return E_OUTOFMEMORY;
+    *variable = value->GetUnknown();
+    (*variable)->AddRef();
+    return S_OK;
 }
 
 RecomputeResult HostDocument::Regenerate(HostFeature* feature, HostOutput* output) {

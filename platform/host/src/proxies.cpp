@@ -190,4 +190,12 @@ HRESULT HostSelection::GetPointGeometry(tagGPosition* position) {
     return S_OK;
 }
 
+HRESULT HostSelection::GetPosition(tagGPosition* position) {
+    if (!position) return E_POINTER;
+    const int entity = firstSelected(this);
+    int cls = 0;
+    if (!entity || GM_ENTITY_ask_class(entity, &cls) != GM_ERR_OK || cls != GM_CLASS_vertex) return E_FAIL;
+    return FsAskPointOfEntity(entity, position) == GM_ERR_OK ? S_OK : E_FAIL;
+}
+
 }  // namespace tbhost

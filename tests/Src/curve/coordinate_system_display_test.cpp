@@ -115,11 +115,55 @@ TEST_F(CsysDocumentDisplay, NamesInUseAreMatchedExactly) {
     }
 }
 
+TEST_F(CsysDocumentDisplay, VariableNamesInUseAreTheDocumentsVariables) {
+    HostCoordinateSystem* cs = Add(u"CS1", true);
+    // One base name per suffix, so that each of the six is looked up.
+    std::vector<std::u16string> bases;
+    for (unsigned type = curve::kCsysVariableFirst; type <= curve::kCsysVariableLast; ++type) {
+        GUserText suffix;
+        ASSERT_EQ(JMGetCoordSysVarNameSuffix(type, &suffix), 1);
+        const std::string base = "Frame" + std::to_string(type);
+        doc_->SetVariable(base + suffix.str(), 1.0);
+        bases.emplace_back(base.begin(), base.end());
+    }
+    GUserText angleZ;
+    ASSERT_EQ(JMGetCoordSysVarNameSuffix(curve::kCsysVariableLast, &angleZ), 1);
+    doc_->SetVariable(std::string("R\xc3\xa4" "der") + angleZ.str(), 1.0);  // stored in UTF-8
+    doc_->SetVariable("Plain", 1.0);
+
+    for (const std::u16string& base : bases) {
+        EXPECT_EQ(JMAreCoordSystemVarNamesInUse(cs->GetUnknown(), base.c_str()), S_OK);
+        EXPECT_EQ(JMAreCoordSystemVarNamesInUse(Document(), base.c_str()), S_OK);
+    }
+    const struct {
+        const char16_t* base;
+        HRESULT expected;
+    } cases[] = {
+        {u"R\u00e4der", S_OK},
+        {u"Rader", S_FALSE},
+        {u"CS1", S_FALSE},     // none of its six names is defined
+        {u"frame223", S_FALSE},  // case-sensitive
+        {u"Frame22", S_FALSE},
+        {u"Plain", S_FALSE},   // the name alone is no coordinate-system variable
+        {u"", S_FALSE},
+    };
+    for (const auto& c : cases) {
+        const std::u16string base(c.base);
+        SCOPED_TRACE(std::string(base.begin(), base.end()));
+        EXPECT_EQ(JMAreCoordSystemVarNamesInUse(cs->GetUnknown(), c.base), c.expected);
+    }
+    EXPECT_EQ(JMAreCoordSystemVarNamesInUse(cs->GetUnknown(), nullptr), E_INVALIDARG);
+    EXPECT_EQ(JMAreCoordSystemVarNamesInUse(nullptr, u"CS1"), E_FAIL);
+    // An object of no document reaches no variable table.
+    ComPtr<HostValue> loose = ComMake<HostValue>(1.0);
+    EXPECT_EQ(JMAreCoordSystemVarNamesInUse(loose->GetUnknown(), u"Frame223"), E_FAIL);
+}
+
 TEST(CsysVariableSuffix, SixDistinctSuffixesAndNothingForOtherTypes) {
     std::set<std::string> suffixes;
     for (unsigned type = curve::kCsysVariableFirst; type <= curve::kCsysVariableLast; ++type) {
         GUserText text;
-        EXPECT_NE(JMGetCoordSysVarNameSuffix(type, &text), 0) << type;
+        EXPECT_EQ(JMGetCoordSysVarNameSuffix(type, &text), 1) << type;
         EXPECT_FALSE(text.str().empty()) << type;
         suffixes.insert(text.str());
     }
@@ -127,7 +171,7 @@ TEST(CsysVariableSuffix, SixDistinctSuffixesAndNothingForOtherTypes) {
     for (unsigned type : {0u, curve::kCsysVariableFirst - 1, curve::kCsysVariableLast + 1}) {
         GUserText text;
         text = "kept";
-        EXPECT_NE(JMGetCoordSysVarNameSuffix(type, &text), 0) << type;
+        EXPECT_EQ(JMGetCoordSysVarNameSuffix(type, &text), -1) << type;
         EXPECT_EQ(text.str(), "kept") << type;
     }
 }

@@ -112,6 +112,10 @@ HRESULT FsResetCsysFeature(IUnknown* feature);
 // for by its interface id (a reference added); E_POINTER for a null argument,
 // the document's answer otherwise.
 HRESULT JMGetCoordinateSystemsFromPartOrAssemblyDocument(IUnknown* document, REFIID iid, void** collection);
+// The variable table (IJVariableTable, a reference added) of the document
+// that owns an expression object: the document's variables by name.
+// E_POINTER for a null argument, the document's answer otherwise.
+HRESULT ExGetVariableTable(IUnknown* expressionObject, IUnknown** table);
 // The document's boolean-feature target value (0 when not set). Flags reserved.
 HRESULT FsGetBooleanTargetData(IUnknown* document, int* value, int flags);
 // The document of an object, queried for iid.

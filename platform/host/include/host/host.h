@@ -533,7 +533,7 @@ void RegisterVertexMapClass();
 // its members answers S_PARTLY_FOUND with those it found.
 class HostSelection final
     : public ComObject<HostSelection, IJTopoProxy, IJProxyHolder, IJTopoProxyResolver, IJPointProxy, IJCircle,
-                       IJPointGeometry>,
+                       IJPointGeometry, IJPoint>,
       public HostLink {
 public:
     HostSelection() = default;
@@ -559,6 +559,10 @@ public:
     HRESULT GetGeometry(HostCircleRecord** circle) override;
     // IJPointGeometry of the first selected entity.
     HRESULT GetPointGeometry(tagGPosition* position) override;
+    // IJPoint: the point of a selected vertex, read when asked (a selection
+    // held by a path follows the vertex through upstream edits); E_FAIL for
+    // anything else.
+    HRESULT GetPosition(tagGPosition* position) override;
 
 private:
     std::vector<int> entities_;
@@ -814,8 +818,19 @@ public:
     HRESULT SetVersion(int version) override { version_ = version; return S_OK; }
     HRESULT GetVersion(int* version) override;
     // IJFeatureErrorStatus
+    HRESULT GetErrorStatus(void*, void*) override { return errorStatus_; }
     HRESULT SetErrorStatus(int featureError, int flags) override;
     HRESULT SetErrorEntities(const FeatureErrorEntities* entities) override;
+    // IJBodyFeature: a rebuild posted outside a recompute. The first record's
+    // body becomes the feature's result (the part body unless the record is
+    // a construction result, as in Recompute), the end mark and its start
+    // mark the feature's marks, the error its error status.
+    HRESULT PostBodyResults(int count, FeatureResultBody* records, int endMark, IUnknown** objects,
+                            int featureError, int flags, int reserved) override;
+    int BodyPostings() const { return bodyPostings_; }
+    // IJResultBody: counted.
+    HRESULT PrepareRebuild() override { ++rebuildsPrepared_; return S_OK; }
+    int RebuildsPrepared() const { return rebuildsPrepared_; }
     // IJBodyOwner: kinds 1, 2 and 4 the feature's result body; KeepBodies
     // counts the recomputes that kept it.
     HRESULT GetBodies(int kind, TAG_LIST* bodies) override;
@@ -886,6 +901,8 @@ private:
     int startMark_ = 0;
     int endMark_ = 0;
     int kept_ = 0;
+    int bodyPostings_ = 0;
+    int rebuildsPrepared_ = 0;
     bool deleted_ = false;
     bool on_ = true;
     ComPtr<IUnknown> previous_;
@@ -902,7 +919,8 @@ struct RecomputeResult {
 };
 
 // The part document: partition, part, object registry, variables.
-class HostDocument final : public ComObject<HostDocument, IJDocumentManager, IJDocument, IJObjectFactory> {
+class HostDocument final
+    : public ComObject<HostDocument, IJDocumentManager, IJDocument, IJObjectFactory, IJVariableTable> {
 public:
     // A new document with an empty kernel partition, made current.
     static ComPtr<HostDocument> Create();
@@ -951,6 +969,8 @@ public:
     void SetVariable(const std::string& name, double value) { variables_[name] = value; }
     void SetFileName(const std::string& name) { fileName_ = name; }
     void SetBooleanTargetValue(int v) { booleanTarget_ = v; }
+    // The document's state code (IJDocument operation 32; 0 by default).
+    void SetDocumentState(int state) { documentState_ = state; }
     // The document's coordinate-system collection (made on first use); the
     // document answers its interfaces.
     IUnknown* CsysCollection();
@@ -966,6 +986,10 @@ public:
     // Regenerates a feature: the partition goes back to the state the
     // feature's last successful recompute started from, then it recomputes.
     RecomputeResult Regenerate(HostFeature* feature, HostOutput* output = nullptr);
+    // Takes in a feature's posted result: its bracket's marks, and its body
+    // as the feature's result and, unless it is a construction result or a
+    // coordinate system, as the part body.
+    void TakeInResult(HostFeature* feature, int entity, int kind, int endMark);
 
     // IJDocumentManager
     HRESULT GetPersistentId(IUnknown* object, int* id, int flags) override;
@@ -975,6 +999,10 @@ public:
     HRESULT GetFileName(const char** name) override;
     HRESULT GetVariable(const char* name, double* value) override;
     HRESULT GetBooleanTargetValue(int* value) override;
+    HRESULT GetDocumentState(int* state) override;
+    // IJVariableTable: the document's variables (SetVariable) by their exact
+    // name; a found variable is handed out as a value object.
+    HRESULT FindVariable(const OLECHAR* name, IUnknown** variable, int flags) override;
     // IJObjectFactory: a value object of this document.
     HRESULT CreateValue(double value, IUnknown** object) override;
 
@@ -999,6 +1027,7 @@ private:
     std::map<std::string, double> variables_;
     std::string fileName_;
     int booleanTarget_ = 0;
+    int documentState_ = 0;
     ComPtr<IUnknown> csysCollection_;
     ComPtr<IUnknown> collections_;
 };
