@@ -1,5 +1,6 @@
 #include "frame/PlatformSurfaces.h"
 
+#include <gmkernel/gm_patch.h>
 #include <gmkernel/gm_sweep_sheet.h>
 
 namespace pf {
@@ -44,6 +45,13 @@ int BodySpinSurface(int body, const tagGPosition& point, const tagGUnitVector& a
     GM_sweep_r_f(&record);
     GM_sweep_far_r_f(&far);
     return err;
+}
+
+int BodyFillBoundary(const std::vector<int>& boundary, const std::vector<int>& supports, double tolerance,
+                     int* status, int* patch) {
+    return GM_BODY_fill_boundary(static_cast<int>(boundary.size()), boundary.data(),
+                                 static_cast<int>(supports.size()), supports.data(), tolerance, status, patch,
+                                 nullptr);
 }
 
 }  // namespace pf
