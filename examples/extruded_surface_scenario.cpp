@@ -125,7 +125,7 @@ int RunExtrudedSurfaceScenario(const char* libraryPath, const std::string& outDi
         a.Value(5, 10 * m).Value(12, kExtentFinite).Value(13, kSideLeft).Value(14, 5 * m);
     });
     r = Timed(&ms, [&] { return doc->Recompute(twoWays.Get()); });
-    ok &= ReportExtrudedSurface("circle 10 up, 5 down", r, 2 * kExtSurfPi * 10 * 15, 4, ms);
+    ok &= ReportExtrudedSurface("circle 10 up, 5 down", r, 2 * kExtSurfPi * 10 * 15, 2, ms);
 
     auto small = doc->AddProfile(ground);
     small->Arc({5 * m, 0, 0}, {-5 * m, 0, 0}, {0, 0, 0}).Arc({-5 * m, 0, 0}, {5 * m, 0, 0}, {0, 0, 0});
