@@ -22,6 +22,10 @@ int BodySweepSurface(int body, const tagGVector& path, SurfaceSweepResult& out);
 int BodySpinSurface(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle,
                     SurfaceSweepResult& out);
 
+// GM_SURF_eval with one derivative in each parameter: the point and the
+// first derivatives along u and along v.
+int SurfEvalFirstDerivatives(int surface, double u, double v, tagGPosition* point, tagGVector* du, tagGVector* dv);
+
 // GM_BODY_fill_boundary: a new one-face sheet through the closed loop of
 // the boundary edges (of any bodies, left as they are), tangent to the
 // support faces along the edges they hold. Returns a kernel error; *status
