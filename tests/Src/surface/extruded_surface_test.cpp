@@ -447,3 +447,62 @@ TEST(ExtrudedSurface, StoredPathsFollowTheRegeneratedTube) {
         EXPECT_EQ(ResolveStoredPath(paths[static_cast<size_t>(i)], second), std::vector<int>{after[i]});
     }
 }
+
+// Failures after work began leave the partition empty: a draft on the
+// sheet's sides (the taper takes no sheet: 3302), and a second direction up
+// to a plane square to the profile plane, which it never reaches, after the
+// first direction was built.
+TEST(ExtrudedSurface, FailuresAfterTheFirstSheetLeaveNothing) {
+    struct Row {
+        const char* name;
+        std::function<void(SxScene&)> set;
+        int error;
+    };
+    const Row rows[] = {
+        {"draft on both ends", [](SxScene& s) {
+             s.ValueList(17, {173, 5 * kPi / 180, 5});
+         }, 3302},
+        {"second direction to an unreachable plane",
+         [](SxScene& s) {
+             s.args->Value(12, kExtentFromTo);
+             auto plane = s.doc->AddRefPlane(MakePlaneRecord({100, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+             s.args->Set(9, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+         },
+         -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SxScene scene;
+        scene.Rectangle();
+        row.set(scene);
+        const RecomputeResult r = scene.Run();
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        if (row.error >= 0) {
+            EXPECT_EQ(r.featureError, row.error);
+        }
+        EXPECT_NE(r.featureError, 0);
+        EXPECT_EQ(r.resultEntity, 0);
+        EXPECT_TRUE(PartitionBodies(scene.doc->Partition()).empty());
+    }
+}
+
+// Version 5 merges an inner loop into its outer profile: one piece swept
+// from the rectangle with the circle's hole.
+TEST(ExtrudedSurface, InnerLoopJoinsItsOuterProfile) {
+    SxScene scene(5);
+    scene.Rectangle();
+    scene.Circle(20, 15, 5);
+    const RecomputeResult r = scene.Run();
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const int body = r.resultEntity;
+    ASSERT_NE(body, 0);
+    EXPECT_TRUE(KernelBodyValid(body));
+    // The merged region is a sheet with a hole: swept, it closes into one
+    // piece of 4 outer laterals, the hole's lateral and the two caps.
+    EXPECT_EQ(SxType(body), GM_BODY_type_solid);
+    EXPECT_EQ(SxFaces(body).size(), 7u);
+    const double region = 1200 - kPi * 25;
+    EXPECT_NEAR(BodyVolume(body), region * 10, 1e-6);
+    EXPECT_NEAR(SxArea(body), 1400 + 2 * kPi * 5 * 10 + 2 * region, 1e-6);
+    EXPECT_EQ(PartitionBodies(scene.doc->Partition()), std::vector<int>{body});
+}
