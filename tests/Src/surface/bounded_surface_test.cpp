@@ -212,3 +212,27 @@ TEST(BoundedSurface, FailuresLeaveThePartAsItWas) {
         scene.ExpectTubeUntouched(row.circle ? 2 * kPi * 10 * 10 : 1400);
     }
 }
+
+// A boundary made only of a curve: the named wire of the circle profile
+// r 10 on z = 0, filled with and without tangency (a wire's edge has no
+// face to be tangent to): the disc 314.159 both times; the wire is left as
+// it was.
+TEST(BoundedSurface, CurveOnlyBoundary) {
+    for (const double tangent : {0.0, surface::kBoundaryNotTangent}) {
+        SCOPED_TRACE(tangent);
+        SbScene scene(true);
+        int wire = 0;
+        ASSERT_EQ(pf::CreateNamedProfileWire(scene.doc->Domain(), static_cast<IJProfile*>(scene.profile.Get()),
+                                             static_cast<IJFeature*>(scene.tube.Get()), &wire),
+                  S_OK);
+        std::vector<int> edges;
+        ASSERT_EQ(pf::BodyAskEdges(wire, edges), 0);
+        const RecomputeResult r = scene.Run(scene.Args({scene.Proxy(edges)}, tangent));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(SbArea(r.resultEntity), kPi * 100, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        std::vector<int> after;
+        ASSERT_EQ(pf::BodyAskEdges(wire, after), 0);
+        EXPECT_EQ(after, edges);
+    }
+}
