@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "extrude/ExPlatform.h"
+#include "extrude/NestedProfiles.h"
 #include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
 #include "frame/PlatformSurfaces.h"
@@ -35,6 +37,45 @@ bool CopyUsesFaceBox(int surfaceClass, unsigned version) {
         default:
             return false;
     }
+}
+
+// Whether the edge lies on one of the edges.
+bool CopyEdgeOnAny(int edge, const std::vector<int>& edges) {
+    for (int e : edges) {
+        bool overlap = false;
+        if (QXDoEdgeAAndEdgeBOverlap(edge, e, &overlap) == 0 && overlap) return true;
+    }
+    return false;
+}
+
+// Cuts the face's holes out of the sheet over its box: a copy of the face is
+// imprinted on the sheet and the sheet's faces bounded only by the copy's
+// inner-loop edges go. The copy is deleted.
+int CopyKeepsFaceHoles(int face, int sheet) {
+    int copy = 0;
+    if (int err = pf::FaceMakeSheetBody({face}, &copy)) return err;
+    std::vector<int> copyEdges, holeEdges;
+    int err = pf::BodyAskEdges(copy, copyEdges);
+    for (size_t i = 0; !err && i < copyEdges.size(); ++i) {
+        std::vector<int> fins;
+        err = pf::EdgeAskFins(copyEdges[i], fins);
+        if (!err && fins.size() == 1 && JMIsFinPartOfAHole(fins[0])) holeEdges.push_back(copyEdges[i]);
+    }
+    xp::ImprintResult imprinted;
+    if (!err && !holeEdges.empty()) err = xp::ImprintBodies(sheet, copy, &imprinted);
+    if (!err && imprinted.first.size() != imprinted.second.size()) err = kCopyFailed;
+    std::vector<int> faces;
+    if (!err && !holeEdges.empty()) err = pf::BodyAskFaces(sheet, faces);
+    for (size_t i = 0; !err && i < faces.size(); ++i) {
+        std::vector<int> edges;
+        err = pf::FaceAskEdges(faces[i], edges);
+        bool inHole = !edges.empty();
+        for (size_t k = 0; !err && inHole && k < edges.size(); ++k) inHole = CopyEdgeOnAny(edges[k], holeEdges);
+        if (!err && inHole) err = pf::FaceDeleteFromSheet(faces[i]);
+    }
+    if (!err) err = pf::TopolDeleteRedundant(sheet);
+    pf::Delete(copy);
+    return err;
 }
 
 }  // namespace
@@ -72,10 +113,6 @@ int QXCopyFaceOverSurface(int face, int boundaryMode, unsigned version, std::vec
         pf::ReportError(E_FAIL, "the face carries no token", __FILE__, __LINE__, kCopyFunction);
         return kCopyFailed;
     }
-    if (boundaryMode != kCopyWholeBox) {
-        pf::ReportError(E_NOTIMPL, "a copy that keeps the face's holes", __FILE__, __LINE__, kCopyFunction);
-        return kCopyFailed;
-    }
     int surface = 0, surfaceClass = 0;
     if (int err = pf::FaceAskSurface(face, &surface)) return err;
     if (int err = pf::AskClass(surface, &surfaceClass)) return err;
@@ -87,9 +124,17 @@ int QXCopyFaceOverSurface(int face, int boundaryMode, unsigned version, std::vec
         if (!std::isfinite(p)) return kCopyFailed;
     int sheet = 0;
     if (int err = pf::SurfMakeSheetBody(surface, box, &sheet)) return err;
+    if (boundaryMode != kCopyWholeBox)
+        if (int err = CopyKeepsFaceHoles(face, sheet)) {
+            pf::Delete(sheet);
+            return err;
+        }
     std::vector<int> faces;
     if (int err = pf::BodyAskFaces(sheet, faces)) return err;
-    if (faces.size() != 1) return kCopyFailed;
+    if (faces.size() != 1) {
+        pf::Delete(sheet);
+        return kCopyFailed;
+    }
     if (JMMonikerTableSetToken(faces[0], token)) return kCopyFailed;
     std::vector<int> edges;
     if (int err = pf::FaceAskEdges(faces[0], edges)) return err;

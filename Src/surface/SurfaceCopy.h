@@ -32,9 +32,9 @@ int QXGetEdgeUVProperty(int edge, int face, int* value);
 // The one-face copy of `face` (it must carry a token attribute): a sheet of
 // the face's surface over its parameter box (the face's own box for
 // analytic and swept surfaces, the surface's for others), the face's token
-// on the sheet's face and each side edge's UV value as its token. Only the
-// whole-box boundary mode is built; other modes give kCopyFailed with a
-// report. The result is appended and oldToNew maps the face to the copy's
+// on the sheet's face and each side edge's UV value as its token. The
+// whole-box boundary mode keeps the box whole; other modes cut the face's
+// holes out of it. The result is appended and oldToNew maps the face to the copy's
 // face. Returns 0, a kernel status or kCopyFailed.
 int QXCopyFaceOverSurface(int face, int boundaryMode, unsigned version, std::vector<CopySurfaceResult>* results,
                           std::map<int, int>* oldToNew);

@@ -86,16 +86,26 @@ TEST(CopySurface, OneFaceCopyTakesTheWholeBox) {
     GM_ENTITY_delete(1, &sheet);
 }
 
-// A face without a token and the mode that keeps the holes make no copy.
-TEST(CopySurface, OneFaceCopyRefusals) {
+// The other boundary mode keeps the face's hole: 1121.460 [1200 - 25 pi],
+// one face. A face without a token makes no copy.
+TEST(CopySurface, OneFaceCopyWithItsHoleAndRefusal) {
     GM_tag_t sheet = 0;
     ASSERT_EQ(GM_TEST_make_sheet(40, 30, 5, &sheet), GM_ERR_OK);
     const int face = ScFaces(sheet).front();
     std::vector<surface::CopySurfaceResult> results;
     EXPECT_EQ(surface::QXCopyFaceOverSurface(face, surface::kCopyWholeBox, 1, &results, nullptr),
               surface::kCopyFailed);
-    ASSERT_EQ(JMMonikerTableSetToken(face, 5), 0);
-    EXPECT_EQ(surface::QXCopyFaceOverSurface(face, 0, 1, &results, nullptr), surface::kCopyFailed);
     EXPECT_TRUE(results.empty());
+    ASSERT_EQ(JMMonikerTableSetToken(face, 5), 0);
+    ASSERT_EQ(surface::QXCopyFaceOverSurface(face, 0, 1, &results, nullptr), 0);
+    ASSERT_EQ(results.size(), 1u);
+    const int copy = results[0].body;
+    EXPECT_TRUE(KernelBodyValid(copy));
+    const std::vector<int> faces = ScFaces(copy);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_NEAR(tbhost::BodyVolume(faces[0]), 1200 - kPi * 25, 1e-6);
+    EXPECT_EQ(ScTokenOf(faces[0]), 5);
+    EXPECT_NEAR(tbhost::BodyVolume(face), 1200 - kPi * 25, 1e-6);
+    GM_ENTITY_delete(1, &copy);
     GM_ENTITY_delete(1, &sheet);
 }
