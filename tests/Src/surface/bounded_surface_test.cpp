@@ -236,3 +236,53 @@ TEST(BoundedSurface, CurveOnlyBoundary) {
         EXPECT_EQ(after, edges);
     }
 }
+
+// Stored paths to the cover over the rectangle tube's top edges (its face
+// and each edge) each find exactly one entity of the cover made again after
+// the tube grows 10 -> 15 high, the edges each the one over the same tube
+// edge (the same side of the rectangle).
+TEST(BoundedSurface, StoredPathsFollowTheTubeItCovers) {
+    SbScene scene(false);
+    auto cover = [&](double height) {
+        std::vector<ArgTable::Ref> boundary;
+        for (int e : SbEdgesAt(scene.tubeBody, height)) boundary.push_back(scene.Proxy({e}));
+        const RecomputeResult r = scene.Run(scene.Args(boundary, surface::kBoundaryNotTangent));
+        EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        return r.resultEntity;
+    };
+    // The middle of an edge, to tell the rectangle's sides.
+    auto middle = [](int edge) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(edge, &b);
+        return std::vector<double>{(b.coord[0] + b.coord[3]) / 2, (b.coord[1] + b.coord[4]) / 2};
+    };
+    const int first = cover(10);
+    ASSERT_NE(first, 0);
+    std::vector<int> entities;
+    ASSERT_EQ(pf::BodyAskFaces(first, entities), 0);
+    std::vector<int> edges;
+    ASSERT_EQ(pf::BodyAskEdges(first, edges), 0);
+    entities.insert(entities.end(), edges.begin(), edges.end());
+    std::vector<std::vector<std::uint8_t>> paths;
+    for (int e : entities) {
+        paths.push_back(EntityPathBytes(e, first, scene.doc->Domain()));
+        ASSERT_FALSE(paths.back().empty());
+    }
+
+    scene.tube->Inputs()->Value(5, 15);
+    const RecomputeResult grown = scene.doc->Recompute(scene.tube.Get());
+    ASSERT_EQ(grown.status, S_OK);
+    scene.tubeBody = grown.resultEntity;
+    const int second = cover(15);
+    ASSERT_NE(second, 0);
+    EXPECT_NEAR(SbArea(second), 1200, 1e-6);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<int> found = ResolveStoredPath(paths[i], second);
+        ASSERT_EQ(found.size(), 1u);
+        if (i == 0) continue;  // the face
+        const std::vector<double> now = middle(found[0]), before = middle(entities[i]);
+        EXPECT_NEAR(now[0], before[0], 1e-9);
+        EXPECT_NEAR(now[1], before[1], 1e-9);
+    }
+}
