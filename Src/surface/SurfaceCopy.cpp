@@ -1,16 +1,21 @@
-// The copy surface's one-face copy and the side values of its edges.
+// The copy surface: its recompute, the one-face copy and the side values of
+// the copied edges.
 #include "surface/SurfaceCopy.h"
 
 #include <gmkernel/gm.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "extrude/ExPlatform.h"
 #include "extrude/NestedProfiles.h"
 #include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
 #include "frame/PlatformSurfaces.h"
+#include "frame/RecomputeFrame.h"
 #include "frame/TokenAttributes.h"
+#include "surface/OffsetSurface.h"
 
 namespace surface {
 namespace {
@@ -153,3 +158,191 @@ int QXCopyFaceOverSurface(int face, int boundaryMode, unsigned version, std::vec
 }
 
 }  // namespace surface
+
+// ---- the recompute ----
+
+namespace surface {
+namespace {
+
+constexpr const char* kCopyRecomputeFunction = "JMCopySurfaceAssocFunc";
+constexpr int kCopyInputs = 8;
+constexpr int kCopyInFaceSets = 2;
+constexpr int kCopyInValues = 3;
+constexpr int kCopyErrorFaceSets = 2650;
+constexpr int kCopyErrorUnresolved = 2651;
+constexpr int kCopyErrorValues = 2106;
+constexpr int kCopyErrorOneFace = 384;
+// The offset of a face set copied as it is: no distance, and the kinds that
+// copy the faces (the whole-box mode cleans the copy first).
+constexpr int kCopyOffsetSide = 2;
+constexpr int kCopyOffsetKind = 109;
+constexpr int kCopyOffsetCleanKind = 110;
+// Before this version the face sets' edges are tokenised in the kernel's order.
+constexpr int kCopyVersionOwnOrder = 2;
+
+// One face-set input: its entities and the feature that owns them.
+struct ProxyFacesRecord {
+    TAG_LIST entities;
+    ComPtr<IUnknown> feature;
+    ComPtr<IUnknown> domain;
+};
+
+class CopySurfaceFeature final : public tb::frame::RecomputeFrame {
+public:
+    static const tb::frame::RecomputeOptions& Options() {
+        static const tb::frame::RecomputeOptions options = [] {
+            tb::frame::RecomputeOptions o;
+            o.function = kCopyRecomputeFunction;
+            o.inputCount = kCopyInputs;
+            o.resultKind = kResultKindConstruction;
+            o.nameResult = false;  // each result is named in the work
+            return o;
+        }();
+        return options;
+    }
+    CopySurfaceFeature(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output, IUnknown** copy,
+                       void* pass)
+        : RecomputeFrame(Options(), count, inputs, context, output, copy, pass) {}
+
+protected:
+    HRESULT CheckInputs() override;
+    HRESULT PrepareWork() override;
+    HRESULT Work() override;
+    void Cleanup(HRESULT status) override;
+    int RecordCount() const override { return static_cast<int>(std::max<size_t>(results_.size(), 1)); }
+    void FillRecords(FeatureResultBody* records, int count) override {
+        for (int i = 0; i < count && i < static_cast<int>(results_.size()); ++i) {
+            records[i].resultEntity = results_[static_cast<size_t>(i)].body;
+            records[i].resultKind = kResultKindConstruction;
+            records[i].SetNamingId(featureId_);
+        }
+    }
+
+private:
+    HRESULT Fail(int code) {
+        featureError_ = code;
+        return E_FAIL;
+    }
+
+    std::vector<std::unique_ptr<ProxyFacesRecord>> sets_;
+    int boundaryMode_ = 0, copyKind_ = 0;
+    ComPtr<IUnknown> table_;
+    std::vector<int> sourceBodies_;
+    std::vector<CopySurfaceResult> results_;
+    int mark_ = 0;
+};
+
+HRESULT CopySurfaceFeature::CheckInputs() {
+    int n = 0;
+    JIDREF* list = List(kCopyInFaceSets, &n);
+    if (!list || n <= 0) return Fail(kCopyErrorFaceSets);
+    for (int i = 0; i < n; ++i) {
+        IUnknown* proxy = nullptr;
+        if (FAILED(tb::frame::QueryOwn(&list[i], &proxy))) return Fail(kCopyErrorFaceSets);
+        ComPtr<IUnknown> held;
+        held.Attach(proxy);
+        auto set = std::make_unique<ProxyFacesRecord>();
+        std::vector<int> entities;
+        if (FAILED(pf::AskSelectionEntities(proxy, entities)) || entities.empty()) return Fail(kCopyErrorUnresolved);
+        for (int e : entities) set->entities.Add(e);
+        if (FAILED(pf::ProxyOwningFeature(proxy, set->feature.ReleaseAndGetAddressOf())) || !set->feature ||
+            FAILED(pf::GetFeatureDomain(set->feature.Get(), set->domain.ReleaseAndGetAddressOf())) || !set->domain)
+            return E_FAIL;
+        sets_.push_back(std::move(set));
+    }
+    int m = 0;
+    JIDREF* values = List(kCopyInValues, &m);
+    if (!values || m < 2) return Fail(kCopyErrorValues);
+    double mode = 0, kind = 0;
+    if (FAILED(pf::ReadValueInput(&values[0], &mode)) || FAILED(pf::ReadValueInput(&values[1], &kind)) ||
+        !std::isfinite(mode) || !std::isfinite(kind))
+        return Fail(kCopyErrorValues);
+    boundaryMode_ = static_cast<int>(std::trunc(mode));
+    copyKind_ = static_cast<int>(std::trunc(kind));
+    return S_OK;
+}
+
+HRESULT CopySurfaceFeature::PrepareWork() {
+    if (FAILED(QX_GetMonikerTableForTheGivenFeature(domain_.Get(), feature_.Get(), &table_)) || !table_) {
+        pf::ReportError(E_FAIL, "no moniker table", __FILE__, __LINE__, kCopyRecomputeFunction);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CopySurfaceFeature::Work() {
+    TAG_LIST faces;
+    for (auto& set : sets_) {
+        for (int i = 0; i < set->entities.Count(); ++i) {
+            const int body = pf::GetOwningBody(set->entities[i]);
+            if (body && std::find(sourceBodies_.begin(), sourceBodies_.end(), body) == sourceBodies_.end())
+                sourceBodies_.push_back(body);
+        }
+        if (FAILED(JMTokenizeOffsetSurfEntities(&set->entities, set->feature.Get(), set->domain.Get(), table_.Get(),
+                                                version_ < kCopyVersionOwnOrder)))
+            return E_FAIL;
+        faces.AddList(set->entities);
+    }
+    if (!faces.Count()) return Fail(kCopyErrorUnresolved);
+    if (copyKind_ == kCopyOneFace) {
+        if (faces.Count() != 1) return Fail(kCopyErrorOneFace);
+        if (int err = QXCopyFaceOverSurface(faces[0], boundaryMode_, static_cast<unsigned>(version_), &results_,
+                                           nullptr)) {
+            kernelStatus_ = err;
+            return E_FAIL;
+        }
+    } else {
+        // One sheet per source body (all faces in one from version 0).
+        std::vector<int> remaining(faces.Data(), faces.Data() + faces.Count());
+        const GUserText label("CopySurface");
+        while (!remaining.empty()) {
+            TAG_LIST group;
+            const int body = pf::GetOwningBody(remaining.front());
+            std::vector<int> rest;
+            for (int f : remaining) {
+                if (version_ == 0 || pf::GetOwningBody(f) == body)
+                    group.Add(f);
+                else
+                    rest.push_back(f);
+            }
+            remaining = rest;
+            int sheet = 0;
+            const int kind = boundaryMode_ == kCopyWholeBox ? kCopyOffsetCleanKind : kCopyOffsetKind;
+            if (int err = QX_FACE_offset(&group, 0.0, kCopyOffsetSide, kind, nullptr, targetEntity_, &sheet, &mark_,
+                                         &label, 0)) {
+                kernelStatus_ = err;
+                return E_FAIL;
+            }
+            CopySurfaceResult r;
+            r.body = sheet;
+            results_.push_back(r);
+        }
+    }
+    for (const CopySurfaceResult& r : results_) {
+        if (FAILED(QX_BODY_CreateTokenBasedOffsetSurfaceMonikerAttributes(feature_.Get(), domain_.Get(), featureId_,
+                                                                          r.body, 0)) ||
+            FAILED(pf::NameResultBody(domain_.Get(), r.body, featureId_)))
+            return Fail(kFeatureErrorNaming);
+    }
+    resultBody_ = results_.empty() ? 0 : results_.front().body;
+    return S_OK;
+}
+
+void CopySurfaceFeature::Cleanup(HRESULT status) {
+    for (int body : sourceBodies_)
+        if (pf::IsEntity(body)) JMDeleteTemporaryAttributeTokens(body);
+    if (mark_) {
+        pf::PmarkDelete(mark_);
+        mark_ = 0;
+    }
+    if (FAILED(status)) results_.clear();
+}
+
+}  // namespace
+}  // namespace surface
+
+extern "C" HRESULT JMCopySurfaceAssocFunc(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                          IUnknown** propertyCopy, void* passThrough) {
+    surface::CopySurfaceFeature feature(count, inputs, context, output, propertyCopy, passThrough);
+    return feature.Run();
+}

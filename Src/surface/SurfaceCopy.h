@@ -5,6 +5,7 @@
 
 #include <com/com.h>
 #include <entlist/taglist.h>
+#include <tarnbrook/host_interfaces.h>
 
 #include <map>
 #include <vector>
@@ -40,3 +41,6 @@ int QXCopyFaceOverSurface(int face, int boundaryMode, unsigned version, std::vec
                           std::map<int, int>* oldToNew);
 
 }  // namespace surface
+
+extern "C" HRESULT JMCopySurfaceAssocFunc(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                          IUnknown** propertyCopy, void* passThrough);

@@ -6,12 +6,16 @@
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
+#include <host/host.h>
+#include <tarnbrook/codes.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <vector>
 
+#include "base_block.h"
 #include "body_checks.h"
 #include "frame/Platform.h"
 #include "frame/TokenAttributes.h"
@@ -108,4 +112,105 @@ TEST(CopySurface, OneFaceCopyWithItsHoleAndRefusal) {
     EXPECT_NEAR(tbhost::BodyVolume(face), 1200 - kPi * 25, 1e-6);
     GM_ENTITY_delete(1, &copy);
     GM_ENTITY_delete(1, &sheet);
+}
+
+namespace {
+
+// A 40 x 30 x 10 block and a copy-surface feature over faces of it.
+struct ScScene {
+    ComPtr<tbhost::HostDocument> doc = tbhost::HostDocument::Create();
+    ComPtr<tbhost::HostFeature> block, copy;
+    std::vector<ComPtr<tbhost::HostSelection>> sets;
+    int body = 0;
+
+    ScScene() {
+        block = AddBaseBlock(doc.Get(), 40, 30, 10);
+        EXPECT_EQ(doc->Recompute(block.Get()).status, S_OK);
+        body = doc->Part()->Body();
+        copy = doc->AddFeature("JMCopySurfaceAssocFunc", 0, 1);
+    }
+    // The face of the block whose box centre is at the height z.
+    int FaceAt(double z) const {
+        for (int f : ScFaces(body)) {
+            GM_box_t b{};
+            GM_TOPOL_find_box(f, &b);
+            if (std::fabs((b.coord[2] + b.coord[5]) / 2 - z) < 1e-9 && b.coord[3] - b.coord[0] > 39) return f;
+        }
+        return 0;
+    }
+    tbhost::RecomputeResult Run(const std::vector<std::vector<int>>& faceSets, std::vector<double> values) {
+        auto args = std::make_unique<tbhost::ArgTable>(8);
+        args->Set(0, static_cast<IJFeature*>(copy.Get()), IJFeature::iid);
+        std::vector<tbhost::ArgTable::Ref> refs;
+        for (const auto& faces : faceSets) {
+            auto s = doc->AddSelection(faces);
+            s->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
+            sets.push_back(s);
+            refs.push_back({static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid, 0});
+        }
+        if (!refs.empty()) args->List(2, refs);
+        std::vector<tbhost::ArgTable::Ref> valueRefs;
+        std::vector<ComPtr<tbhost::HostValue>> keep;
+        for (double v : values) {
+            keep.push_back(doc->AddValue(v));
+            valueRefs.push_back({static_cast<IJValue*>(keep.back().Get()), IJValue::iid, 0});
+        }
+        if (!valueRefs.empty()) args->List(3, valueRefs);
+        copy->SetRecompute("JMCopySurfaceAssocFunc", std::move(args));
+        return doc->Recompute(copy.Get());
+    }
+};
+
+}  // namespace
+
+// The block's top face copied as it is and over its whole surface: a sheet
+// of 1200 at z = 10 either way, named, with no token left on the block.
+TEST(CopySurface, RecomputeCopiesTheTopFace) {
+    for (const double kind : {0.0, static_cast<double>(surface::kCopyOneFace)}) {
+        SCOPED_TRACE(kind);
+        ScScene scene;
+        const int top = scene.FaceAt(10);
+        ASSERT_NE(top, 0);
+        const tbhost::RecomputeResult r = scene.Run({{top}}, {surface::kCopyWholeBox, kind});
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NE(r.resultEntity, 0);
+        const std::vector<int> faces = ScFaces(r.resultEntity);
+        ASSERT_EQ(faces.size(), 1u);
+        EXPECT_NEAR(tbhost::BodyVolume(faces[0]), 1200, 1e-6);
+        GM_box_t box{};
+        GM_TOPOL_find_box(r.resultEntity, &box);
+        EXPECT_NEAR(box.coord[2], 10, 1e-9);
+        EXPECT_NEAR(box.coord[5], 10, 1e-9);
+        EXPECT_NEAR(tbhost::BodyVolume(scene.body), 12000, 1e-6);
+        for (int f : ScFaces(scene.body)) EXPECT_EQ(ScTokenOf(f), 0) << "token left on " << f;
+    }
+}
+
+// Inputs the copy refuses with their feature errors, the block unchanged:
+// no face sets (2650), no values (2106), two faces for the one-face copy
+// (384).
+TEST(CopySurface, RecomputeRefusals) {
+    struct Row {
+        const char* name;
+        bool faces, values, twoFaces;
+        int error;
+    };
+    const Row rows[] = {{"no face sets", false, true, false, 2650},
+                        {"no values", true, false, false, 2106},
+                        {"two faces for one", true, true, true, 384}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScScene scene;
+        std::vector<std::vector<int>> sets;
+        if (row.faces) sets.push_back(row.twoFaces ? std::vector<int>{scene.FaceAt(10), scene.FaceAt(0)}
+                                                   : std::vector<int>{scene.FaceAt(10)});
+        std::vector<double> values;
+        if (row.values) values = {surface::kCopyWholeBox, static_cast<double>(surface::kCopyOneFace)};
+        const tbhost::RecomputeResult r = scene.Run(sets, values);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.error);
+        EXPECT_EQ(r.resultEntity, 0);
+        EXPECT_NEAR(tbhost::BodyVolume(scene.body), 12000, 1e-6);
+        EXPECT_EQ(PartitionBodies(scene.doc->Partition()), std::vector<int>{scene.body});
+    }
 }
