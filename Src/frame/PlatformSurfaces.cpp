@@ -1,5 +1,7 @@
 #include "frame/PlatformSurfaces.h"
 
+#include <gmkernel/gm_geom.h>
+#include <gmkernel/gm_patch.h>
 #include <gmkernel/gm_sweep_sheet.h>
 
 namespace pf {
@@ -44,6 +46,24 @@ int BodySpinSurface(int body, const tagGPosition& point, const tagGUnitVector& a
     GM_sweep_r_f(&record);
     GM_sweep_far_r_f(&far);
     return err;
+}
+
+int SurfEvalFirstDerivatives(int surface, double u, double v, tagGPosition* point, tagGVector* du, tagGVector* dv) {
+    // Position, d/du, d/dv and the mixed derivative, in the kernel's order.
+    GM_vector_t p[4] = {};
+    const int err = GM_SURF_eval(surface, GM_uv_t{{u, v}}, 1, 1, 0, p);
+    if (err) return err;
+    if (point) *point = tagGPosition{p[0].coord[0], p[0].coord[1], p[0].coord[2]};
+    if (du) *du = tagGVector{p[1].coord[0], p[1].coord[1], p[1].coord[2]};
+    if (dv) *dv = tagGVector{p[2].coord[0], p[2].coord[1], p[2].coord[2]};
+    return 0;
+}
+
+int BodyFillBoundary(const std::vector<int>& boundary, const std::vector<int>& supports, double tolerance,
+                     int* status, int* patch) {
+    return GM_BODY_fill_boundary(static_cast<int>(boundary.size()), boundary.data(),
+                                 static_cast<int>(supports.size()), supports.data(), tolerance, status, patch,
+                                 nullptr);
 }
 
 }  // namespace pf

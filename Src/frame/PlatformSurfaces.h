@@ -1,5 +1,6 @@
 // Platform calls of the construction-surface builders: sweeps and spins that
-// keep a profile wire a sheet and carry its names to the far end.
+// keep a profile wire a sheet and carry its names to the far end, and the
+// patch through a closed boundary.
 #pragma once
 
 #include <mathcore/mathcore.h>
@@ -20,5 +21,16 @@ struct SurfaceSweepResult {
 int BodySweepSurface(int body, const tagGVector& path, SurfaceSweepResult& out);
 int BodySpinSurface(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle,
                     SurfaceSweepResult& out);
+
+// GM_SURF_eval with one derivative in each parameter: the point and the
+// first derivatives along u and along v.
+int SurfEvalFirstDerivatives(int surface, double u, double v, tagGPosition* point, tagGVector* du, tagGVector* dv);
+
+// GM_BODY_fill_boundary: a new one-face sheet through the closed loop of
+// the boundary edges (of any bodies, left as they are), tangent to the
+// support faces along the edges they hold. Returns a kernel error; *status
+// the fill status (GM_FILL_HOLE_ok when *patch was made).
+int BodyFillBoundary(const std::vector<int>& boundary, const std::vector<int>& supports, double tolerance,
+                     int* status, int* patch);
 
 }  // namespace pf

@@ -115,6 +115,20 @@ extern "C" int JMAttributeHasTokenAttribute(int entity, int* token, int* taggedE
     return 0;
 }
 
+extern "C" int JMMonikerTableSetToken(int entity, int token) {
+    int def = TokenAttdef();
+    if (!def) return E_FAIL;
+    std::vector<int> attribs;
+    if (AttribsOf(entity, def, &attribs) != GM_ERR_OK) return E_FAIL;
+    for (int a : attribs)
+        if (GM_ENTITY_delete(1, &a) != GM_ERR_OK) return E_FAIL;
+    GM_tag_t created = 0;
+    const int values[2] = {entity, token};
+    if (GM_ATTRIB_create_empty(entity, def, &created) != GM_ERR_OK) return E_FAIL;
+    if (GM_ATTRIB_set_ints(created, 0, 2, values) != GM_ERR_OK) return E_FAIL;
+    return 0;
+}
+
 HRESULT JMGetEntityNameId(int entity, int* id) {
     int ids[1] = {0};
     int count = 0;

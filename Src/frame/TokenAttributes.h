@@ -18,6 +18,9 @@ int JMMonikerTableGetAttribDef(int* attdef);
 
 int JMAttributeHasTokenAttribute(int entity, int* token, int* taggedEntity);
 int JMMonikerTableCopyAttributes(int fromEntity, int toEntity);
+// Replaces the entity's token attributes by one holding the token (tagged
+// with the entity itself). 0 or E_FAIL.
+int JMMonikerTableSetToken(int entity, int token);
 // Deletes every token and temporary mark attribute in the whole part of the
 // body (the second argument is reserved, 0).
 HRESULT JMDeleteTemporaryAttributeTokensOnBody(int* body, int reserved = 0);

@@ -1,0 +1,216 @@
+// The copy surface's one-face copy: a face with a hole copied over its
+// whole parameter box (area by hand), the face's token on the copy and the
+// side of the box each copied edge lies on.
+#include <gtest/gtest.h>
+
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <tarnbrook/codes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base_block.h"
+#include "body_checks.h"
+#include "frame/Platform.h"
+#include "frame/TokenAttributes.h"
+#include "surface/SurfaceCopy.h"
+#include "test_numbers.h"
+
+namespace {
+
+int ScTokenOf(int entity) {
+    int token = 0;
+    return JMAttributeHasTokenAttribute(entity, &token, nullptr) == 0 ? token : 0;
+}
+
+std::vector<int> ScFaces(int body) {
+    std::vector<int> faces;
+    EXPECT_EQ(pf::BodyAskFaces(body, faces), 0);
+    return faces;
+}
+
+}  // namespace
+
+// A 40 x 30 sheet with a hole of radius 5 (1121.460): copied over its whole
+// box, the copy is the plain rectangle, 1200, one face carrying the source
+// face's token, and its four edges the values -1 to -4, one each. The hole's
+// edge of the source is no iso line (0). The source is left as it was.
+TEST(CopySurface, OneFaceCopyTakesTheWholeBox) {
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(40, 30, 5, &sheet), GM_ERR_OK);
+    const int face = ScFaces(sheet).front();
+    const double sourceArea = 1200 - kPi * 25;
+    ASSERT_NEAR(tbhost::BodyVolume(face), sourceArea, 1e-6);
+    ASSERT_EQ(JMMonikerTableSetToken(face, 77), 0);
+
+    std::vector<surface::CopySurfaceResult> results;
+    std::map<int, int> oldToNew;
+    ASSERT_EQ(surface::QXCopyFaceOverSurface(face, surface::kCopyWholeBox, 1, &results, &oldToNew), 0);
+    ASSERT_EQ(results.size(), 1u);
+    const int copy = results[0].body;
+    EXPECT_TRUE(KernelBodyValid(copy));
+    const std::vector<int> faces = ScFaces(copy);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_NEAR(tbhost::BodyVolume(faces[0]), 1200, 1e-6);
+    EXPECT_EQ(oldToNew[face], faces[0]);
+    EXPECT_EQ(ScTokenOf(faces[0]), 77);
+    std::vector<int> edges, sides;
+    ASSERT_EQ(pf::FaceAskEdges(faces[0], edges), 0);
+    for (int e : edges) {
+        int side = 0;
+        ASSERT_EQ(surface::QXGetEdgeUVProperty(e, faces[0], &side), 0);
+        EXPECT_EQ(ScTokenOf(e), side);
+        sides.push_back(side);
+    }
+    std::sort(sides.begin(), sides.end());
+    EXPECT_EQ(sides, (std::vector<int>{-4, -3, -2, -1}));
+
+    std::vector<int> sourceEdges;
+    ASSERT_EQ(pf::FaceAskEdges(face, sourceEdges), 0);
+    int holeEdges = 0;
+    for (int e : sourceEdges) {
+        GM_box_t box{};
+        GM_TOPOL_find_box(e, &box);
+        const double dx = box.coord[3] - box.coord[0], dy = box.coord[4] - box.coord[1];
+        if (dx < 1e-6 || dy < 1e-6) continue;  // the rectangle's sides
+        ++holeEdges;
+        int side = 7;
+        ASSERT_EQ(surface::QXGetEdgeUVProperty(e, face, &side), 0);
+        EXPECT_EQ(side, 0);
+    }
+    EXPECT_GT(holeEdges, 0);
+    EXPECT_NEAR(tbhost::BodyVolume(face), sourceArea, 1e-6);
+    GM_ENTITY_delete(1, &copy);
+    GM_ENTITY_delete(1, &sheet);
+}
+
+// The other boundary mode keeps the face's hole: 1121.460 [1200 - 25 pi],
+// one face. A face without a token makes no copy.
+TEST(CopySurface, OneFaceCopyWithItsHoleAndRefusal) {
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(40, 30, 5, &sheet), GM_ERR_OK);
+    const int face = ScFaces(sheet).front();
+    std::vector<surface::CopySurfaceResult> results;
+    EXPECT_EQ(surface::QXCopyFaceOverSurface(face, surface::kCopyWholeBox, 1, &results, nullptr),
+              surface::kCopyFailed);
+    EXPECT_TRUE(results.empty());
+    ASSERT_EQ(JMMonikerTableSetToken(face, 5), 0);
+    ASSERT_EQ(surface::QXCopyFaceOverSurface(face, 0, 1, &results, nullptr), 0);
+    ASSERT_EQ(results.size(), 1u);
+    const int copy = results[0].body;
+    EXPECT_TRUE(KernelBodyValid(copy));
+    const std::vector<int> faces = ScFaces(copy);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_NEAR(tbhost::BodyVolume(faces[0]), 1200 - kPi * 25, 1e-6);
+    EXPECT_EQ(ScTokenOf(faces[0]), 5);
+    EXPECT_NEAR(tbhost::BodyVolume(face), 1200 - kPi * 25, 1e-6);
+    GM_ENTITY_delete(1, &copy);
+    GM_ENTITY_delete(1, &sheet);
+}
+
+namespace {
+
+// A 40 x 30 x 10 block and a copy-surface feature over faces of it.
+struct ScScene {
+    ComPtr<tbhost::HostDocument> doc = tbhost::HostDocument::Create();
+    ComPtr<tbhost::HostFeature> block, copy;
+    std::vector<ComPtr<tbhost::HostSelection>> sets;
+    int body = 0;
+
+    ScScene() {
+        block = AddBaseBlock(doc.Get(), 40, 30, 10);
+        EXPECT_EQ(doc->Recompute(block.Get()).status, S_OK);
+        body = doc->Part()->Body();
+        copy = doc->AddFeature("JMCopySurfaceAssocFunc", 0, 1);
+    }
+    // The face of the block whose box centre is at the height z.
+    int FaceAt(double z) const {
+        for (int f : ScFaces(body)) {
+            GM_box_t b{};
+            GM_TOPOL_find_box(f, &b);
+            if (std::fabs((b.coord[2] + b.coord[5]) / 2 - z) < 1e-9 && b.coord[3] - b.coord[0] > 39) return f;
+        }
+        return 0;
+    }
+    tbhost::RecomputeResult Run(const std::vector<std::vector<int>>& faceSets, std::vector<double> values) {
+        auto args = std::make_unique<tbhost::ArgTable>(8);
+        args->Set(0, static_cast<IJFeature*>(copy.Get()), IJFeature::iid);
+        std::vector<tbhost::ArgTable::Ref> refs;
+        for (const auto& faces : faceSets) {
+            auto s = doc->AddSelection(faces);
+            s->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
+            sets.push_back(s);
+            refs.push_back({static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid, 0});
+        }
+        if (!refs.empty()) args->List(2, refs);
+        std::vector<tbhost::ArgTable::Ref> valueRefs;
+        std::vector<ComPtr<tbhost::HostValue>> keep;
+        for (double v : values) {
+            keep.push_back(doc->AddValue(v));
+            valueRefs.push_back({static_cast<IJValue*>(keep.back().Get()), IJValue::iid, 0});
+        }
+        if (!valueRefs.empty()) args->List(3, valueRefs);
+        copy->SetRecompute("JMCopySurfaceAssocFunc", std::move(args));
+        return doc->Recompute(copy.Get());
+    }
+};
+
+}  // namespace
+
+// The block's top face copied as it is and over its whole surface: a sheet
+// of 1200 at z = 10 either way, named, with no token left on the block.
+TEST(CopySurface, RecomputeCopiesTheTopFace) {
+    for (const double kind : {0.0, static_cast<double>(surface::kCopyOneFace)}) {
+        SCOPED_TRACE(kind);
+        ScScene scene;
+        const int top = scene.FaceAt(10);
+        ASSERT_NE(top, 0);
+        const tbhost::RecomputeResult r = scene.Run({{top}}, {surface::kCopyWholeBox, kind});
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NE(r.resultEntity, 0);
+        const std::vector<int> faces = ScFaces(r.resultEntity);
+        ASSERT_EQ(faces.size(), 1u);
+        EXPECT_NEAR(tbhost::BodyVolume(faces[0]), 1200, 1e-6);
+        GM_box_t box{};
+        GM_TOPOL_find_box(r.resultEntity, &box);
+        EXPECT_NEAR(box.coord[2], 10, 1e-9);
+        EXPECT_NEAR(box.coord[5], 10, 1e-9);
+        EXPECT_NEAR(tbhost::BodyVolume(scene.body), 12000, 1e-6);
+        for (int f : ScFaces(scene.body)) EXPECT_EQ(ScTokenOf(f), 0) << "token left on " << f;
+    }
+}
+
+// Inputs the copy refuses with their feature errors, the block unchanged:
+// no face sets (2650), no values (2106), two faces for the one-face copy
+// (384).
+TEST(CopySurface, RecomputeRefusals) {
+    struct Row {
+        const char* name;
+        bool faces, values, twoFaces;
+        int error;
+    };
+    const Row rows[] = {{"no face sets", false, true, false, 2650},
+                        {"no values", true, false, false, 2106},
+                        {"two faces for one", true, true, true, 384}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScScene scene;
+        std::vector<std::vector<int>> sets;
+        if (row.faces) sets.push_back(row.twoFaces ? std::vector<int>{scene.FaceAt(10), scene.FaceAt(0)}
+                                                   : std::vector<int>{scene.FaceAt(10)});
+        std::vector<double> values;
+        if (row.values) values = {surface::kCopyWholeBox, static_cast<double>(surface::kCopyOneFace)};
+        const tbhost::RecomputeResult r = scene.Run(sets, values);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.error);
+        EXPECT_EQ(r.resultEntity, 0);
+        EXPECT_NEAR(tbhost::BodyVolume(scene.body), 12000, 1e-6);
+        EXPECT_EQ(PartitionBodies(scene.doc->Partition()), std::vector<int>{scene.body});
+    }
+}
