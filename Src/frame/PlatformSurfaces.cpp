@@ -1,5 +1,7 @@
 #include "frame/PlatformSurfaces.h"
 
+#include <gmkernel/gm.h>
+#include <namingsvc/namingsvc.h>
 #include <gmkernel/gm_sweep_sheet.h>
 
 namespace pf {
@@ -44,6 +46,34 @@ int BodySpinSurface(int body, const tagGPosition& point, const tagGUnitVector& a
     GM_sweep_r_f(&record);
     GM_sweep_far_r_f(&far);
     return err;
+}
+
+int FindEdgeNoMergeAttdef(int* attdef) {
+    *attdef = 0;
+    return GM_ATTDEF_find("TRV/TYSA_EDGE_NO_MERGE", attdef);
+}
+
+int MarkEdgesNoMerge(int attdef, const std::vector<int>& edges) {
+    for (int e : edges) {
+        GM_tag_t attrib = 0;
+        if (int err = GM_ATTRIB_create_empty(e, attdef, &attrib)) return err;
+    }
+    return GM_ERR_OK;
+}
+
+HRESULT NameWireCopy(IUnknown* domain, int copy, int featureId, const char* qualifier, int index) {
+    HRESULT hr = NmPrepareBodyNames(copy);
+    if (FAILED(hr)) return hr;
+    int id = featureId;
+    hr = NmStampNamesWithFeature(copy, featureId, 2);
+    if (SUCCEEDED(hr) && qualifier) hr = NmQualifyBodyNames(copy, index, qualifier);
+    if (SUCCEEDED(hr)) hr = NmNameCopiedBody(copy, 0, domain, &id, 0, 0);
+    const HRESULT finished = NmFinishBodyNames(copy);
+    return FAILED(hr) ? hr : finished;
+}
+
+HRESULT LinkCopyToSource(int copy, int source, int flag) {
+    return NmAddPtdAttribute(copy, source, flag) < 0 ? E_FAIL : S_OK;
 }
 
 }  // namespace pf

@@ -2,6 +2,7 @@
 // keep a profile wire a sheet and carry its names to the far end.
 #pragma once
 
+#include <com/com.h>
 #include <mathcore/mathcore.h>
 
 #include <vector>
@@ -20,5 +21,19 @@ struct SurfaceSweepResult {
 int BodySweepSurface(int body, const tagGVector& path, SurfaceSweepResult& out);
 int BodySpinSurface(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle,
                     SurfaceSweepResult& out);
+
+// The system attribute definition that keeps an edge from being merged away
+// ("TRV/TYSA_EDGE_NO_MERGE", GM_ATTDEF_find), and an empty attribute of it
+// // on each edge (GM_ATTRIB_create_empty). The kernel status; a missing
+// definition leaves *attdef 0.
+int FindEdgeNoMergeAttdef(int* attdef);
+int MarkEdgesNoMerge(int attdef, const std::vector<int>& edges);
+
+// The names of a wire copy made the feature's: as pf::NameBodyCopy with the
+// qualifier and index, the names stamped in wire mode
+// (NmStampNamesWithFeature(c, id, 2)).
+HRESULT NameWireCopy(IUnknown* domain, int copy, int featureId, const char* qualifier, int index);
+// NmAddPtdAttribute(copy, source, flag): the copy linked to its source.
+HRESULT LinkCopyToSource(int copy, int source, int flag);
 
 }  // namespace pf
