@@ -152,10 +152,13 @@ int MsTransformer::CopyFaces(const std::vector<int>& faces, int body, int transf
     std::vector<int> made;
     const int err = pf::FaceMakeSheetBodies(label_, faces, made);
     if (!err && made.size() == 1 && labels) {
-        for (int f : faces)
-            if (const int image = pf::AskLabelledEntity(made.front(), f)) map_->emplace(f, image);
-        for (int e : edges)
-            if (const int image = pf::AskLabelledEntity(made.front(), e)) map_->emplace(e, image);
+        for (const std::vector<int>* sources : {&faces, &edges})
+            for (int source : *sources) {
+                std::vector<int> labelled;
+                pf::AskLabelledEntities(made.front(), source, labelled);
+                for (int image : labelled)
+                    if (image != source && pf::GetOwningBody(image) == made.front()) map_->emplace(source, image);
+            }
     }
     if (labels) {
         for (int f : faces) MsDeleteOwnLabel(f);

@@ -210,6 +210,8 @@ TEST(MirrorSurface, IdentityTextsAndWireCopies) {
         EXPECT_EQ(std::string(copy.sheets[0].identity),
                   std::to_string(featureId) + "+" + std::to_string(part.block->NamingId()));
         EXPECT_NEAR(MsSheetArea(copy.sheets[0].sheet), 1200.0, 1e-6);
+        EXPECT_EQ(copy.map.size(), 5u);  // the face and its four edges, each to its copy
+        for (const auto& [source, image] : copy.map) EXPECT_EQ(pf::GetOwningBody(image), copy.sheets[0].sheet);
     }
     {
         // A bare block named by another feature: its faces carry names, its edges none.
