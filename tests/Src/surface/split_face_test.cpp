@@ -323,6 +323,61 @@ TEST(SplitFace, FailureAfterTheImprintPostsItsOwnCode) {
     EXPECT_EQ(SfFaces(part.doc->Part()->Body()).size(), 6u);
 }
 
+// A path stored to the new edge of the split top finds exactly that edge
+// again after the block goes from 20 to 25 high and the part regenerates
+// (the target selected by its stored path); the top splits into the same
+// pieces on the higher block.
+TEST(SplitFace, PathsFindThePiecesAndTheEdgeAfterTheBlockGrows) {
+    SfPart part;
+    auto target = part.doc->AddSelection({});
+    target->SetPath(EntityPathBytes(part.Top(), part.body, part.doc->Domain()));
+    target->SetOwningFeature(static_cast<IJFeature*>(part.block.Get()));
+    part.held.push_back(target);
+    auto plane = part.PlaneX(10);
+    auto f = part.doc->AddFeature("JMSplitFaceAssocFunc", 0, 1);
+    auto args = std::make_unique<ArgTable>(9);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    args->Set(1, static_cast<IJBodyOwner*>(part.block.Get()), IJBodyOwner::iid);
+    args->List(2, {{static_cast<IJTopoProxy*>(target.Get()), IJTopoProxy::iid, 0}});
+    args->List(3, {SfPart::ToolPlane(plane)});
+    f->SetRecompute("JMSplitFaceAssocFunc", std::move(args));
+
+    // The small piece, the large piece and the new edge of the part as it stands.
+    const auto entities = [&](double height) {
+        const int body = part.doc->Part()->Body();
+        const std::vector<int> newEdges = SfNewEdges(body, {});
+        int edge = 0;
+        for (int e : newEdges) {
+            const GM_box_t box = BodyBox(e);
+            if (std::fabs(box.coord[0] - 10) < 1e-6 && std::fabs(box.coord[3] - 10) < 1e-6 &&
+                std::fabs(box.coord[2] - height) < 1e-6)
+                edge = e;
+        }
+        return std::vector<int>{SfFaceNear(body, 5, 15, height), SfFaceNear(body, 25, 15, height), edge};
+    };
+    const std::vector<int> edgesBefore = SfEdges(part.body);
+    ASSERT_EQ(part.doc->Recompute(f.Get()).status, S_OK);
+    const std::vector<int> first = entities(20);
+    ASSERT_NE(first[2], 0);
+    EXPECT_NEAR(SfAmount(first[0]), 300.0, 1e-6);
+    EXPECT_NEAR(SfAmount(first[1]), 900.0, 1e-6);
+    const std::vector<std::uint8_t> edgePath = EntityPathBytes(first[2], part.doc->Part()->Body(), part.doc->Domain());
+    ASSERT_FALSE(edgePath.empty());
+
+    part.block->Inputs()->ValueAt(6)->SetValue(25.0);
+    ASSERT_EQ(part.doc->Regenerate(part.block.Get()).status, S_OK);
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const int body = part.doc->Part()->Body();
+    EXPECT_NEAR(BodyVolume(body), 30000.0, 1e-6);
+    EXPECT_EQ(SfFaces(body).size(), 7u);
+    const std::vector<int> second = entities(25);
+    ASSERT_NE(second[2], 0);
+    EXPECT_NEAR(SfAmount(second[0]), 300.0, 1e-6);
+    EXPECT_NEAR(SfAmount(second[1]), 900.0, 1e-6);
+    EXPECT_EQ(ResolveStoredPath(edgePath, body), std::vector<int>{second[2]});
+}
+
 // A wrong input count posts one record without a body.
 TEST(SplitFace, WrongCountPostsOnce) {
     SfPart part;
