@@ -24,6 +24,8 @@
 #include "body_checks.h"
 #include "frame/Platform.h"
 #include "frame/TokenAttributes.h"
+#include "frame/Vectors.h"
+#include "pattern/OccurrenceTransforms.h"
 #include "surface/MirrorSurface.h"
 #include "test_numbers.h"
 
@@ -98,15 +100,16 @@ public:
         return doc->AddRefPlane(MakePlaneRecord(tagGPosition{x, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
     }
     ComPtr<HostFeature> Mirror(const std::vector<int>& sources, IUnknown* plane, int type = kMirrorSurfaceType,
-                               const std::function<void(ArgTable&)>& edit = nullptr) {
-        auto f = doc->AddFeature("JMMirrorSurfaceAssocFunc", type, 1);
+                               const std::function<void(ArgTable&)>& edit = nullptr,
+                               const char* function = "JMMirrorSurfaceAssocFunc") {
+        auto f = doc->AddFeature(function, type, 1);
         auto args = std::make_unique<ArgTable>(8);
         args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
         args->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
         args->List(2, {{Selection(sources), IJTopoProxy::iid, 0}});
         if (plane) args->Set(3, plane, IJPlane::iid);
         if (edit) edit(*args);
-        f->SetRecompute("JMMirrorSurfaceAssocFunc", std::move(args));
+        f->SetRecompute(function, std::move(args));
         return f;
     }
 
@@ -193,6 +196,41 @@ TEST(MirrorSurface, TopAndFrontMirroredInAPlane) {
         int token = 0;
         EXPECT_EQ(JMAttributeHasTokenAttribute(e, &token, nullptr), 1) << "token left on " << e;
     }
+}
+
+// The top patterned by three occurrences 50, 100 and 150 along x (the
+// parent's identity left out): three sheets of 1200, one record each, every
+// copy where its occurrence puts it.
+TEST(MirrorSurface, PatternOfThreeOccurrences) {
+    MsPart part;
+    auto spatial = part.doc->AddPatternTransforms();
+    std::vector<SpatialOccurrence> records(4);
+    JMMakeIdentityTransform(&records[0].transform);
+    for (int k = 1; k < 4; ++k) {
+        records[static_cast<size_t>(k)].index = k;
+        records[static_cast<size_t>(k)].transform = McMakeTranslation({50.0 * k, 0, 0});
+    }
+    spatial->SetOccurrences(records);
+    auto f = part.Mirror({MsFaceNear(part.body, 20, 15, 20)}, nullptr, kPatternSurfaceType,
+                         [&](ArgTable& a) {
+                             a.Set(3, static_cast<IJPatternTransforms*>(spatial.Get()), IJPatternTransforms::iid);
+                         },
+                         "JMPatternSurfaceAssocFunc");
+    FsClearPostings();
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::vector<FsPosting> postings = FsGetPostings();
+    ASSERT_EQ(postings.size(), 1u);
+    ASSERT_EQ(postings.front().records.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const int sheet = postings.front().records[k].entity;
+        EXPECT_EQ(postings.front().records[k].namingMode, kNamingBodyIdentity);
+        EXPECT_NEAR(MsSheetArea(sheet), 1200.0, 1e-6);
+        EXPECT_NEAR(BodyBox(sheet).coord[0], 50.0 * static_cast<double>(k + 1), 1e-6);
+        EXPECT_TRUE(KernelBodyValid(sheet));
+    }
+    EXPECT_EQ(MsFaces(part.body).size(), 6u);
 }
 
 // Called directly: the identity text joins the naming id and the source
