@@ -1,9 +1,11 @@
 // Scenario of the example host: construction surfaces on a 40 x 30 x 20 mm
 // block drawn in metres. The top face offset up by 5; the open box (top and
 // four sides) offset out by 2; the six faces, each copied into a sheet of
-// its own, stitched into a closed body. Each feature's status, feature
-// error, faces and area or volume are printed in millimetres with the
-// figures expected; the stitched body is written as STEP and as a drawing.
+// its own, stitched into a closed body; the top and front mirrored in the
+// plane x = 60; an open profile spun a quarter turn about z; the top split by
+// the plane x = 10. Each feature's status, feature error, faces and area or
+// volume are printed in millimetres with the figures expected; the stitched
+// body is written as STEP and as a drawing.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -23,12 +25,13 @@ namespace {
 
 constexpr double kSurfMm = 1e-3;
 
-bool ReportSurface(const char* name, const RecomputeResult& r, double expected, int faces, bool volume, double ms) {
+bool ReportSurface(const char* name, const RecomputeResult& r, double expected, int faces, bool volume, double ms,
+                   int featureError = 0) {
     const int body = r.resultEntity;
     const double scale = volume ? 1e9 : 1e6;  // m^3 or m^2 in mm
     const double v = body ? BodyVolume(body) * scale : 0.0;
     const int n = body ? BodyFaceCount(body) : 0;
-    const bool ok = SUCCEEDED(r.status) && r.featureError == 0 && std::fabs(v - expected) < 1e-6 * (1.0 + expected) &&
+    const bool ok = SUCCEEDED(r.status) && r.featureError == featureError && std::fabs(v - expected) < 1e-6 * (1.0 + expected) &&
                     n == faces;
     std::printf("%-18s status 0x%08x, feature error %3d, %2d faces, %s %10.3f (expected %10.3f, %2d faces), "
                 "%7.1f ms%s\n",
@@ -120,5 +123,58 @@ int RunConstructionSurfaceScenario(const char* libraryPath, const std::string& o
     ok &= ReportSurface("stitch six sheets", r, 24000.0, 6, true, ms);
 
     ok &= SaveBody(outDir, "stitched-surface", r.resultEntity);
+
+    // The top and front mirrored in the plane x = 60: 1200 + 800.
+    if (ReFindExport("JMMirrorSurfaceAssocFunc")) {
+        auto sources = doc->AddSelection({top, front});
+        sources->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
+        selections.push_back(sources);
+        auto plane = doc->AddRefPlane(MakePlaneRecord({60 * m, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+        auto mirror = doc->AddFeature("MirrorSurface", 111, 1);
+        auto args = std::make_unique<ArgTable>(8);
+        args->Set(0, static_cast<IJFeature*>(mirror.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
+        args->List(2, {{static_cast<IJTopoProxy*>(sources.Get()), IJTopoProxy::iid, 0}});
+        args->Set(3, static_cast<IJPlane*>(plane.Get()), IJPlane::iid);
+        mirror->SetRecompute("JMMirrorSurfaceAssocFunc", std::move(args));
+        r = Timed(&ms, [&] { return doc->Recompute(mirror.Get()); });
+        ok &= ReportSurface("mirror in x = 60", r, 2000.0, 2, false, ms);
+    }
+
+    // The open profile (10, 0, 0) - (20, 0, 0) - (20, 0, 30) spun a quarter
+    // turn about z: a quarter annulus and a quarter cylinder, 1500 pi / 4.
+    if (ReFindExport("JMRevolvedSurfaceAssocFunc")) {
+        auto open = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, -1, 0}, {1, 0, 0}));
+        open->Line({10 * m, 0, 0}, {20 * m, 0, 0});
+        open->Line({20 * m, 0, 0}, {20 * m, 0, 30 * m});
+        auto axis = doc->AddLine({0, 0, 0}, {0, 0, 1});
+        auto revolved = doc->AddFeature("RevolvedSurface", 0, 5);
+        auto args = std::make_unique<ArgTable>(18);
+        args->Set(0, static_cast<IJFeature*>(revolved.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(open.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 3.14159265358979323846 / 2).Value(5, 2).Value(9, 170);
+        args->Set(6, static_cast<IJLine*>(axis.Get()), IJLine::iid);
+        revolved->SetRecompute("JMRevolvedSurfaceAssocFunc", std::move(args));
+        r = Timed(&ms, [&] { return doc->Recompute(revolved.Get()); });
+        ok &= ReportSurface("revolved 90 deg", r, 375.0 * 3.14159265358979323846, 2, false, ms);
+    }
+
+    // The top split by the plane x = 10 into 300 and 900: the block keeps its
+    // volume with 7 faces, and the split posts its success warning 137.
+    if (ReFindExport("JMSplitFaceAssocFunc")) {
+        auto targets = doc->AddSelection({top});
+        targets->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
+        selections.push_back(targets);
+        auto plane = doc->AddRefPlane(MakePlaneRecord({10 * m, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+        auto split = doc->AddFeature("SplitFace", 0, 1);
+        auto args = std::make_unique<ArgTable>(9);
+        args->Set(0, static_cast<IJFeature*>(split.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
+        args->List(2, {{static_cast<IJTopoProxy*>(targets.Get()), IJTopoProxy::iid, 0}});
+        args->List(3, {{static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid, 0}});
+        split->SetRecompute("JMSplitFaceAssocFunc", std::move(args));
+        r = Timed(&ms, [&] { return doc->Recompute(split.Get()); });
+        ok &= ReportSurface("split top x = 10", r, 24000.0, 7, true, ms, 137);
+    }
     return ok ? 0 : 1;
 }

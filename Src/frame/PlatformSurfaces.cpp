@@ -2,6 +2,8 @@
 
 #include <gmkernel/gm_geom.h>
 #include <gmkernel/gm_patch.h>
+#include <gmkernel/gm.h>
+#include <namingsvc/namingsvc.h>
 #include <gmkernel/gm_sweep_sheet.h>
 
 namespace pf {
@@ -64,6 +66,32 @@ int BodyFillBoundary(const std::vector<int>& boundary, const std::vector<int>& s
     return GM_BODY_fill_boundary(static_cast<int>(boundary.size()), boundary.data(),
                                  static_cast<int>(supports.size()), supports.data(), tolerance, status, patch,
                                  nullptr);
+int FindEdgeNoMergeAttdef(int* attdef) {
+    *attdef = 0;
+    return GM_ATTDEF_find("TRV/TYSA_EDGE_NO_MERGE", attdef);
+}
+
+int MarkEdgesNoMerge(int attdef, const std::vector<int>& edges) {
+    for (int e : edges) {
+        GM_tag_t attrib = 0;
+        if (int err = GM_ATTRIB_create_empty(e, attdef, &attrib)) return err;
+    }
+    return GM_ERR_OK;
+}
+
+HRESULT NameWireCopy(IUnknown* domain, int copy, int featureId, const char* qualifier, int index) {
+    HRESULT hr = NmPrepareBodyNames(copy);
+    if (FAILED(hr)) return hr;
+    int id = featureId;
+    hr = NmStampNamesWithFeature(copy, featureId, 2);
+    if (SUCCEEDED(hr) && qualifier) hr = NmQualifyBodyNames(copy, index, qualifier);
+    if (SUCCEEDED(hr)) hr = NmNameCopiedBody(copy, 0, domain, &id, 0, 0);
+    const HRESULT finished = NmFinishBodyNames(copy);
+    return FAILED(hr) ? hr : finished;
+}
+
+HRESULT LinkCopyToSource(int copy, int source, int flag) {
+    return NmAddPtdAttribute(copy, source, flag) < 0 ? E_FAIL : S_OK;
 }
 
 }  // namespace pf

@@ -3,6 +3,7 @@
 // patch through a closed boundary.
 #pragma once
 
+#include <com/com.h>
 #include <mathcore/mathcore.h>
 
 #include <vector>
@@ -32,5 +33,18 @@ int SurfEvalFirstDerivatives(int surface, double u, double v, tagGPosition* poin
 // the fill status (GM_FILL_HOLE_ok when *patch was made).
 int BodyFillBoundary(const std::vector<int>& boundary, const std::vector<int>& supports, double tolerance,
                      int* status, int* patch);
+// The system attribute definition that keeps an edge from being merged away
+// ("TRV/TYSA_EDGE_NO_MERGE", GM_ATTDEF_find), and an empty attribute of it
+// on each edge (GM_ATTRIB_create_empty). The kernel status; a missing
+// definition leaves *attdef 0.
+int FindEdgeNoMergeAttdef(int* attdef);
+int MarkEdgesNoMerge(int attdef, const std::vector<int>& edges);
+
+// The names of a wire copy made the feature's: as pf::NameBodyCopy with the
+// qualifier and index, the names stamped in wire mode
+// (NmStampNamesWithFeature(c, id, 2)).
+HRESULT NameWireCopy(IUnknown* domain, int copy, int featureId, const char* qualifier, int index);
+// NmAddPtdAttribute(copy, source, flag): the copy linked to its source.
+HRESULT LinkCopyToSource(int copy, int source, int flag);
 
 }  // namespace pf

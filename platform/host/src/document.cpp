@@ -149,7 +149,9 @@ ComPtr<HostProfile> HostDocument::AddProfile(const HostPlaneRecord& plane) {
 }
 
 ComPtr<HostRefPlane> HostDocument::AddRefPlane(const HostPlaneRecord& plane) {
-    return Adopt(new HostRefPlane(plane), CLSID_HostRefPlane);
+    ComPtr<HostRefPlane> p = Adopt(new HostRefPlane(plane), CLSID_HostRefPlane);
+    if (p) p->SetNamingId(ids_[ComIdentity(p->GetUnknown())]);
+    return p;
 }
 
 ComPtr<HostLine> HostDocument::AddLine(tagGPosition point, tagGUnitVector direction) {

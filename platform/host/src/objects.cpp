@@ -74,6 +74,31 @@ HRESULT HostRefPlane::GetPlane(HostPlaneRecord** plane) {
     return CopyPlaneOut(plane_, plane);
 }
 
+HRESULT HostRefPlane::GetDomain(IUnknown** domain) {
+    if (!domain) return E_POINTER;
+    *domain = nullptr;
+    if (!LinkedDocument()) return E_FAIL;
+    *domain = LinkedDocument()->Domain();
+    (*domain)->AddRef();
+    return S_OK;
+}
+HRESULT HostRefPlane::GetFeatureType(int*) { return E_NOTIMPL; }
+HRESULT HostRefPlane::GetNamingId(int* id) {
+    if (!id) return E_POINTER;
+    *id = namingId_;
+    return namingId_ ? S_OK : E_FAIL;
+}
+HRESULT HostRefPlane::GetMonikerTable(IUnknown** table) {
+    if (!table) return E_POINTER;
+    *table = nullptr;
+    return S_FALSE;
+}
+HRESULT HostRefPlane::GetName(const char** name) {
+    if (!name) return E_POINTER;
+    *name = "RefPlane";
+    return S_OK;
+}
+
 HRESULT HostRefPlane::SetPlane(const HostPlaneRecord* plane) {
     if (!plane) return E_POINTER;
     plane_ = *plane;

@@ -183,8 +183,11 @@ private:
 // ---- reference geometry ----------------------------------------------------------------------
 
 // A reference plane; answers IJRefPlane and IJPlane.
+// A reference plane. As the host's planes do, it answers IJFeature for its
+// naming id (its object id in the document); it has no type, table or name.
 class HostRefPlane final
-    : public ComObject<HostRefPlane, IJRefPlane, IJPlane, IJCopyableObject, IJTransformable>, public HostLink {
+    : public ComObject<HostRefPlane, IJRefPlane, IJPlane, IJCopyableObject, IJTransformable, IJFeature>,
+      public HostLink {
 public:
     explicit HostRefPlane(const HostPlaneRecord& plane) : plane_(plane) {}
     HRESULT GetPlane(HostPlaneRecord* plane, void* reserved) override;
@@ -193,9 +196,17 @@ public:
     HRESULT MakeCopy(IUnknown** copy) override;
     HRESULT TakeStateOf(IUnknown* original, IJObjectCopier* copier) override;
     HRESULT Transform(const GTransform* transform) override;
+    HRESULT GetDomain(IUnknown** domain) override;
+    HRESULT GetFeatureType(int* type) override;
+    HRESULT GetNamingId(int* id) override;
+    HRESULT GetMonikerTable(IUnknown** table) override;
+    HRESULT GetName(const char** name) override;
+    int NamingId() const { return namingId_; }
+    void SetNamingId(int id) { namingId_ = id; }
 
 private:
     HostPlaneRecord plane_;
+    int namingId_ = 0;
 };
 
 // An axis: an unbounded line (a point and a direction) or a segment between

@@ -1,0 +1,349 @@
+// The split face on the recompute skeleton: target faces are split along
+// the curves of tools (faces, edges and vertices of other bodies, or
+// reference planes); every new edge is named from the tokens of its face and
+// its tool and marked so that no later merge of the kernel removes it.
+#include "surface/SplitFace.h"
+
+#include <entlist/taglist.h>
+#include <gmkernel/gm.h>
+#include <mathcore/mathcore.h>
+#include <tarnbrook/codes.h>
+
+#include <memory>
+#include <vector>
+
+#include "frame/Platform.h"
+#include "frame/PlatformSurfaces.h"
+#include "frame/RecomputeFrame.h"
+#include "frame/TokenAttributes.h"
+#include "frame/TokenList.h"
+#include "surface/ProxyInput.h"
+#include "surface/SplitFaceUtils.h"
+
+namespace surface {
+namespace {
+
+constexpr const char* kSfFunction = "JMSplitFaceAssocFunc";
+constexpr const char* kSfDebugName = "SplitFaceFinal";
+constexpr const char* kSfEdgeBindFunction = "SplitFaceTokenCompareFunc";
+constexpr int kSfInputs = 9;
+constexpr int kSfInTargets = 2;
+constexpr int kSfInTools = 3;
+
+constexpr int kSfErrorNoTargets = 3400;
+constexpr int kSfErrorNoTools = 3401;
+constexpr int kSfErrorNoTargetFace = 3402;
+constexpr int kSfErrorNothingSplit = 3407;
+constexpr int kSfErrorAllocation = 10;
+// Posted with a successful split.
+constexpr int kSfSplitDone = kFeatureErrorNamedFaceCountChanged;
+
+// The curves of one tool input: its entries and, for a proxy, its record.
+struct SfTool {
+    std::vector<SplitToolEntry> entries;
+    ProxyInputRecord* record = nullptr;  // null for a reference plane
+    bool plane = false;
+};
+
+class SplitFaceFeature final : public tb::frame::RecomputeFrame {
+public:
+    static const tb::frame::RecomputeOptions& Options() {
+        static const tb::frame::RecomputeOptions options = [] {
+            tb::frame::RecomputeOptions o;
+            o.function = kSfFunction;
+            o.inputCount = kSfInputs;
+            o.requireInput1 = true;
+            o.resultKind = kResultKindConstruction;
+            o.recordNamingId = false;
+            o.nameResult = true;
+            o.debugName = kSfDebugName;
+            return o;
+        }();
+        return options;
+    }
+    SplitFaceFeature(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output, IUnknown** copy,
+                     void* pass)
+        : RecomputeFrame(Options(), count, inputs, context, output, copy, pass) {}
+    ~SplitFaceFeature() override {
+        for (SfTool& tool : tools_)
+            SplitFaceFreeToolEntries(static_cast<int>(tool.entries.size()), tool.entries.data(), false);
+    }
+
+protected:
+    HRESULT CheckInputs() override;
+    HRESULT PrepareWork() override;
+    int PartitionEntity() const override { return targetBody_; }
+    HRESULT Work() override;
+    void Cleanup(HRESULT status) override;
+    void FillRecords(FeatureResultBody* records, int count) override {
+        if (count < 1) return;
+        records[0].resultEntity = targetBody_;
+        records[0].resultKind = kResultKindConstruction;
+    }
+
+private:
+    HRESULT Fail(int code) {
+        if (code) featureError_ = code;
+        return E_FAIL;
+    }
+    HRESULT Refuse(HRESULT hr, const char* message) {
+        pf::ReportError(hr, message, __FILE__, __LINE__, kSfFunction);
+        return hr;
+    }
+    HRESULT FillRecord(IUnknown* proxy, const std::vector<int>& entities, ProxyInputRecord* record);
+    HRESULT ReadTargets();
+    HRESULT ReadTools();
+    HRESULT MakeCurves();
+    HRESULT NameNewEdges();
+
+    std::unique_ptr<ProxyInputRecord[]> records_;
+    int recordCount_ = 0;
+    TAG_LIST targetFaces_;
+    int targetBody_ = 0;
+    std::vector<SfTool> tools_;
+    SplitToolEdgeMap toolEdges_;
+    ComPtr<IUnknown> namingDomain_;
+    ComPtr<IUnknown> table_;
+    bool tokenised_ = false;
+};
+
+HRESULT SplitFaceFeature::FillRecord(IUnknown* proxy, const std::vector<int>& entities, ProxyInputRecord* record) {
+    record->body = pf::GetOwningBody(entities.front());
+    for (int e : entities) record->entities.Add(e);
+    if (FAILED(pf::AskOwningFeature(proxy, &record->feature)) || !record->feature)
+        return Refuse(E_INVALIDARG, "the proxy has no owning feature");
+    if (FAILED(pf::GetFeatureDomain(record->feature, &record->domain)) || !record->domain)
+        return Refuse(E_INVALIDARG, "the proxy's feature has no domain");
+    return S_OK;
+}
+
+HRESULT SplitFaceFeature::CheckInputs() {
+    int targets = 0, tools = 0;
+    JIDREF* targetList = List(kSfInTargets, &targets);
+    if (!targetList) return Fail(kSfErrorNoTargets);
+    JIDREF* toolList = List(kSfInTools, &tools);
+    if (!toolList) return Fail(kSfErrorNoTools);
+    // One record per target and per proxy tool.
+    recordCount_ = targets;
+    for (int i = 0; i < tools; ++i)
+        if (toolList[i].iid != IJRefPlane::iid) ++recordCount_;
+    records_.reset(new (std::nothrow) ProxyInputRecord[static_cast<size_t>(recordCount_)]);
+    if (!records_) return Refuse(E_OUTOFMEMORY, "no room for the proxy records");
+    return S_OK;
+}
+
+HRESULT SplitFaceFeature::PrepareWork() {
+    if (FAILED(pf::GetFeatureDomain(input1Typed_.Get(), &namingDomain_)) || !namingDomain_)
+        return Refuse(E_FAIL, "input 1 has no domain");
+    if (FAILED(QX_GetMonikerTableForTheGivenFeature(namingDomain_.Get(), feature_.Get(), &table_)) || !table_)
+        return Refuse(E_FAIL, "no moniker table");
+    if (FAILED(ReadTargets()) || FAILED(ReadTools())) return E_FAIL;
+    return S_OK;
+}
+
+HRESULT SplitFaceFeature::ReadTargets() {
+    int n = 0;
+    JIDREF* list = List(kSfInTargets, &n);
+    for (int i = 0; i < n; ++i) {
+        ComPtr<IUnknown> proxy;
+        if (FAILED(tb::frame::QueryOwn(&list[i], &proxy))) return Refuse(E_INVALIDARG, "a target is no proxy");
+        std::vector<int> faces;
+        const HRESULT hr = pf::AskSelectionEntities(proxy.Get(), faces);
+        if (FAILED(hr)) return Refuse(hr, "a target cannot be resolved");
+        if (faces.empty()) return Fail(kSfErrorNoTargetFace);
+        for (int f : faces)
+            if (!pf::IsOfClass(f, GM_CLASS_face)) return Fail(kSfErrorNoTargetFace);
+        for (int f : faces) targetFaces_.Add(f);
+        if (pf::FaceAskBody(faces.front(), &targetBody_) != 0 || !targetBody_)
+            return Refuse(E_FAIL, "a target face has no body");
+        if (FAILED(FillRecord(proxy.Get(), faces, &records_[static_cast<size_t>(i)]))) return E_FAIL;
+    }
+    if (targetFaces_.Count() == 0) return Fail(kSfErrorNoTargetFace);
+    return S_OK;
+}
+
+HRESULT SplitFaceFeature::ReadTools() {
+    int n = 0, targets = 0;
+    JIDREF* list = List(kSfInTools, &n);
+    List(kSfInTargets, &targets);
+    int next = targets;
+    tools_.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        SfTool& tool = tools_[static_cast<size_t>(i)];
+        ComPtr<IUnknown> object;
+        if (FAILED(tb::frame::QueryOwn(&list[i], &object))) return Refuse(E_INVALIDARG, "a tool cannot be queried");
+        if (list[i].iid == IJRefPlane::iid) {
+            SplitToolEntry entry{};
+            entry.kind = kSplitToolPlane;
+            if (FAILED(pf::ReadRefPlane(object.Get(), &entry.surface)))
+                return Refuse(E_INVALIDARG, "the plane cannot be read");
+            if (FAILED(pf::GetFeatureId(object.Get(), &entry.entity)))
+                return Refuse(E_INVALIDARG, "the plane has no naming id");
+            tool.entries.push_back(entry);
+            tool.plane = true;
+            continue;
+        }
+        if (!pf::IsTopoProxyIID(list[i].iid)) return Refuse(E_INVALIDARG, "a tool is neither a proxy nor a plane");
+        std::vector<int> entities;
+        const HRESULT hr = pf::AskSelectionEntities(object.Get(), entities);
+        if (FAILED(hr)) return Refuse(hr, "a tool cannot be resolved");
+        if (entities.empty()) return Refuse(E_INVALIDARG, "a tool resolves to nothing");
+        for (int e : entities) {
+            int cls = 0;
+            if (pf::AskClass(e, &cls) != 0) return Refuse(E_INVALIDARG, "a tool entity has no class");
+            SplitToolEntry entry{};
+            entry.entity = e;
+            if (cls == GM_CLASS_face)
+                entry.kind = kSplitToolFace;
+            else if (cls == GM_CLASS_edge)
+                entry.kind = kSplitToolEdge;
+            else if (cls == GM_CLASS_vertex)
+                entry.kind = kSplitToolVertex;
+            else
+                return Refuse(E_INVALIDARG, "a tool entity is no face, edge or vertex");
+            tool.entries.push_back(entry);
+        }
+        tool.record = &records_[static_cast<size_t>(next++)];
+        if (FAILED(FillRecord(object.Get(), entities, tool.record))) return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT SplitFaceFeature::MakeCurves() {
+    for (SfTool& tool : tools_) {
+        const HRESULT hr =
+            JMSplitFaceSetXCurveInfo(&targetFaces_, static_cast<int>(tool.entries.size()), tool.entries.data());
+        if (FAILED(hr)) return hr;
+    }
+    if (tools_.size() > 1) {
+        std::vector<int> counts;
+        std::vector<SplitToolEntry*> arrays;
+        for (SfTool& tool : tools_) {
+            counts.push_back(static_cast<int>(tool.entries.size()));
+            arrays.push_back(tool.entries.data());
+        }
+        if (int err = JMSplitFaceAdjustExtendInfo(static_cast<int>(tools_.size()), counts.data(), arrays.data())) {
+            kernelStatus_ = err;
+            return E_FAIL;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT SplitFaceFeature::Work() {
+    tokenised_ = true;
+    for (int i = 0; i < recordCount_; ++i) {
+        ProxyInputRecord& r = records_[static_cast<size_t>(i)];
+        if (r.entities.Count() == 0) continue;
+        if (FAILED(JMMonikerTableUpdateAndAttributeEntities(table_.Get(), r.feature, r.domain, &r.entities)))
+            return Refuse(E_FAIL, "the entities cannot be tokenised");
+    }
+    if (FAILED(MakeCurves())) return E_FAIL;
+
+    std::vector<int> before;
+    if (pf::BodyAskFaces(targetBody_, before) != 0) return E_FAIL;
+    std::vector<int> counts;
+    std::vector<SplitToolEntry*> arrays;
+    for (SfTool& tool : tools_) {
+        counts.push_back(static_cast<int>(tool.entries.size()));
+        arrays.push_back(tool.entries.data());
+    }
+    if (int err = SplitFaceImprintCurves(&targetFaces_, static_cast<int>(tools_.size()), counts.data(), arrays.data(),
+                                         toolEdges_)) {
+        kernelStatus_ = err;
+        return E_FAIL;
+    }
+    std::vector<int> after;
+    if (pf::BodyAskFaces(targetBody_, after) != 0) return E_FAIL;
+    if (after.size() == before.size()) return Fail(kSfErrorNothingSplit);
+
+    if (FAILED(NameNewEdges())) return Fail(kFeatureErrorNaming);
+
+    // No merge of the kernel may take the new edges away again.
+    int noMerge = 0;
+    if (pf::FindEdgeNoMergeAttdef(&noMerge) != 0 || !noMerge)
+        return Refuse(E_FAIL, "the no-merge attribute definition is missing");
+    for (const auto& [entity, edges] : toolEdges_) {
+        if (int err = pf::MarkEdgesNoMerge(noMerge, std::vector<int>(edges.begin(), edges.end()))) {
+            kernelStatus_ = err;
+            return E_FAIL;
+        }
+    }
+    resultBody_ = targetBody_;
+    featureError_ = kSfSplitDone;
+    return S_OK;
+}
+
+// Each tool entity's edges, one connected chain first; each edge keyed by
+// its first face's token and the tool's (a plane gives its naming id in the
+// second list instead), with a running count while consecutive edges lie
+// on faces of one token.
+HRESULT SplitFaceFeature::NameNewEdges() {
+    for (const SfTool& tool : tools_) {
+        for (const SplitToolEntry& entry : tool.entries) {
+            const auto found = toolEdges_.find(entry.entity);
+            if (found == toolEdges_.end() || found->second.empty()) continue;
+            TAG_LIST remaining, ordered;
+            for (int e : found->second) remaining.Add(e);
+            pf::ExtractEdgeChain(&remaining, &ordered, 1, McGetDistanceTolerance());
+            for (int i = 0; i < remaining.Count(); ++i)
+                if (remaining[i]) ordered.Add(remaining[i]);
+
+            int toolToken = 0;
+            if (!tool.plane) JMAttributeHasTokenAttribute(entry.entity, &toolToken, nullptr);
+            int previousFaceToken = 0, faceToken = 0, running = 0;
+            for (int i = 0; i < ordered.Count(); ++i) {
+                const int edge = ordered[i];
+                if (!edge) continue;
+                std::vector<int> faces;
+                if (pf::EdgeAskFaces(edge, faces) != 0 || faces.empty())
+                    return Refuse(E_FAIL, "a new edge has no face");
+                int token = 0;
+                const bool hasToken = JMAttributeHasTokenAttribute(faces.front(), &token, nullptr) == 0;
+                // A face without a token leaves the one read before in force.
+                if (hasToken) faceToken = token;
+                TokenList first, second;
+                if (hasToken) first.AddTail(faceToken);
+                if (!tool.plane) first.AddTail(toolToken);
+                if (tool.plane) second.AddTail(entry.entity);
+                if (i > 0 && faceToken == previousFaceToken) {
+                    second.AddTail(++running);
+                } else {
+                    running = 0;
+                }
+                previousFaceToken = faceToken;
+                if (FAILED(JMCreateTokenBasedUnknownAttribute(namingDomain_.Get(), edge, featureId_, &first, &second,
+                                                              kSfEdgeBindFunction, true)))
+                    return Refuse(E_FAIL, "a new edge cannot be named");
+            }
+        }
+    }
+    return S_OK;
+}
+
+void SplitFaceFeature::Cleanup(HRESULT status) {
+    // The intersection curves of faces and planes were made here; the
+    // curves of edges and vertices stay with what the imprint made of them.
+    for (SfTool& tool : tools_)
+        for (SplitToolEntry& entry : tool.entries)
+            if (entry.kind == kSplitToolFace || entry.kind == kSplitToolPlane)
+                SplitFaceFreeToolEntries(1, &entry, true);
+    if (tokenised_)
+        for (int i = 0; i < recordCount_; ++i) {
+            const ProxyInputRecord& r = records_[static_cast<size_t>(i)];
+            if (r.body && r.entities.Count() > 0 && pf::IsEntity(r.body)) JMDeleteTemporaryAttributeTokens(r.body);
+        }
+    // A failure never posts the warning of a successful split.
+    if (FAILED(status) && (featureError_ == kSfSplitDone || featureError_ == 0) && kernelStatus_ == 0)
+        featureError_ = kFeatureErrorGeneric;
+    if (FAILED(status) && featureError_ == kSfSplitDone) featureError_ = 0;
+}
+
+}  // namespace
+}  // namespace surface
+
+extern "C" HRESULT JMSplitFaceAssocFunc(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                        IUnknown** propertyCopy, void* passThrough) {
+    surface::SplitFaceFeature feature(count, inputs, context, output, propertyCopy, passThrough);
+    return feature.Run();
+}

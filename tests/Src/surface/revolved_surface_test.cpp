@@ -1,0 +1,227 @@
+// The revolved construction surface regenerated through the host stand-ins:
+// the open profile (10,0,0)-(20,0,0)-(20,0,30) spun about z (a full turn is
+// 1500 pi: an annulus of 300 pi and a cylinder of 1200 pi), every input
+// check, and failures that leave the partition as it was.
+#include <gtest/gtest.h>
+#include <gmkernel/gm.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <tarnbrook/codes.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "body_checks.h"
+#include "test_numbers.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kRvFullArea = 1500.0 * kPi;
+
+// What a test sets of the feature's inputs; a negative value leaves the
+// input absent.
+struct RvInputs {
+    int extent = 13;
+    double angle = kPi / 2;
+    int side = 2;
+    int secondExtent = -1;
+    int secondSide = -1;
+    double secondAngle = -1;
+    int profileFlag = 170;
+};
+
+double RvArea(int body) {
+    double area = 0;
+    int n = 0;
+    GM_tag_t* faces = nullptr;
+    GM_BODY_ask_faces(body, &n, &faces);
+    for (int i = 0; i < n; ++i) area += BodyVolume(faces[i]);
+    GM_MEMORY_free(faces);
+    return area;
+}
+
+class RvScene {
+public:
+    RvScene() : doc(HostDocument::Create()) {}
+
+    ComPtr<HostProfile> OpenProfile() {
+        auto p = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+        p->Line({10, 0, 0}, {20, 0, 0});
+        p->Line({20, 0, 0}, {20, 0, 30});
+        return p;
+    }
+
+    // The feature with the given inputs; edit lets a row change the table.
+    ComPtr<HostFeature> Feature(const RvInputs& in, int version = 5, int count = 18,
+                                const std::function<void(ArgTable&)>& edit = nullptr) {
+        auto f = doc->AddFeature("JMRevolvedSurfaceAssocFunc", 0, version);
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        profile = OpenProfile();
+        args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+        if (in.extent >= 0) args->Value(3, in.extent);
+        if (in.angle >= 0) args->Value(4, in.angle);
+        if (in.side >= 0) args->Value(5, in.side);
+        axis = doc->AddLine(tagGPosition{0, 0, 0}, tagGUnitVector{0, 0, 1});
+        args->Set(6, static_cast<IJLine*>(axis.Get()), IJLine::iid);
+        if (in.profileFlag >= 0) args->Value(9, in.profileFlag);
+        if (in.secondExtent >= 0) args->Value(11, in.secondExtent);
+        if (in.secondSide >= 0) args->Value(12, in.secondSide);
+        if (in.secondAngle >= 0) args->Value(13, in.secondAngle);
+        if (edit) edit(*args);
+        f->SetRecompute("JMRevolvedSurfaceAssocFunc", std::move(args));
+        return f;
+    }
+
+    ComPtr<HostDocument> doc;
+    ComPtr<HostProfile> profile;
+    ComPtr<HostLine> axis;
+};
+
+}  // namespace
+
+// Spins by the finite extents: a quarter turn either way, symmetric 60
+// degrees (doubled to 120) and both sides alike, a quarter turn one way and
+// an eighth the other united into one sheet of 135 degrees.
+TEST(RevolvedSurface, AreasOfEveryExtent) {
+    const struct {
+        const char* name;
+        RvInputs in;
+        double area;
+        int faces;
+    } rows[] = {
+        {"quarter turn", {13, kPi / 2, 2}, kRvFullArea / 4, 2},
+        {"quarter turn the other way", {13, kPi / 2, 1}, kRvFullArea / 4, 2},
+        {"symmetric 60 doubled", {72, kPi / 3, 3}, kRvFullArea / 3, 2},
+        {"both sides 60 doubled", {72, kPi / 3, 6}, kRvFullArea / 3, 2},
+        {"two directions", {13, kPi / 2, 2, 13, 1, kPi / 4}, kRvFullArea * 3 / 8, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RvScene scene;
+        auto f = scene.Feature(row.in);
+        const RecomputeResult r = scene.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        if (!r.resultEntity) {
+            ADD_FAILURE() << "no result";
+            continue;
+        }
+        int type = 0;
+        GM_BODY_ask_type(r.resultEntity, &type);
+        EXPECT_EQ(type, GM_BODY_type_sheet);
+        EXPECT_NEAR(RvArea(r.resultEntity), row.area, 1e-6 * row.area);
+        if (row.faces) {
+            EXPECT_EQ(BodyFaceCount(r.resultEntity), row.faces);
+        }
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        // The profile wires are gone; the sheet is the only new body.
+        EXPECT_EQ(PartitionBodies(scene.doc->Partition()).size(), 1u);
+    }
+}
+
+// Each input check posts its own feature error before any geometry and
+// leaves the partition empty.
+TEST(RevolvedSurface, InputChecksPostTheirCodes) {
+    const auto none = [](ArgTable&) {};
+    const struct {
+        const char* name;
+        RvInputs in;
+        int version;
+        std::function<void(ArgTable&)> edit;
+        int featureError;
+    } rows[] = {
+        {"no feature", {}, 5, [](ArgTable& a) { a.Absent(0); }, 14},
+        {"no profiles", {}, 5, [](ArgTable& a) { a.List(2, {}); }, 16},
+        {"no extent", {-1}, 5, none, 19},
+        {"extent 15", {15}, 5, none, 20},
+        {"no angle", {13, -1}, 5, none, 35},
+        {"zero angle", {13, 0.0}, 5, none, 36},
+        {"angle past a full turn", {13, 7.0}, 5, none, 36},
+        {"no side", {13, 1.0, -1}, 5, none, 21},
+        {"side 4", {13, 1.0, 4}, 5, none, 22},
+        {"no axis", {}, 5, [](ArgTable& a) { a.Absent(6); }, 33},
+        {"second extent 15", {13, 1.0, 2, 15}, 5, none, 20},
+        {"second side 3", {13, 1.0, 2, 13, 3, 1.0}, 5, none, 22},
+        {"no second angle", {13, 1.0, 2, 13, 1}, 5, none, 35},
+        {"two directions one way", {13, kPi / 2, 2, 13, 2, kPi / 4}, 5, none, 22},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RvScene scene;
+        auto f = scene.Feature(row.in, row.version, 18, row.edit);
+        const RecomputeResult r = scene.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_TRUE(PartitionBodies(scene.doc->Partition()).empty());
+    }
+}
+
+// The angle value that cannot be read (18), the axis whose line cannot be
+// read (34) or that is no line (a plain failure), the angle 1e-11 that
+// passes the check, and input 9 that versions from 4 on require.
+TEST(RevolvedSurface, UnreadableInputsAndTheSmallestAngle) {
+    {
+        RvScene scene;
+        auto line = scene.doc->AddLine(tagGPosition{0, 0, 0}, tagGUnitVector{1, 0, 0});
+        auto f = scene.Feature({}, 5, 18, [&](ArgTable& a) { a.Set(4, static_cast<IJLine*>(line.Get()), IJLine::iid); });
+        const RecomputeResult r = scene.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 18);
+    }
+    {
+        RvScene scene;
+        auto dimension = scene.doc->AddLineDimension();
+        auto f = scene.Feature({}, 5, 18,
+                               [&](ArgTable& a) { a.Set(6, static_cast<IJLine*>(dimension.Get()), IJLine::iid); });
+        const RecomputeResult r = scene.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 34);
+    }
+    {
+        RvScene scene;
+        auto value = scene.doc->AddValue(1.0);
+        auto f = scene.Feature({}, 5, 18,
+                               [&](ArgTable& a) { a.Set(6, static_cast<IJValue*>(value.Get()), IJValue::iid); });
+        const RecomputeResult r = scene.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 33);
+        EXPECT_NE(r.featureError, 34);
+    }
+    {
+        RvScene scene;
+        auto f = scene.Feature({13, 1e-11, 2});
+        const RecomputeResult r = scene.doc->Recompute(f.Get());
+        EXPECT_NE(r.featureError, 36);
+    }
+    for (int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        RvScene scene;
+        RvInputs in;
+        in.profileFlag = -1;
+        auto f = scene.Feature(in, version);
+        const RecomputeResult r = scene.doc->Recompute(f.Get());
+        if (version == 3) {
+            EXPECT_EQ(r.status, S_OK);
+            EXPECT_NEAR(RvArea(r.resultEntity), kRvFullArea / 4, 1e-6 * kRvFullArea);
+        } else {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_TRUE(PartitionBodies(scene.doc->Partition()).empty());
+        }
+    }
+}
+
+// A wrong input count posts one record without a body and feature error 0.
+TEST(RevolvedSurface, WrongCountPostsOnce) {
+    RvScene scene;
+    auto f = scene.Feature({}, 5, 17);
+    const RecomputeResult r = scene.doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(r.resultEntity, 0);
+}

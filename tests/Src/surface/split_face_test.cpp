@@ -1,0 +1,391 @@
+// The split face regenerated through the host stand-ins on a 40 x 30 x 20
+// block: its top split by a reference plane and by a cylinder's face
+// (pieces and new edges by hand), the names and no-merge marks of the new
+// edges, the input checks, and failures that leave the part as it was.
+#include <gtest/gtest.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <tarnbrook/codes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base_block.h"
+#include "body_checks.h"
+#include "result_faults.h"
+#include "test_numbers.h"
+
+using namespace tbhost;
+
+namespace {
+
+std::vector<int> SfFaces(int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    GM_BODY_ask_faces(body, &n, &a);
+    std::vector<int> out(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+std::vector<int> SfEdges(int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    GM_BODY_ask_edges(body, &n, &a);
+    std::vector<int> out(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+double SfAmount(int topol, GM_vector_t* centre = nullptr) {
+    GM_mass_props_o_t o{};
+    o.o_t_version = 2;
+    o.mass = GM_MASS_amount;
+    o.c_of_g = GM_MASS_c_of_g_yes;
+    o.m_of_i = GM_MASS_m_of_i_no;
+    double a = 0, m = 0;
+    GM_vector_t c{};
+    GM_TOPOL_eval_mass_props(1, &topol, 0.999, &o, &a, &m, &c, nullptr, nullptr);
+    if (centre) *centre = c;
+    return a;
+}
+
+// The areas of the faces lying in z = height, smallest first.
+std::vector<double> SfTopAreas(int body, double height) {
+    std::vector<double> areas;
+    for (int f : SfFaces(body)) {
+        const GM_box_t box = BodyBox(f);
+        if (std::fabs(box.coord[2] - height) < 1e-6 && std::fabs(box.coord[5] - height) < 1e-6)
+            areas.push_back(SfAmount(f));
+    }
+    std::sort(areas.begin(), areas.end());
+    return areas;
+}
+
+int SfFaceNear(int body, double x, double y, double z) {
+    int best = 0;
+    double bestDistance = 1e300;
+    for (int f : SfFaces(body)) {
+        GM_vector_t c{};
+        SfAmount(f, &c);
+        const double d = std::hypot(c.coord[0] - x, c.coord[1] - y, c.coord[2] - z);
+        if (d < bestDistance) bestDistance = d, best = f;
+    }
+    return best;
+}
+
+bool SfHasNoMerge(int edge) {
+    GM_tag_t def = 0;
+    if (GM_ATTDEF_find("TRV/TYSA_EDGE_NO_MERGE", &def) != GM_ERR_OK || !def) return false;
+    GM_tag_t attrib = 0;
+    return GM_ENTITY_ask_first_attrib(edge, def, &attrib) == GM_ERR_OK && attrib != 0;
+}
+
+// A document with the block and a split-face feature over it.
+class SfPart {
+public:
+    SfPart() {
+        doc = HostDocument::Create();
+        block = AddBaseBlock(doc.Get(), 40, 30, 20);
+        EXPECT_EQ(doc->Recompute(block.Get()).status, S_OK);
+        body = doc->Part()->Body();
+    }
+    IUnknown* Selection(const std::vector<int>& entities) {
+        auto s = doc->AddSelection(entities);
+        s->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
+        held.push_back(s);
+        return static_cast<IJTopoProxy*>(s.Get());
+    }
+    int Top() { return SfFaceNear(body, 20, 15, 20); }
+    // The lateral face of a cylinder of the radius standing about (x, y) through the top.
+    int CylinderWall(double radius, double x, double y) {
+        GM_tag_t cylinder = 0, move = 0;
+        EXPECT_EQ(GM_TEST_make_cylinder(radius, 40, &cylinder), GM_ERR_OK);
+        EXPECT_EQ(GM_TEST_make_translation(GM_vector_t{{x, y, -10}}, &move), GM_ERR_OK);
+        EXPECT_EQ(GM_BODY_transform(cylinder, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+        // Named as the body of another feature is.
+        tools.push_back(doc->AddFeature("Cylinder", 1, 13));
+        EXPECT_EQ(NmNameResultBody(doc->Domain(), cylinder, tools.back()->NamingId(), 1, 1), S_OK);
+        return SfFaceNear(cylinder, x, y, 10);
+    }
+    ComPtr<HostRefPlane> PlaneX(double x) {
+        return doc->AddRefPlane(MakePlaneRecord(tagGPosition{x, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    }
+    // The feature over the targets with the tools; edit changes the table.
+    ComPtr<HostFeature> Split(const std::vector<int>& targets, const std::vector<ArgTable::Ref>& tools,
+                              const std::function<void(ArgTable&)>& edit = nullptr, int count = 9) {
+        auto f = doc->AddFeature("JMSplitFaceAssocFunc", 0, 1);
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
+        if (!targets.empty()) args->List(2, {{Selection(targets), IJTopoProxy::iid, 0}});
+        args->List(3, tools);
+        if (edit) edit(*args);
+        f->SetRecompute("JMSplitFaceAssocFunc", std::move(args));
+        return f;
+    }
+    ArgTable::Ref ToolFaces(const std::vector<int>& faces) { return {Selection(faces), IJTopoProxy::iid, 0}; }
+    static ArgTable::Ref ToolPlane(const ComPtr<HostRefPlane>& plane) {
+        return {static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid, 0};
+    }
+
+    ComPtr<HostDocument> doc;
+    ComPtr<HostFeature> block;
+    int body = 0;
+    std::vector<ComPtr<HostSelection>> held;
+    std::vector<ComPtr<HostFeature>> tools;
+};
+
+// The new edges of the split: edges of the body that were not there before
+// and run across the inside of the block's faces (the pieces of split edges
+// stay on the block's edges).
+std::vector<int> SfNewEdges(int body, const std::vector<int>& before) {
+    std::vector<int> out;
+    for (int e : SfEdges(body)) {
+        if (std::find(before.begin(), before.end(), e) != before.end()) continue;
+        GM_vector_t c{};
+        SfAmount(e, &c);
+        const double x = c.coord[0], y = c.coord[1];
+        if (x > 1e-6 && x < 40 - 1e-6 && y > 1e-6 && y < 30 - 1e-6) out.push_back(e);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The plane x = 10 splits the top into 300 and 900 along a new edge of 30;
+// a cylinder r 8 about (20, 15) splits it into 64 pi and 1200 - 64 pi along
+// a circle of 16 pi. The block stays a valid solid of 24000 with 7 faces,
+// the warning 137 is posted with success, every new edge carries the
+// no-merge mark and removing redundant topology leaves all 7 faces.
+TEST(SplitFace, PlaneAndCylinderToolsSplitTheTop) {
+    const struct {
+        const char* name;
+        bool plane;
+        double small, large, edgeLength;
+    } rows[] = {
+        {"plane x = 10", true, 300.0, 900.0, 30.0},
+        {"cylinder r 8", false, 64 * kPi, 1200 - 64 * kPi, 16 * kPi},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SfPart part;
+        const std::vector<int> edgesBefore = SfEdges(part.body);
+        auto plane = part.PlaneX(10);
+        const ArgTable::Ref tool =
+            row.plane ? SfPart::ToolPlane(plane) : part.ToolFaces({part.CylinderWall(8, 20, 15)});
+        auto f = part.Split({part.Top()}, {tool});
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 137);
+        EXPECT_EQ(r.resultEntity, part.body);
+        EXPECT_EQ(part.doc->Part()->Body(), part.body);
+        EXPECT_EQ(SfFaces(part.body).size(), 7u);
+        const std::vector<double> top = SfTopAreas(part.body, 20);
+        ASSERT_EQ(top.size(), 2u);
+        EXPECT_NEAR(top[0], row.small, 1e-6);
+        EXPECT_NEAR(top[1], row.large, 1e-6);
+        EXPECT_NEAR(BodyVolume(part.body), 24000.0, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(part.body));
+        const std::vector<int> added = SfNewEdges(part.body, edgesBefore);
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_NEAR(SfAmount(added[0]), row.edgeLength, 1e-6);
+        EXPECT_TRUE(SfHasNoMerge(added[0]));
+        EXPECT_EQ(GM_TOPOL_delete_redundant(part.body), GM_ERR_OK);
+        EXPECT_EQ(SfFaces(part.body).size(), 7u);
+    }
+}
+
+// The plane's naming id goes into the second key list of its edges: the
+// edge's path holds it; the new edge's path finds that edge alone.
+TEST(SplitFace, PlaneToolNamesItsEdgeWithItsNamingId) {
+    SfPart part;
+    const std::vector<int> edgesBefore = SfEdges(part.body);
+    auto plane = part.PlaneX(10);
+    auto f = part.Split({part.Top()}, {SfPart::ToolPlane(plane)});
+    ASSERT_EQ(part.doc->Recompute(f.Get()).status, S_OK);
+    const std::vector<int> added = SfNewEdges(part.body, edgesBefore);
+    ASSERT_EQ(added.size(), 1u);
+    const std::vector<std::uint8_t> path = EntityPathBytes(added[0], part.body, part.doc->Domain());
+    ASSERT_FALSE(path.empty());
+    const auto id = static_cast<std::uint32_t>(plane->NamingId());
+    ASSERT_NE(id, 0u);
+    const std::vector<std::uint8_t> element{0x01, std::uint8_t(id), std::uint8_t(id >> 8), std::uint8_t(id >> 16),
+                                            std::uint8_t(id >> 24)};
+    EXPECT_NE(std::search(path.begin(), path.end(), element.begin(), element.end()), path.end());
+    EXPECT_EQ(ResolveStoredPath(path, part.body), std::vector<int>{added[0]});
+}
+
+// A cylinder r 18 about (20, 15) crosses the top in two arcs (the one across
+// the cylinder's seam in two pieces): the new edges lie on faces of one
+// token and their keys differ only by the running count: the chain's first
+// edge has none, the next one carries 1 in its second list.
+TEST(SplitFace, EdgesOnOneFaceDifferByTheRunningCount) {
+    SfPart part;
+    const std::vector<int> edgesBefore = SfEdges(part.body);
+    auto f = part.Split({part.Top()}, {part.ToolFaces({part.CylinderWall(18, 20, 15)})});
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(SfFaces(part.body).size(), 8u);
+    const std::vector<int> added = SfNewEdges(part.body, edgesBefore);
+    ASSERT_GE(added.size(), 2u);
+    double length = 0;
+    for (int e : added) length += SfAmount(e);
+    // Two arcs of r 18 between y = 0 and y = 30: each spans 2 asin(15 / 18).
+    EXPECT_NEAR(length, 2 * 18 * 2 * std::asin(15.0 / 18.0), 1e-6);
+    std::vector<std::vector<std::uint8_t>> paths;
+    for (int e : added) {
+        paths.push_back(EntityPathBytes(e, part.body, part.doc->Domain()));
+        EXPECT_EQ(ResolveStoredPath(paths.back(), part.body), std::vector<int>{e});
+    }
+    // b is a with the count element {name id 1} put in (and the key's
+    // length before it 5 more).
+    const std::vector<std::uint8_t> count{0x01, 1, 0, 0, 0};
+    const auto onlyTheCount = [&](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        for (auto at = std::search(b.begin(), b.end(), count.begin(), count.end()); at != b.end();
+             at = std::search(at + 1, b.end(), count.begin(), count.end())) {
+            std::vector<std::uint8_t> without(b.begin(), at);
+            without.insert(without.end(), at + 5, b.end());
+            if (without.size() != a.size()) continue;
+            int lengths = 0, others = 0;
+            for (size_t k = 0; k < a.size(); ++k)
+                if (without[k] != a[k]) (without[k] == a[k] + 5 ? lengths : others)++;
+            if (lengths == 1 && others == 0) return true;
+        }
+        return false;
+    };
+    int pairs = 0;
+    for (size_t i = 0; i < paths.size(); ++i)
+        for (size_t j = 0; j < paths.size(); ++j)
+            if (i != j && onlyTheCount(paths[i], paths[j])) ++pairs;
+    EXPECT_EQ(pairs, 1);
+    const std::string bind = "SplitFaceTokenCompareFunc";
+    for (const auto& p : paths) EXPECT_NE(std::search(p.begin(), p.end(), bind.begin(), bind.end()), p.end());
+}
+
+// Input checks and a tool that misses: each posts its code, fails, and
+// leaves the block with its faces and tags.
+TEST(SplitFace, RefusalsLeaveThePartAsItWas) {
+    const struct {
+        const char* name;
+        int featureError;
+        double planeX;
+        bool targets;
+        std::function<void(ArgTable&)> edit;
+    } rows[] = {
+        {"plane x = 50 misses", 3407, 50, true, nullptr},
+        {"no feature", 14, 10, true, [](ArgTable& a) { a.Absent(0); }},
+        {"no input 1", 15, 10, true, [](ArgTable& a) { a.Absent(1); }},
+        {"no targets", 3400, 10, false, nullptr},
+        {"no tools", 3401, 10, true, [](ArgTable& a) { a.List(3, {}); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SfPart part;
+        const PartState before = PartState::Of(part.body);
+        auto plane = part.PlaneX(row.planeX);
+        std::vector<int> targets;
+        if (row.targets) targets.push_back(part.Top());
+        auto f = part.Split(targets, {SfPart::ToolPlane(plane)}, row.edit);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_EQ(r.postings, 1);
+        ExpectSamePart(before, PartState::Of(part.doc->Part()->Body()));
+    }
+    // A target that is an edge, no face.
+    SfPart part;
+    const PartState before = PartState::Of(part.body);
+    auto plane = part.PlaneX(10);
+    auto f = part.Split({SfEdges(part.body).front()}, {SfPart::ToolPlane(plane)});
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 3402);
+    ExpectSamePart(before, PartState::Of(part.doc->Part()->Body()));
+}
+
+// A failure after the imprint (the result refused by its check) posts the
+// check's code, never the success warning, and rolls the split back.
+TEST(SplitFace, FailureAfterTheImprintPostsItsOwnCode) {
+    SfPart part;
+    auto plane = part.PlaneX(10);
+    auto f = part.Split({part.Top()}, {SfPart::ToolPlane(plane)});
+    ExpectResultRefused(kResultFaultInvalid, kFeatureErrorOwnValidation, [&] { return part.doc->Part()->Body(); },
+                        [&] { return part.doc->Recompute(f.Get()); });
+    EXPECT_EQ(SfFaces(part.doc->Part()->Body()).size(), 6u);
+}
+
+// A path stored to the new edge of the split top finds exactly that edge
+// again after the block goes from 20 to 25 high and the part regenerates
+// (the target selected by its stored path); the top splits into the same
+// pieces on the higher block.
+TEST(SplitFace, PathsFindThePiecesAndTheEdgeAfterTheBlockGrows) {
+    SfPart part;
+    auto target = part.doc->AddSelection({});
+    target->SetPath(EntityPathBytes(part.Top(), part.body, part.doc->Domain()));
+    target->SetOwningFeature(static_cast<IJFeature*>(part.block.Get()));
+    part.held.push_back(target);
+    auto plane = part.PlaneX(10);
+    auto f = part.doc->AddFeature("JMSplitFaceAssocFunc", 0, 1);
+    auto args = std::make_unique<ArgTable>(9);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    args->Set(1, static_cast<IJBodyOwner*>(part.block.Get()), IJBodyOwner::iid);
+    args->List(2, {{static_cast<IJTopoProxy*>(target.Get()), IJTopoProxy::iid, 0}});
+    args->List(3, {SfPart::ToolPlane(plane)});
+    f->SetRecompute("JMSplitFaceAssocFunc", std::move(args));
+
+    // The small piece, the large piece and the new edge of the part as it stands.
+    const auto entities = [&](double height) {
+        const int body = part.doc->Part()->Body();
+        const std::vector<int> newEdges = SfNewEdges(body, {});
+        int edge = 0;
+        for (int e : newEdges) {
+            const GM_box_t box = BodyBox(e);
+            if (std::fabs(box.coord[0] - 10) < 1e-6 && std::fabs(box.coord[3] - 10) < 1e-6 &&
+                std::fabs(box.coord[2] - height) < 1e-6)
+                edge = e;
+        }
+        return std::vector<int>{SfFaceNear(body, 5, 15, height), SfFaceNear(body, 25, 15, height), edge};
+    };
+    const std::vector<int> edgesBefore = SfEdges(part.body);
+    ASSERT_EQ(part.doc->Recompute(f.Get()).status, S_OK);
+    const std::vector<int> first = entities(20);
+    ASSERT_NE(first[2], 0);
+    EXPECT_NEAR(SfAmount(first[0]), 300.0, 1e-6);
+    EXPECT_NEAR(SfAmount(first[1]), 900.0, 1e-6);
+    const std::vector<std::uint8_t> edgePath = EntityPathBytes(first[2], part.doc->Part()->Body(), part.doc->Domain());
+    ASSERT_FALSE(edgePath.empty());
+
+    part.block->Inputs()->ValueAt(6)->SetValue(25.0);
+    ASSERT_EQ(part.doc->Regenerate(part.block.Get()).status, S_OK);
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const int body = part.doc->Part()->Body();
+    EXPECT_NEAR(BodyVolume(body), 30000.0, 1e-6);
+    EXPECT_EQ(SfFaces(body).size(), 7u);
+    const std::vector<int> second = entities(25);
+    ASSERT_NE(second[2], 0);
+    EXPECT_NEAR(SfAmount(second[0]), 300.0, 1e-6);
+    EXPECT_NEAR(SfAmount(second[1]), 900.0, 1e-6);
+    EXPECT_EQ(ResolveStoredPath(edgePath, body), std::vector<int>{second[2]});
+}
+
+// A wrong input count posts one record without a body.
+TEST(SplitFace, WrongCountPostsOnce) {
+    SfPart part;
+    auto plane = part.PlaneX(10);
+    auto f = part.Split({part.Top()}, {SfPart::ToolPlane(plane)}, nullptr, 8);
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(r.resultEntity, 0);
+}
