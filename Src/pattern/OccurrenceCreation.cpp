@@ -266,7 +266,7 @@ HRESULT JMReCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnk
     ComPtr<IUnknown> made;
     HRESULT hr = RunCopyEngine(entries, copier.Get(), batch, 0);
     if (SUCCEEDED(hr))
-        hr = HandCopiesToPattern(flags, n, members, patternFeature.Get(), row, column, copier.Get(), existing, made);
+        hr = HandCopiesToPattern(flags, n, members, patternFeature.Get(), row, column, copier.Get(), isGroup ? existing : nullptr, made);
     if (FAILED(hr)) {
         // the new copies go; the old ones come back to the group as they were
         if (made && !isGroup) patternFeature->RemoveOccurrence(made.Get(), 0);

@@ -81,6 +81,7 @@ protected:
     }
 
     IUnknown* PatternUnknown() const { return static_cast<IJFeature*>(pattern_.Get()); }
+    IUnknown* Collector() const { return static_cast<IJObjectCollector*>(output_.Get()); }
     int Body() const { return doc_->Part()->Body(); }
     bool Valid() const {
         int faults = -1;
@@ -147,7 +148,7 @@ protected:
     // A stored path to a face and the face's first name id.
     struct RcStoredName {
         std::vector<unsigned char> path;
-        int nameId = 0;
+        int nameId = NmNoNameId;
     };
     RcStoredName Store(int face) const {
         RcStoredName stored;
@@ -165,7 +166,7 @@ protected:
     static int FirstNameId(int entity) {
         int id = 0, count = 0;
         NmAskNameIds(entity, &id, 1, 1, nullptr, &count);
-        return count > 0 ? id : 0;
+        return count > 0 ? id : NmNoNameId;
     }
     // The faces of the part body a stored path names now.
     std::vector<int> Resolve(const RcStoredName& stored) const {
@@ -218,8 +219,8 @@ TEST_F(RcRecreationTest, OccurrenceKeepsItsNamesThroughCountsSpacingAndUpstreamE
     ASSERT_NE(wall, 0);
     const RcStoredName floorName = Store(floor);
     const RcStoredName wallName = Store(wall);
-    ASSERT_NE(floorName.nameId, 0);
-    ASSERT_NE(wallName.nameId, 0);
+    ASSERT_NE(floorName.nameId, NmNoNameId);
+    ASSERT_NE(wallName.nameId, NmNoNameId);
 
     struct Step {
         const char* what;
@@ -330,7 +331,7 @@ TEST_F(RcRecreationTest, GroupReusesCopiesByNameAndDisposesTheRest) {
     ASSERT_EQ(pattern_->RemoveOccurrence(made, 0), S_OK);
 
     IUnknown* again = nullptr;
-    EXPECT_EQ(JMReCreateOccurance(0x3, 2, members, PatternUnknown(), made, 1, 0, &batch, output_.Get(), &again,
+    EXPECT_EQ(JMReCreateOccurance(0x3, 2, members, PatternUnknown(), made, 1, 0, &batch, Collector(), &again,
                                   nullptr, nullptr, nullptr),
               E_FAIL);
     EXPECT_EQ(again, nullptr);
@@ -340,7 +341,7 @@ TEST_F(RcRecreationTest, GroupReusesCopiesByNameAndDisposesTheRest) {
               E_INVALIDARG);  // no collector
 
     second->SwitchOff();
-    ASSERT_EQ(JMReCreateOccurance(0xF, 2, members, PatternUnknown(), made, 1, 0, &batch, output_.Get(), &again,
+    ASSERT_EQ(JMReCreateOccurance(0xF, 2, members, PatternUnknown(), made, 1, 0, &batch, Collector(), &again,
                                   nullptr, nullptr, nullptr),
               S_OK);
     ComPtr<IUnknown> heldAgain;
@@ -395,20 +396,28 @@ TEST_F(RcRecreationTest, CreationDriverNamesOccurrencesByDefinitionIndex) {
     EXPECT_EQ(part_->Contains(PatternUnknown()), S_OK);
     EXPECT_EQ(pattern_->record[1], 4);
     EXPECT_EQ(pattern_->parentIds, std::vector<int>{pocket_->NamingId()});
-    // the copy of (3, 0) cuts 60 along x: the host recomputes it on the part
-    HostFeature* copy = CopyAt(3, 0);
-    ASSERT_TRUE(copy);
-    AssocArg body{};
-    body.ref.object = static_cast<IJBodyOwner*>(target_.Get());
-    body.ref.iid = IJBodyOwner::iid;
-    int position = -1;
-    IUnknown* none = nullptr;
-    IID iid{};
-    ASSERT_EQ(copy->GetArgument(1, &position, &none, &iid), S_OK);
-    EXPECT_EQ(none, nullptr);  // the first of the chain: no body input yet
-    ASSERT_EQ(copy->SetArgument(position, &body), S_OK);
-    ASSERT_EQ(doc_->Recompute(copy).status, S_OK);
-    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 2 * 144.0, 1e-6);
+    // the host recomputes the copies in chain order, 40 and 60 along x; the
+    // first of the chain has no body input and works on the part body
+    for (int row : {2, 3}) {
+        HostFeature* copy = CopyAt(row, 0);
+        ASSERT_TRUE(copy);
+        int position = -1;
+        IUnknown* previous = nullptr;
+        IID iid{};
+        ASSERT_EQ(copy->GetArgument(1, &position, &previous, &iid), S_OK);
+        EXPECT_EQ(previous == nullptr, row == 2);
+        if (previous) {
+            previous->Release();
+        } else {
+            AssocArg body{};
+            body.ref.object = static_cast<IJBodyOwner*>(target_.Get());
+            body.ref.iid = IJBodyOwner::iid;
+            ASSERT_EQ(copy->SetArgument(position, &body), S_OK);
+        }
+        ASSERT_EQ(doc_->Recompute(copy).status, S_OK) << row;
+    }
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 3 * 144.0, 1e-6);
+    EXPECT_NE(FaceAt(RcFace::kFloor, 53, 13, 6), 0);
     EXPECT_NE(FaceAt(RcFace::kFloor, 73, 13, 6), 0);
     EXPECT_TRUE(Valid());
 
