@@ -49,18 +49,29 @@ std::unique_ptr<ArgTable> CopyPatternInputs(HostCopyPatternNode* pattern, HostBo
     return args;
 }
 
-// The first name id of the flat face of the part body at height z whose
-// box is centred at (cx, cy) (0: no such face or no name).
-int TopFaceNameId(int body, double cx, double cy, double z) {
+// The first name of the flat face of the part body at height z whose box
+// is centred at (cx, cy): its name id and the naming id of the feature that
+// named it (NmNoNameId twice: no such face or no name). A top face is a cap
+// (name id 0): the feature id tells whose cap it is.
+struct FaceName {
+    int nameId = NmNoNameId;
+    int featureId = NmNoNameId;
+    bool operator==(const FaceName& o) const { return nameId == o.nameId && featureId == o.featureId; }
+};
+
+FaceName TopFaceName(int body, double cx, double cy, double z) {
     for (int f : AskTags(GM_BODY_ask_faces, body)) {
         const GM_box_t b = BodyBox(f);
         if (std::fabs(b.coord[2] - z) > 1e-6 || std::fabs(b.coord[5] - z) > 1e-6) continue;
         if (std::fabs((b.coord[0] + b.coord[3]) / 2 - cx) > 1e-6 || std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) > 1e-6)
             continue;
-        int id = 0, count = 0;
-        return NmAskNameIds(f, &id, 1, 1, nullptr, &count) == 0 && count > 0 ? id : 0;
+        FaceName name;
+        int count = 0;
+        if (NmAskNameIds(f, &name.nameId, 1, 1, nullptr, &count) != 0 || count == 0) return FaceName{};
+        if (NmAskFeatureIds(f, &name.featureId, 1, 1, nullptr, &count) != 0 || count == 0) return FaceName{};
+        return name;
     }
-    return 0;
+    return FaceName{};
 }
 
 }  // namespace
@@ -140,8 +151,13 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
     runPattern("smart pattern 3 x 20", false, 60540.0, 21);
     runPattern("mirror copy y = 30", true, 60720.0, 26);
     // occurrence 2 of the pattern: the boss copied to x 50..56
-    const int topName = TopFaceNameId(doc->Part()->Body(), 53, 13, 15);
-    ok &= topName != 0;
+    const FaceName topName = TopFaceName(doc->Part()->Body(), 53, 13, 15);
+    ok &= topName.featureId != NmNoNameId;
+    const auto reportName = [&](const FaceName& now) {
+        std::printf("  occurrence 2's top face %s its name (name id %d of feature %d, now %d of feature %d)\n",
+                    now == topName ? "kept" : "LOST", topName.nameId, topName.featureId, now.nameId, now.featureId);
+        return now == topName;
+    };
 
     // The boss grows to 8: the host regenerates it and the two patterns after it.
     boss->Inputs()->ValueAt(6)->SetValue(8.0);
@@ -149,10 +165,7 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
     ok &= SUCCEEDED(r.status);
     runPattern("pattern, boss 8 high", false, 60000.0 + 3 * 288.0, 21);
     runPattern("mirror, boss 8 high", true, 61152.0, 26);
-    const int topAfterHeight = TopFaceNameId(doc->Part()->Body(), 53, 13, 18);
-    std::printf("  occurrence 2's top face %s its name id (%d, now %d)\n",
-                topAfterHeight == topName ? "kept" : "LOST", topName, topAfterHeight);
-    ok &= topAfterHeight == topName;
+    ok &= reportName(TopFaceName(doc->Part()->Body(), 53, 13, 18));
 
     // Four along x: the host takes the part back to the boss and runs both again.
     GM_PMARK_goto(boss->EndMark());
@@ -162,10 +175,7 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
     mirrorInputs->AddFlags(0, AssocArgModified);
     runPattern("pattern, count 4", false, 60000.0 + 4 * 288.0, 26);
     runPattern("mirror, count 4", true, 61440.0, 31);
-    const int topAfterCount = TopFaceNameId(doc->Part()->Body(), 53, 13, 18);
-    std::printf("  occurrence 2's top face %s its name id (%d, now %d)\n",
-                topAfterCount == topName ? "kept" : "LOST", topName, topAfterCount);
-    ok &= topAfterCount == topName;
+    ok &= reportName(TopFaceName(doc->Part()->Body(), 53, 13, 18));
 
     for (HostCopyPatternNode* pattern : {smart.Get(), mirror.Get()}) doc->Unregister(static_cast<IJFeature*>(pattern));
     ReSetContainerObject(boss->GetUnknown(), 0, nullptr);

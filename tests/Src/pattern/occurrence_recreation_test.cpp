@@ -309,6 +309,41 @@ std::vector<IUnknown*> RcGroupCopies(IUnknown* occurrence) {
     return copies;
 }
 
+// A mirror copy (version 8) regenerated after the pocket deepened: the same
+// occurrence and copy, the reflected pocket following the parent.
+TEST_F(RcRecreationTest, MirrorCopyIsRecreatedInPlace) {
+    pattern_->SetVersion(8);
+    auto plane = doc_->AddRefPlane(MakePlaneRecord({0, 30, 0}, {0, 1, 0}, {1, 0, 0}));
+    auto mirror = [&] {
+        inputs_ = std::make_unique<ArgTable>(7);
+        inputs_->Set(0, PatternUnknown(), IJFeature::iid, AssocArgModified);
+        inputs_->Set(1, static_cast<IJBodyOwner*>(target_.Get()), IJBodyOwner::iid);
+        inputs_->Set(2, static_cast<IJPlane*>(plane.Get()), IJPlane::iid);
+        inputs_->List(3, {{pocket_->GetUnknown(), IJFeature::iid, 0}});
+        inputs_->Set(4, pocket_->GetUnknown(), IJFeature::iid);
+        output_->Clear();
+        return RecomputeCopyPattern(doc_.Get(), pattern_.Get(), "JMMirrorCopyFunction", *inputs_, output_.Get());
+    };
+    ASSERT_EQ(mirror().status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 2 * 144.0, 1e-6);
+    IUnknown* occurrence = OccurrenceAt(1, 0);
+    const ComPtr<HostFeature> copy(CopyAt(1, 0));
+    ASSERT_TRUE(occurrence && copy);
+    const int wallName = FirstNameId(FaceAt(RcFace::kWall, 13, 47, 6));  // y 10..16 reflected: 44..50
+    ASSERT_NE(wallName, NmNoNameId);
+
+    SetPocketDepth(6.0);
+    ASSERT_EQ(doc_->Regenerate(pocket_.Get()).status, S_OK);
+    ASSERT_EQ(mirror().status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 2 * 216.0, 1e-6);  // 59568
+    EXPECT_EQ(BodyFaceCount(Body()), 6 + 2 * 5);
+    EXPECT_TRUE(Valid());
+    EXPECT_EQ(OccurrenceAt(1, 0), occurrence);
+    EXPECT_EQ(CopyAt(1, 0), copy.Get());
+    EXPECT_EQ(FirstNameId(FaceAt(RcFace::kWall, 13, 47, 4)), wallName);
+    EXPECT_EQ(pattern_->record[1], 2);
+}
+
 // Re-creating a group of two copies: with re-use by name each member's old
 // copy (filed under "OccFor<member's naming id>") stands as its copy again
 // and a third copy the group held goes to the collector; without it three
