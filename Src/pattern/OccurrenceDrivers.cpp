@@ -6,6 +6,8 @@
 #include <tarnbrook/pattern_records.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -199,7 +201,7 @@ public:
         feature_ = ComQuery<IJFeature>(pattern_);
         if (!feature_ || !ComQuery<IJFeatureContext>(pattern_) || !ComQuery<IJBodyOwner>(base_)) return E_FAIL;
         if (FAILED(OccurrenceMembers(pattern_, old_))) return E_FAIL;
-        for (const auto& o : old_) oldCells_.push_back(CellOf(o.Get()));
+        ReadOldCells();
         return S_OK;
     }
     IJFeature* Feature() const { return feature_.Get(); }
@@ -280,19 +282,26 @@ private:
             if (ComIdentity(r.Get()) == ComIdentity(object)) return true;
         return false;
     }
-    // The cell an occurrence of the pattern is filed under.
-    std::pair<int, int> CellOf(IUnknown* occurrence) {
+    // The cells the old occurrences are filed under (the table read once;
+    // an occurrence outside it keeps cell (0, 0)).
+    void ReadOldCells() {
+        oldCells_.assign(old_.size(), std::pair<int, int>{0, 0});
         OccurrenceCellTable table{0, 0, nullptr};
-        std::pair<int, int> cell{0, 0};
         ComPtr<IJFeatureContext> context = ComQuery<IJFeatureContext>(pattern_);
-        ReObjectKey key{};
-        if (context && SUCCEEDED(context->GetKey(occurrence, &key)) &&
-            SUCCEEDED(feature_->GetOccurrenceTable(&table)) && table.cells) {
+        if (context && SUCCEEDED(feature_->GetOccurrenceTable(&table)) && table.cells) {
+            std::map<std::pair<std::int32_t, std::int32_t>, int> cellOfKey;
             for (int c = 0; c < table.rows * table.columns; ++c)
-                if (pf::ObjectKeysEqual(table.cells[c], key)) cell = {c / table.columns, c % table.columns};
+                if (pf::ObjectKeyIsSet(table.cells[c]))
+                    cellOfKey[{table.cells[c].documentId, table.cells[c].objectId}] = c;
+            for (std::size_t i = 0; i < old_.size(); ++i) {
+                ReObjectKey key{};
+                if (FAILED(context->GetKey(old_[i].Get(), &key))) continue;
+                const auto found = cellOfKey.find({key.documentId, key.objectId});
+                if (found != cellOfKey.end())
+                    oldCells_[i] = {found->second / table.columns, found->second % table.columns};
+            }
         }
         feature_->FreeOccurrenceTable(&table);
-        return cell;
     }
 
     IUnknown* pattern_;
