@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "frame/Platform.h"
@@ -401,6 +402,34 @@ TEST_F(RcRecreationTest, GroupReusesCopiesByNameAndDisposesTheRest) {
     EXPECT_EQ(pattern_->occurrences[0].object.Get(), made);
     pattern_->RemoveOccurrence(made, 0);
     EXPECT_EQ(ReEndOccurrenceBatch(batch), S_OK);
+}
+
+// Occurrence names are "<pattern>_<index>", at most 255 bytes, cut between
+// characters when the pattern's name is long (two-byte characters here).
+TEST(RcOccurrenceName, LongNamesAreCutBetweenCharacters) {
+    std::string longName;
+    for (int i = 0; i < 200; ++i) longName += "\xC3\xA9";  // 400 bytes
+    struct Case {
+        std::string pattern;
+        int index;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Pattern", 7, "Pattern_7"},
+        {"Pattern", 12, "Pattern_12"},
+        {longName, 3, longName.substr(0, 254)},  // 255 would split a character
+    };
+    for (const Case& c : cases) {
+        ComPtr<HostCopyPatternNode> pattern = ComMake<HostCopyPatternNode>(c.pattern);
+        ComPtr<HostCopyPatternNode> occurrence = ComMake<HostCopyPatternNode>("Group");
+        ASSERT_EQ(RenameOccurrence(static_cast<IJFeature*>(occurrence.Get()), static_cast<IJFeature*>(pattern.Get()),
+                                   c.index),
+                  S_OK);
+        const char* name = nullptr;
+        ASSERT_EQ(occurrence->GetName(&name), S_OK);
+        EXPECT_EQ(std::string(name), c.expected);
+    }
+    EXPECT_EQ(RenameOccurrence(nullptr, nullptr, 1), E_FAIL);
 }
 
 // New patterns made by a command: every record of the definition that is
