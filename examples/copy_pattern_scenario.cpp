@@ -1,8 +1,10 @@
-// Scenario of the example host: patterns that copy whole features. A pocket
-// 6 x 6 x 4 is cut at (10, 10) into a block 100 x 60 x 10; a smart pattern
-// copies it three times along x, 20 apart (the host recomputes the two
-// copies); a mirror copy copies it into the other half of the block (plane
-// y = 30). Each step prints status, feature error, faces, volume (with the volume
+// Scenario of the example host: patterns that copy whole features. A boss
+// 6 x 6 x 5 stands at (10, 10) on a block 100 x 60 x 10; a smart pattern
+// copies it three times along x, 20 apart, and a mirror copy copies it into
+// the other half of the block (plane y = 30); the host recomputes the copies.
+// Then the boss grows to 8 high and the pattern to four: the copies follow,
+// re-created in place, and occurrence 2 keeps the name of its top face.
+// Each step prints status, feature error, faces, volume (with the volume
 // expected) and time.
 #include "example_output.h"
 
@@ -10,12 +12,14 @@
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <host/host_pattern.h>
+#include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace tbhost;
 
@@ -33,7 +37,7 @@ bool ReportCopyStep(const char* name, HRESULT status, int featureError, int body
     return ok;
 }
 
-// The inputs of a feature-copy pattern of the pocket.
+// The inputs of a feature-copy pattern of the boss.
 std::unique_ptr<ArgTable> CopyPatternInputs(HostCopyPatternNode* pattern, HostBodyOwner* base, IUnknown* definition,
                                             const IID& iid, IUnknown* parent, int parents, int reference) {
     auto args = std::make_unique<ArgTable>(7);
@@ -43,6 +47,31 @@ std::unique_ptr<ArgTable> CopyPatternInputs(HostCopyPatternNode* pattern, HostBo
     args->List(parents, {{parent, IJFeature::iid, 0}});
     args->Set(reference, parent, IJFeature::iid);
     return args;
+}
+
+// The first name of the flat face of the part body at height z whose box
+// is centred at (cx, cy): its name id and the naming id of the feature that
+// named it (NmNoNameId twice: no such face or no name). A top face is a cap
+// (name id 0): the feature id tells whose cap it is.
+struct FaceName {
+    int nameId = NmNoNameId;
+    int featureId = NmNoNameId;
+    bool operator==(const FaceName& o) const { return nameId == o.nameId && featureId == o.featureId; }
+};
+
+FaceName TopFaceName(int body, double cx, double cy, double z) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        const GM_box_t b = BodyBox(f);
+        if (std::fabs(b.coord[2] - z) > 1e-6 || std::fabs(b.coord[5] - z) > 1e-6) continue;
+        if (std::fabs((b.coord[0] + b.coord[3]) / 2 - cx) > 1e-6 || std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) > 1e-6)
+            continue;
+        FaceName name;
+        int count = 0;
+        if (NmAskNameIds(f, &name.nameId, 1, 1, nullptr, &count) != 0 || count == 0) return FaceName{};
+        if (NmAskFeatureIds(f, &name.featureId, 1, 1, nullptr, &count) != 0 || count == 0) return FaceName{};
+        return name;
+    }
+    return FaceName{};
 }
 
 }  // namespace
@@ -72,63 +101,84 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
     RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(block.Get()); });
     ok &= ReportCopyStep("block", r.status, r.featureError, doc->Part()->Body(), 60000.0, 6, ms);
 
-    auto pocketProfile = doc->AddProfile(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
-    pocketProfile->Line({10, 10, 10}, {16, 10, 10}).Line({16, 10, 10}, {16, 16, 10});
-    pocketProfile->Line({16, 16, 10}, {10, 16, 10}).Line({10, 16, 10}, {10, 10, 10});
-    auto pocket = doc->AddFeature("Pocket", 1, 13);
+    auto bossProfile = doc->AddProfile(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
+    bossProfile->Line({10, 10, 10}, {16, 10, 10}).Line({16, 10, 10}, {16, 16, 10});
+    bossProfile->Line({16, 16, 10}, {10, 16, 10}).Line({10, 16, 10}, {10, 10, 10});
+    auto boss = doc->AddFeature("Boss", 1, 13);
     auto target = doc->AddPartTarget();
-    auto pocketArgs = std::make_unique<ArgTable>(21);
-    pocketArgs->Set(0, static_cast<IJFeature*>(pocket.Get()), IJFeature::iid);
-    pocketArgs->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
-    pocketArgs->List(2, {{static_cast<IJProfileObject*>(pocketProfile.Get()), IJProfileObject::iid, 0}});
-    pocketArgs->Value(3, 13).Value(4, 1).Value(6, 4.0);
-    pocketArgs->Unhold(ComIdentity(pocket->GetUnknown()));
-    pocket->SetRecompute("JMCutoutFunction", std::move(pocketArgs));
-    pocket->SetArgumentId(1, 1);
-    r = Timed(&ms, [&] { return doc->Recompute(pocket.Get()); });
-    ok &= ReportCopyStep("pocket", r.status, r.featureError, doc->Part()->Body(), 59856.0, 11, ms);
+    auto bossArgs = std::make_unique<ArgTable>(21);
+    bossArgs->Set(0, static_cast<IJFeature*>(boss.Get()), IJFeature::iid);
+    bossArgs->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    bossArgs->List(2, {{static_cast<IJProfileObject*>(bossProfile.Get()), IJProfileObject::iid, 0}});
+    bossArgs->Value(3, 13).Value(4, 2).Value(6, 5.0);
+    bossArgs->Unhold(ComIdentity(boss->GetUnknown()));
+    boss->SetRecompute("JMProtrusionFunction", std::move(bossArgs));
+    boss->SetArgumentId(1, 1);
+    r = Timed(&ms, [&] { return doc->Recompute(boss.Get()); });
+    ok &= ReportCopyStep("boss 6 x 6 x 5", r.status, r.featureError, doc->Part()->Body(), 60180.0, 11, ms);
 
     // The part holds its features; patterns are features of the document.
     ComPtr<HostCopyPatternNode> part = ComMake<HostCopyPatternNode>("Part");
-    ReSetContainerObject(pocket->GetUnknown(), 0, static_cast<IJFeature*>(part.Get()));
-    part->AddObject(pocket->GetUnknown(), 0);
+    ReSetContainerObject(boss->GetUnknown(), 0, static_cast<IJFeature*>(part.Get()));
+    part->AddObject(boss->GetUnknown(), 0);
     ComPtr<HostOutput> output = ComMake<HostOutput>();
 
-    struct Step {
-        const char* name;
-        bool mirror;
-        double spacing;
-        double volume;
-        int faces;
-    };
-    const Step steps[] = {
-        {"smart pattern 3 x 20", false, 20.0, 59568.0, 21},
-        {"mirror copy y = 30", true, 0.0, 59424.0, 26},
-    };
-    for (const Step& s : steps) {
-        ComPtr<HostCopyPatternNode> pattern = ComMake<HostCopyPatternNode>(s.name, s.mirror ? 6 : 5);
-        pattern->anchor = ComPtr<IUnknown>(pocket->GetUnknown());
-        IUnknown* patternUnknown = static_cast<IJFeature*>(pattern.Get());
-        doc->Register(patternUnknown, CLSID_OccurrenceGroup);
-        auto grid = doc->AddPattern(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
-        grid->SetRectangular(3, 1, s.spacing, 0.0);
-        auto plane = doc->AddRefPlane(MakePlaneRecord({0, 30, 0}, {0, 1, 0}, {1, 0, 0}));
-        auto inputs = s.mirror ? CopyPatternInputs(pattern.Get(), target.Get(), static_cast<IJPlane*>(plane.Get()),
-                                                   IJPlane::iid, pocket->GetUnknown(), 3, 4)
-                               : CopyPatternInputs(pattern.Get(), target.Get(),
-                                                   static_cast<IJPatternParameters*>(grid.Get()),
-                                                   IJPatternParameters::iid, pocket->GetUnknown(), 4, 5);
+    ComPtr<HostCopyPatternNode> smart = ComMake<HostCopyPatternNode>("Pattern", 5);
+    ComPtr<HostCopyPatternNode> mirror = ComMake<HostCopyPatternNode>("Mirror", 8);
+    for (HostCopyPatternNode* pattern : {smart.Get(), mirror.Get()}) {
+        pattern->anchor = ComPtr<IUnknown>(boss->GetUnknown());
+        doc->Register(static_cast<IJFeature*>(pattern), CLSID_OccurrenceGroup);
+    }
+    auto grid = doc->AddPattern(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
+    grid->SetRectangular(3, 1, 20.0, 0.0);
+    auto plane = doc->AddRefPlane(MakePlaneRecord({0, 30, 0}, {0, 1, 0}, {1, 0, 0}));
+    auto smartInputs = CopyPatternInputs(smart.Get(), target.Get(), static_cast<IJPatternParameters*>(grid.Get()),
+                                         IJPatternParameters::iid, boss->GetUnknown(), 4, 5);
+    auto mirrorInputs = CopyPatternInputs(mirror.Get(), target.Get(), static_cast<IJPlane*>(plane.Get()),
+                                          IJPlane::iid, boss->GetUnknown(), 3, 4);
+    const auto runPattern = [&](const char* name, bool isMirror, double volume, int faces) {
         output->Clear();
-        const char* function = s.mirror ? "JMMirrorCopyFunction" : "JMSmartPatternFunction";
+        ArgTable& inputs = isMirror ? *mirrorInputs : *smartInputs;
+        HostCopyPatternNode* pattern = isMirror ? mirror.Get() : smart.Get();
+        const char* function = isMirror ? "JMMirrorCopyFunction" : "JMSmartPatternFunction";
         CopyPatternPass pass =
-            Timed(&ms, [&] { return RecomputeCopyPattern(doc.Get(), pattern.Get(), function, *inputs, output.Get()); });
-        ok &= ReportCopyStep(s.name, pass.status, pass.occurrence.featureError, doc->Part()->Body(), s.volume,
-                             s.faces, ms);
+            Timed(&ms, [&] { return RecomputeCopyPattern(doc.Get(), pattern, function, inputs, output.Get()); });
+        ok &= ReportCopyStep(name, pass.status, pass.occurrence.featureError, doc->Part()->Body(), volume, faces, ms);
         std::printf("  %d occurrence features recomputed\n", pass.recomputed);
         ok &= pass.status == JM_S_OCCURRENCES_CHANGED && pass.failedOccurrence < 0;
-        doc->Unregister(patternUnknown);
-    }
-    ReSetContainerObject(pocket->GetUnknown(), 0, nullptr);
+    };
+
+    runPattern("smart pattern 3 x 20", false, 60540.0, 21);
+    runPattern("mirror copy y = 30", true, 60720.0, 26);
+    // occurrence 2 of the pattern: the boss copied to x 50..56
+    const FaceName topName = TopFaceName(doc->Part()->Body(), 53, 13, 15);
+    ok &= topName.featureId != NmNoNameId;
+    const auto reportName = [&](const FaceName& now) {
+        std::printf("  occurrence 2's top face %s its name (name id %d of feature %d, now %d of feature %d)\n",
+                    now == topName ? "kept" : "LOST", topName.nameId, topName.featureId, now.nameId, now.featureId);
+        return now == topName;
+    };
+
+    // The boss grows to 8: the host regenerates it and the two patterns after it.
+    boss->Inputs()->ValueAt(6)->SetValue(8.0);
+    r = Timed(&ms, [&] { return doc->Regenerate(boss.Get()); });
+    ok &= SUCCEEDED(r.status);
+    runPattern("pattern, boss 8 high", false, 60000.0 + 3 * 288.0, 21);
+    runPattern("mirror, boss 8 high", true, 61152.0, 26);
+    ok &= reportName(TopFaceName(doc->Part()->Body(), 53, 13, 18));
+
+    // Four along x: the host takes the part back to the boss and runs both again.
+    GM_PMARK_goto(boss->EndMark());
+    doc->Part()->SetBody(boss->ResultBody());
+    grid->SetRectangular(4, 1, 20.0, 0.0);
+    smartInputs->AddFlags(0, AssocArgModified);
+    mirrorInputs->AddFlags(0, AssocArgModified);
+    runPattern("pattern, count 4", false, 60000.0 + 4 * 288.0, 26);
+    runPattern("mirror, count 4", true, 61440.0, 31);
+    ok &= reportName(TopFaceName(doc->Part()->Body(), 53, 13, 18));
+
+    for (HostCopyPatternNode* pattern : {smart.Get(), mirror.Get()}) doc->Unregister(static_cast<IJFeature*>(pattern));
+    ReSetContainerObject(boss->GetUnknown(), 0, nullptr);
 
     ok &= SaveBody(outDir, "copy-pattern", doc->Part()->Body());
     return ok ? 0 : 1;

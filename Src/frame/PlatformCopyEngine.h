@@ -5,7 +5,10 @@
 #include <com/com.h>
 #include <tarnbrook/copy_engine.h>
 
+#include <string>
 #include <vector>
+
+#include <relengine/relengine.h>
 
 namespace pf {
 
@@ -22,5 +25,9 @@ HRESULT UpdatePending();                 // ReUpdatePending
 // The documents owning two objects: S_OK when both have one and it is the
 // same, S_FALSE when they differ, E_FAIL when either has none.
 HRESULT SameOwningDocument(IUnknown* a, IUnknown* b, ComPtr<IUnknown>* document);
+// The name key a container files a member under by a text (ReNameKeyFromString).
+HRESULT NameKeyFromString(const std::string& text, ReObjectKey* key);
+bool ObjectKeyIsSet(const ReObjectKey& key);                          // ReObjectKeyIsSet
+bool ObjectKeysEqual(const ReObjectKey& a, const ReObjectKey& b);     // ReObjectKeyEquals
 
 }  // namespace pf

@@ -47,6 +47,12 @@ HRESULT ComputingFunctionName(IUnknown* object, std::string* name) {
     return FAILED(hr) ? hr : S_OK;
 }
 
+HRESULT SetObjectName(IUnknown* object, const std::string& name) {
+    ComPtr<IJNamedObject> named = object ? ComQuery<IJNamedObject>(object) : ComPtr<IJNamedObject>();
+    if (!named) return E_FAIL;
+    return named->SetName(name.c_str());
+}
+
 HRESULT ImmediateContainer(IUnknown* object, REFIID iid, void** container) {
     return ReGetContainerObject(object, 0, iid, container);
 }

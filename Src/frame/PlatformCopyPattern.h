@@ -32,6 +32,10 @@ struct FeatureArgument {
 };
 HRESULT GetBodyInputArgument(IUnknown* feature, int argumentId, FeatureArgument* argument);
 
+// Gives an object a new name through its named-object interface (the
+// named interface of FsGetNamedInterface). E_FAIL when it has none.
+HRESULT SetObjectName(IUnknown* object, const std::string& name);
+
 // FsMapPatternParentsToInputs: the relation computing the pattern (held)
 // and the pattern's mapping value.
 HRESULT MapPatternParentsToInputs(IUnknown* pattern, ComPtr<IUnknown>& relation, int* value);

@@ -6,8 +6,14 @@
 #include <memory>
 
 #include "frame/PlatformCopyEngine.h"
+#include "frame/PlatformHost.h"
+#include "frame/PlatformNaming.h"
 #include "pattern/CopyPatternFunctions.h"
 #include "pattern/CopyValidation.h"
+#include "pattern/OccurrenceDrivers.h"
+#include "pattern/OccurrenceMoves.h"
+
+#include <string>
 
 namespace {
 
@@ -18,6 +24,9 @@ constexpr int kGroupRecordKind = 4;
 constexpr int kGroupRecordFlag = 1;
 // The class context of in-process objects.
 constexpr DWORD kInProcess = 1;
+// The name key prefix a group files the copy of a member under (with the
+// member's naming id).
+const std::string kOccurrenceKeyPrefix = "OccFor";
 
 // Copies become occurrences switched on or off as their members are.
 HRESULT MatchOnState(IUnknown* member, IUnknown* copy) {
@@ -33,8 +42,10 @@ HRESULT MatchOnState(IUnknown* member, IUnknown* copy) {
 
 // Steps after the copy run: the copies taken out of the members' container,
 // their on/off state, and the occurrence made of them.
+// A re-created group stays the occurrence (keptGroup); otherwise a new group
+// is made when the shape asks for one.
 HRESULT HandCopiesToPattern(unsigned flags, unsigned n, IUnknown** members, IJFeature* pattern, int row, int column,
-                            IJObjectCopier* copier, ComPtr<IUnknown>& occurrence) {
+                            IJObjectCopier* copier, IUnknown* keptGroup, ComPtr<IUnknown>& occurrence) {
     ComPtr<IJFeatureContext> container;
     IUnknown* found = nullptr;
     if (FAILED(FindBodyOwnerContainer(members[0], &found)) || !found) return E_FAIL;
@@ -60,14 +71,18 @@ HRESULT HandCopiesToPattern(unsigned flags, unsigned n, IUnknown** members, IJFe
     }
 
     if (n == 1 && !(flags & kOccurrenceAlwaysGroup)) {
+        if (keptGroup) return E_FAIL;  // a group cannot become a single copy
         occurrence = copies[0];
         return pattern->AddOccurrence(occurrence.Get(), row, column, nullptr) < 0 ? E_FAIL : S_OK;
     }
-    IUnknown* made = nullptr;
-    if (FAILED(JCoCreateInstance(CLSID_OccurrenceGroup, nullptr, kInProcess, IID_IUnknown,
-                                 reinterpret_cast<void**>(&made))) ||
-        !made)
+    IUnknown* made = keptGroup;
+    if (made) {
+        made->AddRef();
+    } else if (FAILED(JCoCreateInstance(CLSID_OccurrenceGroup, nullptr, kInProcess, IID_IUnknown,
+                                        reinterpret_cast<void**>(&made))) ||
+               !made) {
         return E_FAIL;
+    }
     occurrence.Attach(made);
     ComPtr<IJFeature> group = ComQuery<IJFeature>(made);
     if (!group || FAILED(group->PrepareUpdate(1))) return E_FAIL;
@@ -156,7 +171,7 @@ HRESULT JMCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnkno
     // A copy of a document-level object refuses the occurrence.
     if (SUCCEEDED(hr)) hr = ValidateCopies(copier.Get(), collector);
     if (SUCCEEDED(hr))
-        hr = HandCopiesToPattern(flags, n, members, patternFeature.Get(), row, column, copier.Get(), made);
+        hr = HandCopiesToPattern(flags, n, members, patternFeature.Get(), row, column, copier.Get(), nullptr, made);
     if (FAILED(hr)) {
         if (made) patternFeature->RemoveOccurrence(made.Get(), 0);
         DiscardCopies(copier.Get(), collector);
@@ -166,4 +181,123 @@ HRESULT JMCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnkno
     *occurrence = made.Detach();
     if (copierOut) *copierOut = static_cast<IJObjectCopier*>(copier.Detach());
     return S_OK;
+}
+
+namespace {
+
+// Copies that were made by the run and stand for no old copy go; the old
+// copies re-used as substitutes are kept.
+void DiscardNewCopies(IJObjectCopier* copier, IUnknown* collector) {
+    IUnknown* original = nullptr;
+    IUnknown* copy = nullptr;
+    unsigned flags = 0;
+    HRESULT step = copier->First(&original, &copy, &flags);
+    while (step == S_OK) {
+        ComPtr<IUnknown> heldOriginal, heldCopy;
+        heldOriginal.Attach(original);
+        heldCopy.Attach(copy);
+        if (copy && flags != ReCopyMapSubstitute && ComIdentity(copy) != ComIdentity(original) &&
+            pf::SameOwningDocument(copy, copy, nullptr) == S_OK)
+            DisposeObject(copy, collector);
+        step = copier->Next(&original, &copy, &flags);
+    }
+}
+
+}  // namespace
+
+HRESULT JMReCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnknown* pattern, IUnknown* existing,
+                            unsigned short row, unsigned short column, int* batch, IUnknown* collector,
+                            IUnknown** occurrence, IUnknown** copierOut, const std::vector<IUnknown*>* excluded,
+                            const std::vector<IUnknown*>* extra) {
+    if (n == 0 || !members || !occurrence || !pattern || !existing || !collector || !batch) return E_INVALIDARG;
+    for (unsigned i = 0; i < n; ++i)
+        if (!members[i]) return E_INVALIDARG;
+    *occurrence = nullptr;
+    ComPtr<IJFeature> patternFeature = ComQuery<IJFeature>(pattern);
+    if (!patternFeature) return E_FAIL;
+    // Members of another document are refused before the old copies are touched.
+    ComPtr<IUnknown> document;
+    const HRESULT same = pf::SameOwningDocument(members[0], pattern, std::addressof(document));
+    if (FAILED(same)) return E_FAIL;
+    if (same != S_OK) return E_NOTIMPL;
+
+    const bool isGroup = IsOccurrenceHolder(existing);
+    std::vector<ComPtr<IUnknown>> old;
+    if (FAILED(OccurrenceMembers(existing, old))) return E_FAIL;
+    if (!isGroup && n != 1) return E_FAIL;
+    const bool byName = isGroup && (flags & kOccurrenceReuseByName);
+    if (!byName && old.size() != n) return E_FAIL;
+
+    // The old copy standing for each member.
+    std::vector<ComPtr<IUnknown>> substitutes(n);
+    if (byName) {
+        ComPtr<IJFeatureContext> groupContext = ComQuery<IJFeatureContext>(existing);
+        if (!groupContext) return E_FAIL;
+        for (unsigned i = 0; i < n; ++i) {
+            int id = 0;
+            if (FAILED(pf::GetFeatureId(members[i], &id))) return E_FAIL;
+            ReObjectKey key{};
+            if (FAILED(pf::NameKeyFromString(kOccurrenceKeyPrefix + std::to_string(id), &key))) return E_FAIL;
+            IUnknown* found = nullptr;
+            if (FAILED(groupContext->ResolveKey(&key, IID_IUnknown, reinterpret_cast<void**>(&found)))) return E_FAIL;
+            substitutes[i].Attach(found);
+        }
+    } else {
+        for (unsigned i = 0; i < n; ++i) substitutes[i] = old[i];
+    }
+
+    ComPtr<IJObjectCopier> copier;
+    if (FAILED(pf::CreateObjectCopier(copier))) return E_FAIL;
+    if (FAILED(copier->MapObject(document.Get(), document.Get(), ReCopyMapPlain))) return E_FAIL;
+    for (const std::vector<IUnknown*>* leftOut : {excluded, extra})
+        if (leftOut)
+            for (IUnknown* object : *leftOut)
+                if (object && FAILED(copier->MapObject(object, nullptr, ReCopyMapPlain))) return E_FAIL;
+    for (unsigned i = 0; i < n; ++i)
+        if (substitutes[i] && FAILED(copier->MapObject(members[i], substitutes[i].Get(), ReCopyMapSubstitute)))
+            return E_FAIL;
+
+    // The old copies leave the group; the group leaves the pattern's cell.
+    ComPtr<IJFeature> group = isGroup ? ComQuery<IJFeature>(existing) : ComPtr<IJFeature>();
+    if (group) {
+        pf::NotifyModify(existing);
+        for (const auto& copy : old)
+            if (FAILED(group->RemoveOccurrence(copy.Get(), 0))) return E_FAIL;
+    }
+
+    std::vector<IUnknown*> entries(members, members + n);
+    ComPtr<IUnknown> made;
+    HRESULT hr = RunCopyEngine(entries, copier.Get(), batch, 0);
+    // A copy of a document-level object refuses the occurrence.
+    if (SUCCEEDED(hr)) hr = ValidateCopies(copier.Get(), collector);
+    if (SUCCEEDED(hr))
+        hr = HandCopiesToPattern(flags, n, members, patternFeature.Get(), row, column, copier.Get(),
+                                 isGroup ? existing : nullptr, made);
+    if (FAILED(hr)) {
+        // the new copies go; the old ones come back to the group as they were
+        if (made && !isGroup) patternFeature->RemoveOccurrence(made.Get(), 0);
+        if (group) {
+            for (const auto& copy : old) group->RemoveOccurrence(copy.Get(), 0);
+            for (std::size_t j = 0; j < old.size(); ++j) {
+                IUnknown* original = nullptr;
+                for (unsigned i = 0; i < n && byName; ++i)
+                    if (substitutes[i] && ComIdentity(substitutes[i].Get()) == ComIdentity(old[j].Get()))
+                        original = members[i];
+                group->AddOccurrence(old[j].Get(), static_cast<int>(j), 0, original);
+            }
+        }
+        DiscardNewCopies(copier.Get(), collector);
+        return hr == E_NOTIMPL ? hr : E_FAIL;
+    }
+
+    // Old copies that no member re-used are disposed of; their failure is the result.
+    if (byName)
+        for (const auto& copy : old) {
+            bool reused = false;
+            for (const auto& s : substitutes) reused = reused || (s && ComIdentity(s.Get()) == ComIdentity(copy.Get()));
+            if (!reused && FAILED(DisposeOldOccurrence(copy.Get(), collector))) hr = E_FAIL;
+        }
+    *occurrence = made.Detach();
+    if (copierOut) *copierOut = static_cast<IJObjectCopier*>(copier.Detach());
+    return hr;
 }

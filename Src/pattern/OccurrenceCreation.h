@@ -33,6 +33,19 @@ HRESULT JMCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnkno
                           unsigned short column, int* batch, IUnknown* collector, IUnknown** occurrence,
                           IUnknown** copier, const std::vector<IUnknown*>* excluded);
 
+// Rebuilds an existing occurrence in place: the old copies stand as the
+// copies of the members (with kOccurrenceReuseByName, the group's copy filed
+// under "OccFor<member's naming id>"; otherwise the old copies in order, as
+// many as there are members, else E_FAIL), so they keep their identity and
+// naming ids. A group stays the occurrence. Old copies no member re-used go
+// to the collector. Excluded and extra objects are left out of the copy.
+// E_NOTIMPL for members of another document (nothing touched). On failure
+// the new copies are discarded and a group gets its old copies back.
+HRESULT JMReCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnknown* pattern, IUnknown* existing,
+                            unsigned short row, unsigned short column, int* batch, IUnknown* collector,
+                            IUnknown** occurrence, IUnknown** copier, const std::vector<IUnknown*>* excluded,
+                            const std::vector<IUnknown*>* extra);
+
 // One run of the copy engine over the entries in engine mode 6; the mode it
 // found is set again afterwards.
 HRESULT RunCopyEngine(const std::vector<IUnknown*>& entries, IUnknown* copier, int* batch, int reserved);

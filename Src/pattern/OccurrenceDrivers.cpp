@@ -5,10 +5,20 @@
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/pattern_records.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/PlatformCopyEngine.h"
 #include "frame/PlatformCopyPattern.h"
+#include "frame/PlatformHost.h"
+#include "frame/PlatformNaming.h"
+#include "frame/PlatformParts.h"
+#include "pattern/CopyPatternFunctions.h"
 #include "pattern/OccurrenceChain.h"
 #include "pattern/OccurrenceCreation.h"
 #include "pattern/OccurrenceMoves.h"
@@ -22,6 +32,10 @@ constexpr unsigned kCurrentDriverFlags = 0xF;
 constexpr int kSmartCurrentVersion = 5;
 constexpr int kMirrorCurrentVersion = 6;
 constexpr int kMirrorFixupVersion = 8;
+// From these versions the parent ids are compared: other parents rebuild
+// the occurrences of older patterns anew.
+constexpr int kParentIdVersion = 3;
+constexpr int kMirrorParentIdVersion = 4;
 // Pattern records: a smart pattern {4, count 1, count 2, 0, 0}; a mirror
 // copy {0, 2, 1, 0, 0}; each all but the kind zero after a failure.
 constexpr int kSmartRecordKind = 4;
@@ -31,11 +45,18 @@ constexpr int kMirrorRecordFlag = 1;
 // The mirror copy's occurrence cell.
 constexpr unsigned short kMirrorRow = 1;
 constexpr unsigned short kMirrorColumn = 0;
+// The index a mirror copy's occurrence is named with.
+constexpr int kMirrorCopyNameIndex = 1;
+// The feature error of a pattern none of whose parents is switched on.
+constexpr int kCreatedNoParentOnError = 51;
+// The longest name an object takes, in bytes.
+constexpr std::size_t kLongestOccurrenceName = 255;
 // The cell in an occurrence record's index word.
 constexpr std::uint32_t kCellWordMask = 0xFFFFu;
 constexpr int kCellWordShift = 16;
 
 struct PlacedOccurrence {
+    int index;  // position in the definition, skipped records counted
     unsigned short row;
     unsigned short column;
     GTransform transform;
@@ -57,6 +78,7 @@ HRESULT ReadDefinition(IUnknown* definition, std::vector<PlacedOccurrence>& plac
     if (FAILED(hr)) return E_FAIL;
     for (int i = 0; i < occurrences.list.count; ++i) {
         PlacedOccurrence p{};
+        p.index = i;
         std::int32_t index = 0;
         if (planar) {
             const auto& r = static_cast<const PlanarOccurrence*>(occurrences.list.records)[i];
@@ -78,13 +100,93 @@ HRESULT ReadDefinition(IUnknown* definition, std::vector<PlacedOccurrence>& plac
     return S_OK;
 }
 
-// The pattern's occurrences as they are before the pass (references held).
-HRESULT CurrentOccurrences(IUnknown* pattern, std::vector<ComPtr<IUnknown>>& old) {
-    return OccurrenceMembers(pattern, old);
+// The pattern's occurrences by cell as its table gives them (cells without
+// an occurrence hold null), with the table's rows and columns.
+struct ExistingCells {
+    int rows = 0;
+    int columns = 0;
+    std::vector<ComPtr<IUnknown>> cells;
+    // The occurrence in a cell (taken out: each is re-created once), or null.
+    ComPtr<IUnknown> Take(int row, int column) {
+        if (row < 0 || column < 0 || row >= rows || column >= columns) return ComPtr<IUnknown>();
+        ComPtr<IUnknown>& cell = cells[static_cast<std::size_t>(row) * columns + column];
+        ComPtr<IUnknown> taken = cell;
+        cell.Reset();
+        return taken;
+    }
+    // The first occurrence in table order (taken out), or null.
+    ComPtr<IUnknown> TakeFirst() {
+        for (auto& cell : cells)
+            if (cell) {
+                ComPtr<IUnknown> taken = cell;
+                cell.Reset();
+                return taken;
+            }
+        return ComPtr<IUnknown>();
+    }
+    IUnknown* First() const {
+        for (const auto& cell : cells)
+            if (cell) return cell.Get();
+        return nullptr;
+    }
+};
+
+HRESULT ReadExistingCells(IJFeature* pattern, IUnknown* patternObject, ExistingCells& existing) {
+    ComPtr<IJFeatureContext> context = ComQuery<IJFeatureContext>(patternObject);
+    if (!context) return E_FAIL;
+    OccurrenceCellTable table{0, 0, nullptr};
+    if (FAILED(pattern->GetOccurrenceTable(&table))) return E_FAIL;
+    HRESULT hr = S_OK;
+    existing.rows = table.rows;
+    existing.columns = table.columns;
+    if (table.rows > 0 && table.columns > 0 && table.cells) {
+        existing.cells.resize(static_cast<std::size_t>(table.rows) * table.columns);
+        for (std::size_t c = 0; c < existing.cells.size() && SUCCEEDED(hr); ++c) {
+            if (!pf::ObjectKeyIsSet(table.cells[c])) continue;
+            IUnknown* object = nullptr;
+            hr = context->ResolveKey(&table.cells[c], IID_IUnknown, reinterpret_cast<void**>(&object));
+            existing.cells[c].Attach(object);
+        }
+    } else {
+        existing.rows = existing.columns = 0;
+    }
+    pattern->FreeOccurrenceTable(&table);
+    return FAILED(hr) ? E_FAIL : S_OK;
 }
 
-// One pass: make, place and chain each occurrence; on failure the new ones
-// go and the old ones stay; on success the old ones go.
+// The number of copies an occurrence holds (1 for a single copy).
+int OccurrenceCopyCount(IUnknown* occurrence) {
+    std::vector<ComPtr<IUnknown>> members;
+    return SUCCEEDED(OccurrenceMembers(occurrence, members)) ? static_cast<int>(members.size()) : -1;
+}
+
+// The naming ids of the parts.
+HRESULT PartNamingIds(unsigned n, IUnknown** parts, std::vector<int>& ids) {
+    ids.clear();
+    for (unsigned i = 0; i < n; ++i) {
+        int id = 0;
+        if (FAILED(pf::GetFeatureId(parts[i], &id))) return E_FAIL;
+        ids.push_back(id);
+    }
+    return S_OK;
+}
+
+// Whether the parts differ from those the occurrences were last built from
+// (false when none were stored).
+bool StoredParentsDiffer(IJFeature* pattern, const std::vector<int>& ids) {
+    ParentIdRecord stored{0, 0, nullptr};
+    if (FAILED(pattern->GetParentIds(&stored))) return false;
+    bool changed = false;
+    if (stored.count > 0 && stored.ids)
+        changed = stored.count != static_cast<int>(ids.size()) ||
+                  !std::equal(ids.begin(), ids.end(), stored.ids);
+    pattern->FreeParentIds(&stored);
+    return changed;
+}
+
+// One pass: make (or re-create in place), place and chain each occurrence;
+// on failure the new ones go and the old ones stay as they were in the
+// pattern; on success the old ones not re-created go.
 class OccurrencePass {
 public:
     OccurrencePass(IUnknown* pattern, IUnknown* base, IUnknown* collector)
@@ -98,20 +200,33 @@ public:
     HRESULT Open() {
         feature_ = ComQuery<IJFeature>(pattern_);
         if (!feature_ || !ComQuery<IJFeatureContext>(pattern_) || !ComQuery<IJBodyOwner>(base_)) return E_FAIL;
-        return CurrentOccurrences(pattern_, old_);
+        if (FAILED(OccurrenceMembers(pattern_, old_))) return E_FAIL;
+        ReadOldCells();
+        return S_OK;
     }
     IJFeature* Feature() const { return feature_.Get(); }
 
-    // Makes one occurrence and places it with the mover.
+    // Makes one occurrence (or re-creates the existing one in place) and
+    // places it with the mover.
     template <class Place>
     HRESULT Add(unsigned flags, unsigned n, IUnknown** parts, unsigned short row, unsigned short column,
-                Place place) {
+                IUnknown* existing, int nameIndex, Place place) {
         IUnknown* made = nullptr;
-        const HRESULT created =
-            JMCreateOccurance(flags, n, parts, pattern_, row, column, &batch_, collector_, &made, nullptr, nullptr);
+        HRESULT created = S_OK;
+        if (existing) {
+            if (FAILED(feature_->RemoveOccurrence(existing, 0))) return E_FAIL;
+            reused_.emplace_back(existing);
+            created = JMReCreateOccurance(flags, n, parts, pattern_, existing, row, column, &batch_, collector_, &made,
+                                          nullptr, nullptr, nullptr);
+        } else {
+            created = JMCreateOccurance(flags, n, parts, pattern_, row, column, &batch_, collector_, &made, nullptr,
+                                        nullptr);
+        }
         if (FAILED(created) || !made) return FAILED(created) ? created : E_FAIL;
         made_.emplace_back();
         made_.back().Attach(made);
+        if (!existing && ComQuery<IJFeature>(made) && FAILED(RenameOccurrence(made, pattern_, nameIndex)))
+            return E_FAIL;
         if (FAILED(place(made))) return E_FAIL;
         IUnknown* previous = made_.size() > 1 ? made_[made_.size() - 2].Get() : nullptr;
         if (FAILED(ReconnectOccurrenceChain(previous ? base_ : nullptr, previous, made, feature_.Get())))
@@ -119,19 +234,32 @@ public:
         return S_OK;
     }
 
-    // The pass failed: what it made goes, the old occurrences stay.
-    void Undo(const int* resetRecord) {
+    // The pass failed: what it made goes, the old occurrences are the
+    // pattern's again in their cells, under the record they had.
+    void Undo(const int* resetRecord, const ExistingCells& before, int kind) {
         for (const auto& occurrence : made_) {
             feature_->RemoveOccurrence(occurrence.Get(), 0);
-            DisposeOldOccurrence(occurrence.Get(), collector_);
+            if (!IsReused(occurrence.Get())) DisposeOldOccurrence(occurrence.Get(), collector_);
         }
         made_.clear();
-        feature_->SetPatternRecord(resetRecord);
+        for (std::size_t i = 0; i < old_.size(); ++i) {
+            if (!IsReused(old_[i].Get())) continue;
+            feature_->RemoveOccurrence(old_[i].Get(), 0);
+            feature_->AddOccurrence(old_[i].Get(), oldCells_[i].first, oldCells_[i].second, nullptr);
+        }
+        if (before.rows > 0) {
+            const int record[5] = {kind, before.rows, before.columns, 0, 0};
+            feature_->SetPatternRecord(record);
+        } else {
+            feature_->SetPatternRecord(resetRecord);
+        }
     }
 
-    // The pass succeeded: the old occurrences go, the pattern follows its base.
+    // The pass succeeded: the old occurrences not re-created go, the pattern
+    // follows its base.
     HRESULT Commit() {
         for (const auto& occurrence : old_) {
+            if (IsReused(occurrence.Get())) continue;
             if (FAILED(feature_->RemoveOccurrence(occurrence.Get(), 0))) return E_FAIL;
             if (FAILED(DisposeOldOccurrence(occurrence.Get(), collector_))) return E_FAIL;
         }
@@ -141,17 +269,66 @@ public:
         return JM_S_OCCURRENCES_CHANGED;
     }
 
+    // A pattern made by a command: what the pass made stays.
+    void Keep() {
+        made_.clear();
+        old_.clear();
+    }
+    std::size_t MadeCount() const { return made_.size(); }
+
 private:
+    bool IsReused(IUnknown* object) const {
+        for (const auto& r : reused_)
+            if (ComIdentity(r.Get()) == ComIdentity(object)) return true;
+        return false;
+    }
+    // The cells the old occurrences are filed under (the table read once;
+    // an occurrence outside it keeps cell (0, 0)).
+    void ReadOldCells() {
+        oldCells_.assign(old_.size(), std::pair<int, int>{0, 0});
+        OccurrenceCellTable table{0, 0, nullptr};
+        ComPtr<IJFeatureContext> context = ComQuery<IJFeatureContext>(pattern_);
+        if (context && SUCCEEDED(feature_->GetOccurrenceTable(&table)) && table.cells) {
+            std::map<std::pair<std::int32_t, std::int32_t>, int> cellOfKey;
+            for (int c = 0; c < table.rows * table.columns; ++c)
+                if (pf::ObjectKeyIsSet(table.cells[c]))
+                    cellOfKey[{table.cells[c].documentId, table.cells[c].objectId}] = c;
+            for (std::size_t i = 0; i < old_.size(); ++i) {
+                ReObjectKey key{};
+                if (FAILED(context->GetKey(old_[i].Get(), &key))) continue;
+                const auto found = cellOfKey.find({key.documentId, key.objectId});
+                if (found != cellOfKey.end())
+                    oldCells_[i] = {found->second / table.columns, found->second % table.columns};
+            }
+        }
+        feature_->FreeOccurrenceTable(&table);
+    }
+
     IUnknown* pattern_;
     IUnknown* base_;
     IUnknown* collector_;
     ComPtr<IJFeature> feature_;
     std::vector<ComPtr<IUnknown>> old_;
+    std::vector<std::pair<int, int>> oldCells_;
     std::vector<ComPtr<IUnknown>> made_;
+    std::vector<ComPtr<IUnknown>> reused_;
     int batch_ = 0;
 };
 
 }  // namespace
+
+HRESULT RenameOccurrence(IUnknown* occurrence, IUnknown* pattern, int index) {
+    std::string name;
+    if (!occurrence || FAILED(pf::FeatureName(pattern, &name))) return E_FAIL;
+    name += "_" + std::to_string(index);
+    if (name.size() > kLongestOccurrenceName) {
+        // cut at a character boundary: never inside a UTF-8 sequence
+        std::size_t cut = kLongestOccurrenceName;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return FAILED(pf::SetObjectName(occurrence, name)) ? E_FAIL : S_OK;
+}
 
 HRESULT DisposeOldOccurrence(IUnknown* old, IUnknown* collector) {
     if (!old) return E_INVALIDARG;
@@ -181,19 +358,35 @@ HRESULT JMRegenerateSmartOccurances(IUnknown* pattern, IUnknown* base, IUnknown*
     const int failedRecord[5] = {kSmartRecordKind, 0, 0, 0, 0};
     HRESULT hr = ReadDefinition(definition, placed, counts);
     if (FAILED(hr)) return hr;
+    std::vector<int> ids;
+    ExistingCells existing;
+    if (FAILED(PartNamingIds(n, parts, ids)) || FAILED(ReadExistingCells(pass.Feature(), pattern, existing))) return E_FAIL;
+    const ExistingCells before{existing.rows, existing.columns, {}};
+    // Current patterns re-create their occurrences in place; older ones
+    // rebuild anew when their parents changed or an occurrence holds another
+    // number of copies.
+    bool inPlace = version >= kSmartCurrentVersion;
+    if (!inPlace) {
+        const IUnknown* first = existing.First();
+        inPlace = !(version >= kParentIdVersion && StoredParentsDiffer(pass.Feature(), ids)) &&
+                  (!first || OccurrenceCopyCount(const_cast<IUnknown*>(first)) == static_cast<int>(n));
+    }
     const int record[5] = {kSmartRecordKind, counts[0], counts[1], 0, 0};
-    if (FAILED(pass.Feature()->SetPatternRecord(record))) return E_FAIL;
+    const ParentIdRecord parentIds{0, static_cast<int>(ids.size()), ids.data()};
+    if (FAILED(pass.Feature()->SetPatternRecord(record)) || FAILED(pass.Feature()->SetParentIds(&parentIds)))
+        return E_FAIL;
     for (const PlacedOccurrence& p : placed) {
-        hr = pass.Add(flags, n, parts, p.row, p.column, [&](IUnknown* occurrence) {
+        ComPtr<IUnknown> reused = inPlace ? existing.Take(p.row, p.column) : ComPtr<IUnknown>();
+        hr = pass.Add(flags, n, parts, p.row, p.column, reused.Get(), p.index, [&](IUnknown* occurrence) {
             return TranslateOccurrence(pattern, &p.transform, occurrence, collector);
         });
         if (FAILED(hr)) {
-            pass.Undo(failedRecord);
+            pass.Undo(failedRecord, before, kSmartRecordKind);
             return E_FAIL;
         }
     }
     hr = pass.Commit();
-    if (FAILED(hr)) pass.Undo(failedRecord);
+    if (FAILED(hr)) pass.Undo(failedRecord, before, kSmartRecordKind);
     return hr;
 }
 
@@ -205,17 +398,159 @@ HRESULT JMRegenerateMirrorOccurances(IUnknown* pattern, IUnknown* base, IUnknown
     if (FAILED(pass.Open())) return E_FAIL;
     unsigned flags = version >= kMirrorCurrentVersion ? kCurrentDriverFlags : 0u;
     if (version >= kMirrorFixupVersion) flags |= kOccurrenceMirrorFixup;
+    std::vector<int> ids;
+    ExistingCells existing;
+    if (FAILED(PartNamingIds(n, parts, ids)) || FAILED(ReadExistingCells(pass.Feature(), pattern, existing))) return E_FAIL;
+    const ExistingCells before{existing.rows, existing.columns, {}};
+    bool inPlace = version >= kMirrorCurrentVersion;
+    if (!inPlace) {
+        const IUnknown* first = existing.First();
+        inPlace = !(version >= kMirrorParentIdVersion && StoredParentsDiffer(pass.Feature(), ids)) &&
+                  (!first || OccurrenceCopyCount(const_cast<IUnknown*>(first)) == static_cast<int>(n));
+    }
     const int record[5] = {kMirrorRecordKind, kMirrorRecordCount, kMirrorRecordFlag, 0, 0};
     const int failedRecord[5] = {0, 0, 0, 0, 0};
-    if (FAILED(pass.Feature()->SetPatternRecord(record))) return E_FAIL;
-    HRESULT hr = pass.Add(flags, n, parts, kMirrorRow, kMirrorColumn, [&](IUnknown* occurrence) {
+    const ParentIdRecord parentIds{0, static_cast<int>(ids.size()), ids.data()};
+    if (FAILED(pass.Feature()->SetPatternRecord(record)) || FAILED(pass.Feature()->SetParentIds(&parentIds)))
+        return E_FAIL;
+    ComPtr<IUnknown> reused = inPlace ? existing.TakeFirst() : ComPtr<IUnknown>();
+    HRESULT hr = pass.Add(flags, n, parts, kMirrorRow, kMirrorColumn, reused.Get(), kMirrorCopyNameIndex,
+                          [&](IUnknown* occurrence) {
         return MirrorOccurrence(pattern, plane, occurrence, collector);
     });
     if (FAILED(hr)) {
-        pass.Undo(failedRecord);
+        pass.Undo(failedRecord, before, kMirrorRecordKind);
         return E_FAIL;
     }
     hr = pass.Commit();
-    if (FAILED(hr)) pass.Undo(failedRecord);
+    if (FAILED(hr)) pass.Undo(failedRecord, before, kMirrorRecordKind);
     return hr;
+}
+
+namespace {
+
+// The member parts of the parents in order with their naming ids; E_FAIL
+// when a parent gives none (E_INVALIDARG for a missing parent).
+HRESULT GatherParentParts(unsigned n, IUnknown** parents, std::vector<ComPtr<IUnknown>>& parts, std::vector<int>& ids,
+                          bool* noneOn) {
+    for (unsigned i = 0; i < n; ++i) {
+        if (!parents[i]) return E_INVALIDARG;
+        if (FAILED(pf::AppendMemberParts(parents[i], parts))) return E_FAIL;
+    }
+    if (parts.empty()) return E_FAIL;
+    std::vector<IUnknown*> raw;
+    for (const auto& p : parts) raw.push_back(p.Get());
+    if (pf::PrepareObjectArray(raw) < 0) return E_FAIL;
+    *noneOn = true;
+    for (const auto& p : parts) {
+        ComPtr<IJPatternOccurrence> occurrence = ComQuery<IJPatternOccurrence>(p.Get());
+        int on = 0;
+        if (occurrence && SUCCEEDED(occurrence->IsOn(&on)) && on) *noneOn = false;
+    }
+    return PartNamingIds(static_cast<unsigned>(raw.size()), raw.data(), ids);
+}
+
+// The opening steps both creation drivers share: the pattern joins the
+// part holding its base (*joined: the part's context when the pattern was
+// not held there before), its update opens, its record and parent ids are set.
+HRESULT OpenNewPattern(IUnknown* pattern, IUnknown* base, const int* record, const std::vector<int>& ids,
+                       ComPtr<IJFeatureContext>* joined) {
+    ComPtr<IJFeature> feature = ComQuery<IJFeature>(pattern);
+    if (!feature || !ComQuery<IJBodyOwner>(base)) return E_FAIL;
+    IUnknown* found = nullptr;
+    if (FAILED(FindBodyOwnerContainer(base, &found)) || !found) return E_FAIL;
+    ComPtr<IUnknown> part;
+    part.Attach(found);
+    ComPtr<IJFeatureContext> partContext = ComQuery<IJFeatureContext>(part.Get());
+    if (!partContext) return E_FAIL;
+    const ParentIdRecord parentIds{0, static_cast<int>(ids.size()), const_cast<int*>(ids.data())};
+    if (FAILED(feature->PrepareUpdate(1))) return E_FAIL;
+    if (partContext->Contains(pattern) != S_OK) {
+        if (FAILED(partContext->AddObject(pattern, 0))) return E_FAIL;
+        *joined = partContext;
+    }
+    if (FAILED(feature->SetPatternRecord(record)) || FAILED(feature->SetParentIds(&parentIds))) return E_FAIL;
+    return S_OK;
+}
+
+}  // namespace
+
+extern "C" HRESULT JMCreateTranslateAndConnectSmartOccurances(IUnknown* pattern, IUnknown* base,
+                                                               IUnknown* definition, unsigned n, IUnknown** parents) {
+    if (!pattern || !base || !definition || n == 0 || !parents) return E_INVALIDARG;
+    int version = 0;
+    if (FAILED(pf::GetFeatureVersion(pattern, &version))) return E_FAIL;
+    const unsigned flags = version >= kSmartCurrentVersion ? kCurrentDriverFlags : 0u;
+    std::vector<PlacedOccurrence> placed;
+    int counts[2] = {0, 0};
+    HRESULT hr = ReadDefinition(definition, placed, counts);
+    if (FAILED(hr)) return hr;
+    std::vector<ComPtr<IUnknown>> held;
+    std::vector<int> ids;
+    bool noneOn = true;
+    hr = GatherParentParts(n, parents, held, ids, &noneOn);
+    if (FAILED(hr)) return hr;
+    std::vector<IUnknown*> parts;
+    for (const auto& p : held) parts.push_back(p.Get());
+
+    OccurrencePass pass(pattern, base, nullptr);
+    if (FAILED(pass.Open())) return E_FAIL;
+    const int record[5] = {kSmartRecordKind, counts[0], counts[1], 0, 0};
+    const int failedRecord[5] = {kSmartRecordKind, 0, 0, 0, 0};
+    const ExistingCells none;
+    ComPtr<IJFeatureContext> joined;
+    const auto undo = [&] {
+        pass.Undo(failedRecord, none, kSmartRecordKind);
+        if (joined) joined->RemoveObject(pattern);
+        return E_FAIL;
+    };
+    if (FAILED(OpenNewPattern(pattern, base, record, ids, std::addressof(joined)))) return undo();
+    for (const PlacedOccurrence& p : placed) {
+        hr = pass.Add(flags, static_cast<unsigned>(parts.size()), parts.data(), p.row, p.column, nullptr, p.index,
+                      [&](IUnknown* occurrence) {
+                          return TranslateOccurrence(pattern, &p.transform, occurrence, nullptr);
+                      });
+        if (FAILED(hr)) return undo();
+    }
+    pass.Keep();
+    if (noneOn) JMSetPatternErrorStatus(pattern, kCreatedNoParentOnError);
+    return S_OK;
+}
+
+extern "C" HRESULT JMCreateTranslateAndConnectOccurancesForMirrorCopy(IUnknown* pattern, IUnknown* base,
+                                                                       IUnknown* plane, unsigned n,
+                                                                       IUnknown** parents) {
+    if (!pattern || !base || !plane || n == 0 || !parents) return E_INVALIDARG;
+    if (!ComQuery<IJPlane>(plane)) return E_FAIL;
+    int version = 0;
+    if (FAILED(pf::GetFeatureVersion(pattern, &version))) return E_FAIL;
+    unsigned flags = version >= kMirrorCurrentVersion ? kCurrentDriverFlags : 0u;
+    if (version >= kMirrorFixupVersion) flags |= kOccurrenceMirrorFixup;
+    std::vector<ComPtr<IUnknown>> held;
+    std::vector<int> ids;
+    bool noneOn = true;
+    HRESULT hr = GatherParentParts(n, parents, held, ids, &noneOn);
+    if (FAILED(hr)) return hr;
+    std::vector<IUnknown*> parts;
+    for (const auto& p : held) parts.push_back(p.Get());
+
+    OccurrencePass pass(pattern, base, nullptr);
+    if (FAILED(pass.Open())) return E_FAIL;
+    const int record[5] = {kMirrorRecordKind, kMirrorRecordCount, kMirrorRecordFlag, 0, 0};
+    const int failedRecord[5] = {0, 0, 0, 0, 0};
+    const ExistingCells none;
+    ComPtr<IJFeatureContext> joined;
+    const auto undo = [&] {
+        pass.Undo(failedRecord, none, kMirrorRecordKind);
+        if (joined) joined->RemoveObject(pattern);
+        return E_FAIL;
+    };
+    if (FAILED(OpenNewPattern(pattern, base, record, ids, std::addressof(joined)))) return undo();
+    hr = pass.Add(flags, static_cast<unsigned>(parts.size()), parts.data(), kMirrorRow, kMirrorColumn, nullptr,
+                  kMirrorCopyNameIndex,
+                  [&](IUnknown* occurrence) { return MirrorOccurrence(pattern, plane, occurrence, nullptr); });
+    if (FAILED(hr)) return undo();
+    pass.Keep();
+    if (noneOn) JMSetPatternErrorStatus(pattern, kCreatedNoParentOnError);
+    return S_OK;
 }

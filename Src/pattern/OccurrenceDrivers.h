@@ -19,3 +19,20 @@ HRESULT JMRegenerateMirrorOccurances(IUnknown* pattern, IUnknown* base, IUnknown
 // Gives the member parts of an old occurrence that are occurrences to the
 // collector (or deletes them), and a group of two or more parts too.
 HRESULT DisposeOldOccurrence(IUnknown* old, IUnknown* collector);
+
+// Names an occurrence "<pattern's name>_<index>" (at most 255 bytes, cut at
+// a character boundary). E_FAIL on any failure.
+HRESULT RenameOccurrence(IUnknown* occurrence, IUnknown* pattern, int index);
+
+extern "C" {
+// A new smart pattern (a command made it): an occurrence for every record
+// of the definition that is neither suppressed nor the parent's own place,
+// copied from the member parts of the n parents, named "<pattern>_<index>",
+// placed and chained after the base. Unwanted copies are deleted. On
+// failure everything made is deleted and the pattern record reset.
+HRESULT JMCreateTranslateAndConnectSmartOccurances(IUnknown* pattern, IUnknown* base, IUnknown* definition,
+                                                   unsigned n, IUnknown** parents);
+// A new mirror copy: one occurrence (row 1, column 0) reflected in the plane.
+HRESULT JMCreateTranslateAndConnectOccurancesForMirrorCopy(IUnknown* pattern, IUnknown* base, IUnknown* plane,
+                                                           unsigned n, IUnknown** parents);
+}

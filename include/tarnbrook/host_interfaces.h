@@ -101,6 +101,20 @@ struct IJFeatureVersion : IUnknown {
     virtual HRESULT GetVersion(int* version) = 0;  // 4
 };
 
+// A pattern's occurrences by cell (row r, column c at r * columns + c).
+struct OccurrenceCellTable {
+    int rows;
+    int columns;
+    ReObjectKey* cells;
+};
+
+// The naming ids of a pattern's parent members.
+struct ParentIdRecord {
+    int reserved;
+    int count;
+    int* ids;
+};
+
 // A feature object of the host: its domain, type, naming id, name and
 // moniker table.
 struct IJFeature : IUnknown {
@@ -126,6 +140,16 @@ struct IJFeature : IUnknown {
     virtual HRESULT RemoveOccurrence(IUnknown* /*occurrence*/, int /*flags*/) { return E_NOTIMPL; }  // 12
     // The pattern record: kind, occurrence count, and three words the host keeps.
     virtual HRESULT SetPatternRecord(const int* /*record5*/) { return E_NOTIMPL; }  // 13
+    // The occurrences by cell: rows x columns keys in row-major order (an
+    // empty cell holds an unset key), resolved through the feature's
+    // IJFeatureContext. The cells are the host's until FreeOccurrenceTable.
+    virtual HRESULT GetOccurrenceTable(OccurrenceCellTable* /*table*/) { return E_NOTIMPL; }   // 14
+    virtual HRESULT FreeOccurrenceTable(OccurrenceCellTable* /*table*/) { return E_NOTIMPL; }  // 15
+    // The naming ids of the parent members the occurrences were last built
+    // from (count 0: none stored). Get hands out the host's copy until Free.
+    virtual HRESULT SetParentIds(const ParentIdRecord* /*ids*/) { return E_NOTIMPL; }  // 16
+    virtual HRESULT GetParentIds(ParentIdRecord* /*ids*/) { return E_NOTIMPL; }        // 17
+    virtual HRESULT FreeParentIds(ParentIdRecord* /*ids*/) { return E_NOTIMPL; }       // 18
 };
 
 struct IJFeatureErrorStatus : IUnknown {
@@ -192,6 +216,19 @@ struct IJFeatureContext : IUnknown {
     virtual HRESULT AddObject(IUnknown* /*object*/, int /*flags*/) { return E_NOTIMPL; }  // 8
     virtual HRESULT RemoveObject(IUnknown* /*object*/) { return E_NOTIMPL; }           // 9
     virtual HRESULT GetCount(int* /*count*/) { return E_NOTIMPL; }                     // 10
+    // The member filed under a key (S_FALSE with null when none is), queried
+    // for iid; the key a member is filed under.
+    virtual HRESULT ResolveKey(const ReObjectKey* /*key*/, REFIID /*iid*/, void** /*object*/) {
+        return E_NOTIMPL;
+    }  // 11
+    virtual HRESULT GetKey(IUnknown* /*member*/, ReObjectKey* /*key*/) { return E_NOTIMPL; }  // 12
+};
+
+// An object the user sees by name (features, occurrences). SetName takes a
+// UTF-8 text of at most 255 bytes (E_INVALIDARG beyond).
+struct IJNamedObject : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e0b4");
+    virtual HRESULT SetName(const char* name) = 0;  // 3
 };
 
 // An occurrence of a feature-copy pattern: its on/off state and its place in

@@ -5,10 +5,13 @@
 #include <relengine/re_copy.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace tbhost {
 
 namespace {
+
+constexpr std::size_t kLongestFeatureName = 255;
 
 // p -> scale * (matrix * p) + translation, matrix row by row.
 void movePoint(const GTransform& t, double p[3]) {
@@ -209,6 +212,13 @@ HRESULT HostFeature::GetParentObject(IUnknown** parent) {
 
 HRESULT HostFeature::ConnectAfter(IUnknown* previous, int, int) {
     previous_ = ComPtr<IUnknown>(previous ? ComIdentity(previous) : nullptr);
+    return S_OK;
+}
+
+HRESULT HostFeature::SetName(const char* name) {
+    if (!name) return E_POINTER;
+    if (std::strlen(name) > kLongestFeatureName) return E_INVALIDARG;
+    name_ = name;
     return S_OK;
 }
 

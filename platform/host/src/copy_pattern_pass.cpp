@@ -7,6 +7,7 @@
 #include <gmkernel/gm.h>
 #include <relengine/re_copy.h>
 
+#include <chrono>
 #include <mutex>
 #include <new>
 
@@ -79,7 +80,10 @@ CopyPatternPass RecomputeCopyPattern(HostDocument* document, HostCopyPatternNode
         return pass;
     }
     const int body = document->Part()->Body();
+    const auto started = std::chrono::steady_clock::now();
     pass.status = inputs.Call(function, output);
+    const auto called = std::chrono::steady_clock::now();
+    pass.patternSeconds = std::chrono::duration<double>(called - started).count();
     if (pass.status != JM_S_OCCURRENCES_CHANGED) {
         GM_PMARK_delete(mark);
         output->DeleteCollected();
@@ -112,6 +116,7 @@ CopyPatternPass RecomputeCopyPattern(HostDocument* document, HostCopyPatternNode
         }
         ++pass.recomputed;
     }
+    pass.occurrenceSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - called).count();
     GM_PMARK_delete(mark);
     output->DeleteCollected();
     return pass;

@@ -4,6 +4,9 @@
 #include <tarnbrook/records.h>
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
 #include <utility>
 
 namespace tbhost {
@@ -12,6 +15,7 @@ namespace {
 
 constexpr int kPatternFeatureType = 0x4d;
 constexpr int kPatternRecordWords = 5;
+constexpr std::size_t kLongestObjectName = 255;
 
 HRESULT enumeratePatternHeld(const std::vector<ComPtr<IUnknown>>& held, IEnumUnknown** out) {
     if (!out) return E_POINTER;
@@ -61,6 +65,13 @@ HRESULT HostCopyPatternNode::GetName(const char** name) {
     return S_OK;
 }
 
+HRESULT HostCopyPatternNode::SetName(const char* name) {
+    if (!name) return E_POINTER;
+    if (std::strlen(name) > kLongestObjectName) return E_INVALIDARG;
+    name_ = name;
+    return S_OK;
+}
+
 HRESULT HostCopyPatternNode::PrepareUpdate(int open) {
     if (open) {
         ++openUpdates;
@@ -90,8 +101,88 @@ HRESULT HostCopyPatternNode::GetAnchorObject(IUnknown** out) {
 
 HRESULT HostCopyPatternNode::AddOccurrence(IUnknown* occurrence, int row, int column, IUnknown* original) {
     if (!occurrence) return E_POINTER;
+    std::string text = std::to_string(row) + "," + std::to_string(column);
+    if (original) {
+        ComPtr<IJFeature> feature = ComQuery<IJFeature>(original);
+        int id = 0;
+        if (!feature || FAILED(feature->GetNamingId(&id))) return E_FAIL;
+        text = "OccFor" + std::to_string(id);
+    }
+    ReObjectKey key{};
+    if (FAILED(ReNameKeyFromString(text.c_str(), &key))) return E_FAIL;
     occurrences.push_back(Occurrence{ComPtr<IUnknown>(occurrence), row, column, ComPtr<IUnknown>(original)});
     if (Contains(occurrence) != S_OK) members.emplace_back(occurrence);
+    IUnknown* id = ComIdentity(occurrence);
+    keys_.erase(std::remove_if(keys_.begin(), keys_.end(), [&](const FiledKey& k) { return k.member == id; }),
+                keys_.end());
+    keys_.push_back(FiledKey{id, key});
+    return S_OK;
+}
+
+HRESULT HostCopyPatternNode::ResolveKey(const ReObjectKey* key, REFIID iid, void** object) {
+    if (!key || !object) return E_POINTER;
+    *object = nullptr;
+    for (const FiledKey& k : keys_)
+        if (ReObjectKeyEquals(&k.key, key) && Contains(k.member) == S_OK) return k.member->QueryInterface(iid, object);
+    return S_FALSE;
+}
+
+HRESULT HostCopyPatternNode::GetKey(IUnknown* member, ReObjectKey* key) {
+    if (!member || !key) return E_POINTER;
+    *key = ReObjectKey{0, 0};
+    IUnknown* id = ComIdentity(member);
+    for (const FiledKey& k : keys_)
+        if (k.member == id && Contains(member) == S_OK) {
+            *key = k.key;
+            return S_OK;
+        }
+    return E_FAIL;
+}
+
+HRESULT HostCopyPatternNode::GetOccurrenceTable(OccurrenceCellTable* table) {
+    if (!table) return E_POINTER;
+    *table = OccurrenceCellTable{0, 0, nullptr};
+    const int rows = record[1], columns = record[2];
+    if (rows <= 0 || columns <= 0) return S_OK;
+    table->cells = new (std::nothrow) ReObjectKey[static_cast<std::size_t>(rows) * columns]();
+    if (!table->cells) return E_OUTOFMEMORY;
+    table->rows = rows;
+    table->columns = columns;
+    for (const Occurrence& o : occurrences) {
+        if (o.row < 0 || o.row >= rows || o.column < 0 || o.column >= columns) continue;
+        GetKey(o.object.Get(), &table->cells[o.row * columns + o.column]);
+    }
+    return S_OK;
+}
+
+HRESULT HostCopyPatternNode::FreeOccurrenceTable(OccurrenceCellTable* table) {
+    if (!table) return E_POINTER;
+    delete[] table->cells;
+    *table = OccurrenceCellTable{0, 0, nullptr};
+    return S_OK;
+}
+
+HRESULT HostCopyPatternNode::SetParentIds(const ParentIdRecord* ids) {
+    if (!ids || ids->count < 0 || (ids->count > 0 && !ids->ids)) return E_INVALIDARG;
+    parentIds.assign(ids->ids, ids->ids + ids->count);
+    return S_OK;
+}
+
+HRESULT HostCopyPatternNode::GetParentIds(ParentIdRecord* ids) {
+    if (!ids) return E_POINTER;
+    *ids = ParentIdRecord{0, 0, nullptr};
+    if (parentIds.empty()) return S_OK;
+    ids->ids = new (std::nothrow) int[parentIds.size()];
+    if (!ids->ids) return E_OUTOFMEMORY;
+    std::copy(parentIds.begin(), parentIds.end(), ids->ids);
+    ids->count = static_cast<int>(parentIds.size());
+    return S_OK;
+}
+
+HRESULT HostCopyPatternNode::FreeParentIds(ParentIdRecord* ids) {
+    if (!ids) return E_POINTER;
+    delete[] ids->ids;
+    *ids = ParentIdRecord{0, 0, nullptr};
     return S_OK;
 }
 

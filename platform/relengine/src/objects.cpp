@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -267,3 +268,31 @@ HRESULT CPersistObject::ExternalQueryInterface(REFIID iid, void** object) {
 ULONG CPersistObject::ExternalAddRef() { return GetControllingUnknown()->AddRef(); }
 
 ULONG CPersistObject::ExternalRelease() { return GetControllingUnknown()->Release(); }
+
+namespace {
+
+// The texts of name keys, numbered from 1 in the order they were first asked.
+struct NameKeyTable {
+    std::mutex lock;
+    std::map<std::string, std::int32_t> ids;
+};
+
+NameKeyTable& nameKeys() {
+    static NameKeyTable table;
+    return table;
+}
+
+}  // namespace
+
+extern "C" HRESULT ReNameKeyFromString(const char* text, ReObjectKey* key) {
+    if (!text || !key) return E_POINTER;
+    *key = ReObjectKey{0, 0};
+    if (!*text) return E_INVALIDARG;
+    NameKeyTable& table = nameKeys();
+    std::lock_guard<std::mutex> g(table.lock);
+    auto found = table.ids.find(text);
+    if (found == table.ids.end())
+        found = table.ids.emplace(text, static_cast<std::int32_t>(table.ids.size() + 1)).first;
+    *key = ReObjectKey{ReNameKeyDocument, found->second};
+    return S_OK;
+}

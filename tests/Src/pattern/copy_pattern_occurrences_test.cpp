@@ -157,10 +157,18 @@ TEST_F(CopyOccurrencesTest, OlderPatternHoldsTheCopiesThemselves) {
     }
 }
 
-TEST_F(CopyOccurrencesTest, RegenerationReplacesTheOldOccurrences) {
+// A current pattern re-creates the occurrence of a cell it had before in
+// place (the same object); the others are new and the one at (2, 0) goes.
+TEST_F(CopyOccurrencesTest, RegenerationKeepsTheCellsItHadAndReplacesTheRest) {
     ASSERT_EQ(Smart(3, 1, 20, 0).status, JM_S_OCCURRENCES_CHANGED);
-    std::vector<IUnknown*> first;
-    for (const auto& o : pattern_->occurrences) first.push_back(o.object.Get());
+    std::vector<ComPtr<IUnknown>> first;
+    for (const auto& o : pattern_->occurrences) first.push_back(o.object);
+    ASSERT_EQ(first.size(), 2u);
+    auto* goneGroup = dynamic_cast<HostCopyPatternNode*>(ComQuery<IJFeature>(first[1].Get()).Get());
+    ASSERT_TRUE(goneGroup && goneGroup->occurrences.size() == 1u);
+    const ComPtr<HostFeature> goneCopy(
+        dynamic_cast<HostFeature*>(ComQuery<IJFeature>(goneGroup->occurrences[0].object.Get()).Get()));
+    ASSERT_TRUE(goneCopy);
     // the host goes back to before the pattern and runs it again with 2 x 2
     ASSERT_EQ(GM_PMARK_goto(pocket_->EndMark()), GM_ERR_OK);
     doc_->Part()->SetBody(pocket_->ResultBody());
@@ -171,8 +179,12 @@ TEST_F(CopyOccurrencesTest, RegenerationReplacesTheOldOccurrences) {
     EXPECT_TRUE(Valid());
     EXPECT_TRUE(FloorAt(33, 13) && FloorAt(13, 43) && FloorAt(33, 43));
     ASSERT_EQ(pattern_->occurrences.size(), 3u);
-    for (const auto& o : pattern_->occurrences)
-        for (IUnknown* old : first) EXPECT_NE(o.object.Get(), old);
+    for (const auto& o : pattern_->occurrences) {
+        const bool kept = o.row == 1 && o.column == 0;
+        EXPECT_EQ(o.object.Get() == first[0].Get(), kept) << o.row << "," << o.column;
+        EXPECT_NE(o.object.Get(), first[1].Get());
+    }
+    EXPECT_TRUE(goneCopy->Deleted());
 }
 
 TEST_F(CopyOccurrencesTest, MirrorCopyLandsWhereThePlaneSays) {

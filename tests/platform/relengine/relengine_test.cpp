@@ -120,6 +120,21 @@ TEST(RelEngine, ObjectKeysSaveAndLoadTheirOwnFormat) {
     ReObjectKeyDestroy(key);
 }
 
+// Name keys: one key per text, never one a document's object could have.
+TEST(RelEngine, NameKeysAreOnePerText) {
+    ReObjectKey a{}, b{}, c{};
+    ASSERT_EQ(ReNameKeyFromString("OccFor12", &a), S_OK);
+    ASSERT_EQ(ReNameKeyFromString("OccFor12", &b), S_OK);
+    ASSERT_EQ(ReNameKeyFromString("OccFor13", &c), S_OK);
+    EXPECT_TRUE(ReObjectKeyIsSet(&a));
+    EXPECT_EQ(a.documentId, ReNameKeyDocument);
+    EXPECT_TRUE(ReObjectKeyEquals(&a, &b));
+    EXPECT_FALSE(ReObjectKeyEquals(&a, &c));
+    EXPECT_EQ(ReNameKeyFromString("", &c), E_INVALIDARG);
+    EXPECT_FALSE(ReObjectKeyIsSet(&c));
+    EXPECT_EQ(ReNameKeyFromString(nullptr, &c), E_POINTER);
+}
+
 TEST(RelEngine, RelationsPassModifiedInputsAndRecordOutputs) {
     ReRegisterComputeFunction("TestRelationFunction", RecordingFunction);
     ComPtr<Thing> out = ComMake<Thing>(), in = ComMake<Thing>();

@@ -786,7 +786,7 @@ private:
 class HostFeature final
     : public ComObject<HostFeature, IJFeature, IJFeatureVersion, IJFeatureErrorStatus, IJBodyOwner, IJProxyFactory,
                        IJFeatureArguments, IJBodyFeature, IJResultBody, IJCopyableObject, IJDeletableObject,
-                       IJPatternOccurrence, IJFeatureArgumentUse, IJProxyParent>,
+                       IJPatternOccurrence, IJFeatureArgumentUse, IJProxyParent, IJNamedObject>,
       public HostLink {
 public:
     HostFeature(std::string name, int type, int version);
@@ -812,8 +812,10 @@ public:
     HRESULT Disconnect() override { previous_.Reset(); return S_OK; }
     bool On() const { return on_; }
     IUnknown* Previous() const { return previous_.Get(); }
-    // The feature's name (occurrences are renamed by their pattern).
+    // The feature's name (occurrences are renamed by their pattern through
+    // IJNamedObject).
     const std::string& Name() const { return name_; }
+    HRESULT SetName(const char* name) override;
     // IJResultBody: the body feature that takes this feature's result next
     // (null: none).
     HRESULT LinkFollower(IJBodyFeature* follower) override;

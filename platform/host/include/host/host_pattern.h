@@ -5,6 +5,7 @@
 #pragma once
 
 #include <host/host.h>
+#include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
 
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace tbhost {
 class HostCopyPatternNode final
     : public ComObject<HostCopyPatternNode, IJFeature, IJFeatureContext, IJFeatureVersion, IJFeatureErrorStatus,
                        IJPatternOccurrence, IJBodyOwner, IJRelationStore, IJFeatureArguments, IJBodyFeature,
-                       IJResultBody> {
+                       IJResultBody, IJNamedObject> {
 public:
     explicit HostCopyPatternNode(std::string name, int version = 5);
 
@@ -30,6 +31,8 @@ public:
     HRESULT GetNamingId(int* id) override;
     HRESULT GetMonikerTable(IUnknown** table) override;
     HRESULT GetName(const char** name) override;
+    // IJNamedObject
+    HRESULT SetName(const char* name) override;
     HRESULT PrepareUpdate(int open) override;
     HRESULT GetEndObject(IUnknown** last) override;
     HRESULT GetAnchorObject(IUnknown** anchor) override;
@@ -44,6 +47,18 @@ public:
     HRESULT AddObject(IUnknown* object, int flags) override;
     HRESULT RemoveObject(IUnknown* object) override;
     HRESULT GetCount(int* count) override;
+    // Members are filed under name keys: a copy added with its original
+    // under "OccFor<original's naming id>", any other occurrence under
+    // "<row>,<column>".
+    HRESULT ResolveKey(const ReObjectKey* key, REFIID iid, void** object) override;
+    HRESULT GetKey(IUnknown* member, ReObjectKey* key) override;
+    // IJFeature: the occurrence table (rows and columns from the pattern
+    // record's two counts) and the parent ids.
+    HRESULT GetOccurrenceTable(OccurrenceCellTable* table) override;
+    HRESULT FreeOccurrenceTable(OccurrenceCellTable* table) override;
+    HRESULT SetParentIds(const ParentIdRecord* ids) override;
+    HRESULT GetParentIds(ParentIdRecord* ids) override;
+    HRESULT FreeParentIds(ParentIdRecord* ids) override;
     // IJFeatureVersion
     HRESULT SetVersion(int version) override { version_ = version; return S_OK; }
     HRESULT GetVersion(int* version) override;
@@ -96,7 +111,14 @@ public:
     void setOn(bool on) { on_ = on; }
     IUnknown* previous() const { return previous_.Get(); }
 
+    std::vector<int> parentIds;
+
 private:
+    struct FiledKey {
+        IUnknown* member;  // identity
+        ReObjectKey key;
+    };
+    std::vector<FiledKey> keys_;
     std::string name_;
     int version_;
     bool on_ = true;
@@ -114,6 +136,8 @@ struct CopyPatternPass {
     int recomputed = 0;               // occurrence features recomputed
     int failedOccurrence = -1;        // chain position of the occurrence that failed (-1: none)
     RecomputeResult occurrence;       // what the failing occurrence's recompute gave
+    double patternSeconds = 0.0;      // time in the pattern's recompute function
+    double occurrenceSeconds = 0.0;   // time in the occurrences' recomputes
 };
 
 // Calls the pattern's recompute function (by name) with the inputs and, when it

@@ -93,6 +93,9 @@ struct ReObjectKey {
 };
 static_assert(sizeof(ReObjectKey) == 8);
 
+// The document word of name keys (no document has a negative id).
+enum : std::int32_t { ReNameKeyDocument = -1 };
+
 extern "C" {
 
 // A new, zeroed key (E_OUTOFMEMORY, E_POINTER).
@@ -104,6 +107,10 @@ int ReObjectKeyEquals(const ReObjectKey* a, const ReObjectKey* b);
 HRESULT ReObjectKeyFromObject(IUnknown* object, ReObjectKey* key);
 // The object of a key, queried for iid (E_FAIL when the key names nothing).
 HRESULT ReObjectFromKey(const ReObjectKey* key, REFIID iid, void** object);
+// A name key: the key a container files a member under by a text (the same
+// text always gives the same key; the document word is ReNameKeyDocument).
+// E_POINTER for a null argument, E_INVALIDARG for an empty text.
+HRESULT ReNameKeyFromString(const char* text, ReObjectKey* key);
 // Key format: 4-byte format version (1), document id, object id, little-endian.
 HRESULT ReObjectKeySave(const ReObjectKey* key, ReArchive* archive, int flags);
 // Loading validates the format version (E_FAIL on anything else).

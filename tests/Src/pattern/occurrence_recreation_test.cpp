@@ -1,0 +1,502 @@
+// Occurrences re-created in place: a smart pattern of a pocket 6 x 6 x 4 at
+// (10, 10) on a block 100 x 60 x 10, regenerated after its counts, its
+// spacing and the features upstream changed. The copy at (row 2, column 1)
+// keeps its identity and naming id, and paths stored to its faces resolve
+// to the faces the copy makes now. Older patterns whose parents changed
+// rebuild every occurrence anew.
+#include <gmkernel/gm.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <host/host_pattern.h>
+#include <namingsvc/namingsvc.h>
+#include <relengine/re_copy.h>
+#include <relengine/relengine.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/Platform.h"
+#include "pattern/OccurrenceCreation.h"
+#include "pattern/OccurrenceDrivers.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kRcPocketSide = 6.0;
+constexpr double kRcPocketCorner = 10.0;
+
+// A face by its box: the pocket floor (flat, 6 x 6) or the pocket wall
+// facing -x (x constant, 6 long in y).
+enum class RcFace { kFloor, kWall };
+
+class RcRecreationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        block_ = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+        SetBlockLength(100.0);
+        ASSERT_EQ(doc_->Recompute(block_.Get()).status, S_OK);
+        pocket_ = doc_->AddFeature("JMCutoutFunction", 1, 13);
+        target_ = doc_->AddPartTarget();
+        SetPocketDepth(4.0);
+        pocket_->SetArgumentId(1, 1);
+        ASSERT_EQ(doc_->Recompute(pocket_.Get()).status, S_OK);
+        ASSERT_EQ(ReSetContainerObject(pocket_->GetUnknown(), 0, static_cast<IJFeature*>(part_.Get())), S_OK);
+        part_->AddObject(pocket_->GetUnknown(), 0);
+        doc_->Register(PatternUnknown(), CLSID_OccurrenceGroup);
+        pattern_->anchor = ComPtr<IUnknown>(block_->GetUnknown());
+        grid_ = doc_->AddPattern(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
+    }
+    void TearDown() override {
+        doc_->Unregister(PatternUnknown());
+        ReSetContainerObject(pocket_->GetUnknown(), 0, nullptr);
+    }
+
+    void SetBlockLength(double length) {
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({0, 0, 0}, {length, 0, 0}).Line({length, 0, 0}, {length, 60, 0});
+        p->Line({length, 60, 0}, {0, 60, 0}).Line({0, 60, 0}, {0, 0, 0});
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(block_.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+        block_->SetRecompute("JMProtrusionFunction", std::move(args));
+    }
+    void SetPocketDepth(double depth) {
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 10.0}, {0, 0, 1}, {1, 0, 0}));
+        const double a = kRcPocketCorner, b = kRcPocketCorner + kRcPocketSide;
+        p->Line({a, a, 10}, {b, a, 10}).Line({b, a, 10}, {b, b, 10});
+        p->Line({b, b, 10}, {a, b, 10}).Line({a, b, 10}, {a, a, 10});
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(pocket_.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJBodyOwner*>(target_.Get()), IJBodyOwner::iid);
+        args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid, 0}});
+        args->Value(3, 13).Value(4, 1).Value(6, depth);
+        args->Unhold(ComIdentity(pocket_->GetUnknown()));
+        pocket_->SetRecompute("JMCutoutFunction", std::move(args));
+    }
+
+    IUnknown* PatternUnknown() const { return static_cast<IJFeature*>(pattern_.Get()); }
+    IUnknown* Collector() const { return static_cast<IJObjectCollector*>(output_.Get()); }
+    int Body() const { return doc_->Part()->Body(); }
+    bool Valid() const {
+        int faults = -1;
+        return pf::CheckBody(Body(), &faults) == 0 && faults == 0;
+    }
+
+    // The host takes the part back to the pocket's result and runs the
+    // pattern (the parent list: the pocket).
+    CopyPatternPass Smart(int count1, int count2, double spacing1, double spacing2) {
+        if (pattern_->occurrences.size() > 0) {
+            EXPECT_EQ(GM_PMARK_goto(pocket_->EndMark()), GM_ERR_OK);
+            doc_->Part()->SetBody(pocket_->ResultBody());
+        }
+        grid_->SetRectangular(count1, count2, spacing1, spacing2);
+        inputs_ = std::make_unique<ArgTable>(7);
+        inputs_->Set(0, PatternUnknown(), IJFeature::iid, AssocArgModified);
+        inputs_->Set(1, static_cast<IJBodyOwner*>(target_.Get()), IJBodyOwner::iid);
+        inputs_->Set(2, static_cast<IJPatternParameters*>(grid_.Get()), IJPatternParameters::iid);
+        inputs_->List(4, {{pocket_->GetUnknown(), IJFeature::iid, 0}});
+        inputs_->Set(5, pocket_->GetUnknown(), IJFeature::iid);
+        output_->Clear();
+        return RecomputeCopyPattern(doc_.Get(), pattern_.Get(), "JMSmartPatternFunction", *inputs_, output_.Get());
+    }
+
+    // The occurrence in a cell and the copied pocket it holds (a group's
+    // only member, or the occurrence itself).
+    IUnknown* OccurrenceAt(int row, int column) const {
+        for (const auto& o : pattern_->occurrences)
+            if (o.row == row && o.column == column) return o.object.Get();
+        return nullptr;
+    }
+    HostFeature* CopyAt(int row, int column) const {
+        IUnknown* occurrence = OccurrenceAt(row, column);
+        if (!occurrence) return nullptr;
+        ComPtr<IJFeature> feature = ComQuery<IJFeature>(occurrence);
+        if (auto* copy = dynamic_cast<HostFeature*>(feature.Get())) return copy;
+        auto* group = dynamic_cast<HostCopyPatternNode*>(feature.Get());
+        if (!group || group->occurrences.size() != 1) return nullptr;
+        ComPtr<IJFeature> member = ComQuery<IJFeature>(group->occurrences[0].object.Get());
+        return dynamic_cast<HostFeature*>(member.Get());
+    }
+
+    // The face of the part body whose box is the pocket floor centred at
+    // (cx, cy) at depth z, or the wall at x = cx - 3 beside it (0: none).
+    int FaceAt(RcFace kind, double cx, double cy, double z) const {
+        std::vector<int> faces;
+        pf::BodyAskFaces(Body(), faces);
+        const double h = kRcPocketSide / 2;
+        for (int f : faces) {
+            const GM_box_t b = BodyBox(f);
+            const bool centred = std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) < 1e-6 &&
+                                 std::fabs(b.coord[4] - b.coord[1] - kRcPocketSide) < 1e-6;
+            if (!centred) continue;
+            if (kind == RcFace::kFloor && std::fabs(b.coord[2] - z) < 1e-6 && std::fabs(b.coord[5] - z) < 1e-6 &&
+                std::fabs((b.coord[0] + b.coord[3]) / 2 - cx) < 1e-6)
+                return f;
+            if (kind == RcFace::kWall && std::fabs(b.coord[0] - (cx - h)) < 1e-6 &&
+                std::fabs(b.coord[3] - (cx - h)) < 1e-6 && std::fabs(b.coord[2] - z) < 1e-6)
+                return f;
+        }
+        return 0;
+    }
+
+    // A stored path to a face and the face's first name id.
+    struct RcStoredName {
+        std::vector<unsigned char> path;
+        int nameId = NmNoNameId;
+    };
+    RcStoredName Store(int face) const {
+        RcStoredName stored;
+        NmPath* path = nullptr;
+        EXPECT_EQ(NmCreateEntityPath(face, Body(), doc_->Domain(), &path, nullptr, 1), S_OK);
+        int length = 0;
+        unsigned char* bytes = nullptr;
+        EXPECT_EQ(NmGetPathBytes(path, &length, &bytes), S_OK);
+        stored.path.assign(bytes, bytes + length);
+        NmFreePathBytes(bytes);
+        NmFreePath(path);
+        stored.nameId = FirstNameId(face);
+        return stored;
+    }
+    static int FirstNameId(int entity) {
+        int id = 0, count = 0;
+        NmAskNameIds(entity, &id, 1, 1, nullptr, &count);
+        return count > 0 ? id : NmNoNameId;
+    }
+    // The faces of the part body a stored path names now.
+    std::vector<int> Resolve(const RcStoredName& stored) const {
+        NmPath* path = nullptr;
+        std::vector<int> found;
+        if (NmLoadPath(static_cast<int>(stored.path.size()), stored.path.data(), doc_->Domain(), &path, 0, 0) !=
+            S_OK)
+            return found;
+        TAG_LIST bodies, entities;
+        bodies.Add(Body());
+        const HRESULT hr = NmResolvePath(path, &bodies, doc_->Domain(), &entities, 0, 0, 0, 0, 0, 0);
+        NmFreePath(path);
+        if (hr != S_OK) return found;
+        for (int i = 0; i < entities.Count(); ++i)
+            if (entities[i]) found.push_back(entities[i]);
+        return found;
+    }
+
+    ComPtr<HostDocument> doc_;
+    ComPtr<HostFeature> block_, pocket_;
+    ComPtr<HostBodyOwner> target_;
+    ComPtr<HostCopyPatternNode> part_ = ComMake<HostCopyPatternNode>("Part");
+    ComPtr<HostCopyPatternNode> pattern_ = ComMake<HostCopyPatternNode>("Pattern", 5);
+    ComPtr<HostPattern> grid_;
+    std::unique_ptr<ArgTable> inputs_;
+    ComPtr<HostOutput> output_ = ComMake<HostOutput>();
+};
+
+// Version 5: counts 3 x 2 -> 4 x 2, spacing x 20 -> 25, then block length
+// 100 -> 120 and pocket depth 4 -> 6 upstream. The occurrence at (2, 1)
+// stays the same object with the same copy and naming id throughout, and
+// the paths stored to its floor and wall resolve to exactly the faces at
+// its new place with the same name ids.
+TEST_F(RcRecreationTest, OccurrenceKeepsItsNamesThroughCountsSpacingAndUpstreamEdits) {
+    CopyPatternPass pass = Smart(3, 2, 20, 20);
+    ASSERT_EQ(pass.status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_EQ(pass.recomputed, 5);
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 6 * 144.0, 1e-6);  // 59136
+    EXPECT_EQ(BodyFaceCount(Body()), 6 + 6 * 5);                 // 36
+    EXPECT_TRUE(Valid());
+    IUnknown* occurrence = OccurrenceAt(2, 1);
+    HostFeature* copy = CopyAt(2, 1);
+    ASSERT_TRUE(occurrence && copy);
+    const int namingId = copy->NamingId();
+    EXPECT_NE(namingId, pocket_->NamingId());
+    // (2, 1): x 50..56, y 30..36, floor at z = 6
+    const int floor = FaceAt(RcFace::kFloor, 53, 33, 6);
+    const int wall = FaceAt(RcFace::kWall, 53, 33, 6);
+    ASSERT_NE(floor, 0);
+    ASSERT_NE(wall, 0);
+    const RcStoredName floorName = Store(floor);
+    const RcStoredName wallName = Store(wall);
+    ASSERT_NE(floorName.nameId, NmNoNameId);
+    ASSERT_NE(wallName.nameId, NmNoNameId);
+
+    struct Step {
+        const char* what;
+        int count1;
+        double spacing1;
+        double blockLength, depth;
+        double volume;  // by hand
+        double cx;      // centre of (2, 1) in x
+    };
+    const Step steps[] = {
+        {"counts 4 x 2", 4, 20, 100, 4, 60000.0 - 8 * 144.0, 53},           // 58848
+        {"spacing 25", 4, 25, 100, 4, 60000.0 - 8 * 144.0, 63},             // 58848
+        {"upstream", 4, 25, 120, 6, 120 * 60 * 10.0 - 8 * 216.0, 63},       // 70272
+    };
+    for (const Step& s : steps) {
+        if (s.blockLength != 100) {
+            SetBlockLength(s.blockLength);
+            SetPocketDepth(s.depth);
+            ASSERT_EQ(doc_->Regenerate(block_.Get()).status, S_OK) << s.what;
+            ASSERT_EQ(doc_->Recompute(pocket_.Get()).status, S_OK) << s.what;
+        }
+        pass = Smart(s.count1, 2, s.spacing1, 20);
+        ASSERT_EQ(pass.status, JM_S_OCCURRENCES_CHANGED) << s.what;
+        EXPECT_EQ(pass.failedOccurrence, -1) << s.what;
+        EXPECT_EQ(pass.recomputed, 7) << s.what;
+        EXPECT_NEAR(BodyVolume(Body()), s.volume, 1e-6) << s.what;
+        EXPECT_EQ(BodyFaceCount(Body()), 6 + 8 * 5) << s.what;  // 46
+        EXPECT_TRUE(Valid()) << s.what;
+        EXPECT_EQ(OccurrenceAt(2, 1), occurrence) << s.what;
+        ASSERT_EQ(CopyAt(2, 1), copy) << s.what;
+        EXPECT_EQ(copy->NamingId(), namingId) << s.what;
+        EXPECT_TRUE(OccurrenceAt(3, 0) && OccurrenceAt(3, 1)) << s.what;
+        const double z = 10.0 - s.depth;
+        const int floorNow = FaceAt(RcFace::kFloor, s.cx, 33, z);
+        const int wallNow = FaceAt(RcFace::kWall, s.cx, 33, z);
+        ASSERT_NE(floorNow, 0) << s.what;
+        ASSERT_NE(wallNow, 0) << s.what;
+        EXPECT_EQ(Resolve(floorName), std::vector<int>{floorNow}) << s.what;
+        EXPECT_EQ(Resolve(wallName), std::vector<int>{wallNow}) << s.what;
+        EXPECT_EQ(FirstNameId(floorNow), floorName.nameId) << s.what;
+        EXPECT_EQ(FirstNameId(wallNow), wallName.nameId) << s.what;
+    }
+    EXPECT_EQ(ReOpenOccurrenceBatches(), 0);
+}
+
+// Version 4 holds the copies themselves. With the same parents the copies
+// are re-created in place; once the stored parent list differs every
+// occurrence is made anew, and the names stored to the old copy's faces
+// resolve to nothing.
+TEST_F(RcRecreationTest, OlderPatternRebuildsAnewWhenItsParentsChanged) {
+    pattern_->SetVersion(4);
+    ASSERT_EQ(Smart(3, 2, 20, 20).status, JM_S_OCCURRENCES_CHANGED);
+    const ComPtr<HostFeature> copy(CopyAt(2, 1));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(ComIdentity(OccurrenceAt(2, 1)), copy->GetUnknown());
+    const RcStoredName floorName = Store(FaceAt(RcFace::kFloor, 53, 33, 6));
+    EXPECT_EQ(pattern_->parentIds, std::vector<int>{pocket_->NamingId()});
+
+    ASSERT_EQ(Smart(3, 2, 20, 20).status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_EQ(CopyAt(2, 1), copy.Get());
+    EXPECT_EQ(Resolve(floorName), std::vector<int>{FaceAt(RcFace::kFloor, 53, 33, 6)});
+
+    std::vector<IUnknown*> before;
+    for (const auto& o : pattern_->occurrences) before.push_back(o.object.Get());
+    pattern_->parentIds = {pocket_->NamingId() + 1000};  // built from another parent
+    const CopyPatternPass pass = Smart(3, 2, 20, 20);
+    ASSERT_EQ(pass.status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_EQ(pass.recomputed, 5);
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 6 * 144.0, 1e-6);
+    EXPECT_TRUE(Valid());
+    ASSERT_EQ(pattern_->occurrences.size(), 5u);
+    for (const auto& o : pattern_->occurrences)
+        for (IUnknown* old : before) EXPECT_NE(o.object.Get(), old);
+    EXPECT_TRUE(copy->Deleted());
+    EXPECT_TRUE(Resolve(floorName).empty());
+    EXPECT_EQ(pattern_->parentIds, std::vector<int>{pocket_->NamingId()});
+}
+
+// The copies a group holds, in order.
+std::vector<IUnknown*> RcGroupCopies(IUnknown* occurrence) {
+    std::vector<IUnknown*> copies;
+    ComPtr<IJFeature> feature = ComQuery<IJFeature>(occurrence);
+    auto* group = dynamic_cast<HostCopyPatternNode*>(feature.Get());
+    if (group)
+        for (const auto& o : group->occurrences) copies.push_back(ComIdentity(o.object.Get()));
+    return copies;
+}
+
+// A mirror copy (version 8) regenerated after the pocket deepened: the same
+// occurrence and copy, the reflected pocket following the parent.
+TEST_F(RcRecreationTest, MirrorCopyIsRecreatedInPlace) {
+    pattern_->SetVersion(8);
+    auto plane = doc_->AddRefPlane(MakePlaneRecord({0, 30, 0}, {0, 1, 0}, {1, 0, 0}));
+    auto mirror = [&] {
+        inputs_ = std::make_unique<ArgTable>(7);
+        inputs_->Set(0, PatternUnknown(), IJFeature::iid, AssocArgModified);
+        inputs_->Set(1, static_cast<IJBodyOwner*>(target_.Get()), IJBodyOwner::iid);
+        inputs_->Set(2, static_cast<IJPlane*>(plane.Get()), IJPlane::iid);
+        inputs_->List(3, {{pocket_->GetUnknown(), IJFeature::iid, 0}});
+        inputs_->Set(4, pocket_->GetUnknown(), IJFeature::iid);
+        output_->Clear();
+        return RecomputeCopyPattern(doc_.Get(), pattern_.Get(), "JMMirrorCopyFunction", *inputs_, output_.Get());
+    };
+    ASSERT_EQ(mirror().status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 2 * 144.0, 1e-6);
+    IUnknown* occurrence = OccurrenceAt(1, 0);
+    const ComPtr<HostFeature> copy(CopyAt(1, 0));
+    ASSERT_TRUE(occurrence && copy);
+    const int wallName = FirstNameId(FaceAt(RcFace::kWall, 13, 47, 6));  // y 10..16 reflected: 44..50
+    ASSERT_NE(wallName, NmNoNameId);
+
+    SetPocketDepth(6.0);
+    ASSERT_EQ(doc_->Regenerate(pocket_.Get()).status, S_OK);
+    ASSERT_EQ(mirror().status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 2 * 216.0, 1e-6);  // 59568
+    EXPECT_EQ(BodyFaceCount(Body()), 6 + 2 * 5);
+    EXPECT_TRUE(Valid());
+    EXPECT_EQ(OccurrenceAt(1, 0), occurrence);
+    EXPECT_EQ(CopyAt(1, 0), copy.Get());
+    EXPECT_EQ(FirstNameId(FaceAt(RcFace::kWall, 13, 47, 4)), wallName);
+    EXPECT_EQ(pattern_->record[1], 2);
+}
+
+// Re-creating a group of two copies: with re-use by name each member's old
+// copy (filed under "OccFor<member's naming id>") stands as its copy again
+// and a third copy the group held goes to the collector; without it three
+// old copies for two members are refused and the group is left alone. A
+// member switched off gives a copy switched off.
+TEST_F(RcRecreationTest, GroupReusesCopiesByNameAndDisposesTheRest) {
+    ComPtr<HostFeature> second = doc_->AddFeature("JMCutoutFunction", 1, 13);
+    ComPtr<HostFeature> stray = doc_->AddFeature("JMCutoutFunction", 1, 13);
+    IUnknown* members[2] = {pocket_->GetUnknown(), second->GetUnknown()};
+    int batch = 0;
+    IUnknown* made = nullptr;
+    ASSERT_EQ(JMCreateOccurance(0xF, 2, members, PatternUnknown(), 1, 0, &batch, nullptr, &made, nullptr, nullptr),
+              S_OK);
+    ComPtr<IUnknown> occurrence;
+    occurrence.Attach(made);
+    const std::vector<IUnknown*> copies = RcGroupCopies(made);
+    ASSERT_EQ(copies.size(), 2u);
+    ComPtr<IJFeature> group = ComQuery<IJFeature>(made);
+    ASSERT_EQ(group->AddOccurrence(stray->GetUnknown(), 2, 0, nullptr), S_OK);
+    ASSERT_EQ(pattern_->RemoveOccurrence(made, 0), S_OK);
+
+    IUnknown* again = nullptr;
+    EXPECT_EQ(JMReCreateOccurance(0x3, 2, members, PatternUnknown(), made, 1, 0, &batch, Collector(), &again,
+                                  nullptr, nullptr, nullptr),
+              E_FAIL);
+    EXPECT_EQ(again, nullptr);
+    EXPECT_EQ(RcGroupCopies(made).size(), 3u);
+    EXPECT_EQ(JMReCreateOccurance(0xF, 2, members, PatternUnknown(), made, 1, 0, &batch, nullptr, &again, nullptr,
+                                  nullptr, nullptr),
+              E_INVALIDARG);  // no collector
+
+    second->SwitchOff();
+    ASSERT_EQ(JMReCreateOccurance(0xF, 2, members, PatternUnknown(), made, 1, 0, &batch, Collector(), &again,
+                                  nullptr, nullptr, nullptr),
+              S_OK);
+    ComPtr<IUnknown> heldAgain;
+    heldAgain.Attach(again);
+    EXPECT_EQ(again, made);
+    EXPECT_EQ(RcGroupCopies(made), copies);
+    ASSERT_EQ(output_->Collected().size(), 1u);
+    EXPECT_EQ(output_->Collected()[0].Get(), stray->GetUnknown());
+    // the second copy is filed under its member's naming id and switched off
+    ComPtr<IJFeatureContext> context = ComQuery<IJFeatureContext>(made);
+    ReObjectKey key{};
+    ASSERT_EQ(ReNameKeyFromString(("OccFor" + std::to_string(second->NamingId())).c_str(), &key), S_OK);
+    IUnknown* filed = nullptr;
+    ASSERT_EQ(context->ResolveKey(&key, IID_IUnknown, reinterpret_cast<void**>(&filed)), S_OK);
+    EXPECT_EQ(ComIdentity(filed), copies[1]);
+    ComPtr<IJPatternOccurrence> secondCopy = ComQuery<IJPatternOccurrence>(filed);
+    filed->Release();
+    int on = 1;
+    ASSERT_TRUE(secondCopy && SUCCEEDED(secondCopy->IsOn(&on)));
+    EXPECT_EQ(on, 0);
+    ASSERT_EQ(pattern_->occurrences.size(), 1u);
+    EXPECT_EQ(pattern_->occurrences[0].object.Get(), made);
+    pattern_->RemoveOccurrence(made, 0);
+    EXPECT_EQ(ReEndOccurrenceBatch(batch), S_OK);
+}
+
+// Occurrence names are "<pattern>_<index>", at most 255 bytes, cut between
+// characters when the pattern's name is long (two-byte characters here).
+TEST(RcOccurrenceName, LongNamesAreCutBetweenCharacters) {
+    std::string longName;
+    for (int i = 0; i < 200; ++i) longName += "\xC3\xA9";  // 400 bytes
+    struct Case {
+        std::string pattern;
+        int index;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Pattern", 7, "Pattern_7"},
+        {"Pattern", 12, "Pattern_12"},
+        {longName, 3, longName.substr(0, 254)},  // 255 would split a character
+    };
+    for (const Case& c : cases) {
+        ComPtr<HostCopyPatternNode> pattern = ComMake<HostCopyPatternNode>(c.pattern);
+        ComPtr<HostCopyPatternNode> occurrence = ComMake<HostCopyPatternNode>("Group");
+        ASSERT_EQ(RenameOccurrence(static_cast<IJFeature*>(occurrence.Get()), static_cast<IJFeature*>(pattern.Get()),
+                                   c.index),
+                  S_OK);
+        const char* name = nullptr;
+        ASSERT_EQ(occurrence->GetName(&name), S_OK);
+        EXPECT_EQ(std::string(name), c.expected);
+    }
+    EXPECT_EQ(RenameOccurrence(nullptr, nullptr, 1), E_FAIL);
+}
+
+// New patterns made by a command: every record of the definition that is
+// neither suppressed nor the parent's place gets an occurrence named
+// "<pattern>_<index>" (suppressed records counted) with its copy placed;
+// a parent of another document leaves the pattern and the part as they
+// were.
+TEST_F(RcRecreationTest, CreationDriverNamesOccurrencesByDefinitionIndex) {
+    grid_->SetRectangular(4, 1, 20, 0);
+    grid_->Suppress(1, 0);
+    IUnknown* parents[1] = {pocket_->GetUnknown()};
+    IUnknown* base = static_cast<IJBodyOwner*>(target_.Get());
+    ASSERT_EQ(ReSetContainerObject(base, 0, static_cast<IJFeature*>(part_.Get())), S_OK);  // the part's body
+    IUnknown* definition = static_cast<IJPatternParameters*>(grid_.Get());
+    EXPECT_EQ(JMCreateTranslateAndConnectSmartOccurances(nullptr, base, definition, 1, parents), E_INVALIDARG);
+    EXPECT_EQ(JMCreateTranslateAndConnectSmartOccurances(PatternUnknown(), base, definition, 0, parents),
+              E_INVALIDARG);
+    ASSERT_EQ(JMCreateTranslateAndConnectSmartOccurances(PatternUnknown(), base, definition, 1, parents), S_OK);
+    ASSERT_EQ(pattern_->occurrences.size(), 2u);
+    const char* names[2] = {"Pattern_2", "Pattern_3"};
+    for (int i = 0; i < 2; ++i) {
+        ComPtr<IJFeature> occurrence = ComQuery<IJFeature>(pattern_->occurrences[i].object.Get());
+        const char* name = nullptr;
+        ASSERT_TRUE(occurrence && SUCCEEDED(occurrence->GetName(&name)));
+        EXPECT_STREQ(name, names[i]);
+        EXPECT_EQ(pattern_->occurrences[i].row, i + 2);
+    }
+    EXPECT_EQ(part_->Contains(PatternUnknown()), S_OK);
+    EXPECT_EQ(pattern_->record[1], 4);
+    EXPECT_EQ(pattern_->parentIds, std::vector<int>{pocket_->NamingId()});
+    // the host recomputes the copies in chain order, 40 and 60 along x; the
+    // first of the chain has no body input and works on the part body
+    for (int row : {2, 3}) {
+        HostFeature* copy = CopyAt(row, 0);
+        ASSERT_TRUE(copy);
+        int position = -1;
+        IUnknown* previous = nullptr;
+        IID iid{};
+        ASSERT_EQ(copy->GetArgument(1, &position, &previous, &iid), S_OK);
+        EXPECT_EQ(previous == nullptr, row == 2);
+        if (previous) {
+            previous->Release();
+        } else {
+            AssocArg body{};
+            body.ref.object = static_cast<IJBodyOwner*>(target_.Get());
+            body.ref.iid = IJBodyOwner::iid;
+            ASSERT_EQ(copy->SetArgument(position, &body), S_OK);
+        }
+        ASSERT_EQ(doc_->Recompute(copy).status, S_OK) << row;
+    }
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 3 * 144.0, 1e-6);
+    EXPECT_NE(FaceAt(RcFace::kFloor, 53, 13, 6), 0);
+    EXPECT_NE(FaceAt(RcFace::kFloor, 73, 13, 6), 0);
+    EXPECT_TRUE(Valid());
+
+    // a parent of another document: nothing is made and the pattern leaves the part again
+    ComPtr<HostCopyPatternNode> other = ComMake<HostCopyPatternNode>("Other", 5);
+    IUnknown* otherUnknown = static_cast<IJFeature*>(other.Get());
+    ComPtr<HostDocument> otherDoc = HostDocument::Create();
+    otherDoc->Register(otherUnknown, CLSID_OccurrenceGroup);
+    EXPECT_EQ(JMCreateTranslateAndConnectSmartOccurances(otherUnknown, base, definition, 1, parents), E_FAIL);
+    EXPECT_TRUE(other->occurrences.empty());
+    EXPECT_EQ(part_->Contains(otherUnknown), S_FALSE);
+    EXPECT_EQ(other->record[1], 0);
+    otherDoc->Unregister(otherUnknown);
+    part_->RemoveObject(PatternUnknown());
+    ReSetContainerObject(base, 0, nullptr);
+}
+
+}  // namespace
