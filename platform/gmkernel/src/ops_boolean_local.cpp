@@ -71,6 +71,7 @@
 #include "ops_common.h"
 #include "plane_curves.h"
 #include "point_class.h"
+#include "valid_patch.h"
 
 namespace gmk::ops {
 namespace {
@@ -952,7 +953,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     if (toolVolume <= 0 || (shared <= slack && !standing) || shared > toolVolume + slack) return false;
     if (std::abs(is - was - expected) > slack) return false;
 
-    if (!isValidShape(solid)) return false;
+    if (!isValidPatched(target, solid, before, after)) return false;
 
     // History: each sub-shape of the patch and the tool maps to its images
     // among the new faces' sub-shapes; one with none, and not itself there

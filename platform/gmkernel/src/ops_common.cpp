@@ -3,6 +3,7 @@
 
 #include "ops_common.h"
 #include "ops.h"
+#include "valid_patch.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -176,14 +177,59 @@ EdgePrint printOf(const TopoDS_Edge& e) {
     return p;
 }
 
-// A shape that passed the full check, with its faces (as oriented in it)
-// and the prints of its edges.
+// A shape that passed the check, with its faces (as oriented in it) and the
+// prints of its edges. The record of a shape that passed the check of a
+// patch (see checkPatch) is made from the record of the shape the change
+// started from, its base: it holds only the faces and edges the change
+// added and the ones it took away, and answers for the rest what its base
+// answers. So noting such a shape costs what the change holds, whatever
+// the size of the body; a chain grown kValidChainDepth long is noted whole
+// again.
+using ShapeSet = NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher>;
 struct ValidShape {
     TopoDS_Shape shape;
+    std::shared_ptr<const ValidShape> base;
+    int depth = 0;  // records below this one
     NCollection_DataMap<TopoDS_Shape, TopAbs_Orientation, TopTools_ShapeMapHasher> faces;
     NCollection_DataMap<TopoDS_Shape, EdgePrint, TopTools_ShapeMapHasher> edges;
     // its faces on planes (as oriented in it) by plane
     std::unordered_map<const Geom_Surface*, std::vector<TopoDS_Face>> planeFaces;
+    ShapeSet goneFaces, goneEdges;  // of the base's, the ones the change took away
+    // Whether the shape is one solid of one closed shell in which every edge
+    // is used by two faces, once each way round, none degenerated (see
+    // plainClosedShell): -1 until asked.
+    mutable int plainShell = -1;
+
+    const TopAbs_Orientation* face(const TopoDS_Shape& f) const {
+        for (const ValidShape* v = this; v; v = v->base.get()) {
+            if (const TopAbs_Orientation* o = v->faces.Seek(f)) return o;
+            if (v->goneFaces.Contains(f)) return nullptr;
+        }
+        return nullptr;
+    }
+    const EdgePrint* edge(const TopoDS_Shape& e) const {
+        for (const ValidShape* v = this; v; v = v->base.get()) {
+            if (const EdgePrint* p = v->edges.Seek(e)) return p;
+            if (v->goneEdges.Contains(e)) return nullptr;
+        }
+        return nullptr;
+    }
+    // The shape's faces on a plane surface (as oriented in it).
+    std::vector<TopoDS_Face> facesOn(const Geom_Surface* surface) const {
+        std::vector<TopoDS_Face> out;
+        for (const ValidShape* v = this; v; v = v->base.get()) {
+            auto found = v->planeFaces.find(surface);
+            if (found == v->planeFaces.end()) continue;
+            for (const TopoDS_Face& f : found->second) {
+                // (a record above that added or took away the face answers for it)
+                bool hidden = false;
+                for (const ValidShape* above = this; above != v && !hidden; above = above->base.get())
+                    hidden = above->faces.IsBound(f) || above->goneFaces.Contains(f);
+                if (!hidden) out.push_back(f);
+            }
+        }
+        return out;
+    }
 };
 
 // Shapes that passed the check lately. OCCT shapes are never changed in
@@ -195,6 +241,7 @@ std::vector<std::shared_ptr<ValidShape>>& validShapes() {
     return shapes;
 }
 constexpr size_t kValidShapesKept = 8;
+constexpr int kValidChainDepth = 24;
 
 // OCCT's analyzer with its geometric checks, on the calling thread: the
 // check hands it a few faces (those that changed) or one new sheet, and
@@ -314,14 +361,14 @@ bool facePassed(const TopoDS_Shape& face) {
     const auto& shapes = validShapes();
     for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
         const auto& v = *at;
-        const TopAbs_Orientation* o = v->faces.Seek(face);
+        const TopAbs_Orientation* o = v->face(face);
         if (!o) continue;
         if (*o != face.Orientation()) {
             if (eitherWay < 0) eitherWay = sameEitherWay(TopoDS::Face(face)) ? 1 : 0;
             if (eitherWay == 0) continue;
         }
         const bool same = eachSub(face, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
-            const EdgePrint* p = v->edges.Seek(e);
+            const EdgePrint* p = v->edge(e);
             return p && *p == printOf(TopoDS::Edge(e));
         });
         if (same) return true;
@@ -517,9 +564,7 @@ bool faceLikePassed(const TopoDS_Shape& shape, GainedCurves* gained = nullptr) {
     Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(face.TShape());
     int eitherWay = -1;
     for (const auto& v : validShapes()) {
-        auto found = v->planeFaces.find(surface.get());
-        if (found == v->planeFaces.end()) continue;
-        for (const TopoDS_Face& old : found->second) {
+        for (const TopoDS_Face& old : v->facesOn(surface.get())) {
             Handle(BRep_TFace) otf = Handle(BRep_TFace)::DownCast(old.TShape());
             if (!old.Location().IsEqual(face.Location()) || otf->Tolerance() != tf->Tolerance() ||
                 old.Closed() != face.Closed() ||
@@ -631,9 +676,7 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
     const auto& shapes = validShapes();
     for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
         const auto& v = *at;
-        auto found = v->planeFaces.find(surface.get());
-        if (found == v->planeFaces.end()) continue;
-        for (const TopoDS_Face& old : found->second) {
+        for (const TopoDS_Face& old : v->facesOn(surface.get())) {
             const Handle(BRep_TFace)& otf = Handle(BRep_TFace)::DownCast(old.TShape());
             if (old.Orientation() != face.Orientation() || !old.Location().IsEqual(face.Location()) ||
                 otf->Tolerance() != tf->Tolerance() || otf->NaturalRestriction() != tf->NaturalRestriction() ||
@@ -649,7 +692,7 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
             auto oldLoopOf = [&](const TopoDS_Shape& wire, const TopoDS_Shape& firstEdge) -> const TopoDS_Shape* {
                 if (const TopoDS_Shape* same = oldWireSet.Seek(wire))
                     if (same->IsEqual(wire)) return same;
-                if (!v->edges.IsBound(firstEdge)) return nullptr;
+                if (!v->edge(firstEdge)) return nullptr;
                 if (byEdge.IsEmpty())
                     for (const auto& w : oldWires)
                         for (TopoDS_Iterator e(w); e.More(); e.Next()) byEdge.Bind(e.Value(), w);
@@ -663,7 +706,7 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
                 const TopoDS_Shape* w = oldLoopOf(wires[i], e.Value());
                 if (!w || !sameLoop(wires[i], *w)) continue;
                 edgesSame = eachSub(wires[i], TopAbs_EDGE, [&](const TopoDS_Shape& e) {
-                    const EdgePrint* p = v->edges.Seek(e);
+                    const EdgePrint* p = v->edge(e);
                     return p && *p == printOf(TopoDS::Edge(e));
                 });
                 isOld[i] = 1;
@@ -866,49 +909,26 @@ std::vector<TopoDS_Shape> loopGroups(const TopoDS_Shape& shape) {
     return pieces;
 }
 
-// The check of a solid (or a compound of solids) whose faces have mostly
-// passed before in the same form (or whose content is that of a face that
-// passed, see faceLikePassed): OCCT's analyzer on the other faces (their
-// wires, edges and vertices, alone and in the face; for a plane face that
-// passed with other loops, see faceToCheck), and each shell and
-// solid checked whole. Every check of a face, of its wires and of its edges
-// and vertices reads only the face and what lies below it, so a face that
-// passed before passes again; shells and solids, which see all their faces,
-// are always checked (a plain closed shell in one pass, see
-// plainClosedShell). Answers false when the shape has no such form or no
-// face that passed (the caller runs the full check).
-bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
-    if (validShapes().empty()) return false;
-    std::vector<TopoDS_Shape> solids;
-    if (shape.ShapeType() == TopAbs_SOLID) {
-        solids.push_back(shape);
-    } else if (shape.ShapeType() == TopAbs_COMPOUND || shape.ShapeType() == TopAbs_COMPSOLID) {
-        for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
-            if (it.Value().ShapeType() != TopAbs_SOLID) return false;
-            solids.push_back(it.Value());
-        }
-    } else {
-        return false;
-    }
-    if (solids.empty()) return false;
-    for (const auto& solid : solids)
-        for (TopoDS_Iterator it(solid); it.More(); it.Next()) {
-            if (it.Value().ShapeType() != TopAbs_SHELL) return false;
-            for (TopoDS_Iterator f(it.Value()); f.More(); f.Next())
-                if (f.Value().ShapeType() != TopAbs_FACE) return false;
-        }
-    TopTools_IndexedMapOfShape faces;
-    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+// The checks of the listed faces of a shape, each alone and in its face
+// (OCCT's analyzer on the faces, their wires, edges and vertices), with what
+// passed before left out: a face that passed in the same form (facePassed)
+// or with the same content (faceLikePassed), and of a plane face that passed
+// with other loops the old loops far from the new ones (faceToCheck). Every
+// check of a face, of its wires and of its edges and vertices reads only the
+// face and what lies below it, so a face that passed before passes again.
+// False when every face had to be checked and everyFaceChecked is not set
+// (nothing saved: the caller checks whole); else valid tells.
+bool listedFacesPass(const std::vector<TopoDS_Shape>& faces, bool everyFaceChecked, bool& valid) {
     std::vector<TopoDS_Shape> toCheck;
     struct Gaining {
         TopoDS_Shape face;
         GainedCurves gained;
     };
     std::vector<Gaining> gaining;
-    for (int i = 1; i <= faces.Extent(); ++i) {
-        if (facePassed(faces(i))) continue;
-        Gaining g{faces(i), {}};
-        if (!faceLikePassed(faces(i), &g.gained)) toCheck.push_back(faceToCheck(faces(i)));
+    for (const TopoDS_Shape& face : faces) {
+        if (facePassed(face)) continue;
+        Gaining g{face, {}};
+        if (!faceLikePassed(face, &g.gained)) toCheck.push_back(faceToCheck(face));
         else if (!g.gained.empty()) gaining.push_back(std::move(g));
     }
     // A face that passed but for curves its edges gained on other surfaces
@@ -948,7 +968,7 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
             moved = true;
         }
     }
-    if ((int)toCheck.size() == faces.Extent()) return false;
+    if (!everyFaceChecked && toCheck.size() == faces.size()) return false;
     BRep_Builder bb;
     TopoDS_Compound changed;
     bb.MakeCompound(changed);
@@ -959,6 +979,46 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
         BRepCheck_Analyzer analyzer(changed, kGeometricChecks, kAnalyzerInParallel);
         valid = analyzer.IsValid() == Standard_True;
     }
+    return true;
+}
+
+// The check of a solid (or a compound of solids) whose faces have mostly
+// passed before in the same form (or whose content is that of a face that
+// passed, see faceLikePassed): OCCT's analyzer on the other faces (their
+// wires, edges and vertices, alone and in the face; for a plane face that
+// passed with other loops, see faceToCheck), and each shell and
+// solid checked whole. Every check of a face, of its wires and of its edges
+// and vertices reads only the face and what lies below it, so a face that
+// passed before passes again; shells and solids, which see all their faces,
+// are always checked (a plain closed shell in one pass, see
+// plainClosedShell). Answers false when the shape has no such form or no
+// face that passed (the caller runs the full check).
+bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
+    if (validShapes().empty()) return false;
+    std::vector<TopoDS_Shape> solids;
+    if (shape.ShapeType() == TopAbs_SOLID) {
+        solids.push_back(shape);
+    } else if (shape.ShapeType() == TopAbs_COMPOUND || shape.ShapeType() == TopAbs_COMPSOLID) {
+        for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
+            if (it.Value().ShapeType() != TopAbs_SOLID) return false;
+            solids.push_back(it.Value());
+        }
+    } else {
+        return false;
+    }
+    if (solids.empty()) return false;
+    for (const auto& solid : solids)
+        for (TopoDS_Iterator it(solid); it.More(); it.Next()) {
+            if (it.Value().ShapeType() != TopAbs_SHELL) return false;
+            for (TopoDS_Iterator f(it.Value()); f.More(); f.Next())
+                if (f.Value().ShapeType() != TopAbs_FACE) return false;
+        }
+    std::vector<TopoDS_Shape> faces;
+    eachSub(shape, TopAbs_FACE, [&](const TopoDS_Shape& f) {
+        faces.push_back(f);
+        return true;
+    });
+    if (!listedFacesPass(faces, false, valid)) return false;
     NCollection_DataMap<TopoDS_Shape, Handle(BRepCheck_Shell), TopTools_ShapeMapHasher> shells;
     for (const auto& solid : solids) {
         if (!valid) break;
@@ -980,6 +1040,217 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
         }
     }
     return true;
+}
+
+// ---- the check of a patch ----------------------------------------------------
+//
+// A solid made from a solid that passed by taking some of its faces away
+// and putting others in (the local boolean's result) differs from it only
+// there: every other face is the same face with the same edges. So the
+// check of the result takes the new faces (each alone and in its face, as
+// listedFacesPass does), and of the shell only what the change touched: the
+// old shell was closed and oriented (each edge used by two faces, once each
+// way round), and each edge keeps the uses of the faces that stayed, loses
+// those of the faces taken away and gains those of the faces put in. The
+// edges of the faces of the change, so counted, must each end up used once
+// each way round by two faces, or not at all; the faces put in must hang
+// together; and every face that stayed then meets one of them (a group of
+// faces that stayed met the faces taken away along an edge, which has two
+// uses again). A wire a face put in shares with a face taken away (the same
+// wire, placed and oriented alike) changes no use and is passed over: a
+// face with a loop for each pocket holds its far loops as they were. A face
+// put in that holds every wire of one face taken away and nothing else
+// stands in for it among the faces that stayed.
+
+struct PatchCounts {
+    int passed = 0, failed = 0, notApplicable = 0, disagreed = 0;
+    bool compare = false;  // each answer checked against OCCT's check of the whole shape
+};
+PatchCounts& patchCounts() {
+    static PatchCounts counts;
+    return counts;
+}
+
+std::shared_ptr<ValidShape> recordOf(const TopoDS_Shape& shape) {
+    for (const auto& v : validShapes())
+        if (v->shape.IsEqual(shape)) return v;
+    return nullptr;
+}
+
+bool plainShellOf(const ValidShape& v) {
+    if (v.plainShell < 0) v.plainShell = v.shape.ShapeType() == TopAbs_SOLID && plainClosedShell(v.shape) ? 1 : 0;
+    return v.plainShell == 1;
+}
+
+// What a patch that passed changes in the record of the shape it started from.
+struct PatchDelta {
+    std::shared_ptr<ValidShape> base;
+    std::vector<TopoDS_Shape> addedFaces, goneFaces, addedEdges, goneEdges;
+};
+
+// The uses of an edge that a patch changes, forward and reversed.
+struct PatchEdgeUses {
+    int added[2] = {0, 0};
+    int removed[2] = {0, 0};
+    int addedBy[2] = {0, 0};  // a face put in that uses it that way (index + 1)
+};
+
+bool usedEitherWay(TopAbs_Orientation o) { return o == TopAbs_FORWARD || o == TopAbs_REVERSED; }
+
+// 1 the result passes, 0 it fails, -1 the patch is none this check can
+// judge (the caller checks whole): the shape it started from has no record
+// or no plain closed shell, the result is not one solid of one shell, a
+// face is neither forward nor reversed, an edge of the change is
+// degenerated, a seam, or changed in itself, or the faces put in fall apart.
+int checkPatch(const TopoDS_Shape& from, const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& removedIn,
+               const std::vector<TopoDS_Face>& addedIn, PatchDelta& delta) {
+    delta.base = recordOf(from);
+    const std::shared_ptr<ValidShape>& base = delta.base;
+    if (!base || !plainShellOf(*base) || shape.IsNull() || shape.ShapeType() != TopAbs_SOLID) return -1;
+    TopoDS_Iterator sh(shape);
+    if (!sh.More() || sh.Value().ShapeType() != TopAbs_SHELL) return -1;
+    sh.Next();
+    if (sh.More()) return -1;
+
+    // A face in both lists, alike, stays as it was.
+    NCollection_DataMap<TopoDS_Shape, size_t, TopTools_ShapeMapHasher> removedAt;
+    for (size_t i = 0; i < removedIn.size(); ++i) {
+        const TopAbs_Orientation* o = base->face(removedIn[i]);
+        if (!o || *o != removedIn[i].Orientation() || !removedAt.Bind(removedIn[i], i)) return -1;
+    }
+    std::vector<char> stays(removedIn.size(), 0);
+    std::vector<TopoDS_Face> added;
+    bool broken = false;
+    for (const TopoDS_Face& f : addedIn) {
+        if (!usedEitherWay(f.Orientation())) return -1;
+        const size_t* at = removedAt.Seek(f);
+        if (at && !stays[*at] && removedIn[*at].IsEqual(f)) {
+            stays[*at] = 1;
+            continue;
+        }
+        if (!at && base->face(f)) broken = true;  // a face that stayed, put in again
+        added.push_back(f);
+    }
+    std::vector<TopoDS_Face> removed;
+    for (size_t i = 0; i < removedIn.size(); ++i)
+        if (!stays[i]) removed.push_back(removedIn[i]);
+    if (added.empty()) return -1;
+    if (broken) return 0;
+
+    // the removed faces' wires, each with the index of its face
+    using WireOf = std::pair<TopoDS_Shape, size_t>;
+    NCollection_DataMap<TopoDS_Shape, std::vector<WireOf>, TopTools_ShapeMapHasher> removedWires;
+    std::vector<int> wiresOfRemoved(removed.size(), 0);
+    for (size_t i = 0; i < removed.size(); ++i)
+        for (TopoDS_Iterator w(removed[i]); w.More(); w.Next()) {
+            if (w.Value().ShapeType() != TopAbs_WIRE) return -1;
+            ++wiresOfRemoved[i];
+            if (std::vector<WireOf>* list = removedWires.ChangeSeek(w.Value())) list->push_back({w.Value(), i});
+            else removedWires.Bind(w.Value(), {{w.Value(), i}});
+        }
+    NCollection_DataMap<TopoDS_Shape, PatchEdgeUses, TopTools_ShapeMapHasher> uses;
+    auto count = [&](const TopoDS_Shape& wire, int face) {  // face: index of a face put in, -1 for one taken away
+        for (TopoDS_Iterator e(wire); e.More(); e.Next()) {
+            const TopoDS_Shape& edge = e.Value();
+            if (edge.ShapeType() != TopAbs_EDGE || !usedEitherWay(edge.Orientation()) ||
+                BRep_Tool::Degenerated(TopoDS::Edge(edge)))
+                return false;
+            PatchEdgeUses* u = uses.ChangeSeek(edge);
+            if (!u) u = uses.Bound(edge, PatchEdgeUses());
+            const int way = edge.Orientation() == TopAbs_FORWARD ? 0 : 1;
+            if (face < 0) {
+                ++u->removed[way];
+            } else {
+                ++u->added[way];
+                u->addedBy[way] = face + 1;
+            }
+        }
+        return true;
+    };
+    // A face put in whose wires are all those of one face taken away, and
+    // all of them, stands in for it: it meets the same faces along the same
+    // edges, the same way round (only the face itself is checked).
+    std::vector<char> standsIn(added.size(), 0);
+    for (size_t i = 0; i < added.size(); ++i) {
+        bool counted = false;
+        int shared = 0;
+        size_t sharedWith = 0;
+        bool oneFace = true;
+        for (TopoDS_Iterator w(added[i]); w.More(); w.Next()) {
+            if (w.Value().ShapeType() != TopAbs_WIRE) return -1;
+            if (std::vector<WireOf>* same = removedWires.ChangeSeek(w.Value())) {
+                auto it = std::find_if(same->begin(), same->end(),
+                                       [&](const WireOf& x) { return x.first.IsEqual(w.Value()); });
+                if (it != same->end()) {
+                    if (shared++ == 0) sharedWith = it->second;
+                    oneFace = oneFace && it->second == sharedWith;
+                    same->erase(it);
+                    continue;
+                }
+            }
+            counted = true;
+            if (!count(w.Value(), (int)i)) return -1;
+        }
+        standsIn[i] = !counted && shared > 0 && oneFace && shared == wiresOfRemoved[sharedWith];
+    }
+    for (NCollection_DataMap<TopoDS_Shape, std::vector<WireOf>, TopTools_ShapeMapHasher>::Iterator it(removedWires);
+         it.More(); it.Next())
+        for (const WireOf& w : it.Value())
+            if (!count(w.first, -1)) return -1;
+
+    std::vector<size_t> parent(added.size());
+    for (size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+    auto root = [&](size_t i) {
+        while (parent[i] != i) i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (NCollection_DataMap<TopoDS_Shape, PatchEdgeUses, TopTools_ShapeMapHasher>::Iterator it(uses); it.More();
+         it.Next()) {
+        const TopoDS_Shape& edge = it.Key();
+        const PatchEdgeUses& u = it.Value();
+        const EdgePrint* was = base->edge(edge);
+        if (was && !(*was == printOf(TopoDS::Edge(edge)))) return -1;  // its faces that stayed are checked whole
+        const int old = was ? 1 : 0;
+        const int kept[2] = {old - u.removed[0], old - u.removed[1]};
+        if (kept[0] < 0 || kept[1] < 0) return -1;  // the record and the lists disagree
+        const int forward = kept[0] + u.added[0], reversed = kept[1] + u.added[1];
+        if (forward == 0 && reversed == 0) {
+            if (old) delta.goneEdges.push_back(edge);
+            continue;
+        }
+        if (forward != 1 || reversed != 1) {
+            broken = true;
+            continue;
+        }
+        if (kept[0] == 0 && kept[1] == 0) {
+            // both uses by faces put in
+            if (u.addedBy[0] == u.addedBy[1]) return -1;  // a seam
+            parent[root(size_t(u.addedBy[0] - 1))] = root(size_t(u.addedBy[1] - 1));
+        }
+        if (!old) delta.addedEdges.push_back(edge);
+    }
+    if (broken) return 0;
+    // The faces put in that stand in for none hang together, and some face
+    // taken away is not stood in for (the faces that stayed met it, so they
+    // meet those put in).
+    size_t first = added.size(), standing = 0;
+    for (size_t i = 0; i < added.size(); ++i) {
+        if (standsIn[i]) {
+            ++standing;
+            continue;
+        }
+        if (first == added.size()) first = i;
+        else if (root(i) != root(first)) return -1;
+    }
+    if (first != added.size() && standing == removed.size()) return -1;
+
+    std::vector<TopoDS_Shape> faces(added.begin(), added.end());
+    bool valid = false;
+    listedFacesPass(faces, true, valid);
+    if (!valid) return 0;
+    delta.addedFaces = faces;
+    delta.goneFaces.assign(removed.begin(), removed.end());
+    return 1;
 }
 
 }  // namespace
@@ -1031,6 +1302,74 @@ bool isValidShape(const TopoDS_Shape& shape) {
     }
     if (valid) noteValid(shape);
     return valid;
+}
+
+namespace {
+
+// Notes a shape that passed the check of a patch, its record made from its
+// base's (see ValidShape).
+void notePatch(const TopoDS_Shape& shape, const PatchDelta& d) {
+    if (!d.base || d.base->depth + 1 >= kValidChainDepth) {
+        noteValid(shape);
+        return;
+    }
+    auto v = std::make_shared<ValidShape>();
+    v->shape = shape;
+    v->base = d.base;
+    v->depth = d.base->depth + 1;
+    v->plainShell = 1;
+    for (const TopoDS_Shape& f : d.addedFaces) {
+        v->faces.Bind(f, f.Orientation());
+        TopLoc_Location loc;
+        const Handle(Geom_Surface)& surface = BRep_Tool::Surface(TopoDS::Face(f), loc);
+        if (!Handle(Geom_Plane)::DownCast(surface).IsNull()) v->planeFaces[surface.get()].push_back(TopoDS::Face(f));
+    }
+    for (const TopoDS_Shape& e : d.addedEdges) v->edges.Bind(e, printOf(TopoDS::Edge(e)));
+    for (const TopoDS_Shape& f : d.goneFaces)
+        if (!v->faces.IsBound(f)) v->goneFaces.Add(f);
+    for (const TopoDS_Shape& e : d.goneEdges) v->goneEdges.Add(e);
+    auto& shapes = validShapes();
+    if (shapes.size() >= kValidShapesKept) shapes.erase(shapes.begin());
+    shapes.push_back(std::move(v));
+}
+
+}  // namespace
+
+bool isValidPatched(const TopoDS_Shape& from, const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& removed,
+                    const std::vector<TopoDS_Face>& added) {
+    if (shape.IsNull()) return false;
+    if (knownValid(shape)) return true;
+    PatchDelta delta;
+    const int verdict = checkPatch(from, shape, removed, added, delta);
+    PatchCounts& c = patchCounts();
+    ++(verdict > 0 ? c.passed : verdict == 0 ? c.failed : c.notApplicable);
+    if (c.compare && verdict >= 0) {
+        BRepCheck_Analyzer whole(shape, kGeometricChecks, kAnalyzerInParallel);
+        if ((whole.IsValid() == Standard_True) != (verdict == 1)) ++c.disagreed;
+    }
+    if (verdict == 1) {
+        notePatch(shape, delta);
+        return true;
+    }
+    // (a patch that failed is checked whole, so a fault is always the full
+    // check's answer)
+    return isValidShape(shape);
+}
+
+int patchCheckOnly(const TopoDS_Shape& from, const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& removed,
+                   const std::vector<TopoDS_Face>& added) {
+    PatchDelta delta;
+    return checkPatch(from, shape, removed, added, delta);
+}
+
+void patchCheckCounts(int compare, int* previous, int* passed, int* failed, int* notApplicable, int* disagreed) {
+    PatchCounts& c = patchCounts();
+    if (previous) *previous = c.compare ? 1 : 0;
+    if (compare >= 0) c.compare = compare != 0;
+    if (passed) *passed = c.passed;
+    if (failed) *failed = c.failed;
+    if (notApplicable) *notApplicable = c.notApplicable;
+    if (disagreed) *disagreed = c.disagreed;
 }
 
 void notePlaneCurvesStored(const TopoDS_Shape& shape) {

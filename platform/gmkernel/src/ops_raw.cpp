@@ -13,6 +13,11 @@
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom_Plane.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 #include <TopExp.hxx>
@@ -26,8 +31,10 @@
 
 #include "gmkernel/gm_geom.h"
 #include "gmkernel/ops_testkit.h"
+#include "gmkernel/patch_testkit.h"
 #include "numbers.h"
 #include "ops_common.h"
+#include "valid_patch.h"
 
 using namespace gmk;
 using namespace gmk::ops;
@@ -276,6 +283,98 @@ extern "C" int GM_TEST_move_faces(GM_tag_t body, int n, const GM_tag_t* faces, d
     if (int err = movedFacesShape(body, n, faces, dx, dy, dz, result, reshape)) return err;
     return setBodyShape(body, result, reshape->History());
     GM_GUARD_END
+}
+
+extern "C" int GM_TEST_patch_check_faces(GM_tag_t body, int n, const GM_tag_t* faces, int how, int* patch,
+                                         int* whole) {
+    if (!patch || !whole || n <= 0 || !faces || how < GM_TEST_patch_remade || how > GM_TEST_patch_loop_lost)
+        return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    if (shape.ShapeType() != TopAbs_SOLID || !isValidShape(shape)) return GM_ERR_bad_argument;
+    TopTools_MapOfShape listed;
+    for (int i = 0; i < n; ++i) {
+        TopoDS_Shape f;
+        if (int err = shapeOf(faces[i], f)) return err;
+        if (f.ShapeType() != TopAbs_FACE || bodyOf(faces[i]) != body) return GM_ERR_wrong_class;
+        listed.Add(f);
+    }
+    // a face made again on the given surface with its loops (the builder
+    // takes the loops as the face uses them), the last one left out if asked
+    auto remade = [](const TopoDS_Face& f, const Handle(Geom_Surface)& surface, bool lastLoopLost) {
+        TopoDS_Face again;
+        BRep_Builder bb;
+        if (surface.IsNull()) {
+            again = TopoDS::Face(f.EmptyCopied());
+        } else {
+            bb.MakeFace(again, surface, BRep_Tool::Tolerance(f));
+            again.Orientation(f.Orientation());
+        }
+        std::vector<TopoDS_Shape> wires;
+        for (TopoDS_Iterator w(f); w.More(); w.Next()) wires.push_back(w.Value());
+        if (lastLoopLost && !wires.empty()) wires.pop_back();
+        for (const auto& w : wires) bb.Add(again, w);
+        return again;
+    };
+    std::vector<TopoDS_Face> removed, added;
+    BRep_Builder b;
+    TopoDS_Shell shell;
+    b.MakeShell(shell);
+    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) {
+        const TopoDS_Face& f = TopoDS::Face(x.Current());
+        if (!listed.Contains(f)) {
+            b.Add(shell, f);
+            continue;
+        }
+        removed.push_back(f);
+        std::vector<TopoDS_Face> in;
+        switch (how) {
+        case GM_TEST_patch_remade:
+            in.push_back(remade(f, nullptr, false));
+            break;
+        case GM_TEST_patch_turned:
+            in.push_back(TopoDS::Face(f.Reversed()));
+            break;
+        case GM_TEST_patch_dropped:
+            break;
+        case GM_TEST_patch_twice:
+            in.push_back(remade(f, nullptr, false));
+            in.push_back(in.back());
+            break;
+        case GM_TEST_patch_lifted: {
+            TopLoc_Location loc;
+            Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(f, loc));
+            if (plane.IsNull()) return GM_ERR_wrong_class;
+            Handle(Geom_Plane) lifted = Handle(Geom_Plane)::DownCast(plane->Translated(gp_Vec(plane->Axis().Direction())));
+            lifted->Transform(loc.Transformation());
+            in.push_back(remade(f, lifted, false));
+            break;
+        }
+        default:
+            in.push_back(remade(f, nullptr, true));
+            break;
+        }
+        for (const auto& g : in) {
+            b.Add(shell, g);
+            added.push_back(g);
+        }
+    }
+    shell.Closed(Standard_True);
+    TopoDS_Solid solid;
+    b.MakeSolid(solid);
+    b.Add(solid, shell);
+    *patch = patchCheckOnly(shape, solid, removed, added);
+    *whole = BRepCheck_Analyzer(solid).IsValid() ? 1 : 0;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_patch_check_counts(int compare, int* previous, int* passed, int* failed, int* not_applicable,
+                                          int* disagreed) {
+    if (compare < -1 || compare > 1) return GM_ERR_bad_argument;
+    patchCheckCounts(compare, previous, passed, failed, not_applicable, disagreed);
+    return GM_ERR_OK;
 }
 
 namespace {

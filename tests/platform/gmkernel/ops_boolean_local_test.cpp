@@ -7,6 +7,7 @@
 // whether the route must be taken or must leave the case to the whole body.
 
 #include <gmkernel/ops_testkit.h>
+#include <gmkernel/patch_testkit.h>
 #include <gmkernel/testkit.h>
 
 #include <cmath>
@@ -290,6 +291,34 @@ TEST_P(LocalBoolean, AgreesWithTheWholeBodyBoolean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LocalBoolean, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// The route's result is checked as a patch (the faces put in, the shell
+// where the change touched it) wherever that check can judge it: each of
+// its answers must be OCCT's check of the whole result, and the square
+// pockets and bosses must be judged by it.
+class LocalBooleanPatchCheck : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LocalBooleanPatchCheck, AnswersAsTheWholeCheck) {
+    const Case& c = GetParam();
+    int previous = 0;
+    int passed0 = 0, failed0 = 0, notApplicable0 = 0, disagreed0 = 0;
+    ASSERT_EQ(GM_TEST_patch_check_counts(1, &previous, &passed0, &failed0, &notApplicable0, &disagreed0), GM_ERR_OK);
+    const Outcome local = run(c, true);
+    int passed = 0, failed = 0, notApplicable = 0, disagreed = 0;
+    ASSERT_EQ(GM_TEST_patch_check_counts(previous, nullptr, &passed, &failed, &notApplicable, &disagreed), GM_ERR_OK);
+    EXPECT_EQ(disagreed, disagreed0);
+    if (c.route == kTaken) {
+        EXPECT_EQ(failed, failed0);
+        EXPECT_EQ(passed - passed0 + notApplicable - notApplicable0, 1);
+        if (!c.round) {
+            EXPECT_EQ(passed - passed0, 1);
+        }
+        EXPECT_EQ(local.faults, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LocalBooleanPatchCheck, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 // The route's own shortcuts for plane faces bounded by straight edges,

@@ -1,0 +1,29 @@
+// Test entry points of the kernel layer's check of a patch (the local
+// boolean's check of its result). Not part of the GM_* interface.
+#pragma once
+
+#include "gmkernel/gm_types.h"
+
+extern "C" {
+// The check of a patch (the local boolean's check of its result: the faces
+// put in, and the shell where the change touched it) on the body's shape
+// with the n faces given replaced as `how` says (GM_TEST_patch_*); patch
+// receives its answer (1 passed, 0 failed, -1 a patch it cannot judge) and
+// whole OCCT's check of the whole result (1 valid, 0 not). The body's shape
+// must pass the check itself.
+enum {
+    GM_TEST_patch_remade = 0,     // each face made again with the same surface and loops (valid)
+    GM_TEST_patch_turned = 1,     // each face turned over in its shell
+    GM_TEST_patch_dropped = 2,    // the faces taken away, nothing put in (the shell open)
+    GM_TEST_patch_twice = 3,      // each face made again and put in twice
+    GM_TEST_patch_lifted = 4,     // each plane face made again on its plane moved along its normal by 1
+    GM_TEST_patch_loop_lost = 5,  // each face made again without its last loop
+};
+int GM_TEST_patch_check_faces(GM_tag_t body, int n, const GM_tag_t* faces, int how, int* patch, int* whole);
+// The counts of the patch checks of the local boolean's results in this
+// process: compare 1 has each answer checked against OCCT's check of the
+// whole result as well (0 not, -1 leaves it); previous receives the setting
+// before, disagreed how many answers that check contradicted.
+int GM_TEST_patch_check_counts(int compare, int* previous, int* passed, int* failed, int* not_applicable,
+                               int* disagreed);
+}

@@ -1,0 +1,28 @@
+// The validity check of a patch: a solid made from a solid that passed the
+// check by replacing some of its faces. Private to platform/gmkernel/src.
+#pragma once
+
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include <vector>
+
+namespace gmk::ops {
+
+// Whether a solid made from a solid that passed (from) by taking the
+// faces removed away and putting the faces added in, all others left as
+// they were, passes OCCT's validity check: the faces put in are checked,
+// and the shell where the change touched it (see checkPatch in the source);
+// a patch that check cannot judge, or that fails it, is checked whole.
+// removed as from uses them, added as shape does.
+bool isValidPatched(const TopoDS_Shape& from, const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& removed,
+                    const std::vector<TopoDS_Face>& added);
+// The patch check alone, noting nothing: 1 passed, 0 failed, -1 a patch it
+// cannot judge. For tests, and the counts of the patch checks made so far
+// (with compare set, each answer is also checked against OCCT's check of
+// the whole shape and disagreed counts the answers that differ).
+int patchCheckOnly(const TopoDS_Shape& from, const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& removed,
+                   const std::vector<TopoDS_Face>& added);
+void patchCheckCounts(int compare, int* previous, int* passed, int* failed, int* notApplicable, int* disagreed);
+
+}  // namespace gmk::ops
