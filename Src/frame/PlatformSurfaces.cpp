@@ -66,6 +66,8 @@ int BodyFillBoundary(const std::vector<int>& boundary, const std::vector<int>& s
     return GM_BODY_fill_boundary(static_cast<int>(boundary.size()), boundary.data(),
                                  static_cast<int>(supports.size()), supports.data(), tolerance, status, patch,
                                  nullptr);
+}
+
 int FindEdgeNoMergeAttdef(int* attdef) {
     *attdef = 0;
     return GM_ATTDEF_find("TRV/TYSA_EDGE_NO_MERGE", attdef);
