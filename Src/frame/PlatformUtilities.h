@@ -151,7 +151,9 @@ int BodyBoolean2Tracked(int target, int toolCount, int* tools, const GM_boolean_
                         std::multimap<int, int>& faceProducts);
 // FuAskLabelledEntities: the entities of the body that carry the label.
 int AskLabelledEntities(int body, int label, std::vector<int>& entities);
-int AskLabelledEntity(int body, int label);                              // FuAskLabelledEntity(def, body, 1, {label})
+// FuAskLabelledEntity(def, body, 1, {label}): despite its name, it takes
+// the label off the body and its entities (AskLabelledEntities finds them).
+int AskLabelledEntity(int body, int label);
 
 // ---- host data on entities and groups ---------------------------------------------
 // FuAttachGroupAttribute: the bytes on the entity, recorded with the partition.

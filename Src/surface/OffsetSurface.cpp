@@ -544,8 +544,10 @@ HRESULT OffsetSurfaceFeature::WorkTokens() {
         if (version_ >= kOffsetVersionPerBody) {
             for (int e : group) {
                 if (!pf::IsOfClass(e, GM_CLASS_face)) continue;
-                const int image = pf::AskLabelledEntity(sheet, e);
-                if (image) copies_[e] = image;
+                // The sheet face that carries the source face's label.
+                std::vector<int> labelled;
+                if (pf::AskLabelledEntities(sheet, e, labelled) == 0 && !labelled.empty())
+                    copies_[e] = labelled.front();
             }
             std::vector<int> edges;
             pf::BodyAskEdges(sheet, edges);

@@ -69,6 +69,12 @@ int GM_TEST_raw_fillet(GM_tag_t body, int n_edges, const GM_tag_t* edges, double
 // (BRepOffset_MakeOffset with an offset of 0 and SetOffsetOnFace, joined by
 // intersection); nothing in the entity table changes.
 int GM_TEST_raw_offset_face(GM_tag_t body, GM_tag_t face, double distance, int* n_faces);
+// The hollow done directly in OCCT (BRepOffset_MakeOffset's thick solid,
+// joined by intersection): walls of one offset, the listed faces open.
+int GM_TEST_raw_thick_solid(GM_tag_t body, int n_open, const GM_tag_t* open, double offset, int* n_faces);
+// The faces sewn into one sheet and thickened by the offset directly in
+// OCCT (BRepOffset_MakeOffset with thickening, joined by intersection).
+int GM_TEST_raw_thicken_faces(int n, const GM_tag_t* faces, double offset, int* n_faces);
 // The same with BRepFilletAPI_MakeChamfer: distances d1 on the first face of
 // each edge and d2 on the other.
 int GM_TEST_raw_chamfer(GM_tag_t body, int n_edges, const GM_tag_t* edges, double d1, double d2, int* n_faces);
