@@ -183,12 +183,12 @@ bool InKeepList(const std::vector<IUnknown*>* keep, IUnknown* object) {
     return std::any_of(keep->begin(), keep->end(), [id](IUnknown* k) { return ComIdentity(k) == id; });
 }
 
-// The argument references of a relation that have an object, in order
-// (objects held), the placeholder references of tie relations left out.
-HRESULT ReferencedObjects(IUnknown* relation, std::vector<ComPtr<IUnknown>>& objects) {
-    objects.clear();
+}  // namespace
+
+HRESULT ListRelationArguments(IUnknown* relation, std::vector<RelationArgument>& arguments) {
+    arguments.clear();
     ComPtr<IJRelationReferences> references = ComQuery<IJRelationReferences>(relation);
-    if (!references) return E_FAIL;
+    if (!references) return E_NOINTERFACE;
     IEnumArgumentRefs* listed = nullptr;
     if (FAILED(references->EnumerateArguments(&listed)) || !listed) return E_FAIL;
     ComPtr<IEnumArgumentRefs> held;
@@ -200,8 +200,21 @@ HRESULT ReferencedObjects(IUnknown* relation, std::vector<ComPtr<IUnknown>>& obj
         if (listed->Next(1, &ref, &fetched) != S_OK || fetched != 1) break;
         ComPtr<IUnknown> object;
         object.Attach(ref.object);
-        if (object && ref.iid != IID_TieRelationPlaceholder) objects.push_back(object);
+        if (object) arguments.push_back(RelationArgument{object, ref.iid, ref.flags});
     }
+    return S_OK;
+}
+
+namespace {
+
+// The argument references of a relation that have an object, in order
+// (objects held), the placeholder references of tie relations left out.
+HRESULT ReferencedObjects(IUnknown* relation, std::vector<ComPtr<IUnknown>>& objects) {
+    objects.clear();
+    std::vector<RelationArgument> arguments;
+    if (FAILED(ListRelationArguments(relation, arguments))) return E_FAIL;
+    for (const RelationArgument& a : arguments)
+        if (a.iid != IID_TieRelationPlaceholder) objects.push_back(a.object);
     return S_OK;
 }
 

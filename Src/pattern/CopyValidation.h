@@ -8,7 +8,20 @@
 #include <com/com.h>
 #include <tarnbrook/copy_engine.h>
 
+#include <cstdint>
 #include <vector>
+
+// One argument a relation refers to: the object (held), the interface id
+// and the flags it is referred to by.
+struct RelationArgument {
+    ComPtr<IUnknown> object;
+    IID iid;
+    std::uint32_t flags;
+};
+// The arguments of a relation that have an object, in order. E_NOINTERFACE
+// for an object that keeps no argument references, E_FAIL when they cannot
+// be listed.
+HRESULT ListRelationArguments(IUnknown* relation, std::vector<RelationArgument>& arguments);
 
 // One pass over the copier's pairs. 0 when every copy passed; E_INVALIDARG
 // for a null copier; E_FAIL when a copy was refused, a check could not be

@@ -63,21 +63,12 @@ HRESULT PlacedInputs(IUnknown* member, std::vector<ComPtr<IUnknown>>& inputs) {
         if (listed->Next(1, &relation, &fetched) != S_OK || fetched != 1 || !relation) break;
         ComPtr<IUnknown> heldRelation;
         heldRelation.Attach(relation);
-        ComPtr<IJRelationReferences> references = ComQuery<IJRelationReferences>(relation);
-        if (!references) continue;
-        IEnumArgumentRefs* refs = nullptr;
-        if (FAILED(references->EnumerateArguments(&refs)) || !refs) return E_FAIL;
-        ComPtr<IEnumArgumentRefs> heldRefs;
-        heldRefs.Attach(refs);
-        refs->Reset();
-        for (;;) {
-            JIDREF ref{};
-            ULONG got = 0;
-            if (refs->Next(1, &ref, &got) != S_OK || got != 1) break;
-            ComPtr<IUnknown> object;
-            object.Attach(ref.object);
-            if (object && (ref.flags & kPlacedInputFlag)) inputs.push_back(object);
-        }
+        std::vector<RelationArgument> arguments;
+        const HRESULT listedArguments = ListRelationArguments(relation, arguments);
+        if (listedArguments == E_NOINTERFACE) continue;
+        if (FAILED(listedArguments)) return E_FAIL;
+        for (const RelationArgument& a : arguments)
+            if (a.flags & kPlacedInputFlag) inputs.push_back(a.object);
     }
     return S_OK;
 }
