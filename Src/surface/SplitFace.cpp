@@ -34,7 +34,6 @@ constexpr int kSfErrorNoTargets = 3400;
 constexpr int kSfErrorNoTools = 3401;
 constexpr int kSfErrorNoTargetFace = 3402;
 constexpr int kSfErrorNothingSplit = 3407;
-constexpr int kSfErrorAllocation = 10;
 // Posted with a successful split.
 constexpr int kSfSplitDone = kFeatureErrorNamedFaceCountChanged;
 

@@ -3,7 +3,11 @@
 // changes.
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepOffset_MakeOffset.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
 
 #include "gmkernel/ops_testkit.h"
 #include "kcore.h"
