@@ -1,6 +1,7 @@
 // Orientation of a coordinate system from picked geometry: the direction a
 // picked object gives at the origin, the axis square to two picked
 // directions, and the rotation values that carry the global axes onto them.
+#include <tarnbrook/curve_interfaces.h>
 #include <tarnbrook/host_interfaces.h>
 
 #include <cmath>
@@ -23,6 +24,8 @@ constexpr int kSenseAlong = 1;
 constexpr int kSenseReversed = 2;
 constexpr double kSenseReversedValue = 2.0;
 constexpr int kAxisIndexX = 0, kAxisIndexY = 1, kAxisIndexZ = 2;
+// Nearer the axis than this, a position has no nearest point on an arc.
+constexpr double kArcOnAxisTolerance = 1e-12;
 
 struct FreeRecord {
     void operator()(void* p) const { std::free(p); }
@@ -46,6 +49,27 @@ HRESULT NumberOf(IUnknown* object, double* value, bool* present) {
     if (FAILED(hr = v->GetValue(value))) return hr;
     *present = true;
     return S_OK;
+}
+
+// The direction an arc gives at a position: its axis at the centre, else
+// the tangent of its circle where the position projects onto it (counter-
+// clockwise about the axis). False on the axis away from the centre, where
+// the circle has no nearest point.
+bool ArcDirectionAt(const HostArcRecord& arc, const tagGPosition& position, tagGUnitVector* out) {
+    const tagGPosition centre{arc.center[0], arc.center[1], arc.center[2]};
+    tagGUnitVector axis{};
+    if (!UnitOf(arc.normal[0], arc.normal[1], arc.normal[2], &axis)) return false;
+    if (McPositionEquals(centre, position)) {
+        *out = axis;
+        return true;
+    }
+    const tagGVector d = McPositionDifference(centre, position);
+    const double along = d.x * axis.x + d.y * axis.y + d.z * axis.z;
+    const tagGVector radial{d.x - along * axis.x, d.y - along * axis.y, d.z - along * axis.z};
+    const double length = std::sqrt(radial.x * radial.x + radial.y * radial.y + radial.z * radial.z);
+    if (!(length > kArcOnAxisTolerance)) return false;
+    return UnitOf(axis.y * radial.z - axis.z * radial.y, axis.z * radial.x - axis.x * radial.z,
+                  axis.x * radial.y - axis.y * radial.x, out);
 }
 
 struct AxisPair {
@@ -146,6 +170,35 @@ extern "C" HRESULT JMGetNormalOrTangentToTheObject(IUnknown* object, tagGPositio
         std::unique_ptr<HostCircleRecord, FreeRecord> record(raw);
         if (FAILED(hr) || !record) return TB_REPORT(FAILED(hr) ? hr : E_FAIL, "no circle record", kCsysDirection);
         if (!UnitOf(record->axis[0], record->axis[1], record->axis[2], &unit)) return E_FAIL;
+    } else if (ComPtr<IJArcGeometry> arcGeometry = ComQuery<IJArcGeometry>(object)) {
+        HostArcRecord record{};
+        const HRESULT hr = arcGeometry->GetArcGeometry(&record);
+        if (FAILED(hr)) return TB_REPORT(hr, "no arc geometry", kCsysDirection);
+        if (!ArcDirectionAt(record, position, &unit)) return E_FAIL;
+    } else if (ComPtr<IJCurveGeometry> curveGeometry = ComQuery<IJCurveGeometry>(object)) {
+        int curve = 0;
+        const HRESULT hr = curveGeometry->GetCurve(&curve);
+        if (FAILED(hr)) return TB_REPORT(hr, "no curve", kCsysDirection);
+        // The tangent where the position projects onto the curve.
+        double t = 0.0;
+        tagGPosition nearest{}, at{};
+        tagGVector tangent{};
+        if (pf::GeomNearestPoint(curve, position, &nearest) || pf::CurveParameterOf(curve, nearest, &t) ||
+            pf::CurveEvalWithTangent(curve, t, &at, &tangent) ||
+            !UnitOf(tangent.x, tangent.y, tangent.z, &unit))
+            return E_FAIL;
+    } else if (ComPtr<IJSurfaceGeometry> surfaceGeometry = ComQuery<IJSurfaceGeometry>(object)) {
+        int surface = 0;
+        const HRESULT hr = surfaceGeometry->GetSurface(&surface);
+        if (FAILED(hr)) return TB_REPORT(hr, "no surface", kCsysDirection);
+        // The normal where the position projects onto the surface.
+        GM_uv_t uv{};
+        tagGPosition nearest{};
+        tagGVector normal{};
+        if (pf::GeomNearestPoint(surface, position, &nearest) || pf::SurfParameterOf(surface, nearest, &uv) ||
+            pf::SurfEvalNormal(surface, uv, &normal) ||
+            !UnitOf(normal.x, normal.y, normal.z, &unit))
+            return E_FAIL;
     } else {
         return S_OK;  // no direction from this object
     }

@@ -69,4 +69,26 @@ struct IJCoordinateSystemCollection : IUnknown {
     virtual HRESULT Item(VARIANT index, IUnknown** item) = 0;  // 7
 };
 
+// Further geometry a picked object can hand out: an arc by its record (its
+// centre, axis and zero direction), or a curve or surface of the kernel by
+// its tag.
+struct IJArcGeometry : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e440");
+    TB_CURVE_RESERVED_SLOT(3)
+    TB_CURVE_RESERVED_SLOT(4)
+    virtual HRESULT GetArcGeometry(HostArcRecord* arc) = 0;  // 5
+};
+struct IJCurveGeometry : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e441");
+    TB_CURVE_RESERVED_SLOT(3)
+    TB_CURVE_RESERVED_SLOT(4)
+    virtual HRESULT GetCurve(int* curve) = 0;  // 5
+};
+struct IJSurfaceGeometry : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e442");
+    TB_CURVE_RESERVED_SLOT(3)
+    TB_CURVE_RESERVED_SLOT(4)
+    virtual HRESULT GetSurface(int* surface) = 0;  // 5
+};
+
 #undef TB_CURVE_RESERVED_SLOT

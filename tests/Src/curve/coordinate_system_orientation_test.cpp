@@ -10,12 +10,14 @@
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <host/host_csys.h>
+#include <tarnbrook/curve_interfaces.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "curve/CoordinateSystems.h"
+#include "tag_lists.h"
 #include "test_numbers.h"
 
 using namespace tbhost;
@@ -56,6 +58,42 @@ public:
 
 private:
     HostArcRecord record_;
+};
+
+// Objects that answer only with further geometry: an arc record, or a curve
+// or surface of the kernel.
+class ArcGeometryOnly final : public ComObject<ArcGeometryOnly, IJArcGeometry> {
+public:
+    explicit ArcGeometryOnly(const HostArcRecord& r) : record_(r) {}
+    HRESULT GetArcGeometry(HostArcRecord* arc) override {
+        *arc = record_;
+        return S_OK;
+    }
+
+private:
+    HostArcRecord record_;
+};
+class CurveGeometryOnly final : public ComObject<CurveGeometryOnly, IJCurveGeometry> {
+public:
+    explicit CurveGeometryOnly(int curve) : curve_(curve) {}
+    HRESULT GetCurve(int* curve) override {
+        *curve = curve_;
+        return curve_ ? S_OK : E_FAIL;
+    }
+
+private:
+    int curve_;
+};
+class SurfaceGeometryOnly final : public ComObject<SurfaceGeometryOnly, IJSurfaceGeometry> {
+public:
+    explicit SurfaceGeometryOnly(int surface) : surface_(surface) {}
+    HRESULT GetSurface(int* surface) override {
+        *surface = surface_;
+        return S_OK;
+    }
+
+private:
+    int surface_;
 };
 
 class CsysOrientation : public ::testing::Test {
@@ -113,6 +151,65 @@ TEST_F(CsysOrientation, DirectionOfEachKindOfObject) {
     // A degenerate plane normal gives no direction.
     ComPtr<HostRefPlane> flat = doc_->AddRefPlane(MakePlaneRecord({0, 0, 0}, {0, 0, 0}, {1, 0, 0}));
     EXPECT_EQ(JMGetNormalOrTangentToTheObject(flat->GetUnknown(), at, &d), E_FAIL);
+}
+
+// Arc records give the axis at the centre and the counter-clockwise tangent
+// elsewhere (none on the axis away from the centre); kernel curves give the
+// tangent and kernel surfaces the normal where the position projects onto
+// them: the top circle and the side of a cylinder r 0.01, 0.02 high.
+TEST_F(CsysOrientation, DirectionsFromArcCurveAndSurfaceGeometry) {
+    HostArcRecord record{};
+    record.normal[2] = 2;
+    record.xDirection[0] = 1;
+    record.radius = 0.01;
+    ComPtr<ArcGeometryOnly> arc = ComMake<ArcGeometryOnly>(record);
+    GM_tag_t cylinder = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(0.01, 0.02, &cylinder), GM_ERR_OK);
+    int side = 0, topCircle = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, cylinder)) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        if (b.coord[5] - b.coord[2] > 0.01) GM_FACE_ask_surf(f, &side);
+    }
+    for (int e : AskTags(GM_BODY_ask_edges, cylinder)) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(e, &b);
+        if (b.coord[2] > 0.019 && b.coord[3] - b.coord[0] > 0.019) GM_EDGE_ask_curve(e, &topCircle);
+    }
+    ASSERT_NE(side, 0);
+    ASSERT_NE(topCircle, 0);
+    ComPtr<CurveGeometryOnly> curve = ComMake<CurveGeometryOnly>(topCircle);
+    ComPtr<SurfaceGeometryOnly> surface = ComMake<SurfaceGeometryOnly>(side);
+    struct Case {
+        const char* what;
+        IUnknown* object;
+        tagGPosition at;
+        tagGUnitVector expected;
+        bool eitherSense;  // a curve's tangent runs the curve's way
+    };
+    const Case cases[] = {
+        {"arc at its centre", arc->GetUnknown(), {0, 0, 0}, {0, 0, 1}, false},
+        {"arc on its circle", arc->GetUnknown(), {0.01, 0, 0}, {0, 1, 0}, false},
+        {"arc above its circle", arc->GetUnknown(), {0, 0.01, 0.005}, {-1, 0, 0}, false},
+        {"curve on it", curve->GetUnknown(), {0.01, 0, 0.02}, {0, 1, 0}, true},
+        {"curve, off it", curve->GetUnknown(), {0, 0.03, 0.02}, {1, 0, 0}, true},
+        {"surface on it", surface->GetUnknown(), {0.01, 0, 0.01}, {1, 0, 0}, false},
+        {"surface, off it", surface->GetUnknown(), {0, 0.02, 0.005}, {0, 1, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tagGUnitVector d{7, 7, 7};
+        ASSERT_EQ(JMGetNormalOrTangentToTheObject(c.object, c.at, &d), S_OK);
+        const double along = DotOf(d, c.expected.x, c.expected.y, c.expected.z);
+        EXPECT_NEAR(c.eitherSense ? std::fabs(along) : along, 1.0, kOrientTol);
+    }
+    // On the arc's axis away from its centre there is no nearest point.
+    tagGUnitVector d{7, 7, 7};
+    EXPECT_EQ(JMGetNormalOrTangentToTheObject(arc->GetUnknown(), {0, 0, 0.01}, &d), E_FAIL);
+    EXPECT_EQ(d.x, 7);
+    // A curve the object cannot hand out fails with its status.
+    ComPtr<CurveGeometryOnly> none = ComMake<CurveGeometryOnly>(0);
+    EXPECT_EQ(JMGetNormalOrTangentToTheObject(none->GetUnknown(), {0, 0, 0}, &d), E_FAIL);
 }
 
 TEST_F(CsysOrientation, RotationValuesCarryTheReferenceAxesOntoThePicks) {
