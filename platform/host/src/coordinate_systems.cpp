@@ -123,4 +123,20 @@ ComPtr<HostCoordinateSystem> AddCoordinateSystem(HostDocument* document, const s
     return cs;
 }
 
+HRESULT HostArcGeometry::GetArcGeometry(HostArcRecord* arc) {
+    if (!arc) return E_POINTER;
+    *arc = arc_;
+    return S_OK;
+}
+HRESULT HostCurveGeometry::GetCurve(int* curve) {
+    if (!curve) return E_POINTER;
+    *curve = curve_;
+    return curve_ ? S_OK : E_FAIL;
+}
+HRESULT HostSurfaceGeometry::GetSurface(int* surface) {
+    if (!surface) return E_POINTER;
+    *surface = surface_;
+    return surface_ ? S_OK : E_FAIL;
+}
+
 }  // namespace tbhost

@@ -155,11 +155,15 @@ ComPtr<HostRefPlane> HostDocument::AddRefPlane(const HostPlaneRecord& plane) {
 }
 
 ComPtr<HostLine> HostDocument::AddLine(tagGPosition point, tagGUnitVector direction) {
-    return Adopt(new HostLine(point, direction), CLSID_HostLine);
+    ComPtr<HostLine> l = Adopt(new HostLine(point, direction), CLSID_HostLine);
+    if (l) l->SetNamingId(ids_[ComIdentity(l->GetUnknown())]);
+    return l;
 }
 
 ComPtr<HostLine> HostDocument::AddSegment(tagGPosition p1, tagGPosition p2) {
-    return Adopt(new HostLine(p1, p2), CLSID_HostLine);
+    ComPtr<HostLine> l = Adopt(new HostLine(p1, p2), CLSID_HostLine);
+    if (l) l->SetNamingId(ids_[ComIdentity(l->GetUnknown())]);
+    return l;
 }
 
 ComPtr<HostArc> HostDocument::AddArc() { return Adopt(new HostArc(), CLSID_HostArc); }

@@ -74,30 +74,47 @@ HRESULT HostRefPlane::GetPlane(HostPlaneRecord** plane) {
     return CopyPlaneOut(plane_, plane);
 }
 
-HRESULT HostRefPlane::GetDomain(IUnknown** domain) {
+namespace {
+
+// What a reference object (a plane or an axis) answers as a feature: the
+// document's domain, its naming id, no type and no table.
+HRESULT ReferenceDomain(HostDocument* document, IUnknown** domain) {
     if (!domain) return E_POINTER;
     *domain = nullptr;
-    if (!LinkedDocument()) return E_FAIL;
-    *domain = LinkedDocument()->Domain();
+    if (!document) return E_FAIL;
+    *domain = document->Domain();
     (*domain)->AddRef();
     return S_OK;
 }
-HRESULT HostRefPlane::GetFeatureType(int*) { return E_NOTIMPL; }
-HRESULT HostRefPlane::GetNamingId(int* id) {
+HRESULT ReferenceNamingId(int namingId, int* id) {
     if (!id) return E_POINTER;
-    *id = namingId_;
-    return namingId_ ? S_OK : E_FAIL;
+    *id = namingId;
+    return namingId ? S_OK : E_FAIL;
 }
-HRESULT HostRefPlane::GetMonikerTable(IUnknown** table) {
+HRESULT ReferenceMonikerTable(IUnknown** table) {
     if (!table) return E_POINTER;
     *table = nullptr;
     return S_FALSE;
 }
-HRESULT HostRefPlane::GetName(const char** name) {
+HRESULT ReferenceName(const char* text, const char** name) {
     if (!name) return E_POINTER;
-    *name = "RefPlane";
+    *name = text;
     return S_OK;
 }
+
+}  // namespace
+
+HRESULT HostRefPlane::GetDomain(IUnknown** domain) { return ReferenceDomain(LinkedDocument(), domain); }
+HRESULT HostRefPlane::GetFeatureType(int*) { return E_NOTIMPL; }
+HRESULT HostRefPlane::GetNamingId(int* id) { return ReferenceNamingId(namingId_, id); }
+HRESULT HostRefPlane::GetMonikerTable(IUnknown** table) { return ReferenceMonikerTable(table); }
+HRESULT HostRefPlane::GetName(const char** name) { return ReferenceName("RefPlane", name); }
+
+HRESULT HostLine::GetDomain(IUnknown** domain) { return ReferenceDomain(LinkedDocument(), domain); }
+HRESULT HostLine::GetFeatureType(int*) { return E_NOTIMPL; }
+HRESULT HostLine::GetNamingId(int* id) { return ReferenceNamingId(namingId_, id); }
+HRESULT HostLine::GetMonikerTable(IUnknown** table) { return ReferenceMonikerTable(table); }
+HRESULT HostLine::GetName(const char** name) { return ReferenceName("Axis", name); }
 
 HRESULT HostRefPlane::SetPlane(const HostPlaneRecord* plane) {
     if (!plane) return E_POINTER;

@@ -60,42 +60,6 @@ private:
     HostArcRecord record_;
 };
 
-// Objects that answer only with further geometry: an arc record, or a curve
-// or surface of the kernel.
-class ArcGeometryOnly final : public ComObject<ArcGeometryOnly, IJArcGeometry> {
-public:
-    explicit ArcGeometryOnly(const HostArcRecord& r) : record_(r) {}
-    HRESULT GetArcGeometry(HostArcRecord* arc) override {
-        *arc = record_;
-        return S_OK;
-    }
-
-private:
-    HostArcRecord record_;
-};
-class CurveGeometryOnly final : public ComObject<CurveGeometryOnly, IJCurveGeometry> {
-public:
-    explicit CurveGeometryOnly(int curve) : curve_(curve) {}
-    HRESULT GetCurve(int* curve) override {
-        *curve = curve_;
-        return curve_ ? S_OK : E_FAIL;
-    }
-
-private:
-    int curve_;
-};
-class SurfaceGeometryOnly final : public ComObject<SurfaceGeometryOnly, IJSurfaceGeometry> {
-public:
-    explicit SurfaceGeometryOnly(int surface) : surface_(surface) {}
-    HRESULT GetSurface(int* surface) override {
-        *surface = surface_;
-        return S_OK;
-    }
-
-private:
-    int surface_;
-};
-
 class CsysOrientation : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -162,7 +126,7 @@ TEST_F(CsysOrientation, DirectionsFromArcCurveAndSurfaceGeometry) {
     record.normal[2] = 2;
     record.xDirection[0] = 1;
     record.radius = 0.01;
-    ComPtr<ArcGeometryOnly> arc = ComMake<ArcGeometryOnly>(record);
+    ComPtr<HostArcGeometry> arc = ComMake<HostArcGeometry>(record);
     GM_tag_t cylinder = 0;
     ASSERT_EQ(GM_TEST_make_cylinder(0.01, 0.02, &cylinder), GM_ERR_OK);
     int side = 0, topCircle = 0;
@@ -178,8 +142,8 @@ TEST_F(CsysOrientation, DirectionsFromArcCurveAndSurfaceGeometry) {
     }
     ASSERT_NE(side, 0);
     ASSERT_NE(topCircle, 0);
-    ComPtr<CurveGeometryOnly> curve = ComMake<CurveGeometryOnly>(topCircle);
-    ComPtr<SurfaceGeometryOnly> surface = ComMake<SurfaceGeometryOnly>(side);
+    ComPtr<HostCurveGeometry> curve = ComMake<HostCurveGeometry>(topCircle);
+    ComPtr<HostSurfaceGeometry> surface = ComMake<HostSurfaceGeometry>(side);
     struct Case {
         const char* what;
         IUnknown* object;
@@ -208,8 +172,33 @@ TEST_F(CsysOrientation, DirectionsFromArcCurveAndSurfaceGeometry) {
     EXPECT_EQ(JMGetNormalOrTangentToTheObject(arc->GetUnknown(), {0, 0, 0.01}, &d), E_FAIL);
     EXPECT_EQ(d.x, 7);
     // A curve the object cannot hand out fails with its status.
-    ComPtr<CurveGeometryOnly> none = ComMake<CurveGeometryOnly>(0);
+    ComPtr<HostCurveGeometry> none = ComMake<HostCurveGeometry>(0);
     EXPECT_EQ(JMGetNormalOrTangentToTheObject(none->GetUnknown(), {0, 0, 0}, &d), E_FAIL);
+}
+
+// Reference planes and axes answer a naming id of the document as features
+// do: its own for each, and the same every time it is asked.
+TEST_F(CsysOrientation, PlanesAndAxesAnswerANamingId) {
+    ComPtr<HostLine> axis = doc_->AddLine({0, 0, 0}, {0, 0, 1});
+    ComPtr<HostLine> segment = doc_->AddSegment({0, 0, 0}, {0.01, 0, 0});
+    ComPtr<HostRefPlane> plane = doc_->AddRefPlane(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    std::vector<int> ids;
+    for (IUnknown* object : {axis->GetUnknown(), segment->GetUnknown(), plane->GetUnknown()}) {
+        ComPtr<IJFeature> feature = ComQuery<IJFeature>(object);
+        ASSERT_TRUE(feature);
+        int id = 0, again = 0;
+        ASSERT_EQ(feature->GetNamingId(&id), S_OK);
+        ASSERT_EQ(feature->GetNamingId(&again), S_OK);
+        EXPECT_NE(id, 0);
+        EXPECT_EQ(again, id);
+        ComPtr<IUnknown> domain;
+        ASSERT_EQ(feature->GetDomain(domain.ReleaseAndGetAddressOf()), S_OK);
+        EXPECT_EQ(ComIdentity(domain.Get()), ComIdentity(doc_->Domain()));
+        ids.push_back(id);
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_NE(ids[0], ids[2]);
 }
 
 TEST_F(CsysOrientation, RotationValuesCarryTheReferenceAxesOntoThePicks) {

@@ -59,13 +59,13 @@ TEST(MultiSweep, OptionValuesAndDirection) {
         EXPECT_DOUBLE_EQ(v, c.first);
     }
     ComPtr<HostLine> line = doc->AddLine(McMakePosition(0, 0, 0), McMakeUnitVector(0, 0, 1));
-    JIDREF rl{line.Get(), IJLine::iid, 0};
+    JIDREF rl{static_cast<IJLine*>(line.Get()), IJLine::iid, 0};
     GM_BODY_sweep_o6_t o{};
     ASSERT_EQ(FillMultiSweepOptions(127, nullptr, nullptr, &rl, &o), S_OK);
     EXPECT_EQ(o.have_direction, 1);
     EXPECT_DOUBLE_EQ(o.direction.coord[2], 1.0);
     ComPtr<HostLine> null = doc->AddLine(McMakePosition(0, 0, 0), tagGUnitVector{0, 0, 0});
-    JIDREF rn{null.Get(), IJLine::iid, 0};
+    JIDREF rn{static_cast<IJLine*>(null.Get()), IJLine::iid, 0};
     ASSERT_EQ(FillMultiSweepOptions(127, nullptr, nullptr, &rn, &o), S_OK);
     EXPECT_EQ(o.have_direction, 0);
     EXPECT_EQ(JMVornakMultiSweep(nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 195, nullptr, nullptr, nullptr,

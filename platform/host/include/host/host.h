@@ -210,8 +210,9 @@ private:
 };
 
 // An axis: an unbounded line (a point and a direction) or a segment between
-// two points.
-class HostLine final : public ComObject<HostLine, IJLine>, public HostLink {
+// two points. Like a reference plane it answers IJFeature for its naming id
+// (its object id in the document); it has no type, table or name.
+class HostLine final : public ComObject<HostLine, IJLine, IJFeature>, public HostLink {
 public:
     HostLine(tagGPosition point, tagGUnitVector direction) : point_(point), direction_(direction) {}
     // The segment from p1 to p2 (its direction from p1 to p2).
@@ -220,8 +221,16 @@ public:
     // An axis is not a dimension: E_NOTIMPL.
     HRESULT SetLine(const HostLineRecord* line) override;
     HRESULT GetEndPoints(tagGPosition* p1, tagGPosition* p2) override;
+    HRESULT GetDomain(IUnknown** domain) override;
+    HRESULT GetFeatureType(int* type) override;
+    HRESULT GetNamingId(int* id) override;
+    HRESULT GetMonikerTable(IUnknown** table) override;
+    HRESULT GetName(const char** name) override;
+    int NamingId() const { return namingId_; }
+    void SetNamingId(int id) { namingId_ = id; }
 
 private:
+    int namingId_ = 0;
     tagGPosition point_;
     tagGUnitVector direction_;
     bool segment_ = false;

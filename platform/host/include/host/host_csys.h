@@ -11,6 +11,35 @@
 
 namespace tbhost {
 
+// Further geometry of picked objects, each handing out its record at
+// operation 5: an arc record, a curve or a surface of the kernel by its tag.
+class HostArcGeometry final : public ComObject<HostArcGeometry, IJArcGeometry> {
+public:
+    explicit HostArcGeometry(const HostArcRecord& arc) : arc_(arc) {}
+    HRESULT GetArcGeometry(HostArcRecord* arc) override;
+
+private:
+    HostArcRecord arc_;
+};
+class HostCurveGeometry final : public ComObject<HostCurveGeometry, IJCurveGeometry> {
+public:
+    explicit HostCurveGeometry(int curve) : curve_(curve) {}
+    // E_FAIL while no curve is held (tag 0).
+    HRESULT GetCurve(int* curve) override;
+
+private:
+    int curve_;
+};
+class HostSurfaceGeometry final : public ComObject<HostSurfaceGeometry, IJSurfaceGeometry> {
+public:
+    explicit HostSurfaceGeometry(int surface) : surface_(surface) {}
+    // E_FAIL while no surface is held (tag 0).
+    HRESULT GetSurface(int* surface) override;
+
+private:
+    int surface_;
+};
+
 class HostCoordinateSystem final
     : public ComObject<HostCoordinateSystem, IJCoordinateSystem, IJCoordinateSystemDefinition, IJCoordinateSystems>,
       public HostLink {
