@@ -295,65 +295,28 @@ extern "C" int JMResizeBendRadius(int body, IUnknown* domain, IUnknown* feature,
 
 namespace {
 
-tb::frame::RecomputeOptions BendResizeOptions() {
-    tb::frame::RecomputeOptions o;
-    o.function = "JMResizeBendRadiusAssocCFunction";
-    o.inputCount = kResizeBendInputs;
-    o.requireInput1 = true;
-    o.input0QueryError = kFeatureErrorInput0;
-    o.input1QueryError = kFeatureErrorInput1;
-    o.resultKind = kResultKindUnset;
-    o.recordNamingId = false;
-    o.postFlags = kBendPostFlags;
-    return o;
-}
-
-class ResizeBends final : public tb::frame::RecomputeFrame {
+class ResizeBends final : public faceedit::RadiusResizeFrame {
 public:
     static const tb::frame::RecomputeOptions& Options() {
-        static const tb::frame::RecomputeOptions o = BendResizeOptions();
+        static const tb::frame::RecomputeOptions o =
+            faceedit::RadiusResizeFrame::Options("JMResizeBendRadiusAssocCFunction", kResizeBendInputs, kBendPostFlags);
         return o;
     }
-    using RecomputeFrame::RecomputeFrame;
+    ResizeBends(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output, IUnknown** propertyCopy,
+                void* passThrough)
+        : RadiusResizeFrame(Options(), kBendErrorInputs, count, inputs, context, output, propertyCopy, passThrough) {}
 
 private:
-    HRESULT CheckInputs() override {
-        featureError_ = kFeatureErrorNamedFaceCountChanged;
-        int n = 0;
-        JIDREF* picked = List(2, &n);
-        if (HRESULT hr = faceedit::PickedResizeFaces(picked, n, faces_); FAILED(hr)) return hr;
-        if (!Input(3) || FAILED(pf::ReadValueInput(Input(3), &radius_))) {
-            featureError_ = kBendErrorInputs;
-            return E_FAIL;
-        }
-        if (!std::isfinite(radius_) || !(radius_ > 0)) return E_INVALIDARG;
-        return S_OK;
-    }
-    HRESULT PrepareWork() override {
-        target_ = pf::GetOwningBody(faces_.front());
-        for (int f : faces_)
-            if (!pf::IsOfClass(f, GM_CLASS_face) || pf::GetOwningBody(f) != target_) return E_INVALIDARG;
-        return target_ ? S_OK : E_INVALIDARG;
-    }
-    int PartitionEntity() const override { return target_; }
     HRESULT Work() override {
         TAG_LIST faces;
         for (int f : faces_) faces.Add(f);
         JIDREF* holder = Input1Ref();
         const int status = JMResizeBendRadius(target_, domain_.Get(), holder ? holder->object : nullptr, featureId_,
                                               &faces, radius_, &featureError_, 0);
-        if (status) {
-            if (featureError_ == 0 || featureError_ == kFeatureErrorNamedFaceCountChanged)
-                featureError_ = pf::FeatureErrorFromKernelError(status);
-            return E_FAIL;
-        }
+        if (status) return FailResize(status);
         resultBody_ = target_;
         return S_OK;
     }
-
-    std::vector<int> faces_;
-    double radius_ = 0;
-    int target_ = 0;
 };
 
 }  // namespace
@@ -361,6 +324,6 @@ private:
 extern "C" HRESULT JMResizeBendRadiusAssocCFunction(int count, AssocArg* inputs, IUnknown* context,
                                                     IJAssocOutput* output, IUnknown** propertyCopy,
                                                     void* passThrough) {
-    ResizeBends f(ResizeBends::Options(), count, inputs, context, output, propertyCopy, passThrough);
+    ResizeBends f(count, inputs, context, output, propertyCopy, passThrough);
     return f.Run();
 }

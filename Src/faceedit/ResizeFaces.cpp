@@ -3,6 +3,7 @@
 #include <tarnbrook/codes.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "frame/Platform.h"
 
@@ -25,6 +26,45 @@ int ChangeResizedFaces(int body, IUnknown* domain, IUnknown* feature, int featur
     const int status = QX_FACE_change(body, domain, feature, featureId, faces, args, &error);
     if (error && error != kFeatureErrorNamedFaceCountChanged) *featureError = error;
     return status;
+}
+
+tb::frame::RecomputeOptions RadiusResizeFrame::Options(const char* function, int inputCount, int postFlags) {
+    tb::frame::RecomputeOptions o;
+    o.function = function;
+    o.inputCount = inputCount;
+    o.requireInput1 = true;
+    o.input0QueryError = kFeatureErrorInput0;
+    o.input1QueryError = kFeatureErrorInput1;
+    o.resultKind = kResultKindUnset;
+    o.recordNamingId = false;
+    o.postFlags = postFlags;
+    return o;
+}
+
+HRESULT RadiusResizeFrame::CheckInputs() {
+    featureError_ = kFeatureErrorNamedFaceCountChanged;
+    int n = 0;
+    JIDREF* picked = List(2, &n);
+    if (HRESULT hr = PickedResizeFaces(picked, n, faces_); FAILED(hr)) return hr;
+    if (!Input(3) || FAILED(pf::ReadValueInput(Input(3), &radius_))) {
+        featureError_ = radiusInputError_;
+        return E_FAIL;
+    }
+    if (!std::isfinite(radius_) || !(radius_ > 0)) return E_INVALIDARG;
+    return S_OK;
+}
+
+HRESULT RadiusResizeFrame::PrepareWork() {
+    target_ = pf::GetOwningBody(faces_.front());
+    for (int f : faces_)
+        if (!pf::IsOfClass(f, GM_CLASS_face) || pf::GetOwningBody(f) != target_) return E_INVALIDARG;
+    return target_ ? S_OK : E_INVALIDARG;
+}
+
+HRESULT RadiusResizeFrame::FailResize(int status) {
+    if (featureError_ == 0 || featureError_ == kFeatureErrorNamedFaceCountChanged)
+        featureError_ = pf::FeatureErrorFromKernelError(status);
+    return E_FAIL;
 }
 
 }  // namespace faceedit

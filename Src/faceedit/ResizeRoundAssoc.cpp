@@ -24,54 +24,22 @@ constexpr int kRoundPostFlags = 0x100;
 // blend was split.
 constexpr int kRoundFacesGainedLimit = 2;
 
-tb::frame::RecomputeOptions RoundResizeOptions() {
-    tb::frame::RecomputeOptions o;
-    o.function = "JMResizeRoundAssocCFunction";
-    o.inputCount = kResizeRoundInputs;
-    o.requireInput1 = true;
-    o.input0QueryError = kFeatureErrorInput0;
-    o.input1QueryError = kFeatureErrorInput1;
-    o.resultKind = kResultKindUnset;
-    o.recordNamingId = false;
-    o.postFlags = kRoundPostFlags;
-    return o;
-}
-
-class ResizeRounds final : public tb::frame::RecomputeFrame {
+class ResizeRounds final : public faceedit::RadiusResizeFrame {
 public:
     static const tb::frame::RecomputeOptions& Options() {
-        static const tb::frame::RecomputeOptions o = RoundResizeOptions();
+        static const tb::frame::RecomputeOptions o =
+            faceedit::RadiusResizeFrame::Options("JMResizeRoundAssocCFunction", kResizeRoundInputs, kRoundPostFlags);
         return o;
     }
-    using RecomputeFrame::RecomputeFrame;
+    ResizeRounds(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output, IUnknown** propertyCopy,
+                 void* passThrough)
+        : RadiusResizeFrame(Options(), kRoundErrorInputs, count, inputs, context, output, propertyCopy,
+                            passThrough) {}
 
 private:
-    HRESULT CheckInputs() override {
-        featureError_ = kFeatureErrorNamedFaceCountChanged;
-        int n = 0;
-        JIDREF* picked = List(2, &n);
-        if (HRESULT hr = faceedit::PickedResizeFaces(picked, n, faces_); FAILED(hr)) return hr;
-        if (!Input(3) || FAILED(pf::ReadValueInput(Input(3), &radius_))) {
-            featureError_ = kRoundErrorInputs;
-            return E_FAIL;
-        }
-        if (!std::isfinite(radius_) || !(radius_ > 0)) return E_INVALIDARG;
-        return S_OK;
-    }
-    HRESULT PrepareWork() override {
-        target_ = pf::GetOwningBody(faces_.front());
-        for (int f : faces_)
-            if (!pf::IsOfClass(f, GM_CLASS_face) || pf::GetOwningBody(f) != target_) return E_INVALIDARG;
-        return target_ ? S_OK : E_INVALIDARG;
-    }
-    int PartitionEntity() const override { return target_; }
     HRESULT Work() override {
         const int status = ResizeRoundFaces();
-        if (status) {
-            if (featureError_ == 0 || featureError_ == kFeatureErrorNamedFaceCountChanged)
-                featureError_ = pf::FeatureErrorFromKernelError(status);
-            return E_FAIL;
-        }
+        if (status) return FailResize(status);
         resultBody_ = target_;
         return S_OK;
     }
@@ -96,16 +64,12 @@ private:
         }
         return 0;
     }
-
-    std::vector<int> faces_;
-    double radius_ = 0;
-    int target_ = 0;
 };
 
 }  // namespace
 
 extern "C" HRESULT JMResizeRoundAssocCFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                                IUnknown** propertyCopy, void* passThrough) {
-    ResizeRounds f(ResizeRounds::Options(), count, inputs, context, output, propertyCopy, passThrough);
+    ResizeRounds f(count, inputs, context, output, propertyCopy, passThrough);
     return f.Run();
 }
