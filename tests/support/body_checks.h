@@ -13,6 +13,21 @@
 #include <cstdint>
 #include <vector>
 
+// The amount of a face, edge or body (area, length or volume) and, when
+// asked, its centre; 0 when the kernel cannot tell.
+inline double TopolAmount(int topol, GM_vector_t* centre = nullptr) {
+    GM_mass_props_o_t o{};
+    o.o_t_version = 2;
+    o.mass = GM_MASS_amount;
+    o.c_of_g = GM_MASS_c_of_g_yes;
+    o.m_of_i = GM_MASS_m_of_i_no;
+    double a = 0, m = 0;
+    GM_vector_t c{};
+    GM_TOPOL_eval_mass_props(1, &topol, 0.999, &o, &a, &m, &c, nullptr, nullptr);
+    if (centre) *centre = c;
+    return a;
+}
+
 inline std::vector<int> PartitionBodies(int partition) {
     int n = 0;
     int* bodies = nullptr;

@@ -28,54 +28,24 @@
 #include "pattern/OccurrenceTransforms.h"
 #include "surface/MirrorSurface.h"
 #include "test_numbers.h"
+#include "tag_lists.h"
 
 using namespace tbhost;
 
 namespace {
 
-std::vector<int> MsFaces(int body) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    GM_BODY_ask_faces(body, &n, &a);
-    std::vector<int> out(a, a + n);
-    GM_MEMORY_free(a);
-    return out;
-}
-
-std::vector<int> MsEdges(int body) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    GM_BODY_ask_edges(body, &n, &a);
-    std::vector<int> out(a, a + n);
-    GM_MEMORY_free(a);
-    return out;
-}
-
-double MsAmount(int topol, GM_vector_t* centre = nullptr) {
-    GM_mass_props_o_t o{};
-    o.o_t_version = 2;
-    o.mass = GM_MASS_amount;
-    o.c_of_g = GM_MASS_c_of_g_yes;
-    o.m_of_i = GM_MASS_m_of_i_no;
-    double a = 0, m = 0;
-    GM_vector_t c{};
-    GM_TOPOL_eval_mass_props(1, &topol, 0.999, &o, &a, &m, &c, nullptr, nullptr);
-    if (centre) *centre = c;
-    return a;
-}
-
 double MsSheetArea(int body) {
     double area = 0;
-    for (int f : MsFaces(body)) area += MsAmount(f);
+    for (int f : AskTags(GM_BODY_ask_faces, body)) area += TopolAmount(f);
     return area;
 }
 
 int MsFaceNear(int body, double x, double y, double z) {
     int best = 0;
     double bestDistance = 1e300;
-    for (int f : MsFaces(body)) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
         GM_vector_t c{};
-        MsAmount(f, &c);
+        TopolAmount(f, &c);
         const double d = std::hypot(c.coord[0] - x, c.coord[1] - y, c.coord[2] - z);
         if (d < bestDistance) bestDistance = d, best = f;
     }
@@ -149,7 +119,7 @@ GM_tag_t MsPlanarFace(std::vector<GM_vector_t> points) {
     points.push_back(points.front());
     GM_tag_t wire = 0;
     EXPECT_EQ(GM_TEST_make_polyline(static_cast<int>(points.size()), points.data(), &wire), GM_ERR_OK);
-    const std::vector<int> edges = MsEdges(wire);
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, wire);
     int n = 0;
     GM_tag_t* f = nullptr;
     EXPECT_EQ(GM_EDGE_make_faces_from_wire(edges.at(0), 1, 0, &n, &f), GM_ERR_OK);
@@ -178,21 +148,21 @@ TEST(MirrorSurface, TopAndFrontMirroredInAPlane) {
     EXPECT_EQ(record.kind, kResultKindConstruction);
     EXPECT_EQ(record.namingMode, kNamingBodyIdentity);
     const int sheet = record.entity;
-    EXPECT_EQ(MsFaces(sheet).size(), 2u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, sheet).size(), 2u);
     EXPECT_NEAR(MsSheetArea(sheet), 2000.0, 1e-6);
     GM_vector_t centre{};
     double area = 0;
-    for (int face : MsFaces(sheet)) {
+    for (int face : AskTags(GM_BODY_ask_faces, sheet)) {
         GM_vector_t c{};
-        const double a = MsAmount(face, &c);
+        const double a = TopolAmount(face, &c);
         centre.coord[0] += a * c.coord[0];
         area += a;
     }
     EXPECT_NEAR(centre.coord[0] / area, 100.0, 1e-6);
     EXPECT_TRUE(KernelBodyValid(sheet));
-    EXPECT_EQ(MsFaces(part.body).size(), 6u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body).size(), 6u);
     EXPECT_NEAR(BodyVolume(part.body), 24000.0, 1e-6);
-    for (int e : MsEdges(part.body)) {
+    for (int e : AskTags(GM_BODY_ask_edges, part.body)) {
         int token = 0;
         EXPECT_EQ(JMAttributeHasTokenAttribute(e, &token, nullptr), 1) << "token left on " << e;
     }
@@ -230,7 +200,7 @@ TEST(MirrorSurface, PatternOfThreeOccurrences) {
         EXPECT_NEAR(BodyBox(sheet).coord[0], 50.0 * static_cast<double>(k + 1), 1e-6);
         EXPECT_TRUE(KernelBodyValid(sheet));
     }
-    EXPECT_EQ(MsFaces(part.body).size(), 6u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body).size(), 6u);
 }
 
 // Called directly: the identity text joins the naming id and the source
@@ -270,11 +240,11 @@ TEST(MirrorSurface, IdentityTextsAndWireCopies) {
         int type = 0;
         GM_BODY_ask_type(copy.sheets[0].sheet, &type);
         EXPECT_EQ(type, GM_BODY_type_wire);
-        const std::vector<int> wireEdges = MsEdges(copy.sheets[0].sheet);
+        const std::vector<int> wireEdges = AskTags(GM_BODY_ask_edges, copy.sheets[0].sheet);
         ASSERT_EQ(wireEdges.size(), 4u);
         double length = 0;
         for (int e : wireEdges) {
-            length += MsAmount(e);
+            length += TopolAmount(e);
             int kind = 0;
             ASSERT_EQ(pf::AskNameKind(e, &kind), 0);
             EXPECT_EQ(kind, NmRoleBound);
@@ -317,7 +287,7 @@ TEST(MirrorSurface, PyramidFacesTouchingAtTheApexGiveOneSheet) {
     int type = 0;
     GM_BODY_ask_type(sheet, &type);
     EXPECT_EQ(type, GM_BODY_type_sheet);
-    EXPECT_EQ(MsFaces(sheet).size(), 3u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, sheet).size(), 3u);
     EXPECT_NEAR(MsSheetArea(sheet), 400 + 20 * std::sqrt(15.0 * 15.0 + 10.0 * 10.0), 1e-6);
     EXPECT_TRUE(KernelBodyValid(sheet));
 }
@@ -341,7 +311,7 @@ TEST(MirrorSurface, InputChecksPostTheirCodes) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         MsPart part;
-        const std::vector<int> faces = MsFaces(part.body);
+        const std::vector<int> faces = AskTags(GM_BODY_ask_faces, part.body);
         auto plane = part.PlaneX(60);
         const std::vector<int> sources = row.resolves ? std::vector<int>{faces[0]} : std::vector<int>{};
         auto f = part.Mirror(sources, row.plane ? static_cast<IJPlane*>(plane.Get()) : nullptr, row.type, row.edit);
@@ -351,12 +321,12 @@ TEST(MirrorSurface, InputChecksPostTheirCodes) {
         EXPECT_EQ(r.featureError, row.featureError);
         EXPECT_EQ(r.postings, 1);
         EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
-        EXPECT_EQ(MsFaces(part.body), faces);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body), faces);
     }
     // Another type: the copy refuses it (39, mapped).
     MsPart part;
     auto plane = part.PlaneX(60);
-    auto f = part.Mirror({MsFaces(part.body)[0]}, static_cast<IJPlane*>(plane.Get()), 100);
+    auto f = part.Mirror({AskTags(GM_BODY_ask_faces, part.body)[0]}, static_cast<IJPlane*>(plane.Get()), 100);
     const RecomputeResult r = part.doc->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, FsFeatureErrorFromKernelError(kTransformSurfaceFailed));

@@ -22,49 +22,19 @@
 #include "body_checks.h"
 #include "result_faults.h"
 #include "test_numbers.h"
+#include "tag_lists.h"
 
 using namespace tbhost;
 
 namespace {
 
-std::vector<int> SfFaces(int body) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    GM_BODY_ask_faces(body, &n, &a);
-    std::vector<int> out(a, a + n);
-    GM_MEMORY_free(a);
-    return out;
-}
-
-std::vector<int> SfEdges(int body) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    GM_BODY_ask_edges(body, &n, &a);
-    std::vector<int> out(a, a + n);
-    GM_MEMORY_free(a);
-    return out;
-}
-
-double SfAmount(int topol, GM_vector_t* centre = nullptr) {
-    GM_mass_props_o_t o{};
-    o.o_t_version = 2;
-    o.mass = GM_MASS_amount;
-    o.c_of_g = GM_MASS_c_of_g_yes;
-    o.m_of_i = GM_MASS_m_of_i_no;
-    double a = 0, m = 0;
-    GM_vector_t c{};
-    GM_TOPOL_eval_mass_props(1, &topol, 0.999, &o, &a, &m, &c, nullptr, nullptr);
-    if (centre) *centre = c;
-    return a;
-}
-
 // The areas of the faces lying in z = height, smallest first.
 std::vector<double> SfTopAreas(int body, double height) {
     std::vector<double> areas;
-    for (int f : SfFaces(body)) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
         const GM_box_t box = BodyBox(f);
         if (std::fabs(box.coord[2] - height) < 1e-6 && std::fabs(box.coord[5] - height) < 1e-6)
-            areas.push_back(SfAmount(f));
+            areas.push_back(TopolAmount(f));
     }
     std::sort(areas.begin(), areas.end());
     return areas;
@@ -73,9 +43,9 @@ std::vector<double> SfTopAreas(int body, double height) {
 int SfFaceNear(int body, double x, double y, double z) {
     int best = 0;
     double bestDistance = 1e300;
-    for (int f : SfFaces(body)) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
         GM_vector_t c{};
-        SfAmount(f, &c);
+        TopolAmount(f, &c);
         const double d = std::hypot(c.coord[0] - x, c.coord[1] - y, c.coord[2] - z);
         if (d < bestDistance) bestDistance = d, best = f;
     }
@@ -149,10 +119,10 @@ public:
 // stay on the block's edges).
 std::vector<int> SfNewEdges(int body, const std::vector<int>& before) {
     std::vector<int> out;
-    for (int e : SfEdges(body)) {
+    for (int e : AskTags(GM_BODY_ask_edges, body)) {
         if (std::find(before.begin(), before.end(), e) != before.end()) continue;
         GM_vector_t c{};
-        SfAmount(e, &c);
+        TopolAmount(e, &c);
         const double x = c.coord[0], y = c.coord[1];
         if (x > 1e-6 && x < 40 - 1e-6 && y > 1e-6 && y < 30 - 1e-6) out.push_back(e);
     }
@@ -178,7 +148,7 @@ TEST(SplitFace, PlaneAndCylinderToolsSplitTheTop) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SfPart part;
-        const std::vector<int> edgesBefore = SfEdges(part.body);
+        const std::vector<int> edgesBefore = AskTags(GM_BODY_ask_edges, part.body);
         auto plane = part.PlaneX(10);
         const ArgTable::Ref tool =
             row.plane ? SfPart::ToolPlane(plane) : part.ToolFaces({part.CylinderWall(8, 20, 15)});
@@ -188,7 +158,7 @@ TEST(SplitFace, PlaneAndCylinderToolsSplitTheTop) {
         EXPECT_EQ(r.featureError, 137);
         EXPECT_EQ(r.resultEntity, part.body);
         EXPECT_EQ(part.doc->Part()->Body(), part.body);
-        EXPECT_EQ(SfFaces(part.body).size(), 7u);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body).size(), 7u);
         const std::vector<double> top = SfTopAreas(part.body, 20);
         ASSERT_EQ(top.size(), 2u);
         EXPECT_NEAR(top[0], row.small, 1e-6);
@@ -197,10 +167,10 @@ TEST(SplitFace, PlaneAndCylinderToolsSplitTheTop) {
         EXPECT_TRUE(KernelBodyValid(part.body));
         const std::vector<int> added = SfNewEdges(part.body, edgesBefore);
         ASSERT_EQ(added.size(), 1u);
-        EXPECT_NEAR(SfAmount(added[0]), row.edgeLength, 1e-6);
+        EXPECT_NEAR(TopolAmount(added[0]), row.edgeLength, 1e-6);
         EXPECT_TRUE(SfHasNoMerge(added[0]));
         EXPECT_EQ(GM_TOPOL_delete_redundant(part.body), GM_ERR_OK);
-        EXPECT_EQ(SfFaces(part.body).size(), 7u);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body).size(), 7u);
     }
 }
 
@@ -208,7 +178,7 @@ TEST(SplitFace, PlaneAndCylinderToolsSplitTheTop) {
 // edge's path holds it; the new edge's path finds that edge alone.
 TEST(SplitFace, PlaneToolNamesItsEdgeWithItsNamingId) {
     SfPart part;
-    const std::vector<int> edgesBefore = SfEdges(part.body);
+    const std::vector<int> edgesBefore = AskTags(GM_BODY_ask_edges, part.body);
     auto plane = part.PlaneX(10);
     auto f = part.Split({part.Top()}, {SfPart::ToolPlane(plane)});
     ASSERT_EQ(part.doc->Recompute(f.Get()).status, S_OK);
@@ -230,15 +200,15 @@ TEST(SplitFace, PlaneToolNamesItsEdgeWithItsNamingId) {
 // edge has none, the next one carries 1 in its second list.
 TEST(SplitFace, EdgesOnOneFaceDifferByTheRunningCount) {
     SfPart part;
-    const std::vector<int> edgesBefore = SfEdges(part.body);
+    const std::vector<int> edgesBefore = AskTags(GM_BODY_ask_edges, part.body);
     auto f = part.Split({part.Top()}, {part.ToolFaces({part.CylinderWall(18, 20, 15)})});
     const RecomputeResult r = part.doc->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_EQ(SfFaces(part.body).size(), 8u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body).size(), 8u);
     const std::vector<int> added = SfNewEdges(part.body, edgesBefore);
     ASSERT_GE(added.size(), 2u);
     double length = 0;
-    for (int e : added) length += SfAmount(e);
+    for (int e : added) length += TopolAmount(e);
     // Two arcs of r 18 between y = 0 and y = 30: each spans 2 asin(15 / 18).
     EXPECT_NEAR(length, 2 * 18 * 2 * std::asin(15.0 / 18.0), 1e-6);
     std::vector<std::vector<std::uint8_t>> paths;
@@ -305,7 +275,7 @@ TEST(SplitFace, RefusalsLeaveThePartAsItWas) {
     SfPart part;
     const PartState before = PartState::Of(part.body);
     auto plane = part.PlaneX(10);
-    auto f = part.Split({SfEdges(part.body).front()}, {SfPart::ToolPlane(plane)});
+    auto f = part.Split({AskTags(GM_BODY_ask_edges, part.body).front()}, {SfPart::ToolPlane(plane)});
     const RecomputeResult r = part.doc->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 3402);
@@ -320,7 +290,7 @@ TEST(SplitFace, FailureAfterTheImprintPostsItsOwnCode) {
     auto f = part.Split({part.Top()}, {SfPart::ToolPlane(plane)});
     ExpectResultRefused(kResultFaultInvalid, kFeatureErrorOwnValidation, [&] { return part.doc->Part()->Body(); },
                         [&] { return part.doc->Recompute(f.Get()); });
-    EXPECT_EQ(SfFaces(part.doc->Part()->Body()).size(), 6u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.doc->Part()->Body()).size(), 6u);
 }
 
 // A path stored to the new edge of the split top finds exactly that edge
@@ -355,12 +325,12 @@ TEST(SplitFace, PathsFindThePiecesAndTheEdgeAfterTheBlockGrows) {
         }
         return std::vector<int>{SfFaceNear(body, 5, 15, height), SfFaceNear(body, 25, 15, height), edge};
     };
-    const std::vector<int> edgesBefore = SfEdges(part.body);
+    const std::vector<int> edgesBefore = AskTags(GM_BODY_ask_edges, part.body);
     ASSERT_EQ(part.doc->Recompute(f.Get()).status, S_OK);
     const std::vector<int> first = entities(20);
     ASSERT_NE(first[2], 0);
-    EXPECT_NEAR(SfAmount(first[0]), 300.0, 1e-6);
-    EXPECT_NEAR(SfAmount(first[1]), 900.0, 1e-6);
+    EXPECT_NEAR(TopolAmount(first[0]), 300.0, 1e-6);
+    EXPECT_NEAR(TopolAmount(first[1]), 900.0, 1e-6);
     const std::vector<std::uint8_t> edgePath = EntityPathBytes(first[2], part.doc->Part()->Body(), part.doc->Domain());
     ASSERT_FALSE(edgePath.empty());
 
@@ -370,11 +340,11 @@ TEST(SplitFace, PathsFindThePiecesAndTheEdgeAfterTheBlockGrows) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     const int body = part.doc->Part()->Body();
     EXPECT_NEAR(BodyVolume(body), 30000.0, 1e-6);
-    EXPECT_EQ(SfFaces(body).size(), 7u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, body).size(), 7u);
     const std::vector<int> second = entities(25);
     ASSERT_NE(second[2], 0);
-    EXPECT_NEAR(SfAmount(second[0]), 300.0, 1e-6);
-    EXPECT_NEAR(SfAmount(second[1]), 900.0, 1e-6);
+    EXPECT_NEAR(TopolAmount(second[0]), 300.0, 1e-6);
+    EXPECT_NEAR(TopolAmount(second[1]), 900.0, 1e-6);
     EXPECT_EQ(ResolveStoredPath(edgePath, body), std::vector<int>{second[2]});
 }
 
