@@ -221,18 +221,6 @@ int EdgeEndPositions(int edge, tagGPosition* start, tagGPosition* end) { return 
 bool IsLinearEdge(int edge) { return FuIsLinearEdge(edge) != 0; }
 bool IsSheetMetalFace(int face) { return FuAskWallFaceAttrib(face) != 0 || FuAskBendFaceAttrib(face) != 0; }
 // ---- from-to extrusions
-int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& options) {
-    GM_track_r_t tracking{};
-    GM_boolean_r_t report{};
-    int err = FuBodyBoolean2(target, toolCount, tools, &options, &tracking, &report);
-    if (err == GM_ERR_OK && report.status == GM_boolean_result_failed)
-        err = report.n_reports > 0 && report.reports ? report.reports[0].code : GM_boolean_result_failed;
-    if (err == GM_ERR_OK || err == GM_ERR_bool_accepted)
-        for (int i = 0; i < toolCount; ++i) tools[i] = 0;
-    GM_track_r_f(&tracking);
-    GM_boolean_r_f(&report);
-    return err;
-}
 BooleanOutcome BodyBoolean2Outcome(int target, int toolCount, int* tools, const GM_boolean_o10_t& options) {
     GM_track_r_t tracking{};
     GM_boolean_r_t report{};
@@ -242,11 +230,19 @@ BooleanOutcome BodyBoolean2Outcome(int target, int toolCount, int* tools, const 
     out.hasReport = report.n_reports > 0 && report.reports;
     if (out.hasReport) out.firstReport = report.reports[0].code;
     out.bodies = report.n_bodies;
-    if (out.answer == GM_ERR_OK || out.answer == GM_ERR_bool_accepted)
+    // A failure whose first report entry is 0 counts as done.
+    const bool failed = out.status == GM_boolean_result_failed && !(out.hasReport && out.firstReport == 0);
+    if (out.answer == GM_ERR_bool_accepted || (out.answer == GM_ERR_OK && !failed))
         for (int i = 0; i < toolCount; ++i) tools[i] = 0;
     GM_track_r_f(&tracking);
     GM_boolean_r_f(&report);
     return out;
+}
+int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& options) {
+    const BooleanOutcome b = BodyBoolean2Outcome(target, toolCount, tools, options);
+    if (b.answer == GM_ERR_OK && b.status == GM_boolean_result_failed)
+        return b.hasReport ? b.firstReport : GM_boolean_result_failed;
+    return b.answer;
 }
 int BodyBoolean2Tracked(int target, int toolCount, int* tools, const GM_boolean_o10_t& options,
                         std::multimap<int, int>& faceProducts) {

@@ -136,7 +136,8 @@ int BodyBoolean2(int target, int toolCount, int* tools, const GM_boolean_o10_t& 
 // FuBodyBoolean2 as the call answered it, for callers with rules of their
 // own: the wrapper's answer, the result's status, its first report entry
 // (when there is one) and how many bodies the result holds. The tools are
-// consumed when the answer is 0 or 5072.
+// consumed when the boolean was done: the answer 5072, or 0 without a
+// failed status (a failure whose first report entry is 0 counts as done).
 struct BooleanOutcome {
     int answer = 0;
     int status = 0;
