@@ -14,7 +14,8 @@
 
 #include <cstdint>
 
-struct FeatureErrorEntities;  // tarnbrook/feature_errors.h
+#include <tarnbrook/feature_errors.h>
+
 struct FeatureResultBody;     // tarnbrook/records.h
 
 struct tagGPosition;
@@ -316,6 +317,15 @@ struct IJBodyFeature : IUnknown {
     }  // 6
 };
 
+// One entry of a feature's persistent pair list: two ints whose meaning is
+// the feature's (a name id or token, then flags).
+struct PersistentIntPair {
+    std::int32_t first;
+    std::int32_t second;
+};
+static_assert(sizeof(PersistentIntPair) == 8, "PersistentIntPair is two ints");
+using PersistentPairList = GrowList<PersistentIntPair>;
+
 // The result side of a body feature, asked for when the feature rebuilds.
 struct IJResultBody : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e051");
@@ -335,7 +345,42 @@ struct IJResultBody : IUnknown {
     TB_HOST_RESERVED_SLOT(15)
     // Called before the feature's body is rebuilt outside a recompute; what
     // it prepares is the host's.
-    virtual HRESULT PrepareRebuild() { return E_NOTIMPL; }  // 16
+    virtual HRESULT PrepareRebuild() { return E_NOTIMPL; }  // 16    TB_HOST_RESERVED_SLOT(17)
+    TB_HOST_RESERVED_SLOT(18)
+    TB_HOST_RESERVED_SLOT(19)
+    TB_HOST_RESERVED_SLOT(20)
+    TB_HOST_RESERVED_SLOT(21)
+    TB_HOST_RESERVED_SLOT(22)
+    TB_HOST_RESERVED_SLOT(23)
+    TB_HOST_RESERVED_SLOT(24)
+    TB_HOST_RESERVED_SLOT(25)
+    TB_HOST_RESERVED_SLOT(26)
+    TB_HOST_RESERVED_SLOT(27)
+    TB_HOST_RESERVED_SLOT(28)
+    TB_HOST_RESERVED_SLOT(29)
+    TB_HOST_RESERVED_SLOT(30)
+    TB_HOST_RESERVED_SLOT(31)
+    TB_HOST_RESERVED_SLOT(32)
+    TB_HOST_RESERVED_SLOT(33)
+    TB_HOST_RESERVED_SLOT(34)
+    TB_HOST_RESERVED_SLOT(35)
+    TB_HOST_RESERVED_SLOT(36)
+    TB_HOST_RESERVED_SLOT(37)
+    TB_HOST_RESERVED_SLOT(38)
+    TB_HOST_RESERVED_SLOT(39)
+    TB_HOST_RESERVED_SLOT(40)
+    TB_HOST_RESERVED_SLOT(41)
+    TB_HOST_RESERVED_SLOT(42)
+    TB_HOST_RESERVED_SLOT(43)
+    TB_HOST_RESERVED_SLOT(44)
+    TB_HOST_RESERVED_SLOT(45)
+    TB_HOST_RESERVED_SLOT(46)
+    TB_HOST_RESERVED_SLOT(47)
+    // The feature's persistent list of int pairs, kept by the host between
+    // regenerations (orientation samples and stores, direction records).
+    // The library reads it and rewrites it in place through the pointer;
+    // the storage stays the host's.
+    virtual HRESULT GetPersistentPairs(PersistentPairList** /*list*/) { return E_NOTIMPL; }  // 48
 };
 
 // An input that stands for a construction body; it also answers IJBodyOwner.

@@ -343,3 +343,28 @@ TEST_F(Host, NotchKeepsReferencesAndALostReferenceIsNotFound) {
     EXPECT_EQ(fixed->GetEntities(&none, &elsewhere, 0), E_NOT_FOUND);
     EXPECT_EQ(fixed->GetEntities(&none, nullptr, 0), S_OK);
 }
+
+// The pair list a feature hands out is its own, kept between asks and grown
+// by the shared rule; another feature's list is another list.
+TEST_F(Host, FeatureKeepsItsPersistentPairList) {
+    ComPtr<HostFeature> f = doc_->AddFeature("Curve", 3, 1);
+    ComPtr<HostFeature> g = doc_->AddFeature("Curve", 3, 1);
+    ComPtr<IJResultBody> result = ComQuery<IJResultBody>(f->GetUnknown());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->GetPersistentPairs(nullptr), E_POINTER);
+    PersistentPairList* list = nullptr;
+    ASSERT_EQ(result->GetPersistentPairs(&list), S_OK);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count, 0);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(list->Append({i, 0x20000000 | (i & 1)}));
+    EXPECT_EQ(list->capacity, 12);  // 4 slots at a time while the list is short
+    PersistentPairList* again = nullptr;
+    ASSERT_EQ(ComQuery<IJResultBody>(f->GetUnknown())->GetPersistentPairs(&again), S_OK);
+    EXPECT_EQ(again, list);
+    EXPECT_EQ(again->data[7].first, 7);
+    EXPECT_EQ(again->data[7].second, 0x20000001);
+    PersistentPairList* other = nullptr;
+    ASSERT_EQ(ComQuery<IJResultBody>(g->GetUnknown())->GetPersistentPairs(&other), S_OK);
+    EXPECT_NE(other, list);
+    EXPECT_EQ(other->count, 0);
+}

@@ -853,6 +853,14 @@ public:
     // IJResultBody: counted.
     HRESULT PrepareRebuild() override { ++rebuildsPrepared_; return S_OK; }
     int RebuildsPrepared() const { return rebuildsPrepared_; }
+    // IJResultBody: the feature's persistent pair list, kept with the
+    // feature (copies start with an empty one).
+    HRESULT GetPersistentPairs(PersistentPairList** list) override {
+        if (!list) return E_POINTER;
+        *list = &persistentPairs_;
+        return S_OK;
+    }
+    PersistentPairList& PersistentPairs() { return persistentPairs_; }
     // IJBodyOwner: kinds 1, 2 and 4 the feature's result body; KeepBodies
     // counts the recomputes that kept it.
     HRESULT GetBodies(int kind, TAG_LIST* bodies) override;
@@ -925,6 +933,7 @@ private:
     int kept_ = 0;
     int bodyPostings_ = 0;
     int rebuildsPrepared_ = 0;
+    PersistentPairList persistentPairs_;
     bool deleted_ = false;
     bool on_ = true;
     ComPtr<IUnknown> previous_;
