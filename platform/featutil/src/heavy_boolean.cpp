@@ -345,6 +345,7 @@ int FuFaceHollow3(int nFaces, const int* faces, const double* offsets, double to
                   const GM_FACE_hollow_o_t* options, GM_track_r_t* tracking, GM_FACE_hollow_r_t* local) {
     fu::KernelCall call("FuFaceHollow3");
     call.note("faces", nFaces);
+    if (options) call.note("offset_token", options->offset_token);
     return call.done(GM_FACE_hollow_3(nFaces, faces, offsets, tolerance, options, tracking, local));
 }
 

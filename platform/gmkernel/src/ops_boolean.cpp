@@ -56,6 +56,7 @@
 #include "ops_common.h"
 #include "plane_curves.h"
 #include "point_class.h"
+#include "test_failures.h"
 #include "gmkernel/gm_session.h"
 #include "numbers.h"
 #include "gmkernel/ops_testkit.h"
@@ -1228,6 +1229,13 @@ extern "C" {
 int GM_BODY_boolean(GM_tag_t target, int n_tools, const GM_tag_t* tools, const void* options,
                     GM_track_r_t* tracking, GM_boolean_r_t* results) {
     GM_GUARD_BEGIN
+    int forced = GM_ERR_OK;
+    if (gmk::failureDue("GM_BODY_boolean", &forced)) {
+        // Fails as a refused boolean does: nothing changes, the code is the
+        // report's one entry.
+        if (int err = setReport(results, forced)) return err;
+        return forced;
+    }
     return booleanBodies(target, n_tools, tools, options, tracking, results);
     GM_GUARD_END
 }

@@ -24,6 +24,7 @@
 #include "thin/TagAttributes.h"
 
 #include <featsvc/fs_thin.h>
+#include <gmkernel/gm_taper.h>
 #include <gmkernel/testkit.h>
 
 using namespace tbhost;
@@ -172,6 +173,33 @@ TEST_F(ThkFixture, WithATargetTheSlabIsUnitedIntoTheBlock) {
     ASSERT_EQ(again.status, S_OK);
     EXPECT_NEAR(BodyVolume(again.resultEntity), kThkBlockVolume + kThkSlabVolume, 1e-6);
     EXPECT_EQ(SortedFaceNames(again.resultEntity), names);
+}
+
+// A unite the kernel refuses posts what its report's first entry maps to,
+// unless that says no more than that the boolean failed (51, or no entry):
+// then the boolean's own status is mapped. The part stays as it was.
+TEST_F(ThkFixture, RefusedUnitePostsItsReportOrTheBooleanStatus) {
+    const struct {
+        const char* what;
+        int entry;
+        int error;
+    } rows[] = {
+        {"entry mapping to 51", 51, FsFeatureErrorFromKernelError(GM_boolean_result_failed)},
+        {"an entry of its own", GM_ERR_taper_failed, FsFeatureErrorFromKernelError(GM_ERR_taper_failed)},
+        {"an unmapped entry", 777, 777},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const PartState before = PartState::Of(Body());
+        ASSERT_EQ(GM_TEST_fail_next("GM_BODY_boolean", 1, row.entry), GM_ERR_OK);
+        const RecomputeResult r = Run(Args({Top()}, 2.0, 3.0, true));
+        GM_TEST_fail_next("GM_BODY_boolean", 0, 0);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.error);
+        ExpectSamePart(before, PartState::Of(Body()));
+        EXPECT_EQ(PartitionBodies(ThkPartitionOf(Body())).size(), 1u);
+        ExpectNoTags(Top());
+    }
 }
 
 TEST_F(ThkFixture, FacesThatMakeNoSingleSheetAreRefused) {

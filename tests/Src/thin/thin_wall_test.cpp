@@ -3,18 +3,25 @@
 // part left as it was, names of the walls, and the thickness dimension.
 #include "thin/ThinWall.h"
 
+#include <coreutil/diagnostics.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_pick.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
 #include "base_block.h"
+#include "body_checks.h"
 #include "result_faults.h"
 #include "tag_lists.h"
 #include "test_numbers.h"
@@ -218,6 +225,59 @@ TEST_F(ThinWallFixture, ApiHandsOutEachWallWithItsFace) {
     EXPECT_NEAR(BodyVolume(Body()), kBlockVolume - 36 * 26 * 18, 1e-6);
 }
 
+// The hollow a wall takes follows the feature's type and version, as the
+// kernel-call journal shows: the older hollow, or the newer one with the
+// offset token of its version; no feature at all takes the older one.
+TEST_F(ThinWallFixture, RouteFollowsTypeAndVersionInTheJournal) {
+    const struct {
+        int type, version;
+        const char* call;
+        int token;  // of the newer hollow
+    } rows[] = {
+        {kTypeShellFeature, 0, "FuFaceHollow2", 0},     {kTypeShellFeature, 1, "FuFaceHollow3", 22150},
+        {kTypeShellFeature, 2, "FuFaceHollow3", 22151}, {51, 2, "FuFaceHollow2", 0},
+        {51, 3, "FuFaceHollow3", 22150},                {52, 2, "FuFaceHollow2", 0},
+        {52, 3, "FuFaceHollow3", 22150},                {58, 2, "FuFaceHollow2", 0},
+        {58, 3, "FuFaceHollow3", 22150},                {3, 9, "FuFaceHollow2", 0},
+        {0, -1, "FuFaceHollow2", 0},  // no feature: the kernel-level entry
+    };
+    const std::string journal = JDiagnosticsDirectory() + "/kernel_calls.txt";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.type) + " v" + std::to_string(row.version));
+        features.clear();
+        keep.clear();
+        block.Reset();
+        doc = HostDocument::Create();
+        SetUp();
+        std::remove(journal.c_str());
+        setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+        if (row.version >= 0) {
+            const RecomputeResult r = Run(Args(4.0, 2.0, {Top()}, {}), row.version, "JMThinwallAssocFunctionNew", row.type);
+            EXPECT_EQ(r.status, S_OK);
+        } else {
+            TAG_LIST none, open;
+            open.Add(Top());
+            int error = -1, n = 0;
+            int *sources = nullptr, *walls = nullptr;
+            EXPECT_EQ(JMApiThinWall(Body(), kThinWallInside, 2.0, 0, nullptr, nullptr, &none, 1, &open, nullptr, -1, 0,
+                                    &error, &n, &sources, &walls),
+                      S_OK);
+            GM_MEMORY_free(sources);
+            GM_MEMORY_free(walls);
+        }
+        unsetenv("TARNBROOK_DEBUG_FLAGS");
+        EXPECT_NEAR(BodyVolume(Body()), kBlockVolume - 36 * 26 * 18, 1e-6);
+        std::ifstream in(journal);
+        std::vector<std::string> hollows;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("FuFaceHollow", 0) == 0) hollows.push_back(line);
+        ASSERT_EQ(hollows.size(), 1u);
+        EXPECT_EQ(hollows[0].rfind(row.call, 0), 0u) << hollows[0];
+        const std::string token = "offset_token=" + std::to_string(row.token);
+        EXPECT_EQ(hollows[0].find(token) != std::string::npos, row.token != 0) << hollows[0];
+    }
+}
+
 TEST(ThinWallDimension, PointSitsBehindTheFaceBySide) {
     ComPtr<HostDocument> doc = HostDocument::Create();
     auto block = AddBaseBlock(doc.Get(), 40, 30, 20);
@@ -262,4 +322,56 @@ TEST(ThinWallDimension, PointSitsBehindTheFaceBySide) {
     ASSERT_TRUE(dimension->HasLine());
     EXPECT_NEAR(dimension->Line().origin[2], 19, 1e-9);
     EXPECT_TRUE(dimension->HasPlane());
+}
+
+// A plate of 512 posts has far more faces than any fixed-size list would
+// hold: 200 x 200 x 10 with posts r 3, 10 high (1030 faces), hollowed 1
+// from below gives 47164 + 50 pi per post and 4 more faces per post. The
+// posts are united in one kernel boolean, the wall made through the entry
+// that takes a body.
+TEST(ThinWallManyFaces, PlateOf512PostsHollowsWhole) {
+    constexpr int kPosts = 512, kColumns = 23;
+    constexpr double kSide = 200, kHeight = 10, kRadius = 3;
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    auto plate = AddBaseBlock(doc.Get(), kSide, kSide, kHeight);
+    ASSERT_EQ(doc->Recompute(plate.Get()).status, S_OK);
+    const int body = doc->Part()->Body();
+    int partition = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(body, &partition), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_set_current(partition), GM_ERR_OK);
+    std::vector<GM_tag_t> posts;
+    const double pitch = kSide / (kColumns + 1);
+    for (int k = 0; k < kPosts; ++k) {
+        const double x = pitch * (1 + k % kColumns), y = pitch * (1 + k / kColumns);
+        const GM_CYL_sf_t cylinder{GM_axis2_t{{{x, y, 0}}, {{0, 0, 1}}, {{0, 0, 0}}}, kRadius};
+        GM_tag_t post = 0;
+        ASSERT_EQ(GM_BODY_create_solid_cyl(&cylinder, GM_interval_t{{kHeight, 2 * kHeight}}, &post), GM_ERR_OK);
+        posts.push_back(post);
+    }
+    GM_boolean_r_t united{};
+    ASSERT_EQ(GM_BODY_boolean(body, kPosts, posts.data(), nullptr, nullptr, &united), GM_ERR_OK);
+    GM_boolean_r_f(&united);
+    ASSERT_EQ(AskTags(GM_BODY_ask_faces, body).size(), 6u + 2 * kPosts);  // 1030
+
+    int bottom = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        if (b.coord[5] < 1e-9) bottom = f;
+    }
+    ASSERT_NE(bottom, 0);
+    TAG_LIST none, open;
+    open.Add(bottom);
+    int error = -1, n = 0;
+    int *sources = nullptr, *walls = nullptr;
+    ASSERT_EQ(JMApiThinWall(body, kThinWallInside, 1.0, 0, nullptr, nullptr, &none, 1, &open, nullptr, -1, 0, &error,
+                            &n, &sources, &walls),
+              S_OK);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(n, 5 + 2 * kPosts);  // a wall for every face but the open one
+    GM_MEMORY_free(sources);
+    GM_MEMORY_free(walls);
+    EXPECT_NEAR(BodyVolume(body), 47164 + 50 * kPi * kPosts, 1e-3);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, body).size(), 11u + 4 * kPosts);  // 2059
+    EXPECT_TRUE(KernelBodyValid(body));
 }

@@ -36,8 +36,9 @@ int GM_TEST_topology_is_derived(GM_tag_t body, GM_logical_t* same);
 // The n-th next call (n >= 1) of the named kernel function, counting every
 // call however it ends, answers `code` and changes nothing, so tests can
 // force the fallbacks and retries of the callers; n = 0 withdraws a failure
-// not yet due. The functions that take part: GM_BODY_thicken and
-// GM_BODY_thicken_3.
+// not yet due. The functions that take part: GM_BODY_thicken,
+// GM_BODY_thicken_3 and GM_BODY_boolean (which fails as a refused boolean
+// does: the code is the answer and the report's one entry).
 int GM_TEST_fail_next(const char* function, int n, int code);
 // The curves of the body's edges: how many uses of an edge by a plane face
 // have no curve of the edge stored in that plane, and how many curve
