@@ -369,24 +369,27 @@ TEST_F(Simplify, PocketFacesDeletedGiveTheBlockBack) {
     }
 }
 
-// A pocket 10 x 10 x 5 cut into the part's body by the kernel alone, so
-// that its faces carry no names: deleting them (both kinds) still gives
-// the block back (11500 -> 12000, 6 faces, the old six kept).
+// A pocket 10 x 10 x 5 cut by the kernel alone into C (a part whose body
+// is named in the body naming mode), so that its faces carry no names:
+// deleting them (both kinds) still fills the pocket (11491.416 -> 11991.416,
+// the seven old faces kept).
 TEST_F(Simplify, UnnamedPocketFacesDeleted) {
     for (double kind : {-1.0, 170.0}) {
         SCOPED_TRACE(kind);
         SetUp();
+        AddRound();
+        const double c = Volume();
         ASSERT_EQ(GM_TEST_cut_pocket_grid(Body(), 1, 1, 0, 10, 10, 10, 5), GM_ERR_OK);
-        ASSERT_NEAR(Volume(), 11500.0, 1e-6);
+        ASSERT_NEAR(Volume(), c - 500, 1e-6);
         const std::vector<int> pocket = PocketFaces();
         std::vector<int> kept;
         for (int f : SmpFaces(Body()))
             if (std::find(pocket.begin(), pocket.end(), f) == pocket.end()) kept.push_back(f);
-        ASSERT_EQ(kept.size(), 6u);
+        ASSERT_EQ(kept.size(), 7u);
         const RecomputeResult r = DeleteFaces(pocket, kind);
         ASSERT_EQ(r.status, S_OK) << r.featureError;
         EXPECT_EQ(r.featureError, kSmpNamedFaceCountChanged);
-        EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+        EXPECT_NEAR(Volume(), c, 1e-6);
         EXPECT_EQ(SmpSorted(SmpFaces(Body())), SmpSorted(kept));
         EXPECT_EQ(SmpFaults(Body()), 0);
     }
