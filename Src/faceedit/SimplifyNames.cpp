@@ -24,9 +24,20 @@ constexpr int kHealedEdgeNameFlags = 1;
 // The delete-faces kind whose tokens go on the faces around the wound.
 constexpr int kTokenizeFacesKind = 169;
 
+// Whether the naming service can make a path to the entity, which a token
+// needs: a face or edge of the kernel's own making (no names, and for an
+// edge fewer than two named faces around it) has none and gets no token.
+// Other failures of the path query are failures.
+HRESULT HealTokenPathable(int entity, int body, IUnknown* domain, bool* pathable) {
+    std::vector<unsigned char> bytes;
+    const HRESULT hr = pf::EntityPathBytes(entity, body, domain, bytes);
+    *pathable = SUCCEEDED(hr);
+    return SUCCEEDED(hr) || hr == E_FAIL ? S_OK : hr;
+}
+
 }  // namespace
 
-extern "C" HRESULT JMTokenizeDeleteFaceEdges(TAG_LIST* faces, int /*body*/, int kind, IUnknown* owner,
+extern "C" HRESULT JMTokenizeDeleteFaceEdges(TAG_LIST* faces, int body, int kind, IUnknown* owner,
                                              IUnknown* domain, IUnknown* table) {
     static constexpr const char* kFunction = "JMTokenizeDeleteFaceEdges";
     if (!faces) return E_POINTER;
@@ -53,8 +64,16 @@ extern "C" HRESULT JMTokenizeDeleteFaceEdges(TAG_LIST* faces, int /*body*/, int 
             }
         }
     }
-    if (entities.IsEmpty()) return S_OK;
-    const HRESULT hr = JMMonikerTableUpdateAndAttributeEntities(table, owner, domain, &entities);
+    TAG_LIST named;
+    for (int entity : pf::TagsOf(entities)) {
+        bool pathable = false;
+        if (!entity || named.Contains(entity)) continue;
+        if (FAILED(HealTokenPathable(entity, body, domain, &pathable)))
+            return TB_REPORT(E_FAIL, "The path of an entity around the wound could not be had.", kFunction);
+        if (pathable) named.Add(entity);
+    }
+    if (named.IsEmpty()) return S_OK;
+    const HRESULT hr = JMMonikerTableUpdateAndAttributeEntities(table, owner, domain, &named);
     if (FAILED(hr)) return TB_REPORT(hr, "The tokens could not be written.", kFunction);
     return hr;
 }

@@ -8,14 +8,17 @@
 #include <tarnbrook/codes.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <vector>
 
 #include "faceedit/SimplifyNames.h"
 #include "frame/FrameReport.h"
 #include "frame/Platform.h"
+#include "frame/PlatformSharedNames.h"
 #include "frame/RecomputeFrame.h"
 
 namespace {
@@ -113,13 +116,18 @@ protected:
         return NameCreatedFaces(body, before);
     }
     // The faces of the body that were not there before get the created-face
-    // name.
+    // name; faces that then share it are told apart by their neighbours.
     HRESULT NameCreatedFaces(int body, const std::vector<int>& before) {
         std::vector<int> now;
         if (pf::BodyAskFaces(body, now) != 0) return Refuse(kFeatureErrorNamedFacesNotFound, E_FAIL);
+        int created = 0;
         for (int f : now)
-            if (std::find(before.begin(), before.end(), f) == before.end())
+            if (std::find(before.begin(), before.end(), f) == before.end()) {
                 if (FAILED(JMNameSimplifyCreatedFace(f, domain_.Get(), featureId_, body))) return E_FAIL;
+                ++created;
+            }
+        if (created > 1 && FAILED(pf::QualifySharedBoundNames(body, featureId_)))
+            return Refuse(kFeatureErrorNaming, E_FAIL);
         return S_OK;
     }
     void NoteChanged(int body) {
@@ -172,8 +180,10 @@ private:
     }
     HRESULT PrepareWork() override { return HolderBody(&target_); }
     HRESULT Work() override {
-        TAG_LIST edges;
+        TAG_LIST edges, seeds;
         for (int e : boundary_) edges.Add(e);
+        seeds.Add(seed_);
+        JMWriteSimplifyATPInput(kSimplifyCaseDeleteRegions, target_, &edges, &seeds, 0, 0.0);
         int count = 0;
         FaceSet* sets = nullptr;
         if (FAILED(JMGetDeleteRegionsFaces(&edges, seed_, &count, &sets)))
@@ -239,6 +249,7 @@ private:
         return target_ ? S_OK : E_INVALIDARG;
     }
     HRESULT Work() override {
+        JMWriteSimplifyATPInput(kSimplifyCaseDeleteHoles, target_, nullptr, nullptr, type_, threshold_);
         if (!faces_.empty()) return DeleteAndHeal(target_, faces_);
         for (int body : bodies_) {
             TAG_LIST holes;
@@ -323,6 +334,7 @@ private:
             const int kind = namingMode ? kind_ : kDeleteFacesHealKind;
             TAG_LIST gone;
             for (int f : own) gone.Add(f);
+            JMWriteSimplifyATPInput(kSimplifyCaseDeleteFaces, body, &gone, nullptr, 0, 0.0);
             if (kind == kDeleteFacesHealKind) {
                 std::vector<int> edgesBefore;
                 if (table && (pf::BodyAskEdges(body, edgesBefore) != 0 ||
@@ -371,6 +383,41 @@ private:
 
 // ---- delete blends --------------------------------------------------------------------
 
+// The attempts of delete blends, reported under the test-case debug flag:
+// appended to "DeleteBlendRep.txt" in the private diagnostics directory
+// (never through a link); nothing when the flag is off or the file cannot
+// be opened. Times in whole milliseconds.
+class BlendReport {
+public:
+    using Clock = std::chrono::steady_clock;
+    BlendReport(IUnknown* domain, int featureId) {
+        if (!pf::DebugFlag(kBlendReportDebugFlag)) return;
+        file_ = pf::AppendDiagnosticFile(kBlendReportFile);
+        if (!file_) return;
+        std::fprintf(file_, "\n\n Report for %s\n\n", pf::FeatureDebugName(domain, featureId).c_str());
+        std::fprintf(file_, "Faces,Chains,TimeForChains,SuccessfulDeletes,TimeForAllDeleteBlends,FacesLeft,ValidFaces\n");
+    }
+    ~BlendReport() {
+        if (file_) std::fclose(file_);
+    }
+    BlendReport(const BlendReport&) = delete;
+    BlendReport& operator=(const BlendReport&) = delete;
+    void Number(long long value, const char* after) {
+        if (file_) std::fprintf(file_, "%lld%s", value, after);
+    }
+    void Text(const char* text) {
+        if (file_) std::fputs(text, file_);
+    }
+    static long long Milliseconds(Clock::time_point start) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    }
+
+private:
+    static constexpr int kBlendReportDebugFlag = 5;
+    static constexpr const char* kBlendReportFile = "DeleteBlendRep.txt";
+    std::FILE* file_ = nullptr;
+};
+
 class DeleteBlends final : public SimplifyFrame {
 public:
     static const tb::frame::RecomputeOptions& Options() {
@@ -407,10 +454,16 @@ private:
         if (version_ < kBlendVersionChains) return DeleteAll(blends_);
         // attempts: each chain of connected blends under its own mark; failed
         // chains are tried again in the next attempt, then all together
+        BlendReport report(domain_.Get(), featureId_);
         std::vector<int> current = blends_, left;
         bool anyDeleted = false;
         for (;;) {
+            report.Number(static_cast<int>(current.size()), ",");
+            const auto identifyStart = BlendReport::Clock::now();
             const std::vector<std::vector<int>> chains = Chains(current);
+            report.Number(static_cast<int>(chains.size()), ",");
+            report.Number(BlendReport::Milliseconds(identifyStart), ",");
+            const auto deleteStart = BlendReport::Clock::now();
             int failed = 0;
             for (const std::vector<int>& chain : chains) {
                 int mark = 0;
@@ -424,17 +477,24 @@ private:
                 }
                 pf::PmarkDelete(mark);
             }
+            report.Number(static_cast<int>(chains.size()) - failed, ",");
+            report.Number(BlendReport::Milliseconds(deleteStart), ",");
             if (failed == 0 || failed == static_cast<int>(chains.size())) break;
+            report.Number(static_cast<int>(left.size()), ",");
             current.clear();
             for (int f : left)
                 if (pf::IsEntity(f)) current.push_back(f);
             left.clear();
+            report.Number(static_cast<int>(current.size()), "\n");
         }
+        report.Text("\n");
         if (left.empty()) {
             resultBody_ = target_;
             NoteChanged(target_);
             return S_OK;
         }
+        report.Text("Last Attempt, Faces Left ");
+        report.Number(static_cast<int>(left.size()), "\n");
         int mark = 0;
         if (int err = pf::MakePmark(partition_, &mark)) return Kernel(err);
         const int err = pf::FaceDeleteBlends(left, Tolerance(), DeleteOptions());

@@ -1,5 +1,6 @@
 // The naming services' calls.
 #include "frame/PlatformNaming.h"
+#include "frame/PlatformSharedNames.h"
 #include "frame/PlatformPipe.h"
 
 #include <entlist/taglist.h>
@@ -8,6 +9,7 @@
 #include <namingsvc/namingsvc.h>
 #include <namingsvc/nm_body_feature.h>
 #include <namingsvc/nm_caps.h>
+#include <namingsvc/nm_shared_names.h>
 #include <namingsvc/nm_thin_wall.h>
 #include <tarnbrook/records.h>
 
@@ -19,6 +21,8 @@ HRESULT GetFeatureId(IUnknown* feature, int* id) { return NmGetFeatureId(feature
 HRESULT CreateNamedProfileWire(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire) {
     return NmCreateNamedProfileWire(domain, profile, feature, wire, 1, 0, 0, 0);
 }
+HRESULT QualifySharedBoundNames(int body, int featureId) { return NmQualifySharedBoundNames(body, featureId); }
+
 HRESULT NameResultBody(IUnknown* domain, int body, int featureId) {
     return NmNameResultBody(domain, body, featureId, 1, 1);
 }

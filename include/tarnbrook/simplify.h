@@ -136,6 +136,30 @@ HRESULT JMUpdateBendNeutralFactors(int body, TAG_LIST* faces, double thickness, 
 // or the edges cannot be asked); a face without a partner stays unmapped.
 HRESULT JMMapCopiedBodyTopology(int base, int copy, EntityCopyMap* map);
 
+// ---- test cases and sorting ------------------------------------------------------------
+
+// The kinds of delete-feature test case.
+enum SimplifyTestCaseKind { kSimplifyCaseDeleteFaces = 0, kSimplifyCaseDeleteRegions = 1, kSimplifyCaseDeleteHoles = 2 };
+
+// Under the test-case debug flag (5) only: writes the test-case input of a
+// delete feature, "SMPDF", "SMPDR" or "SMPDH" with a free serial number,
+// into the private diagnostics directory, and the body beside it (.KXT).
+// Faces: entities are the faces to delete; regions: entities are the
+// boundary edges and seeds the seed faces; holes: the hole type (0 feature
+// holes, 1 other holes, else all) and the threshold diameter. Returns 1
+// when both files were written, else 0; callers ignore it.
+int JMWriteSimplifyATPInput(int kind, int body, TAG_LIST* entities, TAG_LIST* seeds, int holeType, double threshold);
+
+// An edge and a parameter along a curve, as sorted by CompareEdgeParameters.
+struct EdgeParameter {
+    int edge;
+    double parameter;
+};
+static_assert(sizeof(EdgeParameter) == 16, "EdgeParameter: an int, padding, a double");
+// The qsort comparison of EdgeParameter records: ascending parameter (-1,
+// 0 when equal, 1).
+int CompareEdgeParameters(const void* a, const void* b);
+
 // The simplified body of a part: the index-th simplified-body object's
 // listed body that carries the names of the part's base feature; failing
 // that, the object's own body, named as a copy of the base body (0: the

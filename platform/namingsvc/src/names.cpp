@@ -6,6 +6,7 @@
 
 #include "names.h"
 #include <namingsvc/nm_pattern.h>
+#include <namingsvc/nm_shared_names.h>
 #include "store.h"
 
 #include <entlist/taglist.h>
@@ -392,6 +393,46 @@ HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
         sub = (i > 0 && unnamed[i - 1].key == unnamed[i].key) ? sub + 1 : 0;
         const Name n = generated(featureId, NmRoleEntity, static_cast<int>(unnamed[i].key), sub);
         if (addName(unnamed[i].face, n) != GM_ERR_OK) return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT NmQualifySharedBoundNames(int body, int featureId) {
+    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+    struct Shared {
+        int face;
+        std::vector<Name> names;
+        std::uint32_t key;
+        Place place;
+    };
+    std::vector<Shared> faces;
+    for (int f : ask(GM_BODY_ask_faces, body)) {
+        std::vector<Name> names = namesOf(f);
+        const bool bound = std::any_of(names.begin(), names.end(), [featureId](const Name& n) {
+            return n.kind == KindBound && n.featureId == featureId;
+        });
+        if (bound) faces.push_back(Shared{f, std::move(names), 0, Place{}});
+    }
+    // the faces sharing their whole set of names with another; every key is
+    // taken before any face is named
+    std::vector<Shared> shared;
+    for (const Shared& s : faces) {
+        const auto same = [&s](const Shared& o) { return o.face != s.face && o.names == s.names; };
+        if (std::none_of(faces.begin(), faces.end(), same)) continue;
+        Shared q = s;
+        q.key = neighbourKey(s.face);
+        if (placeOf(s.face, &q.place) != GM_ERR_OK) return E_FAIL;
+        shared.push_back(std::move(q));
+    }
+    std::stable_sort(shared.begin(), shared.end(), [](const Shared& a, const Shared& b) {
+        return a.key != b.key ? a.key < b.key : a.place < b.place;
+    });
+    int sub = 0;
+    for (std::size_t i = 0; i < shared.size(); ++i) {
+        sub = (i > 0 && shared[i - 1].key == shared[i].key) ? sub + 1 : 0;
+        if (addName(shared[i].face, generated(featureId, NmRoleEntity, static_cast<int>(shared[i].key), sub)) !=
+            GM_ERR_OK)
+            return E_FAIL;
     }
     return S_OK;
 }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <com/com.h>
+#include <coreutil/diagnostics.h>
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_face_delete.h>
+#include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/hole_data.h>
@@ -20,7 +22,12 @@
 #include "hole/HoleAttribute.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <dlfcn.h>
 #include <cmath>
 #include <memory>
@@ -144,7 +151,7 @@ protected:
     void SetUp() override {
         doc_ = HostDocument::Create();
         ASSERT_TRUE(doc_);
-        auto block = Extrusion("JMProtrusionFunction", false, blockRect_, 13, 10.0);
+        auto block = Extrusion("JMProtrusionFunction", false, blockRect_, 13, blockHeight_);
         ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
         block_ = block;
     }
@@ -189,7 +196,7 @@ protected:
     ComPtr<HostFeature> Extrusion(const char* function, bool target, const std::vector<double>& loop, int extent,
                                   double distance) {
         auto f = doc_->AddFeature(function, 1, 13);
-        const double z = target ? 10.0 : 0.0;
+        const double z = target ? blockHeight_ : 0.0;
         auto p = doc_->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
         if (loop.size() == 4) {
             const double x = loop[0], y = loop[1], w = loop[2], h = loop[3];
@@ -261,8 +268,10 @@ protected:
     }
 
     // A hole of the hole feature (its attribute on its wall): diameter d at
-    // (x, y), from the top down to the depth.
-    void AddFeatureHole(double x, double y, double d, double depth) {
+    // (x, y), from the top down to the depth; `more` sets the rest of its
+    // data (a counterbore, a thread).
+    void AddFeatureHole(double x, double y, double d, double depth,
+                        void (*more)(HostHoleData::Values&) = nullptr) {
         auto f = doc_->AddFeature("JMHoleFunction", 1, 8);
         auto args = std::make_unique<ArgTable>(22);
         auto data = ComMake<HostHoleData>();
@@ -270,8 +279,10 @@ protected:
         data->values.holeDepth = depth;
         data->values.bottomDepthReference = 1;
         data->values.counterboreDepthReference = 1;
-        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 10}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-        p->Arc({x + d / 2, y, 10}, {x + d / 2, y, 10}, {x, y, 10});
+        if (more) more(data->values);
+        const double z = blockHeight_;
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Arc({x + d / 2, y, z}, {x + d / 2, y, z}, {x, y, z});
         profiles_.push_back(p);
         auto target = doc_->AddPartTarget();
         owners_.push_back(target);
@@ -288,11 +299,13 @@ protected:
         ASSERT_EQ(made.status, S_OK) << made.featureError;
     }
     // Resize holes on the picked faces: the new radius, the mode and new
-    // (plain) hole data.
-    RecomputeResult ResizeHoles(const std::vector<int>& picked, double radius, double mode = 0) {
+    // hole data (plain unless `more` sets a thread).
+    RecomputeResult ResizeHoles(const std::vector<int>& picked, double radius, double mode = 0,
+                                void (*more)(HostHoleData::Values&) = nullptr) {
         auto args = Args(9);
         args->List(2, {{Selection(picked), IJTopoProxy::iid, 0}});
         auto data = ComMake<HostHoleData>();
+        if (more) more(data->values);
         holeData_.push_back(data);
         args->Value(3, radius).Value(4, mode);
         args->Set(5, static_cast<IJHoleData*>(data.Get()), IJHoleData::iid);
@@ -323,6 +336,7 @@ protected:
     }
 
     std::vector<double> blockRect_ = {0, 0, 40, 30};
+    double blockHeight_ = 10.0;
     ComPtr<HostDocument> doc_;
     ComPtr<HostFeature> block_;
     std::vector<ComPtr<HostHoleData>> holeData_;
@@ -350,6 +364,32 @@ TEST_F(Simplify, PocketFacesDeletedGiveTheBlockBack) {
         ASSERT_EQ(r.status, S_OK) << r.featureError;
         EXPECT_EQ(r.featureError, kSmpNamedFaceCountChanged);
         EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+        EXPECT_EQ(SmpSorted(SmpFaces(Body())), SmpSorted(kept));
+        EXPECT_EQ(SmpFaults(Body()), 0);
+    }
+}
+
+// A pocket 10 x 10 x 5 cut by the kernel alone into C (a part whose body
+// is named in the body naming mode), so that its faces carry no names:
+// deleting them (both kinds) still fills the pocket (11491.416 -> 11991.416,
+// the seven old faces kept).
+TEST_F(Simplify, UnnamedPocketFacesDeleted) {
+    for (double kind : {-1.0, 170.0}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        AddRound();
+        const double c = Volume();
+        ASSERT_EQ(GM_TEST_cut_pocket_grid(Body(), 1, 1, 0, 10, 10, 10, 5), GM_ERR_OK);
+        ASSERT_NEAR(Volume(), c - 500, 1e-6);
+        const std::vector<int> pocket = PocketFaces();
+        std::vector<int> kept;
+        for (int f : SmpFaces(Body()))
+            if (std::find(pocket.begin(), pocket.end(), f) == pocket.end()) kept.push_back(f);
+        ASSERT_EQ(kept.size(), 7u);
+        const RecomputeResult r = DeleteFaces(pocket, kind);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_EQ(r.featureError, kSmpNamedFaceCountChanged);
+        EXPECT_NEAR(Volume(), c, 1e-6);
         EXPECT_EQ(SmpSorted(SmpFaces(Body())), SmpSorted(kept));
         EXPECT_EQ(SmpFaults(Body()), 0);
     }
@@ -664,6 +704,67 @@ TEST_F(Simplify, HealedEdgeAndWallFoundAfterAHeightChange) {
     }
 }
 
+// A's top and bottom deleted together (picked by stored paths): the two
+// caps share the created-face name, and a path stored to each finds that
+// cap alone, before and after the block grows to 20 high (24000, 6 faces).
+TEST_F(Simplify, CapsOfOneNameFoundAfterAHeightChange) {
+    auto bySelection = [&](int entity) {
+        auto s = doc_->AddSelection({});
+        s->SetPath(EntityPathBytes(entity, Body(), doc_->Domain()));
+        selections_.push_back(s);
+        return s;
+    };
+    // one stored set of both faces
+    NmPath* both = nullptr;
+    ASSERT_EQ(NmCreateCompoundPath(&both), S_OK);
+    for (double z : {10.0, 0.0}) {
+        NmPath* one = nullptr;
+        ASSERT_EQ(NmCreateEntityPath(SmpFaceAt(Body(), 20, 15, z), Body(), doc_->Domain(), &one, nullptr, 1), S_OK);
+        ASSERT_EQ(NmAddToCompoundPath(both, one), S_OK);
+        NmFreePath(one);
+    }
+    int length = 0;
+    unsigned char* bytes = nullptr;
+    ASSERT_EQ(NmGetPathBytes(both, &length, &bytes), S_OK);
+    NmFreePath(both);
+    auto picked = doc_->AddSelection({});
+    picked->SetPath(std::vector<std::uint8_t>(bytes, bytes + length));
+    NmFreePathBytes(bytes);
+    selections_.push_back(picked);
+    auto args = Args(5);
+    args->Set(2, static_cast<IJTopoProxy*>(picked.Get()), IJTopoProxy::iid);
+    auto del = doc_->AddFeature("simplify", 1, 1);
+    args->Set(0, del->GetUnknown(), IJFeature::iid);
+    del->SetRecompute("JMDeleteFacesAssocCFunction", std::move(args));
+    features_.push_back(del);
+    RecomputeResult r = doc_->Recompute(del.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    ASSERT_NEAR(Volume(), 12000.0, 1e-6);
+    const int top = SmpFaceAt(Body(), 20, 15, 10), bottom = SmpFaceAt(Body(), 20, 15, 0);
+    auto topPath = bySelection(top), bottomPath = bySelection(bottom);
+    for (auto [selection, expected] : {std::pair{topPath, top}, std::pair{bottomPath, bottom}}) {
+        TAG_LIST found;
+        ASSERT_EQ(selection->GetEntities(&found, nullptr, 0), S_OK);
+        ASSERT_EQ(found.ValidCount(), 1);
+        EXPECT_EQ(found[0], expected);
+    }
+
+    block_->Inputs()->ValueAt(6)->SetValue(20.0);
+    ASSERT_EQ(doc_->Regenerate(block_.Get()).status, S_OK);
+    r = doc_->Recompute(del.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 24000.0, 1e-6);
+    EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+    const int topNow = SmpFaceAt(Body(), 20, 15, 20), bottomNow = SmpFaceAt(Body(), 20, 15, 0);
+    ASSERT_NE(topNow, bottomNow);
+    for (auto [selection, expected] : {std::pair{topPath, topNow}, std::pair{bottomPath, bottomNow}}) {
+        TAG_LIST found;
+        ASSERT_EQ(selection->GetEntities(&found, nullptr, 0), S_OK);
+        ASSERT_EQ(found.ValidCount(), 1);
+        EXPECT_EQ(found[0], expected);
+    }
+}
+
 // Regions of a block whose sides are split at z = 3 and z = 7 (two closed
 // loops of boundary edges): a seed in the middle band gives one set (its
 // four faces), a seed in the top band the two outer bands; no boundary
@@ -819,6 +920,127 @@ TEST_F(SbResizeFeatureHole, AttributeFollowsTheResize) {
         EXPECT_NE(r.status, S_OK);
         EXPECT_EQ(State(), before);
         EXPECT_NEAR(SbAttributeDiameter(wall), 8.0, 1e-12);
+    }
+}
+
+// The hole attribute of a face as a resize leaves it: the integers, the
+// doubles and the designation.
+struct SbHoleAttr {
+    std::vector<int> ints;
+    std::vector<double> doubles;
+    std::string designation;
+};
+
+SbHoleAttr SbReadHoleAttr(int face) {
+    SbHoleAttr out;
+    TAG_LIST attributes;
+    if (QXGetFaceThreadAttributes(face, &attributes) != 0 || attributes.IsEmpty()) return out;
+    const int a = attributes.Index(0);
+    int n = 0;
+    int* ints = nullptr;
+    double* doubles = nullptr;
+    char* text = nullptr;
+    if (GM_ATTRIB_ask_ints(a, 1, &n, &ints) == GM_ERR_OK && ints) out.ints.assign(ints, ints + n);
+    GM_MEMORY_free(ints);
+    if (GM_ATTRIB_ask_doubles(a, 2, &n, &doubles) == GM_ERR_OK && doubles) out.doubles.assign(doubles, doubles + n);
+    GM_MEMORY_free(doubles);
+    if (GM_ATTRIB_ask_string(a, 3, &text) == GM_ERR_OK && text) out.designation = text;
+    GM_MEMORY_free(text);
+    return out;
+}
+
+// A counterbored hole of the hole feature, Ø10 through with a Ø16 bore 3
+// deep at (50, 30) (60000 - π (64·3 + 25·7)). The plain mode moves the
+// picked main wall alone: Ø8 under the Ø16 bore (60000 - π (64·3 + 16·7)),
+// the same faces, a valid body, the attribute's hole diameter 8 and its
+// bore diameter still 16.
+TEST_F(SbResizeFeatureHole, CounterboreMainWallAlone) {
+    AddFeatureHole(50, 30, 10, 12, [](HostHoleData::Values& v) {
+        v.holeType = 2;
+        v.counterboreDiameter = 16;
+        v.counterboreDepth = 3;
+    });
+    ASSERT_NEAR(Volume(), 60000 - kSmpPi * (64 * 3 + 25 * 7), 1e-6);
+    const int wall = SmpFaceAt(Body(), 50, 30, 3.5);
+    const std::size_t faces = SmpFaces(Body()).size();
+    ASSERT_NEAR(SbReadHoleAttr(wall).doubles.at(1), 16.0, 1e-12);
+    const RecomputeResult r = ResizeHoles({wall}, 4);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(Volume(), 60000 - kSmpPi * (64 * 3 + 16 * 7), 1e-6);
+    EXPECT_EQ(SmpFaces(Body()).size(), faces);
+    EXPECT_EQ(SmpFaults(Body()), 0);
+    const SbHoleAttr attr = SbReadHoleAttr(wall);
+    ASSERT_GE(attr.doubles.size(), 2u);
+    EXPECT_NEAR(attr.doubles[0], 8.0, 1e-12);
+    EXPECT_NEAR(attr.doubles[1], 16.0, 1e-12);
+}
+
+// The blocks of these tests are 100 x 60 x 10 mm, in metres.
+class SbResizeThreadedHole : public Simplify {
+public:
+    SbResizeThreadedHole() {
+        blockRect_ = {0, 0, 0.1, 0.06};
+        blockHeight_ = 0.01;
+    }
+};
+
+// A tapped M10 hole of the hole feature (metric thread values in mm: tap
+// drill 8.5, the wall Ø8.5 mm through the block at (50, 30) mm). Resized
+// with plain new data to Ø6: the wall moves by 8.5/2 - 3 mm, the part is
+// 6e-5 - π 0.003² 0.01 m³, and the attribute is unthreaded (treatment 0)
+// with the new data's thread values and designation. Resized with M8 data
+// (tap drill 6.8): the wall moves by (8.5 - 6.8)/2 mm to Ø6.8 and the
+// attribute stays threaded with the M8 values.
+TEST_F(SbResizeThreadedHole, ThreadFollowsTheNewData) {
+    struct Case {
+        const char* name;
+        void (*data)(HostHoleData::Values&);
+        double wallDiameter;
+        int treatment;
+        double nominal, drill;
+        const char* designation;
+    } cases[] = {
+        {"plain", [](HostHoleData::Values&) {}, 0.006, 0, 0, 0, ""},
+        {"M8",
+         [](HostHoleData::Values& v) {
+             v.treatment = 1;
+             v.thread.thread.nominalDiameter = 8;
+             v.thread.thread.value1 = 6.8;
+             v.thread.thread.value2 = 8;
+             v.thread.thread.designation = GUserText("M8");
+         },
+         0.0068, 1, 8, 6.8, "M8"},
+    };
+    const double block = 0.1 * 0.06 * 0.01;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        AddFeatureHole(0.05, 0.03, 0.0085, 0.012, [](HostHoleData::Values& v) {
+            v.treatment = 1;
+            v.unitSystem = 1;
+            v.thread.thread.kind = 1;
+            v.thread.thread.nominalDiameter = 10;
+            v.thread.thread.value1 = 8.5;
+            v.thread.thread.value2 = 10;
+        });
+        ASSERT_NEAR(Volume(), block - kSmpPi * 0.00425 * 0.00425 * 0.01, 1e-15);
+        const int wall = SmpFaceAt(Body(), 0.05, 0.03, 0.005);
+        const SbHoleAttr before = SbReadHoleAttr(wall);
+        ASSERT_GE(before.ints.size(), 3u);
+        ASSERT_EQ(before.ints[2], 1);
+        ASSERT_GE(before.doubles.size(), 13u);
+        ASSERT_NEAR(before.doubles[11], 8.5, 1e-12);
+        const RecomputeResult r = ResizeHoles({wall}, c.wallDiameter / 2, 0, c.data);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(Volume(), block - kSmpPi * c.wallDiameter * c.wallDiameter / 4 * 0.01, 1e-15);
+        EXPECT_EQ(SmpFaults(Body()), 0);
+        const SbHoleAttr attr = SbReadHoleAttr(wall);
+        ASSERT_GE(attr.doubles.size(), 13u);
+        EXPECT_EQ(attr.ints.at(2), c.treatment);
+        EXPECT_NEAR(attr.doubles[0], c.wallDiameter, 1e-15);
+        EXPECT_EQ(attr.doubles[10], c.nominal);
+        EXPECT_EQ(attr.doubles[11], c.drill);
+        EXPECT_EQ(attr.designation, c.designation);
     }
 }
 
@@ -978,6 +1200,130 @@ TEST_F(Simplify, EveryRoundOfTheBlockDeleted) {
         EXPECT_EQ(SmpFaces(Body()).size(), 6u);
         EXPECT_EQ(SmpFaults(Body()), 0);
     }
+}
+
+// The files of the private diagnostics directory whose names start with
+// the prefix and end with the extension.
+std::vector<std::string> SmpDiagnostics(const std::string& prefix, const std::string& extension) {
+    std::vector<std::string> out;
+    const std::string dir = JDiagnosticsDirectory();
+    std::error_code ec;
+    if (dir.empty()) return out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.size() >= extension.size() &&
+            name.compare(name.size() - extension.size(), extension.size(), extension) == 0)
+            out.push_back(entry.path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string SmpFileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t SmpCount(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Under the test-case flag each delete feature writes its test case (the
+// request and the body beside it) into the private diagnostics directory:
+// delete holes its type and threshold, delete faces the five pocket faces,
+// delete regions the four rim edges and the seed; delete blends (version 3)
+// appends its attempts to its report. Without the flag nothing is written.
+TEST_F(Simplify, TestCasesOnlyUnderTheDebugFlag) {
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    AddHoles();
+    const std::size_t inputs = SmpDiagnostics("SMPD", ".in").size();
+    ASSERT_EQ(DeleteHoles(1, 6).status, S_OK);
+    EXPECT_EQ(SmpDiagnostics("SMPD", ".in").size(), inputs);
+
+    struct Case {
+        const char* prefix;
+        std::vector<const char*> lines;
+        std::size_t faces, edges;
+    } cases[] = {
+        {"SMPDH", {"Delete_Holes\n", "HoleTypeToDelete: nonfeature_holes_only\n", "threshold_dia: 6.000000000000\n"}, 0, 0},
+        {"SMPDF", {"Delete_Faces\n", "\nnumber_of_faces: 5\n"}, 5, 0},
+        {"SMPDR", {"Delete_Regions\n", "number_of_edges: 4\n", "\nnumber_of_faces: 1\n"}, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        SetUp();
+        const std::size_t before = SmpDiagnostics(c.prefix, ".in").size();
+        setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+        RecomputeResult r;
+        if (c.prefix[4] == 'H') {
+            AddHoles();
+            r = DeleteHoles(1, 6);
+        } else if (c.prefix[4] == 'F') {
+            AddPocket();
+            r = DeleteFaces(PocketFaces());
+        } else {
+            AddPocket();
+            auto args = Args(6);
+            args->Set(2, Selection(SmpEdgesWithin(Body(), GM_box_t{{9.9, 9.9, 9.9, 20.1, 20.1, 10.1}})),
+                      IJTopoProxy::iid);
+            args->Set(3, Selection({SmpFaceAt(Body(), 15, 15, 5)}), IJTopoProxy::iid);
+            r = Run("JMDeleteRegionsAssocCFunction", std::move(args));
+        }
+        unsetenv("TARNBROOK_DEBUG_FLAGS");
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        const std::vector<std::string> now = SmpDiagnostics(c.prefix, ".in");
+        ASSERT_EQ(now.size(), before + 1);
+        const std::string& path = now.back();
+        const std::string text = SmpFileText(path);
+        EXPECT_EQ(text.rfind("[DATA]\nbase_body: ", 0), 0u) << text;
+        for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line;
+        EXPECT_EQ(SmpCount(text, "face_identifier: "), c.faces);
+        EXPECT_EQ(SmpCount(text, "egde_identifier: "), c.edges);
+        EXPECT_NE(text.find("\n\n[COMMENTS]\nYou can put in comments about the file here.\n"), std::string::npos);
+        const std::string base = std::filesystem::path(path).stem().string();
+        EXPECT_NE(text.find("0,GMK-Based,KAVRIN," + base + ".in,"), std::string::npos);
+        const std::string body = std::filesystem::path(path).replace_extension(".KXT").string();
+        EXPECT_NE(text.find("base_body: " + body + "\n"), std::string::npos);
+        std::error_code ec;
+        EXPECT_GT(std::filesystem::file_size(body, ec), 0u);
+    }
+
+    SetUp();
+    AddRound();
+    const int blend = SmpFaceAt(Body(), 40 - 2 + 2 * std::cos(kSmpPi / 4), 2 - 2 * std::sin(kSmpPi / 4), 5);
+    const std::vector<std::string> reports = SmpDiagnostics("DeleteBlendRep", ".txt");
+    const std::string old = reports.empty() ? std::string() : SmpFileText(reports.front());
+    setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+    auto args = Args(5);
+    args->Set(2, Selection({blend}), IJTopoProxy::iid);
+    const RecomputeResult r = Run("JMDeleteBlendsAssocCFunction", std::move(args), 3);
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    const std::vector<std::string> after = SmpDiagnostics("DeleteBlendRep", ".txt");
+    ASSERT_EQ(after.size(), 1u);
+    const std::string text = SmpFileText(after.front());
+    ASSERT_EQ(text.rfind(old, 0), 0u);
+    const std::string added = text.substr(old.size());
+    EXPECT_EQ(added.rfind("\n\n Report for ", 0), 0u) << added;
+    EXPECT_NE(added.find("Faces,Chains,TimeForChains,SuccessfulDeletes,TimeForAllDeleteBlends,FacesLeft,ValidFaces\n"
+                         "1,1,"),
+              std::string::npos)
+        << added;
+}
+
+// Records sorted by CompareEdgeParameters come out by ascending parameter.
+TEST(SimplifyEdgeOrder, RecordsSortedByParameter) {
+    EdgeParameter records[] = {{1, 0.75}, {2, -1.0}, {3, 0.25}, {4, 0.25}, {5, 2.0}};
+    std::qsort(records, 5, sizeof(EdgeParameter), CompareEdgeParameters);
+    for (int i = 0; i + 1 < 5; ++i) EXPECT_LE(records[i].parameter, records[i + 1].parameter);
+    EXPECT_EQ(records[0].edge, 2);
+    EXPECT_EQ(records[4].edge, 5);
+    const EdgeParameter a{7, 1.0}, b{8, 2.0};
+    EXPECT_EQ(CompareEdgeParameters(&a, &b), -1);
+    EXPECT_EQ(CompareEdgeParameters(&b, &a), 1);
+    EXPECT_EQ(CompareEdgeParameters(&a, &a), 0);
 }
 
 // The simplified base of the block with a pocket is a copy of the part's
