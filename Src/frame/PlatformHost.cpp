@@ -11,6 +11,7 @@
 #include <featutil/fu_related.h>
 
 #include "frame/InputGuards.h"
+#include "frame/PlatformParts.h"
 #include "frame/PlatformKernel.h"
 
 #include <algorithm>
@@ -242,6 +243,16 @@ HRESULT AskOwningFeature(IUnknown* proxy, IUnknown** feature) {
     ComPtr<IJTopoProxy> p;
     HRESULT hr = QueryAs(proxy, p.ReleaseAndGetAddressOf());
     return FAILED(hr) ? hr : p->GetOwningFeature(feature);
+}
+
+HRESULT GetObjectDomain(IUnknown* object, IUnknown** domain) {
+    if (!domain) return E_POINTER;
+    *domain = nullptr;
+    ComPtr<IUnknown> owner;
+    HRESULT hr = AskOwningFeature(object, owner.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    if (!owner) return E_FAIL;
+    return GetFeatureDomain(owner.Get(), domain);
 }
 
 HRESULT AskProfileStart(const HostProfileGeometry* geometry, tagGPosition* start, tagGUnitVector* tangent) {
