@@ -252,6 +252,13 @@ HRESULT GetObjectDomain(IUnknown* object, IUnknown** domain) {
     HRESULT hr = AskOwningFeature(object, owner.ReleaseAndGetAddressOf());
     if (FAILED(hr)) return hr;
     if (!owner) return E_FAIL;
+    // A sketch is the domain of its own elements.
+    ComPtr<IJProfile> sketch;
+    if (SUCCEEDED(QueryAs(owner.Get(), sketch.ReleaseAndGetAddressOf()))) {
+        *domain = owner.Get();
+        (*domain)->AddRef();
+        return S_OK;
+    }
     return GetFeatureDomain(owner.Get(), domain);
 }
 

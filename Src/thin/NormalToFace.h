@@ -144,11 +144,29 @@ int JMAreEntitySetsContiguous(TAG_LIST* first, TAG_LIST* second);
 HRESULT QXAreFacesConnected(TAG_LIST* faces, bool* connected);
 HRESULT JMGetLongestCurveProxy(int count, CurveParent* parents, CurveParent** longest);
 
+// ---- curve grouping ------------------------------------------------------------------
+// The open curves grouped into connected sets that close, then each closed
+// curve a set of its own; nothing when no curve is open. The sets array
+// keeps its count ahead of the elements.
+HRESULT JMGroupOpenCrvsIntoClosedConnectedSets(NtfProxyArray* proxies, int* setCount, NtfProxyArray** sets,
+                                               IUnknown* feature);
+void JMDeallocateMemoryForClosedCurveSets(int count, NtfProxyArray** sets);
+// One group proxy (referenced) per parent domain holding two or more curves.
+HRESULT JMCreateGroupProxyForOpenCrvsFromSingleDomain(NtfProxyArray* proxies, NtfProxyArray* grouped,
+                                                      NtfProxyArray* groupProxies);
+HRESULT JMCreateGroupProxyForConnectedCurvesFromSameDomain(NtfProxyArray* proxies, IUnknown** proxy);
+HRESULT JMCreateProxyFromEntity(int entity, IUnknown* context, IUnknown** proxy);
+// The first proxy whose entities hold the entity (not referenced); none
+// leaves *proxy unchanged.
+HRESULT JMGetOwningProxy(int entity, NtfProxyArray* proxies, IUnknown** proxy);
+
 // ---- recompute functions -----------------------------------------------------------------
 HRESULT JMNormalToFaceProtrusionsAssocFunction(int count, AssocArg* inputs, IUnknown* context,
                                                 IJAssocOutput* output, IUnknown** propertyCopy, void* passThrough);
 HRESULT JMNormalToFaceCutoutsAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                            IUnknown** propertyCopy, void* passThrough);
+HRESULT QXTrimSurfaceAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                   IUnknown** propertyCopy, void* passThrough);
 HRESULT JMNormalToFaceRegenerateFunction(int kind, int count, AssocArg* inputs, IUnknown* context,
                                          IJAssocOutput* output, IUnknown** propertyCopy, void* passThrough);
 
@@ -164,6 +182,12 @@ HRESULT RemoveAllFailedCurves(NtfProxyArray* proxies);
 HRESULT JMComputeSideInfo(NtfProxyArray* parents, int records, SideInfo* sides);
 // 1 when some curve set is not a closed cross section.
 int JMCheckCurveSetsClosed(NtfIndexArray* indices, NtfProxyArray* proxies, IUnknown* feature, bool precision);
+HRESULT JMSplitOpenAndClosedCurves(NtfProxyArray* proxies, NtfProxyArray* open, NtfProxyArray* closed,
+                                   IUnknown* feature);
+// 0 when the set closed, the closedness answer when the curves ran out,
+// 0x807B0079 when no remaining curve touches the chain.
+HRESULT JMGetConnectedOpenCurvesForTheSeedCurve(IUnknown* seed, NtfProxyArray* remaining, NtfProxyArray* set,
+                                                IUnknown* feature);
 // JMGenerateImprintInfo telling a set that imprinted nothing (the curves
 // miss the body) from a failed step.
 HRESULT NtfGenerateImprintInfo(IUnknown* feature, int body, double tolerance, const NtfPlaneRecord* plane,

@@ -5,6 +5,7 @@
 #include "thin/NormalToFace.h"
 
 #include <gmkernel/gm.h>
+#include <tarnbrook/codes.h>
 #include <tarnbrook/simplify.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "frame/KernelHelpers.h"
 #include "frame/Platform.h"
 #include "thin/NtfNaming.h"
+#include "frame/PlatformSheets.h"
 #include "thin/TagAttributes.h"
 
 namespace {
@@ -31,7 +33,9 @@ constexpr int kNtfErrorKernelStep = 51;
 constexpr double kNtfThickenTolerance = 1e-5;
 constexpr double kNtfMatchTolerance = 1e-6;
 constexpr double kNtfBooleanTolerance = 1e-5;
-constexpr int kNtfTangentSideFacesVersion = 1;
+constexpr int kNtfVersionLowMask = 0xFFFF;
+constexpr int kNtfVersionHighShift = 16;
+constexpr int kNtfTrimNewToleranceVersion = 3;
 
 int NtfFinsOf(int edge, std::vector<int>& fins) {
     if (int err = pf::EdgeAskFins(edge, fins)) return err;
@@ -251,12 +255,75 @@ pf::BooleanOutcome NtfCombine(int target, std::vector<int>& tools, bool cutout, 
     return pf::BodyBoolean2Outcome(target, static_cast<int>(tools.size()), tools.data(), options);
 }
 
+// The trimmed surface: the working body's faces outside the region (and the
+// other faces of the target) become the new sheet in place of the target.
+HRESULT NtfTrimSheet(int* target, const TAG_LIST& boundary, const TAG_LIST& region, IUnknown* part,
+                     IUnknown* feature, int version, int* featureError, int* workingBody, TAG_LIST* otherFaces,
+                     int planeId) {
+    const int low = version & kNtfVersionLowMask;
+    const int high = (version >> kNtfVersionHighShift) & kNtfVersionLowMask;
+    std::vector<int> edges;
+    for (int i = 0; i < boundary.Count(); ++i) edges.push_back(boundary[i]);
+    if (FAILED(JMMonikerizeTrimSurfaceEdges(edges, *workingBody, part, feature, low, planeId))) {
+        pf::ReportError(E_FAIL, "boundary edges not named", kNtfBodySource, __LINE__,
+                        "JMGenerateBrepForNormalToFaceFeature");
+        *featureError = kFeatureErrorNaming;
+        return E_FAIL;
+    }
+    int type = 0;
+    if (pf::BodyAskType(*workingBody, &type)) {
+        *featureError = kNtfErrorKernelStep;
+        return E_FAIL;
+    }
+    if (type == GM_BODY_type_solid) {
+        std::vector<int> regions;
+        if (pf::BodyAskRegions(*workingBody, regions)) {
+            *featureError = kNtfErrorKernelStep;
+            return E_FAIL;
+        }
+        for (int r : regions) pf::RegionMakeVoid(r);
+    }
+    std::vector<int> faces, kept;
+    if (pf::BodyAskFaces(*workingBody, faces)) {
+        *featureError = kNtfErrorKernelStep;
+        return E_FAIL;
+    }
+    for (int f : faces)
+        if (!region.Contains(f)) kept.push_back(f);
+    for (int i = 0; otherFaces && i < otherFaces->Count(); ++i) kept.push_back((*otherFaces)[i]);
+    std::vector<int> sheets;
+    const int err = pf::FaceMakeSheetBodies("NormalToFaceTrim", kept, sheets);
+    if (err || sheets.size() != 1) {
+        for (int sheet : sheets) pf::DeleteIfAlive(sheet);
+        *featureError = pf::FeatureErrorFromKernelError(err ? err : GM_ERR_general);
+        return E_FAIL;
+    }
+    pf::DeleteIfAlive(*target);
+    if (*workingBody != *target) pf::DeleteIfAlive(*workingBody);
+    *workingBody = 0;
+    *target = sheets.front();
+    pf::DebugCheckBody(*target, "FinalBody");
+    int namingId = 0;
+    if (feature && SUCCEEDED(pf::GetFeatureId(feature, &namingId)) && namingId > 0) {
+        const bool newTolerance = (low == 1 && high != 0) || low >= kNtfTrimNewToleranceVersion;
+        if (!newTolerance) {
+            std::vector<int> named, namedEdges;
+            if (FAILED(pf::AskEntitiesOfFeature(*target, namingId, named))) return E_FAIL;
+            for (int e : named)
+                if (pf::IsOfClass(e, GM_CLASS_edge)) namedEdges.push_back(e);
+            if (!namedEdges.empty() && pf::EdgeResetPrecisions(namedEdges)) return E_FAIL;
+        }
+    }
+    return S_OK;
+}
+
 }  // namespace
 
 extern "C" HRESULT JMGenerateBrepForNormalToFaceFeature(int* target, int setCount, SideInfo* sides,
                                                         ImprintInfo* imprints, IUnknown* part, IUnknown* feature,
                                                         double thickness, int sideCode, int kind, int* featureError,
-                                                        int* mark, int* workingBody, TAG_LIST*, int, int curvesFlag) {
+                                                        int* mark, int* workingBody, TAG_LIST* otherFaces, int planeId,
+                                                        int curvesFlag) {
     if (!target || !featureError || !mark || !workingBody) return E_INVALIDARG;
     int version = 0;
     if (feature && FAILED(pf::GetFeatureVersion(feature, &version))) {
@@ -290,10 +357,9 @@ extern "C" HRESULT JMGenerateBrepForNormalToFaceFeature(int* target, int setCoun
         *featureError = kNtfErrorLeak;
         return E_FAIL;
     }
-    if (kind == kNormalToFaceTrimSurface) {
-        *featureError = kNtfErrorKernelStep;
-        return E_FAIL;
-    }
+    if (kind == kNormalToFaceTrimSurface)
+        return NtfTrimSheet(target, boundary, region, part, feature, version, featureError, workingBody, otherFaces,
+                            planeId);
     std::vector<int> tools;
     GrowList<int> pairs;
     HRESULT hr = JMThickenFaceSetsAndMonikerize(part, feature, count, sets, thickness, kind, tools, &pairs, version);

@@ -3,6 +3,8 @@
 
 #include <gmkernel/gm.h>
 
+#include <algorithm>
+
 #include "frame/Platform.h"
 #include "frame/TokenAttributes.h"
 #include "thin/TagAttributes.h"
@@ -74,5 +76,104 @@ HRESULT JMNameThickenedEntities(int count, const int* sources, const int* produc
         JMDeleteTokenAttributes(source);
         if (FAILED(JMNameNormalToFaceSideFace(product, domain.Get(), namingId, body, token))) return E_FAIL;
     }
+    return S_OK;
+}
+
+namespace {
+constexpr int kNtfTrimKeyVersion = 2;
+constexpr int kNtfTrimPlaneSource = 3;
+constexpr int kNtfTrimCurveSource = 2;
+constexpr int kNtfTrimFaceMarker = 4;
+constexpr const char* kNtfNamingSource = "Ntfutil";
+}  // namespace
+
+std::vector<std::uint8_t> NtfTrimEdgeKey(int version, int token, const std::vector<int>& faceTokens, bool plane) {
+    std::vector<std::uint8_t> key;
+    if (version < kNtfTrimKeyVersion) {
+        NtfAppendLittleEndian(key, 1);
+        NtfAppendLittleEndian(key, 1);
+        NtfAppendLittleEndian(key, static_cast<std::uint32_t>(token));
+        return key;
+    }
+    NtfAppendLittleEndian(key, kNtfTrimKeyVersion);
+    NtfAppendLittleEndian(key, plane ? kNtfTrimPlaneSource : kNtfTrimCurveSource);
+    NtfAppendLittleEndian(key, static_cast<std::uint32_t>(token));
+    std::vector<int> sorted = faceTokens;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    for (int t : sorted) {
+        NtfAppendLittleEndian(key, kNtfTrimFaceMarker);
+        NtfAppendLittleEndian(key, static_cast<std::uint32_t>(t));
+    }
+    return key;
+}
+
+HRESULT JMNameTrimSurfaceEdge(int edge, int version, IUnknown* domain, int namingId, int body, int token,
+                              const std::vector<int>& faceTokens, bool plane) {
+    pf::RemoveNames(edge, 1);
+    const std::vector<std::uint8_t> key = NtfTrimEdgeKey(version, token, faceTokens, plane);
+    return pf::CreateBoundName(domain, edge, kNtfTrimEdgeBindFunction, GUID_NULL, namingId,
+                               static_cast<int>(key.size()), key.data(), 1, body);
+}
+
+HRESULT JMMonikerizeTrimSurfaceEdges(const std::vector<int>& edges, int body, IUnknown* part, IUnknown* feature,
+                                     int version, int planeId) {
+    const char* fn = "JMMonikerizeTrimSurfaceEdges";
+    ComPtr<IUnknown> domain, table;
+    int namingId = -1;
+    if (feature) {
+        if (FAILED(pf::GetFeatureDomain(feature, domain.ReleaseAndGetAddressOf())) || !domain) {
+            pf::ReportError(E_POINTER, "no domain", kNtfNamingSource, __LINE__, fn);
+            return E_POINTER;
+        }
+        if (FAILED(pf::GetFeatureId(feature, &namingId))) return E_FAIL;
+        if (FAILED(QX_GetMonikerTableForTheGivenFeature(domain.Get(), feature, table.ReleaseAndGetAddressOf())) ||
+            !table) {
+            pf::ReportError(E_POINTER, "no moniker table", kNtfNamingSource, __LINE__, fn);
+            return E_POINTER;
+        }
+    }
+    std::vector<int> collected;
+    for (int edge : edges) {
+        if (!pf::IsOfClass(edge, GM_CLASS_edge)) return E_INVALIDARG;
+        std::vector<int> faces;
+        if (int err = pf::EdgeAskFaces(edge, faces)) {
+            pf::ReportKernelError(err, "GM_EDGE_ask_faces", kNtfNamingSource, __LINE__, fn);
+            return E_FAIL;
+        }
+        collected.insert(collected.end(), faces.begin(), faces.end());
+        std::vector<int> faceTokens;
+        if (version >= kNtfTrimKeyVersion && !faces.empty()) {
+            int t = 0, owner = 0;
+            const int has = JMAttributeHasTokenAttribute(faces.front(), &t, &owner);
+            if (has == 1) return E_INVALIDARG;
+            if (has != 0) return has;
+            faceTokens.push_back(t);
+        }
+        if (JMDetachTag(edge)) return E_FAIL;
+        if (!domain) continue;
+        int token = 0, owner = 0;
+        bool plane = false;
+        const bool hasToken = JMAttributeHasTokenAttribute(edge, &token, &owner) == 0;
+        if (version >= kNtfTrimKeyVersion) {
+            if (!hasToken) {
+                if (!planeId) return E_INVALIDARG;
+                token = planeId;
+                plane = true;
+            }
+        } else if (!hasToken) {
+            TAG_LIST one;
+            one.Add(edge);
+            if (FAILED(JMMonikerTableUpdateAndAttributeEntities(table.Get(), part, domain.Get(), &one))) return E_FAIL;
+            token = 0;
+        }
+        JMDeleteTokenAttributes(edge);
+        if (HRESULT hr = JMNameTrimSurfaceEdge(edge, version, domain.Get(), namingId, body, token, faceTokens, plane);
+            FAILED(hr))
+            return hr;
+    }
+    if (version == 0 && domain)
+        for (int f : collected)
+            if (FAILED(pf::NameModifiedFace(domain.Get(), f, f, namingId, 1, body))) return E_FAIL;
     return S_OK;
 }
