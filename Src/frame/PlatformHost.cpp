@@ -11,6 +11,7 @@
 #include <featutil/fu_related.h>
 
 #include "frame/InputGuards.h"
+#include "frame/PlatformDomains.h"
 #include "frame/PlatformParts.h"
 #include "frame/PlatformKernel.h"
 

@@ -97,10 +97,6 @@ HRESULT RecordOutput(IUnknown* output, IUnknown* object, const IID& iid);
 
 // ---- drafts and dimensions ---------------------------------------------------------------
 HRESULT AskOwningFeature(IUnknown* proxy, IUnknown** feature);                // IJTopoProxy op 5
-// FsGetObjectDomain: the parent domain of a selection: a sketch's selection
-// answers the sketch, model topology the domain of the feature owning it (a
-// reference the caller releases).
-HRESULT GetObjectDomain(IUnknown* object, IUnknown** domain);
 // FsAskProfilePlaneEx: the profile's start point and start tangent.
 HRESULT AskProfileStart(const HostProfileGeometry* geometry, tagGPosition* start, tagGUnitVector* tangent);
 HRESULT WriteArc(IUnknown* object, const HostArcRecord& arc);                 // IJArc op 6

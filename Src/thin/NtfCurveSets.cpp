@@ -11,6 +11,7 @@
 #include <new>
 
 #include "frame/Platform.h"
+#include "frame/PlatformDomains.h"
 #include "loft/LoftQueries.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "frame/Platform.h"
+#include "frame/PlatformDomains.h"
 #include "loft/LoftQueries.h"
 
 namespace {

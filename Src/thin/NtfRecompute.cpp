@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "frame/Platform.h"
+#include "frame/PlatformDomains.h"
 #include "frame/PlatformSheets.h"
 #include "frame/RecomputeFrame.h"
 #include "frame/TokenAttributes.h"

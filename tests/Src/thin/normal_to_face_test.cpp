@@ -101,23 +101,146 @@ struct NtfFixture : ::testing::Test {
 
 constexpr const char* kNtfProtrude = "JMNormalToFaceProtrusionsAssocFunction";
 constexpr const char* kNtfCut = "JMNormalToFaceCutoutsAssocFunction";
+constexpr const char* kNtfTrim = "QXTrimSurfaceAssocFunction";
+
+// The side value that puts the square's region inside it (the square runs
+// anticlockwise seen from above).
+constexpr double kNtfInside = 1.0;
+
+// A wire of one circle of radius r about (cx, cy, z), axis +z.
+int NtfCircleWire(double cx, double cy, double z, double r) {
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set.location = NtfV(cx, cy, z);
+    sf.basis_set.axis = NtfV(0, 0, 1);
+    sf.basis_set.ref_direction = NtfV(1, 0, 0);
+    sf.radius = r;
+    int c = 0, w = 0;
+    EXPECT_EQ(GM_CIRCLE_create(&sf, &c), GM_ERR_OK);
+    EXPECT_EQ(GM_CURVE_make_wire_body(c, GM_interval_t{{0, 2 * kPi}}, &w), GM_ERR_OK);
+    return w;
+}
+
+// Tags, face count, volume and the absence of attributes the feature uses
+// while it works: the part as a failed recompute must leave it.
+struct NtfPartState {
+    std::vector<int> faces;
+    double volume = 0.0;
+};
+
+struct NtfBuildCase {
+    const char* what;
+    const char* function;
+    double volume;
+};
+void PrintTo(const NtfBuildCase& c, std::ostream* os) { *os << c.what; }
+struct NtfBuilds : NtfFixture, ::testing::WithParamInterface<NtfBuildCase> {};
+
+const NtfBuildCase kNtfBuildCases[] = {
+    {"protrusion grows the 10 x 10 x 5 boss", kNtfProtrude, kNtfBlockVolume + kNtfSquareBoss},
+    {"cutout sinks the 10 x 10 x 5 pocket", kNtfCut, kNtfBlockVolume - kNtfSquareBoss},
+};
 
 }  // namespace
 
-// The square on the top face: which side value points inside depends on the
-// square's orientation, so both are tried: one side grows the 10 x 10 boss
-// (or cuts the pocket), the other floods the rest of the block.
-TEST_F(NtfFixture, SquareOnTopGrowsABossOrCutsAPocket) {
+// 40 x 30 x 20 block, square 10..20 x 10..20 on the top face, thickness 5:
+// 24,000 +- 500 mm3, 11 faces (6 of the block, the split top and 4 sides).
+TEST_P(NtfBuilds, SquareOnTheTopFace) {
+    const NtfBuildCase& c = GetParam();
     const std::vector<int> edges = AskTags(GM_BODY_ask_edges, NtfSquare(10, 10, 10, 20));
     ASSERT_EQ(edges.size(), 4u);
-    RecomputeResult r = Run(kNtfProtrude, OneSet(edges, 1), 5.0);
-    if (r.status != S_OK || std::fabs(BodyVolume(Body()) - (kNtfBlockVolume + kNtfSquareBoss)) > 1e-3) {
-        std::printf("side 1: status %x error %d volume %f faces %d\n", r.status, r.featureError, BodyVolume(Body()),
-                    FaceCount());
-    }
-    EXPECT_EQ(r.status, S_OK);
+    const RecomputeResult r = Run(c.function, OneSet(edges, kNtfInside), 5.0);
+    ASSERT_EQ(r.status, S_OK);
     EXPECT_EQ(r.featureError, 0);
-    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume + kNtfSquareBoss, 1e-3);
+    EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6 * c.volume);
     EXPECT_EQ(FaceCount(), 11);
     EXPECT_TRUE(KernelBodyValid(Body()));
+    // No tag or imprint attribute is left on the part.
+    int value = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, Body())) EXPECT_EQ(JMAskTagValue(f, &value), kTagValueMissing);
+    for (int e : AskTags(GM_BODY_ask_edges, Body())) EXPECT_EQ(JMAskTagValue(e, &value), kTagValueMissing);
+}
+INSTANTIATE_TEST_SUITE_P(Ntf, NtfBuilds, ::testing::ValuesIn(kNtfBuildCases));
+
+// Every refusal posts its code and leaves the block exactly as it was.
+TEST_F(NtfFixture, RefusalsLeaveTheBlockUnchanged) {
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, NtfSquare(10, 10, 10, 20));
+    const std::vector<int> far = AskTags(GM_BODY_ask_edges, NtfSquare(100, 100, 10, 20));
+    const std::vector<int> open = AskTags(GM_BODY_ask_edges,
+                                          [] {
+                                              int w = 0;
+                                              GM_vector_t pts[4] = {NtfV(10, 10, 20), NtfV(20, 10, 20),
+                                                                    NtfV(20, 20, 20), NtfV(10, 20, 20)};
+                                              EXPECT_EQ(GM_TEST_make_polyline(4, pts, &w), GM_ERR_OK);
+                                              return w;
+                                          }());
+    const std::vector<int> before = AskTags(GM_BODY_ask_faces, Body());
+    struct Case {
+        const char* what;
+        std::vector<ArgTable::Ref> list;
+        std::optional<double> thickness, side;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"no side group", {Obj(Curves(square)), Val(163)}, 5.0, 1.0, 2853},
+        {"no curve", {}, 5.0, 1.0, 2855},
+        {"side value first: no partner before it", {Val(1), Obj(Curves(square)), Val(162), Val(0),
+                                                     Obj(Curves({square[0]})), Val(1), Val(163)}, 5.0, 1.0, 2853},
+        {"open curve set", OneSet(open, kNtfInside), 5.0, 1.0, 2856},
+        {"thickness missing", OneSet(square, kNtfInside), std::nullopt, 1.0, 2852},
+        {"thickness zero", OneSet(square, kNtfInside), 0.0, 1.0, 2852},
+        {"thickness NaN", OneSet(square, kNtfInside), kNaN, 1.0, 2852},
+        {"side code missing", OneSet(square, kNtfInside), 5.0, std::nullopt, 2854},
+        {"curves miss the part", OneSet(far, kNtfInside), 5.0, 1.0, 2861},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecomputeResult r = Run(kNtfProtrude, c.list, c.thickness, c.side);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.error);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), before);
+        EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+        int value = 0;
+        for (int f : before) EXPECT_EQ(JMAskTagValue(f, &value), kTagValueMissing);
+    }
+}
+
+// A thickening that fails inside the bracket (forced) is rolled back: 51,
+// the block as it was.
+TEST_F(NtfFixture, FailedThickeningRollsBack) {
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, NtfSquare(10, 10, 10, 20));
+    const std::vector<int> before = AskTags(GM_BODY_ask_faces, Body());
+    ASSERT_EQ(GM_TEST_fail_next("GM_BODY_thicken_3", 1, GM_ERR_general), GM_ERR_OK);
+    const RecomputeResult r = Run(kNtfCut, OneSet(square, kNtfInside), 5.0);
+    GM_TEST_fail_next("GM_BODY_thicken_3", 0, 0);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 51);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), before);
+    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+}
+
+// A 40 x 30 sheet trimmed by a circle r 5 at its centre keeps the face
+// outside it: 1200 - 25 pi = 1,121.460 mm2, one face, feature error 137.
+TEST_F(NtfFixture, TrimmedSheetKeepsTheFaceOutsideTheCircle) {
+    int sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(40, 30, 0, &sheet), GM_ERR_OK);
+    const std::vector<int> circle = AskTags(GM_BODY_ask_edges, NtfCircleWire(20, 15, 0, 5));
+    ASSERT_EQ(circle.size(), 1u);
+    auto a = std::make_unique<ArgTable>(9);
+    a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    IUnknown* c = Curves(circle);
+    a->List(2, {Obj(c), Val(162), Val(4), Obj(Curves(circle)), Val(1), Val(163)});
+    a->List(4, {{Number(1), IJValue::iid, 0}});
+    a->List(8, {Obj(Curves({sheet}))});
+    auto f = doc->AddFeature(kNtfTrim, 1, 3);
+    a->Set(0, f->GetUnknown(), IJFeature::iid);
+    f->SetRecompute(kNtfTrim, std::move(a));
+    features.push_back(f);
+    const RecomputeResult r = doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 137);
+    ASSERT_NE(r.resultEntity, 0);
+    double area = 0.0;
+    ASSERT_EQ(GM_TEST_ask_mass(r.resultEntity, &area), GM_ERR_OK);
+    EXPECT_NEAR(area, 1200 - 25 * kPi, 1e-6 * 1200);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, r.resultEntity).size(), 1u);
 }
