@@ -125,6 +125,13 @@ HRESULT JMGenerateImprintInfo(IUnknown* feature, int body, double tolerance, con
 // 1 when the edges branch (an edge meets more than two others of the list).
 int JMDoCurvesOverlap(TAG_LIST* edges);
 
+// 1 when every curve imprints on the sheet's faces along itself (the
+// imprinted edges go to edges); the sheet keeps the imprints.
+int JMIsTheCurveOnTheFace(TAG_LIST* curves, int sheet, TAG_LIST* edges);
+// 1 when the ring edge imprints on the body as one edge bounding a hole
+// loop; otherwise what it imprinted is cleaned away again.
+int JMIsAValidRingEdgeForNormalToFaceFeature(int ringEdge, int body);
+
 // ---- body generation -----------------------------------------------------------------
 HRESULT JMGenerateBrepForNormalToFaceFeature(int* target, int setCount, SideInfo* sides, ImprintInfo* imprints,
                                              IUnknown* part, IUnknown* feature, double thickness, int sideCode,

@@ -316,3 +316,72 @@ extern "C" int JMDoCurvesOverlap(TAG_LIST* edges) {
     }
     return 0;
 }
+
+namespace {
+constexpr double kNtfQueryTolerance = 1e-5;
+constexpr double kNtfTightPrecision = 5e-6;
+constexpr double kNtfPrecisionFloor = 2e-6;
+constexpr int kNtfDeviationSamples = 7;
+constexpr double kNtfDeviationFactor = 4.0;
+constexpr double kNtfShortCurveFactor = 5.0;
+
+double NtfEdgePrecision(int edge) {
+    double p = 0.0;
+    return pf::EdgeAskPrecision(edge, &p) ? 0.0 : p;
+}
+}  // namespace
+
+extern "C" int JMIsTheCurveOnTheFace(TAG_LIST* curves, int sheet, TAG_LIST* edges) {
+    if (!curves || !edges) return 0;
+    const double fit = McGetFitTolerance();
+    for (int i = 0; i < curves->Count(); ++i) {
+        const int curve = (*curves)[i];
+        TAG_LIST one, made;
+        one.Add(curve);
+        const int status = JMImprintCrvsNrmToFaces(&one, nullptr, kNtfQueryTolerance, sheet, &made, 0, 0, nullptr,
+                                                   nullptr);
+        if (status) {
+            double length = 0.0;
+            if (JMComputeEdgeLength(curve, &length) || length > kNtfShortCurveFactor * fit) return 0;
+            continue;
+        }
+        for (int k = 0; k < made.Count(); ++k) {
+            double tolerance = std::max(NtfEdgePrecision(made[k]), NtfEdgePrecision(curve));
+            if (tolerance < kNtfTightPrecision) tolerance = kNtfPrecisionFloor;
+            std::vector<double> deviations;
+            if (pf::EdgeFindDeviation(made[k], curve, kNtfDeviationSamples, deviations)) return 0;
+            for (double d : deviations)
+                if (d > kNtfDeviationFactor * tolerance) return 0;
+        }
+        edges->AddList(made);
+    }
+    return 1;
+}
+
+extern "C" int JMIsAValidRingEdgeForNormalToFaceFeature(int ringEdge, int body) {
+    TAG_LIST one, made;
+    one.Add(ringEdge);
+    if (JMImprintCrvsNrmToFaces(&one, nullptr, kNtfQueryTolerance, body, &made, 1, 0, nullptr, nullptr)) return 0;
+    auto clean = [&] {
+        for (int i = 0; i < made.Count(); ++i)
+            if (pf::IsEntity(made[i])) pf::TopolDeleteRedundant(made[i]);
+    };
+    if (made.Count() != 1) {
+        clean();
+        return 0;
+    }
+    std::vector<int> fins;
+    if (pf::EdgeAskFins(made[0], fins)) return 0;
+    if (fins.empty()) return 0;
+    if (fins.size() > 2) {
+        clean();
+        return 0;
+    }
+    for (int fin : fins) {
+        int type = 0;
+        if (pf::FinAskLoopType(fin, &type)) return 0;
+        if (type == GM_LOOP_type_inner || type == GM_LOOP_type_inner_singular) return 1;
+    }
+    clean();
+    return 0;
+}

@@ -355,3 +355,42 @@ TEST(NtfRecNames, KeysLittleEndian) {
     EXPECT_EQ(v2, v2Wanted);
     EXPECT_EQ(NtfTrimEdgeKey(2, 300, {}, false).size(), 12u);
 }
+
+namespace {
+int NtfRecCircleEdge(double cx, double cy, double r) {
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set.location = NtfRecV(cx, cy, 0);
+    sf.basis_set.axis = NtfRecV(0, 0, 1);
+    sf.basis_set.ref_direction = NtfRecV(1, 0, 0);
+    sf.radius = r;
+    int c = 0, w = 0;
+    EXPECT_EQ(GM_CIRCLE_create(&sf, &c), GM_ERR_OK);
+    EXPECT_EQ(GM_CURVE_make_wire_body(c, GM_interval_t{{0, 2 * kPi}}, &w), GM_ERR_OK);
+    return AskTags(GM_BODY_ask_edges, w).front();
+}
+}  // namespace
+
+// A sketch line on a 40 x 30 sheet lies on it, one 1 mm above does not; a
+// circle inside the sheet is a valid ring edge, one across its boundary is
+// not and leaves the sheet with its one face.
+TEST(NtfRecImprint, CurveOnFaceAndRingEdges) {
+    struct Case {
+        double z;
+        int on;
+    };
+    for (const Case& c : {Case{0.0, 1}, Case{1.0, 0}}) {
+        int sheet = 0;
+        ASSERT_EQ(GM_TEST_make_sheet(40, 30, 0, &sheet), GM_ERR_OK);
+        TAG_LIST curves, edges;
+        curves.Add(AskTags(GM_BODY_ask_edges, NtfRecPolyline({NtfRecV(5, 5, c.z), NtfRecV(25, 5, c.z)})).front());
+        EXPECT_EQ(JMIsTheCurveOnTheFace(&curves, sheet, &edges), c.on) << "z " << c.z;
+    }
+    int sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(40, 30, 0, &sheet), GM_ERR_OK);
+    EXPECT_EQ(JMIsAValidRingEdgeForNormalToFaceFeature(NtfRecCircleEdge(20, 15, 5), sheet), 1);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, sheet).size(), 2u);
+    int other = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(40, 30, 0, &other), GM_ERR_OK);
+    EXPECT_EQ(JMIsAValidRingEdgeForNormalToFaceFeature(NtfRecCircleEdge(40, 15, 5), other), 0);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, other).size(), 1u);
+}
