@@ -50,11 +50,12 @@ bool NtfContains(const NtfProxyArray* proxies, IUnknown* object) {
     return false;
 }
 
-// Whether the proxy's selection resolves to nothing.
+// Whether the proxy's selection resolves to nothing (its stored path finds
+// no entity, or cannot be resolved at all).
 bool NtfSelectionLost(IUnknown* proxy) {
     std::vector<int> entities;
     const HRESULT hr = pf::AskSelectionEntities(proxy, entities);
-    return hr == E_NOT_FOUND || (SUCCEEDED(hr) && entities.empty());
+    return FAILED(hr) || entities.empty();
 }
 
 }  // namespace

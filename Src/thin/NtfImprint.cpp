@@ -109,6 +109,23 @@ int JMIsEdgeAlongCurves(int edge, int curve) {
     return a.x * b.x + a.y * b.y + a.z * b.z < 0.0 ? 0 : 1;
 }
 
+// The faces of the body nearest to the curve edge: those within the
+// tolerance of the smallest distance.
+int NtfNearestFaces(int body, int edge, double tolerance, std::vector<int>& nearest) {
+    nearest.clear();
+    std::vector<int> faces;
+    if (int err = pf::BodyAskFaces(body, faces)) return err;
+    std::vector<double> distances(faces.size(), 0.0);
+    double smallest = -1.0;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (int err = pf::TopolRange(edge, faces[i], &distances[i])) return err;
+        if (smallest < 0.0 || distances[i] < smallest) smallest = distances[i];
+    }
+    for (size_t i = 0; i < faces.size(); ++i)
+        if (distances[i] <= smallest + tolerance) nearest.push_back(faces[i]);
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* plane, double tolerance, int body,
@@ -137,10 +154,15 @@ extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* p
             pf::ReportKernelError(err, "GM_EDGE_ask_geometry", kNtfImprintSource, __LINE__, "JMGetImprintCurves");
             return kNtfImprintFailed;
         }
+        // The curve goes onto the faces nearest to it, not onto every face
+        // its normals reach (the far side of the part).
+        std::vector<int> faces;
+        if (int err = NtfNearestFaces(body, source, tolerance, faces)) return err;
         std::vector<std::vector<int>> products;
         pf::KernelCallLabel label("FuBodyImprintCurves2");
-        if (int err = pf::BodyImprintCurvesAlongNormals(body, {curve}, {interval}, tolerance, options, products))
-            return err;
+        if (!faces.empty())
+            if (int err = pf::FacesImprintCurvesAlongNormals(faces, {curve}, {interval}, tolerance, options, products))
+                return err;
         for (const std::vector<int>& p : products)
             for (int edge : p) {
                 if (!pf::IsOfClass(edge, GM_CLASS_edge)) continue;
@@ -265,19 +287,20 @@ HRESULT NtfGenerateImprintInfo(IUnknown* feature, int body, double tolerance, co
         for (int p = start; p < end; ++p) {
             CurveParent& cp = parents[p];
             if (table && cp.feature) {
-                // The curve edges and their vertices get tokens of the moniker table.
-                TAG_LIST withVertices;
+                // The curve edges get tokens of the moniker table, and so do
+                // their vertices where the names allow a path to them.
+                if (FAILED(JMMonikerTableUpdateAndAttributeEntities(table.Get(), cp.feature, cp.domain, &cp.entities)))
+                    return fail();
                 for (int k = 0; k < cp.entities.Count(); ++k) {
-                    const int e = cp.entities[k];
-                    withVertices.Add(e);
                     int v[2] = {0, 0};
-                    if (pf::IsOfClass(e, GM_CLASS_edge) && !pf::EdgeAskVertices(e, v)) {
-                        withVertices.Add(v[0]);
-                        withVertices.Add(v[1]);
+                    if (!pf::IsOfClass(cp.entities[k], GM_CLASS_edge) || pf::EdgeAskVertices(cp.entities[k], v))
+                        continue;
+                    for (int vertex : v) {
+                        TAG_LIST one;
+                        one.Add(vertex);
+                        JMMonikerTableUpdateAndAttributeEntities(table.Get(), cp.feature, cp.domain, &one);
                     }
                 }
-                if (FAILED(JMMonikerTableUpdateAndAttributeEntities(table.Get(), cp.feature, cp.domain, &withVertices)))
-                    return fail();
             }
             curves.AddList(cp.entities);
         }

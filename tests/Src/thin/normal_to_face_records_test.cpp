@@ -106,9 +106,11 @@ TEST_F(NtfRecFixture, TwoSetsInListOrder) {
 // object before a 162 its side group is not collected either.
 TEST_F(NtfRecFixture, FailedProxyIsLeftOut) {
     IUnknown* good = Sel(Edges({NtfRecV(0, 0, 0), NtfRecV(1, 0, 0)}));
-    const int lostWire = NtfRecPolyline({NtfRecV(0, 5, 0), NtfRecV(1, 5, 0)});
-    IUnknown* lost = Sel(AskTags(GM_BODY_ask_edges, lostWire));
-    ASSERT_EQ(GM_ENTITY_delete(1, &lostWire), GM_ERR_OK);
+    // A selection held by a stored path that resolves to nothing.
+    auto lostSelection = doc->AddSelection({});
+    lostSelection->SetOwningFeature(sketch->GetUnknown());
+    lostSelection->SetPath({0x4e, 0x6f, 0x6e, 0x65});
+    IUnknown* lost = static_cast<IJTopoProxy*>(lostSelection.Get());
     IUnknown* side = Sel(Edges({NtfRecV(0, 2, 0), NtfRecV(1, 2, 0)}));
     std::vector<JIDREF> list = {Obj(good), Obj(lost), Val(162), Val(0), Obj(side), Val(1), Val(163)};
     NtfProxyArray proxies, parents;

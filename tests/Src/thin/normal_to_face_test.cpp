@@ -9,6 +9,7 @@
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,6 +61,20 @@ struct NtfFixture : ::testing::Test {
         target = doc->AddPartTarget();
     }
     int Body() const { return doc->Part()->Body(); }
+    // A body drawn by the sketch feature: each edge named by its key (a
+    // sheet as the sketch's result).
+    int nextKey = 1;
+    int Sketched(int body) {
+        int id = 0;
+        EXPECT_EQ(NmGetFeatureId(sketch->GetUnknown(), &id), S_OK);
+        if (AskTags(GM_BODY_ask_faces, body).empty()) {
+            for (int e : AskTags(GM_BODY_ask_edges, body))
+                EXPECT_EQ(NmNameProfileEdge(doc->Domain(), e, nextKey++, id), S_OK);
+        } else {
+            EXPECT_GE(NmNameResultBody(doc->Domain(), body, id, 1, 1), 0);
+        }
+        return body;
+    }
     int FaceCount() const { return static_cast<int>(AskTags(GM_BODY_ask_faces, Body()).size()); }
 
     IUnknown* Curves(const std::vector<int>& entities) {
@@ -146,10 +161,10 @@ const NtfBuildCase kNtfBuildCases[] = {
 // 24,000 +- 500 mm3, 11 faces (6 of the block, the split top and 4 sides).
 TEST_P(NtfBuilds, SquareOnTheTopFace) {
     const NtfBuildCase& c = GetParam();
-    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, NtfSquare(10, 10, 10, 20));
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
     ASSERT_EQ(edges.size(), 4u);
     const RecomputeResult r = Run(c.function, OneSet(edges, kNtfInside), 5.0);
-    ASSERT_EQ(r.status, S_OK);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_EQ(r.featureError, 0);
     EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6 * c.volume);
     EXPECT_EQ(FaceCount(), 11);
@@ -163,15 +178,15 @@ INSTANTIATE_TEST_SUITE_P(Ntf, NtfBuilds, ::testing::ValuesIn(kNtfBuildCases));
 
 // Every refusal posts its code and leaves the block exactly as it was.
 TEST_F(NtfFixture, RefusalsLeaveTheBlockUnchanged) {
-    const std::vector<int> square = AskTags(GM_BODY_ask_edges, NtfSquare(10, 10, 10, 20));
-    const std::vector<int> far = AskTags(GM_BODY_ask_edges, NtfSquare(100, 100, 10, 20));
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
+    const std::vector<int> far = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(100, 100, 10, 20)));
     const std::vector<int> open = AskTags(GM_BODY_ask_edges,
-                                          [] {
+                                          [this] {
                                               int w = 0;
                                               GM_vector_t pts[4] = {NtfV(10, 10, 20), NtfV(20, 10, 20),
                                                                     NtfV(20, 20, 20), NtfV(10, 20, 20)};
                                               EXPECT_EQ(GM_TEST_make_polyline(4, pts, &w), GM_ERR_OK);
-                                              return w;
+                                              return Sketched(w);
                                           }());
     const std::vector<int> before = AskTags(GM_BODY_ask_faces, Body());
     struct Case {
@@ -183,8 +198,8 @@ TEST_F(NtfFixture, RefusalsLeaveTheBlockUnchanged) {
     const std::vector<Case> cases = {
         {"no side group", {Obj(Curves(square)), Val(163)}, 5.0, 1.0, 2853},
         {"no curve", {}, 5.0, 1.0, 2855},
-        {"side value first: no partner before it", {Val(1), Obj(Curves(square)), Val(162), Val(0),
-                                                     Obj(Curves({square[0]})), Val(1), Val(163)}, 5.0, 1.0, 2853},
+        {"kind value last: no partner after it",
+         {Obj(Curves(square)), Val(162), Val(0), Obj(Curves({square[0]})), Val(1), Val(5)}, 5.0, 1.0, 2853},
         {"open curve set", OneSet(open, kNtfInside), 5.0, 1.0, 2856},
         {"thickness missing", OneSet(square, kNtfInside), std::nullopt, 1.0, 2852},
         {"thickness zero", OneSet(square, kNtfInside), 0.0, 1.0, 2852},
@@ -207,7 +222,7 @@ TEST_F(NtfFixture, RefusalsLeaveTheBlockUnchanged) {
 // A thickening that fails inside the bracket (forced) is rolled back: 51,
 // the block as it was.
 TEST_F(NtfFixture, FailedThickeningRollsBack) {
-    const std::vector<int> square = AskTags(GM_BODY_ask_edges, NtfSquare(10, 10, 10, 20));
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
     const std::vector<int> before = AskTags(GM_BODY_ask_faces, Body());
     ASSERT_EQ(GM_TEST_fail_next("GM_BODY_thicken_3", 1, GM_ERR_general), GM_ERR_OK);
     const RecomputeResult r = Run(kNtfCut, OneSet(square, kNtfInside), 5.0);
@@ -223,7 +238,8 @@ TEST_F(NtfFixture, FailedThickeningRollsBack) {
 TEST_F(NtfFixture, TrimmedSheetKeepsTheFaceOutsideTheCircle) {
     int sheet = 0;
     ASSERT_EQ(GM_TEST_make_sheet(40, 30, 0, &sheet), GM_ERR_OK);
-    const std::vector<int> circle = AskTags(GM_BODY_ask_edges, NtfCircleWire(20, 15, 0, 5));
+    Sketched(sheet);
+    const std::vector<int> circle = AskTags(GM_BODY_ask_edges, Sketched(NtfCircleWire(20, 15, 0, 5)));
     ASSERT_EQ(circle.size(), 1u);
     auto a = std::make_unique<ArgTable>(9);
     a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
@@ -236,7 +252,7 @@ TEST_F(NtfFixture, TrimmedSheetKeepsTheFaceOutsideTheCircle) {
     f->SetRecompute(kNtfTrim, std::move(a));
     features.push_back(f);
     const RecomputeResult r = doc->Recompute(f.Get());
-    ASSERT_EQ(r.status, S_OK);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_EQ(r.featureError, 137);
     ASSERT_NE(r.resultEntity, 0);
     double area = 0.0;
