@@ -169,6 +169,9 @@ TEST_P(NtfBuilds, SquareOnTheTopFace) {
     EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6 * c.volume);
     EXPECT_EQ(FaceCount(), 11);
     EXPECT_TRUE(KernelBodyValid(Body()));
+    // Every face carries a name: the block's own, the sides grown from the
+    // sketch edges and the cap made from the top face.
+    for (int f : AskTags(GM_BODY_ask_faces, Body())) EXPECT_TRUE(NmIsNamed(f)) << f;
     // No tag or imprint attribute is left on the part.
     int value = 0;
     for (int f : AskTags(GM_BODY_ask_faces, Body())) EXPECT_EQ(JMAskTagValue(f, &value), kTagValueMissing);
@@ -259,4 +262,33 @@ TEST_F(NtfFixture, TrimmedSheetKeepsTheFaceOutsideTheCircle) {
     ASSERT_EQ(GM_TEST_ask_mass(r.resultEntity, &area), GM_ERR_OK);
     EXPECT_NEAR(area, 1200 - 25 * kPi, 1e-6 * 1200);
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, r.resultEntity).size(), 1u);
+}
+
+// A trimmed surface picked as faces that do not touch (the top and bottom
+// of the block) is refused before anything changes; a failure never posts
+// the starting code 137.
+TEST_F(NtfFixture, TrimmedFacesThatDoNotTouchAreRefused) {
+    const std::vector<int> circle = AskTags(GM_BODY_ask_edges, Sketched(NtfCircleWire(20, 15, 20, 5)));
+    std::vector<int> capFaces;
+    for (int f : AskTags(GM_BODY_ask_faces, Body())) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        if (std::fabs(b.coord[5] - b.coord[2]) < 1e-9) capFaces.push_back(f);
+    }
+    ASSERT_EQ(capFaces.size(), 2u);
+    const std::vector<int> before = AskTags(GM_BODY_ask_faces, Body());
+    auto a = std::make_unique<ArgTable>(9);
+    a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    a->List(2, {Obj(Curves(circle)), Val(162), Val(4), Obj(Curves(circle)), Val(1), Val(163)});
+    a->List(4, {{Number(1), IJValue::iid, 0}});
+    a->List(8, {Obj(Curves(capFaces))});
+    auto f = doc->AddFeature(kNtfTrim, 1, 3);
+    a->Set(0, f->GetUnknown(), IJFeature::iid);
+    f->SetRecompute(kNtfTrim, std::move(a));
+    features.push_back(f);
+    const RecomputeResult r = doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 137);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), before);
+    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
 }
