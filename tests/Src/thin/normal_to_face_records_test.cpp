@@ -396,3 +396,17 @@ TEST(NtfRecImprint, CurveOnFaceAndRingEdges) {
     EXPECT_EQ(JMIsAValidRingEdgeForNormalToFaceFeature(NtfRecCircleEdge(40, 15, 5), other), 0);
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, other).size(), 1u);
 }
+
+// Edges branch when one of them meets more than two others of the list:
+// the twelve edges of a block do (three meet at each corner), the four
+// round one face do not.
+TEST(NtfRecImprint, BranchingEdges) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
+    TAG_LIST all, loop;
+    for (int e : AskTags(GM_BODY_ask_edges, block)) all.Add(e);
+    for (int e : AskTags(GM_FACE_ask_edges, AskTags(GM_BODY_ask_faces, block).front())) loop.Add(e);
+    ASSERT_EQ(loop.Count(), 4);
+    EXPECT_EQ(JMDoCurvesOverlap(&loop), 0);
+    EXPECT_EQ(JMDoCurvesOverlap(&all), 1);
+}
