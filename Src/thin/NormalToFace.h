@@ -150,6 +150,15 @@ int JMAreEdgesInTheSameDirection(int a, int b);
 int JMAreEntitySetsContiguous(TAG_LIST* first, TAG_LIST* second);
 HRESULT QXAreFacesConnected(TAG_LIST* faces, bool* connected);
 HRESULT JMGetLongestCurveProxy(int count, CurveParent* parents, CurveParent** longest);
+// The record's longest edge (a later one must be longer by ten times the
+// distance tolerance) and, with a body, the first face of the body it lies on.
+HRESULT JMGetTheLongestEdgeAndTheFaceOnWhichItLies(CurveParent* parent, int body, int* edge, int* face);
+// The face on the given side (1 or 2) of the imprinted edge lying on the
+// longest picked edge. count: the number of imprint records (the curve
+// parents' own count is stored with them). 0, 3 (nothing found) or a
+// kernel error.
+int JMGetSeedEdgeAndFaceForAreaSearch(int side, int count, CurveParent* parents, ImprintInfo* imprints, int* edge,
+                                      int* face);
 
 // ---- curve grouping ------------------------------------------------------------------
 // The open curves grouped into connected sets that close, then each closed

@@ -33,8 +33,8 @@ constexpr int kNtfErrorKernelStep = 51;
 constexpr double kNtfThickenTolerance = 1e-5;
 constexpr double kNtfMatchTolerance = 1e-6;
 constexpr double kNtfBooleanTolerance = 1e-5;
-constexpr int kNtfVersionLowMask = 0xFFFF;
-constexpr int kNtfVersionHighShift = 16;
+constexpr int kNtfBodyVersionLowMask = 0xFFFF;
+constexpr int kNtfBodyVersionHighShift = 16;
 constexpr int kNtfTrimNewToleranceVersion = 3;
 
 int NtfFinsOf(int edge, std::vector<int>& fins) {
@@ -260,8 +260,8 @@ pf::BooleanOutcome NtfCombine(int target, std::vector<int>& tools, bool cutout, 
 HRESULT NtfTrimSheet(int* target, const TAG_LIST& boundary, const TAG_LIST& region, IUnknown* part,
                      IUnknown* feature, int version, int* featureError, int* workingBody, TAG_LIST* otherFaces,
                      int planeId) {
-    const int low = version & kNtfVersionLowMask;
-    const int high = (version >> kNtfVersionHighShift) & kNtfVersionLowMask;
+    const int low = version & kNtfBodyVersionLowMask;
+    const int high = (version >> kNtfBodyVersionHighShift) & kNtfBodyVersionLowMask;
     std::vector<int> edges;
     for (int i = 0; i < boundary.Count(); ++i) edges.push_back(boundary[i]);
     if (FAILED(JMMonikerizeTrimSurfaceEdges(edges, *workingBody, part, feature, low, planeId))) {

@@ -160,3 +160,90 @@ extern "C" HRESULT JMGetLongestCurveProxy(int count, CurveParent* parents, Curve
     }
     return S_OK;
 }
+
+namespace {
+constexpr int kNtfNothingFound = 3;
+constexpr double kNtfLongestSlackFactor = 10.0;
+}  // namespace
+
+extern "C" HRESULT JMGetTheLongestEdgeAndTheFaceOnWhichItLies(CurveParent* parent, int body, int* edge, int* face) {
+    if (!parent || !edge || !face) return E_INVALIDARG;
+    *edge = 0;
+    *face = 0;
+    const double slack = kNtfLongestSlackFactor * McGetDistanceTolerance();
+    double best = 0.0;
+    for (int i = 0; i < parent->entities.Count(); ++i) {
+        const int e = parent->entities[i];
+        if (!pf::IsOfClass(e, GM_CLASS_edge)) continue;
+        double length = 0.0;
+        if (JMComputeEdgeLength(e, &length)) return E_FAIL;
+        if (!*edge || length > best + slack) {
+            *edge = e;
+            best = length;
+        }
+    }
+    if (!*edge) return E_FAIL;
+    if (!body) return S_OK;
+    // The first face of the body within the slack of the edge.
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(body, faces)) return E_FAIL;
+    for (int f : faces) {
+        double distance = 0.0;
+        if (pf::TopolRange(*edge, f, &distance) == 0 && distance <= slack) {
+            *face = f;
+            return S_OK;
+        }
+    }
+    std::vector<int> edgeFaces;
+    if (pf::EdgeAskFaces(*edge, edgeFaces) == 0 && !edgeFaces.empty()) {
+        *face = edgeFaces.front();
+        return S_OK;
+    }
+    int v[2] = {0, 0};
+    std::vector<int> vertexFaces;
+    if (pf::EdgeAskVertices(*edge, v) == 0 && v[0] && pf::VertexAskFaces(v[0], vertexFaces) == 0 &&
+        !vertexFaces.empty()) {
+        *face = vertexFaces.front();
+        return S_OK;
+    }
+    pf::ReportError(E_FAIL, "no face under the edge", "Ntfutil", __LINE__,
+                    "JMGetTheLongestEdgeAndTheFaceOnWhichItLies");
+    return E_FAIL;
+}
+
+extern "C" int JMGetSeedEdgeAndFaceForAreaSearch(int side, int count, CurveParent* parents, ImprintInfo* imprints,
+                                                 int* edge, int* face) {
+    if (!parents || !imprints || !edge || !face || count < 1) return kNtfNothingFound;
+    CurveParent* longest = nullptr;
+    if (FAILED(JMGetLongestCurveProxy(NtfCurveParentCount(parents), parents, &longest)) || !longest)
+        return kNtfNothingFound;
+    int ignored = 0;
+    if (FAILED(JMGetTheLongestEdgeAndTheFaceOnWhichItLies(longest, 0, edge, &ignored))) return kNtfNothingFound;
+    for (int s = 0; s < count; ++s) {
+        const ImprintInfo& info = imprints[s];
+        bool holds = false;
+        for (int i = 0; i < info.sourceCount && !holds; ++i) holds = info.sources[i] == *edge;
+        if (!holds) continue;
+        int imprinted = 0;
+        if (info.sourceCount == 1 && info.edgeCount == 1) {
+            imprinted = info.edges[0];
+        } else {
+            for (int i = 0; i < info.edgeCount && !imprinted; ++i) {
+                int match = 0;
+                if (JMGetMatchingEdge(info.edges[i], 1, edge, &match) == 0 && match) imprinted = info.edges[i];
+            }
+        }
+        if (!imprinted) return kNtfNothingFound;
+        std::vector<int> fins;
+        if (int err = pf::EdgeAskFins(imprinted, fins)) return err;
+        if (fins.empty()) return kNtfNothingFound;
+        int chosen = fins[0];
+        if (fins.size() > 1) {
+            const bool same = JMAreEdgesInTheSameDirection(*edge, imprinted) != 0;
+            const bool x = side == 1 ? same : !same;
+            chosen = x == (JMIsFinPositive(fins[0]) != 0) ? fins[0] : fins[1];
+        }
+        return pf::FinAskFace(chosen, face);
+    }
+    return kNtfNothingFound;
+}

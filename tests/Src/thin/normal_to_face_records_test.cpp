@@ -410,3 +410,44 @@ TEST(NtfRecImprint, BranchingEdges) {
     EXPECT_EQ(JMDoCurvesOverlap(&loop), 0);
     EXPECT_EQ(JMDoCurvesOverlap(&all), 1);
 }
+
+// A quadrilateral (10,10) (20,10) (25,20) (10,20) imprinted on the top of a
+// 40 x 30 x 20 block: the area search finds its face (15 wide) for one side
+// and the face round it (40 wide) for the other.
+TEST_F(NtfRecFixture, AreaSearchSeedOnImprintedSquare) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &block), GM_ERR_OK);
+    const std::vector<int> square = Edges({NtfRecV(10, 10, 20), NtfRecV(20, 10, 20), NtfRecV(25, 20, 20),
+                                           NtfRecV(10, 20, 20), NtfRecV(10, 10, 20)});
+    ASSERT_EQ(square.size(), 4u);
+    NtfProxyArray proxies;
+    proxies.Append(Sel(square));
+    NtfIndexArray indices;
+    indices.Append(0);
+    CurveParent* parents = nullptr;
+    ASSERT_EQ(JMGetCurveParentDomainAndEntities(&proxies, &parents), S_OK);
+    ImprintInfo* info = nullptr;
+    int flags = 0;
+    ASSERT_EQ(JMGenerateImprintInfo(nullptr, block, 1e-5, nullptr, parents, &indices, &info, &flags), S_OK);
+    EXPECT_EQ(info[0].edgeCount, 4);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, block).size(), 7u);
+    // The longest edge is the 15 long one at y = 20 (the slanted one is 11.18).
+    int edge = 0, face = 0;
+    ASSERT_EQ(JMGetTheLongestEdgeAndTheFaceOnWhichItLies(&parents[0], block, &edge, &face), S_OK);
+    double length = 0.0;
+    ASSERT_EQ(JMComputeEdgeLength(edge, &length), 0);
+    EXPECT_NEAR(length, 15.0, 1e-9);
+    std::vector<double> spans;
+    for (int side : {1, 2}) {
+        ASSERT_EQ(JMGetSeedEdgeAndFaceForAreaSearch(side, 1, parents, info, &edge, &face), 0);
+        GM_box_t b{};
+        ASSERT_EQ(GM_TOPOL_find_box(face, &b), GM_ERR_OK);
+        EXPECT_NEAR(b.coord[2], 20, 1e-6);
+        spans.push_back(b.coord[3] - b.coord[0]);
+    }
+    std::sort(spans.begin(), spans.end());
+    EXPECT_NEAR(spans[0], 15, 1e-6);
+    EXPECT_NEAR(spans[1], 40, 1e-6);
+    JMDeallocateMemoryForImprintInfo(1, &info);
+    JMReleaseCurveSetMemory(&parents);
+}
