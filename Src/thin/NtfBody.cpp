@@ -249,7 +249,9 @@ pf::BooleanOutcome NtfCombine(int target, std::vector<int>& tools, bool cutout, 
     topol.flag = 0;
     topol.relax = GM_boolean_relax_on;
     GM_boolean_o10_t options = pf::BodyBooleanOptions(cutout ? GM_boolean_subtract : GM_boolean_unite,
-                                                      GM_boolean_keep_both, true, true, sheetMetal);
+                                                      GM_boolean_keep_both, true, true, false);
+    // The record's second flag of the pair marks a sheet-metal target.
+    options.flag_c = sheetMetal ? 1 : 0;
     options.tolerance = kNtfBooleanTolerance;
     options.topology_match = matches.empty() ? nullptr : &topol;
     return pf::BodyBoolean2Outcome(target, static_cast<int>(tools.size()), tools.data(), options);
