@@ -115,7 +115,7 @@ bool NormalToFaceTrimRun() {
     a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
     a->List(2, NormalToFaceCurveList(doc.Get(), sketch.Get(), edges, 4, keep));
     a->Value(4, 1);
-    a->List(8, {{static_cast<IJTopoProxy*>(surface.Get()), IJTopoProxy::iid}});
+    a->Set(8, static_cast<IJTopoProxy*>(surface.Get()), IJTopoProxy::iid);
     f->SetRecompute("QXTrimSurfaceAssocFunction", std::move(a));
     const RecomputeResult r = doc->Recompute(f.Get());
     const double area = r.resultEntity ? NormalToFaceMass(r.resultEntity) : 0.0;

@@ -196,12 +196,8 @@ private:
         }
         return reached.size() == faces.size();
     }
-    // A value input given as a single reference or as a one-element list.
-    JIDREF* FirstOf(int index) const {
-        int n = 0;
-        if (JIDREF* list = List(index, &n); list && n > 0) return list;
-        return Input(index);
-    }
+    // Inputs 3, 4 and 8 are single references.
+    JIDREF* FirstOf(int index) const { return Input(index); }
 
     HRESULT PrepareWork() override {
         std::vector<int> bodies;

@@ -103,8 +103,8 @@ struct NtfFixture : ::testing::Test {
         auto a = std::make_unique<ArgTable>(count);
         a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
         if (!list.empty()) a->List(2, list);
-        if (thickness) a->List(3, {{Number(*thickness), IJValue::iid, 0}});
-        if (sideCode) a->List(4, {{Number(*sideCode), IJValue::iid, 0}});
+        if (thickness) a->Set(3, Number(*thickness), IJValue::iid);
+        if (sideCode) a->Set(4, Number(*sideCode), IJValue::iid);
         auto f = doc->AddFeature(function, 1, 1);
         a->Set(0, f->GetUnknown(), IJFeature::iid);
         f->SetRecompute(function, std::move(a));
@@ -248,8 +248,8 @@ TEST_F(NtfFixture, TrimmedSheetKeepsTheFaceOutsideTheCircle) {
     a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
     IUnknown* c = Curves(circle);
     a->List(2, {Obj(c), Val(162), Val(4), Obj(Curves(circle)), Val(1), Val(163)});
-    a->List(4, {{Number(1), IJValue::iid, 0}});
-    a->List(8, {Obj(Curves({sheet}))});
+    a->Set(4, Number(1), IJValue::iid);
+    a->Set(8, Curves({sheet}), IJTopoProxy::iid);
     auto f = doc->AddFeature(kNtfTrim, 1, 3);
     a->Set(0, f->GetUnknown(), IJFeature::iid);
     f->SetRecompute(kNtfTrim, std::move(a));
@@ -280,8 +280,8 @@ TEST_F(NtfFixture, TrimmedFacesThatDoNotTouchAreRefused) {
     auto a = std::make_unique<ArgTable>(9);
     a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
     a->List(2, {Obj(Curves(circle)), Val(162), Val(4), Obj(Curves(circle)), Val(1), Val(163)});
-    a->List(4, {{Number(1), IJValue::iid, 0}});
-    a->List(8, {Obj(Curves(capFaces))});
+    a->Set(4, Number(1), IJValue::iid);
+    a->Set(8, Curves(capFaces), IJTopoProxy::iid);
     auto f = doc->AddFeature(kNtfTrim, 1, 3);
     a->Set(0, f->GetUnknown(), IJFeature::iid);
     f->SetRecompute(kNtfTrim, std::move(a));
