@@ -52,6 +52,7 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir);
 int RunFaceEditScenario(const char* libraryPath, const std::string& outDir);
 int RunSimplifyScenario(const char* libraryPath, const std::string& outDir);
 int RunThinWallScenario(const char* libraryPath, const std::string& outDir);
+int RunNormalToFaceScenario(const char* libraryPath, const std::string& outDir);
 int RunCoordinateSystemScenario(const char* libraryPath, const std::string& outDir);
 int RunConstructionSurfaceScenario(const char* libraryPath, const std::string& outDir);
 int RunExtrudedSurfaceScenario(const char* libraryPath, const std::string& outDir);
@@ -221,6 +222,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunFaceEditScenario(library.c_str(), dir);
     if (rc == 0) rc = RunSimplifyScenario(library.c_str(), dir);
     if (rc == 0) rc = RunThinWallScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunNormalToFaceScenario(library.c_str(), dir);
     if (rc == 0) rc = RunCoordinateSystemScenario(library.c_str(), dir);
     if (rc == 0) rc = RunConstructionSurfaceScenario(library.c_str(), dir);
     if (rc == 0) rc = RunExtrudedSurfaceScenario(library.c_str(), dir);

@@ -11,6 +11,8 @@
 #include <featutil/fu_related.h>
 
 #include "frame/InputGuards.h"
+#include "frame/PlatformDomains.h"
+#include "frame/PlatformParts.h"
 #include "frame/PlatformKernel.h"
 
 #include <algorithm>
@@ -242,6 +244,23 @@ HRESULT AskOwningFeature(IUnknown* proxy, IUnknown** feature) {
     ComPtr<IJTopoProxy> p;
     HRESULT hr = QueryAs(proxy, p.ReleaseAndGetAddressOf());
     return FAILED(hr) ? hr : p->GetOwningFeature(feature);
+}
+
+HRESULT GetObjectDomain(IUnknown* object, IUnknown** domain) {
+    if (!domain) return E_POINTER;
+    *domain = nullptr;
+    ComPtr<IUnknown> owner;
+    HRESULT hr = AskOwningFeature(object, owner.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    if (!owner) return E_FAIL;
+    // A sketch is the domain of its own elements.
+    ComPtr<IJProfile> sketch;
+    if (SUCCEEDED(QueryAs(owner.Get(), sketch.ReleaseAndGetAddressOf()))) {
+        *domain = owner.Get();
+        (*domain)->AddRef();
+        return S_OK;
+    }
+    return GetFeatureDomain(owner.Get(), domain);
 }
 
 HRESULT AskProfileStart(const HostProfileGeometry* geometry, tagGPosition* start, tagGUnitVector* tangent) {

@@ -1,0 +1,410 @@
+// Imprinting the curves of each curve set on the working body along the
+// normals of its faces. Every imprinted edge carries the tag of the curve
+// edge it came from and the persistent-name token of that edge, and an
+// imprint attribute holding its set index, so the set's edges can be found
+// again after later imprints split them.
+#include "thin/NormalToFace.h"
+
+#include <gmkernel/gm.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "frame/KernelHelpers.h"
+#include "frame/Platform.h"
+#include "frame/TokenAttributes.h"
+#include "thin/NtfNaming.h"
+#include "thin/TagAttributes.h"
+
+namespace {
+
+constexpr const char* kNtfImprintSource = "Ntfutil";
+// A failed library step.
+constexpr int kNtfImprintFailed = 3;
+// Nothing was imprinted.
+constexpr int kNtfNothingImprinted = 999;
+
+GM_imprint_normal_o_t NtfImprintOptions() {
+    GM_imprint_normal_o_t o{};
+    o.o_t_version = 4;
+    o.tokens[0] = 22780;
+    o.tokens[1] = GM_imprint_normal_token_b;
+    o.tokens[2] = GM_imprint_normal_token_c;
+    return o;
+}
+
+double NtfDistance(const tagGPosition& a, const tagGPosition& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The source edge's vertex nearer to the position (0 when it has none).
+int NtfNearestSourceVertex(int sourceEdge, int vertex) {
+    int v[2] = {0, 0};
+    tagGPosition p{};
+    if (pf::EdgeAskVertices(sourceEdge, v) || pf::VertexPosition(vertex, &p)) return 0;
+    int best = 0;
+    double bestDistance = 0.0;
+    for (int s : v) {
+        tagGPosition q{};
+        if (!s || pf::VertexPosition(s, &q)) continue;
+        const double d = NtfDistance(p, q);
+        if (!best || d < bestDistance) {
+            best = s;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// The imprinted edge takes the source edge as its tag; unless the source is
+// a ring, each untagged vertex of it takes the source vertex it lies at.
+int JMTagImprintedEdge(int sourceEdge, int imprintedEdge) {
+    if (int err = JMDetachTag(imprintedEdge)) return err;
+    if (int err = pf::AttribCreateInt(imprintedEdge, pf::GetAttdef(pf::Attdef::Tag), sourceEdge)) return err;
+    if (JMIsRingEdge(sourceEdge)) return 0;
+    int v[2] = {0, 0};
+    if (int err = pf::EdgeAskVertices(imprintedEdge, v)) return err;
+    for (int vertex : v) {
+        int value = 0;
+        if (!vertex || JMAskTagValue(vertex, &value) == 0) continue;
+        const int source = NtfNearestSourceVertex(sourceEdge, vertex);
+        if (source)
+            if (int err = pf::AttribCreateInt(vertex, pf::GetAttdef(pf::Attdef::Tag), source)) return err;
+    }
+    return 0;
+}
+
+// The tokens of the curve edge and of its vertices move to the imprinted
+// edge and to the imprinted vertices at the same place.
+void NtfMoveTokens(int sourceEdge, int imprintedEdge) {
+    int token = 0, tagged = 0;
+    if (JMAttributeHasTokenAttribute(sourceEdge, &token, &tagged) == 0)
+        JMMonikerTableCopyAttributes(sourceEdge, imprintedEdge);
+    if (JMIsRingEdge(sourceEdge)) return;
+    int v[2] = {0, 0};
+    if (pf::EdgeAskVertices(imprintedEdge, v)) return;
+    for (int vertex : v) {
+        if (!vertex) continue;
+        const int source = NtfNearestSourceVertex(sourceEdge, vertex);
+        if (source && JMAttributeHasTokenAttribute(source, &token, &tagged) == 0) {
+            JMMonikerTableCopyAttributes(source, vertex);
+            JMDeleteTokenAttributes(source);
+        }
+    }
+}
+
+// 1 when the edge runs along the curve at its middle.
+int JMIsEdgeAlongCurves(int edge, int curve) {
+    tagGPosition mid{};
+    if (pf::EdgeMidPoint(edge, &mid.x)) return 1;
+    int edgeCurve = 0;
+    GM_interval_t interval{};
+    bool sense = true;
+    if (pf::EdgeAskGeometry(edge, &edgeCurve, &interval, &sense)) return 1;
+    tagGVector a{}, b{};
+    if (pf::CurveTangentAt(edgeCurve, mid, &a) || pf::CurveTangentAt(curve, mid, &b)) return 1;
+    if (!sense) a = tagGVector{-a.x, -a.y, -a.z};
+    return a.x * b.x + a.y * b.y + a.z * b.z < 0.0 ? 0 : 1;
+}
+
+// The faces of the body nearest to the curve edge: those within the
+// tolerance of the smallest distance.
+int NtfNearestFaces(int body, int edge, double tolerance, std::vector<int>& nearest) {
+    nearest.clear();
+    std::vector<int> faces;
+    if (int err = pf::BodyAskFaces(body, faces)) return err;
+    std::vector<double> distances(faces.size(), 0.0);
+    double smallest = -1.0;
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (int err = pf::TopolRange(edge, faces[i], &distances[i])) return err;
+        if (smallest < 0.0 || distances[i] < smallest) smallest = distances[i];
+    }
+    for (size_t i = 0; i < faces.size(); ++i)
+        if (distances[i] <= smallest + tolerance) nearest.push_back(faces[i]);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* plane, double tolerance, int body,
+                                       TAG_LIST* imprinted, int, int tagging, int* unchangedFaceCount,
+                                       ImprintInfo* info) {
+    if (!curves || curves->Count() < 1 || !imprinted || !std::isfinite(tolerance) || tolerance <= 0.0)
+        return kNtfImprintFailed;
+    pf::DebugCheckBody(body, "before_imprint");
+    const int facesBefore = pf::BodyFaceCount(body);
+    if (facesBefore < 0) return kNtfImprintFailed;
+    // Curves that come from faces or a plane are not imprinted here.
+    if (NtfHasPlane(plane) || !pf::IsOfClass((*curves)[0], GM_CLASS_edge)) {
+        pf::ReportError(E_NOTIMPL, "only edge curves are imprinted normal to faces", kNtfImprintSource, __LINE__,
+                        "JMImprintCrvsNrmToFaces");
+        return kNtfImprintFailed;
+    }
+    const GM_imprint_normal_o_t options = NtfImprintOptions();
+    int made = 0;
+    for (int i = 0; i < curves->Count(); ++i) {
+        const int source = (*curves)[i];
+        if (!pf::IsOfClass(source, GM_CLASS_edge)) return kNtfImprintFailed;
+        int curve = 0;
+        GM_interval_t interval{};
+        bool sense = true;
+        if (int err = pf::EdgeAskGeometry(source, &curve, &interval, &sense)) {
+            pf::ReportKernelError(err, "GM_EDGE_ask_geometry", kNtfImprintSource, __LINE__, "JMGetImprintCurves");
+            return kNtfImprintFailed;
+        }
+        // The curve goes onto the faces nearest to it, not onto every face
+        // its normals reach (the far side of the part).
+        std::vector<int> faces;
+        if (int err = NtfNearestFaces(body, source, tolerance, faces)) return err;
+        std::vector<std::vector<int>> products;
+        pf::KernelCallLabel label("FuBodyImprintCurves2");
+        if (!faces.empty())
+            if (int err = pf::FacesImprintCurvesAlongNormals(faces, {curve}, {interval}, tolerance, options, products))
+                return err;
+        for (const std::vector<int>& p : products)
+            for (int edge : p) {
+                if (!pf::IsOfClass(edge, GM_CLASS_edge)) continue;
+                imprinted->Add(edge);
+                ++made;
+                if (tagging)
+                    if (int err = JMTagImprintedEdge(source, edge)) return err;
+                NtfMoveTokens(source, edge);
+                if (info && !info->firstEdge && !JMIsRingEdge(source)) {
+                    info->firstEdge = edge;
+                    info->directionFlag = JMIsEdgeAlongCurves(edge, curve);
+                }
+            }
+        JMDeleteTokenAttributes(source);
+    }
+    pf::DebugCheckBody(body, "after_imprint");
+    if (unchangedFaceCount) *unchangedFaceCount = pf::BodyFaceCount(body) == facesBefore ? 1 : 0;
+    return made ? 0 : kNtfNothingImprinted;
+}
+
+extern "C" int JMImprintAndAttributeResultingEdges(int body, const NtfPlaneRecord* plane, double tolerance,
+                                                   TAG_LIST* curves, int imprintAttdef, int setIndex,
+                                                   ImprintInfo* info, int* endFlagOption) {
+    TAG_LIST edges;
+    const int status = JMImprintCrvsNrmToFaces(curves, plane, tolerance, body, &edges, endFlagOption ? *endFlagOption : 0,
+                                               1, nullptr, info);
+    if (status) return status;
+    for (int i = 0; i < edges.Count(); ++i)
+        if (int err = pf::AttribCreateInt(edges[i], imprintAttdef, setIndex)) return err;
+    if (info) {
+        pf::MemoryFree(info->sources);
+        info->sources = nullptr;
+        info->sourceCount = 0;
+        void* block = nullptr;
+        if (pf::MemoryAlloc(sizeof(int) * static_cast<size_t>(curves->Count()), &block)) return kNtfImprintFailed;
+        info->sources = static_cast<int*>(block);
+        for (int i = 0; i < curves->Count(); ++i) info->sources[i] = (*curves)[i];
+        info->sourceCount = curves->Count();
+    }
+    return 0;
+}
+
+extern "C" int JMPopulateImprintedEdgesField(int body, int imprintAttdef, NtfIndexArray* indices, ImprintInfo* info) {
+    if (!indices || !info) return kNtfImprintFailed;
+    std::vector<int> attribs;
+    if (pf::PartAskAllAttribs(body, imprintAttdef, attribs)) return kNtfImprintFailed;
+    const int sets = GetNumSets(indices);
+    std::vector<std::vector<int>> edges(static_cast<size_t>(sets));
+    // Set indices run 0, 1, ... in list order; map each to its run.
+    std::vector<int> runIndex;
+    for (int i = 0; i < indices->count; ++i)
+        if (i == 0 || indices->data[i] != indices->data[i - 1]) runIndex.push_back(indices->data[i]);
+    for (int a : attribs) {
+        int owner = 0, value = 0;
+        if (pf::AttribAskOwner(a, &owner) || pf::AttribAskFirstInt(a, &value)) continue;
+        if (!pf::IsOfClass(owner, GM_CLASS_edge)) continue;
+        for (size_t r = 0; r < runIndex.size(); ++r)
+            if (runIndex[r] == value) {
+                if (std::find(edges[r].begin(), edges[r].end(), owner) == edges[r].end()) edges[r].push_back(owner);
+                break;
+            }
+    }
+    auto freeAll = [&] {
+        for (int s = 0; s < sets; ++s) {
+            pf::MemoryFree(info[s].edges);
+            info[s].edges = nullptr;
+            info[s].edgeCount = 0;
+        }
+    };
+    for (int s = 0; s < sets; ++s) {
+        if (edges[(size_t)s].empty()) {
+            freeAll();
+            return kNtfImprintFailed;
+        }
+        void* block = nullptr;
+        if (pf::MemoryAlloc(sizeof(int) * edges[(size_t)s].size(), &block)) {
+            freeAll();
+            return kNtfImprintFailed;
+        }
+        pf::MemoryFree(info[s].edges);
+        info[s].edges = static_cast<int*>(block);
+        info[s].edgeCount = static_cast<int>(edges[(size_t)s].size());
+        for (size_t k = 0; k < edges[(size_t)s].size(); ++k) info[s].edges[k] = edges[(size_t)s][k];
+    }
+    return 0;
+}
+
+extern "C" HRESULT JMGenerateImprintInfo(IUnknown* feature, int body, double tolerance, const NtfPlaneRecord* plane,
+                                         CurveParent* parents, NtfIndexArray* indices, ImprintInfo** info,
+                                         int* endFlagOption) {
+    bool nothing = false;
+    return NtfGenerateImprintInfo(feature, body, tolerance, plane, parents, indices, info, endFlagOption, &nothing);
+}
+
+HRESULT NtfGenerateImprintInfo(IUnknown* feature, int body, double tolerance, const NtfPlaneRecord* plane,
+                               CurveParent* parents, NtfIndexArray* indices, ImprintInfo** info, int* endFlagOption,
+                               bool* nothingImprinted) {
+    *nothingImprinted = false;
+    if (!parents || !indices || !info) return E_INVALIDARG;
+    *info = nullptr;
+    ComPtr<IUnknown> domain, table;
+    if (feature) {
+        if (FAILED(pf::GetFeatureDomain(feature, domain.ReleaseAndGetAddressOf())) || !domain) return E_FAIL;
+        if (FAILED(QX_GetMonikerTableForTheGivenFeature(domain.Get(), feature, table.ReleaseAndGetAddressOf())))
+            table.Reset();
+    }
+    const int sets = GetNumSets(indices);
+    if (sets < 1) return E_FAIL;
+    if (FAILED(JMAllocateMemoryForImprintInfo(sets, info))) return E_FAIL;
+    const int attdef = pf::GetAttdef(pf::Attdef::Imprint);
+    auto fail = [&] {
+        JMDeallocateMemoryForImprintInfo(sets, info);
+        return E_FAIL;
+    };
+    if (!attdef) return fail();
+    const int parentCount = NtfCurveParentCount(parents);
+    int start = 0, set = 0;
+    while (start < indices->count && start < parentCount) {
+        int end = start + 1;
+        while (end < indices->count && end < parentCount && indices->data[end] == indices->data[start]) ++end;
+        TAG_LIST curves;
+        for (int p = start; p < end; ++p) {
+            CurveParent& cp = parents[p];
+            if (table && cp.feature) {
+                // The curve edges get tokens of the moniker table, and so do
+                // their vertices where the names allow a path to them.
+                if (FAILED(JMMonikerTableUpdateAndAttributeEntities(table.Get(), cp.feature, cp.domain, &cp.entities)))
+                    return fail();
+                for (int k = 0; k < cp.entities.Count(); ++k) {
+                    int v[2] = {0, 0};
+                    if (!pf::IsOfClass(cp.entities[k], GM_CLASS_edge) || pf::EdgeAskVertices(cp.entities[k], v))
+                        continue;
+                    for (int vertex : v) {
+                        TAG_LIST one;
+                        one.Add(vertex);
+                        JMMonikerTableUpdateAndAttributeEntities(table.Get(), cp.feature, cp.domain, &one);
+                    }
+                }
+            }
+            curves.AddList(cp.entities);
+        }
+        const int status = JMImprintAndAttributeResultingEdges(body, plane, tolerance, &curves, attdef,
+                                                               indices->data[start], &(*info)[set], endFlagOption);
+        if (status) {
+            *nothingImprinted = status == kNtfNothingImprinted;
+            return fail();
+        }
+        start = end;
+        ++set;
+    }
+    pf::DebugCheckBody(body, "imprints");
+    if (JMPopulateImprintedEdgesField(body, attdef, indices, *info)) {
+        *nothingImprinted = true;
+        return fail();
+    }
+    return S_OK;
+}
+
+extern "C" int JMDoCurvesOverlap(TAG_LIST* edges) {
+    if (!edges) return 0;
+    for (int i = 0; i < edges->Count(); ++i) {
+        const int edge = (*edges)[i];
+        int v[2] = {0, 0};
+        if (pf::EdgeAskVertices(edge, v)) continue;
+        std::set<int> related;
+        for (int vertex : v) {
+            if (!vertex) continue;
+            std::vector<int> at;
+            if (pf::AskTopolOfClass(vertex, GM_CLASS_edge, at)) continue;
+            for (int e : at)
+                if (e != edge && edges->Contains(e)) related.insert(e);
+        }
+        if (related.size() > 2) return 1;
+    }
+    return 0;
+}
+
+namespace {
+constexpr double kNtfQueryTolerance = 1e-5;
+constexpr double kNtfTightPrecision = 5e-6;
+constexpr double kNtfPrecisionFloor = 2e-6;
+constexpr int kNtfDeviationSamples = 7;
+constexpr double kNtfDeviationFactor = 4.0;
+constexpr double kNtfShortCurveFactor = 5.0;
+
+double NtfEdgePrecision(int edge) {
+    double p = 0.0;
+    return pf::EdgeAskPrecision(edge, &p) ? 0.0 : p;
+}
+}  // namespace
+
+extern "C" int JMIsTheCurveOnTheFace(TAG_LIST* curves, int sheet, TAG_LIST* edges) {
+    if (!curves || !edges) return 0;
+    const double fit = McGetFitTolerance();
+    for (int i = 0; i < curves->Count(); ++i) {
+        const int curve = (*curves)[i];
+        TAG_LIST one, made;
+        one.Add(curve);
+        const int status = JMImprintCrvsNrmToFaces(&one, nullptr, kNtfQueryTolerance, sheet, &made, 0, 0, nullptr,
+                                                   nullptr);
+        if (status) {
+            double length = 0.0;
+            if (JMComputeEdgeLength(curve, &length) || length > kNtfShortCurveFactor * fit) return 0;
+            continue;
+        }
+        for (int k = 0; k < made.Count(); ++k) {
+            double tolerance = std::max(NtfEdgePrecision(made[k]), NtfEdgePrecision(curve));
+            if (tolerance < kNtfTightPrecision) tolerance = kNtfPrecisionFloor;
+            std::vector<double> deviations;
+            if (pf::EdgeFindDeviation(made[k], curve, kNtfDeviationSamples, deviations)) return 0;
+            for (double d : deviations)
+                if (d > kNtfDeviationFactor * tolerance) return 0;
+        }
+        edges->AddList(made);
+    }
+    return 1;
+}
+
+extern "C" int JMIsAValidRingEdgeForNormalToFaceFeature(int ringEdge, int body) {
+    TAG_LIST one, made;
+    one.Add(ringEdge);
+    if (JMImprintCrvsNrmToFaces(&one, nullptr, kNtfQueryTolerance, body, &made, 1, 0, nullptr, nullptr)) return 0;
+    auto clean = [&] {
+        for (int i = 0; i < made.Count(); ++i)
+            if (pf::IsEntity(made[i])) pf::TopolDeleteRedundant(made[i]);
+    };
+    if (made.Count() != 1) {
+        clean();
+        return 0;
+    }
+    std::vector<int> fins;
+    if (pf::EdgeAskFins(made[0], fins)) return 0;
+    if (fins.empty()) return 0;
+    if (fins.size() > 2) {
+        clean();
+        return 0;
+    }
+    for (int fin : fins) {
+        int type = 0;
+        if (pf::FinAskLoopType(fin, &type)) return 0;
+        if (type == GM_LOOP_type_inner || type == GM_LOOP_type_inner_singular) return 1;
+    }
+    clean();
+    return 0;
+}

@@ -1,0 +1,142 @@
+// Scenario of the example host: protrusions, cutouts and trimmed surfaces
+// made normal to faces. A 10 x 10 square sketched on the top face of a
+// 40 x 30 x 20 block grows a boss 5 high and, on a fresh block, sinks a
+// pocket 5 deep; a 40 x 30 sheet is trimmed by a circle r 5 at its centre.
+#include "example_output.h"
+
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <relengine/relengine.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+double NormalToFaceMass(int body) {
+    double v = 0;
+    GM_TEST_ask_mass(body, &v);
+    return v;
+}
+
+// A sketch: the body's edges named by their keys under the sketch feature.
+int NormalToFaceSketch(HostDocument* doc, HostFeature* sketch, int wire) {
+    int id = 0;
+    NmGetFeatureId(sketch->GetUnknown(), &id);
+    int key = 1;
+    for (int e : AskTags(GM_BODY_ask_edges, wire)) NmNameProfileEdge(doc->Domain(), e, key++, id);
+    return wire;
+}
+
+// The curve list: the curves, a side group (kind, side edge, side 1), 163.
+std::vector<ArgTable::Ref> NormalToFaceCurveList(HostDocument* doc, HostFeature* sketch, const std::vector<int>& edges,
+                                                 int kind, std::vector<ComPtr<IUnknown>>& keep) {
+    auto sel = [&](const std::vector<int>& e) {
+        auto s = doc->AddSelection(e);
+        s->SetOwningFeature(sketch->GetUnknown());
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
+        return static_cast<IUnknown*>(static_cast<IJTopoProxy*>(s.Get()));
+    };
+    auto val = [&](double v) {
+        auto value = doc->AddValue(v);
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJValue*>(value.Get())));
+        return static_cast<IUnknown*>(static_cast<IJValue*>(value.Get()));
+    };
+    return {{sel(edges), IJTopoProxy::iid, 0}, {val(162), IJValue::iid, 0},        {val(kind), IJValue::iid, 0},
+            {sel({edges.front()}), IJTopoProxy::iid, 0}, {val(1), IJValue::iid, 0}, {val(163), IJValue::iid, 0}};
+}
+
+bool NormalToFaceBlockRun(const char* what, const char* function, double expected) {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ComPtr<HostProfile> p = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    p->Line({0, 0, 0}, {40, 0, 0}).Line({40, 0, 0}, {40, 30, 0});
+    p->Line({40, 30, 0}, {0, 30, 0}).Line({0, 30, 0}, {0, 0, 0});
+    ComPtr<HostFeature> block = doc->AddFeature("JMProtrusionFunction", 1, 13);
+    auto blockArgs = std::make_unique<ArgTable>(21);
+    blockArgs->Set(0, block->GetUnknown(), IJFeature::iid);
+    blockArgs->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid}});
+    blockArgs->Value(3, 13).Value(4, 2).Value(6, 20);
+    block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
+    if (FAILED(doc->Recompute(block.Get()).status)) return false;
+
+    ComPtr<HostFeature> sketch = doc->AddFeature("sketch", 1, 1);
+    GM_vector_t pts[5] = {{{10, 10, 20}}, {{20, 10, 20}}, {{20, 20, 20}}, {{10, 20, 20}}, {{10, 10, 20}}};
+    int wire = 0;
+    if (GM_TEST_make_polyline(5, pts, &wire) != GM_ERR_OK) return false;
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, NormalToFaceSketch(doc.Get(), sketch.Get(), wire));
+    std::vector<ComPtr<IUnknown>> keep;
+    ComPtr<HostBodyOwner> target = doc->AddPartTarget();
+    ComPtr<HostFeature> f = doc->AddFeature(function, 1, 1);
+    auto a = std::make_unique<ArgTable>(9);
+    a->Set(0, f->GetUnknown(), IJFeature::iid);
+    a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    a->List(2, NormalToFaceCurveList(doc.Get(), sketch.Get(), edges, 0, keep));
+    a->Value(3, 5).Value(4, 1);
+    f->SetRecompute(function, std::move(a));
+    const RecomputeResult r = doc->Recompute(f.Get());
+    const double v = NormalToFaceMass(doc->Part()->Body());
+    const size_t n = AskTags(GM_BODY_ask_faces, doc->Part()->Body()).size();
+    std::printf("  %-34s status 0x%08x, feature error %d, faces %zu, volume %.3f (expected %.3f)\n", what,
+                static_cast<unsigned>(r.status), r.featureError, n, v, expected);
+    return SUCCEEDED(r.status) && std::fabs(v - expected) < 1e-3 && n == 11;
+}
+
+bool NormalToFaceTrimRun() {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ComPtr<HostFeature> sketch = doc->AddFeature("sketch", 1, 1);
+    int sheet = 0;
+    if (GM_TEST_make_sheet(40, 30, 0, &sheet) != GM_ERR_OK) return false;
+    int id = 0;
+    NmGetFeatureId(sketch->GetUnknown(), &id);
+    NmNameResultBody(doc->Domain(), sheet, id, 1, 1);
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{20, 15, 0}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    sf.radius = 5;
+    int circle = 0, wire = 0;
+    if (GM_CIRCLE_create(&sf, &circle) != GM_ERR_OK) return false;
+    if (GM_CURVE_make_wire_body(circle, GM_interval_t{{0, 2 * std::acos(-1.0)}}, &wire) != GM_ERR_OK) return false;
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, NormalToFaceSketch(doc.Get(), sketch.Get(), wire));
+    std::vector<ComPtr<IUnknown>> keep;
+    ComPtr<HostSelection> surface = doc->AddSelection({sheet});
+    surface->SetOwningFeature(sketch->GetUnknown());
+    ComPtr<HostBodyOwner> target = doc->AddPartTarget();
+    ComPtr<HostFeature> f = doc->AddFeature("QXTrimSurfaceAssocFunction", 1, 3);
+    auto a = std::make_unique<ArgTable>(9);
+    a->Set(0, f->GetUnknown(), IJFeature::iid);
+    a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    a->List(2, NormalToFaceCurveList(doc.Get(), sketch.Get(), edges, 4, keep));
+    a->Value(4, 1);
+    a->Set(8, static_cast<IJTopoProxy*>(surface.Get()), IJTopoProxy::iid);
+    f->SetRecompute("QXTrimSurfaceAssocFunction", std::move(a));
+    const RecomputeResult r = doc->Recompute(f.Get());
+    const double area = r.resultEntity ? NormalToFaceMass(r.resultEntity) : 0.0;
+    const size_t n = r.resultEntity ? AskTags(GM_BODY_ask_faces, r.resultEntity).size() : 0;
+    const double expected = 1200 - 25 * std::acos(-1.0);
+    std::printf("  %-34s status 0x%08x, feature error %d, faces %zu, area %.3f (expected %.3f)\n",
+                "40 x 30 sheet trimmed by circle r 5", static_cast<unsigned>(r.status), r.featureError, n, area,
+                expected);
+    return SUCCEEDED(r.status) && std::fabs(area - expected) < 1e-3 && n == 1 && r.featureError == 137;
+}
+
+}  // namespace
+
+int RunNormalToFaceScenario(const char* libraryPath, const std::string&) {
+    if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMNormalToFaceProtrusionsAssocFunction")) {
+        std::printf("the normal-to-face features are not in this build of the library\n");
+        return 0;
+    }
+    std::printf("normal to faces: a 10 x 10 square on the top of a 40 x 30 x 20 block, thickness 5:\n");
+    if (!NormalToFaceBlockRun("protrusion", "JMNormalToFaceProtrusionsAssocFunction", 24500)) return 1;
+    if (!NormalToFaceBlockRun("cutout", "JMNormalToFaceCutoutsAssocFunction", 23500)) return 1;
+    if (!NormalToFaceTrimRun()) return 1;
+    return 0;
+}

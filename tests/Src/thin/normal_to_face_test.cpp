@@ -1,0 +1,294 @@
+// Protrusions and cutouts made normal to faces, driven through the
+// relationship engine as a host drives them: a 40 x 30 x 20 block with a
+// 10 x 10 square sketched on its top face (one closed curve set), the curve
+// list laid out with its markers and side group, and the thickness.
+#include "thin/NormalToFace.h"
+
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base_block.h"
+#include "body_checks.h"
+#include "tag_lists.h"
+#include "test_numbers.h"
+#include "thin/TagAttributes.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kNtfBlockVolume = 40.0 * 30.0 * 20.0;
+constexpr double kNtfSquareBoss = 10.0 * 10.0 * 5.0;
+
+GM_vector_t NtfV(double x, double y, double z) { return GM_vector_t{{x, y, z}}; }
+
+// A closed polyline wire (the sketch) through the points.
+int NtfLoopWire(std::vector<GM_vector_t> pts) {
+    pts.push_back(pts.front());
+    int w = 0;
+    EXPECT_EQ(GM_TEST_make_polyline(static_cast<int>(pts.size()), pts.data(), &w), GM_ERR_OK);
+    return w;
+}
+
+// The square [x0, x0 + s] x [y0, y0 + s] at height z.
+int NtfSquare(double x0, double y0, double s, double z) {
+    return NtfLoopWire({NtfV(x0, y0, z), NtfV(x0 + s, y0, z), NtfV(x0 + s, y0 + s, z), NtfV(x0, y0 + s, z)});
+}
+
+struct NtfFixture : ::testing::Test {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ComPtr<HostFeature> block;
+    ComPtr<HostFeature> sketch;
+    ComPtr<HostBodyOwner> target;
+    std::vector<ComPtr<IUnknown>> keep;
+
+    void SetUp() override {
+        block = AddBaseBlock(doc.Get(), 40, 30, 20);
+        ASSERT_EQ(doc->Recompute(block.Get()).status, S_OK);
+        ASSERT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+        sketch = doc->AddFeature("sketch", 1, 1);
+        target = doc->AddPartTarget();
+    }
+    int Body() const { return doc->Part()->Body(); }
+    // A body drawn by the sketch feature: each edge named by its key (a
+    // sheet as the sketch's result).
+    int nextKey = 1;
+    int Sketched(int body) {
+        int id = 0;
+        EXPECT_EQ(NmGetFeatureId(sketch->GetUnknown(), &id), S_OK);
+        if (AskTags(GM_BODY_ask_faces, body).empty()) {
+            for (int e : AskTags(GM_BODY_ask_edges, body))
+                EXPECT_EQ(NmNameProfileEdge(doc->Domain(), e, nextKey++, id), S_OK);
+        } else {
+            EXPECT_GE(NmNameResultBody(doc->Domain(), body, id, 1, 1), 0);
+        }
+        return body;
+    }
+    int FaceCount() const { return static_cast<int>(AskTags(GM_BODY_ask_faces, Body()).size()); }
+
+    IUnknown* Curves(const std::vector<int>& entities) {
+        auto s = doc->AddSelection(entities);
+        s->SetOwningFeature(sketch->GetUnknown());
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
+        return static_cast<IJTopoProxy*>(s.Get());
+    }
+    IUnknown* Number(double v) {
+        auto value = doc->AddValue(v);
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJValue*>(value.Get())));
+        return static_cast<IJValue*>(value.Get());
+    }
+    ArgTable::Ref Obj(IUnknown* o) { return ArgTable::Ref{o, IJTopoProxy::iid, 0}; }
+    ArgTable::Ref Val(double v) { return ArgTable::Ref{Number(v), IJValue::iid, 0}; }
+
+    // curves, 162, kind, side edge, side, 163: one closed set.
+    std::vector<ArgTable::Ref> OneSet(const std::vector<int>& edges, double side) {
+        IUnknown* c = Curves(edges);
+        IUnknown* sideEdge = Curves({edges.front()});
+        return {Obj(c), Val(162), Val(0), Obj(sideEdge), Val(side), Val(163)};
+    }
+
+    RecomputeResult Run(const char* function, std::vector<ArgTable::Ref> list, std::optional<double> thickness,
+                        std::optional<double> sideCode = 1.0, int count = 9) {
+        auto a = std::make_unique<ArgTable>(count);
+        a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        if (!list.empty()) a->List(2, list);
+        if (thickness) a->Set(3, Number(*thickness), IJValue::iid);
+        if (sideCode) a->Set(4, Number(*sideCode), IJValue::iid);
+        auto f = doc->AddFeature(function, 1, 1);
+        a->Set(0, f->GetUnknown(), IJFeature::iid);
+        f->SetRecompute(function, std::move(a));
+        features.push_back(f);
+        return doc->Recompute(f.Get());
+    }
+    std::vector<ComPtr<HostFeature>> features;
+};
+
+constexpr const char* kNtfProtrude = "JMNormalToFaceProtrusionsAssocFunction";
+constexpr const char* kNtfCut = "JMNormalToFaceCutoutsAssocFunction";
+constexpr const char* kNtfTrim = "QXTrimSurfaceAssocFunction";
+
+// The side value that puts the square's region inside it (the square runs
+// anticlockwise seen from above).
+constexpr double kNtfInside = 1.0;
+
+// A wire of one circle of radius r about (cx, cy, z), axis +z.
+int NtfCircleWire(double cx, double cy, double z, double r) {
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set.location = NtfV(cx, cy, z);
+    sf.basis_set.axis = NtfV(0, 0, 1);
+    sf.basis_set.ref_direction = NtfV(1, 0, 0);
+    sf.radius = r;
+    int c = 0, w = 0;
+    EXPECT_EQ(GM_CIRCLE_create(&sf, &c), GM_ERR_OK);
+    EXPECT_EQ(GM_CURVE_make_wire_body(c, GM_interval_t{{0, 2 * kPi}}, &w), GM_ERR_OK);
+    return w;
+}
+
+// Tags, face count, volume and the absence of attributes the feature uses
+// while it works: the part as a failed recompute must leave it.
+struct NtfPartState {
+    std::vector<int> faces;
+    double volume = 0.0;
+};
+
+struct NtfBuildCase {
+    const char* what;
+    const char* function;
+    double volume;
+};
+void PrintTo(const NtfBuildCase& c, std::ostream* os) { *os << c.what; }
+struct NtfBuilds : NtfFixture, ::testing::WithParamInterface<NtfBuildCase> {};
+
+const NtfBuildCase kNtfBuildCases[] = {
+    {"protrusion grows the 10 x 10 x 5 boss", kNtfProtrude, kNtfBlockVolume + kNtfSquareBoss},
+    {"cutout sinks the 10 x 10 x 5 pocket", kNtfCut, kNtfBlockVolume - kNtfSquareBoss},
+};
+
+}  // namespace
+
+// 40 x 30 x 20 block, square 10..20 x 10..20 on the top face, thickness 5:
+// 24,000 +- 500 mm3, 11 faces (6 of the block, the split top and 4 sides).
+TEST_P(NtfBuilds, SquareOnTheTopFace) {
+    const NtfBuildCase& c = GetParam();
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
+    ASSERT_EQ(edges.size(), 4u);
+    const RecomputeResult r = Run(c.function, OneSet(edges, kNtfInside), 5.0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6 * c.volume);
+    EXPECT_EQ(FaceCount(), 11);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    // Every face carries a name: the block's own, the sides grown from the
+    // sketch edges and the cap made from the top face.
+    for (int f : AskTags(GM_BODY_ask_faces, Body())) EXPECT_TRUE(NmIsNamed(f)) << f;
+    // No tag or imprint attribute is left on the part.
+    int value = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, Body())) EXPECT_EQ(JMAskTagValue(f, &value), kTagValueMissing);
+    for (int e : AskTags(GM_BODY_ask_edges, Body())) EXPECT_EQ(JMAskTagValue(e, &value), kTagValueMissing);
+}
+INSTANTIATE_TEST_SUITE_P(Ntf, NtfBuilds, ::testing::ValuesIn(kNtfBuildCases));
+
+// Every refusal posts its code and leaves the block exactly as it was.
+TEST_F(NtfFixture, RefusalsLeaveTheBlockUnchanged) {
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
+    const std::vector<int> far = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(100, 100, 10, 20)));
+    const std::vector<int> open = AskTags(GM_BODY_ask_edges,
+                                          [this] {
+                                              int w = 0;
+                                              GM_vector_t pts[4] = {NtfV(10, 10, 20), NtfV(20, 10, 20),
+                                                                    NtfV(20, 20, 20), NtfV(10, 20, 20)};
+                                              EXPECT_EQ(GM_TEST_make_polyline(4, pts, &w), GM_ERR_OK);
+                                              return Sketched(w);
+                                          }());
+    const std::vector<int> before = AskTags(GM_BODY_ask_faces, Body());
+    struct Case {
+        const char* what;
+        std::vector<ArgTable::Ref> list;
+        std::optional<double> thickness, side;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"no side group", {Obj(Curves(square)), Val(163)}, 5.0, 1.0, 2853},
+        {"no curve", {}, 5.0, 1.0, 2855},
+        {"kind value last: no partner after it",
+         {Obj(Curves(square)), Val(162), Val(0), Obj(Curves({square[0]})), Val(1), Val(5)}, 5.0, 1.0, 2853},
+        {"open curve set", OneSet(open, kNtfInside), 5.0, 1.0, 2856},
+        {"thickness missing", OneSet(square, kNtfInside), std::nullopt, 1.0, 2852},
+        {"thickness zero", OneSet(square, kNtfInside), 0.0, 1.0, 2852},
+        {"thickness NaN", OneSet(square, kNtfInside), kNaN, 1.0, 2852},
+        {"side code missing", OneSet(square, kNtfInside), 5.0, std::nullopt, 2854},
+        {"curves miss the part", OneSet(far, kNtfInside), 5.0, 1.0, 2861},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecomputeResult r = Run(kNtfProtrude, c.list, c.thickness, c.side);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.error);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), before);
+        EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+        int value = 0;
+        for (int f : before) EXPECT_EQ(JMAskTagValue(f, &value), kTagValueMissing);
+    }
+}
+
+// A thickening that fails inside the bracket (forced) is rolled back: 51,
+// the block as it was.
+TEST_F(NtfFixture, FailedThickeningRollsBack) {
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
+    const std::vector<int> before = AskTags(GM_BODY_ask_faces, Body());
+    ASSERT_EQ(GM_TEST_fail_next("GM_BODY_thicken_3", 1, GM_ERR_general), GM_ERR_OK);
+    const RecomputeResult r = Run(kNtfCut, OneSet(square, kNtfInside), 5.0);
+    GM_TEST_fail_next("GM_BODY_thicken_3", 0, 0);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 51);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), before);
+    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+}
+
+// A 40 x 30 sheet trimmed by a circle r 5 at its centre keeps the face
+// outside it: 1200 - 25 pi = 1,121.460 mm2, one face, feature error 137.
+TEST_F(NtfFixture, TrimmedSheetKeepsTheFaceOutsideTheCircle) {
+    int sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(40, 30, 0, &sheet), GM_ERR_OK);
+    Sketched(sheet);
+    const std::vector<int> circle = AskTags(GM_BODY_ask_edges, Sketched(NtfCircleWire(20, 15, 0, 5)));
+    ASSERT_EQ(circle.size(), 1u);
+    auto a = std::make_unique<ArgTable>(9);
+    a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    IUnknown* c = Curves(circle);
+    a->List(2, {Obj(c), Val(162), Val(4), Obj(Curves(circle)), Val(1), Val(163)});
+    a->Set(4, Number(1), IJValue::iid);
+    a->Set(8, Curves({sheet}), IJTopoProxy::iid);
+    auto f = doc->AddFeature(kNtfTrim, 1, 3);
+    a->Set(0, f->GetUnknown(), IJFeature::iid);
+    f->SetRecompute(kNtfTrim, std::move(a));
+    features.push_back(f);
+    const RecomputeResult r = doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, 137);
+    ASSERT_NE(r.resultEntity, 0);
+    double area = 0.0;
+    ASSERT_EQ(GM_TEST_ask_mass(r.resultEntity, &area), GM_ERR_OK);
+    EXPECT_NEAR(area, 1200 - 25 * kPi, 1e-6 * 1200);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, r.resultEntity).size(), 1u);
+}
+
+// A trimmed surface picked as faces that do not touch (the top and bottom
+// of the block) is refused before anything changes; a failure never posts
+// the starting code 137.
+TEST_F(NtfFixture, TrimmedFacesThatDoNotTouchAreRefused) {
+    const std::vector<int> circle = AskTags(GM_BODY_ask_edges, Sketched(NtfCircleWire(20, 15, 20, 5)));
+    std::vector<int> capFaces;
+    for (int f : AskTags(GM_BODY_ask_faces, Body())) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        if (std::fabs(b.coord[5] - b.coord[2]) < 1e-9) capFaces.push_back(f);
+    }
+    ASSERT_EQ(capFaces.size(), 2u);
+    const std::vector<int> before = AskTags(GM_BODY_ask_faces, Body());
+    auto a = std::make_unique<ArgTable>(9);
+    a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    a->List(2, {Obj(Curves(circle)), Val(162), Val(4), Obj(Curves(circle)), Val(1), Val(163)});
+    a->Set(4, Number(1), IJValue::iid);
+    a->Set(8, Curves(capFaces), IJTopoProxy::iid);
+    auto f = doc->AddFeature(kNtfTrim, 1, 3);
+    a->Set(0, f->GetUnknown(), IJFeature::iid);
+    f->SetRecompute(kNtfTrim, std::move(a));
+    features.push_back(f);
+    const RecomputeResult r = doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 137);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), before);
+    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+}
