@@ -134,7 +134,7 @@ struct ExistingCells {
 HRESULT ReadExistingCells(IJFeature* pattern, IUnknown* patternObject, ExistingCells& existing) {
     ComPtr<IJFeatureContext> context = ComQuery<IJFeatureContext>(patternObject);
     if (!context) return E_FAIL;
-    OccurrenceCellTable table{0, 0, nullptr};
+    OccurrenceCellTable table{0, 0, nullptr, 0};
     if (FAILED(pattern->GetOccurrenceTable(&table))) return E_FAIL;
     HRESULT hr = S_OK;
     existing.rows = table.rows;
@@ -286,7 +286,7 @@ private:
     // an occurrence outside it keeps cell (0, 0)).
     void ReadOldCells() {
         oldCells_.assign(old_.size(), std::pair<int, int>{0, 0});
-        OccurrenceCellTable table{0, 0, nullptr};
+        OccurrenceCellTable table{0, 0, nullptr, 0};
         ComPtr<IJFeatureContext> context = ComQuery<IJFeatureContext>(pattern_);
         if (context && SUCCEEDED(feature_->GetOccurrenceTable(&table)) && table.cells) {
             std::map<std::pair<std::int32_t, std::int32_t>, int> cellOfKey;

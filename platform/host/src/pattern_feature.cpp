@@ -141,8 +141,9 @@ HRESULT HostCopyPatternNode::GetKey(IUnknown* member, ReObjectKey* key) {
 
 HRESULT HostCopyPatternNode::GetOccurrenceTable(OccurrenceCellTable* table) {
     if (!table) return E_POINTER;
-    *table = OccurrenceCellTable{0, 0, nullptr};
+    *table = OccurrenceCellTable{0, 0, nullptr, 0};
     const int rows = record[1], columns = record[2];
+    table->kind = tableKind;
     if (rows <= 0 || columns <= 0) return S_OK;
     table->cells = new (std::nothrow) ReObjectKey[static_cast<std::size_t>(rows) * columns]();
     if (!table->cells) return E_OUTOFMEMORY;
@@ -158,7 +159,7 @@ HRESULT HostCopyPatternNode::GetOccurrenceTable(OccurrenceCellTable* table) {
 HRESULT HostCopyPatternNode::FreeOccurrenceTable(OccurrenceCellTable* table) {
     if (!table) return E_POINTER;
     delete[] table->cells;
-    *table = OccurrenceCellTable{0, 0, nullptr};
+    *table = OccurrenceCellTable{0, 0, nullptr, 0};
     return S_OK;
 }
 

@@ -112,6 +112,9 @@ public:
     IUnknown* previous() const { return previous_.Get(); }
 
     std::vector<int> parentIds;
+    // The kind the occurrence table reports (kOccurrenceTableParentFirst:
+    // occurrence 0 is the parent).
+    int tableKind = 0;
 
 private:
     struct FiledKey {
