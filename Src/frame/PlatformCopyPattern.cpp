@@ -78,4 +78,8 @@ HRESULT MapPatternParentsToInputs(IUnknown* pattern, ComPtr<IUnknown>& relation,
     return hr;
 }
 
+HRESULT NotifyObjectEvent(IUnknown* object, int eventId, const char* name) {
+    return FsNotifyObjectEvent(object, eventId, 0, name);
+}
+
 }  // namespace pf

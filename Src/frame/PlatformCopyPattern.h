@@ -36,6 +36,10 @@ HRESULT GetBodyInputArgument(IUnknown* feature, int argumentId, FeatureArgument*
 // named interface of FsGetNamedInterface). E_FAIL when it has none.
 HRESULT SetObjectName(IUnknown* object, const std::string& name);
 
+// FsNotifyObjectEvent (object, event, 0, name): S_FALSE when the object
+// does not listen.
+HRESULT NotifyObjectEvent(IUnknown* object, int eventId, const char* name);
+
 // FsMapPatternParentsToInputs: the relation computing the pattern (held)
 // and the pattern's mapping value.
 HRESULT MapPatternParentsToInputs(IUnknown* pattern, ComPtr<IUnknown>& relation, int* value);

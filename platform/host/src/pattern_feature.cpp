@@ -291,6 +291,12 @@ HRESULT HostCopyPatternNode::LinkFollower(IJBodyFeature* next) {
     return S_OK;
 }
 
+HRESULT HostCopyPatternNode::OnObjectEvent(int, int, const char* name) {
+    if (!name) return E_POINTER;
+    events.emplace_back(name);
+    return S_OK;
+}
+
 HRESULT HostComputeContext::IsRegeneratingOccurrence(IUnknown* object) {
     for (const auto& r : regenerating)
         if (sameObject(r.Get(), object)) return S_OK;

@@ -520,3 +520,34 @@ TEST_F(CpqTableTest, UserDefinedTakesTheFirstExistingOccurrenceAsReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// An old occurrence of two or more copies hears "DELETE" before it goes to
+// the collector; the holder of a single copy hears nothing.
+TEST_F(CpqTableTest, GroupsHearTheDeleteEventBeforeTheyGo) {
+    for (int n : {1, 2, 3}) {
+        auto group = ComMake<HostCopyPatternNode>("Group");
+        IUnknown* held = static_cast<IJFeature*>(group.Get());
+        std::vector<ComPtr<HostFeature>> copies;
+        for (int i = 0; i < n; ++i) {
+            copies.push_back(doc->AddFeature("JMCutoutFunction", 1, 13));
+            ASSERT_EQ(group->AddObject(copies.back()->GetUnknown(), 0), S_OK);
+        }
+        const std::size_t heard = n >= 2 ? 1u : 0u;
+        ASSERT_EQ(FireDeleteOnGroup(held), S_OK) << n;
+        EXPECT_EQ(group->events.size(), heard) << n;
+        auto collector = ComMake<HostOutput>();
+        ASSERT_EQ(DisposeOldOccurrence(held, static_cast<IJObjectCollector*>(collector.Get())), S_OK) << n;
+        EXPECT_EQ(group->events, std::vector<std::string>(2 * heard, "DELETE")) << n;
+        // every copy collected, and a group of two or more as well
+        EXPECT_GE(collector->Collected().size(), static_cast<std::size_t>(n)) << n;
+        if (n >= 2) {
+            EXPECT_EQ(ComIdentity(collector->Collected().back().Get()), ComIdentity(held)) << n;
+        }
+    }
+    EXPECT_EQ(FireDeleteOnGroup(NewNode()), E_FAIL);  // no member parts
+    EXPECT_EQ(FireDeleteOnGroup(nullptr), E_FAIL);
+}
+
+}  // namespace

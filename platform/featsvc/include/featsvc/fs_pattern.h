@@ -46,6 +46,10 @@ HRESULT FsGetComputingRelation(IUnknown* object, IUnknown** relation, int reserv
 // order). Fails as FsGetComputingRelation does.
 HRESULT FsMapPatternParentsToInputs(IUnknown* pattern, IUnknown** relation, int* value);
 
+// Tells the object of an event about itself (its IJObjectEvents). S_FALSE
+// when the object does not listen; E_POINTER for a null object or name.
+HRESULT FsNotifyObjectEvent(IUnknown* object, int eventId, int flags, const char* name);
+
 // The layout a smart pattern's relation holds: argument 2 is the layout
 // object (IJPatternParameters with its counts, IJPatternLayout, the layout's
 // spacing interface and the profile plane as IJPlane), argument 3 (circular

@@ -7,6 +7,7 @@
 #include <host/host.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/object_events.h>
 
 #include <cstdint>
 #include <string>
@@ -17,7 +18,7 @@ namespace tbhost {
 class HostCopyPatternNode final
     : public ComObject<HostCopyPatternNode, IJFeature, IJFeatureContext, IJFeatureVersion, IJFeatureErrorStatus,
                        IJPatternOccurrence, IJBodyOwner, IJRelationStore, IJFeatureArguments, IJBodyFeature,
-                       IJResultBody, IJNamedObject> {
+                       IJResultBody, IJNamedObject, IJObjectEvents> {
 public:
     explicit HostCopyPatternNode(std::string name, int version = 5);
 
@@ -82,6 +83,9 @@ public:
     HRESULT SetArgument(int position, const AssocArg* record) override;
     // IJResultBody: the body feature that follows this one (null: none).
     HRESULT LinkFollower(IJBodyFeature* follower) override;
+    // IJObjectEvents: the names of the events heard, in order.
+    HRESULT OnObjectEvent(int eventId, int flags, const char* name) override;
+    std::vector<std::string> events;
 
     struct Input {
         ComPtr<IUnknown> object;
