@@ -2,6 +2,7 @@
 #include <featsvc/fs_pattern.h>
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/object_events.h>
+#include <tarnbrook/property_proxies.h>
 
 #include <cstdlib>
 #include <vector>
@@ -110,4 +111,13 @@ extern "C" HRESULT FsNotifyObjectEvent(IUnknown* object, int eventId, int flags,
     ComPtr<IJObjectEvents> events = ComQuery<IJObjectEvents>(object);
     if (!events) return S_FALSE;
     return events->OnObjectEvent(eventId, flags, name);
+}
+
+extern "C" HRESULT FsGetFeaturePropertyObject(IUnknown* feature, const IID*, IEnumUnknown** proxies, int, int, int) {
+    if (!proxies) return E_POINTER;
+    *proxies = nullptr;
+    if (!feature) return E_POINTER;
+    ComPtr<IJPropertyProxies> held = ComQuery<IJPropertyProxies>(feature);
+    if (!held) return E_NOINTERFACE;
+    return held->EnumerateProxies(proxies);
 }

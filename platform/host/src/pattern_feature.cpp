@@ -297,6 +297,18 @@ HRESULT HostCopyPatternNode::OnObjectEvent(int, int, const char* name) {
     return S_OK;
 }
 
+HRESULT HostCopyPatternNode::EnumerateProxies(IEnumUnknown** out) { return enumeratePatternHeld(propertyProxies, out); }
+
+HRESULT HostPropertyProxy::GetOwningFeature(IUnknown** feature) {
+    if (!feature) return E_POINTER;
+    *feature = owner_.Get();
+    if (!*feature) return E_FAIL;
+    (*feature)->AddRef();
+    return S_OK;
+}
+
+HRESULT HostPropertyProxy::Enumerate(IEnumUnknown** out, int) { return enumeratePatternHeld(related, out); }
+
 HRESULT HostComputeContext::IsRegeneratingOccurrence(IUnknown* object) {
     for (const auto& r : regenerating)
         if (sameObject(r.Get(), object)) return S_OK;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "pattern/CopyPatternQueries.h"
 #include "pattern/OccurrenceDrivers.h"
 #include "pattern/OccurrenceTransforms.h"
+#include "pattern/PropertyObjects.h"
 #include "test_numbers.h"
 
 using namespace tbhost;
@@ -548,6 +550,61 @@ TEST_F(CpqTableTest, GroupsHearTheDeleteEventBeforeTheyGo) {
     }
     EXPECT_EQ(FireDeleteOnGroup(NewNode()), E_FAIL);  // no member parts
     EXPECT_EQ(FireDeleteOnGroup(nullptr), E_FAIL);
+}
+
+}  // namespace
+
+namespace {
+
+// The property lists of two features: a proxy of the first feature with a
+// store and a plane related, one of another feature (its store not taken),
+// and a feature without proxies.
+TEST_F(CpqTableTest, PropertyObjectsFollowTheProxiesEachFeatureOwns) {
+    auto first = ComMake<HostCopyPatternNode>("First");
+    auto second = ComMake<HostCopyPatternNode>("Second");
+    IUnknown* features[2] = {static_cast<IJFeature*>(first.Get()), static_cast<IJFeature*>(second.Get())};
+    auto store = doc->AddPropertyItem(false);
+    auto foreignStore = doc->AddPropertyItem(true);
+    auto plane = doc->AddRefPlane(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    auto own = ComMake<HostPropertyProxy>(features[0]);
+    own->related = {ComPtr<IUnknown>(static_cast<IJPropertyStore*>(store.Get())),
+                    ComPtr<IUnknown>(static_cast<IJPlane*>(plane.Get()))};
+    auto foreign = ComMake<HostPropertyProxy>(features[1]);
+    foreign->related = {ComPtr<IUnknown>(static_cast<IJPropertyStore*>(foreignStore.Get()))};
+    first->propertyProxies = {ComPtr<IUnknown>(static_cast<IJTopoProxy*>(own.Get())),
+                              ComPtr<IUnknown>(static_cast<IJTopoProxy*>(foreign.Get()))};
+
+    const ULONG storeHeld = store->RefCount();
+    PropertyObjectList extra{0, 0, nullptr};
+    PropertyObjectList* lists = nullptr;
+    ASSERT_EQ(JMGetFeaturesPropertyObjects(2, features, &lists, &extra), S_OK);
+    ASSERT_NE(lists, nullptr);
+    ASSERT_EQ(lists[0].count, 1);
+    EXPECT_EQ(ComIdentity(lists[0].objects[0]), ComIdentity(static_cast<IJPropertyStore*>(store.Get())));
+    EXPECT_EQ(lists[1].count, 0);
+    ASSERT_EQ(extra.count, 1);
+    EXPECT_EQ(ComIdentity(extra.objects[0]), ComIdentity(static_cast<IJTopoProxy*>(own.Get())));
+    EXPECT_EQ(store->RefCount(), storeHeld + 1);
+
+    // An output already set is refused; so are no features.
+    EXPECT_EQ(JMGetFeaturesPropertyObjects(2, features, &lists, nullptr), E_INVALIDARG);
+    PropertyObjectList* none = nullptr;
+    EXPECT_EQ(JMGetFeaturesPropertyObjects(0, features, &none, nullptr), E_INVALIDARG);
+    JMReleaseAndDeleteOfGetFeaturesPropertyObjects(2, &lists);
+    EXPECT_EQ(lists, nullptr);
+    EXPECT_EQ(store->RefCount(), storeHeld);
+    JMReleaseAndDeleteOfGetFeaturesPropertyObjects(2, &lists);  // nothing for a null block
+
+    // A feature that keeps no proxies fails the call: nothing handed out,
+    // the extra list as it was.
+    auto plain = doc->AddFeature("JMCutoutFunction", 1, 13);
+    IUnknown* mixed[2] = {features[0], plain->GetUnknown()};
+    EXPECT_EQ(JMGetFeaturesPropertyObjects(2, mixed, &none, &extra), E_NOINTERFACE);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(extra.count, 1);
+    EXPECT_EQ(store->RefCount(), storeHeld);
+    extra.objects[0]->Release();
+    std::free(extra.objects);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <com/com.h>
 #include <mathcore/mathcore.h>
 
+struct IEnumUnknown;
+
 extern "C" {
 
 // The layout object of a pattern feature (answering IJPatternParameters or
@@ -45,6 +47,13 @@ HRESULT FsGetComputingRelation(IUnknown* object, IUnknown** relation, int reserv
 // the pattern's mapping value (0: the relation's arguments in their stored
 // order). Fails as FsGetComputingRelation does.
 HRESULT FsMapPatternParentsToInputs(IUnknown* pattern, IUnknown** relation, int* value);
+
+// The enumerator of a feature's property-copy proxies (its
+// IJPropertyProxies; iid and the three words are reserved: the property-copy
+// record's iid, 0, 0, 1). E_POINTER for null arguments; E_NOINTERFACE when
+// the feature keeps none.
+HRESULT FsGetFeaturePropertyObject(IUnknown* feature, const IID* iid, IEnumUnknown** proxies, int reserved1,
+                                   int reserved2, int reserved3);
 
 // Tells the object of an event about itself (its IJObjectEvents). S_FALSE
 // when the object does not listen; E_POINTER for a null object or name.

@@ -7,7 +7,9 @@
 #include <host/host.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/copy_validation_interfaces.h>
 #include <tarnbrook/object_events.h>
+#include <tarnbrook/property_proxies.h>
 
 #include <cstdint>
 #include <string>
@@ -18,7 +20,7 @@ namespace tbhost {
 class HostCopyPatternNode final
     : public ComObject<HostCopyPatternNode, IJFeature, IJFeatureContext, IJFeatureVersion, IJFeatureErrorStatus,
                        IJPatternOccurrence, IJBodyOwner, IJRelationStore, IJFeatureArguments, IJBodyFeature,
-                       IJResultBody, IJNamedObject, IJObjectEvents> {
+                       IJResultBody, IJNamedObject, IJObjectEvents, IJPropertyProxies> {
 public:
     explicit HostCopyPatternNode(std::string name, int version = 5);
 
@@ -86,6 +88,9 @@ public:
     // IJObjectEvents: the names of the events heard, in order.
     HRESULT OnObjectEvent(int eventId, int flags, const char* name) override;
     std::vector<std::string> events;
+    // IJPropertyProxies: the topology proxies property items refer to.
+    HRESULT EnumerateProxies(IEnumUnknown** proxies) override;
+    std::vector<ComPtr<IUnknown>> propertyProxies;
 
     struct Input {
         ComPtr<IUnknown> object;
@@ -130,6 +135,21 @@ private:
     int version_;
     bool on_ = true;
     ComPtr<IUnknown> previous_;
+};
+
+// A topology proxy that property items refer to: its owning feature and the
+// objects related to it (property stores among them).
+class HostPropertyProxy final : public ComObject<HostPropertyProxy, IJTopoProxy, IJRelatedObjects> {
+public:
+    explicit HostPropertyProxy(IUnknown* owner) : owner_(owner) {}
+    HRESULT GetOwningFeature(IUnknown** feature) override;
+    // Selects no kernel entities of its own.
+    HRESULT GetEntities(TAG_LIST*, TAG_LIST*, int) override { return S_OK; }
+    HRESULT Enumerate(IEnumUnknown** related, int reserved) override;
+    std::vector<ComPtr<IUnknown>> related;
+
+private:
+    ComPtr<IUnknown> owner_;
 };
 
 // Registers the occurrence-group class (CLSID_OccurrenceGroup: a
