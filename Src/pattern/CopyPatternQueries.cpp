@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "frame/PlatformCopyEngine.h"
@@ -246,7 +247,8 @@ HRESULT ReadOccurrenceGrid(IUnknown* pattern, OccurrenceGrid& grid) {
     HRESULT hr = S_OK;
     grid = OccurrenceGrid{};
     grid.kind = table.kind;
-    if (table.rows > 0 && table.columns > 0 && table.cells) {
+    if (static_cast<long long>(table.rows) * table.columns > std::numeric_limits<int>::max()) hr = E_FAIL;
+    if (SUCCEEDED(hr) && table.rows > 0 && table.columns > 0 && table.cells) {
         grid.rows = table.rows;
         grid.columns = table.columns;
         grid.cells.resize(static_cast<std::size_t>(grid.CellCount()));
@@ -396,7 +398,7 @@ extern "C" HRESULT JMGetRectangularPatternTransforms(IUnknown* pattern, int n, V
     pf::RectangularLayout layout;
     if (FAILED(ReadOccurrenceGrid(pattern, grid)) || FAILED(pf::ReadRectangularLayout(pattern, &layout))) return E_FAIL;
     const int rows = layout.count[0], columns = layout.count[1];
-    if (n != rows * columns || !layout.plane) return E_FAIL;
+    if (n != static_cast<long long>(rows) * columns || !layout.plane) return E_FAIL;
     for (int r = 0; r < rows; ++r)
         for (int k = 0; k < columns; ++k) {
             const LONG c = k + r * columns;
@@ -425,7 +427,8 @@ extern "C" HRESULT JMGetCircularPatternTransforms(IUnknown* pattern, int n, VARI
     if (FAILED(ReadOccurrenceGrid(pattern, grid)) || FAILED(pf::ReadCircularLayout(pattern, &layout))) return E_FAIL;
     const int rows = layout.count[0], columns = layout.count[1];
     double step = 0.0;
-    if (n != rows * columns || FAILED(CircularPatternSpacing(layout.circle.Get(), rows, &step))) return E_FAIL;
+    if (n != static_cast<long long>(rows) * columns || FAILED(CircularPatternSpacing(layout.circle.Get(), rows, &step)))
+        return E_FAIL;
     for (int r = 0; r < rows; ++r)
         for (int k = 0; k < columns; ++k) {
             const LONG c = k + r * columns;
