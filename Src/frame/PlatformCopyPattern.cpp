@@ -78,4 +78,16 @@ HRESULT MapPatternParentsToInputs(IUnknown* pattern, ComPtr<IUnknown>& relation,
     return hr;
 }
 
+HRESULT NotifyObjectEvent(IUnknown* object, int eventId, const char* name) {
+    return FsNotifyObjectEvent(object, eventId, 0, name);
+}
+
+HRESULT FeaturePropertyProxies(IUnknown* feature, ComPtr<IEnumUnknown>& proxies) {
+    IEnumUnknown* found = nullptr;
+    const HRESULT hr = FsGetFeaturePropertyObject(feature, &IJPropertyCopyRecord::iid, &found, 0, 0, 1);
+    proxies.Attach(found);
+    if (SUCCEEDED(hr) && !found) return E_FAIL;
+    return hr;
+}
+
 }  // namespace pf

@@ -6,6 +6,8 @@
 
 #include <com/com.h>
 
+#include <tarnbrook/host_interfaces.h>
+
 #include <string>
 #include <vector>
 
@@ -35,6 +37,14 @@ HRESULT GetBodyInputArgument(IUnknown* feature, int argumentId, FeatureArgument*
 // Gives an object a new name through its named-object interface (the
 // named interface of FsGetNamedInterface). E_FAIL when it has none.
 HRESULT SetObjectName(IUnknown* object, const std::string& name);
+
+// FsGetFeaturePropertyObject (feature, IJPropertyCopyRecord, out, 0, 0, 1):
+// the enumerator of the feature's property-copy proxies.
+HRESULT FeaturePropertyProxies(IUnknown* feature, ComPtr<IEnumUnknown>& proxies);
+
+// FsNotifyObjectEvent (object, event, 0, name): S_FALSE when the object
+// does not listen.
+HRESULT NotifyObjectEvent(IUnknown* object, int eventId, const char* name);
 
 // FsMapPatternParentsToInputs: the relation computing the pattern (held)
 // and the pattern's mapping value.

@@ -3,6 +3,7 @@
 #include <com/com.h>
 #include <mathcore/mathcore.h>
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/object_events.h>
 #include <tarnbrook/pattern_records.h>
 
 #include <algorithm>
@@ -49,6 +50,10 @@ constexpr unsigned short kMirrorColumn = 0;
 constexpr int kMirrorCopyNameIndex = 1;
 // The feature error of a pattern none of whose parents is switched on.
 constexpr int kCreatedNoParentOnError = 51;
+// The name of the event a group hears before it is deleted.
+constexpr const char* kDeleteEventName = "DELETE";
+// The parts of an occurrence that makes it a group of its own.
+constexpr std::size_t kGroupPartCount = 2;
 // The longest name an object takes, in bytes.
 constexpr std::size_t kLongestOccurrenceName = 255;
 // The cell in an occurrence record's index word.
@@ -134,7 +139,7 @@ struct ExistingCells {
 HRESULT ReadExistingCells(IJFeature* pattern, IUnknown* patternObject, ExistingCells& existing) {
     ComPtr<IJFeatureContext> context = ComQuery<IJFeatureContext>(patternObject);
     if (!context) return E_FAIL;
-    OccurrenceCellTable table{0, 0, nullptr};
+    OccurrenceCellTable table{0, 0, nullptr, 0};
     if (FAILED(pattern->GetOccurrenceTable(&table))) return E_FAIL;
     HRESULT hr = S_OK;
     existing.rows = table.rows;
@@ -286,7 +291,7 @@ private:
     // an occurrence outside it keeps cell (0, 0)).
     void ReadOldCells() {
         oldCells_.assign(old_.size(), std::pair<int, int>{0, 0});
-        OccurrenceCellTable table{0, 0, nullptr};
+        OccurrenceCellTable table{0, 0, nullptr, 0};
         ComPtr<IJFeatureContext> context = ComQuery<IJFeatureContext>(pattern_);
         if (context && SUCCEEDED(feature_->GetOccurrenceTable(&table)) && table.cells) {
             std::map<std::pair<std::int32_t, std::int32_t>, int> cellOfKey;
@@ -330,6 +335,14 @@ HRESULT RenameOccurrence(IUnknown* occurrence, IUnknown* pattern, int index) {
     return FAILED(pf::SetObjectName(occurrence, name)) ? E_FAIL : S_OK;
 }
 
+HRESULT FireDeleteOnGroup(IUnknown* occurrence) {
+    std::vector<ComPtr<IUnknown>> parts;
+    if (!occurrence || FAILED(pf::AppendMemberParts(occurrence, parts))) return E_FAIL;
+    if (parts.size() < kGroupPartCount) return S_OK;
+    const HRESULT hr = pf::NotifyObjectEvent(occurrence, kObjectDeleteEvent, kDeleteEventName);
+    return FAILED(hr) ? hr : S_OK;
+}
+
 HRESULT DisposeOldOccurrence(IUnknown* old, IUnknown* collector) {
     if (!old) return E_INVALIDARG;
     std::vector<ComPtr<IUnknown>> parts;
@@ -340,7 +353,8 @@ HRESULT DisposeOldOccurrence(IUnknown* old, IUnknown* collector) {
         last = DisposeObject(part.Get(), collector);
         if (FAILED(last)) return E_FAIL;
     }
-    if (parts.size() >= 2 || IsOccurrenceHolder(old)) {
+    if (parts.size() >= kGroupPartCount && FAILED(FireDeleteOnGroup(old))) return E_FAIL;
+    if (parts.size() >= kGroupPartCount || IsOccurrenceHolder(old)) {
         last = DisposeObject(old, collector);
         if (FAILED(last)) return E_FAIL;
     }

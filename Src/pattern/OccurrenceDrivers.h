@@ -20,6 +20,11 @@ HRESULT JMRegenerateMirrorOccurances(IUnknown* pattern, IUnknown* base, IUnknown
 // collector (or deletes them), and a group of two or more parts too.
 HRESULT DisposeOldOccurrence(IUnknown* old, IUnknown* collector);
 
+// Tells an occurrence group of two or more parts that it is being deleted
+// (the "DELETE" event); a single copy hears nothing. E_FAIL when the
+// occurrence has no member parts.
+HRESULT FireDeleteOnGroup(IUnknown* occurrence);
+
 // Names an occurrence "<pattern's name>_<index>" (at most 255 bytes, cut at
 // a character boundary). E_FAIL on any failure.
 HRESULT RenameOccurrence(IUnknown* occurrence, IUnknown* pattern, int index);

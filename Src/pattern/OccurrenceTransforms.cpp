@@ -236,6 +236,12 @@ HRESULT PlanarOccurrenceToTransform(IUnknown* patternObject, const PlanarOccurre
     return S_OK;
 }
 
+bool PlanarOccurrenceIsParent(const PlanarOccurrence& occurrence) {
+    GTransform2D identity{};
+    MakeIdentityTransform2D(&identity);
+    return Transform2DEquals(occurrence.transform, identity);
+}
+
 int JMGetKernelTransformsForPlanarOccurrences(const OccurrenceList* list, IUnknown* patternObject, int* count,
                                               int** transforms, int** indices) {
     GTransform2D identity{};

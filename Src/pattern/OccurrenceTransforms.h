@@ -38,6 +38,10 @@ GTransform2D* MakeIdentityTransform2D(GTransform2D* out);
 // Y. out is unchanged on failure.
 HRESULT PlanarOccurrenceToTransform(IUnknown* patternObject, const PlanarOccurrence* occurrence, GTransform* out);
 
+// Whether a planar record is the parent's own place (its 2-D transform the
+// planar identity).
+bool PlanarOccurrenceIsParent(const PlanarOccurrence& occurrence);
+
 // One kernel transform per active occurrence (neither suppressed nor the
 // parent's identity), in list order, in an array from kernel memory (freed
 // with GM_MEMORY_free; the caller deletes the transforms); with indices,

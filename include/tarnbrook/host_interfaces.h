@@ -103,11 +103,14 @@ struct IJFeatureVersion : IUnknown {
 };
 
 // A pattern's occurrences by cell (row r, column c at r * columns + c).
+// Kind kOccurrenceTableParentFirst: occurrence 0 is the parent itself.
 struct OccurrenceCellTable {
     int rows;
     int columns;
     ReObjectKey* cells;
+    int kind;
 };
+inline constexpr int kOccurrenceTableParentFirst = 5;
 
 // The naming ids of a pattern's parent members.
 struct ParentIdRecord {
@@ -827,8 +830,11 @@ struct IJProfile : IUnknown {
     // piece is a new element whose parent is the original element's id; 0
     // for an element that was never split off another.
     virtual HRESULT GetParentKeys(int capacity, int* parents, int* count) = 0;  // 10
-    TB_HOST_RESERVED_SLOT(11)
-    TB_HOST_RESERVED_SLOT(12)
+    // How the profile is placed among the occurrences of a user-defined
+    // pattern: 1 by the reference point the host keeps with it
+    // (GetReferencePoint), 0 by the start of its first element.
+    virtual HRESULT GetReferenceKind(int* /*kind*/) { return E_NOTIMPL; }                 // 11
+    virtual HRESULT GetReferencePoint(tagGPosition* /*point*/) { return E_NOTIMPL; }      // 12
     TB_HOST_RESERVED_SLOT(13)
     TB_HOST_RESERVED_SLOT(14)
     TB_HOST_RESERVED_SLOT(15)

@@ -1,6 +1,8 @@
 // Part services of the feature-copy patterns.
 #include <featsvc/fs_pattern.h>
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/object_events.h>
+#include <tarnbrook/property_proxies.h>
 
 #include <cstdlib>
 #include <vector>
@@ -102,4 +104,20 @@ extern "C" HRESULT FsMapPatternParentsToInputs(IUnknown* pattern, IUnknown** rel
     if (!value) return E_POINTER;
     *value = 0;
     return FsGetComputingRelation(pattern, relation, 0);
+}
+
+extern "C" HRESULT FsNotifyObjectEvent(IUnknown* object, int eventId, int flags, const char* name) {
+    if (!object || !name) return E_POINTER;
+    ComPtr<IJObjectEvents> events = ComQuery<IJObjectEvents>(object);
+    if (!events) return S_FALSE;
+    return events->OnObjectEvent(eventId, flags, name);
+}
+
+extern "C" HRESULT FsGetFeaturePropertyObject(IUnknown* feature, const IID*, IEnumUnknown** proxies, int, int, int) {
+    if (!proxies) return E_POINTER;
+    *proxies = nullptr;
+    if (!feature) return E_POINTER;
+    ComPtr<IJPropertyProxies> held = ComQuery<IJPropertyProxies>(feature);
+    if (!held) return E_NOINTERFACE;
+    return held->EnumerateProxies(proxies);
 }

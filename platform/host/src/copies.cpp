@@ -129,6 +129,8 @@ HRESULT HostProfile::TakeStateOf(IUnknown* original, IJObjectCopier*) {
     exclude_ = from->exclude_;
     sidePoint_ = from->sidePoint_;
     hasSidePoint_ = from->hasSidePoint_;
+    referencePoint_ = from->referencePoint_;
+    hasReferencePoint_ = from->hasReferencePoint_;
     nextKey_ = from->nextKey_;
     lastKey_ = from->lastKey_;
     DropWire();
@@ -150,6 +152,9 @@ HRESULT HostProfile::Transform(const GTransform* transform) {
     double side[3] = {sidePoint_.x, sidePoint_.y, sidePoint_.z};
     movePoint(*transform, side);
     sidePoint_ = tagGPosition{side[0], side[1], side[2]};
+    double reference[3] = {referencePoint_.x, referencePoint_.y, referencePoint_.z};
+    movePoint(*transform, reference);
+    referencePoint_ = tagGPosition{reference[0], reference[1], reference[2]};
     movePlaneRecord(*transform, plane_);
     DropWire();
     return S_OK;

@@ -141,8 +141,9 @@ HRESULT HostCopyPatternNode::GetKey(IUnknown* member, ReObjectKey* key) {
 
 HRESULT HostCopyPatternNode::GetOccurrenceTable(OccurrenceCellTable* table) {
     if (!table) return E_POINTER;
-    *table = OccurrenceCellTable{0, 0, nullptr};
+    *table = OccurrenceCellTable{0, 0, nullptr, 0};
     const int rows = record[1], columns = record[2];
+    table->kind = tableKind;
     if (rows <= 0 || columns <= 0) return S_OK;
     table->cells = new (std::nothrow) ReObjectKey[static_cast<std::size_t>(rows) * columns]();
     if (!table->cells) return E_OUTOFMEMORY;
@@ -158,7 +159,7 @@ HRESULT HostCopyPatternNode::GetOccurrenceTable(OccurrenceCellTable* table) {
 HRESULT HostCopyPatternNode::FreeOccurrenceTable(OccurrenceCellTable* table) {
     if (!table) return E_POINTER;
     delete[] table->cells;
-    *table = OccurrenceCellTable{0, 0, nullptr};
+    *table = OccurrenceCellTable{0, 0, nullptr, 0};
     return S_OK;
 }
 
@@ -289,6 +290,24 @@ HRESULT HostCopyPatternNode::LinkFollower(IJBodyFeature* next) {
     follower = ComPtr<IUnknown>(next);
     return S_OK;
 }
+
+HRESULT HostCopyPatternNode::OnObjectEvent(int, int, const char* name) {
+    if (!name) return E_POINTER;
+    events.emplace_back(name);
+    return S_OK;
+}
+
+HRESULT HostCopyPatternNode::EnumerateProxies(IEnumUnknown** out) { return enumeratePatternHeld(propertyProxies, out); }
+
+HRESULT HostPropertyProxy::GetOwningFeature(IUnknown** feature) {
+    if (!feature) return E_POINTER;
+    *feature = owner_.Get();
+    if (!*feature) return E_FAIL;
+    (*feature)->AddRef();
+    return S_OK;
+}
+
+HRESULT HostPropertyProxy::Enumerate(IEnumUnknown** out, int) { return enumeratePatternHeld(related, out); }
 
 HRESULT HostComputeContext::IsRegeneratingOccurrence(IUnknown* object) {
     for (const auto& r : regenerating)

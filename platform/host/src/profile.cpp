@@ -171,7 +171,21 @@ void HostProfile::Translate(tagGVector by) {
         }
     for (int i = 0; i < 3; ++i) plane_.origin[i] += d[i];
     sidePoint_ = tagGPosition{sidePoint_.x + by.x, sidePoint_.y + by.y, sidePoint_.z + by.z};
+    referencePoint_ = tagGPosition{referencePoint_.x + by.x, referencePoint_.y + by.y, referencePoint_.z + by.z};
     DropWire();
+}
+
+HRESULT HostProfile::GetReferenceKind(int* kind) {
+    if (!kind) return E_POINTER;
+    *kind = hasReferencePoint_ ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT HostProfile::GetReferencePoint(tagGPosition* point) {
+    if (!point) return E_POINTER;
+    if (!hasReferencePoint_) return E_FAIL;
+    *point = referencePoint_;
+    return S_OK;
 }
 
 void HostProfile::SetSidePoint(tagGPosition at) {

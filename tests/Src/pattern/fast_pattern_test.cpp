@@ -9,6 +9,7 @@
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_ops.h>
 #include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <gtest/gtest.h>

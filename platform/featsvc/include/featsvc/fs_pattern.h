@@ -6,6 +6,9 @@
 #pragma once
 
 #include <com/com.h>
+#include <mathcore/mathcore.h>
+
+struct IEnumUnknown;
 
 extern "C" {
 
@@ -44,5 +47,48 @@ HRESULT FsGetComputingRelation(IUnknown* object, IUnknown** relation, int reserv
 // the pattern's mapping value (0: the relation's arguments in their stored
 // order). Fails as FsGetComputingRelation does.
 HRESULT FsMapPatternParentsToInputs(IUnknown* pattern, IUnknown** relation, int* value);
+
+// The enumerator of a feature's property-copy proxies (its
+// IJPropertyProxies; iid and the three words are reserved: the property-copy
+// record's iid, 0, 0, 1). E_POINTER for null arguments; E_NOINTERFACE when
+// the feature keeps none.
+HRESULT FsGetFeaturePropertyObject(IUnknown* feature, const IID* iid, IEnumUnknown** proxies, int reserved1,
+                                   int reserved2, int reserved3);
+
+// Tells the object of an event about itself (its IJObjectEvents). S_FALSE
+// when the object does not listen; E_POINTER for a null object or name.
+HRESULT FsNotifyObjectEvent(IUnknown* object, int eventId, int flags, const char* name);
+
+// The layout a smart pattern's relation holds: argument 2 is the layout
+// object (IJPatternParameters with its counts, IJPatternLayout, the layout's
+// spacing interface and the profile plane as IJPlane), argument 3 (circular
+// layouts) the circle or arc whose axis the occurrences turn about, and
+// argument 4 the list of parents.
+struct FsRectangularPatternInputs {
+    IUnknown* plane;        // the profile plane (IJPlane; a reference for the caller)
+    double spacing1;        // between rows, along the plane's X
+    double spacing2;        // between columns, along its Y
+    int count1;             // rows
+    int count2;             // columns
+    double angle;           // turn of the rows about the plane's normal (radians)
+    int hasPreTransform;    // nonzero: preTransform moves the plane first
+    GTransform preTransform;
+};
+struct FsCircularPatternInputs {
+    IUnknown* plane;    // the profile plane (IJPlane; a reference for the caller)
+    IUnknown* circle;   // the circle or arc (IJCircle; a reference for the caller)
+    double angle;       // the layout's step between rows (radians)
+    double spacing2;    // between columns
+    int count1;         // occurrences about the axis
+    int count2;         // columns
+};
+// A rectangular layout (IJPatternLayout kind 1): the host's layouts keep no
+// turn and no pre-transform (angle 0, none). E_POINTER for null arguments;
+// E_FAIL when the relation cannot be read, has no layout of this kind in
+// argument 2, or its counts are not positive or spacings not finite.
+// Nothing is written on failure.
+HRESULT JMRectPatternMapParentsToInputs(IUnknown* pattern, FsRectangularPatternInputs* inputs);
+// A circular layout (kind 2) and the circle of argument 3 (E_FAIL without one).
+HRESULT JMCircPatternMapParentsToInputs(IUnknown* pattern, FsCircularPatternInputs* inputs);
 
 }  // extern "C"

@@ -481,6 +481,13 @@ public:
     // first arc, else the start of the first element, else the first point.
     void SetSidePoint(tagGPosition at);
     void ClearSidePoint() { hasSidePoint_ = false; }
+    // The reference point that places the profile in a user-defined pattern
+    // (kind 1; without one, kind 0: the start of the first element). It
+    // moves with the profile and goes with its copies.
+    void SetReferencePoint(tagGPosition at) {
+        referencePoint_ = at;
+        hasReferencePoint_ = true;
+    }
     // Removes every element; their ids are not given again, so a sketch drawn
     // anew does not take over the names of the old one.
     void Clear();
@@ -495,6 +502,8 @@ public:
     HRESULT GetClosure(int* open) override;
     HRESULT GetKeys(int capacity, int* keys, int* count) override;
     HRESULT GetParentKeys(int capacity, int* parents, int* count) override;
+    HRESULT GetReferenceKind(int* kind) override;
+    HRESULT GetReferencePoint(tagGPosition* point) override;
     HRESULT GetCurveChain(int capacity, HostCurveRecord* curves, int* count) override;
     HRESULT GetPointCount(int* count) override;
     HRESULT GetPoints(int capacity, tagGPosition* points, int* count) override;
@@ -522,6 +531,8 @@ private:
     std::uint8_t exclude_ = 0;
     tagGPosition sidePoint_{0, 0, 0};
     bool hasSidePoint_ = false;
+    tagGPosition referencePoint_{0, 0, 0};
+    bool hasReferencePoint_ = false;
     int wire_ = 0;
     int nextKey_ = 1;
     int lastKey_ = 0;

@@ -7,6 +7,9 @@
 #include <host/host.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/copy_validation_interfaces.h>
+#include <tarnbrook/object_events.h>
+#include <tarnbrook/property_proxies.h>
 
 #include <cstdint>
 #include <string>
@@ -17,7 +20,7 @@ namespace tbhost {
 class HostCopyPatternNode final
     : public ComObject<HostCopyPatternNode, IJFeature, IJFeatureContext, IJFeatureVersion, IJFeatureErrorStatus,
                        IJPatternOccurrence, IJBodyOwner, IJRelationStore, IJFeatureArguments, IJBodyFeature,
-                       IJResultBody, IJNamedObject> {
+                       IJResultBody, IJNamedObject, IJObjectEvents, IJPropertyProxies> {
 public:
     explicit HostCopyPatternNode(std::string name, int version = 5);
 
@@ -82,6 +85,12 @@ public:
     HRESULT SetArgument(int position, const AssocArg* record) override;
     // IJResultBody: the body feature that follows this one (null: none).
     HRESULT LinkFollower(IJBodyFeature* follower) override;
+    // IJObjectEvents: the names of the events heard, in order.
+    HRESULT OnObjectEvent(int eventId, int flags, const char* name) override;
+    std::vector<std::string> events;
+    // IJPropertyProxies: the topology proxies property items refer to.
+    HRESULT EnumerateProxies(IEnumUnknown** proxies) override;
+    std::vector<ComPtr<IUnknown>> propertyProxies;
 
     struct Input {
         ComPtr<IUnknown> object;
@@ -112,6 +121,9 @@ public:
     IUnknown* previous() const { return previous_.Get(); }
 
     std::vector<int> parentIds;
+    // The kind the occurrence table reports (kOccurrenceTableParentFirst:
+    // occurrence 0 is the parent).
+    int tableKind = 0;
 
 private:
     struct FiledKey {
@@ -123,6 +135,21 @@ private:
     int version_;
     bool on_ = true;
     ComPtr<IUnknown> previous_;
+};
+
+// A topology proxy that property items refer to: its owning feature and the
+// objects related to it (property stores among them).
+class HostPropertyProxy final : public ComObject<HostPropertyProxy, IJTopoProxy, IJRelatedObjects> {
+public:
+    explicit HostPropertyProxy(IUnknown* owner) : owner_(owner) {}
+    HRESULT GetOwningFeature(IUnknown** feature) override;
+    // Selects no kernel entities of its own.
+    HRESULT GetEntities(TAG_LIST*, TAG_LIST*, int) override { return S_OK; }
+    HRESULT Enumerate(IEnumUnknown** related, int reserved) override;
+    std::vector<ComPtr<IUnknown>> related;
+
+private:
+    ComPtr<IUnknown> owner_;
 };
 
 // Registers the occurrence-group class (CLSID_OccurrenceGroup: a
