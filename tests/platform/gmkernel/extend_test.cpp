@@ -228,6 +228,32 @@ TEST(ExtendSheet, QuarterCylinderAcrossItsArcAlikeForEveryShape) {
     }
 }
 
+// A quarter of a cone opening upwards at 45 degrees, radius 10 at z = 0, the
+// generator running 5 (v in [0, 5]): its bottom arc moved down the
+// generators; through the apex (14.142 down) it folds and is refused.
+TEST(ExtendSheet, ConeAlongItsGeneratorsStopsShortOfTheApex) {
+    GM_CONE_sf_t sf{};
+    sf.basis_set = GM_axis2_t{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    sf.radius = 10;
+    sf.sin_half_angle = std::sqrt(0.5);
+    sf.cos_half_angle = std::sqrt(0.5);
+    GM_tag_t cone = 0;
+    ASSERT_EQ(GM_CONE_create(&sf, &cone), GM_ERR_OK);
+    // area over v in [a, b]: (pi/2) (10 (b - a) + sin45 (b^2 - a^2) / 2)
+    auto coneArea = [](double a, double b) { return kExtPi / 2 * (10 * (b - a) + std::sqrt(0.5) * (b * b - a * a) / 2); };
+    const GM_tag_t sheet = ExtSheetOn(cone, 0, 0, kExtPi / 2, 5);
+    const GM_tag_t face = faces(sheet).front();
+    ASSERT_NEAR(amount(face), coneArea(0, 5), 1e-6);
+    const double c45 = 10 * std::cos(kExtPi / 4);
+    const GM_tag_t bottom = ExtEdgeAt(sheet, 0.9 * c45, 0.9 * c45, 0);
+    EXPECT_EQ(ExtExtend(sheet, {bottom}, GM_extend_natural, 20).err, GM_ERR_replace_failed);
+    EXPECT_NEAR(amount(face), coneArea(0, 5), 1e-6);
+    ASSERT_EQ(ExtExtend(sheet, {bottom}, GM_extend_natural, 5).err, GM_ERR_OK);
+    EXPECT_NEAR(amount(face), coneArea(-5, 5), 1e-6);  // 157.080
+    EXPECT_NEAR(centre(bottom).coord[2], -5 * std::sqrt(0.5), 1e-6);
+    EXPECT_EQ(nFaults(sheet), 0);
+}
+
 // Two faces of a box (top and front) sharing an edge: the top grows along
 // the shared edge's line, the front stays as it was.
 TEST(ExtendSheet, FaceBesideAnInteriorEdgeGrowsAlongIt) {
