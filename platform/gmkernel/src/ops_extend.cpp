@@ -365,15 +365,25 @@ bool extElementary(const Handle(Geom_Surface)& s) {
            s->IsKind(STANDARD_TYPE(Geom_ToroidalSurface));
 }
 
-// Whether the surface is regular (has a normal) over the box: sampled on a grid.
+// Whether the surface is regular over the box and does not fold: sampled
+// on a grid, every point has a normal and neighbouring normals never turn
+// against each other (continued through a cone's apex the surface folds
+// back with its normal reversed).
 bool extRegularOver(const Handle(Geom_Surface)& s, const ExtBox& b) {
-    constexpr int kGrid = 4;
+    constexpr int kGrid = 16;
+    std::vector<gp_Dir> normals;
+    normals.reserve((kGrid + 1) * (kGrid + 1));
     for (int i = 0; i <= kGrid; ++i)
         for (int j = 0; j <= kGrid; ++j) {
             gp_Pnt p;
             gp_Vec du, dv;
             s->D1(b.u0 + (b.u1 - b.u0) * i / kGrid, b.v0 + (b.v1 - b.v0) * j / kGrid, p, du, dv);
-            if (du.Crossed(dv).Magnitude() <= 1e-9 * std::max(1.0, du.Magnitude() * dv.Magnitude())) return false;
+            const gp_Vec n = du.Crossed(dv);
+            if (n.Magnitude() <= 1e-9 * std::max(1.0, du.Magnitude() * dv.Magnitude())) return false;
+            normals.emplace_back(n);
+            const gp_Dir& here = normals.back();
+            if (j > 0 && here.Dot(normals[normals.size() - 2]) <= 0) return false;
+            if (i > 0 && here.Dot(normals[normals.size() - 1 - (kGrid + 1)]) <= 0) return false;
         }
     return true;
 }
