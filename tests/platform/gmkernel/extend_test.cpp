@@ -204,6 +204,11 @@ TEST(ExtendSheet, QuarterCylinderAcrossItsStraightEdge) {
         ASSERT_EQ(run.err, GM_ERR_OK);
         EXPECT_NEAR(amount(face), c.area, c.areaTolerance);
         EXPECT_NEAR(ExtAxisDistance(straight), c.farFromAxis, 1e-5);
+        if (c.shape != GM_extend_natural) {
+            // along the tangent at (0, 20): the far edge runs through (-10, 20)
+            EXPECT_NEAR(centre(straight).coord[0], -10, 1e-5);
+            EXPECT_NEAR(centre(straight).coord[1], 20, 1e-5);
+        }
         EXPECT_EQ(ExtEdges(sheet).size(), 6u);
         EXPECT_EQ(nFaults(sheet), 0);
         if (!c.bsurf && c.shape == GM_extend_natural) {
