@@ -282,6 +282,22 @@ TEST(ExtendSheet, FaceBesideAnInteriorEdgeGrowsAlongIt) {
     EXPECT_EQ(handed(n, f).size(), 2u);
 }
 
+// Both faces beside an interior edge growing past its end would each
+// continue it on their own (a slit): refused, the sheet as it was.
+TEST(ExtendSheet, TwoFacesGrowingPastOneInteriorEdgeAreRefused) {
+    const GM_tag_t b = box(0, 0, 0, 10, 10, 1);
+    const GM_tag_t two[2] = {faceAt(b, 5, 5, 1), faceAt(b, 5, 0, 0.5)};
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_FACE_make_sheet_body(2, two, &sheet), GM_ERR_OK);
+    const GM_tag_t top = faceAt(sheet, 5, 5, 1), front = faceAt(sheet, 5, 0, 0.5);
+    const std::vector<GM_tag_t> before = ExtEdges(sheet);
+    const ExtRun run = ExtExtend(sheet, {ExtEdgeAt(sheet, 10, 5, 1), ExtEdgeAt(sheet, 10, 0, 0.5)}, GM_extend_natural, 5);
+    EXPECT_EQ(run.err, GM_ERR_replace_failed);
+    EXPECT_NEAR(amount(top), 100, 1e-7);
+    EXPECT_NEAR(amount(front), 10, 1e-7);
+    EXPECT_EQ(ExtEdges(sheet), before);
+}
+
 TEST(ExtendSheet, RefusalsLeaveTheSheetAsItWas) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const GM_tag_t sheet = ExtPlaneSheet();
