@@ -18,6 +18,7 @@
 //   frame/PlatformUtilities.h  feature utilities (Fu*): debug flags, named
 //                              options, attribute definitions and labels,
 //                              topology of a class, FuBodyBoolean
+//   frame/PlatformExtend.h     the sheet extension (FuBodyExtend)
 //   frame/PlatformNaming.h     naming services (Nm*): feature ids, named
 //                              profile wires, result names and their check
 //   frame/PlatformHost.h       host interfaces: typed inputs and values,
@@ -48,4 +49,5 @@
 #include "frame/PlatformUtilities.h"
 #include "frame/PlatformDelete.h"
 #include "frame/PlatformHollow.h"
+#include "frame/PlatformExtend.h"
 #include "frame/PlatformCurveRecords.h"

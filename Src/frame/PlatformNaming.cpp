@@ -10,6 +10,7 @@
 #include <namingsvc/nm_body_feature.h>
 #include <namingsvc/nm_caps.h>
 #include <namingsvc/nm_shared_names.h>
+#include <namingsvc/nm_feature_ids.h>
 #include <namingsvc/nm_thin_wall.h>
 #include <tarnbrook/records.h>
 
@@ -73,6 +74,33 @@ int AskFirstFeatureId(int entity, int* id, bool* named) {
     const int r = NmAskFeatureIds(entity, id, 1, 1, nullptr, &count);
     *named = r >= 0 && count > 0;
     return r;
+}
+
+// The capacity of the buffer the feature ids are first asked into.
+constexpr int kFeatureIdBuffer = 32;
+
+int AskFeatureIds(int entity, std::vector<int>& ids) {
+    ids.clear();
+    int buffer[kFeatureIdBuffer] = {};
+    int* overflow = nullptr;
+    int count = 0;
+    const int r = NmAskFeatureIds(entity, buffer, kFeatureIdBuffer, 0, &overflow, &count);
+    if (r < 0) return r;
+    if (overflow) {
+        ids.assign(overflow, overflow + count);
+        NmFreeIdArray(overflow);
+    } else {
+        ids.assign(buffer, buffer + std::min(count, kFeatureIdBuffer));
+    }
+    return r;
+}
+
+int SetFeatureIds(int entity, const std::vector<int>& ids) {
+    return NmSetFeatureIds(entity, ids.data(), static_cast<int>(ids.size()));
+}
+
+int SetFeatureIdsOnNewEntity(int entity, const std::vector<int>& ids) {
+    return NmSetFeatureIdsOnNewEntity(entity, ids.data(), static_cast<int>(ids.size()));
 }
 
 int AskFirstNameId(int entity, int* id) {

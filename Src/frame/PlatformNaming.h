@@ -37,6 +37,12 @@ int AskFirstNameId(int entity, int* id);                                 // NmAs
 // name (*named false when it has none); negative on failure.
 int AskFirstFeatureId(int entity, int* id, bool* named);
 
+// NmAskFeatureIds(e, 32-entry buffer, 32, 0, overflow, n): the feature ids of
+// all the entity's names (the overflow array taken and freed when there are
+// more); negative on failure.
+int AskFeatureIds(int entity, std::vector<int>& ids);
+int SetFeatureIds(int entity, const std::vector<int>& ids);              // NmSetFeatureIds
+int SetFeatureIdsOnNewEntity(int entity, const std::vector<int>& ids);   // NmSetFeatureIdsOnNewEntity
 HRESULT NameModifiedFace(IUnknown* domain, int face, int source, int featureId, int flags, int body);
                                                                          // NmNameModifiedFace
 HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, const GUID& server, int featureId,

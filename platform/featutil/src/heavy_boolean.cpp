@@ -297,6 +297,13 @@ int FuBodyThicken3(int sheet, double front, double back, double tolerance, const
     return call.done(GM_BODY_thicken_3(sheet, front, back, tolerance, options, tracking, local));
 }
 
+int FuBodyExtend(int sheet, int nEdges, const int* edges, const GM_BODY_extend_o_t* options, GM_track_r_t* tracking,
+                 GM_BODY_extend_r_t* results) {
+    fu::KernelCall call("FuBodyExtend");
+    call.note("sheet", sheet).note("edges", nEdges);
+    return call.done(GM_BODY_extend(sheet, nEdges, edges, options, tracking, results));
+}
+
 int FuBodyMakeSwept(int profile, int path, int startVertex, const void* options, GM_swept_body_r_t* results) {
     fu::KernelCall call("FuBodyMakeSwept");
     call.note("profile", profile).note("path", path).note("start", startVertex);

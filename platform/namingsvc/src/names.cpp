@@ -3,6 +3,7 @@
 #include "namingsvc/nm_face_roles.h"
 #include <namingsvc/namingsvc.h>
 #include <namingsvc/nm_caps.h>
+#include <namingsvc/nm_feature_ids.h>
 
 #include "names.h"
 #include <namingsvc/nm_pattern.h>
@@ -737,6 +738,20 @@ int NmAskFeatureIds(int entity, int* ids, int capacity, int firstOnly, int** ove
 }
 
 void NmFreeIdArray(int* ids) { delete[] ids; }
+
+int NmSetFeatureIds(int entity, const int* ids, int count) {
+    if (count < 0 || (count > 0 && !ids) || classOf(entity) == 0) return -1;
+    std::vector<Name> names = namesOf(entity);
+    bool changed = false;
+    for (std::size_t i = 0; i < names.size() && i < static_cast<std::size_t>(count); ++i) {
+        changed = changed || names[i].featureId != ids[i];
+        names[i].featureId = ids[i];
+    }
+    if (!changed) return 0;
+    return replaceNames(entity, names) == GM_ERR_OK ? 0 : -1;
+}
+
+int NmSetFeatureIdsOnNewEntity(int entity, const int* ids, int count) { return NmSetFeatureIds(entity, ids, count); }
 
 HRESULT NmNamePatternInstance(int face, IUnknown*, int capacity, int* b, int* a, int* n, int) {
     if (!n || (capacity > 0 && (!a || !b))) return E_INVALIDARG;

@@ -4,6 +4,7 @@
 // operation was running. Results and statuses are the kernel's.
 #pragma once
 
+#include <gmkernel/gm_extend.h>
 #include <gmkernel/gm_hollow.h>
 #include <gmkernel/gm_thicken.h>
 #include <gmkernel/gm_ops.h>
@@ -63,6 +64,11 @@ int FuBodyThicken(int sheet, double front, double back, double tolerance, const 
 // general thickening, its new faces tracked to their sources.
 int FuBodyThicken3(int sheet, double front, double back, double tolerance, const GM_BODY_thicken_o_t* options,
                    GM_track_r_t* tracking, GM_TOPOL_local_r_t* local);
+
+// GM_BODY_extend under the kernel-call label "FuBodyExtend": the sheet
+// grown (or trimmed) across its laminar edges in place.
+int FuBodyExtend(int sheet, int nEdges, const int* edges, const GM_BODY_extend_o_t* options, GM_track_r_t* tracking,
+                 GM_BODY_extend_r_t* results);
 
 // GM_BODY_make_swept_body under the kernel-call label "FuBodyMakeSwept".
 int FuBodyMakeSwept(int profile, int path, int startVertex, const void* options, GM_swept_body_r_t* results);
