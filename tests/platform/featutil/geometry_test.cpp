@@ -41,6 +41,43 @@ TEST_F(Geometry, BlockEdgesAreConvexAndLinear) {
     for (int f : AskTags(GM_BODY_ask_faces, block)) EXPECT_TRUE(FuIsPlanarFace(f));
 }
 
+// Points along an edge follow the sense the face uses it in: the two faces
+// of a block's edge run it opposite ways, and the points are spaced as the
+// parameters are. An edge of another face or a parameter that is not a
+// number is refused.
+TEST_F(Geometry, SampledEdgePointsFollowTheFaceSense) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);
+    const double parameters[5] = {0.0, 0.2, 0.6, 0.8, 1.0};
+    for (int e : AskTags(GM_BODY_ask_edges, block)) {
+        const std::vector<int> faces = AskTags(GM_EDGE_ask_faces, e);
+        ASSERT_EQ(faces.size(), 2u);
+        tagGPosition a[5]{}, b[5]{};
+        ASSERT_EQ(FuSampleFacePoints(faces[0], e, 5, parameters, a), GM_ERR_OK);
+        ASSERT_EQ(FuSampleFacePoints(faces[1], e, 5, parameters, b), GM_ERR_OK);
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_NEAR(a[k].x, b[4 - k].x, 1e-9);
+            EXPECT_NEAR(a[k].y, b[4 - k].y, 1e-9);
+            EXPECT_NEAR(a[k].z, b[4 - k].z, 1e-9);
+            EXPECT_NEAR(a[k].x, a[0].x + parameters[k] * (a[4].x - a[0].x), 1e-9);
+            EXPECT_NEAR(a[k].z, a[0].z + parameters[k] * (a[4].z - a[0].z), 1e-9);
+        }
+        EXPECT_GT(std::hypot(a[4].x - a[0].x, a[4].y - a[0].y, a[4].z - a[0].z), 0.9);
+    }
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, block);
+    int foreign = 0;
+    for (int e : AskTags(GM_BODY_ask_edges, block)) {
+        const std::vector<int> of = AskTags(GM_EDGE_ask_faces, e);
+        if (of[0] != faces[0] && of[1] != faces[0]) foreign = e;
+    }
+    ASSERT_NE(foreign, 0);
+    tagGPosition p[5]{};
+    EXPECT_EQ(FuSampleFacePoints(faces[0], foreign, 5, parameters, p), GM_ERR_bad_argument);
+    const double nan[1] = {std::nan("")};
+    const int own = AskTags(GM_FACE_ask_edges, faces[0]).front();
+    EXPECT_EQ(FuSampleFacePoints(faces[0], own, 1, nan, p), GM_ERR_bad_argument);
+}
+
 TEST_F(Geometry, InnerCornerOfAStepIsConcave) {
     GM_tag_t base = 0, step = 0, move = 0;
     ASSERT_EQ(GM_TEST_make_block(2, 1, 1, &base), GM_ERR_OK);
