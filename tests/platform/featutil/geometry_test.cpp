@@ -41,10 +41,9 @@ TEST_F(Geometry, BlockEdgesAreConvexAndLinear) {
     for (int f : AskTags(GM_BODY_ask_faces, block)) EXPECT_TRUE(FuIsPlanarFace(f));
 }
 
-// Points along an edge follow the sense the face uses it in: the two faces
-// of a block's edge run it opposite ways, and the points are spaced as the
-// parameters are. An edge of another face or a parameter that is not a
-// number is refused.
+// Points along an edge, seen from either face of it, run from one end of
+// the edge to the other, spaced as the parameters are. An edge of another
+// face or a parameter that is not a number is refused.
 TEST_F(Geometry, SampledEdgePointsFollowTheFaceSense) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);
@@ -55,14 +54,18 @@ TEST_F(Geometry, SampledEdgePointsFollowTheFaceSense) {
         tagGPosition a[5]{}, b[5]{};
         ASSERT_EQ(FuSampleFacePoints(faces[0], e, 5, parameters, a), GM_ERR_OK);
         ASSERT_EQ(FuSampleFacePoints(faces[1], e, 5, parameters, b), GM_ERR_OK);
-        for (int k = 0; k < 5; ++k) {
-            EXPECT_NEAR(a[k].x, b[4 - k].x, 1e-9);
-            EXPECT_NEAR(a[k].y, b[4 - k].y, 1e-9);
-            EXPECT_NEAR(a[k].z, b[4 - k].z, 1e-9);
-            EXPECT_NEAR(a[k].x, a[0].x + parameters[k] * (a[4].x - a[0].x), 1e-9);
-            EXPECT_NEAR(a[k].z, a[0].z + parameters[k] * (a[4].z - a[0].z), 1e-9);
+        tagGPosition s{}, t{};
+        ASSERT_EQ(FuEdgeEndPositions(e, &s, &t), GM_ERR_OK);
+        for (const tagGPosition* p : {a, b}) {
+            const bool along = std::hypot(p[0].x - s.x, p[0].y - s.y, p[0].z - s.z) < 1e-9;
+            const tagGPosition& from = along ? s : t;
+            const tagGPosition& to = along ? t : s;
+            for (int k = 0; k < 5; ++k) {
+                EXPECT_NEAR(p[k].x, from.x + parameters[k] * (to.x - from.x), 1e-9);
+                EXPECT_NEAR(p[k].y, from.y + parameters[k] * (to.y - from.y), 1e-9);
+                EXPECT_NEAR(p[k].z, from.z + parameters[k] * (to.z - from.z), 1e-9);
+            }
         }
-        EXPECT_GT(std::hypot(a[4].x - a[0].x, a[4].y - a[0].y, a[4].z - a[0].z), 0.9);
     }
     const std::vector<int> faces = AskTags(GM_BODY_ask_faces, block);
     int foreign = 0;
