@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Stretch {
+struct SgStretch {
     double from, to;
 };
 
@@ -42,7 +42,7 @@ int sgReachableInterval(int curve, const GM_interval_t& interval, int ends, GM_i
 }
 
 // The stretches of the curve (within reach) that lie on the face.
-int sgStretchesOnFace(int face, int curve, const GM_interval_t& reach, std::vector<Stretch>& out) {
+int sgStretchesOnFace(int face, int curve, const GM_interval_t& reach, std::vector<SgStretch>& out) {
     GM_intersect_o_t options{1, 0};
     int n = 0;
     GM_intersection_t* hits = nullptr;
@@ -84,32 +84,32 @@ extern "C" int SgImprintCurveRecords(int curve, const GM_interval_t* interval, i
 
     GM_interval_t reach{};
     if (int err = sgReachableInterval(curve, *interval, ends, &reach)) return err;
-    std::vector<Stretch> stretches;
+    std::vector<SgStretch> stretches;
     for (int i = 0; i < n_targets; ++i)
         if (int err = sgStretchesOnFace(targets[i], curve, reach, stretches)) return err;
     if (stretches.empty()) return GM_ERR_OK;
-    std::sort(stretches.begin(), stretches.end(), [](const Stretch& a, const Stretch& b) { return a.from < b.from; });
+    std::sort(stretches.begin(), stretches.end(), [](const SgStretch& a, const SgStretch& b) { return a.from < b.from; });
 
     // Stretches that touch join; each end looks for the joined stretch it
     // lies on.
     const double gap = kSgStretchJoinGap / sgSpeedAt(curve, 0.5 * (t0 + t1));
-    std::vector<Stretch> joined{stretches.front()};
+    std::vector<SgStretch> joined{stretches.front()};
     for (size_t i = 1; i < stretches.size(); ++i) {
         if (stretches[i].from <= joined.back().to + gap)
             joined.back().to = std::max(joined.back().to, stretches[i].to);
         else
             joined.push_back(stretches[i]);
     }
-    const auto holding = [&](double t) -> const Stretch* {
-        for (const Stretch& s : joined)
+    const auto holding = [&](double t) -> const SgStretch* {
+        for (const SgStretch& s : joined)
             if (t >= s.from - gap && t <= s.to + gap) return &s;
         return nullptr;
     };
     double from = t0, to = t1;
     if (ends == SG_EXTEND_both || ends == SG_EXTEND_start)
-        if (const Stretch* s = holding(t0)) from = std::min(t0, s->from);
+        if (const SgStretch* s = holding(t0)) from = std::min(t0, s->from);
     if (ends == SG_EXTEND_both || ends == SG_EXTEND_end)
-        if (const Stretch* s = holding(t1)) to = std::max(t1, s->to);
+        if (const SgStretch* s = holding(t1)) to = std::max(t1, s->to);
     if (from < t0 - gap || to > t1 + gap) {
         *new_interval = GM_interval_t{{from, to}};
         *status = SG_EXTEND_extended;
