@@ -1,6 +1,7 @@
 // The kernel layer's calls, mapped onto GM_*.
 #include "frame/PlatformKernel.h"
 #include "frame/PlatformPipe.h"
+#include "frame/PlatformSheetBuild.h"
 
 #include <entlist/taglist.h>
 #include <featutil/featutil.h>
@@ -419,12 +420,7 @@ int FaceImprintFaces(const std::vector<int>& targets, const std::vector<int>& to
 }
 
 int BodyOffset(int body, double distance, double tolerance, int* status) {
-    // version 5; flag 0; 18341; three values 0; 22151; 22310; flag 0
-    struct {
-        int version, flag, check;
-        double values[3];
-        int tokenA, tokenB, flagB;
-    } o{5, 0, 18341, {0.0, 0.0, 0.0}, 22151, 22310, 0};
+    BodyOffsetOptions o = DefaultBodyOffsetOptions();
     GM_track_r_t t{};
     GM_TOPOL_local_r_t report{};
     const int err = GM_BODY_offset_2(body, distance, tolerance, &o, &t, &report);

@@ -20,6 +20,7 @@
 #include "frame/PropertyCopy.h"
 #include "frame/RecomputeFrame.h"
 #include "frame/TokenAttributes.h"
+#include "frame/PlatformSheetBuild.h"
 #include "frame/TokenList.h"
 #include "surface/FaceIndexAttribute.h"
 
@@ -38,6 +39,8 @@ constexpr int kOffsetTokenUnnamedEdge = -3;
 constexpr const char* kOffsetTokenBindFunction = "OffSurfTokenBndFunc";
 constexpr const char* kOffsetPathBindFunction = "OffSurfBndFunc";
 constexpr const char* kOffsetIdentityFixup = "QXMirrorConstructionBodyIdFixup";
+// The journal names an option-driven offset call by the kernel operation.
+constexpr const char* kOffsetOptionDrivenCall = "GM_BODY_offset_2";
 
 // A face's side as the feature utilities' offset report it.
 bool OffsetReportDone(int status) { return status == GM_replace_done || status == GM_replace_done_changed; }
@@ -51,6 +54,28 @@ bool IsAllFacesOf(int body, const std::vector<int>& given) {
     std::sort(b.begin(), b.end());
     b.erase(std::unique(b.begin(), b.end()), b.end());
     return a == b;
+}
+
+// The sheet offset by d: the checked offset first, then, when it fails,
+// the option-driven offset from the mark made before it (the earlier mark
+// deleted); option-driven from the start when asked.
+int OffsetSheet(int sheet, double d, int partition, bool optionDriven, const char* label, int* mark) {
+    int status = 0;
+    if (optionDriven) {
+        pf::JournalBodyOffsetInputs(sheet, d, kOffsetTolerance, kOffsetOptionDrivenCall, false);
+        if (int err = pf::BodyOffset(sheet, d, kOffsetTolerance, &status)) return err;
+        return OffsetReportDone(status) ? GM_ERR_OK : status;
+    }
+    if (int err = pf::MakePmark(partition, mark)) return err;
+    pf::JournalBodyOffsetInputs(sheet, d, kOffsetTolerance, label, false);
+    if (pf::BodyOffsetChecked(sheet, d, kOffsetTolerance) == GM_ERR_OK) return GM_ERR_OK;
+    if (int err = pf::GotoPmark(*mark)) return err;
+    pf::DebugCheckBody(sheet, "insurf");
+    pf::JournalBodyOffsetInputs(sheet, d, kOffsetTolerance, kOffsetOptionDrivenCall, true);
+    if (int err = pf::BodyOffset(sheet, d, kOffsetTolerance, &status)) return err;
+    if (!OffsetReportDone(status)) return status;
+    pf::DebugCheckBody(sheet, "outsurf");
+    return GM_ERR_OK;
 }
 
 }  // namespace
@@ -105,20 +130,11 @@ extern "C" int QX_FACE_offset(TAG_LIST* faces, double distance, int side, int ki
 
     if (std::fabs(distance) > kOffsetNoDistance) {
         const double d = side == kOffsetSideNegate ? -distance : distance;
-        int status = 0;
-        if (optionDriven) {
-            if (int err = pf::BodyOffset(copy, d, kOffsetTolerance, &status)) return err;
-            if (!OffsetReportDone(status)) return status;
-        } else {
-            if (int err = pf::MakePmark(partition, mark)) return err;
-            if (pf::BodyOffsetChecked(copy, d, kOffsetTolerance) != GM_ERR_OK) {
-                if (int err = pf::GotoPmark(*mark)) return err;
-                pf::DebugCheckBody(copy, "insurf");
-                if (int err = pf::BodyOffset(copy, d, kOffsetTolerance, &status)) return err;
-                if (!OffsetReportDone(status)) return status;
-                pf::DebugCheckBody(copy, "outsurf");
-            }
-        }
+        // Under the debug flag each offset call and the final error go to
+        // the journal.
+        const int err = OffsetSheet(copy, d, partition, optionDriven, callLabel.c_str(), mark);
+        pf::JournalBodyOffsetResult(err);
+        if (err) return err;
     }
 
     // The records find their entities by the face-index attribute the

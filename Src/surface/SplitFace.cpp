@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/Platform.h"
+#include "frame/PlatformSheetBuild.h"
 #include "frame/PlatformSurfaces.h"
 #include "frame/RecomputeFrame.h"
 #include "frame/TokenAttributes.h"
@@ -93,6 +94,7 @@ private:
     HRESULT ReadTargets();
     HRESULT ReadTools();
     HRESULT MakeCurves();
+    void ExtendOpenCurves();
     HRESULT NameNewEdges();
 
     std::unique_ptr<ProxyInputRecord[]> records_;
@@ -226,7 +228,25 @@ HRESULT SplitFaceFeature::MakeCurves() {
             return E_FAIL;
         }
     }
+    ExtendOpenCurves();
     return S_OK;
+}
+
+// A tool curve with an open end that stops inside the targets is carried
+// on to their boundary, so that its imprint splits the face it crosses. An
+// extension the kernel cannot make leaves the curve as it was.
+void SplitFaceFeature::ExtendOpenCurves() {
+    const std::vector<int> targets = pf::TagsOf(targetFaces_);
+    for (SfTool& tool : tools_)
+        for (SplitToolEntry& entry : tool.entries)
+            for (int c = 0; c < entry.curveCount; ++c) {
+                XCurveInfo& info = entry.curves[c];
+                if (info.freeEnds == kFreeEndsNone || info.curve == 0) continue;
+                bool extended = false;
+                if (int err = pf::ExtendImprintCurve(info.curve, &info.t0, &info.t1, targets, info.freeEnds,
+                                                     &extended))
+                    pf::ReportKernelError(err, "SgImprintCurveRecords", __FILE__, __LINE__, kSfFunction);
+            }
 }
 
 HRESULT SplitFaceFeature::Work() {

@@ -16,6 +16,7 @@
 #include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
 #include "frame/TokenAttributes.h"
+#include "frame/PlatformSheetBuild.h"
 #include "frame/TokenList.h"
 
 MultiStitchFeatureData& StitchRecord() {
@@ -66,6 +67,99 @@ constexpr int kStitchErrorFallback = 51;
 // From this version the inputs themselves are sewn (before: copies).
 constexpr int kStitchVersionSewInputs = 2;
 constexpr int kStitchVersionGeneralCheck = 1;
+
+// Orientation samples: a flag bit for a face the sew reversed, and a bit
+// every stored pair carries.
+constexpr int kStitchSampleReversed = 1;
+constexpr int kStitchSampleAlways = 1 << 28;
+// Below this the sewn face's normal no longer agrees with the sheet's.
+constexpr double kStitchSameSenseDot = 1e-8;
+
+// One point of each input sheet's first face, with the face normal there,
+// taken before the sew and looked at again on the sewn body.
+struct StitchOrientationSample {
+    int face = 0;
+    tagGPosition point{};
+    tagGVector normal{};
+    int nameId = 0;
+    int flags = kStitchSampleAlways;
+};
+
+// The normalised edge parameters tried for a sample, in order.
+const std::vector<double>& StitchSampleParameters() {
+    static const std::vector<double> parameters{0.0, static_cast<double>(0.2f), static_cast<double>(0.6f),
+                                                static_cast<double>(0.8f), 1.0};
+    return parameters;
+}
+
+// For each sheet, its first face labelled with its own tag and the first
+// point of the face's boundary at which the face has a normal.
+HRESULT JMRecordStitchOrientationSamples(const std::vector<int>& sheets,
+                                         std::vector<StitchOrientationSample>& samples) {
+    samples.clear();
+    for (int sheet : sheets) {
+        std::vector<int> faces;
+        if (pf::AskTopolOfClass(sheet, GM_CLASS_face, faces) != GM_ERR_OK || faces.empty()) return E_FAIL;
+        StitchOrientationSample sample;
+        sample.face = faces.front();
+        if (pf::SetLabel(sample.face, sample.face) != GM_ERR_OK) return E_FAIL;
+        std::vector<int> edges;
+        if (pf::AskTopolOfClass(sample.face, GM_CLASS_edge, edges) != GM_ERR_OK || edges.empty()) return E_FAIL;
+        bool found = false;
+        for (size_t e = 0; e < edges.size() && !found; ++e) {
+            std::vector<tagGPosition> points;
+            if (pf::SampleFacePoints(sample.face, edges[e], StitchSampleParameters(), points) != GM_ERR_OK)
+                return E_FAIL;
+            for (const tagGPosition& point : points) {
+                tagGUnitVector n{};
+                if (pf::FaceNormalAtPoint(sample.face, point, &n) != GM_ERR_OK) continue;
+                sample.point = point;
+                sample.normal = tagGVector{n.x, n.y, n.z};
+                found = true;
+                break;
+            }
+        }
+        if (!found) return E_FAIL;
+        // A sheet without a name yet has no id to keep its sample under.
+        if (FAILED(pf::AskBodyNameId(sheet, &sample.nameId))) sample.nameId = 0;
+        samples.push_back(sample);
+    }
+    return S_OK;
+}
+
+// Sets the reversed bit of each sample whose face the sew turned over.
+HRESULT JMMarkReversedStitchSamples(int body, std::vector<StitchOrientationSample>& samples) {
+    for (StitchOrientationSample& sample : samples) {
+        std::vector<int> faces;
+        if (pf::AskLabelledEntities(body, sample.face, faces) != GM_ERR_OK || faces.size() > 1) return E_FAIL;
+        if (faces.empty()) continue;
+        tagGUnitVector n{};
+        if (pf::FaceNormalAtPoint(faces.front(), sample.point, &n) != GM_ERR_OK) return E_FAIL;
+        const double dot = n.x * sample.normal.x + n.y * sample.normal.y + n.z * sample.normal.z;
+        if (dot < kStitchSameSenseDot) sample.flags |= kStitchSampleReversed;
+    }
+    return S_OK;
+}
+
+// A sewn sheet faces the way the stored pairs say its first input faced
+// it: when the first sheet's stored reversed bit differs from this sew's,
+// the body is turned over (a solid keeps its outward sense).
+int JMOrientStitchedBody(int body, std::vector<StitchOrientationSample>& samples,
+                         const std::vector<PersistentIntPair>& stored) {
+    if (samples.empty()) return GM_ERR_OK;
+    int type = 0;
+    if (int err = pf::BodyAskType(body, &type)) return err;
+    if (type == GM_BODY_type_solid) return GM_ERR_OK;
+    const StitchOrientationSample& first = samples.front();
+    for (const PersistentIntPair& pair : stored) {
+        if (pair.first != first.nameId) continue;
+        if ((pair.second & kStitchSampleReversed) == (first.flags & kStitchSampleReversed)) continue;
+        if (int err = pf::BodyReverseOrientation(body)) return err;
+        for (StitchOrientationSample& sample : samples) sample.flags ^= kStitchSampleReversed;
+        break;
+    }
+    return GM_ERR_OK;
+}
 
 // Tags each face of the sheet with {marker, index}: the faces carry it
 // through the sew, so each sewn body tells which inputs it holds.
@@ -152,6 +246,8 @@ private:
     std::vector<int> inputs_;   // input bodies, input order, no duplicates
     std::vector<int> nameIds_;  // their name ids (from version 2)
     std::vector<int> sewn_;     // the bodies the sew gave
+    std::vector<StitchOrientationSample> samples_;
+    std::vector<PersistentIntPair> storedPairs_;  // the feature's, as the last recompute left them
     bool sewFlag_ = false;
     double tolerance_ = kStitchDefaultTolerance;
     ComPtr<IUnknown> table_;
@@ -256,6 +352,11 @@ HRESULT StitchSurfaceFeature::PrepareWork() {
         pf::ReportError(E_POINTER, "no moniker table", __FILE__, __LINE__, kStitchFunction);
         return E_POINTER;
     }
+    hr = pf::ReadPersistentPairs(feature_.Get(), storedPairs_);
+    if (FAILED(hr)) {
+        pf::ReportError(hr, "no persistent pair list", __FILE__, __LINE__, kStitchFunction);
+        return hr;
+    }
     return S_OK;
 }
 
@@ -288,6 +389,8 @@ HRESULT StitchSurfaceFeature::PrepareSheet(int input, int* sheet) {
 }
 
 HRESULT StitchSurfaceFeature::Work() {
+    HRESULT sampled = JMRecordStitchOrientationSamples(inputs_, samples_);
+    if (FAILED(sampled)) return sampled;
     std::vector<int> sheets;
     for (int input : inputs_) {
         int sheet = 0;
@@ -347,6 +450,12 @@ HRESULT StitchSurfaceFeature::Work() {
         featureError_ = kStitchErrorGeneralBody;
         return E_FAIL;
     }
+    HRESULT marked = JMMarkReversedStitchSamples(resultBody_, samples_);
+    if (FAILED(marked)) return marked;
+    if (int err = JMOrientStitchedBody(resultBody_, samples_, storedPairs_)) {
+        kernelStatus_ = err;
+        return E_FAIL;
+    }
     if (int err = pf::TopolDeleteRedundant(resultBody_)) {
         kernelStatus_ = err;
         return E_FAIL;
@@ -398,18 +507,29 @@ HRESULT StitchSurfaceFeature::NameResult() {
         featureError_ = kFeatureErrorNaming;
         return E_FAIL;
     }
-    return S_OK;
+    // The samples' pairs stand for this sew at the next recompute.
+    std::vector<PersistentIntPair> pairs;
+    for (const StitchOrientationSample& sample : samples_) pairs.push_back({sample.nameId, sample.flags});
+    HRESULT hr = pf::WritePersistentPairs(feature_.Get(), pairs);
+    if (FAILED(hr)) pf::ReportError(hr, "persistent pairs not written", __FILE__, __LINE__, kStitchFunction);
+    return hr;
 }
 
 void StitchSurfaceFeature::Cleanup(HRESULT status) {
     // The labels and marks set for the sew leave with it.
     const int labels = pf::GetAttdef(pf::Attdef::Label);
     const int marks = pf::GetAttdef(pf::Attdef::Mark);
-    for (int body : sewn_) {
+    std::vector<int> bodies = sewn_;
+    if (resultBody_ && sewn_.empty()) bodies.push_back(resultBody_);
+    for (int body : bodies) {
         if (!pf::IsEntity(body)) continue;
         if (labels) DeletePartAttributesOfDefinition(labels, body);
         if (marks) DeletePartAttributesOfDefinition(marks, body);
     }
+    // Copies were sewn (early versions): the sample labels come off the inputs.
+    if (version_ < kStitchVersionSewInputs)
+        for (size_t i = 0; i < samples_.size() && i < inputs_.size(); ++i)
+            if (pf::IsEntity(inputs_[i])) pf::AskLabelledEntity(inputs_[i], samples_[i].face);
     if (FAILED(status) && featureError_ == 0 && kernelStatus_ == 0) featureError_ = kStitchErrorFallback;
 }
 

@@ -258,6 +258,36 @@ int FuAskNormalAtPosition(int face, const tagGPosition* position, tagGUnitVector
     return FuFaceNormalAtPoint(face, position, normal);
 }
 
+int FuSampleFacePoints(int face, int edge, int count, const double* parameters, tagGPosition* points) {
+    if (count < 0 || (count > 0 && (!parameters || !points))) return GM_ERR_bad_argument;
+    int nFins = 0;
+    GM_tag_t* fins = nullptr;
+    int err = GM_EDGE_ask_fins(edge, &nFins, &fins);
+    if (err != GM_ERR_OK) return err;
+    GM_tag_t finOnFace = 0;
+    for (int i = 0; i < nFins && finOnFace == 0; ++i) {
+        GM_tag_t owner = 0;
+        if (GM_FIN_ask_face(fins[i], &owner) == GM_ERR_OK && owner == face) finOnFace = fins[i];
+    }
+    GM_MEMORY_free(fins);
+    if (finOnFace == 0) return GM_ERR_bad_argument;
+    GM_tag_t curve = 0;
+    GM_interval_t iv{};
+    GM_logical_t sense = 1;
+    err = GM_FIN_ask_geometry(finOnFace, 1, &curve, nullptr, nullptr, &iv, &sense);
+    if (err != GM_ERR_OK) return err;
+    if (curve == 0) return GM_ERR_wrong_class;
+    const double from = sense ? iv.value[0] : iv.value[1];
+    const double to = sense ? iv.value[1] : iv.value[0];
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(parameters[i])) return GM_ERR_bad_argument;
+        GM_vector_t p{};
+        if ((err = GM_CURVE_eval(curve, from + parameters[i] * (to - from), 0, &p)) != GM_ERR_OK) return err;
+        points[i] = toP(fromGM(p));
+    }
+    return GM_ERR_OK;
+}
+
 int FuEvaluateFaceAtPosition(int face, const tagGPosition* position, int* surface, tagGPosition* point,
                              tagGUnitVector* normal, int* sense) {
     V p, n;

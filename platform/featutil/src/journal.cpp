@@ -14,7 +14,7 @@ std::mutex g_lock;
 std::string g_path;
 
 constexpr int kKernelCallFlag = 17;
-constexpr int kSweepFlag = 5;
+constexpr int kSweepAndOffsetFlag = 5;
 
 void write(const std::string& line, int flag = kKernelCallFlag) {
     if (!FuAskDebugFlag(flag)) return;
@@ -153,7 +153,7 @@ void FuJournalLoftResult(int status, const GM_BODY_make_lofted_body_r_t* result,
 void FuJournalSweepInputs(int profile, int path, int startVertex, int edge, const void* options, const char* name) {
     write(head("sweep", name) + " profile=" + std::to_string(profile) + " path=" + std::to_string(path) +
               " start=" + std::to_string(startVertex) + " edge=" + std::to_string(edge) + version(options),
-          kSweepFlag);
+          kSweepAndOffsetFlag);
 }
 
 void FuJournalSweepResult(int status, const GM_swept_body_r_t* result, const char* name) {
@@ -161,7 +161,7 @@ void FuJournalSweepResult(int status, const GM_swept_body_r_t* result, const cha
     if (result)
         r = " result=" + std::to_string(result->status) + " body=" + std::to_string(result->body) +
             " tracks=" + std::to_string(result->tracking.n_entries);
-    write(head("sweep-result", name) + " status=" + std::to_string(status) + r, kSweepFlag);
+    write(head("sweep-result", name) + " status=" + std::to_string(status) + r, kSweepAndOffsetFlag);
 }
 
 void FuJournalHelixInputs(const int* profile, int edgeCount, const int* edges, const GM_axis1_t* axis, int hand,
@@ -177,17 +177,30 @@ void FuJournalHelixInputs(const int* profile, int edgeCount, const int* edges, c
     write(head("helix", name) + " profile=" + std::to_string(profile ? *profile : 0) + " edges=" +
               tags(edgeCount < 0 ? 0 : edgeCount, edges) + a + " hand=" + std::to_string(hand) + t +
               " pitch=" + real(pitch) + " spiral=" + real(spiral) + " tolerance=" + real(tolerance),
-          kSweepFlag);
+          kSweepAndOffsetFlag);
 }
 
 void FuJournalHelixCurve(int count, const int* bodies, double tolerance, const void* options, const char* name) {
     write(head("helix-sew", name) + " bodies=" + tags(count < 0 ? 0 : count, bodies) +
               " tolerance=" + real(tolerance) + version(options),
-          kSweepFlag);
+          kSweepAndOffsetFlag);
 }
 
 void FuJournalHelixSew(int status, const char* name) {
-    write(head("helix-sew-result", name) + " status=" + std::to_string(status), kSweepFlag);
+    write(head("helix-sew-result", name) + " status=" + std::to_string(status), kSweepAndOffsetFlag);
+}
+
+void FuJournalBodyOffsetInputs(int sheet, double distance, double tolerance, int check, int reserved,
+                               const char* label, const void* options) {
+    (void)reserved;
+    write(head("offset", label) + " sheet=" + std::to_string(sheet) + " distance=" + real(distance) +
+              " tolerance=" + real(tolerance) + " check=" + std::to_string(check) + version(options),
+          kSweepAndOffsetFlag);
+}
+
+void FuJournalBodyOffsetResult(int error, int reserved) {
+    (void)reserved;
+    write(head("offset-result", nullptr) + " error=" + std::to_string(error), kSweepAndOffsetFlag);
 }
 
 const char* FuJournalPath() {

@@ -86,6 +86,25 @@ public:
         EXPECT_EQ(NmNameResultBody(doc->Domain(), cylinder, tools.back()->NamingId(), 1, 1), S_OK);
         return SfFaceNear(cylinder, x, y, 10);
     }
+    // The edge along y at x = x0, from y0 to y1, at height z: the bottom
+    // edge of a small block of another feature standing there.
+    int Segment(double x0, double y0, double y1, double z) {
+        GM_tag_t post = 0, move = 0;
+        EXPECT_EQ(GM_TEST_make_block(1, y1 - y0, 5, &post), GM_ERR_OK);
+        EXPECT_EQ(GM_TEST_make_translation(GM_vector_t{{x0, y0, z}}, &move), GM_ERR_OK);
+        EXPECT_EQ(GM_BODY_transform(post, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+        tools.push_back(doc->AddFeature("Post", 1, 13));
+        EXPECT_EQ(NmNameResultBody(doc->Domain(), post, tools.back()->NamingId(), 1, 1), S_OK);
+        int best = 0;
+        double bestDistance = 1e300;
+        for (int e : AskTags(GM_BODY_ask_edges, post)) {
+            GM_vector_t c{};
+            TopolAmount(e, &c);
+            const double d = std::hypot(c.coord[0] - x0, c.coord[1] - 0.5 * (y0 + y1), c.coord[2] - z);
+            if (d < bestDistance) bestDistance = d, best = e;
+        }
+        return best;
+    }
     ComPtr<HostRefPlane> PlaneX(double x) {
         return doc->AddRefPlane(MakePlaneRecord(tagGPosition{x, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
     }
@@ -239,6 +258,50 @@ TEST(SplitFace, EdgesOnOneFaceDifferByTheRunningCount) {
     EXPECT_EQ(pairs, 1);
     const std::string bind = "SplitFaceTokenCompareFunc";
     for (const auto& p : paths) EXPECT_NE(std::search(p.begin(), p.end(), bind.begin(), bind.end()), p.end());
+}
+
+// A tool edge that stops inside the top face is carried along its line to
+// the face's boundary: x = 10 from y = 5 to 25 or from the front edge to
+// y = 12 splits the top into 300 and 900 along a new edge of 30. An edge
+// above the top lies on no target: nothing splits.
+TEST(SplitFace, ToolEdgeEndingInsideTheFaceIsCarriedToItsBoundary) {
+    struct Row {
+        const char* name;
+        double y0, y1, z;
+        bool splits;
+    };
+    const Row rows[] = {
+        {"both ends inside", 5, 25, 20, true},
+        {"one end inside", 0, 12, 20, true},
+        {"above the face", 5, 25, 25, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SfPart part;
+        const std::vector<int> edgesBefore = AskTags(GM_BODY_ask_edges, part.body);
+        const int tool = part.Segment(10, row.y0, row.y1, row.z);
+        auto f = part.Split({part.Top()}, {part.ToolFaces({tool})});
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_NEAR(BodyVolume(part.body), 24000.0, 1e-4);  // the imprint's edge tolerance
+        EXPECT_TRUE(KernelBodyValid(part.body));
+        if (!row.splits) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, 3407);
+            EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body).size(), 6u);
+            continue;
+        }
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 137);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body).size(), 7u);
+        const std::vector<double> areas = SfTopAreas(part.body, 20);
+        ASSERT_EQ(areas.size(), 2u);
+        EXPECT_NEAR(areas[0], 300.0, 1e-4);
+        EXPECT_NEAR(areas[1], 900.0, 1e-4);
+        const std::vector<int> added = SfNewEdges(part.body, edgesBefore);
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_NEAR(TopolAmount(added[0]), 30.0, 1e-6);
+        EXPECT_TRUE(SfHasNoMerge(added[0]));
+    }
 }
 
 // Input checks and a tool that misses: each posts its code, fails, and

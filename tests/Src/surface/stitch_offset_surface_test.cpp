@@ -6,6 +6,8 @@
 #include <entlist/taglist.h>
 #include <featsvc/featsvc.h>
 #include <featutil/featutil.h>
+#include <featutil/fu_geometry.h>
+#include <featutil/fu_journal.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
@@ -15,6 +17,10 @@
 #include <tarnbrook/codes.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -222,6 +228,58 @@ TEST(StitchSurface, AFarSheetFailsAndIsReported) {
     EXPECT_EQ(StitchOffsetFaces(top).size(), 1u);
 }
 
+namespace {
+
+// The z component of the normal of the face nearest the point, there.
+double StitchTopNormalZ(int body, double x, double y, double z) {
+    const int face = StitchOffsetFaceNear(body, x, y, z);
+    tagGPosition at{x, y, z};
+    tagGUnitVector n{};
+    EXPECT_EQ(FuFaceNormalAtPoint(face, &at, &n), GM_ERR_OK);
+    return n.z;
+}
+
+}  // namespace
+
+// The sewn sheet faces the way the stored pairs say: a second sheet turned
+// over upstream changes nothing, and pairs that say the first sheet was
+// turned over by the last sew turn the result over, area unchanged.
+TEST(StitchSurface, StoredOrientationPairsKeepTheSewnSense) {
+    StitchOffsetPart part(10 * kStitchOffsetMm, 10 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+    const double h = 5 * kStitchOffsetMm, e = 10 * kStitchOffsetMm;
+    const double area = 200 * kStitchOffsetMm * kStitchOffsetMm;
+    const int top = part.FaceSheet(h, h, e), front = part.FaceSheet(h, 0, h);
+    auto f = StitchOf(part, {part.ConstructionBody(top), part.ConstructionBody(front)});
+    ASSERT_EQ(part.doc->Recompute(f.Get()).status, S_OK);
+    EXPECT_GT(StitchTopNormalZ(top, h, h, e), 0.99);
+    PersistentPairList& pairs = f->PersistentPairs();
+    ASSERT_EQ(pairs.count, 2);
+    for (int i = 0; i < pairs.count; ++i) EXPECT_EQ(pairs.data[i].second & ~1, 1 << 28) << i;
+    EXPECT_EQ(pairs.data[0].second & 1, 0) << "the first sheet keeps its sense in the sew";
+
+    // Upstream the second sheet is turned over before the stitch regenerates.
+    ASSERT_EQ(GM_PMARK_goto(f->StartMark()), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_reverse_orientation(front), GM_ERR_OK);
+    RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_GT(StitchTopNormalZ(top, h, h, e), 0.99);
+    EXPECT_NEAR(BodyVolume(top), area, 1e-12);
+    EXPECT_TRUE(KernelBodyValid(top));
+
+    // Pairs saying the last sew turned the first sheet over: this one follows.
+    const int firstId = pairs.data[0].first;
+    pairs.data[0].second |= 1;
+    r = part.doc->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_LT(StitchTopNormalZ(top, h, h, e), -0.99);
+    EXPECT_NEAR(BodyVolume(top), area, 1e-12);
+    EXPECT_EQ(StitchOffsetFaces(top).size(), 2u);
+    EXPECT_TRUE(KernelBodyValid(top));
+    ASSERT_EQ(pairs.count, 2);
+    EXPECT_EQ(pairs.data[0].first, firstId);
+    EXPECT_EQ(pairs.data[0].second, (1 << 28) | 1);
+}
+
 TEST(StitchSurface, InputChecks) {
     StitchOffsetPart part(10 * kStitchOffsetMm, 10 * kStitchOffsetMm, 10 * kStitchOffsetMm);
     const int sheet = part.FaceSheet(5 * kStitchOffsetMm, 5 * kStitchOffsetMm, 10 * kStitchOffsetMm);
@@ -339,6 +397,68 @@ TEST(OffsetSurface, CylinderFaceOutwardAndOffsetsThatCollapseIt) {
             EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);  // no sheet left
             EXPECT_NEAR(BodyVolume(cylinder), kPi * 100 * 20 * kStitchOffsetMm * kStitchOffsetMm * kStitchOffsetMm, 1e-12);
             ExpectNoStitchOffsetAttributes(cylinder);
+        }
+    }
+}
+
+namespace {
+
+// What the journal holds (empty before its first entry).
+std::string StitchOffsetJournalText() {
+    const std::string path = FuJournalPath();
+    if (path.empty()) return {};
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// Under debug flag 5 every offset call of the sheet and its final error go
+// to the journal: the checked offset and its option-driven retry for an
+// offset past the radius (version 2), the option-driven call alone from
+// version 3. Without the flag nothing is written.
+TEST(OffsetSurface, OffsetCallsAreJournalledUnderFlag5) {
+    struct Row {
+        const char* name;
+        int version;
+        double side, distance;
+        bool ok;
+        std::vector<std::string> entries;  // in order, in the new journal text
+    };
+    const Row rows[] = {
+        {"retry after the checked offset", 2, 1, 12, false,
+         {"_offset\" sheet=", "options=none", "name=\"GM_BODY_offset_2\"", "options=v5", "offset-result",
+          "error="}},
+        {"option-driven", 3, 2, 2, true, {"name=\"GM_BODY_offset_2\"", "options=none", "offset-result", "error=0\n"}},
+        {"flag off", 3, 2, 2, true, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StitchOffsetPart part(100 * kStitchOffsetMm, 60 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+        GM_tag_t cylinder = 0;
+        ASSERT_EQ(GM_TEST_make_cylinder(10 * kStitchOffsetMm, 20 * kStitchOffsetMm, &cylinder), GM_ERR_OK);
+        part.doc->Part()->SetBody(cylinder);
+        ASSERT_EQ(NmNameResultBody(part.doc->Domain(), cylinder, part.block->NamingId(), 1, 1), S_OK);
+        const int lateral = StitchOffsetFaceNear(cylinder, 0, 0, 10 * kStitchOffsetMm);
+        auto f = OffsetOf(part, part.Selection({lateral}), row.side, row.distance * kStitchOffsetMm, row.version);
+        const std::string before = StitchOffsetJournalText();
+        if (!row.entries.empty()) setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        unsetenv("TARNBROOK_DEBUG_FLAGS");
+        EXPECT_EQ(r.status, row.ok ? S_OK : JM_E_RECOMPUTE_FAILED) << "feature error " << r.featureError;
+        const std::string after = StitchOffsetJournalText();
+        ASSERT_GE(after.size(), before.size());
+        const std::string added = after.substr(before.size());
+        size_t at = 0;
+        for (const std::string& entry : row.entries) {
+            at = added.find(entry, at);
+            ASSERT_NE(at, std::string::npos) << entry << " in\n" << added;
+            at += entry.size();
+        }
+        if (row.entries.empty()) {
+            EXPECT_EQ(added.find("offset"), std::string::npos) << added;
         }
     }
 }

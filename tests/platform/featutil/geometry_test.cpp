@@ -41,6 +41,46 @@ TEST_F(Geometry, BlockEdgesAreConvexAndLinear) {
     for (int f : AskTags(GM_BODY_ask_faces, block)) EXPECT_TRUE(FuIsPlanarFace(f));
 }
 
+// Points along an edge, seen from either face of it, run from one end of
+// the edge to the other, spaced as the parameters are. An edge of another
+// face or a parameter that is not a number is refused.
+TEST_F(Geometry, SampledEdgePointsFollowTheFaceSense) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);
+    const double parameters[5] = {0.0, 0.2, 0.6, 0.8, 1.0};
+    for (int e : AskTags(GM_BODY_ask_edges, block)) {
+        const std::vector<int> faces = AskTags(GM_EDGE_ask_faces, e);
+        ASSERT_EQ(faces.size(), 2u);
+        tagGPosition a[5]{}, b[5]{};
+        ASSERT_EQ(FuSampleFacePoints(faces[0], e, 5, parameters, a), GM_ERR_OK);
+        ASSERT_EQ(FuSampleFacePoints(faces[1], e, 5, parameters, b), GM_ERR_OK);
+        tagGPosition s{}, t{};
+        ASSERT_EQ(FuEdgeEndPositions(e, &s, &t), GM_ERR_OK);
+        for (const tagGPosition* p : {a, b}) {
+            const bool along = std::hypot(p[0].x - s.x, p[0].y - s.y, p[0].z - s.z) < 1e-9;
+            const tagGPosition& from = along ? s : t;
+            const tagGPosition& to = along ? t : s;
+            for (int k = 0; k < 5; ++k) {
+                EXPECT_NEAR(p[k].x, from.x + parameters[k] * (to.x - from.x), 1e-9);
+                EXPECT_NEAR(p[k].y, from.y + parameters[k] * (to.y - from.y), 1e-9);
+                EXPECT_NEAR(p[k].z, from.z + parameters[k] * (to.z - from.z), 1e-9);
+            }
+        }
+    }
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, block);
+    int foreign = 0;
+    for (int e : AskTags(GM_BODY_ask_edges, block)) {
+        const std::vector<int> of = AskTags(GM_EDGE_ask_faces, e);
+        if (of[0] != faces[0] && of[1] != faces[0]) foreign = e;
+    }
+    ASSERT_NE(foreign, 0);
+    tagGPosition p[5]{};
+    EXPECT_EQ(FuSampleFacePoints(faces[0], foreign, 5, parameters, p), GM_ERR_bad_argument);
+    const double nan[1] = {std::nan("")};
+    const int own = AskTags(GM_FACE_ask_edges, faces[0]).front();
+    EXPECT_EQ(FuSampleFacePoints(faces[0], own, 1, nan, p), GM_ERR_bad_argument);
+}
+
 TEST_F(Geometry, InnerCornerOfAStepIsConcave) {
     GM_tag_t base = 0, step = 0, move = 0;
     ASSERT_EQ(GM_TEST_make_block(2, 1, 1, &base), GM_ERR_OK);

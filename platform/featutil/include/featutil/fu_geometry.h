@@ -52,6 +52,11 @@ int FuEvaluateFaceAtPosition(int face, const tagGPosition* position, int* surfac
                              tagGUnitVector* normal, int* sense);
 // Non-zero for a face on a plane.
 int FuIsPlanarFace(int face);
+// Points of the edge at normalised parameters (0 its start, 1 its end) in
+// the sense the face uses the edge: its first fin on the face gives the
+// direction. count parameters in, count points out. Kernel error;
+// GM_ERR_bad_argument when the edge does not bound the face.
+int FuSampleFacePoints(int face, int edge, int count, const double* parameters, tagGPosition* points);
 
 // ---- conversions --------------------------------------------------------------------------
 

@@ -3,8 +3,8 @@
 // directory: the journal entry's name, the label of the open kernel call
 // (FuBeginKernelCall), the caller's name and the arguments (entity tags and
 // the option record's version and function). Without the flag nothing is
-// written. The sweep and helix entries are written under debug flag 5, the
-// flag their callers journal under. Names may be null.
+// written. The sweep, helix and sheet-offset entries are written under
+// debug flag 5, the flag their callers journal under. Names may be null.
 #pragma once
 
 #include <gmkernel/gm_ops.h>
@@ -69,6 +69,16 @@ void FuJournalHelixInputs(const int* profile, int edgeCount, const int* edges, c
 void FuJournalHelixCurve(int count, const int* bodies, double tolerance, const void* options, const char* name);
 // The sew's status.
 void FuJournalHelixSew(int status, const char* name);
+
+// ---- sheet offsets (debug flag 5) ----
+// An offset of the sheet by distance: the tolerance, the check flag, the
+// caller's label (the kernel operation's name for an option-driven call)
+// and the option record (its first int the version; null: none). reserved
+// is 0.
+void FuJournalBodyOffsetInputs(int sheet, double distance, double tolerance, int check, int reserved,
+                               const char* label, const void* options);
+// The offset's final error; reserved is 0.
+void FuJournalBodyOffsetResult(int error, int reserved);
 
 // The journal file's path ("" until something was written).
 const char* FuJournalPath();

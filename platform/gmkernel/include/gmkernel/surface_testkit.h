@@ -1,0 +1,22 @@
+// Raw OCCT counterparts of the construction surfaces, for benchmarks: the
+// work is done on the shapes of the given faces and nothing in the entity
+// table changes.
+#pragma once
+
+#include <gmkernel/gm_types.h>
+
+extern "C" {
+
+// The faces sewn into one sheet and offset by the distance directly in OCCT
+// (BRepOffsetAPI_MakeOffsetShape::PerformByJoin, skin mode, joined by
+// intersection); with check set the result also goes through
+// BRepCheck_Analyzer. *n_faces: the offset sheet's faces, *area its area.
+int GM_TEST_raw_offset_faces(int n, const GM_tag_t* faces, double distance, GM_logical_t check, int* n_faces,
+                             double* area);
+// The faces sewn directly in OCCT (BRepBuilderAPI_Sewing) and the closed
+// shell made a solid (BRepBuilderAPI_MakeSolid); with check set the solid
+// also goes through BRepCheck_Analyzer. *n_faces and *volume of the solid.
+int GM_TEST_raw_sew_faces(int n, const GM_tag_t* faces, double tolerance, GM_logical_t check, int* n_faces,
+                          double* volume);
+
+}  // extern "C"

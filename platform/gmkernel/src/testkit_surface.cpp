@@ -1,0 +1,88 @@
+// Raw OCCT counterparts of the offset and stitched surfaces, for benchmarks.
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+
+#include "gmkernel/surface_testkit.h"
+#include "kcore.h"
+#include "numbers.h"
+#include "ops_common.h"
+
+using namespace gmk;
+
+namespace {
+
+int rawSurfaceFaceCount(const TopoDS_Shape& s) {
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(s, TopAbs_FACE, faces);
+    return faces.Extent();
+}
+
+// The faces' shapes sewn: the first shell, or a lone face as it is;
+// GM_ERR_general when the sew gives neither.
+int rawSurfaceSew(int n, const GM_tag_t* faces, double tolerance, TopoDS_Shape* shell) {
+    BRepBuilderAPI_Sewing sew(tolerance);
+    for (int i = 0; i < n; ++i) {
+        TopoDS_Shape f;
+        if (int err = shapeOf(faces[i], f)) return err;
+        if (f.ShapeType() != TopAbs_FACE) return GM_ERR_wrong_class;
+        sew.Add(f);
+    }
+    sew.Perform();
+    for (TopExp_Explorer e(sew.SewedShape(), TopAbs_SHELL); e.More(); e.Next()) {
+        *shell = e.Current();
+        return GM_ERR_OK;
+    }
+    if (sew.SewedShape().ShapeType() != TopAbs_FACE) return GM_ERR_general;
+    *shell = sew.SewedShape();
+    return GM_ERR_OK;
+}
+
+}  // namespace
+
+extern "C" int GM_TEST_raw_offset_faces(int n, const GM_tag_t* faces, double distance, GM_logical_t check,
+                                        int* n_faces, double* area) {
+    GM_GUARD_BEGIN
+    if (!num::length(distance) || n <= 0 || !faces) return GM_ERR_bad_argument;
+    TopoDS_Shape sheet;
+    if (int err = rawSurfaceSew(n, faces, 1e-5, &sheet)) return err;
+    BRepOffsetAPI_MakeOffsetShape mk;
+    mk.PerformByJoin(sheet, distance, 1e-5, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection);
+    if (!mk.IsDone()) return GM_ERR_general;
+    if (check && !BRepCheck_Analyzer(mk.Shape()).IsValid()) return GM_ERR_general;
+    if (n_faces) *n_faces = rawSurfaceFaceCount(mk.Shape());
+    if (area) {
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(mk.Shape(), props);
+        *area = props.Mass();
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_raw_sew_faces(int n, const GM_tag_t* faces, double tolerance, GM_logical_t check,
+                                     int* n_faces, double* volume) {
+    GM_GUARD_BEGIN
+    if (!num::length(tolerance) || tolerance <= 0 || n <= 0 || !faces) return GM_ERR_bad_argument;
+    TopoDS_Shape shell;
+    if (int err = rawSurfaceSew(n, faces, tolerance, &shell)) return err;
+    if (shell.ShapeType() != TopAbs_SHELL) return GM_ERR_general;
+    BRepBuilderAPI_MakeSolid solid(TopoDS::Shell(shell));
+    if (!solid.IsDone()) return GM_ERR_general;
+    if (check && !BRepCheck_Analyzer(solid.Shape()).IsValid()) return GM_ERR_general;
+    if (n_faces) *n_faces = rawSurfaceFaceCount(solid.Shape());
+    if (volume) {
+        GProp_GProps props;
+        BRepGProp::VolumeProperties(solid.Shape(), props);
+        *volume = props.Mass();
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
