@@ -1,5 +1,7 @@
 #include "frame/PlatformSurfaces.h"
 
+#include <coreutil/diagnostics.h>
+#include <featutil/featutil.h>
 #include <gmkernel/gm_geom.h>
 #include <gmkernel/gm_patch.h>
 #include <gmkernel/gm.h>
@@ -79,6 +81,20 @@ int MarkEdgesNoMerge(int attdef, const std::vector<int>& edges) {
         if (int err = GM_ATTRIB_create_empty(e, attdef, &attrib)) return err;
     }
     return GM_ERR_OK;
+}
+
+int NamedOptionOr(const char* name, int defaultValue) { return FuAskNamedOption(name, defaultValue, 0); }
+
+int TransmitDiagnosticBodies(const std::vector<int>& bodies, const std::string& name) {
+    const std::string& dir = JDiagnosticsDirectory();
+    if (bodies.empty() || dir.empty() || name.empty() || name.find('/') != std::string::npos)
+        return GM_ERR_bad_argument;
+    GM_PART_transmit_o_t options{};
+    options.o_t_version = 2;
+    options.transmit_format = GM_transmit_format_text;
+    options.option1 = 1;
+    const std::string path = dir + "/" + name;
+    return GM_PART_transmit(static_cast<int>(bodies.size()), bodies.data(), path.c_str(), &options);
 }
 
 HRESULT NameWireCopy(IUnknown* domain, int copy, int featureId, const char* qualifier, int index) {
