@@ -254,8 +254,11 @@ TEST(CopySurface, FaceSetCopiesNameTheirSourceBody) {
         const std::vector<int> faces = ScFaces(record.entity);
         ASSERT_EQ(faces.size(), 2u);
         EXPECT_NEAR(tbhost::BodyVolume(faces[0]) + tbhost::BodyVolume(faces[1]), 1600, 1e-6);
-        if (version)
-            for (int f : faces) EXPECT_EQ(ScLabelCount(f), 0) << "label left on the copy";
+        for (int f : faces) {
+            if (version) {
+                EXPECT_EQ(ScLabelCount(f), 0) << "label left on the copy";
+            }
+        }
         EXPECT_EQ(ScLabelCount(top), 1);
         EXPECT_EQ(ScLabelCount(side), 0);
         EXPECT_EQ(ReAskPropertyNotifySuspensions(), 0);
