@@ -262,8 +262,8 @@ private:
     ComPtr<IUnknown> table_;
     std::vector<int> sourceBodies_;
     // Names the result after its source body ("%d+%d": this feature's
-    // naming id, the body's one feature id); kSurfaceBuildFailed when the
-    // body is not exactly one feature's.
+    // naming id, the body's one feature id); kCopyBodyNotOneFeature when
+    // the body is not exactly one feature's.
     int NameAfterSource(int sourceBody, CopySurfaceResult* result);
 
     std::vector<CopySurfaceResult> results_;
@@ -367,12 +367,12 @@ HRESULT CopySurfaceFeature::Work() {
             CopySurfaceResult r;
             const bool perBody = version_ >= kCopyVersionPerBody;
             if (perBody) {
-                // each face labelled with its own tag finds its copy
-                for (int i = 0; i < group.Count(); ++i) pf::SetLabel(group[i], group[i]);
                 if (int err = NameAfterSource(body, &r)) {
                     kernelStatus_ = err;
                     return E_FAIL;
                 }
+                // each face labelled with its own tag finds its copy
+                for (int i = 0; i < group.Count(); ++i) pf::SetLabel(group[i], group[i]);
             }
             int sheet = 0;
             const int kind = boundaryMode_ == kCopyWholeBox ? kCopyOffsetCleanKind : kCopyOffsetKind;
