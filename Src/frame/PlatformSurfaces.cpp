@@ -6,6 +6,7 @@
 #include <gmkernel/gm_patch.h>
 #include <gmkernel/gm.h>
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_body_feature.h>
 #include <gmkernel/gm_sweep_sheet.h>
 
 namespace pf {
@@ -82,6 +83,8 @@ int MarkEdgesNoMerge(int attdef, const std::vector<int>& edges) {
     }
     return GM_ERR_OK;
 }
+
+HRESULT AskBodyOwnerId(IUnknown* domain, int body, int* id) { return NmAskBodyOwnerId(domain, body, id); }
 
 int NamedOptionOr(const char* name, int defaultValue) { return FuAskNamedOption(name, defaultValue, 0); }
 

@@ -41,6 +41,10 @@ int BodyFillBoundary(const std::vector<int>& boundary, const std::vector<int>& s
 int FindEdgeNoMergeAttdef(int* attdef);
 int MarkEdgesNoMerge(int attdef, const std::vector<int>& edges);
 
+// NmAskBodyOwnerId: the naming id of the feature whose result the body is;
+// E_FAIL when none.
+HRESULT AskBodyOwnerId(IUnknown* domain, int body, int* id);
+
 // FuAskNamedOption with the option's own default (the construction
 // surfaces' options are on unless set otherwise).
 int NamedOptionOr(const char* name, int defaultValue);

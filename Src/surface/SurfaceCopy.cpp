@@ -262,8 +262,8 @@ private:
     ComPtr<IUnknown> table_;
     std::vector<int> sourceBodies_;
     // Names the result after its source body ("%d+%d": this feature's
-    // naming id, the body's one feature id); kCopyBodyNotOneFeature when
-    // the body is not exactly one feature's.
+    // naming id, the body's one feature id) and gives it the body's owner;
+    // kCopyBodyNotOneFeature when the body is not exactly one feature's.
     int NameAfterSource(int sourceBody, CopySurfaceResult* result);
 
     std::vector<CopySurfaceResult> results_;
@@ -278,6 +278,11 @@ int CopySurfaceFeature::NameAfterSource(int sourceBody, CopySurfaceResult* resul
         return kCopyBodyNotOneFeature;
     }
     std::snprintf(result->name, sizeof(result->name), "%d+%d", featureId_, ids.front());
+    // With the copy-face colour preference on, the host's fix-up finds the
+    // source body's owner (0 when it has none).
+    int colours = 1;
+    JKelPrefsColorManager().GetCopyFaceColors(&colours);
+    if (colours && FAILED(pf::AskBodyOwnerId(domain_.Get(), sourceBody, &result->ownerId))) result->ownerId = 0;
     return 0;
 }
 

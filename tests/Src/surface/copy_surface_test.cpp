@@ -5,6 +5,7 @@
 
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
+#include <namingsvc/nm_body_feature.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
@@ -261,6 +262,14 @@ TEST(CopySurface, FaceSetCopiesNameTheirSourceBody) {
         }
         EXPECT_EQ(ScLabelCount(top), 1);
         EXPECT_EQ(ScLabelCount(side), 0);
+        if (version) {
+            // the block, the protrusion's result, is owned by that feature
+            int owner = 0;
+            EXPECT_EQ(NmAskBodyOwnerId(scene.doc->Domain(), scene.body, &owner), S_OK);
+            EXPECT_EQ(owner, scene.block->NamingId());
+            EXPECT_EQ(NmAskBodyOwnerId(scene.doc->Domain(), record.entity, &owner), S_OK);
+            EXPECT_EQ(owner, scene.copy->NamingId());
+        }
         EXPECT_EQ(ReAskPropertyNotifySuspensions(), 0);
         EXPECT_EQ(ReAskUndoSuspensions(), 0);
         EXPECT_NEAR(tbhost::BodyVolume(scene.body), 12000, 1e-6);
