@@ -2,7 +2,8 @@
 // drawn in metres, figures in millimetres. A 40 x 30 rectangle extruded 10
 // into the open tube of its four sides, then regenerated 50 wide; a circle
 // r 10 extruded 10 one way and 5 the other; a circle r 5 between the planes
-// z = -5 and z = 12; the tube's top closed by a bounded surface, again after
+// z = -5 and z = 12; the rectangle symmetric 10 drafted 5 degrees on both
+// sides, narrowing and widening; the tube's top closed by a bounded surface, again after
 // the tube grows to 15 high; a circle's rim filled flat. Each feature's
 // status, feature error, faces and area are printed with the figures
 // expected; the patched tube is written as STEP and as a drawing.
@@ -138,6 +139,36 @@ int RunExtrudedSurfaceScenario(const char* libraryPath, const std::string& outDi
     });
     r = Timed(&ms, [&] { return doc->Recompute(between.Get()); });
     ok &= ReportExtrudedSurface("circle z -5 to 12", r, 2 * kExtSurfPi * 5 * 17, 2, ms);
+
+    // The rectangle symmetric 10 with a 5 degree draft on both sides: two
+    // mirrored halves (start and end angles of opposite signs) whose side
+    // faces narrow (a positive start) or widen away from the profile plane,
+    // each face a trapezoid of slant height 5 / cos 5 whose far edge moves
+    // by 5 tan 5 at both ends.
+    std::vector<ComPtr<HostValue>> draftValues;
+    std::vector<ComPtr<HostProfile>> draftProfiles;
+    auto drafted = [&](const char* name, double startDegrees, double endDegrees) {
+        draftProfiles.push_back(doc->AddProfile(ground));
+        draftProfiles.back()->Rectangle(40 * m, 30 * m);
+        auto f = extrude(name, draftProfiles.back().Get(), [&](ArgTable& a) {
+            a.Value(4, kSideSymmetric).Value(5, 10 * m);
+            for (int index : {17, 18}) {
+                std::vector<ArgTable::Ref> refs;
+                const double degrees = index == 17 ? startDegrees : endDegrees;
+                for (double v : {173.0, degrees * kExtSurfPi / 180, 5.0}) {
+                    draftValues.push_back(doc->AddValue(v));
+                    refs.push_back({static_cast<IJValue*>(draftValues.back().Get()), IJValue::iid, 0});
+                }
+                a.List(index, refs);
+            }
+        });
+        return Timed(&ms, [&] { return doc->Recompute(f.Get()); });
+    };
+    const double moved = 5 * std::tan(5 * kExtSurfPi / 180), slant = 5 / std::cos(5 * kExtSurfPi / 180);
+    r = drafted("DraftedIn", 5, -5);
+    ok &= ReportExtrudedSurface("tube 5 deg narrowing", r, 2 * (140 - 4 * moved) * slant, 8, ms);
+    r = drafted("DraftedOut", -5, 5);
+    ok &= ReportExtrudedSurface("tube 5 deg widening", r, 2 * (140 + 4 * moved) * slant, 8, ms);
 
     ok &= SaveBody(outDir, "patched-tube", patchedTube);
     return ok ? 0 : 1;

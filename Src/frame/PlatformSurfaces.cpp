@@ -1,9 +1,12 @@
 #include "frame/PlatformSurfaces.h"
 
+#include <coreutil/diagnostics.h>
+#include <featutil/featutil.h>
 #include <gmkernel/gm_geom.h>
 #include <gmkernel/gm_patch.h>
 #include <gmkernel/gm.h>
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_body_feature.h>
 #include <gmkernel/gm_sweep_sheet.h>
 
 namespace pf {
@@ -79,6 +82,22 @@ int MarkEdgesNoMerge(int attdef, const std::vector<int>& edges) {
         if (int err = GM_ATTRIB_create_empty(e, attdef, &attrib)) return err;
     }
     return GM_ERR_OK;
+}
+
+HRESULT AskBodyOwnerId(IUnknown* domain, int body, int* id) { return NmAskBodyOwnerId(domain, body, id); }
+
+int NamedOptionOr(const char* name, int defaultValue) { return FuAskNamedOption(name, defaultValue, 0); }
+
+int TransmitDiagnosticBodies(const std::vector<int>& bodies, const std::string& name) {
+    const std::string& dir = JDiagnosticsDirectory();
+    if (bodies.empty() || dir.empty() || name.empty() || name.find('/') != std::string::npos)
+        return GM_ERR_bad_argument;
+    GM_PART_transmit_o_t options{};
+    options.o_t_version = 2;
+    options.transmit_format = GM_transmit_format_text;
+    options.option1 = 1;
+    const std::string path = dir + "/" + name;
+    return GM_PART_transmit(static_cast<int>(bodies.size()), bodies.data(), path.c_str(), &options);
 }
 
 HRESULT NameWireCopy(IUnknown* domain, int copy, int featureId, const char* qualifier, int index) {

@@ -6,6 +6,7 @@
 #include <com/com.h>
 #include <mathcore/mathcore.h>
 
+#include <string>
 #include <vector>
 
 namespace pf {
@@ -39,6 +40,17 @@ int BodyFillBoundary(const std::vector<int>& boundary, const std::vector<int>& s
 // definition leaves *attdef 0.
 int FindEdgeNoMergeAttdef(int* attdef);
 int MarkEdgesNoMerge(int attdef, const std::vector<int>& edges);
+
+// NmAskBodyOwnerId: the naming id of the feature whose result the body is;
+// E_FAIL when none.
+HRESULT AskBodyOwnerId(IUnknown* domain, int body, int* id);
+
+// FuAskNamedOption with the option's own default (the construction
+// surfaces' options are on unless set otherwise).
+int NamedOptionOr(const char* name, int defaultValue);
+// GM_PART_transmit of several bodies (text format) into the one new file
+// "<name>" of the private diagnostics directory.
+int TransmitDiagnosticBodies(const std::vector<int>& bodies, const std::string& name);
 
 // The names of a wire copy made the feature's: as pf::NameBodyCopy with the
 // qualifier and index, the names stamped in wire mode

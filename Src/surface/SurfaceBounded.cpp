@@ -1,12 +1,14 @@
 // The bounded surface on the recompute skeleton, its patch and its names.
 #include "surface/SurfaceBounded.h"
 
+#include <coreutil/stopwatch.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_loft.h>
 #include <tarnbrook/codes.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -285,12 +287,77 @@ void BoundedSurfaceFeature::Cleanup(HRESULT /*status*/) {
 }  // namespace
 }  // namespace surface
 
+namespace surface {
+namespace {
+
+// Debug flag of test-case capture and timing lines.
+constexpr int kSbbDiagnosticsFlag = 5;
+constexpr int kSbbLastCase = 999;
+constexpr const char* kSbbCatalogue = "sbbATPentry.txt";
+constexpr const char* kSbbTimes = "sbb_times.txt";
+
+}  // namespace
+
+std::string SBBUniqueCaseName(const char* prefix) {
+    for (int n = 1; n <= kSbbLastCase; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%03d", prefix ? prefix : "", n);
+        if (std::FILE* f = pf::CreateDiagnosticFile((std::string(name) + ".kxt").c_str())) {
+            std::fclose(f);
+            return name;
+        }
+    }
+    return std::string();
+}
+
+void QXGenerateATPInfoForSBB(TAG_LIST* boundary, TAG_LIST* support, double tangentState, bool kernelRoute) {
+    if (!pf::DebugFlag(kSbbDiagnosticsFlag)) return;
+    const std::string name = SBBUniqueCaseName(kernelRoute ? "GMK_SBB_" : "QX_SBB_");
+    if (name.empty()) return;
+    std::vector<int> edges = BoundedTags(boundary), supports = BoundedTags(support), bodies, marks;
+    if (tangentState != kBoundaryNotTangent) supports.insert(supports.end(), edges.begin(), edges.end());
+    const int markDef = pf::GetAttdef(pf::Attdef::Mark), keepDef = pf::GetAttdef(pf::Attdef::Keep);
+    auto tagged = [&](const std::vector<int>& entities, int def) {
+        for (int e : entities) {
+            int attrib = 0;
+            if (def && pf::AttribCreateEmpty(e, def, &attrib) == 0 && attrib) marks.push_back(attrib);
+            const int body = pf::GetOwningBody(e);
+            if (body && std::find(bodies.begin(), bodies.end(), body) == bodies.end()) bodies.push_back(body);
+        }
+    };
+    tagged(edges, markDef);
+    tagged(supports, keepDef);
+    const int written = bodies.empty() ? GM_ERR_bad_argument : pf::TransmitDiagnosticBodies(bodies, name + ".kxt");
+    // the inputs leave the capture as they came
+    for (int a : marks) pf::AttribDelete(a);
+    if (written) return;
+    if (std::FILE* f = pf::AppendDiagnosticFile(kSbbCatalogue)) {
+        std::fprintf(f, "[ATP#],Active,,Part,Inproc,Other,SBB,GMK-Based,%s.in,AutoTestMain,Local,,\"%s.in,%s.out,%s.kxt\"\n",
+                     name.c_str(), name.c_str(), name.c_str(), name.c_str());
+        std::fclose(f);
+    }
+}
+
+}  // namespace surface
+
 extern "C" int QX_BODY_create_patch(TAG_LIST* boundary, TAG_LIST* support, IUnknown* domain, IUnknown* feature,
                                     unsigned long featureId, double tangentState, int body, unsigned version,
                                     int* featureError, int* patchBody) {
+    const std::string debugName = domain ? pf::FeatureDebugName(domain, static_cast<int>(featureId)) : std::string();
+    const bool kernelRoute = pf::NamedOptionOr("GMK_SBB", 1) != 0;
+    surface::QXGenerateATPInfoForSBB(boundary, support, tangentState, kernelRoute);
+    CATPStopWatch watch;
+    watch.StartTiming();
     const int status = surface::QX_BODY_create_gmk_patch(boundary, support, domain, feature, featureId, tangentState,
                                                          body, version, featureError, patchBody, nullptr);
+    watch.StopTiming();
     if (status) pf::ReportError(E_FAIL, "the patch failed", __FILE__, __LINE__, "QX_BODY_create_patch");
+    if (pf::DebugFlag(surface::kSbbDiagnosticsFlag))
+        if (std::FILE* f = pf::AppendDiagnosticFile(surface::kSbbTimes)) {
+            std::fprintf(f, "FeatureName : %s, TimeTaken : %lld milliseconds\n", debugName.c_str(),
+                         static_cast<long long>(watch.ElapsedMilliseconds()));
+            std::fclose(f);
+        }
     return status;
 }
 

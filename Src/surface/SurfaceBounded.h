@@ -7,6 +7,8 @@
 #include <entlist/taglist.h>
 #include <tarnbrook/host_interfaces.h>
 
+#include <string>
+
 namespace surface {
 
 // The bind-function name of the patch's names.
@@ -26,6 +28,17 @@ HRESULT QX_BODY_CreateTokenBasedSurfaceBoundaryMonikerAttributes(IUnknown* featu
 int QX_BODY_create_gmk_patch(TAG_LIST* boundary, TAG_LIST* support, IUnknown* domain, IUnknown* feature,
                              unsigned long featureId, double tangentState, int body, unsigned version,
                              int* featureError, int* patchBody, const char* debugName);
+
+// Test-case capture of a patch's inputs, under debug flag 5 only, in the
+// private diagnostics directory: the bodies of the boundary and support
+// entities written to "<case>.kxt" (boundary edges carrying MARK and
+// supports KEEP while they are written, taken off again), and a catalogue
+// line appended to "sbbATPentry.txt". Nothing happens with the flag off.
+void QXGenerateATPInfoForSBB(TAG_LIST* boundary, TAG_LIST* support, double tangentState, bool kernelRoute);
+// The case name: prefix followed by the first number 001 to 999 whose body
+// file could be made anew there (the file is left, empty, for the case);
+// empty when none could.
+std::string SBBUniqueCaseName(const char* prefix);
 
 }  // namespace surface
 

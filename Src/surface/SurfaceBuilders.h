@@ -75,7 +75,9 @@ int JMBuildExtrudedSurfaceBody(int* body, double distance, ExtentProfilePlane* p
 // 1e-11 of 2 pi), the sense taken from `reference`, placed by side (1 and 2
 // one way, 3 symmetric), names it, joins a non-manifold result into one body
 // and removes redundant topology. Linear wire edges lying on the axis are
-// dropped first.
+// dropped first. A full turn keeps each profile edge as the seam of the face
+// it spins into, named as a top edge; an element square to the axis spins
+// into a plane face without a seam, and such a full turn fails.
 int JMBuildRevolvedSurfaceBody(int* body, double angle, tagGUnitVector reference, int side, const SurfaceAxis& axis,
                                const SurfaceProfileList& profiles, IUnknown* domain, int featureId, unsigned version,
                                int swap);

@@ -3,19 +3,25 @@
 #include "surface/SurfaceCopy.h"
 
 #include <gmkernel/gm.h>
+#include <prefsvc/prefsvc.h>
+#include <relengine/re_notify.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "extrude/ExPlatform.h"
 #include "extrude/NestedProfiles.h"
 #include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
+#include "frame/PlatformSimplify.h"
 #include "frame/PlatformSurfaces.h"
+#include "frame/PropertyCopy.h"
 #include "frame/RecomputeFrame.h"
 #include "frame/TokenAttributes.h"
 #include "surface/OffsetSurface.h"
+#include "surface/StitchSurface.h"
 
 namespace surface {
 namespace {
@@ -179,6 +185,28 @@ constexpr int kCopyOffsetKind = 109;
 constexpr int kCopyOffsetCleanKind = 110;
 // Before this version the face sets' edges are tokenised in the kernel's order.
 constexpr int kCopyVersionOwnOrder = 2;
+// From this version the faces are copied per source body, each result names
+// its source body and the sources' properties go to the copies.
+constexpr int kCopyVersionPerBody = 1;
+constexpr const char* kCopyIdentityFixup = "QXMirrorConstructionBodyIdFixup";
+// Property-copy modes: with the copy-face colour preference on, styles too.
+constexpr int kCopyPropertiesWithStyles = 3;
+constexpr int kCopyPropertiesCustomOnly = 1;
+constexpr HRESULT kCopyPropertiesHandedBack = 0x00040210;
+constexpr int kCopyBodyNotOneFeature = 9999;
+
+// The labels this copy gave (their value the source face's tag) leave the
+// entity; labels of other features stay.
+void CopyDeleteOwnLabel(int entity, int value) {
+    const int def = pf::GetAttdef(pf::Attdef::Label);
+    std::vector<int> attribs;
+    if (!def || pf::EntityAskAttribs(entity, def, attribs) != GM_ERR_OK) return;
+    for (int a : attribs) {
+        std::vector<int> values;
+        if (pf::AttribAskInts(a, 0, values) == GM_ERR_OK && values.size() == 1 && values[0] == value)
+            pf::AttribDelete(a);
+    }
+}
 
 // One face-set input: its entities and the feature that owns them.
 struct ProxyFacesRecord {
@@ -212,11 +240,16 @@ protected:
     int RecordCount() const override { return static_cast<int>(std::max<size_t>(results_.size(), 1)); }
     void FillRecords(FeatureResultBody* records, int count) override {
         for (int i = 0; i < count && i < static_cast<int>(results_.size()); ++i) {
-            records[i].resultEntity = results_[static_cast<size_t>(i)].body;
+            const CopySurfaceResult& r = results_[static_cast<size_t>(i)];
+            records[i].resultEntity = r.body;
             records[i].resultKind = kResultKindConstruction;
-            records[i].SetNamingId(featureId_);
+            if (version_ >= kCopyVersionPerBody)
+                records[i].SetBodyIdentity(r.name, r.ownerId, kCopyIdentityFixup);
+            else
+                records[i].SetNamingId(featureId_);
         }
     }
+    HRESULT FinalStatus(HRESULT hr) override;
 
 private:
     HRESULT Fail(int code) {
@@ -228,9 +261,30 @@ private:
     int boundaryMode_ = 0, copyKind_ = 0;
     ComPtr<IUnknown> table_;
     std::vector<int> sourceBodies_;
+    // Names the result after its source body ("%d+%d": this feature's
+    // naming id, the body's one feature id) and gives it the body's owner;
+    // kCopyBodyNotOneFeature when the body is not exactly one feature's.
+    int NameAfterSource(int sourceBody, CopySurfaceResult* result);
+
     std::vector<CopySurfaceResult> results_;
+    EntityCopyMap copies_;  // source face -> its copy, for the property copy
     int mark_ = 0;
 };
+
+int CopySurfaceFeature::NameAfterSource(int sourceBody, CopySurfaceResult* result) {
+    std::vector<int> ids;
+    if (FAILED(pf::AskBodyFeatureIds(sourceBody, ids)) || ids.size() != 1) {
+        pf::ReportError(E_FAIL, "the source body is not one feature's", __FILE__, __LINE__, kCopyFunction);
+        return kCopyBodyNotOneFeature;
+    }
+    std::snprintf(result->name, sizeof(result->name), "%d+%d", featureId_, ids.front());
+    // With the copy-face colour preference on, the host's fix-up finds the
+    // source body's owner (0 when it has none).
+    int colours = 1;
+    JKelPrefsColorManager().GetCopyFaceColors(&colours);
+    if (colours && FAILED(pf::AskBodyOwnerId(domain_.Get(), sourceBody, &result->ownerId))) result->ownerId = 0;
+    return 0;
+}
 
 HRESULT CopySurfaceFeature::CheckInputs() {
     int n = 0;
@@ -286,11 +340,20 @@ HRESULT CopySurfaceFeature::Work() {
     if (!faces.Count()) return Fail(kCopyErrorUnresolved);
     if (copyKind_ == kCopyOneFace) {
         if (faces.Count() != 1) return Fail(kCopyErrorOneFace);
+        CopySurfaceResult named;
+        if (version_ >= kCopyVersionPerBody)
+            if (int err = NameAfterSource(pf::GetOwningBody(faces[0]), &named)) {
+                kernelStatus_ = err;
+                return E_FAIL;
+            }
+        std::map<int, int> oneFace;
         if (int err = QXCopyFaceOverSurface(faces[0], boundaryMode_, static_cast<unsigned>(version_), &results_,
-                                           nullptr)) {
+                                           &oneFace)) {
             kernelStatus_ = err;
             return E_FAIL;
         }
+        std::snprintf(results_.back().name, sizeof(results_.back().name), "%s", named.name);
+        for (const auto& [from, to] : oneFace) copies_[from] = to;
     } else {
         // One sheet per source body (all faces in one from version 0).
         std::vector<int> remaining(faces.Data(), faces.Data() + faces.Count());
@@ -306,14 +369,40 @@ HRESULT CopySurfaceFeature::Work() {
                     rest.push_back(f);
             }
             remaining = rest;
+            CopySurfaceResult r;
+            const bool perBody = version_ >= kCopyVersionPerBody;
+            if (perBody) {
+                if (int err = NameAfterSource(body, &r)) {
+                    kernelStatus_ = err;
+                    return E_FAIL;
+                }
+                // each face labelled with its own tag finds its copy
+                for (int i = 0; i < group.Count(); ++i) pf::SetLabel(group[i], group[i]);
+            }
             int sheet = 0;
             const int kind = boundaryMode_ == kCopyWholeBox ? kCopyOffsetCleanKind : kCopyOffsetKind;
-            if (int err = QX_FACE_offset(&group, 0.0, kCopyOffsetSide, kind, nullptr, targetEntity_, &sheet, &mark_,
-                                         &label, 0)) {
+            const int err = QX_FACE_offset(&group, 0.0, kCopyOffsetSide, kind, nullptr, targetEntity_, &sheet, &mark_,
+                                           &label, 0);
+            if (perBody) {
+                for (int i = 0; i < group.Count(); ++i) {
+                    const int face = group[i];
+                    std::vector<int> labelled;
+                    if (!err && pf::AskLabelledEntities(sheet, face, labelled) == 0 && !labelled.empty())
+                        copies_[face] = labelled.front();
+                    CopyDeleteOwnLabel(face, face);
+                }
+                // the copy is new: every label on it came with the faces
+                if (!err && sheet) DeletePartAttributesOfDefinition(pf::GetAttdef(pf::Attdef::Label), sheet);
+            }
+            if (err) {
                 kernelStatus_ = err;
                 return E_FAIL;
             }
-            CopySurfaceResult r;
+            if (perBody) {
+                std::vector<int> edges;
+                pf::BodyAskEdges(sheet, edges);
+                pf::EdgeResetPrecisions(edges);
+            }
             r.body = sheet;
             results_.push_back(r);
         }
@@ -328,6 +417,32 @@ HRESULT CopySurfaceFeature::Work() {
     return S_OK;
 }
 
+HRESULT CopySurfaceFeature::FinalStatus(HRESULT hr) {
+    hr = RecomputeFrame::FinalStatus(hr);
+    if (FAILED(hr) || version_ < kCopyVersionPerBody || copies_.empty()) return hr;
+    // The sources' properties go to their copies, with notification and
+    // undo recording held back while they change.
+    int colours = 1;
+    JKelPrefsColorManager().GetCopyFaceColors(&colours);
+    IUnknown* record = nullptr;
+    ReSuspendPropertyNotify();
+    ReBeginUndoSuspend(0);
+    const HRESULT copied =
+        QXCopyCustomAndStyleProperties(colours ? kCopyPropertiesWithStyles : kCopyPropertiesCustomOnly,
+                                       feature_.Get(), &copies_, propertyCopy_ ? &record : nullptr);
+    ReEndUndoSuspend(0);
+    ReResumePropertyNotify();
+    if (FAILED(copied)) {
+        if (record) record->Release();
+        return JM_E_RECOMPUTE_FAILED;
+    }
+    if (record) {
+        *propertyCopy_ = record;
+        return kCopyPropertiesHandedBack;
+    }
+    return hr;
+}
+
 void CopySurfaceFeature::Cleanup(HRESULT status) {
     for (int body : sourceBodies_)
         if (pf::IsEntity(body)) JMDeleteTemporaryAttributeTokens(body);
@@ -335,7 +450,10 @@ void CopySurfaceFeature::Cleanup(HRESULT status) {
         pf::PmarkDelete(mark_);
         mark_ = 0;
     }
-    if (FAILED(status)) results_.clear();
+    if (FAILED(status)) {
+        results_.clear();
+        copies_.clear();
+    }
 }
 
 }  // namespace

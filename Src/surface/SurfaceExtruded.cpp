@@ -453,10 +453,16 @@ HRESULT ExtrudedSurfaceFeature::Work() {
         ExtentProfileFrame frame{};
         tagGUnitVector normal{0, 0, 0};
         HRESULT hr = xp::AskProfileFrame(geometry, &frame);
-        if (SUCCEEDED(hr) && treated) hr = pf::CurveChainPlaneNormal(geometry, &normal);
+        // An open chain of fewer than three points or of points on one line
+        // (a single straight element) spans no plane of its own: the
+        // profile's plane gives its normal.
+        const bool chainNormal = SUCCEEDED(hr) && treated && SUCCEEDED(pf::CurveChainPlaneNormal(geometry, &normal));
         pf::FreeProfileGeometry(geometry);
         if (FAILED(hr)) return Fail(tbx::kFeProfileWire);
+        HostPlaneRecord planeRecord{};
+        if (FAILED(pf::ReadProfilePlane(record.profile, &planeRecord))) return Fail(tbx::kFeProfileWire);
         if (treated) {
+            if (!chainNormal) normal = tagGUnitVector{planeRecord.normal[0], planeRecord.normal[1], planeRecord.normal[2]};
             if (!haveReference) {
                 reference = normal;
                 haveReference = true;
@@ -465,8 +471,6 @@ HRESULT ExtrudedSurfaceFeature::Work() {
                 start_.reverse = end_.reverse = 1;
             }
         }
-        HostPlaneRecord planeRecord{};
-        if (FAILED(pf::ReadProfilePlane(record.profile, &planeRecord))) return Fail(tbx::kFeProfileWire);
         ExtentProfilePlane plane = xp::ProfilePlaneOf(planeRecord);
         // The profile body goes to the builders; they change or consume it.
         const int body = record.regionBody;

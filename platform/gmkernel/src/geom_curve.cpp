@@ -3,6 +3,8 @@
 #include "geom_util.h"
 #include "numbers.h"
 
+#include <Bnd_Box.hxx>
+#include <BndLib_Add3dCurve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRep_Builder.hxx>
@@ -361,10 +363,15 @@ int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval
     if (pieces.empty()) return GM_ERR_bad_argument;
     // Pieces that run along each other over a stretch (coincident edges)
     // make no wire: two points inside one piece lying on another say so (a
-    // piece that only crosses another meets it in one point).
+    // piece that only crosses another meets it in one point). Pieces whose
+    // boxes, widened by the gap, stay apart cannot: only the others are
+    // projected on each other.
+    std::vector<Bnd_Box> boxes(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i)
+        BndLib_Add3dCurve::Add(GeomAdaptor_Curve(pieces[i].c), pieces[i].t0, pieces[i].t1, gap, boxes[i]);
     for (size_t i = 0; i < pieces.size(); ++i)
         for (size_t j = 0; j < pieces.size(); ++j) {
-            if (j == i) continue;
+            if (j == i || boxes[i].IsOut(boxes[j])) continue;
             const Piece& a = pieces[i];
             const Piece& b = pieces[j];
             int on = 0;

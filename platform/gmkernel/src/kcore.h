@@ -118,6 +118,8 @@ struct Entity {
     int nextIdentifier = 1;                   // body: the id its next new topology takes
     bool reversed = false;                    // edge: runs against its OCCT edge
     std::vector<TopoDS_Shape> realVertices;   // body: vertices imprinted on ring edges
+    std::vector<TopoDS_Shape> keptSeams;      // body: seams that stay edges of the model (the
+                                              // profile edges of a full spin of a surface)
     std::shared_ptr<const BlendDefinition> blend;  // edge: pending blend (dies with the edge)
     // B-curve made rational with all weights equal: that weight (OCCT keeps
     // such a curve non-rational; the standard record still reports it rational).

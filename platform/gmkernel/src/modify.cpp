@@ -214,6 +214,14 @@ int copyBody(int body, int partition, std::map<int, int>* copyOf) {
     BRepBuilderAPI_Copy copier(e->shape, true, false);
     const int copy = newBody(copier.Shape(), partition);
     if (!copy) return 0;
+    // seams kept as edges stay edges in the copy, before the copy takes
+    // over the originals' tags and attributes
+    if (const std::vector<TopoDS_Shape>& seams = find(body)->keptSeams; !seams.empty()) {
+        std::vector<TopoDS_Shape> kept;
+        for (const TopoDS_Shape& s : seams) kept.push_back(copied(copier, s));
+        mut(copy)->keptSeams = kept;
+        setBodyShape(copy, find(copy)->shape, Handle(BRepTools_History)());
+    }
     std::map<int, int> map;
     carryOver(body, copy, [&](const TopoDS_Shape& s) { return copied(copier, s); }, &map);
     // The copy's topology answers the identifiers of its originals (as a
@@ -281,6 +289,9 @@ int GM_BODY_transform(GM_tag_t body, GM_tag_t transf, double tolerance, const vo
     std::vector<TopoDS_Shape> real;
     for (const TopoDS_Shape& v : find(body)->realVertices) real.push_back(mover.ModifiedShape(v));
     if (!real.empty()) mut(body)->realVertices = real;
+    std::vector<TopoDS_Shape> seams;
+    for (const TopoDS_Shape& e : find(body)->keptSeams) seams.push_back(mover.ModifiedShape(e));
+    if (!seams.empty()) mut(body)->keptSeams = seams;
     // A rigid motion keeps a shape that passed the check valid.
     const bool rigid = trsf.Form() != gp_Other && !trsf.IsNegative() && std::abs(trsf.ScaleFactor() - 1.0) <= 1e-12;
     const bool wasValid = rigid && knownValid(shape);

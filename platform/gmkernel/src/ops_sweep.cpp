@@ -407,6 +407,15 @@ int GM_BODY_spin_2(GM_tag_t body, GM_axis1_t axis, double angle, const GM_sweep_
     SweepFaces faces;
     collect(*revol, profile, solid && !full, faces);
     if (options && !full) collectFarEnd(*revol, profile, faces);
+    if (copyToFar && full) {
+        // A full turn ends at its profile: each profile edge stays an edge
+        // of the body, the seam of the face it spun into, with its tag and
+        // attributes (names included).
+        std::vector<TopoDS_Shape> seams;
+        for (const auto& [face, edge] : faces.sides)
+            if (BRep_Tool::IsClosed(TopoDS::Edge(edge), TopoDS::Face(face))) seams.push_back(edge);
+        mut(body)->keptSeams = seams;
+    }
     return finish(body, shape, result, faces, copyToFar, record, far);
     GM_GUARD_END
 }

@@ -17,6 +17,13 @@
 // (BRepTools_ReShape on copies of the edges; shapes are never changed in
 // place).
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <Geom2d_Curve.hxx>
+#include <TopoDS_Shell.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
@@ -307,6 +314,101 @@ int draftFaces(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& faces,
     return GM_ERR_OK;
 }
 
+// The least cosine between a free straight edge of a turned face and the
+// draw direction for which the edge needs a flange (below it the edge runs
+// square to the direction and the draft carries it along the face).
+constexpr double kFlangeCosine = 1e-7;
+
+// The draft of faces of a sheet. OCCT's draft ends a turned face against its
+// neighbours; along a free edge that runs with the draw direction (the end
+// of an open profile's sweep) it has none and fails. Each such edge gets a
+// temporary flange while the draft runs: a plane face through the edge,
+// square to the face there, which the turned face then ends against as it
+// would against an untouched neighbour of a solid. The flanges go again
+// afterwards: each shell of the sheet becomes the shell of its faces'
+// images.
+int draftSheetFaces(const TopoDS_Shape& work, const std::vector<TopoDS_Face>& faces,
+                    const std::vector<FaceDraft>& how, const gp_Dir& dir, TopoDS_Shape& out,
+                    const Handle(BRepTools_History)& history) {
+    TopTools_IndexedMapOfShape turned;
+    for (const auto& f : faces) turned.Add(f);
+    BRep_Builder b;
+    TopoDS_Shell withFlanges;
+    b.MakeShell(withFlanges);
+    for (TopExp_Explorer f(work, TopAbs_FACE); f.More(); f.Next()) b.Add(withFlanges, f.Current());
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(work, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    for (int k = 1; k <= edgeFaces.Extent(); ++k) {
+        const TopoDS_Edge edge = TopoDS::Edge(edgeFaces.FindKey(k).Oriented(TopAbs_FORWARD));
+        if (edgeFaces(k).Extent() != 1 || BRep_Tool::Degenerated(edge)) continue;
+        const TopoDS_Face face = TopoDS::Face(edgeFaces(k).First());
+        if (!turned.Contains(face)) continue;
+        BRepAdaptor_Curve curve(edge);
+        const double t0 = curve.FirstParameter(), t1 = curve.LastParameter();
+        if (curve.GetType() != GeomAbs_Line) {
+            // a curved free edge must run square to the direction throughout
+            for (int s = 0; s <= 8; ++s) {
+                gp_Pnt p;
+                gp_Vec d;
+                curve.D1(t0 + (t1 - t0) * s / 8.0, p, d);
+                if (d.Magnitude() > gp::Resolution() && std::abs(d.Normalized().Dot(gp_Vec(dir))) > kFlangeCosine)
+                    return GM_ERR_taper_failed;
+            }
+            continue;
+        }
+        const gp_Dir along = curve.Line().Direction();
+        if (std::abs(gp_Vec(along).Dot(gp_Vec(dir))) <= kFlangeCosine) continue;
+        // the face's normal where the edge runs, made square to the edge
+        double first = 0, last = 0;
+        const Handle(Geom2d_Curve) onFace = BRep_Tool::CurveOnSurface(edge, face, first, last);
+        if (onFace.IsNull()) return GM_ERR_taper_failed;
+        const gp_Pnt2d uv = onFace->Value(0.5 * (first + last));
+        BRepAdaptor_Surface surface(face, Standard_False);
+        gp_Pnt at;
+        gp_Vec du, dv;
+        surface.D1(uv.X(), uv.Y(), at, du, dv);
+        gp_Vec n = du.Crossed(dv);
+        n -= gp_Vec(along) * n.Dot(gp_Vec(along));
+        if (n.Magnitude() <= gp::Resolution()) return GM_ERR_taper_failed;
+        n.Normalize();
+        TopoDS_Vertex v0, v1;
+        TopExp::Vertices(edge, v0, v1);
+        if (v0.IsNull() || v1.IsNull() || v0.IsSame(v1)) return GM_ERR_taper_failed;
+        const gp_Pnt p0 = BRep_Tool::Pnt(v0), p1 = BRep_Tool::Pnt(v1);
+        const double width = p0.Distance(p1);
+        const TopoDS_Vertex w0 = BRepBuilderAPI_MakeVertex(p0.Translated(n * width));
+        const TopoDS_Vertex w1 = BRepBuilderAPI_MakeVertex(p1.Translated(n * width));
+        BRepBuilderAPI_MakeWire rim;
+        rim.Add(edge);
+        rim.Add(BRepBuilderAPI_MakeEdge(v1, w1).Edge());
+        rim.Add(BRepBuilderAPI_MakeEdge(w1, w0).Edge());
+        rim.Add(BRepBuilderAPI_MakeEdge(w0, v0).Edge());
+        if (!rim.IsDone()) return GM_ERR_taper_failed;
+        BRepBuilderAPI_MakeFace flange(gp_Pln(p0, gp_Dir(gp_Vec(along).Crossed(n))), rim.Wire(), Standard_True);
+        if (!flange.IsDone()) return GM_ERR_taper_failed;
+        b.Add(withFlanges, flange.Face());
+    }
+    TopoDS_Shape drafted;
+    if (int err = draftFaces(withFlanges, faces, how, TopTools_IndexedMapOfShape(), drafted, history)) return err;
+    TopTools_IndexedMapOfShape draftedFaces;
+    TopExp::MapShapes(drafted, TopAbs_FACE, draftedFaces);
+    std::vector<TopoDS_Shape> shells;
+    for (TopExp_Explorer s(work, TopAbs_SHELL); s.More(); s.Next()) {
+        TopoDS_Shell shell;
+        b.MakeShell(shell);
+        for (TopExp_Explorer f(s.Current(), TopAbs_FACE); f.More(); f.Next()) {
+            std::vector<TopoDS_Shape> images;
+            imagesOf(history, f.Current(), draftedFaces, images);
+            if (images.size() != 1) return GM_ERR_taper_failed;
+            b.Add(shell, images.front());
+        }
+        shells.push_back(shell);
+    }
+    if (shells.empty()) return GM_ERR_taper_failed;
+    out = shells.size() == 1 ? shells.front() : compoundOf(shells);
+    return GM_ERR_OK;
+}
+
 // A step draft: faces that turn about a plane while one of their edges (the
 // step edge) lies off it. The body is cut by the planes through the step
 // edges square to the direction; in each piece the faces are drafted about
@@ -546,7 +648,9 @@ int GM_FACE_taper(int n_faces, const GM_tag_t* faces, const GM_tag_t* references
     if (int err = facesOfOneBody(n_faces, faces, &body)) return err;
     TopoDS_Shape work;
     if (int err = bodyShape(body, work)) return err;
-    if (!hasSolid(work)) return GM_ERR_bad_body_type;
+    // A sheet's faces turn about planes (no step, no ruled neutral line).
+    const bool sheet = !hasSolid(work);
+    if (sheet && !hasFace(work)) return GM_ERR_bad_body_type;
 
     // faces of the body as they stand (oriented as in the solid)
     TopTools_IndexedMapOfShape oldFaces;
@@ -655,7 +759,10 @@ int GM_FACE_taper(int n_faces, const GM_tag_t* faces, const GM_tag_t* references
     Handle(BRepTools_History) history = new BRepTools_History;
     TopoDS_Shape result = work;
     const bool stepped = !stepHeights.empty();
-    if (stepped) {
+    if (sheet && (stepped || !ruled.empty())) return GM_ERR_bad_body_type;
+    if (sheet) {
+        if (int err = draftSheetFaces(work, draftedFaces, draftedHow, dir, result, history)) return err;
+    } else if (stepped) {
         if (int err = stepDraft(work, draftedFaces, draftedHow, stepHeights, dir, result, history)) return err;
     } else if (!draftedFaces.empty()) {
         if (int err = draftFaces(work, draftedFaces, draftedHow, TopTools_IndexedMapOfShape(), result, history))
@@ -715,7 +822,7 @@ int GM_FACE_taper(int n_faces, const GM_tag_t* faces, const GM_tag_t* references
             result = unify.Shape();
         }
     }
-    if (!hasSolid(result)) return GM_ERR_taper_failed;
+    if (sheet ? hasSolid(result) || !hasFace(result) : !hasSolid(result)) return GM_ERR_taper_failed;
     if (!isValidShape(result)) return GM_ERR_taper_invalid;
 
     // products of every old face in the result

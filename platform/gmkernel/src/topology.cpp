@@ -521,7 +521,8 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
                           const TopTools_IndexedMapOfShape& vmap, std::vector<char>& modelEdge,
                           std::vector<char>& modelVertex, std::unordered_map<int, std::vector<int>>& edgesAt) {
     const Entity* be = find(body);
-    if (!be || !be->realVertices.empty() || !old->wireEdges.empty() || old->faces.empty()) return false;
+    if (!be || !be->realVertices.empty() || !be->keptSeams.empty() || !old->wireEdges.empty() || old->faces.empty())
+        return false;
     if (!lists->freeEdges.empty() || lists->freeVertices > 0) return false;
     const int nf = fmap.Extent();
     std::vector<char> untouchedFace((size_t)nf + 1, 0);
@@ -665,10 +666,17 @@ void Rebuild::run() {
     TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, efmap);
     TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vemap);
 
-    // Model edges: not degenerated, and not a seam of every face using it.
+    // Model edges: not degenerated, and not a seam of every face using it
+    // unless the body keeps that seam.
+    const Entity* bodyEntity = find(body);
     for (int i = 1; i <= ne; ++i) {
         const TopoDS_Edge& e = TopoDS::Edge(emap(i));
         if (BRep_Tool::Degenerated(e)) continue;
+        if (bodyEntity && std::any_of(bodyEntity->keptSeams.begin(), bodyEntity->keptSeams.end(),
+                                      [&e](const TopoDS_Shape& k) { return k.IsSame(e); })) {
+            modelEdge[(size_t)i] = 1;
+            continue;
+        }
         const int k = efmap.FindIndex(e);
         if (k == 0 || efmap(k).IsEmpty()) {
             modelEdge[(size_t)i] = 1;

@@ -103,3 +103,16 @@ HRESULT NmAskBodyFeatureIds(int body, TAG_LIST* ids) {
         for (int e : entitiesOfClass(body, cls)) note(e);
     return S_OK;
 }
+
+HRESULT NmAskBodyOwnerId(IUnknown*, int body, int* id) {
+    if (!id) return E_POINTER;
+    *id = 0;
+    if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+    bool found = false;
+    for (const Name& name : namesOf(body))
+        if (name.kind == KindGenerated && name.role == NmRoleResultBody) {
+            *id = name.featureId;
+            found = true;
+        }
+    return found ? S_OK : E_FAIL;
+}

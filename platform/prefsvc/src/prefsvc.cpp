@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <string>
@@ -110,3 +111,20 @@ void JKelPrefsPartProperties::SetMaterialType(const std::string& material) {
     std::lock_guard<std::mutex> g(partMaterialLock());
     partMaterial() = material;
 }
+
+namespace {
+
+std::atomic<int>& copyFaceColours() {
+    static std::atomic<int> on{1};
+    return on;
+}
+
+}  // namespace
+
+HRESULT JKelPrefsColorManager::GetCopyFaceColors(int* on) const {
+    if (!on) return E_POINTER;
+    *on = copyFaceColours().load() ? 1 : 0;
+    return S_OK;
+}
+
+void JKelPrefsColorManager::SetCopyFaceColors(int on) { copyFaceColours().store(on ? 1 : 0); }

@@ -1,6 +1,7 @@
 // Relations: a compute function (by name) with its arguments, computed on
 // demand; and the modified marks of objects.
 #include <relengine/relengine.h>
+#include <relengine/re_notify.h>
 
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
@@ -216,3 +217,48 @@ extern "C" HRESULT ReNotifyModify(IUnknown* object) {
 }
 
 extern "C" int ReIsModified(IUnknown* object) { return takeModified(object) ? 1 : 0; }
+
+namespace {
+
+std::mutex& suspensionLock() {
+    static std::mutex m;
+    return m;
+}
+int& propertyNotifySuspensions() {
+    static int n = 0;
+    return n;
+}
+int& undoSuspensions() {
+    static int n = 0;
+    return n;
+}
+
+HRESULT openSuspension(int& count) {
+    std::lock_guard<std::mutex> g(suspensionLock());
+    ++count;
+    return S_OK;
+}
+
+HRESULT closeSuspension(int& count) {
+    std::lock_guard<std::mutex> g(suspensionLock());
+    if (count <= 0) return E_UNEXPECTED;
+    --count;
+    return S_OK;
+}
+
+}  // namespace
+
+extern "C" HRESULT ReSuspendPropertyNotify() { return openSuspension(propertyNotifySuspensions()); }
+extern "C" HRESULT ReResumePropertyNotify() { return closeSuspension(propertyNotifySuspensions()); }
+extern "C" HRESULT ReBeginUndoSuspend(int /*flags*/) { return openSuspension(undoSuspensions()); }
+extern "C" HRESULT ReEndUndoSuspend(int /*flags*/) { return closeSuspension(undoSuspensions()); }
+
+extern "C" int ReAskPropertyNotifySuspensions() {
+    std::lock_guard<std::mutex> g(suspensionLock());
+    return propertyNotifySuspensions();
+}
+
+extern "C" int ReAskUndoSuspensions() {
+    std::lock_guard<std::mutex> g(suspensionLock());
+    return undoSuspensions();
+}

@@ -4,6 +4,8 @@
 // with the part left as it was.
 #include <gtest/gtest.h>
 
+#include <coreutil/diagnostics.h>
+#include <featutil/featutil.h>
 #include <gmkernel/gm.h>
 #include <host/body_facts.h>
 #include <host/host.h>
@@ -11,6 +13,10 @@
 #include <tarnbrook/codes.h>
 
 #include <cmath>
+#include <dirent.h>
+#include <fstream>
+#include <set>
+#include <string>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -284,5 +290,63 @@ TEST(BoundedSurface, StoredPathsFollowTheTubeItCovers) {
         const std::vector<double> now = middle(found[0]), before = middle(entities[i]);
         EXPECT_NEAR(now[0], before[0], 1e-9);
         EXPECT_NEAR(now[1], before[1], 1e-9);
+    }
+}
+
+namespace {
+
+// The names of the files in the private diagnostics directory.
+std::set<std::string> SbDiagnosticFiles() {
+    std::set<std::string> names;
+    const std::string& dir = JDiagnosticsDirectory();
+    if (DIR* d = dir.empty() ? nullptr : opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+}  // namespace
+
+// Under debug flag 5 the patch's inputs are captured as a new test case in
+// the private diagnostics directory (the tube written to GMK_SBB_nnn.kxt, a
+// catalogue line, a timing line) and the tube's edges are left without
+// MARK or KEEP attributes; with the flag off nothing is written.
+TEST(BoundedSurface, DiagnosticsOnlyUnderTheirFlag) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "flag on" : "flag off");
+        SbScene scene(false);
+        std::vector<ArgTable::Ref> boundary;
+        for (int e : SbEdgesAt(scene.tubeBody, 10)) boundary.push_back(scene.Proxy({e}));
+        const std::set<std::string> before = SbDiagnosticFiles();
+        if (on) FuSetDebugFlag(5, 1);
+        const RecomputeResult r = scene.Run(scene.Args(boundary, surface::kBoundaryNotTangent));
+        if (on) FuResetDebugFlag(5);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        std::set<std::string> added;
+        for (const std::string& f : SbDiagnosticFiles())
+            if (!before.count(f)) added.insert(f);
+        if (!on) {
+            EXPECT_TRUE(added.empty());
+            continue;
+        }
+        std::string caseFile;
+        for (const std::string& f : added)
+            if (f.rfind("GMK_SBB_", 0) == 0) caseFile = f;
+        ASSERT_FALSE(caseFile.empty());
+        std::ifstream body(JDiagnosticsDirectory() + "/" + caseFile);
+        EXPECT_TRUE(body.good() && body.peek() != std::ifstream::traits_type::eof()) << caseFile << " is empty";
+        const std::set<std::string> all = SbDiagnosticFiles();
+        EXPECT_TRUE(all.count("sbbATPentry.txt"));
+        EXPECT_TRUE(all.count("sbb_times.txt"));
+        std::vector<int> edges;
+        ASSERT_EQ(pf::BodyAskEdges(scene.tubeBody, edges), 0);
+        for (int e : edges)
+            for (pf::Attdef def : {pf::Attdef::Mark, pf::Attdef::Keep}) {
+                bool has = false;
+                EXPECT_EQ(pf::EntityHasAttribute(e, pf::GetAttdef(def), &has), 0);
+                EXPECT_FALSE(has) << "attribute left on edge " << e;
+            }
     }
 }

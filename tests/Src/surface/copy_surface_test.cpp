@@ -3,10 +3,13 @@
 // side of the box each copied edge lies on.
 #include <gtest/gtest.h>
 
+#include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
+#include <namingsvc/nm_body_feature.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <relengine/re_notify.h>
 #include <tarnbrook/codes.h>
 
 #include <algorithm>
@@ -123,11 +126,11 @@ struct ScScene {
     std::vector<ComPtr<tbhost::HostSelection>> sets;
     int body = 0;
 
-    ScScene() {
+    explicit ScScene(int version = 1) {
         block = AddBaseBlock(doc.Get(), 40, 30, 10);
         EXPECT_EQ(doc->Recompute(block.Get()).status, S_OK);
         body = doc->Part()->Body();
-        copy = doc->AddFeature("JMCopySurfaceAssocFunc", 0, 1);
+        copy = doc->AddFeature("JMCopySurfaceAssocFunc", 0, version);
     }
     // The face of the block whose box centre is at the height z.
     int FaceAt(double z) const {
@@ -212,5 +215,63 @@ TEST(CopySurface, RecomputeRefusals) {
         EXPECT_EQ(r.resultEntity, 0);
         EXPECT_NEAR(tbhost::BodyVolume(scene.body), 12000, 1e-6);
         EXPECT_EQ(PartitionBodies(scene.doc->Partition()), std::vector<int>{scene.body});
+    }
+}
+
+namespace {
+
+// The label attributes on the entity.
+int ScLabelCount(int entity) {
+    std::vector<int> attribs;
+    const int def = pf::GetAttdef(pf::Attdef::Label);
+    if (!def || pf::EntityAskAttribs(entity, def, attribs) != 0) return 0;
+    return static_cast<int>(attribs.size());
+}
+
+}  // namespace
+
+// Faces copied as they are: the top and a side of the block in one sheet of
+// 1600 [1200 + 400]. From version 1 the result is posted under the body identity of its
+// source, and the labels that found each face's copy are gone again from the
+// block (a label another feature left on the top stays) and the copy; the
+// property notification and undo brackets are closed. Version 0 posts the
+// feature's naming id and sets no labels.
+TEST(CopySurface, FaceSetCopiesNameTheirSourceBody) {
+    for (const int version : {0, 1}) {
+        SCOPED_TRACE(version);
+        ScScene scene(version);
+        const int top = scene.FaceAt(10), side = scene.FaceAt(5);
+        ASSERT_TRUE(top && side);
+        ASSERT_EQ(pf::SetLabel(top, 4242), 0);
+        FsClearPostings();
+        const tbhost::RecomputeResult r = scene.Run({{top, side}}, {0, 0});
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        const std::vector<FsPosting> postings = FsGetPostings();
+        ASSERT_EQ(postings.size(), 1u);
+        ASSERT_EQ(postings.front().records.size(), 1u);
+        const FsPostedRecord& record = postings.front().records.front();
+        EXPECT_EQ(record.kind, kResultKindConstruction);
+        EXPECT_EQ(record.namingMode, version ? kNamingBodyIdentity : kNamingFeatureId);
+        const std::vector<int> faces = ScFaces(record.entity);
+        ASSERT_EQ(faces.size(), 2u);
+        EXPECT_NEAR(tbhost::BodyVolume(faces[0]) + tbhost::BodyVolume(faces[1]), 1600, 1e-6);
+        for (int f : faces) {
+            if (version) {
+                EXPECT_EQ(ScLabelCount(f), 0) << "label left on the copy";
+            }
+        }
+        EXPECT_EQ(ScLabelCount(top), 1);
+        EXPECT_EQ(ScLabelCount(side), 0);
+        if (version) {
+            // the block, the protrusion's result, is owned by that feature
+            int owner = 0;
+            EXPECT_EQ(NmAskBodyOwnerId(scene.doc->Domain(), scene.body, &owner), S_OK);
+            EXPECT_EQ(owner, scene.block->NamingId());
+            EXPECT_EQ(NmAskBodyOwnerId(scene.doc->Domain(), record.entity, &owner), S_OK);
+            EXPECT_EQ(owner, scene.copy->NamingId());
+        }
+        EXPECT_EQ(ReAskPropertyNotifySuspensions(), 0);
+        EXPECT_EQ(ReAskUndoSuspensions(), 0);
+        EXPECT_NEAR(tbhost::BodyVolume(scene.body), 12000, 1e-6);
     }
 }

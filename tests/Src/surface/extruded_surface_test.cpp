@@ -88,7 +88,6 @@ struct SxScene {
     // A value list input of the given numbers.
     void ValueList(int index, const std::vector<double>& values) {
         std::vector<ArgTable::Ref> refs;
-        keep.clear();
         for (double v : values) {
             keep.push_back(doc->AddValue(v));
             refs.push_back({static_cast<IJValue*>(keep.back().Get()), IJValue::iid, 0});
@@ -448,10 +447,10 @@ TEST(ExtrudedSurface, StoredPathsFollowTheRegeneratedTube) {
     }
 }
 
-// Failures after work began leave the partition empty: a draft on the
-// sheet's sides (the taper takes no sheet: 3302), and a second direction up
-// to a plane square to the profile plane, which it never reaches, after the
-// first direction was built.
+// Failures after work began leave the partition empty: a draft that would
+// close the 30 wide tube before its far end (10 tan 60 > 15: 3302), and a
+// second direction up to a plane square to the profile plane, which it never
+// reaches, after the first direction was built.
 TEST(ExtrudedSurface, FailuresAfterTheFirstSheetLeaveNothing) {
     struct Row {
         const char* name;
@@ -459,8 +458,9 @@ TEST(ExtrudedSurface, FailuresAfterTheFirstSheetLeaveNothing) {
         int error;
     };
     const Row rows[] = {
-        {"draft on both ends", [](SxScene& s) {
-             s.ValueList(17, {173, 5 * kPi / 180, 5});
+        {"draft closing the tube", [](SxScene& s) {
+             s.ValueList(17, {173, 60 * kDeg, 5});
+             s.ValueList(18, {173, 60 * kDeg, 5});
          }, 3302},
         {"second direction to an unreachable plane",
          [](SxScene& s) {
@@ -505,4 +505,65 @@ TEST(ExtrudedSurface, InnerLoopJoinsItsOuterProfile) {
     EXPECT_NEAR(BodyVolume(body), region * 10, 1e-6);
     EXPECT_NEAR(SxArea(body), 1400 + 2 * kPi * 5 * 10 + 2 * region, 1e-6);
     EXPECT_EQ(PartitionBodies(scene.doc->Partition()), std::vector<int>{body});
+}
+
+// Drafted sheets: each side face turns about the profile plane, its far
+// edge moving in or out by t = h tan a over the slant height h / cos a; an
+// open profile's ends stay square to their faces. A sheet on side 2 takes
+// the start treatment (a positive angle narrows it); the rectangle
+// symmetric 10 is split into mirrored halves when start and end have
+// opposite angles: 8 faces, each half (280 -+ 8 t) / 2 x 5 / cos 5 (1387.783
+// narrowing, 1422.912 widening). The corner (0,0)-(40,0)-(40,30) 10 up with
+// 10 degrees: (140 -+ 2 t) / 2 x 10 / cos 10; the line (0,0)-(40,0): the
+// rectangle 40 x 10 / cos 10 either way. Every face keeps a name and the
+// sheet is valid.
+TEST(ExtrudedSurface, DraftedSheetsTurnAboutTheProfilePlane) {
+    const double t5 = 5 * std::tan(5 * kDeg), t10 = 10 * std::tan(10 * kDeg);
+    const double s5 = 5 / std::cos(5 * kDeg), s10 = 10 / std::cos(10 * kDeg);
+    const auto corner = [](SxScene& s) {
+        s.AddProfile()->Line({0, 0, 0}, {40, 0, 0}, 1).Line({40, 0, 0}, {40, 30, 0}, 2);
+    };
+    const auto line = [](SxScene& s) { s.AddProfile()->Line({0, 0, 0}, {40, 0, 0}, 1); };
+    const auto rectangle = [](SxScene& s) {
+        s.Rectangle();
+        s.args->Value(4, kSideSymmetric);
+    };
+    struct Row {
+        const char* name;
+        std::function<void(SxScene&)> profile;
+        double startDegrees, endDegrees;
+        double area;
+        size_t faces;
+    };
+    const Row rows[] = {
+        {"rectangle narrowing", rectangle, 5, -5, 2 * (280 - 8 * t5) / 2 * s5, 8},
+        {"rectangle widening", rectangle, -5, 5, 2 * (280 + 8 * t5) / 2 * s5, 8},
+        {"corner narrowing", corner, 10, 10, (140 - 2 * t10) / 2 * s10, 2},
+        {"corner widening", corner, -10, -10, (140 + 2 * t10) / 2 * s10, 2},
+        {"line", line, 10, 10, 40 * s10, 1},
+        {"line the other way", line, -10, -10, 40 * s10, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SxScene scene;
+        row.profile(scene);
+        scene.ValueList(17, {173, row.startDegrees * kDeg, 5});
+        scene.ValueList(18, {173, row.endDegrees * kDeg, 5});
+        const RecomputeResult r = scene.Run();
+        EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        const int body = r.resultEntity;
+        if (!body) {
+            ADD_FAILURE() << "no sheet";
+            continue;
+        }
+        EXPECT_EQ(SxType(body), GM_BODY_type_sheet);
+        EXPECT_TRUE(KernelBodyValid(body));
+        EXPECT_NEAR(SxArea(body), row.area, 1e-6);
+        EXPECT_EQ(SxFaces(body).size(), row.faces);
+        for (int f : SxFaces(body)) {
+            int kind = 0;
+            EXPECT_EQ(pf::AskNameKind(f, &kind), 0);
+        }
+        EXPECT_EQ(PartitionBodies(scene.doc->Partition()), std::vector<int>{body});
+    }
 }

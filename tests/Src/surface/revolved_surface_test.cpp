@@ -6,13 +6,17 @@
 #include <gmkernel/gm.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <tarnbrook/codes.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "body_checks.h"
+#include "frame/Platform.h"
 #include "test_numbers.h"
 
 using namespace tbhost;
@@ -49,10 +53,16 @@ public:
 
     ComPtr<HostProfile> OpenProfile() {
         auto p = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+        if (axialLine) {
+            p->Line({5, 0, 0}, {5, 0, 10});
+            return p;
+        }
         p->Line({10, 0, 0}, {20, 0, 0});
         p->Line({20, 0, 0}, {20, 0, 30});
         return p;
     }
+    // The profile is the line (5,0,0)-(5,0,10) beside the axis instead.
+    bool axialLine = false;
 
     // The feature with the given inputs; edit lets a row change the table.
     ComPtr<HostFeature> Feature(const RvInputs& in, int version = 5, int count = 18,
@@ -224,4 +234,72 @@ TEST(RevolvedSurface, WrongCountPostsOnce) {
     EXPECT_EQ(r.featureError, 0);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(r.resultEntity, 0);
+}
+
+namespace {
+
+// The edges of the body whose box lies within 1e-6 of the given one.
+std::vector<int> RvEdgesInBox(int body, const GM_box_t& want) {
+    std::vector<int> found;
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    GM_BODY_ask_edges(body, &n, &edges);
+    for (int i = 0; i < n; ++i) {
+        const GM_box_t box = BodyBox(edges[i]);
+        bool same = true;
+        for (int k = 0; k < 6; ++k) same = same && std::fabs(box.coord[k] - want.coord[k]) < 1e-6;
+        if (same) found.push_back(edges[i]);
+    }
+    GM_MEMORY_free(edges);
+    return found;
+}
+
+}  // namespace
+
+// A full turn keeps the profile's line as the seam of the cylinder it spins
+// into: 314.159 [2 pi 5 10], 3 edges (the seam between two circles), each
+// bound-named. A path stored to the seam finds the seam again after the
+// line grows to 15 (471.239). A profile with an element square to the axis
+// spins that element into a plane face that keeps no seam: the full turn is
+// refused (9999) and leaves nothing behind.
+TEST(RevolvedSurface, FullTurnKeepsItsSeamNamed) {
+    RvScene scene;
+    scene.axialLine = true;
+    auto f = scene.Feature({17, -1, 2});
+    RecomputeResult r = scene.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const int first = r.resultEntity;
+    EXPECT_NEAR(RvArea(first), 2 * kPi * 5 * 10, 1e-6);
+    EXPECT_EQ(BodyFaceCount(first), 1);
+    EXPECT_TRUE(KernelBodyValid(first));
+    int nEdges = 0;
+    GM_tag_t* edges = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(first, &nEdges, &edges), GM_ERR_OK);
+    for (int i = 0; i < nEdges; ++i) {
+        int kind = 0;
+        EXPECT_EQ(pf::AskNameKind(edges[i], &kind), 0);
+        EXPECT_EQ(kind, NmRoleBound);
+    }
+    GM_MEMORY_free(edges);
+    EXPECT_EQ(nEdges, 3);
+    const std::vector<int> seam = RvEdgesInBox(first, GM_box_t{{5, 0, 0, 5, 0, 10}});
+    ASSERT_EQ(seam.size(), 1u);
+    const std::vector<std::uint8_t> path = EntityPathBytes(seam[0], first, scene.doc->Domain());
+    ASSERT_FALSE(path.empty());
+
+    ASSERT_TRUE(scene.profile->Reshape(1, {5, 0, 0}, {5, 0, 15}));
+    r = scene.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const int second = r.resultEntity;
+    EXPECT_NEAR(RvArea(second), 2 * kPi * 5 * 15, 1e-6);
+    const std::vector<int> grown = RvEdgesInBox(second, GM_box_t{{5, 0, 0, 5, 0, 15}});
+    ASSERT_EQ(grown.size(), 1u);
+    EXPECT_EQ(ResolveStoredPath(path, second), grown);
+
+    RvScene radial;
+    auto refused = radial.Feature({17, -1, 2});
+    const RecomputeResult no = radial.doc->Recompute(refused.Get());
+    EXPECT_EQ(no.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(no.featureError, 9999);
+    EXPECT_TRUE(PartitionBodies(radial.doc->Partition()).empty());
 }

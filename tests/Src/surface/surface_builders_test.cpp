@@ -270,7 +270,9 @@ TEST(ExtrudedSurfaceBody, RefusesANullBodyAndAnEmptyProfileList) {
 // The segment (10,0,0)-(10,0,20) spun a quarter turn about z: 314.159
 // wherever it lies (side 2 from the profile on, side 1 with -90 degrees
 // turns the profile by -90 first and spins it back, side 3 is centred on
-// the profile); every edge is bound-named and the lateral's path finds it.
+// the profile); a full turn is the whole cylinder, 1256.637, its seam (the
+// segment) between the two circles; every edge is bound-named and the
+// lateral's path finds it.
 TEST(RevolvedSurfaceBody, SegmentSpunAboutTheAxis) {
     const struct {
         const char* name;
@@ -283,6 +285,7 @@ TEST(RevolvedSurfaceBody, SegmentSpunAboutTheAxis) {
         {"quarter turn", kPi / 2, 2, 2 * kPi * 10 * 20 / 4, 4, 0, 10},
         {"quarter turn back, side 1", -kPi / 2, 1, 2 * kPi * 10 * 20 / 4, 4, -10, 0},
         {"symmetric quarter turn", kPi / 2, 3, 2 * kPi * 10 * 20 / 4, 4, -10 * std::sqrt(0.5), 10 * std::sqrt(0.5)},
+        {"full turn", 2 * kPi, 2, 2 * kPi * 10 * 20, 3, -10, 10},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -6,6 +6,7 @@
 #include <gmkernel/gm_entity.h>
 #include <gmkernel/gm_ops.h>
 #include <gmkernel/gm_sweep_sheet.h>
+#include <gmkernel/gm_taper.h>
 #include <gmkernel/gm_topol.h>
 #include <gmkernel/testkit.h>
 
@@ -158,7 +159,7 @@ TEST(SheetSweep, ClosedWireSweepsIntoATubeWhoseFarEdgesCarryTheProfileMarks) {
 // Spins under the options: the segment (10,0,0)-(10,0,20) spun 90 degrees
 // about z is a quarter cylinder of 314.159 whose far edge carries the
 // segment's mark; a full turn is the whole cylinder, 1256.637, with no far
-// edge; a closed square spun half a turn stays the sheet of its four
+// edge and the segment kept as its seam; a closed square spun half a turn stays the sheet of its four
 // laterals, 1000 pi.
 TEST(SheetSweep, SpunWiresStaySheets) {
     const GM_tag_t always = sheetSweepMarkDef(GM_ATTDEF_copy_always);
@@ -193,6 +194,26 @@ TEST(SheetSweep, SpunWiresStaySheets) {
             EXPECT_NEAR(sheetSweepEdgeMiddle(far.far_edges[0]).coord[1], 10.0, 1e-9);  // at (0, 10, z)
         } else {
             EXPECT_EQ(far.n_far_edges, 0);
+            // the profile edge stays: the cylinder's seam, its tag and mark
+            // kept, between the two circles (3 edges); the one face uses it
+            // twice, and a copy of the body keeps it too
+            const std::vector<GM_tag_t> edges = sheetSweepEdges(body);
+            EXPECT_EQ(edges.size(), 3u);
+            EXPECT_TRUE(opsfx::contains(edges, edge));
+            EXPECT_EQ(rec.source_edges[0], edge);
+            EXPECT_EQ(sheetSweepMarkOf(edge, always), 7);
+            int nFins = 0;
+            GM_tag_t* fins = nullptr;
+            ASSERT_EQ(GM_EDGE_ask_fins(edge, &nFins, &fins), GM_ERR_OK);
+            EXPECT_EQ(opsfx::handed(nFins, fins).size(), 2u);
+            GM_tag_t copy = 0;
+            ASSERT_EQ(GM_ENTITY_copy(body, &copy), GM_ERR_OK);
+            int marked = 0;
+            for (GM_tag_t e : sheetSweepEdges(copy)) marked += sheetSweepMarkOf(e, always) == 7 ? 1 : 0;
+            EXPECT_EQ(sheetSweepEdges(copy).size(), 3u);
+            EXPECT_EQ(marked, 1);
+            EXPECT_EQ(opsfx::nFaults(copy), 0);
+            GM_ENTITY_delete(1, &copy);
         }
         GM_sweep_r_f(&rec);
         GM_sweep_far_r_f(&far);
@@ -207,4 +228,84 @@ TEST(SheetSweep, SpunWiresStaySheets) {
     EXPECT_NEAR(sheetSweepArea(body), 1000 * kPi, 1e-6);
     EXPECT_EQ(opsfx::nFaults(body), 0);
     GM_ENTITY_delete(1, &body);
+}
+
+namespace {
+
+// A polyline on z = 0 swept 10 along z into a sheet.
+GM_tag_t sheetSweepTube(const std::vector<GM_vector_t>& points) {
+    GM_tag_t body = 0;
+    EXPECT_EQ(GM_TEST_make_polyline(static_cast<int>(points.size()), points.data(), &body), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_sweep_2(body, GM_vector_t{{0, 0, 10}}, &kKeepWireAndNames, nullptr, nullptr), GM_ERR_OK);
+    return body;
+}
+
+}  // namespace
+
+// Sheets taper as solids do, each face turning about the profile plane z = 0:
+// a face's far edge moves in or out by 10 tan a, its slant height is
+// 10 / cos a. An open end stays square to its face: the single line gives
+// the rectangle 40 x 10 / cos 10 either way, the corner (0,0)-(40,0)-(40,30)
+// the trapezoids (140 -+ 2 t) / 2 x 10 / cos 10, the closed rectangle
+// (280 -+ 8 t) / 2 x 10 / cos 5 (t the far edge's move; a positive angle
+// widens). The faces keep their tags and the sheet stays valid; far edges
+// that would cross are refused, the sheet unchanged.
+TEST(SheetSweep, SheetsTaperAboutTheProfilePlane) {
+    const std::vector<GM_vector_t> line = {{{0, 0, 0}}, {{40, 0, 0}}};
+    const std::vector<GM_vector_t> corner = {{{0, 0, 0}}, {{40, 0, 0}}, {{40, 30, 0}}};
+    const std::vector<GM_vector_t> rect = {{{0, 0, 0}}, {{40, 0, 0}}, {{40, 30, 0}}, {{0, 30, 0}}, {{0, 0, 0}}};
+    const double t10 = 10 * std::tan(10 * kDeg), t5 = 10 * std::tan(5 * kDeg);
+    const double s10 = 10 / std::cos(10 * kDeg), s5 = 10 / std::cos(5 * kDeg);
+    const struct {
+        const char* name;
+        const std::vector<GM_vector_t>& points;
+        double angle;
+        double area;
+    } rows[] = {
+        {"line", line, 10 * kDeg, 400 / std::cos(10 * kDeg)},
+        {"line the other way", line, -10 * kDeg, 400 / std::cos(10 * kDeg)},
+        {"corner narrowing", corner, -10 * kDeg, (140 - 2 * t10) / 2 * s10},
+        {"corner widening", corner, 10 * kDeg, (140 + 2 * t10) / 2 * s10},
+        {"rectangle narrowing", rect, -5 * kDeg, (280 - 8 * t5) / 2 * s5},
+        {"rectangle widening", rect, 5 * kDeg, (280 + 8 * t5) / 2 * s5},
+        // far edges that would cross (10 tan 60 > 15, > 30 at 75): refused
+        {"rectangle closing", rect, -60 * kDeg, -1},
+        {"corner closing", corner, -75 * kDeg, -1},
+    };
+    GM_PLANE_sf_t plane{};
+    plane.basis_set.location = GM_vector_t{{0, 0, 0}};
+    plane.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    plane.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    GM_tag_t neutral = 0;
+    ASSERT_EQ(GM_PLANE_create(&plane, &neutral), GM_ERR_OK);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const GM_tag_t body = sheetSweepTube(r.points);
+        const std::vector<GM_tag_t> before = opsfx::faces(body);
+        const std::vector<GM_tag_t> refs(before.size(), neutral);
+        GM_FACE_taper_o_t o{};
+        o.o_t_version = 7;
+        o.merge_face = 1;
+        GM_TOPOL_local_r_t result{};
+        const double area = sheetSweepArea(body);
+        const int err = GM_FACE_taper(static_cast<int>(before.size()), before.data(), refs.data(),
+                                      GM_vector_t{{0, 0, 1}}, r.angle, 1e-6, &o, nullptr, &result);
+        if (r.area < 0) {
+            EXPECT_NE(err, GM_ERR_OK);
+            EXPECT_NEAR(sheetSweepArea(body), area, 1e-9);
+            GM_ENTITY_delete(1, &body);
+            continue;
+        }
+        ASSERT_EQ(err, GM_ERR_OK);
+        EXPECT_EQ(result.status, GM_replace_done);
+        EXPECT_EQ(sheetSweepBodyType(body), GM_BODY_type_sheet);
+        EXPECT_EQ(opsfx::faces(body), before);
+        EXPECT_NEAR(sheetSweepArea(body), r.area, 1e-6);
+        EXPECT_EQ(opsfx::nFaults(body), 0);
+        GM_box_t box{};
+        ASSERT_EQ(GM_TOPOL_find_box(body, &box), GM_ERR_OK);
+        EXPECT_NEAR(box.coord[5], 10, 1e-6);
+        GM_ENTITY_delete(1, &body);
+    }
+    GM_ENTITY_delete(1, &neutral);
 }

@@ -11,7 +11,9 @@ typedef struct GM_sweep_o_s {
     int keep_wire;     // a wire body sweeps into the sheet of its laterals, a closed one too
     int copy_to_far;   // the edges and vertices at the far end get copies of the
                        // copy-always attributes (names included) of the profile
-                       // edges and vertices they come from
+                       // edges and vertices they come from; a full spin ends at
+                       // its profile, whose edges stay edges of the body (the
+                       // seams of their faces) with their tags and attributes
 } GM_sweep_o_t;
 
 // Per side face of the sweep record, the edge at the far end of its source

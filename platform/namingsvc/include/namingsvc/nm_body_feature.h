@@ -28,5 +28,10 @@ HRESULT NmAskFeatureIdList(IUnknown* part, int kind, TAG_LIST* ids);
 // Appends each feature id the names of the body and of its faces, edges and
 // vertices carry, once, in the order met. E_INVALIDARG for a non-body.
 HRESULT NmAskBodyFeatureIds(int body, TAG_LIST* ids);
+// The owner of a body, as the host's fix-up routines read it: the naming id
+// of the feature that last named the body as its result (NmNameResultBody).
+// E_FAIL when no feature did, E_INVALIDARG for a non-body, E_POINTER
+// without an out pointer. The domain is not read.
+HRESULT NmAskBodyOwnerId(IUnknown* domain, int body, int* id);
 
 }  // extern "C"

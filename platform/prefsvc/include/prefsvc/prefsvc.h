@@ -38,3 +38,13 @@ public:
     // The host sets the material of the part being edited.
     static void SetMaterialType(const std::string& material);
 };
+
+// The copy-face colour preference: whether faces copied into construction
+// sheets take their sources' colours and other properties with them (on by
+// default). The host sets it.
+class JKelPrefsColorManager {
+public:
+    // S_OK with 1 (on) or 0; E_POINTER for a null out pointer.
+    HRESULT GetCopyFaceColors(int* on) const;
+    static void SetCopyFaceColors(int on);
+};
