@@ -58,7 +58,8 @@ extern "C" HRESULT FsComputeIntersectionInput(int count, const FsIntersectionEdg
         int id1 = 0, id2 = 0;
         if (!IntersectionSourceId(e.kind1, e.source1, &id1) || !IntersectionSourceId(e.kind2, e.source2, &id2))
             return E_FAIL;
-        const int index = ++perPair[{e.kind1, e.source1, e.kind2, e.source2}];
+        const int counted = ++perPair[{e.kind1, e.source1, e.kind2, e.source2}];
+        const int index = e.index > 0 ? e.index : counted;
         HRESULT hr = NameIntersectionEntity(part, e.edge, featureId, {id1, id2, index, 0});
         if (FAILED(hr)) return hr;
         int vertices[2] = {0, 0};
