@@ -12,7 +12,6 @@
 #include <tarnbrook/codes.h>
 #include <tarnbrook/host_interfaces.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "curve/IntersectOperands.h"
@@ -172,7 +171,6 @@ HRESULT IntersectionCurveFeature::Work() {
         status = QX_INTCURVE_create(&pair_, featureId_, domain_.Get(), feature_.Get(), &body, &warning, &excluded,
                                     version_ >= kIntCurveOneWireVersion, version_ >= kIntCurveTokenVersion, version_,
                                     keep, store_);
-        std::fprintf(stderr, "DBG builder status %d excluded %d body %d\n", status, excluded.ValidCount(), body);
         std::vector<int> edges;
         if (status == 0 || excluded.IsEmpty() || !body || pf::BodyAskEdges(body, edges) != 0 || edges.empty()) break;
         // Again without the faces excluded so far; a run that excluded

@@ -352,11 +352,21 @@ bool runsAlongAnEdge(const TopoDS_Shape& shape, const TopoDS_Edge& edge) {
 int fuseIntoWire(int body, const TopoDS_Shape& shape, const TopoDS_Edge& edge, std::vector<int>& newEdges) {
     BOPAlgo_Builder fuse;
     TopTools_ListOfShape args;
+    // A minimum body's lone vertex does not stay once the body has edges.
     if (!shape.IsNull()) {
-        if (shape.ShapeType() == TopAbs_COMPOUND)
-            for (TopoDS_Iterator it(shape); it.More(); it.Next()) args.Append(it.Value());
-        else
+        if (shape.ShapeType() == TopAbs_COMPOUND) {
+            for (TopoDS_Iterator it(shape); it.More(); it.Next())
+                if (it.Value().ShapeType() != TopAbs_VERTEX) args.Append(it.Value());
+        } else if (shape.ShapeType() != TopAbs_VERTEX) {
             args.Append(shape);
+        }
+    }
+    if (args.IsEmpty()) {
+        // The first edge of the body.
+        const TopoDS_Shape grown = compoundOf({edge});
+        if (int err = setBodyShape(body, grown, Handle(BRepTools_History)())) return err;
+        newEdges.push_back(tagOf(body, edge));
+        return GM_ERR_OK;
     }
     args.Append(edge);
     fuse.SetArguments(args);

@@ -153,11 +153,7 @@ TEST_F(IcvFeature, BodyWithTiltedPlaneGivesTheClosedSectionAtEveryVersion) {
         const int wire = r.resultEntity;
         ASSERT_NE(wire, 0);
         const auto edges = IcvEdges(wire);
-        // Curve by curve (version 0) a piece may end up split where another
-        // one meets it; one wire at once gives one edge per face.
-        if (version > 0) {
-            EXPECT_EQ(edges.size(), 4u);
-        }
+        EXPECT_EQ(edges.size(), 4u);
         EXPECT_EQ(IcvVertexCount(wire), static_cast<int>(edges.size()));  // one closed loop
         EXPECT_NEAR(IcvWireLength(wire), kIcvTiltedLength, 1e-9);
         for (int e : IcvEdges(wire)) {

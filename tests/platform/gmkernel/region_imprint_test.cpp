@@ -99,6 +99,10 @@ TEST_F(RegionImprint, CrossingSplitsBothEdgesWithGeneralTopologyOnly) {
         ASSERT_EQ(GM_REGION_imprint_curve(FirstRegion(body), on, iv, &n, &made), GM_ERR_OK);
         GM_MEMORY_free(made);
         EXPECT_EQ(RegionEdgeVertexCount(body), general ? 6u : 5u);
+        // With general topology the minimum body's lone vertex is gone.
+        if (general) {
+            EXPECT_EQ(list(GM_BODY_ask_vertices, body).size(), 6u);
+        }
         GM_ENTITY_delete(1, &body);
     }
 }
