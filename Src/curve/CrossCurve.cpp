@@ -194,7 +194,6 @@ protected:
 private:
     HRESULT ReadSet(int index, int emptyError, std::vector<CrossCurveProfile>& set);
     CrossCurveProfileSets sets_;
-    std::vector<JIDREF*> refs1_, refs2_;
 };
 
 HRESULT CrossCurveFeature::ReadSet(int index, int emptyError, std::vector<CrossCurveProfile>& set) {
