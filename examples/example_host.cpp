@@ -39,6 +39,7 @@ int RunLoftedFeatureScenario(const char* libraryPath, const std::string& outDir)
 int RunGuidedLoftScenario(const char* libraryPath, const std::string& outDir);
 int RunLoftedEndScenario(const char* libraryPath, const std::string& outDir);
 int RunLoftedCurveScenario(const char* libraryPath, const std::string& outDir);
+int RunCurveScenario(const char* libraryPath, const std::string& outDir);
 int RunTubeScenario(const char* libraryPath, const std::string& outDir);
 int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir);
 int RunPickedEdgeSweepScenario(const char* libraryPath, const std::string& outDir);
@@ -226,6 +227,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunCoordinateSystemScenario(library.c_str(), dir);
     if (rc == 0) rc = RunConstructionSurfaceScenario(library.c_str(), dir);
     if (rc == 0) rc = RunExtrudedSurfaceScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunCurveScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

@@ -13,10 +13,14 @@
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_ops.h>
 #include <gmkernel/gm_taper.h>
+#include <gmkernel/gm_wire_imprint.h>
 
 namespace {
 
 constexpr int kGeneric = 3;
+// Two operands of an intersection that do not meet: the intersection
+// features post the kernel's status as their own.
+constexpr int kOperandsDoNotMeet = 35;
 // A taper the kernel cannot build (faces that would cross their neighbours,
 // a reference it cannot turn a face about): the draft feature also tells the
 // feature's error status.
@@ -58,6 +62,8 @@ constexpr KernelRow kKernelStatuses[] = {
     {GM_ERR_curve_not_on_surf, kGeneric},
     {GM_ERR_bad_body_type, kGeneric},
     {GM_ERR_curve_in_use, kGeneric},
+    {GM_ERR_imprint_overlap, kGeneric},
+    {GM_ERR_no_intersection, kOperandsDoNotMeet},
     {GM_ERR_at_vertex, kGeneric},
     {GM_ERR_sweep_failed, kGeneric},
     {GM_ERR_sew_failed, kGeneric},

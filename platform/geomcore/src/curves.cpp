@@ -1,6 +1,7 @@
 // Line and arc records (gc_curves.h).
 
 #include <geomcore/gc_curves.h>
+#include <geomcore/gc_planes.h>
 #include <geomcore/gc_objects.h>
 #include <tarnbrook/host_interfaces.h>
 
@@ -479,4 +480,57 @@ int GcIntersectLines(const GcSegmentRecord& a, const GcSegmentRecord& b, int* in
     }
     *intersect = best <= tol ? 1 : 0;
     return GC_STATUS_OK;
+}
+
+int GcIntersectionCurve(const HostPlaneRecord* plane1, const HostPlaneRecord* plane2, HostLineRecord* line,
+                        int* status) {
+    auto answer = [status](int st) {
+        if (status) *status = st;
+        return st;
+    };
+    if (!plane1 || !plane2 || !line) return answer(GC_STATUS_BAD_ARGUMENT);
+    *line = HostLineRecord{};
+    line->start = kGcUnboundedStart;
+    line->end = kGcUnboundedEnd;
+    const double* records[2][2] = {{plane1->origin, plane1->normal}, {plane2->origin, plane2->normal}};
+    for (const auto& r : records)
+        for (const double* v : r)
+            for (int i = 0; i < 3; ++i)
+                if (!std::isfinite(v[i])) return answer(GC_STATUS_DEGENERATE);
+    tagGVector n1 = McMakeVector(plane1->normal[0], plane1->normal[1], plane1->normal[2]);
+    tagGVector n2 = McMakeVector(plane2->normal[0], plane2->normal[1], plane2->normal[2]);
+    const double l1 = std::sqrt(McDotProduct(n1, n1));
+    const double l2 = std::sqrt(McDotProduct(n2, n2));
+    if (!(l1 > McGetDistanceTolerance()) || !(l2 > McGetDistanceTolerance())) return answer(GC_STATUS_DEGENERATE);
+    n1 = McMakeVector(n1.x / l1, n1.y / l1, n1.z / l1);
+    n2 = McMakeVector(n2.x / l2, n2.y / l2, n2.z / l2);
+    const tagGVector d = McMakeVector(n1.y * n2.z - n1.z * n2.y, n1.z * n2.x - n1.x * n2.z, n1.x * n2.y - n1.y * n2.x);
+    const double sine = std::sqrt(McDotProduct(d, d));
+    if (!(sine > McGetAngularTolerance())) return answer(GC_STATUS_DEGENERATE);
+    const tagGVector u = McMakeVector(d.x / sine, d.y / sine, d.z / sine);
+    // A point on both planes: a combination of the two normals.
+    const double h1 = n1.x * plane1->origin[0] + n1.y * plane1->origin[1] + n1.z * plane1->origin[2];
+    const double h2 = n2.x * plane2->origin[0] + n2.y * plane2->origin[1] + n2.z * plane2->origin[2];
+    const double c = McDotProduct(n1, n2);
+    const double det = 1.0 - c * c;
+    const double a = (h1 - h2 * c) / det;
+    const double b = (h2 - h1 * c) / det;
+    const double p[3] = {a * n1.x + b * n2.x, a * n1.y + b * n2.y, a * n1.z + b * n2.z};
+    // Slid along the line to the point nearest the midpoint of the origins.
+    double s = 0.0;
+    const double ud[3] = {u.x, u.y, u.z};
+    for (int i = 0; i < 3; ++i) s += (0.5 * (plane1->origin[i] + plane2->origin[i]) - p[i]) * ud[i];
+    for (int i = 0; i < 3; ++i) {
+        line->origin[i] = p[i] + s * ud[i];
+        line->direction[i] = ud[i];
+    }
+    if (!std::isfinite(line->origin[0]) || !std::isfinite(line->origin[1]) || !std::isfinite(line->origin[2])) {
+        *line = HostLineRecord{};
+        line->start = kGcUnboundedStart;
+        line->end = kGcUnboundedEnd;
+        return answer(GC_STATUS_DEGENERATE);
+    }
+    line->start = -kGcPlaneLineHalfLength;
+    line->end = kGcPlaneLineHalfLength;
+    return answer(GC_STATUS_OK);
 }

@@ -2,6 +2,7 @@
 #include "gmkernel/gm_attrib.h"
 #include "gmkernel/gm_entity.h"
 #include "gmkernel/gm_group.h"
+#include "gmkernel/gm_wire_imprint.h"
 
 #include "ops.h"
 
@@ -509,6 +510,25 @@ int GM_PART_add_geoms(GM_tag_t part, int n_geoms, const GM_tag_t* geoms) {
         auto& list = session().partitions[partition].geoms;
         list.erase(std::remove(list.begin(), list.end(), geoms[i]), list.end());
         mut(part)->members.push_back(geoms[i]);
+    }
+    return GM_ERR_OK;
+}
+
+int GM_PART_remove_geoms(GM_tag_t part, int n_geoms, const GM_tag_t* geoms) {
+    if (n_geoms < 0 || (n_geoms > 0 && !geoms)) return GM_ERR_bad_argument;
+    int st = checkClass(part, GM_CLASS_body);
+    if (st) return st;
+    const int partition = find(part)->partition;
+    for (int i = 0; i < n_geoms; ++i) {
+        const Entity* g = find(geoms[i]);
+        if (!g || g->owner != part) continue;
+        if (!(isCurveClass(g->cls) || isSurfaceClass(g->cls) || g->cls == GM_CLASS_point)) continue;
+        auto& members = mut(part)->members;
+        const auto it = std::find(members.begin(), members.end(), geoms[i]);
+        if (it == members.end()) continue;
+        members.erase(it);
+        mut(geoms[i])->owner = 0;
+        session().partitions[partition].geoms.push_back(geoms[i]);
     }
     return GM_ERR_OK;
 }

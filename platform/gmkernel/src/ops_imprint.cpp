@@ -3,10 +3,12 @@
 // curve's edge or the section edges as tools; the split faces keep their
 // tags on one piece (setBodyShape with the splitter's history).
 
+#include <BOPAlgo_Builder.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepTools_History.hxx>
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
@@ -22,6 +24,9 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_wire_imprint.h>
 
 #include "ops.h"
 #include "numbers.h"
@@ -311,6 +316,97 @@ int imprintCurve(int body, int face, GM_tag_t curve, GM_interval_t interval, int
     return handOutVec(made, n_new_edges, new_edges);
 }
 
+// Samples along a new wire edge for the overlap test: a stretch along an
+// existing edge puts two neighbouring samples on it.
+constexpr int kOverlapSamples = 32;
+
+// Whether the edge runs along one of the shape's edges for a stretch: two
+// neighbouring samples (ends included) lie on the same existing edge.
+bool runsAlongAnEdge(const TopoDS_Shape& shape, const TopoDS_Edge& edge) {
+    double t0 = 0, t1 = 0;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(edge, t0, t1);
+    if (c.IsNull()) return false;
+    ShapeAnalysis_Curve along;
+    for (TopExp_Explorer x(shape, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& e = TopoDS::Edge(x.Current());
+        if (BRep_Tool::Degenerated(e)) continue;
+        const double tol = std::max({BRep_Tool::Tolerance(e), BRep_Tool::Tolerance(edge), kJoinGap});
+        const BRepAdaptor_Curve old(e);
+        bool previous = false;
+        for (int i = 0; i <= kOverlapSamples; ++i) {
+            gp_Pnt proj;
+            double param = 0;
+            const bool on =
+                along.Project(old, c->Value(t0 + (t1 - t0) * i / kOverlapSamples), tol, proj, param, Standard_False) <=
+                tol;
+            if (on && previous) return true;
+            previous = on;
+        }
+    }
+    return false;
+}
+
+// Adds an edge to a body without faces with general topology: the edge and
+// the body's edges are fused, so that a crossing splits both; the pieces of
+// the new edge are handed out.
+int fuseIntoWire(int body, const TopoDS_Shape& shape, const TopoDS_Edge& edge, std::vector<int>& newEdges) {
+    BOPAlgo_Builder fuse;
+    TopTools_ListOfShape args;
+    // A minimum body's lone vertex does not stay once the body has edges.
+    if (!shape.IsNull()) {
+        if (shape.ShapeType() == TopAbs_COMPOUND) {
+            for (TopoDS_Iterator it(shape); it.More(); it.Next())
+                if (it.Value().ShapeType() != TopAbs_VERTEX) args.Append(it.Value());
+        } else if (shape.ShapeType() != TopAbs_VERTEX) {
+            args.Append(shape);
+        }
+    }
+    if (args.IsEmpty()) {
+        // The first edge of the body.
+        const TopoDS_Shape grown = compoundOf({edge});
+        if (int err = setBodyShape(body, grown, Handle(BRepTools_History)())) return err;
+        newEdges.push_back(tagOf(body, edge));
+        return GM_ERR_OK;
+    }
+    args.Append(edge);
+    fuse.SetArguments(args);
+    fuse.SetNonDestructive(Standard_True);
+    fuse.SetFuzzyValue(kJoinGap);
+    fuse.Perform();
+    if (fuse.HasErrors()) return statusOf(OpKind::CurveImprint, Failure::Intersection);
+    const TopoDS_Shape result = fuse.Shape();
+    Handle(BRepTools_History) history = new BRepTools_History(args, fuse);
+    TopTools_IndexedMapOfShape resultEdges;
+    TopExp::MapShapes(result, TopAbs_EDGE, resultEdges);
+    std::vector<TopoDS_Shape> pieces;
+    imagesOf(history, edge, resultEdges, pieces);
+    if (pieces.empty()) return statusOf(OpKind::CurveImprint, Failure::Missed);
+    if (int err = setBodyShape(body, result, history)) return err;
+    for (const auto& p : pieces) newEdges.push_back(tagOf(body, p));
+    return GM_ERR_OK;
+}
+
+// Imprints a curve's piece into the region of a wire or minimum body.
+int imprintIntoRegion(int region, GM_tag_t curve, GM_interval_t interval, int* n_new_edges, GM_tag_t** new_edges) {
+    if (!num::interval(interval)) return GM_ERR_bad_argument;
+    int body = 0;
+    if (int err = GM_REGION_ask_body(region, &body)) return err;
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    if (hasFace(shape)) return GM_ERR_bad_body_type;
+    TopoDS_Edge edge;
+    if (int err = edgeOfCurve(curve, interval, edge)) return err;
+    if (!shape.IsNull() && runsAlongAnEdge(shape, edge)) return GM_ERR_imprint_overlap;
+    std::vector<int> made;
+    if (session().generalTopology) {
+        if (int err = fuseIntoWire(body, shape, edge, made)) return err;
+    } else if (int err = imprintEdge(body, 0, edge, made)) {
+        return err;
+    }
+    erase(curve);
+    return handOutVec(made, n_new_edges, new_edges);
+}
+
 int facesShape(int n, const GM_tag_t* faces, int& body, TopoDS_Shape& out) {
     if (int err = facesOfOneBody(n, faces, &body)) return err;
     std::vector<TopoDS_Shape> shapes;
@@ -347,6 +443,15 @@ int GM_BODY_imprint_curve(GM_tag_t body, GM_tag_t curve, GM_interval_t interval,
     if (n_new_edges) *n_new_edges = 0;
     if (new_edges) *new_edges = nullptr;
     return imprintCurve(body, 0, curve, interval, n_new_edges, new_edges);
+    GM_GUARD_END
+}
+
+int GM_REGION_imprint_curve(GM_tag_t region, GM_tag_t curve, GM_interval_t interval, int* n_new_edges,
+                            GM_tag_t** new_edges) {
+    GM_GUARD_BEGIN
+    if (n_new_edges) *n_new_edges = 0;
+    if (new_edges) *new_edges = nullptr;
+    return imprintIntoRegion(region, curve, interval, n_new_edges, new_edges);
     GM_GUARD_END
 }
 

@@ -3,6 +3,7 @@
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_taper.h>
 #include <gmkernel/gm_ops.h>
+#include <gmkernel/gm_wire_imprint.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
 
@@ -102,8 +103,10 @@ TEST_F(FeatSvc, NoKernelStatusReachesTheHostAsAFeatureError) {
                             GM_ERR_imprint_missed,   GM_ERR_curve_not_on_surf, GM_ERR_curve_in_use,
                             GM_ERR_faces_do_not_meet, GM_ERR_bad_body_type,   GM_ERR_sew_failed,
                             GM_ERR_sweep_failed,     GM_ERR_replace_failed,   GM_ERR_check_failed,
-                            GM_boolean_result_failed};
+                            GM_boolean_result_failed, GM_ERR_imprint_overlap};
     for (int s : statuses) EXPECT_EQ(FsFeatureErrorFromKernelError(s), 3) << s;
+    // Operands that do not meet keep their own code.
+    EXPECT_EQ(FsFeatureErrorFromKernelError(GM_ERR_no_intersection), 35);
 }
 
 TEST_F(FeatSvc, FeatureVersionTypeAndContext) {

@@ -2,6 +2,7 @@
 // lines, the leg length of a profile, evaluation of B-curve records.
 
 #include <geomcore/gc_curves.h>
+#include <geomcore/gc_planes.h>
 #include <geomcore/gc_objects.h>
 #include <tarnbrook/host_interfaces.h>
 
@@ -129,4 +130,67 @@ TEST(GcCurves, PlaneFittedThroughCurveRecords) {
             EXPECT_NEAR(std::fabs(normal.x * r.normal.x + normal.y * r.normal.y + normal.z * r.normal.z), 1.0, 1e-9);
         }
     }
+}
+
+namespace {
+
+HostPlaneRecord GcTestPlane(double ox, double oy, double oz, double nx, double ny, double nz) {
+    HostPlaneRecord p{};
+    p.origin[0] = ox;
+    p.origin[1] = oy;
+    p.origin[2] = oz;
+    p.normal[0] = nx;
+    p.normal[1] = ny;
+    p.normal[2] = nz;
+    return p;
+}
+
+}  // namespace
+
+TEST(GcIntersectionCurveTest, LineOfTwoPlanesNearTheMidpointOfTheirOrigins) {
+    // x = 0.02 and z = 0.03 (the second normal not of unit length): the line
+    // runs along -y (n1 x n2 = x x z), through (0.02, y, 0.03) with y the
+    // mean of the origins' y.
+    const HostPlaneRecord a = GcTestPlane(0.02, 0.1, 5.0, 1, 0, 0);
+    const HostPlaneRecord b = GcTestPlane(-3.0, 0.3, 0.03, 0, 0, 2);
+    HostLineRecord line{};
+    int st = -1;
+    EXPECT_EQ(GcIntersectionCurve(&a, &b, &line, &st), GC_STATUS_OK);
+    EXPECT_EQ(st, GC_STATUS_OK);
+    EXPECT_NEAR(line.origin[0], 0.02, 1e-12);
+    EXPECT_NEAR(line.origin[1], 0.2, 1e-12);
+    EXPECT_NEAR(line.origin[2], 0.03, 1e-12);
+    EXPECT_NEAR(line.direction[1], -1.0, 1e-12);
+    EXPECT_EQ(line.start, -0.5);
+    EXPECT_EQ(line.end, 0.5);
+
+    // A tilted pair: the point lies on both planes.
+    const HostPlaneRecord c = GcTestPlane(0.04, 0.025, 0.03, 1, 0, 1);
+    const HostPlaneRecord d = GcTestPlane(0, 0, 0.02, 0, 0, 1);
+    ASSERT_EQ(GcIntersectionCurve(&c, &d, &line, nullptr), GC_STATUS_OK);
+    EXPECT_NEAR(line.origin[2], 0.02, 1e-12);
+    EXPECT_NEAR(line.origin[0] + line.origin[2], 0.07, 1e-12);
+    EXPECT_NEAR(line.origin[1], 0.0125, 1e-12);
+}
+
+TEST(GcIntersectionCurveTest, ParallelNullAndNonFinitePlanesGiveNoBoundedLine) {
+    const double nan = std::nan("");
+    const HostPlaneRecord base = GcTestPlane(0, 0, 0, 0, 0, 1);
+    const HostPlaneRecord others[] = {
+        GcTestPlane(0, 0, 1, 0, 0, -1),          // parallel, opposite
+        GcTestPlane(0, 0, 0, 0, 1e-13, 1),       // parallel within the angular tolerance
+        GcTestPlane(0, 0, 0, 0, 0, 0),           // null normal
+        GcTestPlane(0, 0, 0, nan, 0, 1),         // non-finite normal
+        GcTestPlane(0, HUGE_VAL, 0, 1, 0, 0),    // non-finite origin
+    };
+    for (const HostPlaneRecord& other : others) {
+        HostLineRecord line{};
+        int st = 0;
+        EXPECT_EQ(GcIntersectionCurve(&base, &other, &line, &st), GC_STATUS_DEGENERATE);
+        EXPECT_EQ(st, GC_STATUS_DEGENERATE);
+        EXPECT_EQ(line.start, kGcUnboundedStart);
+        EXPECT_EQ(line.end, kGcUnboundedEnd);
+    }
+    HostLineRecord line{};
+    EXPECT_EQ(GcIntersectionCurve(nullptr, &base, &line, nullptr), GC_STATUS_BAD_ARGUMENT);
 }

@@ -2,6 +2,7 @@
 #include "gm_fixture.h"
 
 #include <gmkernel/gm_ident.h>
+#include <gmkernel/gm_wire_imprint.h>
 
 #include <gtest/gtest.h>
 
@@ -329,4 +330,31 @@ TEST(GmTransmit, DamagedFilesAreRefusedWithoutTrace) {
     unlink((bad + ".kxt_txt").c_str());
     unlink((path + ".kxt_txt").c_str());
     rmdir(dir);
+}
+
+TEST(GmPartGeoms, RemovedGeometryIsFreeAgainAndOtherGeometryIsLeft) {
+    GM_tag_t wire = 0, other = 0;
+    GM_vector_t pts[3] = {{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}};
+    ASSERT_EQ(GM_TEST_make_polyline(3, pts, &wire), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_polyline(2, pts, &other), GM_ERR_OK);
+    GM_tag_t edgeCurve = 0;
+    GM_EDGE_ask_curve(list(GM_BODY_ask_edges, wire)[0], &edgeCurve);
+    GM_tag_t added = 0;
+    ASSERT_EQ(GM_ENTITY_copy(edgeCurve, &added), GM_ERR_OK);
+    ASSERT_EQ(GM_PART_add_geoms(wire, 1, &added), GM_ERR_OK);
+    EXPECT_NE(GM_PART_add_geoms(other, 1, &added), GM_ERR_OK);  // owned by the wire's part
+
+    // Another part's geometry, an edge's own curve and a dead tag: no error, nothing changed.
+    const GM_tag_t mixed[] = {edgeCurve, added, 999999};
+    EXPECT_EQ(GM_PART_remove_geoms(other, 3, mixed), GM_ERR_OK);
+    EXPECT_NE(GM_PART_add_geoms(other, 1, &added), GM_ERR_OK);
+    EXPECT_EQ(GM_PART_remove_geoms(wire, 3, mixed), GM_ERR_OK);
+    GM_tag_t stillOwn = 0;
+    GM_EDGE_ask_curve(list(GM_BODY_ask_edges, wire)[0], &stillOwn);
+    EXPECT_EQ(stillOwn, edgeCurve);
+    // Free again, with its tag: it can join another part.
+    EXPECT_EQ(GM_PART_add_geoms(other, 1, &added), GM_ERR_OK);
+    EXPECT_EQ(GM_PART_remove_geoms(wire, -1, mixed), GM_ERR_bad_argument);
+    GM_ENTITY_delete(1, &wire);
+    GM_ENTITY_delete(1, &other);
 }

@@ -1,0 +1,133 @@
+// The cross curve through the relationship engine and the host stand-ins: a
+// quarter arc and a sloping line on two planes at right angles, sets that do
+// not meet, empty sets.
+#include <gtest/gtest.h>
+
+#include <com/com.h>
+#include <gmkernel/gm.h>
+#include <host/host.h>
+#include <tarnbrook/codes.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "body_checks.h"
+#include "curve/CrossCurve.h"
+#include "test_numbers.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kXcvMm = 1e-3;
+
+std::vector<int> XcvEdges(int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (GM_BODY_ask_edges(body, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+// 40 * integral over [0, pi/2] of sqrt(1 + sin^2 / 4), by Simpson's rule.
+double XcvClosedFormLength() {
+    const int n = 2000;
+    const double h = (kPi / 2) / n;
+    double s = 0;
+    for (int i = 0; i <= n; ++i) {
+        const double f = std::sqrt(1 + 0.25 * std::sin(i * h) * std::sin(i * h));
+        s += f * (i == 0 || i == n ? 1 : (i % 2 ? 4 : 2));
+    }
+    return 40 * kXcvMm * s * h / 3;
+}
+
+class XcvFeature : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+    }
+    // The quarter arc of radius 40 about the origin in z = 0.
+    ComPtr<HostProfile> Arc() {
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        p->Arc({40 * kXcvMm, 0, 0}, {0, 40 * kXcvMm, 0}, {0, 0, 0});
+        return p;
+    }
+    // A line in the plane y = y0 (a sketch on that plane).
+    ComPtr<HostProfile> Line(tagGPosition a, tagGPosition b, double y0 = 0) {
+        auto p = doc_->AddProfile(MakePlaneRecord({0, y0, 0}, {0, 1, 0}, {1, 0, 0}));
+        p->Line(a, b);
+        return p;
+    }
+    ComPtr<HostFeature> Cross(const std::vector<HostProfile*>& set1, const std::vector<HostProfile*>& set2,
+                              int version = 1) {
+        auto f = doc_->AddFeature("JMCrossCurveAssocFunc", 1, version);
+        auto args = std::make_unique<ArgTable>(5);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        std::vector<ArgTable::Ref> a, b;
+        for (HostProfile* p : set1) a.push_back({static_cast<IJProfile*>(p), IJProfile::iid, 0});
+        for (HostProfile* p : set2) b.push_back({static_cast<IJProfile*>(p), IJProfile::iid, 0});
+        args->List(2, a);
+        args->List(3, b);
+        f->SetRecompute("JMCrossCurveAssocFunc", std::move(args));
+        return f;
+    }
+    ComPtr<HostDocument> doc_;
+};
+
+}  // namespace
+
+TEST_F(XcvFeature, ArcAndSlopingLineGiveOneEdgeOfTheClosedFormLength) {
+    for (int version : {0, 1}) {
+        SCOPED_TRACE(version);
+        auto arc = Arc();
+        auto line = Line({0, 0, 10 * kXcvMm}, {50 * kXcvMm, 0, 35 * kXcvMm});
+        auto f = Cross({arc.Get()}, {line.Get()}, version);
+        const auto before = PartitionBodies(doc_->Partition());
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 0);
+        ASSERT_NE(r.resultEntity, 0);
+        const auto edges = XcvEdges(r.resultEntity);
+        ASSERT_EQ(edges.size(), 1u);
+        EXPECT_NEAR(TopolAmount(edges[0]), XcvClosedFormLength(), 1e-9);
+        EXPECT_NEAR(TopolAmount(edges[0]), 66.591672 * kXcvMm, 1e-9);
+        int v[2] = {0, 0};
+        GM_EDGE_ask_vertices(edges[0], v);
+        for (int vertex : v) EXPECT_TRUE(NmIsNamed(vertex));
+        EXPECT_TRUE(NmIsNamed(edges[0]));
+        // Nothing but the wire is left: the swept sheets and named wires are gone.
+        auto after = PartitionBodies(doc_->Partition());
+        EXPECT_EQ(after.size(), before.size() + 1);
+    }
+}
+
+TEST_F(XcvFeature, SetsThatDoNotMeetOrAreEmptyFail) {
+    auto arc = Arc();
+    auto far = Line({100 * kXcvMm, 0, 0}, {200 * kXcvMm, 0, 0});
+    // The same line drawn on a plane parallel to the arc's: both sweep along z.
+    auto flat = doc_->AddProfile(MakePlaneRecord({0, 0, 0.01}, {0, 0, 1}, {1, 0, 0}));
+    flat->Line({0.1, 0, 0.01}, {0.2, 0, 0.01});
+    struct Case {
+        const char* what;
+        std::vector<HostProfile*> a, b;
+        int error;
+    };
+    const Case cases[] = {
+        {"parallel sketch planes", {arc.Get()}, {flat.Get()}, 387},
+        {"first set empty", {}, {far.Get()}, 385},
+        {"second set empty", {arc.Get()}, {}, 386},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = PartitionBodies(doc_->Partition());
+        auto f = Cross(c.a, c.b);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.error);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
+    }
+}

@@ -1,0 +1,404 @@
+// The intersection curve: the feature through the relationship engine and
+// the host stand-ins (a block with a tilted plane, two reference planes,
+// face sets, the input errors and failures that leave the part as it was)
+// and the builder called directly as the weld features call it.
+#include <gtest/gtest.h>
+
+#include <com/com.h>
+#include <entlist/taglist.h>
+#include <featutil/featutil.h>
+#include <featutil/fu_geometry.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_wire_imprint.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <tarnbrook/codes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "base_block.h"
+#include "body_checks.h"
+#include "curve/IntersectionCurve.h"
+#include "test_numbers.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kIcvMm = 1e-3;
+// The block: 80 x 50 x 20 mm with a corner at the origin.
+constexpr double kIcvDx = 80 * kIcvMm, kIcvDy = 50 * kIcvMm, kIcvDz = 20 * kIcvMm;
+// The plane through (40, 25, 30) mm with normal (1, 0, 1)/sqrt 2 cuts it in
+// a closed wire: 50 mm on the top (x = 50), 50 mm on the bottom (x = 70)
+// and the two diagonals of 20 sqrt 2 on the sides y = 0 and y = 50.
+const double kIcvTiltedLength = (100 + 40 * std::sqrt(2.0)) * kIcvMm;
+
+std::vector<int> IcvEdges(int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (GM_BODY_ask_edges(body, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+std::vector<int> IcvFaces(int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (GM_BODY_ask_faces(body, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+double IcvWireLength(int body) {
+    double total = 0;
+    for (int e : IcvEdges(body)) total += TopolAmount(e);
+    return total;
+}
+
+int IcvVertexCount(int body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    GM_BODY_ask_vertices(body, &n, &a);
+    GM_MEMORY_free(a);
+    return n;
+}
+
+// The face of the body whose centre lies at the point (within 1e-9).
+int IcvFaceAt(int body, double x, double y, double z) {
+    for (int f : IcvFaces(body)) {
+        GM_vector_t c{};
+        TopolAmount(f, &c);
+        if (std::fabs(c.coord[0] - x) < 1e-9 && std::fabs(c.coord[1] - y) < 1e-9 && std::fabs(c.coord[2] - z) < 1e-9)
+            return f;
+    }
+    return 0;
+}
+
+int IcvTagAttribCount(int entity) {
+    int attdef = 0;
+    FuAskTagAttdef(&attdef);
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    GM_ENTITY_ask_attribs(entity, attdef, &n, &a);
+    GM_MEMORY_free(a);
+    return n;
+}
+
+class IcvFeature : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        block_ = AddBaseBlock(doc_.Get(), kIcvDx, kIcvDy, kIcvDz);
+        ASSERT_EQ(doc_->Recompute(block_.Get()).status, S_OK);
+        part_ = doc_->Part()->Body();
+        ASSERT_NE(part_, 0);
+        volume_ = BodyVolume(part_);
+    }
+
+    ComPtr<HostSelection> Select(const std::vector<int>& entities) {
+        auto s = doc_->AddSelection(entities);
+        s->SetOwningFeature(static_cast<IJFeature*>(block_.Get()));
+        return s;
+    }
+    ComPtr<HostRefPlane> Plane(tagGPosition origin, tagGVector normal, tagGVector x) {
+        return doc_->AddRefPlane(MakePlaneRecord(origin, normal, x));
+    }
+    // The feature over two operands (null: the input left empty).
+    ComPtr<HostFeature> Curve(IUnknown* a, const IID& ia, IUnknown* b, const IID& ib, int version,
+                              int count = 5) {
+        auto f = doc_->AddFeature("JMIntersectionCurveAssocFunc", 1, version);
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        if (a && count > 2) args->Set(2, a, ia);
+        if (b && count > 3) args->Set(3, b, ib);
+        f->SetRecompute("JMIntersectionCurveAssocFunc", std::move(args));
+        return f;
+    }
+    ComPtr<HostFeature> BodyWithTiltedPlane(int version) {
+        auto sel = Select({part_});
+        auto plane = Plane({0.04, 0.025, 0.03}, {1, 0, 1}, {1, 0, -1});
+        return Curve(static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, static_cast<IJRefPlane*>(plane.Get()),
+                     IJRefPlane::iid, version);
+    }
+    // The part as a failed recompute must leave it.
+    void ExpectPartUnchanged(const std::vector<int>& bodiesBefore) {
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), bodiesBefore);
+        EXPECT_EQ(doc_->Part()->Body(), part_);
+        EXPECT_NEAR(BodyVolume(part_), volume_, 1e-15);
+        EXPECT_TRUE(KernelBodyValid(part_));
+    }
+
+    ComPtr<HostDocument> doc_;
+    ComPtr<HostFeature> block_;
+    int part_ = 0;
+    double volume_ = 0;
+};
+
+}  // namespace
+
+TEST_F(IcvFeature, BodyWithTiltedPlaneGivesTheClosedSectionAtEveryVersion) {
+    for (int version : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(version);
+        auto f = BodyWithTiltedPlane(version);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.featureError, 0);
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.postings, 1);
+        const int wire = r.resultEntity;
+        ASSERT_NE(wire, 0);
+        const auto edges = IcvEdges(wire);
+        EXPECT_EQ(edges.size(), 4u);
+        EXPECT_EQ(IcvVertexCount(wire), static_cast<int>(edges.size()));  // one closed loop
+        EXPECT_NEAR(IcvWireLength(wire), kIcvTiltedLength, 1e-9);
+        for (int e : IcvEdges(wire)) {
+            EXPECT_EQ(IcvTagAttribCount(e), 0);  // the builder's segment tags are gone
+            EXPECT_TRUE(NmIsNamed(e)) << e;
+        }
+        EXPECT_NEAR(BodyVolume(part_), volume_, 1e-15);
+        EXPECT_TRUE(KernelBodyValid(part_));
+    }
+}
+
+TEST_F(IcvFeature, TwoReferencePlanesMeetInOneMetreLineAndParallelOnesFail) {
+    auto a = Plane({0.02, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    auto b = Plane({0, 0, 0.03}, {0, 0, 1}, {1, 0, 0});
+    auto f = Curve(static_cast<IJRefPlane*>(a.Get()), IJRefPlane::iid, static_cast<IJRefPlane*>(b.Get()),
+                   IJRefPlane::iid, 4);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    const auto edges = IcvEdges(r.resultEntity);
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_NEAR(TopolAmount(edges[0]), 1.0, 1e-12);
+    GM_vector_t c{};
+    TopolAmount(edges[0], &c);
+    EXPECT_NEAR(c.coord[0], 0.02, 1e-12);
+    EXPECT_NEAR(c.coord[2], 0.03, 1e-12);
+
+    // Parallel planes meet nowhere: no curve is no result.
+    const auto before = PartitionBodies(doc_->Partition());
+    auto p = Plane({0, 0, 0.05}, {0, 0, -1}, {1, 0, 0});
+    auto g = Curve(static_cast<IJRefPlane*>(b.Get()), IJRefPlane::iid, static_cast<IJRefPlane*>(p.Get()),
+                   IJRefPlane::iid, 4);
+    r = doc_->Recompute(g.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, GM_ERR_no_intersection);
+    EXPECT_EQ(r.postings, 1);
+    ExpectPartUnchanged(before);
+}
+
+TEST_F(IcvFeature, PlaneMissingTheBodyFailsWith35AndLeavesThePart) {
+    for (int version : {0, 3}) {
+        SCOPED_TRACE(version);
+        const auto before = PartitionBodies(doc_->Partition());
+        auto sel = Select({part_});
+        auto plane = Plane({0, 0, 0.5}, {0, 0, 1}, {1, 0, 0});
+        auto f = Curve(static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid,
+                       static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid, version);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, GM_ERR_no_intersection);
+        EXPECT_EQ(r.postings, 1);
+        ExpectPartUnchanged(before);
+        for (int face : IcvFaces(part_)) EXPECT_EQ(IcvTagAttribCount(face), 0);
+    }
+}
+
+TEST_F(IcvFeature, InputErrors) {
+    const auto edges = IcvEdges(part_);
+    auto edgeSel = Select({edges[0], edges[1]});
+    auto bodySel = Select({part_});
+    auto plane = Plane({0.04, 0.025, 0.03}, {1, 0, 1}, {1, 0, -1});
+    auto value = doc_->AddValue(1.0);
+    IUnknown* body = static_cast<IJTopoProxy*>(bodySel.Get());
+    IUnknown* edgesOnly = static_cast<IJTopoProxy*>(edgeSel.Get());
+    IUnknown* pl = static_cast<IJRefPlane*>(plane.Get());
+    IUnknown* val = static_cast<IJValue*>(value.Get());
+    struct Case {
+        const char* what;
+        IUnknown* a;
+        IID ia;
+        IUnknown* b;
+        IID ib;
+        int error;
+    };
+    const Case cases[] = {
+        {"operand 1 absent", nullptr, IJTopoProxy::iid, pl, IJRefPlane::iid, 280},
+        {"operand 1 a value", val, IJValue::iid, pl, IJRefPlane::iid, 280},
+        {"operand 1 of edges", edgesOnly, IJTopoProxy::iid, pl, IJRefPlane::iid, 281},
+        {"operand 2 absent", body, IJTopoProxy::iid, nullptr, IJRefPlane::iid, 282},
+        {"operand 2 of edges", pl, IJRefPlane::iid, edgesOnly, IJTopoProxy::iid, 283},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = PartitionBodies(doc_->Partition());
+        auto f = Curve(c.a, c.ia, c.b, c.ib, 3);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.error);
+        EXPECT_EQ(r.postings, 1);
+        ExpectPartUnchanged(before);
+    }
+    // A wrong count posts one empty record with error 0.
+    auto f = Curve(body, IJTopoProxy::iid, pl, IJRefPlane::iid, 3, 4);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(r.resultEntity, 0);
+}
+
+TEST_F(IcvFeature, FaceSetsMeetAlongTheBlockEdgesEachOnceWithTheWarning) {
+    // Every face against every face: a face never meets itself, and each
+    // block edge, found from both of its faces, is kept once.
+    auto all = Select({part_});
+    IUnknown* body = static_cast<IJTopoProxy*>(all.Get());
+    auto f = Curve(body, IJTopoProxy::iid, body, IJTopoProxy::iid, 3);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.featureError, curve::kIntCurveCurveLeftOut);
+    ASSERT_EQ(r.status, S_OK);
+    ASSERT_NE(r.resultEntity, 0);
+    EXPECT_EQ(IcvEdges(r.resultEntity).size(), 12u);
+    EXPECT_NEAR(IcvWireLength(r.resultEntity), 4 * (kIcvDx + kIcvDy + kIcvDz), 1e-9);
+}
+
+TEST_F(IcvFeature, BuilderCalledAsTheWeldTagsEachEdgeWithBothFaces) {
+    const int top = IcvFaceAt(part_, kIcvDx / 2, kIcvDy / 2, kIcvDz);
+    const int side = IcvFaceAt(part_, kIcvDx / 2, 0, kIcvDz / 2);
+    ASSERT_NE(top, 0);
+    ASSERT_NE(side, 0);
+    curve::IntersectOperandPair pair;
+    pair.first.kind = curve::IntersectOperandKind::Faces;
+    pair.first.entities.Add(top);
+    pair.first.bodies.Add(part_);
+    pair.second.kind = curve::IntersectOperandKind::Faces;
+    pair.second.entities.Add(side);
+    pair.second.bodies.Add(part_);
+    TAG_LIST excluded;
+    int wire = 0, warning = 0;
+    ASSERT_EQ(QX_INTCURVE_create(&pair, 0, nullptr, nullptr, &wire, &warning, &excluded, 1, 0, 0, 0, nullptr), 0);
+    ASSERT_NE(wire, 0);
+    const auto edges = IcvEdges(wire);
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_NEAR(TopolAmount(edges[0]), kIcvDx, 1e-9);
+    int attdef = 0;
+    FuAskTagAttdef(&attdef);
+    int n = 0;
+    GM_tag_t* attribs = nullptr;
+    GM_ENTITY_ask_attribs(edges[0], attdef, &n, &attribs);
+    std::vector<int> held;
+    for (int i = 0; i < n; ++i) {
+        int count = 0;
+        int* ints = nullptr;
+        GM_ATTRIB_ask_ints(attribs[i], 0, &count, &ints);
+        if (count == 1) held.push_back(ints[0]);
+        GM_MEMORY_free(ints);
+    }
+    GM_MEMORY_free(attribs);
+    EXPECT_EQ(held, (std::vector<int>{top, side}));
+    EXPECT_EQ(warning, 0);
+    // The part body is untouched and keeps no stray curve.
+    EXPECT_NEAR(BodyVolume(part_), volume_, 1e-15);
+    GM_ENTITY_delete(1, &wire);
+
+    // A busy output body is refused.
+    int busy = part_;
+    EXPECT_NE(QX_INTCURVE_create(&pair, 0, nullptr, nullptr, &busy, &warning, &excluded, 1, 0, 0, 0, nullptr), 0);
+}
+
+namespace {
+
+struct IcvEdgeSense {
+    tagGPosition mid;
+    tagGUnitVector tangent;
+};
+
+std::vector<IcvEdgeSense> IcvSenses(int wire) {
+    std::vector<IcvEdgeSense> out;
+    for (int e : IcvEdges(wire)) {
+        IcvEdgeSense s{};
+        FuEdgeMidPoint(e, &s.mid);
+        FuEdgeTangentAtPoint(e, &s.mid, &s.tangent);
+        out.push_back(s);
+    }
+    return out;
+}
+
+// The tangent of the wire's edge through the point, at the point.
+bool IcvTangentAt(int wire, const tagGPosition& p, tagGUnitVector* t) {
+    for (int e : IcvEdges(wire)) {
+        tagGPosition mid{};
+        FuEdgeMidPoint(e, &mid);
+        if (std::fabs(mid.x - p.x) + std::fabs(mid.y - p.y) + std::fabs(mid.z - p.z) < 1e-9)
+            return FuEdgeTangentAtPoint(e, &p, t) == 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(IcvFeature, StoredSenseDecidesEachChainOnLaterRecomputes) {
+    auto sel = Select({part_});
+    auto plane = Plane({0.04, 0.025, 0.03}, {1, 0, 1}, {1, 0, -1});
+    auto f = Curve(static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, static_cast<IJRefPlane*>(plane.Get()),
+                   IJRefPlane::iid, 3);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    const auto first = IcvSenses(r.resultEntity);
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(f->PersistentPairs().count, 8);  // two entries per edge
+
+    // Unchanged inputs: every edge keeps its sense.
+    r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    for (const IcvEdgeSense& s : first) {
+        tagGUnitVector t{};
+        ASSERT_TRUE(IcvTangentAt(r.resultEntity, s.mid, &t));
+        EXPECT_GT(t.x * s.tangent.x + t.y * s.tangent.y + t.z * s.tangent.z, 0.999);
+    }
+
+    // The plane's normal turned round: each chain keeps the stored sign of
+    // (N1 x N2) . T, so with N2 reversed every edge runs the other way, and a
+    // second recompute leaves it so.
+    const HostPlaneRecord turned = MakePlaneRecord({0.04, 0.025, 0.03}, {-1, 0, -1}, {1, 0, -1});
+    plane->SetPlane(&turned);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        for (const IcvEdgeSense& s : first) {
+            tagGUnitVector t{};
+            ASSERT_TRUE(IcvTangentAt(r.resultEntity, s.mid, &t));
+            EXPECT_LT(t.x * s.tangent.x + t.y * s.tangent.y + t.z * s.tangent.z, -0.999);
+        }
+    }
+}
+
+TEST_F(IcvFeature, CurveFoundTwiceIsKeptOnceWithTheWarning) {
+    // The plane at 45 degrees through the block's top front edge meets the
+    // top and the front face both along that edge only.
+    const int top = IcvFaceAt(part_, kIcvDx / 2, kIcvDy / 2, kIcvDz);
+    const int front = IcvFaceAt(part_, kIcvDx / 2, 0, kIcvDz / 2);
+    ASSERT_NE(top, 0);
+    ASSERT_NE(front, 0);
+    for (int version : {0, 1, 3}) {
+        SCOPED_TRACE(version);
+        auto faces = Select({top, front});
+        auto plane = Plane({0, 0, kIcvDz}, {0, -1, 1}, {1, 0, 0});
+        auto f = Curve(static_cast<IJTopoProxy*>(faces.Get()), IJTopoProxy::iid,
+                       static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid, version);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.featureError, curve::kIntCurveCurveLeftOut);
+        ASSERT_EQ(r.status, S_OK);
+        ASSERT_NE(r.resultEntity, 0);
+        const auto edges = IcvEdges(r.resultEntity);
+        ASSERT_EQ(edges.size(), 1u);
+        EXPECT_NEAR(TopolAmount(edges[0]), kIcvDx, 1e-9);
+        EXPECT_NEAR(BodyVolume(part_), volume_, 1e-15);
+    }
+}
