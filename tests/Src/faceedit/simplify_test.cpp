@@ -950,29 +950,42 @@ SbHoleAttr SbReadHoleAttr(int face) {
 }
 
 // A counterbored hole of the hole feature, Ø10 through with a Ø16 bore 3
-// deep at (50, 30) (60000 - π (64·3 + 25·7)). The plain mode moves the
-// picked main wall alone: Ø8 under the Ø16 bore (60000 - π (64·3 + 16·7)),
-// the same faces, a valid body, the attribute's hole diameter 8 and its
-// bore diameter still 16.
-TEST_F(SbResizeFeatureHole, CounterboreMainWallAlone) {
-    AddFeatureHole(50, 30, 10, 12, [](HostHoleData::Values& v) {
-        v.holeType = 2;
-        v.counterboreDiameter = 16;
-        v.counterboreDepth = 3;
-    });
-    ASSERT_NEAR(Volume(), 60000 - kSmpPi * (64 * 3 + 25 * 7), 1e-6);
-    const int wall = SmpFaceAt(Body(), 50, 30, 3.5);
-    const std::size_t faces = SmpFaces(Body()).size();
-    ASSERT_NEAR(SbReadHoleAttr(wall).doubles.at(1), 16.0, 1e-12);
-    const RecomputeResult r = ResizeHoles({wall}, 4);
-    ASSERT_EQ(r.status, S_OK) << r.featureError;
-    EXPECT_NEAR(Volume(), 60000 - kSmpPi * (64 * 3 + 16 * 7), 1e-6);
-    EXPECT_EQ(SmpFaces(Body()).size(), faces);
-    EXPECT_EQ(SmpFaults(Body()), 0);
-    const SbHoleAttr attr = SbReadHoleAttr(wall);
-    ASSERT_GE(attr.doubles.size(), 2u);
-    EXPECT_NEAR(attr.doubles[0], 8.0, 1e-12);
-    EXPECT_NEAR(attr.doubles[1], 16.0, 1e-12);
+// deep at (50, 30) (60000 - π (64·3 + 25·7)), resized to Ø8 from its main
+// wall. The plain mode moves the picked main wall alone: Ø8 under the Ø16
+// bore (60000 - π (64·3 + 16·7)). Mode 9 moves the bore wall with it by the
+// same offset: Ø8 under a Ø14 bore (60000 - π (49·3 + 16·7) = 59186.33).
+// Each time the same faces, a valid body, the attribute's hole diameter 8
+// and its bore diameter what the bore now is.
+TEST_F(SbResizeFeatureHole, CounterboreResized) {
+    const struct {
+        double mode;
+        double boreRadius;
+    } cases[] = {{0, 8}, {9, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SetUp();
+        AddFeatureHole(50, 30, 10, 12, [](HostHoleData::Values& v) {
+            v.holeType = 2;
+            v.counterboreDiameter = 16;
+            v.counterboreDepth = 3;
+        });
+        ASSERT_NEAR(Volume(), 60000 - kSmpPi * (64 * 3 + 25 * 7), 1e-6);
+        const int wall = SmpFaceAt(Body(), 50, 30, 3.5);
+        const int bore = SmpFaceAt(Body(), 50, 30, 8.5);
+        const std::size_t faces = SmpFaces(Body()).size();
+        ASSERT_NEAR(SbReadHoleAttr(wall).doubles.at(1), 16.0, 1e-12);
+        const RecomputeResult r = ResizeHoles({wall}, 4, c.mode);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        const double r2 = c.boreRadius * c.boreRadius;
+        EXPECT_NEAR(Volume(), 60000 - kSmpPi * (r2 * 3 + 16 * 7), 1e-6);
+        EXPECT_EQ(SmpFaces(Body()).size(), faces);
+        EXPECT_EQ(SmpFaults(Body()), 0);
+        EXPECT_EQ(SmpFaceAt(Body(), 50, 30, 8.5), bore);
+        const SbHoleAttr attr = SbReadHoleAttr(wall);
+        ASSERT_GE(attr.doubles.size(), 2u);
+        EXPECT_NEAR(attr.doubles[0], 8.0, 1e-12);
+        EXPECT_NEAR(attr.doubles[1], 2 * c.boreRadius, 1e-12);
+    }
 }
 
 // The blocks of these tests are 100 x 60 x 10 mm, in metres.
