@@ -46,9 +46,11 @@
 #include <set>
 
 #include "blend_store.h"
+#include "face_check.h"
 #include "gmkernel/gm_topol.h"
 #include "ops_common.h"
 #include "ops.h"
+#include "test_failures.h"
 #include "topology.h"
 
 namespace gmk::ops {
@@ -558,6 +560,34 @@ int handOutMadeBlendFaces(int body, const std::vector<MadeBlendFace>& made, int*
 
 }  // namespace gmk
 
+namespace gmk::ops {
+
+int faceCheckFaults(GM_tag_t face, int most, std::vector<GM_check_fault_t>& found) {
+    TopoDS_Shape fs;
+    if (int err = shapeOf(face, fs)) return err;
+    const int body = bodyOf(face);
+    BRepCheck_Analyzer analyzer(fs, Standard_True);
+    if (analyzer.IsValid()) return GM_ERR_OK;
+    const size_t before = found.size();
+    const std::pair<TopAbs_ShapeEnum, int> kinds[] = {{TopAbs_FACE, GM_check_bad_face},
+                                                       {TopAbs_WIRE, GM_check_bad_loop},
+                                                       {TopAbs_EDGE, GM_check_bad_edge},
+                                                       {TopAbs_VERTEX, GM_check_bad_vertex}};
+    for (const auto& [type, state] : kinds) {
+        TopTools_IndexedMapOfShape m;
+        TopExp::MapShapes(fs, type, m);
+        for (int k = 1; k <= m.Extent() && (int)(found.size() - before) < most; ++k) {
+            if (!hasFaultOn(analyzer, m(k))) continue;
+            const int tag = type == TopAbs_WIRE ? 0 : tagOf(body, m(k));
+            found.push_back(GM_check_fault_t{state, tag ? tag : face});
+        }
+    }
+    if (found.size() == before) found.push_back(GM_check_fault_t{GM_check_bad_face, face});
+    return GM_ERR_OK;
+}
+
+}  // namespace gmk::ops
+
 using namespace gmk;
 using namespace gmk::ops;
 
@@ -885,29 +915,14 @@ int GM_FACE_check(GM_tag_t face, const GM_FACE_check_o_t* options, int* n_faults
     GM_GUARD_BEGIN
     if (n_faults) *n_faults = 0;
     if (faults) *faults = nullptr;
+    int forced = 0;
+    const bool due = failureDue("GM_FACE_check", &forced);
     if (int st = checkClass(face, GM_CLASS_face)) return st;
-    TopoDS_Shape fs;
-    if (int err = shapeOf(face, fs)) return err;
-    const int body = bodyOf(face);
     const int most = options && options->max_faults > 0 ? options->max_faults : 5;
-    BRepCheck_Analyzer analyzer(fs, Standard_True);
     std::vector<GM_check_fault_t> found;
-    if (!analyzer.IsValid()) {
-        const std::pair<TopAbs_ShapeEnum, int> kinds[] = {{TopAbs_FACE, GM_check_bad_face},
-                                                           {TopAbs_WIRE, GM_check_bad_loop},
-                                                           {TopAbs_EDGE, GM_check_bad_edge},
-                                                           {TopAbs_VERTEX, GM_check_bad_vertex}};
-        for (const auto& [type, state] : kinds) {
-            TopTools_IndexedMapOfShape m;
-            TopExp::MapShapes(fs, type, m);
-            for (int k = 1; k <= m.Extent() && (int)found.size() < most; ++k) {
-                if (!hasFaultOn(analyzer, m(k))) continue;
-                const int tag = type == TopAbs_WIRE ? 0 : tagOf(body, m(k));
-                found.push_back(GM_check_fault_t{state, tag ? tag : face});
-            }
-        }
-        if (found.empty()) found.push_back(GM_check_fault_t{GM_check_bad_face, face});
-    }
+    // a forced failure finds one fault on the face, as a faulty face would
+    if (due) found.push_back(GM_check_fault_t{forced, face});
+    else if (int err = faceCheckFaults(face, most, found)) return err;
     if (n_faults) *n_faults = (int)found.size();
     return handOutVec(found, nullptr, faults);
     GM_GUARD_END

@@ -189,17 +189,31 @@ int replaceAcrossNeighbours(TopoDS_Shape& work, size_t index, const Handle(Geom_
     if (gf.HasErrors() || !gf.IsDone()) return GM_ERR_general;
     Handle(BRepTools_History) history = gf.History();
 
+    // The side of each neighbour's surface the face lies on: behind it
+    // where they meet at a convex edge, in front of it where the face stands
+    // on it (a counterbore's wall on its floor).
+    std::vector<double> faceSide;
+    for (const auto& n : neighbours) faceSide.push_back(sideOf(n, c) > Precision::Confusion() ? 1.0 : -1.0);
+    auto alongFace = [&](const gp_Pnt& p) {
+        for (size_t i = 0; i < neighbours.size(); ++i)
+            if (!(sideOf(neighbours[i], p) * faceSide[i] > 0)) return false;
+        return true;
+    };
+    // The cells between the old face and the new surface, on the face's
+    // side of every neighbour, change: those of the body in front of the new
+    // surface go, those outside it behind the new surface come; every other
+    // cell of the body stays (material beyond the new surface elsewhere, as
+    // under a counterbore's floor, is no part of the change).
     std::vector<TopoDS_Shape> kept;
     for (TopExp_Explorer cell(gf.Shape(), TopAbs_SOLID); cell.More(); cell.Next()) {
         const gp_Pnt p = insidePoint(cell.Current());
         const bool behindNew = sideOf(surf, sense, p) < 0;
-        if (!behindNew) continue;
         const bool inBody = BRepClass3d_SolidClassifier(work, p, Precision::Confusion()).State() == TopAbs_IN;
-        if (!inBody) {
-            if (sideOf(f, p) <= 0) continue;
-            bool inside = true;
-            for (const auto& n : neighbours) inside = inside && sideOf(n, p) < 0;
-            if (!inside) continue;
+        const double fromOld = sideOf(f, p);
+        if (inBody) {
+            if (!behindNew && fromOld < 0 && alongFace(p)) continue;
+        } else if (!behindNew || fromOld <= 0 || !alongFace(p)) {
+            continue;
         }
         kept.push_back(cell.Current());
     }

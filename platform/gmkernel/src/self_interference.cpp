@@ -60,10 +60,12 @@
 #include <vector>
 
 #include "gmkernel/gm_face_delete.h"
+#include "face_check.h"
 #include "gmkernel/gm_ops.h"
 #include "kcore.h"
 #include "ops.h"
 #include "ops_common.h"
+#include "test_failures.h"
 
 namespace {
 
@@ -255,19 +257,23 @@ extern "C" int GM_FACE_check_pair(const GM_tag_t faces[2], const GM_FACE_check_o
     GM_GUARD_BEGIN
     if (n_faults) *n_faults = 0;
     if (faults) *faults = nullptr;
+    int forced = 0;
+    const bool due = gmk::failureDue("GM_FACE_check_pair", &forced);
     if (!faces) return GM_ERR_bad_argument;
     for (int k = 0; k < 2; ++k)
         if (int st = gmk::checkClass(faces[k], GM_CLASS_face)) return st;
     if (faces[0] == faces[1] || gmk::bodyOf(faces[0]) != gmk::bodyOf(faces[1])) return GM_ERR_bad_argument;
     const int most = options && options->max_faults > 0 ? options->max_faults : 5;
     std::vector<GM_check_fault_t> found;
-    for (int k = 0; k < 2 && static_cast<int>(found.size()) < most; ++k) {
-        int n = 0;
-        GM_check_fault_t* own = nullptr;
-        if (int err = GM_FACE_check(faces[k], options, &n, &own)) return err;
-        for (int i = 0; i < n && static_cast<int>(found.size()) < most; ++i) found.push_back(own[i]);
-        GM_MEMORY_free(own);
+    // a forced failure finds one fault on the first face, as a faulty pair
+    // would
+    if (due) {
+        found.push_back(GM_check_fault_t{forced, faces[0]});
+        if (n_faults) *n_faults = 1;
+        return gmk::handOutVec(found, nullptr, faults);
     }
+    for (int k = 0; k < 2 && static_cast<int>(found.size()) < most; ++k)
+        if (int err = gmk::ops::faceCheckFaults(faces[k], most - static_cast<int>(found.size()), found)) return err;
     if (static_cast<int>(found.size()) < most) {
         TopoDS_Shape a, b;
         if (int err = gmk::shapeOf(faces[0], a)) return err;

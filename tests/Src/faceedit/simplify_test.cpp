@@ -411,6 +411,62 @@ TEST_F(Simplify, TopFaceDeletedIsCapped) {
     EXPECT_NEAR(SmpCentre(SmpFaceAt(Body(), 20, 15, 10)).coord[2], 10.0, 1e-9);
 }
 
+// The checked healing when the check finds a fault on what a heal left
+// (the face check on the pocket's rim, the pair check on the top's cap):
+// the checked pass itself refuses with 525, while the delete feature, which
+// heals checked, falls back on the unchecked pass: the pocket filled or the
+// top capped (12000, six faces), 137 posted and no 525, a valid part, and
+// the forced fault used up.
+TEST_F(Simplify, CheckedHealFallsBackOnAFaultFound) {
+    const struct {
+        const char* check;
+        bool pocket;
+    } cases[] = {{"GM_FACE_check", true}, {"GM_FACE_check_pair", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.check);
+        auto prepare = [&] {
+            SetUp();
+            if (c.pocket) AddPocket();
+            return c.pocket ? PocketFaces() : std::vector<int>{SmpFaceAt(Body(), 20, 15, 10)};
+        };
+        auto usedUp = [&] {
+            const GM_FACE_check_o_t o{1, 5, {}};
+            const GM_tag_t pair[2] = {SmpFaceAt(Body(), 20, 15, 10), SmpFaceAt(Body(), 0, 15, 5)};
+            int n = -1;
+            GM_check_fault_t* faults = nullptr;
+            const int err = c.pocket ? GM_FACE_check(pair[0], &o, &n, &faults)
+                                     : GM_FACE_check_pair(pair, &o, &n, &faults);
+            GM_MEMORY_free(faults);
+            return err == GM_ERR_OK && n == 0;
+        };
+        std::vector<int> faces = prepare();
+        TAG_LIST list;
+        for (int f : faces) list.Add(f);
+        int mark = 0, error = 0;
+        ASSERT_EQ(GM_TEST_fail_next(c.check, 1, GM_check_bad_face), GM_ERR_OK);
+        EXPECT_EQ(JMDeleteFacesAndHealPass(Body(), &list, &mark, &error, true), GM_ERR_cannot_heal);
+        EXPECT_EQ(error, GM_ERR_cannot_heal);
+        EXPECT_TRUE(usedUp());
+        if (mark) GM_PMARK_delete(mark);
+
+        faces = prepare();
+        std::vector<int> kept;
+        for (int f : SmpFaces(Body()))
+            if (std::find(faces.begin(), faces.end(), f) == faces.end()) kept.push_back(f);
+        ASSERT_EQ(GM_TEST_fail_next(c.check, 1, GM_check_bad_face), GM_ERR_OK);
+        const RecomputeResult r = DeleteFaces(faces);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_EQ(r.featureError, kSmpNamedFaceCountChanged);
+        EXPECT_NEAR(Volume(), 12000.0, 1e-6);
+        EXPECT_EQ(SmpFaces(Body()).size(), 6u);
+        if (c.pocket) {
+            EXPECT_EQ(SmpSorted(SmpFaces(Body())), SmpSorted(kept));
+        }
+        EXPECT_EQ(SmpFaults(Body()), 0);
+        EXPECT_TRUE(usedUp());
+    }
+}
+
 // The top and bottom faces deleted together: two caps, each named as a
 // created face (the part holds 6 faces of 12000).
 TEST_F(Simplify, TopAndBottomCappedAndNamed) {
@@ -950,29 +1006,43 @@ SbHoleAttr SbReadHoleAttr(int face) {
 }
 
 // A counterbored hole of the hole feature, Ø10 through with a Ø16 bore 3
-// deep at (50, 30) (60000 - π (64·3 + 25·7)). The plain mode moves the
-// picked main wall alone: Ø8 under the Ø16 bore (60000 - π (64·3 + 16·7)),
-// the same faces, a valid body, the attribute's hole diameter 8 and its
-// bore diameter still 16.
-TEST_F(SbResizeFeatureHole, CounterboreMainWallAlone) {
-    AddFeatureHole(50, 30, 10, 12, [](HostHoleData::Values& v) {
-        v.holeType = 2;
-        v.counterboreDiameter = 16;
-        v.counterboreDepth = 3;
-    });
-    ASSERT_NEAR(Volume(), 60000 - kSmpPi * (64 * 3 + 25 * 7), 1e-6);
-    const int wall = SmpFaceAt(Body(), 50, 30, 3.5);
-    const std::size_t faces = SmpFaces(Body()).size();
-    ASSERT_NEAR(SbReadHoleAttr(wall).doubles.at(1), 16.0, 1e-12);
-    const RecomputeResult r = ResizeHoles({wall}, 4);
-    ASSERT_EQ(r.status, S_OK) << r.featureError;
-    EXPECT_NEAR(Volume(), 60000 - kSmpPi * (64 * 3 + 16 * 7), 1e-6);
-    EXPECT_EQ(SmpFaces(Body()).size(), faces);
-    EXPECT_EQ(SmpFaults(Body()), 0);
-    const SbHoleAttr attr = SbReadHoleAttr(wall);
-    ASSERT_GE(attr.doubles.size(), 2u);
-    EXPECT_NEAR(attr.doubles[0], 8.0, 1e-12);
-    EXPECT_NEAR(attr.doubles[1], 16.0, 1e-12);
+// deep at (50, 30) (60000 - π (64·3 + 25·7)), resized from its main wall.
+// The plain mode moves the picked main wall alone: Ø8 under the Ø16 bore
+// (60000 - π (64·3 + 16·7)). Mode 9 moves the bore wall with it by the same
+// offset: Ø8 under a Ø14 bore (60000 - π (49·3 + 16·7) = 59186.33), or Ø12
+// under a Ø18 bore (60000 - π (81·3 + 36·7) = 58444.91; the material under
+// the floor stays). Each time the same faces, a valid body, the bore wall's
+// tag kept and the attribute's diameters what the hole now is.
+TEST_F(SbResizeFeatureHole, CounterboreResized) {
+    const struct {
+        double mode;
+        double radius, boreRadius;
+    } cases[] = {{0, 4, 8}, {9, 4, 7}, {9, 6, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.radius);
+        SetUp();
+        AddFeatureHole(50, 30, 10, 12, [](HostHoleData::Values& v) {
+            v.holeType = 2;
+            v.counterboreDiameter = 16;
+            v.counterboreDepth = 3;
+        });
+        ASSERT_NEAR(Volume(), 60000 - kSmpPi * (64 * 3 + 25 * 7), 1e-6);
+        const int wall = SmpFaceAt(Body(), 50, 30, 3.5);
+        const int bore = SmpFaceAt(Body(), 50, 30, 8.5);
+        const std::size_t faces = SmpFaces(Body()).size();
+        ASSERT_NEAR(SbReadHoleAttr(wall).doubles.at(1), 16.0, 1e-12);
+        const RecomputeResult r = ResizeHoles({wall}, c.radius, c.mode);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        const double r2 = c.boreRadius * c.boreRadius;
+        EXPECT_NEAR(Volume(), 60000 - kSmpPi * (r2 * 3 + c.radius * c.radius * 7), 1e-6);
+        EXPECT_EQ(SmpFaces(Body()).size(), faces);
+        EXPECT_EQ(SmpFaults(Body()), 0);
+        EXPECT_EQ(SmpFaceAt(Body(), 50, 30, 8.5), bore);
+        const SbHoleAttr attr = SbReadHoleAttr(wall);
+        ASSERT_GE(attr.doubles.size(), 2u);
+        EXPECT_NEAR(attr.doubles[0], 2 * c.radius, 1e-12);
+        EXPECT_NEAR(attr.doubles[1], 2 * c.boreRadius, 1e-12);
+    }
 }
 
 // The blocks of these tests are 100 x 60 x 10 mm, in metres.

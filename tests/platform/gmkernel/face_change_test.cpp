@@ -200,6 +200,63 @@ TEST(FaceChange, VolumesByHand) {
     }
 }
 
+// A 40 x 30 x 10 block (or the body given) with a rod at (20, 15) from z0
+// to z1 united with it or cut from it.
+GM_tag_t BlockWithRod(double radius, double z0, double z1, int operation, GM_tag_t body = 0) {
+    if (!body) {
+        EXPECT_EQ(GM_TEST_make_block(40, 30, 10, &body), GM_ERR_OK);
+    }
+    GM_tag_t rod = 0;
+    EXPECT_EQ(GM_TEST_make_cylinder(radius, z1 - z0, &rod), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_transform(rod, Translation(20, 15, z0), 1e-6, nullptr, nullptr), GM_ERR_OK);
+    GM_boolean_o10_t o = options10(operation);
+    GM_boolean_r_t r{};
+    EXPECT_EQ(GM_BODY_boolean(body, 1, &rod, &o, nullptr, &r), GM_ERR_OK);
+    GM_boolean_r_f(&r);
+    return body;
+}
+
+// Round walls with material beyond their new surface elsewhere, which the
+// change keeps: a boss r = 5 standing 10 on the block, its wall offset out
+// and in (12000 + π 36·10, 12000 + π 16·10: the block around it stays); a
+// counterbore (a through hole r = 3 under a bore r = 6 3 deep) with both
+// walls offset by 1 in one change (12000 - π (4·7 + 25·3)) and by -1
+// (12000 - π (16·7 + 49·3): the material under the bore's floor stays).
+// Every face keeps its tag; the body is valid.
+TEST(FaceChange, RoundWallsOverMaterialElsewhere) {
+    const struct {
+        bool boss;
+        double offset;
+        double volume;
+    } cases[] = {
+        {true, 1, 12000 + kPi * 36 * 10},
+        {true, -1, 12000 + kPi * 16 * 10},
+        {false, 1, 12000 - kPi * (4 * 7 + 25 * 3)},
+        {false, -1, 12000 - kPi * (16 * 7 + 49 * 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.boss ? "boss " : "counterbore ") << c.offset);
+        const GM_tag_t body = c.boss ? BlockWithRod(5, 5, 20, GM_boolean_unite)
+                                     : BlockWithRod(6, 7, 15, GM_boolean_subtract,
+                                                    BlockWithRod(3, -5, 15, GM_boolean_subtract));
+        ASSERT_NEAR(amount(body), c.boss ? 12000 + kPi * 25 * 10 : 12000 - kPi * (9 * 7 + 36 * 3), 1e-6);
+        const std::vector<GM_tag_t> before = sortedFaces(body);
+        std::vector<GM_tag_t> walls;
+        if (c.boss) {
+            walls.push_back(faceAt(body, 20, 15, 15));
+        } else {
+            walls.push_back(faceAt(body, 20, 15, 3.5));
+            walls.push_back(faceAt(body, 20, 15, 8.5));
+        }
+        int status = 0;
+        ASSERT_EQ(Change(walls, OffsetRecord(c.offset), &status), GM_ERR_OK);
+        EXPECT_EQ(status, GM_replace_done);
+        EXPECT_NEAR(amount(body), c.volume, 1e-6);
+        EXPECT_EQ(sortedFaces(body), before);
+        EXPECT_EQ(nFaults(body), 0);
+    }
+}
+
 // Changes that would turn the body inside out or leave nothing fail with
 // the body as it was; bad arguments are refused before anything is done.
 TEST(FaceChange, WhatCannotBeBuiltLeavesTheBody) {

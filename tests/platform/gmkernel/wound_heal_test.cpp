@@ -2,6 +2,7 @@
 // validity and the tags of the faces that survive.
 #include <gmkernel/gm_face_delete.h>
 #include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
 
 #include "ops_fixture.h"
 
@@ -229,6 +230,67 @@ TEST(FaceDelete, PairCheckOfFaces) {
     const GM_tag_t edgeAndFace[2] = {edges[0], top};
     EXPECT_EQ(GM_FACE_check_pair(edgeAndFace, &o, &n, nullptr), GM_ERR_wrong_class);
     GM_MEMORY_free(edges);
+}
+
+// The checks can be told to find a fault: the second call of the face
+// check finds one fault of the given state on its face and the third none
+// again; a pair check told so finds it on its first face, and its checks of
+// its two faces use up no failure of the face check. A call with a bad
+// argument still answers its error, and a withdrawn failure never comes.
+TEST(FaceDelete, ChecksToldToFindAFault) {
+    const GM_tag_t holed = blockLess(throughCylinder(20, 15, 3));
+    const GM_tag_t top = faceAt(holed, 20, 15, 10), hole = faceAt(holed, 20, 15, 5);
+    const GM_FACE_check_o_t o{1, 5, {}};
+    struct Found {
+        int code, n, state, entity;
+    };
+    auto check = [&](GM_tag_t face) {
+        Found out{0, -1, 0, 0};
+        GM_check_fault_t* faults = nullptr;
+        out.code = GM_FACE_check(face, &o, &out.n, &faults);
+        if (out.n > 0) out.state = faults[0].state, out.entity = faults[0].entity;
+        GM_MEMORY_free(faults);
+        return out;
+    };
+    auto checkPair = [&](GM_tag_t a, GM_tag_t b) {
+        Found out{0, -1, 0, 0};
+        const GM_tag_t pair[2] = {a, b};
+        GM_check_fault_t* faults = nullptr;
+        out.code = GM_FACE_check_pair(pair, &o, &out.n, &faults);
+        if (out.n > 0) out.state = faults[0].state, out.entity = faults[0].entity;
+        GM_MEMORY_free(faults);
+        return out;
+    };
+    ASSERT_EQ(GM_TEST_fail_next("GM_FACE_check", 2, GM_check_bad_geometry), GM_ERR_OK);
+    EXPECT_EQ(check(top).n, 0);
+    Found f = check(hole);
+    EXPECT_EQ(f.code, GM_ERR_OK);
+    EXPECT_EQ(f.n, 1);
+    EXPECT_EQ(f.state, GM_check_bad_geometry);
+    EXPECT_EQ(f.entity, hole);
+    EXPECT_EQ(check(hole).n, 0);
+
+    ASSERT_EQ(GM_TEST_fail_next("GM_FACE_check", 1, GM_check_bad_face), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_fail_next("GM_FACE_check_pair", 1, GM_check_bad_edge), GM_ERR_OK);
+    f = checkPair(hole, top);
+    EXPECT_EQ(f.code, GM_ERR_OK);
+    EXPECT_EQ(f.n, 1);
+    EXPECT_EQ(f.state, GM_check_bad_edge);
+    EXPECT_EQ(f.entity, hole);
+    EXPECT_EQ(checkPair(hole, top).n, 0);
+    // the face check's failure is still due
+    EXPECT_EQ(check(top).state, GM_check_bad_face);
+
+    ASSERT_EQ(GM_TEST_fail_next("GM_FACE_check", 1, GM_check_bad_face), GM_ERR_OK);
+    int edges = 0;
+    GM_tag_t* edge = nullptr;
+    ASSERT_EQ(GM_FACE_ask_edges(top, &edges, &edge), GM_ERR_OK);
+    EXPECT_EQ(check(edge[0]).code, GM_ERR_wrong_class);
+    GM_MEMORY_free(edge);
+    EXPECT_EQ(check(top).n, 0);
+    ASSERT_EQ(GM_TEST_fail_next("GM_FACE_check", 1, GM_check_bad_face), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_fail_next("GM_FACE_check", 0, 0), GM_ERR_OK);
+    EXPECT_EQ(check(top).n, 0);
 }
 
 // The pair check finds walls that cross: two holes r = 3 at (12, 15) and

@@ -37,8 +37,12 @@ int GM_TEST_topology_is_derived(GM_tag_t body, GM_logical_t* same);
 // call however it ends, answers `code` and changes nothing, so tests can
 // force the fallbacks and retries of the callers; n = 0 withdraws a failure
 // not yet due. The functions that take part: GM_BODY_thicken,
-// GM_BODY_thicken_3 and GM_BODY_boolean (which fails as a refused boolean
-// does: the code is the answer and the report's one entry).
+// GM_BODY_thicken_3, GM_BODY_boolean (which fails as a refused boolean
+// does: the code is the answer and the report's one entry), GM_FACE_check
+// and GM_FACE_check_pair (which find one fault, of state `code`, on the face
+// or the pair's first face, as a faulty face would; a call with bad
+// arguments still answers its error). GM_FACE_check_pair's checks of its
+// two faces are no calls of GM_FACE_check.
 int GM_TEST_fail_next(const char* function, int n, int code);
 // The curves of the body's edges: how many uses of an edge by a plane face
 // have no curve of the edge stored in that plane, and how many curve
