@@ -55,6 +55,7 @@ int RunThinWallScenario(const char* libraryPath, const std::string& outDir);
 int RunCoordinateSystemScenario(const char* libraryPath, const std::string& outDir);
 int RunConstructionSurfaceScenario(const char* libraryPath, const std::string& outDir);
 int RunExtrudedSurfaceScenario(const char* libraryPath, const std::string& outDir);
+int RunProjectionPointScenario(const char* libraryPath, const std::string& outDir);
 void EnableSweepLaws();
 
 namespace {
@@ -224,6 +225,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunCoordinateSystemScenario(library.c_str(), dir);
     if (rc == 0) rc = RunConstructionSurfaceScenario(library.c_str(), dir);
     if (rc == 0) rc = RunExtrudedSurfaceScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunProjectionPointScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }
