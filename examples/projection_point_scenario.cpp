@@ -13,7 +13,7 @@
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
-#include <gmkernel/testkit.h>
+#include <gmkernel/gm_topol.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
@@ -93,6 +93,17 @@ std::vector<std::uint8_t> PrjPath(HostDocument* doc, int entity, int body) {
     return out;
 }
 
+// A sketch's edges carry names of their own, as the host's do.
+bool PrjNameWireEdges(HostDocument* doc, int wire, int featureId) {
+    unsigned char index = 0;
+    for (int e : AskTags(GM_BODY_ask_edges, wire)) {
+        const unsigned char key[4] = {++index, 0, 0, 0};
+        if (NmCreateBoundName(doc->Domain(), e, "ScenarioSketchEdge", GUID_NULL, featureId, 4, key, 1, 0) != S_OK)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int RunProjectionPointScenario(const char* libraryPath, const std::string& outDir) {
@@ -125,15 +136,28 @@ int RunProjectionPointScenario(const char* libraryPath, const std::string& outDi
     target->SetPath(PrjPath(doc.Get(), curved, doc->Part()->Body()));
     target->SetOwningFeature(static_cast<IJFeature*>(bar.Get()));
 
-    // The circle: a wire of its own, owned by a sketch.
-    GM_tag_t circle = 0, move = 0;
-    if (GM_TEST_make_circle_wire(10 * mm, &circle) != GM_ERR_OK ||
-        GM_TRANSF_create_translation(GM_vector_t{{40 * mm, 0, 50 * mm}}, &move) != GM_ERR_OK ||
-        GM_BODY_transform(circle, move, 1e-8, nullptr, nullptr) != GM_ERR_OK)
-        return 1;
-    GM_ENTITY_delete(1, &move);
+    // The circle: a wire of two half arcs, owned by a sketch.
+    std::vector<int> halves;
+    for (int i = 0; i < 2; ++i) {
+        GM_CIRCLE_sf_t cs{};
+        cs.basis_set.location = GM_vector_t{{40 * mm, 0, 50 * mm}};
+        cs.basis_set.axis = GM_vector_t{{0, 0, 1}};
+        cs.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+        cs.radius = 10 * mm;
+        GM_tag_t c = 0, w = 0;
+        if (GM_CIRCLE_create(&cs, &c) != GM_ERR_OK ||
+            GM_CURVE_make_wire_body(c, GM_interval_t{{i * kPrjScenarioPi, (i + 1) * kPrjScenarioPi}}, &w) != GM_ERR_OK)
+            return 1;
+        halves.push_back(w);
+    }
+    std::vector<int> halfEdges{AskTags(GM_BODY_ask_edges, halves[0]).front(), AskTags(GM_BODY_ask_edges, halves[1]).front()};
+    GM_EDGE_make_wire_body_o_t wireOptions{1, 0, 0, 0, 1e-8};
+    GM_tag_t circle = 0;
+    if (GM_EDGE_make_wire_body(2, halfEdges.data(), &wireOptions, &circle, nullptr) != GM_ERR_OK) return 1;
+    GM_ENTITY_delete(2, halves.data());
     ComPtr<HostFeature> sketch = doc->AddFeature("Sketch", 1, 1);
     sketch->SetResultBody(circle);
+    if (!PrjNameWireEdges(doc.Get(), circle, sketch->NamingId())) return 1;
     ComPtr<HostSelection> element = doc->AddSelection(AskTags(GM_BODY_ask_edges, circle));
     element->SetOwningFeature(static_cast<IJFeature*>(sketch.Get()));
     ComPtr<HostRefPlane> top = doc->AddRefPlane(MakePlaneRecord({0, 0, 50 * mm}, {0, 0, 1}, {1, 0, 0}));
@@ -190,6 +214,7 @@ int RunProjectionPointScenario(const char* libraryPath, const std::string& outDi
         return 1;
     ComPtr<HostFeature> curveFeature = doc->AddFeature("Curve", 1, 1);
     curveFeature->SetResultBody(arc);
+    if (!PrjNameWireEdges(doc.Get(), arc, curveFeature->NamingId())) return 1;
     ComPtr<HostSelection> arcSel = doc->AddSelection(AskTags(GM_BODY_ask_edges, arc));
     arcSel->SetOwningFeature(static_cast<IJFeature*>(curveFeature.Get()));
     ComPtr<HostRefPlane> cut = doc->AddRefPlane(MakePlaneRecord({20 * mm, 0, 0}, {1, 0, 0}, {0, 1, 0}));

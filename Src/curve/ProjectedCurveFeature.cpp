@@ -171,14 +171,10 @@ private:
         if (HasObject(element)) {
             ComPtr<IJPoint> point;
             if (FAILED(element->object->QueryInterface(IJPoint::iid, point.AsOut())) || !point) return S_OK;
-            const HRESULT hr = point->GetPosition(&point_);
-            if (SUCCEEDED(hr)) {
-                isPoint_ = true;
-                return S_OK;
-            }
-            // a selection of edges answers the point query without a point
-            if (IsEdgeInput(element->object)) return S_OK;
-            return hr;
+            // a selection of edges or faces answers the point query without
+            // a point: it is read as the element it is
+            if (SUCCEEDED(point->GetPosition(&point_))) isPoint_ = true;
+            return S_OK;
         }
         JIDREF* xyz[3] = {Input(kInputX), Input(kInputY), Input(kInputZ)};
         if (!HasObject(xyz[0]) || !HasObject(xyz[1]) || !HasObject(xyz[2])) return S_OK;

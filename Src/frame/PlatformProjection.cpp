@@ -10,7 +10,7 @@
 namespace pf {
 namespace {
 
-int HandedTags(int err, int n, const KernelArray& array, std::vector<int>& out) {
+int HandedTags(int err, const int& n, const KernelArray& array, std::vector<int>& out) {
     out.clear();
     if (err) return err;
     const int* tags = array.Get<int>();

@@ -9,6 +9,7 @@
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +86,10 @@ public:
         ASSERT_EQ(GM_CURVE_make_wire_body(ellipse, GM_interval_t{{0, kPi / 2}}, &arc_), GM_ERR_OK);
         curveFeature_ = doc_->AddFeature("Curve", 1, 1);
         curveFeature_->SetResultBody(arc_);
+        const unsigned char key[4] = {1, 0, 0, 0};
+        ASSERT_EQ(NmCreateBoundName(doc_->Domain(), IptEdges(arc_).front(), "IptCurveEdge", GUID_NULL,
+                                    curveFeature_->NamingId(), 4, key, 1, 0),
+                  S_OK);
     }
     void TearDown() override {
         for (auto& f : features_) f->SetRecompute("", nullptr);

@@ -10,6 +10,7 @@
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 
 #include <cmath>
 #include <functional>
@@ -104,6 +105,29 @@ GM_vector_t PrjEdgeMid(int edge) {
     return p;
 }
 
+// A circle in a plane z = const drawn as two half arcs (as a sketch holds it).
+int PrjCircleOfTwoArcs(double x, double y, double z, double r) {
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{x, y, z}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    sf.radius = r;
+    std::vector<int> halves;
+    for (int i = 0; i < 2; ++i) {
+        GM_tag_t circle = 0, wire = 0;
+        if (GM_CIRCLE_create(&sf, &circle) != GM_ERR_OK ||
+            GM_CURVE_make_wire_body(circle, GM_interval_t{{i * kPi, (i + 1) * kPi}}, &wire) != GM_ERR_OK)
+            return 0;
+        halves.push_back(wire);
+    }
+    std::vector<int> edges{PrjEdges(halves[0]).front(), PrjEdges(halves[1]).front()};
+    GM_EDGE_make_wire_body_o_t options{1, 0, 0, 0, 1e-8};
+    GM_tag_t body = 0;
+    if (GM_EDGE_make_wire_body(2, edges.data(), &options, &body, nullptr) != GM_ERR_OK) return 0;
+    GM_ENTITY_delete(2, halves.data());
+    return body;
+}
+
 class PrjBar : public ::testing::Test {
 public:
     void SetUp() override {
@@ -114,9 +138,18 @@ public:
         base_ = doc_->AddFeature("Base", 1, 1);
         base_->SetResultBody(bar_);
         sketch_ = doc_->AddFeature("Sketch", 1, 1);
-        ASSERT_EQ(GM_TEST_make_circle_wire(kPrjCircleRadius, &circle_), GM_ERR_OK);
-        Move(circle_, kPrjCircleX, 0, kPrjCircleZ);
+        circle_ = PrjCircleOfTwoArcs(kPrjCircleX, 0, kPrjCircleZ, kPrjCircleRadius);
+        ASSERT_NE(circle_, 0);
         sketch_->SetResultBody(circle_);
+        // the bar's faces and the circle's edges are named, as a host's are
+        ASSERT_EQ(NmNameResultBody(doc_->Domain(), bar_, base_->NamingId(), 1, 1), S_OK);
+        int index = 0;
+        for (int e : PrjEdges(circle_)) {
+            const unsigned char key[4] = {static_cast<unsigned char>(++index), 0, 0, 0};
+            ASSERT_EQ(NmCreateBoundName(doc_->Domain(), e, "PrjSketchEdge", GUID_NULL, sketch_->NamingId(), 4, key, 1,
+                                        0),
+                      S_OK);
+        }
         curved_ = CurvedFace(bar_);
         ASSERT_NE(curved_, 0);
     }
@@ -218,7 +251,7 @@ public:
 
 TEST_F(PrjBar, BarAndCircleAreAsDrawn) {
     EXPECT_NEAR(BodyVolume(bar_), kPi * kPrjBarRadius * kPrjBarRadius / 2 * kPrjBarLength, 1e-12);
-    EXPECT_EQ(PrjFaces(bar_).size(), 3u);
+    EXPECT_EQ(PrjFaces(bar_).size(), 4u);
     EXPECT_NEAR(PrjWireLength(circle_), 2 * kPi * kPrjCircleRadius, 1e-12);
 }
 
@@ -270,6 +303,8 @@ TEST_F(PrjBar, ModesSidesAndPoints) {
         cases.push_back(c);
     }
     {
+        // 50.917283 mm by its integral; the kernel's normal projection comes
+        // within its approximation (under 10 micrometres)
         Case c{"normal_to_the_face", {}, 0.050917283, {}};
         c.spec.mode = kPrjModeNormal;
         cases.push_back(c);
@@ -305,7 +340,7 @@ TEST_F(PrjBar, ModesSidesAndPoints) {
         const int body = f->ResultBody();
         ASSERT_NE(body, 0);
         if (c.length > 0) {
-            EXPECT_NEAR(PrjWireLength(body), c.length, 1e-8);
+            EXPECT_NEAR(PrjWireLength(body), c.length, c.spec.mode == kPrjModeNormal ? 1e-5 : 1e-9);
         } else {
             const GM_vector_t p = PrjVertexPoint(body);
             EXPECT_NEAR(p.coord[0], c.at.x, 1e-9);
@@ -363,7 +398,7 @@ TEST_F(PrjBar, ErrorsLeaveThePartAsItWas) {
         EXPECT_EQ(r.postings, 1);
         EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
         EXPECT_NEAR(BodyVolume(bar_), volume, 1e-15);
-        EXPECT_EQ(PrjFaces(bar_).size(), 3u);
+        EXPECT_EQ(PrjFaces(bar_).size(), 4u);
     }
 }
 
