@@ -65,8 +65,8 @@ void PrjReport(const char* what, const RecomputeResult& r, int body) {
         }
 }
 
+// The half disc: the line (key 1) and the arc over +Z (key 2).
 void PrjBarProfile(HostProfile* profile, double radius) {
-    profile->Clear();
     profile->Line({0, -radius, 0}, {0, radius, 0});
     profile->Arc({0, radius, 0}, {0, -radius, 0}, {0, 0, 0});
 }
@@ -190,7 +190,8 @@ int RunProjectionPointScenario(const char* libraryPath, const std::string& outDi
     SaveBody(outDir, "projected_curve", projections.front().feature->ResultBody());
 
     std::printf(" the bar's radius goes to 35 mm:\n");
-    PrjBarProfile(profile.Get(), 35 * mm);
+    profile->Reshape(1, {0, -35 * mm, 0}, {0, 35 * mm, 0});
+    profile->Reshape(2, {0, 35 * mm, 0}, {0, -35 * mm, 0}, {0, 0, 0});
     r = doc->Recompute(bar.Get());
     if (FAILED(r.status)) return 1;
     std::printf("  bar: %.3f mm3\n", BodyVolume(doc->Part()->Body()) / (mm * mm * mm));

@@ -128,6 +128,19 @@ int PrjCircleOfTwoArcs(double x, double y, double z, double r) {
     return body;
 }
 
+// +1 when the edge runs counter-clockwise about the circle's axis (seen from
+// above), -1 when clockwise.
+int PrjEdgeTurn(int edge) {
+    GM_tag_t curve = 0;
+    GM_interval_t iv{};
+    GM_logical_t sense = 1;
+    GM_EDGE_ask_geometry(edge, 1, &curve, nullptr, nullptr, &iv, &sense);
+    GM_vector_t p{}, t{};
+    GM_CURVE_eval_with_tangent(curve, 0.5 * (iv.value[0] + iv.value[1]), 0, &p, &t);
+    const double cross = (p.coord[0] - kPrjCircleX) * t.coord[1] - p.coord[1] * t.coord[0];
+    return (cross > 0) == (sense != 0) ? 1 : -1;
+}
+
 class PrjBar : public ::testing::Test {
 public:
     void SetUp() override {
@@ -412,6 +425,34 @@ TEST_F(PrjBar, WrongInputCountPostsOnce) {
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 0);
     EXPECT_EQ(r.postings, 1);
+}
+
+// At version 3 the sense of each result edge follows the store the host
+// keeps: turning the stored bit turns the edge, and a further recompute
+// leaves it so.
+TEST_F(PrjBar, StoredSenseKeptBetweenRecomputes) {
+    ComPtr<HostFeature> f;
+    ASSERT_EQ(Run(PrjSpec{}, std::addressof(f)).status, S_OK);
+    PersistentPairList& store = f->PersistentPairs();
+    ASSERT_EQ(store.count, 2);  // one entry per half arc
+    for (int i = 0; i < store.count; ++i) EXPECT_NE(store.data[i].second & curve::kProjectionIdIsNameId, 0);
+    const auto turns = [&] {
+        std::vector<int> out;
+        for (int e : PrjEdges(f->ResultBody())) out.push_back(PrjEdgeTurn(e));
+        return out;
+    };
+    const std::vector<int> before = turns();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before[0], before[1]);  // one wire, one way round
+    for (int i = 0; i < store.count; ++i) store.data[i].second ^= curve::kProjectionReversed;
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    const std::vector<int> after = turns();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0], -before[0]);
+    EXPECT_EQ(after[1], -before[0]);
+    EXPECT_NEAR(PrjWireLength(f->ResultBody()), PrjAlongLengthClosedForm(kPrjCircleRadius, kPrjBarRadius), 1e-9);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    EXPECT_EQ(turns(), after);
 }
 
 TEST(PrjKeys, EdgeAndPointKeysByteByByte) {
