@@ -419,6 +419,12 @@ int QX_PROJECT_CURVE_create_projected(IntersectPointOperands& element, const Hos
 
 // ---- curves normal to the target --------------------------------------------------------
 
+double NormalProjectionTolerance(double length) {
+    const double share = kProjectNormalShare * length;
+    if (!(share > 0) || !std::isfinite(share)) return kProjectNormalMaxTolerance;
+    return std::min(share, kProjectNormalMaxTolerance);
+}
+
 int JMCopyEdgeIntoBody(int edge, int holdingBody, int* copy) {
     *copy = 0;
     tb::frame::GeneralTopologyScope general(true);
@@ -473,8 +479,7 @@ int JMProjectCurveToTarget(IntersectPointOperands& element, int namingId, IUnkno
         double length = 0;
         if (int err = pf::CurveAskInterval(bcurve.Tag(), &iv)) return err;
         if (int err = pf::CurveFindLength(bcurve.Tag(), iv.value[0], iv.value[1], &length)) return err;
-        double tolerance = std::min(kProjectNormalShare * length, kProjectNormalMaxTolerance);
-        if (!(kProjectNormalShare * length > 0)) tolerance = kProjectNormalMaxTolerance;
+        const double tolerance = NormalProjectionTolerance(length);
         for (pf::TempEntity& faceSheet : faceSheets) {
             std::vector<int> made;
             if (int err = pf::BodyImprintCurves(faceSheet.Tag(), bcurve.Tag(), tolerance, made)) return err;

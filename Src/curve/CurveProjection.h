@@ -78,6 +78,10 @@ int JMProjectPointAlongDirection(IntersectPointOperands& element, const HostPlan
 int JMProjectPointToTarget(IntersectPointOperands& element, int namingId, IUnknown* part, IUnknown* feature,
                            int version, const tagGPosition& point, int* body);
 
+// The tolerance of an edge's projection normal to the target: a tenth of its
+// length, at most 1e-6 (1e-6 when the length gives nothing positive).
+double NormalProjectionTolerance(double length);
+
 // The pieces.
 int JMMakeProjectionWire(IntersectOperand& element, IUnknown* table, int namingId, IUnknown* part, int* wire);
 int JMMakeProjectionTarget(std::vector<IntersectOperand>& targets, IUnknown* table, int namingId, IUnknown* part,

@@ -43,7 +43,7 @@ int FuBodyImprintCurves(int sheet, int nCurves, const int* curves, double tolera
     fu::KernelCall call("GM_BODY_imprint_curves_normal");
     call.note("sheet", sheet);
     if (nCurves > 0 && curves) call.note("curves", nCurves, curves);
-    return call.done(GM_BODY_imprint_curves_normal(sheet, nCurves, curves, tolerance, nEdges, edges));
+    return call.done(GM_BODY_imprint_curves_normal_accurate(sheet, nCurves, curves, tolerance, nEdges, edges));
 }
 
 }  // extern "C"

@@ -316,8 +316,7 @@ TEST_F(PrjBar, ModesSidesAndPoints) {
         cases.push_back(c);
     }
     {
-        // 50.917283 mm by its integral; the kernel's normal projection comes
-        // within its approximation (under 10 micrometres)
+        // 50.917283 mm by the integral of the circle's normal image
         Case c{"normal_to_the_face", {}, 0.050917283, {}};
         c.spec.mode = kPrjModeNormal;
         cases.push_back(c);
@@ -353,7 +352,7 @@ TEST_F(PrjBar, ModesSidesAndPoints) {
         const int body = f->ResultBody();
         ASSERT_NE(body, 0);
         if (c.length > 0) {
-            EXPECT_NEAR(PrjWireLength(body), c.length, c.spec.mode == kPrjModeNormal ? 1e-5 : 1e-9);
+            EXPECT_NEAR(PrjWireLength(body), c.length, c.spec.mode == kPrjModeNormal ? 1e-7 : 1e-9);
         } else {
             const GM_vector_t p = PrjVertexPoint(body);
             EXPECT_NEAR(p.coord[0], c.at.x, 1e-9);
@@ -453,6 +452,52 @@ TEST_F(PrjBar, StoredSenseKeptBetweenRecomputes) {
     EXPECT_NEAR(PrjWireLength(f->ResultBody()), PrjAlongLengthClosedForm(kPrjCircleRadius, kPrjBarRadius), 1e-9);
     ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
     EXPECT_EQ(turns(), after);
+}
+
+// On a bar of radius 35 mm the normal projection's two halves meet again:
+// 53.647870 mm by the integral of the circle's normal image.
+TEST_F(PrjBar, NormalProjectionOnTheWiderBar) {
+    doc_->Part()->SetBody(0);
+    bar_ = MakeBar(0.035);
+    doc_->Part()->SetBody(bar_);
+    base_->SetResultBody(bar_);
+    ASSERT_EQ(NmNameResultBody(doc_->Domain(), bar_, base_->NamingId(), 1, 1), S_OK);
+    curved_ = CurvedFace(bar_);
+    PrjSpec s;
+    s.mode = kPrjModeNormal;
+    ComPtr<HostFeature> f;
+    const RecomputeResult r = Run(s, std::addressof(f));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(PrjWireLength(f->ResultBody()), 0.053647870, 1e-7);
+}
+
+TEST(PrjTolerance, TenthOfTheEdgeAtMostAMicrometre) {
+    EXPECT_DOUBLE_EQ(curve::NormalProjectionTolerance(5e-6), 5e-7);
+    EXPECT_DOUBLE_EQ(curve::NormalProjectionTolerance(0.05), 1e-6);
+    EXPECT_DOUBLE_EQ(curve::NormalProjectionTolerance(0), 1e-6);
+    EXPECT_DOUBLE_EQ(curve::NormalProjectionTolerance(-1), 1e-6);
+}
+
+// An element of two chains that do not meet projects the first chain only.
+TEST_F(PrjBar, OnlyTheFirstChainIsProjected) {
+    const int apart = PrjCircleOfTwoArcs(kPrjCircleX + 0.02, 0, kPrjCircleZ, 0.004);
+    ASSERT_NE(apart, 0);
+    int index = 10;
+    for (int e : PrjEdges(apart)) {
+        const unsigned char key[4] = {static_cast<unsigned char>(++index), 0, 0, 0};
+        ASSERT_EQ(NmCreateBoundName(doc_->Domain(), e, "PrjSketchEdge", GUID_NULL, sketch_->NamingId(), 4, key, 1, 0),
+                  S_OK);
+    }
+    auto f = doc_->AddFeature("ProjectedCurve", 1, 3);
+    auto args = Args(f.Get(), PrjSpec{});
+    std::vector<int> both = PrjEdges(circle_);
+    for (int e : PrjEdges(apart)) both.push_back(e);
+    args->Set(2, Sel(both, sketch_.Get()).object, IJTopoProxy::iid);
+    f->SetRecompute("JMProjectCurveAssocFunc", std::move(args));
+    features_.push_back(f);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    EXPECT_EQ(PrjEdges(f->ResultBody()).size(), 2u);
+    EXPECT_NEAR(PrjWireLength(f->ResultBody()), PrjAlongLengthClosedForm(kPrjCircleRadius, kPrjBarRadius), 1e-9);
 }
 
 TEST(PrjKeys, EdgeAndPointKeysByteByByte) {

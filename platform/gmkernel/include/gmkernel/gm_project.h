@@ -15,6 +15,10 @@ extern "C" {
 // when the projection misses the body.
 int GM_BODY_project_curve_dir(GM_tag_t body, GM_tag_t curve, GM_interval_t interval, GM_vector_t direction,
                               double tolerance, int* n_new_edges, GM_tag_t** new_edges);
+// GM_BODY_imprint_curves_normal with the projection approximated within the
+// tolerance (at least 1e-7) rather than OCCT's default of 1e-4.
+int GM_BODY_imprint_curves_normal_accurate(GM_tag_t body, int n_curves, const GM_tag_t* curves, double tolerance,
+                                           int* n_new_edges, GM_tag_t** new_edges);
 // One wire body of copies of the edges (branching and disjoint pieces
 // allowed), the copies carrying the edges' attributes.
 int GM_TOPOL_make_general_body(int n_edges, const GM_tag_t* edges, GM_tag_t* body);
