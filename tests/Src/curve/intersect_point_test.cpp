@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -209,6 +210,46 @@ TEST_F(IptCurve, Errors) {
         EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
         EXPECT_EQ(IptEdges(arc_).size(), 1u);
     }
+}
+
+// A stored path to the point at x = 20 finds the new point after the plane
+// moves to x = 25: (25, 31.224990, 22.5).
+TEST_F(IptCurve, PathToThePointFollowsThePlane) {
+    ComPtr<HostFeature> f;
+    ASSERT_EQ(Run({PlaneX(20), AxisAt(0, 40)}, std::addressof(f)).status, S_OK);
+    int vertex = 0;
+    {
+        int n = 0;
+        GM_tag_t* v = nullptr;
+        GM_BODY_ask_vertices(f->ResultBody(), &n, &v);
+        for (int i = 0; i < n; ++i) {
+            GM_tag_t point = 0;
+            GM_POINT_sf_t sf{};
+            GM_VERTEX_ask_point(v[i], &point);
+            GM_POINT_ask(point, &sf);
+            if (std::fabs(sf.position.coord[0] - 20 * kIptMm) < 1e-9) vertex = v[i];
+        }
+        GM_MEMORY_free(v);
+    }
+    ASSERT_NE(vertex, 0);
+    const std::vector<std::uint8_t> path = EntityPathBytes(vertex, f->ResultBody(), doc_->Domain());
+    ASSERT_FALSE(path.empty());
+    HostPlaneRecord moved = MakePlaneRecord({25 * kIptMm, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    planes_.front()->SetPlane(&moved);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    const std::vector<int> found = ResolveStoredPath(path, f->ResultBody());
+    ASSERT_EQ(found.size(), 1u);
+    GM_tag_t point = 0;
+    GM_POINT_sf_t sf{};
+    ASSERT_EQ(GM_VERTEX_ask_point(found.front(), &point), GM_ERR_OK);
+    ASSERT_EQ(GM_POINT_ask(point, &sf), GM_ERR_OK);
+    EXPECT_NEAR(sf.position.coord[0], 25 * kIptMm, 1e-9);
+    EXPECT_NEAR(sf.position.coord[1], std::sqrt(1600.0 - 625) * kIptMm, 1e-9);
+    EXPECT_NEAR(sf.position.coord[2], 22.5 * kIptMm, 1e-9);
+    const std::vector<double> lengths = IptSortedLengths(f->ResultBody());
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_NEAR(lengths[0], 29.768921 * kIptMm, 1e-9);
+    EXPECT_NEAR(lengths[1], 36.822752 * kIptMm, 1e-9);
 }
 
 TEST(IptKeys, KeyByteByByte) {
