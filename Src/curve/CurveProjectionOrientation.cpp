@@ -21,7 +21,7 @@ constexpr const char* kOrientFunction = "QXOrientPC";
 constexpr double kSenseThreshold = 1e-8;
 constexpr double kNearestTolerance = 1e-8;
 constexpr int kRangeReportTopology = 22820;
-constexpr int kRangeBoundNone = 18260;
+constexpr int kOrientRangeBoundNone = 18260;
 
 // The group an edge's orientation travels in: its shell, or for a wire
 // without shells its body.
@@ -90,7 +90,7 @@ HRESULT JMRecordProjectionOrientation(ProjectionEdgeRecords& records, Projection
         options.have_tolerance = 1;
         options.tolerance = kNearestTolerance;
         options.report = kRangeReportTopology;
-        options.bound = kRangeBoundNone;
+        options.bound = kOrientRangeBoundNone;
         std::vector<GM_range_t> ranges;
         if (pf::TopolRangeLocalVector(body, {mid[0], mid[1], mid[2]}, options, ranges) != 0 || ranges.empty())
             return E_FAIL;

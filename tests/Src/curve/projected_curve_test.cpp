@@ -13,6 +13,7 @@
 #include <namingsvc/namingsvc.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -469,6 +470,61 @@ TEST_F(PrjBar, NormalProjectionOnTheWiderBar) {
     const RecomputeResult r = Run(s, std::addressof(f));
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_NEAR(PrjWireLength(f->ResultBody()), 0.053647870, 1e-7);
+}
+
+// The bar made by a protrusion of a half disc; the projected edges keep
+// their names when its radius goes from 30 to 35 mm (63.164894 mm along -Z),
+// and each keeps its stored sense.
+TEST_F(PrjBar, NamesAndSensesSurviveTheRadiusEdit) {
+    ComPtr<HostProfile> profile = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    profile->Line({0, -kPrjBarRadius, 0}, {0, kPrjBarRadius, 0});
+    profile->Arc({0, kPrjBarRadius, 0}, {0, -kPrjBarRadius, 0}, {0, 0, 0});
+    doc_->Part()->SetBody(0);
+    ComPtr<HostFeature> bar = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+    {
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(bar.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, kPrjBarLength);
+        bar->SetRecompute("JMProtrusionFunction", std::move(args));
+    }
+    features_.push_back(bar);
+    ASSERT_EQ(doc_->Recompute(bar.Get()).status, S_OK);
+    const int curved = CurvedFace(doc_->Part()->Body());
+    ASSERT_NE(curved, 0);
+    auto target = doc_->AddSelection({});
+    target->SetPath(EntityPathBytes(curved, doc_->Part()->Body(), doc_->Domain()));
+    target->SetOwningFeature(static_cast<IJFeature*>(bar.Get()));
+    keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(target.Get())));
+
+    auto f = doc_->AddFeature("ProjectedCurve", 1, 3);
+    auto args = Args(f.Get(), PrjSpec{});
+    args->List(3, {{static_cast<IJTopoProxy*>(target.Get()), IJTopoProxy::iid, 0}});
+    f->SetRecompute("JMProjectCurveAssocFunc", std::move(args));
+    features_.push_back(f);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    std::vector<std::vector<std::uint8_t>> paths;
+    std::vector<int> turns;
+    for (int e : PrjEdges(f->ResultBody())) {
+        paths.push_back(EntityPathBytes(e, f->ResultBody(), doc_->Domain()));
+        ASSERT_FALSE(paths.back().empty());
+        turns.push_back(PrjEdgeTurn(e));
+    }
+    ASSERT_EQ(paths.size(), 2u);
+
+    const double r = 0.035;
+    ASSERT_TRUE(profile->Reshape(1, {0, -r, 0}, {0, r, 0}));
+    ASSERT_TRUE(profile->Reshape(2, {0, r, 0}, {0, -r, 0}, {0, 0, 0}));
+    ASSERT_EQ(doc_->Recompute(bar.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(doc_->Part()->Body()), kPi * r * r / 2 * kPrjBarLength, 1e-12);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    EXPECT_NEAR(PrjWireLength(f->ResultBody()), PrjAlongLengthClosedForm(kPrjCircleRadius, r), 1e-9);
+    EXPECT_NEAR(PrjAlongLengthClosedForm(kPrjCircleRadius, r), 0.063164894, 1e-9);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::vector<int> found = ResolveStoredPath(paths[i], f->ResultBody());
+        ASSERT_EQ(found.size(), 1u) << i;
+        EXPECT_EQ(PrjEdgeTurn(found.front()), turns[i]) << i;
+    }
 }
 
 TEST(PrjTolerance, TenthOfTheEdgeAtMostAMicrometre) {
