@@ -527,6 +527,22 @@ TEST_F(PrjBar, NamesAndSensesSurviveTheRadiusEdit) {
     }
 }
 
+// A reference plane as the target: the circle lands on the plane z = 5 mm
+// whole, 2 pi 10 mm, on the plane's own sheet.
+TEST_F(PrjBar, ReferencePlaneTarget) {
+    auto floor = doc_->AddRefPlane(MakePlaneRecord({0, 0, 0.005}, {0, 0, 1}, {1, 0, 0}));
+    keep_.push_back(ComPtr<IUnknown>(static_cast<IJRefPlane*>(floor.Get())));
+    auto f = doc_->AddFeature("ProjectedCurve", 1, 3);
+    auto args = Args(f.Get(), PrjSpec{});
+    args->List(3, {{static_cast<IJRefPlane*>(floor.Get()), IJRefPlane::iid, 0}});
+    f->SetRecompute("JMProjectCurveAssocFunc", std::move(args));
+    features_.push_back(f);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(PrjWireLength(f->ResultBody()), 2 * kPi * kPrjCircleRadius, 1e-8);
+    for (int e : PrjEdges(f->ResultBody())) EXPECT_NEAR(PrjEdgeMid(e).coord[2], 0.005, 1e-12);
+}
+
 TEST(PrjTolerance, TenthOfTheEdgeAtMostAMicrometre) {
     EXPECT_DOUBLE_EQ(curve::NormalProjectionTolerance(5e-6), 5e-7);
     EXPECT_DOUBLE_EQ(curve::NormalProjectionTolerance(0.05), 1e-6);
