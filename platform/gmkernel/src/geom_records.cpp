@@ -3,6 +3,7 @@
 #include "gmkernel/gm_loft.h"
 #include "geom_util.h"
 #include "numbers.h"
+#include "point_bodies.h"
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
@@ -100,7 +101,9 @@ int GM_POINT_make_minimum_body(int point, int* body) {
     if (!body) return GM_ERR_bad_argument;
     gp_Pnt p;
     if (int err = pointOf(point, p)) return err;
-    return created(newBody(BRepBuilderAPI_MakeVertex(p).Vertex()), body);
+    const int err = created(newBody(BRepBuilderAPI_MakeVertex(p).Vertex()), body);
+    if (!err) gmkNotePointBody(point, *body);
+    return err;
     GM_GUARD_END
 }
 

@@ -53,7 +53,9 @@ struct Projection {
     double distance = std::numeric_limits<double>::infinity();
 };
 
-int projectOnFace(int face, int curve, const GM_interval_t& interval, Projection& out) {
+// accuracy > 0: the projection is approximated within it (else OCCT's
+// default, 1e-4).
+int projectOnFace(int face, int curve, const GM_interval_t& interval, Projection& out, double accuracy = 0) {
     out = Projection{};
     Handle(Geom_Curve) c;
     TopoDS_Shape fs;
@@ -61,6 +63,11 @@ int projectOnFace(int face, int curve, const GM_interval_t& interval, Projection
     if (int err = shapeOf(face, fs)) return err;
     const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(c, interval.value[0], interval.value[1]);
     BRepAlgo_NormalProjection proj(fs);
+    if (accuracy > 0) {
+        constexpr int kAccurateMaxDegree = 14;
+        constexpr int kAccurateMaxSegments = 64;
+        proj.SetParams(accuracy, std::sqrt(accuracy), GeomAbs_C2, kAccurateMaxDegree, kAccurateMaxSegments);
+    }
     proj.Add(edge);
     proj.Compute3d(Standard_True);
     proj.SetLimit(Standard_True);
@@ -207,7 +214,8 @@ void keepFirst(std::vector<int>& edges) {
 // faces) it is nearest to. Otherwise every face takes the curve as it lies
 // or its projection.
 int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, const GM_interval_t* intervals,
-                  double tolerance, bool nearestOnly, std::vector<std::vector<int>>& made, bool onFaceOnly = false) {
+                  double tolerance, bool nearestOnly, std::vector<std::vector<int>>& made, bool onFaceOnly = false,
+                  double accuracy = 0) {
     if (n_curves < 0 || (n_curves > 0 && !curves)) return GM_ERR_bad_argument;
     if (!std::isfinite(tolerance) || tolerance < 0 || tolerance > 1.0) return GM_ERR_bad_argument;
     made.assign(static_cast<size_t>(n_curves), {});
@@ -246,7 +254,7 @@ int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, 
             for (int f : faces) {
                 if (!gmk::find(f)) continue;
                 Projection p;
-                if (projectOnFace(f, curves[i], iv, p) != GM_ERR_OK) continue;
+                if (projectOnFace(f, curves[i], iv, p, accuracy) != GM_ERR_OK) continue;
                 nearest = std::min(nearest, p.distance);
                 onto.emplace_back(f, std::move(p));
             }
@@ -340,6 +348,25 @@ int GM_BODY_imprint_curves_normal(GM_tag_t body, int n_curves, const GM_tag_t* c
     if (!t) return GM_ERR_bad_tag;
     std::vector<std::vector<int>> made;
     if (int err = imprintCurves(t->faces, n_curves, curves, nullptr, tolerance, true, made)) return err;
+    std::vector<int> all;
+    for (const auto& m : made) all.insert(all.end(), m.begin(), m.end());
+    return handOutVec(all, n_new_edges, new_edges);
+    GM_GUARD_END
+}
+
+int GM_BODY_imprint_curves_normal_accurate(GM_tag_t body, int n_curves, const GM_tag_t* curves, double tolerance,
+                                           int* n_new_edges, GM_tag_t** new_edges) {
+    GM_GUARD_BEGIN
+    if (n_new_edges) *n_new_edges = 0;
+    if (new_edges) *new_edges = nullptr;
+    if (int err = checkClass(body, GM_CLASS_body)) return err;
+    const BodyTopology* t = topologyOf(body);
+    if (!t) return GM_ERR_bad_tag;
+    constexpr double kLeastAccuracy = 1e-7;
+    std::vector<std::vector<int>> made;
+    if (int err = imprintCurves(t->faces, n_curves, curves, nullptr, tolerance, true, made, false,
+                                std::max(tolerance, kLeastAccuracy)))
+        return err;
     std::vector<int> all;
     for (const auto& m : made) all.insert(all.end(), m.begin(), m.end());
     return handOutVec(all, n_new_edges, new_edges);

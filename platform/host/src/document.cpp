@@ -166,6 +166,18 @@ ComPtr<HostLine> HostDocument::AddSegment(tagGPosition p1, tagGPosition p2) {
     return l;
 }
 
+ComPtr<HostRefAxis> HostDocument::AddRefAxis(tagGPosition point, tagGUnitVector direction) {
+    ComPtr<HostRefAxis> a = Adopt(new HostRefAxis(point, direction), CLSID_HostRefAxis);
+    if (a) a->SetNamingId(ids_[ComIdentity(a->GetUnknown())]);
+    return a;
+}
+
+ComPtr<HostRefAxis> HostDocument::AddRefAxisSegment(tagGPosition p1, tagGPosition p2) {
+    ComPtr<HostRefAxis> a = Adopt(new HostRefAxis(p1, p2), CLSID_HostRefAxis);
+    if (a) a->SetNamingId(ids_[ComIdentity(a->GetUnknown())]);
+    return a;
+}
+
 ComPtr<HostArc> HostDocument::AddArc() { return Adopt(new HostArc(), CLSID_HostArc); }
 ComPtr<HostCircle> HostDocument::AddCircle(const HostCircleRecord& circle) {
     return Adopt(new HostCircle(circle), CLSID_HostCircle);

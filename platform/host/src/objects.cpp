@@ -151,6 +151,40 @@ HRESULT HostLine::GetEndPoints(tagGPosition* p1, tagGPosition* p2) {
     return S_OK;
 }
 
+HRESULT HostRefAxis::GetDomain(IUnknown** domain) { return ReferenceDomain(LinkedDocument(), domain); }
+HRESULT HostRefAxis::GetFeatureType(int*) { return E_NOTIMPL; }
+HRESULT HostRefAxis::GetNamingId(int* id) { return ReferenceNamingId(namingId_, id); }
+HRESULT HostRefAxis::GetMonikerTable(IUnknown** table) { return ReferenceMonikerTable(table); }
+HRESULT HostRefAxis::GetName(const char** name) { return ReferenceName("Axis", name); }
+
+HostRefAxis::HostRefAxis(tagGPosition p1, tagGPosition p2) : point_(p1), segment_(true), end_(p2) {
+    const double dx = p2.x - p1.x, dy = p2.y - p1.y, dz = p2.z - p1.z;
+    const double n = std::sqrt(dx * dx + dy * dy + dz * dz);
+    direction_ = n > 0 ? tagGUnitVector{dx / n, dy / n, dz / n} : tagGUnitVector{0, 0, 1};
+}
+
+HRESULT HostRefAxis::GetLine(tagGPosition* point, tagGUnitVector* direction) {
+    if (!point || !direction) return E_POINTER;
+    *point = point_;
+    *direction = direction_;
+    return S_OK;
+}
+
+HRESULT HostRefAxis::SetLine(const HostLineRecord*) { return E_NOTIMPL; }
+
+HRESULT HostRefAxis::GetEndPoints(tagGPosition* p1, tagGPosition* p2) {
+    if (!p1 || !p2) return E_POINTER;
+    if (!segment_) return E_FAIL;
+    *p1 = point_;
+    *p2 = end_;
+    return S_OK;
+}
+
+void HostRefAxis::MoveTo(tagGPosition point) {
+    if (segment_) end_ = {end_.x + point.x - point_.x, end_.y + point.y - point_.y, end_.z + point.z - point_.z};
+    point_ = point;
+}
+
 HRESULT HostLineDimension::GetEndPoints(tagGPosition* p1, tagGPosition* p2) {
     if (!p1 || !p2) return E_POINTER;
     if (!hasLine_) return E_FAIL;

@@ -17,6 +17,7 @@
 #include <mathcore/mathcore.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/copy_engine.h>
+#include <tarnbrook/copy_validation_interfaces.h>
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/host_simplify_interfaces.h>
 #include <tarnbrook/pattern_interfaces.h>
@@ -228,6 +229,34 @@ public:
     HRESULT GetName(const char** name) override;
     int NamingId() const { return namingId_; }
     void SetNamingId(int id) { namingId_ = id; }
+
+private:
+    int namingId_ = 0;
+    tagGPosition point_;
+    tagGUnitVector direction_;
+    bool segment_ = false;
+    tagGPosition end_{};
+};
+
+// A reference axis: answers IJRefAxis, and IJLine for its geometry (a point
+// and a direction, or a segment between two points: its end points), and
+// IJFeature for its naming id as a reference plane does.
+class HostRefAxis final : public ComObject<HostRefAxis, IJRefAxis, IJLine, IJFeature>, public HostLink {
+public:
+    HostRefAxis(tagGPosition point, tagGUnitVector direction) : point_(point), direction_(direction) {}
+    HostRefAxis(tagGPosition p1, tagGPosition p2);
+    HRESULT GetLine(tagGPosition* point, tagGUnitVector* direction) override;
+    HRESULT SetLine(const HostLineRecord* line) override;
+    HRESULT GetEndPoints(tagGPosition* p1, tagGPosition* p2) override;
+    HRESULT GetDomain(IUnknown** domain) override;
+    HRESULT GetFeatureType(int* type) override;
+    HRESULT GetNamingId(int* id) override;
+    HRESULT GetMonikerTable(IUnknown** table) override;
+    HRESULT GetName(const char** name) override;
+    int NamingId() const { return namingId_; }
+    void SetNamingId(int id) { namingId_ = id; }
+    // Moves the axis (its direction kept).
+    void MoveTo(tagGPosition point);
 
 private:
     int namingId_ = 0;
@@ -982,6 +1011,9 @@ public:
     ComPtr<HostLine> AddLine(tagGPosition point, tagGUnitVector direction);
     // An axis segment from p1 to p2 (IJLine's end points).
     ComPtr<HostLine> AddSegment(tagGPosition p1, tagGPosition p2);
+    // A reference axis: unbounded through a point, or the segment p1 to p2.
+    ComPtr<HostRefAxis> AddRefAxis(tagGPosition point, tagGUnitVector direction);
+    ComPtr<HostRefAxis> AddRefAxisSegment(tagGPosition p1, tagGPosition p2);
     ComPtr<HostArc> AddArc();
     ComPtr<HostCircle> AddCircle(const HostCircleRecord& circle);
     ComPtr<HostPattern> AddPattern(const HostPlaneRecord& plane);
@@ -1082,6 +1114,7 @@ inline constexpr CLSID CLSID_HostValue = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a
 inline constexpr CLSID CLSID_HostProfile = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e204");
 inline constexpr CLSID CLSID_HostRefPlane = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e205");
 inline constexpr CLSID CLSID_HostLine = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e206");
+inline constexpr CLSID CLSID_HostRefAxis = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f6");
 inline constexpr CLSID CLSID_HostArc = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e207");
 inline constexpr CLSID CLSID_HostSelection = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e208");
 inline constexpr CLSID CLSID_HostBodyOwner = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e209");
