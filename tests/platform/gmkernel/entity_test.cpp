@@ -471,3 +471,30 @@ TEST(GmEntity, IdentifiersAndSurfaceTest) {
     GM_ENTITY_is_surf(f, &is);
     EXPECT_EQ(is, 0);
 }
+
+// In a closed shell each edge is used once each way: its two fins have
+// opposite senses.
+TEST(GmEntity, FinsOfAnEdgeRunOppositeWays) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(2, 3, 4, &block), GM_ERR_OK);
+    int checked = 0;
+    for (GM_tag_t edge : list(GM_BODY_ask_edges, block)) {
+        const auto fins = list(GM_EDGE_ask_fins, edge);
+        ASSERT_EQ(fins.size(), 2u);
+        GM_logical_t a = 0, b = 0;
+        ASSERT_EQ(GM_FIN_is_positive(fins[0], &a), GM_ERR_OK);
+        ASSERT_EQ(GM_FIN_is_positive(fins[1], &b), GM_ERR_OK);
+        EXPECT_NE(a, b) << "edge " << edge;
+        // The same read through the fins' geometry: one runs along the
+        // edge's curve, the other against it.
+        GM_logical_t senseA = 0, senseB = 0;
+        GM_tag_t curveA = 0, curveB = 0;
+        GM_interval_t ia{}, ib{};
+        ASSERT_EQ(GM_FIN_ask_geometry(fins[0], 1, &curveA, nullptr, nullptr, &ia, &senseA), GM_ERR_OK);
+        ASSERT_EQ(GM_FIN_ask_geometry(fins[1], 1, &curveB, nullptr, nullptr, &ib, &senseB), GM_ERR_OK);
+        EXPECT_EQ(curveA, curveB);
+        EXPECT_NE(senseA, senseB) << "edge " << edge;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 12);
+}
