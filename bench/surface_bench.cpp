@@ -7,6 +7,7 @@
 // (400,000 + 90 pi N; raw: BRepBuilderAPI_Sewing and MakeSolid, /1 with the
 // check).
 #include "bench_common.h"
+#include "post_plate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,67 +25,20 @@ using namespace tbhost;
 
 namespace {
 
-constexpr double kPlateSide = 200.0;
-constexpr double kPlateHeight = 10.0;
-constexpr double kPostRadius = 3.0;
-constexpr double kPostHeight = 10.0;
 constexpr double kOffsetDistance = 1.0;
 constexpr double kSewTolerance = 1e-5;
 
-std::vector<int> SurfaceBenchFaces(int body) {
-    int n = 0;
-    GM_tag_t* faces = nullptr;
-    GM_BODY_ask_faces(body, &n, &faces);
-    std::vector<int> out(faces, faces + n);
-    GM_MEMORY_free(faces);
-    return out;
-}
 
-// The plate and its posts, each a protrusion, in a document of its own.
-struct SurfacePlate {
-    ComPtr<HostDocument> doc = HostDocument::Create();
-    ComPtr<HostFeature> plate, last;
-    std::vector<ComPtr<IUnknown>> keep;
-    bool ok = true;
-
-    explicit SurfacePlate(int posts) {
-        plate = Protrude(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), kPlateHeight,
-                         [](HostProfile& p) { p.Rectangle(kPlateSide, kPlateSide); });
-        int columns = 1;
-        while (columns * columns < posts) ++columns;
-        const double pitch = kPlateSide / (columns + 1);
-        for (int k = 0; k < posts && ok; ++k) {
-            const double x = pitch * (1 + k % columns), y = pitch * (1 + k / columns);
-            Protrude(MakePlaneRecord({0, 0, kPlateHeight}, {0, 0, 1}, {1, 0, 0}), kPostHeight, [&](HostProfile& p) {
-                p.Arc({x + kPostRadius, y, kPlateHeight}, {x - kPostRadius, y, kPlateHeight}, {x, y, kPlateHeight})
-                    .Arc({x - kPostRadius, y, kPlateHeight}, {x + kPostRadius, y, kPlateHeight}, {x, y, kPlateHeight});
-            });
-        }
-    }
-    template <class Draw>
-    ComPtr<HostFeature> Protrude(const HostPlaneRecord& plane, double height, Draw draw) {
-        auto p = doc->AddProfile(plane);
-        draw(*p.Get());
-        keep.push_back(ComPtr<IUnknown>(static_cast<IJProfileObject*>(p.Get())));
-        auto f = doc->AddFeature("JMProtrusionFunction", 1, 13);
-        auto args = std::make_unique<ArgTable>(21);
-        args->Set(0, f->GetUnknown(), IJFeature::iid);
-        if (last) args->Set(1, static_cast<IJBodyOwner*>(last.Get()), IJBodyOwner::iid);
-        args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid}});
-        args->Value(3, 13).Value(4, 2).Value(6, height);
-        f->SetRecompute("JMProtrusionFunction", std::move(args));
-        ok = ok && SUCCEEDED(doc->Recompute(f.Get()).status);
-        last = f;
-        return f;
-    }
-    int Body() const { return doc->Part()->Body(); }
+// The plate and its posts, with what this benchmark asks of it.
+struct SurfacePlate : bench_plate::PostPlateDocument {
+    using PostPlateDocument::PostPlateDocument;
     // The faces at z >= the plate's height: its top, the posts' sides and tops.
     std::vector<int> FacesSeenFromAbove() const {
         std::vector<int> chosen;
-        for (int f : SurfaceBenchFaces(Body())) {
+        for (int f : bench_plate::Faces(Body())) {
             GM_box_t b{};
             GM_TOPOL_find_box(f, &b);
-            if (b.coord[2] > kPlateHeight - 1e-9) chosen.push_back(f);
+            if (b.coord[2] > bench_plate::kHeight - 1e-9) chosen.push_back(f);
         }
         return chosen;
     }
@@ -105,7 +59,7 @@ struct SurfacePlate {
     // Each face of the plate as a sheet of its own.
     std::vector<int> Sheets() {
         std::vector<int> sheets;
-        for (int face : SurfaceBenchFaces(Body())) {
+        for (int face : bench_plate::Faces(Body())) {
             GM_tag_t sheet = 0;
             if (GM_FACE_make_sheet_body(1, &face, &sheet) != GM_ERR_OK) ok = false;
             sheets.push_back(sheet);
@@ -176,7 +130,7 @@ void RunSurfaceRaw(benchmark::State& state, bool stitch) {
         std::vector<int> faces;
         if (stitch) {
             for (int sheet : part.Sheets())
-                for (int face : SurfaceBenchFaces(sheet)) faces.push_back(face);
+                for (int face : bench_plate::Faces(sheet)) faces.push_back(face);
         } else {
             faces = part.FacesSeenFromAbove();
         }

@@ -5,6 +5,7 @@
 // plate's top, the posts' sides and tops) thickened 1 outwards as a body of
 // their own (raw: the same faces sewn and thickened by BRepOffset_MakeOffset).
 #include "bench_common.h"
+#include "post_plate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,20 +24,8 @@ using namespace tbhost;
 
 namespace {
 
-constexpr double kPlateSide = 200.0;
-constexpr double kPlateHeight = 10.0;
-constexpr double kPostRadius = 3.0;
-constexpr double kPostHeight = 10.0;
 constexpr double kWall = 1.0;
 
-std::vector<int> ThinBenchFaces(int body) {
-    int n = 0;
-    GM_tag_t* faces = nullptr;
-    GM_BODY_ask_faces(body, &n, &faces);
-    std::vector<int> out(faces, faces + n);
-    GM_MEMORY_free(faces);
-    return out;
-}
 
 GM_box_t ThinBenchBox(int entity) {
     GM_box_t b{};
@@ -44,52 +33,16 @@ GM_box_t ThinBenchBox(int entity) {
     return b;
 }
 
-// The plate and its posts, each a protrusion, in a document of its own.
-struct PostPlate {
-    ComPtr<HostDocument> doc = HostDocument::Create();
-    ComPtr<HostFeature> plate, last;  // the plate's feature and the last protrusion
-    std::vector<ComPtr<IUnknown>> keep;
-    bool ok = true;
-
-    explicit PostPlate(int posts) {
-        plate = Protrude(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), kPlateHeight,
-                         [](HostProfile& p) { p.Rectangle(kPlateSide, kPlateSide); });
-        int columns = 1;
-        while (columns * columns < posts) ++columns;
-        const double pitch = kPlateSide / (columns + 1);
-        for (int k = 0; k < posts && ok; ++k) {
-            const double x = pitch * (1 + k % columns), y = pitch * (1 + k / columns);
-            Protrude(MakePlaneRecord({0, 0, kPlateHeight}, {0, 0, 1}, {1, 0, 0}), kPostHeight, [&](HostProfile& p) {
-                p.Arc({x + kPostRadius, y, kPlateHeight}, {x - kPostRadius, y, kPlateHeight}, {x, y, kPlateHeight})
-                    .Arc({x - kPostRadius, y, kPlateHeight}, {x + kPostRadius, y, kPlateHeight}, {x, y, kPlateHeight});
-            });
-        }
-    }
-    template <class Draw>
-    ComPtr<HostFeature> Protrude(const HostPlaneRecord& plane, double height, Draw draw) {
-        auto p = doc->AddProfile(plane);
-        draw(*p.Get());
-        keep.push_back(ComPtr<IUnknown>(static_cast<IJProfileObject*>(p.Get())));
-        auto f = doc->AddFeature("JMProtrusionFunction", 1, 13);
-        auto args = std::make_unique<ArgTable>(21);
-        args->Set(0, f->GetUnknown(), IJFeature::iid);
-        // a post joins the body the feature before it left
-        if (last) args->Set(1, static_cast<IJBodyOwner*>(last.Get()), IJBodyOwner::iid);
-        args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid}});
-        args->Value(3, 13).Value(4, 2).Value(6, height);
-        f->SetRecompute("JMProtrusionFunction", std::move(args));
-        ok = ok && SUCCEEDED(doc->Recompute(f.Get()).status);
-        last = f;
-        return f;
-    }
-    int Body() const { return doc->Part()->Body(); }
+// The plate and its posts, with what this benchmark asks of it.
+struct PostPlate : bench_plate::PostPlateDocument {
+    using PostPlateDocument::PostPlateDocument;
     // The bottom face, or the faces seen from above.
     std::vector<int> Faces(bool bottom) const {
         std::vector<int> chosen;
-        for (int f : ThinBenchFaces(Body())) {
+        for (int f : bench_plate::Faces(Body())) {
             const GM_box_t b = ThinBenchBox(f);
             const bool isBottom = b.coord[5] < 1e-9;
-            const bool seenFromAbove = b.coord[2] > kPlateHeight - 1e-9;
+            const bool seenFromAbove = b.coord[2] > bench_plate::kHeight - 1e-9;
             if (bottom ? isBottom : seenFromAbove) chosen.push_back(f);
         }
         return chosen;
