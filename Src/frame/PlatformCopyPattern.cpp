@@ -2,6 +2,7 @@
 
 #include <featsvc/fs_pattern.h>
 #include <featsvc/fs_topology.h>
+#include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
 
@@ -89,5 +90,35 @@ HRESULT FeaturePropertyProxies(IUnknown* feature, ComPtr<IEnumUnknown>& proxies)
     if (SUCCEEDED(hr) && !found) return E_FAIL;
     return hr;
 }
+
+HRESULT FixupOccurrenceProxies(IUnknown* part, IUnknown* baseOwner, const OccurrenceFixupIds& ids,
+                               IUnknown* previous, const std::vector<IUnknown*>& parts, IUnknown* occurrence,
+                               IUnknown* copier, IUnknown* fixup, bool* check) {
+    if (!check) return E_POINTER;
+    *check = false;
+    if (parts.empty() || ids.partIds.size() != parts.size() || ids.profileIds.size() != ids.profileCopyIds.size())
+        return E_INVALIDARG;
+    int asked = 0;
+    const HRESULT hr = FsFixupOccurrenceProxies(
+        part, baseOwner, ids.partIds.data(), ids.profileIds.data(), ids.profileCopyIds.data(),
+        static_cast<int>(ids.profileIds.size()), previous, static_cast<int>(parts.size()),
+        const_cast<IUnknown**>(parts.data()), occurrence, copier, fixup, &asked);
+    *check = SUCCEEDED(hr) && asked != 0;
+    return hr;
+}
+
+FixupBracket::FixupBracket(const GTransform* transform, bool mirror) {
+    if (transform) NmSetFixupTransform(transform);
+    if (mirror) NmSetMirrorFixup(1);
+}
+
+FixupBracket::~FixupBracket() { ClearFixupSettings(); }
+
+void ClearFixupSettings() {
+    NmSetFixupTransform(nullptr);
+    NmSetMirrorFixup(0);
+}
+
+HRESULT ObjectClassId(IUnknown* object, CLSID* classId) { return ReGetObjectClassId(object, classId); }
 
 }  // namespace pf

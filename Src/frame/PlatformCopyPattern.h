@@ -6,6 +6,7 @@
 
 #include <com/com.h>
 
+#include <mathcore/mathcore.h>
 #include <tarnbrook/host_interfaces.h>
 
 #include <string>
@@ -49,5 +50,35 @@ HRESULT NotifyObjectEvent(IUnknown* object, int eventId, const char* name);
 // FsMapPatternParentsToInputs: the relation computing the pattern (held)
 // and the pattern's mapping value.
 HRESULT MapPatternParentsToInputs(IUnknown* pattern, ComPtr<IUnknown>& relation, int* value);
+
+// The naming ids of an occurrence's copy run: the parents' parts and the
+// profiles related to them, with the ids of their copies at the same place.
+struct OccurrenceFixupIds {
+    std::vector<int> partIds;
+    std::vector<int> profileIds;
+    std::vector<int> profileCopyIds;
+};
+
+// FsFixupOccurrenceProxies over the parts; *check asks for the occurrence's
+// class check.
+HRESULT FixupOccurrenceProxies(IUnknown* part, IUnknown* baseOwner, const OccurrenceFixupIds& ids,
+                               IUnknown* previous, const std::vector<IUnknown*>& parts, IUnknown* occurrence,
+                               IUnknown* copier, IUnknown* fixup, bool* check);
+
+// The naming services' fix-up settings for one proxy fix-up: the transform
+// (when given) and the mirror flag are set on construction and cleared when
+// the bracket closes, on every exit.
+class FixupBracket {
+public:
+    FixupBracket(const GTransform* transform, bool mirror);
+    ~FixupBracket();
+    FixupBracket(const FixupBracket&) = delete;
+    FixupBracket& operator=(const FixupBracket&) = delete;
+};
+// Clears both settings (NmSetFixupTransform (null), NmSetMirrorFixup (0)).
+void ClearFixupSettings();
+
+// ReGetObjectClassId.
+HRESULT ObjectClassId(IUnknown* object, CLSID* classId);
 
 }  // namespace pf

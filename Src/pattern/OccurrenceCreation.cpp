@@ -84,6 +84,8 @@ HRESULT HandCopiesToPattern(unsigned flags, unsigned n, IUnknown** members, IJFe
         return E_FAIL;
     }
     occurrence.Attach(made);
+    // a new group is held in the document of its copies, under its class
+    if (!keptGroup && FAILED(pf::MakePersistent(made, copies[0].Get(), CLSID_OccurrenceGroup))) return E_FAIL;
     ComPtr<IJFeature> group = ComQuery<IJFeature>(made);
     if (!group || FAILED(group->PrepareUpdate(1))) return E_FAIL;
     const int record[5] = {kGroupRecordKind, static_cast<int>(n), kGroupRecordFlag, 0, 0};
@@ -300,4 +302,35 @@ HRESULT JMReCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnk
     *occurrence = made.Detach();
     if (copierOut) *copierOut = static_cast<IJObjectCopier*>(copier.Detach());
     return hr;
+}
+
+HRESULT CollectProfileNamingIds(unsigned n, IUnknown** members, IUnknown* copier, std::vector<int>& originals,
+                                std::vector<int>& copies) {
+    // As many profiles as a member's relation holds inline.
+    constexpr int kRelatedProfileCapacity = 16;
+    originals.clear();
+    copies.clear();
+    if (!members || !copier) return E_POINTER;
+    ComPtr<IJObjectCopier> map = ComQuery<IJObjectCopier>(copier);
+    if (!map) return E_INVALIDARG;
+    for (unsigned i = 0; i < n; ++i) {
+        std::vector<ComPtr<IUnknown>> profiles;
+        pf::CollectRelatedObjects(members[i], IJProfile::iid, kRelatedProfileCapacity, profiles);
+        for (const auto& profile : profiles) {
+            int originalId = 0;
+            if (FAILED(pf::GetFeatureId(profile.Get(), &originalId))) continue;
+            IUnknown* found = nullptr;
+            if (map->LookupCopy(profile.Get(), &found) != S_OK || !found) {
+                if (found) found->Release();
+                return E_FAIL;
+            }
+            ComPtr<IUnknown> copy;
+            copy.Attach(found);
+            int copyId = 0;
+            if (FAILED(pf::GetFeatureId(copy.Get(), &copyId))) return E_FAIL;
+            originals.push_back(originalId);
+            copies.push_back(copyId);
+        }
+    }
+    return S_OK;
 }

@@ -46,6 +46,13 @@ HRESULT JMReCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnk
                             IUnknown** occurrence, IUnknown** copier, const std::vector<IUnknown*>* excluded,
                             const std::vector<IUnknown*>* extra);
 
+// The naming ids of the profiles related to the members (in member order)
+// and, at the same positions, of their copies in the copier's map. A
+// related profile without a copy is E_FAIL; profiles that carry no naming
+// id name no topology and are left out.
+HRESULT CollectProfileNamingIds(unsigned n, IUnknown** members, IUnknown* copier, std::vector<int>& originals,
+                                std::vector<int>& copies);
+
 // One run of the copy engine over the entries in engine mode 6; the mode it
 // found is set again afterwards.
 HRESULT RunCopyEngine(const std::vector<IUnknown*>& entries, IUnknown* copier, int* batch, int reserved);

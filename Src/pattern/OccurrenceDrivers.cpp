@@ -5,6 +5,7 @@
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/object_events.h>
 #include <tarnbrook/pattern_records.h>
+#include <tarnbrook/proxy_paths.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -56,6 +57,8 @@ constexpr const char* kDeleteEventName = "DELETE";
 constexpr std::size_t kGroupPartCount = 2;
 // The longest name an object takes, in bytes.
 constexpr std::size_t kLongestOccurrenceName = 255;
+// The feature error of an occurrence whose copies are of no accepted class.
+constexpr int kOccurrenceClassError = 818;
 // The cell in an occurrence record's index word.
 constexpr std::uint32_t kCellWordMask = 0xFFFFu;
 constexpr int kCellWordShift = 16;
@@ -213,29 +216,40 @@ public:
 
     // Makes one occurrence (or re-creates the existing one in place) and
     // places it with the mover.
+    // The copied proxies are pointed at the occurrence's own topology
+    // (with the fix-up transform and mirror flag the driver flags ask for
+    // set around it); the occurrence's classes are checked when the fix-up
+    // asks.
     template <class Place>
-    HRESULT Add(unsigned flags, unsigned n, IUnknown** parts, unsigned short row, unsigned short column,
-                IUnknown* existing, int nameIndex, Place place) {
+    HRESULT Add(unsigned flags, unsigned n, IUnknown** parts, const std::vector<int>& partIds, unsigned short row,
+                unsigned short column, IUnknown* existing, int nameIndex, const GTransform* transform, Place place) {
         IUnknown* made = nullptr;
+        IUnknown* copierOut = nullptr;
         HRESULT created = S_OK;
         if (existing) {
             if (FAILED(feature_->RemoveOccurrence(existing, 0))) return E_FAIL;
             reused_.emplace_back(existing);
             created = JMReCreateOccurance(flags, n, parts, pattern_, existing, row, column, &batch_, collector_, &made,
-                                          nullptr, nullptr, nullptr);
+                                          &copierOut, nullptr, nullptr);
         } else {
-            created = JMCreateOccurance(flags, n, parts, pattern_, row, column, &batch_, collector_, &made, nullptr,
-                                        nullptr);
+            created = JMCreateOccurance(flags, n, parts, pattern_, row, column, &batch_, collector_, &made,
+                                        &copierOut, nullptr);
         }
+        ComPtr<IUnknown> copier;
+        copier.Attach(copierOut);
         if (FAILED(created) || !made) return FAILED(created) ? created : E_FAIL;
         made_.emplace_back();
         made_.back().Attach(made);
         if (!existing && ComQuery<IJFeature>(made) && FAILED(RenameOccurrence(made, pattern_, nameIndex)))
             return E_FAIL;
-        if (FAILED(place(made))) return E_FAIL;
         IUnknown* previous = made_.size() > 1 ? made_[made_.size() - 2].Get() : nullptr;
+        bool checkClasses = false;
+        if (FAILED(FixupProxies(flags, n, parts, partIds, previous, made, copier.Get(), transform, &checkClasses)))
+            return E_FAIL;
+        if (FAILED(place(made))) return E_FAIL;
         if (FAILED(ReconnectOccurrenceChain(previous ? base_ : nullptr, previous, made, feature_.Get())))
             return E_FAIL;
+        if (checkClasses && FAILED(CheckOccurrenceClasses(made, pattern_, n))) return E_FAIL;
         return S_OK;
     }
 
@@ -282,6 +296,25 @@ public:
     std::size_t MadeCount() const { return made_.size(); }
 
 private:
+    HRESULT FixupProxies(unsigned flags, unsigned n, IUnknown** parts, const std::vector<int>& partIds,
+                         IUnknown* previous, IUnknown* occurrence, IUnknown* copier, const GTransform* transform,
+                         bool* check) {
+        if (!copier) return E_FAIL;
+        pf::OccurrenceFixupIds ids;
+        ids.partIds = partIds;
+        if (FAILED(CollectProfileNamingIds(n, parts, copier, ids.profileIds, ids.profileCopyIds))) return E_FAIL;
+        // the part holding the base, when the base is held in one
+        IUnknown* found = nullptr;
+        if (FAILED(FindBodyOwnerContainer(base_, &found))) found = nullptr;
+        ComPtr<IUnknown> part;
+        part.Attach(found);
+        const std::vector<IUnknown*> members(parts, parts + n);
+        const pf::FixupBracket bracket((flags & kOccurrenceFixupTransform) ? transform : nullptr,
+                                       (flags & kOccurrenceMirrorFixup) != 0);
+        const HRESULT hr = pf::FixupOccurrenceProxies(part.Get(), base_, ids, previous, members, occurrence, copier,
+                                                      pattern_, check);
+        return FAILED(hr) ? E_FAIL : S_OK;
+    }
     bool IsReused(IUnknown* object) const {
         for (const auto& r : reused_)
             if (ComIdentity(r.Get()) == ComIdentity(object)) return true;
@@ -333,6 +366,28 @@ HRESULT RenameOccurrence(IUnknown* occurrence, IUnknown* pattern, int index) {
         name.resize(cut);
     }
     return FAILED(pf::SetObjectName(occurrence, name)) ? E_FAIL : S_OK;
+}
+
+HRESULT CheckOccurrenceClasses(IUnknown* occurrence, IUnknown* pattern, unsigned m) {
+    if (m == 0) return S_OK;
+    if (!occurrence || !pattern) return E_INVALIDARG;
+    std::vector<ComPtr<IUnknown>> examined;
+    if (m == 1) {
+        examined.emplace_back(occurrence);
+    } else {
+        ComPtr<IJFeatureContext> context = ComQuery<IJFeatureContext>(occurrence);
+        int count = 0;
+        if (!context || FAILED(context->GetCount(&count)) || count != static_cast<int>(m)) return E_FAIL;
+        if (FAILED(OccurrenceMembers(occurrence, examined)) || examined.size() != m) return E_FAIL;
+    }
+    for (const auto& object : examined) {
+        CLSID cls{};
+        if (SUCCEEDED(pf::ObjectClassId(object.Get(), &cls)) &&
+            (cls == CLSID_PartFeature || cls == CLSID_OccurrenceGroup))
+            return S_OK;
+    }
+    JMSetPatternErrorStatus(pattern, kOccurrenceClassError);
+    return JM_E_RECOMPUTE_FAILED;
 }
 
 HRESULT FireDeleteOnGroup(IUnknown* occurrence) {
@@ -391,7 +446,8 @@ HRESULT JMRegenerateSmartOccurances(IUnknown* pattern, IUnknown* base, IUnknown*
         return E_FAIL;
     for (const PlacedOccurrence& p : placed) {
         ComPtr<IUnknown> reused = inPlace ? existing.Take(p.row, p.column) : ComPtr<IUnknown>();
-        hr = pass.Add(flags, n, parts, p.row, p.column, reused.Get(), p.index, [&](IUnknown* occurrence) {
+        hr = pass.Add(flags, n, parts, ids, p.row, p.column, reused.Get(), p.index, &p.transform,
+                      [&](IUnknown* occurrence) {
             return TranslateOccurrence(pattern, &p.transform, occurrence, collector);
         });
         if (FAILED(hr)) {
@@ -427,9 +483,18 @@ HRESULT JMRegenerateMirrorOccurances(IUnknown* pattern, IUnknown* base, IUnknown
     const ParentIdRecord parentIds{0, static_cast<int>(ids.size()), ids.data()};
     if (FAILED(pass.Feature()->SetPatternRecord(record)) || FAILED(pass.Feature()->SetParentIds(&parentIds)))
         return E_FAIL;
+    GTransform reflection{};
+    if ((flags & kOccurrenceFixupTransform) != 0) {
+        ComPtr<IJPlane> mirrorPlane = ComQuery<IJPlane>(plane);
+        const HRESULT made = JMCreateMirrorOccuranceTransform(mirrorPlane.Get(), &reflection);
+        if (FAILED(made)) {
+            pass.Undo(failedRecord, before, kMirrorRecordKind);
+            return made;
+        }
+    }
     ComPtr<IUnknown> reused = inPlace ? existing.TakeFirst() : ComPtr<IUnknown>();
-    HRESULT hr = pass.Add(flags, n, parts, kMirrorRow, kMirrorColumn, reused.Get(), kMirrorCopyNameIndex,
-                          [&](IUnknown* occurrence) {
+    HRESULT hr = pass.Add(flags, n, parts, ids, kMirrorRow, kMirrorColumn, reused.Get(), kMirrorCopyNameIndex,
+                          &reflection, [&](IUnknown* occurrence) {
         return MirrorOccurrence(pattern, plane, occurrence, collector);
     });
     if (FAILED(hr)) {
@@ -520,7 +585,8 @@ extern "C" HRESULT JMCreateTranslateAndConnectSmartOccurances(IUnknown* pattern,
     };
     if (FAILED(OpenNewPattern(pattern, base, record, ids, std::addressof(joined)))) return undo();
     for (const PlacedOccurrence& p : placed) {
-        hr = pass.Add(flags, static_cast<unsigned>(parts.size()), parts.data(), p.row, p.column, nullptr, p.index,
+        hr = pass.Add(flags, static_cast<unsigned>(parts.size()), parts.data(), ids, p.row, p.column, nullptr,
+                      p.index, &p.transform,
                       [&](IUnknown* occurrence) {
                           return TranslateOccurrence(pattern, &p.transform, occurrence, nullptr);
                       });
@@ -560,8 +626,17 @@ extern "C" HRESULT JMCreateTranslateAndConnectOccurancesForMirrorCopy(IUnknown* 
         return E_FAIL;
     };
     if (FAILED(OpenNewPattern(pattern, base, record, ids, std::addressof(joined)))) return undo();
-    hr = pass.Add(flags, static_cast<unsigned>(parts.size()), parts.data(), kMirrorRow, kMirrorColumn, nullptr,
-                  kMirrorCopyNameIndex,
+    GTransform reflection{};
+    if ((flags & kOccurrenceFixupTransform) != 0) {
+        ComPtr<IJPlane> mirrorPlane = ComQuery<IJPlane>(plane);
+        hr = JMCreateMirrorOccuranceTransform(mirrorPlane.Get(), &reflection);
+        if (FAILED(hr)) {
+            undo();
+            return hr;
+        }
+    }
+    hr = pass.Add(flags, static_cast<unsigned>(parts.size()), parts.data(), ids, kMirrorRow, kMirrorColumn, nullptr,
+                  kMirrorCopyNameIndex, &reflection,
                   [&](IUnknown* occurrence) { return MirrorOccurrence(pattern, plane, occurrence, nullptr); });
     if (FAILED(hr)) return undo();
     pass.Keep();

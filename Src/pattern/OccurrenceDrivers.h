@@ -20,6 +20,13 @@ HRESULT JMRegenerateMirrorOccurances(IUnknown* pattern, IUnknown* base, IUnknown
 // collector (or deletes them), and a group of two or more parts too.
 HRESULT DisposeOldOccurrence(IUnknown* old, IUnknown* collector);
 
+// Checks the classes of an occurrence's m copies (m = 1: the occurrence
+// itself; otherwise its group must hold exactly m members, else E_FAIL):
+// when none is a part feature or an occurrence group, the pattern gets
+// feature error 818 and the result is JM_E_RECOMPUTE_FAILED, so the pass
+// that made the occurrence is undone. S_OK at once for m = 0.
+HRESULT CheckOccurrenceClasses(IUnknown* occurrence, IUnknown* pattern, unsigned m);
+
 // Tells an occurrence group of two or more parts that it is being deleted
 // (the "DELETE" event); a single copy hears nothing. E_FAIL when the
 // occurrence has no member parts.

@@ -4,6 +4,7 @@
 
 #include <relengine/re_copy.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -134,6 +135,53 @@ HRESULT HostProfile::TakeStateOf(IUnknown* original, IJObjectCopier*) {
     nextKey_ = from->nextKey_;
     lastKey_ = from->lastKey_;
     DropWire();
+    return S_OK;
+}
+
+// ---- selections -------------------------------------------------------------------
+
+HRESULT HostSelection::GetPath(int capacity, unsigned char* bytes, int* length) {
+    if (!length) return E_POINTER;
+    *length = static_cast<int>(path_.size());
+    if (path_.empty()) return S_OK;
+    if (!bytes || capacity < *length) return S_FALSE;
+    std::copy(path_.begin(), path_.end(), bytes);
+    return S_OK;
+}
+
+HRESULT HostSelection::SetPath(int length, const unsigned char* bytes) {
+    if (length <= 0) return E_INVALIDARG;
+    if (!bytes) return E_POINTER;
+    path_.assign(bytes, bytes + length);
+    points_.clear();
+    pointAt_ = 0;
+    pointsRead_ = false;
+    return S_OK;
+}
+
+HRESULT HostSelection::MakeCopy(IUnknown** copy) {
+    if (!LinkedDocument()) return E_FAIL;
+    return handOutCopy<HostSelection, IJTopoProxy>(LinkedDocument()->AddSelection(entities_), copy);
+}
+
+HRESULT HostSelection::TakeStateOf(IUnknown* original, IJObjectCopier* copier) {
+    HostSelection* from = hostObjectOf<HostSelection, IJTopoProxy>(original);
+    if (!from) return E_INVALIDARG;
+    if (from == this) return S_OK;
+    entities_ = from->entities_;
+    path_ = from->path_;
+    points_.clear();
+    pointAt_ = 0;
+    pointsRead_ = false;
+    // The owner is never copied for a selection's sake: only a copy the
+    // copier already made stands for it.
+    ComPtr<IUnknown> owner = from->owner_;
+    if (owner && copier) {
+        IUnknown* mapped = nullptr;
+        if (copier->LookupCopy(owner.Get(), &mapped) == S_OK && mapped) owner.Attach(mapped);
+        else if (mapped) mapped->Release();
+    }
+    owner_ = owner;
     return S_OK;
 }
 

@@ -9,6 +9,7 @@
 #include <gmkernel/gm.h>
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 using namespace nm;
@@ -125,6 +126,71 @@ HRESULT NmRetargetPath(NmPath* path, int featureId) {
         for (auto& g : t.groups)
             for (Name& n : g) n.featureId = featureId;
     return S_OK;
+}
+
+HRESULT NmRetargetPathFeatures(NmPath* path, int count, const int* from, const int* to, int* changed) {
+    if (changed) *changed = 0;
+    if (!path) return E_POINTER;
+    if (count < 0) return E_INVALIDARG;
+    if (count > 0 && (!from || !to)) return E_POINTER;
+    int moved = 0;
+    for (Term& t : path->terms)
+        for (auto& g : t.groups)
+            for (Name& n : g)
+                for (int i = 0; i < count; ++i)
+                    if (n.featureId == from[i]) {
+                        n.featureId = to[i];
+                        ++moved;
+                        break;
+                    }
+    if (changed) *changed = moved;
+    return S_OK;
+}
+
+namespace {
+
+struct FixupSettings {
+    std::mutex lock;
+    bool hasTransform = false;
+    GTransform transform{};
+    int mirror = 0;
+};
+
+FixupSettings& fixupSettings() {
+    static FixupSettings settings;
+    return settings;
+}
+
+}  // namespace
+
+HRESULT NmSetFixupTransform(const GTransform* transform) {
+    FixupSettings& s = fixupSettings();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.hasTransform = transform != nullptr;
+    s.transform = transform ? *transform : GTransform{};
+    return S_OK;
+}
+
+HRESULT NmGetFixupTransform(GTransform* transform) {
+    if (!transform) return E_POINTER;
+    FixupSettings& s = fixupSettings();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (!s.hasTransform) return S_FALSE;
+    *transform = s.transform;
+    return S_OK;
+}
+
+HRESULT NmSetMirrorFixup(int on) {
+    FixupSettings& s = fixupSettings();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.mirror = on ? 1 : 0;
+    return S_OK;
+}
+
+int NmGetMirrorFixup() {
+    FixupSettings& s = fixupSettings();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.mirror;
 }
 
 HRESULT NmResolvePath(const NmPath* path, TAG_LIST* bodies, IUnknown*, TAG_LIST* entities, int, int, int, int,

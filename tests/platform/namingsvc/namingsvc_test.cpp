@@ -693,3 +693,52 @@ TEST(NamingCapture, ACapturedEdgeNamesTheFacesMadeFromIt) {
 }
 
 }  // namespace
+
+// Retargeting by a map of feature ids moves each name once: with 7 -> 9 and
+// 9 -> 11, the name of feature 7 ends as 9's, not 11's. The fix-up settings
+// read back what was set and clear to none.
+TEST_F(Naming, RetargetByFeatureMapMovesEachNameOnce) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    std::vector<int> f = AskTags(GM_BODY_ask_faces, block);
+    NmNameTopCap(nullptr, f[2], 7, block);
+    NmNameBottomCap(nullptr, f[3], 9, block);
+    NmPath* compound = nullptr;
+    ASSERT_EQ(NmCreateCompoundPath(&compound), S_OK);
+    for (int face : {f[2], f[3]}) {
+        NmPath* p = nullptr;
+        ASSERT_EQ(NmCreateEntityPath(face, block, nullptr, &p, nullptr, 1), S_OK);
+        ASSERT_EQ(NmAddToCompoundPath(compound, p), S_OK);
+        NmFreePath(p);
+    }
+    const int from[] = {7, 9};
+    const int to[] = {9, 11};
+    int changed = -1;
+    ASSERT_EQ(NmRetargetPathFeatures(compound, 2, from, to, &changed), S_OK);
+    EXPECT_EQ(changed, 2);
+    // every name of the body made feature 9's: only the former 7 is found
+    NmStampNamesWithFeature(block, 9, 1);
+    TAG_LIST bodies, found;
+    bodies.Add(block);
+    EXPECT_EQ(NmResolvePath(compound, &bodies, nullptr, &found, 0, 0, 0, 0, 0, 1), S_PARTLY_FOUND);
+    EXPECT_EQ(found.ValidCount(), 1);
+    EXPECT_TRUE(found.Contains(f[2]));
+    EXPECT_EQ(NmRetargetPathFeatures(compound, -1, from, to, nullptr), E_INVALIDARG);
+    EXPECT_EQ(NmRetargetPathFeatures(nullptr, 2, from, to, &changed), E_POINTER);
+    NmFreePath(compound);
+
+    GTransform shift{};
+    shift.scale = 1.0;
+    shift.translation.x = 20.0;
+    GTransform read{};
+    EXPECT_EQ(NmGetFixupTransform(&read), S_FALSE);
+    ASSERT_EQ(NmSetFixupTransform(&shift), S_OK);
+    ASSERT_EQ(NmGetFixupTransform(&read), S_OK);
+    EXPECT_EQ(read.translation.x, 20.0);
+    NmSetMirrorFixup(1);
+    EXPECT_EQ(NmGetMirrorFixup(), 1);
+    NmSetFixupTransform(nullptr);
+    NmSetMirrorFixup(0);
+    EXPECT_EQ(NmGetFixupTransform(&read), S_FALSE);
+    EXPECT_EQ(NmGetMirrorFixup(), 0);
+}

@@ -34,6 +34,22 @@ int FsPrepareObjectArray(IUnknown** objects, int count);
 // Closes the update of a pattern's occurrences (its PrepareUpdate (0)).
 HRESULT FsFinishPatternUpdate(IUnknown* pattern);
 
+// Points the topology proxies an occurrence's copy run made at the
+// occurrence's own topology: in every copied proxy held by a naming path
+// (IJProxyPath), the names of part i (naming id parentIds[i]) become the
+// names of part i's copy, and those of profile naming id profileIds[k]
+// become profileCopyIds[k]'s. Proxies naming nothing of the parts stay as
+// they are. *check receives 1 when the occurrence is a group (its copies'
+// classes are to be checked), else 0. The part, base owner, previous
+// occurrence and fix-up object give the context of the call and may be null.
+// E_POINTER / E_INVALIDARG for missing or inconsistent arguments, E_FAIL
+// when a part has no copy or a path cannot be rewritten (proxies rewritten
+// before stay rewritten: the caller discards the occurrence).
+HRESULT FsFixupOccurrenceProxies(IUnknown* part, IUnknown* baseOwner, const int* parentIds, const int* profileIds,
+                                 const int* profileCopyIds, int profileIdCount, IUnknown* previous, int n,
+                                 IUnknown** parts, IUnknown* occurrence, IUnknown* copier, IUnknown* fixup,
+                                 int* check);
+
 // Nonzero when the reference is an occurrence of a pattern that the compute
 // context is regenerating; 0 otherwise (also for a null or foreign context).
 int FsTestPatternMember(IUnknown* reference, IUnknown* context, int reserved);

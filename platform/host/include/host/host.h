@@ -22,6 +22,7 @@
 #include <tarnbrook/host_simplify_interfaces.h>
 #include <tarnbrook/pattern_interfaces.h>
 #include <tarnbrook/pattern_records.h>
+#include <tarnbrook/proxy_paths.h>
 #include <tarnbrook/records.h>
 
 #include <cstdint>
@@ -593,7 +594,7 @@ void RegisterVertexMapClass();
 // its members answers S_PARTLY_FOUND with those it found.
 class HostSelection final
     : public ComObject<HostSelection, IJTopoProxy, IJProxyHolder, IJTopoProxyResolver, IJPointProxy, IJCircle,
-                       IJPointGeometry, IJPoint>,
+                       IJPointGeometry, IJPoint, IJProxyPath, IJCopyableObject>,
       public HostLink {
 public:
     HostSelection() = default;
@@ -623,6 +624,13 @@ public:
     // held by a path follows the vertex through upstream edits); E_FAIL for
     // anything else.
     HRESULT GetPosition(tagGPosition* position) override;
+    // IJProxyPath
+    HRESULT GetPath(int capacity, unsigned char* bytes, int* length) override;
+    HRESULT SetPath(int length, const unsigned char* bytes) override;
+    // IJCopyableObject: a copy names what the original names; its owning
+    // feature is the owner's copy when the copier already holds one.
+    HRESULT MakeCopy(IUnknown** copy) override;
+    HRESULT TakeStateOf(IUnknown* original, IJObjectCopier* copier) override;
 
 private:
     std::vector<int> entities_;
@@ -1109,7 +1117,7 @@ private:
 // Class ids of the host objects.
 inline constexpr CLSID CLSID_HostDocument = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e200");
 inline constexpr CLSID CLSID_HostPart = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e201");
-inline constexpr CLSID CLSID_HostFeature = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e202");
+inline constexpr CLSID CLSID_HostFeature = CLSID_PartFeature;
 inline constexpr CLSID CLSID_HostValue = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e203");
 inline constexpr CLSID CLSID_HostProfile = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e204");
 inline constexpr CLSID CLSID_HostRefPlane = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e205");

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <com/com.h>
+#include <mathcore/mathcore.h>
 
 #include <cstdint>
 
@@ -215,6 +216,19 @@ void NmFreePath(NmPath* path);
 // Every name of the path is made the given feature's (used when a feature's
 // names move to another domain and naming id).
 HRESULT NmRetargetPath(NmPath* path, int featureId);
+// In one pass, every name of the path owned by feature from[i] is made
+// feature to[i]'s (the first match counts; a moved name is not moved again);
+// *changed (optional) counts the names moved.
+HRESULT NmRetargetPathFeatures(NmPath* path, int count, const int* from, const int* to, int* changed);
+
+// The fix-up settings of an occurrence's proxy fix-up: process-wide, set
+// only around one fix-up and cleared on every exit. A null transform clears
+// it; NmGetFixupTransform answers S_FALSE (and leaves *transform) when none
+// is set.
+HRESULT NmSetFixupTransform(const GTransform* transform);
+HRESULT NmGetFixupTransform(GTransform* transform);
+HRESULT NmSetMirrorFixup(int on);
+int NmGetMirrorFixup();
 // Appends to the list the entities of the given bodies that the path names:
 // S_OK when every member of the path (each entity a compound path was made
 // of) names something, S_PARTLY_FOUND when some members do and others name
