@@ -76,23 +76,29 @@ bool ReplaceBlockTop(const char* name, double z0, double nx, double volume, doub
 
     const double len = std::hypot(nx, 1.0);
     auto plane = doc->AddRefPlane(MakePlaneRecord({0, 0, z0 * m}, {nx / len, 0, 1 / len}, {1 / len, 0, -nx / len}));
-    const double top[6] = {0, 0, 10 * m, 40 * m, 30 * m, 10 * m};
-    auto faces = doc->AddSelection({ExtendReplaceEntityIn(doc->Part()->Body(), true, top)});
-    faces->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
     auto replace = doc->AddFeature("ReplaceTop", 35, 7);
-    auto args = std::make_unique<ArgTable>(6);
-    args->Set(0, static_cast<IJFeature*>(replace.Get()), IJFeature::iid);
-    args->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
-    args->Set(2, static_cast<IJTopoProxy*>(faces.Get()), IJTopoProxy::iid);
-    args->Set(3, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
-    replace->SetRecompute("JMReplaceSurfaceAssocFunction", std::move(args));
-    r = Timed(&ms, [&] { return doc->Recompute(replace.Get()); });
+    std::vector<ComPtr<HostSelection>> picked;
+    // The top face at the height, picked as a host resolves its selection.
+    auto replaceTop = [&](double height) {
+        const double top[6] = {0, 0, height * m, 40 * m, 30 * m, height * m};
+        auto faces = doc->AddSelection({ExtendReplaceEntityIn(doc->Part()->Body(), true, top)});
+        faces->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
+        picked.push_back(faces);
+        auto args = std::make_unique<ArgTable>(6);
+        args->Set(0, static_cast<IJFeature*>(replace.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
+        args->Set(2, static_cast<IJTopoProxy*>(faces.Get()), IJTopoProxy::iid);
+        args->Set(3, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+        replace->SetRecompute("JMReplaceSurfaceAssocFunction", std::move(args));
+        return Timed(&ms, [&] { return doc->Recompute(replace.Get()); });
+    };
+    r = replaceTop(10);
     ok &= ReportExtendReplace(name, r, doc->Part()->Body(), true, volume, 6, ms);
 
     block->Inputs()->Value(6, 12 * m);
     r = doc->Recompute(block.Get());
     ok &= SUCCEEDED(r.status);
-    r = Timed(&ms, [&] { return doc->Recompute(replace.Get()); });
+    r = replaceTop(12);
     ok &= ReportExtendReplace("  block 12 high, again", r, doc->Part()->Body(), true, volumeRegenerated, 6, ms);
     return ok;
 }
@@ -123,29 +129,34 @@ int RunExtendReplaceScenario(const char* libraryPath, const std::string& /*outDi
     RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(wall.Get()); });
     ok &= ReportExtendReplace("wall 40 x 30", r, r.resultEntity, false, 1200.0, 1, ms);
 
-    // Extended 10 across its top edge (the natural shape).
-    const double topEdge[6] = {0, 0, 30 * m, 40 * m, 0, 30 * m};
-    TAG_LIST edges;
-    edges.Add(ExtendReplaceEntityIn(r.resultEntity, false, topEdge));
-    IUnknown* proxy = nullptr;
-    doc->CreateSelectionProxy(&edges, static_cast<IJFeature*>(wall.Get()), &proxy);
-    ComPtr<IUnknown> heldProxy;
-    heldProxy.Attach(proxy);
+    // Extended 10 across its top edge (the natural shape), the edge picked
+    // as a host resolves its selection.
     auto extend = doc->AddFeature("ExtendTop", 34, 2);
-    auto args = std::make_unique<ArgTable>(10);
-    args->Set(0, static_cast<IJFeature*>(extend.Get()), IJFeature::iid);
-    args->Set(1, static_cast<IJFeature*>(wall.Get()), IJFeature::iid);
-    args->List(3, {{proxy, IJTopoProxy::iid, 0}});
-    args->Value(4, 10 * m).Value(5, 183);
-    extend->SetRecompute("QXExtendSurfaceAssocFunction", std::move(args));
-    r = Timed(&ms, [&] { return doc->Recompute(extend.Get()); });
+    std::vector<ComPtr<IUnknown>> proxies;
+    auto extendTop = [&](int wallBody, double length) {
+        const double topEdge[6] = {0, 0, 30 * m, length * m, 0, 30 * m};
+        TAG_LIST edges;
+        edges.Add(ExtendReplaceEntityIn(wallBody, false, topEdge));
+        IUnknown* proxy = nullptr;
+        doc->CreateSelectionProxy(&edges, static_cast<IJFeature*>(wall.Get()), &proxy);
+        proxies.emplace_back();
+        proxies.back().Attach(proxy);
+        auto args = std::make_unique<ArgTable>(10);
+        args->Set(0, static_cast<IJFeature*>(extend.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJFeature*>(wall.Get()), IJFeature::iid);
+        args->List(3, {{proxy, IJTopoProxy::iid, 0}});
+        args->Value(4, 10 * m).Value(5, 183);
+        extend->SetRecompute("QXExtendSurfaceAssocFunction", std::move(args));
+        return Timed(&ms, [&] { return doc->Recompute(extend.Get()); });
+    };
+    r = extendTop(r.resultEntity, 40);
     ok &= ReportExtendReplace("wall extended 10", r, r.resultEntity, false, 1600.0, 1, ms);
 
     // The line grows to 50 and both features regenerate.
     line->Reshape(1, {0, 0, 0}, {50 * m, 0, 0});
     r = doc->Recompute(wall.Get());
     ok &= SUCCEEDED(r.status);
-    r = Timed(&ms, [&] { return doc->Recompute(extend.Get()); });
+    r = extendTop(r.resultEntity, 50);
     ok &= ReportExtendReplace("  wall 50 long, again", r, r.resultEntity, false, 2000.0, 1, ms);
 
     ok &= ReplaceBlockTop("top onto z = 15", 15, 0, 18000.0, 18000.0);
