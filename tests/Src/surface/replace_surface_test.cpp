@@ -207,3 +207,47 @@ TEST(ReplaceSurfaceFeature, FaceByFaceEngineRefusesBadInput) {
               surface::kReplaceBadInput);
     EXPECT_NEAR(BodyVolume(s.body), 12000, 1e-6);
 }
+
+// The block's face x = 40 onto a wall x = 50 made by the extruded surface
+// (50 x 30 x 10 = 15000), given as the wall's face or as its one-face sheet
+// body, through either engine: the first reverses the wall's surface when
+// it faces against the block's face and leaves no copy behind.
+TEST(ReplaceSurfaceFeature, BlockSideOntoAWallFace) {
+    for (int version : {0, 1}) {
+        for (bool asBody : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "version " << version << (asBody ? " sheet body" : " face"));
+            RplScene s(version);
+            auto profile = s.doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+            profile->Line({50, 30, 0}, {50, 0, 0});
+            auto wall = s.doc->AddFeature("JMExtrudedSurfaceAssocFunc", 33, 5);
+            auto wallArgs = std::make_unique<ArgTable>(21);
+            wallArgs->Set(0, static_cast<IJFeature*>(wall.Get()), IJFeature::iid);
+            wallArgs->Value(3, kExtentFinite).Value(4, kSideRight).Value(5, 10).Value(10, 170);
+            wallArgs->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+            wall->SetRecompute("JMExtrudedSurfaceAssocFunc", std::move(wallArgs));
+            const RecomputeResult w = s.doc->Recompute(wall.Get());
+            ASSERT_EQ(w.status, S_OK);
+            std::vector<int> wallFaces;
+            ASSERT_EQ(pf::BodyAskFaces(w.resultEntity, wallFaces), 0);
+            ASSERT_EQ(wallFaces.size(), 1u);
+            int side = 0;
+            std::vector<int> faces;
+            ASSERT_EQ(pf::BodyAskFaces(s.body, faces), 0);
+            for (int f : faces) {
+                GM_box_t b{};
+                GM_TOPOL_find_box(f, &b);
+                if (std::fabs(b.coord[0] - 40) < 1e-6 && std::fabs(b.coord[3] - 40) < 1e-6) side = f;
+            }
+            ASSERT_NE(side, 0);
+            const RecomputeResult r =
+                s.Run(s.Args({side}, s.Selection({asBody ? w.resultEntity : wallFaces.front()})));
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(BodyVolume(s.body), 15000, 1e-6);
+            EXPECT_EQ(RplFaceCount(s.body), 6u);
+            EXPECT_TRUE(KernelBodyValid(s.body));
+            // the wall stays as it was, and no sheet copy is left
+            EXPECT_NEAR(BodyVolume(wallFaces.front()), 300, 1e-6);
+            EXPECT_EQ(PartitionBodies(s.doc->Partition()).size(), 2u);
+        }
+    }
+}
