@@ -58,6 +58,7 @@ int RunCoordinateSystemScenario(const char* libraryPath, const std::string& outD
 int RunConstructionSurfaceScenario(const char* libraryPath, const std::string& outDir);
 int RunExtrudedSurfaceScenario(const char* libraryPath, const std::string& outDir);
 int RunProjectionPointScenario(const char* libraryPath, const std::string& outDir);
+int RunExtendReplaceScenario(const char* libraryPath, const std::string& outDir);
 void EnableSweepLaws();
 
 namespace {
@@ -230,6 +231,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunExtrudedSurfaceScenario(library.c_str(), dir);
     if (rc == 0) rc = RunCurveScenario(library.c_str(), dir);
     if (rc == 0) rc = RunProjectionPointScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunExtendReplaceScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

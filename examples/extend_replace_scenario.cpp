@@ -1,0 +1,165 @@
+// Scenario of the example host: extending and replacing surfaces, drawn in
+// metres, figures in millimetres. A wall (a line 40 long extruded 30 as a
+// surface) extended 10 across its top edge, then regenerated 50 long; a
+// 40 x 30 x 10 block whose top face goes onto the plane z = 15, and in a
+// second part onto the plane z = 10 + 0.1x, then regenerated 12 high. Each
+// feature's status, feature error, faces and area or volume are printed
+// with the figures expected.
+#include "example_output.h"
+
+#include <gmkernel/gm.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <relengine/relengine.h>
+#include <tarnbrook/codes.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kExtReplMm = 1e-3;
+
+// Area (sheet) or volume (solid) of the body in mm units.
+bool ReportExtendReplace(const char* name, const RecomputeResult& r, int body, bool solid, double expected,
+                         int faces, double ms) {
+    double amount = 0.0;
+    if (body) {
+        if (solid) amount = BodyVolume(body) * 1e9;
+        else
+            for (int f : AskTags(GM_BODY_ask_faces, body)) amount += BodyVolume(f) * 1e6;
+    }
+    const int n = body ? BodyFaceCount(body) : 0;
+    const bool ok = SUCCEEDED(r.status) && r.featureError == 0 &&
+                    std::fabs(amount - expected) < 1e-6 * (1.0 + expected) && n == faces;
+    std::printf("%-26s status 0x%08x, feature error %3d, %2d faces, %s %10.3f (expected %10.3f, %2d faces), "
+                "%7.1f ms%s\n",
+                name, static_cast<unsigned>(r.status), r.featureError, n, solid ? "volume" : "area  ", amount,
+                expected, faces, ms, ok ? "" : "  <-- FAILED");
+    return ok;
+}
+
+// The edge or face whose box spans exactly the given ranges.
+int ExtendReplaceEntityIn(int body, bool face, const double (&want)[6]) {
+    for (int e : AskTags(face ? GM_BODY_ask_faces : GM_BODY_ask_edges, body)) {
+        const GM_box_t b = BodyBox(e);
+        bool same = true;
+        for (int k = 0; k < 6; ++k) same = same && std::fabs(b.coord[k] - want[k]) < 1e-9;
+        if (same) return e;
+    }
+    return 0;
+}
+
+// A block 40 x 30 x height whose top face is replaced by a reference plane
+// through (0, 0, z0) with the normal (nx, 0, 1); the block then regenerates
+// 12 high.
+bool ReplaceBlockTop(const char* name, double z0, double nx, double volume, double volumeRegenerated) {
+    const double m = kExtReplMm;
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return false;
+    double ms = 0.0;
+    auto profile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    profile->Rectangle(40 * m, 30 * m);
+    auto block = doc->AddFeature("Block", 1, 13);
+    auto blockArgs = std::make_unique<ArgTable>(21);
+    blockArgs->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
+    blockArgs->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+    blockArgs->Value(3, 13).Value(4, 2).Value(6, 10 * m);
+    block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
+    RecomputeResult r = doc->Recompute(block.Get());
+    bool ok = ReportExtendReplace("block 40 x 30 x 10", r, doc->Part()->Body(), true, 12000.0, 6, ms);
+
+    const double len = std::hypot(nx, 1.0);
+    auto plane = doc->AddRefPlane(MakePlaneRecord({0, 0, z0 * m}, {nx / len, 0, 1 / len}, {1 / len, 0, -nx / len}));
+    auto replace = doc->AddFeature("ReplaceTop", 35, 7);
+    std::vector<ComPtr<HostSelection>> picked;
+    // The top face at the height, picked as a host resolves its selection.
+    auto replaceTop = [&](double height) {
+        const double top[6] = {0, 0, height * m, 40 * m, 30 * m, height * m};
+        auto faces = doc->AddSelection({ExtendReplaceEntityIn(doc->Part()->Body(), true, top)});
+        faces->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
+        picked.push_back(faces);
+        auto args = std::make_unique<ArgTable>(6);
+        args->Set(0, static_cast<IJFeature*>(replace.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
+        args->Set(2, static_cast<IJTopoProxy*>(faces.Get()), IJTopoProxy::iid);
+        args->Set(3, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+        replace->SetRecompute("JMReplaceSurfaceAssocFunction", std::move(args));
+        return Timed(&ms, [&] { return doc->Recompute(replace.Get()); });
+    };
+    r = replaceTop(10);
+    ok &= ReportExtendReplace(name, r, doc->Part()->Body(), true, volume, 6, ms);
+
+    block->Inputs()->Value(6, 12 * m);
+    r = doc->Recompute(block.Get());
+    ok &= SUCCEEDED(r.status);
+    r = replaceTop(12);
+    ok &= ReportExtendReplace("  block 12 high, again", r, doc->Part()->Body(), true, volumeRegenerated, 6, ms);
+    return ok;
+}
+
+}  // namespace
+
+int RunExtendReplaceScenario(const char* libraryPath, const std::string& /*outDir*/) {
+    if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("QXExtendSurfaceAssocFunction") ||
+        !ReFindExport("JMReplaceSurfaceAssocFunction")) {
+        std::printf("the extend and replace surfaces are not in this build of the library\n");
+        return 0;
+    }
+    const double m = kExtReplMm;
+    bool ok = true;
+    double ms = 0.0;
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+
+    // The wall: the line (0, 0, 0)-(40, 0, 0) extruded 30 up as a surface.
+    auto line = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    line->Line({0, 0, 0}, {40 * m, 0, 0});
+    auto wall = doc->AddFeature("Wall", 33, 5);
+    auto wallArgs = std::make_unique<ArgTable>(21);
+    wallArgs->Set(0, static_cast<IJFeature*>(wall.Get()), IJFeature::iid);
+    wallArgs->List(2, {{static_cast<IJProfile*>(line.Get()), IJProfile::iid, 0}});
+    wallArgs->Value(3, kExtentFinite).Value(4, kSideRight).Value(5, 30 * m).Value(10, 170);
+    wall->SetRecompute("JMExtrudedSurfaceAssocFunc", std::move(wallArgs));
+    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(wall.Get()); });
+    ok &= ReportExtendReplace("wall 40 x 30", r, r.resultEntity, false, 1200.0, 1, ms);
+
+    // Extended 10 across its top edge (the natural shape), the edge picked
+    // as a host resolves its selection.
+    auto extend = doc->AddFeature("ExtendTop", 34, 2);
+    std::vector<ComPtr<IUnknown>> proxies;
+    auto extendTop = [&](int wallBody, double length) {
+        const double topEdge[6] = {0, 0, 30 * m, length * m, 0, 30 * m};
+        TAG_LIST edges;
+        edges.Add(ExtendReplaceEntityIn(wallBody, false, topEdge));
+        IUnknown* proxy = nullptr;
+        doc->CreateSelectionProxy(&edges, static_cast<IJFeature*>(wall.Get()), &proxy);
+        proxies.emplace_back();
+        proxies.back().Attach(proxy);
+        auto args = std::make_unique<ArgTable>(10);
+        args->Set(0, static_cast<IJFeature*>(extend.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJFeature*>(wall.Get()), IJFeature::iid);
+        args->List(3, {{proxy, IJTopoProxy::iid, 0}});
+        args->Value(4, 10 * m).Value(5, 183);
+        extend->SetRecompute("QXExtendSurfaceAssocFunction", std::move(args));
+        return Timed(&ms, [&] { return doc->Recompute(extend.Get()); });
+    };
+    r = extendTop(r.resultEntity, 40);
+    ok &= ReportExtendReplace("wall extended 10", r, r.resultEntity, false, 1600.0, 1, ms);
+
+    // The line grows to 50 and both features regenerate.
+    line->Reshape(1, {0, 0, 0}, {50 * m, 0, 0});
+    r = doc->Recompute(wall.Get());
+    ok &= SUCCEEDED(r.status);
+    r = extendTop(r.resultEntity, 50);
+    ok &= ReportExtendReplace("  wall 50 long, again", r, r.resultEntity, false, 2000.0, 1, ms);
+
+    ok &= ReplaceBlockTop("top onto z = 15", 15, 0, 18000.0, 18000.0);
+    ok &= ReplaceBlockTop("top onto z = 10 + 0.1x", 10, -0.1, 14400.0, 14400.0);
+    return ok ? 0 : 1;
+}

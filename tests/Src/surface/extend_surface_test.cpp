@@ -1,0 +1,387 @@
+// The extend surface regenerated through the host stand-ins: walls made by
+// the extruded surface grown across their edges (areas by hand), the input
+// codes and refusals that leave the wall as it was, the count check, the
+// auto-dimension's line and plane, and stored names through an upstream
+// edit.
+#include <gtest/gtest.h>
+
+#include <coreutil/errors.h>
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <tarnbrook/codes.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "body_checks.h"
+#include "frame/Platform.h"
+#include "surface/ExtendKernelRoute.h"
+#include "surface/ExtendSurfaceFeature.h"
+#include "test_numbers.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr const char* kExfFunction = "QXExtendSurfaceAssocFunction";
+constexpr const char* kExfDimensionFunction = "JMCreateAutoDimensionForExtendSurface";
+constexpr const char* kExfSweepFunction = "JMExtrudedSurfaceAssocFunc";
+constexpr int kExfInputs = 10;
+constexpr int kExfDimensionInputs = 6;
+constexpr int kExfSweepInputs = 21;
+constexpr int kExfFeatureType = 34;
+
+double ExfArea(int body) {
+    std::vector<int> faces;
+    EXPECT_EQ(pf::BodyAskFaces(body, faces), 0);
+    double area = 0;
+    for (int f : faces) area += BodyVolume(f);
+    return area;
+}
+
+std::vector<int> ExfFaces(int body) {
+    std::vector<int> faces;
+    EXPECT_EQ(pf::BodyAskFaces(body, faces), 0);
+    return faces;
+}
+
+std::vector<int> ExfEdges(int body) {
+    std::vector<int> edges;
+    EXPECT_EQ(pf::BodyAskEdges(body, edges), 0);
+    return edges;
+}
+
+// The edge (or face) of the body whose box spans exactly the given ranges.
+int ExfEntityIn(int body, bool face, double x0, double x1, double y0, double y1, double z0, double z1) {
+    std::vector<int> all = face ? ExfFaces(body) : ExfEdges(body);
+    for (int e : all) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(e, &b);
+        const double want[6] = {x0, y0, z0, x1, y1, z1};
+        bool same = true;
+        for (int k = 0; k < 6; ++k) same = same && std::fabs(b.coord[k] - want[k]) < 1e-6;
+        if (same) return e;
+    }
+    return 0;
+}
+
+// A wall swept 30 up from the line (0,0,0)-(40,0,0) (or the four walls of
+// the 40 x 30 rectangle) and an extend-surface feature of a version.
+struct ExfScene {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ComPtr<HostFeature> sweep = doc->AddFeature(kExfSweepFunction, 33, 5);
+    ComPtr<HostProfile> profile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    ComPtr<HostFeature> extend;
+    std::vector<ComPtr<IUnknown>> proxies;
+    int body = 0;
+
+    explicit ExfScene(int version = 2, bool rectangle = false) {
+        if (rectangle) profile->Rectangle(40, 30);
+        else profile->Line({0, 0, 0}, {40, 0, 0});
+        auto args = std::make_unique<ArgTable>(kExfSweepInputs);
+        args->Set(0, static_cast<IJFeature*>(sweep.Get()), IJFeature::iid);
+        args->Value(3, kExtentFinite).Value(4, kSideRight).Value(5, 30).Value(10, 170);
+        args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+        sweep->SetRecompute(kExfSweepFunction, std::move(args));
+        const RecomputeResult r = doc->Recompute(sweep.Get());
+        EXPECT_EQ(r.status, S_OK);
+        body = r.resultEntity;
+        extend = doc->AddFeature(kExfFunction, kExfFeatureType, version);
+    }
+    int Top() const { return ExfEntityIn(body, false, 0, 40, 0, 0, 30, 30); }
+    int Side() const { return ExfEntityIn(body, false, 40, 40, 0, 0, 0, 30); }
+    ArgTable::Ref Proxy(const std::vector<int>& entities) {
+        TAG_LIST list;
+        for (int e : entities) list.Add(e);
+        IUnknown* proxy = nullptr;
+        EXPECT_EQ(doc->CreateSelectionProxy(&list, static_cast<IJFeature*>(sweep.Get()), &proxy), S_OK);
+        proxies.emplace_back();
+        proxies.back().Attach(proxy);
+        return {proxy, IJTopoProxy::iid, 0};
+    }
+    std::unique_ptr<ArgTable> Args(const std::vector<int>& edges, double distance, double type,
+                                   int count = kExfInputs) {
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(0, static_cast<IJFeature*>(extend.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJFeature*>(sweep.Get()), IJFeature::iid);
+        if (!edges.empty()) args->List(3, {Proxy(edges)});
+        args->Value(4, distance).Value(5, type);
+        return args;
+    }
+    RecomputeResult Run(std::unique_ptr<ArgTable> args) {
+        extend->SetRecompute(kExfFunction, std::move(args));
+        return doc->Recompute(extend.Get());
+    }
+};
+
+}  // namespace
+
+// The feature on its kernel route: the wall 40 x 30 grown across its top,
+// its side, both, or trimmed back from its top, each posted once as a
+// construction sheet of one face; the type 183.9 reads as 183.
+TEST(ExtendSurfaceFeature, WallGrowsAcrossItsEdges) {
+    struct Case {
+        const char* name;
+        bool top, side;
+        double distance, type, area;
+    };
+    const Case cases[] = {{"top natural, type 183.9", true, false, 10, 183.9, 1600},
+                          {"side linear", false, true, 10, surface::kExtendTypeLinear, 1500},
+                          {"top and side soft", true, true, 10, surface::kExtendTypeSoft, 2000},
+                          {"top trimmed back", true, false, -5, surface::kExtendTypeNatural, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExfScene s;
+        ASSERT_NE(s.body, 0);
+        const int face = ExfFaces(s.body).front();
+        std::vector<int> edges;
+        if (c.top) edges.push_back(s.Top());
+        if (c.side) edges.push_back(s.Side());
+        const size_t before = FsGetPostings().size();
+        const RecomputeResult r = s.Run(s.Args(edges, c.distance, c.type));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_EQ(r.resultEntity, s.body);
+        const auto postings = FsGetPostings();
+        ASSERT_EQ(postings.size(), before + 1);
+        ASSERT_EQ(postings.back().records.size(), 1u);
+        EXPECT_EQ(postings.back().records[0].kind, kResultKindConstruction);
+        EXPECT_NEAR(ExfArea(s.body), c.area, 1e-6);
+        EXPECT_EQ(ExfFaces(s.body), std::vector<int>{face});
+        EXPECT_TRUE(KernelBodyValid(s.body));
+        EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
+    }
+}
+
+// Every refusal a host can set up leaves the wall (or the rectangle's walls)
+// as it was: its area, edges and bodies.
+TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
+    struct Row {
+        const char* name;
+        int version;
+        bool rectangle;
+        std::function<std::unique_ptr<ArgTable>(ExfScene&)> args;
+        int error;
+    };
+    const double natural = surface::kExtendTypeNatural, older = surface::kExtendTypeOlderNatural;
+    const Row rows[] = {
+        {"no edges", 2, false, [&](ExfScene& s) { return s.Args({}, 10, natural); }, surface::kExtendErrorNoEdges},
+        {"distance 0", 2, false, [&](ExfScene& s) { return s.Args({s.Top()}, 0.0, natural); },
+         surface::kExtendErrorDistance},
+        {"distance NaN", 2, false, [&](ExfScene& s) { return s.Args({s.Top()}, kNaN, natural); },
+         surface::kExtendErrorDistance},
+        {"distance infinite", 2, false, [&](ExfScene& s) { return s.Args({s.Top()}, kInf, natural); },
+         surface::kExtendErrorDistance},
+        {"distance beyond the model", 2, false, [&](ExfScene& s) { return s.Args({s.Top()}, 1e7, natural); },
+         surface::kExtendErrorDistance},
+        {"distance absent", 2, false,
+         [&](ExfScene& s) {
+             auto a = s.Args({s.Top()}, 10, natural);
+             a->Set(4, nullptr, IJValue::iid);
+             return a;
+         },
+         surface::kExtendErrorDistance},
+        {"older type on a newer feature", 2, false,
+         [&](ExfScene& s) { return s.Args({s.Top()}, 10, surface::kExtendTypeOlderLinear); },
+         surface::kExtendErrorType},
+        {"type 186", 2, false, [&](ExfScene& s) { return s.Args({s.Top()}, 10, 186); }, surface::kExtendErrorType},
+        {"type NaN", 2, false, [&](ExfScene& s) { return s.Args({s.Top()}, 10, kNaN); }, surface::kExtendErrorType},
+        {"type unreadable", 2, false,
+         [&](ExfScene& s) {
+             auto a = s.Args({s.Top()}, 10, natural);
+             a->Set(5, nullptr, IJValue::iid);
+             return a;
+         },
+         0},
+        {"edge proxy with no object", 2, false,
+         [&](ExfScene& s) {
+             auto a = s.Args({}, 10, natural);
+             a->List(3, {{nullptr, IJTopoProxy::iid, 0}});
+             return a;
+         },
+         0},
+        {"interior edge", 2, true,
+         [&](ExfScene& s) { return s.Args({ExfEntityIn(s.body, false, 40, 40, 0, 0, 0, 30)}, 10, natural); },
+         surface::kExtendEdgeNotLaminar},
+        {"trimmed through the whole wall", 2, false,
+         [&](ExfScene& s) { return s.Args({s.Top()}, -30, natural); }, -1},
+        {"newer type on an older feature", 1, false,
+         [&](ExfScene& s) {
+             auto a = s.Args({s.Top()}, 10, natural);
+             a->List(2, {s.Proxy({ExfFaces(s.body).front()})});
+             return a;
+         },
+         surface::kExtendErrorType},
+        {"older feature without a face", 1, false, [&](ExfScene& s) { return s.Args({s.Top()}, 10, older); },
+         surface::kExtendErrorNoFace},
+        {"older feature given two faces", 1, true,
+         [&](ExfScene& s) {
+             auto a = s.Args({ExfEntityIn(s.body, false, 0, 40, 0, 0, 30, 30)}, 10, older);
+             std::vector<int> faces = ExfFaces(s.body);
+             a->List(2, {s.Proxy({faces[0], faces[1]})});
+             return a;
+         },
+         surface::kExtendErrorFaceCount},
+        {"linear on a plane", 1, false,
+         [&](ExfScene& s) {
+             auto a = s.Args({s.Top()}, 10, surface::kExtendTypeOlderLinear);
+             a->List(2, {s.Proxy({ExfFaces(s.body).front()})});
+             return a;
+         },
+         surface::kExtendErrorLinearOnAnalytic},
+        {"edge of another face", 1, true,
+         [&](ExfScene& s) {
+             const int front = ExfEntityIn(s.body, true, 0, 40, 0, 0, 0, 30);
+             auto a = s.Args({ExfEntityIn(s.body, false, 0, 40, 30, 30, 30, 30)}, 10, older);
+             a->List(2, {s.Proxy({front})});
+             return a;
+         },
+         surface::kExtendErrorEdgeNotOfFace},
+        // the library's own extension of older features is not built: a
+        // refusal, never the sheet posted unchanged
+        {"older feature, natural", 1, false,
+         [&](ExfScene& s) {
+             auto a = s.Args({s.Top()}, 10, older);
+             a->List(2, {s.Proxy({ExfFaces(s.body).front()})});
+             return a;
+         },
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExfScene s(row.version, row.rectangle);
+        ASSERT_NE(s.body, 0);
+        const double area = ExfArea(s.body);
+        const std::vector<int> edges = ExfEdges(s.body), faces = ExfFaces(s.body);
+        const RecomputeResult r = s.Run(row.args(s));
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        if (row.error >= 0) EXPECT_EQ(r.featureError, row.error);
+        else EXPECT_NE(r.featureError, 0);
+        EXPECT_NEAR(ExfArea(s.body), area, 1e-9);
+        EXPECT_EQ(ExfEdges(s.body), edges);
+        EXPECT_EQ(ExfFaces(s.body), faces);
+        EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
+    }
+}
+
+// Eleven inputs: the count reported by name, one empty record posted.
+TEST(ExtendSurfaceFeature, WrongInputCountPostsOneEmptyRecord) {
+    ExfScene s;
+    JLogCapture log;
+    const size_t before = FsGetPostings().size();
+    const RecomputeResult r = s.Run(s.Args({s.Top()}, 10, surface::kExtendTypeNatural, kExfInputs + 1));
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    const auto postings = FsGetPostings();
+    ASSERT_EQ(postings.size(), before + 1);
+    ASSERT_EQ(postings.back().records.size(), 1u);
+    EXPECT_EQ(postings.back().records[0].entity, 0);
+    EXPECT_EQ(postings.back().featureError, 0);
+    EXPECT_TRUE(log.Contains("Wrong number of inputs to QXExtendSurfaceAssocFunction!"));
+    EXPECT_NEAR(ExfArea(s.body), 1200, 1e-9);
+}
+
+// The dimension runs from a point of the top edge straight up by d; its
+// plane holds the wall's normal, with the line's direction as x axis.
+TEST(ExtendSurfaceFeature, AutoDimensionLineAndPlane) {
+    for (double d : {10.0, -10.0}) {
+        SCOPED_TRACE(d);
+        ExfScene s;
+        auto dimension = s.doc->AddLineDimension();
+        auto f = s.doc->AddFeature("extend dimension", kExfFeatureType, 2);
+        auto a = std::make_unique<ArgTable>(kExfDimensionInputs);
+        a->Set(0, static_cast<IJLine*>(dimension.Get()), IJLine::iid);
+        a->List(1, {s.Proxy({s.Top()})});
+        a->Value(2, d);
+        a->AddFlags(0, AssocArgForceCompute);
+        f->SetRecompute(kExfDimensionFunction, std::move(a));
+        ASSERT_EQ(s.doc->Recompute(f.Get()).status, S_OK);
+        ASSERT_TRUE(dimension->HasLine());
+        ASSERT_TRUE(dimension->HasPlane());
+        const HostLineRecord& line = dimension->Line();
+        EXPECT_GT(line.origin[0], 0.0);
+        EXPECT_LT(line.origin[0], 40.0);
+        EXPECT_NEAR(line.origin[1], 0, 1e-9);
+        EXPECT_NEAR(line.origin[2], 30, 1e-9);
+        EXPECT_NEAR(line.direction[2], 1.0, 1e-9);
+        EXPECT_EQ(line.start, 0.0);
+        EXPECT_EQ(line.end, d);
+        const HostPlaneRecord& plane = dimension->Plane();
+        EXPECT_NEAR(std::fabs(plane.normal[1]), 1.0, 1e-9);
+        EXPECT_NEAR(plane.xDirection[2], 1.0, 1e-9);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(plane.origin[i], line.origin[i], 1e-12);
+    }
+    // no line to set, no edges, the wrong count: nothing set
+    ExfScene s;
+    auto dimension = s.doc->AddLineDimension();
+    auto value = s.doc->AddValue(10);
+    auto f = s.doc->AddFeature("extend dimension", kExfFeatureType, 2);
+    JLogCapture log;
+    auto run = [&](std::unique_ptr<ArgTable> a) {
+        f->SetRecompute(kExfDimensionFunction, std::move(a));
+        return s.doc->Recompute(f.Get()).status;
+    };
+    auto noLine = std::make_unique<ArgTable>(kExfDimensionInputs);
+    noLine->Set(0, static_cast<IJValue*>(value.Get()), IJValue::iid);
+    noLine->List(1, {s.Proxy({s.Top()})});
+    noLine->Value(2, 10);
+    EXPECT_EQ(run(std::move(noLine)), JM_E_RECOMPUTE_FAILED);
+    auto noEdges = std::make_unique<ArgTable>(kExfDimensionInputs);
+    noEdges->Set(0, static_cast<IJLine*>(dimension.Get()), IJLine::iid);
+    noEdges->Value(2, 10);
+    EXPECT_EQ(run(std::move(noEdges)), JM_E_RECOMPUTE_FAILED);
+    auto wrongCount = std::make_unique<ArgTable>(kExfDimensionInputs + 1);
+    wrongCount->Set(0, static_cast<IJLine*>(dimension.Get()), IJLine::iid);
+    wrongCount->List(1, {s.Proxy({s.Top()})});
+    wrongCount->Value(2, 10);
+    EXPECT_EQ(run(std::move(wrongCount)), JM_E_RECOMPUTE_FAILED);
+    EXPECT_TRUE(log.Contains("Wrong number of inputs to JMCreateAutoDimensionForExtendSurface!"));
+    EXPECT_FALSE(dimension->HasLine());
+    EXPECT_FALSE(dimension->HasPlane());
+}
+
+// Stored paths to the extended wall and its top edge's successor find
+// exactly those entities again after the profile line grows 40 -> 50 and
+// both features regenerate (50 x 40 = 2000).
+TEST(ExtendSurfaceFeature, StoredPathsFollowTheRegeneratedWall) {
+    ExfScene s;
+    RecomputeResult r = s.Run(s.Args({s.Top()}, 10, surface::kExtendTypeNatural));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    int body = r.resultEntity;
+    ASSERT_NEAR(ExfArea(body), 1600, 1e-6);
+    auto picks = [](int b, double length) {
+        return std::vector<int>{ExfEntityIn(b, true, 0, length, 0, 0, 0, 40),
+                                ExfEntityIn(b, false, 0, length, 0, 0, 40, 40)};
+    };
+    const std::vector<int> before = picks(body, 40);
+    std::vector<std::vector<std::uint8_t>> paths;
+    for (int e : before) {
+        ASSERT_NE(e, 0);
+        paths.push_back(EntityPathBytes(e, body, s.doc->Domain()));
+        ASSERT_FALSE(paths.back().empty());
+    }
+    ASSERT_TRUE(s.profile->Reshape(1, {0, 0, 0}, {50, 0, 0}));
+    r = s.doc->Recompute(s.sweep.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    // the host's selection holds tags: the top edge is picked again on the
+    // regenerated wall, as a host resolving its stored selection would
+    s.body = r.resultEntity;
+    ASSERT_NEAR(ExfArea(s.body), 1500, 1e-6);
+    s.extend->SetRecompute(kExfFunction, s.Args({ExfEntityIn(s.body, false, 0, 50, 0, 0, 30, 30)}, 10,
+                                                surface::kExtendTypeNatural));
+    r = s.doc->Recompute(s.extend.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    body = r.resultEntity;
+    EXPECT_NEAR(ExfArea(body), 2000, 1e-6);
+    EXPECT_TRUE(KernelBodyValid(body));
+    const std::vector<int> after = picks(body, 50);
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(after[i], 0);
+        EXPECT_EQ(ResolveStoredPath(paths[i], body), std::vector<int>{after[i]});
+    }
+}

@@ -1,0 +1,253 @@
+// The replace surface regenerated through the host stand-ins: the top face
+// of a 40 x 30 x 10 block moved onto reference planes (volumes by hand), the
+// first version's face-by-face engine with a plane facing the other way,
+// and the input codes and refusals that leave the block as it was.
+#include <gtest/gtest.h>
+
+#include <coreutil/errors.h>
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <tarnbrook/codes.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base_block.h"
+#include "body_checks.h"
+#include "frame/Platform.h"
+#include "surface/ReplaceSurface.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr const char* kRplFunction = "JMReplaceSurfaceAssocFunction";
+constexpr int kRplInputs = 6;
+constexpr int kRplFeatureType = 35;
+
+// The face of the body lying in the plane z = height.
+int RplFaceAt(int body, double height) {
+    std::vector<int> faces;
+    EXPECT_EQ(pf::BodyAskFaces(body, faces), 0);
+    for (int f : faces) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        if (std::fabs(b.coord[2] - height) < 1e-6 && std::fabs(b.coord[5] - height) < 1e-6) return f;
+    }
+    return 0;
+}
+
+size_t RplFaceCount(int body) {
+    std::vector<int> faces;
+    EXPECT_EQ(pf::BodyAskFaces(body, faces), 0);
+    return faces.size();
+}
+
+// A block 40 x 30 x 10 and a replace-surface feature of a version.
+struct RplScene {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ComPtr<HostFeature> block = AddBaseBlock(doc.Get(), 40, 30, 10);
+    ComPtr<HostFeature> replace;
+    std::vector<ComPtr<IUnknown>> held;
+    int body = 0;
+
+    explicit RplScene(int version) {
+        EXPECT_EQ(doc->Recompute(block.Get()).status, S_OK);
+        body = doc->Part()->Body();
+        replace = doc->AddFeature(kRplFunction, kRplFeatureType, version);
+    }
+    int Top() const { return RplFaceAt(body, 10); }
+    ArgTable::Ref Selection(const std::vector<int>& entities) {
+        auto s = doc->AddSelection(entities);
+        held.emplace_back(static_cast<IJTopoProxy*>(s.Get()));
+        return {static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid, 0};
+    }
+    // The plane through (0, 0, z0) with the normal (nx, 0, nz).
+    ArgTable::Ref Plane(double z0, double nx, double nz) {
+        const double len = std::hypot(nx, nz);
+        auto p = doc->AddRefPlane(MakePlaneRecord({0, 0, z0}, {nx / len, 0, nz / len}, {nz / len, 0, -nx / len}));
+        held.emplace_back(static_cast<IJRefPlane*>(p.Get()));
+        return {static_cast<IJRefPlane*>(p.Get()), IJRefPlane::iid, 0};
+    }
+    std::unique_ptr<ArgTable> Args(const std::vector<int>& faces, ArgTable::Ref replacing, int count = kRplInputs) {
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(0, static_cast<IJFeature*>(replace.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
+        if (!faces.empty()) {
+            const ArgTable::Ref f = Selection(faces);
+            args->Set(2, f.object, f.iid);
+        }
+        if (replacing.object) args->Set(3, replacing.object, replacing.iid);
+        return args;
+    }
+    RecomputeResult Run(std::unique_ptr<ArgTable> args) {
+        replace->SetRecompute(kRplFunction, std::move(args));
+        return doc->Recompute(replace.Get());
+    }
+};
+
+}  // namespace
+
+// The top face onto z = 15 (18000), onto z = 10 + 0.1x (30 (400 + 80) =
+// 14400), through each engine; the first version's plane facing down is
+// turned to the face's side (18000).
+TEST(ReplaceSurfaceFeature, BlockTopOntoPlanes) {
+    struct Case {
+        const char* name;
+        int version;
+        double z0, nx, nz, volume;
+    };
+    const Case cases[] = {{"z = 15", 1, 15, 0, 1, 18000},
+                          {"z = 15, version 7", 7, 15, 0, 1, 18000},
+                          {"z = 10 + 0.1x", 1, 10, -0.1, 1, 14400},
+                          {"z = 15 face by face", 0, 15, 0, 1, 18000},
+                          {"z = 15 face by face, plane facing down", 0, 15, 0, -1, 18000},
+                          {"z = 10 + 0.1x face by face", 0, 10, -0.1, 1, 14400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RplScene s(c.version);
+        ASSERT_NE(s.body, 0);
+        const int top = s.Top();
+        ASSERT_NE(top, 0);
+        const size_t before = FsGetPostings().size();
+        const RecomputeResult r = s.Run(s.Args({top}, s.Plane(c.z0, c.nx, c.nz)));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        const auto postings = FsGetPostings();
+        ASSERT_EQ(postings.size(), before + 1);
+        ASSERT_EQ(postings.back().records.size(), 1u);
+        EXPECT_EQ(postings.back().records[0].entity, s.body);
+        EXPECT_EQ(postings.back().records[0].kind, kResultKindUnset);
+        EXPECT_NEAR(BodyVolume(s.body), c.volume, 1e-6);
+        EXPECT_EQ(RplFaceCount(s.body), 6u);
+        EXPECT_TRUE(KernelBodyValid(s.body));
+        EXPECT_TRUE(pf::IsEntity(top));
+        EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
+    }
+}
+
+// Refusals leave the block as it was: volume, faces and the top face's tag.
+TEST(ReplaceSurfaceFeature, RefusalsLeaveTheBlockAsItWas) {
+    struct Row {
+        const char* name;
+        int version;
+        std::function<std::unique_ptr<ArgTable>(RplScene&)> args;
+        int error;  // -1: any mapped kernel error
+    };
+    const Row rows[] = {
+        {"no faces", 1, [](RplScene& s) { return s.Args({}, s.Plane(15, 0, 1)); }, surface::kReplaceErrorNoFaces},
+        {"an edge among the faces", 1,
+         [](RplScene& s) {
+             std::vector<int> edges;
+             EXPECT_EQ(pf::BodyAskEdges(s.body, edges), 0);
+             return s.Args({s.Top(), edges.front()}, s.Plane(15, 0, 1));
+         },
+         surface::kReplaceErrorBadFaces},
+        {"no replacing entity", 1, [](RplScene& s) { return s.Args({s.Top()}, {nullptr, IJRefPlane::iid, 0}); },
+         surface::kReplaceErrorNoReplacing},
+        {"a value as replacing entity", 1,
+         [](RplScene& s) {
+             auto v = s.doc->AddValue(1.0);
+             s.held.emplace_back(static_cast<IJValue*>(v.Get()));
+             return s.Args({s.Top()}, {static_cast<IJValue*>(v.Get()), IJValue::iid, 0});
+         },
+         surface::kReplaceErrorBadReplacing},
+        {"a selection named as a plane", 1,
+         [](RplScene& s) {
+             const ArgTable::Ref sel = s.Selection({s.Top()});
+             return s.Args({s.Top()}, {sel.object, IJRefPlane::iid, 0});
+         },
+         surface::kReplaceErrorBadReplacing},
+        {"plane below the bottom", 1, [](RplScene& s) { return s.Args({s.Top()}, s.Plane(-5, 0, 1)); }, -1},
+        {"plane below the bottom, face by face", 0, [](RplScene& s) { return s.Args({s.Top()}, s.Plane(-5, 0, 1)); },
+         -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RplScene s(row.version);
+        const int top = s.Top();
+        std::vector<int> facesBefore;
+        ASSERT_EQ(pf::BodyAskFaces(s.body, facesBefore), 0);
+        const RecomputeResult r = s.Run(row.args(s));
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        if (row.error >= 0) EXPECT_EQ(r.featureError, row.error);
+        else EXPECT_NE(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(s.body), 12000, 1e-6);
+        std::vector<int> facesAfter;
+        ASSERT_EQ(pf::BodyAskFaces(s.body, facesAfter), 0);
+        EXPECT_EQ(facesAfter, facesBefore);
+        EXPECT_EQ(s.Top(), top);
+        EXPECT_TRUE(KernelBodyValid(s.body));
+    }
+}
+
+TEST(ReplaceSurfaceFeature, WrongInputCountIsReported) {
+    RplScene s(1);
+    JLogCapture log;
+    const RecomputeResult r = s.Run(s.Args({s.Top()}, s.Plane(15, 0, 1), kRplInputs - 1));
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_TRUE(log.Contains("Wrong number of inputs to JMReplaceSurfaceAssocFunction!"));
+    EXPECT_NEAR(BodyVolume(s.body), 12000, 1e-6);
+}
+
+// The face-by-face engine takes faces and exactly one surface (120 else),
+// changing nothing when refused.
+TEST(ReplaceSurfaceFeature, FaceByFaceEngineRefusesBadInput) {
+    RplScene s(0);
+    TAG_LIST faces, surfaces;
+    int all = 1;
+    EXPECT_EQ(ReplaceFacesBySingleSurface(s.doc->Domain(), s.body, 1, &faces, &surfaces, &all),
+              surface::kReplaceBadInput);
+    faces.Add(s.Top());
+    EXPECT_EQ(ReplaceFacesBySingleSurface(s.doc->Domain(), s.body, 1, &faces, &surfaces, &all),
+              surface::kReplaceBadInput);
+    EXPECT_NEAR(BodyVolume(s.body), 12000, 1e-6);
+}
+
+// The block's face x = 40 onto a wall x = 50 made by the extruded surface
+// (50 x 30 x 10 = 15000), given as the wall's face or as its one-face sheet
+// body, through either engine: the first reverses the wall's surface when
+// it faces against the block's face and leaves no copy behind.
+TEST(ReplaceSurfaceFeature, BlockSideOntoAWallFace) {
+    for (int version : {0, 1}) {
+        for (bool asBody : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "version " << version << (asBody ? " sheet body" : " face"));
+            RplScene s(version);
+            auto profile = s.doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+            profile->Line({50, 30, 0}, {50, 0, 0});
+            auto wall = s.doc->AddFeature("JMExtrudedSurfaceAssocFunc", 33, 5);
+            auto wallArgs = std::make_unique<ArgTable>(21);
+            wallArgs->Set(0, static_cast<IJFeature*>(wall.Get()), IJFeature::iid);
+            wallArgs->Value(3, kExtentFinite).Value(4, kSideRight).Value(5, 10).Value(10, 170);
+            wallArgs->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+            wall->SetRecompute("JMExtrudedSurfaceAssocFunc", std::move(wallArgs));
+            const RecomputeResult w = s.doc->Recompute(wall.Get());
+            ASSERT_EQ(w.status, S_OK);
+            std::vector<int> wallFaces;
+            ASSERT_EQ(pf::BodyAskFaces(w.resultEntity, wallFaces), 0);
+            ASSERT_EQ(wallFaces.size(), 1u);
+            int side = 0;
+            std::vector<int> faces;
+            ASSERT_EQ(pf::BodyAskFaces(s.body, faces), 0);
+            for (int f : faces) {
+                GM_box_t b{};
+                GM_TOPOL_find_box(f, &b);
+                if (std::fabs(b.coord[0] - 40) < 1e-6 && std::fabs(b.coord[3] - 40) < 1e-6) side = f;
+            }
+            ASSERT_NE(side, 0);
+            const RecomputeResult r =
+                s.Run(s.Args({side}, s.Selection({asBody ? w.resultEntity : wallFaces.front()})));
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(BodyVolume(s.body), 15000, 1e-6);
+            EXPECT_EQ(RplFaceCount(s.body), 6u);
+            EXPECT_TRUE(KernelBodyValid(s.body));
+            // the wall stays as it was, and no sheet copy is left
+            EXPECT_NEAR(BodyVolume(wallFaces.front()), 300, 1e-6);
+            EXPECT_EQ(PartitionBodies(s.doc->Partition()).size(), 2u);
+        }
+    }
+}
