@@ -68,7 +68,9 @@ struct RecomputeOptions {
     HRESULT countMismatchStatus = JM_E_RECOMPUTE_FAILED;
 
     // Input 1 is queried and posted; a feature that never reads it leaves
-    // it alone (nothing queried, a null interface posted).
+    // it alone (nothing queried, a null interface posted). A feature whose
+    // input 1 is a list must turn this off: the input's record then holds a
+    // count and an element array, not a reference.
     bool readInput1 = true;
     // Input 1 must be present (feature error 15 otherwise).
     bool requireInput1 = false;
