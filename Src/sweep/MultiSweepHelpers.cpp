@@ -89,11 +89,9 @@ int FindOpenWireEnds(int* start, int wire, int* end) {
         std::vector<int> edges;
         if (int err = pf::VertexAskEdges(v, edges)) return err;
         if (edges.size() != 1) continue;
+        if (++ends > 2) return kFailure;
         int ev[2] = {0, 0};
         if (int err = pf::EdgeAskVertices(edges[0], ev)) return err;
-        // a closed edge starts and ends at its one vertex: no open end
-        if (ev[0] == ev[1]) continue;
-        if (++ends > 2) return kFailure;
         // the chain begins where its end edge starts
         int* slot = ev[0] == v ? start : end;
         if (*slot) slot = slot == start ? end : start;

@@ -656,3 +656,40 @@ TEST_F(PrjBar, EdgeOnTheRidgeOfTwoNamedFacesFails) {
     EXPECT_EQ(PrjFaces(roof).size(), 6u);
     EXPECT_NEAR(BodyVolume(roof), a * a * a, 1e-15);
 }
+// The circle drawn as one closed edge (a ring without vertices) projects as
+// the two half arcs do, along -z and normal to the bar.
+TEST_F(PrjBar, CircleOfOneClosedEdge) {
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{kPrjCircleX, 0, kPrjCircleZ}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    sf.radius = kPrjCircleRadius;
+    GM_tag_t circle = 0, ring = 0;
+    ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_make_wire_body(circle, GM_interval_t{{0, 2 * kPi}}, &ring), GM_ERR_OK);
+    ASSERT_EQ(PrjEdges(ring).size(), 1u);
+    const unsigned char key[4] = {7, 0, 0, 0};
+    ASSERT_EQ(NmCreateBoundName(doc_->Domain(), PrjEdges(ring).front(), "PrjSketchEdge", GUID_NULL,
+                                sketch_->NamingId(), 4, key, 1, 0),
+              S_OK);
+    circle_ = ring;
+    sketch_->SetResultBody(ring);
+    const struct {
+        int mode;
+        double length;
+    } cases[] = {{kPrjModeAlong, PrjAlongLengthClosedForm(kPrjCircleRadius, kPrjBarRadius)},
+                 {kPrjModeNormal, 0.050917283}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PrjSpec spec;
+        spec.mode = c.mode;
+        ComPtr<HostFeature> f;
+        const RecomputeResult r = Run(spec, std::addressof(f));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        // the normal image of the one closed curve is approximated as a whole
+        EXPECT_NEAR(PrjWireLength(f->ResultBody()), c.length, c.mode == kPrjModeAlong ? kPrjLengthTol : 1e-6);
+        for (int e : PrjEdges(f->ResultBody())) EXPECT_TRUE(NmIsNamed(e)) << e;
+    }
+}
+
