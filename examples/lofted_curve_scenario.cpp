@@ -46,40 +46,27 @@ HostPlaneRecord tiltedPlane(double h) {
 }
 
 // The curve where the plane cuts the cylinder's side face: an
-// intersection-curve feature (type 36, the face against the reference
-// plane) owning a wire of the curve, and the selection of its edge.
-ComPtr<HostSelection> curveSection(HostDocument* doc, int side, double h) {
-    const HostPlaneRecord record = tiltedPlane(h);
-    GM_PLANE_sf_t sf{};
-    sf.basis_set.location = GM_vector_t{{record.origin[0], record.origin[1], record.origin[2]}};
-    sf.basis_set.axis = GM_vector_t{{record.normal[0], record.normal[1], record.normal[2]}};
-    sf.basis_set.ref_direction = GM_vector_t{{record.xDirection[0], record.xDirection[1], record.xDirection[2]}};
-    int plane = 0, surf = 0, n = 0, wire = 0;
-    int* curves = nullptr;
-    GM_interval_t* bounds = nullptr;
-    GM_SURF_intersect_surf_o_t o{1};
-    if (GM_PLANE_create(&sf, &plane) != GM_ERR_OK || GM_FACE_ask_surf(side, &surf) != GM_ERR_OK) return nullptr;
-    if (GM_SURF_intersect_surf(surf, plane, &o, &n, &curves, &bounds) == GM_ERR_OK && n == 1)
-        GM_CURVE_make_wire_body(curves[0], bounds[0], &wire);
-    GM_MEMORY_free(curves);
-    GM_MEMORY_free(bounds);
-    GM_ENTITY_delete(1, &plane);
-    if (!wire) return nullptr;
-
-    auto feature = doc->AddFeature("Intersection", 36, 1);
+// intersection-curve feature (the side face against the reference plane),
+// recomputed, and the selection of its edges, which the feature named.
+ComPtr<HostSelection> curveSection(HostDocument* doc, HostFeature* cylinder, int side, double h) {
     auto face = doc->AddSelection({side});
-    auto ref = doc->AddRefPlane(record);
-    auto args = std::make_unique<ArgTable>(3);
+    face->SetOwningFeature(static_cast<IJFeature*>(cylinder));
+    auto ref = doc->AddRefPlane(tiltedPlane(h));
+    auto feature = doc->AddFeature("Intersection", 36, 3);
+    auto args = std::make_unique<ArgTable>(5);
     args->Set(0, static_cast<IJFeature*>(feature.Get()), IJFeature::iid);
-    args->Set(1, static_cast<IJTopoProxy*>(face.Get()), IJTopoProxy::iid);
-    args->Set(2, static_cast<IJRefPlane*>(ref.Get()), IJRefPlane::iid);
-    feature->SetRecompute("JMIntersectionCurveFunction", std::move(args));
-    feature->SetArgumentId(124, 1);
-    feature->SetArgumentId(125, 2);
-    // the curve feature names its edges, as a loft picking them needs
-    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, wire);
-    for (size_t k = 0; k < edges.size(); ++k)
-        if (FAILED(NmNameProfileEdge(doc->Domain(), edges[k], int(k + 1), feature->NamingId()))) return nullptr;
+    args->Set(2, static_cast<IJTopoProxy*>(face.Get()), IJTopoProxy::iid);
+    args->Set(3, static_cast<IJRefPlane*>(ref.Get()), IJRefPlane::iid);
+    feature->SetRecompute("JMIntersectionCurveAssocFunc", std::move(args));
+    feature->SetArgumentId(124, 2);
+    feature->SetArgumentId(125, 3);
+    const RecomputeResult r = doc->Recompute(feature.Get());
+    const std::vector<int> edges = r.resultEntity ? AskTags(GM_BODY_ask_edges, r.resultEntity) : std::vector<int>{};
+    double length = 0;  // a wire body's mass is its length
+    if (r.resultEntity) GM_TEST_ask_mass(r.resultEntity, &length);
+    std::printf("  section at %.1f: status 0x%08x, feature error %d, edges %zu, length %.3f\n", h,
+                static_cast<unsigned>(r.status), r.featureError, edges.size(), length);
+    if (FAILED(r.status) || edges.empty()) return nullptr;
     auto curve = doc->AddSelection(edges);
     curve->SetOwningFeature(static_cast<IJFeature*>(feature.Get()));
     return curve;
@@ -113,8 +100,11 @@ bool blockAndCurves(HostDocument* doc, const char* what, std::vector<ComPtr<Host
         GM_ENTITY_ask_class(surf, &cls);
         if (cls == GM_CLASS_cyl) side = f;
     }
+    // the construction feature owning the cylinder names its faces
+    auto construction = doc->AddFeature("Cylinder", 1, 1);
+    if (!side || FAILED(NmNameResultBody(doc->Domain(), cylinder, construction->NamingId(), 1, 1))) return false;
     for (double h : {5.0, 22.5, 40.0}) {
-        curves.push_back(curveSection(doc, side, h));
+        curves.push_back(curveSection(doc, construction.Get(), side, h));
         if (!curves.back()) return false;
         sections.push_back({static_cast<IJTopoProxy*>(curves.back().Get()), IJTopoProxy::iid, 0});
     }
@@ -155,12 +145,6 @@ int runCurveSweep(const std::string& outDir) {
     std::vector<ComPtr<HostSelection>> curves;
     std::vector<ArgTable::Ref> sections;
     if (!blockAndCurves(doc.Get(), "curve sweep: block", curves, sections)) return 1;
-    for (size_t k = 0; k < curves.size(); ++k) {
-        // the curve feature names the edges a sweep picks
-        TAG_LIST edges;
-        if (FAILED(curves[k]->GetEntities(&edges, nullptr, 0))) return 1;
-        for (int e = 0; e < edges.Count(); ++e) NmNameProfileEdge(doc->Domain(), edges[e], e + 1, int(k + 1));
-    }
     auto path = doc->AddProfile(MakePlaneRecord({kAxisX, kAxisY, 5}, {0, 1, 0}, {1, 0, 0}));
     path->Line({kAxisX, kAxisY, 5}, {kAxisX, kAxisY, 40});
     auto f = doc->AddFeature("Sweep", 21, 20);

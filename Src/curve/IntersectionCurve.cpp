@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "frame/GeometryQueries.h"
@@ -38,6 +39,8 @@ constexpr int kIntCurveIndexedVersion = 4;
 // Samples of a piece compared with the pieces already collected.
 constexpr int kIntCurveOverlapSamples = 3;
 constexpr double kIntCurveOverlapTolerance = 1e-6;
+// The debug flag under which each face/face intersection is journalled.
+constexpr int kIntCurveJournalFlag = 5;
 
 bool IsFaceKind(IntersectOperandKind kind) { return kind == IntersectOperandKind::Faces; }
 bool IsPlaneKind(IntersectOperandKind kind) { return kind == IntersectOperandKind::RefPlane; }
@@ -334,6 +337,8 @@ int IntersectionBuilder::PlaneFaces(const IntersectOperand& planeOp, const Inter
 
 int IntersectionBuilder::FaceFaces() {
     const int faceKind = static_cast<int>(IntersectOperandKind::Faces);
+    const bool journalled = pf::DebugFlag(kIntCurveJournalFlag);
+    const std::string debugName = journalled && part_ ? pf::FeatureDebugName(part_, featureId_) : std::string();
     for (int a = 0; a < pair_.first.entities.Count(); ++a) {
         const int face1 = pair_.first.entities[a];
         if (!face1) continue;
@@ -341,7 +346,11 @@ int IntersectionBuilder::FaceFaces() {
             const int face2 = pair_.second.entities[b];
             if (!face2 || face2 == face1 || excluded_.Contains(face2)) continue;
             std::vector<pf::BoundedCurve> found;
-            const int err = pf::FaceIntersectFace(face1, face2, found);
+            // Under debug flag 5 each pair is journalled as the debug name
+            // followed by the faces' positions in their lists.
+            std::string journal;
+            if (journalled) journal = debugName + "_" + std::to_string(a) + "_" + std::to_string(b);
+            const int err = pf::FaceIntersectFace(face1, face2, found, journal.empty() ? nullptr : journal.c_str());
             if (err || found.empty()) continue;
             const int owner = pf::GetOwningBody(face1);
             if (owner && owner == pf::GetOwningBody(face2)) {

@@ -7,6 +7,7 @@
 #include <geomcore/geomcore.h>
 #include <featutil/fu_geometry.h>
 #include <featutil/fu_heavy.h>
+#include <featutil/fu_journal.h>
 #include <stgutil/sg_curve.h>
 #include <stgutil/stgutil.h>
 
@@ -160,11 +161,13 @@ int TopolFindBox(int topol, tagGPosition* low, tagGPosition* high) {
     return GM_ERR_OK;
 }
 
-int FaceIntersectFace(int face, int otherFace, std::vector<BoundedCurve>& curves) {
+int FaceIntersectFace(int face, int otherFace, std::vector<BoundedCurve>& curves, const char* journalName) {
     GM_FACE_intersect_face_o_t o{1};
     int n = 0;
     KernelArray c, b;
+    if (journalName) FuJournalIntersectionInputs(face, otherFace, &o, journalName);
     const int err = GM_FACE_intersect_face(face, otherFace, &o, &n, c.As<int>(), b.As<GM_interval_t>());
+    if (journalName) FuJournalIntersectionResult(err, journalName);
     return CurvesOut(err, n, c, b, curves);
 }
 

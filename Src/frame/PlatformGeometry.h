@@ -64,8 +64,10 @@ struct BoundedCurve {
     int curve = 0;
     GM_interval_t bounds{};
 };
-// GM_FACE_intersect_face (option record version 1).
-int FaceIntersectFace(int face, int otherFace, std::vector<BoundedCurve>& curves);
+// GM_FACE_intersect_face (option record version 1). With a journal name, the
+// inputs and the kernel's result go to the kernel-call journal under debug
+// flag 5 (FuJournalIntersectionInputs, FuJournalIntersectionResult).
+int FaceIntersectFace(int face, int otherFace, std::vector<BoundedCurve>& curves, const char* journalName = nullptr);
 // FuFaceIntersectFace (option record {1, 0, ...}): with a face or a surface.
 int FaceIntersectFaceOrSurface(int face, int other, std::vector<BoundedCurve>& curves);
 // GM_SURF_intersect_surf.

@@ -38,10 +38,18 @@ bool endsOf(int edge, tagGPosition* start, tagGPosition* end) {
 // Whether the edge is turned to run on from the wire: false keeps it, true
 // reverses it; 3 when it does not join.
 int orientation(int secondEdge, int wire, int edge, bool* reverse) {
-    tagGPosition s{}, e{};
-    if (!endsOf(edge, &s, &e)) return kFailure;
     std::vector<int> wireEdges;
     if (int err = pf::BodyAskEdges(wire, wireEdges)) return err;
+    tagGPosition s{}, e{};
+    if (!endsOf(edge, &s, &e)) {
+        // a closed edge without vertices (a ring) is a wire of its own
+        int v[2] = {0, 0};
+        if (wireEdges.empty() && !secondEdge && pf::EdgeAskVertices(edge, v) == GM_ERR_OK && !v[0] && !v[1]) {
+            *reverse = false;
+            return GM_ERR_OK;
+        }
+        return kFailure;
+    }
     if (wireEdges.empty()) {
         *reverse = false;
         if (!secondEdge) return GM_ERR_OK;

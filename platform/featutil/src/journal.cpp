@@ -203,6 +203,16 @@ void FuJournalBodyOffsetResult(int error, int reserved) {
     write(head("offset-result", nullptr) + " error=" + std::to_string(error), kSweepAndOffsetFlag);
 }
 
+void FuJournalIntersectionInputs(int face1, int face2, const void* options, const char* name) {
+    write(head("intersect", name) + " face1=" + std::to_string(face1) + " face2=" + std::to_string(face2) +
+              version(options),
+          kSweepAndOffsetFlag);
+}
+
+void FuJournalIntersectionResult(int result, const char* name) {
+    write(head("intersect-result", name) + " result=" + std::to_string(result), kSweepAndOffsetFlag);
+}
+
 const char* FuJournalPath() {
     std::lock_guard<std::mutex> g(g_lock);
     return g_path.c_str();

@@ -199,6 +199,27 @@ TEST_F(IptCurve, Errors) {
          nullptr, 286},
         // a plane beyond the arc: no point at all
         {"plane_misses", [](IptCurve& t) { return std::vector<ArgTable::Ref>{t.PlaneX(60)}; }, nullptr, 35},
+        {"first_selects_nothing", [](IptCurve& t) { return std::vector<ArgTable::Ref>{t.PlaneX(20)}; },
+         [this](ArgTable& a) { a.Set(2, Sel({}).object, IJTopoProxy::iid); }, 285},
+        {"first_of_no_feature", [](IptCurve& t) { return std::vector<ArgTable::Ref>{t.PlaneX(20)}; },
+         [this](ArgTable& a) {
+             auto s = doc_->AddSelection(IptEdges(arc_));
+             keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
+             a.Set(2, static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid);
+         },
+         285},
+        {"further_selects_nothing", [](IptCurve& t) { return std::vector<ArgTable::Ref>{t.Sel({})}; }, nullptr,
+         287},
+        {"further_of_vertices",
+         [](IptCurve& t) {
+             int n = 0;
+             GM_tag_t* v = nullptr;
+             GM_BODY_ask_vertices(t.arc_, &n, &v);
+             std::vector<int> vertices(v, v + n);
+             GM_MEMORY_free(v);
+             return std::vector<ArgTable::Ref>{t.Sel(vertices)};
+         },
+         nullptr, 289},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,3 +283,22 @@ TEST(IptKeys, KeyByteByByte) {
 }
 
 }  // namespace
+
+// A profile without elements gives no wire: it is left out with the warning
+// 293, and the point the plane before it found stays.
+TEST_F(IptCurve, EmptyProfileIsLeftOutWithTheWarning) {
+    auto empty = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    keep_.push_back(ComPtr<IUnknown>(static_cast<IJProfile*>(empty.Get())));
+    ComPtr<HostFeature> f;
+    const RecomputeResult r =
+        Run({PlaneX(20), {static_cast<IJProfile*>(empty.Get()), IJProfile::iid, 0}}, std::addressof(f));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 293);
+    EXPECT_EQ(r.postings, 1);
+    const std::vector<double> lengths = IptSortedLengths(f->ResultBody());
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_NEAR(lengths[0], 23.211920 * kIptMm, 1e-9);
+    EXPECT_NEAR(lengths[1], 43.379753 * kIptMm, 1e-9);
+    EXPECT_TRUE(IptHasPoint(IptVertexPoints(f->ResultBody()), 20 * kIptMm, std::sqrt(40.0 * 40 - 20 * 20) * kIptMm,
+                            20 * kIptMm));
+}

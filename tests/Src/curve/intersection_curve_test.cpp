@@ -8,6 +8,7 @@
 #include <entlist/taglist.h>
 #include <featutil/featutil.h>
 #include <featutil/fu_geometry.h>
+#include <featutil/fu_journal.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_wire_imprint.h>
 #include <host/body_facts.h>
@@ -16,6 +17,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -401,4 +406,158 @@ TEST_F(IcvFeature, CurveFoundTwiceIsKeptOnceWithTheWarning) {
         EXPECT_NEAR(TopolAmount(edges[0]), kIcvDx, 1e-9);
         EXPECT_NEAR(BodyVolume(part_), volume_, 1e-15);
     }
+}
+
+namespace {
+
+// The little-endian element of one name id in a token key's id list.
+std::vector<std::uint8_t> IcvIdElement(int id) {
+    const auto u = static_cast<std::uint32_t>(id);
+    return {0x01, std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16), std::uint8_t(u >> 24)};
+}
+
+bool IcvHolds(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& part) {
+    return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+
+// The wire's edge of the length (within 1e-9 m) whose middle lies at or
+// above the height; 0 when there is none.
+int IcvEdgeOfLength(int wire, double length, double minZ) {
+    for (int e : IcvEdges(wire)) {
+        GM_vector_t c{};
+        if (std::fabs(TopolAmount(e, &c) - length) < 1e-9 && c.coord[2] >= minZ - 1e-9) return e;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// A Ø30 boss on the block's top cut by the tilted plane: paths to the chord
+// on the boss top and to one elliptic arc of its side find their edges again
+// after the boss radius goes from 15 to 18 mm. The names carry the segment's
+// index from version 4 on (the index just ahead of the plane's naming id);
+// before, the side's two arcs share one name and the path finds both.
+TEST_F(IcvFeature, NamesOfChordAndEllipseSurviveTheBossRadiusEdit) {
+    for (int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        SetUp();
+        const double top = kIcvDz, cx = 40 * kIcvMm, cy = 25 * kIcvMm;
+        auto profile = doc_->AddProfile(MakePlaneRecord({0, 0, top}, {0, 0, 1}, {1, 0, 0}));
+        const auto drawBoss = [&](double r, bool reshape) {
+            const tagGPosition a{cx + r, cy, top}, b{cx - r, cy, top}, c{cx, cy, top};
+            if (reshape) return profile->Reshape(1, a, b, c) && profile->Reshape(2, b, a, c);
+            profile->Arc(a, b, c).Arc(b, a, c);
+            return true;
+        };
+        drawBoss(15 * kIcvMm, false);
+        auto boss = doc_->AddFeature("Boss", 1, 13);
+        auto target = doc_->AddPartTarget();
+        auto bossArgs = std::make_unique<ArgTable>(21);
+        bossArgs->Set(0, static_cast<IJFeature*>(boss.Get()), IJFeature::iid);
+        bossArgs->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        bossArgs->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+        bossArgs->Value(3, 13).Value(4, 2).Value(6, 20 * kIcvMm);
+        boss->SetRecompute("JMProtrusionFunction", std::move(bossArgs));
+        ASSERT_EQ(doc_->Recompute(boss.Get()).status, S_OK);
+        EXPECT_NEAR(BodyVolume(doc_->Part()->Body()), (80 * 50 * 20 + kPi * 15 * 15 * 20) * 1e-9, 1e-15);
+
+        auto body = doc_->AddSelection({doc_->Part()->Body()});
+        body->SetOwningFeature(static_cast<IJFeature*>(boss.Get()));
+        auto plane = Plane({0.04, 0.025, 0.03}, {1, 0, 1}, {1, 0, -1});
+        auto f = Curve(static_cast<IJTopoProxy*>(body.Get()), IJTopoProxy::iid, static_cast<IJRefPlane*>(plane.Get()),
+                       IJRefPlane::iid, version);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(IcvEdges(r.resultEntity).size(), 8u);
+        EXPECT_NEAR(IcvWireLength(r.resultEntity), 215.925655e-3, 1e-9);
+        const int chord = IcvEdgeOfLength(r.resultEntity, 22.360680e-3, 2 * top);
+        const int arc = IcvEdgeOfLength(r.resultEntity, 29.678556e-3, top);
+        ASSERT_NE(chord, 0);
+        ASSERT_NE(arc, 0);
+        const std::vector<std::vector<std::uint8_t>> paths{EntityPathBytes(chord, r.resultEntity, doc_->Domain()),
+                                                           EntityPathBytes(arc, r.resultEntity, doc_->Domain())};
+        // The chord is the boss top's only curve (index 1); the arc is one of
+        // the side's two.
+        const std::vector<std::uint8_t> planeId = IcvIdElement(plane->NamingId());
+        for (size_t i = 0; i < paths.size(); ++i) {
+            ASSERT_FALSE(paths[i].empty());
+            EXPECT_TRUE(IcvHolds(paths[i], planeId)) << i;
+            bool indexed = false;
+            for (int index : {1, 2}) {
+                std::vector<std::uint8_t> both = IcvIdElement(index);
+                both.insert(both.end(), planeId.begin(), planeId.end());
+                if (IcvHolds(paths[i], both) && (i == 1 || index == 1)) indexed = true;
+            }
+            EXPECT_EQ(indexed, version >= 4) << i;
+        }
+
+        ASSERT_TRUE(drawBoss(18 * kIcvMm, true));
+        ASSERT_EQ(doc_->Regenerate(boss.Get()).status, S_OK);
+        EXPECT_NEAR(BodyVolume(doc_->Part()->Body()), (80 * 50 * 20 + kPi * 18 * 18 * 20) * 1e-9, 1e-15);
+        EXPECT_EQ(IcvFaces(doc_->Part()->Body()).size(), 8u);
+        body->SetEntities({doc_->Part()->Body()});
+        r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(IcvEdges(r.resultEntity).size(), 8u);
+        EXPECT_NEAR(IcvWireLength(r.resultEntity), 214.887418e-3, 1e-9);
+        const std::vector<int> chordNow = ResolveStoredPath(paths[0], r.resultEntity);
+        const std::vector<int> arcNow = ResolveStoredPath(paths[1], r.resultEntity);
+        ASSERT_EQ(chordNow.size(), 1u);
+        // without the index the side's two arcs share one name
+        ASSERT_EQ(arcNow.size(), version >= 4 ? 1u : 2u);
+        EXPECT_NEAR(TopolAmount(chordNow[0]), 29.933259e-3, 1e-9);
+        for (int e : arcNow) EXPECT_NEAR(TopolAmount(e), 29.159438e-3, 1e-9);
+    }
+}
+
+namespace {
+
+// The journal's lines that begin with the entry's word and a space.
+std::vector<std::string> IcvJournalLines(const char* entry) {
+    std::vector<std::string> out;
+    const char* path = FuJournalPath();
+    if (!path || !*path) return out;
+    std::ifstream in(path);
+    const std::string head = std::string(entry) + " ";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(head, 0) == 0) out.push_back(line);
+    return out;
+}
+
+}  // namespace
+
+// Under debug flag 5 each face/face intersection is journalled with its
+// inputs (named by the faces' positions in their lists) and its result;
+// without the flag nothing is written.
+TEST_F(IcvFeature, FaceFaceIntersectionsJournalledUnderDebugFlag5) {
+    const int top = IcvFaceAt(part_, kIcvDx / 2, kIcvDy / 2, kIcvDz);
+    const int front = IcvFaceAt(part_, kIcvDx / 2, 0, kIcvDz / 2);
+    ASSERT_NE(top, 0);
+    ASSERT_NE(front, 0);
+    // the top against itself (skipped) and the front: one pair, positions 0 and 1
+    auto one = Select({top});
+    auto two = Select({top, front});
+    const auto run = [&] {
+        return doc_->Recompute(Curve(static_cast<IJTopoProxy*>(one.Get()), IJTopoProxy::iid,
+                                     static_cast<IJTopoProxy*>(two.Get()), IJTopoProxy::iid, 3)
+                                   .Get());
+    };
+    const size_t inputsBefore = IcvJournalLines("intersect").size();
+    const size_t resultsBefore = IcvJournalLines("intersect-result").size();
+    ASSERT_EQ(run().status, S_OK);
+    EXPECT_EQ(IcvJournalLines("intersect").size(), inputsBefore);
+
+    ASSERT_EQ(setenv("TARNBROOK_DEBUG_FLAGS", "5", 1), 0);
+    const RecomputeResult r = run();
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_NEAR(IcvWireLength(r.resultEntity), kIcvDx, 1e-9);
+    const std::vector<std::string> inputs = IcvJournalLines("intersect");
+    const std::vector<std::string> results = IcvJournalLines("intersect-result");
+    ASSERT_EQ(inputs.size(), inputsBefore + 1);
+    ASSERT_EQ(results.size(), resultsBefore + 1);
+    const std::string pair =
+        "_0_1\" face1=" + std::to_string(top) + " face2=" + std::to_string(front) + " options=v1";
+    EXPECT_NE(inputs.back().find(pair), std::string::npos) << inputs.back();
+    EXPECT_NE(results.back().find("_0_1\" result=0"), std::string::npos) << results.back();
 }

@@ -393,6 +393,30 @@ TEST_F(PrjBar, ErrorsLeaveThePartAsItWas) {
          [&](ArgTable& a) { a.Set(2, Sel({curved_}, base_.Get()).object, IJTopoProxy::iid); }, 288},
         {"target_of_another_kind", nullptr,
          [&](ArgTable& a) { a.List(3, {{static_cast<IJRefPlane*>(plane_.Get()), IJPoint::iid, 0}}); }, 286},
+        {"element_selects_nothing", nullptr,
+         [&](ArgTable& a) { a.Set(2, Sel({}, sketch_.Get()).object, IJTopoProxy::iid); }, 285},
+        {"element_of_no_feature", nullptr,
+         [&](ArgTable& a) { a.Set(2, Sel(PrjEdges(circle_), nullptr).object, IJTopoProxy::iid); }, 285},
+        {"target_selects_nothing", nullptr, [&](ArgTable& a) { a.List(3, {Sel({}, base_.Get())}); }, 287},
+        {"target_of_no_feature", nullptr, [&](ArgTable& a) { a.List(3, {Sel({curved_}, nullptr)}); }, 287},
+        {"target_of_vertices", nullptr,
+         [&](ArgTable& a) {
+             int n = 0;
+             GM_tag_t* v = nullptr;
+             GM_BODY_ask_vertices(bar_, &n, &v);
+             std::vector<int> vertices(v, v + n);
+             GM_MEMORY_free(v);
+             a.List(3, {Sel(vertices, base_.Get())});
+         },
+         289},
+        // a profile without elements makes no wire to project
+        {"element_profile_without_elements", nullptr,
+         [&](ArgTable& a) {
+             auto empty = doc_->AddProfile(MakePlaneRecord({0, 0, kPrjCircleZ}, {0, 0, 1}, {1, 0, 0}));
+             keep_.push_back(ComPtr<IUnknown>(static_cast<IJProfile*>(empty.Get())));
+             a.Set(2, static_cast<IJProfile*>(empty.Get()), IJProfile::iid);
+         },
+         461},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -585,3 +609,87 @@ TEST(PrjKeys, EdgeAndPointKeysByteByByte) {
 }
 
 }  // namespace
+
+// A line straight above the ridge of a roof (a 20 mm cube turned 45 degrees
+// about x) lands on the ridge, the boundary of two differently named faces:
+// no face can name its image, the feature fails with 3 and leaves the part.
+TEST_F(PrjBar, EdgeOnTheRidgeOfTwoNamedFacesFails) {
+    const double a = 0.02;
+    GM_tag_t roof = 0, turn = 0, line = 0;
+    ASSERT_EQ(GM_TEST_make_block(a, a, a, &roof), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_rotation(GM_vector_t{{0, 0, 0}}, GM_vector_t{{1, 0, 0}}, kPi / 4, &turn), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(roof, turn, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    GM_ENTITY_delete(1, &turn);
+    Move(roof, 0.1, 0, 0);
+    auto roofFeature = doc_->AddFeature("Roof", 1, 1);
+    roofFeature->SetResultBody(roof);
+    ASSERT_EQ(NmNameResultBody(doc_->Domain(), roof, roofFeature->NamingId(), 1, 1), S_OK);
+    // the two faces under the ridge (y = 0, z = a sqrt 2)
+    std::vector<int> slopes;
+    for (int f : PrjFaces(roof)) {
+        GM_vector_t c{};
+        TopolAmount(f, &c);
+        if (c.coord[2] > a * std::sqrt(2.0) / 2 + 1e-9) slopes.push_back(f);
+    }
+    ASSERT_EQ(slopes.size(), 2u);
+    const GM_vector_t ends[2] = {{{0.105, 0, kPrjCircleZ}}, {{0.115, 0, kPrjCircleZ}}};
+    ASSERT_EQ(GM_TEST_make_polyline(2, ends, &line), GM_ERR_OK);
+    const unsigned char key[4] = {9, 0, 0, 0};
+    ASSERT_EQ(NmCreateBoundName(doc_->Domain(), PrjEdges(line).front(), "PrjSketchEdge", GUID_NULL,
+                                sketch_->NamingId(), 4, key, 1, 0),
+              S_OK);
+    circle_ = line;
+    sketch_->SetResultBody(line);
+    const std::vector<int> before = PartitionBodies(doc_->Partition());
+    PrjSpec spec;
+    spec.targets = slopes;
+    auto f = doc_->AddFeature("ProjectedCurve", 1, 3);
+    auto args = Args(f.Get(), spec);
+    args->List(3, {Sel(slopes, roofFeature.Get())});
+    f->SetRecompute("JMProjectCurveAssocFunc", std::move(args));
+    features_.push_back(f);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 3);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
+    EXPECT_EQ(PrjFaces(roof).size(), 6u);
+    EXPECT_NEAR(BodyVolume(roof), a * a * a, 1e-15);
+}
+// The circle drawn as one closed edge (a ring without vertices) projects as
+// the two half arcs do, along -z and normal to the bar.
+TEST_F(PrjBar, CircleOfOneClosedEdge) {
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{kPrjCircleX, 0, kPrjCircleZ}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    sf.radius = kPrjCircleRadius;
+    GM_tag_t circle = 0, ring = 0;
+    ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_make_wire_body(circle, GM_interval_t{{0, 2 * kPi}}, &ring), GM_ERR_OK);
+    ASSERT_EQ(PrjEdges(ring).size(), 1u);
+    const unsigned char key[4] = {7, 0, 0, 0};
+    ASSERT_EQ(NmCreateBoundName(doc_->Domain(), PrjEdges(ring).front(), "PrjSketchEdge", GUID_NULL,
+                                sketch_->NamingId(), 4, key, 1, 0),
+              S_OK);
+    circle_ = ring;
+    sketch_->SetResultBody(ring);
+    const struct {
+        int mode;
+        double length;
+    } cases[] = {{kPrjModeAlong, PrjAlongLengthClosedForm(kPrjCircleRadius, kPrjBarRadius)},
+                 {kPrjModeNormal, 0.050917283}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PrjSpec spec;
+        spec.mode = c.mode;
+        ComPtr<HostFeature> f;
+        const RecomputeResult r = Run(spec, std::addressof(f));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        // the normal image of the one closed curve is approximated as a whole
+        EXPECT_NEAR(PrjWireLength(f->ResultBody()), c.length, c.mode == kPrjModeAlong ? kPrjLengthTol : 1e-6);
+        for (int e : PrjEdges(f->ResultBody())) EXPECT_TRUE(NmIsNamed(e)) << e;
+    }
+}
+

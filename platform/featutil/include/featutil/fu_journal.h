@@ -3,8 +3,8 @@
 // directory: the journal entry's name, the label of the open kernel call
 // (FuBeginKernelCall), the caller's name and the arguments (entity tags and
 // the option record's version and function). Without the flag nothing is
-// written. The sweep, helix and sheet-offset entries are written under
-// debug flag 5, the flag their callers journal under. Names may be null.
+// written. The sweep, helix, sheet-offset and face/face intersection entries
+// are written under debug flag 5, the flag their callers journal under. Names may be null.
 #pragma once
 
 #include <gmkernel/gm_ops.h>
@@ -79,6 +79,13 @@ void FuJournalBodyOffsetInputs(int sheet, double distance, double tolerance, int
                                const char* label, const void* options);
 // The offset's final error; reserved is 0.
 void FuJournalBodyOffsetResult(int error, int reserved);
+
+// ---- face/face intersections (debug flag 5) ----
+// An intersection of two faces under an option record whose first int is
+// its version (null: none).
+void FuJournalIntersectionInputs(int face1, int face2, const void* options, const char* name);
+// The kernel's result of the intersection.
+void FuJournalIntersectionResult(int result, const char* name);
 
 // The journal file's path ("" until something was written).
 const char* FuJournalPath();
