@@ -225,7 +225,9 @@ HRESULT JMThickenFaceSetsAndMonikerize(IUnknown* part, IUnknown* feature, int se
                                                feature, cutout, matchPairs)))
                 return E_FAIL;
         }
-        (void)version;
+        // A cutout's side faces continue the part faces running on almost
+        // in line with them.
+        if (cutout && version > 1 && JMReplaceTangentSideFaces(sheet)) return E_FAIL;
         std::vector<int> faces;
         if (pf::BodyAskFaces(sheet, faces)) return E_FAIL;
         for (int f : faces) JMDetachTagTranstively(f);
