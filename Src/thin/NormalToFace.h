@@ -211,6 +211,18 @@ HRESULT NtfGenerateImprintInfo(IUnknown* feature, int body, double tolerance, co
                                bool* nothingImprinted);
 // 1 when some edge has both its first two faces among the faces.
 int JMIsEdgeInsideFaceSet(TAG_LIST* edges, TAG_LIST* faces);
+// 1 when some loop of the face has all its edges among the edges.
+int JMIsFaceLoopBoundedByEdges(TAG_LIST* edges, int face);
+// The faces of the pool reached from the start face across shared edges,
+// appended to collected.
+void JMCollectConnectedFaces(int start, const std::vector<int>& pool, std::vector<int>& collected);
+// Drops the faces that lie where their source face lay (unless a loop of
+// theirs is all boundary) and the excluded ones. 0, 3 (a face without a
+// source) or a kernel error.
+int JMRemoveUnchangedFaces(TAG_LIST* boundary, const std::vector<int>& exclude, std::vector<int>& faces);
+// The set's faces touching the boundary, in connected components; none
+// when every face touches.
+std::vector<std::vector<int>> JMSplitFaceSetAtEdges(TAG_LIST* boundary, const FaceSet& set);
 // Removes every imprint attribute of the body.
 int JMDeleteImprintAttributes(int body);
 
