@@ -509,6 +509,12 @@ int EdgeAskGeometry(int edge, int* curve, GM_interval_t* interval, bool* sense) 
     return err;
 }
 int FinAskCurve(int fin, int* curve) { return GM_FIN_ask_curve(fin, curve); }
+int GeomIsCoincident(int a, int b, bool* coincident) {
+    GM_logical_t same = 0;
+    const int err = GM_GEOM_is_coincident(a, b, &same);
+    *coincident = err == GM_ERR_OK && same;
+    return err;
+}
 int FinFindInterval(int fin, GM_interval_t* interval) { return GM_FIN_find_interval(fin, interval); }
 
 int EdgeImprintPoint(int edge, const tagGPosition& position, int* vertex, int* piece) {

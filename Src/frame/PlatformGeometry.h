@@ -300,6 +300,8 @@ int SurfIntersectCurve(int surface, int curve, const GM_interval_t& interval, co
 // GM_GEOM_range_vector: result and the nearest point record.
 int GeomRangeVector(int geometry, const GM_vector_t& vector, const GM_range_o_t& options, int* result,
                     GM_range_t* range);
+// GM_GEOM_is_coincident: whether the two geometries are one.
+int GeomIsCoincident(int a, int b, bool* coincident);
 int PartAddGeom(int part, int geometry);                                // GM_PART_add_geoms of one
 // The spline library (stgutil): lengths, arc-length parameters and curve
 // records of kernel curves.

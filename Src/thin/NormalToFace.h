@@ -211,5 +211,37 @@ HRESULT NtfGenerateImprintInfo(IUnknown* feature, int body, double tolerance, co
                                bool* nothingImprinted);
 // 1 when some edge has both its first two faces among the faces.
 int JMIsEdgeInsideFaceSet(TAG_LIST* edges, TAG_LIST* faces);
+// 1 when some loop of the face has all its edges among the edges.
+int JMIsFaceLoopBoundedByEdges(TAG_LIST* edges, int face);
+// The faces of the pool reached from the start face across shared edges,
+// appended to collected.
+void JMCollectConnectedFaces(int start, const std::vector<int>& pool, std::vector<int>& collected);
+// Drops the faces that lie where their source face lay (unless a loop of
+// theirs is all boundary) and the excluded ones. 0, 3 (a face without a
+// source) or a kernel error.
+int JMRemoveUnchangedFaces(TAG_LIST* boundary, const std::vector<int>& exclude, std::vector<int>& faces);
+// The set's faces touching the boundary, in connected components; none
+// when every face touches.
+std::vector<std::vector<int>> JMSplitFaceSetAtEdges(TAG_LIST* boundary, const FaceSet& set);
 // Removes every imprint attribute of the body.
 int JMDeleteImprintAttributes(int body);
+
+// ---- tangent side faces of a cutout's tool ------------------------------------------------
+// The samples taken along an edge when comparing the faces on either side.
+inline constexpr int kNtfAngleSamples = 7;
+// The fin of the edge on the face, 0 when the edge has none there.
+int JMGetFinOfEdgeOnFace(int edge, int face, int* fin);
+// kNtfAngleSamples points evenly spaced over the edge's fin on the face
+// (the last exactly at its end).
+int JMSampleFinCurve(int face, int edge, std::vector<tagGPosition>& points);
+// For each point the nearest point of the fin's curve; points whose query
+// finds nothing are left out (and the matching sample with them).
+int JMProjectPointsOnFin(const std::vector<tagGPosition>& points, int fin, std::vector<tagGPosition>& nearest,
+                         std::vector<tagGPosition>& sampled);
+// The mean angle between the two faces' in-face directions across their
+// edges, over the samples that project; 3 when none does.
+int JMAverageAngleAlongEdges(int sourceEdge, int sourceFace, int toolEdge, int toolFace, double* angle);
+// Each side face of the tool that meets the part's neighbouring face at 5
+// degrees or less along a convex source edge takes the neighbour's surface.
+// 0, 3 or a kernel error.
+int JMReplaceTangentSideFaces(int tool);

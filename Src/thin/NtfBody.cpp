@@ -15,6 +15,7 @@
 #include "frame/GeometryQueries.h"
 #include "frame/KernelHelpers.h"
 #include "frame/Platform.h"
+#include "frame/PlatformPattern.h"
 #include "thin/NtfNaming.h"
 #include "frame/PlatformSheets.h"
 #include "thin/TagAttributes.h"
@@ -36,6 +37,8 @@ constexpr double kNtfBooleanTolerance = 1e-5;
 constexpr int kNtfBodyVersionLowMask = 0xFFFF;
 constexpr int kNtfBodyVersionHighShift = 16;
 constexpr int kNtfTrimNewToleranceVersion = 3;
+// The side code that has face sets split where imprinted edges cross them.
+constexpr int kNtfSplitSideCode = 161;
 
 int NtfFinsOf(int edge, std::vector<int>& fins) {
     if (int err = pf::EdgeAskFins(edge, fins)) return err;
@@ -146,8 +149,116 @@ extern "C" int JMGetSeedFace(int setCount, SideInfo* sides, ImprintInfo* imprint
     return NtfFaceOfFin(chosen, seed);
 }
 
-extern "C" HRESULT JMGetFacesToThicken(TAG_LIST* boundary, int seed, int, int* count, FaceSet** sets) {
+int JMIsFaceLoopBoundedByEdges(TAG_LIST* edges, int face) {
+    std::vector<int> loops;
+    if (!edges || pf::FaceAskLoops(face, loops)) return 0;
+    for (int loop : loops) {
+        std::vector<int> fins;
+        if (pf::LoopAskFins(loop, fins) || fins.empty()) continue;
+        bool all = true;
+        for (int fin : fins) {
+            int edge = 0;
+            all = all && !pf::FinAskEdge(fin, &edge) && edges->Contains(edge);
+        }
+        if (all) return 1;
+    }
+    return 0;
+}
+
+void JMCollectConnectedFaces(int start, const std::vector<int>& pool, std::vector<int>& collected) {
+    if (std::find(collected.begin(), collected.end(), start) != collected.end()) return;
+    const size_t first = collected.size();
+    collected.push_back(start);
+    for (size_t k = first; k < collected.size(); ++k) {
+        std::vector<int> edges;
+        if (pf::FaceAskEdges(collected[k], edges)) continue;
+        for (int e : edges) {
+            std::vector<int> faces;
+            if (pf::EdgeAskFaces(e, faces)) continue;
+            for (int f : faces)
+                if (std::find(pool.begin(), pool.end(), f) != pool.end() &&
+                    std::find(collected.begin(), collected.end(), f) == collected.end())
+                    collected.push_back(f);
+        }
+    }
+}
+
+int JMRemoveUnchangedFaces(TAG_LIST* boundary, const std::vector<int>& exclude, std::vector<int>& faces) {
+    std::vector<int> kept;
+    for (int f : faces) {
+        int source = 0;
+        if (JMAskTagValue(f, &source) != 0 || !source) return kNtfNoSeed;
+        int coincident = 0;
+        if (int err = pf::FaceIsCoincident(f, source, kNtfThickenTolerance, &coincident)) return err;
+        const bool unchanged = coincident == GM_FACE_coincident_same || coincident == GM_FACE_coincident_opposite;
+        if (unchanged && !JMIsFaceLoopBoundedByEdges(boundary, f)) continue;
+        if (std::find(exclude.begin(), exclude.end(), f) == exclude.end()) kept.push_back(f);
+    }
+    faces.swap(kept);
+    return 0;
+}
+
+// The set's faces that touch the boundary, split into connected components
+// (unchanged faces left out); nothing when every face touches.
+std::vector<std::vector<int>> JMSplitFaceSetAtEdges(TAG_LIST* boundary, const FaceSet& set) {
+    std::vector<std::vector<int>> parts;
+    std::vector<int> touching;
+    for (int i = 0; i < set.count; ++i) {
+        std::vector<int> edges;
+        if (pf::FaceAskEdges(set.faces[i], edges)) continue;
+        for (int e : edges)
+            if (boundary->Contains(e)) {
+                touching.push_back(set.faces[i]);
+                break;
+            }
+    }
+    if (static_cast<int>(touching.size()) == set.count) return parts;
+    std::vector<int> assigned;
+    for (int f : touching) {
+        if (std::find(assigned.begin(), assigned.end(), f) != assigned.end()) continue;
+        std::vector<int> component;
+        JMCollectConnectedFaces(f, touching, component);
+        if (JMRemoveUnchangedFaces(boundary, assigned, component) || component.empty()) continue;
+        assigned.insert(assigned.end(), component.begin(), component.end());
+        parts.push_back(component);
+    }
+    return parts;
+}
+
+extern "C" HRESULT JMGetFacesToThicken(TAG_LIST* boundary, int seed, int sideCode, int* count, FaceSet** sets) {
     if (!boundary || !count || !sets) return E_INVALIDARG;
+    HRESULT hr = JMGetDeleteRegionsFaces(boundary, seed, count, sets);
+    if (FAILED(hr) || sideCode != kNtfSplitSideCode) return hr;
+    TAG_LIST all;
+    for (int s = 0; s < *count; ++s)
+        for (int i = 0; i < (*sets)[s].count; ++i) all.Add((*sets)[s].faces[i]);
+    if (!JMIsEdgeInsideFaceSet(boundary, &all)) return hr;
+    // Faces joined across an edge inside the region: the region is cut at
+    // the edges of the touching faces that lead out of it, and found again.
+    std::vector<int> region;
+    for (int s = 0; s < *count; ++s)
+        for (const std::vector<int>& part : JMSplitFaceSetAtEdges(boundary, (*sets)[s]))
+            region.insert(region.end(), part.begin(), part.end());
+    for (int f : region) {
+        std::vector<int> edges;
+        if (pf::FaceAskEdges(f, edges)) return E_FAIL;
+        bool neighbour = false;
+        std::vector<int> outward;
+        for (int e : edges) {
+            std::vector<int> faces;
+            if (pf::EdgeAskFaces(e, faces)) return E_FAIL;
+            for (int g : faces) {
+                if (g == f) continue;
+                if (std::find(region.begin(), region.end(), g) != region.end()) neighbour = true;
+                else outward.push_back(e);
+            }
+        }
+        if (!neighbour) return hr;
+        for (int e : outward)
+            if (!boundary->Contains(e)) boundary->Add(e);
+    }
+    JMDeallocateMemoryForFaceSets(*count, sets);
+    *count = 0;
     return JMGetDeleteRegionsFaces(boundary, seed, count, sets);
 }
 
@@ -225,7 +336,9 @@ HRESULT JMThickenFaceSetsAndMonikerize(IUnknown* part, IUnknown* feature, int se
                                                feature, cutout, matchPairs)))
                 return E_FAIL;
         }
-        (void)version;
+        // A cutout's side faces continue the part faces running on almost
+        // in line with them.
+        if (cutout && version > 1 && JMReplaceTangentSideFaces(sheet)) return E_FAIL;
         std::vector<int> faces;
         if (pf::BodyAskFaces(sheet, faces)) return E_FAIL;
         for (int f : faces) JMDetachTagTranstively(f);
@@ -353,8 +466,27 @@ extern "C" HRESULT JMGenerateBrepForNormalToFaceFeature(int* target, int setCoun
         ~SetsOwner() { JMDeallocateMemoryForFaceSets(n, &s); }
     } owner{count, sets};
     TAG_LIST region;
-    for (int s = 0; s < count; ++s)
-        for (int i = 0; i < sets[s].count; ++i) region.Add(sets[s].faces[i]);
+    if (kind == kNormalToFaceTrimSurface && sideCode == kNtfSplitSideCode) {
+        for (int s = 0; s < count; ++s) {
+            const std::vector<std::vector<int>> parts = JMSplitFaceSetAtEdges(&boundary, sets[s]);
+            if (parts.empty())
+                for (int i = 0; i < sets[s].count; ++i) region.Add(sets[s].faces[i]);
+            for (const std::vector<int>& part : parts)
+                for (int f : part) region.Add(f);
+        }
+        for (int i = 0, n = region.Count(); i < n; ++i) {
+            std::vector<int> edges;
+            if (pf::FaceAskEdges(region[i], edges)) {
+                *featureError = kNtfErrorKernelStep;
+                return E_FAIL;
+            }
+            for (int e : edges)
+                if (!boundary.Contains(e)) boundary.Add(e);
+        }
+    } else {
+        for (int s = 0; s < count; ++s)
+            for (int i = 0; i < sets[s].count; ++i) region.Add(sets[s].faces[i]);
+    }
     if (JMIsEdgeInsideFaceSet(&boundary, &region)) {
         *featureError = kNtfErrorLeak;
         return E_FAIL;

@@ -103,14 +103,25 @@ int imprintProjection(int face, const Projection& projection, std::vector<int>& 
     return GM_ERR_OK;
 }
 
+// The least accuracy asked of a projection fitted again.
+constexpr double kLeastProjectionAccuracy = 1e-7;
+
 // Imprints one curve piece on one face: as it lies when it lies on the
-// face, else its projection along the face's normals.
-int imprintOnFace(int face, int curve, const GM_interval_t& interval, std::vector<int>& made) {
+// face, else its projection along the face's normals. A projection fitted
+// at OCCT's default accuracy can stray off a curved face by more than the
+// imprint accepts (a line tangent to a cylinder): it is fitted again within
+// the tolerance before the curve counts as missing the face.
+int imprintOnFace(int face, int curve, const GM_interval_t& interval, double tolerance, std::vector<int>& made) {
     const int err = imprintAsItLies(face, curve, interval, made);
     if (err != GM_ERR_curve_not_on_surf) return err;
     Projection projection;
     if (int e2 = projectOnFace(face, curve, interval, projection)) return e2;
-    return imprintProjection(face, projection, made);
+    const int e3 = imprintProjection(face, projection, made);
+    if (e3 != GM_ERR_imprint_missed) return e3;
+    Projection fine;
+    if (projectOnFace(face, curve, interval, fine, std::max(tolerance, kLeastProjectionAccuracy)) != GM_ERR_OK)
+        return e3;
+    return imprintProjection(face, fine, made);
 }
 
 // Samples of a curve piece tested against a face's surface, and the
@@ -231,7 +242,7 @@ int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, 
                 const int body = bodyOf(faces[k]);
                 const std::vector<int> before = facesNow(body);
                 const int err = onFaceOnly ? imprintStretchesOnFace(faces[k], curves[i], iv, tolerance, out)
-                                           : imprintOnFace(faces[k], curves[i], iv, out);
+                                           : imprintOnFace(faces[k], curves[i], iv, tolerance, out);
                 if (err && err != GM_ERR_imprint_missed && err != GM_ERR_curve_not_on_surf) return err;
                 addNewFaces(body, before, faces);
             }

@@ -292,3 +292,53 @@ TEST_F(NtfFixture, TrimmedFacesThatDoNotTouchAreRefused) {
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), before);
     EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
 }
+
+// A 40 x 30 sheet split in two faces at x = 20 and trimmed by a circle r 5
+// at its centre: the two half discs inside the circle meet along the split.
+// Side code 1 keeps the outside (1200 - 25 pi over two faces); side code 161
+// makes the edges of the region faces boundaries, so the split edge lies
+// inside the region: 2860, nothing changed.
+TEST_F(NtfFixture, TrimmedSheetSplitAtRegionEdgesLeaks) {
+    for (double sideCode : {1.0, 161.0}) {
+        SCOPED_TRACE(sideCode);
+        int sheet = 0;
+        ASSERT_EQ(GM_TEST_make_sheet(40, 30, 0, &sheet), GM_ERR_OK);
+        GM_LINE_sf_t lineSf{};
+        lineSf.basis_set.location = NtfV(20, 0, 0);
+        lineSf.basis_set.axis = NtfV(0, 1, 0);
+        int line = 0;
+        ASSERT_EQ(GM_LINE_create(&lineSf, &line), GM_ERR_OK);
+        const GM_interval_t along{{0, 30}};
+        GM_imprint_normal_r_t* made = nullptr;
+        ASSERT_EQ(GM_BODY_imprint_cus_normal(sheet, 1, &line, &along, 1e-6, nullptr, &made), GM_ERR_OK);
+        GM_imprint_normal_r_f(1, made);
+        ASSERT_EQ(AskTags(GM_BODY_ask_faces, sheet).size(), 2u);
+        Sketched(sheet);
+        const std::vector<int> sheetFaces = AskTags(GM_BODY_ask_faces, sheet);
+        const std::vector<int> circle = AskTags(GM_BODY_ask_edges, Sketched(NtfCircleWire(20, 15, 0, 5)));
+        auto a = std::make_unique<ArgTable>(9);
+        a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        a->List(2, {Obj(Curves(circle)), Val(162), Val(4), Obj(Curves(circle)), Val(1), Val(163)});
+        a->Set(4, Number(sideCode), IJValue::iid);
+        a->Set(8, Curves({sheet}), IJTopoProxy::iid);
+        auto f = doc->AddFeature(kNtfTrim, 1, 3);
+        a->Set(0, f->GetUnknown(), IJFeature::iid);
+        f->SetRecompute(kNtfTrim, std::move(a));
+        features.push_back(f);
+        const RecomputeResult r = doc->Recompute(f.Get());
+        if (sideCode == 1.0) {
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+            double area = 0.0;
+            ASSERT_EQ(GM_TEST_ask_mass(r.resultEntity, &area), GM_ERR_OK);
+            EXPECT_NEAR(area, 1200 - 25 * kPi, 1e-6 * 1200);
+            EXPECT_EQ(AskTags(GM_BODY_ask_faces, r.resultEntity).size(), 2u);
+        } else {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, 2860);
+            EXPECT_EQ(AskTags(GM_BODY_ask_faces, sheet), sheetFaces);
+            double area = 0.0;
+            ASSERT_EQ(GM_TEST_ask_mass(sheet, &area), GM_ERR_OK);
+            EXPECT_NEAR(area, 1200, 1e-6 * 1200);
+        }
+    }
+}

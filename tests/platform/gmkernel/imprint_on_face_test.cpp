@@ -98,3 +98,38 @@ TEST(ImprintOnFace, RefusesBadTolerancesAndIntervals) {
               GM_ERR_bad_argument);
     EXPECT_EQ(opsfx::faces(block).size(), 6u);
 }
+
+// A 40 x 20 rectangle on the plane y = 20, which touches a cylinder r 20 h 40
+// along x = 0, imprinted along the face normals: each of its four lines
+// makes one edge (the lines along x become 90 degree arcs, which a
+// projection fitted at the default accuracy left off the face), and the
+// lateral face is split in two: 4 faces, a valid body.
+TEST(ImprintOnFace, LinesTangentToACylinderProjectOntoIt) {
+    GM_tag_t cylinder = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(20, 40, &cylinder), GM_ERR_OK);
+    struct Side {
+        double x0, z0, dx, dz, length;
+    };
+    const Side sides[] = {{-20, 10, 1, 0, 40}, {20, 10, 0, 1, 20}, {20, 30, -1, 0, 40}, {-20, 30, 0, -1, 20}};
+    std::vector<GM_tag_t> lines;
+    std::vector<GM_interval_t> intervals;
+    for (const Side& s : sides) {
+        lines.push_back(onFaceLine(s.x0, 20, s.z0, s.dx, 0, s.dz));
+        intervals.push_back(GM_interval_t{{0.0, s.length}});
+    }
+    const GM_imprint_normal_o_t options{4, {GM_option_token_a, GM_imprint_normal_token_b, GM_imprint_normal_token_c}};
+    GM_imprint_normal_r_t* results = nullptr;
+    ASSERT_EQ(GM_BODY_imprint_cus_normal(cylinder, 4, lines.data(), intervals.data(), 1e-5, &options, &results),
+              GM_ERR_OK);
+    ASSERT_NE(results, nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i].n_entities, 1) << i;
+    GM_imprint_normal_r_f(4, results);
+    int faces = 0;
+    GM_tag_t* f = nullptr;
+    ASSERT_EQ(GM_BODY_ask_faces(cylinder, &faces, &f), GM_ERR_OK);
+    GM_MEMORY_free(f);
+    EXPECT_EQ(faces, 4);
+    GM_logical_t valid = 0;
+    ASSERT_EQ(GM_TEST_check_body(cylinder, &valid), GM_ERR_OK);
+    EXPECT_TRUE(valid);
+}

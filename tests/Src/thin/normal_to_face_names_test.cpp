@@ -1,0 +1,187 @@
+// Names of a protrusion made normal to faces across an upstream edit: a
+// 10 x 10 square sketched on the top of a 40 x 30 x 20 block, thickness 5;
+// paths are stored to a side face and the top face of the boss, the block
+// grows to 50 long and the part regenerates.
+#include "thin/NormalToFace.h"
+
+#include <featsvc/featsvc.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "body_checks.h"
+#include "tag_lists.h"
+#include "test_numbers.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr const char* kNtgProtrude = "JMNormalToFaceProtrusionsAssocFunction";
+
+// The block's recompute inputs: a length x 30 rectangle on z = 0, 20 high.
+std::unique_ptr<ArgTable> NtgBlockArgs(HostDocument* doc, HostFeature* block, double length) {
+    auto p = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    p->Line({0, 0, 0}, {length, 0, 0}).Line({length, 0, 0}, {length, 30, 0});
+    p->Line({length, 30, 0}, {0, 30, 0}).Line({0, 30, 0}, {0, 0, 0});
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(block), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 20.0);
+    return args;
+}
+
+// A stored path to a face and the face's first name id.
+struct NtgStoredName {
+    std::vector<unsigned char> path;
+    int nameId = NmNoNameId;
+};
+
+int NtgFirstNameId(int entity) {
+    int id = 0, count = 0;
+    NmAskNameIds(entity, &id, 1, 1, nullptr, &count);
+    return count > 0 ? id : NmNoNameId;
+}
+
+// The planar face of the body whose box is [x0, x1] x [y0, y1] x [z0, z1].
+int NtgFaceWithBox(int body, double x0, double x1, double y0, double y1, double z0, double z1) {
+    const double want[6] = {x0, y0, z0, x1, y1, z1};
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        GM_box_t b{};
+        if (GM_TOPOL_find_box(f, &b) != GM_ERR_OK) continue;
+        bool same = true;
+        for (int i = 0; i < 6; ++i) same = same && std::fabs(b.coord[i] - want[i]) < 1e-6;
+        if (same) return f;
+    }
+    return 0;
+}
+
+struct NtgRegenTest : ::testing::Test {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ComPtr<HostFeature> block, sketch, boss;
+    ComPtr<HostBodyOwner> target;
+    std::vector<ComPtr<IUnknown>> keep;
+    std::vector<int> square;
+
+    // The sketch is drawn before the block's first recompute, so that
+    // regenerating the block (back to where it started) keeps it.
+    void SetUp() override {
+        sketch = doc->AddFeature("sketch", 1, 1);
+        int sketchId = 0;
+        ASSERT_EQ(NmGetFeatureId(sketch->GetUnknown(), &sketchId), S_OK);
+        GM_vector_t pts[5] = {{{10, 10, 20}}, {{20, 10, 20}}, {{20, 20, 20}}, {{10, 20, 20}}, {{10, 10, 20}}};
+        int wire = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(5, pts, &wire), GM_ERR_OK);
+        square = AskTags(GM_BODY_ask_edges, wire);
+        ASSERT_EQ(square.size(), 4u);
+        int key = 1;
+        for (int e : square) ASSERT_EQ(NmNameProfileEdge(doc->Domain(), e, key++, sketchId), S_OK);
+        block = doc->AddFeature("JMProtrusionFunction", 1, 13);
+        block->SetRecompute("JMProtrusionFunction", NtgBlockArgs(doc.Get(), block.Get(), 40));
+        ASSERT_EQ(doc->Recompute(block.Get()).status, S_OK);
+        target = doc->AddPartTarget();
+    }
+    int Body() const { return doc->Part()->Body(); }
+
+    IUnknown* Curves(const std::vector<int>& entities) {
+        auto s = doc->AddSelection(entities);
+        s->SetOwningFeature(sketch->GetUnknown());
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
+        return static_cast<IJTopoProxy*>(s.Get());
+    }
+    IUnknown* Number(double v) {
+        auto value = doc->AddValue(v);
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJValue*>(value.Get())));
+        return static_cast<IJValue*>(value.Get());
+    }
+    void MakeBoss() {
+        auto a = std::make_unique<ArgTable>(9);
+        a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        a->List(2, {{Curves(square), IJTopoProxy::iid, 0},
+                    {Number(162), IJValue::iid, 0},
+                    {Number(0), IJValue::iid, 0},
+                    {Curves({square.front()}), IJTopoProxy::iid, 0},
+                    {Number(1), IJValue::iid, 0},
+                    {Number(163), IJValue::iid, 0}});
+        a->Set(3, Number(5), IJValue::iid);
+        a->Set(4, Number(1), IJValue::iid);
+        boss = doc->AddFeature(kNtgProtrude, 1, 1);
+        a->Set(0, boss->GetUnknown(), IJFeature::iid);
+        boss->SetRecompute(kNtgProtrude, std::move(a));
+    }
+
+    NtgStoredName Store(int face) const {
+        NtgStoredName stored;
+        NmPath* path = nullptr;
+        EXPECT_EQ(NmCreateEntityPath(face, Body(), doc->Domain(), &path, nullptr, 1), S_OK);
+        int length = 0;
+        unsigned char* bytes = nullptr;
+        EXPECT_EQ(NmGetPathBytes(path, &length, &bytes), S_OK);
+        stored.path.assign(bytes, bytes + length);
+        NmFreePathBytes(bytes);
+        NmFreePath(path);
+        stored.nameId = NtgFirstNameId(face);
+        return stored;
+    }
+    // The faces of the part body a stored path names now.
+    std::vector<int> Resolve(const NtgStoredName& stored) const {
+        NmPath* path = nullptr;
+        std::vector<int> found;
+        if (NmLoadPath(static_cast<int>(stored.path.size()), stored.path.data(), doc->Domain(), &path, 0, 0) != S_OK)
+            return found;
+        TAG_LIST bodies, entities;
+        bodies.Add(Body());
+        const HRESULT hr = NmResolvePath(path, &bodies, doc->Domain(), &entities, 0, 0, 0, 0, 0, 0);
+        NmFreePath(path);
+        if (hr != S_OK) return found;
+        for (int i = 0; i < entities.Count(); ++i)
+            if (entities[i]) found.push_back(entities[i]);
+        return found;
+    }
+};
+
+}  // namespace
+
+// 40 x 30 x 20 + 10 x 10 x 5 = 24,500 mm3; the block grown to 50 long:
+// 30,000 + 500 = 30,500 mm3, 11 faces. The side face at x = 10 and the
+// boss's top at z = 25 keep their paths and name ids.
+TEST_F(NtgRegenTest, BossFacesKeepTheirNamesWhenTheBlockGrows) {
+    MakeBoss();
+    RecomputeResult r = doc->Recompute(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 24500.0, 1e-6 * 24500.0);
+    const int side = NtgFaceWithBox(Body(), 10, 10, 10, 20, 20, 25);
+    const int top = NtgFaceWithBox(Body(), 10, 20, 10, 20, 25, 25);
+    ASSERT_NE(side, 0);
+    ASSERT_NE(top, 0);
+    const NtgStoredName sideName = Store(side);
+    const NtgStoredName topName = Store(top);
+    ASSERT_NE(sideName.nameId, NmNoNameId);
+    ASSERT_NE(topName.nameId, NmNoNameId);
+    EXPECT_NE(sideName.nameId, topName.nameId);
+
+    block->SetRecompute("JMProtrusionFunction", NtgBlockArgs(doc.Get(), block.Get(), 50));
+    ASSERT_EQ(doc->Regenerate(block.Get()).status, S_OK);
+    ASSERT_NEAR(BodyVolume(Body()), 30000.0, 1e-6 * 30000.0);
+    r = doc->Recompute(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 30500.0, 1e-6 * 30500.0);
+    EXPECT_EQ(BodyFaceCount(Body()), 11);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+
+    const int sideNow = NtgFaceWithBox(Body(), 10, 10, 10, 20, 20, 25);
+    const int topNow = NtgFaceWithBox(Body(), 10, 20, 10, 20, 25, 25);
+    ASSERT_NE(sideNow, 0);
+    ASSERT_NE(topNow, 0);
+    EXPECT_EQ(Resolve(sideName), std::vector<int>{sideNow});
+    EXPECT_EQ(Resolve(topName), std::vector<int>{topNow});
+    EXPECT_EQ(NtgFirstNameId(sideNow), sideName.nameId);
+    EXPECT_EQ(NtgFirstNameId(topNow), topName.nameId);
+}
