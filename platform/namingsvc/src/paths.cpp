@@ -147,6 +147,8 @@ HRESULT NmRetargetPathFeatures(NmPath* path, int count, const int* from, const i
     return S_OK;
 }
 
+}  // extern "C"
+
 namespace {
 
 struct FixupSettings {
@@ -162,6 +164,8 @@ FixupSettings& fixupSettings() {
 }
 
 }  // namespace
+
+extern "C" {
 
 HRESULT NmSetFixupTransform(const GTransform* transform) {
     FixupSettings& s = fixupSettings();
