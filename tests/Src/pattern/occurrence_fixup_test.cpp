@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base_block.h"
 #include "frame/Platform.h"
 #include "pattern/OccurrenceDrivers.h"
 
@@ -37,15 +38,7 @@ protected:
     void SetUp() override {
         doc_ = HostDocument::Create();
         ASSERT_TRUE(doc_);
-        block_ = doc_->AddFeature("JMProtrusionFunction", 1, 13);
-        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-        p->Line({0, 0, 0}, {100, 0, 0}).Line({100, 0, 0}, {100, 60, 0});
-        p->Line({100, 60, 0}, {0, 60, 0}).Line({0, 60, 0}, {0, 0, 0});
-        auto blockArgs = std::make_unique<ArgTable>(21);
-        blockArgs->Set(0, static_cast<IJFeature*>(block_.Get()), IJFeature::iid);
-        blockArgs->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
-        blockArgs->Value(3, 13).Value(4, 2).Value(6, 10.0);
-        block_->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
+        block_ = AddBaseBlock(doc_.Get(), 100, 60, 10.0);
         ASSERT_EQ(doc_->Recompute(block_.Get()).status, S_OK);
         pocket_ = doc_->AddFeature("JMCutoutFunction", 1, 13);
         target_ = doc_->AddPartTarget();
