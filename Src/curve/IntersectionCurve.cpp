@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <new>
@@ -41,6 +42,36 @@ constexpr int kIntCurveOverlapSamples = 3;
 constexpr double kIntCurveOverlapTolerance = 1e-6;
 // The debug flag under which each face/face intersection is journalled.
 constexpr int kIntCurveJournalFlag = 5;
+// The debug flag under which the two faces of each pair that met are dumped.
+constexpr int kIntCurveFaceDumpFlag = 3;
+
+// The debug name as part of a plain file name: anything but letters,
+// digits, '-', '_' and '.' becomes '_', so no name leads out of the
+// diagnostics directory.
+std::string PlainFileStem(const std::string& name) {
+    std::string out = name;
+    for (char& c : out) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.';
+        if (!plain) c = '_';
+    }
+    return out;
+}
+
+// One face of a pair that met, copied to a sheet and written as the new
+// file "<stem>face<role>_<count>_<face tag>.kxt" in the private diagnostics
+// directory; the sheet is deleted again. An existing file of that name is
+// left as it is and nothing is written.
+void DumpPairFace(const std::string& stem, int role, int count, int face) {
+    const std::string name = stem + "face" + std::to_string(role) + "_" + std::to_string(count) + "_" +
+                             std::to_string(face) + ".kxt";
+    std::FILE* file = pf::CreateDiagnosticFile(name.c_str());
+    if (!file) return;
+    std::fclose(file);
+    pf::TempEntity sheet;
+    if (pf::KernelFaceMakeSheetBody({face}, sheet.Out()) == 0 && sheet.Tag())
+        pf::TransmitDiagnosticBody(sheet.Tag(), name);
+}
 
 bool IsFaceKind(IntersectOperandKind kind) { return kind == IntersectOperandKind::Faces; }
 bool IsPlaneKind(IntersectOperandKind kind) { return kind == IntersectOperandKind::RefPlane; }
@@ -338,10 +369,14 @@ int IntersectionBuilder::PlaneFaces(const IntersectOperand& planeOp, const Inter
 int IntersectionBuilder::FaceFaces() {
     const int faceKind = static_cast<int>(IntersectOperandKind::Faces);
     const bool journalled = pf::DebugFlag(kIntCurveJournalFlag);
-    const std::string debugName = journalled && part_ ? pf::FeatureDebugName(part_, featureId_) : std::string();
+    const bool dumped = pf::DebugFlag(kIntCurveFaceDumpFlag);
+    const std::string debugName =
+        (journalled || dumped) && part_ ? pf::FeatureDebugName(part_, featureId_) : std::string();
+    const std::string dumpStem = dumped ? PlainFileStem(debugName) : std::string();
     for (int a = 0; a < pair_.first.entities.Count(); ++a) {
         const int face1 = pair_.first.entities[a];
         if (!face1) continue;
+        int dumpedPairs = 0;
         for (int b = 0; b < pair_.second.entities.Count(); ++b) {
             const int face2 = pair_.second.entities[b];
             if (!face2 || face2 == face1 || excluded_.Contains(face2)) continue;
@@ -352,6 +387,13 @@ int IntersectionBuilder::FaceFaces() {
             if (journalled) journal = debugName + "_" + std::to_string(a) + "_" + std::to_string(b);
             const int err = pf::FaceIntersectFace(face1, face2, found, journal.empty() ? nullptr : journal.c_str());
             if (err || found.empty()) continue;
+            if (dumped) {
+                // Under debug flag 3 both faces of a pair that met are dumped,
+                // counted by the pairs of face 1 dumped so far.
+                DumpPairFace(dumpStem, 1, dumpedPairs, face1);
+                DumpPairFace(dumpStem, 2, dumpedPairs, face2);
+                ++dumpedPairs;
+            }
             const int owner = pf::GetOwningBody(face1);
             if (owner && owner == pf::GetOwningBody(face2)) {
                 std::vector<int> made;

@@ -110,6 +110,7 @@ TEST_F(XcvFeature, SetsThatDoNotMeetOrAreEmptyFail) {
     // The same line drawn on a plane parallel to the arc's: both sweep along z.
     auto flat = doc_->AddProfile(MakePlaneRecord({0, 0, 0.01}, {0, 0, 1}, {1, 0, 0}));
     flat->Line({0.1, 0, 0.01}, {0.2, 0, 0.01});
+    auto empty = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
     struct Case {
         const char* what;
         std::vector<HostProfile*> a, b;
@@ -119,6 +120,7 @@ TEST_F(XcvFeature, SetsThatDoNotMeetOrAreEmptyFail) {
         {"parallel sketch planes", {arc.Get()}, {flat.Get()}, 387},
         {"first set empty", {}, {far.Get()}, 385},
         {"second set empty", {arc.Get()}, {}, 386},
+        {"a profile without elements", {empty.Get()}, {far.Get()}, 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,5 +131,29 @@ TEST_F(XcvFeature, SetsThatDoNotMeetOrAreEmptyFail) {
         EXPECT_EQ(r.featureError, c.error);
         EXPECT_EQ(r.postings, 1);
         EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
+    }
+}
+
+// Each set is swept 250 m to either side of its sketch plane: the arc drawn
+// 240 m along the line's plane normal still meets the line's sheet (the
+// whole quarter, the closed-form length); at 260 m it is beyond the sheet.
+TEST_F(XcvFeature, ArcFarAlongTheOtherSetsNormalMeetsItsSheetUpTo250Metres) {
+    for (const double away : {240.0, 260.0}) {
+        SCOPED_TRACE(away);
+        auto arc = doc_->AddProfile(MakePlaneRecord({0, away, 0}, {0, 0, 1}, {1, 0, 0}));
+        arc->Arc({40 * kXcvMm, away, 0}, {0, away + 40 * kXcvMm, 0}, {0, away, 0});
+        auto line = Line({0, 0, 10 * kXcvMm}, {50 * kXcvMm, 0, 35 * kXcvMm});
+        const auto before = PartitionBodies(doc_->Partition());
+        const RecomputeResult r = doc_->Recompute(Cross({arc.Get()}, {line.Get()}).Get());
+        if (away < 250) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            const auto edges = XcvEdges(r.resultEntity);
+            ASSERT_EQ(edges.size(), 1u);
+            EXPECT_NEAR(TopolAmount(edges[0]), XcvClosedFormLength(), 1e-8);
+        } else {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, 387);
+            EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
+        }
     }
 }

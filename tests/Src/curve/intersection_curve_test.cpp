@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <com/com.h>
+#include <coreutil/diagnostics.h>
 #include <entlist/taglist.h>
 #include <featutil/featutil.h>
 #include <featutil/fu_geometry.h>
@@ -560,4 +561,72 @@ TEST_F(IcvFeature, FaceFaceIntersectionsJournalledUnderDebugFlag5) {
         "_0_1\" face1=" + std::to_string(top) + " face2=" + std::to_string(front) + " options=v1";
     EXPECT_NE(inputs.back().find(pair), std::string::npos) << inputs.back();
     EXPECT_NE(results.back().find("_0_1\" result=0"), std::string::npos) << results.back();
+}
+
+// Under debug flag 3 both faces of each pair that met are written as sheets
+// into the private diagnostics directory, named by the debug name made a
+// plain file name, the pairs of face 1 dumped so far and the face's tag;
+// without the flag nothing is written.
+TEST_F(IcvFeature, FacesOfEachPairThatMetDumpedUnderDebugFlag3) {
+    const int top = IcvFaceAt(part_, kIcvDx / 2, kIcvDy / 2, kIcvDz);
+    const int front = IcvFaceAt(part_, kIcvDx / 2, 0, kIcvDz / 2);
+    const int side = IcvFaceAt(part_, 0, kIcvDy / 2, kIcvDz / 2);
+    ASSERT_NE(top, 0);
+    ASSERT_NE(front, 0);
+    ASSERT_NE(side, 0);
+    auto one = Select({top});
+    auto two = Select({front, side});
+    // a debug name with a directory part and a space in it
+    const auto run = [&](ComPtr<HostFeature>* out) {
+        auto f = doc_->AddFeature("../dump me", 1, 3);
+        auto args = std::make_unique<ArgTable>(5);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->Set(2, static_cast<IJTopoProxy*>(one.Get()), IJTopoProxy::iid);
+        args->Set(3, static_cast<IJTopoProxy*>(two.Get()), IJTopoProxy::iid);
+        f->SetRecompute("JMIntersectionCurveAssocFunc", std::move(args));
+        *out = f;
+        return doc_->Recompute(f.Get());
+    };
+    const std::string dir = JDiagnosticsDirectory();
+    ASSERT_FALSE(dir.empty());
+    const auto dumpName = [&](const HostFeature& f, int role, int count, int face) {
+        return dir + "/.._dump_me_" + std::to_string(f.NamingId()) + "face" + std::to_string(role) + "_" +
+               std::to_string(count) + "_" + std::to_string(face) + ".kxt";
+    };
+    ComPtr<HostFeature> quiet;
+    ASSERT_EQ(run(std::addressof(quiet)).status, S_OK);
+    EXPECT_FALSE(std::ifstream(dumpName(*quiet.Get(), 1, 0, top)).good());
+
+    ComPtr<HostFeature> f;
+    ASSERT_EQ(setenv("TARNBROOK_DEBUG_FLAGS", "3", 1), 0);
+    const RecomputeResult r = run(std::addressof(f));
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_NEAR(IcvWireLength(r.resultEntity), kIcvDx + kIcvDy, 1e-9);
+    // the top meets the front (pair 0) and the side (pair 1)
+    const struct {
+        int role, count, face;
+        double area;
+    } dumps[] = {{1, 0, top, kIcvDx * kIcvDy},
+                 {2, 0, front, kIcvDx * kIcvDz},
+                 {1, 1, top, kIcvDx * kIcvDy},
+                 {2, 1, side, kIcvDy * kIcvDz}};
+    for (const auto& d : dumps) {
+        const std::string path = dumpName(*f.Get(), d.role, d.count, d.face);
+        SCOPED_TRACE(path);
+        int n = 0;
+        GM_tag_t* bodies = nullptr;
+        ASSERT_EQ(GM_PART_receive(path.c_str(), &n, &bodies), GM_ERR_OK);
+        ASSERT_EQ(n, 1);
+        const std::vector<int> faces = IcvFaces(bodies[0]);
+        ASSERT_EQ(faces.size(), 1u);
+        EXPECT_NEAR(TopolAmount(faces[0]), d.area, 1e-12);
+        GM_ENTITY_delete(n, bodies);
+        GM_MEMORY_free(bodies);
+    }
+    // nothing left beside the part and the curve, and the part as it was
+    EXPECT_NEAR(BodyVolume(part_), volume_, 1e-15);
+    EXPECT_FALSE(std::ifstream(dir + "/../dump me_" + std::to_string(f->NamingId()) + "face1_0_" +
+                               std::to_string(top) + ".kxt")
+                     .good());
 }
