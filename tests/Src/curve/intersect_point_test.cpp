@@ -209,6 +209,23 @@ TEST_F(IptCurve, Errors) {
              a.Set(2, static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid);
          },
          285},
+        // an axis has no wire to put points on
+        {"first_is_an_axis", [](IptCurve& t) { return std::vector<ArgTable::Ref>{t.PlaneX(20)}; },
+         [this](ArgTable& a) {
+             const ArgTable::Ref axis = AxisAt(0, 40);
+             a.Set(2, axis.object, axis.iid);
+         },
+         35},
+        {"first_of_vertices", [](IptCurve& t) { return std::vector<ArgTable::Ref>{t.PlaneX(20)}; },
+         [this](ArgTable& a) {
+             int n = 0;
+             GM_tag_t* v = nullptr;
+             GM_BODY_ask_vertices(arc_, &n, &v);
+             std::vector<int> vertices(v, v + n);
+             GM_MEMORY_free(v);
+             a.Set(2, Sel(vertices).object, IJTopoProxy::iid);
+         },
+         288},
         {"further_selects_nothing", [](IptCurve& t) { return std::vector<ArgTable::Ref>{t.Sel({})}; }, nullptr,
          287},
         {"further_of_vertices",
@@ -537,4 +554,32 @@ TEST_F(IptRoutes, FaceShortOfTheArcMeetsItOnlyThroughItsSurfaceAtVersion1) {
     ASSERT_EQ(old.status, S_OK) << "feature error " << old.featureError;
     EXPECT_NE(IptVertexAt(f->ResultBody(), 20 * kIptMm, kIptCrossY * kIptMm, 20 * kIptMm), 0);
     EXPECT_EQ(IptEdges(f->ResultBody()).size(), 2u);
+}
+
+// The arc crosses the block's edge where its top (z = 20) meets its side
+// x = 20: both faces give the point, which is kept once and named after the
+// first face that gave it (in the order the selection resolves to).
+TEST_F(IptRoutes, PointOnTwoFacesIsNamedAfterTheFirst) {
+    const int block = Block(20);
+    ASSERT_NE(block, 0);
+    const int top = IptFaceAt(block, 10 * kIptMm, 25 * kIptMm, 20 * kIptMm);
+    const int side = IptFaceAt(block, 20 * kIptMm, 25 * kIptMm, 10 * kIptMm);
+    ASSERT_NE(top, 0);
+    ASSERT_NE(side, 0);
+    for (const bool topFirst : {true, false}) {
+        SCOPED_TRACE(topFirst);
+        ComPtr<HostFeature> f;
+        const RecomputeResult r =
+            RunAt(3, {SelOf(topFirst ? std::vector<int>{top, side} : std::vector<int>{side, top}, block_.Get())},
+                  std::addressof(f));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        const int wire = f->ResultBody();
+        EXPECT_EQ(IptEdges(wire).size(), 2u);
+        EXPECT_EQ(IptVertexPoints(wire).size(), 3u);
+        const int point = IptVertexAt(wire, 20 * kIptMm, kIptCrossY * kIptMm, 20 * kIptMm);
+        ASSERT_NE(point, 0);
+        const std::vector<std::uint8_t> path = EntityPathBytes(point, wire, doc_->Domain());
+        // named once, after one of the two faces
+        EXPECT_NE(IptPathHolds(path, IptKeyTail(1, IptNameId(top))), IptPathHolds(path, IptKeyTail(1, IptNameId(side))));
+    }
 }
