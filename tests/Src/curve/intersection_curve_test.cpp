@@ -630,3 +630,40 @@ TEST_F(IcvFeature, FacesOfEachPairThatMetDumpedUnderDebugFlag3) {
                                std::to_string(top) + ".kxt")
                      .good());
 }
+
+// Edges and vertices selected beside a face are no part of the operand: the
+// top alone meets the tilted plane in its 50 mm line. A missing feature
+// input is 14, with the part as it was.
+TEST_F(IcvFeature, EdgesAndVerticesBesideFacesAreIgnored) {
+    const int top = IcvFaceAt(part_, kIcvDx / 2, kIcvDy / 2, kIcvDz);
+    ASSERT_NE(top, 0);
+    int n = 0;
+    GM_tag_t* vertices = nullptr;
+    ASSERT_EQ(GM_BODY_ask_vertices(part_, &n, &vertices), GM_ERR_OK);
+    const int vertex = vertices[0];
+    GM_MEMORY_free(vertices);
+    auto mixed = Select({IcvEdges(part_).front(), top, vertex});
+    auto plane = Plane({0.04, 0.025, 0.03}, {1, 0, 1}, {1, 0, -1});
+    auto f = Curve(static_cast<IJTopoProxy*>(mixed.Get()), IJTopoProxy::iid, static_cast<IJRefPlane*>(plane.Get()),
+                   IJRefPlane::iid, 3);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const auto edges = IcvEdges(r.resultEntity);
+    ASSERT_EQ(edges.size(), 1u);
+    GM_vector_t c{};
+    EXPECT_NEAR(TopolAmount(edges[0], &c), kIcvDy, 1e-9);
+    EXPECT_NEAR(c.coord[0], 0.05, 1e-12);
+    EXPECT_NEAR(c.coord[2], kIcvDz, 1e-12);
+
+    const auto before = PartitionBodies(doc_->Partition());
+    auto g = doc_->AddFeature("JMIntersectionCurveAssocFunc", 1, 3);
+    auto args = std::make_unique<ArgTable>(5);
+    args->Set(2, static_cast<IJTopoProxy*>(mixed.Get()), IJTopoProxy::iid);
+    args->Set(3, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+    g->SetRecompute("JMIntersectionCurveAssocFunc", std::move(args));
+    const RecomputeResult missing = doc_->Recompute(g.Get());
+    EXPECT_EQ(missing.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(missing.featureError, 14);
+    EXPECT_EQ(missing.postings, 1);
+    ExpectPartUnchanged(before);
+}
