@@ -154,9 +154,48 @@ bool AppendSegment(IntersectionSegmentArray& segments, int edge, int kind1, int 
     return segments.Append(std::move(s)) >= 0;
 }
 
+// The boxes of the faces that gave the collected pieces. A collected piece
+// lies on its face, so a new piece can run along it only inside that face's
+// box: the pieces of every other face are passed over without a distance
+// query, which keeps the test of each new piece against all collected ones
+// from growing with the square of their number.
+class SourceFaceBoxes {
+public:
+    // Whether the point may lie on a piece of the face (true when the face
+    // has no box).
+    bool MayHold(int face, const tagGPosition& p) {
+        if (!face) return true;
+        auto it = boxes_.find(face);
+        if (it == boxes_.end()) {
+            Box b;
+            b.known = pf::TopolFindBox(face, &b.low, &b.high) == 0;
+            it = boxes_.emplace(face, b).first;
+        }
+        const Box& b = it->second;
+        const double slack = kIntCurveOverlapTolerance;
+        return !b.known || (p.x >= b.low.x - slack && p.x <= b.high.x + slack && p.y >= b.low.y - slack &&
+                            p.y <= b.high.y + slack && p.z >= b.low.z - slack && p.z <= b.high.z + slack);
+    }
+
+private:
+    struct Box {
+        bool known = false;
+        tagGPosition low{}, high{};
+    };
+    std::map<int, Box> boxes_;
+};
+
+// The face a collected piece lies on (its first face source), or 0.
+int SegmentFace(const IntersectionSegment& s) {
+    if (s.kind1 == static_cast<int>(IntersectOperandKind::Faces) && s.source1) return s.source1;
+    if (s.kind2 == static_cast<int>(IntersectOperandKind::Faces) && s.source2) return s.source2;
+    return 0;
+}
+
 // Whether a piece runs along a piece already collected (samples inside it
 // on the collected curve, within its interval).
-bool RunsAlongCollected(const IntersectionSegmentArray& segments, int curve, const GM_interval_t& bounds) {
+bool RunsAlongCollected(const IntersectionSegmentArray& segments, int curve, const GM_interval_t& bounds,
+                        SourceFaceBoxes& boxes) {
     std::array<tagGPosition, kIntCurveOverlapSamples> samples{};
     for (int k = 0; k < kIntCurveOverlapSamples; ++k) {
         const double t =
@@ -166,6 +205,10 @@ bool RunsAlongCollected(const IntersectionSegmentArray& segments, int curve, con
     for (int i = 0; i < segments.Size(); ++i) {
         const IntersectionSegment* s = segments[i];
         if (!s || !s->curve) continue;
+        const int face = SegmentFace(*s);
+        bool inBox = true;
+        for (const tagGPosition& p : samples) inBox = inBox && boxes.MayHold(face, p);
+        if (!inBox) continue;
         bool along = true;
         for (const tagGPosition& p : samples) {
             tagGPosition q{};
@@ -249,6 +292,7 @@ private:
     int saved_ = 0;
     std::vector<int> curves_;  // intersection curves, deleted at the end
     std::map<std::pair<int, int>, int> namedPerPair_;  // edges named so far per source pair
+    SourceFaceBoxes faceBoxes_;  // boxes of the faces that gave collected pieces
 };
 
 int IntersectionBuilder::WriteFaceTokens() {
@@ -334,11 +378,17 @@ int IntersectionBuilder::PlaneFaces(const IntersectOperand& planeOp, const Inter
     for (int i = 0; i < faceOp.entities.Count(); ++i) {
         const int face = faceOp.entities[i];
         if (!face || excluded_.Contains(face)) continue;
-        int planeCopy = 0;
-        if (int err = pf::Copy(plane_, &planeCopy)) return err;
+        // A plane face with straight edges is clipped in closed form; any
+        // other face is intersected with a copy of the plane.
         std::vector<pf::BoundedCurve> found;
-        const int err = pf::FaceIntersectFaceOrSurface(face, planeCopy, found);
-        pf::DeleteIfAlive(planeCopy);
+        bool answered = false;
+        int err = pf::FaceSectionByPlane(face, planeOp.plane, found, &answered);
+        if (!err && !answered) {
+            int planeCopy = 0;
+            if (int copyErr = pf::Copy(plane_, &planeCopy)) return copyErr;
+            err = pf::FaceIntersectFaceOrSurface(face, planeCopy, found);
+            pf::DeleteIfAlive(planeCopy);
+        }
         if (err || found.empty()) continue;
         for (std::size_t j = 0; j < found.size(); ++j) {
             const pf::BoundedCurve& c = found[j];
@@ -346,7 +396,7 @@ int IntersectionBuilder::PlaneFaces(const IntersectOperand& planeOp, const Inter
             const int k1 = planeFirst ? planeKind : faceKind, s1 = planeFirst ? 0 : face;
             const int k2 = planeFirst ? faceKind : planeKind, s2 = planeFirst ? face : 0;
             if (oneWire_) {
-                if (RunsAlongCollected(segments_, c.curve, c.bounds)) {
+                if (RunsAlongCollected(segments_, c.curve, c.bounds, faceBoxes_)) {
                     // The face meets the plane along a curve another face gave.
                     if (warning_) *warning_ = kIntCurveCurveLeftOut;
                     excluded_.Add(face);
@@ -404,7 +454,7 @@ int IntersectionBuilder::FaceFaces() {
                 const pf::BoundedCurve& c = found[j];
                 curves_.push_back(c.curve);
                 if (oneWire_) {
-                    if (RunsAlongCollected(segments_, c.curve, c.bounds)) {
+                    if (RunsAlongCollected(segments_, c.curve, c.bounds, faceBoxes_)) {
                         // Face 1 meets face 2 along an edge of face 2 that
                         // another face of its set gave already.
                         if (warning_) *warning_ = kIntCurveCurveLeftOut;
