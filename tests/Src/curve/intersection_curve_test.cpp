@@ -667,3 +667,73 @@ TEST_F(IcvFeature, EdgesAndVerticesBesideFacesAreIgnored) {
     EXPECT_EQ(missing.postings, 1);
     ExpectPartUnchanged(before);
 }
+
+// A wedge standing on the block's top along one edge: both its slanted faces
+// meet the top along that edge. Imprinted curve by curve (version 0) the
+// second piece runs along the first and is refused by the kernel; collected
+// into one wire (version 3) it is dropped as a duplicate: either way the top
+// is excluded, the curve is the one 40 mm edge and the warning 293 is posted.
+TEST_F(IcvFeature, WedgeOnTheTopGivesItsEdgeOnceWithTheWarning) {
+    const int top = IcvFaceAt(part_, kIcvDx / 2, kIcvDy / 2, kIcvDz);
+    ASSERT_NE(top, 0);
+    for (int version : {0, 3}) {
+        SCOPED_TRACE(version);
+        // the triangle (25, 20), (15, 30), (35, 30) in y, z (mm) at x = 20,
+        // swept 40 along x
+        const double a[3] = {0.02, 0.025, 0.02}, b[3] = {0.02, 0.015, 0.03}, c[3] = {0.02, 0.035, 0.03};
+        const double* corners[3] = {a, b, c};
+        std::vector<int> lines;
+        std::vector<GM_interval_t> spans;
+        for (int i = 0; i < 3; ++i) {
+            const double* p = corners[i];
+            const double* q = corners[(i + 1) % 3];
+            const double d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+            const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            GM_LINE_sf_t sf{};
+            sf.basis_set.location = GM_vector_t{{p[0], p[1], p[2]}};
+            sf.basis_set.axis = GM_vector_t{{d[0] / len, d[1] / len, d[2] / len}};
+            GM_tag_t line = 0;
+            ASSERT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
+            lines.push_back(line);
+            spans.push_back(GM_interval_t{{0, len}});
+        }
+        GM_CURVE_make_wire_body_o_t wo{};
+        wo.o_t_version = 1;
+        wo.tolerance = 1e-8;
+        GM_tag_t wedge = 0;
+        int nEdges = 0;
+        GM_tag_t* newEdges = nullptr;
+        int* index = nullptr;
+        ASSERT_EQ(GM_CURVE_make_wire_body_2(3, lines.data(), spans.data(), &wo, &wedge, &nEdges, &newEdges, &index),
+                  GM_ERR_OK);
+        GM_MEMORY_free(newEdges);
+        GM_MEMORY_free(index);
+        ASSERT_EQ(GM_BODY_sweep(wedge, GM_vector_t{{0.04, 0, 0}}, nullptr), GM_ERR_OK);
+        ASSERT_EQ(IcvFaces(wedge).size(), 5u);
+        auto owner = doc_->AddFeature("Wedge", 1, 1);
+        owner->SetResultBody(wedge);
+        ASSERT_EQ(NmNameResultBody(doc_->Domain(), wedge, owner->NamingId(), 1, 1), S_OK);
+        // the slanted faces: centres at y 20 and 30, z 25
+        const int slant1 = IcvFaceAt(wedge, 0.04, 0.02, 0.025), slant2 = IcvFaceAt(wedge, 0.04, 0.03, 0.025);
+        ASSERT_NE(slant1, 0);
+        ASSERT_NE(slant2, 0);
+        auto slants = doc_->AddSelection({slant1, slant2});
+        slants->SetOwningFeature(static_cast<IJFeature*>(owner.Get()));
+        auto tops = Select({top});
+        auto f = Curve(static_cast<IJTopoProxy*>(slants.Get()), IJTopoProxy::iid, static_cast<IJTopoProxy*>(tops.Get()),
+                       IJTopoProxy::iid, version);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, curve::kIntCurveCurveLeftOut);
+        EXPECT_EQ(r.postings, 1);
+        const auto edges = IcvEdges(r.resultEntity);
+        ASSERT_EQ(edges.size(), 1u);
+        GM_vector_t mid{};
+        EXPECT_NEAR(TopolAmount(edges[0], &mid), 0.04, 1e-9);
+        EXPECT_NEAR(mid.coord[1], 0.025, 1e-12);
+        EXPECT_NEAR(mid.coord[2], kIcvDz, 1e-12);
+        EXPECT_TRUE(NmIsNamed(edges[0]));
+        EXPECT_NEAR(BodyVolume(part_), volume_, 1e-15);
+        EXPECT_EQ(IcvFaces(wedge).size(), 5u);
+    }
+}
