@@ -22,6 +22,7 @@
 #include "body_checks.h"
 #include "curve/IntersectPoint.h"
 #include "curve/ProjectionFeatures.h"
+#include "frame/TokenAttributes.h"
 #include "test_numbers.h"
 
 using namespace tbhost;
@@ -248,6 +249,8 @@ TEST_F(IptCurve, Errors) {
         EXPECT_EQ(r.postings, 1);
         EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
         EXPECT_EQ(IptEdges(arc_).size(), 1u);
+        int token = 0;
+        EXPECT_NE(JMAttributeHasTokenAttribute(IptEdges(arc_).front(), &token, nullptr), 0);  // no token left
     }
 }
 

@@ -28,6 +28,7 @@
 #include "base_block.h"
 #include "body_checks.h"
 #include "curve/IntersectionCurve.h"
+#include "frame/TokenAttributes.h"
 #include "test_numbers.h"
 
 using namespace tbhost;
@@ -211,7 +212,11 @@ TEST_F(IcvFeature, PlaneMissingTheBodyFailsWith35AndLeavesThePart) {
         EXPECT_EQ(r.featureError, GM_ERR_no_intersection);
         EXPECT_EQ(r.postings, 1);
         ExpectPartUnchanged(before);
-        for (int face : IcvFaces(part_)) EXPECT_EQ(IcvTagAttribCount(face), 0);
+        for (int face : IcvFaces(part_)) {
+            EXPECT_EQ(IcvTagAttribCount(face), 0);
+            int token = 0;
+            EXPECT_NE(JMAttributeHasTokenAttribute(face, &token, nullptr), 0) << face;  // no token left
+        }
     }
 }
 
