@@ -16,6 +16,7 @@
 #include "curve/CurveProjection.h"
 #include "curve/ProjectionFeatures.h"
 #include "frame/KernelHelpers.h"
+#include "frame/PlatformCsys.h"
 #include "frame/PlatformGeometry.h"
 #include "frame/PlatformHost.h"
 #include "frame/PlatformKernel.h"
@@ -209,6 +210,8 @@ int CandidatePoints(const IntersectOperand& op, const std::vector<int>& entities
             }
             return 0;
         case IntersectOperandKind::Edges:
+        case IntersectOperandKind::Profile:
+            // a profile is met through the edges of its named wire
             for (int edge : entities) {
                 int other = 0;
                 GM_interval_t otherInterval{};
@@ -414,17 +417,18 @@ protected:
             kernelStatus_ = status ? status : kIptNoPoint;
             return E_FAIL;
         }
-        // the points are the vertices the wire did not have before
-        const int modeDef = pf::GetIntersectionMode();
-        std::vector<int> vertices;
+        // The points are the vertices without the mark every vertex of the
+        // wire had before the imprints (a reused vertex lost it).
         int points = 0;
-        if (pf::BodyAskVertices(resultBody_, vertices) == 0)
-            for (int v : vertices) {
-                int attrib = 0;
-                if (modeDef && pf::EntityAskFirstAttrib(v, modeDef, &attrib) == 0 && !attrib) ++points;
-            }
+        const int err =
+            pf::TopolCountEntitiesWithoutAttdef(resultBody_, GM_CLASS_vertex, pf::GetIntersectionMode(), &points);
         if (points == 0) {
             kernelStatus_ = kIptNoPoint;
+            return E_FAIL;
+        }
+        if (err == kIptNoPoint) return Fail(kIptErrorNoVertices);
+        if (err) {
+            kernelStatus_ = err;
             return E_FAIL;
         }
         if (warning) featureError_ = warning;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <new>
@@ -41,6 +42,36 @@ constexpr int kIntCurveOverlapSamples = 3;
 constexpr double kIntCurveOverlapTolerance = 1e-6;
 // The debug flag under which each face/face intersection is journalled.
 constexpr int kIntCurveJournalFlag = 5;
+// The debug flag under which the two faces of each pair that met are dumped.
+constexpr int kIntCurveFaceDumpFlag = 3;
+
+// The debug name as part of a plain file name: anything but letters,
+// digits, '-', '_' and '.' becomes '_', so no name leads out of the
+// diagnostics directory.
+std::string PlainFileStem(const std::string& name) {
+    std::string out = name;
+    for (char& c : out) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '_' || c == '.';
+        if (!plain) c = '_';
+    }
+    return out;
+}
+
+// One face of a pair that met, copied to a sheet and written as the new
+// file "<stem>face<role>_<count>_<face tag>.kxt" in the private diagnostics
+// directory; the sheet is deleted again. An existing file of that name is
+// left as it is and nothing is written.
+void DumpPairFace(const std::string& stem, int role, int count, int face) {
+    const std::string name = stem + "face" + std::to_string(role) + "_" + std::to_string(count) + "_" +
+                             std::to_string(face) + ".kxt";
+    std::FILE* file = pf::CreateDiagnosticFile(name.c_str());
+    if (!file) return;
+    std::fclose(file);
+    pf::TempEntity sheet;
+    if (pf::KernelFaceMakeSheetBody({face}, sheet.Out()) == 0 && sheet.Tag())
+        pf::TransmitDiagnosticBody(sheet.Tag(), name);
+}
 
 bool IsFaceKind(IntersectOperandKind kind) { return kind == IntersectOperandKind::Faces; }
 bool IsPlaneKind(IntersectOperandKind kind) { return kind == IntersectOperandKind::RefPlane; }
@@ -123,9 +154,48 @@ bool AppendSegment(IntersectionSegmentArray& segments, int edge, int kind1, int 
     return segments.Append(std::move(s)) >= 0;
 }
 
+// The boxes of the faces that gave the collected pieces. A collected piece
+// lies on its face, so a new piece can run along it only inside that face's
+// box: the pieces of every other face are passed over without a distance
+// query, which keeps the test of each new piece against all collected ones
+// from growing with the square of their number.
+class SourceFaceBoxes {
+public:
+    // Whether the point may lie on a piece of the face (true when the face
+    // has no box).
+    bool MayHold(int face, const tagGPosition& p) {
+        if (!face) return true;
+        auto it = boxes_.find(face);
+        if (it == boxes_.end()) {
+            Box b;
+            b.known = pf::TopolFindBox(face, &b.low, &b.high) == 0;
+            it = boxes_.emplace(face, b).first;
+        }
+        const Box& b = it->second;
+        const double slack = kIntCurveOverlapTolerance;
+        return !b.known || (p.x >= b.low.x - slack && p.x <= b.high.x + slack && p.y >= b.low.y - slack &&
+                            p.y <= b.high.y + slack && p.z >= b.low.z - slack && p.z <= b.high.z + slack);
+    }
+
+private:
+    struct Box {
+        bool known = false;
+        tagGPosition low{}, high{};
+    };
+    std::map<int, Box> boxes_;
+};
+
+// The face a collected piece lies on (its first face source), or 0.
+int SegmentFace(const IntersectionSegment& s) {
+    if (s.kind1 == static_cast<int>(IntersectOperandKind::Faces) && s.source1) return s.source1;
+    if (s.kind2 == static_cast<int>(IntersectOperandKind::Faces) && s.source2) return s.source2;
+    return 0;
+}
+
 // Whether a piece runs along a piece already collected (samples inside it
 // on the collected curve, within its interval).
-bool RunsAlongCollected(const IntersectionSegmentArray& segments, int curve, const GM_interval_t& bounds) {
+bool RunsAlongCollected(const IntersectionSegmentArray& segments, int curve, const GM_interval_t& bounds,
+                        SourceFaceBoxes& boxes) {
     std::array<tagGPosition, kIntCurveOverlapSamples> samples{};
     for (int k = 0; k < kIntCurveOverlapSamples; ++k) {
         const double t =
@@ -135,6 +205,10 @@ bool RunsAlongCollected(const IntersectionSegmentArray& segments, int curve, con
     for (int i = 0; i < segments.Size(); ++i) {
         const IntersectionSegment* s = segments[i];
         if (!s || !s->curve) continue;
+        const int face = SegmentFace(*s);
+        bool inBox = true;
+        for (const tagGPosition& p : samples) inBox = inBox && boxes.MayHold(face, p);
+        if (!inBox) continue;
         bool along = true;
         for (const tagGPosition& p : samples) {
             tagGPosition q{};
@@ -218,6 +292,7 @@ private:
     int saved_ = 0;
     std::vector<int> curves_;  // intersection curves, deleted at the end
     std::map<std::pair<int, int>, int> namedPerPair_;  // edges named so far per source pair
+    SourceFaceBoxes faceBoxes_;  // boxes of the faces that gave collected pieces
 };
 
 int IntersectionBuilder::WriteFaceTokens() {
@@ -303,11 +378,17 @@ int IntersectionBuilder::PlaneFaces(const IntersectOperand& planeOp, const Inter
     for (int i = 0; i < faceOp.entities.Count(); ++i) {
         const int face = faceOp.entities[i];
         if (!face || excluded_.Contains(face)) continue;
-        int planeCopy = 0;
-        if (int err = pf::Copy(plane_, &planeCopy)) return err;
+        // A plane face with straight edges is clipped in closed form; any
+        // other face is intersected with a copy of the plane.
         std::vector<pf::BoundedCurve> found;
-        const int err = pf::FaceIntersectFaceOrSurface(face, planeCopy, found);
-        pf::DeleteIfAlive(planeCopy);
+        bool answered = false;
+        int err = pf::FaceSectionByPlane(face, planeOp.plane, found, &answered);
+        if (!err && !answered) {
+            int planeCopy = 0;
+            if (int copyErr = pf::Copy(plane_, &planeCopy)) return copyErr;
+            err = pf::FaceIntersectFaceOrSurface(face, planeCopy, found);
+            pf::DeleteIfAlive(planeCopy);
+        }
         if (err || found.empty()) continue;
         for (std::size_t j = 0; j < found.size(); ++j) {
             const pf::BoundedCurve& c = found[j];
@@ -315,7 +396,7 @@ int IntersectionBuilder::PlaneFaces(const IntersectOperand& planeOp, const Inter
             const int k1 = planeFirst ? planeKind : faceKind, s1 = planeFirst ? 0 : face;
             const int k2 = planeFirst ? faceKind : planeKind, s2 = planeFirst ? face : 0;
             if (oneWire_) {
-                if (RunsAlongCollected(segments_, c.curve, c.bounds)) {
+                if (RunsAlongCollected(segments_, c.curve, c.bounds, faceBoxes_)) {
                     // The face meets the plane along a curve another face gave.
                     if (warning_) *warning_ = kIntCurveCurveLeftOut;
                     excluded_.Add(face);
@@ -338,10 +419,14 @@ int IntersectionBuilder::PlaneFaces(const IntersectOperand& planeOp, const Inter
 int IntersectionBuilder::FaceFaces() {
     const int faceKind = static_cast<int>(IntersectOperandKind::Faces);
     const bool journalled = pf::DebugFlag(kIntCurveJournalFlag);
-    const std::string debugName = journalled && part_ ? pf::FeatureDebugName(part_, featureId_) : std::string();
+    const bool dumped = pf::DebugFlag(kIntCurveFaceDumpFlag);
+    const std::string debugName =
+        (journalled || dumped) && part_ ? pf::FeatureDebugName(part_, featureId_) : std::string();
+    const std::string dumpStem = dumped ? PlainFileStem(debugName) : std::string();
     for (int a = 0; a < pair_.first.entities.Count(); ++a) {
         const int face1 = pair_.first.entities[a];
         if (!face1) continue;
+        int dumpedPairs = 0;
         for (int b = 0; b < pair_.second.entities.Count(); ++b) {
             const int face2 = pair_.second.entities[b];
             if (!face2 || face2 == face1 || excluded_.Contains(face2)) continue;
@@ -352,6 +437,13 @@ int IntersectionBuilder::FaceFaces() {
             if (journalled) journal = debugName + "_" + std::to_string(a) + "_" + std::to_string(b);
             const int err = pf::FaceIntersectFace(face1, face2, found, journal.empty() ? nullptr : journal.c_str());
             if (err || found.empty()) continue;
+            if (dumped) {
+                // Under debug flag 3 both faces of a pair that met are dumped,
+                // counted by the pairs of face 1 dumped so far.
+                DumpPairFace(dumpStem, 1, dumpedPairs, face1);
+                DumpPairFace(dumpStem, 2, dumpedPairs, face2);
+                ++dumpedPairs;
+            }
             const int owner = pf::GetOwningBody(face1);
             if (owner && owner == pf::GetOwningBody(face2)) {
                 std::vector<int> made;
@@ -362,7 +454,7 @@ int IntersectionBuilder::FaceFaces() {
                 const pf::BoundedCurve& c = found[j];
                 curves_.push_back(c.curve);
                 if (oneWire_) {
-                    if (RunsAlongCollected(segments_, c.curve, c.bounds)) {
+                    if (RunsAlongCollected(segments_, c.curve, c.bounds, faceBoxes_)) {
                         // Face 1 meets face 2 along an edge of face 2 that
                         // another face of its set gave already.
                         if (warning_) *warning_ = kIntCurveCurveLeftOut;

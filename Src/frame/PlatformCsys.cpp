@@ -74,6 +74,11 @@ int TopolEntitiesWithAttdefArray(int body, int cls, int attdef, int* count, int*
     return GM_TOPOL_ask_entities_by_attdef(body, cls, 1, attdef, count, entities);
 }
 
+int TopolCountEntitiesWithoutAttdef(int body, int cls, int attdef, int* count) {
+    *count = 0;
+    return GM_TOPOL_ask_entities_by_attdef(body, cls, 0, attdef, count, nullptr);
+}
+
 int TransformCompose(int first, int second, int* transform) { return GM_TRANSF_transform(first, second, transform); }
 
 int VectorTransform(const tagGPosition& p, int transform, tagGPosition* out) {

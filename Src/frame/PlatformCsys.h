@@ -30,6 +30,9 @@ int MarkCsysEntity(int entity);                           // FuMarkEntity
 int TopolEntitiesWithAttdef(int body, int cls, int attdef, std::vector<int>& entities);
 // The same as a kernel array (freed with GM_MEMORY_free) for callers that hand it on.
 int TopolEntitiesWithAttdefArray(int body, int cls, int attdef, int* count, int** entities);
+// GM_TOPOL_ask_entities_by_attdef(body, class, without the attribute, no
+// array): how many entities of the class lack it, with the kernel's status.
+int TopolCountEntitiesWithoutAttdef(int body, int cls, int attdef, int* count);
 int TransformCompose(int first, int second, int* transform);  // GM_TRANSF_transform (first, then second)
 int VectorTransform(const tagGPosition& p, int transform, tagGPosition* out);  // GM_VECTOR_transform
 int VectorPerpendicular(const tagGVector& a, const tagGVector& b, tagGVector* out);  // GM_VECTOR_perpendicular

@@ -3,6 +3,7 @@
 #include <featutil/featutil.h>
 #include <featutil/fu_geometry.h>
 #include <geomcore/gc_planes.h>
+#include <gmkernel/gm_face_plane.h>
 #include <gmkernel/gm_wire_imprint.h>
 
 #include "frame/PlatformKernel.h"
@@ -58,5 +59,22 @@ int EdgeTangentAtPoint(int edge, const tagGPosition& point, tagGUnitVector* tang
     return FuEdgeTangentAtPoint(edge, &point, tangent);
 }
 int AskTagAttdef(int* attdef) { return FuAskTagAttdef(attdef); }
+
+int FaceSectionByPlane(int face, const HostPlaneRecord& plane, std::vector<BoundedCurve>& curves, bool* answered) {
+    curves.clear();
+    *answered = false;
+    const GM_vector_t origin{{plane.origin[0], plane.origin[1], plane.origin[2]}};
+    const GM_vector_t normal{{plane.normal[0], plane.normal[1], plane.normal[2]}};
+    GM_logical_t done = 0;
+    int n = 0;
+    KernelArray made, bounds;
+    const int err = GM_FACE_section_by_plane(face, origin, normal, &done, &n, made.As<int>(), bounds.As<GM_interval_t>());
+    if (err) return err;
+    const int* c = made.Get<int>();
+    const GM_interval_t* b = bounds.Get<GM_interval_t>();
+    for (int i = 0; i < n && c && b; ++i) curves.push_back(BoundedCurve{c[i], b[i]});
+    *answered = done != 0;
+    return GM_ERR_OK;
+}
 
 }  // namespace pf

@@ -8,6 +8,8 @@
 #include <gmkernel/gm.h>
 #include <tarnbrook/host_interfaces.h>
 
+#include "frame/PlatformGeometry.h"
+
 #include <vector>
 
 namespace pf {
@@ -31,5 +33,9 @@ int EdgeMidPointOf(int edge, tagGPosition* point);
 int EdgeTangentAtPoint(int edge, const tagGPosition& point, tagGUnitVector* tangent);
 // FuAskTagAttdef: 1 with *attdef set, 0 when the definition cannot be had.
 int AskTagAttdef(int* attdef);
+// GM_FACE_section_by_plane: the pieces of the line where a plane face with
+// straight edges meets the plane, in closed form. *answered false (and no
+// curves) when the face needs the general section.
+int FaceSectionByPlane(int face, const HostPlaneRecord& plane, std::vector<BoundedCurve>& curves, bool* answered);
 
 }  // namespace pf

@@ -111,23 +111,6 @@ std::pair<int, int> sheetFace(int face) {
     return out;
 }
 
-bool endsMeet(int a, int b, double tolerance, bool* aEndToBStart) {
-    tagGPosition as{}, ae{}, bs{}, be{};
-    if (FuEdgeEndPositions(a, &as, &ae) != GM_ERR_OK || FuEdgeEndPositions(b, &bs, &be) != GM_ERR_OK) return false;
-    auto close = [tolerance](const tagGPosition& p, const tagGPosition& q) {
-        return std::hypot(p.x - q.x, p.y - q.y, p.z - q.z) <= tolerance;
-    };
-    if (close(ae, bs) || close(ae, be)) {
-        *aEndToBStart = true;
-        return true;
-    }
-    if (close(as, bs) || close(as, be)) {
-        *aEndToBStart = false;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 extern "C" {
@@ -330,29 +313,62 @@ int FuExtractEdgeChain(TAG_LIST* edges, TAG_LIST* chain, int, double tolerance) 
     if (!edges || !chain) return 0;
     edges->Purge();
     if (edges->Count() == 0) return 0;
-    int first = (*edges)[0];
-    edges->Remove(first);
-    std::vector<int> ordered{first};
+    // The ends of every remaining edge, found once: the chain grows by
+    // comparing positions only, so taking every chain out of a wire of many
+    // edges costs one end query per edge and chain, not one per comparison.
+    struct Ends {
+        int edge;
+        bool known;
+        tagGPosition start, end;
+    };
+    std::vector<Ends> rest;
+    rest.reserve(static_cast<size_t>(edges->Count()));
+    for (int i = 1; i < edges->Count(); ++i) {
+        Ends x{(*edges)[i], false, {}, {}};
+        x.known = FuEdgeEndPositions(x.edge, &x.start, &x.end) == GM_ERR_OK;
+        rest.push_back(x);
+    }
+    Ends first{(*edges)[0], false, {}, {}};
+    first.known = FuEdgeEndPositions(first.edge, &first.start, &first.end) == GM_ERR_OK;
+    edges->Remove(first.edge);
+    auto close = [tolerance](const tagGPosition& p, const tagGPosition& q) {
+        return std::hypot(p.x - q.x, p.y - q.y, p.z - q.z) <= tolerance;
+    };
+    // Whether b touches a's end (atEnd) or else a's start.
+    auto meets = [&](const Ends& a, const Ends& b, bool* atEnd) {
+        if (!a.known || !b.known) return false;
+        if (close(a.end, b.start) || close(a.end, b.end)) {
+            *atEnd = true;
+            return true;
+        }
+        if (close(a.start, b.start) || close(a.start, b.end)) {
+            *atEnd = false;
+            return true;
+        }
+        return false;
+    };
+    std::vector<Ends> ordered{first};
     bool grown = true;
     while (grown) {
         grown = false;
-        for (int i = 0; i < edges->Count(); ++i) {
-            int e = (*edges)[i];
-            if (!e) continue;
+        for (size_t i = 0; i < rest.size(); ++i) {
+            const Ends& e = rest[i];
+            if (!e.edge) continue;
             bool atEnd = false;
-            if (endsMeet(ordered.back(), e, tolerance, &atEnd) && atEnd) {
+            if (meets(ordered.back(), e, &atEnd) && atEnd) {
                 ordered.push_back(e);
-            } else if (endsMeet(ordered.front(), e, tolerance, &atEnd) && !atEnd) {
+            } else if (meets(ordered.front(), e, &atEnd) && !atEnd) {
                 ordered.insert(ordered.begin(), e);
             } else {
                 continue;
             }
-            edges->Remove(e);
+            edges->Remove(e.edge);
+            rest[i].edge = 0;
             grown = true;
         }
     }
     edges->Purge();
-    for (int e : ordered) chain->Add(e);
+    for (const Ends& e : ordered) chain->Add(e.edge);
     return static_cast<int>(ordered.size());
 }
 

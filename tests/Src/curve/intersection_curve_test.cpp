@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <com/com.h>
+#include <coreutil/diagnostics.h>
 #include <entlist/taglist.h>
 #include <featutil/featutil.h>
 #include <featutil/fu_geometry.h>
@@ -27,6 +28,7 @@
 #include "base_block.h"
 #include "body_checks.h"
 #include "curve/IntersectionCurve.h"
+#include "frame/TokenAttributes.h"
 #include "test_numbers.h"
 
 using namespace tbhost;
@@ -210,7 +212,11 @@ TEST_F(IcvFeature, PlaneMissingTheBodyFailsWith35AndLeavesThePart) {
         EXPECT_EQ(r.featureError, GM_ERR_no_intersection);
         EXPECT_EQ(r.postings, 1);
         ExpectPartUnchanged(before);
-        for (int face : IcvFaces(part_)) EXPECT_EQ(IcvTagAttribCount(face), 0);
+        for (int face : IcvFaces(part_)) {
+            EXPECT_EQ(IcvTagAttribCount(face), 0);
+            int token = 0;
+            EXPECT_NE(JMAttributeHasTokenAttribute(face, &token, nullptr), 0) << face;  // no token left
+        }
     }
 }
 
@@ -560,4 +566,179 @@ TEST_F(IcvFeature, FaceFaceIntersectionsJournalledUnderDebugFlag5) {
         "_0_1\" face1=" + std::to_string(top) + " face2=" + std::to_string(front) + " options=v1";
     EXPECT_NE(inputs.back().find(pair), std::string::npos) << inputs.back();
     EXPECT_NE(results.back().find("_0_1\" result=0"), std::string::npos) << results.back();
+}
+
+// Under debug flag 3 both faces of each pair that met are written as sheets
+// into the private diagnostics directory, named by the debug name made a
+// plain file name, the pairs of face 1 dumped so far and the face's tag;
+// without the flag nothing is written.
+TEST_F(IcvFeature, FacesOfEachPairThatMetDumpedUnderDebugFlag3) {
+    const int top = IcvFaceAt(part_, kIcvDx / 2, kIcvDy / 2, kIcvDz);
+    const int front = IcvFaceAt(part_, kIcvDx / 2, 0, kIcvDz / 2);
+    const int side = IcvFaceAt(part_, 0, kIcvDy / 2, kIcvDz / 2);
+    ASSERT_NE(top, 0);
+    ASSERT_NE(front, 0);
+    ASSERT_NE(side, 0);
+    auto one = Select({top});
+    auto two = Select({front, side});
+    // a debug name with a directory part and a space in it
+    const auto run = [&](ComPtr<HostFeature>* out) {
+        auto f = doc_->AddFeature("../dump me", 1, 3);
+        auto args = std::make_unique<ArgTable>(5);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->Set(2, static_cast<IJTopoProxy*>(one.Get()), IJTopoProxy::iid);
+        args->Set(3, static_cast<IJTopoProxy*>(two.Get()), IJTopoProxy::iid);
+        f->SetRecompute("JMIntersectionCurveAssocFunc", std::move(args));
+        *out = f;
+        return doc_->Recompute(f.Get());
+    };
+    const std::string dir = JDiagnosticsDirectory();
+    ASSERT_FALSE(dir.empty());
+    const auto dumpName = [&](const HostFeature& f, int role, int count, int face) {
+        return dir + "/.._dump_me_" + std::to_string(f.NamingId()) + "face" + std::to_string(role) + "_" +
+               std::to_string(count) + "_" + std::to_string(face) + ".kxt";
+    };
+    ComPtr<HostFeature> quiet;
+    ASSERT_EQ(run(std::addressof(quiet)).status, S_OK);
+    EXPECT_FALSE(std::ifstream(dumpName(*quiet.Get(), 1, 0, top)).good());
+
+    ComPtr<HostFeature> f;
+    ASSERT_EQ(setenv("TARNBROOK_DEBUG_FLAGS", "3", 1), 0);
+    const RecomputeResult r = run(std::addressof(f));
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_NEAR(IcvWireLength(r.resultEntity), kIcvDx + kIcvDy, 1e-9);
+    // the top meets the front (pair 0) and the side (pair 1)
+    const struct {
+        int role, count, face;
+        double area;
+    } dumps[] = {{1, 0, top, kIcvDx * kIcvDy},
+                 {2, 0, front, kIcvDx * kIcvDz},
+                 {1, 1, top, kIcvDx * kIcvDy},
+                 {2, 1, side, kIcvDy * kIcvDz}};
+    for (const auto& d : dumps) {
+        const std::string path = dumpName(*f.Get(), d.role, d.count, d.face);
+        SCOPED_TRACE(path);
+        int n = 0;
+        GM_tag_t* bodies = nullptr;
+        ASSERT_EQ(GM_PART_receive(path.c_str(), &n, &bodies), GM_ERR_OK);
+        ASSERT_EQ(n, 1);
+        const std::vector<int> faces = IcvFaces(bodies[0]);
+        ASSERT_EQ(faces.size(), 1u);
+        EXPECT_NEAR(TopolAmount(faces[0]), d.area, 1e-12);
+        GM_ENTITY_delete(n, bodies);
+        GM_MEMORY_free(bodies);
+    }
+    // nothing left beside the part and the curve, and the part as it was
+    EXPECT_NEAR(BodyVolume(part_), volume_, 1e-15);
+    EXPECT_FALSE(std::ifstream(dir + "/../dump me_" + std::to_string(f->NamingId()) + "face1_0_" +
+                               std::to_string(top) + ".kxt")
+                     .good());
+}
+
+// Edges and vertices selected beside a face are no part of the operand: the
+// top alone meets the tilted plane in its 50 mm line. A missing feature
+// input is 14, with the part as it was.
+TEST_F(IcvFeature, EdgesAndVerticesBesideFacesAreIgnored) {
+    const int top = IcvFaceAt(part_, kIcvDx / 2, kIcvDy / 2, kIcvDz);
+    ASSERT_NE(top, 0);
+    int n = 0;
+    GM_tag_t* vertices = nullptr;
+    ASSERT_EQ(GM_BODY_ask_vertices(part_, &n, &vertices), GM_ERR_OK);
+    const int vertex = vertices[0];
+    GM_MEMORY_free(vertices);
+    auto mixed = Select({IcvEdges(part_).front(), top, vertex});
+    auto plane = Plane({0.04, 0.025, 0.03}, {1, 0, 1}, {1, 0, -1});
+    auto f = Curve(static_cast<IJTopoProxy*>(mixed.Get()), IJTopoProxy::iid, static_cast<IJRefPlane*>(plane.Get()),
+                   IJRefPlane::iid, 3);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const auto edges = IcvEdges(r.resultEntity);
+    ASSERT_EQ(edges.size(), 1u);
+    GM_vector_t c{};
+    EXPECT_NEAR(TopolAmount(edges[0], &c), kIcvDy, 1e-9);
+    EXPECT_NEAR(c.coord[0], 0.05, 1e-12);
+    EXPECT_NEAR(c.coord[2], kIcvDz, 1e-12);
+
+    const auto before = PartitionBodies(doc_->Partition());
+    auto g = doc_->AddFeature("JMIntersectionCurveAssocFunc", 1, 3);
+    auto args = std::make_unique<ArgTable>(5);
+    args->Set(2, static_cast<IJTopoProxy*>(mixed.Get()), IJTopoProxy::iid);
+    args->Set(3, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+    g->SetRecompute("JMIntersectionCurveAssocFunc", std::move(args));
+    const RecomputeResult missing = doc_->Recompute(g.Get());
+    EXPECT_EQ(missing.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(missing.featureError, 14);
+    EXPECT_EQ(missing.postings, 1);
+    ExpectPartUnchanged(before);
+}
+
+// A wedge standing on the block's top along one edge: both its slanted faces
+// meet the top along that edge. Imprinted curve by curve (version 0) the
+// second piece runs along the first and is refused by the kernel; collected
+// into one wire (version 3) it is dropped as a duplicate: either way the top
+// is excluded, the curve is the one 40 mm edge and the warning 293 is posted.
+TEST_F(IcvFeature, WedgeOnTheTopGivesItsEdgeOnceWithTheWarning) {
+    const int top = IcvFaceAt(part_, kIcvDx / 2, kIcvDy / 2, kIcvDz);
+    ASSERT_NE(top, 0);
+    for (int version : {0, 3}) {
+        SCOPED_TRACE(version);
+        // the triangle (25, 20), (15, 30), (35, 30) in y, z (mm) at x = 20,
+        // swept 40 along x
+        const double a[3] = {0.02, 0.025, 0.02}, b[3] = {0.02, 0.015, 0.03}, c[3] = {0.02, 0.035, 0.03};
+        const double* corners[3] = {a, b, c};
+        std::vector<int> lines;
+        std::vector<GM_interval_t> spans;
+        for (int i = 0; i < 3; ++i) {
+            const double* p = corners[i];
+            const double* q = corners[(i + 1) % 3];
+            const double d[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+            const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            GM_LINE_sf_t sf{};
+            sf.basis_set.location = GM_vector_t{{p[0], p[1], p[2]}};
+            sf.basis_set.axis = GM_vector_t{{d[0] / len, d[1] / len, d[2] / len}};
+            GM_tag_t line = 0;
+            ASSERT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
+            lines.push_back(line);
+            spans.push_back(GM_interval_t{{0, len}});
+        }
+        GM_CURVE_make_wire_body_o_t wo{};
+        wo.o_t_version = 1;
+        wo.tolerance = 1e-8;
+        GM_tag_t wedge = 0;
+        int nEdges = 0;
+        GM_tag_t* newEdges = nullptr;
+        int* index = nullptr;
+        ASSERT_EQ(GM_CURVE_make_wire_body_2(3, lines.data(), spans.data(), &wo, &wedge, &nEdges, &newEdges, &index),
+                  GM_ERR_OK);
+        GM_MEMORY_free(newEdges);
+        GM_MEMORY_free(index);
+        ASSERT_EQ(GM_BODY_sweep(wedge, GM_vector_t{{0.04, 0, 0}}, nullptr), GM_ERR_OK);
+        ASSERT_EQ(IcvFaces(wedge).size(), 5u);
+        auto owner = doc_->AddFeature("Wedge", 1, 1);
+        owner->SetResultBody(wedge);
+        ASSERT_EQ(NmNameResultBody(doc_->Domain(), wedge, owner->NamingId(), 1, 1), S_OK);
+        // the slanted faces: centres at y 20 and 30, z 25
+        const int slant1 = IcvFaceAt(wedge, 0.04, 0.02, 0.025), slant2 = IcvFaceAt(wedge, 0.04, 0.03, 0.025);
+        ASSERT_NE(slant1, 0);
+        ASSERT_NE(slant2, 0);
+        auto slants = doc_->AddSelection({slant1, slant2});
+        slants->SetOwningFeature(static_cast<IJFeature*>(owner.Get()));
+        auto tops = Select({top});
+        auto f = Curve(static_cast<IJTopoProxy*>(slants.Get()), IJTopoProxy::iid, static_cast<IJTopoProxy*>(tops.Get()),
+                       IJTopoProxy::iid, version);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, curve::kIntCurveCurveLeftOut);
+        EXPECT_EQ(r.postings, 1);
+        const auto edges = IcvEdges(r.resultEntity);
+        ASSERT_EQ(edges.size(), 1u);
+        GM_vector_t mid{};
+        EXPECT_NEAR(TopolAmount(edges[0], &mid), 0.04, 1e-9);
+        EXPECT_NEAR(mid.coord[1], 0.025, 1e-12);
+        EXPECT_NEAR(mid.coord[2], kIcvDz, 1e-12);
+        EXPECT_TRUE(NmIsNamed(edges[0]));
+        EXPECT_NEAR(BodyVolume(part_), volume_, 1e-15);
+        EXPECT_EQ(IcvFaces(wedge).size(), 5u);
+    }
 }

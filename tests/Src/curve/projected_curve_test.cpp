@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "frame/TokenAttributes.h"
 #include "curve/CurveProjection.h"
 #include "curve/ProjectionFeatures.h"
 #include "test_numbers.h"
@@ -382,6 +383,13 @@ TEST_F(PrjBar, ErrorsLeaveThePartAsItWas) {
         {"no_side_in_mode_82", nullptr, [](ArgTable& a) { a.Absent(5); }, 458},
         {"mode_84", [](PrjSpec& s) { s.mode = 84; }, nullptr, 460},
         {"targets_on_two_bodies", [&](PrjSpec& s) { s.targets = twoBodies; }, nullptr, 462},
+        // normal to the targets, the two bodies cannot be one target sheet
+        {"normal_onto_two_bodies",
+         [&](PrjSpec& s) {
+             s.mode = kPrjModeNormal;
+             s.targets = twoBodies;
+         },
+         nullptr, 3},
         {"nothing_ahead", [](PrjSpec& s) { s.side = 2; }, nullptr, 463},
         {"point_misses",
          [](PrjSpec& s) {
@@ -436,6 +444,11 @@ TEST_F(PrjBar, ErrorsLeaveThePartAsItWas) {
         EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
         EXPECT_NEAR(BodyVolume(bar_), volume, 1e-15);
         EXPECT_EQ(PrjFaces(bar_).size(), 4u);
+        // no token is left on the targets
+        for (int face : PrjFaces(bar_)) {
+            int token = 0;
+            EXPECT_NE(JMAttributeHasTokenAttribute(face, &token, nullptr), 0) << face;
+        }
     }
 }
 

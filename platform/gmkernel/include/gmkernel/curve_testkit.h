@@ -1,0 +1,16 @@
+// Raw OCCT counterparts of the intersection curve, for benchmarks: the work
+// is done on the body's shape and nothing in the entity table changes.
+#pragma once
+
+#include <gmkernel/gm_types.h>
+
+extern "C" {
+
+// The section of a body by the plane through the point with the normal,
+// directly in OCCT: with per_face 0 one BRepAlgoAPI_Section of the whole
+// body, with per_face 1 one section per face (as a face-by-face builder
+// intersects). *n_edges: the section's edges, *length their total length.
+int GM_TEST_raw_section_plane(GM_tag_t body, GM_vector_t point, GM_vector_t normal, GM_logical_t per_face,
+                              int* n_edges, double* length);
+
+}  // extern "C"
