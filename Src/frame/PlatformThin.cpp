@@ -1,5 +1,6 @@
 #include "frame/PlatformThin.h"
 
+#include "frame/PlatformHost.h"
 #include "frame/PlatformKernel.h"
 
 #include <featsvc/fs_fold.h>
@@ -51,5 +52,20 @@ int EdgeIsSmooth(int edge, double angularTolerance, bool* smooth) {
 }
 
 void FoldKernelError(HRESULT* status, int* featureError, int result) { FsFoldKernelError(status, featureError, result); }
+
+int PartitionAskPmark(int partition, int* mark, bool* atMark) {
+    GM_tag_t m = 0;
+    GM_logical_t at = 0;
+    const int err = GM_PARTITION_ask_pmark(partition, &m, &at);
+    *mark = err ? 0 : m;
+    *atMark = !err && at;
+    return err;
+}
+
+HRESULT WriteFeatureVersion(IUnknown* feature, int version) {
+    ComPtr<IJFeatureVersion> fv;
+    HRESULT hr = QueryAs(feature, &fv);
+    return FAILED(hr) ? hr : fv->SetVersion(version);
+}
 
 }  // namespace pf

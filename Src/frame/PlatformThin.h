@@ -28,5 +28,10 @@ int EdgeIsSmooth(int edge, double angularTolerance, bool* smooth);
 // FsFoldKernelError: a non-zero result fails the status and, when no feature
 // error is set, sets the mapping of the result.
 void FoldKernelError(HRESULT* status, int* featureError, int result);
+// GM_PARTITION_ask_pmark: the partition's latest mark (0: none) and whether
+// nothing changed since.
+int PartitionAskPmark(int partition, int* mark, bool* atMark);
+// IJFeatureVersion op 3.
+HRESULT WriteFeatureVersion(IUnknown* feature, int version);
 
 }  // namespace pf
