@@ -15,6 +15,7 @@
 #include <gmkernel/gm_solid_faces.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,6 +51,7 @@ GM_vector_t Centre(int topol) {
 struct ThinPart : ::testing::Test {
     ComPtr<HostDocument> doc = HostDocument::Create();
     ComPtr<HostFeature> base, boss;
+    IJValue* bossHeight = nullptr;
     std::vector<ComPtr<IUnknown>> keep;
     std::vector<ComPtr<HostFeature>> features;
 
@@ -80,6 +82,7 @@ struct ThinPart : ::testing::Test {
         args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
         args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
         args->Value(3, 13).Value(4, 2).Value(6, 20);
+        bossHeight = args->ValueAt(6);
         boss->SetRecompute("JMProtrusionFunction", std::move(args));
         ASSERT_EQ(doc->Recompute(boss.Get()).status, S_OK);
         ASSERT_NEAR(BodyVolume(Body()), kBossPart, 1e-6);
@@ -580,4 +583,91 @@ TEST_F(ThinPart, TestCaseFileUnderFlagFive) {
     EXPECT_EQ(lines[9], "FeatureVersion 1 ");
     std::ifstream body(JDiagnosticsDirectory() + "/" + name + ".KXT");
     EXPECT_TRUE(body.good()) << "the base body is written beside it";
+}
+
+// ---- persistent names ------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::uint8_t> StoredPathOf(HostDocument* doc, int entity, int body) {
+    NmPath* path = nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (FAILED(NmCreateEntityPath(entity, body, doc->Domain(), &path, nullptr, 1)) || !path) return bytes;
+    int length = 0;
+    unsigned char* data = nullptr;
+    if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
+    NmFreePathBytes(data);
+    NmFreePath(path);
+    return bytes;
+}
+
+}  // namespace
+
+// The cavity's floor: the face at z = 10 spanning 16 in x.
+int CavityFloor(int body) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        if (std::fabs(b.coord[2] - 10) < 1e-9 && std::fabs(b.coord[5] - 10) < 1e-9 &&
+            std::fabs(b.coord[3] - b.coord[0] - 16) < 1e-9)
+            return f;
+    }
+    return 0;
+}
+
+TEST_F(ThinPart, CavityFacesKeepTheirNamesWhenTheBossGrows) {
+    MakeBossPart();
+    // the walls each a group of their own by stored path, as a host keeps them
+    std::vector<int> walls = BossSides();
+    walls.push_back(BossTop());
+    auto a = std::make_unique<ArgTable>(11);
+    a->Set(1, static_cast<IJBodyOwner*>(boss.Get()), IJBodyOwner::iid);
+    std::vector<ArgTable::Ref> values, groups;
+    for (int w : walls) {
+        auto sel = doc->AddSelection({});
+        sel->SetPath(StoredPathOf(doc.Get(), w, Body()));
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(sel.Get())));
+        groups.push_back({static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, 0});
+        values.push_back({Value(2.0), IJValue::iid, 0});
+    }
+    auto open = doc->AddSelection({});
+    open->SetPath(StoredPathOf(doc.Get(), BossTop(), Body()));
+    keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(open.Get())));
+    a->List(3, values).List(4, groups).Set(5, static_cast<IJTopoProxy*>(open.Get()), IJTopoProxy::iid);
+    a->List(6, {}).List(7, {});
+    last = doc->AddFeature("thinfeature", 0, 1);
+    a->Set(0, last->GetUnknown(), IJFeature::iid);
+    last->SetRecompute("JMThinFeatureAssocFunc", std::move(a));
+    ASSERT_EQ(doc->Recompute(last.Get()).status, S_OK);
+    ASSERT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
+
+    const int floor = CavityFloor(Body());
+    const int inner = FaceNear(22, 20, 20);
+    ASSERT_NEAR(TopolAmount(floor), 16 * 16, 1e-6);
+    ASSERT_NEAR(TopolAmount(inner), 16 * 20, 1e-6);
+    std::vector<int> floorIds, innerIds;
+    pf::AskEntityNameInts(floor, floorIds);
+    pf::AskEntityNameInts(inner, innerIds);
+    ASSERT_FALSE(floorIds.empty());
+    ASSERT_FALSE(innerIds.empty());
+    const std::vector<unsigned char> floorPath = StoredPathOf(doc.Get(), floor, Body());
+    const std::vector<unsigned char> innerPath = StoredPathOf(doc.Get(), inner, Body());
+
+    bossHeight->SetValue(25.0);
+    ASSERT_EQ(doc->Regenerate(boss.Get()).status, S_OK);
+    const RecomputeResult r = doc->Recompute(last.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 24000 + 10000 - 16 * 16 * 25, 1e-6);
+    const std::vector<int> newFloor = ResolveStoredPath(floorPath, Body());
+    const std::vector<int> newInner = ResolveStoredPath(innerPath, Body());
+    ASSERT_EQ(newFloor.size(), 1u);
+    ASSERT_EQ(newInner.size(), 1u);
+    EXPECT_EQ(newFloor[0], CavityFloor(Body()));
+    EXPECT_EQ(newInner[0], FaceNear(22, 20, 22.5));
+    EXPECT_NEAR(TopolAmount(newInner[0]), 16 * 25, 1e-6);
+    std::vector<int> ids;
+    pf::AskEntityNameInts(newFloor[0], ids);
+    EXPECT_EQ(ids, floorIds);
+    pf::AskEntityNameInts(newInner[0], ids);
+    EXPECT_EQ(ids, innerIds);
 }
