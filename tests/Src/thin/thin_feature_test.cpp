@@ -13,6 +13,7 @@
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_solid_faces.h>
+#include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
@@ -108,6 +109,13 @@ struct ThinPart : ::testing::Test {
         keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
         return static_cast<IJTopoProxy*>(s.Get());
     }
+    // A selection whose stored path finds nothing.
+    IUnknown* Lost() {
+        auto s = doc->AddSelection({});
+        s->SetPath({0x4e, 0x6f, 0x6e, 0x65});
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
+        return static_cast<IJTopoProxy*>(s.Get());
+    }
     IUnknown* Value(double v) {
         auto value = doc->AddValue(v);
         keep.push_back(ComPtr<IUnknown>(static_cast<IJValue*>(value.Get())));
@@ -122,6 +130,7 @@ struct ThinPart : ::testing::Test {
         bool noThicknessList = false;
         bool noGroupList = false;
         int count = 11;
+        std::function<void(ArgTable&, ThinPart&)> patch;
     };
     std::unique_ptr<ArgTable> Args(const Inputs& in) {
         auto a = std::make_unique<ArgTable>(in.count);
@@ -137,6 +146,7 @@ struct ThinPart : ::testing::Test {
         if (!in.noGroupList) a->List(4, groups);
         if (in.open) a->Set(5, Selection(*in.open), IJTopoProxy::iid);
         a->List(6, capValues).List(7, capGroups);
+        if (in.patch) in.patch(*a, *this);
         return a;
     }
     ComPtr<HostFeature> last;
@@ -144,6 +154,7 @@ struct ThinPart : ::testing::Test {
         last = doc->AddFeature("thinfeature", 0, version);
         auto args = Args(in);
         args->Set(0, last->GetUnknown(), IJFeature::iid);
+        if (in.patch) in.patch(*args, *this);
         last->SetRecompute("JMThinFeatureAssocFunc", std::move(args));
         features.push_back(last);
         return doc->Recompute(last.Get());
@@ -269,6 +280,36 @@ const InputCase kInputCases[] = {
      }},
     {"counts of 3 and 4 differ", 2570, [](ThinPart::Inputs& in, const ThinPart&) { in.thicknesses.push_back(3.0); }},
     {"counts of 6 and 7 differ", 2571, [](ThinPart::Inputs& in, const ThinPart&) { in.capThicknesses = {1.0}; }},
+    {"thickness infinite", 2560, [](ThinPart::Inputs& in, const ThinPart&) { in.thicknesses = {HUGE_VAL}; }},
+    {"open faces no proxy", 2564,
+     [](ThinPart::Inputs& in, const ThinPart&) {
+         in.patch = [](ArgTable& a, ThinPart& p) { a.Set(5, p.Value(1.0), IJTopoProxy::iid); };
+     }},
+    {"open faces found nowhere", 2565,
+     [](ThinPart::Inputs& in, const ThinPart&) {
+         in.patch = [](ArgTable& a, ThinPart& p) { a.Set(5, p.Lost(), IJTopoProxy::iid); };
+     }},
+    {"cap thickness NaN", 2566,
+     [](ThinPart::Inputs& in, const ThinPart& p) {
+         in.capThicknesses = {std::nan("")};
+         in.caps = {std::vector<int>{p.BaseTop()}};
+     }},
+    {"cap group no proxy", 2568,
+     [](ThinPart::Inputs& in, const ThinPart&) {
+         in.patch = [](ArgTable& a, ThinPart& p) {
+             a.List(6, {{p.Value(1.0), IJValue::iid, 0}}).List(7, {{p.Value(1.0), IJTopoProxy::iid, 0}});
+         };
+     }},
+    {"cap group found nowhere", 2569,
+     [](ThinPart::Inputs& in, const ThinPart&) {
+         in.patch = [](ArgTable& a, ThinPart& p) {
+             a.List(6, {{p.Value(1.0), IJValue::iid, 0}}).List(7, {{p.Lost(), IJTopoProxy::iid, 0}});
+         };
+     }},
+    {"no feature", 14,
+     [](ThinPart::Inputs& in, const ThinPart&) { in.patch = [](ArgTable& a, ThinPart&) { a.Absent(0); }; }},
+    {"no body owner", 15,
+     [](ThinPart::Inputs& in, const ThinPart&) { in.patch = [](ArgTable& a, ThinPart&) { a.Absent(1); }; }},
 };
 
 TEST_P(ThinInputs, RefuseWithTheirCodeAndLeaveThePart) {
@@ -670,4 +711,65 @@ TEST_F(ThinPart, CavityFacesKeepTheirNamesWhenTheBossGrows) {
     EXPECT_EQ(ids, floorIds);
     pf::AskEntityNameInts(newInner[0], ids);
     EXPECT_EQ(ids, innerIds);
+}
+
+// ---- retries and first reasons ----------------------------------------------------------------
+
+TEST_F(ThinPart, FailedFirstAttemptIsRetriedFromThePartAsItWas) {
+    struct Row {
+        int version;
+        int writtenVersion;
+    };
+    for (const Row& row : {Row{1, 1}, Row{0, 0}}) {
+        SCOPED_TRACE(row.version);
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBossPart();
+        // the first attempt's subtract is refused: version 1 tries the sheet
+        // stage once more, version 0 goes on to the hollow stage
+        GM_TEST_fail_next("GM_BODY_boolean", 1, 5059);
+        const RecomputeResult r = Run(BossInputs(), row.version);
+        GM_TEST_fail_next("GM_BODY_boolean", 0, 0);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 16u);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        ExpectNoThinAttributes(Body());
+        int version = -1;
+        last->GetVersion(&version);
+        EXPECT_EQ(version, row.writtenVersion);
+    }
+}
+
+TEST_F(ThinPart, RefusedCapThickeningIsTheFirstReason) {
+    MakeBox();
+    TAG_LIST thick, open, caps;
+    for (int f : BoxSides()) thick.Add(f);
+    thick.Add(BoxTop());
+    open.Add(BoxTop());
+    caps.Add(BoxBottom());
+    const double t[] = {2.0}, c[] = {3.0};
+    const int n[] = {5}, nc[] = {1};
+    GM_TEST_fail_next("GM_BODY_thicken_3", 1, 1010);
+    const int err = JMThinFeatureSheetStage(Body(), 1, t, n, thick, open, 1, c, nc, caps, nullptr,
+                                            static_cast<unsigned>(-1), nullptr, 1);
+    GM_TEST_fail_next("GM_BODY_thicken_3", 0, 0);
+    EXPECT_NE(err, 0);
+    EXPECT_EQ(static_cast<unsigned>(JMGetThinFeatureFirstError()), kThinErrCapThicken);
+    int featureError = 0;
+    ASSERT_TRUE(ThinFeatureErrorFromFirstError(&featureError, static_cast<unsigned>(JMGetThinFeatureFirstError())));
+    EXPECT_EQ(featureError, 2572);
+    ExpectNoThinAttributes(Body());
+    JMResetThinFeatureFirstError();
+}
+
+TEST_F(ThinPart, CapElementWithoutObjectIsAnEmptyGroup) {
+    MakeBossPart();
+    Inputs in = BossInputs();
+    in.capThicknesses = {1.0};
+    in.caps = {std::nullopt};
+    const RecomputeResult r = Run(in);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 16u);
 }
