@@ -773,3 +773,50 @@ TEST_F(ThinPart, CapElementWithoutObjectIsAnEmptyGroup) {
     EXPECT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 16u);
 }
+
+// ---- tangent neighbours -------------------------------------------------------------------------
+
+TEST(ThinNeighbours, TangentNeighbourIsNotCopiedAndMakesTheBoundarySmooth) {
+    // a block with a half round on its end: the round face is thick; its
+    // neighbours are the block's two sides (tangent to it), the top and
+    // the bottom
+    GM_tag_t block = 0, cyl = 0, shift = 0;
+    ASSERT_EQ(GM_TEST_make_block(20, 20, 20, &block), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{-10, -20, 0}}, &shift), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(block, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_cylinder(10, 20, &cyl), GM_ERR_OK);
+    GM_boolean_o10_t o = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, false, true, false);
+    std::vector<int> results;
+    ASSERT_EQ(pf::BodyBoolean(block, 1, &cyl, o, results), GM_ERR_OK);
+    int round = 0;
+    std::vector<int> faces = AskTags(GM_BODY_ask_faces, block);
+    for (int f : faces) {
+        int surface = 0, cls = 0;
+        GM_FACE_ask_surf(f, &surface);
+        GM_ENTITY_ask_class(surface, &cls);
+        if (cls == GM_CLASS_cyl) round = f;
+    }
+    ASSERT_NE(round, 0);
+    TAG_LIST thick, neighbours;
+    thick.Add(round);
+    ASSERT_EQ(JMCollectNeighbourFaces(thick, &neighbours), 0);
+    ASSERT_EQ(neighbours.ValidCount(), 4);
+    JMSetThinCode(round, round);
+    JMSetThinOffset(round, -2.0);
+    JMSetThinFaceFlag(round);
+    for (int f : pf::TagsOf(neighbours)) {
+        JMSetThinCode(f, f);
+        JMSetThinNeighbourFlag(f);
+    }
+    EXPECT_TRUE(JMHasSmoothThinBoundary(block));
+    ASSERT_EQ(JMDropSmoothNeighbourFaces(&neighbours), 0);
+    EXPECT_EQ(neighbours.ValidCount(), 2) << "the two tangent sides dropped, top and bottom kept";
+    for (int f : pf::TagsOf(neighbours)) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        EXPECT_NEAR(b.coord[5] - b.coord[2], 0, 1e-9) << "a flat face stays";
+    }
+    EXPECT_EQ(JMDeleteThinAttributes(block), 0);
+    ExpectNoThinAttributes(block);
+    GM_ENTITY_delete(1, &block);
+}
