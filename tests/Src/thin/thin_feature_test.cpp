@@ -820,3 +820,66 @@ TEST(ThinNeighbours, TangentNeighbourIsNotCopiedAndMakesTheBoundarySmooth) {
     ExpectNoThinAttributes(block);
     GM_ENTITY_delete(1, &block);
 }
+
+TEST(ThinCapSheets, CapsOnTwoBodiesGiveTwoSheets) {
+    GM_tag_t a = 0, b = 0, shift = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &a), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &b), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{30, 0, 0}}, &shift), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(b, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    TAG_LIST caps, thick, sheets;
+    for (GM_tag_t body : {a, b}) {
+        const int face = AskTags(GM_BODY_ask_faces, body).front();
+        JMSetThinCode(face, face);
+        JMSetThinOffset(face, 0.0);
+        JMSetThinCapFlag(face);
+        caps.Add(face);
+    }
+    ASSERT_EQ(JMCreateCapSheets(caps, thick, &sheets), 0);
+    ASSERT_EQ(sheets.ValidCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(TopolAmount(AskTags(GM_BODY_ask_faces, sheets[i]).front()), 100, 1e-9);
+        int s = sheets[i];
+        GM_ENTITY_delete(1, &s);
+    }
+    for (GM_tag_t body : {a, b}) {
+        JMDeleteThinAttributes(body);
+        GM_ENTITY_delete(1, &body);
+    }
+}
+
+TEST_F(ThinPart, CapOnAnotherBodyIsCleanedWhenTheStageFails) {
+    MakeBox();
+    // a plate of its own in the part's partition as the cap
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    GM_tag_t plate = 0, shift = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 2, &plate), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{0, 0, -5}}, &shift), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(plate, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    int platePartition = 0;
+    GM_ENTITY_ask_partition(plate, &platePartition);
+    ASSERT_EQ(platePartition, partition);
+    TAG_LIST thick, open, caps;
+    for (int f : BoxSides()) thick.Add(f);
+    thick.Add(BoxTop());
+    open.Add(BoxTop());
+    int plateTop = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, plate))
+        if (std::fabs(Centre(f).coord[2] + 3) < 1e-9) plateTop = f;
+    ASSERT_NE(plateTop, 0);
+    caps.Add(plateTop);
+    const double t[] = {2.0}, c[] = {1.0};
+    const int n[] = {5}, nc[] = {1};
+    const int err = JMThinFeatureSheetStage(Body(), 1, t, n, thick, open, 1, c, nc, caps, nullptr,
+                                            static_cast<unsigned>(-1), nullptr, 1);
+    if (err == 0) {
+        SUCCEED() << "the sheet route has landed";
+    } else {
+        EXPECT_NEAR(BodyVolume(Body()), kBox, 1e-6);
+    }
+    ExpectNoThinAttributes(Body());
+    ExpectNoThinAttributes(plate);
+    EXPECT_EQ(PartitionBodies(partition).size(), 2u) << "no sheet left beside the part and the plate";
+    GM_ENTITY_delete(1, &plate);
+}
