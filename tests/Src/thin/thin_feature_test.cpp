@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -882,4 +883,54 @@ TEST_F(ThinPart, CapOnAnotherBodyIsCleanedWhenTheStageFails) {
     ExpectNoThinAttributes(plate);
     EXPECT_EQ(PartitionBodies(partition).size(), 2u) << "no sheet left beside the part and the plate";
     GM_ENTITY_delete(1, &plate);
+}
+
+// ---- the copied sheet's offset attempts ---------------------------------------------------------
+
+namespace {
+
+// How many bodies the diagnostics directory holds saved under the name
+// ("<counter>_<name>.<extension>").
+int SavedUnder(const std::string& name) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(JDiagnosticsDirectory(), ec)) {
+        const std::string file = entry.path().filename().string();
+        const size_t at = file.find('_');
+        if (at != std::string::npos && file.compare(at + 1, name.size() + 1, name + ".") == 0) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(ThinPart, FirstAttemptFallsBackToThickFacesThenToAnUnoffsetSheet) {
+    MakeBox();
+    TAG_LIST thick, open, caps;
+    for (int f : BoxSides()) thick.Add(f);
+    thick.Add(BoxTop());
+    open.Add(BoxTop());
+    caps.Add(BoxBottom());
+    const double t[] = {2.0}, c[] = {3.0};
+    const int n[] = {5}, nc[] = {1};
+    const int before2 = SavedUnder("CopySheet_2"), before3 = SavedUnder("CopySheet_3");
+    // the direct route refused: the stage copies the faces into a sheet; a
+    // sheet whose faces move by several distances is refused by the face
+    // offset, so the later two attempts follow
+    GM_TEST_fail_next("GM_FACE_make_solid_bodies", 1, 1);
+    GM_TEST_fail_next("GM_FACE_hollow", 1, 1);
+    FuSetDebugFlag(3, 1);
+    const int err = JMThinFeatureSheetStage(Body(), 1, t, n, thick, open, 1, c, nc, caps, nullptr,
+                                            static_cast<unsigned>(-1), nullptr, 1);
+    FuSetDebugFlag(3, 0);
+    GM_TEST_fail_next("GM_FACE_make_solid_bodies", 0, 0);
+    GM_TEST_fail_next("GM_FACE_hollow", 0, 0);
+    EXPECT_GT(SavedUnder("CopySheet_2"), before2) << "the sheet of thick faces only";
+    EXPECT_GT(SavedUnder("CopySheet_3"), before3) << "the unoffset sheet";
+    EXPECT_GT(SavedUnder("CapSheet"), 0) << "the bottom's cap sheet was made";
+    if (err != 0) EXPECT_NEAR(BodyVolume(Body()), kBox, 1e-6);
+    ExpectNoThinAttributes(Body());
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no sheet left";
 }
