@@ -931,3 +931,22 @@ TEST_F(ThinPart, FirstAttemptFallsBackToThickFacesThenToAnUnoffsetSheet) {
     GM_ENTITY_ask_partition(Body(), &partition);
     EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no sheet left";
 }
+
+TEST_F(ThinPart, WallsThatMeetFailAndLeaveThePart) {
+    // the boss is 20 wide: walls of 10 meet, walls of 15 cross
+    for (double t : {10.0, 15.0}) {
+        SCOPED_TRACE(t);
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBossPart();
+        const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
+        Inputs in = BossInputs();
+        in.thicknesses = {t};
+        const RecomputeResult r = Run(in, 0);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), kBossPart, 1e-6);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), facesBefore);
+        ExpectNoThinAttributes(Body());
+    }
+}
