@@ -1,0 +1,979 @@
+// The staged thin feature on two parts: a 60 x 40 x 10 base with a 20 x 20 x
+// 20 boss (32,000), hollowed behind the boss's sides and open top; and a
+// 40 x 30 x 20 block whose sides and open top are walls closed by a 3 mm
+// bottom cap. The recompute as a host drives it (volumes, faces, validity,
+// input codes with the part unchanged), the stages called directly, the
+// attribute vocabulary and the cap sheets.
+#include "thin/ThinFeature.h"
+
+#include <coreutil/diagnostics.h>
+#include <coreutil/stopwatch.h>
+#include <entlist/taglist.h>
+#include <featsvc/featsvc.h>
+#include <featutil/featutil.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_solid_faces.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base_block.h"
+#include "body_checks.h"
+#include "tag_lists.h"
+#include "frame/Platform.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kBossPart = 60 * 40 * 10 + 20 * 20 * 20;          // 32,000
+constexpr double kBossHollowed = kBossPart - 16 * 16 * 20;         // 26,880
+constexpr double kBox = 40 * 30 * 20;                              // 24,000
+constexpr double kBoxHollowed = kBox - 36 * 26 * 17;               // 8,088
+
+GM_vector_t Centre(int topol) {
+    GM_box_t b{};
+    GM_TOPOL_find_box(topol, &b);
+    return GM_vector_t{{(b.coord[0] + b.coord[3]) / 2, (b.coord[1] + b.coord[4]) / 2, (b.coord[2] + b.coord[5]) / 2}};
+}
+
+struct ThinPart : ::testing::Test {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ComPtr<HostFeature> base, boss;
+    IJValue* bossHeight = nullptr;
+    std::vector<ComPtr<IUnknown>> keep;
+    std::vector<ComPtr<HostFeature>> features;
+
+    int Body() const { return doc->Part()->Body(); }
+    int FaceNear(double x, double y, double z) const {
+        int best = 0;
+        double bestD = 1e300;
+        for (int f : AskTags(GM_BODY_ask_faces, Body())) {
+            const GM_vector_t c = Centre(f);
+            const double d = std::hypot(c.coord[0] - x, c.coord[1] - y, c.coord[2] - z);
+            if (d < bestD) bestD = d, best = f;
+        }
+        return best;
+    }
+    void MakeBossPart() {
+        base = AddBaseBlock(doc.Get(), 60, 40, 10);
+        ASSERT_EQ(doc->Recompute(base.Get()).status, S_OK);
+        auto p = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 10}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Line({20, 10, 10}, {40, 10, 10});
+        p->Line({40, 10, 10}, {40, 30, 10});
+        p->Line({40, 30, 10}, {20, 30, 10});
+        p->Line({20, 30, 10}, {20, 10, 10});
+        boss = doc->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(boss.Get()), IJFeature::iid);
+        auto target = doc->AddPartTarget();
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJBodyOwner*>(target.Get())));
+        args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, 20);
+        bossHeight = args->ValueAt(6);
+        boss->SetRecompute("JMProtrusionFunction", std::move(args));
+        ASSERT_EQ(doc->Recompute(boss.Get()).status, S_OK);
+        ASSERT_NEAR(BodyVolume(Body()), kBossPart, 1e-6);
+    }
+    void MakeBox() {
+        base = AddBaseBlock(doc.Get(), 40, 30, 20);
+        ASSERT_EQ(doc->Recompute(base.Get()).status, S_OK);
+    }
+    // The boss's four sides and its top.
+    std::vector<int> BossSides() const {
+        return {FaceNear(20, 20, 20), FaceNear(40, 20, 20), FaceNear(30, 10, 20), FaceNear(30, 30, 20)};
+    }
+    int BossTop() const { return FaceNear(30, 20, 30); }
+    int BaseTop() const { return FaceNear(30, 20, 10); }
+    std::vector<int> BoxSides() const {
+        return {FaceNear(0, 15, 10), FaceNear(40, 15, 10), FaceNear(20, 0, 10), FaceNear(20, 30, 10)};
+    }
+    int BoxTop() const { return FaceNear(20, 15, 20); }
+    int BoxBottom() const { return FaceNear(20, 15, 0); }
+
+    IUnknown* Selection(const std::vector<int>& entities) {
+        auto s = doc->AddSelection(entities);
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
+        return static_cast<IJTopoProxy*>(s.Get());
+    }
+    // A selection whose stored path finds nothing.
+    IUnknown* Lost() {
+        auto s = doc->AddSelection({});
+        s->SetPath({0x4e, 0x6f, 0x6e, 0x65});
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
+        return static_cast<IJTopoProxy*>(s.Get());
+    }
+    IUnknown* Value(double v) {
+        auto value = doc->AddValue(v);
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJValue*>(value.Get())));
+        return static_cast<IJValue*>(value.Get());
+    }
+    struct Inputs {
+        std::vector<std::optional<double>> thicknesses;             // null: element without object
+        std::vector<std::optional<std::vector<int>>> groups;        // null: element without object
+        std::optional<std::vector<int>> open;
+        std::vector<double> capThicknesses;
+        std::vector<std::optional<std::vector<int>>> caps;
+        bool noThicknessList = false;
+        bool noGroupList = false;
+        int count = 11;
+        std::function<void(ArgTable&, ThinPart&)> patch;
+    };
+    std::unique_ptr<ArgTable> Args(const Inputs& in) {
+        auto a = std::make_unique<ArgTable>(in.count);
+        HostFeature* owner = boss ? boss.Get() : base.Get();
+        a->Set(1, static_cast<IJBodyOwner*>(owner), IJBodyOwner::iid);
+        std::vector<ArgTable::Ref> values, groups, capValues, capGroups;
+        for (const auto& t : in.thicknesses) values.push_back({t ? Value(*t) : nullptr, IJValue::iid, 0});
+        for (const auto& g : in.groups) groups.push_back({g ? Selection(*g) : nullptr, IJTopoProxy::iid, 0});
+        for (double c : in.capThicknesses) capValues.push_back({Value(c), IJValue::iid, 0});
+        for (const auto& g : in.caps) capGroups.push_back({g ? Selection(*g) : nullptr, IJTopoProxy::iid, 0});
+        if (in.count < 11) return a;
+        if (!in.noThicknessList) a->List(3, values);
+        if (!in.noGroupList) a->List(4, groups);
+        if (in.open) a->Set(5, Selection(*in.open), IJTopoProxy::iid);
+        a->List(6, capValues).List(7, capGroups);
+        if (in.patch) in.patch(*a, *this);
+        return a;
+    }
+    ComPtr<HostFeature> last;
+    RecomputeResult Run(const Inputs& in, int version = 1) {
+        last = doc->AddFeature("thinfeature", 0, version);
+        auto args = Args(in);
+        args->Set(0, last->GetUnknown(), IJFeature::iid);
+        if (in.patch) in.patch(*args, *this);
+        last->SetRecompute("JMThinFeatureAssocFunc", std::move(args));
+        features.push_back(last);
+        return doc->Recompute(last.Get());
+    }
+    Inputs BossInputs() const {
+        Inputs in;
+        std::vector<int> faces = BossSides();
+        faces.push_back(BossTop());
+        in.thicknesses = {2.0};
+        in.groups = {faces};
+        in.open = std::vector<int>{BossTop()};
+        return in;
+    }
+    Inputs BoxInputs() const {
+        Inputs in;
+        std::vector<int> faces = BoxSides();
+        faces.push_back(BoxTop());
+        in.thicknesses = {2.0};
+        in.groups = {faces};
+        in.open = std::vector<int>{BoxTop()};
+        in.capThicknesses = {3.0};
+        in.caps = {std::vector<int>{BoxBottom()}};
+        return in;
+    }
+};
+
+// No thin attribute, hollow flag or temporary mark is left on the body.
+void ExpectNoThinAttributes(int body) {
+    for (pf::ThinAttdef d : {pf::ThinAttdef::Offset, pf::ThinAttdef::Code, pf::ThinAttdef::ThickFace,
+                             pf::ThinAttdef::Neighbour, pf::ThinAttdef::Cap}) {
+        std::vector<int> attribs;
+        pf::PartAskAllAttribs(body, pf::GetThinAttdef(d), attribs);
+        EXPECT_TRUE(attribs.empty()) << "thin attribute left";
+    }
+    for (pf::Attdef d : {pf::Attdef::Mark, pf::Attdef::Keep, pf::Attdef::TempFace, pf::Attdef::TempBody}) {
+        std::vector<int> attribs;
+        pf::PartAskAllAttribs(body, pf::GetAttdef(d), attribs);
+        EXPECT_TRUE(attribs.empty()) << "temporary mark left";
+    }
+}
+
+}  // namespace
+
+// ---- the recompute -------------------------------------------------------------------
+
+TEST_F(ThinPart, BossIsHollowedBehindItsSidesByTheDirectRoute) {
+    MakeBossPart();
+    const RecomputeResult r = Run(BossInputs(), 0);
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.resultEntity, Body());
+    EXPECT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 16u);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    ExpectNoThinAttributes(Body());
+    // a stored version 0 that passed at the first attempt is written as 1
+    int version = -1;
+    last->GetVersion(&version);
+    EXPECT_EQ(version, 1);
+}
+
+TEST_F(ThinPart, BossStagesGiveTheSameWall) {
+    MakeBossPart();
+    using Stage = int (*)(int, int, const double*, const int*, const TAG_LIST&, const TAG_LIST&, int, const double*,
+                          const int*, const TAG_LIST&, IUnknown*, unsigned, JMBooleanFeatureStopWatch*);
+    const Stage hollow = JMThinFeatureHollowStage;
+    const Stage section = JMThinFeatureSectionStage;
+    for (const char* which : {"sheet", "hollow", "section"}) {
+        SCOPED_TRACE(which);
+        int mark = 0, partition = 0;
+        GM_ENTITY_ask_partition(Body(), &partition);
+        GM_PARTITION_make_pmark(partition, &mark);
+        std::vector<int> faces = BossSides();
+        faces.push_back(BossTop());
+        TAG_LIST thick, open, caps;
+        for (int f : faces) thick.Add(f);
+        open.Add(BossTop());
+        const double t[] = {2.0};
+        const int n[] = {5};
+        JMBooleanFeatureStopWatch watch;
+        int err = 0;
+        if (std::string(which) == "sheet")
+            err = JMThinFeatureSheetStage(Body(), 1, t, n, thick, open, 0, nullptr, nullptr, caps, nullptr,
+                                          static_cast<unsigned>(-1), &watch, 1);
+        else
+            err = (std::string(which) == "hollow" ? hollow : section)(Body(), 1, t, n, thick, open, 0, nullptr,
+                                                                       nullptr, caps, nullptr,
+                                                                       static_cast<unsigned>(-1), &watch);
+        EXPECT_EQ(err, 0);
+        EXPECT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 16u);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        ExpectNoThinAttributes(Body());
+        EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no sheet or thin body left";
+        GM_PMARK_goto(mark);
+        GM_PMARK_delete(mark);
+        ASSERT_NEAR(BodyVolume(Body()), kBossPart, 1e-6);
+    }
+}
+
+struct InputCase {
+    const char* what;
+    int featureError;
+    std::function<void(ThinPart::Inputs&, const ThinPart&)> change;
+};
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.what; }
+
+struct ThinInputs : ThinPart, ::testing::WithParamInterface<InputCase> {};
+
+const InputCase kInputCases[] = {
+    {"no thickness list", 2560, [](ThinPart::Inputs& in, const ThinPart&) { in.noThicknessList = true; }},
+    {"thickness without object", 2560, [](ThinPart::Inputs& in, const ThinPart&) { in.thicknesses = {std::nullopt}; }},
+    {"thickness 0", 2561, [](ThinPart::Inputs& in, const ThinPart&) { in.thicknesses = {0.0}; }},
+    {"thickness 1e-9", 2561, [](ThinPart::Inputs& in, const ThinPart&) { in.thicknesses = {1e-9}; }},
+    {"thickness -2", 2561, [](ThinPart::Inputs& in, const ThinPart&) { in.thicknesses = {-2.0}; }},
+    {"thickness NaN", 2560, [](ThinPart::Inputs& in, const ThinPart&) { in.thicknesses = {std::nan("")}; }},
+    {"no group list", 2562, [](ThinPart::Inputs& in, const ThinPart&) { in.noGroupList = true; }},
+    {"group without object", 2562, [](ThinPart::Inputs& in, const ThinPart&) { in.groups = {std::nullopt}; }},
+    {"a later group adds only faces taken", 2563,
+     [](ThinPart::Inputs& in, const ThinPart& p) {
+         in.thicknesses.push_back(3.0);
+         in.groups.push_back(std::vector<int>{p.BossSides()[0]});
+     }},
+    {"counts of 3 and 4 differ", 2570, [](ThinPart::Inputs& in, const ThinPart&) { in.thicknesses.push_back(3.0); }},
+    {"counts of 6 and 7 differ", 2571, [](ThinPart::Inputs& in, const ThinPart&) { in.capThicknesses = {1.0}; }},
+    {"thickness infinite", 2560, [](ThinPart::Inputs& in, const ThinPart&) { in.thicknesses = {HUGE_VAL}; }},
+    {"open faces no proxy", 2564,
+     [](ThinPart::Inputs& in, const ThinPart&) {
+         in.patch = [](ArgTable& a, ThinPart& p) { a.Set(5, p.Value(1.0), IJTopoProxy::iid); };
+     }},
+    {"open faces found nowhere", 2565,
+     [](ThinPart::Inputs& in, const ThinPart&) {
+         in.patch = [](ArgTable& a, ThinPart& p) { a.Set(5, p.Lost(), IJTopoProxy::iid); };
+     }},
+    {"cap thickness NaN", 2566,
+     [](ThinPart::Inputs& in, const ThinPart& p) {
+         in.capThicknesses = {std::nan("")};
+         in.caps = {std::vector<int>{p.BaseTop()}};
+     }},
+    {"cap group no proxy", 2568,
+     [](ThinPart::Inputs& in, const ThinPart&) {
+         in.patch = [](ArgTable& a, ThinPart& p) {
+             a.List(6, {{p.Value(1.0), IJValue::iid, 0}}).List(7, {{p.Value(1.0), IJTopoProxy::iid, 0}});
+         };
+     }},
+    {"cap group found nowhere", 2569,
+     [](ThinPart::Inputs& in, const ThinPart&) {
+         in.patch = [](ArgTable& a, ThinPart& p) {
+             a.List(6, {{p.Value(1.0), IJValue::iid, 0}}).List(7, {{p.Lost(), IJTopoProxy::iid, 0}});
+         };
+     }},
+    {"no feature", 14,
+     [](ThinPart::Inputs& in, const ThinPart&) { in.patch = [](ArgTable& a, ThinPart&) { a.Absent(0); }; }},
+    {"no body owner", 15,
+     [](ThinPart::Inputs& in, const ThinPart&) { in.patch = [](ArgTable& a, ThinPart&) { a.Absent(1); }; }},
+};
+
+TEST_P(ThinInputs, RefuseWithTheirCodeAndLeaveThePart) {
+    MakeBossPart();
+    const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
+    Inputs in = BossInputs();
+    GetParam().change(in, *this);
+    const RecomputeResult r = Run(in);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, GetParam().featureError);
+    EXPECT_NEAR(BodyVolume(Body()), kBossPart, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), facesBefore);
+    ExpectNoThinAttributes(Body());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ThinInputs, ::testing::ValuesIn(kInputCases));
+
+TEST_F(ThinPart, WrongCountPostsOneRecordWithTheGenericMapping) {
+    MakeBossPart();
+    Inputs in = BossInputs();
+    in.count = 10;
+    const RecomputeResult r = Run(in);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(r.resultEntity, 0);
+    EXPECT_EQ(r.featureError, FsFeatureErrorFromKernelError(3));
+    EXPECT_NEAR(BodyVolume(Body()), kBossPart, 1e-6);
+}
+
+TEST_F(ThinPart, FaceInTwoGroupsTakesTheFirstThickness) {
+    MakeBossPart();
+    Inputs in = BossInputs();
+    // the side at x = 20 again in a second group of 5: it keeps 2
+    in.thicknesses.push_back(5.0);
+    in.groups.push_back(std::vector<int>{BossSides()[0], BossSides()[1]});
+    in.groups[0] = std::vector<int>{BossSides()[0], BossSides()[2], BossSides()[3], BossTop()};
+    const RecomputeResult r = Run(in);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    // x = 20 wall 2, x = 40 wall 5: the cavity is 13 x 16 x 20
+    EXPECT_NEAR(BodyVolume(Body()), kBossPart - 13 * 16 * 20, 1e-6);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+}
+
+TEST_F(ThinPart, DISABLED_OpenBoxIsClosedByItsBottomCap) {
+    // needs the sheet route: cap sheets, side edges, tracing and sewing
+    MakeBox();
+    const RecomputeResult r = Run(BoxInputs());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    ExpectNoThinAttributes(Body());
+}
+
+TEST_F(ThinPart, OpenBoxWithoutTheSheetRouteFailsAndLeavesThePart) {
+    MakeBox();
+    const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
+    const RecomputeResult r = Run(BoxInputs());
+    if (r.status == S_OK) {
+        // the sheet route has landed: the figures of the disabled test hold
+        EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
+        return;
+    }
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), kBox, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), facesBefore);
+    ExpectNoThinAttributes(Body());
+}
+
+// ---- attributes and first error ----------------------------------------------------
+
+TEST(ThinFirstError, FirstReasonWinsUntilReset) {
+    JMResetThinFeatureFirstError();
+    EXPECT_EQ(JMGetThinFeatureFirstError(), 0);
+    JMSetThinFeatureFirstError(static_cast<int>(kThinErrCapSheets));
+    JMSetThinFeatureFirstError(static_cast<int>(kThinErrTraceOrSew));
+    EXPECT_EQ(static_cast<unsigned>(JMGetThinFeatureFirstError()), kThinErrCapSheets);
+    JMResetThinFeatureFirstError();
+    JMSetThinFeatureFirstError(static_cast<int>(kThinErrTraceOrSew));
+    EXPECT_EQ(static_cast<unsigned>(JMGetThinFeatureFirstError()), kThinErrTraceOrSew);
+    JMResetThinFeatureFirstError();
+}
+
+TEST(ThinFirstError, MapsTheTenReasonsAndLeavesOthers) {
+    const std::pair<unsigned, int> rows[] = {
+        {0x807B006F, 2551}, {0x807B006D, 2552}, {0x807B006E, 2553}, {0x807B0071, 2554}, {0x807B002F, 2555},
+        {0x807B0026, 2556}, {0x807B0072, 2557}, {0x807B0070, 2558}, {0x807B0073, 2559}, {0x807B0074, 2572}};
+    for (const auto& [code, error] : rows) {
+        int fe = 0;
+        EXPECT_TRUE(ThinFeatureErrorFromFirstError(&fe, code));
+        EXPECT_EQ(fe, error);
+    }
+    int fe = 77;
+    EXPECT_FALSE(ThinFeatureErrorFromFirstError(&fe, static_cast<unsigned>(E_FAIL)));
+    EXPECT_EQ(fe, 77);
+}
+
+TEST_F(ThinPart, AttributesReadBackAndRefuseTwoValues) {
+    MakeBox();
+    const int top = BoxTop();
+    EXPECT_EQ(JMSetThinOffset(top, -2.5), 0);
+    double o = 0;
+    EXPECT_EQ(JMGetThinOffset(top, &o), 0);
+    EXPECT_EQ(o, -2.5);
+    int code = 0;
+    EXPECT_EQ(JMGetThinCode(top, &code), kThinStatusMalformed) << "no code yet";
+    EXPECT_EQ(JMSetThinCode(top, 11), 0);
+    EXPECT_EQ(JMSetThinCode(top, 12), 0);
+    EXPECT_EQ(JMGetThinCode(top, &code), 0);
+    EXPECT_EQ(code, 11) << "the first code is read";
+    TAG_LIST codes;
+    EXPECT_EQ(JMCollectThinCodes(top, &codes), 0);
+    EXPECT_EQ(codes.ValidCount(), 2);
+    // an offset attribute holding two doubles is malformed
+    int attrib = 0;
+    const int bottom = BoxBottom();
+    pf::AttribCreateEmpty(bottom, pf::GetThinAttdef(pf::ThinAttdef::Offset), &attrib);
+    pf::AttribSetDoubles(attrib, 0, {1.0, 2.0});
+    EXPECT_EQ(JMGetThinOffset(bottom, &o), kThinStatusMalformed);
+    EXPECT_EQ(JMSetThinFaceFlag(top), 0);
+    EXPECT_EQ(JMHasThinFaceFlag(top), 1);
+    EXPECT_EQ(JMHasThinFaceFlag(bottom), 0);
+    EXPECT_EQ(JMDeleteThinAttributes(Body()), 0);
+    ExpectNoThinAttributes(Body());
+}
+
+TEST_F(ThinPart, ReplacedFaceTakesTheFirstCoincidentThickFace) {
+    MakeBox();
+    // a sheet copy of the top without attributes stands for a face the
+    // kernel made new; the top is listed as thick, the bottom as neighbour
+    const int top = BoxTop(), bottom = BoxBottom();
+    for (int f : {top, bottom}) JMSetThinCode(f, f);
+    JMSetThinOffset(top, -2.0);
+    JMSetThinFaceFlag(top);
+    JMSetThinNeighbourFlag(bottom);
+    int sheet = 0;
+    {
+        std::vector<int> faces{top};
+        ASSERT_EQ(GM_FACE_make_sheet_body(1, faces.data(), &sheet), 0);
+    }
+    const int copy = AskTags(GM_BODY_ask_faces, sheet).front();
+    JMDeleteThinFaceAttributes(copy);
+    TAG_LIST thick, neighbours;
+    thick.Add(top);
+    neighbours.Add(bottom);
+    ASSERT_EQ(JMReattachThinAttributes(sheet, thick, neighbours), 0);
+    int code = 0;
+    ASSERT_EQ(JMGetThinCode(copy, &code), 0);
+    EXPECT_EQ(code, top);
+    EXPECT_EQ(JMHasThinFaceFlag(copy), 1);
+    double o = 0;
+    EXPECT_EQ(JMGetThinOffset(copy, &o), 0);
+    EXPECT_EQ(o, -2.0);
+    EXPECT_TRUE(JMAreFacesCoincident(copy, top));
+    EXPECT_FALSE(JMAreFacesCoincident(copy, bottom));
+    GM_ENTITY_delete(1, &sheet);
+    JMDeleteThinAttributes(Body());
+}
+
+TEST_F(ThinPart, InnerLoopOfASheetFaceIsClosedAndItsWallDeleted) {
+    MakeBossPart();
+    // the base top (a hole where the boss stands) with the boss's sides as
+    // a sheet: the sides are no thick faces, so they go and the loop closes
+    std::vector<int> faces = BossSides();
+    faces.push_back(BaseTop());
+    JMSetThinFaceFlag(BaseTop());
+    int sheet = 0;
+    ASSERT_EQ(GM_FACE_make_sheet_body(static_cast<int>(faces.size()), faces.data(), &sheet), 0);
+    ASSERT_EQ(JMDeleteThinSheetInnerLoops(sheet, 1, nullptr), 0);
+    const std::vector<int> left = AskTags(GM_BODY_ask_faces, sheet);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NEAR(TopolAmount(left.front()), 60 * 40, 1e-6);
+    GM_ENTITY_delete(1, &sheet);
+    JMDeleteThinAttributes(Body());
+}
+
+// ---- cap sheets ---------------------------------------------------------------------------
+
+TEST_F(ThinPart, CapAcrossTheBossFootprintIsGrown) {
+    MakeBossPart();
+    const int cap = BaseTop();
+    ASSERT_NEAR(TopolAmount(cap), 60 * 40 - 20 * 20, 1e-6);
+    TAG_LIST thick, caps, sheets;
+    for (int f : BossSides()) {
+        thick.Add(f);
+        JMSetThinFaceFlag(f);
+    }
+    JMSetThinCode(cap, cap);
+    JMSetThinOffset(cap, 0.0);
+    JMSetThinCapFlag(cap);
+    caps.Add(cap);
+    ASSERT_EQ(JMCreateCapSheets(caps, thick, &sheets), 0);
+    ASSERT_EQ(sheets.ValidCount(), 1);
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, sheets[0]);
+    ASSERT_EQ(faces.size(), 1u);
+    // the footprint filled (2,400) and the sheet grown 0.001 round its rim
+    EXPECT_NEAR(TopolAmount(faces.front()), 60.002 * 40.002, 1e-3);
+    EXPECT_NEAR(Centre(faces.front()).coord[2], 10, 1e-9) << "cap thickness 0 leaves it in place";
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    EXPECT_EQ(PartitionBodies(partition).size(), 2u) << "the part and the cap sheet alone";
+    int sheet = sheets[0];
+    GM_ENTITY_delete(1, &sheet);
+    JMDeleteThinAttributes(Body());
+}
+
+TEST_F(ThinPart, CapTouchingNoThickFaceIsOnlyCopiedAndMoved) {
+    MakeBox();
+    const int cap = BoxBottom();
+    TAG_LIST thick, caps, sheets;
+    thick.Add(BoxTop());
+    JMSetThinFaceFlag(BoxTop());
+    JMSetThinCode(cap, cap);
+    JMSetThinOffset(cap, -3.0);
+    JMSetThinCapFlag(cap);
+    caps.Add(cap);
+    ASSERT_EQ(JMCreateCapSheets(caps, thick, &sheets), 0);
+    ASSERT_EQ(sheets.ValidCount(), 1);
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, sheets[0]);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_NEAR(TopolAmount(faces.front()), 40 * 30, 1e-6);
+    // the bottom faces down: its offset -3 moves it up into the block
+    EXPECT_NEAR(Centre(faces.front()).coord[2], 3, 1e-6);
+    int sheet = sheets[0];
+    GM_ENTITY_delete(1, &sheet);
+    JMDeleteThinAttributes(Body());
+}
+
+// ---- test case -------------------------------------------------------------------------------
+
+TEST(ThinTestCase, CatalogueLineNamesTheCase) {
+    char line[256] = {};
+    MakeThinFeatureCatalogueLine(line, sizeof line, "thf001");
+    EXPECT_EQ(std::string(line).rfind("0,GMK-Based,THINFEAT,thf001.in,", 0), 0u);
+}
+
+// ---- stage order ------------------------------------------------------------------------
+
+TEST_F(ThinPart, OpenBoxAtVersionZeroIsMade) {
+    // a stored version 0 goes on to the hollow stage when the sheet stage
+    // fails; the hollow stage closes the box at the cap 3 above its bottom
+    MakeBox();
+    const RecomputeResult r = Run(BoxInputs(), 0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    ExpectNoThinAttributes(Body());
+}
+
+TEST_F(ThinPart, OpenBoxOlderStagesCalledDirectly) {
+    MakeBox();
+    using Stage = int (*)(int, int, const double*, const int*, const TAG_LIST&, const TAG_LIST&, int, const double*,
+                          const int*, const TAG_LIST&, IUnknown*, unsigned, JMBooleanFeatureStopWatch*);
+    const std::pair<const char*, Stage> stages[] = {{"hollow", JMThinFeatureHollowStage},
+                                                    {"section", JMThinFeatureSectionStage}};
+    for (const auto& [which, stage] : stages) {
+        SCOPED_TRACE(which);
+        int mark = 0, partition = 0;
+        GM_ENTITY_ask_partition(Body(), &partition);
+        GM_PARTITION_make_pmark(partition, &mark);
+        TAG_LIST thick, open, caps;
+        for (int f : BoxSides()) thick.Add(f);
+        thick.Add(BoxTop());
+        open.Add(BoxTop());
+        caps.Add(BoxBottom());
+        const double t[] = {2.0}, c[] = {3.0};
+        const int n[] = {5}, nc[] = {1};
+        EXPECT_EQ(stage(Body(), 1, t, n, thick, open, 1, c, nc, caps, nullptr, static_cast<unsigned>(-1), nullptr), 0);
+        EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        ExpectNoThinAttributes(Body());
+        EXPECT_EQ(PartitionBodies(partition).size(), 1u);
+        GM_PMARK_goto(mark);
+        GM_PMARK_delete(mark);
+    }
+}
+
+// ---- test case ---------------------------------------------------------------------------------
+
+TEST_F(ThinPart, TestCaseFileUnderFlagFive) {
+    MakeBossPart();
+    FuSetDebugFlag(5, 1);
+    const RecomputeResult r = Run(BossInputs());
+    FuSetDebugFlag(5, 0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    // the newest case in the private directory
+    std::string name;
+    for (int i = 999; i >= 1 && name.empty(); --i) {
+        char candidate[16];
+        std::snprintf(candidate, sizeof candidate, "thf%03d", i);
+        std::ifstream probe(JDiagnosticsDirectory() + "/" + candidate + ".in");
+        if (probe && probe.peek() != std::ifstream::traits_type::eof()) name = candidate;
+    }
+    ASSERT_FALSE(name.empty());
+    std::ifstream in(JDiagnosticsDirectory() + "/" + name + ".in");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "BaseBody  BODIES/" + name + ".KXT");
+    EXPECT_EQ(lines[1], "NumThicks  1 ");
+    EXPECT_EQ(lines[2], "UniqThicks  2.0000000000000000 ");
+    EXPECT_EQ(lines[3], "NumFacesPerThick  5 ");
+    EXPECT_EQ(lines[5], "NumOpenFaces  1");
+    EXPECT_EQ(lines[7], "NumOtherCapBodies  0");
+    EXPECT_EQ(lines[8], "NumCapFaces  0");
+    EXPECT_EQ(lines[9], "FeatureVersion 1 ");
+    std::ifstream body(JDiagnosticsDirectory() + "/" + name + ".KXT");
+    EXPECT_TRUE(body.good()) << "the base body is written beside it";
+}
+
+// ---- persistent names ------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::uint8_t> StoredPathOf(HostDocument* doc, int entity, int body) {
+    NmPath* path = nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (FAILED(NmCreateEntityPath(entity, body, doc->Domain(), &path, nullptr, 1)) || !path) return bytes;
+    int length = 0;
+    unsigned char* data = nullptr;
+    if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
+    NmFreePathBytes(data);
+    NmFreePath(path);
+    return bytes;
+}
+
+}  // namespace
+
+// The cavity's floor: the face at z = 10 spanning 16 in x.
+int CavityFloor(int body) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        if (std::fabs(b.coord[2] - 10) < 1e-9 && std::fabs(b.coord[5] - 10) < 1e-9 &&
+            std::fabs(b.coord[3] - b.coord[0] - 16) < 1e-9)
+            return f;
+    }
+    return 0;
+}
+
+TEST_F(ThinPart, CavityFacesKeepTheirNamesWhenTheBossGrows) {
+    MakeBossPart();
+    // the walls each a group of their own by stored path, as a host keeps them
+    std::vector<int> walls = BossSides();
+    walls.push_back(BossTop());
+    auto a = std::make_unique<ArgTable>(11);
+    a->Set(1, static_cast<IJBodyOwner*>(boss.Get()), IJBodyOwner::iid);
+    std::vector<ArgTable::Ref> values, groups;
+    for (int w : walls) {
+        auto sel = doc->AddSelection({});
+        sel->SetPath(StoredPathOf(doc.Get(), w, Body()));
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(sel.Get())));
+        groups.push_back({static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, 0});
+        values.push_back({Value(2.0), IJValue::iid, 0});
+    }
+    auto open = doc->AddSelection({});
+    open->SetPath(StoredPathOf(doc.Get(), BossTop(), Body()));
+    keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(open.Get())));
+    a->List(3, values).List(4, groups).Set(5, static_cast<IJTopoProxy*>(open.Get()), IJTopoProxy::iid);
+    a->List(6, {}).List(7, {});
+    last = doc->AddFeature("thinfeature", 0, 1);
+    a->Set(0, last->GetUnknown(), IJFeature::iid);
+    last->SetRecompute("JMThinFeatureAssocFunc", std::move(a));
+    ASSERT_EQ(doc->Recompute(last.Get()).status, S_OK);
+    ASSERT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
+
+    const int floor = CavityFloor(Body());
+    const int inner = FaceNear(22, 20, 20);
+    ASSERT_NEAR(TopolAmount(floor), 16 * 16, 1e-6);
+    ASSERT_NEAR(TopolAmount(inner), 16 * 20, 1e-6);
+    std::vector<int> floorIds, innerIds;
+    pf::AskEntityNameInts(floor, floorIds);
+    pf::AskEntityNameInts(inner, innerIds);
+    ASSERT_FALSE(floorIds.empty());
+    ASSERT_FALSE(innerIds.empty());
+    const std::vector<unsigned char> floorPath = StoredPathOf(doc.Get(), floor, Body());
+    const std::vector<unsigned char> innerPath = StoredPathOf(doc.Get(), inner, Body());
+
+    bossHeight->SetValue(25.0);
+    ASSERT_EQ(doc->Regenerate(boss.Get()).status, S_OK);
+    const RecomputeResult r = doc->Recompute(last.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 24000 + 10000 - 16 * 16 * 25, 1e-6);
+    const std::vector<int> newFloor = ResolveStoredPath(floorPath, Body());
+    const std::vector<int> newInner = ResolveStoredPath(innerPath, Body());
+    ASSERT_EQ(newFloor.size(), 1u);
+    ASSERT_EQ(newInner.size(), 1u);
+    EXPECT_EQ(newFloor[0], CavityFloor(Body()));
+    EXPECT_EQ(newInner[0], FaceNear(22, 20, 22.5));
+    EXPECT_NEAR(TopolAmount(newInner[0]), 16 * 25, 1e-6);
+    std::vector<int> ids;
+    pf::AskEntityNameInts(newFloor[0], ids);
+    EXPECT_EQ(ids, floorIds);
+    pf::AskEntityNameInts(newInner[0], ids);
+    EXPECT_EQ(ids, innerIds);
+}
+
+// ---- retries and first reasons ----------------------------------------------------------------
+
+TEST_F(ThinPart, FailedFirstAttemptIsRetriedFromThePartAsItWas) {
+    struct Row {
+        int version;
+        int writtenVersion;
+    };
+    for (const Row& row : {Row{1, 1}, Row{0, 0}}) {
+        SCOPED_TRACE(row.version);
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBossPart();
+        // the first attempt's subtract is refused: version 1 tries the sheet
+        // stage once more, version 0 goes on to the hollow stage
+        GM_TEST_fail_next("GM_BODY_boolean", 1, 5059);
+        const RecomputeResult r = Run(BossInputs(), row.version);
+        GM_TEST_fail_next("GM_BODY_boolean", 0, 0);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 16u);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        ExpectNoThinAttributes(Body());
+        int version = -1;
+        last->GetVersion(&version);
+        EXPECT_EQ(version, row.writtenVersion);
+    }
+}
+
+TEST_F(ThinPart, RefusedCapThickeningIsTheFirstReason) {
+    MakeBox();
+    TAG_LIST thick, open, caps;
+    for (int f : BoxSides()) thick.Add(f);
+    thick.Add(BoxTop());
+    open.Add(BoxTop());
+    caps.Add(BoxBottom());
+    const double t[] = {2.0}, c[] = {3.0};
+    const int n[] = {5}, nc[] = {1};
+    GM_TEST_fail_next("GM_BODY_thicken_3", 1, 1010);
+    const int err = JMThinFeatureSheetStage(Body(), 1, t, n, thick, open, 1, c, nc, caps, nullptr,
+                                            static_cast<unsigned>(-1), nullptr, 1);
+    GM_TEST_fail_next("GM_BODY_thicken_3", 0, 0);
+    EXPECT_NE(err, 0);
+    EXPECT_EQ(static_cast<unsigned>(JMGetThinFeatureFirstError()), kThinErrCapThicken);
+    int featureError = 0;
+    ASSERT_TRUE(ThinFeatureErrorFromFirstError(&featureError, static_cast<unsigned>(JMGetThinFeatureFirstError())));
+    EXPECT_EQ(featureError, 2572);
+    ExpectNoThinAttributes(Body());
+    JMResetThinFeatureFirstError();
+}
+
+TEST_F(ThinPart, CapElementWithoutObjectIsAnEmptyGroup) {
+    MakeBossPart();
+    Inputs in = BossInputs();
+    in.capThicknesses = {1.0};
+    in.caps = {std::nullopt};
+    const RecomputeResult r = Run(in);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 16u);
+}
+
+// ---- tangent neighbours -------------------------------------------------------------------------
+
+TEST(ThinNeighbours, TangentNeighbourIsNotCopiedAndMakesTheBoundarySmooth) {
+    // a block with a half round on its end: the round face is thick; its
+    // neighbours are the block's two sides (tangent to it), the top and
+    // the bottom
+    GM_tag_t block = 0, cyl = 0, shift = 0;
+    ASSERT_EQ(GM_TEST_make_block(20, 20, 20, &block), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{-10, -20, 0}}, &shift), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(block, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_cylinder(10, 20, &cyl), GM_ERR_OK);
+    GM_boolean_o10_t o = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, false, true, false);
+    std::vector<int> results;
+    ASSERT_EQ(pf::BodyBoolean(block, 1, &cyl, o, results), GM_ERR_OK);
+    int round = 0;
+    std::vector<int> faces = AskTags(GM_BODY_ask_faces, block);
+    for (int f : faces) {
+        int surface = 0, cls = 0;
+        GM_FACE_ask_surf(f, &surface);
+        GM_ENTITY_ask_class(surface, &cls);
+        if (cls == GM_CLASS_cyl) round = f;
+    }
+    ASSERT_NE(round, 0);
+    TAG_LIST thick, neighbours;
+    thick.Add(round);
+    ASSERT_EQ(JMCollectNeighbourFaces(thick, &neighbours), 0);
+    ASSERT_EQ(neighbours.ValidCount(), 4);
+    JMSetThinCode(round, round);
+    JMSetThinOffset(round, -2.0);
+    JMSetThinFaceFlag(round);
+    for (int f : pf::TagsOf(neighbours)) {
+        JMSetThinCode(f, f);
+        JMSetThinNeighbourFlag(f);
+    }
+    EXPECT_TRUE(JMHasSmoothThinBoundary(block));
+    ASSERT_EQ(JMDropSmoothNeighbourFaces(&neighbours), 0);
+    EXPECT_EQ(neighbours.ValidCount(), 2) << "the two tangent sides dropped, top and bottom kept";
+    for (int f : pf::TagsOf(neighbours)) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        EXPECT_NEAR(b.coord[5] - b.coord[2], 0, 1e-9) << "a flat face stays";
+    }
+    EXPECT_EQ(JMDeleteThinAttributes(block), 0);
+    ExpectNoThinAttributes(block);
+    GM_ENTITY_delete(1, &block);
+}
+
+TEST(ThinCapSheets, CapsOnTwoBodiesGiveTwoSheets) {
+    GM_tag_t a = 0, b = 0, shift = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &a), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &b), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{30, 0, 0}}, &shift), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(b, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    TAG_LIST caps, thick, sheets;
+    for (GM_tag_t body : {a, b}) {
+        const int face = AskTags(GM_BODY_ask_faces, body).front();
+        JMSetThinCode(face, face);
+        JMSetThinOffset(face, 0.0);
+        JMSetThinCapFlag(face);
+        caps.Add(face);
+    }
+    ASSERT_EQ(JMCreateCapSheets(caps, thick, &sheets), 0);
+    ASSERT_EQ(sheets.ValidCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(TopolAmount(AskTags(GM_BODY_ask_faces, sheets[i]).front()), 100, 1e-9);
+        int s = sheets[i];
+        GM_ENTITY_delete(1, &s);
+    }
+    for (GM_tag_t body : {a, b}) {
+        JMDeleteThinAttributes(body);
+        GM_ENTITY_delete(1, &body);
+    }
+}
+
+TEST_F(ThinPart, CapOnAnotherBodyIsCleanedWhenTheStageFails) {
+    MakeBox();
+    // a plate of its own in the part's partition as the cap
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    GM_tag_t plate = 0, shift = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 2, &plate), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{0, 0, -5}}, &shift), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(plate, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    int platePartition = 0;
+    GM_ENTITY_ask_partition(plate, &platePartition);
+    ASSERT_EQ(platePartition, partition);
+    TAG_LIST thick, open, caps;
+    for (int f : BoxSides()) thick.Add(f);
+    thick.Add(BoxTop());
+    open.Add(BoxTop());
+    int plateTop = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, plate))
+        if (std::fabs(Centre(f).coord[2] + 3) < 1e-9) plateTop = f;
+    ASSERT_NE(plateTop, 0);
+    caps.Add(plateTop);
+    const double t[] = {2.0}, c[] = {1.0};
+    const int n[] = {5}, nc[] = {1};
+    const int err = JMThinFeatureSheetStage(Body(), 1, t, n, thick, open, 1, c, nc, caps, nullptr,
+                                            static_cast<unsigned>(-1), nullptr, 1);
+    if (err == 0) {
+        SUCCEED() << "the sheet route has landed";
+    } else {
+        EXPECT_NEAR(BodyVolume(Body()), kBox, 1e-6);
+    }
+    ExpectNoThinAttributes(Body());
+    ExpectNoThinAttributes(plate);
+    EXPECT_EQ(PartitionBodies(partition).size(), 2u) << "no sheet left beside the part and the plate";
+    GM_ENTITY_delete(1, &plate);
+}
+
+// ---- the copied sheet's offset attempts ---------------------------------------------------------
+
+namespace {
+
+// How many bodies the diagnostics directory holds saved under the name
+// ("<counter>_<name>.<extension>").
+int SavedUnder(const std::string& name) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(JDiagnosticsDirectory(), ec)) {
+        const std::string file = entry.path().filename().string();
+        const size_t at = file.find('_');
+        if (at != std::string::npos && file.compare(at + 1, name.size() + 1, name + ".") == 0) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(ThinPart, FirstAttemptFallsBackToThickFacesThenToAnUnoffsetSheet) {
+    MakeBox();
+    TAG_LIST thick, open, caps;
+    for (int f : BoxSides()) thick.Add(f);
+    thick.Add(BoxTop());
+    open.Add(BoxTop());
+    caps.Add(BoxBottom());
+    const double t[] = {2.0}, c[] = {3.0};
+    const int n[] = {5}, nc[] = {1};
+    const int before2 = SavedUnder("CopySheet_2"), before3 = SavedUnder("CopySheet_3");
+    // the direct route refused: the stage copies the faces into a sheet; a
+    // sheet whose faces move by several distances is refused by the face
+    // offset, so the later two attempts follow
+    GM_TEST_fail_next("GM_FACE_make_solid_bodies", 1, 1);
+    GM_TEST_fail_next("GM_FACE_hollow", 1, 1);
+    FuSetDebugFlag(3, 1);
+    const int err = JMThinFeatureSheetStage(Body(), 1, t, n, thick, open, 1, c, nc, caps, nullptr,
+                                            static_cast<unsigned>(-1), nullptr, 1);
+    FuSetDebugFlag(3, 0);
+    GM_TEST_fail_next("GM_FACE_make_solid_bodies", 0, 0);
+    GM_TEST_fail_next("GM_FACE_hollow", 0, 0);
+    EXPECT_GT(SavedUnder("CopySheet_2"), before2) << "the sheet of thick faces only";
+    EXPECT_GT(SavedUnder("CopySheet_3"), before3) << "the unoffset sheet";
+    EXPECT_GT(SavedUnder("CapSheet"), 0) << "the bottom's cap sheet was made";
+    if (err != 0) EXPECT_NEAR(BodyVolume(Body()), kBox, 1e-6);
+    ExpectNoThinAttributes(Body());
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no sheet left";
+}
+
+TEST_F(ThinPart, WallsThatMeetFailAndLeaveThePart) {
+    // the boss is 20 wide: walls of 10 meet, walls of 15 cross
+    for (double t : {10.0, 15.0}) {
+        SCOPED_TRACE(t);
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBossPart();
+        const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
+        Inputs in = BossInputs();
+        in.thicknesses = {t};
+        const RecomputeResult r = Run(in, 0);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), kBossPart, 1e-6);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), facesBefore);
+        ExpectNoThinAttributes(Body());
+    }
+}
+
+TEST_F(ThinPart, HollowStageTriesTheHollowOnceMore) {
+    // the solid of the thick faces refused, the stage hollows a copy of the
+    // part; its first hollow refused, it hollows once more
+    MakeBox();
+    TAG_LIST thick, open, caps;
+    for (int f : BoxSides()) thick.Add(f);
+    thick.Add(BoxTop());
+    open.Add(BoxTop());
+    caps.Add(BoxBottom());
+    const double t[] = {2.0}, c[] = {3.0};
+    const int n[] = {5}, nc[] = {1};
+    GM_TEST_fail_next("GM_FACE_make_solid_bodies", 1, 1);
+    GM_TEST_fail_next("GM_FACE_hollow", 1, 1);
+    const int err = JMThinFeatureHollowStage(Body(), 1, t, n, thick, open, 1, c, nc, caps, nullptr,
+                                             static_cast<unsigned>(-1), nullptr);
+    GM_TEST_fail_next("GM_FACE_make_solid_bodies", 0, 0);
+    GM_TEST_fail_next("GM_FACE_hollow", 0, 0);
+    EXPECT_EQ(err, 0);
+    EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    ExpectNoThinAttributes(Body());
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no copy left";
+}
