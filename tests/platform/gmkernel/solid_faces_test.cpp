@@ -1,6 +1,7 @@
 // Solids from faces, the plain face hollow, edge smoothness and face
 // offsets on sheets, on a 40 x 30 x 20 box and a cylinder on it.
 #include "ops_fixture.h"
+#include "test_numbers.h"
 
 #include <gmkernel/gm_face_change.h>
 #include <gmkernel/gm_solid_faces.h>
@@ -11,8 +12,6 @@
 using namespace opsfx;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 std::vector<GM_tag_t> Made(int n, GM_tag_t* bodies) { return handed(n, bodies); }
 
