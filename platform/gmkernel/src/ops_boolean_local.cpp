@@ -671,14 +671,19 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     std::vector<char> inPatch;
     std::vector<Bnd_Box> patchBoxes;
     int nPatch = 0;
+    // (the target of one boolean is mostly the result of the one before:
+    // its faces' boxes are remembered between calls)
+    thread_local FaceMemo<Bnd_Box> targetBoxes;
     for (TopExp_Explorer e(target, TopAbs_FACE); e.More(); e.Next()) {
         targetFaces.push_back(TopoDS::Face(e.Current()));
-        const Bnd_Box box = faceBox(targetFaces.back());
+        const Bnd_Box box =
+            targetBoxes.of(e.Current(), [](const TopoDS_Shape& face) { return faceBox(TopoDS::Face(face)); });
         const bool near = !box.IsOut(toolBox);
         inPatch.push_back(near);
         nPatch += near;
         if (near) patchBoxes.push_back(box);
     }
+    targetBoxes.settle((int)targetFaces.size());
     const int nFaces = (int)targetFaces.size();
     if (nFaces < kMinTargetFaces || nPatch == 0 || nPatch * kPatchShareDivisor > nFaces) return false;
     tried = true;
