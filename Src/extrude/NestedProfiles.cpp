@@ -4,6 +4,8 @@
 #include "extrude/NestedProfiles.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 #include "extrude/ExPlatform.h"
 
@@ -28,7 +30,19 @@ public:
         return pf::BodyAskType(body, &type) == 0 && type == GM_BODY_type_sheet;
     }
     int Nestedness(int a, int b, int* out) override { return FindNestednessFlagByImprint(a, b, out); }
+    // Regions whose boxes lie apart share no point: imprinting them on each
+    // other gives nothing, so neither lies in the other. The boxes are asked
+    // once per body while no region changes (the pairwise pass).
+    bool MayMeet(int a, int b) override {
+        const GM_box_t* ba = Box(a);
+        const GM_box_t* bb = Box(b);
+        if (!ba || !bb) return true;
+        for (int k = 0; k < 3; ++k)
+            if (ba->coord[k] > bb->coord[k + 3] + kApart || bb->coord[k] > ba->coord[k + 3] + kApart) return false;
+        return true;
+    }
     HRESULT Merge(int bodyI, int bodyJ) override {
+        boxes_.clear();
         xp::ImprintResult r;
         if (xp::ImprintBodies(bodyI, bodyJ, &r) != 0) return E_FAIL;
         if (!r.first.empty() && r.first.size() == r.second.size())
@@ -37,6 +51,7 @@ public:
         return S_OK;
     }
     HRESULT KeepOuterFace(int body) override {
+        boxes_.clear();
         std::vector<int> laminar;
         if (pf::BodyFindLaminarEdges(body, laminar) != 0) return E_FAIL;
         if (laminar.empty()) return S_OK;
@@ -47,7 +62,24 @@ public:
             if (f != edgeFaces[0] && pf::FaceDeleteFromSheet(f) != 0) return E_FAIL;
         return S_OK;
     }
-    void DeleteBody(int body) override { pf::Delete(body); }
+    void DeleteBody(int body) override {
+        boxes_.clear();
+        pf::Delete(body);
+    }
+
+private:
+    // Boxes closer than this may still touch within the kernel's tolerance.
+    static constexpr double kApart = 100 * GM_LINEAR_TOLERANCE;
+    const GM_box_t* Box(int body) {
+        auto it = boxes_.find(body);
+        if (it == boxes_.end()) {
+            GM_box_t box{};
+            it = boxes_.emplace(body, pf::BodyFindBox(body, &box) == 0 ? std::optional<GM_box_t>(box) : std::nullopt)
+                     .first;
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+    std::unordered_map<int, std::optional<GM_box_t>> boxes_;
 };
 
 }  // namespace
@@ -66,6 +98,7 @@ HRESULT ResolveNestedProfilesWith(unsigned n, NestedProfileRecord* rec, bool mer
             if (j == i) continue;
             if (Contains(rec[j].inside, int(i)) || Contains(rec[j].containing, int(i))) continue;
             if (ops.KeptOut(rec[j].profile) || !rec[j].regionBody || !ops.IsSheet(rec[j].regionBody)) continue;
+            if (!ops.MayMeet(rec[i].regionBody, rec[j].regionBody)) continue;
             int flag = -1;
             if (ops.Nestedness(rec[i].regionBody, rec[j].regionBody, &flag) != 0) continue;
             if (flag == 1) {

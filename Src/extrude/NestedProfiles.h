@@ -33,6 +33,9 @@ public:
     virtual bool IsSheet(int body) = 0;
     // 1: b inside a; 2: a inside b; -1 neither. Returns a kernel error.
     virtual int Nestedness(int a, int b, int* out) = 0;
+    // False when the two regions surely neither touch nor lie one in the
+    // other, so Nestedness would answer -1 (a quick screen before it).
+    virtual bool MayMeet(int, int) { return true; }
     // Imprints region j on region i and links the imprinted entities.
     virtual HRESULT Merge(int bodyI, int bodyJ) = 0;
     // Leaves the outer face of a merged region with its new holes.

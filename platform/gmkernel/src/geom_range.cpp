@@ -571,6 +571,14 @@ int GM_BODY_estimate_volume_and_area(int body, double* volume, double* area) {
     TopTools_IndexedMapOfShape solids;
     TopExp::MapShapes(shape, TopAbs_SOLID, solids);
     for (int k = 1; k <= solids.Extent(); ++k) {
+        // (a solid of plane faces bounded by straight edges: the exact sums
+        // of its faces' figures, only the faces not met before integrated)
+        double v0 = 0.0, a0 = 0.0;
+        if (polygonalSolidAmounts(solids(k), v0, a0)) {
+            *volume += v0;
+            *area += a0;
+            continue;
+        }
         GProp_GProps v, a;
         BRepGProp::VolumeProperties(solids(k), v);
         BRepGProp::SurfaceProperties(solids(k), a);

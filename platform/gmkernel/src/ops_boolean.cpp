@@ -601,14 +601,86 @@ enum class Ray { Inside, Outside, On, Unclear, None };
 
 // A solid's faces with their boxes, and their intersectors made as rays
 // first pass through the boxes: a ray meets only the faces near its line.
+// A plane face of at least this many loops is met by a ray through its
+// loops near the crossing only (see LoopIndex).
+constexpr int kManyLoops = 8;
+
+// The loops of a plane face of many loops, for rays: the face's outer loop
+// and its other loops with their boxes. Where a ray crosses the face's
+// plane, a loop whose box (grown by the tolerance) misses the crossing lies
+// farther than the tolerance from it and does not hold it, so the crossing
+// lies in the face exactly when it lies in the face made of the outer loop
+// and the loops whose boxes hold it, and on its boundary exactly when it
+// lies on that face's: the ray meets that face instead, whose few loops
+// cost what they are, not what the whole face holds.
+struct LoopIndex {
+    gp_Pln plane;
+    TopoDS_Shape outer;
+    std::vector<TopoDS_Shape> inner;
+    std::vector<Bnd_Box> innerBoxes;
+};
+
 struct RayTarget {
     TopoDS_Shape shape;
     std::vector<TopoDS_Face> faces;
     std::vector<Bnd_Box> boxes;
     std::vector<std::unique_ptr<IntCurvesFace_Intersector>> inters;
+    // by face: 0 not yet looked at, 1 an ordinary face, 2 indexed (loops)
+    std::vector<char> kind;
+    std::vector<std::unique_ptr<LoopIndex>> loops;
     Bnd_Box box;
     int far = 0;  // the state of points far away
 };
+
+// The loop index of a face: for a plane face of many loops one of whose
+// loops has a box holding every other loop's box and no other loop's box
+// holds its own (that loop is the outer loop); nullptr for any other face.
+// The loops' boxes are remembered between calls (a face a boolean changed
+// keeps most of its loops).
+std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol) {
+    TopLoc_Location loc;
+    const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc));
+    if (plane.IsNull()) return nullptr;
+    std::vector<TopoDS_Shape> wires;
+    for (TopoDS_Iterator w(face); w.More(); w.Next()) {
+        if (w.Value().ShapeType() != TopAbs_WIRE) return nullptr;
+        wires.push_back(w.Value());
+    }
+    if ((int)wires.size() < kManyLoops) return nullptr;
+    thread_local FaceMemo<Bnd_Box> wireBoxes;
+    std::vector<Bnd_Box> boxes;
+    for (const TopoDS_Shape& w : wires) {
+        Bnd_Box b = wireBoxes.of(w, [](const TopoDS_Shape& wire) {
+            Bnd_Box made;
+            BRepBndLib::Add(wire, made, Standard_False);
+            return made;
+        });
+        if (b.IsVoid()) return nullptr;
+        b.Enlarge(tol);
+        boxes.push_back(b);
+    }
+    wireBoxes.settle((int)wires.size());
+    auto holds = [](const Bnd_Box& a, const Bnd_Box& b) {
+        double a0, a1, a2, a3, a4, a5, b0, b1, b2, b3, b4, b5;
+        a.Get(a0, a1, a2, a3, a4, a5);
+        b.Get(b0, b1, b2, b3, b4, b5);
+        return a0 <= b0 && a1 <= b1 && a2 <= b2 && a3 >= b3 && a4 >= b4 && a5 >= b5;
+    };
+    // the loop of the largest box, then the test that it is the outer one
+    size_t outer = 0;
+    for (size_t i = 1; i < boxes.size(); ++i)
+        if (boxes[i].SquareExtent() > boxes[outer].SquareExtent()) outer = i;
+    auto index = std::make_unique<LoopIndex>();
+    for (size_t i = 0; i < wires.size(); ++i) {
+        if (i == outer) continue;
+        if (!holds(boxes[outer], boxes[i]) || holds(boxes[i], boxes[outer])) return nullptr;
+        index->inner.push_back(wires[i]);
+        index->innerBoxes.push_back(boxes[i]);
+    }
+    index->outer = wires[outer];
+    index->plane = plane->Pln().Transformed(loc.Transformation());
+    return index;
+}
 
 // Where the ray from p along d enters the box (0 when p lies in it), or a
 // negative value when the ray misses it within reach.
@@ -647,10 +719,38 @@ Ray castRay(RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, double
         if (enter >= 0) met.emplace_back(enter, f);
     }
     std::sort(met.begin(), met.end());
+    std::unique_ptr<IntCurvesFace_Intersector> nearLoops;  // the face of the loops near a crossing
+    TopoDS_Face nearFace;
     for (const auto& [enter, f] : met) {
         if (nearestFace && enter > nearestW + tol) break;
-        if (!t.inters[f]) t.inters[f] = std::make_unique<IntCurvesFace_Intersector>(t.faces[f], tol);
-        IntCurvesFace_Intersector& inter = *t.inters[f];
+        if (!t.kind[f]) {
+            t.loops[f] = indexLoops(t.faces[f], tol);
+            t.kind[f] = t.loops[f] ? 2 : 1;
+        }
+        IntCurvesFace_Intersector* use = nullptr;
+        if (const LoopIndex* li = t.kind[f] == 2 ? t.loops[f].get() : nullptr) {
+            // (a ray along the plane goes to the whole face)
+            const gp_Dir n = li->plane.Axis().Direction();
+            const double across = n.Dot(d);
+            if (std::abs(across) > kGrazing) {
+                const double w = gp_Vec(n).Dot(gp_Vec(p, li->plane.Location())) / across;
+                if (w < -2 * tol || w > reach + 2 * tol) continue;  // the plane is crossed out of reach
+                const gp_Pnt q = p.Translated(gp_Vec(d) * w);
+                if (t.boxes[f].IsOut(q)) continue;  // outside the face's box: the face is not met
+                nearFace = TopoDS::Face(t.faces[f].EmptyCopied());
+                BRep_Builder b;
+                b.Add(nearFace, li->outer);
+                for (size_t k = 0; k < li->inner.size(); ++k)
+                    if (!li->innerBoxes[k].IsOut(q)) b.Add(nearFace, li->inner[k]);
+                nearLoops = std::make_unique<IntCurvesFace_Intersector>(nearFace, tol);
+                use = nearLoops.get();
+            }
+        }
+        if (!use) {
+            if (!t.inters[f]) t.inters[f] = std::make_unique<IntCurvesFace_Intersector>(t.faces[f], tol);
+            use = t.inters[f].get();
+        }
+        IntCurvesFace_Intersector& inter = *use;
         inter.Perform(line, -tol, reach);
         if (!inter.IsDone()) return Ray::Unclear;
         for (int i = 1; i <= inter.NbPnt(); ++i) {
@@ -702,6 +802,8 @@ std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol) 
     }
     faceBoxes.settle((int)t->faces.size());
     t->inters.resize(t->faces.size());
+    t->kind.assign(t->faces.size(), 0);
+    t->loops.resize(t->faces.size());
     if (!t->box.IsVoid()) {
         double x0, y0, z0, x1, y1, z1;
         t->box.Get(x0, y0, z0, x1, y1, z1);
@@ -1267,4 +1369,28 @@ extern "C" int GM_TEST_set_operation_check(int mode, int* previous) {
     if (mode == 0 || mode == 1) on = mode == 1;
     else if (mode != -1) return GM_ERR_bad_argument;
     return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_ray_point_states(GM_tag_t body, int n, const GM_vector_t* points, int* by_rays,
+                                        int* by_classifier) {
+    using namespace gmk;
+    if (n < 0 || (n > 0 && (!points || !by_rays || !by_classifier))) return GM_ERR_bad_argument;
+    for (int i = 0; i < n; ++i)
+        if (!num::position(points[i])) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    if (!ops::hasSolid(e->shape)) return GM_ERR_bad_argument;
+    const double tol = Precision::Confusion();
+    BRepClass3d_SolidClassifier classifier(e->shape);
+    for (int i = 0; i < n; ++i) {
+        const gp_Pnt p = toPnt(points[i]);
+        by_rays[i] = ops::checkedPointState(e->shape, p, tol);
+        classifier.Perform(p, tol);
+        const TopAbs_State st = classifier.State();
+        by_classifier[i] = st == TopAbs_IN ? 1 : st == TopAbs_OUT ? 0 : -1;
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
 }

@@ -65,6 +65,7 @@
 
 #include "gmkernel/gm_ops.h"
 #include "gmkernel/ops_testkit.h"
+#include "face_memo.h"
 #include "geom_util.h"
 #include "kcore.h"
 #include "numbers.h"
@@ -429,15 +430,22 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
     const TopoDS_Wire outer = BRepTools::OuterWire(face);
     if (outer.IsNull()) return false;
     std::vector<TopoDS_Shape> near;
+    // (a face a boolean changed keeps most of its loops: their boxes are
+    // remembered between calls)
+    thread_local FaceMemo<Bnd_Box> loopBoxes;
     for (const auto& w : wires) {
         if (w.IsSame(outer)) {
             near.push_back(w);
             continue;
         }
-        Bnd_Box box;
-        BRepBndLib::Add(w, box, Standard_False);
+        const Bnd_Box& box = loopBoxes.of(w, [](const TopoDS_Shape& wire) {
+            Bnd_Box made;
+            BRepBndLib::Add(wire, made, Standard_False);
+            return made;
+        });
         (box.IsOut(toolBox) ? farLoops : near).push_back(w);
     }
+    loopBoxes.settle((int)wires.size());
     if (farLoops.empty()) return false;
     reduced = TopoDS::Face(face.EmptyCopied());
     BRep_Builder b;
@@ -663,14 +671,19 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     std::vector<char> inPatch;
     std::vector<Bnd_Box> patchBoxes;
     int nPatch = 0;
+    // (the target of one boolean is mostly the result of the one before:
+    // its faces' boxes are remembered between calls)
+    thread_local FaceMemo<Bnd_Box> targetBoxes;
     for (TopExp_Explorer e(target, TopAbs_FACE); e.More(); e.Next()) {
         targetFaces.push_back(TopoDS::Face(e.Current()));
-        const Bnd_Box box = faceBox(targetFaces.back());
+        const Bnd_Box box =
+            targetBoxes.of(e.Current(), [](const TopoDS_Shape& face) { return faceBox(TopoDS::Face(face)); });
         const bool near = !box.IsOut(toolBox);
         inPatch.push_back(near);
         nPatch += near;
         if (near) patchBoxes.push_back(box);
     }
+    targetBoxes.settle((int)targetFaces.size());
     const int nFaces = (int)targetFaces.size();
     if (nFaces < kMinTargetFaces || nPatch == 0 || nPatch * kPatchShareDivisor > nFaces) return false;
     tried = true;

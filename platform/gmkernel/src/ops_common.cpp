@@ -773,7 +773,8 @@ bool statusOk(const BRepCheck_ListOfStatus& list) {
 // one shell; every face is in it once, forward or reversed; every edge of
 // every face is forward or reversed, not degenerated, and used by exactly
 // two different faces, once each and the opposite way round (as the shell
-// uses them); and the faces are connected through their edges. Such a
+// uses them), or, a seam, by the one face it closes, once each way round;
+// and the faces are connected through their edges. Such a
 // shell passes each of OCCT's shell and solid checks (connected, closed,
 // oriented; faces once, no internal shell), which otherwise walk the faces
 // several times and look each edge up again in the edges of its faces.
@@ -811,7 +812,9 @@ bool plainClosedShell(const TopoDS_Shape& solid) {
                 edges.Bind(edge, first);
                 return true;
             }
-            if (u->n != 1 || u->face[0] == index || u->way[0] == way) return false;
+            if (u->n != 1 || u->way[0] == way) return false;
+            // (one face uses its seam both ways round)
+            if (u->face[0] == index && !BRep_Tool::IsClosed(edge, TopoDS::Face(face))) return false;
             u->face[1] = index;
             u->way[1] = way;
             u->n = 2;
@@ -1050,10 +1053,11 @@ bool checkChangedFaces(const TopoDS_Shape& shape, bool& valid) {
 // check of the result takes the new faces (each alone and in its face, as
 // listedFacesPass does), and of the shell only what the change touched: the
 // old shell was closed and oriented (each edge used by two faces, once each
-// way round), and each edge keeps the uses of the faces that stayed, loses
-// those of the faces taken away and gains those of the faces put in. The
-// edges of the faces of the change, so counted, must each end up used once
-// each way round by two faces, or not at all; the faces put in must hang
+// way round, or a seam by its face both ways), and each edge keeps the uses
+// of the faces that stayed, loses those of the faces taken away and gains
+// those of the faces put in. The edges of the faces of the change, so
+// counted, must each end up used once each way round by two faces (or by
+// the one face a seam closes), or not at all; the faces put in must hang
 // together; and every face that stayed then meets one of them (a group of
 // faces that stayed met the faces taken away along an edge, which has two
 // uses again). A wire a face put in shares with a face taken away (the same
@@ -1101,7 +1105,8 @@ bool usedEitherWay(TopAbs_Orientation o) { return o == TopAbs_FORWARD || o == To
 // judge (the caller checks whole): the shape it started from has no record
 // or no plain closed shell, the result is not one solid of one shell, a
 // face is neither forward nor reversed, an edge of the change is
-// degenerated, a seam, or changed in itself, or the faces put in fall apart.
+// degenerated, used both ways by one face put in that it does not close, or
+// changed in itself, or the faces put in fall apart.
 int checkPatch(const TopoDS_Shape& from, const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& removedIn,
                const std::vector<TopoDS_Face>& addedIn, PatchDelta& delta) {
     delta.base = recordOf(from);
@@ -1224,8 +1229,13 @@ int checkPatch(const TopoDS_Shape& from, const TopoDS_Shape& shape, const std::v
         }
         if (kept[0] == 0 && kept[1] == 0) {
             // both uses by faces put in
-            if (u.addedBy[0] == u.addedBy[1]) return -1;  // a seam
-            parent[root(size_t(u.addedBy[0] - 1))] = root(size_t(u.addedBy[1] - 1));
+            if (u.addedBy[0] == u.addedBy[1]) {
+                // one face put in uses it both ways round: its seam, or
+                // nothing this check can judge
+                if (!BRep_Tool::IsClosed(TopoDS::Edge(edge), added[size_t(u.addedBy[0] - 1)])) return -1;
+            } else {
+                parent[root(size_t(u.addedBy[0] - 1))] = root(size_t(u.addedBy[1] - 1));
+            }
         }
         if (!old) delta.addedEdges.push_back(edge);
     }

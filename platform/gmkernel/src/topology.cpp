@@ -163,7 +163,7 @@ struct Rebuild {
     std::vector<const TNode*> oldFace, oldEdge, oldVertex;
 
     TagSet claimed;  // old tags taken over by the new topology
-    std::vector<TopoDS_Shape> scratchWires;  // working lists of the checks of unchanged faces and loops
+    std::vector<TopoDS_Shape> scratchWires, scratchUses;  // working lists of the checks of unchanged faces and loops
     std::vector<int> scratchEdges;
     // The new topology takes over the old one's shape index when it has one
     // (the replacing rebuild of a body): the entries of the tags that keep
@@ -409,7 +409,8 @@ struct Rebuild {
 
     // The old node of a face whose loops and fins stay as they were: the
     // same face shape (orientation included) with the same tag, each of its
-    // loops an OCCT wire of the face, and each model edge it uses once, with
+    // loops an OCCT wire of the face or a piece of one (a cylinder's side,
+    // its seam taken out, gives two), and each model edge it uses once, with
     // the tag, class and vertices it had. nullptr when anything differs.
     const TNode* unchangedFace(int ftag, const TopoDS_Shape& face, const TopTools_IndexedMapOfShape& emap,
                                const std::vector<char>& modelEdge) {
@@ -420,14 +421,25 @@ struct Rebuild {
         for (TopoDS_Iterator it(face); it.More(); it.Next()) wires.push_back(it.Value());
         std::vector<int>& edges = scratchEdges;
         edges.clear();
+        std::vector<TopoDS_Shape>& faceUses = scratchUses;  // the face's edge uses, gathered when first needed
+        faceUses.clear();
         for (int ol : of->children) {
             const TNode* on = old->node(ol);
-            if (!on || !find(ol) || on->shape.IsNull() ||
-                std::none_of(wires.begin(), wires.end(), [&](const TopoDS_Shape& w) { return w.IsEqual(on->shape); }))
-                return nullptr;
+            if (!on || !find(ol) || on->shape.IsNull()) return nullptr;
+            // A loop is an OCCT wire of the face, or a piece of one (a wire
+            // without its seams, made for the loop): then each of its fins
+            // is a use of an edge by the face's wires.
+            const bool wire =
+                std::any_of(wires.begin(), wires.end(), [&](const TopoDS_Shape& w) { return w.IsEqual(on->shape); });
+            if (!wire && faceUses.empty())
+                for (const TopoDS_Shape& w : wires)
+                    for (TopoDS_Iterator c(w); c.More(); c.Next()) faceUses.push_back(c.Value());
             for (int f : on->children) {
                 const TNode* fn = old->node(f);
                 if (!fn || !find(f)) return nullptr;
+                if (!wire && std::none_of(faceUses.begin(), faceUses.end(),
+                                          [&](const TopoDS_Shape& u) { return u.IsEqual(fn->shape); }))
+                    return nullptr;
                 edges.push_back(fn->edge);
                 if (!sameEdge(fn->edge)) return nullptr;
             }

@@ -11,6 +11,7 @@
 #include <gmkernel/patch_testkit.h>
 #include <gmkernel/testkit.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,88 @@ TEST(PatchCheck, PocketsInTurnAgreeWithTheWholeCheck) {
 
     GM_TEST_patch_check_counts(previousCompare, nullptr, nullptr, nullptr, nullptr, nullptr);
     GM_TEST_local_boolean(previousRoute, nullptr, nullptr, nullptr);
+}
+
+// Round posts (r 1, 2 high, on the top) and round holes (r 1, 2 deep) one
+// after another through the boolean, the local route on: the cylinders'
+// sides close on their seams, which the patch check counts as the seam's
+// face using it both ways round. Every answer is the whole check's, most
+// are the patch check's own, and volume and topology are the whole shape's.
+TEST(PatchCheck, RoundPostsAndHolesInTurnAgreeWithTheWholeCheck) {
+    struct Case {
+        const char* name;
+        int function;  // GM_boolean_unite: posts standing on the top; subtract: holes
+        double sign;
+    };
+    const Case cases[] = {{"posts", GM_boolean_unite, 1}, {"holes", GM_boolean_subtract, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int previousRoute = 0, previousCompare = 0;
+        GM_TEST_local_boolean(1, &previousRoute, nullptr, nullptr);
+        ASSERT_EQ(GM_TEST_patch_check_counts(1, &previousCompare, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+        const PatchCounts before = PatchCounts::Now();
+
+        GM_tag_t block = 0;
+        ASSERT_EQ(GM_TEST_make_block(kPatchSide, kPatchSide, kPatchHeight, &block), GM_ERR_OK);
+        constexpr int kRows = 5;
+        constexpr double kRoundPitch = 7, kRoundOffset = 4, kRadius = 1, kReach = 2;
+        auto place = [&](double x, double y) {
+            // a post from the top up, a hole from 2 below the top to 1 above it
+            const double z0 = c.function == GM_boolean_unite ? kPatchHeight : kPatchHeight - kReach;
+            const double z1 = c.function == GM_boolean_unite ? kPatchHeight + kReach : kPatchHeight + 1;
+            // (a circle swept, as a feature makes its tool)
+            GM_tag_t tool = 0, move = 0;
+            ASSERT_EQ(GM_TEST_make_circle_wire(kRadius, &tool), GM_ERR_OK);
+            ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{x, y, z0}}, &move), GM_ERR_OK);
+            ASSERT_EQ(GM_BODY_transform(tool, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
+            GM_sweep_r_t swept{};
+            ASSERT_EQ(GM_BODY_sweep(tool, GM_vector_t{{0, 0, z1 - z0}}, &swept), GM_ERR_OK);
+            GM_sweep_r_f(&swept);
+            GM_boolean_o10_t o = options10(c.function);
+            GM_boolean_r_t res{};
+            ASSERT_EQ(GM_BODY_boolean(block, 1, &tool, &o, nullptr, &res), GM_ERR_OK);
+            GM_boolean_r_f(&res);
+        };
+        for (int i = 0; i < kRows; ++i)
+            for (int j = 0; j < kRows; ++j) place(kRoundOffset + kRoundPitch * i, kRoundOffset + kRoundPitch * j);
+        const PatchCounts made = PatchCounts::Now();
+        EXPECT_EQ(made.disagreed - before.disagreed, 0);
+        EXPECT_EQ(made.failed - before.failed, 0);
+        EXPECT_GE(made.passed - before.passed, kRows * kRows - 4);
+        const double each = M_PI * kRadius * kRadius * kReach;
+        const double volume = kPatchSide * kPatchSide * kPatchHeight + c.sign * kRows * kRows * each;
+        EXPECT_NEAR(amount(block), volume, 1e-6);
+        // a post: side and top; a hole: side and floor
+        EXPECT_EQ(faces(block).size(), 6u + 2u * kRows * kRows);
+        GM_logical_t derived = 0;
+        EXPECT_EQ(GM_TEST_topology_is_derived(block, &derived), GM_ERR_OK);
+        EXPECT_TRUE(derived);
+
+        // a mark, one more, back to the mark, another elsewhere
+        GM_tag_t partition = 0, mark = 0;
+        ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+        ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+        const std::vector<GM_tag_t> facesAtMark = faces(block);
+        place(37.5, 2.5);
+        EXPECT_NEAR(amount(block), volume + c.sign * each, 1e-6);
+        ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+        EXPECT_EQ(faces(block), facesAtMark);
+        EXPECT_NEAR(amount(block), volume, 1e-6);
+        place(2.5, 37.5);
+        EXPECT_NEAR(amount(block), volume + c.sign * each, 1e-6);
+        EXPECT_EQ(nFaults(block), 0);
+        derived = 0;
+        EXPECT_EQ(GM_TEST_topology_is_derived(block, &derived), GM_ERR_OK);
+        EXPECT_TRUE(derived);
+        const PatchCounts after = PatchCounts::Now();
+        EXPECT_EQ(after.disagreed - before.disagreed, 0);
+        EXPECT_EQ(after.failed - before.failed, 0);
+        EXPECT_EQ(after.passed - made.passed, 2);
+        EXPECT_EQ(GM_PMARK_delete(mark), GM_ERR_OK);
+
+        GM_TEST_patch_check_counts(previousCompare, nullptr, nullptr, nullptr, nullptr, nullptr);
+        GM_TEST_local_boolean(previousRoute, nullptr, nullptr, nullptr);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // curved ones (integrated whole), on a body a boolean changed, and after a
 // rollback to a mark made before that boolean.
 
+#include <gmkernel/gm_estimate.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
 
@@ -134,6 +135,15 @@ TEST(SummedFigures, EqualTheWholeShapesOnATableOfParts) {
         const SummedFigures again = summedFiguresOf(body);
         EXPECT_EQ(again.volume, first.volume) << p.name;
         EXPECT_EQ(again.area, first.area) << p.name;
+        // the estimate: summed like them on plane faces with straight edges,
+        // within its percent on curved ones
+        double volume = 0, area = 0;
+        EXPECT_EQ(GM_BODY_estimate_volume_and_area(body, &volume, &area), GM_ERR_OK);
+        const bool curved = std::string(p.name).find("cylinder") != std::string::npos ||
+                            std::string(p.name).find("round") != std::string::npos;
+        const double share = curved ? 1e-2 : kSummedShare;
+        EXPECT_NEAR(volume, raw.volume, share * std::abs(raw.volume)) << p.name << ", estimate";
+        EXPECT_NEAR(area, raw.area, share * raw.area) << p.name << ", estimate";
     }
 }
 

@@ -145,6 +145,10 @@ int GM_TEST_face_integrals(GM_tag_t body, GM_vector_t about, int* n_closed, doub
 // whole_differs 1 when the faces' boxes together differ so from OCCT's box
 // of the whole body, else 0.
 int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ, int* whole_differs);
+// Where each point lies against a solid body by the rays the check of a
+// boolean against its set operation casts, and by OCCT's solid classifier:
+// 1 inside, 0 outside, -1 on the boundary or not told.
+int GM_TEST_ray_point_states(GM_tag_t body, int n, const GM_vector_t* points, int* by_rays, int* by_classifier);
 }
 
 extern "C" {
