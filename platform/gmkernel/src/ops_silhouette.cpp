@@ -24,6 +24,7 @@
 #include <BRepTools_History.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <Contap_Contour.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <Geom2dAPI_PointsToBSpline.hxx>
@@ -48,6 +49,7 @@
 
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_silhouette.h>
+#include <gmkernel/parting_testkit.h>
 
 #include "numbers.h"
 #include "ops_common.h"
@@ -385,5 +387,73 @@ extern "C" int GM_FACE_imprint_silhouette(int n_faces, const GM_tag_t* faces, GM
     std::vector<int> tags;
     if (int err = ops::splitAtParting(n_faces, faces, d, tolerance, tags)) return err;
     return handOutVec(tags, n_edges, edges);
+    GM_GUARD_END
+}
+
+// The same work straight on OCCT's shapes, for the benchmarks: the contour
+// lines of every non-planar face of the body, one split, the former seams
+// off the line merged, and (check) BRepCheck_Analyzer on the result; the
+// body is not changed.
+extern "C" int GM_TEST_raw_parting_split(GM_tag_t body, GM_vector_t direction, GM_logical_t check, int* n_faces) {
+    using namespace gmk;
+    using namespace gmk::ops;
+    if (!n_faces || !num::direction(direction)) return GM_ERR_bad_argument;
+    *n_faces = 0;
+    GM_GUARD_BEGIN
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    const gp_Dir d(direction.coord[0], direction.coord[1], direction.coord[2]);
+    TopoDS_Compound tools;
+    BRep_Builder builder;
+    builder.MakeCompound(tools);
+    TopTools_IndexedMapOfShape seams;
+    bool any = false;
+    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) {
+        const TopoDS_Face face = TopoDS::Face(x.Current());
+        std::vector<TopoDS_Edge> edges;
+        if (int err = partingEdgesOf(face, d, 1e-8, edges)) return err;
+        for (const TopoDS_Edge& e : edges) builder.Add(tools, e);
+        if (edges.empty()) continue;
+        any = true;
+        for (TopExp_Explorer y(face, TopAbs_EDGE); y.More(); y.Next())
+            if (BRep_Tool::IsClosed(TopoDS::Edge(y.Current()), face)) seams.Add(y.Current());
+    }
+    TopoDS_Shape result = shape;
+    if (any) {
+        TopTools_ListOfShape args, toolList;
+        args.Append(shape);
+        toolList.Append(tools);
+        BRepAlgoAPI_Splitter split;
+        split.SetArguments(args);
+        split.SetTools(toolList);
+        split.SetNonDestructive(Standard_True);
+        split.Build();
+        if (split.HasErrors()) return GM_ERR_general;
+        result = split.Shape();
+        TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+        TopExp::MapShapesAndUniqueAncestors(result, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+        TopTools_MapOfShape merge;
+        for (int i = 1; i <= seams.Extent(); ++i)
+            for (const TopoDS_Shape& im : split.Modified(seams(i))) {
+                const int k = edgeFaces.FindIndex(im);
+                if (k && edgeFaces(k).Extent() == 2 &&
+                    normalSineAt(TopoDS::Edge(im), TopoDS::Face(edgeFaces(k).First()), d) >= kSquareSine)
+                    merge.Add(im);
+            }
+        if (!merge.IsEmpty()) {
+            ShapeUpgrade_UnifySameDomain unify(result, Standard_False, Standard_True, Standard_False);
+            TopTools_MapOfShape keep;
+            for (int i = 1; i <= edgeFaces.Extent(); ++i)
+                if (!merge.Contains(edgeFaces.FindKey(i))) keep.Add(edgeFaces.FindKey(i));
+            unify.KeepShapes(keep);
+            unify.Build();
+            result = unify.Shape();
+        }
+    }
+    if (check && !BRepCheck_Analyzer(result).IsValid()) return GM_ERR_general;
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(result, TopAbs_FACE, faces);
+    *n_faces = faces.Extent();
+    return GM_ERR_OK;
     GM_GUARD_END
 }
