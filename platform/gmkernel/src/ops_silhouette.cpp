@@ -11,6 +11,7 @@
 #include <Adaptor3d_TopolTool.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -19,6 +20,7 @@
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_Circle.hxx>
 #include <GeomLProp_SLProps.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRepTopAdaptor_TopolTool.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_History.hxx>
@@ -42,6 +44,7 @@
 #include <BRep_Builder.hxx>
 #include <gp_Lin.hxx>
 #include <gp_Circ.hxx>
+#include <gp_Sphere.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -195,16 +198,50 @@ bool walkedEdge(const Contap_Line& line, const TopoDS_Face& face, double toleran
     return true;
 }
 
+// Whether the face's normal points to both sides of the direction inside
+// the face (sampled on a grid of its parameter box, points outside the face
+// left out).
+bool crossesSquare(const TopoDS_Face& face, const gp_Dir& d) {
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    BRepTools::UVBounds(face, u0, u1, v0, v1);
+    BRepTopAdaptor_FClass2d inside(face, 1e-9);
+    Handle(Geom_Surface) s = BRep_Tool::Surface(face);
+    double lo = 1.0, hi = -1.0;
+    constexpr int kGrid = 12;
+    for (int i = 0; i <= kGrid; ++i)
+        for (int j = 0; j <= kGrid; ++j) {
+            const gp_Pnt2d uv(u0 + (u1 - u0) * i / kGrid, v0 + (v1 - v0) * j / kGrid);
+            if (inside.Perform(uv) == TopAbs_OUT) continue;
+            GeomLProp_SLProps props(s, uv.X(), uv.Y(), 1, 1e-9);
+            if (!props.IsNormalDefined()) continue;
+            const double c = props.Normal().Dot(d);
+            lo = std::min(lo, c);
+            hi = std::max(hi, c);
+        }
+    return lo < -kSquareSine && hi > kSquareSine;
+}
+
 // The parting lines of one face.
 int partingEdgesOf(const TopoDS_Face& face, const gp_Dir& d, double tolerance, std::vector<TopoDS_Edge>& out) {
     Handle(BRepAdaptor_Surface) surface = new BRepAdaptor_Surface(face);
     if (surface->GetType() == GeomAbs_Plane) return GM_ERR_OK;
+    const double faceTol = std::max(BRep_Tool::Tolerance(face), 1e-7);
+    if (surface->GetType() == GeomAbs_Sphere) {
+        // the great circle square to the direction, whichever way the
+        // sphere's poles and seam lie
+        const gp_Sphere sphere = surface->Sphere();
+        const gp_Circ circle(gp_Ax2(sphere.Location(), d), sphere.Radius());
+        BRepBuilderAPI_MakeEdge mk(startAtSeam(circle, face, faceTol));
+        if (!mk.IsDone()) return statusOf(OpKind::Imprint, Failure::Build);
+        if (!alongExistingEdge(mk.Edge(), face, faceTol)) out.push_back(mk.Edge());
+        return GM_ERR_OK;
+    }
     Handle(Adaptor3d_TopolTool) domain = new BRepTopAdaptor_TopolTool(surface);
     Contap_Contour contour{gp_Vec(d)};
     contour.Perform(surface, domain);
     if (!contour.IsDone()) return statusOf(OpKind::Imprint, Failure::Intersection);
-    if (contour.IsEmpty()) return GM_ERR_OK;
-    const double faceTol = std::max(BRep_Tool::Tolerance(face), 1e-7);
+    const size_t before = out.size();
+    if (contour.IsEmpty()) return crossesSquare(face, d) ? statusOf(OpKind::Imprint, Failure::Intersection) : 0;
     for (int i = 1; i <= contour.NbLines(); ++i) {
         const Contap_Line& line = contour.Line(i);
         TopoDS_Edge edge;
@@ -231,6 +268,45 @@ int partingEdgesOf(const TopoDS_Face& face, const gp_Dir& d, double tolerance, s
         if (alongExistingEdge(edge, face, faceTol)) continue;
         out.push_back(edge);
     }
+    // No line, or only lines along edges it has: where the normal still
+    // turns from one side of the direction to the other inside the face,
+    // the finder missed the line, and the face cannot be split soundly.
+    bool along = false;
+    for (int i = 1; i <= contour.NbLines(); ++i) along = along || contour.Line(i).TypeContour() == Contap_Restriction;
+    if (out.size() == before && !along && crossesSquare(face, d)) return statusOf(OpKind::Imprint, Failure::Intersection);
+    return GM_ERR_OK;
+}
+
+// A split that changed a face outside the chosen ones.
+constexpr int kTouchedOther = -1;
+
+// The body's shape split by the tool edges; kTouchedOther when a face that
+// was not chosen would be split too.
+int splitByTools(const TopoDS_Shape& shape, const std::vector<TopoDS_Edge>& tools, const TopTools_MapOfShape& chosen,
+                 BRepAlgoAPI_Splitter& split, TopoDS_Shape& result) {
+    TopoDS_Compound toolShape;
+    BRep_Builder builder;
+    builder.MakeCompound(toolShape);
+    for (const TopoDS_Edge& e : tools) builder.Add(toolShape, e);
+    TopTools_ListOfShape args, toolList;
+    args.Append(shape);
+    toolList.Append(toolShape);
+    split.SetArguments(args);
+    split.SetTools(toolList);
+    split.SetNonDestructive(Standard_True);
+    split.Build();
+    if (split.HasErrors() || !split.IsDone()) return statusOf(OpKind::Imprint, Failure::Intersection);
+    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next())
+        if (!chosen.Contains(x.Current()) && split.Modified(x.Current()).Extent() > 1) return kTouchedOther;
+    result = split.Shape();
+    if (result.ShapeType() == TopAbs_COMPOUND && shape.ShapeType() != TopAbs_COMPOUND) {
+        TopoDS_Iterator it(result);
+        if (it.More()) {
+            TopoDS_Shape only = it.Value();
+            it.Next();
+            if (!it.More()) result = only;
+        }
+    }
     return GM_ERR_OK;
 }
 
@@ -242,16 +318,18 @@ int splitAtParting(int n, const GM_tag_t* faces, const gp_Dir& d, double toleran
 
     // the curves, and the seams of the faces to split
     std::vector<TopoDS_Edge> tools;
+    std::vector<TopoDS_Face> toolFaces;  // the face each tool belongs to
     TopTools_IndexedMapOfShape seams;
-    std::vector<TopoDS_Face> splitFaces;
+    TopTools_MapOfShape chosen;
     for (int i = 0; i < n; ++i) {
         TopoDS_Shape fs;
         if (int err = shapeOf(faces[i], fs)) return err;
         const TopoDS_Face face = TopoDS::Face(fs);
+        chosen.Add(face);
         if (BRepAdaptor_Surface(face).GetType() == GeomAbs_Plane) continue;
         const size_t before = tools.size();
         if (int err = partingEdgesOf(face, d, tolerance, tools)) return err;
-        splitFaces.push_back(face);
+        toolFaces.resize(tools.size(), face);
         if (tools.size() == before) continue;
         for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next())
             if (BRep_Tool::IsClosed(TopoDS::Edge(x.Current()), face)) seams.Add(x.Current());
@@ -261,29 +339,27 @@ int splitAtParting(int n, const GM_tag_t* faces, const gp_Dir& d, double toleran
         return GM_ERR_OK;
     }
 
-    TopoDS_Compound toolShape;
-    BRep_Builder builder;
-    builder.MakeCompound(toolShape);
-    for (const TopoDS_Edge& e : tools) builder.Add(toolShape, e);
-    TopTools_ListOfShape args, toolList;
-    args.Append(shape);
-    toolList.Append(toolShape);
-    BRepAlgoAPI_Splitter split;
-    split.SetArguments(args);
-    split.SetTools(toolList);
-    split.SetNonDestructive(Standard_True);
-    split.Build();
-    if (split.HasErrors() || !split.IsDone()) return statusOf(OpKind::Imprint, Failure::Intersection);
-    TopoDS_Shape result = split.Shape();
-    if (result.ShapeType() == TopAbs_COMPOUND && shape.ShapeType() != TopAbs_COMPOUND) {
-        TopoDS_Iterator it(result);
-        if (it.More()) {
-            TopoDS_Shape only = it.Value();
-            it.Next();
-            if (!it.More()) result = only;
+    BRepAlgoAPI_Splitter split, trimmedSplit;
+    BRepAlgoAPI_Splitter* used = &split;
+    TopoDS_Shape result;
+    if (int err = splitByTools(shape, tools, chosen, split, result)) {
+        if (err != kTouchedOther) return err;
+        // A line or circle also lies on faces that were not chosen (another
+        // face of the same surface): each is cut down to its own face first.
+        std::vector<TopoDS_Edge> trimmed;
+        for (size_t i = 0; i < tools.size(); ++i) {
+            BRepAlgoAPI_Common common(tools[i], toolFaces[i]);
+            if (!common.IsDone() || common.HasErrors()) return statusOf(OpKind::Imprint, Failure::Intersection);
+            for (TopExp_Explorer x(common.Shape(), TopAbs_EDGE); x.More(); x.Next())
+                trimmed.push_back(TopoDS::Edge(x.Current()));
         }
+        if (trimmed.empty()) return GM_ERR_OK;
+        tools.swap(trimmed);
+        used = &trimmedSplit;
+        if (int again = splitByTools(shape, tools, chosen, trimmedSplit, result))
+            return again == kTouchedOther ? statusOf(OpKind::Imprint, Failure::Intersection) : again;
     }
-    Handle(BRepTools_History) history = new BRepTools_History(*split.History());
+    Handle(BRepTools_History) history = new BRepTools_History(*used->History());
 
     TopTools_IndexedMapOfShape resultEdges;
     TopExp::MapShapes(result, TopAbs_EDGE, resultEdges);
@@ -348,6 +424,19 @@ int splitAtParting(int n, const GM_tag_t* faces, const gp_Dir& d, double toleran
         follow(fresh);
         follow(seamsOnLine);
         result = merged;
+    }
+    // Lines were found but none became an edge between two faces: the split
+    // did not happen, which is no success.
+    if (fresh.empty() && seamsOnLine.empty()) return statusOf(OpKind::Imprint, Failure::Intersection);
+    // Every parting edge lies between two faces; one left inside a face (the
+    // splitter could not close it into a loop) leaves the face unsplit.
+    {
+        TopTools_IndexedDataMapOfShapeListOfShape finalFaces;
+        TopExp::MapShapesAndUniqueAncestors(result, TopAbs_EDGE, TopAbs_FACE, finalFaces);
+        for (const TopoDS_Shape& e : fresh) {
+            const int k = finalFaces.FindIndex(e);
+            if (k == 0 || finalFaces(k).Extent() != 2) return statusOf(OpKind::Imprint, Failure::Intersection);
+        }
     }
     if (!isValidShape(result)) return statusOf(OpKind::Imprint, Failure::Invalid);
     // A seam on the line keeps the two pieces' pcurves of one surface (OCCT

@@ -185,3 +185,56 @@ TEST(Silhouette, WalkedLineOnABumpKeepsTheArea) {
     EXPECT_NEAR(amount(sheet) / kMm2, area / kMm2, 1e-3);
     EXPECT_EQ(nFaults(sheet), 0);
 }
+
+// Of a sphere already split in two halves at its equator only one is
+// chosen: its parting line for a direction 30 degrees off the axis is
+// imprinted, the other half stays whole.
+TEST(Silhouette, OnlyTheChosenFaceOfASurfaceIsSplit) {
+    const GM_tag_t body = Sphere();
+    GM_tag_t whole = faces(body).front();
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    ASSERT_EQ(GM_FACE_imprint_silhouette(1, &whole, GM_vector_t{{0, 0, 1}}, 0.0, 1e-8, &n, &e), GM_ERR_OK);
+    handed(n, e);
+    ASSERT_EQ(faces(body).size(), 2u);
+    const GM_tag_t chosen = faceAt(body, 0, 0, 20 * kMm);
+    const GM_tag_t other = faceAt(body, 0, 0, -20 * kMm);
+    const double s30 = std::sin(kPi / 6), c30 = std::cos(kPi / 6);
+    ASSERT_EQ(GM_FACE_imprint_silhouette(1, &chosen, GM_vector_t{{0, s30, c30}}, 0.0, 1e-8, &n, &e), GM_ERR_OK);
+    const std::vector<double> lengths = Lengths(handed(n, e));
+    ASSERT_EQ(lengths.size(), 1u);
+    EXPECT_NEAR(lengths[0], 20 * kPi, 1e-3);  // half the tilted great circle
+    EXPECT_EQ(faces(body).size(), 3u);
+    EXPECT_TRUE(contains(faces(body), other));
+    EXPECT_NEAR(amount(other) / kMm2, 800 * kPi, 1e-3);
+    EXPECT_EQ(nFaults(body), 0);
+}
+
+// Parting lines through the poles of a sphere. Along half the seam (y):
+// the splitter cannot close the line into a loop, so the call fails and the
+// sphere stays whole rather than handing out an edge that splits nothing.
+// Square to the seam's plane (x): the great circle splits the sphere, and
+// the half holding the seam keeps it between two quarter faces (three
+// faces), the parting edges still the whole circle.
+TEST(Silhouette, LinesThroughThePolesSplitWholeOrFailCleanly) {
+    const struct {
+        GM_vector_t d;
+        bool splits;
+        size_t faces;
+    } rows[] = {{{{0, 1, 0}}, false, 1}, {{{1, 0, 0}}, true, 3}};
+    for (const auto& row : rows) {
+        const GM_tag_t body = Sphere();
+        GM_tag_t whole = faces(body).front();
+        int n = 0;
+        GM_tag_t* e = nullptr;
+        const int err = GM_FACE_imprint_silhouette(1, &whole, row.d, 0.0, 1e-8, &n, &e);
+        const std::vector<GM_tag_t> edges = handed(n, e);
+        EXPECT_EQ(err == GM_ERR_OK, row.splits);
+        EXPECT_EQ(faces(body).size(), row.faces);
+        double total = 0;
+        for (double l : Lengths(edges)) total += l;
+        EXPECT_NEAR(total, row.splits ? 40 * kPi : 0.0, 1e-3);
+        EXPECT_NEAR(amount(body), 4.0 / 3.0 * kPi * std::pow(20 * kMm, 3), 1e-12);
+        EXPECT_EQ(nFaults(body), 0);
+    }
+}
