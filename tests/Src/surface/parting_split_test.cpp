@@ -4,6 +4,8 @@
 // no-merge marks of the parting edges, the token data of the names, the
 // input checks, and failures that leave the part as it was.
 #include <gtest/gtest.h>
+#include <coreutil/diagnostics.h>
+#include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
@@ -14,6 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -37,6 +42,15 @@ bool PsHasNoMerge(int edge) {
     if (GM_ATTDEF_find("TRV/TYSA_EDGE_NO_MERGE", &def) != GM_ERR_OK || !def) return false;
     GM_tag_t attrib = 0;
     return GM_ENTITY_ask_first_attrib(edge, def, &attrib) == GM_ERR_OK && attrib != 0;
+}
+
+std::vector<int> PsNameInts(int entity) {
+    int count = 0;
+    int* ints = nullptr;
+    std::vector<int> out;
+    if (NmAskEntityNameInts(entity, &count, &ints) == S_OK && ints) out.assign(ints, ints + count);
+    NmFreeNameInts(ints);
+    return out;
 }
 
 // The marked (parting) edges of a body.
@@ -201,11 +215,30 @@ TEST(PartingSplit, BodiesSplitAlongTheirPartingLine) {
 }
 
 // The sphere's parting edge is named under the split's bind function; its
-// stored path finds it alone, also after the part is regenerated.
+// stored path finds it alone, also after the part is regenerated. The
+// owning body is posted with kind 0 and no naming id, and under debug flag
+// 17 the kernel-call journal shows the split at the parting line.
 TEST(PartingSplit, PartingEdgePathFindsItsEdgeAfterRegeneration) {
     PsPart part(PsSphere);
     auto f = part.Split({part.Picked({part.Faces().front()})}, part.Plane({0, 0, 1}));
-    ASSERT_EQ(part.doc->Recompute(f.Get()).status, S_OK);
+    const std::string journal = JDiagnosticsDirectory() + "/kernel_calls.txt";
+    std::remove(journal.c_str());
+    setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+    FsClearPostings();
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK);
+    const std::vector<FsPosting> postings = FsGetPostings();
+    ASSERT_EQ(postings.size(), 1u);
+    ASSERT_EQ(postings[0].records.size(), 1u);
+    EXPECT_EQ(postings[0].records[0].entity, part.body);
+    EXPECT_EQ(postings[0].records[0].kind, 0);
+    EXPECT_TRUE(postings[0].records[0].ints.empty());
+    std::ifstream in(journal);
+    int splits = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("FuFaceSplitAtParting", 0) == 0) ++splits;
+    EXPECT_EQ(splits, 1);
     const std::vector<int> edges = PsPartingEdges(part.body);
     ASSERT_EQ(edges.size(), 1u);
     const std::vector<std::uint8_t> path = EntityPathBytes(edges[0], part.body, part.doc->Domain());
@@ -213,6 +246,15 @@ TEST(PartingSplit, PartingEdgePathFindsItsEdgeAfterRegeneration) {
     const std::string bind = "PartingSplitTokenBndFunc";
     EXPECT_NE(std::search(path.begin(), path.end(), bind.begin(), bind.end()), path.end());
     EXPECT_EQ(ResolveStoredPath(path, part.body), std::vector<int>{edges[0]});
+    const std::vector<int> idsBefore = PsNameInts(edges[0]);
+    ASSERT_EQ(part.doc->Regenerate(f.Get()).status, S_OK);
+    const std::vector<int> again = PsPartingEdges(part.body);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_NEAR(TopolAmount(again[0]), 40 * kPi, 1e-6);
+    EXPECT_EQ(ResolveStoredPath(path, part.body), again);
+    const std::vector<int> ids = PsNameInts(again[0]);
+    EXPECT_FALSE(ids.empty());
+    EXPECT_EQ(ids, idsBefore);
 }
 
 // Codes of the inputs; each failure leaves the part's faces, volume and
