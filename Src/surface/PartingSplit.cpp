@@ -10,6 +10,7 @@
 #include <mathcore/mathcore.h>
 #include <tarnbrook/codes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
