@@ -372,3 +372,26 @@ TEST(PartingSplit, UntokenedNeighboursGiveMinusOneOnce) {
     EXPECT_EQ(data.faceToken, 0);
     EXPECT_TRUE(data.startTokens.empty() && data.endTokens.empty());
 }
+
+// The cylinder lying across the direction: its two parting edges run along
+// the axis with the same surroundings (the halves and the cap circles'
+// pieces carry the tokens they were split from), so their names differ
+// only in the occurrence index, 0 and 1; each path finds its own edge.
+TEST(PartingSplit, EdgesWithEqualSurroundingsDifferByTheirOccurrence) {
+    PsPart part(PsLyingCylinder);
+    auto f = part.Split({part.Picked({part.body})}, part.Plane({0, 0, 1}));
+    ASSERT_EQ(part.doc->Recompute(f.Get()).status, S_OK);
+    const std::vector<int> edges = PsPartingEdges(part.body);
+    ASSERT_EQ(edges.size(), 2u);
+    const std::vector<std::uint8_t> a = EntityPathBytes(edges[0], part.body, part.doc->Domain());
+    const std::vector<std::uint8_t> b = EntityPathBytes(edges[1], part.body, part.doc->Domain());
+    ASSERT_EQ(a.size(), b.size());
+    std::vector<size_t> differ;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) differ.push_back(i);
+    ASSERT_EQ(differ.size(), 1u);
+    EXPECT_EQ(std::min(a[differ[0]], b[differ[0]]), 0);
+    EXPECT_EQ(std::max(a[differ[0]], b[differ[0]]), 1);
+    EXPECT_EQ(ResolveStoredPath(a, part.body), std::vector<int>{edges[0]});
+    EXPECT_EQ(ResolveStoredPath(b, part.body), std::vector<int>{edges[1]});
+}
