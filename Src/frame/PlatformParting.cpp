@@ -1,6 +1,7 @@
 #include "frame/PlatformParting.h"
 
 #include <featsvc/fs_helpers.h>
+#include <gmkernel/gm.h>
 
 #include "frame/PlatformKernel.h"
 
@@ -18,6 +19,8 @@ int FaceSplitAtParting(const std::vector<int>& faces, const GM_vector_t& directi
     if (tags) partingEdges.assign(tags, tags + n);
     return 0;
 }
+
+int FaceFindInteriorPoint(int face, GM_vector_t* point) { return GM_FACE_find_interior_point(face, point); }
 
 GM_vector_t BuildGMUnitVector(const tagGUnitVector& vector) { return FsBuildGMUnitVector(&vector); }
 

@@ -13,6 +13,8 @@ namespace pf {
 // status.
 int FaceSplitAtParting(const std::vector<int>& faces, const GM_vector_t& direction, double tolerance,
                        const FuPartingSplitOptions& options, std::vector<int>& partingEdges);
+// GM_FACE_find_interior_point: a point inside the face.
+int FaceFindInteriorPoint(int face, GM_vector_t* point);
 // FsBuildGMUnitVector: the kernel vector of a unit vector.
 GM_vector_t BuildGMUnitVector(const tagGUnitVector& vector);
 

@@ -16,7 +16,9 @@
 
 #include "frame/Platform.h"
 #include "frame/PlatformParting.h"
+#include "frame/PlatformSharedNames.h"
 #include "frame/PlatformSurfaces.h"
+#include "frame/GeometryQueries.h"
 #include "frame/RecomputeFrame.h"
 #include "frame/TokenAttributes.h"
 
@@ -27,6 +29,11 @@ constexpr const char* kPsFunction = "JMPartingSplitAssocFunc";
 constexpr const char* kPsSource = "PartingSplit";
 constexpr const char* kPsDebugName = "PartingSplitFinal";
 constexpr const char* kPsBindFunction = "PartingSplitTokenBndFunc";
+constexpr const char* kPsFaceBindFunction = "PartingSplitFaceTokenBndFunc";
+// The side of a piece of a split face: its normal toward the draw
+// direction, or away from it.
+constexpr int kPsSideToward = 1;
+constexpr int kPsSideAway = 2;
 constexpr int kPsInputs = 8;
 constexpr int kPsInPlane = 2;
 constexpr int kPsInFaces = 3;
@@ -171,6 +178,50 @@ int AddFacesToSplit(int entity, std::vector<int>& faces, TAG_LIST& tokenised) {
     return 0;
 }
 
+// The pieces of a split face carry the names of the face they came from,
+// all the same: each also gets a name of the split, keyed by the token of
+// that face and the side of the direction it looks to, and pieces still
+// alike are told apart by where they lie. A piece keeps its other names.
+// Non-zero on a failure.
+int NameSplitPieces(IUnknown* domain, int namingId, const std::vector<int>& faces, const GM_vector_t& direction) {
+    if (faces.empty()) return 0;
+    const int body = pf::GetOwningBody(faces.front());
+    std::vector<int> all;
+    if (!body || pf::BodyAskFaces(body, all) != 0) return 1;
+    std::map<int, std::vector<int>> pieces;  // face token -> its pieces
+    for (int f : faces) {
+        int token = 0;
+        if (JMAttributeHasTokenAttribute(f, &token, nullptr) == 0) pieces[token];
+    }
+    for (int f : all) {
+        int token = 0;
+        if (JMAttributeHasTokenAttribute(f, &token, nullptr) != 0) continue;
+        const auto found = pieces.find(token);
+        if (found != pieces.end()) found->second.push_back(f);
+    }
+    bool named = false;
+    for (const auto& [token, list] : pieces) {
+        if (list.size() < 2) continue;
+        for (int piece : list) {
+            GM_vector_t point{};
+            double normal[3] = {0, 0, 0};
+            if (pf::FaceFindInteriorPoint(piece, &point) != 0 || JMFaceNormal(piece, point.coord, normal) != 0)
+                return 1;
+            const double along =
+                normal[0] * direction.coord[0] + normal[1] * direction.coord[1] + normal[2] * direction.coord[2];
+            TokenList tokens, ids;
+            tokens.AddTail(token);
+            ids.AddTail(along >= 0 ? kPsSideToward : kPsSideAway);
+            if (FAILED(JMCreateTokenBasedUnknownAttribute(domain, piece, namingId, &tokens, &ids,
+                                                          kPsFaceBindFunction, false)))
+                return 1;
+            named = true;
+        }
+    }
+    if (named && FAILED(pf::QualifySharedBoundNames(body, namingId))) return 1;
+    return 0;
+}
+
 }  // namespace
 
 int QX_PrepareEdgeSetForVertex(std::set<int>* set, int edge, int vertex) {
@@ -273,7 +324,7 @@ int QX_PartingSplitCreate(IUnknown* domain, IUnknown* owningFeature, int namingI
             return kPsOwnFailure;
         if (int err = pf::MarkEdgesNoMerge(noMerge, {e})) return Report(err, "the no-merge mark");
     }
-    return 0;
+    return NameSplitPieces(domain, namingId, faces, direction) ? kPsOwnFailure : 0;
 }
 
 }  // namespace surface

@@ -395,3 +395,80 @@ TEST(PartingSplit, EdgesWithEqualSurroundingsDifferByTheirOccurrence) {
     EXPECT_EQ(ResolveStoredPath(a, part.body), std::vector<int>{edges[0]});
     EXPECT_EQ(ResolveStoredPath(b, part.body), std::vector<int>{edges[1]});
 }
+
+// A sphere turned from a half disc by the revolved protrusion, split at
+// its parting line; the radius then grows from 20 to 25 and the part is
+// regenerated: the parting edge and the halves follow (157.080, 3926.991),
+// and the stored paths of the edge and of each half find their own entity
+// with the name they had.
+TEST(PartingSplit, PathsFollowTheSphereWhenItsRadiusChanges) {
+    auto doc = HostDocument::Create();
+    auto profile =
+        doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+    profile->Arc({0, 0, -20}, {0, 0, 20}, {0, 0, 0}, 1).Line({0, 0, 20}, {0, 0, -20}, 2);
+    auto sphere = doc->AddFeature("JMRevolvedProtrusionFunction", 2, 5);
+    auto args = std::make_unique<ArgTable>(20);
+    args->Set(0, static_cast<IJFeature*>(sphere.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+    args->Value(3, 17).Value(4, 2);
+    auto axis = doc->AddLine(tagGPosition{0, 0, 0}, tagGUnitVector{0, 0, 1});
+    args->Set(6, static_cast<IJLine*>(axis.Get()), IJLine::iid);
+    args->Value(7, 2 * kPi);
+    sphere->SetRecompute("JMRevolvedProtrusionFunction", std::move(args));
+    RecomputeResult r = doc->Recompute(sphere.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    int body = doc->Part()->Body();
+    ASSERT_NEAR(BodyVolume(body), 4.0 / 3.0 * kPi * 8000, 1e-3);
+
+    auto picked = doc->AddSelection({body});
+    picked->SetOwningFeature(static_cast<IJFeature*>(sphere.Get()));
+    auto plane = doc->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    auto split = doc->AddFeature("JMPartingSplitAssocFunc", 0, 1);
+    auto splitArgs = std::make_unique<ArgTable>(8);
+    splitArgs->Set(0, static_cast<IJFeature*>(split.Get()), IJFeature::iid);
+    splitArgs->Set(1, static_cast<IJFeature*>(sphere.Get()), IJFeature::iid);
+    splitArgs->Set(2, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+    splitArgs->List(3, {{static_cast<IJTopoProxy*>(picked.Get()), IJTopoProxy::iid, 0}});
+    split->SetRecompute("JMPartingSplitAssocFunc", std::move(splitArgs));
+    r = doc->Recompute(split.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    std::vector<int> edges = PsPartingEdges(body);
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_NEAR(TopolAmount(edges[0]), 40 * kPi, 1e-6);
+    std::vector<int> halves = PsCurvedFaces(body);
+    ASSERT_EQ(halves.size(), 2u);
+    std::vector<std::vector<std::uint8_t>> paths;
+    std::vector<std::vector<int>> ids;
+    for (int e : {edges[0], halves[0], halves[1]}) {
+        paths.push_back(EntityPathBytes(e, body, doc->Domain()));
+        ids.push_back(PsNameInts(e));
+        ASSERT_FALSE(paths.back().empty());
+    }
+
+    ASSERT_TRUE(profile->Reshape(1, {0, 0, -25}, {0, 0, 25}, {0, 0, 0}));
+    ASSERT_TRUE(profile->Reshape(2, {0, 0, 25}, {0, 0, -25}));
+    r = doc->Regenerate(sphere.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    body = doc->Part()->Body();
+    ASSERT_NEAR(BodyVolume(body), 4.0 / 3.0 * kPi * 15625, 1e-3);
+    // the host resolves its selection of the body anew and recomputes
+    auto again = doc->AddSelection({body});
+    again->SetOwningFeature(static_cast<IJFeature*>(sphere.Get()));
+    split->Inputs()->List(3, {{static_cast<IJTopoProxy*>(again.Get()), IJTopoProxy::iid, 0}});
+    r = doc->Recompute(split.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    edges = PsPartingEdges(body);
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_NEAR(TopolAmount(edges[0]), 50 * kPi, 1e-6);
+    halves = PsCurvedFaces(body);
+    ASSERT_EQ(halves.size(), 2u);
+    for (int h : halves) EXPECT_NEAR(TopolAmount(h), 1250 * kPi, 1e-6);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::vector<int> found = ResolveStoredPath(paths[i], body);
+        ASSERT_EQ(found.size(), 1u) << "path " << i;
+        EXPECT_EQ(PsNameInts(found[0]), ids[i]) << "path " << i;
+    }
+    const std::vector<int> edgeFound = ResolveStoredPath(paths[0], body);
+    EXPECT_EQ(edgeFound, edges);
+    EXPECT_NE(ResolveStoredPath(paths[1], body), ResolveStoredPath(paths[2], body));
+}
