@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "frame/Platform.h"
 #include "frame/TokenAttributes.h"
 #include "surface/PartingSurface.h"
 #include "tag_lists.h"
@@ -44,6 +45,7 @@ public:
         doc = HostDocument::Create();
         GM_PARTITION_set_current(doc->Partition());
         body = make();
+        if (!body) return;  // a part built by its own features
         doc->Part()->SetBody(body);
         owner = doc->AddFeature("Body", 1, 1);
         int id = 0;
@@ -155,4 +157,150 @@ TEST(PartingSurface, SphereEquatorOutInAndToItsCentre) {
     const std::vector<double> expected{300 * kPi, 400 * kPi, 500 * kPi, 1200 * kPi};
     ASSERT_EQ(areas.size(), 4u);
     for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(areas[i], expected[i], 1e-3);
+}
+
+namespace {
+
+// A plate 60 x 40 x 10 with its vertical edges rounded r 5, made by a
+// protrusion of its rounded outline, the protrusion owning the picks.
+class PfRoundedPlate : public PfPart {
+public:
+    PfRoundedPlate() : PfPart([] { return 0; }) {
+        auto p = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Line({5, 0, 0}, {55, 0, 0}).Arc({55, 0, 0}, {60, 5, 0}, {55, 5, 0});
+        p->Line({60, 5, 0}, {60, 35, 0}).Arc({60, 35, 0}, {55, 40, 0}, {55, 35, 0});
+        p->Line({55, 40, 0}, {5, 40, 0}).Arc({5, 40, 0}, {0, 35, 0}, {5, 35, 0});
+        p->Line({0, 35, 0}, {0, 5, 0}).Arc({0, 5, 0}, {5, 0, 0}, {5, 5, 0});
+        profile = p;
+        auto f = doc->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+        f->SetRecompute("JMProtrusionFunction", std::move(args));
+        const RecomputeResult r = doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, S_OK);
+        owner = f;
+        body = doc->Part()->Body();
+    }
+    ComPtr<HostProfile> profile;
+};
+
+int PfTokenCount(int body) {
+    int n = 0;
+    for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges})
+        for (int e : AskTags(ask, body)) {
+            int token = 0;
+            if (JMAttributeHasTokenAttribute(e, &token, nullptr) == 0) ++n;
+        }
+    return n;
+}
+
+}  // namespace
+
+// The rounded plate's eight bottom edges: 10 out gives 1600 + 200 pi (the
+// corner strips quarter rings r 5 to 15), 5 in 800 + 25 pi (the corner
+// strips lofted to their centres); 10 in would turn the corners inside out:
+// 948, the part as it was and no token left on it. Each result is one valid
+// sheet of eight faces.
+TEST(PartingSurface, RoundedPlateOutlineOutInAndTooFarIn) {
+    const struct {
+        double length;
+        bool outward;
+        double area;  // 0: fails with 948
+    } rows[] = {{10, true, 1600 + 200 * kPi}, {5, false, 800 + 25 * kPi}, {10, false, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.length) + (row.outward ? " out" : " in"));
+        PfRoundedPlate part;
+        const std::vector<int> edges = part.EdgesAt(0);
+        ASSERT_EQ(edges.size(), 8u);
+        const size_t facesBefore = AskTags(GM_BODY_ask_faces, part.body).size();
+        // side 1 runs T x d: outward for an outline that turns about +z
+        double side = 0;
+        {
+            auto probe = part.Surface(edges, edges[0], 0, 1.0, 1.0);
+            const RecomputeResult r = part.doc->Recompute(probe.Get());
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            const bool bigger = PfArea(r.resultEntity) > 160 + 10 * kPi;  // 1 out: 160 + 11 pi, 1 in: 160 + 9 pi
+            side = (bigger == row.outward) ? 1.0 : 2.0;
+        }
+        auto f = part.Surface(edges, edges[0], 0, side, row.length);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        if (row.area == 0) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(948));
+            EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.doc->Part()->Body()).size(), facesBefore);
+        } else {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(PfArea(r.resultEntity), row.area, 1e-3);
+            EXPECT_EQ(AskTags(GM_BODY_ask_faces, r.resultEntity).size(), 8u);
+            EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        }
+        EXPECT_EQ(PfTokenCount(part.doc->Part()->Body()), 0);
+    }
+}
+
+// Each strip of the box outline is named under the parting surface's bind
+// function; the stored path of each face finds that face alone.
+TEST(PartingSurface, StripFacesAreNamedAfterTheirPartingEdges) {
+    PfPart part(PfBox);
+    const std::vector<int> edges = part.EdgesAt(0);
+    auto f = part.Surface(edges, edges[0], 0, 1.0, 10);
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::string bind = "PartingSurfaceTokenCompareFunc";
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, r.resultEntity);
+    ASSERT_EQ(faces.size(), 4u);
+    for (int face : faces) {
+        const std::vector<std::uint8_t> path = EntityPathBytes(face, r.resultEntity, part.doc->Domain());
+        ASSERT_FALSE(path.empty());
+        EXPECT_NE(std::search(path.begin(), path.end(), bind.begin(), bind.end()), path.end());
+        EXPECT_EQ(ResolveStoredPath(path, r.resultEntity), std::vector<int>{face});
+    }
+    // every edge of the sheet is named
+    for (int e : AskTags(GM_BODY_ask_edges, r.resultEntity)) EXPECT_TRUE(NmIsNamed(e)) << e;
+    EXPECT_EQ(PfTokenCount(part.body), 0);
+    unsigned char key[16];
+    surface::PartingSurfaceKey(0x01020304, surface::kPsRoleFace, key);
+    EXPECT_EQ(std::vector<unsigned char>(key, key + 16),
+              (std::vector<unsigned char>{1, 0, 0, 0, 1, 0, 0, 0, 4, 3, 2, 1, 6, 0, 0, 0}));
+}
+
+// Input codes; each leaves the part as it was.
+TEST(PartingSurface, InputCodes) {
+    const double nan = std::nan("");
+    const struct {
+        const char* name;
+        std::function<void(ArgTable&)> edit;
+        int code;
+    } rows[] = {
+        {"side 3", [](ArgTable& a) { a.Value(5, 3); }, 22},
+        {"no side", [](ArgTable& a) { a.Absent(5); }, 21},
+        {"no length", [](ArgTable& a) { a.Absent(7); }, 17},
+        {"length NaN", [nan](ArgTable& a) { a.Value(7, nan); }, 17},
+        {"length 0", [](ArgTable& a) { a.Value(7, 0.0); }, 17},
+        {"length -5", [](ArgTable& a) { a.Value(7, -5.0); }, 17},
+        {"no edges", [](ArgTable& a) { a.List(2, {}); }, 3401},
+        {"no start", [](ArgTable& a) { a.Absent(6); }, 192},
+        {"no plane", [](ArgTable& a) { a.Absent(3); }, 753},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PfPart part(PfBox);
+        const std::vector<int> edges = part.EdgesAt(0);
+        auto f = part.Surface(edges, edges[0], 0, 1.0, 10, row.edit);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.code);
+        EXPECT_EQ(PfTokenCount(part.body), 0);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body).size(), 6u);
+    }
+    // a wrong count posts one empty record
+    PfPart part(PfBox);
+    const std::vector<int> edges = part.EdgesAt(0);
+    auto f = part.Surface(edges, edges[0], 0, 1.0, 10, nullptr, 12);
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(r.resultEntity, 0);
 }
