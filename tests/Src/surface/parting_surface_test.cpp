@@ -161,16 +161,13 @@ TEST(PartingSurface, SphereEquatorOutInAndToItsCentre) {
 
 namespace {
 
-// A plate 60 x 40 x 10 with its vertical edges rounded r 5, made by a
-// protrusion of its rounded outline, the protrusion owning the picks.
-class PfRoundedPlate : public PfPart {
+// A part made by a protrusion 10 high of an outline drawn on z = 0, the
+// protrusion owning the picks.
+class PfProfilePart : public PfPart {
 public:
-    PfRoundedPlate() : PfPart([] { return 0; }) {
+    explicit PfProfilePart(const std::function<void(HostProfile&)>& draw) : PfPart([] { return 0; }) {
         auto p = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-        p->Line({5, 0, 0}, {55, 0, 0}).Arc({55, 0, 0}, {60, 5, 0}, {55, 5, 0});
-        p->Line({60, 5, 0}, {60, 35, 0}).Arc({60, 35, 0}, {55, 40, 0}, {55, 35, 0});
-        p->Line({55, 40, 0}, {5, 40, 0}).Arc({5, 40, 0}, {0, 35, 0}, {5, 35, 0});
-        p->Line({0, 35, 0}, {0, 5, 0}).Arc({0, 5, 0}, {5, 0, 0}, {5, 5, 0});
+        draw(*p.Get());
         profile = p;
         auto f = doc->AddFeature("JMProtrusionFunction", 1, 13);
         auto args = std::make_unique<ArgTable>(21);
@@ -184,6 +181,18 @@ public:
         body = doc->Part()->Body();
     }
     ComPtr<HostProfile> profile;
+};
+
+// A plate 60 x 40 x 10 with its vertical edges rounded r 5.
+class PfRoundedPlate : public PfProfilePart {
+public:
+    PfRoundedPlate()
+        : PfProfilePart([](HostProfile& p) {
+              p.Line({5, 0, 0}, {55, 0, 0}).Arc({55, 0, 0}, {60, 5, 0}, {55, 5, 0});
+              p.Line({60, 5, 0}, {60, 35, 0}).Arc({60, 35, 0}, {55, 40, 0}, {55, 35, 0});
+              p.Line({55, 40, 0}, {5, 40, 0}).Arc({5, 40, 0}, {0, 35, 0}, {5, 35, 0});
+              p.Line({0, 35, 0}, {0, 5, 0}).Arc({0, 5, 0}, {5, 0, 0}, {5, 5, 0});
+          }) {}
 };
 
 int PfTokenCount(int body) {
@@ -303,4 +312,48 @@ TEST(PartingSurface, InputCodes) {
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(r.resultEntity, 0);
+}
+
+// An L-shaped outline (60 x 40 with a 40 x 20 notch; perimeter 200): 5 out
+// gives 5 x 200 + 25 x (5 - 1) = 1100 (five corners out, one in), 5 in
+// 1000 - 100 = 900; six faces in one valid sheet.
+TEST(PartingSurface, LShapedOutlineMitredAtItsInnerCorner) {
+    std::vector<double> areas;
+    for (double side : {1.0, 2.0}) {
+        PfProfilePart part([](HostProfile& p) {
+            p.Line({0, 0, 0}, {60, 0, 0}).Line({60, 0, 0}, {60, 20, 0}).Line({60, 20, 0}, {20, 20, 0});
+            p.Line({20, 20, 0}, {20, 40, 0}).Line({20, 40, 0}, {0, 40, 0}).Line({0, 40, 0}, {0, 0, 0});
+        });
+        const std::vector<int> edges = part.EdgesAt(0);
+        ASSERT_EQ(edges.size(), 6u);
+        auto f = part.Surface(edges, edges[0], 0, side, 5);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        areas.push_back(PfArea(r.resultEntity));
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, r.resultEntity).size(), 6u);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+    }
+    std::sort(areas.begin(), areas.end());
+    EXPECT_NEAR(areas[0], 900, 1e-6);
+    EXPECT_NEAR(areas[1], 1100, 1e-6);
+}
+
+// The start vertex sets which way the chain runs: from the other end of
+// the same start edge the side flag's strips lie on the other side (2400
+// one way, 1600 the other, with the same side code).
+TEST(PartingSurface, StartVertexTurnsTheChain) {
+    std::vector<double> areas;
+    for (int end : {0, 1}) {
+        PfPart part(PfBox);
+        const std::vector<int> edges = part.EdgesAt(0);
+        GM_tag_t v[2] = {0, 0};
+        ASSERT_EQ(GM_EDGE_ask_vertices(edges[0], v), GM_ERR_OK);
+        auto f = part.Surface(edges, edges[0], v[end], 1.0, 10);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        areas.push_back(PfArea(r.resultEntity));
+    }
+    std::sort(areas.begin(), areas.end());
+    EXPECT_NEAR(areas[0], 1600, 1e-6);
+    EXPECT_NEAR(areas[1], 2400, 1e-6);
 }
