@@ -357,3 +357,90 @@ TEST(PartingSurface, StartVertexTurnsTheChain) {
     EXPECT_NEAR(areas[0], 1600, 1e-6);
     EXPECT_NEAR(areas[1], 2400, 1e-6);
 }
+
+// The rounded plate's surface 10 out, then the plate 70 wide and the
+// surface recomputed on the outline picked again: 2428.319, and the stored
+// path of every face and edge of the sheet finds exactly one entity with
+// the name it had.
+TEST(PartingSurface, PathsFollowThePlateWhenItWidens) {
+    auto draw = [](double w) {
+        return [w](HostProfile& p) {
+            p.Line({5, 0, 0}, {w - 5, 0, 0}, 1).Arc({w - 5, 0, 0}, {w, 5, 0}, {w - 5, 5, 0}, 2);
+            p.Line({w, 5, 0}, {w, 35, 0}, 3).Arc({w, 35, 0}, {w - 5, 40, 0}, {w - 5, 35, 0}, 4);
+            p.Line({w - 5, 40, 0}, {5, 40, 0}, 5).Arc({5, 40, 0}, {0, 35, 0}, {5, 35, 0}, 6);
+            p.Line({0, 35, 0}, {0, 5, 0}, 7).Arc({0, 5, 0}, {5, 0, 0}, {5, 5, 0}, 8);
+        };
+    };
+    PfProfilePart part(draw(60));
+    auto start = [&](std::vector<int>* edges, int* edge, int* vertex) {
+        *edges = part.EdgesAt(0);
+        for (int e : *edges) {
+            const GM_box_t b = BodyBox(e);
+            if (std::fabs(b.coord[1]) > 1e-9 || std::fabs(b.coord[4]) > 1e-9) continue;
+            *edge = e;
+            GM_tag_t v[2] = {0, 0};
+            GM_EDGE_ask_vertices(e, v);
+            for (GM_tag_t x : v) {
+                GM_vector_t at{};
+                GM_tag_t point = 0;
+                if (x && GM_VERTEX_ask_point(x, &point) == GM_ERR_OK) {
+                    GM_POINT_sf_t sf{};
+                    GM_POINT_ask(point, &sf);
+                    at = sf.position;
+                    if (std::fabs(at.coord[0] - 5) < 1e-9) *vertex = x;
+                }
+            }
+        }
+    };
+    std::vector<int> edges;
+    int edge = 0, vertex = 0;
+    start(&edges, &edge, &vertex);
+    auto f = part.Surface(edges, edge, vertex, 1.0, 10);
+    RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(PfArea(r.resultEntity), 1600 + 200 * kPi, 1e-3);
+    // every face and edge of the sheet: 8 strips; 8 parting, 8 outer and 8
+    // side edges (each side shared by two strips)
+    std::vector<std::vector<std::uint8_t>> paths;
+    std::vector<std::vector<int>> ids;
+    auto names = [](int e) {
+        int n = 0;
+        int* v = nullptr;
+        std::vector<int> out;
+        if (NmAskEntityNameInts(e, &n, &v) == S_OK && v) out.assign(v, v + n);
+        NmFreeNameInts(v);
+        return out;
+    };
+    for (int e : AskTags(GM_BODY_ask_faces, r.resultEntity)) {
+        paths.push_back(EntityPathBytes(e, r.resultEntity, part.doc->Domain()));
+        ids.push_back(names(e));
+    }
+    for (int e : AskTags(GM_BODY_ask_edges, r.resultEntity)) {
+        paths.push_back(EntityPathBytes(e, r.resultEntity, part.doc->Domain()));
+        ids.push_back(names(e));
+    }
+    ASSERT_EQ(paths.size(), 32u);
+
+    ASSERT_TRUE(part.profile->Reshape(1, {5, 0, 0}, {65, 0, 0}));
+    ASSERT_TRUE(part.profile->Reshape(2, {65, 0, 0}, {70, 5, 0}, {65, 5, 0}));
+    ASSERT_TRUE(part.profile->Reshape(3, {70, 5, 0}, {70, 35, 0}));
+    ASSERT_TRUE(part.profile->Reshape(4, {70, 35, 0}, {65, 40, 0}, {65, 35, 0}));
+    ASSERT_TRUE(part.profile->Reshape(5, {65, 40, 0}, {5, 40, 0}));
+    ASSERT_EQ(part.doc->Regenerate(part.owner.Get()).status, S_OK);
+    part.body = part.doc->Part()->Body();
+    start(&edges, &edge, &vertex);
+    // the host resolves its picks anew; the same feature recomputes
+    std::vector<ArgTable::Ref> refs;
+    for (int e : edges) refs.push_back(part.Picked({e}));
+    f->Inputs()->List(2, refs);
+    const ArgTable::Ref s = part.Picked({edge, vertex});
+    f->Inputs()->Set(6, s.object, s.iid);
+    r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(PfArea(r.resultEntity), 1800 + 200 * kPi, 1e-3);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::vector<int> found = ResolveStoredPath(paths[i], r.resultEntity);
+        ASSERT_EQ(found.size(), 1u) << "path " << i;
+        EXPECT_EQ(names(found[0]), ids[i]) << "path " << i;
+    }
+}
