@@ -443,10 +443,20 @@ HRESULT PartingSurfaceFeature::PrepareWork() {
 
 HRESULT PartingSurfaceFeature::Work() {
     tokenised_ = true;
+    // One table update per owning feature (the records of one feature
+    // together): each update resolves the whole table once.
+    std::vector<bool> done(static_cast<size_t>(recordCount_), false);
     for (int i = 0; i < recordCount_; ++i) {
         ProxyInputRecord& r = records_[static_cast<size_t>(i)];
-        if (r.entities.Count() == 0) continue;
-        if (FAILED(JMMonikerTableUpdateAndAttributeEntities(table_.Get(), r.feature, r.domain, &r.entities)))
+        if (done[static_cast<size_t>(i)] || r.entities.Count() == 0) continue;
+        TAG_LIST entities;
+        for (int j = i; j < recordCount_; ++j) {
+            ProxyInputRecord& o = records_[static_cast<size_t>(j)];
+            if (o.feature != r.feature || o.domain != r.domain) continue;
+            for (int k = 0; k < o.entities.Count(); ++k) entities.Add(o.entities[k]);
+            done[static_cast<size_t>(j)] = true;
+        }
+        if (FAILED(JMMonikerTableUpdateAndAttributeEntities(table_.Get(), r.feature, r.domain, &entities)))
             return Refuse(E_FAIL, "the parting line cannot be tokenised");
     }
     int body = 0;

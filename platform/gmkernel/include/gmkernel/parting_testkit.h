@@ -11,4 +11,10 @@ extern "C" {
 // it was. n_faces: the faces of the result.
 int GM_TEST_raw_parting_split(GM_tag_t body, GM_vector_t direction, GM_logical_t check, int* n_faces);
 
+// The strips of a parting surface of a regular polygon of n_sides about the
+// origin in z = 0 (corners at radius), length out and mitred, made straight
+// in OCCT: one ruled face per side (BRepFill::Face), sewn at 0.001, and with
+// check the sheet checked by BRepCheck_Analyzer. area: the sheet's area.
+int GM_TEST_raw_parting_strips(int n_sides, double radius, double length, GM_logical_t check, double* area);
+
 }  // extern "C"
