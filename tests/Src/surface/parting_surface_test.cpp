@@ -444,3 +444,22 @@ TEST(PartingSurface, PathsFollowThePlateWhenItWidens) {
         EXPECT_EQ(names(found[0]), ids[i]) << "path " << i;
     }
 }
+
+// Two opposite edges of the box's outline make no one chain: 948, nothing
+// posted as a body, the part as it was.
+TEST(PartingSurface, EdgesThatMakeNoOneChainFail) {
+    PfPart part(PfBox);
+    std::vector<int> opposite;
+    for (int e : part.EdgesAt(0)) {
+        const GM_box_t b = BodyBox(e);
+        if (std::fabs(b.coord[1] - b.coord[4]) < 1e-9) opposite.push_back(e);  // the two along x
+    }
+    ASSERT_EQ(opposite.size(), 2u);
+    auto f = part.Surface(opposite, opposite[0], 0, 1.0, 10);
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(948));
+    EXPECT_EQ(r.resultEntity, 0);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body).size(), 6u);
+    EXPECT_EQ(PfTokenCount(part.body), 0);
+}
