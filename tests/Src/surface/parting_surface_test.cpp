@@ -463,3 +463,46 @@ TEST(PartingSurface, EdgesThatMakeNoOneChainFail) {
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body).size(), 6u);
     EXPECT_EQ(PfTokenCount(part.body), 0);
 }
+
+// Parting lines the strips are not built for fail cleanly with 948: an
+// edge along the draw direction (a block's vertical edge) and an arc whose
+// plane is not square to the direction (the equator under a direction 30
+// degrees off its axis).
+TEST(PartingSurface, UnbuiltPiecesFailCleanly) {
+    const struct {
+        const char* name;
+        GM_tag_t (*make)();
+        tagGVector normal;
+        bool vertical;  // pick a vertical edge, else the edges in z = 0
+    } rows[] = {
+        {"vertical edge", PfBox, {0, 0, 1}, true},
+        {"tilted arc", PfSphere, {0, 0.5, 0.8660254037844386}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PfPart part(row.make);
+        std::vector<int> edges;
+        if (row.vertical) {
+            for (int e : AskTags(GM_BODY_ask_edges, part.body)) {
+                const GM_box_t b = BodyBox(e);
+                if (b.coord[5] - b.coord[2] > 9) {
+                    edges.push_back(e);
+                    break;
+                }
+            }
+        } else {
+            edges = part.EdgesAt(0);
+        }
+        ASSERT_EQ(edges.size(), 1u);
+        auto f = part.Surface(edges, edges[0], 0, 1.0, 10, [&](ArgTable& a) {
+            auto plane = part.doc->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 0}, row.normal, tagGVector{1, 0, 0}));
+            part.planes.push_back(plane);
+            a.Set(3, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+        });
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(948));
+        EXPECT_EQ(r.resultEntity, 0);
+        EXPECT_EQ(PfTokenCount(part.body), 0);
+    }
+}
