@@ -240,9 +240,21 @@ int GM_ATTDEF_create(const GM_ATTDEF_sf_t* definition, GM_tag_t* attdef) {
 // The system definition every session has: an edge that carries it is never
 // merged away (GM_TOPOL_delete_redundant keeps it). Made on first request.
 static const char* const kEdgeNoMergeAttdefName = "TRV/TYSA_EDGE_NO_MERGE";
+// Tests can hide the system definition from GM_ATTDEF_find, as a session
+// without it would answer.
+static bool gEdgeNoMergeHidden = false;
+
+extern "C" int GM_TEST_hide_edge_no_merge_attdef(int hide) {
+    gEdgeNoMergeHidden = hide != 0;
+    return GM_ERR_OK;
+}
 
 int GM_ATTDEF_find(const char* name, GM_tag_t* attdef) {
     if (!name || !attdef) return GM_ERR_bad_argument;
+    if (gEdgeNoMergeHidden && std::string(name) == kEdgeNoMergeAttdefName) {
+        *attdef = 0;
+        return GM_ERR_OK;
+    }
     auto& m = session().attdefByName;
     auto it = m.find(name);
     *attdef = it == m.end() ? 0 : it->second;

@@ -65,5 +65,9 @@ int GM_TEST_raw_solid_figures(GM_tag_t body, double* volume, double* area, GM_bo
 // The number of entries the session keeps to find the table of a tag (runs
 // of tags made in one partition, and tags moved between partitions).
 int GM_TEST_tag_bookkeeping(int* entries);
+// With hide non-zero GM_ATTDEF_find answers no definition for the system's
+// edge no-merge definition (as a session without it would), until called
+// again with 0.
+int GM_TEST_hide_edge_no_merge_attdef(int hide);
 
 }  // extern "C"
