@@ -12,12 +12,12 @@
 
 #include "base_block.h"
 #include "body_checks.h"
+#include "test_numbers.h"
 
 namespace {
 
 using namespace tbhost;
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kSide = 200, kPlate = 10, kRise = 10;
 
 struct Circle {

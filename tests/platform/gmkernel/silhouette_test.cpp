@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ops_fixture.h"
+#include "test_numbers.h"
 
 using namespace opsfx;
 
@@ -16,8 +17,6 @@ namespace {
 
 constexpr double kMm = 1e-3;
 constexpr double kMm2 = 1e-6;
-constexpr double kPi = 3.14159265358979323846;
-
 GM_tag_t Turned(GM_tag_t body, GM_vector_t axis, double angle) {
     GM_tag_t t = 0;
     EXPECT_EQ(GM_TRANSF_create_rotation(GM_vector_t{{0, 0, 0}}, axis, angle, &t), GM_ERR_OK);
