@@ -705,7 +705,7 @@ int NmAskNameIds(int entity, int* ids, int capacity, int firstOnly, int** overfl
     if (classOf(entity) == 0) return -1;
     std::vector<int> all;
     for (const Name& n : namesOf(entity)) all.push_back(nameId(n));
-    if (firstOnly && all.size() > 1) all.resize(1);
+    if (firstOnly && all.size() > 1) all.erase(all.begin() + 1, all.end());
     *count = static_cast<int>(all.size());
     if (all.empty() && ids && capacity > 0) ids[0] = NmNoNameId;
     int copy = std::min<int>(capacity > 0 ? capacity : 0, *count);
@@ -725,7 +725,7 @@ int NmAskFeatureIds(int entity, int* ids, int capacity, int firstOnly, int** ove
     if (classOf(entity) == 0) return -1;
     std::vector<int> all;
     for (const Name& n : namesOf(entity)) all.push_back(n.featureId);
-    if (firstOnly && all.size() > 1) all.resize(1);
+    if (firstOnly && all.size() > 1) all.erase(all.begin() + 1, all.end());
     *count = static_cast<int>(all.size());
     const int copy = std::min<int>(capacity > 0 ? capacity : 0, *count);
     if (ids)
