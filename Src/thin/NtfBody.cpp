@@ -50,12 +50,22 @@ int NtfFaceOfFin(int fin, int* face) {
     return pf::FinAskFace(fin, face) || !*face ? kNtfNoSeed : 0;
 }
 
-// The imprinted edge of the set that lies on the reference edge.
+// The imprinted edge of the set made from the reference edge. An edge
+// imprinted normal to a curved face is the curve's image on it (a line on a
+// cylinder becomes an arc), so it is found by the tag the imprint put on it
+// first, and only then by lying on the reference edge.
 int NtfImprintedEdgeOn(const ImprintInfo& info, int reference, int* edge) {
     *edge = 0;
     if (info.sourceCount == 1 && info.edgeCount == 1) {
         *edge = info.edges[0];
         return 0;
+    }
+    for (int i = 0; i < info.edgeCount; ++i) {
+        int source = 0;
+        if (JMAskTagValue(info.edges[i], &source) == 0 && source == reference) {
+            *edge = info.edges[i];
+            return 0;
+        }
     }
     for (int i = 0; i < info.edgeCount; ++i) {
         int match = 0;
@@ -66,6 +76,25 @@ int NtfImprintedEdgeOn(const ImprintInfo& info, int reference, int* edge) {
         }
     }
     return kNtfNoSeed;
+}
+
+// Whether the imprinted edge runs the way of the reference edge it was made
+// from. Its vertices carry the tags of the reference's vertices they came
+// from, which tells the direction wherever the imprint moved the curve; an
+// edge without them (a ring, or one found by position) is compared by
+// geometry.
+bool NtfRunsAlong(int reference, int imprinted) {
+    int source = 0;
+    int ref[2] = {0, 0}, imp[2] = {0, 0};
+    if (JMAskTagValue(imprinted, &source) == 0 && source == reference && !pf::EdgeAskVertices(reference, ref) &&
+        !pf::EdgeAskVertices(imprinted, imp) && ref[0] && ref[1] && ref[0] != ref[1]) {
+        int from[2] = {0, 0};
+        if (imp[0] && imp[1] && JMAskTagValue(imp[0], &from[0]) == 0 && JMAskTagValue(imp[1], &from[1]) == 0) {
+            if (from[0] == ref[0] && from[1] == ref[1]) return true;
+            if (from[0] == ref[1] && from[1] == ref[0]) return false;
+        }
+    }
+    return JMAreEdgesInTheSameDirection(reference, imprinted) != 0;
 }
 
 }  // namespace
@@ -125,7 +154,7 @@ extern "C" int JMGetSeedFace(int setCount, SideInfo* sides, ImprintInfo* imprint
     if (int err = NtfImprintedEdgeOn(imprints[chosenSet], reference, &edge)) return err;
     std::vector<int> fins;
     if (int err = NtfFinsOf(edge, fins)) return err;
-    const bool same = JMAreEdgesInTheSameDirection(reference, edge) != 0;
+    const bool same = NtfRunsAlong(reference, edge);
     const bool firstPositive = JMIsFinPositive(fins[0]) != 0;
     int chosen = 0;
     if (!fallback && side.firstVertex) {

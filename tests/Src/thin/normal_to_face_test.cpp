@@ -342,3 +342,63 @@ TEST_F(NtfFixture, TrimmedSheetSplitAtRegionEdgesLeaks) {
         }
     }
 }
+
+namespace {
+
+// The part a cylinder r 20 h 40 on the z axis (one side face, its seam at
+// x = 20), named as a base feature's result; a 40 x 20 rectangle sketched on
+// the plane y = 20 touching it, x -20..20, z 10..30, is projected along the
+// face's normals into two 90-degree arcs and two lines.
+constexpr double kNtfCylRadius = 20.0;
+constexpr double kNtfCylHeight = 40.0;
+
+struct NtfCylinderCase {
+    const char* what;
+    const char* function;
+    double volumeOverPi;
+    size_t faces;
+};
+void PrintTo(const NtfCylinderCase& c, std::ostream* os) { *os << c.what; }
+struct NtfCylinder : NtfFixture, ::testing::WithParamInterface<NtfCylinderCase> {
+    void SetUp() override {
+        NtfFixture::SetUp();
+        int cylinder = 0;
+        ASSERT_EQ(GM_TEST_make_cylinder(kNtfCylRadius, kNtfCylHeight, &cylinder), GM_ERR_OK);
+        auto base = doc->AddFeature("base", 1, 1);
+        int id = 0;
+        ASSERT_EQ(NmGetFeatureId(base->GetUnknown(), &id), S_OK);
+        ASSERT_GE(NmNameResultBody(doc->Domain(), cylinder, id, 1, 1), 0);
+        doc->Part()->SetBody(cylinder);
+    }
+    // The rectangle in the tangent plane, running anticlockwise seen from
+    // outside (the side value 1 puts the region inside it).
+    std::vector<int> Rectangle() {
+        auto at = [&](double u, double z) { return NtfV(u, kNtfCylRadius, z); };
+        return AskTags(GM_BODY_ask_edges, Sketched(NtfLoopWire({at(-20, 10), at(-20, 30), at(20, 30), at(20, 10)})));
+    }
+};
+
+// The region is a quarter of the side face between z 10 and 30, 20 (pi/2) 20
+// = 628.319 mm2; thickened 3 it is a quarter of the ring r 20..23 (645 pi)
+// outward for the protrusion and of r 17..20 (555 pi) inward for the cutout.
+const NtfCylinderCase kNtfCylinderCases[] = {
+    {"protrusion", kNtfProtrude, 16000 + 645, 8},
+    {"cutout", kNtfCut, 16000 - 555, 8},
+};
+
+}  // namespace
+
+TEST_P(NtfCylinder, RectangleProjectedOntoTheSideFace) {
+    const NtfCylinderCase& c = GetParam();
+    const std::vector<int> edges = Rectangle();
+    ASSERT_EQ(edges.size(), 4u);
+    const RecomputeResult r = Run(c.function, OneSet(edges, kNtfInside), 3.0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), c.volumeOverPi * kPi, 1e-6 * c.volumeOverPi * kPi);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), c.faces);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    int value = 0;
+    for (int e : AskTags(GM_BODY_ask_edges, Body())) EXPECT_EQ(JMAskTagValue(e, &value), kTagValueMissing);
+}
+INSTANTIATE_TEST_SUITE_P(Ntf, NtfCylinder, ::testing::ValuesIn(kNtfCylinderCases));
