@@ -402,3 +402,33 @@ TEST_P(NtfCylinder, RectangleProjectedOntoTheSideFace) {
     for (int e : AskTags(GM_BODY_ask_edges, Body())) EXPECT_EQ(JMAskTagValue(e, &value), kTagValueMissing);
 }
 INSTANTIATE_TEST_SUITE_P(Ntf, NtfCylinder, ::testing::ValuesIn(kNtfCylinderCases));
+
+// Two nested closed squares on the block's top, the outer 5..35 x 5..25 and
+// the inner 15..25 x 10..20, each its own curve set, the side inside the
+// outer one: the region is the ring between them, and the face inside the
+// inner square stays. Protrusion 5: 24,000 + (600 - 100) 5 = 26,500 mm3,
+// 16 faces (the block's 6 with the top's inside and outside, the ring's cap
+// and 4 + 4 sides).
+TEST_F(NtfFixture, NestedSquaresGrowTheRingBetweenThem) {
+    const std::vector<int> outer = AskTags(GM_BODY_ask_edges, Sketched(NtfLoopWire({NtfV(5, 5, 20), NtfV(35, 5, 20),
+                                                                                     NtfV(35, 25, 20), NtfV(5, 25, 20)})));
+    const std::vector<int> inner = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(15, 10, 10, 20)));
+    std::vector<ArgTable::Ref> list = OneSet(outer, kNtfInside);
+    const std::vector<ArgTable::Ref> second = OneSet(inner, kNtfInside);
+    list.insert(list.end(), second.begin(), second.end());
+    const RecomputeResult r = Run(kNtfProtrude, list, 5.0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume + 500.0 * 5.0, 1e-6 * kNtfBlockVolume);
+    EXPECT_EQ(FaceCount(), 16);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    // The inner square's face is still at the block's top.
+    int atTop = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, Body())) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        if (std::fabs(b.coord[2] - 20) < 1e-6 && std::fabs(b.coord[5] - 20) < 1e-6 &&
+            std::fabs(b.coord[0] - 15) < 1e-6 && std::fabs(b.coord[3] - 25) < 1e-6)
+            ++atTop;
+    }
+    EXPECT_EQ(atTop, 1);
+}
