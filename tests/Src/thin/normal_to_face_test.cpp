@@ -347,7 +347,7 @@ namespace {
 
 // The part a cylinder r 20 h 40 on the z axis (one side face, its seam at
 // x = 20), named as a base feature's result; a 40 x 20 rectangle sketched on
-// the plane y = 20 touching it, x -20..20, z 10..30, is projected along the
+// a plane touching it, x (or y) -20..20, z 10..30, is projected along the
 // face's normals into two 90-degree arcs and two lines.
 constexpr double kNtfCylRadius = 20.0;
 constexpr double kNtfCylHeight = 40.0;
@@ -355,6 +355,7 @@ constexpr double kNtfCylHeight = 40.0;
 struct NtfCylinderCase {
     const char* what;
     const char* function;
+    bool acrossSeam;  // sketched on x = 20 instead of y = 20
     double volumeOverPi;
     size_t faces;
 };
@@ -372,8 +373,10 @@ struct NtfCylinder : NtfFixture, ::testing::WithParamInterface<NtfCylinderCase> 
     }
     // The rectangle in the tangent plane, running anticlockwise seen from
     // outside (the side value 1 puts the region inside it).
-    std::vector<int> Rectangle() {
-        auto at = [&](double u, double z) { return NtfV(u, kNtfCylRadius, z); };
+    std::vector<int> Rectangle(bool acrossSeam) {
+        auto at = [&](double u, double z) {
+            return acrossSeam ? NtfV(kNtfCylRadius, -u, z) : NtfV(u, kNtfCylRadius, z);
+        };
         return AskTags(GM_BODY_ask_edges, Sketched(NtfLoopWire({at(-20, 10), at(-20, 30), at(20, 30), at(20, 10)})));
     }
 };
@@ -382,15 +385,21 @@ struct NtfCylinder : NtfFixture, ::testing::WithParamInterface<NtfCylinderCase> 
 // = 628.319 mm2; thickened 3 it is a quarter of the ring r 20..23 (645 pi)
 // outward for the protrusion and of r 17..20 (555 pi) inward for the cutout.
 const NtfCylinderCase kNtfCylinderCases[] = {
-    {"protrusion", kNtfProtrude, 16000 + 645, 8},
-    {"cutout", kNtfCut, 16000 - 555, 8},
+    {"protrusion on the plane y = 20", kNtfProtrude, false, 16000 + 645, 8},
+    {"cutout on the plane y = 20", kNtfCut, false, 16000 - 555, 8},
+    // The region straddles the side face's seam and comes as two faces of
+    // 100 pi each: the flood gathers both across the seam's piece between
+    // them; the tool's faces cut at the seam are merged again, so the part
+    // has the same faces as above.
+    {"protrusion across the seam", kNtfProtrude, true, 16000 + 645, 8},
+    {"cutout across the seam", kNtfCut, true, 16000 - 555, 8},
 };
 
 }  // namespace
 
 TEST_P(NtfCylinder, RectangleProjectedOntoTheSideFace) {
     const NtfCylinderCase& c = GetParam();
-    const std::vector<int> edges = Rectangle();
+    const std::vector<int> edges = Rectangle(c.acrossSeam);
     ASSERT_EQ(edges.size(), 4u);
     const RecomputeResult r = Run(c.function, OneSet(edges, kNtfInside), 3.0);
     ASSERT_EQ(r.status, S_OK) << r.featureError;
