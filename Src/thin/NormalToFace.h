@@ -138,6 +138,17 @@ int JMIsAValidRingEdgeForNormalToFaceFeature(int ringEdge, int body);
 HRESULT JMGetToolTargetIntersection(TAG_LIST* toolFaces, const NtfPlaneRecord* plane, TAG_LIST* targetFaces,
                                     int* curve, GM_interval_t* interval);
 
+// ---- test cases -------------------------------------------------------------------------
+// A wire body of copies of the curve entities, the copy of the side edge
+// marked with the imprint attribute (a ring 4 around a hole, else 5; else
+// its start vertex 1, end vertex 2 and the edge 3); 0 on any failure.
+int JMMakeMarkedWireBody(TAG_LIST* curves, const SideInfo* side);
+// Under the test-case debug flag: the case's input file, the target body and
+// the marked wires of the curve sets, all created new in the private
+// diagnostics directory. S_FALSE without the flag.
+HRESULT JMGenerateNormalToFaceTestInput(int target, NtfProxyArray* proxies, NtfIndexArray* indices, SideInfo* sides,
+                                        int sideCode, double thickness, int kind);
+
 // ---- body generation -----------------------------------------------------------------
 HRESULT JMGenerateBrepForNormalToFaceFeature(int* target, int setCount, SideInfo* sides, ImprintInfo* imprints,
                                              IUnknown* part, IUnknown* feature, double thickness, int sideCode,

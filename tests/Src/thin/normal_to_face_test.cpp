@@ -4,6 +4,7 @@
 // list laid out with its markers and side group, and the thickness.
 #include "thin/NormalToFace.h"
 
+#include <coreutil/diagnostics.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -12,9 +13,15 @@
 #include <namingsvc/namingsvc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -440,4 +447,64 @@ TEST_F(NtfFixture, NestedSquaresGrowTheRingBetweenThem) {
             ++atTop;
     }
     EXPECT_EQ(atTop, 1);
+}
+
+namespace {
+
+std::vector<std::string> NtfCaseFiles(const std::string& prefix) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(JDiagnosticsDirectory(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".in") out.push_back(entry.path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+// Under the test-case flag a feature writes its case into the private
+// diagnostics directory: the input file with the side code, thickness and
+// kind, the target body beside it and the curve set's marked wire (one body
+// of 4 edges). Without the flag nothing is written. The boss grown unflagged
+// (24,500) takes a flagged 6 x 6 x 5 pocket in its top (24,320); the body
+// written is the part as the cutout found it.
+TEST_F(NtfFixture, TestCaseOnlyUnderTheDebugFlag) {
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    const size_t protrusions = NtfCaseFiles("NTFP").size();
+    ASSERT_EQ(Run(kNtfProtrude, OneSet(square, kNtfInside), 5.0).status, S_OK);
+    EXPECT_EQ(NtfCaseFiles("NTFP").size(), protrusions);
+
+    const std::vector<int> onTop = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(12, 12, 6, 25)));
+    const size_t before = NtfCaseFiles("NTFC").size();
+    setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+    const RecomputeResult r = Run(kNtfCut, OneSet(onTop, kNtfInside), 5.0);
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume + kNtfSquareBoss - 6 * 6 * 5, 1e-6 * kNtfBlockVolume);
+    const std::vector<std::string> now = NtfCaseFiles("NTFC");
+    ASSERT_EQ(now.size(), before + 1);
+    std::ifstream in(now.back());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string base = (std::filesystem::path(now.back()).parent_path() /
+                              std::filesystem::path(now.back()).stem()).string();
+    for (const std::string& line : {"[DATA]\nbase_body: " + base + "B.KXT\n", "wire_bodies: " + base + "W.KXT\n",
+                                    std::string("containment: 1\n"), std::string("thickness: 5.000000\n"),
+                                    std::string("FeatureType: 92\n"), std::string("\n\n[COMMENTS]\n"),
+                                    "0,GMK-Based,ZELMIR," + std::filesystem::path(base).filename().string() + ".in,"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    ASSERT_EQ(GM_PART_receive((base + "W.KXT").c_str(), &n, &bodies), GM_ERR_OK);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, bodies[0]).size(), 4u);
+    GM_ENTITY_delete(n, bodies);
+    GM_MEMORY_free(bodies);
+    ASSERT_EQ(GM_PART_receive((base + "B.KXT").c_str(), &n, &bodies), GM_ERR_OK);
+    ASSERT_EQ(n, 1);
+    EXPECT_NEAR(BodyVolume(bodies[0]), kNtfBlockVolume + kNtfSquareBoss, 1e-6 * kNtfBlockVolume);
+    GM_ENTITY_delete(n, bodies);
+    GM_MEMORY_free(bodies);
 }
