@@ -79,19 +79,27 @@ int NtfImprintedEdgeOn(const ImprintInfo& info, int reference, int* edge) {
 }
 
 // Whether the imprinted edge runs the way of the reference edge it was made
-// from. Its vertices carry the tags of the reference's vertices they came
-// from, which tells the direction wherever the imprint moved the curve; an
-// edge without them (a ring, or one found by position) is compared by
-// geometry.
+// from. Where the imprint projected the curve (a line onto a cylinder) the
+// two do not lie on each other, so the edge's tangent at its middle is
+// compared with the reference's tangent at the nearest point of its curve;
+// an edge found by lying on the reference is compared by geometry.
 bool NtfRunsAlong(int reference, int imprinted) {
     int source = 0;
-    int ref[2] = {0, 0}, imp[2] = {0, 0};
-    if (JMAskTagValue(imprinted, &source) == 0 && source == reference && !pf::EdgeAskVertices(reference, ref) &&
-        !pf::EdgeAskVertices(imprinted, imp) && ref[0] && ref[1] && ref[0] != ref[1]) {
-        int from[2] = {0, 0};
-        if (imp[0] && imp[1] && JMAskTagValue(imp[0], &from[0]) == 0 && JMAskTagValue(imp[1], &from[1]) == 0) {
-            if (from[0] == ref[0] && from[1] == ref[1]) return true;
-            if (from[0] == ref[1] && from[1] == ref[0]) return false;
+    if (JMAskTagValue(imprinted, &source) == 0 && source == reference) {
+        tagGPosition mid{};
+        int edgeCurve = 0, refCurve = 0;
+        GM_interval_t edgeInterval{}, refInterval{};
+        bool edgeSense = true, refSense = true;
+        tagGVector a{}, b{};
+        tagGPosition near{};
+        double t = 0.0;
+        if (!pf::EdgeMidPoint(imprinted, &mid.x) &&
+            !pf::EdgeAskGeometry(imprinted, &edgeCurve, &edgeInterval, &edgeSense) &&
+            !pf::EdgeAskGeometry(reference, &refCurve, &refInterval, &refSense) &&
+            !pf::CurveTangentAt(edgeCurve, mid, &a) && !JMParametrizeVector(refCurve, &mid.x, &t) &&
+            !pf::CurveEvalDerivative(refCurve, t, &near, &b)) {
+            const double dot = a.x * b.x + a.y * b.y + a.z * b.z;
+            return (dot > 0.0) == (edgeSense == refSense);
         }
     }
     return JMAreEdgesInTheSameDirection(reference, imprinted) != 0;
