@@ -8,6 +8,7 @@
 #include <gmkernel/gm.h>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <set>
 
@@ -109,20 +110,48 @@ int JMIsEdgeAlongCurves(int edge, int curve) {
     return a.x * b.x + a.y * b.y + a.z * b.z < 0.0 ? 0 : 1;
 }
 
+// The gap between two boxes (0 when they meet): no point of the one lies
+// nearer to the other.
+double NtfBoxGap(const tagGPosition& lowA, const tagGPosition& highA, const tagGPosition& lowB,
+                 const tagGPosition& highB) {
+    auto axis = [](double la, double ha, double lb, double hb) { return std::max({0.0, lb - ha, la - hb}); };
+    const double dx = axis(lowA.x, highA.x, lowB.x, highB.x), dy = axis(lowA.y, highA.y, lowB.y, highB.y),
+                 dz = axis(lowA.z, highA.z, lowB.z, highB.z);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
 // The faces of the body nearest to the curve edge: those within the
-// tolerance of the smallest distance.
+// tolerance of the smallest distance. Faces are measured in the order of
+// their boxes' gaps to the edge's box, and those whose box lies farther than
+// the nearest face found so far are not measured at all.
 int NtfNearestFaces(int body, int edge, double tolerance, std::vector<int>& nearest) {
     nearest.clear();
     std::vector<int> faces;
     if (int err = pf::BodyAskFaces(body, faces)) return err;
-    std::vector<double> distances(faces.size(), 0.0);
-    double smallest = -1.0;
-    for (size_t i = 0; i < faces.size(); ++i) {
-        if (int err = pf::TopolRange(edge, faces[i], &distances[i])) return err;
-        if (smallest < 0.0 || distances[i] < smallest) smallest = distances[i];
+    tagGPosition lowE{}, highE{};
+    if (int err = pf::TopolFindBox(edge, &lowE, &highE)) return err;
+    std::vector<std::pair<double, int>> byGap;
+    byGap.reserve(faces.size());
+    for (int f : faces) {
+        tagGPosition low{}, high{};
+        if (int err = pf::TopolFindBox(f, &low, &high)) return err;
+        byGap.emplace_back(NtfBoxGap(lowE, highE, low, high), f);
     }
-    for (size_t i = 0; i < faces.size(); ++i)
-        if (distances[i] <= smallest + tolerance) nearest.push_back(faces[i]);
+    std::stable_sort(byGap.begin(), byGap.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<double, int>> measured;
+    double smallest = -1.0;
+    for (const auto& [gap, f] : byGap) {
+        if (smallest >= 0.0 && gap > smallest + tolerance) break;
+        double d = 0.0;
+        if (int err = pf::TopolRange(edge, f, &d)) return err;
+        measured.emplace_back(d, f);
+        if (smallest < 0.0 || d < smallest) smallest = d;
+    }
+    // In the body's order, as before.
+    for (int f : faces)
+        for (const auto& [d, g] : measured)
+            if (g == f && d <= smallest + tolerance) nearest.push_back(f);
     return 0;
 }
 
