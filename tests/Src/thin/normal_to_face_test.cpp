@@ -508,3 +508,80 @@ TEST_F(NtfFixture, TestCaseOnlyUnderTheDebugFlag) {
     GM_ENTITY_delete(n, bodies);
     GM_MEMORY_free(bodies);
 }
+
+namespace {
+
+struct NtfOpenCase {
+    const char* what;
+    std::vector<GM_vector_t> points;  // the open polyline on the sheet
+    double side;
+    double area;                      // kept
+    double keptLowX;                  // the kept face's box starts at this x
+};
+void PrintTo(const NtfOpenCase& c, std::ostream* os) { *os << c.what; }
+struct NtfOpenCurves : NtfFixture, ::testing::WithParamInterface<NtfOpenCase> {
+    // The 40 x 30 sheet trimmed by the open polyline (one set, its first
+    // edge the side edge) under a feature of the version.
+    RecomputeResult Trim(const std::vector<GM_vector_t>& points, double side, int version, int* sheet) {
+        EXPECT_EQ(GM_TEST_make_sheet(40, 30, 0, sheet), GM_ERR_OK);
+        Sketched(*sheet);
+        int w = 0;
+        EXPECT_EQ(GM_TEST_make_polyline(static_cast<int>(points.size()), points.data(), &w), GM_ERR_OK);
+        const std::vector<int> edges = AskTags(GM_BODY_ask_edges, Sketched(w));
+        auto a = std::make_unique<ArgTable>(9);
+        a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        a->List(2, {Obj(Curves(edges)), Val(162), Val(0), Obj(Curves({edges.front()})), Val(side), Val(163)});
+        a->Set(4, Number(1), IJValue::iid);
+        a->Set(8, Curves({*sheet}), IJTopoProxy::iid);
+        auto f = doc->AddFeature(kNtfTrim, 1, version);
+        a->Set(0, f->GetUnknown(), IJFeature::iid);
+        f->SetRecompute(kNtfTrim, std::move(a));
+        features.push_back(f);
+        return doc->Recompute(f.Get());
+    }
+};
+
+// Open curves drawn short of the sheet's edges are carried along themselves
+// to the edges, so they split the sheet: a line x = 20 from y 5 to 25 (both
+// ends open) cuts the sheet in halves of 600; an L from (20, 5) up to
+// (20, 15) and on to (35, 15) (the first edge's start and the second's end
+// open) cuts off the corner 20..40 x 0..15 (300) from the rest (900). Side 1
+// makes the faces left of the curve's run the region, so the trim keeps
+// those on its right; side 2 the other way round.
+const NtfOpenCase kNtfOpenCases[] = {
+    {"line, side 1", {NtfV(20, 5, 0), NtfV(20, 25, 0)}, 1, 600, 20},
+    {"line, side 2", {NtfV(20, 5, 0), NtfV(20, 25, 0)}, 2, 600, 0},
+    {"L, side 1", {NtfV(20, 5, 0), NtfV(20, 15, 0), NtfV(35, 15, 0)}, 1, 300, 20},
+    {"L, side 2", {NtfV(20, 5, 0), NtfV(20, 15, 0), NtfV(35, 15, 0)}, 2, 900, 0},
+};
+
+}  // namespace
+
+TEST_P(NtfOpenCurves, CarriedToTheSheetsEdges) {
+    const NtfOpenCase& c = GetParam();
+    int sheet = 0;
+    const RecomputeResult r = Trim(c.points, c.side, 3, &sheet);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    double area = 0.0;
+    ASSERT_EQ(GM_TEST_ask_mass(r.resultEntity, &area), GM_ERR_OK);
+    EXPECT_NEAR(area, c.area, 1e-6 * 1200);
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, r.resultEntity);
+    ASSERT_EQ(faces.size(), 1u);
+    GM_box_t b{};
+    ASSERT_EQ(GM_TOPOL_find_box(faces[0], &b), GM_ERR_OK);
+    EXPECT_NEAR(b.coord[0], c.keptLowX, 1e-6);
+}
+INSTANTIATE_TEST_SUITE_P(Ntf, NtfOpenCurves, ::testing::ValuesIn(kNtfOpenCases));
+
+// Before version 2 open ends are not carried: the line ends inside the
+// sheet, splits nothing, and the trim fails with the sheet as it was.
+TEST_F(NtfOpenCurves, NotCarriedBeforeVersion2) {
+    int sheet = 0;
+    const RecomputeResult r = Trim({NtfV(20, 5, 0), NtfV(20, 25, 0)}, 1, 1, &sheet);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 137);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, sheet).size(), 1u);
+    double area = 0.0;
+    ASSERT_EQ(GM_TEST_ask_mass(sheet, &area), GM_ERR_OK);
+    EXPECT_NEAR(area, 1200, 1e-6 * 1200);
+}
