@@ -323,9 +323,9 @@ namespace {
 
 // The sheets of the face sets thickened into tools, named after the part's
 // entities, with the face pairs the boolean is to match.
-HRESULT JMThickenFaceSetsAndMonikerize(IUnknown* part, IUnknown* feature, int setCount, FaceSet* sets,
-                                       double thickness, int kind, std::vector<int>& tools, GrowList<int>* matchPairs,
-                                       int version) {
+HRESULT JMThickenFaceSetsAndMonikerize(IUnknown* part, IUnknown* feature, int sideCode, TAG_LIST* boundary,
+                                       int setCount, FaceSet* sets, double thickness, int kind,
+                                       std::vector<int>& tools, GrowList<int>* matchPairs, int version) {
     if (kind != kNormalToFaceProtrusion && kind != kNormalToFaceCutout) {
         pf::ReportError(E_INVALIDARG, "not a protrusion or cutout", kNtfBodySource, __LINE__,
                         "JMThickenFaceSetsAndMonikerize");
@@ -341,10 +341,17 @@ HRESULT JMThickenFaceSetsAndMonikerize(IUnknown* part, IUnknown* feature, int se
             if (pf::FaceAskEdges(f, edges)) return E_FAIL;
             for (int e : edges) pf::RemoveNames(e, 1);
         }
-        int sheet = 0;
-        if (pf::KernelFaceMakeSheetBody(faces, &sheet) || !sheet) return E_FAIL;
-        sheets.push_back(sheet);
-        if (JMDeleteImprintAttributes(sheet)) return E_FAIL;
+        // Split at the imprinted edges, each piece of the set is a sheet of
+        // its own; a set that does not split is one sheet.
+        std::vector<std::vector<int>> pieces;
+        if (sideCode == kNtfSplitSideCode) pieces = JMSplitFaceSetAtEdges(boundary, sets[s]);
+        if (pieces.empty()) pieces.push_back(faces);
+        for (const std::vector<int>& piece : pieces) {
+            int sheet = 0;
+            if (pf::KernelFaceMakeSheetBody(piece, &sheet) || !sheet) return E_FAIL;
+            sheets.push_back(sheet);
+            if (JMDeleteImprintAttributes(sheet)) return E_FAIL;
+        }
     }
     GM_BODY_thicken_o_t options = GM_BODY_thicken_o_default();
     options.check_fa_fa = GM_thicken_check_fa_fa_no;
@@ -533,7 +540,8 @@ extern "C" HRESULT JMGenerateBrepForNormalToFaceFeature(int* target, int setCoun
                             planeId);
     std::vector<int> tools;
     GrowList<int> pairs;
-    HRESULT hr = JMThickenFaceSetsAndMonikerize(part, feature, count, sets, thickness, kind, tools, &pairs, version);
+    HRESULT hr = JMThickenFaceSetsAndMonikerize(part, feature, sideCode, &boundary, count, sets, thickness, kind, tools,
+                                                &pairs, version);
     if (FAILED(hr)) {
         for (int t : tools) pf::DeleteIfAlive(t);
         *featureError = kNtfErrorKernelStep;

@@ -585,3 +585,35 @@ TEST_F(NtfOpenCurves, NotCarriedBeforeVersion2) {
     ASSERT_EQ(GM_TEST_ask_mass(sheet, &area), GM_ERR_OK);
     EXPECT_NEAR(area, 1200, 1e-6 * 1200);
 }
+
+namespace {
+struct NtfSplitCase {
+    double sideCode, volume;
+};
+void PrintTo(const NtfSplitCase& c, std::ostream* os) { *os << "side code " << c.sideCode; }
+struct NtfSplitSets : NtfFixture, ::testing::WithParamInterface<NtfSplitCase> {};
+// 24,500 + (600 - 100) 3 with the split; 24,000 + 600 x 3 + 16 x 16 x 5
+// without it.
+const NtfSplitCase kNtfSplitCases[] = {{161, 26000}, {1, 27080}};
+}  // namespace
+
+// A 30 x 20 rectangle (5..35 x 5..25) sketched on the block's top around a
+// 10 x 10 x 5 boss grown there first (24,500), protrusion 3. The region the
+// rectangle bounds holds the top around the boss and the boss's faces. With
+// side code 161 only the faces the rectangle was imprinted on are thickened:
+// 26,000. Otherwise the whole region is, the boss wrapped in a skin 3 thick
+// too: 27,080.
+TEST_P(NtfSplitSets, OnlyTheFacesTheCurvesSplitWith161) {
+    const NtfSplitCase& c = GetParam();
+    const std::vector<int> boss = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(15, 10, 10, 20)));
+    ASSERT_EQ(Run(kNtfProtrude, OneSet(boss, kNtfInside), 5.0).status, S_OK);
+    ASSERT_NEAR(BodyVolume(Body()), kNtfBlockVolume + kNtfSquareBoss, 1e-6 * kNtfBlockVolume);
+    const std::vector<int> around = AskTags(
+        GM_BODY_ask_edges,
+        Sketched(NtfLoopWire({NtfV(5, 5, 20), NtfV(35, 5, 20), NtfV(35, 25, 20), NtfV(5, 25, 20)})));
+    const RecomputeResult r = Run(kNtfProtrude, OneSet(around, kNtfInside), 3.0, c.sideCode);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6 * c.volume);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+}
+INSTANTIATE_TEST_SUITE_P(Ntf, NtfSplitSets, ::testing::ValuesIn(kNtfSplitCases));
