@@ -243,6 +243,30 @@ TEST_F(NtfFixture, FailedThickeningRollsBack) {
     EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
 }
 
+// A first boolean the kernel refuses is rolled back and run once more: the
+// boss comes out as without the refusal (24,500, 11 faces, valid), with no
+// tool left beside the part.
+TEST_F(NtfFixture, RefusedBooleanIsRetriedOnce) {
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
+    auto bodiesInPartition = [this] {
+        int partition = 0, n = 0;
+        GM_tag_t* bodies = nullptr;
+        EXPECT_EQ(GM_ENTITY_ask_partition(Body(), &partition), GM_ERR_OK);
+        EXPECT_EQ(GM_PARTITION_ask_bodies(partition, &n, &bodies), GM_ERR_OK);
+        GM_MEMORY_free(bodies);
+        return n;
+    };
+    const int before = bodiesInPartition();
+    ASSERT_EQ(GM_TEST_fail_next("GM_BODY_boolean", 1, GM_ERR_general), GM_ERR_OK);
+    const RecomputeResult r = Run(kNtfProtrude, OneSet(square, kNtfInside), 5.0);
+    GM_TEST_fail_next("GM_BODY_boolean", 0, 0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume + kNtfSquareBoss, 1e-6 * kNtfBlockVolume);
+    EXPECT_EQ(FaceCount(), 11);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    EXPECT_EQ(bodiesInPartition(), before);
+}
+
 // A 40 x 30 sheet trimmed by a circle r 5 at its centre keeps the face
 // outside it: 1200 - 25 pi = 1,121.460 mm2, one face, feature error 137.
 TEST_F(NtfFixture, TrimmedSheetKeepsTheFaceOutsideTheCircle) {
