@@ -3,6 +3,7 @@
 // face-set queries, curve grouping and the bound-name keys.
 #include "thin/NormalToFace.h"
 #include "thin/NtfNaming.h"
+#include "thin/TagAttributes.h"
 
 #include "frame/Platform.h"
 
@@ -545,4 +546,41 @@ TEST(NtfMarkedWire, MarksTheSideEdge) {
     }
     const SideInfo none{0, 0, 0, 0, 1};
     EXPECT_EQ(JMMakeMarkedWireBody(nullptr, &none), 0);
+}
+
+// A square imprinted on the block's top with tagging, drawn anticlockwise
+// and clockwise (its edges then run against the top's loop): every
+// imprinted edge carries its curve edge as its tag and every imprinted
+// vertex the curve vertex at its place.
+TEST(NtfRecImprint, ImprintedEdgesAndVerticesCarryTheirCurvesTags) {
+    for (bool clockwise : {false, true}) {
+        SCOPED_TRACE(clockwise ? "clockwise" : "anticlockwise");
+        int block = 0;
+        ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &block), GM_ERR_OK);
+        std::vector<GM_vector_t> pts = {NtfRecV(10, 10, 20), NtfRecV(20, 10, 20), NtfRecV(20, 20, 20),
+                                        NtfRecV(10, 20, 20), NtfRecV(10, 10, 20)};
+        if (clockwise) std::reverse(pts.begin(), pts.end());
+        const std::vector<int> square = AskTags(GM_BODY_ask_edges, NtfRecPolyline(pts));
+        ASSERT_EQ(square.size(), 4u);
+        TAG_LIST curves(static_cast<int>(square.size()), square.data());
+        TAG_LIST imprinted;
+        ASSERT_EQ(JMImprintCrvsNrmToFaces(&curves, nullptr, 1e-5, block, &imprinted, 0, 1, nullptr, nullptr), 0);
+        ASSERT_EQ(imprinted.Count(), 4);
+        for (int i = 0; i < imprinted.Count(); ++i) {
+            const int edge = imprinted[i];
+            int source = 0;
+            ASSERT_EQ(JMAskTagValue(edge, &source), 0);
+            EXPECT_NE(std::find(square.begin(), square.end(), source), square.end());
+            int v[2] = {0, 0}, sv[2] = {0, 0};
+            ASSERT_EQ(GM_EDGE_ask_vertices(edge, v), GM_ERR_OK);
+            ASSERT_EQ(GM_EDGE_ask_vertices(source, sv), GM_ERR_OK);
+            for (int vertex : v) {
+                int from = 0;
+                ASSERT_EQ(JMAskTagValue(vertex, &from), 0);
+                ASSERT_TRUE(from == sv[0] || from == sv[1]);
+                const GM_vector_t at = NtfRecAt(vertex), want = NtfRecAt(from);
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(at.coord[k], want.coord[k], 1e-9);
+            }
+        }
+    }
 }
