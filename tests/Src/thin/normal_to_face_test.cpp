@@ -641,3 +641,22 @@ TEST_P(NtfSplitSets, OnlyTheFacesTheCurvesSplitWith161) {
     EXPECT_TRUE(KernelBodyValid(Body()));
 }
 INSTANTIATE_TEST_SUITE_P(Ntf, NtfSplitSets, ::testing::ValuesIn(kNtfSplitCases));
+
+// A cutout as deep as the cylinder's radius or deeper would pass the axis:
+// refused (51) with the cylinder as it was (16,000 pi, 3 faces); 19 deep it
+// is the quarter ring r 1..20: 16,000 pi - 1,995 pi.
+TEST_F(NtfCylinder, CutoutDeeperThanTheRadiusIsRefused) {
+    const std::vector<int> edges = Rectangle(false);
+    for (double depth : {20.0, 25.0}) {
+        SCOPED_TRACE(depth);
+        const RecomputeResult r = Run(kNtfCut, OneSet(edges, kNtfInside), depth);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 51);
+        EXPECT_NEAR(BodyVolume(Body()), 16000 * kPi, 1e-6 * 16000 * kPi);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 3u);
+    }
+    const RecomputeResult r = Run(kNtfCut, OneSet(edges, kNtfInside), 19.0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), (16000 - 1995) * kPi, 1e-6 * 16000 * kPi);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+}
