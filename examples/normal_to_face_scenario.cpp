@@ -1,7 +1,9 @@
 // Scenario of the example host: protrusions, cutouts and trimmed surfaces
 // made normal to faces. A 10 x 10 square sketched on the top face of a
 // 40 x 30 x 20 block grows a boss 5 high and, on a fresh block, sinks a
-// pocket 5 deep; a 40 x 30 sheet is trimmed by a circle r 5 at its centre.
+// pocket 5 deep; a rectangle sketched on a plane touching a cylinder grows a
+// boss 3 thick on its side face and sinks a pocket 3 deep; a 40 x 30 sheet is
+// trimmed by a circle r 5 at its centre.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -88,6 +90,40 @@ bool NormalToFaceBlockRun(const char* what, const char* function, double expecte
     return SUCCEEDED(r.status) && std::fabs(v - expected) < 1e-3 && n == 11;
 }
 
+// A cylinder r 20 h 40 on the z axis, a 40 x 20 rectangle sketched on the
+// plane y = 20 touching it (x -20..20, z 10..30): projected onto the side
+// face it bounds a quarter of it between z 10 and 30, thickened 3.
+bool NormalToFaceCylinderRun(const char* what, const char* function, double expected) {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    int cylinder = 0;
+    if (GM_TEST_make_cylinder(20, 40, &cylinder) != GM_ERR_OK) return false;
+    ComPtr<HostFeature> base = doc->AddFeature("base", 1, 1);
+    int id = 0;
+    NmGetFeatureId(base->GetUnknown(), &id);
+    NmNameResultBody(doc->Domain(), cylinder, id, 1, 1);
+    doc->Part()->SetBody(cylinder);
+    ComPtr<HostFeature> sketch = doc->AddFeature("sketch", 1, 1);
+    GM_vector_t pts[5] = {{{-20, 20, 10}}, {{-20, 20, 30}}, {{20, 20, 30}}, {{20, 20, 10}}, {{-20, 20, 10}}};
+    int wire = 0;
+    if (GM_TEST_make_polyline(5, pts, &wire) != GM_ERR_OK) return false;
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, NormalToFaceSketch(doc.Get(), sketch.Get(), wire));
+    std::vector<ComPtr<IUnknown>> keep;
+    ComPtr<HostBodyOwner> target = doc->AddPartTarget();
+    ComPtr<HostFeature> f = doc->AddFeature(function, 1, 1);
+    auto a = std::make_unique<ArgTable>(9);
+    a->Set(0, f->GetUnknown(), IJFeature::iid);
+    a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    a->List(2, NormalToFaceCurveList(doc.Get(), sketch.Get(), edges, 0, keep));
+    a->Value(3, 3).Value(4, 1);
+    f->SetRecompute(function, std::move(a));
+    const RecomputeResult r = doc->Recompute(f.Get());
+    const double v = NormalToFaceMass(doc->Part()->Body());
+    const size_t n = AskTags(GM_BODY_ask_faces, doc->Part()->Body()).size();
+    std::printf("  %-34s status 0x%08x, feature error %d, faces %zu, volume %.3f (expected %.3f)\n", what,
+                static_cast<unsigned>(r.status), r.featureError, n, v, expected);
+    return SUCCEEDED(r.status) && std::fabs(v - expected) < 1e-3 && n == 8;
+}
+
 bool NormalToFaceTrimRun() {
     ComPtr<HostDocument> doc = HostDocument::Create();
     ComPtr<HostFeature> sketch = doc->AddFeature("sketch", 1, 1);
@@ -137,6 +173,10 @@ int RunNormalToFaceScenario(const char* libraryPath, const std::string&) {
     std::printf("normal to faces: a 10 x 10 square on the top of a 40 x 30 x 20 block, thickness 5:\n");
     if (!NormalToFaceBlockRun("protrusion", "JMNormalToFaceProtrusionsAssocFunction", 24500)) return 1;
     if (!NormalToFaceBlockRun("cutout", "JMNormalToFaceCutoutsAssocFunction", 23500)) return 1;
+    std::printf("normal to faces: a 40 x 20 rectangle on the plane y = 20 touching a cylinder r 20 h 40, thickness 3:\n");
+    const double pi = std::acos(-1.0);
+    if (!NormalToFaceCylinderRun("protrusion", "JMNormalToFaceProtrusionsAssocFunction", 16645 * pi)) return 1;
+    if (!NormalToFaceCylinderRun("cutout", "JMNormalToFaceCutoutsAssocFunction", 15445 * pi)) return 1;
     if (!NormalToFaceTrimRun()) return 1;
     return 0;
 }

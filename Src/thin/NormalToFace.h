@@ -7,6 +7,7 @@
 
 #include <com/com.h>
 #include <entlist/taglist.h>
+#include <gmkernel/gm_types.h>
 #include <mathcore/mathcore.h>
 #include <tarnbrook/feature_errors.h>
 #include <tarnbrook/host_interfaces.h>
@@ -131,6 +132,22 @@ int JMIsTheCurveOnTheFace(TAG_LIST* curves, int sheet, TAG_LIST* edges);
 // 1 when the ring edge imprints on the body as one edge bounding a hole
 // loop; otherwise what it imprinted is cleaned away again.
 int JMIsAValidRingEdgeForNormalToFaceFeature(int ringEdge, int body);
+// The tool faces (or the plane) cut with the target faces, chained and
+// oriented, as one kernel curve with its interval; E_FAIL (reported) while
+// the orienting of intersection curves is not available.
+HRESULT JMGetToolTargetIntersection(TAG_LIST* toolFaces, const NtfPlaneRecord* plane, TAG_LIST* targetFaces,
+                                    int* curve, GM_interval_t* interval);
+
+// ---- test cases -------------------------------------------------------------------------
+// A wire body of copies of the curve entities, the copy of the side edge
+// marked with the imprint attribute (a ring 4 around a hole, else 5; else
+// its start vertex 1, end vertex 2 and the edge 3); 0 on any failure.
+int JMMakeMarkedWireBody(TAG_LIST* curves, const SideInfo* side);
+// Under the test-case debug flag: the case's input file, the target body and
+// the marked wires of the curve sets, all created new in the private
+// diagnostics directory. S_FALSE without the flag.
+HRESULT JMGenerateNormalToFaceTestInput(int target, NtfProxyArray* proxies, NtfIndexArray* indices, SideInfo* sides,
+                                        int sideCode, double thickness, int kind);
 
 // ---- body generation -----------------------------------------------------------------
 HRESULT JMGenerateBrepForNormalToFaceFeature(int* target, int setCount, SideInfo* sides, ImprintInfo* imprints,

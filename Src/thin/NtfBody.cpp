@@ -50,12 +50,22 @@ int NtfFaceOfFin(int fin, int* face) {
     return pf::FinAskFace(fin, face) || !*face ? kNtfNoSeed : 0;
 }
 
-// The imprinted edge of the set that lies on the reference edge.
+// The imprinted edge of the set made from the reference edge. An edge
+// imprinted normal to a curved face is the curve's image on it (a line on a
+// cylinder becomes an arc), so it is found by the tag the imprint put on it
+// first, and only then by lying on the reference edge.
 int NtfImprintedEdgeOn(const ImprintInfo& info, int reference, int* edge) {
     *edge = 0;
     if (info.sourceCount == 1 && info.edgeCount == 1) {
         *edge = info.edges[0];
         return 0;
+    }
+    for (int i = 0; i < info.edgeCount; ++i) {
+        int source = 0;
+        if (JMAskTagValue(info.edges[i], &source) == 0 && source == reference) {
+            *edge = info.edges[i];
+            return 0;
+        }
     }
     for (int i = 0; i < info.edgeCount; ++i) {
         int match = 0;
@@ -66,6 +76,33 @@ int NtfImprintedEdgeOn(const ImprintInfo& info, int reference, int* edge) {
         }
     }
     return kNtfNoSeed;
+}
+
+// Whether the imprinted edge runs the way of the reference edge it was made
+// from. Where the imprint projected the curve (a line onto a cylinder) the
+// two do not lie on each other, so the edge's tangent at its middle is
+// compared with the reference's tangent at the nearest point of its curve;
+// an edge found by lying on the reference is compared by geometry.
+bool NtfRunsAlong(int reference, int imprinted) {
+    int source = 0;
+    if (JMAskTagValue(imprinted, &source) == 0 && source == reference) {
+        tagGPosition mid{};
+        int edgeCurve = 0, refCurve = 0;
+        GM_interval_t edgeInterval{}, refInterval{};
+        bool edgeSense = true, refSense = true;
+        tagGVector a{}, b{};
+        tagGPosition near{};
+        double t = 0.0;
+        if (!pf::EdgeMidPoint(imprinted, &mid.x) &&
+            !pf::EdgeAskGeometry(imprinted, &edgeCurve, &edgeInterval, &edgeSense) &&
+            !pf::EdgeAskGeometry(reference, &refCurve, &refInterval, &refSense) &&
+            !pf::CurveTangentAt(edgeCurve, mid, &a) && !JMParametrizeVector(refCurve, &mid.x, &t) &&
+            !pf::CurveEvalDerivative(refCurve, t, &near, &b)) {
+            const double dot = a.x * b.x + a.y * b.y + a.z * b.z;
+            return (dot > 0.0) == (edgeSense == refSense);
+        }
+    }
+    return JMAreEdgesInTheSameDirection(reference, imprinted) != 0;
 }
 
 }  // namespace
@@ -125,7 +162,7 @@ extern "C" int JMGetSeedFace(int setCount, SideInfo* sides, ImprintInfo* imprint
     if (int err = NtfImprintedEdgeOn(imprints[chosenSet], reference, &edge)) return err;
     std::vector<int> fins;
     if (int err = NtfFinsOf(edge, fins)) return err;
-    const bool same = JMAreEdgesInTheSameDirection(reference, edge) != 0;
+    const bool same = NtfRunsAlong(reference, edge);
     const bool firstPositive = JMIsFinPositive(fins[0]) != 0;
     int chosen = 0;
     if (!fallback && side.firstVertex) {
@@ -286,9 +323,9 @@ namespace {
 
 // The sheets of the face sets thickened into tools, named after the part's
 // entities, with the face pairs the boolean is to match.
-HRESULT JMThickenFaceSetsAndMonikerize(IUnknown* part, IUnknown* feature, int setCount, FaceSet* sets,
-                                       double thickness, int kind, std::vector<int>& tools, GrowList<int>* matchPairs,
-                                       int version) {
+HRESULT JMThickenFaceSetsAndMonikerize(IUnknown* part, IUnknown* feature, int sideCode, TAG_LIST* boundary,
+                                       int setCount, FaceSet* sets, double thickness, int kind,
+                                       std::vector<int>& tools, GrowList<int>* matchPairs, int version) {
     if (kind != kNormalToFaceProtrusion && kind != kNormalToFaceCutout) {
         pf::ReportError(E_INVALIDARG, "not a protrusion or cutout", kNtfBodySource, __LINE__,
                         "JMThickenFaceSetsAndMonikerize");
@@ -304,10 +341,17 @@ HRESULT JMThickenFaceSetsAndMonikerize(IUnknown* part, IUnknown* feature, int se
             if (pf::FaceAskEdges(f, edges)) return E_FAIL;
             for (int e : edges) pf::RemoveNames(e, 1);
         }
-        int sheet = 0;
-        if (pf::KernelFaceMakeSheetBody(faces, &sheet) || !sheet) return E_FAIL;
-        sheets.push_back(sheet);
-        if (JMDeleteImprintAttributes(sheet)) return E_FAIL;
+        // Split at the imprinted edges, each piece of the set is a sheet of
+        // its own; a set that does not split is one sheet.
+        std::vector<std::vector<int>> pieces;
+        if (sideCode == kNtfSplitSideCode) pieces = JMSplitFaceSetAtEdges(boundary, sets[s]);
+        if (pieces.empty()) pieces.push_back(faces);
+        for (const std::vector<int>& piece : pieces) {
+            int sheet = 0;
+            if (pf::KernelFaceMakeSheetBody(piece, &sheet) || !sheet) return E_FAIL;
+            sheets.push_back(sheet);
+            if (JMDeleteImprintAttributes(sheet)) return E_FAIL;
+        }
     }
     GM_BODY_thicken_o_t options = GM_BODY_thicken_o_default();
     options.check_fa_fa = GM_thicken_check_fa_fa_no;
@@ -496,7 +540,8 @@ extern "C" HRESULT JMGenerateBrepForNormalToFaceFeature(int* target, int setCoun
                             planeId);
     std::vector<int> tools;
     GrowList<int> pairs;
-    HRESULT hr = JMThickenFaceSetsAndMonikerize(part, feature, count, sets, thickness, kind, tools, &pairs, version);
+    HRESULT hr = JMThickenFaceSetsAndMonikerize(part, feature, sideCode, &boundary, count, sets, thickness, kind, tools,
+                                                &pairs, version);
     if (FAILED(hr)) {
         for (int t : tools) pf::DeleteIfAlive(t);
         *featureError = kNtfErrorKernelStep;

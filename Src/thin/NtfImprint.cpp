@@ -8,11 +8,14 @@
 #include <gmkernel/gm.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cmath>
 #include <set>
 
 #include "frame/KernelHelpers.h"
 #include "frame/Platform.h"
+#include "frame/PlatformSheetBuild.h"
 #include "frame/TokenAttributes.h"
 #include "thin/NtfNaming.h"
 #include "thin/TagAttributes.h"
@@ -24,6 +27,11 @@ constexpr const char* kNtfImprintSource = "Ntfutil";
 constexpr int kNtfImprintFailed = 3;
 // Nothing was imprinted.
 constexpr int kNtfNothingImprinted = 999;
+// Open ends of a curve to carry to the faces' boundary.
+constexpr int kNtfEndNone = 0;
+constexpr int kNtfEndBoth = 1;
+constexpr int kNtfEndStart = 2;
+constexpr int kNtfEndEnd = 3;
 
 GM_imprint_normal_o_t NtfImprintOptions() {
     GM_imprint_normal_o_t o{};
@@ -109,27 +117,91 @@ int JMIsEdgeAlongCurves(int edge, int curve) {
     return a.x * b.x + a.y * b.y + a.z * b.z < 0.0 ? 0 : 1;
 }
 
+// The gap between two boxes (0 when they meet): no point of the one lies
+// nearer to the other.
+double NtfBoxGap(const tagGPosition& lowA, const tagGPosition& highA, const tagGPosition& lowB,
+                 const tagGPosition& highB) {
+    auto axis = [](double la, double ha, double lb, double hb) { return std::max({0.0, lb - ha, la - hb}); };
+    const double dx = axis(lowA.x, highA.x, lowB.x, highB.x), dy = axis(lowA.y, highA.y, lowB.y, highB.y),
+                 dz = axis(lowA.z, highA.z, lowB.z, highB.z);
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
 // The faces of the body nearest to the curve edge: those within the
-// tolerance of the smallest distance.
+// tolerance of the smallest distance. Faces are measured in the order of
+// their boxes' gaps to the edge's box, and those whose box lies farther than
+// the nearest face found so far are not measured at all.
 int NtfNearestFaces(int body, int edge, double tolerance, std::vector<int>& nearest) {
     nearest.clear();
     std::vector<int> faces;
     if (int err = pf::BodyAskFaces(body, faces)) return err;
-    std::vector<double> distances(faces.size(), 0.0);
-    double smallest = -1.0;
-    for (size_t i = 0; i < faces.size(); ++i) {
-        if (int err = pf::TopolRange(edge, faces[i], &distances[i])) return err;
-        if (smallest < 0.0 || distances[i] < smallest) smallest = distances[i];
+    tagGPosition lowE{}, highE{};
+    if (int err = pf::TopolFindBox(edge, &lowE, &highE)) return err;
+    std::vector<std::pair<double, int>> byGap;
+    byGap.reserve(faces.size());
+    for (int f : faces) {
+        tagGPosition low{}, high{};
+        if (int err = pf::TopolFindBox(f, &low, &high)) return err;
+        byGap.emplace_back(NtfBoxGap(lowE, highE, low, high), f);
     }
-    for (size_t i = 0; i < faces.size(); ++i)
-        if (distances[i] <= smallest + tolerance) nearest.push_back(faces[i]);
+    std::stable_sort(byGap.begin(), byGap.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<double, int>> measured;
+    double smallest = -1.0;
+    for (const auto& [gap, f] : byGap) {
+        if (smallest >= 0.0 && gap > smallest + tolerance) break;
+        double d = 0.0;
+        if (int err = pf::TopolRange(edge, f, &d)) return err;
+        measured.emplace_back(d, f);
+        if (smallest < 0.0 || d < smallest) smallest = d;
+    }
+    // In the body's order, as before.
+    for (int f : faces)
+        for (const auto& [d, g] : measured)
+            if (g == f && d <= smallest + tolerance) nearest.push_back(f);
     return 0;
+}
+
+// The open ends of a set of curve edges chained end to end: none when the
+// chain closes or falls into several pieces; a single edge is open at both
+// ends; otherwise the edge whose start is a free end of the chain is open
+// there (2) and the one whose end is the other free end (3). A closed edge
+// has none.
+std::vector<int> NtfChainEndFlags(TAG_LIST* curves) {
+    const int n = curves->Count();
+    std::vector<int> flags(static_cast<size_t>(n), kNtfEndNone);
+    // A closed edge has no open end.
+    if (n == 1 && JMIsRingEdge((*curves)[0])) return flags;
+    const double fit = McGetFitTolerance();
+    std::vector<std::array<tagGPosition, 2>> ends(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        int v[2] = {0, 0};
+        if (pf::EdgeAskVertices((*curves)[i], v) || !v[0] || !v[1] || pf::VertexPosition(v[0], &ends[i][0]) ||
+            pf::VertexPosition(v[1], &ends[i][1]))
+            return std::vector<int>(static_cast<size_t>(n), kNtfEndNone);
+    }
+    // An end is free when no other edge's end lies at it.
+    std::vector<std::pair<int, int>> free;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 2; ++k) {
+            bool joined = false;
+            for (int j = 0; j < n && !joined; ++j)
+                for (int m = 0; m < 2 && !joined; ++m)
+                    joined = j != i && NtfDistance(ends[i][k], ends[j][m]) <= fit;
+            if (!joined) free.emplace_back(i, k);
+        }
+    if (n == 1 && free.empty()) return flags;
+    if (free.size() != 2) return flags;
+    for (const auto& [i, k] : free) flags[static_cast<size_t>(i)] = flags[static_cast<size_t>(i)] == kNtfEndNone
+                                                                         ? (k == 0 ? kNtfEndStart : kNtfEndEnd)
+                                                                         : kNtfEndBoth;
+    return flags;
 }
 
 }  // namespace
 
 extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* plane, double tolerance, int body,
-                                       TAG_LIST* imprinted, int, int tagging, int* unchangedFaceCount,
+                                       TAG_LIST* imprinted, int endFlagOption, int tagging, int* unchangedFaceCount,
                                        ImprintInfo* info) {
     if (!curves || curves->Count() < 1 || !imprinted || !std::isfinite(tolerance) || tolerance <= 0.0)
         return kNtfImprintFailed;
@@ -143,6 +215,8 @@ extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* p
         return kNtfImprintFailed;
     }
     const GM_imprint_normal_o_t options = NtfImprintOptions();
+    const std::vector<int> endFlags =
+        endFlagOption ? NtfChainEndFlags(curves) : std::vector<int>(static_cast<size_t>(curves->Count()), kNtfEndNone);
     int made = 0;
     for (int i = 0; i < curves->Count(); ++i) {
         const int source = (*curves)[i];
@@ -158,6 +232,17 @@ extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* p
         // its normals reach (the far side of the part).
         std::vector<int> faces;
         if (int err = NtfNearestFaces(body, source, tolerance, faces)) return err;
+        // An open end that stops inside the faces is carried along the curve
+        // to where it leaves them, so that the imprint splits the face. The
+        // flags are the edge's; an edge running against its curve has its
+        // start at the curve's end.
+        if (int flag = endFlags[static_cast<size_t>(i)]; flag != kNtfEndNone && !faces.empty()) {
+            if (!sense && flag != kNtfEndBoth) flag = flag == kNtfEndStart ? kNtfEndEnd : kNtfEndStart;
+            bool extended = false;
+            if (int err = pf::ExtendImprintCurve(curve, &interval.value[0], &interval.value[1], faces, flag,
+                                                 &extended))
+                pf::ReportKernelError(err, "SgImprintCurveRecords", kNtfImprintSource, __LINE__, "JMGetImprintCurves");
+        }
         std::vector<std::vector<int>> products;
         pf::KernelCallLabel label("FuBodyImprintCurves2");
         if (!faces.empty())

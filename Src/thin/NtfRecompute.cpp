@@ -214,6 +214,8 @@ private:
         if (HRESULT hr = JMAllocateMemoryForSideInfo(sets_, &sides_); FAILED(hr)) return Fail(kNtfErrorKernel, hr);
         if (FAILED(JMComputeSideInfo(&sideParents_, sets_, sides_))) return Fail(kNtfErrorSides);
         if (FAILED(JMGetCurveParentDomainAndEntities(&proxies_, &parents_))) return Fail(kNtfErrorCurves);
+        // The test case, when asked for, never stops the recompute.
+        JMGenerateNormalToFaceTestInput(target_, &proxies_, &indices_, sides_, sideCode_, thickness_, kind_);
         return S_OK;
     }
     int PartitionEntity() const override { return target_; }

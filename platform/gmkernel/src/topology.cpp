@@ -44,6 +44,18 @@ Handle(Geom_Surface) faceSurface(const TopoDS_Shape& s, Handle(Standard_Transien
 
 namespace {
 
+// Whether the edge is a seam of the face: used by it twice, once each way.
+// An edge with two curves on one periodic surface is no seam of a face that
+// uses it once: where a face on that surface was split along its seam line,
+// the piece between the two faces is a model edge like any other.
+bool isSeamOf(const TopoDS_Edge& e, const TopoDS_Face& f) {
+    if (!BRep_Tool::IsClosed(e, f)) return false;
+    int uses = 0;
+    for (TopExp_Explorer x(f, TopAbs_EDGE); x.More(); x.Next())
+        if (x.Current().IsSame(e)) ++uses;
+    return uses > 1;
+}
+
 struct LoopDraft {
     int face = 0;                     // index into the face list
     std::vector<TopoDS_Shape> edges;  // oriented as used by the face
@@ -586,7 +598,7 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
                         if (k && untouchedFace[(size_t)k]) users.push_back(k);
                     }
         for (int k : users)
-            if (!BRep_Tool::IsClosed(e, TopoDS::Face(fmap(k)))) {
+            if (!isSeamOf(e, TopoDS::Face(fmap(k)))) {
                 modelEdge[(size_t)i] = 1;
                 break;
             }
@@ -695,7 +707,7 @@ void Rebuild::run() {
             continue;
         }
         for (const TopoDS_Shape& f : efmap(k))
-            if (!BRep_Tool::IsClosed(e, TopoDS::Face(f))) {
+            if (!isSeamOf(e, TopoDS::Face(f))) {
                 modelEdge[(size_t)i] = 1;
                 break;
             }

@@ -26,15 +26,15 @@ namespace {
 
 constexpr const char* kNtgProtrude = "JMNormalToFaceProtrusionsAssocFunction";
 
-// The block's recompute inputs: a length x 30 rectangle on z = 0, 20 high.
-std::unique_ptr<ArgTable> NtgBlockArgs(HostDocument* doc, HostFeature* block, double length) {
+// The block's recompute inputs: a length x 30 rectangle on z = 0, height high.
+std::unique_ptr<ArgTable> NtgBlockArgs(HostDocument* doc, HostFeature* block, double length, double height = 20.0) {
     auto p = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
     p->Line({0, 0, 0}, {length, 0, 0}).Line({length, 0, 0}, {length, 30, 0});
     p->Line({length, 30, 0}, {0, 30, 0}).Line({0, 30, 0}, {0, 0, 0});
     auto args = std::make_unique<ArgTable>(21);
     args->Set(0, static_cast<IJFeature*>(block), IJFeature::iid);
     args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
-    args->Value(3, 13).Value(4, 2).Value(6, 20.0);
+    args->Value(3, 13).Value(4, 2).Value(6, height);
     return args;
 }
 
@@ -90,9 +90,11 @@ struct NtgRegenTest : ::testing::Test {
     }
     int Body() const { return doc->Part()->Body(); }
 
+    std::vector<ComPtr<HostSelection>> selections;  // the boss's curves, then its side edge
     IUnknown* Curves(const std::vector<int>& entities) {
         auto s = doc->AddSelection(entities);
         s->SetOwningFeature(sketch->GetUnknown());
+        selections.push_back(s);
         keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
         return static_cast<IJTopoProxy*>(s.Get());
     }
@@ -184,4 +186,45 @@ TEST_F(NtgRegenTest, BossFacesKeepTheirNamesWhenTheBlockGrows) {
     EXPECT_EQ(Resolve(topName), std::vector<int>{topNow});
     EXPECT_EQ(NtgFirstNameId(sideNow), sideName.nameId);
     EXPECT_EQ(NtgFirstNameId(topNow), topName.nameId);
+}
+
+// The sketch moved up onto the top of the block grown to 25 high, its edges
+// keeping their keys: 40 x 30 x 25 + 10 x 10 x 5 = 30,500 mm3, 11 faces. The
+// path stored to each side face resolves to the face grown from the same
+// sketch element, the top's to the top.
+TEST_F(NtgRegenTest, BossFacesFollowTheSketchElements) {
+    MakeBoss();
+    ASSERT_EQ(doc->Recompute(boss.Get()).status, S_OK);
+    // The side faces in the order of the square's edges (y = 10, x = 20,
+    // y = 20, x = 10), the boss's top last.
+    auto bossFaces = [this](double z0) {
+        const double z1 = z0 + 5;
+        return std::vector<int>{NtgFaceWithBox(Body(), 10, 20, 10, 10, z0, z1),
+                                NtgFaceWithBox(Body(), 20, 20, 10, 20, z0, z1),
+                                NtgFaceWithBox(Body(), 10, 20, 20, 20, z0, z1),
+                                NtgFaceWithBox(Body(), 10, 10, 10, 20, z0, z1),
+                                NtgFaceWithBox(Body(), 10, 20, 10, 20, z1, z1)};
+    };
+    std::vector<NtgStoredName> stored;
+    for (int f : bossFaces(20)) {
+        ASSERT_NE(f, 0);
+        stored.push_back(Store(f));
+    }
+    int wire = 0, up = 0;
+    ASSERT_EQ(GM_EDGE_ask_body(square.front(), &wire), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{0, 0, 5}}, &up), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(wire, up, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    block->SetRecompute("JMProtrusionFunction", NtgBlockArgs(doc.Get(), block.Get(), 40, 25));
+    ASSERT_EQ(doc->Regenerate(block.Get()).status, S_OK);
+    const RecomputeResult r = doc->Recompute(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 30500.0, 1e-6 * 30500.0);
+    EXPECT_EQ(BodyFaceCount(Body()), 11);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    const std::vector<int> now = bossFaces(25);
+    for (size_t k = 0; k < now.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_NE(now[k], 0);
+        EXPECT_EQ(Resolve(stored[k]), std::vector<int>{now[k]});
+    }
 }

@@ -3,6 +3,9 @@
 // face-set queries, curve grouping and the bound-name keys.
 #include "thin/NormalToFace.h"
 #include "thin/NtfNaming.h"
+#include "thin/TagAttributes.h"
+
+#include "frame/Platform.h"
 
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "tag_lists.h"
@@ -450,4 +454,133 @@ TEST_F(NtfRecFixture, AreaSearchSeedOnImprintedSquare) {
     EXPECT_NEAR(spans[1], 40, 1e-6);
     JMDeallocateMemoryForImprintInfo(1, &info);
     JMReleaseCurveSetMemory(&parents);
+}
+
+// The tool-target intersection needs its curves oriented, which the library
+// cannot do yet: it refuses plainly, hands out no curve, and checks its
+// arguments first.
+TEST(NtfToolTarget, RefusesWithoutACurve) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &block), GM_ERR_OK);
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, block);
+    TAG_LIST target(static_cast<int>(faces.size()), faces.data());
+    NtfPlaneRecord plane;
+    plane.normal = tagGUnitVector{0, 0, 1};
+    plane.xDirection = tagGUnitVector{1, 0, 0};
+    plane.origin = tagGPosition{0, 0, 10};
+    int curve = -1;
+    GM_interval_t interval{};
+    EXPECT_EQ(JMGetToolTargetIntersection(nullptr, &plane, &target, &curve, &interval), E_FAIL);
+    EXPECT_EQ(curve, 0);
+    EXPECT_EQ(JMGetToolTargetIntersection(nullptr, nullptr, &target, &curve, &interval), E_INVALIDARG);
+    EXPECT_EQ(JMGetToolTargetIntersection(nullptr, &plane, &target, nullptr, &interval), E_INVALIDARG);
+}
+
+namespace {
+
+// The imprint marks of a body's entities: owner -> value.
+std::map<int, int> NtfRecMarks(int body) {
+    std::map<int, int> marks;
+    std::vector<int> attribs;
+    EXPECT_EQ(pf::PartAskAllAttribs(body, pf::GetAttdef(pf::Attdef::Imprint), attribs), 0);
+    for (int a : attribs) {
+        int owner = 0, value = 0;
+        EXPECT_EQ(pf::AttribAskOwner(a, &owner), 0);
+        EXPECT_EQ(pf::AttribAskFirstInt(a, &value), 0);
+        marks[owner] = value;
+    }
+    return marks;
+}
+
+GM_vector_t NtfRecAt(int vertex) {
+    GM_box_t b{};
+    EXPECT_EQ(GM_TOPOL_find_box(vertex, &b), GM_ERR_OK);
+    return NtfRecV(b.coord[0], b.coord[1], b.coord[2]);
+}
+
+}  // namespace
+
+// The marked wire of a test case: copies of the curves, the side edge's copy
+// marked 3 with its vertex at the recorded first vertex 1 and the other 2
+// (whichever way the record names them); a ring side edge is marked 4 around
+// a hole and 5 otherwise. Nothing else is marked, and no lone vertex is left.
+TEST(NtfMarkedWire, MarksTheSideEdge) {
+    const int square = NtfRecPolyline({NtfRecV(0, 0, 0), NtfRecV(10, 0, 0), NtfRecV(10, 10, 0), NtfRecV(0, 10, 0),
+                                       NtfRecV(0, 0, 0)});
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, square);
+    ASSERT_EQ(edges.size(), 4u);
+    int v[2] = {0, 0};
+    ASSERT_EQ(GM_EDGE_ask_vertices(edges[1], v), GM_ERR_OK);
+    TAG_LIST curves(static_cast<int>(edges.size()), edges.data());
+    for (int first : {0, 1}) {
+        SCOPED_TRACE(first);
+        const SideInfo side{v[first], v[1 - first], edges[1], 0, 1};
+        const int wire = JMMakeMarkedWireBody(&curves, &side);
+        ASSERT_NE(wire, 0);
+        EXPECT_EQ(AskTags(GM_BODY_ask_edges, wire).size(), 4u);
+        EXPECT_EQ(AskTags(GM_BODY_ask_vertices, wire).size(), 4u);
+        const std::map<int, int> marks = NtfRecMarks(wire);
+        ASSERT_EQ(marks.size(), 3u);
+        for (const auto& [owner, value] : marks) {
+            if (value == 3) {
+                EXPECT_TRUE(pf::IsOfClass(owner, GM_CLASS_edge));
+                continue;
+            }
+            const GM_vector_t at = NtfRecAt(owner), want = NtfRecAt(value == 1 ? v[first] : v[1 - first]);
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(at.coord[k], want.coord[k], 1e-9) << "mark " << value;
+        }
+        GM_ENTITY_delete(1, &wire);
+    }
+    int circle = 0;
+    ASSERT_EQ(GM_TEST_make_circle_wire(5, &circle), GM_ERR_OK);
+    const int ring = AskTags(GM_BODY_ask_edges, circle).front();
+    TAG_LIST one(1, &ring);
+    for (int hole : {1, 0}) {
+        const SideInfo side{0, 0, ring, hole, 1};
+        const int wire = JMMakeMarkedWireBody(&one, &side);
+        ASSERT_NE(wire, 0);
+        const std::map<int, int> marks = NtfRecMarks(wire);
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(marks.begin()->second, hole ? 4 : 5);
+        GM_ENTITY_delete(1, &wire);
+    }
+    const SideInfo none{0, 0, 0, 0, 1};
+    EXPECT_EQ(JMMakeMarkedWireBody(nullptr, &none), 0);
+}
+
+// A square imprinted on the block's top with tagging, drawn anticlockwise
+// and clockwise (its edges then run against the top's loop): every
+// imprinted edge carries its curve edge as its tag and every imprinted
+// vertex the curve vertex at its place.
+TEST(NtfRecImprint, ImprintedEdgesAndVerticesCarryTheirCurvesTags) {
+    for (bool clockwise : {false, true}) {
+        SCOPED_TRACE(clockwise ? "clockwise" : "anticlockwise");
+        int block = 0;
+        ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &block), GM_ERR_OK);
+        std::vector<GM_vector_t> pts = {NtfRecV(10, 10, 20), NtfRecV(20, 10, 20), NtfRecV(20, 20, 20),
+                                        NtfRecV(10, 20, 20), NtfRecV(10, 10, 20)};
+        if (clockwise) std::reverse(pts.begin(), pts.end());
+        const std::vector<int> square = AskTags(GM_BODY_ask_edges, NtfRecPolyline(pts));
+        ASSERT_EQ(square.size(), 4u);
+        TAG_LIST curves(static_cast<int>(square.size()), square.data());
+        TAG_LIST imprinted;
+        ASSERT_EQ(JMImprintCrvsNrmToFaces(&curves, nullptr, 1e-5, block, &imprinted, 0, 1, nullptr, nullptr), 0);
+        ASSERT_EQ(imprinted.Count(), 4);
+        for (int i = 0; i < imprinted.Count(); ++i) {
+            const int edge = imprinted[i];
+            int source = 0;
+            ASSERT_EQ(JMAskTagValue(edge, &source), 0);
+            EXPECT_NE(std::find(square.begin(), square.end(), source), square.end());
+            int v[2] = {0, 0}, sv[2] = {0, 0};
+            ASSERT_EQ(GM_EDGE_ask_vertices(edge, v), GM_ERR_OK);
+            ASSERT_EQ(GM_EDGE_ask_vertices(source, sv), GM_ERR_OK);
+            for (int vertex : v) {
+                int from = 0;
+                ASSERT_EQ(JMAskTagValue(vertex, &from), 0);
+                ASSERT_TRUE(from == sv[0] || from == sv[1]);
+                const GM_vector_t at = NtfRecAt(vertex), want = NtfRecAt(from);
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(at.coord[k], want.coord[k], 1e-9);
+            }
+        }
+    }
 }

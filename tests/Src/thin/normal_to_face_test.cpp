@@ -4,6 +4,7 @@
 // list laid out with its markers and side group, and the thickness.
 #include "thin/NormalToFace.h"
 
+#include <coreutil/diagnostics.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -12,9 +13,15 @@
 #include <namingsvc/namingsvc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -236,6 +243,30 @@ TEST_F(NtfFixture, FailedThickeningRollsBack) {
     EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
 }
 
+// A first boolean the kernel refuses is rolled back and run once more: the
+// boss comes out as without the refusal (24,500, 11 faces, valid), with no
+// tool left beside the part.
+TEST_F(NtfFixture, RefusedBooleanIsRetriedOnce) {
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
+    auto bodiesInPartition = [this] {
+        int partition = 0, n = 0;
+        GM_tag_t* bodies = nullptr;
+        EXPECT_EQ(GM_ENTITY_ask_partition(Body(), &partition), GM_ERR_OK);
+        EXPECT_EQ(GM_PARTITION_ask_bodies(partition, &n, &bodies), GM_ERR_OK);
+        GM_MEMORY_free(bodies);
+        return n;
+    };
+    const int before = bodiesInPartition();
+    ASSERT_EQ(GM_TEST_fail_next("GM_BODY_boolean", 1, GM_ERR_general), GM_ERR_OK);
+    const RecomputeResult r = Run(kNtfProtrude, OneSet(square, kNtfInside), 5.0);
+    GM_TEST_fail_next("GM_BODY_boolean", 0, 0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume + kNtfSquareBoss, 1e-6 * kNtfBlockVolume);
+    EXPECT_EQ(FaceCount(), 11);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    EXPECT_EQ(bodiesInPartition(), before);
+}
+
 // A 40 x 30 sheet trimmed by a circle r 5 at its centre keeps the face
 // outside it: 1200 - 25 pi = 1,121.460 mm2, one face, feature error 137.
 TEST_F(NtfFixture, TrimmedSheetKeepsTheFaceOutsideTheCircle) {
@@ -341,4 +372,291 @@ TEST_F(NtfFixture, TrimmedSheetSplitAtRegionEdgesLeaks) {
             EXPECT_NEAR(area, 1200, 1e-6 * 1200);
         }
     }
+}
+
+namespace {
+
+// The part a cylinder r 20 h 40 on the z axis (one side face, its seam at
+// x = 20), named as a base feature's result; a 40 x 20 rectangle sketched on
+// a plane touching it, x (or y) -20..20, z 10..30, is projected along the
+// face's normals into two 90-degree arcs and two lines.
+constexpr double kNtfCylRadius = 20.0;
+constexpr double kNtfCylHeight = 40.0;
+
+struct NtfCylinderCase {
+    const char* what;
+    const char* function;
+    bool acrossSeam;  // sketched on x = 20 instead of y = 20
+    double volumeOverPi;
+    size_t faces;
+};
+void PrintTo(const NtfCylinderCase& c, std::ostream* os) { *os << c.what; }
+struct NtfCylinder : NtfFixture, ::testing::WithParamInterface<NtfCylinderCase> {
+    void SetUp() override {
+        NtfFixture::SetUp();
+        int cylinder = 0;
+        ASSERT_EQ(GM_TEST_make_cylinder(kNtfCylRadius, kNtfCylHeight, &cylinder), GM_ERR_OK);
+        auto base = doc->AddFeature("base", 1, 1);
+        int id = 0;
+        ASSERT_EQ(NmGetFeatureId(base->GetUnknown(), &id), S_OK);
+        ASSERT_GE(NmNameResultBody(doc->Domain(), cylinder, id, 1, 1), 0);
+        doc->Part()->SetBody(cylinder);
+    }
+    // The rectangle in the tangent plane, running anticlockwise seen from
+    // outside (the side value 1 puts the region inside it).
+    std::vector<int> Rectangle(bool acrossSeam) {
+        auto at = [&](double u, double z) {
+            return acrossSeam ? NtfV(kNtfCylRadius, -u, z) : NtfV(u, kNtfCylRadius, z);
+        };
+        return AskTags(GM_BODY_ask_edges, Sketched(NtfLoopWire({at(-20, 10), at(-20, 30), at(20, 30), at(20, 10)})));
+    }
+};
+
+// The region is a quarter of the side face between z 10 and 30, 20 (pi/2) 20
+// = 628.319 mm2; thickened 3 it is a quarter of the ring r 20..23 (645 pi)
+// outward for the protrusion and of r 17..20 (555 pi) inward for the cutout.
+const NtfCylinderCase kNtfCylinderCases[] = {
+    {"protrusion on the plane y = 20", kNtfProtrude, false, 16000 + 645, 8},
+    {"cutout on the plane y = 20", kNtfCut, false, 16000 - 555, 8},
+    // The region straddles the side face's seam and comes as two faces of
+    // 100 pi each: the flood gathers both across the seam's piece between
+    // them; the tool's faces cut at the seam are merged again, so the part
+    // has the same faces as above.
+    {"protrusion across the seam", kNtfProtrude, true, 16000 + 645, 8},
+    {"cutout across the seam", kNtfCut, true, 16000 - 555, 8},
+};
+
+}  // namespace
+
+TEST_P(NtfCylinder, RectangleProjectedOntoTheSideFace) {
+    const NtfCylinderCase& c = GetParam();
+    const std::vector<int> edges = Rectangle(c.acrossSeam);
+    ASSERT_EQ(edges.size(), 4u);
+    const RecomputeResult r = Run(c.function, OneSet(edges, kNtfInside), 3.0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), c.volumeOverPi * kPi, 1e-6 * c.volumeOverPi * kPi);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), c.faces);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    int value = 0;
+    for (int e : AskTags(GM_BODY_ask_edges, Body())) EXPECT_EQ(JMAskTagValue(e, &value), kTagValueMissing);
+}
+INSTANTIATE_TEST_SUITE_P(Ntf, NtfCylinder, ::testing::ValuesIn(kNtfCylinderCases));
+
+// Two nested closed squares on the block's top, the outer 5..35 x 5..25 and
+// the inner 15..25 x 10..20, each its own curve set, the side inside the
+// outer one: the region is the ring between them, and the face inside the
+// inner square stays. Protrusion 5: 24,000 + (600 - 100) 5 = 26,500 mm3,
+// 16 faces (the block's 6 with the top's inside and outside, the ring's cap
+// and 4 + 4 sides).
+TEST_F(NtfFixture, NestedSquaresGrowTheRingBetweenThem) {
+    const std::vector<int> outer = AskTags(GM_BODY_ask_edges, Sketched(NtfLoopWire({NtfV(5, 5, 20), NtfV(35, 5, 20),
+                                                                                     NtfV(35, 25, 20), NtfV(5, 25, 20)})));
+    const std::vector<int> inner = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(15, 10, 10, 20)));
+    std::vector<ArgTable::Ref> list = OneSet(outer, kNtfInside);
+    const std::vector<ArgTable::Ref> second = OneSet(inner, kNtfInside);
+    list.insert(list.end(), second.begin(), second.end());
+    const RecomputeResult r = Run(kNtfProtrude, list, 5.0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume + 500.0 * 5.0, 1e-6 * kNtfBlockVolume);
+    EXPECT_EQ(FaceCount(), 16);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    // The inner square's face is still at the block's top.
+    int atTop = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, Body())) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        if (std::fabs(b.coord[2] - 20) < 1e-6 && std::fabs(b.coord[5] - 20) < 1e-6 &&
+            std::fabs(b.coord[0] - 15) < 1e-6 && std::fabs(b.coord[3] - 25) < 1e-6)
+            ++atTop;
+    }
+    EXPECT_EQ(atTop, 1);
+}
+
+namespace {
+
+std::vector<std::string> NtfCaseFiles(const std::string& prefix) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(JDiagnosticsDirectory(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".in") out.push_back(entry.path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+// Under the test-case flag a feature writes its case into the private
+// diagnostics directory: the input file with the side code, thickness and
+// kind, the target body beside it and the curve set's marked wire (one body
+// of 4 edges). Without the flag nothing is written. The boss grown unflagged
+// (24,500) takes a flagged 6 x 6 x 5 pocket in its top (24,320); the body
+// written is the part as the cutout found it.
+TEST_F(NtfFixture, TestCaseOnlyUnderTheDebugFlag) {
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    const size_t protrusions = NtfCaseFiles("NTFP").size();
+    ASSERT_EQ(Run(kNtfProtrude, OneSet(square, kNtfInside), 5.0).status, S_OK);
+    EXPECT_EQ(NtfCaseFiles("NTFP").size(), protrusions);
+
+    const std::vector<int> onTop = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(12, 12, 6, 25)));
+    const size_t before = NtfCaseFiles("NTFC").size();
+    setenv("TARNBROOK_DEBUG_FLAGS", "5", 1);
+    const RecomputeResult r = Run(kNtfCut, OneSet(onTop, kNtfInside), 5.0);
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume + kNtfSquareBoss - 6 * 6 * 5, 1e-6 * kNtfBlockVolume);
+    const std::vector<std::string> now = NtfCaseFiles("NTFC");
+    ASSERT_EQ(now.size(), before + 1);
+    std::ifstream in(now.back());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string base = (std::filesystem::path(now.back()).parent_path() /
+                              std::filesystem::path(now.back()).stem()).string();
+    for (const std::string& line : {"[DATA]\nbase_body: " + base + "B.KXT\n", "wire_bodies: " + base + "W.KXT\n",
+                                    std::string("containment: 1\n"), std::string("thickness: 5.000000\n"),
+                                    std::string("FeatureType: 92\n"), std::string("\n\n[COMMENTS]\n"),
+                                    "0,GMK-Based,ZELMIR," + std::filesystem::path(base).filename().string() + ".in,"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    ASSERT_EQ(GM_PART_receive((base + "W.KXT").c_str(), &n, &bodies), GM_ERR_OK);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, bodies[0]).size(), 4u);
+    GM_ENTITY_delete(n, bodies);
+    GM_MEMORY_free(bodies);
+    ASSERT_EQ(GM_PART_receive((base + "B.KXT").c_str(), &n, &bodies), GM_ERR_OK);
+    ASSERT_EQ(n, 1);
+    EXPECT_NEAR(BodyVolume(bodies[0]), kNtfBlockVolume + kNtfSquareBoss, 1e-6 * kNtfBlockVolume);
+    GM_ENTITY_delete(n, bodies);
+    GM_MEMORY_free(bodies);
+}
+
+namespace {
+
+struct NtfOpenCase {
+    const char* what;
+    std::vector<GM_vector_t> points;  // the open polyline on the sheet
+    double side;
+    double area;                      // kept
+    double keptLowX;                  // the kept face's box starts at this x
+};
+void PrintTo(const NtfOpenCase& c, std::ostream* os) { *os << c.what; }
+struct NtfOpenCurves : NtfFixture, ::testing::WithParamInterface<NtfOpenCase> {
+    // The 40 x 30 sheet trimmed by the open polyline (one set, its first
+    // edge the side edge) under a feature of the version.
+    RecomputeResult Trim(const std::vector<GM_vector_t>& points, double side, int version, int* sheet) {
+        EXPECT_EQ(GM_TEST_make_sheet(40, 30, 0, sheet), GM_ERR_OK);
+        Sketched(*sheet);
+        int w = 0;
+        EXPECT_EQ(GM_TEST_make_polyline(static_cast<int>(points.size()), points.data(), &w), GM_ERR_OK);
+        const std::vector<int> edges = AskTags(GM_BODY_ask_edges, Sketched(w));
+        auto a = std::make_unique<ArgTable>(9);
+        a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        a->List(2, {Obj(Curves(edges)), Val(162), Val(0), Obj(Curves({edges.front()})), Val(side), Val(163)});
+        a->Set(4, Number(1), IJValue::iid);
+        a->Set(8, Curves({*sheet}), IJTopoProxy::iid);
+        auto f = doc->AddFeature(kNtfTrim, 1, version);
+        a->Set(0, f->GetUnknown(), IJFeature::iid);
+        f->SetRecompute(kNtfTrim, std::move(a));
+        features.push_back(f);
+        return doc->Recompute(f.Get());
+    }
+};
+
+// Open curves drawn short of the sheet's edges are carried along themselves
+// to the edges, so they split the sheet: a line x = 20 from y 5 to 25 (both
+// ends open) cuts the sheet in halves of 600; an L from (20, 5) up to
+// (20, 15) and on to (35, 15) (the first edge's start and the second's end
+// open) cuts off the corner 20..40 x 0..15 (300) from the rest (900). Side 1
+// makes the faces left of the curve's run the region, so the trim keeps
+// those on its right; side 2 the other way round.
+const NtfOpenCase kNtfOpenCases[] = {
+    {"line, side 1", {NtfV(20, 5, 0), NtfV(20, 25, 0)}, 1, 600, 20},
+    {"line, side 2", {NtfV(20, 5, 0), NtfV(20, 25, 0)}, 2, 600, 0},
+    {"L, side 1", {NtfV(20, 5, 0), NtfV(20, 15, 0), NtfV(35, 15, 0)}, 1, 300, 20},
+    {"L, side 2", {NtfV(20, 5, 0), NtfV(20, 15, 0), NtfV(35, 15, 0)}, 2, 900, 0},
+};
+
+}  // namespace
+
+TEST_P(NtfOpenCurves, CarriedToTheSheetsEdges) {
+    const NtfOpenCase& c = GetParam();
+    int sheet = 0;
+    const RecomputeResult r = Trim(c.points, c.side, 3, &sheet);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    double area = 0.0;
+    ASSERT_EQ(GM_TEST_ask_mass(r.resultEntity, &area), GM_ERR_OK);
+    EXPECT_NEAR(area, c.area, 1e-6 * 1200);
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, r.resultEntity);
+    ASSERT_EQ(faces.size(), 1u);
+    GM_box_t b{};
+    ASSERT_EQ(GM_TOPOL_find_box(faces[0], &b), GM_ERR_OK);
+    EXPECT_NEAR(b.coord[0], c.keptLowX, 1e-6);
+}
+INSTANTIATE_TEST_SUITE_P(Ntf, NtfOpenCurves, ::testing::ValuesIn(kNtfOpenCases));
+
+// Before version 2 open ends are not carried: the line ends inside the
+// sheet, splits nothing, and the trim fails with the sheet as it was.
+TEST_F(NtfOpenCurves, NotCarriedBeforeVersion2) {
+    int sheet = 0;
+    const RecomputeResult r = Trim({NtfV(20, 5, 0), NtfV(20, 25, 0)}, 1, 1, &sheet);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 137);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, sheet).size(), 1u);
+    double area = 0.0;
+    ASSERT_EQ(GM_TEST_ask_mass(sheet, &area), GM_ERR_OK);
+    EXPECT_NEAR(area, 1200, 1e-6 * 1200);
+}
+
+namespace {
+struct NtfSplitCase {
+    double sideCode, volume;
+};
+void PrintTo(const NtfSplitCase& c, std::ostream* os) { *os << "side code " << c.sideCode; }
+struct NtfSplitSets : NtfFixture, ::testing::WithParamInterface<NtfSplitCase> {};
+// 24,500 + (600 - 100) 3 with the split; 24,000 + 600 x 3 + 16 x 16 x 5
+// without it.
+const NtfSplitCase kNtfSplitCases[] = {{161, 26000}, {1, 27080}};
+}  // namespace
+
+// A 30 x 20 rectangle (5..35 x 5..25) sketched on the block's top around a
+// 10 x 10 x 5 boss grown there first (24,500), protrusion 3. The region the
+// rectangle bounds holds the top around the boss and the boss's faces. With
+// side code 161 only the faces the rectangle was imprinted on are thickened:
+// 26,000. Otherwise the whole region is, the boss wrapped in a skin 3 thick
+// too: 27,080.
+TEST_P(NtfSplitSets, OnlyTheFacesTheCurvesSplitWith161) {
+    const NtfSplitCase& c = GetParam();
+    const std::vector<int> boss = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(15, 10, 10, 20)));
+    ASSERT_EQ(Run(kNtfProtrude, OneSet(boss, kNtfInside), 5.0).status, S_OK);
+    ASSERT_NEAR(BodyVolume(Body()), kNtfBlockVolume + kNtfSquareBoss, 1e-6 * kNtfBlockVolume);
+    const std::vector<int> around = AskTags(
+        GM_BODY_ask_edges,
+        Sketched(NtfLoopWire({NtfV(5, 5, 20), NtfV(35, 5, 20), NtfV(35, 25, 20), NtfV(5, 25, 20)})));
+    const RecomputeResult r = Run(kNtfProtrude, OneSet(around, kNtfInside), 3.0, c.sideCode);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6 * c.volume);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+}
+INSTANTIATE_TEST_SUITE_P(Ntf, NtfSplitSets, ::testing::ValuesIn(kNtfSplitCases));
+
+// A cutout as deep as the cylinder's radius or deeper would pass the axis:
+// refused (51) with the cylinder as it was (16,000 pi, 3 faces); 19 deep it
+// is the quarter ring r 1..20: 16,000 pi - 1,995 pi.
+TEST_F(NtfCylinder, CutoutDeeperThanTheRadiusIsRefused) {
+    const std::vector<int> edges = Rectangle(false);
+    for (double depth : {20.0, 25.0}) {
+        SCOPED_TRACE(depth);
+        const RecomputeResult r = Run(kNtfCut, OneSet(edges, kNtfInside), depth);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 51);
+        EXPECT_NEAR(BodyVolume(Body()), 16000 * kPi, 1e-6 * 16000 * kPi);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 3u);
+    }
+    const RecomputeResult r = Run(kNtfCut, OneSet(edges, kNtfInside), 19.0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), (16000 - 1995) * kPi, 1e-6 * 16000 * kPi);
+    EXPECT_TRUE(KernelBodyValid(Body()));
 }

@@ -133,3 +133,53 @@ TEST(ImprintOnFace, LinesTangentToACylinderProjectOntoIt) {
     ASSERT_EQ(GM_TEST_check_body(cylinder, &valid), GM_ERR_OK);
     EXPECT_TRUE(valid);
 }
+
+// The same rectangle on the plane x = 20, across the lateral face's seam:
+// the region comes as two faces, one each side of the seam, and the seam's
+// piece between them (z 10 to 30) is an edge of both, so the two faces are
+// neighbours. The seam's pieces above and below stay hidden: each is used
+// twice by the one face around the region.
+TEST(ImprintOnFace, RegionAcrossTheSeamIsTwoNeighbouringFaces) {
+    GM_tag_t cylinder = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(20, 40, &cylinder), GM_ERR_OK);
+    struct Side {
+        double y0, z0, dy, dz, length;
+    };
+    const Side sides[] = {{20, 10, 0, 1, 20}, {20, 30, -1, 0, 40}, {-20, 30, 0, -1, 20}, {-20, 10, 1, 0, 40}};
+    std::vector<GM_tag_t> lines;
+    std::vector<GM_interval_t> intervals;
+    for (const Side& s : sides) {
+        lines.push_back(onFaceLine(20, s.y0, s.z0, 0, s.dy, s.dz));
+        intervals.push_back(GM_interval_t{{0.0, s.length}});
+    }
+    const GM_imprint_normal_o_t options{4, {GM_option_token_a, GM_imprint_normal_token_b, GM_imprint_normal_token_c}};
+    GM_imprint_normal_r_t* results = nullptr;
+    ASSERT_EQ(GM_BODY_imprint_cus_normal(cylinder, 4, lines.data(), intervals.data(), 1e-5, &options, &results),
+              GM_ERR_OK);
+    GM_imprint_normal_r_f(4, results);
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(cylinder, &n, &edges), GM_ERR_OK);
+    int seamPieces = 0;
+    for (int i = 0; i < n; ++i) {
+        GM_box_t b{};
+        ASSERT_EQ(GM_TOPOL_find_box(edges[i], &b), GM_ERR_OK);
+        const bool onSeam = std::fabs(b.coord[0] - 20) < 1e-6 && std::fabs(b.coord[1]) < 1e-6 &&
+                            std::fabs(b.coord[4]) < 1e-6;
+        if (!onSeam) continue;
+        ++seamPieces;
+        EXPECT_NEAR(b.coord[2], 10, 1e-6);
+        EXPECT_NEAR(b.coord[5], 30, 1e-6);
+        int nf = 0;
+        GM_tag_t* faces = nullptr;
+        ASSERT_EQ(GM_EDGE_ask_faces(edges[i], &nf, &faces), GM_ERR_OK);
+        EXPECT_EQ(nf, 2);
+        if (nf == 2) EXPECT_NE(faces[0], faces[1]);
+        GM_MEMORY_free(faces);
+    }
+    GM_MEMORY_free(edges);
+    EXPECT_EQ(seamPieces, 1);
+    GM_logical_t valid = 0;
+    ASSERT_EQ(GM_TEST_check_body(cylinder, &valid), GM_ERR_OK);
+    EXPECT_TRUE(valid);
+}
