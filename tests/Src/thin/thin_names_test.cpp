@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "tag_lists.h"
 #include "frame/PlatformNaming.h"
 #include "test_numbers.h"
 
