@@ -413,7 +413,8 @@ struct IJTopoProxy : IUnknown {
     TB_HOST_RESERVED_SLOT(17)
     TB_HOST_RESERVED_SLOT(18)
     TB_HOST_RESERVED_SLOT(19)
-    TB_HOST_RESERVED_SLOT(20)
+    // What the proxy refers to: 0 for kernel topology (the default).
+    virtual HRESULT GetReferenceKind() { return 0; }  // 20
     TB_HOST_RESERVED_SLOT(21)
     TB_HOST_RESERVED_SLOT(22)
     TB_HOST_RESERVED_SLOT(23)
@@ -836,7 +837,9 @@ struct IJProfile : IUnknown {
     virtual HRESULT GetReferenceKind(int* /*kind*/) { return E_NOTIMPL; }                 // 11
     virtual HRESULT GetReferencePoint(tagGPosition* /*point*/) { return E_NOTIMPL; }      // 12
     TB_HOST_RESERVED_SLOT(13)
-    TB_HOST_RESERVED_SLOT(14)
+    // The profile's plane object (answering IJRefPlane and IJPlane; a
+    // reference is added).
+    virtual HRESULT GetPlaneObject(IUnknown** /*plane*/) { return E_NOTIMPL; }  // 14
     TB_HOST_RESERVED_SLOT(15)
     TB_HOST_RESERVED_SLOT(16)
     TB_HOST_RESERVED_SLOT(17)

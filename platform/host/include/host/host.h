@@ -20,6 +20,7 @@
 #include <tarnbrook/copy_validation_interfaces.h>
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/host_simplify_interfaces.h>
+#include <tarnbrook/moniker_table.h>
 #include <tarnbrook/pattern_interfaces.h>
 #include <tarnbrook/pattern_records.h>
 #include <tarnbrook/proxy_paths.h>
@@ -288,10 +289,19 @@ private:
 };
 
 // A point at a fixed position.
-class HostPoint final : public ComObject<HostPoint, IJPoint>, public HostLink {
+class HostPoint final : public ComObject<HostPoint, IJPoint, IJPersist>, public HostLink {
 public:
     explicit HostPoint(tagGPosition position) : position_(position) {}
     HRESULT GetPosition(tagGPosition* position) override;
+    // IJPersist: the class of the host's point objects (CLSID_HostPoint);
+    // nothing is stored.
+    HRESULT GetClassID(CLSID* clsid) override;
+    void* GetPersistObject() override { return this; }
+    HRESULT Serialize(ReStream*) override { return S_OK; }
+    HRESULT Convert(ReStream*) override { return S_OK; }
+    HRESULT Reserved7(void*, void*, void*) override { return E_NOTIMPL; }
+    HRESULT Reserved8(void*) override { return S_OK; }
+    HRESULT Reserved9(void*, void*) override { return S_OK; }
     void Move(tagGPosition position) { position_ = position; }
 
 private:
@@ -466,6 +476,8 @@ class HostProfile final
       public HostLink {
 public:
     explicit HostProfile(const HostPlaneRecord& plane) : plane_(plane) {}
+    // IJProfile operation 14: a reference plane object of the profile's plane.
+    HRESULT GetPlaneObject(IUnknown** plane) override;
     // A copy: the same plane and elements with their ids; a move: the plane,
     // every element and the side point mapped by the transform.
     HRESULT MakeCopy(IUnknown** copy) override;
@@ -605,6 +617,14 @@ public:
 
     HRESULT GetOwningFeature(IUnknown** feature) override;
     HRESULT GetEntities(TAG_LIST* entities, TAG_LIST* bodies, int flags) override;
+    // IJTopoProxy operation 13: S_OK while the reference is usable, 1 once
+    // SetBroken marked it broken (as a host marks a reference whose
+    // parents were deleted).
+    HRESULT Reserved13() override { return broken_ ? 1 : S_OK; }
+    void SetBroken(bool broken) { broken_ = broken; }
+    // The bodies a stored path is resolved in besides the part body
+    // (construction results kept beside it).
+    void SetSearchBodies(const std::vector<int>& bodies) { searchBodies_ = bodies; }
     HRESULT GetProxy(IJTopoProxy** proxy) override;
     // IJTopoProxyResolver
     HRESULT GetCurrentObject(int reserved, IUnknown** object) override;
@@ -635,6 +655,8 @@ public:
 private:
     std::vector<int> entities_;
     std::vector<std::uint8_t> path_;
+    std::vector<int> searchBodies_;
+    bool broken_ = false;
     ComPtr<IUnknown> owner_;
     std::vector<tagGPosition> points_;  // read by Reset (or the first Next)
     std::size_t pointAt_ = 0;
