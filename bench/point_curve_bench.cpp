@@ -1,0 +1,112 @@
+// Curves through points beside raw OCCT in one run: the spline wire of the
+// curves through points (QX_CURVE_create) beside GeomAPI_Interpolate made an
+// edge and a wire, and the whole recomputes of the keypoint curve (point
+// objects as keypoints) and of the table curve (a point store), through the
+// relationship engine, on N points of a wave z = 5 sin(x / 7) along x.
+#include "bench_common.h"
+
+#include <benchmark/benchmark.h>
+
+#include <gmkernel/gm.h>
+#include <gmkernel/spline_testkit.h>
+#include <host/host.h>
+#include <host/host_table.h>
+#include <mathcore/mathcore.h>
+#include <relengine/relengine.h>
+#include <tarnbrook/curve_interfaces.h>
+
+#include <cmath>
+#include <dlfcn.h>
+#include <memory>
+#include <vector>
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kStep = 1e-3;
+
+std::vector<tagGPosition> Wave(int n) {
+    std::vector<tagGPosition> p(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) p[static_cast<std::size_t>(i)] = tagGPosition{i * kStep, 0, 5 * kStep * std::sin(i / 7.0)};
+    return p;
+}
+
+using CurveCreate = int (*)(int, const tagGPosition*, int, int, double, double, double, double, double, double,
+                            double, double, int*);
+
+void BM_CurveCreate(benchmark::State& state) {
+    if (!LoadLibrary()) return state.SkipWithError("library not loaded");
+    auto create = reinterpret_cast<CurveCreate>(ReFindExport("QX_CURVE_create"));
+    if (!create) return state.SkipWithError("QX_CURVE_create not exported");
+    const std::vector<tagGPosition> points = Wave(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        int wire = 0;
+        if (create(static_cast<int>(points.size()), points.data(), 113, 113, 0, 0, 0, 0, 0, 0, 0, 0, &wire) != 0)
+            state.SkipWithError("QX_CURVE_create failed");
+        GM_ENTITY_delete(1, &wire);
+    }
+}
+BENCHMARK(BM_CurveCreate)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_RawInterpolate(benchmark::State& state) {
+    const std::vector<tagGPosition> wave = Wave(static_cast<int>(state.range(0)));
+    std::vector<GM_vector_t> points;
+    for (const tagGPosition& p : wave) points.push_back(GM_vector_t{{p.x, p.y, p.z}});
+    for (auto _ : state) {
+        double length = 0;
+        if (GM_TEST_raw_interpolate(static_cast<int>(points.size()), points.data(), 0, &length) != GM_ERR_OK)
+            state.SkipWithError("raw interpolation failed");
+        benchmark::DoNotOptimize(length);
+    }
+}
+BENCHMARK(BM_RawInterpolate)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The whole keypoint-curve recompute through the engine: N point objects.
+void BM_KeypointCurveRecompute(benchmark::State& state) {
+    if (!LoadLibrary()) return state.SkipWithError("library not loaded");
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    std::vector<ComPtr<HostPoint>> points;
+    std::vector<ArgTable::Ref> refs;
+    for (const tagGPosition& p : Wave(static_cast<int>(state.range(0)))) {
+        points.push_back(doc->AddPoint(p));
+        refs.push_back({static_cast<IJPoint*>(points.back().Get()), IJPoint::iid, 0});
+    }
+    auto f = doc->AddFeature("KeypointCurve", 1, 2);
+    auto args = std::make_unique<ArgTable>(14);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    args->List(2, refs);
+    args->Value(3, 113).Value(4, 113).Value(7, 1.0).Value(8, 1.0);
+    f->SetRecompute("JMCurveViaPointsAssocFunc", std::move(args));
+    f->Inputs()->Unhold(static_cast<IJFeature*>(f.Get()));
+    for (auto _ : state) {
+        const RecomputeResult r = doc->Regenerate(f.Get());
+        if (FAILED(r.status)) state.SkipWithError("keypoint curve failed");
+    }
+    f->SetRecompute("", nullptr);
+}
+BENCHMARK(BM_KeypointCurveRecompute)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The whole table-curve recompute (kind 1, a spline) on a point store.
+void BM_TableCurveRecompute(benchmark::State& state) {
+    if (!LoadLibrary()) return state.SkipWithError("library not loaded");
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    std::vector<double> xyz;
+    for (const tagGPosition& p : Wave(static_cast<int>(state.range(0)))) xyz.insert(xyz.end(), {p.x, p.y, p.z});
+    auto store = AddTablePoints(doc.Get(), xyz);
+    auto f = doc->AddFeature("CurveByTable", 1, 1);
+    auto args = std::make_unique<ArgTable>(13);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    args->Set(2, store->GetUnknown(), IJTablePoints::iid);
+    args->Value(4, 1).Value(5, 1e-5).Value(6, 0).Value(7, 113);
+    f->SetRecompute("JMCurveByTableFeatureAssocFunc", std::move(args));
+    f->Inputs()->Unhold(static_cast<IJFeature*>(f.Get()));
+    for (auto _ : state) {
+        const RecomputeResult r = doc->Regenerate(f.Get());
+        if (FAILED(r.status)) state.SkipWithError("table curve failed");
+    }
+    f->SetRecompute("", nullptr);
+}
+BENCHMARK(BM_TableCurveRecompute)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

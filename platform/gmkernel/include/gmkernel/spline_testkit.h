@@ -1,0 +1,16 @@
+// Raw OCCT counterpart of the curves through points, for benchmarks that
+// set the layer's cost beside OCCT's own. Nothing in the entity table
+// changes.
+#pragma once
+
+#include "gmkernel/gm_types.h"
+
+extern "C" {
+
+// The interpolating B-spline through the n points at their chord lengths
+// (GeomAPI_Interpolate, periodic when asked) made an edge and a wire
+// (BRepBuilderAPI_MakeEdge, BRepBuilderAPI_MakeWire); length receives the
+// edge's length (GCPnts_AbscissaPoint).
+int GM_TEST_raw_interpolate(int n, const GM_vector_t* points, GM_logical_t periodic, double* length);
+
+}  // extern "C"
