@@ -54,10 +54,9 @@ void BM_RawInterpolate(benchmark::State& state) {
     std::vector<GM_vector_t> points;
     for (const tagGPosition& p : wave) points.push_back(GM_vector_t{{p.x, p.y, p.z}});
     for (auto _ : state) {
-        double length = 0;
-        if (GM_TEST_raw_interpolate(static_cast<int>(points.size()), points.data(), 0, &length) != GM_ERR_OK)
-            state.SkipWithError("raw interpolation failed");
-        benchmark::DoNotOptimize(length);
+        const int status = GM_TEST_raw_interpolate(static_cast<int>(points.size()), points.data(), 0, nullptr);
+        if (status != GM_ERR_OK) state.SkipWithError("raw interpolation failed");
+        benchmark::DoNotOptimize(status);
     }
 }
 BENCHMARK(BM_RawInterpolate)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -109,6 +109,37 @@ void CurveEndConditions(int startCode, int endCode, int* startCondition, int* en
     *endCondition = e;
 }
 
+int EdgeTangentAtPoint(int edge, const tagGPosition& point, tagGVector* tangent) {
+    if (!tb::frame::IsEntityOfClass(edge, GM_CLASS_edge)) return GM_ERR_wrong_class;
+    double precision = 0;
+    GM_vector_t s{}, st{}, e{}, et{};
+    if (int err = pf::EdgeAskPrecision(edge, &precision)) return err;
+    if (int err = pf::EdgeFindEndTangents(edge, &s, &st, &e, &et)) return err;
+    const tagGPosition sp{s.coord[0], s.coord[1], s.coord[2]}, ep{e.coord[0], e.coord[1], e.coord[2]};
+    tagGVector t{};
+    if (McDistance(point, sp) < precision) {
+        t = tagGVector{st.coord[0], st.coord[1], st.coord[2]};
+    } else if (McDistance(point, ep) < precision) {
+        t = tagGVector{et.coord[0], et.coord[1], et.coord[2]};
+    } else {
+        int curve = 0;
+        if (pf::EdgeAskCurve(edge, &curve) || !curve) {
+            int fin = 0;
+            if (int err = pf::EdgeAskFirstFin(edge, &fin)) return err;
+            if (!fin) return GM_ERR_general;
+            if (int err = pf::FinAskCurve(fin, &curve)) return err;
+            if (!curve) return GM_ERR_general;
+        }
+        double u = 0;
+        tagGPosition p{};
+        if (int err = pf::CurveParameteriseVector(curve, point, &u)) return err;
+        if (int err = pf::CurveEvalDerivative(curve, u, &p, &t)) return err;
+    }
+    if (t.x == 0.0 && t.y == 0.0 && t.z == 0.0) return GM_ERR_general;
+    *tangent = t;
+    return 0;
+}
+
 int NamePointCurveWire(IUnknown* domain, int wire, int namingId, const tagGPosition& first,
                        const tagGPosition& last, const PointCurveKeys& keys) {
     std::vector<int> edges;
@@ -269,30 +300,8 @@ HRESULT KeypointCurveFeature::ReadEnd(int referenceInput, int magnitudeInput, co
                                                      &direction)) {
             haveDirection = true;
         } else {
-            if (!tb::frame::IsEntityOfClass(entity, GM_CLASS_edge)) return Fail(kKptErrorTangent);
-            double precision = 0;
-            GM_vector_t s{}, st{}, e{}, et{};
-            if (pf::EdgeAskPrecision(entity, &precision) || pf::EdgeFindEndTangents(entity, &s, &st, &e, &et))
-                return Fail(kKptErrorTangent);
-            const tagGPosition sp{s.coord[0], s.coord[1], s.coord[2]}, ep{e.coord[0], e.coord[1], e.coord[2]};
             tagGVector t{};
-            if (McDistance(keypoint, sp) < precision) {
-                t = tagGVector{st.coord[0], st.coord[1], st.coord[2]};
-            } else if (McDistance(keypoint, ep) < precision) {
-                t = tagGVector{et.coord[0], et.coord[1], et.coord[2]};
-            } else {
-                int curve = 0;
-                if (pf::EdgeAskCurve(entity, &curve) || !curve) {
-                    int fin = 0;
-                    if (pf::EdgeAskFirstFin(entity, &fin) || !fin || pf::FinAskCurve(fin, &curve) || !curve)
-                        return Fail(kKptErrorTangent);
-                }
-                double u = 0;
-                tagGPosition p{};
-                if (pf::CurveParameteriseVector(curve, keypoint, &u) || pf::CurveEvalDerivative(curve, u, &p, &t))
-                    return Fail(kKptErrorTangent);
-            }
-            if (t.x == 0.0 && t.y == 0.0 && t.z == 0.0) return Fail(kKptErrorTangent);
+            if (EdgeTangentAtPoint(entity, keypoint, &t) != 0) return Fail(kKptErrorTangent);
             direction = tagGUnitVector{t.x, t.y, t.z};
             haveDirection = true;
         }
@@ -373,11 +382,11 @@ HRESULT KeypointCurveFeature::Work() {
 }  // namespace
 }  // namespace curve
 
-extern "C" int QX_CURVE_create(int n, const tagGPosition* points, int startCode, int endCode, double startTangentX,
-                               double startTangentY, double startTangentZ, double endTangentX, double endTangentY,
-                               double endTangentZ, double startMagnitude, double endMagnitude, int* wireBody) {
-    if (!wireBody) return GM_ERR_bad_argument;
-    *wireBody = 0;
+int curve::MakePointSpline(int n, const tagGPosition* points, int startCode, int endCode,
+                           const tagGVector& startTangent, const tagGVector& endTangent, double startMagnitude,
+                           double endMagnitude, int* bcurve) {
+    if (!bcurve) return GM_ERR_bad_argument;
+    *bcurve = 0;
     if (n < 0 || (n > 0 && !points)) return GM_ERR_bad_argument;
     std::vector<tagGPosition> copy;
     try {
@@ -387,16 +396,24 @@ extern "C" int QX_CURVE_create(int n, const tagGPosition* points, int startCode,
     }
     int startCondition = 0, endCondition = 0;
     curve::CurveEndConditions(startCode, endCode, &startCondition, &endCondition);
+    const tagGVector none{0, 0, 0};
     const tagGVector startDerivative =
-        startCondition == GM_BCURVE_end_derivative
-            ? curve::Scaled(tagGVector{startTangentX, startTangentY, startTangentZ}, startMagnitude)
-            : tagGVector{0, 0, 0};
-    const tagGVector endDerivative = endCondition == GM_BCURVE_end_derivative
-                                         ? curve::Scaled(tagGVector{endTangentX, endTangentY, endTangentZ}, endMagnitude)
-                                         : tagGVector{0, 0, 0};
+        startCondition == GM_BCURVE_end_derivative ? curve::Scaled(startTangent, startMagnitude) : none;
+    const tagGVector endDerivative =
+        endCondition == GM_BCURVE_end_derivative ? curve::Scaled(endTangent, endMagnitude) : none;
+    return pf::BCurveCreateSplinewise(copy, startCondition, endCondition, startDerivative, endDerivative, bcurve);
+}
+
+extern "C" int QX_CURVE_create(int n, const tagGPosition* points, int startCode, int endCode, double startTangentX,
+                               double startTangentY, double startTangentZ, double endTangentX, double endTangentY,
+                               double endTangentZ, double startMagnitude, double endMagnitude, int* wireBody) {
+    if (!wireBody) return GM_ERR_bad_argument;
+    *wireBody = 0;
     int bcurve = 0;
-    if (int err = pf::BCurveCreateSplinewise(copy, startCondition, endCondition, startDerivative, endDerivative,
-                                             &bcurve))
+    if (int err = curve::MakePointSpline(n, points, startCode, endCode,
+                                         tagGVector{startTangentX, startTangentY, startTangentZ},
+                                         tagGVector{endTangentX, endTangentY, endTangentZ}, startMagnitude,
+                                         endMagnitude, &bcurve))
         return err;
     GM_interval_t interval{};
     int err = pf::CurveAskInterval(bcurve, &interval);

@@ -18,6 +18,18 @@ enum CurveEndCode { kCurveEndClosed = 114, kCurveEndFree = 113, kCurveEndTangent
 // closes the curve at the start; the end's condition follows the end code.
 void CurveEndConditions(int startCode, int endCode, int* startCondition, int* endCondition);
 
+// A B-curve through the points with the codes' end conditions; at an end of
+// code 50 the derivative is the magnitude times the unit tangent. The kernel
+// error (0 on success), 901 when the points cannot be held.
+int MakePointSpline(int n, const tagGPosition* points, int startCode, int endCode, const tagGVector& startTangent,
+                    const tagGVector& endTangent, double startMagnitude, double endMagnitude, int* bcurve);
+
+// The tangent of the edge at the point: the edge's end tangent when the
+// point lies within the edge's precision of that end, else the first
+// derivative of its curve at the point. 0, or a kernel error (a zero
+// tangent, an entity that is no edge: GM_ERR_general, GM_ERR_wrong_class).
+int EdgeTangentAtPoint(int edge, const tagGPosition& point, tagGVector* tangent);
+
 // Names the edges of a wire through points from the edge leaving the first
 // point (keys {prefix..., k}) and, when the wire is open, its end vertices at
 // the first and last point ({1, 2} and {1, 3}). Answers 0, a kernel error, a
@@ -43,6 +55,20 @@ HRESULT JMCurveViaPointsAssocFunc(int count, AssocArg* inputs, IUnknown* context
 int QX_CURVE_create(int n, const tagGPosition* points, int startCode, int endCode, double startTangentX,
                     double startTangentY, double startTangentZ, double endTangentX, double endTangentY,
                     double endTangentZ, double startMagnitude, double endMagnitude, int* wireBody);
+// The contour curve feature's recompute (14 inputs).
+HRESULT JMContourCurvesAssocFunc(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                 IUnknown** copy, void* pass);
+// The spline through the points with the codes' end conditions (as
+// QX_CURVE_create's curve). The kernel error, or 901.
+int QX_CONTOUR_BCURVE_create(int n, const tagGPosition* points, int startCode, int endCode, tagGVector startTangent,
+                             tagGVector endTangent, double startMagnitude, double endMagnitude, int* curve);
+// The spline imprinted on the sheet (lying on a face, or projected along
+// its normals) and the new edges made a wire: 0, 901, 1018 (no edge
+// imprinted), 141 (the wire's check found faults; the wire is the caller's)
+// or the kernel error of the failing call. The curve is deleted on every path.
+int QX_CONTOUR_CURVE_create(int* sheet, int n, const tagGPosition* points, int startCode, int endCode,
+                            tagGVector startTangent, tagGVector endTangent, double startMagnitude,
+                            double endMagnitude, int* wire);
 // 1 when the entity's own geometry gives the tangent at the keypoint (a
 // sketch vertex picked as its own keypoint: the sketch's normal; a circle
 // whose centre is the keypoint: its axis), written to *direction; else 0.
