@@ -2,6 +2,7 @@
 // millimetre size, printed in millimetres).
 //  - a 40 x 30 x 10 block: the keypoint curve through three of its top
 //    corners, free and closed;
+//  - a cylinder of radius 10: the contour curve through three of its points;
 //  - a CSV table of the points (0,0,0), (10,5,0), (20,0,0), (30,5,0),
 //    (40,0,0) in millimetres (unit code 61), read into a point store through
 //    the link, then the table curve as polyline, spline and fit (0.01 mm),
@@ -102,7 +103,8 @@ bool PcWriteCsv(const std::string& path, int rows) {
 
 int RunPointCurveScenario(const char* libraryPath, const std::string& outDir) {
     if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMCurveViaPointsAssocFunc") ||
-        !ReFindExport("JMCurveByTableFeatureAssocFunc") || !ReFindExport("JMCurveByTableExcelAssocFunc")) {
+        !ReFindExport("JMCurveByTableFeatureAssocFunc") || !ReFindExport("JMCurveByTableExcelAssocFunc") ||
+        !ReFindExport("JMContourCurvesAssocFunc")) {
         std::printf("curves through points are not in this build of the library\n");
         return 0;
     }
@@ -151,6 +153,66 @@ int RunPointCurveScenario(const char* libraryPath, const std::string& outDir) {
                        code == 113 ? 73.430 : 144.551);
         if (code == 113 && r.resultEntity) ok &= SaveBody(outDir, "keypoint-curve", r.resultEntity);
         features.push_back(f);
+    }
+
+    // A cylinder of radius 10, 20 high, and the contour through three of its
+    // points (0, 45 and 90 degrees at heights 4, 10, 16).
+    {
+        ComPtr<HostDocument> cdoc = HostDocument::Create();
+        if (!cdoc) return 1;
+        auto circle = cdoc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        circle->Arc({10 * mm, 0, 0}, {-10 * mm, 0, 0}, {0, 0, 0}).Arc({-10 * mm, 0, 0}, {10 * mm, 0, 0}, {0, 0, 0});
+        auto cylinder = cdoc->AddFeature("JMProtrusionFunction", 1, 13);
+        {
+            auto args = std::make_unique<ArgTable>(21);
+            args->Set(0, static_cast<IJFeature*>(cylinder.Get()), IJFeature::iid);
+            args->List(2, {{static_cast<IJProfile*>(circle.Get()), IJProfile::iid, 0}});
+            args->Value(3, 13).Value(4, 2).Value(6, 20 * mm);
+            cylinder->SetRecompute("JMProtrusionFunction", std::move(args));
+        }
+        r = cdoc->Recompute(cylinder.Get());
+        if (FAILED(r.status)) return 1;
+        const int body = cdoc->Part()->Body();
+        std::vector<int> wall;
+        for (int f : AskTags(GM_BODY_ask_faces, body)) {
+            GM_tag_t surf = 0;
+            int cls = 0;
+            if (GM_FACE_ask_surf(f, &surf) == GM_ERR_OK && GM_ENTITY_ask_class(surf, &cls) == GM_ERR_OK &&
+                cls == GM_CLASS_cyl)
+                wall.push_back(f);
+        }
+        auto face = cdoc->AddSelection(wall);
+        face->SetOwningFeature(static_cast<IJFeature*>(cylinder.Get()));
+        const double c45 = 10 * mm / std::sqrt(2.0);
+        const tagGPosition at[3] = {{10 * mm, 0, 4 * mm}, {c45, c45, 10 * mm}, {0, 10 * mm, 16 * mm}};
+        std::vector<ComPtr<HostPoint>> points;
+        std::vector<ArgTable::Ref> list;
+        for (const tagGPosition& p : at) {
+            points.push_back(cdoc->AddPoint(p));
+            list.push_back({static_cast<IJPoint*>(points.back().Get()), IJPoint::iid, 0});
+        }
+        list.push_back({static_cast<IJTopoProxy*>(face.Get()), IJTopoProxy::iid, 0});
+        auto contour = cdoc->AddFeature("ContourCurve", 1, 1);
+        auto args = std::make_unique<ArgTable>(kPcKeypointInputs);
+        args->Set(0, static_cast<IJFeature*>(contour.Get()), IJFeature::iid);
+        args->List(2, list);
+        args->Value(3, 113).Value(4, 113).Value(7, 1.0).Value(8, 1.0);
+        contour->SetRecompute("JMContourCurvesAssocFunc", std::move(args));
+        contour->Inputs()->Unhold(static_cast<IJFeature*>(contour.Get()));
+        r = cdoc->Recompute(contour.Get());
+        ok &= PcReport("contour on the cylinder r 10", r, 1, 19.783);
+        if (r.resultEntity) ok &= SaveBody(outDir, "contour-curve", r.resultEntity);
+        using CurveCreate = int (*)(int, const tagGPosition*, int, int, double, double, double, double, double, double,
+                                    double, double, int*);
+        auto create = reinterpret_cast<CurveCreate>(ReFindExport("QX_CURVE_create"));
+        int spline = 0;
+        if (!create || create(3, at, 113, 113, 0, 0, 0, 0, 0, 0, 0, 0, &spline) != 0) return 1;
+        const double splineLength = PcLength(spline) / mm;
+        std::printf("    the spline before the imprint: %.3f mm (expected 19.716)\n", splineLength);
+        ok &= std::fabs(splineLength - 19.716) < 5e-4;
+        GM_ENTITY_delete(1, &spline);
+        contour->SetRecompute("", nullptr);
+        cylinder->SetRecompute("", nullptr);
     }
 
     // The table, read from a CSV file through the link.

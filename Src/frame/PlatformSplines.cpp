@@ -29,4 +29,8 @@ int CurveParameteriseVector(int curve, const tagGPosition& point, double* t) {
     return GM_CURVE_parameterise_vector(curve, Vec(point.x, point.y, point.z), t);
 }
 
+int EdgeContainsVector(int edge, const tagGPosition& position, int* topology) {
+    return GM_EDGE_contains_vector(edge, Vec(position.x, position.y, position.z), topology);
+}
+
 }  // namespace pf

@@ -15,5 +15,8 @@ namespace pf {
 int BCurveCreateSplinewise(const std::vector<tagGPosition>& points, int startCondition, int endCondition,
                            const tagGVector& startDerivative, const tagGVector& endDerivative, int* curve);
 int CurveParameteriseVector(int curve, const tagGPosition& point, double* t);  // GM_CURVE_parameterise_vector
+// GM_EDGE_contains_vector: the edge, or its vertex there, when the position
+// lies on it; 0 otherwise.
+int EdgeContainsVector(int edge, const tagGPosition& position, int* topology);
 
 }  // namespace pf

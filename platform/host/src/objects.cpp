@@ -137,6 +137,12 @@ HRESULT HostPoint::GetPosition(tagGPosition* position) {
     return S_OK;
 }
 
+HRESULT HostPoint::GetDomain(IUnknown** domain) { return ReferenceDomain(LinkedDocument(), domain); }
+HRESULT HostPoint::GetFeatureType(int*) { return E_NOTIMPL; }
+HRESULT HostPoint::GetNamingId(int* id) { return ReferenceNamingId(namingId_, id); }
+HRESULT HostPoint::GetMonikerTable(IUnknown** table) { return ReferenceMonikerTable(table); }
+HRESULT HostPoint::GetName(const char** name) { return ReferenceName("Point", name); }
+
 HRESULT HostPoint::GetClassID(CLSID* clsid) {
     if (!clsid) return E_POINTER;
     *clsid = CLSID_HostPoint;

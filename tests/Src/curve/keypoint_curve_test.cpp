@@ -341,6 +341,23 @@ TEST_F(KeypointCurve, InputErrorsLeaveThePartAlone) {
         EXPECT_EQ(r.postings, 1);
         EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
     }
+    // Two keypoints at one place: no spline goes through them.
+    {
+        Setup twice;
+        twice.keypoints = ThreeCorners();
+        twice.keypoints[1] = twice.keypoints[0];
+        const RecomputeResult r = doc_->Recompute(Curve(twice).Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 300);
+    }
+    // Without input 0 nothing is read.
+    {
+        auto g = doc_->AddFeature("JMCurveViaPointsAssocFunc", 1, 2);
+        auto args = std::make_unique<ArgTable>(kKpInputs);
+        args->Value(3, 113).Value(4, 113).Value(7, 1).Value(8, 1);
+        g->SetRecompute("JMCurveViaPointsAssocFunc", std::move(args));
+        EXPECT_EQ(doc_->Recompute(g.Get()).featureError, 14);
+    }
     // A broken reference is accepted before version 2.
     Setup s;
     s.keypoints = ThreeCorners();

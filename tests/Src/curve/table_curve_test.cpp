@@ -131,6 +131,8 @@ TEST_F(TableCurve, KindsAndClosingRule) {
         {"spline closed periodic, no closing point", 1, 47, 114, 101.470, 1, false},
         {"spline closed through a closing point", 1, 47, 113, 108.488, 1, false},
         {"polyline closed", 0, 47, 113, 44.721 + 40, 1, false},
+        // Kind 2 closed with 114: the closing point is added and the fit is periodic.
+        {"fit closed periodic", 2, 47, 114, 101.470, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,6 +197,27 @@ TEST_F(TableCurve, InputErrorsAndTooFewPoints) {
         EXPECT_EQ(r.postings, 1);
         EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
     }
+}
+
+TEST_F(TableCurve, EqualEndsGetNoClosingPoint) {
+    // A square whose last row repeats the first: closed without a closing
+    // point (one more would make two coincident points, which no curve takes).
+    const std::vector<double> square = {0, 0, 0, 0.01, 0, 0, 0.01, 0.01, 0, 0, 0.01, 0, 0, 0, 0};
+    int n = 5;
+    store_->SetPoints(square.data(), &n);
+    Setup s;
+    s.kind = 0;
+    s.closure = 47;
+    auto f = Curve(s);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_NEAR(TbLengthMm(r.resultEntity), 40, 1e-9);
+    // Without input 0 the feature is not computed at all.
+    auto g = doc_->AddFeature("JMCurveByTableFeatureAssocFunc", 1, 1);
+    auto args = std::make_unique<ArgTable>(kTbInputs);
+    args->Set(2, store_->GetUnknown(), IJTablePoints::iid).Value(4, 1).Value(5, 0).Value(6, 0).Value(7, 113);
+    g->SetRecompute("JMCurveByTableFeatureAssocFunc", std::move(args));
+    EXPECT_EQ(doc_->Recompute(g.Get()).featureError, 14);
 }
 
 TEST_F(TableCurve, VersionZeroNamesItsOneEdge) {

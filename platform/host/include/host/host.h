@@ -289,7 +289,7 @@ private:
 };
 
 // A point at a fixed position.
-class HostPoint final : public ComObject<HostPoint, IJPoint, IJPersist>, public HostLink {
+class HostPoint final : public ComObject<HostPoint, IJPoint, IJPersist, IJFeature>, public HostLink {
 public:
     explicit HostPoint(tagGPosition position) : position_(position) {}
     HRESULT GetPosition(tagGPosition* position) override;
@@ -302,10 +302,19 @@ public:
     HRESULT Reserved7(void*, void*, void*) override { return E_NOTIMPL; }
     HRESULT Reserved8(void*) override { return S_OK; }
     HRESULT Reserved9(void*, void*) override { return S_OK; }
+    // IJFeature: a reference object of the document with a naming id of its
+    // own (splitters name the points they split at by it).
+    HRESULT GetDomain(IUnknown** domain) override;
+    HRESULT GetFeatureType(int* type) override;
+    HRESULT GetNamingId(int* id) override;
+    HRESULT GetMonikerTable(IUnknown** table) override;
+    HRESULT GetName(const char** name) override;
+    void SetNamingId(int id) { namingId_ = id; }
     void Move(tagGPosition position) { position_ = position; }
 
 private:
     tagGPosition position_;
+    int namingId_ = 0;
 };
 
 // A dimension: receives an arc (IJArc) and a plane (IJPlane).
@@ -960,6 +969,15 @@ public:
     void SetMonikerTable(IUnknown* table);
     // Names input `position` of the feature's recompute inputs by an argument id.
     void SetArgumentId(int argumentId, int position) { argumentIds_[argumentId] = position; }
+    // IJFeatureArguments: replaces a list input of the stored inputs.
+    HRESULT SetListArgument(int position, int count, const JIDREF* elements) override;
+    // The feature answers IJConstructionBody with its properties once one is
+    // set (a construction feature's properties by id).
+    void SetConstructionProperty(int id, int value) { constructionProperties_[id] = value; }
+    int ConstructionProperty(int id) const {
+        auto it = constructionProperties_.find(id);
+        return it == constructionProperties_.end() ? 0 : it->second;
+    }
     void SetType(int type) { type_ = type; }
     int NamingId() const { return namingId_; }
     void SetNamingId(int id) { namingId_ = id; }
@@ -996,6 +1014,10 @@ private:
     std::string function_;
     std::unique_ptr<ArgTable> inputs_;
     std::map<int, int> argumentIds_;  // argument id -> input position
+    std::map<int, int> constructionProperties_;
+    ComPtr<IUnknown> constructionBody_;  // the IJConstructionBody tear-off
+    HRESULT QueryOther(REFIID iid, void** ppv) override;
+    friend class HostFeatureConstructionBody;
     std::vector<std::pair<int, int>> argumentUses_;
     ComPtr<IUnknown> parent_;
     int startMark_ = 0;
