@@ -1,4 +1,5 @@
-// Curves through points beside raw OCCT in one run: the spline wire of the
+// Curves through points beside raw OCCT in one run: the split curve by N
+// planes beside OCCT's curve/plane intersections and pieces; the spline wire of the
 // curves through points (QX_CURVE_create) beside GeomAPI_Interpolate made an
 // edge and a wire, and the whole recomputes of the keypoint curve (point
 // objects as keypoints) and of the table curve (a point store), through the
@@ -107,5 +108,73 @@ void BM_TableCurveRecompute(benchmark::State& state) {
     f->SetRecompute("", nullptr);
 }
 BENCHMARK(BM_TableCurveRecompute)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The split curve through the engine: a spline of 101 points (the wave)
+// split by N planes across it, regenerated each time; beside OCCT's
+// intersection of the same spline with the planes and its pieces made edges.
+std::vector<double> PlaneXs(int planes) {
+    std::vector<double> xs;
+    for (int k = 0; k < planes; ++k) xs.push_back((k + 0.5) * 100 * kStep / planes);
+    return xs;
+}
+
+void BM_SplitCurveRecompute(benchmark::State& state) {
+    if (!LoadLibrary()) return state.SkipWithError("library not loaded");
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    std::vector<double> xyz;
+    for (const tagGPosition& p : Wave(101)) xyz.insert(xyz.end(), {p.x, p.y, p.z});
+    auto store = AddTablePoints(doc.Get(), xyz);
+    auto table = doc->AddFeature("CurveByTable", 1, 1);
+    {
+        auto args = std::make_unique<ArgTable>(13);
+        args->Set(0, static_cast<IJFeature*>(table.Get()), IJFeature::iid);
+        args->Set(2, store->GetUnknown(), IJTablePoints::iid);
+        args->Value(4, 1).Value(5, 1e-5).Value(6, 0).Value(7, 113);
+        table->SetRecompute("JMCurveByTableFeatureAssocFunc", std::move(args));
+        table->Inputs()->Unhold(static_cast<IJFeature*>(table.Get()));
+    }
+    if (FAILED(doc->Recompute(table.Get()).status)) return state.SkipWithError("table curve failed");
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    GM_BODY_ask_edges(table->ResultBody(), &n, &edges);
+    auto primary = doc->AddSelection(std::vector<int>(edges, edges + n));
+    GM_MEMORY_free(edges);
+    primary->SetOwningFeature(static_cast<IJFeature*>(table.Get()));
+    std::vector<ComPtr<HostRefPlane>> planes;
+    std::vector<ArgTable::Ref> splitters;
+    for (double x : PlaneXs(static_cast<int>(state.range(0)))) {
+        planes.push_back(doc->AddRefPlane(MakePlaneRecord({x, 0, 0}, {1, 0, 0}, {0, 1, 0})));
+        splitters.push_back({static_cast<IJRefPlane*>(planes.back().Get()), IJRefPlane::iid, 0});
+    }
+    auto split = doc->AddFeature("SplitCurve", 1, 1);
+    auto args = std::make_unique<ArgTable>(11);
+    args->Set(0, static_cast<IJFeature*>(split.Get()), IJFeature::iid);
+    args->Set(1, static_cast<IJFeature*>(table.Get()), IJFeature::iid);
+    args->List(3, {{static_cast<IJTopoProxy*>(primary.Get()), IJTopoProxy::iid, 0}});
+    args->List(4, {{nullptr, IJTopoProxy::iid, 0}}).List(5, {{nullptr, IJTopoProxy::iid, 0}}).List(6, splitters);
+    split->SetRecompute("JMSplitCurveAssocFunc", std::move(args));
+    split->Inputs()->Unhold(static_cast<IJFeature*>(split.Get()));
+    for (auto _ : state) {
+        const RecomputeResult r = doc->Regenerate(split.Get());
+        if (FAILED(r.status)) state.SkipWithError("split curve failed");
+    }
+    split->SetRecompute("", nullptr);
+    table->SetRecompute("", nullptr);
+}
+BENCHMARK(BM_SplitCurveRecompute)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_RawSplitByPlanes(benchmark::State& state) {
+    std::vector<GM_vector_t> points;
+    for (const tagGPosition& p : Wave(101)) points.push_back(GM_vector_t{{p.x, p.y, p.z}});
+    const std::vector<double> xs = PlaneXs(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        int pieces = 0;
+        if (GM_TEST_raw_split_by_planes(static_cast<int>(points.size()), points.data(), static_cast<int>(xs.size()),
+                                        xs.data(), &pieces) != GM_ERR_OK)
+            state.SkipWithError("raw split failed");
+        benchmark::DoNotOptimize(pieces);
+    }
+}
+BENCHMARK(BM_RawSplitByPlanes)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,9 @@
 //    (40,0,0) in millimetres (unit code 61), read into a point store through
 //    the link, then the table curve as polyline, spline and fit (0.01 mm),
 //    and the spline closed;
+//  - a polyline of the table split by the planes x = 15 and x = 25, then the
+//    second plane moved to x = 30 and the stored path of the second split
+//    vertex resolved;
 //  - the polyline in a coordinate system at (0, 0, 10) turned 90 degrees
 //    about z; then a sixth row (50, 5, 0) added to the file, the reader and
 //    the curve regenerated and the stored path of the last vertex resolved.
@@ -21,6 +24,7 @@
 #include <relengine/relengine.h>
 #include <tarnbrook/curve_interfaces.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +43,7 @@ constexpr int kPcKeypointInputs = 14;
 constexpr int kPcTableInputs = 13;
 constexpr int kPcReaderInputs = 8;
 constexpr int kPcCsysInputs = 19;
+constexpr int kPcSplitInputs = 11;
 constexpr double kPcMillimetreCode = 61;
 
 double PcLength(int body) {
@@ -104,7 +109,7 @@ bool PcWriteCsv(const std::string& path, int rows) {
 int RunPointCurveScenario(const char* libraryPath, const std::string& outDir) {
     if (FAILED(ReLoadFeatureLibrary(libraryPath)) || !ReFindExport("JMCurveViaPointsAssocFunc") ||
         !ReFindExport("JMCurveByTableFeatureAssocFunc") || !ReFindExport("JMCurveByTableExcelAssocFunc") ||
-        !ReFindExport("JMContourCurvesAssocFunc")) {
+        !ReFindExport("JMContourCurvesAssocFunc") || !ReFindExport("JMSplitCurveAssocFunc")) {
         std::printf("curves through points are not in this build of the library\n");
         return 0;
     }
@@ -258,6 +263,84 @@ int RunPointCurveScenario(const char* libraryPath, const std::string& outDir) {
         ok &= PcReport(t.what, r, 1, t.length);
         if (t.kind == 0) polyline = f;
         features.push_back(f);
+    }
+
+    // A polyline of the table split by the planes x = 15 and x = 25; the
+    // second plane then moves to x = 30 and the split regenerates.
+    {
+        auto target = doc->AddFeature("CurveByTable", 1, 1);
+        {
+            auto args = std::make_unique<ArgTable>(kPcTableInputs);
+            args->Set(0, static_cast<IJFeature*>(target.Get()), IJFeature::iid);
+            args->Set(2, store->GetUnknown(), IJTablePoints::iid);
+            args->Value(4, 0).Value(5, 0.01 * mm).Value(6, 0).Value(7, 113);
+            target->SetRecompute("JMCurveByTableFeatureAssocFunc", std::move(args));
+            target->Inputs()->Unhold(static_cast<IJFeature*>(target.Get()));
+        }
+        r = doc->Recompute(target.Get());
+        if (FAILED(r.status)) return 1;
+        features.push_back(target);
+        const int curveBody = target->ResultBody();
+        auto primary = doc->AddSelection(AskTags(GM_BODY_ask_edges, curveBody));
+        primary->SetOwningFeature(static_cast<IJFeature*>(target.Get()));
+        auto x15 = doc->AddRefPlane(MakePlaneRecord({15 * mm, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+        auto x25 = doc->AddRefPlane(MakePlaneRecord({25 * mm, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+        auto split = doc->AddFeature("SplitCurve", 1, 1);
+        {
+            auto args = std::make_unique<ArgTable>(kPcSplitInputs);
+            args->Set(0, static_cast<IJFeature*>(split.Get()), IJFeature::iid);
+            args->Set(1, static_cast<IJFeature*>(target.Get()), IJFeature::iid);
+            args->List(3, {{static_cast<IJTopoProxy*>(primary.Get()), IJTopoProxy::iid, 0}});
+            args->List(4, {{nullptr, IJTopoProxy::iid, 0}}).List(5, {{nullptr, IJTopoProxy::iid, 0}});
+            args->List(6, {{static_cast<IJRefPlane*>(x15.Get()), IJRefPlane::iid, 0},
+                           {static_cast<IJRefPlane*>(x25.Get()), IJRefPlane::iid, 0}});
+            split->SetRecompute("JMSplitCurveAssocFunc", std::move(args));
+            split->Inputs()->Unhold(static_cast<IJFeature*>(split.Get()));
+            split->SetArgumentId(319, 3);
+            split->SetArgumentId(320, 4);
+            split->SetArgumentId(321, 5);
+        }
+        features.push_back(split);
+        auto pieces = [&](const char* what) {
+            std::vector<double> lengths;
+            for (int e : AskTags(GM_BODY_ask_edges, curveBody)) {
+                GM_tag_t c = 0;
+                GM_interval_t iv{};
+                double l = 0;
+                if (GM_EDGE_ask_curve(e, &c) == GM_ERR_OK && GM_EDGE_find_interval(e, &iv) == GM_ERR_OK)
+                    GM_CURVE_find_length(c, iv, &l);
+                lengths.push_back(l / mm);
+            }
+            std::sort(lengths.begin(), lengths.end());
+            std::printf("  %s: status 0x%08x, feature error %d, %zu edges:", what, static_cast<unsigned>(r.status),
+                        r.featureError, lengths.size());
+            for (double l : lengths) std::printf(" %.3f", l);
+            std::printf(" mm\n");
+            return lengths;
+        };
+        r = doc->Recompute(split.Get());
+        const double s = std::sqrt(125.0);
+        std::vector<double> got = pieces("split by x = 15 and x = 25 (expected 11.180, 16.771, 16.771)");
+        ok &= SUCCEEDED(r.status) && got.size() == 3 && std::fabs(got[0] - s) < 5e-4 &&
+              std::fabs(got[1] - 1.5 * s) < 5e-4 && std::fabs(got[2] - 1.5 * s) < 5e-4;
+        const int second = PcVertexAt(curveBody, 25 * mm, 2.5 * mm, 0);
+        const std::vector<std::uint8_t> secondPath = PcPath(doc.Get(), second, curveBody);
+        HostPlaneRecord moved = MakePlaneRecord({30 * mm, 0, 0}, {1, 0, 0}, {0, 1, 0});
+        x25->SetPlane(&moved);
+        r = doc->Regenerate(split.Get());
+        got = pieces("the second plane at x = 30 (expected 11.180, 16.771, 16.771)");
+        ok &= SUCCEEDED(r.status) && got.size() == 3 && std::fabs(got[0] - s) < 5e-4;
+        NmPath* path = nullptr;
+        TAG_LIST bodies, found;
+        bodies.Add(curveBody);
+        if (NmLoadPath(static_cast<int>(secondPath.size()), secondPath.data(), doc->Domain(), &path, 0, 0) == S_OK) {
+            NmResolvePath(path, &bodies, doc->Domain(), &found, 0, 0, 0, 0, 0, 1);
+            NmFreePath(path);
+        }
+        const bool atThirty = found.Count() == 1 && found[0] == PcVertexAt(curveBody, 30 * mm, 5 * mm, 0);
+        std::printf("    stored path of the second split vertex resolves at (30, 5, 0): %s\n", atThirty ? "yes" : "no");
+        ok &= atThirty;
+        if (ok) ok &= SaveBody(outDir, "split-curve", curveBody);
     }
 
     // The polyline in a coordinate system at (0, 0, 10) turned 90 degrees about z.

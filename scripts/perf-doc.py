@@ -86,6 +86,8 @@ PAIRS = [
     ("point_curve", "BM_CurveCreate", "BM_RawInterpolate", "spline wire through N points"),
     ("point_curve", "BM_KeypointCurveRecompute", "BM_RawInterpolate", "keypoint curve recompute through N points"),
     ("point_curve", "BM_TableCurveRecompute", "BM_RawInterpolate", "table curve recompute through N points"),
+    ("point_curve", "BM_SplitCurveRecompute", "BM_RawSplitByPlanes",
+     "split curve of a 101-point spline by N planes (raw: GeomAPI_IntCS and the pieces as edges)"),
 ]
 
 SUFFIX = re.compile(r"/(iterations|min_time|repeats|process_time|real_time|manual_time)(:[^/]*)?")

@@ -5,11 +5,16 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
+#include <GeomAPI_IntCS.hxx>
 #include <GeomAPI_Interpolate.hxx>
+#include <Geom_Plane.hxx>
+#include <gp_Pln.hxx>
 #include <TColStd_HArray1OfReal.hxx>
 #include <TColgp_HArray1OfPnt.hxx>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 extern "C" int GM_TEST_raw_interpolate(int n, const GM_vector_t* points, GM_logical_t periodic, double* length) {
     if (!points || n < 2) return GM_ERR_bad_argument;
@@ -32,6 +37,52 @@ extern "C" int GM_TEST_raw_interpolate(int n, const GM_vector_t* points, GM_logi
         BRepBuilderAPI_MakeWire wire(edge.Edge());
         if (!wire.IsDone()) return GM_ERR_general;
         if (length) *length = GCPnts_AbscissaPoint::Length(BRepAdaptor_Curve(edge.Edge()));
+        return GM_ERR_OK;
+    } catch (const Standard_Failure&) {
+        return GM_ERR_general;
+    }
+}
+
+extern "C" int GM_TEST_raw_split_by_planes(int n, const GM_vector_t* points, int n_planes, const double* xs,
+                                          int* n_pieces) {
+    if (!points || n < 2 || n_planes < 0 || (n_planes > 0 && !xs)) return GM_ERR_bad_argument;
+    try {
+        Handle(TColgp_HArray1OfPnt) pts = new TColgp_HArray1OfPnt(1, n);
+        Handle(TColStd_HArray1OfReal) params = new TColStd_HArray1OfReal(1, n);
+        double s = 0;
+        for (int i = 0; i < n; ++i) {
+            const gp_Pnt p(points[i].coord[0], points[i].coord[1], points[i].coord[2]);
+            if (i > 0) s += pts->Value(i).Distance(p);
+            pts->SetValue(i + 1, p);
+            params->SetValue(i + 1, s);
+        }
+        GeomAPI_Interpolate interp(pts, params, Standard_False, 1e-8);
+        interp.Perform();
+        if (!interp.IsDone()) return GM_ERR_general;
+        Handle(Geom_Curve) curve = Handle(Geom_Curve)(interp.Curve());
+        std::vector<double> cuts{curve->FirstParameter(), curve->LastParameter()};
+        for (int k = 0; k < n_planes; ++k) {
+            Handle(Geom_Plane) plane = new Geom_Plane(gp_Pln(gp_Pnt(xs[k], 0, 0), gp_Dir(1, 0, 0)));
+            GeomAPI_IntCS cs(curve, plane);
+            if (!cs.IsDone()) return GM_ERR_general;
+            for (int i = 1; i <= cs.NbPoints(); ++i) {
+                double u = 0, v = 0, w = 0;
+                cs.Parameters(i, u, v, w);
+                cuts.push_back(w);
+            }
+        }
+        std::sort(cuts.begin(), cuts.end());
+        BRepBuilderAPI_MakeWire wire;
+        int pieces = 0;
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+            if (cuts[i + 1] - cuts[i] < 1e-12) continue;
+            BRepBuilderAPI_MakeEdge edge(curve, cuts[i], cuts[i + 1]);
+            if (!edge.IsDone()) return GM_ERR_general;
+            wire.Add(edge.Edge());
+            ++pieces;
+        }
+        if (!wire.IsDone()) return GM_ERR_general;
+        if (n_pieces) *n_pieces = pieces;
         return GM_ERR_OK;
     } catch (const Standard_Failure&) {
         return GM_ERR_general;

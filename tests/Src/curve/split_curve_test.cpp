@@ -405,3 +405,44 @@ TEST_F(SplitCurve, StoredPathsFollowAMovedPlane) {
     ASSERT_EQ(e.size(), 1u);
     EXPECT_NEAR(ScEdgeMm(e[0]), std::sqrt(125.0), 5e-4);  // the piece after x = 30
 }
+
+TEST_F(SplitCurve, OrderFromTheReferenceEndAndSplittersAtOnePoint) {
+    auto x15 = PlaneX(15), x25 = PlaneX(25), x0 = PlaneX(0);
+    // Two crossings named from the reference start: with the start reference
+    // on the second vertex the order turns round, so the vertex at x = 15 gets
+    // another name.
+    std::vector<std::vector<int>> names;
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        auto polyline = Table(ScZigzag(), 0);
+        const int body = polyline->ResultBody();
+        auto end = doc_->AddSelection({ScVertexAt(body, 40 * kScMm, 0, 0)});
+        end->SetOwningFeature(static_cast<IJFeature*>(polyline.Get()));
+        keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(end.Get())));
+        Setup s;
+        s.owner = polyline.Get();
+        s.splitters = {Ref(x15.Get()), Ref(x25.Get())};
+        if (reversed) s.starts = {{static_cast<IJTopoProxy*>(end.Get()), IJTopoProxy::iid, 0}};
+        const RecomputeResult r = doc_->Recompute(Split(s).Get());
+        ASSERT_EQ(r.status, S_OK);
+        int count = 0;
+        int* ints = nullptr;
+        ASSERT_EQ(NmAskEntityNameInts(ScVertexAt(body, 15 * kScMm, 2.5 * kScMm, 0), &count, &ints), S_OK);
+        names.emplace_back(ints, ints + count);
+        NmFreeNameInts(ints);
+    }
+    ASSERT_FALSE(names[0].empty());
+    EXPECT_NE(names[0], names[1]);
+    // A plane and a point meeting the primary at one place: one vertex there;
+    // a plane through an end vertex imprints and names nothing there.
+    auto polyline = Table(ScZigzag(), 0);
+    auto point = doc_->AddPoint({15 * kScMm, 2.5 * kScMm, 0});
+    Setup s;
+    s.owner = polyline.Get();
+    s.splitters = {Ref(x15.Get()), {static_cast<IJPoint*>(point.Get()), IJPoint::iid, 0}, Ref(x0.Get())};
+    const RecomputeResult r = doc_->Recompute(Split(s).Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(ScTopol(r.resultEntity, GM_CLASS_vertex).size(), 3u);
+    ExpectLengths(r.resultEntity, {1.5 * std::sqrt(125.0), 2.5 * std::sqrt(125.0)});
+}

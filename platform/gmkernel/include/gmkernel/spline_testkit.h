@@ -13,4 +13,9 @@ extern "C" {
 // edge's length (GCPnts_AbscissaPoint).
 int GM_TEST_raw_interpolate(int n, const GM_vector_t* points, GM_logical_t periodic, double* length);
 
+// The same spline cut by the n_planes planes x = xs[i] (GeomAPI_IntCS
+// against each plane), the pieces between the crossings made edges and one
+// wire; n_pieces receives their count.
+int GM_TEST_raw_split_by_planes(int n, const GM_vector_t* points, int n_planes, const double* xs, int* n_pieces);
+
 }  // extern "C"
