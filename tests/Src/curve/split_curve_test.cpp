@@ -446,3 +446,43 @@ TEST_F(SplitCurve, OrderFromTheReferenceEndAndSplittersAtOnePoint) {
     EXPECT_EQ(ScTopol(r.resultEntity, GM_CLASS_vertex).size(), 3u);
     ExpectLengths(r.resultEntity, {1.5 * std::sqrt(125.0), 2.5 * std::sqrt(125.0)});
 }
+
+TEST_F(SplitCurve, ClosedPrimariesSplitTwiceGiveTwoEdgesBetweenTheSameVertices) {
+    const std::vector<double> square = {0, 0, 0, 40 * kScMm, 0, 0, 40 * kScMm, 30 * kScMm, 0, 0, 30 * kScMm, 0};
+    auto x20 = PlaneX(20);
+    struct Case {
+        const char* what;
+        double kind;
+        std::vector<double> lengths;
+    };
+    const Case cases[] = {
+        {"closed polyline", 0, {70, 70}},
+        {"closed spline", 1, {81.323, 78.036}},
+    };
+    const std::vector<double> corners = {0, 0, 10 * kScMm, 40 * kScMm, 0, 10 * kScMm, 40 * kScMm, 30 * kScMm,
+                                         10 * kScMm, 0, 30 * kScMm, 10 * kScMm};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ring = Table(c.kind == 0 ? square : corners, c.kind, true);
+        Setup s;
+        s.owner = ring.Get();
+        s.splitters = {Ref(x20.Get())};
+        const RecomputeResult r = doc_->Recompute(Split(s).Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        ExpectLengths(r.resultEntity, c.lengths);
+        const auto edges = ScTopol(r.resultEntity, GM_CLASS_edge);
+        ASSERT_EQ(edges.size(), 2u);
+        EXPECT_EQ(ScTopol(r.resultEntity, GM_CLASS_vertex).size(), 2u);
+        // Both edges join the same two vertices; their names tell them apart.
+        std::vector<std::vector<int>> names;
+        for (int e : edges) {
+            int count = 0;
+            int* ints = nullptr;
+            ASSERT_EQ(NmAskEntityNameInts(e, &count, &ints), S_OK);
+            names.emplace_back(ints, ints + count);
+            NmFreeNameInts(ints);
+        }
+        ASSERT_FALSE(names[0].empty());
+        EXPECT_NE(names[0], names[1]);
+    }
+}

@@ -181,3 +181,60 @@ TEST(Splinewise, TablePointsInterpolatedAndFitted) {
     EXPECT_EQ(GM_BCURVE_create_fitted(5, zigzag.data(), -1, &fitted), GM_ERR_bad_argument);
     EXPECT_EQ(GM_BCURVE_create_fitted(1, zigzag.data(), 0.01 * kMm, &fitted), GM_ERR_bad_argument);
 }
+
+TEST(Splinewise, RingOnAClosedPolylineIsCutOnlyWhereImprinted) {
+    // The closed polyline round a 40 x 30 rectangle as one degree-1 B-curve:
+    // a ring. Two imprints make two edges between the two new vertices; the
+    // curve's own start (0, 0, 0) gets no vertex.
+    double poles[15] = {0, 0, 0, 40 * kMm, 0, 0, 40 * kMm, 30 * kMm, 0, 0, 30 * kMm, 0, 0, 0, 0};
+    int mult[5] = {2, 1, 1, 1, 2};
+    double knot[5] = {0, 40 * kMm, 70 * kMm, 110 * kMm, 140 * kMm};
+    GM_BCURVE_sf_t sf{};
+    sf.degree = 1;
+    sf.n_vertices = 5;
+    sf.vertex_dim = 3;
+    sf.vertex = poles;
+    sf.form = GM_BCURVE_form_polyline_c;
+    sf.n_knots = 5;
+    sf.knot_mult = mult;
+    sf.knot = knot;
+    sf.knot_type = GM_KNOT_unset_c;
+    sf.self_intersecting = GM_SELF_INT_unset_c;
+    int curve = 0, wire = 0;
+    ASSERT_EQ(GM_BCURVE_create(&sf, &curve), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_make_wire_body(curve, GM_interval_t{{0, 140 * kMm}}, &wire), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(wire, &n, &edges), GM_ERR_OK);
+    ASSERT_EQ(n, 1);
+    const int ring = edges[0];
+    GM_MEMORY_free(edges);
+    for (const GM_vector_t& at : {Mm(20, 0, 0), Mm(20, 30, 0)}) {
+        GM_POINT_sf_t ps{};
+        ps.position = at;
+        int point = 0, vertex = 0, piece = 0;
+        ASSERT_EQ(GM_POINT_create(&ps, &point), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_ask_edges(wire, &n, &edges), GM_ERR_OK);
+        const int target = edges[n - 1];
+        GM_MEMORY_free(edges);
+        ASSERT_EQ(GM_EDGE_imprint_point(n == 1 ? ring : target, point, &vertex, &piece), GM_ERR_OK);
+        EXPECT_NE(vertex, 0);
+    }
+    ASSERT_EQ(GM_BODY_ask_edges(wire, &n, &edges), GM_ERR_OK);
+    EXPECT_EQ(n, 2);
+    for (int i = 0; i < n; ++i) {
+        int c = 0;
+        GM_interval_t t{};
+        double length = 0;
+        ASSERT_EQ(GM_EDGE_ask_curve(edges[i], &c), GM_ERR_OK);
+        ASSERT_EQ(GM_EDGE_find_interval(edges[i], &t), GM_ERR_OK);
+        ASSERT_EQ(GM_CURVE_find_length(c, t, &length), GM_ERR_OK);
+        EXPECT_NEAR(length / kMm, 70, 1e-9);
+    }
+    GM_MEMORY_free(edges);
+    GM_tag_t* vertices = nullptr;
+    ASSERT_EQ(GM_BODY_ask_vertices(wire, &n, &vertices), GM_ERR_OK);
+    EXPECT_EQ(n, 2);
+    GM_MEMORY_free(vertices);
+    GM_ENTITY_delete(1, &wire);
+}
