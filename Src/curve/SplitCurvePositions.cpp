@@ -384,11 +384,16 @@ int SplitCurveBrep::ImprintSplitPositions(int primary) {
         int point = 0;
         if (int err = pf::PointCreate(record->position, &point)) return err;
         pf::TempEntity keep(point);
+        bool atVertex = false;
         for (std::size_t i = 0; i < walk.size(); ++i) {
             const int d = walk[i];
-            if (FindEndVertexAtPoint(d, point)) continue;
+            if (FindEndVertexAtPoint(d, point)) {
+                atVertex = true;
+                continue;
+            }
             int vertex = 0, piece = 0;
             const int err = pf::EdgeImprintPoint(d, point, &vertex, &piece);
+            if (err == GM_ERR_at_vertex) atVertex = true;
             if (err == GM_ERR_not_on_curve || err == GM_ERR_at_vertex) continue;
             if (err) return err;
             if (!vertex) continue;
@@ -400,6 +405,9 @@ int SplitCurveBrep::ImprintSplitPositions(int primary) {
             }
             break;
         }
+        // A position found on the primary lies on one of its pieces: left
+        // without a vertex away from every existing one, it is a failure.
+        if (!record->vertex && !atVertex) return GM_ERR_not_on_curve;
     }
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <Precision.hxx>
 #include <ShapeAnalysis_Curve.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Vertex.hxx>
 
 #include <algorithm>
 
