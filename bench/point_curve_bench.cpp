@@ -10,6 +10,7 @@
 
 #include <gmkernel/gm.h>
 #include <gmkernel/spline_testkit.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 #include <host/host_table.h>
 #include <mathcore/mathcore.h>
@@ -176,5 +177,66 @@ void BM_RawSplitByPlanes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RawSplitByPlanes)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The contour through three points of a cylinder r 10 mm, 20 high (0, 45
+// and 90 degrees at heights 4, 10, 16), through the engine; beside the
+// spline projected along the face normals and split into a sheet copy in OCCT.
+const tagGPosition kContourPoints[3] = {{10 * kStep, 0, 4 * kStep},
+                                        {7.0710678118654755 * kStep, 7.0710678118654755 * kStep, 10 * kStep},
+                                        {0, 10 * kStep, 16 * kStep}};
+
+void BM_ContourCurveRecompute(benchmark::State& state) {
+    if (!LoadLibrary()) return state.SkipWithError("library not loaded");
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    int cylinder = 0;
+    if (GM_TEST_make_cylinder(10 * kStep, 20 * kStep, &cylinder) != GM_ERR_OK)
+        return state.SkipWithError("no cylinder");
+    doc->Part()->SetBody(cylinder);
+    int n = 0;
+    GM_tag_t* faces = nullptr;
+    GM_BODY_ask_faces(cylinder, &n, &faces);
+    std::vector<int> side;
+    for (int i = 0; i < n; ++i) {
+        GM_tag_t surf = 0;
+        int cls = 0;
+        if (GM_FACE_ask_surf(faces[i], &surf) == GM_ERR_OK && GM_ENTITY_ask_class(surf, &cls) == GM_ERR_OK &&
+            cls == GM_CLASS_cyl)
+            side.push_back(faces[i]);
+    }
+    GM_MEMORY_free(faces);
+    auto face = doc->AddSelection(side);
+    std::vector<ComPtr<HostPoint>> points;
+    std::vector<ArgTable::Ref> list;
+    for (const tagGPosition& p : kContourPoints) {
+        points.push_back(doc->AddPoint(p));
+        list.push_back({static_cast<IJPoint*>(points.back().Get()), IJPoint::iid, 0});
+    }
+    list.push_back({static_cast<IJTopoProxy*>(face.Get()), IJTopoProxy::iid, 0});
+    auto f = doc->AddFeature("ContourCurve", 1, 1);
+    auto args = std::make_unique<ArgTable>(14);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    args->List(2, list);
+    args->Value(3, 113).Value(4, 113).Value(7, 1.0).Value(8, 1.0);
+    f->SetRecompute("JMContourCurvesAssocFunc", std::move(args));
+    f->Inputs()->Unhold(static_cast<IJFeature*>(f.Get()));
+    for (auto _ : state) {
+        const RecomputeResult r = doc->Regenerate(f.Get());
+        if (FAILED(r.status)) state.SkipWithError("contour failed");
+    }
+    f->SetRecompute("", nullptr);
+}
+BENCHMARK(BM_ContourCurveRecompute)->Unit(benchmark::kMillisecond);
+
+void BM_RawContourOnCylinder(benchmark::State& state) {
+    std::vector<GM_vector_t> points;
+    for (const tagGPosition& p : kContourPoints) points.push_back(GM_vector_t{{p.x, p.y, p.z}});
+    for (auto _ : state) {
+        double length = 0;
+        if (GM_TEST_raw_contour_on_cylinder(3, points.data(), 10 * kStep, 20 * kStep, &length) != GM_ERR_OK)
+            state.SkipWithError("raw contour failed");
+        benchmark::DoNotOptimize(length);
+    }
+}
+BENCHMARK(BM_RawContourOnCylinder)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -88,6 +88,8 @@ PAIRS = [
     ("point_curve", "BM_TableCurveRecompute", "BM_RawInterpolate", "table curve recompute through N points"),
     ("point_curve", "BM_SplitCurveRecompute", "BM_RawSplitByPlanes",
      "split curve of a 101-point spline by N planes (raw: GeomAPI_IntCS and the pieces as edges)"),
+    ("point_curve", "BM_ContourCurveRecompute", "BM_RawContourOnCylinder",
+     "contour through three points of a cylinder (raw: projection and split of a sheet copy)"),
 ]
 
 SUFFIX = re.compile(r"/(iterations|min_time|repeats|process_time|real_time|manual_time)(:[^/]*)?")

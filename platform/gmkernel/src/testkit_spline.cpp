@@ -2,6 +2,16 @@
 #include "gmkernel/spline_testkit.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepAlgo_NormalProjection.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
@@ -83,6 +93,53 @@ extern "C" int GM_TEST_raw_split_by_planes(int n, const GM_vector_t* points, int
         }
         if (!wire.IsDone()) return GM_ERR_general;
         if (n_pieces) *n_pieces = pieces;
+        return GM_ERR_OK;
+    } catch (const Standard_Failure&) {
+        return GM_ERR_general;
+    }
+}
+
+extern "C" int GM_TEST_raw_contour_on_cylinder(int n, const GM_vector_t* points, double radius, double height,
+                                              double* length) {
+    if (!points || n < 2 || !(radius > 0) || !(height > 0)) return GM_ERR_bad_argument;
+    try {
+        Handle(TColgp_HArray1OfPnt) pts = new TColgp_HArray1OfPnt(1, n);
+        Handle(TColStd_HArray1OfReal) params = new TColStd_HArray1OfReal(1, n);
+        double s = 0;
+        for (int i = 0; i < n; ++i) {
+            const gp_Pnt p(points[i].coord[0], points[i].coord[1], points[i].coord[2]);
+            if (i > 0) s += pts->Value(i).Distance(p);
+            pts->SetValue(i + 1, p);
+            params->SetValue(i + 1, s);
+        }
+        GeomAPI_Interpolate interp(pts, params, Standard_False, 1e-8);
+        interp.Perform();
+        if (!interp.IsDone()) return GM_ERR_general;
+        const TopoDS_Edge spline = BRepBuilderAPI_MakeEdge(interp.Curve()).Edge();
+        const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(radius, height).Shape();
+        TopoDS_Face side;
+        for (TopExp_Explorer f(cylinder, TopAbs_FACE); f.More(); f.Next())
+            if (BRepAdaptor_Surface(TopoDS::Face(f.Current())).GetType() == GeomAbs_Cylinder)
+                side = TopoDS::Face(f.Current());
+        if (side.IsNull()) return GM_ERR_general;
+        const TopoDS_Shape sheet = BRepBuilderAPI_Copy(side).Shape();
+        BRepAlgo_NormalProjection projection(sheet);
+        projection.Add(spline);
+        projection.Build();
+        if (!projection.IsDone()) return GM_ERR_general;
+        TopTools_ListOfShape arguments, tools;
+        arguments.Append(sheet);
+        tools.Append(projection.Projection());
+        BRepAlgoAPI_Splitter splitter;
+        splitter.SetArguments(arguments);
+        splitter.SetTools(tools);
+        splitter.Build();
+        if (!splitter.IsDone()) return GM_ERR_general;
+        if (length) {
+            GProp_GProps props;
+            BRepGProp::LinearProperties(projection.Projection(), props);
+            *length = props.Mass();
+        }
         return GM_ERR_OK;
     } catch (const Standard_Failure&) {
         return GM_ERR_general;

@@ -18,4 +18,10 @@ int GM_TEST_raw_interpolate(int n, const GM_vector_t* points, GM_logical_t perio
 // wire; n_pieces receives their count.
 int GM_TEST_raw_split_by_planes(int n, const GM_vector_t* points, int n_planes, const double* xs, int* n_pieces);
 
+// The spline through the n points projected along the normals of the side
+// face of a cylinder of the radius and height about the z axis
+// (BRepAlgo_NormalProjection) and imprinted on a sheet copy of that face
+// (BRepAlgoAPI_Splitter); length receives the projected edges' length.
+int GM_TEST_raw_contour_on_cylinder(int n, const GM_vector_t* points, double radius, double height, double* length);
+
 }  // extern "C"
