@@ -297,8 +297,11 @@ TEST_F(SplitCurve, InputErrors) {
         int error;
         Setup setup;
     };
-    Setup wrongStarts, facePrimary, noSplitters, foreignElement;
-    for (Setup* s : {&wrongStarts, &facePrimary, &noSplitters, &foreignElement}) {
+    auto lost = doc_->AddSelection({});
+    auto corners = doc_->AddSelection(ScTopol(doc_->Part()->Body(), GM_CLASS_vertex));
+    Setup wrongStarts, facePrimary, noSplitters, foreignElement, lostPrimary, lostSplitter, vertexSplitter;
+    for (Setup* s : {&wrongStarts, &facePrimary, &noSplitters, &foreignElement, &lostPrimary, &lostSplitter,
+                     &vertexSplitter}) {
         s->owner = polyline.Get();
         s->splitters = {Ref(x15.Get())};
     }
@@ -306,10 +309,16 @@ TEST_F(SplitCurve, InputErrors) {
     facePrimary.primaries = {{static_cast<IJTopoProxy*>(faces.Get()), IJTopoProxy::iid, 0}};
     noSplitters.splitters.clear();
     foreignElement.splitters.push_back({static_cast<IJValue*>(value.Get()), IJValue::iid, 0});
+    lostPrimary.primaries = {{static_cast<IJTopoProxy*>(lost.Get()), IJTopoProxy::iid, 0}};
+    lostSplitter.splitters = {{static_cast<IJTopoProxy*>(lost.Get()), IJTopoProxy::iid, 0}};
+    vertexSplitter.splitters = {{static_cast<IJTopoProxy*>(corners.Get()), IJTopoProxy::iid, 0}};
     const Case cases[] = {
         {"a start-reference list of the wrong length", 3001, wrongStarts},
         {"faces as primaries", 3003, facePrimary},
         {"no splitting elements", 3004, noSplitters},
+        {"a primary that finds nothing", 3002, lostPrimary},
+        {"a splitter that finds nothing", 3005, lostSplitter},
+        {"vertices as a splitter", 3006, vertexSplitter},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
