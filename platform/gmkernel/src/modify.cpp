@@ -644,11 +644,12 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
         // A free ring edge on a periodic curve elsewhere: the edge is made
         // again on its curve from the point once round, so it stays one
         // closed edge (keeping its tag) with its one vertex there.
-        // A closed B-curve that is not periodic (a closed polyline) is taken
-        // in its periodic form, so a ring on it is cut at the point only.
+        // A closed polyline (a degree-1 B-curve that is not periodic) is
+        // taken in its periodic form, so a ring on it is cut at the point
+        // only, as a ring on a periodic curve is.
         if (n->fins.empty() && !c->IsPeriodic() && c->IsClosed()) {
             if (Handle(Geom_BSplineCurve) b = Handle(Geom_BSplineCurve)::DownCast(c->Copy());
-                !b.IsNull() && std::fabs(f - b->FirstParameter()) <= Precision::PConfusion() &&
+                !b.IsNull() && b->Degree() == 1 && std::fabs(f - b->FirstParameter()) <= Precision::PConfusion() &&
                 std::fabs(l - b->LastParameter()) <= Precision::PConfusion()) {
                 try {
                     b->SetPeriodic();
