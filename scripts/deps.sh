@@ -5,7 +5,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev ccache binutils pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
-      libocct-data-exchange-dev)
+      libocct-data-exchange-dev libzip-dev libexpat1-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

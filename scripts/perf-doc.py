@@ -83,6 +83,13 @@ PAIRS = [
     ("face_edit", "BM_MoveTopFace", "BM_MoveTopFaceDirect", "move feature of a block's top face"),
     ("face_edit", "BM_MoveSideFaceOfBlockWithNPockets", "BM_MoveSideFaceOfBlockWithNPocketsDirect",
      "move feature of a side face, N pockets"),
+    ("point_curve", "BM_CurveCreate", "BM_RawInterpolate", "spline wire through N points"),
+    ("point_curve", "BM_KeypointCurveRecompute", "BM_RawInterpolate", "keypoint curve recompute through N points"),
+    ("point_curve", "BM_TableCurveRecompute", "BM_RawInterpolate", "table curve recompute through N points"),
+    ("point_curve", "BM_SplitCurveRecompute", "BM_RawSplitByPlanes",
+     "split curve of a 101-point spline by N planes (raw: GeomAPI_IntCS and the pieces as edges)"),
+    ("point_curve", "BM_ContourCurveRecompute", "BM_RawContourOnCylinder",
+     "contour through three points of a cylinder (raw: projection and split of a sheet copy)"),
 ]
 
 SUFFIX = re.compile(r"/(iterations|min_time|repeats|process_time|real_time|manual_time)(:[^/]*)?")

@@ -91,4 +91,40 @@ struct IJSurfaceGeometry : IUnknown {
     virtual HRESULT GetSurface(int* surface) = 0;  // 5
 };
 
+// The class of the host's point objects (IJPersist operation 3): a keypoint
+// that is no topology proxy must be one of them.
+inline constexpr CLSID CLSID_JMHostPointObject = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e2f4");
+
+// The point store of a curve by table: points of three doubles in table
+// order.
+struct IJTablePoints : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e450");
+    // Replaces the points with *count points (none allowed).
+    virtual HRESULT SetPoints(const double* points, int* count) = 0;  // 3
+    // Copies every point into the caller's array (3 doubles per point).
+    virtual HRESULT GetPoints(double* points) = 0;  // 4
+    virtual HRESULT GetCount(int* count) = 0;  // 5
+    // Point i (3 doubles); E_INVALIDARG outside 0 .. count - 1.
+    virtual HRESULT GetPoint(int index, double* point) = 0;  // 6
+};
+
+// A link to a data file kept with the part.
+struct IJOleLink : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e452");
+    TB_CURVE_RESERVED_SLOT(3)
+    TB_CURVE_RESERVED_SLOT(4)
+    TB_CURVE_RESERVED_SLOT(5)
+    // The link's source under the interface id (a reference added).
+    virtual HRESULT GetSource(REFIID iid, void** source) = 0;  // 6
+};
+
+// The source of a link: the file it names.
+struct IJOleLinkSource : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e453");
+    // The file's path (UTF-8): up to capacity bytes with the closing zero;
+    // *length the path's length without it. E_OUTOFMEMORY (nothing copied)
+    // when the path does not fit.
+    virtual HRESULT GetSourcePath(int capacity, char* path, int* length) = 0;  // 3
+};
+
 #undef TB_CURVE_RESERVED_SLOT

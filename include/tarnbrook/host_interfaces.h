@@ -23,6 +23,7 @@ struct tagGUnitVector;
 class TAG_LIST;
 struct ReObjectKey;
 struct AssocArg;
+struct JIDREF;
 
 // A reserved operation: keeps the slot numbering of an interface.
 #define TB_HOST_RESERVED_SLOT(n) \
@@ -389,7 +390,10 @@ struct IJResultBody : IUnknown {
 // An input that stands for a construction body; it also answers IJBodyOwner.
 struct IJConstructionBody : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e009");
-    TB_HOST_RESERVED_SLOT(3)
+    // A property of the construction body by id (id 8: a split curve treats
+    // a splitter meeting no primary as an error while it is 1).
+    virtual HRESULT GetProperty(int /*id*/, int* /*value*/) { return E_NOTIMPL; }  // 3
+    virtual HRESULT SetProperty(int /*id*/, int /*value*/) { return E_NOTIMPL; }   // 4
 };
 
 // A selection of kernel topology.
@@ -413,7 +417,8 @@ struct IJTopoProxy : IUnknown {
     TB_HOST_RESERVED_SLOT(17)
     TB_HOST_RESERVED_SLOT(18)
     TB_HOST_RESERVED_SLOT(19)
-    TB_HOST_RESERVED_SLOT(20)
+    // What the proxy refers to: 0 for kernel topology (the default).
+    virtual HRESULT GetReferenceKind() { return 0; }  // 20
     TB_HOST_RESERVED_SLOT(21)
     TB_HOST_RESERVED_SLOT(22)
     TB_HOST_RESERVED_SLOT(23)
@@ -647,6 +652,11 @@ struct IJFeatureArguments : IUnknown {
     // Replaces the input at a position of the relation with a single
     // reference record (the object's reference is added).
     virtual HRESULT SetArgument(int /*position*/, const AssocArg* /*record*/) { return E_NOTIMPL; }  // 5
+    // Replaces the list input at a position with the elements (their
+    // objects' references are added).
+    virtual HRESULT SetListArgument(int /*position*/, int /*count*/, const JIDREF* /*elements*/) {
+        return E_NOTIMPL;
+    }  // 6
 };
 
 // Makes data objects in a document (registered with it).
@@ -836,7 +846,9 @@ struct IJProfile : IUnknown {
     virtual HRESULT GetReferenceKind(int* /*kind*/) { return E_NOTIMPL; }                 // 11
     virtual HRESULT GetReferencePoint(tagGPosition* /*point*/) { return E_NOTIMPL; }      // 12
     TB_HOST_RESERVED_SLOT(13)
-    TB_HOST_RESERVED_SLOT(14)
+    // The profile's plane object (answering IJRefPlane and IJPlane; a
+    // reference is added).
+    virtual HRESULT GetPlaneObject(IUnknown** /*plane*/) { return E_NOTIMPL; }  // 14
     TB_HOST_RESERVED_SLOT(15)
     TB_HOST_RESERVED_SLOT(16)
     TB_HOST_RESERVED_SLOT(17)

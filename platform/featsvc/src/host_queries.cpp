@@ -96,6 +96,14 @@ HRESULT FsGetFeatureArgument(IUnknown* feature, int argumentId, FsFeatureArgumen
     return S_OK;
 }
 
+HRESULT FsSetFeatureListArgument(const FsFeatureArgument* argument, int count, const JIDREF* elements) {
+    if (!argument || !argument->relation || argument->position < 0 || count < 0 || (count > 0 && !elements))
+        return E_INVALIDARG;
+    ComPtr<IJFeatureArguments> arguments = ComQuery<IJFeatureArguments>(argument->relation);
+    if (!arguments) return E_NOINTERFACE;
+    return arguments->SetListArgument(argument->position, count, elements);
+}
+
 HRESULT FsFreeFeatureArgument(FsFeatureArgument* argument) {
     if (!argument) return E_POINTER;
     if (argument->object) argument->object->Release();

@@ -202,6 +202,24 @@ int GM_CURVE_find_length(int curve, GM_interval_t interval, double* length) {
     double b = std::max(interval.value[0], interval.value[1]);
     if (!num::length(a) || !num::length(b)) return GM_ERR_bad_argument;
     GeomAdaptor_Curve ac(c);
+    if (c->IsPeriodic() && b > a) {
+        // An interval across the curve's seam (an edge of a ring split
+        // elsewhere than at its start) is measured period by period: the
+        // adaptor measures within one period only.
+        const double per = c->Period(), first = c->FirstParameter();
+        const double shift = std::floor((a - first) / per) * per;
+        a -= shift;
+        b -= shift;
+        double total = 0;
+        while (b > a) {
+            const double end = std::min(b, first + per);
+            if (end > a) total += GCPnts_AbscissaPoint::Length(ac, a, end, 1e-10);
+            a = first;
+            b -= per;
+        }
+        *length = total;
+        return GM_ERR_OK;
+    }
     *length = b > a ? GCPnts_AbscissaPoint::Length(ac, a, b, 1e-10) : 0.0;
     return GM_ERR_OK;
     GM_GUARD_END

@@ -27,6 +27,7 @@
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Geom_BSplineCurve.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -643,6 +644,24 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
         // A free ring edge on a periodic curve elsewhere: the edge is made
         // again on its curve from the point once round, so it stays one
         // closed edge (keeping its tag) with its one vertex there.
+        // A closed polyline (a degree-1 B-curve that is not periodic) is
+        // taken in its periodic form, so a ring on it is cut at the point
+        // only, as a ring on a periodic curve is.
+        if (n->fins.empty() && !c->IsPeriodic() && c->IsClosed()) {
+            if (Handle(Geom_BSplineCurve) b = Handle(Geom_BSplineCurve)::DownCast(c->Copy());
+                !b.IsNull() && b->Degree() == 1 && std::fabs(f - b->FirstParameter()) <= Precision::PConfusion() &&
+                std::fabs(l - b->LastParameter()) <= Precision::PConfusion()) {
+                try {
+                    b->SetPeriodic();
+                    if (b->IsPeriodic()) {
+                        c = b;
+                        proj.Init(p, c, f, l);
+                    }
+                } catch (const Standard_Failure&) {
+                    // stays as it was: cut by the splitter below
+                }
+            }
+        }
         if (n->fins.empty() && c->IsPeriodic() && std::fabs(l - f - c->Period()) <= Precision::PConfusion()) {
             const double t0 = proj.LowerDistanceParameter();
             BRepBuilderAPI_MakeEdge me(c, t0, t0 + c->Period());

@@ -194,7 +194,9 @@ ComPtr<HostPatternFeature> HostDocument::AddPatternFeature(int kind, int type) {
     return f;
 }
 ComPtr<HostPoint> HostDocument::AddPoint(tagGPosition position) {
-    return Adopt(new HostPoint(position), CLSID_HostPoint);
+    ComPtr<HostPoint> p = Adopt(new HostPoint(position), CLSID_HostPoint);
+    if (p) p->SetNamingId(ids_[ComIdentity(p->GetUnknown())]);
+    return p;
 }
 
 ComPtr<HostLineDimension> HostDocument::AddLineDimension() {
@@ -596,12 +598,52 @@ HRESULT HostFeature::GetArgument(int argumentId, int* position, IUnknown** objec
     *iid = GUID_NULL;
     auto it = argumentIds_.find(argumentId);
     if (it == argumentIds_.end() || !inputs_ || it->second < 0 || it->second >= inputs_->Count()) return E_INVALIDARG;
-    const JIDREF& ref = inputs_->Data()[it->second].ref;
     *position = it->second;
+    // A list input has no single object.
+    if (inputs_->IsList(it->second)) return S_OK;
+    const JIDREF& ref = inputs_->Data()[it->second].ref;
     *iid = ref.iid;
     *object = ref.object;
     if (*object) (*object)->AddRef();
     return S_OK;
+}
+
+HRESULT HostFeature::SetListArgument(int position, int count, const JIDREF* elements) {
+    if (!inputs_ || position < 0 || position >= inputs_->Count() || count < 0 || (count > 0 && !elements))
+        return E_INVALIDARG;
+    std::vector<ArgTable::Ref> refs;
+    for (int i = 0; i < count; ++i) refs.push_back({elements[i].object, elements[i].iid, elements[i].flags});
+    inputs_->List(position, refs);
+    return S_OK;
+}
+
+// The IJConstructionBody of a feature: its properties.
+class HostFeatureConstructionBody final : public ComObject<HostFeatureConstructionBody, IJConstructionBody> {
+public:
+    explicit HostFeatureConstructionBody(HostFeature* feature) : feature_(feature) {}
+    HRESULT QueryOther(REFIID iid, void** ppv) override { return feature_->QueryInterface(iid, ppv); }
+    HRESULT GetProperty(int id, int* value) override {
+        if (!value) return E_POINTER;
+        *value = feature_->ConstructionProperty(id);
+        return S_OK;
+    }
+    HRESULT SetProperty(int id, int value) override {
+        feature_->SetConstructionProperty(id, value);
+        return S_OK;
+    }
+
+private:
+    HostFeature* feature_;  // the owner, which holds this tear-off
+};
+
+HRESULT HostFeature::QueryOther(REFIID iid, void** ppv) {
+    *ppv = nullptr;
+    if (iid != IJConstructionBody::iid || constructionProperties_.empty()) return E_NOINTERFACE;
+    if (!constructionBody_) {
+        auto* body = new HostFeatureConstructionBody(this);
+        constructionBody_ = ComPtr<IUnknown>(static_cast<IJConstructionBody*>(body));
+    }
+    return constructionBody_->QueryInterface(iid, ppv);
 }
 
 HRESULT HostFeature::GetRelatedObjects(const IID& iid, int capacity, IUnknown** objects, int* count) {

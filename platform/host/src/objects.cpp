@@ -137,6 +137,18 @@ HRESULT HostPoint::GetPosition(tagGPosition* position) {
     return S_OK;
 }
 
+HRESULT HostPoint::GetDomain(IUnknown** domain) { return ReferenceDomain(LinkedDocument(), domain); }
+HRESULT HostPoint::GetFeatureType(int*) { return E_NOTIMPL; }
+HRESULT HostPoint::GetNamingId(int* id) { return ReferenceNamingId(namingId_, id); }
+HRESULT HostPoint::GetMonikerTable(IUnknown** table) { return ReferenceMonikerTable(table); }
+HRESULT HostPoint::GetName(const char** name) { return ReferenceName("Point", name); }
+
+HRESULT HostPoint::GetClassID(CLSID* clsid) {
+    if (!clsid) return E_POINTER;
+    *clsid = CLSID_HostPoint;
+    return S_OK;
+}
+
 HostLine::HostLine(tagGPosition p1, tagGPosition p2) : point_(p1), segment_(true), end_(p2) {
     const double dx = p2.x - p1.x, dy = p2.y - p1.y, dz = p2.z - p1.z;
     const double n = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -283,10 +295,12 @@ HRESULT HostSelection::GetEntities(TAG_LIST* entities, TAG_LIST* within, int) {
     HRESULT hr = NmLoadPath(static_cast<int>(path_.size()), path_.data(), doc->Domain(), &path, 0, 0);
     if (FAILED(hr)) return hr;
     TAG_LIST bodies;
-    if (within)
+    if (within) {
         bodies = *within;
-    else
+    } else {
         bodies.Add(doc->Part()->Body());
+        for (int b : searchBodies_) bodies.Add(b);
+    }
     hr = NmResolvePath(path, &bodies, doc->Domain(), entities, 0, 0, 0, 0, 0, 1);
     NmFreePath(path);
     if (FAILED(hr)) return hr;

@@ -363,4 +363,12 @@ HRESULT HostProfile::CreateProxyFromPath(int, const unsigned char*, IUnknown** p
     return E_NOTIMPL;
 }
 
+HRESULT HostProfile::GetPlaneObject(IUnknown** plane) {
+    if (!plane) return E_POINTER;
+    auto* object = new HostRefPlane(plane_);
+    *plane = static_cast<IJRefPlane*>(object);
+    object->AddRef();
+    return S_OK;
+}
+
 }  // namespace tbhost

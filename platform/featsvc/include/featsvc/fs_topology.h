@@ -148,5 +148,10 @@ HRESULT FsAskLoftRecordValue(JIDREF* ref, double* value);
 HRESULT FsGetFeatureArgument(IUnknown* feature, int argumentId, FsFeatureArgument* argument);
 // Releases what FsGetFeatureArgument gave and clears the record.
 HRESULT FsFreeFeatureArgument(FsFeatureArgument* argument);
+// Replaces the list input at the argument's position with the elements
+// (typed references; the relation holds their objects). E_INVALIDARG for an
+// argument that names no position; E_NOINTERFACE when the relation answers no
+// feature arguments.
+HRESULT FsSetFeatureListArgument(const FsFeatureArgument* argument, int count, const JIDREF* elements);
 
 }  // extern "C"

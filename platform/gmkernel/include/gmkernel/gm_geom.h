@@ -280,6 +280,44 @@ int GM_BCURVE_make_matched(int n_bcurves, const int* bcurves, const GM_BCURVE_ma
 int GM_BSURF_ask(int bsurf, GM_BSURF_sf_t* sf);
 int GM_BSURF_create(const GM_BSURF_sf_t* sf, int* bsurf);
 
+// A B-curve interpolating points (GM_BCURVE_create_splinewise), parameterised
+// by the cumulative chord lengths from 0, of degree 3 (2 through three
+// points, 1 through two). End conditions, one per end:
+// - GM_BCURVE_end_free: no condition at that end;
+// - GM_BCURVE_end_derivative: the end's first derivative with respect to the
+//   chord-length parameter is given (a derivative of length 1 leaves at unit
+//   speed; its length scales the speed, its sense the direction);
+// - GM_BCURVE_end_periodic at both ends: a closed periodic curve (a last
+//   point equal to the first within the session precision is dropped first).
+//   GM_BCURVE_end_periodic at one end only makes that end free.
+// Refused with GM_ERR_bad_argument: another version, parameterisation or
+// condition, fewer than two points (three distinct for a periodic curve),
+// consecutive points closer than the session precision, a zero given
+// derivative, numbers that are not finite or points outside the model box.
+enum {
+    GM_BCURVE_end_periodic = 18510,
+    GM_BCURVE_end_free = 18511,
+    GM_BCURVE_end_derivative = 18512,
+    GM_BCURVE_param_chord_length = 18520,
+};
+typedef struct GM_BCURVE_splinewise_o_s {
+    int o_t_version;                // 3
+    int n_positions;
+    const GM_vector_t* positions;
+    int start_condition;            // GM_BCURVE_end_*
+    int end_condition;
+    GM_vector_t start_derivative;   // read for GM_BCURVE_end_derivative
+    GM_vector_t end_derivative;
+    int parameterisation;           // GM_BCURVE_param_chord_length
+    int reserved;                   // 0
+} GM_BCURVE_splinewise_o_t;
+int GM_BCURVE_create_splinewise(const GM_BCURVE_splinewise_o_t* options, int* bcurve);
+// A C2 B-curve of degree 3 to 8 approximating the points within the
+// tolerance, parameterised by chord length (the lowest degree that fits is
+// taken). Refused as GM_BCURVE_create_splinewise refuses its points, and for
+// a tolerance that is negative or above GM_SIZE_TOLERANCE.
+int GM_BCURVE_create_fitted(int n_positions, const GM_vector_t* positions, double tolerance, int* bcurve);
+
 // ---- surfaces -------------------------------------------------------------------
 
 int GM_SURF_ask_uvbox(int surf, GM_uvbox_t* uvbox);

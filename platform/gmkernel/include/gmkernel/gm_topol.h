@@ -209,6 +209,9 @@ int GM_EDGE_attach_curves(int n_edges, const GM_tag_t* edges, const GM_tag_t* cu
 // point is not on the edge, GM_ERR_at_vertex when it is at a vertex. A
 // ring edge gets a vertex there and stays one edge (new_edge 0).
 int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, GM_tag_t* new_edge);
+// The edge, or its vertex there, when the position lies on the edge within
+// its precision (the vertex within its own tolerance); 0 otherwise.
+int GM_EDGE_contains_vector(GM_tag_t edge, GM_vector_t position, GM_tag_t* topology);
 typedef struct GM_EDGE_make_wire_body_o_s {
     int o_t_version;               // 1
     unsigned char allow_disjoint;  // several pieces in one body

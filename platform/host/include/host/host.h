@@ -20,6 +20,7 @@
 #include <tarnbrook/copy_validation_interfaces.h>
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/host_simplify_interfaces.h>
+#include <tarnbrook/moniker_table.h>
 #include <tarnbrook/pattern_interfaces.h>
 #include <tarnbrook/pattern_records.h>
 #include <tarnbrook/proxy_paths.h>
@@ -288,14 +289,32 @@ private:
 };
 
 // A point at a fixed position.
-class HostPoint final : public ComObject<HostPoint, IJPoint>, public HostLink {
+class HostPoint final : public ComObject<HostPoint, IJPoint, IJPersist, IJFeature>, public HostLink {
 public:
     explicit HostPoint(tagGPosition position) : position_(position) {}
     HRESULT GetPosition(tagGPosition* position) override;
+    // IJPersist: the class of the host's point objects (CLSID_HostPoint);
+    // nothing is stored.
+    HRESULT GetClassID(CLSID* clsid) override;
+    void* GetPersistObject() override { return this; }
+    HRESULT Serialize(ReStream*) override { return S_OK; }
+    HRESULT Convert(ReStream*) override { return S_OK; }
+    HRESULT Reserved7(void*, void*, void*) override { return E_NOTIMPL; }
+    HRESULT Reserved8(void*) override { return S_OK; }
+    HRESULT Reserved9(void*, void*) override { return S_OK; }
+    // IJFeature: a reference object of the document with a naming id of its
+    // own (splitters name the points they split at by it).
+    HRESULT GetDomain(IUnknown** domain) override;
+    HRESULT GetFeatureType(int* type) override;
+    HRESULT GetNamingId(int* id) override;
+    HRESULT GetMonikerTable(IUnknown** table) override;
+    HRESULT GetName(const char** name) override;
+    void SetNamingId(int id) { namingId_ = id; }
     void Move(tagGPosition position) { position_ = position; }
 
 private:
     tagGPosition position_;
+    int namingId_ = 0;
 };
 
 // A dimension: receives an arc (IJArc) and a plane (IJPlane).
@@ -466,6 +485,8 @@ class HostProfile final
       public HostLink {
 public:
     explicit HostProfile(const HostPlaneRecord& plane) : plane_(plane) {}
+    // IJProfile operation 14: a reference plane object of the profile's plane.
+    HRESULT GetPlaneObject(IUnknown** plane) override;
     // A copy: the same plane and elements with their ids; a move: the plane,
     // every element and the side point mapped by the transform.
     HRESULT MakeCopy(IUnknown** copy) override;
@@ -605,6 +626,14 @@ public:
 
     HRESULT GetOwningFeature(IUnknown** feature) override;
     HRESULT GetEntities(TAG_LIST* entities, TAG_LIST* bodies, int flags) override;
+    // IJTopoProxy operation 13: S_OK while the reference is usable, 1 once
+    // SetBroken marked it broken (as a host marks a reference whose
+    // parents were deleted).
+    HRESULT Reserved13() override { return broken_ ? 1 : S_OK; }
+    void SetBroken(bool broken) { broken_ = broken; }
+    // The bodies a stored path is resolved in besides the part body
+    // (construction results kept beside it).
+    void SetSearchBodies(const std::vector<int>& bodies) { searchBodies_ = bodies; }
     HRESULT GetProxy(IJTopoProxy** proxy) override;
     // IJTopoProxyResolver
     HRESULT GetCurrentObject(int reserved, IUnknown** object) override;
@@ -635,6 +664,8 @@ public:
 private:
     std::vector<int> entities_;
     std::vector<std::uint8_t> path_;
+    std::vector<int> searchBodies_;
+    bool broken_ = false;
     ComPtr<IUnknown> owner_;
     std::vector<tagGPosition> points_;  // read by Reset (or the first Next)
     std::size_t pointAt_ = 0;
@@ -938,6 +969,15 @@ public:
     void SetMonikerTable(IUnknown* table);
     // Names input `position` of the feature's recompute inputs by an argument id.
     void SetArgumentId(int argumentId, int position) { argumentIds_[argumentId] = position; }
+    // IJFeatureArguments: replaces a list input of the stored inputs.
+    HRESULT SetListArgument(int position, int count, const JIDREF* elements) override;
+    // The feature answers IJConstructionBody with its properties once one is
+    // set (a construction feature's properties by id).
+    void SetConstructionProperty(int id, int value) { constructionProperties_[id] = value; }
+    int ConstructionProperty(int id) const {
+        auto it = constructionProperties_.find(id);
+        return it == constructionProperties_.end() ? 0 : it->second;
+    }
     void SetType(int type) { type_ = type; }
     int NamingId() const { return namingId_; }
     void SetNamingId(int id) { namingId_ = id; }
@@ -974,6 +1014,10 @@ private:
     std::string function_;
     std::unique_ptr<ArgTable> inputs_;
     std::map<int, int> argumentIds_;  // argument id -> input position
+    std::map<int, int> constructionProperties_;
+    ComPtr<IUnknown> constructionBody_;  // the IJConstructionBody tear-off
+    HRESULT QueryOther(REFIID iid, void** ppv) override;
+    friend class HostFeatureConstructionBody;
     std::vector<std::pair<int, int>> argumentUses_;
     ComPtr<IUnknown> parent_;
     int startMark_ = 0;
