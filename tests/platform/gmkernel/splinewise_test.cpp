@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr double kMm = 1e-3;
+constexpr double kSplMm = 1e-3;
 
-GM_vector_t Mm(double x, double y, double z) { return GM_vector_t{{x * kMm, y * kMm, z * kMm}}; }
+GM_vector_t SplMm(double x, double y, double z) { return GM_vector_t{{x * kSplMm, y * kSplMm, z * kSplMm}}; }
 
 GM_BCURVE_splinewise_o_t Options(const std::vector<GM_vector_t>& p, int start, int end) {
     GM_BCURVE_splinewise_o_t o{};
@@ -30,11 +30,11 @@ double LengthMm(int curve) {
     EXPECT_EQ(GM_CURVE_ask_interval(curve, &t), GM_ERR_OK);
     double length = 0;
     EXPECT_EQ(GM_CURVE_find_length(curve, t, &length), GM_ERR_OK);
-    return length / kMm;
+    return length / kSplMm;
 }
 
-const std::vector<GM_vector_t> kThreeCorners = {Mm(0, 0, 10), Mm(40, 0, 10), Mm(40, 30, 10)};
-const std::vector<GM_vector_t> kFourCorners = {Mm(0, 0, 10), Mm(40, 0, 10), Mm(40, 30, 10), Mm(0, 30, 10)};
+const std::vector<GM_vector_t> kThreeCorners = {SplMm(0, 0, 10), SplMm(40, 0, 10), SplMm(40, 30, 10)};
+const std::vector<GM_vector_t> kFourCorners = {SplMm(0, 0, 10), SplMm(40, 0, 10), SplMm(40, 30, 10), SplMm(0, 30, 10)};
 
 }  // namespace
 
@@ -110,11 +110,11 @@ TEST(Splinewise, ClosingPointIsDroppedForAPeriodicCurve) {
 
 TEST(Splinewise, RefusesBadInput) {
     const double nan = std::nan("");
-    const std::vector<GM_vector_t> one = {Mm(0, 0, 0)};
-    const std::vector<GM_vector_t> close = {Mm(0, 0, 0), GM_vector_t{{1e-9, 0, 0}}, Mm(10, 0, 0)};
-    const std::vector<GM_vector_t> notFinite = {Mm(0, 0, 0), GM_vector_t{{nan, 0, 0}}};
-    const std::vector<GM_vector_t> outside = {Mm(0, 0, 0), GM_vector_t{{2 * GM_SIZE_BOX, 0, 0}}};
-    const std::vector<GM_vector_t> two = {Mm(0, 0, 0), Mm(10, 0, 0)};
+    const std::vector<GM_vector_t> one = {SplMm(0, 0, 0)};
+    const std::vector<GM_vector_t> close = {SplMm(0, 0, 0), GM_vector_t{{1e-9, 0, 0}}, SplMm(10, 0, 0)};
+    const std::vector<GM_vector_t> notFinite = {SplMm(0, 0, 0), GM_vector_t{{nan, 0, 0}}};
+    const std::vector<GM_vector_t> outside = {SplMm(0, 0, 0), GM_vector_t{{2 * GM_SIZE_BOX, 0, 0}}};
+    const std::vector<GM_vector_t> two = {SplMm(0, 0, 0), SplMm(10, 0, 0)};
     struct Case {
         const char* what;
         const std::vector<GM_vector_t>* points;
@@ -146,7 +146,7 @@ TEST(Splinewise, RefusesBadInput) {
 }
 
 TEST(Splinewise, TablePointsInterpolatedAndFitted) {
-    const std::vector<GM_vector_t> zigzag = {Mm(0, 0, 0), Mm(10, 5, 0), Mm(20, 0, 0), Mm(30, 5, 0), Mm(40, 0, 0)};
+    const std::vector<GM_vector_t> zigzag = {SplMm(0, 0, 0), SplMm(10, 5, 0), SplMm(20, 0, 0), SplMm(30, 5, 0), SplMm(40, 0, 0)};
     std::vector<GM_vector_t> closing = zigzag;
     closing.push_back(zigzag.front());
     struct Case {
@@ -169,7 +169,7 @@ TEST(Splinewise, TablePointsInterpolatedAndFitted) {
         GM_ENTITY_delete(1, &curve);
     }
     int fitted = 0;
-    ASSERT_EQ(GM_BCURVE_create_fitted(5, zigzag.data(), 0.01 * kMm, &fitted), GM_ERR_OK);
+    ASSERT_EQ(GM_BCURVE_create_fitted(5, zigzag.data(), 0.01 * kSplMm, &fitted), GM_ERR_OK);
     EXPECT_NEAR(LengthMm(fitted), 50.619, 5e-4);
     GM_BCURVE_sf_t sf{};
     ASSERT_EQ(GM_BCURVE_ask(fitted, &sf), GM_ERR_OK);
@@ -179,16 +179,16 @@ TEST(Splinewise, TablePointsInterpolatedAndFitted) {
     GM_MEMORY_free(sf.knot_mult);
     GM_ENTITY_delete(1, &fitted);
     EXPECT_EQ(GM_BCURVE_create_fitted(5, zigzag.data(), -1, &fitted), GM_ERR_bad_argument);
-    EXPECT_EQ(GM_BCURVE_create_fitted(1, zigzag.data(), 0.01 * kMm, &fitted), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_BCURVE_create_fitted(1, zigzag.data(), 0.01 * kSplMm, &fitted), GM_ERR_bad_argument);
 }
 
 TEST(Splinewise, RingOnAClosedPolylineIsCutOnlyWhereImprinted) {
     // The closed polyline round a 40 x 30 rectangle as one degree-1 B-curve:
     // a ring. Two imprints make two edges between the two new vertices; the
     // curve's own start (0, 0, 0) gets no vertex.
-    double poles[15] = {0, 0, 0, 40 * kMm, 0, 0, 40 * kMm, 30 * kMm, 0, 0, 30 * kMm, 0, 0, 0, 0};
+    double poles[15] = {0, 0, 0, 40 * kSplMm, 0, 0, 40 * kSplMm, 30 * kSplMm, 0, 0, 30 * kSplMm, 0, 0, 0, 0};
     int mult[5] = {2, 1, 1, 1, 2};
-    double knot[5] = {0, 40 * kMm, 70 * kMm, 110 * kMm, 140 * kMm};
+    double knot[5] = {0, 40 * kSplMm, 70 * kSplMm, 110 * kSplMm, 140 * kSplMm};
     GM_BCURVE_sf_t sf{};
     sf.degree = 1;
     sf.n_vertices = 5;
@@ -202,14 +202,14 @@ TEST(Splinewise, RingOnAClosedPolylineIsCutOnlyWhereImprinted) {
     sf.self_intersecting = GM_SELF_INT_unset_c;
     int curve = 0, wire = 0;
     ASSERT_EQ(GM_BCURVE_create(&sf, &curve), GM_ERR_OK);
-    ASSERT_EQ(GM_CURVE_make_wire_body(curve, GM_interval_t{{0, 140 * kMm}}, &wire), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_make_wire_body(curve, GM_interval_t{{0, 140 * kSplMm}}, &wire), GM_ERR_OK);
     int n = 0;
     GM_tag_t* edges = nullptr;
     ASSERT_EQ(GM_BODY_ask_edges(wire, &n, &edges), GM_ERR_OK);
     ASSERT_EQ(n, 1);
     const int ring = edges[0];
     GM_MEMORY_free(edges);
-    for (const GM_vector_t& at : {Mm(20, 0, 0), Mm(20, 30, 0)}) {
+    for (const GM_vector_t& at : {SplMm(20, 0, 0), SplMm(20, 30, 0)}) {
         GM_POINT_sf_t ps{};
         ps.position = at;
         int point = 0, vertex = 0, piece = 0;
@@ -229,7 +229,7 @@ TEST(Splinewise, RingOnAClosedPolylineIsCutOnlyWhereImprinted) {
         ASSERT_EQ(GM_EDGE_ask_curve(edges[i], &c), GM_ERR_OK);
         ASSERT_EQ(GM_EDGE_find_interval(edges[i], &t), GM_ERR_OK);
         ASSERT_EQ(GM_CURVE_find_length(c, t, &length), GM_ERR_OK);
-        EXPECT_NEAR(length / kMm, 70, 1e-9);
+        EXPECT_NEAR(length / kSplMm, 70, 1e-9);
     }
     GM_MEMORY_free(edges);
     GM_tag_t* vertices = nullptr;
