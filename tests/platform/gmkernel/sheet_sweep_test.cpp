@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -394,6 +396,28 @@ TEST(SheetSweep, FullTurnsKeepElementsSquareToTheAxis) {
         for (size_t i = 0; i < elements.size(); ++i) want.push_back(10 + static_cast<int>(i));
         EXPECT_EQ(marks, want);
         EXPECT_NEAR(sheetSweepArea(loaded), r.area, 1e-6 * r.area);
+        // A kept seam out of range, or given after the items that address
+        // the topology, is refused whole.
+        std::string text;
+        {
+            std::ifstream in(path + ".kxt_txt", std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const size_t k = text.find("\nK ");
+        ASSERT_NE(k, std::string::npos);
+        const size_t kEnd = text.find('\n', k + 1);
+        const size_t end = text.find("\nEND\n", kEnd);
+        ASSERT_NE(end, std::string::npos);
+        std::string outOfRange = text;
+        outOfRange.replace(k, kEnd - k, "\nK 99999");
+        const std::string late = text.substr(0, k) + text.substr(kEnd, end - kEnd) + text.substr(k, kEnd - k) +
+                                 text.substr(end);
+        for (const std::string& damaged : {outOfRange, late}) {
+            std::ofstream(path + ".kxt_txt", std::ios::binary | std::ios::trunc) << damaged;
+            n = 0;
+            EXPECT_NE(GM_PART_receive(path.c_str(), &n, &got), GM_ERR_OK);
+            EXPECT_EQ(n, 0);
+        }
         GM_sweep_r_f(&rec);
         GM_sweep_far_r_f(&far);
         GM_tag_t both[2] = {body, loaded};
