@@ -426,3 +426,44 @@ TEST(SheetSweep, FullTurnsKeepElementsSquareToTheAxis) {
     unlink((path + ".kxt_txt").c_str());
     rmdir(dir);
 }
+
+// Redundant topology on sheets: a wall swept up 10 from the bent line
+// (0,0)-(10,5)-(20,0) has nothing to merge (2 faces, 7 edges, both faces
+// keep their tags); from the straight line through (10,0) its two faces
+// merge into one of 4 edges; a filled rectangle 20 x 10 with a vertex
+// halfway along its first side merges that side into one edge (4 edges).
+TEST(SheetSweep, RedundantTopologyOfSheetsMergesOnlyWhatLiesOnOneSurface) {
+    const struct {
+        const char* name;
+        std::vector<GM_vector_t> points;
+        bool sweep;
+        size_t faces, edgesBefore, edgesAfter;
+        double area;
+    } rows[] = {
+        {"bent wall", {{{0, 0, 0}}, {{10, 5, 0}}, {{20, 0, 0}}}, true, 2, 7, 7, 2 * std::sqrt(125.0) * 10},
+        {"straight wall", {{{0, 0, 0}}, {{10, 0, 0}}, {{20, 0, 0}}}, true, 1, 7, 4, 200},
+        {"filled rectangle", {{{0, 0, 0}}, {{10, 0, 0}}, {{20, 0, 0}}, {{20, 10, 0}}, {{0, 10, 0}}, {{0, 0, 0}}}, false,
+         1, 5, 4, 200},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        GM_tag_t body = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(static_cast<int>(r.points.size()), r.points.data(), &body), GM_ERR_OK);
+        if (r.sweep) {
+            GM_sweep_r_t rec{};
+            ASSERT_EQ(GM_BODY_sweep_2(body, GM_vector_t{{0, 0, 10}}, &kKeepWireAndNames, &rec, nullptr), GM_ERR_OK);
+            GM_sweep_r_f(&rec);
+        } else {
+            ASSERT_EQ(GM_BODY_fill_planar_wire(body), GM_ERR_OK);
+        }
+        EXPECT_EQ(sheetSweepEdges(body).size(), r.edgesBefore);
+        const std::vector<GM_tag_t> before = opsfx::faces(body);
+        ASSERT_EQ(GM_TOPOL_delete_redundant(body), GM_ERR_OK);
+        EXPECT_EQ(opsfx::faces(body).size(), r.faces);
+        EXPECT_EQ(sheetSweepEdges(body).size(), r.edgesAfter);
+        EXPECT_NEAR(sheetSweepArea(body), r.area, 1e-9 * r.area);
+        EXPECT_EQ(opsfx::nFaults(body), 0);
+        if (r.faces == before.size()) EXPECT_EQ(opsfx::faces(body), before);
+        GM_ENTITY_delete(1, &body);
+    }
+}
