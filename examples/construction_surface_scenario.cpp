@@ -157,6 +157,18 @@ int RunConstructionSurfaceScenario(const char* libraryPath, const std::string& o
         revolved->SetRecompute("JMRevolvedSurfaceAssocFunc", std::move(args));
         r = Timed(&ms, [&] { return doc->Recompute(revolved.Get()); });
         ok &= ReportSurface("revolved 90 deg", r, 375.0 * 3.14159265358979323846, 2, false, ms);
+
+        // The same profile a full turn: the whole annulus, slit by the
+        // element square to the axis, and the whole cylinder, 1500 pi.
+        auto full = doc->AddFeature("RevolvedSurface", 0, 5);
+        auto fullArgs = std::make_unique<ArgTable>(18);
+        fullArgs->Set(0, static_cast<IJFeature*>(full.Get()), IJFeature::iid);
+        fullArgs->List(2, {{static_cast<IJProfile*>(open.Get()), IJProfile::iid, 0}});
+        fullArgs->Value(3, 17).Value(5, 2).Value(9, 170);
+        fullArgs->Set(6, static_cast<IJLine*>(axis.Get()), IJLine::iid);
+        full->SetRecompute("JMRevolvedSurfaceAssocFunc", std::move(fullArgs));
+        r = Timed(&ms, [&] { return doc->Recompute(full.Get()); });
+        ok &= ReportSurface("revolved full turn", r, 1500.0 * 3.14159265358979323846, 2, false, ms);
     }
 
     // The top split by the plane x = 10 into 300 and 900: the block keeps its

@@ -5,6 +5,8 @@
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_geom.h>
 #include <gmkernel/gm_ops.h>
+#include <prefsvc/prefsvc.h>
+#include <relengine/re_notify.h>
 #include <tarnbrook/codes.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "frame/TokenAttributes.h"
 #include "frame/PlatformSheetBuild.h"
 #include "frame/TokenList.h"
+#include "frame/PlatformSurfaces.h"
 #include "surface/FaceIndexAttribute.h"
 
 namespace {
@@ -279,6 +282,7 @@ constexpr int kOffsetVersionPerBody = 4;
 constexpr int kOffsetVersionExpandBody = 5;
 
 constexpr int kPropertyModeColours = 3;
+constexpr int kPropertyModeCustomOnly = 1;
 constexpr HRESULT kPropertiesHandedBack = 0x00040210;
 
 // The distinct feature ids on the names of the body's faces.
@@ -522,10 +526,18 @@ HRESULT OffsetSurfaceFeature::WorkTokens() {
             if (std::find(tokenised_.begin(), tokenised_.end(), body) == tokenised_.end()) tokenised_.push_back(body);
             const std::vector<int> ids = BodyFeatureIds(body);
             if (ids.size() != 1) {
+                // a failure the host must see as one: the body's identity
+                // cannot be formed, as the copy surface answers it
                 pf::ReportError(E_FAIL, "the source body is not one feature's", __FILE__, __LINE__, kOffsetFunction);
+                featureError_ = kFeatureErrorOwnValidation;
                 return E_FAIL;
             }
             std::snprintf(record.identity, sizeof(record.identity), "%d+%d", featureId_, ids.front());
+            // With the copy-face colour preference on, the host's fix-up
+            // finds the source body's owner (0 when it has none).
+            int colours = 1;
+            JKelPrefsColorManager().GetCopyFaceColors(&colours);
+            if (colours && FAILED(pf::AskBodyOwnerId(domain_.Get(), body, &record.ownerId))) record.ownerId = 0;
         } else {
             group = remaining;
         }
@@ -614,11 +626,23 @@ void OffsetSurfaceFeature::FillRecords(FeatureResultBody* records, int count) {
 HRESULT OffsetSurfaceFeature::FinalStatus(HRESULT hr) {
     hr = RecomputeFrame::FinalStatus(hr);
     if (FAILED(hr) || version_ < kOffsetVersionPerBody || copies_.empty()) return hr;
-    // Colours and other properties of the source faces go to their copies.
+    // Colours (with the copy-face colour preference) and other properties
+    // of the source faces go to their copies, with notification and undo
+    // recording held back while they change.
+    int colours = 1;
+    JKelPrefsColorManager().GetCopyFaceColors(&colours);
     IUnknown* record = nullptr;
-    const HRESULT copied = QXCopyCustomAndStyleProperties(kPropertyModeColours, feature_.Get(), &copies_,
-                                                          propertyCopy_ ? &record : nullptr);
-    if (FAILED(copied)) return JM_E_RECOMPUTE_FAILED;
+    ReSuspendPropertyNotify();
+    ReBeginUndoSuspend(0);
+    const HRESULT copied =
+        QXCopyCustomAndStyleProperties(colours ? kPropertyModeColours : kPropertyModeCustomOnly, feature_.Get(),
+                                       &copies_, propertyCopy_ ? &record : nullptr);
+    ReEndUndoSuspend(0);
+    ReResumePropertyNotify();
+    if (FAILED(copied)) {
+        if (record) record->Release();
+        return JM_E_RECOMPUTE_FAILED;
+    }
     if (record) {
         *propertyCopy_ = record;
         return kPropertiesHandedBack;

@@ -129,10 +129,22 @@ HRESULT JMRecordStitchOrientationSamples(const std::vector<int>& sheets,
 
 // Sets the reversed bit of each sample whose face the sew turned over.
 HRESULT JMMarkReversedStitchSamples(int body, std::vector<StitchOrientationSample>& samples) {
+    // The labelled entities of the body, read once for every sample (each
+    // label asked alone would read all the part's labels again).
+    std::map<int, std::vector<int>> labelled;
+    std::vector<int> attribs;
+    if (pf::PartAskAllAttribs(body, pf::GetAttdef(pf::Attdef::Label), attribs) != GM_ERR_OK) return E_FAIL;
+    for (int a : attribs) {
+        std::vector<int> values;
+        int owner = 0;
+        if (pf::AttribAskInts(a, 0, values) != GM_ERR_OK || values.empty()) continue;
+        if (pf::AttribAskOwner(a, &owner) == GM_ERR_OK && owner) labelled[values.front()].push_back(owner);
+    }
     for (StitchOrientationSample& sample : samples) {
-        std::vector<int> faces;
-        if (pf::AskLabelledEntities(body, sample.face, faces) != GM_ERR_OK || faces.size() > 1) return E_FAIL;
-        if (faces.empty()) continue;
+        const auto found = labelled.find(sample.face);
+        if (found == labelled.end()) continue;
+        const std::vector<int>& faces = found->second;
+        if (faces.size() > 1) return E_FAIL;
         tagGUnitVector n{};
         if (pf::FaceNormalAtPoint(faces.front(), sample.point, &n) != GM_ERR_OK) return E_FAIL;
         const double dot = n.x * sample.normal.x + n.y * sample.normal.y + n.z * sample.normal.z;

@@ -1228,10 +1228,46 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
             track.add(GM_track_deleted, GM_CLASS_face, {oldFaceTags[k]}, {});
         erase(target);
     } else {
+        // Seams kept as edges by the target and the tools (the profile
+        // edges of full spins) stay kept in the result. A tool's edge that
+        // lives on unchanged keeps its attributes, as a target's does, and
+        // so does the image of a tool's kept seam.
+        TopTools_IndexedMapOfShape newEdges;
+        TopExp::MapShapes(result, TopAbs_EDGE, newEdges);
+        std::vector<TopoDS_Shape> kept;
+        std::vector<std::pair<int, TopoDS_Shape>> toolEdges;  // (tool edge tag, its edge in the result)
+        std::vector<TopoDS_Shape> seamImages;
+        TopTools_IndexedMapOfShape targetEdges;
+        for (int i = -1; i < nTools; ++i) {
+            const int owner = i < 0 ? target : tools[i];
+            const Entity* oe = find(owner);
+            if (!oe) continue;
+            for (const TopoDS_Shape& seam : oe->keptSeams) {
+                imagesOf(history, seam, newEdges, seamImages);
+                const int from = i < 0 ? 0 : tagOf(owner, seam);
+                for (const TopoDS_Shape& im : seamImages) {
+                    kept.push_back(im);
+                    if (from) toolEdges.emplace_back(from, im);
+                }
+            }
+            if (i < 0) {
+                TopExp::MapShapes(targetShape, TopAbs_EDGE, targetEdges);
+                continue;
+            }
+            TopTools_IndexedMapOfShape edges;
+            TopExp::MapShapes(toolShapes[(size_t)i], TopAbs_EDGE, edges);
+            for (int k = 1; k <= edges.Extent(); ++k)
+                if (newEdges.Contains(edges(k)) && !targetEdges.Contains(edges(k)) &&
+                    (history.IsNull() || !history->IsRemoved(edges(k))))
+                    if (const int from = tagOf(owner, edges(k))) toolEdges.emplace_back(from, edges(k));
+        }
+        if (!kept.empty() || !find(target)->keptSeams.empty()) mut(target)->keptSeams = kept;
         if (int err = setBodyShape(target, result, history)) {
             setReport(results, err);
             return err;
         }
+        for (const auto& [from, im] : toolEdges)
+            if (const int to = tagOf(target, im); to && to != from) transferAttributes(from, to, true);
         TopTools_IndexedMapOfShape newFaces;
         TopExp::MapShapes(result, TopAbs_FACE, newFaces);
         std::vector<TopoDS_Shape> images;

@@ -11,6 +11,8 @@
 #include <BRepTools.hxx>
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <Geom_Line.hxx>
 #include <GeomLib_IsPlanarSurface.hxx>
 #include <Geom2d_Curve.hxx>
 #include <Geom_Plane.hxx>
@@ -58,9 +60,22 @@ int faultState(TopAbs_ShapeEnum type) {
 // surface, and edges merge only into chains along one pair of faces (or
 // along the free edges of one face), through vertices where only those two
 // edges meet. So nothing merges when every edge joins two plane faces that
-// meet at an angle, no two faces share more than one edge, no edge lies
-// outside the faces and at least three edges meet at every vertex. Any
-// other shape is left to the merge itself.
+// meet at an angle (or bounds one face of a sheet), no two faces share more
+// than one edge, no edge lies outside the faces and at every vertex at
+// least three edges meet, or two straight edges at an angle. Any other
+// shape is left to the merge itself.
+// The direction of an edge on a straight line.
+bool straightEdge(const TopoDS_Edge& edge, gp_Dir& along) {
+    double first = 0, last = 0;
+    Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+    while (!curve.IsNull() && curve->IsKind(STANDARD_TYPE(Geom_TrimmedCurve)))
+        curve = Handle(Geom_TrimmedCurve)::DownCast(curve)->BasisCurve();
+    const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(curve);
+    if (line.IsNull()) return false;
+    along = line->Position().Direction();
+    return true;
+}
+
 bool nothingToMerge(const TopoDS_Shape& shape) {
     if (!hasFace(shape) || TopExp_Explorer(shape, TopAbs_EDGE, TopAbs_FACE).More()) return false;
     TopTools_IndexedMapOfShape faces;
@@ -74,14 +89,24 @@ bool nothingToMerge(const TopoDS_Shape& shape) {
     }
     TopTools_IndexedDataMapOfShapeListOfShape vertexEdges;
     TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vertexEdges);
-    for (int i = 1; i <= vertexEdges.Extent(); ++i)
-        if (vertexEdges(i).Extent() < 3) return false;
+    for (int i = 1; i <= vertexEdges.Extent(); ++i) {
+        if (vertexEdges(i).Extent() >= 3) continue;
+        if (vertexEdges(i).Extent() != 2) return false;
+        gp_Dir along[2];
+        int k = 0;
+        for (const TopoDS_Shape& e : vertexEdges(i)) {
+            if (!straightEdge(TopoDS::Edge(e), along[k])) return false;
+            ++k;
+        }
+        if (along[0].XYZ().Crossed(along[1].XYZ()).Modulus() < 1e-3) return false;
+    }
     TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
     TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
     std::set<std::pair<int, int>> joined;
     for (int i = 1; i <= edgeFaces.Extent(); ++i) {
         if (BRep_Tool::Degenerated(TopoDS::Edge(edgeFaces.FindKey(i)))) return false;
         const TopTools_ListOfShape& at = edgeFaces(i);
+        if (at.Extent() == 1) continue;  // a sheet's free edge
         if (at.Extent() != 2) return false;
         int a = faces.FindIndex(at.First()), b = faces.FindIndex(at.Last());
         if (a == 0 || b == 0 || a == b) return false;

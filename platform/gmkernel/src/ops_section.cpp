@@ -143,6 +143,16 @@ int separatePieces(int body, std::vector<int>& bodies) {
     for (size_t i = 1; i < pieces.size(); ++i) {
         const int nb = newBody(pieces[i], partition);
         if (nb <= 0) return GM_ERR_general;
+        // the seams the body keeps as edges go with their piece
+        std::vector<TopoDS_Shape> seams;
+        TopTools_IndexedMapOfShape pieceEdges;
+        TopExp::MapShapes(pieces[i], TopAbs_EDGE, pieceEdges);
+        for (const TopoDS_Shape& seam : find(body)->keptSeams)
+            if (pieceEdges.Contains(seam)) seams.push_back(seam);
+        if (!seams.empty()) {
+            mut(nb)->keptSeams = seams;
+            if (int err = setBodyShape(nb, pieces[i], Handle(BRepTools_History)())) return err;
+        }
         moveAttributes(body, nb, pieces[i]);
         bodies.push_back(nb);
     }
@@ -242,6 +252,16 @@ int GM_BODY_section_with_surf(GM_tag_t body, GM_tag_t surface, const GM_section_
         if (i == keep) continue;
         const int nb = newBody(pieces[i], partition);
         if (nb <= 0) return GM_ERR_general;
+        // the seams the body keeps as edges go with their piece
+        std::vector<TopoDS_Shape> seams;
+        TopTools_IndexedMapOfShape pieceEdges;
+        TopExp::MapShapes(pieces[i], TopAbs_EDGE, pieceEdges);
+        for (const TopoDS_Shape& seam : find(body)->keptSeams)
+            if (pieceEdges.Contains(seam)) seams.push_back(seam);
+        if (!seams.empty()) {
+            mut(nb)->keptSeams = seams;
+            if (int err = setBodyShape(nb, pieces[i], Handle(BRepTools_History)())) return err;
+        }
         tags[i] = nb;
     }
     // New pieces take the attributes of the faces and edges they came from:

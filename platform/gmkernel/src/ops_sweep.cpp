@@ -45,6 +45,7 @@
 #include "ops_common.h"
 #include "geom_util.h"
 #include "plane_curves.h"
+#include "spin_seams.h"
 #include "topology.h"
 
 namespace gmk::ops {
@@ -401,19 +402,29 @@ int GM_BODY_spin_2(GM_tag_t body, GM_axis1_t axis, double angle, const GM_sweep_
         full ? std::make_unique<BRepPrimAPI_MakeRevol>(profile, ax, Standard_False)
              : std::make_unique<BRepPrimAPI_MakeRevol>(profile, ax, angle, Standard_False);
     if (!revol->IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
-    storePlaneCurves(revol->Shape());
-    const TopoDS_Shape result = solidsOrShells(revol->Shape(), solid);
+    // A full turn in the surface builders' mode keeps each profile edge as
+    // an edge of the face it spun into, with its tag and attributes (names
+    // included): the seam of a cylinder or cone, a slit of a plane disc or
+    // annulus.
+    const bool keepSeams = copyToFar && full;
+    TopoDS_Shape spun = revol->Shape();
+    std::vector<TopoDS_Shape> seams;
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> faceOf;
+    if (keepSeams && !keepFullTurnProfileEdges(revol->Shape(), profile, spun, seams, faceOf))
+        return statusOf(OpKind::Sweep, Failure::Build);
+    storePlaneCurves(spun);
+    const TopoDS_Shape result = solidsOrShells(spun, solid);
     if (!isValidShape(result)) return statusOf(OpKind::Sweep, Failure::Invalid);
     SweepFaces faces;
     collect(*revol, profile, solid && !full, faces);
     if (options && !full) collectFarEnd(*revol, profile, faces);
-    if (copyToFar && full) {
-        // A full turn ends at its profile: each profile edge stays an edge
-        // of the body, the seam of the face it spun into, with its tag and
-        // attributes (names included).
-        std::vector<TopoDS_Shape> seams;
-        for (const auto& [face, edge] : faces.sides)
-            if (BRep_Tool::IsClosed(TopoDS::Edge(edge), TopoDS::Face(face))) seams.push_back(edge);
+    if (keepSeams) {
+        for (auto& side : faces.sides)
+            for (const auto& [before, after] : faceOf)
+                if (before.IsSame(side.first)) {
+                    side.first = after;
+                    break;
+                }
         mut(body)->keptSeams = seams;
     }
     return finish(body, shape, result, faces, copyToFar, record, far);

@@ -13,6 +13,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
+#include <TopTools_DataMapOfShapeInteger.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 
@@ -1072,6 +1073,35 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     for (int e : topo.edges)
         if (edgeRecord(e).fins.size() > 2) nonManifold = true;
     const bool sheetPart = freeShellMap.Extent() > 0 || !freeFaces.empty();
+    // Sheets that touch only at a vertex (two cones meeting at their apex)
+    // are not manifold there either: faces joined through edges form a
+    // piece, and no vertex may belong to two pieces.
+    if (!nonManifold && solids.empty() && freeShellMap.Extent() + freeFaces.size() > 1) {
+        std::vector<int> sheetFaces;
+        for (int i = 1; i <= freeShellMap.Extent(); ++i)
+            for (TopExp_Explorer f(freeShellMap(i), TopAbs_FACE); f.More(); f.Next())
+                if (const int k = fmap.FindIndex(f.Current())) sheetFaces.push_back(k);
+        sheetFaces.insert(sheetFaces.end(), freeFaces.begin(), freeFaces.end());
+        std::vector<int> root((size_t)fmap.Extent() + 1);
+        std::iota(root.begin(), root.end(), 0);
+        auto top = [&root](int k) {
+            while (root[(size_t)k] != k) k = root[(size_t)k] = root[(size_t)root[(size_t)k]];
+            return k;
+        };
+        TopTools_DataMapOfShapeInteger faceAt;
+        for (int k : sheetFaces)
+            for (TopExp_Explorer e(fmap(k), TopAbs_EDGE); e.More(); e.Next()) {
+                if (BRep_Tool::Degenerated(TopoDS::Edge(e.Current()))) continue;
+                if (const int* seen = faceAt.Seek(e.Current())) root[(size_t)top(*seen)] = top(k);
+                else faceAt.Bind(e.Current(), k);
+            }
+        TopTools_DataMapOfShapeInteger pieceAt;
+        for (int k : sheetFaces)
+            for (TopExp_Explorer v(fmap(k), TopAbs_VERTEX); v.More() && !nonManifold; v.Next()) {
+                if (const int* seen = pieceAt.Seek(v.Current())) nonManifold = *seen != top(k);
+                else pieceAt.Bind(v.Current(), top(k));
+            }
+    }
     if (!solids.empty())
         topo.type = (sheetPart || freeEdges || nonManifold) ? GM_BODY_type_general : GM_BODY_type_solid;
     else if (sheetPart)

@@ -11,6 +11,9 @@
 //                   <field types...> <name length> <name>
 //     then per field: I <n> <ints...> | R <n> <reals...> | S <length> <text>
 //   reversed edge item: V <edge index>
+//   kept seam item: K <index among the shape's edges in OCCT's map order>
+//   (a seam that stays an edge of the model); they come first, since they
+//   change the body's topology that the other items address
 //   identifier items: D <owner kind> <count> <identifiers...> (the
 //   identifiers of one owner list, in kernel order), and N <identifier> (the
 //   one the body's next new topology takes)
@@ -33,6 +36,8 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Precision.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
@@ -334,9 +339,31 @@ bool readData(TextReader& r, int body, BodyData& out, std::map<std::string, std:
     const BodyTopology* t = topologyOf(body);
     if (!t) return false;
     std::vector<char> kindsSeen(kOwnerKinds + 1, 0);
+    std::vector<TopoDS_Shape> seams;
+    bool seamsDone = false;
+    // Kept seams first: once the first other item comes, the topology is
+    // derived again with them as edges.
+    auto applySeams = [&]() {
+        if (seamsDone) return true;
+        seamsDone = true;
+        if (seams.empty()) return true;
+        mut(body)->keptSeams = seams;
+        if (setBodyShape(body, find(body)->shape, Handle(BRepTools_History)()) != GM_ERR_OK) return false;
+        t = topologyOf(body);
+        return t != nullptr;
+    };
     for (size_t k = 0; k < items; ++k) {
         std::string word;
         if (!r.word(word)) return false;
+        if (word == "K") {
+            TopTools_IndexedMapOfShape edges;
+            TopExp::MapShapes(find(body)->shape, TopAbs_EDGE, edges);
+            int index = 0;
+            if (seamsDone || !r.number(index) || index < 0 || index >= edges.Extent()) return false;
+            seams.push_back(edges(index + 1));
+            continue;
+        }
+        if (!applySeams()) return false;
         if (word == "G") {
             GroupItem g;
             size_t n = 0;
@@ -374,7 +401,7 @@ bool readData(TextReader& r, int body, BodyData& out, std::map<std::string, std:
             return false;
         out.attribs.push_back(std::move(item));
     }
-    return identifiersFit(out, kindsSeen) && r.expect("END");
+    return applySeams() && identifiersFit(out, kindsSeen) && r.expect("END");
 }
 
 int attdefFor(const AttribItem& item) {
@@ -488,7 +515,15 @@ int receiveBodyData(std::istream& in, int body) {
     TextReader r(in);
     BodyData data;
     std::map<std::string, std::vector<int>> pending;
-    if (!readData(r, body, data, pending)) return GM_ERR_bad_argument;
+    const std::vector<TopoDS_Shape> seams = find(body)->keptSeams;
+    if (!readData(r, body, data, pending)) {
+        // kept seams read before the fault are dropped again
+        if (find(body)->keptSeams.size() != seams.size()) {
+            mut(body)->keptSeams = seams;
+            setBodyShape(body, find(body)->shape, Handle(BRepTools_History)());
+        }
+        return GM_ERR_bad_argument;
+    }
     return applyData(body, data);
     GM_GUARD_END
 }
@@ -518,6 +553,15 @@ int GM_PART_transmit(int n_parts, const GM_tag_t* parts, const char* path, const
         const BodyTopology& t = *b->topo;
         std::ostringstream data;
         int items = 0;
+        if (!b->keptSeams.empty()) {
+            TopTools_IndexedMapOfShape edges;
+            TopExp::MapShapes(b->shape, TopAbs_EDGE, edges);
+            for (const TopoDS_Shape& seam : b->keptSeams)
+                if (const int k = edges.FindIndex(seam)) {
+                    data << "K " << k - 1 << '\n';
+                    ++items;
+                }
+        }
         for (int a : b->attribs) {
             writeAttrib(data, 0, 0, a);
             ++items;

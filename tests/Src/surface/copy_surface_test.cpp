@@ -6,6 +6,7 @@
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <namingsvc/nm_body_feature.h>
+#include <namingsvc/nm_feature_ids.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
@@ -190,23 +191,34 @@ TEST(CopySurface, RecomputeCopiesTheTopFace) {
 }
 
 // Inputs the copy refuses with their feature errors, the block unchanged:
-// no face sets (2650), no values (2106), two faces for the one-face copy
-// (384).
+// no face sets (2650), a face set that finds nothing (2651), no values
+// (2106), two faces for the one-face copy (384), and a block one of whose
+// faces another feature named: its copy cannot carry the block's identity
+// (9999).
 TEST(CopySurface, RecomputeRefusals) {
     struct Row {
         const char* name;
         bool faces, values, twoFaces;
         int error;
+        bool emptySet = false, twoFeatures = false;
     };
     const Row rows[] = {{"no face sets", false, true, false, 2650},
+                        {"a set that finds nothing", true, true, false, 2651, true},
                         {"no values", true, false, false, 2106},
-                        {"two faces for one", true, true, true, 384}};
+                        {"two faces for one", true, true, true, 384},
+                        {"block named by two features", true, true, false, 9999, false, true}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ScScene scene;
+        if (row.twoFeatures) {
+            auto other = scene.doc->AddFeature("Other", 1, 13);
+            const int otherId = other->NamingId();
+            ASSERT_EQ(NmSetFeatureIds(scene.FaceAt(0), &otherId, 1), 0);
+        }
         std::vector<std::vector<int>> sets;
-        if (row.faces) sets.push_back(row.twoFaces ? std::vector<int>{scene.FaceAt(10), scene.FaceAt(0)}
-                                                   : std::vector<int>{scene.FaceAt(10)});
+        if (row.emptySet) sets.push_back({});
+        else if (row.faces) sets.push_back(row.twoFaces ? std::vector<int>{scene.FaceAt(10), scene.FaceAt(0)}
+                                                        : std::vector<int>{scene.FaceAt(10)});
         std::vector<double> values;
         if (row.values) values = {surface::kCopyWholeBox, static_cast<double>(surface::kCopyOneFace)};
         const tbhost::RecomputeResult r = scene.Run(sets, values);

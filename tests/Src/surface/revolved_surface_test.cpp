@@ -259,9 +259,9 @@ std::vector<int> RvEdgesInBox(int body, const GM_box_t& want) {
 // A full turn keeps the profile's line as the seam of the cylinder it spins
 // into: 314.159 [2 pi 5 10], 3 edges (the seam between two circles), each
 // bound-named. A path stored to the seam finds the seam again after the
-// line grows to 15 (471.239). A profile with an element square to the axis
-// spins that element into a plane face that keeps no seam: the full turn is
-// refused (9999) and leaves nothing behind.
+// line grows to 15 (471.239). The open profile, whose first element is
+// square to the axis, spins a full turn into an annulus slit by that
+// element and a cylinder: 1500 pi, 2 faces, 5 edges, every one bound-named.
 TEST(RevolvedSurface, FullTurnKeepsItsSeamNamed) {
     RvScene scene;
     scene.axialLine = true;
@@ -297,9 +297,19 @@ TEST(RevolvedSurface, FullTurnKeepsItsSeamNamed) {
     EXPECT_EQ(ResolveStoredPath(path, second), grown);
 
     RvScene radial;
-    auto refused = radial.Feature({17, -1, 2});
-    const RecomputeResult no = radial.doc->Recompute(refused.Get());
-    EXPECT_EQ(no.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(no.featureError, 9999);
-    EXPECT_TRUE(PartitionBodies(radial.doc->Partition()).empty());
+    auto full = radial.Feature({17, -1, 2});
+    const RecomputeResult turned = radial.doc->Recompute(full.Get());
+    ASSERT_EQ(turned.status, S_OK) << "feature error " << turned.featureError;
+    EXPECT_NEAR(RvArea(turned.resultEntity), kRvFullArea, 1e-6 * kRvFullArea);
+    EXPECT_EQ(BodyFaceCount(turned.resultEntity), 2);
+    EXPECT_TRUE(KernelBodyValid(turned.resultEntity));
+    ASSERT_EQ(GM_BODY_ask_edges(turned.resultEntity, &nEdges, &edges), GM_ERR_OK);
+    EXPECT_EQ(nEdges, 5);
+    for (int i = 0; i < nEdges; ++i) {
+        int kind = 0;
+        EXPECT_EQ(pf::AskNameKind(edges[i], &kind), 0);
+        EXPECT_EQ(kind, NmRoleBound);
+    }
+    GM_MEMORY_free(edges);
+    EXPECT_EQ(RvEdgesInBox(turned.resultEntity, GM_box_t{{10, 0, 0, 20, 0, 0}}).size(), 1u);
 }

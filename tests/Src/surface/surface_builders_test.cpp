@@ -383,3 +383,47 @@ TEST(ExtrudedSurfaceBody, PathsFindTheirEntitiesAfterTheProfileWidens) {
     }
 }
 
+
+// Full turns of profiles with an element square to the axis or crossing
+// it: the segment (0,0,0)-(10,0,0) spins into a disc, 100 pi, slit by the
+// segment; (10,0,0)-(20,0,0)-(20,0,30) into an annulus and a cylinder,
+// 1500 pi, 5 edges; a V with its vertex on the axis into two cones touching
+// at the apex, 2 x pi 10 sqrt 200 (a general result, split and united).
+// Every edge is bound-named and every face's path finds it.
+TEST(RevolvedSurfaceBody, FullTurnsOfElementsSquareToOrCrossingTheAxis) {
+    const struct {
+        const char* name;
+        std::vector<tagGPosition> points;
+        double area;
+        size_t faces;
+        size_t edges;
+    } rows[] = {
+        {"disc", {{0, 0, 0}, {10, 0, 0}}, 100 * kPi, 1, 2},
+        {"annulus and cylinder", {{10, 0, 0}, {20, 0, 0}, {20, 0, 30}}, 1500 * kPi, 2, 5},
+        {"two cones", {{10, 0, 10}, {0, 0, 0}, {10, 0, -10}}, 2 * kPi * 10 * std::sqrt(200.0), 2, 4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BuilderScene scene(5);
+        const HostPlaneRecord planeRecord = BuilderPlane({0, 0, 0}, {0, -1, 0}, {1, 0, 0});
+        ComPtr<HostProfile> profile = scene.doc->AddProfile(planeRecord);
+        for (size_t i = 1; i < row.points.size(); ++i) profile->Line(row.points[i - 1], row.points[i]);
+        int body = scene.NamedWire(profile.Get());
+        ASSERT_GT(body, 0);
+        const surface::SurfaceAxis axis{{0, 0, 0}, {0, 0, 1}};
+        const surface::SurfaceProfileList profiles{static_cast<IJProfile*>(profile.Get())};
+        ASSERT_EQ(surface::JMBuildRevolvedSurfaceBody(&body, 2 * kPi, tagGUnitVector{0, 0, 1}, 2, axis, profiles,
+                                                      scene.doc->Domain(), scene.featureId, 5, 0),
+                  0);
+        EXPECT_EQ(BuilderFaces(body).size(), row.faces);
+        EXPECT_NEAR(BuilderArea(body), row.area, 1e-6 * row.area);
+        EXPECT_TRUE(KernelBodyValid(body));
+        EXPECT_EQ(BuilderEdges(body).size(), row.edges);
+        for (int e : BuilderEdges(body)) {
+            int kind = 0;
+            ASSERT_EQ(pf::AskNameKind(e, &kind), 0);
+            EXPECT_EQ(kind, NmRoleBound);
+        }
+        ExpectEachPathFindsItsOwnFace(StoredFacePaths(body), body);
+    }
+}

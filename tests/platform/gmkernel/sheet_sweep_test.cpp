@@ -10,7 +10,14 @@
 #include <gmkernel/gm_topol.h>
 #include <gmkernel/testkit.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "ops_fixture.h"
@@ -308,4 +315,155 @@ TEST(SheetSweep, SheetsTaperAboutTheProfilePlane) {
         GM_ENTITY_delete(1, &body);
     }
     GM_ENTITY_delete(1, &neutral);
+}
+
+// Full turns under the options keep every profile element as an edge of the
+// sheet, marked as it was. A segment square to the axis spins into a plane
+// disc (from the axis: 100 pi, the circle and the segment as a slit from it
+// to the centre) or an annulus (the profile (10,0,0)-(20,0,0)-(20,0,30):
+// 300 pi + 1200 pi, 5 edges: three circles, the slit and the cylinder's
+// seam). A V with its vertex on the axis spins into two cones 10 wide and
+// 10 high that touch at the apex (2 x pi 10 sqrt 200; a general body, 4
+// edges). Each body passes the check and keeps its elements after a save
+// and a load.
+TEST(SheetSweep, FullTurnsKeepElementsSquareToTheAxis) {
+    const GM_tag_t always = sheetSweepMarkDef(GM_ATTDEF_copy_always);
+    const GM_axis1_t zAxis{GM_vector_t{{0, 0, 0}}, GM_vector_t{{0, 0, 1}}};
+    const struct {
+        const char* name;
+        std::vector<GM_vector_t> points;
+        double area;
+        size_t faces;
+        size_t edges;
+        int type;
+    } rows[] = {
+        {"disc from the axis", {{{0, 0, 0}}, {{10, 0, 0}}}, 100 * kPi, 1, 2, GM_BODY_type_sheet},
+        {"disc towards the axis", {{{10, 0, 0}}, {{0, 0, 0}}}, 100 * kPi, 1, 2, GM_BODY_type_sheet},
+        {"annulus and cylinder", {{{10, 0, 0}}, {{20, 0, 0}}, {{20, 0, 30}}}, 1500 * kPi, 2, 5, GM_BODY_type_sheet},
+        {"cylinder and annulus", {{{20, 0, 30}}, {{20, 0, 0}}, {{10, 0, 0}}}, 1500 * kPi, 2, 5, GM_BODY_type_sheet},
+        {"cone from the axis", {{{0, 0, 0}}, {{10, 0, 10}}}, kPi * 10 * std::sqrt(200.0), 1, 2, GM_BODY_type_sheet},
+        {"V on the axis", {{{10, 0, 10}}, {{0, 0, 0}}, {{10, 0, -10}}}, 2 * kPi * 10 * std::sqrt(200.0), 2, 4,
+         GM_BODY_type_general},
+    };
+    char dir[] = "/tmp/gmk-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/spun";
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        GM_tag_t body = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(static_cast<int>(r.points.size()), r.points.data(), &body), GM_ERR_OK);
+        const std::vector<GM_tag_t> elements = sheetSweepEdges(body);
+        for (size_t i = 0; i < elements.size(); ++i) markSheetSweepEntity(elements[i], always, 10 + static_cast<int>(i));
+        GM_sweep_r_t rec{};
+        GM_sweep_far_r_t far{};
+        ASSERT_EQ(GM_BODY_spin_2(body, zAxis, 2 * kPi, &kKeepWireAndNames, &rec, &far), GM_ERR_OK);
+        EXPECT_EQ(sheetSweepBodyType(body), r.type);
+        EXPECT_EQ(opsfx::faces(body).size(), r.faces);
+        EXPECT_NEAR(sheetSweepArea(body), r.area, 1e-6 * r.area);
+        EXPECT_EQ(opsfx::nFaults(body), 0);
+        EXPECT_EQ(far.n_far_edges, 0);
+        ASSERT_EQ(rec.n_side_faces, static_cast<int>(elements.size()));
+        const std::vector<GM_tag_t> edges = sheetSweepEdges(body);
+        EXPECT_EQ(edges.size(), r.edges);
+        for (size_t i = 0; i < elements.size(); ++i) {
+            // each element stays, marked, used twice by the face it swept
+            EXPECT_TRUE(opsfx::contains(edges, elements[i]));
+            EXPECT_EQ(sheetSweepMarkOf(elements[i], always), 10 + static_cast<int>(i));
+            int nFaces = 0;
+            GM_tag_t* faces = nullptr;
+            ASSERT_EQ(GM_EDGE_ask_faces(elements[i], &nFaces, &faces), GM_ERR_OK);
+            EXPECT_EQ(opsfx::handed(nFaces, faces), std::vector<GM_tag_t>{rec.side_faces[i]});
+            int nFins = 0;
+            GM_tag_t* fins = nullptr;
+            ASSERT_EQ(GM_EDGE_ask_fins(elements[i], &nFins, &fins), GM_ERR_OK);
+            EXPECT_EQ(opsfx::handed(nFins, fins).size(), 2u);
+        }
+        GM_PART_transmit_o_t opts{2, GM_transmit_format_text, 0, 0, 0};
+        ASSERT_EQ(GM_PART_transmit(1, &body, path.c_str(), &opts), GM_ERR_OK);
+        int n = 0;
+        GM_tag_t* got = nullptr;
+        ASSERT_EQ(GM_PART_receive(path.c_str(), &n, &got), GM_ERR_OK);
+        ASSERT_EQ(n, 1);
+        const GM_tag_t loaded = got[0];
+        GM_MEMORY_free(got);
+        const std::vector<GM_tag_t> loadedEdges = sheetSweepEdges(loaded);
+        EXPECT_EQ(loadedEdges.size(), r.edges);
+        std::vector<int> marks;
+        for (GM_tag_t e : loadedEdges)
+            if (const int mark = sheetSweepMarkOf(e, always); mark >= 0) marks.push_back(mark);
+        std::sort(marks.begin(), marks.end());
+        std::vector<int> want;
+        for (size_t i = 0; i < elements.size(); ++i) want.push_back(10 + static_cast<int>(i));
+        EXPECT_EQ(marks, want);
+        EXPECT_NEAR(sheetSweepArea(loaded), r.area, 1e-6 * r.area);
+        // A kept seam out of range, or given after the items that address
+        // the topology, is refused whole.
+        std::string text;
+        {
+            std::ifstream in(path + ".kxt_txt", std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const size_t k = text.find("\nK ");
+        ASSERT_NE(k, std::string::npos);
+        const size_t kEnd = text.find('\n', k + 1);
+        const size_t end = text.find("\nEND\n", kEnd);
+        ASSERT_NE(end, std::string::npos);
+        std::string outOfRange = text;
+        outOfRange.replace(k, kEnd - k, "\nK 99999");
+        const std::string late = text.substr(0, k) + text.substr(kEnd, end - kEnd) + text.substr(k, kEnd - k) +
+                                 text.substr(end);
+        for (const std::string& damaged : {outOfRange, late}) {
+            std::ofstream(path + ".kxt_txt", std::ios::binary | std::ios::trunc) << damaged;
+            n = 0;
+            EXPECT_NE(GM_PART_receive(path.c_str(), &n, &got), GM_ERR_OK);
+            EXPECT_EQ(n, 0);
+        }
+        GM_sweep_r_f(&rec);
+        GM_sweep_far_r_f(&far);
+        GM_tag_t both[2] = {body, loaded};
+        GM_ENTITY_delete(2, both);
+    }
+    unlink((path + ".kxt_txt").c_str());
+    rmdir(dir);
+}
+
+// Redundant topology on sheets: a wall swept up 10 from the bent line
+// (0,0)-(10,5)-(20,0) has nothing to merge (2 faces, 7 edges, both faces
+// keep their tags); from the straight line through (10,0) its two faces
+// merge into one of 4 edges; a filled rectangle 20 x 10 with a vertex
+// halfway along its first side merges that side into one edge (4 edges).
+TEST(SheetSweep, RedundantTopologyOfSheetsMergesOnlyWhatLiesOnOneSurface) {
+    const struct {
+        const char* name;
+        std::vector<GM_vector_t> points;
+        bool sweep;
+        size_t faces, edgesBefore, edgesAfter;
+        double area;
+    } rows[] = {
+        {"bent wall", {{{0, 0, 0}}, {{10, 5, 0}}, {{20, 0, 0}}}, true, 2, 7, 7, 2 * std::sqrt(125.0) * 10},
+        {"straight wall", {{{0, 0, 0}}, {{10, 0, 0}}, {{20, 0, 0}}}, true, 1, 7, 4, 200},
+        {"filled rectangle", {{{0, 0, 0}}, {{10, 0, 0}}, {{20, 0, 0}}, {{20, 10, 0}}, {{0, 10, 0}}, {{0, 0, 0}}}, false,
+         1, 5, 4, 200},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        GM_tag_t body = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(static_cast<int>(r.points.size()), r.points.data(), &body), GM_ERR_OK);
+        if (r.sweep) {
+            GM_sweep_r_t rec{};
+            ASSERT_EQ(GM_BODY_sweep_2(body, GM_vector_t{{0, 0, 10}}, &kKeepWireAndNames, &rec, nullptr), GM_ERR_OK);
+            GM_sweep_r_f(&rec);
+        } else {
+            ASSERT_EQ(GM_BODY_fill_planar_wire(body), GM_ERR_OK);
+        }
+        EXPECT_EQ(sheetSweepEdges(body).size(), r.edgesBefore);
+        const std::vector<GM_tag_t> before = opsfx::faces(body);
+        ASSERT_EQ(GM_TOPOL_delete_redundant(body), GM_ERR_OK);
+        EXPECT_EQ(opsfx::faces(body).size(), r.faces);
+        EXPECT_EQ(sheetSweepEdges(body).size(), r.edgesAfter);
+        EXPECT_NEAR(sheetSweepArea(body), r.area, 1e-9 * r.area);
+        EXPECT_EQ(opsfx::nFaults(body), 0);
+        if (r.faces == before.size()) EXPECT_EQ(opsfx::faces(body), before);
+        GM_ENTITY_delete(1, &body);
+    }
 }
