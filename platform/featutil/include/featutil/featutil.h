@@ -163,4 +163,15 @@ int FuAskSheetMetalBodyData(int body, FuSheetMetalBodyData* data);
 // The sheet thickness of a sheet-metal part's body; 0.0 when not one.
 double FuAskSheetThickness(int body);
 
+// ---- the thin feature's attribute definitions -----------------------------------------
+// Each returns non-zero and the definition's tag, made on first use (0 when
+// it cannot be made). Offset: one double; code: one int (a face may carry
+// several); flags A (thick face), B (neighbour), C (cap): no field. Copies,
+// split pieces and derived faces of the owner carry them.
+int FuAskThinOffsetAttdef(int* attdef);
+int FuAskThinCodeAttdef(int* attdef);
+int FuAskThinFlagAttdefA(int* attdef);
+int FuAskThinFlagAttdefB(int* attdef);
+int FuAskThinFlagAttdefC(int* attdef);
+
 }  // extern "C"
