@@ -1,5 +1,4 @@
-// Placeholders of the sheet route's side-edge, extension, tracing and sewing
-// steps until they land: each answers a failure, so the sheet route ends
+// Placeholders of the sheet route's tracing and sewing steps until they land: each answers a failure, so the sheet route ends
 // cleanly (part unchanged, first reason kept) instead of giving a body.
 #include <entlist/taglist.h>
 
@@ -8,24 +7,6 @@
 namespace {
 constexpr int kNotBuilt = kThinStatusMalformed;
 }  // namespace
-
-int JMCollectThinSideEdges(int, TAG_LIST*, TAG_LIST*, TAG_LIST*) { return kNotBuilt; }
-int JMCollectBoundaryFaces(int, TAG_LIST*) { return kNotBuilt; }
-int JMFillSideEdgeRecords(const TAG_LIST&, const TAG_LIST&, int, ThinSideEdge*, bool) { return kNotBuilt; }
-bool JMIsFreeFormSurface(int) { return false; }
-int JMDetachEdgeCurves(int) { return kNotBuilt; }
-int JMReverseEdgeCurve(int) { return kNotBuilt; }
-int JMAttachEdgeCurves(const int*, const int*, int) { return kNotBuilt; }
-int JMExtendThinFaceSurfaces(const TAG_LIST&, int, ThinSideEdge*, const TAG_LIST&, bool*) { return kNotBuilt; }
-int JMExtendBoxAlongSideEdge(const ThinSideEdge&, tagGVector*, const TAG_LIST&, double*, tagGPosition*) {
-    return kNotBuilt;
-}
-int JMExtendBoxByFaceEdges(int, const TAG_LIST&, double[6]) { return kNotBuilt; }
-int JMRayDistanceToFaces(const tagGPosition&, const tagGVector&, const TAG_LIST&, double*) { return kNotBuilt; }
-int JMOutwardTangentAtVertex(tagGVector*, int, int) { return kNotBuilt; }
-int JMFindSideEdgeCapHits(int, ThinSideEdge*, const TAG_LIST&) { return kNotBuilt; }
-int JMKeepNearestCapHit(int, ThinSideEdge*, const TAG_LIST&) { return kNotBuilt; }
-int JMSideEdgeHitInterval(const ThinSideEdge&, double[2]) { return kNotBuilt; }
 
 int JMMakeCapIntersectionWires(const TAG_LIST&, const TAG_LIST&, std::vector<CapIntersectionWires>*) {
     return kNotBuilt;

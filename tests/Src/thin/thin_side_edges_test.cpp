@@ -1,0 +1,335 @@
+// Side edges of an offset sheet and the surface extension, on small sheets
+// made in the kernel: the laminar boundary of a sheet without neighbours,
+// a side edge from boundary to boundary split at its middle, the records
+// with their cap hits cut off at the cap, a hit across a periodic curve's
+// seam, ray distances, edge curves attached against their edge, and a
+// B-surface face extended down to its cap.
+#include <entlist/taglist.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "body_checks.h"
+#include "thin/ThinFeature.h"
+
+namespace {
+
+constexpr double kSeTwoPi = 2 * 3.14159265358979323846;
+
+std::vector<int> SeBodyFaces(int body) {
+    int n = 0;
+    int* f = nullptr;
+    EXPECT_EQ(GM_BODY_ask_faces(body, &n, &f), GM_ERR_OK);
+    std::vector<int> v(f, f + n);
+    GM_MEMORY_free(f);
+    return v;
+}
+
+GM_vector_t SeCentre(int topol) {
+    GM_box_t b{};
+    EXPECT_EQ(GM_TOPOL_find_box(topol, &b), GM_ERR_OK);
+    return GM_vector_t{{(b.coord[0] + b.coord[3]) / 2, (b.coord[1] + b.coord[4]) / 2, (b.coord[2] + b.coord[5]) / 2}};
+}
+
+int SeFaceAt(int body, double x, double y, double z) {
+    for (int f : SeBodyFaces(body)) {
+        const GM_vector_t c = SeCentre(f);
+        if (std::hypot(c.coord[0] - x, c.coord[1] - y, c.coord[2] - z) < 1e-6) return f;
+    }
+    return 0;
+}
+
+// The box [x0, x0 + dx] x [y0, y0 + dy] x [0, dz].
+int SeBox(double x0, double y0, double dx, double dy, double dz) {
+    const GM_vector_t pts[5] = {{{x0, y0, 0}}, {{x0 + dx, y0, 0}}, {{x0 + dx, y0 + dy, 0}}, {{x0, y0 + dy, 0}},
+                                {{x0, y0, 0}}};
+    int body = 0;
+    EXPECT_EQ(GM_TEST_make_polyline(5, pts, &body), GM_ERR_OK);
+    GM_sweep_r_t r{};
+    EXPECT_EQ(GM_BODY_sweep(body, GM_vector_t{{0, 0, dz}}, &r), GM_ERR_OK);
+    GM_sweep_r_f(&r);
+    return body;
+}
+
+// A sheet of the listed faces of a box, each a thick face with offset -2.
+int SeThickSheet(const std::vector<int>& faces) {
+    int sheet = 0;
+    EXPECT_EQ(GM_FACE_make_sheet_body((int)faces.size(), faces.data(), &sheet), GM_ERR_OK);
+    for (int f : SeBodyFaces(sheet)) {
+        EXPECT_EQ(JMSetThinFaceFlag(f), 0);
+        EXPECT_EQ(JMSetThinCode(f, f), 0);
+        EXPECT_EQ(JMSetThinOffset(f, -2.0), 0);
+    }
+    return sheet;
+}
+
+// The open box's offset sheet: the sides and top of 2..38 x 2..28 x 0..20.
+int SeOpenBoxSheet() {
+    const int box = SeBox(2, 2, 36, 26, 20);
+    std::vector<int> faces;
+    for (int f : SeBodyFaces(box))
+        if (SeCentre(f).coord[2] > 1e-9) faces.push_back(f);
+    return SeThickSheet(faces);
+}
+
+// A plane sheet z = height over -20..60 x -20..50: a cap face.
+int SeCapFace(double height) {
+    GM_PLANE_sf_t sf{};
+    sf.basis_set = GM_axis2_t{{{0, 0, height}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    int plane = 0, sheet = 0;
+    EXPECT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+    EXPECT_EQ(GM_SURF_make_sheet_body(plane, GM_uvbox_t{{-20, -20, 60, 50}}, &sheet), GM_ERR_OK);
+    return SeBodyFaces(sheet).front();
+}
+
+std::vector<int> SeTags(const TAG_LIST& l) {
+    std::vector<int> v;
+    for (int i = 0; i < l.Count(); ++i)
+        if (l[i]) v.push_back(l[i]);
+    return v;
+}
+
+double SeLength(int edge) { return TopolAmount(edge); }
+
+}  // namespace
+
+// A sheet without neighbour faces: its laminar edges are the boundary, the
+// four walls' corner edges the side edges; each side edge's line meets the
+// cap at z = 3, and the wire from the top to that hit is 17 long.
+TEST(ThinSideEdges, OpenSheetSideEdgesAndCapHits) {
+    const int sheet = SeOpenBoxSheet();
+    TAG_LIST side, boundary, vertices;
+    ASSERT_EQ(JMCollectThinSideEdges(sheet, &side, &boundary, &vertices), 0);
+    EXPECT_EQ(SeTags(boundary).size(), 4u);
+    for (int e : SeTags(boundary)) EXPECT_NEAR(SeCentre(e).coord[2], 0.0, 1e-9);
+    ASSERT_EQ(SeTags(side).size(), 4u);
+    for (int e : SeTags(side)) EXPECT_NEAR(SeLength(e), 20.0, 1e-9);
+    EXPECT_EQ(SeTags(vertices).size(), 4u);
+    TAG_LIST faces;
+    ASSERT_EQ(JMCollectBoundaryFaces(sheet, &faces), 0);
+    EXPECT_EQ(SeTags(faces).size(), 4u);
+    for (int f : SeTags(faces)) EXPECT_NEAR(SeCentre(f).coord[2], 10.0, 1e-9);
+
+    std::vector<ThinSideEdge> records(4);
+    ASSERT_EQ(JMFillSideEdgeRecords(side, vertices, 4, records.data(), false), 0);
+    TAG_LIST caps;
+    caps.Add(SeCapFace(3));
+    ASSERT_EQ(JMFindSideEdgeCapHits(4, records.data(), caps), 0);
+    ASSERT_EQ(JMKeepNearestCapHit(4, records.data(), vertices), 0);
+    for (const ThinSideEdge& r : records) {
+        EXPECT_EQ(r.curveClass, GM_CLASS_line);
+        ASSERT_NE(r.boundaryVertex, 0);
+        ASSERT_EQ(r.hits.size(), 1u);
+        EXPECT_NEAR(r.hits[0].position[2], 3.0, 1e-9);
+        EXPECT_EQ(r.hits[0].capFace, caps[0]);
+        double interval[2];
+        ASSERT_EQ(JMSideEdgeHitInterval(r, interval), 0);
+        double length = 0;
+        ASSERT_EQ(GM_CURVE_find_length(r.curve, GM_interval_t{{interval[0], interval[1]}}, &length), GM_ERR_OK);
+        EXPECT_NEAR(length, 17.0, 1e-9);
+        tagGVector direction{};
+        tagGPosition start{};
+        double distance = 0;
+        ASSERT_EQ(JMExtendBoxAlongSideEdge(r, &direction, caps, &distance, &start), 0);
+        EXPECT_NEAR(distance, 17.0, 1e-9);
+        EXPECT_NEAR(direction.z, -1.0, 1e-9);
+        EXPECT_NEAR(start.z, 0.0, 1e-9);
+    }
+    // a cap behind the edges' other end keeps no hit; one past their
+    // boundary end is reached by continuing the line
+    std::vector<ThinSideEdge> missed(4);
+    ASSERT_EQ(JMFillSideEdgeRecords(side, vertices, 4, missed.data(), false), 0);
+    TAG_LIST far;
+    far.Add(SeCapFace(30));
+    ASSERT_EQ(JMFindSideEdgeCapHits(4, missed.data(), far), 0);
+    ASSERT_EQ(JMKeepNearestCapHit(4, missed.data(), vertices), 0);
+    for (const ThinSideEdge& r : missed) EXPECT_TRUE(r.hits.empty());
+    std::vector<ThinSideEdge> past(4);
+    ASSERT_EQ(JMFillSideEdgeRecords(side, vertices, 4, past.data(), false), 0);
+    TAG_LIST below;
+    below.Add(SeCapFace(-5));
+    ASSERT_EQ(JMFindSideEdgeCapHits(4, past.data(), below), 0);
+    ASSERT_EQ(JMKeepNearestCapHit(4, past.data(), vertices), 0);
+    for (const ThinSideEdge& r : past) {
+        ASSERT_EQ(r.hits.size(), 1u);
+        double interval[2];
+        ASSERT_EQ(JMSideEdgeHitInterval(r, interval), 0);
+        double length = 0;
+        ASSERT_EQ(GM_CURVE_find_length(r.curve, GM_interval_t{{interval[0], interval[1]}}, &length), GM_ERR_OK);
+        EXPECT_NEAR(length, 25.0, 1e-9);
+    }
+}
+
+// Two walls meeting at a corner, both open at top and bottom: the corner
+// edge runs from boundary to boundary and is split at its middle.
+TEST(ThinSideEdges, BoundaryToBoundaryEdgeSplitAtItsMiddle) {
+    const int box = SeBox(0, 0, 40, 30, 20);
+    const int sheet = SeThickSheet({SeFaceAt(box, 0, 15, 10), SeFaceAt(box, 20, 0, 10)});
+    TAG_LIST side, boundary, vertices;
+    ASSERT_EQ(JMCollectThinSideEdges(sheet, &side, &boundary, &vertices), 0);
+    EXPECT_EQ(SeTags(boundary).size(), 6u);
+    EXPECT_EQ(SeTags(vertices).size(), 2u);
+    ASSERT_EQ(SeTags(side).size(), 2u);
+    for (int e : SeTags(side)) EXPECT_NEAR(SeLength(e), 10.0, 1e-9);
+    EXPECT_TRUE(KernelBodyValid(sheet));
+}
+
+// A side edge on a circle: the cap y = 3 meets the circle at 0.305 and
+// 2.837; from the edge's start at 3.5 through its boundary end at 6.0 the
+// nearest hit lies across the seam, and the interval runs on past 2 pi.
+TEST(ThinSideEdges, HitAcrossAPeriodicSeam) {
+    GM_CIRCLE_sf_t c{GM_axis2_t{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 10};
+    int circle = 0, wire = 0;
+    ASSERT_EQ(GM_CIRCLE_create(&c, &circle), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_make_wire_body(circle, GM_interval_t{{3.5, 6.0}}, &wire), GM_ERR_OK);
+    int n = 0;
+    int* edges = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(wire, &n, &edges), GM_ERR_OK);
+    ASSERT_EQ(n, 1);
+    const int edge = edges[0];
+    GM_MEMORY_free(edges);
+    int ends[2] = {0, 0};
+    ASSERT_EQ(GM_EDGE_ask_vertices(edge, ends), GM_ERR_OK);
+    TAG_LIST side, vertices;
+    side.Add(edge);
+    vertices.Add(ends[1]);
+    ThinSideEdge r{};
+    ASSERT_EQ(JMFillSideEdgeRecords(side, vertices, 1, &r, false), 0);
+    ASSERT_EQ(r.boundaryVertex, ends[1]);
+    GM_PLANE_sf_t sf{};
+    sf.basis_set = GM_axis2_t{{{0, 3, 0}}, {{0, 1, 0}}, {{1, 0, 0}}};
+    int plane = 0, capSheet = 0;
+    ASSERT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+    ASSERT_EQ(GM_SURF_make_sheet_body(plane, GM_uvbox_t{{-20, -20, 20, 20}}, &capSheet), GM_ERR_OK);
+    TAG_LIST caps;
+    caps.Add(SeBodyFaces(capSheet).front());
+    ASSERT_EQ(JMFindSideEdgeCapHits(1, &r, caps), 0);
+    ASSERT_EQ(r.hits.size(), 2u);
+    ASSERT_EQ(JMKeepNearestCapHit(1, &r, vertices), 0);
+    ASSERT_EQ(r.hits.size(), 1u);
+    const double seam = std::asin(0.3);
+    EXPECT_NEAR(r.hits[0].parameter, seam, 1e-7);
+    double interval[2];
+    ASSERT_EQ(JMSideEdgeHitInterval(r, interval), 0);
+    EXPECT_NEAR(interval[0], 3.5, 1e-9);
+    EXPECT_NEAR(interval[1], seam + kSeTwoPi, 1e-7);
+}
+
+// Rays to a cap at z = 3: along the direction only, a start on the cap
+// counts as distance 0, and a ray that meets nothing gives 0.
+TEST(ThinSideEdges, RayDistanceToCaps) {
+    TAG_LIST caps;
+    caps.Add(SeCapFace(3));
+    struct Case {
+        const char* what;
+        tagGPosition from;
+        tagGVector along;
+        double distance;
+    } cases[] = {
+        {"up to the cap", {5, 5, 0}, {0, 0, 1}, 3.0},
+        {"slanted", {5, 5, 0}, {3, 0, 4}, 3.75},
+        {"away from it", {5, 5, 0}, {0, 0, -1}, 0.0},
+        {"parallel", {5, 5, 0}, {1, 0, 0}, 0.0},
+        {"from the cap", {5, 5, 3}, {0, 0, 1}, 0.0},
+    };
+    for (const Case& c : cases) {
+        double d = -1;
+        ASSERT_EQ(JMRayDistanceToFaces(c.from, c.along, caps, &d), 0) << c.what;
+        EXPECT_NEAR(d, c.distance, 1e-9) << c.what;
+    }
+}
+
+// Outward tangents at an edge's ends, and curves attached against their
+// edge turned round by the check.
+TEST(ThinSideEdges, OutwardTangentAndAttachAgainstTheEdge) {
+    const int box = SeBox(0, 0, 10, 10, 5);
+    const int sheet = SeThickSheet({SeFaceAt(box, 5, 5, 0)});
+    int n = 0;
+    int* edges = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(sheet, &n, &edges), GM_ERR_OK);
+    const std::vector<int> all(edges, edges + n);
+    GM_MEMORY_free(edges);
+    const int edge = all.front();
+    int v[2] = {0, 0};
+    ASSERT_EQ(GM_EDGE_ask_vertices(edge, v), GM_ERR_OK);
+    tagGVector atStart{}, atEnd{};
+    ASSERT_EQ(JMOutwardTangentAtVertex(&atStart, edge, v[0]), 0);
+    ASSERT_EQ(JMOutwardTangentAtVertex(&atEnd, edge, v[1]), 0);
+    EXPECT_NEAR(atStart.x + atEnd.x, 0.0, 1e-12);
+    EXPECT_NEAR(atStart.y + atEnd.y, 0.0, 1e-12);
+    EXPECT_NEAR(std::hypot(atStart.x, atStart.y, atStart.z), 1.0, 1e-12);
+    // the outward tangent at the end points from the start to the end
+    GM_vector_t a{}, b{};
+    int pa = 0, pb = 0;
+    ASSERT_EQ(GM_VERTEX_ask_point(v[0], &pa), GM_ERR_OK);
+    ASSERT_EQ(GM_VERTEX_ask_point(v[1], &pb), GM_ERR_OK);
+    GM_POINT_sf_t sa{}, sb{};
+    ASSERT_EQ(GM_POINT_ask(pa, &sa), GM_ERR_OK);
+    ASSERT_EQ(GM_POINT_ask(pb, &sb), GM_ERR_OK);
+    a = sa.position;
+    b = sb.position;
+    EXPECT_GT((b.coord[0] - a.coord[0]) * atEnd.x + (b.coord[1] - a.coord[1]) * atEnd.y, 0.0);
+
+    // a line from the end to the start: attached, checked, turned round
+    const double len = std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1]);
+    GM_LINE_sf_t lsf{GM_axis1_t{b, {{(a.coord[0] - b.coord[0]) / len, (a.coord[1] - b.coord[1]) / len, 0}}}};
+    int against = 0;
+    ASSERT_EQ(GM_LINE_create(&lsf, &against), GM_ERR_OK);
+    ASSERT_EQ(JMDetachEdgeCurves(edge), 0);
+    EXPECT_EQ(JMReverseEdgeCurve(edge), kThinStatusNoEdgeCurve);
+    ASSERT_EQ(JMAttachEdgeCurves(&edge, &against, 1), 0);
+    int curve = 0;
+    GM_logical_t sense = 0;
+    ASSERT_EQ(GM_EDGE_ask_oriented_curve(edge, &curve, &sense), GM_ERR_OK);
+    ASSERT_NE(curve, 0);
+    GM_vector_t p[2];
+    ASSERT_EQ(GM_CURVE_eval(curve, 0.0, 1, p), GM_ERR_OK);
+    EXPECT_GT((b.coord[0] - a.coord[0]) * p[1].coord[0] + (b.coord[1] - a.coord[1]) * p[1].coord[1], 0.0);
+    EXPECT_TRUE(KernelBodyValid(sheet));
+    EXPECT_NEAR(TopolAmount(SeBodyFaces(sheet).front()), 100.0, 1e-6);
+}
+
+// A wall on a B-surface from z = 5 up, with no side edge: its boundary
+// edges' rays reach the cap at z = 0, the surface is extended past it and
+// the face keeps its area; a plane wall is not extended.
+TEST(ThinSideEdges, BsurfWallExtendedToItsCap) {
+    GM_PLANE_sf_t sf{};
+    sf.basis_set = GM_axis2_t{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}};
+    int plane = 0, bsurf = 0, sheet = 0;
+    ASSERT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+    GM_logical_t exact = 0;
+    // the plane x = 0 with u along y and v along z
+    ASSERT_EQ(GM_SURF_make_bsurf(plane, GM_uvbox_t{{0, 5, 10, 20}}, 1e-6, &bsurf, &exact), GM_ERR_OK);
+    ASSERT_EQ(GM_SURF_make_sheet_body(bsurf, GM_uvbox_t{{0, 5, 10, 20}}, &sheet), GM_ERR_OK);
+    const int face = SeBodyFaces(sheet).front();
+    ASSERT_EQ(JMSetThinFaceFlag(face), 0);
+    const double area = TopolAmount(face);
+    TAG_LIST faces, caps;
+    faces.Add(face);
+    caps.Add(SeCapFace(0));
+    bool extended = false;
+    ASSERT_EQ(JMExtendThinFaceSurfaces(faces, 0, nullptr, caps, &extended), 0);
+    EXPECT_TRUE(extended);
+    EXPECT_NEAR(TopolAmount(face), area, 1e-6);
+    EXPECT_TRUE(KernelBodyValid(sheet));
+    int surf = 0;
+    ASSERT_EQ(GM_FACE_ask_surf(face, &surf), GM_ERR_OK);
+    GM_uvbox_t uv{};
+    ASSERT_EQ(GM_SURF_ask_uvbox(surf, &uv), GM_ERR_OK);
+    GM_vector_t lo{};
+    ASSERT_EQ(GM_SURF_eval(surf, GM_uv_t{{uv.param[0], uv.param[1]}}, 0, 0, 0, &lo), GM_ERR_OK);
+    EXPECT_LT(lo.coord[2], 0.0);
+
+    const int box = SeBox(0, 0, 10, 10, 5);
+    const int planeSheet = SeThickSheet({SeFaceAt(box, 0, 5, 2.5)});
+    TAG_LIST planeFaces;
+    planeFaces.Add(SeBodyFaces(planeSheet).front());
+    extended = false;
+    ASSERT_EQ(JMExtendThinFaceSurfaces(planeFaces, 0, nullptr, caps, &extended), 0);
+    EXPECT_FALSE(extended);
+    EXPECT_TRUE(JMIsFreeFormSurface(bsurf));
+    EXPECT_FALSE(JMIsFreeFormSurface(plane));
+}
