@@ -1,6 +1,7 @@
 #include "frame/PlatformTrace.h"
 
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_ops.h>
 
 namespace pf {
 
@@ -69,6 +70,69 @@ int VertexEulerMergeEdges(int vertex, int* kept) { return GM_VERTEX_euler_merge_
 int EdgeAskGeometryNm(int edge, int* curve, int* curveClass, GM_vector_t ends[2], GM_interval_t* interval,
                       GM_logical_t* sense) {
     return GM_EDGE_ask_geometry_nmnl(edge, 1, curve, curveClass, ends, interval, sense);
+}
+
+int FinAskNextInLoop(int fin, int* next) { return GM_FIN_ask_next_in_loop(fin, next); }
+int FinAskPreviousInLoop(int fin, int* previous) { return GM_FIN_ask_previous_in_loop(fin, previous); }
+
+int FinAskGeometry(int fin, int* curve, GM_interval_t* interval, bool* sense) {
+    GM_logical_t s = 1;
+    const int err = GM_FIN_ask_geometry(fin, 1, curve, nullptr, nullptr, interval, &s);
+    if (sense) *sense = s != 0;
+    return err;
+}
+
+int SurfNormalAtPoint(int surface, const GM_vector_t& point, GM_uv_t* uv, GM_vector_t* normal) {
+    if (int err = GM_SURF_parameterise_vector(surface, point, uv)) return err;
+    return SurfNormalAtUv(surface, *uv, normal);
+}
+
+int SurfNormalAtUv(int surface, const GM_uv_t& uv, GM_vector_t* normal) {
+    GM_vector_t p{};
+    return GM_SURF_eval_with_normal(surface, uv, 0, 0, 0, &p, normal);
+}
+
+int BodyImprintBody(int target, int tool, std::vector<int>& targetEdges, std::vector<int>& toolEdges) {
+    targetEdges.clear();
+    toolEdges.clear();
+    GM_imprint_o_t o{};
+    o.o_t_version = 3;
+    o.flag_a = 1;
+    o.tokens[0] = 22780;
+    o.tokens[1] = 22790;
+    o.tokens[2] = 22780;
+    o.tokens[3] = 22790;
+    GM_track_r_t r{};
+    const int err = GM_BODY_imprint_body(target, tool, &o, &r);
+    if (!err) {
+        targetEdges.assign(r.target_edges, r.target_edges + r.n_target_edges);
+        toolEdges.assign(r.tool_edges, r.tool_edges + r.n_tool_edges);
+    }
+    GM_imprint_r_f(&r);
+    return err;
+}
+
+int BodySewBodies(const std::vector<int>& bodies, double gap, int* sewn, int* unsewn) {
+    int n = 0;
+    GM_tag_t* left = nullptr;
+    const int err = GM_BODY_sew_bodies((int)bodies.size(), bodies.data(), gap, sewn, &n, &left);
+    GM_MEMORY_free(left);
+    *unsewn = n;
+    return err;
+}
+
+int TopolRangeArray(const std::vector<int>& topols, int topol, bool* found, double* distance) {
+    GM_range_o_t o{};
+    o.o_t_version = 2;
+    o.bound_1 = GM_RANGE_bound_none;
+    o.bound_2 = GM_RANGE_bound_none;
+    o.report = GM_RANGE_topology_all;
+    int result = 0;
+    GM_range_t range{};
+    const int err = GM_TOPOL_range_array((int)topols.size(), topols.data(), topol, &o, &result, &range);
+    *found = !err && result == GM_RESULT_range_found;
+    *distance = range.distance;
+    return err;
 }
 
 }  // namespace pf

@@ -30,4 +30,22 @@ int VertexEulerMergeEdges(int vertex, int* kept);             // GM_VERTEX_euler
 int EdgeAskGeometryNm(int edge, int* curve, int* curveClass, GM_vector_t ends[2], GM_interval_t* interval,
                       GM_logical_t* sense);
 
+// ---- boundary tracing and sewing of the thin body ----
+int FinAskNextInLoop(int fin, int* next);                     // GM_FIN_ask_next_in_loop
+int FinAskPreviousInLoop(int fin, int* previous);             // GM_FIN_ask_previous_in_loop
+// GM_FIN_ask_geometry: the fin's curve, its interval and sense.
+int FinAskGeometry(int fin, int* curve, GM_interval_t* interval, bool* sense);
+// GM_SURF_parameterise_vector, GM_SURF_eval_with_normal: the surface's
+// parameters at a point and its (unoriented) unit normal there.
+int SurfNormalAtPoint(int surface, const GM_vector_t& point, GM_uv_t* uv, GM_vector_t* normal);
+int SurfNormalAtUv(int surface, const GM_uv_t& uv, GM_vector_t* normal);    // GM_SURF_eval_with_normal
+// GM_BODY_imprint_body (target, tool) with {3, true, 0, 22780, 22790, 22780,
+// 22790}: the pairs of imprinted edges, target's and tool's (GM_imprint_r_f).
+int BodyImprintBody(int target, int tool, std::vector<int>& targetEdges, std::vector<int>& toolEdges);
+// GM_BODY_sew_bodies within the gap: the sewn body and the number left unsewn.
+int BodySewBodies(const std::vector<int>& bodies, double gap, int* sewn, int* unsewn);
+// GM_TOPOL_range_array (version 2, 22820) of the entities to one entity:
+// found with the distance when the kernel reports a minimum.
+int TopolRangeArray(const std::vector<int>& topols, int topol, bool* found, double* distance);
+
 }  // namespace pf
