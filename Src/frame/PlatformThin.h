@@ -4,6 +4,8 @@
 // hollow (GM_FACE_hollow) and edge smoothness (GM_EDGE_is_smooth).
 #pragma once
 
+#include <com/com.h>
+
 #include <vector>
 
 namespace pf {
@@ -23,5 +25,13 @@ int FaceHollowPlain(const std::vector<int>& faces, const std::vector<double>& of
 // GM_EDGE_is_smooth: whether the faces' normals agree along the edge within
 // the angular tolerance.
 int EdgeIsSmooth(int edge, double angularTolerance, bool* smooth);
+// FsFoldKernelError: a non-zero result fails the status and, when no feature
+// error is set, sets the mapping of the result.
+void FoldKernelError(HRESULT* status, int* featureError, int result);
+// GM_PARTITION_ask_pmark: the partition's latest mark (0: none) and whether
+// nothing changed since.
+int PartitionAskPmark(int partition, int* mark, bool* atMark);
+// IJFeatureVersion op 3.
+HRESULT WriteFeatureVersion(IUnknown* feature, int version);
 
 }  // namespace pf

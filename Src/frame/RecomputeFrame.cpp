@@ -399,7 +399,7 @@ void RecomputeFrame::Post(HRESULT* hr, bool asConstructed) {
         if (!asConstructed) FillRecords(records.get(), n);
     }
     pf::PostFeatureResult(hr, input1Typed_.Get(), featureTyped_.Get(), n, records.get(), bracket_.EndMark(),
-                          asConstructed ? 0 : featureError_, options_.postFlags);
+                          asConstructed ? options_.countMismatchError : featureError_, options_.postFlags);
 }
 
 HRESULT RecomputeFrame::Run(const char* callerFile, int callerLine) {

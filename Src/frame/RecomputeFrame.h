@@ -66,6 +66,8 @@ struct RecomputeOptions {
     // features do not post, or return another status.
     bool postOnCountMismatch = true;
     HRESULT countMismatchStatus = JM_E_RECOMPUTE_FAILED;
+    // The feature error of the record posted on a count mismatch.
+    int countMismatchError = 0;
 
     // Input 1 is queried and posted; a feature that never reads it leaves
     // it alone (nothing queried, a null interface posted). A feature whose

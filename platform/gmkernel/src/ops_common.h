@@ -205,4 +205,10 @@ int separatePieces(int body, std::vector<int>& bodies);
 // history, a lone solid taken out of its compound.
 int cutRawAndCommit(int body, const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools);
 
+// Moves every face of a sheet by one distance (listed faces with their
+// distances; zero distances stay): faces keep their tags. A sheet only part
+// of whose faces move answers the failure of a face change.
+int offsetSheetFaces(int body, const TopoDS_Shape& work, const std::vector<TopoDS_Shape>& faces,
+                     const std::vector<double>& distances, double tolerance);
+
 }  // namespace gmk::ops

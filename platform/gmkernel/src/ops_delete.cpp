@@ -263,7 +263,8 @@ int GM_FACE_delete(int n_faces, const GM_tag_t* faces, int heal, int local_check
     if (n_local) *n_local = 0;
     if (local_results) *local_results = nullptr;
     if (n_faces <= 0 || !faces) return GM_ERR_bad_argument;
-    if (heal != GM_delete_heal_grow && heal != GM_delete_heal_cap && heal != GM_delete_heal_patch)
+    if (heal != GM_delete_heal_grow && heal != GM_delete_heal_cap && heal != GM_delete_heal_patch &&
+        heal != GM_delete_heal_grow_or_cap)
         return GM_ERR_bad_argument;
     if ((local_check != 0 && local_check != 1) || (merge != GM_delete_keep_made && merge != GM_delete_merge_made))
         return GM_ERR_bad_argument;
@@ -274,9 +275,12 @@ int GM_FACE_delete(int n_faces, const GM_tag_t* faces, int heal, int local_check
     TopTools_IndexedMapOfShape gone;
     if (int err = deletedFaceShapes(n_faces, faces, work, gone)) return err;
     HealedShape healed;
-    const int err = heal == GM_delete_heal_grow
-                        ? growNeighbours(work, gone, healed)
-                        : capLoops(work, gone, merge == GM_delete_merge_made, heal == GM_delete_heal_patch, healed);
+    int err = GM_ERR_cannot_heal;
+    if (heal == GM_delete_heal_grow || heal == GM_delete_heal_grow_or_cap) err = growNeighbours(work, gone, healed);
+    if (heal != GM_delete_heal_grow && err == GM_ERR_cannot_heal) {
+        healed = HealedShape{};
+        err = capLoops(work, gone, merge == GM_delete_merge_made, heal == GM_delete_heal_patch, healed);
+    }
     if (err) return err;
     // a heal that makes an invalid body has not closed the wound
     if (!isValidShape(healed.shape)) return GM_ERR_cannot_heal;

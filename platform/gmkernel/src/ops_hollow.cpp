@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gmkernel/gm_hollow.h"
+#include "gmkernel/gm_solid_faces.h"
 #include "numbers.h"
 #include "ops_common.h"
 #include "topology.h"
@@ -202,5 +203,21 @@ extern "C" int GM_FACE_hollow_3(int n_faces, const GM_tag_t* faces, const double
     TrackBuilder tb;
     for (const auto& [source, wall] : out.pairs) tb.add(GM_track_created, GM_CLASS_face, {source}, {wall});
     return tb.handOutTo(tracking);
+    GM_GUARD_END
+}
+
+extern "C" int GM_FACE_hollow(int n_faces, const GM_tag_t* faces, const double* offsets, double tolerance,
+                              const void* options, GM_tag_t* made) {
+    GM_GUARD_BEGIN
+    (void)options;
+    if (!made || n_faces <= 0) return GM_ERR_bad_argument;
+    for (int i = 0; i < n_faces; ++i) made[i] = 0;
+    HollowOutcome out;
+    if (int err = hollow(n_faces, faces, offsets, tolerance, out)) return err;
+    if (out.status != GM_replace_done) return statusOf(OpKind::Sweep, Failure::Build);
+    for (int i = 0; i < n_faces; ++i)
+        for (const auto& [source, wall] : out.pairs)
+            if (source == faces[i]) made[i] = wall;
+    return GM_ERR_OK;
     GM_GUARD_END
 }

@@ -1252,7 +1252,24 @@ int GM_FACE_change(int n_faces, const GM_tag_t* faces, const int* record_of_face
     if (int err = facesOfOneBody(n_faces, faces, &body)) return err;
     TopoDS_Shape work;
     if (int err = bodyShape(body, work)) return err;
-    if (!hasSolid(work)) return GM_ERR_bad_body_type;
+    if (!hasSolid(work)) {
+        // a sheet: its faces offset together
+        if (!hasFace(work)) return GM_ERR_bad_body_type;
+        std::vector<TopoDS_Shape> shapes;
+        std::vector<double> distances;
+        for (int i = 0; i < n_faces; ++i) {
+            const GM_FACE_change_t& rec = records[record_of_face[i]];
+            if (rec.kind != GM_FACE_change_offset_c) return GM_ERR_bad_body_type;
+            TopoDS_Shape f;
+            if (int err = shapeOf(faces[i], f)) return err;
+            shapes.push_back(f);
+            distances.push_back(rec.value.distance);
+        }
+        if (int err = offsetSheetFaces(body, work, shapes, distances, std::max(tolerance, Precision::Confusion())))
+            return err;
+        if (report) report->status = GM_replace_done;
+        return GM_ERR_OK;
+    }
     const int solids = solidCount(work);
     const double tol = std::max(tolerance, Precision::Confusion());
     Bnd_Box box;

@@ -18,6 +18,9 @@ enum {
     // One face spans the whole wound; a wound of one loop is closed as a cap,
     // a wound of several loops only when they all lie on one plane.
     GM_delete_heal_patch = 18084,
+    // The neighbours grow across the wound where they meet; when they cannot
+    // close it, each loop of the wound is capped as GM_delete_heal_cap does.
+    GM_delete_heal_grow_or_cap = 18083,
 };
 
 // The local check of a deletion (the first entry of the handed-out results).
