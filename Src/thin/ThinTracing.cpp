@@ -394,7 +394,11 @@ int JMCopyFinToWire(int* wire, int fin, int* edge, bool orient) {
     GM_interval_t interval{};
     bool sense = true;
     if (int err = pf::FinAskGeometry(fin, &curve, &interval, &sense)) return err;
-    *edge = pf::ImprintCurveOnBody(*wire, curve, interval, false);
+    // the wire takes a curve of its own
+    int copy = 0;
+    if (int err = pf::Copy(curve, &copy)) return err;
+    *edge = pf::ImprintCurveOnBody(*wire, copy, interval, false);
+    pf::DeleteIfAlive(copy);
     if (!*edge) return kThinStatusMalformed;
     if (!orient) return GM_ERR_OK;
     int finEdge = 0;

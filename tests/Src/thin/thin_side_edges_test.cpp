@@ -333,3 +333,140 @@ TEST(ThinSideEdges, BsurfWallExtendedToItsCap) {
     EXPECT_TRUE(JMIsFreeFormSurface(bsurf));
     EXPECT_FALSE(JMIsFreeFormSurface(plane));
 }
+
+namespace {
+
+// The loop's vertices in loop order (the first vertex of each fin).
+std::vector<GM_vector_t> SeLoopCorners(int loop) {
+    int n = 0;
+    int* fins = nullptr;
+    EXPECT_EQ(GM_LOOP_ask_fins(loop, &n, &fins), GM_ERR_OK);
+    std::vector<GM_vector_t> out;
+    for (int i = 0; i < n; ++i) {
+        int edge = 0, v[2] = {0, 0}, pt = 0;
+        GM_logical_t positive = 1;
+        EXPECT_EQ(GM_FIN_ask_edge(fins[i], &edge), GM_ERR_OK);
+        EXPECT_EQ(GM_FIN_is_positive(fins[i], &positive), GM_ERR_OK);
+        EXPECT_EQ(GM_EDGE_ask_vertices(edge, v), GM_ERR_OK);
+        EXPECT_EQ(GM_VERTEX_ask_point(positive ? v[0] : v[1], &pt), GM_ERR_OK);
+        GM_POINT_sf_t sf{};
+        EXPECT_EQ(GM_POINT_ask(pt, &sf), GM_ERR_OK);
+        out.push_back(sf.position);
+    }
+    GM_MEMORY_free(fins);
+    return out;
+}
+
+int SeOnlyLoop(int face) {
+    int n = 0;
+    int* loops = nullptr;
+    EXPECT_EQ(GM_FACE_ask_loops(face, &n, &loops), GM_ERR_OK);
+    EXPECT_EQ(n, 1);
+    const int loop = n ? loops[0] : 0;
+    GM_MEMORY_free(loops);
+    return loop;
+}
+
+int SePolyline(std::vector<GM_vector_t> pts) {
+    pts.push_back(pts.front());
+    int wire = 0;
+    EXPECT_EQ(GM_TEST_make_polyline((int)pts.size(), pts.data(), &wire), GM_ERR_OK);
+    return wire;
+}
+
+int SeEdgeCount(int body) {
+    int n = 0;
+    int* e = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(body, &n, &e), GM_ERR_OK);
+    GM_MEMORY_free(e);
+    return n;
+}
+
+}  // namespace
+
+// A wall's one loop replaced by a closed wire through its corners with the
+// bottom raised to z = 3: same count, more edges (split first) and fewer
+// (merged first); the face keeps its tag and the sheet its validity.
+TEST(ThinTracing, ReplaceLoopGeometry) {
+    struct Case {
+        const char* what;
+        int extra;  // -1: a triangle, 0: the rectangle, 1: a point added on the bottom
+        double area;
+        int edges;
+    } cases[] = {{"same count", 0, 26 * 17, 4}, {"more edges", 1, 26 * 17, 5}, {"fewer edges", -1, 26 * 17 / 2.0, 3}};
+    for (const Case& c : cases) {
+        const int box = SeBox(2, 2, 36, 26, 20);
+        const int sheet = SeThickSheet({SeFaceAt(box, 2, 15, 10)});
+        const int face = SeBodyFaces(sheet).front();
+        const int loop = SeOnlyLoop(face);
+        std::vector<GM_vector_t> corners = SeLoopCorners(loop);
+        ASSERT_EQ(corners.size(), 4u) << c.what;
+        std::vector<GM_vector_t> pts;
+        for (size_t i = 0; i < corners.size(); ++i) {
+            GM_vector_t p = corners[i];
+            p.coord[2] = std::max(p.coord[2], 3.0);
+            pts.push_back(p);
+            const GM_vector_t& q = corners[(i + 1) % corners.size()];
+            if (c.extra == 1 && p.coord[2] == 3.0 && q.coord[2] < 1e-9)
+                pts.push_back(GM_vector_t{{2, (p.coord[1] + q.coord[1]) / 2, 3}});
+        }
+        if (c.extra == -1) {
+            // drop one top corner: a triangle over the bottom
+            for (size_t i = 0; i < pts.size(); ++i)
+                if (pts[i].coord[2] > 10) {
+                    pts.erase(pts.begin() + (long)i);
+                    break;
+                }
+        }
+        const int wire = SePolyline(pts);
+        ASSERT_EQ(JMReplaceLoopGeometry(loop, wire), 0) << c.what;
+        EXPECT_EQ(SeBodyFaces(sheet).front(), face) << c.what;
+        EXPECT_NEAR(TopolAmount(face), c.area, 1e-6) << c.what;
+        EXPECT_EQ(SeEdgeCount(sheet), c.edges) << c.what;
+        EXPECT_TRUE(KernelBodyValid(sheet)) << c.what;
+    }
+}
+
+// The open box by the sheet route, step by step: the offset sheet of its
+// walls and top, the cap sheet 3 up; side edges cut at the cap, the cap
+// wires, the walls traced and everything sewn: 36 x 26 x 17 = 15,912.
+TEST(ThinTracing, OpenBoxThinBodyTracedAndSewn) {
+    const int offsetSheet = SeOpenBoxSheet();
+    const int capFace = SeCapFace(3);
+    ASSERT_EQ(JMSetThinCapFlag(capFace), 0);
+    int capSheet = 0;
+    ASSERT_EQ(GM_FACE_ask_body(capFace, &capSheet), GM_ERR_OK);
+    TAG_LIST caps, capSheets;
+    caps.Add(capFace);
+    capSheets.Add(capSheet);
+    TAG_LIST side, boundary, vertices, boundaryFaces;
+    ASSERT_EQ(JMCollectThinSideEdges(offsetSheet, &side, &boundary, &vertices), 0);
+    std::vector<ThinSideEdge> records(SeTags(side).size());
+    ASSERT_EQ(JMFillSideEdgeRecords(side, vertices, (int)records.size(), records.data(), false), 0);
+    ASSERT_EQ(JMCollectBoundaryFaces(offsetSheet, &boundaryFaces), 0);
+    ASSERT_EQ(JMFindSideEdgeCapHits((int)records.size(), records.data(), caps), 0);
+    ASSERT_EQ(JMKeepNearestCapHit((int)records.size(), records.data(), vertices), 0);
+    std::vector<CapIntersectionWires> wires;
+    ASSERT_EQ(JMMakeCapIntersectionWires(boundaryFaces, caps, &wires), 0);
+    EXPECT_EQ(wires.size(), 4u);
+    ASSERT_EQ(JMOrientCapSheets(offsetSheet, (int)records.size(), records.data(), boundaryFaces, vertices, &wires,
+                                capSheets),
+              0);
+    ASSERT_EQ(JMImprintCapHitPoints((int)records.size(), records.data(), &wires), 0);
+    TAG_LIST traced;
+    ASSERT_EQ(JMTraceThinFaceSheets(boundaryFaces, side, vertices, (int)records.size(), records.data(), wires, &traced),
+              0);
+    ASSERT_EQ(SeTags(traced).size(), 4u);
+    double area = 0;
+    for (int s : SeTags(traced)) {
+        EXPECT_TRUE(KernelBodyValid(s));
+        area += TopolAmount(SeBodyFaces(s).front());
+    }
+    EXPECT_NEAR(area, 2 * (36 + 26) * 17.0, 1e-6);
+    int thin = 0;
+    ASSERT_EQ(JMSewThinBody(offsetSheet, boundaryFaces, traced, capSheets, &thin), 0);
+    EXPECT_TRUE(KernelBodyValid(thin));
+    EXPECT_EQ(SeBodyFaces(thin).size(), 6u);
+    EXPECT_NEAR(TopolAmount(thin), 36 * 26 * 17.0, 1e-6);
+    for (CapIntersectionWires& c : wires) GM_MEMORY_free(c.wires);
+}
