@@ -59,6 +59,7 @@ int RunConstructionSurfaceScenario(const char* libraryPath, const std::string& o
 int RunExtrudedSurfaceScenario(const char* libraryPath, const std::string& outDir);
 int RunProjectionPointScenario(const char* libraryPath, const std::string& outDir);
 int RunExtendReplaceScenario(const char* libraryPath, const std::string& outDir);
+int RunThinFeatureScenario(const char* libraryPath, const std::string& outDir);
 void EnableSweepLaws();
 
 namespace {
@@ -232,6 +233,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunCurveScenario(library.c_str(), dir);
     if (rc == 0) rc = RunProjectionPointScenario(library.c_str(), dir);
     if (rc == 0) rc = RunExtendReplaceScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunThinFeatureScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

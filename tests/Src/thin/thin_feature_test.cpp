@@ -10,6 +10,7 @@
 #include <coreutil/stopwatch.h>
 #include <entlist/taglist.h>
 #include <featsvc/featsvc.h>
+#include <featutil/featutil.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_solid_faces.h>
 #include <host/body_facts.h>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -499,4 +501,83 @@ TEST(ThinTestCase, CatalogueLineNamesTheCase) {
     char line[256] = {};
     MakeThinFeatureCatalogueLine(line, sizeof line, "thf001");
     EXPECT_EQ(std::string(line).rfind("0,GMK-Based,THINFEAT,thf001.in,", 0), 0u);
+}
+
+// ---- stage order ------------------------------------------------------------------------
+
+TEST_F(ThinPart, OpenBoxAtVersionZeroIsMadeByTheOlderStages) {
+    // the sheet route gives nothing yet; a stored version 0 goes on to the
+    // hollow stage, which closes the box at the cap 3 above its bottom
+    MakeBox();
+    const RecomputeResult r = Run(BoxInputs(), 0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    ExpectNoThinAttributes(Body());
+    int version = -1;
+    last->GetVersion(&version);
+    EXPECT_EQ(version, 0) << "only a first-stage success writes version 1";
+}
+
+TEST_F(ThinPart, OpenBoxOlderStagesCalledDirectly) {
+    MakeBox();
+    using Stage = int (*)(int, int, const double*, const int*, const TAG_LIST&, const TAG_LIST&, int, const double*,
+                          const int*, const TAG_LIST&, IUnknown*, unsigned, JMBooleanFeatureStopWatch*);
+    const std::pair<const char*, Stage> stages[] = {{"hollow", JMThinFeatureHollowStage},
+                                                    {"section", JMThinFeatureSectionStage}};
+    for (const auto& [which, stage] : stages) {
+        SCOPED_TRACE(which);
+        int mark = 0, partition = 0;
+        GM_ENTITY_ask_partition(Body(), &partition);
+        GM_PARTITION_make_pmark(partition, &mark);
+        TAG_LIST thick, open, caps;
+        for (int f : BoxSides()) thick.Add(f);
+        thick.Add(BoxTop());
+        open.Add(BoxTop());
+        caps.Add(BoxBottom());
+        const double t[] = {2.0}, c[] = {3.0};
+        const int n[] = {5}, nc[] = {1};
+        EXPECT_EQ(stage(Body(), 1, t, n, thick, open, 1, c, nc, caps, nullptr, static_cast<unsigned>(-1), nullptr), 0);
+        EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        ExpectNoThinAttributes(Body());
+        EXPECT_EQ(PartitionBodies(partition).size(), 1u);
+        GM_PMARK_goto(mark);
+        GM_PMARK_delete(mark);
+    }
+}
+
+// ---- test case ---------------------------------------------------------------------------------
+
+TEST_F(ThinPart, TestCaseFileUnderFlagFive) {
+    MakeBossPart();
+    FuSetDebugFlag(5, 1);
+    const RecomputeResult r = Run(BossInputs());
+    FuSetDebugFlag(5, 0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    // the newest case in the private directory
+    std::string name;
+    for (int i = 999; i >= 1 && name.empty(); --i) {
+        char candidate[16];
+        std::snprintf(candidate, sizeof candidate, "thf%03d", i);
+        std::ifstream probe(JDiagnosticsDirectory() + "/" + candidate + ".in");
+        if (probe && probe.peek() != std::ifstream::traits_type::eof()) name = candidate;
+    }
+    ASSERT_FALSE(name.empty());
+    std::ifstream in(JDiagnosticsDirectory() + "/" + name + ".in");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "BaseBody  BODIES/" + name + ".KXT");
+    EXPECT_EQ(lines[1], "NumThicks  1 ");
+    EXPECT_EQ(lines[2], "UniqThicks  2.0000000000000000 ");
+    EXPECT_EQ(lines[3], "NumFacesPerThick  5 ");
+    EXPECT_EQ(lines[5], "NumOpenFaces  1");
+    EXPECT_EQ(lines[7], "NumOtherCapBodies  0");
+    EXPECT_EQ(lines[8], "NumCapFaces  0");
+    EXPECT_EQ(lines[9], "FeatureVersion 1 ");
+    std::ifstream body(JDiagnosticsDirectory() + "/" + name + ".KXT");
+    EXPECT_TRUE(body.good()) << "the base body is written beside it";
 }

@@ -161,4 +161,9 @@ int GM_TEST_arm_result_fault(int mode, int* previous);
 // change goes through the entity table like any operation's, so that going
 // back to an earlier mark takes it back.
 int GM_TEST_apply_result_fault(GM_tag_t body, int* applied);
+// The thin feature's direct route done in OCCT alone: the faces (with their
+// offsets; 0 keeps a face where it is) sewn and closed by planar faces into
+// a solid, offset face by face and cut from the body; the body is left
+// alone. *n_faces: the faces of the cut.
+int GM_TEST_raw_thin_direct(GM_tag_t body, int n, const GM_tag_t* faces, const double* offsets, int* n_faces);
 }
