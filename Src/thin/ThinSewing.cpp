@@ -52,6 +52,13 @@ bool FaceOnBody(int face, int body) {
 
 int JMMakeCapIntersectionWires(const TAG_LIST& boundaryFaces, const TAG_LIST& capFaces,
                                std::vector<CapIntersectionWires>* records) {
+    // A cap grown just past the thick faces must not read as meeting them
+    // along its own edges: its edges first get the precision their geometry
+    // allows.
+    for (int c = 0; c < capFaces.Count(); ++c) {
+        std::vector<int> edges;
+        if (capFaces[c] && pf::FaceAskEdges(capFaces[c], edges) == GM_ERR_OK) pf::EdgeResetPrecisions(edges);
+    }
     for (int f = 0; f < boundaryFaces.Count(); ++f) {
         const int face = boundaryFaces[f];
         if (!face) continue;

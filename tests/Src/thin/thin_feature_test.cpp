@@ -309,7 +309,7 @@ TEST_F(ThinPart, FaceInTwoGroupsTakesTheFirstThickness) {
     EXPECT_TRUE(KernelBodyValid(Body()));
 }
 
-TEST_F(ThinPart, DISABLED_OpenBoxIsClosedByItsBottomCap) {
+TEST_F(ThinPart, OpenBoxIsClosedByItsBottomCap) {
     // needs the sheet route: cap sheets, side edges, tracing and sewing
     MakeBox();
     const RecomputeResult r = Run(BoxInputs());
