@@ -310,7 +310,7 @@ TEST_F(ThinPart, FaceInTwoGroupsTakesTheFirstThickness) {
 }
 
 TEST_F(ThinPart, OpenBoxIsClosedByItsBottomCap) {
-    // needs the sheet route: cap sheets, side edges, tracing and sewing
+    // the sheet route: cap sheets, side edges, tracing and sewing
     MakeBox();
     const RecomputeResult r = Run(BoxInputs());
     ASSERT_EQ(r.status, S_OK) << r.featureError;
@@ -505,9 +505,10 @@ TEST(ThinTestCase, CatalogueLineNamesTheCase) {
 
 // ---- stage order ------------------------------------------------------------------------
 
-TEST_F(ThinPart, OpenBoxAtVersionZeroIsMadeByTheOlderStages) {
-    // the sheet route gives nothing yet; a stored version 0 goes on to the
-    // hollow stage, which closes the box at the cap 3 above its bottom
+TEST_F(ThinPart, OpenBoxAtVersionZeroPassesTheSheetStageAndIsWrittenAsVersionOne) {
+    // a stored version 0 tries the sheet stage first; it closes the box at
+    // the cap 3 above its bottom, so the older stages are not needed and the
+    // feature is written as version 1
     MakeBox();
     const RecomputeResult r = Run(BoxInputs(), 0);
     ASSERT_EQ(r.status, S_OK) << r.featureError;
@@ -517,7 +518,7 @@ TEST_F(ThinPart, OpenBoxAtVersionZeroIsMadeByTheOlderStages) {
     ExpectNoThinAttributes(Body());
     int version = -1;
     last->GetVersion(&version);
-    EXPECT_EQ(version, 0) << "only a first-stage success writes version 1";
+    EXPECT_EQ(version, 1);
 }
 
 TEST_F(ThinPart, OpenBoxOlderStagesCalledDirectly) {
