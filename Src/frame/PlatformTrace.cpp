@@ -1,5 +1,7 @@
 #include "frame/PlatformTrace.h"
 
+#include <featutil/fu_heavy.h>
+#include <featutil/fu_journal.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_ops.h>
 
@@ -92,7 +94,7 @@ int SurfNormalAtUv(int surface, const GM_uv_t& uv, GM_vector_t* normal) {
     return GM_SURF_eval_with_normal(surface, uv, 0, 0, 0, &p, normal);
 }
 
-int BodyImprintBody(int target, int tool, std::vector<int>& targetEdges, std::vector<int>& toolEdges) {
+int BodyImprintBody(int target, int tool, std::vector<int>& targetEdges, std::vector<int>& toolEdges, bool journal) {
     targetEdges.clear();
     toolEdges.clear();
     GM_imprint_o_t o{};
@@ -103,7 +105,9 @@ int BodyImprintBody(int target, int tool, std::vector<int>& targetEdges, std::ve
     o.tokens[2] = 22780;
     o.tokens[3] = 22790;
     GM_track_r_t r{};
-    const int err = GM_BODY_imprint_body(target, tool, &o, &r);
+    if (journal) FuJournalImprintInputs(target, tool, &o);
+    const int err = FuBodyImprintBody(target, tool, &o, &r);
+    if (journal) FuJournalImprintResult(err, target, tool);
     if (!err) {
         targetEdges.assign(r.target_edges, r.target_edges + r.n_target_edges);
         toolEdges.assign(r.tool_edges, r.tool_edges + r.n_tool_edges);

@@ -40,8 +40,12 @@ int FinAskGeometry(int fin, int* curve, GM_interval_t* interval, bool* sense);
 int SurfNormalAtPoint(int surface, const GM_vector_t& point, GM_uv_t* uv, GM_vector_t* normal);
 int SurfNormalAtUv(int surface, const GM_uv_t& uv, GM_vector_t* normal);    // GM_SURF_eval_with_normal
 // GM_BODY_imprint_body (target, tool) with {3, true, 0, 22780, 22790, 22780,
-// 22790}: the pairs of imprinted edges, target's and tool's (GM_imprint_r_f).
-int BodyImprintBody(int target, int tool, std::vector<int>& targetEdges, std::vector<int>& toolEdges);
+// 22790} in the feature utilities' kernel-call bracket (FuBodyImprintBody):
+// the pairs of imprinted edges, target's and tool's (GM_imprint_r_f). With
+// journal, the inputs and the result go to the kernel-call journal
+// (FuJournalImprintInputs, FuJournalImprintResult).
+int BodyImprintBody(int target, int tool, std::vector<int>& targetEdges, std::vector<int>& toolEdges,
+                    bool journal = false);
 // GM_BODY_sew_bodies within the gap: the sewn body and the number left unsewn.
 int BodySewBodies(const std::vector<int>& bodies, double gap, int* sewn, int* unsewn);
 // GM_TOPOL_range_array (version 2, 22820) of the entities to one entity:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/GeometryQueries.h"
+#include "frame/KernelHelpers.h"
 #include "frame/Platform.h"
 #include "frame/PlatformIntersections.h"
 #include "frame/Vectors.h"
@@ -20,6 +21,7 @@ constexpr double kParallel = 1e-8;       // normals whose cross product is short
 constexpr double kSewGap = 1e-8;         // the sew of the thin body's pieces
 constexpr int kHealGrowOrCap = 18083;    // solid from faces: grow the neighbours or cap the hole
 constexpr int kFaceNotFound = 1032;      // no common edge of two faces
+constexpr const char* kSewingScope = "thin body sewing";
 
 struct V3 {
     double x = 0, y = 0, z = 0;
@@ -273,6 +275,7 @@ int JMImprintCapHitPoints(int count, ThinSideEdge* records, std::vector<CapInter
 int JMSewThinBody(int offsetSheet, const TAG_LIST& boundaryFaces, const TAG_LIST& tracedSheets,
                   const TAG_LIST& capSheets, int* thinBody) {
     *thinBody = 0;
+    tb::frame::KernelCallScope scope(kSewingScope);
     std::vector<int> pieces = pf::TagsOf(tracedSheets);
     std::vector<int> faces;
     if (int err = pf::BodyAskFaces(offsetSheet, faces)) return err;
@@ -325,7 +328,8 @@ int JMImprintCapSheets(const TAG_LIST& capSheets, int sewnBody, TAG_LIST* keptSh
     for (int s = 0; s < capSheets.Count(); ++s) {
         if (!capSheets[s]) continue;
         CapImprintPairs pairs;
-        if (int err = pf::BodyImprintBody(capSheets[s], sewnBody, pairs.capEdges, pairs.sewnEdges)) return err;
+        if (int err = pf::BodyImprintBody(capSheets[s], sewnBody, pairs.capEdges, pairs.sewnEdges, pf::DebugFlag(5)))
+            return err;
         pf::DebugCheckBody(capSheets[s], "imprinted");
         if (pairs.capEdges.empty()) continue;
         if (int err = JMSelectInnerCapRegions(pairs, keptSheets)) return err;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/GeometryQueries.h"
+#include "frame/KernelHelpers.h"
 #include "frame/Platform.h"
 #include "frame/PlatformIntersections.h"
 #include "frame/RawVector.h"
@@ -24,6 +25,7 @@ constexpr double kZeroParameter = 1e-8;      // ray parameters this small count 
 constexpr double kBcurveTolerance = 1e-5;    // intersection pieces made B-curves
 constexpr int kAttachChecks = 3;             // edge checks after an attachment, per edge
 constexpr double kExtendReach = 3.0;         // the box grows three times the distance to the caps
+constexpr const char* kSideEdgeScope = "thin side edges";
 
 tagGPosition ToPosition(const GM_vector_t& v) { return tagGPosition{v.coord[0], v.coord[1], v.coord[2]}; }
 GM_vector_t ToVector(const tagGPosition& p) { return GM_vector_t{{p.x, p.y, p.z}}; }
@@ -185,6 +187,7 @@ int RecomputeSideEdgeCurve(ThinSideEdge* r, const tagGPosition& firstEnd, const 
 }  // namespace
 
 int JMCollectThinSideEdges(int sheet, TAG_LIST* sideEdges, TAG_LIST* boundaryEdges, TAG_LIST* boundaryVertices) {
+    tb::frame::KernelCallScope scope(kSideEdgeScope);
     if (int err = JMCollectThinBoundaryEdges(sheet, boundaryEdges)) return err;
     for (int i = 0; i < boundaryEdges->Count(); ++i) {
         const int edge = (*boundaryEdges)[i];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/GeometryQueries.h"
+#include "frame/KernelHelpers.h"
 #include "frame/Platform.h"
 #include "frame/Vectors.h"
 #include "thin/ThinFeature.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr double kFar = std::numeric_limits<double>::max();
 constexpr double kChainTolerance = 1e-5;  // ends of a traced wire's edges meet within this
+constexpr const char* kTracingScope = "thin face tracing";
 
 int VertexPositionOf(int edge, int which, tagGPosition* p) {
     int v[2] = {0, 0};
@@ -102,6 +104,7 @@ int JMTraceThinFaceSheets(const TAG_LIST& boundaryFaces, const TAG_LIST& sideEdg
                           TAG_LIST* tracedSheets) {
     (void)sideEdges;
     (void)boundaryVertices;
+    tb::frame::KernelCallScope scope(kTracingScope);
     TAG_LIST openWires, otherWires;
     auto dropWires = [&]() {
         for (int i = 0; i < openWires.Count(); ++i) pf::DeleteIfAlive(openWires[i]);

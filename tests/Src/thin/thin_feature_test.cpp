@@ -320,6 +320,35 @@ TEST_F(ThinPart, OpenBoxIsClosedByItsBottomCap) {
     ExpectNoThinAttributes(Body());
 }
 
+// The open box goes the sheet route, as the kernel-call journal shows: the
+// cap sheet thickened, then the traced walls checked and the cap imprinted
+// under the tracing and sewing scopes.
+TEST_F(ThinPart, OpenBoxSheetRouteInTheJournal) {
+    MakeBox();
+    const std::string calls = JDiagnosticsDirectory() + "/kernel_calls.txt";
+    std::remove(calls.c_str());
+    setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+    const RecomputeResult r = Run(BoxInputs());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
+    std::ifstream in(calls);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    auto first = [&](const std::string& what) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(what) != std::string::npos) return (long)i;
+        return -1L;
+    };
+    const long thicken = first("FuBodyThicken3");
+    const long traced = first("[thin face tracing]"), sewn = first("FuBodyImprintBody [thin body sewing]");
+    EXPECT_GE(thicken, 0);
+    EXPECT_GE(traced, 0);
+    EXPECT_GE(sewn, 0);
+    EXPECT_LT(thicken, traced);
+    EXPECT_LT(traced, sewn);
+}
+
 TEST_F(ThinPart, OpenBoxWithoutTheSheetRouteFailsAndLeavesThePart) {
     MakeBox();
     const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
