@@ -349,6 +349,36 @@ TEST_F(ThinPart, OpenBoxSheetRouteInTheJournal) {
     EXPECT_LT(traced, sewn);
 }
 
+// The open box with its x = 40 side on a B-surface of the same plane: the
+// wall is free-form, but the cap lies within the walls (rays from the
+// wall's boundary run away from it), so the surface is left as it is and
+// the figures stay those of the plane box.
+TEST_F(ThinPart, OpenBoxWithABsurfSideKeepsItsFigures) {
+    MakeBox();
+    const int side = FaceNear(40, 15, 10);
+    int plane = 0, bsurf = 0;
+    ASSERT_EQ(GM_FACE_ask_surf(side, &plane), GM_ERR_OK);
+    GM_uvbox_t box{};
+    ASSERT_EQ(GM_FACE_find_uvbox(side, &box), GM_ERR_OK);
+    GM_logical_t exact = 0;
+    ASSERT_EQ(GM_SURF_make_bsurf(plane, box, 1e-6, &bsurf, &exact), GM_ERR_OK);
+    // the plane detached, the B-surface attached in its place
+    ASSERT_EQ(GM_TOPOL_detach_geom(1, &side), GM_ERR_OK);
+    GM_ENTITY_delete(1, &plane);
+    ASSERT_EQ(GM_FACE_attach_surfs(1, &side, &bsurf), GM_ERR_OK);
+    int surf = 0, cls = 0;
+    ASSERT_EQ(GM_FACE_ask_surf(side, &surf), GM_ERR_OK);
+    ASSERT_EQ(GM_ENTITY_ask_class(surf, &cls), GM_ERR_OK);
+    ASSERT_EQ(cls, GM_CLASS_bsurf);
+    ASSERT_NEAR(BodyVolume(Body()), kBox, 1e-6);
+    const RecomputeResult r = Run(BoxInputs());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    ExpectNoThinAttributes(Body());
+}
+
 TEST_F(ThinPart, OpenBoxWithoutTheSheetRouteFailsAndLeavesThePart) {
     MakeBox();
     const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
