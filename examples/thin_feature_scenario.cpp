@@ -3,6 +3,10 @@
 // hollowed behind the boss's sides, 2 mm thick, its top left open: the thin
 // body closes up on the boss's own faces and is subtracted (26,880 mm³, 16
 // faces). Then the boss grows to 25 mm and the part regenerates (27,600).
+// A block 40 x 30 x 20 mm stored at version 0, its sides and open top 2 mm
+// walls closed by its bottom face as a 3 mm cap: the hollow stage makes it
+// (8,088 mm³, 11 faces, the thin wall's figure for the same walls, printed
+// beside it); the block grows to 25 mm and regenerates (9,408).
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -81,6 +85,80 @@ bool Report(const char* what, const RecomputeResult& r, int body, double expecte
     return SUCCEEDED(r.status) && std::fabs(v - expected) < 1e-3 && n == faces;
 }
 
+// The thin wall of the same walls (inside 2, top open, bottom 3): its volume.
+double ThinWallOfTheSameWalls() {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ComPtr<HostFeature> block = Protrusion(doc.Get(), 0, 0, 40, 30, 0, 20, nullptr, nullptr);
+    if (FAILED(doc->Recompute(block.Get()).status)) return -1;
+    const int body = doc->Part()->Body();
+    ComPtr<HostSelection> open = doc->AddSelection({ThinFeatureFaceNear(body, 20, 15, 20)});
+    ComPtr<HostSelection> bottom = doc->AddSelection({ThinFeatureFaceNear(body, 20, 15, 0)});
+    ComPtr<HostValue> bottomValue = doc->AddValue(3 * kMm);
+    ComPtr<HostFeature> wall = doc->AddFeature("thin wall", 8, 1);
+    auto a = std::make_unique<ArgTable>(12);
+    a->Set(0, wall->GetUnknown(), IJFeature::iid);
+    a->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
+    a->Value(2, 4).Value(3, 2 * kMm);
+    a->Set(4, static_cast<IJTopoProxy*>(open.Get()), IJTopoProxy::iid);
+    a->List(7, {{static_cast<IJValue*>(bottomValue.Get()), IJValue::iid}});
+    a->List(8, {{static_cast<IJTopoProxy*>(bottom.Get()), IJTopoProxy::iid}});
+    wall->SetRecompute("JMThinwallAssocFunctionNew", std::move(a));
+    if (FAILED(doc->Recompute(wall.Get()).status)) return -1;
+    return ThinFeatureVolume(doc->Part()->Body());
+}
+
+int RunOpenBox(const std::string& outDir) {
+    std::printf("thin feature: an open box closed by its bottom as a 3 mm cap (stored version 0)\n");
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+    IJValue* height = nullptr;
+    ComPtr<HostFeature> block = Protrusion(doc.Get(), 0, 0, 40, 30, 0, 20, &height, nullptr);
+    double ms = 0;
+    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(block.Get()); });
+    if (!Report("block", r, doc->Part()->Body(), 24000, 6, ms)) return 1;
+    const int body = doc->Part()->Body();
+    const std::vector<int> walls = {ThinFeatureFaceNear(body, 0, 15, 10), ThinFeatureFaceNear(body, 40, 15, 10),
+                                    ThinFeatureFaceNear(body, 20, 0, 10), ThinFeatureFaceNear(body, 20, 30, 10),
+                                    ThinFeatureFaceNear(body, 20, 15, 20)};
+    std::vector<ComPtr<HostSelection>> paths;
+    std::vector<ComPtr<HostValue>> values;
+    std::vector<ArgTable::Ref> groups, thicknesses;
+    for (int w : walls) {
+        paths.push_back(StoredPath(doc.Get(), w, body));
+        values.push_back(doc->AddValue(2 * kMm));
+        if (!paths.back()) return 1;
+        groups.push_back({static_cast<IJTopoProxy*>(paths.back().Get()), IJTopoProxy::iid});
+        thicknesses.push_back({static_cast<IJValue*>(values.back().Get()), IJValue::iid});
+    }
+    ComPtr<HostSelection> open = StoredPath(doc.Get(), walls.back(), body);
+    ComPtr<HostSelection> cap = StoredPath(doc.Get(), ThinFeatureFaceNear(body, 20, 15, 0), body);
+    ComPtr<HostValue> capThickness = doc->AddValue(3 * kMm);
+    if (!open || !cap) return 1;
+    ComPtr<HostFeature> thin = doc->AddFeature("thin feature", 0, 0);
+    auto a = std::make_unique<ArgTable>(11);
+    a->Set(0, thin->GetUnknown(), IJFeature::iid);
+    a->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
+    a->List(3, thicknesses);
+    a->List(4, groups);
+    a->Set(5, static_cast<IJTopoProxy*>(open.Get()), IJTopoProxy::iid);
+    a->List(6, {{static_cast<IJValue*>(capThickness.Get()), IJValue::iid}});
+    a->List(7, {{static_cast<IJTopoProxy*>(cap.Get()), IJTopoProxy::iid}});
+    thin->SetRecompute("JMThinFeatureAssocFunc", std::move(a));
+    r = Timed(&ms, [&] { return doc->Recompute(thin.Get()); });
+    if (!Report("hollowed and capped", r, doc->Part()->Body(), 8088, 11, ms)) return 1;
+    const double wall = ThinWallOfTheSameWalls();
+    std::printf("  %-40s volume %.3f mm3 (expected 8088.000)\n", "thin wall of the same walls", wall);
+    if (std::fabs(wall - 8088) > 1e-3) return 1;
+    if (!SaveBody(outDir, "thin-feature-open-box", doc->Part()->Body())) return 1;
+
+    height->SetValue(25 * kMm);
+    r = Timed(&ms, [&] { return doc->Regenerate(block.Get()); });
+    if (!Report("  block 25 high", r, doc->Part()->Body(), 30000, 6, ms)) return 1;
+    r = Timed(&ms, [&] { return doc->Recompute(thin.Get()); });
+    if (!Report("regenerated", r, doc->Part()->Body(), 9408, 11, ms)) return 1;
+    return SaveBody(outDir, "thin-feature-open-box-25", doc->Part()->Body()) ? 0 : 1;
+}
+
 }  // namespace
 
 int RunThinFeatureScenario(const char* /*libraryPath*/, const std::string& outDir) {
@@ -131,5 +209,6 @@ int RunThinFeatureScenario(const char* /*libraryPath*/, const std::string& outDi
     if (!Report("  boss 25 high", r, doc->Part()->Body(), 34000, 11, ms)) return 1;
     r = Timed(&ms, [&] { return doc->Recompute(thin.Get()); });
     if (!Report("regenerated", r, doc->Part()->Body(), 27600, 16, ms)) return 1;
-    return SaveBody(outDir, "thin-feature-boss-25", doc->Part()->Body()) ? 0 : 1;
+    if (!SaveBody(outDir, "thin-feature-boss-25", doc->Part()->Body())) return 1;
+    return RunOpenBox(outDir);
 }

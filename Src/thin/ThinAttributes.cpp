@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/GeometryQueries.h"
 #include "frame/MarkAttribute.h"
 #include "frame/Platform.h"
 #include "thin/ThinFeature.h"
@@ -385,15 +384,14 @@ int JMReattachThinAttributesEx(int body, const TAG_LIST& thickFaces, const TAG_L
 
 // ---- geometry and topology tests -------------------------------------------------
 
-// The faces lie on one surface and face the same way.
+// The faces' surfaces are one (a face the kernel made new on the surface of
+// a source face stands for it, whichever way it faces).
 int JMAreFacesCoincident(int face, int other) {
     int a = 0, b = 0;
     bool senseA = true, senseB = true, coincident = false;
     if (pf::FaceAskOrientedSurface(face, &a, &senseA) || pf::FaceAskOrientedSurface(other, &b, &senseB)) return 0;
-    if (pf::GeomIsCoincident(a, b, &coincident) || !coincident) return 0;
-    double p[3] = {0, 0, 0}, na[3] = {0, 0, 0}, nb[3] = {0, 0, 0};
-    if (pf::FaceMidPoint(face, p) || JMFaceNormal(face, p, na) || JMFaceNormal(other, p, nb)) return 0;
-    return na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2] > 0.0 ? 1 : 0;
+    if (pf::GeomIsCoincident(a, b, &coincident)) return 0;
+    return coincident ? 1 : 0;
 }
 
 int JMIsThinInteriorEdge(int edge) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -201,7 +202,11 @@ int PrepareSideEdges(StageState& s, TAG_LIST* sideEdges, TAG_LIST* boundaryVerti
     const std::vector<int> edges = Tags(*sideEdges);
     if (!force)
         if (int err = pf::EdgeResetPrecisions(edges)) return err;
-    s.records.assign(edges.size(), ThinSideEdge{});
+    try {
+        s.records.assign(edges.size(), ThinSideEdge{});
+    } catch (const std::bad_alloc&) {
+        return kThinStatusNoMemory;
+    }
     if (int err = JMFillSideEdgeRecords(*sideEdges, *boundaryVertices, static_cast<int>(edges.size()),
                                         s.records.data(), force))
         return err;

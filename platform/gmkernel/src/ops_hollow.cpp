@@ -22,6 +22,7 @@
 #include "gmkernel/gm_solid_faces.h"
 #include "numbers.h"
 #include "ops_common.h"
+#include "test_failures.h"
 #include "topology.h"
 
 using namespace gmk;
@@ -212,6 +213,7 @@ extern "C" int GM_FACE_hollow(int n_faces, const GM_tag_t* faces, const double* 
     (void)options;
     if (!made || n_faces <= 0) return GM_ERR_bad_argument;
     for (int i = 0; i < n_faces; ++i) made[i] = 0;
+    if (int due = 0; failureDue("GM_FACE_hollow", &due)) return due;
     HollowOutcome out;
     if (int err = hollow(n_faces, faces, offsets, tolerance, out)) return err;
     if (out.status != GM_replace_done) return statusOf(OpKind::Sweep, Failure::Build);

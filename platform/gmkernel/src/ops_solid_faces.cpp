@@ -31,6 +31,7 @@
 #include "gmkernel/gm_solid_faces.h"
 #include "numbers.h"
 #include "ops_common.h"
+#include "test_failures.h"
 
 using namespace gmk;
 using namespace gmk::ops;
@@ -160,6 +161,7 @@ extern "C" int GM_FACE_make_solid_bodies(int n_faces, const GM_tag_t* faces, int
     if (bodies) *bodies = nullptr;
     if (local_result) *local_result = 0;
     if (!n_bodies || !bodies || heal != GM_make_solid_heal_cap) return GM_ERR_bad_argument;
+    if (int due = 0; failureDue("GM_FACE_make_solid_bodies", &due)) return due;
     int source = 0;
     if (int err = facesOfOneBody(n_faces, faces, &source)) return err;
     std::vector<int> tags;

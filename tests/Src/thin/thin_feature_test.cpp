@@ -13,13 +13,16 @@
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_solid_faces.h>
+#include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -50,6 +53,7 @@ GM_vector_t Centre(int topol) {
 struct ThinPart : ::testing::Test {
     ComPtr<HostDocument> doc = HostDocument::Create();
     ComPtr<HostFeature> base, boss;
+    IJValue* bossHeight = nullptr;
     std::vector<ComPtr<IUnknown>> keep;
     std::vector<ComPtr<HostFeature>> features;
 
@@ -80,6 +84,7 @@ struct ThinPart : ::testing::Test {
         args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
         args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
         args->Value(3, 13).Value(4, 2).Value(6, 20);
+        bossHeight = args->ValueAt(6);
         boss->SetRecompute("JMProtrusionFunction", std::move(args));
         ASSERT_EQ(doc->Recompute(boss.Get()).status, S_OK);
         ASSERT_NEAR(BodyVolume(Body()), kBossPart, 1e-6);
@@ -105,6 +110,13 @@ struct ThinPart : ::testing::Test {
         keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
         return static_cast<IJTopoProxy*>(s.Get());
     }
+    // A selection whose stored path finds nothing.
+    IUnknown* Lost() {
+        auto s = doc->AddSelection({});
+        s->SetPath({0x4e, 0x6f, 0x6e, 0x65});
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
+        return static_cast<IJTopoProxy*>(s.Get());
+    }
     IUnknown* Value(double v) {
         auto value = doc->AddValue(v);
         keep.push_back(ComPtr<IUnknown>(static_cast<IJValue*>(value.Get())));
@@ -119,6 +131,7 @@ struct ThinPart : ::testing::Test {
         bool noThicknessList = false;
         bool noGroupList = false;
         int count = 11;
+        std::function<void(ArgTable&, ThinPart&)> patch;
     };
     std::unique_ptr<ArgTable> Args(const Inputs& in) {
         auto a = std::make_unique<ArgTable>(in.count);
@@ -134,6 +147,7 @@ struct ThinPart : ::testing::Test {
         if (!in.noGroupList) a->List(4, groups);
         if (in.open) a->Set(5, Selection(*in.open), IJTopoProxy::iid);
         a->List(6, capValues).List(7, capGroups);
+        if (in.patch) in.patch(*a, *this);
         return a;
     }
     ComPtr<HostFeature> last;
@@ -141,6 +155,7 @@ struct ThinPart : ::testing::Test {
         last = doc->AddFeature("thinfeature", 0, version);
         auto args = Args(in);
         args->Set(0, last->GetUnknown(), IJFeature::iid);
+        if (in.patch) in.patch(*args, *this);
         last->SetRecompute("JMThinFeatureAssocFunc", std::move(args));
         features.push_back(last);
         return doc->Recompute(last.Get());
@@ -266,6 +281,36 @@ const InputCase kInputCases[] = {
      }},
     {"counts of 3 and 4 differ", 2570, [](ThinPart::Inputs& in, const ThinPart&) { in.thicknesses.push_back(3.0); }},
     {"counts of 6 and 7 differ", 2571, [](ThinPart::Inputs& in, const ThinPart&) { in.capThicknesses = {1.0}; }},
+    {"thickness infinite", 2560, [](ThinPart::Inputs& in, const ThinPart&) { in.thicknesses = {HUGE_VAL}; }},
+    {"open faces no proxy", 2564,
+     [](ThinPart::Inputs& in, const ThinPart&) {
+         in.patch = [](ArgTable& a, ThinPart& p) { a.Set(5, p.Value(1.0), IJTopoProxy::iid); };
+     }},
+    {"open faces found nowhere", 2565,
+     [](ThinPart::Inputs& in, const ThinPart&) {
+         in.patch = [](ArgTable& a, ThinPart& p) { a.Set(5, p.Lost(), IJTopoProxy::iid); };
+     }},
+    {"cap thickness NaN", 2566,
+     [](ThinPart::Inputs& in, const ThinPart& p) {
+         in.capThicknesses = {std::nan("")};
+         in.caps = {std::vector<int>{p.BaseTop()}};
+     }},
+    {"cap group no proxy", 2568,
+     [](ThinPart::Inputs& in, const ThinPart&) {
+         in.patch = [](ArgTable& a, ThinPart& p) {
+             a.List(6, {{p.Value(1.0), IJValue::iid, 0}}).List(7, {{p.Value(1.0), IJTopoProxy::iid, 0}});
+         };
+     }},
+    {"cap group found nowhere", 2569,
+     [](ThinPart::Inputs& in, const ThinPart&) {
+         in.patch = [](ArgTable& a, ThinPart& p) {
+             a.List(6, {{p.Value(1.0), IJValue::iid, 0}}).List(7, {{p.Lost(), IJTopoProxy::iid, 0}});
+         };
+     }},
+    {"no feature", 14,
+     [](ThinPart::Inputs& in, const ThinPart&) { in.patch = [](ArgTable& a, ThinPart&) { a.Absent(0); }; }},
+    {"no body owner", 15,
+     [](ThinPart::Inputs& in, const ThinPart&) { in.patch = [](ArgTable& a, ThinPart&) { a.Absent(1); }; }},
 };
 
 TEST_P(ThinInputs, RefuseWithTheirCodeAndLeaveThePart) {
@@ -640,4 +685,331 @@ TEST_F(ThinPart, TestCaseFileUnderFlagFive) {
     EXPECT_EQ(lines[9], "FeatureVersion 1 ");
     std::ifstream body(JDiagnosticsDirectory() + "/" + name + ".KXT");
     EXPECT_TRUE(body.good()) << "the base body is written beside it";
+}
+
+// ---- persistent names ------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::uint8_t> StoredPathOf(HostDocument* doc, int entity, int body) {
+    NmPath* path = nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (FAILED(NmCreateEntityPath(entity, body, doc->Domain(), &path, nullptr, 1)) || !path) return bytes;
+    int length = 0;
+    unsigned char* data = nullptr;
+    if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
+    NmFreePathBytes(data);
+    NmFreePath(path);
+    return bytes;
+}
+
+}  // namespace
+
+// The cavity's floor: the face at z = 10 spanning 16 in x.
+int CavityFloor(int body) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        if (std::fabs(b.coord[2] - 10) < 1e-9 && std::fabs(b.coord[5] - 10) < 1e-9 &&
+            std::fabs(b.coord[3] - b.coord[0] - 16) < 1e-9)
+            return f;
+    }
+    return 0;
+}
+
+TEST_F(ThinPart, CavityFacesKeepTheirNamesWhenTheBossGrows) {
+    MakeBossPart();
+    // the walls each a group of their own by stored path, as a host keeps them
+    std::vector<int> walls = BossSides();
+    walls.push_back(BossTop());
+    auto a = std::make_unique<ArgTable>(11);
+    a->Set(1, static_cast<IJBodyOwner*>(boss.Get()), IJBodyOwner::iid);
+    std::vector<ArgTable::Ref> values, groups;
+    for (int w : walls) {
+        auto sel = doc->AddSelection({});
+        sel->SetPath(StoredPathOf(doc.Get(), w, Body()));
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(sel.Get())));
+        groups.push_back({static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, 0});
+        values.push_back({Value(2.0), IJValue::iid, 0});
+    }
+    auto open = doc->AddSelection({});
+    open->SetPath(StoredPathOf(doc.Get(), BossTop(), Body()));
+    keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(open.Get())));
+    a->List(3, values).List(4, groups).Set(5, static_cast<IJTopoProxy*>(open.Get()), IJTopoProxy::iid);
+    a->List(6, {}).List(7, {});
+    last = doc->AddFeature("thinfeature", 0, 1);
+    a->Set(0, last->GetUnknown(), IJFeature::iid);
+    last->SetRecompute("JMThinFeatureAssocFunc", std::move(a));
+    ASSERT_EQ(doc->Recompute(last.Get()).status, S_OK);
+    ASSERT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
+
+    const int floor = CavityFloor(Body());
+    const int inner = FaceNear(22, 20, 20);
+    ASSERT_NEAR(TopolAmount(floor), 16 * 16, 1e-6);
+    ASSERT_NEAR(TopolAmount(inner), 16 * 20, 1e-6);
+    std::vector<int> floorIds, innerIds;
+    pf::AskEntityNameInts(floor, floorIds);
+    pf::AskEntityNameInts(inner, innerIds);
+    ASSERT_FALSE(floorIds.empty());
+    ASSERT_FALSE(innerIds.empty());
+    const std::vector<unsigned char> floorPath = StoredPathOf(doc.Get(), floor, Body());
+    const std::vector<unsigned char> innerPath = StoredPathOf(doc.Get(), inner, Body());
+
+    bossHeight->SetValue(25.0);
+    ASSERT_EQ(doc->Regenerate(boss.Get()).status, S_OK);
+    const RecomputeResult r = doc->Recompute(last.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 24000 + 10000 - 16 * 16 * 25, 1e-6);
+    const std::vector<int> newFloor = ResolveStoredPath(floorPath, Body());
+    const std::vector<int> newInner = ResolveStoredPath(innerPath, Body());
+    ASSERT_EQ(newFloor.size(), 1u);
+    ASSERT_EQ(newInner.size(), 1u);
+    EXPECT_EQ(newFloor[0], CavityFloor(Body()));
+    EXPECT_EQ(newInner[0], FaceNear(22, 20, 22.5));
+    EXPECT_NEAR(TopolAmount(newInner[0]), 16 * 25, 1e-6);
+    std::vector<int> ids;
+    pf::AskEntityNameInts(newFloor[0], ids);
+    EXPECT_EQ(ids, floorIds);
+    pf::AskEntityNameInts(newInner[0], ids);
+    EXPECT_EQ(ids, innerIds);
+}
+
+// ---- retries and first reasons ----------------------------------------------------------------
+
+TEST_F(ThinPart, FailedFirstAttemptIsRetriedFromThePartAsItWas) {
+    struct Row {
+        int version;
+        int writtenVersion;
+    };
+    for (const Row& row : {Row{1, 1}, Row{0, 0}}) {
+        SCOPED_TRACE(row.version);
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBossPart();
+        // the first attempt's subtract is refused: version 1 tries the sheet
+        // stage once more, version 0 goes on to the hollow stage
+        GM_TEST_fail_next("GM_BODY_boolean", 1, 5059);
+        const RecomputeResult r = Run(BossInputs(), row.version);
+        GM_TEST_fail_next("GM_BODY_boolean", 0, 0);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 16u);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        ExpectNoThinAttributes(Body());
+        int version = -1;
+        last->GetVersion(&version);
+        EXPECT_EQ(version, row.writtenVersion);
+    }
+}
+
+TEST_F(ThinPart, RefusedCapThickeningIsTheFirstReason) {
+    MakeBox();
+    TAG_LIST thick, open, caps;
+    for (int f : BoxSides()) thick.Add(f);
+    thick.Add(BoxTop());
+    open.Add(BoxTop());
+    caps.Add(BoxBottom());
+    const double t[] = {2.0}, c[] = {3.0};
+    const int n[] = {5}, nc[] = {1};
+    GM_TEST_fail_next("GM_BODY_thicken_3", 1, 1010);
+    const int err = JMThinFeatureSheetStage(Body(), 1, t, n, thick, open, 1, c, nc, caps, nullptr,
+                                            static_cast<unsigned>(-1), nullptr, 1);
+    GM_TEST_fail_next("GM_BODY_thicken_3", 0, 0);
+    EXPECT_NE(err, 0);
+    EXPECT_EQ(static_cast<unsigned>(JMGetThinFeatureFirstError()), kThinErrCapThicken);
+    int featureError = 0;
+    ASSERT_TRUE(ThinFeatureErrorFromFirstError(&featureError, static_cast<unsigned>(JMGetThinFeatureFirstError())));
+    EXPECT_EQ(featureError, 2572);
+    ExpectNoThinAttributes(Body());
+    JMResetThinFeatureFirstError();
+}
+
+TEST_F(ThinPart, CapElementWithoutObjectIsAnEmptyGroup) {
+    MakeBossPart();
+    Inputs in = BossInputs();
+    in.capThicknesses = {1.0};
+    in.caps = {std::nullopt};
+    const RecomputeResult r = Run(in);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 16u);
+}
+
+// ---- tangent neighbours -------------------------------------------------------------------------
+
+TEST(ThinNeighbours, TangentNeighbourIsNotCopiedAndMakesTheBoundarySmooth) {
+    // a block with a half round on its end: the round face is thick; its
+    // neighbours are the block's two sides (tangent to it), the top and
+    // the bottom
+    GM_tag_t block = 0, cyl = 0, shift = 0;
+    ASSERT_EQ(GM_TEST_make_block(20, 20, 20, &block), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{-10, -20, 0}}, &shift), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(block, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_cylinder(10, 20, &cyl), GM_ERR_OK);
+    GM_boolean_o10_t o = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, false, true, false);
+    std::vector<int> results;
+    ASSERT_EQ(pf::BodyBoolean(block, 1, &cyl, o, results), GM_ERR_OK);
+    int round = 0;
+    std::vector<int> faces = AskTags(GM_BODY_ask_faces, block);
+    for (int f : faces) {
+        int surface = 0, cls = 0;
+        GM_FACE_ask_surf(f, &surface);
+        GM_ENTITY_ask_class(surface, &cls);
+        if (cls == GM_CLASS_cyl) round = f;
+    }
+    ASSERT_NE(round, 0);
+    TAG_LIST thick, neighbours;
+    thick.Add(round);
+    ASSERT_EQ(JMCollectNeighbourFaces(thick, &neighbours), 0);
+    ASSERT_EQ(neighbours.ValidCount(), 4);
+    JMSetThinCode(round, round);
+    JMSetThinOffset(round, -2.0);
+    JMSetThinFaceFlag(round);
+    for (int f : pf::TagsOf(neighbours)) {
+        JMSetThinCode(f, f);
+        JMSetThinNeighbourFlag(f);
+    }
+    EXPECT_TRUE(JMHasSmoothThinBoundary(block));
+    ASSERT_EQ(JMDropSmoothNeighbourFaces(&neighbours), 0);
+    EXPECT_EQ(neighbours.ValidCount(), 2) << "the two tangent sides dropped, top and bottom kept";
+    for (int f : pf::TagsOf(neighbours)) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        EXPECT_NEAR(b.coord[5] - b.coord[2], 0, 1e-9) << "a flat face stays";
+    }
+    EXPECT_EQ(JMDeleteThinAttributes(block), 0);
+    ExpectNoThinAttributes(block);
+    GM_ENTITY_delete(1, &block);
+}
+
+TEST(ThinCapSheets, CapsOnTwoBodiesGiveTwoSheets) {
+    GM_tag_t a = 0, b = 0, shift = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &a), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &b), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{30, 0, 0}}, &shift), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(b, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    TAG_LIST caps, thick, sheets;
+    for (GM_tag_t body : {a, b}) {
+        const int face = AskTags(GM_BODY_ask_faces, body).front();
+        JMSetThinCode(face, face);
+        JMSetThinOffset(face, 0.0);
+        JMSetThinCapFlag(face);
+        caps.Add(face);
+    }
+    ASSERT_EQ(JMCreateCapSheets(caps, thick, &sheets), 0);
+    ASSERT_EQ(sheets.ValidCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(TopolAmount(AskTags(GM_BODY_ask_faces, sheets[i]).front()), 100, 1e-9);
+        int s = sheets[i];
+        GM_ENTITY_delete(1, &s);
+    }
+    for (GM_tag_t body : {a, b}) {
+        JMDeleteThinAttributes(body);
+        GM_ENTITY_delete(1, &body);
+    }
+}
+
+TEST_F(ThinPart, CapOnAnotherBodyIsCleanedWhenTheStageFails) {
+    MakeBox();
+    // a plate of its own in the part's partition as the cap
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    GM_tag_t plate = 0, shift = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 2, &plate), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{0, 0, -5}}, &shift), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(plate, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    int platePartition = 0;
+    GM_ENTITY_ask_partition(plate, &platePartition);
+    ASSERT_EQ(platePartition, partition);
+    TAG_LIST thick, open, caps;
+    for (int f : BoxSides()) thick.Add(f);
+    thick.Add(BoxTop());
+    open.Add(BoxTop());
+    int plateTop = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, plate))
+        if (std::fabs(Centre(f).coord[2] + 3) < 1e-9) plateTop = f;
+    ASSERT_NE(plateTop, 0);
+    caps.Add(plateTop);
+    const double t[] = {2.0}, c[] = {1.0};
+    const int n[] = {5}, nc[] = {1};
+    const int err = JMThinFeatureSheetStage(Body(), 1, t, n, thick, open, 1, c, nc, caps, nullptr,
+                                            static_cast<unsigned>(-1), nullptr, 1);
+    if (err == 0) {
+        SUCCEED() << "the sheet route has landed";
+    } else {
+        EXPECT_NEAR(BodyVolume(Body()), kBox, 1e-6);
+    }
+    ExpectNoThinAttributes(Body());
+    ExpectNoThinAttributes(plate);
+    EXPECT_EQ(PartitionBodies(partition).size(), 2u) << "no sheet left beside the part and the plate";
+    GM_ENTITY_delete(1, &plate);
+}
+
+// ---- the copied sheet's offset attempts ---------------------------------------------------------
+
+namespace {
+
+// How many bodies the diagnostics directory holds saved under the name
+// ("<counter>_<name>.<extension>").
+int SavedUnder(const std::string& name) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(JDiagnosticsDirectory(), ec)) {
+        const std::string file = entry.path().filename().string();
+        const size_t at = file.find('_');
+        if (at != std::string::npos && file.compare(at + 1, name.size() + 1, name + ".") == 0) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(ThinPart, FirstAttemptFallsBackToThickFacesThenToAnUnoffsetSheet) {
+    MakeBox();
+    TAG_LIST thick, open, caps;
+    for (int f : BoxSides()) thick.Add(f);
+    thick.Add(BoxTop());
+    open.Add(BoxTop());
+    caps.Add(BoxBottom());
+    const double t[] = {2.0}, c[] = {3.0};
+    const int n[] = {5}, nc[] = {1};
+    const int before2 = SavedUnder("CopySheet_2"), before3 = SavedUnder("CopySheet_3");
+    // the direct route refused: the stage copies the faces into a sheet; a
+    // sheet whose faces move by several distances is refused by the face
+    // offset, so the later two attempts follow
+    GM_TEST_fail_next("GM_FACE_make_solid_bodies", 1, 1);
+    GM_TEST_fail_next("GM_FACE_hollow", 1, 1);
+    FuSetDebugFlag(3, 1);
+    const int err = JMThinFeatureSheetStage(Body(), 1, t, n, thick, open, 1, c, nc, caps, nullptr,
+                                            static_cast<unsigned>(-1), nullptr, 1);
+    FuSetDebugFlag(3, 0);
+    GM_TEST_fail_next("GM_FACE_make_solid_bodies", 0, 0);
+    GM_TEST_fail_next("GM_FACE_hollow", 0, 0);
+    EXPECT_GT(SavedUnder("CopySheet_2"), before2) << "the sheet of thick faces only";
+    EXPECT_GT(SavedUnder("CopySheet_3"), before3) << "the unoffset sheet";
+    EXPECT_GT(SavedUnder("CapSheet"), 0) << "the bottom's cap sheet was made";
+    if (err != 0) EXPECT_NEAR(BodyVolume(Body()), kBox, 1e-6);
+    ExpectNoThinAttributes(Body());
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no sheet left";
+}
+
+TEST_F(ThinPart, WallsThatMeetFailAndLeaveThePart) {
+    // the boss is 20 wide: walls of 10 meet, walls of 15 cross
+    for (double t : {10.0, 15.0}) {
+        SCOPED_TRACE(t);
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBossPart();
+        const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
+        Inputs in = BossInputs();
+        in.thicknesses = {t};
+        const RecomputeResult r = Run(in, 0);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), kBossPart, 1e-6);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), facesBefore);
+        ExpectNoThinAttributes(Body());
+    }
 }
