@@ -9,10 +9,12 @@
 #include <gmkernel/testkit.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "body_checks.h"
+#include "frame/Platform.h"
 #include "thin/ThinFeature.h"
 
 namespace {
@@ -469,4 +471,49 @@ TEST(ThinTracing, OpenBoxThinBodyTracedAndSewn) {
     EXPECT_EQ(SeBodyFaces(thin).size(), 6u);
     EXPECT_NEAR(TopolAmount(thin), 36 * 26 * 17.0, 1e-6);
     for (CapIntersectionWires& c : wires) GM_MEMORY_free(c.wires);
+}
+
+// A face with two boundary loops (a 40 x 30 top with a 10 x 10 hole) and one
+// closed wire 2 inside the outer loop: the nearer loop, the outer one, is
+// replaced, and the face is made again from the kept loop alone: 36 x 26.
+TEST(ThinTracing, TwoLoopsOneWireKeepsTheNearerLoop) {
+    const int block = SeBox(0, 0, 40, 30, 20);
+    const int hole = SeBox(10, 10, 10, 10, 20);
+    int tool = hole;
+    std::vector<int> results;
+    ASSERT_EQ(pf::BodySubtractBodies(block, &tool, results), GM_ERR_OK);
+    const int top = SeFaceAt(block, 20, 15, 20);
+    ASSERT_NE(top, 0);
+    int sheet = 0;
+    ASSERT_EQ(GM_FACE_make_sheet_body(1, &top, &sheet), GM_ERR_OK);
+    const int face = SeBodyFaces(sheet).front();
+    ASSERT_EQ(JMSetThinFaceFlag(face), 0);
+    ASSERT_EQ(JMSetThinCode(face, face), 0);
+    int n = 0;
+    int* loops = nullptr;
+    ASSERT_EQ(GM_FACE_ask_loops(face, &n, &loops), GM_ERR_OK);
+    ASSERT_EQ(n, 2);
+    std::vector<GM_vector_t> outer;
+    for (int i = 0; i < n; ++i) {
+        const std::vector<GM_vector_t> c = SeLoopCorners(loops[i]);
+        if (std::any_of(c.begin(), c.end(), [](const GM_vector_t& p) { return p.coord[0] < 1e-9; })) outer = c;
+    }
+    GM_MEMORY_free(loops);
+    ASSERT_EQ(outer.size(), 4u);
+    for (GM_vector_t& p : outer) {
+        p.coord[0] = p.coord[0] < 20 ? 2 : 38;
+        p.coord[1] = p.coord[1] < 15 ? 2 : 28;
+    }
+    TAG_LIST capWires, none;
+    capWires.Add(SePolyline(outer));
+    int traced = 0;
+    ASSERT_EQ(JMTraceFaceBoundary(face, capWires, none, none, &traced), 0);
+    ASSERT_NE(traced, 0);
+    const std::vector<int> faces = SeBodyFaces(traced);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_NEAR(TopolAmount(faces.front()), 36 * 26.0, 1e-6);
+    EXPECT_TRUE(KernelBodyValid(traced));
+    EXPECT_TRUE(JMHasThinFaceFlag(faces.front()));
+    // the face traced from keeps its loops and no mark
+    EXPECT_NEAR(TopolAmount(face), 40 * 30 - 100.0, 1e-6);
 }
